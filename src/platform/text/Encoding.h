@@ -1,0 +1,19 @@
+// Text inside the game is Windows-1251; these convert at the edges only
+// (file names on disk, the window title, SDL text input, FreeType).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat::text {
+
+// Unicode code point of one Windows-1251 byte (0x98, the one unassigned byte, maps to U+FFFD).
+char32_t Cp1251ToCodepoint(unsigned char c);
+// Windows-1251 byte for a code point, or `fallback` when 1251 has no such character.
+unsigned char CodepointToCp1251(char32_t cp, unsigned char fallback = '?');
+
+std::string Cp1251ToUtf8(std::string_view s);
+// Malformed UTF-8 sequences become `fallback`.
+std::string Utf8ToCp1251(std::string_view s, unsigned char fallback = '?');
+
+}  // namespace plat::text

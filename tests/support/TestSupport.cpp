@@ -1,0 +1,48 @@
+#include "support/TestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fs/FileSystem.h"
+
+namespace sqtest {
+
+void TempFolderTest::SetUp() {
+  oldCwd_ = std::filesystem::current_path();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "sqtest_XXXXXX").string();
+  char* made = ::mkdtemp(tmpl.data());
+  ASSERT_NE(made, nullptr);
+  dir_ = made;
+  std::filesystem::current_path(dir_);
+  plat::fs::InvalidateCache();
+}
+
+void TempFolderTest::TearDown() {
+  std::filesystem::current_path(oldCwd_);
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+  plat::fs::InvalidateCache();
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::filesystem::path SourceDir() {
+  if (const char* s = std::getenv("SQ_SOURCE_DIR")) return s;
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+}  // namespace sqtest

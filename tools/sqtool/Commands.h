@@ -1,0 +1,18 @@
+// sqtool commands. Each takes the words after its own name and returns the
+// process exit code; usage and errors go to `err`.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace sqtool {
+
+using Args = std::vector<std::string>;
+
+int RunTool(const Args& args, std::ostream& out, std::ostream& err);
+
+int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
+int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
+int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
+
+}  // namespace sqtool

@@ -1,0 +1,41 @@
+#include <ostream>
+#include <string_view>
+
+#include "sqtool/Commands.h"
+
+namespace sqtool {
+namespace {
+
+struct Command {
+  std::string_view name;
+  int (*run)(const Args&, std::ostream&, std::ostream&);
+  std::string_view usage;
+};
+
+const Command kCommands[] = {
+    {"scramble", CmdScramble, "scramble IN OUT            scramble a data file (the same operation unscrambles)"},
+    {"unscramble", CmdScramble, "unscramble IN OUT          restore a scrambled data file"},
+    {"tokens", CmdTokens, "tokens FILE [--scrambled]  print the tokens the text reader sees, one a line"},
+    {"pack", CmdPack, "pack create|list|extract   pack archives (.sqi index + .sqp data)"},
+};
+
+void Usage(std::ostream& err) {
+  err << "usage: sqtool COMMAND ...\ncommands:\n";
+  for (const auto& c : kCommands) err << "  " << c.usage << "\n";
+}
+
+}  // namespace
+
+int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    Usage(err);
+    return 2;
+  }
+  for (const auto& c : kCommands)
+    if (args[0] == c.name) return c.run(args, out, err);
+  err << "sqtool: unknown command '" << args[0] << "'\n";
+  Usage(err);
+  return 2;
+}
+
+}  // namespace sqtool
