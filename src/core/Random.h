@@ -1,0 +1,15 @@
+// The program's one random generator. The order of draws is part of the
+// network and recording protocol, so nothing else may draw from it.
+#pragma once
+#include <cstdint>
+
+void SeedRandom(std::uint32_t seed);
+// The next 15-bit number, 0..32767 (state * 214013 + 2531011).
+int RandomNext();
+// The next number modulo |n| (0 <= result < |n|); 0 for n == 0, without drawing.
+int RandomInt(int n);
+// Draws until the number is not 32767, then scales by 1/32767: 0 <= result < 1.
+float RandomFloat();
+// The generator state, for saves and recordings.
+std::uint32_t RandomState();
+void SetRandomState(std::uint32_t state);
