@@ -1,0 +1,310 @@
+#include "platform/crash/Crash.h"
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/thread/Thread.h"
+
+// Everything the handler touches is prepared beforehand: the report file is
+// open, the unwinder is loaded, the buffers are static. The handler writes with
+// write(2) and formats numbers by hand.
+//
+// Unlike the Windows build, no crash reporter program is started: starting a
+// program from the game folder would run whatever someone put there.
+
+namespace plat::crash {
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kAltStackSize = 256 * 1024;
+
+std::atomic<int> gReportFd{-1};
+std::atomic<bool> gInstalled{false};
+std::atomic<long> gReportingThread{0};
+struct sigaction gOldActions[sizeof kSignals / sizeof kSignals[0]];
+
+void* gFrames[kMaxFrames];
+char gLine[2048];
+
+// A tiny append-only text buffer that never allocates.
+struct Text {
+  char* buf;
+  std::size_t cap;
+  std::size_t len = 0;
+
+  void Add(const char* s) {
+    while (s && *s && len + 1 < cap) buf[len++] = *s++;
+    buf[len] = 0;
+  }
+  void AddHex(std::uintptr_t v, int minDigits) {
+    char digits[2 * sizeof v];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789ABCDEF"[v & 15];
+      v >>= 4;
+    } while (v);
+    while (n < minDigits && n < int(sizeof digits)) digits[n++] = '0';
+    while (n > 0 && len + 1 < cap) buf[len++] = digits[--n];
+    buf[len] = 0;
+  }
+  void AddInt(long v) {
+    char digits[24];
+    int n = 0;
+    bool neg = v < 0;
+    unsigned long u = neg ? 0ul - (unsigned long)v : (unsigned long)v;
+    do {
+      digits[n++] = char('0' + u % 10);
+      u /= 10;
+    } while (u);
+    if (neg && len + 1 < cap) buf[len++] = '-';
+    while (n > 0 && len + 1 < cap) buf[len++] = digits[--n];
+    buf[len] = 0;
+  }
+};
+
+void WriteAll(int fd, const char* s, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, s, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    s += w;
+    n -= std::size_t(w);
+  }
+}
+
+void Report(const char* s, std::size_t n) {
+  int fd = gReportFd.load();
+  WriteAll(fd >= 0 ? fd : 2, s, n);
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGABRT:
+      return "SIGABRT";
+    default:
+      return "signal";
+  }
+}
+
+// The allocator's own frames: demangling allocates, which must not happen when
+// the heap is what broke.
+bool IsAllocatorFrame(const char* name) {
+  if (!name) return false;
+  static const char* const kWords[] = {"malloc", "free", "calloc", "realloc", "memalign", "_int_", "tcache"};
+  for (const char* w : kWords)
+    if (std::strstr(name, w)) return true;
+  return false;
+}
+
+const char* BaseName(const char* path) {
+  if (!path) return "?";
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// One frame line, without the line end. The caller decides whether demangling
+// (which allocates) is allowed.
+void FormatFrame(Text& t, const void* address, bool demangle) {
+  Dl_info info{};
+  bool known = ::dladdr(address, &info) != 0;
+  auto base = std::uintptr_t(known ? info.dli_fbase : nullptr);
+  t.Add(known ? BaseName(info.dli_fname) : "?");
+  t.Add("\t0x");
+  t.AddHex(base, 8);
+  t.Add("\t0x");
+  t.AddHex(std::uintptr_t(address), 8);
+  if (!known || !info.dli_sname) return;
+  t.Add("\t");
+  char* readable = nullptr;
+  if (demangle) {
+    int status = 0;
+    readable = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+  }
+  t.Add(readable ? readable : info.dli_sname);
+  std::free(readable);
+  t.Add("+0x");
+  t.AddHex(std::uintptr_t(address) - std::uintptr_t(info.dli_saddr), 1);
+}
+
+std::uintptr_t FaultingInstruction(void* context) {
+  auto* uc = static_cast<ucontext_t*>(context);
+  if (!uc) return 0;
+#if defined(__x86_64__)
+  return std::uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+  return std::uintptr_t(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+  return std::uintptr_t(uc->uc_mcontext.pc);
+#else
+  return 0;
+#endif
+}
+
+void EndWithSignal(int sig) {
+  // The handler was installed with SA_RESETHAND; make sure anyway, then let the
+  // default action end the process (a core dump where enabled).
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+}
+
+void OnCrash(int sig, siginfo_t* info, void* context) {
+  long self = ::syscall(SYS_gettid);
+  long none = 0;
+  if (!gReportingThread.compare_exchange_strong(none, self)) {
+    // A fault while reporting in this thread ends the report; another thread
+    // crashing at the same time waits for the first report to finish.
+    if (none != self) {
+      timespec pause{0, 100 * 1000 * 1000};
+      for (int i = 0; i < 50; ++i) ::nanosleep(&pause, nullptr);
+    }
+    EndWithSignal(sig);
+    return;
+  }
+
+  std::uintptr_t pc = FaultingInstruction(context);
+  Text t{gLine, sizeof gLine};
+  t.Add(">-----------------------------------------------------------\r\n> ");
+  const char* thread = plat::thread::Name();
+  if (thread && *thread) {
+    t.Add(thread);
+    t.Add(" | ");
+  }
+  t.Add("Signal ");
+  t.AddInt(sig);
+  t.Add(" (");
+  t.Add(SignalName(sig));
+  t.Add(") at 0x");
+  t.AddHex(pc, 8);
+  if (info && (sig == SIGSEGV || sig == SIGBUS)) {
+    t.Add(", address 0x");
+    t.AddHex(std::uintptr_t(info->si_addr), 8);
+  }
+  t.Add("\r\n>-------------------- Call stack ---------------------------\r\n");
+  Report(t.buf, t.len);
+
+  int count = ::backtrace(gFrames, kMaxFrames);
+  // Leave out this handler and the signal trampoline: start at the faulting
+  // instruction when the unwinder found it.
+  int first = 0;
+  for (int i = 0; i < count; ++i) {
+    if (std::uintptr_t(gFrames[i]) == pc) {
+      first = i;
+      break;
+    }
+  }
+  bool demangle = true;
+  for (int i = first; i < count && demangle; ++i) {
+    Dl_info di{};
+    if (::dladdr(gFrames[i], &di) && IsAllocatorFrame(di.dli_sname)) demangle = false;
+  }
+  for (int i = first; i < count; ++i) {
+    Text line{gLine, sizeof gLine};
+    FormatFrame(line, gFrames[i], demangle);
+    line.Add("\r\n");
+    Report(line.buf, line.len);
+  }
+  if (gReportFd.load() >= 0) {
+    static const char kNote[] = "The game crashed; the report is in the log.\n";
+    WriteAll(2, kNote, sizeof kNote - 1);
+  }
+  EndWithSignal(sig);
+}
+
+int OpenReport(const char* path) {
+  if (!path || !*path) return -1;
+  return ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+}  // namespace
+
+void PrepareThread() {
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize)
+    return;
+  // Kept for the thread's life; a thread's alternate stack cannot be freed safely while it runs.
+  stack_t ss{};
+  ss.ss_sp = std::malloc(kAltStackSize);
+  if (!ss.ss_sp) return;
+  ss.ss_size = kAltStackSize;
+  ::sigaltstack(&ss, nullptr);
+}
+
+bool SetReportFile(const char* reportPath) {
+  int fd = OpenReport(reportPath);
+  int old = gReportFd.exchange(fd);
+  if (old >= 0) ::close(old);
+  return fd >= 0;
+}
+
+bool Install(const char* reportPath) {
+  bool opened = SetReportFile(reportPath);
+  // backtrace loads the unwinder on its first call; do that now, not in a crash.
+  void* warm[2];
+  ::backtrace(warm, 2);
+  PrepareThread();
+  if (!gInstalled.exchange(true)) {
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+      struct sigaction sa {};
+      sa.sa_sigaction = OnCrash;
+      sigemptyset(&sa.sa_mask);
+      sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+      ::sigaction(kSignals[i], &sa, &gOldActions[i]);
+    }
+  }
+  return opened;
+}
+
+void Uninstall() {
+  if (gInstalled.exchange(false)) {
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+      ::sigaction(kSignals[i], &gOldActions[i], nullptr);
+  }
+  SetReportFile(nullptr);
+  gReportingThread.store(0);
+}
+
+int CaptureStack(void** frames, int maxFrames, int skip) {
+  if (!frames || maxFrames <= 0) return 0;
+  void* all[kMaxFrames + 64];
+  int want = maxFrames + skip + 1;
+  if (want > int(sizeof all / sizeof all[0])) want = int(sizeof all / sizeof all[0]);
+  int count = ::backtrace(all, want);
+  int from = skip + 1;  // this function
+  int n = 0;
+  for (int i = from; i < count && n < maxFrames; ++i) frames[n++] = all[i];
+  return n;
+}
+
+std::string DescribeFrame(const void* address) {
+  char buf[2048];
+  Text t{buf, sizeof buf};
+  FormatFrame(t, address, true);
+  return std::string(buf, t.len);
+}
+
+}  // namespace plat::crash
