@@ -1,0 +1,515 @@
+#include "MultiPlayer/Manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/Random.h"
+
+MultiPlayerManager* gMultiPlayer = nullptr;
+
+// ---- messages ----
+
+GameMessage* MakeGameMessage(int type, int side) {
+  auto* m = new GameMessage;
+  m->type = type;
+  m->side = side;
+  return m;
+}
+
+GameMessage* CopyGameMessage(const GameMessage& m) { return new GameMessage(m); }
+
+void FreeGameMessage(GameMessage* m) { delete m; }
+
+// ---- player record, portraits ----
+
+void PlayerRecord::SetName(const std::string& n) {
+  name = n.substr(0, std::min<std::size_t>(n.size(), kPlayerNameLength));
+}
+
+int PortraitChoice::Pick(int count) {
+  if (index >= 0) return index;
+  if (count <= 0) return -1;
+  index = RandomInt(count);
+  return index;
+}
+
+bool GameSide::HasMember(const WorldObject* a) const { return m_Members.Contains(a); }
+
+namespace {
+std::vector<WorldObject*> MembersOf(const GameSide& s) {
+  std::vector<WorldObject*> out;
+  for (SafeListNode* n = s.m_Members.Head(); n; n = n->next) out.push_back(static_cast<WorldObject*>(n->value));
+  return out;
+}
+}  // namespace
+
+// ---- side names ----
+
+namespace {
+struct SideName {
+  std::string text;
+  bool used = false;
+};
+std::vector<SideName> g_sideNames;
+}  // namespace
+
+void LoadSideNameTable(const std::vector<std::string>& names) {
+  g_sideNames.clear();
+  for (const auto& n : names) g_sideNames.push_back({n, false});
+}
+
+int PickSideName(std::string& out) {
+  out.clear();
+  if (g_sideNames.empty()) return -1;
+  std::vector<int> freeSlots;
+  for (int i = 0; i < int(g_sideNames.size()); ++i)
+    if (!g_sideNames[i].used) freeSlots.push_back(i);
+  int slot;
+  if (freeSlots.empty())
+    slot = RandomInt(int(g_sideNames.size()));
+  else
+    slot = freeSlots[RandomInt(int(freeSlots.size()))];
+  g_sideNames[slot].used = true;
+  out = g_sideNames[slot].text;
+  return slot;
+}
+
+void ReleaseSideName(int slot) {
+  if (slot >= 0 && slot < int(g_sideNames.size())) g_sideNames[slot].used = false;
+}
+
+// ---- manager ----
+
+MultiPlayerManager::MultiPlayerManager(MultiPlayerHooks* hooks) : m_Hooks(hooks ? hooks : &defaultHooks_) {
+  for (auto& row : m_Attitudes)
+    for (auto& a : row) a = atHostile;
+  for (int i = 0; i < kMaxSides; ++i) m_Attitudes[i][i] = atAllied;
+  CreateLocalSide();
+}
+
+MultiPlayerManager::~MultiPlayerManager() {
+  if (m_Transport) {
+    m_Transport->Close();
+    m_Transport.reset();
+  }
+  ClearSides();
+  EmptyQueue();
+  if (gMultiPlayer == this) gMultiPlayer = nullptr;
+}
+
+void MultiPlayerManager::SetHooks(MultiPlayerHooks* hooks) { m_Hooks = hooks ? hooks : &defaultHooks_; }
+
+// ---- game lock ----
+
+void MultiPlayerManager::Lock() {
+  m_GameLock.lock();
+  m_LockOwner.store(std::this_thread::get_id());
+  ++m_LockDepth;
+}
+
+void MultiPlayerManager::Unlock() {
+  if (!HoldsLock()) {
+    // Releasing a lock this thread does not hold would corrupt the owner's count.
+    LogMessage(5, "Game lock released by a thread that does not hold it; ignored");
+    return;
+  }
+  if (--m_LockDepth == 0) m_LockOwner.store(std::thread::id{});
+  m_GameLock.unlock();
+}
+
+bool MultiPlayerManager::HoldsLock() const {
+  return m_LockDepth.load() > 0 && m_LockOwner.load() == std::this_thread::get_id();
+}
+
+bool MultiPlayerManager::ReleaseLockOnce() {
+  if (!HoldsLock()) return false;
+  Unlock();
+  return true;
+}
+
+// ---- sides ----
+
+GameSide* MultiPlayerManager::Side(int index) const {
+  if (index < 0 || index >= m_SideCount) return nullptr;
+  return m_Sides[index];
+}
+
+std::uint8_t MultiPlayerManager::Attitude(int from, int to) const {
+  if (from < 0 || from >= kMaxSides || to < 0 || to >= kMaxSides) return atNeutral;
+  return m_Attitudes[from][to];
+}
+
+void MultiPlayerManager::SetAttitude(int from, int to, std::uint8_t value) {
+  if (from < 0 || from >= kMaxSides || to < 0 || to >= kMaxSides || value > atNeutral) {
+    LogMessage(5, "Attitude %d of side %d towards side %d refused", int(value), from, to);
+    return;
+  }
+  m_Attitudes[from][to] = from == to ? std::uint8_t(atAllied) : value;
+}
+
+int MultiPlayerManager::AddSide(bool counted) {
+  if (m_SideCount >= kMaxSides) {
+    LogMessage(5, ">-----------------------------------------------------------\n> Assertion failed: %s\n> %s, %d\n",
+               "Not enough sides!", "Manager", 337);
+    return -1;
+  }
+  int idx = m_SideCount;
+  auto* side = new GameSide(idx);
+  side->m_Counted = counted;
+  side->m_Player.ai = counted;
+  std::string name;
+  side->m_NameSlot = PickSideName(name);
+  side->m_Player.SetName(name);
+  for (int j = 0; j < idx; ++j) {
+    m_Attitudes[idx][j] = atNeutral;
+    m_Attitudes[j][idx] = atNeutral;
+  }
+  m_Attitudes[idx][idx] = atAllied;
+  if (counted) side->m_Player.playerNumber = m_NextPlayerNumber++;
+  m_Sides[idx] = side;
+  m_SideCount = idx + 1;
+  return idx;
+}
+
+int MultiPlayerManager::CreateLocalSide() {
+  int idx = AddSide(false);
+  if (idx < 0) return -1;
+  GameSide* side = m_Sides[idx];
+  side->m_Player.playerNumber = 0;
+  side->m_Player.ai = false;
+  std::string name = m_Hooks->LastPlayerName();
+  if (name.empty()) name = m_Hooks->DefaultPlayerName();
+  side->m_Player.SetName(name);
+  m_LocalSide = side;
+  return idx;
+}
+
+void MultiPlayerManager::AddMember(int side, WorldObject* actor) {
+  GameSide* s = Side(side);
+  if (!s || !actor) return;
+  s->m_Members.PushBack(actor);
+  m_Hooks->SetActorSide(actor, side);
+}
+
+void MultiPlayerManager::RemoveMember(int side, WorldObject* actor) {
+  GameSide* s = Side(side);
+  if (!s) return;
+  if (!s->m_Members.Remove(actor)) return;
+  m_Hooks->RemoveFromAiGroup(actor);
+}
+
+int MultiPlayerManager::AssignToSide(WorldObject* actor) {
+  if (!actor) return kNoSide;
+  if (m_Hooks->ActorSideId(actor) == kPlayerSideId) {
+    if (!m_LocalSide && CreateLocalSide() < 0) return kNoSide;
+    AddMember(m_LocalSide->m_Index, actor);
+    return m_LocalSide->m_Index;
+  }
+  while (m_SideCount < 2) {
+    int added = m_SideCount == 0 ? CreateLocalSide() : AddSide(true);
+    if (added < 0) return kNoSide;
+  }
+  AddMember(1, actor);
+  return 1;
+}
+
+void MultiPlayerManager::KillAllMembers(int side) {
+  GameSide* s = Side(side);
+  if (!s) return;
+  // Each death normally takes the actor off the list; one that stays is taken
+  // off here so the loop always ends.
+  std::vector<WorldObject*> members = MembersOf(*s);
+  for (WorldObject* a : members) {
+    m_Hooks->KillActor(a);
+    if (s->HasMember(a)) RemoveMember(side, a);
+  }
+}
+
+void MultiPlayerManager::MoveSide(int from, int to) {
+  GameSide* s = m_Sides[from];
+  m_Sides[to] = s;
+  m_Sides[from] = nullptr;
+  s->m_Index = to;
+  m_Hooks->CopyPauseSideSlot(from, to);
+  for (WorldObject* a : MembersOf(*s)) m_Hooks->SetActorSide(a, to);
+  m_Hooks->RenumberDeadActors(from, to);
+}
+
+int MultiPlayerManager::RemoveSide(int index) {
+  GameSide* s = Side(index);
+  if (!s) {
+    LogMessage(5, "RemoveSide: no side %d (of %d)", index, m_SideCount);
+    return m_SideCount;
+  }
+  if (m_LocalSide == s) m_LocalSide = nullptr;
+  if (m_Hooks->IsMultiplayerGame() && m_MatchPhase != 0) KillAllMembers(index);
+  m_Hooks->RenumberDeadActors(index, 0);
+  m_Hooks->OnSideRemovedFromAi(index);
+  ReleaseSideName(s->m_NameSlot);
+  delete s;
+  m_Sides[index] = nullptr;
+
+  // Later sides move down one slot with their attitudes.
+  std::uint8_t old[kMaxSides][kMaxSides];
+  std::memcpy(old, m_Attitudes, sizeof old);
+  auto oldOf = [index](int n) { return n < index ? n : n + 1; };
+  int newCount = m_SideCount - 1;
+  for (int a = 0; a < newCount; ++a)
+    for (int b = 0; b < newCount; ++b) m_Attitudes[a][b] = old[oldOf(a)][oldOf(b)];
+  for (int k = 0; k < kMaxSides; ++k) {
+    m_Attitudes[newCount][k] = atHostile;
+    m_Attitudes[k][newCount] = atHostile;
+  }
+  for (int a = 0; a < kMaxSides; ++a) m_Attitudes[a][a] = atAllied;
+  for (int j = index + 1; j < m_SideCount; ++j) MoveSide(j, j - 1);
+  m_SideCount = newCount;
+  return m_SideCount;
+}
+
+void MultiPlayerManager::MergeSides(int into, int from) {
+  GameSide* dst = Side(into);
+  GameSide* src = Side(from);
+  if (!dst || !src || into == from) {
+    LogMessage(5, "MergeSides: cannot merge side %d into side %d", from, into);
+    return;
+  }
+  std::vector<WorldObject*> members = MembersOf(*src);
+  for (WorldObject* a : members) {
+    RemoveMember(from, a);
+    AddMember(into, a);
+  }
+  RemoveSide(from);
+}
+
+void MultiPlayerManager::MergeSidesWithSameAttitudes() {
+  // Each merge removes a side, so this ends after at most 15 merges.
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (int a = 0; a < m_SideCount && !changed; ++a) {
+      if (m_Sides[a] == m_LocalSide) continue;
+      for (int b = a + 1; b < m_SideCount && !changed; ++b) {
+        if (m_Sides[b] == m_LocalSide) continue;
+        bool same = true;
+        for (int k = 0; k < m_SideCount && same; ++k) same = m_Attitudes[a][k] == m_Attitudes[b][k];
+        if (same) {
+          MergeSides(a, b);
+          changed = true;
+        }
+      }
+    }
+  }
+}
+
+void MultiPlayerManager::RemoveSideByScript() {
+  for (int i = m_SideCount - 1; i >= 0; --i)
+    if (m_Sides[i]->m_Members.Empty()) RemoveSide(i);
+}
+
+void MultiPlayerManager::RemoveSideNetwork(int index) {
+  GameSide* s = Side(index);
+  if (!s) return;
+  bool network = m_NetworkMode == nmClient || m_NetworkMode == nmServer;
+  if (network && s->m_Player.playerId != -1) {
+    m_Hooks->KickPlayer(s->m_Player.playerNumber);
+    return;
+  }
+  RemoveSide(index);
+  if (m_Hooks->IsMultiplayerGame()) Send(MakeGameMessage(gmSidesChanged), true, false);
+}
+
+void MultiPlayerManager::SetAttitudesByTeam() {
+  for (int a = 0; a < m_SideCount; ++a)
+    for (int b = 0; b < m_SideCount; ++b)
+      if (a != b) m_Attitudes[a][b] = m_Sides[a]->m_Team == m_Sides[b]->m_Team ? atAllied : atHostile;
+}
+
+int MultiPlayerManager::FindSideByPlayer(int playerNumber) const {
+  for (int i = 0; i < m_SideCount; ++i)
+    if (m_Sides[i]->m_Player.playerNumber == playerNumber) return i;
+  return kNoSide;
+}
+
+int MultiPlayerManager::CountHostileActors(int side) const {
+  if (side < 0 || side >= kMaxSides) return 0;
+  int n = 0;
+  for (int s = 0; s < m_SideCount; ++s)
+    if (s != side && m_Attitudes[s][side] == atHostile) n += m_Sides[s]->MemberCount();
+  return n;
+}
+
+bool MultiPlayerManager::IsHostileToLocal(int side) const {
+  if (!m_LocalSide || side < 0 || side >= m_SideCount) return false;
+  return m_Attitudes[m_LocalSide->m_Index][side] == atHostile;
+}
+
+bool MultiPlayerManager::IsLocalSideOut() const {
+  if (!m_Hooks->IsMultiplayerGame() || m_MatchPhase != 2) return false;
+  if (!m_LocalSide) return true;
+  return m_LocalSide->m_Player.playerId == -1 || m_LocalSide->m_Members.Empty();
+}
+
+void MultiPlayerManager::ClearSides() {
+  for (int i = 0; i < m_SideCount; ++i) {
+    ReleaseSideName(m_Sides[i]->m_NameSlot);
+    delete m_Sides[i];
+    m_Sides[i] = nullptr;
+  }
+  m_SideCount = 0;
+  m_LocalSide = nullptr;
+  m_NextPlayerNumber = 1;
+  for (auto& row : m_Attitudes)
+    for (auto& a : row) a = atHostile;
+  for (int i = 0; i < kMaxSides; ++i) m_Attitudes[i][i] = atAllied;
+}
+
+// ---- network ----
+
+HRESULT MultiPlayerManager::SetNetworkMode(int mode) {
+  if (mode != nmNone) CloseSession();
+  m_MatchPhase = 0;
+  m_MatchField1 = m_MatchField2 = 0;
+  switch (mode) {
+    case nmLocal:
+      m_NetworkMode = nmLocal;
+      return kNetOk;
+    case nmClient:
+    case nmServer: {
+      std::unique_ptr<NetTransport> t = m_Hooks->CreateTransport(mode);
+      if (!t) {
+        LogMessage(5, "Network mode %d: no network connection could be made", mode);
+        return kNetFail;
+      }
+      AttachTransport(std::move(t), mode);
+      return kNetOk;
+    }
+    default:
+      return kNetFail;
+  }
+}
+
+void MultiPlayerManager::AttachTransport(std::unique_ptr<NetTransport> t, int mode) {
+  if (m_Transport) m_Transport->Close();
+  m_Transport = std::move(t);
+  m_NetworkMode = m_Transport ? mode : nmNone;
+}
+
+HRESULT MultiPlayerManager::CloseSession() {
+  if (m_Transport) {
+    // The network threads may be waiting for the game lock while they shut down.
+    bool released = ReleaseLockOnce();
+    m_Transport->Close();
+    if (released) Lock();
+  }
+  EmptyQueue();
+  m_Transport.reset();
+  m_NetworkMode = nmNone;
+  ClearSides();
+  CreateLocalSide();
+  m_Hooks->ClearSlomoRule();
+  return kNetOk;
+}
+
+void MultiPlayerManager::Send(GameMessage* m, bool freeAfter, bool queueLocally) {
+  if (!m) return;
+  if (m->side == kNoSide) m->side = LocalSideIndex();
+  if (m_NetworkMode == nmClient && m_Transport) {
+    m_Transport->SendToServer(*m);
+  } else if (m_NetworkMode == nmServer && m_Transport) {
+    m_Transport->SendToAll(*m);
+  }
+  if (queueLocally) QueueIncoming(CopyGameMessage(*m));
+  if (m_Hooks->IsRecording()) m_Hooks->RecordOutgoing(*m);
+  if (freeAfter) FreeGameMessage(m);
+}
+
+void MultiPlayerManager::SendTo(int side, GameMessage* m, bool freeAfter) {
+  if (!m) return;
+  if (m->side == kNoSide) m->side = LocalSideIndex();
+  GameSide* target = Side(side);
+  if (!target) {
+    LogMessage(5, "SendTo: no side %d; message %d dropped", side, m->type);
+  } else if ((m_NetworkMode == nmClient || m_NetworkMode == nmServer) && m_Transport && target != m_LocalSide) {
+    if (m_NetworkMode == nmServer && !target->m_Player.ai && target->m_Player.playerNumber != kNoPlayer)
+      m_Transport->SendToPlayer(target->m_Player.playerNumber, *m);
+    else
+      m_Transport->RelayToSide(side, *m);
+  } else {
+    QueueIncoming(CopyGameMessage(*m));
+  }
+  if (freeAfter) FreeGameMessage(m);
+}
+
+void MultiPlayerManager::QueueIncoming(GameMessage* m) {
+  if (!m) return;
+  std::lock_guard<std::mutex> g(m_QueueLock);
+  m_Incoming.push_back(m);
+}
+
+std::size_t MultiPlayerManager::IncomingCount() {
+  std::lock_guard<std::mutex> g(m_QueueLock);
+  return m_Incoming.size();
+}
+
+void MultiPlayerManager::EmptyQueue() {
+  std::deque<GameMessage*> q;
+  {
+    std::lock_guard<std::mutex> g(m_QueueLock);
+    q.swap(m_Incoming);
+  }
+  for (GameMessage* m : q) FreeGameMessage(m);
+}
+
+void MultiPlayerManager::ProcessQueue() {
+  m_Dispatching = true;
+  // Messages queued while dispatching (the server's own requests) run in the
+  // same drain; the bound keeps a message that re-queues itself from spinning.
+  for (int round = 0; round < 64; ++round) {
+    std::deque<GameMessage*> q;
+    {
+      std::lock_guard<std::mutex> g(m_QueueLock);
+      q.swap(m_Incoming);
+    }
+    if (q.empty()) break;
+    for (GameMessage* m : q) {
+      m_Hooks->DispatchMessage(*m);
+      FreeGameMessage(m);
+    }
+  }
+  m_Dispatching = false;
+}
+
+void MultiPlayerManager::Tick(float realStep) {
+  if (m_Transport) m_Transport->Service();
+  if (m_Hooks->IsMultiplayerGame() && m_MatchPhase == 2) {
+    m_Hooks->UpdatePauseRealTime(realStep);
+    m_Hooks->MatchTimers(realStep);
+    if (m_NetworkMode == nmServer) {
+      if (GameMessage* sync = m_Hooks->MakeSyncMessageIfDue(realStep)) Send(sync, true, true);
+    }
+  }
+  ProcessQueue();
+  m_Hooks->RecorderTick(realStep);
+}
+
+// ---- error texts ----
+
+int NetworkErrorStringId(HRESULT code) {
+  static const struct {
+    std::uint32_t code;
+    int id;
+  } kTable[] = {
+      {0x00000000u, 606}, {0x80004005u, 633}, {0x8007000Eu, 641}, {0x80158030u, 607}, {0x80158040u, 608},
+      {0x80158060u, 631}, {0x80158070u, 609}, {0x80158100u, 610}, {0x80158110u, 611}, {0x80158130u, 612},
+      {0x80158150u, 613}, {0x80158160u, 614}, {0x80158175u, 615}, {0x80158180u, 616}, {0x80158210u, 617},
+      {0x80158220u, 618}, {0x80158230u, 632}, {0x80158250u, 619}, {0x80158260u, 634}, {0x80158270u, 620},
+      {0x80158280u, 635}, {0x80158290u, 636}, {0x80158320u, 644}, {0x80158330u, 621}, {0x80158340u, 622},
+      {0x80158370u, 637}, {0x80158410u, 638}, {0x80158450u, 623}, {0x80158460u, 624}, {0x80158480u, 625},
+      {0x80158510u, 639}, {0x80158530u, 640}, {0x80158540u, 626}, {0x80158570u, 627}, {0x80158590u, 628},
+      {0x80158600u, 629}, {0x80158610u, 642}, {0x80158630u, 643}, {0x80158640u, 630},
+  };
+  for (const auto& e : kTable)
+    if (e.code == static_cast<std::uint32_t>(code)) return e.id;
+  return 645;
+}

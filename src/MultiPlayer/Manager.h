@@ -1,0 +1,238 @@
+// The side table and the game lock: one manager of sides for every game mode
+// (at most 16 sides with their members and the attitude matrix), the lock under
+// which the main loop and the network threads run, the queue of incoming game
+// messages and the routing of outgoing ones. The network client and server sit
+// behind NetTransport and are created by the network code.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MultiPlayer/GameMessage.h"
+#include "core/SafeList.h"
+
+// Actors are kept as their world-object base, as every object list keeps them.
+class WorldObject;
+class TextReader;
+class TextWriter;
+
+using HRESULT = std::int32_t;
+constexpr HRESULT kNetOk = 0;
+constexpr HRESULT kNetFail = static_cast<HRESULT>(0x80004005u);  // E_FAIL
+
+constexpr int kMaxSides = 16;
+constexpr int kNoSide = 64;            // an actor of no side
+constexpr int kNoPlayer = 64;          // a side without a player number
+constexpr int kPlayerSideId = 1001;    // quest side id of the player's actors
+constexpr int kPlayerNameLength = 34;  // longest saved player name
+
+enum : std::uint8_t { atAllied = 0, atHostile = 1, atNeutral = 2 };
+
+// Network modes.
+enum : int { nmNone = 0, nmLocal = 1, nmClient = 2, nmServer = 3 };
+
+// The player record of a side (saved as ManID, PlayerName, AI, Type, AssignedToRole).
+struct PlayerRecord {
+  int playerNumber = kNoPlayer;  // one byte on the wire
+  bool ai = false;               // computer-controlled
+  int playerId = -1;             // connection id, -1 while no player is present
+  std::string name;              // at most kPlayerNameLength bytes
+  int type = 0;
+  int assignedToRole = 0;
+  void SetName(const std::string& n);
+};
+
+// One of a side's six portrait picks: drawn once, then kept.
+struct PortraitChoice {
+  int index = -1;
+  // The kept index, or a new one drawn from `count` portraits (-1 for none).
+  int Pick(int count);
+};
+
+class GameSide {
+ public:
+  explicit GameSide(int index) : m_Index(index) {}
+  GameSide(const GameSide&) = delete;
+  GameSide& operator=(const GameSide&) = delete;
+  int Index() const { return m_Index; }
+  int MemberCount() const { return m_Members.Count(); }
+  bool HasMember(const WorldObject* a) const;
+
+  int m_Index;
+  PlayerRecord m_Player;
+  bool m_Counted = false;
+  int m_Kind = 1;  // 1 computer side, 2 scripted, 3 idle
+  int m_Team = 0;
+  int m_NameSlot = -1;  // entry of the side-name table this side holds
+  std::array<PortraitChoice, 6> m_Portraits;
+  SafeList m_Members;  // actors
+};
+
+// The client or server connection. Sends never block on the game lock.
+class NetTransport {
+ public:
+  virtual ~NetTransport() = default;
+  virtual void SendToServer(const GameMessage& m) = 0;
+  virtual void SendToAll(const GameMessage& m) = 0;
+  virtual void SendToPlayer(int playerNumber, const GameMessage& m) = 0;
+  // Wraps the message for relay by the server to the player of `side`.
+  virtual void RelayToSide(int side, const GameMessage& m) = 0;
+  virtual void Service() {}
+  virtual void Close() {}
+};
+
+// What the side table asks of subsystems above it. The defaults do nothing
+// until those subsystems exist; the application and tests install their own.
+class MultiPlayerHooks {
+ public:
+  virtual ~MultiPlayerHooks() = default;
+  // Actors.
+  virtual void SetActorSide(WorldObject*, int /*side*/) {}
+  virtual int ActorSideId(WorldObject*) { return 0; }
+  virtual void KillActor(WorldObject*) {}  // dies with an empty kill record
+  virtual void RemoveFromAiGroup(WorldObject*) {}
+  virtual void RenumberDeadActors(int /*from*/, int /*to*/) {}
+  // Tactical AI.
+  virtual void OnSideRemovedFromAi(int /*side*/) {}
+  // The game and its pause record.
+  virtual bool IsMultiplayerGame() { return false; }
+  virtual void CopyPauseSideSlot(int /*from*/, int /*to*/) {}
+  virtual void UpdatePauseRealTime(float /*real*/) {}
+  virtual void ClearSlomoRule() {}
+  virtual std::string LastPlayerName() { return {}; }
+  virtual std::string DefaultPlayerName() { return "Player"; }
+  // Network code and recorder.
+  virtual void MatchTimers(float /*real*/) {}
+  virtual GameMessage* MakeSyncMessageIfDue(float /*real*/) { return nullptr; }
+  virtual void DispatchMessage(GameMessage&) {}
+  virtual bool IsRecording() { return false; }
+  virtual void RecordOutgoing(const GameMessage&) {}
+  virtual void RecorderTick(float /*real*/) {}
+  virtual void KickPlayer(int /*playerNumber*/) {}
+  // The DirectPlay-style client (mode 2) or server (mode 3); none until the network code exists.
+  virtual std::unique_ptr<NetTransport> CreateTransport(int /*mode*/) { return nullptr; }
+  virtual int FacePortraitCount() { return 0; }
+};
+
+class MultiPlayerManager {
+ public:
+  explicit MultiPlayerManager(MultiPlayerHooks* hooks = nullptr);
+  ~MultiPlayerManager();
+  MultiPlayerManager(const MultiPlayerManager&) = delete;
+  MultiPlayerManager& operator=(const MultiPlayerManager&) = delete;
+
+  void SetHooks(MultiPlayerHooks* hooks);
+  MultiPlayerHooks& Hooks() { return *m_Hooks; }
+
+  // The game lock: recursive; the depth counter changes only while it is held.
+  void Lock();
+  void Unlock();
+  int LockDepth() const { return m_LockDepth.load(); }
+  bool HoldsLock() const;
+  // Lets other threads in: releases one level when this thread holds the lock.
+  bool ReleaseLockOnce();
+
+  // Sides.
+  int AddSide(bool counted);
+  int CreateLocalSide();
+  int AssignToSide(WorldObject* actor);
+  int RemoveSide(int index);
+  void MergeSides(int into, int from);
+  void MergeSidesWithSameAttitudes();
+  void RemoveSideByScript();
+  void RemoveSideNetwork(int index);
+  void SetAttitudesByTeam();
+  int FindSideByPlayer(int playerNumber) const;
+  int CountHostileActors(int side) const;
+  bool IsHostileToLocal(int side) const;
+  bool IsLocalSideOut() const;
+  void ClearSides();
+  void AddMember(int side, WorldObject* actor);
+  void RemoveMember(int side, WorldObject* actor);
+  void KillAllMembers(int side);
+
+  int SideCount() const { return m_SideCount; }
+  GameSide* Side(int index) const;
+  GameSide* LocalSide() const { return m_LocalSide; }
+  int LocalSideIndex() const { return m_LocalSide ? m_LocalSide->m_Index : kNoSide; }
+  std::uint8_t Attitude(int from, int to) const;
+  void SetAttitude(int from, int to, std::uint8_t value);
+
+  bool Save(TextWriter& w) const;
+  bool Load(TextReader& r);
+
+  // Network.
+  HRESULT SetNetworkMode(int mode);
+  HRESULT CloseSession();
+  int NetworkMode() const { return m_NetworkMode; }
+  // The network code (or a test) hands over the client or server it made.
+  void AttachTransport(std::unique_ptr<NetTransport> t, int mode);
+  NetTransport* Transport() const { return m_Transport.get(); }
+  void Send(GameMessage* m, bool freeAfter, bool queueLocally);
+  void SendTo(int side, GameMessage* m, bool freeAfter);
+  // Any thread: appends to the incoming queue (takes ownership).
+  void QueueIncoming(GameMessage* m);
+  std::size_t IncomingCount();
+  void ProcessQueue();
+  void Tick(float realStep);
+
+  std::uint8_t m_Attitudes[kMaxSides][kMaxSides];
+  int m_MatchPhase = 0;  // 0 none, 1 waiting for players, 2 a game runs
+  int m_MatchField1 = 0, m_MatchField2 = 0;
+  bool m_Dispatching = false;
+
+ private:
+  void MoveSide(int from, int to);
+  void EmptyQueue();
+
+  MultiPlayerHooks defaultHooks_;
+  MultiPlayerHooks* m_Hooks;
+
+  std::recursive_mutex m_GameLock;
+  std::atomic<int> m_LockDepth{0};
+  std::atomic<std::thread::id> m_LockOwner{};
+
+  std::mutex m_QueueLock;
+  std::deque<GameMessage*> m_Incoming;
+
+  GameSide* m_Sides[kMaxSides] = {};
+  GameSide* m_LocalSide = nullptr;
+  int m_SideCount = 0;
+  int m_NextPlayerNumber = 1;
+  int m_NetworkMode = nmNone;
+  std::unique_ptr<NetTransport> m_Transport;
+};
+
+extern MultiPlayerManager* gMultiPlayer;
+
+// Holds the game lock for a scope (no-op without a manager).
+class GameLockGuard {
+ public:
+  explicit GameLockGuard(MultiPlayerManager* m) : m_(m) {
+    if (m_) m_->Lock();
+  }
+  ~GameLockGuard() {
+    if (m_) m_->Unlock();
+  }
+  GameLockGuard(const GameLockGuard&) = delete;
+  GameLockGuard& operator=(const GameLockGuard&) = delete;
+
+ private:
+  MultiPlayerManager* m_;
+};
+
+// The side-name table: 24 names (localised strings 646..669), each used once
+// while free ones remain.
+void LoadSideNameTable(const std::vector<std::string>& names);
+// Picks a random free entry (any entry when all are used); returns its slot.
+int PickSideName(std::string& out);
+void ReleaseSideName(int slot);
+
+// DirectPlay-style result codes and the localised string each one shows.
+int NetworkErrorStringId(HRESULT code);

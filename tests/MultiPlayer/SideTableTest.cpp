@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "MultiPlayer/Loopback.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Random.h"
+
+namespace {
+
+// Fake actors are plain tokens; the hooks keep their side bytes.
+struct RecordingHooks : MultiPlayerHooks {
+  std::map<WorldObject*, int> sideOf;
+  std::map<WorldObject*, int> sideId;
+  std::vector<std::string> calls;
+  bool multiplayer = false;
+  void SetActorSide(WorldObject* a, int side) override { sideOf[a] = side; }
+  int ActorSideId(WorldObject* a) override { return sideId[a]; }
+  void KillActor(WorldObject*) override { calls.push_back("kill"); }
+  void OnSideRemovedFromAi(int side) override { calls.push_back("ai-drop " + std::to_string(side)); }
+  void CopyPauseSideSlot(int from, int to) override {
+    calls.push_back("pause-slot " + std::to_string(from) + "->" + std::to_string(to));
+  }
+  bool IsMultiplayerGame() override { return multiplayer; }
+  void DispatchMessage(GameMessage& m) override {
+    calls.push_back("dispatch " + std::to_string(m.type) + " from " + std::to_string(m.player));
+  }
+};
+
+WorldObject* Actor(int n) { return reinterpret_cast<WorldObject*>(std::uintptr_t(0x1000 + 16 * n)); }
+
+class SideTable : public ::testing::Test {
+ protected:
+  RecordingHooks hooks;
+  MultiPlayerManager mp{&hooks};
+};
+
+TEST_F(SideTable, StartsWithTheLocalSideAndNeutralNewSides) {
+  ASSERT_EQ(mp.SideCount(), 1);
+  EXPECT_EQ(mp.LocalSideIndex(), 0);
+  EXPECT_EQ(mp.LocalSide()->m_Player.playerNumber, 0);
+  // Before sides exist the matrix is all hostile with a zero diagonal.
+  EXPECT_EQ(mp.Attitude(5, 6), atHostile);
+  EXPECT_EQ(mp.Attitude(6, 6), atAllied);
+
+  EXPECT_EQ(mp.AddSide(true), 1);
+  EXPECT_EQ(mp.AddSide(false), 2);
+  for (int a = 0; a < 3; ++a)
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(mp.Attitude(a, b), a == b ? atAllied : atNeutral) << a << "," << b;
+  // Only counted sides take player numbers.
+  EXPECT_EQ(mp.Side(1)->m_Player.playerNumber, 1);
+  EXPECT_TRUE(mp.Side(1)->m_Player.ai);
+  EXPECT_EQ(mp.Side(2)->m_Player.playerNumber, kNoPlayer);
+}
+
+TEST_F(SideTable, SeventeenthSideIsRefused) {
+  for (int i = 1; i < kMaxSides; ++i) ASSERT_EQ(mp.AddSide(true), i);
+  EXPECT_EQ(mp.AddSide(true), -1);
+  EXPECT_EQ(mp.SideCount(), kMaxSides);
+}
+
+TEST_F(SideTable, RemovingASideMovesLaterSidesWithAttitudesAndMembers) {
+  mp.AddSide(true);
+  mp.AddSide(true);
+  mp.SetAttitude(0, 2, atHostile);
+  mp.SetAttitude(2, 0, atAllied);
+  mp.SetAttitude(2, 1, atHostile);
+  mp.AddMember(2, Actor(1));
+  mp.AddMember(1, Actor(2));
+  EXPECT_EQ(mp.RemoveSide(1), 2);
+  ASSERT_EQ(mp.Side(1)->Index(), 1);
+  EXPECT_TRUE(mp.Side(1)->HasMember(Actor(1)));
+  EXPECT_EQ(hooks.sideOf[Actor(1)], 1);
+  EXPECT_EQ(mp.Attitude(0, 1), atHostile);
+  EXPECT_EQ(mp.Attitude(1, 0), atAllied);
+  EXPECT_EQ(mp.Attitude(1, 1), atAllied);
+  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"ai-drop 1", "pause-slot 2->1"}));
+  // Outside a running multiplayer match members are not killed; bad indices are refused.
+  EXPECT_EQ(mp.RemoveSide(7), 2);
+  EXPECT_EQ(mp.RemoveSide(-1), 2);
+}
+
+TEST_F(SideTable, RemovingASideInAMatchKillsItsMembers) {
+  hooks.multiplayer = true;
+  mp.m_MatchPhase = 2;
+  mp.AddSide(true);
+  mp.AddMember(1, Actor(1));
+  mp.AddMember(1, Actor(2));
+  mp.RemoveSide(1);  // the fake death leaves the actors on the list: still ends
+  EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "kill"), 2);
+  EXPECT_EQ(mp.SideCount(), 1);
+}
+
+TEST_F(SideTable, MergeKeepsTheAttitudesOfTheRemainingSides) {
+  mp.AddSide(true);  // 1
+  mp.AddSide(true);  // 2
+  mp.AddSide(true);  // 3
+  // 1 and 2 are allies with the same view of everyone; 3 differs.
+  for (int s : {1, 2}) {
+    mp.SetAttitude(s, 0, atHostile);
+    mp.SetAttitude(0, s, atHostile);
+    mp.SetAttitude(s, 3, atNeutral);
+  }
+  mp.SetAttitude(1, 2, atAllied);
+  mp.SetAttitude(2, 1, atAllied);
+  mp.SetAttitude(3, 0, atAllied);
+  mp.AddMember(2, Actor(5));
+  mp.MergeSidesWithSameAttitudes();
+  ASSERT_EQ(mp.SideCount(), 3);
+  EXPECT_TRUE(mp.Side(1)->HasMember(Actor(5)));
+  EXPECT_EQ(hooks.sideOf[Actor(5)], 1);
+  EXPECT_EQ(mp.Attitude(1, 0), atHostile);
+  EXPECT_EQ(mp.Attitude(0, 1), atHostile);
+  // Former side 3 is now side 2 and keeps its row.
+  EXPECT_EQ(mp.Attitude(2, 0), atAllied);
+  EXPECT_EQ(mp.Attitude(1, 2), atNeutral);
+}
+
+TEST_F(SideTable, CountHostileActorsCountsOnlyHostileSides) {
+  mp.AddSide(true);
+  mp.AddSide(true);
+  mp.SetAttitude(1, 0, atHostile);
+  mp.AddMember(0, Actor(1));
+  mp.AddMember(1, Actor(2));
+  mp.AddMember(1, Actor(3));
+  mp.AddMember(2, Actor(4));  // neutral
+  EXPECT_EQ(mp.CountHostileActors(0), 2);
+  EXPECT_EQ(mp.CountHostileActors(1), 0);
+}
+
+TEST_F(SideTable, AssignToSidePutsThePlayersActorsOnTheLocalSide) {
+  hooks.sideId[Actor(1)] = kPlayerSideId;
+  EXPECT_EQ(mp.AssignToSide(Actor(1)), 0);
+  EXPECT_EQ(mp.AssignToSide(Actor(2)), 1);  // side 1 is made on demand
+  EXPECT_EQ(mp.SideCount(), 2);
+  EXPECT_EQ(mp.AssignToSide(Actor(3)), 1);
+  EXPECT_EQ(mp.Side(1)->MemberCount(), 2);
+}
+
+TEST_F(SideTable, PlayerNamesAreCutToTheirField) {
+  PlayerRecord r;
+  r.SetName(std::string(100, 'x'));
+  EXPECT_EQ(r.name.size(), std::size_t(kPlayerNameLength));
+}
+
+TEST(SideNames, PicksFreeNamesFirst) {
+  SeedRandom(7);
+  LoadSideNameTable({"Alpha", "Bravo"});
+  std::string a, b, c;
+  int sa = PickSideName(a), sb = PickSideName(b);
+  EXPECT_NE(a, b);
+  ReleaseSideName(sa);
+  PickSideName(c);
+  EXPECT_EQ(c, a);
+  ReleaseSideName(sb);
+  LoadSideNameTable({});
+}
+
+TEST(NetworkErrors, MapsCodesToTheirStrings) {
+  EXPECT_EQ(NetworkErrorStringId(0), 606);
+  EXPECT_EQ(NetworkErrorStringId(kNetFail), 633);
+  EXPECT_EQ(NetworkErrorStringId(HRESULT(0x80158630u)), 643);
+  EXPECT_EQ(NetworkErrorStringId(HRESULT(0x12345678)), 645);
+}
+
+TEST(GameLock, IsRecursiveAndKeepsOtherThreadsOutUntilFullyReleased) {
+  MultiPlayerManager mp;
+  mp.Lock();
+  mp.Lock();
+  EXPECT_EQ(mp.LockDepth(), 2);
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    mp.Lock();
+    entered = true;
+    EXPECT_EQ(mp.LockDepth(), 1);
+    mp.Unlock();
+  });
+  // One level released: the other thread still waits.
+  EXPECT_TRUE(mp.ReleaseLockOnce());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(entered.load());
+  mp.Unlock();
+  other.join();
+  EXPECT_TRUE(entered.load());
+  EXPECT_EQ(mp.LockDepth(), 0);
+  // Releasing without holding is refused, not a crash.
+  EXPECT_FALSE(mp.ReleaseLockOnce());
+  mp.Unlock();
+  EXPECT_EQ(mp.LockDepth(), 0);
+}
+
+TEST(GameLock, ReleaseOnceLetsAWaitingThreadRunAndRetakes) {
+  MultiPlayerManager mp;
+  mp.Lock();
+  std::atomic<int> stage{0};
+  std::thread handler([&] {
+    stage = 1;
+    mp.Lock();  // a network handler queues under the lock
+    mp.QueueIncoming(MakeGameMessage(16));
+    stage = 2;
+    mp.Unlock();
+  });
+  while (stage.load() == 0) std::this_thread::yield();
+  ASSERT_TRUE(mp.ReleaseLockOnce());
+  while (stage.load() != 2) std::this_thread::yield();
+  mp.Lock();
+  handler.join();
+  EXPECT_EQ(mp.IncomingCount(), 1u);
+  EXPECT_TRUE(mp.HoldsLock());
+  mp.Unlock();
+}
+
+TEST(Routing, LocalGameAndLocalSideQueueForThemselves) {
+  RecordingHooks hooks;
+  MultiPlayerManager mp{&hooks};
+  mp.SetNetworkMode(nmLocal);
+  mp.SendTo(0, MakeGameMessage(19), true);
+  EXPECT_EQ(mp.IncomingCount(), 1u);
+  mp.SendTo(9, MakeGameMessage(19), true);  // no such side: dropped
+  EXPECT_EQ(mp.IncomingCount(), 1u);
+  mp.Tick(0.016f);
+  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"dispatch 19 from -1"}));
+  EXPECT_EQ(mp.IncomingCount(), 0u);
+}
+
+TEST(Routing, ClientSendsToServerAndRelaysToOtherSides) {
+  RecordingHooks serverHooks, clientHooks;
+  MultiPlayerManager server{&serverHooks}, client{&clientHooks};
+  auto st = std::make_unique<LoopbackTransport>(0);
+  auto ct = std::make_unique<LoopbackTransport>(1);
+  st->ConnectClient(1, &client);
+  ct->ConnectServer(&server);
+  LoopbackTransport* clientLink = ct.get();
+  server.AttachTransport(std::move(st), nmServer);
+  client.AttachTransport(std::move(ct), nmClient);
+  client.AddSide(true);
+
+  GameMessage* m = MakeGameMessage(gmPauseRequest);
+  client.Send(m, true, true);
+  ASSERT_EQ(server.IncomingCount(), 1u);
+  EXPECT_EQ(client.IncomingCount(), 1u);  // the local copy
+
+  client.SendTo(0, MakeGameMessage(19), true);  // its own side: local queue
+  EXPECT_EQ(client.IncomingCount(), 2u);
+  client.SendTo(1, MakeGameMessage(19), true);  // another side: relayed
+  ASSERT_EQ(clientLink->sent.size(), 2u);
+  EXPECT_EQ(clientLink->sent[0].route, "server");
+  EXPECT_EQ(clientLink->sent[0].message.side, 0);  // stamped with the local side
+  EXPECT_EQ(clientLink->sent[1].route, "relay 1");
+  // The server sees the connection's player number on what arrives.
+  server.ProcessQueue();
+  EXPECT_EQ(serverHooks.calls, (std::vector<std::string>{"dispatch 23 from 1", "dispatch 19 from 1"}));
+
+  client.CloseSession();
+  EXPECT_EQ(client.NetworkMode(), nmNone);
+  EXPECT_EQ(client.SideCount(), 1);
+  EXPECT_EQ(client.IncomingCount(), 0u);
+}
+
+TEST(Routing, NetworkModesWithoutANetworkFail) {
+  MultiPlayerManager mp;
+  EXPECT_EQ(mp.SetNetworkMode(nmClient), kNetFail);
+  EXPECT_EQ(mp.SetNetworkMode(7), kNetFail);
+  EXPECT_EQ(mp.SetNetworkMode(nmLocal), kNetOk);
+  EXPECT_EQ(mp.NetworkMode(), nmLocal);
+}
+
+}  // namespace
