@@ -2,16 +2,150 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
 
-bool VerboseLogging = false;
+#include "platform/crash/Crash.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/thread/Thread.h"
+#include "platform/time/Time.h"
 
-// Interim: to stderr until the run log lands.
+std::atomic<bool> VerboseLogging{false};
+int VerboseLogFrames = 0;
+
+namespace {
+
+constexpr const char* kVersion = "DEMO 6.02";
+constexpr std::size_t kLineSize = 512;
+
+std::mutex gLogMutex;
+char gLogName[64];
+std::atomic<LogConsoleHook> gConsoleHook{nullptr};
+bool gCrashReports = false;
+
+char gAssertExpression[512];
+char gAssertLocation[512];
+
+// Plain files carry CR LF line ends; lines may hold several lines of their own.
+void WriteText(FILE* f, const char* text) {
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n' && (p == text || p[-1] != '\r')) std::fputc('\r', f);
+    std::fputc(*p, f);
+  }
+}
+
+// Called with gLogMutex held.
+const char* LogNameLocked() {
+  if (gLogName[0]) return gLogName;
+  plat::time::LocalTime t = plat::time::Now();
+  std::snprintf(gLogName, sizeof gLogName, "Log\\%d_%02d_%02d_%d_%02d.log", t.year, t.month, t.day, t.hour, t.minute);
+  if (FILE* f = plat::fs::Open(gLogName, "ab")) {
+    char head[128];
+    std::snprintf(head, sizeof head, "Log started at %02d.%02d.%d %d:%02d\nVersion %s\n", t.day, t.month, t.year,
+                  t.hour, t.minute, kVersion);
+    WriteText(f, head);
+    std::fclose(f);
+  }
+  if (gCrashReports) plat::crash::SetReportFile(plat::fs::Resolve(gLogName).c_str());
+  return gLogName;
+}
+
+// The source tree's folder as the compiler saw it, so that assertion places
+// read "src/core/Pool.cpp" rather than the build machine's full path.
+std::size_t SourcePrefixLength(const char* file) {
+  static const std::string prefix = [] {
+    std::string self = __FILE__;
+    std::string tail = "src/core/Log.cpp";
+    if (self.size() >= tail.size() && self.compare(self.size() - tail.size(), tail.size(), tail) == 0)
+      return self.substr(0, self.size() - tail.size());
+    return std::string();
+  }();
+  if (!prefix.empty() && std::strncmp(file, prefix.c_str(), prefix.size()) == 0) return prefix.size();
+  return 0;
+}
+
+}  // namespace
+
+const char* GetLogFileName() {
+  std::lock_guard lock(gLogMutex);
+  return LogNameLocked();
+}
+
+void ResetLogFile() {
+  std::lock_guard lock(gLogMutex);
+  gLogName[0] = 0;
+}
+
+void SetLogConsoleHook(LogConsoleHook hook) { gConsoleHook.store(hook); }
+
 void LogMessage(int level, const char* format, ...) {
-  if (!VerboseLogging && level < 5) return;
-  char line[512];
+  bool toFile = VerboseLogging.load() || level >= 5;
+  LogConsoleHook hook = level >= 4 ? gConsoleHook.load() : nullptr;
+  if (!toFile && !hook) return;
+  if (!format) return;
+
+  char line[kLineSize];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(line, sizeof line, format, ap);
+  int n = std::vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
-  std::fprintf(stderr, "%s\n", line);
+  if (n < 0) return;  // a bad format: the line is dropped
+
+  if (toFile) {
+    std::lock_guard lock(gLogMutex);
+    const char* name = LogNameLocked();
+    if (FILE* f = plat::fs::Open(name, "ab")) {
+      WriteText(f, line);
+      WriteText(f, "\n");
+      std::fclose(f);
+    } else {
+      // No Log folder (or no right to write there): keep the line visible.
+      std::fprintf(stderr, "%s\n", line);
+    }
+  }
+  // Outside the lock: the console may log in turn.
+  if (hook) hook(line, level >= 5 ? 0xFFFF0000u : 0xFFFFFFFFu);
+}
+
+void ReportAssert(const char* expression, const char* file, int line, bool withStack) {
+  if (!expression) expression = "";
+  if (!file) file = "";
+  char location[512];
+  std::snprintf(location, sizeof location, "%s, %d", file + SourcePrefixLength(file), line);
+  {
+    std::lock_guard lock(gLogMutex);
+    std::snprintf(gAssertExpression, sizeof gAssertExpression, "%s", expression);
+    std::snprintf(gAssertLocation, sizeof gAssertLocation, "%s", location);
+  }
+  LogMessage(5, ">-----------------------------------------------------------\n> Assertion failed: %s\n> %s\n%s",
+             expression, location, withStack ? ">-------------------- Call stack ---------------------------" : "");
+  if (withStack) LogCallStack();
+}
+
+const char* LastAssertExpression() { return gAssertExpression; }
+const char* LastAssertLocation() { return gAssertLocation; }
+
+void LogCallStack() {
+  void* frames[plat::crash::kMaxFrames];
+  int count = plat::crash::CaptureStack(frames, plat::crash::kMaxFrames, 1);
+  for (int i = 0; i < count; ++i) LogMessage(5, "%s", plat::crash::DescribeFrame(frames[i]).c_str());
+}
+
+void InstallCrashHandler() {
+  std::lock_guard lock(gLogMutex);
+  gCrashReports = true;
+  const char* name = LogNameLocked();
+  plat::crash::Install(plat::fs::Resolve(name).c_str());
+}
+
+void SetThreadName(const char* name) { plat::thread::SetName(name); }
+
+char* DupString(const char* text) {
+  if (!text) return nullptr;
+  std::size_t n = std::strlen(text) + 1;
+  char* copy = new char[n];
+  std::memcpy(copy, text, n);
+  return copy;
 }

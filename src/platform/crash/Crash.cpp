@@ -126,9 +126,12 @@ const char* BaseName(const char* path) {
 
 // One frame line, without the line end. The caller decides whether demangling
 // (which allocates) is allowed.
-void FormatFrame(Text& t, const void* address, bool demangle) {
+// A return address may lie just past its function (a call to a function that
+// never returns ends it), so it is looked up one byte earlier.
+void FormatFrame(Text& t, const void* address, bool returnAddress, bool demangle) {
   Dl_info info{};
-  bool known = ::dladdr(address, &info) != 0;
+  const void* lookup = returnAddress ? static_cast<const char*>(address) - 1 : address;
+  bool known = ::dladdr(lookup, &info) != 0;
   auto base = std::uintptr_t(known ? info.dli_fbase : nullptr);
   t.Add(known ? BaseName(info.dli_fname) : "?");
   t.Add("\t0x");
@@ -200,7 +203,7 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
   t.Add(SignalName(sig));
   t.Add(") at 0x");
   t.AddHex(pc, 8);
-  if (info && (sig == SIGSEGV || sig == SIGBUS)) {
+  if (info && info->si_code > 0 && (sig == SIGSEGV || sig == SIGBUS)) {  // sent by the kernel, not raise()
     t.Add(", address 0x");
     t.AddHex(std::uintptr_t(info->si_addr), 8);
   }
@@ -220,11 +223,11 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
   bool demangle = true;
   for (int i = first; i < count && demangle; ++i) {
     Dl_info di{};
-    if (::dladdr(gFrames[i], &di) && IsAllocatorFrame(di.dli_sname)) demangle = false;
+    if (::dladdr(static_cast<char*>(gFrames[i]) - 1, &di) && IsAllocatorFrame(di.dli_sname)) demangle = false;
   }
   for (int i = first; i < count; ++i) {
     Text line{gLine, sizeof gLine};
-    FormatFrame(line, gFrames[i], demangle);
+    FormatFrame(line, gFrames[i], i != first || std::uintptr_t(gFrames[i]) != pc, demangle);
     line.Add("\r\n");
     Report(line.buf, line.len);
   }
@@ -300,10 +303,10 @@ int CaptureStack(void** frames, int maxFrames, int skip) {
   return n;
 }
 
-std::string DescribeFrame(const void* address) {
+std::string DescribeFrame(const void* address, bool returnAddress) {
   char buf[2048];
   Text t{buf, sizeof buf};
-  FormatFrame(t, address, true);
+  FormatFrame(t, address, returnAddress, true);
   return std::string(buf, t.len);
 }
 

@@ -25,7 +25,9 @@ constexpr int kMaxFrames = 100;
 // Fills `frames` with return addresses of the caller's stack, leaving out the
 // `skip` innermost frames besides this function; returns the count.
 int CaptureStack(void** frames, int maxFrames, int skip);
-// "module\t0xBASE\t0xADDRESS\tsymbol+0xOFFSET" (the symbol part only when known).
-std::string DescribeFrame(const void* address);
+// "module\t0xBASE\t0xADDRESS\tsymbol+0xOFFSET" (the symbol part only when known;
+// functions of the program itself need it linked with -rdynamic, which this
+// library asks for). Frames from CaptureStack are return addresses.
+std::string DescribeFrame(const void* address, bool returnAddress = true);
 
 }  // namespace plat::crash

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat::thread {
@@ -14,10 +15,10 @@ thread_local char tName[kMaxNameLength + 1];
 void SetName(const char* name) {
   std::memset(tName, 0, sizeof tName);
   if (!name) return;
-  std::strncpy(tName, name, kMaxNameLength);
+  std::memcpy(tName, name, std::min(std::strlen(name), std::size_t(kMaxNameLength)));
   // The kernel keeps 15 bytes and a terminator.
   char shortName[16] = {};
-  std::strncpy(shortName, tName, sizeof shortName - 1);
+  std::memcpy(shortName, tName, std::min(std::strlen(tName), sizeof shortName - 1));
   pthread_setname_np(pthread_self(), shortName);
 }
 
