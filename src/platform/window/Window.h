@@ -19,6 +19,8 @@ struct WindowDesc {
   int height = 600;
   // Full screen covers the desktop at its own mode; the back buffer is scaled into it.
   bool fullScreen = false;
+  // A windowed game has no frame, like a popup window; false gives the usual frame.
+  bool borderless = true;
   // Default framebuffer of the GL surface (the context itself is the device layer's: 3.3 core).
   int depthBits = 24;
   int stencilBits = 8;
@@ -112,5 +114,8 @@ void CaptureCursor(bool capture);
 bool IsCursorCaptured();
 // Keeps the cursor inside the window.
 void ConfineCursor(bool confine);
+// Whether the window system lets the game move the pointer: -1 asks the video
+// driver (Wayland refuses), 0 refused, 1 allowed. For tests and odd drivers.
+void SetWarpAllowed(int allowed);
 
 }  // namespace plat::window
