@@ -14,5 +14,6 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err);
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
+int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -1,0 +1,733 @@
+#include "demo/Builder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/Scrambler.h"
+#include "core/TextReader.h"
+#include "demo/Recipes.h"
+#include "packages/PackWriter.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
+
+namespace fs = std::filesystem;
+
+namespace demo {
+
+namespace {
+
+// Raise when the builder's output for unchanged sources changes, so that old
+// folders are made again.
+constexpr const char* kBuilderVersion = "demo-1";
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Backslashed(std::string_view s) {
+  std::string out(s);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+bool ReadHost(const fs::path& p, std::vector<std::uint8_t>& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteHost(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  fs::path tmp = p;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush()) return false;
+  }
+  fs::rename(tmp, p, ec);
+  if (ec) fs::remove(tmp, ec);
+  return !ec;
+}
+
+struct Hasher {
+  std::uint64_t h = 1469598103934665603ull;
+  void Add(const void* data, std::size_t n) {
+    auto p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  void Add(std::string_view s) {
+    Add(s.data(), s.size());
+    Add("\0", 1);
+  }
+  void Add(const std::vector<std::uint8_t>& v) {
+    std::uint64_t n = v.size();
+    Add(&n, sizeof n);
+    Add(v.data(), v.size());
+  }
+  std::string Hex() const {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+  }
+};
+
+bool ValidUtf8(const std::vector<std::uint8_t>& s, std::size_t& badAt) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::uint8_t c = s[i];
+    int extra = c < 0x80 ? 0 : (c & 0xe0) == 0xc0 ? 1 : (c & 0xf0) == 0xe0 ? 2 : (c & 0xf8) == 0xf0 ? 3 : -1;
+    if (extra < 0 || (extra == 1 && c < 0xc2) || i + std::size_t(extra) >= s.size()) {
+      badAt = i;
+      return false;
+    }
+    for (int k = 1; k <= extra; ++k)
+      if ((s[i + std::size_t(k)] & 0xc0) != 0x80) {
+        badAt = i;
+        return false;
+      }
+    i += std::size_t(extra) + 1;
+  }
+  return true;
+}
+
+bool IsBinaryExtension(const std::string& rel) {
+  static const std::set<std::string> kBinary = {"wav", "tga", "bmp", "jpg", "png", "mp3", "bin", "sqp", "sqi", "bik"};
+  std::size_t dot = rel.find_last_of('.');
+  std::size_t slash = rel.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return kBinary.count(Lower(rel.substr(dot + 1))) != 0;
+}
+
+// Every regular file below `root`, as sorted relative paths with slashes.
+std::vector<std::string> ListFiles(const fs::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return out;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string rel = fs::relative(it->path(), root, ec).generic_string();
+    std::string name = it->path().filename().string();
+    // Editor leftovers are not sources.
+    if (name.empty() || name[0] == '.' || name.back() == '~') continue;
+    out.push_back(rel);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The printf conversions of a text, e.g. "%s %d"; "%%" is no conversion.
+std::string Placeholders(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < text.size() && std::string_view("-+ #0123456789.hlLqjzt").find(text[j]) != std::string_view::npos) ++j;
+    std::string conv = "%";
+    if (j < text.size()) conv += text[j];
+    if (!out.empty()) out += ' ';
+    out += conv;
+    i = j;
+  }
+  return out;
+}
+
+// --- Targets ----------------------------------------------------------------
+
+// Where an output lives: a game path on disk, or a member of a pack (kept in the stage).
+struct OutputRef {
+  std::string pack;  // empty: on disk
+  std::string gamePath;
+  std::string Key() const { return (pack.empty() ? "disk:" : "stage:" + pack + ":") + gamePath; }
+};
+
+struct Target {
+  std::string id;
+  std::string hash;
+  std::function<bool(std::vector<BuiltFile>&, std::string&)> make;
+};
+
+struct ManifestEntry {
+  std::string hash;
+  std::vector<std::string> outputs;  // OutputRef keys
+};
+
+class Build {
+ public:
+  Build(const BuildOptions& o, BuildReport& r) : opt_(o), report_(r) {
+    data_ = fs::path(o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
+    out_ = fs::path(o.outDir);
+    cache_ = out_ / ".sqdemo";
+    stage_ = cache_ / "stage";
+  }
+
+  bool Run();
+
+ private:
+  bool Fail(const std::string& why) {
+    if (report_.error.empty()) report_.error = why;
+    return false;
+  }
+  std::string GameFile(const std::string& gamePath) const {
+    // Host path of the game folder + the game path; the file layer matches
+    // every component without regard to case and keeps new names as spelled.
+    return plat::text::Utf8ToCp1251(out_.string()) + "\\" + gamePath;
+  }
+  fs::path StagePath(const std::string& pack, const std::string& gamePath) const {
+    std::string rel = gamePath;
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    return stage_ / pack / rel;
+  }
+  bool OutputExists(const std::string& key) const;
+  void RemoveOutput(const std::string& key);
+  bool WriteOutput(const BuiltFile& f);
+
+  bool LoadManifest();
+  bool SaveManifest();
+  bool CollectTargets();
+  bool MakePacks();
+
+  const BuildOptions& opt_;
+  BuildReport& report_;
+  fs::path data_, out_, cache_, stage_;
+  GameLayout layout_;
+  std::vector<Target> targets_;
+  std::map<std::string, ManifestEntry> old_, new_;
+};
+
+bool Build::OutputExists(const std::string& key) const {
+  if (key.rfind("disk:", 0) == 0) return plat::fs::IsFile(GameFile(key.substr(5)));
+  if (key.rfind("stage:", 0) == 0) {
+    std::size_t colon = key.find(':', 6);
+    if (colon == std::string::npos) return false;
+    std::error_code ec;
+    return fs::is_regular_file(StagePath(key.substr(6, colon - 6), key.substr(colon + 1)), ec);
+  }
+  if (key.rfind("pack:", 0) == 0) {
+    std::string base = key.substr(5);
+    return plat::fs::IsFile(GameFile(base + ".sqp")) && plat::fs::IsFile(GameFile(base + ".sqi"));
+  }
+  return false;
+}
+
+void Build::RemoveOutput(const std::string& key) {
+  if (key.rfind("disk:", 0) == 0) {
+    plat::fs::Remove(GameFile(key.substr(5)));
+  } else if (key.rfind("stage:", 0) == 0) {
+    std::size_t colon = key.find(':', 6);
+    if (colon == std::string::npos) return;
+    std::error_code ec;
+    fs::remove(StagePath(key.substr(6, colon - 6), key.substr(colon + 1)), ec);
+  } else if (key.rfind("pack:", 0) == 0) {
+    plat::fs::Remove(GameFile(key.substr(5) + ".sqp"));
+    plat::fs::Remove(GameFile(key.substr(5) + ".sqi"));
+  }
+}
+
+bool Build::WriteOutput(const BuiltFile& f) {
+  if (!f.pack.empty()) {
+    if (std::find(layout_.packs.begin(), layout_.packs.end(), f.pack) == layout_.packs.end())
+      return Fail(f.gamePath + ": pack \"" + f.pack + "\" is not declared in layout.txt");
+    if (!WriteHost(StagePath(f.pack, f.gamePath), f.bytes)) return Fail("cannot write the stage copy of " + f.gamePath);
+    return true;
+  }
+  std::string path = GameFile(f.gamePath);
+  std::size_t slash = path.find_last_of('\\');
+  plat::fs::MakeFolder(path.substr(0, slash));
+  if (!plat::fs::WriteAtomic(path, f.bytes.data(), f.bytes.size())) return Fail("cannot write " + f.gamePath);
+  return true;
+}
+
+bool Build::LoadManifest() {
+  std::ifstream in(cache_ / "manifest.txt");
+  std::string line;
+  if (!in || !std::getline(in, line) || line != std::string("sqdemo manifest ") + kBuilderVersion) return true;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string hash, id, out;
+    if (!std::getline(ls, hash, '\t') || !std::getline(ls, id, '\t')) continue;
+    ManifestEntry e{hash, {}};
+    while (std::getline(ls, out, '\t'))
+      if (!out.empty()) e.outputs.push_back(out);
+    old_[id] = e;
+  }
+  return true;
+}
+
+bool Build::SaveManifest() {
+  std::string text = std::string("sqdemo manifest ") + kBuilderVersion + "\n";
+  for (const auto& [id, e] : new_) {
+    text += e.hash + "\t" + id;
+    for (const auto& o : e.outputs) text += "\t" + o;
+    text += "\n";
+  }
+  if (!WriteHost(cache_ / "manifest.txt", std::vector<std::uint8_t>(text.begin(), text.end())))
+    return Fail("cannot write the build manifest");
+  return true;
+}
+
+bool Build::CollectTargets() {
+  // Keyword text files and other game files, one target each.
+  fs::path gameDir = data_ / "game";
+  for (const std::string& rel : ListFiles(gameDir)) {
+    std::string gamePath = Backslashed(rel);
+    fs::path src = gameDir / rel;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
+    bool binary = IsBinaryExtension(rel);
+    bool scrambled = !binary && layout_.IsScrambled(gamePath);
+    bool local = Lower(gamePath) == "local.txt";
+    Hasher h;
+    h.Add(kBuilderVersion);
+    h.Add(gamePath);
+    h.Add(bytes);
+    h.Add(scrambled ? "scrambled" : binary ? "binary" : "plain");
+    if (local)
+      for (const auto& f : layout_.formats) h.Add(std::to_string(f.id) + f.placeholders);
+    targets_.push_back(
+        Target{"game:" + gamePath, h.Hex(),
+               [this, bytes, gamePath, binary, scrambled, local](std::vector<BuiltFile>& out, std::string& err) {
+                 BuiltFile f{gamePath, {}, ""};
+                 if (binary) {
+                   f.bytes = bytes;
+                 } else {
+                   if (local) {
+                     std::vector<std::uint8_t> plain;
+                     if (!ConvertTextSource(bytes, false, plain, err)) return false;
+                     // The check reads line feeds only, as the game sees the descrambled file.
+                     plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
+                     if (!CheckLocalStrings(plain, layout_, err)) return false;
+                   }
+                   if (!ConvertTextSource(bytes, scrambled, f.bytes, err)) return false;
+                 }
+                 out.push_back(std::move(f));
+                 return true;
+               }});
+  }
+
+  // Pictures: every recipe depends on itself and on the palette.
+  fs::path picDir = data_ / "pictures";
+  std::vector<std::uint8_t> paletteBytes;
+  ReadHost(picDir / "Palette.txt", paletteBytes);
+  for (const std::string& rel : ListFiles(picDir)) {
+    if (Lower(fs::path(rel).extension().string()) != ".pic") continue;
+    fs::path src = picDir / rel;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
+    Hasher h;
+    h.Add(kBuilderVersion);
+    h.Add(bytes);
+    h.Add(paletteBytes);
+    // The fonts the system offers shape the text: a different face is a change.
+    for (const char* face : {"DejaVu Sans", "DejaVu Sans:bold", "Liberation Sans Narrow:bold"})
+      h.Add(Fonts::Get().FileFor(face));
+    std::string palettePath = (picDir / "Palette.txt").string();
+    targets_.push_back(Target{"pic:" + rel, h.Hex(), [src, palettePath](std::vector<BuiltFile>& out, std::string& err) {
+                                Palette pal;
+                                if (fs::exists(palettePath) && !LoadPalette(palettePath, pal, err)) return false;
+                                return RunPictureRecipe(src.string(), pal, out, nullptr, err);
+                              }});
+  }
+
+  fs::path sndDir = data_ / "sounds";
+  for (const std::string& rel : ListFiles(sndDir)) {
+    if (Lower(fs::path(rel).extension().string()) != ".snd") continue;
+    fs::path src = sndDir / rel;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
+    Hasher h;
+    h.Add(kBuilderVersion);
+    h.Add(bytes);
+    targets_.push_back(Target{"snd:" + rel, h.Hex(), [src](std::vector<BuiltFile>& out, std::string& err) {
+                                return RunSoundRecipe(src.string(), out, err);
+                              }});
+  }
+  return true;
+}
+
+bool Build::MakePacks() {
+  for (const std::string& pack : layout_.packs) {
+    // Members: the fixed ones under data/packs/<pack>/ and those the recipes staged.
+    std::map<std::string, fs::path> members;  // upper-cased name -> source
+    std::map<std::string, std::string> spelled;
+    for (const fs::path& root : {data_ / "packs" / pack, stage_ / pack})
+      for (const std::string& rel : ListFiles(root)) {
+        std::string name = Backslashed(rel);
+        std::string key = Lower(name);
+        if (members.count(key)) return Fail("pack " + pack + ": member " + name + " is made twice");
+        members[key] = root / rel;
+        spelled[key] = name;
+      }
+    Hasher h;
+    h.Add(kBuilderVersion);
+    std::map<std::string, std::vector<std::uint8_t>> contents;
+    for (const auto& [key, src] : members) {
+      std::vector<std::uint8_t> bytes;
+      if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
+      h.Add(spelled[key]);
+      h.Add(bytes);
+      contents[key] = std::move(bytes);
+    }
+    std::string id = "pack:" + pack;
+    ManifestEntry e{h.Hex(), {id}};
+    auto it = old_.find(id);
+    if (!opt_.force && it != old_.end() && it->second.hash == e.hash && OutputExists(id)) {
+      ++report_.upToDate;
+      new_[id] = e;
+      continue;
+    }
+    PackWriter writer(GameFile(pack));
+    for (const auto& [key, bytes] : contents)
+      if (!writer.Add(spelled[key], bytes.data(), bytes.size(), 4, 0))
+        return Fail("pack " + pack + ": " + writer.Error());
+    if (!writer.Finish()) return Fail("pack " + pack + ": " + writer.Error());
+    new_[id] = e;
+    ++report_.built;
+    report_.lines.push_back("pack    " + pack + " (" + std::to_string(contents.size()) + " members)");
+  }
+  return true;
+}
+
+bool Build::Run() {
+  if (out_.empty()) return Fail("no output folder given");
+  std::error_code ec;
+  if (!fs::is_directory(data_, ec)) return Fail("no data folder at " + data_.string());
+  fs::create_directories(out_, ec);
+  if (!fs::is_directory(out_, ec)) return Fail("cannot make the folder " + out_.string());
+  plat::fs::InvalidateCache();
+
+  std::string err;
+  if (!LoadLayout((data_ / "layout.txt").string(), layout_, err)) return Fail(err);
+  if (!opt_.force) LoadManifest();
+
+  // Folders first, so that files land in them whatever case their paths use.
+  for (const std::string& folder : layout_.folders)
+    if (!plat::fs::MakeFolder(GameFile(folder))) return Fail("cannot make the folder " + folder);
+
+  if (!CollectTargets()) return false;
+
+  std::set<std::string> ids;
+  for (Target& t : targets_) {
+    ids.insert(t.id);
+    auto it = old_.find(t.id);
+    bool fresh = it != old_.end() && it->second.hash == t.hash &&
+                 std::all_of(it->second.outputs.begin(), it->second.outputs.end(),
+                             [this](const std::string& k) { return OutputExists(k); });
+    if (fresh) {
+      new_[t.id] = it->second;
+      report_.upToDate += int(it->second.outputs.size());
+      continue;
+    }
+    std::vector<BuiltFile> files;
+    err.clear();
+    if (!t.make(files, err)) return Fail(err.empty() ? t.id + ": failed" : err);
+    ManifestEntry e{t.hash, {}};
+    std::set<std::string> seen;
+    for (const BuiltFile& f : files) {
+      OutputRef ref{f.pack, f.gamePath};
+      if (!seen.insert(Lower(ref.Key())).second) return Fail(t.id + ": makes " + f.gamePath + " twice");
+      if (!WriteOutput(f)) return false;
+      e.outputs.push_back(ref.Key());
+      ++report_.built;
+      report_.lines.push_back((f.pack.empty() ? "file    " : "member  " + f.pack + ": ") + f.gamePath);
+    }
+    // What this source made before and no longer makes goes away.
+    if (it != old_.end())
+      for (const std::string& k : it->second.outputs)
+        if (!seen.count(Lower(k))) {
+          RemoveOutput(k);
+          ++report_.removed;
+        }
+    new_[t.id] = e;
+  }
+  // Outputs of sources that are gone.
+  for (const auto& [id, e] : old_)
+    if (!ids.count(id) && id.rfind("pack:", 0) != 0)
+      for (const std::string& k : e.outputs) {
+        RemoveOutput(k);
+        ++report_.removed;
+        report_.lines.push_back("removed " + k);
+      }
+
+  // Two sources must not make the same file.
+  std::map<std::string, std::string> owner;
+  for (const auto& [id, e] : new_)
+    for (const std::string& k : e.outputs) {
+      auto [pos, inserted] = owner.emplace(Lower(k), id);
+      if (!inserted) return Fail(k + " is made by both " + pos->second + " and " + id);
+    }
+
+  if (!MakePacks()) return false;
+  for (const auto& [id, e] : old_)
+    if (id.rfind("pack:", 0) == 0 && !new_.count(id)) {
+      RemoveOutput(id);
+      ++report_.removed;
+    }
+  return SaveManifest();
+}
+
+}  // namespace
+
+// --- Layout -------------------------------------------------------------------
+
+bool GameLayout::IsScrambled(std::string_view gamePath) const {
+  std::string p = Lower(Backslashed(gamePath));
+  for (const std::string& x : plain)
+    if (p == Lower(x)) return false;
+  for (const std::string& s : scrambled) {
+    std::string l = Lower(s);
+    if (!l.empty() && l.back() == '\\' ? p.rfind(l, 0) == 0 : p == l) return true;
+  }
+  return false;
+}
+
+bool LoadLayout(const std::string& hostPath, GameLayout& layout, std::string& error) {
+  TextReader r;
+  if (!r.Open(hostPath, false)) {
+    error = hostPath + ": cannot be read";
+    return false;
+  }
+  auto quoted = [&](const std::string& key, std::string& out) {
+    std::string next = r.PeekToken();
+    r.Rewind();
+    if (next.empty() || next[0] != '"') {
+      error = hostPath + ": " + key + " takes a quoted text, found '" + next + "'";
+      return false;
+    }
+    out = Backslashed(r.ReadQuoted());
+    return true;
+  };
+  while (!r.AtEnd()) {
+    std::string key = r.ReadToken();
+    if (key.empty()) break;
+    std::string value;
+    if (key == "Folder" || key == "Scrambled" || key == "Plain" || key == "Pack") {
+      if (!quoted(key, value)) return false;
+      if (value.empty() || value.find("..") != std::string::npos || value[0] == '\\') {
+        error = hostPath + ": bad path '" + value + "' after " + key;
+        return false;
+      }
+      if (key == "Folder") layout.folders.push_back(value);
+      if (key == "Scrambled") layout.scrambled.push_back(value);
+      if (key == "Plain") layout.plain.push_back(value);
+      if (key == "Pack") layout.packs.push_back(value);
+    } else if (key == "Format") {
+      std::string num = r.ReadToken();
+      int id = -1;
+      auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), id);
+      if (ec != std::errc() || p != num.data() + num.size() || id < 0 || id > 1023) {
+        error = hostPath + ": Format takes a string number 0..1023, found '" + num + "'";
+        return false;
+      }
+      std::string next = r.PeekToken();
+      r.Rewind();
+      if (next.empty() || next[0] != '"') {
+        error = hostPath + ": Format " + num + " takes its placeholders in quotes";
+        return false;
+      }
+      layout.formats.push_back({id, Placeholders(r.ReadQuoted())});
+    } else {
+      error = hostPath + ": unknown key '" + key + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+// --- Text sources ---------------------------------------------------------------
+
+bool ConvertTextSource(const std::vector<std::uint8_t>& source, bool scrambled, std::vector<std::uint8_t>& out,
+                       std::string& error) {
+  std::size_t bad = 0;
+  if (!ValidUtf8(source, bad)) {
+    error = "not UTF-8 text (byte " + std::to_string(bad) + ")";
+    return false;
+  }
+  std::string text =
+      plat::text::Utf8ToCp1251(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()));
+  // Sources may come with CR LF from an editor; the game files decide their own line ends.
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  if (scrambled) {
+    out.assign(text.begin(), text.end());
+    ScrambleBytes(out.data(), out.size(), kDataFileScrambleState);
+  } else {
+    out = PlainText(text);
+  }
+  return true;
+}
+
+bool CheckLocalStrings(const std::vector<std::uint8_t>& plain, const GameLayout& layout, std::string& error) {
+  TextReader r(plain.data(), plain.size(), false);
+  std::string language = r.ReadToken();
+  if (language.empty() || !std::all_of(language.begin(), language.end(),
+                                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); })) {
+    error = "local.txt: the first word must be the language name in letters, found '" + language + "'";
+    return false;
+  }
+  std::map<int, std::string> seen;
+  while (!r.AtEnd()) {
+    std::string num = r.ReadToken();
+    if (num.empty()) break;
+    int id = -1;
+    auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), id);
+    if (ec != std::errc() || p != num.data() + num.size()) {
+      error = "local.txt: expected a string number, found '" + num + "'";
+      return false;
+    }
+    std::string next = r.PeekToken();
+    r.Rewind();
+    if (next.empty() || next[0] != '"') {
+      error = "local.txt: string " + num + " has no quoted text";
+      return false;
+    }
+    std::string text = r.ReadQuoted();
+    if (id < 0 || id > 1023) {
+      error = "local.txt: string number " + num + " is outside 0..1023";
+      return false;
+    }
+    if (!seen.emplace(id, text).second) {
+      error = "local.txt: string " + num + " is defined twice";
+      return false;
+    }
+    if (text.size() > 1023) {
+      error = "local.txt: string " + num + " is longer than 1023 characters";
+      return false;
+    }
+  }
+  std::map<int, std::string> wanted;
+  for (const auto& f : layout.formats) wanted[f.id] = f.placeholders;
+  for (const auto& [id, text] : seen) {
+    std::string have = Placeholders(text);
+    auto it = wanted.find(id);
+    std::string want = it == wanted.end() ? std::string() : it->second;
+    if (have != want) {
+      error = "local.txt: string " + std::to_string(id) + " holds the placeholders \"" + have + "\" but " +
+              (want.empty() ? std::string("is not used as a format") : "is formatted with \"" + want + "\"");
+      return false;
+    }
+  }
+  for (const auto& [id, want] : wanted)
+    if (!seen.count(id)) {
+      error = "local.txt: the format string " + std::to_string(id) + " is missing";
+      return false;
+    }
+  return true;
+}
+
+std::string DefaultDataDir() {
+#ifdef SQ_SOURCE_DIR
+  return std::string(SQ_SOURCE_DIR) + "/data";
+#else
+  return "data";
+#endif
+}
+
+bool BuildDemoFolder(const BuildOptions& options, BuildReport& report) {
+  Build b(options, report);
+  return b.Run();
+}
+
+// --- Contact sheet --------------------------------------------------------------
+
+namespace {
+
+// Box-filtered reduction to fit `maxW` x `maxH`; pictures that fit stay as they are.
+Image Shrink(const Image& src, int maxW, int maxH) {
+  if (src.width <= maxW && src.height <= maxH) return src;
+  float f = std::min(float(maxW) / float(src.width), float(maxH) / float(src.height));
+  int w = std::max(1, int(src.width * f)), h = std::max(1, int(src.height * f));
+  Image out(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int x0 = x * src.width / w, x1 = std::max(x0 + 1, (x + 1) * src.width / w);
+      int y0 = y * src.height / h, y1 = std::max(y0 + 1, (y + 1) * src.height / h);
+      long a = 0, r = 0, g = 0, b = 0, n = 0;
+      for (int j = y0; j < y1; ++j)
+        for (int i = x0; i < x1; ++i) {
+          std::uint32_t c = src.At(i, j);
+          a += AlphaOf(c);
+          r += RedOf(c) * AlphaOf(c);
+          g += GreenOf(c) * AlphaOf(c);
+          b += BlueOf(c) * AlphaOf(c);
+          ++n;
+        }
+      out.At(x, y) = a ? Argb(int(a / n), int(r / a), int(g / a), int(b / a)) : 0;
+    }
+  return out;
+}
+
+}  // namespace
+
+bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& error) {
+  fs::path data(dataDir.empty() ? DefaultDataDir() : dataDir);
+  fs::path picDir = data / "pictures";
+  Palette pal;
+  if (fs::exists(picDir / "Palette.txt") && !LoadPalette((picDir / "Palette.txt").string(), pal, error)) return false;
+  std::vector<Sprite> sprites;
+  for (const std::string& rel : ListFiles(picDir)) {
+    if (Lower(fs::path(rel).extension().string()) != ".pic") continue;
+    std::vector<BuiltFile> files;
+    if (!RunPictureRecipe((picDir / rel).string(), pal, files, &sprites, error)) return false;
+  }
+  if (sprites.empty()) {
+    error = "no pictures under " + picDir.string();
+    return false;
+  }
+
+  // Rows of cells, each sprite above its name, on a neutral checkered ground
+  // so that transparent parts show.
+  const int kSheetW = 1480, kPad = 14, kLabelH = 16, kMaxW = 520, kMaxH = 400;
+  struct Cell {
+    Image img;
+    std::string label;
+    int x, y, w;
+  };
+  std::vector<Cell> cells;
+  int x = kPad, y = kPad + 36, rowH = 0;
+  for (const Sprite& s : sprites) {
+    Image img = Shrink(s.image, kMaxW, kMaxH);
+    TextSize ts;
+    Fonts::Get().Measure(s.gamePath, "DejaVu Sans", 10, 0, ts);
+    int w = std::max(img.width, std::min(ts.width, 300));
+    if (x + w > kSheetW - kPad && x > kPad) {
+      x = kPad;
+      y += rowH + kLabelH + kPad;
+      rowH = 0;
+    }
+    cells.push_back({img, s.gamePath, x, y, w});
+    x += w + kPad;
+    rowH = std::max(rowH, img.height);
+  }
+  int height = y + rowH + kLabelH + kPad;
+  sheet = Image(kSheetW, height, 0xff2a2c28);
+  Painter p(sheet, pal);
+  p.Text(kPad, 6, kSheetW - 2 * kPad, 26, "SQ Project - interface pictures of the demo game folder", "DejaVu Sans:bold",
+         16, 1, 0xffe6dcb9, Align::kLeft, false);
+  for (const Cell& c : cells) {
+    for (int j = 0; j < c.img.height; ++j)
+      for (int i = 0; i < c.img.width; ++i) {
+        std::uint32_t ground = ((i / 8 + j / 8) & 1) ? 0xff5a5c58 : 0xff4a4c48;
+        sheet.At(c.x + i, c.y + j) = BlendOver(ground, c.img.At(i, j));
+      }
+    p.Text(c.x, c.y + c.img.height + 1, c.w, kLabelH, c.label, "DejaVu Sans", 10, 0, 0xffc8c8c0, Align::kLeft, false);
+  }
+  return true;
+}
+
+}  // namespace demo

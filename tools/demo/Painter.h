@@ -1,0 +1,106 @@
+// The demo builder's small 2D painter: filled and framed rectangles,
+// gradients, bevels, anti-aliased polygons and discs, surface grain, and text
+// through FreeType with faces found by fontconfig. On top of these, the house
+// style of the game's interface (panels, plates, buttons, fields) so that every
+// picture shares one look; its colours come from a named palette.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "demo/Image.h"
+
+namespace demo {
+
+enum class Align { kLeft, kCentre, kRight };
+
+struct PointF {
+  float x = 0, y = 0;
+};
+
+// Named colours. The house-style widgets read the names listed in
+// Palette::kStyleNames; a missing one falls back to the built-in value.
+class Palette {
+ public:
+  Palette();
+  void Set(const std::string& name, std::uint32_t argb) { colours_[name] = argb; }
+  bool Has(const std::string& name) const { return colours_.count(name) != 0; }
+  std::uint32_t Get(const std::string& name) const;
+  const std::map<std::string, std::uint32_t>& All() const { return colours_; }
+
+ private:
+  std::map<std::string, std::uint32_t> colours_;
+};
+
+// Text metrics of one face at one pixel size.
+struct TextSize {
+  int width = 0;
+  int ascent = 0;   // pixels above the baseline
+  int descent = 0;  // pixels below the baseline (positive)
+};
+
+// Faces are fontconfig patterns ("DejaVu Sans:bold"); the file found is
+// remembered per pattern. Text is UTF-8.
+class Fonts {
+ public:
+  static Fonts& Get();
+  // The font file fontconfig picks for a pattern, or "" when none.
+  std::string FileFor(const std::string& pattern);
+  bool Measure(std::string_view utf8, const std::string& pattern, int pixelSize, int tracking, TextSize& out);
+  // Draws with the baseline at y; false when the face cannot be loaded.
+  bool Draw(Image& img, float x, float baseline, std::string_view utf8, const std::string& pattern, int pixelSize,
+            int tracking, std::uint32_t colour);
+  ~Fonts();
+
+ private:
+  Fonts();
+  void* FaceFor(const std::string& pattern, int pixelSize);
+  void* library_ = nullptr;
+  std::map<std::string, void*> faces_;
+  std::map<std::string, std::string> files_;
+};
+
+class Painter {
+ public:
+  Painter(Image& img, const Palette& palette) : img_(img), pal_(palette) {}
+
+  // Primitive operations; colours blend over what is there.
+  void Clear(std::uint32_t argb);  // replaces every pixel
+  void Fill(int x, int y, int w, int h, std::uint32_t argb);
+  void Replace(int x, int y, int w, int h, std::uint32_t argb);  // no blending
+  void GradientV(int x, int y, int w, int h, std::uint32_t top, std::uint32_t bottom);
+  void GradientH(int x, int y, int w, int h, std::uint32_t left, std::uint32_t right);
+  void Frame(int x, int y, int w, int h, int thickness, std::uint32_t argb);
+  // Raised edges: light along the top and left, dark along the bottom and right.
+  void Bevel(int x, int y, int w, int h, int width, std::uint32_t light, std::uint32_t dark);
+  void Polygon(const std::vector<PointF>& points, std::uint32_t argb);
+  void Line(float x0, float y0, float x1, float y1, float width, std::uint32_t argb);
+  void Disc(float cx, float cy, float r, std::uint32_t argb);
+  void Ring(float cx, float cy, float r, float width, std::uint32_t argb);
+  // Fine deterministic grain: brightness varies by up to `amount` (0..255).
+  void Grain(int x, int y, int w, int h, int amount, std::uint32_t seed);
+  // Diagonal hazard-free hatching of faint lines, `step` pixels apart.
+  void Hatch(int x, int y, int w, int h, int step, std::uint32_t argb);
+  bool Text(int x, int y, int w, int h, std::string_view utf8, const std::string& face, int size, int tracking,
+            std::uint32_t argb, Align align, bool shadow);
+
+  // House style.
+  void Panel(int x, int y, int w, int h);  // raised olive plate with rivets
+  void Inset(int x, int y, int w, int h);  // sunken dark well (text areas, tracks)
+  void TitleBar(int x, int y, int w, int h, std::string_view label);
+  // States: 0 normal, 1 lit (hover / pressed look), 2 pressed (pushed in), 3 disabled.
+  void Button(int x, int y, int w, int h, std::string_view label, int state);
+  void Field(int x, int y, int w, int h, bool focused);
+  void Rivet(float cx, float cy, float r);
+
+  const Palette& palette() const { return pal_; }
+  Image& image() { return img_; }
+
+ private:
+  Image& img_;
+  const Palette& pal_;
+};
+
+}  // namespace demo
