@@ -1,0 +1,275 @@
+#include "core/Options.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+
+Config gConfig;
+int MaxCivilians = -1;
+ConfigHooks gConfigHooks;
+
+namespace {
+
+struct FormatName {
+  const char* name;
+  int value;
+};
+constexpr FormatName kFormatNames[] = {
+    {"D3DFMT_A8R8G8B8", fmtA8R8G8B8}, {"D3DFMT_A4R4G4B4", fmtA4R4G4B4}, {"D3DFMT_X8R8G8B8", fmtX8R8G8B8},
+    {"D3DFMT_X4R4G4B4", fmtX4R4G4B4}, {"D3DFMT_R5G6B5", fmtR5G6B5},
+};
+
+// How a field is read and written.
+enum class Kind {
+  kSection,    // a comment line, written as a key
+  kBool,       // read as a boolean, written as a byte
+  kBoolAsInt,  // read as a boolean, written as an int
+  kInt,        //
+  kFloat,      //
+  kText,       // quoted, cut to its array
+  kFormat,     // TextureFormat: a format name or number
+  kMusic,      // MusicEnable: through SetMusicEnabled
+  kReadAsOff,  // ShowVideo, ShouldPlayPromo: read, then off whatever the file says
+  kCivilians,  // MaxCivilians: the global integer
+};
+
+struct Field {
+  const char* key;
+  Kind kind;
+  void* value;
+  std::size_t size;  // text capacity
+};
+
+// The keys in the order they are written; one table serves reading and writing.
+auto Fields(const Config& config) {
+  auto& c = const_cast<Config&>(config);
+#define F(kind, name) \
+  Field { #name, kind, &c.name, sizeof c.name }
+  return std::to_array<Field>({
+      {"// Video parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kBool, FullScreen),
+      F(Kind::kInt, ScreenSizeX),
+      F(Kind::kInt, ScreenSizeY),
+      F(Kind::kInt, MinDepthBits),
+      F(Kind::kInt, MinStencilBits),
+      F(Kind::kFormat, TextureFormat),
+      F(Kind::kBool, CompressedTextures),
+      F(Kind::kInt, ShadowDetails),
+      F(Kind::kBoolAsInt, PhrasesEnable),
+      F(Kind::kInt, MusicVolume),
+      F(Kind::kInt, GammaValue),
+      F(Kind::kBool, SpecularMaps),
+      F(Kind::kBool, Highlights),
+      F(Kind::kBool, TransparentBrokenWindows),
+      F(Kind::kBool, Filtering),
+      F(Kind::kBool, HiResTextures),
+      F(Kind::kBool, OneBitAlphaTrees),
+      {"\n// Music & sound parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kBool, FXSoundEnable),
+      F(Kind::kFloat, FXSoundVolume),
+      F(Kind::kBool, AmbientSoundEnable),
+      F(Kind::kFloat, AmbientSoundVolume),
+      F(Kind::kMusic, MusicEnable),
+      {"\n// UI parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kBool, StartMainMenu),
+      F(Kind::kReadAsOff, ShowVideo),
+      F(Kind::kReadAsOff, ShouldPlayPromo),
+      F(Kind::kBool, FastStartEnabled),
+      F(Kind::kBool, DrawActionIcons),
+      {"\n// Control parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kBool, AlternativeControl),
+      {"\n// Camera parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kBool, PositionCameraImmediately),
+      {"\n// AutoSave parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kBool, ASEnable),
+      F(Kind::kBool, ASOnCombat),
+      F(Kind::kBool, ASOnCombatEnd),
+      F(Kind::kInt, ASInterval),
+      {"\n// Slomo parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kBool, SlomoEnabled),
+      {"MaxCivilians", Kind::kCivilians, &MaxCivilians, sizeof MaxCivilians},
+      {"\n// Multiplayer parameters", Kind::kSection, nullptr, 0},
+      F(Kind::kFloat, SynchPosInterval),
+      F(Kind::kText, LastScenario),
+      F(Kind::kInt, LastProvider),
+      F(Kind::kInt, LastDeviceIndex),
+      F(Kind::kText, LastAddress),
+      F(Kind::kInt, LastPort),
+      F(Kind::kText, LastPlayerName),
+  });
+#undef F
+}
+
+void CopyText(char* out, std::size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
+
+}  // namespace
+
+const char* TextureFormatName(int format) {
+  for (const FormatName& f : kFormatNames)
+    if (f.value == format) return f.name;
+  return nullptr;
+}
+
+void Config::SetDefaults() {
+  FullScreen = 1;
+  ScreenSizeX = 1024;
+  ScreenSizeY = 768;
+  MinDepthBits = 16;
+  MinStencilBits = 0;
+  TextureFormat = fmtA8R8G8B8;
+  CompressedTextures = 0;
+  ShadowDetails = 0;
+  PhrasesEnable = 1;
+  MusicVolume = -4000;
+  GammaValue = 128;
+  SpecularMaps = 0;
+  Highlights = 0;
+  TransparentBrokenWindows = 0;
+  Filtering = 0;
+  HiResTextures = 0;
+  OneBitAlphaTrees = 0;
+  FXSoundEnable = 1;
+  FXSoundVolume = 1.0f;
+  AmbientSoundEnable = 1;
+  AmbientSoundVolume = 0.6f;
+  MusicEnable = 1;
+  StartMainMenu = 1;
+  ShowVideo = 0;
+  ShouldPlayPromo = 0;
+  FastStartEnabled = 1;
+  DrawActionIcons = 1;
+  AlternativeControl = 0;
+  PositionCameraImmediately = 0;
+  ASEnable = 1;
+  ASOnCombat = 1;
+  ASOnCombatEnd = 1;
+  ASInterval = 2;
+  SlomoEnabled = 1;
+  SynchPosInterval = 1.0f;
+  CopyText(LastScenario, sizeof LastScenario, "--**--**--**--");
+  LastProvider = 0;
+  LastDeviceIndex = 0;
+  CopyText(LastAddress, sizeof LastAddress, "");
+  LastPort = 0;
+  CopyText(LastPlayerName, sizeof LastPlayerName, "");
+  for (int& f : AutoCameraFlags) f = 4;
+}
+
+bool Config::Load(std::string_view path) {
+  if (gConfigHooks.loadAutoCamera) gConfigHooks.loadAutoCamera();
+  TextReader reader;
+  if (!reader.Open(path, false)) return false;
+  reader.DefineBooleans();
+  for (const FormatName& f : kFormatNames) reader.DefineInt(f.name, f.value);
+  Parse(reader);
+  return true;
+}
+
+void Config::Parse(TextReader& reader) {
+  auto fields = Fields(*this);
+  while (!reader.AtEnd()) {
+    const Field* hit = nullptr;
+    for (const Field& f : fields) {
+      if (f.kind == Kind::kSection) continue;
+      if (reader.IsKeyword(f.key, true)) {
+        hit = &f;
+        break;
+      }
+    }
+    if (!hit) {
+      reader.SkipToken();  // a key we do not know, or its values
+      continue;
+    }
+    switch (hit->kind) {
+      case Kind::kBool:
+      case Kind::kBoolAsInt:
+        *static_cast<std::uint8_t*>(hit->value) = reader.ReadBool() ? 1 : 0;
+        break;
+      case Kind::kInt:
+      case Kind::kFormat:
+      case Kind::kCivilians:
+        *static_cast<int*>(hit->value) = reader.ReadInt();
+        break;
+      case Kind::kFloat:
+        *static_cast<float*>(hit->value) = reader.ReadFloat();
+        break;
+      case Kind::kText:
+        reader.ReadQuoted(static_cast<char*>(hit->value), hit->size);
+        break;
+      case Kind::kMusic:
+        SetMusicEnabled(reader.ReadBool());
+        break;
+      case Kind::kReadAsOff:
+        reader.ReadBool();
+        *static_cast<std::uint8_t*>(hit->value) = 0;
+        break;
+      case Kind::kSection:
+        break;
+    }
+  }
+}
+
+bool Config::Save(std::string_view path) const {
+  TextWriter writer(path, false, 1024);
+  Write(writer);
+  bool ok = writer.Close();
+  if (!ok) {
+    std::string p(path);
+    LogMessage(5, "Options: could not write \"%s\"; the old file stays", p.c_str());
+  }
+  return ok;
+}
+
+void Config::Write(TextWriter& writer) const {
+  for (const Field& f : Fields(*this)) {
+    writer.WriteKey(f.key, true);
+    switch (f.kind) {
+      case Kind::kSection:
+        break;
+      case Kind::kBool:
+      case Kind::kMusic:
+      case Kind::kReadAsOff:
+        writer.WriteByte(*static_cast<const std::uint8_t*>(f.value));
+        break;
+      case Kind::kBoolAsInt:
+        writer.WriteInt(*static_cast<const std::uint8_t*>(f.value));
+        break;
+      case Kind::kInt:
+      case Kind::kCivilians:
+        writer.WriteInt(*static_cast<const int*>(f.value));
+        break;
+      case Kind::kFloat:
+        writer.WriteFloat(*static_cast<const float*>(f.value));
+        break;
+      case Kind::kText:
+        writer.WriteQuoted(static_cast<const char*>(f.value));
+        break;
+      case Kind::kFormat: {
+        // The name of the format held, so that what is read back is what was saved.
+        int format = *static_cast<const int*>(f.value);
+        if (const char* name = TextureFormatName(format))
+          writer.WriteKey(name, true);
+        else
+          writer.WriteKey(std::to_string(format), true);
+        break;
+      }
+    }
+  }
+}
+
+void Config::SetMusicEnabled(bool on) {
+  if ((MusicEnable != 0) == on) return;
+  MusicEnable = on ? 1 : 0;
+  if (gConfigHooks.setMusicEnabled) gConfigHooks.setMusicEnabled(on);
+}
+
+void Config::SetOneBitAlphaTrees(bool on) {
+  if ((OneBitAlphaTrees != 0) == on) return;
+  OneBitAlphaTrees = on ? 1 : 0;
+  if (gConfigHooks.resetDevice) gConfigHooks.resetDevice();
+}

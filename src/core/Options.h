@@ -1,0 +1,106 @@
+// The options record: video, sound, interface, control, camera, autosave,
+// slow-motion and multiplayer settings, kept in the plain keyword file
+// "Config.sqc" of the game folder. Every subsystem reads its settings from
+// the one global record gConfig.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+class TextReader;
+class TextWriter;
+
+// Direct3D format numbers that "Config.sqc" names in words.
+enum : int {
+  fmtA8R8G8B8 = 21,
+  fmtX8R8G8B8 = 22,
+  fmtR5G6B5 = 23,
+  fmtA4R4G4B4 = 26,
+  fmtX4R4G4B4 = 30,
+};
+
+constexpr int kAutoCameraEventCount = 13;
+
+struct Config {
+  // Video
+  std::uint8_t FullScreen;
+  int ScreenSizeX;
+  int ScreenSizeY;
+  int MinDepthBits;
+  int MinStencilBits;
+  int TextureFormat;  // a Direct3D format number
+  std::uint8_t CompressedTextures;
+  int ShadowDetails;
+  std::uint8_t PhrasesEnable;
+  int MusicVolume;  // hundredths of a decibel, for the music stream
+  int GammaValue;
+  std::uint8_t SpecularMaps;
+  std::uint8_t Highlights;
+  std::uint8_t TransparentBrokenWindows;
+  std::uint8_t Filtering;
+  std::uint8_t HiResTextures;
+  std::uint8_t OneBitAlphaTrees;
+  // Music and sound
+  std::uint8_t FXSoundEnable;
+  float FXSoundVolume;
+  std::uint8_t AmbientSoundEnable;
+  float AmbientSoundVolume;
+  std::uint8_t MusicEnable;
+  // Interface
+  std::uint8_t StartMainMenu;
+  std::uint8_t ShowVideo;
+  std::uint8_t ShouldPlayPromo;
+  std::uint8_t FastStartEnabled;
+  std::uint8_t DrawActionIcons;
+  // Control and camera
+  std::uint8_t AlternativeControl;
+  std::uint8_t PositionCameraImmediately;
+  // Autosave
+  std::uint8_t ASEnable;
+  std::uint8_t ASOnCombat;
+  std::uint8_t ASOnCombatEnd;
+  int ASInterval;
+  // Slow motion
+  std::uint8_t SlomoEnabled;
+  // Multiplayer
+  float SynchPosInterval;
+  char LastScenario[32];
+  int LastProvider;
+  int LastDeviceIndex;
+  char LastAddress[256];
+  int LastPort;
+  char LastPlayerName[120];
+  // Reaction flags of the automatic camera per combat event; they belong to
+  // "AutoCamera.cfg", not to "Config.sqc".
+  int AutoCameraFlags[kAutoCameraEventCount];
+
+  Config() { SetDefaults(); }
+  void SetDefaults();
+  // Reads the file over the current values (missing keys keep theirs); false
+  // when it cannot be opened.
+  bool Load(std::string_view path);
+  void Parse(TextReader& reader);
+  // Writes every key; the old file stays when the new one cannot be written
+  // completely. Returns whether the file was written.
+  bool Save(std::string_view path) const;
+  void Write(TextWriter& writer) const;
+
+  bool IsMusicEnabled() const { return MusicEnable != 0; }
+  void SetMusicEnabled(bool on);
+  void SetOneBitAlphaTrees(bool on);
+};
+
+extern Config gConfig;
+// How many civilians a level may hold (-1: as the level says); quest scripts
+// read it. Kept in "Config.sqc" though it is no field of the record.
+extern int MaxCivilians;
+
+// The subsystems above set these when they exist; until then nothing happens.
+struct ConfigHooks {
+  void (*loadAutoCamera)() = nullptr;       // reset and read "AutoCamera.cfg"
+  void (*setMusicEnabled)(bool) = nullptr;  // start or stop the music stream
+  void (*resetDevice)() = nullptr;          // make the device again after a texture setting changed
+};
+extern ConfigHooks gConfigHooks;
+
+// "D3DFMT_A8R8G8B8" for 21 and so on; null for a number without a name.
+const char* TextureFormatName(int format);
