@@ -189,6 +189,8 @@ void TranslateKey(const SDL_KeyboardEvent& e, bool down) {
 }
 
 void TranslateText(const SDL_TextInputEvent& e) {
+  // Alt+key is a system key on Windows and types nothing.
+  if (AltHeld() && !CtrlHeld()) return;
   // 0x98 is the one byte no character maps to: it marks what 1251 cannot spell.
   std::string bytes = plat::text::Utf8ToCp1251(e.text, 0x98);
   bool attach = g.keyDownWasLast && !g.queue.empty();
@@ -467,6 +469,13 @@ bool IsFullScreen() { return g.fullScreen; }
 
 void SetWindowTitle(const char* cp1251) {
   if (g.window && cp1251) SDL_SetWindowTitle(g.window, plat::text::Cp1251ToUtf8(cp1251).c_str());
+}
+
+void SetWindowPlacement(int x, int y, int width, int height) {
+  if (!g.window || g.fullScreen) return;
+  SDL_SetWindowSize(g.window, std::max(1, width), std::max(1, height));
+  SDL_SetWindowPosition(g.window, x, y);
+  SDL_ShowWindow(g.window);
 }
 
 void SetBackBufferSize(int width, int height) {

@@ -37,6 +37,8 @@ bool HasWindow();
 SDL_Window* GetSdlWindow();
 bool IsFullScreen();
 void SetWindowTitle(const char* cp1251);
+// Moves, sizes and shows a windowed game's window (SetWindowPos); nothing in full screen.
+void SetWindowPlacement(int x, int y, int width, int height);
 
 // The back buffer the game draws into; cursor positions are in its pixels.
 void SetBackBufferSize(int width, int height);
