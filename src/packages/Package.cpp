@@ -1,0 +1,156 @@
+#include "packages/Package.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "core/Log.h"
+#include "core/Options.h"
+#include "packages/PackArchive.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+std::unique_ptr<PackArchive> g_sets[3][kPackageSlots];
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (Upper(s[i]) != prefix[i]) return false;
+  return true;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && StartsWithNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+std::unique_ptr<PackArchive> OpenArchive(const char* pattern, int number) {
+  char base[32];
+  std::snprintf(base, sizeof base, pattern, number);
+  auto a = std::make_unique<PackArchive>();
+  if (!a->Open(base)) return nullptr;
+  LogMessage(3, "Package \"%s\" opened: %d entries", base, a->Count());
+  return a;
+}
+
+void CloseSet(PackageSet set) {
+  for (auto& slot : g_sets[int(set)]) slot.reset();
+}
+
+}  // namespace
+
+void OpenMediaPackages(bool hiResTextures) {
+  CloseMediaPackages();
+  auto& media = g_sets[int(PackageSet::Media)];
+  auto& bitmap = g_sets[int(PackageSet::Bitmap)];
+  int highest = -1;
+  for (int i = 0; i < kPackageSlots; ++i) {
+    media[i] = OpenArchive("media%d", i);
+    if (media[i]) highest = i;
+    bitmap[i] = OpenArchive("bmp%d", i);
+  }
+  // The low-resolution archives sit above every media archive, so they win.
+  if (!hiResTextures)
+    for (int slot = highest + 1, n = 0; slot < kPackageSlots; ++slot, ++n) media[slot] = OpenArchive("s_media%d", n);
+}
+
+void OpenMediaPackages() { OpenMediaPackages(gConfig.HiResTextures != 0); }
+
+void CloseMediaPackages() {
+  CloseSet(PackageSet::Media);
+  CloseSet(PackageSet::Bitmap);
+}
+
+void OpenSoundPackages() {
+  CloseSoundPackages();
+  for (int i = 0; i < kPackageSlots; ++i) g_sets[int(PackageSet::Sound)][i] = OpenArchive("sound%d", i);
+}
+
+void CloseSoundPackages() { CloseSet(PackageSet::Sound); }
+
+PackArchive* PackageSlot(PackageSet set, int slot) {
+  if (set == PackageSet::None || slot < 0 || slot >= kPackageSlots) return nullptr;
+  return g_sets[int(set)][slot].get();
+}
+
+PackageSet PackageSetFor(std::string_view path) {
+  if (StartsWithNoCase(path, "MEDIA")) return PackageSet::Media;
+  if (StartsWithNoCase(path, "SOUND")) return PackageSet::Sound;
+  if (StartsWithNoCase(path, "BMP")) return PackageSet::Bitmap;
+  return PackageSet::None;
+}
+
+PackageFile::PackageFile(std::string_view path) : path_(path) {
+  PackageSet set = PackageSetFor(path);
+  if (set == PackageSet::None) return;
+  // A JPEG is taken from its package even when a file of that name lies on
+  // disk; it is decoded from memory, never extracted over that file.
+  bool jpeg = EndsWithNoCase(path, "JPG");
+  if (!jpeg && plat::fs::IsFile(path)) return;
+  for (int slot = kPackageSlots - 1; slot >= 0; --slot) {
+    const PackArchive* a = g_sets[int(set)][slot].get();
+    if (!a || !a->ReadEntry(path, data_)) continue;
+    if (data_.empty()) continue;
+    set_ = set;
+    archive_ = a;
+    found_ = true;
+    return;
+  }
+}
+
+void PackageFile::Release() {
+  PackArchive::FreeData(data_);
+  found_ = false;
+  placeholder_ = false;
+  archive_ = nullptr;
+  set_ = PackageSet::None;
+}
+
+bool ResourceExists(std::string_view path) {
+  if (plat::fs::IsFile(path)) return true;
+  PackageSet set = PackageSetFor(path);
+  if (set == PackageSet::None) return false;
+  for (int slot = kPackageSlots - 1; slot >= 0; --slot) {
+    const PackArchive* a = g_sets[int(set)][slot].get();
+    const PackEntry* e = a ? a->Find(path) : nullptr;
+    if (e && e->unpackedSize > 0) return true;
+  }
+  return false;
+}
+
+const char* PlaceholderFor(std::string_view path) {
+  if (EndsWithNoCase(path, ".IFL")) return "bmp\\MissingTexture.ifl";
+  if (EndsWithNoCase(path, ".SQB")) return "bmp\\MissingTexture.sqb";
+  if (EndsWithNoCase(path, ".JPG")) return "bmp\\MissingTexture.jpg";
+  if (EndsWithNoCase(path, ".WAV")) return "sounds\\MissingSound.wav";
+  return "bmp\\MissingTexture.bmp";
+}
+
+PackageFile OpenResourceOrReplace(std::string_view path) {
+  PackageFile r(path);
+  if (r.Found() || plat::fs::IsFile(path)) return r;
+  std::string p(path);
+  LogMessage(5, "Resource is missing: \"%s\"", p.c_str());
+
+  // The placeholder's bytes stand in for the resource in memory; the game
+  // folder is never written to, so the next run reports the gap again.
+  const char* placeholder = PlaceholderFor(path);
+  PackageFile ph(placeholder);
+  if (ph.Found()) {
+    r.data_ = std::move(ph.data_);
+    r.set_ = ph.set_;
+    r.archive_ = ph.archive_;
+  } else if (!plat::fs::IsFile(placeholder)) {
+    ReportAssert("Can't find missing resource!", "Package", 207, true);
+    return r;
+  } else if (!plat::fs::ReadWhole(placeholder, r.data_)) {
+    ReportAssert("Can't replace missing resource!", "Package", 236, true);
+    r.data_.clear();
+    return r;
+  }
+  r.found_ = true;
+  r.placeholder_ = true;
+  LogMessage(5, "Replaced by \"%s\"", placeholder);
+  return r;
+}
