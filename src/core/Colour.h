@@ -1,0 +1,32 @@
+// A colour kept in both RGB (0..255, alpha too) and HSV (hexcone model: hue
+// 0..360 or -1 for grey, saturation and value 0..1); setting one form
+// recomputes the other.
+#pragma once
+#include <cstdint>
+
+class ColourHsv {
+ public:
+  float red = 0, green = 0, blue = 0, alpha = 0;
+  float hue = -1, saturation = 0, value = 0;
+
+  ColourHsv() = default;
+  // mode 0: (r, g, b, a); mode 1: (h, s, v, a); other modes leave it unset.
+  ColourHsv(int mode, float a, float b, float c, float d);
+
+  void SetRgba(float r, float g, float b, float a);
+  void SetHsva(float h, float s, float v, float a);
+  void SetHue(float h);
+  void SetSaturation(float s);
+  void SetValue(float v);
+  void UpdateHsv();
+  void UpdateRgb();
+  // 0xAARRGGBB, channels rounded and clamped.
+  std::uint32_t ToArgb() const;
+};
+
+// The colours the modules share.
+ColourHsv ColourDarkBlue();   // 0, 0, 64
+ColourHsv ColourLightGrey();  // 200, 200, 200
+ColourHsv ColourLightBlue();  // 150, 200, 255
+ColourHsv ColourWhite();
+ColourHsv ColourBlack();

@@ -1,0 +1,59 @@
+#include "core/Utility.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/Random.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/system/System.h"
+
+namespace {
+bool (*g_keyReader)(int) = nullptr;
+void (*g_messageHook)(const char*, const char*) = nullptr;
+}  // namespace
+
+bool FileExists(std::string_view path) {
+  FILE* f = plat::fs::Open(path, "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool TruncateFile(std::string_view path) {
+  FILE* f = plat::fs::Open(path, "w+b");
+  if (!f) return false;
+  return std::fclose(f) == 0;
+}
+
+bool IsKeyDown(int virtualKey) {
+  if (virtualKey < 0 || !g_keyReader) return false;
+  return g_keyReader(virtualKey);
+}
+
+void SetKeyStateReader(bool (*reader)(int)) { g_keyReader = reader; }
+
+bool Point2Equal(const Point2& a, const Point2& b) { return std::memcmp(&a, &b, sizeof(Point2)) == 0; }
+bool Point2NotEqual(const Point2& a, const Point2& b) { return !Point2Equal(a, b); }
+
+bool GetWindowsVersionText(std::string& out) {
+  std::string text = plat::system::VersionText();
+  if (text.empty()) return false;
+  out = std::move(text);
+  return true;
+}
+
+void TestCallBack() {
+  if (g_messageHook)
+    g_messageHook("Test callback!", "");
+  else
+    LogMessage(3, "%s", "Test callback!");
+}
+
+void SetMessageHook(void (*show)(const char*, const char*)) { g_messageHook = show; }
+
+int ReseedRandom() {
+  int seed = RandomNext();
+  SeedRandom(static_cast<std::uint32_t>(seed));
+  return seed;
+}

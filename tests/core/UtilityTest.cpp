@@ -1,0 +1,64 @@
+#include "core/Utility.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Random.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class UtilityFiles : public sqtest::TempFolderTest {};
+
+TEST_F(UtilityFiles, ExistsAndTruncate) {
+  EXPECT_FALSE(FileExists("Saves\\Game.sav"));
+  std::filesystem::create_directory("Saves");
+  sqtest::WriteFile("Saves/Game.sav", "data");
+  EXPECT_TRUE(FileExists("SAVES\\game.sav."));
+  EXPECT_TRUE(TruncateFile("saves\\GAME.SAV"));
+  EXPECT_EQ(sqtest::ReadFile("Saves/Game.sav"), "");
+  EXPECT_TRUE(TruncateFile("Saves\\New.txt"));
+  EXPECT_TRUE(std::filesystem::exists("Saves/New.txt"));
+  EXPECT_FALSE(TruncateFile("Missing\\Folder\\x.txt"));
+}
+
+TEST(Utility, KeysAnswerNotPressedWithoutAReader) {
+  EXPECT_FALSE(IsKeyDown(0x10));
+  SetKeyStateReader([](int vk) { return vk == 0x10; });
+  EXPECT_TRUE(IsKeyDown(0x10));
+  EXPECT_FALSE(IsKeyDown(0x11));
+  EXPECT_FALSE(IsKeyDown(-1));
+  SetKeyStateReader(nullptr);
+  EXPECT_FALSE(IsKeyDown(0x10));
+}
+
+TEST(Utility, PointsCompareBitForBit) {
+  EXPECT_TRUE(Point2Equal({1, 2}, {1, 2}));
+  EXPECT_TRUE(Point2NotEqual({1, 2}, {2, 1}));
+  EXPECT_TRUE(Point2NotEqual({0.0f, 0}, {-0.0f, 0}));
+}
+
+TEST(Utility, VersionTextReplacesTheBuffer) {
+  std::string text = "old";
+  ASSERT_TRUE(GetWindowsVersionText(text));
+  EXPECT_NE(text, "old");
+  EXPECT_EQ(text.find("old"), std::string::npos);
+}
+
+std::string g_shown;
+TEST(Utility, TestCallBackGoesThroughTheMessageHook) {
+  TestCallBack();  // logged only
+  SetMessageHook([](const char* text, const char* caption) { g_shown = std::string(text) + "|" + caption; });
+  TestCallBack();
+  SetMessageHook(nullptr);
+  EXPECT_EQ(g_shown, "Test callback!|");
+}
+
+TEST(Utility, ReseedDrawsAndSeedsWithTheDraw) {
+  SeedRandom(1);
+  EXPECT_EQ(ReseedRandom(), 41);
+  int next = RandomNext();
+  SeedRandom(41);
+  EXPECT_EQ(RandomNext(), next);
+}
+
+}  // namespace
