@@ -34,7 +34,9 @@ inline constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr std::uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr std::uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr std::uint32_t WM_MBUTTONDBLCLK = 0x0209;
-inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;  // HIWORD(wParam): signed delta, 120 a notch
+// HIWORD(wParam): signed delta, whole notches of 120; lParam: cursor in back-buffer pixels like the
+// other mouse messages (Windows gives screen coordinates here; full screen they are the same).
+inline constexpr std::uint32_t WM_MOUSEWHEEL = 0x020A;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 
 // The music stream player's events (slot 0, slot 1, speech).
