@@ -23,7 +23,7 @@ constexpr int kMaxWarnings = 8;
 
 struct SeparatorTable {
   bool sep[256] = {};
-  constexpr SeparatorTable() { sep[' '] = sep['\t'] = sep['\n'] = sep['\r'] = true; }
+  constexpr SeparatorTable() { sep[32] = sep[9] = sep[10] = sep[13] = true; }  // space, TAB, LF, CR
 };
 constexpr SeparatorTable kSeparators;
 
