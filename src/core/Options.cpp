@@ -105,7 +105,10 @@ auto Fields(const Config& config) {
 #undef F
 }
 
-void CopyText(char* out, std::size_t size, const char* text) { std::snprintf(out, size, "%s", text); }
+void CopyText(char* out, std::size_t size, const char* text) {
+  std::memset(out, 0, size);
+  std::snprintf(out, size, "%s", text);
+}
 
 }  // namespace
 
