@@ -50,6 +50,7 @@ bool PackWriter::Add(std::string_view name, const std::uint8_t* data, std::size_
   if (dataSize_ + std::int64_t(packed.size()) > INT32_MAX) return Fail("the data file would pass 2 GiB");
 
   if (!data_) {
+    PackArchive::MakeFolders(base_);
     tempData_ = plat::fs::TempNameFor(base_ + ".sqp");
     data_ = plat::fs::Open(tempData_, "wb");
     if (!data_) return Fail("cannot create a data file beside \"" + base_ + ".sqp\"");
@@ -123,6 +124,7 @@ std::vector<std::uint8_t> PackWriter::BuildIndex(const std::vector<PackEntry>& e
 bool PackWriter::Finish() {
   if (failed_ || finished_) return false;
   if (!data_) {  // no entries: an empty data file still marks the archive
+    PackArchive::MakeFolders(base_);
     tempData_ = plat::fs::TempNameFor(base_ + ".sqp");
     data_ = plat::fs::Open(tempData_, "wb");
     if (!data_) return Fail("cannot create a data file beside \"" + base_ + ".sqp\"");
