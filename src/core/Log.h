@@ -20,7 +20,8 @@ const char* GetLogFileName();
 // game folder change before anything was logged).
 void ResetLogFile();
 
-// The console shows lines of level 4 and up: white for 4, red from 5.
+// The console shows lines of level 4 and up: white for 4, red from 5. The hook
+// is called on the thread that logged, outside the log lock.
 using LogConsoleHook = void (*)(const char* line, std::uint32_t argb);
 void SetLogConsoleHook(LogConsoleHook hook);
 

@@ -48,7 +48,7 @@ TEST_F(AssertTest, FailedConditionIsLoggedWithPlaceAndCallStackAndTheProgramGoes
       << text;
   EXPECT_STREQ(LastAssertExpression(), "sides < 16");
   EXPECT_EQ(LastAssertLocation(), place);
-  // The stack starts at the caller, named.
+  // The stack names the function that asserted.
   EXPECT_NE(text.find("AssertTest_FailedConditionIsLoggedWithPlaceAndCallStackAndTheProgramGoesOn_Test::TestBody()"),
             std::string::npos)
       << text;

@@ -250,8 +250,10 @@ void PrepareThread() {
   if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize)
     return;
   // Kept for the thread's life; a thread's alternate stack cannot be freed safely while it runs.
+  static thread_local void* altStack = nullptr;
+  if (!altStack) altStack = std::malloc(kAltStackSize);
   stack_t ss{};
-  ss.ss_sp = std::malloc(kAltStackSize);
+  ss.ss_sp = altStack;
   if (!ss.ss_sp) return;
   ss.ss_size = kAltStackSize;
   ::sigaltstack(&ss, nullptr);
