@@ -29,7 +29,7 @@ void PoisonFree(unsigned char* p, int sizeClass) {
   (void)p, (void)sizeClass;
 #endif
 }
-void UnpoisonFree(unsigned char* p, int sizeClass) {
+void UnpoisonInUse(unsigned char* p, int sizeClass) {
 #ifdef SQ_POOL_ASAN
   ASAN_UNPOISON_MEMORY_REGION(p, SmallBlockPool::BlockBytes(sizeClass) - 8);
 #else
@@ -65,7 +65,7 @@ void* SmallBlockPool::Allocate(std::size_t size) {
   }
   ++live_[c];
   if (auto* head = static_cast<unsigned char*>(freeLists_[c])) {
-    UnpoisonFree(head, c);
+    UnpoisonInUse(head, c);
     void* next;
     std::memcpy(&next, head, sizeof next);
     freeLists_[c] = next;

@@ -38,7 +38,8 @@ class SmallBlockPool {
   // Live blocks of a class (kClassCount = heap-served requests).
   int LiveCount(int sizeClass) const;
   int HeapChunkCount() const;
-  // Usable bytes of a payload of this class (>= every size it serves).
+  // Payload bytes of a block of this class (>= every size it serves). Only
+  // the size asked for may be used.
   static constexpr std::size_t Capacity(int sizeClass) { return BlockBytes(sizeClass) - 1; }
   static constexpr int ClassOf(std::size_t size) {
     return size <= kLargestPooled ? static_cast<int>(size / 4) : kClassCount;

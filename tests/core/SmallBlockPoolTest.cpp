@@ -120,3 +120,18 @@ TEST(SmallBlockPool, ProgramPoolServesRecords) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed blocks are poisoned, so the sanitizer build still catches a use after
+// free of a pooled record.
+TEST(SmallBlockPoolDeathTest, SanitizerSeesUseAfterFree) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<volatile char*>(SmallBlockPool::Alloc(40));
+        SmallBlockPool::Free(const_cast<char*>(p));
+        p[20] = 1;
+      },
+      "use-after-poison");
+}
+#endif
