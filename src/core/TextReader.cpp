@@ -117,6 +117,11 @@ bool TextReader::Open(std::string_view path, bool wholeFile) {
   Init();
   path_.assign(path);
   failed_ = false;
+  if (!plat::fs::IsFile(path)) {  // a folder opens for reading on Linux, then fails every read
+    failed_ = true;
+    LogMessage(4, "Text file %s is missing", path_.c_str());
+    return false;
+  }
   if (wholeFile) {
     if (!plat::fs::ReadWhole(path, owned_)) {
       failed_ = true;

@@ -401,6 +401,7 @@ TEST_F(TextReaderTest, MissingFileFailsAndReadsAsEmpty) {
     EXPECT_FALSE(r.FindKeyword("Key", true));
   }
   sqtest::WriteFile("Ini/Data", Scrambled("Value 3"));
+  for (bool whole : {false, true}) EXPECT_TRUE(TextReader("Ini", whole).Failed());
   TextReader r("INI\\DATA.", true);
   EXPECT_FALSE(r.Failed());
   EXPECT_EQ(std::string(r.WholeFileData().begin(), r.WholeFileData().end()), "Value 3");
