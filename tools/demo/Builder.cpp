@@ -25,7 +25,7 @@ namespace {
 
 // Raise when the builder's output for unchanged sources changes, so that old
 // folders are made again.
-constexpr const char* kBuilderVersion = "demo-1";
+constexpr const char* kBuilderVersion = "demo-2";
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -100,14 +100,6 @@ bool ValidUtf8(const std::vector<std::uint8_t>& s, std::size_t& badAt) {
     i += std::size_t(extra) + 1;
   }
   return true;
-}
-
-bool IsBinaryExtension(const std::string& rel) {
-  static const std::set<std::string> kBinary = {"wav", "tga", "bmp", "jpg", "png", "mp3", "bin", "sqp", "sqi", "bik"};
-  std::size_t dot = rel.find_last_of('.');
-  std::size_t slash = rel.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  return kBinary.count(Lower(rel.substr(dot + 1))) != 0;
 }
 
 // Every regular file below `root`, as sorted relative paths with slashes.
@@ -283,14 +275,23 @@ bool Build::SaveManifest() {
 }
 
 bool Build::CollectTargets() {
-  // Keyword text files and other game files, one target each.
+  // Keyword text files and other game files, one target each; a copy is one
+  // more target of the same source.
   fs::path gameDir = data_ / "game";
-  for (const std::string& rel : ListFiles(gameDir)) {
-    std::string gamePath = Backslashed(rel);
+  std::vector<std::pair<std::string, std::string>> sources;  // source relative path, game path
+  std::vector<std::string> files = ListFiles(gameDir);
+  for (const std::string& rel : files) sources.emplace_back(rel, Backslashed(rel));
+  for (const auto& [from, to] : layout_.copies) {
+    auto it = std::find_if(files.begin(), files.end(),
+                           [&](const std::string& rel) { return Lower(Backslashed(rel)) == Lower(from); });
+    if (it == files.end()) return Fail("layout.txt: Copy of " + from + ", which data/game does not hold");
+    sources.emplace_back(*it, to);
+  }
+  for (const auto& [rel, gamePath] : sources) {
     fs::path src = gameDir / rel;
     std::vector<std::uint8_t> bytes;
     if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
-    bool binary = IsBinaryExtension(rel);
+    bool binary = IsBinaryFile(rel);
     bool scrambled = !binary && layout_.IsScrambled(gamePath);
     bool local = Lower(gamePath) == "local.txt";
     Hasher h;
@@ -314,7 +315,10 @@ bool Build::CollectTargets() {
                      plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
                      if (!CheckLocalStrings(plain, layout_, err)) return false;
                    }
-                   if (!ConvertTextSource(bytes, scrambled, f.bytes, err)) return false;
+                   if (!ConvertTextSource(bytes, scrambled, f.bytes, err)) {
+                     err = gamePath + ": " + err;
+                     return false;
+                   }
                  }
                  out.push_back(std::move(f));
                  return true;
@@ -486,6 +490,14 @@ bool Build::Run() {
 
 // --- Layout -------------------------------------------------------------------
 
+bool IsBinaryFile(std::string_view gamePath) {
+  static const std::set<std::string> kBinary = {"wav", "tga", "bmp", "jpg", "png", "mp3", "bin", "sqp", "sqi", "bik"};
+  std::size_t dot = gamePath.find_last_of('.');
+  std::size_t slash = gamePath.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  return kBinary.count(Lower(gamePath.substr(dot + 1))) != 0;
+}
+
 bool GameLayout::IsScrambled(std::string_view gamePath) const {
   std::string p = Lower(Backslashed(gamePath));
   for (const std::string& x : plain)
@@ -527,6 +539,14 @@ bool LoadLayout(const std::string& hostPath, GameLayout& layout, std::string& er
       if (key == "Scrambled") layout.scrambled.push_back(value);
       if (key == "Plain") layout.plain.push_back(value);
       if (key == "Pack") layout.packs.push_back(value);
+    } else if (key == "Copy") {
+      std::string from, to;
+      if (!quoted(key, from) || !quoted(key, to)) return false;
+      if (from.empty() || to.empty() || to.find("..") != std::string::npos || to[0] == '\\') {
+        error = hostPath + ": bad Copy";
+        return false;
+      }
+      layout.copies.emplace_back(from, to);
     } else if (key == "Format") {
       std::string num = r.ReadToken();
       int id = -1;
@@ -672,6 +692,13 @@ Image Shrink(const Image& src, int maxW, int maxH) {
   return out;
 }
 
+Image Enlarge(const Image& src, int f) {
+  Image out(src.width * f, src.height * f);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.At(x, y) = src.At(x / f, y / f);
+  return out;
+}
+
 }  // namespace
 
 bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& error) {
@@ -701,7 +728,10 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
   std::vector<Cell> cells;
   int x = kPad, y = kPad + 36, rowH = 0;
   for (const Sprite& s : sprites) {
-    Image img = Shrink(s.image, kMaxW, kMaxH);
+    // The interface pictures live under bmp\; others (terrain maps) are data.
+    if (Lower(s.gamePath).rfind("bmp\\", 0) != 0) continue;
+    // Small pictures are shown twice their size so that their pixels can be judged.
+    Image img = s.image.width <= 64 && s.image.height <= 64 ? Enlarge(s.image, 2) : Shrink(s.image, kMaxW, kMaxH);
     TextSize ts;
     Fonts::Get().Measure(s.gamePath, "DejaVu Sans", 10, 0, ts);
     int w = std::max(img.width, std::min(ts.width, 300));

@@ -24,10 +24,11 @@ namespace demo {
 
 // data/layout.txt
 struct GameLayout {
-  std::vector<std::string> folders;    // game paths made even when empty
-  std::vector<std::string> scrambled;  // "INI\" (a tree) or "local.txt" (one file)
-  std::vector<std::string> plain;      // exceptions inside scrambled trees
-  std::vector<std::string> packs;      // pack archive base names
+  std::vector<std::string> folders;                         // game paths made even when empty
+  std::vector<std::string> scrambled;                       // "INI\" (a tree) or "local.txt" (one file)
+  std::vector<std::string> plain;                           // exceptions inside scrambled trees
+  std::vector<std::string> packs;                           // pack archive base names
+  std::vector<std::pair<std::string, std::string>> copies;  // data/game source -> second game path
   struct Format {
     int id;
     std::string placeholders;  // e.g. "%s" or "%d %s"
@@ -38,6 +39,10 @@ struct GameLayout {
   bool IsScrambled(std::string_view gamePath) const;
 };
 bool LoadLayout(const std::string& hostPath, GameLayout& layout, std::string& error);
+
+// Files the builder copies as they are (pictures, sounds, binary data); all
+// other sources are keyword text.
+bool IsBinaryFile(std::string_view gamePath);
 
 struct BuildOptions {
   std::string dataDir;  // host path of the sources; DefaultDataDir() when empty

@@ -66,13 +66,16 @@ Fonts::~Fonts() {
   for (auto& [key, face] : faces_)
     if (face) FT_Done_Face(static_cast<FT_Face>(face));
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+  // Fontconfig keeps its configuration until told to let go.
+  if (fontconfigUp_) FcFini();
 }
 
 std::string Fonts::FileFor(const std::string& pattern) {
   auto it = files_.find(pattern);
   if (it != files_.end()) return it->second;
   std::string file;
-  if (FcInit()) {
+  if (fontconfigUp_ || FcInit()) {
+    fontconfigUp_ = true;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (pat) {
       FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -247,6 +250,20 @@ void Painter::Polygon(const std::vector<PointF>& pts, std::uint32_t argb) {
     }
 }
 
+void Painter::OutlinedPolygon(const std::vector<PointF>& pts, std::uint32_t fill, std::uint32_t edge) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (!dx && !dy) continue;
+      std::vector<PointF> moved = pts;
+      for (auto& p : moved) {
+        p.x += float(dx);
+        p.y += float(dy);
+      }
+      Polygon(moved, edge);
+    }
+  Polygon(pts, fill);
+}
+
 void Painter::Line(float x0, float y0, float x1, float y1, float width, std::uint32_t argb) {
   float dx = x1 - x0, dy = y1 - y0;
   float len = std::sqrt(dx * dx + dy * dy);
@@ -293,6 +310,52 @@ void Painter::Grain(int x, int y, int w, int h, int amount, std::uint32_t seed) 
     }
 }
 
+void Painter::Grid(int x, int y, int w, int h, int step, std::uint32_t argb) {
+  if (step <= 0) return;
+  for (int i = 0; i < w; i += step) Fill(x + i, y, 1, h, argb);
+  for (int j = 0; j < h; j += step) Fill(x, y + j, w, 1, argb);
+}
+
+void Painter::Contours(float cx, float cy, float r0, float step, int count, float wobble, std::uint32_t seed,
+                       float width, std::uint32_t argb) {
+  // Three slow waves per ring; their phases follow the seed so that each
+  // picture keeps its own shape from build to build.
+  auto phase = [seed](int k) { return float((seed * 2654435761u + std::uint32_t(k) * 40503u) % 6283u) / 1000.0f; };
+  const int kSegments = 160;
+  for (int ring = 0; ring < count; ++ring) {
+    float r = r0 + step * float(ring);
+    float prevX = 0, prevY = 0;
+    for (int i = 0; i <= kSegments; ++i) {
+      float a = 2.0f * 3.14159265f * float(i) / float(kSegments);
+      float bend = wobble * (0.55f * std::sin(2.0f * a + phase(1)) + 0.3f * std::sin(3.0f * a + phase(2)) +
+                             0.15f * std::sin(5.0f * a + phase(3) + float(ring) * 0.4f));
+      float px = cx + (r + bend) * std::cos(a), py = cy + (r + bend) * 0.8f * std::sin(a);
+      if (i > 0) Line(prevX, prevY, px, py, width, argb);
+      prevX = px;
+      prevY = py;
+    }
+  }
+}
+
+void Painter::Copy(int sx, int sy, int w, int h, int dx, int dy) {
+  Image part = img_.Crop(sx, sy, w, h);
+  for (int j = 0; j < part.height; ++j)
+    for (int i = 0; i < part.width; ++i) {
+      int x = dx + i, y = dy + j;
+      if (x >= 0 && y >= 0 && x < img_.width && y < img_.height) img_.At(x, y) = part.At(i, j);
+    }
+}
+
+void Painter::Desaturate(int x, int y, int w, int h, float amount, float darken) {
+  for (int j = std::max(y, 0); j < std::min(y + h, img_.height); ++j)
+    for (int i = std::max(x, 0); i < std::min(x + w, img_.width); ++i) {
+      std::uint32_t c = img_.At(i, j);
+      int grey = (RedOf(c) * 30 + GreenOf(c) * 59 + BlueOf(c) * 11) / 100;
+      auto ch = [&](int v) { return std::clamp(int((v + (grey - v) * amount) * (1.0f - darken)), 0, 255); };
+      img_.At(i, j) = Argb(AlphaOf(c), ch(RedOf(c)), ch(GreenOf(c)), ch(BlueOf(c)));
+    }
+}
+
 void Painter::Hatch(int x, int y, int w, int h, int step, std::uint32_t argb) {
   if (step <= 0) return;
   for (int j = std::max(y, 0); j < std::min(y + h, img_.height); ++j)
@@ -316,6 +379,19 @@ bool Painter::Text(int x, int y, int w, int h, std::string_view utf8, const std:
 
 // ---------------------------------------------------------------------------
 // House style
+
+void Painter::FitText(std::string_view label, const std::string& face, int width, int& size, int& tracking) {
+  // Narrower spacing first, then smaller letters, down to 7 pixels.
+  TextSize ts;
+  while (Fonts::Get().Measure(label, face, size, tracking, ts) && ts.width > width) {
+    if (tracking > 0)
+      --tracking;
+    else if (size > 7)
+      --size;
+    else
+      break;
+  }
+}
 
 void Painter::Rivet(float cx, float cy, float r) {
   Disc(cx + 0.6f, cy + 0.8f, r, pal_.Get("RivetShade"));
@@ -346,7 +422,9 @@ void Painter::TitleBar(int x, int y, int w, int h, std::string_view label) {
   GradientV(x, y, w, h, pal_.Get("TitleTop"), pal_.Get("TitleBottom"));
   Bevel(x, y, w, h, 1, pal_.Get("PanelLight"), pal_.Get("PanelDark"));
   Fill(x + 3, y + h - 3, w - 6, 1, (pal_.Get("Accent") & 0x00ffffffu) | 0x90000000u);
-  Text(x, y, w, h - 1, label, "DejaVu Sans:bold", std::max(8, h * 11 / 20), 2, pal_.Get("Text"), Align::kCentre, true);
+  int size = std::max(8, h * 11 / 20), tracking = 2;
+  FitText(label, "DejaVu Sans:bold", w - 8, size, tracking);
+  Text(x, y, w, h - 1, label, "DejaVu Sans:bold", size, tracking, pal_.Get("Text"), Align::kCentre, true);
 }
 
 void Painter::Button(int x, int y, int w, int h, std::string_view label, int state) {
@@ -374,9 +452,10 @@ void Painter::Button(int x, int y, int w, int h, std::string_view label, int sta
     Bevel(x + 1, y + 1, w - 2, h - 2, 1, pal_.Get("SteelLight"), pal_.Get("SteelDark"));
   if (state == 1) Frame(x + 2, y + 2, w - 4, h - 4, 1, (pal_.Get("Accent") & 0x00ffffffu) | 0x80000000u);
   if (!label.empty()) {
-    int size = std::clamp(h * 12 / 26, 8, 22);
+    int size = std::clamp(h * 12 / 26, 8, 22), tracking = 1;
+    FitText(label, "DejaVu Sans:bold", w - 8, size, tracking);
     int dy = state == 2 ? 1 : 0;
-    Text(x + dy, y + dy, w, h, label, "DejaVu Sans:bold", size, 1, text, Align::kCentre, true);
+    Text(x + dy, y + dy, w, h, label, "DejaVu Sans:bold", size, tracking, text, Align::kCentre, true);
   }
 }
 

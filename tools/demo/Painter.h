@@ -58,6 +58,7 @@ class Fonts {
   Fonts();
   void* FaceFor(const std::string& pattern, int pixelSize);
   void* library_ = nullptr;
+  bool fontconfigUp_ = false;
   std::map<std::string, void*> faces_;
   std::map<std::string, std::string> files_;
 };
@@ -76,12 +77,24 @@ class Painter {
   // Raised edges: light along the top and left, dark along the bottom and right.
   void Bevel(int x, int y, int w, int h, int width, std::uint32_t light, std::uint32_t dark);
   void Polygon(const std::vector<PointF>& points, std::uint32_t argb);
+  // The polygon with an edge of `edge` one pixel wide around it (pointers, arrows).
+  void OutlinedPolygon(const std::vector<PointF>& points, std::uint32_t fill, std::uint32_t edge);
   void Line(float x0, float y0, float x1, float y1, float width, std::uint32_t argb);
   void Disc(float cx, float cy, float r, std::uint32_t argb);
   void Ring(float cx, float cy, float r, float width, std::uint32_t argb);
   // Fine deterministic grain: brightness varies by up to `amount` (0..255).
   void Grain(int x, int y, int w, int h, int amount, std::uint32_t seed);
-  // Diagonal hazard-free hatching of faint lines, `step` pixels apart.
+  // Lines every `step` pixels across and down, starting at the rectangle's corner.
+  void Grid(int x, int y, int w, int h, int step, std::uint32_t argb);
+  // Closed wavy rings around (cx, cy) like the height lines of a map: `count`
+  // rings from radius r0, `step` apart, bent by up to `wobble` pixels.
+  void Contours(float cx, float cy, float r0, float step, int count, float wobble, std::uint32_t seed, float width,
+                std::uint32_t argb);
+  // Copies a rectangle of the picture to another place (no blending).
+  void Copy(int sx, int sy, int w, int h, int dx, int dy);
+  // Moves the colours of a rectangle towards grey and darkens them (disabled looks).
+  void Desaturate(int x, int y, int w, int h, float amount, float darken);
+  // Diagonal hatching of faint lines, `step` pixels apart.
   void Hatch(int x, int y, int w, int h, int step, std::uint32_t argb);
   bool Text(int x, int y, int w, int h, std::string_view utf8, const std::string& face, int size, int tracking,
             std::uint32_t argb, Align align, bool shadow);
@@ -94,6 +107,9 @@ class Painter {
   void Button(int x, int y, int w, int h, std::string_view label, int state);
   void Field(int x, int y, int w, int h, bool focused);
   void Rivet(float cx, float cy, float r);
+
+  // Lowers tracking, then size, until the label fits `width`.
+  static void FitText(std::string_view label, const std::string& face, int width, int& size, int& tracking);
 
   const Palette& palette() const { return pal_; }
   Image& image() { return img_; }

@@ -199,8 +199,8 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
     if (op == "Clear") {
       p.Clear(rr.Colour(pal));
     } else if (op == "Fill" || op == "Replace" || op == "Gradient" || op == "HGradient" || op == "Panel" ||
-               op == "Inset" || op == "Grain" || op == "Hatch" || op == "Frame" || op == "Bevel" || op == "TitleBar" ||
-               op == "Button" || op == "Field" || op == "Text") {
+               op == "Inset" || op == "Grain" || op == "Hatch" || op == "Grid" || op == "Frame" || op == "Bevel" ||
+               op == "TitleBar" || op == "Button" || op == "Field" || op == "Text") {
       int x = rr.Int(), y = rr.Int(), rw = rr.Int(), rh = rr.Int();
       if (op == "Fill") p.Fill(x, y, rw, rh, rr.Colour(pal));
       if (op == "Replace") p.Replace(x, y, rw, rh, rr.Colour(pal));
@@ -215,6 +215,10 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
       if (op == "Panel") p.Panel(x, y, rw, rh);
       if (op == "Inset") p.Inset(x, y, rw, rh);
       if (op == "Grain") p.Grain(x, y, rw, rh, rr.Int(), std::uint32_t(x + y * 7));
+      if (op == "Grid") {
+        int step = rr.Int();
+        p.Grid(x, y, rw, rh, step, rr.Colour(pal));
+      }
       if (op == "Hatch") {
         int step = rr.Int();
         p.Hatch(x, y, rw, rh, step, rr.Colour(pal));
@@ -256,6 +260,35 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
         pt.y = rr.Float();
       }
       p.Polygon(pts, rr.Colour(pal));
+    } else if (op == "OutlinedPolygon") {
+      int n = rr.Int();
+      if (n < 3 || n > 64) {
+        rr.Fail("a polygon has 3..64 points");
+        return false;
+      }
+      std::vector<PointF> pts(static_cast<std::size_t>(n));
+      for (auto& pt : pts) {
+        pt.x = rr.Float();
+        pt.y = rr.Float();
+      }
+      std::uint32_t fill = rr.Colour(pal);
+      p.OutlinedPolygon(pts, fill, rr.Colour(pal));
+    } else if (op == "Contours") {
+      float cx = rr.Float(), cy = rr.Float(), r0 = rr.Float(), step = rr.Float();
+      int count = rr.Int();
+      float wobble = rr.Float();
+      int seed = rr.Int();
+      float lw = rr.Float();
+      std::uint32_t colour = rr.Colour(pal);
+      if (count < 0 || count > 64) rr.Fail("at most 64 contour rings");
+      if (rr.ok()) p.Contours(cx, cy, r0, step, count, wobble, std::uint32_t(seed), lw, colour);
+    } else if (op == "Copy") {
+      int sx = rr.Int(), sy = rr.Int(), cw = rr.Int(), ch = rr.Int(), dx = rr.Int(), dy = rr.Int();
+      p.Copy(sx, sy, cw, ch, dx, dy);
+    } else if (op == "Desaturate") {
+      int dx = rr.Int(), dy = rr.Int(), dw = rr.Int(), dh = rr.Int();
+      float amount = rr.Float(), darken = rr.Float();
+      p.Desaturate(dx, dy, dw, dh, std::clamp(amount, 0.0f, 1.0f), std::clamp(darken, 0.0f, 1.0f));
     } else if (op == "Line") {
       float x0 = rr.Float(), y0 = rr.Float(), x1 = rr.Float(), y1 = rr.Float(), lw = rr.Float();
       p.Line(x0, y0, x1, y1, lw, rr.Colour(pal));
