@@ -119,7 +119,7 @@ bool PackArchive::ParseIndex(const std::uint8_t* data, std::size_t size, std::in
   }
   entries.reserve(std::size_t(count));
   for (std::int32_t i = 0; i < count; ++i) {
-    std::size_t n = data[at];
+    std::size_t n = at < size ? data[at] : 0;
     if (size - at < 15 + n) {
       error = "entry " + std::to_string(i) + " runs past the end of the index";
       return false;

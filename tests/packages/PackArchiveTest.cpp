@@ -132,6 +132,9 @@ TEST_F(PackArchiveTest, RefusesDamagedIndexes) {
   Bytes longName = Count(1);
   longName.push_back(200);
   longName.insert(longName.end(), 30, 'n');
+  // Long names use up the bytes that the count promised to later entries.
+  Bytes missingSecond = Count(2);
+  PutEntry(missingSecond, std::string(15, 'n'), 0, 10, 10, 0, 0);
   Bytes trailing = one(0, 10, 10);
   trailing.push_back(0);
   const Case cases[] = {
@@ -140,6 +143,7 @@ TEST_F(PackArchiveTest, RefusesDamagedIndexes) {
       {"count beyond the index", Count(1000), "does not fit"},
       {"name longer than the index", longName, "past the end"},
       {"truncated entry", truncated, "past the end"},
+      {"index ends before the counted entries", missingSecond, "past the end"},
       {"negative offset", one(-5, 10, 10), "negative"},
       {"negative size", one(0, -1, 10), "negative"},
       {"entry past the data file", one(90, 20, 20), "beyond the end of the data file"},
