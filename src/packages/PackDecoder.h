@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 // Limits shared by the archive reader, the decoders and the writer.
@@ -78,9 +77,8 @@ class PackDecoder {
   const std::string& Error() const { return error_; }
   static bool IsKnownMethod(int method) { return method >= 0 && method <= 4; }
 
-  struct Impl;
-
  private:
+  struct Impl;
   PackSource& in_;
   PackSink& out_;
   std::size_t unpacked_;
