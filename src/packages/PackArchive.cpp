@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "core/Log.h"
 #include "core/Scrambler.h"
@@ -60,8 +59,7 @@ std::string FoldRelative(std::string_view rest) {
 
 // The current folder, absolute, Windows-1251, backslashes, with a final backslash.
 std::string CurrentGameFolder() {
-  std::error_code ec;
-  std::string f = plat::text::Utf8ToCp1251(std::filesystem::current_path(ec).string());
+  std::string f = plat::text::Utf8ToCp1251(plat::fs::CurrentFolder());
   for (char& c : f)
     if (c == '/') c = '\\';
   if (f.empty() || f.back() != '\\') f += '\\';
