@@ -150,8 +150,7 @@ void MultiPlayerManager::SetAttitude(int from, int to, std::uint8_t value) {
 
 int MultiPlayerManager::AddSide(bool counted) {
   if (m_SideCount >= kMaxSides) {
-    LogMessage(5, ">-----------------------------------------------------------\n> Assertion failed: %s\n> %s, %d\n",
-               "Not enough sides!", "Manager", 337);
+    ReportAssert("Not enough sides!", "Manager", 337, true);
     return -1;
   }
   int idx = m_SideCount;

@@ -1,0 +1,224 @@
+// The deferred command queue: work that must not run in the middle of a frame
+// (entering and leaving sectors, new and loaded games, removing actors,
+// switching screens from a modal loop) runs here, between frames.
+#include <algorithm>
+#include <cstring>
+
+#include "MultiPlayer/Manager.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "core/Log.h"
+#include "core/SafeList.h"
+#include "core/Utility.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+// The save path buffer of the original load path: "Saves\" + name must fit.
+constexpr std::size_t kSavePathCapacity = 300;
+
+}  // namespace
+
+void AppCommand::Free() {
+  if (killRecord) Hooks().FreeKillRecord(killRecord);
+  killRecord = nullptr;
+  text.clear();
+}
+
+AppCommand* GameApplication::PostCommand(int type, int arg) {
+  auto cmd = std::make_unique<AppCommand>();
+  cmd->type = type;
+  cmd->arg = arg;
+  AppCommand* raw = cmd.get();
+  m_Commands.push_back(std::move(cmd));
+  return raw;
+}
+
+void GameApplication::RemoveCommands(int type, int arg) {
+  for (auto it = m_Commands.begin(); it != m_Commands.end();) {
+    if ((*it)->type == type && (*it)->arg == arg) {
+      (*it)->Free();
+      it = m_Commands.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void GameApplication::ClearCommands() {
+  for (auto& c : m_Commands) c->Free();
+  m_Commands.clear();
+}
+
+namespace {
+
+bool ListHolds(SafeList* l, WorldObject* a) { return l && l->Contains(a); }
+
+// An actor pointer posted during a frame is only used while something of the
+// level still knows it.
+bool IsKnownActor(GameApplication& app, WorldObject* a) {
+  if (!a) return false;
+  if (gMultiPlayer)
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+      if (gMultiPlayer->Side(s)->HasMember(a)) return true;
+  return ListHolds(app.m_DeadActors, a) || ListHolds(app.m_Objects, a);
+}
+
+void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
+  ShellHooks& h = Hooks();
+  if (!IsKnownActor(app, actor)) {
+    LogMessage(5, "Removal of an actor that the level no longer holds skipped");
+    return;
+  }
+  if (h.IsInCharacterList(actor)) {
+    h.LeaveCharacterFromSector(actor);
+    return;
+  }
+  // Out of its side and every list first, so nothing walks a deleted actor.
+  if (gMultiPlayer)
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+      if (gMultiPlayer->Side(s)->HasMember(actor)) gMultiPlayer->RemoveMember(s, actor);
+  for (SafeList* l : {app.m_Objects, app.m_DeadActors, app.m_GroundObjects, app.m_Mines, app.m_SmallCovers})
+    while (l && l->Remove(actor)) {
+    }
+  if (h.MainSelectedActor() == actor) h.ClearMainSelected();
+  h.RemoveFromLevelLists(actor);
+  h.ResetActorState(actor);
+  h.DeleteActor(actor);
+}
+
+}  // namespace
+
+void GameApplication::ProcessCommands() {
+  ShellHooks& h = Hooks();
+  while (!m_Commands.empty()) {
+    std::unique_ptr<AppCommand> cmd = std::move(m_Commands.front());
+    m_Commands.pop_front();
+    m_RunningCommand = cmd->type;
+    bool endPass = false;
+    switch (cmd->type) {
+      case acClearQueue:
+        ClearCommands();
+        endPass = true;
+        break;
+      case acLeaveSector:
+        ClearCommands();
+        LeaveSector();
+        endPass = true;
+        break;
+      case acActorDied:
+        if (WorldObject* actor = h.FindMonsterByGUMID(cmd->arg, true)) {
+          h.KillActor(actor, cmd->killRecord);
+          cmd->killRecord = nullptr;  // the death took it
+        }
+        break;
+      case acRemoveActor:
+        RemoveActorFromLevel(*this, cmd->actor);
+        break;
+      case acQuestEvent:
+        if (h.IsLevelLoaded()) h.RaiseQuestEvent(cmd->text.c_str());
+        break;
+      case acOpenScreen:
+        h.OpenScreen(cmd->arg);
+        break;
+      case acNoAction:
+        break;
+      case acEnterSector:
+      case acNewGame:
+      case acLoadGame:
+        if (cmd->type == acEnterSector) {
+          // Quest events and squad notes queued behind the move wait for the next pass.
+          for (auto it = m_Commands.begin(); it != m_Commands.end();) {
+            if ((*it)->type == acQuestEvent || (*it)->type == acNoAction) {
+              ++it;
+            } else {
+              (*it)->Free();
+              it = m_Commands.erase(it);
+            }
+          }
+        } else {
+          ClearCommands();
+        }
+        m_HideLevel = true;
+        RunLoadingPump(0);
+        m_HideLevel = false;
+        UnloadLevel();
+        if (cmd->type == acEnterSector) {
+          h.RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
+        } else if (cmd->type == acNewGame) {
+          ResetWorld();
+          h.RunNewGame();
+        } else {
+          ResetWorld();
+          h.LoadGame(cmd->text.c_str());
+        }
+        endPass = true;
+        break;
+      default:
+        LogMessage(5, "Deferred command of unknown type %d dropped", cmd->type);
+        break;
+    }
+    cmd->Free();
+    if (endPass) break;
+  }
+  m_RunningCommand = -1;
+}
+
+void GameApplication::PostLeaveSector() { PostCommand(acLeaveSector); }
+
+void GameApplication::LeaveSector() {
+  ShellHooks& h = Hooks();
+  h.UnloadSectorState(h.CurrentSector());
+  h.UnloadActorsOfSector();
+  m_RunningCommand = acEnterSector;
+  UnloadLevel();
+  m_RunningCommand = -1;
+  h.OpenScreen(3);
+  if (!h.IsLevelLoaded()) h.SetStrategicMapIdle();
+  h.ControllerSetMode(9);
+}
+
+void GameApplication::EnterSector(int sector, bool flag) {
+  ShellHooks& h = Hooks();
+  AppCommand* c = PostCommand(acEnterSector);
+  c->value = sector;
+  c->flag = flag ? 1 : 0;
+  if (h.IsLevelLoaded()) {
+    h.UnloadSectorState(h.CurrentSector());
+    h.UnloadActorsOfSector();
+  }
+}
+
+void GameApplication::StartNewGame() {
+  m_Pauser.ClearAll();
+  PostCommand(acNewGame);
+  Hooks().SetMessageLogLayout();
+  TruncateFile("Saves\\Temp.sav");
+  TruncateFile("Saves\\Actors.sav");
+  if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
+}
+
+bool GameApplication::LoadGameByName(const char* name) {
+  std::string n = name ? name : "";
+  // The name comes from a list of saves: a bare file name, never a path.
+  bool bad = n.size() < 4 || n.find_first_of("\\/:") != std::string::npos || n.find("..") != std::string::npos;
+  if (bad) {
+    LogMessage(5, "Load refused: \"%s\" is not a save name", n.c_str());
+    return false;
+  }
+  std::string path = "Saves\\" + n.substr(0, n.size() - 4) + ".sav";
+  if (path.size() >= kSavePathCapacity) {
+    LogMessage(5, "Load refused: save name of %zu bytes is too long", n.size());
+    return false;
+  }
+  if (!plat::fs::IsFile(path)) {
+    Hooks().ShowMessage("Could not find save file", path.c_str());
+    return false;
+  }
+  GameType = gtCampaign;
+  AppCommand* c = PostCommand(acLoadGame);
+  c->text = path;
+  m_Pauser.ClearAll();
+  return true;
+}

@@ -1,0 +1,81 @@
+#include "app/DebugLineList.h"
+
+#include <cstring>
+
+#include "app/GameApplication.h"
+#include "app/Hooks.h"
+#include "platform/d3d/Device.h"
+
+using namespace plat::d3d;
+
+DebugLineList* gDebugLines = nullptr;
+
+void DebugLineList::Create() {
+  if (gDebugLines) return;
+  gDebugLines = new DebugLineList;
+  Device* dev = gApp ? gApp->GetDevice() : nullptr;
+  if (dev && Failed(dev->CreateVertexBuffer(kBufferBytes, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT,
+                                            &gDebugLines->m_Buffer)))
+    gDebugLines->m_Buffer = nullptr;
+}
+
+void DebugLineList::Destroy() {
+  if (!gDebugLines) return;
+  if (gDebugLines->m_Buffer) gDebugLines->m_Buffer->Release();
+  delete gDebugLines;
+  gDebugLines = nullptr;
+}
+
+void DebugLineList::AddLine(const Vec3& start, const Vec3& end, std::uint32_t colour) {
+  if (++m_Requested >= kMaxLines + 1) return;
+  m_Lines.push_back({start, end, colour});
+}
+
+void DebugLineList::Clear() {
+  m_Lines.clear();
+  m_Requested = 0;
+}
+
+void DebugLineList::Draw() {
+  Device* dev = gApp ? gApp->GetDevice() : nullptr;
+  if (m_Lines.empty() || !dev || !m_Buffer) {
+    Clear();
+    return;
+  }
+  void* data = nullptr;
+  if (Failed(m_Buffer->Lock(0, 0, &data, 0)) || !data) {
+    Clear();
+    return;
+  }
+  auto* out = static_cast<std::uint8_t*>(data);
+  auto put = [&out](const Vec3& p, std::uint32_t colour) {
+    std::memcpy(out, &p.x, 4);
+    std::memcpy(out + 4, &p.y, 4);
+    std::memcpy(out + 8, &p.z, 4);
+    std::memcpy(out + 12, &colour, 4);
+    out += 16;
+  };
+  for (auto it = m_Lines.rbegin(); it != m_Lines.rend(); ++it) {
+    put(it->start, it->colour);
+    put(it->end, it->colour);
+  }
+  m_Buffer->Unlock();
+
+  dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  dev->SetTexture(0, nullptr);
+  // The lines carry their colour in the vertices.
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  Matrix4 view;
+  if (Hooks().GetViewMatrix(&view)) dev->SetTransform(D3DTS_VIEW, &view);
+  dev->SetTransform(D3DTS_PROJECTION, &gApp->m_Projection);
+  dev->SetStreamSource(0, m_Buffer, 16);
+  dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  dev->DrawPrimitive(D3DPT_LINELIST, 0, static_cast<std::uint32_t>(m_Lines.size()));
+  dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  Clear();
+}

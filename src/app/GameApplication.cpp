@@ -1,0 +1,712 @@
+// The application object: window, device, main loop, window procedure, the
+// lost-device path and the end-of-program clean-up.
+#include "app/GameApplication.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "MultiPlayer/Manager.h"
+#include "app/DebugLineList.h"
+#include "app/DeviceSettings.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "app/TimeManager.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Options.h"
+#include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+#include "platform/window/Window.h"
+
+using namespace plat::d3d;
+namespace win = plat::window;
+namespace mb = plat::msgbox;
+
+GameApplication* gApp = nullptr;
+int ScreenWidth = 800, ScreenHeight = 600;
+float LayoutScaleX = 1.0f, LayoutScaleY = 1.0f;
+
+GameApplication::Direct3DFactory GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+
+namespace {
+
+constexpr const char* kCaption = "SQ Project";
+constexpr int kDeviceError = static_cast<int>(0x80004005u);
+
+win::LRESULT WindowProc(std::uint32_t msg, win::WPARAM wParam, win::LPARAM lParam) {
+  if (gApp) return gApp->MsgProc(msg, wParam, lParam);
+  return win::DefWindowProc(msg, wParam, lParam);
+}
+
+}  // namespace
+
+const char* ErrorText(std::uint32_t code) {
+  switch (code) {
+    case kErrOutOfMemory:
+      return "Not enough memory.";
+    case kErrNoDirect3D:
+      return "Could not initialize Direct3D. You may\nwant to check that the latest version of\nDirectX is correctly "
+             "installed on your\nsystem.  Also make sure that this program\nwas compiled with header files that "
+             "match\nthe installed DirectX DLLs.";
+    case kErrNoCompatibleDevices:
+      return "Could not find any compatible Direct3D\ndevices.";
+    case kErrNoWindowableDevices:
+      return "This sample cannot run in a desktop\nwindow with the current display settings.\nPlease change your "
+             "desktop settings to a\n16- or 32-bit display mode and re-run this\nsample.";
+    case kErrNoHardwareDevice:
+      return "No hardware-accelerated Direct3D devices\nwere found.";
+    case kErrHalNotCompatible:
+      return "This application requires functionality that is\nnot available on your Direct3D hardware\naccelerator.";
+    case kErrNoWindowedHal:
+      return "Your Direct3D hardware accelerator cannot\nrender into a window.\n";
+    case kErrNoDesktopHal:
+      return "Your Direct3D hardware accelerator cannot\nrender into a window with the current\ndesktop display "
+             "settings.\n";
+    case kErrNoHalThisMode:
+      return "This application requires functionality that is\nnot available on your Direct3D hardware\naccelerator "
+             "with the current desktop display\nsettings.\n";
+    case kErrOutOfVideoMemory:
+      return "Not enough video memory.";
+    default:
+      return "Generic application error. Enable\ndebug output for detailed information.";
+  }
+}
+
+// ---- construction ----
+
+GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>()) {
+  Hooks().LoadKeyBindings();
+  gApp = this;
+  ScreenWidth = gConfig.ScreenSizeX > 0 ? gConfig.ScreenSizeX : 800;
+  ScreenHeight = gConfig.ScreenSizeY > 0 ? gConfig.ScreenSizeY : 600;
+  LayoutScaleX = float(ScreenWidth) / 800.0f;
+  LayoutScaleY = float(ScreenHeight) / 600.0f;
+  m_BackBufferWidth = ScreenWidth;
+  m_BackBufferHeight = ScreenHeight;
+  m_MinDepthBits = unsigned(std::max(0, gConfig.MinDepthBits));
+  m_MinStencilBits = unsigned(std::max(0, gConfig.MinStencilBits));
+  m_Windowed = !gConfig.FullScreen;
+  m_Capture.thumbWidth = 256;
+  m_Capture.thumbHeight = 256 * ScreenHeight / ScreenWidth;
+  MatrixIdentity(m_Identity);
+  MatrixIdentity(m_Projection);
+  Hooks().CreateGameStats();
+}
+
+GameApplication::~GameApplication() {
+  ShellHooks& h = Hooks();
+  h.FreeFonts();
+  m_Capture.buffer.clear();
+  h.FreeGameStats();
+  h.DestroyConsole();
+  h.ClearKeyBindings();
+  ClearCommands();
+  FreeLevelLists();
+  if (m_Device) m_Device->Release();
+  if (m_D3D) m_D3D->Release();
+  if (gApp == this) gApp = nullptr;
+}
+
+std::uint32_t GameApplication::DisplayErrorMsg(std::uint32_t code, int kind) {
+  std::string text = ErrorText(code);
+  if (text.size() > 511) text.resize(511);
+  if (kind == emExit) text += "\n\nThe application will now exit.";
+  if (kind == emNoHardware) text += "\n\nThere is no avaiable hardware rasterizer.\n";
+  LogMessage(5, "%s", text.c_str());
+  mb::MessageBox(text.c_str(), kCaption, mb::MB_ICONERROR);
+  if (win::HasWindow()) win::SendMessage(win::WM_CLOSE, 0, 0);
+  return code;
+}
+
+// ---- device creation ----
+
+namespace {
+
+Format FindDepthStencil(Direct3D* d3d, std::uint32_t adapter, DevType type, Format format, unsigned d, unsigned s) {
+  struct Candidate {
+    Format format;
+    unsigned maxDepth, maxStencil;
+  };
+  static const Candidate kCandidates[] = {
+      {D3DFMT_D16, 16, 0},   {D3DFMT_D15S1, 15, 1},   {D3DFMT_D24X8, 24, 0},
+      {D3DFMT_D24S8, 24, 8}, {D3DFMT_D24X4S4, 24, 4}, {D3DFMT_D32, 32, 0},
+  };
+  for (const Candidate& c : kCandidates) {
+    if (d > c.maxDepth || s > c.maxStencil) continue;
+    if (Failed(d3d->CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, c.format)))
+      continue;
+    if (Failed(d3d->CheckDepthStencilMatch(adapter, type, format, format, c.format))) continue;
+    return c.format;
+  }
+  return D3DFMT_UNKNOWN;
+}
+
+}  // namespace
+
+std::int32_t GameApplication::BuildDeviceList() {
+  DeviceSettings& ds = *m_Settings;
+  ds.adapters.clear();
+  bool halExists = false, halCompatible = false, halWindowed = false, halDesktop = false;
+  std::uint32_t adapterCount = m_D3D->GetAdapterCount();
+  for (std::uint32_t a = 0; a < adapterCount && int(ds.adapters.size()) < DeviceSettings::kMaxAdapters; ++a) {
+    AdapterRecord ar;
+    m_D3D->GetAdapterIdentifier(a, 0, &ar.id);
+    m_D3D->GetAdapterDisplayMode(a, &ar.desktop);
+
+    std::vector<D3DDISPLAYMODE> modes;
+    std::uint32_t modeCount = m_D3D->GetAdapterModeCount(a);
+    for (std::uint32_t m = 0; m < modeCount; ++m) {
+      D3DDISPLAYMODE dm = {};
+      if (Failed(m_D3D->EnumAdapterModes(a, m, &dm))) continue;
+      if (dm.Width < 800 || dm.Height < 600) continue;
+      auto same = std::find_if(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& o) {
+        return o.Width == dm.Width && o.Height == dm.Height && o.Format == dm.Format;
+      });
+      if (same != modes.end())
+        same->RefreshRate = std::max(same->RefreshRate, dm.RefreshRate);
+      else if (int(modes.size()) < DeviceSettings::kMaxListedModes)
+        modes.push_back(dm);
+    }
+    std::vector<Format> formats{ar.desktop.Format};
+    for (const auto& dm : modes)
+      if (std::find(formats.begin(), formats.end(), dm.Format) == formats.end() &&
+          int(formats.size()) < DeviceSettings::kMaxFormats)
+        formats.push_back(dm.Format);
+    std::stable_sort(modes.begin(), modes.end(), [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
+      if (x.Format != y.Format) return x.Format > y.Format;
+      if (x.Width != y.Width) return x.Width < y.Width;
+      return x.Height < y.Height;
+    });
+
+    for (DevType type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+      DeviceRecord dr;
+      dr.type = type;
+      if (Failed(m_D3D->GetDeviceCaps(a, type, &dr.caps))) continue;
+      struct Usable {
+        Format format;
+        std::uint32_t behaviour;
+        Format depth;
+      };
+      std::vector<Usable> usable;
+      bool canWindow = false, suitsDesktop = false;
+      for (std::size_t fi = 0; fi < formats.size(); ++fi) {
+        Format f = formats[fi];
+        if (Failed(m_D3D->CheckDeviceType(a, type, f, f, false))) continue;
+        if (type == D3DDEVTYPE_HAL) {
+          halExists = true;
+          canWindow = (dr.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;
+          if (fi == 0) suitsDesktop = true;
+        }
+        std::uint32_t behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+        if (dr.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
+          behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
+          if (dr.caps.DevCaps & D3DDEVCAPS_PUREDEVICE) behaviour |= D3DCREATE_PUREDEVICE;
+        }
+        Format depth = FindDepthStencil(m_D3D, a, type, f, m_MinDepthBits, m_MinStencilBits);
+        if (depth == D3DFMT_UNKNOWN) continue;
+        usable.push_back({f, behaviour, depth});
+      }
+      if (type == D3DDEVTYPE_HAL) {
+        halWindowed = halWindowed || canWindow;
+        halDesktop = halDesktop || suitsDesktop;
+      }
+      for (const auto& dm : modes) {
+        auto u = std::find_if(usable.begin(), usable.end(), [&](const Usable& x) { return x.format == dm.Format; });
+        if (u == usable.end() || int(dr.modes.size()) >= DeviceSettings::kMaxModes) continue;
+        dr.modes.push_back({dm.Width, dm.Height, dm.Format, u->behaviour, u->depth});
+        if (type == D3DDEVTYPE_HAL) halCompatible = true;
+      }
+      // The mode of the options' size, 32-bit when there is one.
+      dr.currentMode = 0;
+      int lastOfSize = -1;
+      bool found = false;
+      for (int m = 0; m < int(dr.modes.size()); ++m) {
+        const ModeRecord& mr = dr.modes[m];
+        if (int(mr.width) != gConfig.ScreenSizeX || int(mr.height) != gConfig.ScreenSizeY) continue;
+        if (mr.format == D3DFMT_A8R8G8B8 || mr.format == D3DFMT_X8R8G8B8) {
+          dr.currentMode = m;
+          found = true;
+          break;
+        }
+        lastOfSize = m;
+      }
+      if (!found && lastOfSize >= 0) dr.currentMode = lastOfSize;
+      if (suitsDesktop && canWindow) {
+        dr.canRenderWindowed = true;
+        dr.windowed = true;
+      }
+      if (!dr.modes.empty()) ar.devices.push_back(dr);
+    }
+    if (!ar.devices.empty()) ds.adapters.push_back(ar);
+  }
+  if (ds.adapters.empty()) return static_cast<std::int32_t>(kErrNoCompatibleDevices);
+
+  for (int a = 0; a < int(ds.adapters.size()); ++a) {
+    for (int d = 0; d < int(ds.adapters[a].devices.size()); ++d) {
+      DeviceRecord& dr = ds.adapters[a].devices[d];
+      if (!gConfig.FullScreen && !dr.canRenderWindowed) continue;
+      ds.currentAdapter = a;
+      ds.adapters[a].currentDevice = d;
+      m_Windowed = !gConfig.FullScreen;
+      if (dr.type == D3DDEVTYPE_REF) {
+        std::uint32_t warning = !halExists       ? kErrNoHardwareDevice
+                                : !halCompatible ? kErrHalNotCompatible
+                                : !halWindowed   ? kErrNoWindowedHal
+                                : !halDesktop    ? kErrNoDesktopHal
+                                                 : kErrNoHalThisMode;
+        DisplayErrorMsg(warning, emNoHardware);
+      }
+      return 0;
+    }
+  }
+  return static_cast<std::int32_t>(kErrNoWindowableDevices);
+}
+
+std::int32_t GameApplication::Create() {
+  m_D3D = s_CreateDirect3D ? s_CreateDirect3D(D3D_SDK_VERSION) : nullptr;
+  if (!m_D3D) return static_cast<std::int32_t>(DisplayErrorMsg(kErrNoDirect3D, emExit));
+  std::int32_t hr = BuildDeviceList();
+  if (hr != 0) {
+    DisplayErrorMsg(static_cast<std::uint32_t>(hr), emExit);
+    m_D3D->Release();
+    m_D3D = nullptr;
+    return hr;
+  }
+  if (!win::HasWindow()) {
+    win::WindowDesc desc;
+    desc.title = GetLocalString(930, kCaption);
+    desc.width = gConfig.ScreenSizeX;
+    desc.height = gConfig.ScreenSizeY;
+    desc.fullScreen = gConfig.FullScreen != 0;
+    std::string error;
+    if (!win::CreateMainWindow(desc, &error)) {
+      LogMessage(5, "The game window could not be made: %s", error.c_str());
+      DisplayErrorMsg(static_cast<std::uint32_t>(kDeviceError), emExit);
+      m_D3D->Release();
+      m_D3D = nullptr;
+      return kDeviceError;
+    }
+    win::SetWindowProc(&WindowProc);
+    mb::SetParentWindow(win::GetSdlWindow());
+  }
+  m_Windowed = !gConfig.FullScreen;
+  hr = Initialize3DEnvironment();
+  if (hr != 0) {
+    DisplayErrorMsg(static_cast<std::uint32_t>(hr), emExit);
+    m_D3D->Release();
+    m_D3D = nullptr;
+    return hr;
+  }
+  DeviceSettings& ds = *m_Settings;
+  if (Failed(
+          m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, ds.present.BackBufferFormat, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1)))
+    gConfig.CompressedTextures = 0;
+  return 0;
+}
+
+std::int32_t GameApplication::Initialize3DEnvironment() {
+  DeviceSettings& ds = *m_Settings;
+  AdapterRecord* ar = ds.Adapter();
+  DeviceRecord* dr = ds.Device();
+  ModeRecord* mode = ds.Mode();
+  if (!ar || !dr || !mode) return static_cast<std::int32_t>(kErrNoCompatibleDevices);
+  D3DPRESENT_PARAMETERS& pp = ds.present;
+  pp = {};
+  pp.BackBufferWidth = std::uint32_t(gConfig.ScreenSizeX);
+  pp.BackBufferHeight = std::uint32_t(gConfig.ScreenSizeY);
+  pp.BackBufferCount = 1;
+  pp.MultiSampleType = dr->multiSample;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = win::GetSdlWindow();
+  pp.Windowed = m_Windowed;
+  pp.EnableAutoDepthStencil = true;
+  pp.AutoDepthStencilFormat = mode->depthStencil;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  pp.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+  if (m_Windowed) {
+    pp.BackBufferFormat = ar->desktop.Format;
+    pp.FullScreen_RefreshRateInHz = 0;
+  } else {
+    pp.BackBufferFormat = mode->format;
+    pp.FullScreen_RefreshRateInHz = 120;
+  }
+  HRESULT hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
+  if (Failed(hr) && !m_Windowed) {
+    for (std::uint32_t rate : {100u, 85u, 75u, 0u}) {
+      pp.FullScreen_RefreshRateInHz = rate;
+      hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
+      if (Succeeded(hr)) break;
+    }
+  }
+  if (Failed(hr)) {
+    m_Device = nullptr;
+    if (dr->type == D3DDEVTYPE_HAL) {
+      DisplayErrorMsg(static_cast<std::uint32_t>(hr), emNoHardware);
+      gConfig.ShadowDetails = 0;
+    }
+    return hr;
+  }
+  m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  m_Device->Present(nullptr, nullptr, nullptr, nullptr);
+  Hooks().ApplyDefaultRenderStates();
+  m_Device->GetDeviceCaps(&ds.caps);
+  Surface* back = nullptr;
+  if (Succeeded(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+    back->GetDesc(&ds.backBuffer);
+    back->Release();
+    m_BackBufferWidth = int(ds.backBuffer.Width);
+    m_BackBufferHeight = int(ds.backBuffer.Height);
+  }
+  // The texture format of the options must be one the device can make.
+  Texture* test = nullptr;
+  if (Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<Format>(gConfig.TextureFormat), D3DPOOL_MANAGED,
+                                     &test)) ||
+      !test) {
+    LogMessage(5, "Texture format %d cannot be made; %d is used", gConfig.TextureFormat, int(D3DFMT_A4R4G4B4));
+    gConfig.TextureFormat = D3DFMT_A4R4G4B4;
+    gConfig.Save("Config.sqc");
+  } else {
+    test->Release();
+  }
+  hr = InitDeviceObjects();
+  if (Failed(hr)) return hr;
+  return RestoreDeviceObjects();
+}
+
+std::int32_t GameApplication::InitDeviceObjects() {
+  ShellHooks& h = Hooks();
+  h.CreateTacticalCamera();
+  h.InitTextureCache();
+  if (!h.LoadFonts()) {
+    LogMessage(5, "InitFont FAILED!");
+    return kDeviceError;
+  }
+  h.CreateSpriteStateBlock();
+  h.CreateShadowMapObjects();
+  h.CreateWorldQuadQueue();
+  h.CreateWorldStateBlocks();
+  h.CreateRenderBatches();
+  h.CreateMeshStateBlock();
+  h.CreateSmokeRenderer();
+  h.CreateSkyStateBlocks();
+  if (gConfig.ShadowDetails > 0) h.CreateShadowRenderTargets();
+  return 0;
+}
+
+std::int32_t GameApplication::RestoreDeviceObjects() {
+  ShellHooks& h = Hooks();
+  if (!h.RestoreFontBuffer()) {
+    LogMessage(5, "InitTextHandler FAILED!");
+    return kDeviceError;
+  }
+  float horizontal = 0, vertical = 0;
+  if (!h.CameraFieldOfView(&horizontal, &vertical) || !(vertical > 0) || !(horizontal > 0)) {
+    vertical = 0.7853982f;  // a quarter turn over two
+    horizontal = vertical * float(m_BackBufferWidth) / float(std::max(1, m_BackBufferHeight));
+  }
+  MatrixPerspectiveFovLH(m_Projection, vertical, horizontal / vertical, 0.3f, 2000.0f);
+  if (m_Device) m_Device->SetTransform(D3DTS_PROJECTION, &m_Projection);
+  return 0;
+}
+
+std::int32_t GameApplication::ResetDevice() {
+  ShellHooks& h = Hooks();
+  h.ReleaseFontBuffer();
+  h.ReleaseSmokeRenderer();
+  h.ReleaseSkyStateBlocks();
+  h.ReleaseRenderBatches();
+  h.ReleaseWorldQuadQueue();
+  h.ReleaseSpriteStateBlock();
+  h.ReleaseWorldStateBlocks();
+  h.ReleaseShadowMapObjects();
+  h.ReleaseShaderMaterials();
+  h.ReleaseMeshStateBlock();
+  bool shadowRenderer = h.HasShadowRenderer();
+  if (shadowRenderer) h.ReleaseShadowRenderer();
+  if (m_SetupState != 0) {
+    DebugLineList::Destroy();
+    h.ReleaseWeaponFireFxObjects();
+    h.FreeSkyManager();
+  }
+  if (!m_Device) return kDeviceError;
+  HRESULT hr = m_Device->Reset(&m_Settings->present);
+  if (Failed(hr)) return hr;
+  h.ApplyDefaultRenderStates();
+  hr = RestoreDeviceObjects();
+  if (Failed(hr)) return hr;
+  h.CreateSmokeRenderer();
+  h.CreateSkyStateBlocks();
+  h.CreateRenderBatches();
+  h.CreateWorldQuadQueue();
+  h.CreateSpriteStateBlock();
+  h.CreateWorldStateBlocks();
+  h.CreateShadowMapObjects();
+  h.CreateShaderMaterials();
+  h.CreateMeshStateBlock();
+  if (shadowRenderer) h.RestoreShadowRenderer();
+  if (m_SetupState != 0) {
+    DebugLineList::Create();
+    h.RestoreWeaponFireFxObjects();
+    h.CreateSkyManager();
+  }
+  return 0;
+}
+
+bool GameApplication::CheckDevice() {
+  if (!m_Device) return false;
+  HRESULT hr = m_Device->TestCooperativeLevel();
+  if (Succeeded(hr)) return true;
+  if (hr != D3DERR_DEVICENOTRESET) return false;
+  if (ResetDevice() == 0) return true;
+  std::string text = GetLocalString(929, "The display device was lost and could not be restored.");
+  std::string path;
+  if (EmergencySave(path)) text += std::string("\n\n") + GetLocalString(956, "The game was saved to ") + path + ".";
+  LogMessage(5, "%s", text.c_str());
+  mb::MessageBox(text.c_str(), GetLocalString(930, kCaption), mb::MB_SYSTEMMODAL | mb::MB_ICONERROR);
+  m_Running = false;
+  return false;
+}
+
+bool GameApplication::EmergencySave(std::string& path) {
+  ShellHooks& h = Hooks();
+  try {
+    if (!IsGameInProgress() || !h.CanSave()) return false;
+    // Every file of the save is written beside its old one and renamed over
+    // it only when complete, so a failed save leaves the last emergency save.
+    path = "Emergency.sav";
+    return h.SaveGame("Emergency.sav", 3);
+  } catch (...) {
+    LogMessage(5, "Emergency save failed");
+    return false;
+  }
+}
+
+// ---- frames ----
+
+void GameApplication::BeginFrame() {
+  ShellHooks& h = Hooks();
+  std::uint32_t colour = 0xFF000000u;
+  bool sceneScreen = HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26;
+  if (!m_HideLevel && h.IsLevelLoaded() && !IsLevelChanging() && sceneScreen && h.HasSky() && !h.IsNight())
+    colour = h.SkyClearColour();
+  if (!m_Device) return;
+  m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+  m_Device->BeginScene();
+}
+
+void GameApplication::EndFrame() {
+  // Other threads (the network handlers) get the game lock while the frame is shown.
+  bool released = gMultiPlayer && gMultiPlayer->ReleaseLockOnce();
+  if (m_Device) {
+    m_Device->EndScene();
+    m_Device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  if (released) gMultiPlayer->Lock();
+}
+
+void GameApplication::RunLoadingPump(float progress) {
+  ShellHooks& h = Hooks();
+  {
+    GameLockGuard lock(gMultiPlayer);
+    win::Msg msg;
+    if (win::PeekMessage(&msg, true)) {
+      win::TranslateMessage(&msg);
+      win::DispatchMessage(&msg);
+    }
+  }
+  float real = gTimeManager ? gTimeManager->QueryElapsed() : 0.0f;
+  h.StepMusicStream(real);
+  h.MusicTick(real);
+  if (progress == 0) h.ResetLoadingScreen();
+  if (progress > 0 && progress < 1 && progress - h.LoadingScreenProgress() < 0.03f) return;
+  if (m_Windowed) {
+    if (m_Device) {
+      m_Device->BeginScene();
+      if (progress == 0) m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    }
+  } else {
+    BeginFrame();
+  }
+  h.DrawLoadingScreen(progress);
+  h.FlushOverlay();
+  EndFrame();
+}
+
+void GameApplication::ConfirmQuit() {
+  if (Hooks().AskYesNo(GetLocalString(694, "Do you really want to quit?"))) m_Running = false;
+}
+
+// ---- window procedure and main loop ----
+
+win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win::LPARAM lParam) {
+  ShellHooks& h = Hooks();
+  if (IsLevelChanging() && msg != win::WM_DESTROY && msg != win::WM_ACTIVATE && msg != win::WM_SYSCOMMAND &&
+      msg != win::WM_MUSIC_SLOT0 && msg != win::WM_MUSIC_SLOT1 && msg != win::WM_MUSIC_SPEECH)
+    return win::DefWindowProc(msg, wParam, lParam);
+  bool mouseButton = msg >= win::WM_LBUTTONDOWN && msg <= win::WM_MBUTTONDBLCLK;
+  if (mouseButton && h.IsConsoleOpen()) return win::DefWindowProc(msg, wParam, lParam);
+
+  auto cameraTurnStart = [&]() {
+    if (!h.HasTacticalCamera()) return false;
+    h.CameraTurnStart();
+    return true;
+  };
+  switch (msg) {
+    case win::WM_DESTROY:
+      m_Running = false;
+      break;
+    case win::WM_ACTIVATE:
+      m_Active = win::LoWord(wParam) != 0;
+      if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) m_Active = true;
+      break;
+    case win::WM_KEYDOWN:
+    case win::WM_SYSKEYDOWN:
+      h.ControllerSetLastKey(int(wParam));
+      h.ControllerInput(int(wParam));
+      break;
+    case win::WM_KEYUP:
+    case win::WM_SYSKEYUP:
+      if (h.ActionForKey(int(wParam)) == -148 && HUDState == 0) h.ClearHoldToShowFlags();
+      h.ControllerSetLastKey(-1);
+      break;
+    case win::WM_SYSCOMMAND:
+      if (!m_Windowed) {
+        unsigned sc = unsigned(wParam) & 0xFFF0u;
+        if (sc == win::SC_SIZE || sc == win::SC_MOVE || sc == win::SC_MAXIMIZE || sc == win::SC_KEYMENU ||
+            sc == win::SC_MONITORPOWER)
+          return 1;
+      }
+      break;
+    case win::WM_LBUTTONDOWN:
+      h.ControllerLeftButton(true);
+      break;
+    case win::WM_LBUTTONUP:
+      h.ControllerLeftButton(false);
+      h.ControllerInput(1);
+      break;
+    case win::WM_LBUTTONDBLCLK:
+      h.ControllerInput(515);
+      break;
+    case win::WM_RBUTTONDOWN:
+      h.ControllerRightButton(true);
+      if (GameState == gsTactical) {
+        bool turned = true;
+        if (gConfig.AlternativeControl || win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
+        if (turned) h.ControllerRightButton(true);
+        h.ControllerCapture(true);
+      }
+      break;
+    case win::WM_RBUTTONUP:
+      h.ControllerCapture(false);
+      h.ControllerRightButton(false);
+      h.ControllerInput(-1);
+      h.ControllerInput(2);
+      break;
+    case win::WM_MBUTTONDOWN:
+      if (GameState != gsMenus) {
+        bool turned = true;
+        if (!gConfig.AlternativeControl && !win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
+        if (turned) h.ControllerMiddleButton(true);
+        h.ControllerCapture(true);
+      }
+      break;
+    case win::WM_MBUTTONUP:
+      h.ControllerCapture(false);
+      h.ControllerMiddleButton(false);
+      h.ControllerInput(-1);
+      break;
+    case win::WM_MOUSEWHEEL: {
+      float steps = float(win::WheelDelta(wParam)) / 120.0f;
+      if (!h.ScrollFocusedList(steps) && h.HasTacticalCamera() && (HUDState == 0 || HUDState == 26)) {
+        m_ReleasePending = false;
+        h.CameraZoom(steps * 0.2f);
+      }
+      h.ScreenWheel(steps);
+      break;
+    }
+    case win::WM_MUSIC_SLOT0:
+      h.MusicGraphEvent(0);
+      break;
+    case win::WM_MUSIC_SLOT1:
+      h.MusicGraphEvent(1);
+      break;
+    case win::WM_MUSIC_SPEECH:
+      h.MusicGraphEvent(-1);
+      break;
+    default:
+      break;
+  }
+  return win::DefWindowProc(msg, wParam, lParam);
+}
+
+void GameApplication::Run() {
+  win::Msg msg;
+  win::PeekMessage(&msg, false);
+  while (m_Running) {
+    GameLockGuard lock(gMultiPlayer);
+    bool got = m_Active ? win::PeekMessage(&msg, true) : win::GetMessage(&msg);
+    if (!m_Active && !got) {
+      m_Running = false;  // WM_QUIT
+      break;
+    }
+    if (got) {
+      if (msg.message == win::WM_QUIT) {
+        m_Running = false;
+        break;
+      }
+      win::TranslateMessage(&msg);
+      win::DispatchMessage(&msg);
+    } else if (m_Active && CheckDevice()) {
+      FrameStep();
+    }
+  }
+}
+
+// ---- shutdown ----
+
+void GameApplication::Cleanup() {
+  ShellHooks& h = Hooks();
+  plat::fs::Remove("Saves\\Temp.sav");
+  plat::fs::Remove("Saves\\Actors.sav");
+  h.CloseAllScreens();
+  h.FreeScenario();
+  ShutdownGame();
+  FinalCleanup();
+  h.FreeLevelCache();
+  h.ForgetCurrentLevel();
+  h.FreeFacePortraits();
+  h.FreeMultiplayerNodes();
+  h.ReleaseFontBuffer();
+  DeleteDeviceObjects();
+  h.ClearRecorderQueue();
+  ClearCommands();
+}
+
+void GameApplication::DeleteDeviceObjects() {
+  ShellHooks& h = Hooks();
+  h.InvalidateFontTextures();
+  h.ReleaseFontBuffer();
+  h.ReleaseSpriteStateBlock();
+  h.ReleaseWorldQuadQueue();
+  h.ReleaseSmokeRenderer();
+  h.ReleaseSkyStateBlocks();
+  h.ReleaseRenderBatches();
+  h.ReleaseWorldStateBlocks();
+  h.ReleaseShadowMapObjects();
+  h.FreeTextureCache();
+  h.ReleaseMeshStateBlock();
+  h.FreeTacticalCamera();
+  if (h.HasShadowRenderer()) h.ReleaseShadowRenderer();
+  h.ReleaseShaderMaterials();
+  if (m_Device) {
+    m_Device->Release();
+    m_Device = nullptr;
+  }
+  if (m_D3D) {
+    m_D3D->Release();
+    m_D3D = nullptr;
+  }
+}

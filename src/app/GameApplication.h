@@ -1,0 +1,200 @@
+// The one application object: window and device state, the main loop and the
+// window procedure, the deferred command queue, the per-level object lists,
+// the pause record, the screen capture and the start-up and shutdown of every
+// manager. Reached through gApp.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Pauser.h"
+#include "core/MathTypes.h"
+#include "platform/window/Messages.h"
+
+class SafeList;
+struct CameraPath;
+struct DeviceSettings;
+namespace plat::d3d {
+class Device;
+class Direct3D;
+}  // namespace plat::d3d
+
+// A deferred command, run between frames (types 0..9).
+enum : int {
+  acClearQueue = 0,
+  acLeaveSector = 1,
+  acActorDied = 2,
+  acRemoveActor = 3,
+  acQuestEvent = 4,
+  acOpenScreen = 5,
+  acNoAction = 6,
+  acEnterSector = 7,
+  acNewGame = 8,
+  acLoadGame = 9,
+};
+
+struct AppCommand {
+  int type = 0;
+  int arg = -1;
+  // The payload: an integer (sector index), an actor, or owned data
+  // (type 2 kill record, type 9 save path, type 4 event name).
+  std::intptr_t value = 0;
+  WorldObject* actor = nullptr;
+  void* killRecord = nullptr;
+  std::string text;
+  std::uint8_t flag = 0;
+  void Free();
+};
+
+// The application's error codes (shown by DisplayErrorMsg).
+enum : std::uint32_t {
+  kErrNoDirect3D = 0x82000001u,
+  kErrNoCompatibleDevices = 0x82000003u,
+  kErrNoWindowableDevices = 0x82000004u,
+  kErrNoHardwareDevice = 0x82000005u,
+  kErrHalNotCompatible = 0x82000006u,
+  kErrNoWindowedHal = 0x82000007u,
+  kErrNoDesktopHal = 0x82000008u,
+  kErrNoHalThisMode = 0x82000009u,
+  kErrOutOfMemory = 0x8007000Eu,
+  kErrOutOfVideoMemory = 0x8876017Cu,
+};
+enum : int { emNone = 0, emExit = 1, emNoHardware = 2 };
+const char* ErrorText(std::uint32_t code);
+
+// The capture of Part "screen capture": a 54-byte BMP header and 24-bit rows.
+struct CaptureState {
+  std::vector<std::uint8_t> buffer;  // header + width * height * 3 bytes, rows not padded
+  int thumbWidth = 256;
+  int thumbHeight = 192;
+  int width = 0;
+  int height = 0;
+  bool rgbTopDown = false;
+};
+
+class GameApplication {
+ public:
+  GameApplication();
+  ~GameApplication();
+  GameApplication(const GameApplication&) = delete;
+  GameApplication& operator=(const GameApplication&) = delete;
+
+  // ---- window, device and main loop ----
+  // Makes the Direct3D object; tests put a recording one here.
+  using Direct3DFactory = plat::d3d::Direct3D* (*)(std::uint32_t sdkVersion);
+  static Direct3DFactory s_CreateDirect3D;
+
+  std::int32_t Create();
+  std::int32_t BuildDeviceList();
+  std::int32_t Initialize3DEnvironment();
+  std::int32_t InitDeviceObjects();
+  std::int32_t RestoreDeviceObjects();
+  void DeleteDeviceObjects();
+  plat::d3d::Device* GetDevice() const { return m_Device; }
+  DeviceSettings& Settings() { return *m_Settings; }
+  plat::window::LRESULT MsgProc(std::uint32_t msg, plat::window::WPARAM wParam, plat::window::LPARAM lParam);
+  void Run();
+  bool CheckDevice();
+  std::int32_t ResetDevice();
+  bool EmergencySave(std::string& path);
+  void BeginFrame();
+  void EndFrame();
+  void RunLoadingPump(float progress);
+  void ConfirmQuit();
+  void Cleanup();
+  std::uint32_t DisplayErrorMsg(std::uint32_t code, int kind);
+  bool IsLevelChanging() const {
+    return m_RunningCommand == acEnterSector || m_RunningCommand == acNewGame || m_RunningCommand == acLoadGame;
+  }
+
+  // ---- one-time set-up and levels ----
+  void InitGame();
+  void FindLoadedLevel(int sectorIndex);
+  int UnloadLevel();
+  void ShutdownGame();
+  void ResetWorld();
+  void UpdateSidesAfterTravel();
+  void FinalCleanup();
+  void SetGameInProgress() { m_GameInProgress = true; }
+  void ClearGameInProgress() { m_GameInProgress = false; }
+  bool IsGameInProgress() const;
+  void PlayVideoByName(const char* text);
+  void ShowGameOver(const char* text);
+  void StopForVideo();
+  void CreateLevelLists();
+  void FreeLevelLists();
+
+  // ---- deferred commands ----
+  AppCommand* PostCommand(int type, int arg = -1);
+  void RemoveCommands(int type, int arg);
+  void ClearCommands();
+  void ProcessCommands();
+  void PostLeaveSector();
+  void LeaveSector();
+  void EnterSector(int sector, bool flag);
+  void StartNewGame();
+  bool LoadGameByName(const char* name);
+  std::size_t CommandCount() const { return m_Commands.size(); }
+  const AppCommand* CommandAt(std::size_t i) const { return m_Commands[i].get(); }
+
+  // ---- frames ----
+  void RenderTactical();
+  void RenderStrategic();
+  void RenderMenu();
+
+  // ---- screen capture ----
+  void CaptureBackBuffer(bool rgbTopDown, bool thumbnail);
+  bool SaveCaptureBmp(const char* path) const;
+  bool SaveCaptureJpeg(const char* path) const;
+
+  // ---- state, in the order of the record ----
+  bool m_Running = true;
+  bool m_Active = false;
+  unsigned m_MinDepthBits = 16, m_MinStencilBits = 0;
+  std::unique_ptr<DeviceSettings> m_Settings;  // adapters, devices, modes, present parameters
+  bool m_Windowed = true;
+  plat::d3d::Direct3D* m_D3D = nullptr;
+  plat::d3d::Device* m_Device = nullptr;
+  Matrix4 m_Projection;
+  int m_BackBufferWidth = 800, m_BackBufferHeight = 600;
+  CaptureState m_Capture;
+  int m_RunningCommand = -1;
+  std::deque<std::unique_ptr<AppCommand>> m_Commands;
+  Matrix4 m_Identity;
+  CameraPath* m_CameraPath = nullptr;  // "AutoMovement" while one plays
+  // Per-level lists (null while no level is loaded).
+  SafeList* m_Objects = nullptr;
+  SafeList* m_SmallCovers = nullptr;
+  SafeList* m_DeadActors = nullptr;
+  SafeList* m_GroundObjects = nullptr;
+  SafeList* m_Mines = nullptr;
+  bool m_ReleasePending = false;
+  float m_TimeBeforeSwitchToPaused = 1.0f;
+  Pauser m_Pauser;
+  bool m_DoFlash = false;
+  std::string m_GameOverText;
+  bool m_GameInProgress = false;
+  bool m_WasDirtyCheat = false;
+  float m_MouseSensitivity = 0.002f;
+  int m_VideoAfter = 0;
+  int m_SetupState = 0;
+  // The tactical frame's timers.
+  float m_NoEnemyTimer = 0;
+  float m_TacticalAiTimer = 0;
+  bool m_ShowFps = false;
+  // Set while the loading screen of a level change draws: the frame clears to black.
+  bool m_HideLevel = false;
+};
+
+extern GameApplication* gApp;
+// The screen size and the 800 x 600 design-space scales.
+extern int ScreenWidth, ScreenHeight;
+extern float LayoutScaleX, LayoutScaleY;
+
+// One frame of the whole game (the main loop calls it while no message waits).
+void FrameStep();
+void MenuFrame();
+void TacticalFrame();
+void StrategicFrame();

@@ -1,0 +1,368 @@
+// The shell's calls into the subsystems above it. Each subsystem that is not
+// built yet is reached through one named hook here; the defaults do nothing
+// (and answer "none", "no" or 0), so the shell runs on its own. When a
+// subsystem lands, its hooks call into it. Tests install a recording subclass:
+// every default reports its name through Called(), in call order.
+#pragma once
+#include <cstdint>
+
+class WorldObject;
+class SafeList;
+struct Vec3;
+struct Matrix4;
+struct CameraPath;
+struct GameMessage;
+
+#define SQ_HOOK(name, params) \
+  virtual void name params { Called(#name); }
+#define SQ_HOOK_R(type, name, params, value) \
+  virtual type name params {                 \
+    Called(#name);                           \
+    return value;                            \
+  }
+
+class ShellHooks {
+ public:
+  virtual ~ShellHooks() = default;
+  // Every default hook reports here first.
+  virtual void Called(const char* /*hook*/) {}
+
+  // ---- Rendering core (2) ----
+  SQ_HOOK(InitTextureCache, ())
+  SQ_HOOK(FreeTextureCache, ())
+  SQ_HOOK_R(bool, LoadFonts, (), true)
+  SQ_HOOK(FreeFonts, ())
+  SQ_HOOK(InvalidateFontTextures, ())
+  SQ_HOOK_R(bool, RestoreFontBuffer, (), true)
+  SQ_HOOK(ReleaseFontBuffer, ())
+  SQ_HOOK(CreateSpriteStateBlock, ())
+  SQ_HOOK(ReleaseSpriteStateBlock, ())
+  SQ_HOOK(CreateWorldQuadQueue, ())
+  SQ_HOOK(ReleaseWorldQuadQueue, ())
+  SQ_HOOK(CreateRenderBatches, ())
+  SQ_HOOK(ReleaseRenderBatches, ())
+  SQ_HOOK(CreateShaderMaterials, ())
+  SQ_HOOK(ReleaseShaderMaterials, ())
+  SQ_HOOK(ApplyDefaultRenderStates, ())
+  SQ_HOOK(AnimateTextures, (float /*real*/))
+  SQ_HOOK(FlushOverlay, ())
+  SQ_HOOK(FreeRenderBatches, ())
+  SQ_HOOK(FlushWorldQuads, ())
+  SQ_HOOK(DrawOverlayText, (const char* /*text*/, int /*x*/, int /*y*/, std::uint32_t /*argb*/, int /*font*/))
+  // Draws the captured frame at (0, 0) scaled for a thumbnail; false when it cannot.
+  SQ_HOOK_R(bool, DrawCaptureThumbnail, (const std::uint8_t* /*bgra*/, int /*w*/, int /*h*/, float /*scale*/), false)
+
+  // ---- Models (3) ----
+  SQ_HOOK(LoadModelPacks, ())
+  SQ_HOOK(CreateActorModelCache, ())
+  SQ_HOOK(FreeModelPacks, ())
+  SQ_HOOK(CreateMeshStateBlock, ())
+  SQ_HOOK(ReleaseMeshStateBlock, ())
+  SQ_HOOK(LoadDefaultActorModel, ())
+  SQ_HOOK(FreeDefaultActorModel, ())
+  SQ_HOOK(RelinkCachedModels, ())
+  SQ_HOOK(UnlinkCachedModels, ())
+
+  // ---- World scene, sky and lighting (4) ----
+  SQ_HOOK_R(bool, IsLevelLoaded, (), false)
+  SQ_HOOK(SetLevelSunIndex, (int))
+  // Makes the sector's level current (from the level cache or its package).
+  SQ_HOOK(FindLoadedLevel, (int /*sector*/))
+  SQ_HOOK(ForgetCurrentLevel, ())
+  SQ_HOOK(FreeLevelCache, ())
+  SQ_HOOK(ReleaseLightmapPages, ())
+  SQ_HOOK(LoadBrokenWindowTextures, ())
+  SQ_HOOK(CreateLightManager, ())
+  SQ_HOOK(ReplaceLightManager, ())
+  SQ_HOOK(FreeLightManager, ())
+  SQ_HOOK(UpdateLights, (float /*real*/))
+  SQ_HOOK(CreateSkyManager, ())
+  SQ_HOOK(FreeSkyManager, ())
+  SQ_HOOK_R(bool, HasSky, (), false)
+  SQ_HOOK_R(bool, IsNight, (), false)
+  SQ_HOOK_R(std::uint32_t, SkyClearColour, (), 0xFF000000u)
+  SQ_HOOK(SkyTimeOfDayChanged, ())
+  SQ_HOOK(RenderSky, (float /*game*/))
+  SQ_HOOK_R(bool, IsFogOn, (), false)
+  SQ_HOOK(RenderFog, (float /*game*/))
+  SQ_HOOK(FogOff, ())
+  SQ_HOOK(RenderScene, ())
+  SQ_HOOK(CreateWorldStateBlocks, ())
+  SQ_HOOK(ReleaseWorldStateBlocks, ())
+  SQ_HOOK(CreateShadowMapObjects, ())
+  SQ_HOOK(ReleaseShadowMapObjects, ())
+  SQ_HOOK(CreateShadowRenderTargets, ())
+  SQ_HOOK_R(bool, HasShadowRenderer, (), false)
+  SQ_HOOK(ReleaseShadowRenderer, ())
+  SQ_HOOK(RestoreShadowRenderer, ())
+  SQ_HOOK(RenderShadowMap, ())
+  SQ_HOOK(CreateSkyStateBlocks, ())
+  SQ_HOOK(ReleaseSkyStateBlocks, ())
+  SQ_HOOK(UpdateAlternateLighting, ())
+
+  // ---- Items (6) ----
+  SQ_HOOK(LoadItemTables, ())
+  SQ_HOOK(BuildItemDefs, ())
+  SQ_HOOK(FreeItemDefs, ())
+  SQ_HOOK(FreeWeaponInfos, ())
+  SQ_HOOK_R(bool, HasItemDef, (const char* /*name*/), false)
+
+  // ---- World objects and actors (7) ----
+  SQ_HOOK_R(bool, IsActorDead, (WorldObject*), false)
+  SQ_HOOK(BodyUpdate, (WorldObject*, float /*game*/))
+  SQ_HOOK_R(WorldObject*, FindMonsterByGUMID, (int /*gumid*/, bool /*includeDead*/), nullptr)
+  SQ_HOOK(KillActor, (WorldObject*, void* /*killRecord*/))
+  SQ_HOOK(FreeKillRecord, (void*))
+  SQ_HOOK(ResetActorState, (WorldObject*))
+  SQ_HOOK(DeleteActor, (WorldObject*))
+  SQ_HOOK(UnloadActorsOfSector, ())
+  SQ_HOOK(InitStatisticsTables, ())
+  SQ_HOOK(FreeStatisticsTables, ())
+  SQ_HOOK(InitStaticBoxes, ())
+  SQ_HOOK(FreeGlobalActors, ())
+  SQ_HOOK(ClearObjectIds, ())
+  SQ_HOOK(FreeSightTable, ())
+  SQ_HOOK_R(bool, IsMainSelectedPlanning, (), false)
+  SQ_HOOK_R(WorldObject*, MainSelectedActor, (), nullptr)
+  SQ_HOOK(ClearMainSelected, ())
+  SQ_HOOK(SetAttachedEffectRunning, (WorldObject*, bool))
+  SQ_HOOK(PurgeRemoved, (SafeList*))
+  SQ_HOOK(SettleObjects, (SafeList*))
+  SQ_HOOK(GrowTimeSinceDeath, (WorldObject*, float))
+  SQ_HOOK(ResetDeadActorFrameValue, (WorldObject*))
+  SQ_HOOK(CopySelectedPositionToController, ())
+  SQ_HOOK(AddNoTargetMarker, (WorldObject*))
+  SQ_HOOK_R(bool, SideSeesActor, (int /*side*/, WorldObject*), false)
+  SQ_HOOK_R(bool, IsActorBusy, (WorldObject*), false)
+  SQ_HOOK_R(bool, IsMarkedBusy, (WorldObject*), false)
+  SQ_HOOK(SetMarkedBusy, (WorldObject*, bool))
+  SQ_HOOK(SetActorSide, (WorldObject*, int))
+  SQ_HOOK_R(int, ActorSideIndex, (WorldObject*), 64)
+  SQ_HOOK_R(int, ActorSideId, (WorldObject*), 0)
+  SQ_HOOK_R(bool, ActorPosition, (WorldObject*, Vec3* /*out*/), false)
+  // After travel: queue clean-up, moves to the queued end, health catch-up.
+  SQ_HOOK(CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))
+  // Kind of the actor's first queued action, -1 for an empty queue.
+  SQ_HOOK_R(int, FirstActionKind, (WorldObject*), -1)
+  SQ_HOOK(SetHardPausePlanning, (bool /*on*/))
+  SQ_HOOK(RestoreAttitudes, ())
+  SQ_HOOK(FinishTravel, ())
+  SQ_HOOK(FinishSmallCovers, (SafeList*))
+  SQ_HOOK_R(bool, IsInCharacterList, (WorldObject*), false)
+  SQ_HOOK(RemoveFromLevelLists, (WorldObject*))
+
+  // ---- Actions and combat (8) ----
+  SQ_HOOK(LoadHandToHandTable, ())
+  SQ_HOOK(UpdateTrapChecks, (float /*game*/))
+
+  // ---- Tactical AI (9) ----
+  SQ_HOOK_R(bool, IsTacticalAiEnabled, (), true)
+  SQ_HOOK_R(bool, AnySideNeedsAiEveryFrame, (), false)
+  SQ_HOOK(TickTacticalAi, (float /*game*/))
+  SQ_HOOK(FreeTacticalAi, ())
+  SQ_HOOK(PauseActionExecutor, (bool /*paused*/))
+  SQ_HOOK(OnSideRemovedFromAi, (int /*side*/))
+  SQ_HOOK(RemoveFromAiGroup, (WorldObject*))
+
+  // ---- User interface (10) ----
+  SQ_HOOK(OpenScreen, (int /*screen*/))
+  SQ_HOOK(DeletePendingScreen, ())
+  SQ_HOOK_R(bool, IsModalLoopRunning, (), false)
+  SQ_HOOK(UpdateScreen, (float /*real*/))
+  SQ_HOOK_R(bool, ScrollFocusedList, (float /*steps*/), false)
+  SQ_HOOK(ScreenWheel, (float /*steps*/))
+  SQ_HOOK(CloseAllScreens, ())
+  // Modal question: true for Yes. Default: the safe answer No.
+  SQ_HOOK_R(bool, AskYesNo, (const char* /*text*/), false)
+  SQ_HOOK(ShowMessage, (const char* /*line1*/, const char* /*line2*/))
+
+  // ---- Controller, camera and HUD (11) ----
+  SQ_HOOK(CreateController, ())
+  SQ_HOOK(FreeController, ())
+  SQ_HOOK(ControllerSetMode, (int))
+  SQ_HOOK(ControllerShutdown, ())
+  SQ_HOOK(ControllerInput, (int /*code*/))
+  SQ_HOOK(ControllerSetLastKey, (int))
+  SQ_HOOK(ControllerMouse, ())
+  SQ_HOOK(ControllerLeftButton, (bool))
+  SQ_HOOK(ControllerRightButton, (bool))
+  SQ_HOOK(ControllerMiddleButton, (bool))
+  SQ_HOOK(ControllerCapture, (bool))
+  SQ_HOOK(DrawSelectionFrame, ())
+  SQ_HOOK(LoadControllerSprites, ())
+  SQ_HOOK(FreeControllerSprites, ())
+  SQ_HOOK(LoadKeyBindings, ())
+  SQ_HOOK(ClearKeyBindings, ())
+  SQ_HOOK_R(int, ActionForKey, (int /*vk*/), 0)
+  SQ_HOOK(ClearHoldToShowFlags, ())
+  SQ_HOOK(CreateTacticalCamera, ())
+  SQ_HOOK(FreeTacticalCamera, ())
+  SQ_HOOK_R(bool, HasTacticalCamera, (), false)
+  SQ_HOOK(CameraTurnStart, ())
+  SQ_HOOK(CameraZoom, (float /*amount*/))
+  // The camera's horizontal and vertical view angles (radians); false without a camera.
+  SQ_HOOK_R(bool, CameraFieldOfView, (float* /*horizontal*/, float* /*vertical*/), false)
+  SQ_HOOK(UpdateViewMatrix, ())
+  SQ_HOOK_R(bool, GetViewMatrix, (Matrix4 * /*out*/), false)
+  SQ_HOOK(ResetCamera, ())
+  // The camera's step; its answer becomes the release-pending flag.
+  SQ_HOOK_R(bool, CameraUpdate, (float /*real*/), false)
+  // Plays the scripted camera path; false when it ended.
+  SQ_HOOK_R(bool, CameraPathStep, (CameraPath*, float /*real*/), false)
+  SQ_HOOK(FreeCameraPath, (CameraPath*))
+  SQ_HOOK_R(bool, HasOpenHudPanel, (), false)
+  SQ_HOOK(ShowSlowMotionSign, (bool))
+  SQ_HOOK(ShowPauseSigns, (bool /*main*/, bool /*hard*/, float /*a*/, float /*b*/))
+  SQ_HOOK(ClickPauseControl, (bool /*hard*/))
+  SQ_HOOK(ShowHudMessage, (const char* /*text*/, std::uint32_t /*argb*/))
+  SQ_HOOK(ShowTimedText,
+          (const char* /*text*/, std::uint32_t /*argb*/, int /*font*/, float /*seconds*/, int /*x*/, int /*y*/))
+  SQ_HOOK(DrawPauseBarLine, (int /*line*/, const char* /*name*/, float /*fraction*/, bool /*requesting*/))
+  SQ_HOOK(LoadHudPictures, ())
+  SQ_HOOK(SetMessageLogLayout, ())
+  SQ_HOOK(CreateHudOverlayState, ())
+  SQ_HOOK(ResetHudOverlayState, ())
+  SQ_HOOK(FreeHudOverlayState, ())
+  SQ_HOOK(DrawHudOverlayWindow, ())
+  SQ_HOOK(CursorPicking, ())
+  SQ_HOOK(ResetCursorPicking, ())
+  SQ_HOOK(DrawSelectionOverlays, ())
+  SQ_HOOK(AutoCameraUpdate, (float /*game*/, float /*real*/))
+  SQ_HOOK(AutoCameraClearQueue, ())
+  SQ_HOOK(AutoCameraDropPauseEvents, ())
+  SQ_HOOK_R(int, AutoCameraFlags, (int /*event*/), 0)
+  SQ_HOOK(AutoCameraSetFlag, (int /*event*/, int /*flag*/))
+  SQ_HOOK(AutoCameraPost, (int /*event*/, float /*delay*/, WorldObject*, float /*duration*/, const Vec3*))
+  SQ_HOOK(ResetLoadingScreen, ())
+  SQ_HOOK(DrawLoadingScreen, (float /*progress*/))
+  SQ_HOOK_R(float, LoadingScreenProgress, (), 0.0f)
+
+  // ---- Inventory and economy (12) ----
+  SQ_HOOK(EconomyUpdate, (float /*game*/))
+  SQ_HOOK(FreeEconomy, ())
+  SQ_HOOK(GiveTimeOutPenalty, (WorldObject*))
+
+  // ---- Effects (13) ----
+  SQ_HOOK(CreateEffectManager, ())
+  SQ_HOOK(FreeEffectManager, ())
+  SQ_HOOK(ResetEffectManager, ())
+  SQ_HOOK(ClearEffectFrameFlag, ())
+  SQ_HOOK(TickEffects, (float /*game*/, float /*real*/))
+  SQ_HOOK(LoadExplosionTextures, ())
+  SQ_HOOK(LoadSmokeTextures, ())
+  SQ_HOOK(CreateSmokeRenderer, ())
+  SQ_HOOK(ReleaseSmokeRenderer, ())
+  SQ_HOOK(DrawSmoke, ())
+  SQ_HOOK(CreateWeaponFireFx, ())
+  SQ_HOOK(FreeWeaponFireFx, ())
+  SQ_HOOK(ReleaseWeaponFireFxObjects, ())
+  SQ_HOOK(RestoreWeaponFireFxObjects, ())
+  // Completes effects after travel; true when the pass changed the level.
+  SQ_HOOK_R(bool, CompleteEffectsAfterTravel, (), false)
+  SQ_HOOK(EmptyEffectSlots, ())
+
+  // ---- Audio and video (14) ----
+  SQ_HOOK(CreateMusicStreamPlayer, ())
+  SQ_HOOK(FreeMusicStreamPlayer, ())
+  SQ_HOOK(StepMusicStream, (float /*real*/))
+  SQ_HOOK(MusicGraphEvent, (int))
+  SQ_HOOK(CreateSoundManager, ())
+  SQ_HOOK(FreeSoundManager, ())
+  SQ_HOOK(PlayUiSound, (const char*))
+  SQ_HOOK(PauseSoundGroups, (bool))
+  SQ_HOOK(UpdateSoundGroups, (bool))
+  SQ_HOOK(SoundGameStateChanged, (int /*screen*/, int /*mode*/))
+  SQ_HOOK(CreateMusicManager, ())
+  SQ_HOOK(FreeMusicManager, ())
+  SQ_HOOK(MusicTick, (float /*real*/))
+  SQ_HOOK(PostMusicEvent, (int))
+  SQ_HOOK(LoadSoundTables, ())
+  SQ_HOOK(FreeSoundTables, ())
+  SQ_HOOK(LoadPhrases, ())
+  SQ_HOOK(FreePhrases, ())
+  SQ_HOOK(ResetPhrases, ())
+  SQ_HOOK(TickPhrases, ())
+  SQ_HOOK(AmbienceFade, (float /*game*/))
+  SQ_HOOK(PlayEnvironmentSound, ())
+  SQ_HOOK(ResetAmbience, ())
+  SQ_HOOK(ShowDeathVideo, (const char*))
+
+  // ---- Quests (15) ----
+  SQ_HOOK(CheckKeyPlaces, ())
+  SQ_HOOK(UpdateScriptSectorName, (bool))
+  SQ_HOOK(FireQuestEvent, (int /*real*/, int /*game*/))
+  SQ_HOOK(FireQuestEventSlot, (int /*slot*/, int /*value*/))
+  SQ_HOOK(RaiseQuestEvent, (const char*))
+  SQ_HOOK(RaiseTutorialEvent, (const char*))
+  SQ_HOOK(FreeQuestScripts, ())
+  SQ_HOOK(FreeQuestSides, ())
+
+  // ---- Strategic map (16) ----
+  SQ_HOOK(CreateStrategicWorld, ())
+  SQ_HOOK(FreeStrategicWorld, ())
+  SQ_HOOK(ResetStrategicWorld, ())
+  SQ_HOOK_R(bool, HasStrategicWorld, (), false)
+  SQ_HOOK(LoadSectorMapParams, ())
+  SQ_HOOK(FreeSectorMapParams, ())
+  SQ_HOOK(CreateStrategicNameTable, ())
+  SQ_HOOK(FreeStrategicNameTable, ())
+  SQ_HOOK(CreateAIManager, ())
+  SQ_HOOK(FreeAIManager, ())
+  SQ_HOOK(ClearStrategicState, ())
+  SQ_HOOK(StrategicTick, (float /*game*/))
+  SQ_HOOK(FreeSquadLinks, ())
+  SQ_HOOK(LeaveCharacterFromSector, (WorldObject*))
+  SQ_HOOK(FreeFacePortraits, ())
+  SQ_HOOK(SetStrategicMapIdle, ())
+  SQ_HOOK_R(int, CurrentSector, (), -1)
+
+  // ---- Saves (17) ----
+  SQ_HOOK(AutoSaveTick, ())
+  SQ_HOOK_R(bool, CanSave, (), false)
+  SQ_HOOK_R(bool, SaveGame, (const char* /*name*/, int /*slotKind*/), false)
+  SQ_HOOK(LoadGame, (const char* /*path*/))
+  SQ_HOOK(RunEnterSector, (int /*sector*/, bool /*flag*/))
+  SQ_HOOK(RunNewGame, ())
+  SQ_HOOK(UnloadSectorState, (int /*sector*/))
+
+  // ---- Menus (18) ----
+  SQ_HOOK(ApplyGammaRamp, ())
+  SQ_HOOK_R(bool, GammaPreviewActive, (), false)
+  SQ_HOOK(DeleteSaveSet, (const char*))
+  SQ_HOOK(CreateGameStats, ())
+  SQ_HOOK(FreeGameStats, ())
+  SQ_HOOK(CountPause, ())
+  SQ_HOOK(AddHallOfFameEntry, ())
+
+  // ---- Multiplayer and recorder (19) ----
+  SQ_HOOK_R(int, RecorderState, (), 0)  // 1 recording, 2 playing back, 3 paused playback
+  SQ_HOOK_R(float, RecordedVelocity, (), 1.0f)
+  SQ_HOOK(SetRecorderVelocity, (float))
+  SQ_HOOK(StopRecorder, ())
+  SQ_HOOK(ClearRecorderQueue, ())
+  SQ_HOOK(RecordPauseChange, (int /*state*/))
+  SQ_HOOK(OptimiseCameraPath, (const char*))
+  SQ_HOOK(FreeScenario, ())
+  SQ_HOOK(FreeMultiplayerNodes, ())
+  SQ_HOOK(BroadcastPauseState, ())
+  SQ_HOOK(SyncAllPositions, ())
+  SQ_HOOK_R(bool, ScenarioTimeOutPenalty, (), false)
+  SQ_HOOK_R(bool, IsSidePlayerPresent, (int /*side*/), true)
+  SQ_HOOK(DispatchGameMessage, (GameMessage&))
+  SQ_HOOK_R(int, FacePortraitCount, (), 0)
+
+  // ---- Console (20) ----
+  SQ_HOOK(CreateConsole, ())
+  SQ_HOOK(DestroyConsole, ())
+  SQ_HOOK_R(bool, HasConsole, (), false)
+  SQ_HOOK_R(bool, IsConsoleOpen, (), false)
+  SQ_HOOK(DrawConsole, (float /*real*/))
+};
+
+#undef SQ_HOOK
+#undef SQ_HOOK_R
+
+// The hooks in use (never null; the do-nothing defaults unless replaced).
+ShellHooks& Hooks();
+// Replaces the hooks (null restores the defaults). The caller keeps ownership.
+void SetShellHooks(ShellHooks* hooks);

@@ -1,0 +1,261 @@
+// The one-time game set-up and the level life cycle: every manager is made
+// here in a fixed order, levels and games are taken down here, and the final
+// clean-up frees the managers again.
+#include "MultiPlayer/Manager.h"
+#include "app/AppMultiPlayerHooks.h"
+#include "app/DebugLineList.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "app/TimeManager.h"
+#include "core/GameComplexity.h"
+#include "core/Log.h"
+#include "core/ObjectList.h"
+#include "core/Options.h"
+#include "core/SafeList.h"
+
+namespace {
+
+// Travel catch-up passes: each pass settles what the previous one set moving;
+// a level that never comes to rest is left as it is after this many.
+constexpr int kMaxTravelPasses = 16;
+
+void DeleteList(SafeList*& l) {
+  if (!l) return;
+  l->DeleteAll();
+  delete l;
+  l = nullptr;
+}
+
+}  // namespace
+
+void GameApplication::CreateLevelLists() {
+  if (!m_Objects) m_Objects = new SafeList;
+  if (!m_SmallCovers) m_SmallCovers = new SafeList;
+  if (!m_DeadActors) m_DeadActors = new SafeList;
+  if (!m_GroundObjects) m_GroundObjects = new SafeList;
+  if (!m_Mines) m_Mines = new SafeList;
+}
+
+void GameApplication::FreeLevelLists() {
+  // Dead actors belong to the actor store, not to this list.
+  if (m_DeadActors) {
+    m_DeadActors->Clear();
+    delete m_DeadActors;
+    m_DeadActors = nullptr;
+  }
+  DeleteList(m_Objects);
+  DeleteList(m_GroundObjects);
+  DeleteList(m_Mines);
+  DeleteList(m_SmallCovers);
+}
+
+bool GameApplication::IsGameInProgress() const {
+  if (GameType == gtMultiplayer)
+    return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone && gMultiPlayer->m_MatchPhase == 2;
+  return m_GameInProgress;
+}
+
+void GameApplication::InitGame() {
+  ShellHooks& h = Hooks();
+  m_SetupState = 1;
+  DebugLineList::Create();
+  gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
+  h.CreateStrategicWorld();
+  h.LoadItemTables();
+  h.BuildItemDefs();
+  h.LoadModelPacks();
+  h.CreateActorModelCache();
+  h.LoadSectorMapParams();
+  gTimeManager = new TimeManager;
+  h.CreateEffectManager();
+  h.CreateController();
+  h.ControllerSetMode(0);
+  h.CreateMusicStreamPlayer();
+  h.CreateSoundManager();
+  h.CreateMusicManager();
+  h.LoadHudPictures();
+  h.LoadBrokenWindowTextures();
+  h.LoadExplosionTextures();
+  h.LoadSmokeTextures();
+  h.LoadHandToHandTable();
+  h.LoadControllerSprites();
+  h.InitStaticBoxes();
+  h.CreateLightManager();
+  h.CreateSkyManager();
+  h.SetMessageLogLayout();
+  h.LoadSoundTables();
+  h.InitStatisticsTables();
+  h.LoadPhrases();
+  h.CreateStrategicNameTable();
+  h.LoadDefaultActorModel();
+  h.CreateWeaponFireFx();
+  h.CreateAIManager();
+  if (gConfig.StartMainMenu) {
+    h.OpenScreen(6);
+  } else {
+    HUDState = 6;
+    GameType = gtCampaign;
+    StartNewGame();
+  }
+  SetGameComplexity(LoadGameComplexity());
+  m_Active = true;
+  h.CreateHudOverlayState();
+  h.ResetAmbience();
+  h.CreateConsole();
+}
+
+void GameApplication::FindLoadedLevel(int sectorIndex) {
+  // The level cache and the level loader belong to the world scene.
+  Hooks().FindLoadedLevel(sectorIndex);
+  RunLoadingPump(0);
+  Hooks().RelinkCachedModels();
+}
+
+int GameApplication::UnloadLevel() {
+  ShellHooks& h = Hooks();
+  if (!h.IsLevelLoaded()) return 0;
+  h.StopRecorder();
+  h.FreeSightTable();
+  h.FreeTacticalAi();
+  if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->CloseSession();
+  h.ClearMainSelected();
+  FreeLevelLists();
+  h.AutoCameraClearQueue();
+  h.FreeRenderBatches();
+  h.FlushWorldQuads();
+  if (gTimeManager) gTimeManager->ClearSlowMotion();
+  h.ReleaseLightmapPages();
+  h.FreeSquadLinks();
+  h.UnlinkCachedModels();
+  h.UpdateSoundGroups(false);
+  h.ResetCamera();
+  h.ResetEffectManager();
+  h.ReplaceLightManager();
+  h.ForgetCurrentLevel();
+  h.ResetPhrases();
+  h.ResetCursorPicking();
+  h.ResetAmbience();
+  return 0;
+}
+
+void GameApplication::ShutdownGame() {
+  ShellHooks& h = Hooks();
+  FreeLevelLists();
+  h.FreeSightTable();
+  h.FreeTacticalAi();
+  if (gMultiPlayer) gMultiPlayer->CloseSession();
+  h.AutoCameraClearQueue();
+  if (gTimeManager) gTimeManager->ClearSlowMotion();
+  h.ReleaseLightmapPages();
+  h.FreeSquadLinks();
+  h.ForgetCurrentLevel();
+}
+
+void GameApplication::ResetWorld() {
+  ShellHooks& h = Hooks();
+  ClearGameInProgress();
+  if (m_SetupState != 2) return;
+  m_SetupState = 1;
+  h.FreeEconomy();
+  m_Pauser.ClearAll();
+  h.ControllerShutdown();
+  h.FreeQuestScripts();
+  h.ClearObjectIds();
+  h.ClearStrategicState();
+  h.FreeGlobalActors();
+  h.ResetStrategicWorld();
+  if (GameType != gtMultiplayer) {
+    h.FreeAIManager();
+    h.CreateAIManager();
+  }
+  h.ResetHudOverlayState();
+}
+
+void GameApplication::UpdateSidesAfterTravel() {
+  ShellHooks& h = Hooks();
+  for (int pass = 0; pass < kMaxTravelPasses; ++pass) {
+    if (gMultiPlayer) {
+      GameSide* local = gMultiPlayer->LocalSide();
+      for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+        GameSide* side = gMultiPlayer->Side(s);
+        for (SafeListIter it(side->m_Members); it.Next();)
+          h.CatchUpActorAfterTravel(it.As<WorldObject>(), side == local);
+      }
+    }
+    h.EmptyEffectSlots();
+    bool changed = h.CompleteEffectsAfterTravel();
+    if (gTimeManager) gTimeManager->ClearSlowMotion();
+    h.SettleObjects(m_GroundObjects);
+    h.SettleObjects(m_Objects);
+    h.FinishSmallCovers(m_SmallCovers);
+    h.PurgeRemoved(m_Objects);
+    h.PurgeRemoved(m_GroundObjects);
+    h.PurgeRemoved(m_Mines);
+    h.FinishTravel();
+    if (!changed) {
+      if (gTimeManager) gTimeManager->SetVelocity(1.0f);
+      h.RestoreAttitudes();
+      return;
+    }
+  }
+  LogMessage(5, "The level was still settling after %d catch-up passes; it is left as it is", kMaxTravelPasses);
+  if (gTimeManager) gTimeManager->SetVelocity(1.0f);
+  h.RestoreAttitudes();
+}
+
+void GameApplication::FinalCleanup() {
+  ShellHooks& h = Hooks();
+  m_SetupState = 0;
+  DebugLineList::Destroy();
+  h.FreeDefaultActorModel();
+  h.FreeWeaponFireFx();
+  h.FreeQuestSides();
+  h.FreeControllerSprites();
+  h.FreeSkyManager();
+  h.FreeLightManager();
+  h.ClearStrategicState();
+  h.FreeAIManager();
+  h.FreeEconomy();
+  h.FreeSoundTables();
+  h.FreeStatisticsTables();
+  h.FreePhrases();
+  h.FreeStrategicNameTable();
+  delete gMultiPlayer;
+  gMultiPlayer = nullptr;
+  h.FreeGlobalActors();
+  h.FreeItemDefs();
+  h.FreeWeaponInfos();
+  h.FreeModelPacks();
+  h.FreeStrategicWorld();
+  h.FreeController();
+  h.FreeMusicStreamPlayer();
+  h.FreeSoundManager();
+  h.FreeMusicManager();
+  h.FreeEffectManager();
+  delete gTimeManager;
+  gTimeManager = nullptr;
+  h.FreeSectorMapParams();
+  h.FreeHudOverlayState();
+  h.ResetAmbience();
+  h.FreeQuestScripts();
+}
+
+void GameApplication::StopForVideo() {
+  ClearGameInProgress();
+  Hooks().PostMusicEvent(1);
+}
+
+void GameApplication::PlayVideoByName(const char* text) {
+  m_VideoAfter = 1;
+  StopForVideo();
+  Hooks().ShowDeathVideo(text ? text : "");
+}
+
+void GameApplication::ShowGameOver(const char* text) {
+  m_VideoAfter = 2;
+  StopForVideo();
+  Hooks().AddHallOfFameEntry();
+  m_GameOverText = text ? text : "";
+  Hooks().OpenScreen(25);
+}

@@ -1,0 +1,191 @@
+#include "AppTestSupport.h"
+#include "MultiPlayer/Loopback.h"
+#include "core/TextReader.h"
+
+namespace {
+
+class PauseSinglePlayer : public apptest::AppFixture {};
+
+TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
+  HUDState = 0;
+  Pauser& p = app->m_Pauser;
+  p.RequestHardPause(true);
+  p.RequestHardPause(true);
+  EXPECT_TRUE(p.IsPaused());
+  EXPECT_EQ(hooks.Count("PlayUiSound GUI\\Pause1.wav"), 1);
+  EXPECT_EQ(hooks.Count("RaiseTutorialEvent Game Hard Paused"), 1);
+  p.RequestHardPause(false);
+  EXPECT_FALSE(p.IsPaused());
+  EXPECT_EQ(hooks.Count("RaiseTutorialEvent Game Hard UnPaused"), 1);
+  // A second flag while paused makes no sound.
+  p.RequestPause(true);
+  p.RequestHardPause(true);
+  EXPECT_EQ(hooks.Count("PlayUiSound GUI\\Pause1.wav"), 2);
+}
+
+TEST_F(PauseSinglePlayer, SystemPauseIsHeldWhileFrozenAndLoadsFromItsBit) {
+  Pauser& p = app->m_Pauser;
+  p.m_Frozen = true;
+  p.RequestSystemPause(true);
+  EXPECT_FALSE(p.m_SystemPause);
+  p.m_Frozen = false;
+
+  sqtest::WriteFile("pause.txt", "PauseState 6\r\n");
+  TextReader r("pause.txt", false);
+  ASSERT_TRUE(p.Load(r));
+  EXPECT_FALSE(p.m_Pause);
+  EXPECT_TRUE(p.m_HardPause);
+  EXPECT_TRUE(p.m_SystemPause);
+  EXPECT_FALSE(p.m_Slomo);
+}
+
+// A server with its own side 0 and two client sides (players 1 and 2).
+class PauseServer : public apptest::AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    GameType = gtMultiplayer;
+    auto t = std::make_unique<LoopbackTransport>(0);
+    link = t.get();
+    gMultiPlayer->AttachTransport(std::move(t), nmServer);
+    gMultiPlayer->AddSide(true);
+    gMultiPlayer->AddSide(true);
+    gMultiPlayer->m_MatchPhase = 2;
+    for (int s = 0; s < 3; ++s) {
+      NewActor(s);
+      gMultiPlayer->Side(s)->m_Player.playerId = 100 + s;  // every player is connected
+    }
+    app->m_Pauser.InitMatchPauseTime(60.0f, false, false, 1.0f);
+    hooks.calls.clear();
+  }
+  void Request(int player, int kind, bool on) {
+    GameMessage* m = MakePauseRequestMessage(kind, on);
+    m->player = player;
+    gMultiPlayer->QueueIncoming(m);
+    gMultiPlayer->ProcessQueue();
+  }
+  LoopbackTransport* link = nullptr;
+};
+
+TEST_F(PauseServer, StaysPausedUntilTheLastSideWithdraws) {
+  Pauser& p = app->m_Pauser;
+  Request(1, prPause, true);
+  Request(2, prPause, true);
+  EXPECT_TRUE(p.m_Pause);
+  EXPECT_EQ(p.m_Sides[1].requests, 1);
+  EXPECT_EQ(p.m_Sides[2].requests, 1);
+  EXPECT_EQ(hooks.Count("SyncAllPositions"), 1);  // only when the game became paused
+  Request(1, prPause, false);
+  EXPECT_TRUE(p.m_Pause);
+  Request(2, prPause, false);
+  EXPECT_FALSE(p.m_Pause);
+  EXPECT_GE(hooks.Count("BroadcastPauseState"), 3);
+}
+
+TEST_F(PauseServer, TheSideComesFromTheSendingPlayer) {
+  Pauser& p = app->m_Pauser;
+  Request(2, prHardPause, true);
+  EXPECT_EQ(p.m_Sides[2].requests, 2);
+  EXPECT_EQ(p.m_Sides[1].requests, 0);
+  // No side plays for player 9, and a short message is refused.
+  Request(9, prPause, true);
+  GameMessage* shortMsg = MakeGameMessage(gmPauseRequest);
+  shortMsg->player = 1;
+  gMultiPlayer->QueueIncoming(shortMsg);
+  gMultiPlayer->ProcessQueue();
+  EXPECT_FALSE(p.m_Pause);
+  // The server's own request goes through its queue as its player.
+  p.RequestPause(true);
+  EXPECT_FALSE(p.m_Pause);
+  gMultiPlayer->ProcessQueue();
+  EXPECT_TRUE(p.m_Pause);
+  EXPECT_EQ(p.m_Sides[0].requests, 1);
+}
+
+TEST_F(PauseServer, EverySideHasASlotAndSlotsMoveWithTheirSides) {
+  Pauser& p = app->m_Pauser;
+  while (gMultiPlayer->SideCount() < kMaxSides) gMultiPlayer->AddSide(true);
+  p.OnSidePauseRequest(prPause, true, 15);  // no pause time yet: refused
+  EXPECT_EQ(p.m_Sides[15].requests, 0);
+  p.m_Sides[15].remaining = 10.0f;
+  p.OnSidePauseRequest(prPause, true, 15);
+  EXPECT_EQ(p.m_Sides[15].requests, 1);
+  EXPECT_TRUE(p.m_Pause);
+  gMultiPlayer->RemoveSide(3);  // side 15 becomes 14
+  EXPECT_EQ(p.m_Sides[14].requests, 1);
+  EXPECT_EQ(p.m_Sides[15].requests, 0);
+  p.OnSideLeft(14);
+  EXPECT_FALSE(p.m_Pause);
+}
+
+TEST_F(PauseServer, TransfersRefuseBadAmountsAndSides) {
+  Pauser& p = app->m_Pauser;
+  EXPECT_FALSE(p.TransferPauseTime(1, 2, 0.0f));
+  EXPECT_FALSE(p.TransferPauseTime(1, 2, -5.0f));
+  EXPECT_FALSE(p.TransferPauseTime(1, 9, 5.0f));
+  EXPECT_FALSE(p.TransferPauseTime(1, 1, 5.0f));
+  EXPECT_FLOAT_EQ(p.m_Sides[1].remaining, 60.0f);
+  EXPECT_TRUE(p.TransferPauseTime(1, 2, 100.0f));  // capped at what the giver has
+  EXPECT_FLOAT_EQ(p.m_Sides[2].remaining, 120.0f);
+  EXPECT_FLOAT_EQ(p.m_Sides[1].remaining, -1.0f);
+  EXPECT_FALSE(p.TransferPauseTime(1, 2, 1.0f));  // nothing left to give
+  // A side without time cannot pause.
+  Request(1, prPause, true);
+  EXPECT_FALSE(p.m_Pause);
+}
+
+TEST_F(PauseServer, TimeOutWithdrawsTheRequestsAndSkipsAMissingPenaltyItem) {
+  Pauser& p = app->m_Pauser;
+  struct PenaltyHooks : apptest::RecordingHooks {
+    bool ScenarioTimeOutPenalty() override { return true; }
+  };
+  p.RequestPause(true);
+  gMultiPlayer->ProcessQueue();
+  ASSERT_TRUE(p.m_Pause);
+  ASSERT_FLOAT_EQ(p.m_Sides[0].drainRate, 1.0f);
+  PenaltyHooks penalty;
+  SetShellHooks(&penalty);
+  p.UpdateRealTime(30.0f);
+  EXPECT_NEAR(p.m_Sides[0].remaining, 30.0f, 1e-3);
+  p.UpdateRealTime(31.0f);
+  EXPECT_EQ(p.m_Sides[0].remaining, -1.0f);
+  gMultiPlayer->ProcessQueue();
+  EXPECT_FALSE(p.m_Pause);
+  EXPECT_FALSE(p.CanPause());
+  EXPECT_TRUE(penalty.Has("ShowTimedText"));
+  EXPECT_FALSE(penalty.Has("GiveTimeOutPenalty"));  // no such item: skipped
+  penalty.hasItemDef = true;
+  p.m_Sides[0].remaining = 0.5f;
+  p.m_Sides[0].drainRate = 1.0f;
+  p.UpdateRealTime(1.0f);
+  EXPECT_EQ(penalty.Count("GiveTimeOutPenalty"), 1);
+  SetShellHooks(&hooks);
+}
+
+TEST_F(PauseServer, SlomoSlowsTheGameOncePerRequestingSide) {
+  Pauser& p = app->m_Pauser;
+  p.InitMatchPauseTime(60.0f, false, true, 0.5f);
+  Request(1, prPause, true);
+  Request(2, prPause, true);
+  p.UpdateRealTime(0.01f);
+  EXPECT_FLOAT_EQ(gTimeManager->Velocity(), 0.25f);
+  EXPECT_FALSE(p.IsPaused());  // the game keeps running
+}
+
+TEST_F(PauseServer, ClientWithoutTimeSendsNoRequest) {
+  gMultiPlayer->AttachTransport(std::make_unique<LoopbackTransport>(1), nmClient);
+  auto* client = static_cast<LoopbackTransport*>(gMultiPlayer->Transport());
+  Pauser& p = app->m_Pauser;
+  p.RequestPause(true);
+  ASSERT_EQ(client->sent.size(), 1u);
+  EXPECT_EQ(client->sent[0].route, "server");
+  EXPECT_EQ(client->sent[0].message.type, gmPauseRequest);
+  p.RequestPause(true);  // already pending
+  EXPECT_EQ(client->sent.size(), 1u);
+  p.m_PendingPause = false;
+  p.m_Sides[0].remaining = 0;
+  p.RequestPause(true);
+  EXPECT_EQ(client->sent.size(), 1u);
+}
+
+}  // namespace
