@@ -189,11 +189,11 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
   std::vector<Layout> layouts;
   int quality = 90;
   while (rr.ok()) {
-    if (rr.AtEnd()) {
+    std::string op = rr.Token();
+    if (op.empty()) {
       rr.Fail("missing End");
       return false;
     }
-    std::string op = rr.Token();
     rr.SetOp(path + ": " + op);
     if (op == "End") break;
     if (op == "Clear") {
@@ -340,11 +340,11 @@ bool ReadIfl(RecipeReader& rr, const std::string& pack, std::vector<BuiltFile>& 
   std::string text;
   int frames = 0;
   while (rr.ok()) {
-    if (rr.AtEnd()) {
+    std::string op = rr.Token();
+    if (op.empty()) {
       rr.Fail("missing End");
       return false;
     }
-    std::string op = rr.Token();
     if (op == "End") break;
     if (op == "Period" && text.empty()) {
       float period = rr.Float();
@@ -474,11 +474,11 @@ bool ReadSound(RecipeReader& rr, std::vector<BuiltFile>& out) {
     return true;
   };
   while (rr.ok()) {
-    if (rr.AtEnd()) {
+    std::string op = rr.Token();
+    if (op.empty()) {
       rr.Fail("missing End");
       return false;
     }
-    std::string op = rr.Token();
     rr.SetOp(path + ": " + op);
     if (op == "End") break;
     if (op == "Tone") {

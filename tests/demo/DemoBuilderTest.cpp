@@ -1,0 +1,248 @@
+// The builder on small source folders: what it makes, what it makes again
+// after a change, and the sources it refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "core/Scrambler.h"
+#include "core/TextReader.h"
+#include "demo/Builder.h"
+#include "demo/Image.h"
+#include "demo/Recipes.h"
+#include "packages/PackArchive.h"
+#include "platform/fs/FileSystem.h"
+#include "sqtool/Commands.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using sqtest::ReadFile;
+using sqtest::WriteFile;
+
+namespace {
+
+const char* kLayout =
+    "Folder \"Log\"\n"
+    "Scrambled \"INI\\\"\n"
+    "Scrambled \"local.txt\"\n"
+    "Plain \"INI\\Plain.ini\"\n"
+    "Pack \"bmp1\"\n"
+    "Format 679 \"%s\"\n"
+    "Copy \"camera.def\" \"Camera.cfg\"\n";
+
+const char* kRecipe =
+    "Pack \"bmp1\"\n"
+    "Picture \"bmp\\HUD\\Box\\Box.tga\" 64 32\n"
+    "  Clear Transparent\n"
+    "  Button 0 0 40 20 \"OK\" Normal\n"
+    "  Layout \"Ok.sqb\" 0 0 40 20\n"
+    "  LayoutScaled \"Ok2.sqb\" 0 0 40 20 0.5\n"
+    "End\n"
+    "Ifl \"bmp\\HUD\\Box\\Blink.ifl\" Period 2 Frame \"Box.tga\" Frame \"Box.tga\" End\n";
+
+class DemoBuilderTest : public sqtest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    WriteSources();
+  }
+
+  void WriteSources() {
+    WriteFile(dir_ / "data/layout.txt", kLayout);
+    WriteFile(dir_ / "data/game/local.txt", "English\n679 \"File '%s' is missing.\"\n930 \"SQ\"\n");
+    WriteFile(dir_ / "data/game/INI/Items/AmmoInfo", "// none\n\"END\"\n");
+    WriteFile(dir_ / "data/game/INI/Plain.ini", "Key 1\nOther 2\n");
+    WriteFile(dir_ / "data/game/camera.def", "Fires Pause\nEND\n");
+    WriteFile(dir_ / "data/pictures/Palette.txt", "Colour Ink 10 20 30 255\n");
+    WriteFile(dir_ / "data/pictures/Box.pic", kRecipe);
+    WriteFile(dir_ / "data/sounds/Click.snd",
+              "Sound \"Sounds\\GUI\\Click.wav\" 22050\n  Tone 0 0.05 1000 800 0.5 Sine 0.01\nEnd\n");
+    WriteFile(dir_ / "data/packs/bmp1/bmp/README.txt", "pictures\n");
+  }
+
+  bool Build(bool force = false) {
+    demo::BuildOptions opt;
+    opt.dataDir = (dir_ / "data").string();
+    opt.outDir = (dir_ / "game").string();
+    opt.force = force;
+    report_ = demo::BuildReport();
+    bool ok = demo::BuildDemoFolder(opt, report_);
+    plat::fs::InvalidateCache();
+    return ok;
+  }
+
+  std::string Game(const std::string& rel) { return ReadFile(dir_ / "game" / rel); }
+
+  demo::BuildReport report_;
+};
+
+TEST_F(DemoBuilderTest, PlacesScrambledPlainAndPackedFiles) {
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_TRUE(fs::is_directory(dir_ / "game/Log"));
+
+  // Scrambled: the reader's whole-file mode gives the source back, line feeds only.
+  std::string ammo = Game("INI/Items/AmmoInfo");
+  EXPECT_NE(ammo, "// none\n\"END\"\n");
+  std::string plainAmmo = ammo;
+  ScrambleBytes(plainAmmo.data(), plainAmmo.size(), kDataFileScrambleState);
+  EXPECT_EQ(plainAmmo, "// none\n\"END\"\n");
+  // Plain exceptions and files outside the trees get CR LF.
+  EXPECT_EQ(Game("INI/Plain.ini"), "Key 1\r\nOther 2\r\n");
+  EXPECT_EQ(Game("camera.def"), "Fires Pause\r\nEND\r\n");
+  EXPECT_EQ(Game("Camera.cfg"), Game("camera.def"));
+
+  // Pictures go into their pack, with layout files the texture cache can read.
+  PackArchive pack;
+  ASSERT_TRUE(pack.Open((dir_ / "game/bmp1").string()));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(pack.ReadEntry("BMP\\HUD\\BOX\\OK.SQB", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+            "MasterName \"Box.tga\"\r\nStartX 0\r\nStartY 0\r\nWidth 40\r\nHeight 20\r\n");
+  ASSERT_TRUE(pack.ReadEntry("bmp\\HUD\\Box\\Ok2.sqb", bytes));
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("Scale 0.5\r\n"), std::string::npos);
+  ASSERT_TRUE(pack.ReadEntry("bmp\\HUD\\Box\\Blink.ifl", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Period 2\r\nBox.tga\r\nBox.tga\r\n");
+  ASSERT_TRUE(pack.ReadEntry("bmp\\HUD\\Box\\Box.tga", bytes));
+  demo::Image img;
+  ASSERT_TRUE(demo::DecodeTga(bytes, img));
+  EXPECT_EQ(img.width, 64);
+  EXPECT_EQ(img.height, 32);
+  EXPECT_EQ(demo::AlphaOf(img.At(63, 31)), 0);    // cleared
+  EXPECT_EQ(demo::AlphaOf(img.At(20, 10)), 255);  // the button
+  EXPECT_TRUE(pack.Contains("bmp\\README.txt"));
+
+  // Sounds: 16-bit mono PCM at the recipe's rate.
+  std::string wav = Game("Sounds/GUI/Click.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(static_cast<unsigned char>(wav[24]) | static_cast<unsigned char>(wav[25]) << 8, 22050);
+  EXPECT_EQ(wav.size(), 44u + 2u * std::size_t(22050 * 0.05));
+}
+
+TEST_F(DemoBuilderTest, RebuildsOnlyWhatChanged) {
+  ASSERT_TRUE(Build()) << report_.error;
+  int all = report_.built;
+
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(report_.built, 0);
+  EXPECT_EQ(report_.upToDate, all);
+
+  // One text source: one file.
+  WriteFile(dir_ / "data/game/INI/Plain.ini", "Key 3\n");
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(report_.built, 1);
+  EXPECT_EQ(Game("INI/Plain.ini"), "Key 3\r\n");
+
+  // A picture recipe: its files and the pack that holds them.
+  WriteFile(dir_ / "data/pictures/Box.pic", std::string(kRecipe) + "// changed\n");
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(report_.built, 4);  // picture, two layouts, list; the pack stays (same members)
+  std::string recipe = kRecipe;
+  recipe.replace(recipe.find("\"OK\""), 4, "\"GO\"");
+  WriteFile(dir_ / "data/pictures/Box.pic", recipe);
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(report_.built, 5);
+
+  // The palette changes every picture.
+  WriteFile(dir_ / "data/pictures/Palette.txt", "Colour Ink 11 20 30 255\n");
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(report_.built, 4);
+
+  // A removed source takes its output with it; a lost output is made again.
+  fs::remove(dir_ / "data/game/INI/Plain.ini");
+  fs::remove(dir_ / "game/camera.def");
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_FALSE(fs::exists(dir_ / "game/INI/Plain.ini"));
+  EXPECT_EQ(report_.removed, 1);
+  EXPECT_EQ(report_.built, 1);
+  EXPECT_TRUE(fs::exists(dir_ / "game/camera.def"));
+
+  ASSERT_TRUE(Build(true)) << report_.error;
+  EXPECT_EQ(report_.upToDate, 0);
+}
+
+TEST_F(DemoBuilderTest, RefusesBadSources) {
+  struct Case {
+    const char* file;
+    std::string content;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"game/local.txt", "English\n679 \"a %s\"\n679 \"b %s\"\n", "defined twice"},
+      {"game/local.txt", "English\n679 \"File %d\"\n", "placeholders \"%d\""},
+      {"game/local.txt", "English\n679 \"File %s\"\n12 \"100% sure\"\n", "not used as a format"},
+      {"game/local.txt", "English\n930 \"SQ\"\n", "format string 679 is missing"},
+      {"game/local.txt", "English\n2000 \"x\"\n679 \"%s\"\n", "outside 0..1023"},
+      {"game/local.txt", "Eng1ish\n679 \"%s\"\n", "language name"},
+      {"game/INI/Bad.ini", std::string("Key \"caf\xe9\"\n"), "not UTF-8"},
+      {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n  Smudge 1 2\nEnd\n", "unknown operation"},
+      {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n  Layout \"a.sqb\" 4 4 8 8\nEnd\n", "outside the picture"},
+      {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n  Fill 0 0 8 8 Mauve\nEnd\n", "unknown colour"},
+      {"pictures/Box.pic", "Picture \"bmp\\..\\x.tga\" 8 8\nEnd\n", "bad picture path"},
+      {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n  Fill 0 0 eight 8 Ink\nEnd\n", "expected a number"},
+      {"pictures/Box.pic", "Pack \"bmp2\"\nPicture \"bmp\\x.tga\" 8 8\nEnd\n", "not declared"},
+      {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n", "missing End"},
+      {"sounds/Click.snd", "Sound \"Sounds\\x.wav\" 22050\n  Tone 0 -1 1 1 1 Sine 0\nEnd\n", "within 0..10"},
+      {"layout.txt", "Folder \"..\\Up\"\n", "bad path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    fs::remove_all(dir_ / "data");
+    fs::remove_all(dir_ / "game");
+    WriteSources();
+    WriteFile(dir_ / "data" / c.file, c.content);
+    EXPECT_FALSE(Build());
+    EXPECT_NE(report_.error.find(c.message), std::string::npos) << report_.error;
+  }
+}
+
+TEST(DemoImage, PictureFilesHoldWhatWasPainted) {
+  demo::Image img(3, 2, 0);
+  img.At(0, 0) = 0x80112233;
+  img.At(2, 1) = 0xff445566;
+  demo::Image back;
+  ASSERT_TRUE(demo::DecodeTga(demo::EncodeTga(img), back));
+  EXPECT_EQ(back.pixels, img.pixels);
+
+  // BMP rows are padded to four bytes and stored from the bottom, blue first.
+  std::vector<std::uint8_t> bmp = demo::EncodeBmp(img);
+  ASSERT_EQ(bmp.size(), 54u + 12u * 2u);
+  EXPECT_EQ(bmp[54 + 6], 0x66);   // bottom row, third pixel: blue
+  EXPECT_EQ(bmp[54 + 8], 0x44);   // red
+  EXPECT_EQ(bmp[54 + 12], 0x33);  // top row, first pixel: blue
+
+  std::vector<std::uint8_t> png = demo::EncodePng(img);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  std::vector<std::uint8_t> jpg = demo::EncodeJpeg(img, 90);
+  ASSERT_GT(jpg.size(), 2u);
+  EXPECT_EQ(jpg[0], 0xff);
+  EXPECT_EQ(jpg[1], 0xd8);
+
+  demo::Image truncated;
+  std::vector<std::uint8_t> tga = demo::EncodeTga(img);
+  tga.resize(tga.size() - 1);
+  EXPECT_FALSE(demo::DecodeTga(tga, truncated));
+}
+
+TEST_F(DemoBuilderTest, SqtoolDemoCommand) {
+  std::ostringstream out, err;
+  EXPECT_EQ(sqtool::RunTool({"demo"}, out, err), 2);
+  EXPECT_EQ(sqtool::RunTool({"demo", "build"}, out, err), 2);
+  EXPECT_EQ(sqtool::RunTool({"demo", "build", "g", "--bogus"}, out, err), 2);
+  EXPECT_EQ(
+      sqtool::RunTool({"demo", "build", (dir_ / "game").string(), "--data", (dir_ / "nothing").string()}, out, err), 1);
+  EXPECT_NE(err.str().find("no data folder"), std::string::npos);
+  EXPECT_EQ(sqtool::RunTool({"demo", "build", (dir_ / "game").string(), "--data", (dir_ / "data").string()}, out, err),
+            0)
+      << err.str();
+  EXPECT_NE(out.str().find("up to date"), std::string::npos);
+  EXPECT_EQ(
+      sqtool::RunTool({"demo", "sheet", (dir_ / "sheet.png").string(), "--data", (dir_ / "data").string()}, out, err),
+      0)
+      << err.str();
+  EXPECT_EQ(ReadFile(dir_ / "sheet.png").substr(1, 3), "PNG");
+}
+
+}  // namespace

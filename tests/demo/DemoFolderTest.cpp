@@ -1,0 +1,326 @@
+// The demo game folder as the game sees it: built once from data/ for the
+// whole suite, then checked with the game's own readers.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "app/Installation.h"
+#include "core/LocalStrings.h"
+#include "core/TextReader.h"
+#include "demo/Builder.h"
+#include "packages/PackArchive.h"
+#include "platform/fs/FileSystem.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class DemoFolderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string tmpl = (fs::temp_directory_path() / "sqdemo_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = new fs::path(tmpl);
+    demo::BuildOptions opt;
+    opt.dataDir = (sqtest::SourceDir() / "data").string();
+    opt.outDir = (*root_ / "game").string();
+    demo::BuildReport report;
+    built_ = demo::BuildDemoFolder(opt, report);
+    error_ = new std::string(report.error);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*root_, ec);
+    delete root_;
+    delete error_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(built_) << *error_;
+    oldCwd_ = fs::current_path();
+    fs::current_path(Game());
+    plat::fs::InvalidateCache();
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd_);
+    plat::fs::InvalidateCache();
+    FreeLocalStrings();
+  }
+
+  static fs::path Game() { return *root_ / "game"; }
+  static fs::path Data() { return sqtest::SourceDir() / "data"; }
+
+  static fs::path* root_;
+  static std::string* error_;
+  static bool built_;
+  fs::path oldCwd_;
+};
+
+fs::path* DemoFolderTest::root_ = nullptr;
+std::string* DemoFolderTest::error_ = nullptr;
+bool DemoFolderTest::built_ = false;
+
+enum Kind { kFile, kFolder, kPack };
+struct Item {
+  Kind kind;
+  const char* name;
+};
+
+// The installation check's list, in its order.
+const Item kInstallation[] = {
+    {kFile, "autocamera.def"},
+    {kFile, "autocamera.cfg"},
+    {kFolder, "Log"},
+    {kPack, "Fonts"},
+    {kPack, "bmp1"},
+    {kPack, "media1"},
+    {kPack, "actors1"},
+    {kFolder, "Actors\\Monsters"},
+    {kFolder, "INI"},
+    {kFile, "INI\\ActorsBase.ini"},
+    {kFile, "INI\\Items\\AddonInfo"},
+    {kFile, "INI\\Items\\AmmoInfo"},
+    {kFile, "INI\\Items\\ArmourInfo"},
+    {kFile, "INI\\Items\\AttachTypes"},
+    {kFile, "INI\\bulletmaps.ini"},
+    {kFile, "INI\\Items\\CaliberInfo"},
+    {kFile, "INI\\Cars.ini"},
+    {kFile, "INI\\Test\\characters.ini"},
+    {kFile, "INI\\Items\\ClipInfo"},
+    {kFile, "INI\\Coefs.ini"},
+    {kFile, "INI\\Credits.ini"},
+    {kFile, "INI\\Economy.ini"},
+    {kFile, "INI\\fog.ini"},
+    {kFile, "INI\\Items\\GrenadeInfo"},
+    {kFile, "INI\\Items\\ItemBones.ini"},
+    {kFile, "INI\\Items\\ItemInfo"},
+    {kFile, "INI\\Items\\Items"},
+    {kFile, "INI\\Items\\ItemsRotation"},
+    {kFile, "INI\\Items\\KeyItems"},
+    {kFile, "INI\\matdesc"},
+    {kFile, "INI\\Materials"},
+    {kFile, "INI\\Items\\MineInfo"},
+    {kFile, "INI\\ModelMap"},
+    {kFile, "INI\\NickNames"},
+    {kFile, "INI\\Outro"},
+    {kFile, "INI\\Pockets.ini"},
+    {kFile, "INI\\Sounds"},
+    {kFile, "INI\\Items\\WeaponInfo"},
+    {kFile, "INI\\KeyPlaceBitmaps"},
+    {kFile, "INI\\SectorMapParams"},
+    {kFile, "INI\\Phrases"},
+    {kFile, "INI\\Test\\FastStart.ini"},
+    {kFile, "INI\\Items\\FlashParam.ini"},
+    {kFile, "INI\\Test\\MinMaxSkills.ini"},
+    {kFile, "INI\\Test\\Tables"},
+    {kFile, "INI\\Test\\Test"},
+    {kFile, "INI\\Test\\SelectCharHUD_Inv.ini"},
+    {kFile, "INI\\MusicManager.ini"},
+    {kFolder, "Scenarios"},
+    {kFolder, "Scenarios\\!Received!"},
+    {kFolder, "Quests"},
+    {kFolder, "Quests\\QST"},
+    {kFolder, "Saves"},
+    {kFolder, "Saves\\Shots"},
+    {kFolder, "Saves\\GamePlay"},
+    {kFolder, "Saves\\HallOfFame"},
+    {kFolder, "Shots"},
+    {kFolder, "Sounds"},
+    {kFolder, "WorldINI"},
+    {kFile, "WorldINI\\AIMan.ini"},
+    {kFile, "WorldINI\\General.ini"},
+    {kFile, "WorldINI\\NDF.ini"},
+    {kFile, "WorldINI\\Player.ini"},
+    {kFile, "WorldINI\\OrderCoef.ini"},
+    {kFile, "WorldINI\\TerrainPaths.grf"},
+    {kFile, "WorldINI\\World.ini"},
+    {kFile, "WorldINI\\AttackDefendPlaces.ini"},
+    {kFolder, "WorldINI\\Sectors"},
+};
+
+TEST_F(DemoFolderTest, PassesTheInstallationCheck) {
+  ASSERT_TRUE(LoadLocalStrings());
+  std::string text;
+  EXPECT_TRUE(CheckInstallation(text, true)) << text;
+  EXPECT_EQ(text, "");
+}
+
+TEST_F(DemoFolderTest, AMissingItemIsNamedInTheWarning) {
+  ASSERT_TRUE(LoadLocalStrings());
+  for (const Item& item : kInstallation) {
+    SCOPED_TRACE(item.name);
+    // A pack archive is missing when its data file is.
+    std::string gamePath = std::string(item.name) + (item.kind == kPack ? ".sqp" : "");
+    fs::path real = plat::fs::Resolve(gamePath);
+    ASSERT_TRUE(fs::exists(real));
+    fs::path away = real;
+    away += ".away";
+    fs::rename(real, away);
+    plat::fs::InvalidateCache();
+
+    std::string text;
+    EXPECT_FALSE(CheckInstallation(text, true));
+    const char* what = item.kind == kFile ? "file" : item.kind == kFolder ? "folder" : "pack archive";
+    EXPECT_EQ(text, std::string("The ") + what + " '" + item.name + "' is missing.");
+
+    fs::rename(away, real);
+    plat::fs::InvalidateCache();
+  }
+  std::string text;
+  EXPECT_TRUE(CheckInstallation(text, true)) << text;
+}
+
+// The source of a game file, following the layout's copies.
+fs::path SourceOf(const demo::GameLayout& layout, const std::string& gamePath, const fs::path& data) {
+  std::string from = gamePath;
+  for (const auto& [src, to] : layout.copies)
+    if (Lower(to) == Lower(gamePath)) from = src;
+  std::replace(from.begin(), from.end(), '\\', '/');
+  return data / "game" / from;
+}
+
+TEST_F(DemoFolderTest, EveryScrambledFileReadsBackThroughTheTextReader) {
+  demo::GameLayout layout;
+  std::string error;
+  ASSERT_TRUE(demo::LoadLayout((Data() / "layout.txt").string(), layout, error)) << error;
+  int scrambled = 0, plain = 0;
+  for (auto it = fs::recursive_directory_iterator(Game()); it != fs::recursive_directory_iterator(); ++it) {
+    // The builder's own records, and the run log the checks above wrote.
+    if (it->path().filename() == ".sqdemo" || it->path() == Game() / "Log") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    std::string gamePath = fs::relative(it->path(), Game()).generic_string();
+    std::replace(gamePath.begin(), gamePath.end(), '/', '\\');
+    std::string ext = Lower(it->path().extension().string());
+    if (demo::IsBinaryFile(gamePath) || ext == ".sqp" || ext == ".sqi") continue;
+    SCOPED_TRACE(gamePath);
+
+    // Files made by recipes (layouts, frame lists) have no text source.
+    fs::path source = SourceOf(layout, gamePath, Data());
+    bool fromSource = fs::exists(source);
+    std::vector<std::uint8_t> expected;
+    if (fromSource) {
+      std::string src = sqtest::ReadFile(source);
+      ASSERT_TRUE(demo::ConvertTextSource(std::vector<std::uint8_t>(src.begin(), src.end()), false, expected, error));
+      expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+    } else {
+      EXPECT_FALSE(layout.IsScrambled(gamePath));
+    }
+
+    if (layout.IsScrambled(gamePath)) {
+      ++scrambled;
+      TextReader r;
+      ASSERT_TRUE(r.Open(gamePath, true));
+      auto data = r.WholeFileData();
+      EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), expected);
+      // The whole file reads to its end without a fault (open comments and the like).
+      while (!r.AtEnd()) {
+        if (r.PeekToken().empty()) {
+          r.Commit();
+          continue;
+        }
+        r.Rewind();
+        if (r.PeekToken()[0] == '"') {
+          r.Rewind();
+          r.ReadQuoted();
+        } else {
+          r.Commit();
+        }
+      }
+      EXPECT_FALSE(r.Failed());
+    } else {
+      ++plain;
+      // Plain files are text with CR LF line ends, as the game writes them.
+      std::string bytes = sqtest::ReadFile(it->path());
+      std::string lf;
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+          EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare line feed at " << i;
+        }
+        if (bytes[i] != '\r') lf += bytes[i];
+      }
+      if (fromSource) {
+        EXPECT_EQ(lf, std::string(expected.begin(), expected.end()));
+      }
+    }
+  }
+  EXPECT_GE(scrambled, 40);
+  EXPECT_GE(plain, 5);
+}
+
+TEST_F(DemoFolderTest, LocalStringsHoldWhatTheShellAndTheInterfaceShow) {
+  ASSERT_TRUE(LoadLocalStrings());
+  EXPECT_STREQ(GetLocalLanguage(), "English");
+  std::vector<int> ids = {93, 264, 265, 404, 517, 518, 858, 929, 930, 947, 956, 1003};
+  for (int id = 606; id <= 694; ++id) ids.push_back(id);  // network, sides, installation, months
+  ids.erase(std::remove_if(ids.begin(), ids.end(), [](int id) { return id >= 670 && id <= 674; }), ids.end());
+  // Key-binding captions and headings.
+  for (int id = 266; id <= 306; ++id) ids.push_back(id);
+  for (int id : {308, 314, 315, 316, 317, 318, 321, 322, 323, 324, 325,  326,
+                 327, 926, 927, 969, 978, 979, 980, 981, 982, 987, 1006, 1007})
+    ids.push_back(id);
+  for (int id : ids) EXPECT_STRNE(GetLocalString(id, "\x01missing"), "\x01missing") << "string " << id;
+  EXPECT_EQ(FormatLocal(679, "?", "INI\\Cars.ini"), "The file 'INI\\Cars.ini' is missing.");
+  EXPECT_EQ(FormatLocal(678, "?", "Log"), "The folder 'Log' is missing.");
+}
+
+TEST_F(DemoFolderTest, LayoutFilesNameMastersInTheirPack) {
+  PackArchive bmp;
+  ASSERT_TRUE(bmp.Open("bmp1"));
+  int layouts = 0;
+  std::set<std::string> names;
+  for (const PackEntry& e : bmp.Entries()) names.insert(Lower(e.name));
+  for (const PackEntry& e : bmp.Entries()) {
+    if (Lower(e.name).size() < 4 || Lower(e.name).substr(e.name.size() - 4) != ".sqb") continue;
+    SCOPED_TRACE(e.name);
+    ++layouts;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(bmp.ReadEntry(e.name, bytes));
+    // Read the way the texture cache reads a layout block.
+    TextReader r(bytes.data(), bytes.size(), false);
+    r.SkipKeyword("MasterName");
+    std::string master = r.ReadQuoted();
+    r.SkipKeyword("StartX");
+    float x = r.ReadFloat();
+    r.SkipKeyword("StartY");
+    float y = r.ReadFloat();
+    r.SkipKeyword("Width");
+    float w = r.ReadFloat();
+    r.SkipKeyword("Height");
+    float h = r.ReadFloat();
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    std::string folder = e.name.substr(0, e.name.find_last_of('\\') + 1);
+    EXPECT_TRUE(names.count(Lower(folder + master))) << master;
+  }
+  EXPECT_GE(layouts, 40);
+  // The placeholders are loose files, where the game looks for them.
+  for (const char* p : {"bmp\\MissingTexture.bmp", "bmp\\MissingTexture.jpg", "bmp\\MissingTexture.sqb",
+                        "bmp\\MissingTexture.ifl", "sounds\\MissingSound.wav"})
+    EXPECT_TRUE(plat::fs::IsFile(p)) << p;
+}
+
+TEST_F(DemoFolderTest, AnimatedListsEndTheirLinesWithCarriageReturns) {
+  // Frames are read line by line up to a carriage return.
+  TextReader r("bmp\\MissingTexture.ifl", false);
+  ASSERT_FALSE(r.Failed());
+  ASSERT_TRUE(r.IsKeyword("Period", true));
+  EXPECT_FLOAT_EQ(r.ReadFloat(), 1.0f);
+  EXPECT_EQ(r.ReadLine(), "MissingTexture.bmp");
+  EXPECT_EQ(r.ReadLine(), "");
+}
+
+}  // namespace
