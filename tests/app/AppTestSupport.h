@@ -1,6 +1,7 @@
 // Recording fakes of the subsystems around the shell: every hook call is
 // noted by name in order, and small fake actors stand in for real ones.
 #pragma once
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +144,13 @@ inline void InstallFakeActorHooks() {
     AsFake(o)->lastTick = arg;
   };
   h.gumid = [](const WorldObject* o) { return AsFake(o)->gumid; };
+}
+
+// SDL unloads Mesa's EGL with the window, and LeakSanitizer then counts the
+// driver's own allocations as lost; keep it loaded.
+inline void KeepEglLoaded() {
+  static void* keep = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+  (void)keep;
 }
 
 // A headless application with its side table and clock, in a fresh folder.

@@ -1,0 +1,255 @@
+#include <cstdlib>
+
+#include "AppTestSupport.h"
+#include "MultiPlayer/Manager.h"
+#include "app/DeviceSettings.h"
+#include "platform/d3d/RecordingDevice.h"
+#include "platform/msgbox/MessageBox.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+using namespace plat::d3d;
+
+struct NullTransport : NetTransport {
+  void SendToServer(const GameMessage&) override {}
+  void SendToAll(const GameMessage&) override {}
+  void SendToPlayer(int, const GameMessage&) override {}
+  void RelayToSide(int, const GameMessage&) override {}
+};
+
+Direct3D* MakeRecordingDirect3D(std::uint32_t) { return CreateRecordingDirect3D(); }
+
+// A Direct3D object with a chosen mode list; devices record.
+class FakeDirect3D final : public Direct3D {
+ public:
+  std::vector<D3DDISPLAYMODE> modes;
+  std::vector<std::uint32_t> refusedRates;  // full-screen rates CreateDevice refuses
+  std::vector<std::uint32_t> triedRates;
+  std::uint32_t GetAdapterCount() override { return 1; }
+  HRESULT GetAdapterIdentifier(std::uint32_t, std::uint32_t, D3DADAPTER_IDENTIFIER8* id) override {
+    *id = {};
+    return D3D_OK;
+  }
+  std::uint32_t GetAdapterModeCount(std::uint32_t) override { return std::uint32_t(modes.size()); }
+  HRESULT EnumAdapterModes(std::uint32_t, std::uint32_t m, D3DDISPLAYMODE* out) override {
+    *out = modes[m];
+    return D3D_OK;
+  }
+  HRESULT GetAdapterDisplayMode(std::uint32_t, D3DDISPLAYMODE* mode) override {
+    *mode = {1024, 768, 60, D3DFMT_X8R8G8B8};
+    return D3D_OK;
+  }
+  HRESULT CheckDeviceType(std::uint32_t, DevType type, Format, Format, bool) override {
+    return type == D3DDEVTYPE_HAL ? D3D_OK : E_FAIL;
+  }
+  HRESULT CheckDeviceFormat(std::uint32_t, DevType, Format, std::uint32_t, ResourceType, Format f) override {
+    return f == D3DFMT_D16 || f == D3DFMT_D24S8 ? D3D_OK : E_FAIL;
+  }
+  HRESULT CheckDepthStencilMatch(std::uint32_t, DevType, Format, Format, Format) override { return D3D_OK; }
+  HRESULT GetDeviceCaps(std::uint32_t, DevType type, D3DCAPS8* caps) override {
+    *caps = {};
+    caps->DeviceType = type;
+    caps->Caps2 = D3DCAPS2_CANRENDERWINDOWED;
+    return D3D_OK;
+  }
+  HRESULT CreateDevice(std::uint32_t, DevType, WindowHandle, std::uint32_t, D3DPRESENT_PARAMETERS* pp,
+                       Device** out) override {
+    if (!pp->Windowed) {
+      triedRates.push_back(pp->FullScreen_RefreshRateInHz);
+      for (auto r : refusedRates)
+        if (r == pp->FullScreen_RefreshRateInHz) return E_FAIL;
+    }
+    return CreateRecordingDevice(*pp, out);
+  }
+};
+
+FakeDirect3D* g_fake = nullptr;
+Direct3D* MakeFake(std::uint32_t) {
+  g_fake->AddRef();
+  return g_fake;
+}
+
+class DeviceFixture : public apptest::AppFixture {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::msgbox::SetHeadless(true);
+    apptest::KeepEglLoaded();
+    AppFixture::SetUp();
+    gConfig.ScreenSizeX = 800;
+    gConfig.ScreenSizeY = 600;
+    gConfig.FullScreen = 0;
+    GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
+  }
+  void TearDown() override {
+    if (app) app->DeleteDeviceObjects();
+    plat::window::DestroyMainWindow();
+    GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+    AppFixture::TearDown();
+  }
+  RecordingDevice* Recorder() { return static_cast<RecordingDevice*>(app->GetDevice()); }
+};
+
+TEST_F(DeviceFixture, CreatesTheWindowAndDeviceAndItsObjectsInOrder) {
+  ASSERT_EQ(app->Create(), 0);
+  ASSERT_NE(app->GetDevice(), nullptr);
+  EXPECT_TRUE(plat::window::HasWindow());
+  EXPECT_EQ(app->m_BackBufferWidth, 800);
+  EXPECT_LT(hooks.IndexOf("CreateTacticalCamera"), hooks.IndexOf("LoadFonts"));
+  EXPECT_LT(hooks.IndexOf("LoadFonts"), hooks.IndexOf("CreateSkyStateBlocks"));
+  EXPECT_LT(hooks.IndexOf("CreateSkyStateBlocks"), hooks.IndexOf("RestoreFontBuffer"));
+  // The projection: near plane 0.3, far plane 2000, left-handed.
+  EXPECT_FLOAT_EQ(app->m_Projection.m[2][3], 1.0f);
+  EXPECT_NEAR(app->m_Projection.m[3][2] / -app->m_Projection.m[2][2], 0.3f, 1e-4);
+}
+
+TEST_F(DeviceFixture, LostDeviceIsResetAndItsObjectsMadeAgain) {
+  ASSERT_EQ(app->Create(), 0);
+  app->m_SetupState = 1;
+  EXPECT_TRUE(app->CheckDevice());
+  Recorder()->SimulateDeviceLoss(1);
+  hooks.calls.clear();
+  EXPECT_FALSE(app->CheckDevice());  // still lost: no frame
+  EXPECT_TRUE(app->CheckDevice());   // can be reset now
+  EXPECT_TRUE(app->m_Running);
+  EXPECT_LT(hooks.IndexOf("ReleaseFontBuffer"), hooks.IndexOf("FreeSkyManager"));
+  EXPECT_LT(hooks.IndexOf("FreeSkyManager"), hooks.IndexOf("RestoreFontBuffer"));
+  EXPECT_LT(hooks.IndexOf("RestoreFontBuffer"), hooks.IndexOf("CreateSmokeRenderer"));
+  EXPECT_LT(hooks.IndexOf("CreateMeshStateBlock"), hooks.IndexOf("CreateSkyManager"));
+}
+
+TEST_F(DeviceFixture, FailedResetSavesTheGameAndEndsTheLoop) {
+  ASSERT_EQ(app->Create(), 0);
+  app->SetGameInProgress();
+  Recorder()->SimulateDeviceLoss(0);
+  Recorder()->SimulateResetFailures(1);
+  EXPECT_FALSE(app->CheckDevice());
+  EXPECT_TRUE(hooks.Has("SaveGame Emergency.sav 3"));
+  EXPECT_FALSE(app->m_Running);
+
+  // A failed save is reported as one, and nothing is saved without a game.
+  std::string path;
+  hooks.saveResult = false;
+  EXPECT_FALSE(app->EmergencySave(path));
+  app->ClearGameInProgress();
+  hooks.calls.clear();
+  hooks.saveResult = true;
+  EXPECT_FALSE(app->EmergencySave(path));
+  EXPECT_FALSE(hooks.Has("SaveGame Emergency.sav 3"));
+}
+
+TEST_F(DeviceFixture, EndFrameLetsOtherThreadsInAroundPresent) {
+  ASSERT_EQ(app->Create(), 0);
+  gMultiPlayer->Lock();
+  Recorder()->ClearLog();
+  app->BeginFrame();
+  app->EndFrame();
+  EXPECT_EQ(gMultiPlayer->LockDepth(), 1);
+  EXPECT_TRUE(gMultiPlayer->HoldsLock());
+  EXPECT_EQ(Recorder()->CountCalls("Present"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("Clear"), 1u);
+  gMultiPlayer->Unlock();
+}
+
+TEST_F(DeviceFixture, UnusableTextureFormatIsReplacedAndWritten) {
+  gConfig.TextureFormat = 999;
+  ASSERT_EQ(app->Create(), 0);
+  EXPECT_EQ(gConfig.TextureFormat, 26);
+  EXPECT_NE(sqtest::ReadFile("Config.sqc").find("D3DFMT_A4R4G4B4"), std::string::npos);
+}
+
+TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
+  namespace w = plat::window;
+  ASSERT_EQ(app->Create(), 0);
+  app->MsgProc(w::WM_KEYDOWN, 0x41, 0);
+  app->MsgProc(w::WM_LBUTTONUP, 0, 0);
+  app->MsgProc(w::WM_LBUTTONDBLCLK, 0, 0);
+  app->MsgProc(w::WM_RBUTTONUP, 0, 0);
+  std::vector<std::string> inputs;
+  for (const auto& c : hooks.calls)
+    if (c == "ControllerInput") inputs.push_back(c);
+  EXPECT_EQ(inputs.size(), 5u);  // key, left click, double click, release, right click
+
+  app->m_RunningCommand = acEnterSector;
+  hooks.calls.clear();
+  app->MsgProc(w::WM_LBUTTONUP, 0, 0);
+  app->MsgProc(w::WM_KEYDOWN, 0x41, 0);
+  EXPECT_FALSE(hooks.Has("ControllerInput"));
+  app->MsgProc(w::WM_ACTIVATE, w::WA_INACTIVE, 0);
+  EXPECT_FALSE(app->m_Active);
+  app->m_RunningCommand = -1;
+
+  // A server stays active when its window loses the focus.
+  gMultiPlayer->AttachTransport(std::make_unique<NullTransport>(), nmServer);
+  app->MsgProc(w::WM_ACTIVATE, w::WA_INACTIVE, 0);
+  EXPECT_TRUE(app->m_Active);
+  app->MsgProc(w::WM_DESTROY, 0, 0);
+  EXPECT_FALSE(app->m_Running);
+}
+
+TEST(DeviceList, SmallModesGiveNoCompatibleDevice) {
+  plat::msgbox::SetHeadless(true);
+  FakeDirect3D fake;
+  fake.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}, {800, 500, 60, D3DFMT_X8R8G8B8}};
+  g_fake = &fake;
+  GameApplication app;
+  app.m_D3D = MakeFake(120);
+  EXPECT_EQ(std::uint32_t(app.BuildDeviceList()), kErrNoCompatibleDevices);
+  EXPECT_STREQ(ErrorText(kErrNoCompatibleDevices), "Could not find any compatible Direct3D\ndevices.");
+}
+
+TEST(DeviceList, PrefersThe32BitModeOfTheOptionsSize) {
+  plat::msgbox::SetHeadless(true);
+  Config saved = gConfig;
+  gConfig.ScreenSizeX = 1024;
+  gConfig.ScreenSizeY = 768;
+  FakeDirect3D fake;
+  g_fake = &fake;
+  fake.modes = {{1024, 768, 60, D3DFMT_R5G6B5},
+                {1024, 768, 75, D3DFMT_X8R8G8B8},
+                {1024, 768, 60, D3DFMT_X8R8G8B8},
+                {800, 600, 60, D3DFMT_X8R8G8B8}};
+  {
+    GameApplication app;
+    app.m_D3D = MakeFake(120);
+    ASSERT_EQ(app.BuildDeviceList(), 0);
+    ModeRecord* m = app.Settings().Mode();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(m->width, 1024u);
+    EXPECT_NE(m->depthStencil, D3DFMT_UNKNOWN);
+    EXPECT_EQ(app.Settings().Device()->modes.size(), 3u);  // the same mode twice is listed once
+  }
+  fake.modes = {{1024, 768, 60, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_X8R8G8B8}};
+  {
+    GameApplication app;
+    app.m_D3D = MakeFake(120);
+    ASSERT_EQ(app.BuildDeviceList(), 0);
+    EXPECT_EQ(app.Settings().Mode()->format, D3DFMT_R5G6B5);
+  }
+  gConfig = saved;
+}
+
+TEST(DeviceList, FullScreenFallsBackThroughTheRefreshRates) {
+  plat::msgbox::SetHeadless(true);
+  Config saved = gConfig;
+  gConfig.ScreenSizeX = 800;
+  gConfig.ScreenSizeY = 600;
+  gConfig.FullScreen = 1;
+  FakeDirect3D fake;
+  g_fake = &fake;
+  fake.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
+  fake.refusedRates = {120, 100};
+  {
+    GameApplication app;
+    app.m_D3D = MakeFake(120);
+    ASSERT_EQ(app.BuildDeviceList(), 0);
+    ASSERT_EQ(app.Initialize3DEnvironment(), 0);
+    EXPECT_EQ(fake.triedRates, (std::vector<std::uint32_t>{120, 100, 85}));
+    EXPECT_FALSE(app.Settings().present.Windowed);
+  }
+  gConfig = saved;
+}
+
+}  // namespace
