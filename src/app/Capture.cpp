@@ -1,20 +1,14 @@
 // Screen capture: the back buffer as a 24-bit image in memory, written as a
 // BMP or JPEG file (screenshots, save thumbnails, the hall of fame).
 #include <algorithm>
-#include <csetjmp>
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-// libjpeg's header needs size_t and FILE declared before it.
-#include <jpeglib.h>
 
 #include "app/Capture.h"
 #include "app/GameApplication.h"
 #include "core/Log.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "render/Picture.h"
 
 using namespace plat::d3d;
 
@@ -194,56 +188,6 @@ bool GameApplication::SaveCaptureBmp(const char* path) const {
   return true;
 }
 
-namespace {
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr info) {
-  char text[JMSG_LENGTH_MAX];
-  info->err->format_message(info, text);
-  LogMessage(5, "JPEG: %s", text);
-  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-}  // namespace
-
-bool EncodeJpeg(const std::uint8_t* rgbTopDown, int width, int height, int quality, std::vector<std::uint8_t>& out) {
-  out.clear();
-  if (!rgbTopDown || width <= 0 || height <= 0) return false;
-  jpeg_compress_struct info;
-  JpegError err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  unsigned char* mem = nullptr;
-  unsigned long memSize = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&info);
-    std::free(mem);
-    return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &mem, &memSize);
-  info.image_width = JDIMENSION(width);
-  info.image_height = JDIMENSION(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rgbTopDown + std::size_t(info.next_scanline) * width * 3);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  out.assign(mem, mem + memSize);
-  std::free(mem);
-  return true;
-}
-
 bool GameApplication::SaveCaptureJpeg(const char* path) const {
   const CaptureState& cap = m_Capture;
   if (cap.buffer.empty() || cap.width <= 0 || cap.height <= 0) {
@@ -265,8 +209,7 @@ bool GameApplication::SaveCaptureJpeg(const char* path) const {
     }
     pixels = rgb.data();
   }
-  std::vector<std::uint8_t> jpeg;
-  if (!EncodeJpeg(pixels, cap.width, cap.height, 100, jpeg) || !plat::fs::WriteAtomic(path, jpeg.data(), jpeg.size())) {
+  if (!SaveJpegFile(pixels, cap.width, cap.height, 100, path)) {
     LogMessage(5, "Picture \"%s\" could not be written", path);
     return false;
   }

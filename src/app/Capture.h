@@ -1,5 +1,5 @@
 // Picture helpers of the screen capture: BMP headers and rows, pixel
-// conversion from the back-buffer formats, and JPEG encoding.
+// conversion from the back-buffer formats.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -15,5 +15,3 @@ int BytesPerPixel(std::uint32_t format);
 void DownscaleRgb(const std::uint8_t* src, int sw, int sh, std::uint8_t* dst, int dw, int dh);
 // A whole BMP file from 24-bit pixels: top-down R, G, B or bottom-up B, G, R rows.
 std::vector<std::uint8_t> EncodeBmp24(const std::uint8_t* pixels, int width, int height, bool rgbTopDown);
-// A JPEG file in memory from top-down R, G, B rows.
-bool EncodeJpeg(const std::uint8_t* rgbTopDown, int width, int height, int quality, std::vector<std::uint8_t>& out);

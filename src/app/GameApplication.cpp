@@ -20,6 +20,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
+#include "render/RenderStates.h"
 
 using namespace plat::d3d;
 namespace win = plat::window;
@@ -351,7 +352,7 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   }
   m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   m_Device->Present(nullptr, nullptr, nullptr, nullptr);
-  Hooks().ApplyDefaultRenderStates();
+  SetDefaultRenderStates(m_Device);
   m_Device->GetDeviceCaps(&ds.caps);
   Surface* back = nullptr;
   if (Succeeded(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
@@ -434,7 +435,7 @@ std::int32_t GameApplication::ResetDevice() {
   if (!m_Device) return kDeviceError;
   HRESULT hr = m_Device->Reset(&m_Settings->present);
   if (Failed(hr)) return hr;
-  h.ApplyDefaultRenderStates();
+  SetDefaultRenderStates(m_Device);
   hr = RestoreDeviceObjects();
   if (Failed(hr)) return hr;
   h.CreateSmokeRenderer();

@@ -43,7 +43,6 @@ class ShellHooks {
   SQ_HOOK(ReleaseRenderBatches, ())
   SQ_HOOK(CreateShaderMaterials, ())
   SQ_HOOK(ReleaseShaderMaterials, ())
-  SQ_HOOK(ApplyDefaultRenderStates, ())
   SQ_HOOK(AnimateTextures, (float /*real*/))
   SQ_HOOK(FlushOverlay, ())
   SQ_HOOK(FreeRenderBatches, ())
