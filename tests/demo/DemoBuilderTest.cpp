@@ -181,6 +181,7 @@ TEST_F(DemoBuilderTest, RefusesBadSources) {
       {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n  Fill 0 0 8 8 Mauve\nEnd\n", "unknown colour"},
       {"pictures/Box.pic", "Picture \"bmp\\..\\x.tga\" 8 8\nEnd\n", "bad picture path"},
       {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n  Fill 0 0 eight 8 Ink\nEnd\n", "expected a number"},
+      {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n  Fill 0 0 1e30 8 Ink\nEnd\n", "out of range"},
       {"pictures/Box.pic", "Pack \"bmp2\"\nPicture \"bmp\\x.tga\" 8 8\nEnd\n", "not declared"},
       {"pictures/Box.pic", "Picture \"bmp\\x.tga\" 8 8\n", "missing End"},
       {"sounds/Click.snd", "Sound \"Sounds\\x.wav\" 22050\n  Tone 0 -1 1 1 1 Sine 0\nEnd\n", "within 0..10"},

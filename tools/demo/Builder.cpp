@@ -25,7 +25,7 @@ namespace {
 
 // Raise when the builder's output for unchanged sources changes, so that old
 // folders are made again.
-constexpr const char* kBuilderVersion = "demo-2";
+constexpr const char* kBuilderVersion = "demo-3";
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -717,8 +717,73 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
     return false;
   }
 
-  // Rows of cells, each sprite above its name, on a neutral checkered ground
-  // so that transparent parts show.
+  // First the pieces put together the way the game places them, then every
+  // picture alone; each above its name, on a checkered ground so that
+  // transparent parts show.
+  std::map<std::string, const Image*> byName;
+  for (const Sprite& s : sprites) byName[Lower(s.gamePath)] = &s.image;
+  auto find = [&](const char* path) { return byName.count(Lower(path)) ? byName[Lower(path)] : nullptr; };
+  auto put = [](Image& dst, const Image* src, int x, int y) {
+    if (!src) return;
+    for (int j = 0; j < src->height; ++j)
+      for (int i = 0; i < src->width; ++i)
+        if (x + i >= 0 && y + j >= 0 && x + i < dst.width && y + j < dst.height)
+          dst.At(x + i, y + j) = BlendOver(dst.At(x + i, y + j), src->At(i, j));
+  };
+  std::vector<Sprite> shown;
+  if (const Image* back = find("bmp\\HUD\\MessageBox\\Back.sqb")) {
+    // Message box: buttons at y 126, text in black, the scroller at the right.
+    Image box(back->width, back->height, 0);
+    put(box, back, 0, 0);
+    put(box, find("bmp\\HUD\\MessageBox\\YesBtn.sqb"), 10, 126);
+    put(box, find("bmp\\HUD\\MessageBox\\NoBtn_Sel.sqb"), 141, 126);
+    put(box, find("bmp\\HUD\\MessageBox\\Scroller.sqb"), 249, 12);
+    put(box, find("bmp\\HUD\\MessageBox\\ScrollerPimpa.sqb"), 249, 40);
+    Painter bp(box, pal);
+    bp.Text(14, 12, 232, 20, "Do you really want to quit", "DejaVu Sans", 12, 0, 0xff000000, Align::kLeft, false);
+    bp.Text(14, 30, 232, 20, "the game?", "DejaVu Sans", 12, 0, 0xff000000, Align::kLeft, false);
+    shown.push_back({"message box: Yes, No (pointed at), scroller", box});
+  }
+  if (const Image* back = find("bmp\\HUD\\GameComplexity\\GC_Back.sqb")) {
+    // Difficulty dialog: three level buttons in a row with equal gaps, custom
+    // centred below them, OK at (135, 117), the head at (119.5, 12.5).
+    Image dlg(back->width, back->height, 0);
+    put(dlg, back, 0, 0);
+    const Image* easy = find("bmp\\HUD\\GameComplexity\\GC_Easy_off.sqb");
+    const Image* normal = find("bmp\\HUD\\GameComplexity\\gc_Normal_on.sqb");
+    const Image* hard = find("bmp\\HUD\\GameComplexity\\GC_Hard_off.sqb");
+    const Image* custom = find("bmp\\HUD\\GameComplexity\\GC_Custom_off.sqb");
+    if (easy && normal && hard && custom) {
+      int g = (dlg.width - easy->width - normal->width - hard->width) / 4;
+      put(dlg, easy, g, 43);
+      put(dlg, normal, easy->width + 2 * g, 43);
+      put(dlg, hard, easy->width + 2 * g + normal->width + g, 43);
+      put(dlg, custom, (dlg.width - custom->width) / 2, 71);
+    }
+    put(dlg, find("bmp\\HUD\\GameComplexity\\GC_Ok.sqb"), 135, 117);
+    put(dlg, find("bmp\\HUD\\GameComplexity\\GC_Head.sqb"), 119, 12);
+    shown.push_back({"difficulty dialog: normal chosen", dlg});
+  }
+  const Image* top = find("bmp\\HUD\\Hint\\Top.tga");
+  const Image* mid = find("bmp\\HUD\\Hint\\Middle.tga");
+  const Image* bottom = find("bmp\\HUD\\Hint\\Bottom.tga");
+  if (top && mid && bottom) {
+    // Hint: halves of each piece, two middle rows, white text.
+    int w = 190, h = top->height + 2 * mid->height + bottom->height;
+    Image hint(w, h, 0);
+    for (auto [piece, y] : {std::pair{top, 0}, std::pair{mid, top->height}, std::pair{mid, top->height + mid->height},
+                            std::pair{bottom, top->height + 2 * mid->height}}) {
+      Image left = piece->Crop(0, 0, w / 2, piece->height);
+      Image right = piece->Crop(piece->width - (w - w / 2), 0, w - w / 2, piece->height);
+      put(hint, &left, 0, y);
+      put(hint, &right, w / 2, y);
+    }
+    Painter hp(hint, pal);
+    hp.Text(0, 0, w, h, "Camera to saved view (Num 0)", "DejaVu Sans", 11, 0, 0xffffffff, Align::kCentre, false);
+    shown.push_back({"hint popup", hint});
+  }
+  for (const Sprite& s : sprites) shown.push_back(s);
+
   const int kSheetW = 1480, kPad = 14, kLabelH = 16, kMaxW = 520, kMaxH = 400;
   struct Cell {
     Image img;
@@ -727,9 +792,10 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
   };
   std::vector<Cell> cells;
   int x = kPad, y = kPad + 36, rowH = 0;
-  for (const Sprite& s : sprites) {
+  for (const Sprite& s : shown) {
+    bool composed = s.gamePath.find('\\') == std::string::npos;
     // The interface pictures live under bmp\; others (terrain maps) are data.
-    if (Lower(s.gamePath).rfind("bmp\\", 0) != 0) continue;
+    if (!composed && Lower(s.gamePath).rfind("bmp\\", 0) != 0) continue;
     // Small pictures are shown twice their size so that their pixels can be judged.
     Image img = s.image.width <= 64 && s.image.height <= 64 ? Enlarge(s.image, 2) : Shrink(s.image, kMaxW, kMaxH);
     TextSize ts;

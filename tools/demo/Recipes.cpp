@@ -59,6 +59,11 @@ class RecipeReader {
     if (!t.empty() && *b == '+') ++b;
     auto [p, ec] = std::from_chars(b, e, v);
     if (t.empty() || ec != std::errc() || p != e) Fail("expected a number, found '" + t + "'");
+    // Pictures are at most 4096 pixels wide; larger numbers are mistakes.
+    if (!(v >= -100000.0 && v <= 100000.0)) {
+      Fail("number out of range: '" + t + "'");
+      v = 0;
+    }
     return v;
   }
   int Int() { return int(std::lround(Number())); }
@@ -242,6 +247,7 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
         std::string text = rr.Quoted();
         std::string face = rr.Quoted();
         int size = rr.Int(), tracking = rr.Int();
+        if (size < 4 || size > 256 || tracking < -20 || tracking > 100) rr.Fail("text size 4..256, tracking -20..100");
         std::uint32_t colour = rr.Colour(pal);
         auto align = static_cast<Align>(rr.Choice({"Left", "Centre", "Right"}));
         bool shadow = rr.Choice({"NoShadow", "Shadow"}) == 1;
