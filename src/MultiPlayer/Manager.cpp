@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 
 MultiPlayerManager* gMultiPlayer = nullptr;
 
@@ -25,6 +28,42 @@ void FreeGameMessage(GameMessage* m) { delete m; }
 
 void PlayerRecord::SetName(const std::string& n) {
   name = n.substr(0, std::min<std::size_t>(n.size(), kPlayerNameLength));
+}
+
+void PlayerRecord::Save(TextWriter& w) const {
+  w.WriteKey("ManID");
+  w.WriteInt(playerNumber);
+  w.WriteKey("PlayerName");
+  w.WriteQuoted(name);
+  w.WriteKey("AI");
+  w.WriteByte(ai ? 1 : 0);
+  w.WriteKey("Type");
+  w.WriteInt(type);
+  w.WriteKey("AssignedToRole");
+  w.WriteInt(assignedToRole);
+}
+
+bool PlayerRecord::Load(TextReader& r) {
+  r.SkipKeyword("ManID");
+  int number = r.ReadInt();
+  r.SkipKeyword("PlayerName");
+  std::string n = r.ReadQuoted();
+  r.SkipKeyword("AI");
+  bool isAi = r.ReadBool();
+  r.SkipKeyword("Type");
+  int t = r.ReadInt();
+  r.SkipKeyword("AssignedToRole");
+  int role = r.ReadInt();
+  if (number < 0 || number > kNoPlayer) {
+    LogMessage(5, "Saved player number %d refused", number);
+    return false;
+  }
+  playerNumber = number;
+  SetName(n);
+  ai = isAi;
+  type = t;
+  assignedToRole = role;
+  return true;
 }
 
 int PortraitChoice::Pick(int count) {
@@ -363,6 +402,62 @@ void MultiPlayerManager::ClearSides() {
   for (int i = 0; i < kMaxSides; ++i) m_Attitudes[i][i] = atAllied;
 }
 
+// ---- save ----
+
+bool MultiPlayerManager::Save(TextWriter& w) const {
+  w.WriteKey("NumSides");
+  w.WriteInt(m_SideCount);
+  for (int i = 0; i < m_SideCount; ++i) m_Sides[i]->m_Player.Save(w);
+  w.WriteKey("PlayerSideIndex");
+  w.WriteInt(LocalSideIndex());
+  w.WriteKey("AttitudeMatrix");
+  for (int a = 0; a < kMaxSides; ++a)
+    for (int b = 0; b < kMaxSides; ++b) w.WriteInt(m_Attitudes[a][b]);
+  return !w.Failed();
+}
+
+bool MultiPlayerManager::Load(TextReader& r) {
+  SetNetworkMode(nmLocal);
+  ClearSides();
+  auto refuse = [this](const char* why, int value) {
+    LogMessage(5, "Saved side table refused: %s %d", why, value);
+    ClearSides();
+    CreateLocalSide();
+    return false;
+  };
+  r.SkipKeyword("NumSides");
+  int count = r.ReadInt();
+  if (count < 1 || count > kMaxSides) return refuse("side count", count);
+  std::vector<PlayerRecord> players(count);
+  for (PlayerRecord& p : players)
+    if (!p.Load(r)) return refuse("player record of side", int(&p - players.data()));
+  r.SkipKeyword("PlayerSideIndex");
+  int local = r.ReadInt();
+  if (local < 0 || local >= count) return refuse("local side index", local);
+  r.SkipKeyword("AttitudeMatrix");
+  std::uint8_t att[kMaxSides][kMaxSides];
+  for (int a = 0; a < kMaxSides; ++a)
+    for (int b = 0; b < kMaxSides; ++b) {
+      int v = r.ReadInt();
+      if (v < atAllied || v > atNeutral) return refuse("attitude", v);
+      att[a][b] = a == b ? std::uint8_t(atAllied) : std::uint8_t(v);
+    }
+  int nextNumber = 1;
+  for (int i = 0; i < count; ++i) {
+    AddSide(false);
+    GameSide* side = m_Sides[i];
+    std::string name = side->m_Player.name;
+    side->m_Player = players[i];
+    if (side->m_Player.name.empty()) side->m_Player.SetName(name);
+    side->m_Counted = side->m_Player.ai;
+    if (side->m_Player.playerNumber != kNoPlayer) nextNumber = std::max(nextNumber, side->m_Player.playerNumber + 1);
+  }
+  m_NextPlayerNumber = nextNumber;
+  m_LocalSide = m_Sides[local];
+  std::memcpy(m_Attitudes, att, sizeof att);
+  return true;
+}
+
 // ---- network ----
 
 HRESULT MultiPlayerManager::SetNetworkMode(int mode) {
@@ -512,3 +607,5 @@ int NetworkErrorStringId(HRESULT code) {
     if (e.code == static_cast<std::uint32_t>(code)) return e.id;
   return 645;
 }
+
+const char* GetNetworkErrorText(HRESULT code) { return GetLocalString(NetworkErrorStringId(code)); }

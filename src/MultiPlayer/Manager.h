@@ -46,6 +46,9 @@ struct PlayerRecord {
   int type = 0;
   int assignedToRole = 0;
   void SetName(const std::string& n);
+  // ManID, PlayerName, AI, Type, AssignedToRole, in this order.
+  void Save(TextWriter& w) const;
+  bool Load(TextReader& r);
 };
 
 // One of a side's six portrait picks: drawn once, then kept.
@@ -164,7 +167,11 @@ class MultiPlayerManager {
   std::uint8_t Attitude(int from, int to) const;
   void SetAttitude(int from, int to, std::uint8_t value);
 
+  // NumSides, each side's player record, PlayerSideIndex and the 256 entries
+  // of AttitudeMatrix (the caller writes the section key "MPManager").
   bool Save(TextWriter& w) const;
+  // Reads the same in local mode; a save with a bad count, side index or
+  // attitude is refused as a whole and leaves one fresh local side.
   bool Load(TextReader& r);
 
   // Network.
@@ -236,3 +243,5 @@ void ReleaseSideName(int slot);
 
 // DirectPlay-style result codes and the localised string each one shows.
 int NetworkErrorStringId(HRESULT code);
+// The localised text of a result code (any unknown code: string 645).
+const char* GetNetworkErrorText(HRESULT code);

@@ -8,6 +8,9 @@
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -266,6 +269,65 @@ TEST(Routing, NetworkModesWithoutANetworkFail) {
   EXPECT_EQ(mp.SetNetworkMode(7), kNetFail);
   EXPECT_EQ(mp.SetNetworkMode(nmLocal), kNetOk);
   EXPECT_EQ(mp.NetworkMode(), nmLocal);
+}
+
+}  // namespace
+
+namespace {
+
+class SideSave : public sqtest::TempFolderTest {};
+
+TEST_F(SideSave, RoundTripKeepsSidesPlayersAndAttitudes) {
+  {
+    MultiPlayerManager mp;
+    mp.AddSide(true);
+    mp.AddSide(true);
+    mp.LocalSide()->m_Player.SetName("Local \"hero\"");
+    mp.SetAttitude(1, 2, atHostile);
+    mp.SetAttitude(2, 0, atAllied);
+    TextWriter w("sides.txt", false);
+    ASSERT_TRUE(mp.Save(w));
+    ASSERT_TRUE(w.Close());
+  }
+  MultiPlayerManager loaded;
+  TextReader r("sides.txt", false);
+  ASSERT_TRUE(loaded.Load(r));
+  ASSERT_EQ(loaded.SideCount(), 3);
+  EXPECT_EQ(loaded.LocalSideIndex(), 0);
+  EXPECT_EQ(loaded.Side(2)->m_Player.playerNumber, 2);
+  EXPECT_TRUE(loaded.Side(1)->m_Player.ai);
+  EXPECT_EQ(loaded.LocalSide()->m_Player.name, "Local 'hero'");
+  EXPECT_EQ(loaded.Attitude(1, 2), atHostile);
+  EXPECT_EQ(loaded.Attitude(2, 0), atAllied);
+  EXPECT_EQ(loaded.Attitude(0, 1), atNeutral);
+  EXPECT_EQ(loaded.AddSide(true), 3);
+  EXPECT_EQ(loaded.Side(3)->m_Player.playerNumber, 3);
+}
+
+TEST_F(SideSave, BadCountsIndicesAndAttitudesAreRefused) {
+  const std::string record = "ManID 0 PlayerName \"A\" AI 0 Type 0 AssignedToRole 0 ";
+  auto matrix = [](int bad) {
+    std::string m = "AttitudeMatrix ";
+    for (int i = 0; i < 256; ++i) m += std::to_string(i == 5 ? bad : 1) + " ";
+    return m;
+  };
+  const std::string cases[] = {
+      "NumSides 17 " + record,
+      "NumSides -1 ",
+      "NumSides 1 " + record + "PlayerSideIndex 3 " + matrix(1),
+      "NumSides 1 " + record + "PlayerSideIndex 0 " + matrix(7),
+      "NumSides 1 ManID 900 PlayerName \"A\" AI 0 Type 0 AssignedToRole 0 PlayerSideIndex 0 " + matrix(1),
+      "NumSides 1 " + record + "PlayerSideIndex 0 AttitudeMatrix 1 1",  // cut short: zeros are fine
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    sqtest::WriteFile("bad.txt", cases[i]);
+    MultiPlayerManager mp;
+    mp.AddSide(true);
+    TextReader r("bad.txt", false);
+    EXPECT_EQ(mp.Load(r), i == 5) << cases[i].substr(0, 40);
+    EXPECT_GE(mp.SideCount(), 1);
+    EXPECT_NE(mp.LocalSide(), nullptr);
+  }
 }
 
 }  // namespace
