@@ -281,13 +281,16 @@ bool Build::CollectTargets() {
   std::vector<std::pair<std::string, std::string>> sources;  // source relative path, game path
   std::vector<std::string> files = ListFiles(gameDir);
   for (const std::string& rel : files) sources.emplace_back(rel, Backslashed(rel));
-  for (const auto& [from, to] : layout_.copies) {
+  for (const auto& copy : layout_.copies) {
+    const std::string& from = copy.first;
     auto it = std::find_if(files.begin(), files.end(),
-                           [&](const std::string& rel) { return Lower(Backslashed(rel)) == Lower(from); });
+                           [&from](const std::string& rel) { return Lower(Backslashed(rel)) == Lower(from); });
     if (it == files.end()) return Fail("layout.txt: Copy of " + from + ", which data/game does not hold");
-    sources.emplace_back(*it, to);
+    sources.emplace_back(*it, copy.second);
   }
-  for (const auto& [rel, gamePath] : sources) {
+  for (const auto& source : sources) {
+    const std::string& rel = source.first;
+    const std::string gamePath = source.second;
     fs::path src = gameDir / rel;
     std::vector<std::uint8_t> bytes;
     if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
