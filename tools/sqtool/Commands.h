@@ -15,5 +15,6 @@ int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scr
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
+int CmdFonts(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"unscramble", CmdScramble, "unscramble IN OUT          restore a scrambled data file"},
     {"tokens", CmdTokens, "tokens FILE [--scrambled]  print the tokens the text reader sees, one a line"},
     {"pack", CmdPack, "pack create|list|extract   pack archives (.sqi index + .sqp data)"},
+    {"fonts", CmdFonts, "fonts OUT [--ini FILE]      rasterise the font sets into a folder or the pack OUT"},
     {"demo", CmdDemo, "demo build OUT | sheet PNG  build the demo game folder / a sheet of its pictures"},
 };
 
