@@ -40,10 +40,13 @@ std::string Backslashed(std::string_view s) {
 }
 
 bool ReadHost(const fs::path& p, std::vector<std::uint8_t>& out) {
-  std::ifstream in(p, std::ios::binary);
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return size == 0 || bool(in.read(reinterpret_cast<char*>(out.data()), size));
 }
 
 bool WriteHost(const fs::path& p, const std::vector<std::uint8_t>& bytes) {

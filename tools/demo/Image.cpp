@@ -71,13 +71,15 @@ std::vector<std::uint8_t> EncodeTga(const Image& img) {
   Put16(out, unsigned(img.height));
   out.push_back(32);
   out.push_back(8);  // 8 alpha bits, origin bottom-left
+  std::size_t pos = out.size();
+  out.resize(pos + img.pixels.size() * 4);
   for (int y = img.height - 1; y >= 0; --y)
     for (int x = 0; x < img.width; ++x) {
       std::uint32_t c = img.At(x, y);
-      out.push_back(BlueOf(c));
-      out.push_back(GreenOf(c));
-      out.push_back(RedOf(c));
-      out.push_back(AlphaOf(c));
+      out[pos++] = std::uint8_t(BlueOf(c));
+      out[pos++] = std::uint8_t(GreenOf(c));
+      out[pos++] = std::uint8_t(RedOf(c));
+      out[pos++] = std::uint8_t(AlphaOf(c));
     }
   return out;
 }
