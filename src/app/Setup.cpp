@@ -8,6 +8,7 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "core/ActorInterface.h"
 #include "core/GameComplexity.h"
 #include "core/Log.h"
 #include "core/ObjectList.h"
@@ -25,6 +26,18 @@ void DeleteList(SafeList*& l) {
   l->DeleteAll();
   delete l;
   l = nullptr;
+}
+
+// What the object lists' side pass asks of the shell.
+void InstallSidePassNeighbours() {
+  WorldObjectHooks& h = WorldObjectHooks::Get();
+  h.currentScreen = [] { return HUDState; };
+  h.localSideIndex = [] { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; };
+  h.isHostileToLocalSide = [](int side) { return gMultiPlayer && gMultiPlayer->IsHostileToLocal(side); };
+  h.anyActorSelected = [] { return Hooks().MainSelectedActor() != nullptr; };
+  h.postMusicEvent = [](int event) { Hooks().PostMusicEvent(event); };
+  h.scaleX = [] { return LayoutScaleX; };
+  h.scaleY = [] { return LayoutScaleY; };
 }
 
 }  // namespace
@@ -61,6 +74,7 @@ void GameApplication::InitGame() {
   m_SetupState = 1;
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
+  InstallSidePassNeighbours();
   h.CreateStrategicWorld();
   h.LoadItemTables();
   h.BuildItemDefs();
