@@ -806,7 +806,7 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
     Image img = s.image.width <= 64 && s.image.height <= 64 ? Enlarge(s.image, 2) : Shrink(s.image, kMaxW, kMaxH);
     TextSize ts;
     Fonts::Get().Measure(s.gamePath, "DejaVu Sans", 10, 0, ts);
-    int w = std::max(img.width, std::min(ts.width, 300));
+    int w = std::max(img.width, std::min(ts.width, 440));
     if (x + w > kSheetW - kPad && x > kPad) {
       x = kPad;
       y += rowH + kLabelH + kPad;
