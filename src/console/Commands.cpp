@@ -1,0 +1,441 @@
+// The console's commands. Every command checks its arguments and prints its
+// usage rather than reading words that are not there. Commands whose part of
+// the game does not exist yet say so and do nothing else; each later part
+// replaces its handlers here.
+#include <strings.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "console/Console.h"
+#include "console/ConsoleHost.h"
+#include "console/ConsoleVariables.h"
+#include "core/GameComplexity.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "core/Options.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+void Say(const char* text) { ConsolePrint(text, kConsoleText); }
+
+bool Is(const char* word, const char* name) { return word && strcasecmp(word, name) == 0; }
+
+// The command exists but the part of the game it acts on does not yet.
+void NotYet(const char* command, const char* missing) {
+  ConsolePrintf("%s is not available yet: %s.", command, missing);
+}
+
+constexpr const char* kNoRecorder = "the gameplay recorder is not built";
+constexpr const char* kNoChat = "multiplayer chat is not built";
+constexpr const char* kNoNetMessages = "multiplayer messages are not built";
+constexpr const char* kNoHudLog = "the HUD message log is not built";
+constexpr const char* kNoSaves = "save games are not built";
+constexpr const char* kNoTextureCache = "the texture cache is not built";
+constexpr const char* kNoActors = "actors are not built";
+constexpr const char* kNoActions = "actor actions are not built";
+constexpr const char* kNoEconomy = "the economy is not built";
+constexpr const char* kNoTacticalAi = "the tactical AI is not built";
+constexpr const char* kNoHireScreen = "the hire screen is not built";
+constexpr const char* kNoQuests = "quest scripts are not built";
+constexpr const char* kNoQuestSides = "quest sides are not built";
+constexpr const char* kNoSky = "the sky is not built";
+constexpr const char* kNoDoors = "the navigation doors are not built";
+constexpr const char* kNoVideo = "video playback is not built";
+constexpr const char* kNoOutro = "the outro screen is not built";
+constexpr const char* kNoHud = "the HUD is not built";
+constexpr const char* kNoSoundCache = "the sound cache is not built";
+constexpr const char* kNoMusic = "music streams are not built";
+constexpr const char* kNoController = "the tactical controller is not built";
+
+// Names typed for files of the game's own folders (saves, recordings).
+bool CheckFileName(const char* command, const std::string& name) {
+  if (IsSafeConsoleFileName(name.c_str())) return true;
+  ConsolePrintf("%s: \"%s\" is not a file name (no folders, no \"..\").", command, name.c_str());
+  return false;
+}
+
+// Paths typed below a fixed game folder (models, actor groups, videos).
+bool CheckGamePath(const char* command, const char* path) {
+  if (IsSafeConsoleGamePath(path)) return true;
+  ConsolePrintf("%s: \"%s\" is not a path inside the game folder.", command, path ? path : "");
+  return false;
+}
+
+std::string Join(int count, char** words, const char* separator) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    if (i) out += separator;
+    out += words[i];
+  }
+  return out;
+}
+
+void Toggle(bool& flag) { flag = !flag; }
+
+// ---- ordinary commands ----
+
+void CmdRec(int argc, char** argv) {
+  if (argc < 2) return NotYet(argv[0], kNoRecorder);
+  const char* sub = argv[1];
+  if (Is(sub, "start")) {
+    std::string name = Join(argc - 2, argv + 2, "");
+    if (!name.empty() && !CheckFileName(argv[0], name)) return;
+    return NotYet(argv[0], kNoRecorder);
+  }
+  if (Is(sub, "stop")) return NotYet(argv[0], kNoRecorder);
+  if (Is(sub, "play")) {
+    if (argc < 3) return Say("Usage: rec play <filename>");
+    if (!CheckFileName(argv[0], Join(argc - 2, argv + 2, ""))) return;
+    return NotYet(argv[0], kNoRecorder);
+  }
+  if (Is(sub, "render")) {
+    float rate = argc >= 4 ? ConsoleAtof(argv[3]) : 0;
+    if (argc < 4 || !std::isfinite(rate) || rate <= 0) return Say("Usage: rec render <directory name> <frame rate>");
+    if (!CheckFileName(argv[0], argv[2])) return;
+    return NotYet(argv[0], kNoRecorder);
+  }
+  if (Is(sub, "sound")) return Say("Compile project with SOUND_RECORDER #defined please.");
+  Say("Usage: rec <command> ...");
+  Say("<command> - one of start, stop, play, render, sound");
+}
+
+void CmdSay(int argc, char** argv) {
+  bool team = argc >= 2 && Is(argv[1], "team");
+  if (argc < 2 || (team && argc < 3)) return Say("Usage: say [team] <text>");
+  NotYet(argv[0], kNoChat);
+}
+
+bool InMultiplayerGame() { return GetConsoleHost().GameType() == 3; }
+
+void CmdAp(int argc, char** argv) {
+  ConsoleHost& host = GetConsoleHost();
+  if (!InMultiplayerGame()) return Say(GetLocalString(259));
+  if (argc < 2) return Say("Usage: ap time_to_add");
+  if (host.NetworkMode() == 2) return Say(GetLocalString(260));
+  if (host.NetworkMode() != 3) return;
+  float seconds = ConsoleAtof(argv[1]);
+  if (std::isfinite(seconds) && seconds > 0 && !host.AddPauseTime(seconds))
+    ConsolePrintf("%s: the pause time could not be added.", argv[0]);
+}
+
+void CmdSp(int argc, char** argv) {
+  if (!InMultiplayerGame()) return Say(GetLocalString(259));
+  if (argc < 3) return Say("Usage: sp player_name time_to_share");
+  NotYet(argv[0], kNoNetMessages);
+}
+
+void CmdProb(int, char**) {
+  int& flag = ComplexityFlags[kComplexityFlagCount - 1];
+  flag = flag ? 0 : 1;
+}
+
+void CmdConsLines(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: ConsLines <lines>");
+  NotYet(argv[0], kNoHudLog);
+}
+
+void CmdLoadSave(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: LoadSave <save name>");
+  if (!CheckFileName(argv[0], argv[1])) return;
+  NotYet(argv[0], kNoSaves);
+}
+
+void CmdDoSave(int argc, char** argv) {
+  if (argc >= 2 && !CheckFileName(argv[0], argv[1])) return;
+  NotYet(argv[0], kNoSaves);
+}
+
+void CmdSensitivity(int argc, char** argv) {
+  float value = argc == 2 ? ConsoleAtof(argv[1]) : 0;
+  if (argc != 2 || !std::isfinite(value)) return Say("Usage: SENSITIVITY <float value>");
+  if (!GetConsoleHost().SetMouseSensitivity(value)) ConsolePrintf("%s: no game is running.", argv[0]);
+}
+
+void CmdShowVariables(int, char**) {
+  const struct {
+    const char* name;
+    int value;
+  } shown[] = {{"DO_DRAW_FPS", gConsoleVars.DO_DRAW_FPS}, {"CheaterActive", gConsoleVars.CheaterActive}};
+  for (const auto& v : shown) {
+    if (v.value)
+      ConsolePrintf("%s = %d (Default: %d)", v.name, v.value, 0);
+    else
+      ConsolePrintf("%s = %d", v.name, 0);
+  }
+}
+
+void CmdEnlargeFps(int, char** argv) {
+  if (!GetConsoleHost().PurgeUnusedTextures()) return NotYet(argv[0], kNoTextureCache);
+  Say("Enlarged! <bmp\\HUD\\Cheater\\Smiley.sqb>");
+}
+
+void CmdDevMode(int, char**) {
+  if (gConsoleSwitches.DeveloperMode) return Say("Already in developer mode!");
+  gConsoleSwitches.DeveloperMode = true;
+  Say("Greetings, Master! <bmp\\HUD\\Cheater\\Master.sqb>");
+  GetConsoleHost().PlayUiSound("Greetings.wav");
+}
+
+// ---- cheats ----
+
+void CmdVisibility(int argc, char** argv) {
+  if (argc == 1) return Toggle(gConsoleSwitches.Visibility);
+  if (argc == 3 && Is(argv[1], "name")) {
+    gConsoleSwitches.VisibilityName = argv[2];
+    return;
+  }
+  Say("Usage: _visibility [name <text>]");
+}
+
+void CmdNothing(int, char**) {}
+
+void CmdGetSkill(int argc, char** argv) {
+  if (argc > 2) return Say(">GETSKILL: <SKILLNAME>");
+  NotYet(argv[0], kNoActors);
+}
+
+void CmdMoney(int argc, char** argv) {
+  if (argc > 2) return Say("Usage: money [amount]");
+  NotYet(argv[0], kNoEconomy);
+}
+
+void CmdCheatMoney(int argc, char** argv) {
+  if (argc != 2) return Say(">CHEATMONEY: <NEWVALUE>");
+  NotYet(argv[0], kNoEconomy);
+}
+
+void CmdCheatSkill(int argc, char** argv) {
+  if (argc != 3) return Say(">CHEATSKILL: <SKILLNAME> <NEWVALUE>");
+  NotYet(argv[0], kNoActors);
+}
+
+void CmdKillAll(int, char** argv) { NotYet(argv[0], kNoActions); }
+
+void CmdGlobalRelation(int argc, char** argv) {
+  auto isSide = [](const char* word) {
+    int side = ConsoleAtoi(word);
+    return side >= 1001 && side <= 1007;
+  };
+  if (argc != 3 || !isSide(argv[1]) || !isSide(argv[2])) {
+    Say("glb_relation: <side> <side>");
+    Say("1001 - NDF, 1006 - General");
+    return;
+  }
+  NotYet(argv[0], kNoQuestSides);
+}
+
+void CmdThrowEvent(int argc, char** argv) {
+  static const char* const kKinds[] = {"Explosion", "WillBeHit", "UnderFire", "GrenadeDown", "GrenadeFly", "Sound"};
+  bool known = false;
+  if (argc >= 2)
+    for (const char* kind : kKinds) known = known || Is(argv[1], kind);
+  // Only the kind (the point under the cursor), or the kind, a word and x y z.
+  if (!known || (argc > 2 && argc < 6))
+    return Say("Usage: throwevent <Explosion|WillBeHit|UnderFire|GrenadeDown|GrenadeFly|Sound> [word x y z]");
+  NotYet(argv[0], kNoTacticalAi);
+}
+
+void CmdDrawSides(int, char**) { Toggle(gConsoleSwitches.DrawSides); }
+void CmdSkyGlow(int, char**) { Toggle(gConsoleSwitches.SkyGlow); }
+void CmdWorldPos(int, char**) { Toggle(gConsoleSwitches.WorldPos); }
+void CmdAiDisable(int, char**) { Toggle(gConsoleSwitches.AiDisable); }
+void CmdFreeCamera(int, char**) { Toggle(gConsoleSwitches.FreeCamera); }
+void CmdSuperShot(int, char**) { Toggle(gConsoleSwitches.SuperShot); }
+void CmdUnlockAllDoors(int, char**) { Toggle(gConsoleSwitches.UnlockAllDoors); }
+
+void CmdHireChar(int argc, char** argv) {
+  if (argc > 7) return Say("Usage: _hirechar [name ...] (at most six names)");
+  NotYet(argv[0], kNoHireScreen);
+}
+
+void CmdThrow(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: throw \"quest event\"");
+  NotYet(argv[0], kNoQuests);
+}
+
+void CmdChangeModel(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: ca <model>");
+  if (!CheckGamePath(argv[0], argv[1])) return;
+  NotYet(argv[0], kNoActors);
+}
+
+void CmdLoadGroup(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: lg <file>");
+  if (!CheckGamePath(argv[0], argv[1])) return;
+  NotYet(argv[0], kNoActors);
+}
+
+void CmdUnloadGroup(int, char** argv) { NotYet(argv[0], kNoActors); }
+
+void CmdAttach(int argc, char** argv) {
+  const char* usage = "Usage: attach ANGLE <axis> <degrees> | POS <axis> <value> | RESET | GEN";
+  if (argc < 2) return Say(usage);
+  for (char* p = argv[1]; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+  bool tune = std::strcmp(argv[1], "ANGLE") == 0 || std::strcmp(argv[1], "POS") == 0;
+  bool other = std::strcmp(argv[1], "RESET") == 0 || std::strcmp(argv[1], "GEN") == 0;
+  if ((tune && argc < 4) || (!tune && !other)) return Say(usage);
+  NotYet(argv[0], kNoActions);
+}
+
+void CmdSky(int argc, char** argv) {
+  if (argc < 3) return Say("Usage: sky <scale|bottom_height|size|max_height> <value>");
+  NotYet(argv[0], kNoSky);
+}
+
+void CmdUnblockDoors(int, char** argv) { NotYet(argv[0], kNoDoors); }
+
+void CmdShowVideo(int argc, char** argv) {
+  if (!gConfig.ShowVideo) return Say("MainConfig.ShowVideo = false");
+  if (argc >= 2 && !CheckGamePath(argv[0], argv[1])) return;
+  NotYet(argv[0], kNoVideo);
+}
+
+void CmdShowDeathVideo(int, char** argv) { NotYet(argv[0], kNoVideo); }
+
+void CmdDeath(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: death <text>");
+  NotYet(argv[0], kNoVideo);
+}
+
+void CmdWin(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: win <outcome>");
+  NotYet(argv[0], kNoOutro);
+}
+
+void CmdSetNear(int, char** argv) { NotYet(argv[0], kNoActors); }
+
+void CmdDisplayMercPhrase(int argc, char** argv) {
+  if (argc < 5) return Say("Usage: DisplayMercPhrase \"Phrase\" DelayTime Color Pause");
+  NotYet(argv[0], kNoHud);
+}
+
+void CmdPool(int argc, char** argv) {
+  if (argc >= 2 && Is(argv[1], "Sound")) return NotYet(argv[0], kNoSoundCache);
+  NotYet(argv[0], kNoTextureCache);
+}
+
+void CmdFreeTextureMemory(int, char** argv) {
+  std::uint64_t bytes = 0;
+  bool estimate = false;
+  if (!GetConsoleHost().AvailableTextureMemory(&bytes, &estimate))
+    return ConsolePrintf("%s: there is no graphics device.", argv[0]);
+  double mb = double(bytes) / 1048576.0;
+  ConsolePrintf("Free Mem: %3.1f Mb", mb);
+  if (estimate) LogMessage(4, "getfreetexmem: OpenGL does not report free texture memory; %.1f Mb is an estimate", mb);
+}
+
+void CmdDumpOutput(int, char** argv) {
+  if (!gConsole) return;
+  std::string text;
+  for (const ConsoleLine& line : gConsole->Lines()) {
+    text += line.text;
+    text += "\r\n";
+  }
+  if (!plat::fs::WriteAtomic("dumpph", text.data(), text.size()))
+    ConsolePrintf("%s: the file \"dumpph\" could not be written.", argv[0]);
+}
+
+void CmdShockMe(int, char** argv) { NotYet(argv[0], kNoActions); }
+void CmdUnconMe(int, char** argv) { NotYet(argv[0], kNoActors); }
+
+void CmdTrackPos(int argc, char** argv) {
+  if (argc < 2) return Say("Usage: trackpos <seconds>");
+  NotYet(argv[0], kNoMusic);
+}
+
+void CmdTeleport(int, char** argv) { NotYet(argv[0], kNoController); }
+
+struct CommandEntry {
+  const char* name;
+  ConsoleCommandHandler handler;
+  bool cheat;
+};
+
+const CommandEntry kCommands[] = {
+    {"Rec", CmdRec, false},
+    {"Say", CmdSay, false},
+    {"Ap", CmdAp, false},
+    {"Sp", CmdSp, false},
+    {"Prob", CmdProb, false},
+    {"ConsLines", CmdConsLines, false},
+    {"LoadSave", CmdLoadSave, false},
+    {"DoSave", CmdDoSave, false},
+    {"Sensitivity", CmdSensitivity, false},
+    {"$", CmdShowVariables, false},
+    {"EnlargeFPS", CmdEnlargeFps, false},
+    {"dev_mode", CmdDevMode, false},
+    {"_visibility", CmdVisibility, true},
+    {"!", CmdNothing, true},
+    {"getskill", CmdGetSkill, true},
+    {"money", CmdMoney, true},
+    {"CheatMoney", CmdCheatMoney, true},
+    {"CheatSkill", CmdCheatSkill, true},
+    {"KillAll", CmdKillAll, true},
+    {"glb_relation", CmdGlobalRelation, true},
+    {"throwevent", CmdThrowEvent, true},
+    {"_drawsides", CmdDrawSides, true},
+    {"skyglow", CmdSkyGlow, true},
+    {"_hirechar", CmdHireChar, true},
+    {"throw", CmdThrow, true},
+    {"ca", CmdChangeModel, true},
+    {"lg", CmdLoadGroup, true},
+    {"ulg", CmdUnloadGroup, true},
+    {"attach", CmdAttach, true},
+    {"sky", CmdSky, true},
+    {"wpos", CmdWorldPos, true},
+    {"ai_disable", CmdAiDisable, true},
+    {"FreeCamera", CmdFreeCamera, true},
+    {"SwitchSuperShot", CmdSuperShot, true},
+    {"UnlockAllDoors", CmdUnlockAllDoors, true},
+    {"Unblock_doors", CmdUnblockDoors, true},
+    {"showvideo", CmdShowVideo, true},
+    {"showdeathvideo", CmdShowDeathVideo, true},
+    {"death", CmdDeath, true},
+    {"win", CmdWin, true},
+    {"setnear", CmdSetNear, true},
+    {"DisplayMercPhrase", CmdDisplayMercPhrase, true},
+    {"Pool", CmdPool, true},
+    {"getfreetexmem", CmdFreeTextureMemory, true},
+    {"dumpph", CmdDumpOutput, true},
+    {"ShockMe", CmdShockMe, true},
+    {"UnconMe", CmdUnconMe, true},
+    {"trackpos", CmdTrackPos, true},
+    {"tele", CmdTeleport, true},
+};
+
+}  // namespace
+
+bool IsSafeConsoleFileName(const char* name) {
+  if (!name || !*name) return false;
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c)) return false;
+  }
+  return std::strstr(name, "..") == nullptr;
+}
+
+bool IsSafeConsoleGamePath(const char* path) {
+  if (!path || !*path || path[0] == '\\' || path[0] == '/') return false;
+  const char* part = path;
+  for (const char* p = path;; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c == 0 || c == '\\' || c == '/') {
+      // "..", and "..." whose trailing dot the file layer drops.
+      bool dotsOnly = p - part >= 2;
+      for (const char* q = part; dotsOnly && q < p; ++q) dotsOnly = *q == '.';
+      if (dotsOnly) return false;
+      if (c == 0) return true;
+      part = p + 1;
+    } else if (c < 0x20 || c == 0x7F || std::strchr(":*?\"<>|", c)) {
+      return false;
+    }
+  }
+}
+
+void RegisterConsoleCommands(Console& console) {
+  for (const CommandEntry& c : kCommands) console.RegisterCommand(c.handler, c.name, c.cheat);
+}

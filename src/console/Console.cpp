@@ -1,0 +1,539 @@
+#include "console/Console.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "console/ConsoleHost.h"
+#include "console/ConsoleVariables.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "platform/fs/FileSystem.h"
+
+Console* gConsole = nullptr;
+
+namespace {
+
+constexpr int kVkTab = 0x09, kVkReturn = 0x0D, kVkShift = 0x10, kVkEnd = 0x23, kVkUp = 0x26, kVkDown = 0x28;
+constexpr int kSmallLines = 14;
+constexpr std::size_t kEchoLength = 128;
+// Slide speed in design units per second.
+constexpr float kSlideSpeed = 1000.0f;
+constexpr const char* kBodyPicture = "bmp\\HUD\\Cheater\\CheaterBody.tga";
+constexpr const char* kEditPicture = "bmp\\HUD\\Cheater\\CheaterEdit.tga";
+constexpr const char* kCaretPicture = "BlinkCursor.ifl";
+constexpr const char* kQueryable[] = {"DO_DRAW_FPS", "CheaterActive"};
+
+// Log lines arrive on whatever thread logged; they wait here until the
+// console's own thread takes them. Kept outside the console so that the hook
+// never touches a console being destroyed.
+std::mutex gLogLinesMutex;
+std::deque<ConsoleLine> gLogLines;
+
+void LogHook(const char* line, std::uint32_t argb) {
+  if (!line) return;
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::lock_guard lock(gLogLinesMutex);
+  gLogLines.push_back({std::move(text), argb});
+  while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
+}
+
+bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
+  return name.size() >= prefix.size() && strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+std::string VFormat(const char* format, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::string out(std::size_t(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, ap);
+  out.resize(std::size_t(n));
+  return out;
+}
+
+}  // namespace
+
+// ---- words ----
+
+std::vector<std::string> SplitConsoleLine(const char* line) {
+  std::vector<std::string> words;
+  if (!line) return words;
+  const char* p = line;
+  for (;;) {
+    while (*p == ' ') ++p;
+    if (*p == '"') {
+      const char* start = ++p;
+      while (*p && *p != '"') ++p;
+      words.emplace_back(start, p);
+      if (*p == '"') ++p;
+      continue;
+    }
+    const char* start = p;
+    while (*p && *p != ' ') ++p;
+    if (p == start) break;
+    words.emplace_back(start, p);
+  }
+  return words;
+}
+
+// ---- construction ----
+
+Console::Console() {
+  gConsoleVars.CheaterActive = 0;
+  Measure();
+  m_Size = 0;
+  m_Direction = 0;
+  m_Top = -float((m_FullLines + 1) * m_LineHeight);
+}
+
+Console::~Console() {
+  if (gConsole == this) gConsoleVars.CheaterActive = 0;
+}
+
+void Console::Measure() {
+  ConsoleHost& host = GetConsoleHost();
+  m_MeasuredWidth = host.ScreenWidth();
+  m_MeasuredHeight = host.ScreenHeight();
+  m_LineHeight = host.TextHeight("T", 2);
+  if (m_LineHeight < 1) m_LineHeight = 1;
+  m_FullLines = m_MeasuredHeight / m_LineHeight - 1;
+  if (m_FullLines < 1) m_FullLines = 1;
+}
+
+float Console::SmallTop() const {
+  float ys = GetConsoleHost().ScaleY();
+  if (!(ys > 0)) ys = 1;
+  int t = int(float((kSmallLines - m_FullLines) * m_LineHeight) / ys);
+  return float(t) * ys;
+}
+
+// ---- opening and closing ----
+
+bool Console::IsOpen() const { return gConsoleVars.CheaterActive != 0; }
+
+void Console::Open(int size, bool immediate) {
+  SetSize(size);
+  gConsoleVars.CheaterActive = 1;
+  m_HistoryCursor = m_History.empty() ? -1 : 0;
+  if (immediate) {
+    m_Direction = 0;
+    m_Top = m_Size == 1 ? 0.0f : SmallTop();
+  }
+}
+
+void Console::Close() {
+  gConsoleVars.CheaterActive = 0;
+  m_Direction = 0;
+  m_Top = -float(BodyHeight());
+}
+
+void Console::SetSize(int size) {
+  size = size ? 1 : 0;
+  if (!IsOpen()) {
+    m_Direction = 1;
+    m_Size = size;
+    return;
+  }
+  if (size == m_Size) return;
+  m_Direction = size == 1 ? 1 : -1;
+  m_Size = size;
+}
+
+void Console::ToggleSize() { SetSize(m_Size ? 0 : 1); }
+
+// ---- keys ----
+
+bool Console::OnKey(int key) {
+  ConsoleHost& host = GetConsoleHost();
+  if (!IsOpen()) {
+    if (key != kConsoleKey) return false;
+    Open(host.KeyDown(kVkShift) ? 1 : 0, false);
+    return true;
+  }
+  switch (key) {
+    case kConsoleKey:
+      if (host.KeyDown(kVkShift))
+        ToggleSize();
+      else
+        Close();
+      break;
+    case kVkReturn: {
+      std::string line = m_Edit.Text();
+      m_Edit.Clear();
+      Execute(line.c_str());
+      m_Edit.OnChar(kVkEnd, host);
+      break;
+    }
+    case kVkTab:
+      Complete();
+      break;
+    case kVkUp:
+      HistoryUp();
+      break;
+    case kVkDown:
+      HistoryDown();
+      break;
+    case -1:  // a mouse button let go
+      break;
+    default:
+      m_Edit.m_Active = true;
+      m_Edit.OnChar(key, host);
+      break;
+  }
+  return true;
+}
+
+void Console::Complete() {
+  ConsoleHost& host = GetConsoleHost();
+  std::string prefix = m_Edit.Text();
+  AppendLine("\\" + prefix, kConsoleGrey);
+  std::vector<std::string> found;
+  // Only the uncheated names are offered.
+  for (const char* name : kQueryable) {
+    if (!StartsWithNoCase(name, prefix)) continue;
+    AppendLine(std::string("[$]   ") + name, kConsoleText);
+    found.emplace_back(name);
+  }
+  for (const Command& c : m_Commands) {
+    if (c.cheat || !StartsWithNoCase(c.name, prefix)) continue;
+    AppendLine("    " + c.name, kConsoleText);
+    found.push_back(c.name);
+  }
+  if (found.size() == 1) {
+    m_Edit.SetText(found[0]);
+    m_Edit.OnChar(kVkEnd, host);
+  }
+}
+
+void Console::HistoryUp() {
+  ConsoleHost& host = GetConsoleHost();
+  m_Edit.Clear();
+  if (m_HistoryCursor >= 0 && m_HistoryCursor < int(m_History.size())) {
+    m_Edit.SetText(m_History[std::size_t(m_HistoryCursor)]);
+    // Older, wrapping from the oldest to the newest.
+    m_HistoryCursor = m_HistoryCursor + 1 < int(m_History.size()) ? m_HistoryCursor + 1 : 0;
+  }
+  m_Edit.OnChar(kVkEnd, host);
+}
+
+void Console::HistoryDown() {
+  ConsoleHost& host = GetConsoleHost();
+  m_Edit.Clear();
+  if (m_HistoryCursor >= 0 && m_HistoryCursor < int(m_History.size())) {
+    m_Edit.SetText(m_History[std::size_t(m_HistoryCursor)]);
+    if (m_HistoryCursor > 0) --m_HistoryCursor;
+  }
+  m_Edit.OnChar(kVkEnd, host);
+}
+
+void Console::AddHistory(const std::string& line) {
+  for (auto it = m_History.begin(); it != m_History.end(); ++it) {
+    if (*it == line) {
+      m_History.erase(it);
+      break;
+    }
+  }
+  m_History.insert(m_History.begin(), line);
+  m_HistoryCursor = 0;
+}
+
+// ---- output ----
+
+void Console::AppendLine(std::string text, std::uint32_t colour) {
+  m_Lines.push_back({std::move(text), colour});
+  while (m_Lines.size() > std::size_t(kConsoleMaxLines)) m_Lines.pop_front();
+}
+
+void Console::TakeLogLines() {
+  std::deque<ConsoleLine> taken;
+  {
+    std::lock_guard lock(gLogLinesMutex);
+    taken.swap(gLogLines);
+  }
+  for (ConsoleLine& line : taken) AppendLine(std::move(line.text), line.colour);
+}
+
+void Console::Print(const char* text, std::uint32_t colour) {
+  TakeLogLines();
+  AppendLine(text ? text : "", colour);
+}
+
+void Console::Printf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::string text = VFormat(format, ap);
+  va_end(ap);
+  Print(text.c_str(), kConsoleText);
+}
+
+std::vector<ConsoleLine> Console::Lines() {
+  TakeLogLines();
+  return {m_Lines.begin(), m_Lines.end()};
+}
+
+// ---- commands ----
+
+void Console::RegisterCommand(ConsoleCommandHandler handler, const char* name, bool cheat) {
+  if (!handler || !name) return;
+  Command node{handler, name, cheat};
+  if (m_Commands.empty()) {
+    m_Commands.push_back(std::move(node));
+    return;
+  }
+  if (std::strcmp(name, m_Commands.front().name.c_str()) < 0) {
+    m_Commands.insert(m_Commands.begin(), std::move(node));
+    return;
+  }
+  std::size_t at = 0;
+  while (at + 1 < m_Commands.size() && strcasecmp(name, m_Commands[at + 1].name.c_str()) > 0) ++at;
+  m_Commands.insert(m_Commands.begin() + std::ptrdiff_t(at + 1), std::move(node));
+}
+
+std::vector<std::string> Console::CommandNames() const {
+  std::vector<std::string> names;
+  for (const Command& c : m_Commands) names.push_back(c.name);
+  return names;
+}
+
+bool Console::IsCommand(const std::string& name) const {
+  for (const Command& c : m_Commands)
+    if (strcasecmp(c.name.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+void Console::Execute(const char* line) {
+  std::string text = line ? line : "";
+  TakeLogLines();
+  // The name runs to the first blank; leading blanks make it empty.
+  std::string name = text.substr(0, text.find(' '));
+  bool known = IsConsoleVariable(name.c_str()) || IsCommand(name);
+  AppendLine(">" + text.substr(0, kEchoLength), known ? kConsoleGrey : kConsoleRed);
+
+  std::vector<std::string> words = SplitConsoleLine(text.c_str());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  int argc = int(words.size());
+
+  bool handled = SetConsoleVariable(argc, argv.data());
+  if (!handled) {
+    // Every node of that name runs; the list may not change under a handler.
+    for (std::size_t i = 0; i < m_Commands.size(); ++i) {
+      if (strcasecmp(m_Commands[i].name.c_str(), name.c_str()) != 0) continue;
+      Command command = m_Commands[i];
+      command.handler(argc, argv.data());
+      handled = true;
+      if (command.cheat) MarkGameCheated();
+    }
+  }
+  if (!handled) {
+    std::string help = GetLocalString(937);
+    for (const Command& c : m_Commands) {
+      if (c.cheat) continue;
+      help += c.name;
+      help += ' ';
+    }
+    AppendLine(std::move(help), kConsoleText);
+  }
+  AddHistory(text);
+}
+
+// ---- command files ----
+
+bool Console::RunFile(const char* path) {
+  if (!path || !plat::fs::IsFile(path)) return false;
+  std::optional<std::uint64_t> size = plat::fs::FileSize(path);
+  if (!size) return false;
+  if (*size > kConsoleMaxFileSize) {
+    LogMessage(5, "Console: the command file %s holds %llu bytes, more than %zu; it is not run", path,
+               (unsigned long long)*size, kConsoleMaxFileSize);
+    return false;
+  }
+  std::vector<std::uint8_t> data;
+  if (!plat::fs::ReadWhole(path, data)) return false;
+  if (data.size() > kConsoleMaxFileSize) data.resize(kConsoleMaxFileSize);
+  Open(1, true);
+  RunText(reinterpret_cast<const char*>(data.data()), data.size());
+  return true;
+}
+
+void Console::RunText(const char* data, std::size_t size) {
+  if (!data) return;
+  // Lines end at CR; files written on Linux end them with LF alone.
+  std::string text(data, size);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) text[i] = '\r';
+  TextReader reader;
+  reader.OpenMemory(text.data(), text.size(), false);
+  while (!reader.AtEnd()) {
+    std::uint64_t before = reader.Consumed();
+    std::string line = reader.ReadLine();
+    if (reader.Consumed() == before) break;
+    if (line.empty()) continue;
+    if (line.size() > kConsoleMaxFileLine) {
+      LogMessage(4, "Console: a command line of %zu characters was cut to %zu", line.size(), kConsoleMaxFileLine);
+      line.resize(kConsoleMaxFileLine);
+    }
+    Execute(line.c_str());
+  }
+}
+
+// ---- sliding and drawing ----
+
+void Console::Draw(float dt) {
+  TakeLogLines();
+  if (!IsOpen()) return;
+  ConsoleHost& host = GetConsoleHost();
+  if (host.ScreenWidth() != m_MeasuredWidth || host.ScreenHeight() != m_MeasuredHeight) {
+    // A new screen size: the pictures are scaled again.
+    Measure();
+    m_PicturesLoaded = false;
+    if (m_Direction == 0) m_Top = m_Size == 1 ? 0.0f : SmallTop();
+  }
+  if (!m_PicturesLoaded) {
+    m_BodyPicture = host.LoadPicture(kBodyPicture, m_MeasuredWidth, BodyHeight());
+    m_EditPicture = host.LoadPicture(kEditPicture, m_MeasuredWidth, m_LineHeight);
+    m_CaretPicture = host.LoadPicture(kCaretPicture, 0, 0);
+    m_PicturesLoaded = true;
+  }
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  m_BlinkTime = std::fmod(m_BlinkTime + dt, 1.0f);
+
+  float ys = host.ScaleY();
+  if (!(ys > 0)) ys = 1;
+  float target = SmallTop() / ys;
+  float position = m_Top / ys;
+  if (m_Direction != 0) {
+    // Fractional steps, so that very fast frames still move the console.
+    float step = float(m_Direction) * dt * kSlideSpeed;
+    if (m_Direction > 0 && m_Size == 0) {
+      if (position + step >= target) {
+        m_Direction = 0;
+        m_Top = target * ys;
+      } else {
+        m_Top += step * ys;
+      }
+    } else if (m_Direction > 0) {
+      if (position + step >= 0) {
+        m_Direction = 0;
+        m_Top = 0;
+      } else {
+        m_Top += step * ys;
+      }
+    } else {
+      if (position + step <= target) {
+        m_Direction = 0;
+        m_Top = target * ys;
+      } else {
+        m_Top += step * ys;
+      }
+    }
+  }
+  DrawBody();
+}
+
+void Console::DrawBody() {
+  ConsoleHost& host = GetConsoleHost();
+  float xs = host.ScaleX();
+  float bodyHeight = float(BodyHeight());
+  if (m_BodyPicture >= 0) host.DrawPicture(m_BodyPicture, 0, m_Top);
+  if (m_EditPicture >= 0) host.DrawPicture(m_EditPicture, 0, m_Top + bodyHeight);
+
+  // The output, its last line ending at the body's bottom.
+  float x = 6.0f * xs;
+  int lineHeight = host.TextHeight("T", kConsoleFont);
+  if (lineHeight < 1) lineHeight = 1;
+  float y = m_Top + bodyHeight - float(lineHeight);
+  for (std::size_t i = m_Lines.size(); i > 0 && y >= m_Top; --i, y -= float(lineHeight)) {
+    if (y + float(lineHeight) <= 0) break;
+    const ConsoleLine& line = m_Lines[i - 1];
+    host.DrawText(line.text.c_str(), x, y, line.colour, kConsoleFont);
+  }
+
+  // The edit line, scrolled to keep the caret in view.
+  float editY = m_Top + bodyHeight;
+  int width = host.ScreenWidth() - int(20.0f * xs);
+  m_Edit.m_Active = true;
+  m_Edit.ScrollToCaret(host, kConsoleFont, width);
+  const std::string& text = m_Edit.Text();
+  char one[2] = {0, 0};
+  int left = -m_Edit.ScrollOffset();
+  std::size_t first = text.size(), last = text.size();
+  int firstLeft = 0, caretLeft = left;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    one[0] = text[i];
+    int right = left + host.TextWidth(one, kConsoleFont);
+    if (right > 0 && right <= width) {
+      if (first == text.size()) {
+        first = i;
+        firstLeft = left;
+      }
+      last = i + 1;
+    }
+    left = right;
+    if (int(i) + 1 == m_Edit.Caret()) caretLeft = left;
+  }
+  if (first < last)
+    host.DrawText(text.substr(first, last - first).c_str(), x + float(firstLeft), editY, kConsoleText, kConsoleFont);
+  if (m_CaretPicture >= 0)
+    host.DrawPicture(m_CaretPicture, x + float(caretLeft), editY);
+  else if (m_BlinkTime < 0.5f)
+    host.DrawText("_", x + float(caretLeft), editY, kConsoleText, kConsoleFont);
+}
+
+// ---- the one console ----
+
+void CreateConsole() {
+  if (gConsole) return;
+  gConsole = new Console();
+  RegisterConsoleCommands(*gConsole);
+  SetLogConsoleHook(&LogHook);
+  gConsole->RunFile("autoexec");
+}
+
+void DestroyConsole() {
+  SetLogConsoleHook(nullptr);
+  delete gConsole;
+  gConsole = nullptr;
+  gConsoleVars.CheaterActive = 0;
+  std::lock_guard lock(gLogLinesMutex);
+  gLogLines.clear();
+}
+
+bool ConsoleHandleKey(int key) {
+  if (!gConsole) CreateConsole();
+  return gConsole->OnKey(key);
+}
+
+void ConsoleDraw(float dt) {
+  if (gConsole) gConsole->Draw(dt);
+}
+
+bool HasConsole() { return gConsole != nullptr; }
+
+bool IsConsoleOpen() { return gConsole && gConsole->IsOpen(); }
+
+void ConsolePrint(const char* text, std::uint32_t colour) {
+  if (gConsole) gConsole->Print(text, colour);
+}
+
+void ConsolePrintf(const char* format, ...) {
+  if (!gConsole) return;
+  va_list ap;
+  va_start(ap, format);
+  std::string text = VFormat(format, ap);
+  va_end(ap);
+  gConsole->Print(text.c_str(), kConsoleText);
+}
+
+void MarkGameCheated() { GetConsoleHost().MarkGameCheated(); }

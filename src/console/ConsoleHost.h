@@ -1,0 +1,62 @@
+// What the console needs of the rest of the game: the game's state flags,
+// the few services its commands call, the 2D drawing and the key state. The
+// game installs its own host once its application object exists; the default
+// host stands alone (no drawing, nothing to act on), and tests install a
+// recording one.
+#pragma once
+#include <cstdint>
+
+class ConsoleHost {
+ public:
+  virtual ~ConsoleHost() = default;
+
+  // ---- game state ----
+  // Sets the application's cheated flag (saved with the game and shown by the
+  // name label, the HUD and the hall of fame) and refreshes the name label.
+  virtual void MarkGameCheated() { m_Cheated = true; }
+  virtual bool IsGameCheated() { return m_Cheated; }
+  // The frame counter ("FPS:%.1f") drawn by the tactical and menu frames.
+  virtual void SetShowFps(bool /*on*/) {}
+  // -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 multiplayer.
+  virtual int GameType() { return -1; }
+  // 0 none, 1 local, 2 client, 3 server.
+  virtual int NetworkMode() { return 0; }
+  // Adds pause time to every side of a multiplayer match; false when there is no match.
+  virtual bool AddPauseTime(float /*seconds*/) { return false; }
+  // False when there is no application to take the value.
+  virtual bool SetMouseSensitivity(float /*value*/) { return false; }
+  virtual void PlayUiSound(const char* /*name*/) {}
+  // Releases the textures not drawn lately; false without a texture cache.
+  virtual bool PurgeUnusedTextures() { return false; }
+  // The device's free texture memory; false without a device. `estimate` is
+  // set when the figure is not measured (OpenGL does not report it).
+  virtual bool AvailableTextureMemory(std::uint64_t* /*bytes*/, bool* /*estimate*/) { return false; }
+
+  // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
+  virtual int ScreenWidth() { return 800; }
+  virtual int ScreenHeight() { return 600; }
+  // Screen size / 800 x 600 design space.
+  virtual float ScaleX() { return float(ScreenWidth()) / 800.0f; }
+  virtual float ScaleY() { return float(ScreenHeight()) / 600.0f; }
+  // Pixel height and width of a text in one of the eleven fonts.
+  virtual int TextHeight(const char* /*text*/, int /*font*/) { return 16; }
+  virtual int TextWidth(const char* text, int font);
+  // A picture scaled to width x height; -1 when it cannot be loaded.
+  virtual int LoadPicture(const char* /*path*/, int /*width*/, int /*height*/) { return -1; }
+  virtual void DrawPicture(int /*picture*/, float /*x*/, float /*y*/) {}
+  virtual void DrawText(const char* /*text*/, float /*x*/, float /*y*/, std::uint32_t /*argb*/, int /*font*/) {}
+
+  // ---- keys ----
+  // The key (Windows virtual-key number) is held.
+  virtual bool KeyDown(int vk);
+  // The Windows-1251 character the last key typed, or -1 (as ToAscii).
+  virtual int CharacterForKey(int vk);
+
+ private:
+  bool m_Cheated = false;
+};
+
+// The host in use (never null; the stand-alone default unless replaced).
+ConsoleHost& GetConsoleHost();
+// Replaces the host (null restores the default). The caller keeps ownership.
+void SetConsoleHost(ConsoleHost* host);

@@ -1,0 +1,163 @@
+// A console on a recording host, in a fresh game folder with the localised
+// texts the console prints.
+#pragma once
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/Console.h"
+#include "console/ConsoleHost.h"
+#include "console/ConsoleVariables.h"
+#include "core/GameComplexity.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "core/Options.h"
+#include "core/Scrambler.h"
+#include "support/TestSupport.h"
+
+namespace contest {
+
+inline constexpr const char* kUnknownText = "Unknown name. Commands: ";
+inline constexpr const char* kOrdinaryList =
+    "$ Ap ConsLines dev_mode DoSave EnlargeFPS LoadSave Prob Rec Say Sensitivity Sp ";
+
+struct DrawnText {
+  std::string text;
+  float x, y;
+  std::uint32_t argb;
+  int font;
+};
+
+class RecordingHost : public ConsoleHost {
+ public:
+  void MarkGameCheated() override { ++cheatMarks; }
+  bool IsGameCheated() override { return cheatMarks > 0; }
+  void SetShowFps(bool on) override { showFps = on; }
+  int GameType() override { return gameType; }
+  int NetworkMode() override { return networkMode; }
+  bool AddPauseTime(float seconds) override {
+    pauseAdded += seconds;
+    return true;
+  }
+  bool SetMouseSensitivity(float value) override {
+    sensitivity = value;
+    return true;
+  }
+  void PlayUiSound(const char* name) override { sounds.push_back(name); }
+  bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override {
+    if (!hasDevice) return false;
+    *bytes = textureBytes;
+    *estimate = true;
+    return true;
+  }
+  int ScreenWidth() override { return width; }
+  int ScreenHeight() override { return height; }
+  int TextHeight(const char*, int font) override { return font == 2 ? 12 : 10; }
+  int TextWidth(const char* text, int) override { return 8 * int(std::strlen(text)); }
+  int LoadPicture(const char* path, int w, int h) override {
+    pictures.push_back({path, w, h});
+    return int(pictures.size()) - 1;
+  }
+  void DrawPicture(int picture, float x, float y) override { drawnPictures.push_back({picture, x, y}); }
+  void DrawText(const char* text, float x, float y, std::uint32_t argb, int font) override {
+    texts.push_back({text, x, y, argb, font});
+  }
+  bool KeyDown(int vk) override { return held.count(vk) > 0; }
+  int CharacterForKey(int vk) override {
+    auto it = typed.find(vk);
+    return it == typed.end() ? -1 : it->second;
+  }
+
+  struct Picture {
+    std::string path;
+    int w, h;
+  };
+  struct DrawnPicture {
+    int picture;
+    float x, y;
+  };
+  int cheatMarks = 0;
+  bool showFps = false;
+  int gameType = 1;
+  int networkMode = 0;
+  float pauseAdded = 0;
+  float sensitivity = -1;
+  std::vector<std::string> sounds;
+  bool hasDevice = true;
+  std::uint64_t textureBytes = 64ull << 20;
+  int width = 800, height = 600;
+  std::vector<Picture> pictures;
+  std::vector<DrawnPicture> drawnPictures;
+  std::vector<DrawnText> texts;
+  std::set<int> held;
+  std::map<int, int> typed;
+};
+
+class ConsoleTest : public sqtest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    std::filesystem::create_directory("Log");
+    ResetLogFile();
+    std::string local =
+        "English\n937 \"Unknown name. Commands: \"\n259 \"Only in a multiplayer game.\"\n"
+        "260 \"Only the server adds pause time.\"\n";
+    ScrambleBytes(local.data(), local.size(), kDataFileScrambleState);
+    sqtest::WriteFile("local.txt", local);
+    ASSERT_TRUE(LoadLocalStrings());
+    ResetConsoleVariables();
+    for (int& flag : ComplexityFlags) flag = 0;
+    gConfig.ShowVideo = 1;
+    SetConsoleHost(&host_);
+  }
+  void TearDown() override {
+    DestroyConsole();
+    SetConsoleHost(nullptr);
+    ResetConsoleVariables();
+    FreeLocalStrings();
+    ResetLogFile();
+    TempFolderTest::TearDown();
+  }
+
+  Console& Make() {
+    CreateConsole();
+    return *gConsole;
+  }
+
+  // Runs the lines and returns the output they added.
+  std::vector<ConsoleLine> Run(const std::vector<std::string>& lines) {
+    Console& c = gConsole ? *gConsole : Make();
+    std::size_t before = c.Lines().size();
+    for (const std::string& line : lines) c.Execute(line.c_str());
+    std::vector<ConsoleLine> all = c.Lines();
+    return {all.begin() + std::ptrdiff_t(std::min(before, all.size())), all.end()};
+  }
+
+  // Presses a key that types `c`.
+  bool Type(int vk, int c) {
+    host_.typed = {{vk, c}};
+    bool consumed = ConsoleHandleKey(vk);
+    host_.typed.clear();
+    return consumed;
+  }
+  void TypeText(const std::string& text) {
+    for (char c : text) Type(0x41, static_cast<unsigned char>(c));
+  }
+
+  RecordingHost host_;
+};
+
+}  // namespace contest
+
+inline bool operator==(const ConsoleLine& a, const ConsoleLine& b) { return a.text == b.text && a.colour == b.colour; }
+
+inline std::ostream& operator<<(std::ostream& os, const ConsoleLine& l) {
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "%08x", l.colour);
+  return os << "{\"" << l.text << "\", " << colour << "}";
+}

@@ -1,0 +1,235 @@
+// Keys, history, completion, sliding, drawing and the command file.
+#include <algorithm>
+#include <cmath>
+
+#include "console/ConsoleFixture.h"
+
+using contest::ConsoleTest;
+
+namespace {
+
+constexpr int kShift = 0x10, kCtrl = 0x11, kTab = 0x09, kEnter = 0x0D, kUp = 0x26, kDown = 0x28, kLeft = 0x25,
+              kBack = 0x08, kHome = 0x24;
+
+std::vector<std::string> Texts(const std::vector<ConsoleLine>& lines) {
+  std::vector<std::string> out;
+  for (const ConsoleLine& l : lines) out.push_back(l.text);
+  return out;
+}
+
+TEST_F(ConsoleTest, KeyOpensClosesAndConsumesEverything) {
+  Console& c = Make();
+  EXPECT_FALSE(c.IsOpen());
+  EXPECT_FALSE(ConsoleHandleKey(0x41));
+  EXPECT_TRUE(ConsoleHandleKey(kConsoleKey));
+  EXPECT_TRUE(c.IsOpen());
+  EXPECT_EQ(c.SizeMode(), 0);
+  EXPECT_EQ(c.SlideDirection(), 1);
+  for (int key : {0x41, -1, 1, 2, 515, 0x1B, 0x70}) EXPECT_TRUE(ConsoleHandleKey(key)) << key;
+  EXPECT_TRUE(ConsoleHandleKey(kConsoleKey));
+  EXPECT_FALSE(c.IsOpen());
+  EXPECT_EQ(c.Top(), -float(c.BodyHeight()));
+
+  // Shift opens at full height; Shift again switches to small while open.
+  host_.held = {kShift};
+  ConsoleHandleKey(kConsoleKey);
+  EXPECT_EQ(c.SizeMode(), 1);
+  ConsoleHandleKey(kConsoleKey);
+  EXPECT_TRUE(c.IsOpen());
+  EXPECT_EQ(c.SizeMode(), 0);
+  EXPECT_EQ(c.SlideDirection(), -1);
+}
+
+TEST_F(ConsoleTest, TypedLineRunsOnEnter) {
+  Console& c = Make();
+  ConsoleHandleKey(kConsoleKey);
+  TypeText("DO_DRAW_FPS 1");
+  EXPECT_EQ(c.EditLine().Text(), "DO_DRAW_FPS 1");
+  ConsoleHandleKey(kEnter);
+  EXPECT_EQ(gConsoleVars.DO_DRAW_FPS, 1);
+  EXPECT_EQ(c.EditLine().Text(), "");
+  EXPECT_EQ(c.History(), std::vector<std::string>{"DO_DRAW_FPS 1"});
+}
+
+TEST_F(ConsoleTest, EditLineKeys) {
+  Console& c = Make();
+  ConsoleHandleKey(kConsoleKey);
+  ConsoleEditLine& e = c.EditLine();
+  // Only printable characters and Cyrillic letters get in.
+  Type(0x41, 0x07);
+  Type(0x41, 0x98);
+  Type(0x41, 0xC0);
+  EXPECT_EQ(e.Text(), "\xC0");
+  ConsoleHandleKey(kBack);
+  TypeText("ab cd");
+  host_.held = {kCtrl};
+  ConsoleHandleKey(kLeft);
+  EXPECT_EQ(e.Caret(), 3);
+  ConsoleHandleKey(kLeft);
+  EXPECT_EQ(e.Caret(), 0);
+  host_.held.clear();
+  ConsoleHandleKey(kBack);
+  EXPECT_EQ(e.Text(), "ab cd");
+  ConsoleHandleKey(kHome);
+  Type(0x41, 'x');
+  EXPECT_EQ(e.Text(), "xab cd");
+  // At most 200 characters.
+  TypeText(std::string(300, 'z'));
+  EXPECT_EQ(e.Text().size(), std::size_t(ConsoleEditLine::kMaxLength));
+}
+
+TEST_F(ConsoleTest, RepeatedLineMovesToTheFrontOfTheHistory) {
+  Console& c = Make();
+  Run({"money 5", "rec", "money 5"});
+  EXPECT_EQ(c.History(), (std::vector<std::string>{"money 5", "rec"}));
+  EXPECT_EQ(c.HistoryCursor(), 0);
+
+  ConsoleHandleKey(kConsoleKey);
+  ConsoleHandleKey(kUp);
+  EXPECT_EQ(c.EditLine().Text(), "money 5");
+  ConsoleHandleKey(kUp);
+  EXPECT_EQ(c.EditLine().Text(), "rec");
+  ConsoleHandleKey(kUp);  // wraps to the newest
+  EXPECT_EQ(c.EditLine().Text(), "money 5");
+  ConsoleHandleKey(kDown);
+  EXPECT_EQ(c.EditLine().Text(), "rec");
+  EXPECT_EQ(c.EditLine().Caret(), 3);
+  ConsoleHandleKey(kDown);
+  ConsoleHandleKey(kDown);  // stays at the newest
+  EXPECT_EQ(c.EditLine().Text(), "money 5");
+}
+
+TEST_F(ConsoleTest, TabListsTheMatchesAndCompletesAUniqueOne) {
+  Console& c = Make();
+  ConsoleHandleKey(kConsoleKey);
+  TypeText("s");
+  std::size_t before = c.Lines().size();
+  ConsoleHandleKey(kTab);
+  std::vector<ConsoleLine> lines = c.Lines();
+  std::vector<ConsoleLine> added(lines.begin() + std::ptrdiff_t(before), lines.end());
+  EXPECT_EQ(Texts(added), (std::vector<std::string>{"\\s", "    Say", "    Sensitivity", "    Sp"}));
+  EXPECT_EQ(added[0].colour, kConsoleGrey);
+  EXPECT_EQ(added[1].colour, kConsoleText);
+  EXPECT_EQ(c.EditLine().Text(), "s");
+
+  c.EditLine().Clear();
+  TypeText("d");
+  before = c.Lines().size();
+  ConsoleHandleKey(kTab);
+  lines = c.Lines();
+  EXPECT_EQ(Texts({lines.begin() + std::ptrdiff_t(before), lines.end()}),
+            (std::vector<std::string>{"\\d", "[$]   DO_DRAW_FPS", "    dev_mode", "    DoSave"}));
+
+  TypeText("ev");
+  ConsoleHandleKey(kTab);
+  EXPECT_EQ(c.EditLine().Text(), "dev_mode");
+  EXPECT_EQ(c.EditLine().Caret(), 8);
+}
+
+TEST_F(ConsoleTest, SlidesAtItsSpeedAndStopsAtTheTarget) {
+  host_.height = 600;
+  Console& c = Make();
+  // "T" in font 2 is 12 pixels: 49 full lines.
+  EXPECT_EQ(c.FullLineCount(), 49);
+  EXPECT_EQ(c.Top(), -50.0f * 12);
+  c.Open(0, false);
+  c.Draw(0.1f);
+  EXPECT_FLOAT_EQ(c.Top(), -600.0f + 100.0f);
+  for (int i = 0; i < 10 && c.SlideDirection(); ++i) c.Draw(0.1f);
+  EXPECT_EQ(c.SlideDirection(), 0);
+  EXPECT_FLOAT_EQ(c.Top(), c.SmallTop());
+  EXPECT_FLOAT_EQ(c.Top(), (14 - 49) * 12.0f);
+
+  // Very fast frames still move it.
+  c.ToggleSize();
+  float before = c.Top();
+  c.Draw(0.0004f);
+  EXPECT_GT(c.Top(), before);
+  for (int i = 0; i < 20 && c.SlideDirection(); ++i) c.Draw(0.1f);
+  EXPECT_EQ(c.Top(), 0.0f);
+
+  // A broken frame time does not lose the console.
+  c.ToggleSize();
+  c.Draw(std::nanf(""));
+  EXPECT_EQ(c.Top(), 0.0f);
+}
+
+TEST_F(ConsoleTest, DrawsBodyOutputAndEditLine) {
+  Console& c = Make();
+  c.Print("first");
+  c.Print("last", kConsoleRed);
+  host_.texts.clear();
+  c.Draw(0.016f);  // closed: nothing
+  EXPECT_TRUE(host_.texts.empty());
+  c.Open(1, true);
+  TypeText("abc");
+  c.Draw(0.016f);
+  ASSERT_GE(host_.pictures.size(), 2u);
+  EXPECT_EQ(host_.pictures[0].path, "bmp\\HUD\\Cheater\\CheaterBody.tga");
+  EXPECT_EQ(host_.pictures[0].w, 800);
+  EXPECT_EQ(host_.pictures[0].h, c.BodyHeight());
+  EXPECT_EQ(host_.pictures[1].h, c.LineHeight());
+  ASSERT_GE(host_.texts.size(), 3u);
+  // The newest line ends at the body's bottom; the edit line is below it.
+  EXPECT_EQ(host_.texts[0].text, "last");
+  EXPECT_EQ(host_.texts[0].argb, kConsoleRed);
+  EXPECT_FLOAT_EQ(host_.texts[0].y + 10, float(c.BodyHeight()));
+  EXPECT_EQ(host_.texts[1].text, "first");
+  auto edit = std::find_if(host_.texts.begin(), host_.texts.end(), [](const auto& t) { return t.text == "abc"; });
+  ASSERT_NE(edit, host_.texts.end());
+  EXPECT_FLOAT_EQ(edit->y, float(c.BodyHeight()));
+  EXPECT_EQ(edit->font, kConsoleFont);
+}
+
+TEST_F(ConsoleTest, LongEditTextScrollsToTheCaret) {
+  Console& c = Make();
+  c.Open(1, true);
+  TypeText(std::string(150, 'w'));  // 1200 pixels in a 780-pixel line
+  c.Draw(0.016f);
+  EXPECT_EQ(c.EditLine().ScrollOffset(), 1200 - 780);
+  host_.texts.clear();
+  ConsoleHandleKey(kHome);
+  c.Draw(0.016f);
+  EXPECT_EQ(c.EditLine().ScrollOffset(), 0);
+}
+
+TEST_F(ConsoleTest, AutoexecRunsAtStartUp) {
+  std::string longLine = "SectorToLoad " + std::string(3000, 'q');
+  sqtest::WriteFile("autoexec", "// start-up lines\r\nDO_DRAW_FPS 1\r\n\r\n  ImmortalCheat 1\r\n" + longLine +
+                                    "\r\nbogus\nTempFloat2 2.5\n/* note */ TempFloat4 4\n");
+  Console& c = Make();
+  EXPECT_TRUE(c.IsOpen());
+  EXPECT_EQ(c.SizeMode(), 1);
+  EXPECT_EQ(c.SlideDirection(), 0);
+  EXPECT_EQ(c.Top(), 0.0f);
+  EXPECT_EQ(gConsoleVars.DO_DRAW_FPS, 1);
+  EXPECT_EQ(gConsoleVars.ImmortalCheat, 1);
+  EXPECT_EQ(gConsoleVars.SectorToLoad.size(), kConsoleMaxFileLine - 13);
+  EXPECT_FLOAT_EQ(gConsoleVars.TempFloat2, 2.5f);
+  EXPECT_FLOAT_EQ(gConsoleVars.TempFloat4, 4.0f);
+  EXPECT_GT(host_.cheatMarks, 0);
+  std::vector<std::string> lines = Texts(c.Lines());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ">DO_DRAW_FPS 1"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), ">bogus"), lines.end());
+  ASSERT_EQ(c.History().size(), 6u);
+  EXPECT_EQ(c.History()[0], "TempFloat4 4");
+}
+
+TEST_F(ConsoleTest, WithoutAutoexecTheConsoleStaysClosed) {
+  std::filesystem::create_directory("autoexec");  // a folder is no command file
+  Console& c = Make();
+  EXPECT_FALSE(c.IsOpen());
+  EXPECT_TRUE(c.History().empty());
+}
+
+TEST_F(ConsoleTest, KeyCreatesTheConsoleWhenThereIsNone) {
+  EXPECT_FALSE(HasConsole());
+  EXPECT_TRUE(ConsoleHandleKey(kConsoleKey));
+  EXPECT_TRUE(HasConsole());
+  EXPECT_TRUE(IsConsoleOpen());
+  DestroyConsole();
+  EXPECT_FALSE(IsConsoleOpen());
+  EXPECT_EQ(gConsoleVars.CheaterActive, 0);
+}
+
+}  // namespace
