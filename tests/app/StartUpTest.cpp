@@ -1,0 +1,91 @@
+#include "AppTestSupport.h"
+#include "app/Entry.h"
+#include "app/Installation.h"
+#include "core/Log.h"
+#include "packages/PackWriter.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+
+namespace {
+
+class StartUp : public sqtest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    plat::msgbox::SetHeadless(true);
+    SetShellHooks(&hooks);
+  }
+  void TearDown() override {
+    SetShellHooks(nullptr);
+    TempFolderTest::TearDown();
+  }
+  apptest::RecordingHooks hooks;
+};
+
+// Supplies whatever the check names as missing, until it passes.
+std::vector<std::string> RepairUntilComplete() {
+  std::vector<std::string> missing;
+  std::string text;
+  for (int round = 0; round < 100 && !CheckInstallation(text, true); ++round) {
+    auto open = text.find('"'), close = text.rfind('"');
+    std::string name = text.substr(open + 1, close - open - 1);
+    missing.push_back(name);
+    if (text.find("folder") != std::string::npos) {
+      plat::fs::MakeFolder(name);
+    } else if (text.find("pack archive") != std::string::npos) {
+      PackWriter w(name);
+      const std::uint8_t byte = 0;
+      w.Add("x", &byte, 1, 0);
+      w.Finish();
+    } else {
+      std::string folder = name.rfind('\\') == std::string::npos ? "" : name.substr(0, name.rfind('\\'));
+      if (!folder.empty()) plat::fs::MakeFolder(folder);
+      plat::fs::WriteAtomic(name, "", 0);
+    }
+  }
+  return missing;
+}
+
+TEST_F(StartUp, InstallationCheckNamesTheFirstMissingItemInOrder) {
+  std::vector<std::string> missing = RepairUntilComplete();
+  ASSERT_GE(missing.size(), 10u);
+  EXPECT_EQ(missing[0], "autocamera.def");
+  EXPECT_EQ(missing[1], "autocamera.cfg");
+  EXPECT_EQ(missing[2], "Log");
+  EXPECT_EQ((std::vector<std::string>(missing.begin() + 3, missing.begin() + 7)),
+            (std::vector<std::string>{"Fonts", "bmp1", "media1", "actors1"}));
+  EXPECT_EQ(missing.back(), "WorldINI\\Sectors");
+  // "WorldINI\NDF.ini" is tested twice but reported once.
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), "WorldINI\\NDF.ini"), 1);
+  std::string text;
+  EXPECT_TRUE(CheckInstallation(text, true));
+
+  // With "Log" gone the check names it and looks no further.
+  ASSERT_TRUE(plat::fs::Remove("autocamera.cfg"));
+  std::filesystem::remove_all(dir_ / "Log");
+  EXPECT_FALSE(CheckInstallation(text, true));
+  EXPECT_NE(text.find("autocamera.cfg"), std::string::npos);
+  sqtest::WriteFile("autocamera.cfg", "");
+  EXPECT_FALSE(CheckInstallation(text, true));
+  EXPECT_NE(text.find("\"Log\""), std::string::npos);
+}
+
+TEST_F(StartUp, SpecialCommandLinesEndAtOnce) {
+  VerboseLogging = false;
+  EXPECT_EQ(StartGame("IU"), 0);
+  EXPECT_TRUE(VerboseLogging);
+  VerboseLogging = false;
+  EXPECT_EQ(StartGame("O Match1"), 0);
+  EXPECT_TRUE(hooks.Has("OptimiseCameraPath"));
+  EXPECT_EQ(StartGame("O"), 0);
+  EXPECT_EQ(hooks.Count("OptimiseCameraPath"), 1);
+  EXPECT_FALSE(plat::fs::Exists("Config.sqc"));
+}
+
+TEST_F(StartUp, AnIncompleteFolderTakesTheSafeAnswerAndStartsNothing) {
+  EXPECT_EQ(StartGame(""), 0);
+  EXPECT_FALSE(plat::fs::Exists("Config.sqc"));
+  EXPECT_EQ(gApp, nullptr);
+}
+
+}  // namespace
