@@ -1,0 +1,154 @@
+// Textures and the texture cache. A Texture names a picture and makes its
+// device texture when something draws it; the one cache keeps a texture per
+// picture and way of loading. Behind a handle stand an ordinary picture
+// (BMP, TGA, JPEG), an animated texture list (".ifl") or a picture layout
+// (".sqb", a rectangle of a master picture chosen by screen width and
+// language). Device textures unused for five frames are dropped at screen and
+// level changes and made again from the handle's key on the next draw.
+// Main thread only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+namespace plat::d3d {
+class Texture;
+}
+struct Picture;
+
+// Key value of the black colour key (opaque black).
+inline constexpr std::uint32_t kBlackColourKey = 0xFF000000u;
+// Key value that no opaque pixel has: frames of animated lists asked for without a key.
+inline constexpr std::uint32_t kNoColourKey = 0x00000001u;
+
+class Texture {
+ public:
+  Texture() = default;
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // ---- fields, in the order of the record ----
+  float period = 1.0f;  // animated: seconds per full cycle
+  int mipLevels = 1;    // 1, or -1 for the full chain
+  bool subPicture = false;
+  bool blendTested = false;
+  bool transparencyTested = false;
+  bool needsBlending = false;
+  bool hasTransparency = false;
+  plat::d3d::Texture* deviceTexture = nullptr;  // owned
+  int lastUsedFrame = -1;
+  float left = 0, right = 0, top = 0, bottom = 0;  // sub-picture rectangle in master texels
+  Texture* master = nullptr;
+  int frameCount = 1;
+  std::vector<Texture*> frames;  // animated: owned
+  float displayWidth = 0, displayHeight = 0;
+  float baseWidth = 0, baseHeight = 0;
+  float scaleX = 1, scaleY = 1;
+  double phase = 0;  // animated: cycles, kept within [0, 1)
+  bool pinned = false;
+
+  // ---- the device texture ----
+  // Follows sub-picture masters to the owner and restores it.
+  plat::d3d::Texture* GetDeviceTexture();
+  // Re-creates a missing device texture (with `load`) and notes the frame.
+  plat::d3d::Texture* Restore(bool load);
+  void Release();
+  // Steps an animated texture by real seconds.
+  void Animate(float dt);
+
+  // ---- made outside the cache (owned by the caller) ----
+  static Texture* CreateBlank(int width, int height, int mips);
+  static Texture* WrapDeviceTexture(plat::d3d::Texture* texture);  // takes a reference
+  static Texture* LoadFromMemory(const void* data, std::size_t size);
+  static Texture* CreateSubPicture(Texture* master, float left, float right, float top, float bottom);
+  static Texture* InitFromData(Texture* master, float left, float right, float top, float bottom) {
+    return CreateSubPicture(master, left, right, top, bottom);
+  }
+
+  // ---- made by the cache ----
+  static Texture* Load(std::string_view name, std::string_view mask, int mips, int limit);
+  static Texture* LoadKeyed(std::string_view name, std::uint32_t key, int mips, int limit);
+
+  // ---- pixels of level 0 ----
+  void Clear();
+  bool NeedsAlphaBlend();
+  bool HasTransparency();
+  bool IsTransparentAt(const Point2& point, bool fullyTransparentOnly);
+  bool IsOpaqueAt(const Point2& point, bool fullyTransparentOnly) {
+    return IsTransparentAt(point, fullyTransparentOnly);
+  }
+  static void BlendFrom(Texture* dst, Texture* src);
+  void ScaleAlpha(float factor);
+
+  // The cache key (empty for textures outside the cache).
+  const std::string& Key() const { return key_; }
+  // The picture could not be made into a device texture; it is not tried
+  // again until the next purge.
+  bool LoadFailed() const { return loadFailed_; }
+  bool IsAnimated() const { return frameCount > 1 || !frames.empty(); }
+
+ private:
+  friend class TextureCache;
+  bool LoadFile(std::string_view name, std::string_view mask, int mips, int limit);
+  bool LoadFileKeyed(std::string_view name, std::uint32_t key, int mips, int limit);
+  bool LoadAnimated(std::string_view name, bool keyed, std::uint32_t key, int mips);
+  bool LoadPictureLayout(std::string_view name);
+  bool CreateFromPicture(Picture& picture, int format, int mips, int limit);
+  void TakeFrame(const Texture& frame);
+  bool RecreateFromKey();
+  void MarkFailed(std::string_view name);
+
+  std::string key_;
+  bool loadFailed_ = false;
+  bool animatedLinked_ = false;
+};
+
+// The general entry: a mask that exists on disk asks for a plain texture with
+// that mask; otherwise the black key asks for a colour-keyed texture;
+// otherwise a plain one. One mip level; `limit` caps width and height (-1: none).
+Texture* LoadTexture(std::string_view name, std::string_view mask = {}, bool blackKey = false, int limit = -1);
+// "bmp\" + folder + name with the black colour key (menus and HUD pictures).
+Texture* LoadBmpTexture(std::string_view name, std::string_view folder = {});
+// A texture outside the cache when the file exists on disk, else null.
+Texture* LoadTextureUncached(std::string_view path, bool blackKey);
+
+// "NAME?MASK?MIPS?LIMIT" and "NAME?KEYHEX?MIPS?LIMIT", upper-cased.
+std::string TextureKey(std::string_view name, std::string_view mask, int mips, int limit);
+std::string TextureKeyKeyed(std::string_view name, std::uint32_t key, int mips, int limit);
+
+class TextureCache {
+ public:
+  static constexpr int kBuckets = 5033;
+
+  static void Init();
+  static void Free();
+  static bool IsOpen();
+  static Texture* Get(std::string_view name, std::string_view mask, int mips, int limit);
+  static Texture* GetKeyed(std::string_view name, std::uint32_t key, int mips, int limit);
+  static Texture* Find(std::string_view key);
+  static Texture* FindByDeviceTexture(const plat::d3d::Texture* texture);
+  // Drops the device textures not used in the last five frames, and forgets
+  // which pictures failed so that they are tried once more.
+  static void PurgeUnused();
+  static int Count();
+};
+
+// The animated textures, newest first; the frame steps them before drawing.
+void AnimateTextures(float dt);
+const std::vector<Texture*>& AnimatedTextures();
+
+// Parses a picture layout file (".sqb") for a screen and language: the
+// rectangle, master path (relative to the layout's folder) and scales of the
+// block taken. False when no block is taken.
+struct PictureLayoutChoice {
+  std::string master;
+  float startX = 0, startY = 0, width = 0, height = 0;
+  float scaleX = 1, scaleY = 1;
+};
+bool ChoosePictureLayout(const std::uint8_t* data, std::size_t size, std::string_view folder, int screenWidth,
+                         int screenHeight, std::string_view language, PictureLayoutChoice& out);

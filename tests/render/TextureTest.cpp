@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RenderFixture.h"
+#include "render/PixelFormat.h"
+
+namespace {
+
+using namespace rtest;
+namespace d3d = plat::d3d;
+
+class TextureTest : public RenderTest {};
+
+std::uint32_t TexelAt(Texture* t, int x, int y) {
+  d3d::Texture* dev = t->deviceTexture;
+  d3d::D3DSURFACE_DESC desc{};
+  dev->GetLevelDesc(0, &desc);
+  d3d::D3DLOCKED_RECT lr{};
+  EXPECT_EQ(dev->LockRect(0, &lr, nullptr, d3d::D3DLOCK_READONLY), d3d::D3D_OK);
+  const int bytes = TexelBytes(desc.Format);
+  const std::uint32_t v =
+      LoadTexel(static_cast<const std::uint8_t*>(lr.pBits) + std::size_t(y) * lr.Pitch + std::size_t(x) * bytes, bytes);
+  dev->UnlockRect(0);
+  return DecodeTexel(desc.Format, v);
+}
+
+d3d::D3DSURFACE_DESC Desc(Texture* t) {
+  d3d::D3DSURFACE_DESC desc{};
+  if (t->deviceTexture) t->deviceTexture->GetLevelDesc(0, &desc);
+  return desc;
+}
+
+TEST_F(TextureTest, KeysSameRequestsAndColourKeys) {
+  EXPECT_EQ(TextureKey("bmp\\HUD\\x.bmp", "", 1, -1), "BMP\\HUD\\X.BMP??1?-1");
+  EXPECT_EQ(TextureKeyKeyed("bmp\\HUD\\x.bmp", kBlackColourKey, 1, -1), "BMP\\HUD\\X.BMP?FF000000?1?-1");
+  // Built without fixed buffers: a long name keeps its whole key.
+  const std::string longName(300, 'a');
+  EXPECT_EQ(TextureKey(longName, "", 1, -1).size(), 300u + 6);
+
+  Picture p = Solid(4, 4, 0xFF203040u);
+  p.pixels[0] = 0xFF000000u;
+  WritePicture("bmp\\HUD\\x.bmp", p);
+  Texture* a = LoadTexture("bmp\\HUD\\x.bmp");
+  EXPECT_EQ(LoadTexture("BMP\\hud\\X.BMP"), a);
+  Texture* keyed = LoadBmpTexture("x.bmp", "HUD\\");
+  EXPECT_NE(keyed, a);
+  EXPECT_EQ(LoadTexture("bmp\\HUD\\x.bmp", {}, true), keyed);
+  EXPECT_EQ(TextureCache::Count(), 2);
+  ASSERT_NE(a->deviceTexture, nullptr);
+  EXPECT_EQ(TexelAt(a, 0, 0), 0xFF000000u);
+  EXPECT_EQ(TexelAt(keyed, 0, 0), 0u);  // opaque black became transparent
+  EXPECT_EQ(TexelAt(keyed, 1, 0), 0xFF203040u);
+  EXPECT_TRUE(keyed->HasTransparency());
+  EXPECT_FALSE(a->HasTransparency());
+  EXPECT_EQ(TextureCache::FindByDeviceTexture(keyed->deviceTexture), keyed);
+}
+
+TEST_F(TextureTest, SizeLimitKeepsDisplaySize) {
+  WritePicture("bmp\\big.bmp", Solid(1000, 700, 0xFF808080u));
+  Texture* t = LoadTexture("bmp\\big.bmp", {}, false, 512);
+  auto d = Desc(t);
+  EXPECT_EQ(d.Width, 512u);
+  EXPECT_EQ(d.Height, 512u);
+  EXPECT_EQ(t->displayWidth, 1000.0f);
+  EXPECT_EQ(t->displayHeight, 700.0f);
+  EXPECT_NE(LoadTexture("bmp\\big.bmp"), t);
+}
+
+TEST_F(TextureTest, FormatsFollowTheOptionsAndKeyedFiles) {
+  Picture p = Solid(2, 2, 0xFF102030u);
+  WritePicture("bmp\\a.bmp", p);
+  Picture withAlpha = Solid(2, 2, 0x80FFFFFFu);
+  withAlpha.hasAlpha = true;
+  WritePicture("bmp\\b.tga", withAlpha, true);
+  gConfig.TextureFormat = fmtA4R4G4B4;
+  EXPECT_EQ(Desc(LoadTexture("bmp\\a.bmp")).Format, d3d::D3DFMT_A4R4G4B4);
+  EXPECT_EQ(Desc(LoadTexture("bmp\\a.bmp", {}, true)).Format, d3d::D3DFMT_A1R5G5B5);
+  Texture* tga = LoadTexture("bmp\\b.tga", {}, true);
+  EXPECT_EQ(Desc(tga).Format, d3d::D3DFMT_A4R4G4B4);  // a TGA keeps its own alpha, and the format
+  EXPECT_TRUE(tga->HasTransparency());
+}
+
+TEST_F(TextureTest, AlphaMaskWritesEachFormatsOwnAlpha) {
+  Picture colour = Solid(2, 1, 0xFFFF8040u);
+  WritePicture("bmp\\c.bmp", colour);
+  Picture mask = Solid(2, 1, 0xFF0000FFu);
+  mask.pixels[1] = 0xFF000000u;
+  WritePicture("bmp\\c_mask.bmp", mask);
+  struct {
+    int format;
+    std::uint32_t opaque, clear;
+  } cases[] = {
+      {fmtA8R8G8B8, 0xFFFF8040u, 0x00FF8040u},
+      {d3d::D3DFMT_A1R5G5B5, 0xFFFF8442u, 0x00FF8442u},
+      {fmtA4R4G4B4, 0xFFFF8844u, 0x00FF8844u},
+      {d3d::D3DFMT_A8R3G3B2, 0xFFFF9255u, 0x00FF9255u},
+  };
+  for (const auto& c : cases) {
+    TextureCache::Free();
+    gConfig.TextureFormat = c.format;
+    Texture* t = LoadTexture("bmp\\c.bmp", "bmp\\c_mask.bmp");
+    ASSERT_NE(t->deviceTexture, nullptr) << c.format;
+    EXPECT_EQ(Desc(t).Format, d3d::Format(c.format));
+    // The colour bits are untouched; only the alpha field changes.
+    EXPECT_EQ(TexelAt(t, 0, 0), c.opaque) << c.format;
+    EXPECT_EQ(TexelAt(t, 1, 0), c.clear) << c.format;
+  }
+  // A mask that does not exist on disk is no mask.
+  Texture* plain = LoadTexture("bmp\\c.bmp", "bmp\\nothing.bmp");
+  EXPECT_EQ(plain->Key(), "BMP\\C.BMP??1?-1");
+}
+
+TEST_F(TextureTest, PurgeDropsOnlyStaleTexturesAndRecreatesThemAlike) {
+  WritePicture("bmp\\p.bmp", Solid(64, 32, 0xFF00FF00u));
+  WritePicture("bmp\\q.bmp", Solid(8, 8, 0xFF0000FFu));
+  gConfig.TextureFormat = fmtA4R4G4B4;
+  gFrame = 10;
+  Texture* p = LoadTexture("bmp\\p.bmp", {}, true, 16);
+  Texture* q = LoadTexture("bmp\\q.bmp");
+  Texture* pinned = LoadTexture("bmp\\q.bmp", {}, true);
+  pinned->pinned = true;
+  p->GetDeviceTexture();
+  q->GetDeviceTexture();
+  pinned->GetDeviceTexture();
+  p->displayWidth = 50;  // a size set by a user of the texture
+  p->scaleX = 2;
+  gFrame = 15;
+  q->GetDeviceTexture();
+  TextureCache::PurgeUnused();
+  EXPECT_NE(p->deviceTexture, nullptr);  // used five frames ago: kept
+  gFrame = 16;
+  TextureCache::PurgeUnused();
+  EXPECT_EQ(p->deviceTexture, nullptr);
+  EXPECT_NE(q->deviceTexture, nullptr);
+  EXPECT_NE(pinned->deviceTexture, nullptr);
+  EXPECT_GE(device_->CountCalls("ResourceManagerDiscardBytes"), 1u);
+
+  ASSERT_NE(p->GetDeviceTexture(), nullptr);
+  auto d = Desc(p);
+  EXPECT_EQ(d.Format, d3d::D3DFMT_A1R5G5B5);  // keyed again
+  EXPECT_EQ(d.Width, 16u);                    // limit again
+  EXPECT_EQ(p->displayWidth, 50.0f);
+  EXPECT_EQ(p->scaleX, 2.0f);
+  EXPECT_EQ(p->lastUsedFrame, 16);
+}
+
+TEST_F(TextureTest, FailedPictureIsLoggedOnceUntilThePurge) {
+  WriteText("bmp\\bad.bmp", "BM this is no picture");
+  Texture* t = LoadTexture("bmp\\bad.bmp");
+  EXPECT_EQ(t->deviceTexture, nullptr);
+  EXPECT_TRUE(t->LoadFailed());
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(t->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(LogCount("Invalid resource bmp\\bad.bmp"), 1);
+  TextureCache::PurgeUnused();
+  EXPECT_FALSE(t->LoadFailed());
+  t->GetDeviceTexture();
+  EXPECT_EQ(LogCount("Invalid resource"), 2);
+  // The pixel tests of a picture that never loaded answer "opaque".
+  EXPECT_FALSE(t->NeedsAlphaBlend());
+  EXPECT_FALSE(t->HasTransparency());
+}
+
+TEST_F(TextureTest, PixelTests) {
+  Picture p = Solid(10, 10, 0xFFFFFFFFu);
+  p.hasAlpha = true;
+  for (int i = 0; i < 9; ++i) p.pixels[i] = 0x80FFFFFFu;  // 9 of 100 not opaque: below a tenth
+  p.pixels[99] = 0x00FFFFFFu;
+  WritePicture("bmp\\a.tga", p, true);
+  Texture* t = LoadTexture("bmp\\a.tga");
+  EXPECT_TRUE(t->HasTransparency());
+  EXPECT_TRUE(t->NeedsAlphaBlend());  // 10 of 100
+  EXPECT_TRUE(t->IsTransparentAt({0.5f, 0.5f}, false));
+  EXPECT_FALSE(t->IsTransparentAt({0.5f, 0.5f}, true));
+  EXPECT_TRUE(t->IsTransparentAt({9.5f, 9.5f}, true));
+  EXPECT_FALSE(t->IsTransparentAt({5, 5}, false));
+  EXPECT_TRUE(t->IsTransparentAt({10, 5}, false));  // outside
+  // A sub-picture of the opaque part is opaque; one of the first row is not.
+  Texture* opaquePart = Texture::CreateSubPicture(t, 0, 10, 2, 9);
+  Texture* edge = Texture::InitFromData(t, 0, 10, 0, 1);
+  EXPECT_FALSE(opaquePart->HasTransparency());
+  EXPECT_FALSE(opaquePart->NeedsAlphaBlend());
+  EXPECT_TRUE(edge->NeedsAlphaBlend());
+  EXPECT_TRUE(edge->IsOpaqueAt({3, 0}, false));
+  delete opaquePart;
+  delete edge;
+
+  Picture tiny = Solid(3, 3, 0xFFFFFFFFu);
+  WritePicture("bmp\\tiny.bmp", tiny);
+  EXPECT_TRUE(LoadTexture("bmp\\tiny.bmp")->NeedsAlphaBlend());  // fewer than ten texels
+}
+
+TEST_F(TextureTest, PictureLayoutBlocksByWidthAndLanguage) {
+  const std::string layout =
+      "Resolution 1024 MasterName \"m.bmp\" StartX 10 StartY 20 Width 30 Height 40\r\n"
+      "Resolution 800 MasterName \"m.bmp\" StartX 1 StartY 2 Width 3 Height 4 Language Klingon\r\n"
+      "MasterName \"m.bmp\" StartX 0 StartY 0 Width 100 Height 50 Scale 1.0\r\n";
+  const auto* data = reinterpret_cast<const std::uint8_t*>(layout.data());
+  struct {
+    int w, h;
+    float startX, scaleX, scaleY;
+  } cases[] = {{1024, 768, 10, 1, 1}, {800, 600, 0, 1, 1}, {1280, 1024, 0, 1.6f, 1024.0f / 600}};
+  for (const auto& c : cases) {
+    PictureLayoutChoice ch;
+    ASSERT_TRUE(ChoosePictureLayout(data, layout.size(), "bmp\\Menu\\", c.w, c.h, "English", ch)) << c.w;
+    EXPECT_EQ(ch.startX, c.startX) << c.w;
+    EXPECT_FLOAT_EQ(ch.scaleX, c.scaleX) << c.w;
+    EXPECT_FLOAT_EQ(ch.scaleY, c.scaleY) << c.w;
+    EXPECT_EQ(ch.master, "bmp\\Menu\\m.bmp");
+  }
+  PictureLayoutChoice ch;
+  ASSERT_TRUE(ChoosePictureLayout(data, layout.size(), "", 800, 600, "Klingon", ch));
+  EXPECT_EQ(ch.startX, 1.0f);
+  // SetSizeX ends the search, scaled unless told not to.
+  const std::string sized =
+      "Resolution 1280 MasterName \"m.bmp\" StartX 0 StartY 0 Width 10 Height 10 "
+      "SetSizeX 20 SetSizeY 30 DisableAutoScale";
+  ASSERT_TRUE(
+      ChoosePictureLayout(reinterpret_cast<const std::uint8_t*>(sized.data()), sized.size(), "", 1024, 768, "", ch));
+  EXPECT_FLOAT_EQ(ch.scaleX, 2.0f);
+  EXPECT_FLOAT_EQ(ch.scaleY, 3.0f);
+  EXPECT_FALSE(ChoosePictureLayout(reinterpret_cast<const std::uint8_t*>("junk"), 4, "", 800, 600, "", ch));
+
+  // Through the cache: a sub-picture of its master, drawn at the block's size.
+  WritePicture("bmp\\Menu\\m.bmp", Solid(128, 64, 0xFF112233u));
+  WriteText("bmp\\Menu\\button.sqb", layout);
+  gRender.screenWidth = 1024;
+  gRender.screenHeight = 768;
+  Texture* t = LoadBmpTexture("button.sqb", "Menu\\");
+  ASSERT_TRUE(t->subPicture);
+  ASSERT_NE(t->master, nullptr);
+  EXPECT_EQ(t->left, 10.0f);
+  EXPECT_EQ(t->right, 40.0f);
+  EXPECT_EQ(t->bottom, 60.0f);
+  EXPECT_EQ(t->displayWidth, 30.0f);
+  EXPECT_EQ(t->GetDeviceTexture(), t->master->deviceTexture);
+}
+
+TEST_F(TextureTest, AnimatedListFrameTimingAndLongRuns) {
+  for (int i = 0; i < 4; ++i) WritePicture("bmp\\FX\\f" + std::to_string(i) + ".bmp", Solid(4 + i, 4, 0xFF000000u + i));
+  WriteText("bmp\\FX\\fire.ifl", "Period 2\r\nf0.bmp\r\nf1.bmp\r\nf2.bmp\r\nf3.bmp\r\n");
+  Texture* t = LoadTexture("bmp\\FX\\fire.ifl");
+  ASSERT_EQ(t->frameCount, 4);
+  EXPECT_EQ(t->period, 2.0f);
+  ASSERT_EQ(AnimatedTextures().size(), 1u);
+  auto frameOf = [&] {
+    for (int i = 0; i < 4; ++i)
+      if (t->deviceTexture == t->frames[i]->deviceTexture) return i;
+    return -1;
+  };
+  EXPECT_EQ(frameOf(), 0);
+  EXPECT_EQ(t->displayWidth, 4.0f);
+  AnimateTextures(0.5f);
+  EXPECT_EQ(frameOf(), 1);
+  EXPECT_EQ(t->displayWidth, 5.0f);
+  AnimateTextures(1.5f);
+  EXPECT_EQ(frameOf(), 0);
+  // Days of play later the frames still change every half second.
+  for (int i = 0; i < 1000; ++i) AnimateTextures(1000.0f + 1.0f / 3.0f);
+  const int before = frameOf();
+  AnimateTextures(0.5f);
+  EXPECT_NE(frameOf(), before);
+  EXPECT_LT(t->phase, 1.0);
+  // Animated textures are never purged.
+  gFrame = 100;
+  TextureCache::PurgeUnused();
+  EXPECT_NE(t->deviceTexture, nullptr);
+
+  // A list naming itself stops, and one naming nothing is refused.
+  WriteText("bmp\\FX\\loop.ifl", "loop.ifl\r\n");
+  LoadTexture("bmp\\FX\\loop.ifl");
+  WriteText("bmp\\FX\\empty.ifl", "Period 0\r\n");
+  Texture* empty = LoadTexture("bmp\\FX\\empty.ifl");
+  EXPECT_EQ(empty->deviceTexture, nullptr);
+  EXPECT_EQ(empty->GetDeviceTexture(), nullptr);
+}
+
+TEST_F(TextureTest, OwnedTexturesAndPixelHelpers) {
+  Texture* blank = Texture::CreateBlank(16, 8, 1);
+  EXPECT_TRUE(blank->pinned);
+  ASSERT_NE(blank->deviceTexture, nullptr);
+  EXPECT_EQ(Desc(blank).Width, 16u);
+  std::vector<std::uint8_t> bmp;
+  WriteBmp(Solid(4, 4, 0xFFFF0000u), bmp);
+  Texture* mem = Texture::LoadFromMemory(bmp.data(), bmp.size());
+  ASSERT_NE(mem->deviceTexture, nullptr);
+  Texture* wrap = Texture::WrapDeviceTexture(mem->deviceTexture);
+  EXPECT_EQ(wrap->displayWidth, 4.0f);
+  Texture::BlendFrom(blank, mem);
+  EXPECT_EQ(TexelAt(blank, 1, 1), 0x00FE0000u);  // (1 - 255/256) 0 + 255/256 x 255, alpha untouched
+  blank->ScaleAlpha(0.5f);
+  mem->ScaleAlpha(0.5f);
+  EXPECT_EQ(TexelAt(mem, 0, 0) >> 24, 127u);
+  mem->Clear();
+  EXPECT_EQ(TexelAt(mem, 0, 0), 0u);
+  EXPECT_TRUE(mem->pinned);
+  delete wrap;
+  delete mem;
+  delete blank;
+}
+
+}  // namespace
