@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MultiPlayer/Manager.h"
+#include "app/AppConsoleHost.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "app/GameState.h"
@@ -81,6 +82,7 @@ const char* ErrorText(std::uint32_t code) {
 GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>()) {
   Hooks().LoadKeyBindings();
   gApp = this;
+  SetConsoleHost(&AppConsoleHost::Instance());
   ScreenWidth = gConfig.ScreenSizeX > 0 ? gConfig.ScreenSizeX : 800;
   ScreenHeight = gConfig.ScreenSizeY > 0 ? gConfig.ScreenSizeY : 600;
   LayoutScaleX = float(ScreenWidth) / 800.0f;
@@ -108,7 +110,10 @@ GameApplication::~GameApplication() {
   FreeLevelLists();
   if (m_Device) m_Device->Release();
   if (m_D3D) m_D3D->Release();
-  if (gApp == this) gApp = nullptr;
+  if (gApp == this) {
+    gApp = nullptr;
+    SetConsoleHost(nullptr);
+  }
 }
 
 std::uint32_t GameApplication::DisplayErrorMsg(std::uint32_t code, int kind) {

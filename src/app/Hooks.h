@@ -180,7 +180,8 @@ class ShellHooks {
   SQ_HOOK(FreeController, ())
   SQ_HOOK(ControllerSetMode, (int))
   SQ_HOOK(ControllerShutdown, ())
-  SQ_HOOK(ControllerInput, (int /*code*/))
+  // Until the controller exists, input codes go straight to the console.
+  virtual void ControllerInput(int code);
   SQ_HOOK(ControllerSetLastKey, (int))
   SQ_HOOK(ControllerMouse, ())
   SQ_HOOK(ControllerLeftButton, (bool))
@@ -350,12 +351,12 @@ class ShellHooks {
   SQ_HOOK(DispatchGameMessage, (GameMessage&))
   SQ_HOOK_R(int, FacePortraitCount, (), 0)
 
-  // ---- Console (20) ----
-  SQ_HOOK(CreateConsole, ())
-  SQ_HOOK(DestroyConsole, ())
-  SQ_HOOK_R(bool, HasConsole, (), false)
-  SQ_HOOK_R(bool, IsConsoleOpen, (), false)
-  SQ_HOOK(DrawConsole, (float /*real*/))
+  // ---- Console (20): built; these call it ----
+  virtual void CreateConsole();
+  virtual void DestroyConsole();
+  virtual bool HasConsole();
+  virtual bool IsConsoleOpen();
+  virtual void DrawConsole(float real);
 };
 
 #undef SQ_HOOK

@@ -1,0 +1,20 @@
+// What the developer console asks of the game, answered by the shell.
+#pragma once
+#include "console/ConsoleHost.h"
+
+class AppConsoleHost : public ConsoleHost {
+ public:
+  static AppConsoleHost& Instance();
+
+  void MarkGameCheated() override;
+  bool IsGameCheated() override;
+  void SetShowFps(bool on) override;
+  int GameType() override;
+  int NetworkMode() override;
+  bool AddPauseTime(float seconds) override;
+  bool SetMouseSensitivity(float value) override;
+  void PlayUiSound(const char* name) override;
+  bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+};
