@@ -27,7 +27,7 @@ class ConsoleHost {
   virtual bool SetMouseSensitivity(float /*value*/) { return false; }
   virtual void PlayUiSound(const char* /*name*/) {}
   // Releases the textures not drawn lately; false without a texture cache.
-  virtual bool PurgeUnusedTextures() { return false; }
+  virtual bool PurgeUnusedTextures();
   // The device's free texture memory; false without a device. `estimate` is
   // set when the figure is not measured (OpenGL does not report it).
   virtual bool AvailableTextureMemory(std::uint64_t* /*bytes*/, bool* /*estimate*/) { return false; }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/ConsoleFixture.h"
+#include "render/Texture.h"
 
 using contest::ConsoleTest;
 using contest::kOrdinaryList;
@@ -161,6 +162,13 @@ TEST_F(ConsoleTest, CommandsActOnWhatExists) {
   EXPECT_EQ(host_.sounds, std::vector<std::string>{"Greetings.wav"});
   gConfig.ShowVideo = 0;
   EXPECT_EQ(Run({"showvideo"}).back().text, "MainConfig.ShowVideo = false");
+}
+
+TEST_F(ConsoleTest, EnlargeFpsPurgesTheTextureCache) {
+  EXPECT_EQ(Run({"EnlargeFPS"}).back().text, "EnlargeFPS is not available yet: the texture cache is not open.");
+  TextureCache::Init();
+  EXPECT_EQ(Run({"EnlargeFPS"}).back().text, "Enlarged! <bmp\\HUD\\Cheater\\Smiley.sqb>");
+  TextureCache::Free();
 }
 
 TEST_F(ConsoleTest, FreeTextureMemorySaysItIsAnEstimate) {
