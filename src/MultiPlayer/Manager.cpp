@@ -301,6 +301,7 @@ int MultiPlayerManager::RemoveSide(int index) {
   }
   for (int a = 0; a < kMaxSides; ++a) m_Attitudes[a][a] = atAllied;
   for (int j = index + 1; j < m_SideCount; ++j) MoveSide(j, j - 1);
+  m_Hooks->ClearPauseSideSlot(newCount);
   m_SideCount = newCount;
   return m_SideCount;
 }
@@ -389,6 +390,7 @@ bool MultiPlayerManager::IsLocalSideOut() const {
 }
 
 void MultiPlayerManager::ClearSides() {
+  for (int i = 0; i < kMaxSides; ++i) m_Hooks->ClearPauseSideSlot(i);
   for (int i = 0; i < m_SideCount; ++i) {
     ReleaseSideName(m_Sides[i]->m_NameSlot);
     delete m_Sides[i];

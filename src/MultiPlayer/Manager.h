@@ -106,6 +106,8 @@ class MultiPlayerHooks {
   // The game and its pause record.
   virtual bool IsMultiplayerGame() { return false; }
   virtual void CopyPauseSideSlot(int /*from*/, int /*to*/) {}
+  // A side slot fell empty: whatever was kept for it must not pass to the next side there.
+  virtual void ClearPauseSideSlot(int /*slot*/) {}
   virtual void UpdatePauseRealTime(float /*real*/) {}
   virtual void ClearSlomoRule() {}
   virtual std::string LastPlayerName() { return {}; }

@@ -36,6 +36,10 @@ void AppMultiPlayerHooks::CopyPauseSideSlot(int from, int to) {
   if (gApp) gApp->m_Pauser.CopySideSlot(from, to);
 }
 
+void AppMultiPlayerHooks::ClearPauseSideSlot(int slot) {
+  if (gApp && slot >= 0 && slot < kMaxSides) gApp->m_Pauser.m_Sides[slot] = Pauser::SideSlot{};
+}
+
 void AppMultiPlayerHooks::UpdatePauseRealTime(float real) {
   if (gApp) gApp->m_Pauser.UpdateRealTime(real);
 }

@@ -15,6 +15,7 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void OnSideRemovedFromAi(int side) override;
   bool IsMultiplayerGame() override;
   void CopyPauseSideSlot(int from, int to) override;
+  void ClearPauseSideSlot(int slot) override;
   void UpdatePauseRealTime(float real) override;
   void ClearSlomoRule() override;
   std::string LastPlayerName() override;

@@ -116,6 +116,10 @@ TEST_F(PauseServer, EverySideHasASlotAndSlotsMoveWithTheirSides) {
   EXPECT_EQ(p.m_Sides[15].requests, 0);
   p.OnSideLeft(14);
   EXPECT_FALSE(p.m_Pause);
+  // A side made in a freed slot starts without the old side's requests.
+  p.OnSidePauseRequest(prPause, true, 14);
+  gMultiPlayer->RemoveSide(14);
+  EXPECT_EQ(p.m_Sides[14].requests, 0);
 }
 
 TEST_F(PauseServer, TransfersRefuseBadAmountsAndSides) {
