@@ -35,6 +35,7 @@ constexpr const char* kNoNetMessages = "multiplayer messages are not built";
 constexpr const char* kNoHudLog = "the HUD message log is not built";
 constexpr const char* kNoSaves = "save games are not built";
 constexpr const char* kNoTextureCache = "the texture cache is not open";
+constexpr const char* kNoTextureStats = "the texture cache does not count its entries yet";
 constexpr const char* kNoActors = "actors are not built";
 constexpr const char* kNoActions = "actor actions are not built";
 constexpr const char* kNoEconomy = "the economy is not built";
@@ -315,7 +316,7 @@ void CmdDisplayMercPhrase(int argc, char** argv) {
 
 void CmdPool(int argc, char** argv) {
   if (argc >= 2 && Is(argv[1], "Sound")) return NotYet(argv[0], kNoSoundCache);
-  NotYet(argv[0], kNoTextureCache);
+  NotYet(argv[0], kNoTextureStats);
 }
 
 void CmdFreeTextureMemory(int, char** argv) {
