@@ -108,10 +108,8 @@ void GameApplication::ProcessCommands() {
         endPass = true;
         break;
       case acActorDied:
-        if (WorldObject* actor = h.FindMonsterByGUMID(cmd->arg, true)) {
-          h.KillActor(actor, cmd->killRecord);
-          cmd->killRecord = nullptr;  // the death took it
-        }
+        // The kill record stays the command's and goes with it.
+        if (WorldObject* actor = h.FindMonsterByGUMID(cmd->arg, true)) h.KillActor(actor, cmd->killRecord);
         break;
       case acRemoveActor:
         RemoveActorFromLevel(*this, cmd->actor);
