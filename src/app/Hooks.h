@@ -48,8 +48,6 @@ class ShellHooks {
   SQ_HOOK(FreeRenderBatches, ())
   SQ_HOOK(FlushWorldQuads, ())
   SQ_HOOK(DrawOverlayText, (const char* /*text*/, int /*x*/, int /*y*/, std::uint32_t /*argb*/, int /*font*/))
-  // Draws the captured frame at (0, 0) scaled for a thumbnail; false when it cannot.
-  SQ_HOOK_R(bool, DrawCaptureThumbnail, (const std::uint8_t* /*bgra*/, int /*w*/, int /*h*/, float /*scale*/), false)
 
   // ---- Models (3) ----
   SQ_HOOK(LoadModelPacks, ())
@@ -107,7 +105,6 @@ class ShellHooks {
   SQ_HOOK_R(bool, HasItemDef, (const char* /*name*/), false)
 
   // ---- World objects and actors (7) ----
-  SQ_HOOK_R(bool, IsActorDead, (WorldObject*), false)
   SQ_HOOK(BodyUpdate, (WorldObject*, float /*game*/))
   SQ_HOOK_R(WorldObject*, FindMonsterByGUMID, (int /*gumid*/, bool /*includeDead*/), nullptr)
   SQ_HOOK(KillActor, (WorldObject*, void* /*killRecord*/))
@@ -328,7 +325,6 @@ class ShellHooks {
   // ---- Menus (18) ----
   SQ_HOOK(ApplyGammaRamp, ())
   SQ_HOOK_R(bool, GammaPreviewActive, (), false)
-  SQ_HOOK(DeleteSaveSet, (const char*))
   SQ_HOOK(CreateGameStats, ())
   SQ_HOOK(FreeGameStats, ())
   SQ_HOOK(CountPause, ())
