@@ -54,6 +54,7 @@ class RenderTest : public sqtest::TempFolderTest {
     device_ = plat::d3d::CreateRecordingDevice(800, 600);
     gRender = RenderContext{};
     gRender.device = device_;
+    device_->BeginScene();  // drawing is refused outside a scene
     gRender.frameCounter = &Frame;
     gFrame = 0;
     gConfig.SetDefaults();
@@ -66,7 +67,10 @@ class RenderTest : public sqtest::TempFolderTest {
     TextureCache::Free();
     SetLogConsoleHook(nullptr);
     gRender = RenderContext{};
-    if (device_) device_->Release();
+    if (device_) {
+      device_->EndScene();
+      device_->Release();
+    }
     sqtest::TempFolderTest::TearDown();
   }
   int LogCount(const std::string& part) const {
