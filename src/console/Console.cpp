@@ -26,7 +26,7 @@ constexpr std::size_t kEchoLength = 128;
 constexpr float kSlideSpeed = 1000.0f;
 constexpr const char* kBodyPicture = "bmp\\HUD\\Cheater\\CheaterBody.tga";
 constexpr const char* kEditPicture = "bmp\\HUD\\Cheater\\CheaterEdit.tga";
-constexpr const char* kCaretPicture = "BlinkCursor.ifl";
+constexpr const char* kCaretPicture = "bmp\\HUD\\BlinkCursor.ifl";
 constexpr const char* kQueryable[] = {"DO_DRAW_FPS", "CheaterActive"};
 
 // Log lines arrive on whatever thread logged; they wait here until the
@@ -103,8 +103,8 @@ void Console::Measure() {
   ConsoleHost& host = GetConsoleHost();
   m_MeasuredWidth = host.ScreenWidth();
   m_MeasuredHeight = host.ScreenHeight();
-  m_LineHeight = host.TextHeight("T", 2);
-  if (m_LineHeight < 1) m_LineHeight = 1;
+  m_MeasuredLineHeight = host.TextHeight("T", 2);
+  m_LineHeight = m_MeasuredLineHeight < 1 ? 1 : m_MeasuredLineHeight;
   m_FullLines = m_MeasuredHeight / m_LineHeight - 1;
   if (m_FullLines < 1) m_FullLines = 1;
 }
@@ -394,16 +394,17 @@ void Console::Draw(float dt) {
   TakeLogLines();
   if (!IsOpen()) return;
   ConsoleHost& host = GetConsoleHost();
-  if (host.ScreenWidth() != m_MeasuredWidth || host.ScreenHeight() != m_MeasuredHeight) {
-    // A new screen size: the pictures are scaled again.
+  if (host.ScreenWidth() != m_MeasuredWidth || host.ScreenHeight() != m_MeasuredHeight ||
+      host.TextHeight("T", 2) != m_MeasuredLineHeight) {
+    // A new screen size or new fonts: the pictures are scaled again.
     Measure();
     m_PicturesLoaded = false;
     if (m_Direction == 0) m_Top = m_Size == 1 ? 0.0f : SmallTop();
   }
   if (!m_PicturesLoaded) {
-    m_BodyPicture = host.LoadPicture(kBodyPicture, m_MeasuredWidth, BodyHeight());
-    m_EditPicture = host.LoadPicture(kEditPicture, m_MeasuredWidth, m_LineHeight);
-    m_CaretPicture = host.LoadPicture(kCaretPicture, 0, 0);
+    m_BodyPicture = host.LoadPicture(kBodyPicture, m_MeasuredWidth, BodyHeight(), false);
+    m_EditPicture = host.LoadPicture(kEditPicture, m_MeasuredWidth, m_LineHeight, false);
+    m_CaretPicture = host.LoadPicture(kCaretPicture, 0, 0, true);
     m_PicturesLoaded = true;
   }
   if (!std::isfinite(dt) || dt < 0) dt = 0;

@@ -116,7 +116,7 @@ class Console {
   int m_Direction = 0;
   int m_LineHeight = 1;
   int m_FullLines = 1;
-  int m_MeasuredWidth = 0, m_MeasuredHeight = 0;
+  int m_MeasuredWidth = 0, m_MeasuredHeight = 0, m_MeasuredLineHeight = 0;
   int m_BodyPicture = -1, m_EditPicture = -1, m_CaretPicture = -1;
   bool m_PicturesLoaded = false;
   float m_BlinkTime = 0;

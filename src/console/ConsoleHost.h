@@ -33,18 +33,20 @@ class ConsoleHost {
   virtual bool AvailableTextureMemory(std::uint64_t* /*bytes*/, bool* /*estimate*/) { return false; }
 
   // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
+  // The defaults draw through the rendering core's 2D overlay and fonts.
   virtual int ScreenWidth() { return 800; }
   virtual int ScreenHeight() { return 600; }
   // Screen size / 800 x 600 design space.
   virtual float ScaleX() { return float(ScreenWidth()) / 800.0f; }
   virtual float ScaleY() { return float(ScreenHeight()) / 600.0f; }
-  // Pixel height and width of a text in one of the eleven fonts.
-  virtual int TextHeight(const char* /*text*/, int /*font*/) { return 16; }
+  // Pixel height and width of a text in one of the eleven fonts (0 without fonts).
+  virtual int TextHeight(const char* text, int font);
   virtual int TextWidth(const char* text, int font);
-  // A picture scaled to width x height; -1 when it cannot be loaded.
-  virtual int LoadPicture(const char* /*path*/, int /*width*/, int /*height*/) { return -1; }
-  virtual void DrawPicture(int /*picture*/, float /*x*/, float /*y*/) {}
-  virtual void DrawText(const char* /*text*/, float /*x*/, float /*y*/, std::uint32_t /*argb*/, int /*font*/) {}
+  // A picture drawn scaled to width x height (0: its own size), with black
+  // as the transparent colour when asked; -1 when it cannot be loaded.
+  virtual int LoadPicture(const char* path, int width, int height, bool blackKey);
+  virtual void DrawPicture(int picture, float x, float y);
+  virtual void DrawText(const char* text, float x, float y, std::uint32_t argb, int font);
 
   // ---- keys ----
   // The key (Windows virtual-key number) is held.

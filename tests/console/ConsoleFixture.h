@@ -59,7 +59,7 @@ class RecordingHost : public ConsoleHost {
   int ScreenHeight() override { return height; }
   int TextHeight(const char*, int font) override { return font == 2 ? 12 : 10; }
   int TextWidth(const char* text, int) override { return 8 * int(std::strlen(text)); }
-  int LoadPicture(const char* path, int w, int h) override {
+  int LoadPicture(const char* path, int w, int h, bool) override {
     pictures.push_back({path, w, h});
     return int(pictures.size()) - 1;
   }

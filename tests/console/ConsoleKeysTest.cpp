@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/ConsoleFixture.h"
+#include "render/Overlay2D.h"
 
 using contest::ConsoleTest;
 
@@ -179,6 +180,21 @@ TEST_F(ConsoleTest, DrawsBodyOutputAndEditLine) {
   ASSERT_NE(edit, host_.texts.end());
   EXPECT_FLOAT_EQ(edit->y, float(c.BodyHeight()));
   EXPECT_EQ(edit->font, kConsoleFont);
+}
+
+TEST_F(ConsoleTest, TheGameDrawsThroughTheOverlay) {
+  SetConsoleHost(nullptr);
+  Console& c = Make();
+  c.Print("on the overlay", kConsoleRed);
+  c.Open(1, true);
+  gOverlay.Clear();
+  c.Draw(0.016f);
+  const auto& texts = gOverlay.Texts();
+  auto it = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "on the overlay"; });
+  ASSERT_NE(it, texts.end());
+  EXPECT_EQ(it->colour, kConsoleRed);
+  EXPECT_EQ(it->font, kConsoleFont);
+  gOverlay.Clear();
 }
 
 TEST_F(ConsoleTest, LongEditTextScrollsToTheCaret) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/Console.h"
@@ -17,7 +18,11 @@ class FuzzHost : public ConsoleHost {
  public:
   bool KeyDown(int vk) override { return vk == 0x10 ? shift : vk == 0x11 ? ctrl : false; }
   int CharacterForKey(int vk) override { return vk >= 0 && vk < 256 ? vk : -1; }
-  int LoadPicture(const char*, int, int) override { return 0; }
+  int LoadPicture(const char*, int, int, bool) override { return 0; }
+  int TextHeight(const char*, int) override { return 12; }
+  int TextWidth(const char* text, int) override { return 7 * int(std::strlen(text)); }
+  void DrawPicture(int, float, float) override {}
+  void DrawText(const char*, float, float, std::uint32_t, int) override {}
   bool shift = false, ctrl = false;
 };
 
