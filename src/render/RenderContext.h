@@ -31,6 +31,8 @@ struct RenderContext {
   // The language that ".sqb" blocks with a Language key are compared with;
   // null: the localised strings' language.
   const char* (*languageName)() = nullptr;
+  // Shows a message box (the application installs its own); null: the text is logged.
+  void (*messageBox)(const char* text, const char* caption) = nullptr;
 
   int FrameCounter() const { return frameCounter ? frameCounter() : -1; }
 };
