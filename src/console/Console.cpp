@@ -249,6 +249,12 @@ void Console::AddHistory(const std::string& line) {
 // ---- output ----
 
 void Console::AppendLine(std::string text, std::uint32_t colour) {
+  // Lines logged before this one come first.
+  TakeLogLines();
+  AddLine(std::move(text), colour);
+}
+
+void Console::AddLine(std::string text, std::uint32_t colour) {
   m_Lines.push_back({std::move(text), colour});
   while (m_Lines.size() > std::size_t(kConsoleMaxLines)) m_Lines.pop_front();
 }
@@ -259,13 +265,10 @@ void Console::TakeLogLines() {
     std::lock_guard lock(gLogLinesMutex);
     taken.swap(gLogLines);
   }
-  for (ConsoleLine& line : taken) AppendLine(std::move(line.text), line.colour);
+  for (ConsoleLine& line : taken) AddLine(std::move(line.text), line.colour);
 }
 
-void Console::Print(const char* text, std::uint32_t colour) {
-  TakeLogLines();
-  AppendLine(text ? text : "", colour);
-}
+void Console::Print(const char* text, std::uint32_t colour) { AppendLine(text ? text : "", colour); }
 
 void Console::Printf(const char* format, ...) {
   va_list ap;

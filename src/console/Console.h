@@ -109,6 +109,7 @@ class Console {
   void HistoryDown();
   void AddHistory(const std::string& line);
   void AppendLine(std::string text, std::uint32_t colour);
+  void AddLine(std::string text, std::uint32_t colour);
   void DrawBody();
 
   int m_Size = 0;
