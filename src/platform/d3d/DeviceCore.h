@@ -385,6 +385,7 @@ class DeviceCore : public Device {
   CoreSurface* CurrentTarget() const { return target_; }
   CoreSurface* CurrentDepth() const { return depth_; }
   CoreSurface* BackBufferSurface() const { return backBuffer_.get(); }
+  CoreSurface* AutoDepthSurface() const { return autoDepth_.get(); }
   const D3DGAMMARAMP& Gamma() const { return gamma_; }
   bool GammaIsIdentity() const;
   const VertexShaderProgram* FindVertexShader(std::uint32_t handle) const;

@@ -1,0 +1,158 @@
+#include "platform_d3d/GoldenImage.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "support/TestSupport.h"
+
+namespace sqtest {
+
+namespace {
+
+void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+  for (int i = 3; i >= 0; --i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+}
+
+std::uint32_t Get32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+
+void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+  Put32(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  Put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+int Paeth(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+}
+
+}  // namespace
+
+bool WritePng(const std::filesystem::path& path, const RgbImage& image) {
+  std::vector<std::uint8_t> raw;
+  const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), image.rgb.begin() + y * row, image.rgb.begin() + (y + 1) * row);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+  packed.resize(packedSize);
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  Put32(ihdr, static_cast<std::uint32_t>(image.width));
+  Put32(ihdr, static_cast<std::uint32_t>(image.height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
+  Chunk(out, "IHDR", ihdr);
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", {});
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return static_cast<bool>(f);
+}
+
+bool ReadPng(const std::filesystem::path& path, RgbImage* image) {
+  const std::string bytes = ReadFile(path);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  if (bytes.size() < 8 || std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
+  std::size_t at = 8;
+  std::vector<std::uint8_t> idat;
+  int w = 0, h = 0;
+  while (at + 12 <= bytes.size()) {
+    const std::uint32_t len = Get32(p + at);
+    if (len > bytes.size() - at - 12) return false;
+    const std::string type(bytes.data() + at + 4, 4);
+    const std::uint8_t* d = p + at + 8;
+    if (type == "IHDR") {
+      if (len < 13 || d[8] != 8 || d[9] != 2 || d[12] != 0) return false;
+      w = static_cast<int>(Get32(d));
+      h = static_cast<int>(Get32(d + 4));
+      if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+    } else if (type == "IDAT") {
+      idat.insert(idat.end(), d, d + len);
+    } else if (type == "IEND") {
+      break;
+    }
+    at += 12 + len;
+  }
+  if (!w) return false;
+  const std::size_t row = static_cast<std::size_t>(w) * 3;
+  std::vector<std::uint8_t> raw((row + 1) * h);
+  uLongf rawSize = static_cast<uLongf>(raw.size());
+  if (uncompress(raw.data(), &rawSize, idat.data(), static_cast<uLong>(idat.size())) != Z_OK || rawSize != raw.size())
+    return false;
+  image->width = w;
+  image->height = h;
+  image->rgb.assign(row * h, 0);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t filter = raw[y * (row + 1)];
+    const std::uint8_t* src = &raw[y * (row + 1) + 1];
+    std::uint8_t* cur = &image->rgb[y * row];
+    const std::uint8_t* prev = y ? &image->rgb[(y - 1) * row] : nullptr;
+    for (std::size_t i = 0; i < row; ++i) {
+      const int a = i >= 3 ? cur[i - 3] : 0, b = prev ? prev[i] : 0, c = (prev && i >= 3) ? prev[i - 3] : 0;
+      int v = src[i];
+      switch (filter) {
+        case 0:
+          break;
+        case 1:
+          v += a;
+          break;
+        case 2:
+          v += b;
+          break;
+        case 3:
+          v += (a + b) / 2;
+          break;
+        case 4:
+          v += Paeth(a, b, c);
+          break;
+        default:
+          return false;
+      }
+      cur[i] = static_cast<std::uint8_t>(v);
+    }
+  }
+  return true;
+}
+
+std::string CompareWithGolden(const std::string& name, const RgbImage& image, int tolerance, int maxBadPixels) {
+  const std::filesystem::path golden = SourceDir() / "tests" / "platform_d3d" / "golden" / (name + ".png");
+  RgbImage want;
+  if (!ReadPng(golden, &want)) {
+    WritePng(golden, image);
+    return "no golden picture yet: wrote " + golden.string() + "; look at it and commit it if it is right";
+  }
+  std::string why;
+  if (want.width != image.width || want.height != image.height) {
+    why = "size differs from the golden picture";
+  } else {
+    int bad = 0, worst = 0;
+    for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(image.rgb[i + k] - want.rgb[i + k]));
+      worst = std::max(worst, d);
+      if (d > tolerance) ++bad;
+    }
+    if (bad <= maxBadPixels) return "";
+    why = std::to_string(bad) + " pixels differ by more than " + std::to_string(tolerance) + " (worst " +
+          std::to_string(worst) + ")";
+  }
+  const std::filesystem::path actual = std::filesystem::temp_directory_path() / (name + ".actual.png");
+  WritePng(actual, image);
+  return why + "; the picture drawn is " + actual.string();
+}
+
+}  // namespace sqtest
