@@ -1,0 +1,157 @@
+#include "ui/BasicController.h"
+
+#include "platform/window/Messages.h"
+#include "platform/window/Window.h"
+#include "ui/Control.h"
+#include "ui/ScreenManager.h"
+#include "ui/Window.h"
+
+namespace win = plat::window;
+
+namespace {
+
+BasicController g_basic;
+ControllerLink* g_controller = &g_basic;
+
+bool Contains(ControlLink* list, const Control* c) {
+  for (ControlLink* n = list; n; n = n->next)
+    if (n->control == c || Contains(n->control->m_Children, c)) return true;
+  return false;
+}
+
+// The control is still part of the current window (a callback may have
+// switched screens since it was pressed).
+bool IsLive(const Control* c) {
+  Window* w = ScreenManager::Current();
+  return c && w && (c == w->m_Default || Contains(w->m_Controls, c));
+}
+
+}  // namespace
+
+ControllerLink& UiController() { return *g_controller; }
+
+void SetUiController(ControllerLink* c) { g_controller = c ? c : &g_basic; }
+
+BasicController& GetBasicController() { return g_basic; }
+
+void BasicController::SetMode(int mode, void* payload, bool) {
+  m_Mode = mode;
+  m_Payload = static_cast<Control*>(payload);
+}
+
+void BasicController::PushMode() { m_Stack.push_back(SavedMode{m_Mode, m_Payload}); }
+
+bool BasicController::PopMode() {
+  if (m_Stack.empty()) return false;
+  SavedMode top = m_Stack.back();
+  m_Stack.pop_back();
+  SetMode(top.mode, top.payload, true);
+  return true;
+}
+
+void BasicController::ClickWidget(Control* c) {
+  if (!c) return;
+  const int x = m_CursorX, y = m_CursorY;
+  const int screen = ScreenManager::OpenScreen();
+  const std::uint8_t hover = c->m_Hover;
+  m_CursorX = c->m_X + c->m_Width / 2;
+  m_CursorY = c->m_Y + c->m_Height / 2;
+  c->m_Hover = 1;
+  c->m_OnPress(c);
+  c->m_OnRelease(c);
+  if (ScreenManager::OpenScreen() == screen) c->m_Hover = hover;
+  m_CursorX = x;
+  m_CursorY = y;
+}
+
+Texture* BasicController::CursorPicture(int* hotX, int* hotY) {
+  Window* w = ScreenManager::Current();
+  if (hotX) *hotX = w ? w->m_CursorHotX : 0;
+  if (hotY) *hotY = w ? w->m_CursorHotY : 0;
+  return w ? w->m_Cursor : nullptr;
+}
+
+void BasicController::SetCursor(int x, int y) {
+  m_CursorX = x;
+  m_CursorY = y;
+}
+
+void BasicController::HandleMouse() { win::GetCursorPos(&m_CursorX, &m_CursorY); }
+
+void BasicController::OnLeftButton(bool down) {
+  m_LeftHeld = down;
+  if (!down) return;
+  Window* w = ScreenManager::Current();
+  Control* c = w ? w->HitTest(m_CursorX, m_CursorY, true, true) : nullptr;
+  m_Payload = c;
+  if (c) c->m_OnPress(c);
+}
+
+void BasicController::OnRightButton(bool down) {
+  if (!down) return;
+  Window* w = ScreenManager::Current();
+  Control* c = w ? w->HitTest(m_CursorX, m_CursorY, true, true) : nullptr;
+  m_Payload = c;
+  if (c) c->m_OnRightPress(c);
+}
+
+void BasicController::HandleInput(int code) {
+  Window* w = ScreenManager::Current();
+  if (!w) return;
+  if (code == 1)
+    for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload);
+  if (w->OnKey(code)) return;
+  if (code != 1 && code != 2) return;
+  Control* c = m_Payload;
+  if (!IsLive(c)) {
+    m_Payload = nullptr;
+    return;
+  }
+  if (code == 1 && !(c->m_PressedLook || c->m_Held)) return;
+  // The hover flags of the release come from a hit test at the release point.
+  w->HitTest(m_CursorX, m_CursorY, true, true);
+  if (code == 1)
+    c->m_OnRelease(c);
+  else
+    c->m_OnRightRelease(c);
+  if (m_Mode == cmUserInterface) m_Payload = nullptr;
+}
+
+void BasicController::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  switch (msg) {
+    case win::WM_MOUSEMOVE:
+      SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
+      break;
+    case win::WM_LBUTTONDOWN:
+      SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
+      OnLeftButton(true);
+      break;
+    case win::WM_LBUTTONUP:
+      SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
+      OnLeftButton(false);
+      HandleInput(1);
+      break;
+    case win::WM_LBUTTONDBLCLK:
+      HandleInput(515);
+      break;
+    case win::WM_RBUTTONDOWN:
+      SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
+      OnRightButton(true);
+      break;
+    case win::WM_RBUTTONUP:
+      SetCursor(win::XFromLParam(lParam), win::YFromLParam(lParam));
+      OnRightButton(false);
+      HandleInput(-1);
+      HandleInput(2);
+      break;
+    case win::WM_KEYDOWN:
+    case win::WM_SYSKEYDOWN:
+      HandleInput(int(wParam));
+      break;
+    case win::WM_MOUSEWHEEL:
+      ScreenManager::OnWheel(float(win::WheelDelta(wParam)) / float(win::WHEEL_DELTA));
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,54 @@
+// The pointer and key routing of the user-interface mode: the part of the
+// tactical controller that screens and modal boxes need, so that they work
+// before (and without) the tactical game. Presses go to the control under
+// the cursor, releases to the control that was pressed, keys to the current
+// window's key handler.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "ui/ControllerLink.h"
+
+class BasicController : public ControllerLink {
+ public:
+  int CursorX() override { return m_CursorX; }
+  int CursorY() override { return m_CursorY; }
+  bool LeftButtonDown() override { return m_LeftHeld; }
+  bool IsCursorCaptured() override { return false; }
+  int Mode() override { return m_Mode; }
+  void SetMode(int mode, void* payload, bool fromStack) override;
+  void PushMode() override;
+  bool PopMode() override;
+  bool HasSavedModes() override { return !m_Stack.empty(); }
+  Control* PayloadControl() override { return m_Payload; }
+  void ClearPayloadControl() override { m_Payload = nullptr; }
+  void ClickWidget(Control* c) override;
+  Texture* CursorPicture(int* hotX, int* hotY) override;
+
+  // From the window procedure.
+  void SetCursor(int x, int y);
+  void OnLeftButton(bool down);
+  void OnRightButton(bool down);
+  // Codes as the window procedure sends them: 1 left release, 2 right
+  // release, -1 button release, 515 double click, otherwise a virtual key.
+  void HandleInput(int code);
+  // Once per frame: follows the system cursor.
+  void HandleMouse();
+  // The routing of one window message (mouse, keys, wheel) for a window
+  // procedure that has no controller of its own.
+  void OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+
+ private:
+  struct SavedMode {
+    int mode;
+    Control* payload;
+  };
+  int m_CursorX = 0, m_CursorY = 0;
+  bool m_LeftHeld = false;
+  int m_Mode = cmUserInterface;
+  Control* m_Payload = nullptr;
+  std::vector<SavedMode> m_Stack;
+};
+
+// The stand-in used while no controller is installed.
+BasicController& GetBasicController();

@@ -1,0 +1,234 @@
+#include "ui/KeyBindings.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/LocalStrings.h"
+#include "platform/fs/FileSystem.h"
+
+namespace {
+
+struct Binding {
+  int key;
+  int action;
+};
+// Front of the list first.
+std::vector<Binding> g_bindings;
+
+struct ActionInfo {
+  int action;
+  int nameId;
+  int defaultKey;
+};
+
+// The bindable actions in the order of the default list.
+const ActionInfo kActions[] = {
+    {-171, 981, 107}, {-172, 982, 109}, {-112, 1006, 32}, {-174, 266, 'V'}, {-175, 1007, 'B'}, {-125, 267, 119},
+    {-127, 268, 117}, {-126, 269, 116}, {-124, 270, 114}, {-122, 271, 113}, {-128, 273, 16},   {-100, 274, 38},
+    {-101, 275, 40},  {-102, 276, 37},  {-103, 277, 39},  {-104, 278, 36},  {-105, 279, 35},   {-167, 969, 'E'},
+    {-173, 987, 96},  {-165, 926, '0'}, {-147, 281, 220}, {-106, 282, 'F'}, {-116, 283, 'M'},  {-149, 284, 'G'},
+    {-117, 285, 'I'}, {-166, 927, 'X'}, {-148, 286, 17},  {-114, 288, 9},   {-135, 289, '6'},  {-134, 290, '5'},
+    {-133, 291, '4'}, {-132, 292, '3'}, {-131, 293, '2'}, {-130, 294, '1'}, {-129, 296, 18},   {-113, 297, 8},
+    {-139, 298, 186}, {-109, 299, 'R'}, {-107, 300, 'S'}, {-140, 301, 222}, {-108, 302, 'C'},  {-110, 303, 'L'},
+    {-169, 979, 33},  {-170, 980, 34},  {-168, 978, 'J'}, {-164, 304, 'D'}, {-111, 305, 'P'},  {-150, 306, 111},
+    {-146, 308, 'A'}, {-162, 314, 221}, {-163, 315, 219}, {-158, 316, 98},  {-157, 317, 97},   {-159, 318, 99},
+    {-156, 321, 102}, {-155, 322, 101}, {-154, 323, 100}, {-153, 324, 105}, {-152, 325, 104},  {-151, 326, 103},
+};
+
+const ActionInfo* FindAction(int action) {
+  for (const ActionInfo& a : kActions)
+    if (a.action == action) return &a;
+  return nullptr;
+}
+
+// Key names both ways; "-" and "+" read back as the keypad keys.
+struct KeyNameEntry {
+  int key;
+  const char* name;
+};
+const KeyNameEntry kKeyNames[] = {
+    {37, "Left"},     {39, "Right"},       {38, "Up"},           {40, "Down"},         {36, "Home"},
+    {35, "End"},      {33, "Page Up"},     {34, "Page Down"},    {45, "Insert"},       {46, "Delete"},
+    {112, "F1"},      {113, "F2"},         {114, "F3"},          {115, "F4"},          {116, "F5"},
+    {117, "F6"},      {118, "F7"},         {119, "F8"},          {120, "F9"},          {121, "F10"},
+    {122, "F11"},     {123, "F12"},        {192, "~"},           {8, "Backspace"},     {9, "Tab"},
+    {219, "["},       {221, "]"},          {13, "Enter"},        {20, "Caps Lock"},    {186, ":"},
+    {222, "'"},       {110, "Num Del"},    {191, "?"},           {220, "\\"},          {16, "Shift"},
+    {17, "Ctrl"},     {109, "-"},          {189, "-"},           {107, "+"},           {187, "+"},
+    {96, "Num 0"},    {97, "Num 1"},       {98, "Num 2"},        {99, "Num 3"},        {100, "Num 4"},
+    {101, "Num 5"},   {102, "Num 6"},      {103, "Num 7"},       {104, "Num 8"},       {105, "Num 9"},
+    {144, "NumLock"}, {19, "Pause/Break"}, {145, "Scroll Lock"}, {44, "Print Screen"}, {111, "/"},
+    {106, "*"},       {18, "Alt"},
+};
+
+void CopyName(const char* name, char* out) { std::snprintf(out, kKeyNameSize, "%s", name ? name : ""); }
+
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// A quoted string of the key file: white space after the opening quote is
+// skipped, runs inside become one space, a space before the closing quote goes.
+std::string ReadQuotedName(const char* data, std::size_t size, std::size_t& pos) {
+  constexpr std::size_t kMaxName = 255;
+  std::string s;
+  ++pos;  // the opening quote
+  while (pos < size && IsSpace(data[pos])) ++pos;
+  bool gap = false;
+  while (pos < size && data[pos] != '"') {
+    if (IsSpace(data[pos])) {
+      gap = true;
+    } else {
+      if (gap && s.size() < kMaxName) s.push_back(' ');
+      gap = false;
+      if (s.size() < kMaxName) s.push_back(data[pos]);
+    }
+    ++pos;
+  }
+  if (pos < size) ++pos;  // the closing quote
+  return s;
+}
+
+// The next quoted string after white space and stray text; false at the end.
+bool NextQuoted(const char* data, std::size_t size, std::size_t& pos, std::string& out) {
+  while (pos < size && data[pos] != '"') ++pos;
+  if (pos >= size) return false;
+  out = ReadQuotedName(data, size, pos);
+  return true;
+}
+
+}  // namespace
+
+void KeyBindings::Clear() { g_bindings.clear(); }
+
+void KeyBindings::Add(int key, int action) { g_bindings.insert(g_bindings.begin(), Binding{key, action}); }
+
+int KeyBindings::Count() { return int(g_bindings.size()); }
+
+int KeyBindings::KeyForAction(int action) {
+  for (const Binding& b : g_bindings)
+    if (b.action == action) return b.key;
+  return kNoBoundKey;
+}
+
+int KeyBindings::ActionForKey(int key) {
+  for (const Binding& b : g_bindings)
+    if (b.key == key) return b.action;
+  return key;
+}
+
+const char* KeyBindings::KeyName(int key, char* out) {
+  if (key == 32) {
+    CopyName(GetLocalString(517, "Space"), out);
+    return out;
+  }
+  if (key == kUnassignedKey) {
+    CopyName(GetLocalString(518, "None"), out);
+    return out;
+  }
+  for (const KeyNameEntry& e : kKeyNames)
+    if (e.key == key) {
+      CopyName(e.name, out);
+      return out;
+    }
+  // Any other key is named by the character of its code.
+  out[0] = key > 0 && key < 256 ? char(key) : 0;
+  out[1] = 0;
+  return out;
+}
+
+const char* KeyBindings::KeyNameForAction(int action, char* out) {
+  int key = KeyForAction(action);
+  if (key == kNoBoundKey) {
+    CopyName(GetLocalString(947, "none"), out);
+    return out;
+  }
+  return KeyName(key, out);
+}
+
+bool KeyBindings::KeyFromName(const char* name, int* key) {
+  if (!name) return false;
+  for (const KeyNameEntry& e : kKeyNames)
+    if (std::strcmp(e.name, name) == 0) {
+      *key = e.key;
+      return true;
+    }
+  if (std::strcmp(name, GetLocalString(517, "Space")) == 0) {
+    *key = 32;
+    return true;
+  }
+  if (std::strcmp(name, GetLocalString(518, "None")) == 0) {
+    *key = kUnassignedKey;
+    return true;
+  }
+  if (name[0] && !name[1]) {
+    *key = (unsigned char)name[0];
+    return true;
+  }
+  return false;
+}
+
+const char* KeyBindings::ActionName(int action) {
+  const ActionInfo* a = FindAction(action);
+  if (!a) return nullptr;
+  const char* text = GetLocalString(a->nameId, "");
+  return *text ? text : nullptr;
+}
+
+bool KeyBindings::ActionFromName(const char* name, int* action) {
+  if (!name) return false;
+  for (const ActionInfo& a : kActions) {
+    const char* text = GetLocalString(a.nameId, "");
+    if (*text && std::strcmp(text, name) == 0) {
+      *action = a.action;
+      return true;
+    }
+  }
+  return false;
+}
+
+void KeyBindings::SetDefaults() {
+  Clear();
+  for (const ActionInfo& a : kActions) Add(a.defaultKey, a.action);
+}
+
+void KeyBindings::LoadFromMemory(const char* data, unsigned long size) {
+  std::size_t pos = 0;
+  std::string first, second;
+  while (NextQuoted(data, size, pos, first)) {
+    int action = 0, key = 0;
+    const bool isAction = ActionFromName(first.c_str(), &action);
+    if (!NextQuoted(data, size, pos, second)) break;
+    if (isAction && KeyFromName(second.c_str(), &key)) Add(key, action);
+  }
+}
+
+bool KeyBindings::LoadFrom(const char* path) {
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::ReadWhole(path, bytes)) return false;
+  LoadFromMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return true;
+}
+
+bool KeyBindings::Load() { return LoadFrom(kKeyBindingsFile); }
+
+bool KeyBindings::SaveTo(const char* path) {
+  std::string text;
+  char key[kKeyNameSize];
+  for (const Binding& b : g_bindings) {
+    const char* name = ActionName(b.action);
+    if (!name) continue;
+    text += '"';
+    text += name;
+    text += '"';
+    const std::size_t len = std::strlen(name);
+    if (len < 63) text.append(63 - len, ' ');
+    text += '"';
+    text += KeyName(b.key, key);
+    text += "\"\r\n";
+  }
+  return plat::fs::WriteAtomic(path, text.data(), text.size());
+}
+
+bool KeyBindings::Save() { return SaveTo(kKeyBindingsFile); }

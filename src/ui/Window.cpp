@@ -1,0 +1,60 @@
+#include "ui/Window.h"
+
+#include "ui/ControllerLink.h"
+#include "ui/HintPopup.h"
+#include "ui/ScreenManager.h"
+
+Window::Window() = default;
+
+Window::~Window() {
+  FreeControlList(m_Controls);
+  m_Controls = nullptr;
+  delete m_HintPopup;
+}
+
+void Window::Draw(float dt) {
+  if (m_Hidden) return;
+  for (ControlLink* n = m_Controls; n; n = n->next) n->control->Draw(dt);
+}
+
+Control* Window::HitTest(int x, int y, bool useMask, bool boxOnly) {
+  if (m_Hidden) return nullptr;
+  ControllerLink& c = UiController();
+  if (c.Mode() == cmInventoryDrag) return c.PayloadControl();
+  ControlLink* last = nullptr;
+  for (ControlLink* n = m_Controls; n; n = n->next) {
+    n->control->m_Hover = 0;
+    last = n;
+  }
+  for (ControlLink* n = last; n; n = n->prev)
+    if (Control* hit = n->control->HitTest(x, y, useMask, boxOnly)) return hit;
+  return m_Default;
+}
+
+bool Window::OnKey(int key) {
+  if (key != 27) return false;
+  Window* screen = ScreenManager::Current();
+  PocketSetView* set = screen ? screen->m_PocketSet : nullptr;
+  if (!set || !set->IsFirstPanelVisible()) return false;
+  if (Control* close = set->CloseControl()) UiController().ClickWidget(close);
+  return true;
+}
+
+void Window::OnWheel(float) {}
+
+void Window::SetControlHint(Control* c, const char* text) {
+  if (!m_HintPopup) m_HintPopup = new HintPopup(1, &Window::HintAt);
+  if (c) c->SetHint(text);
+}
+
+void Window::SetControlHintAction(Control* c, const char* text, int action) {
+  SetControlHint(c, text);
+  if (c && c->m_Hint) c->m_Hint->m_Action = action;
+}
+
+HintText* Window::HintAt(int x, int y) {
+  Window* screen = ScreenManager::Current();
+  if (!screen) return nullptr;
+  Control* c = screen->HitTest(x, y, true, true);
+  return c ? c->m_Hint : nullptr;
+}

@@ -1,0 +1,51 @@
+// Windows: every screen, dialog, HUD panel and message box. A window keeps its
+// controls in a control list (drawn first to last, hit-tested last to first,
+// so the control appended last lies on top), a cursor picture, a default
+// control for clicks that hit nothing, and a hint popup for its hints.
+#pragma once
+#include <cstdint>
+
+#include "ui/Control.h"
+
+class HintPopup;
+
+// The inventory panel opened over a window (pocket set).
+class PocketSetView {
+ public:
+  virtual ~PocketSetView() = default;
+  virtual bool IsFirstPanelVisible() = 0;
+  virtual Control* CloseControl() = 0;
+};
+
+constexpr int kNoScreen = 29;
+
+class Window {
+ public:
+  Window();
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  virtual bool OnKey(int key);
+  virtual void Draw(float dt);
+  virtual Control* HitTest(int x, int y, bool useMask, bool boxOnly);
+  virtual void OnWheel(float delta);
+  // Windows that run a modal loop: called once when the loop ends.
+  virtual void AfterModal() {}
+
+  // The window's hint popup (font 1) is made on first use.
+  void SetControlHint(Control* c, const char* text);
+  void SetControlHintAction(Control* c, const char* text, int action);
+  // The hint of the control that the current screen's hit test finds.
+  static HintText* HintAt(int x, int y);
+
+  ControlLink* m_Controls = nullptr;
+  int m_ScreenNumber = kNoScreen;
+  Texture* m_Cursor = nullptr;
+  int m_CursorHotX = 0, m_CursorHotY = 0;
+  std::uint8_t m_Hidden = 1;  // screens are shown by the screen switch
+  Control* m_Default = nullptr;
+  PocketSetView* m_PocketSet = nullptr;
+  void* m_SecondPanel = nullptr;
+  HintPopup* m_HintPopup = nullptr;
+};

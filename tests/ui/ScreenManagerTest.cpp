@@ -1,0 +1,153 @@
+#include "ui/BasicController.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiTestSupport.h"
+#include "ui/Window.h"
+
+namespace {
+
+class ScreenManagerTest : public UiTest {};
+
+int g_alive = 0;
+
+struct CountedScreen : Window {
+  CountedScreen() { ++g_alive; }
+  ~CountedScreen() override { --g_alive; }
+};
+
+Window* MakeCounted() { return new CountedScreen(); }
+
+TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) {
+  g_alive = 0;
+  ScreenManager::RegisterScreen(8, MakeCounted);
+  ScreenManager::Open(8);
+  Window* load = ScreenManager::Current();
+  ASSERT_NE(load, nullptr);
+  EXPECT_EQ(load->m_ScreenNumber, 8);
+  EXPECT_EQ(load->m_Hidden, 0);
+  EXPECT_EQ(ScreenManager::Instance(8), load);
+  EXPECT_EQ(ScreenManager::OpenScreen(), 8);
+  ASSERT_EQ(hooks_.states.size(), 1u);
+  EXPECT_EQ(hooks_.states[0], std::make_pair(8, 0));
+  EXPECT_EQ(GetBasicController().Mode(), cmUserInterface);
+
+  ScreenManager::Open(8);  // already open: not even rebuilt
+  EXPECT_EQ(ScreenManager::Current(), load);
+  EXPECT_EQ(g_alive, 1);
+
+  ScreenManager::Open(3);
+  EXPECT_EQ(ScreenManager::OpenScreen(), 3);
+  EXPECT_EQ(ScreenManager::Instance(8), nullptr);  // no longer reachable...
+  EXPECT_EQ(ScreenManager::Previous(), load);      // ...but alive until the next frame
+  EXPECT_EQ(g_alive, 1);
+  EXPECT_EQ(hooks_.states.back(), std::make_pair(3, 2));
+  ScreenManager::DeletePrevious();
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(ScreenManager::Previous(), nullptr);
+
+  // A screen not built yet shows its number and name.
+  render_.draws.clear();
+  ScreenManager::Draw(0.02f);
+  EXPECT_TRUE(render_.Drew("3  StratMapScreen"));
+}
+
+TEST_F(ScreenManagerTest, RefusedWhilePlanningOrCarryingSomething) {
+  ScreenManager::Open(6);
+  Window* menu = ScreenManager::Current();
+  hooks_.planning = true;
+  ScreenManager::Open(7);
+  EXPECT_EQ(ScreenManager::Current(), menu);
+  hooks_.planning = false;
+  for (int mode : {cmItemOnCursor, cmInventoryDrag, cmGraphDrag}) {
+    GetBasicController().SetMode(mode, nullptr, false);
+    ScreenManager::Open(7);
+    EXPECT_EQ(ScreenManager::Current(), menu) << mode;
+  }
+  GetBasicController().SetMode(cmUserInterface, nullptr, false);
+  ScreenManager::Open(7);
+  EXPECT_NE(ScreenManager::Current(), menu);
+  ScreenManager::Open(99);  // no such screen
+  EXPECT_EQ(ScreenManager::OpenScreen(), 7);
+}
+
+TEST_F(ScreenManagerTest, TacticalScreenPurgesTexturesUnlessComingFromDialogueOrWaiting) {
+  struct Case {
+    int from;
+    bool levelChange;
+    int purges;
+  };
+  const Case cases[] = {{6, false, 1}, {1, false, 0}, {20, false, 0}, {6, true, 0}};
+  for (const Case& c : cases) {
+    ScreenManager::CloseAll();
+    render_.purges = 0;
+    hooks_.levelChanging = c.levelChange;
+    ScreenManager::Open(c.from);
+    ScreenManager::Open(0);
+    EXPECT_EQ(render_.purges, c.purges) << "from " << c.from;
+    EXPECT_EQ(GetBasicController().Mode(), cmMove);
+    EXPECT_EQ(hooks_.states.back(), std::make_pair(0, 1));
+  }
+}
+
+TEST_F(ScreenManagerTest, SwitchDuringAModalBoxIsDeferredAndAnswersTheBox) {
+  ScreenManager::Open(6);
+  Window* menu = ScreenManager::Current();
+  // A callback of the box asks for a switch while the loop runs.
+  hooks_.onFrame = [](TestHooks& h) {
+    if (h.frames == 1) ScreenManager::Open(8);
+  };
+  const int answer = MessageBoxWindow::Show("Question", mbYes | mbNo);
+  EXPECT_EQ(answer, mbOk);
+  ASSERT_EQ(hooks_.posted.size(), 1u);
+  EXPECT_EQ(hooks_.posted[0], 8);
+  EXPECT_EQ(ScreenManager::Current(), menu);  // nothing switched yet
+  EXPECT_FALSE(ScreenManager::IsModal());
+}
+
+TEST_F(ScreenManagerTest, ScreenStackRemembersAndGoesBack) {
+  ScreenStack& s = gScreenStack;
+  ScreenManager::Open(3);
+  EXPECT_TRUE(s.PushCurrent());
+  ScreenManager::Open(4);
+  EXPECT_TRUE(s.PushCurrent());
+  ScreenManager::Open(5);
+  EXPECT_EQ(s.Back(), 4);
+  EXPECT_EQ(ScreenManager::OpenScreen(), 4);
+  EXPECT_EQ(s.m_Remembered, 5);
+  // Pushing the remembered screen does nothing (but forgets it).
+  ScreenManager::Open(5);
+  s.m_Remembered = 5;
+  EXPECT_FALSE(s.PushCurrent());
+  EXPECT_EQ(s.m_Remembered, kNoScreen);
+  EXPECT_EQ(s.Count(), 1);
+
+  // Back to the dialogue without partners: the tactical HUD, when the side has members.
+  s.Clear();
+  ScreenManager::Open(1);
+  s.PushCurrent();
+  ScreenManager::Open(5);
+  hooks_.members = 0;
+  EXPECT_EQ(s.Back(), 1);
+  EXPECT_EQ(ScreenManager::OpenScreen(), 5);
+  s.PushCurrent();  // remembered is 5: not pushed
+  s.m_Numbers[s.m_Top++] = 1;
+  hooks_.members = 2;
+  EXPECT_EQ(s.Back(), 1);
+  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+
+  // Numbers that are not reopened, and the bounds.
+  s.Clear();
+  s.m_Numbers[s.m_Top++] = 13;
+  EXPECT_EQ(s.Back(), 13);
+  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  EXPECT_EQ(s.Pop(), kNoScreen);  // empty: refused
+  EXPECT_EQ(s.Count(), 0);
+  for (int i = 0; i < ScreenStack::kCapacity; ++i) {
+    s.m_Remembered = kNoScreen;
+    EXPECT_TRUE(s.PushCurrent());
+  }
+  EXPECT_FALSE(s.PushCurrent());  // full: refused
+  EXPECT_EQ(s.Count(), ScreenStack::kCapacity);
+}
+
+}  // namespace
