@@ -250,7 +250,9 @@ void CmdUnlockAllDoors(int, char**) { Toggle(gConsoleSwitches.UnlockAllDoors); }
 
 void CmdHireChar(int argc, char** argv) {
   if (argc > 7) return Say("Usage: _hirechar [name ...] (at most six names)");
-  NotYet(argv[0], kNoHireScreen);
+  if (!GetConsoleHost().OpenScreen(2)) return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
+  // The screen opens; handing it the names waits for the hire screen itself.
+  if (argc > 1) ConsolePrintf("%s: the names are not passed on yet: %s.", argv[0], kNoHireScreen);
 }
 
 void CmdThrow(int argc, char** argv) {

@@ -8,6 +8,7 @@
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 ConsoleHost g_default;
@@ -22,6 +23,11 @@ struct PictureSlot {
 };
 std::vector<PictureSlot> g_pictures;
 }  // namespace
+
+bool ConsoleHost::OpenScreen(int screen) {
+  ScreenManager::Open(screen);
+  return ScreenManager::OpenScreen() == screen;
+}
 
 bool ConsoleHost::PurgeUnusedTextures() {
   if (!TextureCache::IsOpen()) return false;

@@ -26,6 +26,9 @@ class ConsoleHost {
   // False when there is no application to take the value.
   virtual bool SetMouseSensitivity(float /*value*/) { return false; }
   virtual void PlayUiSound(const char* /*name*/) {}
+  // Opens a screen by number through the screen switch; false when the
+  // switch refused it.
+  virtual bool OpenScreen(int screen);
   // Releases the textures not drawn lately; false without a texture cache.
   virtual bool PurgeUnusedTextures();
   // The device's free texture memory; false without a device. `estimate` is

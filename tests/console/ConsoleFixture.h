@@ -49,6 +49,10 @@ class RecordingHost : public ConsoleHost {
     return true;
   }
   void PlayUiSound(const char* name) override { sounds.push_back(name); }
+  bool OpenScreen(int screen) override {
+    screens.push_back(screen);
+    return true;
+  }
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override {
     if (!hasDevice) return false;
     *bytes = textureBytes;
@@ -88,6 +92,7 @@ class RecordingHost : public ConsoleHost {
   float pauseAdded = 0;
   float sensitivity = -1;
   std::vector<std::string> sounds;
+  std::vector<int> screens;
   bool hasDevice = true;
   std::uint64_t textureBytes = 64ull << 20;
   int width = 800, height = 600;

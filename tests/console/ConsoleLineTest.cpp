@@ -8,6 +8,7 @@
 
 #include "console/ConsoleFixture.h"
 #include "render/Texture.h"
+#include "ui/ScreenManager.h"
 
 using contest::ConsoleTest;
 using contest::kOrdinaryList;
@@ -162,6 +163,16 @@ TEST_F(ConsoleTest, CommandsActOnWhatExists) {
   EXPECT_EQ(host_.sounds, std::vector<std::string>{"Greetings.wav"});
   gConfig.ShowVideo = 0;
   EXPECT_EQ(Run({"showvideo"}).back().text, "MainConfig.ShowVideo = false");
+  Run({"_hirechar"});
+  EXPECT_EQ(host_.screens, std::vector<int>{2});
+}
+
+TEST_F(ConsoleTest, ScreensOpenThroughTheScreenSwitch) {
+  SetConsoleHost(nullptr);
+  std::vector<ConsoleLine> out = Run({"_hirechar Ann Bob"});
+  EXPECT_EQ(ScreenManager::OpenScreen(), 2);
+  EXPECT_EQ(out.back().text, "_hirechar: the names are not passed on yet: the hire screen is not built.");
+  ScreenManager::CloseAll();
 }
 
 TEST_F(ConsoleTest, EnlargeFpsPurgesTheTextureCache) {
