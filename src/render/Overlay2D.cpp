@@ -203,6 +203,7 @@ void Overlay2D::Clear() {
 }
 
 void Overlay2D::ClearTexts() { texts_.clear(); }
+void Overlay2D::ClearRuns() { runs_.clear(); }
 
 void Overlay2D::ClearLines() {
   lines_.clear();
@@ -345,7 +346,7 @@ void CreateSpriteStateBlock() {
   dev->SetTextureStageState(0, d3d::D3DTSS_MINFILTER, d3d::D3DTEXF_POINT);
   dev->EndStateBlock(&gSpriteBlock);
   RecordSaved(dev);
-  gOverlay.Clear();
+  gOverlay.ClearRuns();
 }
 
 void ReleaseSpriteStateBlock() {
@@ -354,7 +355,7 @@ void ReleaseSpriteStateBlock() {
     if (gSavedBlock) gRender.device->DeleteStateBlock(gSavedBlock);
   }
   gSpriteBlock = gSavedBlock = 0;
-  gOverlay.Clear();
+  gOverlay.ClearRuns();
 }
 
 std::uint32_t SpriteStateBlock() { return gSpriteBlock; }

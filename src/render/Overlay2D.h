@@ -72,6 +72,7 @@ class Overlay2D {
   void Flush();
   void Clear();
   void ClearTexts();
+  void ClearRuns();
   void ClearLines();
 
  private:

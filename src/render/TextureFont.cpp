@@ -11,6 +11,7 @@
 #include "core/Options.h"
 #include "packages/PackArchive.h"
 #include "platform/d3d/Device.h"
+#include "render/Overlay2D.h"
 #include "render/Picture.h"
 #include "render/PixelFormat.h"
 #include "render/RenderContext.h"
@@ -142,6 +143,7 @@ bool TextureFont::RestoreShared() {
 }
 
 void TextureFont::InvalidateShared() {
+  ClearTextQueue();
   if (gBuffer) gBuffer->Release();
   gBuffer = nullptr;
   if (gRender.device) {
