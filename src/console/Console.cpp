@@ -243,6 +243,7 @@ void Console::AddHistory(const std::string& line) {
     }
   }
   m_History.insert(m_History.begin(), line);
+  if (m_History.size() > kConsoleMaxHistory) m_History.pop_back();
   m_HistoryCursor = 0;
 }
 

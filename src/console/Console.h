@@ -28,6 +28,8 @@ inline constexpr int kConsoleKey = 192;
 inline constexpr int kConsoleFont = 6;
 // The output keeps this many lines, the oldest dropped first.
 inline constexpr int kConsoleMaxLines = 80;
+// The history keeps this many lines, the oldest dropped first.
+inline constexpr std::size_t kConsoleMaxHistory = 1000;
 // Lines of a command file longer than this are cut (with a log line).
 inline constexpr std::size_t kConsoleMaxFileLine = 1024;
 // Command files larger than this are not run.

@@ -98,6 +98,12 @@ TEST_F(ConsoleTest, RepeatedLineMovesToTheFrontOfTheHistory) {
   ConsoleHandleKey(kDown);
   ConsoleHandleKey(kDown);  // stays at the newest
   EXPECT_EQ(c.EditLine().Text(), "money 5");
+  // A long command file keeps the newest lines only.
+  std::string many;
+  for (std::size_t i = 0; i < kConsoleMaxHistory + 10; ++i) many += "TempFloat5 " + std::to_string(i) + "\n";
+  c.RunText(many.data(), many.size());
+  EXPECT_EQ(c.History().size(), kConsoleMaxHistory);
+  EXPECT_EQ(c.History().front(), "TempFloat5 " + std::to_string(kConsoleMaxHistory + 9));
 }
 
 TEST_F(ConsoleTest, TabListsTheMatchesAndCompletesAUniqueOne) {
