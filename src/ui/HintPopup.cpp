@@ -12,22 +12,16 @@ namespace {
 constexpr int kPictureWidth = 256, kPictureHeight = 512;
 
 struct Frame {
-  Texture* top = nullptr;
-  Texture* middle = nullptr;
-  Texture* bottom = nullptr;
+  Texture* top;
+  Texture* middle;
+  Texture* bottom;
 };
 
-Frame& FramePictures() {
-  static Frame frame;
-  static bool loaded = false;
-  if (!loaded) {
-    UiRenderer& r = UiRender();
-    frame.top = r.LoadBmpTexture("Hint\\Top.tga", "HUD\\");
-    frame.middle = r.LoadBmpTexture("Hint\\Middle.tga", "HUD\\");
-    frame.bottom = r.LoadBmpTexture("Hint\\Bottom.tga", "HUD\\");
-    loaded = true;
-  }
-  return frame;
+// Looked up in the texture cache each time: cheap, and never stale.
+Frame FramePictures() {
+  UiRenderer& r = UiRender();
+  return Frame{r.LoadBmpTexture("Hint\\Top.tga", "HUD\\"), r.LoadBmpTexture("Hint\\Middle.tga", "HUD\\"),
+               r.LoadBmpTexture("Hint\\Bottom.tga", "HUD\\")};
 }
 
 // Copies a frame picture into the popup in two halves, so that any width up
@@ -73,7 +67,9 @@ void HintPopup::Reset() {
 }
 
 int HintPopup::PopupWidth(const HintText* hint, int font) {
-  const int w = UiRender().GetTextWidth(hint ? hint->m_Text.c_str() : "", font);
+  // Measured on what the popup shows, the bound key included.
+  const std::string text = hint ? hint->Format() : std::string();
+  const int w = UiRender().GetTextWidth(text.c_str(), font);
   const int m = int(PictureWidth(FramePictures().middle));
   if (w < m - 20) return w + 20;
   if (w >= 2 * (m - 20)) return m;
@@ -92,7 +88,7 @@ void HintPopup::Build() {
 }
 
 void HintPopup::Compose() {
-  Frame& f = FramePictures();
+  const Frame f = FramePictures();
   const int h = m_Text ? m_Text->ContentHeight() : 0;
   const int mh = int(PictureHeight(f.middle));
   const int th = int(PictureHeight(f.top)), bh = int(PictureHeight(f.bottom));

@@ -90,8 +90,7 @@ void LinkButton::Draw(float dt) {
         if (!q.any && h.IsMarkedIdle(m_Actor))
           DrawCentred(GetLocalString(264, "Idle"), fieldX, fieldW, fieldY, red ? kRed : kWhite, 0);
         if (!isMain && EnemyUnderFire(m_Actor)) {
-          static Texture* marker = nullptr;
-          if (!marker) marker = r.LoadBmpTexture("NewController\\NewEnemy.sqb", "");
+          Texture* marker = r.LoadBmpTexture("NewController\\NewEnemy.sqb", "");
           if (marker)
             r.DrawSpriteScaled(marker, faceX + PictureWidth(face) - 0.75f * PictureWidth(marker),
                                faceY + PictureHeight(face) - 0.75f * PictureHeight(marker), 0.75f, 0.75f);
@@ -127,12 +126,7 @@ void LinkButton::Draw(float dt) {
     const bool inSight = h.SeenBy(local, m_Actor) == main || h.CanSee(main, m_Actor);
     Vec3 a, b;
     const float distance = h.Position(main, &a) && h.Position(m_Actor, &b) ? Vec3Distance(a, b) : 0.0f;
-    static Texture* frames[2] = {nullptr, nullptr};
-    if (!frames[0]) {
-      frames[0] = r.LoadBmpTexture("Main\\EnemyFrame.sqb", "HUD\\");
-      frames[1] = r.LoadBmpTexture("Main\\GreyEnemyFrame.sqb", "HUD\\");
-    }
-    SetPicture(frames[inSight ? 0 : 1]);
+    SetPicture(r.LoadBmpTexture(inSight ? "Main\\EnemyFrame.sqb" : "Main\\GreyEnemyFrame.sqb", "HUD\\"));
     std::snprintf(text, sizeof(text), "%4.1f m", double(distance));
     const std::uint32_t colour = h.CurrentTarget() == m_Actor && h.TargetHighlight() < 0 ? kYellow : kWhite;
     const int tw = r.GetTextWidth(text, 1), th = r.GetTextHeight(text, 1);
