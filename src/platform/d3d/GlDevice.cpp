@@ -1065,7 +1065,14 @@ std::uintptr_t GlDevice::StreamWrite(GLuint* buffer, GLenum target, std::uint32_
     glBufferData(target, *capacity, nullptr, GL_STREAM_DRAW);  // fresh storage, no wait for earlier draws
     at = 0;
   }
-  glBufferSubData(target, at, bytes, data);
+  // Written without waiting: earlier draws only read the space before the cursor.
+  void* p = glMapBufferRange(target, at, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (p) {
+    std::memcpy(p, data, bytes);
+    glUnmapBuffer(target);
+  } else {
+    glBufferSubData(target, at, bytes, data);
+  }
   *cursor = at + bytes;
   return at;
 }
