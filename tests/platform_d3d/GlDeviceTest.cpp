@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d/Device.h"
+#include "platform/d3d/Formats.h"
 #include "platform_d3d/GoldenImage.h"
 
 using namespace plat::d3d;
@@ -644,6 +645,186 @@ TEST_F(GlDeviceTest, GameProgramsWithDeclarationsAndConstants) {
   EXPECT_EQ(img.At(46, 46)[0], in[0]);
   EXPECT_EQ(img.At(14, 32)[0], 0);
   EXPECT_EQ(img.At(49, 32)[0], 0);
+}
+
+TEST_F(GlDeviceTest, EveryTextureFormatDrawsItsTexels) {
+  // A 4 x 4 picture of varied colours and alphas, stored in each format the
+  // game uses; drawn 1:1, each pixel must show the texel as the format
+  // defines it (colour, then alpha replicated into colour).
+  std::uint8_t bgra[4 * 4 * 4];
+  for (int i = 0; i < 16; ++i) {
+    bgra[i * 4 + 0] = static_cast<std::uint8_t>(i * 17);
+    bgra[i * 4 + 1] = static_cast<std::uint8_t>(255 - i * 13);
+    bgra[i * 4 + 2] = static_cast<std::uint8_t>((i * 71) & 255);
+    bgra[i * 4 + 3] = static_cast<std::uint8_t>(i * 16 + 8);
+  }
+  // One DXT block each: red/blue end points (DXT1 four-colour), and explicit alphas.
+  const std::uint8_t dxt1[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0x1B, 0x1B};
+  const std::uint8_t dxt2[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
+                                 0xE0, 0x07, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
+  const Format formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5,
+                            D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_A8,     D3DFMT_A8R3G3B2,
+                            D3DFMT_X4R4G4B4, D3DFMT_DXT1,     D3DFMT_DXT2};
+  dev->SetRenderState(D3DRS_LIGHTING, 0);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  dev->SetRenderState(D3DRS_ZENABLE, 0);
+  for (Format f : formats) {
+    SCOPED_TRACE(FormatName(f));
+    Texture* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, f, D3DPOOL_MANAGED, &tex), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    auto* bits = static_cast<std::uint8_t*>(lr.pBits);
+    if (f == D3DFMT_DXT1)
+      std::memcpy(bits, dxt1, 8);
+    else if (f == D3DFMT_DXT2)
+      std::memcpy(bits, dxt2, 16);
+    else
+      ASSERT_TRUE(ConvertFromBgra8(f, bgra, 16, 4, 4, bits, static_cast<std::uint32_t>(lr.Pitch)));
+    std::uint8_t want[4 * 4 * 4];
+    ConvertToBgra8(f, bits, static_cast<std::uint32_t>(lr.Pitch), 4, 4, want, 16);
+    tex->UnlockRect(0);
+    dev->SetTexture(0, tex);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    TlVertex v[4];
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    SpriteQuad(v, 0, 0, 4, 4, 0xFFFFFFFF);
+    DrawQuad(v);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+    SpriteQuad(v, 8, 0, 4, 4, 0xFFFFFFFF);
+    DrawQuad(v);
+    dev->EndScene();
+    const RgbImage img = Grab();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const std::uint8_t* w = want + (y * 4 + x) * 4;
+        const std::uint8_t* c = img.At(x, y);
+        EXPECT_NEAR(c[0], w[2], 1) << x << "," << y;
+        EXPECT_NEAR(c[1], w[1], 1) << x << "," << y;
+        EXPECT_NEAR(c[2], w[0], 1) << x << "," << y;
+        EXPECT_NEAR(img.At(8 + x, y)[0], w[3], 1) << x << "," << y;
+      }
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+  }
+}
+
+TEST_F(GlDeviceTest, AlphaTestStencilClipPlaneAndDepthBias) {
+  dev->SetRenderState(D3DRS_LIGHTING, 0);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+  dev->BeginScene();
+  TlVertex v[4];
+  // Alpha test: reference 128, greater or equal; alphas 127 and 128.
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  dev->SetRenderState(D3DRS_ALPHAREF, 128);
+  dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  SpriteQuad(v, 0, 0, 4, 4, 0x7FFFFFFF);
+  DrawQuad(v);
+  SpriteQuad(v, 4, 0, 4, 4, 0x80FFFFFF);
+  DrawQuad(v);
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+  // Stencil: mark a rectangle without writing colour, then fill only there.
+  dev->SetRenderState(D3DRS_STENCILENABLE, 1);
+  dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+  dev->SetRenderState(D3DRS_STENCILREF, 3);
+  dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  SpriteQuad(v, 10, 10, 6, 6, 0xFFFFFFFF);
+  DrawQuad(v);
+  dev->SetRenderState(D3DRS_COLORWRITEENABLE, 15);
+  dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  SpriteQuad(v, 8, 8, 20, 20, 0xFFFF0000);
+  DrawQuad(v);
+  dev->SetRenderState(D3DRS_STENCILENABLE, 0);
+  // Depth bias: a coplanar second quad wins only with a bias.
+  dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+  SpriteQuad(v, 32, 0, 16, 8, 0xFF00FF00, 0.5f);
+  DrawQuad(v);
+  SpriteQuad(v, 32, 0, 8, 8, 0xFF0000FF, 0.5f);
+  DrawQuad(v);  // equal depth: hidden
+  dev->SetRenderState(D3DRS_ZBIAS, 8);
+  SpriteQuad(v, 40, 0, 8, 8, 0xFF0000FF, 0.5f);
+  DrawQuad(v);  // biased towards the eye: shown
+  dev->SetRenderState(D3DRS_ZBIAS, 0);
+  // Clip plane 0 in world space keeps x >= 0 of a quad spanning -1..1.
+  struct V {
+    float x, y, z;
+    D3DCOLOR c;
+  };
+  const D3DMATRIX ident = IdentityMatrix();
+  dev->SetTransform(D3DTS_VIEW, &ident);
+  dev->SetTransform(D3DTS_PROJECTION, &ident);
+  dev->SetRenderState(D3DRS_ZENABLE, 0);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  const float plane[4] = {1, 0, 0, 0};
+  dev->SetClipPlane(0, plane);
+  dev->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+  const V q[4] = {{-1, -1, 0.5f, 0xFFFFFF00},
+                  {-1, -0.5f, 0.5f, 0xFFFFFF00},
+                  {1, -1, 0.5f, 0xFFFFFF00},
+                  {1, -0.5f, 0.5f, 0xFFFFFF00}};
+  dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V)), D3D_OK);
+  dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+  dev->EndScene();
+  const RgbImage img = Grab();
+  EXPECT_EQ(img.At(1, 1)[0], 0);    // alpha 127 refused
+  EXPECT_EQ(img.At(5, 1)[0], 255);  // alpha 128 drawn
+  EXPECT_EQ(img.At(10, 10)[0], 255);
+  EXPECT_EQ(img.At(15, 15)[0], 255);
+  EXPECT_EQ(img.At(9, 12)[0], 0);
+  EXPECT_EQ(img.At(16, 12)[0], 0);
+  EXPECT_EQ(img.At(35, 4)[1], 255);  // green kept
+  EXPECT_EQ(img.At(44, 4)[2], 255);  // biased blue drawn
+  EXPECT_EQ(img.At(44, 4)[1], 0);
+  EXPECT_EQ(img.At(40, 60)[0], 255);  // right half of the clipped quad
+  EXPECT_EQ(img.At(20, 60)[0], 0);
+}
+
+TEST_F(GlDeviceTest, RenderTargetSurfaceWithItsOwnDepthCopiesToAnImage) {
+  Surface *rt = nullptr, *ds = nullptr, *image = nullptr, *oldTarget = nullptr, *oldDepth = nullptr;
+  ASSERT_EQ(dev->CreateRenderTarget(16, 8, D3DFMT_A8R8G8B8, 0, false, &rt), D3D_OK);
+  ASSERT_EQ(dev->CreateDepthStencilSurface(16, 8, D3DFMT_D24S8, 0, &ds), D3D_OK);
+  ASSERT_EQ(dev->CreateImageSurface(16, 8, D3DFMT_A8R8G8B8, &image), D3D_OK);
+  dev->GetRenderTarget(&oldTarget);
+  dev->GetDepthStencilSurface(&oldDepth);
+  ASSERT_EQ(dev->SetRenderTarget(rt, ds), D3D_OK);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x9B9B9B9B, 1.0f, 0);
+  dev->SetRenderState(D3DRS_LIGHTING, 0);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  dev->BeginScene();
+  TlVertex v[4];
+  SpriteQuad(v, 4, 2, 4, 4, 0x40302010, 0.3f);
+  DrawQuad(v);
+  SpriteQuad(v, 6, 2, 4, 4, 0xFFFFFFFF, 0.6f);  // behind: hidden where they overlap
+  DrawQuad(v);
+  dev->EndScene();
+  ASSERT_EQ(dev->CopyRects(rt, nullptr, 0, image, nullptr), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  auto px = [&](int x, int y) {
+    std::uint32_t c;
+    std::memcpy(&c, static_cast<const std::uint8_t*>(lr.pBits) + y * lr.Pitch + x * 4, 4);
+    return c;
+  };
+  EXPECT_EQ(px(0, 0), 0x9B9B9B9Bu);
+  EXPECT_EQ(px(4, 2), 0x40302010u);
+  EXPECT_EQ(px(7, 5), 0x40302010u);
+  EXPECT_EQ(px(9, 5), 0xFFFFFFFFu);
+  image->UnlockRect();
+  dev->SetRenderTarget(oldTarget, oldDepth);
+  for (Surface* s : {rt, ds, image, oldTarget, oldDepth}) s->Release();
 }
 
 TEST_F(GlDeviceTest, LostDeviceAndFailedResetOverOpenGL) {

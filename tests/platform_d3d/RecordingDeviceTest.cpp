@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/d3d/Formats.h"
 #include "platform/d3d/RecordingDevice.h"
 
 using namespace plat::d3d;
@@ -393,6 +394,67 @@ TEST(RecordingDirect3D, EnumeratesAFixedModeListAndCreatesDevices) {
   EXPECT_EQ(z, 1u);
   dev->Release();
   d3d->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Known answers of the pixel decoder that both back ends rely on.
+TEST(Formats, DecodeKnownTexels) {
+  struct Case {
+    Format format;
+    std::uint16_t word;
+    std::uint8_t b, g, r, a;
+  };
+  const Case cases[] = {
+      {D3DFMT_R5G6B5, 0xF800, 0, 0, 255, 255},      {D3DFMT_R5G6B5, 0x07E0, 0, 255, 0, 255},
+      {D3DFMT_A1R5G5B5, 0x83E0, 0, 255, 0, 255},    {D3DFMT_X1R5G5B5, 0x001F, 255, 0, 0, 255},
+      {D3DFMT_A4R4G4B4, 0x8F00, 0, 0, 255, 0x88},   {D3DFMT_X4R4G4B4, 0x00F0, 0, 255, 0, 255},
+      {D3DFMT_A8R3G3B2, 0x80E3, 255, 0, 255, 0x80},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t src[2] = {static_cast<std::uint8_t>(c.word), static_cast<std::uint8_t>(c.word >> 8)};
+    std::uint8_t out[4];
+    ConvertToBgra8(c.format, src, 2, 1, 1, out, 4);
+    EXPECT_EQ(out[0], c.b) << FormatName(c.format);
+    EXPECT_EQ(out[1], c.g) << FormatName(c.format);
+    EXPECT_EQ(out[2], c.r) << FormatName(c.format);
+    EXPECT_EQ(out[3], c.a) << FormatName(c.format);
+    std::uint8_t back[2];
+    ASSERT_TRUE(ConvertFromBgra8(c.format, out, 4, 1, 1, back, 2));
+    if (c.format != D3DFMT_X1R5G5B5 && c.format != D3DFMT_X4R4G4B4) {  // the unused bit comes back set
+      EXPECT_EQ(back[0] | (back[1] << 8), c.word) << FormatName(c.format);
+    }
+  }
+  const std::uint8_t a8 = 0x7F;
+  std::uint8_t out[4];
+  ConvertToBgra8(D3DFMT_A8, &a8, 1, 1, 1, out, 4);
+  EXPECT_EQ(out[0] | out[1] | out[2], 0);
+  EXPECT_EQ(out[3], 0x7F);
+
+  // DXT1: red and blue end points, four-colour block; rows 0 and 2 use indices 0..3 and 3..0.
+  const std::uint8_t dxt1[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0x1B, 0x1B};
+  std::uint8_t px[16 * 4];
+  ConvertToBgra8(D3DFMT_DXT1, dxt1, 8, 4, 4, px, 16);
+  EXPECT_EQ(px[2], 255);      // (0, 0) red
+  EXPECT_EQ(px[4 + 0], 255);  // (1, 0) blue
+  EXPECT_EQ(px[8 + 2], 170);  // (2, 0) two thirds red
+  EXPECT_EQ(px[8 + 0], 85);
+  EXPECT_EQ(px[2 * 16 + 0], 170);  // (0, 2) index 3: one third red, two thirds blue
+  EXPECT_EQ(px[3], 255);
+  // Three-colour block (first end point not above the second): index 3 is transparent black.
+  const std::uint8_t dxt1t[8] = {0x1F, 0x00, 0x00, 0xF8, 0xFF, 0, 0, 0};
+  ConvertToBgra8(D3DFMT_DXT1, dxt1t, 8, 4, 4, px, 16);
+  EXPECT_EQ(px[3], 0);
+  EXPECT_EQ(px[0] | px[1] | px[2], 0);
+  // DXT2: four bits of alpha a texel before the colour block.
+  const std::uint8_t dxt2[16] = {0x10, 0x32, 0, 0, 0, 0, 0, 0xF0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0};
+  ConvertToBgra8(D3DFMT_DXT2, dxt2, 16, 4, 4, px, 16);
+  EXPECT_EQ(px[3], 0);
+  EXPECT_EQ(px[4 + 3], 17);
+  EXPECT_EQ(px[3 * 16 + 12 + 3], 255);
+  EXPECT_EQ(px[2], 255);  // colour index 0: the first end point, red
 }
 
 }  // namespace
