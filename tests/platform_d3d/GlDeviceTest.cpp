@@ -3,6 +3,7 @@
 // golden pictures for lighting, fog, stage combining, render targets and
 // point sprites.
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -825,6 +826,39 @@ TEST_F(GlDeviceTest, RenderTargetSurfaceWithItsOwnDepthCopiesToAnImage) {
   image->UnlockRect();
   dev->SetRenderTarget(oldTarget, oldDepth);
   for (Surface* s : {rt, ds, image, oldTarget, oldDepth}) s->Release();
+}
+
+TEST_F(GlDeviceTest, PresentShowsTheBackBufferUprightThroughTheGammaRamp) {
+  // The window's own framebuffer (an off-screen surface here) keeps what
+  // Present put there, so it can be read back with OpenGL.
+  auto windowPixel = [](int x, int yFromTop) {
+    std::uint8_t rgba[4] = {};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(x, kSize - 1 - yFromTop, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+  };
+  D3DRECT top{0, 0, kSize, 4};
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0);
+  dev->Clear(1, &top, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(windowPixel(5, 1), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(windowPixel(5, 40), (std::vector<int>{128, 128, 128}));
+
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i)
+    ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<std::uint16_t>((255 - i) * 257);
+  dev->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "offscreen") == 0) {
+    // No display takes the ramp: the final pass applies it.
+    EXPECT_EQ(windowPixel(5, 1), (std::vector<int>{0, 255, 255}));
+    EXPECT_NEAR(windowPixel(5, 40)[1], 127, 1);
+  }
+  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<std::uint16_t>(i * 257);
+  dev->SetGammaRamp(D3DSGR_NO_CALIBRATION, &ramp);
+  // The back buffer itself never changes.
+  EXPECT_EQ(Grab().At(5, 1)[0], 255);
 }
 
 TEST_F(GlDeviceTest, LostDeviceAndFailedResetOverOpenGL) {

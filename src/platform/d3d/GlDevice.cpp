@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/window/Window.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -441,6 +443,9 @@ void GlDevice::BackendResourceGone(CoreResource& r) {
 
 HRESULT GlDevice::BackendResize() {
   CoreSurface* bb = BackBufferSurface();
+  // Mouse positions are given in back-buffer pixels.
+  if (window_ == plat::window::GetSdlWindow())
+    plat::window::SetBackBufferSize(static_cast<int>(bb->width), static_cast<int>(bb->height));
   for (auto it = fbos_.begin(); it != fbos_.end();) {
     const CoreSurface* c = it->first.first;
     const CoreSurface* d = it->first.second;
@@ -1133,10 +1138,13 @@ void GlDevice::SetupAttributes(const DrawCall& call, GLuint userBuffer, std::uin
 }
 
 void GlDevice::BackendDraw(const DrawCall& call) {
+  const std::uint64_t keyBits =
+      kDirtyRenderStates | kDirtyStageStates | kDirtyTextures | kDirtyVertexShader | kDirtyPixelShader | kDirtyLights;
   const std::uint64_t dirty = TakeDirty();
+  RefreshUniformData(dirty);
+  keyDirty_ |= (dirty & keyBits) != 0;
   BindTarget();
   if (!boundFbo_) return;
-  RefreshUniformData(dirty);
   // Buffers first (BufferFor binds them), then textures, fixed state and program.
   if (!call.user) {
     for (int s = 0; s < kMaxStreams; ++s)
@@ -1145,10 +1153,9 @@ void GlDevice::BackendDraw(const DrawCall& call) {
   ApplyTextures();
   ApplyFixedState(call.type);
   const bool points = call.type == D3DPT_POINTLIST;
-  const std::uint64_t keyBits =
-      kDirtyRenderStates | kDirtyStageStates | kDirtyTextures | kDirtyVertexShader | kDirtyPixelShader | kDirtyLights;
-  if ((dirty & keyBits) || points != currentPoints_ || !current_) {
+  if (keyDirty_ || points != currentPoints_ || !current_) {
     currentPoints_ = points;
+    keyDirty_ = false;
     if (!ChooseProgram(call.type)) {
       current_ = nullptr;
       return;
@@ -1244,11 +1251,20 @@ HRESULT GlDevice::BackendPresent() {
     dw = static_cast<int>(bb->width);
     dh = static_cast<int>(bb->height);
   }
-  // The back buffer keeps its aspect inside the window, centred, with bars.
+  // The back buffer keeps its aspect inside the window, centred, with bars;
+  // in the game's window exactly where the window layer maps the mouse.
   const double scale = std::min(static_cast<double>(dw) / bb->width, static_cast<double>(dh) / bb->height);
-  const int w = std::max(1, static_cast<int>(bb->width * scale + 0.5));
-  const int h = std::max(1, static_cast<int>(bb->height * scale + 0.5));
-  const RECT dst{(dw - w) / 2, (dh - h) / 2, (dw - w) / 2 + w, (dh - h) / 2 + h};
+  int w = std::max(1, static_cast<int>(bb->width * scale + 0.5));
+  int h = std::max(1, static_cast<int>(bb->height * scale + 0.5));
+  RECT dst{(dw - w) / 2, (dh - h) / 2, (dw - w) / 2 + w, (dh - h) / 2 + h};
+  if (window_ == plat::window::GetSdlWindow()) {
+    const plat::window::PixelRect r = plat::window::GetPresentRect();
+    if (r.width > 0 && r.height > 0) {
+      dst = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
+      w = r.width;
+      h = r.height;
+    }
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -184,6 +184,7 @@ class GlDevice final : public DeviceCore {
   GlProgram* current_ = nullptr;
   ProgramKey currentKey_{};
   bool currentPoints_ = false;
+  bool keyDirty_ = true;
   FixedState fixed_;
   bool hasAnisotropy_ = false;
   // Uniform data, refreshed from the state when its group is dirty.
