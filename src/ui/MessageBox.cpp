@@ -20,6 +20,15 @@ MessageBoxWindow* g_running = nullptr;
 // game lock, so that threads waiting for the lock get it.
 constexpr int kIdleWaitMs = 1;
 
+// Children stand at their parent's position plus their offset (as drawing puts them).
+void PlaceChildren(Control* parent) {
+  for (ControlLink* n = parent->m_Children; n; n = n->next) {
+    n->control->m_X = parent->m_X + n->control->m_OffsetX;
+    n->control->m_Y = parent->m_Y + n->control->m_OffsetY;
+    PlaceChildren(n->control);
+  }
+}
+
 // Gives up every level of the game lock this thread holds; returns how many.
 int ReleaseGameLock() {
   MultiPlayerManager* m = gMultiPlayer;
@@ -168,6 +177,10 @@ int MessageBoxWindow::RunModal(bool deleteAfter) {
     m_Scroller->m_OffsetY = int(2 * ys + m_MarginY);
     m_Panel->AddChild(m_Scroller, true);
   }
+
+  // Input may arrive before the first frame draws the box: the buttons must
+  // already stand where they will be drawn.
+  PlaceChildren(m_Panel);
 
   m_Background = ScreenManager::Current();
   ScreenManager::SetCurrent(this);
