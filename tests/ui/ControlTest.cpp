@@ -7,6 +7,7 @@
 #include "render/Texture.h"
 #include "ui/BasicController.h"
 #include "ui/Control.h"
+#include "ui/ItemGrid.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
@@ -368,6 +369,53 @@ TEST_F(ControlTest, HitTestOnRenderingCoreTextures) {
   gRender.device = nullptr;
   dev->Release();
   gConfig.TextureFormat = savedFormat;
+}
+
+}  // namespace
+
+namespace {
+
+class GridHooks : public ItemGridHooks {
+ public:
+  Texture* Picture(const ItemDef*, bool) override { return picture; }
+  void CellSize(float* w, float* h) override {
+    *w = cellW;
+    *h = cellH;
+  }
+  void SetCellSize(float w, float h) override {
+    cellW = w;
+    cellH = h;
+    sizes.push_back(w);
+  }
+  void DrawItemIcon(const ItemEntry*, float, float y) override { icons.push_back(y); }
+  Texture* picture = nullptr;
+  float cellW = 30, cellH = 30;
+  std::vector<float> sizes;
+  std::vector<float> icons;
+};
+
+TEST_F(ControlTest, ItemListsAreClippedToTheVisibleRows) {
+  GridHooks grid;
+  grid.picture = FakeRenderer::Tex(render_.Define("item", 46, 46));  // two cells high
+  SetItemGridHooks(&grid);
+  Control frame(100, 200, "frame.bmp", nullptr, nullptr);
+  ItemEntry d{nullptr, false, 0, 3, nullptr};  // below the three visible rows
+  ItemEntry c{nullptr, false, 2, 2, &d};       // its lower half hidden
+  ItemEntry b{nullptr, false, 1, 0, &c};       // whole
+  ItemEntry a{nullptr, false, 0, -1, &b};      // its upper half above the frame
+  DrawClippedItemList(&frame, &a, 3, 0);
+  EXPECT_EQ(grid.sizes, (std::vector<float>{23, 30}));  // 23 x 23 for the call, then restored
+  const auto whole = render_.Calls("sprite");
+  const auto cut = render_.Calls("rect");
+  ASSERT_EQ(whole.size(), 1u);  // b
+  EXPECT_EQ(whole[0].x, 100 + 23);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_FLOAT_EQ(cut[0].rect.top, 23);
+  EXPECT_FLOAT_EQ(cut[0].y, 200);
+  EXPECT_FLOAT_EQ(cut[1].rect.bottom, 23);
+  EXPECT_FLOAT_EQ(cut[1].y, 200 + 46);
+  EXPECT_EQ(grid.icons.size(), 3u);
+  SetItemGridHooks(nullptr);
 }
 
 }  // namespace

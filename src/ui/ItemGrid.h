@@ -1,0 +1,49 @@
+// Items drawn as in an inventory grid inside a frame, clipped to the rows
+// that show (the trade screen's lists), and the main HUD's cache of the last
+// order preview. The items subsystem and the inventory answer through
+// ItemGridHooks.
+#pragma once
+#include "core/MathTypes.h"
+#include "ui/Control.h"
+
+class ItemDef;
+
+// One item of a list: its definition, the alternative-picture flag and its cell.
+struct ItemEntry {
+  const ItemDef* def = nullptr;
+  bool alternative = false;
+  int column = 0, row = 0;
+  ItemEntry* next = nullptr;
+};
+
+class ItemGridHooks {
+ public:
+  virtual ~ItemGridHooks() = default;
+  // The item's picture once its cell size is known (null: nothing to draw).
+  virtual Texture* Picture(const ItemDef*, bool /*alternative*/) { return nullptr; }
+  // Offset that centres the picture in its cells.
+  virtual void CentringOffset(const ItemDef*, bool /*alternative*/, float* x, float* y) { *x = *y = 0; }
+  // The inventory's cell size, which the call changes for its duration.
+  virtual void CellSize(float* w, float* h) { *w = *h = 23; }
+  virtual void SetCellSize(float, float) {}
+  // Background and state of an item at a cell corner.
+  virtual void DrawItemIcon(const ItemEntry*, float /*x*/, float /*y*/) {}
+};
+
+ItemGridHooks& GetItemGridHooks();
+void SetItemGridHooks(ItemGridHooks* hooks);
+
+// Draws the items inside the frame control, cut at its top and below `visibleRows` rows.
+void DrawClippedItemList(const Control* frame, const ItemEntry* first, int visibleRows, float scrollOffset);
+
+// The main HUD's cache of the last order preview under the cursor.
+struct OrderPreviewCache {
+  OrderPreviewCache() { modifiers.Capture(); }
+  int cursorX = 0, cursorY = 0;
+  int mode = -1;
+  int indices[3] = {-1, -1, -1};
+  int counters[2] = {0, 0};
+  Vec3 points[2];
+  void* nodes = nullptr;
+  KeyModifiers modifiers;
+};
