@@ -2,6 +2,7 @@
 // after a change, and the sources it refuses.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "demo/Recipes.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
+#include "render/FontSet.h"
 #include "sqtool/Commands.h"
 #include "support/TestSupport.h"
 
@@ -160,6 +162,81 @@ TEST_F(DemoBuilderTest, RebuildsOnlyWhatChanged) {
 
   ASSERT_TRUE(Build(true)) << report_.error;
   EXPECT_EQ(report_.upToDate, 0);
+}
+
+// A font maker table of small sets: eleven fonts each, the eighth framed.
+std::string FontMakerTable(const std::vector<std::pair<const char*, float>>& sets, int fonts = kFontCount) {
+  std::string text = "// sets\n";
+  for (const auto& [name, size] : sets) {
+    text += std::string("RESOLUTION ") + name + "\n";
+    for (int i = 0; i < fonts; ++i)
+      text += "  Font \"DejaVu Sans\" " + std::to_string(size) + (i == fsSmallFontFramed ? " FRAMED\n" : " 0\n");
+    text += "END\n";
+  }
+  return text;
+}
+
+TEST_F(DemoBuilderTest, FontSetsGoIntoTheFontPackAndAreMadeAgainOnlyWhenChanged) {
+  WriteFile(dir_ / "data/layout.txt", std::string(kLayout) + "Pack \"Fonts\"\n");
+  WriteFile(dir_ / "data/fonts/FontMaker.ini", FontMakerTable({{"1024", 6}, {"1280", 7}}));
+  ASSERT_TRUE(Build()) << report_.error;
+
+  PackArchive pack;
+  ASSERT_TRUE(pack.Open((dir_ / "game/Fonts").string()));
+  EXPECT_EQ(pack.Entries().size(), 2u);
+  std::size_t small = 0;
+  for (const char* member : {"Fonts_1024.fnt", "Fonts_1280.fnt"}) {
+    SCOPED_TRACE(member);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack.ReadEntry(member, bytes));
+    std::array<FontImage, kFontCount> set;
+    ASSERT_TRUE(ReadFontSet(bytes.data(), bytes.size(), set));
+    EXPECT_TRUE(set[fsSmallFontFramed].Framed());
+    EXPECT_FALSE(set[fsTinyFont].Framed());
+    if (!small)
+      small = std::size_t(set[fsTinyFont].cellHeight[0]);
+    else
+      EXPECT_GT(std::size_t(set[fsTinyFont].cellHeight[0]), small);  // 7 points are taller than 6
+  }
+
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(report_.built, 0);
+
+  // One set changed: that set and the pack, not the other set.
+  WriteFile(dir_ / "data/fonts/FontMaker.ini", FontMakerTable({{"1024", 6}, {"1280", 8}}));
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(report_.built, 2);
+  std::string lines;
+  for (const auto& l : report_.lines) lines += l + "\n";
+  EXPECT_NE(lines.find("Fonts_1280.fnt"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("Fonts_1024.fnt"), std::string::npos) << lines;
+
+  // A set that is gone leaves the pack.
+  WriteFile(dir_ / "data/fonts/FontMaker.ini", FontMakerTable({{"1024", 6}}));
+  ASSERT_TRUE(Build()) << report_.error;
+  ASSERT_TRUE(pack.Open((dir_ / "game/Fonts").string()));
+  EXPECT_EQ(pack.Entries().size(), 1u);
+  EXPECT_TRUE(pack.Contains("Fonts_1024.fnt"));
+
+  // Bad tables stop the build with the maker file's name.
+  const std::pair<std::string, const char*> bad[] = {
+      {FontMakerTable({{"1024", 6}}, 10), "lists 10 fonts"},
+      {FontMakerTable({{"1024", 6}, {"1024", 7}}), "listed twice"},
+      {FontMakerTable({{"1024", 300}}), "bad Font line"},
+      {"RESOLUTION 1024\n  Font \"DejaVu Sans\" 6 LOUD\nEND\n", "bad Font line"},
+  };
+  for (const auto& [table, message] : bad) {
+    SCOPED_TRACE(table);
+    WriteFile(dir_ / "data/fonts/FontMaker.ini", table);
+    EXPECT_FALSE(Build());
+    EXPECT_NE(report_.error.find("FontMaker.ini"), std::string::npos) << report_.error;
+    EXPECT_NE(report_.error.find(message), std::string::npos) << report_.error;
+  }
+  // Without the font pack in the layout there is nowhere to put the sets.
+  WriteFile(dir_ / "data/fonts/FontMaker.ini", FontMakerTable({{"1024", 6}}));
+  WriteFile(dir_ / "data/layout.txt", kLayout);
+  EXPECT_FALSE(Build());
+  EXPECT_NE(report_.error.find("not declared"), std::string::npos) << report_.error;
 }
 
 TEST_F(DemoBuilderTest, RefusesBadSources) {

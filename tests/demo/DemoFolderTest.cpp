@@ -9,10 +9,16 @@
 
 #include "app/Installation.h"
 #include "core/LocalStrings.h"
+#include "core/Options.h"
 #include "core/TextReader.h"
 #include "demo/Builder.h"
 #include "packages/PackArchive.h"
+#include "packages/Package.h"
+#include "platform/d3d/RecordingDevice.h"
 #include "platform/fs/FileSystem.h"
+#include "render/Picture.h"
+#include "render/RenderContext.h"
+#include "render/TextureFont.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +279,66 @@ TEST_F(DemoFolderTest, LocalStringsHoldWhatTheShellAndTheInterfaceShow) {
   for (int id : ids) EXPECT_STRNE(GetLocalString(id, "\x01missing"), "\x01missing") << "string " << id;
   EXPECT_EQ(FormatLocal(679, "?", "INI\\Cars.ini"), "The file 'INI\\Cars.ini' is missing.");
   EXPECT_EQ(FormatLocal(678, "?", "Log"), "The folder 'Log' is missing.");
+}
+
+TEST_F(DemoFolderTest, ConsoleStringsHoldTheirPlaceholders) {
+  ASSERT_TRUE(LoadLocalStrings());
+  for (int id : {259, 260, 263}) EXPECT_STRNE(GetLocalString(id, "\x01missing"), "\x01missing") << "string " << id;
+  EXPECT_EQ(FormatLocal(261, "?", "Ivan"), "There is no player named 'Ivan'.");
+  EXPECT_EQ(FormatLocal(262, "?", 7), "You have only 7 seconds of pause time to share.");
+  // The command names follow the unknown-name text directly.
+  std::string unknown = GetLocalString(937, "");
+  ASSERT_FALSE(unknown.empty());
+  EXPECT_EQ(unknown.back(), ' ');
+}
+
+TEST_F(DemoFolderTest, ConsolePicturesAndSoundAreWhereTheGameLooks) {
+  OpenMediaPackages(false);
+  OpenSoundPackages();
+  for (const char* p :
+       {"bmp\\HUD\\Cheater\\CheaterBody.tga", "bmp\\HUD\\Cheater\\CheaterEdit.tga", "bmp\\HUD\\Cheater\\Smiley.sqb",
+        "bmp\\HUD\\Cheater\\Master.sqb", "bmp\\HUD\\BlinkCursor.ifl", "Sounds\\Greetings.wav"})
+    EXPECT_TRUE(ResourceExists(p)) << p;
+  // The body hides what lies below it: no texel is see-through.
+  PackageFile body("bmp\\HUD\\Cheater\\CheaterBody.tga");
+  Picture pic;
+  ASSERT_TRUE(body.Found());
+  ASSERT_TRUE(ReadPicture(body.Data(), body.Size(), "CheaterBody.tga", pic));
+  EXPECT_TRUE(std::all_of(pic.pixels.begin(), pic.pixels.end(), [](std::uint32_t c) { return (c >> 24) >= 200; }));
+  CloseSoundPackages();
+  CloseMediaPackages();
+}
+
+TEST_F(DemoFolderTest, FontSetsLoadThroughTheGameFontLoader) {
+  plat::d3d::RecordingDevice* device = plat::d3d::CreateRecordingDevice(800, 600);
+  gRender = RenderContext{};
+  gRender.device = device;
+  gConfig.SetDefaults();
+  gConfig.TextureFormat = fmtA8R8G8B8;
+  ASSERT_TRUE(TextureFont::RestoreShared());
+  int previousMedium = 0;
+  for (int width : {1024, 1200, 1600}) {
+    SCOPED_TRACE(width);
+    gRender.screenWidth = width;
+    ASSERT_EQ(LoadFonts(), 0);
+    for (int font = 0; font < kFontCount; ++font) {
+      SCOPED_TRACE(font);
+      ASSERT_NE(GetFont(font), nullptr);
+      EXPECT_NE(GetFont(font)->texture, nullptr);
+      // Latin and Cyrillic letters have glyphs.
+      EXPECT_GT(GetTextWidth("A", font), 0);
+      EXPECT_GT(GetTextWidth("A\xC6", font), GetTextWidth("A", font));
+    }
+    EXPECT_LT(GetTextHeight("T", fsTinyFont), GetTextHeight("T", fsLargeFont));
+    EXPECT_LT(GetTextHeight("T", fsLargeFont), GetTextHeight("T", fsHugeFont));
+    // Wider screens get larger sets.
+    EXPECT_GT(GetTextHeight("T", fsMediumFont), previousMedium);
+    previousMedium = GetTextHeight("T", fsMediumFont);
+  }
+  FreeFonts();
+  TextureFont::InvalidateShared();
+  gRender = RenderContext{};
+  device->Release();
 }
 
 TEST_F(DemoFolderTest, LayoutFilesNameMastersInTheirPack) {

@@ -14,8 +14,10 @@
 #include "core/TextReader.h"
 #include "demo/Recipes.h"
 #include "packages/PackWriter.h"
+#include "platform/font/Font.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
+#include "render/FontMaker.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +27,11 @@ namespace {
 
 // Raise when the builder's output for unchanged sources changes, so that old
 // folders are made again.
-constexpr const char* kBuilderVersion = "demo-3";
+constexpr const char* kBuilderVersion = "demo-4";
+
+// The pack the game loads its font sets from, and the maker file that lists them.
+constexpr const char* kFontPack = "Fonts";
+constexpr const char* kFontMakerSource = "fonts/FontMaker.ini";
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -141,6 +147,49 @@ std::string Placeholders(std::string_view text) {
     i = j;
   }
   return out;
+}
+
+// The font maker's table of sets: plain keyword text with its flag names.
+bool ParseFontMakerSource(const std::vector<std::uint8_t>& bytes, std::vector<FontMakerBlock>& blocks,
+                          std::string& error) {
+  TextReader reader(bytes.data(), bytes.size(), false);
+  reader.DefineInt("BOLD", kFontBold);
+  reader.DefineInt("ITALIC", kFontItalic);
+  reader.DefineInt("FRAMED", kFontFramed);
+  return ParseFontMaker(reader, blocks, error);
+}
+
+// What stands for one face in a font set's hash: the file fontconfig picks for
+// it, with its size and time, so that a new or updated font package is a change.
+std::string FaceStamp(const FontSpec& spec) {
+  static std::map<std::string, std::string> cache;
+  const bool bold = spec.flags & kFontBold, italic = spec.flags & kFontItalic;
+  std::string key = spec.face + (bold ? ":b" : "") + (italic ? ":i" : "");
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  std::string stamp = "none";
+  if (auto face = plat::font::Face::Open(spec.face, 16, bold, italic)) {
+    std::error_code ec;
+    fs::path file(face->File());
+    auto size = fs::file_size(file, ec);
+    auto time = fs::last_write_time(file, ec);
+    stamp = face->File() + " " + std::to_string(ec ? 0 : size) + " " +
+            std::to_string(ec ? 0 : static_cast<long long>(time.time_since_epoch().count()));
+  }
+  return cache[key] = stamp;
+}
+
+// The font maker's own output for one small font: when the rasteriser or the
+// stored format changes, every set is made again.
+std::string FontMakerProbe(const FontSpec& spec) {
+  FontImage image;
+  std::string error;
+  if (!RasteriseFont(spec, image, error)) return "failed: " + error;
+  std::vector<std::uint8_t> bytes;
+  WriteFontImage(image, bytes);
+  Hasher h;
+  h.Add(bytes);
+  return h.Hex();
 }
 
 // --- Targets ----------------------------------------------------------------
@@ -367,6 +416,48 @@ bool Build::CollectTargets() {
     targets_.push_back(Target{"snd:" + rel, h.Hex(), [src](std::vector<BuiltFile>& out, std::string& err) {
                                 return RunSoundRecipe(src.string(), out, err);
                               }});
+  }
+
+  // Font sets: one target per set of the font maker's table, made into the font pack.
+  fs::path fontSource = data_ / kFontMakerSource;
+  std::error_code ec;
+  if (fs::exists(fontSource, ec)) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHost(fontSource, bytes)) return Fail("cannot read " + fontSource.string());
+    std::vector<FontMakerBlock> blocks;
+    std::string err;
+    if (!ParseFontMakerSource(bytes, blocks, err)) return Fail(std::string(kFontMakerSource) + ": " + err);
+    if (std::find(layout_.packs.begin(), layout_.packs.end(), kFontPack) == layout_.packs.end())
+      return Fail(std::string(kFontMakerSource) + ": the pack \"" + kFontPack + "\" is not declared in layout.txt");
+    const std::string probe = FontMakerProbe(blocks.front().fonts[fsSmallFontFramed]);
+    std::set<std::string> names;
+    for (const FontMakerBlock& block : blocks) {
+      const std::string member = block.MemberName();
+      if (!names.insert(Lower(member)).second)
+        return Fail(std::string(kFontMakerSource) + ": the set " + block.name + " is listed twice");
+      Hasher h;
+      h.Add(kBuilderVersion);
+      h.Add(probe);
+      h.Add(member);
+      for (const FontSpec& spec : block.fonts) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%.3f", double(spec.size));
+        h.Add(spec.face);
+        h.Add(size);
+        h.Add(std::to_string(spec.flags));
+        h.Add(FaceStamp(spec));
+      }
+      targets_.push_back(
+          Target{"fonts:" + member, h.Hex(), [block, member](std::vector<BuiltFile>& out, std::string& e) {
+                   std::vector<std::uint8_t> set;
+                   if (!MakeFontSet(block, set, e)) {
+                     e = std::string(kFontMakerSource) + ": " + e;
+                     return false;
+                   }
+                   out.push_back(BuiltFile{member, std::move(set), kFontPack});
+                   return true;
+                 }});
+    }
   }
   return true;
 }
@@ -705,6 +796,137 @@ Image Enlarge(const Image& src, int f) {
   return out;
 }
 
+// Blends `src` stretched to w x h at (x, y), sampling the nearest texel as
+// the game's sprites do.
+void PutStretched(Image& dst, const Image& src, int x, int y, int w, int h) {
+  if (src.Empty() || w <= 0 || h <= 0) return;
+  for (int j = std::max(0, -y); j < h && y + j < dst.height; ++j)
+    for (int i = std::max(0, -x); i < w && x + i < dst.width; ++i) {
+      int sx = std::min(src.width - 1, int((i + 0.5f) * float(src.width) / float(w)));
+      int sy = std::min(src.height - 1, int((j + 0.5f) * float(src.height) / float(h)));
+      dst.At(x + i, y + j) = BlendOver(dst.At(x + i, y + j), src.At(sx, sy));
+    }
+}
+
+// One set of the game's glyph-texture fonts, drawn as the game draws them.
+class GameFonts {
+ public:
+  bool Load(const fs::path& makerFile, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHost(makerFile, bytes)) {
+      error = "cannot read " + makerFile.string();
+      return false;
+    }
+    std::vector<FontMakerBlock> blocks;
+    if (!ParseFontMakerSource(bytes, blocks, error)) return false;
+    for (int i = 0; i < kFontCount; ++i) {
+      if (!RasteriseFont(blocks.front().fonts[std::size_t(i)], fonts_[i], error)) return false;
+      PlaceGlyphCells(fonts_[i].cellWidth.data(), fonts_[i].cellHeight.data(), fonts_[i].width, boxes_[i]);
+    }
+    name_ = blocks.front().MemberName();
+    return true;
+  }
+  const std::string& Name() const { return name_; }
+  // As GetTextHeight: the tallest glyph rectangle of the text.
+  int Height(const std::string& cp1251, int font) const {
+    int h = 0;
+    for (unsigned char c : cp1251)
+      if (c >= kFirstGlyph) h = std::max(h, Rect(font, c).h);
+    return h;
+  }
+  int Width(const std::string& cp1251, int font) const {
+    int w = 0;
+    for (unsigned char c : cp1251)
+      if (c >= kFirstGlyph) w += Rect(font, c).w;
+    return w;
+  }
+  // Glyphs in `argb` (alpha from the coverage), outlines of framed fonts in black.
+  void Draw(Image& img, int x, int y, const std::string& cp1251, int font, std::uint32_t argb) const {
+    const FontImage& f = fonts_[font];
+    for (unsigned char c : cp1251) {
+      if (c < kFirstGlyph) continue;
+      GlyphBox r = Rect(font, c);
+      for (int j = 0; j < r.h; ++j)
+        for (int i = 0; i < r.w; ++i) {
+          int px = x + i, py = y + j;
+          if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
+          std::size_t at = std::size_t(r.y + j) * std::size_t(f.width) + std::size_t(r.x + i);
+          if (f.kind[at] == 0)
+            img.At(px, py) = BlendOver(img.At(px, py), argb, f.intensity[at]);
+          else if (f.kind[at] == 1)
+            img.At(px, py) = BlendOver(img.At(px, py), 0xff000000);
+        }
+      x += r.w;
+    }
+  }
+
+ private:
+  GlyphBox Rect(int font, unsigned char c) const {
+    return GlyphRect(boxes_[font][c - kFirstGlyph], fonts_[font].Framed());
+  }
+  FontImage fonts_[kFontCount];
+  GlyphBox boxes_[kFontCount][kGlyphCount];
+  std::string name_;
+};
+
+// The eleven fonts of a set on a panel, each with a sample line.
+Image FontSpecimen(const GameFonts& fonts) {
+  static const char* kNames[kFontCount] = {"Tiny",         "Small",       "Medium",    "Large",
+                                           "Huge",         "Bold",        "SmallBold", "SmallFramed",
+                                           "MediumFramed", "LargeFramed", "HugeFramed"};
+  const std::string sample = plat::text::Utf8ToCp1251(" - Squad ready: 3 rifles, 120 rounds. Отряд готов.");
+  const int width = 800;
+  int height = 8;
+  for (int i = 0; i < kFontCount; ++i) height += fonts.Height("Tg", i) + 6;
+  Image img(width, height, Argb(255, 52, 58, 34));
+  int y = 6;
+  for (int i = 0; i < kFontCount; ++i) {
+    fonts.Draw(img, 8, y, std::to_string(i) + " " + kNames[i] + sample, i, 0xfff7f6fa);
+    y += fonts.Height("Tg", i) + 6;
+  }
+  return img;
+}
+
+// The console over the front-end background at 800 x 600, in its full or its
+// small size, the way the console lays itself out.
+Image ConsoleMockup(const GameFonts& fonts, const Image* background, const Image* body, const Image* edit,
+                    const Image* caret, bool full) {
+  const int w = 800, h = 600, consoleFont = fsSmallBold;
+  Image img(w, h, 0xff000000);
+  if (background) PutStretched(img, *background, 0, 0, w, h);
+  int lineHeight = std::max(1, fonts.Height("T", fsMediumFont));
+  int n = h / lineHeight - 1;
+  int bodyHeight = n * lineHeight;
+  int top = full ? 0 : (14 - n) * lineHeight;
+  if (body) PutStretched(img, *body, 0, top, w, bodyHeight);
+  if (edit) PutStretched(img, *edit, 0, top + bodyHeight, w, lineHeight);
+  const std::pair<const char*, std::uint32_t> lines[] = {
+      {">DO_DRAW_FPS", 0xffc8c8c8},
+      {"DO_DRAW_FPS = 0 [0]", 0xfff7f6fa},
+      {">DO_DRAW_FPS 1", 0xffc8c8c8},
+      {">s", 0xffc8c8c8},
+      {"\\s", 0xffc8c8c8},
+      {"    Say", 0xfff7f6fa},
+      {"    Sensitivity", 0xfff7f6fa},
+      {"    Sp", 0xfff7f6fa},
+      {">getfreetexmem", 0xffc8c8c8},
+      {"Free Mem: 212.4 Mb", 0xfff7f6fa},
+      {">helo", 0xffff0000},
+      {"Unknown command or variable. Commands: $ Ap ConsLines dev_mode DoSave EnlargeFPS LoadSave Prob Rec Say "
+       "Sensitivity Sp",
+       0xfff7f6fa},
+  };
+  int textHeight = std::max(1, fonts.Height("T", consoleFont));
+  int y = top + bodyHeight - textHeight;
+  for (int i = int(std::size(lines)) - 1; i >= 0 && y >= top; --i, y -= textHeight)
+    fonts.Draw(img, 6, y, lines[i].first, consoleFont, lines[i].second);
+  const std::string typed = "dev_mode";
+  fonts.Draw(img, 6, top + bodyHeight, typed, consoleFont, 0xfff7f6fa);
+  if (caret)
+    PutStretched(img, *caret, 6 + fonts.Width(typed, consoleFont), top + bodyHeight, caret->width, caret->height);
+  return img;
+}
+
 }  // namespace
 
 bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& error) {
@@ -788,6 +1010,20 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
     hp.Text(0, 0, w, h, "Camera to saved view (Num 0)", "DejaVu Sans", 11, 0, 0xffffffff, Align::kCentre, false);
     shown.push_back({"hint popup", hint});
   }
+  // The console and the font set, when the fonts can be made here.
+  GameFonts fonts;
+  std::string fontError;
+  if (fs::exists(data / kFontMakerSource) && fonts.Load(data / kFontMakerSource, fontError)) {
+    const Image* background = find("bmp\\HUD\\MENU\\NewMainMenu\\MenuBackground1024.sqb");
+    const Image* body = find("bmp\\HUD\\Cheater\\CheaterBody.tga");
+    const Image* edit = find("bmp\\HUD\\Cheater\\CheaterEdit.tga");
+    const Image* caret = find("bmp\\HUD\\BlinkCursor0.tga");
+    if (body || edit) {
+      shown.push_back({"console at 800 x 600, small", ConsoleMockup(fonts, background, body, edit, caret, false)});
+      shown.push_back({"console at 800 x 600, full", ConsoleMockup(fonts, background, body, edit, caret, true)});
+    }
+    shown.push_back({"font set " + fonts.Name(), FontSpecimen(fonts)});
+  }
   for (const Sprite& s : sprites) shown.push_back(s);
 
   const int kSheetW = 1480, kPad = 14, kLabelH = 16, kMaxW = 520, kMaxH = 400;
@@ -803,7 +1039,10 @@ bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& e
     // The interface pictures live under bmp\; others (terrain maps) are data.
     if (!composed && Lower(s.gamePath).rfind("bmp\\", 0) != 0) continue;
     // Small pictures are shown twice their size so that their pixels can be judged.
-    Image img = s.image.width <= 64 && s.image.height <= 64 ? Enlarge(s.image, 2) : Shrink(s.image, kMaxW, kMaxH);
+    // Composed views are shown at the size the game shows them.
+    Image img = s.image.width <= 64 && s.image.height <= 64 ? Enlarge(s.image, 2)
+                : composed                                  ? Shrink(s.image, 800, 600)
+                                                            : Shrink(s.image, kMaxW, kMaxH);
     TextSize ts;
     Fonts::Get().Measure(s.gamePath, "DejaVu Sans", 10, 0, ts);
     int w = std::max(img.width, std::min(ts.width, 440));

@@ -8,6 +8,7 @@
 //   game/**             game files at their game path (keyword text, UTF-8 in the source)
 //   pictures/*.pic      picture recipes, with pictures/Palette.txt
 //   sounds/*.snd        sound recipes
+//   fonts/FontMaker.ini the font sets of the "Fonts" pack (the rendering core's font maker)
 //   packs/<Pack>/**     fixed members of a pack archive, at their game path
 //
 // The build is incremental: every output remembers a hash of what made it
