@@ -441,9 +441,9 @@ bool Build::CollectTargets() {
       h.Add(member);
       for (const FontSpec& spec : block.fonts) {
         char size[32];
-        std::snprintf(size, sizeof size, "%.3f", double(spec.size));
+        auto [end, convErr] = std::to_chars(size, size + sizeof size, spec.size);
         h.Add(spec.face);
-        h.Add(size);
+        h.Add(std::string_view(size, convErr == std::errc() ? std::size_t(end - size) : 0));
         h.Add(std::to_string(spec.flags));
         h.Add(FaceStamp(spec));
       }
