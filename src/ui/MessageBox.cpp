@@ -176,6 +176,15 @@ int MessageBoxWindow::RunModal(bool deleteAfter) {
         int(float(m_Panel->m_Width) - PictureWidth(m_Scroller->m_Thumb) - 0.2f * m_MarginX - 9 * xs);
     m_Scroller->m_OffsetY = int(2 * ys + m_MarginY);
     m_Panel->AddChild(m_Scroller, true);
+    // A text that needs the scroller must not run under it: narrower, wrapped again.
+    const int limit = m_Panel->m_X + m_Scroller->m_OffsetX - int(2 * xs);
+    if (!m_Scroller->m_Hidden && m_Text->m_X + m_Text->m_Width > limit && limit - m_Text->m_X > 0) {
+      const int left = int(float(m_Panel->m_X) + m_MarginX - 3 * xs);
+      m_Text->SetWidth(limit - left);
+      m_Text->m_X = left + std::max(0, (limit - left - m_Text->WidestLine()) / 2);
+      m_Text->AttachScroller(m_Scroller);
+      m_Scroller->m_ArrowStep = (m_Scroller->m_Max - m_Scroller->m_Min) / 4;
+    }
   }
 
   // Input may arrive before the first frame draws the box: the buttons must

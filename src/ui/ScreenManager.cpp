@@ -62,9 +62,9 @@ class PlaceholderScreen : public Window {
     Window::Draw(dt);
     UiRenderer& r = UiRender();
     const int font = 3;
-    int w = r.GetTextWidth(m_Title, font);
-    int h = r.GetTextHeight(m_Title, font);
-    r.DrawText2D((UiScreenWidth() - w) / 2, (UiScreenHeight() - h) / 2, m_Title, 0xffffffffu, font);
+    // Near the top, where a message box over the screen leaves it readable.
+    const int w = r.GetTextWidth(m_Title, font);
+    r.DrawText2D((UiScreenWidth() - w) / 2, int(40 * UiScaleY()), m_Title, 0xffffffffu, font);
   }
 
  private:

@@ -56,6 +56,8 @@ int TextList::AddOne(const char* text, std::uint32_t colour, int font, int link,
   Entry& e = m_Entries[m_Count];
   e = Entry{};
   e.link = link == kSameAsIndex ? m_Count : link;
+  e.source = text ? text : "";
+  e.own = ownText;
   e.text = Wrap(text, font, ownText, &e.lines, &e.runs);
   e.colour = colour;
   e.font = font;
@@ -176,6 +178,18 @@ void TextList::Clear() {
   m_Offset = 0;
   m_Speed = 0;
   std::fill(std::begin(m_Tops), std::end(m_Tops), 0);
+}
+
+void TextList::SetWidth(int width) {
+  m_Width = width;
+  for (InlinePicture& p : m_Pictures) p = InlinePicture{};
+  m_PictureCount = 0;
+  for (int i = 0; i < m_Count; ++i) {
+    Entry& e = m_Entries[i];
+    e.runs.clear();
+    e.text = Wrap(e.source.c_str(), e.font, e.own, &e.lines, &e.runs);
+    m_Tops[i + 1] = m_Tops[i] + e.lines * LineHeight(e.font);
+  }
 }
 
 void TextList::RemoveFirst(int keep) {

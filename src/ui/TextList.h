@@ -43,6 +43,8 @@ class TextList {
                     bool ownText = true);
   void Clear();
   void RemoveFirst(int keep);
+  // A new width: every entry is wrapped again.
+  void SetWidth(int width);
 
   int Count() const { return m_Count; }
   const std::string& EntryText(int i) const { return m_Entries[i].text; }
@@ -107,7 +109,9 @@ class TextList {
 
  private:
   struct Entry {
-    std::string text;  // wrapped
+    std::string text;    // wrapped
+    std::string source;  // as added, for wrapping again
+    bool own = true;
     int link = 0;
     std::uint32_t colour = 0xffffffffu;
     int font = 0;

@@ -128,12 +128,15 @@ TEST_F(MessageBoxTest, ShortTextIsCentredLongTextScrolls) {
   EXPECT_FALSE(scrollerShown);
 
   std::string lines;
-  for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "^";
+  for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + " of a text wide enough to reach the scroller^";
+  render_.Define("bmp\\HUD\\MessageBox\\ScrollerPimpa.sqb", 30, 10);  // a wide thumb: the text must narrow
   box = MessageBoxWindow::Create(mbOk);
   box->Text()->AddLine(lines.c_str(), 0xff000000u, 2, 0);
   float top = 0, afterUp = 0, afterDown = 0;
   g_script = {[&] {
                 EXPECT_FALSE(box->GetScroller()->m_Hidden);
+                // The text keeps clear of the scroller.
+                EXPECT_LE(box->Text()->m_X + box->Text()->WidestLine(), 250 + box->GetScroller()->m_OffsetX);
                 top = box->GetScroller()->m_Pos;
                 Key(38);
                 afterUp = box->GetScroller()->m_Pos;

@@ -16,5 +16,6 @@ int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 int CmdFonts(const Args& args, std::ostream& out, std::ostream& err);
+int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"pack", CmdPack, "pack create|list|extract   pack archives (.sqi index + .sqp data)"},
     {"fonts", CmdFonts, "fonts OUT [--ini FILE]      rasterise the font sets into a folder or the pack OUT"},
     {"demo", CmdDemo, "demo build OUT | sheet PNG  build the demo game folder / a sheet of its pictures"},
+    {"uishot", CmdUiShot, "uishot GAME OUT.bmp [W H]   a message box over a screen, drawn off-screen"},
 };
 
 void Usage(std::ostream& err) {

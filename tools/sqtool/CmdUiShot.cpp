@@ -1,0 +1,151 @@
+// sqtool uishot: draws a screen with a modal message box over it from a game
+// folder's pictures and fonts, on the OpenGL device of an off-screen window,
+// and writes the picture as a BMP file. For checking layouts at any screen
+// size without starting the game.
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/LocalStrings.h"
+#include "core/Options.h"
+#include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/window/Window.h"
+#include "render/Overlay2D.h"
+#include "render/Picture.h"
+#include "render/RenderContext.h"
+#include "render/RenderStates.h"
+#include "render/Texture.h"
+#include "render/TextureFont.h"
+#include "sqtool/Commands.h"
+#include "ui/BasicController.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
+
+namespace d3d = plat::d3d;
+
+namespace sqtool {
+namespace {
+
+// The frame of the message box's loop: draws, keeps the picture, answers.
+class ShotHooks : public UiHooks {
+ public:
+  void FrameStep() override {
+    d3d::Device* dev = gRender.device;
+    dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xff203040u, 1.0f, 0);
+    dev->BeginScene();
+    ScreenManager::Draw(0.016f);
+    FlushOverlay();
+    dev->EndScene();
+    rgb.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+    ok = d3d::Succeeded(dev->ReadBackBuffer24(0, 0, width, height, true, rgb.data()));
+    MessageBoxWindow::AnswerRunning(mbOk);
+  }
+  int width = 0, height = 0;
+  bool ok = false;
+  std::vector<std::uint8_t> rgb;
+};
+
+}  // namespace
+
+int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 3) {
+    err << "usage: uishot GAMEFOLDER OUT.bmp [WIDTH HEIGHT] [TEXT]\n";
+    return 2;
+  }
+  const int width = args.size() > 4 ? std::atoi(args[3].c_str()) : 800;
+  const int height = args.size() > 4 ? std::atoi(args[4].c_str()) : 600;
+  const std::string text =
+      args.size() > 5 ? args[5] : "Do you really want to leave the sector? Your squad stays behind.";
+  if (width < 320 || height < 240 || width > 4096 || height > 4096) {
+    err << "uishot: the screen size must be between 320 x 240 and 4096 x 4096\n";
+    return 2;
+  }
+  const std::string outPath = std::filesystem::absolute(args[2]).string();
+  if (!plat::fs::ChangeFolder(args[1])) {
+    err << "uishot: no game folder " << args[1] << "\n";
+    return 1;
+  }
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  gConfig.SetDefaults();
+  LoadLocalStrings();
+  plat::window::WindowDesc desc;
+  desc.title = "uishot";
+  desc.width = width;
+  desc.height = height;
+  std::string why;
+  if (!plat::window::CreateMainWindow(desc, &why)) {
+    err << "uishot: no window: " << why << "\n";
+    return 1;
+  }
+  d3d::Direct3D* d3dObject = d3d::Direct3DCreate8(d3d::D3D_SDK_VERSION);
+  d3d::D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = std::uint32_t(width);
+  pp.BackBufferHeight = std::uint32_t(height);
+  pp.BackBufferFormat = d3d::D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = plat::window::GetSdlWindow();
+  pp.Windowed = true;
+  pp.EnableAutoDepthStencil = true;
+  pp.AutoDepthStencilFormat = d3d::D3DFMT_D24S8;
+  pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  d3d::Device* dev = nullptr;
+  if (!d3dObject || d3d::Failed(d3dObject->CreateDevice(0, d3d::D3DDEVTYPE_HAL, pp.hDeviceWindow,
+                                                        d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev))) {
+    err << "uishot: no OpenGL device\n";
+    return 1;
+  }
+  gRender.device = dev;
+  gRender.screenWidth = width;
+  gRender.screenHeight = height;
+  SetDefaultRenderStates(dev);
+  TextureCache::Init();
+  if (LoadFonts() != 0) err << "uishot: the fonts did not load; the picture has no text\n";
+  TextureFont::RestoreShared();
+  CreateSpriteStateBlock();
+
+  ShotHooks hooks;
+  hooks.width = width;
+  hooks.height = height;
+  SetUiHooks(&hooks);
+  ScreenManager::Open(6);
+  const int answer = MessageBoxWindow::Show(text.c_str(), mbYes | mbNo, true);
+  SetUiHooks(nullptr);
+  ScreenManager::CloseAll();
+
+  int code = 0;
+  if (!hooks.ok || answer != mbOk) {
+    err << "uishot: the frame could not be read back\n";
+    code = 1;
+  } else {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(std::size_t(width) * std::size_t(height));
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+      picture.pixels[i] = 0xff000000u | std::uint32_t(hooks.rgb[i * 3]) << 16 |
+                          std::uint32_t(hooks.rgb[i * 3 + 1]) << 8 | hooks.rgb[i * 3 + 2];
+    std::vector<std::uint8_t> bmp;
+    WriteBmp(picture, bmp);
+    if (!plat::fs::WriteAtomic(outPath, bmp.data(), bmp.size())) {
+      err << "uishot: cannot write " << outPath << "\n";
+      code = 1;
+    } else {
+      out << "wrote " << outPath << " (" << width << " x " << height << ")\n";
+    }
+  }
+  ReleaseSpriteStateBlock();
+  TextureFont::InvalidateShared();
+  FreeFonts();
+  TextureCache::Free();
+  gRender.device = nullptr;
+  dev->Release();
+  d3dObject->Release();
+  return code;
+}
+
+}  // namespace sqtool
