@@ -158,7 +158,9 @@ TEST_F(MessageBoxTest, DrawsTheScreenBehindAndKeepsThePreviousScreenAlive) {
   ASSERT_NE(previous, nullptr);
   bool drewBackground = false;
   g_script = {[&] {
-                // What the application's frame does at its start and when it draws.
+                // What the application's frame does at its start and when it draws; the
+                // modal flag tells it to leave the game update to the frame that opened the box.
+                EXPECT_TRUE(ScreenManager::IsModal());
                 ScreenManager::DeletePrevious();
                 render_.draws.clear();
                 ScreenManager::Draw(0.02f);
