@@ -21,6 +21,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
+#include "render/RenderContext.h"
 #include "render/RenderStates.h"
 
 using namespace plat::d3d;
@@ -41,6 +42,30 @@ constexpr int kDeviceError = static_cast<int>(0x80004005u);
 win::LRESULT WindowProc(std::uint32_t msg, win::WPARAM wParam, win::LPARAM lParam) {
   if (gApp) return gApp->MsgProc(msg, wParam, lParam);
   return win::DefWindowProc(msg, wParam, lParam);
+}
+
+int ClockFrame() { return gTimeManager ? gTimeManager->m_FrameCount : -1; }
+
+void RenderMessageBox(const char* text, const char* caption) {
+  mb::MessageBox(text, caption, mb::MB_OK | mb::MB_ICONERROR);
+}
+
+// The camera's view and, from it, its position: the view's fourth row is the
+// eye moved onto the camera's axes (its first three columns).
+void TakeCameraView() {
+  Matrix4 view;
+  if (!Hooks().GetViewMatrix(&view)) return;
+  gRender.view = view;
+  Vec3 eye;
+  eye.x = -(view.m[3][0] * view.m[0][0] + view.m[3][1] * view.m[0][1] + view.m[3][2] * view.m[0][2]);
+  eye.y = -(view.m[3][0] * view.m[1][0] + view.m[3][1] * view.m[1][1] + view.m[3][2] * view.m[1][2]);
+  eye.z = -(view.m[3][0] * view.m[2][0] + view.m[3][1] * view.m[2][1] + view.m[3][2] * view.m[2][2]);
+  gRender.cameraPosition = eye;
+}
+
+void UpdateRenderView() {
+  Hooks().UpdateViewMatrix();
+  TakeCameraView();
 }
 
 }  // namespace
@@ -108,7 +133,10 @@ GameApplication::~GameApplication() {
   h.ClearKeyBindings();
   ClearCommands();
   FreeLevelLists();
-  if (m_Device) m_Device->Release();
+  if (m_Device) {
+    if (gRender.device == m_Device) gRender.device = nullptr;
+    m_Device->Release();
+  }
   if (m_D3D) m_D3D->Release();
   if (gApp == this) {
     gApp = nullptr;
@@ -366,6 +394,7 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
     m_BackBufferWidth = int(ds.backBuffer.Width);
     m_BackBufferHeight = int(ds.backBuffer.Height);
   }
+  BindRenderContext();
   // The texture format of the options must be one the device can make.
   Texture* test = nullptr;
   if (Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<Format>(gConfig.TextureFormat), D3DPOOL_MANAGED,
@@ -396,6 +425,8 @@ std::int32_t GameApplication::InitDeviceObjects() {
   h.CreateWorldStateBlocks();
   h.CreateRenderBatches();
   h.CreateMeshStateBlock();
+  // The material state blocks are recorded with the mesh device objects.
+  h.CreateShaderMaterials();
   h.CreateSmokeRenderer();
   h.CreateSkyStateBlocks();
   if (gConfig.ShadowDetails > 0) h.CreateShadowRenderTargets();
@@ -415,7 +446,24 @@ std::int32_t GameApplication::RestoreDeviceObjects() {
   }
   MatrixPerspectiveFovLH(m_Projection, vertical, horizontal / vertical, 0.3f, 2000.0f);
   if (m_Device) m_Device->SetTransform(D3DTS_PROJECTION, &m_Projection);
+  gRender.projection = m_Projection;
   return 0;
+}
+
+void GameApplication::BindRenderContext() {
+  gRender.device = m_Device;
+  gRender.screenWidth = m_BackBufferWidth;
+  gRender.screenHeight = m_BackBufferHeight;
+  gRender.identity = m_Identity;
+  gRender.projection = m_Projection;
+  gRender.frameCounter = &ClockFrame;
+  gRender.updateViewMatrix = &UpdateRenderView;
+  gRender.messageBox = &RenderMessageBox;
+}
+
+void GameApplication::SyncRenderContext() {
+  gRender.realTimeStep = gTimeManager ? gTimeManager->m_RealStep : 0.0f;
+  TakeCameraView();
 }
 
 std::int32_t GameApplication::ResetDevice() {
@@ -499,6 +547,7 @@ void GameApplication::BeginFrame() {
   if (!m_HideLevel && h.IsLevelLoaded() && !IsLevelChanging() && sceneScreen && h.HasSky() && !h.IsNight())
     colour = h.SkyClearColour();
   if (!m_Device) return;
+  SyncRenderContext();
   m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
   m_Device->BeginScene();
 }
@@ -708,6 +757,7 @@ void GameApplication::DeleteDeviceObjects() {
   if (h.HasShadowRenderer()) h.ReleaseShadowRenderer();
   h.ReleaseShaderMaterials();
   if (m_Device) {
+    if (gRender.device == m_Device) gRender.device = nullptr;
     m_Device->Release();
     m_Device = nullptr;
   }

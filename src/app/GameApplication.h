@@ -92,6 +92,10 @@ class GameApplication {
   std::int32_t InitDeviceObjects();
   std::int32_t RestoreDeviceObjects();
   void DeleteDeviceObjects();
+  // Hands the device, the back-buffer size and the matrices to the rendering
+  // core; once a frame the frame's time step and the camera's view too.
+  void BindRenderContext();
+  void SyncRenderContext();
   plat::d3d::Device* GetDevice() const { return m_Device; }
   DeviceSettings& Settings() { return *m_Settings; }
   plat::window::LRESULT MsgProc(std::uint32_t msg, plat::window::WPARAM wParam, plat::window::LPARAM lParam);

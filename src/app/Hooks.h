@@ -27,27 +27,31 @@ class ShellHooks {
   // Every default hook reports here first.
   virtual void Called(const char* /*hook*/) {}
 
-  // ---- Rendering core (2) ----
-  SQ_HOOK(InitTextureCache, ())
-  SQ_HOOK(FreeTextureCache, ())
-  SQ_HOOK_R(bool, LoadFonts, (), true)
-  SQ_HOOK(FreeFonts, ())
-  SQ_HOOK(InvalidateFontTextures, ())
-  SQ_HOOK_R(bool, RestoreFontBuffer, (), true)
-  SQ_HOOK(ReleaseFontBuffer, ())
-  SQ_HOOK(CreateSpriteStateBlock, ())
-  SQ_HOOK(ReleaseSpriteStateBlock, ())
-  SQ_HOOK(CreateWorldQuadQueue, ())
-  SQ_HOOK(ReleaseWorldQuadQueue, ())
-  SQ_HOOK(CreateRenderBatches, ())
-  SQ_HOOK(ReleaseRenderBatches, ())
-  SQ_HOOK(CreateShaderMaterials, ())
-  SQ_HOOK(ReleaseShaderMaterials, ())
-  SQ_HOOK(AnimateTextures, (float /*real*/))
-  SQ_HOOK(FlushOverlay, ())
-  SQ_HOOK(FreeRenderBatches, ())
-  SQ_HOOK(FlushWorldQuads, ())
-  SQ_HOOK(DrawOverlayText, (const char* /*text*/, int /*x*/, int /*y*/, std::uint32_t /*argb*/, int /*font*/))
+  // ---- Rendering core (2): built; these call it ----
+  virtual void InitTextureCache();
+  virtual void FreeTextureCache();
+  // False when the font set for the screen width cannot be loaded.
+  virtual bool LoadFonts();
+  virtual void FreeFonts();
+  // The glyph textures of the eleven fonts (program end).
+  virtual void InvalidateFontTextures();
+  // The fonts' shared vertex buffer and state blocks.
+  virtual bool RestoreFontBuffer();
+  virtual void ReleaseFontBuffer();
+  virtual void CreateSpriteStateBlock();
+  virtual void ReleaseSpriteStateBlock();
+  virtual void CreateWorldQuadQueue();
+  virtual void ReleaseWorldQuadQueue();
+  virtual void CreateRenderBatches();
+  virtual void ReleaseRenderBatches();
+  virtual void CreateShaderMaterials();
+  virtual void ReleaseShaderMaterials();
+  virtual void AnimateTextures(float real);
+  virtual void FlushOverlay();
+  virtual void FreeRenderBatches();
+  // Frees the world quads queued this frame.
+  virtual void FlushWorldQuads();
+  virtual void DrawOverlayText(const char* text, int x, int y, std::uint32_t argb, int font);
 
   // ---- Models (3) ----
   SQ_HOOK(LoadModelPacks, ())
@@ -83,7 +87,9 @@ class ShellHooks {
   SQ_HOOK_R(bool, IsFogOn, (), false)
   SQ_HOOK(RenderFog, (float /*game*/))
   SQ_HOOK(FogOff, ())
-  SQ_HOOK(RenderScene, ())
+  // The level's scene; until levels exist, the world batches and quads queued
+  // this frame are drawn on their own.
+  virtual void RenderScene();
   SQ_HOOK(CreateWorldStateBlocks, ())
   SQ_HOOK(ReleaseWorldStateBlocks, ())
   SQ_HOOK(CreateShadowMapObjects, ())

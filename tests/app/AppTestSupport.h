@@ -64,6 +64,11 @@ class RecordingHooks : public ShellHooks {
     return it == calls.end() ? -1 : int(it - calls.begin());
   }
 
+  // The folders of these tests hold no font set.
+  bool LoadFonts() override {
+    Called("LoadFonts");
+    return true;
+  }
   bool IsLevelLoaded() override {
     Called("IsLevelLoaded");
     return levelLoaded;

@@ -241,14 +241,18 @@ TEST(DeviceList, FullScreenFallsBackThroughTheRefreshRates) {
   g_fake = &fake;
   fake.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
   fake.refusedRates = {120, 100};
+  apptest::RecordingHooks hooks;
+  SetShellHooks(&hooks);
   {
     GameApplication app;
     app.m_D3D = MakeFake(120);
     ASSERT_EQ(app.BuildDeviceList(), 0);
-    ASSERT_EQ(app.Initialize3DEnvironment(), 0);
+    EXPECT_EQ(app.Initialize3DEnvironment(), 0);
     EXPECT_EQ(fake.triedRates, (std::vector<std::uint32_t>{120, 100, 85}));
     EXPECT_FALSE(app.Settings().present.Windowed);
+    app.DeleteDeviceObjects();
   }
+  SetShellHooks(nullptr);
   gConfig = saved;
 }
 
