@@ -8,11 +8,10 @@
 
 namespace {
 
-enum Kind { kFile, kFolder, kPack };
-struct Item {
-  Kind kind;
-  const char* name;
-};
+using Item = InstallationItem;
+constexpr auto kFile = InstallationItem::kFile;
+constexpr auto kFolder = InstallationItem::kFolder;
+constexpr auto kPack = InstallationItem::kPack;
 
 // In the order they are tested; the first missing one stops the check.
 constexpr Item kItems[] = {
@@ -88,6 +87,8 @@ constexpr Item kItems[] = {
 };
 
 }  // namespace
+
+std::span<const InstallationItem> InstallationItems() { return kItems; }
 
 bool CheckFolderExists(const char* path, std::string& text) {
   if (plat::fs::IsFolder(path)) return true;

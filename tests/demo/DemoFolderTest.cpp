@@ -75,83 +75,10 @@ fs::path* DemoFolderTest::root_ = nullptr;
 std::string* DemoFolderTest::error_ = nullptr;
 bool DemoFolderTest::built_ = false;
 
-enum Kind { kFile, kFolder, kPack };
-struct Item {
-  Kind kind;
-  const char* name;
-};
-
-// The installation check's list, in its order.
-const Item kInstallation[] = {
-    {kFile, "autocamera.def"},
-    {kFile, "autocamera.cfg"},
-    {kFolder, "Log"},
-    {kPack, "Fonts"},
-    {kPack, "bmp1"},
-    {kPack, "media1"},
-    {kPack, "actors1"},
-    {kFolder, "Actors\\Monsters"},
-    {kFolder, "INI"},
-    {kFile, "INI\\ActorsBase.ini"},
-    {kFile, "INI\\Items\\AddonInfo"},
-    {kFile, "INI\\Items\\AmmoInfo"},
-    {kFile, "INI\\Items\\ArmourInfo"},
-    {kFile, "INI\\Items\\AttachTypes"},
-    {kFile, "INI\\bulletmaps.ini"},
-    {kFile, "INI\\Items\\CaliberInfo"},
-    {kFile, "INI\\Cars.ini"},
-    {kFile, "INI\\Test\\characters.ini"},
-    {kFile, "INI\\Items\\ClipInfo"},
-    {kFile, "INI\\Coefs.ini"},
-    {kFile, "INI\\Credits.ini"},
-    {kFile, "INI\\Economy.ini"},
-    {kFile, "INI\\fog.ini"},
-    {kFile, "INI\\Items\\GrenadeInfo"},
-    {kFile, "INI\\Items\\ItemBones.ini"},
-    {kFile, "INI\\Items\\ItemInfo"},
-    {kFile, "INI\\Items\\Items"},
-    {kFile, "INI\\Items\\ItemsRotation"},
-    {kFile, "INI\\Items\\KeyItems"},
-    {kFile, "INI\\matdesc"},
-    {kFile, "INI\\Materials"},
-    {kFile, "INI\\Items\\MineInfo"},
-    {kFile, "INI\\ModelMap"},
-    {kFile, "INI\\NickNames"},
-    {kFile, "INI\\Outro"},
-    {kFile, "INI\\Pockets.ini"},
-    {kFile, "INI\\Sounds"},
-    {kFile, "INI\\Items\\WeaponInfo"},
-    {kFile, "INI\\KeyPlaceBitmaps"},
-    {kFile, "INI\\SectorMapParams"},
-    {kFile, "INI\\Phrases"},
-    {kFile, "INI\\Test\\FastStart.ini"},
-    {kFile, "INI\\Items\\FlashParam.ini"},
-    {kFile, "INI\\Test\\MinMaxSkills.ini"},
-    {kFile, "INI\\Test\\Tables"},
-    {kFile, "INI\\Test\\Test"},
-    {kFile, "INI\\Test\\SelectCharHUD_Inv.ini"},
-    {kFile, "INI\\MusicManager.ini"},
-    {kFolder, "Scenarios"},
-    {kFolder, "Scenarios\\!Received!"},
-    {kFolder, "Quests"},
-    {kFolder, "Quests\\QST"},
-    {kFolder, "Saves"},
-    {kFolder, "Saves\\Shots"},
-    {kFolder, "Saves\\GamePlay"},
-    {kFolder, "Saves\\HallOfFame"},
-    {kFolder, "Shots"},
-    {kFolder, "Sounds"},
-    {kFolder, "WorldINI"},
-    {kFile, "WorldINI\\AIMan.ini"},
-    {kFile, "WorldINI\\General.ini"},
-    {kFile, "WorldINI\\NDF.ini"},
-    {kFile, "WorldINI\\Player.ini"},
-    {kFile, "WorldINI\\OrderCoef.ini"},
-    {kFile, "WorldINI\\TerrainPaths.grf"},
-    {kFile, "WorldINI\\World.ini"},
-    {kFile, "WorldINI\\AttackDefendPlaces.ini"},
-    {kFolder, "WorldINI\\Sectors"},
-};
+using Item = InstallationItem;
+constexpr auto kFile = InstallationItem::kFile;
+constexpr auto kFolder = InstallationItem::kFolder;
+constexpr auto kPack = InstallationItem::kPack;
 
 TEST_F(DemoFolderTest, PassesTheInstallationCheck) {
   ASSERT_TRUE(LoadLocalStrings());
@@ -162,7 +89,7 @@ TEST_F(DemoFolderTest, PassesTheInstallationCheck) {
 
 TEST_F(DemoFolderTest, AMissingItemIsNamedInTheWarning) {
   ASSERT_TRUE(LoadLocalStrings());
-  for (const Item& item : kInstallation) {
+  for (const Item& item : InstallationItems()) {
     SCOPED_TRACE(item.name);
     // A pack archive is missing when its data file is.
     std::string gamePath = std::string(item.name) + (item.kind == kPack ? ".sqp" : "");
