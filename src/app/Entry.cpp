@@ -37,12 +37,12 @@ void LoadNameTable() {
 
 }  // namespace
 
-int StartGame(const std::string& commandLine) {
+GameApplication* StartUpGame(const std::string& commandLine) {
   // On this system the window always opens normally, so both special command
   // lines are always looked at.
   if (commandLine == "IU") {
     VerboseLogging = true;
-    return 0;
+    return nullptr;
   }
   if (!commandLine.empty() && commandLine[0] == 'O') {
     std::string name = commandLine.size() > 2 ? commandLine.substr(2) : std::string();
@@ -50,7 +50,7 @@ int StartGame(const std::string& commandLine) {
       LogMessage(5, "The camera-path command line names no recording");
     else
       Hooks().OptimiseCameraPath(name.c_str());
-    return 0;
+    return nullptr;
   }
 
   InstallCrashHandler();
@@ -68,7 +68,7 @@ int StartGame(const std::string& commandLine) {
   if (!CheckInstallation(missing, false)) {
     int answer = mb::MessageBox(GetLocalString(677, "Some files of the game are missing. Start anyway?"), "SQ Project",
                                 mb::MB_SYSTEMMODAL | mb::MB_ICONQUESTION | mb::MB_YESNO);
-    if (answer != mb::IDYES) return 0;
+    if (answer != mb::IDYES) return nullptr;
   }
   if (!gConfig.Load("Config.sqc")) gConfig.Save("Config.sqc");
 
@@ -82,23 +82,38 @@ int StartGame(const std::string& commandLine) {
     delete app;
     plat::window::DestroyMainWindow();
     FreeLocalStrings();
-    return 0;
+    return nullptr;
   }
   Hooks().ApplyGammaRamp();
   app->InitGame();
-  // Levels draw their loading progress from the main thread; no loading thread runs.
-  app->Run();
+  return app;
+}
 
+void ShutDownGame(GameApplication* app) {
+  if (!app) return;
   app->Cleanup();
   delete app;
   plat::window::DestroyMainWindow();
   FreeLocalStrings();
+}
+
+int StartGame(const std::string& commandLine) {
+  GameApplication* app = StartUpGame(commandLine);
+  if (!app) return 0;
+  // Levels draw their loading progress from the main thread; no loading thread runs.
+  app->Run();
+  ShutDownGame(app);
   return 0;
 }
 
 int RunGame(int argc, char** argv) {
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0) {
+      // Nobody is there to answer: system boxes are logged and take their safe answer.
+      mb::SetHeadless(true);
+      continue;
+    }
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       if (!plat::fs::ChangeFolder(argv[++i])) {
         std::fprintf(stderr, "sqproject: cannot enter the game folder '%s'\n", argv[i]);

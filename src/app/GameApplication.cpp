@@ -700,24 +700,32 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
 void GameApplication::Run() {
   win::Msg msg;
   win::PeekMessage(&msg, false);
-  while (m_Running) {
-    GameLockGuard lock(gMultiPlayer);
-    bool got = m_Active ? win::PeekMessage(&msg, true) : win::GetMessage(&msg);
-    if (!m_Active && !got) {
-      m_Running = false;  // WM_QUIT
-      break;
-    }
-    if (got) {
-      if (msg.message == win::WM_QUIT) {
-        m_Running = false;
-        break;
-      }
-      win::TranslateMessage(&msg);
-      win::DispatchMessage(&msg);
-    } else if (m_Active && CheckDevice()) {
-      FrameStep();
-    }
+  while (m_Running) RunPass();
+}
+
+bool GameApplication::RunPass() {
+  if (!m_Running) return false;
+  GameLockGuard lock(gMultiPlayer);
+  win::Msg msg;
+  bool got = m_Active ? win::PeekMessage(&msg, true) : win::GetMessage(&msg);
+  if (!m_Active && !got) {
+    m_Running = false;  // WM_QUIT
+    return false;
   }
+  if (got) {
+    if (msg.message == win::WM_QUIT) {
+      m_Running = false;
+      return false;
+    }
+    win::TranslateMessage(&msg);
+    win::DispatchMessage(&msg);
+    return false;
+  }
+  if (m_Active && CheckDevice()) {
+    FrameStep();
+    return true;
+  }
+  return false;
 }
 
 // ---- shutdown ----

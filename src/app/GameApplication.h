@@ -100,6 +100,9 @@ class GameApplication {
   DeviceSettings& Settings() { return *m_Settings; }
   plat::window::LRESULT MsgProc(std::uint32_t msg, plat::window::WPARAM wParam, plat::window::LPARAM lParam);
   void Run();
+  // One pass of the main loop: one window message or one frame. True when a
+  // frame ran.
+  bool RunPass();
   bool CheckDevice();
   std::int32_t ResetDevice();
   bool EmergencySave(std::string& path);

@@ -1,0 +1,231 @@
+// The whole game on the demo folder, headless: start-up, frames drawn on the
+// software renderer, the console opened and used with key events as the
+// window system sends them, and the frame rate shown.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/Entry.h"
+#include "console/Console.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "demo/Builder.h"
+#include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+
+namespace fs = std::filesystem;
+
+// Mesa's software renderer keeps a few blocks of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:_dri.so\nleak:libLLVM\n"; }
+
+namespace {
+
+// EGL unloads the driver with the window; pinned, its blocks keep a module
+// name that the suppressions above can match.
+void KeepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// The real hooks, plus a copy of the back buffer taken right after the 2D
+// overlay of each frame went down.
+class ProbeHooks : public ShellHooks {
+ public:
+  void FlushOverlay() override {
+    ShellHooks::FlushOverlay();
+    frame.assign(std::size_t(kWidth) * kHeight * 3, 0);
+    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
+    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, kWidth, kHeight, true, frame.data()));
+  }
+  std::vector<std::uint8_t> frame;  // rows top down, R G B
+  bool read = false;
+};
+
+// Pixels of the rectangle that differ between two frames.
+int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 3;
+      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
+    }
+  return n;
+}
+
+// Pixels of the rectangle that are near white (the frame-rate text) in `f`
+// but were not in `before`.
+int NewlyBright(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& f, int x0, int y0, int x1,
+                int y1) {
+  auto bright = [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 3;
+      if (bright(&f[i]) && !bright(&before[i])) ++n;
+    }
+  return n;
+}
+
+void PushKey(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  SDL_PushEvent(&e);
+}
+
+// A key press that types `c`, as SDL reports it: key down, its text, key up.
+void PushTyped(SDL_Scancode sc, char c) {
+  PushKey(sc, true);
+  SDL_Event t{};
+  t.type = SDL_TEXTINPUT;
+  t.text.text[0] = c;
+  SDL_PushEvent(&t);
+  PushKey(sc, false);
+}
+
+SDL_Scancode ScancodeFor(char c) {
+  if (std::isalpha(static_cast<unsigned char>(c)))
+    return SDL_Scancode(SDL_SCANCODE_A + (std::tolower(static_cast<unsigned char>(c)) - 'a'));
+  if (c == '0') return SDL_SCANCODE_0;
+  if (c >= '1' && c <= '9') return SDL_Scancode(SDL_SCANCODE_1 + (c - '1'));
+  if (c == '_') return SDL_SCANCODE_MINUS;
+  return SDL_SCANCODE_SPACE;
+}
+
+class GameRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string tmpl = (fs::temp_directory_path() / "sqgame_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = new fs::path(tmpl);
+    demo::BuildOptions opt;
+    opt.dataDir = (sqtest::SourceDir() / "data").string();
+    opt.outDir = (*root_ / "game").string();
+    demo::BuildReport report;
+    built_ = demo::BuildDemoFolder(opt, report);
+    error_ = new std::string(report.error);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*root_, ec);
+    delete root_;
+    delete error_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(built_) << *error_;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::msgbox::SetHeadless(true);
+    apptest::KeepEglLoaded();
+    savedConfig_ = gConfig;
+    oldCwd_ = fs::current_path();
+    fs::current_path(*root_ / "game");
+    plat::fs::InvalidateCache();
+    ResetLogFile();
+    // A small window keeps the software renderer quick.
+    std::string config = sqtest::ReadFile("Config.sqc");
+    for (auto [key, value] : {std::pair{"ScreenSizeX", kWidth}, std::pair{"ScreenSizeY", kHeight}}) {
+      auto at = config.find(key);
+      ASSERT_NE(at, std::string::npos) << key;
+      auto end = config.find('\n', at);
+      config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
+    }
+    sqtest::WriteFile("Config.sqc", config);
+    SetShellHooks(&hooks_);
+  }
+  void TearDown() override {
+    // The game took SIGINT and SIGTERM for itself; the test program wants them back.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    SetShellHooks(nullptr);
+    fs::current_path(oldCwd_);
+    plat::fs::InvalidateCache();
+    ResetLogFile();
+    gConfig = savedConfig_;
+    GameState = gsMenus;
+    HUDState = 6;
+    GameType = gtNone;
+  }
+
+  // Runs passes of the main loop until `frames` frames were drawn.
+  void RunFrames(GameApplication* app, int frames) {
+    for (int pass = 0; frames > 0 && pass < 10000 && app->m_Running; ++pass)
+      if (app->RunPass()) --frames;
+  }
+
+  static fs::path* root_;
+  static std::string* error_;
+  static bool built_;
+  fs::path oldCwd_;
+  Config savedConfig_;
+  ProbeHooks hooks_;
+};
+
+fs::path* GameRun::root_ = nullptr;
+std::string* GameRun::error_ = nullptr;
+bool GameRun::built_ = false;
+
+TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
+  GameApplication* app = StartUpGame("");
+  ASSERT_NE(app, nullptr);
+  KeepGlDriverLoaded();
+  ASSERT_NE(app->GetDevice(), nullptr);
+  EXPECT_EQ(app->m_BackBufferWidth, kWidth);
+  RunFrames(app, 3);
+  ASSERT_TRUE(hooks_.read);
+  const std::vector<std::uint8_t> idle = hooks_.frame;
+  ASSERT_NE(gConsole, nullptr);
+  EXPECT_FALSE(IsConsoleOpen());
+
+  // The console key slides the console down over the top of the screen.
+  PushTyped(SDL_SCANCODE_GRAVE, '`');
+  RunFrames(app, 1);
+  ASSERT_TRUE(IsConsoleOpen());
+  for (int i = 0; i < 500 && gConsole->SlideDirection() != 0; ++i) RunFrames(app, 1);
+  EXPECT_EQ(gConsole->SlideDirection(), 0);
+  const int bottom = int(gConsole->Top()) + gConsole->BodyHeight();
+  ASSERT_GT(bottom, 40);
+  ASSERT_LT(bottom, kHeight);
+  EXPECT_GT(Changed(idle, hooks_.frame, 0, 0, kWidth, bottom), kWidth * bottom / 2);
+
+  // A typed line shows in the edit strip and runs on Enter.
+  for (char c : std::string("DO_DRAW_FPS 1")) PushTyped(ScancodeFor(c), c);
+  RunFrames(app, 2);
+  EXPECT_EQ(gConsole->EditLine().Text(), "DO_DRAW_FPS 1");
+  PushTyped(SDL_SCANCODE_RETURN, '\r');
+  RunFrames(app, 2);
+  EXPECT_TRUE(app->m_ShowFps);
+  EXPECT_EQ(gConsole->EditLine().Text(), "");
+
+  // Closed again, the frame rate stands in white in the top left corner.
+  PushTyped(SDL_SCANCODE_GRAVE, '`');
+  for (int i = 0; i < 500 && IsConsoleOpen(); ++i) RunFrames(app, 1);
+  EXPECT_FALSE(IsConsoleOpen());
+  RunFrames(app, 1);
+  EXPECT_GT(NewlyBright(idle, hooks_.frame, 0, 0, 100, 20), 20);
+
+  ShutDownGame(app);
+  EXPECT_EQ(gApp, nullptr);
+}
+
+}  // namespace
