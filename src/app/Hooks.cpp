@@ -1,15 +1,35 @@
 #include "app/Hooks.h"
 
+#include "core/Log.h"
+
+#include "app/DevCommands.h"
 #include "console/Console.h"
+#include "platform/window/Window.h"
 #include "render/MaterialShaders.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "ui/BasicController.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+#include "ui/TextList.h"
 
 namespace {
 ShellHooks g_defaults;
 ShellHooks* g_hooks = &g_defaults;
+bool g_rightHeld = false;
+
+// A modal box needs a window to be answered in; without one (headless runs,
+// tools) it would wait for ever.
+bool CanAsk() { return plat::window::HasWindow(); }
+
+// The console with the shell's developer commands.
+void EnsureConsole() {
+  if (::HasConsole()) return;
+  ::CreateConsole();
+  if (gConsole) RegisterDeveloperCommands(*gConsole);
+}
 }  // namespace
 
 ShellHooks& Hooks() { return *g_hooks; }
@@ -125,18 +145,97 @@ void ShellHooks::RenderScene() {
   DrawWorldQueues();
 }
 
+// ---- User interface ----
+
+void ShellHooks::OpenScreen(int screen) {
+  Called("OpenScreen");
+  ScreenManager::Open(screen);
+}
+
+void ShellHooks::DeletePendingScreen() {
+  Called("DeletePendingScreen");
+  ScreenManager::DeletePrevious();
+}
+
+bool ShellHooks::IsModalLoopRunning() { return ScreenManager::IsModal(); }
+
+void ShellHooks::UpdateScreen(float real) {
+  Called("UpdateScreen");
+  ScreenManager::Draw(real);
+}
+
+void ShellHooks::ScreenWheel(float steps) {
+  Called("ScreenWheel");
+  ScreenManager::OnWheel(steps);
+}
+
+void ShellHooks::CloseAllScreens() {
+  Called("CloseAllScreens");
+  ScreenManager::CloseAll();
+}
+
+bool ShellHooks::AskYesNo(const char* text) {
+  Called("AskYesNo");
+  if (!CanAsk()) {
+    LogMessage(4, "No window to ask in; answering No: %s", text ? text : "");
+    return false;
+  }
+  return MessageBoxWindow::Show(text ? text : "", mbYes | mbNo) == mbYes;
+}
+
+void ShellHooks::ShowMessage(const char* line1, const char* line2) {
+  Called("ShowMessage");
+  if (!CanAsk()) {
+    LogMessage(4, "No window to show a message in: %s %s", line1 ? line1 : "", line2 ? line2 : "");
+    return;
+  }
+  MessageBoxWindow* box = MessageBoxWindow::Create(mbOk);
+  if (TextList* text = box->Text()) {
+    text->AddJoinedFont(line1 ? line1 : "", "<bmp\\HUD\\MessageBox\\ErrorSign.sqb>", 0xFF000000u, 3, 0);
+    // The second line may hold a name typed by the player: no pictures in it.
+    if (line2 && *line2) text->AddLine(line2, 0xFF000000u, 2, 0, false);
+  }
+  box->RunModal(true);
+}
+
 // ---- Controller ----
 
 void ShellHooks::ControllerInput(int code) {
   Called("ControllerInput");
-  ConsoleHandleKey(code);
+  // The console takes every code while it is open (and its own key always).
+  EnsureConsole();
+  if (ConsoleHandleKey(code)) return;
+  GetBasicController().HandleInput(code);
+}
+
+void ShellHooks::ControllerMouse() {
+  Called("ControllerMouse");
+  GetBasicController().HandleMouse();
+}
+
+void ShellHooks::ControllerLeftButton(bool down) {
+  Called("ControllerLeftButton");
+  BasicController& c = GetBasicController();
+  // The press lands where the pointer is now, not where the last frame saw it.
+  c.HandleMouse();
+  c.OnLeftButton(down);
+}
+
+void ShellHooks::ControllerRightButton(bool down) {
+  Called("ControllerRightButton");
+  // The window procedure may report one press twice (camera turning).
+  if (down == g_rightHeld) return;
+  g_rightHeld = down;
+  BasicController& c = GetBasicController();
+  c.HandleMouse();
+  c.OnRightButton(down);
 }
 
 // ---- Console ----
 
 void ShellHooks::CreateConsole() {
   Called("CreateConsole");
-  ::CreateConsole();
+  EnsureConsole();
 }
 
 void ShellHooks::DestroyConsole() {

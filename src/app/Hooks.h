@@ -166,29 +166,34 @@ class ShellHooks {
   SQ_HOOK(OnSideRemovedFromAi, (int /*side*/))
   SQ_HOOK(RemoveFromAiGroup, (WorldObject*))
 
-  // ---- User interface (10) ----
-  SQ_HOOK(OpenScreen, (int /*screen*/))
-  SQ_HOOK(DeletePendingScreen, ())
-  SQ_HOOK_R(bool, IsModalLoopRunning, (), false)
-  SQ_HOOK(UpdateScreen, (float /*real*/))
+  // ---- User interface (10): built; these call it ----
+  virtual void OpenScreen(int screen);
+  // Frees the screen that the last switch replaced (start of every frame).
+  virtual void DeletePendingScreen();
+  virtual bool IsModalLoopRunning();
+  // Queues the drawing of the current screen (or running message box).
+  virtual void UpdateScreen(float real);
   SQ_HOOK_R(bool, ScrollFocusedList, (float /*steps*/), false)
-  SQ_HOOK(ScreenWheel, (float /*steps*/))
-  SQ_HOOK(CloseAllScreens, ())
-  // Modal question: true for Yes. Default: the safe answer No.
-  SQ_HOOK_R(bool, AskYesNo, (const char* /*text*/), false)
-  SQ_HOOK(ShowMessage, (const char* /*line1*/, const char* /*line2*/))
+  virtual void ScreenWheel(float steps);
+  virtual void CloseAllScreens();
+  // Modal question: true for Yes. Without a window to ask in, the safe answer No.
+  virtual bool AskYesNo(const char* text);
+  // Modal message with an OK button; the two lines are shown one under the other.
+  virtual void ShowMessage(const char* line1, const char* line2);
 
   // ---- Controller, camera and HUD (11) ----
   SQ_HOOK(CreateController, ())
   SQ_HOOK(FreeController, ())
   SQ_HOOK(ControllerSetMode, (int))
   SQ_HOOK(ControllerShutdown, ())
-  // Until the controller exists, input codes go straight to the console.
+  // Until the tactical controller exists, the user-interface routing stands
+  // in: input codes go to the console first, then to the current screen.
   virtual void ControllerInput(int code);
   SQ_HOOK(ControllerSetLastKey, (int))
-  SQ_HOOK(ControllerMouse, ())
-  SQ_HOOK(ControllerLeftButton, (bool))
-  SQ_HOOK(ControllerRightButton, (bool))
+  // Once a frame: the cursor follows the system cursor.
+  virtual void ControllerMouse();
+  virtual void ControllerLeftButton(bool down);
+  virtual void ControllerRightButton(bool down);
   SQ_HOOK(ControllerMiddleButton, (bool))
   SQ_HOOK(ControllerCapture, (bool))
   SQ_HOOK(DrawSelectionFrame, ())

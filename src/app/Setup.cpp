@@ -3,6 +3,7 @@
 // clean-up frees the managers again.
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -73,6 +74,8 @@ void GameApplication::InitGame() {
   ShellHooks& h = Hooks();
   m_SetupState = 1;
   DebugLineList::Create();
+  // Screens and message boxes reach the game through these from now on.
+  SetUiHooks(&AppUiHooks::Instance());
   gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
   InstallSidePassNeighbours();
   h.CreateStrategicWorld();
@@ -253,6 +256,7 @@ void GameApplication::FinalCleanup() {
   h.FreeHudOverlayState();
   h.ResetAmbience();
   h.FreeQuestScripts();
+  SetUiHooks(nullptr);
 }
 
 void GameApplication::StopForVideo() {

@@ -1,0 +1,31 @@
+// What the windows and screens ask of the game, answered by the shell: the
+// application's run state, frames run from inside a modal loop, the deferred
+// screen switch, the game state and the pause record.
+#pragma once
+#include "ui/UiHooks.h"
+
+class AppUiHooks : public UiHooks {
+ public:
+  static AppUiHooks& Instance();
+
+  bool IsAppRunning() override;
+  bool IsAppActive() override;
+  bool CheckDevice() override;
+  void FrameStep() override;
+  void PostOpenScreen(int screen) override;
+  bool IsLevelChanging() override;
+  void SetGameState(int screen, int frameMode) override;
+  bool IsMultiplayerGame() override;
+
+  int PauseBits() override;
+  void SetPause(bool on) override;
+  void SetHardPause(bool on) override;
+  void SetSystemPause(bool on) override;
+  void RequestSystemPause(bool on) override;
+  // The pause record stays frozen while a modal loop runs.
+  void SetModalMarker(bool on) override;
+
+  WorldObject* MainSelectedActor() override;
+  bool IsMainSelectedPlanning() override;
+  bool IsGameCheated() override;
+};

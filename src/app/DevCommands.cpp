@@ -1,0 +1,45 @@
+#include "app/DevCommands.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "console/Console.h"
+#include "platform/window/Window.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+void DevScreen(int argc, char** argv) {
+  char* end = nullptr;
+  const long screen = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
+  if (argc != 2 || !end || end == argv[1] || *end || screen < 0 || screen >= kScreenCount)
+    return ConsolePrint("Usage: dev_screen <screen number 0..28>");
+  ScreenManager::Open(int(screen));
+  if (ScreenManager::OpenScreen() != screen)
+    return ConsolePrintf("%s: screen %ld was not opened (refused, or queued behind a message box).", argv[0], screen);
+  ConsolePrintf("%s: screen %ld (%s) is open.", argv[0], screen, ScreenManager::NameOf(int(screen)));
+}
+
+void DevMessageBox(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  if (text.empty()) text = "A test message box. Answer it with the mouse, Enter or Escape.";
+  // A box could never be answered without a window.
+  if (!plat::window::HasWindow()) return ConsolePrintf("%s: there is no window to show a message box in.", argv[0]);
+  // The mouse reaches the box only while the console is out of the way.
+  if (gConsole) gConsole->Close();
+  const int answer = MessageBoxWindow::Show(text.c_str(), mbYes | mbNo);
+  ConsolePrintf("%s: answered %s.", argv[0], answer == mbYes ? "Yes" : answer == mbNo ? "No" : "nothing");
+}
+
+}  // namespace
+
+void RegisterDeveloperCommands(Console& console) {
+  // Jumping between screens may skip parts of a game: it counts as a cheat.
+  console.RegisterCommand(DevScreen, "dev_screen", true);
+  console.RegisterCommand(DevMessageBox, "dev_msgbox", false);
+}

@@ -1,0 +1,9 @@
+// Developer console commands of the shell: reaching screens and trying the
+// message box while the menus are still being built.
+#pragma once
+
+class Console;
+
+// "dev_screen <n>" opens a screen by number; "dev_msgbox [text]" asks a
+// Yes/No question in a message box and prints the answer.
+void RegisterDeveloperCommands(Console& console);

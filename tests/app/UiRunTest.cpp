@@ -1,0 +1,226 @@
+// The running game on the demo folder, headless: the main menu at start,
+// a screen switch from the console, and modal message boxes answered with
+// mouse clicks as the window system sends them.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <stdlib.h>
+
+#include <cstring>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "app/Entry.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "demo/Builder.h"
+#include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+#include "ui/Control.h"
+#include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+// Pinned, the GL driver keeps a module name that the leak suppressions of
+// this program can match when it ends.
+void PinGlDriver() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
+void PushButton(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void PushClick(int x, int y) {
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = x;
+  m.motion.y = y;
+  SDL_PushEvent(&m);
+  PushButton(x, y, true);
+  PushButton(x, y, false);
+}
+
+// The real hooks. Each frame's picture is read back after the overlay went
+// down; once a message box has been drawn, its `answer` button is clicked.
+class ClickHooks : public ShellHooks {
+ public:
+  void FlushOverlay() override {
+    ShellHooks::FlushOverlay();
+    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
+    frame.assign(std::size_t(kWidth) * kHeight * 3, 0);
+    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, kWidth, kHeight, true, frame.data()));
+    MessageBoxWindow* box = MessageBoxWindow::Running();
+    if (!box || clicked || !answer) return;
+    boxFrames++;
+    boxFrame = frame;
+    Control* b = box->Button(answer);
+    if (!b) return;
+    PushClick(b->m_X + b->m_Width / 2, b->m_Y + b->m_Height / 2);
+    clicked = true;
+  }
+  std::vector<std::uint8_t> frame, boxFrame;  // rows top down, R G B
+  bool read = false;
+  bool clicked = false;
+  int answer = 0;
+  int boxFrames = 0;
+};
+
+int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 3;
+      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
+    }
+  return n;
+}
+
+class UiRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string tmpl = (fs::temp_directory_path() / "squirun_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = new fs::path(tmpl);
+    demo::BuildOptions opt;
+    opt.dataDir = (sqtest::SourceDir() / "data").string();
+    opt.outDir = (*root_ / "game").string();
+    demo::BuildReport report;
+    built_ = demo::BuildDemoFolder(opt, report);
+    error_ = new std::string(report.error);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*root_, ec);
+    delete root_;
+    delete error_;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(built_) << *error_;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::msgbox::SetHeadless(true);
+    apptest::KeepEglLoaded();
+    savedConfig_ = gConfig;
+    oldCwd_ = fs::current_path();
+    fs::current_path(*root_ / "game");
+    plat::fs::InvalidateCache();
+    ResetLogFile();
+    std::string config = sqtest::ReadFile("Config.sqc");
+    for (auto [key, value] : {std::pair{"ScreenSizeX", kWidth}, std::pair{"ScreenSizeY", kHeight}}) {
+      auto at = config.find(key);
+      ASSERT_NE(at, std::string::npos) << key;
+      auto end = config.find('\n', at);
+      config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
+    }
+    sqtest::WriteFile("Config.sqc", config);
+    SetShellHooks(&hooks_);
+  }
+  void TearDown() override {
+    SetShellHooks(nullptr);
+    fs::current_path(oldCwd_);
+    plat::fs::InvalidateCache();
+    ResetLogFile();
+    gConfig = savedConfig_;
+    GameState = gsMenus;
+    HUDState = 6;
+    GameType = gtNone;
+  }
+
+  void RunFrames(GameApplication* app, int frames) {
+    for (int pass = 0; frames > 0 && pass < 10000 && app->m_Running; ++pass)
+      if (app->RunPass()) --frames;
+  }
+
+  static std::string LastConsoleLine() {
+    std::vector<ConsoleLine> lines = gConsole->Lines();
+    return lines.empty() ? std::string() : lines.back().text;
+  }
+
+  static fs::path* root_;
+  static std::string* error_;
+  static bool built_;
+  fs::path oldCwd_;
+  Config savedConfig_;
+  ClickHooks hooks_;
+};
+
+fs::path* UiRun::root_ = nullptr;
+std::string* UiRun::error_ = nullptr;
+bool UiRun::built_ = false;
+
+TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
+  GameApplication* app = StartUpGame("");
+  ASSERT_NE(app, nullptr);
+  PinGlDriver();
+  ASSERT_NE(app->GetDevice(), nullptr);
+  // The game starts in the main menu.
+  EXPECT_EQ(ScreenManager::OpenScreen(), 6);
+  EXPECT_EQ(HUDState, 6);
+  RunFrames(app, 2);
+  ASSERT_TRUE(hooks_.read);
+  const std::vector<std::uint8_t> menu = hooks_.frame;
+
+  // A screen switch from the console: the old screen goes at the next frame.
+  ASSERT_NE(gConsole, nullptr);
+  gConsole->Execute("dev_screen 18");
+  EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+  EXPECT_EQ(HUDState, 18);
+  EXPECT_NE(ScreenManager::Previous(), nullptr);
+  RunFrames(app, 1);
+  EXPECT_EQ(ScreenManager::Previous(), nullptr);
+  const std::vector<std::uint8_t> credits = hooks_.frame;
+  // Its title stands at the top in place of the menu's.
+  EXPECT_GT(Changed(menu, credits, 0, 0, kWidth, kHeight / 6), 50);
+
+  // A question answered No with a click on its button; the frames of the
+  // loop show the box over the screen, which stays open behind it.
+  hooks_.answer = mbNo;
+  gConsole->Execute("dev_msgbox Leave the sector?");
+  EXPECT_TRUE(hooks_.clicked);
+  EXPECT_EQ(LastConsoleLine(), "dev_msgbox: answered No.");
+  EXPECT_GT(Changed(credits, hooks_.boxFrame, kWidth / 3, kHeight / 3, 2 * kWidth / 3, 2 * kHeight / 3),
+            kWidth * kHeight / 9 / 2);
+  EXPECT_EQ(Changed(credits, hooks_.boxFrame, 0, 0, kWidth, 30), 0);
+  EXPECT_FALSE(ScreenManager::IsModal());
+  EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+  EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
+  RunFrames(app, 1);
+  EXPECT_EQ(Changed(credits, hooks_.frame, 0, 0, kWidth, kHeight), 0);
+  EXPECT_FALSE(app->m_Pauser.m_SystemPause);
+
+  // The shell's own question: Yes to quitting ends the main loop.
+  hooks_.clicked = false;
+  hooks_.answer = mbYes;
+  app->ConfirmQuit();
+  EXPECT_TRUE(hooks_.clicked);
+  EXPECT_FALSE(app->m_Running);
+
+  ShutDownGame(app);
+  EXPECT_EQ(gApp, nullptr);
+  EXPECT_EQ(ScreenManager::Current(), nullptr);
+}
+
+}  // namespace
