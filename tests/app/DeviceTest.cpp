@@ -2,6 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppConsoleHost.h"
 #include "app/DeviceSettings.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/msgbox/MessageBox.h"
@@ -254,6 +255,30 @@ TEST(DeviceList, FullScreenFallsBackThroughTheRefreshRates) {
   }
   SetShellHooks(nullptr);
   gConfig = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The free texture memory the console reports is the device's estimate: the
+// assumed budget less what its textures and targets take, in whole megabytes.
+TEST_F(DeviceFixture, FreeTextureMemoryShrinksWithTheDevicesTextures) {
+  ASSERT_EQ(app->Create(), 0);
+  std::uint64_t before = 0, after = 0;
+  bool estimate = false;
+  ASSERT_TRUE(AppConsoleHost::Instance().AvailableTextureMemory(&before, &estimate));
+  EXPECT_TRUE(estimate);
+  EXPECT_EQ(before % (1u << 20), 0u);
+  EXPECT_LE(before, 256u << 20);
+  plat::d3d::Texture* big = nullptr;  // 1024 x 1024 x 4 bytes
+  ASSERT_EQ(Recorder()->CreateTexture(1024, 1024, 1, 0, plat::d3d::D3DFMT_A8R8G8B8, plat::d3d::D3DPOOL_MANAGED, &big),
+            plat::d3d::D3D_OK);
+  ASSERT_TRUE(AppConsoleHost::Instance().AvailableTextureMemory(&after, &estimate));
+  EXPECT_EQ(before - after, 4u << 20);
+  big->Release();
+  ASSERT_TRUE(AppConsoleHost::Instance().AvailableTextureMemory(&after, &estimate));
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

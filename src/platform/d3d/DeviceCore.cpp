@@ -753,6 +753,27 @@ void DeviceCore::ShutdownCore() {
 
 void DeviceCore::OnFinalRelease() { delete this; }
 
+std::uint64_t DeviceCore::TextureBytes() const {
+  std::uint64_t total = 0;
+  for (const CoreResource* r : resources_) {
+    if (r->pool == D3DPOOL_SYSTEMMEM) continue;
+    if (const auto* t = dynamic_cast<const CoreTexture*>(r)) {
+      for (const CoreTexture::Level& l : t->levels)
+        total += std::uint64_t(RowPitch(t->format, l.width)) * RowCount(t->format, l.height);
+    } else if (const auto* s = dynamic_cast<const CoreSurface*>(r)) {
+      if (s->kind == CoreSurface::Kind::RenderTarget || s->kind == CoreSurface::Kind::DepthStencil)
+        total += std::uint64_t(RowPitch(s->format, s->width)) * RowCount(s->format, s->height);
+    }
+  }
+  return total;
+}
+
+std::uint32_t DeviceCore::GetAvailableTextureMem() {
+  const std::uint64_t used = TextureBytes();
+  const std::uint64_t left = used < kAssumedTextureMemory ? kAssumedTextureMemory - used : 0;
+  return static_cast<std::uint32_t>(left & ~((1ull << 20) - 1));
+}
+
 void DeviceCore::Trace(const char* format, ...) {
   char buf[512];
   va_list ap;

@@ -300,7 +300,14 @@ class DeviceCore : public Device {
   HRESULT Present(const RECT* source, const RECT* dest, WindowHandle window, const void* dirtyRegion) override;
   HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
   HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
-  std::uint32_t GetAvailableTextureMem() override { return 256u << 20; }
+  // OpenGL does not say how much texture memory is free: unless the back end
+  // can ask the driver, this is kAssumedTextureMemory less what this device's
+  // textures, render targets and depth surfaces take, in whole megabytes.
+  std::uint32_t GetAvailableTextureMem() override;
+  static constexpr std::uint64_t kAssumedTextureMemory = 256ull << 20;
+  // Bytes of every texture (all levels), render target and depth surface
+  // made on this device and still alive; system-memory resources not counted.
+  std::uint64_t TextureBytes() const;
   HRESULT ResourceManagerDiscardBytes(std::uint32_t bytes) override;
   void SimulateDeviceLoss(int lostPolls) override;
   void SimulateResetFailures(int count) override;

@@ -289,6 +289,8 @@ HRESULT GlDevice::Init(const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps
   SDL_GL_SetSwapInterval(params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   hasAnisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+  hasNvxMemoryInfo_ = epoxy_has_gl_extension("GL_NVX_gpu_memory_info");
+  hasAtiMemoryInfo_ = epoxy_has_gl_extension("GL_ATI_meminfo");
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenSamplers(kMaxTextureStages, samplers_);
@@ -348,6 +350,21 @@ GlDevice::~GlDevice() {
   if (gammaTex_) glDeleteTextures(1, &gammaTex_);
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+}
+
+std::uint32_t GlDevice::GetAvailableTextureMem() {
+  GLint kb[4] = {};
+  if (hasNvxMemoryInfo_) {
+    glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kb);
+  } else if (hasAtiMemoryInfo_) {
+    glGetIntegerv(GL_TEXTURE_FREE_MEMORY_ATI, kb);  // total free, largest block, auxiliary free, largest
+  } else {
+    return DeviceCore::GetAvailableTextureMem();
+  }
+  if (kb[0] <= 0) return DeviceCore::GetAvailableTextureMem();
+  // The answer is a 32-bit count of bytes, in whole megabytes.
+  const std::uint64_t bytes = std::min<std::uint64_t>(std::uint64_t(kb[0]) * 1024u, 0xFFF00000u);
+  return static_cast<std::uint32_t>(bytes & ~((1ull << 20) - 1));
 }
 
 // ---------------------------------------------------------------- resources

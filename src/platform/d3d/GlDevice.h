@@ -124,6 +124,9 @@ class GlDevice final : public DeviceCore {
   bool BackendWriteSurface(CoreSurface& s, const RECT& r, const std::uint8_t* bgra, std::uint32_t pitch) override;
   HRESULT BackendCreateVertexShader(VertexShaderProgram& p) override;
   HRESULT BackendCreatePixelShader(PixelShaderProgram& p) override;
+  // What the driver reports through GL_NVX_gpu_memory_info or GL_ATI_meminfo;
+  // the device's own estimate when it has neither.
+  std::uint32_t GetAvailableTextureMem() override;
 
  private:
   struct FixedState {  // what was last handed to OpenGL
@@ -187,6 +190,8 @@ class GlDevice final : public DeviceCore {
   bool keyDirty_ = true;
   FixedState fixed_;
   bool hasAnisotropy_ = false;
+  bool hasNvxMemoryInfo_ = false;
+  bool hasAtiMemoryInfo_ = false;
   // Uniform data, refreshed from the state when its group is dirty.
   std::uint64_t serial_[kUGroupCount] = {};
   float worldView_[16], proj_[16], world_[16], normalMat_[9], texMat_[kMaxTextureStages][16];
