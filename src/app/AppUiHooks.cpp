@@ -16,8 +16,7 @@ bool AppUiHooks::IsAppActive() { return gApp && gApp->m_Active; }
 bool AppUiHooks::CheckDevice() { return gApp && gApp->CheckDevice(); }
 
 void AppUiHooks::FrameStep() {
-  if (!gApp) return;
-  ::FrameStep();
+  if (gApp) gApp->ModalFrame();
 }
 
 void AppUiHooks::PostOpenScreen(int screen) {

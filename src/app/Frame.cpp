@@ -12,6 +12,7 @@
 #include "core/ObjectList.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "platform/d3d/Device.h"
 
 namespace {
 
@@ -127,6 +128,16 @@ void FrameStep() {
   }
   if (h.IsModalLoopRunning()) return;
   app.ProcessCommands();
+}
+
+void GameApplication::ModalFrame() {
+  const bool outer = m_InScene && m_Device;
+  if (outer) {
+    m_Device->EndScene();
+    m_InScene = false;
+  }
+  ::FrameStep();
+  if (outer && m_Device) m_InScene = plat::d3d::Succeeded(m_Device->BeginScene());
 }
 
 void TacticalFrame() {

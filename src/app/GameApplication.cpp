@@ -549,14 +549,15 @@ void GameApplication::BeginFrame() {
   if (!m_Device) return;
   SyncRenderContext();
   m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
-  m_Device->BeginScene();
+  m_InScene = Succeeded(m_Device->BeginScene());
 }
 
 void GameApplication::EndFrame() {
   // Other threads (the network handlers) get the game lock while the frame is shown.
   bool released = gMultiPlayer && gMultiPlayer->ReleaseLockOnce();
   if (m_Device) {
-    m_Device->EndScene();
+    if (m_InScene) m_Device->EndScene();
+    m_InScene = false;
     m_Device->Present(nullptr, nullptr, nullptr, nullptr);
   }
   if (released) gMultiPlayer->Lock();
@@ -579,7 +580,7 @@ void GameApplication::RunLoadingPump(float progress) {
   if (progress > 0 && progress < 1 && progress - h.LoadingScreenProgress() < 0.03f) return;
   if (m_Windowed) {
     if (m_Device) {
-      m_Device->BeginScene();
+      m_InScene = Succeeded(m_Device->BeginScene());
       if (progress == 0) m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     }
   } else {

@@ -108,6 +108,10 @@ class GameApplication {
   bool EmergencySave(std::string& path);
   void BeginFrame();
   void EndFrame();
+  // One frame from inside a modal loop. A box opened while the outer frame
+  // had its scene open gets frames of its own: the outer scene is closed for
+  // them and opened again for the rest of the outer frame.
+  void ModalFrame();
   void RunLoadingPump(float progress);
   void ConfirmQuit();
   void Cleanup();
@@ -193,6 +197,8 @@ class GameApplication {
   bool m_ShowFps = false;
   // Set while the loading screen of a level change draws: the frame clears to black.
   bool m_HideLevel = false;
+  // Between BeginScene and EndScene of a frame.
+  bool m_InScene = false;
 };
 
 extern GameApplication* gApp;

@@ -211,6 +211,18 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   EXPECT_EQ(Changed(credits, hooks_.frame, 0, 0, kWidth, kHeight), 0);
   EXPECT_FALSE(app->m_Pauser.m_SystemPause);
 
+  // A box asked between the frame's BeginScene and EndScene gets frames of
+  // its own without nesting scenes; the outer frame ends its scene after.
+  hooks_.clicked = false;
+  hooks_.answer = mbNo;
+  app->BeginFrame();
+  EXPECT_FALSE(Hooks().AskYesNo("Asked inside a frame"));
+  EXPECT_TRUE(hooks_.clicked);
+  EXPECT_TRUE(app->m_InScene);
+  app->EndFrame();
+  EXPECT_FALSE(app->m_InScene);
+  for (const ConsoleLine& line : gConsole->Lines()) EXPECT_EQ(line.text.find("Scene"), std::string::npos) << line.text;
+
   // The shell's own question: Yes to quitting ends the main loop.
   hooks_.clicked = false;
   hooks_.answer = mbYes;
