@@ -63,6 +63,17 @@ void PushClick(int x, int y) {
   PushButton(x, y, false);
 }
 
+void PushKey(SDL_Scancode sc) {
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+    SDL_PushEvent(&e);
+  }
+}
+
 // The real hooks. Each frame's picture is read back after the overlay went
 // down; once a message box has been drawn, its `answer` button is clicked.
 class ClickHooks : public ShellHooks {
@@ -73,18 +84,34 @@ class ClickHooks : public ShellHooks {
     frame.assign(std::size_t(kWidth) * kHeight * 3, 0);
     read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, kWidth, kHeight, true, frame.data()));
     MessageBoxWindow* box = MessageBoxWindow::Running();
-    if (!box || clicked || !answer) return;
-    boxFrames++;
+    if (!box) return;
+    // A box the input never reached must not hang the test.
+    if (++boxFrames > 500) {
+      MessageBoxWindow::AnswerRunning(mbCancel);
+      return;
+    }
+    if (clicked) return;
     boxFrame = frame;
-    Control* b = box->Button(answer);
-    if (!b) return;
-    PushClick(b->m_X + b->m_Width / 2, b->m_Y + b->m_Height / 2);
+    if (key) {
+      PushKey(key);
+    } else {
+      Control* b = box->Button(answer);
+      if (!b) return;
+      PushClick(b->m_X + b->m_Width / 2, b->m_Y + b->m_Height / 2);
+    }
     clicked = true;
+  }
+  void Expect(int button, SDL_Scancode k = SDL_SCANCODE_UNKNOWN) {
+    answer = button;
+    key = k;
+    clicked = false;
+    boxFrames = 0;
   }
   std::vector<std::uint8_t> frame, boxFrame;  // rows top down, R G B
   bool read = false;
   bool clicked = false;
   int answer = 0;
+  SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
   int boxFrames = 0;
 };
 
@@ -197,7 +224,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
 
   // A question answered No with a click on its button; the frames of the
   // loop show the box over the screen, which stays open behind it.
-  hooks_.answer = mbNo;
+  hooks_.Expect(mbNo);
   gConsole->Execute("dev_msgbox Leave the sector?");
   EXPECT_TRUE(hooks_.clicked);
   EXPECT_EQ(LastConsoleLine(), "dev_msgbox: answered No.");
@@ -213,8 +240,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
 
   // A box asked between the frame's BeginScene and EndScene gets frames of
   // its own without nesting scenes; the outer frame ends its scene after.
-  hooks_.clicked = false;
-  hooks_.answer = mbNo;
+  hooks_.Expect(mbNo);
   app->BeginFrame();
   EXPECT_FALSE(Hooks().AskYesNo("Asked inside a frame"));
   EXPECT_TRUE(hooks_.clicked);
@@ -223,9 +249,17 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   EXPECT_FALSE(app->m_InScene);
   for (const ConsoleLine& line : gConsole->Lines()) EXPECT_EQ(line.text.find("Scene"), std::string::npos) << line.text;
 
+  // Keys reach the box too: Escape answers a question No, Enter closes a message.
+  hooks_.Expect(0, SDL_SCANCODE_ESCAPE);
+  gConsole->Execute("dev_msgbox Escape says No");
+  EXPECT_EQ(LastConsoleLine(), "dev_msgbox: answered No.");
+  hooks_.Expect(0, SDL_SCANCODE_RETURN);
+  Hooks().ShowMessage("Could not find save file", "Saves\\<bmp\\x.sqb>.sav");
+  EXPECT_TRUE(hooks_.clicked);
+  EXPECT_LT(hooks_.boxFrames, 500);
+
   // The shell's own question: Yes to quitting ends the main loop.
-  hooks_.clicked = false;
-  hooks_.answer = mbYes;
+  hooks_.Expect(mbYes);
   app->ConfirmQuit();
   EXPECT_TRUE(hooks_.clicked);
   EXPECT_FALSE(app->m_Running);
