@@ -222,6 +222,15 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   // Its title stands at the top in place of the menu's.
   EXPECT_GT(Changed(menu, credits, 0, 0, kWidth, kHeight / 6), 50);
 
+  // Every screen number can be switched to and drawn, whatever frame it runs in.
+  for (int screen = 0; screen < kScreenCount; ++screen) {
+    gConsole->Execute(("dev_screen " + std::to_string(screen)).c_str());
+    EXPECT_EQ(ScreenManager::OpenScreen(), screen);
+    RunFrames(app, 1);
+  }
+  gConsole->Execute("dev_screen 18");
+  RunFrames(app, 1);
+
   // A question answered No with a click on its button; the frames of the
   // loop show the box over the screen, which stays open behind it.
   hooks_.Expect(mbNo);
