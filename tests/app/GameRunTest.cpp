@@ -19,10 +19,10 @@
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
-#include "demo/Builder.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
+#include "support/DemoFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -114,32 +114,14 @@ SDL_Scancode ScancodeFor(char c) {
 
 class GameRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string tmpl = (fs::temp_directory_path() / "sqgame_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = new fs::path(tmpl);
-    demo::BuildOptions opt;
-    opt.dataDir = (sqtest::SourceDir() / "data").string();
-    opt.outDir = (*root_ / "game").string();
-    demo::BuildReport report;
-    built_ = demo::BuildDemoFolder(opt, report);
-    error_ = new std::string(report.error);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(*root_, ec);
-    delete root_;
-    delete error_;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(built_) << *error_;
+    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     plat::msgbox::SetHeadless(true);
     apptest::KeepEglLoaded();
     savedConfig_ = gConfig;
     oldCwd_ = fs::current_path();
-    fs::current_path(*root_ / "game");
+    fs::current_path(sqtest::DemoFolder().game);
     plat::fs::InvalidateCache();
     ResetLogFile();
     // A small window keeps the software renderer quick.
@@ -173,17 +155,10 @@ class GameRun : public ::testing::Test {
       if (app->RunPass()) --frames;
   }
 
-  static fs::path* root_;
-  static std::string* error_;
-  static bool built_;
   fs::path oldCwd_;
   Config savedConfig_;
   ProbeHooks hooks_;
 };
-
-fs::path* GameRun::root_ = nullptr;
-std::string* GameRun::error_ = nullptr;
-bool GameRun::built_ = false;
 
 TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
   GameApplication* app = StartUpGame("");

@@ -16,10 +16,10 @@
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/Log.h"
-#include "demo/Builder.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
+#include "support/DemoFolder.h"
 #include "ui/Control.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -127,32 +127,14 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
 
 class UiRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string tmpl = (fs::temp_directory_path() / "squirun_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = new fs::path(tmpl);
-    demo::BuildOptions opt;
-    opt.dataDir = (sqtest::SourceDir() / "data").string();
-    opt.outDir = (*root_ / "game").string();
-    demo::BuildReport report;
-    built_ = demo::BuildDemoFolder(opt, report);
-    error_ = new std::string(report.error);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(*root_, ec);
-    delete root_;
-    delete error_;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(built_) << *error_;
+    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     plat::msgbox::SetHeadless(true);
     apptest::KeepEglLoaded();
     savedConfig_ = gConfig;
     oldCwd_ = fs::current_path();
-    fs::current_path(*root_ / "game");
+    fs::current_path(sqtest::DemoFolder().game);
     plat::fs::InvalidateCache();
     ResetLogFile();
     std::string config = sqtest::ReadFile("Config.sqc");
@@ -186,17 +168,10 @@ class UiRun : public ::testing::Test {
     return lines.empty() ? std::string() : lines.back().text;
   }
 
-  static fs::path* root_;
-  static std::string* error_;
-  static bool built_;
   fs::path oldCwd_;
   Config savedConfig_;
   ClickHooks hooks_;
 };
-
-fs::path* UiRun::root_ = nullptr;
-std::string* UiRun::error_ = nullptr;
-bool UiRun::built_ = false;
 
 TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   GameApplication* app = StartUpGame("");

@@ -19,6 +19,7 @@
 #include "render/Picture.h"
 #include "render/RenderContext.h"
 #include "render/TextureFont.h"
+#include "support/DemoFolder.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -32,26 +33,8 @@ std::string Lower(std::string s) {
 
 class DemoFolderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    std::string tmpl = (fs::temp_directory_path() / "sqdemo_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = new fs::path(tmpl);
-    demo::BuildOptions opt;
-    opt.dataDir = (sqtest::SourceDir() / "data").string();
-    opt.outDir = (*root_ / "game").string();
-    demo::BuildReport report;
-    built_ = demo::BuildDemoFolder(opt, report);
-    error_ = new std::string(report.error);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(*root_, ec);
-    delete root_;
-    delete error_;
-  }
-
   void SetUp() override {
-    ASSERT_TRUE(built_) << *error_;
+    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
     oldCwd_ = fs::current_path();
     fs::current_path(Game());
     plat::fs::InvalidateCache();
@@ -62,18 +45,11 @@ class DemoFolderTest : public ::testing::Test {
     FreeLocalStrings();
   }
 
-  static fs::path Game() { return *root_ / "game"; }
+  static fs::path Game() { return sqtest::DemoFolder().game; }
   static fs::path Data() { return sqtest::SourceDir() / "data"; }
 
-  static fs::path* root_;
-  static std::string* error_;
-  static bool built_;
   fs::path oldCwd_;
 };
-
-fs::path* DemoFolderTest::root_ = nullptr;
-std::string* DemoFolderTest::error_ = nullptr;
-bool DemoFolderTest::built_ = false;
 
 using Item = InstallationItem;
 constexpr auto kFile = InstallationItem::kFile;
