@@ -17,6 +17,9 @@
 
 namespace plat::d3d {
 
+// The capabilities both back ends report: one hardware device.
+D3DCAPS8 HalCaps();
+
 class DeviceCore;
 
 void LogD3D(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -16,8 +16,6 @@ namespace plat::d3d {
 HRESULT CreateGlDevice(const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps, const D3DDISPLAYMODE& mode,
                        Device** out);
 
-namespace {
-
 D3DCAPS8 HalCaps() {
   D3DCAPS8 c{};
   c.DeviceType = D3DDEVTYPE_HAL;
@@ -39,6 +37,8 @@ D3DCAPS8 HalCaps() {
   c.PixelShaderVersion = D3DPS_VERSION(1, 4);
   return c;
 }
+
+namespace {
 
 bool IsDisplayFormat(Format f) { return f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5 || f == D3DFMT_X1R5G5B5; }
 

@@ -5,29 +5,6 @@
 
 namespace plat::d3d {
 
-namespace {
-D3DCAPS8 RecordingCaps() {
-  D3DCAPS8 c{};
-  c.DeviceType = D3DDEVTYPE_HAL;
-  c.Caps2 = D3DCAPS2_CANRENDERWINDOWED;
-  c.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-  c.MaxTextureWidth = c.MaxTextureHeight = 8192;
-  c.MaxTextureBlendStages = kMaxTextureStages;
-  c.MaxSimultaneousTextures = kMaxTextureStages;
-  c.MaxActiveLights = kMaxLights;
-  c.MaxUserClipPlanes = kMaxClipPlanes;
-  c.MaxStreams = kMaxStreams;
-  c.MaxAnisotropy = 16;
-  c.MaxPointSize = 256.0f;
-  c.MaxPrimitiveCount = 0xFFFFF;
-  c.MaxVertexIndex = 0xFFFFFF;
-  c.VertexShaderVersion = D3DVS_VERSION(1, 1);
-  c.MaxVertexShaderConst = kMaxVertexShaderConstants;
-  c.PixelShaderVersion = D3DPS_VERSION(1, 4);
-  return c;
-}
-}  // namespace
-
 std::size_t RecordingDevice::CountCalls(const std::string& prefix) const {
   return static_cast<std::size_t>(std::count_if(
       calls.begin(), calls.end(), [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; }));
@@ -162,7 +139,7 @@ HRESULT CreateRecordingDevice(const D3DPRESENT_PARAMETERS& params, Device** out)
   auto* d = new RecordingDevice();
   d->tracing = true;
   D3DDISPLAYMODE mode{params.BackBufferWidth, params.BackBufferHeight, 60, D3DFMT_X8R8G8B8};
-  HRESULT hr = d->InitCore(params, RecordingCaps(), mode);
+  HRESULT hr = d->InitCore(params, HalCaps(), mode);
   if (Failed(hr)) {
     d->Release();
     return hr;
