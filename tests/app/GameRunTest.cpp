@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "DemoGameRun.h"
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
@@ -112,51 +113,16 @@ SDL_Scancode ScancodeFor(char c) {
   return SDL_SCANCODE_SPACE;
 }
 
-class GameRun : public ::testing::Test {
+class GameRun : public apptest::DemoGameRun {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::msgbox::SetHeadless(true);
-    apptest::KeepEglLoaded();
-    savedConfig_ = gConfig;
-    oldCwd_ = fs::current_path();
-    fs::current_path(sqtest::DemoFolder().game);
-    plat::fs::InvalidateCache();
-    ResetLogFile();
-    // A small window keeps the software renderer quick.
-    std::string config = sqtest::ReadFile("Config.sqc");
-    for (auto [key, value] : {std::pair{"ScreenSizeX", kWidth}, std::pair{"ScreenSizeY", kHeight}}) {
-      auto at = config.find(key);
-      ASSERT_NE(at, std::string::npos) << key;
-      auto end = config.find('\n', at);
-      config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
-    }
-    sqtest::WriteFile("Config.sqc", config);
-    SetShellHooks(&hooks_);
-  }
+  GameRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
   void TearDown() override {
     // The game took SIGINT and SIGTERM for itself; the test program wants them back.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    SetShellHooks(nullptr);
-    fs::current_path(oldCwd_);
-    plat::fs::InvalidateCache();
-    ResetLogFile();
-    gConfig = savedConfig_;
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
+    DemoGameRun::TearDown();
   }
 
-  // Runs passes of the main loop until `frames` frames were drawn.
-  void RunFrames(GameApplication* app, int frames) {
-    for (int pass = 0; frames > 0 && pass < 10000 && app->m_Running; ++pass)
-      if (app->RunPass()) --frames;
-  }
-
-  fs::path oldCwd_;
-  Config savedConfig_;
   ProbeHooks hooks_;
 };
 

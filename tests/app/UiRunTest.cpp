@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "DemoGameRun.h"
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -125,51 +126,15 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
   return n;
 }
 
-class UiRun : public ::testing::Test {
+class UiRun : public apptest::DemoGameRun {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    plat::msgbox::SetHeadless(true);
-    apptest::KeepEglLoaded();
-    savedConfig_ = gConfig;
-    oldCwd_ = fs::current_path();
-    fs::current_path(sqtest::DemoFolder().game);
-    plat::fs::InvalidateCache();
-    ResetLogFile();
-    std::string config = sqtest::ReadFile("Config.sqc");
-    for (auto [key, value] : {std::pair{"ScreenSizeX", kWidth}, std::pair{"ScreenSizeY", kHeight}}) {
-      auto at = config.find(key);
-      ASSERT_NE(at, std::string::npos) << key;
-      auto end = config.find('\n', at);
-      config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
-    }
-    sqtest::WriteFile("Config.sqc", config);
-    SetShellHooks(&hooks_);
-  }
-  void TearDown() override {
-    SetShellHooks(nullptr);
-    fs::current_path(oldCwd_);
-    plat::fs::InvalidateCache();
-    ResetLogFile();
-    gConfig = savedConfig_;
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
-  }
-
-  void RunFrames(GameApplication* app, int frames) {
-    for (int pass = 0; frames > 0 && pass < 10000 && app->m_Running; ++pass)
-      if (app->RunPass()) --frames;
-  }
+  UiRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
 
   static std::string LastConsoleLine() {
     std::vector<ConsoleLine> lines = gConsole->Lines();
     return lines.empty() ? std::string() : lines.back().text;
   }
 
-  fs::path oldCwd_;
-  Config savedConfig_;
   ClickHooks hooks_;
 };
 

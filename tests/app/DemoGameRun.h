@@ -1,0 +1,71 @@
+// A fixture that runs the real game, headless, in the demo game folder built
+// from data/, at a small back buffer that keeps the software renderer quick.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "AppTestSupport.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "core/Log.h"
+#include "core/Options.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+#include "support/DemoFolder.h"
+#include "support/TestSupport.h"
+
+namespace apptest {
+
+class DemoGameRun : public ::testing::Test {
+ protected:
+  DemoGameRun(int width, int height, ShellHooks& hooks) : width_(width), height_(height), hooks_(hooks) {}
+
+  void SetUp() override {
+    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::msgbox::SetHeadless(true);
+    KeepEglLoaded();
+    savedConfig_ = gConfig;
+    oldCwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(sqtest::DemoFolder().game);
+    plat::fs::InvalidateCache();
+    ResetLogFile();
+    std::string config = sqtest::ReadFile("Config.sqc");
+    for (auto [key, value] : {std::pair{"ScreenSizeX", width_}, std::pair{"ScreenSizeY", height_}}) {
+      auto at = config.find(key);
+      ASSERT_NE(at, std::string::npos) << key;
+      auto end = config.find('\n', at);
+      config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
+    }
+    sqtest::WriteFile("Config.sqc", config);
+    SetShellHooks(&hooks_);
+  }
+
+  void TearDown() override {
+    SetShellHooks(nullptr);
+    std::filesystem::current_path(oldCwd_);
+    plat::fs::InvalidateCache();
+    ResetLogFile();
+    gConfig = savedConfig_;
+    GameState = gsMenus;
+    HUDState = 6;
+    GameType = gtNone;
+  }
+
+  // Runs passes of the main loop until `frames` frames were drawn.
+  static void RunFrames(GameApplication* app, int frames) {
+    for (int pass = 0; frames > 0 && pass < 10000 && app->m_Running; ++pass)
+      if (app->RunPass()) --frames;
+  }
+
+ private:
+  int width_, height_;
+  ShellHooks& hooks_;
+  std::filesystem::path oldCwd_;
+  Config savedConfig_;
+};
+
+}  // namespace apptest
