@@ -254,19 +254,7 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
         if (rr.ok() && !p.Text(x, y, rw, rh, text, face, size, tracking, colour, align, shadow))
           rr.Fail("no font for '" + face + "'");
       }
-    } else if (op == "Polygon") {
-      int n = rr.Int();
-      if (n < 3 || n > 64) {
-        rr.Fail("a polygon has 3..64 points");
-        return false;
-      }
-      std::vector<PointF> pts(static_cast<std::size_t>(n));
-      for (auto& pt : pts) {
-        pt.x = rr.Float();
-        pt.y = rr.Float();
-      }
-      p.Polygon(pts, rr.Colour(pal));
-    } else if (op == "OutlinedPolygon") {
+    } else if (op == "Polygon" || op == "OutlinedPolygon") {
       int n = rr.Int();
       if (n < 3 || n > 64) {
         rr.Fail("a polygon has 3..64 points");
@@ -278,7 +266,10 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
         pt.y = rr.Float();
       }
       std::uint32_t fill = rr.Colour(pal);
-      p.OutlinedPolygon(pts, fill, rr.Colour(pal));
+      if (op == "Polygon")
+        p.Polygon(pts, fill);
+      else
+        p.OutlinedPolygon(pts, fill, rr.Colour(pal));
     } else if (op == "Contours") {
       float cx = rr.Float(), cy = rr.Float(), r0 = rr.Float(), step = rr.Float();
       int count = rr.Int();
