@@ -1,0 +1,20 @@
+#include "demo/Generators.h"
+
+namespace demo {
+
+namespace {
+
+// One line per generator; each lives in its own file.
+constexpr Generator kGenerators[] = {
+    nullptr,
+};
+
+}  // namespace
+
+bool CollectGeneratedTargets(GeneratorContext& ctx, std::string& error) {
+  for (Generator g : kGenerators)
+    if (g && !g(ctx, error)) return false;
+  return true;
+}
+
+}  // namespace demo
