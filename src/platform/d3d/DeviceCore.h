@@ -166,6 +166,9 @@ struct VertexLayout {
   std::uint32_t streamMask = 0;
   bool valid = false;
 };
+// The layout of a vertex declaration and the registers it fills; false for a
+// malformed one.
+bool LayoutFromDeclaration(const std::uint32_t* tokens, VertexLayout* layout, std::uint32_t* inputMask);
 // The layout of a flexible vertex format; false for formats the device does
 // not draw (blend weights, more than four texture sets).
 bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* layout);
@@ -277,6 +280,9 @@ struct DrawCall {
   const VertexLayout* layout = nullptr;
 };
 
+// A non-empty rectangle inside a w x h surface.
+bool ValidRect(const RECT& r, std::uint32_t w, std::uint32_t h);
+RECT WholeRect(std::uint32_t w, std::uint32_t h);
 std::uint32_t ElementsForPrimitives(PrimitiveType type, std::uint32_t count);
 const char* RenderStateName(RenderState s);
 const char* StageStateName(TextureStageState s);
@@ -470,6 +476,14 @@ class DeviceCore : public Device {
   void FillBlock(StateBlock& b, StateBlockType type);
   void SetTargetRefs(CoreSurface* target, CoreSurface* depth);
   std::uint32_t AnyDefaultPoolResources(std::string* names) const;
+  HRESULT SelectProgram(const char* call, std::uint32_t handle, bool known, std::uint32_t DeviceState::*field,
+                        bool StateBlock::*flag, std::uint64_t dirtyBit);
+  template <std::size_t N>
+  HRESULT SetConstants(const char* call, float (DeviceState::*bank)[N][4], std::bitset<N> StateBlock::*mask,
+                       std::uint64_t dirtyBit, std::uint32_t reg, const void* data, std::uint32_t count);
+  template <class Map>
+  HRESULT DeleteProgram(const char* call, Map& programs, std::uint32_t handle, std::uint32_t* current,
+                        std::uint64_t dirtyBit);
 
   DeviceState state_;
   std::uint64_t dirty_ = kDirtyAll;

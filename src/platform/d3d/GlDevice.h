@@ -89,6 +89,9 @@ GLuint CompileProgram(const std::string& vertex, const std::string& fragment);
 // Compiles one stage alone to find errors in the game's source early.
 bool CheckShaderCompiles(GLenum stage, const std::string& source, std::string* log);
 
+// A colour as red, green, blue, alpha in 0..1.
+void Colour4(D3DCOLOR c, float out[4]);
+
 struct GlTexture final : GpuObject {
   GLuint name = 0;
   GLenum internalFormat = 0, format = 0, type = 0;
