@@ -22,7 +22,11 @@ float WrapAngle(float a) {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+ObjectDestroyedHook g_destroyed = nullptr;
+
 }  // namespace
+
+void SetObjectDestroyedHook(ObjectDestroyedHook hook) { g_destroyed = hook; }
 
 WorldObject::WorldObject() { SetCollisionClass(0); }
 
@@ -48,6 +52,7 @@ WorldObject::WorldObject(int id, const Vec3& position, ModelRef* model) {
 }
 
 WorldObject::~WorldObject() {
+  if (g_destroyed) g_destroyed(this);
   ReleaseBaseModel();
   delete[] m_DeferredModelName;
 }

@@ -191,6 +191,11 @@ class WorldObject {
   bool Advance(float dt, bool& contact, int depth);
 };
 
+// Told of every world object as it is destroyed (holders of plain pointers,
+// such as the ring of transient objects, forget it).
+using ObjectDestroyedHook = void (*)(WorldObject*);
+void SetObjectDestroyedHook(ObjectDestroyedHook hook);
+
 // Runs PhysicsStep(0.1) while the object is active, for at most 60 s of
 // simulated time.
 void SettleObject(WorldObject* object);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Monster/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -54,6 +55,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   }
 
   InstallCrashHandler();
+  InstallWorldObjectHooks();
   plat::window::InstallQuitSignalHandlers();
   mb::SetLogHook(&LogBoxLine);
   plat::d3d::SetLogHook(&LogDeviceLine);

@@ -128,8 +128,10 @@ class ShellHooks {
   SQ_HOOK_R(WorldObject*, MainSelectedActor, (), nullptr)
   SQ_HOOK(ClearMainSelected, ())
   SQ_HOOK(SetAttachedEffectRunning, (WorldObject*, bool))
-  SQ_HOOK(PurgeRemoved, (SafeList*))
-  SQ_HOOK(SettleObjects, (SafeList*))
+  // Destroys the list's objects flagged removed (end of the tactical frame).
+  virtual void PurgeRemoved(SafeList* list);
+  // Runs every moving object of the list until it rests (after travel).
+  virtual void SettleObjects(SafeList* list);
   SQ_HOOK(GrowTimeSinceDeath, (WorldObject*, float))
   SQ_HOOK(ResetDeadActorFrameValue, (WorldObject*))
   SQ_HOOK(CopySelectedPositionToController, ())

@@ -1,6 +1,7 @@
 // The one-time game set-up and the level life cycle: every manager is made
 // here in a fixed order, levels and games are taken down here, and the final
 // clean-up frees the managers again.
+#include "Monster/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppUiHooks.h"
@@ -49,6 +50,7 @@ void GameApplication::CreateLevelLists() {
   if (!m_DeadActors) m_DeadActors = new SafeList;
   if (!m_GroundObjects) m_GroundObjects = new SafeList;
   if (!m_Mines) m_Mines = new SafeList;
+  SetLevelObjectLists(m_Objects, m_GroundObjects, m_Mines);
 }
 
 void GameApplication::FreeLevelLists() {
@@ -62,6 +64,7 @@ void GameApplication::FreeLevelLists() {
   DeleteList(m_GroundObjects);
   DeleteList(m_Mines);
   DeleteList(m_SmallCovers);
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
 }
 
 bool GameApplication::IsGameInProgress() const {

@@ -41,6 +41,7 @@ constexpr WorldObjectHooks kEmpty = {
     .handler = NoHandler,
     .needsSettling = NoSettling,
     .settle = NoSettle,
+    .purge = NoListHook,
     .isActor = NotActor,
     .isIncapacitated = NotOut,
     .isDead = NotDead,

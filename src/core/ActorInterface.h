@@ -23,6 +23,8 @@ struct WorldObjectHooks {
   // Physics on and not yet at rest.
   bool (*needsSettling)(const WorldObject*);
   void (*settle)(WorldObject*);  // runs its physics until it settles
+  // Destroys the list's objects flagged removed (the end of the frame).
+  void (*purge)(SafeList&);
 
   // Actors (answers for other objects: not an actor, not out, not dead).
   bool (*isActor)(const WorldObject*);

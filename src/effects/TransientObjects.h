@@ -1,0 +1,22 @@
+// Short-lived world objects of the effects (shells, fragments, debris, glass
+// splinters): they live in the level's "m_Objects" list and in a ring of 256
+// slots; the 257th takes the oldest one's slot and flags it removed, so the
+// frame's purge destroys it.
+#pragma once
+
+class WorldObject;
+class ZMonster;
+struct EffItem;
+
+constexpr int kTransientSlots = 256;
+
+// Puts the object into m_Objects and the ring; returns the effect item that
+// wraps it when asEffect (none until the effect list exists). While the main
+// selected actor plans orders the object is flagged removed instead, so the
+// frame's purge frees it. Without a level the object is destroyed at once.
+EffItem* AddTransientObject(ZMonster* owner, WorldObject* object, bool asEffect);
+// Empties the slots; the objects belong to the level's list.
+void ClearTransientRing();
+// The slot the next object takes, and what a slot holds (for tests).
+int TransientCursor();
+WorldObject* TransientSlot(int index);
