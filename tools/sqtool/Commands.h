@@ -17,5 +17,6 @@ int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 int CmdFonts(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdX(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"fonts", CmdFonts, "fonts OUT [--ini FILE]      rasterise the font sets into a folder or the pack OUT"},
     {"demo", CmdDemo, "demo build OUT | sheet PNG  build the demo game folder / a sheet of its pictures"},
     {"uishot", CmdUiShot, "uishot GAME OUT.bmp [W H]   a message box over a screen, drawn off-screen"},
+    {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
 };
 
 void Usage(std::ostream& err) {
