@@ -1,0 +1,193 @@
+// Actor models: one pack archive per model (skeleton, attachment frame,
+// movement speeds, animation list and data, animation state table, mesh
+// parts), loaded once and cached by path. The archive stays open so that
+// animation data is read on first use.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/MathTypes.h"
+#include "models/ActorSkeleton.h"
+#include "models/AnimInfo.h"
+
+class Animation;
+class PackArchive;
+class TextReader;
+
+inline constexpr int kActorSpeedCount = 22;
+// Speed names in index order.
+extern const char* const ActorSpeedNames[kActorSpeedCount];
+enum ActorSpeed : int {
+  kSpeedWalk = 0,
+  kSpeedWalkWounded = 1,
+  kSpeedWalkLadder = 2,
+  kSpeedWalkBack = 3,
+  kSpeedRun = 4,
+  kSpeedFastRun = 5,
+  kSpeedPanicRun = 6,
+  kSpeedCrouchWalk = 7,
+  kSpeedCrouchWalkWounded = 8,
+  kSpeedCrouchWalkBack = 9,
+  kSpeedCrouchRun = 10,
+  kSpeedLieWalk = 11,
+  kSpeedLieWalkBack = 12,
+  kSpeedStandStrafe = 13,
+  kSpeedCrouchStrafe = 14,
+  kSpeedLieRoll = 15,
+  kSpeedClimbLadder = 16,
+  kSpeedClimbLadderFinalDistance = 17,
+  kSpeedStandCreep = 18,
+  kSpeedStandRunCreep = 19,
+  kSpeedCrouchCreep = 20,
+  kSpeedCrouchRunCreep = 21,
+};
+
+// The frame objects are attached in (absent member: pi, pi, 0, 1, true).
+struct ActorAttach {
+  float rotateX = 3.1415927f;
+  float rotateY = 3.1415927f;
+  float rotateZ = 0;
+  float scale = 1;
+  bool invert = true;
+};
+
+// Equipment kinds of mesh parts, by the keys of "actor.act.descr".
+enum ActorEquipmentKind : int {
+  kEquipNone = 0,
+  kEquipBodyArmour = 1,
+  kEquipHeadArmour = 2,
+  kEquipVest = 3,
+  kEquipBelt = 4,
+  kEquipBackPack = 5,
+  kEquipPNV = 6,
+};
+
+// One part record of "actor.act.descr" (the mesh itself is loaded apart).
+struct ActorPartDesc {
+  bool root = false;  // an empty slot
+  std::string mesh;   // level-0 member name
+  bool skinned = true;
+  int link = -1;  // bone carrying a rigid part
+  int lookAt = -1;
+  Vec3 axis, src, dst;  // look-at: axis and src in the link bone's frame, dst in the look-at bone's
+  int equipmentKind = kEquipNone;
+  int equipmentValue = 0;
+  std::vector<std::pair<std::string, std::string>> swaps;  // texture from -> to
+};
+
+// Animation name (upper case) -> animation; holds one reference to each.
+class AnimationTable {
+ public:
+  AnimationTable() = default;
+  ~AnimationTable();
+  AnimationTable(const AnimationTable&) = delete;
+  AnimationTable& operator=(const AnimationTable&) = delete;
+  // Takes the caller's reference; an older entry of the name is released.
+  void Insert(const std::string& upperName, Animation* anim);
+  Animation* Find(std::string_view name) const;  // upper-cases the name
+  const std::string* NameOf(const Animation* anim) const;
+  bool Remove(const std::string& upperName);
+  int Count() const { return int(map_.size()); }
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const auto& [name, anim] : map_) f(name, anim);
+  }
+
+ private:
+  std::unordered_map<std::string, Animation*> map_;
+};
+
+std::string UpperName(std::string_view name);
+
+class ActorModel {
+ public:
+  // Limits of the files; more is cut or refused, logged.
+  static constexpr int kMaxParts = 64;
+  static constexpr int kMaxSwaps = 16;
+  static constexpr int kMaxTextureName = 255;
+  static constexpr int kMaxAnimationName = 79;
+  static constexpr int kMaxMemberName = 125;
+  static constexpr int kMaxCopyDepth = 8;
+
+  // Loads the model archive at `path` (path.sqp / path.sqi). Check IsOpen.
+  explicit ActorModel(std::string path);
+  virtual ~ActorModel();
+  ActorModel(const ActorModel&) = delete;
+  ActorModel& operator=(const ActorModel&) = delete;
+
+  const std::string& Path() const { return path_; }
+  bool IsOpen() const { return archive_ != nullptr; }
+  const std::shared_ptr<PackArchive>& Archive() const { return archive_; }
+
+  // ---- skeleton, attachment, speeds ----
+  const ActorSkeleton& Skeleton() const { return *skeleton_; }
+  int GetBoneCount() const { return skeleton_->Count(); }
+  // The bone count as a field other objects point at (motion data).
+  int* BoneCountPtr() { return &boneCount_; }
+  const ActorAttach& Attach() const { return attach_; }
+  float Speed(int index) const { return index >= 0 && index < kActorSpeedCount ? speeds_[std::size_t(index)] : 0; }
+  const std::array<float, kActorSpeedCount>& Speeds() const { return speeds_; }
+  // Other pieces' names for the ladder end height and the attach scale.
+  float LadderOffset() const { return Speed(kSpeedClimbLadderFinalDistance); }
+  float Scale() const { return attach_.scale; }
+  bool IsWomen() const { return women_; }
+  bool SharesAnimations() const { return sharedTable_; }
+
+  // ---- animations ----
+  Animation* FindAnimation(std::string_view name) const;
+  const char* FindAnimationName(const Animation* anim) const;
+  const AnimationTable& Animations() const { return *animations_; }
+  Animation* DefaultAnimation() const { return default_; }
+  Animation* SnapAnimation() const { return snap_; }
+  // DEFAULT SNAP frame 0 (bind frames), loaded on first use; the identity
+  // for every bone when the model has none (logged once).
+  const Matrix4* ReferenceKeys() const;
+  const AnimInfoTable& AnimInfo() const { return animInfo_; }
+
+  // ---- parts ----
+  const std::vector<ActorPartDesc>& PartDescs() const { return parts_; }
+
+  // Member readers (each also usable on its own, for tests and tools).
+  void LoadHierarchy();
+  void LoadAnimationList();
+  void LoadAnimInfo();
+  void LoadPartDescs();
+
+  // Text members of the archive; false when absent.
+  bool ReadMember(std::string_view name, std::vector<std::uint8_t>& out) const;
+
+ protected:
+  void ReadAttach(TextReader& in);
+  void ReadSpeeds(TextReader& in);
+  void ReadInfo(TextReader& in);
+  void ReadPartDescs(TextReader& in);
+  // Takes the shared state of the model at `path` (AnimInfo COPY).
+  void CopyFrom(const std::string& path);
+
+  std::string path_;
+  std::shared_ptr<PackArchive> archive_;
+  std::shared_ptr<ActorSkeleton> skeleton_;
+  int boneCount_ = 0;
+  ActorAttach attach_;
+  std::array<float, kActorSpeedCount> speeds_;
+  std::shared_ptr<AnimationTable> animations_;
+  Animation* default_ = nullptr;  // in the table
+  Animation* snap_ = nullptr;
+  bool women_ = false;
+  bool sharedTable_ = false;
+  AnimInfoTable animInfo_;
+  std::vector<ActorPartDesc> parts_;
+  mutable std::vector<Matrix4> reference_;
+  mutable bool referenceReady_ = false;
+};
+
+// The model cache (path -> model, paths compared exactly as given).
+void InitActorModelCache();
+void FreeActorModelCache();
+// The cached model, or a newly loaded one; null when no archive opens at the path.
+ActorModel* GetActorModel(std::string_view path);
