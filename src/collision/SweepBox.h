@@ -1,7 +1,10 @@
 // The oriented box of the collision system: the volume a body's box covers
-// between two positions (and plain oriented boxes of the same form).
+// between two positions (and plain oriented boxes of the same form), with
+// separating-axis tests against triangles and other boxes.
 #pragma once
 #include "core/MathTypes.h"
+
+struct CollideTri;
 
 struct SweepBox {
   Vec3 startCentre, endCentre;
@@ -10,4 +13,20 @@ struct SweepBox {
   Vec3 axis1;   // unit, horizontal, across the sweep
   Vec3 axis2;   // axis0 x axis1
   float half0 = 0, half1 = 0, half2 = 0;
+
+  // The box min..max (relative to the moving point) swept from `from` to `to`:
+  // as wide as its x extent, as high as its y extent, reaching from the start
+  // centre to the end centre. A sweep without length takes the frame of a
+  // sweep along +z (half0 0); a vertical one takes axis1 = (1, 0, 0).
+  void Build(const Vec3& boxMin, const Vec3& boxMax, const Vec3& from, const Vec3& to);
+  // Touching counts as overlap.
+  bool TestTriangle(const CollideTri& tri) const;
+  bool IntersectsBox(const SweepBox& other) const;
+  // A point where the box surface and a triangle reported by TestTriangle
+  // meet, else the triangle's centroid. Always true.
+  bool ContactTriangle(const CollideTri& tri, Vec3& point) const;
+  // The upright box with the smallest horizontal footprint enclosing this one.
+  void MakeUpright(SweepBox& out) const;
+  // The eight corners, signs (axis0, axis1, axis2) in binary order -,-,- first.
+  void Corners(Vec3 out[8]) const;
 };

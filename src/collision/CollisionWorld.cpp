@@ -1,0 +1,260 @@
+#include "collision/CollisionWorld.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "collision/CollideTri.h"
+#include "collision/CollisionObject.h"
+#include "collision/LMPlane.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "core/Log.h"
+#include "core/SmallBlockPool.h"
+#include "core/TextReader.h"
+#include "packages/PackArchive.h"
+
+namespace {
+CollisionWorld* gCurrentWorld = nullptr;
+}
+
+CollisionWorld* CurrentCollisionWorld() { return gCurrentWorld; }
+void SetCurrentCollisionWorld(CollisionWorld* world) { gCurrentWorld = world; }
+
+void DoorNode::FreeList(DoorNode*& head) {
+  while (head) {
+    DoorNode* n = head->next;
+    PoolDelete(head);
+    head = n;
+  }
+}
+
+Vec3* PullSegmentEnd(const Vec3& anchor, Vec3& moved, float s) {
+  moved.x = anchor.x + (moved.x - anchor.x) * s;
+  moved.y = anchor.y + (moved.y - anchor.y) * s;
+  moved.z = anchor.z + (moved.z - anchor.z) * s;
+  return &moved;
+}
+
+CollisionWorld::CollisionWorld() = default;
+
+CollisionWorld::~CollisionWorld() {
+  if (gCurrentWorld == this) gCurrentWorld = nullptr;
+  FreeAll();
+}
+
+void CollisionWorld::FreeAll() {
+  FreeMarks();
+  FreeCollision();
+}
+
+void CollisionWorld::ReadDim(const PackArchive& package) {
+  m_LightmapDim = 256;
+  m_DoubleLightmaps = false;
+  std::vector<std::uint8_t> data;
+  if (!package.ReadEntry("Dim", data)) return;
+  TextReader r(data.data(), data.size(), false);
+  m_LightmapDim = r.ReadInt();
+  m_DoubleLightmaps = r.IsKeyword("DOUBLE", false);
+}
+
+void CollisionWorld::ComputeBounds() {
+  m_Extent = 0;
+  m_LowestY = 1000000.0f;
+  m_HighestY = -1000000.0f;
+  for (const LevelGroup* g : m_Groups) {
+    if (!g) continue;
+    for (const ModelDistNode* n = g->renderNodes; n; n = n->next) {
+      const CollisionObject* o = n->object;
+      if (!o) continue;
+      if (o->m_BoxMin.y < m_LowestY) m_LowestY = o->m_BoxMin.y;
+      if (o->m_BoxMax.y > m_HighestY) m_HighestY = o->m_BoxMax.y;
+      for (float v : {o->m_BoxMin.x, o->m_BoxMax.x, o->m_BoxMin.z, o->m_BoxMax.z})
+        if (std::fabs(v) > m_Extent) m_Extent = std::fabs(v);
+    }
+  }
+  if (m_Extent > 110) m_Extent = 110;
+  m_ClipExtent = m_Extent * 0.99f;
+}
+
+int CollisionWorld::CellOf(float v) const {
+  if (!(m_CellSize > 0)) return 0;
+  const float f = std::floor(v / m_CellSize) + 32;
+  if (!(f >= 0)) return 0;  // also not a number
+  if (f > 63) return 63;
+  return int(f);
+}
+
+bool CollisionWorld::CellIndex(float v, int& cell) const {
+  if (!(m_CellSize > 0)) return false;
+  const float f = std::floor(v / m_CellSize) + 32;
+  if (!(f >= 0 && f <= 63)) return false;
+  cell = int(f);
+  return true;
+}
+
+CollideTri** CollisionWorld::ListSlot(int x, int z, int listType, int index) {
+  if (!m_Grid || listType > 10 || listType < 0) return nullptr;
+  return &m_Grid[x & 63][z & 63].lists[listType].slots[index];
+}
+
+CollideTri** CollisionWorld::SlotForKey(std::int32_t key) {
+  return ListSlot(key & 63, (key >> 6) & 63, (key >> 12) & 15, key >> 16);
+}
+
+CollideTri** CollisionWorld::CheckedSlotForKey(std::int32_t key) {
+  const int list = (key >> 12) & 15, index = key >> 16;
+  if (!m_Grid || list > 10 || index < 0) return nullptr;
+  const TriList& l = m_Grid[key & 63][(key >> 6) & 63].lists[list];
+  if (index >= l.count) return nullptr;
+  return &l.slots[index];
+}
+
+CollisionObject* CollisionWorld::ObjectFromKey(std::int32_t key) const {
+  if (key == -1) return nullptr;
+  const int group = key >> 16;
+  if (group < 0 || std::size_t(group) >= m_Groups.size() || !m_Groups[std::size_t(group)]) return nullptr;
+  int p = key & 0xFFFF;
+  for (const ModelDistNode* n = m_Groups[std::size_t(group)]->renderNodes; n; n = n->next) {
+    if (p == 0) return n->object;
+    --p;
+    if (n->object && n->object->m_Twin) {
+      if (p == 0) return n->object->m_Twin;
+      --p;
+    }
+  }
+  return nullptr;
+}
+
+std::int32_t CollisionWorld::ObjectKeyFor(const CollisionObject* object) const {
+  if (!object) return -1;
+  for (std::size_t g = 0; g < m_Groups.size() && g < 0x8000; ++g) {
+    if (!m_Groups[g]) continue;
+    int p = 0;
+    for (const ModelDistNode* n = m_Groups[g]->renderNodes; n && p <= 0xFFFF; n = n->next) {
+      if (n->object == object) return std::int32_t(g << 16 | std::size_t(p));
+      ++p;
+      if (n->object && n->object->m_Twin) {
+        if (n->object->m_Twin == object) return std::int32_t(g << 16 | std::size_t(p));
+        ++p;
+      }
+    }
+  }
+  return -1;
+}
+
+std::uint32_t CollisionWorld::NextQueryStamp() {
+  if (++m_QueryStamp == 0) {
+    ClearAllStamps();
+    m_QueryStamp = 1;
+  }
+  return m_QueryStamp;
+}
+
+void CollisionWorld::ClearAllStamps() {
+  if (m_Grid) {
+    for (int x = 0; x < kGrid; ++x)
+      for (int z = 0; z < kGrid; ++z) {
+        GridCell& c = m_Grid[x][z];
+        for (TriList& l : c.lists)
+          for (int i = 0; i < l.count; ++i)
+            if (l.slots[i]) l.slots[i]->stamp = 0;
+        for (ModelDistNode* n = c.models; n; n = n->next)
+          if (n->object) n->object->m_QueryStamp = 0;
+      }
+  }
+  for (PlaneLink* p = m_LMPlanes; p; p = p->next) p->plane->stamp = 0;
+  for (CPList* m = m_Marks; m; m = m->next) {
+    if (!m->mark) continue;
+    m->mark->stamp = 0;
+    for (CPList* c = m->mark->children; c; c = c->next)
+      if (c->mark) c->mark->stamp = 0;
+  }
+}
+
+void CollisionWorld::TakeOutTriangles(const CollisionObject* owner, TriCellRef** list) {
+  if (!m_Grid || !owner || !list) return;
+  if (*list) PutBackTriangles(list);
+  const int x0 = CellOf(owner->m_BoxMin.x), x1 = CellOf(owner->m_BoxMax.x);
+  const int z0 = CellOf(owner->m_BoxMin.z), z1 = CellOf(owner->m_BoxMax.z);
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z)
+      for (int t = 0; t < kListTypes; ++t) {
+        TriList& l = m_Grid[x][z].lists[t];
+        for (int i = 0; i < l.count; ++i) {
+          CollideTri* tri = l.slots[i];
+          if (!tri || tri->owner != owner) continue;
+          *list = PoolNew<TriCellRef>(CellKey(x, z, t, i), tri, *list);
+          l.slots[i] = nullptr;
+        }
+      }
+}
+
+void CollisionWorld::PutBackTriangles(TriCellRef** list) {
+  if (!list) return;
+  while (*list) {
+    TriCellRef* r = *list;
+    *list = r->next;
+    if (CollideTri** slot = CheckedSlotForKey(r->key)) {
+      r->tri->stamp = 0;
+      *slot = r->tri;
+    }
+    PoolDelete(r);
+  }
+}
+
+void CollisionWorld::LinkModel(CollisionObject* model) {
+  if (!m_Grid || !model) return;
+  const int x0 = CellOf(model->m_BoxMin.x), x1 = CellOf(model->m_BoxMax.x);
+  const int z0 = CellOf(model->m_BoxMin.z), z1 = CellOf(model->m_BoxMax.z);
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z) m_Grid[x][z].models = PoolNew<ModelDistNode>(model, m_Grid[x][z].models);
+}
+
+void CollisionWorld::UnlinkModel(CollisionObject* model) {
+  if (!m_Grid || !model) return;
+  for (int x = 0; x < kGrid; ++x)
+    for (int z = 0; z < kGrid; ++z)
+      for (ModelDistNode** p = &m_Grid[x][z].models; *p;) {
+        if ((*p)->object == model) {
+          ModelDistNode* dead = *p;
+          *p = dead->next;
+          PoolDelete(dead);
+        } else {
+          p = &(*p)->next;
+        }
+      }
+}
+
+void CollisionWorld::FreeGrid() {
+  if (!m_Grid) return;
+  for (int x = 0; x < kGrid; ++x)
+    for (int z = 0; z < kGrid; ++z) {
+      GridCell& c = m_Grid[x][z];
+      for (TriList& l : c.lists) {
+        for (int i = 0; i < l.count; ++i) ReleaseTriangle(l.slots[i]);
+        delete[] l.slots;
+        l = TriList{};
+      }
+      ModelDistNode::FreeList(c.models);
+      while (c.planes) {
+        PlaneLink* n = c.planes->next;
+        PoolDelete(c.planes);
+        c.planes = n;
+      }
+    }
+  delete[] m_Grid;
+  m_Grid = nullptr;
+}
+
+void CollisionWorld::FreeCollision() {
+  FreeGrid();
+  while (m_LMPlanes) {
+    PlaneLink* n = m_LMPlanes->next;
+    delete m_LMPlanes->plane;
+    PoolDelete(m_LMPlanes);
+    m_LMPlanes = n;
+  }
+  delete[] m_VertexPool.vectors;
+  m_VertexPool = VertexPool{};
+}

@@ -1,0 +1,287 @@
+// The collision and navigation half of a loaded tactical level: bounds, the
+// 64 x 64 grid of typed triangle lists with dynamic-object and lightmap-plane
+// links, the shared vertex pool, one query stamp, the segment, swept-box,
+// pick and lightmap-plane queries, and the navigation marks with their grids,
+// graph and leaf table. The scene's `World` derives from this class; tools
+// and tests use it alone with stand-in objects.
+//
+// Shared level rules live here so that the loader and the baker cannot drift
+// apart: ComputeBounds (extent, cell size), ObjectFromKey / ObjectKeyFor (the
+// order of a group's list), CellKey / SlotForKey, ReadDim.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "collision/Portal.h"
+#include "core/MathTypes.h"
+
+class PackArchive;
+class CollisionObject;
+class NavGraph;
+struct CollideTri;
+struct CollideTriRef;
+struct TriHitNode;
+struct TriCellRef;
+struct SweepBox;
+struct LMPlane;
+struct NavMark;
+struct CPList;
+
+// Query flags of the segment queries: which lists and rules a walk uses.
+enum SegmentQueryFlags : std::uint32_t {
+  sqType4 = 0x1,  // list 4, and list 5 when the segment is not horizontal
+  sqType2 = 0x2,
+  sqType3 = 0x4,
+  sqType0 = 0x8,
+  sqType1 = 0x10,
+  sqType6 = 0x20,  // tree rule
+  sqBothSides = 0x80,
+  sqTexelTest = 0x100,
+  sqNoTrees = 0x200,
+  sqModels = 0x400,
+  sqExactModels = 0x800,
+  sqType8 = 0x1000,  // tree rule
+  sqType9Steep = 0x2000,
+  sqType9 = 0x4000,
+  sqType10 = 0x8000,
+  sqType8Solid = 0x10000,
+  sqTreesOnly = 0x40000,
+};
+
+struct SegmentHit {
+  CollisionObject* m_Model = nullptr;      // nearest hit when a model
+  CollisionObject* m_LastModel = nullptr;  // model most recently accepted as nearest
+  Vec3 m_Point;
+  Vec3 m_Normal;
+  CollideTri* m_Tri = nullptr;  // triangle most recently accepted as nearest
+  float m_T = 1.0f;             // 1 means no hit
+};
+
+// A closed door a move passes (switch table index), newest first.
+struct DoorNode {
+  int index = 0;
+  DoorNode* next = nullptr;
+  DoorNode(int i, DoorNode* n) : index(i), next(n) {}
+  static void FreeList(DoorNode*& head);
+};
+
+struct LightmapRayHits {
+  int m_Count = 0;
+  Vec3 m_Point;
+  LMPlane* m_Planes[4] = {};
+  float m_U[4] = {}, m_V[4] = {}, m_Ts[4] = {};
+};
+
+// The camera as the screen pick ray needs it.
+struct PickView {
+  float width = 800, height = 600;  // back buffer in pixels
+  Matrix4 projection = Matrix4::Identity();
+  Matrix4 view = Matrix4::Identity();
+};
+
+class CollisionWorld {
+ public:
+  static constexpr int kGrid = 64;
+  static constexpr int kListTypes = 11;
+  static constexpr int kLeafWords = 32 * 32 * 32;
+  static constexpr int kMaxListEntries = 32767;
+
+  struct TriList {
+    std::int32_t count = 0;
+    CollideTri** slots = nullptr;
+  };
+  struct PlaneLink {
+    LMPlane* plane = nullptr;
+    PlaneLink* next = nullptr;
+    PlaneLink(LMPlane* p, PlaneLink* n) : plane(p), next(n) {}
+  };
+  struct GridCell {
+    TriList lists[kListTypes];
+    ModelDistNode* models = nullptr;  // dynamic-object links
+    PlaneLink* planes = nullptr;      // lightmap-plane links
+  };
+  struct VertexPool {
+    Vec3* vectors = nullptr;
+    std::int32_t count = 0;
+  };
+  // A ladder object and the marks nearest to its two ends.
+  struct Ladder {
+    CollisionObject* object = nullptr;
+    NavMark* ends[2] = {};
+  };
+
+  CollisionWorld();
+  virtual ~CollisionWorld();
+  CollisionWorld(const CollisionWorld&) = delete;
+  CollisionWorld& operator=(const CollisionWorld&) = delete;
+
+  // ---- level content the scene provides ----
+  // Level groups (buildings) by number; empty slots are null. Owned by the
+  // scene (LevelGroup::Free); the collision code only reads them.
+  std::vector<LevelGroup*> m_Groups;
+  // The switch table (two-state objects): the state byte of each, 0 in the
+  // state the level starts with. The scene may keep its own table instead.
+  std::vector<std::uint8_t> m_SwitchStates;
+  virtual int SwitchCount() const { return int(m_SwitchStates.size()); }
+  virtual std::uint8_t SwitchState(int index) const { return m_SwitchStates[std::size_t(index)]; }
+  // Lightmap page size of the "Dim" member (256 without it) and its DOUBLE flag.
+  int m_LightmapDim = 256;
+  bool m_DoubleLightmaps = false;
+  // Reads "Dim" from a level package into the two members above.
+  void ReadDim(const PackArchive& package);
+
+  // ---- bounds (the loader's rule; the baker calls the same) ----
+  void ComputeBounds();
+  void ComputeExtent() { ComputeBounds(); }
+
+  // ---- collision half ----
+  std::uint32_t* m_LeafTable = nullptr;  // kLeafWords words
+  float m_LeafCellSize = 0;
+  float m_InvLeafCellSize = 0;
+  float m_Extent = 0;
+  float m_ClipExtent = 0;
+  float m_GroundBandLow = 0;
+  float m_GroundBandHeight = 1.0f;
+  float m_HighestY = -1000000.0f;
+  float m_LowestY = 1000000.0f;
+  float m_CellSize = 0;
+  GridCell (*m_Grid)[kGrid] = nullptr;  // [x][z]
+  VertexPool m_VertexPool;
+  PlaneLink* m_LMPlanes = nullptr;
+  std::uint32_t m_QueryStamp = 0;
+
+  // Reads "VertexPool", "CollideTri" and "LMPInfo". False, with nothing
+  // half-built, when a required member is missing or damaged (logged).
+  bool LoadCollision(const PackArchive& package);
+  // The same from member bytes (tools, tests, fuzzing). lmpInfo may be empty.
+  bool LoadCollision(const std::vector<std::uint8_t>& vertexPool, const std::vector<std::uint8_t>& collideTri,
+                     const std::vector<std::uint8_t>& lmpInfo);
+  bool LoadCollisionTriangles(const std::vector<std::uint8_t>& vertexPool, const std::vector<std::uint8_t>& collideTri);
+  void FreeCollision();
+  bool HasCollision() const { return m_Grid != nullptr; }
+
+  static std::int32_t CellKey(int x, int z, int listType, int index) {
+    return std::int32_t(std::uint32_t(x & 63) | std::uint32_t(z & 63) << 6 | std::uint32_t(listType & 15) << 12 |
+                        std::uint32_t(index) << 16);
+  }
+  // The slot of a list; null for a list type above 10. The index is not checked.
+  CollideTri** ListSlot(int x, int z, int listType, int index);
+  CollideTri** SlotForKey(std::int32_t key);
+  CollideTri** GridSlot(std::int32_t key) { return SlotForKey(key); }
+  // The slot of a key when it names one inside its list, else null.
+  CollideTri** CheckedSlotForKey(std::int32_t key);
+
+  // The object an ObjectKey names: group in the high 16 bits, position in the
+  // group's list in the low 16, where an object with a twin takes two
+  // positions (itself, then its twin). Null for -1, an unknown group or a
+  // position beyond the list.
+  CollisionObject* ObjectFromKey(std::int32_t key) const;
+  // The key of an object (or twin) of a group's list; -1 when it is not there.
+  std::int32_t ObjectKeyFor(const CollisionObject* object) const;
+
+  // Grid cell of a coordinate, clamped to 0..63 (cell 0 for a cell size of 0
+  // or a value that is not a number).
+  int CellOf(float v) const;
+  // Unclamped cell; false when it lies outside 0..63 or is not a number.
+  bool CellIndex(float v, int& cell) const;
+
+  // Takes an object's triangles out of every slot of the cells under its box
+  // and records them (head first) in *list; puts them back again.
+  void TakeOutTriangles(const CollisionObject* owner, TriCellRef** list);
+  void PutBackTriangles(TriCellRef** list);
+  // Links a placed model into (or out of) the dynamic lists of the cells under its box.
+  void LinkModel(CollisionObject* model);
+  void UnlinkModel(CollisionObject* model);
+
+  // The next query stamp. When the counter wraps, every stamp is cleared so
+  // that nothing stale can equal the new one.
+  std::uint32_t NextQueryStamp();
+
+  // ---- segment queries ----
+  bool TestSegment(Vec3& from, Vec3& to, std::uint32_t flags, std::uint32_t classMask, SegmentHit& hit);
+  bool TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
+                        SegmentHit& hit);
+  void TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& backward,
+                    const Vec3& forward);
+  void TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& forward);
+  // Clipping steps 1 to 6 (the segment pulled into the level box).
+  void ClipSegment(Vec3& from, Vec3& to) const;
+
+  // ---- swept-box queries ----
+  bool TestSweptBox(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax, CollideTri** blocker,
+                    DoorNode** doors);
+  bool TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax, CollideTri** blocker,
+                         DoorNode** doors);
+  CollideTriRef* CollectSweptBoxHits(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                                     ModelDistNode** models);
+  CollideTriRef* CollectSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                                     ModelDistNode** models);
+  CollideTri* SweepFirstHit(const SweepBox& box, bool withModels, bool withType9);
+  // The leaf table blocks the move at once (both points in the ground band).
+  bool LeafBlocks(const Vec3& from, const Vec3& to) const;
+
+  // ---- picking, hit lists, lightmap-plane rays ----
+  bool PickScreenRay(const PickView& view, float x, float y, std::uint32_t flags, std::uint32_t classMask,
+                     SegmentHit& hit);
+  TriHitNode* CollectSegmentHits(Vec3 from, Vec3 to);
+  bool TraceLightmapPlanes(const Vec3& from, const Vec3& to, LightmapRayHits& out);
+  bool IntersectLightmapPlanes(const Vec3& from, const Vec3& to, LightmapRayHits& out) {
+    return TraceLightmapPlanes(from, to, out);
+  }
+
+  // ---- navigation half ----
+  std::vector<Ladder> m_Ladders;
+  CPList* m_Marks = nullptr;  // top-level marks, newest first; owns them
+  NavGraph* m_Graph = nullptr;
+  float m_MarkScale = 0.5f;
+  CPList* (*m_MarkGrid)[kGrid] = nullptr;       // [x][z], by the cell of a mark's centre
+  CPList* (*m_ChildMarkGrid)[kGrid] = nullptr;  // child marks by their own centre
+  float m_MarkCellSize = 0;
+  float m_MarkSearchRadius = 10.0f;  // the nearest-mark searches of the AI
+
+  // Reads "marks.CP" and "leafs.cp". False, with no marks and a graph of the
+  // two temporary slots, when "marks.CP" is missing or damaged (logged).
+  bool LoadMarks(const PackArchive& package);
+  bool LoadMarks(const std::vector<std::uint8_t>& marks, const std::vector<std::uint8_t>* leafs);
+  bool LoadNavigation(const PackArchive& package) { return LoadMarks(package); }
+  // Reads "leafs.cp" text; a missing or short table reads as zeros.
+  void ReadLeafTable(const std::vector<std::uint8_t>* leafs);
+  void FreeMarks();
+  void FreeNavigation() { FreeMarks(); }
+  void InsertMark(NavMark* mark);
+  void RemoveMark(NavMark* mark);
+  NavMark* FindNearestMark(const Vec3& position, float centreScale, float radius);
+  NavMark* FindNearestChildMark(const Vec3& position, float centreScale, float radius);
+  NavMark* FindNearestMarkInGrid(CPList* (*grid)[kGrid], const Vec3& position, float centreScale, float radius);
+  int CollectMarksInRadius(const Vec3& position, float radius, CPList** out);
+  int FindLadderAtMark(const NavMark* mark) const;
+  // The first level mark (or child) with this id, or null.
+  NavMark* FindMarkById(int id) const;
+  int MarkCellOf(float v) const;
+  // The level loader's last step: each ladder's two end points become the
+  // marks nearest to them (corner distance, radius 1).
+  void AttachLadder(CollisionObject* object, const Vec3& end0, const Vec3& end1);
+
+  // Frees collision and navigation.
+  void FreeAll();
+
+ private:
+  void ClearAllStamps();
+  void FreeGrid();
+};
+
+// The first triangle of a hide list (TriCellRef records) that the box touches.
+bool HitListBlocksSweep(const SweepBox& box, const TriCellRef* list);
+
+// A segment end pulled toward an anchor: moved = anchor + (moved - anchor) s.
+Vec3* PullSegmentEnd(const Vec3& anchor, Vec3& moved, float s);
+
+// The level whose collision the game queries now (set by the level loader).
+CollisionWorld* CurrentCollisionWorld();
+void SetCurrentCollisionWorld(CollisionWorld* world);
+
+// The ground below a point: a segment 200 units straight down (0x10BF); the
+// point itself when nothing is hit or it lies outside 99 % of the extent.
+void DropPointToGround(const Vec3& point, Vec3& out, CollisionWorld* world = nullptr);
+// The mark at a point (within 5), or with `nearest` the nearest one.
+NavMark* FindAreaAt(const Vec3& point, bool nearest, CollisionWorld* world = nullptr);

@@ -1,0 +1,81 @@
+// Navigation marks (parallelograms on the ground, each with up to two
+// mirrored child marks), the free route points that share their record, and
+// checkpoint lists of marks and free points with their text form.
+#pragma once
+#include <cstdint>
+
+#include "core/MathTypes.h"
+
+class TextReader;
+class TextWriter;
+class CollisionWorld;
+struct NavMark;
+
+// A list node (mark, next) from the small-block pool.
+struct CPList {
+  NavMark* mark = nullptr;
+  CPList* next = nullptr;
+  CPList(NavMark* m, CPList* n) : mark(m), next(n) {}
+};
+
+struct NavMark {
+  std::int32_t id = -1;        // level marks from 0 in reading order; free route points -1
+  Vec3 position;               // one corner (the stored y + 0.2)
+  Vec3 side1, side2;           // unit side vectors of the level's marks
+  std::uint8_t flag = 0;       // view / safe flag (0 for level marks as read)
+  std::uint8_t value = 0;      // a child's value byte; the use / position flag; a free point's second byte
+  CPList* children = nullptr;  // a level mark's children; a free point's nested list
+  NavMark* parent = nullptr;   // a child's top-level mark
+  std::int16_t building = 0;   // 0 outside; also the floor number the AI reads
+  std::uint32_t stamp = 0;     // query stamp of the last collection
+  std::int16_t occupancy = 0;  // actors standing on it (0 or less: free); a free point's 16-bit value
+  NavMark* next = nullptr;     // free points: the rest of the chain (a level mark ends it)
+  std::int32_t lastWord = 0;
+
+  Vec3 Centre(float scale = 0.5f) const { return position + (side1 + side2) * scale; }
+  // Where a body of horizontal diagonal d stands: position + d/2 (side1 + side2).
+  Vec3 ApproachPoint(float diagonal) const { return position + (side1 + side2) * (diagonal * 0.5f); }
+
+  // Frees the mark's own list, owning.
+  static void FreeCPList(NavMark* mark);
+  // The first mark of the mark's list whose flag byte is set, or null.
+  static NavMark* FindFlaggedChild(NavMark* mark);
+  // A free-standing copy with a deep copy of its list (in reverse order).
+  static NavMark* Clone(const NavMark* mark);
+  // A body of horizontal diagonal d at `position` stands within 0.8 d of the
+  // mark's approach point.
+  static bool HoldsPoint(const NavMark* mark, const Vec3& position, float diagonal);
+};
+
+// A timed list node: mark, a spare word, next, and an int per entry.
+struct TimedCPList {
+  NavMark* mark = nullptr;
+  std::int32_t spare = 0;
+  TimedCPList* next = nullptr;
+  std::int32_t value = 0;
+};
+
+// Frees a list's nodes. With `owning` each free point (id -1) goes too, with
+// its chain and nested lists; level marks are never freed here.
+void FreeCPList(CPList** head, bool owning);
+void FreeTimedCPList(TimedCPList** head, bool owning);
+// Frees one free point with its chain and nested lists (level marks stay).
+void FreeRoutePoint(NavMark* point);
+
+// Text form, closed by "EndCPList". Ids name marks of `world` (the current
+// level when null); an unknown id gives an entry with a null mark. Reading
+// stops at the end of the data or a failed read; lists nest at most 16 deep.
+CPList* ReadCPList(TextReader& reader, CollisionWorld* world = nullptr);
+void WriteCPList(TextWriter& writer, const CPList* head);
+void WriteCPList(const CPList* head, TextWriter& writer);
+// One free-point chain after its id -1 was read: the point is filled in place.
+bool ReadCPEntry(TextReader& reader, NavMark* point, CollisionWorld* world = nullptr);
+void WriteCPEntry(TextWriter& writer, const NavMark* mark);
+void WriteCPEntry(const NavMark* mark, TextWriter& writer);
+TimedCPList* ReadTimedCPList(TextReader& reader, CollisionWorld* world = nullptr);
+void WriteTimedCPList(TextWriter& writer, const TimedCPList* head);
+
+// Compact mark point of "marks.CP" links: uint32 W, uint8 B.
+Vec3 UnpackMarkPoint(std::uint32_t w, std::uint8_t b);
+// The nearest encoding; false when the point lies outside the compact range.
+bool PackMarkPoint(const Vec3& p, std::uint32_t& w, std::uint8_t& b);

@@ -1,0 +1,234 @@
+#include "collision/Routes.h"
+
+#include <cmath>
+#include <vector>
+
+#include "collision/CollideTri.h"
+#include "collision/CollisionObject.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/SweepBox.h"
+#include "core/Maths.h"
+#include "core/SmallBlockPool.h"
+
+void RoutePoint::FreeList(RoutePoint*& head) {
+  while (head) {
+    RoutePoint* n = head->next;
+    PoolDelete(head);
+    head = n;
+  }
+}
+
+namespace {
+
+CollisionWorld* Level(CollisionWorld* w) { return w ? w : CurrentCollisionWorld(); }
+
+bool SweptBlocked(CollisionWorld& w, const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                  DoorNode** doors) {
+  Vec3 a = from, b = to;
+  return w.TestSweptBox(a, b, boxMin, boxMax, nullptr, doors);
+}
+
+// The middle of the leg must stand over ground.
+bool GroundUnderMiddle(CollisionWorld& w, const Vec3& from, const Vec3& to) {
+  const Vec3 mid = (from + to) * 0.5f;
+  SegmentHit hit;
+  return w.TraceSegmentGrid({mid.x, mid.y + 0.3f, mid.z}, {mid.x, mid.y - 0.45f, mid.z}, 0x10BF, 0, hit);
+}
+
+float Straight(CollisionWorld* world, const Vec3& from, const Vec3& to, const BoundBox& box, float limit, bool sloped,
+               DoorNode** doors) {
+  CollisionWorld* w = Level(world);
+  const float d = Vec3Distance(from, to);
+  if (d > limit) return kNavImpossible;
+  if (!w) return kNavImpossible;
+  Vec3 mn = box.min;
+  if (sloped && d > 0.1f && d < 10 && std::fabs(to.y - from.y) / d > 0.3f) mn.y += 0.3f;
+  if (SweptBlocked(*w, from, to, mn, box.max, doors)) return kNavImpossible;
+  if (d > 2 && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
+  return d;
+}
+
+}  // namespace
+
+float RouteSegmentCost(const Vec3& from, const Vec3& to, const BoundBox& box, CollisionWorld* world) {
+  return Straight(world, from, to, box, INFINITY, false, nullptr);
+}
+
+float RouteSegmentCostWithin(const Vec3& from, const Vec3& to, const BoundBox& box, float limit,
+                             CollisionWorld* world) {
+  return Straight(world, from, to, box, limit, false, nullptr);
+}
+
+float RouteSegmentCostNear(const Vec3& from, const Vec3& to, const BoundBox& box, CollisionWorld* world) {
+  return Straight(world, from, to, box, 75.0f, false, nullptr);
+}
+
+float RouteSegmentCostSloped(const Vec3& from, const Vec3& to, const BoundBox& box, float limit, DoorNode** doors,
+                             CollisionWorld* world) {
+  return Straight(world, from, to, box, limit, true, doors);
+}
+
+float DistanceCostWithin(const Vec3& from, const Vec3& to, const BoundBox&, float limit) {
+  const float d = Vec3Distance(from, to);
+  return d > limit ? kNavImpossible : d;
+}
+
+float SegmentCost(const Vec3& from, const Vec3& to, CollisionWorld* world) {
+  CollisionWorld* w = Level(world);
+  if (!w) return kNavImpossible;
+  Vec3 a = from, b = to;
+  SegmentHit hit;
+  if (w->TestSegment(a, b, 0x10481, 2, hit)) return kNavImpossible;
+  return Vec3Distance(from, to);
+}
+
+float SegmentCostWithin(const Vec3& from, const Vec3& to, float limit, CollisionWorld* world) {
+  if (Vec3Distance(from, to) > limit) return kNavImpossible;
+  return SegmentCost(from, to, world);
+}
+
+float FindRoute(const Vec3& from, const Vec3& to, const BoundBox& box, float maxLength, DoorNode** doors,
+                RoutePoint** route, CollisionWorld* world) {
+  if (route) *route = nullptr;
+  const float d = Vec3Distance(from, to);
+  if (d > maxLength) return kNavImpossible;
+  if (d < 0.005f) return d;
+  CollisionWorld* w = Level(world);
+  if (!w) return kNavImpossible;
+  if (d > 20) {
+    if (SweptBlocked(*w, from, to, box.min, box.max, doors)) return kNavImpossible;
+    if (d > 2 && !GroundUnderMiddle(*w, from, to)) return kNavImpossible;
+    return d;
+  }
+
+  // Every triangle and object of a tall column along the leg.
+  ModelDistNode* models = nullptr;
+  Vec3 a = from, b = to;
+  CollideTriRef* hits =
+      w->CollectSweptBoxHits(a, b, {box.min.x, -100, box.min.z}, {box.max.x, 100, box.max.z}, &models);
+  if (!hits) {
+    ModelDistNode::FreeList(models);
+    return kNavImpossible;
+  }
+  CollideTriRef *floors = nullptr, *walls = nullptr;
+  while (hits) {
+    CollideTriRef* n = hits;
+    hits = n->next;
+    const float ny = std::fabs(n->tri->normal->y);
+    if (ny > 0.866f) {
+      n->next = floors, floors = n;
+    } else if (ny > 0.707f) {
+      walls = CollideTriRef::Make(n->tri, walls);
+      n->next = floors, floors = n;
+    } else {
+      n->next = walls, walls = n;
+    }
+  }
+
+  DoorNode* found = nullptr;
+  RoutePoint* chain = nullptr;
+  bool ok = true;
+  const Vec3 lift{0, 0.3f, 0};
+  auto sweep = [&](const Vec3& A, const Vec3& B) {
+    const float hd = std::hypot(B.x - A.x, B.z - A.z), dv = std::fabs(B.y - A.y);
+    if (dv > 0.4f && dv > hd) return false;  // a step
+    Vec3 mn = box.min;
+    if (hd > 0.1f && dv / hd > 0.325f) mn += lift;
+    SweepBox s;
+    s.Build(mn, box.max, A, B);
+    for (CollideTriRef* r = walls; r; r = r->next) {
+      if (!s.TestTriangle(*r->tri)) continue;
+      const CollisionObject* o = r->tri->owner;
+      const bool door = doors && o && o->m_OtherState && o->m_SwitchIndex >= 0 && o->m_SwitchIndex < w->SwitchCount() &&
+                        w->SwitchState(o->m_SwitchIndex) == 0 &&
+                        !HitListBlocksSweep(s, o->m_OtherState->m_HiddenTriangles);
+      if (!door) return false;
+      found = PoolNew<DoorNode>(o->m_SwitchIndex, found);
+    }
+    for (ModelDistNode* m = models; m; m = m->next) {
+      const SweepBox* other = m->object ? m->object->ObjectBox() : nullptr;
+      if (other && s.IntersectsBox(*other)) return false;
+    }
+    return true;
+  };
+
+  // Ground samples from the end point back to the start point.
+  const float L = std::hypot(to.x - from.x, to.z - from.z);
+  int n = L / 39 >= 0.5f ? 40 : int(2 * L + 1);
+  if (n < 2) n = 2;
+  const float step = L / float(n - 1);
+  const float probeTop = box.max.y + 0.1f, probeLength = box.max.y + 0.5f;
+  const float dirX = L > 0 ? (from.x - to.x) / L : 0, dirZ = L > 0 ? (from.z - to.z) / L : 0;
+  std::vector<float> g(static_cast<std::size_t>(n));
+  std::vector<Vec3> at(static_cast<std::size_t>(n));
+  Vec3 top{to.x, to.y + probeTop, to.z};
+  for (int i = 0; i < n && ok; ++i) {
+    if (i == n - 1) top = {from.x, from.y + probeTop, from.z};
+    float best = 1;
+    for (CollideTriRef* r = floors; r; r = r->next) {
+      float t;
+      if (r->tri->IntersectVertical(top, probeLength, t, 1.0f) && t < best) best = t;
+    }
+    if (!(best < 1)) {
+      ok = false;
+      break;
+    }
+    g[std::size_t(i)] = top.y - probeLength * best;
+    at[std::size_t(i)] = {top.x, g[std::size_t(i)], top.z};
+    top = {top.x + dirX * step, g[std::size_t(i)] + probeTop, top.z + dirZ * step};
+  }
+
+  if (ok) {
+    Vec3 A = to;
+    Vec3 Q = at[1];
+    float ref = g[1] - g[0];
+    const float tolerance = 0.035f * step;
+    int pushedAt = -2;
+    for (int i = 2; i < n && ok; ++i) {
+      const float slope = g[std::size_t(i)] - g[std::size_t(i - 1)];
+      if (std::fabs(slope - ref) > tolerance) {
+        if (pushedAt == i - 1) {
+          chain->x = (chain->x + Q.x) * 0.5f;
+          chain->y = (chain->y + Q.y) * 0.5f;
+          chain->z = (chain->z + Q.z) * 0.5f;
+        } else {
+          auto* p = PoolNew<RoutePoint>();
+          p->x = Q.x, p->y = Q.y, p->z = Q.z;
+          p->next = chain;
+          chain = p;
+          pushedAt = i;
+          ok = sweep(A, Q);
+          A = Q;
+        }
+        ref = slope;
+      }
+      Q = at[std::size_t(i)];
+    }
+    if (ok) ok = sweep(A, from);
+  }
+
+  CollideTriRef::FreeList(floors);
+  CollideTriRef::FreeList(walls);
+  ModelDistNode::FreeList(models);
+  if (!ok) {
+    RoutePoint::FreeList(chain);
+    DoorNode::FreeList(found);
+    return kNavImpossible;
+  }
+  if (route) {
+    *route = chain;
+  } else {
+    RoutePoint::FreeList(chain);
+  }
+  if (doors) {
+    // Doors recorded by this route come first.
+    DoorNode** tail = &found;
+    while (*tail) tail = &(*tail)->next;
+    *tail = *doors;
+    *doors = found;
+  } else {
+    DoorNode::FreeList(found);
+  }
+  return d;
+}

@@ -1,0 +1,189 @@
+// Swept-box queries: is a move blocked (with the leaf shortcut and the list
+// of closed doors it passes), every triangle a move touches, and the first
+// triangle a box touches.
+#include <cmath>
+
+#include "collision/CollideTri.h"
+#include "collision/CollisionObject.h"
+#include "collision/CollisionWorld.h"
+#include "collision/GridWalk.h"
+#include "collision/SweepBox.h"
+#include "core/SmallBlockPool.h"
+
+bool HitListBlocksSweep(const SweepBox& box, const TriCellRef* list) {
+  for (const TriCellRef* r = list; r; r = r->next)
+    if (r->tri && box.TestTriangle(*r->tri)) return true;
+  return false;
+}
+
+namespace {
+bool Inside(const Vec3& p, float e) { return -e < p.x && p.x < e && -e < p.z && p.z < e; }
+}  // namespace
+
+bool CollisionWorld::LeafBlocks(const Vec3& from, const Vec3& to) const {
+  if (!m_LeafTable) return false;
+  int li[4];
+  const float v[4] = {from.x, from.z, to.x, to.z};
+  for (int i = 0; i < 4; ++i) {
+    const float f = 16.0f - v[i] * m_InvLeafCellSize;
+    // Beyond the table (-m_Extent gives 32) or not a number: no shortcut.
+    if (!(f > -1.0f && f < 32.0f)) return false;
+    li[i] = int(f);
+  }
+  const std::uint32_t word = m_LeafTable[li[0] * 1024 + li[1] * 32 + li[2]];
+  return (word >> li[3]) & 1u;
+}
+
+bool CollisionWorld::TestSweptBox(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax, CollideTri** blocker,
+                                  DoorNode** doors) {
+  ClipSegment(from, to);
+  // A move that leaves the level cannot be made.
+  if (!Inside(from, m_Extent) || !Inside(to, m_Extent)) return true;
+  return TraceSweptBoxGrid(from, to, boxMin, boxMax, blocker, doors);
+}
+
+bool CollisionWorld::TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                                       CollideTri** blocker, DoorNode** doors) {
+  const bool steep = std::fabs(from.y - to.y) > 0.2f;
+  const bool low = from.y <= m_GroundBandLow || to.y <= m_GroundBandLow;
+  const float top = m_GroundBandLow + m_GroundBandHeight;
+  const bool high = from.y >= top || to.y >= top;
+  if (!steep && !low && !high && LeafBlocks(from, to)) return true;
+  SweepBox box;
+  box.Build(boxMin, boxMax, from, to);
+  int x0, x1, z0, z1;
+  if (!m_Grid || !CellIndex(box.startCentre.x, x0) || !CellIndex(box.endCentre.x, x1) ||
+      !CellIndex(box.startCentre.z, z0) || !CellIndex(box.endCentre.z, z1))
+    return true;  // the box leaves the grid
+  NextQueryStamp();
+  const Vec3 d = to - from;
+  bool blocked = false;
+  auto list = [&](const TriList& l) {
+    for (int i = 0; i < l.count && !blocked; ++i) {
+      CollideTri* tri = l.slots[i];
+      if (!tri || tri->stamp == m_QueryStamp) continue;
+      const bool touches = box.TestTriangle(*tri);
+      tri->stamp = m_QueryStamp;
+      if (!touches) continue;
+      if (blocker) *blocker = tri;
+      if (!doors) {
+        blocked = true;
+        break;
+      }
+      const CollisionObject* owner = tri->owner;
+      const bool door = owner && owner->m_OtherState && owner->m_SwitchIndex >= 0 &&
+                        owner->m_SwitchIndex < SwitchCount() && SwitchState(owner->m_SwitchIndex) == 0 &&
+                        !HitListBlocksSweep(box, owner->m_OtherState->m_HiddenTriangles);
+      if (!door) {
+        DoorNode::FreeList(*doors);
+        blocked = true;
+        break;
+      }
+      *doors = PoolNew<DoorNode>(owner->m_SwitchIndex, *doors);
+    }
+  };
+  WalkGridCells(x0, z0, x1, z1, box.startCentre.x, box.startCentre.z, d.x, d.z, m_CellSize, [&](int x, int z, bool) {
+    const GridCell& c = m_Grid[x][z];
+    list(c.lists[4]);
+    if (low) list(c.lists[2]);
+    if (high) list(c.lists[3]);
+    if (steep) list(c.lists[5]);
+    list(c.lists[6]);
+    list(c.lists[9]);
+    if (blocked) return true;
+    for (ModelDistNode* n = c.models; n; n = n->next) {
+      const CollisionObject* m = n->object;
+      if (!m || !m->m_Collidable || !(m->m_ClassMask & 2)) continue;
+      const SweepBox* other = m->ObjectBox();
+      if (other && box.IntersectsBox(*other)) return blocked = true;
+    }
+    return false;
+  });
+  return blocked;
+}
+
+CollideTriRef* CollisionWorld::CollectSweptBoxHits(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
+                                                   ModelDistNode** models) {
+  ClipSegment(from, to);
+  if (!Inside(from, m_Extent) || !Inside(to, m_Extent)) return nullptr;
+  return CollectSweptBoxGrid(from, to, boxMin, boxMax, models);
+}
+
+CollideTriRef* CollisionWorld::CollectSweptBoxGrid(const Vec3& from, const Vec3& to, const Vec3& boxMin,
+                                                   const Vec3& boxMax, ModelDistNode** models) {
+  SweepBox box;
+  box.Build(boxMin, boxMax, from, to);
+  int x0, x1, z0, z1;
+  if (!m_Grid || !CellIndex(box.startCentre.x, x0) || !CellIndex(box.endCentre.x, x1) ||
+      !CellIndex(box.startCentre.z, z0) || !CellIndex(box.endCentre.z, z1))
+    return nullptr;
+  NextQueryStamp();
+  const Vec3 d = to - from;
+  CollideTriRef* result = nullptr;
+  WalkGridCells(x0, z0, x1, z1, box.startCentre.x, box.startCentre.z, d.x, d.z, m_CellSize, [&](int x, int z, bool) {
+    const GridCell& c = m_Grid[x][z];
+    for (int t : {4, 2, 0, 1, 3, 5, 6, 9}) {
+      const TriList& l = c.lists[t];
+      for (int i = 0; i < l.count; ++i) {
+        CollideTri* tri = l.slots[i];
+        if (!tri || tri->stamp == m_QueryStamp) continue;
+        const bool touches = box.TestTriangle(*tri);
+        tri->stamp = m_QueryStamp;
+        if (touches) result = CollideTriRef::Make(tri, result);
+      }
+    }
+    if (models)
+      for (ModelDistNode* n = c.models; n; n = n->next) {
+        CollisionObject* m = n->object;
+        if (!m || !m->m_Collidable || !(m->m_ClassMask & 2)) continue;
+        const SweepBox* other = m->ObjectBox();
+        if (other && box.IntersectsBox(*other)) *models = PoolNew<ModelDistNode>(m, *models);
+      }
+    return false;
+  });
+  return result;
+}
+
+CollideTri* CollisionWorld::SweepFirstHit(const SweepBox& box, bool withModels, bool withType9) {
+  Vec3 corners[8];
+  box.Corners(corners);
+  Vec3 lo = corners[0], hi = corners[0];
+  for (const Vec3& c : corners) {
+    lo = {std::fmin(lo.x, c.x), std::fmin(lo.y, c.y), std::fmin(lo.z, c.z)};
+    hi = {std::fmax(hi.x, c.x), std::fmax(hi.y, c.y), std::fmax(hi.z, c.z)};
+  }
+  int x0, x1, z0, z1;
+  if (!m_Grid || !CellIndex(lo.x, x0) || !CellIndex(hi.x, x1) || !CellIndex(lo.z, z0) || !CellIndex(hi.z, z1))
+    return nullptr;
+  NextQueryStamp();
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z) {
+      const GridCell& c = m_Grid[x][z];
+      auto list = [&](int t, bool solidOnly) -> CollideTri* {
+        const TriList& l = c.lists[t];
+        for (int i = 0; i < l.count; ++i) {
+          CollideTri* tri = l.slots[i];
+          if (!tri || tri->stamp == m_QueryStamp) continue;
+          if (solidOnly && (tri->SeeThroughMaterial() || (tri->owner && tri->owner->m_Tree))) continue;
+          const bool touches = box.TestTriangle(*tri);
+          tri->stamp = m_QueryStamp;
+          if (touches) return tri;
+        }
+        return nullptr;
+      };
+      for (int t : {4, 2, 3, 5, 0, 1, 6})
+        if (CollideTri* hit = list(t, false)) return hit;
+      if (withType9)
+        if (CollideTri* hit = list(9, false)) return hit;
+      if (withModels)
+        for (ModelDistNode* n = c.models; n; n = n->next) {
+          CollisionObject* m = n->object;
+          if (!m || !m->m_Collidable || !(m->m_ClassMask & 2)) continue;
+          const SweepBox* other = m->ObjectBox();
+          if (other && box.IntersectsBox(*other))
+            if (CollideTri* proxy = m->ProxyTriangle(box.centre)) return proxy;
+        }
+      if (CollideTri* hit = list(8, true)) return hit;
+    }
+  return nullptr;
+}
