@@ -86,7 +86,9 @@ TEST(CollisionWorldTest, ObjectKeysCountTwinsAndCheckTheGroup) {
                {2 << 16 | 4, nullptr}, {-1, nullptr},    {1 << 16, nullptr},       {7 << 16, nullptr}};
   for (auto k : cases) {
     EXPECT_EQ(w.ObjectFromKey(k.key), k.object) << std::hex << k.key;
-    if (k.object) EXPECT_EQ(w.ObjectKeyFor(k.object), k.key);
+    if (k.object) {
+      EXPECT_EQ(w.ObjectKeyFor(k.object), k.key);
+    }
   }
 }
 

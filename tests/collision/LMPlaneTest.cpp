@@ -20,7 +20,9 @@ LMPlane ReadOne(const std::vector<std::uint8_t>& bytes, bool dbl, LMPlaneFrame& 
   LMPlane p;
   std::size_t pos = 0;
   EXPECT_EQ(p.Read(bytes.data(), bytes.size(), pos, dbl, frame), expect);
-  if (expect == LMPlane::ReadResult::kPlane) EXPECT_EQ(pos, bytes.size());
+  if (expect == LMPlane::ReadResult::kPlane) {
+    EXPECT_EQ(pos, bytes.size());
+  }
   return p;
 }
 
@@ -148,7 +150,9 @@ TEST(LMPlaneTest, WritersRoundTripThroughTheReader) {
       LMPlaneFrame f;
       const LMPlane p = ReadOne(b, dbl, f);
       LMPlaneFrame expect = r.frame;
-      if (compact) ASSERT_TRUE(QuantizeLMFrame(r.frame, expect));
+      if (compact) {
+        ASSERT_TRUE(QuantizeLMFrame(r.frame, expect));
+      }
       LMPlane q = p;
       q.Derive(expect);
       Expect(p.origin, q.origin, 1e-4f);
