@@ -2,8 +2,11 @@
 
 #include "core/Log.h"
 
+#include "app/AppItemHooks.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "render/MaterialShaders.h"
 #include "render/Overlay2D.h"
@@ -229,6 +232,38 @@ void ShellHooks::ControllerRightButton(bool down) {
   BasicController& c = GetBasicController();
   c.HandleMouse();
   c.OnRightButton(down);
+}
+
+// ---- Console ----
+
+// ---- Items ----
+
+void ShellHooks::LoadItemTables() {
+  Called("LoadItemTables");
+  ::LoadItemTables();
+}
+
+void ShellHooks::BuildItemDefs() {
+  Called("BuildItemDefs");
+  SetItemHooks(&AppItemHooks::Instance());
+  ::BuildItemDefs();
+  SetItemGridHooks(&AppItemGridHooks::Instance());
+}
+
+void ShellHooks::FreeItemDefs() {
+  Called("FreeItemDefs");
+  SetItemGridHooks(nullptr);
+  ::FreeItemDefs();
+}
+
+void ShellHooks::FreeWeaponInfos() {
+  Called("FreeWeaponInfos");
+  ::FreeWeaponInfos();
+}
+
+bool ShellHooks::HasItemDef(const char* name) {
+  Called("HasItemDef");
+  return name && FindItemDef(name) != nullptr;
 }
 
 // ---- Console ----

@@ -103,12 +103,13 @@ class ShellHooks {
   SQ_HOOK(ReleaseSkyStateBlocks, ())
   SQ_HOOK(UpdateAlternateLighting, ())
 
-  // ---- Items (6) ----
-  SQ_HOOK(LoadItemTables, ())
-  SQ_HOOK(BuildItemDefs, ())
-  SQ_HOOK(FreeItemDefs, ())
-  SQ_HOOK(FreeWeaponInfos, ())
-  SQ_HOOK_R(bool, HasItemDef, (const char* /*name*/), false)
+  // ---- Items (6): built; these call it ----
+  virtual void LoadItemTables();
+  // Also fills the item grid's hooks with the definitions' pictures and cells.
+  virtual void BuildItemDefs();
+  virtual void FreeItemDefs();
+  virtual void FreeWeaponInfos();
+  virtual bool HasItemDef(const char* name);
 
   // ---- World objects and actors (7) ----
   SQ_HOOK(BodyUpdate, (WorldObject*, float /*game*/))

@@ -302,16 +302,21 @@ void TextReader::ScanToken() {
   }
 }
 
-void TextReader::ScanLine() {
+void TextReader::ScanLine(bool lineFeedEnds) {
   scratch_.clear();
   SkipGap();
   while (Has()) {
     const std::size_t from = pos_;
-    const void* cr = std::memchr(buf_ + pos_, '\r', len_ - pos_);
-    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - buf_) : len_;
+    std::size_t end = from;
+    if (lineFeedEnds) {
+      while (end < len_ && buf_[end] != '\r' && buf_[end] != '\n') ++end;
+    } else {
+      const void* cr = std::memchr(buf_ + pos_, '\r', len_ - pos_);
+      end = cr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - buf_) : len_;
+    }
     scratch_.append(reinterpret_cast<const char*>(buf_) + from, end - from);
     pos_ = end;
-    if (cr) return;
+    if (end < len_) return;
   }
 }
 
@@ -395,6 +400,12 @@ std::size_t TextReader::ReadLine(char* out, std::size_t capacity) {
 
 std::string TextReader::ReadLine() {
   ScanLine();
+  Commit();
+  return scratch_;
+}
+
+std::string TextReader::ReadLineAnyEnd() {
+  ScanLine(true);
   Commit();
   return scratch_;
 }

@@ -80,6 +80,9 @@ class TextReader {
   std::string PeekLine();
   std::size_t ReadLine(char* out, std::size_t capacity);
   std::string ReadLine();
+  // As ReadLine, but a line feed ends the line too (text lines of scrambled
+  // files, which hold line feeds only).
+  std::string ReadLineAnyEnd();
   // Skips everything up to the next quote byte (comments as comments), then
   // takes the text up to the closing quote; no escapes, may span lines.
   std::size_t PeekQuoted(char* out, std::size_t capacity, char quote = '"');
@@ -152,7 +155,7 @@ class TextReader {
   void SkipGap();
   // The token / line / quoted text into scratch_ (uncommitted).
   void ScanToken();
-  void ScanLine();
+  void ScanLine(bool lineFeedEnds = false);
   void ScanQuoted(char quote);
   std::size_t CopyOut(char* out, std::size_t capacity, const char* what);
   void Warn(const char* format, const char* text);

@@ -1,0 +1,25 @@
+// What the item rules and the item grid ask of the game, answered by the
+// shell until the inventory, HUD and sound subsystems exist: the open screen,
+// interface sounds, modal messages, and the definitions' pictures and cells
+// for the item lists.
+#pragma once
+#include "items/ItemHooks.h"
+#include "ui/ItemGrid.h"
+
+class AppItemHooks : public ItemHooks {
+ public:
+  static AppItemHooks& Instance();
+  int CurrentScreen() override;
+  void PlayInterfaceSound(const char* name) override;
+  void ShowMessage(const char* text) override;
+  void RaiseTutorialEvent(const char* name) override;
+};
+
+class AppItemGridHooks : public ItemGridHooks {
+ public:
+  static AppItemGridHooks& Instance();
+  Texture* Picture(const ItemDef* def, bool alternative) override;
+  void CentringOffset(const ItemDef* def, bool alternative, float* x, float* y) override;
+  void CellSize(float* w, float* h) override;
+  void SetCellSize(float w, float h) override;
+};

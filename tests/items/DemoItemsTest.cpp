@@ -1,0 +1,80 @@
+// The demo game folder's items: every file reads cleanly, and what other
+// subsystems rely on by name is there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DemoItems.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "platform/fs/FileSystem.h"
+#include "support/DemoFolder.h"
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+}  // namespace
+
+namespace itemtest {
+
+DemoFolderItems::DemoFolderItems() {
+  ok = sqtest::DemoFolder().ok;
+  if (!ok) return;
+  oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(sqtest::DemoFolder().game);
+  plat::fs::InvalidateCache();
+}
+
+DemoFolderItems::~DemoFolderItems() {
+  if (ok) std::filesystem::current_path(oldCwd);
+  plat::fs::InvalidateCache();
+}
+
+int DemoFolderItems::Load() {
+  LoadLocalStrings();
+  return LoadItemTables() + BuildItemDefs();
+}
+
+}  // namespace itemtest
+
+TEST(DemoItems, LoadWithoutALogLineOfLevelFourOrMore) {
+  itemtest::DemoFolderItems folder;
+  ASSERT_TRUE(folder.ok) << sqtest::DemoFolder().error;
+  g_lines.clear();
+  SetLogConsoleHook([](const char* line, std::uint32_t) { g_lines.emplace_back(line); });
+  const int problems = folder.Load();
+  SetLogConsoleHook(nullptr);
+  EXPECT_EQ(problems, 0);
+  for (const std::string& l : g_lines) ADD_FAILURE() << l;
+
+  const ItemTables& t = Tables();
+  EXPECT_EQ(t.weapons.size(), 8u);
+  EXPECT_EQ(ItemDefs().Count(), 63);
+  // Names other parts of the game look up.
+  for (const char* name : {"Defensive Hand Grenade M61", "Golden Turtle", "Wave"})
+    EXPECT_NE(FindItemDef(name), nullptr) << name;
+  // Every definition but the blast wave has a picture and a model, and a text.
+  for (const auto& d : ItemDefs().defs) {
+    if (!d || d->Name == "Wave") continue;
+    if (d->Name != "Ranger Tube") {
+      EXPECT_FALSE(d->PictureName.empty()) << d->Name;
+      EXPECT_FALSE(d->ModelName.empty()) << d->Name;
+    }
+    EXPECT_TRUE(d->DisplayName != d->Name || !d->Description.empty()) << d->Name;
+  }
+  // The rifle's forms and the taped magazine.
+  const WeaponInfo* folded = t.FindWeaponInfo("Falcon AR Folded");
+  ASSERT_NE(folded, nullptr);
+  EXPECT_EQ(folded->UnfoldTo, t.FindWeaponIndex("Falcon AR"));
+  const ClipInfo& single = *t.clips[std::size_t(t.FindClipIndex("Falcon Magazine"))];
+  EXPECT_EQ(single.PairedClip, t.FindClipIndex("Falcon Double Magazine"));
+  EXPECT_TRUE(t.FindWeaponInfo("Anvil MG")->AllowedTypes[apBipod].Test(0));
+  EXPECT_EQ(FindItemDef("40mm HE")->Ammo()->ExtraModel2, "Items\\40mm Case");
+  EXPECT_NE(FindItemDef("40mm Case"), nullptr);
+  EXPECT_EQ(FindItemDef("12ga Buckshot")->Ammo()->Pellets, 9);
+}
