@@ -12,6 +12,8 @@
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "platform/fs/FileSystem.h"
+#include "render/RenderContext.h"
+#include "render/Texture.h"
 #include "support/DemoFolder.h"
 
 namespace {
@@ -77,4 +79,53 @@ TEST(DemoItems, LoadWithoutALogLineOfLevelFourOrMore) {
   EXPECT_EQ(FindItemDef("40mm HE")->Ammo()->ExtraModel2, "Items\\40mm Case");
   EXPECT_NE(FindItemDef("40mm Case"), nullptr);
   EXPECT_EQ(FindItemDef("12ga Buckshot")->Ammo()->Pellets, 9);
+}
+
+TEST(DemoItems, PicturesKeepTheirCellsAtEveryScreenSize) {
+  itemtest::DemoFolderItems folder;
+  ASSERT_TRUE(folder.ok);
+  // The sizes the inventory pockets are made for.
+  const std::pair<const char*, std::pair<int, int>> expected[] = {{"Kestrel P9", {2, 1}},
+                                                                  {"Falcon AR", {5, 2}},
+                                                                  {"Falcon AR Folded", {4, 2}},
+                                                                  {"Longbow SR", {5, 2}},
+                                                                  {"Ranger 12", {5, 1}},
+                                                                  {"Anvil MG", {5, 2}},
+                                                                  {"Falcon Magazine", {1, 2}},
+                                                                  {"Guardian Vest", {2, 2}},
+                                                                  {"Combat Helmet", {2, 2}},
+                                                                  {"Depot Key", {1, 1}},
+                                                                  {"Defensive Hand Grenade M61", {1, 1}}};
+  std::vector<std::vector<int>> cells;
+  for (auto [w, h] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}}) {
+    gRender.screenWidth = w;
+    gRender.screenHeight = h;
+    TextureCache::Init();
+    folder.Load();
+    std::vector<int> now;
+    for (const auto& d : ItemDefs().defs)
+      if (d) {
+        now.push_back(d->CellsX * 100 + d->CellsY);
+        // Pictures made for the inventory fit the largest doll pocket.
+        if (d->Picture) EXPECT_TRUE(d->CellsX >= 1 && d->CellsX <= 5 && d->CellsY >= 1 && d->CellsY <= 2) << d->Name;
+        EXPECT_GE(d->CellOffsetX, 0);
+        EXPECT_GE(d->CellOffsetY, 0);
+      }
+    for (auto [name, c] : expected) {
+      const ItemDef* d = FindItemDef(name);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(std::pair(d->CellsX, d->CellsY), c) << name << " at " << w;
+    }
+    const ItemDef* rifle = FindItemDef("Falcon AR");
+    ASSERT_NE(rifle->AltPicture, nullptr);
+    EXPECT_NE(rifle->AltPicture, rifle->Picture);
+    for (int i = 1; i < 10; ++i) EXPECT_NE(ItemDefs().classPictures[i], nullptr);
+    cells.push_back(now);
+    FreeItemDefs();
+    TextureCache::Free();
+  }
+  gRender.screenWidth = 800;
+  gRender.screenHeight = 600;
+  EXPECT_EQ(cells[0], cells[1]);
+  EXPECT_EQ(cells[0], cells[2]);
 }
