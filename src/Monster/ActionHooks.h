@@ -1,0 +1,191 @@
+// The actor's action queue record and every call the actor code makes into
+// actions and combat. Until that subsystem exists the calls are named empty
+// hooks: none of them queues or runs an action; those handed memory (an
+// action list) free it. The combat code installs its own subclass; tests
+// install a recording one (every default reports its name through Called()).
+#pragma once
+#include <cstdint>
+
+#include "core/MathTypes.h"
+
+class Item;
+class ZMonster;
+class WorldObject;
+
+// One payload word of a queued action: a plain value, a reference the node
+// does not own (an actor, a graph node, a trap object), or a record the node
+// owns. The tag says which, so a value is never freed and a record is never
+// read as a number.
+class ActionWord {
+ public:
+  enum class Tag : std::uint8_t {
+    kValue,       // an integer
+    kActor,       // an actor, not owned
+    kObject,      // any other object, not owned
+    kPoolRecord,  // owned, from the small-block pool
+    kHeapText,    // owned text (new[])
+  };
+
+  constexpr ActionWord() = default;
+  constexpr ActionWord(int value) : value_(value) {}  // NOLINT: kinds mostly carry numbers
+  static ActionWord Actor(ZMonster* actor);
+  static ActionWord Object(void* object);
+  static ActionWord PoolRecord(void* record);
+  static ActionWord HeapText(char* text);
+
+  Tag tag() const { return tag_; }
+  bool IsValue() const { return tag_ == Tag::kValue; }
+  bool IsOwned() const { return tag_ == Tag::kPoolRecord || tag_ == Tag::kHeapText; }
+  // The integer; 0 for a pointer word.
+  int Int() const { return tag_ == Tag::kValue ? value_ : 0; }
+  ZMonster* AsActor() const { return tag_ == Tag::kActor ? static_cast<ZMonster*>(ptr_) : nullptr; }
+  void* AsObject() const { return tag_ == Tag::kObject ? ptr_ : nullptr; }
+  template <class T>
+  T* AsRecord() const {
+    return tag_ == Tag::kPoolRecord ? static_cast<T*>(ptr_) : nullptr;
+  }
+  const char* AsText() const { return tag_ == Tag::kHeapText ? static_cast<const char*>(ptr_) : nullptr; }
+  // Zero as a value, or a null pointer.
+  bool IsZero() const { return tag_ == Tag::kValue ? value_ == 0 : ptr_ == nullptr; }
+
+  // Frees an owned record or text and leaves the word 0.
+  void Release();
+
+ private:
+  Tag tag_ = Tag::kValue;
+  int value_ = 0;
+  void* ptr_ = nullptr;
+};
+
+// Action kinds the actor code itself names.
+enum ActionKind : int {
+  akStep = 0,
+  akTurn = 1,
+  akStepTurn = 2,
+  akPose = 3,
+  akHold = 4,
+  akWait = 5,
+  akAim = 6,
+  akShot = 8,
+  akThrow = 9,
+  akLaunch = 10,
+  akPrepareFire = 13,
+  akReload = 14,
+  akPickUp = 15,
+  akPutDown = 16,
+  akInventory = 17,
+  akUseKit = 18,
+  akDoor = 19,
+  akLadderClimb = 21,
+  akLadderEnd = 22,
+  akHandToHand = 23,
+  akPush = 25,
+  akQuestEvent = 26,
+  akHitReaction = 27,
+  akGraphCommand = 34,
+  akPocketTransfer = 36,
+  akDeferred = 37,
+  akVictory = 39,
+};
+constexpr int kActionKindCount = 44;
+// A Time still to be worked out from the animation.
+constexpr float kTimeFromAnimation = 11111.0f;
+
+// One node of an actor's action queue (from the small-block pool).
+struct QueuedAction {
+  ActionWord Options;
+  ActionWord Options1;
+  int WType = 0;
+  float Time = 0;
+  float InitTime = 0;
+  Vec3 Destination;
+  Vec3 Origin;
+  std::uint8_t Breakable = 1;
+  std::uint8_t Deletable = 1;
+  QueuedAction* next = nullptr;
+  int NetId = -1;
+};
+
+// A new node of the kind from the pool: Breakable from the kind's default,
+// Deletable 1, NetId -1. Null when the pool is exhausted.
+QueuedAction* NewQueuedAction(int kind);
+// Releases the node's owned payloads (kind 23's record after its release
+// hook), then the node itself when freeNode is set.
+void DestroyQueuedAction(QueuedAction* action, bool freeNode);
+// Releases every node of the list and sets the list to null.
+void FreeActionList(QueuedAction** list);
+// Nodes in the list.
+int CountActions(const QueuedAction* list);
+
+#define SQ_HOOK(name, params) \
+  virtual void name params { Called(#name); }
+#define SQ_HOOK_R(type, name, params, value) \
+  virtual type name params {                 \
+    Called(#name);                           \
+    return value;                            \
+  }
+
+class ActionHooks {
+ public:
+  virtual ~ActionHooks() = default;
+  virtual void Called(const char* /*hook*/) {}
+
+  // ---- the record ----
+  // Default Breakable of a kind's new nodes.
+  SQ_HOOK_R(std::uint8_t, DefaultBreakable, (int /*kind*/), 1)
+  // The clean-up of a hand-to-hand record before it is freed.
+  SQ_HOOK(ReleaseHandToHand, (void* /*record*/))
+
+  // ---- the queue ----
+  // Frees the whole queue (all) or down to its running part. Without the
+  // action code nothing runs, so both free it.
+  virtual void ClearActions(ZMonster* actor, bool all);
+  // Appends a list; without the action code the list is freed.
+  virtual void QueueActions(ZMonster* actor, QueuedAction* list);
+  // A wait (kind 27) at the head of the queue.
+  SQ_HOOK(Delay, (ZMonster*, float /*seconds*/, int /*mode*/))
+  SQ_HOOK(QueueVictoryPose, (ZMonster*, float /*seconds*/))
+  SQ_HOOK(GoToAndUse, (ZMonster*, WorldObject* /*object*/, const Vec3& /*point*/, int /*mode*/))
+  // A move (kinds 0, 2) or a door sequence is queued.
+  SQ_HOOK_R(bool, HasMoveQueued, (const ZMonster*), false)
+  // The queue holds an aim (6) or a shot (8) at the target.
+  SQ_HOOK_R(bool, QueueTargetsActor, (const ZMonster*, const ZMonster* /*target*/), false)
+  // Frees the actor's pending list.
+  SQ_HOOK(FreePendingList, (ZMonster*))
+  // The per-frame tick: queue, stamina recovery, attitude timer, rehearsal.
+  SQ_HOOK(ActorTick, (ZMonster*, float /*dt*/))
+
+  // ---- aiming, health and hits ----
+  SQ_HOOK(CancelAiming, (ZMonster*, bool /*notify*/))
+  SQ_HOOK_R(bool, IsAiming, (const ZMonster*), false)
+  SQ_HOOK_R(bool, CanUseAimKind, (const ZMonster*, int /*aimKind*/, int /*fireMode*/), true)
+  SQ_HOOK(ChangeHealth, (ZMonster*, int /*kind*/, float /*amount*/))
+  // Damage dealt by a blast (0 without the combat code).
+  SQ_HOOK_R(float, TakeBlastHit,
+            (ZMonster*, ZMonster* /*master*/, int /*damageKind*/, float /*factor*/, Item* /*item*/, int,
+             const Vec3& /*hitPoint*/, const Vec3& /*actorPoint*/),
+            0.0f)
+  SQ_HOOK(TakeImpact, (ZMonster*, ZMonster* /*attacker*/, const Vec3& /*point*/, float /*angle*/, float /*speed*/))
+
+  // ---- animation ----
+  SQ_HOOK(AttachHandModel, (ZMonster*, const char* /*model*/))
+  SQ_HOOK(PlayAnimState, (ZMonster*, int /*state*/))
+  SQ_HOOK(AnimateModel, (ZMonster*, float /*dtAnim*/, float /*dtBlend*/, bool /*force*/))
+  // Sets pose and walk type (and plays the pose's idle state with the animation code).
+  virtual void ForcePose(ZMonster* actor, int pose, int walkType);
+
+  // ---- traps and the easy start ----
+  SQ_HOOK(TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))
+  SQ_HOOK(TripWireNotice, (WorldObject* /*wire*/, ZMonster*))
+  SQ_HOOK(TripWireRemoveWatched, (WorldObject* /*wire*/, ZMonster*))
+  // The easy-start counter drops by one while above 0 (a kill of an enemy of the local side).
+  SQ_HOOK(DecrementEasyStart, ())
+};
+
+#undef SQ_HOOK
+#undef SQ_HOOK_R
+
+// The hooks in use (never null: the defaults unless replaced).
+ActionHooks& GetActionHooks();
+// Replaces the hooks (null restores the defaults); the caller keeps ownership.
+void SetActionHooks(ActionHooks* hooks);

@@ -1,0 +1,293 @@
+// The actor: every mercenary, enemy and civilian standing in a tactical
+// sector. A world object with an identity (GUMID, side, quest side, name,
+// portraits), its health record, skills and statistics, its pockets, its
+// action queue and behaviour-graph executor, and the working state that
+// aiming, sight, movement, blocking and order planning keep in it.
+#pragma once
+#include <cstdint>
+
+#include "Monster/BodyInfo.h"
+#include "Monster/LastLookAtMe.h"
+#include "Monster/SkillInfo.h"
+#include "Monster/SpotState.h"
+#include "Monster/WorldObject.h"
+
+class ActionExecutor;
+class Control;
+class Item;
+class MotionData;
+class PocketSet;
+class PtrList;
+class SafeList;
+class StatsInfo;
+class Texture;
+struct BehInfo;
+struct EffItem;
+struct EmergencyPlan;
+struct NavEdge;
+struct NavMark;
+struct NavNode;
+struct QueuedAction;
+struct SpeechState;
+
+// The death carried by application command 2 (and the death message).
+struct DeathRecord {
+  std::int32_t seed = 0;
+  std::int32_t killer = -1;  // GUMID, -1 none
+  std::int32_t kind = 0;     // damage kind 0..12
+};
+
+// A node of the blocking lists.
+struct ActorLink {
+  ZMonster* actor = nullptr;
+  ActorLink* next = nullptr;
+};
+
+// The burst record of the fire code.
+struct BurstRecord {
+  int MyFTBurstLen = 0;
+};
+
+// One entry of the weapon adaptation list.
+struct WeaponAdoption {
+  int weapon = 0;
+  float value = 0;
+  WeaponAdoption* next = nullptr;
+};
+
+// The global counter of actor ids (saved with the game).
+extern int NextGUMID;
+
+// The pose boxes: 0 lie, 1 sit, 2 stand, 3 scene objects.
+extern BoundBox ActorPoseBoxes[4];
+// Fills the pose boxes (one-time set-up).
+void InitActorStatics();
+inline void InitStaticBoxes() { InitActorStatics(); }
+inline void InitStaticBoxes(int) { InitActorStatics(); }
+
+class ZMonster : public WorldObject {
+ public:
+  // The route tests of the tactical AI.
+  using NavBlockTestFn = bool (*)(void* data, const NavNode* from, const NavEdge* edge);
+  using NavRouteTestFn = bool (*)(void* data, const NavMark* start, const NavMark* destination, float cost);
+
+  static constexpr int kSides = 16;
+  static constexpr int kQuestSides = 7;
+  static constexpr int kFirstQuestSide = 1001;
+  static constexpr int kNoSideIndex = 64;
+
+  ZMonster(int id, const Vec3& position, const char* modelName, bool deferModel);
+  ~ZMonster() override;
+
+  // ---- virtual operations ----
+  void SetVisible(bool visible) override;
+  float OnBlast(const ExplosionWave& wave, float power) override;
+  bool ReleaseModel() override;
+  void Tick(float dt) override;
+  BoundBox* GetCollisionBox() override;
+
+  // ---- construction and identity ----
+  void InitByName(int id, const Vec3& position, const char* modelName, bool deferModel);
+  // False (nothing changes) for a side outside 1001..1007.
+  bool SetQuestSide(int side);
+  // The relation byte toward a quest side; 3 (nothing) outside 1001..1007.
+  std::uint8_t GetAttitude(int questSide) const;
+  void SetName(const char* name, bool keepLabel = false);
+  void SetDeathEvent(const char* text);
+  void SetRoomName(const char* text);
+  int GetSex();
+  bool IsOnLocalSide() const;
+
+  // ---- label and portraits ----
+  void RebuildNameLabel();
+  void MakeNameLabel(const char* text, std::uint32_t argb);
+  void TakeDownNameLabel();
+  // The tick's label step: placed over the head, running or suspended.
+  void PlaceNameLabel();
+  void LoadFace(const char* name);
+  void LoadLargeFace(const char* name);
+  void LoadDummyPicture(const char* name);
+  void SetPortraits(Texture* face, Texture* disabled, Texture* large);
+
+  // ---- blast and landing ----
+  // The blast push of an actor; without a wave the centre is the world
+  // point under the cursor and nothing is hurt.
+  float OnBlastAt(const ExplosionWave* wave, float power);
+  void OnLanded();
+  bool FindLandingPlace();
+  bool IsBlastKnockedDown() const;
+  bool IsFallAnimationOver() const;
+
+  // ---- state tests ----
+  bool IsDead() const;
+  bool IsIncapacitated() const;
+  bool IsStunned() const;
+  bool IsTired() const;
+  bool IsWounded() const;
+  // Not dead, on a side, with a model that can move.
+  int SelectMoveAnimState(int kind, int walkType, int pose, bool right) const;
+  float GetCombatRating() const;
+  // Head height: the head point, else the top of the collision box.
+  float GetHeadHeight() const;
+
+  // ---- death ----
+  void PostDeath(ZMonster* killer, int damageKind);
+  void Kill(ZMonster* killer, int kind) { PostDeath(killer, kind); }
+  void Kill() { PostDeath(nullptr, 0); }
+  bool IsDeathPosted() const { return m_DeathPosted; }
+
+  // ---- queries over carried items ----
+  WorldObject* FindItemObjectById(int id);
+
+  // ---- fields, in the record's order ----
+  int GUMID = -1;
+  std::uint8_t AttachDirty = 1;
+  int ForcedAnimFrames = 3;
+  ::MotionData* MotionData = nullptr;
+  ::MotionData* PrevMotionData = nullptr;
+  ModelRef* InHandsModel = nullptr;
+  ::LastLookAtMe LastLookAtMe;
+  Control* DollWindow = nullptr;
+  char* FaceMapName = nullptr;
+  Texture* Face = nullptr;
+  Texture* FaceDisabled = nullptr;
+  Texture* LargeFace = nullptr;
+  Texture* CorpseTexture = nullptr;
+  char* ININame = nullptr;
+  char* Biography = nullptr;
+  std::uint8_t Selected = 0;
+  EffItem* NameLabelEffect = nullptr;
+  Texture* NameLabelTexture = nullptr;
+  Texture* NameLabelMaster = nullptr;
+  char* Name = nullptr;
+  int m_PathStamp = 0;
+  ActorLink* BlockedBy = nullptr;
+  ActorLink* HandlingBlocker = nullptr;
+  std::uint8_t MoveFreely = 0;
+  float Adrenaline[7] = {};
+  int PulseSampleCount = 0;
+  float PulseSampleInterval = 0;
+  float PulseTime = 0;
+  float* PulseSamples = nullptr;
+  QueuedAction* Actions = nullptr;
+  ActionExecutor* ActionGraph = nullptr;
+  int LastPerformedAction = 4;
+  int AssignedToGroup = -1;
+  BehInfo* PendingBehInfo = nullptr;
+  std::uint8_t SideIndex = kNoSideIndex;
+  std::uint8_t SavedFlag = 1;
+  int QuestSide = 1002;
+  std::uint8_t* Attitudes = nullptr;
+  int SideType = 1;
+  int InitialSideType = 1;
+  std::uint8_t TempNPC = 0;
+  ZMonster* SpotterSlots[kSides] = {};
+  Vec3 m_FloorSearchPos;
+  int m_Building = -1;
+  int m_Storey = -1;
+  int m_Room = -1;
+  int OnLadderID = -1;
+  ::SpotState SpotState;
+  float LastTimeSinceIWasSeen[kSides] = {};
+  float Value = 0;
+  float Experience = 0;
+  float PerformIdleChecks = 0;
+  EmergencyPlan* m_EmergencyPlan = nullptr;
+  PocketSet* Inventory = nullptr;
+  int DeathAnim = -1;
+  ::BodyInfo BodyInfo;
+  int CurrentPose = 2;
+  int m_CurWalkType = 0;
+  float BlastShock = 0;
+  PtrList* Knives = nullptr;
+  float OverdueStamp = -1;
+  int CursorAimingType = 2;
+  int CursorBurstType = 0;
+  Vec3 AimPoint;
+  std::uint8_t IsAimingPoint = 0;
+  ::SkillInfo SkillInfo;
+  ::StatsInfo* StatsInfo = nullptr;
+  float HearVisCam[3] = {0, 1, 1};
+  char* DeathEvent = nullptr;
+  void* CurPlace = nullptr;
+  char* RoomName = nullptr;
+  std::uint8_t IsNPCWithSide = 0;
+  ::SpeechState* SpeechState = nullptr;
+  int FootstepVariant = 1;
+  BurstRecord* m_BurstRecord = nullptr;
+  int LastAnimationState = -1;
+  WeaponAdoption* WeaponAdoptationList = nullptr;
+  float ResourceDecreaseDuringSleep = 0;
+  int m_NavSlot = 0;
+  void* m_NavBlockTestData = nullptr;
+  NavBlockTestFn m_NavBlockTest = nullptr;
+  NavRouteTestFn m_NavRouteTest = nullptr;
+  std::uint8_t AvoidFreshCorpses = 0;
+  float TimeIAmDead = 0;
+  // Order planning in hard pause.
+  void* m_PendingUse = nullptr;
+  int m_PlanningState = 0;
+  int m_SavedPauseFlags = 0;
+  int m_PlannedOrderCount = 0;
+  QueuedAction* m_PlannedList = nullptr;
+  QueuedAction* m_PlannedTail = nullptr;
+  Vec3 m_SavedHeading;
+  Vec3 m_SavedPosition;
+  int m_SavedPose = 2;
+  int m_SavedWalkType = 0;
+  float AttitudeTimer = -1;
+  std::uint8_t SavedAttitude = 3;
+  int IsFemale = 0;
+
+  // ---- working state of neighbours ----
+  // Selection: the night highlight, the input mode to restore, the marker.
+  std::uint8_t m_NightHighlight = 0;
+  int m_RememberedInputMode = -1;
+  EffItem* m_OwnMarker = nullptr;
+  // Actions and combat (neutral until they act).
+  int AimKind = 0;
+  int AimSubMode = 0;
+  Vec3 AimDirection;
+  std::uint8_t KeepAiming = 0;
+  int FireMode = 0;
+  Item* ItemUse = nullptr;
+  std::uint8_t NightVision = 0;
+  std::uint8_t Exhausted = 0;
+  float HandsWeightFactor = 1.0f;
+  float MoveFactor = 1.0f;
+  Vec3 BipodTest[2] = {{1000000, 1000000, 1000000}, {1000000, 1000000, 1000000}};
+  float HighlightTime = 0;
+  // Per side: the side currently sees the actor.
+  std::uint8_t SeenBySide[kSides] = {};
+
+ private:
+  bool m_DeathPosted = false;
+  friend void CarryOutDeath(ZMonster*, const DeathRecord*);
+};
+
+// Look-ups over the side table (and the dead actors).
+ZMonster* FindMonsterByGUMID(int gumid, bool includeDead);
+ZMonster* FindMonsterByName(const char* name);
+// The actor behind a world object, or null.
+ZMonster* AsActor(WorldObject* object);
+const ZMonster* AsActor(const WorldObject* object);
+
+// The overhead marker rule: scale and lift for a camera distance (the lift is
+// left as preset below 2 units).
+void OverheadMarkerScale(float distance, float& scale, float& lift);
+inline void AnimBlendWeights(float distance, float& scale, float& lift) { OverheadMarkerScale(distance, scale, lift); }
+// Edge of the power-of-two label texture for a text extent (at least 16).
+int LabelTextureEdge(int textExtent);
+
+// Whether a name from data, saves or peers may become part of a game path:
+// not empty, no "..", no root or drive, no control byte. A refusal is logged
+// with `what`.
+bool IsSafeDataName(const char* name, const char* what);
+
+// Controlled on this machine: a local game, the local player's side, or a
+// bot side on the server.
+bool IsControlledHere(const ZMonster* actor);
+// Network helpers: a client, a playback.
+bool IsNetworkClient();
+bool IsPlayingBack();
+bool IsMultiplayerGameType();
