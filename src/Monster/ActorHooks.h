@@ -135,8 +135,8 @@ class ActorHooks {
   // A line of the HUD message log; argb -1 is the default colour.
   SQ_HOOK(HudMessage, (const char* /*text*/, std::uint32_t /*argb*/))
   // The world point under the cursor.
-  SQ_HOOK_R(bool, PickWorldPoint, (Vec3* /*out*/), false)
-  SQ_HOOK_R(bool, CameraPosition, (Vec3* /*out*/), false)
+  SQ_HOOK_R(bool, PickWorldPoint, (Vec3 * /*out*/), false)
+  SQ_HOOK_R(bool, CameraPosition, (Vec3 * /*out*/), false)
   // Gives the item to a friendly actor under the cursor within 2 units, else
   // drops it in front of the actor.
   SQ_HOOK(DropItemFromCursor, (ZMonster*, Item*))

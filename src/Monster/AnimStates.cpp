@@ -25,29 +25,52 @@ struct Traits {
 
 Traits TraitsOf(int s) {
   switch (s) {
-    case asFrunStand: return {acMove, 2, 2, -1};
-    case asIdleStand: return {acOther, 0, 2, 0};
-    case asIdleSit: return {acOther, 0, 1, 0};
-    case asIdleLay: return {acOther, 0, 0, 0};
-    case asRunStand: return {acMove, 1, 2, -1};
-    case asRunSit: return {acMove, 1, 1, -1};
-    case asStepLStand: return {acMove, 4, 2, 0};
-    case asStepLSit: return {acMove, 4, 1, 0};
-    case asStepLLay: return {acMove, 5, 0, 0};
-    case asStepRStand: return {acMove, 4, 2, 1};
-    case asStepRSit: return {acMove, 4, 1, 1};
-    case asStepRLay: return {acMove, 5, 0, 1};
-    case asWalkStand: return {acMove, 0, 2, 0};
-    case asWalkSit: return {acMove, 0, 1, 0};
-    case asWalkLay: return {acMove, 0, 0, 0};
-    case asCreepStand: return {acMove, 6, 2, -1};
-    case asCreepSit: return {acMove, 6, 1, -1};
-    case asRunCreepStand: return {acMove, 7, 2, -1};
-    case asRunCreepSit: return {acMove, 7, 1, -1};
-    case asBackStepStand: return {acMove, 3, 2, -1};
-    case asBackStepSit: return {acMove, 3, 1, -1};
-    case asBackStepLay: return {acMove, 3, 0, -1};
-    default: break;
+    case asFrunStand:
+      return {acMove, 2, 2, -1};
+    case asIdleStand:
+      return {acOther, 0, 2, 0};
+    case asIdleSit:
+      return {acOther, 0, 1, 0};
+    case asIdleLay:
+      return {acOther, 0, 0, 0};
+    case asRunStand:
+      return {acMove, 1, 2, -1};
+    case asRunSit:
+      return {acMove, 1, 1, -1};
+    case asStepLStand:
+      return {acMove, 4, 2, 0};
+    case asStepLSit:
+      return {acMove, 4, 1, 0};
+    case asStepLLay:
+      return {acMove, 5, 0, 0};
+    case asStepRStand:
+      return {acMove, 4, 2, 1};
+    case asStepRSit:
+      return {acMove, 4, 1, 1};
+    case asStepRLay:
+      return {acMove, 5, 0, 1};
+    case asWalkStand:
+      return {acMove, 0, 2, 0};
+    case asWalkSit:
+      return {acMove, 0, 1, 0};
+    case asWalkLay:
+      return {acMove, 0, 0, 0};
+    case asCreepStand:
+      return {acMove, 6, 2, -1};
+    case asCreepSit:
+      return {acMove, 6, 1, -1};
+    case asRunCreepStand:
+      return {acMove, 7, 2, -1};
+    case asRunCreepSit:
+      return {acMove, 7, 1, -1};
+    case asBackStepStand:
+      return {acMove, 3, 2, -1};
+    case asBackStepSit:
+      return {acMove, 3, 1, -1};
+    case asBackStepLay:
+      return {acMove, 3, 0, -1};
+    default:
+      break;
   }
   // The six turn states of each side run stand, sit, lay for 15 and 45 degrees.
   if (s >= asTurnL15Stand && s <= asTurnR45Lay) {
@@ -83,17 +106,23 @@ int SelectMoveAnimState(int kind, int walkType, int pose, bool right, bool wound
       if (pose == 0) return asWalkLay;
       if (pose == 1) return wounded ? asWalkWoundedSit : asWalkSit;
       return wounded ? asWalkWoundedStand : asWalkStand;
-    case 1: return pose == 0 ? asWalkLay : pose == 1 ? asRunSit : asRunStand;
-    case 2: return asFrunStand;
-    case 3: return pose == 0 ? asBackStepLay : pose == 1 ? asBackStepSit : asBackStepStand;
+    case 1:
+      return pose == 0 ? asWalkLay : pose == 1 ? asRunSit : asRunStand;
+    case 2:
+      return asFrunStand;
+    case 3:
+      return pose == 0 ? asBackStepLay : pose == 1 ? asBackStepSit : asBackStepStand;
     case 4:
     case 5:
       if (pose == 0) return right ? asStepRLay : asStepLLay;
       if (pose == 1) return right ? asStepRSit : asStepLSit;
       return right ? asStepRStand : asStepLStand;
-    case 6: return pose == 0 ? asIdleStand : pose == 1 ? asCreepSit : asCreepStand;
-    case 7: return pose == 0 ? asIdleStand : pose == 1 ? asRunCreepSit : asRunCreepStand;
-    default: return asIdleStand;
+    case 6:
+      return pose == 0 ? asIdleStand : pose == 1 ? asCreepSit : asCreepStand;
+    case 7:
+      return pose == 0 ? asIdleStand : pose == 1 ? asRunCreepSit : asRunCreepStand;
+    default:
+      return asIdleStand;
   }
 }
 

@@ -73,9 +73,12 @@ int GetDamageKind(const ItemDef* def, bool launched) {
       if (c >= 1 && c <= 8) return c;
       return c == 9 ? 12 : 0;
     }
-    case 6: return launched ? 7 : 0;
-    case 9: return 9;
-    default: return 0;
+    case 6:
+      return launched ? 7 : 0;
+    case 9:
+      return 9;
+    default:
+      return 0;
   }
 }
 
@@ -131,7 +134,9 @@ void BodyInfo::SetHealth(float hp, float ph) {
   std::string text;
   std::uint32_t colour = kDefaultColour;
   switch (SeenFromLocal(owner)) {
-    case Seen::kHostile: text = mp ? FormatLocal(431, "[%s] is down", sideName) : FormatLocal(432, "Enemy down"); break;
+    case Seen::kHostile:
+      text = mp ? FormatLocal(431, "[%s] is down", sideName) : FormatLocal(432, "Enemy down");
+      break;
     case Seen::kAlliedOther:
       text = mp ? FormatLocal(433, "[%s] is down", sideName) : FormatLocal(434, "Ally down");
       break;
@@ -139,7 +144,8 @@ void BodyInfo::SetHealth(float hp, float ph) {
       text = mp ? FormatLocal(435, "%s [%s] is down", name, sideName) : FormatLocal(436, "%s is down", name);
       colour = kRed;
       break;
-    case Seen::kNeutralOther: return;
+    case Seen::kNeutralOther:
+      return;
   }
   h.HudMessage(text.c_str(), colour);
 }
@@ -189,7 +195,9 @@ Wound* BodyInfo::AddWound(ZMonster* attacker, int damageKind, int bodyPart, floa
                   : FormatLocal(430, "%s hit: %s, %s", name, sev, part);
         colour = kRed;
         break;
-      case Seen::kNeutralOther: post = false; break;
+      case Seen::kNeutralOther:
+        post = false;
+        break;
     }
     if (post) h.HudMessage(text.c_str(), colour);
   }
@@ -616,11 +624,13 @@ bool BodyInfo::Load(TextReader& r) {
     Wound* nw = new (block) Wound(w);
     nw->next = wounds;
     wounds = nw;
-    if (attacker != -1) Services().RegisterPendingRef(attacker, reinterpret_cast<void**>(&nw->attacker), "MonsterGUMID");
+    if (attacker != -1)
+      Services().RegisterPendingRef(attacker, reinterpret_cast<void**>(&nw->attacker), "MonsterGUMID");
   }
   const float accum = r.ReadFloat();
   m_DamageAccum = finite(accum) ? accum : 0;
   m_LegsDamaged = r.ReadBool();
+  m_LeftArmDamaged = m_RightArmDamaged = m_HeadDamaged = false;
   if (r.IsKeyword("Damages", true)) {
     m_LeftArmDamaged = r.ReadBool();
     m_RightArmDamaged = r.ReadBool();

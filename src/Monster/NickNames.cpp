@@ -16,11 +16,28 @@
 
 namespace {
 
-const char* const kStatNames[kStatCount] = {
-    "NULL",           "Civilians_Killed", "Soldiers_Killed", "Animals_Killed", "Total_Kills",   "H2H_Kills",
-    "Sniper_Kills",   "Pistol_Kills",     "Grenade_Kills",   "Rifle_Kills",    "Mine_Kills",    "Other_Kills",
-    "Shots_Made",     "Hits_Made",        "HitPercent",      "IsSniper",       "GrenadeThrow_Made",
-    "Slight_Wounds",  "Serious_Wounds",   "Heavy_Wounds",    "All_Wounds",     "Luck"};
+const char* const kStatNames[kStatCount] = {"NULL",
+                                            "Civilians_Killed",
+                                            "Soldiers_Killed",
+                                            "Animals_Killed",
+                                            "Total_Kills",
+                                            "H2H_Kills",
+                                            "Sniper_Kills",
+                                            "Pistol_Kills",
+                                            "Grenade_Kills",
+                                            "Rifle_Kills",
+                                            "Mine_Kills",
+                                            "Other_Kills",
+                                            "Shots_Made",
+                                            "Hits_Made",
+                                            "HitPercent",
+                                            "IsSniper",
+                                            "GrenadeThrow_Made",
+                                            "Slight_Wounds",
+                                            "Serious_Wounds",
+                                            "Heavy_Wounds",
+                                            "All_Wounds",
+                                            "Luck"};
 
 struct Bound {
   int limit = 0;
@@ -65,14 +82,11 @@ Rules g_rules;
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
-int StatValue(const int (&stats)[kStatCount], int index) {
-  return index >= 0 && index < kStatCount ? stats[index] : 0;
-}
+int StatValue(const int (&stats)[kStatCount], int index) { return index >= 0 && index < kStatCount ? stats[index] : 0; }
 
 // "infinity" or an integer.
 int ReadLimit(TextReader& r) {

@@ -19,10 +19,10 @@ const char* const kKeys[kSkillCount] = {"HP",  "EN",  "EYE", "HRN", "LRK", "TMP"
                                         "AGT", "REA", "INT", "EXP", "SHT", "SNP", "GFT", "HWP", "THR",
                                         "HtH", "CAM", "SAP", "MED", "STH", "LED", "CHA", "TRD"};
 const char* const kConstants[kSkillCount] = {
-    "skHP",         "skEnergy",     "skEyeSight",     "skHearing",    "skLarkness",    "skTemper",  "skStrength",
-    "skStamina",    "skDexterity",  "skAgility",      "skReaction",   "skIntellect",   "skExperience",
-    "skShooting",   "skSniping",    "skGunfighting",  "skHeavyWeapons", "skThrowing",  "skHandToHand",
-    "skCamouflage", "skSapper",     "skMedicine",     "skStealth",    "skLeader",      "skCharm",   "skTrade"};
+    "skHP",       "skEnergy",      "skEyeSight",     "skHearing",  "skLarkness",   "skTemper",     "skStrength",
+    "skStamina",  "skDexterity",   "skAgility",      "skReaction", "skIntellect",  "skExperience", "skShooting",
+    "skSniping",  "skGunfighting", "skHeavyWeapons", "skThrowing", "skHandToHand", "skCamouflage", "skSapper",
+    "skMedicine", "skStealth",     "skLeader",       "skCharm",    "skTrade"};
 // Localised name strings, by skill.
 const int kNameIds[kSkillCount] = {831, 832, 823, 824, 833, 834, 822, 825, 826, 827, 828, 829, 830,
                                    835, 836, 837, 838, 839, 840, 841, 842, 843, 844, 845, 846, 847};
@@ -123,8 +123,8 @@ std::size_t SkillInfo::Unpack(const std::uint8_t* in, std::size_t size) {
   if (withProgress) {
     const std::uint8_t* p = in + kPackedSize;
     for (float& f : progress) {
-      std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                           std::uint32_t(p[3]) << 24;
+      std::uint32_t bits =
+          std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
       std::memcpy(&f, &bits, sizeof f);
       if (!(f >= 0 && f < 100)) f = 0;
       p += 4;
@@ -140,11 +140,16 @@ std::size_t SkillInfo::Unpack(const std::uint8_t* in, std::size_t size) {
 
 int SkillInfo::GrowthLimit(int skill) const {
   switch (skill) {
-    case skHP: return InitialValues[skill] + 10;
-    case skStrength: return InitialValues[skill] + 30;
-    case skAgility: return InitialValues[skill] + 15;
-    case skReaction: return InitialValues[skill] + 10;
-    default: return 100;
+    case skHP:
+      return InitialValues[skill] + 10;
+    case skStrength:
+      return InitialValues[skill] + 30;
+    case skAgility:
+      return InitialValues[skill] + 15;
+    case skReaction:
+      return InitialValues[skill] + 10;
+    default:
+      return 100;
   }
 }
 
@@ -158,7 +163,8 @@ float SkillInfo::Gain(int skill, float x) {
   const float above = float(values[skill] - InitialValues[skill]);
   const float s = (100 - v) * 0.05f + 0.5f;
   switch (skill) {
-    case skHP: return x * 100 / (values[skill] != 0 ? v : 1.0f);
+    case skHP:
+      return x * 100 / (values[skill] != 0 ? v : 1.0f);
     case skStrength: {
       if (!owner_) return 0;
       int load = owner_->BodyInfo.GetLoad();
@@ -167,21 +173,32 @@ float SkillInfo::Gain(int skill, float x) {
       load = std::min(load, 3 * cap / 2);
       return float(static_cast<long long>(load) * 100 / cap) * x * 0.002f;
     }
-    case skAgility: return x * 100 / (500 * std::pow(1.1f, above));
-    case skReaction: return x * 100 / (10 * std::pow(1.5f, above));
-    case skExperience: return x * 100 / (20 * std::pow(1.3f, above));
-    case skShooting: return 30.000002f * x * s;
-    case skSniping: return 50 * x * s;
-    case skGunfighting: return 15.000001f * x * s;
+    case skAgility:
+      return x * 100 / (500 * std::pow(1.1f, above));
+    case skReaction:
+      return x * 100 / (10 * std::pow(1.5f, above));
+    case skExperience:
+      return x * 100 / (20 * std::pow(1.3f, above));
+    case skShooting:
+      return 30.000002f * x * s;
+    case skSniping:
+      return 50 * x * s;
+    case skGunfighting:
+      return 15.000001f * x * s;
     case skHeavyWeapons: {
       const float step = x >= 60 ? 30.0f : x >= 30 ? 15.0f : x >= 15 ? 5.0f : 0.0f;
       return step * s;
     }
-    case skThrowing: return 1 + 24 * RandomFloat();
-    case skHandToHand: return 100 / (7 + 4 * RandomFloat());
-    case skSapper: return x * (1 + 24 * RandomFloat());
-    case skMedicine: return x;
-    default: return 0;
+    case skThrowing:
+      return 1 + 24 * RandomFloat();
+    case skHandToHand:
+      return 100 / (7 + 4 * RandomFloat());
+    case skSapper:
+      return x * (1 + 24 * RandomFloat());
+    case skMedicine:
+      return x;
+    default:
+      return 0;
   }
 }
 
@@ -204,8 +221,7 @@ void SkillInfo::Exercise(int skill, float amount) {
   if (points <= 0) return;
   values[skill] += points;
   if (owner_ && owner_->IsOnLocalSide()) {
-    const std::string text =
-        FormatLocal(941, "%s: %s +%d", owner_->Name ? owner_->Name : "", SkillName(skill), points);
+    const std::string text = FormatLocal(941, "%s: %s +%d", owner_->Name ? owner_->Name : "", SkillName(skill), points);
     ActorNeighbours().HudMessage(text.c_str(), 0xFFFFFF00u);
   }
 }
@@ -236,11 +252,20 @@ float SkillInfo::GetActionFactor(int actionKind, int gait, int) {
   if (gait < 0 || gait > 7) gait = 0;
   const float* row = kGaitCost[pose];
   switch (actionKind) {
-    case 0: f *= row[gait]; break;
-    case 2: f *= 1.3f * row[0]; break;
-    case 9: f *= 3 * row[0]; break;
-    case 19: f *= 1.5f * row[0]; break;
-    default: break;
+    case 0:
+      f *= row[gait];
+      break;
+    case 2:
+      f *= 1.3f * row[0];
+      break;
+    case 9:
+      f *= 3 * row[0];
+      break;
+    case 19:
+      f *= 1.5f * row[0];
+      break;
+    default:
+      break;
   }
   if (ComplexityFlags[5] && owner_ && owner_->IsOnLocalSide()) f *= 0.25f;
   return f;

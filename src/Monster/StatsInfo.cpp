@@ -40,32 +40,53 @@ int StatsInfo::TotalKills() const {
 
 int StatsInfo::GetStat(int index) const {
   switch (index) {
-    case 1: return civilians;
-    case 2: return soldiers;
-    case 3: return animals;
-    case 4: return TotalKills();
-    case 5: return kills[10];
-    case 6: return kills[3];
-    case 7: return kills[1];
-    case 8: return kills[7];
-    case 9: return kills[5];
-    case 10: return kills[9];
-    case 11: return kills[12];
-    case 12: return shots;
-    case 13: return hits;
-    case 14: return shots > 0 ? int(static_cast<long long>(hits) * 100 / shots) : 0;
+    case 1:
+      return civilians;
+    case 2:
+      return soldiers;
+    case 3:
+      return animals;
+    case 4:
+      return TotalKills();
+    case 5:
+      return kills[10];
+    case 6:
+      return kills[3];
+    case 7:
+      return kills[1];
+    case 8:
+      return kills[7];
+    case 9:
+      return kills[5];
+    case 10:
+      return kills[9];
+    case 11:
+      return kills[12];
+    case 12:
+      return shots;
+    case 13:
+      return hits;
+    case 14:
+      return shots > 0 ? int(static_cast<long long>(hits) * 100 / shots) : 0;
     case 15: {
       for (int k : kills)
         if (k > kills[3]) return 0;
       return kills[3];
     }
-    case 16: return grenadeThrows;
-    case 17: return wounds[0];
-    case 18: return wounds[1];
-    case 19: return wounds[2];
-    case 20: return wounds[0] + wounds[1] + wounds[2];
-    case 21: return std::isfinite(luck) ? int(std::clamp(luck, -2.0e9f, 2.0e9f)) : 0;
-    default: return 0;
+    case 16:
+      return grenadeThrows;
+    case 17:
+      return wounds[0];
+    case 18:
+      return wounds[1];
+    case 19:
+      return wounds[2];
+    case 20:
+      return wounds[0] + wounds[1] + wounds[2];
+    case 21:
+      return std::isfinite(luck) ? int(std::clamp(luck, -2.0e9f, 2.0e9f)) : 0;
+    default:
+      return 0;
   }
 }
 
@@ -138,8 +159,11 @@ void StatsInfo::RecordKill(ZMonster* victim, int kind) {
       CountStat(owner, gsSoldiersKilled);
       ++soldiers;
       break;
-    case 3: ++animals; break;
-    default: break;
+    case 3:
+      ++animals;
+      break;
+    default:
+      break;
   }
   if (gMultiPlayer && gMultiPlayer->Attitude(owner->SideIndex, victim->SideIndex) == atHostile) {
     ++hostileKills;
@@ -236,7 +260,8 @@ void SpeechState::OnEnemySighted() {
       sightState = 2;
       StartTimer(3.0f);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -253,7 +278,10 @@ void SpeechState::OnTimer(int counter) {
       sightState = 2;
       StartTimer(3.0f);
       break;
-    case 2: sightState = 0; break;
-    default: break;
+    case 2:
+      sightState = 0;
+      break;
+    default:
+      break;
   }
 }

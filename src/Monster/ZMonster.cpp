@@ -75,7 +75,7 @@ bool IsControlledHere(const ZMonster* actor) {
 bool IsSafeDataName(const char* name, const char* what) {
   const char* why = nullptr;
   if (!name || !*name) {
-    why = "empty";
+    why = "nothing";
   } else if (name[0] == '\\' || name[0] == '/') {
     why = "a root";
   } else if (std::strchr(name, ':')) {
@@ -96,7 +96,10 @@ bool IsSafeDataName(const char* name, const char* what) {
     }
   }
   if (!why) return true;
-  LogMessage(5, "%s \"%s\" refused: it holds %s", what ? what : "Name", name ? name : "", why);
+  std::string shown = name ? name : "";
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  LogMessage(5, "%s \"%s\" refused: it holds %s", what ? what : "Name", shown.c_str(), why);
   return false;
 }
 
@@ -261,8 +264,6 @@ BoundBox* ZMonster::GetCollisionBox() {
   const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
   return &ActorPoseBoxes[pose];
 }
-
-float ZMonster::OnBlast(const ExplosionWave& wave, float power) { return OnBlastAt(&wave, power); }
 
 // ---- identity ----
 

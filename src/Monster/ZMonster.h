@@ -81,7 +81,6 @@ class ZMonster : public WorldObject {
 
   // ---- virtual operations ----
   void SetVisible(bool visible) override;
-  float OnBlast(const ExplosionWave& wave, float power) override;
   bool ReleaseModel() override;
   void Tick(float dt) override;
   BoundBox* GetCollisionBox() override;
@@ -109,22 +108,12 @@ class ZMonster : public WorldObject {
   void LoadDummyPicture(const char* name);
   void SetPortraits(Texture* face, Texture* disabled, Texture* large);
 
-  // ---- blast and landing ----
-  // The blast push of an actor; without a wave the centre is the world
-  // point under the cursor and nothing is hurt.
-  float OnBlastAt(const ExplosionWave* wave, float power);
-  void OnLanded();
-  bool FindLandingPlace();
-  bool IsBlastKnockedDown() const;
-  bool IsFallAnimationOver() const;
-
   // ---- state tests ----
   bool IsDead() const;
   bool IsIncapacitated() const;
   bool IsStunned() const;
   bool IsTired() const;
   bool IsWounded() const;
-  // Not dead, on a side, with a model that can move.
   int SelectMoveAnimState(int kind, int walkType, int pose, bool right) const;
   float GetCombatRating() const;
   // Head height: the head point, else the top of the collision box.

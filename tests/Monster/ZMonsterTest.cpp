@@ -1,0 +1,320 @@
+#include "Monster/ZMonster.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Monster/ActorBlocking.h"
+#include "Monster/ActorFakes.h"
+#include "core/SmallBlockPool.h"
+
+namespace {
+
+using actortest::ActorWorld;
+
+TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
+  ActorWorld world;
+  world.neighbours.existing.push_back("bmp\\hud\\Monsters\\soldier.act_Corpse.sqb");
+  world.neighbours.sex = 1;
+  const int first = NextGUMID;
+  auto* a = new ZMonster(7, {1, 2, 3}, "soldier.act", false);
+  world.actors.push_back(a);
+  EXPECT_EQ(a->GUMID, first);
+  EXPECT_EQ(NextGUMID, first + 1);
+  EXPECT_EQ(a->m_Id, 7);
+  EXPECT_STREQ(a->ModelName(), "Monsters\\soldier.act");
+  EXPECT_NE(a->MotionData, nullptr);
+  EXPECT_NE(a->CorpseTexture, nullptr);
+  EXPECT_TRUE(actortest::AsFakeSet(a->Inventory)->female);
+  EXPECT_EQ(a->SideIndex, 64);
+  EXPECT_EQ(a->QuestSide, 1002);
+  for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), 3);
+  EXPECT_EQ(a->CurrentPose, 2);
+  EXPECT_EQ(a->CursorAimingType, 2);
+  EXPECT_FLOAT_EQ(a->LastTimeSinceIWasSeen[15], 20);
+  EXPECT_FLOAT_EQ(a->m_Mass, 70);
+  EXPECT_GE(a->FootstepVariant, 1);
+  EXPECT_LE(a->FootstepVariant, 10);
+  EXPECT_EQ(a->GetCollisionBox(), &ActorPoseBoxes[2]);
+  a->CurrentPose = 0;
+  EXPECT_FLOAT_EQ(a->GetCollisionBox()->max.y, 0.5f);
+  EXPECT_NE(a->StatsInfo, nullptr);
+  EXPECT_NE(a->SpeechState, nullptr);
+  EXPECT_EQ(a->PulseSampleCount, 78);
+}
+
+TEST(ZMonster, ModelNamesAndDeferredModels) {
+  ActorWorld world;
+  objtest::FakeModel b;
+  b.name = "Monsters\\b.act";
+  world.services.catalogue[b.name] = b;
+  world.neighbours.existing.push_back("bmp\\hud\\Monsters\\late.act_Corpse.sqb");
+  auto* prefixed = new ZMonster(0, {}, "Monsters\\b.act", false);
+  auto* deferred = new ZMonster(0, {}, "late.act", true);
+  world.actors = {prefixed, deferred};
+  EXPECT_STREQ(prefixed->ModelName(), "Monsters\\b.act");
+  EXPECT_EQ(deferred->m_Model, nullptr);
+  EXPECT_EQ(deferred->MotionData, nullptr);
+  EXPECT_STREQ(deferred->m_DeferredModelName, "Monsters\\late.act");
+  EXPECT_NE(deferred->CorpseTexture, nullptr);  // looked up under the deferred name
+  EXPECT_TRUE(deferred->IsDead());              // no model: not alive
+  // A model name that climbs out of its folder is refused.
+  auto* bad = new ZMonster(0, {}, "..\\..\\etc\\passwd", false);
+  world.actors.push_back(bad);
+  EXPECT_EQ(bad->m_Model, nullptr);
+}
+
+TEST(ZMonster, QuestSidesAndAttitudes) {
+  ActorWorld world;
+  ZMonster* a = world.Make("Venn");
+  EXPECT_TRUE(a->SetQuestSide(1003));
+  EXPECT_EQ(a->QuestSide, 1003);
+  for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), q == 1003 ? 0 : 3);
+  EXPECT_FALSE(a->SetQuestSide(1008));
+  EXPECT_FALSE(a->SetQuestSide(0));
+  EXPECT_EQ(a->QuestSide, 1003);
+  EXPECT_EQ(a->GetAttitude(1000), 3);
+  EXPECT_EQ(a->GetAttitude(5000), 3);
+}
+
+TEST(ZMonster, NameLabelsForThePlayersActorsOnly) {
+  ActorWorld world;
+  ZMonster* merc = world.Make(nullptr);
+  merc->SetName("Hale");
+  ASSERT_EQ(world.neighbours.labels.size(), 1u);
+  EXPECT_EQ(world.neighbours.labels[0].text, "Hale");
+  EXPECT_EQ(world.neighbours.labels[0].w, 32);
+  EXPECT_EQ(world.neighbours.labels[0].h, 16);
+  merc->SetName("Hale");  // the same name: nothing happens
+  EXPECT_EQ(world.neighbours.labels.size(), 1u);
+  const int stranger = world.AddSide(false, atNeutral);
+  ZMonster* other = world.Make(nullptr, stranger);
+  other->SetName("Farmer");
+  EXPECT_EQ(other->NameLabelTexture, nullptr);
+  // The main character of a cheated game.
+  world.neighbours.cheated = true;
+  merc->GUMID = 0;
+  merc->RebuildNameLabel();
+  EXPECT_EQ(world.neighbours.labels.back().text, "CHEATER");
+  // Leaving the player's side takes the label down.
+  world.mp.RemoveMember(0, merc);
+  world.mp.AddMember(stranger, merc);
+  merc->RebuildNameLabel();
+  EXPECT_EQ(merc->NameLabelEffect, nullptr);
+  EXPECT_EQ(world.neighbours.liveEffects, 0);
+}
+
+TEST(ZMonster, LabelAndMarkerSizes) {
+  EXPECT_EQ(LabelTextureEdge(32), 32);
+  EXPECT_EQ(LabelTextureEdge(16), 16);
+  EXPECT_EQ(LabelTextureEdge(33), 64);
+  EXPECT_EQ(LabelTextureEdge(3), 16);
+  struct Case {
+    float d, scale, lift;
+  };
+  const Case cases[] = {{1.5f, 2.0f / 13, -7}, {13, 1, 0.6f}, {14, 1, 0.6f}, {6.5f, 0.5f, 0.3f}};
+  for (const Case& c : cases) {
+    float scale = 0, lift = -7;
+    OverheadMarkerScale(c.d, scale, lift);
+    EXPECT_NEAR(scale, c.scale, 1e-4) << c.d;
+    EXPECT_NEAR(lift, c.lift, 1e-4) << c.d;
+  }
+}
+
+TEST(ZMonster, PortraitPaths) {
+  ActorWorld world;
+  ZMonster* a = world.Make("Brandt");
+  a->LoadFace("Brandt");
+  a->LoadLargeFace("Brandt");
+  a->LoadDummyPicture("Brandt");
+  const std::vector<std::string> expected = {"bmp\\hud\\faces\\Brandt.sqb", "bmp\\hud\\faces\\Brandt_Disabled.sqb",
+                                             "bmp\\hud\\LargeFaces\\Brandt_big.sqb"};
+  EXPECT_EQ(world.neighbours.textures, expected);
+  EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Brandt.sqb");
+  EXPECT_STREQ(a->FaceMapName, "Brandt");
+  a->SetPortraits(nullptr, nullptr, nullptr);
+  EXPECT_EQ(a->FaceMapName, nullptr);
+  // Names from data that would leave their folder are refused.
+  world.neighbours.textures.clear();
+  a->LoadFace("..\\..\\Saves\\x");
+  a->LoadLargeFace("C:\\x");
+  a->LoadFace("\\abs");
+  a->LoadFace("bad\x01name");
+  EXPECT_TRUE(world.neighbours.textures.empty());
+  EXPECT_EQ(a->Face, nullptr);
+}
+
+TEST(ZMonster, SafeNames) {
+  struct Case {
+    const char* name;
+    bool ok;
+  };
+  const Case cases[] = {{"Hale", true},      {"Squad\\Hale", true}, {"a..b", true},    {"..", false},
+                        {"x\\..\\y", false}, {"x/../y", false},     {"\\root", false}, {"/root", false},
+                        {"C:x", false},      {"tab\there", false},  {"", false},       {nullptr, false}};
+  for (const Case& c : cases) EXPECT_EQ(IsSafeDataName(c.name, "Test name"), c.ok) << (c.name ? c.name : "null");
+}
+
+TEST(ZMonster, LookUpsByGumidAndName) {
+  ActorWorld world;
+  ZMonster* a = world.Make("Lorne");
+  ZMonster* gone = world.Make("Ghost");
+  world.mp.RemoveMember(0, gone);
+  world.neighbours.dead.PushBack(static_cast<WorldObject*>(gone));
+  EXPECT_EQ(FindMonsterByGUMID(a->GUMID, false), a);
+  EXPECT_EQ(FindMonsterByGUMID(gone->GUMID, false), nullptr);
+  EXPECT_EQ(FindMonsterByGUMID(gone->GUMID, true), gone);
+  a->GUMID = -1;
+  EXPECT_EQ(FindMonsterByGUMID(-1, true), nullptr);
+  EXPECT_EQ(FindMonsterByName("Ghost"), gone);  // always searches the dead
+  EXPECT_EQ(FindMonsterByName("lorne"), nullptr);
+  EXPECT_EQ(FindMonsterByName("Lorne"), a);
+  world.neighbours.hasDeadList = false;
+  EXPECT_EQ(FindMonsterByName("Ghost"), nullptr);
+}
+
+TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
+  int live = 0;
+  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) live += SmallBlockPool::Program().LiveCount(c);
+  {
+    ActorWorld world;
+    ZMonster* a = world.Make("Rey");
+    ZMonster* b = world.Make("Quist");
+    a->BodyInfo.AddWound(b, 1, bpBody, 5, 3);
+    a->Actions = NewQueuedAction(akWait);
+    SetBlockedBy(a, b, 2.0f);
+    ListAddUnique(b->BlockedBy, a);
+    a->SetDeathEvent("Lorne died");
+    a->SetRoomName("Barn");
+    a->RebuildNameLabel();
+    ASSERT_EQ(world.neighbours.liveEffects, 1);
+    world.mp.RemoveMember(0, a);
+    delete a;
+    std::erase(world.actors, a);
+    // Nothing of a stays with b.
+    EXPECT_FALSE(ListContains(b->BlockedBy, a));
+    EXPECT_EQ(world.neighbours.Count("DestroyPocketSet"), 1);
+    EXPECT_EQ(world.neighbours.liveEffects, 0);
+  }
+  int after = 0;
+  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) after += SmallBlockPool::Program().LiveCount(c);
+  EXPECT_EQ(after, live);
+}
+
+TEST(ZMonster, StateTests) {
+  ActorWorld world;
+  ZMonster* a = world.Make("Hale");
+  BodyInfo& b = a->BodyInfo;
+  struct Case {
+    float hp, ph;
+    bool legs, dead, incapacitated, stunned, wounded;
+  };
+  const Case cases[] = {
+      {100, 100, false, false, false, false, false}, {10, 100, false, false, true, false, true},
+      {11, 100, false, false, false, false, true},   {50, 0, false, false, false, true, false},
+      {50, -100, false, false, true, true, false},   {50, 50, true, false, false, true, false},
+      {0, 50, false, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    b.HP = c.hp;
+    b.PH = c.ph;
+    b.m_LegsDamaged = c.legs;
+    EXPECT_EQ(a->IsDead(), c.dead) << c.hp << " " << c.ph;
+    EXPECT_EQ(a->IsIncapacitated(), c.incapacitated) << c.hp << " " << c.ph;
+    EXPECT_EQ(a->IsStunned(), c.stunned) << c.hp << " " << c.ph;
+    EXPECT_EQ(a->IsWounded(), c.wounded) << c.hp << " " << c.ph;
+  }
+  b.HP = 50;
+  EXPECT_EQ(a->SelectMoveAnimState(0, 0, 2, false), 135);
+  b.HP = 30;
+  EXPECT_EQ(a->SelectMoveAnimState(0, 0, 2, false), 136);
+}
+
+TEST(ZMonster, DeathIsPostedOnce) {
+  ActorWorld world;
+  ZMonster* a = world.Make("Rey");
+  ZMonster* killer = world.Make("Quist");
+  a->PostDeath(killer, 4);
+  a->PostDeath(nullptr, 0);
+  ASSERT_EQ(world.neighbours.deaths.size(), 1u);
+  EXPECT_EQ(world.neighbours.deaths[0].second.killer, killer->GUMID);
+  EXPECT_EQ(world.neighbours.deaths[0].second.kind, 4);
+  // An actor already in the dead list gets no second death.
+  ZMonster* b = world.Make("Lorne");
+  world.neighbours.dead.PushBack(static_cast<WorldObject*>(b));
+  b->Kill();
+  EXPECT_EQ(world.neighbours.deaths.size(), 1u);
+}
+
+// ---- blocking ----
+
+TEST(Blocking, AGiveWayActionAndItsRelease) {
+  ActorWorld world;
+  ZMonster* walker = world.Make("Hale");
+  ZMonster* blocker = world.Make("Venn");
+  SetBlockedBy(walker, blocker, 1.5f);
+  SetBlockedBy(walker, blocker, 1.5f);
+  EXPECT_TRUE(ListContains(walker->HandlingBlocker, blocker));
+  ASSERT_NE(blocker->Actions, nullptr);
+  EXPECT_EQ(blocker->Actions->WType, akWait);
+  EXPECT_EQ(blocker->Actions->Options1.AsActor(), walker);
+  EXPECT_FLOAT_EQ(blocker->Actions->InitTime, 1.5f);
+  // While the head runs and force is off, the give-way stays and so does the entry.
+  EXPECT_TRUE(ClearBlockedBy(walker, blocker, true, false));
+  EXPECT_TRUE(ListContains(walker->HandlingBlocker, blocker));
+  EXPECT_EQ(CountActions(blocker->Actions), 2);
+  // Forced: both give-ways go, and the entry.
+  EXPECT_TRUE(ClearBlockedBy(walker, blocker, true, true));
+  EXPECT_EQ(blocker->Actions, nullptr);
+  EXPECT_FALSE(ListContains(walker->HandlingBlocker, blocker));
+  EXPECT_FALSE(ClearBlockedBy(walker, blocker, true, true));
+}
+
+TEST(Blocking, ReleaseVisitsEachEntryOnce) {
+  ActorWorld world;
+  ZMonster* walker = world.Make("Hale");
+  ZMonster* b1 = world.Make("Venn");
+  ZMonster* b2 = world.Make("Rey");
+  SetBlockedBy(walker, b1, 3);
+  SetBlockedBy(walker, b2, 3);
+  // Running give-ways keep their entries: the release still ends.
+  NotifyActorReleased(walker, true, false, true);
+  EXPECT_TRUE(ListContains(walker->HandlingBlocker, b1));
+  EXPECT_TRUE(ListContains(walker->HandlingBlocker, b2));
+  // (off, off) only empties the list.
+  NotifyActorReleased(walker, false, false, true);
+  EXPECT_EQ(walker->HandlingBlocker, nullptr);
+  EXPECT_NE(b1->Actions, nullptr);
+}
+
+TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
+  ActorWorld world;
+  struct Sent {
+    int a, b;
+  };
+  struct Hooks : actortest::RecordingNeighbours {
+    std::vector<Sent> sent;
+    void SendBlocking(int a, int b, ZMonster*, ZMonster*, float) override { sent.push_back({a, b}); }
+  } hooks;
+  hooks.gameType = 3;
+  const int human = world.mp.AddSide(false);
+  const int bot = world.mp.AddSide(true);
+  ZMonster* walker = world.Make("W", human);
+  ZMonster* blocker = world.Make("B", bot);
+  world.SetNetworkMode(nmServer);
+  SendBlockedBy(walker, blocker, 1);
+  ASSERT_EQ(hooks.sent.size(), 1u);
+  EXPECT_EQ(hooks.sent[0].a, human);
+  EXPECT_EQ(hooks.sent[0].b, 64);  // a bot side gets nothing
+  // The blocker is a bot on the server: controlled here, so it gives way.
+  EXPECT_NE(blocker->Actions, nullptr);
+  // A client queues nothing for an actor it does not control.
+  world.SetNetworkMode(nmClient);
+  FreeActionList(&blocker->Actions);
+  SendBlockedBy(walker, blocker, 1);
+  EXPECT_EQ(blocker->Actions, nullptr);
+  EXPECT_EQ(hooks.sent.size(), 1u);
+  world.SetNetworkMode(nmNone);
+}
+
+}  // namespace
