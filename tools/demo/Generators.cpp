@@ -1,12 +1,14 @@
 #include "demo/Generators.h"
 
+#include "demo/GenLevels.h"
+
 namespace demo {
 
 namespace {
 
 // One line per generator; each lives in its own file.
 constexpr Generator kGenerators[] = {
-    nullptr,
+    GenerateLevels,
 };
 
 }  // namespace

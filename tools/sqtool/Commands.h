@@ -17,6 +17,10 @@ int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 int CmdFonts(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdLevel(const Args& args, std::ostream& out, std::ostream& err);
+int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSweep(const Args& args, std::ostream& out, std::ostream& err);
+int CmdPath(const Args& args, std::ostream& out, std::ostream& err);
 int CmdX(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

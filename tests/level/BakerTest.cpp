@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "collision/CollideTri.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "collision/PathPlanner.h"
+#include "collision/Routes.h"
+#include "level/LevelBaker.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The demo level, baked once for the whole program.
+const LevelMembers& Demo() {
+  static const LevelMembers members = [] {
+    level::LevelDesc desc;
+    std::string error;
+    LevelMembers m;
+    const std::string path = (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string();
+    if (!level::ReadLevelDesc(path, desc, error) || !level::BakeLevel(desc, {}, m, error)) ADD_FAILURE() << error;
+    return m;
+  }();
+  return members;
+}
+
+std::vector<std::uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+TEST(BakerTest, DescriptionErrorsNameTheirLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"Dim 256\nBuilding 0\n  Floor Min 0 0 Max 1 1 Colour 3 End\nEnd\n", "x.txt:3: unknown word \"Colour\" in Floor"},
+      {"Dim 256\nBuilding 0\n  Wall From 0 0 To 1 0 Height 2 Material \"Marble\" End\nEnd\n",
+       "x.txt:3: unknown material \"Marble\""},
+      {"Dim 300\n", "x.txt:1: Dim must be a power of two from 16 to 1024"},
+      {"Building 0\n  Box Min 0 0 0 Max 1 1 1\n", "x.txt:2: Box has no End"},
+      {"Frobnicate\n", "x.txt:1: unknown word \"Frobnicate\""},
+      {"Building 0\n Floor Min 0 0 Max one 1 End\nEnd\n", "x.txt:2: \"one\" is not a number"},
+      {"Mark 0 0 0\nLink 0 4\n", "x.txt: Link 0 4 names a mark that is not placed"},
+  };
+  for (const auto& c : cases) {
+    level::LevelDesc d;
+    std::string error;
+    EXPECT_FALSE(level::ParseLevelDesc(Text(c.text), "x.txt", d, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(BakerTest, SameInputSameBytes) {
+  level::LevelDesc desc;
+  std::string error;
+  ASSERT_TRUE(
+      level::ReadLevelDesc((sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string(), desc, error));
+  LevelMembers again;
+  ASSERT_TRUE(level::BakeLevel(desc, {}, again, error)) << error;
+  EXPECT_TRUE(again == Demo());
+  for (const std::string& name : level::LevelMemberOrder()) EXPECT_TRUE(Demo().count(name)) << name;
+}
+
+TEST(BakerTest, DemoReadsBackAsBuildMakesIt) {
+  HeadlessWorld w;
+  ASSERT_TRUE(w.Load(Demo()));
+  std::set<const CollideTri*> tris;
+  std::map<const CollideTri*, int> slots;
+  for (int x = 0; x < 64; ++x)
+    for (int z = 0; z < 64; ++z)
+      for (const auto& l : w.m_Grid[x][z].lists)
+        for (int i = 0; i < l.count; ++i)
+          if (l.slots[i]) ++slots[l.slots[i]];
+  ASSERT_GT(slots.size(), 500u);
+  for (const auto& [t, n] : slots) {
+    Vec3 c[3] = {*t->c0, *t->c1, *t->c2}, e0, e1, e2, nn;
+    CollideTri ref;
+    ref.Init();
+    ref.Build(&c[0], &c[1], &c[2], &e0, &e1, &e2, &nn);
+    ASSERT_EQ(std::memcmp(&ref.e0e0, &t->e0e0, sizeof(float) * 3), 0);
+    ASSERT_EQ(*t->e0, e0);
+    ASSERT_EQ(*t->e2, e2);
+    ASSERT_EQ(*t->normal, nn);
+    ASSERT_EQ(t->normalLength, ref.normalLength);
+    ASSERT_EQ(t->planeD, ref.planeD);
+    ASSERT_EQ(t->invDet, ref.invDet);
+    ASSERT_NE(t->owner, nullptr);  // every level triangle names its object
+    // Slots of the two-state objects' open states are out of the grid and counted by their hide lists.
+    int hidden = 0;
+    for (const TriCellRef* r = t->owner->m_HiddenTriangles; r; r = r->next) hidden += r->tri == t;
+    EXPECT_EQ(t->refCount, n + hidden);
+  }
+  // Doors: three two-state objects whose open leaves are out of the grid.
+  ASSERT_EQ(w.SwitchCount(), 3);
+  for (StandInObject* d : w.m_Doors) {
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(d->m_Twin->m_HiddenTriangles, nullptr);
+    EXPECT_EQ(d->m_HiddenTriangles, nullptr);
+  }
+  ASSERT_EQ(w.m_Ladders.size(), 1u);
+  EXPECT_NE(w.m_Ladders[0].ends[0], nullptr);
+  EXPECT_NE(w.m_Ladders[0].ends[1], nullptr);
+  EXPECT_GT(w.m_Ladders[0].ends[1]->position.y, 3.0f);
+}
+
+TEST(BakerTest, DoorsBlockOnlyWithoutADoorListAndUntilSwitched) {
+  HeadlessWorld w;
+  ASSERT_TRUE(w.Load(Demo()));
+  const BoundBox box = PathBox();
+  // Through the house door (switch 1) from the yard.
+  const Vec3 out{8.5f, 0, 4.5f}, in{8.5f, 0.15f, 5.5f};
+  Vec3 a = out, b = in;
+  DoorNode* doors = nullptr;
+  EXPECT_FALSE(w.TestSweptBox(a, b, box.min, box.max, nullptr, &doors));
+  ASSERT_NE(doors, nullptr);
+  EXPECT_EQ(doors->index, 1);
+  DoorNode::FreeList(doors);
+  a = out, b = in;
+  EXPECT_TRUE(w.TestSweptBox(a, b, box.min, box.max, nullptr, nullptr));
+  // FindRoute prices the leg with a door list and refuses it without.
+  doors = nullptr;
+  EXPECT_LT(FindRoute(out, in, box, 75, &doors, nullptr, &w), kNavImpossible);
+  EXPECT_NE(doors, nullptr);
+  DoorNode::FreeList(doors);
+  EXPECT_EQ(FindRoute(out, in, box, 75, nullptr, nullptr, &w), kNavImpossible);
+  // Opened, the leaf no longer stands in the way; the list of a move stays empty.
+  ASSERT_TRUE(w.SwitchDoor(1));
+  a = out, b = in;
+  EXPECT_FALSE(w.TestSweptBox(a, b, box.min, box.max, nullptr, nullptr));
+  // Once switched, a move touching the open leaf is blocked even with a list.
+  a = {8.2f, 0.15f, 5.6f}, b = {8.2f, 0.15f, 6.6f};
+  doors = nullptr;
+  EXPECT_TRUE(w.TestSweptBox(a, b, box.min, box.max, nullptr, &doors));
+  EXPECT_EQ(doors, nullptr);
+}
+
+TEST(BakerTest, StairsRampAndLadderAreUsableWallsAreNot) {
+  HeadlessWorld w;
+  ASSERT_TRUE(w.Load(Demo()));
+  struct Case {
+    const char* what;
+    Vec3 from, to;
+    bool found;
+    bool ladder;
+    float maxTotal;
+  } cases[] = {
+      {"up the house stairs", {10, 0.15f, 8}, {12, 3, 8}, true, false, 20},
+      {"up the ramp onto the dock", {12, 0, -16}, {23, 1.2f, -16}, true, false, 14},
+      {"up the shed's ladder", {-12, 0, 13}, {-16, 3.2f, 12}, true, true, 12},
+      {"through the gate", {0, 0, -33}, {0, 0, -27}, true, false, 14},
+      {"into the house by its door", {8.5f, 0, 2}, {8.5f, 0.15f, 7}, true, false, 14},
+  };
+  for (const Case& c : cases) {
+    PlannedPath p;
+    ASSERT_EQ(PlanPath(w, c.from, c.to, p), c.found) << c.what;
+    bool ladder = false;
+    for (const PlannedLeg& l : p.legs) ladder = ladder || l.ladder;
+    EXPECT_EQ(ladder, c.ladder) << c.what;
+    EXPECT_LT(p.total, c.maxTotal) << c.what;
+  }
+  // Straight through a wall: every leg refused.
+  const BoundBox box = PathBox();
+  EXPECT_EQ(RouteSegmentCost({0, 0, 28}, {0, 0, 32}, box, &w), kNavImpossible);
+  EXPECT_EQ(FindRoute({12, 0.15f, 6}, {12, 0, 4}, box, 75, nullptr, nullptr, &w), kNavImpossible);
+  // The dock's edge is a drop, not a way.
+  EXPECT_EQ(FindRoute({23, 1.2f, -12.5f}, {23, 0, -11.5f}, box, 75, nullptr, nullptr, &w), kNavImpossible);
+}

@@ -1,0 +1,39 @@
+// The level baker: a description becomes the collision and navigation
+// members of its level package ("Dim", "VertexPool", "CollideTri",
+// "LMPInfo", "marks.CP", "leafs.cp", and the tools' "LevelObjects"),
+// byte-identical for identical input.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "collision/HeadlessWorld.h"
+#include "level/LevelDesc.h"
+
+namespace level {
+
+// Raise when the baker's output for an unchanged description changes.
+inline constexpr const char* kBakerVersion = "level-baker 1";
+
+struct BakeOptions {
+  int triVersion = 2;  // "CollideTri" version 1 or 2
+};
+
+struct BakeReport {
+  int objects = 0, twins = 0, triangles = 0, slots = 0, vectors = 0;
+  int marks = 0, links = 0, doorLinks = 0, ladderLinks = 0;
+  int leafBits = 0, planes = 0, pages = 0;
+  float extent = 0, cellSize = 0;
+  bool compactMarks = false;
+  int compactPlanes = 0;
+};
+
+bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& out, std::string& error,
+               BakeReport* report = nullptr);
+// Writes the members as the package OUTBASE.sqp / OUTBASE.sqi.
+bool WriteLevelPackage(const LevelMembers& members, const std::string& outBase, std::string& error);
+// The members in the order the package holds them.
+const std::vector<std::string>& LevelMemberOrder();
+
+}  // namespace level

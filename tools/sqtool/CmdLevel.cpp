@@ -1,0 +1,162 @@
+// sqtool level bake|info|gen, raycast, sweep, path: the level baker and the
+// collision and navigation queries on a baked level (a description or a package).
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "collision/CollideTri.h"
+#include "collision/GridWalk.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "collision/PathPlanner.h"
+#include "level/LevelBaker.h"
+#include "level/LevelGen.h"
+#include "packages/PackArchive.h"
+#include "platform/text/Encoding.h"
+#include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
+
+namespace sqtool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sqtool level bake DESC OUTBASE [--tri-version 1|2]   bake a description into OUTBASE.sqp/.sqi\n"
+    "       sqtool level info LEVEL                              extent, cells, lists, marks, links, doors, planes\n"
+    "       sqtool level map LEVEL OUT.png [--path x y z x y z] [--open DOOR]...  a top view\n"
+    "       sqtool level gen TRIANGLES SEED OUT.txt             a random level description of about that size\n"
+    "LEVEL is a description (.txt) or a level package base (BASE.sqp + BASE.sqi).\n";
+
+int Usage(std::ostream& err) {
+  err << kUsage;
+  return 2;
+}
+
+bool Number(const std::string& s, float& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+int Bake(const Args& args, std::ostream& out, std::ostream& err) {
+  level::BakeOptions options;
+  if (args.size() == 6 && args[4] == "--tri-version" && (args[5] == "1" || args[5] == "2")) {
+    options.triVersion = args[5][0] - '0';
+  } else if (args.size() != 4) {
+    return Usage(err);
+  }
+  level::LevelDesc desc;
+  std::string error;
+  if (!level::ReadLevelDesc(args[2], desc, error)) {
+    err << "sqtool: " << error << "\n";
+    return 1;
+  }
+  LevelMembers members;
+  level::BakeReport report;
+  if (!level::BakeLevel(desc, options, members, error, &report) ||
+      !level::WriteLevelPackage(members, plat::text::Utf8ToCp1251(args[3]), error)) {
+    err << "sqtool: " << error << "\n";
+    return 1;
+  }
+  out << args[3] << ": " << report.objects << " objects (" << report.twins << " two-state), " << report.triangles
+      << " triangles in " << report.slots << " slots, " << report.marks << " marks, " << report.links << " links, "
+      << report.planes << " lightmap planes on " << report.pages << " pages, " << report.leafBits << " leaf bits\n";
+  return 0;
+}
+
+int Info(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 3) return Usage(err);
+  HeadlessWorld w;
+  if (!LoadLevelArg(args[2], w, err)) return 1;
+  char line[256];
+  std::snprintf(line, sizeof line, "extent %g (clip %g), cell size %g, heights %g .. %g, lightmaps %d%s\n",
+                double(w.m_Extent), double(w.m_ClipExtent), double(w.m_CellSize), double(w.m_LowestY),
+                double(w.m_HighestY), w.m_LightmapDim, w.m_DoubleLightmaps ? " DOUBLE" : "");
+  out << line;
+  std::set<const CollideTri*> tris;
+  long slots[CollisionWorld::kListTypes] = {};
+  long empty = 0;
+  int ownerless = 0, noFace = 0;
+  for (int x = 0; x < 64; ++x)
+    for (int z = 0; z < 64; ++z)
+      for (int l = 0; l < CollisionWorld::kListTypes; ++l) {
+        const auto& list = w.m_Grid[x][z].lists[l];
+        for (int i = 0; i < list.count; ++i) {
+          const CollideTri* t = list.slots[i];
+          if (!t) {
+            ++empty;
+            continue;
+          }
+          ++slots[l];
+          if (tris.insert(t).second) {
+            if (t->material != -1 && !t->owner) ++ownerless;
+            if (t->face == 255) ++noFace;
+          }
+        }
+      }
+  out << "triangles " << tris.size() << ", vectors " << w.m_VertexPool.count << ", slots by list:";
+  for (long s : slots) out << " " << s;
+  out << ", hidden slots " << empty << "\n";
+  int objects = 0, ladders = 0;
+  for (StandInObject* o : w.Objects()) objects += 1 + (o->m_Twin != nullptr), ladders += o->m_IsLadder;
+  int marks = 0, children = 0, links = 0, doorRefs = 0, badDoors = 0, linkFlags = 0;
+  for (CPList* n = w.m_Marks; n; n = n->next) {
+    ++marks;
+    for (CPList* c = n->mark->children; c; c = c->next) ++children;
+  }
+  for (int i = 0; w.m_Graph && i < w.m_Graph->m_Count - 2; ++i)
+    for (NavEdge* e = w.m_Graph->GetNodeEdges(i); e; e = e->next) {
+      ++links;
+      linkFlags += (e->flags & neLink) != 0;
+      for (int d = 1; d <= e->DoorCount(); ++d) {
+        ++doorRefs;
+        const int r = e->doors[d];
+        badDoors += r == 0 || std::abs(r) > w.SwitchCount();
+      }
+    }
+  int leafBits = 0;
+  for (int i = 0; w.m_LeafTable && i < CollisionWorld::kLeafWords; ++i)
+    leafBits += __builtin_popcount(w.m_LeafTable[i]);
+  int planes = 0;
+  for (auto* p = w.m_LMPlanes; p; p = p->next) ++planes;
+  int attached = 0;
+  for (const auto& l : w.m_Ladders) attached += l.ends[0] && l.ends[1];
+  out << "objects " << objects << " in " << w.m_Groups.size() << " groups, doors " << w.SwitchCount() << ", ladders "
+      << ladders << " (" << attached << " attached to marks)\n";
+  out << "marks " << marks << " (+" << children << " children), links " << links << " (" << linkFlags
+      << " ladder), door references " << doorRefs << ", leaf bits " << leafBits << ", lightmap planes " << planes
+      << "\n";
+  out << "checks: " << ownerless << " triangles without their owner, " << noFace << " without a face, " << badDoors
+      << " door references outside the switch table, " << (ladders - attached) << " ladders without marks\n";
+  return ownerless || badDoors || ladders != attached ? 1 : 0;
+}
+
+int Gen(const Args& args, std::ostream& out, std::ostream& err) {
+  float n = 0, seed = 0;
+  if (args.size() != 5 || !Number(args[2], n) || !Number(args[3], seed) || n < 1 || n > 5e6f) return Usage(err);
+  const std::string text = level::GenerateLevelDesc(int(n), std::uint32_t(seed));
+  std::ofstream f(args[4], std::ios::binary);
+  if (!(f << text)) {
+    err << "sqtool: cannot write " << args[4] << "\n";
+    return 1;
+  }
+  out << args[4] << ": a level of about " << int(n) << " triangles\n";
+  return 0;
+}
+
+}  // namespace
+
+int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2) return Usage(err);
+  if (args[1] == "bake") return Bake(args, out, err);
+  if (args[1] == "info") return Info(args, out, err);
+  if (args[1] == "gen") return Gen(args, out, err);
+  if (args[1] == "map") return LevelMap(args, out, err);
+  return Usage(err);
+}
+
+}  // namespace sqtool
