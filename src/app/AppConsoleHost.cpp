@@ -7,6 +7,7 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "platform/d3d/Device.h"
+#include "world/SkyParameters.h"
 
 AppConsoleHost& AppConsoleHost::Instance() {
   static AppConsoleHost host;
@@ -50,6 +51,12 @@ bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate
   // OpenGL does not say how much texture memory is free.
   if (estimate) *estimate = true;
   return true;
+}
+
+bool AppConsoleHost::SetSkyParameter(const char* name, float value) { return ::SetSkyParameter(name, value); }
+
+void AppConsoleHost::ResetDevice() {
+  if (gApp && gApp->GetDevice()) gApp->ResetDevice();
 }
 
 int AppConsoleHost::ScreenWidth() { return gApp ? gApp->m_BackBufferWidth : ::ScreenWidth; }

@@ -15,6 +15,8 @@ class AppConsoleHost : public ConsoleHost {
   bool SetMouseSensitivity(float value) override;
   void PlayUiSound(const char* name) override;
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;
+  bool SetSkyParameter(const char* name, float value) override;
+  void ResetDevice() override;
   int ScreenWidth() override;
   int ScreenHeight() override;
 };

@@ -64,29 +64,29 @@ class ShellHooks {
   SQ_HOOK(RelinkCachedModels, ())
   SQ_HOOK(UnlinkCachedModels, ())
 
-  // ---- World scene, sky and lighting (4) ----
+  // ---- World scene, sky and lighting (4): sky, fog and lights built; these call it ----
   SQ_HOOK_R(bool, IsLevelLoaded, (), false)
   SQ_HOOK(SetLevelSunIndex, (int))
   // Makes the sector's level current (from the level cache or its package).
   SQ_HOOK(FindLoadedLevel, (int /*sector*/))
   SQ_HOOK(ForgetCurrentLevel, ())
   SQ_HOOK(FreeLevelCache, ())
-  SQ_HOOK(ReleaseLightmapPages, ())
+  virtual void ReleaseLightmapPages();
   SQ_HOOK(LoadBrokenWindowTextures, ())
-  SQ_HOOK(CreateLightManager, ())
-  SQ_HOOK(ReplaceLightManager, ())
-  SQ_HOOK(FreeLightManager, ())
-  SQ_HOOK(UpdateLights, (float /*real*/))
-  SQ_HOOK(CreateSkyManager, ())
-  SQ_HOOK(FreeSkyManager, ())
-  SQ_HOOK_R(bool, HasSky, (), false)
-  SQ_HOOK_R(bool, IsNight, (), false)
-  SQ_HOOK_R(std::uint32_t, SkyClearColour, (), 0xFF000000u)
-  SQ_HOOK(SkyTimeOfDayChanged, ())
-  SQ_HOOK(RenderSky, (float /*game*/))
-  SQ_HOOK_R(bool, IsFogOn, (), false)
-  SQ_HOOK(RenderFog, (float /*game*/))
-  SQ_HOOK(FogOff, ())
+  virtual void CreateLightManager();
+  virtual void ReplaceLightManager();
+  virtual void FreeLightManager();
+  virtual void UpdateLights(float real);
+  virtual void CreateSkyManager();
+  virtual void FreeSkyManager();
+  virtual bool HasSky();
+  virtual bool IsNight();
+  virtual std::uint32_t SkyClearColour();
+  virtual void SkyTimeOfDayChanged();
+  virtual void RenderSky(float game);
+  virtual bool IsFogOn();
+  virtual void RenderFog(float game);
+  virtual void FogOff();
   // The level's scene; until levels exist, the world batches and quads queued
   // this frame are drawn on their own.
   virtual void RenderScene();
@@ -99,9 +99,9 @@ class ShellHooks {
   SQ_HOOK(ReleaseShadowRenderer, ())
   SQ_HOOK(RestoreShadowRenderer, ())
   SQ_HOOK(RenderShadowMap, ())
-  SQ_HOOK(CreateSkyStateBlocks, ())
-  SQ_HOOK(ReleaseSkyStateBlocks, ())
-  SQ_HOOK(UpdateAlternateLighting, ())
+  virtual void CreateSkyStateBlocks();
+  virtual void ReleaseSkyStateBlocks();
+  virtual void UpdateAlternateLighting();
 
   // ---- Items (6): built; these call it ----
   virtual void LoadItemTables();

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,7 +44,6 @@ constexpr const char* kNoTacticalAi = "the tactical AI is not built";
 constexpr const char* kNoHireScreen = "the hire screen is not built";
 constexpr const char* kNoQuests = "quest scripts are not built";
 constexpr const char* kNoQuestSides = "quest sides are not built";
-constexpr const char* kNoSky = "the sky is not built";
 constexpr const char* kNoDoors = "the navigation doors are not built";
 constexpr const char* kNoVideo = "video playback is not built";
 constexpr const char* kNoOutro = "the outro screen is not built";
@@ -286,7 +286,9 @@ void CmdAttach(int argc, char** argv) {
 
 void CmdSky(int argc, char** argv) {
   if (argc < 3) return Say("Usage: sky <scale|bottom_height|size|max_height> <value>");
-  NotYet(argv[0], kNoSky);
+  ConsoleHost& host = GetConsoleHost();
+  host.SetSkyParameter(argv[1], float(std::atof(argv[2])));
+  host.ResetDevice();
 }
 
 void CmdUnblockDoors(int, char** argv) { NotYet(argv[0], kNoDoors); }

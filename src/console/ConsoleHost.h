@@ -34,6 +34,10 @@ class ConsoleHost {
   // The device's free texture memory; false without a device. `estimate` is
   // set when the figure is not measured (OpenGL does not report it).
   virtual bool AvailableTextureMemory(std::uint64_t* /*bytes*/, bool* /*estimate*/) { return false; }
+  // Sets one of the sky's sizes by name (false for an unknown name or an
+  // unusable value) and resets the device so that the sky is built again.
+  virtual bool SetSkyParameter(const char* /*name*/, float /*value*/) { return false; }
+  virtual void ResetDevice() {}
 
   // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
   // The defaults draw through the rendering core's 2D overlay and fonts.

@@ -1,28 +1,40 @@
 #include "core/Random.h"
 
 namespace {
-std::uint32_t g_state = 1;
-}
 
-void SeedRandom(std::uint32_t seed) { g_state = seed; }
+// state * 214013 + 2531011, 15-bit results.
+struct Lcg {
+  std::uint32_t state = 1;
+  int Next() {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+  }
+  int Int(int n) {
+    if (n == 0) return 0;
+    int r = Next();
+    return n < 0 ? r % -n : r % n;
+  }
+  float Float() {
+    int r;
+    do r = Next();
+    while (r == 32767);
+    return static_cast<float>(r) * (1.0f / 32767.0f);
+  }
+};
 
-int RandomNext() {
-  g_state = g_state * 214013u + 2531011u;
-  return static_cast<int>((g_state >> 16) & 0x7FFF);
-}
+Lcg g_game;
+Lcg g_looks;
 
-int RandomInt(int n) {
-  if (n == 0) return 0;
-  int r = RandomNext();
-  return n < 0 ? r % -n : r % n;
-}
+}  // namespace
 
-float RandomFloat() {
-  int r;
-  do r = RandomNext();
-  while (r == 32767);
-  return static_cast<float>(r) * (1.0f / 32767.0f);
-}
+void SeedRandom(std::uint32_t seed) { g_game.state = seed; }
+int RandomNext() { return g_game.Next(); }
+int RandomInt(int n) { return g_game.Int(n); }
+float RandomFloat() { return g_game.Float(); }
+std::uint32_t RandomState() { return g_game.state; }
+void SetRandomState(std::uint32_t state) { g_game.state = state; }
 
-std::uint32_t RandomState() { return g_state; }
-void SetRandomState(std::uint32_t state) { g_state = state; }
+void SeedLooksRandom(std::uint32_t seed) { g_looks.state = seed; }
+int LooksRandomNext() { return g_looks.Next(); }
+int LooksRandomInt(int n) { return g_looks.Int(n); }
+float LooksRandomFloat() { return g_looks.Float(); }

@@ -13,3 +13,11 @@ float RandomFloat();
 // The generator state, for saves and recordings.
 std::uint32_t RandomState();
 void SetRandomState(std::uint32_t state);
+
+// A second generator for what is drawn only for looks (lightmap page noise,
+// clouds, stars, corona timers, picture choices): the program's generator
+// above must not depend on what happens to be drawn. Same arithmetic.
+void SeedLooksRandom(std::uint32_t seed);
+int LooksRandomNext();
+int LooksRandomInt(int n);
+float LooksRandomFloat();

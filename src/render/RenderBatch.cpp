@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "platform/d3d/Device.h"
+#include "render/DeviceUtil.h"
 #include "render/Overlay2D.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
@@ -49,34 +50,6 @@ BatchDevice gDev;
 RenderBatch* gLists[3] = {};
 std::vector<WorldQuadQueue::Run<WorldQuadQueue::FlatQuad>> gFlat;
 std::vector<WorldQuadQueue::Run<WorldQuadQueue::SpannedQuad>> gSpanned;
-
-d3d::VertexBuffer* MakeBuffer(std::uint32_t bytes, std::uint32_t fvf) {
-  d3d::VertexBuffer* vb = nullptr;
-  if (d3d::Failed(gRender.device->CreateVertexBuffer(bytes, d3d::D3DUSAGE_DYNAMIC | d3d::D3DUSAGE_WRITEONLY, fvf,
-                                                     d3d::D3DPOOL_DEFAULT, &vb)))
-    return nullptr;
-  return vb;
-}
-
-void ReleaseBuffer(d3d::VertexBuffer*& vb) {
-  if (vb) vb->Release();
-  vb = nullptr;
-}
-
-void DeleteBlock(std::uint32_t& token) {
-  if (token && gRender.device) gRender.device->DeleteStateBlock(token);
-  token = 0;
-}
-
-bool FillBuffer(d3d::VertexBuffer* vb, const void* data, std::size_t bytes) {
-  void* p = nullptr;
-  if (!vb || d3d::Failed(vb->Lock(0, std::uint32_t(bytes), &p, d3d::D3DLOCK_DISCARD)) || !p) return false;
-  std::memcpy(p, data, bytes);
-  vb->Unlock();
-  return true;
-}
-
-Vec3 Column(const Matrix4& m, int c) { return {m.m[0][c], m.m[1][c], m.m[2][c]}; }
 
 // Texture coordinates of a texture's picture: 0..1, or for a sub-picture its
 // rectangle in its master.

@@ -59,6 +59,11 @@ class RecordingHost : public ConsoleHost {
     *estimate = true;
     return true;
   }
+  bool SetSkyParameter(const char* name, float value) override {
+    skySet.push_back(std::string(name) + "=" + std::to_string(int(value)));
+    return true;
+  }
+  void ResetDevice() override { ++deviceResets; }
   int ScreenWidth() override { return width; }
   int ScreenHeight() override { return height; }
   int TextHeight(const char*, int font) override { return font == 2 ? 12 : 10; }
@@ -93,6 +98,8 @@ class RecordingHost : public ConsoleHost {
   float sensitivity = -1;
   std::vector<std::string> sounds;
   std::vector<int> screens;
+  std::vector<std::string> skySet;
+  int deviceResets = 0;
   bool hasDevice = true;
   std::uint64_t textureBytes = 64ull << 20;
   int width = 800, height = 600;

@@ -165,6 +165,11 @@ TEST_F(ConsoleTest, CommandsActOnWhatExists) {
   EXPECT_EQ(Run({"showvideo"}).back().text, "MainConfig.ShowVideo = false");
   Run({"_hirechar"});
   EXPECT_EQ(host_.screens, std::vector<int>{2});
+  // sky: a value names a size; every use resets the device, which builds the sky again.
+  EXPECT_EQ(Run({"sky scale"}).back().text, "Usage: sky <scale|bottom_height|size|max_height> <value>");
+  Run({"sky size 600", "sky brightness 3"});
+  EXPECT_EQ(host_.skySet, (std::vector<std::string>{"size=600", "brightness=3"}));
+  EXPECT_EQ(host_.deviceResets, 2);
 }
 
 TEST_F(ConsoleTest, ScreensOpenThroughTheScreenSwitch) {

@@ -17,3 +17,12 @@ TEST(Random, IntIsModuloAndZeroForEmptyRange) {
   EXPECT_EQ(RandomInt(1), 0);  // still draws
   EXPECT_FLOAT_EQ(RandomFloat(), 19169.0f * (1.0f / 32767.0f));
 }
+
+TEST(Random, LooksDrawsLeaveTheGamesSequenceAlone) {
+  SeedRandom(1);
+  SeedLooksRandom(1);
+  EXPECT_EQ(LooksRandomNext(), 41);
+  for (int i = 0; i < 100; ++i) LooksRandomFloat();
+  EXPECT_EQ(RandomNext(), 41);
+  EXPECT_EQ(RandomState(), 1u * 214013u + 2531011u);
+}

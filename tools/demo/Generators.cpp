@@ -1,6 +1,7 @@
 #include "demo/Generators.h"
 
 #include "demo/GenLevels.h"
+#include "demo/SkyPictures.h"
 
 namespace demo {
 
@@ -9,6 +10,7 @@ namespace {
 // One line per generator; each lives in its own file.
 constexpr Generator kGenerators[] = {
     GenerateLevels,
+    AddSkyPictures,
 };
 
 }  // namespace

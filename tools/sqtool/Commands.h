@@ -22,5 +22,6 @@ int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSweep(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPath(const Args& args, std::ostream& out, std::ostream& err);
 int CmdX(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSky(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -25,6 +25,7 @@ const Command kCommands[] = {
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},
     {"uishot", CmdUiShot, "uishot GAME OUT.bmp [W H]   a message box over a screen, drawn off-screen"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
+    {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
 };
 
 void Usage(std::ostream& err) {

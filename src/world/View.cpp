@@ -1,0 +1,33 @@
+#include "world/View.h"
+
+#include "core/Maths.h"
+#include "render/RenderContext.h"
+
+namespace {
+ViewSegmentTest g_segment = nullptr;
+HudHitTest g_hud = nullptr;
+}  // namespace
+
+void SetViewSegmentTest(ViewSegmentTest test) { g_segment = test; }
+void SetHudHitTest(HudHitTest test) { g_hud = test; }
+
+bool IsPointInCameraPlanes(const Vec3& p) {
+  const Vec4 c = Vec3Transform(p, gRender.view * gRender.projection);
+  return c.x >= -c.w && c.x <= c.w && c.y >= -c.w && c.y <= c.w;
+}
+
+bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest) {
+  if (lineTest && g_segment && g_segment(gRender.cameraPosition, p)) {
+    if (distance) *distance = 0;
+    return false;
+  }
+  if (distance) *distance = Vec3Distance(gRender.cameraPosition, p);
+  if (!IsPointInCameraPlanes(p)) return false;
+  if (hudTest && g_hud) {
+    Viewport vp{0, 0, gRender.screenWidth, gRender.screenHeight, 0, 1};
+    Vec3 s;
+    Vec3Project(s, p, vp, gRender.projection, gRender.view, gRender.identity);
+    if (g_hud(int(s.x), int(s.y))) return false;
+  }
+  return true;
+}

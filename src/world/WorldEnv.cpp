@@ -1,0 +1,3 @@
+#include "world/WorldEnv.h"
+
+WorldEnv gWorldEnv;
