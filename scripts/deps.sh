@@ -12,6 +12,9 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libopenal-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev
   libenet-dev
+  # Tests only: Boost Graph's A* checks the navigation search. Benchmarks only:
+  # Embree (rays) and Bullet (swept boxes) as yardsticks.
+  libboost-graph-dev libembree-dev libbullet-dev
 )
 
 missing=()

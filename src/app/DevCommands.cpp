@@ -1,5 +1,7 @@
 #include "app/DevCommands.h"
 
+#include "app/DevCollision.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -42,4 +44,5 @@ void RegisterDeveloperCommands(Console& console) {
   // Jumping between screens may skip parts of a game: it counts as a cheat.
   console.RegisterCommand(DevScreen, "dev_screen", true);
   console.RegisterCommand(DevMessageBox, "dev_msgbox", false);
+  RegisterCollisionDevCommands(console);
 }

@@ -133,7 +133,8 @@ bool InTriangle2D(float px, float pz, const Vec3& a, const Vec3& b, const Vec3& 
   return !(neg && pos);
 }
 
-void GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, std::vector<BakedMark>& marks) {
+bool GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, std::vector<BakedMark>& marks,
+                   std::string& error) {
   for (const MarkSpec& m : desc.marks) {
     BakedMark b;
     b.centre = m.centre;
@@ -143,7 +144,7 @@ void GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, 
     b.explicitMark = true;
     marks.push_back(b);
   }
-  if (desc.markSpacing <= 0) return;
+  if (desc.markSpacing <= 0) return true;
   // Obstacles: every triangle but those of two-state objects (doorways keep their marks).
   TriIndex solid;
   for (const LevelMesh& m : meshes) {
@@ -164,6 +165,11 @@ void GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, 
       if (desc.markAreaSet) {
         x0 = std::fmax(x0, desc.markArea.x0), x1 = std::fmin(x1, desc.markArea.x1);
         z0 = std::fmax(z0, desc.markArea.z0), z1 = std::fmin(z1, desc.markArea.z1);
+      }
+      if (x1 < x0 || z1 < z0) continue;
+      if ((x1 - x0) / s * ((z1 - z0) / s) > 4e6f || marks.size() + lattice.size() > 1000000) {
+        error = desc.path + ": more than a million marks; lay them in a smaller Area or at a wider Spacing";
+        return false;
       }
       for (int i = int(std::ceil(x0 / s - 0.5f)); float(i) + 0.5f <= x1 / s; ++i)
         for (int j = int(std::ceil(z0 / s - 0.5f)); float(j) + 0.5f <= z1 / s; ++j) {
@@ -191,6 +197,7 @@ void GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, 
       last = m.centre.y;
     }
   }
+  return true;
 }
 
 Vec3 Corner(const BakedMark& m) { return {m.centre.x - 0.5f, m.centre.y, m.centre.z - 0.5f}; }
@@ -436,7 +443,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
 
   // Marks, and the ends of ladders.
   std::vector<BakedMark> marks;
-  GenerateMarks(desc, meshes, marks);
+  if (!GenerateMarks(desc, meshes, marks, error)) return false;
   for (const LevelMesh& m : meshes) {
     if (!m.ladder) continue;
     for (const Vec3& end : m.ladderEnds) {

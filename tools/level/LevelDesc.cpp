@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -49,6 +50,8 @@ struct Parser {
     const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size())
       return Fail(t.empty() ? "a number is missing" : "\"" + t + "\" is not a number");
+    // Levels are a few hundred metres across.
+    if (!(std::fabs(v) <= 10000)) return Fail("\"" + t + "\" is out of range (-10000..10000)");
     return true;
   }
   bool Int(int& v) {
@@ -205,7 +208,15 @@ bool ParseBlock(Parser& p, const KindRow& k, int building, float storey, LevelDe
   auto need = [&](bool ok, const char* why) {
     return ok || p.Fail(std::string(k.name) + " (line " + std::to_string(b.line) + "): " + why);
   };
+  if (!need(b.openings.size() <= 64 && b.holes.size() <= 64, "has more than 64 openings or holes")) return false;
+  if (!need(b.height >= 0 && b.height <= 1000 && b.thick >= 0 && b.thick <= 100 && b.width >= 0 && b.width <= 100 &&
+                std::fabs(b.rise) <= 100 && b.radius > 0 && b.radius <= 100,
+            "has a size out of range"))
+    return false;
   switch (b.kind) {
+    case Kind::Ladder:
+      if (!need(std::fabs(b.to.y - b.from.y) <= 100, "is taller than 100")) return false;
+      break;
     case Kind::Wall:
     case Kind::Fence:
       if (!need(b.height > 0, "needs a Height above 0")) return false;
@@ -214,7 +225,7 @@ bool ParseBlock(Parser& p, const KindRow& k, int building, float storey, LevelDe
           return false;
       break;
     case Kind::Stairs:
-      if (!need(b.steps > 0 && b.rise > 0, "needs Steps and a Rise")) return false;
+      if (!need(b.steps > 0 && b.steps <= 500 && b.rise > 0, "needs 1..500 Steps and a Rise")) return false;
       break;
     case Kind::Box:
       if (!need(b.max.x > b.min.x && b.max.y > b.min.y && b.max.z > b.min.z, "needs Max above Min")) return false;
