@@ -211,7 +211,7 @@ TEST(NavGraphTest, SearchLimitsSlotsAndTemporaryNodes) {
     g.AddEdge(g.Node(i), g.Node(i + 1), 10, true);
     g.AddEdge(g.Node(i + 1), g.Node(i), 10, true);
   }
-  NavEdge* shortcut = g.AddEdge(g.Node(0), g.Node(3), 60, true);
+  g.AddEdge(g.Node(0), g.Node(3), 60, true);  // a shortcut
   Distance d;
   g.m_Searcher = &d;
   float limit = 50;
@@ -261,8 +261,12 @@ TEST(NavGraphTest, SearchLimitsSlotsAndTemporaryNodes) {
   // Removing a regular node drops every edge into it.
   g.AddEdge(g.Node(0), g.Node(3), 70, true);
   g.RemoveNode(3);
-  for (NavEdge* e = g.Node(0)->edges; e; e = e->next) EXPECT_NE(e->target, nullptr);
-  EXPECT_EQ(g.FindEdge(g.Node(0), shortcut->target), nullptr);
+  int left = 0;
+  for (NavEdge* e = g.Node(0)->edges; e; e = e->next) {
+    ++left;
+    EXPECT_EQ(e->target, g.Node(1));
+  }
+  EXPECT_EQ(left, 1);  // both edges into node 3 went (the shortcut and the new one)
   g.m_Searcher = nullptr;
 }
 
