@@ -7,6 +7,7 @@
 #include "core/TextReader.h"
 #include "models/Animation.h"
 #include "packages/PackArchive.h"
+#include "render/RenderContext.h"
 
 const char* const ActorSpeedNames[kActorSpeedCount] = {
     "s_walk",      "s_walk_wounded", "s_walk_ladder",  "s_walk_back", "s_run",          "s_frun",
@@ -94,11 +95,11 @@ ActorModel::ActorModel(std::string path) : path_(std::move(path)) {
   LoadHierarchy();
   LoadAnimationList();
   LoadAnimInfo();
-  LoadPartDescs();
+  LoadMeshParts(gRender.device);
   LoadingStack().pop_back();
 }
 
-ActorModel::~ActorModel() = default;
+ActorModel::~ActorModel() { ReleaseParts(); }
 
 bool ActorModel::ReadMember(std::string_view name, std::vector<std::uint8_t>& out) const {
   out.clear();

@@ -14,10 +14,16 @@
 #include "core/MathTypes.h"
 #include "models/ActorSkeleton.h"
 #include "models/AnimInfo.h"
+#include "platform/d3d/D3DTypes.h"
 
+namespace plat::d3d {
+class Device;
+}
+class ActMesh;
 class Animation;
 class PackArchive;
 class TextReader;
+class Texture;
 
 inline constexpr int kActorSpeedCount = 22;
 // Speed names in index order.
@@ -149,14 +155,38 @@ class ActorModel {
   const Matrix4* ReferenceKeys() const;
   const AnimInfoTable& AnimInfo() const { return animInfo_; }
 
-  // ---- parts ----
+  // ---- parts and materials ----
   const std::vector<ActorPartDesc>& PartDescs() const { return parts_; }
+  int PartCount() const { return int(meshes_.size()); }
+  // Null for an empty ("root") slot.
+  const ActMesh* Part(int i) const { return i >= 0 && i < PartCount() ? meshes_[std::size_t(i)] : nullptr; }
+  int MaterialCount() const { return int(materials_.size()); }
+  const plat::d3d::D3DMATERIAL8& Material(int i, bool alternate) const {
+    return (alternate ? altMaterials_ : materials_)[std::size_t(i)];
+  }
+  // "MEDIA\Actors\" and the file name, or empty.
+  const std::string& TextureName(int i) const { return textureNames_[std::size_t(i)]; }
+  // The material's texture at a size set (0 full, 1 at most 128, 2 at most
+  // 32), loaded on first use; null without one or when it cannot be loaded.
+  Texture* MaterialTexture(int i, int set) const;
+  // Slot of the first material whose texture ends in "_BODY.TGA", or -1.
+  int BodyMaterial() const { return bodyMaterial_; }
+  const std::string& SkinVariantName(int v) const { return variantNames_[std::size_t(v)]; }
+  // A body skin variant (0 "_armour", 1 "_razgr", 2 "_razgr2") at a size set,
+  // loaded on first use when its file exists; null otherwise.
+  Texture* SkinVariantTexture(int variant, int set) const;
+  // Texture set and mesh level for a squared camera distance.
+  static int PickDetail(float distanceSq, int* textureSet);
+  // The box of the level-0 vertices of every part.
+  void ComputeBounds(Vec3& min, Vec3& max) const;
 
   // Member readers (each also usable on its own, for tests and tools).
   void LoadHierarchy();
   void LoadAnimationList();
   void LoadAnimInfo();
   void LoadPartDescs();
+  // "actor.act.descr" and every part's meshes; `device` may be null.
+  void LoadMeshParts(plat::d3d::Device* device);
 
   // Text members of the archive; false when absent.
   bool ReadMember(std::string_view name, std::vector<std::uint8_t>& out) const;
@@ -168,6 +198,8 @@ class ActorModel {
   void ReadPartDescs(TextReader& in);
   // Takes the shared state of the model at `path` (AnimInfo COPY).
   void CopyFrom(const std::string& path);
+  ActMesh* LoadActMesh(const ActorPartDesc& desc, plat::d3d::Device* device);
+  void ReleaseParts();
 
   std::string path_;
   std::shared_ptr<PackArchive> archive_;
@@ -182,6 +214,15 @@ class ActorModel {
   bool sharedTable_ = false;
   AnimInfoTable animInfo_;
   std::vector<ActorPartDesc> parts_;
+  std::vector<ActMesh*> meshes_;
+  std::vector<plat::d3d::D3DMATERIAL8> materials_, altMaterials_;
+  std::vector<std::string> textureNames_;
+  mutable std::vector<Texture*> textures_[3];
+  mutable std::vector<std::uint8_t> textureTried_[3];
+  int bodyMaterial_ = -1;
+  std::string variantNames_[3];
+  mutable Texture* variants_[3][3] = {};
+  mutable bool variantAvailable_[3] = {};
   mutable std::vector<Matrix4> reference_;
   mutable bool referenceReady_ = false;
 };

@@ -1,12 +1,69 @@
 #include "models/ActorModelInstance.h"
 
+#include <cstring>
+
+#include "models/ActMesh.h"
 #include "models/AimingController.h"
 #include "models/Animation.h"
 #include "models/ModelActor.h"
+#include "platform/d3d/Mesh.h"
 
-ActorModelInstance::ActorModelInstance(ActorModel* model) : model_(model) {}
+namespace d3d = plat::d3d;
 
-ActorModelInstance::~ActorModelInstance() = default;
+ActorModelInstance::ActorModelInstance(ActorModel* model) : model_(model) {
+  for (int i = 0; i < model_->PartCount(); ++i) {
+    Part p;
+    p.source = model_->Part(i);
+    if (p.source && p.source->skinned)
+      for (int l = 0; l < 3; ++l) {
+        d3d::Mesh* m = p.source->levels[l].mesh;
+        if (m && p.source->levels[l].skin) m->CloneMeshFVF(m->GetOptions(), m->GetFVF(), m->GetDevice(), &p.skinned[l]);
+      }
+    parts_.push_back(p);
+  }
+}
+
+ActorModelInstance::~ActorModelInstance() {
+  for (Part& p : parts_)
+    for (d3d::Mesh*& m : p.skinned)
+      if (m) m->Release();
+}
+
+bool ActorModelInstance::IsPartVisible(int i) const {
+  if (i < 0 || i >= int(parts_.size())) return false;
+  const ActMesh* p = parts_[std::size_t(i)].source;
+  if (!p || p->levels[0].Empty()) return false;
+  return !owner_ || owner_->TestAnimCondition(p->equipmentKind, p->equipmentValue);
+}
+
+d3d::Mesh* ActorModelInstance::PartMesh(int i, int level) const {
+  if (i < 0 || i >= int(parts_.size()) || !parts_[std::size_t(i)].source) return nullptr;
+  const Part& p = parts_[std::size_t(i)];
+  if (level < 0 || level > 2 || p.source->levels[level].Empty()) level = 0;
+  return p.skinned[level] ? p.skinned[level] : p.source->levels[level].mesh;
+}
+
+void ActorModelInstance::SkinLevel(const Matrix4* combined, int level) {
+  const int bones = model_->GetBoneCount();
+  static_assert(sizeof(Matrix4) == sizeof(d3d::D3DMATRIX));
+  matrices_.resize(static_cast<std::size_t>(bones));
+  std::memcpy(matrices_.data(), combined, matrices_.size() * sizeof(d3d::D3DMATRIX));
+  const auto& m = matrices_;
+  for (int i = 0; i < int(parts_.size()); ++i) {
+    if (!IsPartVisible(i)) continue;
+    Part& p = parts_[std::size_t(i)];
+    if (!p.source->skinned) continue;
+    int l = p.source->levels[level].Empty() ? 0 : level;
+    if (!p.skinned[l] || !p.source->levels[l].skin) continue;
+    p.source->levels[l].skin->UpdateSkinnedMesh(m.data(), m.size(), p.skinned[l]);
+  }
+}
+
+void ActorModelInstance::SkinIfDirty(const Matrix4* combined, int level) {
+  if (!IsDirty(level)) return;
+  SkinLevel(combined, level);
+  ClearDirty(level);
+}
 
 Animation* ActorModelInstance::GetAnimation(std::string_view name, int state, bool withAiming) {
   Animation* copy = copies_.Find(name);

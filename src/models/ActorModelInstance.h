@@ -7,9 +7,14 @@
 
 #include "core/MathTypes.h"
 #include "models/ActorModel.h"
+#include "platform/d3d/D3DTypes.h"
 
+class ActMesh;
 class Animation;
 class ModelActor;
+namespace plat::d3d {
+class Mesh;
+}
 
 class ActorModelInstance {
  public:
@@ -42,11 +47,29 @@ class ActorModelInstance {
     if (level >= 0 && level < 3) dirty_[level] = false;
   }
 
+  // ---- parts ----
+  // Whether a part shows: it has a mesh and the owner (if any) wears it.
+  bool IsPartVisible(int part) const;
+  // The mesh drawn for a part at a level: the instance's skinned copy, the
+  // model's rigid mesh, or level 0's when the level has none.
+  plat::d3d::Mesh* PartMesh(int part, int level) const;
+  // Skins the visible skinned parts of one level with the combined bone
+  // matrices (one per skeleton bone, already carrying the world matrix).
+  void SkinLevel(const Matrix4* combined, int level);
+  // SkinLevel when the level's flag is set, then clears the flag.
+  void SkinIfDirty(const Matrix4* combined, int level);
+
  private:
+  struct Part {
+    const ActMesh* source = nullptr;
+    plat::d3d::Mesh* skinned[3] = {};  // own copies of the skinned levels
+  };
   ActorModel* model_;
   ModelActor* owner_ = nullptr;
   AnimationTable copies_;
   bool dirty_[3] = {true, true, true};
+  std::vector<Part> parts_;
+  std::vector<plat::d3d::D3DMATRIX> matrices_;  // bone matrices as the skinning takes them
 };
 
 // A new instance of the cached model at `path`, with one identity matrix

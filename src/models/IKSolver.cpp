@@ -292,6 +292,9 @@ void Angles(DenseMatrix& out, int count, const IKJoint* joints) {
 }
 
 constexpr double kNoDescent = -1000000.0;
+// A slope this flat has no descent left in it. (An absolute 1e-4 here would
+// stop solves centimetres short of the error tolerance.)
+constexpr double kFlatSlope = 1e-12;
 constexpr double kNoStep = 1000000.0;
 
 struct Search {
@@ -319,7 +322,7 @@ struct Search {
   // measured from x0, kNoDescent or kNoStep; y gets g(accepted) - g0.
   double LineSearch(const DenseMatrix& x0, const DenseMatrix& s, double f0, const DenseMatrix& g0, DenseMatrix& y) {
     const double slope0 = Dot(g0, s);
-    if (std::fabs(slope0) < 0.0001 || slope0 > 0 || !std::isfinite(slope0)) return kNoDescent;
+    if (std::fabs(slope0) < kFlatSlope || slope0 > 0 || !std::isfinite(slope0)) return kNoDescent;
     double alpha = step0;
     double best = kNoStep;
     DenseMatrix xBase = x0, accepted;

@@ -128,7 +128,8 @@ TEST(IKSolverTest, FullFrameReachesAFrameTheChainCanTake) {
     IKFrame goal = target;
     if (type == kIKAlongLine) goal.position = target.position - target.axis2 * 0.3f;  // anywhere on the line
     IKFrame reached;
-    IKSolve(reached, 5, j.data(), type, goal, spec);
+    IKSolveStats stats = IKSolve(reached, 5, j.data(), type, goal, spec);
+    EXPECT_LT(stats.error, IKSolverSettings::kErrorTolerance) << type;
     Vec3 d = reached.position - target.position;
     EXPECT_LT(Vec3Length(d - target.axis2 * Dot(d, target.axis2)), 0.01) << type;
     EXPECT_GT(Dot(reached.axis2, target.axis2), std::cos(2 * kPi / 180)) << type;

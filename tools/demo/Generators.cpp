@@ -2,6 +2,7 @@
 
 #include "demo/GenLevels.h"
 #include "demo/SkyPictures.h"
+#include "demo/Soldier.h"
 
 namespace demo {
 
@@ -11,6 +12,7 @@ namespace {
 constexpr Generator kGenerators[] = {
     GenerateLevels,
     AddSkyPictures,
+    AddSoldierTargets,
 };
 
 }  // namespace

@@ -23,5 +23,6 @@ int CmdSweep(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPath(const Args& args, std::ostream& out, std::ostream& err);
 int CmdX(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSky(const Args& args, std::ostream& out, std::ostream& err);
+int CmdModel(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"uishot", CmdUiShot, "uishot GAME OUT.bmp [W H]   a message box over a screen, drawn off-screen"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
+    {"model", CmdModel, "model info GAME MODEL [--check]  an actor model's bones, parts, animations and traps"},
 };
 
 void Usage(std::ostream& err) {
