@@ -15,11 +15,11 @@
 #include "models/Animation.h"
 #include "models/MotionData.h"
 #include "models/PreviewActor.h"
+#include "models/SoldierFolder.h"
 #include "packages/PackArchive.h"
 #include "packages/PackWriter.h"
 #include "platform/d3d/Mesh.h"
 #include "platform/fs/FileSystem.h"
-#include "support/DemoFolder.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ constexpr const char* kSoldier = "Actors\\Monsters\\soldier.act";
 class SoldierTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
+    ASSERT_TRUE(modeltest::Soldier().ok) << modeltest::Soldier().error;
     old_ = plat::fs::CurrentFolder();
-    ASSERT_TRUE(plat::fs::ChangeFolder(sqtest::DemoFolder().game.string()));
+    ASSERT_TRUE(plat::fs::ChangeFolder(modeltest::Soldier().game.string()));
   }
   void TearDown() override {
     actors_.clear();
