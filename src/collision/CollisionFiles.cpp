@@ -118,6 +118,21 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
     c.Seek(0);  // the word is the first list count
   }
   const int lists = version == 0 ? 10 : 11;
+  // Every group's list by position (twins included), as ObjectFromKey counts it.
+  std::vector<std::vector<CollisionObject*>> byPosition(m_Groups.size());
+  for (std::size_t g = 0; g < m_Groups.size(); ++g)
+    if (m_Groups[g])
+      for (const ModelDistNode* n = m_Groups[g]->renderNodes; n; n = n->next) {
+        byPosition[g].push_back(n->object);
+        if (n->object && n->object->m_Twin) byPosition[g].push_back(n->object->m_Twin);
+      }
+  auto owner = [&](std::int32_t key) -> CollisionObject* {
+    if (key == -1) return nullptr;
+    const int g = key >> 16, p = key & 0xFFFF;
+    if (g < 0 || std::size_t(g) >= byPosition.size() || std::size_t(p) >= byPosition[std::size_t(g)].size())
+      return nullptr;
+    return byPosition[std::size_t(g)][std::size_t(p)];
+  };
   std::vector<CollideTri*> created;
   // Slots actually holding each triangle (the stored counts of older forms are checked against them).
   std::unordered_map<CollideTri*, int> holders;
@@ -171,15 +186,19 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
                     return std::string(b);
                   }() + " names no slot read before it");
             list.slots[i] = tri;
-            ++holders[tri];
-            if (version == 2) ++tri->refCount;
+            if (version == 2) {
+              if (tri->refCount == 32767) return fail(entryAt, "a triangle stands in more slots than its count holds");
+              ++tri->refCount;
+            } else {
+              ++holders[tri];
+            }
             continue;
           }
           auto* tri = new CollideTri;
           tri->Init();
           created.push_back(tri);
           list.slots[i] = tri;
-          holders[tri] = 1;
+          if (version != 2) holders[tri] = 1;
           std::int32_t v[7];
           if (version == 2) {
             if (!c.Has(kV2Bytes)) return fail(entryAt, "a triangle record is cut short");
@@ -189,7 +208,7 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
             const std::int32_t ownerKey = c.I32();
             tri->uid = c.I32();
             tri->face = c.U8();
-            tri->owner = tri->material == -1 ? nullptr : ObjectFromKey(ownerKey);
+            tri->owner = tri->material == -1 ? nullptr : owner(ownerKey);
             tri->refCount = 1;
           } else {
             if (!c.Has(kImageBytes)) return fail(entryAt, "a triangle record is cut short");
@@ -218,7 +237,7 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
             const std::int32_t ownerKey = c.I32();
             tri->face = c.U8();
             c.Skip(3);
-            tri->owner = tri->material == -1 ? nullptr : ObjectFromKey(ownerKey);
+            tri->owner = tri->material == -1 ? nullptr : owner(ownerKey);
             if (tri->axisU < 0 || tri->axisU > 2 || tri->axisV < 0 || tri->axisV > 2)
               return fail(entryAt, "projection axes " + std::to_string(tri->axisU) + ", " + std::to_string(tri->axisV) +
                                        " are not axes");

@@ -1,0 +1,389 @@
+// Collision and navigation speed beside yardsticks on the same data: rays
+// (our segment query, Embree's rtcIntersect1, a loop over every triangle),
+// swept boxes (ours, Bullet's convexSweepTest), A* on the demo graph (ours
+// cold and warm, Boost's astar_search), FindRoute legs and the load of a
+// 100k-triangle level. Per-call p50 and p99 are reported as counters.
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+
+#include <btBulletCollisionCommon.h>
+#include <algorithm>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/astar_search.hpp>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "collision/CollideTri.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "collision/PathPlanner.h"
+#include "collision/Routes.h"
+#include "core/Maths.h"
+#include "level/LevelBaker.h"
+#include "level/LevelGen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Level {
+  LevelMembers members;
+  std::unique_ptr<HeadlessWorld> world;
+  std::vector<const CollideTri*> tris;
+};
+
+Level& Generated(int triangles) {
+  static std::map<int, std::unique_ptr<Level>> cache;
+  auto& slot = cache[triangles];
+  if (slot) return *slot;
+  slot = std::make_unique<Level>();
+  const std::string text = level::GenerateLevelDesc(triangles, 17);
+  level::LevelDesc desc;
+  std::string error;
+  level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
+  level::BakeLevel(desc, {}, slot->members, error);
+  slot->world = std::make_unique<HeadlessWorld>();
+  slot->world->Load(slot->members);
+  std::set<const CollideTri*> seen;
+  for (int x = 0; x < 64; ++x)
+    for (int z = 0; z < 64; ++z)
+      for (const auto& l : slot->world->m_Grid[x][z].lists)
+        for (int i = 0; i < l.count; ++i)
+          if (l.slots[i] && seen.insert(l.slots[i]).second) slot->tris.push_back(l.slots[i]);
+  return *slot;
+}
+
+Level& Demo() {
+  static std::unique_ptr<Level> demo = [] {
+    auto l = std::make_unique<Level>();
+    level::LevelDesc desc;
+    std::string error;
+    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
+    level::BakeLevel(desc, {}, l->members, error);
+    l->world = std::make_unique<HeadlessWorld>();
+    l->world->Load(l->members);
+    return l;
+  }();
+  return *demo;
+}
+
+struct Segment {
+  Vec3 a, b;
+};
+
+std::vector<Segment> Segments(const CollisionWorld& w, int n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  const float e = w.m_Extent * 0.95f;
+  std::uniform_real_distribution<float> xz(-e, e), y(0.2f, 4), len(5, 40), ang(0, 6.2831853f);
+  std::vector<Segment> out;
+  for (int i = 0; i < n; ++i) {
+    const Vec3 a{xz(rng), y(rng), xz(rng)};
+    const float l = len(rng), t = ang(rng);
+    Vec3 b{a.x + l * std::cos(t), y(rng), a.z + l * std::sin(t)};
+    b.x = std::clamp(b.x, -e, e), b.z = std::clamp(b.z, -e, e);
+    out.push_back({a, b});
+  }
+  return out;
+}
+
+void Percentiles(benchmark::State& state, std::vector<double>& ns) {
+  if (ns.empty()) return;
+  std::sort(ns.begin(), ns.end());
+  state.counters["p50_ns"] = ns[ns.size() / 2];
+  state.counters["p99_ns"] = ns[std::min(ns.size() - 1, ns.size() * 99 / 100)];
+}
+
+constexpr std::uint32_t kRayFlags = 0xD0BF;
+
+void BM_RaysOurs(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  HeadlessWorld& w = *l.world;
+  const std::vector<Segment> segs = Segments(w, 4096, 1);
+  std::vector<double> ns;
+  std::size_t i = 0, hits = 0, tested = 0;
+  for (auto _ : state) {
+    const Segment& s = segs[i++ % segs.size()];
+    Vec3 a = s.a, b = s.b;
+    SegmentHit hit;
+    const auto t0 = Clock::now();
+    hits += w.TestSegment(a, b, kRayFlags, 0, hit);
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+    if (ns.size() <= 512) {  // triangles tested carry the query's stamp
+      state.PauseTiming();
+      for (const CollideTri* t : l.tris) tested += t->stamp == w.m_QueryStamp;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_rate"] = double(hits) / double(state.iterations());
+  state.counters["tris_per_ray"] = double(tested) / double(std::min<std::size_t>(ns.size(), 512));
+  state.counters["triangles"] = double(l.tris.size());
+  Percentiles(state, ns);
+}
+
+void BM_RaysEmbree(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  RTCDevice device = rtcNewDevice("threads=1");
+  RTCScene scene = rtcNewScene(device);
+  RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                        3 * sizeof(float), l.tris.size() * 3));
+  auto* idx = static_cast<unsigned*>(
+      rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), l.tris.size()));
+  for (std::size_t i = 0; i < l.tris.size(); ++i) {
+    const Vec3* c[3] = {l.tris[i]->c0, l.tris[i]->c1, l.tris[i]->c2};
+    for (int k = 0; k < 3; ++k) {
+      v[(i * 3 + std::size_t(k)) * 3 + 0] = c[k]->x;
+      v[(i * 3 + std::size_t(k)) * 3 + 1] = c[k]->y;
+      v[(i * 3 + std::size_t(k)) * 3 + 2] = c[k]->z;
+      idx[i * 3 + std::size_t(k)] = unsigned(i * 3 + std::size_t(k));
+    }
+  }
+  rtcCommitGeometry(geom);
+  rtcAttachGeometry(scene, geom);
+  rtcReleaseGeometry(geom);
+  rtcCommitScene(scene);
+  const std::vector<Segment> segs = Segments(*l.world, 4096, 1);
+  std::vector<double> ns;
+  std::size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const Segment& s = segs[i++ % segs.size()];
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    RTCRayHit rh{};
+    rh.ray.org_x = s.a.x, rh.ray.org_y = s.a.y, rh.ray.org_z = s.a.z;
+    rh.ray.dir_x = s.b.x - s.a.x, rh.ray.dir_y = s.b.y - s.a.y, rh.ray.dir_z = s.b.z - s.a.z;
+    rh.ray.tnear = 0, rh.ray.tfar = 1, rh.ray.mask = ~0u;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    const auto t0 = Clock::now();
+    rtcIntersect1(scene, &ctx, &rh);
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+    hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_rate"] = double(hits) / double(state.iterations());
+  Percentiles(state, ns);
+  rtcReleaseScene(scene);
+  rtcReleaseDevice(device);
+}
+
+void BM_RaysLoop(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  const std::vector<Segment> segs = Segments(*l.world, 256, 1);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Segment& s = segs[i++ % segs.size()];
+    const Vec3 d = s.b - s.a;
+    float best = 1;
+    for (const CollideTri* t : l.tris) {
+      float at;
+      if (t->IntersectSegment(s.a, d, at, false) && at < best) best = at;
+    }
+    benchmark::DoNotOptimize(best);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SweepOurs(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  HeadlessWorld& w = *l.world;
+  std::vector<Segment> moves = Segments(w, 4096, 2);
+  for (Segment& m : moves) m.b = m.a + (m.b - m.a) * (2.0f / Vec3Distance(m.a, m.b)), m.a.y = m.b.y = 0.5f;
+  std::vector<double> ns;
+  std::size_t i = 0, blocked = 0;
+  for (auto _ : state) {
+    const Segment& m = moves[i++ % moves.size()];
+    Vec3 a = m.a, b = m.b;
+    const auto t0 = Clock::now();
+    blocked += w.TestSweptBox(a, b, {-0.3f, 0.1875f, -0.3f}, {0.3f, 1.7f, 0.3f}, nullptr, nullptr);
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["blocked_rate"] = double(blocked) / double(state.iterations());
+  Percentiles(state, ns);
+}
+
+void BM_SweepBullet(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  auto mesh = std::make_unique<btTriangleMesh>();
+  for (const CollideTri* t : l.tris)
+    mesh->addTriangle({t->c0->x, t->c0->y, t->c0->z}, {t->c1->x, t->c1->y, t->c1->z}, {t->c2->x, t->c2->y, t->c2->z});
+  auto shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  btCollisionObject level;
+  level.setCollisionShape(shape.get());
+  world.addCollisionObject(&level);
+  world.updateAabbs();
+  btBoxShape box({0.3f, 0.756f, 0.3f});
+  std::vector<Segment> moves = Segments(*l.world, 4096, 2);
+  for (Segment& m : moves) m.b = m.a + (m.b - m.a) * (2.0f / Vec3Distance(m.a, m.b)), m.a.y = m.b.y = 0.5f;
+  std::vector<double> ns;
+  std::size_t i = 0, blocked = 0;
+  for (auto _ : state) {
+    const Segment& m = moves[i++ % moves.size()];
+    btTransform from, to;
+    from.setIdentity(), to.setIdentity();
+    from.setOrigin({m.a.x, m.a.y + 0.944f, m.a.z});
+    to.setOrigin({m.b.x, m.b.y + 0.944f, m.b.z});
+    btCollisionWorld::ClosestConvexResultCallback cb(from.getOrigin(), to.getOrigin());
+    const auto t0 = Clock::now();
+    world.convexSweepTest(&box, from, to, cb);
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+    blocked += cb.hasHit();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["blocked_rate"] = double(blocked) / double(state.iterations());
+  Percentiles(state, ns);
+  world.removeCollisionObject(&level);
+}
+
+class DistanceSearcher : public NavSearcher {
+ public:
+  float EstimateCost(NavNode* n, NavNode* g, const void*) override {
+    return std::sqrt(LengthSq(n->mark->Centre() - g->mark->Centre()));
+  }
+  bool CheckLeg(NavLegContext&) override { return true; }
+};
+
+std::vector<std::pair<int, int>> Pairs(int n, int count) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> pick(0, n - 1);
+  std::vector<std::pair<int, int>> out;
+  for (int i = 0; i < count; ++i) out.push_back({pick(rng), pick(rng)});
+  return out;
+}
+
+// Warm: the graph's records reused search after search. Cold: a fresh copy of the graph each time.
+void BM_AStarOurs(benchmark::State& state) {
+  const bool cold = state.range(0) != 0;
+  Level& l = Demo();
+  NavGraph& g = *l.world->m_Graph;
+  const int n = g.m_Count - 2;
+  const auto pairs = Pairs(n, 1024);
+  DistanceSearcher searcher;
+  std::vector<double> ns;
+  std::size_t i = 0, found = 0, expanded = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i++ % pairs.size()];
+    std::unique_ptr<NavGraph> copy;
+    NavGraph* use = &g;
+    if (cold) {
+      state.PauseTiming();
+      copy.reset(g.Copy());
+      use = copy.get();
+      state.ResumeTiming();
+    }
+    use->m_Searcher = &searcher;
+    const auto t0 = Clock::now();
+    found += use->FindPath(use->Node(p.first), use->Node(p.second));
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+    expanded += std::size_t(use->m_LastExpansions);
+    use->m_Searcher = nullptr;
+    if (cold) {
+      state.PauseTiming();
+      copy.reset();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["nodes"] = n;
+  state.counters["expanded_per_search"] = double(expanded) / double(state.iterations());
+  Percentiles(state, ns);
+}
+
+using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                    boost::property<boost::edge_weight_t, float>>;
+struct Heuristic : boost::astar_heuristic<Graph, float> {
+  const std::vector<Vec3>* centres = nullptr;
+  Vec3 goal;
+  float operator()(std::size_t v) const { return std::sqrt(LengthSq((*centres)[v] - goal)); }
+};
+struct FoundGoal {};
+struct StopAtGoal : boost::default_astar_visitor {
+  std::size_t goal = 0;
+  void examine_vertex(std::size_t v, const Graph&) const {
+    if (v == goal) throw FoundGoal();
+  }
+};
+
+void BM_AStarBoost(benchmark::State& state) {
+  Level& l = Demo();
+  NavGraph& g = *l.world->m_Graph;
+  const int n = g.m_Count - 2;
+  Graph bg(static_cast<std::size_t>(n));
+  std::vector<Vec3> centres(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    centres[std::size_t(i)] = g.GetNodeMark(i)->Centre();
+    for (NavEdge* e = g.GetNodeEdges(i); e; e = e->next)
+      boost::add_edge(std::size_t(i), std::size_t(e->target->index), e->CostWithDoors(l.world.get()), bg);
+  }
+  const auto pairs = Pairs(n, 1024);
+  std::vector<float> dist(static_cast<std::size_t>(n));
+  std::vector<std::size_t> pred(static_cast<std::size_t>(n));
+  std::vector<double> ns;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i++ % pairs.size()];
+    Heuristic h;
+    h.centres = &centres;
+    h.goal = centres[std::size_t(p.second)];
+    StopAtGoal vis;
+    vis.goal = std::size_t(p.second);
+    const auto t0 = Clock::now();
+    try {
+      boost::astar_search(bg, std::size_t(p.first), h,
+                          boost::distance_map(dist.data()).predecessor_map(pred.data()).visitor(vis));
+    } catch (const FoundGoal&) {
+    }
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+  }
+  state.SetItemsProcessed(state.iterations());
+  Percentiles(state, ns);
+}
+
+void BM_FindRouteLegs(benchmark::State& state) {
+  Level& l = Demo();
+  HeadlessWorld& w = *l.world;
+  std::vector<std::pair<Vec3, Vec3>> legs;
+  for (CPList* m = w.m_Marks; m && legs.size() < 2048; m = m->next)
+    for (NavEdge* e = w.m_Graph->FindNodeOfMark(m->mark)->edges; e; e = e->next)
+      legs.push_back({m->mark->Centre(), e->target->mark->Centre()});
+  const BoundBox box = PathBox();
+  std::size_t i = 0, ok = 0;
+  for (auto _ : state) {
+    const auto& leg = legs[i++ % legs.size()];
+    ok += FindRoute(leg.first, leg.second, box, 75, nullptr, nullptr, &w) < kNavImpossible;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["passable"] = double(ok) / double(state.iterations());
+}
+
+void BM_Load100k(benchmark::State& state) {
+  Level& l = Generated(100000);
+  for (auto _ : state) {
+    HeadlessWorld w;
+    benchmark::DoNotOptimize(w.Load(l.members));
+  }
+  state.counters["triangles"] = double(l.tris.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_RaysOurs)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_RaysEmbree)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_RaysLoop)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_SweepOurs)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_SweepBullet)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_AStarOurs)->Arg(0)->Arg(1);
+BENCHMARK(BM_AStarBoost);
+BENCHMARK(BM_FindRouteLegs);
+BENCHMARK(BM_Load100k)->Unit(benchmark::kMillisecond);
