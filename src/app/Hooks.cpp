@@ -7,6 +7,9 @@
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ActorModel.h"
+#include "models/MeshObject.h"
+#include "models/ModelRef.h"
 #include "platform/window/Window.h"
 #include "render/MaterialShaders.h"
 #include "render/Overlay2D.h"
@@ -38,6 +41,54 @@ void EnsureConsole() {
 ShellHooks& Hooks() { return *g_hooks; }
 
 void SetShellHooks(ShellHooks* hooks) { g_hooks = hooks ? hooks : &g_defaults; }
+
+// ---- Models ----
+
+void ShellHooks::LoadModelPacks() {
+  Called("LoadModelPacks");
+  OpenModelPacks();
+}
+
+void ShellHooks::CreateActorModelCache() {
+  Called("CreateActorModelCache");
+  InitActorModelCache();
+}
+
+void ShellHooks::FreeModelPacks() {
+  Called("FreeModelPacks");
+  CloseModelPacks();
+  FreeActorModelCache();
+}
+
+void ShellHooks::CreateMeshStateBlock() {
+  Called("CreateMeshStateBlock");
+  ::CreateMeshStateBlock();
+}
+
+void ShellHooks::ReleaseMeshStateBlock() {
+  Called("ReleaseMeshStateBlock");
+  DeleteMeshStateBlock();
+}
+
+void ShellHooks::LoadDefaultActorModel() {
+  Called("LoadDefaultActorModel");
+  ::LoadDefaultActorModel();
+}
+
+void ShellHooks::FreeDefaultActorModel() {
+  Called("FreeDefaultActorModel");
+  ::FreeDefaultActorModel();
+}
+
+void ShellHooks::RelinkCachedModels() {
+  Called("RelinkCachedModels");
+  ::RelinkCachedModels();
+}
+
+void ShellHooks::UnlinkCachedModels() {
+  Called("UnlinkCachedModels");
+  ::UnlinkCachedModels();
+}
 
 // ---- Rendering core ----
 

@@ -53,16 +53,19 @@ class ShellHooks {
   virtual void FlushWorldQuads();
   virtual void DrawOverlayText(const char* text, int x, int y, std::uint32_t argb, int font);
 
-  // ---- Models (3) ----
-  SQ_HOOK(LoadModelPacks, ())
-  SQ_HOOK(CreateActorModelCache, ())
-  SQ_HOOK(FreeModelPacks, ())
-  SQ_HOOK(CreateMeshStateBlock, ())
-  SQ_HOOK(ReleaseMeshStateBlock, ())
-  SQ_HOOK(LoadDefaultActorModel, ())
-  SQ_HOOK(FreeDefaultActorModel, ())
-  SQ_HOOK(RelinkCachedModels, ())
-  SQ_HOOK(UnlinkCachedModels, ())
+  // ---- Models (3): built; these call it ----
+  // The model packs "actors0".."actors19" and the model cache.
+  virtual void LoadModelPacks();
+  virtual void CreateActorModelCache();
+  // The model packs, the model cache and the actor model cache.
+  virtual void FreeModelPacks();
+  // The full-state snapshot block of mesh drawing.
+  virtual void CreateMeshStateBlock();
+  virtual void ReleaseMeshStateBlock();
+  virtual void LoadDefaultActorModel();
+  virtual void FreeDefaultActorModel();
+  virtual void RelinkCachedModels();
+  virtual void UnlinkCachedModels();
 
   // ---- World scene, sky and lighting (4): sky, fog and lights built; these call it ----
   SQ_HOOK_R(bool, IsLevelLoaded, (), false)

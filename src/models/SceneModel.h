@@ -1,0 +1,174 @@
+// A model placed in the 3D scene: an actor body (a skinned
+// ActorModelInstance) or a static mesh (weapon, item, magazine, prop). Adds
+// to MeshObject a world matrix, a local and a world box, an optional parent
+// model and bone it hangs on (with the list of its own children), the bone
+// and combined matrices of a body, named points, add-on places, the ".att"
+// transform of a static model and its scene bones.
+//
+// Bone matrices are model-space deltas (docs/models.md); the combined
+// matrix of bone i is bone matrix i x world matrix.
+// Main thread only.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/MathTypes.h"
+#include "models/MeshObject.h"
+#include "models/ModelHooks.h"
+
+class ActorModelInstance;
+class Animation;
+class GroundItem;
+class Item;
+class ModelActor;
+class PackArchive;
+class SceneBones;
+class World;
+
+// Named points found by bone name when a model is built.
+enum ScenePoint : int {
+  kPointCentre = 0,
+  kPointRightClavicle,
+  kPointLeftClavicle,
+  kPointHead,
+  kPointRightHand,
+  kPointLeftHand,
+  kPointFlash,
+  kPointLaser,
+  kPointMagazine,
+  kPointHeadTip,
+  kPointBackPointHigh,
+  kPointLeftSide,
+  kPointBackPoint,
+  kPointLeftHandPoint,
+  kPointIronSight,
+  kScenePointCount
+};
+
+// What a scene model asks of its skinned body. The actor-model drawing code
+// installs these; until then a body draws nothing, has a zero box and is
+// never hit.
+struct SkinnedBodyOps {
+  // Re-skins the parts of the mesh level in use from the combined matrices.
+  void (*skinParts)(ActorModelInstance& body, const Matrix4* combined, SceneModel& model) = nullptr;
+  void (*render)(ActorModelInstance& body, SceneModel& model) = nullptr;
+  void (*renderShadow)(ActorModelInstance& body, SceneModel& model) = nullptr;
+  // Texture set and mesh level for the camera distance.
+  void (*pickDetail)(ActorModelInstance& body, const SceneModel& model, int& textureSet, int& meshLevel) = nullptr;
+  // The box of the level-0 vertices of all parts.
+  bool (*bounds)(ActorModelInstance& body, Vec3& min, Vec3& max) = nullptr;
+  // Ray against the parts at the picking level (first part hit wins).
+  bool (*intersect)(ActorModelInstance& body, SceneModel& model, const Vec3& pos, const Vec3& dir, bool* hit,
+                    std::uint32_t* face, float* u, float* v, float* distance) = nullptr;
+  plat::d3d::Mesh* (*partMesh)(ActorModelInstance& body, int part) = nullptr;
+};
+SkinnedBodyOps& SkinnedBody();
+
+class SceneModel : public MeshObject {
+ public:
+  // With a pack the model is a static mesh (the member `path`); without one
+  // an actor model archive at `path` is tried first, then a plain .x file.
+  // A model that neither gives is a model without geometry (it draws
+  // nothing). The path is kept upper-cased.
+  SceneModel(PackArchive* pack, std::string_view path, World* scene);
+  ~SceneModel() override;
+
+  // ---- virtual operations ----
+  bool Intersect(const Vec3& rayPos, const Vec3& rayDir, bool* hit, std::uint32_t* face, float* u, float* v,
+                 float* distance) override;
+  void Render(bool unused) override;
+  void RenderShadowCaster() override;
+  int GetRenderGroup() const override { return renderGroup; }
+  int GetTextureSetIndex() const override;
+  virtual plat::d3d::Mesh* GetPartMesh(int reserved, int part);
+  // The collision code's exact test of a world segment from + t d.
+  bool IntersectExact(const Vec3& from, const Vec3& d, float& t) override;
+
+  // ---- placement and bounds ----
+  void SetWorldMatrix(const Matrix4* matrix);
+  const Matrix4& WorldMatrix() const { return *worldMatrix; }
+  // Local and world box = (min, max); re-placed in the grid when a level exists.
+  void SetBounds(const float box[6]);
+  // World box = the eight corners of the local box through the world matrix.
+  void UpdateWorldBounds(bool regrid);
+  // Copies the world box; returns out + 3.
+  float* GetBounds(float out[6]) const;
+  void ExtendBoundsByAddons(Item* weapon, bool includeBipod);
+  void CopyPlacement(const SceneModel* from);
+  // visible = flags != 0; hit-test flag = bit 3.
+  void SetVisibleFlags(int flags);
+  void ComputeMeshBounds(Vec3& min, Vec3& max) const;
+
+  // ---- bones and points ----
+  int FindBone(std::string_view name) const;
+  int GetBoneParent(int bone) const;
+  bool IsNonDummyBone(int bone) const;
+  bool IsBoneFree(int bone) const { return IsNonDummyBone(bone); }
+  int BoneCount() const;  // skeleton bones, or scene bones of a static model
+  bool GetBoneWorldMatrix(int bone, Matrix4* out) const;
+  bool GetPointWorldMatrix(int bone, Matrix4* out, bool world) const;
+  int FindAddonPoint(int place) const;
+  const char* GetAddonPointName(int place) const;
+  void UpdateBoneMatrices();
+  int Point(ScenePoint p) const { return points[p]; }
+
+  // ---- animation (skinned models) ----
+  Animation* GetAnimation(std::string_view name, int aimingType, bool withAiming);
+  const char* FindAnimationName(const Animation* anim) const;
+  void MarkBonesChanged(bool now);
+  void SetAnimating(bool now) { MarkBonesChanged(now); }
+
+  // ---- attachment ----
+  // False (nothing changes) for a null child, the model itself, a bone
+  // outside this model's bones, or a child that would hang below itself.
+  bool Attach(SceneModel* child, int bone);
+  bool AttachAt(SceneModel* child, std::string_view boneName) { return Attach(child, FindBone(boneName)); }
+  // Follows the parent; nonzero for skinned models.
+  int UpdateAttachment(bool refreshBounds);
+  void Detach();
+  // Every child, or those hung on the named bone.
+  void DetachChildren(const char* boneName);
+  void ResetForCache();
+  const std::vector<SceneModel*>& Children() const { return children_; }
+  SceneModel* TopAncestor();
+
+  bool IsSkinned() const { return skinned != nullptr; }
+  bool IsVisible() const { return visible != 0; }
+  bool HitTestFlag() const { return m_Collidable; }
+  const std::string& Path() const { return path_; }
+
+  // ---- fields ----
+  SceneModel* parent = nullptr;
+  int parentBone = 0;
+  std::unique_ptr<Matrix4> attachmentOffset;
+  std::vector<Matrix4> boneMatrices;  // the body's pose (motion data writes it)
+  std::vector<Matrix4> combined;
+  std::unique_ptr<ActorModelInstance> skinned;
+  ModelActor* owner = nullptr;
+  void* reservedPointer = nullptr;
+  GroundItem* groundItem = nullptr;
+  std::unique_ptr<SceneBones> sceneBones;
+  int renderGroup = 0;
+  World* scene = nullptr;
+  GridRecord grid;
+  std::unique_ptr<Matrix4> attTransform;
+  int points[kScenePointCount];
+  int modelFlags = -1;
+  std::uint8_t visible = 1;
+  std::uint8_t reskinPending = 1;
+  Vec3 loadedMin, loadedMax;  // the box as loaded
+  Vec3 localMin, localMax;    // widened by add-ons
+
+ private:
+  void FindPoints();
+  bool ValidBone(int bone) const { return bone >= 0 && bone < BoneCount(); }
+  // DEFAULT SNAP frame 0 of a bone with the model's Attach rotations and scale.
+  Matrix4 AttachFrame(int bone, bool transposeFirst) const;
+  bool Inverts() const;
+
+  std::string path_;
+  std::vector<SceneModel*> children_;
+};
