@@ -14,6 +14,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "platform/time/Time.h"
+#include "world/SunModel.h"
 
 TimeManager* gTimeManager = nullptr;
 
@@ -22,7 +23,6 @@ namespace {
 double RealClock() { return plat::time::Seconds(); }
 TimeManager::ClockFn g_clock = &RealClock;
 
-constexpr int kSunTable[16] = {10, 180, 300, 360, 420, 500, 580, 660, 960, 1020, 1080, 1140, 1200, 1260, 1320, 1380};
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // 14:25 in seconds: the game's total seconds count from there.
 constexpr float kStartOfDayOffset = 51900.0f;
@@ -35,11 +35,7 @@ bool ScriptEventsAllowed() { return !IsMultiplayerGame() && HUDState != 26 && !(
 
 void TimeManager::SetClock(ClockFn fn) { g_clock = fn ? fn : &RealClock; }
 
-int TimeManager::SunIndexForMinute(int minuteOfDay) {
-  for (int n = 0; n < 15; ++n)
-    if (kSunTable[n] + (kSunTable[n + 1] - kSunTable[n]) / 2 > minuteOfDay) return n;
-  return 15;
-}
+int TimeManager::SunIndexForMinute(int minuteOfDay) { return TimeSlotForMinute(minuteOfDay); }
 
 int TimeManager::MonthLength(int month) { return month >= 0 && month < 12 ? kMonthDays[month] : 31; }
 

@@ -175,8 +175,11 @@ void CollisionWorld::ClearAllStamps() {
 void CollisionWorld::TakeOutTriangles(const CollisionObject* owner, TriCellRef** list) {
   if (!m_Grid || !owner || !list) return;
   if (*list) PutBackTriangles(list);
-  const int x0 = CellOf(owner->m_BoxMin.x), x1 = CellOf(owner->m_BoxMax.x);
-  const int z0 = CellOf(owner->m_BoxMin.z), z1 = CellOf(owner->m_BoxMax.z);
+  // Triangles stand in every cell their footprint grown by half a unit
+  // touches; looking only under the box would leave some of them behind.
+  const float m = kPlacementMargin;
+  const int x0 = CellOf(owner->m_BoxMin.x - m), x1 = CellOf(owner->m_BoxMax.x + m);
+  const int z0 = CellOf(owner->m_BoxMin.z - m), z1 = CellOf(owner->m_BoxMax.z + m);
   for (int x = x0; x <= x1; ++x)
     for (int z = z0; z <= z1; ++z)
       for (int t = 0; t < kListTypes; ++t) {

@@ -85,6 +85,8 @@ class CollisionWorld {
   static constexpr int kListTypes = 11;
   static constexpr int kLeafWords = 32 * 32 * 32;
   static constexpr int kMaxListEntries = 32767;
+  // A triangle is placed in every cell its footprint grown by this much touches.
+  static constexpr float kPlacementMargin = 0.5f;
 
   struct TriList {
     std::int32_t count = 0;

@@ -12,8 +12,6 @@
 namespace d3d = plat::d3d;
 
 namespace {
-LevelPainter g_painter = nullptr;
-
 int TexelBytes() { return LightmapPagesAre16Bit() ? 2 : 4; }
 
 bool Touch(const PaintRect& a, const PaintRect& b) {
@@ -87,10 +85,4 @@ void DynamicLight::Paint() {
   }
   // The planes a light reaches come from the level's lightmap planes.
   PaintIntoLevel(*this);
-}
-
-void SetLevelPainter(LevelPainter painter) { g_painter = painter; }
-
-void PaintIntoLevel(DynamicLight& light) {
-  if (g_painter) g_painter(light);
 }

@@ -48,8 +48,6 @@ class DynamicLight {
   std::vector<PaintRect> pages[kLightmapPages];
 };
 
-// The level paints a light into the planes it reaches (filling its page
-// lists); until a level with lightmap planes sets one, nothing is painted.
-using LevelPainter = void (*)(DynamicLight& light);
-void SetLevelPainter(LevelPainter painter);
+// Collects the planes of the current level that a light reaches and paints
+// them (LightmapPaint.cpp); nothing without a level.
 void PaintIntoLevel(DynamicLight& light);

@@ -7,6 +7,16 @@
 // Game seconds since 14:25 that the clock sets for a time of day.
 inline constexpr float kSkyTimeOrigin = 51900.0f;
 
+// The sixteen time slots of the day: the minute each slot's lightmaps are
+// lit for. A time belongs to the nearest slot, boundaries halfway between.
+inline constexpr int kTimeSlotMinutes[16] = {10,  180,  300,  360,  420,  500,  580,  660,
+                                             960, 1020, 1080, 1140, 1200, 1260, 1320, 1380};
+inline int TimeSlotForMinute(int minuteOfDay) {
+  for (int n = 0; n < 15; ++n)
+    if (kTimeSlotMinutes[n] + (kTimeSlotMinutes[n + 1] - kTimeSlotMinutes[n]) / 2 > minuteOfDay) return n;
+  return 15;
+}
+
 // The sky rotation for theta (radians of the day from 14:25):
 // RotationY(30 deg) x RotationZ(25 deg) x RotationX(theta), row vectors.
 void SkyRotation(float theta, Matrix4& out);

@@ -15,6 +15,7 @@
 #include "collision/SweepBox.h"
 #include "core/ByteCursor.h"
 #include "core/Maths.h"
+#include "level/LevelCharts.h"
 #include "level/LevelGeometry.h"
 #include "packages/PackWriter.h"
 
@@ -320,87 +321,19 @@ std::vector<std::uint8_t> WriteLeafTable(const std::vector<std::uint32_t>& table
 
 // ---- lightmap planes ----
 
-struct PlaneBox {
-  LMPlaneRecord rec;
-  int w = 0, h = 0;
-};
-
 bool BuildPlanes(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, std::vector<std::uint8_t>& out,
-                 BakeReport& report, std::string& error) {
-  const int usable = desc.doubleRes ? desc.dim : std::min(desc.dim, 256);
-  std::vector<PlaneBox> planes;
-  auto addMesh = [&](const LevelMesh& m) {
-    for (const FaceRegion& r : m.regions) {
-      if (r.tris.empty()) continue;
-      const Vec3 n = Vec3Normalize(r.normal);
-      Vec3 u = std::fabs(n.y) > 0.9f ? Vec3{1, 0, 0} : Vec3{n.z, 0, -n.x};
-      u = Vec3Normalize(u - n * Dot(u, n));
-      const Vec3 w = Vec3Normalize(Cross(u, n));
-      const Vec3 origin = m.tris[std::size_t(r.tris[0])].c[0];
-      float u0 = 1e30f, u1 = -1e30f, w0 = 1e30f, w1 = -1e30f;
-      for (int ti : r.tris)
-        for (const Vec3& c : m.tris[std::size_t(ti)].c) {
-          const Vec3 q = c - origin;
-          u0 = std::fmin(u0, Dot(q, u)), u1 = std::fmax(u1, Dot(q, u));
-          w0 = std::fmin(w0, Dot(q, w)), w1 = std::fmax(w1, Dot(q, w));
-        }
-      float density = desc.lightmapDensity;
-      const float longest = std::fmax(u1 - u0, w1 - w0);
-      if ((longest * density + 2) > float(usable)) density = (float(usable) - 2) / longest;
-      PlaneBox p;
-      p.w = std::max(2, int(std::ceil((u1 - u0) * density)) + 2);
-      p.h = std::max(2, int(std::ceil((w1 - w0) * density)) + 2);
-      p.rec.id = std::uint32_t(planes.size());
-      p.rec.w = p.w, p.rec.h = p.h;
-      LMPlaneFrame& f = p.rec.frame;
-      f.m[0] = f.m[1] = 0;
-      f.m[2] = 1, f.m[3] = 0, f.m[4] = 0, f.m[5] = 1;  // texel x along local x, texel y along local z
-      f.m[6] = float(p.w) / (2 * density);
-      f.m[7] = float(p.h) / (2 * density);
-      const Vec3 centre = origin + u * ((u0 + u1) / 2) + w * ((w0 + w1) / 2);
-      f.matrix = Matrix4::Identity();
-      for (int k = 0; k < 3; ++k) {
-        f.matrix.m[0][k] = (&u.x)[k];
-        f.matrix.m[1][k] = (&n.x)[k];
-        f.matrix.m[2][k] = (&w.x)[k];
-        f.matrix.m[3][k] = (&centre.x)[k];
-      }
-      p.rec.normal = n;
-      planes.push_back(p);
-    }
-  };
-  for (const LevelMesh& m : meshes) {
-    addMesh(m);
-    for (const LevelMesh& s : m.second) addMesh(s);
-  }
-  // Shelves, tallest first, page after page.
-  std::vector<int> order(planes.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return planes[std::size_t(a)].h > planes[std::size_t(b)].h; });
-  int page = 0, x = 0, y = 0, shelf = 0;
-  for (int i : order) {
-    PlaneBox& p = planes[std::size_t(i)];
-    if (x + p.w > usable) x = 0, y += shelf, shelf = 0;
-    if (y + p.h > usable) ++page, x = 0, y = 0, shelf = 0;
-    if (page >= LMPlane::kMaxPages) {
-      error = "the lightmap planes need more than 32 pages of " + std::to_string(desc.dim);
-      return false;
-    }
-    p.rec.page = page, p.rec.u = x, p.rec.v = y;
-    x += p.w;
-    shelf = std::max(shelf, p.h);
-  }
-  report.pages = planes.empty() ? 0 : page + 1;
-  for (const PlaneBox& p : planes) {
-    if (WriteLMPlaneCompact(p.rec, desc.doubleRes, out)) {
+                 ChartLayout& layout, BakeReport& report, std::string& error) {
+  if (!LayoutCharts(desc, meshes, layout, error)) return false;
+  report.pages = layout.pages;
+  for (const LevelChart& c : layout.charts) {
+    if (WriteLMPlaneCompact(c.rec, desc.doubleRes, out)) {
       ++report.compactPlanes;
-    } else if (!WriteLMPlaneFull(p.rec, desc.doubleRes, out)) {
-      error = "lightmap plane " + std::to_string(p.rec.id) + " does not fit its record";
+    } else if (!WriteLMPlaneFull(c.rec, desc.doubleRes, out)) {
+      error = "lightmap plane " + std::to_string(c.rec.id) + " does not fit its record";
       return false;
     }
   }
-  report.planes = int(planes.size());
+  report.planes = int(layout.charts.size());
   return true;
 }
 
@@ -488,17 +421,17 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
       const Point2 e2[3] = {{c2[1].x - c2[0].x, c2[1].y - c2[0].y},
                             {c2[2].x - c2[1].x, c2[2].y - c2[1].y},
                             {c2[0].x - c2[2].x, c2[0].y - c2[2].y}};
-      const float x0 = std::fmin(c2[0].x, std::fmin(c2[1].x, c2[2].x)) - 0.5f;
-      const float x1 = std::fmax(c2[0].x, std::fmax(c2[1].x, c2[2].x)) + 0.5f;
-      const float z0 = std::fmin(c2[0].y, std::fmin(c2[1].y, c2[2].y)) - 0.5f;
-      const float z1 = std::fmax(c2[0].y, std::fmax(c2[1].y, c2[2].y)) + 0.5f;
+      const float x0 = std::fmin(c2[0].x, std::fmin(c2[1].x, c2[2].x)) - CollisionWorld::kPlacementMargin;
+      const float x1 = std::fmax(c2[0].x, std::fmax(c2[1].x, c2[2].x)) + CollisionWorld::kPlacementMargin;
+      const float z0 = std::fmin(c2[0].y, std::fmin(c2[1].y, c2[2].y)) - CollisionWorld::kPlacementMargin;
+      const float z1 = std::fmax(c2[0].y, std::fmax(c2[1].y, c2[2].y)) + CollisionWorld::kPlacementMargin;
       for (int x = cellOf(x0); x <= cellOf(x1); ++x)
         for (int z = cellOf(z0); z <= cellOf(z1); ++z) {
           // The cell grown by 0.5 (cells 0 and 63 reach beyond the edges).
-          const float cx0 = x == 0 ? -1e30f : float(x - 32) * cellSize - 0.5f;
-          const float cx1 = x == 63 ? 1e30f : float(x - 31) * cellSize + 0.5f;
-          const float cz0 = z == 0 ? -1e30f : float(z - 32) * cellSize - 0.5f;
-          const float cz1 = z == 63 ? 1e30f : float(z - 31) * cellSize + 0.5f;
+          const float cx0 = x == 0 ? -1e30f : float(x - 32) * cellSize - CollisionWorld::kPlacementMargin;
+          const float cx1 = x == 63 ? 1e30f : float(x - 31) * cellSize + CollisionWorld::kPlacementMargin;
+          const float cz0 = z == 0 ? -1e30f : float(z - 32) * cellSize - CollisionWorld::kPlacementMargin;
+          const float cz1 = z == 63 ? 1e30f : float(z - 31) * cellSize + CollisionWorld::kPlacementMargin;
           const float lo[2] = {std::fmax(cx0, x0), std::fmax(cz0, z0)},
                       hi[2] = {std::fmin(cx1, x1), std::fmin(cz1, z1)};
           if (lo[0] > hi[0] || lo[1] > hi[1]) continue;
@@ -535,7 +468,8 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   out["VertexPool"] = pool;
   out["CollideTri"] = tris;
   std::vector<std::uint8_t> planes;
-  if (!BuildPlanes(desc, meshes, planes, report, error)) return false;
+  ChartLayout layout;
+  if (!BuildPlanes(desc, meshes, planes, layout, report, error)) return false;
   out["LMPInfo"] = planes;
 
   // Read the level back with the game's readers and link neighbouring marks
@@ -647,6 +581,9 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   const std::vector<std::uint32_t> leaf = BuildLeafTable(desc, extent);
   for (std::uint32_t word : leaf) report.leafBits += __builtin_popcount(word);
   out["leafs.cp"] = WriteLeafTable(leaf);
+  if (options.lighting &&
+      !BakeLighting(desc, meshes, layout, out, options.lightingOptions, out, &report.lighting, error))
+    return false;
   if (reportOut) *reportOut = report;
   return true;
 }

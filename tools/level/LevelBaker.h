@@ -10,6 +10,7 @@
 
 #include "collision/HeadlessWorld.h"
 #include "level/LevelDesc.h"
+#include "level/LevelLighting.h"
 
 namespace level {
 
@@ -17,7 +18,9 @@ namespace level {
 inline constexpr const char* kBakerVersion = "level-baker 1";
 
 struct BakeOptions {
-  int triVersion = 2;  // "CollideTri" version 1 or 2
+  int triVersion = 2;    // "CollideTri" version 1 or 2
+  bool lighting = true;  // "Torch.ini" and the lightmap layers
+  LightingOptions lightingOptions;
 };
 
 struct BakeReport {
@@ -27,6 +30,7 @@ struct BakeReport {
   float extent = 0, cellSize = 0;
   bool compactMarks = false;
   int compactPlanes = 0;
+  LightingReport lighting;
 };
 
 bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& out, std::string& error,

@@ -244,6 +244,66 @@ bool ParseBlock(Parser& p, const KindRow& k, int building, float storey, LevelDe
   return true;
 }
 
+// Lamp Name "..." Kind Omni|Torch At x y z [Direction x y z] [Phi a] [Theta a]
+//   [Range r] [Colour r g b] [Intensity i] [Beam n] [AlwaysOn] [Switch "object"] End
+bool ParseLamp(Parser& p, int building, LevelDesc& out) {
+  LampSpec l;
+  l.line = p.Line();
+  l.building = building;
+  bool at = false;
+  for (;;) {
+    const std::string key = p.Next();
+    if (key.empty()) return p.Fail("Lamp has no End");
+    if (key == "End") break;
+    bool ok = true;
+    if (key == "Name") {
+      ok = p.Quoted(l.name);
+    } else if (key == "Kind") {
+      const std::string k = p.Next();
+      if (k == "Omni") {
+        l.kind = 1;
+      } else if (k == "Torch") {
+        l.kind = 2;
+      } else {
+        ok = p.Fail("a lamp is Omni or Torch, not \"" + k + "\"");
+      }
+    } else if (key == "At") {
+      ok = p.XYZ(l.position);
+      at = true;
+    } else if (key == "Direction") {
+      ok = p.XYZ(l.direction);
+    } else if (key == "Phi") {
+      ok = p.Float(l.phi);
+    } else if (key == "Theta") {
+      ok = p.Float(l.theta);
+    } else if (key == "Range") {
+      ok = p.Float(l.range);
+      if (ok && !(l.range > 0)) ok = p.Fail("a lamp's Range must be above 0");
+    } else if (key == "Colour") {
+      for (float& c : l.colour) {
+        ok = ok && p.Float(c);
+        if (ok && !(c >= 0 && c <= 255)) ok = p.Fail("a colour is 0..255");
+        c *= 257.0f;
+      }
+    } else if (key == "Intensity") {
+      ok = p.Float(l.intensity);
+    } else if (key == "Beam") {
+      ok = p.Int(l.beam);
+      if (ok && l.beam < 0) ok = p.Fail("a beam group is 0 or more");
+    } else if (key == "AlwaysOn") {
+      l.alwaysOn = true;
+    } else if (key == "Switch") {
+      ok = p.Quoted(l.switchObject);
+    } else {
+      ok = p.Fail("unknown word \"" + key + "\" in Lamp");
+    }
+    if (!ok) return false;
+  }
+  if (!at) return p.Fail("Lamp (line " + std::to_string(l.line) + ") needs At");
+  out.lamps.push_back(std::move(l));
+  return true;
+}
+
 bool ParseBuilding(Parser& p, LevelDesc& out) {
   int building = 0;
   if (!p.Int(building)) return false;
@@ -256,6 +316,10 @@ bool ParseBuilding(Parser& p, LevelDesc& out) {
     if (key == "End") return true;
     if (key == "Storey") {
       if (!p.Float(storey)) return false;
+      continue;
+    }
+    if (key == "Lamp") {
+      if (!ParseLamp(p, building, out)) return false;
       continue;
     }
     const KindRow* k = nullptr;
@@ -340,6 +404,11 @@ bool ParseLevelDesc(const std::vector<std::uint8_t>& text, const std::string& pa
       error = p.error;
       return false;
     }
+  }
+  if (out.lamps.size() > 400) {
+    error = path + ": " + std::to_string(out.lamps.size()) +
+            " lamps; a level has at most 400 (the rest of its 510 light groups light the openings)";
+    return false;
   }
   for (const auto& [a, b] : out.links)
     if (a < 0 || b < 0 || a >= int(out.marks.size()) || b >= int(out.marks.size())) {

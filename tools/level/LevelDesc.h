@@ -64,6 +64,24 @@ struct MarkSpec {
   int line = 0;
 };
 
+// A lamp of the level as "Torch.ini" holds it: kind 1 omni, 2 spot; the
+// angles, range, colour (16-bit scale) and intensity as written there.
+struct LampSpec {
+  std::string name;
+  int line = 0;
+  int building = 0;
+  int kind = 1;
+  Vec3 position;
+  Vec3 direction{0, -1, 0};
+  float phi = 1.4279966f, theta = 0.7853982f;
+  float range = 25;
+  float colour[3] = {53083.35f, 53083.35f, 47775.01f};
+  float intensity = 1;
+  int beam = -1;  // lamps of one beam group share one beam
+  bool alwaysOn = false;
+  std::string switchObject;  // the level object whose use switches it
+};
+
 struct LevelDesc {
   std::string path;
   std::string name;
@@ -76,6 +94,7 @@ struct LevelDesc {
   std::vector<Block> blocks;
   std::vector<MarkSpec> marks;
   std::vector<std::pair<int, int>> links;  // between marks in the order they end up numbered
+  std::vector<LampSpec> lamps;
 };
 
 // Reads a description; false with "file:line: reason" in error.

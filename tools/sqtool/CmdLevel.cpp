@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "       sqtool level info LEVEL                              extent, cells, lists, marks, links, doors, planes\n"
     "       sqtool level map LEVEL OUT.png [--path x y z x y z] [--open DOOR]...  a top view\n"
     "       sqtool level gen TRIANGLES SEED OUT.txt             a random level description of about that size\n"
+    "       sqtool level lightmap PACKAGE PAGE --time HH:MM [--doors 0,1] [--groups 5=off] [--nv] OUT.png\n"
+    "                                                           a lightmap page composed as the game does\n"
     "LEVEL is a description (.txt) or a level package base (BASE.sqp + BASE.sqi).\n";
 
 int Usage(std::ostream& err) {
@@ -65,6 +67,13 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
   out << args[3] << ": " << report.objects << " objects (" << report.twins << " two-state), " << report.triangles
       << " triangles in " << report.slots << " slots, " << report.marks << " marks, " << report.links << " links, "
       << report.planes << " lightmap planes on " << report.pages << " pages, " << report.leafBits << " leaf bits\n";
+  const level::LightingReport& l = report.lighting;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "lighting: %d texels, %d light groups (%d openings), %d layers, %lld rays; %.2f s texels, %.2f s sun "
+                "and moon, %.2f s lamps and openings\n",
+                l.texels, l.groups, l.portals, l.layers, l.rays, l.seconds[0], l.seconds[1], l.seconds[2]);
+  out << line;
   return 0;
 }
 
@@ -156,6 +165,7 @@ int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "info") return Info(args, out, err);
   if (args[1] == "gen") return Gen(args, out, err);
   if (args[1] == "map") return LevelMap(args, out, err);
+  if (args[1] == "lightmap") return LevelLightmap(args, out, err);
   return Usage(err);
 }
 

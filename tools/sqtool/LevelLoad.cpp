@@ -14,7 +14,9 @@ bool LoadLevelArg(const std::string& arg, HeadlessWorld& world, std::ostream& er
     level::LevelDesc desc;
     LevelMembers members;
     std::string error;
-    if (!level::ReadLevelDesc(arg, desc, error) || !level::BakeLevel(desc, {}, members, error)) {
+    level::BakeOptions options;
+    options.lighting = false;  // the queries need the collision alone
+    if (!level::ReadLevelDesc(arg, desc, error) || !level::BakeLevel(desc, options, members, error)) {
       err << "sqtool: " << error << "\n";
       return false;
     }

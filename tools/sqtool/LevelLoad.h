@@ -13,5 +13,7 @@ namespace sqtool {
 bool LoadLevelArg(const std::string& arg, HeadlessWorld& world, std::ostream& err);
 // sqtool level map (LevelMap.cpp).
 int LevelMap(const Args& args, std::ostream& out, std::ostream& err);
+// sqtool level lightmap (CmdLightmap.cpp).
+int LevelLightmap(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool
