@@ -3,6 +3,7 @@
 #include "demo/GenLevels.h"
 #include "demo/SkyPictures.h"
 #include "demo/Soldier.h"
+#include "demo/StaticModels.h"
 
 namespace demo {
 
@@ -13,6 +14,7 @@ constexpr Generator kGenerators[] = {
     GenerateLevels,
     AddSkyPictures,
     AddSoldierTargets,
+    AddStaticModelTargets,
 };
 
 }  // namespace
