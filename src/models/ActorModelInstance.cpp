@@ -45,6 +45,7 @@ d3d::Mesh* ActorModelInstance::PartMesh(int i, int level) const {
 
 void ActorModelInstance::SkinLevel(const Matrix4* combined, int level) {
   const int bones = model_->GetBoneCount();
+  if (bones <= 0 || !combined) return;
   static_assert(sizeof(Matrix4) == sizeof(d3d::D3DMATRIX));
   matrices_.resize(static_cast<std::size_t>(bones));
   std::memcpy(matrices_.data(), combined, matrices_.size() * sizeof(d3d::D3DMATRIX));

@@ -1,6 +1,7 @@
 #include "models/Animation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -139,6 +140,7 @@ bool Animation::Parse(const std::uint8_t* data, std::size_t size, int first, int
     } else if (!readKept(kept)) {
       return refuse("kept frame count is missing");
     }
+    if (std::int64_t(kept - 1) * ticks > INT32_MAX) return refuse("lasts longer than a tick count holds");
     Clear();
     frames_ = snap ? 1 : kept;
     ticks_ = ticks;
@@ -198,6 +200,7 @@ bool Animation::Parse(const std::uint8_t* data, std::size_t size, int first, int
     return refuse("kept frame count is missing");
   }
 
+  if (std::int64_t(kept - 1) * ticks > INT32_MAX) return refuse("lasts longer than a tick count holds");
   // Keep the frames [keepFrom, keepFrom + kept) and only the keys they use.
   Clear();
   std::vector<std::uint32_t> remap(keys.size(), UINT32_MAX);

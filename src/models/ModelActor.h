@@ -10,7 +10,7 @@
 class ActorModelInstance;
 class Animation;
 class MotionData;
-class MStage;
+struct MStage;
 class SceneModel;
 
 // What an actor holds, as the aiming code classifies it.

@@ -92,6 +92,11 @@ TEST(AnimationTest, DamagedDataIsRefused) {
     PutI32(d, 4, 0x7FFFFFFF);  // far more frames than bytes
     cases.push_back({"frame count beyond the data", d});
   }
+  {
+    auto d = good;
+    PutI32(d, 8, 0x7FFFFFF0);  // a length no tick count holds
+    cases.push_back({"ticks beyond a tick count", d});
+  }
   for (const Case& c : cases) {
     Animation a;
     EXPECT_FALSE(ParseFull(a, c.data, c.bones)) << c.what;
