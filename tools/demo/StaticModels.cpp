@@ -12,6 +12,7 @@
 
 #include "core/Maths.h"
 #include "demo/BuildSupport.h"
+#include "demo/Builder.h"
 #include "demo/Image.h"
 #include "demo/Painter.h"
 #include "demo/Recipes.h"
@@ -365,7 +366,13 @@ bool MakeStaticModels(const std::filesystem::path& dataIn, std::vector<BuiltFile
 bool AddStaticModelTargets(GeneratorContext& ctx, std::string& error) {
   const std::filesystem::path items = ctx.dataDir / "game" / "INI" / "Items";
   std::error_code ec;
-  if (!std::filesystem::exists(items, ec)) return true;  // a data folder without items (a test's): none
+  // A data folder without items or without the model and media packs (a test's, a mod's) makes none.
+  if (!std::filesystem::exists(items, ec)) return true;
+  if (ctx.layout) {
+    const auto& packs = ctx.layout->packs;
+    for (const char* pack : {"actors1", "media1"})
+      if (std::find(packs.begin(), packs.end(), pack) == packs.end()) return true;
+  }
   Hasher h;
   h.Add(kBuilderVersion);
   h.Add(kStaticModelsVersion);
