@@ -6,7 +6,7 @@
 
 #include "core/Log.h"
 #include "platform/d3d/Device.h"
-#include "render/PixelFormat.h"
+#include "platform/d3d/Texels.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
@@ -311,7 +311,7 @@ void CopyTextureRect(Texture* dst, int dstX, int dstY, Texture* src, int srcX, i
   d3d::D3DSURFACE_DESC dd{}, sd{};
   dst->deviceTexture->GetLevelDesc(0, &dd);
   src->deviceTexture->GetLevelDesc(0, &sd);
-  if (TexelBytes(dd.Format) == 4 && TexelBytes(sd.Format) == 4) {
+  if (d3d::TexelBytes(dd.Format) == 4 && d3d::TexelBytes(sd.Format) == 4) {
     d3d::D3DLOCKED_RECT dl{}, sl{};
     if (d3d::Succeeded(src->deviceTexture->LockRect(0, &sl, nullptr, d3d::D3DLOCK_READONLY))) {
       if (d3d::Succeeded(dst->deviceTexture->LockRect(0, &dl, nullptr, 0))) {

@@ -11,9 +11,9 @@
 #include "core/TextReader.h"
 #include "packages/Package.h"
 #include "platform/d3d/Device.h"
+#include "platform/d3d/Texels.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Picture.h"
-#include "render/PixelFormat.h"
 #include "render/RenderContext.h"
 
 namespace d3d = plat::d3d;
@@ -71,7 +71,7 @@ bool ReadResource(std::string_view name, std::vector<std::uint8_t>& out) {
 
 d3d::Format ConfiguredFormat() {
   const d3d::Format f = static_cast<d3d::Format>(gConfig.TextureFormat);
-  return TexelBytes(f) ? f : d3d::D3DFMT_A8R8G8B8;
+  return d3d::TexelBytes(f) ? f : d3d::D3DFMT_A8R8G8B8;
 }
 
 // Compressed formats are asked for by the options; pictures are kept
@@ -101,11 +101,11 @@ struct LevelLock {
 bool WritePictureLevel(plat::d3d::Texture* tex, std::uint32_t level, const Picture& pic, d3d::Format format) {
   d3d::D3DLOCKED_RECT lr{};
   if (d3d::Failed(tex->LockRect(level, &lr, nullptr, 0)) || !lr.pBits) return false;
-  const int bytes = TexelBytes(format);
+  const int bytes = d3d::TexelBytes(format);
   for (int y = 0; y < pic.height; ++y) {
     std::uint8_t* row = static_cast<std::uint8_t*>(lr.pBits) + std::size_t(y) * lr.Pitch;
     for (int x = 0; x < pic.width; ++x)
-      StoreTexel(row + std::size_t(x) * bytes, bytes, EncodeTexel(format, pic.At(x, y)));
+      d3d::StoreTexel(row + std::size_t(x) * bytes, bytes, d3d::EncodeTexel(format, pic.At(x, y)));
   }
   tex->UnlockRect(level);
   return true;
@@ -548,7 +548,7 @@ Texture* Texture::CreateSubPicture(Texture* masterTexture, float l, float r, flo
 void Texture::Clear() {
   LevelLock lock(deviceTexture, false);
   if (lock.ok) {
-    const int bytes = TexelBytes(lock.desc.Format);
+    const int bytes = d3d::TexelBytes(lock.desc.Format);
     for (std::uint32_t y = 0; y < lock.desc.Height; ++y)
       std::memset(lock.Row(y), 0, std::size_t(lock.desc.Width) * std::size_t(bytes));
   }
@@ -565,8 +565,8 @@ bool ScanAlpha(Texture& t, F&& visit) {
   plat::d3d::Texture* dev = owner->subPicture ? nullptr : owner->Restore(true);
   LevelLock lock(dev, true);
   if (!lock.ok) return false;
-  const std::uint32_t mask = AlphaMaskOf(lock.desc.Format);
-  const int bytes = TexelBytes(lock.desc.Format);
+  const std::uint32_t mask = d3d::AlphaMaskOf(lock.desc.Format);
+  const int bytes = d3d::TexelBytes(lock.desc.Format);
   if (!mask || !bytes || lock.desc.Format == d3d::D3DFMT_X8R8G8B8) return true;  // no alpha: opaque
   int x0 = 0, y0 = 0, x1 = int(lock.desc.Width), y1 = int(lock.desc.Height);
   if (t.subPicture) {
@@ -578,7 +578,7 @@ bool ScanAlpha(Texture& t, F&& visit) {
   for (int y = y0; y < y1; ++y) {
     const std::uint8_t* row = lock.Row(std::uint32_t(y));
     for (int x = x0; x < x1; ++x)
-      if ((LoadTexel(row + std::size_t(x) * bytes, bytes) & mask) != mask && !visit()) return true;
+      if ((d3d::LoadTexel(row + std::size_t(x) * bytes, bytes) & mask) != mask && !visit()) return true;
   }
   return true;
 }
@@ -645,17 +645,17 @@ bool Texture::IsTransparentAt(const Point2& p, bool fullyTransparentOnly) {
   if (!lock.ok) return false;
   const int x = int(p.x + (subPicture ? left : 0)), y = int(p.y + (subPicture ? top : 0));
   if (x < 0 || y < 0 || x >= int(lock.desc.Width) || y >= int(lock.desc.Height)) return true;
-  const int bytes = TexelBytes(lock.desc.Format);
-  const std::uint32_t mask = AlphaMaskOf(lock.desc.Format);
+  const int bytes = d3d::TexelBytes(lock.desc.Format);
+  const std::uint32_t mask = d3d::AlphaMaskOf(lock.desc.Format);
   if (!bytes || !mask) return false;
-  const std::uint32_t alpha = LoadTexel(lock.Row(std::uint32_t(y)) + std::size_t(x) * bytes, bytes) & mask;
+  const std::uint32_t alpha = d3d::LoadTexel(lock.Row(std::uint32_t(y)) + std::size_t(x) * bytes, bytes) & mask;
   return fullyTransparentOnly ? alpha == 0 : alpha != mask;
 }
 
 void Texture::BlendFrom(Texture* dst, Texture* src) {
   if (!dst || !src) return;
   LevelLock d(dst->deviceTexture, false), s(src->deviceTexture, true);
-  if (d.ok && s.ok && TexelBytes(d.desc.Format) == 4 && TexelBytes(s.desc.Format) == 4) {
+  if (d.ok && s.ok && d3d::TexelBytes(d.desc.Format) == 4 && d3d::TexelBytes(s.desc.Format) == 4) {
     const std::uint32_t w = std::min(d.desc.Width, s.desc.Width), h = std::min(d.desc.Height, s.desc.Height);
     for (std::uint32_t y = 0; y < h; ++y) {
       std::uint8_t* dr = d.Row(y);
@@ -672,7 +672,7 @@ void Texture::BlendFrom(Texture* dst, Texture* src) {
 
 void Texture::ScaleAlpha(float factor) {
   LevelLock lock(deviceTexture, false);
-  if (lock.ok && TexelBytes(lock.desc.Format) == 4)
+  if (lock.ok && d3d::TexelBytes(lock.desc.Format) == 4)
     for (std::uint32_t y = 0; y < lock.desc.Height; ++y) {
       std::uint8_t* row = lock.Row(y);
       for (std::uint32_t x = 0; x < lock.desc.Width; ++x) {

@@ -11,9 +11,9 @@
 #include "core/Options.h"
 #include "packages/PackArchive.h"
 #include "platform/d3d/Device.h"
+#include "platform/d3d/Texels.h"
 #include "render/Overlay2D.h"
 #include "render/Picture.h"
-#include "render/PixelFormat.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 
@@ -116,9 +116,10 @@ bool TextureFont::LoadFromData(const FontImage& image) {
   }
   Lock lock(texture, false);
   if (!lock.ok) return false;
-  const int bytes = TexelBytes(format);
+  const int bytes = d3d::TexelBytes(format);
   for (int y = 0; y < pic.height; ++y)
-    for (int x = 0; x < pic.width; ++x) StoreTexel(lock.At(x, y, bytes), bytes, EncodeTexel(format, pic.At(x, y)));
+    for (int x = 0; x < pic.width; ++x)
+      d3d::StoreTexel(lock.At(x, y, bytes), bytes, d3d::EncodeTexel(format, pic.At(x, y)));
   return true;
 }
 
@@ -304,7 +305,7 @@ void RenderTextToTexture(int x, int y, const char* text, std::uint32_t colour, T
     const d3d::Format df = dst.desc.Format, sf = src.desc.Format;
     const bool wide = df == d3d::D3DFMT_A8R8G8B8 || df == d3d::D3DFMT_X8R8G8B8;
     const bool narrow = df == d3d::D3DFMT_A4R4G4B4 || df == d3d::D3DFMT_X4R4G4B4;
-    const int sb = TexelBytes(sf), db = TexelBytes(df);
+    const int sb = d3d::TexelBytes(sf), db = d3d::TexelBytes(df);
     const float ca = float(colour >> 24), cr = float((colour >> 16) & 255), cg = float((colour >> 8) & 255),
                 cb = float(colour & 255);
     int pen = x;
@@ -318,7 +319,7 @@ void RenderTextToTexture(int x, int y, const char* text, std::uint32_t colour, T
           const int dx = pen + (sx - sx0), dy = y + (sy - sy0);
           // Text that runs past the texture is cut off at its edge.
           if (dx < 0 || dy < 0 || dx >= int(dst.desc.Width) || dy >= int(dst.desc.Height)) continue;
-          const std::uint32_t s = DecodeTexel(sf, LoadTexel(src.At(sx, sy, sb), sb));
+          const std::uint32_t s = d3d::DecodeTexel(sf, d3d::LoadTexel(src.At(sx, sy, sb), sb));
           float a = float(s >> 24), blue = float(s & 255);
           if (a == 0) continue;
           if (sf == d3d::D3DFMT_A4R4G4B4) {
@@ -328,7 +329,7 @@ void RenderTextToTexture(int x, int y, const char* text, std::uint32_t colour, T
           const float k = blue / 255.0f;
           const std::uint32_t out = (std::uint32_t(a / 255.0f * ca) << 24) | (std::uint32_t(k * cr) << 16) |
                                     (std::uint32_t(k * cg) << 8) | std::uint32_t(k * cb);
-          StoreTexel(dst.At(dx, dy, db), db, EncodeTexel(df, out));
+          d3d::StoreTexel(dst.At(dx, dy, db), db, d3d::EncodeTexel(df, out));
         }
       pen += sx1 - sx0;
     }

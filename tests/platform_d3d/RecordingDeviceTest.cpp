@@ -401,6 +401,48 @@ TEST(RecordingDirect3D, EnumeratesAFixedModeListAndCreatesDevices) {
 namespace {
 
 // Known answers of the pixel decoder that both back ends rely on.
+// One texel of every uncompressed format: what a colour encodes to, what
+// that texel decodes to, and that the row converters agree.
+TEST(Formats, TexelsEncodeAndDecodeThroughOneTable) {
+  struct Case {
+    Format format;
+    std::uint32_t argb, texel, decoded;
+  };
+  const Case cases[] = {
+      {D3DFMT_A8R8G8B8, 0x80123456, 0x80123456, 0x80123456},
+      {D3DFMT_X8R8G8B8, 0x00123456, 0xFF123456, 0xFF123456},  // X byte written set
+      {D3DFMT_R5G6B5, 0x00FF8040, 0xFC08, 0xFFFF8242},
+      {D3DFMT_X1R5G5B5, 0x00FF0000, 0xFC00, 0xFFFF0000},  // X bit written set
+      {D3DFMT_X1R5G5B5, 0xFF0000FF, 0x801F, 0xFF0000FF},
+      {D3DFMT_A1R5G5B5, 0x7F00FF00, 0x03E0, 0x0000FF00},
+      {D3DFMT_A1R5G5B5, 0x80FF0000, 0xFC00, 0xFFFF0000},
+      {D3DFMT_A4R4G4B4, 0x8812FF34, 0x81F3, 0x8811FF33},
+      {D3DFMT_X4R4G4B4, 0x0012FF34, 0xF1F3, 0xFF11FF33},  // X nibble written set
+      {D3DFMT_A8R3G3B2, 0x80FF00FF, 0x80E3, 0x80FF00FF},
+      {D3DFMT_A8, 0x7F123456, 0x7F, 0x7F000000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatName(c.format));
+    EXPECT_EQ(EncodeTexel(c.format, c.argb), c.texel);
+    EXPECT_EQ(DecodeTexel(c.format, c.texel), c.decoded);
+    // The row converters take the same path.
+    const int bytes = TexelBytes(c.format);
+    ASSERT_EQ(static_cast<std::uint32_t>(bytes), GetFormatInfo(c.format).bytes);
+    std::uint8_t raw[4] = {}, bgra[4] = {}, back[4] = {};
+    StoreTexel(raw, bytes, c.texel);
+    ConvertToBgra8(c.format, raw, 4, 1, 1, bgra, 4);
+    EXPECT_EQ(LoadTexel(bgra, 4), c.decoded);
+    StoreTexel(bgra, 4, c.argb);
+    ASSERT_TRUE(ConvertFromBgra8(c.format, bgra, 4, 1, 1, back, 4));
+    EXPECT_EQ(LoadTexel(back, bytes), c.texel);
+  }
+  EXPECT_EQ(AlphaMaskOf(D3DFMT_A1R5G5B5), 0x8000u);
+  EXPECT_EQ(AlphaMaskOf(D3DFMT_A8R3G3B2), 0xFF00u);
+  EXPECT_EQ(AlphaMaskOf(D3DFMT_X1R5G5B5), 0u);
+  EXPECT_EQ(AlphaMaskOf(D3DFMT_X8R8G8B8), 0u);
+  EXPECT_EQ(TexelBytes(D3DFMT_DXT1), 0);
+}
+
 TEST(Formats, DecodeKnownTexels) {
   struct Case {
     Format format;
@@ -423,9 +465,8 @@ TEST(Formats, DecodeKnownTexels) {
     EXPECT_EQ(out[3], c.a) << FormatName(c.format);
     std::uint8_t back[2];
     ASSERT_TRUE(ConvertFromBgra8(c.format, out, 4, 1, 1, back, 2));
-    if (c.format != D3DFMT_X1R5G5B5 && c.format != D3DFMT_X4R4G4B4) {  // the unused bit comes back set
-      EXPECT_EQ(back[0] | (back[1] << 8), c.word) << FormatName(c.format);
-    }
+    const std::uint32_t unused = c.format == D3DFMT_X1R5G5B5 ? 0x8000 : c.format == D3DFMT_X4R4G4B4 ? 0xF000 : 0;
+    EXPECT_EQ(back[0] | (back[1] << 8), c.word | unused) << FormatName(c.format);
   }
   const std::uint8_t a8 = 0x7F;
   std::uint8_t out[4];

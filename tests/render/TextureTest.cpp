@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "RenderFixture.h"
-#include "render/PixelFormat.h"
+#include "platform/d3d/Texels.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ std::uint32_t TexelAt(Texture* t, int x, int y) {
   dev->GetLevelDesc(0, &desc);
   d3d::D3DLOCKED_RECT lr{};
   EXPECT_EQ(dev->LockRect(0, &lr, nullptr, d3d::D3DLOCK_READONLY), d3d::D3D_OK);
-  const int bytes = TexelBytes(desc.Format);
-  const std::uint32_t v =
-      LoadTexel(static_cast<const std::uint8_t*>(lr.pBits) + std::size_t(y) * lr.Pitch + std::size_t(x) * bytes, bytes);
+  const int bytes = d3d::TexelBytes(desc.Format);
+  const std::uint32_t v = d3d::LoadTexel(
+      static_cast<const std::uint8_t*>(lr.pBits) + std::size_t(y) * lr.Pitch + std::size_t(x) * bytes, bytes);
   dev->UnlockRect(0);
-  return DecodeTexel(desc.Format, v);
+  return d3d::DecodeTexel(desc.Format, v);
 }
 
 d3d::D3DSURFACE_DESC Desc(Texture* t) {

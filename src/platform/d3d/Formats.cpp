@@ -111,38 +111,67 @@ std::uint32_t RowCount(Format f, std::uint32_t height) {
 
 namespace {
 
-inline std::uint16_t Load16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline void Store16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+// Where each channel sits in a texel; a channel of 0 bits is absent.
+struct ChannelSpec {
+  std::uint8_t bits, shift;
+};
+struct TexelLayout {
+  Format format;
+  std::uint8_t bytes;
+  ChannelSpec a, r, g, b;
+  std::uint32_t unused;  // X bits, written set
+};
+
+constexpr TexelLayout kTexelLayouts[] = {
+    {D3DFMT_A8R8G8B8, 4, {8, 24}, {8, 16}, {8, 8}, {8, 0}, 0},
+    {D3DFMT_X8R8G8B8, 4, {0, 0}, {8, 16}, {8, 8}, {8, 0}, 0xFF000000u},
+    {D3DFMT_R5G6B5, 2, {0, 0}, {5, 11}, {6, 5}, {5, 0}, 0},
+    {D3DFMT_X1R5G5B5, 2, {0, 0}, {5, 10}, {5, 5}, {5, 0}, 0x8000u},
+    {D3DFMT_A1R5G5B5, 2, {1, 15}, {5, 10}, {5, 5}, {5, 0}, 0},
+    {D3DFMT_A4R4G4B4, 2, {4, 12}, {4, 8}, {4, 4}, {4, 0}, 0},
+    {D3DFMT_X4R4G4B4, 2, {0, 0}, {4, 8}, {4, 4}, {4, 0}, 0xF000u},
+    {D3DFMT_A8R3G3B2, 2, {8, 8}, {3, 5}, {3, 2}, {2, 0}, 0},
+    {D3DFMT_A8, 1, {8, 0}, {0, 0}, {0, 0}, {0, 0}, 0},
+};
+
+const TexelLayout* LayoutOf(Format f) {
+  for (const TexelLayout& l : kTexelLayouts)
+    if (l.format == f) return &l;
+  return nullptr;
 }
+
 // Widens an n-bit channel to 8 bits the way hardware does (bit replication).
-inline std::uint8_t Expand(std::uint32_t v, int bits) {
-  switch (bits) {
-    case 1:
-      return v ? 255 : 0;
-    case 2:
-      return static_cast<std::uint8_t>(v * 85);
-    case 3:
-      return static_cast<std::uint8_t>((v << 5) | (v << 2) | (v >> 1));
-    case 4:
-      return static_cast<std::uint8_t>(v * 17);
-    case 5:
-      return static_cast<std::uint8_t>((v << 3) | (v >> 2));
-    case 6:
-      return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-    default:
-      return static_cast<std::uint8_t>(v);
+inline std::uint32_t Expand(std::uint32_t v, int bits) {
+  if (bits >= 8) return v & 255;
+  std::uint32_t r = 0;
+  int have = 0;
+  while (have < 8) {
+    r = (r << bits) | v;
+    have += bits;
   }
+  return (r >> (have - 8)) & 255;
 }
+
+inline std::uint32_t Pack(ChannelSpec c, std::uint32_t v8) { return c.bits ? (v8 >> (8 - c.bits)) << c.shift : 0; }
+inline std::uint32_t Unpack(ChannelSpec c, std::uint32_t t, std::uint32_t absent) {
+  return c.bits ? Expand((t >> c.shift) & ((1u << c.bits) - 1), c.bits) : absent;
+}
+
+std::uint32_t Encode(const TexelLayout& l, std::uint32_t c) {
+  return l.unused | Pack(l.a, c >> 24) | Pack(l.r, (c >> 16) & 255) | Pack(l.g, (c >> 8) & 255) | Pack(l.b, c & 255);
+}
+std::uint32_t Decode(const TexelLayout& l, std::uint32_t t) {
+  return (Unpack(l.a, t, 255) << 24) | (Unpack(l.r, t, 0) << 16) | (Unpack(l.g, t, 0) << 8) | Unpack(l.b, t, 0);
+}
+
+inline std::uint16_t Load16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 void Colour565(std::uint16_t c, std::uint8_t out[4]) {
-  out[0] = Expand(c & 31, 5);
-  out[1] = Expand((c >> 5) & 63, 6);
-  out[2] = Expand(c >> 11, 5);
+  out[0] = static_cast<std::uint8_t>(Expand(c & 31, 5));
+  out[1] = static_cast<std::uint8_t>(Expand((c >> 5) & 63, 6));
+  out[2] = static_cast<std::uint8_t>(Expand(c >> 11, 5));
   out[3] = 255;
 }
-
 // Decodes the colour half of a block into 16 BGRA pixels.
 void DecodeColourBlock(const std::uint8_t* b, bool allowTransparent, std::uint8_t px[16][4]) {
   std::uint16_t c0 = Load16(b), c1 = Load16(b + 2);
@@ -177,7 +206,7 @@ void DecodeBlocks(Format f, const std::uint8_t* src, std::uint32_t srcPitch, std
         DecodeColourBlock(b, true, px);
       } else {
         DecodeColourBlock(b + 8, false, px);
-        for (int i = 0; i < 16; ++i) px[i][3] = Expand((b[i / 2] >> ((i & 1) * 4)) & 15, 4);
+        for (int i = 0; i < 16; ++i) px[i][3] = static_cast<std::uint8_t>(Expand((b[i / 2] >> ((i & 1) * 4)) & 15, 4));
       }
       for (int y = 0; y < 4; ++y) {
         std::uint32_t py = by * 4 + y;
@@ -194,104 +223,61 @@ void DecodeBlocks(Format f, const std::uint8_t* src, std::uint32_t srcPitch, std
 
 }  // namespace
 
+int TexelBytes(Format f) {
+  const TexelLayout* l = LayoutOf(f);
+  return l ? l->bytes : 0;
+}
+
+std::uint32_t AlphaMaskOf(Format f) {
+  const TexelLayout* l = LayoutOf(f);
+  return l && l->a.bits ? ((1u << l->a.bits) - 1) << l->a.shift : 0;
+}
+
+std::uint32_t EncodeTexel(Format f, std::uint32_t argb) {
+  const TexelLayout* l = LayoutOf(f);
+  return l ? Encode(*l, argb) : 0;
+}
+
+std::uint32_t DecodeTexel(Format f, std::uint32_t texel) {
+  const TexelLayout* l = LayoutOf(f);
+  return l ? Decode(*l, texel) : 0xFF000000u;
+}
+
+std::uint32_t LoadTexel(const std::uint8_t* p, int bytes) {
+  std::uint32_t t = 0;
+  for (int i = bytes - 1; i >= 0; --i) t = (t << 8) | p[i];
+  return t;
+}
+
+void StoreTexel(std::uint8_t* p, int bytes, std::uint32_t t) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(t >> (8 * i));
+}
+
 void ConvertToBgra8(Format f, const std::uint8_t* src, std::uint32_t srcPitch, std::uint32_t w, std::uint32_t h,
                     std::uint8_t* dst, std::uint32_t dstPitch) {
   if (f == D3DFMT_DXT1 || f == D3DFMT_DXT2) {
     DecodeBlocks(f, src, srcPitch, w, h, dst, dstPitch);
     return;
   }
+  const TexelLayout* l = LayoutOf(f);
   for (std::uint32_t y = 0; y < h; ++y) {
     const std::uint8_t* s = src + y * srcPitch;
     std::uint8_t* d = dst + y * dstPitch;
     for (std::uint32_t x = 0; x < w; ++x, d += 4) {
-      std::uint32_t v;
-      switch (f) {
-        case D3DFMT_A8R8G8B8:
-          std::memcpy(d, s + x * 4, 4);
-          break;
-        case D3DFMT_X8R8G8B8:
-          std::memcpy(d, s + x * 4, 3);
-          d[3] = 255;
-          break;
-        case D3DFMT_R5G6B5:
-          Colour565(Load16(s + x * 2), d);
-          break;
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-          v = Load16(s + x * 2);
-          d[0] = Expand(v & 31, 5), d[1] = Expand((v >> 5) & 31, 5), d[2] = Expand((v >> 10) & 31, 5);
-          d[3] = f == D3DFMT_A1R5G5B5 ? Expand(v >> 15, 1) : 255;
-          break;
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4:
-          v = Load16(s + x * 2);
-          d[0] = Expand(v & 15, 4), d[1] = Expand((v >> 4) & 15, 4), d[2] = Expand((v >> 8) & 15, 4);
-          d[3] = f == D3DFMT_A4R4G4B4 ? Expand(v >> 12, 4) : 255;
-          break;
-        case D3DFMT_A8R3G3B2:
-          v = Load16(s + x * 2);
-          d[0] = Expand(v & 3, 2), d[1] = Expand((v >> 2) & 7, 3), d[2] = Expand((v >> 5) & 7, 3);
-          d[3] = static_cast<std::uint8_t>(v >> 8);
-          break;
-        case D3DFMT_A8:
-          d[0] = d[1] = d[2] = 0;
-          d[3] = s[x];
-          break;
-        default:
-          d[0] = d[1] = d[2] = 0, d[3] = 255;
-          break;
-      }
+      // Unknown formats read as opaque black.
+      StoreTexel(d, 4, l ? Decode(*l, LoadTexel(s + x * l->bytes, l->bytes)) : 0xFF000000u);
     }
   }
 }
 
 bool ConvertFromBgra8(Format f, const std::uint8_t* src, std::uint32_t srcPitch, std::uint32_t w, std::uint32_t h,
                       std::uint8_t* dst, std::uint32_t dstPitch) {
-  switch (f) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8R3G3B2:
-    case D3DFMT_A8:
-      break;
-    default:
-      return false;
-  }
+  const TexelLayout* l = LayoutOf(f);
+  if (!l) return false;
   for (std::uint32_t y = 0; y < h; ++y) {
     const std::uint8_t* s = src + y * srcPitch;
     std::uint8_t* d = dst + y * dstPitch;
-    for (std::uint32_t x = 0; x < w; ++x, s += 4) {
-      const std::uint32_t b = s[0], g = s[1], r = s[2], a = s[3];
-      switch (f) {
-        case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8:
-          std::memcpy(d + x * 4, s, 4);
-          break;
-        case D3DFMT_R5G6B5:
-          Store16(d + x * 2, ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-          break;
-        case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5:
-          Store16(d + x * 2, ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-          break;
-        case D3DFMT_A4R4G4B4:
-        case D3DFMT_X4R4G4B4:
-          Store16(d + x * 2, ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
-          break;
-        case D3DFMT_A8R3G3B2:
-          Store16(d + x * 2, (a << 8) | ((r >> 5) << 5) | ((g >> 5) << 2) | (b >> 6));
-          break;
-        case D3DFMT_A8:
-          d[x] = static_cast<std::uint8_t>(a);
-          break;
-        default:
-          break;
-      }
-    }
+    for (std::uint32_t x = 0; x < w; ++x, s += 4) StoreTexel(d + x * l->bytes, l->bytes, Encode(*l, LoadTexel(s, 4)));
   }
   return true;
 }

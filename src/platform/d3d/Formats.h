@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/d3d/D3DTypes.h"
+#include "platform/d3d/Texels.h"
 
 namespace plat::d3d {
 
