@@ -12,6 +12,7 @@
 extern "C" {
 #include <jpeglib.h>
 }
+#include <zlib.h>
 
 namespace {
 
@@ -717,6 +718,52 @@ void WriteBmp(const Picture& pic, std::vector<std::uint8_t>& out, bool withAlpha
   Put32(p + 70, 0x73524742u);  // 'sRGB'
   for (std::size_t y = 0; y < h; ++y)
     for (std::size_t x = 0; x < w; ++x) Put32(p + header + ((h - 1 - y) * w + x) * 4, pic.pixels[y * w + x]);
+}
+
+namespace {
+
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+void PngChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8_t* data, std::size_t size) {
+  PutBe32(out, std::uint32_t(size));
+  const std::size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  PutBe32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+}  // namespace
+
+bool EncodePng(const std::uint8_t* rows, int width, int height, int channels, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (!rows || width <= 0 || height <= 0 || width > 65535 || height > 65535 || (channels != 3 && channels != 4)) {
+    LogMessage(5, "PNG encoding refused: picture %dx%d with %d channels", width, height, channels);
+    return false;
+  }
+  const std::size_t row = std::size_t(width) * std::size_t(channels);
+  std::vector<std::uint8_t> raw;
+  raw.reserve((row + 1) * std::size_t(height));
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter: none
+    raw.insert(raw.end(), rows + row * std::size_t(y), rows + row * std::size_t(y + 1));
+  }
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  std::vector<std::uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) {
+    LogMessage(5, "PNG encoding failed");
+    return false;
+  }
+  out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  PutBe32(ihdr, std::uint32_t(width));
+  PutBe32(ihdr, std::uint32_t(height));
+  ihdr.insert(ihdr.end(), {8, std::uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});  // 8 bits, RGB(A), no interlace
+  PngChunk(out, "IHDR", ihdr.data(), ihdr.size());
+  PngChunk(out, "IDAT", packed.data(), packedSize);
+  PngChunk(out, "IEND", nullptr, 0);
+  return true;
 }
 
 void WriteTga(const Picture& pic, std::vector<std::uint8_t>& out) {

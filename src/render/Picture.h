@@ -1,5 +1,5 @@
-// Picture files: JPEG decoding into an in-memory BMP file image and JPEG
-// writing (libjpeg, 6b interface), and the readers of BMP and TGA pictures
+// Picture files: JPEG decoding into an in-memory BMP file image, JPEG and PNG
+// writing (libjpeg, 6b interface; zlib), and the readers of BMP and TGA pictures
 // into 32-bit ARGB pixels. Every reader checks its headers against the bytes
 // it was given and refuses bad input with a log line.
 #pragma once
@@ -63,6 +63,10 @@ bool ReadPicture(const std::uint8_t* data, std::size_t size, std::string_view na
 
 // Writes a 24-bit (or, with `withAlpha`, 32-bit) BMP file image of the picture.
 void WriteBmp(const Picture& picture, std::vector<std::uint8_t>& out, bool withAlpha = false);
+// Encodes top-down rows of width x `channels` bytes (3: R, G, B; 4: R, G, B,
+// A) as an 8-bit PNG with unfiltered rows. False (logged) on a bad size.
+bool EncodePng(const std::uint8_t* rows, int width, int height, int channels, std::vector<std::uint8_t>& out);
+
 // Writes an uncompressed 32-bit TGA file image (top-left origin, 8 alpha bits).
 void WriteTga(const Picture& picture, std::vector<std::uint8_t>& out);
 

@@ -1,13 +1,8 @@
 #include "demo/Image.h"
 
-#include <jpeglib.h>
-#include <zlib.h>
-
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+
+#include "render/Picture.h"
 
 namespace demo {
 
@@ -51,9 +46,6 @@ void Put16(std::vector<std::uint8_t>& v, unsigned x) {
 }
 void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back((x >> (8 * i)) & 255);
-}
-void Put32Be(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 3; i >= 0; --i) v.push_back((x >> (8 * i)) & 255);
 }
 
 }  // namespace
@@ -138,98 +130,30 @@ std::vector<std::uint8_t> EncodeBmp(const Image& img) {
 
 namespace {
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+// R, G, B (and A) bytes of the pixels, rows top-down.
+std::vector<std::uint8_t> Bytes(const Image& img, int channels) {
+  std::vector<std::uint8_t> out;
+  out.reserve(img.pixels.size() * std::size_t(channels));
+  for (std::uint32_t c : img.pixels) {
+    out.push_back(std::uint8_t(RedOf(c)));
+    out.push_back(std::uint8_t(GreenOf(c)));
+    out.push_back(std::uint8_t(BlueOf(c)));
+    if (channels == 4) out.push_back(std::uint8_t(AlphaOf(c)));
+  }
+  return out;
+}
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodeJpeg(const Image& img, int quality) {
-  if (img.Empty()) return {};
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(img.width) * img.height * 3);
-  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
-    rgb[i * 3] = RedOf(img.pixels[i]);
-    rgb[i * 3 + 1] = GreenOf(img.pixels[i]);
-    rgb[i * 3 + 2] = BlueOf(img.pixels[i]);
-  }
-  jpeg_compress_struct cinfo;
-  JpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  unsigned char* mem = nullptr;
-  unsigned long memSize = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(mem);
-    return {};
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &mem, &memSize);
-  cinfo.image_width = JDIMENSION(img.width);
-  cinfo.image_height = JDIMENSION(img.height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = &rgb[static_cast<std::size_t>(cinfo.next_scanline) * img.width * 3];
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<std::uint8_t> out(mem, mem + memSize);
-  jpeg_destroy_compress(&cinfo);
-  std::free(mem);
+  std::vector<std::uint8_t> out;
+  if (img.Empty() || !::EncodeJpeg(Bytes(img, 3).data(), img.width, img.height, quality, out)) return {};
   return out;
 }
 
-namespace {
-
-void PngChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  Put32Be(out, std::uint32_t(data.size()));
-  std::size_t crcStart = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32(crc, out.data() + crcStart, uInt(out.size() - crcStart));
-  Put32Be(out, std::uint32_t(crc));
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> EncodePng(const Image& img) {
-  std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(img.height) * (1 + img.width * 4));
-  for (int y = 0; y < img.height; ++y) {
-    raw.push_back(0);  // filter: none
-    for (int x = 0; x < img.width; ++x) {
-      std::uint32_t c = img.At(x, y);
-      raw.push_back(RedOf(c));
-      raw.push_back(GreenOf(c));
-      raw.push_back(BlueOf(c));
-      raw.push_back(AlphaOf(c));
-    }
-  }
-  uLongf packedSize = compressBound(uLong(raw.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) return {};
-  packed.resize(packedSize);
-
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  std::vector<std::uint8_t> ihdr;
-  Put32Be(ihdr, std::uint32_t(img.width));
-  Put32Be(ihdr, std::uint32_t(img.height));
-  ihdr.push_back(8);  // bits per channel
-  ihdr.push_back(6);  // RGBA
-  ihdr.push_back(0);
-  ihdr.push_back(0);
-  ihdr.push_back(0);
-  PngChunk(out, "IHDR", ihdr);
-  PngChunk(out, "IDAT", packed);
-  PngChunk(out, "IEND", {});
+  std::vector<std::uint8_t> out;
+  if (img.Empty() || !::EncodePng(Bytes(img, 4).data(), img.width, img.height, 4, out)) return {};
   return out;
 }
 

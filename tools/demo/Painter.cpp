@@ -1,11 +1,10 @@
 #include "demo/Painter.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "platform/font/Font.h"
 
 namespace demo {
 
@@ -57,79 +56,44 @@ Fonts& Fonts::Get() {
   return fonts;
 }
 
-Fonts::Fonts() {
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib) == 0) library_ = lib;
-}
+Fonts::~Fonts() = default;
 
-Fonts::~Fonts() {
-  for (auto& [key, face] : faces_)
-    if (face) FT_Done_Face(static_cast<FT_Face>(face));
-  if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
-  // Fontconfig keeps its configuration until told to let go.
-  if (fontconfigUp_) FcFini();
+plat::font::Face* Fonts::FaceFor(const std::string& pattern, int pixelSize) {
+  if (pixelSize <= 0) return nullptr;
+  const std::string key = pattern + "@" + std::to_string(pixelSize);
+  auto it = faces_.find(key);
+  if (it != faces_.end()) return it->second.get();
+  // "Family:style:style"; the styles the recipes use are bold and italic.
+  std::string family = pattern;
+  bool bold = false, italic = false;
+  for (std::size_t colon; (colon = family.rfind(':')) != std::string::npos;) {
+    const std::string style = family.substr(colon + 1);
+    bold = bold || style == "bold";
+    italic = italic || style == "italic";
+    family.resize(colon);
+  }
+  auto& face = faces_[key];
+  face = plat::font::Face::Open(family, pixelSize, bold, italic);
+  return face.get();
 }
 
 std::string Fonts::FileFor(const std::string& pattern) {
-  auto it = files_.find(pattern);
-  if (it != files_.end()) return it->second;
-  std::string file;
-  if (fontconfigUp_ || FcInit()) {
-    fontconfigUp_ = true;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-    if (pat) {
-      FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-      FcDefaultSubstitute(pat);
-      FcResult result;
-      FcPattern* match = FcFontMatch(nullptr, pat, &result);
-      if (match) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
-          file = reinterpret_cast<const char*>(path);
-        FcPatternDestroy(match);
-      }
-      FcPatternDestroy(pat);
-    }
-  }
-  files_[pattern] = file;
-  return file;
-}
-
-void* Fonts::FaceFor(const std::string& pattern, int pixelSize) {
-  if (!library_ || pixelSize <= 0) return nullptr;
-  std::string key = pattern + "@" + std::to_string(pixelSize);
-  auto it = faces_.find(key);
-  if (it != faces_.end()) return it->second;
-  FT_Face face = nullptr;
-  std::string file = FileFor(pattern);
-  if (file.empty() || FT_New_Face(static_cast<FT_Library>(library_), file.c_str(), 0, &face) != 0) face = nullptr;
-  if (face && FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) {
-    FT_Done_Face(face);
-    face = nullptr;
-  }
-  faces_[key] = face;
-  return face;
+  plat::font::Face* face = FaceFor(pattern, 16);
+  return face ? face->File() : std::string();
 }
 
 bool Fonts::Measure(std::string_view utf8, const std::string& pattern, int pixelSize, int tracking, TextSize& out) {
-  auto face = static_cast<FT_Face>(FaceFor(pattern, pixelSize));
+  plat::font::Face* face = FaceFor(pattern, pixelSize);
   if (!face) return false;
-  out.ascent = int(face->size->metrics.ascender >> 6);
-  out.descent = int(-face->size->metrics.descender >> 6);
+  out.ascent = face->Ascent();
+  out.descent = face->Descent();
   long pen = 0;
-  FT_UInt prev = 0;
-  bool first = true;
+  char32_t prev = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    FT_UInt glyph = FT_Get_Char_Index(face, NextCodepoint(utf8, i));
-    if (prev && glyph && FT_HAS_KERNING(face)) {
-      FT_Vector k;
-      if (FT_Get_Kerning(face, prev, glyph, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
-    }
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) continue;
-    if (!first) pen += long(tracking) * 64;
-    first = false;
-    pen += face->glyph->advance.x;
-    prev = glyph;
+    const char32_t cp = NextCodepoint(utf8, i);
+    if (prev) pen += face->Kerning64(prev, cp) + long(tracking) * 64;
+    pen += face->Advance64(cp);
+    prev = cp;
   }
   out.width = int((pen + 63) >> 6);
   return true;
@@ -137,36 +101,33 @@ bool Fonts::Measure(std::string_view utf8, const std::string& pattern, int pixel
 
 bool Fonts::Draw(Image& img, float x, float baseline, std::string_view utf8, const std::string& pattern, int pixelSize,
                  int tracking, std::uint32_t colour) {
-  auto face = static_cast<FT_Face>(FaceFor(pattern, pixelSize));
+  plat::font::Face* face = FaceFor(pattern, pixelSize);
   if (!face) return false;
+  TextSize size;
+  Measure(utf8, pattern, pixelSize, tracking, size);
+  // Glyphs go into a coverage canvas over the text's box (with room for
+  // overhangs), which is then blended onto the picture in the colour.
+  const int pad = pixelSize / 2 + 2;
+  const int left = std::max(int(std::floor(x)) - pad, 0), base = int(std::lround(baseline));
+  const int top = std::max(base - size.ascent - pad, 0);
+  const int right = std::min(int(std::ceil(x)) + size.width + pad, img.width);
+  const int bottom = std::min(base + size.descent + pad, img.height);
+  if (right <= left || bottom <= top) return true;
+  const int w = right - left, h = bottom - top;
+  std::vector<std::uint8_t> cover(std::size_t(w) * std::size_t(h), 0);
   long pen = long(std::lround(x * 64));
-  int base = int(std::lround(baseline));
-  FT_UInt prev = 0;
-  bool first = true;
+  char32_t prev = 0;
   for (std::size_t i = 0; i < utf8.size();) {
-    FT_UInt glyph = FT_Get_Char_Index(face, NextCodepoint(utf8, i));
-    if (prev && glyph && FT_HAS_KERNING(face)) {
-      FT_Vector k;
-      if (FT_Get_Kerning(face, prev, glyph, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
-    }
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) continue;
-    if (!first) pen += long(tracking) * 64;
-    first = false;
-    const FT_Bitmap& bm = face->glyph->bitmap;
-    int gx = int((pen + 32) >> 6) + face->glyph->bitmap_left;
-    int gy = base - face->glyph->bitmap_top;
-    if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      for (unsigned r = 0; r < bm.rows; ++r)
-        for (unsigned c = 0; c < bm.width; ++c) {
-          int px = gx + int(c), py = gy + int(r);
-          if (px < 0 || py < 0 || px >= img.width || py >= img.height) continue;
-          int cov = bm.buffer[long(r) * bm.pitch + c];
-          if (cov) img.At(px, py) = BlendOver(img.At(px, py), colour, cov);
-        }
-    }
-    pen += face->glyph->advance.x;
-    prev = glyph;
+    const char32_t cp = NextCodepoint(utf8, i);
+    if (prev) pen += face->Kerning64(prev, cp) + long(tracking) * 64;
+    face->Draw(cp, cover.data(), w, int((pen + 32) >> 6) - left, base - top, 0, 0, w, h);
+    pen += face->Advance64(cp);
+    prev = cp;
   }
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c)
+      if (const int cov = cover[std::size_t(r) * std::size_t(w) + std::size_t(c)])
+        img.At(left + c, top + r) = BlendOver(img.At(left + c, top + r), colour, cov);
   return true;
 }
 

@@ -1,16 +1,21 @@
 // The demo builder's small 2D painter: filled and framed rectangles,
 // gradients, bevels, anti-aliased polygons and discs, surface grain, and text
-// through FreeType with faces found by fontconfig. On top of these, the house
+// through the platform's font layer. On top of these, the house
 // style of the game's interface (panels, plates, buttons, fields) so that every
 // picture shares one look; its colours come from a named palette.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "demo/Image.h"
+
+namespace plat::font {
+class Face;
+}
 
 namespace demo {
 
@@ -41,12 +46,12 @@ struct TextSize {
   int descent = 0;  // pixels below the baseline (positive)
 };
 
-// Faces are fontconfig patterns ("DejaVu Sans:bold"); the file found is
-// remembered per pattern. Text is UTF-8.
+// Faces are "Family" or "Family:bold" (":italic" too), opened through the
+// platform's font layer and kept per face and size. Text is UTF-8.
 class Fonts {
  public:
   static Fonts& Get();
-  // The font file fontconfig picks for a pattern, or "" when none.
+  // The font file chosen for a face, or "" when none.
   std::string FileFor(const std::string& pattern);
   bool Measure(std::string_view utf8, const std::string& pattern, int pixelSize, int tracking, TextSize& out);
   // Draws with the baseline at y; false when the face cannot be loaded.
@@ -55,12 +60,9 @@ class Fonts {
   ~Fonts();
 
  private:
-  Fonts();
-  void* FaceFor(const std::string& pattern, int pixelSize);
-  void* library_ = nullptr;
-  bool fontconfigUp_ = false;
-  std::map<std::string, void*> faces_;
-  std::map<std::string, std::string> files_;
+  Fonts() = default;
+  plat::font::Face* FaceFor(const std::string& pattern, int pixelSize);
+  std::map<std::string, std::unique_ptr<plat::font::Face>> faces_;
 };
 
 class Painter {

@@ -128,6 +128,20 @@ int Face::Advance(char32_t cp) {
   return int((static_cast<FT_Face>(face_)->glyph->advance.x + 32) >> 6);
 }
 
+int Face::Advance64(char32_t cp) {
+  if (!Load(cp)) return 0;
+  return int(static_cast<FT_Face>(face_)->glyph->advance.x);
+}
+
+int Face::Kerning64(char32_t left, char32_t right) {
+  auto face = static_cast<FT_Face>(face_);
+  if (!FT_HAS_KERNING(face)) return 0;
+  const FT_UInt a = FT_Get_Char_Index(face, FT_ULong(left)), b = FT_Get_Char_Index(face, FT_ULong(right));
+  FT_Vector k{};
+  if (!a || !b || FT_Get_Kerning(face, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
+  return int(k.x);
+}
+
 void Face::Draw(char32_t cp, std::uint8_t* canvas, int pitch, int penX, int baseline, int clipX, int clipY, int clipW,
                 int clipH) {
   if (!Load(cp)) return;

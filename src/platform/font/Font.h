@@ -29,6 +29,10 @@ class Face {
   // Horizontal advance of the character in whole pixels (0 for a character
   // the face cannot show and has no replacement glyph for).
   int Advance(char32_t cp);
+  // The advance and the kerning of a pair in 1/64 pixels, for callers that
+  // place glyphs at fractional pens.
+  int Advance64(char32_t cp);
+  int Kerning64(char32_t left, char32_t right);
   // Adds the glyph's coverage into `canvas` (one byte a pixel, `pitch` bytes
   // a row) with its pen at (penX, baseline), keeping to the clip rectangle
   // [clipX, clipX + clipW) x [clipY, clipY + clipH). Overlaps keep the larger value.
