@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Sides.h"
 #include "core/SafeList.h"
 
 // Actors are kept as their world-object base, as every object list keeps them.
@@ -26,7 +27,6 @@ using HRESULT = std::int32_t;
 constexpr HRESULT kNetOk = 0;
 constexpr HRESULT kNetFail = static_cast<HRESULT>(0x80004005u);  // E_FAIL
 
-constexpr int kMaxSides = 16;
 constexpr int kNoSide = 64;            // an actor of no side
 constexpr int kNoPlayer = 64;          // a side without a player number
 constexpr int kPlayerSideId = 1001;    // quest side id of the player's actors

@@ -16,6 +16,7 @@
 class SafeList;
 struct CameraPath;
 struct DeviceSettings;
+class WorldObject;
 namespace plat::d3d {
 class Device;
 class Direct3D;

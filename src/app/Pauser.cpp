@@ -1,5 +1,7 @@
 #include "app/Pauser.h"
 
+#include "MultiPlayer/Manager.h"
+
 #include <cmath>
 
 #include "app/GameApplication.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/Sides.h"
 
 class TextReader;
 class TextWriter;

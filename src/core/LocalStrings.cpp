@@ -150,6 +150,10 @@ bool Accepts(char conversion, LocalArg::Kind kind) {
   }
 }
 
+// The format is built here from a placeholder whose flags, width and precision
+// were checked, never taken as it stands from the text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 void AppendOne(std::string& out, const Placeholder& ph, const LocalArg& arg) {
   std::string spec = ph.spec;
   char buf[2 * kMaxFieldWidth + 64];
@@ -191,6 +195,7 @@ void AppendOne(std::string& out, const Placeholder& ph, const LocalArg& arg) {
   }
   if (n > 0) out.append(buf, std::size_t(n) < sizeof buf ? std::size_t(n) : sizeof buf - 1);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

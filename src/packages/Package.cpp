@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/Log.h"
 #include "core/Options.h"
@@ -25,9 +26,9 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && StartsWithNoCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
-std::unique_ptr<PackArchive> OpenArchive(const char* pattern, int number) {
-  char base[32];
-  std::snprintf(base, sizeof base, pattern, number);
+std::unique_ptr<PackArchive> OpenArchive(const char* prefix, int number) {
+  const std::string name = prefix + std::to_string(number);
+  const char* base = name.c_str();
   auto a = std::make_unique<PackArchive>();
   if (!a->Open(base)) return nullptr;
   LogMessage(3, "Package \"%s\" opened: %d entries", base, a->Count());
@@ -46,13 +47,13 @@ void OpenMediaPackages(bool hiResTextures) {
   auto& bitmap = g_sets[int(PackageSet::Bitmap)];
   int highest = -1;
   for (int i = 0; i < kPackageSlots; ++i) {
-    media[i] = OpenArchive("media%d", i);
+    media[i] = OpenArchive("media", i);
     if (media[i]) highest = i;
-    bitmap[i] = OpenArchive("bmp%d", i);
+    bitmap[i] = OpenArchive("bmp", i);
   }
   // The low-resolution archives sit above every media archive, so they win.
   if (!hiResTextures)
-    for (int slot = highest + 1, n = 0; slot < kPackageSlots; ++slot, ++n) media[slot] = OpenArchive("s_media%d", n);
+    for (int slot = highest + 1, n = 0; slot < kPackageSlots; ++slot, ++n) media[slot] = OpenArchive("s_media", n);
 }
 
 void OpenMediaPackages() { OpenMediaPackages(gConfig.HiResTextures != 0); }
@@ -64,7 +65,7 @@ void CloseMediaPackages() {
 
 void OpenSoundPackages() {
   CloseSoundPackages();
-  for (int i = 0; i < kPackageSlots; ++i) g_sets[int(PackageSet::Sound)][i] = OpenArchive("sound%d", i);
+  for (int i = 0; i < kPackageSlots; ++i) g_sets[int(PackageSet::Sound)][i] = OpenArchive("sound", i);
 }
 
 void CloseSoundPackages() { CloseSet(PackageSet::Sound); }

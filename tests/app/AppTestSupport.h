@@ -1,7 +1,6 @@
 // Recording fakes of the subsystems around the shell: every hook call is
 // noted by name in order, and small fake actors stand in for real ones.
 #pragma once
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,10 +152,7 @@ inline void InstallFakeActorHooks() {
 
 // SDL unloads Mesa's EGL with the window, and LeakSanitizer then counts the
 // driver's own allocations as lost; keep it loaded.
-inline void KeepEglLoaded() {
-  static void* keep = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-  (void)keep;
-}
+inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
 
 // A headless application with its side table and clock, in a fresh folder.
 class AppFixture : public sqtest::TempFolderTest {

@@ -2,8 +2,6 @@
 // software renderer, the console opened and used with key events as the
 // window system sends them, and the frame rate shown.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <stdlib.h>
 
 #include <cctype>
@@ -31,18 +29,6 @@ namespace fs = std::filesystem;
 extern "C" const char* __lsan_default_suppressions() { return "leak:_dri.so\nleak:libLLVM\n"; }
 
 namespace {
-
-// EGL unloads the driver with the window; pinned, its blocks keep a module
-// name that the suppressions above can match.
-void KeepGlDriverLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
 
 constexpr int kWidth = 800, kHeight = 600;
 
@@ -129,7 +115,7 @@ class GameRun : public apptest::DemoGameRun {
 TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
   GameApplication* app = StartUpGame("");
   ASSERT_NE(app, nullptr);
-  KeepGlDriverLoaded();
+  sqtest::KeepGlDriverLoaded();
   ASSERT_NE(app->GetDevice(), nullptr);
   EXPECT_EQ(app->m_BackBufferWidth, kWidth);
   RunFrames(app, 3);

@@ -2,8 +2,6 @@
 // a screen switch from the console, and modal message boxes answered with
 // mouse clicks as the window system sends them.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -30,18 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
-
-// Pinned, the GL driver keeps a module name that the leak suppressions of
-// this program can match when it ends.
-void PinGlDriver() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
 
 void PushButton(int x, int y, bool down) {
   SDL_Event e{};
@@ -141,7 +127,7 @@ class UiRun : public apptest::DemoGameRun {
 TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   GameApplication* app = StartUpGame("");
   ASSERT_NE(app, nullptr);
-  PinGlDriver();
+  sqtest::KeepGlDriverLoaded();
   ASSERT_NE(app->GetDevice(), nullptr);
   // The game starts in the main menu.
   EXPECT_EQ(ScreenManager::OpenScreen(), 6);

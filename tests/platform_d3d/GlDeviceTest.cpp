@@ -13,10 +13,9 @@
 
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Formats.h"
-#include "platform_d3d/GoldenImage.h"
+#include "support/GlSupport.h"
 
 using namespace plat::d3d;
-using sqtest::CompareWithGolden;
 using sqtest::RgbImage;
 
 namespace {
@@ -73,59 +72,20 @@ constexpr std::uint32_t kTlFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 class GlDeviceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      failure_ = std::string("SDL_Init: ") + SDL_GetError();
-      return;
-    }
-    window_ = SDL_CreateWindow("device test", 0, 0, kSize, kSize, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window_) {
-      failure_ = std::string("SDL_CreateWindow: ") + SDL_GetError();
-      return;
-    }
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = Params();
-    if (!d3d_ ||
-        Failed(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, window_, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
-      failure_ = "no OpenGL device";
-  }
-  static void TearDownTestSuite() {
-    if (dev_) dev_->Release();
-    if (d3d_) d3d_->Release();
-    dev_ = nullptr;
-    d3d_ = nullptr;
-    // The window and SDL stay until the process ends: destroying the last GL
-    // window unloads Mesa's EGL, and the leak checker then finds a block EGL
-    // never frees, with no module left to name it.
-  }
-  static D3DPRESENT_PARAMETERS Params() {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = true;
-    pp.EnableAutoDepthStencil = true;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    return pp;
+  static void SetUpTestSuite() { failure_ = gl_.Open(kSize, kSize, "device test"); }
+  static void TearDownTestSuite() { gl_.Close(); }
+  static D3DPRESENT_PARAMETERS Params() { return gl_.Params(); }
+  static std::string CompareWithGolden(const std::string& name, const RgbImage& image) {
+    return sqtest::CompareWithGolden("tests/platform_d3d/golden", name, image);
   }
   void SetUp() override {
     ASSERT_TRUE(failure_.empty()) << failure_;
     D3DPRESENT_PARAMETERS pp = Params();
-    ASSERT_EQ(dev_->Reset(&pp), D3D_OK);  // every test starts from the device's own states
-    dev_->ResetStats();
-    dev = dev_;
+    dev = gl_.device;
+    ASSERT_EQ(dev->Reset(&pp), D3D_OK);  // every test starts from the device's own states
+    dev->ResetStats();
   }
-  RgbImage Grab() {
-    RgbImage img;
-    img.width = img.height = kSize;
-    img.rgb.resize(kSize * kSize * 3);
-    EXPECT_EQ(dev->ReadBackBuffer24(0, 0, kSize, kSize, true, img.rgb.data()), D3D_OK);
-    return img;
-  }
+  RgbImage Grab() { return sqtest::GrabBackBuffer(dev, kSize, kSize); }
   Texture* MakeTexture(int w, int h, Format f, const std::vector<std::uint32_t>& argb) {
     Texture* t = nullptr;
     EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, f, D3DPOOL_MANAGED, &t), D3D_OK);
@@ -147,16 +107,10 @@ class GlDeviceTest : public ::testing::Test {
     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
   }
 
-  static SDL_Window* window_;
-  static Direct3D* d3d_;
-  static Device* dev_;
-  static std::string failure_;
+  static inline sqtest::GlTestDevice gl_;
+  static inline std::string failure_;
   Device* dev = nullptr;
 };
-SDL_Window* GlDeviceTest::window_ = nullptr;
-Direct3D* GlDeviceTest::d3d_ = nullptr;
-Device* GlDeviceTest::dev_ = nullptr;
-std::string GlDeviceTest::failure_;
 
 std::uint8_t Blend(std::uint8_t src, std::uint8_t dst, std::uint8_t alpha) {
   return static_cast<std::uint8_t>((src * alpha + dst * (255 - alpha) + 127) / 255);

@@ -2,7 +2,6 @@
 // what it receives, and helpers to push synthetic SDL events.
 #pragma once
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "platform/window/Keys.h"
 #include "platform/window/Window.h"
+#include "support/TestSupport.h"
 
 namespace wintest {
 
@@ -41,10 +41,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    // SDL unloads Mesa's EGL with the window, and LeakSanitizer then counts
-    // the driver's own allocations as lost; keep it loaded.
-    static void* keepEgl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-    (void)keepEgl;
+    sqtest::KeepGlDriverLoaded();
     WindowDesc d;
     d.title = "Test";
     d.width = 800;

@@ -4,7 +4,6 @@
 // quads. Goldens live in tests/render/golden/.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <array>
 #include <cmath>
@@ -22,148 +21,30 @@
 #include "render/RenderBatch.h"
 #include "render/RenderStates.h"
 #include "render/TextureFont.h"
-
-// Mesa and the sanitizer runtime keep a few blocks until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libubsan.so\nleak:libasan.so\nleak:libLLVM\nleak:_dri.so\n";
-}
+#include "support/GlSupport.h"
 
 namespace {
 
 namespace d3d = plat::d3d;
 
-struct RgbImage {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;  // rows top to bottom, R, G, B
-};
-
-// 8-bit RGB PNG files with unfiltered rows: all the goldens need.
-void PutBe32(std::string& s, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) s += char((v >> (8 * i)) & 255);
-}
-void Chunk(std::string& out, const char* type, const std::string& data) {
-  PutBe32(out, std::uint32_t(data.size()));
-  const std::string body = std::string(type, 4) + data;
-  out += body;
-  PutBe32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-bool WritePng(const std::filesystem::path& path, const RgbImage& img) {
-  std::string raw;
-  for (int y = 0; y < img.height; ++y) {
-    raw += '\0';
-    raw.append(reinterpret_cast<const char*>(&img.rgb[std::size_t(y) * img.width * 3]), std::size_t(img.width) * 3);
-  }
-  uLongf len = compressBound(uLong(raw.size()));
-  std::string z(len, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()),
-                9) != Z_OK)
-    return false;
-  z.resize(len);
-  std::string head, out = "\x89PNG\r\n\x1a\n";
-  PutBe32(head, std::uint32_t(img.width));
-  PutBe32(head, std::uint32_t(img.height));
-  head += std::string("\x08\x02\x00\x00\x00", 5);
-  Chunk(out, "IHDR", head);
-  Chunk(out, "IDAT", z);
-  Chunk(out, "IEND", "");
-  std::ofstream f(path, std::ios::binary);
-  f.write(out.data(), std::streamsize(out.size()));
-  return bool(f);
-}
-std::uint32_t Be32(const std::string& s, std::size_t at) {
-  return (std::uint32_t(std::uint8_t(s[at])) << 24) | (std::uint32_t(std::uint8_t(s[at + 1])) << 16) |
-         (std::uint32_t(std::uint8_t(s[at + 2])) << 8) | std::uint32_t(std::uint8_t(s[at + 3]));
-}
-bool ReadPng(const std::filesystem::path& path, RgbImage* img) {
-  std::ifstream f(path, std::ios::binary);
-  const std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (s.size() < 33 || s.compare(1, 3, "PNG") != 0) return false;
-  std::string z;
-  for (std::size_t at = 8; at + 12 <= s.size();) {
-    const std::uint32_t len = Be32(s, at);
-    if (at + 12 + len > s.size()) return false;
-    const std::string type = s.substr(at + 4, 4);
-    if (type == "IHDR") {
-      img->width = int(Be32(s, at + 8));
-      img->height = int(Be32(s, at + 12));
-    } else if (type == "IDAT") {
-      z += s.substr(at + 8, len);
-    }
-    at += 12 + len;
-  }
-  const std::size_t row = std::size_t(img->width) * 3;
-  std::string raw((row + 1) * std::size_t(img->height), '\0');
-  uLongf rawLen = uLongf(raw.size());
-  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawLen, reinterpret_cast<const Bytef*>(z.data()),
-                 uLong(z.size())) != Z_OK ||
-      rawLen != raw.size())
-    return false;
-  img->rgb.resize(row * std::size_t(img->height));
-  for (int y = 0; y < img->height; ++y) {
-    if (raw[std::size_t(y) * (row + 1)] != 0) return false;
-    std::memcpy(&img->rgb[std::size_t(y) * row], &raw[std::size_t(y) * (row + 1) + 1], row);
-  }
-  return true;
-}
+using sqtest::RgbImage;
 
 constexpr int kWidth = 256, kHeight = 160;
 
+// Rasterisers may place a few edge pixels differently.
 std::string Compare(const std::string& name, const RgbImage& image) {
-  const auto golden = sqtest::SourceDir() / "tests" / "render" / "golden" / (name + ".png");
-  RgbImage want;
-  if (!ReadPng(golden, &want)) {
-    std::filesystem::create_directories(golden.parent_path());
-    WritePng(golden, image);
-    return "no golden picture yet: wrote " + golden.string() + "; look at it and commit it if it is right";
-  }
-  if (want.width != image.width || want.height != image.height) return "size differs from the golden picture";
-  int bad = 0;
-  for (std::size_t i = 0; i < image.rgb.size(); i += 3) {
-    int d = 0;
-    for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(image.rgb[i + k] - want.rgb[i + k]));
-    bad += d > 10;
-  }
-  // Rasterisers may place a few edge pixels differently.
-  if (bad <= 24) return "";
-  const auto drawn = std::filesystem::path(name + "_drawn.png");
-  WritePng(drawn, image);
-  return std::to_string(bad) + " pixels differ; the picture drawn is " + std::filesystem::absolute(drawn).string();
+  return sqtest::CompareWithGolden("tests/render/golden", name, image, 10, 24);
 }
 
 class GoldenTest : public sqtest::TempFolderTest {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      failure_ = std::string("SDL_Init: ") + SDL_GetError();
-      return;
-    }
-    window_ = SDL_CreateWindow("render test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    d3d_ = d3d::Direct3DCreate8(d3d::D3D_SDK_VERSION);
-    d3d::D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = d3d::D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window_;
-    pp.Windowed = true;
-    pp.EnableAutoDepthStencil = true;
-    pp.AutoDepthStencilFormat = d3d::D3DFMT_D24S8;
-    pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    if (!window_ || !d3d_ ||
-        d3d::Failed(
-            d3d_->CreateDevice(0, d3d::D3DDEVTYPE_HAL, window_, d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_)))
-      failure_ = "no OpenGL device";
+    failure_ = gl_.Open(kWidth, kHeight, "render test");
+    dev_ = gl_.device;
   }
   static void TearDownTestSuite() {
-    if (dev_) dev_->Release();
-    if (d3d_) d3d_->Release();
-    if (window_) SDL_DestroyWindow(window_);
+    gl_.Close();
     dev_ = nullptr;
-    d3d_ = nullptr;
-    window_ = nullptr;
-    SDL_Quit();
   }
   void SetUp() override {
     ASSERT_TRUE(failure_.empty()) << failure_;
@@ -191,14 +72,7 @@ class GoldenTest : public sqtest::TempFolderTest {
     gRender = RenderContext{};
     sqtest::TempFolderTest::TearDown();
   }
-  RgbImage Grab() {
-    RgbImage img;
-    img.width = kWidth;
-    img.height = kHeight;
-    img.rgb.resize(std::size_t(kWidth) * kHeight * 3);
-    EXPECT_EQ(dev_->ReadBackBuffer24(0, 0, kWidth, kHeight, true, img.rgb.data()), d3d::D3D_OK);
-    return img;
-  }
+  RgbImage Grab() { return sqtest::GrabBackBuffer(dev_, kWidth, kHeight); }
   // The real font sets for 800..1152 and for 1280 pixels, rasterised here.
   static void WriteFonts() {
     const std::string text = DefaultFontMakerText();
@@ -231,8 +105,7 @@ class GoldenTest : public sqtest::TempFolderTest {
     }
   }
   static inline std::string failure_;
-  static inline SDL_Window* window_ = nullptr;
-  static inline d3d::Direct3D* d3d_ = nullptr;
+  static inline sqtest::GlTestDevice gl_;
   static inline d3d::Device* dev_ = nullptr;
 };
 

@@ -1,8 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +46,18 @@ std::string ReadFile(const std::filesystem::path& p) {
 std::filesystem::path SourceDir() {
   if (const char* s = std::getenv("SQ_SOURCE_DIR")) return s;
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+void KeepGlDriverLoaded() {
+  static void* egl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+  (void)egl;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
 }
 
 }  // namespace sqtest

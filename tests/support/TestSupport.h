@@ -24,4 +24,10 @@ std::string ReadFile(const std::filesystem::path& p);
 // The source tree (for fixtures under tests/).
 std::filesystem::path SourceDir();
 
+// SDL unloads Mesa's EGL and driver with the last window, and LeakSanitizer
+// then counts the driver's own blocks as lost with no module left to name
+// them. Pins EGL, and the driver module once a context has loaded it; call it
+// before the first window and again after the device exists.
+void KeepGlDriverLoaded();
+
 }  // namespace sqtest

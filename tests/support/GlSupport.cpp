@@ -1,33 +1,28 @@
-#include "platform_d3d/GoldenImage.h"
+#include "support/GlSupport.h"
 
+#include <SDL.h>
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "render/Picture.h"
 #include "support/TestSupport.h"
+
+// Mesa and the sanitizer runtime keep a few blocks until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libubsan.so\nleak:libasan.so\nleak:libLLVM\nleak:_dri.so\n";
+}
 
 namespace sqtest {
 
 namespace {
 
-void Put32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int i = 3; i >= 0; --i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
-}
-
 std::uint32_t Get32(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-  Put32(out, static_cast<std::uint32_t>(data.size()));
-  const std::size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  Put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 int Paeth(int a, int b, int c) {
@@ -38,28 +33,12 @@ int Paeth(int a, int b, int c) {
 }  // namespace
 
 bool WritePng(const std::filesystem::path& path, const RgbImage& image) {
-  std::vector<std::uint8_t> raw;
-  const std::size_t row = static_cast<std::size_t>(image.width) * 3;
-  for (int y = 0; y < image.height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), image.rgb.begin() + y * row, image.rgb.begin() + (y + 1) * row);
-  }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
-  packed.resize(packedSize);
-  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> ihdr;
-  Put32(ihdr, static_cast<std::uint32_t>(image.width));
-  Put32(ihdr, static_cast<std::uint32_t>(image.height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
-  Chunk(out, "IHDR", ihdr);
-  Chunk(out, "IDAT", packed);
-  Chunk(out, "IEND", {});
+  std::vector<std::uint8_t> png;
+  if (!EncodePng(image.rgb.data(), image.width, image.height, 3, png)) return false;
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   return static_cast<bool>(f);
 }
 
@@ -128,8 +107,9 @@ bool ReadPng(const std::filesystem::path& path, RgbImage* image) {
   return true;
 }
 
-std::string CompareWithGolden(const std::string& name, const RgbImage& image, int tolerance, int maxBadPixels) {
-  const std::filesystem::path golden = SourceDir() / "tests" / "platform_d3d" / "golden" / (name + ".png");
+std::string CompareWithGolden(const std::string& folder, const std::string& name, const RgbImage& image, int tolerance,
+                              int maxBadPixels) {
+  const std::filesystem::path golden = SourceDir() / folder / (name + ".png");
   RgbImage want;
   if (!ReadPng(golden, &want)) {
     WritePng(golden, image);
@@ -153,6 +133,56 @@ std::string CompareWithGolden(const std::string& name, const RgbImage& image, in
   const std::filesystem::path actual = std::filesystem::temp_directory_path() / (name + ".actual.png");
   WritePng(actual, image);
   return why + "; the picture drawn is " + actual.string();
+}
+
+RgbImage GrabBackBuffer(plat::d3d::Device* device, int width, int height) {
+  RgbImage img;
+  img.width = width;
+  img.height = height;
+  img.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  EXPECT_EQ(device->ReadBackBuffer24(0, 0, width, height, true, img.rgb.data()), plat::d3d::D3D_OK);
+  return img;
+}
+
+plat::d3d::D3DPRESENT_PARAMETERS GlTestDevice::Params() const {
+  using namespace plat::d3d;
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = static_cast<std::uint32_t>(width);
+  pp.BackBufferHeight = static_cast<std::uint32_t>(height);
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = window;
+  pp.Windowed = true;
+  pp.EnableAutoDepthStencil = true;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  return pp;
+}
+
+std::string GlTestDevice::Open(int w, int h, const char* title) {
+  using namespace plat::d3d;
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  KeepGlDriverLoaded();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("SDL_Init: ") + SDL_GetError();
+  width = w;
+  height = h;
+  if (!window) window = SDL_CreateWindow(title, 0, 0, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window) return std::string("SDL_CreateWindow: ") + SDL_GetError();
+  SDL_SetWindowSize(window, w, h);
+  d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS pp = Params();
+  if (!d3d || Failed(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
+    return "no OpenGL device";
+  KeepGlDriverLoaded();  // the driver module is loaded now
+  return "";
+}
+
+void GlTestDevice::Close() {
+  if (device) device->Release();
+  if (d3d) d3d->Release();
+  device = nullptr;
+  d3d = nullptr;
 }
 
 }  // namespace sqtest
