@@ -11,6 +11,8 @@
 
 extern "C" {
 #include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
 }
 #include <zlib.h>
 
@@ -51,8 +53,23 @@ void JpegErrorExit(j_common_ptr info) {
   (*info->err->format_message)(info, err->message);
   std::longjmp(err->jump, 1);
 }
-// Warnings of damaged but readable files are not worth a log line each.
+// Trace messages are dropped. A warning means damaged data (the decoder
+// would pad with grey or skip to the next marker): a damaged resource is
+// refused, not shown half grey. Unknown JFIF revisions and Adobe transforms
+// are only notes about a sound file.
 void JpegQuiet(j_common_ptr, int) {}
+void JpegStrict(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  const int code = info->err->msg_code;
+  if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
+  JpegErrorExit(info);
+}
+
+// No Huffman-coded scan spends less than a bit on an 8 x 8 block of the
+// first component, so a real picture holds at most 512 pixels a byte; twice
+// that leaves room for arithmetic coding of flat pictures, and stops a few
+// forged bytes from claiming hundreds of megabytes.
+constexpr std::uint64_t kJpegMaxPixelsPerByte = 1024;
 
 struct JpegHeaderInfo {
   int width = 0, height = 0, components = 0;
@@ -66,7 +83,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<std::uin
   std::memset(&info, 0, sizeof info);
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegErrorExit;
-  err.mgr.emit_message = JpegQuiet;
+  err.mgr.emit_message = JpegStrict;
   err.message[0] = 0;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&info);
@@ -80,6 +97,12 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<std::uin
       info.image_height > unsigned(kMaxPictureSide)) {
     std::snprintf(err.message, sizeof err.message, "picture size %ux%u out of range", info.image_width,
                   info.image_height);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  if (std::uint64_t(info.image_width) * info.image_height > std::uint64_t(size) * kJpegMaxPixelsPerByte) {
+    std::snprintf(err.message, sizeof err.message, "picture size %ux%u far beyond what %zu bytes can hold",
+                  info.image_width, info.image_height, size);
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -359,7 +382,24 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, Picture& out) {
   if (data[0] != 'B' || data[1] != 'M') return BmpFail("no BM signature");
   const std::uint32_t offBits = U32(data + 10);
   const std::uint32_t headerSize = U32(data + 14);
-  if (headerSize != 12 && (headerSize < 40 || headerSize > 124)) return BmpFail("unknown info header size");
+  // Core (12), info (40), info with RGB or RGBA masks (52, 56), OS/2 2.x (64), V4 (108) and V5 (124).
+  int headerMasks = 0;  // colour masks the header itself holds at byte 40
+  switch (headerSize) {
+    case 12:
+    case 40:
+    case 64:
+      break;
+    case 52:
+      headerMasks = 3;
+      break;
+    case 56:
+    case 108:
+    case 124:
+      headerMasks = 4;
+      break;
+    default:
+      return BmpFail("unknown info header size");
+  }
   if (14 + std::size_t(headerSize) > size) return BmpFail("info header runs past the file");
   const std::uint8_t* h = data + 14;
   std::int64_t width, height;
@@ -405,24 +445,24 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, Picture& out) {
   }
   if (compression == 3 || compression == 6) {
     const std::uint8_t* m;
-    const bool inHeader = headerSize >= 52;
-    const std::size_t need = compression == 6 ? 16 : 12;
-    if (inHeader) {
+    const int need = compression == 6 ? 4 : 3;
+    if (headerMasks > 0) {
+      if (headerMasks < need) return BmpFail("the header lacks the alpha mask");
       m = h + 40;
     } else {
-      if (afterHeader + need > size) return BmpFail("bit masks run past the file");
+      if (afterHeader + std::size_t(need) * 4 > size) return BmpFail("bit masks run past the file");
       m = data + afterHeader;
-      afterHeader += need;
+      afterHeader += std::size_t(need) * 4;
     }
     r.Set(U32(m));
     g.Set(U32(m + 4));
     b.Set(U32(m + 8));
-    if (compression == 6 || headerSize >= 56) {
+    if (need == 4 || headerMasks == 4) {
       a.Set(U32(m + 12));
       maskAlpha = a.mask != 0;
     }
     if (!r.mask && !g.mask && !b.mask) return BmpFail("empty colour masks");
-  } else if (headerSize >= 56 && bpp == 32 && U32(h + 52) == 0xFF000000u) {
+  } else if (headerMasks == 4 && bpp == 32 && U32(h + 52) == 0xFF000000u) {
     // A V4/V5 header naming an alpha mask on a plain 32-bit picture.
     a.Set(0xFF000000u);
     maskAlpha = true;

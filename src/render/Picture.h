@@ -28,7 +28,9 @@ inline constexpr std::size_t kBmpHeaderSize = 54;
 // The JPEG in memory as a complete BMP file image: 54-byte header, rows
 // bottom-up, stride rounded up to 4 bytes, pixels B, G, R (24 bits) or one
 // grey byte with a 256-entry grey palette (8 bits). False, with `out` empty,
-// on any libjpeg error.
+// on any libjpeg error, on damaged data libjpeg would only warn about
+// (truncated or corrupt scans), and on a declared size far beyond what the
+// bytes can hold.
 bool JpegToBmpImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
 // The same from a file (a game path).
 bool JpegFileToBmpImage(std::string_view path, std::vector<std::uint8_t>& out);

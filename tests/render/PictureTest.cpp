@@ -93,9 +93,27 @@ TEST(Jpeg, CorruptOrTruncatedDataIsRefused) {
   const std::uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0xC0, 0, 3, 1, 2, 3, 4};
   EXPECT_FALSE(JpegToBmpImage(junk, sizeof junk, bmp));
   EXPECT_FALSE(JpegToBmpImage(nullptr, 0, bmp));
-  // A truncated tail still decodes what it can (libjpeg pads with grey).
+  // A truncated tail or a damaged scan would come out padded with grey: refused.
   Picture p;
-  EXPECT_TRUE(ReadJpeg(jpeg.data(), jpeg.size() - 30, p));
+  EXPECT_FALSE(ReadJpeg(jpeg.data(), jpeg.size() - 30, p));
+  auto damaged = jpeg;
+  damaged[damaged.size() - 40] = 0xFF;  // a marker inside the scan
+  damaged[damaged.size() - 39] = 0xD0;
+  EXPECT_FALSE(ReadJpeg(damaged.data(), damaged.size(), p));
+  EXPECT_TRUE(ReadJpeg(jpeg.data(), jpeg.size(), p));
+}
+
+TEST(Jpeg, DeclaredSizeBeyondWhatTheBytesHoldIsRefused) {
+  // A flat 64 x 64 picture, then its frame header rewritten to 8192 x 8192.
+  std::vector<std::uint8_t> rows(64 * 64 * 3, 90), jpeg, bmp;
+  ASSERT_TRUE(EncodeJpeg(rows.data(), 64, 64, 75, jpeg));
+  ASSERT_TRUE(JpegToBmpImage(jpeg.data(), jpeg.size(), bmp));
+  std::size_t sof = 2;
+  while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, jpeg.size());
+  for (std::size_t at : {sof + 5, sof + 7}) jpeg[at] = 0x20, jpeg[at + 1] = 0x00;
+  EXPECT_FALSE(JpegToBmpImage(jpeg.data(), jpeg.size(), bmp));
+  EXPECT_TRUE(bmp.empty());
 }
 
 class JpegFiles : public sqtest::TempFolderTest {};
@@ -212,6 +230,50 @@ TEST(Bmp, BadHeadersAreRefused) {
     EXPECT_TRUE(p.pixels.empty()) << c.what;
   }
   for (std::size_t n = 0; n < good.size() - 4; ++n) EXPECT_FALSE(ReadBmp(good.data(), n, p)) << n;
+}
+
+// A 1 x 1 32-bit bit-field BMP with an info header of `headerSize` bytes:
+// the masks sit in the header when it has room for them (from byte 40),
+// else right after it. The file ends with the pixel, so that a reader
+// looking past what it was given trips the address sanitizer.
+std::vector<std::uint8_t> BitFieldBmp(std::uint32_t headerSize, std::uint32_t compression) {
+  const std::uint32_t masks[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+  const std::size_t maskBytes = compression == 6 ? 16 : 12;
+  const bool inHeader = headerSize >= 52 && headerSize != 64;
+  std::vector<std::uint8_t> b(14 + headerSize + (inHeader ? 0 : maskBytes));
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put32(10, std::uint32_t(b.size()));
+  put32(14, headerSize);
+  put32(18, 1);
+  put32(22, 1);
+  b[26] = 1;
+  b[28] = 32;
+  put32(30, compression);
+  const std::size_t at = inHeader ? 54 : 14 + headerSize;
+  for (std::size_t i = 0; i < 4 && at + i * 4 + 4 <= b.size(); ++i) put32(at + i * 4, masks[i]);
+  b.insert(b.end(), {0x33, 0x22, 0x11, 0x80});
+  return b;
+}
+
+TEST(Bmp, OnlyRealHeaderSizesAndMasksThatFit) {
+  struct Case {
+    std::uint32_t headerSize, compression;
+    bool ok;
+    std::uint32_t pixel;
+  } cases[] = {
+      {40, 3, true, 0xFF112233u},  {40, 6, true, 0x80112233u},  {52, 3, true, 0xFF112233u}, {52, 6, false, 0},
+      {53, 3, false, 0},           {55, 6, false, 0},           {56, 6, true, 0x80112233u}, {64, 3, true, 0xFF112233u},
+      {108, 3, true, 0x80112233u}, {124, 6, true, 0x80112233u}, {100, 3, false, 0},         {41, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = BitFieldBmp(c.headerSize, c.compression);
+    Picture p;
+    EXPECT_EQ(ReadBmp(bytes.data(), bytes.size(), p), c.ok) << c.headerSize << " " << c.compression;
+    if (c.ok && !p.pixels.empty()) EXPECT_EQ(p.pixels[0], c.pixel) << c.headerSize << " " << c.compression;
+  }
 }
 
 TEST(Tga, OriginsDepthsAndRle) {
