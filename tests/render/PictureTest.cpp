@@ -272,7 +272,9 @@ TEST(Bmp, OnlyRealHeaderSizesAndMasksThatFit) {
     const auto bytes = BitFieldBmp(c.headerSize, c.compression);
     Picture p;
     EXPECT_EQ(ReadBmp(bytes.data(), bytes.size(), p), c.ok) << c.headerSize << " " << c.compression;
-    if (c.ok && !p.pixels.empty()) EXPECT_EQ(p.pixels[0], c.pixel) << c.headerSize << " " << c.compression;
+    if (c.ok && !p.pixels.empty()) {
+      EXPECT_EQ(p.pixels[0], c.pixel) << c.headerSize << " " << c.compression;
+    }
   }
 }
 
