@@ -1,5 +1,8 @@
 #include "packages/PackWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -15,6 +18,24 @@ namespace {
 void PutInt32(std::vector<std::uint8_t>& out, std::int32_t v) {
   std::uint32_t u = std::uint32_t(v);
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(u >> (8 * i)));
+}
+
+// Flushes a file written through stdio to the disk and closes it.
+bool SyncAndClose(std::FILE* f) {
+  bool ok = std::fflush(f) == 0;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  return std::fclose(f) == 0 && ok;
+}
+
+// Flushes the entries of the folder that holds the file, so that renames in
+// it reach the disk in the order they were made.
+void SyncFolderOf(const std::string& path) {
+  std::filesystem::path folder = plat::fs::Resolve(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -129,20 +150,32 @@ bool PackWriter::Finish() {
     data_ = plat::fs::Open(tempData_, "wb");
     if (!data_) return Fail("cannot create a data file beside \"" + base_ + ".sqp\"");
   }
-  bool closed = std::fclose(data_) == 0;
+  const bool closed = SyncAndClose(data_);
   data_ = nullptr;
   if (!closed) return Fail("cannot write the data file");
-  // Both files are complete before either replaces its old version.
+  // Both files are complete on the disk before either replaces its old version.
   std::vector<std::uint8_t> index = BuildIndex(entries_);
   std::string tempIndex = plat::fs::TempNameFor(base_ + ".sqi");
   std::FILE* f = plat::fs::Open(tempIndex, "wb");
   bool written = f && std::fwrite(index.data(), 1, index.size(), f) == index.size();
-  if (f) written = (std::fclose(f) == 0) && written;
+  if (f) written = SyncAndClose(f) && written;
   if (!written) {
     plat::fs::Remove(tempIndex);
     return Fail("cannot write \"" + base_ + ".sqi\"");
   }
-  if (!plat::fs::Rename(tempData_, base_ + ".sqp") || !plat::fs::Rename(tempIndex, base_ + ".sqi")) {
+  // The pair is replaced by steps that a crash can cut anywhere: the old
+  // index goes first, so that a new data file is never read through it (an
+  // archive without its index stays closed), then the data file, and the new
+  // index last, once the data it names is in place.
+  const std::string dataPath = base_ + ".sqp", indexPath = base_ + ".sqi";
+  SyncFolderOf(dataPath);
+  bool replaced = !plat::fs::Exists(indexPath) || plat::fs::Remove(indexPath);
+  if (replaced) SyncFolderOf(indexPath);
+  replaced = replaced && plat::fs::Rename(tempData_, dataPath);
+  if (replaced) SyncFolderOf(dataPath);
+  replaced = replaced && plat::fs::Rename(tempIndex, indexPath);
+  SyncFolderOf(indexPath);
+  if (!replaced) {
     plat::fs::Remove(tempIndex);
     LogMessage(5, "Pack \"%s\": cannot replace its files", base_.c_str());
     return Fail("cannot replace \"" + base_ + "\"");

@@ -247,4 +247,37 @@ TEST_F(PackArchiveTest, WriterRefusesBadNamesAndKeepsOldFilesOnFailure) {
   EXPECT_EQ(files, 2);
 }
 
+// A crash while the writer replaces the pair leaves one of the states below;
+// each is refused whole, never read through the wrong index.
+TEST_F(PackArchiveTest, HalfReplacedPairIsRefused) {
+  LogCapture log;
+  Pack({{"a.txt", Bytes(600, 'a')}, {"b.txt", Bytes(600, 'b')}}, 0);
+  const std::string oldIndex = sqtest::ReadFile("pak.sqi");
+  Pack({{"a.txt", B("new")}}, 0);
+  {
+    PackArchive fresh;
+    ASSERT_TRUE(fresh.Open("pak"));
+    Bytes out;
+    ASSERT_TRUE(fresh.ReadEntry("a.txt", out));
+    EXPECT_EQ(out, B("new"));
+  }
+  // The new data file with the old index: its entries overrun the data.
+  sqtest::WriteFile("pak.sqi", oldIndex);
+  PackArchive mixed;
+  EXPECT_FALSE(mixed.Open("pak"));
+  EXPECT_FALSE(mixed.Contains("a.txt"));
+  // The old index already gone, the new one not yet in place.
+  std::filesystem::remove("pak.sqi");
+  PackArchive noIndex;
+  EXPECT_FALSE(noIndex.Open("pak"));
+  // A finished write leaves the pair and nothing else.
+  Pack({{"c.txt", B("c")}});
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2);
+  PackArchive whole;
+  EXPECT_TRUE(whole.Open("pak"));
+  EXPECT_TRUE(whole.Contains("c.txt"));
+}
+
 }  // namespace
