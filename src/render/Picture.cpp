@@ -791,7 +791,7 @@ bool EncodePng(const std::uint8_t* rows, int width, int height, int channels, st
   }
   uLongf packedSize = compressBound(uLong(raw.size()));
   std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) {
+  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) {
     LogMessage(5, "PNG encoding failed");
     return false;
   }
