@@ -5,8 +5,10 @@
 #include "platform/window/Window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace plat::d3d {
 
@@ -153,7 +155,12 @@ HRESULT GlDevice::Init(const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps
   }
   LogD3D(3, "OpenGL device: %s, %s", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
          reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-  SDL_GL_SetSwapInterval(params.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+  // Vsync where the driver offers it; where it does not, Present paces frames
+  // to the display itself (see PaceFrame).
+  wantVsync_ = params.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_IMMEDIATE;
+  vsync_ = wantVsync_ && SDL_GL_SetSwapInterval(1) == 0 && SDL_GL_GetSwapInterval() != 0;
+  if (!wantVsync_) SDL_GL_SetSwapInterval(0);
+  if (wantVsync_ && !vsync_) LogD3D(3, "No vsync from the driver: frames are paced to the display rate");
   hasAnisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                    epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   hasNvxMemoryInfo_ = epoxy_has_gl_extension("GL_NVX_gpu_memory_info");
@@ -681,6 +688,26 @@ void GlDevice::PresentQuad(const RECT& dst, int drawableH) {
   current_ = nullptr;
 }
 
+// A swap that does not wait for the display (no vsync, or a hidden or
+// minimised window, whose swaps return at once) would let an idle menu spin
+// a core; such frames wait for the display's next refresh instead. Headless
+// drivers have no display to wait for.
+void GlDevice::PaceFrame() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) return;
+  const bool hidden = (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+  if (!hidden && (vsync_ || !wantVsync_)) return;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  int rate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  if (rate <= 0 || rate > 1000) rate = 60;
+  const auto period = std::chrono::nanoseconds(1000000000 / rate);
+  const auto now = std::chrono::steady_clock::now();
+  if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+  // Keep the cadence; a late frame starts it again from now.
+  nextFrame_ = std::max(nextFrame_, now) + period;
+}
+
 HRESULT GlDevice::BackendPresent() {
   CoreSurface* bb = BackBufferSurface();
   int dw = 0, dh = 0;
@@ -720,6 +747,7 @@ HRESULT GlDevice::BackendPresent() {
                       (w == static_cast<int>(bb->width) && h == static_cast<int>(bb->height)) ? GL_NEAREST : GL_LINEAR);
   }
   SDL_GL_SwapWindow(window_);
+  PaceFrame();
   boundFbo_ = ~0u;
   fixed_.valid = false;
   return D3D_OK;

@@ -9,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -174,6 +175,7 @@ class GlDevice final : public DeviceCore {
   std::uintptr_t StreamWrite(GLuint* buffer, GLenum target, std::uint32_t* cursor, std::uint32_t* capacity,
                              const void* data, std::uint32_t bytes);
   void PresentQuad(const RECT& dst, int drawableH);
+  void PaceFrame();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
@@ -205,6 +207,8 @@ class GlDevice final : public DeviceCore {
   // Present.
   GLuint presentProgram_ = 0, gammaTex_ = 0;
   bool hardwareGamma_ = false;
+  bool wantVsync_ = true, vsync_ = false;
+  std::chrono::steady_clock::time_point nextFrame_{};
   bool gammaDirty_ = true;
 };
 
