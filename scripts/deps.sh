@@ -13,8 +13,8 @@ PACKAGES=(
   libopenal-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev
   libenet-dev
   # Tests only: Boost Graph's A* checks the navigation search. Benchmarks only:
-  # Embree (rays) and Bullet (swept boxes) as yardsticks.
-  libboost-graph-dev libembree-dev libbullet-dev
+  # Embree (rays), Bullet (swept boxes) and Assimp (.x import) as yardsticks.
+  libboost-graph-dev libembree-dev libbullet-dev libassimp-dev
 )
 
 missing=()

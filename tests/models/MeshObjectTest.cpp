@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "collision/CollideTri.h"
 #include "core/Frustum.h"
 #include "core/Maths.h"
+#include "core/Options.h"
+#include "core/TextReader.h"
 #include "models/ActorArchiveFixture.h"
 #include "models/MeshObject.h"
 #include "models/StaticModelFixture.h"
@@ -301,4 +304,42 @@ TEST(MeshObjectGrid, TrianglesTakenOutTwiceAreNeverLostAndGoBack) {
   EXPECT_TRUE(door.AsMaterialMesh()->HasRemovedTriangles());
   RestoreGridSlots(&door.TakenSingleTrianglesList(), nullptr);
   EXPECT_EQ(hooks.TrianglesInCell(), 3);
+}
+
+TEST_F(MeshObjectTest, SpecularMapPairsGoToASideArrayPerVertex) {
+  Write("plain.x", BoxX(""));
+  MeshObject m;
+  m.LoadX(0, nullptr, "plain.x", nullptr, nullptr, false, false);
+  ASSERT_TRUE(m.HasGeometry());
+  // The triangle of the first face, as the level's SMInfo member lists it.
+  Vec3 c[3];
+  for (int k = 0; k < 3; ++k) {
+    const d3d::D3DVECTOR p = m.mesh->Position(m.mesh->Index(0, k));
+    c[k] = {p.x, p.y, p.z};
+  }
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "Object \"box\" map 3 default_mapping 0.25 0.75\n"
+                "tri %g %g %g 0.1 0.2  %g %g %g 0.3 0.4  %g %g %g 0.5 0.6\n",
+                c[0].x, c[0].y, c[0].z, c[1].x, c[1].y, c[1].z, c[2].x, c[2].y, c[2].z);
+  const std::uint8_t oldOption = gConfig.SpecularMaps;
+  gConfig.SpecularMaps = 0;
+  TextReader off;
+  off.OpenMemory(text, std::strlen(text), false);
+  m.ReadSmInfo(&off);
+  EXPECT_TRUE(m.smInfoUv.empty());
+  gConfig.SpecularMaps = 1;
+  TextReader on;
+  on.OpenMemory(text, std::strlen(text), false);
+  m.ReadSmInfo(&on);
+  gConfig.SpecularMaps = oldOption;
+  EXPECT_EQ(m.smInfoMap, 3);
+  ASSERT_EQ(m.smInfoUv.size(), m.mesh->GetNumVertices());
+  EXPECT_FLOAT_EQ(m.smInfoUv[m.mesh->Index(0, 1)].x, 0.3f);
+  // A vertex no listed face uses keeps the default pair.
+  std::uint32_t other = 0;
+  while (other == m.mesh->Index(0, 0) || other == m.mesh->Index(0, 1) || other == m.mesh->Index(0, 2)) ++other;
+  EXPECT_FLOAT_EQ(m.smInfoUv[other].y, 0.75f);
+  // The mesh itself is untouched: 32-byte vertices of position, normal and one pair.
+  EXPECT_EQ(m.mesh->GetNumBytesPerVertex(), 32u);
 }

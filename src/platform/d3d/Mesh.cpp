@@ -231,22 +231,34 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, std::uint32_t* adjacency) const {
     }
     rep[v] = byPosition.emplace(key, v).first->second;
   }
-  std::unordered_map<std::uint64_t, std::uint32_t> edges;
-  edges.reserve(std::size_t(faces_) * 3);
-  auto edgeKey = [](std::uint32_t a, std::uint32_t b) { return std::uint64_t(a) << 32 | b; };
+  // Directed edges grouped by their first vertex: a neighbour is the face of the reversed edge.
+  std::vector<std::uint32_t> first(std::size_t(vertices_) + 1, 0);
   for (std::uint32_t f = 0; f < faces_; ++f)
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t a = rep[Index(f, k)], b = rep[Index(f, (k + 1) % 3)];
-      if (a != b) edges.emplace(edgeKey(a, b), f);
+      if (a != b) ++first[a + 1];
+    }
+  for (std::uint32_t v = 0; v < vertices_; ++v) first[v + 1] += first[v];
+  struct Out {
+    std::uint32_t to, face;
+  };
+  std::vector<Out> out(first[vertices_]);
+  std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
+  for (std::uint32_t f = 0; f < faces_; ++f)
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t a = rep[Index(f, k)], b = rep[Index(f, (k + 1) % 3)];
+      if (a != b) out[fill[a]++] = {b, f};
     }
   for (std::uint32_t f = 0; f < faces_; ++f)
     for (int k = 0; k < 3; ++k) {
       const std::uint32_t a = rep[Index(f, k)], b = rep[Index(f, (k + 1) % 3)];
       std::uint32_t n = kNoFace;
-      if (a != b) {
-        auto it = edges.find(edgeKey(b, a));
-        if (it != edges.end() && it->second != f) n = it->second;
-      }
+      if (a != b)
+        for (std::uint32_t i = first[b]; i < first[b + 1]; ++i)
+          if (out[i].to == a && out[i].face != f) {
+            n = out[i].face;
+            break;
+          }
       adjacency[f * 3 + std::uint32_t(k)] = n;
     }
   return D3D_OK;

@@ -3,7 +3,6 @@
 // material list, skin weights from SkinWeights.
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/d3d/DeviceCore.h"
 #include "platform/d3d/Mesh.h"
@@ -179,18 +178,22 @@ bool LoadMeshFromXof(const xfile::DataObject& object, std::uint32_t options, Dev
 
   // One mesh vertex per (position, normal) pair that a corner uses.
   const bool withNormals = !normals.empty();
-  std::unordered_map<std::uint64_t, std::uint32_t> vertexOf;
+  // The mesh vertices of each file vertex are chained (a vertex has few normals).
+  std::vector<std::uint32_t> head(fileVertices, kNoFace), next;
   std::vector<std::uint32_t> cornerVertex(corners.size());
   std::vector<std::uint32_t> vertexNormal;
   for (std::size_t k = 0; k < corners.size(); ++k) {
     const std::uint32_t n = withNormals ? normalCorners[k] : 0;
-    const std::uint64_t key = std::uint64_t(corners[k]) << 32 | n;
-    auto it = vertexOf.emplace(key, std::uint32_t(out->fileVertex.size()));
-    if (it.second) {
+    std::uint32_t v = head[corners[k]];
+    while (v != kNoFace && vertexNormal[v] != n) v = next[v];
+    if (v == kNoFace) {
+      v = std::uint32_t(out->fileVertex.size());
       out->fileVertex.push_back(corners[k]);
       vertexNormal.push_back(n);
+      next.push_back(head[corners[k]]);
+      head[corners[k]] = v;
     }
-    cornerVertex[k] = it.first->second;
+    cornerVertex[k] = v;
   }
   std::uint32_t triangles = 0;
   for (const Polygon& p : polys)
