@@ -141,8 +141,53 @@ class ActorHooks {
   // drops it in front of the actor.
   SQ_HOOK(DropItemFromCursor, (ZMonster*, Item*))
   SQ_HOOK_R(bool, HasMainHud, (), false)
+  // Null clears the target information.
   SQ_HOOK(ShowTargetInfo, (ZMonster*))
   SQ_HOOK(UpdateFireTrigger, (ZMonster*))
+  // Selection: the controller (absent until it exists), its input mode
+  // (10: an item on the cursor) and mode stack, the HUD's panels and portrait
+  // bar, the inventory and ground windows, the selection markers.
+  SQ_HOOK_R(bool, HasController, (), false)
+  SQ_HOOK_R(int, ControllerMode, (), -1)
+  SQ_HOOK(PushControllerMode, ())
+  SQ_HOOK(SetControllerMode, (int))
+  SQ_HOOK(ClearSelectionFlags, ())
+  SQ_HOOK(ClickHudPanel, ())
+  SQ_HOOK(ClearHoverTarget, ())
+  SQ_HOOK(RebuildLinks, ())
+  SQ_HOOK_R(bool, IsFirePanelShown, (), false)
+  SQ_HOOK(ToggleFirePanel, ())
+  SQ_HOOK_R(bool, HasInventoryWindow, (), false)
+  SQ_HOOK_R(bool, IsDollOpen, (PocketSet*), false)
+  SQ_HOOK(SetDollOpen, (PocketSet*, bool))
+  SQ_HOOK(DetachInventoryWindow, (PocketSet*))
+  SQ_HOOK(RefreshPocketSet, (PocketSet*))
+  SQ_HOOK_R(bool, IsGroundWindowOpen, (), false)
+  SQ_HOOK(OpenGroundWindow, (ZMonster*))
+  SQ_HOOK(CloseGroundWindow, ())
+  // The main-selection marker (one) and an actor's own marker.
+  SQ_HOOK(SetMainMarkerRunning, (bool))
+  SQ_HOOK(SetOwnMarkerRunning, (ZMonster*, bool))
+  // Planned orders of a main selected actor that loses the selection.
+  SQ_HOOK(EndOrderPlanningOf, (ZMonster*))
+  SQ_HOOK(RememberSelectionView, (ZMonster*))
+
+  // ---- World scene (4) ----
+  SQ_HOOK_R(bool, IsNight, (), false)
+
+  // ---- Sight and paths of actors (the actor senses) ----
+  // A path from the actor's position to the mark exists.
+  SQ_HOOK_R(bool, CanReachMark, (ZMonster*, const void* /*mark*/), false)
+  SQ_HOOK_R(bool, CanSeeActor, (ZMonster* /*observer*/, ZMonster* /*target*/), false)
+  SQ_HOOK_R(bool, CanSeePoint, (ZMonster* /*observer*/, const Vec3&), false)
+  // The floor material under the actor (1..14), read again when asked; 0 for none.
+  SQ_HOOK_R(int, FloorMaterial, (ZMonster*, bool /*readAgain*/), 0)
+  // The sight table of the local side is built again.
+  SQ_HOOK(RebuildSightTable, ())
+  // The observer forgets the actor in its sight lists and spotter records.
+  SQ_HOOK(ForgetInSight, (ZMonster* /*observer*/, ZMonster* /*actor*/))
+  // The level's timed markers attached to the actor go.
+  SQ_HOOK(DropActorMarkers, (ZMonster*))
 
   // ---- Items (6) ----
   // One item entry of a data file, or null.
@@ -194,6 +239,8 @@ class ActorHooks {
   // The doll picture for pockets of layout kind 2 that have none.
   SQ_HOOK(SetDollPicture, (PocketSet*, const char* /*path*/))
   SQ_HOOK(CentrePanel, (PocketSet*))
+  // The actor's portrait button on the HUD.
+  SQ_HOOK(AddLinkButton, (ZMonster*))
   SQ_HOOK(WearItems, (PocketSet*, float /*amount*/))
   SQ_HOOK(DestroyDollWindow, (Control*))
 
@@ -270,6 +317,12 @@ class ActorHooks {
   // A copy of the behaviour info of the side's AI group, or null.
   SQ_HOOK_R(BehInfo*, CopyGroupBehInfo, (int /*side*/, int /*group*/), nullptr)
   SQ_HOOK(NotifyAiEvent, (int /*side*/, int /*group*/, int /*kind*/, ZMonster*, ZMonster* /*other*/))
+  // A new AI group of the side from the actors (rated first), with its
+  // behaviour and level; patrol checkpoints in list order. The group index, -1 for none.
+  SQ_HOOK_R(int, CreateAiGroup,
+            (int /*side*/, ZMonster* const* /*actors*/, int /*count*/, int /*behaviour*/, int /*aiLevel*/,
+             const Vec3* /*checkpoints*/, int /*pointCount*/),
+            -1)
 };
 
 #undef SQ_HOOK

@@ -285,3 +285,7 @@ void SpeechState::OnTimer(int counter) {
       break;
   }
 }
+
+void ZMonster::OnEnemySighted() {
+  if (SpeechState) SpeechState->OnEnemySighted();
+}

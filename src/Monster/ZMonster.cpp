@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Monster/ActionHooks.h"
 #include "Monster/ActorBlocking.h"
 #include "Monster/ActorHooks.h"
+#include "Monster/ActorSelection.h"
 #include "Monster/AnimStates.h"
 #include "Monster/ObjectServices.h"
 #include "Monster/StatsInfo.h"
 #include "MultiPlayer/Manager.h"
+#include "core/ActorInterface.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/ObjectList.h"
@@ -30,6 +33,11 @@ constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
 // and this far above the head point while it follows the actor.
 constexpr float kLabelLift = 0.33f;
 constexpr float kLabelHeadLift = 0.375f;
+
+std::vector<ZMonster*>& Registry() {
+  static std::vector<ZMonster*> actors;
+  return actors;
+}
 
 void ReplaceString(char*& slot, const char* text) {
   delete[] slot;
@@ -107,6 +115,7 @@ bool IsSafeDataName(const char* name, const char* what) {
 
 ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool deferModel)
     : BodyInfo(this), SkillInfo(this) {
+  Registry().push_back(this);
   ActorHooks& h = ActorNeighbours();
   InitByName(id, position, modelName, deferModel);
   QuestSide = 1002;
@@ -171,6 +180,8 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
 }
 
 ZMonster::~ZMonster() {
+  std::erase(Registry(), this);
+  ForgetMainSelected(this);
   ReleaseModel();
   BodyInfo.ClearWounds();
   SpotState.ClearSpottedBy();
@@ -475,4 +486,47 @@ WorldObject* ZMonster::FindItemObjectById(int id) {
       },
       &search);
   return search.found;
+}
+
+// ---- every actor ----
+
+int LiveActorCount() { return int(Registry().size()); }
+
+ZMonster* LiveActor(int index) {
+  return index >= 0 && std::size_t(index) < Registry().size() ? Registry()[std::size_t(index)] : nullptr;
+}
+
+void DeleteAllActors() {
+  const std::vector<ZMonster*> all = Registry();
+  SafeList* dead = ActorNeighbours().DeadActors();
+  for (ZMonster* a : all) {
+    if (gMultiPlayer)
+      for (int s = 0; s < gMultiPlayer->SideCount(); ++s) gMultiPlayer->Side(s)->m_Members.Remove(a);
+    if (dead) dead->Remove(static_cast<WorldObject*>(a));
+  }
+  for (ZMonster* a : all) delete a;
+}
+
+void InstallActorObjectHooks() {
+  WorldObjectHooks& h = WorldObjectHooks::Get();
+  h.isActor = [](const WorldObject* o) { return AsActor(o) != nullptr; };
+  h.isIncapacitated = [](const WorldObject* o) {
+    const ZMonster* a = AsActor(o);
+    return a && a->IsIncapacitated();
+  };
+  h.isDead = [](const WorldObject* o) {
+    const ZMonster* a = AsActor(o);
+    return a && a->IsDead();
+  };
+  h.gumid = [](const WorldObject* o) {
+    const ZMonster* a = AsActor(o);
+    return a ? a->GUMID : -1;
+  };
+  h.name = [](const WorldObject* o) -> const char* {
+    const ZMonster* a = AsActor(o);
+    return a ? a->Name : nullptr;
+  };
+  h.update = [](WorldObject* o, float dt, float) {
+    if (ZMonster* a = AsActor(o)) a->Tick(dt);
+  };
 }

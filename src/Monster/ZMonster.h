@@ -20,6 +20,8 @@ class PocketSet;
 class PtrList;
 class SafeList;
 class StatsInfo;
+class TextReader;
+class TextWriter;
 class Texture;
 struct BehInfo;
 struct EffItem;
@@ -119,11 +121,42 @@ class ZMonster : public WorldObject {
   // Head height: the head point, else the top of the collision box.
   float GetHeadHeight() const;
 
-  // ---- death ----
+  // ---- definitions ----
+  // Skills, health, movement factor, inventory (or its skip), "Death",
+  // "Room", "Biography".
+  void ReadDefinitionTail(TextReader& r, bool skipInventory);
+  void ReadBody(TextReader& r, bool skipInventory) { ReadDefinitionTail(r, skipInventory); }
+  // The inventory section after "Inventory".
+  void ReadInventory(TextReader& r);
+  // The biography line of the actor's definition file (after a save is loaded).
+  void ReloadBiography();
+
+  // ---- selection ----
+  void Select(bool updateHud);
+  void Deselect();
+
+  // ---- voice reactions ----
+  void OnEnemySighted();
+  void SaySeesEnemy() { OnEnemySighted(); }
+
+  // ---- death, leaving the side and standing places ----
   void PostDeath(ZMonster* killer, int damageKind);
   void Kill(ZMonster* killer, int kind) { PostDeath(killer, kind); }
   void Kill() { PostDeath(nullptr, 0); }
   bool IsDeathPosted() const { return m_DeathPosted; }
+  // Carries out the death (application command 2); runs once per actor.
+  void Die(const DeathRecord* record);
+  void CheckNoMoreEnemies(bool flag);
+  void LeaveSquads(bool strategic, bool = true);
+  void NotifyAiOfRemoval();
+  void RefreshSight(int = 0);
+  void RemoveFromSideLists(int flag = 0) { RefreshSight(flag); }
+  bool IsClearOfActors(const Vec3& p) const;
+  bool IsNearOtherActor(const Vec3& p) const { return !IsClearOfActors(p); }
+  BoundBox GetStandBox() const;
+  bool CanStandAt(const Vec3& p) const;
+  // Places the actor at a free point of a sector entry area (four corners).
+  void PlaceAtEntry(const Vec3 (&corners)[4]);
 
   // ---- queries over carried items ----
   WorldObject* FindItemObjectById(int id);
@@ -251,8 +284,16 @@ class ZMonster : public WorldObject {
 
  private:
   bool m_DeathPosted = false;
-  friend void CarryOutDeath(ZMonster*, const DeathRecord*);
+  bool m_Died = false;
 };
+
+// Every actor alive, in creation order.
+int LiveActorCount();
+ZMonster* LiveActor(int index);
+// Takes every actor out of the sides and the dead actors and deletes it.
+void DeleteAllActors();
+// The actors' entries of the core lists' object hooks.
+void InstallActorObjectHooks();
 
 // Look-ups over the side table (and the dead actors).
 ZMonster* FindMonsterByGUMID(int gumid, bool includeDead);
@@ -260,6 +301,14 @@ ZMonster* FindMonsterByName(const char* name);
 // The actor behind a world object, or null.
 ZMonster* AsActor(WorldObject* object);
 const ZMonster* AsActor(const WorldObject* object);
+
+// Actor references of saved data: the GUMID, -1 for none.
+void WriteMonsterRef(TextWriter& w, const ZMonster* actor);
+// Registers the slot to be filled once the whole save is read.
+void ReadMonsterRef(TextReader& r, ZMonster** slot);
+ZMonster* ReadMonsterRefNow(TextReader& r);
+// The record of an actor away from the sector is older than (1 + rnd) days.
+bool IsActorOverdue(const ZMonster* actor);
 
 // The overhead marker rule: scale and lift for a camera distance (the lift is
 // left as preset below 2 units).

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Monster/ObjectLists.h"
+#include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -56,6 +57,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
 
   InstallCrashHandler();
   InstallWorldObjectHooks();
+  InstallActorObjectHooks();
   plat::window::InstallQuitSignalHandlers();
   mb::SetLogHook(&LogBoxLine);
   plat::d3d::SetLogHook(&LogDeviceLine);

@@ -115,17 +115,19 @@ class ShellHooks {
   virtual bool HasItemDef(const char* name);
 
   // ---- World objects and actors (7) ----
-  SQ_HOOK(BodyUpdate, (WorldObject*, float /*game*/))
-  SQ_HOOK_R(WorldObject*, FindMonsterByGUMID, (int /*gumid*/, bool /*includeDead*/), nullptr)
+  virtual void BodyUpdate(WorldObject* actor, float game);
+  virtual WorldObject* FindMonsterByGUMID(int gumid, bool includeDead);
   SQ_HOOK(KillActor, (WorldObject*, void* /*killRecord*/))
-  SQ_HOOK(FreeKillRecord, (void*))
+  virtual void FreeKillRecord(void* record);
   SQ_HOOK(ResetActorState, (WorldObject*))
-  SQ_HOOK(DeleteActor, (WorldObject*))
-  SQ_HOOK(UnloadActorsOfSector, ())
-  SQ_HOOK(InitStatisticsTables, ())
-  SQ_HOOK(FreeStatisticsTables, ())
-  SQ_HOOK(InitStaticBoxes, ())
-  SQ_HOOK(FreeGlobalActors, ())
+  virtual void DeleteActor(WorldObject* actor);
+  // Actors of no character entry are deleted with their sector.
+  virtual void UnloadActorsOfSector();
+  virtual void InitStatisticsTables();
+  virtual void FreeStatisticsTables();
+  virtual void InitStaticBoxes();
+  // Deletes every actor still alive (game end).
+  virtual void FreeGlobalActors();
   SQ_HOOK(ClearObjectIds, ())
   SQ_HOOK(FreeSightTable, ())
   SQ_HOOK_R(bool, IsMainSelectedPlanning, (), false)
@@ -136,7 +138,7 @@ class ShellHooks {
   virtual void PurgeRemoved(SafeList* list);
   // Runs every moving object of the list until it rests (after travel).
   virtual void SettleObjects(SafeList* list);
-  SQ_HOOK(GrowTimeSinceDeath, (WorldObject*, float))
+  virtual void GrowTimeSinceDeath(WorldObject* actor, float dt);
   SQ_HOOK(ResetDeadActorFrameValue, (WorldObject*))
   SQ_HOOK(CopySelectedPositionToController, ())
   SQ_HOOK(AddNoTargetMarker, (WorldObject*))
@@ -144,10 +146,10 @@ class ShellHooks {
   SQ_HOOK_R(bool, IsActorBusy, (WorldObject*), false)
   SQ_HOOK_R(bool, IsMarkedBusy, (WorldObject*), false)
   SQ_HOOK(SetMarkedBusy, (WorldObject*, bool))
-  SQ_HOOK(SetActorSide, (WorldObject*, int))
-  SQ_HOOK_R(int, ActorSideIndex, (WorldObject*), 64)
-  SQ_HOOK_R(int, ActorSideId, (WorldObject*), 0)
-  SQ_HOOK_R(bool, ActorPosition, (WorldObject*, Vec3* /*out*/), false)
+  virtual void SetActorSide(WorldObject* actor, int side);
+  virtual int ActorSideIndex(WorldObject* actor);
+  virtual int ActorSideId(WorldObject* actor);
+  virtual bool ActorPosition(WorldObject* actor, Vec3* out);
   // After travel: queue clean-up, moves to the queued end, health catch-up.
   SQ_HOOK(CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))
   // Kind of the actor's first queued action, -1 for an empty queue.

@@ -4,6 +4,7 @@
 #include "Monster/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/AppActorHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/GameApplication.h"
@@ -79,6 +80,7 @@ void GameApplication::InitGame() {
   DebugLineList::Create();
   // Screens and message boxes reach the game through these from now on.
   SetUiHooks(&AppUiHooks::Instance());
+  SetActorHooks(&AppActorHooks::Instance());
   gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
   InstallSidePassNeighbours();
   h.CreateStrategicWorld();
@@ -260,6 +262,7 @@ void GameApplication::FinalCleanup() {
   h.ResetAmbience();
   h.FreeQuestScripts();
   SetUiHooks(nullptr);
+  SetActorHooks(nullptr);
 }
 
 void GameApplication::StopForVideo() {

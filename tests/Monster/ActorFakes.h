@@ -17,6 +17,7 @@
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
+#include "core/TextReader.h"
 
 namespace actortest {
 
@@ -149,6 +150,22 @@ struct RecordingNeighbours : ActorHooks {
   void* CharacterEntry(int gumid) override {
     return characters.count(gumid) ? reinterpret_cast<void*>(std::uintptr_t(0x100 + gumid)) : nullptr;
   }
+  // Sounds by name; the floor under everyone is material 3.
+  const char* PickDeathCry(bool female) override { return female ? "cry_f.wav" : "cry_m.wav"; }
+  const char* PickBodyFall(int material) override { return material == 3 ? "fall.wav" : nullptr; }
+  int FloorMaterial(ZMonster*, bool) override { return 3; }
+  void PlaySoundAt(const char* name, const Vec3&, float, float, float, ZMonster*) override { sounds.push_back(name); }
+  std::vector<std::string> sounds;
+  // Selection: a controller exists; sight as scripted.
+  bool HasController() override { return true; }
+  bool IsNight() override { return night; }
+  bool night = false;
+  void AddModelColour(ModelRef*, float d) override { colour += d; }
+  float colour = 0;
+  std::map<std::pair<ZMonster*, ZMonster*>, bool> sees;
+  bool CanSeeActor(ZMonster* o, ZMonster* t) override { return sees[{o, t}]; }
+  void HoldQuestEvents() override { questEvents.push_back("<hold>"); }
+  void FlushQuestEvents() override { questEvents.push_back("<flush>"); }
   bool PickWorldPoint(Vec3* out) override {
     *out = pickPoint;
     return pick;
@@ -260,6 +277,19 @@ struct RecordingNeighbours : ActorHooks {
     items.back()->family = family;
     items.back()->weight = weight;
     return AsItem(items.back().get());
+  }
+  // An item entry of the fake data: a quoted name; "Nothing" makes none.
+  Item* ReadItemEntry(TextReader& r) override {
+    const std::string name = r.ReadQuoted();
+    if (name == "Nothing") return nullptr;
+    return NewItem(name, name.rfind("Rifle", 0) == 0 ? 0 : 10);
+  }
+  std::vector<int> groupBehaviour;
+  std::vector<Vec3> groupPoints;
+  int CreateAiGroup(int, ZMonster* const*, int, int behaviour, int level, const Vec3* points, int n) override {
+    groupBehaviour = {behaviour, level};
+    groupPoints.assign(points, points + n);
+    return 4;
   }
   int ItemFamily(const Item* i) override { return i ? AsFakeItem(i)->family : -1; }
   float ItemWeight(const Item* i) override { return i ? AsFakeItem(i)->weight : 0; }

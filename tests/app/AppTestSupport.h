@@ -107,6 +107,10 @@ class RecordingHooks : public ShellHooks {
   void KillActor(WorldObject* a, void*) override { calls.push_back("KillActor " + std::to_string(AsFake(a)->gumid)); }
   void DeleteActor(WorldObject* a) override { calls.push_back("DeleteActor " + std::to_string(AsFake(a)->gumid)); }
   void BodyUpdate(WorldObject* a, float game) override { AsFake(a)->bodyUpdates += game; }
+  // The shell's actor entries would treat these tokens as actors.
+  void GrowTimeSinceDeath(WorldObject*, float) override { Called("GrowTimeSinceDeath"); }
+  void UnloadActorsOfSector() override { Called("UnloadActorsOfSector"); }
+  bool ActorPosition(WorldObject*, Vec3*) override { return false; }
   int FirstActionKind(WorldObject* a) override { return AsFake(a)->firstAction; }
   void SetActorSide(WorldObject* a, int side) override { AsFake(a)->side = side; }
   int ActorSideIndex(WorldObject* a) override { return AsFake(a)->side; }

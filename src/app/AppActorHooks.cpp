@@ -1,0 +1,95 @@
+#include "app/AppActorHooks.h"
+
+#include <algorithm>
+
+#include "Monster/ZMonster.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "app/TimeManager.h"
+#include "console/ConsoleVariables.h"
+#include "items/ItemDefs.h"
+#include "packages/Package.h"
+#include "render/Overlay2D.h"
+#include "render/Texture.h"
+#include "render/TextureFont.h"
+
+namespace {
+// Actor name labels are drawn in this font.
+constexpr int kLabelFont = 10;
+}  // namespace
+
+AppActorHooks& AppActorHooks::Instance() {
+  static AppActorHooks hooks;
+  return hooks;
+}
+
+bool AppActorHooks::IsAppRunning() { return gApp && gApp->m_Running; }
+bool AppActorHooks::IsLevelChanging() { return gApp && gApp->IsLevelChanging(); }
+bool AppActorHooks::IsGameCheated() { return gApp && gApp->m_WasDirtyCheat; }
+int AppActorHooks::GameType() { return ::GameType; }
+int AppActorHooks::HudState() { return HUDState; }
+float AppActorHooks::GameTime() { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
+
+bool AppActorHooks::IsPaused() {
+  if (!gApp) return false;
+  const Pauser& p = gApp->m_Pauser;
+  return p.m_Pause || p.m_HardPause || p.m_SystemPause;
+}
+
+void AppActorHooks::PostDeathCommand(int gumid, DeathRecord* record) {
+  if (!gApp) {
+    delete record;
+    return;
+  }
+  AppCommand* c = gApp->PostCommand(acActorDied, gumid);
+  c->killRecord = record;
+}
+
+SafeList* AppActorHooks::DeadActors() { return gApp ? gApp->m_DeadActors : nullptr; }
+float AppActorHooks::ScreenScaleX() { return LayoutScaleX; }
+float AppActorHooks::ScreenScaleY() { return LayoutScaleY; }
+int AppActorHooks::ScreenWidth() { return ::ScreenWidth; }
+int AppActorHooks::ScreenHeight() { return ::ScreenHeight; }
+int AppActorHooks::ImmortalCheat() { return gConsoleVars.ImmortalCheat; }
+
+Texture* AppActorHooks::LoadTexture(const char* path) { return ::LoadTexture(path ? path : "", {}, true, -1); }
+bool AppActorHooks::ResourceExists(const char* path) { return path && ::ResourceExists(path); }
+
+Texture* AppActorHooks::MakeTextLabel(const char* text, std::uint32_t argb, Texture** master) {
+  if (master) *master = nullptr;
+  if (!text) return nullptr;
+  const int w = GetTextWidth(text, kLabelFont) + 2;
+  const int h = GetTextHeight(text, kLabelFont) + 2;
+  Texture* blank = Texture::CreateBlank(LabelTextureEdge(w), LabelTextureEdge(h), 1);
+  if (!blank) return nullptr;
+  RenderTextToTexture(1, 1, text, argb, blank, kLabelFont);
+  if (master) *master = blank;
+  return Texture::CreateSubPicture(blank, 0, float(w), 0, float(h));
+}
+
+void AppActorHooks::ReleaseTextLabel(Texture* sub, Texture* master) {
+  delete sub;
+  delete master;
+}
+
+void AppActorHooks::DrawPictureRows(Texture* picture, float top, float bottom, float x, float y, float width,
+                                    float yScale) {
+  if (!picture || bottom <= top || picture->displayWidth <= 0) return;
+  const TexRect rect{0, picture->displayWidth, top, bottom};
+  DrawSpriteUV(picture, rect, x, y, width / picture->displayWidth, yScale);
+}
+
+Texture* AppActorHooks::HealthBarPicture(int which) {
+  ItemDefTable& t = ItemDefs();
+  return which == 0 ? t.healthColPicture : which == 1 ? t.woundColPicture : t.energyColPicture;
+}
+
+float AppActorHooks::PictureHeight(Texture* picture) { return picture ? picture->displayHeight : 0.0f; }
+
+bool AppActorHooks::IsNight() { return Hooks().IsNight(); }
+
+void AppActorHooks::HudMessage(const char* text, std::uint32_t argb) { Hooks().ShowHudMessage(text, argb); }
+void AppActorHooks::RaiseQuestEvent(const char* name) { Hooks().RaiseQuestEvent(name); }
+void AppActorHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
+int AppActorHooks::RecorderState() { return Hooks().RecorderState(); }

@@ -1,0 +1,44 @@
+// What actors ask of the game, answered by the shell: the application's
+// state, deferred deaths, the dead actors, the clock, the screen, the console
+// variables, textures and label pictures, and the shell's hooks of the
+// subsystems not built yet (quest events, the HUD log, the recorder).
+#pragma once
+#include "Monster/ActorHooks.h"
+
+class AppActorHooks : public ActorHooks {
+ public:
+  static AppActorHooks& Instance();
+
+  bool IsAppRunning() override;
+  bool IsLevelChanging() override;
+  bool IsGameCheated() override;
+  int GameType() override;
+  int HudState() override;
+  float GameTime() override;
+  bool IsPaused() override;
+  void PostDeathCommand(int gumid, DeathRecord* record) override;
+  SafeList* DeadActors() override;
+  float ScreenScaleX() override;
+  float ScreenScaleY() override;
+  int ScreenWidth() override;
+  int ScreenHeight() override;
+  int ImmortalCheat() override;
+
+  Texture* LoadTexture(const char* path) override;
+  bool ResourceExists(const char* path) override;
+  Texture* MakeTextLabel(const char* text, std::uint32_t argb, Texture** master) override;
+  void ReleaseTextLabel(Texture* sub, Texture* master) override;
+  void DrawPictureRows(Texture* picture, float top, float bottom, float x, float y, float width, float yScale) override;
+  Texture* HealthBarPicture(int which) override;
+  float PictureHeight(Texture* picture) override;
+
+  // The shell's input routing stands in for the controller: there is one,
+  // and it never holds an item on the cursor.
+  bool HasController() override { return true; }
+  bool IsNight() override;
+
+  void HudMessage(const char* text, std::uint32_t argb) override;
+  void RaiseQuestEvent(const char* name) override;
+  void RaiseTutorialEvent(const char* name) override;
+  int RecorderState() override;
+};

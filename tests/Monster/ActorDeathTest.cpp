@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/ActorSelection.h"
+#include "core/TextReader.h"
+
+namespace {
+
+class DeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.services.levelLoaded = true;
+    raiders = world.AddSide(true, atHostile);
+    farmers = world.AddSide(false, atNeutral);
+    quist = world.Make("Quist");
+    rey = world.Make("Rey");
+  }
+  void Kill(ZMonster* victim, ZMonster* killer, int kind) {
+    victim->PostDeath(killer, kind);
+    ASSERT_FALSE(world.neighbours.deaths.empty());
+    DeathRecord r = world.neighbours.deaths.back().second;
+    FindMonsterByGUMID(world.neighbours.deaths.back().first, true)->Die(&r);
+  }
+  bool Raised(const std::string& e) const {
+    const auto& q = world.neighbours.questEvents;
+    return std::find(q.begin(), q.end(), e) != q.end();
+  }
+  actortest::ActorWorld world;
+  int raiders = 0, farmers = 0;
+  ZMonster* quist = nullptr;
+  ZMonster* rey = nullptr;
+};
+
+TEST_F(DeathTest, TheLastHostileBringsNoMoreEnemies) {
+  ZMonster* r1 = world.Make("Raider 1", raiders);
+  ZMonster* r2 = world.Make("Raider 2", raiders);
+  ZMonster* farmer = world.Make("Farmer", farmers);
+  Kill(r1, quist, 5);
+  EXPECT_TRUE(Raised("Killed enemy"));
+  EXPECT_FALSE(Raised("No More Enemies"));
+  EXPECT_TRUE(Raised("Killed Raider 1"));
+  Kill(farmer, quist, 5);
+  EXPECT_FALSE(Raised("No More Enemies"));
+  Kill(r2, quist, 3);
+  EXPECT_TRUE(Raised("No More Enemies"));
+  // Events raised during the death wait until its end.
+  EXPECT_EQ(world.neighbours.questEvents.front(), "<hold>");
+  EXPECT_EQ(world.neighbours.questEvents.back(), "<flush>");
+  EXPECT_EQ(quist->StatsInfo->hostileKills, 2);
+  EXPECT_EQ(world.neighbours.dead.Count(), 3);
+  EXPECT_EQ(world.mp.Side(raiders)->MemberCount(), 0);
+  EXPECT_FLOAT_EQ(r2->BodyInfo.HP, -1);
+  EXPECT_EQ(world.actions.Count("DecrementEasyStart"), 2);
+}
+
+TEST_F(DeathTest, ADeathWithoutKillerStillRaisesItsEvents) {
+  ZMonster* r = world.Make("Raider", raiders);
+  r->SetDeathEvent("Bridge guard fell");
+  r->Kill();
+  DeathRecord rec = world.neighbours.deaths.back().second;
+  EXPECT_EQ(rec.killer, -1);
+  r->Die(&rec);
+  EXPECT_TRUE(Raised("Bridge guard fell"));
+  EXPECT_FALSE(Raised("Killed Raider"));
+  EXPECT_EQ(quist->StatsInfo->TotalKills(), 0);
+  ASSERT_FALSE(world.neighbours.hud.empty());
+  // A second death is ignored.
+  const std::size_t events = world.neighbours.questEvents.size();
+  r->Die(&rec);
+  EXPECT_EQ(world.neighbours.questEvents.size(), events);
+}
+
+TEST_F(DeathTest, SoundsByPoseAndSide) {
+  ZMonster* standing = world.Make("A", raiders);
+  ZMonster* lying = world.Make("B", raiders);
+  lying->CurrentPose = 0;
+  world.neighbours.sounds.clear();
+  Kill(standing, quist, 1);
+  EXPECT_EQ(world.neighbours.sounds, (std::vector<std::string>{"cry_m.wav", "fall.wav"}));
+  world.neighbours.sounds.clear();
+  Kill(lying, quist, 1);
+  EXPECT_EQ(world.neighbours.sounds, (std::vector<std::string>{"cry_m.wav"}));
+  // One of ours does not cry; the nearest team-mate that saw it speaks.
+  world.neighbours.sounds.clear();
+  ZMonster* lorne = world.Make("Lorne");
+  lorne->m_Position = {1, 0, 0};
+  quist->m_Position = {9, 0, 0};
+  world.neighbours.sees[{lorne, rey}] = true;
+  world.neighbours.sees[{quist, rey}] = true;
+  Kill(rey, nullptr, 0);
+  EXPECT_EQ(world.neighbours.sounds, (std::vector<std::string>{"fall.wav"}));
+  EXPECT_EQ(world.neighbours.phrases.back().first, lorne);
+  EXPECT_EQ(world.neighbours.phrases.back().second, "Sees brutal death of a team member ");
+}
+
+TEST_F(DeathTest, TheSelectionPassesOnFromADyingMainSelected) {
+  SelectOnly(rey);
+  ASSERT_EQ(MainSelected(), rey);
+  EXPECT_TRUE(rey->Selected);
+  Kill(rey, nullptr, 0);
+  EXPECT_EQ(MainSelected(), quist);
+  EXPECT_TRUE(quist->Selected);
+  EXPECT_FALSE(rey->Selected);
+  Kill(quist, nullptr, 0);
+  EXPECT_EQ(MainSelected(), nullptr);
+}
+
+TEST_F(DeathTest, ReferencesBySavedGumid) {
+  ZMonster* r = world.Make("Raider", raiders);
+  Kill(r, quist, 1);
+  const std::string text = "-1 " + std::to_string(r->GUMID) + " " + std::to_string(quist->GUMID) + " 99999";
+  TextReader reader(text.data(), text.size(), false);
+  EXPECT_EQ(ReadMonsterRefNow(reader), nullptr);
+  EXPECT_EQ(ReadMonsterRefNow(reader), r);
+  ZMonster* slot = rey;
+  ReadMonsterRef(reader, &slot);
+  EXPECT_EQ(slot, nullptr);
+  ASSERT_EQ(world.services.refs.size(), 1u);
+  EXPECT_EQ(world.services.refs[0].id, quist->GUMID);
+  EXPECT_EQ(ReadMonsterRefNow(reader), nullptr);
+}
+
+TEST_F(DeathTest, OverdueRecords) {
+  world.neighbours.gameTime = 100;
+  rey->OverdueStamp = -1;
+  EXPECT_FALSE(IsActorOverdue(rey));
+  rey->OverdueStamp = 50;
+  EXPECT_FALSE(IsActorOverdue(rey));
+  world.neighbours.gameTime = 50 + 2 * 24 * 3600 + 1;
+  EXPECT_TRUE(IsActorOverdue(rey));
+}
+
+TEST_F(DeathTest, StandingActorsBlockAPlaceWalkersDoNot) {
+  objtest::FakeModel& m = world.services.catalogue["Monsters\\soldier.act"];
+  (void)m;
+  rey->m_Position = {0, 0, 0};
+  quist->m_Position = {0.3f, 0.2f, 0};
+  for (ZMonster* a : {rey, quist}) a->SetVisible(true);
+  EXPECT_FALSE(rey->CanStandAt({0, 0, 0}));
+  EXPECT_TRUE(rey->CanStandAt({2, 0, 0}));
+  EXPECT_TRUE(rey->CanStandAt({0.3f, 1.5f, 0}));  // another storey
+  world.actions.moving[quist] = true;
+  EXPECT_TRUE(rey->CanStandAt({0, 0, 0}));
+  world.actions.moving[quist] = false;
+  quist->BodyInfo.PH = 0;  // down: not in the way
+  EXPECT_TRUE(rey->CanStandAt({0, 0, 0}));
+  quist->BodyInfo.PH = 50;
+  rey->MoveFreely = 1;
+  EXPECT_TRUE(rey->CanStandAt({0, 0, 0}));
+}
+
+TEST(Selection, OnlyLivingActorsOfTheLocalSide) {
+  actortest::ActorWorld world;
+  const int other = world.AddSide(false, atNeutral);
+  ZMonster* hale = world.Make("Hale");
+  ZMonster* venn = world.Make("Venn");
+  ZMonster* stranger = world.Make("Stranger", other);
+  SelectOnly(stranger);
+  EXPECT_EQ(MainSelected(), nullptr);
+  stranger->Select(false);  // others only take the mark
+  EXPECT_TRUE(stranger->Selected);
+  venn->BodyInfo.HP = 0;
+  SelectOnly(venn);
+  EXPECT_EQ(MainSelected(), nullptr);
+  SelectOnly(hale);
+  EXPECT_EQ(MainSelected(), hale);
+  // With an item on the cursor the main selected stays, except on the trade screen.
+  struct CursorHooks : actortest::RecordingNeighbours {
+    int ControllerMode() override { return 10; }
+  } cursor;
+  venn->BodyInfo.HP = 50;
+  SetMainSelected(venn);
+  EXPECT_EQ(MainSelected(), hale);
+  cursor.hudState = 5;
+  SetMainSelected(venn);
+  EXPECT_EQ(MainSelected(), venn);
+  SetActorHooks(&world.neighbours);
+}
+
+TEST(Selection, NightHighlightAndTheCursorAim) {
+  actortest::ActorWorld world;
+  ZMonster* hale = world.Make("Hale");
+  world.neighbours.night = true;
+  hale->Select(false);
+  hale->Select(false);
+  EXPECT_FLOAT_EQ(world.neighbours.colour, 0.3f);
+  world.neighbours.night = false;
+  hale->Deselect();
+  hale->Deselect();
+  EXPECT_FLOAT_EQ(world.neighbours.colour, 0);
+  // A weapon that cannot take the cursor's aim kind falls back to rough aim.
+  actortest::AsFakeSet(hale->Inventory)->pockets[3] = world.neighbours.NewItem("pistol", 0);
+  world.actions.canUseAimKind = false;
+  hale->CursorAimingType = 4;
+  hale->CursorBurstType = 2;
+  hale->Select(false);
+  EXPECT_EQ(hale->CursorAimingType, 2);
+  EXPECT_EQ(hale->CursorBurstType, 0);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include "Monster/ActorDefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "Monster/ActorFakes.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/Scrambler.h"
+#include "core/TextReader.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using actortest::AsFakeItem;
+using actortest::AsFakeSet;
+
+class DefsTest : public sqtest::TempFolderTest {
+ protected:
+  ZMonster* Load(const std::string& text, bool defer = false) {
+    TextReader r(text.data(), text.size(), false);
+    ZMonster* a = LoadActorDef(r, 0, defer, 0);
+    if (a) world.actors.push_back(a);
+    return a;
+  }
+  std::vector<ZMonster*> Group(const std::string& text, int side = 0) {
+    TextReader r(text.data(), text.size(), false);
+    auto list = LoadActorGroup(side, r, nullptr);
+    world.actors.insert(world.actors.end(), list.begin(), list.end());
+    return list;
+  }
+  std::vector<std::string> Items(ZMonster* a) {
+    std::vector<std::string> names;
+    world.neighbours.ForEachSetItem(
+        a->Inventory,
+        [](Item* i, void* d) { static_cast<std::vector<std::string>*>(d)->push_back(AsFakeItem(i)->name); }, &names);
+    return names;
+  }
+  actortest::ActorWorld world;
+};
+
+TEST_F(DefsTest, ASingleDefinition) {
+  world.neighbours.gameLevel = 2;
+  ZMonster* a = Load(R"(
+    Position 10 0 5  Target 10 0 15
+    ActorFile "soldier.act" OR "soldier.act"
+    Name "Hale"
+    Face "Hale"
+    HP RND 80 100  EN 120  STR 60  AGT 70 SHT 40 AddForLevel 5
+    Inventory 1 VARIANT Weapon "Rifle AK" Item "Bandage" NotDamaged END_VARIANT EndOfInventory
+    Death "Hale fell"  Room "Barracks"
+    Biography Sapper from the northern mines.
+  )");
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->Name, "Hale");
+  EXPECT_FLOAT_EQ(a->m_Position.x, 10);
+  EXPECT_NEAR(a->m_Angles.y, 0, 1e-5);  // facing +z
+  EXPECT_EQ(a->SkillInfo.values[skHP], 90);
+  EXPECT_EQ(a->SkillInfo.InitialValues[skEnergy], 90);  // EN above HP comes down
+  EXPECT_EQ(a->SkillInfo.values[skShooting], 50);
+  EXPECT_FLOAT_EQ(a->BodyInfo.InitHP, 90);
+  EXPECT_FLOAT_EQ(a->BodyInfo.InitPH, 90);
+  EXPECT_FLOAT_EQ(a->BodyInfo.MaxPH, 90);
+  EXPECT_NEAR(a->MoveFactor, (20 * 0.36f + 36) * 0.0375f, 1e-5);
+  EXPECT_STREQ(a->DeathEvent, "Hale fell");
+  EXPECT_STREQ(a->RoomName, "Barracks");
+  EXPECT_STREQ(a->Biography, "Sapper from the northern mines.");
+  EXPECT_FLOAT_EQ(a->Value, a->GetCombatRating());
+  // Portraits: the face given, the large one and the doll from the model name.
+  EXPECT_STREQ(a->FaceMapName, "Hale");
+  EXPECT_EQ(world.neighbours.textures[2], "bmp\\hud\\LargeFaces\\soldier.act_big.sqb");
+  EXPECT_EQ(AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\soldier.act.sqb");
+  // The weapon is worn, the bandage is new.
+  Item* weapon = a->BodyInfo.GetItemInHands();
+  ASSERT_NE(weapon, nullptr);
+  EXPECT_GE(AsFakeItem(weapon)->conditionA, 0.5f);
+  EXPECT_LT(AsFakeItem(weapon)->conditionA, 0.9f);
+  EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle AK", "Bandage"}));
+  EXPECT_FLOAT_EQ(world.neighbours.items.back()->conditionA, 1);
+  EXPECT_TRUE(AsFakeSet(a->Inventory)->centred);
+}
+
+TEST_F(DefsTest, WithoutPositionAndDeferred) {
+  ZMonster* a = Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT Item \"Flask\" END_VARIANT EndOfInventory", true);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->m_Position, Vec3());
+  EXPECT_FLOAT_EQ(a->m_Angles.y, 0);
+  EXPECT_EQ(a->m_Model, nullptr);
+  EXPECT_TRUE(Items(a).empty());  // a deferred model skips the inventory
+  EXPECT_EQ(Load("ActorFile \"..\\\\x.act\""), nullptr);
+}
+
+TEST_F(DefsTest, VariantsAndLevelBlocks) {
+  const std::string inventory = R"(
+    Inventory 3
+      VARIANT Item "A" END_VARIANT
+      VARIANT Item "B" END_VARIANT
+      VARIANT Item "C" END_VARIANT
+    EndOfInventory)";
+  std::set<std::string> seen;
+  for (int seed = 0; seed < 40; ++seed) {
+    SeedRandom(std::uint32_t(seed));
+    ZMonster* a = Load("ActorFile soldier.act HP 50" + inventory);
+    ASSERT_EQ(Items(a).size(), 1u);
+    seen.insert(Items(a)[0]);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"A", "B", "C"}));
+  // Zero or fewer variants read the first.
+  for (const char* n : {"0", "-4"}) {
+    ZMonster* a = Load(std::string("ActorFile soldier.act HP 50 Inventory ") + n +
+                       " VARIANT Item \"First\" END_VARIANT VARIANT Item \"Second\" END_VARIANT EndOfInventory");
+    EXPECT_EQ(Items(a), std::vector<std::string>{"First"}) << n;
+  }
+  const std::string levels =
+      "ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 10 Item \"Late\" LEVEL 0 Item \"Early\" END_VARIANT "
+      "EndOfInventory";
+  world.neighbours.gameLevel = 5;
+  EXPECT_EQ(Items(Load(levels)), std::vector<std::string>{"Early"});
+  world.neighbours.gameLevel = 11;
+  EXPECT_EQ(Items(Load(levels)), std::vector<std::string>{"Late"});
+}
+
+TEST_F(DefsTest, ItemsThatFitNowhereAreDestroyed) {
+  ZMonster* a = Load(R"(ActorFile soldier.act HP 50
+    Inventory 1 VARIANT
+      Weapon "Rifle A" Item "Rifle B" Into 5 Item "Ammo 1" Item "Ammo 2" Item "Ammo 3" Item "Nothing"
+    END_VARIANT EndOfInventory)");
+  // The hands took the first rifle; the backpack holds two; the rest is destroyed.
+  EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle A", "Rifle B", "Ammo 1"}));
+  EXPECT_EQ(world.neighbours.destroyed, (std::vector<std::string>{"Ammo 2", "Ammo 3"}));
+}
+
+TEST_F(DefsTest, InventoryFromAnotherFile) {
+  std::filesystem::create_directories("ActorsINI/PATROLSINI");
+  const std::string inv = "1 VARIANT Item \"Grenade\" END_VARIANT";
+  std::vector<std::uint8_t> bytes(inv.begin(), inv.end());
+  ScrambleBytes(bytes.data(), bytes.size(), kDataFileScrambleState);
+  sqtest::WriteFile("ActorsINI/PATROLSINI/inv.ini", std::string(bytes.begin(), bytes.end()));
+  ZMonster* a = Load(
+      "ActorFile soldier.act HP 50 Inventory FromFile \"ActorsINI\\PATROLSINI\\inv.ini\" EndOfInventory Room \"Yard\"");
+  EXPECT_EQ(Items(a), std::vector<std::string>{"Grenade"});
+  EXPECT_STREQ(a->RoomName, "Yard");
+  ZMonster* b = Load("ActorFile soldier.act HP 50 Inventory FromFile \"C:\\x.ini\" EndOfInventory Room \"Yard\"");
+  EXPECT_TRUE(Items(b).empty());
+  EXPECT_STREQ(b->RoomName, "Yard");
+}
+
+TEST_F(DefsTest, GroupsOfActors) {
+  const int raiders = world.AddSide(true, atHostile);
+  auto list = Group(R"(
+    PlayersInGroup 3
+    DefaultBehaviour Patrol  Point 1 0 1  Point 2 0 2  Point 3 0 3
+    AILevel 7
+    Position 5 0 5  ActorFile soldier.act  Name "Raider"  HP 60 Inventory 0 VARIANT END_VARIANT EndOfInventory
+      Death ""
+    Position 6 0 5  ActorFile soldier.act  Face "Scar"  HP 60 Inventory 0 VARIANT END_VARIANT EndOfInventory
+    Position 7 0 5  ActorFile soldier.act  Face "Scar" LargeFace "ScarBig" HP 60
+      Inventory 0 VARIANT END_VARIANT EndOfInventory
+  )",
+                    raiders);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(world.neighbours.groupBehaviour, (std::vector<int>{2, 2}));
+  ASSERT_EQ(world.neighbours.groupPoints.size(), 3u);
+  EXPECT_FLOAT_EQ(world.neighbours.groupPoints[0].x, 3);  // reverse file order
+  EXPECT_EQ(list[0]->AssignedToGroup, 4);
+  EXPECT_STREQ(list[0]->DeathEvent, "Enemy death");
+  EXPECT_EQ(list[0]->SideIndex, raiders);
+  EXPECT_FALSE(list[0]->IsVisible());
+  // Portrait defaults of group actors.
+  EXPECT_EQ(AsFakeSet(list[0]->Inventory)->dollPicture, "");
+  EXPECT_EQ(AsFakeSet(list[1]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Scar.sqb");
+  EXPECT_EQ(AsFakeSet(list[2]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\ScarBig.sqb");
+  const auto& tex = world.neighbours.textures;
+  EXPECT_NE(std::find(tex.begin(), tex.end(), "bmp\\hud\\LargeFaces\\Scar_big.sqb"), tex.end());
+  // AI level below 0 and a group that claims too many actors.
+  Group(
+      "PlayersInGroup 1 AILevel -1 Position 0 0 0 ActorFile soldier.act HP 1 Inventory 0 VARIANT END_VARIANT "
+      "EndOfInventory");
+  EXPECT_EQ(world.neighbours.groupBehaviour, (std::vector<int>{3, 0}));
+  EXPECT_EQ(Group("PlayersInGroup 100000").size(), 0u);
+}
+
+}  // namespace
