@@ -169,6 +169,18 @@ class ActionHooks {
 
   // ---- animation ----
   SQ_HOOK(AttachHandModel, (ZMonster*, const char* /*model*/))
+  // Re-attaches the model in hands for the aim (or the rest) position.
+  SQ_HOOK(AttachWeaponModel, (ZMonster*, bool /*aiming*/))
+  // How fast the actor's animations play (the movement factor's share).
+  SQ_HOOK_R(float, AnimationSpeedFactor, (const ZMonster*), 1.0f)
+  // Hands type of the item in hands (0: free hands).
+  SQ_HOOK_R(int, HandsType, (const ZMonster*), 0)
+  // Equipment conditions of the body model's parts and the vest variant.
+  virtual bool TestAnimCondition(const ZMonster*, int kind, int /*value*/) {
+    Called("TestAnimCondition");
+    return kind == 0;
+  }
+  SQ_HOOK_R(int, VestVariant, (const ZMonster*), -1)
   SQ_HOOK(PlayAnimState, (ZMonster*, int /*state*/))
   SQ_HOOK(AnimateModel, (ZMonster*, float /*dtAnim*/, float /*dtBlend*/, bool /*force*/))
   // Sets pose and walk type (and plays the pose's idle state with the animation code).

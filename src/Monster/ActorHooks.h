@@ -10,7 +10,11 @@
 
 #include "core/MathTypes.h"
 
+struct HeldWeaponPoints;
+
 class ActionExecutor;
+class ActorModelInstance;
+class SceneModel;
 class Control;
 class Item;
 class ItemDef;
@@ -94,6 +98,11 @@ class ActorHooks {
   SQ_HOOK_R(int, ModelBoneCount, (const ModelRef*), 0)
   SQ_HOOK_R(bool, BoneWorldMatrix, (const ModelRef*, int /*bone*/, Matrix4* /*out*/), false)
   SQ_HOOK(ReleaseHandModel, (ModelRef*))
+  // The placed model and the actor model instance behind a handle.
+  SQ_HOOK_R(SceneModel*, SceneModelOf, (const ModelRef*), nullptr)
+  SQ_HOOK_R(ActorModelInstance*, ActorInstanceOf, (const ModelRef*), nullptr)
+  // The named points of the weapon in hands, in the frame of the bone it hangs on.
+  SQ_HOOK_R(bool, HeldWeaponPoints, (const ZMonster*, HeldWeaponPoints* /*out*/), false)
 
   // ---- Rendering (2) ----
   // Through the texture cache, black colour key, no size limit.
@@ -314,6 +323,15 @@ class ActorHooks {
   SQ_HOOK(DestroyEmergencyPlan, (EmergencyPlan*))
   // Behaviour info of kind 2 frees its checkpoint list too.
   SQ_HOOK(DestroyBehInfo, (BehInfo*))
+  // A new AI group of the side for the actor, taking over the behaviour info
+  // (freed when no group can be made); the group index, -1 for none.
+  virtual int AdoptBehInfo(int side, ZMonster* actor, BehInfo* info) {
+    Called("AdoptBehInfo");
+    DestroyBehInfo(info);
+    (void)side;
+    (void)actor;
+    return -1;
+  }
   // A copy of the behaviour info of the side's AI group, or null.
   SQ_HOOK_R(BehInfo*, CopyGroupBehInfo, (int /*side*/, int /*group*/), nullptr)
   SQ_HOOK(NotifyAiEvent, (int /*side*/, int /*group*/, int /*kind*/, ZMonster*, ZMonster* /*other*/))

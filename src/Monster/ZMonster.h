@@ -11,6 +11,7 @@
 #include "Monster/SkillInfo.h"
 #include "Monster/SpotState.h"
 #include "Monster/WorldObject.h"
+#include "models/ModelActor.h"
 
 class ActionExecutor;
 class Control;
@@ -67,7 +68,7 @@ void InitActorStatics();
 inline void InitStaticBoxes() { InitActorStatics(); }
 inline void InitStaticBoxes(int) { InitActorStatics(); }
 
-class ZMonster : public WorldObject {
+class ZMonster : public WorldObject, public ModelActor {
  public:
   // The route tests of the tactical AI.
   using NavBlockTestFn = bool (*)(void* data, const NavNode* from, const NavEdge* edge);
@@ -86,6 +87,49 @@ class ZMonster : public WorldObject {
   bool ReleaseModel() override;
   void Tick(float dt) override;
   BoundBox* GetCollisionBox() override;
+
+  // ---- the actor as the models see it ----
+  using WorldObject::UpdateTransform;
+  bool TestAnimCondition(int kind, int value) const override;
+  int GetSkinVariant() const override;
+  void GetBounds(Vec3& min, Vec3& max) const override;
+  bool IsHostileToLocalSide() const override;
+  bool IsSelected() const override { return Selected != 0; }
+  SceneModel* BodyModel() const override;
+  ActorModelInstance* BodyInstance() const override;
+  ::MotionData* Motion() const override { return MotionData; }
+  int GetHandsType() const override;
+  float AnimationSpeedFactor() const override;
+  float HeadActionTime() const override;
+  MStage* FindStageUsing(const Animation* anim) const override;
+  int CurrentAnimState() const override { return LastAnimationState; }
+  void SetCurrentAnimState(int state) override { LastAnimationState = state; }
+  void SetAnimationDirty() override { m_AnimationDirty = 1; }
+  bool IsAsleep() const override { return BodyInfo.IsSleepingNow; }
+  Vec3 Position() const override { return m_Position; }
+  Matrix4 WorldMatrix() const override { return m_World; }
+  int Pose() const override { return CurrentPose; }
+  int WalkType() const override { return m_CurWalkType; }
+  int AimKind() const override { return m_AimKind; }
+  int AimSubMode() const override { return m_AimSubMode; }
+  Vec3 AimPoint() const override { return m_AimPoint; }
+  Vec3 AimDirection() const override { return m_AimDirection; }
+  bool KeepsAiming() const override { return m_KeepAiming != 0; }
+  int LastAimingType() const override { return m_LastAimingType; }
+  void SetLastAimingType(int type) override { m_LastAimingType = type; }
+  AimingState& Aiming() override { return m_Aiming; }
+  int QueuedActionCount() const override;
+  bool GetQueuedAction(int index, QueuedActionView& out) const override;
+  int MoveClassOfState(int state) const override;
+  AimWeaponKind HeldWeaponKind() const override;
+  bool HasAimableWeapon(bool moving) const override;
+  std::unique_ptr<HandsItemSnapshot> SnapshotHandsItem() const override;
+  bool IsSameHandsItem(const HandsItemSnapshot* snapshot) const override;
+  bool GetHeldWeaponPoints(HeldWeaponPoints& out) const override;
+  void AttachWeaponModel(bool aiming) override;
+  void UpdateTransform() override { WorldObject::UpdateTransform(true); }
+  bool IsBodyVisible() const override { return IsVisible(); }
+  Vec3 CameraPosition() const override;
 
   // ---- construction and identity ----
   void InitByName(int id, const Vec3& position, const char* modelName, bool deferModel);
@@ -111,8 +155,8 @@ class ZMonster : public WorldObject {
   void SetPortraits(Texture* face, Texture* disabled, Texture* large);
 
   // ---- state tests ----
-  bool IsDead() const;
-  bool IsIncapacitated() const;
+  bool IsDead() const override;
+  bool IsIncapacitated() const override;
   bool IsStunned() const;
   bool IsTired() const;
   bool IsWounded() const;
@@ -120,6 +164,19 @@ class ZMonster : public WorldObject {
   float GetCombatRating() const;
   // Head height: the head point, else the top of the collision box.
   float GetHeadHeight() const;
+
+  // ---- leaving and entering sectors ----
+  void Unload(bool save);
+  void Reload(bool restore);
+  void ResetState(bool leaveFlag, bool save);
+  // Reloads, joins a side and an AI group, tells the quests, and stands at a
+  // free point of the entry area (four corners) when one is given.
+  void EnterSector(const Vec3 (*entry)[4]);
+  void ChangeModel(const char* name);
+
+  // ---- attitudes and small services ----
+  void StartTemporaryAttitude();
+  void RestoreAttitude();
 
   // ---- definitions ----
   // Skills, health, movement factor, inventory (or its skip), "Death",
@@ -225,7 +282,7 @@ class ZMonster : public WorldObject {
   float OverdueStamp = -1;
   int CursorAimingType = 2;
   int CursorBurstType = 0;
-  Vec3 AimPoint;
+  Vec3 m_AimPoint;
   std::uint8_t IsAimingPoint = 0;
   ::SkillInfo SkillInfo;
   ::StatsInfo* StatsInfo = nullptr;
@@ -267,10 +324,13 @@ class ZMonster : public WorldObject {
   int m_RememberedInputMode = -1;
   EffItem* m_OwnMarker = nullptr;
   // Actions and combat (neutral until they act).
-  int AimKind = 0;
-  int AimSubMode = 0;
-  Vec3 AimDirection;
-  std::uint8_t KeepAiming = 0;
+  int m_AimKind = 0;
+  int m_AimSubMode = 0;
+  Vec3 m_AimDirection;
+  std::uint8_t m_KeepAiming = 0;
+  int m_LastAimingType = 0;
+  AimingState m_Aiming;
+  std::uint8_t m_AnimationDirty = 0;
   int FireMode = 0;
   Item* ItemUse = nullptr;
   std::uint8_t NightVision = 0;

@@ -1,4 +1,5 @@
 // The shell's calls into the actors.
+#include "Monster/ActorSelection.h"
 #include "Monster/StatsInfo.h"
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -14,6 +15,11 @@ void ShellHooks::BodyUpdate(WorldObject* actor, float game) {
 WorldObject* ShellHooks::FindMonsterByGUMID(int gumid, bool includeDead) {
   Called("FindMonsterByGUMID");
   return ::FindMonsterByGUMID(gumid, includeDead);
+}
+
+void ShellHooks::KillActor(WorldObject* actor, void* killRecord) {
+  Called("KillActor");
+  if (ZMonster* a = AsActor(actor)) a->Die(static_cast<const DeathRecord*>(killRecord));
 }
 
 void ShellHooks::FreeKillRecord(void* record) {
@@ -94,4 +100,15 @@ bool ShellHooks::ActorPosition(WorldObject* actor, Vec3* out) {
   if (!a || !out) return false;
   *out = a->m_Position;
   return true;
+}
+
+WorldObject* ShellHooks::MainSelectedActor() {
+  Called("MainSelectedActor");
+  return MainSelected();
+}
+
+void ShellHooks::ClearMainSelected() {
+  Called("ClearMainSelected");
+  SetMainSelected(nullptr);
+  ForgetMainSelected(MainSelected());
 }

@@ -2,7 +2,15 @@
 
 #include <cmath>
 
+#include <string>
+#include <vector>
+
+#include "Monster/ActorDefs.h"
+#include "Monster/ActorSelection.h"
+#include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "core/SafeList.h"
+#include "core/TextReader.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -17,6 +25,80 @@ AppConsoleHost& AppConsoleHost::Instance() {
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
   if (gApp) gApp->m_WasDirtyCheat = true;
+  // The main character's label now reads "CHEATER".
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+}
+
+const char* AppConsoleHost::SkillConstant(int skill) {
+  static const char* const kNames[kSkillCount] = {
+      "skHP",         "skEnergy",      "skEyeSight",     "skHearing",  "skLarkness",   "skTemper",
+      "skStrength",   "skStamina",     "skDexterity",    "skAgility",  "skReaction",   "skIntellect",
+      "skExperience", "skShooting",    "skSniping",      "skGunfighting", "skHeavyWeapons", "skThrowing",
+      "skHandToHand", "skCamouflage",  "skSapper",       "skMedicine", "skStealth",    "skLeader",
+      "skCharm",      "skTrade"};
+  return skill >= 0 && skill < kSkillCount ? kNames[skill] : nullptr;
+}
+
+bool AppConsoleHost::MainActorSkill(int skill, int* value) {
+  ZMonster* a = MainSelected();
+  if (!a || !value) return false;
+  *value = a->SkillInfo.Get(skill);
+  return true;
+}
+
+bool AppConsoleHost::SetMainActorSkill(int skill, int value) {
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  a->SkillInfo.Set(skill, value);
+  return true;
+}
+
+bool AppConsoleHost::ChangeMainActorModel(const char* model) {
+  ZMonster* a = MainSelected();
+  if (!a || !model) return false;
+  a->ChangeModel((std::string("MONSTERS\\") + model).c_str());
+  return true;
+}
+
+bool AppConsoleHost::KnockOutMainActor() {
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  a->BodyInfo.SetPH(-1.0f, false);
+  return true;
+}
+
+int AppConsoleHost::LoadActorGroupFile(const char* file) {
+  if (!gMultiPlayer || !file || !IsSafeDataName(file, "Actor group")) return -1;
+  TextReader r;
+  if (!r.Open(std::string("ActorsINI\\") + file, true)) return -1;
+  const int side = gMultiPlayer->AddSide(true);
+  if (side < 0) return -1;
+  RegisterBehaviourKeywords(r);
+  const std::vector<ZMonster*> group = LoadActorGroup(side, r, nullptr);
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    group[i]->m_Position = {-40 + 2.5f * float(i), 0.1f, -40};
+    group[i]->UpdateTransform(true);
+  }
+  gMultiPlayer->SetAttitude(side, gMultiPlayer->LocalSideIndex(), atAllied);
+  gMultiPlayer->SetAttitude(gMultiPlayer->LocalSideIndex(), side, atAllied);
+  return side;
+}
+
+bool AppConsoleHost::RemoveSide(int side) {
+  GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
+  if (!s) return false;
+  // The side's actors go with it instead of lingering on no side.
+  std::vector<ZMonster*> members;
+  for (SafeListIter it(s->m_Members); it.Next();)
+    if (ZMonster* a = AsActor(it.As<WorldObject>())) members.push_back(a);
+  for (ZMonster* a : members) {
+    if (MainSelected() == a) SetMainSelected(nullptr);
+    gMultiPlayer->RemoveMember(side, a);
+    if (gApp && gApp->m_Objects) gApp->m_Objects->Remove(static_cast<WorldObject*>(a));
+  }
+  for (ZMonster* a : members) delete a;
+  gMultiPlayer->RemoveSide(side);
+  return true;
 }
 
 bool AppConsoleHost::IsGameCheated() { return gApp ? gApp->m_WasDirtyCheat : ConsoleHost::IsGameCheated(); }

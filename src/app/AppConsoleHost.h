@@ -17,6 +17,13 @@ class AppConsoleHost : public ConsoleHost {
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;
   bool SetSkyParameter(const char* name, float value) override;
   void ResetDevice() override;
+  const char* SkillConstant(int skill) override;
+  bool MainActorSkill(int skill, int* value) override;
+  bool SetMainActorSkill(int skill, int value) override;
+  bool ChangeMainActorModel(const char* model) override;
+  bool KnockOutMainActor() override;
+  int LoadActorGroupFile(const char* file) override;
+  bool RemoveSide(int side) override;
   int ScreenWidth() override;
   int ScreenHeight() override;
 };

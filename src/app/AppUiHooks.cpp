@@ -1,5 +1,8 @@
 #include "app/AppUiHooks.h"
 
+#include "Monster/ActorSelection.h"
+#include "Monster/ZMonster.h"
+
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -56,6 +59,8 @@ void AppUiHooks::SetModalMarker(bool on) {
 }
 
 WorldObject* AppUiHooks::MainSelectedActor() { return Hooks().MainSelectedActor(); }
+
+void AppUiHooks::SetMainSelected(WorldObject* actor) { ::SetMainSelected(AsActor(actor)); }
 
 bool AppUiHooks::IsMainSelectedPlanning() { return Hooks().IsMainSelectedPlanning(); }
 

@@ -26,6 +26,7 @@ class AppUiHooks : public UiHooks {
   void SetModalMarker(bool on) override;
 
   WorldObject* MainSelectedActor() override;
+  void SetMainSelected(WorldObject* actor) override;
   bool IsMainSelectedPlanning() override;
   bool IsGameCheated() override;
 };

@@ -5,6 +5,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/ActorDevCommands.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "core/ActorInterface.h"
@@ -291,6 +292,7 @@ void GameApplication::RenderTactical() {
     h.RenderSky(game);
     h.TickEffects(game, real);
     if (h.IsFogOn()) h.RenderFog(game);
+    QueueActorDevOverlay();
     h.RenderScene();
     h.FogOff();
     h.UpdateLights(real);

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include "app/AppItemHooks.h"
+#include "app/ActorDevCommands.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
@@ -34,7 +35,10 @@ bool CanAsk() { return plat::window::HasWindow(); }
 void EnsureConsole() {
   if (::HasConsole()) return;
   ::CreateConsole();
-  if (gConsole) RegisterDeveloperCommands(*gConsole);
+  if (gConsole) {
+    RegisterDeveloperCommands(*gConsole);
+    RegisterActorDevCommands(*gConsole);
+  }
 }
 }  // namespace
 

@@ -117,7 +117,8 @@ class ShellHooks {
   // ---- World objects and actors (7) ----
   virtual void BodyUpdate(WorldObject* actor, float game);
   virtual WorldObject* FindMonsterByGUMID(int gumid, bool includeDead);
-  SQ_HOOK(KillActor, (WorldObject*, void* /*killRecord*/))
+  // Carries out a death (the record may be null).
+  virtual void KillActor(WorldObject* actor, void* killRecord);
   virtual void FreeKillRecord(void* record);
   SQ_HOOK(ResetActorState, (WorldObject*))
   virtual void DeleteActor(WorldObject* actor);
@@ -131,8 +132,8 @@ class ShellHooks {
   SQ_HOOK(ClearObjectIds, ())
   SQ_HOOK(FreeSightTable, ())
   SQ_HOOK_R(bool, IsMainSelectedPlanning, (), false)
-  SQ_HOOK_R(WorldObject*, MainSelectedActor, (), nullptr)
-  SQ_HOOK(ClearMainSelected, ())
+  virtual WorldObject* MainSelectedActor();
+  virtual void ClearMainSelected();
   SQ_HOOK(SetAttachedEffectRunning, (WorldObject*, bool))
   // Destroys the list's objects flagged removed (end of the tactical frame).
   virtual void PurgeRemoved(SafeList* list);

@@ -4,6 +4,7 @@
 // replaces its handlers here.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -194,9 +195,27 @@ void CmdVisibility(int argc, char** argv) {
 
 void CmdNothing(int, char**) {}
 
+// The skill whose constant name matches without regard to case, -1 for none.
+int FindSkill(const char* word) {
+  for (int i = 0; const char* name = GetConsoleHost().SkillConstant(i); ++i)
+    if (Is(word, name)) return i;
+  return -1;
+}
+
 void CmdGetSkill(int argc, char** argv) {
+  ConsoleHost& host = GetConsoleHost();
   if (argc > 2) return Say(">GETSKILL: <SKILLNAME>");
-  NotYet(argv[0], kNoActors);
+  if (!host.SkillConstant(0)) return NotYet(argv[0], kNoActors);
+  if (argc == 1) {
+    std::string all = "<Select skill:";
+    for (int i = 0; const char* name = host.SkillConstant(i); ++i) all += std::string(name) + " ";
+    return Say(all.c_str());
+  }
+  const int skill = FindSkill(argv[1]);
+  int value = 0;
+  if (skill < 0) return Say("<Incorrect skill name");
+  if (!host.MainActorSkill(skill, &value)) return;
+  ConsolePrintf("<%s:%d", host.SkillConstant(skill), value);
 }
 
 void CmdMoney(int argc, char** argv) {
@@ -210,8 +229,14 @@ void CmdCheatMoney(int argc, char** argv) {
 }
 
 void CmdCheatSkill(int argc, char** argv) {
+  ConsoleHost& host = GetConsoleHost();
   if (argc != 3) return Say(">CHEATSKILL: <SKILLNAME> <NEWVALUE>");
-  NotYet(argv[0], kNoActors);
+  if (!host.SkillConstant(0)) return NotYet(argv[0], kNoActors);
+  const int value = std::clamp(ConsoleAtoi(argv[2]), 0, 200);
+  const int skill = FindSkill(argv[1]);
+  if (skill < 0) return Say("<Skill not found");
+  if (!host.SetMainActorSkill(skill, value)) return;
+  ConsolePrintf("<%s:%d", host.SkillConstant(skill), value);
 }
 
 void CmdKillAll(int, char** argv) { NotYet(argv[0], kNoActions); }
@@ -263,16 +288,25 @@ void CmdThrow(int argc, char** argv) {
 void CmdChangeModel(int argc, char** argv) {
   if (argc < 2) return Say("Usage: ca <model>");
   if (!CheckGamePath(argv[0], argv[1])) return;
-  NotYet(argv[0], kNoActors);
+  if (!GetConsoleHost().SkillConstant(0)) return NotYet(argv[0], kNoActors);
+  GetConsoleHost().ChangeMainActorModel(argv[1]);
 }
+
+// The side the last "lg" added (kept after "ulg", as the game keeps it).
+int g_lastGroupSide = -1;
 
 void CmdLoadGroup(int argc, char** argv) {
   if (argc < 2) return Say("Usage: lg <file>");
   if (!CheckGamePath(argv[0], argv[1])) return;
-  NotYet(argv[0], kNoActors);
+  if (!GetConsoleHost().SkillConstant(0)) return NotYet(argv[0], kNoActors);
+  const int side = GetConsoleHost().LoadActorGroupFile(argv[1]);
+  if (side >= 0) g_lastGroupSide = side;
 }
 
-void CmdUnloadGroup(int, char** argv) { NotYet(argv[0], kNoActors); }
+void CmdUnloadGroup(int, char** argv) {
+  if (!GetConsoleHost().SkillConstant(0)) return NotYet(argv[0], kNoActors);
+  if (g_lastGroupSide >= 0) GetConsoleHost().RemoveSide(g_lastGroupSide);
+}
 
 void CmdAttach(int argc, char** argv) {
   const char* usage = "Usage: attach ANGLE <axis> <degrees> | POS <axis> <value> | RESET | GEN";
@@ -345,7 +379,10 @@ void CmdDumpOutput(int, char** argv) {
 }
 
 void CmdShockMe(int, char** argv) { NotYet(argv[0], kNoActions); }
-void CmdUnconMe(int, char** argv) { NotYet(argv[0], kNoActors); }
+void CmdUnconMe(int, char** argv) {
+  if (!GetConsoleHost().SkillConstant(0)) return NotYet(argv[0], kNoActors);
+  GetConsoleHost().KnockOutMainActor();
+}
 
 void CmdTrackPos(int argc, char** argv) {
   if (argc < 2) return Say("Usage: trackpos <seconds>");

@@ -39,6 +39,20 @@ class ConsoleHost {
   virtual bool SetSkyParameter(const char* /*name*/, float /*value*/) { return false; }
   virtual void ResetDevice() {}
 
+  // ---- actors (the defaults: no actors exist) ----
+  // The constant name of skill i ("skHP" ... "skTrade"); null past the last.
+  virtual const char* SkillConstant(int /*skill*/) { return nullptr; }
+  // False without a main selected actor.
+  virtual bool MainActorSkill(int /*skill*/, int* /*value*/) { return false; }
+  virtual bool SetMainActorSkill(int /*skill*/, int /*value*/) { return false; }
+  virtual bool ChangeMainActorModel(const char* /*model*/) { return false; }
+  // Its stamina set to -1 (not at once); false without a main selected actor.
+  virtual bool KnockOutMainActor() { return false; }
+  // "ActorsINI" + file as a group on a new counted side allied with the
+  // player, in a row; the side, -1 when the file cannot be read.
+  virtual int LoadActorGroupFile(const char* /*file*/) { return -1; }
+  virtual bool RemoveSide(int /*side*/) { return false; }
+
   // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
   // The defaults draw through the rendering core's 2D overlay and fonts.
   virtual int ScreenWidth() { return 800; }
