@@ -73,23 +73,30 @@ AimWeaponKind ZMonster::HeldWeaponKind() const {
   const Item* item = BodyInfo.GetItemInHands();
   if (!item || h.ItemFamily(item) != 0) return AimWeaponKind::kNone;
   switch (h.WeaponClass(h.ItemDefinition(item))) {
-    case 1: return AimWeaponKind::kPistol;
-    case 8: return AimWeaponKind::kGrenadeLauncher;
+    case 1:
+      return AimWeaponKind::kPistol;
+    case 8:
+      return AimWeaponKind::kGrenadeLauncher;
     case 2:
     case 3:
     case 4:
     case 5:
-    case 6: return AimWeaponKind::kRifleLike;
-    default: return AimWeaponKind::kNone;
+    case 6:
+      return AimWeaponKind::kRifleLike;
+    default:
+      return AimWeaponKind::kNone;
   }
 }
 
 bool ZMonster::HasAimableWeapon(bool moving) const {
   switch (HeldWeaponKind()) {
-    case AimWeaponKind::kRifleLike: return true;
+    case AimWeaponKind::kRifleLike:
+      return true;
     case AimWeaponKind::kPistol:
-    case AimWeaponKind::kGrenadeLauncher: return !moving;
-    default: return false;
+    case AimWeaponKind::kGrenadeLauncher:
+      return !moving;
+    default:
+      return false;
   }
 }
 

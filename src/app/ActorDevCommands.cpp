@@ -136,14 +136,17 @@ void PrintActor(const ZMonster* a) {
                 int(a->SideIndex), a->QuestSide, a->ModelName());
   ConsolePrintf("  at %.2f %.2f %.2f  pose %d  %s%s%s", a->m_Position.x, a->m_Position.y, a->m_Position.z,
                 a->CurrentPose, a->Selected ? "selected " : "", MainSelected() == a ? "main " : "",
-                a->IsDead() ? "dead" : a->IsIncapacitated() ? "down" : "");
+                a->IsDead()            ? "dead"
+                : a->IsIncapacitated() ? "down"
+                                       : "");
   ConsolePrintf("  HP %.1f/%.1f  PH %.1f/%.1f  MaxPH %.1f  wounds %d  pulse %.0f", b.HP, b.InitHP, b.PH, b.InitPH,
                 b.MaxPH, b.WoundCount(), b.GetPulse());
   for (const Wound* w = b.wounds; w; w = w->next)
     ConsolePrintf("    part %d: pending %.1f, bleed %.2f, next tick in %.1f s", w->bodyPart, w->pendingDamage,
                   w->bleed == kNoBleed ? 0.0f : w->bleed, w->timer);
   std::string skills;
-  for (int i = 0; i < kSkillCount; ++i) skills += std::string(SkillKey(i)) + " " + std::to_string(a->SkillInfo.values[i]) + "  ";
+  for (int i = 0; i < kSkillCount; ++i)
+    skills += std::string(SkillKey(i)) + " " + std::to_string(a->SkillInfo.values[i]) + "  ";
   ConsolePrintf("  %s", skills.c_str());
   if (const StatsInfo* s = a->StatsInfo) {
     ConsolePrintf("  kills %d  shots %d  hits %d  nickname \"%s\"", s->TotalKills(), s->shots, s->hits, s->Nickname());

@@ -9,11 +9,11 @@
 #include "Monster/ActorSelection.h"
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
-#include "core/SafeList.h"
-#include "core/TextReader.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "core/SafeList.h"
+#include "core/TextReader.h"
 #include "platform/d3d/Device.h"
 #include "world/SkyParameters.h"
 
@@ -31,11 +31,10 @@ void AppConsoleHost::MarkGameCheated() {
 
 const char* AppConsoleHost::SkillConstant(int skill) {
   static const char* const kNames[kSkillCount] = {
-      "skHP",         "skEnergy",      "skEyeSight",     "skHearing",  "skLarkness",   "skTemper",
-      "skStrength",   "skStamina",     "skDexterity",    "skAgility",  "skReaction",   "skIntellect",
-      "skExperience", "skShooting",    "skSniping",      "skGunfighting", "skHeavyWeapons", "skThrowing",
-      "skHandToHand", "skCamouflage",  "skSapper",       "skMedicine", "skStealth",    "skLeader",
-      "skCharm",      "skTrade"};
+      "skHP",       "skEnergy",      "skEyeSight",     "skHearing",  "skLarkness",   "skTemper",     "skStrength",
+      "skStamina",  "skDexterity",   "skAgility",      "skReaction", "skIntellect",  "skExperience", "skShooting",
+      "skSniping",  "skGunfighting", "skHeavyWeapons", "skThrowing", "skHandToHand", "skCamouflage", "skSapper",
+      "skMedicine", "skStealth",     "skLeader",       "skCharm",    "skTrade"};
   return skill >= 0 && skill < kSkillCount ? kNames[skill] : nullptr;
 }
 

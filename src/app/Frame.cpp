@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "MultiPlayer/Manager.h"
+#include "app/ActorDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
-#include "app/ActorDevCommands.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "core/ActorInterface.h"

@@ -2,8 +2,8 @@
 
 #include "core/Log.h"
 
-#include "app/AppItemHooks.h"
 #include "app/ActorDevCommands.h"
+#include "app/AppItemHooks.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"

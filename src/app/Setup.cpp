@@ -3,8 +3,8 @@
 // clean-up frees the managers again.
 #include "Monster/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
-#include "app/AppMultiPlayerHooks.h"
 #include "app/AppActorHooks.h"
+#include "app/AppMultiPlayerHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/GameApplication.h"
