@@ -313,7 +313,7 @@ std::vector<LevelMesh> BuildBlockMeshes(const Block& b, int blockIndex, int& nex
         sub.building = b.building;
         sub.name = m.name + ".Pane" + std::to_string(k);
         Emitter se{sub};
-        se.material = MaterialWord(5, false);
+        se.material = MaterialWord(9, false);  // Window: fragile glass
         se.lists = Mask({8});
         Leaf(se, r.At(o.at, 0, 0), r.d, o.width, y0 + o.sill, y0 + o.top, 0);
         subs.push_back(std::move(sub));

@@ -1,0 +1,183 @@
+// Bodies on the demo level, through its real collision grid: dropped on the
+// ground, floors, crates, the dock and the stairs they come to rest on the
+// surface under them; thrown at a window they break the pane and fly on;
+// the box-against-box contact of two bodies.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "Monster/LevelPhysics.h"
+#include "Monster/ObjectFakes.h"
+#include "Monster/WorldObject.h"
+#include "collision/CollideTri.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/SweepBox.h"
+#include "core/Random.h"
+#include "level/LevelBaker.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const LevelMembers& DemoMembers() {
+  static const LevelMembers members = [] {
+    level::LevelDesc desc;
+    std::string error;
+    LevelMembers m;
+    level::BakeOptions options;
+    options.lighting = false;
+    const std::string path = (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string();
+    if (!level::ReadLevelDesc(path, desc, error) || !level::BakeLevel(desc, options, m, error)) ADD_FAILURE() << error;
+    return m;
+  }();
+  return members;
+}
+
+std::unique_ptr<WorldObject> Body(const Vec3& at, const Vec3& half, float mass) {
+  auto o = std::make_unique<WorldObject>(1, at, nullptr, true, 0, true);
+  o->m_Bounds.min = -half;
+  o->m_Bounds.max = half;
+  o->InitPhysics(mass, true);
+  return o;
+}
+
+float LowestCorner(const WorldObject& o) {
+  Vec3 c[8];
+  o.m_Box.Corners(c);
+  float y = 1e30f;
+  for (const Vec3& v : c) y = std::fmin(y, v.y);
+  return y;
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+class LevelPhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SeedRandom(77);
+    ASSERT_TRUE(world.Load(DemoMembers()));
+    ReadFragileMaterials(sqtest::ReadFile(sqtest::SourceDir() / "data" / "game" / "INI" / "matdesc"));
+    physics.Install();
+    physics.SetPaneBrokenHook([](const CollideTri*, WorldObject*, void* self) { ++*static_cast<int*>(self); },
+                              &paneBreaks);
+  }
+  void TearDown() override { ClearFragileMaterials(); }
+
+  // Steps at 60 Hz until the body rests; false when it never does.
+  static bool RunToRest(WorldObject& o, float seconds) {
+    for (int i = 0; i < int(seconds * 60) && o.m_PhysicsActive; ++i) {
+      o.PhysicsStep(1.0f / 60);
+      if (!Finite(o.m_Centre) || !Finite(o.m_Velocity)) return false;
+    }
+    return !o.m_PhysicsActive;
+  }
+
+  objtest::FakeServices services;
+  HeadlessWorld world;
+  LevelPhysics physics{world};
+  int paneBreaks = 0;
+};
+
+TEST_F(LevelPhysicsTest, DroppedBodiesComeToRestOnTheSurfaceUnderThem) {
+  struct Case {
+    const char* where;
+    Vec3 at;
+    float surface;  // height of the surface under the drop
+  } cases[] = {
+      {"ground", {0, 1.5f, 0}, 0.0f},
+      {"house floor", {10, 1.6f, 8}, 0.15f},
+      {"crate stack", {-3.5f, 3.5f, -9.5f}, 2.0f},
+      {"loading dock", {23, 2.7f, -18}, 1.2f},
+      {"upper floor", {14, 4.6f, 8}, 3.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto o = Body(c.at, {0.15f, 0.1f, 0.25f}, 1.0f);
+    o->StartFalling();
+    ASSERT_TRUE(RunToRest(*o, 20));
+    EXPECT_NEAR(LowestCorner(*o), c.surface, 0.08f);
+    EXPECT_NEAR(o->m_Centre.x, c.at.x, 0.6f);
+    EXPECT_NEAR(o->m_Centre.z, c.at.z, 0.6f);
+  }
+}
+
+TEST_F(LevelPhysicsTest, BodyDroppedOnTheStairsStopsOnThemNotThroughThem) {
+  // The stairs climb 2.85 over 5.7 units along x from x = 6.
+  auto o = Body({9, 3.5f, 11.5f}, {0.1f, 0.1f, 0.1f}, 0.5f);
+  o->StartFalling();
+  ASSERT_TRUE(RunToRest(*o, 30));
+  const float stairTop = 0.15f + 2.85f * (o->m_Centre.x - 6) / 5.7f;
+  EXPECT_GT(LowestCorner(*o), 0.15f);
+  EXPECT_NEAR(LowestCorner(*o), stairTop, 0.45f);
+}
+
+TEST_F(LevelPhysicsTest, ThrownBodyBreaksTheWindowPaneAndFliesIntoTheHouse) {
+  // The ground-floor window of the south wall, from x 12 to 13.2 at z 5.
+  auto o = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.6f);
+  o->StartFalling();
+  o->m_Velocity = {0, 1.0f, 9.0f};
+  ASSERT_TRUE(RunToRest(*o, 20));
+  EXPECT_EQ(paneBreaks, 1);
+  EXPECT_EQ(physics.BrokenPaneCount(), 1);
+  EXPECT_GT(o->m_Centre.z, 5.2f);  // inside
+  EXPECT_NEAR(LowestCorner(*o), 0.15f, 0.08f);
+
+  // A second body through the same opening passes the broken pane.
+  auto again = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.6f);
+  again->StartFalling();
+  again->m_Velocity = {0, 1.0f, 9.0f};
+  ASSERT_TRUE(RunToRest(*again, 20));
+  EXPECT_EQ(paneBreaks, 1);
+  EXPECT_GT(again->m_Centre.z, 5.2f);
+}
+
+TEST_F(LevelPhysicsTest, WeightlessBodyDoesNotBreakTheWindow) {
+  auto o = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.0f);
+  o->StartFalling();
+  o->m_Velocity = {0, 1.0f, 9.0f};
+  ASSERT_TRUE(RunToRest(*o, 20));
+  EXPECT_EQ(physics.BrokenPaneCount(), 0);
+  EXPECT_LT(o->m_Centre.z, 5.0f);  // bounced back outside
+}
+
+TEST(BoxAgainstBox, TouchingBoxesGiveAPointAndTheFaceNormal) {
+  auto box = [](const Vec3& c, float h) {
+    SweepBox b;
+    b.centre = b.startCentre = b.endCentre = c;
+    b.axis0 = {1, 0, 0};
+    b.axis1 = {0, 1, 0};
+    b.axis2 = {0, 0, 1};
+    b.half0 = b.half1 = b.half2 = h;
+    return b;
+  };
+  struct Case {
+    Vec3 other;
+    bool touches;
+    Vec3 normal;
+  } cases[] = {
+      {{0.35f, 0, 0}, true, {1, 0, 0}}, {{0, -0.35f, 0}, true, {0, -1, 0}}, {{0, 0, 0.39f}, true, {0, 0, 1}},
+      {{0.45f, 0, 0}, false, {}},       {{0.3f, 0.3f, 0.3f}, true, {}},
+  };
+  for (const Case& c : cases) {
+    Vec3 point, normal;
+    const bool hit = BoxAgainstBox(box({0, 0, 0}, 0.2f), box(c.other, 0.2f), point, normal);
+    EXPECT_EQ(hit, c.touches);
+    if (!hit) continue;
+    EXPECT_NEAR(std::sqrt(LengthSq(normal)), 1.0f, 1e-4f);
+    if (!Vec3IsZero(c.normal)) {
+      EXPECT_GT(Dot(normal, c.normal), 0.99f);
+    }
+  }
+}
+
+TEST(FragileMaterials, TheMaterialTableMarksGlassAndWindows) {
+  const int read = ReadFragileMaterials(sqtest::ReadFile(sqtest::SourceDir() / "data" / "game" / "INI" / "matdesc"));
+  EXPECT_EQ(read, 15);
+  for (int m = 0; m < 15; ++m) EXPECT_EQ(IsMaterialFragile(m), m == 5 || m == 9) << m;
+  EXPECT_EQ(ReadFragileMaterials("// nothing\nMaterial A\nMaterial B FRAGILE // FRAGILE\n"), 2);
+  EXPECT_FALSE(IsMaterialFragile(0));
+  EXPECT_TRUE(IsMaterialFragile(1));
+  EXPECT_FALSE(IsMaterialFragile(5));
+  ClearFragileMaterials();
+}
+
+}  // namespace
