@@ -1,7 +1,7 @@
 // Reading DirectX .x data: the text and binary forms of one mesh (a 150 x 150
-// quad grid with normals, texture coordinates and a material list, 45,000
-// triangles), parsed alone and made into a mesh, beside Assimp's X importer
-// reading the same bytes from memory.
+// grid of 45,000 triangles with normals, texture coordinates and a material
+// list, written as the demo builder writes meshes), parsed alone and made
+// into a mesh, beside Assimp's X importer reading the same bytes from memory.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/XMeshWriter.h"
 #include "platform/d3d/Mesh.h"
 #include "platform/xfile/XFile.h"
 
@@ -17,96 +18,32 @@ namespace xf = plat::xfile;
 
 namespace {
 
-class Fill {
- public:
-  Fill(xf::Document& doc, const char* type) : o_(doc.NewObject(doc.FindTemplate(type))) {}
-  Fill& Member() {
-    o_->memberStart.push_back(std::uint32_t(o_->values.size()));
-    return *this;
-  }
-  Fill& Dword(std::uint32_t v) { return Put(xf::Value::kInt, xf::Prim::kDword, double(v)); }
-  Fill& Float(float v) { return Put(xf::Value::kFloat, xf::Prim::kFloat, double(v)); }
-  Fill& String(const std::string& s) {
-    xf::Value v;
-    v.kind = xf::Value::kString;
-    v.prim = xf::Prim::kString;
-    v.str = std::uint32_t(o_->strings.size());
-    o_->strings.push_back(s);
-    o_->values.push_back(v);
-    return *this;
-  }
-  xf::DataObject* Done() {
-    Member();
-    return o_;
-  }
-
- private:
-  Fill& Put(xf::Value::Kind kind, xf::Prim prim, double n) {
-    xf::Value v;
-    v.kind = kind;
-    v.prim = prim;
-    v.number = n;
-    o_->values.push_back(v);
-    return *this;
-  }
-  xf::DataObject* o_;
-};
-
-void Nest(xf::DataObject* parent, xf::DataObject* child) {
-  parent->children.push_back(xf::Child{child, false, {}, {}});
-}
-
-// The grid mesh as a document.
-xf::Document GridDocument(int n) {
-  xf::Document doc;
+// The grid mesh as the demo builder writes meshes.
+std::vector<std::uint8_t> GridFile(int n, bool binary) {
+  demo::XMesh m;
+  m.name = "grid";
   const int side = n + 1;
-  const std::uint32_t vertices = std::uint32_t(side * side), faces = std::uint32_t(n * n);
-  Fill mesh(doc, "Mesh");
-  mesh.Member().Dword(vertices).Member();
   for (int z = 0; z < side; ++z)
-    for (int x = 0; x < side; ++x)
-      mesh.Float(float(x) * 0.1f).Float(0.01f * float((x * 7 + z * 3) % 11)).Float(float(z) * 0.1f);
-  mesh.Member().Dword(faces).Member();
+    for (int x = 0; x < side; ++x) {
+      m.positions.push_back({float(x) * 0.1f, 0.01f * float((x * 7 + z * 3) % 11), float(z) * 0.1f});
+      m.normals.push_back({0, 1, 0});
+      m.uvs.push_back({float(x) / float(n), float(z) / float(n)});
+    }
   for (int z = 0; z < n; ++z)
     for (int x = 0; x < n; ++x) {
-      const std::uint32_t a = std::uint32_t(z * side + x);
-      mesh.Dword(4).Dword(a).Dword(a + std::uint32_t(side)).Dword(a + std::uint32_t(side) + 1).Dword(a + 1);
+      const std::uint32_t a = std::uint32_t(z * side + x), s = std::uint32_t(side);
+      m.faces.push_back({a, a + s, a + s + 1});
+      m.faces.push_back({a, a + s + 1, a + 1});
     }
-  xf::DataObject* m = mesh.Done();
-  doc.top.push_back(m);
-  Fill normals(doc, "MeshNormals");
-  normals.Member().Dword(vertices).Member();
-  for (std::uint32_t i = 0; i < vertices; ++i) normals.Float(0).Float(1).Float(0);
-  normals.Member().Dword(faces).Member();
-  for (int z = 0; z < n; ++z)
-    for (int x = 0; x < n; ++x) {
-      const std::uint32_t a = std::uint32_t(z * side + x);
-      normals.Dword(4).Dword(a).Dword(a + std::uint32_t(side)).Dword(a + std::uint32_t(side) + 1).Dword(a + 1);
-    }
-  Nest(m, normals.Done());
-  Fill uv(doc, "MeshTextureCoords");
-  uv.Member().Dword(vertices).Member();
-  for (int z = 0; z < side; ++z)
-    for (int x = 0; x < side; ++x) uv.Float(float(x) / float(n)).Float(float(z) / float(n));
-  Nest(m, uv.Done());
-  Fill list(doc, "MeshMaterialList");
-  list.Member().Dword(1).Member().Dword(1).Member().Dword(0);
-  xf::DataObject* l = list.Done();
-  Fill mat(doc, "Material");
-  mat.Member().Float(1).Float(1).Float(1).Float(1).Member().Float(8).Member().Float(0).Float(0).Float(0).Member();
-  mat.Float(0).Float(0).Float(0);
-  xf::DataObject* mo = mat.Done();
-  Fill tex(doc, "TextureFilename");
-  tex.Member().String("ground.tga");
-  Nest(mo, tex.Done());
-  Nest(l, mo);
-  Nest(m, l);
-  return doc;
+  demo::XMeshMaterial mat;
+  mat.texture = "ground.tga";
+  m.materials.push_back(mat);
+  return demo::WriteXMesh(m, binary);
 }
 
 const std::vector<std::uint8_t>& Bytes(bool binary) {
-  static const std::vector<std::uint8_t> text = xf::Write(GridDocument(150), xf::WriteOptions{false, false, true});
-  static const std::vector<std::uint8_t> bin = xf::Write(GridDocument(150), xf::WriteOptions{true, false, true});
+  static const std::vector<std::uint8_t> text = GridFile(150, false);
+  static const std::vector<std::uint8_t> bin = GridFile(150, true);
   return binary ? bin : text;
 }
 

@@ -9,6 +9,7 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/Utility.h"
+#include "models/ActorModel.h"
 #include "models/MeshObject.h"
 #include "models/ModelHooks.h"
 #include "models/SMInfo.h"
@@ -22,13 +23,6 @@
 namespace d3d = plat::d3d;
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
 
 void XLog(int level, const char* text) { LogMessage(level, "%s", text); }
 
@@ -60,7 +54,7 @@ bool ReadXDocument(PackArchive* pack, std::string_view path, plat::xfile::Docume
 void MeshObject::LoadX(int index, PackArchive* pack, std::string_view pathIn, MaterialAlias* aliases,
                        const SMInfoObject* lightmapInfo, bool vertexColourFlag, bool fadeFlag) {
   vertexColours = vertexColourFlag ? 1 : 0;
-  const std::string path = Upper(pathIn);
+  const std::string path = UpperName(pathIn);
   objectIndex = index;
   worldMatrix.reset();
   lightmapPage = -1;
@@ -98,7 +92,7 @@ void MeshObject::LoadX(int index, PackArchive* pack, std::string_view pathIn, Ma
     m.Ambient = {};
     d3d::D3DMATERIAL8 alt = m;
     if (!x.materials[i].textureFilename.empty()) {
-      const std::string texture = Upper(x.materials[i].textureFilename);
+      const std::string texture = UpperName(x.materials[i].textureFilename);
       m.Diffuse = kWhite;
       m.Emissive = {0.3f, 0.3f, 0.3f, 1};
       alt.Diffuse = {0, 1, 0, 1};

@@ -24,13 +24,6 @@ SkinnedBodyOps& SkinnedBody() {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return out;
-}
-
 void TransposeUpper3(Matrix4& m) {
   std::swap(m.m[0][1], m.m[1][0]);
   std::swap(m.m[0][2], m.m[2][0]);
@@ -77,7 +70,7 @@ constexpr AddonPlace kAddonPlaces[8] = {{"OPTIC", nullptr}, {"LASER", "LASER_TL"
 
 // ---- construction ----
 
-SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneIn) : path_(Upper(pathIn)) {
+SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneIn) : path_(UpperName(pathIn)) {
   if (path_.find("TURTLE") != std::string::npos) {
     effect.kind = kLightningEffect;
     effect.active = 1;
@@ -345,7 +338,7 @@ void SceneModel::UpdateBoneMatrices() {
 
 Animation* SceneModel::GetAnimation(std::string_view name, int aimingType, bool withAiming) {
   if (!skinned) return nullptr;
-  return skinned->GetAnimation(Upper(name), aimingType, withAiming);
+  return skinned->GetAnimation(UpperName(name), aimingType, withAiming);
 }
 
 const char* SceneModel::FindAnimationName(const Animation* anim) const {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/TextReader.h"
+#include "demo/Recipes.h"
 #include "render/FontMaker.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +42,21 @@ bool ReadHost(const fs::path& p, std::vector<std::uint8_t>& out) {
   out.resize(static_cast<std::size_t>(size));
   in.seekg(0);
   return size == 0 || bool(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+bool WriteBuiltFiles(const fs::path& dir, const std::vector<BuiltFile>& files, std::string& error,
+                     const std::string& pack) {
+  for (const BuiltFile& f : files) {
+    if (!pack.empty() && f.pack != pack) continue;
+    std::string rel = f.gamePath;
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    if (!rel.empty() && rel.back() == '.') rel.pop_back();
+    if (!WriteHost(dir / rel, f.bytes)) {
+      error = "cannot write " + (dir / rel).string();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool WriteHost(const fs::path& p, const std::vector<std::uint8_t>& bytes) {

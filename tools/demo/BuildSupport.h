@@ -12,6 +12,8 @@ struct FontMakerBlock;
 
 namespace demo {
 
+struct BuiltFile;
+
 // Raise when the builder's output for unchanged sources changes, so that old
 // folders are made again.
 extern const char* const kBuilderVersion;
@@ -25,6 +27,11 @@ bool ReadHost(const std::filesystem::path& p, std::vector<std::uint8_t>& out);
 // Written to a temporary name and renamed, so that a failed write leaves no half file.
 bool WriteHost(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes);
 bool ValidUtf8(const std::vector<std::uint8_t>& s, std::size_t& badAt);
+// Built files written below `dir` at their game paths (slashes, a final dot
+// dropped); with `pack` only the files of that pack. False with `error` when
+// a write fails.
+bool WriteBuiltFiles(const std::filesystem::path& dir, const std::vector<BuiltFile>& files, std::string& error,
+                     const std::string& pack = {});
 // Every regular file below `root`, as sorted relative paths with slashes.
 std::vector<std::string> ListFiles(const std::filesystem::path& root);
 // The printf conversions of a text, e.g. "%s %d"; "%%" is no conversion.

@@ -123,16 +123,7 @@ bool CheckModels(const std::vector<BuiltFile>& files, std::string& error) {
   std::error_code ec;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path(ec) / ("sqdemo-soldier-check-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "Actors" / "Monsters", ec);
-  for (const BuiltFile& f : files) {
-    std::string rel = f.gamePath;
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    if (!rel.empty() && rel.back() == '.') rel.pop_back();
-    if (!WriteHost(dir / rel, f.bytes)) {
-      error = "cannot write " + (dir / rel).string();
-      return false;
-    }
-  }
+  if (!WriteBuiltFiles(dir, files, error)) return false;
   const std::string old = plat::fs::CurrentFolder();
   plat::fs::ChangeFolder(dir.string());
   bool ok = true;

@@ -293,16 +293,7 @@ bool CheckModels(const std::vector<BuiltFile>& files, const std::vector<StaticMo
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path(ec) / ("sqdemo-static-check-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir, ec);
-  for (const BuiltFile& f : files) {
-    if (f.pack != "actors1") continue;
-    std::string rel = f.gamePath;
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    std::filesystem::create_directories((dir / rel).parent_path(), ec);
-    if (!WriteHost(dir / rel, f.bytes)) {
-      error = "cannot write " + (dir / rel).string();
-      return false;
-    }
-  }
+  if (!WriteBuiltFiles(dir, files, error, "actors1")) return false;
   const std::string old = plat::fs::CurrentFolder();
   plat::fs::ChangeFolder(dir.string());
   bool ok = true;
