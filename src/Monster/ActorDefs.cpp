@@ -117,13 +117,20 @@ void ZMonster::ReadInventory(TextReader& r) {
   for (int k = 0; k < variant; ++k)
     if (!in->FindKeyword("END_VARIANT", true)) break;
   in->SkipToken();  // "VARIANT"
+  DefinitionVariant = variant;
+  DefinitionLevelBlock = -1;
   const int level = h.CurrentGameLevel();
   if (in->IsKeyword("LEVEL", true)) {
     int c = in->ReadInt();
+    bool found = true;
     while (c >= 1 && level <= c) {
-      if (!in->FindKeyword("LEVEL", true)) break;
+      if (!in->FindKeyword("LEVEL", true)) {
+        found = false;
+        break;
+      }
       c = in->ReadInt();
     }
+    if (found) DefinitionLevelBlock = c;
   }
   if (in->IsKeyword("Weapon", true)) {
     if (Item* item = h.ReadItemEntry(*in)) {

@@ -341,6 +341,10 @@ class ZMonster : public WorldObject, public ModelActor {
   float HighlightTime = 0;
   // Per side: the side currently sees the actor.
   std::uint8_t SeenBySide[kSides] = {};
+  // What the definition's inventory gave, for tools: the variant taken and
+  // the limit of its LEVEL block (-1: none).
+  int DefinitionVariant = -1;
+  int DefinitionLevelBlock = -1;
 
  private:
   bool m_DeathPosted = false;

@@ -24,5 +24,7 @@ int CmdPath(const Args& args, std::ostream& out, std::ostream& err);
 int CmdX(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSky(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModel(const Args& args, std::ostream& out, std::ostream& err);
+int CmdActor(const Args& args, std::ostream& out, std::ostream& err);
+int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool
