@@ -250,8 +250,8 @@ void BM_AimingRefresh(benchmark::State& state) {
   a.hasWeaponPoints = true;
   a.weaponPoints.bone = m.Skeleton().FindBone("RHAND");
   a.weaponPoints.hasBackPoint = a.weaponPoints.hasLeftHand = true;
-  MatrixTranslation(a.weaponPoints.backPoint, 0, 0.06f, -0.24f);
-  MatrixTranslation(a.weaponPoints.leftHand, 0, -0.02f, 0.30f);
+  MatrixTranslation(a.weaponPoints.backPoint, 0, 0.03f, -0.36f);
+  MatrixTranslation(a.weaponPoints.leftHand, 0, 0.03f, 0.32f);
   Animation* base = m.FindAnimation("AIM_RIFLE");
   base->EnsureLoaded();
   double iterations = 0;

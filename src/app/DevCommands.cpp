@@ -1,6 +1,7 @@
 #include "app/DevCommands.h"
 
 #include "app/DevCollision.h"
+#include "app/DevModel.h"
 
 #include <cstdlib>
 #include <string>
@@ -45,4 +46,5 @@ void RegisterDeveloperCommands(Console& console) {
   console.RegisterCommand(DevScreen, "dev_screen", true);
   console.RegisterCommand(DevMessageBox, "dev_msgbox", false);
   RegisterCollisionDevCommands(console);
+  RegisterModelDevCommands(console);
 }

@@ -236,6 +236,7 @@ void TacticalFrame() {
   h.DrawSmoke();
   if (h.HasConsole()) h.DrawConsole(real);
   h.FlushOverlay();
+  h.DrawDeveloperModel(real);
   h.DrawHudOverlayWindow();
   app.EndFrame();
   h.AutoSaveTick();
@@ -343,6 +344,7 @@ void GameApplication::RenderStrategic() {
   DrawFps();
   if (h.HasConsole()) h.DrawConsole(real);
   h.FlushOverlay();
+  h.DrawDeveloperModel(real);
   h.FreeRenderBatches();
   h.FlushWorldQuads();
   h.DrawHudOverlayWindow();
@@ -370,6 +372,7 @@ void GameApplication::RenderMenu() {
   DrawFps();
   if (h.HasConsole()) h.DrawConsole(real);
   h.FlushOverlay();
+  h.DrawDeveloperModel(real);
   h.FreeRenderBatches();
   h.FlushWorldQuads();
   h.FlushWorldQuads();

@@ -5,6 +5,7 @@
 #include "app/ActorDevCommands.h"
 #include "app/AppItemHooks.h"
 #include "app/DevCommands.h"
+#include "app/DevModel.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -60,8 +61,14 @@ void ShellHooks::CreateActorModelCache() {
 
 void ShellHooks::FreeModelPacks() {
   Called("FreeModelPacks");
+  FreeDevModel();
   CloseModelPacks();
   FreeActorModelCache();
+}
+
+void ShellHooks::DrawDeveloperModel(float real) {
+  Called("DrawDeveloperModel");
+  DrawDevModel(real);
 }
 
 void ShellHooks::CreateMeshStateBlock() {

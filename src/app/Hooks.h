@@ -66,6 +66,8 @@ class ShellHooks {
   virtual void FreeDefaultActorModel();
   virtual void RelinkCachedModels();
   virtual void UnlinkCachedModels();
+  // The developer console's model view, over the drawn screen.
+  virtual void DrawDeveloperModel(float real);
 
   // ---- World scene, sky and lighting (4): sky, fog and lights built; these call it ----
   SQ_HOOK_R(bool, IsLevelLoaded, (), false)

@@ -12,6 +12,8 @@
 class ActMesh;
 class Animation;
 class ModelActor;
+class SceneModel;
+class Texture;
 namespace plat::d3d {
 class Mesh;
 }
@@ -58,16 +60,42 @@ class ActorModelInstance {
   void SkinLevel(const Matrix4* combined, int level);
   // SkinLevel when the level's flag is set, then clears the flag.
   void SkinIfDirty(const Matrix4* combined, int level);
+  // SkinLevel at most once in a frame (the shadow pass).
+  void SkinLevelOncePerFrame(const Matrix4* combined, int level);
+
+  // ---- drawing (with the scene model that carries the body) ----
+  // Mesh level for the camera's distance to the model's box; the texture set too.
+  int PickDetail(const SceneModel& model, int* textureSet) const;
+  // Skins the level in use when the bones changed and the model is visible.
+  void SkinParts(const Matrix4* combined, SceneModel& model);
+  void Render(SceneModel& model);
+  void RenderShadow(SceneModel& model);
+  // Every part at level 0 with full-size textures (front-end previews).
+  void RenderPreview(SceneModel& model);
+  // The ray (in world space) against the visible parts at the picking level.
+  bool Intersect(SceneModel& model, const Vec3& pos, const Vec3& dir, bool* hit, std::uint32_t* face, float* u,
+                 float* v, float* distance);
+  // A part's coarsest mesh.
+  plat::d3d::Mesh* GetPartMesh(int part) const;
 
  private:
   struct Part {
     const ActMesh* source = nullptr;
     plat::d3d::Mesh* skinned[3] = {};  // own copies of the skinned levels
   };
+  // Where a part is drawn: the identity (skinned), its link bone, turned to
+  // its look-at bone, or the model's world matrix.
+  Matrix4 PartTransform(int part, const SceneModel& model) const;
+  // Draws the part's subsets of one material slot (-1: all) at a level.
+  void DrawSubsets(int part, int level, int material, const SceneModel& model, bool equipmentBias, int bias);
+  // A material's texture after the parts' swaps and the owner's skin variant.
+  Texture* MaterialTextureFor(int material, int set);
+
   ActorModel* model_;
   ModelActor* owner_ = nullptr;
   AnimationTable copies_;
   bool dirty_[3] = {true, true, true};
+  int skinnedFrame_[3] = {-2, -2, -2};
   std::vector<Part> parts_;
   std::vector<plat::d3d::D3DMATRIX> matrices_;  // bone matrices as the skinning takes them
 };
@@ -76,3 +104,5 @@ class ActorModelInstance {
 // per bone in `boneMatrices` (the caller's pose buffer); null, with nothing
 // allocated, when the model cannot be loaded.
 ActorModelInstance* CreateActorModelInstance(std::string_view path, std::vector<Matrix4>& boneMatrices);
+// Installs the drawing, picking and skinning of bodies into the scene models.
+void InstallActorBodyOps();

@@ -1,6 +1,7 @@
-// A stand-in actor for tools and tests: it owns an actor model instance,
-// its pose buffer and its motion data, and answers the model's questions
-// from plain fields.
+// A stand-in actor for tools and tests: it owns a scene model with an actor
+// body (its pose buffer and combined matrices), its motion data and maybe a
+// weapon in its right hand, and answers the model's questions from plain
+// fields.
 #pragma once
 #include <memory>
 #include <string>
@@ -11,20 +12,28 @@
 
 class ActorModelInstance;
 class MotionData;
+class SceneModel;
 
 class PreviewActor : public ModelActor {
  public:
   PreviewActor();
   ~PreviewActor() override;
 
-  // Loads the actor model at `path`; false when it cannot be loaded.
+  // Loads the actor model at `path` as a scene model; false when no actor
+  // model loads there.
   bool Load(std::string_view path);
   // Plays `state` (as the actor's animation update would).
   void Play(int state, bool hold = false);
-  // One frame: advances the motion and, when the pose changed, applies it.
+  // One frame: advances the motion and, when the pose changed, applies it,
+  // then places the body (world matrix, combined matrices, attachments).
   bool Step(float dt);
-  const std::vector<Matrix4>& Bones() const { return bones_; }
-  std::vector<Matrix4>& Bones() { return bones_; }
+  // Places the body at the current pose without advancing.
+  void Place();
+  std::vector<Matrix4>& Bones();
+  // Hangs a static model on the right hand (null takes it away); the aiming
+  // points come from its "BACKPOINT" and "LEFTHAND".
+  void HoldWeapon(SceneModel* weapon);
+  SceneModel* Weapon() const { return weapon_; }
 
   // ---- fields the answers come from ----
   Vec3 position;
@@ -61,8 +70,8 @@ class PreviewActor : public ModelActor {
   void GetBounds(Vec3& min, Vec3& max) const override;
   bool IsHostileToLocalSide() const override { return false; }
   bool IsSelected() const override { return false; }
-  SceneModel* BodyModel() const override { return nullptr; }
-  ActorModelInstance* BodyInstance() const override { return instance_.get(); }
+  SceneModel* BodyModel() const override { return body_.get(); }
+  ActorModelInstance* BodyInstance() const override;
   MotionData* Motion() const override { return motion_.get(); }
   int GetHandsType() const override { return handsType; }
   float AnimationSpeedFactor() const override { return speedFactor; }
@@ -100,7 +109,7 @@ class PreviewActor : public ModelActor {
   Vec3 CameraPosition() const override { return camera; }
 
  private:
-  std::unique_ptr<ActorModelInstance> instance_;
+  std::unique_ptr<SceneModel> body_;
   std::unique_ptr<MotionData> motion_;
-  std::vector<Matrix4> bones_;
+  SceneModel* weapon_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "demo/BuildSupport.h"
 #include "demo/Generators.h"
 #include "demo/Soldier.h"
+#include "demo/StaticModels.h"
 #include "support/TestSupport.h"
 
 namespace modeltest {
@@ -16,21 +17,23 @@ SoldierFolder Build() {
   SoldierFolder folder;
   demo::GeneratorContext ctx;
   ctx.dataDir = sqtest::SourceDir() / "data";
-  if (!demo::AddSoldierTargets(ctx, folder.error)) return folder;
+  if (!demo::AddSoldierTargets(ctx, folder.error) || !demo::AddStaticModelTargets(ctx, folder.error)) return folder;
+  demo::Hasher h;
+  for (const demo::BuildTarget& t : ctx.targets) h.Add(t.hash);
+  const std::filesystem::path shared = std::filesystem::temp_directory_path() / ("sqsoldier-" + h.Hex());
+  folder.game = shared / "game";
+  if (std::filesystem::exists(shared / "done")) {
+    folder.ok = true;
+    return folder;
+  }
+  std::string tmpl = (std::filesystem::temp_directory_path() / "sqsoldier_XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) {
+    folder.error = "no temporary folder";
+    return folder;
+  }
+  const std::filesystem::path mine = tmpl;
+  // Pack members land as plain files: the game finds both.
   for (demo::BuildTarget& t : ctx.targets) {
-    if (t.id != "model:soldier") continue;  // the archives only; no textures
-    const std::filesystem::path shared = std::filesystem::temp_directory_path() / ("sqsoldier-" + t.hash);
-    folder.game = shared / "game";
-    if (std::filesystem::exists(shared / "done")) {
-      folder.ok = true;
-      return folder;
-    }
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sqsoldier_XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-      folder.error = "no temporary folder";
-      return folder;
-    }
-    const std::filesystem::path mine = tmpl;
     std::vector<demo::BuiltFile> files;
     if (!t.make(files, folder.error)) return folder;
     for (const demo::BuiltFile& f : files) {
@@ -44,13 +47,13 @@ SoldierFolder Build() {
         return folder;
       }
     }
-    demo::WriteHost(mine / "done", {});
-    std::error_code ec;
-    std::filesystem::rename(mine, shared, ec);
-    if (ec) std::filesystem::remove_all(mine, ec);  // another program got there first
-    folder.ok = std::filesystem::exists(shared / "done");
-    if (!folder.ok) folder.error = "cannot place " + shared.string();
   }
+  demo::WriteHost(mine / "done", {});
+  std::error_code ec;
+  std::filesystem::rename(mine, shared, ec);
+  if (ec) std::filesystem::remove_all(mine, ec);  // another program got there first
+  folder.ok = std::filesystem::exists(shared / "done");
+  if (!folder.ok) folder.error = "cannot place " + shared.string();
   return folder;
 }
 

@@ -1,6 +1,6 @@
-// The demo soldier's archives as the builder's generator makes them, in a
-// temporary game folder shared by the test programs of a run (one folder per
-// version of the sources).
+// The demo soldier (archives and textures) and the static item models as the
+// builder's generators make them, in a temporary game folder shared by the
+// test programs of a run (one folder per version of the sources).
 #pragma once
 #include <filesystem>
 #include <string>

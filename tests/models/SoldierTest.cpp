@@ -237,8 +237,8 @@ TEST_F(SoldierTest, AimingReachesTargetsAllAround) {
   a.hasWeaponPoints = true;
   a.weaponPoints.bone = sk.FindBone("RHAND");
   a.weaponPoints.hasBackPoint = a.weaponPoints.hasLeftHand = true;
-  MatrixTranslation(a.weaponPoints.backPoint, 0, 0.06f, -0.24f);
-  MatrixTranslation(a.weaponPoints.leftHand, 0, -0.02f, 0.30f);
+  MatrixTranslation(a.weaponPoints.backPoint, 0, 0.03f, -0.36f);
+  MatrixTranslation(a.weaponPoints.leftHand, 0, 0.03f, 0.32f);
   Animation* base = m.FindAnimation("AIM_RIFLE");
   ASSERT_NE(base, nullptr);
   const int lhand = sk.FindBone("LHAND"), rhand = sk.FindBone("RHAND");

@@ -48,14 +48,15 @@ bool ReadPng(const std::filesystem::path& path, RgbImage* image) {
   if (bytes.size() < 8 || std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) != 0) return false;
   std::size_t at = 8;
   std::vector<std::uint8_t> idat;
-  int w = 0, h = 0;
+  int w = 0, h = 0, channels = 3;
   while (at + 12 <= bytes.size()) {
     const std::uint32_t len = Get32(p + at);
     if (len > bytes.size() - at - 12) return false;
     const std::string type(bytes.data() + at + 4, 4);
     const std::uint8_t* d = p + at + 8;
     if (type == "IHDR") {
-      if (len < 13 || d[8] != 8 || d[9] != 2 || d[12] != 0) return false;
+      if (len < 13 || d[8] != 8 || (d[9] != 2 && d[9] != 6) || d[12] != 0) return false;
+      channels = d[9] == 6 ? 4 : 3;
       w = static_cast<int>(Get32(d));
       h = static_cast<int>(Get32(d + 4));
       if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
@@ -67,21 +68,23 @@ bool ReadPng(const std::filesystem::path& path, RgbImage* image) {
     at += 12 + len;
   }
   if (!w) return false;
-  const std::size_t row = static_cast<std::size_t>(w) * 3;
+  // Unfiltered rows of `channels` bytes a pixel; alpha is dropped at the end.
+  const std::size_t row = static_cast<std::size_t>(w) * channels;
   std::vector<std::uint8_t> raw((row + 1) * h);
   uLongf rawSize = static_cast<uLongf>(raw.size());
   if (uncompress(raw.data(), &rawSize, idat.data(), static_cast<uLong>(idat.size())) != Z_OK || rawSize != raw.size())
     return false;
   image->width = w;
   image->height = h;
-  image->rgb.assign(row * h, 0);
+  std::vector<std::uint8_t> pixels(row * h, 0);
+  const std::size_t bpp = std::size_t(channels);
   for (int y = 0; y < h; ++y) {
     const std::uint8_t filter = raw[y * (row + 1)];
     const std::uint8_t* src = &raw[y * (row + 1) + 1];
-    std::uint8_t* cur = &image->rgb[y * row];
-    const std::uint8_t* prev = y ? &image->rgb[(y - 1) * row] : nullptr;
+    std::uint8_t* cur = &pixels[y * row];
+    const std::uint8_t* prev = y ? &pixels[(y - 1) * row] : nullptr;
     for (std::size_t i = 0; i < row; ++i) {
-      const int a = i >= 3 ? cur[i - 3] : 0, b = prev ? prev[i] : 0, c = (prev && i >= 3) ? prev[i - 3] : 0;
+      const int a = i >= bpp ? cur[i - bpp] : 0, b = prev ? prev[i] : 0, c = (prev && i >= bpp) ? prev[i - bpp] : 0;
       int v = src[i];
       switch (filter) {
         case 0:
@@ -104,6 +107,9 @@ bool ReadPng(const std::filesystem::path& path, RgbImage* image) {
       cur[i] = static_cast<std::uint8_t>(v);
     }
   }
+  image->rgb.resize(static_cast<std::size_t>(w) * h * 3);
+  for (std::size_t p = 0; p < static_cast<std::size_t>(w) * h; ++p)
+    for (int k = 0; k < 3; ++k) image->rgb[p * 3 + k] = pixels[p * bpp + k];
   return true;
 }
 

@@ -20,7 +20,7 @@ struct RgbImage {
 };
 
 bool WritePng(const std::filesystem::path& path, const RgbImage& image);
-// Reads 8-bit RGB PNG files (any row filter), as the goldens are.
+// Reads 8-bit RGB or RGBA PNG files (any row filter; alpha is dropped).
 bool ReadPng(const std::filesystem::path& path, RgbImage* image);
 
 // Compares with the golden picture `name` in `folder` (below the source

@@ -6,6 +6,7 @@
 
 #include "core/Maths.h"
 #include "demo/BuildSupport.h"
+#include "demo/Builder.h"
 #include "demo/Recipes.h"
 #include "demo/Soldier.h"
 #include "demo/SoldierMesh.h"
@@ -223,6 +224,8 @@ bool AddSoldierTargets(GeneratorContext& ctx, std::string& error) {
   // A data folder without the soldier (a test's, a mod's) makes none.
   std::error_code ec;
   if (!std::filesystem::exists(ctx.dataDir / "models" / "soldier", ec)) return true;
+  if (ctx.layout && std::find(ctx.layout->packs.begin(), ctx.layout->packs.end(), "media1") == ctx.layout->packs.end())
+    return true;
   Hasher h;
   h.Add(kBuilderVersion);
   h.Add(kSoldierVersion);

@@ -222,7 +222,7 @@ namespace {
 struct GripSpec {
   bool right = false, left = false, leftOnWeapon = false, shoulder = false;
   Matrix4 rightFrame = Matrix4::Identity(), leftFrame = Matrix4::Identity();
-  float leftAhead = 0;
+  float leftAhead = 0, leftUp = 0;
   float shoulderAhead = 0, shoulderBelow = 0;
 };
 
@@ -283,6 +283,7 @@ bool ParsePoses(const std::string& text, const Rig& rig, PoseLibrary& out, std::
       } else if (in.IsKeyword("LeftOnWeapon", true)) {
         grip.leftOnWeapon = true;
         grip.leftAhead = in.ReadFloat();
+        grip.leftUp = in.ReadFloat();
       } else if (in.IsKeyword("Foot", true)) {
         std::string side = in.ReadToken();
         Vec3 p;
@@ -316,7 +317,7 @@ bool ParsePoses(const std::string& text, const Rig& rig, PoseLibrary& out, std::
                      Vec3(0.6f, -1, -0.2f));
       if (grip.leftOnWeapon) {
         // The support hand under the barrel, turned a little inwards.
-        Matrix4 ahead = FrameOf(MatOf(TurnDegrees(0, 0, -20)), Vec3(0, -0.02f, grip.leftAhead)) * grip.rightFrame;
+        Matrix4 ahead = FrameOf(MatOf(TurnDegrees(0, 0, -20)), Vec3(0, grip.leftUp, grip.leftAhead)) * grip.rightFrame;
         ReachWithDummy(rig, pose, rig.At("Bip01 L UpperArm"), rig.At("Bip01 L Hand"), rig.At("LHAND"), ahead,
                        Vec3(-0.3f, -1, 0));
       }

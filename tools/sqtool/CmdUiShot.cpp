@@ -20,6 +20,7 @@
 #include "render/Texture.h"
 #include "render/TextureFont.h"
 #include "sqtool/Commands.h"
+#include "sqtool/Offscreen.h"
 #include "ui/BasicController.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -40,11 +41,10 @@ class ShotHooks : public UiHooks {
     ScreenManager::Draw(0.016f);
     FlushOverlay();
     dev->EndScene();
-    rgb.assign(std::size_t(width) * std::size_t(height) * 3, 0);
-    ok = d3d::Succeeded(dev->ReadBackBuffer24(0, 0, width, height, true, rgb.data()));
+    ok = screen->Read(rgb);
     MessageBoxWindow::AnswerRunning(mbOk);
   }
-  int width = 0, height = 0;
+  const OffscreenDevice* screen = nullptr;
   bool ok = false;
   std::vector<std::uint8_t> rgb;
 };
@@ -69,48 +69,21 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
     err << "uishot: no game folder " << args[1] << "\n";
     return 1;
   }
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   gConfig.SetDefaults();
   LoadLocalStrings();
-  plat::window::WindowDesc desc;
-  desc.title = "uishot";
-  desc.width = width;
-  desc.height = height;
+  OffscreenDevice screen;
   std::string why;
-  if (!plat::window::CreateMainWindow(desc, &why)) {
-    err << "uishot: no window: " << why << "\n";
+  if (!screen.Create(width, height, "uishot", why)) {
+    err << "uishot: " << why << "\n";
     return 1;
   }
-  d3d::Direct3D* d3dObject = d3d::Direct3DCreate8(d3d::D3D_SDK_VERSION);
-  d3d::D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = std::uint32_t(width);
-  pp.BackBufferHeight = std::uint32_t(height);
-  pp.BackBufferFormat = d3d::D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = plat::window::GetSdlWindow();
-  pp.Windowed = true;
-  pp.EnableAutoDepthStencil = true;
-  pp.AutoDepthStencilFormat = d3d::D3DFMT_D24S8;
-  pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  d3d::Device* dev = nullptr;
-  if (!d3dObject || d3d::Failed(d3dObject->CreateDevice(0, d3d::D3DDEVTYPE_HAL, pp.hDeviceWindow,
-                                                        d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev))) {
-    err << "uishot: no OpenGL device\n";
-    return 1;
-  }
-  gRender.device = dev;
-  gRender.screenWidth = width;
-  gRender.screenHeight = height;
-  SetDefaultRenderStates(dev);
   TextureCache::Init();
   if (LoadFonts() != 0) err << "uishot: the fonts did not load; the picture has no text\n";
   TextureFont::RestoreShared();
   CreateSpriteStateBlock();
 
   ShotHooks hooks;
-  hooks.width = width;
-  hooks.height = height;
+  hooks.screen = &screen;
   SetUiHooks(&hooks);
   ScreenManager::Open(6);
   const int answer = MessageBoxWindow::Show(text.c_str(), mbYes | mbNo, true);
@@ -142,9 +115,6 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
   TextureFont::InvalidateShared();
   FreeFonts();
   TextureCache::Free();
-  gRender.device = nullptr;
-  dev->Release();
-  d3dObject->Release();
   return code;
 }
 

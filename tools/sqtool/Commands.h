@@ -26,5 +26,6 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdActor(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
+int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

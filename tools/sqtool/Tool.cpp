@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"uishot", CmdUiShot, "uishot GAME OUT.bmp [W H]   a message box over a screen, drawn off-screen"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
+    {"modelshot", CmdModelShot, "modelshot GAME MODEL STATE OUT.png ...  an actor playing a state, drawn off-screen"},
     {"model", CmdModel, "model info GAME MODEL [--check]  an actor model's bones, parts, animations and traps"},
     {"actor", CmdActor, "actor [--data DIR] FILE [--group] ...  an actor definition or group as the game reads it"},
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},

@@ -1,0 +1,61 @@
+#include "sqtool/Offscreen.h"
+
+#include <cstdlib>
+
+#include "platform/d3d/Device.h"
+#include "platform/window/Window.h"
+#include "render/RenderContext.h"
+#include "render/RenderStates.h"
+
+namespace d3d = plat::d3d;
+
+namespace sqtool {
+
+OffscreenDevice::~OffscreenDevice() {
+  if (gRender.device == device_) gRender.device = nullptr;
+  if (device_) device_->Release();
+  if (d3d_) d3d_->Release();
+}
+
+bool OffscreenDevice::Create(int width, int height, const char* title, std::string& why) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  plat::window::WindowDesc desc;
+  desc.title = title;
+  desc.width = width;
+  desc.height = height;
+  if (!plat::window::CreateMainWindow(desc, &why)) {
+    why = "no window: " + why;
+    return false;
+  }
+  d3d_ = d3d::Direct3DCreate8(d3d::D3D_SDK_VERSION);
+  d3d::D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = std::uint32_t(width);
+  pp.BackBufferHeight = std::uint32_t(height);
+  pp.BackBufferFormat = d3d::D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = plat::window::GetSdlWindow();
+  pp.Windowed = true;
+  pp.EnableAutoDepthStencil = true;
+  pp.AutoDepthStencilFormat = d3d::D3DFMT_D24S8;
+  pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  if (!d3d_ || d3d::Failed(d3d_->CreateDevice(0, d3d::D3DDEVTYPE_HAL, pp.hDeviceWindow,
+                                              d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_))) {
+    why = "no OpenGL device";
+    return false;
+  }
+  width_ = width;
+  height_ = height;
+  gRender.device = device_;
+  gRender.screenWidth = width;
+  gRender.screenHeight = height;
+  SetDefaultRenderStates(device_);
+  return true;
+}
+
+bool OffscreenDevice::Read(std::vector<std::uint8_t>& rgb) const {
+  rgb.assign(std::size_t(width_) * std::size_t(height_) * 3, 0);
+  return device_ && d3d::Succeeded(device_->ReadBackBuffer24(0, 0, width_, height_, true, rgb.data()));
+}
+
+}  // namespace sqtool
