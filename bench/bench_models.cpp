@@ -3,8 +3,8 @@
 // memory copy of the same bytes; motion data applied per actor (one item,
 // two blending, a hand overlay) beside a loop of the same matrix work; 128
 // soldiers at levels 0/1/2 = 16/48/64 advanced, applied and skinned per
-// frame; the aiming chains' solve beside closed-form two-bone reaching; an
-// animation's lazy first use.
+// frame; the aiming chains' solve and one arm chain beside closed-form
+// two-bone reaching; an animation's lazy first use.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "models/ActorModelInstance.h"
 #include "models/AimingController.h"
 #include "models/Animation.h"
+#include "models/IKSolver.h"
 #include "models/MotionData.h"
 #include "models/PreviewActor.h"
 #include "platform/d3d/Mesh.h"
@@ -268,6 +269,32 @@ void BM_AimingRefresh(benchmark::State& state) {
   state.counters["solver_iterations"] = iterations / double(state.iterations());
 }
 BENCHMARK(BM_AimingRefresh)->Unit(benchmark::kMicrosecond);
+
+// One arm chain alone (shoulder with three axes, an elbow hinge, the wrist
+// as the effector; the lengths of the closed form's arm below), solved to a
+// position target from the bind angles each time.
+void BM_IKArmChain(benchmark::State& state) {
+  const float upper = 0.28f, lower = 0.26f;
+  double iterations = 0;
+  int i = 0;
+  for (auto _ : state) {
+    std::vector<IKJoint> j(5);
+    j[0].axis = Vec3(0, 0, 1);
+    j[1].axis = Vec3(0, 1, 0);
+    j[2].axis = Vec3(1, 0, 0);
+    j[3].pivot = Vec3(upper, 0, 0);
+    j[3].axis = Vec3(0, 1, 0);
+    j[4].pivot = Vec3(upper + lower, 0, 0);
+    IKFrame target, reached;
+    target.position = Vec3(0.2f + 0.01f * float(i % 9), 0.1f, 0.25f + 0.01f * float(i % 7));
+    ++i;
+    IKSolveStats s = IKSolve(reached, 5, j.data(), kIKPosition, target, IKEffectorSpec{});
+    iterations += s.iterations;
+    benchmark::DoNotOptimize(reached);
+  }
+  state.counters["solver_iterations"] = iterations / double(state.iterations());
+}
+BENCHMARK(BM_IKArmChain)->Unit(benchmark::kMicrosecond);
 
 // Closed-form two-bone reaching (law of cosines) for the same arm.
 void BM_TwoBoneClosedForm(benchmark::State& state) {
