@@ -218,6 +218,21 @@ bool FindContact(WorldObject& o, const Candidate& c, float speed) {
   return true;
 }
 
+// The axis gravity turns a resting body about: across the lever from the
+// point it rests on to its centre, or along the edge when two points hold
+// it, signed so that the centre goes down; zero when it balances.
+Vec3 TippingAxis(const WorldObject& o) {
+  Vec3 torque = Cross(o.m_Centre - o.m_Touching[0].point, Vec3(0, -1, 0));
+  if (o.m_TouchingCount >= 2) {
+    Vec3 edge = Unit(o.m_Touching[1].point - o.m_Touching[0].point);
+    if (!Vec3IsZero(edge)) {
+      float along = Dot(torque, edge);
+      return std::fabs(along) > 1e-5f ? edge * (along > 0 ? 1.0f : -1.0f) : Vec3();
+    }
+  }
+  return Len(torque) > 1e-5f ? Unit(torque) : Vec3();
+}
+
 // A slow contact on ground flat enough to rest on.
 void AddTouching(WorldObject& o, const StepContact& c) {
   if (o.m_TouchingCount < WorldObject::kMaxTouching) {
@@ -230,9 +245,15 @@ void AddTouching(WorldObject& o, const StepContact& c) {
   Vec3 a = Unit(o.m_Touching[1].point - o.m_Touching[0].point);
   Vec3 b = Unit(c.point - o.m_Touching[0].point);
   bool onLine = Vec3IsZero(a) || Vec3IsZero(b) || std::fabs(std::fabs(Dot(a, b)) - 1) <= 0.005f;
+  if (onLine) {
+    // A third point on the edge it rests on: it stops only when it balances
+    // there; otherwise it goes on tipping over about that edge.
+    if (Vec3IsZero(TippingAxis(o))) o.Stop(false);
+    return;
+  }
   bool anyDynamic = false;
   for (int i = 0; i < o.m_StepContactCount; ++i) anyDynamic |= o.m_StepContacts[i].dynamic != 0;
-  if (onLine || !anyDynamic) o.Stop(false);
+  if (!anyDynamic) o.Stop(false);
 }
 
 // The contact point's velocity at arm r from the pivot.
@@ -325,6 +346,11 @@ void UpdateVelocity(WorldObject& o, float dt) {
     o.m_Velocity.y -= g;
     return;
   }
+  // Resting on a point or an edge, the body can only tip about the axis
+  // gravity gives it (a body that came to rest without turning has no spin
+  // axis of its own and would stand there for ever).
+  Vec3 tipAxis = TippingAxis(o);
+  if (!Vec3IsZero(tipAxis)) o.m_SpinAxis = tipAxis;
   float sum = 0;
   for (int i = 0; i < o.m_TouchingCount; ++i) {
     const TouchingContact& t = o.m_Touching[i];
@@ -362,7 +388,10 @@ bool WorldObject::PhysicsStep(float dt) {
     if (scale > 0) dt /= scale;
   }
   bool contact = false;
+  float restBefore = m_RestTime;
   bool moved = Advance(dt, contact, 0);
+  // Still bodies count their time at rest (the stop above after 3 s).
+  if (m_PhysicsActive && Len(m_Velocity) < 0.01f && std::fabs(m_SpinRate) < 0.01f) m_RestTime = restBefore + dt;
   if (contact && m_ContactCallback && !m_ContactCallback(this)) m_Removed = 1;
   if (s.NetworkMode() == 3 && m_SyncInterval > 0 && m_Id != -1) {
     m_SyncCountdown -= dt;

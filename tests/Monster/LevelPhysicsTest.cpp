@@ -18,6 +18,9 @@
 
 namespace {
 
+using objtest::Body;
+using objtest::LowestCorner;
+
 const LevelMembers& DemoMembers() {
   static const LevelMembers members = [] {
     level::LevelDesc desc;
@@ -30,22 +33,6 @@ const LevelMembers& DemoMembers() {
     return m;
   }();
   return members;
-}
-
-std::unique_ptr<WorldObject> Body(const Vec3& at, const Vec3& half, float mass) {
-  auto o = std::make_unique<WorldObject>(1, at, nullptr, true, 0, true);
-  o->m_Bounds.min = -half;
-  o->m_Bounds.max = half;
-  o->InitPhysics(mass, true);
-  return o;
-}
-
-float LowestCorner(const WorldObject& o) {
-  Vec3 c[8];
-  o.m_Box.Corners(c);
-  float y = 1e30f;
-  for (const Vec3& v : c) y = std::fmin(y, v.y);
-  return y;
 }
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

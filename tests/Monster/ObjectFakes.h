@@ -1,6 +1,7 @@
 // Small fakes of the world objects' neighbours: models as boxes with names,
 // a recording of sounds, state messages and pending references.
 #pragma once
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "Monster/ObjectServices.h"
 #include "Monster/WorldObject.h"
+#include "collision/SweepBox.h"
 #include "core/Maths.h"
 
 namespace objtest {
@@ -122,5 +124,22 @@ class FakeServices : public ObjectServices {
   bool IsMainSelectedPlanning() override { return planning; }
   void RegisterPendingRef(int id, void** slot, const char* kind) override { refs.push_back({id, slot, kind}); }
 };
+
+// A model-less body: a box of the given half sizes about its position.
+inline std::unique_ptr<WorldObject> Body(const Vec3& at, const Vec3& half, float mass) {
+  auto o = std::make_unique<WorldObject>(1, at, nullptr, true, 0, true);
+  o->m_Bounds.min = -half;
+  o->m_Bounds.max = half;
+  o->InitPhysics(mass, true);
+  return o;
+}
+
+inline float LowestCorner(const WorldObject& o) {
+  Vec3 c[8];
+  o.m_Box.Corners(c);
+  float y = 1e30f;
+  for (const Vec3& v : c) y = std::fmin(y, v.y);
+  return y;
+}
 
 }  // namespace objtest

@@ -12,6 +12,9 @@
 
 namespace {
 
+using objtest::Body;
+using objtest::LowestCorner;
+
 // A scripted level of planes. A solid plane is a half-space (solid where
 // n.p < d); a thin one (a pane) is touched only by a box that straddles it.
 // Optional limits keep a plane to a region of the horizontal plane.
@@ -97,22 +100,6 @@ ScriptedPlane Floor(float y = 0) {
   p.d = y;
   p.lowestY = y;
   return p;
-}
-
-std::unique_ptr<WorldObject> Body(const Vec3& at, const Vec3& half, float mass) {
-  auto o = std::make_unique<WorldObject>(1, at, nullptr, true, 0, true);
-  o->m_Bounds.min = -half;
-  o->m_Bounds.max = half;
-  o->InitPhysics(mass, true);
-  return o;
-}
-
-float LowestCorner(const WorldObject& o) {
-  Vec3 c[8];
-  ScriptedLevel::Corners(o.m_Box, c);
-  float y = 1e30f;
-  for (const Vec3& v : c) y = std::fmin(y, v.y);
-  return y;
 }
 
 class PhysicsTest : public ::testing::Test {
@@ -275,6 +262,32 @@ TEST_F(PhysicsTest, RandomBodiesStayFiniteAndEveryStepEnds) {
                   std::isfinite(o->m_Velocity.x) && std::isfinite(o->m_Velocity.y) && std::isfinite(o->m_Velocity.z) &&
                   std::isfinite(o->m_SpinRate) && std::isfinite(o->m_Centre.y) && std::isfinite(o->m_Orientation[0].x);
     ASSERT_TRUE(finite) << "body " << i;
+  }
+}
+
+TEST_F(PhysicsTest, BoxOnAnEdgeTipsOverOntoAFace) {
+  level.planes.push_back(Floor());
+  struct Case {
+    float tilt;  // about z, radians; the box stands on its lower long edge
+  } cases[] = {{0.35f}, {0.6f}, {-0.5f}, {1.1f}, {0.05f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tilt);
+    auto o = Body({0, 0.5f, 0}, {0.3f, 0.1f, 0.2f}, 1.0f);
+    o->SetAngles(0, 0, c.tilt);
+    o->InitPhysics(1.0f, true);
+    // Lower it until its lowest corner just touches the floor.
+    float drop = LowestCorner(*o) - 0.001f;
+    o->Translate({0, -drop, 0}, {0, -drop, 0}, {0, -drop, 0});
+    o->m_Box.centre = o->m_Centre;
+    o->StartFalling();
+    int steps = 0;
+    for (; steps < 1200 && o->m_PhysicsActive; ++steps) o->PhysicsStep(1.0f / 60);
+    EXPECT_FALSE(o->m_PhysicsActive);
+    // Flat on a face: one box axis vertical.
+    float up = 0;
+    for (const Vec3& row : o->m_Orientation) up = std::fmax(up, std::fabs(row.y));
+    EXPECT_GT(up, 0.97f);
+    EXPECT_NEAR(LowestCorner(*o), 0, 0.06f);
   }
 }
 
