@@ -168,6 +168,15 @@ bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
   return false;
 }
 
+// The move goes across a thin side of the box by more than twice its
+// thickness (at least 5 mm): split, so that the contact is met close to it.
+bool CrossesThinSide(const WorldObject& o, const Vec3& d) {
+  const float halves[3] = {o.m_Box.half0, o.m_Box.half1, o.m_Box.half2};
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(Dot(d, o.m_Orientation[k])) > 4 * std::fmax(halves[k], 0.0025f)) return true;
+  return false;
+}
+
 // Looks for a new contact at the candidate pose; true when there is one.
 bool FindContact(WorldObject& o, const Candidate& c, float speed) {
   if (!g_level) return false;
@@ -176,6 +185,18 @@ bool FindContact(WorldObject& o, const Candidate& c, float speed) {
   o.m_Box.axis0 = c.rows[0];
   o.m_Box.axis1 = c.rows[1];
   o.m_Box.axis2 = c.rows[2];
+  // A flat body (a splinter, a plate) moving across its thin side further
+  // than it is thick would step over a floor between two poses: along such
+  // an axis the box covers both poses.
+  const Vec3 d = c.centre - o.m_Centre;
+  float* halves[3] = {&o.m_Box.half0, &o.m_Box.half1, &o.m_Box.half2};
+  for (int k = 0; k < 3; ++k) {
+    const float along = Dot(d, c.rows[k]);
+    if (std::fabs(along) <= *halves[k]) continue;
+    *halves[k] += std::fabs(along) * 0.5f;
+    o.m_Box.centre -= c.rows[k] * (along * 0.5f);
+  }
+  o.m_Box.startCentre = o.m_Box.endCentre = o.m_Box.centre;
   const CollideTri* tri = g_level->FirstHit(o.m_Box);
   TriangleFacts facts;
   if (tri) facts = g_level->Facts(tri);
@@ -424,7 +445,8 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
     m_RestTime = 0;
     return true;
   }
-  if (m_Collides && Len(d) >= 0.7f * std::fmax(m_Radius, kMinSplitRadius) && depth < kMaxHalvings) {
+  if (m_Collides && (Len(d) >= 0.7f * std::fmax(m_Radius, kMinSplitRadius) || CrossesThinSide(*this, d)) &&
+      depth < kMaxHalvings) {
     // Split so that fast or tiny bodies do not pass through thin geometry;
     // the deepest halving moves unsplit.
     m_Velocity = savedVelocity;

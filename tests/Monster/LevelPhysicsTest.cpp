@@ -8,11 +8,16 @@
 
 #include "Monster/LevelPhysics.h"
 #include "Monster/ObjectFakes.h"
+#include "Monster/ObjectLists.h"
+#include "Monster/Shivers.h"
 #include "Monster/WorldObject.h"
 #include "collision/CollideTri.h"
+#include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/SweepBox.h"
 #include "core/Random.h"
+#include "core/SafeList.h"
+#include "effects/TransientObjects.h"
 #include "level/LevelBaker.h"
 #include "support/TestSupport.h"
 
@@ -124,6 +129,44 @@ TEST_F(LevelPhysicsTest, WeightlessBodyDoesNotBreakTheWindow) {
   ASSERT_TRUE(RunToRest(*o, 20));
   EXPECT_EQ(physics.BrokenPaneCount(), 0);
   EXPECT_LT(o->m_Centre.z, 5.0f);  // bounced back outside
+}
+
+TEST_F(LevelPhysicsTest, UpperWindowSplintersSettleOnTheFloorsUnderThem) {
+  // Splinters ignore the window frame for a while, but never the upper floor.
+  SafeList objects, ground, mines;
+  SetLevelObjectLists(&objects, &ground, &mines);
+  SetCurrentCollisionWorld(&world);
+  Vec3 from{7.6f, 4.5f, 4.0f}, to{7.6f, 4.5f, 6.0f};
+  SegmentHit hit;
+  ASSERT_TRUE(world.TestSegment(from, to, 0xD0BF, 0xFFFFFFFFu, hit));
+  ASSERT_NE(hit.m_Tri, nullptr);
+  ASSERT_TRUE(physics.BreakPane(hit.m_Tri, 1.0f, nullptr));
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    SeedRandom(seed);
+    const int made = SpawnShiversFromTriangle(hit.m_Tri, nullptr, true);
+    EXPECT_GE(made, 10);
+    EXPECT_LE(made, 19);
+  }
+  int inside = 0, count = 0;
+  for (SafeListIter it(objects); it.Next();) {
+    auto* o = static_cast<WorldObject*>(it.Value());
+    ++count;
+    EXPECT_FALSE(o->m_PhysicsActive);
+    EXPECT_EQ(o->m_Id, -1);
+    EXPECT_EQ(o->m_CollisionClass, 1);
+    if (o->m_Centre.z > 5.2f) {
+      ++inside;
+      EXPECT_GT(LowestCorner(*o), 2.9f) << "fell through the upper floor";
+    } else if (o->m_Centre.z < 4.8f) {
+      EXPECT_GT(LowestCorner(*o), -0.05f);
+    }
+  }
+  EXPECT_GE(count, 30);
+  EXPECT_GT(inside, 0);
+  DeleteAllObjects(objects);
+  ClearTransientRing();
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
+  SetCurrentCollisionWorld(nullptr);
 }
 
 TEST(BoxAgainstBox, TouchingBoxesGiveAPointAndTheFaceNormal) {
