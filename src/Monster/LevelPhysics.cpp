@@ -12,6 +12,7 @@
 #include "collision/SweepBox.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/TextReader.h"
 
 LevelPhysics::LevelPhysics(CollisionWorld& world) : m_World(world) {}
 
@@ -171,4 +172,14 @@ int ReadFragileMaterials(std::string_view text) {
     }
   }
   return material + 1;
+}
+
+int LoadFragileMaterials() {
+  TextReader r;
+  if (!r.Open("INI\\matdesc", true)) {
+    LogMessage(4, "The material table INI\\matdesc cannot be read; no glass breaks");
+    return -1;
+  }
+  const auto data = r.WholeFileData();
+  return ReadFragileMaterials(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }

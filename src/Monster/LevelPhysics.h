@@ -84,3 +84,5 @@ bool BoxAgainstBox(const SweepBox& moving, const SweepBox& other, Vec3& point, V
 // "Material NAME ..." block per material number, in order) that carry
 // FRAGILE; the others are cleared. Returns the number of materials read.
 int ReadFragileMaterials(std::string_view text);
+// The same from the game folder's "INI\matdesc"; -1 when it cannot be read.
+int LoadFragileMaterials();

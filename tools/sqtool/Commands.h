@@ -27,5 +27,6 @@ int CmdModel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdActor(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"model", CmdModel, "model info GAME MODEL [--check]  an actor model's bones, parts, animations and traps"},
     {"actor", CmdActor, "actor [--data DIR] FILE [--group] ...  an actor definition or group as the game reads it"},
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},
+    {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
 };
 
 void Usage(std::ostream& err) {

@@ -1,0 +1,245 @@
+// sqtool throw: an item thrown (or blasted) through a level by the game's own
+// physics step, without the game: a line every 0.05 s, then what happened.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "Monster/LevelPhysics.h"
+#include "Monster/ModelServices.h"
+#include "Monster/ObjectLists.h"
+#include "Monster/Shivers.h"
+#include "Monster/WorldObject.h"
+#include "collision/CollideTri.h"
+#include "collision/HeadlessWorld.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "effects/TransientObjects.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "packages/PackArchive.h"
+#include "platform/fs/FileSystem.h"
+#include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
+
+namespace sqtool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: throw GAMEFOLDER LEVEL KEY x y z vx vy vz [--seconds S] [--seed N] [--blast x y z power]\n"
+    "  LEVEL: a level of the game folder (DEMO), a level package or a description (.txt)\n";
+
+constexpr float kStep = 1.0f / 60;
+constexpr int kStepsPerSample = 3;  // a line every 0.05 s
+
+bool Number(const std::string& s, float& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+struct Throw {
+  std::string game, level, key;
+  Vec3 at, velocity;
+  float seconds = 3;
+  std::uint32_t seed = 1;
+  bool blast = false;
+  Vec3 blastAt;
+  float blastPower = 0;
+};
+
+bool Parse(const Args& args, Throw& t) {
+  if (args.size() < 10) return false;
+  t.game = args[1];
+  t.level = args[2];
+  t.key = args[3];
+  float c[6];
+  for (int i = 0; i < 6; ++i)
+    if (!Number(args[std::size_t(i) + 4], c[i])) return false;
+  t.at = {c[0], c[1], c[2]};
+  t.velocity = {c[3], c[4], c[5]};
+  for (std::size_t i = 10; i < args.size(); ++i) {
+    const std::string& f = args[i];
+    if (f == "--seconds" && i + 1 < args.size()) {
+      if (!Number(args[++i], t.seconds) || t.seconds < 0 || t.seconds > 600) return false;
+    } else if (f == "--seed" && i + 1 < args.size()) {
+      float s;
+      if (!Number(args[++i], s) || s < 0 || s > 4294967295.0f) return false;
+      t.seed = std::uint32_t(s);
+    } else if (f == "--blast" && i + 4 < args.size()) {
+      float b[4];
+      for (float& v : b)
+        if (!Number(args[++i], v)) return false;
+      t.blast = true;
+      t.blastAt = {b[0], b[1], b[2]};
+      t.blastPower = b[3];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The level: a name of the game folder's levels, else a package or a
+// description given by path (taken before the folder changes).
+bool LoadLevel(const Throw& t, const std::string& callerFolder, HeadlessWorld& world, std::ostream& err) {
+  const bool byPath = t.level.find('/') != std::string::npos || t.level.find('.') != std::string::npos;
+  if (byPath) {
+    std::filesystem::path p(t.level);
+    if (p.is_relative()) p = std::filesystem::path(callerFolder) / p;
+    return LoadLevelArg(p.string(), world, err);
+  }
+  PackArchive pack;
+  const std::string name = "Media.pack\\" + t.level;
+  if (!pack.Open(name)) {
+    err << "throw: the game folder has no level " << t.level << "\n";
+    return false;
+  }
+  if (!world.Load(pack)) {
+    err << "throw: the level " << t.level << " has no usable collision (see the log)\n";
+    return false;
+  }
+  return true;
+}
+
+std::string Line(float t, const WorldObject& o, int contacts) {
+  char b[200];
+  std::snprintf(b, sizeof b, "%.2f %.4f %.4f %.4f %.4f %.4f %.4f %d %d", double(t), double(o.m_Centre.x),
+                double(o.m_Centre.y), double(o.m_Centre.z), double(o.m_Velocity.x), double(o.m_Velocity.y),
+                double(o.m_Velocity.z), int(o.m_PhysicsActive), contacts);
+  return b;
+}
+
+std::string V(const Vec3& v) {
+  char b[96];
+  std::snprintf(b, sizeof b, "(%.4f %.4f %.4f)", double(v.x), double(v.y), double(v.z));
+  return b;
+}
+
+int g_contactSteps = 0;
+bool CountContact(WorldObject*) {
+  ++g_contactSteps;
+  return true;
+}
+
+struct Splinters {
+  int count = 0;
+};
+
+int Run(const Throw& t, std::ostream& out, std::ostream& err) {
+  HeadlessWorld world;
+  if (!LoadLevel(t, plat::fs::CurrentFolder(), world, err)) return 1;
+  LoadFragileMaterials();
+  LoadItemTables();
+  BuildItemDefs();
+  const ItemDef* def = FindItemDef(t.key);
+  if (!def) {
+    err << "throw: no item \"" << t.key << "\" in the game folder's item files\n";
+    FreeItemDefs();
+    return 1;
+  }
+  std::string model = def->ModelName;
+  if (!model.empty() && model.find('\\') == std::string::npos) model = "Items\\" + model;
+
+  OpenModelPacks();
+  ModelObjectServices services;
+  SetObjectServices(&services);
+  SetCurrentCollisionWorld(&world);
+  LevelPhysics physics(world);
+  physics.Install();
+  Splinters splinters;
+  physics.SetPaneBrokenHook(
+      [](const CollideTri* tri, WorldObject*, void* data) {
+        static_cast<Splinters*>(data)->count += SpawnShiversFromTriangle(tri, nullptr, false);
+      },
+      &splinters);
+  SafeList objects, ground, mines;
+  SetLevelObjectLists(&objects, &ground, &mines);
+  SeedRandom(t.seed);
+  const long long subStepsBefore = PhysicsSubSteps();
+
+  auto* body = new WorldObject(1, t.at, model.c_str(), true, 0, false);
+  if (!body->m_Model) {
+    // No model: a small bundle's box.
+    body->m_Bounds.min = {-0.05f, -0.05f, -0.05f};
+    body->m_Bounds.max = {0.05f, 0.05f, 0.05f};
+  }
+  body->InitPhysics(float(def->Weight) / 1000.0f, true);
+  g_contactSteps = 0;
+  body->SetCallback(0, CountContact, 0);
+  body->StartFalling();
+  body->m_Velocity = t.velocity;
+  if (t.blast) body->ApplyBlast(t.blastAt, t.blastPower);
+
+  out << "# time x y z vx vy vz active contacts (" << t.key << ", " << (body->m_Model ? model : "no model") << ", mass "
+      << body->m_Mass << ")\n";
+  out << Line(0, *body, 0) << "\n";
+  const int steps = int(std::lround(t.seconds / kStep));
+  float firstContact = -1, restTime = -1;
+  Vec3 firstAt;
+  for (int i = 1; i <= steps; ++i) {
+    const int before = g_contactSteps;
+    const bool wasActive = body->m_PhysicsActive;
+    body->Step(kStep);
+    const float now = float(i) * kStep;
+    if (firstContact < 0 && g_contactSteps > before) {
+      firstContact = now;
+      firstAt = body->m_Centre;
+    }
+    if (wasActive && !body->m_PhysicsActive && restTime < 0) restTime = now;
+    StepObjects(objects, kStep);
+    PurgeRemovedObjects(objects);
+    if (i % kStepsPerSample == 0) out << Line(now, *body, g_contactSteps) << "\n";
+  }
+  out << "first contact: " << (firstContact < 0 ? std::string("none") : std::to_string(firstContact) + " " + V(firstAt))
+      << "\n";
+  out << "panes broken: " << physics.BrokenPaneCount() << "\n";
+  out << "splinters: " << splinters.count << "\n";
+  if (body->m_PhysicsActive)
+    out << "rest: still moving at " << V(body->m_Centre) << "\n";
+  else
+    out << "rest: " << V(body->m_Centre) << " at " << (restTime < 0 ? 0.0f : restTime) << "\n";
+  out << "sub-steps: " << PhysicsSubSteps() - subStepsBefore << "\n";
+
+  delete body;
+  DeleteAllObjects(objects);
+  ClearTransientRing();
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
+  SetCurrentCollisionWorld(nullptr);
+  SetObjectServices(nullptr);
+  CloseModelPacks();
+  FreeItemDefs();
+  ClearFragileMaterials();
+  return 0;
+}
+
+}  // namespace
+
+int CmdThrow(const Args& args, std::ostream& out, std::ostream& err) {
+  Throw t;
+  if (!Parse(args, t)) {
+    err << kUsage;
+    return 2;
+  }
+  const std::string old = plat::fs::CurrentFolder();
+  std::error_code ec;
+  const std::string game = std::filesystem::absolute(t.game, ec).string();
+  if (!plat::fs::ChangeFolder(game)) {
+    err << "throw: no game folder " << t.game << "\n";
+    return 1;
+  }
+  // Paths given to the command are the caller's.
+  Throw local = t;
+  if (local.level.find('/') != std::string::npos || local.level.find('.') != std::string::npos) {
+    std::filesystem::path p(local.level);
+    if (p.is_relative()) local.level = (std::filesystem::path(old) / p).string();
+  }
+  const int code = Run(local, out, err);
+  plat::fs::ChangeFolder(old);
+  plat::fs::InvalidateCache();
+  return code;
+}
+
+}  // namespace sqtool
