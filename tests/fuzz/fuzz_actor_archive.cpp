@@ -2,8 +2,6 @@
 // byte picks its name from the members a model reads, two bytes give its
 // length). The model is loaded, plays states through its table with a
 // preview actor, and skins a frame at every level.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "core/Log.h"
 #include "models/ActorModel.h"
 #include "models/ActorModelInstance.h"
@@ -46,11 +45,8 @@ const char* const kNames[] = {"actor.act.hi",
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SetLogConsoleHook(Quiet);
-  static const std::string base = [] {
-    auto d = std::filesystem::temp_directory_path() / ("sq_fuzz_actor_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    return (d / "model").string();
-  }();
+  static const fuzzsupport::ScratchFolder folder("sq_fuzz_actor");
+  static const std::string base = (folder.path / "model").string();
   std::map<std::string, std::vector<std::uint8_t>> members;
   std::size_t at = 0;
   while (at + 3 <= size) {

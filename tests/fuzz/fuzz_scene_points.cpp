@@ -3,8 +3,6 @@
 // The model loads beside a small fixed mesh, its points, add-on places and
 // world matrices are asked for every bone and place, and a second copy is
 // hung on each of its points and taken off again.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "ScratchFolder.h"
 #include "core/Log.h"
 #include "core/Maths.h"
-#include "models/SceneBones.h"
 #include "models/SceneModel.h"
 #include "platform/fs/FileSystem.h"
 
@@ -41,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   SetLogConsoleHook(Quiet);
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("sq_fuzz_points_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
+    static const fuzzsupport::ScratchFolder folder("sq_fuzz_points");
+    const std::filesystem::path& d = folder.path;
     std::ofstream(d / "gun.act", std::ios::binary) << kMesh;
     // Relative names: looking a name up in any case lists only this folder.
     plat::fs::ChangeFolder(d.string());
