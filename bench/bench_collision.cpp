@@ -246,12 +246,18 @@ void BM_SweepBullet(benchmark::State& state) {
   world.removeCollisionObject(&level);
 }
 
+// The straight distance between mark centres, from a table by node index as
+// Boost's heuristic below reads it.
 class DistanceSearcher : public NavSearcher {
  public:
+  explicit DistanceSearcher(const NavGraph& g) {
+    for (int i = 0; i < g.m_Count - 2; ++i) centres.push_back(g.GetNodeMark(i)->Centre());
+  }
   float EstimateCost(NavNode* n, NavNode* g, const void*) override {
-    return std::sqrt(LengthSq(n->mark->Centre() - g->mark->Centre()));
+    return std::sqrt(LengthSq(centres[std::size_t(n->index)] - centres[std::size_t(g->index)]));
   }
   bool CheckLeg(NavLegContext&) override { return true; }
+  std::vector<Vec3> centres;
 };
 
 std::vector<std::pair<int, int>> Pairs(int n, int count) {
@@ -269,7 +275,7 @@ void BM_AStarOurs(benchmark::State& state) {
   NavGraph& g = *l.world->m_Graph;
   const int n = g.m_Count - 2;
   const auto pairs = Pairs(n, 1024);
-  DistanceSearcher searcher;
+  DistanceSearcher searcher(g);
   std::vector<double> ns;
   std::size_t i = 0, found = 0, expanded = 0;
   for (auto _ : state) {
@@ -310,7 +316,9 @@ struct Heuristic : boost::astar_heuristic<Graph, float> {
 struct FoundGoal {};
 struct StopAtGoal : boost::default_astar_visitor {
   std::size_t goal = 0;
+  std::size_t* count = nullptr;
   void examine_vertex(std::size_t v, const Graph&) const {
+    if (count) ++*count;
     if (v == goal) throw FoundGoal();
   }
 };
@@ -330,7 +338,7 @@ void BM_AStarBoost(benchmark::State& state) {
   std::vector<float> dist(static_cast<std::size_t>(n));
   std::vector<std::size_t> pred(static_cast<std::size_t>(n));
   std::vector<double> ns;
-  std::size_t i = 0;
+  std::size_t i = 0, examined = 0;
   for (auto _ : state) {
     const auto& p = pairs[i++ % pairs.size()];
     Heuristic h;
@@ -338,6 +346,7 @@ void BM_AStarBoost(benchmark::State& state) {
     h.goal = centres[std::size_t(p.second)];
     StopAtGoal vis;
     vis.goal = std::size_t(p.second);
+    vis.count = &examined;
     const auto t0 = Clock::now();
     try {
       boost::astar_search(bg, std::size_t(p.first), h,
@@ -347,6 +356,7 @@ void BM_AStarBoost(benchmark::State& state) {
     ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["expanded_per_search"] = double(examined) / double(state.iterations());
   Percentiles(state, ns);
 }
 

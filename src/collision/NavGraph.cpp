@@ -1,7 +1,9 @@
 #include "collision/NavGraph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "collision/CollisionWorld.h"
@@ -80,6 +82,174 @@ struct RecordLists {
   }
 };
 
+}  // namespace
+
+// The open records of the bucketed search. A bucket hands out its lowest f,
+// the newest record first among equal f. Buckets 0..498 keep a heap with
+// lazy removal (an entry is stale once its record left the bucket or went in
+// again); the last bucket, which also takes infinite and not-a-number
+// estimates, is a list scanned as it stands.
+struct NavOpenBuckets {
+  // f and the push count folded into one key that orders as (f, newest
+  // first): f's bits flipped to sort as unsigned, -0 taken as +0 first.
+  struct Entry {
+    std::uint64_t key;
+    NavSearchRecord* record;
+  };
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const { return a.key > b.key; }
+  };
+  static std::uint64_t Key(float f, std::uint32_t seq) {
+    f += 0.0f;
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    u = (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    return (std::uint64_t(u) << 32) | std::uint32_t(~seq);
+  }
+
+  std::vector<Entry> heaps[kBuckets - 1];
+  int live[kBuckets] = {};
+  NavSearchRecord* last = nullptr;
+  std::uint32_t seq = 0;
+  int used = 0;  // heaps below this index may hold entries
+
+  void Reset() {
+    for (int b = 0; b < used; ++b) heaps[b].clear();
+    std::fill(std::begin(live), std::end(live), 0);
+    last = nullptr;
+    seq = 0;
+    used = 0;
+  }
+  void Push(NavSearchRecord* r, int b) {
+    r->list = std::int16_t(b);
+    ++live[b];
+    if (b == kBuckets - 1) {
+      r->prev = nullptr;
+      r->next = last;
+      if (last) last->prev = r;
+      last = r;
+      return;
+    }
+    r->seq = ++seq;
+    heaps[b].push_back({Key(r->f, r->seq), r});
+    std::push_heap(heaps[b].begin(), heaps[b].end(), Later());
+    if (b >= used) used = b + 1;
+  }
+  void Remove(NavSearchRecord* r) {
+    const int b = r->list;
+    r->list = kNowhere;
+    if (b < 0 || b >= kBuckets) return;
+    --live[b];
+    if (b != kBuckets - 1) return;
+    if (r->prev) {
+      r->prev->next = r->next;
+    } else {
+      last = r->next;
+    }
+    if (r->next) r->next->prev = r->prev;
+    r->prev = r->next = nullptr;
+  }
+  // The bucket's best record, taken out (the bucket holds one).
+  NavSearchRecord* Take(int b) {
+    if (b == kBuckets - 1) {
+      NavSearchRecord* best = last;
+      for (NavSearchRecord* r = best->next; r; r = r->next)
+        if (r->f < best->f) best = r;
+      Remove(best);
+      return best;
+    }
+    auto& h = heaps[b];
+    for (;;) {
+      const Entry top = h.front();
+      std::pop_heap(h.begin(), h.end(), Later());
+      h.pop_back();
+      if (top.record->list == b && std::uint32_t(~top.key) == top.record->seq) {
+        Remove(top.record);
+        return top.record;
+      }
+    }
+  }
+};
+
+// The edges of each node copied into one array with their targets' indices,
+// so that an expansion reads them side by side instead of chasing the list.
+// A node's copy is dropped whenever the graph changes its list, and made
+// again when it is next expanded.
+struct NavEdgeView {
+  struct Entry {
+    NavEdge* edge;
+    std::int32_t target;
+  };
+  static constexpr int kStale = -1, kUnusable = -2;
+  std::vector<std::int32_t> begin, count;  // by node index; count kStale or kUnusable
+  std::vector<Entry> entries;
+  std::size_t live = 0;
+
+  void Drop(int index) {
+    if (index < 0 || std::size_t(index) >= count.size() || count[std::size_t(index)] < 0) return;
+    live -= std::size_t(count[std::size_t(index)]);
+    count[std::size_t(index)] = kStale;
+  }
+  void DropAll() {
+    begin.clear(), count.clear(), entries.clear();
+    live = 0;
+  }
+  // The node's edges, or null when the list must be walked as it stands.
+  const Entry* Edges(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
+    const auto i = std::size_t(n->index);
+    if (count.size() != std::size_t(nodeCount)) {
+      DropAll();
+      begin.assign(std::size_t(nodeCount), 0);
+      count.assign(std::size_t(nodeCount), kStale);
+    }
+    if (n->index < 0 || n->index >= nodeCount || nodes[i] != n) return nullptr;
+    if (count[i] == kStale) {
+      // Copies made again leave their old places behind: start over when
+      // most of the array is such garbage.
+      if (entries.size() > 2 * live + 4096) {
+        entries.clear();
+        live = 0;
+        std::fill(count.begin(), count.end(), kStale);
+      }
+      const std::size_t first = entries.size();
+      bool usable = true;
+      for (NavEdge* e = n->edges; e && usable; e = e->next) {
+        NavNode* t = e->target;
+        usable = t && t->index >= 0 && t->index < nodeCount && nodes[t->index] == t;
+        if (usable) entries.push_back({e, t->index});
+      }
+      if (!usable) {
+        entries.resize(first);
+        count[i] = kUnusable;
+      } else {
+        begin[i] = std::int32_t(first);
+        count[i] = std::int32_t(entries.size() - first);
+        live += std::size_t(count[i]);
+      }
+    }
+    if (count[i] < 0) return nullptr;
+    size = count[i];
+    return entries.data() + begin[i];
+  }
+};
+
+struct NavSearchScratch {
+  NavOpenBuckets open;
+  NavEdgeView view;
+  std::vector<NavSearchRecord> records;  // by node index
+  // A copy of each record's g and proven flag, small enough to stay in the
+  // cache: most edges are refused on these two alone.
+  struct Hot {
+    float g;
+    std::uint32_t proven;
+  };
+  std::vector<Hot> hot;
+  std::vector<int> touched;  // indices of the records the last search changed
+  bool resetAll = true;      // nodes were added, moved or reset outside a search
+};
+
+namespace {
+
 void PushAlternative(NavSearchRecord* r, float g, float f, NavNode* pred, NavEdge* edge) {
   auto* a = PoolNew<NavAlternative>();
   a->g = g, a->f = f, a->predecessor = pred, a->edge = edge;
@@ -126,7 +296,10 @@ bool NavEdge::NeedsDoorSwitch(const CollisionWorld* world) const {
 
 NavGraph::NavGraph(int count) : m_Count(count < 2 ? 2 : count) { NavGraph::Init(); }
 
-NavGraph::~NavGraph() { NavGraph::Clear(); }
+NavGraph::~NavGraph() {
+  NavGraph::Clear();
+  delete m_Scratch;
+}
 
 void NavGraph::Init() {
   m_Nodes = new NavNode*[std::size_t(m_Count)]();
@@ -136,9 +309,12 @@ void NavGraph::Init() {
 
 void NavGraph::FreeNode(NavNode* n) {
   if (!n) return;
+  if (m_Scratch && n->index >= 0 && n->index < m_Count && m_Nodes[n->index] == n) m_Scratch->view.Drop(n->index);
   if (n->record) {
+    // The record belongs to the search's array: left clean for the slot.
     FreeAlternatives(n->record);
-    PoolDelete(n->record);
+    *n->record = NavSearchRecord{};
+    n->record = nullptr;
   }
   FreeNavEdge(n->goalEdge);
   FreeNavEdge(n->startEdge);
@@ -151,6 +327,7 @@ void NavGraph::FreeNode(NavNode* n) {
 }
 
 void NavGraph::Clear() {
+  if (m_Scratch) m_Scratch->view.DropAll();
   if (!m_Nodes) return;
   for (int i = 0; i < m_Count; ++i) FreeNode(m_Nodes[i]);
   delete[] m_Nodes;
@@ -164,6 +341,11 @@ NavNode* NavGraph::SetNode(int index, NavMark* mark) {
   n->mark = mark;
   n->index = index;
   m_Nodes[index] = n;
+  if (m_Scratch) m_Scratch->view.Drop(index);
+  if (m_Scratch && std::size_t(index) < m_Scratch->records.size()) {
+    n->record = &m_Scratch->records[std::size_t(index)];
+    n->record->node = n;
+  }
   return n;
 }
 
@@ -197,6 +379,7 @@ NavEdge* NavGraph::AddEdge(NavNode* from, NavNode* to, float cost, bool proven, 
   } else {
     e->next = from->edges;
     from->edges = e;
+    if (m_Scratch) m_Scratch->view.Drop(from->index);
   }
   return e;
 }
@@ -247,6 +430,7 @@ void NavGraph::UnlinkIncoming(int index) {
     drop(n->startEdge);
     for (NavEdge** p = &n->edges; *p;) {
       if ((*p)->target == gone) {
+        if (m_Scratch) m_Scratch->view.Drop(i);
         NavEdge* dead = *p;
         *p = dead->next;
         if (n->pathEdge == dead) n->pathEdge = nullptr;
@@ -311,6 +495,7 @@ void NavGraph::RemoveNodes(int n, NavNode** nodes) {
   delete[] m_Nodes;
   m_Nodes = slots;
   m_Count = count;
+  ResetAllRecords();
 }
 
 void NavGraph::Grow(int extra) {
@@ -322,6 +507,7 @@ void NavGraph::Grow(int extra) {
   delete[] m_Nodes;
   m_Nodes = slots;
   m_Count += extra;
+  ResetAllRecords();
 }
 
 NavGraph* NavGraph::CopyWithout(int n, NavNode** nodes) const {
@@ -387,17 +573,44 @@ void NavGraph::ResetSlot(const NavSearcher* searcher) {
   }
 }
 
+void NavGraph::ResetAllRecords() {
+  if (!m_Scratch) return;
+  m_Scratch->resetAll = true;
+  m_Scratch->view.DropAll();
+}
+
+void NavGraph::Touch(NavSearchRecord* r, int index) {
+  if (r->touched) return;
+  r->touched = 1;
+  m_Scratch->touched.push_back(index);
+}
+
 void NavGraph::FreeSearchRecords() {
-  for (int i = 0; i < m_Count; ++i) {
-    NavNode* n = m_Nodes[i];
-    if (!n) continue;
-    if (!n->record) n->record = PoolNew<NavSearchRecord>();
-    FreeAlternatives(n->record);
-    *n->record = NavSearchRecord{};
-    n->record->node = n;
+  if (!m_Scratch) m_Scratch = new NavSearchScratch;
+  NavSearchScratch& s = *m_Scratch;
+  auto reset = [&s](NavNode* n, NavSearchRecord& r) {
+    FreeAlternatives(&r);
+    r = NavSearchRecord{};
+    r.node = n;
+    s.hot[std::size_t(&r - s.records.data())] = {r.g, r.proven};
+    if (!n) return;
+    n->record = &r;
     n->predecessor = nullptr;
     n->pathEdge = nullptr;
+  };
+  if (s.resetAll || s.records.size() != std::size_t(m_Count)) {
+    // Nodes' records only ever lie in this array.
+    for (NavSearchRecord& r : s.records) FreeAlternatives(&r);
+    s.records.assign(std::size_t(m_Count), NavSearchRecord{});
+    s.hot.resize(std::size_t(m_Count));
+    for (int i = 0; i < m_Count; ++i) reset(m_Nodes[i], s.records[std::size_t(i)]);
+    s.resetAll = false;
+  } else {
+    // Every record the last search left untouched is still clean.
+    for (const int i : s.touched)
+      if (i >= 0 && i < m_Count) reset(m_Nodes[i], s.records[std::size_t(i)]);
   }
+  s.touched.clear();
 }
 
 bool NavGraph::FindPath(NavNode* start, NavNode* goal, float* maxCost) {
@@ -412,13 +625,28 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
   m_LastExpansions = 0;
   if (!start || !goal || !m_Searcher) return false;
   FreeSearchRecords();
-  RecordLists lists;
-  for (int i = 0; i < m_Count; ++i)
-    if (m_Nodes[i]) lists.PushHead(m_Nodes[i]->record, kUnreached);
+  NavOpenBuckets& open = m_Scratch->open;
+  open.Reset();
+  NavEdgeView& view = m_Scratch->view;
+  NavSearchRecord* const records = m_Scratch->records.data();
+  NavSearchScratch::Hot* const hot = m_Scratch->hot.data();
+  NavNode* const* const nodes = m_Nodes;
+  // Index of a record in the array, or -1 for one outside it.
+  auto indexOf = [&](const NavSearchRecord* r) -> std::ptrdiff_t {
+    const auto at = reinterpret_cast<std::uintptr_t>(r), first = reinterpret_cast<std::uintptr_t>(records);
+    if (at < first) return -1;
+    const std::uintptr_t i = (at - first) / sizeof(NavSearchRecord);
+    return i < std::uintptr_t(m_Count) && records + i == r ? std::ptrdiff_t(i) : -1;
+  };
+  auto sync = [&](const NavSearchRecord* r) {
+    if (const std::ptrdiff_t i = indexOf(r); i >= 0) hot[i] = {r->g, r->proven};
+  };
   const int slot = SlotOf(m_Searcher);
   const std::uint32_t slotBit = 1u << slot, checkBit = 1u << (neCheckShift + slot);
   const bool blockTest = m_Searcher->m_NavBlockTest != nullptr;
+  Touch(start->record, start->index);
   start->record->g = 0;
+  sync(start->record);
   float limit = maxCost ? *maxCost : kNavImpossible;
   int goalBucket = 501, lowest = kBuckets;
   int expansions = 0, remembered = -1;
@@ -430,16 +658,13 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
   auto insert = [&](NavSearchRecord* r) {
     const int b = BucketOf(r->f);
     r->closed = 0;
-    lists.PushHead(r, std::int16_t(b));
+    open.Push(r, b);
     if (b < lowest) lowest = b;
   };
   auto pop = [&]() -> NavNode* {
-    while (lowest < kBuckets && !lists.heads[lowest]) ++lowest;
+    while (lowest < kBuckets && !open.live[lowest]) ++lowest;
     if (lowest >= kBuckets) return nullptr;
-    NavSearchRecord* best = lists.heads[lowest];
-    for (NavSearchRecord* r = best->next; r; r = r->next)
-      if (r->f < best->f) best = r;
-    lists.Unlink(best);
+    NavSearchRecord* best = open.Take(lowest);
     best->closed = 1;
     return best->node;
   };
@@ -456,10 +681,11 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
     n->predecessor = best->predecessor;
     n->pathEdge = best->edge;
     r->proven = best->edge && (best->edge->flags & neProven) ? 1 : 0;
+    sync(r);
     PoolDelete(best);
     if (r->f == kNavImpossible) {
       r->closed = 0;
-      lists.PushHead(r, kUnreached);
+      r->list = kUnreached;
     } else {
       insert(r);
     }
@@ -477,35 +703,56 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
       }
     }
     const float gCur = current->record->g;
-    NavEdge* first[2] = {current->goalEdge, current->startEdge};
-    for (int pass = 0; pass < 3; ++pass) {
-      for (NavEdge* e = pass < 2 ? first[pass] : current->edges; e; e = pass < 2 ? nullptr : e->next) {
+    // t is null for an edge of the view (its record is in the array).
+    auto relax = [&](NavEdge* e, NavNode* t, NavSearchRecord* tr, std::ptrdiff_t ti) {
+      const std::uint32_t flags = e->flags;
+      if (flags & slotBit) return;
+      const float withDoors = e->doors ? e->CostWithDoors(m_World) : e->cost;
+      if (legLimit && !(withDoors < maxLeg)) return;
+      const float c = withDoors + gCur;
+      const bool proven = (flags & neProven) != 0;
+      // The record's test comes before the node's closed slots (both only
+      // read): most edges stop here without touching the node.
+      if (proven) {
+        const float g = ti >= 0 ? hot[ti].g : tr->g;
+        const bool reachedProven = ti >= 0 ? hot[ti].proven != 0 : tr->proven != 0;
+        if (!(g > c || !reachedProven || (blockTest && (flags & checkBit)))) return;
+      }
+      if (!(limit > c)) return;
+      if (!t) t = nodes[tr - records];
+      if (t->closedSlots & slotBit) return;
+      Touch(tr, t->index);
+      if (tr->g > c) {
+        const float h = m_Searcher->EstimateCost(t, goal, m_PathParams);
+        open.Remove(tr);
+        if (!proven) PushAlternative(tr, tr->g, tr->f, t->predecessor, t->pathEdge);
+        tr->g = c;
+        tr->f = c + h;
+        tr->proven = proven ? 1 : 0;
+        if (ti >= 0) hot[ti] = {tr->g, tr->proven};
+        insert(tr);
+        t->predecessor = current;
+        t->pathEdge = e;
+        if (!legLimit) e->flags |= neTree;
+      } else {
+        const float h = m_Searcher->EstimateCost(t, goal, m_PathParams);
+        PushAlternative(tr, c, c + h, current, e);
+      }
+    };
+    for (NavEdge* e : {current->goalEdge, current->startEdge}) {
+      NavNode* t = e ? e->target : nullptr;
+      if (t && t->record) relax(e, t, t->record, indexOf(t->record));
+    }
+    int size = 0;
+    if (const NavEdgeView::Entry* v = view.Edges(nodes, m_Count, current, size)) {
+      // Ask for every edge at once: the tests below branch on them, which
+      // would otherwise wait for one miss at a time.
+      for (int k = 0; k < size; ++k) __builtin_prefetch(v[k].edge);
+      for (int k = 0; k < size; ++k) relax(v[k].edge, nullptr, records + v[k].target, v[k].target);
+    } else {
+      for (NavEdge* e = current->edges; e; e = e->next) {
         NavNode* t = e->target;
-        if (!t || !t->record) continue;
-        if (e->flags & slotBit) continue;
-        const float withDoors = e->CostWithDoors(m_World);
-        if (legLimit && !(withDoors < maxLeg)) continue;
-        if (t->closedSlots & slotBit) continue;
-        const float c = withDoors + gCur;
-        NavSearchRecord* tr = t->record;
-        const bool proven = (e->flags & neProven) != 0;
-        if (proven && !(tr->g > c || !tr->proven || (blockTest && (e->flags & checkBit)))) continue;
-        if (!(limit > c)) continue;
-        if (tr->g > c) {
-          const float h = m_Searcher->EstimateCost(t, goal, m_PathParams);
-          if (tr->list != kNowhere) lists.Unlink(tr);
-          if (!proven) PushAlternative(tr, tr->g, tr->f, t->predecessor, t->pathEdge);
-          tr->g = c;
-          tr->f = c + h;
-          tr->proven = proven ? 1 : 0;
-          insert(tr);
-          t->predecessor = current;
-          t->pathEdge = e;
-          if (!legLimit) e->flags |= neTree;
-        } else {
-          const float h = m_Searcher->EstimateCost(t, goal, m_PathParams);
-          PushAlternative(tr, c, c + h, current, e);
-        }
+        if (t && t->record) relax(e, t, t->record, indexOf(t->record));
       }
     }
     // Step 4.
@@ -612,6 +859,8 @@ bool NavGraph::FindWeightedPath(float weight, NavNode* start, NavNode* goal, flo
         t->predecessor = cur;
       }
   }
+  // Every record went through the lists: the next search starts afresh.
+  ResetAllRecords();
   return limit < kNavImpossible;
 }
 

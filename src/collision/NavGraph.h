@@ -3,6 +3,8 @@
 // with door references and points; fourteen navigation slots whose bits close
 // edges and nodes to groups of actors; a bucketed A* with lazy leg checks, a
 // variant with a per-leg limit, and a plain two-cost Dijkstra.
+// Edge lists change only through the graph's methods: the search keeps a
+// copy of each node's list and drops it when one of them changes the list.
 #pragma once
 #include <cstdint>
 
@@ -59,15 +61,16 @@ class NavSearcher {
 };
 
 struct NavEdge {
+  // What the search reads of every edge comes first, within 32 bytes.
   NavNode* target = nullptr;
+  NavEdge* next = nullptr;
+  std::int16_t* doors = nullptr;  // [0] = n, then n door references
   float cost = 0.01f;
   std::uint32_t flags = 0;
-  std::int16_t* doors = nullptr;  // [0] = n, then n door references
+  float secondCost = 0.01f;
   std::int16_t pointCount = 0;
   Vec3* points = nullptr;       // fixed points of the link (pointCount > 0)
   RoutePoint* route = nullptr;  // cached detailed route (pointCount 0)
-  NavEdge* next = nullptr;
-  float secondCost = 0.01f;
 
   // The cost plus 7 for every door whose state blocks the leg. References 0
   // or beyond the switch table add nothing.
@@ -92,7 +95,9 @@ struct NavSearchRecord {
   NavAlternative* alternatives = nullptr;
   NavSearchRecord* prev = nullptr;
   NavSearchRecord* next = nullptr;
-  std::int16_t list = -1;  // where it lies: -1 unreached, 0..499 a bucket, 500 the sorted open list, -2 none
+  std::int16_t list = -1;    // where it lies: -1 unreached, 0..499 a bucket, 500 the sorted open list, -2 none
+  std::uint32_t seq = 0;     // when it last went into a bucket (newer first among equal f)
+  std::uint8_t touched = 0;  // changed by the last search
 };
 
 struct NavNode {
@@ -112,6 +117,8 @@ struct NavNode {
   NavEdge* GetPathEdge() const { return pathEdge; }
   int GetIndex() const { return index; }
 };
+
+struct NavSearchScratch;
 
 class NavGraph {
  public:
@@ -173,8 +180,14 @@ class NavGraph {
 
  private:
   bool Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCost, bool legLimit);
+  void Touch(NavSearchRecord* record, int index);
+  // The search's records (one array, by node index), the nodes the last
+  // search changed, and its open buckets; kept between searches so that a
+  // search resets only what the one before it touched.
+  NavSearchScratch* m_Scratch = nullptr;
   void FreeNode(NavNode* node);
   void FreeSearchRecords();
+  void ResetAllRecords();
 };
 
 void FreeNavEdge(NavEdge* edge);
