@@ -166,7 +166,11 @@ int CmdSweep(const Args& args, std::ostream& out, std::ostream& err) {
   const bool blocked = w.TestSweptBox(from, to, q.boxMin, q.boxMax, &blocker, &doors);
   if (blocked) {
     out << "blocked";
-    if (blocker) out << " by " << Describe(w, blocker, (from + to) * 0.5f);
+    if (blocker) {
+      out << " by " << Describe(w, blocker, (from + to) * 0.5f);
+    } else if (w.LeafBlocks(q.a, q.b)) {
+      out << " by the leaf table (a wall parts the two leaf squares)";
+    }
     out << "\n";
   } else {
     out << "free";
