@@ -275,3 +275,34 @@ TEST_F(SqtoolQueryTest, BadArgumentsAndLevelsAreRefused) {
     EXPECT_EQ(r.out, "") << line;
   }
 }
+
+TEST_F(SqtoolQueryTest, LevelInfoGenAndBake) {
+  const ToolRun info = Tool({"level", "info", At("DEMO")});
+  ASSERT_EQ(info.code, 0) << info.err;
+  for (const char* line :
+       {"extent 60 (clip 59.4), cell size 1.875", "doors 3, ladders 1 (1 attached to marks)", "marks 4743",
+        "checks: 0 triangles without their owner, 0 without a face, 0 door references outside the switch table, 0 "
+        "ladders without marks"})
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+  // A generated level: the same seed gives the same description, which bakes.
+  const std::string a = At("gen_a.txt"), b = At("gen_b.txt"), c = At("gen_c.txt");
+  ASSERT_EQ(Tool({"level", "gen", "400", "7", a}).code, 0);
+  ASSERT_EQ(Tool({"level", "gen", "400", "7", b}).code, 0);
+  ASSERT_EQ(Tool({"level", "gen", "400", "8", c}).code, 0);
+  EXPECT_EQ(sqtest::ReadFile(a), sqtest::ReadFile(b));
+  EXPECT_NE(sqtest::ReadFile(a), sqtest::ReadFile(c));
+  const ToolRun baked = Tool({"level", "bake", a, At("GEN")});
+  ASSERT_EQ(baked.code, 0) << baked.err;
+  EXPECT_NE(baked.out.find(" triangles in "), std::string::npos) << baked.out;
+  const ToolRun genInfo = Tool({"level", "info", At("GEN")});
+  EXPECT_EQ(genInfo.code, 0) << genInfo.err;
+  EXPECT_NE(genInfo.out.find("checks: 0 triangles without their owner"), std::string::npos) << genInfo.out;
+  // Refusals.
+  const ToolRun bad = Tool({"level", "bake", At("bad.txt"), At("BAD")});
+  EXPECT_NE(bad.code, 0);
+  EXPECT_NE(bad.err.find("bad.txt:3: unknown word \"Colour\" in Floor"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(At("BAD.sqp")));
+  EXPECT_NE(Tool({"level", "bake", a, At("X"), "--tri-version", "3"}).code, 0);
+  EXPECT_NE(Tool({"level", "info", At("MISSING")}).code, 0);
+  EXPECT_NE(Tool({"level", "gen", "many", "7", At("g.txt")}).code, 0);
+}
