@@ -137,7 +137,9 @@ TEST_F(GroundAndAreaTest, FindAreaAtFarFromMarksOnlyWhenAskedForTheNearest) {
   // Outside the marked square (-34..34): no mark within 5, nor within the
   // search radius of 10; the nearest is then the closest of all.
   for (const Vec3& p : {Vec3(-50, 0, -50), Vec3(0, 0, 47), Vec3(0, 40, 0)}) {
-    if (LengthSq(Vec3(p.x, 0, p.z)) > 40 * 40) EXPECT_EQ(FindAreaAt(p, false, world_), nullptr) << p.x << " " << p.z;
+    if (LengthSq(Vec3(p.x, 0, p.z)) > 40 * 40) {
+      EXPECT_EQ(FindAreaAt(p, false, world_), nullptr) << p.x << " " << p.z;
+    }
     NavMark* m = FindAreaAt(p, true, world_);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m, NearestByLoop(*world_, p)) << p.x << " " << p.y << " " << p.z;
