@@ -629,28 +629,27 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
       if (no >= 0) std::memcpy(d + no, s + no, 12);
       continue;
     }
-    // The weighted sum of the bone matrices (3 x 4), then one transform.
-    float m[12];
+    // The weighted sum of the bone matrices, then one transform. Whole rows
+    // of four, so that the compiler keeps each row in one vector register.
+    alignas(16) float m[16];
     {
       const float w = weight_[b];
-      const auto& M = matrices[matrix_[b]].m;
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) m[r * 3 + c] = M[r][c] * w;
+      const float* M = &matrices[matrix_[b]].m[0][0];
+      for (int k = 0; k < 16; ++k) m[k] = M[k] * w;
     }
     for (std::uint32_t i = b + 1; i < e; ++i) {
       const float w = weight_[i];
-      const auto& M = matrices[matrix_[i]].m;
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 3; ++c) m[r * 3 + c] += M[r][c] * w;
+      const float* M = &matrices[matrix_[i]].m[0][0];
+      for (int k = 0; k < 16; ++k) m[k] += M[k] * w;
     }
     float p[3];
     std::memcpy(p, s, 12);
-    float o[3];
-    for (int c = 0; c < 3; ++c) o[c] = p[0] * m[c] + p[1] * m[3 + c] + p[2] * m[6 + c] + m[9 + c];
+    alignas(16) float o[4];
+    for (int c = 0; c < 4; ++c) o[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
     std::memcpy(d, o, 12);
     if (no >= 0) {
       std::memcpy(p, s + no, 12);
-      for (int c = 0; c < 3; ++c) o[c] = p[0] * m[c] + p[1] * m[3 + c] + p[2] * m[6 + c];
+      for (int c = 0; c < 4; ++c) o[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c];
       const float len2 = o[0] * o[0] + o[1] * o[1] + o[2] * o[2];
       if (len2 > 0) {
         const float inv = 1.0f / std::sqrt(len2);
