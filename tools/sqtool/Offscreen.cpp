@@ -15,6 +15,8 @@ OffscreenDevice::~OffscreenDevice() {
   if (gRender.device == device_) gRender.device = nullptr;
   if (device_) device_->Release();
   if (d3d_) d3d_->Release();
+  // The window goes too, so that a tool can draw again in the same process.
+  if (ownsWindow_) plat::window::DestroyMainWindow();
 }
 
 bool OffscreenDevice::Create(int width, int height, const char* title, std::string& why) {
@@ -27,6 +29,7 @@ bool OffscreenDevice::Create(int width, int height, const char* title, std::stri
     why = "no window: " + why;
     return false;
   }
+  ownsWindow_ = true;
   d3d_ = d3d::Direct3DCreate8(d3d::D3D_SDK_VERSION);
   d3d::D3DPRESENT_PARAMETERS pp{};
   pp.BackBufferWidth = std::uint32_t(width);

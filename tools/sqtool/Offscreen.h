@@ -30,6 +30,7 @@ class OffscreenDevice {
   int width_ = 0, height_ = 0;
   plat::d3d::Direct3D* d3d_ = nullptr;
   plat::d3d::Device* device_ = nullptr;
+  bool ownsWindow_ = false;
 };
 
 }  // namespace sqtool
