@@ -34,10 +34,12 @@ class SceneModelTest : public sqtest::TempFolderTest {
   void SetUp() override {
     sqtest::TempFolderTest::SetUp();
     SetModelHooks(&hooks_);
+    savedOps_ = SkinnedBody();
   }
   void TearDown() override {
     SetModelHooks(nullptr);
-    SkinnedBody() = SkinnedBodyOps{};
+    // The body drawing is installed once a process: later tests draw with it.
+    SkinnedBody() = savedOps_;
     sqtest::TempFolderTest::TearDown();
   }
   // A static model in pack "items" under Actors\Items\NAME.
@@ -57,6 +59,7 @@ class SceneModelTest : public sqtest::TempFolderTest {
     return std::make_unique<SceneModel>(nullptr, "Actors\\Monsters\\small.act", nullptr);
   }
   RecordingModelHooks hooks_;
+  SkinnedBodyOps savedOps_;
   std::vector<std::unique_ptr<PackArchive>> packs_;
   int count_ = 0;
 };
