@@ -35,7 +35,9 @@ const float kGaitCost[3][8] = {
 };
 
 // A number read from outside, kept within what a skill can hold.
-int ClampToInt(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+// Skills from data and saves stay where the factors' integer arithmetic
+// (capacity, growth limits) cannot overflow.
+int ClampSkill(long long v) { return int(std::clamp<long long>(v, -kSkillValueLimit, kSkillValueLimit)); }
 
 std::uint8_t ToByte(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }
 
@@ -75,7 +77,7 @@ void SkillInfo::Read(TextReader& r) {
     long long value = r.ReadIntRange(true);
     if (r.IsKeyword("AddForLevel", true))
       value += static_cast<long long>(r.ReadInt()) * ActorNeighbours().CurrentGameLevel();
-    values[skill] = InitialValues[skill] = ClampToInt(value);
+    values[skill] = InitialValues[skill] = ClampSkill(value);
   }
   if (InitialValues[skEnergy] > InitialValues[skHP]) InitialValues[skEnergy] = InitialValues[skHP];
   if (values[skEnergy] > InitialValues[skEnergy]) values[skEnergy] = InitialValues[skEnergy];
@@ -97,9 +99,9 @@ void SkillInfo::Save(TextWriter& w) const {
 }
 
 void SkillInfo::Load(TextReader& r) {
-  for (int& v : values) v = r.ReadInt();
+  for (int& v : values) v = ClampSkill(r.ReadInt());
   r.SkipKeyword("InitialValues");
-  for (int& v : InitialValues) v = r.ReadInt();
+  for (int& v : InitialValues) v = ClampSkill(r.ReadInt());
   r.SkipKeyword("SkillProgressInfo");
   for (float& v : SkillProgressInfo) {
     v = r.ReadFloat();

@@ -40,6 +40,8 @@ enum SkillNumber : int {
   skTrade,
 };
 constexpr int kSkillCount = 26;
+// Skill values read from definitions and saves are kept within +-this.
+constexpr int kSkillValueLimit = 1000000;
 
 // The data-file key of a skill ("HP", "EN", ...), null outside 0..25.
 const char* SkillKey(int skill);
@@ -88,7 +90,10 @@ class SkillInfo {
 
   int Get(int skill) const { return InRange(skill) ? values[skill] : 0; }
   void Set(int skill, int value) {
-    if (InRange(skill)) values[skill] = value;
+    if (InRange(skill))
+      values[skill] = value < -kSkillValueLimit  ? -kSkillValueLimit
+                      : value > kSkillValueLimit ? kSkillValueLimit
+                                                 : value;
   }
 
   int values[kSkillCount] = {};

@@ -107,16 +107,19 @@ void StatsInfo::Save(TextWriter& w) const {
 }
 
 bool StatsInfo::Load(TextReader& r) {
-  for (int& k : kills) k = r.ReadInt();
-  for (int& v : wounds) v = r.ReadInt();
-  shots = r.ReadInt();
-  hits = r.ReadInt();
-  grenadeThrows = r.ReadInt();
+  // Counters are never negative, and small enough that their sums (all
+  // kills, all wounds) stay ints.
+  auto count = [&r] { return std::clamp(r.ReadInt(), 0, kMaxStatCounter); };
+  for (int& k : kills) k = count();
+  for (int& v : wounds) v = count();
+  shots = count();
+  hits = count();
+  grenadeThrows = count();
   if (r.IsKeyword("Kills", true)) {
-    soldiers = r.ReadInt();
-    civilians = r.ReadInt();
-    animals = r.ReadInt();
-    hostileKills = r.ReadInt();
+    soldiers = count();
+    civilians = count();
+    animals = count();
+    hostileKills = count();
     luck = r.ReadFloat();
     if (!std::isfinite(luck)) luck = 0;
   }

@@ -18,6 +18,8 @@ constexpr int kDamageKinds = 13;
 constexpr int kStatCount = 22;
 // The longest nickname; longer compositions stop before the word that would pass it.
 constexpr std::size_t kMaxNicknameLength = 259;
+// The largest counter a saved record may bring.
+constexpr int kMaxStatCounter = 100000000;
 
 // Statistic of a name (case-insensitive), -1 for none.
 int FindStatName(const char* name);

@@ -51,7 +51,18 @@ TEST_F(SkillTest, ReadsAPairBlockUpToTheFirstOtherToken) {
 TEST_F(SkillTest, LevelBonusCannotOverflow) {
   world.neighbours.gameLevel = 2000000000;
   Read("SHT 2000000000 AddForLevel 2000000000");
-  EXPECT_EQ(Skills().values[skShooting], std::numeric_limits<int>::max());
+  EXPECT_EQ(Skills().values[skShooting], kSkillValueLimit);
+  // Skills from a save keep the same bound, so capacity and growth stay in range.
+  std::string zeros;
+  for (int i = 0; i < 19; ++i) zeros += " 0";
+  const std::string saved = "0 0 0 0 0 0 2147483647" + zeros + " InitialValues 0 0 0 0 0 0 -2000000000" + zeros;
+  TextReader r(saved.data(), saved.size(), false);
+  SkillInfo loaded;
+  loaded.Load(r);
+  EXPECT_EQ(loaded.values[skStrength], kSkillValueLimit);
+  EXPECT_EQ(loaded.InitialValues[skStrength], -kSkillValueLimit);
+  EXPECT_EQ(loaded.GetCarryCapacity(), 300 * kSkillValueLimit + 10000);
+  EXPECT_FALSE(loaded.CanGrow(skStrength));
 }
 
 TEST_F(SkillTest, ExerciseTakesWholePointsUpToTheLimit) {

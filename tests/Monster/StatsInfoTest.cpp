@@ -146,6 +146,17 @@ TEST_F(StatsTest, SaveBlockRoundTripsWithOptionalKeysMissing) {
   EXPECT_EQ(older.hits, 3);
   EXPECT_EQ(older.soldiers, 0);
   EXPECT_FALSE(older.CanCountHit);
+  // Counters out of range come back within it, so that their sums stay ints.
+  const std::string wild =
+      "2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 2147483647 "
+      "2147483647 2147483647 2147483647 2147483647 2147483647  2147483647 2147483647 2147483647 "
+      "-4 9 1";
+  TextReader rw(wild.data(), wild.size(), false);
+  StatsInfo clamped(nullptr);
+  clamped.Load(rw);
+  EXPECT_EQ(clamped.shots, 0);
+  EXPECT_EQ(clamped.GetStat(4), 13 * kMaxStatCounter);
+  EXPECT_EQ(clamped.GetStat(20), 3 * kMaxStatCounter);
 }
 
 const char* const kRules = R"(

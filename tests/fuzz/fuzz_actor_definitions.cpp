@@ -1,0 +1,71 @@
+// Actor definitions and groups from data or mods: the input is read as one
+// definition and as a group, with inventories whose entries make items and a
+// doll that takes them. The health and factors of every actor made must stay
+// numbers, and a group never holds more than its limit.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Monster/ActorDefs.h"
+#include "Monster/ActorHooks.h"
+#include "Monster/ZMonster.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+
+namespace {
+void Quiet(const char*, std::uint32_t) {}
+
+// Items are the addresses of one byte array; the doll keeps its four pockets.
+std::uint8_t g_items[64];
+std::uint8_t g_doll;
+
+class Neighbours : public ActorHooks {
+ public:
+  int next = 0;
+  Item* pockets[8] = {};
+  Item* ReadItemEntry(TextReader& r) override {
+    if (r.ReadQuoted().empty()) return nullptr;
+    if (r.IsKeyword("Loaded", true)) {
+      r.ReadQuoted();
+      r.ReadInt();
+    }
+    return reinterpret_cast<Item*>(&g_items[next++ % 64]);
+  }
+  PocketSet* CreateDollPocketSet(ZMonster*) override { return reinterpret_cast<PocketSet*>(&g_doll); }
+  Item* PocketItem(PocketSet*, int pocket) override { return pocket >= 0 && pocket < 8 ? pockets[pocket] : nullptr; }
+  Item* PlaceInPocket(PocketSet*, int pocket, Item* item, int, int) override {
+    if (pocket < 0 || pocket >= 8) return nullptr;
+    if (!pockets[pocket]) pockets[pocket] = item;
+    return pockets[pocket];
+  }
+  bool AutoPlace(PocketSet*, Item*) override { return (next & 1) != 0; }
+  int CurrentGameLevel() override { return next % 12; }
+};
+
+void Check(const ZMonster* a) {
+  if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || !std::isfinite(a->MoveFactor))
+    __builtin_trap();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SetLogConsoleHook(Quiet);
+  static const bool statics = (InitActorStatics(), true);
+  (void)statics;
+  Neighbours neighbours;
+  SetActorHooks(&neighbours);
+  {
+    TextReader r(data, size, false);
+    if (ZMonster* a = LoadActorDef(r, -1, false, 0)) Check(a);
+  }
+  {
+    TextReader r(data, size, false);
+    const std::vector<ZMonster*> group = LoadActorGroup(0, r, nullptr);
+    if (group.size() > std::size_t(kMaxGroupActors)) __builtin_trap();
+    for (const ZMonster* a : group) Check(a);
+  }
+  DeleteAllActors();
+  SetActorHooks(nullptr);
+  return 0;
+}

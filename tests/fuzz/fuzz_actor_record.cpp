@@ -1,0 +1,49 @@
+// An actor's blocks of a save (health and wounds, skills, statistics) and the
+// packed skill record of network and scenario messages, from untrusted bytes.
+// A block that reads must leave numbers; the packed record takes exactly its
+// size or nothing.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Monster/BodyInfo.h"
+#include "Monster/SkillInfo.h"
+#include "Monster/StatsInfo.h"
+#include "Monster/ZMonster.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+
+namespace {
+void Quiet(const char*, std::uint32_t) {}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SetLogConsoleHook(Quiet);
+  static const bool statics = (InitActorStatics(), true);
+  (void)statics;
+  auto* a = new ZMonster(0, {}, "soldier.act", true);
+  {
+    TextReader r(data, size, false);
+    if (a->BodyInfo.Load(r) && (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.MaxPH))) __builtin_trap();
+    a->BodyInfo.GetPulse();
+    a->BodyInfo.ClearWounds();
+  }
+  {
+    TextReader r(data, size, false);
+    a->SkillInfo.Load(r);
+    for (float p : a->SkillInfo.SkillProgressInfo)
+      if (!(p >= 0 && p < 100)) __builtin_trap();
+    a->SkillInfo.Exercise(size ? data[0] % kSkillCount : 0, 3.5f);
+    a->SkillInfo.GetMoveFactor();
+  }
+  {
+    TextReader r(data, size, false);
+    if (a->StatsInfo->Load(r)) a->StatsInfo->ComposeNickname(false);
+  }
+  const std::size_t taken = a->SkillInfo.Unpack(data, size);
+  if (taken != 0 && taken != SkillInfo::kPackedSize && taken != SkillInfo::kPackedWithProgressSize) __builtin_trap();
+  if (taken > size) __builtin_trap();
+  delete a;
+  return 0;
+}
