@@ -139,6 +139,9 @@ class ActorHooks {
   SQ_HOOK_R(EffItem*, StartSpeechTimer, (float /*seconds*/, SpeechState*, int /*counter*/), nullptr)
   // Destroys a timer with the manager's deleting guard raised.
   SQ_HOOK(CancelTimer, (EffItem*))
+  // The explosion record a weapon or ammunition names: its radius, damage
+  // factor and damage kind; false when it names none.
+  SQ_HOOK_R(bool, ExplosionRecord, (const ItemDef*, float* /*radius*/, float* /*factor*/, int* /*damageKind*/), false)
 
   // ---- Controller and HUD (11) ----
   // A line of the HUD message log; argb -1 is the default colour.

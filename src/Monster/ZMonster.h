@@ -84,6 +84,7 @@ class ZMonster : public WorldObject, public ModelActor {
 
   // ---- virtual operations ----
   void SetVisible(bool visible) override;
+  float OnBlast(const ExplosionWave& wave, float power) override { return OnBlastAt(&wave, power); }
   bool ReleaseModel() override;
   void Tick(float dt) override;
   BoundBox* GetCollisionBox() override;
@@ -164,6 +165,19 @@ class ZMonster : public WorldObject, public ModelActor {
   float GetCombatRating() const;
   // Head height: the head point, else the top of the collision box.
   float GetHeadHeight() const;
+
+  // ---- blasts and landing ----
+  // Pushed by a blast (null: at the point under the cursor, no damage); the
+  // blast's push distance.
+  float OnBlastAt(const ExplosionWave* wave, float power);
+  // The physics stopped after a blast: knocked down or not, then a place
+  // with a way out.
+  void OnLanded();
+  // On the ground over a navigation mark from which a path leads on; false
+  // (back where it landed) when none is found.
+  bool FindLandingPlace();
+  bool IsBlastKnockedDown() const;
+  bool IsFallAnimationOver() const;
 
   // ---- leaving and entering sectors ----
   void Unload(bool save);

@@ -4,7 +4,7 @@
 #include "core/MathTypes.h"
 
 class ZMonster;
-struct ItemDef;
+class ItemDef;
 
 struct ExplosionWave {
   int ID = -1;  // network id

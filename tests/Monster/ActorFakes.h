@@ -166,6 +166,22 @@ struct RecordingNeighbours : ActorHooks {
   bool CanSeeActor(ZMonster* o, ZMonster* t) override { return sees[{o, t}]; }
   void HoldQuestEvents() override { questEvents.push_back("<hold>"); }
   void FlushQuestEvents() override { questEvents.push_back("<flush>"); }
+  // Paths: a mark is reached from the reachAfter-th question on (0: never).
+  int reachAfter = 0;
+  int reachCalls = 0;
+  bool CanReachMark(ZMonster*, const void*) override {
+    ++reachCalls;
+    return reachAfter > 0 && reachCalls >= reachAfter;
+  }
+  // Explosion records: the radius, factor and damage kind every weapon names.
+  bool explosion = false;
+  float explosionRadius = 0, explosionFactor = 0;
+  bool ExplosionRecord(const ItemDef*, float* radius, float* factor, int* kind) override {
+    *radius = explosionRadius;
+    *factor = explosionFactor;
+    *kind = 3;
+    return explosion;
+  }
   bool PickWorldPoint(Vec3* out) override {
     *out = pickPoint;
     return pick;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Monster/DemoLevel.h"
 #include "Monster/LevelPhysics.h"
 #include "Monster/ObjectFakes.h"
 #include "Monster/ObjectLists.h"
@@ -18,27 +19,12 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "effects/TransientObjects.h"
-#include "level/LevelBaker.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using objtest::Body;
 using objtest::LowestCorner;
-
-const LevelMembers& DemoMembers() {
-  static const LevelMembers members = [] {
-    level::LevelDesc desc;
-    std::string error;
-    LevelMembers m;
-    level::BakeOptions options;
-    options.lighting = false;
-    const std::string path = (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string();
-    if (!level::ReadLevelDesc(path, desc, error) || !level::BakeLevel(desc, options, m, error)) ADD_FAILURE() << error;
-    return m;
-  }();
-  return members;
-}
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 

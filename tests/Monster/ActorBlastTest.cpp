@@ -1,0 +1,115 @@
+// Actors in blasts: the shock measured against the health the blast found,
+// the hit point the explosion's reach gives, the orders a blast cancels, the
+// knock-down on landing, and the landing place on the demo level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/DemoLevel.h"
+#include "collision/CollisionWorld.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavMark.h"
+#include "core/Maths.h"
+#include "effects/ExplosionWave.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(ActorBlast, ShockKnockDownAndHitPoint) {
+  struct Case {
+    const char* what;
+    float health, damage;
+    bool record;
+    float shock;
+    int poseAfterLanding;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"a fifth of the health lays the actor down", 100, 20, true, 0.2f, 0},
+      {"a tenth does not", 100, 10, true, 0.1f, 2},
+      {"health 8 lies down without damage", 8, 0, true, 0, 0},
+      {"no health left: no shock, no division", 0, 5, true, 0, 0},
+      {"damage that is no number counts as none", 100, nan, false, 0, 2},
+  };
+  for (const Case& c : cases) {
+    actortest::ActorWorld world;
+    ZMonster* a = world.Make("Rey", 0, c.health);
+    a->m_Position = {2, 0, 3};
+    world.actions.blastDamage = c.damage;
+    world.neighbours.explosion = c.record;
+    world.neighbours.explosionRadius = 2;
+    world.neighbours.explosionFactor = 0.5f;
+    ItemDef grenade;
+    grenade.Family = ifWeapon;
+    ExplosionWave wave;
+    wave.Center = {6, 0, 6};
+    wave.Weapon = &grenade;
+    const float d = a->OnBlastAt(&wave, 10);
+    ASSERT_EQ(world.actions.blasts.size(), 1u) << c.what;
+    const auto& blast = world.actions.blasts[0];
+    EXPECT_FLOAT_EQ(a->BlastShock, c.shock) << c.what;
+    EXPECT_FLOAT_EQ(blast.factor, c.record ? 0.5f : 0) << c.what;
+    EXPECT_EQ(blast.kind, c.record ? 3 : 0) << c.what;
+    // The hit lies d * d / R from the actor toward the centre; without a reach, at the actor.
+    const Vec3 toward = Vec3Normalize(wave.Center - a->m_Position);
+    const Vec3 expected = c.record ? a->m_Position + toward * (d * d / 8) : a->m_Position;
+    EXPECT_NEAR(Vec3Distance(blast.hit, expected), 0, 1e-3f) << c.what;
+    // Controlled here: the orders go, aiming stops, a second of delay.
+    for (const char* call : {"ClearActions", "CancelAiming", "ChangeHealth", "Delay"})
+      EXPECT_EQ(world.actions.Count(call), 1) << c.what << ": " << call;
+    a->OnLanded();
+    EXPECT_EQ(a->CurrentPose, c.poseAfterLanding) << c.what;
+    EXPECT_EQ(a->BlastShock, 0) << c.what;
+  }
+}
+
+TEST(ActorBlast, WithoutABlastRecordOnlyThePushCounts) {
+  actortest::ActorWorld world;
+  ZMonster* a = world.Make("Quist");
+  world.neighbours.pick = true;
+  world.neighbours.pickPoint = {1, 0, 1};
+  EXPECT_EQ(a->OnBlastAt(nullptr, 5), 0);
+  EXPECT_TRUE(world.actions.blasts.empty());
+  EXPECT_EQ(world.actions.Count("ClearActions"), 0);
+}
+
+TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {
+  HeadlessWorld level;
+  ASSERT_TRUE(level.Load(DemoMembers()));
+  SetCurrentCollisionWorld(&level);
+  ASSERT_NE(level.m_Marks, nullptr);
+  const Vec3 ground = level.m_Marks->mark->Centre();
+  struct Case {
+    int reachAfter;
+    bool found;
+    int questions;
+  };
+  for (const Case c : {Case{1, true, 1}, Case{3, true, 3}, Case{0, false, 20}}) {
+    actortest::ActorWorld world;
+    ZMonster* a = world.Make("Venn");
+    world.neighbours.reachAfter = c.reachAfter;
+    const Vec3 start = ground + Vec3(0, 3, 0);
+    a->m_Position = start;
+    EXPECT_EQ(a->FindLandingPlace(), c.found) << c.reachAfter;
+    EXPECT_EQ(world.neighbours.reachCalls, c.questions) << c.reachAfter;
+    EXPECT_EQ(a->MoveFreely, 0);
+    if (c.found)
+      EXPECT_LT(a->m_Position.y, start.y - 1) << "dropped to the ground";
+    else
+      EXPECT_EQ(a->m_Position, start) << "back where it landed";
+  }
+  // Outside the level there is no mark: false, and the actor stays put.
+  actortest::ActorWorld world;
+  ZMonster* a = world.Make("Hale");
+  a->m_Position = {1.0e5f, 0, 1.0e5f};
+  world.neighbours.reachAfter = 1;
+  EXPECT_FALSE(a->FindLandingPlace());
+  SetCurrentCollisionWorld(nullptr);
+}
+
+}  // namespace
