@@ -1,6 +1,7 @@
 #include "Monster/ModelServices.h"
 
 #include "Monster/LevelPhysics.h"
+#include "Monster/ZMonster.h"
 #include "collision/CollisionWorld.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
@@ -91,3 +92,10 @@ bool ModelObjectServices::LevelBounds(Vec3& min, Vec3& max) {
   max = {w->m_Extent, w->m_HighestY, w->m_Extent};
   return true;
 }
+
+bool ModelObjectServices::IsFallAnimationOver(WorldObject* object) {
+  const ZMonster* actor = AsActor(object);
+  return !actor || actor->IsFallAnimationOver();
+}
+
+int ModelObjectServices::ActorGumid(const ZMonster* actor) { return actor ? actor->GUMID : -1; }

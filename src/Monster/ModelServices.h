@@ -1,7 +1,7 @@
 // The world objects' services of a running game and of the tools: models
 // through the model handles and cache, the level through the current
-// collision world and the physics level over it. Sound, the network and
-// actors keep the defaults until their subsystems land.
+// collision world and the physics level over it; actors answer for
+// themselves. Sound and the network keep the defaults until they land.
 #pragma once
 #include "Monster/ObjectServices.h"
 
@@ -22,4 +22,6 @@ class ModelObjectServices : public ObjectServices {
   bool IsLevelLoaded() override;
   bool IsSegmentClear(const Vec3& from, const Vec3& to) override;
   bool LevelBounds(Vec3& min, Vec3& max) override;
+  bool IsFallAnimationOver(WorldObject* actor) override;
+  int ActorGumid(const ZMonster* actor) override;
 };
