@@ -1,18 +1,22 @@
 // Actors in blasts: the shock measured against the health the blast found,
 // the hit point the explosion's reach gives, the orders a blast cancels, the
-// knock-down on landing, and the landing place on the demo level.
+// knock-down on landing, the landing place and group placement on the demo
+// level.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "Monster/ActorDefs.h"
 #include "Monster/ActorFakes.h"
 #include "Monster/DemoLevel.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavMark.h"
 #include "core/Maths.h"
+#include "core/Random.h"
 #include "effects/ExplosionWave.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -109,6 +113,38 @@ TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {
   a->m_Position = {1.0e5f, 0, 1.0e5f};
   world.neighbours.reachAfter = 1;
   EXPECT_FALSE(a->FindLandingPlace());
+  SetCurrentCollisionWorld(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ActorPlacement, AroundAPointOnTheDemoLevel) {
+  HeadlessWorld level;
+  ASSERT_TRUE(level.Load(DemoMembers()));
+  SetCurrentCollisionWorld(&level);
+  actortest::ActorWorld world;
+  std::vector<ZMonster*> squad;
+  for (const char* n : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}) squad.push_back(world.Make(n));
+  // In the yard inside the gate, where the demo's squad stands.
+  NavMark* yard = FindAreaAt({0, 0.2f, -24}, true);
+  ASSERT_NE(yard, nullptr);
+  const Vec3 centre = yard->Centre();
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    SeedRandom(seed);
+    PlaceGroupAround(squad, centre, 1.5f, 9.0f);
+    for (std::size_t i = 0; i < squad.size(); ++i) {
+      const Vec3 p = squad[i]->m_Position;
+      EXPECT_TRUE(squad[i]->CanStandAt(p)) << seed << " " << squad[i]->Name << " at " << p.x << " " << p.y << " " << p.z
+                                           << " centre " << centre.x << " " << centre.y << " " << centre.z;
+      const float flat = std::hypot(p.x - centre.x, p.z - centre.z);
+      EXPECT_GE(flat, 1.0f) << seed << " " << squad[i]->Name;  // the ring, give or take a body's half width
+      EXPECT_LE(flat, 9.5f) << seed << " " << squad[i]->Name;
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_GE(Vec3Distance(p, squad[j]->m_Position), 1.5f) << seed << " " << squad[i]->Name;
+    }
+  }
   SetCurrentCollisionWorld(nullptr);
 }
 
