@@ -11,6 +11,14 @@
 #include "collision/Routes.h"
 #include "core/SmallBlockPool.h"
 
+// The search's inner steps are lambdas called from several places; the
+// compiler would otherwise keep them out of line.
+#if defined(__GNUC__)
+#define SQ_INLINE __attribute__((always_inline))
+#else
+#define SQ_INLINE
+#endif
+
 namespace {
 
 constexpr int kBuckets = 500;
@@ -120,7 +128,7 @@ struct NavOpenBuckets {
     seq = 0;
     used = 0;
   }
-  void Push(NavSearchRecord* r, int b) {
+  SQ_INLINE void Push(NavSearchRecord* r, int b) {
     r->list = std::int16_t(b);
     ++live[b];
     if (b == kBuckets - 1) {
@@ -135,7 +143,7 @@ struct NavOpenBuckets {
     std::push_heap(heaps[b].begin(), heaps[b].end(), Later());
     if (b >= used) used = b + 1;
   }
-  void Remove(NavSearchRecord* r) {
+  SQ_INLINE void Remove(NavSearchRecord* r) {
     const int b = r->list;
     r->list = kNowhere;
     if (b < 0 || b >= kBuckets) return;
@@ -655,7 +663,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
   ctx.start = start;
   ctx.goal = goal;
 
-  auto insert = [&](NavSearchRecord* r) {
+  auto insert = [&](NavSearchRecord* r) SQ_INLINE {
     const int b = BucketOf(r->f);
     r->closed = 0;
     open.Push(r, b);
@@ -704,7 +712,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
     }
     const float gCur = current->record->g;
     // t is null for an edge of the view (its record is in the array).
-    auto relax = [&](NavEdge* e, NavNode* t, NavSearchRecord* tr, std::ptrdiff_t ti) {
+    auto relax = [&](NavEdge* e, NavNode* t, NavSearchRecord* tr, std::ptrdiff_t ti) SQ_INLINE {
       const std::uint32_t flags = e->flags;
       if (flags & slotBit) return;
       const float withDoors = e->doors ? e->CostWithDoors(m_World) : e->cost;
