@@ -189,7 +189,7 @@ void MultiPlayerManager::SetAttitude(int from, int to, std::uint8_t value) {
 
 int MultiPlayerManager::AddSide(bool counted) {
   if (m_SideCount >= kMaxSides) {
-    ReportAssert("Not enough sides!", "Manager", 337, true);
+    ReportAssert("Not enough sides!");
     return -1;
   }
   int idx = m_SideCount;

@@ -2,6 +2,7 @@
 // the main loop, and shutdown.
 #include "app/Entry.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,8 @@
 #include "core/Options.h"
 #include "core/Random.h"
 #include "core/SmallBlockPool.h"
+#include "packages/PackArchive.h"
+#include "packages/Package.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
@@ -28,7 +31,52 @@ namespace mb = plat::msgbox;
 namespace {
 
 void LogBoxLine(const char* line) { LogMessage(5, "%s", line); }
-void LogDeviceLine(int level, const char* text) { LogMessage(level, "%s", text); }
+void LogDeviceLine(int level, const char* text) {
+  // What the device is belongs in every run's log, not only verbose ones.
+  if (std::strncmp(text, "OpenGL device:", 14) == 0)
+    LogInfo("%s", text);
+  else
+    LogMessage(level, "%s", text);
+}
+
+void InstallQuitSignalsOnce() {
+  // After the first signal the second one must still end the process.
+  if (!plat::window::QuitSignal()) plat::window::InstallQuitSignalHandlers();
+}
+
+// A folder with none of the game's own files is no game folder at all: say so
+// before the installation check lists what is missing.
+bool LooksLikeGameFolder() {
+  return plat::fs::IsFile("local.txt") || plat::fs::IsFolder("INI") || plat::fs::IsFile("Fonts.sqi");
+}
+
+void LogOpenedPacks() {
+  std::string names;
+  for (PackageSet set : {PackageSet::Media, PackageSet::Bitmap, PackageSet::Sound})
+    for (int slot = 0; slot < kPackageSlots; ++slot)
+      if (PackArchive* pack = PackageSlot(set, slot)) {
+        if (!names.empty()) names += ", ";
+        names += pack->Base() + " (" + std::to_string(pack->Count()) + " entries)";
+      }
+  LogInfo("Packs opened: %s", names.empty() ? "none" : names.c_str());
+}
+
+void LogConfigResult(const ConfigLoadReport& report) {
+  switch (report.result) {
+    case ConfigLoadReport::kRead:
+      LogInfo("Options read from \"Config.sqc\"");
+      break;
+    case ConfigLoadReport::kMissing:
+      LogInfo("Options: \"Config.sqc\" is missing; written with the defaults");
+      break;
+    case ConfigLoadReport::kDamaged:
+      LogMessage(5, "Options: \"Config.sqc\" is damaged (%s); kept as \"Config.sqc.bad\"; defaulted: %s",
+                 report.why.c_str(), report.defaulted.c_str());
+      break;
+  }
+}
+
+const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal"; }
 
 // The names computer sides take (localised strings 646..669).
 void LoadNameTable() {
@@ -55,14 +103,23 @@ GameApplication* StartUpGame(const std::string& commandLine) {
     return nullptr;
   }
 
+  InstallQuitSignalsOnce();
   InstallCrashHandler();
   InstallWorldObjectHooks();
   InstallActorObjectHooks();
-  plat::window::InstallQuitSignalHandlers();
   mb::SetLogHook(&LogBoxLine);
   plat::d3d::SetLogHook(&LogDeviceLine);
 
   SetThreadName("Main thread");
+  LogInfo("Game folder: %s", plat::fs::CurrentFolder().c_str());
+  if (!LooksLikeGameFolder()) {
+    std::string here = plat::fs::CurrentFolder();
+    LogMessage(5, "\"%s\" is not a game folder: start the game inside one or name it with --data DIR", here.c_str());
+    std::fprintf(stderr,
+                 "sqproject: '%s' is not a game folder (no local.txt, INI or packs).\n"
+                 "Start the game inside its folder or name it: sqproject --data DIR\n",
+                 here.c_str());
+  }
   SeedRandom(static_cast<std::uint32_t>(plat::time::CalendarSeconds()));
   SmallBlockPool::Reset();
   LoadLocalStrings();
@@ -74,7 +131,18 @@ GameApplication* StartUpGame(const std::string& commandLine) {
                                 mb::MB_SYSTEMMODAL | mb::MB_ICONQUESTION | mb::MB_YESNO);
     if (answer != mb::IDYES) return nullptr;
   }
-  if (!gConfig.Load("Config.sqc")) gConfig.Save("Config.sqc");
+  ConfigLoadReport config;
+  if (!gConfig.Load("Config.sqc", &config)) gConfig.Save("Config.sqc");
+  if (config.result == ConfigLoadReport::kDamaged) {
+    // The damaged file is kept for whoever wants to look; the game goes on
+    // with a clean one.
+    plat::fs::Remove("Config.sqc.bad");
+    plat::fs::Rename("Config.sqc", "Config.sqc.bad");
+    gConfig.Save("Config.sqc");
+  }
+  LogConfigResult(config);
+  LogInfo("Screen %d x %d, %s", gConfig.ScreenSizeX, gConfig.ScreenSizeY,
+          gConfig.FullScreen ? "full screen" : "windowed");
 
   for (const char* stale :
        {"Saves\\Temp.sav", "Saves\\Actors.sav", "Log\\Action_Log.txt", "Log\\ServerTrace.", "Log\\ClientTrace.",
@@ -90,11 +158,16 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   }
   Hooks().ApplyGammaRamp();
   app->InitGame();
+  LogOpenedPacks();
   return app;
 }
 
 void ShutDownGame(GameApplication* app) {
   if (!app) return;
+  if (int sig = plat::window::QuitSignal())
+    LogInfo("Shutting down: %s asked the game to end", SignalName(sig));
+  else
+    LogInfo("Shutting down: %s", app->m_QuitReason);
   app->Cleanup();
   delete app;
   plat::window::DestroyMainWindow();
@@ -111,8 +184,21 @@ int StartGame(const std::string& commandLine) {
 }
 
 int RunGame(int argc, char** argv) {
+  // First of all: a TERM during start-up must end the game in order, too.
+  InstallQuitSignalsOnce();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf(
+          "usage: sqproject [--data DIR] [--headless] [IU | O RECORDING]\n"
+          "  --data DIR   the game folder (default: the current folder)\n"
+          "  --headless   answer system message boxes with their safe answer instead of showing them\n"
+          "  IU           end at once\n"
+          "  O RECORDING  thin the camera path of a recording, write it back and end\n"
+          "The window size and full-screen switch are in the game folder's Config.sqc.\n"
+          "Quit by closing the window (or with SIGINT / SIGTERM).\n");
+      return 0;
+    }
     if (std::strcmp(argv[i], "--headless") == 0) {
       // Nobody is there to answer: system boxes are logged and take their safe answer.
       mb::SetHeadless(true);

@@ -520,6 +520,7 @@ bool GameApplication::CheckDevice() {
   if (EmergencySave(path)) text += std::string("\n\n") + GetLocalString(956, "The game was saved to ") + path + ".";
   LogMessage(5, "%s", text.c_str());
   mb::MessageBox(text.c_str(), GetLocalString(930, kCaption), mb::MB_SYSTEMMODAL | mb::MB_ICONERROR);
+  m_QuitReason = "the display device was lost and could not be restored";
   m_Running = false;
   return false;
 }
@@ -592,7 +593,10 @@ void GameApplication::RunLoadingPump(float progress) {
 }
 
 void GameApplication::ConfirmQuit() {
-  if (Hooks().AskYesNo(GetLocalString(694, "Do you really want to quit?"))) m_Running = false;
+  if (Hooks().AskYesNo(GetLocalString(694, "Do you really want to quit?"))) {
+    m_QuitReason = "the player quit";
+    m_Running = false;
+  }
 }
 
 // ---- window procedure and main loop ----
@@ -612,6 +616,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
   };
   switch (msg) {
     case win::WM_DESTROY:
+      m_QuitReason = "the window was closed";
       m_Running = false;
       break;
     case win::WM_ACTIVATE:
@@ -710,11 +715,13 @@ bool GameApplication::RunPass() {
   win::Msg msg;
   bool got = m_Active ? win::PeekMessage(&msg, true) : win::GetMessage(&msg);
   if (!m_Active && !got) {
+    m_QuitReason = "the window system ended the message loop";
     m_Running = false;  // WM_QUIT
     return false;
   }
   if (got) {
     if (msg.message == win::WM_QUIT) {
+      m_QuitReason = "the message loop was asked to end";
       m_Running = false;
       return false;
     }

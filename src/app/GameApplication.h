@@ -163,6 +163,8 @@ class GameApplication {
 
   // ---- state, in the order of the record ----
   bool m_Running = true;
+  // Why m_Running went false, for the log's last line.
+  const char* m_QuitReason = "the game ended";
   bool m_Active = false;
   unsigned m_MinDepthBits = 16, m_MinStencilBits = 0;
   std::unique_ptr<DeviceSettings> m_Settings;  // adapters, devices, modes, present parameters

@@ -105,7 +105,13 @@ bool CheckFileExists(const char* path, std::string& text) {
 bool CheckPackArchiveExists(const char* name, std::string& text) {
   PackArchive pack;
   if (pack.Open(name)) return true;
-  text = FormatLocal(680, "The pack archive \"%s\" is missing.", name);
+  // Both files there but refused: the log says why; the player learns that
+  // it is damaged, not gone.
+  std::string base = name;
+  if (plat::fs::IsFile(base + ".sqp") && plat::fs::IsFile(base + ".sqi"))
+    text = FormatLocal(1010, "The pack archive \"%s\" is damaged.", name);
+  else
+    text = FormatLocal(680, "The pack archive \"%s\" is missing.", name);
   return false;
 }
 
@@ -131,6 +137,7 @@ bool CheckInstallation(std::string& text, bool quiet) {
     text = GetLocalString(681, "The installation could not be checked.");
     ok = false;
   }
+  if (ok) LogInfo("Installation check: every file, folder and pack is there");
   if (!ok) {
     LogMessage(5, "%s", text.c_str());
     if (!quiet)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/crash/Crash.h"
 #include "platform/fs/FileSystem.h"
@@ -80,17 +81,14 @@ void ResetLogFile() {
 
 void SetLogConsoleHook(LogConsoleHook hook) { gConsoleHook.store(hook); }
 
-void LogMessage(int level, const char* format, ...) {
-  bool toFile = VerboseLogging.load() || level >= 5;
-  LogConsoleHook hook = level >= 4 ? gConsoleHook.load() : nullptr;
+namespace {
+
+void WriteLine(int level, bool toFile, LogConsoleHook hook, const char* format, va_list ap) {
   if (!toFile && !hook) return;
   if (!format) return;
 
   char line[kLineSize];
-  va_list ap;
-  va_start(ap, format);
   int n = std::vsnprintf(line, sizeof line, format, ap);
-  va_end(ap);
   if (n < 0) return;  // a bad format: the line is dropped
 
   if (toFile) {
@@ -107,6 +105,28 @@ void LogMessage(int level, const char* format, ...) {
   }
   // Outside the lock: the console may log in turn.
   if (hook) hook(line, level >= 5 ? 0xFFFF0000u : 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+void LogMessage(int level, const char* format, ...) {
+  bool toFile = VerboseLogging.load() || level >= 5;
+  LogConsoleHook hook = level >= 4 ? gConsoleHook.load() : nullptr;
+  va_list ap;
+  va_start(ap, format);
+  WriteLine(level, toFile, hook, format, ap);
+  va_end(ap);
+}
+
+void LogInfo(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  WriteLine(3, true, nullptr, format, ap);
+  va_end(ap);
+}
+
+void ReportAssert(const char* expression, bool withStack, std::source_location where) {
+  ReportAssert(expression, where.file_name(), int(where.line()), withStack);
 }
 
 void ReportAssert(const char* expression, const char* file, int line, bool withStack) {
@@ -130,10 +150,61 @@ const char* LastAssertLocation() { return gAssertLocation; }
 void LogCallStack() {
   void* frames[plat::crash::kMaxFrames];
   int count = plat::crash::CaptureStack(frames, plat::crash::kMaxFrames, 1);
-  for (int i = 0; i < count; ++i) LogMessage(5, "%s", plat::crash::DescribeFrame(frames[i]).c_str());
+  for (const std::string& line : plat::crash::DescribeFrames(frames, count)) LogMessage(5, "%s", line.c_str());
 }
 
+int MakeCrashReportsReadable(const char* gamePath) {
+  std::vector<std::uint8_t> bytes;
+  if (!gamePath || !plat::fs::ReadWhole(gamePath, bytes)) return 0;
+  std::string add =
+      plat::crash::ReadableStacksToAdd(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (add.empty()) return 0;
+  int reports = 0;
+  for (std::size_t at = add.find(plat::crash::kReadableHeader); at != std::string::npos;
+       at = add.find(plat::crash::kReadableHeader, at + 1))
+    ++reports;
+  std::lock_guard lock(gLogMutex);
+  FILE* f = plat::fs::Open(gamePath, "ab");
+  if (!f) return 0;
+  WriteText(f, add.c_str());
+  std::fclose(f);
+  return reports;
+}
+
+namespace {
+
+// The log most recently written before this run's first line.
+std::string NewestLog() {
+  std::string newest;
+  std::filesystem::file_time_type newestTime{};
+  for (const plat::fs::FoundEntry& e : plat::fs::Find("Log\\*.log")) {
+    if (e.folder) continue;
+    std::string path = "Log\\" + e.name;
+    std::error_code ec;
+    auto time = std::filesystem::last_write_time(plat::fs::Resolve(path), ec);
+    if (ec) continue;
+    if (newest.empty() || time > newestTime) {
+      newest = path;
+      newestTime = time;
+    }
+  }
+  return newest;
+}
+
+}  // namespace
+
 void InstallCrashHandler() {
+  {
+    bool started;
+    {
+      std::lock_guard lock(gLogMutex);
+      started = gLogName[0] != 0;
+    }
+    // Done before this run's log exists, so the newest log is the last run's.
+    std::string last = started ? std::string(GetLogFileName()) : NewestLog();
+    if (!last.empty() && MakeCrashReportsReadable(last.c_str()) > 0)
+      LogMessage(5, "The last run crashed; its report in \"%s\" has a readable call stack now", last.c_str());
+  }
   std::lock_guard lock(gLogMutex);
   gCrashReports = true;
   const char* name = LogNameLocked();

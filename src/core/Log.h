@@ -6,12 +6,17 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <source_location>
 
 extern std::atomic<bool> VerboseLogging;
 // Frames left until the frame driver turns VerboseLogging off again.
 extern int VerboseLogFrames;
 
 void LogMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A line of information about the run (folder, options, device, packs,
+// shutdown): always written, whatever VerboseLogging says, and never shown
+// in the console, since it is no error.
+void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The log's game path, made at the first call (which writes the two header
 // lines) and kept for the run.
@@ -28,6 +33,9 @@ void SetLogConsoleHook(LogConsoleHook hook);
 // Logs a failed condition at level 5 with its place and, with `withStack`,
 // the call stack; the program goes on.
 void ReportAssert(const char* expression, const char* file, int line, bool withStack);
+// The same at the caller's own place in the source.
+void ReportAssert(const char* expression, bool withStack = true,
+                  std::source_location where = std::source_location::current());
 #define SQ_ASSERT(condition) ((condition) ? (void)0 : ReportAssert(#condition, __FILE__, __LINE__, true))
 // The expression and "file, line" of the last failed assertion ("" before any).
 const char* LastAssertExpression();
@@ -37,8 +45,12 @@ const char* LastAssertLocation();
 void LogCallStack();
 
 // Sends crash reports (signal and call stack) to the run log. Call once the
-// game folder is current.
+// game folder is current. A crash report of an earlier run, left with raw
+// frames in the newest log, gets its readable copy appended first.
 void InstallCrashHandler();
+// Appends readable copies of the raw crash stacks in the log at `gamePath`;
+// returns how many reports got one.
+int MakeCrashReportsReadable(const char* gamePath);
 
 // Names the calling thread for logs and crash reports (at most 254 bytes kept).
 void SetThreadName(const char* name);

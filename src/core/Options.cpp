@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "platform/fs/FileSystem.h"
 
 Config gConfig;
 int MaxCivilians = -1;
@@ -163,17 +166,89 @@ void Config::SetDefaults() {
   for (int& f : AutoCameraFlags) f = 4;
 }
 
-bool Config::Load(std::string_view path) {
+namespace {
+
+enum Seen : std::uint8_t { kNotSeen, kGood, kBad };
+
+// A value token the reader turns into a number: a named constant or a whole
+// C-locale number.
+bool IsNumberToken(TextReader& reader, bool isFloat) {
+  std::string token = reader.PeekToken();
+  reader.Rewind();
+  if (token.empty()) return false;
+  if (reader.FindConstant(token)) return true;
+  char* end = nullptr;
+  if (isFloat)
+    (void)std::strtod(token.c_str(), &end);
+  else
+    (void)std::strtol(token.c_str(), &end, 10);
+  return end && *end == 0 && end != token.c_str();
+}
+
+bool HoldsNonText(const std::vector<std::uint8_t>& bytes) {
+  for (std::uint8_t b : bytes)
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Config::Load(std::string_view path, ConfigLoadReport* report) {
   if (gConfigHooks.loadAutoCamera) gConfigHooks.loadAutoCamera();
+  if (report) *report = ConfigLoadReport{};
   TextReader reader;
   if (!reader.Open(path, false)) return false;
   reader.DefineBooleans();
   for (const FormatName& f : kFormatNames) reader.DefineInt(f.name, f.value);
-  Parse(reader);
+  auto fields = Fields(*this);
+  std::array<std::uint8_t, fields.size()> seen{};
+  Parse(reader, seen.data());
+  if (!report) return true;
+
+  report->result = ConfigLoadReport::kRead;
+  std::vector<std::uint8_t> bytes;
+  bool nonText = plat::fs::ReadWhole(path, bytes) && HoldsNonText(bytes);
+  bool anyGood = false;
+  std::string bad;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    anyGood = anyGood || seen[i] == kGood;
+    if (seen[i] == kBad && bad.empty()) bad = fields[i].key;
+  }
+  if (nonText)
+    report->why = "it holds bytes that are no text";
+  else if (!bad.empty())
+    report->why = "the value of " + bad + " is no number";
+  else if (!anyGood && !bytes.empty())
+    report->why = "no option could be read from it";
+  else
+    return true;
+
+  // Damaged: every value that was not read cleanly gets its default.
+  report->result = ConfigLoadReport::kDamaged;
+  const Config defaults;
+  auto defaultFields = Fields(defaults);
+  bool all = true;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& f = fields[i];
+    if (f.kind == Kind::kSection) continue;
+    if (seen[i] == kGood && !nonText) {
+      all = false;
+      continue;
+    }
+    if (f.kind == Kind::kCivilians)
+      MaxCivilians = -1;
+    else
+      std::memcpy(f.value, defaultFields[i].value, f.size);
+    if (!report->defaulted.empty()) report->defaulted += ", ";
+    report->defaulted += f.key;
+  }
+  if (all) report->defaulted = "every value";
   return true;
 }
 
-void Config::Parse(TextReader& reader) {
+void Config::Parse(TextReader& reader) { Parse(reader, nullptr); }
+
+void Config::Parse(TextReader& reader, std::uint8_t* seen) {
   auto fields = Fields(*this);
   while (!reader.AtEnd()) {
     const Field* hit = nullptr;
@@ -187,6 +262,10 @@ void Config::Parse(TextReader& reader) {
     if (!hit) {
       reader.SkipToken();  // a key we do not know, or its values
       continue;
+    }
+    if (seen) {
+      bool good = hit->kind == Kind::kText || IsNumberToken(reader, hit->kind == Kind::kFloat);
+      seen[hit - fields.data()] = good ? kGood : kBad;
     }
     switch (hit->kind) {
       case Kind::kBool:

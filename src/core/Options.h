@@ -4,6 +4,7 @@
 // the one global record gConfig.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class TextReader;
@@ -19,6 +20,14 @@ enum : int {
 };
 
 constexpr int kAutoCameraEventCount = 13;
+
+// What reading "Config.sqc" found.
+struct ConfigLoadReport {
+  enum Result { kRead, kMissing, kDamaged };
+  Result result = kMissing;
+  std::string why;        // damaged: what gave it away
+  std::string defaulted;  // damaged: the keys that kept or got their defaults, or "every value"
+};
 
 struct Config {
   // Video
@@ -76,9 +85,14 @@ struct Config {
   Config() { SetDefaults(); }
   void SetDefaults();
   // Reads the file over the current values (missing keys keep theirs); false
-  // when it cannot be opened.
-  bool Load(std::string_view path);
+  // when it cannot be opened. A damaged file (bytes that are no text, a value
+  // that is no number, no option at all) is reported in `report`; its values
+  // that could not be read get their defaults.
+  bool Load(std::string_view path, ConfigLoadReport* report = nullptr);
   void Parse(TextReader& reader);
+  // As Parse; `seen` (one byte per key of the written order) records, per
+  // key, whether it was read and whether its value was a number.
+  void Parse(TextReader& reader, std::uint8_t* seen);
   // Writes every key; the old file stays when the new one cannot be written
   // completely. Returns whether the file was written.
   bool Save(std::string_view path) const;

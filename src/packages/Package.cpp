@@ -143,10 +143,10 @@ PackageFile OpenResourceOrReplace(std::string_view path) {
     r.set_ = ph.set_;
     r.archive_ = ph.archive_;
   } else if (!plat::fs::IsFile(placeholder)) {
-    ReportAssert("Can't find missing resource!", "Package", 207, true);
+    ReportAssert("Can't find missing resource!");
     return r;
   } else if (!plat::fs::ReadWhole(placeholder, r.data_)) {
-    ReportAssert("Can't replace missing resource!", "Package", 236, true);
+    ReportAssert("Can't replace missing resource!");
     r.data_.clear();
     return r;
   }

@@ -57,11 +57,12 @@ TEST_F(LogTest, FirstLineMakesTheFileWithItsHeaderAndOnlyImportantLinesAreWritte
   LogMessage(0, "chatty");
   VerboseLogging = false;
   LogMessage(1, "not written");
+  LogInfo("information %d", 3);  // written without VerboseLogging
 
   std::string text = LogText();
   std::smatch m;
   ASSERT_TRUE(std::regex_search(text, m, kHeader, std::regex_constants::match_continuous)) << text;
-  EXPECT_EQ(m.suffix().str(), "loud 5\r\n100% outside text\r\nchatty\r\n");
+  EXPECT_EQ(m.suffix().str(), "loud 5\r\n100% outside text\r\nchatty\r\ninformation 3\r\n");
 }
 
 TEST_F(LogTest, ASecondRunAppendsWithItsOwnHeader) {
@@ -82,6 +83,7 @@ TEST_F(LogTest, ConsoleShowsLevelFourWhiteAndFiveRedEvenWhenNotVerbose) {
   LogMessage(4, "white");
   LogMessage(5, "red");
   LogMessage(9, "red too");
+  LogInfo("information is no console line");
   ASSERT_EQ(gConsole.size(), 3u);
   EXPECT_EQ(gConsole[0].text, "white");
   EXPECT_EQ(gConsole[0].argb, 0xFFFFFFFFu);

@@ -158,3 +158,43 @@ TEST_F(OptionsTest, AFailedSaveIsReported) {
   EXPECT_FALSE(c.Save("NoSuchFolder\\Config.sqc"));
   ResetLogFile();
 }
+
+TEST_F(OptionsTest, DamagedFilesAreReportedAndWhatCouldNotBeReadIsDefaulted) {
+  std::string noise;
+  for (int i = 0; i < 600; ++i) noise += char((i * 97 + 13) % 256);
+  struct Case {
+    const char* name;
+    std::string text;
+    ConfigLoadReport::Result result;
+    const char* why;
+  } cases[] = {
+      {"good", "ScreenSizeX 800\r\nFullScreen No\r\nUnknownNewKey 5\r\n", ConfigLoadReport::kRead, ""},
+      {"empty", "", ConfigLoadReport::kRead, ""},
+      {"noise", noise, ConfigLoadReport::kDamaged, "bytes that are no text"},
+      {"words", "lorem ipsum dolor sit amet\r\n", ConfigLoadReport::kDamaged, "no option"},
+      {"value", "ScreenSizeX 800\r\nScreenSizeY tall\r\n", ConfigLoadReport::kDamaged,
+       "the value of ScreenSizeY is no number"},
+  };
+  for (const Case& c : cases) {
+    sqtest::WriteFile("Config.sqc", c.text);
+    Config config;
+    config.ScreenSizeY = 1;  // a value the damaged file must not leave behind
+    ConfigLoadReport report;
+    ASSERT_TRUE(config.Load("Config.sqc", &report)) << c.name;
+    EXPECT_EQ(report.result, c.result) << c.name;
+    EXPECT_NE(report.why.find(c.why), std::string::npos) << c.name << ": " << report.why;
+    if (c.result == ConfigLoadReport::kDamaged) EXPECT_EQ(config.ScreenSizeY, 768) << c.name;
+  }
+  // A readable value of a damaged file stays; the unreadable ones are named.
+  EXPECT_FALSE(Config().Load("missing.sqc"));
+  sqtest::WriteFile("Config.sqc", "ScreenSizeX 800\r\nScreenSizeY tall\r\n");
+  Config config;
+  ConfigLoadReport report;
+  config.Load("Config.sqc", &report);
+  EXPECT_EQ(config.ScreenSizeX, 800);
+  EXPECT_NE(report.defaulted.find("ScreenSizeY"), std::string::npos) << report.defaulted;
+  EXPECT_EQ(report.defaulted.find("ScreenSizeX"), std::string::npos) << report.defaulted;
+  sqtest::WriteFile("Config.sqc", noise);
+  config.Load("Config.sqc", &report);
+  EXPECT_EQ(report.defaulted, "every value");
+}

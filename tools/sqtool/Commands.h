@@ -28,5 +28,6 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
+int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -23,7 +23,7 @@ const Command kCommands[] = {
     {"raycast", CmdRaycast, "raycast LEVEL x y z x y z   the segment query: t, point, normal, triangle, cells"},
     {"sweep", CmdSweep, "sweep LEVEL x y z x y z     the swept-box query: blocked, blocker, closed doors"},
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},
-    {"uishot", CmdUiShot, "uishot GAME OUT.bmp [W H]   a message box over a screen, drawn off-screen"},
+    {"uishot", CmdUiShot, "uishot GAME OUT.bmp|.png [W H] [TEXT]  a message box over a screen, drawn off-screen"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
     {"modelshot", CmdModelShot, "modelshot GAME MODEL STATE OUT.png ...  an actor playing a state, drawn off-screen"},
@@ -31,11 +31,13 @@ const Command kCommands[] = {
     {"actor", CmdActor, "actor [--data DIR] FILE [--group] ...  an actor definition or group as the game reads it"},
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},
     {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
+    {"crash", CmdCrash, "crash LOGFILE               print a run log's crash reports with readable names"},
 };
 
 void Usage(std::ostream& err) {
   err << "usage: sqtool COMMAND ...\ncommands:\n";
   for (const auto& c : kCommands) err << "  " << c.usage << "\n";
+  err << "  help                        this list\n";
 }
 
 }  // namespace
@@ -44,6 +46,10 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     Usage(err);
     return 2;
+  }
+  if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+    Usage(out);
+    return 0;
   }
   for (const auto& c : kCommands)
     if (args[0] == c.name) return c.run(args, out, err);

@@ -1,7 +1,6 @@
 #include "platform/crash/Crash.h"
 
 #include <cxxabi.h>
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,12 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
+#include "platform/crash/FrameResolver.h"
 #include "platform/thread/Thread.h"
 
-// Everything the handler touches is prepared beforehand: the report file is
-// open, the unwinder is loaded, the buffers are static. The handler writes with
-// write(2) and formats numbers by hand.
+// The handler may run with the heap damaged or with another thread inside the
+// allocator or the loader, so it neither allocates nor takes a lock: the report
+// file is open, the unwinder is loaded and the buffers are static before any
+// crash. Frames are written raw (module, offset, mangled symbol); they are made
+// readable later, outside the crashed process.
 //
 // Unlike the Windows build, no crash reporter program is started: starting a
 // program from the game folder would run whatever someone put there.
@@ -30,7 +33,8 @@ namespace plat::crash {
 namespace {
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr std::size_t kAltStackSize = 256 * 1024;
+constexpr std::size_t kMapsTextSize = 1024 * 1024;
+constexpr int kMapsCapacity = 16384;
 
 std::atomic<int> gReportFd{-1};
 std::atomic<bool> gInstalled{false};
@@ -39,6 +43,8 @@ struct sigaction gOldActions[sizeof kSignals / sizeof kSignals[0]];
 
 void* gFrames[kMaxFrames];
 char gLine[2048];
+char gMapsText[kMapsTextSize];
+Mapping gMaps[kMapsCapacity];
 
 // A tiny append-only text buffer that never allocates.
 struct Text {
@@ -108,47 +114,39 @@ const char* SignalName(int sig) {
   }
 }
 
-// The allocator's own frames: demangling allocates, which must not happen when
-// the heap is what broke.
-bool IsAllocatorFrame(const char* name) {
-  if (!name) return false;
-  static const char* const kWords[] = {"malloc", "free", "calloc", "realloc", "memalign", "_int_", "tcache"};
-  for (const char* w : kWords)
-    if (std::strstr(name, w)) return true;
-  return false;
-}
-
 const char* BaseName(const char* path) {
   if (!path) return "?";
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
 
-// One frame line, without the line end. The caller decides whether demangling
-// (which allocates) is allowed.
+// One raw frame line without the line end:
+// "module\t0xBASE\t0xADDRESS\tmangled+0xOFFSET\t/path/of/module+0xOFFSET".
 // A return address may lie just past its function (a call to a function that
 // never returns ends it), so it is looked up one byte earlier.
-void FormatFrame(Text& t, const void* address, bool returnAddress, bool demangle) {
-  Dl_info info{};
-  const void* lookup = returnAddress ? static_cast<const char*>(address) - 1 : address;
-  bool known = ::dladdr(lookup, &info) != 0;
-  auto base = std::uintptr_t(known ? info.dli_fbase : nullptr);
-  t.Add(known ? BaseName(info.dli_fname) : "?");
+void FormatFrame(Text& t, const void* address, bool returnAddress, const Mapping* maps, int count) {
+  auto at = std::uintptr_t(address);
+  FrameInfo info;
+  bool known = ResolveAddress(returnAddress ? at - 1 : at, maps, count, info) && info.path;
+  t.Add(known ? BaseName(info.path) : "?");
   t.Add("\t0x");
-  t.AddHex(base, 8);
+  t.AddHex(info.base, 8);
   t.Add("\t0x");
-  t.AddHex(std::uintptr_t(address), 8);
-  if (!known || !info.dli_sname) return;
+  t.AddHex(at, 8);
   t.Add("\t");
-  char* readable = nullptr;
-  if (demangle) {
-    int status = 0;
-    readable = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+  if (info.symbol) {
+    t.Add(info.symbol);
+    t.Add("+0x");
+    t.AddHex(at - info.symbolAddress, 1);
+  } else {
+    t.Add("?");
   }
-  t.Add(readable ? readable : info.dli_sname);
-  std::free(readable);
-  t.Add("+0x");
-  t.AddHex(std::uintptr_t(address) - std::uintptr_t(info.dli_saddr), 1);
+  if (known) {
+    t.Add("\t");
+    t.Add(info.path);
+    t.Add("+0x");
+    t.AddHex(at - info.base, 1);
+  }
 }
 
 std::uintptr_t FaultingInstruction(void* context) {
@@ -207,7 +205,9 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
     t.Add(", address 0x");
     t.AddHex(std::uintptr_t(info->si_addr), 8);
   }
-  t.Add("\r\n>-------------------- Call stack ---------------------------\r\n");
+  t.Add("\r\n");
+  t.Add(kStackHeader);
+  t.Add("\r\n");
   Report(t.buf, t.len);
 
   int count = ::backtrace(gFrames, kMaxFrames);
@@ -220,14 +220,11 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
       break;
     }
   }
-  bool demangle = true;
-  for (int i = first; i < count && demangle; ++i) {
-    Dl_info di{};
-    if (::dladdr(static_cast<char*>(gFrames[i]) - 1, &di) && IsAllocatorFrame(di.dli_sname)) demangle = false;
-  }
+  MapsBuffer maps{gMapsText, sizeof gMapsText, gMaps, kMapsCapacity};
+  ReadMaps(maps);
   for (int i = first; i < count; ++i) {
     Text line{gLine, sizeof gLine};
-    FormatFrame(line, gFrames[i], i != first || std::uintptr_t(gFrames[i]) != pc, demangle);
+    FormatFrame(line, gFrames[i], i != first || std::uintptr_t(gFrames[i]) != pc, maps.maps, maps.count);
     line.Add("\r\n");
     Report(line.buf, line.len);
   }
@@ -245,19 +242,7 @@ int OpenReport(const char* path) {
 
 }  // namespace
 
-void PrepareThread() {
-  stack_t current{};
-  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize)
-    return;
-  // Kept for the thread's life; a thread's alternate stack cannot be freed safely while it runs.
-  static thread_local void* altStack = nullptr;
-  if (!altStack) altStack = std::malloc(kAltStackSize);
-  stack_t ss{};
-  ss.ss_sp = altStack;
-  if (!ss.ss_sp) return;
-  ss.ss_size = kAltStackSize;
-  ::sigaltstack(&ss, nullptr);
-}
+void PrepareThread() { plat::thread::PrepareSignalStack(); }
 
 bool SetReportFile(const char* reportPath) {
   int fd = OpenReport(reportPath);
@@ -305,11 +290,32 @@ int CaptureStack(void** frames, int maxFrames, int skip) {
   return n;
 }
 
+std::vector<std::string> DescribeFrames(void* const* frames, int count) {
+  std::vector<std::string> lines;
+  if (count <= 0) return lines;
+  // Outside a crash: buffers of our own, so that a crash meanwhile keeps its own.
+  auto text = std::make_unique<char[]>(kMapsTextSize);
+  auto maps = std::make_unique<Mapping[]>(kMapsCapacity);
+  MapsBuffer buffer{text.get(), kMapsTextSize, maps.get(), kMapsCapacity};
+  ReadMaps(buffer);
+  char line[2048];
+  for (int i = 0; i < count; ++i) {
+    Text t{line, sizeof line};
+    FormatFrame(t, frames[i], true, buffer.maps, buffer.count);
+    lines.push_back(DemangleFrameLine(std::string(line, t.len)));
+  }
+  return lines;
+}
+
 std::string DescribeFrame(const void* address, bool returnAddress) {
-  char buf[2048];
-  Text t{buf, sizeof buf};
-  FormatFrame(t, address, returnAddress, true);
-  return std::string(buf, t.len);
+  auto text = std::make_unique<char[]>(kMapsTextSize);
+  auto maps = std::make_unique<Mapping[]>(kMapsCapacity);
+  MapsBuffer buffer{text.get(), kMapsTextSize, maps.get(), kMapsCapacity};
+  ReadMaps(buffer);
+  char line[2048];
+  Text t{line, sizeof line};
+  FormatFrame(t, address, returnAddress, buffer.maps, buffer.count);
+  return DemangleFrameLine(std::string(line, t.len));
 }
 
 }  // namespace plat::crash

@@ -1,15 +1,34 @@
 #include "platform/thread/Thread.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace plat::thread {
 
 namespace {
 // A plain array, not a std::string: the crash handler reads it inside a signal.
 thread_local char tName[kMaxNameLength + 1];
+
+constexpr std::size_t kAltStackSize = 256 * 1024;
+
+// The thread's alternate stack, given back when the thread ends (it is no
+// longer running on it then).
+struct AltStack {
+  void* memory = nullptr;
+  ~AltStack() {
+    if (!memory) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    std::free(memory);
+  }
+};
+thread_local AltStack tAltStack;
 }  // namespace
 
 void SetName(const char* name) {
@@ -23,5 +42,26 @@ void SetName(const char* name) {
 }
 
 const char* Name() { return tName; }
+
+void PrepareSignalStack() {
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackSize)
+    return;
+  if (!tAltStack.memory) tAltStack.memory = std::malloc(kAltStackSize);
+  if (!tAltStack.memory) return;
+  stack_t ss{};
+  ss.ss_sp = tAltStack.memory;
+  ss.ss_size = kAltStackSize;
+  ::sigaltstack(&ss, nullptr);
+}
+
+std::thread Start(const char* name, std::function<void()> body) {
+  std::string copy = name ? name : "";
+  return std::thread([copy = std::move(copy), body = std::move(body)] {
+    PrepareSignalStack();
+    SetName(copy.c_str());
+    if (body) body();
+  });
+}
 
 }  // namespace plat::thread

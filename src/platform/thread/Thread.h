@@ -1,5 +1,9 @@
-// Thread names for logs and crash reports.
+// Threads of the game: names for logs and crash reports, and the start of
+// every thread the game makes, so that each has its own alternate signal stack
+// (a stack overflow in any thread is then reported).
 #pragma once
+#include <functional>
+#include <thread>
 
 namespace plat::thread {
 
@@ -13,5 +17,13 @@ void SetName(const char* name);
 // The calling thread's name, "" when unnamed. Reads thread-local storage only,
 // so a signal handler may call it.
 const char* Name();
+
+// Gives the calling thread an alternate signal stack of its own unless it has
+// one big enough; the stack is freed when the thread ends.
+void PrepareSignalStack();
+
+// Starts a thread named `name` that runs `body` on a thread with its
+// alternate signal stack in place.
+std::thread Start(const char* name, std::function<void()> body);
 
 }  // namespace plat::thread

@@ -57,8 +57,13 @@ bool g_sdlEventsUp = false;
 Uint32 g_wakeEvent = 0;
 
 volatile std::sig_atomic_t g_quitSignal = 0;
+// The signal that asked to quit, kept for the shutdown's log line.
+volatile std::sig_atomic_t g_quitSignalSeen = 0;
 
-void QuitSignalHandler(int) { g_quitSignal = 1; }
+void QuitSignalHandler(int sig) {
+  g_quitSignal = 1;
+  g_quitSignalSeen = sig;
+}
 
 void Push(std::uint32_t msg, WPARAM w, LPARAM l, std::uint32_t time, int typed = -1) {
   Msg m;
@@ -610,7 +615,12 @@ LRESULT DispatchMessage(const Msg* msg) {
   return SendMessage(msg->message, msg->wParam, msg->lParam);
 }
 
+int QuitSignal() { return g_quitSignalSeen; }
+
 void InstallQuitSignalHandlers() {
+  // SDL may start before the window (the device asks it about displays); it
+  // must never take these signals over.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   struct sigaction sa;
   std::memset(&sa, 0, sizeof(sa));
   sa.sa_handler = QuitSignalHandler;

@@ -89,6 +89,8 @@ LRESULT DispatchMessage(const Msg* msg);
 // only sets a flag, the pump turns it into WM_CLOSE. A second signal ends the
 // process at once.
 void InstallQuitSignalHandlers();
+// The signal that asked the game to quit (SIGINT or SIGTERM), 0 when none came.
+int QuitSignal();
 
 // ---- Keys ----
 
