@@ -12,9 +12,11 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "platform/d3d/Device.h"
+#include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 
 AppConsoleHost& AppConsoleHost::Instance() {
@@ -120,6 +122,11 @@ bool AppConsoleHost::AddPauseTime(float seconds) {
 bool AppConsoleHost::SetMouseSensitivity(float value) {
   if (!gApp || !std::isfinite(value)) return false;
   gApp->m_MouseSensitivity = value;
+  // Kept in "keys.cfg" for the next run.
+  if (value > 0) {
+    KeyBindings::SetMouseSensitivity(value);
+    if (!KeyBindings::Save()) LogMessage(5, "The mouse sensitivity could not be saved in \"%s\"", kKeyBindingsFile);
+  }
   return true;
 }
 

@@ -44,7 +44,7 @@ void DevMessageBox(int argc, char** argv) {
 void RegisterDeveloperCommands(Console& console) {
   // Jumping between screens may skip parts of a game: it counts as a cheat.
   console.RegisterCommand(DevScreen, "dev_screen", true);
-  console.RegisterCommand(DevMessageBox, "dev_msgbox", false);
+  console.RegisterCommand(DevMessageBox, "dev_msgbox", true);
   RegisterCollisionDevCommands(console);
   RegisterModelDevCommands(console);
 }

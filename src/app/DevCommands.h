@@ -5,5 +5,6 @@
 class Console;
 
 // "dev_screen <n>" opens a screen by number; "dev_msgbox [text]" asks a
-// Yes/No question in a message box and prints the answer.
+// Yes/No question in a message box and prints the answer. Both are cheats, so
+// that they stay out of Tab completion and the list of known commands.
 void RegisterDeveloperCommands(Console& console);

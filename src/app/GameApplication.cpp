@@ -23,6 +23,7 @@
 #include "platform/window/Window.h"
 #include "render/RenderContext.h"
 #include "render/RenderStates.h"
+#include "ui/KeyBindings.h"
 
 using namespace plat::d3d;
 namespace win = plat::window;
@@ -119,6 +120,10 @@ GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>
   m_Windowed = !gConfig.FullScreen;
   m_Capture.thumbWidth = 256;
   m_Capture.thumbHeight = 256 * ScreenHeight / ScreenWidth;
+  // The default, unless "keys.cfg" named its own.
+  m_MouseSensitivity = 0.002f;
+  float sensitivity = 0;
+  if (KeyBindings::MouseSensitivity(&sensitivity)) m_MouseSensitivity = sensitivity;
   MatrixIdentity(m_Identity);
   MatrixIdentity(m_Projection);
   Hooks().CreateGameStats();
@@ -627,6 +632,11 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
     case win::WM_SYSKEYDOWN:
       h.ControllerSetLastKey(int(wParam));
       h.ControllerInput(int(wParam));
+      break;
+    case win::WM_CHAR:
+      // Text that came without a key of its own (input method, compose); what
+      // a key typed reaches the focused line through the key already.
+      if (!(lParam & win::kCharTypedByKey) && wParam >= 0x20 && wParam <= 0xFF) h.TypeCharacter(int(wParam));
       break;
     case win::WM_KEYUP:
     case win::WM_SYSKEYUP:

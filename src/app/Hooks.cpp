@@ -19,6 +19,7 @@
 #include "render/Texture.h"
 #include "render/TextureFont.h"
 #include "ui/BasicController.h"
+#include "ui/KeyBindings.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/TextList.h"
@@ -32,14 +33,17 @@ bool g_rightHeld = false;
 // tools) it would wait for ever.
 bool CanAsk() { return plat::window::HasWindow(); }
 
+void RegisterShellCommands(Console& console) {
+  RegisterDeveloperCommands(console);
+  RegisterActorDevCommands(console);
+}
+
 // The console with the shell's developer commands.
 void EnsureConsole() {
   if (::HasConsole()) return;
+  // The developer commands join before "autoexec" runs, so that it may use them.
+  SetConsoleExtraCommands(&RegisterShellCommands);
   ::CreateConsole();
-  if (gConsole) {
-    RegisterDeveloperCommands(*gConsole);
-    RegisterActorDevCommands(*gConsole);
-  }
 }
 }  // namespace
 
@@ -229,6 +233,13 @@ void ShellHooks::UpdateScreen(float real) {
   ScreenManager::Draw(real);
 }
 
+bool ShellHooks::ScrollFocusedList(float steps) {
+  Called("ScrollFocusedList");
+  // The open console's output lies over every screen.
+  if (gConsole && gConsole->IsOpen()) return gConsole->ScrollOutput(steps);
+  return ScreenManager::ScrollByWheel(steps);
+}
+
 void ShellHooks::ScreenWheel(float steps) {
   Called("ScreenWheel");
   ScreenManager::OnWheel(steps);
@@ -273,6 +284,15 @@ void ShellHooks::ControllerInput(int code) {
   GetBasicController().HandleInput(code);
 }
 
+void ShellHooks::TypeCharacter(int c) {
+  Called("TypeCharacter");
+  if (gConsole && gConsole->IsOpen()) {
+    gConsole->TypeCharacter(c);
+    return;
+  }
+  ScreenManager::TypeCharacter(c);
+}
+
 void ShellHooks::ControllerMouse() {
   Called("ControllerMouse");
   GetBasicController().HandleMouse();
@@ -294,6 +314,21 @@ void ShellHooks::ControllerRightButton(bool down) {
   BasicController& c = GetBasicController();
   c.HandleMouse();
   c.OnRightButton(down);
+}
+
+void ShellHooks::LoadKeyBindings() {
+  Called("LoadKeyBindings");
+  KeyBindings::Load();
+}
+
+void ShellHooks::ClearKeyBindings() {
+  Called("ClearKeyBindings");
+  KeyBindings::Clear();
+}
+
+int ShellHooks::ActionForKey(int vk) {
+  Called("ActionForKey");
+  return KeyBindings::ActionForKey(vk);
 }
 
 // ---- Console ----

@@ -184,7 +184,8 @@ class ShellHooks {
   virtual bool IsModalLoopRunning();
   // Queues the drawing of the current screen (or running message box).
   virtual void UpdateScreen(float real);
-  SQ_HOOK_R(bool, ScrollFocusedList, (float /*steps*/), false)
+  // Scrolls the current screen's focused list or text list; false when none can scroll.
+  virtual bool ScrollFocusedList(float steps);
   virtual void ScreenWheel(float steps);
   virtual void CloseAllScreens();
   // Modal question: true for Yes. Without a window to ask in, the safe answer No.
@@ -200,6 +201,9 @@ class ShellHooks {
   // Until the tactical controller exists, the user-interface routing stands
   // in: input codes go to the console first, then to the current screen.
   virtual void ControllerInput(int code);
+  // A Windows-1251 character typed without a key of its own: to the open
+  // console's line, else to the current screen's focused edit box.
+  virtual void TypeCharacter(int c);
   SQ_HOOK(ControllerSetLastKey, (int))
   // Once a frame: the cursor follows the system cursor.
   virtual void ControllerMouse();
@@ -210,9 +214,11 @@ class ShellHooks {
   SQ_HOOK(DrawSelectionFrame, ())
   SQ_HOOK(LoadControllerSprites, ())
   SQ_HOOK(FreeControllerSprites, ())
-  SQ_HOOK(LoadKeyBindings, ())
-  SQ_HOOK(ClearKeyBindings, ())
-  SQ_HOOK_R(int, ActionForKey, (int /*vk*/), 0)
+  // The key bindings ("keys.cfg"); built in the interface framework.
+  virtual void LoadKeyBindings();
+  virtual void ClearKeyBindings();
+  // The action bound to the key, or the key itself.
+  virtual int ActionForKey(int vk);
   SQ_HOOK(ClearHoldToShowFlags, ())
   SQ_HOOK(CreateTacticalCamera, ())
   SQ_HOOK(FreeTacticalCamera, ())
@@ -236,7 +242,6 @@ class ShellHooks {
   SQ_HOOK(ShowHudMessage, (const char* /*text*/, std::uint32_t /*argb*/))
   SQ_HOOK(ShowTimedText,
           (const char* /*text*/, std::uint32_t /*argb*/, int /*font*/, float /*seconds*/, int /*x*/, int /*y*/))
-  SQ_HOOK(DrawPauseBarLine, (int /*line*/, const char* /*name*/, float /*fraction*/, bool /*requesting*/))
   SQ_HOOK(LoadHudPictures, ())
   SQ_HOOK(SetMessageLogLayout, ())
   SQ_HOOK(CreateHudOverlayState, ())

@@ -7,6 +7,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/PauseBars.h"
 #include "app/TimeManager.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
@@ -386,19 +387,23 @@ void Pauser::DrawPauseBars() {
     largest = std::max(largest, std::max(m_Sides[s].initialTime, m_Sides[s].remaining));
   }
   if (!anyTime) {
-    h.DrawOverlayText("Real-Time", -4, 8, kRed, 10);  // right-aligned 4 units from the right edge
+    DrawPauseRealTime();
     return;
   }
-  int line = 0;
+  std::vector<PauseBarLine> lines;
   int local = gMultiPlayer->LocalSideIndex();
-  auto drawLine = [&](int s) {
+  auto addLine = [&](int s) {
     GameSide* side = gMultiPlayer->Side(s);
     bool present = h.IsSidePlayerPresent(s);
-    const char* name = present ? side->m_Player.name.c_str() : GetLocalString(676, "(no player)");
-    float fraction = largest > 0 && m_Sides[s].remaining > 0 ? m_Sides[s].remaining / largest : 0.0f;
-    h.DrawPauseBarLine(line++, name, fraction, m_Sides[s].requests != 0);
+    PauseBarLine line;
+    line.name = present ? side->m_Player.name : std::string(GetLocalString(676, "(no player)"));
+    line.fraction = largest > 0 && m_Sides[s].remaining > 0 ? m_Sides[s].remaining / largest : 0.0f;
+    line.requesting = m_Sides[s].requests != 0;
+    line.local = s == local;
+    lines.push_back(std::move(line));
   };
-  if (gMultiPlayer->Side(local)) drawLine(local);
+  if (gMultiPlayer->Side(local)) addLine(local);
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (s != local && h.IsSidePlayerPresent(s)) drawLine(s);
+    if (s != local && h.IsSidePlayerPresent(s)) addLine(s);
+  DrawPausePanel(lines);
 }

@@ -11,6 +11,7 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "console/ConsoleVariables.h"
 #include "core/ActorInterface.h"
 #include "core/GameComplexity.h"
 #include "core/Log.h"
@@ -195,6 +196,8 @@ void GameApplication::ResetWorld() {
 }
 
 void GameApplication::UpdateSidesAfterTravel() {
+  // Immortality lasts until the squad next travels.
+  gConsoleVars.ImmortalCheat = 0;
   ShellHooks& h = Hooks();
   for (int pass = 0; pass < kMaxTravelPasses; ++pass) {
     if (gMultiPlayer) {

@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "platform/fs/FileSystem.h"
+#include "render/Texture.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ constexpr const char* kNoNetMessages = "multiplayer messages are not built";
 constexpr const char* kNoHudLog = "the HUD message log is not built";
 constexpr const char* kNoSaves = "save games are not built";
 constexpr const char* kNoTextureCache = "the texture cache is not open";
-constexpr const char* kNoTextureStats = "the texture cache does not count its entries yet";
 constexpr const char* kNoActors = "actors are not built";
 constexpr const char* kNoActions = "actor actions are not built";
 constexpr const char* kNoEconomy = "the economy is not built";
@@ -354,7 +354,12 @@ void CmdDisplayMercPhrase(int argc, char** argv) {
 
 void CmdPool(int argc, char** argv) {
   if (argc >= 2 && Is(argv[1], "Sound")) return NotYet(argv[0], kNoSoundCache);
-  NotYet(argv[0], kNoTextureStats);
+  if (!TextureCache::IsOpen()) return ConsolePrintf("%s: there is no texture cache.", argv[0]);
+  TextureCache::Statistics st = TextureCache::Gather();
+  ConsolePrintf("%d elements in %d cells", st.entries, st.buckets);
+  ConsolePrintf("Distribution: %3.2f [+|-] %3.2f", st.meanChain, st.chainDeviation);
+  ConsolePrintf("%d virtual bitmaps and %d real textures (%d unloaded)", st.subPictures, st.realTextures, st.unloaded);
+  ConsolePrintf("Totally %.1f MPx (%.1f MBytes)", st.megaPixels, st.megaBytes);
 }
 
 void CmdFreeTextureMemory(int, char** argv) {
@@ -364,7 +369,8 @@ void CmdFreeTextureMemory(int, char** argv) {
     return ConsolePrintf("%s: there is no graphics device.", argv[0]);
   double mb = double(bytes) / 1048576.0;
   ConsolePrintf("Free Mem: %3.1f Mb", mb);
-  if (estimate) LogMessage(4, "getfreetexmem: OpenGL does not report free texture memory; %.1f Mb is an estimate", mb);
+  if (estimate)
+    LogMessage(4, "getfreetexmem: the driver does not report free texture memory; %.1f Mb is an estimate", mb);
 }
 
 void CmdDumpOutput(int, char** argv) {

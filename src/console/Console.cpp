@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
+#include "ui/TextList.h"
 
 Console* gConsole = nullptr;
 
@@ -26,7 +28,6 @@ constexpr std::size_t kEchoLength = 128;
 constexpr float kSlideSpeed = 1000.0f;
 constexpr const char* kBodyPicture = "bmp\\HUD\\Cheater\\CheaterBody.tga";
 constexpr const char* kEditPicture = "bmp\\HUD\\Cheater\\CheaterEdit.tga";
-constexpr const char* kCaretPicture = "bmp\\HUD\\BlinkCursor.ifl";
 constexpr const char* kQueryable[] = {"DO_DRAW_FPS", "CheaterActive"};
 
 // Log lines arrive on whatever thread logged; they wait here until the
@@ -40,7 +41,7 @@ void LogHook(const char* line, std::uint32_t argb) {
   std::string text(line);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   std::lock_guard lock(gLogLinesMutex);
-  gLogLines.push_back({std::move(text), argb});
+  gLogLines.push_back({std::move(text), argb, false});
   while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
 }
 
@@ -107,6 +108,20 @@ void Console::Measure() {
   m_LineHeight = m_MeasuredLineHeight < 1 ? 1 : m_MeasuredLineHeight;
   m_FullLines = m_MeasuredHeight / m_LineHeight - 1;
   if (m_FullLines < 1) m_FullLines = 1;
+  RebuildOutput();
+}
+
+// The output list for the current screen: as wide as the design space, as
+// high as the full body; its lines wrapped again for the new width.
+void Console::RebuildOutput() {
+  ConsoleHost& host = GetConsoleHost();
+  float xs = host.ScaleX();
+  if (!(xs > 0)) xs = 1;
+  int margin = int(6.0f * xs);
+  m_Output = std::make_unique<TextList>(int(800.0f * xs) - 2 * margin, BodyHeight(), margin, 0, kConsoleFont);
+  for (const ConsoleLine& line : m_Lines) m_Output->AddLine(line.text.c_str(), line.colour, kConsoleFont, 0, line.own);
+  m_ScrollBack = 0;
+  m_Edit.Place(margin, int(m_Top) + BodyHeight(), host.ScreenWidth() - int(20.0f * xs));
 }
 
 float Console::SmallTop() const {
@@ -249,15 +264,18 @@ void Console::AddHistory(const std::string& line) {
 
 // ---- output ----
 
-void Console::AppendLine(std::string text, std::uint32_t colour) {
+void Console::AppendLine(std::string text, std::uint32_t colour, bool own) {
   // Lines logged before this one come first.
   TakeLogLines();
-  AddLine(std::move(text), colour);
+  AddLine(std::move(text), colour, own);
 }
 
-void Console::AddLine(std::string text, std::uint32_t colour) {
-  m_Lines.push_back({std::move(text), colour});
+void Console::AddLine(std::string text, std::uint32_t colour, bool own) {
+  if (m_Output) m_Output->AddLine(text.c_str(), colour, kConsoleFont, 0, own);
+  m_Lines.push_back({std::move(text), colour, own});
   while (m_Lines.size() > std::size_t(kConsoleMaxLines)) m_Lines.pop_front();
+  // A new line brings the newest lines back into view.
+  m_ScrollBack = 0;
 }
 
 void Console::TakeLogLines() {
@@ -266,10 +284,25 @@ void Console::TakeLogLines() {
     std::lock_guard lock(gLogLinesMutex);
     taken.swap(gLogLines);
   }
-  for (ConsoleLine& line : taken) AddLine(std::move(line.text), line.colour);
+  for (ConsoleLine& line : taken) AddLine(std::move(line.text), line.colour, false);
 }
 
-void Console::Print(const char* text, std::uint32_t colour) { AppendLine(text ? text : "", colour); }
+void Console::Print(const char* text, std::uint32_t colour) { AppendLine(text ? text : "", colour, true); }
+
+bool Console::ScrollOutput(float steps) {
+  if (!m_Output || !std::isfinite(steps)) return false;
+  float hidden = float(m_Output->ContentHeight() - m_Output->m_Height);
+  if (hidden <= 0) return false;
+  // Three lines a notch, as the desktop scrolls.
+  m_ScrollBack = std::clamp(m_ScrollBack + steps * 3.0f * float(m_LineHeight), 0.0f, hidden);
+  return true;
+}
+
+bool Console::TypeCharacter(int c) {
+  if (!IsOpen()) return false;
+  m_Edit.m_Active = true;
+  return m_Edit.InsertCharacter(c);
+}
 
 void Console::Printf(const char* format, ...) {
   va_list ap;
@@ -408,7 +441,6 @@ void Console::Draw(float dt) {
   if (!m_PicturesLoaded) {
     m_BodyPicture = host.LoadPicture(kBodyPicture, m_MeasuredWidth, BodyHeight(), false);
     m_EditPicture = host.LoadPicture(kEditPicture, m_MeasuredWidth, m_LineHeight, false);
-    m_CaretPicture = host.LoadPicture(kCaretPicture, 0, 0, true);
     m_PicturesLoaded = true;
   }
   if (!std::isfinite(dt) || dt < 0) dt = 0;
@@ -454,54 +486,36 @@ void Console::DrawBody() {
   if (m_BodyPicture >= 0) host.DrawPicture(m_BodyPicture, 0, m_Top);
   if (m_EditPicture >= 0) host.DrawPicture(m_EditPicture, 0, m_Top + bodyHeight);
 
-  // The output, its last line ending at the body's bottom.
-  float x = 6.0f * xs;
-  int lineHeight = host.TextHeight("T", kConsoleFont);
-  if (lineHeight < 1) lineHeight = 1;
-  float y = m_Top + bodyHeight - float(lineHeight);
-  for (std::size_t i = m_Lines.size(); i > 0 && y >= m_Top; --i, y -= float(lineHeight)) {
-    if (y + float(lineHeight) <= 0) break;
-    const ConsoleLine& line = m_Lines[i - 1];
-    host.DrawText(line.text.c_str(), x, y, line.colour, kConsoleFont);
+  // The output, its last line ending at the body's bottom unless scrolled back.
+  if (m_Output) {
+    m_Output->m_Y = int(m_Top);
+    float hidden = float(m_Output->ContentHeight() - m_Output->m_Height);
+    m_ScrollBack = std::clamp(m_ScrollBack, 0.0f, std::max(0.0f, hidden));
+    m_Output->m_Offset = -hidden + m_ScrollBack;
+    m_Output->m_Speed = 0;
+    m_Output->m_FollowNew = 0;
+    m_Output->Draw(0);
   }
 
   // The edit line, scrolled to keep the caret in view.
-  float editY = m_Top + bodyHeight;
-  int width = host.ScreenWidth() - int(20.0f * xs);
   m_Edit.m_Active = true;
-  m_Edit.ScrollToCaret(host, kConsoleFont, width);
-  const std::string& text = m_Edit.Text();
-  char one[2] = {0, 0};
-  int left = -m_Edit.ScrollOffset();
-  std::size_t first = text.size(), last = text.size();
-  int firstLeft = 0, caretLeft = left;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    one[0] = text[i];
-    int right = left + host.TextWidth(one, kConsoleFont);
-    if (right > 0 && right <= width) {
-      if (first == text.size()) {
-        first = i;
-        firstLeft = left;
-      }
-      last = i + 1;
-    }
-    left = right;
-    if (int(i) + 1 == m_Edit.Caret()) caretLeft = left;
-  }
-  if (first < last)
-    host.DrawText(text.substr(first, last - first).c_str(), x + float(firstLeft), editY, kConsoleText, kConsoleFont);
-  if (m_CaretPicture >= 0)
-    host.DrawPicture(m_CaretPicture, x + float(caretLeft), editY);
-  else if (m_BlinkTime < 0.5f)
-    host.DrawText("_", x + float(caretLeft), editY, kConsoleText, kConsoleFont);
+  m_Edit.Place(int(6.0f * xs), int(m_Top + bodyHeight), host.ScreenWidth() - int(20.0f * xs));
+  m_Edit.Draw(0);
 }
 
 // ---- the one console ----
+
+namespace {
+ConsoleCommandRegistrar gExtraCommands = nullptr;
+}  // namespace
+
+void SetConsoleExtraCommands(ConsoleCommandRegistrar registrar) { gExtraCommands = registrar; }
 
 void CreateConsole() {
   if (gConsole) return;
   gConsole = new Console();
   RegisterConsoleCommands(*gConsole);
+  if (gExtraCommands) gExtraCommands(*gConsole);
   SetLogConsoleHook(&LogHook);
   gConsole->RunFile("autoexec");
 }

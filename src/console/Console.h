@@ -12,12 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/ConsoleEditLine.h"
 
 class ConsoleHost;
+class TextList;
 
 inline constexpr std::uint32_t kConsoleGrey = 0xffc8c8c8u;  // echo of a known name, completion prefix
 inline constexpr std::uint32_t kConsoleRed = 0xffff0000u;   // echo of an unknown name, log errors
@@ -41,6 +43,9 @@ using ConsoleCommandHandler = void (*)(int argc, char** argv);
 struct ConsoleLine {
   std::string text;
   std::uint32_t colour = kConsoleText;
+  // The game's own text may show pictures ("<bmp\\...>"); echoed input and
+  // log lines, which may carry outside text, never do.
+  bool own = false;
 };
 
 class Console {
@@ -75,6 +80,12 @@ class Console {
   void RunText(const char* data, std::size_t size);
   // Slides and draws; nothing while closed.
   void Draw(float dt);
+  // Scrolls the output back (steps > 0, toward older lines) or forward by
+  // mouse-wheel notches; false when the output fits and nothing can move.
+  bool ScrollOutput(float steps);
+  // A character typed without a key of its own (input method, compose):
+  // into the edit line while the console is open.
+  bool TypeCharacter(int c);
 
   // ---- state, for the game's other parts, tools and tests ----
   int SizeMode() const { return m_Size; }
@@ -87,6 +98,10 @@ class Console {
   // The top of the small console, in back-buffer pixels.
   float SmallTop() const;
   ConsoleEditLine& EditLine() { return m_Edit; }
+  // The output as drawn: wrapped, with pictures.
+  const TextList& Output() const { return *m_Output; }
+  // Pixels the output is scrolled back from its newest line.
+  float OutputScrollBack() const { return m_ScrollBack; }
   // The output lines, oldest first.
   std::vector<ConsoleLine> Lines();
   // The history, newest first, and the entry the cursor is on (-1: none).
@@ -110,8 +125,9 @@ class Console {
   void HistoryUp();
   void HistoryDown();
   void AddHistory(const std::string& line);
-  void AppendLine(std::string text, std::uint32_t colour);
-  void AddLine(std::string text, std::uint32_t colour);
+  void AppendLine(std::string text, std::uint32_t colour, bool own = false);
+  void AddLine(std::string text, std::uint32_t colour, bool own);
+  void RebuildOutput();
   void DrawBody();
 
   int m_Size = 0;
@@ -120,10 +136,12 @@ class Console {
   int m_LineHeight = 1;
   int m_FullLines = 1;
   int m_MeasuredWidth = 0, m_MeasuredHeight = 0, m_MeasuredLineHeight = 0;
-  int m_BodyPicture = -1, m_EditPicture = -1, m_CaretPicture = -1;
+  int m_BodyPicture = -1, m_EditPicture = -1;
   bool m_PicturesLoaded = false;
   float m_BlinkTime = 0;
   std::deque<ConsoleLine> m_Lines;
+  std::unique_ptr<TextList> m_Output;
+  float m_ScrollBack = 0;
   ConsoleEditLine m_Edit;
   std::vector<Command> m_Commands;
   std::vector<std::string> m_History;
@@ -135,6 +153,10 @@ extern Console* gConsole;
 
 // Creates the console (once), registers the commands and runs "autoexec".
 void CreateConsole();
+// Commands of the game's other parts (developer commands), registered by
+// CreateConsole after its own and before "autoexec" runs.
+using ConsoleCommandRegistrar = void (*)(Console& console);
+void SetConsoleExtraCommands(ConsoleCommandRegistrar registrar);
 void DestroyConsole();
 // The controller's entry for every input code; creates the console when
 // there is none yet. True when the code was consumed.

@@ -1,33 +1,42 @@
-// The console's one-line editor: typed characters by virtual key (through the
-// host's ToAscii-like lookup), caret keys, at most 200 characters.
+// The console's edit line: the interface framework's edit box (font 6, the
+// blinking caret, at most 200 characters), fed with the characters the host
+// reports for each key and with text from input methods.
 #pragma once
+#include <memory>
 #include <string>
 
 class ConsoleHost;
+class EditBox;
 
 class ConsoleEditLine {
  public:
   static constexpr int kMaxLength = 200;
 
+  ConsoleEditLine();
+  ~ConsoleEditLine();
+  ConsoleEditLine(const ConsoleEditLine&) = delete;
+  ConsoleEditLine& operator=(const ConsoleEditLine&) = delete;
+
   // Edits with one virtual key; true when the key did something.
   bool OnChar(int vk, ConsoleHost& host);
+  // A character typed without a key of its own (an input method, compose).
+  bool InsertCharacter(int c);
   // Text, caret and scroll position back to empty.
   void Clear();
   // Cut to the maximum length; the caret goes to the start.
   void SetText(const std::string& text);
-  const std::string& Text() const { return m_Text; }
-  int Caret() const { return m_Caret; }
+  std::string Text() const;
+  int Caret() const;
+  int ScrollOffset() const;
 
-  // Keeps the caret inside the visible width (pixels); the draw calls it.
-  void ScrollToCaret(ConsoleHost& host, int font, int visibleWidth);
-  int ScrollOffset() const { return m_Scroll; }
+  // Places the box (back-buffer pixels) and keeps the caret in view.
+  void Place(int x, int y, int visibleWidth);
+  void Draw(float dt);
 
   bool m_Active = false;
 
  private:
-  std::string m_Text;
-  int m_Caret = 0;
-  int m_Scroll = 0;
+  std::unique_ptr<EditBox> m_Box;
 };
 
 // The characters an edit line accepts: printable ASCII and the Cyrillic

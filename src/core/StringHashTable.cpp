@@ -1,5 +1,7 @@
 #include "core/StringHashTable.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstring>
 
@@ -121,4 +123,18 @@ bool StringHashTable::DumpKeys(std::string_view path) const {
   bool ok = true;
   ForEach([&](const StringHashEntry& e) { ok = std::fprintf(f, "%s\r\n", e.key) >= 0 && ok; });
   return std::fclose(f) == 0 && ok;
+}
+
+void StringHashTable::ChainStatistics(double* mean, double* deviation) const {
+  double sum = 0, squares = 0;
+  for (int b = 0; b < bucketCount_; ++b) {
+    int n = 0;
+    for (StringHashEntry* e = buckets_[b]; e; e = e->next) ++n;
+    sum += n;
+    squares += double(n) * n;
+  }
+  double m = bucketCount_ > 0 ? sum / bucketCount_ : 0;
+  double variance = bucketCount_ > 0 ? squares / bucketCount_ - m * m : 0;
+  if (mean) *mean = m;
+  if (deviation) *deviation = variance > 0 ? std::sqrt(variance) : 0;
 }

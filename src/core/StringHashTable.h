@@ -56,6 +56,8 @@ class StringHashTable {
 
   int BucketCount() const { return bucketCount_; }
   int Count() const { return count_; }
+  // The mean chain length over every bucket and its standard deviation.
+  void ChainStatistics(double* mean, double* deviation) const;
 
   // h = first character, then h = 3h + c for every character (signed bytes, 32-bit wrap).
   static std::uint32_t Hash(std::string_view key);

@@ -699,6 +699,35 @@ void TextureCache::Free() {
 
 bool TextureCache::IsOpen() { return gCache != nullptr; }
 
+TextureCache::Statistics TextureCache::Gather() {
+  Statistics st;
+  if (!gCache) return st;
+  st.entries = gCache->Count();
+  st.buckets = gCache->BucketCount();
+  gCache->ChainStatistics(&st.meanChain, &st.chainDeviation);
+  gCache->ForEach([&](const StringHashEntry& e) {
+    const auto* t = static_cast<const Texture*>(e.value);
+    if (!t) return;
+    if (t->subPicture) {
+      ++st.subPictures;
+      return;
+    }
+    ++st.realTextures;
+    if (!t->deviceTexture) {
+      ++st.unloaded;
+      return;
+    }
+    if (t->IsAnimated()) return;
+    for (std::uint32_t level = 0; level < t->deviceTexture->GetLevelCount(); ++level) {
+      plat::d3d::D3DSURFACE_DESC desc{};
+      if (plat::d3d::Failed(t->deviceTexture->GetLevelDesc(level, &desc))) continue;
+      st.megaPixels += double(desc.Width) * desc.Height / 1048576.0;
+      st.megaBytes += double(desc.Size) / 1048576.0;
+    }
+  });
+  return st;
+}
+
 Texture* TextureCache::Get(std::string_view name, std::string_view mask, int mips, int limit) {
   if (!gCache) gCache = StringHashTable::Create(kBuckets);
   const std::string key = TextureKey(name, mask, mips, limit);

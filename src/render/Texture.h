@@ -136,6 +136,15 @@ class TextureCache {
   // which pictures failed so that they are tried once more.
   static void PurgeUnused();
   static int Count();
+
+  // What the console's "Pool" shows of the cache.
+  struct Statistics {
+    int entries = 0, buckets = 0;
+    double meanChain = 0, chainDeviation = 0;
+    int subPictures = 0, realTextures = 0, unloaded = 0;
+    double megaPixels = 0, megaBytes = 0;  // device textures present, every level
+  };
+  static Statistics Gather();
 };
 
 // The animated textures, newest first; the frame steps them before drawing.

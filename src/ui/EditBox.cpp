@@ -40,13 +40,23 @@ void EditBox::SetText(const char* text) {
 
 void EditBox::SetFocus(bool focus) { m_Focus = focus ? 1 : 0; }
 
+EditBox* EditBox::Focused(ControlLink* controls) {
+  for (ControlLink* l = controls; l; l = l->next) {
+    auto* box = dynamic_cast<EditBox*>(l->control);
+    if (box && box->m_Focus && !box->m_Hidden && !box->m_Disabled) return box;
+  }
+  return nullptr;
+}
+
 int EditBox::FilterKey(int key) const {
   const int c = plat::window::CharacterForKey(key);
-  if (c < 0) return -1;
-  if (c >= '0' && c <= '9') return c;
-  if (m_DigitsOnly) return -1;
-  if ((c >= 0x20 && c <= 0x7E) || c == 0xA8 || c == 0xB8 || c == 0xB9 || c >= 0xC0) return c;
-  return -1;
+  return AcceptsCharacter(c) ? c : -1;
+}
+
+bool EditBox::AcceptsCharacter(int c) const {
+  if (c >= '0' && c <= '9') return true;
+  if (m_DigitsOnly) return false;
+  return (c >= 0x20 && c <= 0x7E) || c == 0xA8 || c == 0xB8 || c == 0xB9 || (c >= 0xC0 && c <= 0xFF);
 }
 
 // A password box measures its stars, never the hidden characters.
@@ -72,25 +82,35 @@ void EditBox::Right() {
 
 bool EditBox::OnChar(int key) {
   if (!m_Focus || m_ReadOnly) return false;
+  const int c = FilterKey(key);
+  if (c >= 0 && InsertCharacter(c)) return true;
+  return EditKey(key, IsKeyDown(kCtrl));
+}
+
+bool EditBox::InsertCharacter(int c) {
+  if (!m_Focus || m_ReadOnly || !AcceptsCharacter(c)) return false;
   const int len = Length();
   const int cap = std::clamp(m_MaxLength, 0, kBufferSize - 1);
-  const int c = FilterKey(key);
-  if (c >= 0 && len < cap) {
-    if (m_Cursor >= len) {
-      m_Text[len] = char(c);
-      m_Text[len + 1] = 0;
-      m_Cursor = len + 1;
-    } else {
-      std::memmove(m_Text + m_Cursor + 1, m_Text + m_Cursor, std::size_t(len - m_Cursor + 1));
-      m_Text[m_Cursor] = char(c);
-      Right();
-    }
-    ScrollToCursor();
-    return true;
+  if (len >= cap) return false;
+  if (m_Cursor >= len) {
+    m_Text[len] = char(c);
+    m_Text[len + 1] = 0;
+    m_Cursor = len + 1;
+  } else {
+    std::memmove(m_Text + m_Cursor + 1, m_Text + m_Cursor, std::size_t(len - m_Cursor + 1));
+    m_Text[m_Cursor] = char(c);
+    Right();
   }
+  ScrollToCursor();
+  return true;
+}
+
+bool EditBox::EditKey(int key, bool ctrl) {
+  if (!m_Focus || m_ReadOnly) return false;
+  const int len = Length();
   switch (key) {
     case kLeft:
-      if (IsKeyDown(kCtrl)) {
+      if (ctrl) {
         // To the start of the word.
         if (m_Cursor > 0) --m_Cursor;
         while (m_Cursor > 0 && m_Text[m_Cursor] == ' ') --m_Cursor;
@@ -102,7 +122,7 @@ bool EditBox::OnChar(int key) {
       ScrollToCursor();
       return true;
     case kRight:
-      if (IsKeyDown(kCtrl)) {
+      if (ctrl) {
         while (m_Cursor < len && m_Text[m_Cursor] != ' ') ++m_Cursor;
         while (m_Cursor < len && m_Text[m_Cursor] == ' ') ++m_Cursor;
       } else {

@@ -25,8 +25,17 @@ class EditBox : public Control {
   void SetFont(int font) { m_Font = font; }
   // A virtual key from the owning screen; true when the box used it.
   bool OnChar(int key);
+  // A Windows-1251 character, however it was typed (a key, an input method);
+  // false when the box takes no such character or is full.
+  bool InsertCharacter(int c);
+  // The caret and deleting keys (Left, Right, Delete, Backspace, Home, End),
+  // Ctrl held or not; false for any other key.
+  bool EditKey(int key, bool ctrl);
   // The character a key types (Windows-1251), or -1 when the box takes none.
   int FilterKey(int key) const;
+  bool AcceptsCharacter(int c) const;
+  // The focused, shown edit box among a window's controls, or null.
+  static EditBox* Focused(ControlLink* controls);
   void ScrollToCursor();
   void PlaceCursorAt(int cursorX);
 

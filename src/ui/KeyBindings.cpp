@@ -1,7 +1,9 @@
 #include "ui/KeyBindings.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ struct Binding {
 };
 // Front of the list first.
 std::vector<Binding> g_bindings;
+bool g_hasSensitivity = false;
+float g_sensitivity = 0;
 
 struct ActionInfo {
   int action;
@@ -201,6 +205,12 @@ void KeyBindings::LoadFromMemory(const char* data, unsigned long size) {
     const bool isAction = ActionFromName(first.c_str(), &action);
     if (!NextQuoted(data, size, pos, second)) break;
     if (isAction && KeyFromName(second.c_str(), &key)) Add(key, action);
+    if (!isAction && first == kMouseSensitivityName) {
+      char* end = nullptr;
+      float value = std::strtof(second.c_str(), &end);
+      // Anything but a plain positive number leaves the sensitivity as it was.
+      if (end && end != second.c_str() && *end == 0 && std::isfinite(value) && value > 0) SetMouseSensitivity(value);
+    }
   }
 }
 
@@ -228,7 +238,23 @@ bool KeyBindings::SaveTo(const char* path) {
     text += KeyName(b.key, key);
     text += "\"\r\n";
   }
+  if (g_hasSensitivity) {
+    char line[128];
+    std::snprintf(line, sizeof line, "\"%s\"%*s\"%g\"\r\n", kMouseSensitivityName,
+                  int(63 - std::strlen(kMouseSensitivityName)), "", double(g_sensitivity));
+    text += line;
+  }
   return plat::fs::WriteAtomic(path, text.data(), text.size());
+}
+
+bool KeyBindings::MouseSensitivity(float* out) {
+  if (g_hasSensitivity && out) *out = g_sensitivity;
+  return g_hasSensitivity;
+}
+
+void KeyBindings::SetMouseSensitivity(float value) {
+  g_hasSensitivity = true;
+  g_sensitivity = value;
 }
 
 bool KeyBindings::Save() { return SaveTo(kKeyBindingsFile); }

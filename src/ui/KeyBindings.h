@@ -9,6 +9,8 @@ constexpr int kUnassignedKey = 255;
 // Every key-name buffer holds this many bytes, the end mark included.
 constexpr int kKeyNameSize = 20;
 constexpr const char* kKeyBindingsFile = "keys.cfg";
+// The line of "keys.cfg" that carries the mouse sensitivity instead of a binding.
+constexpr const char* kMouseSensitivityName = "Mouse Sensitivity";
 
 class KeyBindings {
  public:
@@ -41,4 +43,9 @@ class KeyBindings {
   static void SetDefaults();
   static void LoadDefaults() { SetDefaults(); }
   static int Count();
+
+  // The "Mouse Sensitivity" of the file: false when it named none (or a
+  // value that is no positive number). Save writes the value when one is set.
+  static bool MouseSensitivity(float* out);
+  static void SetMouseSensitivity(float value);
 };

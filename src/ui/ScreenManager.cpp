@@ -4,7 +4,9 @@
 
 #include "core/Log.h"
 #include "ui/ControllerLink.h"
+#include "ui/EditBox.h"
 #include "ui/MessageBox.h"
+#include "ui/TextList.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
 #include "ui/Window.h"
@@ -233,4 +235,16 @@ int ScreenStack::Back() {
       break;
   }
   return screen;
+}
+
+bool ScreenManager::ScrollByWheel(float steps) {
+  Window* w = Current();
+  if (!w || !w->m_WheelList) return false;
+  return w->m_WheelList->ScrollByWheel(steps, w->m_WheelScroller);
+}
+
+bool ScreenManager::TypeCharacter(int c) {
+  Window* w = Current();
+  EditBox* box = w ? EditBox::Focused(w->m_Controls) : nullptr;
+  return box && box->InsertCharacter(c);
 }

@@ -38,6 +38,12 @@ class ScreenManager {
   static void Draw(float dt);
   static bool OnKey(int key);
   static void OnWheel(float delta);
+  // Scrolls the current window's wheel list (its focused list or text list)
+  // by wheel notches; false when it has none or it cannot scroll.
+  static bool ScrollByWheel(float steps);
+  // A character typed without a key of its own, to the current window's
+  // focused edit box; false when there is none or it refused the character.
+  static bool TypeCharacter(int c);
   // Deletes every screen (program end).
   static void CloseAll();
 

@@ -1,6 +1,7 @@
 #include "ui/TextList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/TextReader.h"
@@ -294,6 +295,16 @@ void TextList::AttachScroller(Scroller* s) {
     s->SetTrackSize(float(content), float(m_Height));
     s->m_Hidden = 0;
   }
+}
+
+bool TextList::ScrollByWheel(float steps, Scroller* follower) {
+  const float hidden = float(ContentHeight() - m_Height);
+  if (hidden <= 0 || !std::isfinite(steps)) return false;
+  m_Offset = std::clamp(m_Offset + steps * 3.0f * float(LineHeight(m_Font)), -hidden, 0.0f);
+  m_Speed = 0;
+  m_ClickScrolling = 0;
+  if (follower) ScrollToScroller(follower);
+  return true;
 }
 
 void TextList::ScrollFromScroller(Scroller* s) {

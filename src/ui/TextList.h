@@ -66,6 +66,11 @@ class TextList {
   void StartClickScroll(int direction);
   void StopClickScroll();
 
+  // Wheel notches: positive moves toward the top (older entries), three
+  // lines a notch; the scroll bar, when given, follows. False when the
+  // content fits and nothing can move.
+  bool ScrollByWheel(float steps, Scroller* follower = nullptr);
+
   void AttachScroller(Scroller* s);
   void ScrollFromScroller(Scroller* s);
   void ScrollToScroller(Scroller* s);

@@ -8,6 +8,8 @@
 #include "ui/Control.h"
 
 class HintPopup;
+class Scroller;
+class TextList;
 
 // The inventory panel opened over a window (pocket set).
 class PocketSetView {
@@ -48,4 +50,8 @@ class Window {
   PocketSetView* m_PocketSet = nullptr;
   void* m_SecondPanel = nullptr;
   HintPopup* m_HintPopup = nullptr;
+  // The list the mouse wheel scrolls (its owner's focused text list, with the
+  // scroll bar that follows it), or null; not owned.
+  TextList* m_WheelList = nullptr;
+  Scroller* m_WheelScroller = nullptr;
 };

@@ -2,8 +2,10 @@
 // noted by name in order, and small fake actors stand in for real ones.
 #pragma once
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -157,6 +159,18 @@ inline void InstallFakeActorHooks() {
 // SDL unloads Mesa's EGL with the window, and LeakSanitizer then counts the
 // driver's own allocations as lost; keep it loaded.
 inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
+
+// Pinned, the GL driver keeps a module name that the leak suppressions of
+// the program can match when it ends (call once a device exists).
+inline void PinGlDriver() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 // A headless application with its side table and clock, in a fresh folder.
 class AppFixture : public sqtest::TempFolderTest {

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "app/DebugLineList.h"
+#include "console/ConsoleVariables.h"
 #include "core/GameComplexity.h"
 
 namespace {
@@ -125,7 +126,9 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
   SetShellHooks(&settling);
   gTimeManager->SetVelocity(0.5f);
   settling.changesLeft = 1;  // a grenade in flight settles in the first pass
+  gConsoleVars.ImmortalCheat = 1;
   app->UpdateSidesAfterTravel();
+  EXPECT_EQ(gConsoleVars.ImmortalCheat, 0);  // travel ends immortality
   EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 2);
   EXPECT_EQ(gTimeManager->Velocity(), 1.0f);
   EXPECT_EQ(settling.Count("RestoreAttitudes"), 1);

@@ -19,6 +19,7 @@
 #include "core/Options.h"
 #include "core/Scrambler.h"
 #include "support/TestSupport.h"
+#include "ui/UiTestSupport.h"
 
 namespace contest {
 
@@ -126,9 +127,13 @@ class ConsoleTest : public sqtest::TempFolderTest {
     for (int& flag : ComplexityFlags) flag = 0;
     gConfig.ShowVideo = 1;
     SetConsoleHost(&host_);
+    // The output list and the edit line draw and measure through the
+    // interface framework's renderer: 8 pixels a character, 10 a line.
+    SetUiRenderer(&ui_);
   }
   void TearDown() override {
     DestroyConsole();
+    SetUiRenderer(nullptr);
     SetConsoleHost(nullptr);
     ResetConsoleVariables();
     FreeLocalStrings();
@@ -162,6 +167,7 @@ class ConsoleTest : public sqtest::TempFolderTest {
   }
 
   RecordingHost host_;
+  FakeRenderer ui_;
 };
 
 }  // namespace contest

@@ -1,9 +1,12 @@
 // Keys, history, completion, sliding, drawing and the command file.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "console/ConsoleFixture.h"
 #include "render/Overlay2D.h"
+#include "render/Texture.h"
+#include "ui/TextList.h"
 
 using contest::ConsoleTest;
 
@@ -77,6 +80,14 @@ TEST_F(ConsoleTest, EditLineKeys) {
   // At most 200 characters.
   TypeText(std::string(300, 'z'));
   EXPECT_EQ(e.Text().size(), std::size_t(ConsoleEditLine::kMaxLength));
+
+  // Text from an input method: each character on its own, what the line
+  // cannot take dropped alone; nothing while the console is closed.
+  e.Clear();
+  for (int ch : {0xCF, 0xF0, 0x98, 0x07, 0xE8, 0xE2, 0xE5, 0xF2}) c.TypeCharacter(ch);
+  EXPECT_EQ(e.Text(), "\xCF\xF0\xE8\xE2\xE5\xF2");
+  c.Close();
+  EXPECT_FALSE(c.TypeCharacter('x'));
 }
 
 TEST_F(ConsoleTest, RepeatedLineMovesToTheFrontOfTheHistory) {
@@ -165,9 +176,9 @@ TEST_F(ConsoleTest, DrawsBodyOutputAndEditLine) {
   Console& c = Make();
   c.Print("first");
   c.Print("last", kConsoleRed);
-  host_.texts.clear();
+  ui_.draws.clear();
   c.Draw(0.016f);  // closed: nothing
-  EXPECT_TRUE(host_.texts.empty());
+  EXPECT_TRUE(ui_.draws.empty());
   c.Open(1, true);
   TypeText("abc");
   c.Draw(0.016f);
@@ -176,20 +187,60 @@ TEST_F(ConsoleTest, DrawsBodyOutputAndEditLine) {
   EXPECT_EQ(host_.pictures[0].w, 800);
   EXPECT_EQ(host_.pictures[0].h, c.BodyHeight());
   EXPECT_EQ(host_.pictures[1].h, c.LineHeight());
-  ASSERT_GE(host_.texts.size(), 3u);
-  // The newest line ends at the body's bottom; the edit line is below it.
-  EXPECT_EQ(host_.texts[0].text, "last");
-  EXPECT_EQ(host_.texts[0].argb, kConsoleRed);
-  EXPECT_FLOAT_EQ(host_.texts[0].y + 10, float(c.BodyHeight()));
-  EXPECT_EQ(host_.texts[1].text, "first");
-  auto edit = std::find_if(host_.texts.begin(), host_.texts.end(), [](const auto& t) { return t.text == "abc"; });
-  ASSERT_NE(edit, host_.texts.end());
-  EXPECT_FLOAT_EQ(edit->y, float(c.BodyHeight()));
-  EXPECT_EQ(edit->font, kConsoleFont);
+  std::vector<DrawCall> texts = ui_.Calls("text");
+  auto find = [&](const std::string& what) {
+    return std::find_if(texts.begin(), texts.end(), [&](const DrawCall& t) { return t.what == what; });
+  };
+  // The newest line ends at the body's bottom, the older one above it; the
+  // edit line (drawn a character at a time) is below.
+  auto last = find("last"), first = find("first");
+  ASSERT_NE(last, texts.end());
+  ASSERT_NE(first, texts.end());
+  EXPECT_EQ(last->colour, kConsoleRed);
+  EXPECT_EQ(last->font, kConsoleFont);
+  EXPECT_FLOAT_EQ(last->y + 10, float(c.BodyHeight()));
+  EXPECT_FLOAT_EQ(first->y + 10, last->y);
+  auto a = find("a");
+  ASSERT_NE(a, texts.end());
+  EXPECT_FLOAT_EQ(a->y, float(c.BodyHeight()));
+  EXPECT_EQ(a->font, kConsoleFont);
+}
+
+TEST_F(ConsoleTest, LongLinesWrapPicturesShowAndTheWheelScrollsBack) {
+  Console& c = Make();
+  std::filesystem::create_directories("bmp/HUD/Cheater");
+  sqtest::WriteFile("bmp/HUD/Cheater/Smiley.sqb", "a picture");
+  ui_.Define("bmp\\HUD\\Cheater\\Smiley.sqb", 16, 16);
+  // 788 pixels of list: 24 words of 5 characters take two lines.
+  std::string words;
+  for (int i = 0; i < 24; ++i) words += "word ";
+  c.Print(words.c_str());
+  c.Print("a <bmp\\HUD\\Cheater\\Smiley.sqb> face");
+  c.Execute("<bmp\\HUD\\Cheater\\Smiley.sqb>");  // typed text shows no picture
+  const TextList& out = c.Output();
+  ASSERT_GE(out.Count(), 3);
+  EXPECT_NE(out.EntryText(0).find('\n'), std::string::npos);
+  EXPECT_EQ(out.m_PictureCount, 1);
+  c.Open(1, true);
+  EXPECT_FALSE(c.ScrollOutput(1));  // everything fits
+  for (int i = 0; i < 100; ++i) c.Print(("line " + std::to_string(i)).c_str());
+  EXPECT_TRUE(c.ScrollOutput(2));
+  EXPECT_FLOAT_EQ(c.OutputScrollBack(), 2 * 3 * float(c.LineHeight()));
+  EXPECT_TRUE(c.ScrollOutput(-10));
+  EXPECT_EQ(c.OutputScrollBack(), 0.0f);
+  c.ScrollOutput(1000);
+  ui_.draws.clear();
+  c.Draw(0.016f);
+  // Scrolled to the oldest kept line.
+  EXPECT_TRUE(ui_.Drew("line 20")) << ::testing::PrintToString(ui_.Texts());
+  EXPECT_FALSE(ui_.Drew("line 99"));
+  c.Print("news");
+  EXPECT_EQ(c.OutputScrollBack(), 0.0f);
 }
 
 TEST_F(ConsoleTest, TheGameDrawsThroughTheOverlay) {
   SetConsoleHost(nullptr);
+  SetUiRenderer(nullptr);
   Console& c = Make();
   c.Print("on the overlay", kConsoleRed);
   c.Open(1, true);
@@ -201,6 +252,8 @@ TEST_F(ConsoleTest, TheGameDrawsThroughTheOverlay) {
   EXPECT_EQ(it->colour, kConsoleRed);
   EXPECT_EQ(it->font, kConsoleFont);
   gOverlay.Clear();
+  DestroyConsole();
+  TextureCache::Free();  // the edit line's caret opened it
 }
 
 TEST_F(ConsoleTest, LongEditTextScrollsToTheCaret) {
@@ -209,7 +262,6 @@ TEST_F(ConsoleTest, LongEditTextScrollsToTheCaret) {
   TypeText(std::string(150, 'w'));  // 1200 pixels in a 780-pixel line
   c.Draw(0.016f);
   EXPECT_EQ(c.EditLine().ScrollOffset(), 1200 - 780);
-  host_.texts.clear();
   ConsoleHandleKey(kHome);
   c.Draw(0.016f);
   EXPECT_EQ(c.EditLine().ScrollOffset(), 0);

@@ -1,6 +1,7 @@
 #include "core/StringHashTable.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <string>
 
@@ -108,3 +109,23 @@ TEST_F(StringHashDumpTest, DumpAppendsKeys) {
 }
 
 }  // namespace
+
+TEST(StringHashTableStatsTest, ChainLengthsGiveTheMeanAndTheSpread) {
+  StringHashTable* table = StringHashTable::Create(4);
+  double mean = -1, deviation = -1;
+  table->ChainStatistics(&mean, &deviation);
+  EXPECT_EQ(mean, 0);
+  EXPECT_EQ(deviation, 0);
+  // Chains of the lengths the keys' buckets give.
+  int lengths[4] = {};
+  for (const char* key : {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"}) {
+    table->Insert(key, nullptr);
+    ++lengths[table->BucketOf(key)];
+  }
+  double expectMean = 6.0 / 4, squares = 0;
+  for (int n : lengths) squares += (n - expectMean) * (n - expectMean);
+  table->ChainStatistics(&mean, &deviation);
+  EXPECT_DOUBLE_EQ(mean, expectMean);
+  EXPECT_NEAR(deviation, std::sqrt(squares / 4), 1e-12);
+  StringHashTable::Destroy(table);
+}

@@ -172,6 +172,8 @@ TEST_F(MessageTableTest, TheKeyThatTypedACharacterReportsIt) {
   EXPECT_EQ(CharacterForKey('A'), -1);
   ASSERT_TRUE(PeekMessage(&m, true));
   EXPECT_EQ(m.message, WM_CHAR);
+  // Marked: the key path types it already.
+  EXPECT_NE(m.lParam & kCharTypedByKey, 0);
   ASSERT_TRUE(PeekMessage(&m, true));
   DispatchMessage(&m);
   EXPECT_EQ(CharacterForKey(VK_LEFT), -1);

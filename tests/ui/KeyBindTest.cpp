@@ -92,6 +92,37 @@ TEST_F(KeyBindTest, FileReadsLastLineFirstAndWritesInListOrder) {
   EXPECT_FALSE(KeyBindings::LoadFrom("missing.cfg"));
 }
 
+TEST_F(KeyBindTest, MouseSensitivityTravelsInTheSameFile) {
+  float value = 0;
+  struct Case {
+    const char* value;
+    bool taken;
+    float expect;
+  } cases[] = {{"0.005", true, 0.005f}, {"2e-3", true, 0.002f}, {"-1", false, 0},
+               {"fast", false, 0},      {"0.01x", false, 0},    {"nan", false, 0}};
+  for (const Case& c : cases) {
+    KeyBindings::Clear();
+    KeyBindings::SetMouseSensitivity(0.125f);  // what was there before the file
+    std::string text = "\"Mouse Sensitivity\" \"" + std::string(c.value) + "\"\r\n";
+    KeyBindings::LoadFromMemory(text.data(), text.size());
+    ASSERT_TRUE(KeyBindings::MouseSensitivity(&value));
+    EXPECT_FLOAT_EQ(value, c.taken ? c.expect : 0.125f) << c.value;
+    EXPECT_EQ(KeyBindings::Count(), 0) << c.value;  // never a binding
+  }
+  // Saved after the bindings and read back.
+  KeyBindings::Clear();
+  KeyBindings::Add('S', -107);
+  KeyBindings::SetMouseSensitivity(0.0035f);
+  ASSERT_TRUE(KeyBindings::Save());
+  KeyBindings::SetMouseSensitivity(1);
+  KeyBindings::Clear();
+  ASSERT_TRUE(KeyBindings::Load());
+  EXPECT_EQ(KeyBindings::KeyForAction(-107), 'S');
+  ASSERT_TRUE(KeyBindings::MouseSensitivity(&value));
+  EXPECT_FLOAT_EQ(value, 0.0035f);
+  EXPECT_NE(sqtest::ReadFile(dir_ / "keys.cfg").find("\"Mouse Sensitivity\""), std::string::npos);
+}
+
 class KeyBindListTest : public KeyBindTest {
  protected:
   void SetUp() override {

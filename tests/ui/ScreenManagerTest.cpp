@@ -1,6 +1,8 @@
 #include "ui/BasicController.h"
+#include "ui/EditBox.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
+#include "ui/TextList.h"
 #include "ui/UiTestSupport.h"
 #include "ui/Window.h"
 
@@ -148,6 +150,46 @@ TEST_F(ScreenManagerTest, ScreenStackRemembersAndGoesBack) {
   }
   EXPECT_FALSE(s.PushCurrent());  // full: refused
   EXPECT_EQ(s.Count(), ScreenStack::kCapacity);
+}
+
+}  // namespace
+
+namespace {
+
+struct ListScreen : Window {
+  ListScreen() : list(100, 30, 20, 40, 0) {
+    for (const char* t : {"one", "two", "three", "four", "five"}) list.AddLine(t, 0xffffffffu, 0, 0);
+    m_WheelList = &list;
+  }
+  TextList list;
+};
+
+struct EditScreen : Window {
+  EditScreen() {
+    box = new EditBox(10, 10, 2, 2, 200, nullptr, nullptr, 0, 0xffffffffu);
+    AppendControl(m_Controls, box, true);
+  }
+  EditBox* box;
+};
+
+TEST_F(ScreenManagerTest, TheWheelScrollsTheScreensListAndTypedTextReachesItsFocusedBox) {
+  EXPECT_FALSE(ScreenManager::ScrollByWheel(1));  // no screen
+  ScreenManager::RegisterScreen(3, [] { return static_cast<Window*>(new ListScreen()); });
+  ScreenManager::Open(3);
+  auto* screen = static_cast<ListScreen*>(ScreenManager::Current());
+  float before = screen->list.m_Offset;
+  EXPECT_TRUE(ScreenManager::ScrollByWheel(-1));
+  EXPECT_LT(screen->list.m_Offset, before);
+  EXPECT_FALSE(ScreenManager::TypeCharacter('x'));  // no edit box there
+
+  ScreenManager::RegisterScreen(4, [] { return static_cast<Window*>(new EditScreen()); });
+  ScreenManager::Open(4);
+  auto* edit = static_cast<EditScreen*>(ScreenManager::Current());
+  EXPECT_FALSE(ScreenManager::ScrollByWheel(1));
+  EXPECT_FALSE(ScreenManager::TypeCharacter('x'));  // not focused
+  edit->box->SetFocus(true);
+  for (int c : {0xCF, 0x98, int('x'), 0x01}) ScreenManager::TypeCharacter(c);
+  EXPECT_STREQ(edit->box->Text(), "\xCFx");
 }
 
 }  // namespace

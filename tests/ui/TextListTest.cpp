@@ -155,6 +155,18 @@ TEST_F(TextListTest, LinesUnderPointsSelectionAndScrolling) {
   EXPECT_FLOAT_EQ(bar.m_Pos, 0);
   EXPECT_FLOAT_EQ(list->m_Offset, -10);
 
+  // The wheel moves the text within its ends and the bar follows.
+  EXPECT_TRUE(list->ScrollByWheel(1, &bar));
+  EXPECT_FLOAT_EQ(list->m_Offset, 0);
+  EXPECT_FLOAT_EQ(bar.m_Pos, bar.m_Max);
+  EXPECT_TRUE(list->ScrollByWheel(-0.1f, &bar));
+  EXPECT_FLOAT_EQ(list->m_Offset, -3);
+  EXPECT_TRUE(list->ScrollByWheel(-5));
+  EXPECT_FLOAT_EQ(list->m_Offset, -10);
+  auto shortList = List(100, 30);
+  shortList->AddLine("fits", 0xffffffffu, 0, 0);
+  EXPECT_FALSE(shortList->ScrollByWheel(1));
+
   // Following new entries: the content moves up until the last entry's bottom
   // meets the list's bottom.
   auto log = List(100, 30);

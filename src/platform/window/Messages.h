@@ -8,6 +8,11 @@ namespace plat::window {
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
+// WM_CHAR lParam flag (one of the bits Windows leaves reserved): the key-down
+// before it reported the same character (CharacterForKey), so the game's key
+// path has it already. Text from an input method, compose or a layout without
+// a key of its own lacks it.
+inline constexpr LPARAM kCharTypedByKey = LPARAM(1) << 27;
 using LRESULT = std::intptr_t;
 
 inline constexpr std::uint32_t WM_NULL = 0x0000;

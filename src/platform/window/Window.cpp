@@ -207,11 +207,13 @@ void TranslateText(const SDL_TextInputEvent& e) {
     typed = b;
     ++count;
   }
-  // The key that typed it answers CharacterForKey, as ToAscii would.
+  // The key that typed it answers CharacterForKey, as ToAscii would; its
+  // character is marked so that it is not typed a second time.
   if (attach && count == 1) {
     for (auto it = g.queue.rbegin(); it != g.queue.rend(); ++it) {
       if (it->message == WM_KEYDOWN || it->message == WM_SYSKEYDOWN) {
         it->typed = typed;
+        g.queue.back().lParam |= kCharTypedByKey;
         break;
       }
       if (it->message != WM_CHAR) break;

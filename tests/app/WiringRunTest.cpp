@@ -1,0 +1,132 @@
+// The running game on the demo folder, headless, with the settings a player
+// or a modder changes: key bindings and mouse sensitivity from "keys.cfg", a
+// command file that uses the developer commands, the wheel and text from an
+// input method reaching the console through the window's events.
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "DemoGameRun.h"
+#include "app/Entry.h"
+#include "console/Console.h"
+#include "core/LocalStrings.h"
+#include "platform/window/Window.h"
+#include "ui/KeyBindings.h"
+#include "ui/ScreenManager.h"
+#include "ui/TextList.h"
+
+namespace {
+
+class NamedHooks : public ShellHooks {
+ public:
+  void Called(const char* hook) override { calls.push_back(hook); }
+  int Count(const std::string& name) const {
+    int n = 0;
+    for (const std::string& c : calls) n += c == name;
+    return n;
+  }
+  std::vector<std::string> calls;
+};
+
+void Push(SDL_Event e) {
+  e.key.windowID = SDL_GetWindowID(plat::window::GetSdlWindow());
+  SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  Push(e);
+}
+
+class WiringRun : public apptest::DemoGameRun {
+ protected:
+  WiringRun() : DemoGameRun(800, 600, hooks_) {}
+  void TearDown() override {
+    // The demo folder is shared: leave it as it was.
+    plat::fs::Remove("keys.cfg");
+    plat::fs::Remove("autoexec");
+    KeyBindings::Clear();
+    DemoGameRun::TearDown();
+  }
+  // Passes of the main loop until the window's events are handled.
+  void Pump(GameApplication* app) {
+    for (int i = 0; i < 20; ++i) app->RunPass();
+  }
+  NamedHooks hooks_;
+};
+
+TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
+  ASSERT_TRUE(LoadLocalStrings());
+  std::string take = GetLocalString(286, "");
+  ASSERT_FALSE(take.empty());
+  sqtest::WriteFile("keys.cfg", "\"" + take + "\" \"J\"\r\n\"Mouse Sensitivity\" \"0.0125\"\r\n");
+  sqtest::WriteFile("autoexec", "dev_screen 18\r\n");
+
+  GameApplication* app = StartUpGame("");
+  ASSERT_NE(app, nullptr);
+  apptest::PinGlDriver();
+  // keys.cfg: the binding and the sensitivity.
+  EXPECT_FLOAT_EQ(app->m_MouseSensitivity, 0.0125f);
+  EXPECT_EQ(KeyBindings::ActionForKey('J'), -148);
+  // The command file could use the developer command.
+  EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+  ASSERT_NE(gConsole, nullptr);
+
+  // Releasing the key bound to -148 on screen 0 clears the hold-to-show flags.
+  gConsole->Close();
+  gConsole->Execute("dev_screen 0");
+  RunFrames(app, 1);
+  PushKey(SDL_SCANCODE_J, true);
+  PushKey(SDL_SCANCODE_J, false);
+  Pump(app);
+  EXPECT_EQ(hooks_.Count("ClearHoldToShowFlags"), 1);
+  PushKey(SDL_SCANCODE_K, true);
+  PushKey(SDL_SCANCODE_K, false);
+  Pump(app);
+  EXPECT_EQ(hooks_.Count("ClearHoldToShowFlags"), 1);
+
+  // Tab on "dev" completes to the console's own dev_mode: the developer
+  // commands stay out of completion.
+  gConsole->Open(1, true);
+  gConsole->EditLine().SetText("dev");
+  ConsoleHandleKey(0x09);
+  EXPECT_EQ(gConsole->EditLine().Text(), "dev_mode");
+  gConsole->EditLine().Clear();
+
+  // The wheel scrolls the console's output back.
+  for (int i = 0; i < 120; ++i) gConsole->Print(("line " + std::to_string(i)).c_str());
+  RunFrames(app, 1);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 2;
+  Push(wheel);
+  Pump(app);
+  EXPECT_GT(gConsole->OutputScrollBack(), 0.0f);
+
+  // Text from an input method, without key events, lands in the line as
+  // Windows-1251; what 1251 lacks goes alone.
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "%s", "\xD0\x9F\xD1\x80\xE2\x9C\x93\xD0\xB8");  // P r (check) i
+  Push(text);
+  Pump(app);
+  EXPECT_EQ(gConsole->EditLine().Text(), "\xCF\xF0\xE8");
+
+  // The texture cache answers Pool.
+  gConsole->Execute("Pool");
+  std::vector<ConsoleLine> lines = gConsole->Lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_NE(lines[lines.size() - 4].text.find(" elements in 5033 cells"), std::string::npos)
+      << lines[lines.size() - 4].text;
+  EXPECT_EQ(lines[lines.size() - 3].text.rfind("Distribution: ", 0), 0u);
+
+  ShutDownGame(app);
+  EXPECT_EQ(KeyBindings::Count(), 0);  // cleared at the end
+}
+
+}  // namespace
