@@ -183,7 +183,9 @@ TEST_F(OptionsTest, DamagedFilesAreReportedAndWhatCouldNotBeReadIsDefaulted) {
     ASSERT_TRUE(config.Load("Config.sqc", &report)) << c.name;
     EXPECT_EQ(report.result, c.result) << c.name;
     EXPECT_NE(report.why.find(c.why), std::string::npos) << c.name << ": " << report.why;
-    if (c.result == ConfigLoadReport::kDamaged) EXPECT_EQ(config.ScreenSizeY, 768) << c.name;
+    if (c.result == ConfigLoadReport::kDamaged) {
+      EXPECT_EQ(config.ScreenSizeY, 768) << c.name;
+    }
   }
   // A readable value of a damaged file stays; the unreadable ones are named.
   EXPECT_FALSE(Config().Load("missing.sqc"));
