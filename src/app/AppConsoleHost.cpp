@@ -135,9 +135,10 @@ void AppConsoleHost::PlayUiSound(const char* name) { Hooks().PlayUiSound(name); 
 bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) {
   plat::d3d::Device* device = gApp ? gApp->GetDevice() : nullptr;
   if (!device) return false;
-  if (bytes) *bytes = device->GetAvailableTextureMem();
-  // OpenGL does not say how much texture memory is free.
-  if (estimate) *estimate = true;
+  std::uint32_t free = device->GetAvailableTextureMem();
+  if (bytes) *bytes = free;
+  // Plain OpenGL does not say how much texture memory is free; some drivers do.
+  if (estimate) *estimate = !device->TextureMemoryIsMeasured();
   return true;
 }
 

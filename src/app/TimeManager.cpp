@@ -411,7 +411,8 @@ bool TimeManager::Load(TextReader& r) {
   if (month < 0 || month > 11 || day < 1 || day > MonthLength(month) || hour < 0 || hour > 23 || minute < 0 ||
       minute > 59 || !std::isfinite(seconds) || seconds < 0 || seconds >= 60 || !std::isfinite(globalTime) ||
       !std::isfinite(globalReal)) {
-    LogMessage(5, "Saved calendar %d-%d-%d %d:%d refused", year, month + 1, day, hour, minute);
+    // The month is the file's own number, 0-based; adding one could overflow.
+    LogMessage(5, "Saved calendar (year %d, month %d from 0, day %d) %d:%d refused", year, month, day, hour, minute);
     return false;
   }
   m_GlobalTime = globalTime;

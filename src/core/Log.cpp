@@ -24,6 +24,8 @@ constexpr std::size_t kLineSize = 512;
 std::mutex gLogMutex;
 char gLogName[64];
 std::atomic<LogConsoleHook> gConsoleHook{nullptr};
+std::atomic<bool> gSilent{false};
+std::atomic<LogSink> gSink{nullptr};
 bool gCrashReports = false;
 
 char gAssertExpression[512];
@@ -81,9 +83,14 @@ void ResetLogFile() {
 
 void SetLogConsoleHook(LogConsoleHook hook) { gConsoleHook.store(hook); }
 
+void SetLogSilent(bool silent) { gSilent.store(silent); }
+
+void SetLogSink(LogSink sink) { gSink.store(sink); }
+
 namespace {
 
 void WriteLine(int level, bool toFile, LogConsoleHook hook, const char* format, va_list ap) {
+  if (gSilent.load(std::memory_order_relaxed)) return;
   if (!toFile && !hook) return;
   if (!format) return;
 
@@ -91,7 +98,10 @@ void WriteLine(int level, bool toFile, LogConsoleHook hook, const char* format, 
   int n = std::vsnprintf(line, sizeof line, format, ap);
   if (n < 0) return;  // a bad format: the line is dropped
 
-  if (toFile) {
+  LogSink sink = gSink.load();
+  if (toFile && sink) {
+    sink(line);
+  } else if (toFile) {
     std::lock_guard lock(gLogMutex);
     const char* name = LogNameLocked();
     if (FILE* f = plat::fs::Open(name, "ab")) {

@@ -18,6 +18,15 @@ void LogMessage(int level, const char* format, ...) __attribute__((format(printf
 // in the console, since it is no error.
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Sends the lines that would go to the log file to `sink` instead (tools,
+// which keep no log and tell the reasons themselves); null restores the file.
+using LogSink = void (*)(const char* line);
+void SetLogSink(LogSink sink);
+
+// Drops every line (file, console and stderr) while set: fuzz targets, which
+// feed the readers millions of inputs that they refuse with a log line.
+void SetLogSilent(bool silent);
+
 // The log's game path, made at the first call (which writes the two header
 // lines) and kept for the run.
 const char* GetLogFileName();

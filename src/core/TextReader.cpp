@@ -93,6 +93,7 @@ void TextReader::Init() {
   buf_ = nullptr;
   eof_ = true;
   consumed_ = 0;
+  line_ = column_ = 1;
   warnings_ = 0;
 }
 
@@ -202,6 +203,16 @@ bool TextReader::FillMore() {
 }
 
 void TextReader::Commit() {
+  for (const std::uint8_t* p = buf_; p < buf_ + pos_;) {
+    const void* lf = std::memchr(p, '\n', std::size_t(buf_ + pos_ - p));
+    if (!lf) {
+      column_ += std::uint64_t(buf_ + pos_ - p);
+      break;
+    }
+    ++line_;
+    column_ = 1;
+    p = static_cast<const std::uint8_t*>(lf) + 1;
+  }
   consumed_ += pos_;
   buf_ += pos_;
   len_ -= pos_;
@@ -211,15 +222,30 @@ void TextReader::Commit() {
 
 bool TextReader::AtEnd() { return !Has(); }
 
-void TextReader::Warn(const char* what, const char* text) {
+void TextReader::Warn(const char* what, const char* text, std::size_t at) {
   if (warnings_ > kMaxWarnings) return;
   const char* where = path_.empty() ? "(memory)" : path_.c_str();
   if (warnings_++ == kMaxWarnings) {
     LogMessage(5, "Text %s: further problems not reported", where);
     return;
   }
-  LogMessage(5, "Text %s at byte %llu: %s%s%.40s", where, static_cast<unsigned long long>(consumed_ + pos_), what,
-             *text ? " " : "", text);
+  // Where the reader stands: the committed place moved over what it peeked at.
+  std::uint64_t line = line_, column = column_;
+  const std::size_t upTo = at < pos_ ? at : pos_;
+  for (std::size_t i = 0; i < upTo && i < len_; ++i) {
+    if (buf_[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  // Only the start of the text in question, never the rest of the file.
+  std::size_t shown = std::strcspn(text, "\r\n");
+  bool cut = shown > 40 || text[shown] != 0;
+  if (shown > 40) shown = 40;
+  LogMessage(5, "Text %s, line %llu, column %llu: %s%s%.*s%s", where, static_cast<unsigned long long>(line),
+             static_cast<unsigned long long>(column), what, *text ? " " : "", int(shown), text, cut ? "..." : "");
 }
 
 bool TextReader::MatchAt(std::string_view marker) {
@@ -330,10 +356,11 @@ void TextReader::ScanQuoted(char quote) {
     if (commentStart_[c] && SkipComment()) continue;
     ++pos_;
   }
+  const std::size_t opened = pos_;
   ++pos_;  // the opening quote
   for (;;) {
     if (!Has()) {
-      Warn("quoted text not closed before the end:", scratch_.c_str());
+      Warn("quoted text not closed before the end:", scratch_.c_str(), opened);
       return;
     }
     const std::size_t from = pos_;

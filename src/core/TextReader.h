@@ -158,7 +158,9 @@ class TextReader {
   void ScanLine(bool lineFeedEnds = false);
   void ScanQuoted(char quote);
   std::size_t CopyOut(char* out, std::size_t capacity, const char* what);
-  void Warn(const char* format, const char* text);
+  // Logs a problem at the reader's place, or at `at` bytes past the first
+  // uncommitted byte (where a quoted text opened).
+  void Warn(const char* format, const char* text, std::size_t at = std::size_t(-1));
   int IntOf(const std::string& token) const;
   float FloatOf(const std::string& token) const;
 
@@ -173,6 +175,8 @@ class TextReader {
   bool eof_ = true;                    // the end of the source has been met
   bool failed_ = false;
   std::uint64_t consumed_ = 0;
+  // Line and column of the first uncommitted byte, for warnings.
+  std::uint64_t line_ = 1, column_ = 1;
   std::vector<std::string> lineComments_;
   std::vector<std::pair<std::string, std::string>> blockComments_;
   bool commentStart_[256] = {};

@@ -59,7 +59,7 @@ bool TextWriter::CloseFile() {
   memory_.clear();
   memory_.shrink_to_fit();
   if (!failed_ && IsReadOnlyFile(path_)) Fail("the file is read-only");
-  if (!failed_ && !plat::fs::Rename(tempPath_, path_)) Fail("cannot replace the file");
+  if (!failed_ && !plat::fs::ReplaceFile(tempPath_, path_)) Fail("cannot replace the file");
   if (failed_ && !tempPath_.empty()) plat::fs::Remove(tempPath_);
   result_ = !failed_;
   return result_;

@@ -160,18 +160,6 @@ inline void InstallFakeActorHooks() {
 // driver's own allocations as lost; keep it loaded.
 inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
 
-// Pinned, the GL driver keeps a module name that the leak suppressions of
-// the program can match when it ends (call once a device exists).
-inline void PinGlDriver() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
 // A headless application with its side table and clock, in a fresh folder.
 class AppFixture : public sqtest::TempFolderTest {
  protected:

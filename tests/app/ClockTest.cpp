@@ -179,6 +179,10 @@ TEST_F(Clock, SaveAndLoadKeepCalendarVelocityAndSegments) {
   sqtest::WriteFile("bad2.txt", "GlobalTime 0 GlobalRealTime 0 Velocity 1 2005 14 40 14 25 0 STIList");
   TextReader rb2("bad2.txt", false);
   EXPECT_FALSE(bad.Load(rb2));
+  // The largest month a file can hold is refused without overflowing.
+  sqtest::WriteFile("bad3.txt", "x 0 x 0 x 1 0 2147483647 1 0 0 0");
+  TextReader rb3("bad3.txt", false);
+  EXPECT_FALSE(bad.Load(rb3));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoGameRun.h"
+#include "SdlEvents.h"
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
@@ -71,14 +72,7 @@ int NewlyBright(const std::vector<std::uint8_t>& before, const std::vector<std::
   return n;
 }
 
-void PushKey(SDL_Scancode sc, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = sc;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-  SDL_PushEvent(&e);
-}
+using apptest::PushKey;
 
 // A key press that types `c`, as SDL reports it: key down, its text, key up.
 void PushTyped(SDL_Scancode sc, char c) {

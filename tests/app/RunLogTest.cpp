@@ -43,7 +43,7 @@ class RunLog : public apptest::DemoGameRun {
 TEST_F(RunLog, AHealthyStartSaysWhatItFoundAndTheEndSaysWhy) {
   GameApplication* app = StartUpGame("");
   ASSERT_NE(app, nullptr);
-  apptest::PinGlDriver();
+  sqtest::KeepGlDriverLoaded();
   RunFrames(app, 1);
   plat::window::PostMessage(plat::window::WM_CLOSE, 0, 0);
   for (int pass = 0; pass < 100 && app->m_Running; ++pass) app->RunPass();

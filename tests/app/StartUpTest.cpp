@@ -68,6 +68,36 @@ TEST_F(StartUp, InstallationCheckNamesTheFirstMissingItemInOrder) {
   sqtest::WriteFile("autocamera.cfg", "");
   EXPECT_FALSE(CheckInstallation(text, true));
   EXPECT_NE(text.find("\"Log\""), std::string::npos);
+  std::filesystem::create_directory(dir_ / "Log");
+
+  // A pack whose two files are there but unreadable is damaged, not missing.
+  sqtest::WriteFile("bmp1.sqi", "not an index");
+  EXPECT_FALSE(CheckInstallation(text, true));
+  EXPECT_NE(text.find("\"bmp1\" is damaged"), std::string::npos) << text;
+  ASSERT_TRUE(plat::fs::Remove("bmp1.sqi"));
+  EXPECT_FALSE(CheckInstallation(text, true));
+  EXPECT_NE(text.find("\"bmp1\" is missing"), std::string::npos) << text;
+}
+
+TEST_F(StartUp, HelpPrintsTheOptionsAndAFolderWithoutTheGameSaysSoFirst) {
+  char program[] = "sqproject", help[] = "--help";
+  char* argv[] = {program, help, nullptr};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunGame(2, argv), 0);
+  std::string usage = testing::internal::GetCapturedStdout();
+  EXPECT_NE(usage.find("--data DIR"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("--headless"), std::string::npos) << usage;
+  EXPECT_FALSE(plat::fs::Exists("Log"));  // nothing started
+
+  // An empty folder: the log (here stderr, as there is no Log folder) says
+  // that it is no game folder before the installation check names what is missing.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(StartGame(""), 0);
+  std::string said = testing::internal::GetCapturedStderr();
+  std::size_t notGame = said.find("is not a game folder"), missing = said.find("is missing");
+  ASSERT_NE(notGame, std::string::npos) << said;
+  EXPECT_NE(said.find("--data DIR"), std::string::npos) << said;
+  EXPECT_LT(notGame, missing) << said;
 }
 
 TEST_F(StartUp, SpecialCommandLinesEndAtOnce) {

@@ -12,6 +12,7 @@
 
 #include "AppTestSupport.h"
 #include "DemoGameRun.h"
+#include "SdlEvents.h"
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -51,14 +52,8 @@ void PushClick(int x, int y) {
 }
 
 void PushKey(SDL_Scancode sc) {
-  for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&e);
-  }
+  apptest::PushKey(sc, true);
+  apptest::PushKey(sc, false);
 }
 
 // The real hooks. Each frame's picture is read back after the overlay went

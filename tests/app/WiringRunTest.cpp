@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DemoGameRun.h"
+#include "SdlEvents.h"
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
@@ -29,19 +30,7 @@ class NamedHooks : public ShellHooks {
   std::vector<std::string> calls;
 };
 
-void Push(SDL_Event e) {
-  e.key.windowID = SDL_GetWindowID(plat::window::GetSdlWindow());
-  SDL_PushEvent(&e);
-}
-
-void PushKey(SDL_Scancode sc, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = sc;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-  Push(e);
-}
+using apptest::PushKey;
 
 class WiringRun : public apptest::DemoGameRun {
  protected:
@@ -69,7 +58,7 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
 
   GameApplication* app = StartUpGame("");
   ASSERT_NE(app, nullptr);
-  apptest::PinGlDriver();
+  sqtest::KeepGlDriverLoaded();
   // keys.cfg: the binding and the sensitivity.
   EXPECT_FLOAT_EQ(app->m_MouseSensitivity, 0.0125f);
   EXPECT_EQ(KeyBindings::ActionForKey('J'), -148);
@@ -104,7 +93,7 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
   SDL_Event wheel{};
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.y = 2;
-  Push(wheel);
+  SDL_PushEvent(&wheel);
   Pump(app);
   EXPECT_GT(gConsole->OutputScrollBack(), 0.0f);
 
@@ -113,7 +102,7 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   std::snprintf(text.text.text, sizeof text.text.text, "%s", "\xD0\x9F\xD1\x80\xE2\x9C\x93\xD0\xB8");  // P r (check) i
-  Push(text);
+  SDL_PushEvent(&text);
   Pump(app);
   EXPECT_EQ(gConsole->EditLine().Text(), "\xCF\xF0\xE8");
 

@@ -57,7 +57,7 @@ class RecordingHost : public ConsoleHost {
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override {
     if (!hasDevice) return false;
     *bytes = textureBytes;
-    *estimate = true;
+    *estimate = textureEstimated;
     return true;
   }
   bool SetSkyParameter(const char* name, float value) override {
@@ -103,6 +103,7 @@ class RecordingHost : public ConsoleHost {
   int deviceResets = 0;
   bool hasDevice = true;
   std::uint64_t textureBytes = 64ull << 20;
+  bool textureEstimated = true;
   int width = 800, height = 600;
   std::vector<Picture> pictures;
   std::vector<DrawnPicture> drawnPictures;

@@ -187,12 +187,17 @@ TEST_F(ConsoleTest, EnlargeFpsPurgesTheTextureCache) {
   TextureCache::Free();
 }
 
-TEST_F(ConsoleTest, FreeTextureMemorySaysItIsAnEstimate) {
+TEST_F(ConsoleTest, FreeTextureMemorySaysWhenItIsAnEstimate) {
   std::vector<ConsoleLine> out = Run({"getfreetexmem"});
   ASSERT_GE(out.size(), 3u);
   EXPECT_EQ(out[1].text, "Free Mem: 64.0 Mb");
   // The log line reaches the console as well.
   EXPECT_NE(out[2].text.find("is an estimate"), std::string::npos);
+  // A figure the driver reported is no estimate.
+  host_.textureEstimated = false;
+  out = Run({"getfreetexmem"});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].text, "Free Mem: 64.0 Mb");
   host_.hasDevice = false;
   EXPECT_EQ(Run({"getfreetexmem"}).back().text, "getfreetexmem: there is no graphics device.");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "core/Random.h"
 #include "core/Scrambler.h"
 #include "support/TestSupport.h"
@@ -405,6 +406,30 @@ TEST_F(TextReaderTest, MissingFileFailsAndReadsAsEmpty) {
   TextReader r("INI\\DATA.", true);
   EXPECT_FALSE(r.Failed());
   EXPECT_EQ(std::string(r.WholeFileData().begin(), r.WholeFileData().end()), "Value 3");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gWarnings;
+void RecordWarning(const char* line, std::uint32_t) { gWarnings.push_back(line); }
+
+TEST(TextReaderWarnings, NameLineAndColumnAndShowOnlyTheStartOfTheText) {
+  gWarnings.clear();
+  SetLogConsoleHook(RecordWarning);
+  const std::string text = "Key 1\r\nOther \"never closed\r\nmore file text that is private\r\n";
+  TextReader r(text.data(), text.size(), false);
+  r.ReadToken();
+  r.ReadInt();
+  r.ReadToken();
+  r.ReadQuoted();
+  SetLogConsoleHook(nullptr);
+  ASSERT_EQ(gWarnings.size(), 1u);
+  EXPECT_NE(gWarnings[0].find("(memory), line 2, column 7:"), std::string::npos) << gWarnings[0];
+  EXPECT_NE(gWarnings[0].find("never closed..."), std::string::npos) << gWarnings[0];
+  EXPECT_EQ(gWarnings[0].find("private"), std::string::npos) << gWarnings[0];
+  EXPECT_EQ(gWarnings[0].find("byte"), std::string::npos) << gWarnings[0];
 }
 
 }  // namespace

@@ -122,6 +122,16 @@ TEST_F(TextWriterTest, TheOldFileStaysUntilTheNewOneIsComplete) {
   // An empty scrambled file replaces the old one, and is empty.
   { TextWriter w("Config.sqc", true); }
   EXPECT_EQ(sqtest::ReadFile("Config.sqc"), "");
+
+  // The replaced file's permissions stay (a shared save folder, a private file).
+  for (auto mode : {std::filesystem::perms(0600), std::filesystem::perms(0664)}) {
+    std::filesystem::permissions("Config.sqc", mode);
+    {
+      TextWriter w("Config.sqc", false);
+      w.WriteKey("Height");
+    }
+    EXPECT_EQ(std::filesystem::status("Config.sqc").permissions() & std::filesystem::perms::all, mode);
+  }
 }
 
 TEST_F(TextWriterTest, FailuresAreReportedAndKeepTheOldFile) {

@@ -324,3 +324,30 @@ TEST_F(DemoBuilderTest, SqtoolDemoCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoTextChecks, OneTextFieldsOfTheWorldFileStandInQuotes) {
+  struct Case {
+    const char* path;
+    const char* text;
+    const char* error;  // "" when the file passes
+  } cases[] = {
+      {"WorldINI\\World.ini", "Town\n  Name \"Harbour\"\n  Desc \"A port.\"\n", ""},
+      {"WorldINI/world.INI", "Town\n  Name \"Harbour\"\n  Desc A small port.\n",
+       "line 3: Desc takes one text in quotes; the reader would take only \"A\""},
+      {"WorldINI\\World.ini", "Sector\n  Pack DEMO\n", "line 2: Pack"},
+      {"WorldINI\\World.ini", "// Desc in a comment\nPos 1 2\n", ""},
+      {"INI\\Other.ini", "Desc many words here\n", ""},  // no such rule for other files
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    std::vector<std::uint8_t> plain(text.begin(), text.end());
+    std::string error;
+    bool ok = demo::CheckQuotedFields(c.path, plain, error);
+    EXPECT_EQ(ok, *c.error == 0) << c.path << ": " << c.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+}  // namespace

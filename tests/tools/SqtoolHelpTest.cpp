@@ -3,19 +3,12 @@
 
 #include "sqtool/Commands.h"
 #include "support/TestSupport.h"
+#include "tools/ToolRun.h"
 
 namespace {
 
-struct ToolRun {
-  int code;
-  std::string out, err;
-};
-
-ToolRun Tool(const sqtool::Args& args) {
-  std::ostringstream out, err;
-  const int code = sqtool::RunTool(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using tooltest::Tool;
+using tooltest::ToolRun;
 
 class SqtoolHelpTest : public sqtest::TempFolderTest {};
 

@@ -6,21 +6,14 @@
 #include "core/Scrambler.h"
 #include "sqtool/Commands.h"
 #include "support/TestSupport.h"
+#include "tools/ToolRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int code;
-  std::string out, err;
-};
-
-ToolRun Tool(const sqtool::Args& args) {
-  std::ostringstream out, err;
-  const int code = sqtool::RunTool(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using tooltest::Tool;
+using tooltest::ToolRun;
 
 std::vector<std::string> log_lines;
 void Capture(const char* line, std::uint32_t) { log_lines.push_back(line); }
@@ -75,6 +68,10 @@ TEST_F(SqtoolPackTest, PackedFolderExtractsToIdenticalBytes) {
 
   ToolRun list = Tool({"pack", "list", "out/media0"});
   ASSERT_EQ(list.code, 0) << list.err;
+  EXPECT_EQ(list.out.rfind("  unpacked     packed  method  flags  name\n", 0), 0u) << list.out;
+  // The archive may be named by either of its files.
+  EXPECT_EQ(Tool({"pack", "list", "out/media0.sqi"}).out, list.out);
+  EXPECT_EQ(Tool({"pack", "list", "out/media0.SQP"}).out, list.out);
   EXPECT_NE(list.out.find("INI\\Items\\Weapons.ini\n"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("MEDIA\\Actors\\Merc01\\Skin.tga\n"), std::string::npos);
   EXPECT_NE(list.out.find("method 1"), std::string::npos);
@@ -107,9 +104,12 @@ TEST_F(SqtoolPackTest, DamagedArchivesAreRefusedWithALogLine) {
   plain[3] = 0x40;
   ScrambleBytes(plain.data(), plain.size(), kDataFileScrambleState);
   sqtest::WriteFile("p.sqi", plain);
-  ToolRun list = Tool({"pack", "list", "p"});
+  ToolRun list = Tool({"pack", "list", "p.sqi"});
   EXPECT_EQ(list.code, 1);
   EXPECT_NE(list.err.find("cannot open"), std::string::npos);
+  // The tool keeps no log: the reason is in its own message.
+  EXPECT_NE(list.err.find("refused"), std::string::npos) << list.err;
+  EXPECT_EQ(list.err.find("see the log"), std::string::npos) << list.err;
   ASSERT_FALSE(log_lines.empty());
   EXPECT_NE(log_lines.back().find("refused"), std::string::npos) << log_lines.back();
 
@@ -117,8 +117,9 @@ TEST_F(SqtoolPackTest, DamagedArchivesAreRefusedWithALogLine) {
   sqtest::WriteFile("p.sqi", index);
   sqtest::WriteFile("p.sqp", std::string(data.size(), '\xFF'));
   log_lines.clear();
-  ToolRun bad = Tool({"pack", "extract", "p", "INI\\Items\\Weapons.ini", "w.ini"});
+  ToolRun bad = Tool({"pack", "extract", "p.SQP", "INI\\Items\\Weapons.ini", "w.ini"});
   EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("is damaged"), std::string::npos) << bad.err;
   EXPECT_FALSE(fs::exists("w.ini"));
   ASSERT_FALSE(log_lines.empty());
   EXPECT_NE(log_lines.back().find("is damaged"), std::string::npos) << log_lines.back();

@@ -4,19 +4,12 @@
 #include "core/Scrambler.h"
 #include "sqtool/Commands.h"
 #include "support/TestSupport.h"
+#include "tools/ToolRun.h"
 
 namespace {
 
-struct ToolRun {
-  int code;
-  std::string out, err;
-};
-
-ToolRun Tool(const sqtool::Args& args) {
-  std::ostringstream out, err;
-  const int code = sqtool::RunTool(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using tooltest::Tool;
+using tooltest::ToolRun;
 
 class SqtoolTextTest : public sqtest::TempFolderTest {};
 
@@ -51,6 +44,10 @@ TEST_F(SqtoolTextTest, TokensShowWhatTheReaderSees) {
   ToolRun whole = Tool({"tokens", "scrambled.ini", "--scrambled"});
   EXPECT_EQ(whole.code, 0) << whole.err;
   EXPECT_EQ(whole.out, expected);
+  // Without the switch the tool says what it sees instead of listing noise.
+  ToolRun noise = Tool({"tokens", "scrambled.ini"});
+  EXPECT_EQ(noise.code, 1);
+  EXPECT_NE(noise.err.find("looks scrambled"), std::string::npos) << noise.err;
 }
 
 TEST_F(SqtoolTextTest, BadInputGetsAMessageAndAFailingExit) {

@@ -229,13 +229,15 @@ bool Build::CollectTargets() {
                  if (binary) {
                    f.bytes = bytes;
                  } else {
-                   if (local) {
-                     std::vector<std::uint8_t> plain;
-                     if (!ConvertTextSource(bytes, false, plain, err)) return false;
-                     // The check reads line feeds only, as the game sees the descrambled file.
-                     plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
-                     if (!CheckLocalStrings(plain, layout_, err)) return false;
+                   std::vector<std::uint8_t> plain;
+                   if (!ConvertTextSource(bytes, false, plain, err)) {
+                     err = gamePath + ": " + err;
+                     return false;
                    }
+                   // The checks read line feeds only, as the game sees the descrambled file.
+                   plain.erase(std::remove(plain.begin(), plain.end(), '\r'), plain.end());
+                   if (local && !CheckLocalStrings(plain, layout_, err)) return false;
+                   if (!CheckQuotedFields(gamePath, plain, err)) return false;
                    if (!ConvertTextSource(bytes, scrambled, f.bytes, err)) {
                      err = gamePath + ": " + err;
                      return false;

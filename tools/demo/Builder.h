@@ -76,6 +76,11 @@ bool ConvertTextSource(const std::vector<std::uint8_t>& source, bool scrambled, 
 // placeholders and no other text holds one.
 bool CheckLocalStrings(const std::vector<std::uint8_t>& plain, const GameLayout& layout, std::string& error);
 
+// Checks that the fields of a keyword text source that take one text (the
+// world file's names and descriptions) stand in quotes, so that the reader
+// does not split them. `plain` is in Windows-1251 with line feeds.
+bool CheckQuotedFields(std::string_view gamePath, const std::vector<std::uint8_t>& plain, std::string& error);
+
 // A contact sheet of every picture and layout rectangle the recipes make,
 // each labelled with its game path.
 bool RenderContactSheet(const std::string& dataDir, Image& sheet, std::string& error);

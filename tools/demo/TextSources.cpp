@@ -33,6 +33,49 @@ bool ConvertTextSource(const std::vector<std::uint8_t>& source, bool scrambled, 
   return true;
 }
 
+namespace {
+
+// Keys whose value is one text: unquoted, a sentence reads as several tokens
+// and the rest land where the next keys belong.
+struct QuotedFields {
+  const char* gamePath;
+  std::vector<std::string> keys;
+};
+const QuotedFields kQuotedFields[] = {
+    {"WorldINI\\World.ini", {"PointMapBMP", "PathWeightsGraph", "Name", "RealName", "Desc", "Pack"}},
+};
+
+bool SamePath(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto fold = [](char c) { return c == '/' ? '\\' : (c >= 'a' && c <= 'z') ? char(c - 32) : c; };
+           return fold(x) == fold(y);
+         });
+}
+
+}  // namespace
+
+bool CheckQuotedFields(std::string_view gamePath, const std::vector<std::uint8_t>& plain, std::string& error) {
+  const QuotedFields* fields = nullptr;
+  for (const QuotedFields& f : kQuotedFields)
+    if (SamePath(f.gamePath, gamePath)) fields = &f;
+  if (!fields) return true;
+  TextReader r(plain.data(), plain.size(), false);
+  while (!r.AtEnd()) {
+    std::string key = r.ReadToken();
+    if (key.empty()) break;
+    if (std::find(fields->keys.begin(), fields->keys.end(), key) == fields->keys.end()) continue;
+    std::size_t at = std::size_t(r.Consumed());
+    std::string value = r.PeekToken();
+    r.Rewind();
+    if (!value.empty() && value[0] == '"') continue;
+    int line = 1 + int(std::count(plain.begin(), plain.begin() + std::ptrdiff_t(std::min(at, plain.size())), '\n'));
+    error = std::string(gamePath) + " line " + std::to_string(line) + ": " + key +
+            " takes one text in quotes; the reader would take only \"" + value + "\" and misread the rest";
+    return false;
+  }
+  return true;
+}
+
 bool CheckLocalStrings(const std::vector<std::uint8_t>& plain, const GameLayout& layout, std::string& error) {
   TextReader r(plain.data(), plain.size(), false);
   std::string language = r.ReadToken();

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -16,7 +17,18 @@ constexpr const char* kUsage =
     "                                                      (M: 4 unary LZSS, the default; 1 Huffman LZSS; 0 stored)\n"
     "       sqtool pack list BASE                          list the entries of BASE\n"
     "       sqtool pack extract BASE ENTRY OUT             unpack ENTRY to the file OUT (or into the folder OUT);\n"
-    "                                                      ENTRY * unpacks every entry below the folder OUT\n";
+    "                                                      ENTRY * unpacks every entry below the folder OUT\n"
+    "  BASE may also be named by its .sqi or .sqp file\n";
+
+// "media1", "media1.sqi" and "media1.SQP" all name the archive "media1".
+std::string BaseOf(const std::string& arg) {
+  if (arg.size() > 4) {
+    std::string ext = arg.substr(arg.size() - 4);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".sqi" || ext == ".sqp") return arg.substr(0, arg.size() - 4);
+  }
+  return arg;
+}
 
 // Command-line words are UTF-8; the game's paths are Windows-1251.
 std::string GamePath(const std::string& arg) { return plat::text::Utf8ToCp1251(arg); }
@@ -54,9 +66,12 @@ int Create(const Args& args, std::ostream& out, std::ostream& err) {
 }
 
 bool OpenArchive(const std::string& arg, PackArchive& a, std::ostream& err) {
-  if (a.Open(GamePath(arg))) return true;
-  err << "sqtool: cannot open the pack archive '" << arg << "' (" << arg << ".sqp with " << arg
-      << ".sqi; see the log for damage)\n";
+  std::string base = BaseOf(arg);
+  if (a.Open(GamePath(base))) return true;
+  std::string why = LoggedReason();
+  if (why.empty()) why = "no " + base + ".sqp";
+  err << "sqtool: cannot open the pack archive '" << base << "' (" << base << ".sqp with " << base << ".sqi): " << why
+      << "\n";
   return false;
 }
 
@@ -64,6 +79,7 @@ int List(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 3) return Usage(err);
   PackArchive a;
   if (!OpenArchive(args[2], a, err)) return 1;
+  out << "  unpacked     packed  method  flags  name\n";
   for (const PackEntry& e : a.Entries()) {
     char line[96];
     std::snprintf(line, sizeof line, "%10d %10d  method %d  flags %d  ", e.unpackedSize, e.packedSize, e.method,
@@ -81,7 +97,7 @@ int Extract(const Args& args, std::ostream& out, std::ostream& err) {
   if (entry == "*") {
     // Entry names were checked when the index was read: none leaves the folder.
     if (!plat::fs::MakeFolder(target) || !a.ExtractAll(target + "\\")) {
-      err << "sqtool: not every entry could be unpacked (see the log)\n";
+      err << "sqtool: not every entry could be unpacked: " << LoggedReason() << "\n";
       return 1;
     }
     out << args[4] << ": " << a.Count() << " entries unpacked\n";
@@ -89,7 +105,7 @@ int Extract(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const PackEntry* e = a.Find(entry);
   if (!e) {
-    err << "sqtool: '" << args[3] << "' is not in " << args[2] << "\n";
+    err << "sqtool: '" << args[3] << "' is not in " << BaseOf(args[2]) << "\n";
     return 1;
   }
   if (plat::fs::IsFolder(target)) {
@@ -97,7 +113,7 @@ int Extract(const Args& args, std::ostream& out, std::ostream& err) {
     target += "\\" + (cut == std::string::npos ? e->name : e->name.substr(cut + 1));
   }
   if (!a.ExtractToFile(entry, target)) {
-    err << "sqtool: cannot unpack '" << args[3] << "' to '" << Shown(target) << "' (see the log)\n";
+    err << "sqtool: cannot unpack '" << args[3] << "' to '" << Shown(target) << "': " << LoggedReason() << "\n";
     return 1;
   }
   return 0;

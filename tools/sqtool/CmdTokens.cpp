@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "core/Scrambler.h"
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
@@ -33,6 +35,23 @@ std::string Printable(const std::string& text) {
   return plat::text::Cp1251ToUtf8(shown);
 }
 
+// Share of bytes that no keyword text holds (controls other than TAB, CR, LF).
+double NonTextShare(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty()) return 0;
+  std::size_t n = 0;
+  for (std::uint8_t b : bytes) n += (b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F;
+  return double(n) / double(bytes.size());
+}
+
+// Scrambled data looks like noise and turns into text when descrambled.
+bool LooksScrambled(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::ReadWhole(path, bytes) || bytes.size() < 16) return false;
+  if (NonTextShare(bytes) < 0.05) return false;
+  ScrambleBytes(bytes.data(), bytes.size(), kDataFileScrambleState);
+  return NonTextShare(bytes) < 0.01;
+}
+
 void Usage(std::ostream& err) {
   err << "usage: sqtool tokens FILE [--scrambled]\n"
          "  prints the tokens the text reader sees, one a line, comments removed;\n"
@@ -61,6 +80,10 @@ int CmdTokens(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (!plat::fs::IsFile(path)) {
     err << "sqtool: cannot read '" << path << "'\n";
+    return 1;
+  }
+  if (!scrambled && LooksScrambled(path)) {
+    err << "sqtool: '" << path << "' looks scrambled (as the game's data trees are): add --scrambled\n";
     return 1;
   }
   TextReader reader;

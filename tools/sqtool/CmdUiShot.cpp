@@ -2,6 +2,7 @@
 // folder's pictures and fonts, on the OpenGL device of an off-screen window,
 // and writes the picture as a BMP file. For checking layouts at any screen
 // size without starting the game.
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -10,8 +11,10 @@
 
 #include "core/LocalStrings.h"
 #include "core/Options.h"
+#include "demo/Image.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
 #include "render/Picture.h"
@@ -53,13 +56,15 @@ class ShotHooks : public UiHooks {
 
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3) {
-    err << "usage: uishot GAMEFOLDER OUT.bmp [WIDTH HEIGHT] [TEXT]\n";
+    err << "usage: uishot GAMEFOLDER OUT.bmp|OUT.png [WIDTH HEIGHT] [TEXT]\n"
+           "  TEXT is UTF-8; the game shows it in Windows-1251\n";
     return 2;
   }
   const int width = args.size() > 4 ? std::atoi(args[3].c_str()) : 800;
   const int height = args.size() > 4 ? std::atoi(args[4].c_str()) : 600;
-  const std::string text =
-      args.size() > 5 ? args[5] : "Do you really want to leave the sector? Your squad stays behind.";
+  // Command-line words are UTF-8; the game's texts are Windows-1251.
+  const std::string text = plat::text::Utf8ToCp1251(
+      args.size() > 5 ? args[5] : "Do you really want to leave the sector? Your squad stays behind.");
   if (width < 320 || height < 240 || width > 4096 || height > 4096) {
     err << "uishot: the screen size must be between 320 x 240 and 4096 x 4096\n";
     return 2;
@@ -102,9 +107,19 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
     for (std::size_t i = 0; i < picture.pixels.size(); ++i)
       picture.pixels[i] = 0xff000000u | std::uint32_t(hooks.rgb[i * 3]) << 16 |
                           std::uint32_t(hooks.rgb[i * 3 + 1]) << 8 | hooks.rgb[i * 3 + 2];
-    std::vector<std::uint8_t> bmp;
-    WriteBmp(picture, bmp);
-    if (!plat::fs::WriteAtomic(outPath, bmp.data(), bmp.size())) {
+    std::vector<std::uint8_t> bytes;
+    std::string ext = std::filesystem::path(outPath).extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".png") {
+      demo::Image image;
+      image.width = width;
+      image.height = height;
+      image.pixels = picture.pixels;
+      bytes = demo::EncodePng(image);
+    } else {
+      WriteBmp(picture, bytes);
+    }
+    if (!plat::fs::WriteAtomic(outPath, bytes.data(), bytes.size())) {
       err << "uishot: cannot write " << outPath << "\n";
       code = 1;
     } else {

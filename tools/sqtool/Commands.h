@@ -11,6 +11,11 @@ using Args = std::vector<std::string>;
 
 int RunTool(const Args& args, std::ostream& out, std::ostream& err);
 
+// The tool keeps no log: while a command runs, the lines the game's code logs
+// are kept, and this gives (and forgets) them as one reason, "; " between
+// lines ("" when none was logged).
+std::string LoggedReason();
+
 int CmdScramble(const Args& args, std::ostream& out, std::ostream& err);  // scramble / unscramble
 int CmdTokens(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
@@ -29,5 +34,6 @@ int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSeeds(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -1,10 +1,28 @@
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/Log.h"
 
 #include "sqtool/Commands.h"
 
 namespace sqtool {
 namespace {
+
+std::vector<std::string> gLogged;
+void KeepLogLine(const char* line) {
+  if (gLogged.size() < 20) gLogged.emplace_back(line);
+}
+
+// Routes the log to the tool while a command runs.
+struct LogToTool {
+  LogToTool() {
+    gLogged.clear();
+    SetLogSink(&KeepLogLine);
+  }
+  ~LogToTool() { SetLogSink(nullptr); }
+};
 
 struct Command {
   std::string_view name;
@@ -32,6 +50,7 @@ const Command kCommands[] = {
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},
     {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
     {"crash", CmdCrash, "crash LOGFILE               print a run log's crash reports with readable names"},
+    {"seeds", CmdSeeds, "seeds OUT GAMEDIR [TARGET]  seed inputs for the fuzz targets"},
 };
 
 void Usage(std::ostream& err) {
@@ -52,10 +71,28 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
     return 0;
   }
   for (const auto& c : kCommands)
-    if (args[0] == c.name) return c.run(args, out, err);
+    if (args[0] == c.name) {
+      LogToTool capture;
+      int code = c.run(args, out, err);
+      // What the game's code logged and the command did not report itself.
+      std::string rest = LoggedReason();
+      if (!rest.empty()) err << "sqtool: " << rest << "\n";
+      return code;
+    }
   err << "sqtool: unknown command '" << args[0] << "'\n";
   Usage(err);
   return 2;
+}
+
+std::string LoggedReason() {
+  std::string reason;
+  for (std::string line : gLogged) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!reason.empty()) reason += "; ";
+    reason += line;
+  }
+  gLogged.clear();
+  return reason;
 }
 
 }  // namespace sqtool

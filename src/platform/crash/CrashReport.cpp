@@ -100,29 +100,27 @@ std::string DemangleFrameLine(std::string_view line) {
   return out;
 }
 
-std::string ReadableCrashReports(std::string_view log) {
+namespace {
+
+// Each report's header, `stackHeader` and its frames demangled; reports that
+// have a readable copy already are left out when `onlyMissing` is set.
+std::string Readable(std::string_view log, const char* stackHeader, bool onlyMissing) {
   std::string out;
   for (const Report& r : FindReports(log)) {
+    if (onlyMissing && (r.hasReadableCopy || r.frames.empty())) continue;
     out += r.header;
     out += '\n';
-    out += kStackHeader;
+    out += stackHeader;
     out += '\n';
     for (std::string_view f : r.frames) out += DemangleFrameLine(f) + "\n";
   }
   return out;
 }
 
-std::string ReadableStacksToAdd(std::string_view log) {
-  std::string out;
-  for (const Report& r : FindReports(log)) {
-    if (r.hasReadableCopy || r.frames.empty()) continue;
-    out += r.header;
-    out += '\n';
-    out += kReadableHeader;
-    out += '\n';
-    for (std::string_view f : r.frames) out += DemangleFrameLine(f) + "\n";
-  }
-  return out;
-}
+}  // namespace
+
+std::string ReadableCrashReports(std::string_view log) { return Readable(log, kStackHeader, false); }
+
+std::string ReadableStacksToAdd(std::string_view log) { return Readable(log, kReadableHeader, true); }
 
 }  // namespace plat::crash

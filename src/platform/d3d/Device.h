@@ -100,6 +100,9 @@ class Device : public Unknown {
   virtual HRESULT GetDeviceCaps(D3DCAPS8* caps) = 0;
   virtual HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) = 0;
   virtual std::uint32_t GetAvailableTextureMem() = 0;
+  // Whether the last GetAvailableTextureMem was the driver's own figure
+  // rather than the device's estimate.
+  virtual bool TextureMemoryIsMeasured() { return false; }
   // Evicts managed resources from video memory; nothing to do over OpenGL.
   virtual HRESULT ResourceManagerDiscardBytes(std::uint32_t bytes) = 0;
 

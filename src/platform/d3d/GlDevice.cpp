@@ -228,6 +228,7 @@ GlDevice::~GlDevice() {
 
 std::uint32_t GlDevice::GetAvailableTextureMem() {
   GLint kb[4] = {};
+  memoryMeasured_ = false;
   if (hasNvxMemoryInfo_) {
     glGetIntegerv(GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX, kb);
   } else if (hasAtiMemoryInfo_) {
@@ -236,6 +237,7 @@ std::uint32_t GlDevice::GetAvailableTextureMem() {
     return DeviceCore::GetAvailableTextureMem();
   }
   if (kb[0] <= 0) return DeviceCore::GetAvailableTextureMem();
+  memoryMeasured_ = true;
   // The answer is a 32-bit count of bytes, in whole megabytes.
   const std::uint64_t bytes = std::min<std::uint64_t>(std::uint64_t(kb[0]) * 1024u, 0xFFF00000u);
   return static_cast<std::uint32_t>(bytes & ~((1ull << 20) - 1));

@@ -131,6 +131,7 @@ class GlDevice final : public DeviceCore {
   // What the driver reports through GL_NVX_gpu_memory_info or GL_ATI_meminfo;
   // the device's own estimate when it has neither.
   std::uint32_t GetAvailableTextureMem() override;
+  bool TextureMemoryIsMeasured() override { return memoryMeasured_; }
 
  private:
   struct FixedState {  // what was last handed to OpenGL
@@ -196,6 +197,7 @@ class GlDevice final : public DeviceCore {
   FixedState fixed_;
   bool hasAnisotropy_ = false;
   bool hasNvxMemoryInfo_ = false;
+  bool memoryMeasured_ = false;
   bool hasAtiMemoryInfo_ = false;
   // Uniform data, refreshed from the state when its group is dirty.
   std::uint64_t serial_[kUGroupCount] = {};

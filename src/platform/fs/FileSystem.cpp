@@ -1,5 +1,6 @@
 #include "platform/fs/FileSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,27 @@ bool Rename(std::string_view from, std::string_view to) {
   return true;
 }
 
+bool SyncFolderOf(std::string_view gamePath) {
+  stdfs::path folder = Resolve(gamePath).parent_path();
+  if (folder.empty()) folder = ".";
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool ReplaceFile(std::string_view temp, std::string_view target) {
+  stdfs::path t = Resolve(temp), real = Resolve(target);
+  // The new file keeps what the owner allowed on the old one.
+  struct stat old {};
+  if (::stat(real.c_str(), &old) == 0) ::chmod(t.c_str(), old.st_mode & 07777);
+  if (!Rename(temp, target)) return false;
+  // The rename reaches the disk with the folder's entry.
+  SyncFolderOf(target);
+  return true;
+}
+
 bool MakeFolder(std::string_view gamePath) {
   stdfs::path real = Resolve(gamePath);
   std::error_code ec;
@@ -191,7 +213,7 @@ bool WriteAtomic(std::string_view gamePath, const void* data, std::size_t size) 
   ok = std::fflush(f) == 0 && ok;
   ok = ::fsync(::fileno(f)) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = Rename(tmp, gamePath);
+  if (ok) ok = ReplaceFile(tmp, gamePath);
   if (!ok) Remove(tmp);
   return ok;
 }

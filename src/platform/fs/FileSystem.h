@@ -29,6 +29,12 @@ bool IsReadOnly(std::string_view gamePath);
 bool Remove(std::string_view gamePath);
 // Replaces `to` when it exists (atomic on one file system).
 bool Rename(std::string_view from, std::string_view to);
+// Renames a finished temporary file over `target`: the new file takes the
+// old one's permissions, and the folder is synced so that the rename survives
+// a crash.
+bool ReplaceFile(std::string_view temp, std::string_view target);
+// Flushes the entries of the folder that holds `gamePath` to the disk.
+bool SyncFolderOf(std::string_view gamePath);
 // Creates the folder and its missing parents.
 bool MakeFolder(std::string_view gamePath);
 

@@ -1,0 +1,19 @@
+// The localised strings file "local.txt" on any bytes: translators and modders
+// replace it. Every slot must come back as a terminated text of bounded length.
+#include <cstring>
+
+#include "core/LocalStrings.h"
+#include "support/FuzzFiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::WriteInput("local.txt", data, size);
+  LoadLocalStringsFrom("local.txt");
+  for (int id = 0; id < kLocalStringCount; id += 7) {
+    const char* text = GetLocalString(id, "");
+    if (!text || std::strlen(text) > kMaxLocalStringLength) __builtin_trap();
+  }
+  for (const char* c = GetLocalLanguage(); *c; ++c)
+    if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z'))) __builtin_trap();
+  FreeLocalStrings();
+  return 0;
+}

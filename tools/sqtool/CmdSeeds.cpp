@@ -1,0 +1,214 @@
+// sqtool seeds: seed inputs for the fuzz targets, made by the game's own
+// writers and taken from a built demo folder, so that fuzzing starts from
+// inputs that pass the readers' first checks. One line of the table per
+// target; a target's generator writes a few small files.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "MultiPlayer/Manager.h"
+#include "app/Pauser.h"
+#include "app/TimeManager.h"
+#include "core/LocalStrings.h"
+#include "core/Options.h"
+#include "core/TextWriter.h"
+#include "packages/PackArchive.h"
+#include "platform/fs/FileSystem.h"
+#include "sqtool/Commands.h"
+#include "ui/KeyBindings.h"
+
+namespace sqtool {
+namespace {
+
+namespace stdfs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// Where the seeds go and where they come from.
+struct SeedContext {
+  stdfs::path out;   // the corpus root; a folder per target
+  stdfs::path game;  // a built demo folder (absolute)
+  std::string target;
+  int written = 0;
+  bool Write(const std::string& name, const Bytes& bytes) {
+    if (bytes.empty()) return false;
+    stdfs::create_directories(out / target);
+    std::ofstream f(out / target / name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    written += f.good();
+    return f.good();
+  }
+  bool Write(const std::string& name, const std::string& text) { return Write(name, Bytes(text.begin(), text.end())); }
+  bool Copy(const std::string& name, const std::string& gamePath) {
+    Bytes bytes;
+    return plat::fs::ReadWhole((game / gamePath).string(), bytes) && Write(name, bytes);
+  }
+  // Entries of a pack of the game folder whose names end with `ext`, at most
+  // `count` of them, none larger than `limit` bytes.
+  void CopyEntries(const std::string& pack, const std::string& ext, int count, std::size_t limit) {
+    PackArchive a;
+    if (!a.Open((game / pack).string())) return;
+    for (const PackEntry& e : a.Entries()) {
+      if (count <= 0) return;
+      if (e.name.size() < ext.size() || !EndsWithNoCase(e.name, ext) || std::size_t(e.unpackedSize) > limit) continue;
+      Bytes bytes;
+      if (!a.ReadEntry(e.name, bytes)) continue;
+      std::string file = e.name;
+      for (char& c : file)
+        if (c == '\\' || c == '/') c = '_';
+      count -= Write(file, bytes);
+    }
+  }
+  static bool EndsWithNoCase(const std::string& s, const std::string& end) {
+    for (std::size_t i = 0; i < end.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(s[s.size() - end.size() + i])) !=
+          std::tolower(static_cast<unsigned char>(end[i])))
+        return false;
+    return true;
+  }
+};
+
+// Runs one of the game's text writers into a temporary file; its bytes.
+Bytes Written(bool scrambled, const std::function<void(TextWriter&)>& write) {
+  const std::string path = plat::fs::TempNameFor("seed.txt");
+  {
+    TextWriter w(path, scrambled);
+    write(w);
+  }
+  Bytes bytes;
+  plat::fs::ReadWhole(path, bytes);
+  plat::fs::Remove(path);
+  return bytes;
+}
+
+struct Seeder {
+  const char* target;
+  void (*make)(SeedContext& c);
+};
+
+const Seeder kSeeders[] = {
+    {"fuzz_options",
+     [](SeedContext& c) {
+       c.Copy("demo.sqc", "Config.sqc");
+       Config defaults;
+       c.Write("defaults.sqc", Written(false, [&](TextWriter& w) { defaults.Write(w); }));
+     }},
+    {"fuzz_key_bindings",
+     [](SeedContext& c) {
+       KeyBindings::SetDefaults();
+       KeyBindings::SetMouseSensitivity(0.002f);
+       const std::string path = plat::fs::TempNameFor("keys.cfg");
+       if (KeyBindings::SaveTo(path.c_str())) {
+         Bytes bytes;
+         plat::fs::ReadWhole(path, bytes);
+         c.Write("defaults.cfg", bytes);
+       }
+       plat::fs::Remove(path);
+       KeyBindings::Clear();
+     }},
+    {"fuzz_local_strings", [](SeedContext& c) { c.Copy("local.txt", "local.txt"); }},
+    {"fuzz_local_format",
+     [](SeedContext& c) {
+       c.Write("text", std::string("The pack archive '%s' is missing."));
+       c.Write("number", std::string("%d seconds of pause time left"));
+     }},
+    {"fuzz_game_complexity", [](SeedContext& c) { c.Copy("demo.sqc", "GameComplexity.sqc"); }},
+    {"fuzz_text_reader",
+     [](SeedContext& c) {
+       c.Copy("config.sqc", "Config.sqc");
+       c.Write("forms", std::string("Key 1 /* block */ Value \"quoted\r\ntext\" RND 2 7 \"a\" OR \"b\" // line\r\n"
+                                    "Vec 1.5 -2 3e2 NoValue\r\n"));
+     }},
+    {"fuzz_console_line",
+     [](SeedContext& c) {
+       c.Write("variable", std::string("DO_DRAW_FPS 1"));
+       c.Write("quoted", std::string("Say \"two words\" \"\" last"));
+     }},
+    {"fuzz_shell_save",
+     [](SeedContext& c) {
+       MultiPlayerManager sides;
+       TimeManager clock;
+       Pauser pauser;
+       pauser.SetPause(true);
+       c.Write("shell.sav", Written(false, [&](TextWriter& w) {
+                 sides.Save(w);
+                 clock.Save(w);
+                 pauser.Save(w);
+               }));
+     }},
+    {"fuzz_pause_request",
+     [](SeedContext& c) {
+       // Sender, payload length, payload (kind, on): a pause asked and withdrawn by player 101.
+       c.Write("ask_and_withdraw", Bytes{103, 2, 1, 1, 103, 2, 1, 0, 104, 2, 2, 1});
+     }},
+    {"fuzz_sqb", [](SeedContext& c) { c.CopyEntries("bmp1", ".sqb", 6, 4096); }},
+    {"fuzz_ifl",
+     [](SeedContext& c) {
+       c.CopyEntries("bmp1", ".ifl", 3, 4096);
+       c.Write("period.ifl", std::string("Period 0.5\r\nframe0.tga\r\nframe1.tga\r\n"));
+     }},
+    {"fuzz_fontset", [](SeedContext& c) { c.CopyEntries("Fonts", "_1024.fnt", 1, 1u << 22); }},
+    {"fuzz_fontset_all", [](SeedContext& c) { c.CopyEntries("Fonts", "_1024.fnt", 1, 1u << 22); }},
+    {"fuzz_font_maker",
+     [](SeedContext& c) {
+       Bytes bytes;
+       std::ifstream f(stdfs::path(SQ_SOURCE_DIR) / "data" / "fonts" / "FontMaker.ini", std::ios::binary);
+       bytes.assign(std::istreambuf_iterator<char>(f), {});
+       c.Write("FontMaker.ini", bytes);
+     }},
+    {"fuzz_name_encoding",
+     [](SeedContext& c) {
+       c.Write(
+           "cyrillic",
+           std::string("Saves/\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5.sav"));
+       c.Write("mixed", std::string("INI\\Items\\\xE2\x82\xAC_\xF0\x9F\x98\x80_\xC3\xA9.ini"));
+     }},
+    // Pictures and packs of the demo folder, for their readers.
+    {"fuzz_bmp", [](SeedContext& c) { c.CopyEntries("bmp1", ".bmp", 3, 1u << 16); }},
+    {"fuzz_tga", [](SeedContext& c) { c.CopyEntries("bmp1", ".tga", 3, 1u << 16); }},
+    {"fuzz_jpeg", [](SeedContext& c) { c.CopyEntries("bmp1", ".jpg", 3, 1u << 16); }},
+    {"fuzz_pack_index",
+     [](SeedContext& c) {
+       c.Copy("media1.sqi", "media1.sqi");
+       c.Copy("Fonts.sqi", "Fonts.sqi");
+     }},
+};
+
+}  // namespace
+
+int CmdSeeds(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 3 || args.size() > 4) {
+    err << "usage: sqtool seeds OUT GAMEDIR [TARGET]\n"
+           "  writes seed inputs for the fuzz targets into OUT/<target>/, made by the game's\n"
+           "  writers and taken from the built demo folder GAMEDIR\n";
+    return 2;
+  }
+  SeedContext c;
+  c.out = stdfs::absolute(args[1]);
+  c.game = stdfs::absolute(args[2]);
+  if (!stdfs::is_directory(c.game)) {
+    err << "sqtool: no game folder '" << args[2] << "'\n";
+    return 1;
+  }
+  // The key names and action names come from the folder's strings.
+  LoadLocalStringsFrom((c.game / "local.txt").string());
+  int targets = 0;
+  for (const Seeder& s : kSeeders) {
+    if (args.size() == 4 && args[3] != s.target) continue;
+    c.target = s.target;
+    int before = c.written;
+    s.make(c);
+    out << s.target << ": " << (c.written - before) << " seeds\n";
+    ++targets;
+  }
+  FreeLocalStrings();
+  if (targets == 0) {
+    err << "sqtool: no seeds for '" << args[3] << "'\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace sqtool
