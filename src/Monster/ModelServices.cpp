@@ -99,3 +99,8 @@ bool ModelObjectServices::IsFallAnimationOver(WorldObject* object) {
 }
 
 int ModelObjectServices::ActorGumid(const ZMonster* actor) { return actor ? actor->GUMID : -1; }
+
+std::string ItemGroundModelPath(const std::string& modelName) {
+  if (modelName.empty()) return kFallbackGroundModel;
+  return modelName.find('\\') == std::string::npos ? "Items\\" + modelName : modelName;
+}

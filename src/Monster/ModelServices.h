@@ -3,6 +3,8 @@
 // collision world and the physics level over it; actors answer for
 // themselves. Sound and the network keep the defaults until they land.
 #pragma once
+#include <string>
+
 #include "Monster/ObjectServices.h"
 
 class ModelObjectServices : public ObjectServices {
@@ -25,3 +27,8 @@ class ModelObjectServices : public ObjectServices {
   bool IsFallAnimationOver(WorldObject* actor) override;
   int ActorGumid(const ZMonster* actor) override;
 };
+
+// The model an item shows on the ground: its definition's model, under
+// "Items\" unless it names its folder; the small bundle when it has none.
+inline constexpr const char* kFallbackGroundModel = "Items\\GroundBundle.act";
+std::string ItemGroundModelPath(const std::string& modelName);

@@ -30,8 +30,8 @@ struct ObjectState {
   // are too few or carry a flag other than 0 or 1. A resting record reads
   // velocity and spin as zero. used gets the bytes taken.
   bool Read(const std::uint8_t* data, std::size_t size, std::size_t* used);
-  // Every value finite and the position within 100 units of the level's box
-  // (any finite position without a level).
+  // Every value one an object can hold (IsHoldable) and the position within
+  // 100 units of the level's box.
   bool IsPlausible() const;
 };
 

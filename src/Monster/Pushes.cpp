@@ -140,7 +140,8 @@ bool ObjectState::Read(const std::uint8_t* data, std::size_t size, std::size_t* 
 }
 
 bool ObjectState::IsPlausible() const {
-  if (!Finite(position) || !Finite(angles) || !Finite(velocity) || !Finite(spinAxis) || !std::isfinite(spinRate))
+  if (!IsHoldable(position) || !IsHoldable(angles) || !IsHoldable(velocity) || !IsHoldable(spinAxis) ||
+      !IsHoldable(spinRate))
     return false;
   Vec3 mn, mx;
   if (!Services().LevelBounds(mn, mx)) return true;

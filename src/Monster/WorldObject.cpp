@@ -20,13 +20,14 @@ float WrapAngle(float a) {
   return a;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 ObjectDestroyedHook g_destroyed = nullptr;
 
 }  // namespace
 
 void SetObjectDestroyedHook(ObjectDestroyedHook hook) { g_destroyed = hook; }
+
+bool IsHoldable(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxObjectValue; }
+bool IsHoldable(const Vec3& v) { return IsHoldable(v.x) && IsHoldable(v.y) && IsHoldable(v.z); }
 
 WorldObject::WorldObject() { SetCollisionClass(0); }
 
@@ -425,12 +426,12 @@ bool WorldObject::Load(TextReader& r) {
   bool hasMaster = r.IsKeyword("VisibleMaster", true);
   int master = hasMaster ? r.ReadInt() : -1;
 
-  bool finite = Finite(position) && Finite(angles) && std::isfinite(mass) && std::isfinite(weightFactor) &&
-                Finite(centre) && Finite(velocity) && Finite(offset) && Finite(rows[0]) && Finite(rows[1]) &&
-                Finite(rows[2]) && Finite(spinAxis) && std::isfinite(spinRate) && Finite(pivot) && Finite(start) &&
-                Finite(end) && Finite(boxCentre) && Finite(axes[0]) && Finite(axes[1]) && Finite(axes[2]) &&
-                std::isfinite(half[0]) && std::isfinite(half[1]) && std::isfinite(half[2]) && std::isfinite(radius) &&
-                std::isfinite(restTime);
+  bool finite = IsHoldable(position) && IsHoldable(angles) && IsHoldable(mass) && IsHoldable(weightFactor) &&
+                IsHoldable(centre) && IsHoldable(velocity) && IsHoldable(offset) && IsHoldable(rows[0]) &&
+                IsHoldable(rows[1]) && IsHoldable(rows[2]) && IsHoldable(spinAxis) && IsHoldable(spinRate) &&
+                IsHoldable(pivot) && IsHoldable(start) && IsHoldable(end) && IsHoldable(boxCentre) &&
+                IsHoldable(axes[0]) && IsHoldable(axes[1]) && IsHoldable(axes[2]) && IsHoldable(half[0]) &&
+                IsHoldable(half[1]) && IsHoldable(half[2]) && IsHoldable(radius) && IsHoldable(restTime);
   if (!finite || r.Failed()) {
     LogMessage(5, "World object \"%s\": saved record has values out of range; object dropped", ModelName());
     m_PhysicsActive = 0;

@@ -196,6 +196,13 @@ class WorldObject {
 using ObjectDestroyedHook = void (*)(WorldObject*);
 void SetObjectDestroyedHook(ObjectDestroyedHook hook);
 
+// Values a world object can hold: finite and within a million units (a save
+// or a peer's message with more is refused, so that nothing overflows into
+// infinities while the object moves).
+inline constexpr float kMaxObjectValue = 1.0e6f;
+bool IsHoldable(float v);
+bool IsHoldable(const Vec3& v);
+
 // Runs PhysicsStep(0.1) while the object is active, for at most 60 s of
 // simulated time.
 void SettleObject(WorldObject* object);

@@ -28,8 +28,9 @@ bool Numbers(int argc, char** argv, float* out, int n) {
   return true;
 }
 
-// The current level, or the DEMO package's collision loaded once on its own.
-CollisionWorld* Level(const char* command) {
+}  // namespace
+
+CollisionWorld* DevCollisionLevel(const char* command) {
   if (CollisionWorld* w = CurrentCollisionWorld()) return w;
   static std::unique_ptr<HeadlessWorld> demo;
   static bool tried = false;
@@ -47,6 +48,8 @@ CollisionWorld* Level(const char* command) {
   return demo.get();
 }
 
+namespace {
+
 void DevRay(int argc, char** argv) {
   float c[6];
   std::uint32_t flags = kEveryList;
@@ -59,7 +62,7 @@ void DevRay(int argc, char** argv) {
     if (r.ec != std::errc() || r.ptr != end) argc = 0;
   }
   if ((argc != 7 && argc != 8) || !Numbers(argc, argv, c, 6)) return ConsolePrint("Usage: dev_ray x y z x y z [flags]");
-  CollisionWorld* w = Level(argv[0]);
+  CollisionWorld* w = DevCollisionLevel(argv[0]);
   if (!w) return;
   Vec3 from{c[0], c[1], c[2]}, to{c[3], c[4], c[5]};
   SegmentHit hit;
@@ -76,7 +79,7 @@ void DevRay(int argc, char** argv) {
 void DevPath(int argc, char** argv) {
   float c[6];
   if (argc != 7 || !Numbers(argc, argv, c, 6)) return ConsolePrint("Usage: dev_path x y z x y z");
-  CollisionWorld* w = Level(argv[0]);
+  CollisionWorld* w = DevCollisionLevel(argv[0]);
   if (!w) return;
   PlannedPath path;
   if (!PlanPath(*w, {c[0], c[1], c[2]}, {c[3], c[4], c[5]}, path))

@@ -5,4 +5,10 @@
 
 class Console;
 
+class CollisionWorld;
+
 void RegisterCollisionDevCommands(Console& console);
+
+// The current level, or the DEMO package's collision loaded once on its own
+// (said on the console); null, said too, when neither exists.
+CollisionWorld* DevCollisionLevel(const char* command);

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "Monster/ModelServices.h"
 #include "Monster/ObjectLists.h"
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/CommandFiles.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/Installation.h"
@@ -106,6 +108,8 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   InstallQuitSignalsOnce();
   InstallCrashHandler();
   InstallWorldObjectHooks();
+  static ModelObjectServices objectServices;
+  SetObjectServices(&objectServices);
   InstallActorObjectHooks();
   mb::SetLogHook(&LogBoxLine);
   plat::d3d::SetLogHook(&LogDeviceLine);
@@ -186,13 +190,15 @@ int StartGame(const std::string& commandLine) {
 int RunGame(int argc, char** argv) {
   // First of all: a TERM during start-up must end the game in order, too.
   InstallQuitSignalsOnce();
-  std::string commandLine;
+  std::string commandLine, exec;
+  bool waitForLevel = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
-          "usage: sqproject [--data DIR] [--headless] [IU | O RECORDING]\n"
+          "usage: sqproject [--data DIR] [--headless] [--exec FILE] [IU | O RECORDING]\n"
           "  --data DIR   the game folder (default: the current folder)\n"
           "  --headless   answer system message boxes with their safe answer instead of showing them\n"
+          "  --exec FILE  run a command file of the game folder once the level shows\n"
           "  IU           end at once\n"
           "  O RECORDING  thin the camera path of a recording, write it back and end\n"
           "The window size and full-screen switch are in the game folder's Config.sqc.\n"
@@ -211,8 +217,19 @@ int RunGame(int argc, char** argv) {
       }
       continue;
     }
+    if (std::strcmp(argv[i], "--exec") == 0 && i + 1 < argc) {
+      // Run once the level shows; the file is looked for in the game folder.
+      exec = argv[++i];
+      if (!IsGameFolderPath(exec)) {
+        std::fprintf(stderr, "sqproject: the command file '%s' is not a path inside the game folder\n", exec.c_str());
+        return 1;
+      }
+      continue;
+    }
+    if (std::strcmp(argv[i], "--level") == 0) waitForLevel = true;
     if (!commandLine.empty()) commandLine += ' ';
     commandLine += argv[i];
   }
+  if (!exec.empty()) SetStartupCommandFile(exec, waitForLevel);
   return StartGame(commandLine);
 }

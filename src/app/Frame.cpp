@@ -4,6 +4,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/CommandFiles.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -92,6 +93,7 @@ void NoEnemySeen(GameApplication& app, float game) {
 void FrameStep() {
   GameApplication& app = *gApp;
   ShellHooks& h = Hooks();
+  RunStartupCommandFileWhenReady();
   if (VerboseLogFrames >= 0)
     --VerboseLogFrames;
   else

@@ -215,7 +215,7 @@ TEST_F(WorldObjectTest, OtherCallbackModesAndNonFiniteRecords) {
     EXPECT_EQ(o.m_ContactCallback, nullptr);
     EXPECT_EQ(o.m_CallbackMode, 2);
   }
-  for (const char* bad : {"nan", "inf", "-inf", "1e39"}) {
+  for (const char* bad : {"nan", "inf", "-inf", "1e39", "3e30", "-2e6"}) {
     src.m_Velocity = {1, 2, 3};
     std::string text = SaveText(src);
     std::size_t at = text.find("1 2 3");
@@ -331,6 +331,14 @@ TEST_F(PushTest, StateCaptureLaunchAndWire) {
   nan[3] = 0x7F;
   nan[2] = 0xC0;
   EXPECT_FALSE(ApplyReceivedState(b, nan.data(), nan.size()));
+  // Finite but beyond what a moving object can hold without overflowing.
+  for (Vec3 ObjectState::*field : {&ObjectState::position, &ObjectState::velocity}) {
+    ObjectState huge = s;
+    huge.*field = {3e30f, 0, 0};
+    std::vector<std::uint8_t> hugeBytes;
+    huge.Write(hugeBytes);
+    EXPECT_FALSE(ApplyReceivedState(b, hugeBytes.data(), hugeBytes.size()));
+  }
   services.hasLevel = true;
   services.levelMin = {-30, -5, -30};
   services.levelMax = {30, 20, 30};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConsoleLines.h"
 #include "app/DevCollision.h"
 #include "console/Console.h"
 #include "platform/fs/FileSystem.h"
@@ -13,20 +14,8 @@
 
 namespace {
 
-std::vector<std::string> Say(const char* line) {
-  const std::size_t before = gConsole->Lines().size();
-  gConsole->Execute(line);
-  std::vector<std::string> out;
-  const std::vector<ConsoleLine> lines = gConsole->Lines();
-  for (std::size_t i = before; i < lines.size(); ++i) out.push_back(lines[i].text);
-  return out;
-}
-
-bool Has(const std::vector<std::string>& lines, const std::string& part) {
-  for (const std::string& l : lines)
-    if (l.find(part) != std::string::npos) return true;
-  return false;
-}
+using sqtest::Has;
+using sqtest::Say;
 
 }  // namespace
 

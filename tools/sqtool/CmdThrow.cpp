@@ -140,8 +140,7 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
     FreeItemDefs();
     return 1;
   }
-  std::string model = def->ModelName;
-  if (!model.empty() && model.find('\\') == std::string::npos) model = "Items\\" + model;
+  const std::string model = ItemGroundModelPath(def->ModelName);
 
   OpenModelPacks();
   ModelObjectServices services;

@@ -1,0 +1,62 @@
+#include "app/CommandFiles.h"
+
+#include "app/Hooks.h"
+#include "console/Console.h"
+#include "core/Log.h"
+
+namespace {
+
+std::string g_startupFile;
+bool g_waitForLevel = false;
+
+void DevExec(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_exec FILE   (a command file of the game folder, e.g. Demo\\Showcase)");
+  RunCommandFile(argv[1]);
+}
+
+}  // namespace
+
+bool IsGameFolderPath(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+  if (path.size() > 1 && path[1] == ':') return false;  // a drive
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("/\\", start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool RunCommandFile(const std::string& path) {
+  if (!IsGameFolderPath(path)) {
+    ConsolePrintf("The command file \"%s\" is not a path inside the game folder.", path.c_str());
+    return false;
+  }
+  Hooks().CreateConsole();
+  if (!gConsole || !gConsole->RunFile(path.c_str())) {
+    ConsolePrintf("The command file \"%s\" cannot be read.", path.c_str());
+    LogMessage(4, "The command file \"%s\" cannot be read", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void SetStartupCommandFile(const std::string& path, bool waitForLevel) {
+  g_startupFile = path;
+  g_waitForLevel = waitForLevel;
+}
+
+void RunStartupCommandFileWhenReady() {
+  if (g_startupFile.empty()) return;
+  if (g_waitForLevel && !Hooks().IsLevelLoaded()) return;
+  const std::string file = g_startupFile;
+  g_startupFile.clear();
+  RunCommandFile(file);
+}
+
+void RegisterCommandFileCommands(Console& console) {
+  // Command files may hold cheats of every kind.
+  console.RegisterCommand(DevExec, "dev_exec", true);
+}

@@ -1,0 +1,239 @@
+#include "app/ObjectDevCommands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Monster/ActorHooks.h"
+#include "Monster/LevelPhysics.h"
+#include "Monster/ModelServices.h"
+#include "Monster/ObjectLists.h"
+#include "Monster/Shivers.h"
+#include "Monster/WorldObject.h"
+#include "app/CommandFiles.h"
+#include "app/DevCollision.h"
+#include "app/Hooks.h"
+#include "collision/CollisionWorld.h"
+#include "console/Console.h"
+#include "core/Maths.h"
+#include "core/SafeList.h"
+#include "items/ItemDefs.h"
+
+namespace {
+
+constexpr float kBlastReach = 5.0f;
+
+bool Number(const char* s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s, &end);
+  return end && end != s && !*end && std::isfinite(out);
+}
+
+// The words of a command after its name, with "at x y z" (or any keyword
+// and numbers) taken off the end.
+struct Words {
+  std::vector<std::string> words;
+  bool Take(const char* keyword, float* out, int n) {
+    const int size = int(words.size());
+    if (size < n + 1 || words[std::size_t(size - n - 1)] != keyword) return false;
+    for (int i = 0; i < n; ++i)
+      if (!Number(words[std::size_t(size - n + i)].c_str(), out[i])) return false;
+    words.resize(std::size_t(size - n - 1));
+    return true;
+  }
+  // A last word that is a number in [lo, hi].
+  bool TakeNumber(float& out, float lo, float hi) {
+    if (words.size() < 2 || !Number(words.back().c_str(), out) || out < lo || out > hi) return false;
+    words.pop_back();
+    return true;
+  }
+  std::string Joined() const {
+    std::string s;
+    for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
+    return s;
+  }
+};
+
+Words WordsOf(int argc, char** argv) {
+  Words w;
+  for (int i = 1; i < argc; ++i) w.words.emplace_back(argv[i]);
+  return w;
+}
+
+// Where the commands act: the loaded level with its object list, or the
+// DEMO level's collision alone with a list of the commands' own.
+struct Playground {
+  CollisionWorld* world = nullptr;
+  SafeList* list = nullptr;
+  bool headless = false;
+};
+
+SafeList& HeadlessObjects() {
+  static SafeList list;
+  return list;
+}
+
+void ShiversOfBrokenPane(const CollideTri* triangle, WorldObject*, void*) {
+  SpawnShiversFromTriangle(triangle, nullptr, false);
+}
+
+bool Prepare(const char* command, Playground& p) {
+  const bool level = Hooks().IsLevelLoaded() && LevelLists().objects && CurrentCollisionWorld();
+  p.world = level ? CurrentCollisionWorld() : DevCollisionLevel(command);
+  if (!p.world) return false;
+  p.headless = !level;
+  p.list = level ? LevelLists().objects : &HeadlessObjects();
+  // The physics step on this level.
+  static std::unique_ptr<LevelPhysics> physics;
+  auto* current = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel());
+  if (!current || &current->World() != p.world) {
+    physics = std::make_unique<LevelPhysics>(*p.world);
+    physics->Install();
+    physics->SetPaneBrokenHook(ShiversOfBrokenPane, nullptr);
+    LoadFragileMaterials();
+  }
+  return true;
+}
+
+// The point under the cursor, else under the camera, else the given one.
+bool TargetPoint(Vec3& out) {
+  Vec3 p;
+  ActorHooks& h = ActorNeighbours();
+  if (!h.PickWorldPoint(&p) && !h.CameraPosition(&p)) return false;
+  DropPointToGround(p + Vec3(0, 2, 0), out);
+  return true;
+}
+
+std::string V(const Vec3& v) {
+  char b[80];
+  std::snprintf(b, sizeof b, "(%.2f %.2f %.2f)", double(v.x), double(v.y), double(v.z));
+  return b;
+}
+
+// A new world object showing the item on the ground, physics ready.
+WorldObject* MakeItemObject(const ItemDef& def, const Vec3& at, bool headless) {
+  std::string model = ItemGroundModelPath(def.ModelName);
+  auto* o = new WorldObject(-1, at, model.c_str(), headless, 1, false);
+  if (!o->m_Model) o->LoadModel(kFallbackGroundModel, headless, 1);
+  if (!o->m_Model) {
+    o->m_Bounds.min = {-0.05f, -0.05f, -0.05f};
+    o->m_Bounds.max = {0.05f, 0.05f, 0.05f};
+  }
+  o->InitPhysics(float(def.Weight) / 1000.0f, true);
+  o->SetVisible(true);
+  return o;
+}
+
+void Launched(const char* command, Playground& p, WorldObject* o) {
+  p.list->PushBack(o);
+  if (!p.headless) return;
+  SettleObject(o);
+  ConsolePrintf("%s: came to rest at %s.", command, V(o->m_Centre).c_str());
+}
+
+const ItemDef* Item(const char* command, const std::string& key) {
+  const ItemDef* def = key.empty() ? nullptr : FindItemDef(key);
+  if (!def && !key.empty()) ConsolePrintf("%s: no item is called \"%s\".", command, key.c_str());
+  return def;
+}
+
+void DevDrop(int argc, char** argv) {
+  Words w = WordsOf(argc, argv);
+  float at[3] = {};
+  const bool given = w.Take("at", at, 3);
+  float n = 1;
+  w.TakeNumber(n, 1, 50);
+  const ItemDef* def = Item(argv[0], w.Joined());
+  if (!def) return ConsolePrint("Usage: dev_drop KEY [n] [at x y z]");
+  Playground p;
+  if (!Prepare(argv[0], p)) return;
+  Vec3 point{at[0], at[1], at[2]};
+  if (!given && !TargetPoint(point))
+    return ConsolePrintf("%s: nothing is under the cursor; say where: at x y z.", argv[0]);
+  const int count = int(n);
+  for (int i = 0; i < count; ++i) {
+    // A small spiral, so that a handful lands as a heap, not as one body.
+    const float a = float(i) * 2.4f, r = 0.12f * std::sqrt(float(i));
+    const Vec3 start = point + Vec3(r * std::cos(a), 1.5f + 0.05f * float(i), r * std::sin(a));
+    WorldObject* o = MakeItemObject(*def, start, p.headless);
+    o->SetAngles(0, a, 0);
+    o->StartFalling();
+    Launched(argv[0], p, o);
+  }
+  ConsolePrintf("%s: %d x %s dropped over %s.", argv[0], count, def->Name.c_str(), V(point).c_str());
+}
+
+void DevToss(int argc, char** argv) {
+  Words w = WordsOf(argc, argv);
+  float from[3] = {}, to[3] = {};
+  const bool given = w.Take("to", to, 3) && w.Take("from", from, 3);
+  float speed = 8;
+  w.TakeNumber(speed, 0.1f, 60);
+  const ItemDef* def = Item(argv[0], w.Joined());
+  if (!def) return ConsolePrint("Usage: dev_toss KEY [speed] [from x y z to x y z]");
+  Playground p;
+  if (!Prepare(argv[0], p)) return;
+  Vec3 start{from[0], from[1], from[2]}, target{to[0], to[1], to[2]};
+  if (!given) {
+    ActorHooks& h = ActorNeighbours();
+    if (!h.CameraPosition(&start) || !h.PickWorldPoint(&target))
+      return ConsolePrintf("%s: no camera view; say where: from x y z to x y z.", argv[0]);
+  }
+  const Vec3 d = target - start;
+  const float len = std::sqrt(LengthSq(d));
+  if (!(len > 0.01f)) return ConsolePrintf("%s: the two points are the same.", argv[0]);
+  WorldObject* o = MakeItemObject(*def, start, p.headless);
+  o->StartFalling();
+  o->m_Velocity = d * (speed / len);
+  o->m_SpinAxis = {0, 0, 1};
+  o->m_SpinRate = 3;
+  ConsolePrintf("%s: %s thrown from %s at %.1f units a second.", argv[0], def->Name.c_str(), V(start).c_str(),
+                double(speed));
+  Launched(argv[0], p, o);
+}
+
+void BlastList(SafeList* list, const Vec3& point, float power, int& pushed) {
+  if (!list) return;
+  for (SafeListIter it(*list); it.Next();) {
+    auto* o = static_cast<WorldObject*>(it.Value());
+    if (!o || o->m_Removed || LengthSq(o->m_Centre - point) > kBlastReach * kBlastReach) continue;
+    if (o->ApplyBlast(point, power) >= 0) ++pushed;
+  }
+}
+
+void DevBlast(int argc, char** argv) {
+  Words w = WordsOf(argc, argv);
+  w.words.insert(w.words.begin(), argv[0]);  // TakeNumber leaves the first word
+  float at[3] = {};
+  const bool given = w.Take("at", at, 3);
+  float power = 100;
+  w.TakeNumber(power, 0, 100000);
+  if (w.words.size() != 1) return ConsolePrint("Usage: dev_blast [power] [at x y z]");
+  Playground p;
+  if (!Prepare(argv[0], p)) return;
+  Vec3 point{at[0], at[1], at[2]};
+  if (!given && !TargetPoint(point))
+    return ConsolePrintf("%s: nothing is under the cursor; say where: at x y z.", argv[0]);
+  int pushed = 0;
+  if (p.headless) {
+    BlastList(p.list, point, power, pushed);
+    for (SafeListIter it(*p.list); it.Next();) SettleObject(static_cast<WorldObject*>(it.Value()));
+  } else {
+    BlastList(LevelLists().objects, point, power, pushed);
+    BlastList(LevelLists().ground, point, power, pushed);
+    BlastList(LevelLists().mines, point, power, pushed);
+  }
+  ConsolePrintf("%s: %d object(s) pushed from %s with power %.0f.", argv[0], pushed, V(point).c_str(), double(power));
+}
+
+}  // namespace
+
+void RegisterObjectDevCommands(Console& console) {
+  console.RegisterCommand(DevDrop, "dev_drop", true);
+  console.RegisterCommand(DevToss, "dev_toss", true);
+  console.RegisterCommand(DevBlast, "dev_blast", true);
+  RegisterCommandFileCommands(console);
+}

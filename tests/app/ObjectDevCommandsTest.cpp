@@ -1,0 +1,129 @@
+// The developer commands on world objects and command files, before any
+// level is loaded: they act on the demo folder's DEMO package, settle at once
+// and say where everything came to rest.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CommandFiles.h"
+#include "app/ConsoleLines.h"
+#include "app/DevCommands.h"
+#include "console/Console.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "platform/fs/FileSystem.h"
+#include "support/DemoFolder.h"
+
+namespace {
+
+using sqtest::Has;
+using sqtest::Say;
+
+// The rest points the commands printed.
+std::vector<std::array<float, 3>> RestPoints(const std::vector<std::string>& lines) {
+  std::vector<std::array<float, 3>> out;
+  for (const std::string& l : lines) {
+    const std::size_t at = l.find("came to rest at (");
+    std::array<float, 3> p{};
+    if (at != std::string::npos && std::sscanf(l.c_str() + at, "came to rest at (%f %f %f)", &p[0], &p[1], &p[2]) == 3)
+      out.push_back(p);
+  }
+  return out;
+}
+
+class ObjectDevCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& demo = sqtest::DemoFolder();
+    ASSERT_TRUE(demo.ok) << demo.error;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(demo.game);
+    plat::fs::InvalidateCache();
+    LoadItemTables();
+    BuildItemDefs();
+    CreateConsole();
+    ASSERT_NE(gConsole, nullptr);
+    RegisterDeveloperCommands(*gConsole);
+  }
+  void TearDown() override {
+    DestroyConsole();
+    FreeItemDefs();
+    std::filesystem::current_path(old_);
+  }
+  std::filesystem::path old_;
+};
+
+TEST(CommandFilePaths, OnlyPathsInsideTheGameFolder) {
+  struct Case {
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"Demo\\Showcase", true},
+      {"autoexec", true},
+      {"Demo/../Demo/Actors", false},
+      {"..\\secret", false},
+      {"/etc/passwd", false},
+      {"\\Windows", false},
+      {"C:\\x", false},
+      {"", false},
+      {"a..b", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsGameFolderPath(c.path), c.inside) << c.path;
+}
+
+TEST_F(ObjectDevCommandsTest, DroppedItemsSettleOnTheFloorAndABlastMovesThem) {
+  std::vector<std::string> drop = Say("dev_drop Bandage 3 at 10 0.15 8");
+  const auto rest = RestPoints(drop);
+  ASSERT_EQ(rest.size(), 3u) << (drop.empty() ? "" : drop[0]);
+  for (const auto& p : rest) {
+    EXPECT_NEAR(p[0], 10, 0.6f);
+    EXPECT_GT(p[1], 0.15f);  // on the house floor, not through it
+    EXPECT_LT(p[1], 0.6f);
+  }
+  EXPECT_TRUE(Has(drop, "3 x Bandage dropped"));
+  std::vector<std::string> blast = Say("dev_blast 2000 at 10 0.15 7");
+  EXPECT_TRUE(Has(blast, "pushed")) << (blast.empty() ? "" : blast.back());
+  EXPECT_FALSE(Has(blast, " 0 object(s) pushed"));
+}
+
+TEST_F(ObjectDevCommandsTest, GrenadeTossedThroughTheWindowLandsInsideTheHouse) {
+  std::vector<std::string> toss = Say("dev_toss \"Defensive Hand Grenade M61\" 9 from 12.6 1.6 2.5 to 12.6 1.7 8");
+  const auto rest = RestPoints(toss);
+  ASSERT_EQ(rest.size(), 1u) << (toss.empty() ? "" : toss[0]);
+  EXPECT_GT(rest[0][2], 5.2f);
+  EXPECT_NEAR(rest[0][1], 0.2f, 0.15f);
+}
+
+TEST_F(ObjectDevCommandsTest, WrongUseIsExplained) {
+  struct Case {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"dev_drop", "Usage: dev_drop"},
+      {"dev_drop No Such Thing 2 at 0 0 0", "no item is called \"No Such Thing\""},
+      {"dev_toss Bandage", "no camera view"},
+      {"dev_blast 1 2", "Usage: dev_blast"},
+      {"dev_exec", "Usage: dev_exec"},
+      {"dev_exec ..\\..\\etc\\passwd", "not a path inside the game folder"},
+      {"dev_exec Demo\\NoSuchFile", "cannot be read"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Has(Say(c.line), c.answer)) << c.line;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectDevCommandsTest, ShowcaseDropsADozenItemsAndBreaksAWindow) {
+  std::vector<std::string> lines = Say("dev_exec Demo\\Showcase");
+  const auto rest = RestPoints(lines);
+  ASSERT_EQ(rest.size(), 13u);
+  for (const auto& p : rest) EXPECT_GT(p[1], 0.1f);  // nothing went through a floor
+  EXPECT_GT(rest.back()[2], 5.2f);                   // the grenade is in the house
+}
+
+}  // namespace
