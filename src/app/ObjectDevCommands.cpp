@@ -71,9 +71,11 @@ struct Playground {
   bool headless = false;
 };
 
+// Kept for the whole run (a blast may push them later); never freed at exit,
+// when the models they hold are gone already.
 SafeList& HeadlessObjects() {
-  static SafeList list;
-  return list;
+  static SafeList* list = new SafeList;
+  return *list;
 }
 
 void ShiversOfBrokenPane(const CollideTri* triangle, WorldObject*, void*) {

@@ -75,55 +75,56 @@ TEST(CommandFilePaths, OnlyPathsInsideTheGameFolder) {
   for (const Case& c : cases) EXPECT_EQ(IsGameFolderPath(c.path), c.inside) << c.path;
 }
 
-TEST_F(ObjectDevCommandsTest, DroppedItemsSettleOnTheFloorAndABlastMovesThem) {
-  std::vector<std::string> drop = Say("dev_drop Bandage 3 at 10 0.15 8");
-  const auto rest = RestPoints(drop);
-  ASSERT_EQ(rest.size(), 3u) << (drop.empty() ? "" : drop[0]);
-  for (const auto& p : rest) {
-    EXPECT_NEAR(p[0], 10, 0.6f);
-    EXPECT_GT(p[1], 0.15f);  // on the house floor, not through it
-    EXPECT_LT(p[1], 0.6f);
+// One test: each test process builds the demo folder once, and that is slow
+// under the sanitizers.
+TEST_F(ObjectDevCommandsTest, DropTossBlastExecAndTheShowcase) {
+  // Dropped items settle on the floor and a blast moves them.
+  {
+    std::vector<std::string> drop = Say("dev_drop Bandage 3 at 10 0.15 8");
+    const auto rest = RestPoints(drop);
+    ASSERT_EQ(rest.size(), 3u) << (drop.empty() ? "" : drop[0]);
+    for (const auto& p : rest) {
+      EXPECT_NEAR(p[0], 10, 0.6f);
+      EXPECT_GT(p[1], 0.15f);  // on the house floor, not through it
+      EXPECT_LT(p[1], 0.6f);
+    }
+    EXPECT_TRUE(Has(drop, "3 x Bandage dropped"));
+    std::vector<std::string> blast = Say("dev_blast 2000 at 10 0.15 7");
+    EXPECT_TRUE(Has(blast, "pushed")) << (blast.empty() ? "" : blast.back());
+    EXPECT_FALSE(Has(blast, " 0 object(s) pushed"));
   }
-  EXPECT_TRUE(Has(drop, "3 x Bandage dropped"));
-  std::vector<std::string> blast = Say("dev_blast 2000 at 10 0.15 7");
-  EXPECT_TRUE(Has(blast, "pushed")) << (blast.empty() ? "" : blast.back());
-  EXPECT_FALSE(Has(blast, " 0 object(s) pushed"));
-}
-
-TEST_F(ObjectDevCommandsTest, GrenadeTossedThroughTheWindowLandsInsideTheHouse) {
-  std::vector<std::string> toss = Say("dev_toss \"Defensive Hand Grenade M61\" 9 from 12.6 1.6 2.5 to 12.6 1.7 8");
-  const auto rest = RestPoints(toss);
-  ASSERT_EQ(rest.size(), 1u) << (toss.empty() ? "" : toss[0]);
-  EXPECT_GT(rest[0][2], 5.2f);
-  EXPECT_NEAR(rest[0][1], 0.2f, 0.15f);
-}
-
-TEST_F(ObjectDevCommandsTest, WrongUseIsExplained) {
-  struct Case {
-    const char* line;
-    const char* answer;
-  } cases[] = {
-      {"dev_drop", "Usage: dev_drop"},
-      {"dev_drop No Such Thing 2 at 0 0 0", "no item is called \"No Such Thing\""},
-      {"dev_toss Bandage", "no camera view"},
-      {"dev_blast 1 2", "Usage: dev_blast"},
-      {"dev_exec", "Usage: dev_exec"},
-      {"dev_exec ..\\..\\etc\\passwd", "not a path inside the game folder"},
-      {"dev_exec Demo\\NoSuchFile", "cannot be read"},
-  };
-  for (const Case& c : cases) EXPECT_TRUE(Has(Say(c.line), c.answer)) << c.line;
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(ObjectDevCommandsTest, ShowcaseDropsADozenItemsAndBreaksAWindow) {
-  std::vector<std::string> lines = Say("dev_exec Demo\\Showcase");
-  const auto rest = RestPoints(lines);
-  ASSERT_EQ(rest.size(), 13u);
-  for (const auto& p : rest) EXPECT_GT(p[1], 0.1f);  // nothing went through a floor
-  EXPECT_GT(rest.back()[2], 5.2f);                   // the grenade is in the house
+  // A grenade tossed through the window lands inside the house.
+  {
+    std::vector<std::string> toss = Say("dev_toss \"Defensive Hand Grenade M61\" 9 from 12.6 1.6 2.5 to 12.6 1.7 8");
+    const auto rest = RestPoints(toss);
+    ASSERT_EQ(rest.size(), 1u) << (toss.empty() ? "" : toss[0]);
+    EXPECT_GT(rest[0][2], 5.2f);
+    EXPECT_NEAR(rest[0][1], 0.2f, 0.15f);
+  }
+  // Wrong use is explained.
+  {
+    struct Case {
+      const char* line;
+      const char* answer;
+    } cases[] = {
+        {"dev_drop", "Usage: dev_drop"},
+        {"dev_drop No Such Thing 2 at 0 0 0", "no item is called \"No Such Thing\""},
+        {"dev_toss Bandage", "no camera view"},
+        {"dev_blast 1 2", "Usage: dev_blast"},
+        {"dev_exec", "Usage: dev_exec"},
+        {"dev_exec ..\\..\\etc\\passwd", "not a path inside the game folder"},
+        {"dev_exec Demo\\NoSuchFile", "cannot be read"},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(Has(Say(c.line), c.answer)) << c.line;
+  }
+  // The showcase drops a dozen items and throws a grenade into the house.
+  {
+    std::vector<std::string> lines = Say("dev_exec Demo\\Showcase");
+    const auto rest = RestPoints(lines);
+    ASSERT_EQ(rest.size(), 13u);
+    for (const auto& p : rest) EXPECT_GT(p[1], 0.1f);  // nothing went through a floor
+    EXPECT_GT(rest.back()[2], 5.2f);                   // the grenade is in the house
+  }
 }
 
 }  // namespace

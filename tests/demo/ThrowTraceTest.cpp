@@ -58,6 +58,8 @@ void ExpectSameLine(const std::string& got, const std::string& want, std::size_t
   }
 }
 
+void BadArgumentsAreRefused();
+
 TEST(ThrowTrace, GrenadeThroughTheHouseWindowFollowsItsStoredTrace) {
   const auto& demo = sqtest::DemoFolder();
   ASSERT_TRUE(demo.ok) << demo.error;
@@ -67,6 +69,7 @@ TEST(ThrowTrace, GrenadeThroughTheHouseWindowFollowsItsStoredTrace) {
                             out, err),
             0)
       << err.str();
+  BadArgumentsAreRefused();
   const std::string trace = out.str();
   EXPECT_NE(trace.find("panes broken: 1"), std::string::npos) << trace;
 
@@ -82,9 +85,9 @@ TEST(ThrowTrace, GrenadeThroughTheHouseWindowFollowsItsStoredTrace) {
   for (std::size_t i = 0; i < want.size(); ++i) ExpectSameLine(got[i], want[i], i + 1);
 }
 
-TEST(ThrowTrace, BadArgumentsAreRefused) {
+// Part of the test above would build the demo folder again in its own process.
+void BadArgumentsAreRefused() {
   const auto& demo = sqtest::DemoFolder();
-  ASSERT_TRUE(demo.ok) << demo.error;
   const std::string game = demo.game.string();
   struct Case {
     std::vector<std::string> args;
