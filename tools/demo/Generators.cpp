@@ -1,6 +1,7 @@
 #include "demo/Generators.h"
 
 #include "demo/GenLevels.h"
+#include "demo/LevelTextures.h"
 #include "demo/SkyPictures.h"
 #include "demo/Soldier.h"
 #include "demo/StaticModels.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr Generator kGenerators[] = {
     GenerateLevels,
     AddSkyPictures,
+    AddLevelTextures,
     AddSoldierTargets,
     AddStaticModelTargets,
 };

@@ -72,7 +72,7 @@ std::vector<Page> CollectTexels(const LevelDesc& desc, const std::vector<LevelMe
         t.x = std::int16_t(x), t.y = std::int16_t(y);
         t.n = c->normal;
         t.p = ChartPoint(*c, float(x) + 0.5f, float(y) + 0.5f);
-        t.building = std::int16_t(ChartMesh(*c, meshes).building);
+        t.building = std::int16_t(desc.blocks[std::size_t(ChartMesh(*c, meshes).block)].building);
         page.index[std::size_t(y) * dim + x] = int(page.texels.size());
         page.texels.push_back(t);
       }
