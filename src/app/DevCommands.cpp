@@ -2,6 +2,7 @@
 
 #include "app/DevCollision.h"
 #include "app/DevModel.h"
+#include "app/LevelEntry.h"
 
 #include <cstdlib>
 #include <string>
@@ -47,4 +48,5 @@ void RegisterDeveloperCommands(Console& console) {
   console.RegisterCommand(DevMessageBox, "dev_msgbox", true);
   RegisterCollisionDevCommands(console);
   RegisterModelDevCommands(console);
+  RegisterLevelDevCommands(console);
 }

@@ -13,6 +13,7 @@
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/Installation.h"
+#include "app/LevelEntry.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -159,6 +160,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   Hooks().ApplyGammaRamp();
   app->InitGame();
   LogOpenedPacks();
+  EnterRequestedLevel(*app);
   return app;
 }
 
@@ -207,6 +209,14 @@ int RunGame(int argc, char** argv) {
     if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
       if (!plat::fs::ChangeFolder(argv[++i])) {
         std::fprintf(stderr, "sqproject: cannot enter the game folder '%s'\n", argv[i]);
+        return 1;
+      }
+      continue;
+    }
+    std::string error;
+    if (TakeLevelOption(argc, argv, i, error)) {
+      if (!error.empty()) {
+        std::fprintf(stderr, "sqproject: %s\n", error.c_str());
         return 1;
       }
       continue;

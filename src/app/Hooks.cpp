@@ -209,11 +209,6 @@ void ShellHooks::DrawOverlayText(const char* text, int x, int y, std::uint32_t a
   QueueText2D(x, y, text, argb, font);
 }
 
-void ShellHooks::RenderScene() {
-  Called("RenderScene");
-  DrawWorldQueues();
-}
-
 // ---- User interface ----
 
 void ShellHooks::OpenScreen(int screen) {

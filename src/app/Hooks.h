@@ -69,15 +69,15 @@ class ShellHooks {
   // The developer console's model view, over the drawn screen.
   virtual void DrawDeveloperModel(float real);
 
-  // ---- World scene, sky and lighting (4): sky, fog and lights built; these call it ----
-  SQ_HOOK_R(bool, IsLevelLoaded, (), false)
-  SQ_HOOK(SetLevelSunIndex, (int))
+  // ---- World scene, sky and lighting (4): built except shadows; these call it ----
+  virtual bool IsLevelLoaded();
+  virtual void SetLevelSunIndex(int sunIndex);
   // Makes the sector's level current (from the level cache or its package).
-  SQ_HOOK(FindLoadedLevel, (int /*sector*/))
-  SQ_HOOK(ForgetCurrentLevel, ())
-  SQ_HOOK(FreeLevelCache, ())
+  virtual void FindLoadedLevel(int sector);
+  virtual void ForgetCurrentLevel();
+  virtual void FreeLevelCache();
   virtual void ReleaseLightmapPages();
-  SQ_HOOK(LoadBrokenWindowTextures, ())
+  virtual void LoadBrokenWindowTextures();
   virtual void CreateLightManager();
   virtual void ReplaceLightManager();
   virtual void FreeLightManager();
@@ -92,11 +92,11 @@ class ShellHooks {
   virtual bool IsFogOn();
   virtual void RenderFog(float game);
   virtual void FogOff();
-  // The level's scene; until levels exist, the world batches and quads queued
-  // this frame are drawn on their own.
+  // The current level's scene; without one, the world batches and quads
+  // queued this frame are drawn on their own.
   virtual void RenderScene();
-  SQ_HOOK(CreateWorldStateBlocks, ())
-  SQ_HOOK(ReleaseWorldStateBlocks, ())
+  virtual void CreateWorldStateBlocks();
+  virtual void ReleaseWorldStateBlocks();
   SQ_HOOK(CreateShadowMapObjects, ())
   SQ_HOOK(ReleaseShadowMapObjects, ())
   SQ_HOOK(CreateShadowRenderTargets, ())
