@@ -22,7 +22,7 @@ class FreeCamera {
   void Apply() const;
 
   static constexpr float kMaxPitch = 89.0f * 3.14159265f / 180.0f;
-  static constexpr float kSpeed = 6.0f;  // metres a second
+  static constexpr float kSpeed = 6.0f;   // metres a second
   static constexpr float kTurn = 0.004f;  // radians a mouse pixel
 
  private:

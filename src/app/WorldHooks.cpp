@@ -1,7 +1,7 @@
 // The shell's calls into the world scene: sky, fog, lights and lightmaps.
+#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
-#include "app/FreeCamera.h"
 #include "app/Hooks.h"
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
@@ -15,8 +15,8 @@
 #include "world/Lightmaps.h"
 #include "world/SkyManager.h"
 #include "world/World.h"
-#include "world/WorldModelHooks.h"
 #include "world/WorldEnv.h"
+#include "world/WorldModelHooks.h"
 
 namespace {
 

@@ -12,11 +12,7 @@ namespace {
 
 // One line per generator; each lives in its own file.
 constexpr Generator kGenerators[] = {
-    GenerateLevels,
-    AddSkyPictures,
-    AddLevelTextures,
-    AddSoldierTargets,
-    AddStaticModelTargets,
+    GenerateLevels, AddSkyPictures, AddLevelTextures, AddSoldierTargets, AddStaticModelTargets,
 };
 
 }  // namespace

@@ -239,7 +239,8 @@ Image Water() {
 Image Wire() {
   return Paint([&](float u, float v) {
     // A chain-link diamond mesh; the holes are see-through.
-    const float a = std::fabs(std::fmod((u + v) * 16, 1.0f) - 0.5f), b = std::fabs(std::fmod((u - v + 2) * 16, 1.0f) - 0.5f);
+    const float a = std::fabs(std::fmod((u + v) * 16, 1.0f) - 0.5f),
+                b = std::fabs(std::fmod((u - v + 2) * 16, 1.0f) - 0.5f);
     const float wire = std::max(a, b);
     if (wire < 0.42f) return Argb(0, 110, 116, 120);
     const float f = 0.8f + 0.4f * (wire - 0.42f) / 0.08f;
@@ -273,20 +274,25 @@ Image Hole(int style, int variant) {
       switch (style) {
         case 0: {  // metal: a dark hole in a bright dented ring
           const float hole = 0.22f + jag * 0.3f, ring = 0.45f + jag;
-          if (r < hole) c = Rgb(20, 20, 22);
-          else if (r < ring) c = Rgb(190, 192, 196, 255 * (1 - (r - hole) / (ring - hole) * 0.6f));
+          if (r < hole)
+            c = Rgb(20, 20, 22);
+          else if (r < ring)
+            c = Rgb(190, 192, 196, 255 * (1 - (r - hole) / (ring - hole) * 0.6f));
           break;
         }
         case 1: {  // wood: a hole with splinters out along the grain
           const float hole = 0.25f + jag;
           const float along = std::fabs(std::cos(angle)), splinter = n.Value(angle / (2 * kPi) + 0.5f, 0.2f, 16);
-          if (r < hole) c = Rgb(28, 18, 10);
-          else if (r < hole + 0.55f * along * splinter) c = Rgb(200, 160, 110, 230);
+          if (r < hole)
+            c = Rgb(28, 18, 10);
+          else if (r < hole + 0.55f * along * splinter)
+            c = Rgb(200, 160, 110, 230);
           break;
         }
         case 2: {  // stone and concrete: a chipped crater
           const float hole = 0.18f + jag * 0.5f, crater = 0.7f + 2 * jag;
-          if (r < hole) c = Rgb(30, 28, 26);
+          if (r < hole)
+            c = Rgb(30, 28, 26);
           else if (r < crater) {
             const float t = (r - hole) / (crater - hole);
             c = Rgb(70 + 90 * t, 66 + 86 * t, 60 + 80 * t, 255 * (1 - t * t));
@@ -297,9 +303,12 @@ Image Hole(int style, int variant) {
           const int ray = int((angle / (2 * kPi) + 0.5f) * 7 + variant) % 7;
           const float rayAngle = (float(ray) + 0.5f) / 7 * 2 * kPi - kPi + 0.3f * float(variant);
           const float off = std::fabs(std::sin(angle - rayAngle)) * r;
-          if (r < 0.12f) c = Rgb(40, 44, 48, 230);
-          else if (r < 0.3f + jag) c = Rgb(230, 240, 245, 170);
-          else if (off < 0.025f && r < 0.9f) c = Rgb(235, 242, 246, 200 * (1 - r));
+          if (r < 0.12f)
+            c = Rgb(40, 44, 48, 230);
+          else if (r < 0.3f + jag)
+            c = Rgb(230, 240, 245, 170);
+          else if (off < 0.025f && r < 0.9f)
+            c = Rgb(235, 242, 246, 200 * (1 - r));
           break;
         }
       }
@@ -313,9 +322,9 @@ struct Surface {
   Image (*paint)();
 };
 constexpr Surface kSurfaces[] = {
-    {"Concrete", Concrete}, {"Metal", Metal},         {"Planks", Planks}, {"Stone", Stone},   {"Grass", Grass},
-    {"Glass", Glass},       {"Asphalt", Asphalt},     {"Cardboard", Cardboard}, {"Ground", Ground}, {"Sand", Sand},
-    {"Gravel", Gravel},     {"Water", Water},         {"Wire", Wire},     {"Leaves", Leaves},
+    {"Concrete", Concrete}, {"Metal", Metal},     {"Planks", Planks},       {"Stone", Stone},   {"Grass", Grass},
+    {"Glass", Glass},       {"Asphalt", Asphalt}, {"Cardboard", Cardboard}, {"Ground", Ground}, {"Sand", Sand},
+    {"Gravel", Gravel},     {"Water", Water},     {"Wire", Wire},           {"Leaves", Leaves},
 };
 
 bool MakeLevelPictures(std::vector<BuiltFile>& out, std::string& /*error*/) {
@@ -372,30 +381,31 @@ bool AddLevelTextures(GeneratorContext& ctx, std::string& error) {
   h.Add(kLevelTexturesVersion);
   h.Add(scrambled ? "scrambled" : "plain");
   for (const auto& [name, text] : sources) h.Add(text);
-  ctx.targets.push_back(BuildTarget{
-      "world:materials", h.Hex(), [sources, path, scrambled](std::vector<BuiltFile>& out, std::string& err) {
-        std::vector<std::pair<std::string, std::string>> pairs;
-        std::map<std::string, std::size_t> at;
-        for (const auto& [name, text] : sources) {
-          level::LevelDesc desc;
-          if (!level::ParseLevelDesc(text, name, desc, err)) return false;
-          for (auto& p : level::TextureMaterials(desc)) {
-            // One line a texture: a later level naming it again wins, as in the game.
-            auto it = at.find(Upper(p.first));
-            if (it != at.end()) {
-              pairs[it->second].second = p.second;
-              continue;
-            }
-            at[Upper(p.first)] = pairs.size();
-            pairs.push_back(p);
-          }
-        }
-        const std::string text = level::MaterialsFile(pairs);
-        BuiltFile f{path, {}, {}};
-        if (!ConvertTextSource({text.begin(), text.end()}, scrambled, f.bytes, err)) return false;
-        out.push_back(std::move(f));
-        return true;
-      }});
+  ctx.targets.push_back(BuildTarget{"world:materials", h.Hex(),
+                                    [sources, path, scrambled](std::vector<BuiltFile>& out, std::string& err) {
+                                      std::vector<std::pair<std::string, std::string>> pairs;
+                                      std::map<std::string, std::size_t> at;
+                                      for (const auto& [name, text] : sources) {
+                                        level::LevelDesc desc;
+                                        if (!level::ParseLevelDesc(text, name, desc, err)) return false;
+                                        for (auto& p : level::TextureMaterials(desc)) {
+                                          // One line a texture: a later level naming it again wins, as in the game.
+                                          auto it = at.find(Upper(p.first));
+                                          if (it != at.end()) {
+                                            pairs[it->second].second = p.second;
+                                            continue;
+                                          }
+                                          at[Upper(p.first)] = pairs.size();
+                                          pairs.push_back(p);
+                                        }
+                                      }
+                                      const std::string text = level::MaterialsFile(pairs);
+                                      BuiltFile f{path, {}, {}};
+                                      if (!ConvertTextSource({text.begin(), text.end()}, scrambled, f.bytes, err))
+                                        return false;
+                                      out.push_back(std::move(f));
+                                      return true;
+                                    }});
   return true;
 }
 
