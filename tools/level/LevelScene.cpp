@@ -1,5 +1,7 @@
 #include "level/LevelScene.h"
 
+#include "level/LevelLighting.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -137,22 +139,8 @@ std::vector<Portal> CollectPortals(const LevelDesc& desc, const std::vector<Leve
   std::vector<Portal> out;
   for (std::size_t bi = 0; bi < desc.blocks.size(); ++bi) {
     const Block& wall = desc.blocks[bi];
-    if (wall.kind != Kind::Wall || wall.building < 1 || wall.openings.empty()) continue;
-    Vec3 inside;
-    int n = 0;
-    for (const Block& b : desc.blocks)
-      if (b.building == wall.building && b.kind == Kind::Floor) {
-        inside += Vec3((b.min.x + b.max.x) / 2, 0, (b.min.z + b.max.z) / 2);
-        ++n;
-      }
-    if (n == 0) continue;
-    inside = inside / float(n);
-    const Vec3 a(wall.from.x, 0, wall.from.z), e(wall.to.x, 0, wall.to.z);
-    const float len = Vec3Distance(a, e);
-    if (len <= 0) continue;
-    const Vec3 d = (e - a) / len;
-    Vec3 normal(-d.z, 0, d.x);
-    if (Dot(inside - (a + e) * 0.5f, normal) < 0) normal = -normal;
+    Vec3 a, d, normal;
+    if (!OpeningWallFrame(desc, wall, a, d, normal)) continue;
     const float y0 = wall.storey + wall.base;
     int k = 0;
     for (const Opening& o : wall.openings) {
