@@ -62,6 +62,9 @@ class World : public CollisionWorld {
   // Builds the level of a package ("Media.pack\DEMO"); never fails as a
   // whole: a missing member leaves its part of the level empty.
   static World* Load(std::string_view packagePath, int sector);
+  // Reads "index.s3p" into this world: the objects (their meshes from
+  // m_Package; one without a mesh is dropped), groups and portals.
+  void ReadIndex(const std::uint8_t* data, std::size_t size);
   // Back to the state of a first visit.
   void Unload();
   void Free();

@@ -390,6 +390,12 @@ World::World() {
 
 World::~World() { Free(); }
 
+void World::ReadIndex(const std::uint8_t* data, std::size_t size) {
+  TextReader r(data, size, false);
+  WorldLoader loader(*this, r);
+  loader.Parse();
+}
+
 World* World::Load(std::string_view packagePath, int sector) {
   InstallWorldModelHooks();
   auto* w = new World;
@@ -424,11 +430,7 @@ World* World::Load(std::string_view packagePath, int sector) {
     descs.Open("INI\\MatDesc.", true);
     ReadMaterialDescs(descs);
   }
-  {
-    TextReader r(index.data(), index.size(), false);
-    WorldLoader loader(*w, r);
-    loader.Parse();
-  }
+  w->ReadIndex(index.data(), index.size());
   w->m_Lighting.dim = dim;
   w->m_Lighting.records = w->m_LightGroups;
   w->m_Lighting.twoStates = w->m_TwoStates.data();
