@@ -528,6 +528,10 @@ void World::Unload() {
 }
 
 void World::Free() {
+  // The groups own the meshes they list: every door goes back to the state
+  // it owns the other with.
+  for (int i = int(m_TwoStates.size()) - 1; i >= 0; --i)
+    if (m_TwoStates[std::size_t(i)].state) SwitchObjectState(i, false, false);
   m_OpenedPortals.clear();
   for (FragileObject* f : m_Fragile) delete f;
   m_Fragile.clear();

@@ -16,14 +16,14 @@ bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
   if (index < 0 || std::size_t(index) >= m_TwoStates.size()) return false;
   TwoStateEntry& e = m_TwoStates[std::size_t(index)];
   if (respectBlocked && e.blocked && e.state == 0) return false;
+  // The first state owns the second whichever is shown.
+  MeshObject* first = index < int(m_TwoStateObjects.size()) ? m_TwoStateObjects[std::size_t(index)] : nullptr;
+  if (!first || !first->secondState) return false;
   MeshObject* s = e.shown;
-  if (!s || !s->secondState) return false;
-  MeshObject* o = s->secondState.get();
+  MeshObject* o = s == first ? first->secondState.get() : first;
   auto exchange = [this, &e](MeshObject* from, MeshObject* to) {
     from->UnregisterTriangles(this);
     FreeGridNodeList(this, &to->m_HiddenTriangles);
-    // The shown mesh carries the other one.
-    to->secondState.reset(from->secondState.release());
     e.shown = to;
   };
   exchange(s, o);

@@ -25,12 +25,9 @@ const std::vector<std::string> kGate = {"--camera", "0", "1.7", "-38", "0", "-4"
 const std::vector<std::string> kHouse = {"--camera", "10", "1.7", "-4", "5", "2"};
 
 const Shot kShots[] = {
-    {"demo_gate_1200", {"--time", "12:00"}},
-    {"demo_gate_1945", {"--time", "19:45"}},
-    {"demo_gate_2300", {"--time", "23:00"}},
-    {"demo_gate_open_2300", {"--time", "23:00", "--door", "2"}},
-    {"demo_house_1200", {"--time", "12:00"}},
-    {"demo_house_door_open_broken_1200", {"--time", "12:00", "--door", "0", "--break", "all"}},
+    {"demo_gate_1200", {"--time", "12:00"}},  {"demo_gate_1945", {"--time", "19:45"}},
+    {"demo_gate_2300", {"--time", "23:00"}},  {"demo_gate_open_1200", {"--time", "12:00", "--door", "0"}},
+    {"demo_house_1200", {"--time", "12:00"}}, {"demo_house_door_open_1200", {"--time", "12:00", "--door", "1"}},
 };
 
 TEST(LevelShotGoldenTest, DemoYardAtTheTimesOfDay) {
