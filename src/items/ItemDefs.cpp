@@ -135,6 +135,7 @@ void ItemDefTable::Clear() {
     if (d && d->model_) GetItemHooks().ReleaseModel(d->model_);
   defs.clear();
   defs.emplace_back();  // index 0 stays empty
+  ++generation;
   for (auto& list : modelMap)
     for (auto& slot : list) slot = nullptr;
   stringMineDef = 0;

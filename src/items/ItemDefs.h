@@ -135,6 +135,8 @@ class ItemDefTable {
   std::vector<std::unique_ptr<ItemDef>> defs;
   const ItemDef* modelMap[kModelMapLists][kModelMapSlots] = {};
   int stringMineDef = 0;
+  // Raised whenever the table is emptied, so that caches of it know.
+  int generation = 0;
   float cellWidth = 23, cellHeight = 23;
   // Loaded pictures of the status bars and the weapon classes (slot 0 empty).
   Texture* healthColPicture = nullptr;
