@@ -49,4 +49,5 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterCollisionDevCommands(console);
   RegisterModelDevCommands(console);
   RegisterLevelDevCommands(console);
+  RegisterItemDevCommands(console);
 }

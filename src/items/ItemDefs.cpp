@@ -7,7 +7,6 @@
 
 #include "core/LocalStrings.h"
 #include "core/Log.h"
-#include "core/StringHashTable.h"
 #include "core/TextReader.h"
 #include "items/ItemFileReader.h"
 #include "items/ItemHooks.h"
@@ -17,7 +16,6 @@
 namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
-constexpr int kNameBuckets = 4099;
 
 const char* const kPointNames[kModelPointCount] = {"FLASH", "LAUNCHER", "OPTIC",    "LASER", "BAYONET",
                                                    "BIPOD", "TL",       "LASER_TL", "BUCK"};
@@ -128,7 +126,7 @@ const char* ItemDef::GetAddonPointName(int place) const {
 
 ItemDefTable::ItemDefTable() = default;
 
-ItemDefTable::~ItemDefTable() { StringHashTable::Destroy(byName_); }
+ItemDefTable::~ItemDefTable() = default;
 
 void ItemDefTable::Clear() {
   for (auto& d : defs)
@@ -140,15 +138,14 @@ void ItemDefTable::Clear() {
     for (auto& slot : list) slot = nullptr;
   stringMineDef = 0;
   full_ = false;
-  StringHashTable::Destroy(byName_);
-  byName_ = StringHashTable::Create(kNameBuckets);
+  byName_.clear();
   healthColPicture = energyColPicture = woundColPicture = nullptr;
   for (auto& p : classPictures) p = nullptr;
 }
 
 void ItemDefTable::IndexName(const ItemDef* def) {
   // The first definition of a name is the one found.
-  if (!byName_->Find(def->Name)) byName_->Insert(def->Name, const_cast<ItemDef*>(def));
+  byName_.emplace(def->Name, const_cast<ItemDef*>(def));
 }
 
 ItemDef* ItemDefTable::Add(int family, std::string name, const void* info) {
@@ -172,7 +169,8 @@ ItemDef* ItemDefTable::Add(int family, std::string name, const void* info) {
 }
 
 ItemDef* ItemDefTable::Find(std::string_view name) const {
-  return byName_ ? static_cast<ItemDef*>(byName_->FindPtr(name)) : nullptr;
+  const auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 ItemDef* ItemDefTable::FindByInfo(const void* info) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -173,7 +174,8 @@ class ItemDefTable {
   ItemDef* Add(int family, std::string name, const void* info);
   void IndexName(const ItemDef* def);
   bool full_ = false;
-  class StringHashTable* byName_ = nullptr;
+  // The first definition of each name; the keys view the definitions' own names.
+  std::unordered_map<std::string_view, ItemDef*> byName_;
 };
 
 // The game's definitions.

@@ -35,5 +35,9 @@ int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSeeds(const Args& args, std::ostream& out, std::ostream& err);
+int CmdItems(const Args& args, std::ostream& out, std::ostream& err);
+int CmdItem(const Args& args, std::ostream& out, std::ostream& err);
+int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
+int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -51,6 +51,10 @@ const Command kCommands[] = {
     {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
     {"crash", CmdCrash, "crash LOGFILE               print a run log's crash reports with readable names"},
     {"seeds", CmdSeeds, "seeds OUT GAMEDIR [TARGET]  seed inputs for the fuzz targets"},
+    {"items", CmdItems, "items [GAME]               the item definitions, their cells and figures, and the table hash"},
+    {"item", CmdItem, "item GAME KEY|--block F|--spec E  one item: contents, weight, text, combinations, hit chances"},
+    {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
+    {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
 };
 
 void Usage(std::ostream& err) {
