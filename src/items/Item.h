@@ -37,6 +37,15 @@ struct ItemState {
   std::uint8_t Spare = 0;
   float WeightCache = 0;  // holds the cached price
   int RefCount = 1;
+
+  // The names the trade screen uses.
+  std::uint8_t& m_Bought() { return TradeFlags[0]; }
+  std::uint8_t& m_Sold() { return TradeFlags[1]; }
+  std::uint8_t& m_Reserved() { return TradeFlags[2]; }
+  std::uint8_t& m_OfferedFromPocket() { return TradeFlags[3]; }
+  std::uint8_t& m_ShopOwned() { return TradeFlags[4]; }
+  std::uint8_t& m_ShopPart() { return InWeapon; }
+  float& m_Price() { return WeightCache; }
 };
 
 // The explosive and flight state of a grenade weapon or grenade round.
@@ -254,6 +263,15 @@ class Item {
   static Item* Load(TextReader& r, Item* next = nullptr, std::string* error = nullptr);
   // Aliases other parts use.
   Item* UnloadClip() { return TakeOutClip(); }
+  float GetTradePrice(const void* market, unsigned ignoreState) { return GetPrice(market, ignoreState != 0); }
+  void UpdateTradePrice(const void* market) { UpdatePriceCache(market); }
+  float GetSignedTradePrice(const void* market) { return GetPriceNoState(market); }
+  void MarkTakenByMerc() { UpdateState(); }
+  void MarkReserved() { UpdateSeen(); }
+  void MarkOfferedFromPocket() { ResetSeen(); }
+  void MarkPutOnDesk() { MarkSeen(); }
+  void SetTradeMarks(int a, int b, int c, int d, int e) { SetStateFlags(a, b, c, d, e); }
+  void CommitToMarket() { ApplyToActor(); }
 };
 
 // ---- Chains ----

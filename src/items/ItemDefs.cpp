@@ -493,11 +493,15 @@ int BuildItemDefs() {
   problems += ReadDefFile("Ini\\Items\\ItemBones.ini", true, [&](TextReader& r) { return g_defs.ReadItemBones(r); });
   problems += ReadDefFile("INI\\ModelMap.", true, [&](TextReader& r) { return g_defs.ReadModelMap(r); });
   problems += ReadDefFile("INI\\Items\\ItemsRotation.", false, [&](TextReader& r) { return g_defs.ReadRotations(r); });
-  problems +=
-      ReadDefFile("INI\\Items\\FlashParam.ini", true, [&](TextReader& r) { return g_defs.ReadFlashParams(r, t); });
+  problems += LoadFlashParams();
   if (TextureCache::IsOpen())
     for (int i = 1; i < 10; ++i) g_defs.classPictures[i] = LoadTexture(kClassPictures[i], {}, true);
   return problems;
+}
+
+int LoadFlashParams() {
+  return ReadDefFile("INI\\Items\\FlashParam.ini", true,
+                     [&](TextReader& r) { return g_defs.ReadFlashParams(r, Tables()); });
 }
 
 void FreeItemDefs() {

@@ -42,6 +42,9 @@ struct StuffInfo {
   int Weight = 0;
 };
 
+// The medikit record is a general item of kind Medikit.
+using MedikitInfo = StuffInfo;
+
 // Points of item models (bits of ItemDef::ModelPoints).
 enum ModelPointIndex : int {
   mpFlash = 0,
@@ -187,6 +190,8 @@ void UpdateCellSize();
 // returns the count of problems logged.
 int BuildItemDefs();
 void FreeItemDefs();
+// The muzzle flashes of "INI\Items\FlashParam.ini" (a step of BuildItemDefs).
+int LoadFlashParams();
 ItemDef* FindItemDef(std::string_view name);
 ItemDef* FindItemDefByInfo(const void* info);
 ItemDef* GetItemDef(int index);
