@@ -110,7 +110,9 @@ TEST(DemoItems, PicturesKeepTheirCellsAtEveryScreenSize) {
       if (d) {
         now.push_back(d->CellsX * 100 + d->CellsY);
         // Pictures made for the inventory fit the largest doll pocket.
-        if (d->Picture) EXPECT_TRUE(d->CellsX >= 1 && d->CellsX <= 5 && d->CellsY >= 1 && d->CellsY <= 2) << d->Name;
+        if (d->Picture) {
+          EXPECT_TRUE(d->CellsX >= 1 && d->CellsX <= 5 && d->CellsY >= 1 && d->CellsY <= 2) << d->Name;
+        }
         EXPECT_GE(d->CellOffsetX, 0);
         EXPECT_GE(d->CellOffsetY, 0);
       }

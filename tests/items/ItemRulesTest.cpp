@@ -96,7 +96,9 @@ TEST_F(ItemRules, RoundsComeOffTheTopAndKeepTheirKinds) {
     m->SetRounds(c.set);
     EXPECT_EQ(m->GetRounds(), c.expectTotal) << c.set;
     EXPECT_EQ(ChainLength(m->Clip()->Ammo), c.expectItems) << c.set;
-    if (m->Clip()->Ammo) EXPECT_EQ(m->Clip()->Ammo->GetRounds(), c.expectTop) << c.set;
+    if (m->Clip()->Ammo) {
+      EXPECT_EQ(m->Clip()->Ammo->GetRounds(), c.expectTop) << c.set;
+    }
     delete m;
   }
 
