@@ -11,11 +11,6 @@
 #include "support/DemoFolder.h"
 #include "support/GlSupport.h"
 
-// Mesa and the sanitizer runtime keep a few blocks until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libubsan.so\nleak:libasan.so\nleak:libLLVM\nleak:_dri.so\n";
-}
-
 namespace {
 
 sqtest::RgbImage Sheet(int width, int height) {
