@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/d3d/Device.h"
@@ -67,6 +68,11 @@ unsigned long WindowPixel(SDL_Window* window, int x, int y) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info)) return 0;
   XSync(info.info.x11.display, False);
+  // Reading an unmapped window is an X error, fatal to the process.
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) ||
+      attributes.map_state != IsViewable)
+    return 0;
   XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, x, y, 1, 1, AllPlanes, ZPixmap);
   if (!image) return 0;
   unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
@@ -80,17 +86,23 @@ TEST(FullScreenWithoutWindowManager, PictureFillsTheWindowTheServerMade) {
   GTEST_SKIP() << "built without X11";
 #else
   if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "SDL video already up in this process";
-  PrivateXServer server;
-  if (!server.Start()) GTEST_SKIP() << "no Xvfb";
-  setenv("DISPLAY", server.Display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-
+  // Servers starting side by side can trip over one display number: try again.
+  std::unique_ptr<PrivateXServer> server;
   plat::window::WindowDesc desc;
   desc.width = 320;
   desc.height = 240;
   desc.fullScreen = true;
   std::string error;
-  ASSERT_TRUE(plat::window::CreateMainWindow(desc, &error)) << error;
+  bool created = false;
+  for (int attempt = 0; attempt < 3 && !created; ++attempt) {
+    server = std::make_unique<PrivateXServer>();
+    if (!server->Start()) continue;
+    setenv("DISPLAY", server->Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    created = plat::window::CreateMainWindow(desc, &error);
+  }
+  if (!server || server->Display().empty()) GTEST_SKIP() << "no Xvfb";
+  ASSERT_TRUE(created) << error;
   SDL_Window* window = plat::window::GetSdlWindow();
 
   int w = 0, h = 0;
@@ -115,12 +127,19 @@ TEST(FullScreenWithoutWindowManager, PictureFillsTheWindowTheServerMade) {
   // Blue everywhere, a red square in the bottom-right corner: scaled for the
   // desktop's size, the corner would fall outside the window.
   D3DRECT corner{304, 224, 320, 240};
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
-  device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
-  ASSERT_FALSE(Failed(device->Present(nullptr, nullptr, nullptr, nullptr)));
-
-  EXPECT_EQ(WindowPixel(window, 4, 4), 0x0000FFu);
-  EXPECT_EQ(WindowPixel(window, 316, 236), 0xFF0000u);
+  // The server maps the window in its own time: draw until the frame shows.
+  unsigned long inside = 0, corner_pixel = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    ASSERT_FALSE(Failed(device->Present(nullptr, nullptr, nullptr, nullptr)));
+    inside = WindowPixel(window, 4, 4);
+    corner_pixel = WindowPixel(window, 316, 236);
+    if (inside == 0x0000FFu && corner_pixel == 0xFF0000u) break;
+    SDL_Delay(50);
+  }
+  EXPECT_EQ(inside, 0x0000FFu);
+  EXPECT_EQ(corner_pixel, 0xFF0000u);
 
   device->Release();
   d3d->Release();
