@@ -28,7 +28,9 @@ struct BodyMeasure {
   float width = 0;     // along x
 };
 
-BodyMeasure Measure(const BoundBox& b) {
+// The actor's bounds are kept relative to its position.
+BodyMeasure Measure(const ZMonster& a) {
+  const BoundBox b(a.m_Position + a.m_Bounds.min, a.m_Position + a.m_Bounds.max);
   BodyMeasure m;
   m.centre = (b.min + b.max) * 0.5f;
   m.centre.y -= 0.075f;
@@ -120,13 +122,12 @@ void ZMonster::UpdateBounds() {
     mn.y = std::fmax(mn.y, m_Position.y) + 0.2f;
     if (mn.y > mx.y) mx.y = mn.y + 0.1f;
     SenseNeighbours().SetModelBounds(m_Model, mn, mx);
+    m_Bounds.Set(mn - m_Position, mx - m_Position);
   } else {
-    // No skeleton to measure: the pose box where the actor stands.
+    // No skeleton to measure: the pose box.
     const BoundBox& box = PoseBox(CurrentPose);
-    mn = m_Position + box.min;
-    mx = m_Position + box.max;
+    m_Bounds.Set(box.min, box.max);
   }
-  m_Bounds.Set(mn, mx);
 }
 
 // ---- shot points ----
@@ -134,7 +135,7 @@ void ZMonster::UpdateBounds() {
 void ZMonster::TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine) {
   if (tryGiven && Reaches(*this, aim, shooter, needClearLine)) return;
   UpdateBounds();
-  const BodyMeasure m = Measure(m_Bounds);
+  const BodyMeasure m = Measure(*this);
   // The shot's own sideways direction, also when no point was given to try.
   const Vec3 u = SidewaysOf((aim - shooter) * 2.0f);
   if (m_Model) SenseNeighbours().UpdateModelBones(m_Model);
@@ -157,7 +158,7 @@ void ZMonster::TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool nee
 void ZMonster::ComputeShotDirection(Vec3& aim, const Vec3& shooter, float accuracy) {
   const Vec3 p0 = aim;
   UpdateBounds();
-  const BodyMeasure m = Measure(m_Bounds);
+  const BodyMeasure m = Measure(*this);
   const Vec3 u = SidewaysOf(p0 - shooter);
   const Vec3 up{0, 1, 0};
   SenseHooks& h = SenseNeighbours();
