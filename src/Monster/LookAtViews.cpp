@@ -68,8 +68,8 @@ float CameraPitchTo(const Vec3& from, const Vec3& to) {
   return std::atan2(dy, std::sqrt(dx * dx + dz * dz));
 }
 
-void SolveFramingCamera(CameraRecord& camera, const Vec3& a, const Vec3& b, float height, float ax, float ay,
-                        float bx, float by, Vec3& position, Vec3& angles) {
+void SolveFramingCamera(CameraRecord& camera, const Vec3& a, const Vec3& b, float height, float ax, float ay, float bx,
+                        float by, Vec3& position, Vec3& angles) {
   const Vec3 savedPosition = camera.position, savedAngles = camera.angles;
   const Matrix4 savedView = camera.view;
   const float px = camera.viewportWidth * ax, py = camera.viewportHeight * ay;
@@ -176,7 +176,8 @@ void ZMonster::RecordOrderView(const Vec3& target, int type) {
   const float dT = Vec3Distance(target, camera->position);
   if (dT > 20.0f && (dA > 30.0f || !seen)) {
     if (v.Status == ::LastLookAtMe::kOrder &&
-        (Vec3Distance(v.Pos, target) > 20.0f || !GetActionHooks().TestLineOfFire(target, v.Pos, v.Angle, false, this, false)))
+        (Vec3Distance(v.Pos, target) > 20.0f ||
+         !GetActionHooks().TestLineOfFire(target, v.Pos, v.Angle, false, this, false)))
       v.Status = ::LastLookAtMe::kNone;
     return;
   }

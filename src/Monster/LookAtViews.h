@@ -34,5 +34,5 @@ float CameraPitchTo(const Vec3& from, const Vec3& to);
 
 // A camera position and angles that show A at the screen fraction (ax, ay)
 // while looking toward B at (bx, by); the camera is left as it was.
-void SolveFramingCamera(CameraRecord& camera, const Vec3& a, const Vec3& b, float height, float ax, float ay,
-                        float bx, float by, Vec3& position, Vec3& angles);
+void SolveFramingCamera(CameraRecord& camera, const Vec3& a, const Vec3& b, float height, float ax, float ay, float bx,
+                        float by, Vec3& position, Vec3& angles);

@@ -25,7 +25,7 @@ constexpr int kControllerItemOnCursor = 10;
 struct SetAside {
   SafeList real;
   std::vector<std::pair<WorldObject*, bool>> shown;  // each real object and whether it was visible
-  std::vector<WorldObject*> uncloned;                 // left in the live list
+  std::vector<WorldObject*> uncloned;                // left in the live list
   bool active = false;
 };
 

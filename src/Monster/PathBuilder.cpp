@@ -235,8 +235,8 @@ int NavEdgeCostWatched(NavNode* node, NavNode* previous, ZMonster* searcher, con
   if (!w || !node->mark || !previous->mark) return 0;
   searcher->m_PathStamp = int(w->NextQueryStamp());
   DetourNode* tree = nullptr;
-  const int r =
-      PlanActorDetour(MarkPoint(previous->mark, box.diagonal), MarkPoint(node->mark, box.diagonal), searcher, box, &tree);
+  const int r = PlanActorDetour(MarkPoint(previous->mark, box.diagonal), MarkPoint(node->mark, box.diagonal), searcher,
+                                box, &tree);
   DetourNode::Free(tree);
   return r;
 }
@@ -295,7 +295,8 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
   if (start_.ladder >= int(world_->m_Ladders.size())) start_.ladder = -1;
   if (start_.ladder >= 0) {
     const CollisionWorld::Ladder& l = world_->m_Ladders[std::size_t(start_.ladder)];
-    const NavMark* upper = l.ends[0] && l.ends[1] && l.ends[1]->position.y > l.ends[0]->position.y ? l.ends[1] : l.ends[0];
+    const NavMark* upper =
+        l.ends[0] && l.ends[1] && l.ends[1]->position.y > l.ends[0]->position.y ? l.ends[1] : l.ends[0];
     if (upper) {
       start_.position = MarkPoint(upper, box_.diagonal);
     } else {

@@ -50,8 +50,8 @@ int NavEdgeCostWatched(NavNode* node, NavNode* previous, ZMonster* searcher, con
 bool HasGroundAlong(const Vec3& from, const Vec3& to, const BoundBox& box);
 
 // 0 free, 1 blocked, 2 blocked with a detour in *tree.
-int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour,
-                          const BoundBox& box, DetourNode** tree, bool smallBlockers);
+int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour, const BoundBox& box,
+                          DetourNode** tree, bool smallBlockers);
 inline int TestLegForBlockers(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour,
                               const BoundBox& box, DetourNode** tree, bool smallBlockers) {
   return SegmentBlockedByActor(from, to, searcher, allowDetour, box, tree, smallBlockers);

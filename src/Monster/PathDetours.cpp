@@ -96,8 +96,8 @@ bool ZMonster::BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* bo
          RouteSegmentCost(from, to, b) < kImpossible && HasGroundAlong(from, to, b);
 }
 
-int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour,
-                          const BoundBox& box, DetourNode** tree, bool smallBlockers) {
+int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour, const BoundBox& box,
+                          DetourNode** tree, bool smallBlockers) {
   if (tree) *tree = nullptr;
   if (!searcher || searcher->MoveFreely) return 0;
   const bool atFrom = LengthSq(from - searcher->m_Position) < 0.001f;
@@ -363,7 +363,8 @@ bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<i
     const Vec3 o = step->Origin, e = step->Destination;
     const float a = Vec3Distance(foot, o), b = Vec3Distance(foot, e);
     Vec3 x = (o + e) * 0.5f;
-    if (Vec3Distance(o, e) > 0.5f && a >= 0.5f && b >= 0.5f) x = o + (e - o) * std::clamp((a - 0.5f) / (a + b), 0.0f, 1.0f);
+    if (Vec3Distance(o, e) > 0.5f && a >= 0.5f && b >= 0.5f)
+      x = o + (e - o) * std::clamp((a - 0.5f) / (a + b), 0.0f, 1.0f);
     QueuedAction* doorAction = NewQueuedAction(akDoor);
     QueuedAction* rest = NewQueuedAction(akStep);
     if (!doorAction || !rest) {

@@ -9,7 +9,9 @@
 namespace senses {
 
 // Side b as side a sees it; neutral without a side table or for side 64.
-inline std::uint8_t AttitudeOf(int a, int b) { return gMultiPlayer ? gMultiPlayer->Attitude(a, b) : std::uint8_t(atNeutral); }
+inline std::uint8_t AttitudeOf(int a, int b) {
+  return gMultiPlayer ? gMultiPlayer->Attitude(a, b) : std::uint8_t(atNeutral);
+}
 
 // The side was added through AddSide (computer and other players' sides).
 inline bool IsCountedSide(int side) {

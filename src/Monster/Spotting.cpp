@@ -192,7 +192,8 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
       target->dynamicLight = -1;
     }
     if (target->dynamicLight < 0)
-      target->dynamicLight = h.LightSourcesAt(targetPos + Vec3(0, 0.5f, 0), &target->lightQuery[0], &target->lightQuery[1]);
+      target->dynamicLight =
+          h.LightSourcesAt(targetPos + Vec3(0, 0.5f, 0), &target->lightQuery[0], &target->lightQuery[1]);
     in.light = std::min(1.0f, target->lightmapLight + target->dynamicLight);
   } else {
     in.light = LightLevelAt(targetPos);
@@ -214,8 +215,7 @@ float LightLevelAt(const Vec3& p) {
   CollisionWorld* world = CurrentCollisionWorld();
   LightmapRayHits hits;
   int best = -1;
-  if (world && world->HasCollision() &&
-      world->TraceLightmapPlanes(p + Vec3(0, 0.5f, 0), p - Vec3(0, 10, 0), hits)) {
+  if (world && world->HasCollision() && world->TraceLightmapPlanes(p + Vec3(0, 0.5f, 0), p - Vec3(0, 10, 0), hits)) {
     const int dim = world->m_LightmapDim * (world->m_DoubleLightmaps ? 2 : 1);
     for (int i = 0; i < hits.m_Count; ++i) {
       const LMPlane* plane = hits.m_Planes[i];
@@ -406,7 +406,8 @@ float ZMonster::GetLightLevel() {
     s.dynamicLight = -1;
   }
   if (s.dynamicLight < 0)
-    s.dynamicLight = SenseNeighbours().LightSourcesAt(m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
+    s.dynamicLight =
+        SenseNeighbours().LightSourcesAt(m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
   return std::min(1.0f, s.lightmapLight + s.dynamicLight);
 }
 

@@ -19,7 +19,7 @@ struct SpotInputs {
   float eyeSight = 1;      // skEyeSight / 100 of the observer (1 without one)
   float visionFactor = 1;  // the observer's third HearVisCam value
   bool nightVision = false;
-  bool observerLight = false;   // the observer carries a light that is on
+  bool observerLight = false;    // the observer carries a light that is on
   bool observerIsLocal = false;  // on the local player's side, outside multiplayer
   bool hasSky = true;
   float daylight = 1;
