@@ -6,6 +6,7 @@
 // actor check) and the helpers the builder and other actor code share.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -80,3 +81,8 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
 // Where an action in progress has got to.
 void GetActionCurrentPoint(const QueuedAction* action, Vec3& out);
 inline void GetActionMoveVector(const QueuedAction* action, Vec3& out) { GetActionCurrentPoint(action, out); }
+
+// A line that describes one built action for tools and the console: kind,
+// animation state, origin -> destination, and the door, ladder or blocker
+// it names.
+std::string DescribePathAction(const QueuedAction* action);

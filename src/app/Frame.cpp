@@ -4,6 +4,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/SenseDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -294,6 +295,7 @@ void GameApplication::RenderTactical() {
     h.TickEffects(game, real);
     if (h.IsFogOn()) h.RenderFog(game);
     QueueActorDevOverlay();
+    QueueSenseDevOverlay(real);
     h.RenderScene();
     h.FogOff();
     h.UpdateLights(real);

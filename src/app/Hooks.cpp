@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include "app/ActorDevCommands.h"
+#include "app/SenseDevCommands.h"
 #include "app/AppItemHooks.h"
 #include "app/DevCommands.h"
 #include "app/DevModel.h"
@@ -36,6 +37,7 @@ bool CanAsk() { return plat::window::HasWindow(); }
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
   RegisterActorDevCommands(console);
+  RegisterSenseDevCommands(console);
 }
 
 // The console with the shell's developer commands.

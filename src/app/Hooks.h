@@ -132,8 +132,8 @@ class ShellHooks {
   // Deletes every actor still alive (game end).
   virtual void FreeGlobalActors();
   SQ_HOOK(ClearObjectIds, ())
-  SQ_HOOK(FreeSightTable, ())
-  SQ_HOOK_R(bool, IsMainSelectedPlanning, (), false)
+  virtual void FreeSightTable();
+  virtual bool IsMainSelectedPlanning();
   virtual WorldObject* MainSelectedActor();
   virtual void ClearMainSelected();
   SQ_HOOK(SetAttachedEffectRunning, (WorldObject*, bool))
@@ -145,7 +145,8 @@ class ShellHooks {
   SQ_HOOK(ResetDeadActorFrameValue, (WorldObject*))
   SQ_HOOK(CopySelectedPositionToController, ())
   SQ_HOOK(AddNoTargetMarker, (WorldObject*))
-  SQ_HOOK_R(bool, SideSeesActor, (int /*side*/, WorldObject*), false)
+  // The side's seen flag of the actor.
+  virtual bool SideSeesActor(int side, WorldObject* actor);
   SQ_HOOK_R(bool, IsActorBusy, (WorldObject*), false)
   SQ_HOOK_R(bool, IsMarkedBusy, (WorldObject*), false)
   SQ_HOOK(SetMarkedBusy, (WorldObject*, bool))
@@ -157,7 +158,8 @@ class ShellHooks {
   SQ_HOOK(CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))
   // Kind of the actor's first queued action, -1 for an empty queue.
   SQ_HOOK_R(int, FirstActionKind, (WorldObject*), -1)
-  SQ_HOOK(SetHardPausePlanning, (bool /*on*/))
+  // Order planning of the main selected actor follows the hard pause.
+  virtual void SetHardPausePlanning(bool on);
   SQ_HOOK(RestoreAttitudes, ())
   SQ_HOOK(FinishTravel, ())
   SQ_HOOK(FinishSmallCovers, (SafeList*))
@@ -166,7 +168,8 @@ class ShellHooks {
 
   // ---- Actions and combat (8) ----
   SQ_HOOK(LoadHandToHandTable, ())
-  SQ_HOOK(UpdateTrapChecks, (float /*game*/))
+  // Spotting countdowns and trip wires of the frame.
+  virtual void UpdateTrapChecks(float game);
 
   // ---- Tactical AI (9) ----
   SQ_HOOK_R(bool, IsTacticalAiEnabled, (), true)
