@@ -4,10 +4,10 @@
 
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
-#include "app/SenseDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
 #include "core/ActorInterface.h"
 #include "core/Log.h"

@@ -3,10 +3,10 @@
 #include "core/Log.h"
 
 #include "app/ActorDevCommands.h"
-#include "app/SenseDevCommands.h"
 #include "app/AppItemHooks.h"
 #include "app/DevCommands.h"
 #include "app/DevModel.h"
+#include "app/SenseDevCommands.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
