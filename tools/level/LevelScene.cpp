@@ -207,11 +207,13 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
   std::map<std::string, std::vector<Vec3>> switches;
   for (const LampSpec& l : desc.lamps)
     if (!l.switchObject.empty()) switches[l.switchObject].push_back(l.position);
-  for (const auto& [name, lamps] : switches)
+  for (const auto& entry : switches) {
+    const std::string& name = entry.first;
     if (std::none_of(meshes.begin(), meshes.end(), [&](const LevelMesh& m) { return m.name == name; })) {
       error = desc.path + ": a lamp's Switch names \"" + name + "\", which is no level object";
       return false;
     }
+  }
   std::string index =
       "// The level's objects: each record names its building, floor and flags, its mesh (<mesh>.bin), its\n"
       "// name and its centre; groups are culled together; portals join the buildings to the outside.\n";
