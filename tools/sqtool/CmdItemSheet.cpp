@@ -76,17 +76,9 @@ int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err) {
     err << "usage: itemsheet GAMEFOLDER OUT.png [WIDTH HEIGHT]\n";
     return 2;
   }
-  const int width = args.size() > 4 ? std::atoi(args[3].c_str()) : 800;
-  const int height = args.size() > 4 ? std::atoi(args[4].c_str()) : 600;
-  if (width < 320 || height < 240 || width > 4096 || height > 4096) {
-    err << "itemsheet: the screen size must be between 320 x 240 and 4096 x 4096\n";
-    return 2;
-  }
-  const std::string outPath = std::filesystem::absolute(args[2]).string();
-  if (!plat::fs::ChangeFolder(args[1])) {
-    err << "itemsheet: no game folder " << args[1] << "\n";
-    return 1;
-  }
+  int width = 0, height = 0;
+  std::string outPath;
+  if (int code = PrepareScreenCommand(args, 3, "itemsheet", width, height, outPath, err)) return code;
   gConfig.SetDefaults();
   OffscreenDevice screen;
   std::string why;
