@@ -27,6 +27,8 @@ using namespace plat::d3d;
 namespace {
 
 // An Xvfb of its own, found through -displayfd so no display number is guessed.
+// The server writes its number and the line end apart and dies if the second
+// write finds the pipe closed, so the read end stays open while it runs.
 class PrivateXServer {
  public:
   bool Start() {
@@ -43,8 +45,8 @@ class PrivateXServer {
     }
     close(fds[1]);
     char buffer[16] = {};
-    ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
-    close(fds[0]);
+    readEnd_ = fds[0];
+    ssize_t got = read(readEnd_, buffer, sizeof(buffer) - 1);
     if (got <= 0) return false;
     display_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
     return true;
@@ -54,11 +56,13 @@ class PrivateXServer {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    if (readEnd_ >= 0) close(readEnd_);
   }
   const std::string& Display() const { return display_; }
 
  private:
   pid_t pid_ = -1;
+  int readEnd_ = -1;
   std::string display_;
 };
 
