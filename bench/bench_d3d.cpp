@@ -95,9 +95,15 @@ void RunFrames(benchmark::State& state, Device* dev, bool present) {
   }
   VertexBuffer* dynamic = nullptr;
   dev->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_DEFAULT, &dynamic);
-  // Warm-up: our programs are built in the first frame, but Mesa's software
-  // renderer compiles its own variants of them over the next few.
+  // Warm-up until the program cache is full: our programs are built in the
+  // first frame, but Mesa's software renderer compiles its own variants of
+  // them over the next few, so a few more frames follow.
   dev->ResetStats();
+  std::uint64_t built = ~0ull;
+  for (int i = 0; i < 200 && dev->GetStats().programsBuilt != built; ++i) {
+    built = dev->GetStats().programsBuilt;
+    DrawFrame(dev, textures, dynamic);
+  }
   for (int i = 0; i < 12; ++i) DrawFrame(dev, textures, dynamic);
   const std::uint64_t drawsBefore = dev->GetStats().draws;
   for (auto _ : state) {
@@ -129,7 +135,7 @@ void BM_OpenGlBatches(benchmark::State& state) {
   RunFrames(state, dev, true);
   dev->Release();
 }
-BENCHMARK(BM_OpenGlBatches)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenGlBatches)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The state machine and its checks alone, without a GPU.
 void BM_RecordingBatches(benchmark::State& state) {
@@ -140,6 +146,6 @@ void BM_RecordingBatches(benchmark::State& state) {
   RunFrames(state, dev, false);
   dev->Release();
 }
-BENCHMARK(BM_RecordingBatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordingBatches)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

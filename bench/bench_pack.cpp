@@ -58,7 +58,86 @@ void Decode(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
   state.counters["ratio"] = double(packed.size()) / double(data.size());
 }
-BENCHMARK(Decode)->ArgName("method")->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Decode)->ArgName("method")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 64 MB, more than a cache holds, so that a stored entry measures memory and
+// not a copy between cache lines.
+const Bytes& LargeSample() {
+  static const Bytes data = [] {
+    Bytes b;
+    const Bytes& s = Sample();
+    for (std::uint8_t k = 0; b.size() < (64u << 20); ++k)
+      for (std::uint8_t c : s) b.push_back(std::uint8_t(c + k));
+    return b;
+  }();
+  return data;
+}
+
+void DecodeStoredLarge(benchmark::State& state) {
+  const Bytes& data = LargeSample();
+  Bytes out(data.size());
+  for (auto _ : state) {
+    PackSource src(data.data(), data.size());
+    PackSink sink(out.data(), out.size(), false);
+    PackDecoder dec(src, sink, out.size());
+    if (!dec.Decode(0)) state.SkipWithError(dec.Error().c_str());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
+}
+BENCHMARK(DecodeStoredLarge)->Unit(benchmark::kMillisecond);
+
+// The game's two ways of taking an entry out of an archive on disk: into
+// memory, and into a file as extraction does. Stored entries are the large
+// sample, packed ones the 4 MB sample.
+struct DiskArchive {
+  std::filesystem::path dir;
+  PackArchive archive;
+  DiskArchive() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sqbench_XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    PackWriter w((dir / "disk").string());
+    w.Add("m0.bin", LargeSample().data(), LargeSample().size(), 0);
+    for (int m : {1, 4}) w.Add("m" + std::to_string(m) + ".bin", Sample().data(), Sample().size(), m);
+    w.Finish();
+    archive.Open((dir / "disk").string());
+  }
+  ~DiskArchive() {
+    archive.Close();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+DiskArchive& Disk() {
+  static DiskArchive d;
+  return d;
+}
+
+void ReadEntryFromDisk(benchmark::State& state) {
+  DiskArchive& d = Disk();
+  const std::string name = "m" + std::to_string(state.range(0)) + ".bin";
+  Bytes out;
+  for (auto _ : state) {
+    if (!d.archive.ReadEntry(name, out)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(out.size()));
+}
+BENCHMARK(ReadEntryFromDisk)->ArgName("method")->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void ExtractToFile(benchmark::State& state) {
+  DiskArchive& d = Disk();
+  const std::string name = "m" + std::to_string(state.range(0)) + ".bin";
+  const std::string target = (d.dir / "out.bin").string();
+  std::int64_t size = 0;
+  for (auto _ : state) {
+    if (!d.archive.ExtractToFile(name, target)) state.SkipWithError("extract failed");
+    size = std::int64_t(std::filesystem::file_size(target));
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * size);
+}
+BENCHMARK(ExtractToFile)->ArgName("method")->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The yardstick: zlib at its default level, inflated into the same block.
 void ZlibInflate(benchmark::State& state) {

@@ -42,6 +42,8 @@ struct Scene {
     device = plat::d3d::CreateRecordingDevice(1024, 768);
     device->keepCalls = false;
     device->keepDraws = false;
+    // Formatting trace lines would be most of the time measured.
+    device->tracing = false;
     gRender.device = device;
     gRender.screenWidth = 1024;
     gConfig.TextureFormat = fmtA8R8G8B8;
@@ -106,6 +108,7 @@ void BM_OverlayFlush(benchmark::State& state) {
   const int sprites = int(state.range(0)), texts = int(state.range(1));
   // One frame with calls kept, for the counters.
   s.device->keepCalls = true;
+  s.device->tracing = true;
   s.device->ClearLog();
   s.device->ResetStats();
   QueueFrame(s, sprites, texts);
@@ -114,6 +117,7 @@ void BM_OverlayFlush(benchmark::State& state) {
                                 s.device->CountCalls("SetVertexShader"));
   const double draws = double(s.device->GetStats().draws);
   s.device->keepCalls = false;
+  s.device->tracing = false;
   s.device->ClearLog();
   for (auto _ : state) {
     QueueFrame(s, sprites, texts);

@@ -8,13 +8,14 @@ PACKAGES=(
   clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev
-  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0
+  libsdl2-dev libx11-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libopenal-dev libavformat-dev libavcodec-dev libswresample-dev libswscale-dev
   libenet-dev
-  # Tests only: Boost Graph's A* checks the navigation search. Benchmarks only:
-  # Embree (rays), Bullet (swept boxes) and Assimp (.x import) as yardsticks.
-  libboost-graph-dev libembree-dev libbullet-dev libassimp-dev
+  # Tests only: a private X server for the full-screen window check, Boost
+  # Graph's A* to check the navigation search. Benchmarks only: Embree (rays),
+  # Bullet (swept boxes) and Assimp (.x import) as yardsticks.
+  xvfb libboost-graph-dev libembree-dev libbullet-dev libassimp-dev
 )
 
 missing=()

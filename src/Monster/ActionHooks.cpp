@@ -96,6 +96,26 @@ void ActionHooks::ForcePose(ZMonster* actor, int pose, int walkType) {
   actor->m_CurWalkType = walkType;
 }
 
+Vec3 ActionHooks::GetQueuedEndPosition(const ZMonster* actor) {
+  Called("GetQueuedEndPosition");
+  return actor ? actor->m_Position : Vec3();
+}
+
+Vec3 ActionHooks::GetQueuedEndHeading(const ZMonster* actor) {
+  Called("GetQueuedEndHeading");
+  return actor ? actor->m_Angles : Vec3();
+}
+
+int ActionHooks::GetQueuedEndPose(const ZMonster* actor) {
+  Called("GetQueuedEndPose");
+  return actor ? actor->CurrentPose : 2;
+}
+
+int ActionHooks::GetQueuedEndLadder(const ZMonster* actor) {
+  Called("GetQueuedEndLadder");
+  return actor ? actor->OnLadderID : -1;
+}
+
 namespace {
 ActionHooks g_defaultActions;
 ActionHooks* g_actions = &g_defaultActions;

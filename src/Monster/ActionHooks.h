@@ -9,6 +9,7 @@
 #include "core/MathTypes.h"
 
 class Item;
+class NavGraph;
 class ZMonster;
 class WorldObject;
 
@@ -185,6 +186,41 @@ class ActionHooks {
   SQ_HOOK(AnimateModel, (ZMonster*, float /*dtAnim*/, float /*dtBlend*/, bool /*force*/))
   // Sets pose and walk type (and plays the pose's idle state with the animation code).
   virtual void ForcePose(ZMonster* actor, int pose, int walkType);
+
+  // ---- senses and paths ----
+  // Stores the action's duration in Time and InitTime; until the animation
+  // code knows it, the time is still to be computed.
+  virtual void SetActionDuration(ZMonster*, QueuedAction* action) {
+    Called("SetActionDuration");
+    if (action) action->Time = action->InitTime = kTimeFromAnimation;
+  }
+  // The state after every queued action; without the action code, the actor's own.
+  virtual Vec3 GetQueuedEndPosition(const ZMonster* actor);
+  virtual Vec3 GetQueuedEndHeading(const ZMonster* actor);
+  virtual int GetQueuedEndPose(const ZMonster* actor);
+  virtual int GetQueuedEndLadder(const ZMonster* actor);
+  // Where a path that collapsed to nothing leaves the queue's end.
+  SQ_HOOK(SetQueuedEndPosition, (ZMonster*, const Vec3&))
+  // Route cost of a polyline of four points for a box; 1,000,000 when impossible.
+  SQ_HOOK_R(float, RouteCost, (const ZMonster*, const Vec3* /*points*/, const BoundBox& /*box*/), 1000000.0f)
+  // The navigation graph of the actor's AI group's current plan, or null.
+  SQ_HOOK_R(NavGraph*, GetGroupPlanArea, (const ZMonster*), nullptr)
+  SQ_HOOK_R(bool, CanDeployBipod, (ZMonster*), false)
+  // The aim kind a kind-6 action's payload names; -1: the actor's current one.
+  SQ_HOOK_R(int, AimKindOfPayload, (const QueuedAction*), -1)
+  // The actor's light item (switched on when asked), or null.
+  SQ_HOOK_R(Item*, GetLightSource, (ZMonster*, bool /*any*/, bool /*onlyIfOn*/), nullptr)
+  // The trip-wire test of one armed trap, every frame.
+  SQ_HOOK(TripWireTest, (WorldObject* /*trap*/, float /*dt*/))
+  // The body centre lies inside the camera's view with nothing on the ray.
+  SQ_HOOK_R(bool, IsSeenByCamera, (ZMonster*, bool), false)
+  // The point is visible from that camera pose.
+  SQ_HOOK_R(bool, TestLineOfFire,
+            (const Vec3& /*point*/, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, bool, ZMonster*, bool),
+            false)
+  // Applies a solved camera view.
+  SQ_HOOK(PickPointFromCamera, (const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
+  SQ_HOOK(BeginFireLine, (ZMonster*, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
 
   // ---- traps and the easy start ----
   SQ_HOOK(TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))

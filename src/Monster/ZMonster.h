@@ -24,7 +24,9 @@ class StatsInfo;
 class TextReader;
 class TextWriter;
 class Texture;
+class CollisionObject;
 struct BehInfo;
+struct PathRequest;
 struct EffItem;
 struct EmergencyPlan;
 struct NavEdge;
@@ -232,6 +234,88 @@ class ZMonster : public WorldObject, public ModelActor {
   // ---- queries over carried items ----
   WorldObject* FindItemObjectById(int id);
 
+  // ---- senses and paths (ShotTrace, SightTable, Spotting, PathBuilder,
+  // OrderPlanning, LookAtViews) ----
+  // Shot points: a point of the model a shot from the shooter reaches, and a
+  // point near the actor that it misses.
+  void TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine);
+  void ComputeShotDirection(Vec3& aim, const Vec3& shooter, float accuracy);
+  void GetHeadPosition(Vec3& out) const;
+  void GetRightHandPosition(Vec3& out) const;
+  void GetLeftHandPosition(Vec3& out) const;
+  void GetCentrePosition(Vec3& out) const;
+  float GetRightHandHeight() const;
+  bool GetMuzzlePosition(Vec3& out, bool launcher);
+  float GetMuzzleHeight();
+  // The bounds from the posed skeleton (world box, also set on the model).
+  void UpdateBounds();
+  void TouchModelParts() {}
+
+  // Sight and line of fire.
+  int GetPendingAimKind(bool searchQueue) const;
+  float GetViewHalfAngle() const;
+  float GetAimHalfAngle() const;
+  bool IsInViewCone(const Vec3& point) const;
+  bool CanSeePoint(const Vec3& point, bool needCone, const CollisionObject* object);
+  bool CanSeeActor(ZMonster* target, bool noticing, bool* blocked, bool fromWeapon, bool poseTest);
+  bool CanSee(ZMonster* target, bool noticing) { return CanSeeActor(target, noticing, nullptr, false, false); }
+  bool HasLineOfFire(ZMonster* target, bool noticing, bool poseTest) {
+    return CanSeeActor(target, noticing, nullptr, true, poseTest);
+  }
+  bool HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, bool poseTest);
+  int LineOfFireByPose(ZMonster* target, bool needCone, std::uint8_t* poses, std::uint8_t* raised);
+  bool SeesNoEnemy();
+  bool IsAimedAt(const Vec3& point, bool needAiming) const;
+  ZMonster* UpdateSeenEnemies();
+  ZMonster* UpdateCovers() { return UpdateSeenEnemies(); }
+  void SetSeenByPlayer(int side, bool seen);
+  void SetSeenBySide(int side, bool seen) { SetSeenByPlayer(side, seen); }
+  void SendSpotter(int side, ZMonster* spotter);
+
+  // Spotting, light and the floor.
+  void UpdateSpottedBy(ZMonster* observer);
+  void TickSpottedBy(float dt);
+  float GetLightLevel();
+  float GetStealth() const;
+  float ActionVisibilityFactor(float x) const;
+  float GetConcealment();
+  bool UpdateFloor(bool force);
+  ZMonster* GetSpotter(int side) const;
+  ZMonster* GetLocalSideSpotter() const;
+  ZMonster* GetEnemySpotter() const;
+
+  // Paths.
+  QueuedAction* BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request);
+  bool BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box = nullptr);
+  bool BoxFitsAlong(const BoundBox* box, const Vec3& from, const Vec3& to, bool /*ignoreBlockers*/) {
+    return BoxFitsAlong(from, to, box);
+  }
+
+  // Order planning in hard pause.
+  int RequestOrderPlanning();
+  void BeginOrderPlanning();
+  QueuedAction* EndOrderPlanning();
+  void RestorePlanningPose();
+  QueuedAction* TakePlannedActions(QueuedAction* list);
+  bool IsPlanningOrders() const { return m_PlanningState == 1; }
+  void SetPendingUse(Item* item, void* pocket);
+  bool HasPlanningAction() const;
+  bool CancelOrdersFrom(QueuedAction* from);
+  // The rehearsal's record: the count rises and a copy of the queue (made
+  // by the action code, taken over here) joins the planned list with a
+  // kind-37 marker at its end.
+  void AppendPlannedBatch(QueuedAction* copy);
+
+  // Camera views.
+  void RememberSelectionView();
+  void RecordOrderView(const Vec3& target, int type);
+  bool FrameWith(const Vec3& point, bool pointIsFirst, ZMonster* other, bool acceptAny);
+  bool FrameFireLine(const Vec3& point, bool pointIsFirst, ZMonster* other, bool acceptAny) {
+    return FrameWith(point, pointIsFirst, other, acceptAny);
+  }
+  void GetAnglesFrom(const Vec3& from, Vec3& angles) const;
+  void CameraAnglesToward(const Vec3& from, Vec3& angles) const { GetAnglesFrom(from, angles); }
+
   // ---- fields, in the record's order ----
   int GUMID = -1;
   std::uint8_t AttachDirty = 1;
@@ -280,7 +364,13 @@ class ZMonster : public WorldObject, public ModelActor {
   int m_Storey = -1;
   int m_Room = -1;
   int OnLadderID = -1;
+  // The floor search: the floor tag, the floor point and whether a floor
+  // record (building, storey, room) was found.
+  int m_FloorTag = 0;
+  Vec3 m_FloorPoint;
+  std::uint8_t m_HasFloorRecord = 0;
   ::SpotState SpotState;
+  SeenEnemyList m_SeenEnemies;
   float LastTimeSinceIWasSeen[kSides] = {};
   float Value = 0;
   float Experience = 0;
@@ -328,6 +418,8 @@ class ZMonster : public WorldObject, public ModelActor {
   Vec3 m_SavedPosition;
   int m_SavedPose = 2;
   int m_SavedWalkType = 0;
+  // The real pockets, set aside while planning works on a copy.
+  PocketSet* m_PlanningInventory = nullptr;
   float AttitudeTimer = -1;
   std::uint8_t SavedAttitude = 3;
   int IsFemale = 0;

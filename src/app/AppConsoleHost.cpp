@@ -18,6 +18,7 @@
 #include "platform/d3d/Device.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
+#include "world/World.h"
 
 AppConsoleHost& AppConsoleHost::Instance() {
   static AppConsoleHost host;
@@ -143,6 +144,13 @@ bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate
 }
 
 bool AppConsoleHost::SetSkyParameter(const char* name, float value) { return ::SetSkyParameter(name, value); }
+
+bool AppConsoleHost::UnblockDoors() {
+  World* w = CurrentWorld();
+  if (!w) return false;
+  for (TwoStateEntry& e : w->m_TwoStates) e.blocked = 0;
+  return true;
+}
 
 void AppConsoleHost::ResetDevice() {
   if (gApp && gApp->GetDevice()) gApp->ResetDevice();

@@ -16,6 +16,7 @@ class AppConsoleHost : public ConsoleHost {
   void PlayUiSound(const char* name) override;
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;
   bool SetSkyParameter(const char* name, float value) override;
+  bool UnblockDoors() override;
   void ResetDevice() override;
   const char* SkillConstant(int skill) override;
   bool MainActorSkill(int skill, int* value) override;

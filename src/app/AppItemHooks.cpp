@@ -3,6 +3,7 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "items/ItemDefs.h"
+#include "models/ModelRef.h"
 #include "render/Texture.h"
 
 AppItemHooks& AppItemHooks::Instance() {
@@ -17,6 +18,19 @@ void AppItemHooks::PlayInterfaceSound(const char* name) { Hooks().PlayUiSound(na
 void AppItemHooks::ShowMessage(const char* text) { Hooks().ShowMessage(text, ""); }
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
+
+ModelRef* AppItemHooks::LoadItemModel(const char* name) {
+  if (!name || !*name || !ModelCacheExists()) return nullptr;
+  auto* model = new ModelRef;
+  model->Load(name, 0, 0, true, true);
+  if (!model->IsLoaded()) {
+    delete model;
+    return nullptr;
+  }
+  return model;
+}
+
+void AppItemHooks::ReleaseModel(ModelRef* model) { delete model; }
 
 AppItemGridHooks& AppItemGridHooks::Instance() {
   static AppItemGridHooks hooks;

@@ -13,6 +13,9 @@ class AppItemHooks : public ItemHooks {
   void PlayInterfaceSound(const char* name) override;
   void ShowMessage(const char* text) override;
   void RaiseTutorialEvent(const char* name) override;
+  // Definitions' template models: shared, hidden, out of the world.
+  ModelRef* LoadItemModel(const char* name) override;
+  void ReleaseModel(ModelRef* model) override;
 };
 
 class AppItemGridHooks : public ItemGridHooks {

@@ -6,9 +6,6 @@
 
 namespace {
 
-std::string g_startupFile;
-bool g_waitForLevel = false;
-
 void DevExec(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_exec FILE   (a command file of the game folder, e.g. Demo\\Showcase)");
   RunCommandFile(argv[1]);
@@ -41,19 +38,6 @@ bool RunCommandFile(const std::string& path) {
     return false;
   }
   return true;
-}
-
-void SetStartupCommandFile(const std::string& path, bool waitForLevel) {
-  g_startupFile = path;
-  g_waitForLevel = waitForLevel;
-}
-
-void RunStartupCommandFileWhenReady() {
-  if (g_startupFile.empty()) return;
-  if (g_waitForLevel && !Hooks().IsLevelLoaded()) return;
-  const std::string file = g_startupFile;
-  g_startupFile.clear();
-  RunCommandFile(file);
 }
 
 void RegisterCommandFileCommands(Console& console) {

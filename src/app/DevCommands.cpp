@@ -2,6 +2,7 @@
 
 #include "app/DevCollision.h"
 #include "app/DevModel.h"
+#include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
 
 #include <cstdlib>
@@ -49,4 +50,6 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterCollisionDevCommands(console);
   RegisterModelDevCommands(console);
   RegisterObjectDevCommands(console);
+  RegisterLevelDevCommands(console);
+  RegisterItemDevCommands(console);
 }

@@ -8,3 +8,5 @@ class Console;
 // Yes/No question in a message box and prints the answer. Both are cheats, so
 // that they stay out of Tab completion and the list of known commands.
 void RegisterDeveloperCommands(Console& console);
+// "dev_item <key>" describes a new item of that key in the console.
+void RegisterItemDevCommands(Console& console);

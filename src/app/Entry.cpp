@@ -11,10 +11,10 @@
 #include "Monster/ObjectLists.h"
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
-#include "app/CommandFiles.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/Installation.h"
+#include "app/LevelEntry.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -163,6 +163,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   Hooks().ApplyGammaRamp();
   app->InitGame();
   LogOpenedPacks();
+  EnterRequestedLevel(*app);
   return app;
 }
 
@@ -190,15 +191,16 @@ int StartGame(const std::string& commandLine) {
 int RunGame(int argc, char** argv) {
   // First of all: a TERM during start-up must end the game in order, too.
   InstallQuitSignalsOnce();
-  std::string commandLine, exec;
-  bool waitForLevel = false;
+  std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
-          "usage: sqproject [--data DIR] [--headless] [--exec FILE] [IU | O RECORDING]\n"
+          "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM]] [--exec FILE] [IU | O RECORDING]\n"
           "  --data DIR   the game folder (default: the current folder)\n"
           "  --headless   answer system message boxes with their safe answer instead of showing them\n"
-          "  --exec FILE  run a command file of the game folder once the level shows\n"
+          "  --level NAME enter a level package of the game folder (e.g. DEMO) with the free camera\n"
+          "  --time HH:MM the level's time of day\n"
+          "  --exec FILE  run a command file of the game folder (e.g. Demo\\Showcase), after the level when one is given\n"
           "  IU           end at once\n"
           "  O RECORDING  thin the camera path of a recording, write it back and end\n"
           "The window size and full-screen switch are in the game folder's Config.sqc.\n"
@@ -217,19 +219,16 @@ int RunGame(int argc, char** argv) {
       }
       continue;
     }
-    if (std::strcmp(argv[i], "--exec") == 0 && i + 1 < argc) {
-      // Run once the level shows; the file is looked for in the game folder.
-      exec = argv[++i];
-      if (!IsGameFolderPath(exec)) {
-        std::fprintf(stderr, "sqproject: the command file '%s' is not a path inside the game folder\n", exec.c_str());
+    std::string error;
+    if (TakeLevelOption(argc, argv, i, error)) {
+      if (!error.empty()) {
+        std::fprintf(stderr, "sqproject: %s\n", error.c_str());
         return 1;
       }
       continue;
     }
-    if (std::strcmp(argv[i], "--level") == 0) waitForLevel = true;
     if (!commandLine.empty()) commandLine += ' ';
     commandLine += argv[i];
   }
-  if (!exec.empty()) SetStartupCommandFile(exec, waitForLevel);
   return StartGame(commandLine);
 }

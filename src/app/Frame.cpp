@@ -4,10 +4,10 @@
 
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
-#include "app/CommandFiles.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
 #include "core/ActorInterface.h"
 #include "core/Log.h"
@@ -93,7 +93,6 @@ void NoEnemySeen(GameApplication& app, float game) {
 void FrameStep() {
   GameApplication& app = *gApp;
   ShellHooks& h = Hooks();
-  RunStartupCommandFileWhenReady();
   if (VerboseLogFrames >= 0)
     --VerboseLogFrames;
   else
@@ -296,6 +295,7 @@ void GameApplication::RenderTactical() {
     h.TickEffects(game, real);
     if (h.IsFogOn()) h.RenderFog(game);
     QueueActorDevOverlay();
+    QueueSenseDevOverlay(real);
     h.RenderScene();
     h.FogOff();
     h.UpdateLights(real);

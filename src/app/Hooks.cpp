@@ -6,6 +6,7 @@
 #include "app/AppItemHooks.h"
 #include "app/DevCommands.h"
 #include "app/DevModel.h"
+#include "app/SenseDevCommands.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -36,6 +37,7 @@ bool CanAsk() { return plat::window::HasWindow(); }
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
   RegisterActorDevCommands(console);
+  RegisterSenseDevCommands(console);
 }
 
 // The console with the shell's developer commands.
@@ -207,11 +209,6 @@ void ShellHooks::FlushWorldQuads() {
 void ShellHooks::DrawOverlayText(const char* text, int x, int y, std::uint32_t argb, int font) {
   Called("DrawOverlayText");
   QueueText2D(x, y, text, argb, font);
-}
-
-void ShellHooks::RenderScene() {
-  Called("RenderScene");
-  DrawWorldQueues();
 }
 
 // ---- User interface ----

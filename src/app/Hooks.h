@@ -69,15 +69,15 @@ class ShellHooks {
   // The developer console's model view, over the drawn screen.
   virtual void DrawDeveloperModel(float real);
 
-  // ---- World scene, sky and lighting (4): sky, fog and lights built; these call it ----
-  SQ_HOOK_R(bool, IsLevelLoaded, (), false)
-  SQ_HOOK(SetLevelSunIndex, (int))
+  // ---- World scene, sky and lighting (4): built except shadows; these call it ----
+  virtual bool IsLevelLoaded();
+  virtual void SetLevelSunIndex(int sunIndex);
   // Makes the sector's level current (from the level cache or its package).
-  SQ_HOOK(FindLoadedLevel, (int /*sector*/))
-  SQ_HOOK(ForgetCurrentLevel, ())
-  SQ_HOOK(FreeLevelCache, ())
+  virtual void FindLoadedLevel(int sector);
+  virtual void ForgetCurrentLevel();
+  virtual void FreeLevelCache();
   virtual void ReleaseLightmapPages();
-  SQ_HOOK(LoadBrokenWindowTextures, ())
+  virtual void LoadBrokenWindowTextures();
   virtual void CreateLightManager();
   virtual void ReplaceLightManager();
   virtual void FreeLightManager();
@@ -92,11 +92,11 @@ class ShellHooks {
   virtual bool IsFogOn();
   virtual void RenderFog(float game);
   virtual void FogOff();
-  // The level's scene; until levels exist, the world batches and quads queued
-  // this frame are drawn on their own.
+  // The current level's scene; without one, the world batches and quads
+  // queued this frame are drawn on their own.
   virtual void RenderScene();
-  SQ_HOOK(CreateWorldStateBlocks, ())
-  SQ_HOOK(ReleaseWorldStateBlocks, ())
+  virtual void CreateWorldStateBlocks();
+  virtual void ReleaseWorldStateBlocks();
   SQ_HOOK(CreateShadowMapObjects, ())
   SQ_HOOK(ReleaseShadowMapObjects, ())
   SQ_HOOK(CreateShadowRenderTargets, ())
@@ -132,8 +132,8 @@ class ShellHooks {
   // Deletes every actor still alive (game end).
   virtual void FreeGlobalActors();
   SQ_HOOK(ClearObjectIds, ())
-  SQ_HOOK(FreeSightTable, ())
-  SQ_HOOK_R(bool, IsMainSelectedPlanning, (), false)
+  virtual void FreeSightTable();
+  virtual bool IsMainSelectedPlanning();
   virtual WorldObject* MainSelectedActor();
   virtual void ClearMainSelected();
   SQ_HOOK(SetAttachedEffectRunning, (WorldObject*, bool))
@@ -145,7 +145,8 @@ class ShellHooks {
   SQ_HOOK(ResetDeadActorFrameValue, (WorldObject*))
   SQ_HOOK(CopySelectedPositionToController, ())
   SQ_HOOK(AddNoTargetMarker, (WorldObject*))
-  SQ_HOOK_R(bool, SideSeesActor, (int /*side*/, WorldObject*), false)
+  // The side's seen flag of the actor.
+  virtual bool SideSeesActor(int side, WorldObject* actor);
   SQ_HOOK_R(bool, IsActorBusy, (WorldObject*), false)
   SQ_HOOK_R(bool, IsMarkedBusy, (WorldObject*), false)
   SQ_HOOK(SetMarkedBusy, (WorldObject*, bool))
@@ -157,7 +158,8 @@ class ShellHooks {
   SQ_HOOK(CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))
   // Kind of the actor's first queued action, -1 for an empty queue.
   SQ_HOOK_R(int, FirstActionKind, (WorldObject*), -1)
-  SQ_HOOK(SetHardPausePlanning, (bool /*on*/))
+  // Order planning of the main selected actor follows the hard pause.
+  virtual void SetHardPausePlanning(bool on);
   SQ_HOOK(RestoreAttitudes, ())
   SQ_HOOK(FinishTravel, ())
   SQ_HOOK(FinishSmallCovers, (SafeList*))
@@ -166,7 +168,8 @@ class ShellHooks {
 
   // ---- Actions and combat (8) ----
   SQ_HOOK(LoadHandToHandTable, ())
-  SQ_HOOK(UpdateTrapChecks, (float /*game*/))
+  // Spotting countdowns and trip wires of the frame.
+  virtual void UpdateTrapChecks(float game);
 
   // ---- Tactical AI (9) ----
   SQ_HOOK_R(bool, IsTacticalAiEnabled, (), true)

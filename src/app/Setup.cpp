@@ -10,6 +10,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
 #include "console/ConsoleVariables.h"
 #include "core/ActorInterface.h"
@@ -82,6 +83,7 @@ void GameApplication::InitGame() {
   // Screens and message boxes reach the game through these from now on.
   SetUiHooks(&AppUiHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
+  InstallSenseHooks(true);
   gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
   InstallSidePassNeighbours();
   h.CreateStrategicWorld();
@@ -266,6 +268,7 @@ void GameApplication::FinalCleanup() {
   h.FreeQuestScripts();
   SetUiHooks(nullptr);
   SetActorHooks(nullptr);
+  InstallSenseHooks(false);
 }
 
 void GameApplication::StopForVideo() {

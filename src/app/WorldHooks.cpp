@@ -1,16 +1,22 @@
 // The shell's calls into the world scene: sky, fog, lights and lightmaps.
+#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "platform/d3d/Device.h"
+#include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "world/Fog.h"
+#include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 #include "world/Lightmaps.h"
 #include "world/SkyManager.h"
+#include "world/World.h"
 #include "world/WorldEnv.h"
+#include "world/WorldModelHooks.h"
 
 namespace {
 
@@ -28,6 +34,13 @@ bool ReadClock(ClockReading* out) {
 
 bool IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
 int OpenScreen() { return HUDState; }
+void LoadingPump(float progress) {
+  if (gApp) gApp->RunLoadingPump(progress);
+}
+
+// The frame whose lights were already brought up to date before its scene.
+int g_lightsFrame = -1;
+int g_frame = 0;
 
 }  // namespace
 
@@ -36,6 +49,61 @@ void BindWorldEnv() {
   gWorldEnv.readClock = &ReadClock;
   gWorldEnv.isPaused = &IsGamePaused;
   gWorldEnv.openScreen = &OpenScreen;
+  gWorldEnv.loadingPump = &LoadingPump;
+  InstallWorldModelHooks();
+}
+
+bool ShellHooks::IsLevelLoaded() {
+  Called("IsLevelLoaded");
+  return CurrentWorld() != nullptr;
+}
+
+void ShellHooks::SetLevelSunIndex(int sunIndex) {
+  Called("SetLevelSunIndex");
+  if (World* w = CurrentWorld()) w->LoadSMInfo(sunIndex);
+}
+
+void ShellHooks::FindLoadedLevel(int sector) {
+  Called("FindLoadedLevel");
+  BindWorldEnv();
+  FindCachedLevel(LevelPackageOf(sector), sector);
+}
+
+void ShellHooks::ForgetCurrentLevel() {
+  Called("ForgetCurrentLevel");
+  SetCurrentWorld(nullptr);
+}
+
+void ShellHooks::FreeLevelCache() {
+  Called("FreeLevelCache");
+  FreeCachedLevel();
+}
+
+void ShellHooks::LoadBrokenWindowTextures() {
+  Called("LoadBrokenWindowTextures");
+  ::LoadBrokenWindowTextures();
+}
+
+void ShellHooks::RenderScene() {
+  Called("RenderScene");
+  ++g_frame;
+  World* w = CurrentWorld();
+  if (!w) return DrawWorldQueues();
+  // Coronas and beams are queued by the lights' update; after the scene they
+  // would be freed with the frame's batches before anyone drew them.
+  if (gLightManager) gLightManager->Update(gTimeManager ? gTimeManager->m_RealStep : 0.0f);
+  g_lightsFrame = g_frame;
+  w->Render();
+}
+
+void ShellHooks::CreateWorldStateBlocks() {
+  Called("CreateWorldStateBlocks");
+  World::CreateStateBlocks();
+}
+
+void ShellHooks::ReleaseWorldStateBlocks() {
+  Called("ReleaseWorldStateBlocks");
+  World::ReleaseStateBlocks();
 }
 
 void ShellHooks::ReleaseLightmapPages() {
@@ -69,7 +137,7 @@ void ShellHooks::FreeLightManager() {
 
 void ShellHooks::UpdateLights(float real) {
   Called("UpdateLights");
-  if (gLightManager) gLightManager->Update(real);
+  if (gLightManager && g_lightsFrame != g_frame) gLightManager->Update(real);
 }
 
 void ShellHooks::CreateSkyManager() {
@@ -99,6 +167,7 @@ void ShellHooks::SkyTimeOfDayChanged() {
 
 void ShellHooks::RenderSky(float game) {
   Called("RenderSky");
+  if (FreeCameraActive() && !HasTacticalCamera()) TheFreeCamera().Step(gTimeManager ? gTimeManager->m_RealStep : 0.0f);
   if (gSkyManager) gSkyManager->Render(game, false);
 }
 

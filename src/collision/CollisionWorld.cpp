@@ -19,6 +19,15 @@ CollisionWorld* gCurrentWorld = nullptr;
 }
 
 CollisionWorld* CurrentCollisionWorld() { return gCurrentWorld; }
+
+namespace {
+SwitchChangedListener g_switchListener = nullptr;
+}  // namespace
+
+void SetSwitchChangedListener(SwitchChangedListener listener) { g_switchListener = listener; }
+void NotifySwitchChanged() {
+  if (g_switchListener) g_switchListener();
+}
 void SetCurrentCollisionWorld(CollisionWorld* world) { gCurrentWorld = world; }
 
 void DoorNode::FreeList(DoorNode*& head) {

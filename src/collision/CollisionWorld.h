@@ -126,6 +126,13 @@ class CollisionWorld {
   std::vector<std::uint8_t> m_SwitchStates;
   virtual int SwitchCount() const { return int(m_SwitchStates.size()); }
   virtual std::uint8_t SwitchState(int index) const { return m_SwitchStates[std::size_t(index)]; }
+  // The lock byte of each: a locked object (shut and locked) cannot be opened.
+  std::vector<std::uint8_t> m_SwitchLocks;
+  virtual std::uint8_t SwitchLocked(int index) const {
+    return index >= 0 && std::size_t(index) < m_SwitchLocks.size() ? m_SwitchLocks[std::size_t(index)] : 0;
+  }
+  // The world box of the object a switch index names; false when unknown.
+  virtual bool SwitchObjectBox(int /*index*/, Vec3& /*min*/, Vec3& /*max*/) const { return false; }
   // Lightmap page size of the "Dim" member (256 without it) and its DOUBLE flag.
   int m_LightmapDim = 256;
   bool m_DoubleLightmaps = false;
@@ -277,6 +284,11 @@ bool HitListBlocksSweep(const SweepBox& box, const TriCellRef* list);
 
 // A segment end pulled toward an anchor: moved = anchor + (moved - anchor) s.
 Vec3* PullSegmentEnd(const Vec3& anchor, Vec3& moved, float s);
+
+// Told after every switch object changed state (cached sight rays go stale).
+using SwitchChangedListener = void (*)();
+void SetSwitchChangedListener(SwitchChangedListener listener);
+void NotifySwitchChanged();
 
 // The level whose collision the game queries now (set by the level loader).
 CollisionWorld* CurrentCollisionWorld();

@@ -153,6 +153,14 @@ bool HeadlessWorld::SwitchDoor(int index) {
   TakeOutTriangles(shown, &shown->m_HiddenTriangles);
   PutBackTriangles(&hidden->m_HiddenTriangles);
   state = state == 0 ? 1 : 0;
+  NotifySwitchChanged();
+  return true;
+}
+
+bool HeadlessWorld::SwitchObjectBox(int index, Vec3& min, Vec3& max) const {
+  if (index < 0 || std::size_t(index) >= m_Doors.size() || !m_Doors[std::size_t(index)]) return false;
+  min = m_Doors[std::size_t(index)]->m_BoxMin;
+  max = m_Doors[std::size_t(index)]->m_BoxMax;
   return true;
 }
 

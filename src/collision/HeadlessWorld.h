@@ -39,6 +39,7 @@ class HeadlessWorld : public CollisionWorld {
   // Switches a two-state object: its shown state's triangles leave the grid
   // and the other state's come back. False for an unknown index.
   bool SwitchDoor(int index);
+  bool SwitchObjectBox(int index, Vec3& min, Vec3& max) const override;
   // The first-state object of each switch index.
   std::vector<StandInObject*> m_Doors;
   std::vector<StandInObject*> Objects() const;

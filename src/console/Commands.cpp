@@ -45,7 +45,6 @@ constexpr const char* kNoTacticalAi = "the tactical AI is not built";
 constexpr const char* kNoHireScreen = "the hire screen is not built";
 constexpr const char* kNoQuests = "quest scripts are not built";
 constexpr const char* kNoQuestSides = "quest sides are not built";
-constexpr const char* kNoDoors = "the navigation doors are not built";
 constexpr const char* kNoVideo = "video playback is not built";
 constexpr const char* kNoOutro = "the outro screen is not built";
 constexpr const char* kNoHud = "the HUD is not built";
@@ -325,7 +324,9 @@ void CmdSky(int argc, char** argv) {
   host.ResetDevice();
 }
 
-void CmdUnblockDoors(int, char** argv) { NotYet(argv[0], kNoDoors); }
+void CmdUnblockDoors(int, char** argv) {
+  if (!GetConsoleHost().UnblockDoors()) ConsolePrintf("%s: no level is loaded.", argv[0]);
+}
 
 void CmdShowVideo(int argc, char** argv) {
   if (!gConfig.ShowVideo) return Say("MainConfig.ShowVideo = false");

@@ -38,6 +38,8 @@ class ConsoleHost {
   // unusable value) and resets the device so that the sky is built again.
   virtual bool SetSkyParameter(const char* /*name*/, float /*value*/) { return false; }
   virtual void ResetDevice() {}
+  // Clears the blocked mark of every door of the loaded level; false without a level.
+  virtual bool UnblockDoors() { return false; }
 
   // ---- actors (the defaults: no actors exist) ----
   // The constant name of skill i ("skHP" ... "skTrade"); null past the last.

@@ -135,8 +135,8 @@ void LogInfo(const char* format, ...) {
   va_end(ap);
 }
 
-void ReportAssert(const char* expression, bool withStack, std::source_location where) {
-  ReportAssert(expression, where.file_name(), int(where.line()), withStack);
+void ReportAssert(const char* expression, bool withStack, const char* file, int line) {
+  ReportAssert(expression, file, line, withStack);
 }
 
 void ReportAssert(const char* expression, const char* file, int line, bool withStack) {

@@ -6,7 +6,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <source_location>
 
 extern std::atomic<bool> VerboseLogging;
 // Frames left until the frame driver turns VerboseLogging off again.
@@ -42,9 +41,10 @@ void SetLogConsoleHook(LogConsoleHook hook);
 // Logs a failed condition at level 5 with its place and, with `withStack`,
 // the call stack; the program goes on.
 void ReportAssert(const char* expression, const char* file, int line, bool withStack);
-// The same at the caller's own place in the source.
-void ReportAssert(const char* expression, bool withStack = true,
-                  std::source_location where = std::source_location::current());
+// The same at the caller's own place in the source (the builtins, because
+// clang 14 with this standard library has no std::source_location).
+void ReportAssert(const char* expression, bool withStack = true, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE());
 #define SQ_ASSERT(condition) ((condition) ? (void)0 : ReportAssert(#condition, __FILE__, __LINE__, true))
 // The expression and "file, line" of the last failed assertion ("" before any).
 const char* LastAssertExpression();

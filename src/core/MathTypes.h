@@ -20,6 +20,7 @@ struct Vec3 {
   constexpr Vec3& operator+=(const Vec3& o) { return x += o.x, y += o.y, z += o.z, *this; }
   constexpr Vec3& operator-=(const Vec3& o) { return x -= o.x, y -= o.y, z -= o.z, *this; }
   constexpr Vec3& operator*=(float k) { return x *= k, y *= k, z *= k, *this; }
+  constexpr Vec3& Add(const Vec3& o) { return *this += o; }
   constexpr bool operator==(const Vec3& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 constexpr Vec3 operator*(float k, const Vec3& v) { return v * k; }

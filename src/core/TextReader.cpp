@@ -297,6 +297,8 @@ bool TextReader::SkipComment() {
   return false;
 }
 
+void TextReader::SetSeparator(char c, bool separates) { extraSeparator_[static_cast<std::uint8_t>(c)] = separates; }
+
 void TextReader::SkipComments() {
   while (SkipComment()) {
   }
@@ -304,7 +306,7 @@ void TextReader::SkipComments() {
 
 void TextReader::SkipGap() {
   for (;;) {
-    while (Has() && IsSeparator(buf_[pos_])) ++pos_;
+    while (Has() && (IsSeparator(buf_[pos_]) || extraSeparator_[buf_[pos_]])) ++pos_;
     if (!SkipComment()) return;
   }
 }
@@ -315,12 +317,12 @@ void TextReader::ScanToken() {
   for (;;) {
     const std::size_t from = pos_;
     std::size_t run = pos_;
-    while (run < len_ && !IsSeparator(buf_[run]) && !commentStart_[buf_[run]]) ++run;
+    while (run < len_ && !IsSeparator(buf_[run]) && !extraSeparator_[buf_[run]] && !commentStart_[buf_[run]]) ++run;
     scratch_.append(reinterpret_cast<const char*>(buf_) + from, run - from);
     pos_ = run;
     if (!Has()) return;
     const std::uint8_t c = buf_[pos_];
-    if (IsSeparator(c)) return;
+    if (IsSeparator(c) || extraSeparator_[c]) return;
     // A comment inside a token is cut out and the token goes on after it.
     if (SkipComment()) continue;
     scratch_.push_back(static_cast<char>(c));

@@ -62,6 +62,10 @@ class TextReader {
   // Whole-file mode: the descrambled content of the file.
   std::span<const std::uint8_t> WholeFileData() const { return owned_; }
 
+  // One more byte that separates tokens, as a blank does (the level index
+  // reads "ZBias=3" as two tokens).
+  void SetSeparator(char c, bool separates = true);
+
   // Extra comment markers (every reader starts with "//" and "/*" "*/").
   void AddLineComment(std::string_view marker);
   void AddBlockComment(std::string_view open, std::string_view close);
@@ -180,6 +184,7 @@ class TextReader {
   std::vector<std::string> lineComments_;
   std::vector<std::pair<std::string, std::string>> blockComments_;
   bool commentStart_[256] = {};
+  bool extraSeparator_[256] = {};
   StringHashTable* constants_ = nullptr;
   std::string path_;
   std::string scratch_;

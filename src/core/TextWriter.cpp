@@ -35,6 +35,8 @@ TextWriter::TextWriter(std::string_view path, bool scrambled, std::size_t lineBu
   if (!file_) Fail("cannot create the file");
 }
 
+TextWriter::TextWriter(std::string* out) : memoryOut_(out) {}
+
 TextWriter::~TextWriter() { TextWriter::Close(); }
 
 void TextWriter::Fail(const char* what) {
@@ -47,6 +49,12 @@ bool TextWriter::Close() { return CloseFile(); }
 bool TextWriter::CloseFile() {
   if (closed_) return result_;
   closed_ = true;
+  if (memoryOut_) {
+    if (!failed_) memoryOut_->assign(memory_.begin(), memory_.end());
+    memory_.clear();
+    result_ = !failed_;
+    return result_;
+  }
   if (file_) {
     if (scrambled_ && !failed_ && !memory_.empty()) {
       ScrambleBytes(memory_.data(), memory_.size(), kDataFileScrambleState);
@@ -94,7 +102,7 @@ void TextWriter::Flush(int width, std::size_t rawBegin, std::size_t rawEnd) {
   if (width > 0 && line_.size() < static_cast<std::size_t>(width))
     line_.append(static_cast<std::size_t>(width) - line_.size(), ' ');
   if (!closed_ && !failed_) {
-    if (scrambled_) {
+    if (scrambled_ || memoryOut_) {
       Append(line_.data(), line_.size());
     } else {
       WritePlain(line_.data(), rawBegin, true);

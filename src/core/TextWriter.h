@@ -21,6 +21,9 @@ class TextWriter {
   // Close; otherwise plain text with CR LF line ends. lineBufSize is the
   // starting size of the memory buffer (an item may be of any length).
   TextWriter(std::string_view path, bool scrambled, std::size_t lineBufSize = 1024);
+  // Collects the text in memory, line feeds as they are, and hands it to
+  // `out` on Close (item blocks of network messages, tools and tests).
+  explicit TextWriter(std::string* out);
   // Closes the file when Close was not called.
   virtual ~TextWriter();
   TextWriter(const TextWriter&) = delete;
@@ -74,6 +77,7 @@ class TextWriter {
   bool warnedText_ = false;
   std::vector<char> memory_;  // scrambled mode: the whole file, plain until Close
   std::string line_;          // the item being formatted
+  std::string* memoryOut_ = nullptr;
 };
 
 // A scrambled writer whose text is added to the end of an existing file on

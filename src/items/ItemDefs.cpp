@@ -7,7 +7,6 @@
 
 #include "core/LocalStrings.h"
 #include "core/Log.h"
-#include "core/StringHashTable.h"
 #include "core/TextReader.h"
 #include "items/ItemFileReader.h"
 #include "items/ItemHooks.h"
@@ -17,7 +16,6 @@
 namespace {
 
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
-constexpr int kNameBuckets = 4099;
 
 const char* const kPointNames[kModelPointCount] = {"FLASH", "LAUNCHER", "OPTIC",    "LASER", "BAYONET",
                                                    "BIPOD", "TL",       "LASER_TL", "BUCK"};
@@ -128,26 +126,26 @@ const char* ItemDef::GetAddonPointName(int place) const {
 
 ItemDefTable::ItemDefTable() = default;
 
-ItemDefTable::~ItemDefTable() { StringHashTable::Destroy(byName_); }
+ItemDefTable::~ItemDefTable() = default;
 
 void ItemDefTable::Clear() {
   for (auto& d : defs)
     if (d && d->model_) GetItemHooks().ReleaseModel(d->model_);
   defs.clear();
   defs.emplace_back();  // index 0 stays empty
+  ++generation;
   for (auto& list : modelMap)
     for (auto& slot : list) slot = nullptr;
   stringMineDef = 0;
   full_ = false;
-  StringHashTable::Destroy(byName_);
-  byName_ = StringHashTable::Create(kNameBuckets);
+  byName_.clear();
   healthColPicture = energyColPicture = woundColPicture = nullptr;
   for (auto& p : classPictures) p = nullptr;
 }
 
 void ItemDefTable::IndexName(const ItemDef* def) {
   // The first definition of a name is the one found.
-  if (!byName_->Find(def->Name)) byName_->Insert(def->Name, const_cast<ItemDef*>(def));
+  byName_.emplace(def->Name, const_cast<ItemDef*>(def));
 }
 
 ItemDef* ItemDefTable::Add(int family, std::string name, const void* info) {
@@ -171,7 +169,8 @@ ItemDef* ItemDefTable::Add(int family, std::string name, const void* info) {
 }
 
 ItemDef* ItemDefTable::Find(std::string_view name) const {
-  return byName_ ? static_cast<ItemDef*>(byName_->FindPtr(name)) : nullptr;
+  const auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
 }
 
 ItemDef* ItemDefTable::FindByInfo(const void* info) const {
@@ -494,11 +493,15 @@ int BuildItemDefs() {
   problems += ReadDefFile("Ini\\Items\\ItemBones.ini", true, [&](TextReader& r) { return g_defs.ReadItemBones(r); });
   problems += ReadDefFile("INI\\ModelMap.", true, [&](TextReader& r) { return g_defs.ReadModelMap(r); });
   problems += ReadDefFile("INI\\Items\\ItemsRotation.", false, [&](TextReader& r) { return g_defs.ReadRotations(r); });
-  problems +=
-      ReadDefFile("INI\\Items\\FlashParam.ini", true, [&](TextReader& r) { return g_defs.ReadFlashParams(r, t); });
+  problems += LoadFlashParams();
   if (TextureCache::IsOpen())
     for (int i = 1; i < 10; ++i) g_defs.classPictures[i] = LoadTexture(kClassPictures[i], {}, true);
   return problems;
+}
+
+int LoadFlashParams() {
+  return ReadDefFile("INI\\Items\\FlashParam.ini", true,
+                     [&](TextReader& r) { return g_defs.ReadFlashParams(r, Tables()); });
 }
 
 void FreeItemDefs() {

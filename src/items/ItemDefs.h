@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -40,6 +41,9 @@ struct StuffInfo {
   std::string Model, Picture;
   int Weight = 0;
 };
+
+// The medikit record is a general item of kind Medikit.
+using MedikitInfo = StuffInfo;
 
 // Points of item models (bits of ItemDef::ModelPoints).
 enum ModelPointIndex : int {
@@ -135,6 +139,8 @@ class ItemDefTable {
   std::vector<std::unique_ptr<ItemDef>> defs;
   const ItemDef* modelMap[kModelMapLists][kModelMapSlots] = {};
   int stringMineDef = 0;
+  // Raised whenever the table is emptied, so that caches of it know.
+  int generation = 0;
   float cellWidth = 23, cellHeight = 23;
   // Loaded pictures of the status bars and the weapon classes (slot 0 empty).
   Texture* healthColPicture = nullptr;
@@ -171,7 +177,8 @@ class ItemDefTable {
   ItemDef* Add(int family, std::string name, const void* info);
   void IndexName(const ItemDef* def);
   bool full_ = false;
-  class StringHashTable* byName_ = nullptr;
+  // The first definition of each name; the keys view the definitions' own names.
+  std::unordered_map<std::string_view, ItemDef*> byName_;
 };
 
 // The game's definitions.
@@ -183,6 +190,8 @@ void UpdateCellSize();
 // returns the count of problems logged.
 int BuildItemDefs();
 void FreeItemDefs();
+// The muzzle flashes of "INI\Items\FlashParam.ini" (a step of BuildItemDefs).
+int LoadFlashParams();
 ItemDef* FindItemDef(std::string_view name);
 ItemDef* FindItemDefByInfo(const void* info);
 ItemDef* GetItemDef(int index);

@@ -118,10 +118,25 @@ class ItemHooks {
   SQ_HOOK(SetUpRemoteActing, (WorldObject*))
   SQ_HOOK_R(bool, LoadWorldObjectBlock, (WorldObject*, TextReader&), false)
 
+  // The Gaussian deviation draw of a missed shot: offsets from the two
+  // spreads, the chance and a distance term.
+  SQ_HOOK(DeviationDraw,
+          (float /*spreadX*/, float /*spreadY*/, float /*chance*/, float /*distanceTerm*/, float* /*x*/, float* /*y*/))
+
   // ---- Effects (13) ----
   // Ends an effect held by a grenade (marks it finished).
   SQ_HOOK(EndEffect, (void* /*effect*/))
   SQ_HOOK_R(int, EffectId, (const void* /*effect*/), -1)
+
+  // ---- Actors (7) ----
+  // Calls fn(actor, data) for every member of the owner's side list.
+  SQ_HOOK(ForEachSideActor, (ZMonster* /*owner*/, void (* /*fn*/)(ZMonster*, void*), void* /*data*/))
+  // An action-graph event (1 grenade nearby, 3 grenade seen) with its
+  // destination; true when the actor's graph took it.
+  SQ_HOOK_R(bool, SendGrenadeEvent, (ZMonster*, int /*type*/, const Vec3* /*destination*/), false)
+  SQ_HOOK_R(bool, ActorSeesObject, (ZMonster*, WorldObject*), false)
+  SQ_HOOK_R(float, ActorDistanceTo, (ZMonster*, WorldObject*), 1000000.0f)
+  SQ_HOOK_R(float, ActorSightValue, (ZMonster*), 0.0f)
 
   // ---- World objects (7) ----
   // Removes the ground item of the current level that carries the item.
@@ -129,6 +144,18 @@ class ItemHooks {
   SQ_HOOK(ReleaseWorldObject, (WorldObject*))
   SQ_HOOK(SaveWorldObject, (const WorldObject*, TextWriter&))
   SQ_HOOK_R(int, ActorGUMID, (const ZMonster*), -1)
+  SQ_HOOK_R(int, WorldObjectId, (const WorldObject*), -1)
+  // A grenade's world object read from its save block (a ground item with the
+  // item's model); null when it cannot be read.
+  SQ_HOOK_R(WorldObject*, LoadGrenadeObject, (TextReader&, Item*), nullptr)
+  // The level's list of placed explosives is emptied before it is loaded.
+  SQ_HOOK(ClearPlacedExplosives, ())
+
+  // ---- Saves (17): references filled after the last section is read ----
+  SQ_HOOK(RegisterPendingActor, (int /*gumid*/, ZMonster** /*slot*/))
+  SQ_HOOK(RegisterPendingEffect, (int /*id*/, void** /*slot*/))
+  // "SetObjectData": the item's ground object, filled after loading.
+  SQ_HOOK(RegisterPendingObjectData, (Item*))
 
   // ---- Quests (15) ----
   SQ_HOOK(RaiseTutorialEvent, (const char*))

@@ -197,6 +197,8 @@ struct WeaponInfo {
   std::vector<std::string> StdPlug;  // at most six
   int FlashKind = 0;
   float FlashParam1 = 0, FlashParam2 = 0;
+  // The hand-to-hand class the combat rules read; no item file gives one.
+  int HandToHandClass = 0;
 
   // The other place cannot be filled together with `place`.
   bool IsPlaceBlocked(int place, int other) const;

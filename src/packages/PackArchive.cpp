@@ -2,16 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/Log.h"
 #include "core/Scrambler.h"
-#include "core/StringHashTable.h"
 #include "packages/PackDecoder.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/text/Encoding.h"
 
 namespace {
+
+// Entries up to this size decode in place; larger ones grow as they decode.
+constexpr std::int32_t kInPlaceLimit = 8 << 20;
 
 std::int32_t ReadInt32(const std::uint8_t* p) {
   return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -66,12 +69,42 @@ std::string CurrentGameFolder() {
   return f;
 }
 
-// Larger indexes get more buckets so that a lookup stays a short chain.
-int BucketsFor(std::size_t entries) {
-  static const int kPrimes[] = {kPackIndexBuckets, 521, 2053, 8209, 32771, 131101};
-  for (int p : kPrimes)
-    if (std::size_t(p) * 2 >= entries) return p;
-  return 131101;
+// FNV-1a: names that differ only in their last digits still spread over
+// the table (only lookups depend on it, never a stored order).
+std::uint64_t KeyHash(std::string_view key) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// The lookup key of a path relative to the game folder, folded and
+// upper-cased into `buf` without allocating; 0 when it climbs out or does
+// not fit (no entry name is that long).
+constexpr std::size_t kMaxKey = 512;
+std::size_t FoldKey(std::string_view rest, char* buf) {
+  std::size_t len = 0;
+  std::size_t starts[kMaxKey / 2 + 1];
+  std::size_t depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && !IsSeparator(rest[i])) continue;
+    std::string_view part = rest.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (depth == 0) return 0;
+      len = starts[--depth];
+      if (len) --len;  // the separator before it
+      continue;
+    }
+    std::size_t need = (depth ? 1 : 0) + part.size();
+    if (len + need >= kMaxKey || depth >= kMaxKey / 2) return 0;
+    if (depth) buf[len++] = '\\';
+    starts[depth++] = len;
+    for (char c : part) buf[len++] = Upper(c);
+  }
+  while (len > 1 && buf[len - 1] == '.' && buf[len - 2] != '\\' && buf[len - 2] != '.') --len;
+  return len;
 }
 
 }  // namespace
@@ -193,8 +226,16 @@ bool PackArchive::Open(std::string_view base) {
   base_ = std::string(base);
   gameFolder_ = CurrentGameFolder();
 
-  index_ = StringHashTable::Create(BucketsFor(entries_.size()));
-  for (PackEntry& e : entries_) index_->Insert(LookupKey(e.name), &e);  // later entries shadow earlier ones
+  std::size_t size = 16;
+  while (size < entries_.size() * 2) size *= 2;
+  slots_.assign(size, -1);
+  keys_.clear();
+  keys_.reserve(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    keys_.push_back(LookupKey(entries_[i].name));
+    int slot = SlotOf(keys_.back(), KeyHash(keys_.back()));
+    slots_[std::size_t(slot)] = std::int32_t(i);  // later entries shadow earlier ones
+  }
   return true;
 }
 
@@ -202,7 +243,8 @@ void PackArchive::Close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   fd_ = -1;
-  if (index_) StringHashTable::Destroy(index_);
+  slots_.clear();
+  keys_.clear();
   entries_.clear();
   base_.clear();
 }
@@ -221,12 +263,33 @@ std::string PackArchive::RelativePath(std::string_view path) const {
   return FoldRelative(rest);
 }
 
+int PackArchive::SlotOf(std::string_view key, std::uint64_t hash) const {
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+    std::int32_t e = slots_[i];
+    if (e < 0 || keys_[std::size_t(e)] == key) return int(i);
+  }
+}
+
 const PackEntry* PackArchive::Find(std::string_view path) const {
-  if (!index_) return nullptr;
-  std::string key = RelativePath(path);
-  if (key.empty()) return nullptr;
-  for (char& c : key) c = Upper(c);
-  return static_cast<const PackEntry*>(index_->FindPtr(key));
+  if (slots_.empty()) return nullptr;
+  std::string_view rest = path;
+  if (!rest.empty() && IsSeparator(rest[0])) {
+    // Absolute: only paths inside the game folder have a name here.
+    const std::string& folder = gameFolder_;
+    if (rest.size() < folder.size()) return nullptr;
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+      char a = rest[i] == '/' ? '\\' : Upper(rest[i]);
+      if (a != Upper(folder[i])) return nullptr;
+    }
+    rest.remove_prefix(folder.size());
+  }
+  char buf[kMaxKey];
+  std::size_t len = FoldKey(rest, buf);
+  if (!len) return nullptr;
+  std::string_view key(buf, len);
+  std::int32_t e = slots_[std::size_t(SlotOf(key, KeyHash(key)))];
+  return e < 0 ? nullptr : &entries_[std::size_t(e)];
 }
 
 bool PackArchive::Decode(const PackEntry& e, PackSink& sink) const {
@@ -247,9 +310,25 @@ bool PackArchive::ReadEntry(std::string_view path, std::vector<std::uint8_t>& ou
   out.clear();
   const PackEntry* e = Find(path);
   if (!e) return false;
-  out.resize(std::size_t(e->unpackedSize));
-  PackSink sink(out.data(), out.size(), e->flags == kPackEntryFlagText);
-  if (!Decode(*e, sink)) {
+  if (e->unpackedSize > PackMaxUnpacked(e->method, e->packedSize)) {
+    LogMessage(5, "Pack \"%s\": entry \"%s\" claims %d bytes, more than its %d packed bytes can hold; refused",
+               base_.c_str(), e->name.c_str(), int(e->unpackedSize), int(e->packedSize));
+    return false;
+  }
+  const bool text = e->flags == kPackEntryFlagText;
+  bool ok;
+  if (e->unpackedSize <= kInPlaceLimit) {
+    // Small entries decode in place, straight into their final block.
+    out.resize(std::size_t(e->unpackedSize));
+    PackSink sink(out.data(), out.size(), text);
+    ok = Decode(*e, sink);
+  } else {
+    // Large claims are believed only as far as bytes really come out.
+    out.reserve(std::size_t(std::min<std::int64_t>(e->unpackedSize, std::int64_t(e->packedSize) * 4)));
+    PackSink sink(out, text);
+    ok = Decode(*e, sink) && out.size() == std::size_t(e->unpackedSize);
+  }
+  if (!ok) {
     FreeData(out);
     return false;
   }
@@ -293,14 +372,14 @@ bool PackArchive::ExtractEntry(const PackEntry& e, const std::string& target) co
 bool PackArchive::DeleteExtracted(std::string_view path) { return plat::fs::Remove(path); }
 
 bool PackArchive::ExtractAll(std::string_view prefix) const {
-  if (!index_) return false;
+  if (slots_.empty()) return false;
   bool ok = true;
-  index_->ForEach([&](const StringHashEntry& h) {
-    if (index_->FindPtr(h.key) != h.value) return;  // shadowed by a later entry of the same name
-    const auto* e = static_cast<const PackEntry*>(h.value);
-    std::string target = prefix.empty() ? e->name : std::string(prefix) + e->name;
-    if (!ExtractEntry(*e, target)) ok = false;
-  });
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (slots_[std::size_t(SlotOf(keys_[i], KeyHash(keys_[i])))] != std::int32_t(i)) continue;  // shadowed
+    const PackEntry& e = entries_[i];
+    std::string target = prefix.empty() ? e.name : std::string(prefix) + e.name;
+    if (!ExtractEntry(e, target)) ok = false;
+  }
   return ok;
 }
 

@@ -19,10 +19,7 @@
 #include <string_view>
 #include <vector>
 
-class StringHashTable;
-
 inline constexpr std::size_t kPackMaxIndexSize = 64u << 20;
-inline constexpr int kPackIndexBuckets = 131;
 
 struct PackEntry {
   std::int32_t offset = 0;
@@ -94,5 +91,8 @@ class PackArchive {
   std::string base_;
   std::string gameFolder_;  // absolute, Windows-1251, backslashes, with a final backslash
   std::vector<PackEntry> entries_;
-  StringHashTable* index_ = nullptr;
+  // Lookup: open addressing over the entries' folded, upper-cased keys.
+  std::vector<std::string> keys_;
+  std::vector<std::int32_t> slots_;  // entry index, -1 empty; a power of two long
+  int SlotOf(std::string_view key, std::uint64_t hash) const;
 };

@@ -42,7 +42,23 @@ PackSink::PackSink(std::uint8_t* block, std::size_t size, bool text) : block_(bl
 
 PackSink::PackSink(std::FILE* file, bool text) : file_(file), text_(text) {}
 
+PackSink::PackSink(std::vector<std::uint8_t>& grow, bool text) : grow_(&grow), text_(text) {}
+
+std::int64_t PackMaxUnpacked(int method, std::int64_t packedSize) {
+  if (packedSize < 0) return 0;
+  if (method == 0) return packedSize;
+  return packedSize * 8 * kPackMaxMatch + kPackMaxMatch;
+}
+
 bool PackSink::Output(const std::uint8_t* bytes, std::size_t count) {
+  if (grow_) {
+    std::size_t at = grow_->size();
+    grow_->insert(grow_->end(), bytes, bytes + count);
+    if (text_)
+      for (std::size_t i = at; i < grow_->size(); ++i) (*grow_)[i] &= 127;
+    written_ += count;
+    return true;
+  }
   if (!file_) {
     if (count > capacity_ - written_) return false;
     std::uint8_t* dst = block_ + written_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Limits shared by the archive reader, the decoders and the writer.
 inline constexpr int kPackWindowSize = 26624;
@@ -45,9 +46,12 @@ class PackSink {
  public:
   PackSink(std::uint8_t* block, std::size_t size, bool text);
   PackSink(std::FILE* file, bool text);
+  // Appends to `grow`, which takes only as much memory as is really produced.
+  PackSink(std::vector<std::uint8_t>& grow, bool text);
 
   bool Output(const std::uint8_t* bytes, std::size_t count);
-  bool IsMemory() const { return file_ == nullptr; }
+  // A fixed block decoded in place; files and growing vectors get a sliding window.
+  bool IsMemory() const { return file_ == nullptr && grow_ == nullptr; }
   bool IsText() const { return text_; }
   std::uint8_t* Block() const { return block_; }
   std::size_t Written() const { return written_; }
@@ -56,9 +60,14 @@ class PackSink {
   std::uint8_t* block_ = nullptr;
   std::size_t capacity_ = 0;
   std::FILE* file_ = nullptr;
+  std::vector<std::uint8_t>* grow_ = nullptr;
   bool text_ = false;
   std::size_t written_ = 0;
 };
+
+// The most bytes `packedSize` bytes of `method` can unpack to: one bit may
+// stand for a whole match in the LZSS methods; stored bytes stay as they are.
+std::int64_t PackMaxUnpacked(int method, std::int64_t packedSize);
 
 class PackDecoder {
  public:

@@ -372,6 +372,13 @@ bool Texture::LoadAnimated(std::string_view name, bool keyed, std::uint32_t key,
   return true;
 }
 
+// A block whose numbers overflow (or are no numbers) places nothing: refused.
+static bool LayoutIsFinite(const PictureLayoutChoice& c) {
+  for (float v : {c.startX, c.startY, c.width, c.height, c.scaleX, c.scaleY})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 bool ChoosePictureLayout(const std::uint8_t* data, std::size_t size, std::string_view folder, int screenWidth,
                          int screenHeight, std::string_view language, PictureLayoutChoice& out) {
   TextReader r(data, size, false);
@@ -426,10 +433,10 @@ bool ChoosePictureLayout(const std::uint8_t* data, std::size_t size, std::string
         out.scaleX *= fx;
         out.scaleY *= fy;
       }
-      if (setSize || !hasResolution) return true;
+      if (setSize || !hasResolution) return LayoutIsFinite(out);
       continue;
     }
-    return true;  // made for this width: as written
+    return LayoutIsFinite(out);  // made for this width: as written
   }
   return false;
 }

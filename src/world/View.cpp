@@ -1,5 +1,6 @@
 #include "world/View.h"
 
+#include "core/Frustum.h"
 #include "core/Maths.h"
 #include "render/RenderContext.h"
 
@@ -30,4 +31,17 @@ bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest) 
     if (g_hud(int(s.x), int(s.y))) return false;
   }
   return true;
+}
+
+void CameraFrustum(float farDistance, Frustum& out) {
+  Matrix4 vp = gRender.view * gRender.projection, inv;
+  out.eye = gRender.cameraPosition;
+  if (!MatrixInverse(inv, nullptr, vp)) inv = Matrix4::Identity();
+  static const float kNdc[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  for (int i = 0; i < 4; ++i) {
+    Vec3 p;
+    Vec3TransformCoord(p, Vec3(kNdc[i][0], kNdc[i][1], 1.0f), inv);
+    out.corners[i] = out.eye + Vec3Normalize(p - out.eye) * farDistance;
+  }
+  out.FromCorners();
 }

@@ -14,3 +14,7 @@ void SetHudHitTest(HudHitTest test);
 bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
 // Only the camera's four side planes.
 bool IsPointInCameraPlanes(const Vec3& p);
+
+struct Frustum;
+// The camera's view volume: its eye and the four corners at a distance.
+void CameraFrustum(float farDistance, Frustum& out);

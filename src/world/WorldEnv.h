@@ -26,10 +26,26 @@ struct WorldEnv {
   // The main selected actor's switched-on light item, vision value and head
   // damage, for night vision and the damage overlays; false without one.
   bool (*mainActorVision)(bool* lightOn, float* vision, bool* headDamaged) = nullptr;
+  // The main selected actor plans orders (glass broken then is whole again after).
+  bool (*isPlanning)() = nullptr;
+  // Glass shivers thrown from a broken pane (world objects).
+  void (*spawnShivers)(const Vec3& boxMin, const Vec3& boxMax, class Texture* picture) = nullptr;
+  // Actors that stand where a switched door now stands are moved (false: one could not be).
+  bool (*moveActorsOutOf)(class World* world) = nullptr;
+  // The actors' sight tables are stale.
+  void (*invalidateSight)() = nullptr;
+  // The viewer actor's floor for the cut-away: complex, level, building, height; false without one.
+  bool (*viewerFloor)(int* complex, int* level, int* building, float* height) = nullptr;
+  // Keeps the loading screen alive while a level loads (progress 0..1).
+  void (*loadingPump)(float progress) = nullptr;
 
   bool Clock(ClockReading* out) const { return readClock && readClock(out); }
   bool Paused() const { return isPaused && isPaused(); }
   int Screen() const { return openScreen ? openScreen() : 0; }
+  int SunIndex() const {
+    ClockReading c;
+    return Clock(&c) ? c.sunIndex : 0;
+  }
   void Sound(const char* event, const Vec3& p, float a, float b) const {
     if (playSoundAt) playSoundAt(event, p, a, b);
   }

@@ -11,7 +11,6 @@
 
 #include "Monster/ActorDefs.h"
 #include "Monster/ActorFakes.h"
-#include "Monster/DemoLevel.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavMark.h"
@@ -20,6 +19,7 @@
 #include "effects/ExplosionWave.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "Monster/DemoLevel.h"
 #include "Monster/LevelPhysics.h"
 #include "Monster/ObjectFakes.h"
 #include "Monster/ObjectLists.h"
@@ -19,6 +18,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "effects/TransientObjects.h"
+#include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 
 namespace {

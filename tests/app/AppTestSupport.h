@@ -112,6 +112,9 @@ class RecordingHooks : public ShellHooks {
   // The shell's actor entries would treat these tokens as actors.
   void GrowTimeSinceDeath(WorldObject*, float) override { Called("GrowTimeSinceDeath"); }
   void UnloadActorsOfSector() override { Called("UnloadActorsOfSector"); }
+  void UpdateTrapChecks(float) override { Called("UpdateTrapChecks"); }
+  void SetHardPausePlanning(bool) override { Called("SetHardPausePlanning"); }
+  void FreeSightTable() override { Called("FreeSightTable"); }
   bool ActorPosition(WorldObject*, Vec3*) override { return false; }
   int FirstActionKind(WorldObject* a) override { return AsFake(a)->firstAction; }
   void SetActorSide(WorldObject* a, int side) override { AsFake(a)->side = side; }

@@ -124,7 +124,8 @@ TEST_F(DemoFolderTest, EveryScrambledFileReadsBackThroughTheTextReader) {
       ASSERT_TRUE(demo::ConvertTextSource(std::vector<std::uint8_t>(src.begin(), src.end()), false, expected, error));
       expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
     } else {
-      EXPECT_FALSE(layout.IsScrambled(gamePath));
+      // Text a generator writes from other sources (INI\Materials from the levels) may be scrambled.
+      EXPECT_TRUE(!layout.IsScrambled(gamePath) || gamePath == "INI\\Materials");
     }
 
     if (layout.IsScrambled(gamePath)) {
@@ -132,7 +133,7 @@ TEST_F(DemoFolderTest, EveryScrambledFileReadsBackThroughTheTextReader) {
       TextReader r;
       ASSERT_TRUE(r.Open(gamePath, true));
       auto data = r.WholeFileData();
-      EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), expected);
+      if (fromSource) EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), expected);
       // The whole file reads to its end without a fault (open comments and the like).
       while (!r.AtEnd()) {
         if (r.PeekToken().empty()) {

@@ -2,11 +2,14 @@
 // subsystems rely on by name is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DemoItems.h"
+#include "app/DevCommands.h"
+#include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "items/ItemDefs.h"
@@ -107,7 +110,9 @@ TEST(DemoItems, PicturesKeepTheirCellsAtEveryScreenSize) {
       if (d) {
         now.push_back(d->CellsX * 100 + d->CellsY);
         // Pictures made for the inventory fit the largest doll pocket.
-        if (d->Picture) EXPECT_TRUE(d->CellsX >= 1 && d->CellsX <= 5 && d->CellsY >= 1 && d->CellsY <= 2) << d->Name;
+        if (d->Picture) {
+          EXPECT_TRUE(d->CellsX >= 1 && d->CellsX <= 5 && d->CellsY >= 1 && d->CellsY <= 2) << d->Name;
+        }
         EXPECT_GE(d->CellOffsetX, 0);
         EXPECT_GE(d->CellOffsetY, 0);
       }
@@ -128,4 +133,27 @@ TEST(DemoItems, PicturesKeepTheirCellsAtEveryScreenSize) {
   gRender.screenHeight = 600;
   EXPECT_EQ(cells[0], cells[1]);
   EXPECT_EQ(cells[0], cells[2]);
+}
+
+TEST(DemoItems, TheConsoleDescribesAnItem) {
+  itemtest::DemoFolderItems folder;
+  ASSERT_TRUE(folder.ok);
+  ASSERT_EQ(folder.Load(), 0);
+  CreateConsole();
+  ASSERT_NE(gConsole, nullptr);
+  RegisterItemDevCommands(*gConsole);
+  auto lines = [] {
+    std::vector<std::string> out;
+    for (const ConsoleLine& l : gConsole->Lines()) out.push_back(l.text);
+    return out;
+  };
+  gConsole->Execute("dev_item Falcon AR");
+  std::vector<std::string> got = lines();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_NE(std::find(got.begin(), got.end(), "Falcon Assault Rifle, magazine: Falcon Magazine (30)"), got.end());
+  EXPECT_NE(std::find_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("Weight 4000 g", 0) == 0; }),
+            got.end());
+  gConsole->Execute("dev_item No Such Thing");
+  EXPECT_EQ(lines().back(), "dev_item: no item \"No Such Thing\".");
+  DestroyConsole();
 }

@@ -14,6 +14,7 @@
 #include "collision/NavMark.h"
 #include "level/LevelBaker.h"
 #include "sqtool/Commands.h"
+#include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -23,26 +24,11 @@ namespace fs = std::filesystem;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// The demo level without its lighting (the queries read collision and marks).
-const LevelMembers& Demo() {
-  static const LevelMembers members = [] {
-    level::LevelDesc desc;
-    std::string error;
-    LevelMembers m;
-    level::BakeOptions options;
-    options.lighting = false;
-    const std::string path = (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string();
-    if (!level::ReadLevelDesc(path, desc, error) || !level::BakeLevel(desc, options, m, error)) ADD_FAILURE() << error;
-    return m;
-  }();
-  return members;
-}
-
 class GroundAndAreaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     world_ = new HeadlessWorld;
-    ASSERT_TRUE(world_->Load(Demo()));
+    ASSERT_TRUE(world_->Load(DemoMembers()));
   }
   static void TearDownTestSuite() {
     delete world_;
@@ -174,9 +160,9 @@ class SqtoolQueryTest : public ::testing::Test {
     folder_ = new fs::path(fs::temp_directory_path() / ("sq_query_test_" + std::to_string(::getpid())));
     fs::create_directories(*folder_);
     std::string error;
-    ASSERT_TRUE(level::WriteLevelPackage(Demo(), (*folder_ / "DEMO").string(), error)) << error;
+    ASSERT_TRUE(level::WriteLevelPackage(DemoMembers(), (*folder_ / "DEMO").string(), error)) << error;
     // A package whose collision members are gone.
-    LevelMembers broken = Demo();
+    LevelMembers broken = DemoMembers();
     broken.erase("CollideTri");
     ASSERT_TRUE(level::WriteLevelPackage(broken, (*folder_ / "BROKEN").string(), error)) << error;
     sqtest::WriteFile(*folder_ / "bad.txt", "Dim 256\nBuilding 0\n  Floor Min 0 0 Max 1 1 Colour 3 End\nEnd\n");

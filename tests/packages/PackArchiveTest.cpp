@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/Scrambler.h"
+#include "packages/PackDecoder.h"
 #include "packages/PackTestUtil.h"
 #include "packages/PackWriter.h"
 #include "platform/fs/FileSystem.h"
@@ -194,6 +195,42 @@ TEST_F(PackArchiveTest, RefusesDamagedEntryStreamsWithALogLine) {
   EXPECT_TRUE(log.Has("\"d.bin\" is damaged"));
   EXPECT_FALSE(a.ExtractToFile("d.bin", "out\\d.bin"));
   EXPECT_FALSE(std::filesystem::exists("out/d.bin"));
+}
+
+TEST_F(PackArchiveTest, ClaimsBeyondThePackedBytesAreRefusedBeforeDecoding) {
+  // 40 packed bytes of an LZSS method cannot make 200 MB: refused without
+  // taking the memory the index asks for.
+  Bytes index = Count(2);
+  PutEntry(index, "big.bin", 0, 40, 200 << 20, 0, 4);
+  PutEntry(index, "stored.bin", 40, 10, 11, 0, 0);
+  WriteRaw(index, 50);
+  PackArchive a;
+  ASSERT_TRUE(a.Open("raw"));
+  LogCapture log;
+  Bytes out;
+  EXPECT_FALSE(a.ReadEntry("big.bin", out));
+  EXPECT_TRUE(log.Has("more than its 40 packed bytes can hold"));
+  EXPECT_FALSE(a.ReadEntry("stored.bin", out));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(PackArchiveTest, LargeEntriesDecodeAsTheyGrow) {
+  // Above the in-place limit the block grows with the bytes decoded; text
+  // entries still lose their top bits.
+  Bytes big = packtest::SampleData(9 << 20, 7);
+  Bytes text = big;
+  PackWriter w("pak");
+  ASSERT_TRUE(w.Add("big.bin", big.data(), big.size(), 0));
+  ASSERT_TRUE(w.Add("big.txt", text.data(), text.size(), 0, kPackEntryFlagText));
+  ASSERT_TRUE(w.Finish()) << w.Error();
+  PackArchive a;
+  ASSERT_TRUE(a.Open("pak"));
+  Bytes out;
+  ASSERT_TRUE(a.ReadEntry("big.bin", out));
+  EXPECT_TRUE(out == big);
+  ASSERT_TRUE(a.ReadEntry("big.txt", out));
+  for (auto& b : text) b &= 127;
+  EXPECT_TRUE(out == text);
 }
 
 TEST_F(PackArchiveTest, ExtractsIntoNewFolders) {

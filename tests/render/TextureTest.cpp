@@ -220,6 +220,10 @@ TEST_F(TextureTest, PictureLayoutBlocksByWidthAndLanguage) {
   EXPECT_FLOAT_EQ(ch.scaleX, 2.0f);
   EXPECT_FLOAT_EQ(ch.scaleY, 3.0f);
   EXPECT_FALSE(ChoosePictureLayout(reinterpret_cast<const std::uint8_t*>("junk"), 4, "", 800, 600, "", ch));
+  // A scale that overflows when fitted to the screen places nothing.
+  const std::string huge = "MasterName \"m.bmp\" StartX 0 StartY 0 Width 10 Height 10 Scale 3e38";
+  EXPECT_FALSE(
+      ChoosePictureLayout(reinterpret_cast<const std::uint8_t*>(huge.data()), huge.size(), "", 1920, 1080, "", ch));
 
   // Through the cache: a sub-picture of its master, drawn at the block's size.
   WritePicture("bmp\\Menu\\m.bmp", Solid(128, 64, 0xFF112233u));

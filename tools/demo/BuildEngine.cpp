@@ -405,6 +405,7 @@ bool Build::Run() {
   if (!CollectTargets()) return false;
 
   std::set<std::string> ids;
+  std::vector<std::pair<std::string, bool>> stale;  // output, whether the report names it
   for (Target& t : targets_) {
     ids.insert(t.id);
     auto it = old_.find(t.id);
@@ -429,23 +430,27 @@ bool Build::Run() {
       ++report_.built;
       report_.lines.push_back((f.pack.empty() ? "file    " : "member  " + f.pack + ": ") + f.gamePath);
     }
-    // What this source made before and no longer makes goes away.
+    // What this source made before and no longer makes goes away below.
     if (it != old_.end())
       for (const std::string& k : it->second.outputs)
-        if (!seen.count(Lower(k))) {
-          RemoveOutput(k);
-          ++report_.removed;
-        }
+        if (!seen.count(Lower(k))) stale.push_back({k, false});
     new_[t.id] = e;
   }
   // Outputs of sources that are gone.
   for (const auto& [id, e] : old_)
     if (!ids.count(id) && id.rfind("pack:", 0) != 0)
-      for (const std::string& k : e.outputs) {
-        RemoveOutput(k);
-        ++report_.removed;
-        report_.lines.push_back("removed " + k);
-      }
+      for (const std::string& k : e.outputs) stale.push_back({k, true});
+  // Removed only once every source has run: a file that passed from one
+  // source to another (a data file replaced by a generator) must stay.
+  std::set<std::string> made;
+  for (const auto& [id, e] : new_)
+    for (const std::string& k : e.outputs) made.insert(Lower(k));
+  for (const auto& [k, tell] : stale) {
+    if (made.count(Lower(k))) continue;
+    RemoveOutput(k);
+    ++report_.removed;
+    if (tell) report_.lines.push_back("removed " + k);
+  }
 
   // Two sources must not make the same file.
   std::map<std::string, std::string> owner;

@@ -342,8 +342,8 @@ std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end
 }  // namespace
 
 const std::vector<std::string>& LevelMemberOrder() {
-  static const std::vector<std::string> order{"Dim",     "LevelObjects", "VertexPool", "CollideTri",
-                                              "LMPInfo", "marks.CP",     "leafs.cp"};
+  static const std::vector<std::string> order{"Dim",      "LevelObjects", "VertexPool", "CollideTri", "LMPInfo",
+                                              "marks.CP", "leafs.cp",     "index.s3p",  "Torch.ini"};
   return order;
 }
 
@@ -581,6 +581,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   const std::vector<std::uint32_t> leaf = BuildLeafTable(desc, extent);
   for (std::uint32_t word : leaf) report.leafBits += __builtin_popcount(word);
   out["leafs.cp"] = WriteLeafTable(leaf);
+  if (options.scene && !BakeScene(desc, meshes, layout, out, &report.scene, error)) return false;
   if (options.lighting &&
       !BakeLighting(desc, meshes, layout, out, options.lightingOptions, out, &report.lighting, error))
     return false;

@@ -11,15 +11,17 @@
 #include "collision/HeadlessWorld.h"
 #include "level/LevelDesc.h"
 #include "level/LevelLighting.h"
+#include "level/LevelScene.h"
 
 namespace level {
 
 // Raise when the baker's output for an unchanged description changes.
-inline constexpr const char* kBakerVersion = "level-baker 1";
+inline constexpr const char* kBakerVersion = "level-baker 3";
 
 struct BakeOptions {
   int triVersion = 2;    // "CollideTri" version 1 or 2
   bool lighting = true;  // "Torch.ini" and the lightmap layers
+  bool scene = true;     // "index.s3p", the meshes and "SMInfo.*"
   LightingOptions lightingOptions;
 };
 
@@ -31,6 +33,7 @@ struct BakeReport {
   bool compactMarks = false;
   int compactPlanes = 0;
   LightingReport lighting;
+  SceneReport scene;
 };
 
 bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& out, std::string& error,

@@ -12,15 +12,6 @@
 
 namespace level {
 
-const char* const kMaterialNames[15] = {"Unknown", "Metal",  "Wood", "Stone",  "Grass", "Glass", "Asphalt", "Cardboard",
-                                        "Ground",  "Window", "Sand", "Gravel", "Water", "Fence", "Leaves"};
-
-int MaterialId(const std::string& name) {
-  for (int i = 0; i < 15; ++i)
-    if (name == kMaterialNames[i]) return i;
-  return -1;
-}
-
 namespace {
 
 struct Parser {
@@ -141,6 +132,7 @@ const Field kFields[] = {
        if (b.material < 0) return p.Fail("unknown material \"" + m + "\"");
        return true;
      }},
+    {"Texture", [](Parser& p, Block& b) { return p.Quoted(b.texture); }},
     {"SeeThrough", [](Parser&, Block& b) { return b.seeThrough = true; }},
     {"Walkable", [](Parser&, Block& b) { return b.walkable = true; }},
     {"NoMarks", [](Parser&, Block& b) { return b.noMarks = true; }},
@@ -168,16 +160,16 @@ struct KindRow {
 };
 
 const KindRow kKinds[] = {
-    {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Name", true, 8},
-    {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Name", false, 3},
-    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Name", false, 2},
-    {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Name", true, 6},
-    {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Name", true, 2},
-    {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Name", true, 3},
-    {"Pane", Kind::Pane, "From To Base Height Material List Name", false, 5},
-    {"Fence", Kind::Fence, "From To Height Base Gate Material SeeThrough List Name", false, 13},
-    {"Tree", Kind::Tree, "At Height Radius Material Name", false, 14},
-    {"Ladder", Kind::Ladder, "From To Rail Width Material Name", false, 1},
+    {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Texture Name", true, 8},
+    {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Texture Name", false, 3},
+    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Texture Name", false, 2},
+    {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Texture Name", true, 6},
+    {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Texture Name", true, 2},
+    {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Texture Name", true, 3},
+    {"Pane", Kind::Pane, "From To Base Height Material List Texture Name", false, 5},
+    {"Fence", Kind::Fence, "From To Height Base Gate Material SeeThrough List Texture Name", false, 13},
+    {"Tree", Kind::Tree, "At Height Radius Material Texture Name", false, 14},
+    {"Ladder", Kind::Ladder, "From To Rail Width Material Texture Name", false, 1},
 };
 
 bool TakesField(const KindRow& k, const std::string& key) {

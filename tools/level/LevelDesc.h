@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "world/Materials.h"
 
 namespace level {
 
-// The fifteen material names of the level loader, by id.
-extern const char* const kMaterialNames[15];
-int MaterialId(const std::string& name);  // -1 when unknown
+// The fifteen material names of the level loader, by id (the loader's own table).
+using ::kMaterialNames;
+inline int MaterialId(const std::string& name) { return MaterialIdByName(name); }  // -1 when unknown
 
 enum class Kind { Floor, Wall, Box, Ramp, Stairs, Roof, Pane, Fence, Tree, Ladder };
 
@@ -50,6 +51,7 @@ struct Block {
   std::vector<Rect2> holes;
   // Surface.
   int material = 0;
+  std::string texture;  // the picture of its faces; empty: the material's own
   bool seeThrough = false;
   std::vector<int> lists;  // overrides the kind's list types
   bool walkable = false;   // marks are laid on its upward faces

@@ -431,8 +431,15 @@ std::vector<LevelMesh> BuildBlockMeshes(const Block& b, int blockIndex, int& nex
 std::vector<LevelMesh> BuildLevelMeshes(const LevelDesc& desc) {
   std::vector<LevelMesh> all;
   int nextSwitch = 0;
-  for (std::size_t i = 0; i < desc.blocks.size(); ++i)
-    for (LevelMesh& m : BuildBlockMeshes(desc.blocks[i], int(i), nextSwitch)) all.push_back(std::move(m));
+  for (std::size_t i = 0; i < desc.blocks.size(); ++i) {
+    std::vector<LevelMesh> block = BuildBlockMeshes(desc.blocks[i], int(i), nextSwitch);
+    // A building's walls and roofs are its outside shell, seen from every
+    // side: they are listed with the outside (building 0, always walked by the
+    // scene); its floors, stairs, doors, panes and fittings stay inside.
+    const Kind k = desc.blocks[i].kind;
+    if (!block.empty() && (k == Kind::Wall || k == Kind::Roof)) block[0].building = 0;
+    for (LevelMesh& m : block) all.push_back(std::move(m));
+  }
   return all;
 }
 

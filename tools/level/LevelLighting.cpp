@@ -72,7 +72,7 @@ std::vector<Page> CollectTexels(const LevelDesc& desc, const std::vector<LevelMe
         t.x = std::int16_t(x), t.y = std::int16_t(y);
         t.n = c->normal;
         t.p = ChartPoint(*c, float(x) + 0.5f, float(y) + 0.5f);
-        t.building = std::int16_t(ChartMesh(*c, meshes).building);
+        t.building = std::int16_t(desc.blocks[std::size_t(ChartMesh(*c, meshes).block)].building);
         page.index[std::size_t(y) * dim + x] = int(page.texels.size());
         page.texels.push_back(t);
       }
@@ -227,6 +227,27 @@ std::vector<Vec3> Spread(const Vec3& dir, int rays, float softness) {
 
 }  // namespace
 
+bool OpeningWallFrame(const LevelDesc& desc, const Block& wall, Vec3& a, Vec3& d, Vec3& normal) {
+  if (wall.kind != Kind::Wall || wall.building < 1 || wall.openings.empty()) return false;
+  Vec3 inside;
+  int n = 0;
+  for (const Block& b : desc.blocks)
+    if (b.building == wall.building && b.kind == Kind::Floor) {
+      inside += Vec3((b.min.x + b.max.x) / 2, 0, (b.min.z + b.max.z) / 2);
+      ++n;
+    }
+  if (n == 0) return false;
+  inside = inside / float(n);
+  a = Vec3(wall.from.x, 0, wall.from.z);
+  const Vec3 e(wall.to.x, 0, wall.to.z);
+  const float len = Vec3Distance(a, e);
+  if (len <= 0) return false;
+  d = (e - a) / len;
+  normal = Vec3(-d.z, 0, d.x);
+  if (Dot(inside - (a + e) * 0.5f, normal) < 0) normal = -normal;
+  return true;
+}
+
 int SlotMinute(int slot) { return kTimeSlotMinutes[std::clamp(slot, 0, 15)]; }
 
 std::vector<BakedLight> CollectLights(const LevelDesc& desc) {
@@ -248,23 +269,8 @@ std::vector<BakedLight> CollectLights(const LevelDesc& desc) {
   }
   // Openings of the buildings let the sky's light in.
   for (const Block& wall : desc.blocks) {
-    if (wall.kind != Kind::Wall || wall.building < 1 || wall.openings.empty()) continue;
-    Vec3 inside;
-    int n = 0;
-    for (const Block& b : desc.blocks)
-      if (b.building == wall.building && b.kind == Kind::Floor) {
-        inside += Vec3((b.min.x + b.max.x) / 2, 0, (b.min.z + b.max.z) / 2);
-        ++n;
-      }
-    if (n == 0) continue;
-    inside = inside / float(n);
-    const Vec3 a(wall.from.x, 0, wall.from.z), e(wall.to.x, 0, wall.to.z);
-    const float len = Vec3Distance(a, e);
-    if (len <= 0) continue;
-    const Vec3 d = (e - a) / len;
-    Vec3 normal(-d.z, 0, d.x);
-    const Vec3 mid = (a + e) * 0.5f;
-    if (Dot(inside - mid, normal) < 0) normal = -normal;
+    Vec3 a, d, normal;
+    if (!OpeningWallFrame(desc, wall, a, d, normal)) continue;
     for (const Opening& o : wall.openings) {
       if (group > 511) break;
       const float y0 = wall.storey + wall.base + (o.type == Opening::kWindow ? o.sill : 0);

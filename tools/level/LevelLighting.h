@@ -42,6 +42,11 @@ struct LightingReport {
   double seconds[4] = {};  // texels, sun and moon, lamps and openings, writing
 };
 
+// A wall with openings of a building's storey: its From point, its unit
+// direction and its normal towards the building's floors; false for any
+// other block or a building without floors.
+bool OpeningWallFrame(const LevelDesc& desc, const Block& wall, Vec3& a, Vec3& d, Vec3& normal);
+
 // The lights of a description: its lamps (groups 2 and up in description
 // order), then one opening group per door and window of its buildings.
 std::vector<BakedLight> CollectLights(const LevelDesc& desc);

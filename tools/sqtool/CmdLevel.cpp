@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "       sqtool level gen TRIANGLES SEED OUT.txt             a random level description of about that size\n"
     "       sqtool level lightmap PACKAGE PAGE --time HH:MM [--doors 0,1] [--groups 5=off] [--nv] OUT.png\n"
     "                                                           a lightmap page composed as the game does\n"
+    "       sqtool level shot GAMEFOLDER PACKAGE OUT.png --camera X Y Z YAW PITCH --time HH:MM [--door N]\n"
+    "                         [--break N|all] [--switch N] [--size W H] [--frames N]   a view as the game draws it\n"
     "LEVEL is a description (.txt) or a level package base (BASE.sqp + BASE.sqi).\n";
 
 int Usage(std::ostream& err) {
@@ -166,6 +168,7 @@ int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "gen") return Gen(args, out, err);
   if (args[1] == "map") return LevelMap(args, out, err);
   if (args[1] == "lightmap") return LevelLightmap(args, out, err);
+  if (args[1] == "shot") return LevelShot(args, out, err);
   return Usage(err);
 }
 

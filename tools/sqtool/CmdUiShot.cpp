@@ -60,20 +60,12 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
            "  TEXT is UTF-8; the game shows it in Windows-1251\n";
     return 2;
   }
-  const int width = args.size() > 4 ? std::atoi(args[3].c_str()) : 800;
-  const int height = args.size() > 4 ? std::atoi(args[4].c_str()) : 600;
+  int width = 0, height = 0;
+  std::string outPath;
   // Command-line words are UTF-8; the game's texts are Windows-1251.
   const std::string text = plat::text::Utf8ToCp1251(
       args.size() > 5 ? args[5] : "Do you really want to leave the sector? Your squad stays behind.");
-  if (width < 320 || height < 240 || width > 4096 || height > 4096) {
-    err << "uishot: the screen size must be between 320 x 240 and 4096 x 4096\n";
-    return 2;
-  }
-  const std::string outPath = std::filesystem::absolute(args[2]).string();
-  if (!plat::fs::ChangeFolder(args[1])) {
-    err << "uishot: no game folder " << args[1] << "\n";
-    return 1;
-  }
+  if (int code = PrepareScreenCommand(args, 3, "uishot", width, height, outPath, err)) return code;
   gConfig.SetDefaults();
   LoadLocalStrings();
   OffscreenDevice screen;

@@ -29,11 +29,18 @@ int CmdPath(const Args& args, std::ostream& out, std::ostream& err);
 int CmdX(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSky(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModel(const Args& args, std::ostream& out, std::ostream& err);
+int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSight(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSpotTime(const Args& args, std::ostream& out, std::ostream& err);
 int CmdActor(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSeeds(const Args& args, std::ostream& out, std::ostream& err);
+int CmdItems(const Args& args, std::ostream& out, std::ostream& err);
+int CmdItem(const Args& args, std::ostream& out, std::ostream& err);
+int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
+int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

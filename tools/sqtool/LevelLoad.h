@@ -15,5 +15,7 @@ bool LoadLevelArg(const std::string& arg, HeadlessWorld& world, std::ostream& er
 int LevelMap(const Args& args, std::ostream& out, std::ostream& err);
 // sqtool level lightmap (CmdLightmap.cpp).
 int LevelLightmap(const Args& args, std::ostream& out, std::ostream& err);
+// sqtool level shot (CmdLevelShot.cpp).
+int LevelShot(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -1,8 +1,11 @@
 #include "sqtool/Offscreen.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <ostream>
 
 #include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/window/Window.h"
 #include "render/RenderContext.h"
 #include "render/RenderStates.h"
@@ -10,6 +13,22 @@
 namespace d3d = plat::d3d;
 
 namespace sqtool {
+
+int PrepareScreenCommand(const std::vector<std::string>& args, std::size_t sizeAt, const char* name, int& width,
+                         int& height, std::string& outPath, std::ostream& err) {
+  width = args.size() > sizeAt + 1 ? std::atoi(args[sizeAt].c_str()) : 800;
+  height = args.size() > sizeAt + 1 ? std::atoi(args[sizeAt + 1].c_str()) : 600;
+  if (width < 320 || height < 240 || width > 4096 || height > 4096) {
+    err << name << ": the screen size must be between 320 x 240 and 4096 x 4096\n";
+    return 2;
+  }
+  outPath = std::filesystem::absolute(args[2]).string();
+  if (!plat::fs::ChangeFolder(args[1])) {
+    err << name << ": no game folder " << args[1] << "\n";
+    return 1;
+  }
+  return 0;
+}
 
 OffscreenDevice::~OffscreenDevice() {
   if (gRender.device == device_) gRender.device = nullptr;

@@ -2,6 +2,7 @@
 // for tools that draw pictures without starting the game.
 #pragma once
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,13 @@ class Direct3D;
 }  // namespace plat::d3d
 
 namespace sqtool {
+
+// The drawing commands' shared start: the screen size in words `sizeAt` and
+// `sizeAt + 1` (800 x 600 without them), checked, the output path made
+// absolute and the game folder made current. 0 when ready, else the exit code
+// after saying why on `err`.
+int PrepareScreenCommand(const std::vector<std::string>& args, std::size_t sizeAt, const char* name, int& width,
+                         int& height, std::string& outPath, std::ostream& err);
 
 class OffscreenDevice {
  public:

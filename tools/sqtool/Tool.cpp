@@ -46,11 +46,21 @@ const Command kCommands[] = {
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
     {"modelshot", CmdModelShot, "modelshot GAME MODEL STATE OUT.png ...  an actor playing a state, drawn off-screen"},
     {"model", CmdModel, "model info GAME MODEL [--check]  an actor model's bones, parts, animations and traps"},
+    {"actorpath", CmdActorPath,
+     "actorpath GAMEDIR PACK x y z x y z  the actions that walk an actor there, and the cost"},
+    {"sight", CmdSight,
+     "sight GAMEDIR PACK x y z x y z [--time HH:MM]  an actor's sight ray and the light at the target"},
+    {"spottime", CmdSpotTime,
+     "spottime --eye E --aim K --dist D --light L ...  the seconds an observer needs to notice"},
     {"actor", CmdActor, "actor [--data DIR] FILE [--group] ...  an actor definition or group as the game reads it"},
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},
     {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
     {"crash", CmdCrash, "crash LOGFILE               print a run log's crash reports with readable names"},
     {"seeds", CmdSeeds, "seeds OUT GAMEDIR [TARGET]  seed inputs for the fuzz targets"},
+    {"items", CmdItems, "items [GAME]               the item definitions, their cells and figures, and the table hash"},
+    {"item", CmdItem, "item GAME KEY|--block F|--spec E  one item: contents, weight, text, combinations, hit chances"},
+    {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
+    {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
 };
 
 void Usage(std::ostream& err) {

@@ -713,7 +713,11 @@ void GlDevice::PaceFrame() {
 HRESULT GlDevice::BackendPresent() {
   CoreSurface* bb = BackBufferSurface();
   int dw = 0, dh = 0;
-  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  // The game's window: the size the server really gave it, whatever SDL believes.
+  if (window_ == plat::window::GetSdlWindow())
+    plat::window::GetDrawableSize(&dw, &dh);
+  else
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
   if (dw <= 0 || dh <= 0) {
     dw = static_cast<int>(bb->width);
     dh = static_cast<int>(bb->height);

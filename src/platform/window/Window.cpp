@@ -14,6 +14,7 @@
 
 #include "platform/text/Encoding.h"
 #include "platform/window/Keys.h"
+#include "platform/window/ServerSize.h"
 
 namespace plat::window {
 namespace {
@@ -46,8 +47,28 @@ struct WindowState {
   int warpOverride = -1;  // -1 ask the driver, 0 refused, 1 allowed
   float wheelRest = 0.0f;
   bool active = false;
+
+  // The server's own figure for the window's size (0 = ask SDL), asked again
+  // now and then: a window manager may carry out a request long after it.
+  int serverWidth = 0;
+  int serverHeight = 0;
+  std::chrono::steady_clock::time_point serverAsked{};
 };
 WindowState g;
+
+void RefreshServerSize(bool now) {
+  if (!g.window) return;
+  const auto at = std::chrono::steady_clock::now();
+  if (!now && at - g.serverAsked < std::chrono::milliseconds(100)) return;
+  g.serverAsked = at;
+  int w = 0, h = 0;
+  if (QueryServerWindowSize(g.window, &w, &h)) {
+    g.serverWidth = w;
+    g.serverHeight = h;
+  } else {
+    g.serverWidth = g.serverHeight = 0;
+  }
+}
 
 // Messages posted from any thread, and whether SDL may be woken.
 std::mutex g_postMutex;
@@ -90,7 +111,12 @@ unsigned MouseKeyFlags() {
 void WindowSize(int* w, int* h) {
   *w = g.bbWidth;
   *h = g.bbHeight;
-  if (g.window) SDL_GetWindowSize(g.window, w, h);
+  if (g.serverWidth > 0) {
+    *w = g.serverWidth;
+    *h = g.serverHeight;
+  } else if (g.window) {
+    SDL_GetWindowSize(g.window, w, h);
+  }
 }
 
 // Window coordinates (SDL's) to back-buffer pixels, clamped to the back buffer.
@@ -292,6 +318,7 @@ void Translate(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       if (!OurWindow(e.window.windowID)) break;
+      RefreshServerSize(true);
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           Push(WM_CLOSE, 0, 0, e.window.timestamp);
@@ -350,6 +377,7 @@ void Fill() {
   }
   if (!g.videoUp) return;
   SDL_PumpEvents();
+  RefreshServerSize(false);
   SDL_Event events[64];
   for (;;) {
     int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -433,6 +461,7 @@ bool CreateMainWindow(const WindowDesc& desc, std::string* error) {
   g.wheelRest = 0.0f;
   g.active = false;
   g.captured = g.virtualCursor = g.confined = false;
+  RefreshServerSize(true);
   g.keyDownWasLast = false;
   g.lastKeyVk = 0;
   g.lastTyped = -1;
@@ -461,6 +490,7 @@ void DestroyMainWindow() {
     SDL_DestroyWindow(g.window);
   }
   g.window = nullptr;
+  g.serverWidth = g.serverHeight = 0;
   g.videoUp = false;
   g.destroyed = true;
   g.captured = g.virtualCursor = g.confined = false;
@@ -496,7 +526,13 @@ int BackBufferHeight() { return g.bbHeight; }
 
 void GetDrawableSize(int* width, int* height) {
   int w = g.bbWidth, h = g.bbHeight;
-  if (g.window) SDL_GL_GetDrawableSize(g.window, &w, &h);
+  // X11 has no pixel scaling in SDL: the drawable is the window the server made.
+  if (g.serverWidth > 0) {
+    w = g.serverWidth;
+    h = g.serverHeight;
+  } else if (g.window) {
+    SDL_GL_GetDrawableSize(g.window, &w, &h);
+  }
   if (width) *width = w;
   if (height) *height = h;
 }

@@ -1,0 +1,270 @@
+#include "app/LevelEntry.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/CommandFiles.h"
+#include "app/FreeCamera.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "app/TimeManager.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "world/Fog.h"
+#include "world/Fragile.h"
+#include "world/LightManager.h"
+#include "world/World.h"
+
+namespace {
+
+World* g_cache = nullptr;
+LevelEntryRequest g_request;
+std::string g_devPath;
+
+bool PlainName(const std::string& s) {
+  if (s.empty() || s.size() > 64) return false;
+  for (unsigned char c : s)
+    if (!std::isalnum(c) && c != '_' && c != '-') return false;
+  return true;
+}
+
+bool Numbers(int argc, char** argv, int first, float* out, int n) {
+  if (argc < first + n) return false;
+  for (int i = 0; i < n; ++i) {
+    const char* s = argv[first + i];
+    const char* end = s + std::strlen(s);
+    const auto r = std::from_chars(s, end, out[i]);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+  }
+  return true;
+}
+
+World* Level(const char* command) {
+  World* w = CurrentWorld();
+  if (!w) ConsolePrintf("%s: no level is loaded (dev_level NAME enters one).", command);
+  return w;
+}
+
+void DevLevel(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_level NAME   (a level package under Media.pack\\)");
+  if (!EnterLevel(argv[1])) return ConsolePrintf("%s: the level %s could not be entered.", argv[0], argv[1]);
+  ConsolePrintf("%s: %s entered.", argv[0], argv[1]);
+}
+
+void DevTime(int argc, char** argv) {
+  if (!gTimeManager) return ConsolePrintf("%s: there is no clock.", argv[0]);
+  if (argc == 3) {
+    float t[2];
+    if (!Numbers(argc, argv, 1, t, 2) || t[0] < 0 || t[0] > 23 || t[1] < 0 || t[1] > 59)
+      return ConsolePrint("Usage: dev_time [HH MM]");
+    gTimeManager->SetTimeOfDay(int(t[0]), int(t[1]), 0);
+  } else if (argc != 1) {
+    return ConsolePrint("Usage: dev_time [HH MM]");
+  }
+  ConsolePrintf("Time: %d %d", gTimeManager->m_Hour, gTimeManager->m_Minute);
+}
+
+void DevTimeScale(int argc, char** argv) {
+  if (!gTimeManager) return ConsolePrintf("%s: there is no clock.", argv[0]);
+  float v;
+  if (argc == 2) {
+    if (!Numbers(argc, argv, 1, &v, 1)) return ConsolePrint("Usage: dev_timescale [factor]");
+    gTimeManager->SetVelocity(v);
+  }
+  ConsolePrintf("Time scale: %g", double(gTimeManager->Velocity()));
+}
+
+void DevCamera(int argc, char** argv) {
+  FreeCamera& c = TheFreeCamera();
+  if (argc == 6) {
+    float v[5];
+    if (!Numbers(argc, argv, 1, v, 5)) return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
+    c.Set({v[0], v[1], v[2]}, v[3], v[4]);
+    c.Apply();
+  } else if (argc != 1) {
+    return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
+  }
+  ConsolePrintf("Camera: %.2f %.2f %.2f %.1f %.1f", double(c.position.x), double(c.position.y), double(c.position.z),
+                double(c.yaw * 180 / 3.14159265f), double(c.pitch * 180 / 3.14159265f));
+}
+
+void DevDoor(int argc, char** argv) {
+  World* w = Level(argv[0]);
+  float n;
+  if (!w) return;
+  if (argc != 2 || !Numbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_TwoStates.size()))
+    return ConsolePrintf("Usage: dev_door N   (0..%d)", int(w->m_TwoStates.size()) - 1);
+  const bool ok = w->SwitchObjectState(int(n), true, true);
+  ConsolePrintf("%s %d: %s", argv[0], int(n),
+                ok ? (w->m_TwoStates[std::size_t(n)].state ? "open" : "shut") : "refused (blocked)");
+}
+
+void DevSwitch(int argc, char** argv) {
+  World* w = Level(argv[0]);
+  float n;
+  if (!w) return;
+  if (argc != 2 || !Numbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_SwitchLights.size()))
+    return ConsolePrintf("Usage: dev_switch N   (0..%d)", int(w->m_SwitchLights.size()) - 1);
+  if (gLightManager) gLightManager->ToggleLights(w->m_SwitchLights[std::size_t(n)]);
+  ConsolePrintf("%s %d: switched.", argv[0], int(n));
+}
+
+void DevLight(int argc, char** argv) {
+  float g;
+  if (argc != 3 || !Numbers(argc, argv, 1, &g, 1) || g < 2 || g > 511)
+    return ConsolePrint("Usage: dev_light GROUP on|off|break   (lamp groups 2..511)");
+  if (!Level(argv[0]) || !gLightManager) return;
+  LightSource* l = gLightManager->FindByGroup(int(g));
+  if (!l) return ConsolePrintf("%s: the level has no lamp of group %d.", argv[0], int(g));
+  const std::string what = argv[2];
+  if (what == "on") {
+    gLightManager->TurnOn(l, true);
+  } else if (what == "off") {
+    gLightManager->TurnOff(l, true);
+  } else if (what == "break") {
+    gLightManager->BreakLight(l, true);
+  } else {
+    return ConsolePrint("Usage: dev_light GROUP on|off|break");
+  }
+  ConsolePrintf("%s %d: %s", argv[0], int(g), l->IsBroken() ? "broken" : l->on ? "on" : "off");
+}
+
+void DevBreak(int argc, char** argv) {
+  World* w = Level(argv[0]);
+  if (!w) return;
+  float n = 0;
+  const bool all = argc == 2 && std::strcmp(argv[1], "all") == 0;
+  if (argc != 2 || (!all && (!Numbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_Fragile.size()))))
+    return ConsolePrintf("Usage: dev_break N|all   (0..%d)", int(w->m_Fragile.size()) - 1);
+  for (std::size_t i = 0; i < w->m_Fragile.size(); ++i)
+    if (all || i == std::size_t(n)) w->m_Fragile[i]->HitAll(1.0f);
+  ConsolePrintf("%s: broken.", argv[0]);
+}
+
+void DevFog(int argc, char** argv) {
+  if (!gFog || !gTimeManager) return ConsolePrintf("%s: there is no fog.", argv[0]);
+  const int hour = gTimeManager->m_Hour;
+  auto& slot = gFog->samples[hour];
+  const std::string what = argc > 1 ? argv[1] : "";
+  float v[3];
+  if (what == "on" || what == "off") {
+    gFog->enabled = what == "on";
+  } else if (what == "save") {
+    if (!gFog->Save()) return ConsolePrintf("%s: INI\\fog.ini could not be written.", argv[0]);
+  } else if ((what == "min" || what == "max") && argc == 3 && Numbers(argc, argv, 2, v, 1)) {
+    if (!slot) slot = Fog::Sample{};
+    (what == "min" ? slot->minRange : slot->maxRange) = int(v[0]);
+  } else if (what == "colour" && argc == 5 && Numbers(argc, argv, 2, v, 3)) {
+    if (!slot) slot = Fog::Sample{};
+    slot->colour = 0xFF000000u | std::uint32_t(int(v[0]) & 255) << 16 | std::uint32_t(int(v[1]) & 255) << 8 |
+                   std::uint32_t(int(v[2]) & 255);
+  } else if (argc != 1) {
+    return ConsolePrint("Usage: dev_fog [on|off|save|min N|max N|colour R G B]   (the current hour's sample)");
+  }
+  gFog->Apply();
+  ConsolePrintf("Fog enabled: %d", gFog->enabled ? 1 : 0);
+  if (slot) {
+    ConsolePrintf("Fog mindist: %d", slot->minRange);
+    ConsolePrintf("Fog maxdist: %d", slot->maxRange);
+    ConsolePrintf("Fog color: %d %d %d", int(slot->colour >> 16 & 255), int(slot->colour >> 8 & 255),
+                  int(slot->colour & 255));
+  }
+}
+
+}  // namespace
+
+LevelEntryRequest& PendingLevelEntry() { return g_request; }
+std::string& DeveloperLevelPath() { return g_devPath; }
+std::string LevelPackageOf(int /*sector*/) { return g_devPath; }
+
+bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
+  const std::string a = argv[i];
+  if (a != "--level" && a != "--time" && a != "--exec") return false;
+  if (i + 1 >= argc) {
+    error = a + " needs a value";
+    return true;
+  }
+  const std::string v = argv[++i];
+  if (a == "--level") {
+    if (!PlainName(v)) error = "--level takes a level package name such as DEMO";
+    g_request.level = v;
+  } else if (a == "--time") {
+    int h = -1, m = -1;
+    if (std::sscanf(v.c_str(), "%d:%d", &h, &m) != 2 || h < 0 || h > 23 || m < 0 || m > 59)
+      error = "--time takes HH:MM";
+    g_request.hour = h, g_request.minute = m;
+  } else {
+    if (!IsGameFolderPath(v)) error = "the command file '" + v + "' is not a path inside the game folder";
+    g_request.exec = v;
+  }
+  return true;
+}
+
+void FindCachedLevel(const std::string& path, int sector) {
+  if (path.empty()) return;
+  if (g_cache && g_cache->m_LevelName == path) {
+    g_cache->Unload();
+    SetCurrentWorld(g_cache);
+    return;
+  }
+  FreeCachedLevel();
+  g_cache = World::Load(path, sector);
+}
+
+void FreeCachedLevel() {
+  if (!g_cache) return;
+  if (CurrentWorld() == g_cache) SetCurrentWorld(nullptr);
+  delete g_cache;
+  g_cache = nullptr;
+}
+
+bool EnterLevel(const std::string& name) {
+  if (!gApp || !PlainName(name)) return false;
+  GameApplication& app = *gApp;
+  const int running = app.m_RunningCommand;
+  app.m_RunningCommand = acEnterSector;
+  app.UnloadLevel();
+  g_devPath = "Media.pack\\" + name;
+  app.CreateLevelLists();
+  app.FindLoadedLevel(-1);
+  app.m_RunningCommand = running;
+  if (!CurrentWorld()) return false;
+  if (GameType == gtNone) GameType = gtSkirmish;
+  SetGameState(0, gsTactical);
+  Hooks().OpenScreen(0);
+  SetFreeCameraActive(true);
+  TheFreeCamera().Set({0, 1.7f, -38}, 0, -4);
+  TheFreeCamera().Apply();
+  Hooks().SkyTimeOfDayChanged();
+  LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());
+  return true;
+}
+
+void EnterRequestedLevel(GameApplication& /*app*/) {
+  if (g_request.level.empty()) {
+    if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
+    return;
+  }
+  if (!EnterLevel(g_request.level)) {
+    LogMessage(5, "The level %s could not be entered", g_request.level.c_str());
+    return;
+  }
+  if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
+  if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
+}
+
+void RegisterLevelDevCommands(Console& console) {
+  console.RegisterCommand(DevLevel, "dev_level", true);
+  console.RegisterCommand(DevTime, "dev_time", true);
+  console.RegisterCommand(DevTimeScale, "dev_timescale", true);
+  console.RegisterCommand(DevCamera, "dev_camera", true);
+  console.RegisterCommand(DevDoor, "dev_door", true);
+  console.RegisterCommand(DevSwitch, "dev_switch", true);
+  console.RegisterCommand(DevLight, "dev_light", true);
+  console.RegisterCommand(DevBreak, "dev_break", true);
+  console.RegisterCommand(DevFog, "dev_fog", true);
+}

@@ -1,0 +1,37 @@
+// Looking at a level before the strategic map and the tactical camera exist:
+// "sqproject --level DEMO [--time HH:MM] [--exec FILE]" and the console's
+// dev_level enter a level package through the level cache on screen 0 with a
+// free camera; the developer commands of the world scene (dev_time,
+// dev_camera, dev_door, dev_light, ...) act on it.
+#pragma once
+#include <string>
+
+class Console;
+class GameApplication;
+
+struct LevelEntryRequest {
+  std::string level;  // package name under "Media.pack\"
+  int hour = -1, minute = 0;
+  std::string exec;  // a console command file run once the level is entered
+};
+LevelEntryRequest& PendingLevelEntry();
+
+// Takes "--level NAME", "--time HH:MM" or "--exec FILE" at argv[i]; true when taken.
+// False with `error` set for a malformed value.
+bool TakeLevelOption(int argc, char** argv, int& i, std::string& error);
+// After the one-time set-up: enters the requested level, if any.
+void EnterRequestedLevel(GameApplication& app);
+// Enters "Media.pack\NAME" now (between frames). False for a name that is
+// not a plain package name or a level that could not be made current.
+bool EnterLevel(const std::string& name);
+
+// The world's level cache (one level) as the shell's hooks use it.
+void FindCachedLevel(const std::string& packagePath, int sector);
+void FreeCachedLevel();
+// The package path the level cache takes when a sector's path is not known.
+std::string& DeveloperLevelPath();
+// The package of a sector's level; until the strategic map names them, every
+// sector takes the developer's level.
+std::string LevelPackageOf(int sector);
+
+void RegisterLevelDevCommands(Console& console);

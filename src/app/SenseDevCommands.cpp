@@ -1,0 +1,192 @@
+#include "app/SenseDevCommands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Monster/ActionHooks.h"
+#include "Monster/PathBuilder.h"
+#include "Monster/SenseCommon.h"
+#include "Monster/SightTable.h"
+#include "Monster/SpotState.h"
+#include "Monster/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "app/GameApplication.h"
+#include "app/Hooks.h"
+#include "collision/CollisionWorld.h"
+#include "console/Console.h"
+#include "core/Maths.h"
+#include "render/Overlay2D.h"
+#include "render/RenderBatch.h"
+
+namespace {
+
+constexpr std::uint32_t kSpotted = 0xFF40E040u;
+constexpr std::uint32_t kNoticing = 0xFFE0D040u;
+constexpr std::uint32_t kBlocked = 0xFFE04040u;
+constexpr std::uint32_t kPathColour = 0xFF40C0FFu;
+constexpr float kPathShownFor = 20.0f;
+
+bool g_sight = false;
+std::vector<Vec3> g_path;
+float g_pathLeft = 0;
+
+bool ReadFloat(const char* text, float& out) {
+  char* end = nullptr;
+  out = std::strtof(text, &end);
+  return end && end != text && !*end && std::isfinite(out);
+}
+
+bool NeedsLevel(const char* command) {
+  if (gApp && gMultiPlayer && Hooks().IsLevelLoaded() && CurrentCollisionWorld()) return true;
+  ConsolePrintf("%s: no level is loaded (try --level DEMO).", command);
+  return false;
+}
+
+ZMonster* Named(const char* command, const char* name) {
+  ZMonster* a = FindMonsterByName(name);
+  if (!a) ConsolePrintf("%s: no actor is named \"%s\".", command, name);
+  return a;
+}
+
+const char* NameOf(const ZMonster* a) { return a && a->Name ? a->Name : "?"; }
+
+void Line(const Vec3& a, const Vec3& b, std::uint32_t c) {
+  const LineVertex3D v[2] = {{a.x, a.y, a.z, c}, {b.x, b.y, b.z, c}};
+  QueueLineBatch3D(v, 2, 2 /* line list */, true, false);
+}
+
+// The living actors, and the table rebuilt when they are not the ones it holds.
+std::vector<ZMonster*> LivingActors() {
+  std::vector<ZMonster*> all, living;
+  senses::ForEachActor([&](ZMonster* a) { all.push_back(a); });
+  SightTable& t = TheSightTable();
+  bool fresh = t.Size() == int(all.size());
+  for (ZMonster* a : all) fresh = fresh && t.RowOf(a) >= 0;
+  if (!fresh) BuildSightTable();
+  for (ZMonster* a : all)
+    if (!a->IsDead() && !a->m_Removed) living.push_back(a);
+  return living;
+}
+
+void DevSight(int argc, char** argv) {
+  if (argc == 2 && (argv[1][0] == '0' || argv[1][0] == '1') && !argv[1][1]) {
+    g_sight = argv[1][0] == '1';
+    if (g_sight && NeedsLevel(argv[0])) BuildSightTable();
+  } else if (argc != 1) {
+    return ConsolePrint("Usage: dev_sight [0|1]");
+  }
+  ConsolePrintf("%s: sight lines %s.", argv[0], g_sight ? "on" : "off");
+}
+
+void DevSpot(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_spot NAME");
+  if (!NeedsLevel(argv[0])) return;
+  ZMonster* a = Named(argv[0], argv[1]);
+  if (!a) return;
+  ConsolePrintf("%s: light %.2f, concealment %.2f, stealth %.2f, %d observers.", NameOf(a), double(a->GetLightLevel()),
+                double(a->GetConcealment()), double(a->GetStealth()), a->SpotState.Count());
+  for (const SpottedByEntry* e = a->SpotState.spottedBy; e; e = e->next) {
+    if (e->time >= kNotSpotted)
+      ConsolePrintf("  %s: lost (unseen %.1f s)", NameOf(e->observer), double(e->age));
+    else if (e->time <= 0)
+      ConsolePrintf("  %s: spotted", NameOf(e->observer));
+    else
+      ConsolePrintf("  %s: %.1f s to go", NameOf(e->observer), double(e->time));
+  }
+  for (int s = 0; s < ZMonster::kSides; ++s)
+    if (a->SpotterSlots[s]) ConsolePrintf("  side %d's spotter: %s", s, NameOf(a->SpotterSlots[s]));
+}
+
+void DevLight(int argc, char** argv) {
+  if (argc != 1) return ConsolePrint("Usage: dev_light");
+  if (!NeedsLevel(argv[0])) return;
+  int shown = 0;
+  senses::ForEachActor([&](ZMonster* a) {
+    if (a->IsDead()) return;
+    ConsolePrintf("  %-12s side %2d  light %.2f  concealment %.2f", NameOf(a), int(a->SideIndex),
+                  double(a->GetLightLevel()), double(a->GetConcealment()));
+    ++shown;
+  });
+  if (!shown) ConsolePrintf("%s: no living actors.", argv[0]);
+}
+
+void DevActorPath(int argc, char** argv) {
+  float x = 0, z = 0, walk = 0;
+  if ((argc != 4 && argc != 5) || !ReadFloat(argv[2], x) || !ReadFloat(argv[3], z) ||
+      (argc == 5 && (!ReadFloat(argv[4], walk) || walk < 0 || walk > 7)))
+    return ConsolePrint("Usage: dev_actorpath NAME X Z [WALK 0..7]");
+  if (!NeedsLevel(argv[0])) return;
+  ZMonster* a = Named(argv[0], argv[1]);
+  if (!a) return;
+  Vec3 dest{x, a->m_Position.y, z};
+  DropPointToGround(Vec3{x, a->m_Position.y + 50, z}, dest);
+  PathRequest request;
+  QueuedAction* list = a->BuildPath(dest, int(walk), false, 0, &request);
+  if (!list)
+    return ConsolePrintf("%s: no path for %s to (%.1f %.1f %.1f).", argv[0], NameOf(a), double(dest.x), double(dest.y),
+                         double(dest.z));
+  g_path.clear();
+  g_path.push_back(a->m_Position);
+  int count = 0;
+  for (QueuedAction* q = list; q; q = q->next, ++count) {
+    ConsolePrint(("  " + DescribePathAction(q)).c_str());
+    if (q->WType != akTurn) g_path.push_back(q->Destination);
+  }
+  ConsolePrintf("%s: %d actions for %s (nothing walks them yet).", argv[0], count, NameOf(a));
+  FreeActionList(&list);
+  g_pathLeft = kPathShownFor;
+}
+
+}  // namespace
+
+void QueueSenseDevOverlay(float real) {
+  if (g_pathLeft > 0) {
+    g_pathLeft -= real;
+    for (std::size_t i = 1; i < g_path.size(); ++i)
+      Line(g_path[i - 1] + Vec3(0, 0.1f, 0), g_path[i] + Vec3(0, 0.1f, 0), kPathColour);
+  }
+  if (!g_sight || !gMultiPlayer || !CurrentCollisionWorld()) return;
+  const std::vector<ZMonster*> living = LivingActors();
+  Matrix4 view;
+  const bool hasView = gApp && Hooks().GetViewMatrix(&view);
+  for (ZMonster* a : living) {
+    for (ZMonster* b : living) {
+      if (a == b) continue;
+      bool blocked = false;
+      const bool sees = a->CanSeeActor(b, true, &blocked, false, false);
+      if (senses::AttitudeOf(a->SideIndex, b->SideIndex) != atHostile) continue;
+      Vec3 from, to;
+      a->GetHeadPosition(from);
+      b->GetHeadPosition(to);
+      if (blocked) {
+        // Only the blocked lines from the player's side, so the rest can be read.
+        if (a->SideIndex == senses::LocalSide()) Line(from, to, kBlocked);
+        continue;
+      }
+      if (sees) {
+        Line(from, to, kSpotted);
+        continue;
+      }
+      const SpottedByEntry* e = b->SpotState.FindObserver(a);
+      if (!e || e->time >= kNotSpotted) continue;  // not in view
+      Line(from, to, kNoticing);
+      if (!hasView) continue;
+      Vec3 screen;
+      const Viewport vp{0, 0, gApp->m_BackBufferWidth, gApp->m_BackBufferHeight, 0, 1};
+      Vec3Project(screen, (from + to) * 0.5f, vp, gApp->m_Projection, view, Matrix4::Identity());
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f", double(e->time));
+      if (screen.z > 0 && screen.z < 1) gOverlay.QueueText(int(screen.x), int(screen.y), text, kNoticing, 3);
+    }
+  }
+}
+
+void RegisterSenseDevCommands(Console& console) {
+  console.RegisterCommand(DevSight, "dev_sight", true);
+  console.RegisterCommand(DevSpot, "dev_spot", true);
+  console.RegisterCommand(DevActorPath, "dev_actorpath", true);
+  console.RegisterCommand(DevLight, "dev_light", true);
+}

@@ -1,0 +1,153 @@
+// One loaded tactical level: every static object of its level package with
+// its meshes, the buildings and floors of the floor cut-away, the portals
+// between buildings, the group tree of the coarse culling, the two-state
+// objects (doors), the switch objects of lamps, the ladders, the glass, the
+// level's lights and lightmaps, and (through CollisionWorld) the collision
+// and navigation data. Exactly one World is current.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "collision/CollisionWorld.h"
+#include "core/Frustum.h"
+#include "world/LightGroups.h"
+#include "world/LightSource.h"
+#include "world/Lightmaps.h"
+#include "world/TwoStateEntry.h"
+
+class MeshObject;
+class SceneModel;
+class PackArchive;
+class TextReader;
+class TextWriter;
+class FragileObject;
+class LayerSource;
+struct PortalPlane;
+
+// A node of the culling tree: a level object's leaf, or a group with its box.
+struct GroupNode {
+  MeshObject* object = nullptr;  // the leaf's level object, or the group's box mesh (owned)
+  bool isGroup = false;
+  int count = 0;  // objects below, all levels
+  int stamp = -1;
+  bool visible = false;
+  std::vector<GroupNode*> children;  // owned
+  ~GroupNode();
+  void ComputeBounds();
+};
+
+// A complex of buildings with floors: which buildings stand on each level.
+struct CompLevels {
+  int levelCount = 0;
+  std::vector<std::vector<int>> buildings;  // per level
+  int visibleLevel = 0;
+  int stamp = -1;
+};
+
+// A node of the frame's visible list.
+struct VisibleNode {
+  MeshObject* object = nullptr;
+  float distance = 0;
+};
+
+class World : public CollisionWorld {
+ public:
+  World();
+  ~World() override;
+
+  // Builds the level of a package ("Media.pack\DEMO"); never fails as a
+  // whole: a missing member leaves its part of the level empty.
+  static World* Load(std::string_view packagePath, int sector);
+  // Reads "index.s3p" into this world: the objects (their meshes from
+  // m_Package; one without a mesh is dropped), groups and portals.
+  void ReadIndex(const std::uint8_t* data, std::size_t size);
+  // Back to the state of a first visit.
+  void Unload();
+  void Free();
+  void LoadSMInfo(int sunIndex);
+
+  // ---- the level ----
+  std::string m_LevelName;
+  int m_Sector = -1;
+  std::unique_ptr<PackArchive> m_Package;
+  std::vector<GroupNode*> m_Roots;  // owned
+  std::vector<TwoStateEntry> m_TwoStates;
+  std::vector<MeshObject*> m_TwoStateObjects;  // the first state of each entry
+  std::vector<std::vector<LightSource*>> m_SwitchLights;
+  std::unordered_map<const MeshObject*, int> m_LightSwitchOf;  // switch objects: index into m_SwitchLights
+  std::vector<CompLevels> m_Complexes;
+  std::vector<FragileObject*> m_Fragile;  // owned; reverse index order
+  LevelLightList m_Lights;
+  std::vector<PortalPlane*> m_OpenedPortals;
+  LightGroupRecord m_LightGroups[kLightGroupCount];
+  LevelLighting m_Lighting;
+  std::unique_ptr<LayerSource> m_Layers;
+  // Objects of each level record, in index order (both states).
+  std::vector<MeshObject*> m_Objects;
+  int m_RecordCount = 0;  // object records kept
+
+  // ---- switching (4.104) ----
+  bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);
+  int SwitchCount() const override { return int(m_TwoStates.size()); }
+  std::uint8_t SwitchState(int index) const override { return m_TwoStates[std::size_t(index)].state; }
+  // The two-state entry of a mesh (either state), or -1.
+  int TwoStateIndexOf(const MeshObject* mesh) const;
+  CollideTri* FindTriangleByUID(int uid);
+  LightSource* FindNearestLight(const Vec3& p) const;
+
+  // ---- the scene (4.102) ----
+  void Render();
+  void BuildVisibleSet();
+  bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
+  void AddDynamicObject(SceneModel* model);
+  void RemoveDynamicObject(SceneModel* model);
+  bool FindDynamicObject(const SceneModel* model) const;
+  void OrderAfter(SceneModel* model, SceneModel* parent);
+  void PlaceObjectInGrid(SceneModel* model, struct GridRecord& rect);
+  static void CreateStateBlocks();
+  static void ReleaseStateBlocks();
+  const std::vector<SceneModel*>& DynamicObjects() const { return m_Dynamic; }
+  // The frame's draw lists, for tests: kind 0 meshes with their distances.
+  struct DrawItem {
+    int kind = 0;  // 0 mesh, 1 spanned quads, 2 flat quads, 3 batch
+    MeshObject* mesh = nullptr;
+    const void* item = nullptr;
+    float distance = 0;
+  };
+  const std::vector<DrawItem>& LastOpaque() const { return m_LastOpaque; }
+  const std::vector<DrawItem>& LastTransparent() const { return m_LastTransparent; }
+  const std::vector<DrawItem>& LastTrees() const { return m_LastTrees; }
+  int FrameStamp() const { return m_FrameStamp; }
+  std::vector<DrawItem> m_LastOpaque, m_LastTransparent, m_LastTrees;
+
+ private:
+  friend class WorldLoader;
+  struct ObjectState {
+    int stamp = -1;
+    float distance = 0;
+  };
+  ObjectState& StateOf(const MeshObject* m) { return m_States[m]; }
+  void WalkBuilding(const Frustum& volume, int building, int depth);
+  void AddBuildingObjects(int building);
+  void UpdateCutAway();
+  bool IsCutAway(MeshObject* m);
+  void Sort();
+  void DrawList(std::vector<DrawItem>& list);
+  bool PortalOpen(const PortalPlane& p) const;
+
+  std::unordered_map<const MeshObject*, ObjectState> m_States;
+  std::vector<SceneModel*> m_Dynamic;          // front = newest
+  std::vector<SceneModel*> m_BuildingDynamic;  // drawn with their owner's building
+  std::vector<VisibleNode> m_Visible;
+  int m_FrameStamp = 0;
+  Frustum m_Frustum;
+  int m_CameraBuilding = 0;
+  std::vector<DrawItem> m_Opaque, m_Trees, m_Transparent;
+};
+
+World* CurrentWorld();
+void SetCurrentWorld(World* world);

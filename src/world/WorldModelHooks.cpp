@@ -1,0 +1,45 @@
+#include "world/WorldModelHooks.h"
+
+#include "models/ModelHooks.h"
+#include "models/SceneModel.h"
+#include "render/Texture.h"
+#include "world/LightManager.h"
+#include "world/Lightmaps.h"
+#include "world/Materials.h"
+#include "world/World.h"
+#include "world/WorldEnv.h"
+
+namespace {
+
+class WorldModelHooks : public ModelHooks {
+ public:
+  World* CurrentWorld() override { return ::CurrentWorld(); }
+  CollisionWorld* CollisionOf(World* w) override { return w; }
+  void AddDynamicObject(World* w, SceneModel* m) override {
+    if (w) w->AddDynamicObject(m);
+  }
+  void RemoveDynamicObject(World* w, SceneModel* m) override {
+    if (w) w->RemoveDynamicObject(m);
+  }
+  void PlaceObjectInGrid(World* w, SceneModel* m, GridRecord& r) override {
+    if (w) w->PlaceObjectInGrid(m, r);
+  }
+  void OrderAfter(World* w, SceneModel* child, SceneModel* parent) override {
+    if (w) w->OrderAfter(child, parent);
+  }
+  std::uint32_t FindMaterialId(const char* name) override { return name ? std::uint32_t(::FindMaterialId(name)) : 0; }
+  plat::d3d::Texture* LightmapTexture(int page) override {
+    Texture* t = GetLightmapTexture(page);
+    return t ? t->GetDeviceTexture() : nullptr;
+  }
+  bool AlternateLighting() override { return NightVisionMode() && gWorldEnv.Screen() == 0; }
+  void SelectLightsForBox(const Vec3& min, const Vec3& max) override {
+    if (gLightManager && gWorldEnv.Screen() != 14) gLightManager->SelectLightsForBox(&min, &max);
+  }
+};
+
+WorldModelHooks g_hooks;
+
+}  // namespace
+
+void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }

@@ -1,0 +1,6 @@
+// The world scene's answers to the models: the current level and its grid,
+// dynamic models, material ids, lightmaps and lights.
+#pragma once
+
+// Installs them (the level loader does; tools and tests may).
+void InstallWorldModelHooks();

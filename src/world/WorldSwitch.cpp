@@ -1,0 +1,58 @@
+// Doors and other two-state objects switching between their two meshes.
+#include "collision/CollideTri.h"
+#include "collision/Portal.h"
+#include "models/MeshObject.h"
+#include "world/LightManager.h"
+#include "world/Lightmaps.h"
+#include "world/World.h"
+#include "world/WorldEnv.h"
+
+int World::TwoStateIndexOf(const MeshObject* mesh) const {
+  if (!mesh) return -1;
+  return mesh->twoStateIndex >= 0 && std::size_t(mesh->twoStateIndex) < m_TwoStates.size() ? mesh->twoStateIndex : -1;
+}
+
+bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
+  if (index < 0 || std::size_t(index) >= m_TwoStates.size()) return false;
+  TwoStateEntry& e = m_TwoStates[std::size_t(index)];
+  if (respectBlocked && e.blocked && e.state == 0) return false;
+  // The first state owns the second whichever is shown.
+  MeshObject* first = index < int(m_TwoStateObjects.size()) ? m_TwoStateObjects[std::size_t(index)] : nullptr;
+  if (!first || !first->secondState) return false;
+  MeshObject* s = e.shown;
+  MeshObject* o = s == first ? first->secondState.get() : first;
+  auto exchange = [this, &e](MeshObject* from, MeshObject* to) {
+    from->UnregisterTriangles(this);
+    FreeGridNodeList(this, &to->m_HiddenTriangles);
+    e.shown = to;
+  };
+  exchange(s, o);
+  if (moveActors && gWorldEnv.moveActorsOutOf && !gWorldEnv.moveActorsOutOf(this)) {
+    exchange(o, s);
+    return false;
+  }
+  e.state ^= 1;
+  for (int page = 0; page < 32; ++page)
+    if (e.pageMask & (1u << page)) ReleaseLightmapPage(page);
+  const int b = s->m_Group;
+  if (b >= 0 && std::size_t(b) < m_Groups.size() && m_Groups[std::size_t(b)])
+    for (ModelDistNode* n = m_Groups[std::size_t(b)]->renderNodes; n; n = n->next)
+      if (n->object == s) n->object = o;
+  if (gWorldEnv.invalidateSight) gWorldEnv.invalidateSight();
+  return true;
+}
+
+CollideTri* World::FindTriangleByUID(int uid) {
+  if (uid == -1 || !m_Grid) return nullptr;
+  static constexpr int kOrder[] = {0, 1, 2, 3, 4, 5, 6, 10, 9, 7, 8};
+  for (int x = 0; x < kGrid; ++x)
+    for (int z = 0; z < kGrid; ++z)
+      for (int l : kOrder) {
+        const TriList& list = m_Grid[x][z].lists[l];
+        for (int i = 0; i < list.count; ++i)
+          if (list.slots[i] && list.slots[i]->uid == uid) return list.slots[i];
+      }
+  return nullptr;
+}
+
+LightSource* World::FindNearestLight(const Vec3& p) const { return ::FindNearestLight(m_Lights, p); }

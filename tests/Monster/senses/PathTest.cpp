@@ -1,0 +1,193 @@
+// Path building on the baked test level: arrival, the direct route and the
+// ground under it, the graph, doors (locked or not), ladders and standing
+// actors in the way.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Monster/ActionHooks.h"
+#include "Monster/PathBuilder.h"
+#include "Monster/ZMonster.h"
+#include "Monster/senses/SenseFixture.h"
+#include "MultiPlayer/Manager.h"
+#include "collision/NavGraph.h"
+
+namespace {
+
+using sensetest::SenseWorld;
+
+std::vector<int> Kinds(const QueuedAction* list) {
+  std::vector<int> out;
+  for (const QueuedAction* a = list; a; a = a->next) out.push_back(a->WType);
+  return out;
+}
+
+const QueuedAction* Last(const QueuedAction* list) {
+  while (list && list->next) list = list->next;
+  return list;
+}
+
+bool Has(const QueuedAction* list, int kind) {
+  for (const QueuedAction* a = list; a; a = a->next)
+    if (a->WType == kind) return true;
+  return false;
+}
+
+// Owns a built list.
+struct Built {
+  QueuedAction* list = nullptr;
+  ~Built() { FreeActionList(&list); }
+};
+
+struct Paths : ::testing::Test {
+  SenseWorld w;
+  int computer = 0;
+  void SetUp() override {
+    w.Level();
+    computer = w.AddSide(true, atHostile);
+  }
+  int GraphCount() const { return w.level->m_Graph ? w.level->m_Graph->m_Count : -1; }
+};
+
+TEST_F(Paths, ArrivingGivesNoActions) {
+  struct Case {
+    float away;
+    bool counted, arrives;
+  } cases[] = {{0.003f, false, true}, {0.05f, false, false}, {0.05f, true, true}, {0.2f, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.away << " counted " << c.counted);
+    ZMonster* a = w.Make("Walker", c.counted ? computer : 0, {-5, 0, -5});
+    Built b;
+    b.list = a->BuildPath({-5 + c.away, 0, -5}, 0, true, 0, nullptr);
+    EXPECT_EQ(b.list == nullptr, c.arrives);
+    if (c.arrives) EXPECT_FLOAT_EQ(a->m_Position.x, -5 + c.away);
+  }
+}
+
+TEST_F(Paths, ADirectRouteIsATurnAndSteps) {
+  ZMonster* a = w.Make("Hale", 0, {-10, 0, -5});
+  Built b;
+  b.list = a->BuildPath({-10, 0, 5}, 0, true, 0, nullptr);
+  ASSERT_NE(b.list, nullptr);
+  EXPECT_EQ(b.list->WType, akTurn);
+  EXPECT_EQ(Last(b.list)->WType, akStep);
+  EXPECT_EQ(Last(b.list)->Destination, Vec3(-10, 0, 5));
+  EXPECT_FLOAT_EQ(b.list->next->Time, kTimeFromAnimation);  // the action code times it
+}
+
+TEST_F(Paths, GroundIsProbedAlongLongRoutes) {
+  const BoundBox box = MakePathBox(2);
+  EXPECT_FALSE(HasGroundAlong({0, 0, 0}, {25, 0, 0}, box));  // the probe at 5 is over the hole
+  EXPECT_TRUE(HasGroundAlong({0, 0, 6}, {25, 0, 6}, box));
+  EXPECT_TRUE(HasGroundAlong({-2, 0, 0}, {23, 0, 0}, box));  // probes at 3, 8, ...: none over it
+  EXPECT_TRUE(HasGroundAlong({-3, 0, 6}, {-3, 0, 6}, box));  // one probe, no 0 / 0
+  EXPECT_FALSE(HasGroundAlong({5, 0, 0}, {5, 0, 0}, box));
+
+  // The build goes to the graph and walks around the hole.
+  ZMonster* a = w.Make("Hale", 0, {0, 0, 0.5f});
+  const int nodes = GraphCount();
+  ASSERT_GT(nodes, 2);
+  Built b;
+  b.list = a->BuildPath({25, 0, 0.5f}, 0, true, 0, nullptr);
+  ASSERT_NE(b.list, nullptr);
+  EXPECT_EQ(GraphCount(), nodes);
+  EXPECT_GT(CountActions(b.list), 2);  // not the one straight step
+  for (const QueuedAction* s = b.list; s; s = s->next) {
+    if (s->WType != akStep) continue;
+    const Vec3 mid = (s->Origin + s->Destination) * 0.5f;
+    EXPECT_FALSE(mid.x > 4.6f && mid.x < 5.4f && mid.z > -3.9f && mid.z < 3.9f) << mid.x << " " << mid.z;
+  }
+  // A destination nothing reaches leaves the graph as it was.
+  Built none;
+  none.list = a->BuildPath({5.0f, -20, 0}, 0, true, 0, nullptr);
+  EXPECT_EQ(none.list, nullptr);
+  EXPECT_EQ(GraphCount(), nodes);
+}
+
+TEST_F(Paths, DoorsSplitTheirStep) {
+  // The hut's door: 1 wide at 2..3 along its south wall (x -18..-17, z -20).
+  ZMonster* a = w.Make("Hale", 0, {-17.5f, 0, -23});
+  Built b;
+  b.list = NewQueuedAction(akStep);
+  b.list->Origin = {-17.5f, 0, -23};
+  b.list->Destination = {-17.5f, 0, -19};
+  ASSERT_TRUE(InsertDoorActions(&b.list, a, {0}));
+  ASSERT_EQ(Kinds(b.list), (std::vector<int>{akStep, akDoor, akStep}));
+  EXPECT_NEAR(b.list->Destination.z, -20.5f, 1e-4f);  // 2.5 of the 4
+  EXPECT_EQ(b.list->next->Options.Int(), 0);
+  EXPECT_EQ(Last(b.list)->Destination, Vec3(-17.5f, 0, -19));
+
+  // Locked: the split is made but reported.
+  w.level->m_SwitchLocks[0] = 1;
+  Built locked;
+  locked.list = NewQueuedAction(akStep);
+  locked.list->Origin = {-17.5f, 0, -23};
+  locked.list->Destination = {-17.5f, 0, -19};
+  EXPECT_FALSE(InsertDoorActions(&locked.list, a, {0}));
+  // No walk step to split: the door is skipped, not counted as handled.
+  Built turnOnly;
+  turnOnly.list = NewQueuedAction(akTurn);
+  EXPECT_TRUE(InsertDoorActions(&turnOnly.list, a, {0}));
+  EXPECT_EQ(Kinds(turnOnly.list), std::vector<int>{akTurn});
+}
+
+TEST_F(Paths, ALockedDoorStopsOnlyThePlayersSide) {
+  const Vec3 outside{-17.5f, 0, -23}, inside{-17.5f, 0.15f, -17};
+  ZMonster* mine = w.Make("Hale", 0, outside);
+  ZMonster* theirs = w.Make("Raider", computer, outside + Vec3(0.7f, 0, 0));
+  Built open;
+  open.list = mine->BuildPath(inside, 0, true, 0, nullptr);
+  ASSERT_NE(open.list, nullptr);
+  EXPECT_TRUE(Has(open.list, akDoor));
+  w.level->m_SwitchLocks[0] = 1;
+  Built refused, kept;
+  refused.list = mine->BuildPath(inside, 0, true, 0, nullptr);
+  EXPECT_EQ(refused.list, nullptr);
+  kept.list = theirs->BuildPath(inside, 0, true, 0, nullptr);
+  ASSERT_NE(kept.list, nullptr);
+  EXPECT_TRUE(Has(kept.list, akDoor));
+}
+
+TEST_F(Paths, StandingActorsAreWalkedAround) {
+  ZMonster* a = w.Make("Hale", 0, {-10, 0, -8});
+  ZMonster* blocker = w.Make("Moss", 0, {-10, 0, -4});
+  (void)blocker;
+  Built b;
+  b.list = a->BuildPath({-10, 0, 0}, 0, true, 0, nullptr);
+  ASSERT_NE(b.list, nullptr);
+  // Some step leaves the straight line to pass the standing actor.
+  bool aside = false;
+  for (const QueuedAction* s = b.list; s; s = s->next)
+    if (s->WType == akStep && std::fabs(s->Destination.x + 10) > 0.3f) aside = true;
+  EXPECT_TRUE(aside);
+}
+
+TEST_F(Paths, AStartOnTheLadderClimbsUpAndStepsOff) {
+  ASSERT_FALSE(w.level->m_Ladders.empty());
+  ZMonster* a = w.Make("Hale", 0, {-13.7f, 1.5f, -16.6f});
+  a->OnLadderID = 0;
+  Built b;
+  b.list = a->BuildPath({-17, 3.2f, -17}, 0, true, 0, nullptr);
+  ASSERT_NE(b.list, nullptr);
+  EXPECT_EQ(b.list->WType, akLadderClimb);
+  ASSERT_NE(b.list->next, nullptr);
+  EXPECT_EQ(b.list->next->WType, akLadderEnd);
+}
+
+TEST_F(Paths, SearchLimits) {
+  ZMonster* a = w.Make("Hale", 0, {-25, 0, 20});
+  struct Case {
+    float limit;
+    bool found;
+  } cases[] = {{5, false}, {1000000, true}};
+  for (const Case& c : cases) {
+    PathRequest request;
+    request.limit = c.limit;
+    Built b;
+    b.list = a->BuildPath({25, 0, 20}, 0, true, 0, &request);
+    EXPECT_EQ(b.list != nullptr, c.found) << c.limit;
+  }
+}
+
+}  // namespace

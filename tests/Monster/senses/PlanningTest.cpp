@@ -1,0 +1,133 @@
+// Order planning in hard pause: entering and leaving it, the planned list,
+// cancelling, and the pockets that planning works on a copy of.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Monster/ActionHooks.h"
+#include "Monster/ObjectLists.h"
+#include "Monster/OrderPlanning.h"
+#include "Monster/ZMonster.h"
+#include "Monster/senses/SenseFixture.h"
+
+namespace {
+
+using sensetest::SenseWorld;
+
+std::vector<int> Kinds(const QueuedAction* list) {
+  std::vector<int> out;
+  for (const QueuedAction* a = list; a; a = a->next) out.push_back(a->WType);
+  return out;
+}
+
+QueuedAction* ListOf(std::initializer_list<int> kinds) {
+  QueuedAction* head = nullptr;
+  QueuedAction** tail = &head;
+  for (int k : kinds) {
+    *tail = NewQueuedAction(k);
+    (*tail)->NetId = 40;
+    tail = &(*tail)->next;
+  }
+  return head;
+}
+
+// Copies of the fake pocket sets, as the item code's deep copy makes them.
+struct CopyingSenses : sensetest::FakeSenses {
+  actortest::RecordingNeighbours* owner = nullptr;
+  PocketSet* ClonePocketSet(PocketSet* s) override {
+    owner->sets.push_back(std::make_unique<actortest::FakePocketSet>(*actortest::AsFakeSet(s)));
+    return actortest::AsSet(owner->sets.back().get());
+  }
+};
+
+TEST(Planning, WaitsForTheHardPauseThenPlans) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
+  EXPECT_EQ(a->RequestOrderPlanning(), 2);
+  ASSERT_EQ(w.senses.pauseRequests.size(), 1u);
+  EXPECT_EQ(w.senses.pauseRequests[0], std::make_pair(std::string("hard"), true));
+  EXPECT_EQ(a->EndOrderPlanning(), nullptr);  // still waiting: nothing to end
+  EXPECT_FALSE(IsMainSelectedPlanning(a));
+  a->BeginOrderPlanning();
+  EXPECT_TRUE(IsMainSelectedPlanning(a));
+  EXPECT_FALSE(IsMainSelectedPlanning(nullptr));
+  EXPECT_TRUE(a->HasPlanningAction());
+  QueuedAction* none = a->EndOrderPlanning();
+  EXPECT_EQ(none, nullptr);
+  // The pause is given back as it was before planning: none of it.
+  const std::vector<std::pair<std::string, bool>> restored{
+      {"hard", true}, {"pause", false}, {"hard", false}, {"system", false}};
+  EXPECT_EQ(w.senses.pauseRequests, restored);
+}
+
+TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
+  SenseWorld w;
+  w.senses.pauseFlags = 2 | 1;  // already in hard pause, and paused
+  ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
+  EXPECT_EQ(a->RequestOrderPlanning(), 1);
+  a->m_Position = {9, 0, 9};  // orders carried out at once move the actor
+  a->AppendPlannedBatch(ListOf({akStep, akReload, akTurn}));
+  a->AppendPlannedBatch(ListOf({akInventory, akPickUp}));
+  EXPECT_EQ(a->m_PlannedOrderCount, 2);
+  QueuedAction* planned = a->EndOrderPlanning();
+  EXPECT_EQ(Kinds(planned), (std::vector<int>{akStep, akTurn, akDeferred, akPickUp, akDeferred}));
+  for (QueuedAction* q = planned; q; q = q->next) EXPECT_EQ(q->NetId, -1);
+  FreeActionList(&planned);
+  EXPECT_EQ(a->m_Position, Vec3(1, 0, 1));
+  EXPECT_EQ(w.senses.pauseRequests.back(), std::make_pair(std::string("system"), false));
+  EXPECT_EQ(w.senses.pauseRequests[w.senses.pauseRequests.size() - 3], std::make_pair(std::string("pause"), true));
+}
+
+TEST(Planning, CancellingKeepsTheFirstBatch) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
+  a->Actions = ListOf({akStep, akTurn, akDeferred, akStep, akDeferred});
+  QueuedAction* second = a->Actions->next->next->next;
+  EXPECT_TRUE(a->CancelOrdersFrom(second));
+  EXPECT_EQ(Kinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  // With an item on the cursor nothing is cancelled.
+  w.senses.controllerMode = 10;
+  EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
+  EXPECT_EQ(Kinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  w.senses.controllerMode = 0;
+  EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
+  EXPECT_EQ(a->Actions, nullptr);
+}
+
+TEST(Planning, PocketsComeBackAsTheyWere) {
+  SenseWorld w;
+  CopyingSenses senses;
+  senses.owner = &w.points;
+  senses.pauseFlags = 2;
+  ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
+  if (!a->Inventory) a->Inventory = w.points.CreateDollPocketSet(a);
+  auto* item = reinterpret_cast<Item*>(&w);  // any address stands for an item
+  actortest::AsFakeSet(a->Inventory)->pockets[2] = item;
+  PocketSet* real = a->Inventory;
+  a->RequestOrderPlanning();
+  ASSERT_NE(a->Inventory, real);
+  // Planned orders throw the item away and pick another up.
+  actortest::AsFakeSet(a->Inventory)->pockets.erase(2);
+  actortest::AsFakeSet(a->Inventory)->pockets[7] = item;
+  QueuedAction* planned = a->EndOrderPlanning();
+  FreeActionList(&planned);
+  EXPECT_EQ(a->Inventory, real);
+  EXPECT_EQ(actortest::AsFakeSet(real)->pockets.count(7), 0u);
+  EXPECT_EQ(actortest::AsFakeSet(real)->pockets[2], item);
+  EXPECT_EQ(w.points.Count("DestroyPocketSet"), 1);
+}
+
+TEST(Planning, SnapshotNumbersNewObjectsAboveEveryExistingOne) {
+  SenseWorld w;
+  SetNextGroundObjectId(17);
+  SnapshotGroundObjects();
+  EXPECT_TRUE(IsGroundSnapshotActive());
+  EXPECT_GE(PeekNextGroundObjectId(), 17);
+  SetNextGroundObjectId(300);  // planning made objects
+  RestoreGroundObjects();
+  EXPECT_FALSE(IsGroundSnapshotActive());
+  EXPECT_EQ(PeekNextGroundObjectId(), 17);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Where shots at an actor go, and the camera views kept for an actor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Monster/LastLookAtMe.h"
+#include "Monster/LookAtViews.h"
+#include "Monster/ZMonster.h"
+#include "Monster/senses/SenseFixture.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+
+namespace {
+
+using sensetest::SenseWorld;
+
+TEST(ShotPoints, EveryTryMissingAimsAtTheHead) {
+  SenseWorld w;
+  ZMonster* target = w.Make("Raider", 0, {0, 0, 0});
+  w.senses.rayHitsLeft = 0;
+  Vec3 aim{0, 1, 0};
+  target->TraceShot(aim, {10, 1.5f, 0}, true, false);
+  Vec3 head;
+  target->GetHeadPosition(head);
+  EXPECT_EQ(aim, head);
+  EXPECT_EQ(w.senses.Count("ModelRayHit"), 26);  // the given point, then 25 tries
+}
+
+TEST(ShotPoints, TriesLieAcrossTheShot) {
+  SenseWorld w;
+  ZMonster* target = w.Make("Raider", 0, {3, 0, 2});
+  struct Case {
+    Vec3 shooter;
+    bool tryGiven;
+  } cases[] = {{{13, 1.5f, 2}, false}, {{3, 1.5f, 12}, false}, {{10, 1.5f, 9}, false}, {{13, 1.5f, 2}, true}};
+  for (const Case& c : cases) {
+    Vec3 aim{3, 5, 2};  // above the head: never reached itself
+    target->TraceShot(aim, c.shooter, c.tryGiven, false);
+    const Vec3 d = Vec3{3, 5, 2} - c.shooter;
+    const Vec3 off = aim - Vec3{3, 0, 2};
+    EXPECT_NEAR(off.x * d.x + off.z * d.z, 0, 1e-3f) << c.shooter.x << " " << c.shooter.z;
+  }
+}
+
+TEST(ShotPoints, AFullAccuracyMissJustClearsTheBox) {
+  SenseWorld w;
+  w.senses.animated = false;
+  ZMonster* target = w.Make("Raider", 0, {0, 0, 0});
+  const Vec3 p0{0, 1, 0}, shooter{0, 1, -10};
+  Vec3 aim = p0;
+  target->ComputeShotDirection(aim, shooter, 1.0f);
+  const BoundBox& box = ActorPoseBoxes[2];
+  const float width = box.max.x - box.min.x, height = box.max.y - box.min.y;
+  // Across a shot along +z the sideways direction is +x.
+  const Vec3 expected = p0 - Vec3(0.6f * width, 0, 0) - Vec3(0, height / 2, 0);
+  EXPECT_NEAR(aim.x, expected.x, 1e-4f);
+  EXPECT_NEAR(aim.y, expected.y, 1e-4f);
+  EXPECT_NEAR(aim.z, expected.z, 1e-4f);
+}
+
+TEST(ShotPoints, BoundsFollowTheSkeletonAndStayRelative) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Raider", 0, {10, 2, 10});
+  w.senses.skeleton = true;
+  w.senses.skeletonMin = {9.7f, 1.5f, 9.6f};  // bone 0 below the feet
+  w.senses.skeletonMax = {10.3f, 3.8f, 10.4f};
+  a->UpdateBounds();
+  EXPECT_EQ(w.senses.setBoundsMin, Vec3(9.7f, 2.2f, 9.6f));
+  EXPECT_EQ(w.senses.setBoundsMax, Vec3(10.3f, 3.8f, 10.4f));
+  EXPECT_NEAR(a->m_Bounds.min.y, 0.2f, 1e-5f);
+  EXPECT_NEAR(a->m_Bounds.max.x, 0.3f, 1e-5f);
+  // A skeleton lying below its own floor: the box keeps a height.
+  w.senses.skeletonMax = {10.3f, 2.1f, 10.4f};
+  a->UpdateBounds();
+  EXPECT_NEAR(w.senses.setBoundsMax.y, 2.3f, 1e-5f);
+}
+
+TEST(CameraViews, FramingPutsTheFirstPointOnItsPixel) {
+  CameraRecord camera;
+  camera.position = {0, 30, 0};
+  struct Case {
+    Vec3 a, b;
+    float ax, ay, bx, by;
+  } cases[] = {
+      // Five solver steps settle within a pixel once B lies a shot away (40 m here).
+      {{0, 0, 0}, {30, 0, 30}, 0.7959f, 0.59375f, 0.168f, 0.203f},
+      {{5, 1, -3}, {-20, 0, 4}, 0.23535f, 0.664f, 0.859375f, 0.21615f},
+      {{0, 0, 0}, {0, 0, 25}, 0.5f, 0.65885f, 0.5f, 0.207f},
+  };
+  for (const Case& c : cases) {
+    Vec3 pos, angles;
+    SolveFramingCamera(camera, c.a, c.b, 12, c.ax, c.ay, c.bx, c.by, pos, angles);
+    EXPECT_EQ(camera.position, Vec3(0, 30, 0));  // left as it was
+    CameraRecord solved = camera;
+    solved.position = pos;
+    solved.angles = angles;
+    solved.UpdateViewMatrix();
+    float x = 0, y = 0;
+    ASSERT_TRUE(solved.Project(c.a, x, y));
+    EXPECT_NEAR(x, c.ax * camera.viewportWidth, 1.0f);
+    EXPECT_NEAR(y, c.ay * camera.viewportHeight, 1.0f);
+  }
+}
+
+struct ViewActions : actortest::RecordingActions {
+  bool seen = true;
+  bool clear = true;
+  bool IsSeenByCamera(ZMonster*, bool) override { return seen; }
+  bool TestLineOfFire(const Vec3&, const Vec3&, const Vec3&, bool, ZMonster*, bool) override { return clear; }
+};
+
+TEST(CameraViews, RecordOrderView) {
+  SenseWorld w;
+  ViewActions actions;
+  CameraRecord camera;
+  camera.angles = {-0.5f, 1, 0};
+  w.senses.camera = &camera;
+  ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
+  struct Case {
+    const char* name;
+    Vec3 camera, target;
+    int type;
+    bool seen;
+    int before, status;
+  } cases[] = {
+      {"target near the camera, actor seen", {0, 10, -25}, {0, 0, -20}, 1, true, 0, LastLookAtMe::kOrder},
+      {"order of type 2", {0, 10, -25}, {0, 0, -20}, 2, true, 0, LastLookAtMe::kOrderType2},
+      {"type 3 is always relative", {0, 10, -25}, {0, 0, -20}, 3, true, 0, LastLookAtMe::kRelative},
+      {"actor nearer than the target", {0, 10, -5}, {0, 0, 12}, 1, true, 0, LastLookAtMe::kRelative},
+      {"near target, actor unseen", {0, 10, -25}, {0, 0, -20}, 1, false, 1, LastLookAtMe::kNone},
+      {"far target, far actor keeps an order view", {0, 10, -40}, {0, 0, 5}, 1, true, 1, LastLookAtMe::kOrder},
+      {"far target, far actor keeps a relative view", {0, 10, -40}, {0, 0, 5}, 1, true, 3, LastLookAtMe::kRelative},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera.position = c.camera;
+    actions.seen = c.seen;
+    a->LastLookAtMe.Status = c.before;
+    a->LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target
+    a->RecordOrderView(c.target, c.type);
+    EXPECT_EQ(a->LastLookAtMe.Status, c.status);
+    if (c.before == 0 && c.status == LastLookAtMe::kRelative) EXPECT_EQ(a->LastLookAtMe.Pos, c.camera - a->m_Position);
+    if (c.before == 0 && c.status == LastLookAtMe::kOrder) EXPECT_EQ(a->LastLookAtMe.Pos, c.camera);
+  }
+  // A kept order view that no longer sees the target is dropped.
+  camera.position = {0, 10, -40};
+  a->LastLookAtMe.Status = LastLookAtMe::kOrder;
+  actions.clear = false;
+  a->RecordOrderView({0, 0, 5}, 1);
+  EXPECT_EQ(a->LastLookAtMe.Status, LastLookAtMe::kNone);
+}
+
+TEST(CameraViews, AnglesFromAboveAndBeside) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
+  Vec3 angles;
+  a->GetAnglesFrom({0, 20, 0}, angles);
+  EXPECT_FLOAT_EQ(angles.x, -kPi / 2);
+  a->GetAnglesFrom({0, -20, 0}, angles);
+  EXPECT_FLOAT_EQ(angles.x, kPi / 2);
+  const float centre = ActorPoseBoxes[2].max.y * 0.5f;
+  a->GetAnglesFrom({10, centre + 10, 0}, angles);
+  EXPECT_NEAR(angles.x, -kPi / 4, 1e-5f);
+}
+
+TEST(CameraViews, LastLookAtMeRoundTripAndDamage) {
+  LastLookAtMe v;
+  v.Pos = {1, 2, 3};
+  v.Angle = {-0.5f, 1.5f, 0};
+  v.Status = LastLookAtMe::kOrderType2;
+  v.AutomaticOffsetValid = true;
+  v.AutomaticPos = {4, 5, 6};
+  v.AutomaticAngle = {0.1f, 0.2f, 0.3f};
+  {
+    TextWriter wr("look.txt", false);
+    v.Save(wr);
+    ASSERT_TRUE(wr.Close());
+  }
+  LastLookAtMe back;
+  {
+    TextReader r("look.txt", false);
+    ASSERT_TRUE(back.Load(r));
+  }
+  EXPECT_EQ(back.Pos, v.Pos);
+  EXPECT_EQ(back.Angle, v.Angle);
+  EXPECT_EQ(back.Status, v.Status);
+  EXPECT_TRUE(back.AutomaticOffsetValid);
+  EXPECT_EQ(back.AutomaticPos, v.AutomaticPos);
+  EXPECT_EQ(back.AutomaticAngle, v.AutomaticAngle);
+
+  struct Case {
+    const char* text;
+    int status;
+    bool automatic;
+  } cases[] = {
+      {"LastLookAtMe Pos 1 2 3 Angle 0 0 0 Status 7 AutomaticOffsetValid 0", 0, false},
+      {"LastLookAtMe Pos 1 2 3 Angle 0 0 0 Status -1 AutomaticOffsetValid 0", 0, false},
+      {"LastLookAtMe Pos nan 2 3 Angle 0 0 0 Status 1 AutomaticOffsetValid 0", 0, false},
+      {"LastLookAtMe Pos 1 2 3 Angle 0 0 0 Status 3 AutomaticOffsetValid 1 AutomaticPos inf 0 0 AutomaticAngle 0 0 0",
+       3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    TextReader r(text.data(), text.size(), false);
+    LastLookAtMe l;
+    l.Load(r);
+    EXPECT_EQ(l.Status, c.status);
+    EXPECT_EQ(l.AutomaticOffsetValid, c.automatic);
+  }
+}
+
+}  // namespace

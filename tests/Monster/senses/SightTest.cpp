@@ -1,0 +1,287 @@
+// Line of sight through the sight table: when a pair casts its ray again,
+// which points a blocked head ray may fall back on, the view cone, and the
+// lists and flags built on the answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Monster/SenseHooks.h"
+#include "Monster/SightTable.h"
+#include "Monster/SpotState.h"
+#include "Monster/ZMonster.h"
+#include "Monster/senses/SenseFixture.h"
+#include "MultiPlayer/Manager.h"
+
+namespace {
+
+using sensetest::SenseWorld;
+
+float Top(int pose) { return ActorPoseBoxes[pose].max.y; }
+
+// Two actors in the open yard, the observer looking toward +z at the target.
+struct OpenPair : ::testing::Test {
+  SenseWorld w;
+  ZMonster* observer = nullptr;
+  ZMonster* target = nullptr;
+  void SetUp() override {
+    w.Level();
+    const int enemy = w.AddSide(true, atHostile);
+    observer = w.Make("Hale", 0, {-5, 0, -8});
+    target = w.Make("Raider", enemy, {-5, 0, 0});
+    BuildSightTable();
+  }
+  long long Rays() const { return TheSightTable().rays; }
+};
+
+TEST_F(OpenPair, MovesWithinTheToleranceReuseTheRay) {
+  struct Case {
+    bool hostile;
+    float move;
+    bool casts;
+  } cases[] = {{true, 0.09f, false}, {true, 0.1f, true}, {false, 0.95f, false}, {false, 1.0f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "hostile " << c.hostile << " move " << c.move);
+    w.actors.mp.SetAttitude(0, target->SideIndex, c.hostile ? atHostile : atNeutral);
+    InvalidateSightTable();
+    target->m_Position = {0, 0, 0};  // from 0 a move of 0.1 is 0.1 exactly
+    ASSERT_TRUE(observer->CanSee(target, false));
+    const long long before = Rays();
+    target->m_Position.x += c.move;
+    EXPECT_TRUE(observer->CanSee(target, false));
+    EXPECT_EQ(Rays() - before, c.casts ? 1 : 0);
+  }
+}
+
+TEST_F(OpenPair, ActorsWithoutARowCastEveryTime) {
+  ZMonster* late = w.Make("Late", target->SideIndex, {-4, 0, 0});
+  const long long before = Rays();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(observer->CanSee(late, false));
+  EXPECT_EQ(Rays() - before, 3);
+  EXPECT_EQ(TheSightTable().RowOf(late), -1);
+
+  // A row number left over from an older table names another actor's row.
+  late->m_Id = target->m_Id;
+  EXPECT_EQ(TheSightTable().RowOf(late), -1);
+  const long long again = Rays();
+  EXPECT_TRUE(observer->CanSee(late, false));
+  EXPECT_TRUE(observer->CanSee(late, false));
+  EXPECT_EQ(Rays() - again, 2);
+  // Nor does a rowless pair take part in spotting.
+  EXPECT_EQ(late->SpotState.Count(), 0);
+}
+
+TEST_F(OpenPair, ASwitchChangeRecastsEveryPair) {
+  ZMonster* other = w.Make("Moss", 0, {-6, 0, -8});
+  BuildSightTable();
+  ZMonster* all[] = {observer, target, other};
+  auto askAll = [&] {
+    for (ZMonster* a : all)
+      for (ZMonster* b : all)
+        if (a != b) a->CanSee(b, false);
+  };
+  askAll();
+  const long long before = Rays();
+  askAll();
+  EXPECT_EQ(Rays(), before);
+  ASSERT_GT(w.Level().SwitchCount(), 0);
+  ASSERT_TRUE(w.Level().SwitchDoor(0));
+  askAll();
+  EXPECT_EQ(Rays() - before, 6);
+}
+
+TEST_F(OpenPair, ViewConeAndNoticing) {
+  // Facing away: not noticed, but the ray itself is clear.
+  observer->m_Angles.y = kPi;
+  bool blocked = true;
+  EXPECT_FALSE(observer->CanSeeActor(target, true, &blocked, false, false));
+  EXPECT_FALSE(blocked);
+  // Facing it from 8 units in daylight: a standing target is seen at once.
+  observer->m_Angles.y = 0;
+  EXPECT_TRUE(observer->CanSeeActor(target, true, &blocked, false, false));
+  EXPECT_FALSE(blocked);
+  EXPECT_TRUE(observer->SeesNoEnemy() == false);
+  EXPECT_TRUE(ActorSeesEnemy(observer));
+}
+
+TEST_F(OpenPair, ADeadObserverSeesNothing) {
+  observer->BodyInfo.HP = 0;
+  bool blocked = false;
+  EXPECT_FALSE(observer->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_TRUE(blocked);
+}
+
+TEST_F(OpenPair, SmokeOnTheRayBlocksAndIsRemembered) {
+  struct Smoke : sensetest::FakeSenses {
+    int finds = 0, cachedTests = 0;
+    bool present = true;
+    bool FindBlockingSmoke(const Vec3&, const Vec3&, int* e, int* p) override {
+      ++finds;
+      if (!present) return false;
+      *e = 3, *p = 7;
+      return true;
+    }
+    bool SmokePuffBlocks(int e, int p, const Vec3&, const Vec3&) override {
+      ++cachedTests;
+      return present && e == 3 && p == 7;
+    }
+  } smoke;
+  bool blocked = false;
+  EXPECT_FALSE(observer->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_TRUE(blocked);
+  EXPECT_FALSE(observer->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_EQ(smoke.finds, 1);  // the cached puff answered the second time
+  EXPECT_EQ(smoke.cachedTests, 1);
+  smoke.present = false;
+  EXPECT_TRUE(observer->CanSeeActor(target, false, &blocked, false, false));
+  // From the weapon, smoke is not asked.
+  smoke.present = true;
+  const int finds = smoke.finds;
+  EXPECT_TRUE(observer->HasLineOfFire(target, false, false));
+  EXPECT_EQ(smoke.finds, finds);
+}
+
+// A lying target just behind the yard wall whose head is under the wall top
+// while the top of its box is above it, seen along a level ray.
+struct BehindWall : ::testing::Test {
+  SenseWorld w;
+  ZMonster* target = nullptr;
+  void SetUp() override {
+    w.Level();
+    const int enemy = w.AddSide(true, atNeutral);
+    target = w.Make("Raider", enemy, {0, 0, 10.5f});
+    target->CurrentPose = 0;
+    target->UpdateBounds();
+    target->m_Position.y = 2.45f - (Top(0) - 0.1f);  // head at 2.45, box top at 2.55
+  }
+  ZMonster* Observer(int side) {
+    ZMonster* o = w.Make("Eye", side, {0, 0, 0});
+    o->m_Position.y = 2.45f - (Top(2) - 0.1f);
+    return o;
+  }
+};
+
+TEST_F(BehindWall, OnlyThePlayersSideLooksForTheBoxTop) {
+  const int computer = w.AddSide(true, atNeutral);
+  ZMonster* mine = Observer(0);
+  ZMonster* theirs = Observer(computer);
+  BuildSightTable();
+  bool blocked = false;
+  EXPECT_TRUE(mine->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_FALSE(theirs->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_TRUE(blocked);
+  // Raised until the head clears the wall, it is seen by both.
+  target->m_Position.y += 0.15f;
+  InvalidateSightTable();
+  EXPECT_TRUE(theirs->CanSeeActor(target, false, &blocked, false, false));
+}
+
+TEST_F(BehindWall, ARowlessPairUsesThePlainRay) {
+  ZMonster* mine = Observer(0);
+  bool blocked = false;
+  EXPECT_FALSE(mine->CanSeeActor(target, false, &blocked, false, false));
+  EXPECT_TRUE(blocked);
+}
+
+TEST(SightAngles, ViewHalfAngleByAimKind) {
+  ScopeFacts collimator{1, 0, 0, 0}, optic{3, 12, 80, 0.5f};
+  struct Case {
+    int kind;
+    bool pocket2, weapon;
+    const ScopeFacts* scope;
+    float expected;
+  } cases[] = {
+      {-1, false, false, nullptr, 1.4137167f},   {0, true, false, nullptr, 0.7853982f},
+      {1, false, true, nullptr, 1.4137167f},     {2, false, true, nullptr, 1.0995574f},
+      {2, true, true, nullptr, 0.7853982f},      {3, true, true, nullptr, 0.7853982f},
+      {4, false, false, &optic, 0.05235988f},    {4, false, true, nullptr, 0.05235988f},
+      {4, false, true, &collimator, 0.7853982f}, {4, false, true, &optic, 12 * 0.008726646f},
+      {5, false, true, nullptr, 3.1415927f},     {-7, false, true, nullptr, 3.1415927f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_FLOAT_EQ(ViewHalfAngleFor(c.kind, c.pocket2, c.weapon, c.scope), c.expected);
+  }
+}
+
+TEST(SightAngles, ConeEdgesAndAimTolerances) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
+  a->m_AimKind = 3;  // half-angle pi / 4
+  struct Cone {
+    float yaw;
+    bool inside;
+  } cones[] = {{0, true}, {0.78f, true}, {0.79f, false}, {-0.78f, true}, {3.0f, false}};
+  for (const Cone& c : cones) {
+    const Vec3 p{10 * std::sin(c.yaw), 5, 10 * std::cos(c.yaw)};
+    EXPECT_EQ(a->IsInViewCone(p), c.inside) << c.yaw;
+  }
+  a->m_AimPoint = {0, 0, 10};
+  struct Aim {
+    int type;
+    float degrees;
+    bool aimed;
+  } aims[] = {{1, 4.9f, true}, {1, 5.1f, false}, {2, 2.9f, true}, {2, 3.1f, false},
+              {3, 1.9f, true}, {3, 2.1f, false}, {0, 0.9f, true}, {0, 1.1f, false}};
+  for (const Aim& c : aims) {
+    a->CursorAimingType = c.type;
+    const float r = c.degrees * kPi / 180;
+    const Vec3 p{10 * std::sin(r), 0, 10 * std::cos(r)};
+    a->IsAimingPoint = 1;
+    EXPECT_EQ(a->IsAimedAt(p, true), c.aimed) << c.type << " " << c.degrees;
+    a->IsAimingPoint = 0;
+    EXPECT_FALSE(a->IsAimedAt(p, true));
+    EXPECT_EQ(a->IsAimedAt(p, false), c.aimed);
+  }
+}
+
+TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
+  SenseWorld w;
+  w.Level();
+  const int enemy = w.AddSide(true, atHostile);
+  ZMonster* me = w.Make("Hale", 0, {-5, 0, -8});
+  ZMonster* r1 = w.Make("R1", enemy, {-5, 0, 0});
+  ZMonster* r2 = w.Make("R2", enemy, {-6, 0, 0});
+  BuildSightTable();
+  r2->WorldObject::SetVisible(true);
+  r2->m_Position = {-5, 0, 40};  // behind the wall
+  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);
+  ASSERT_EQ(me->m_SeenEnemies.count, 2);  // r1 and the end record
+  EXPECT_EQ(me->m_SeenEnemies.items[0].actor, r1);
+  EXPECT_EQ(me->m_SeenEnemies.items[1].actor, nullptr);
+
+  r2->m_Position = {-6, 0, 0};
+  EXPECT_EQ(me->UpdateSeenEnemies(), r2);
+  // Out of sight again: the timer runs down with the game step and the record goes.
+  r2->m_Position = {-5, 0, 40};
+  w.senses.gameStep = 0.6f;
+  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // r2 was at 1.0: reset to 0
+  EXPECT_EQ(me->m_SeenEnemies.Find(r2), 2);
+  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // -0.6
+  EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // -1.2: gone
+  EXPECT_EQ(me->m_SeenEnemies.Find(r2), -1);
+  EXPECT_NE(me->m_SeenEnemies.Find(r1), -1);
+}
+
+TEST(SeenFlags, SetLocallyOrSentOnce) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
+  a->SetSeenByPlayer(3, true);
+  EXPECT_EQ(a->SeenBySide[3], 1);
+  EXPECT_TRUE(w.senses.sent.empty());
+  a->SetSeenByPlayer(99, true);  // no such side: nothing
+
+  w.senses.recording = true;
+  a->SetSeenByPlayer(3, true);  // unchanged: nothing sent
+  EXPECT_TRUE(w.senses.sent.empty());
+  a->SetSeenByPlayer(3, false);
+  ASSERT_EQ(w.senses.sent.size(), 1u);
+  EXPECT_EQ(w.senses.sent[0].subType, 2);
+  ASSERT_EQ(w.senses.sent[0].payload.size(), 5u);
+  std::int32_t id;
+  std::memcpy(&id, w.senses.sent[0].payload.data(), 4);
+  EXPECT_EQ(id, a->GUMID);
+  EXPECT_EQ(w.senses.sent[0].payload[4], 0);
+}
+
+}  // namespace

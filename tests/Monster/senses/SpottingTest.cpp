@@ -1,0 +1,234 @@
+// Spotting: the spot time formula, the per-frame countdown of observers, the
+// floor under an actor, the saved spot state and received seen messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Monster/SenseHooks.h"
+#include "Monster/SpotState.h"
+#include "Monster/Spotting.h"
+#include "Monster/ZMonster.h"
+#include "Monster/senses/SenseFixture.h"
+#include "MultiPlayer/Manager.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+
+namespace {
+
+using sensetest::SenseWorld;
+
+SpotInputs Daylight(float distance, float light) {
+  SpotInputs in;
+  in.eyeSight = 0.5f;
+  in.distance = distance;
+  in.light = light;
+  return in;
+}
+
+TEST(SpotTimeFormula, Cases) {
+  ScopeFacts night{2, 10, 300, 0.65f};
+  struct Case {
+    const char* name;
+    SpotInputs in;
+    float range, exposure, time;
+  };
+  SpotInputs dark = Daylight(30, 0.28f);
+  SpotInputs edge = Daylight(30, 1);
+  edge.yawDifference = 1.41472f;  // exactly the half-angle: still considered
+  SpotInputs past = edge;
+  past.yawDifference = 1.4148f;
+  // A short sight range so that an exposure of 2 is past it.
+  SpotInputs local = Daylight(2.0f, 1);
+  local.yawDifference = 1.0f;
+  local.visionFactor = 0.01f;
+  local.observerIsLocal = true;
+  SpotInputs computer = local;
+  computer.observerIsLocal = false;
+  SpotInputs localFar = local;
+  localFar.distance = 2.01f;
+  SpotInputs launcher = Daylight(30, 1);
+  launcher.aimKind = 5;
+  SpotInputs nightScope = Daylight(30, 1);
+  nightScope.aimKind = 4;
+  nightScope.scope = &night;
+  nightScope.daylight = 0.65f;  // equal to its light threshold
+  SpotInputs nightByDay = nightScope;
+  nightByDay.daylight = 0.7f;
+  const Case cases[] = {
+      {"daylight, in the inner angle", Daylight(30, 1), 45, 30, 0},
+      {"dim light", dark, 45, 104.73f, 1},
+      {"cone edge", edge, 45, 30, 0},
+      {"past the cone edge", past, 45, kNotSpotted, kNotSpotted},
+      {"local side at 2.0", local, 0.45f, 2.0f, 0},
+      {"computer side at 2.0", computer, 0.45f, 2.0f, 7.5f},
+      {"local side past 2.0", localFar, 0.45f, 2.01f, 7.5f},
+      {"launcher kind uses the plain row", launcher, 45, 30, 0},
+      {"night scope at its threshold", nightScope, 300, 35.25f, 0},
+      {"night scope by day", nightByDay, 5, 34.5f, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SpotResult r = ComputeSpotTime(c.in);
+    EXPECT_NEAR(r.range, c.range, 0.01f);
+    EXPECT_NEAR(r.exposure, c.exposure, 0.05f);
+    EXPECT_FLOAT_EQ(r.time, c.time);
+  }
+}
+
+// One observer and one target on two hostile sides, in the open yard.
+struct Watch : ::testing::Test {
+  SenseWorld w;
+  ZMonster* observer = nullptr;
+  ZMonster* target = nullptr;
+  void SetUp() override {
+    w.Level();
+    const int enemy = w.AddSide(true, atHostile);
+    observer = w.Make("Raider", enemy, {0, 0, -30 + 8});
+    target = w.Make("Hale", 0, {0, 0, 0});
+    observer->m_Angles.y = 0;
+  }
+  SpottedByEntry* Entry() { return target->SpotState.FindObserver(observer); }
+};
+
+TEST_F(Watch, EntriesAgeOutUnlessLookedAt) {
+  w.senses.daylight = 0;  // night: it takes a while
+  target->UpdateSpottedBy(observer);
+  ASSERT_NE(Entry(), nullptr);
+  const float first = Entry()->time;
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, kNotSpotted);
+  // Looked at: the time counts down by the frame.
+  target->UpdateSpottedBy(observer);
+  target->TickSpottedBy(0.25f);
+  EXPECT_NEAR(Entry()->time, first - 0.25f, 1e-4f);
+  // Not looked at for 3.01 s: dropped.
+  target->TickSpottedBy(1.5f);
+  target->TickSpottedBy(1.5f);
+  ASSERT_NE(Entry(), nullptr);
+  target->TickSpottedBy(0.01f);
+  EXPECT_EQ(Entry(), nullptr);
+}
+
+TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
+  w.senses.daylight = 0;
+  for (float moved : {1.0f, 4.0f}) {
+    SCOPED_TRACE(moved);
+    target->SpotState.ClearSpottedBy();
+    target->m_Position = {0, 0, 0};
+    target->UpdateSpottedBy(observer);
+    ASSERT_NE(Entry(), nullptr);
+    const float fresh = Entry()->time;
+    target->SpotState.lastLightSample = target->m_Position;
+    Entry()->time = kNotSpotted;  // lost
+    target->m_Position.x += moved;
+    target->UpdateSpottedBy(observer);
+    // Nearly the same distance along the heading: nearly the same time.
+    EXPECT_NEAR(Entry()->time, moved < 3 ? 0.2f * fresh : fresh, 0.6f);
+  }
+}
+
+TEST_F(Watch, APoseChangeRescalesTheTimeLeft) {
+  w.senses.daylight = 0;
+  target->UpdateSpottedBy(observer);
+  ASSERT_NE(Entry(), nullptr);
+  const float standing = Entry()->time;
+  Entry()->time = standing / 2;  // half way there
+  target->CurrentPose = 0;       // lying down is harder to see
+  Entry()->looked = 1;
+  target->TickSpottedBy(0);
+  ASSERT_NE(Entry(), nullptr);
+  EXPECT_TRUE(Entry()->time > standing || Entry()->time == kNotSpotted);
+  EXPECT_EQ(target->SpotState.savedPose, 0);
+}
+
+TEST_F(Watch, FloorSnapsOnlyWithinReach) {
+  struct Case {
+    float above;
+    bool force, snaps;
+  } cases[] = {{0.35f, false, true}, {0.45f, false, false}, {0.45f, true, true}, {-0.25f, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.above);
+    target->m_Position = {-8, c.above, -8};
+    EXPECT_EQ(target->UpdateFloor(c.force), c.snaps);
+    EXPECT_NEAR(target->m_Position.y, c.snaps ? 0.0f : c.above, 1e-3f);
+  }
+  // Over the hole in the yard's ground nothing is found within 50 below.
+  target->m_Position = {5, 0.2f, 0};
+  target->m_HasFloorRecord = 1;
+  EXPECT_FALSE(target->UpdateFloor(true));
+  EXPECT_EQ(target->m_HasFloorRecord, 1);
+}
+
+TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
+  w.senses.daylight = 0;
+  target->UpdateSpottedBy(observer);
+  ASSERT_NE(Entry(), nullptr);
+  const float time = Entry()->time;
+  target->SpotState.lastLookedAt = {1, 2, 3};
+  target->SpotState.savedPose = 1;
+  {
+    TextWriter wr("seeme.txt", false);
+    target->SpotState.Save(wr);
+    ASSERT_TRUE(wr.Close());
+  }
+  SpotState back;
+  {
+    TextReader r("seeme.txt", false);
+    ASSERT_TRUE(back.Load(r));
+  }
+  back.ResolveObservers();
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.spottedBy->observer, observer);
+  EXPECT_FLOAT_EQ(back.spottedBy->time, time);
+  EXPECT_EQ(back.lastLookedAt, Vec3(1, 2, 3));
+  EXPECT_EQ(back.savedPose, 1);
+  EXPECT_EQ(back.lightStale, 1);
+
+  // Observers that do not resolve and times that are no number are dropped.
+  const std::string text = "SeeMeInfo\nSpec nan 0 1 " + std::to_string(observer->GUMID) +
+                           "\nSpec 2 0 1 99999\nSpec 1.5 0.5 1 " + std::to_string(observer->GUMID) +
+                           "\nLastLookedAt 0 0 0\nSavedPose 2\nSavedWalkType 0\nLightStale 0\nLightmapLight 0.5\n"
+                           "LastLightSample 0 0 0\n";
+  TextReader r(text.data(), text.size(), false);
+  SpotState damaged;
+  ASSERT_TRUE(damaged.Load(r));
+  damaged.ResolveObservers();
+  ASSERT_EQ(damaged.Count(), 1);
+  EXPECT_FLOAT_EQ(damaged.spottedBy->time, 1.5f);
+}
+
+TEST(SeenMessages, OnlyWholeMessagesFromTheServer) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
+  ZMonster* s = w.Make("Spotter", 0, {1, 0, 0});
+  std::uint8_t seen[5];
+  std::memcpy(seen, &a->GUMID, 4);
+  seen[4] = 1;
+  EXPECT_FALSE(ApplySeenFlagPayload(seen, 5, false, 2));  // not from the server
+  EXPECT_FALSE(ApplySeenFlagPayload(seen, 4, true, 2));
+  EXPECT_FALSE(ApplySeenFlagPayload(seen, 5, true, 16));
+  EXPECT_EQ(a->SeenBySide[2], 0);
+  EXPECT_TRUE(ApplySeenFlagPayload(seen, 5, true, 2));
+  EXPECT_EQ(a->SeenBySide[2], 1);
+
+  std::int32_t ids[2] = {s->GUMID, a->GUMID};
+  std::uint8_t spot[8];
+  std::memcpy(spot, ids, 8);
+  EXPECT_FALSE(ApplySpotterPayload(spot, 8, true, -1));
+  ids[0] = 424242;
+  std::memcpy(spot, ids, 8);
+  EXPECT_FALSE(ApplySpotterPayload(spot, 8, true, 1));  // the spotter does not resolve
+  EXPECT_EQ(a->SpotterSlots[1], nullptr);
+  ids[0] = s->GUMID;
+  std::memcpy(spot, ids, 8);
+  EXPECT_TRUE(ApplySpotterPayload(spot, 8, true, 1));
+  EXPECT_EQ(a->SpotterSlots[1], s);
+  ids[0] = -1;
+  std::memcpy(spot, ids, 8);
+  EXPECT_TRUE(ApplySpotterPayload(spot, 8, true, 1));
+  EXPECT_EQ(a->SpotterSlots[1], nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// What the senses fuzz targets share: a side table with two actors whose
+// GUMIDs are 0 and 1, so that saved references and messages can resolve.
+#pragma once
+#include "Monster/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+
+namespace sensefuzz {
+
+inline void Quiet(const char*, std::uint32_t) {}
+
+inline void SetUpActors() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  SetLogConsoleHook(Quiet);
+  static MultiPlayerManager manager;
+  gMultiPlayer = &manager;
+  InitActorStatics();
+  manager.AddSide(true);
+  NextGUMID = 0;
+  for (int i = 0; i < 2; ++i) manager.AddMember(0, new ZMonster(0, {0, 0, 0}, "soldier.act", true));
+}
+
+}  // namespace sensefuzz

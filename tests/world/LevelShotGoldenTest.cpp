@@ -1,0 +1,53 @@
+// The demo level drawn by "sqtool level shot" from the demo game folder, at
+// the times of day and in the states a player sees first, against golden
+// pictures. One test builds the folder once and draws every view.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sqtool/Commands.h"
+#include "support/DemoFolder.h"
+#include "support/GlSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Shot {
+  const char* golden;
+  std::vector<std::string> options;
+};
+
+// From outside the gate looking into the yard, and from the yard at the house.
+const std::vector<std::string> kGate = {"--camera", "0", "1.7", "-38", "0", "-4"};
+const std::vector<std::string> kHouse = {"--camera", "10", "1.7", "-4", "5", "2"};
+
+const Shot kShots[] = {
+    {"demo_gate_1200", {"--time", "12:00"}},  {"demo_gate_1945", {"--time", "19:45"}},
+    {"demo_gate_2300", {"--time", "23:00"}},  {"demo_gate_open_1200", {"--time", "12:00", "--door", "0"}},
+    {"demo_house_1200", {"--time", "12:00"}}, {"demo_house_door_open_1200", {"--time", "12:00", "--door", "1"}},
+};
+
+TEST(LevelShotGoldenTest, DemoYardAtTheTimesOfDay) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::filesystem::path out = folder.root / "shot.png";
+  for (const Shot& s : kShots) {
+    SCOPED_TRACE(s.golden);
+    std::vector<std::string> args = {"level", "shot", folder.game.string(), "DEMO", out.string(), "--size",
+                                     "400",   "300"};
+    const std::string name = s.golden;
+    const std::vector<std::string>& camera = name.find("house") != std::string::npos ? kHouse : kGate;
+    args.insert(args.end(), camera.begin(), camera.end());
+    args.insert(args.end(), s.options.begin(), s.options.end());
+    std::ostringstream o, e;
+    ASSERT_EQ(sqtool::RunTool(args, o, e), 0) << e.str();
+    sqtest::RgbImage image;
+    ASSERT_TRUE(sqtest::ReadPng(out, &image));
+    EXPECT_EQ(sqtest::CompareWithGolden("tests/world/golden", name, image, 8, 400), "");
+  }
+}
+
+}  // namespace

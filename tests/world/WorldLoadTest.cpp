@@ -1,0 +1,150 @@
+// The demo level baked from its description and loaded as the game loads it:
+// what the description holds is what the world has, the triangles in the
+// grid are the shown meshes', and a new visit finds doors and lamps as they were.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collision/CollideTri.h"
+#include "core/Scrambler.h"
+#include "level/LevelBaker.h"
+#include "level/LevelDesc.h"
+#include "models/MeshObject.h"
+#include "world/Fragile.h"
+#include "world/LightManager.h"
+#include "world/World.h"
+#include "world/WorldTestSupport.h"
+
+namespace {
+
+struct Expected {
+  int twoStates = 0, panes = 0, lamps = 0, switches = 0;
+};
+
+// Bakes data/levels/DEMO into the current folder as Media.pack\DEMO.
+Expected BakeDemo() {
+  level::LevelDesc desc;
+  std::string error;
+  EXPECT_TRUE(level::ReadLevelDesc((sqtest::SourceDir() / "data/levels/DEMO/level.txt").string(), desc, error))
+      << error;
+  Expected e;
+  for (const level::Block& b : desc.blocks) {
+    if (b.kind == level::Kind::Pane) ++e.panes;
+    for (const level::Opening& o : b.openings) {
+      if (o.type != level::Opening::kWindow) ++e.twoStates;
+      if (o.type == level::Opening::kWindow && o.glazed) ++e.panes;
+    }
+  }
+  std::set<std::string> switches;
+  for (const level::LampSpec& l : desc.lamps) {
+    ++e.lamps;
+    if (!l.switchObject.empty()) switches.insert(l.switchObject);
+  }
+  e.switches = int(switches.size());
+  level::BakeOptions options;
+  options.lightingOptions.threads = 2;
+  options.lightingOptions.sunRays = 1;
+  LevelMembers members;
+  EXPECT_TRUE(level::BakeLevel(desc, options, members, error)) << error;
+  // Which materials are glass.
+  std::filesystem::create_directories("INI");
+  std::string matdesc = sqtest::ReadFile(sqtest::SourceDir() / "data/game/INI/matdesc");
+  ScrambleBytes(matdesc.data(), matdesc.size(), kDataFileScrambleState);
+  sqtest::WriteFile("INI/matdesc", matdesc);
+  std::filesystem::create_directories("Media.pack");
+  EXPECT_TRUE(level::WriteLevelPackage(members, "Media.pack/DEMO", error)) << error;
+  return e;
+}
+
+class WorldLoadTest : public wtest::WorldTest {
+ protected:
+  void SetUp() override {
+    wtest::WorldTest::SetUp();
+    expected_ = BakeDemo();
+    gLightManager = new LightManager;
+    world_ = World::Load("Media.pack\\DEMO", -1);
+    ASSERT_NE(world_, nullptr);
+  }
+  void TearDown() override {
+    SetCurrentWorld(nullptr);
+    delete world_;
+    delete gLightManager;
+    gLightManager = nullptr;
+    ForgetBrokenWindowTextures();
+    wtest::WorldTest::TearDown();
+  }
+
+  // Every triangle of the grid's lists, once.
+  std::set<CollideTri*> GridTriangles() const {
+    std::set<CollideTri*> all;
+    for (int x = 0; x < World::kGrid; ++x)
+      for (int z = 0; z < World::kGrid; ++z)
+        for (const World::TriList& l : world_->m_Grid[x][z].lists)
+          for (int i = 0; i < l.count; ++i)
+            if (l.slots[i]) all.insert(l.slots[i]);
+    return all;
+  }
+
+  Expected expected_;
+  World* world_ = nullptr;
+};
+
+TEST_F(WorldLoadTest, HoldsWhatItsDescriptionSays) {
+  EXPECT_EQ(int(world_->m_TwoStates.size()), expected_.twoStates);
+  EXPECT_EQ(int(world_->m_Fragile.size()), expected_.panes);
+  EXPECT_EQ(int(world_->m_Lights.Items().size()), expected_.lamps);
+  EXPECT_EQ(int(world_->m_SwitchLights.size()), expected_.switches);
+  EXPECT_FALSE(world_->m_Roots.empty());
+  ASSERT_TRUE(world_->HasCollision());
+
+  // The grid holds the shown state of each door only, and each triangle's
+  // owner is a mesh of the level.
+  const std::set<CollideTri*> grid = GridTriangles();
+  const std::set<const void*> objects(world_->m_Objects.begin(), world_->m_Objects.end());
+  std::set<const void*> owners;
+  for (CollideTri* t : grid) {
+    ASSERT_NE(t->owner, nullptr);
+    EXPECT_TRUE(objects.count(t->owner)) << "a grid triangle belongs to no level mesh";
+    owners.insert(t->owner);
+  }
+  for (std::size_t i = 0; i < world_->m_TwoStates.size(); ++i) {
+    const MeshObject* first = world_->m_TwoStateObjects[i];
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_Twin, nullptr) << "door " << i << " has no second state";
+    EXPECT_TRUE(owners.count(first)) << "door " << i;
+    EXPECT_FALSE(owners.count(first->m_Twin)) << "door " << i << "'s open state is in the grid";
+  }
+
+  // Opening a door swaps the states in the grid.
+  ASSERT_TRUE(world_->SwitchObjectState(0, false, false));
+  const std::set<CollideTri*> opened = GridTriangles();
+  bool openIn = false, shutIn = false;
+  for (CollideTri* t : opened) {
+    openIn |= t->owner == world_->m_TwoStateObjects[0]->m_Twin;
+    shutIn |= t->owner == world_->m_TwoStateObjects[0];
+  }
+  EXPECT_TRUE(openIn);
+  EXPECT_FALSE(shutIn);
+}
+
+TEST_F(WorldLoadTest, ANewVisitFindsDoorAndLampAsTheyWere) {
+  ASSERT_FALSE(world_->m_TwoStates.empty());
+  ASSERT_FALSE(world_->m_Lights.Items().empty());
+  const int group = world_->m_Lights.Items()[0].light ? world_->m_Lights.Items()[0].light->group : -1;
+  LightSource* lamp = gLightManager->FindByGroup(group);
+  ASSERT_NE(lamp, nullptr);
+
+  ASSERT_TRUE(world_->SwitchObjectState(0, false, false));
+  gLightManager->BreakLight(lamp, true);
+  EXPECT_TRUE(lamp->IsBroken());
+
+  world_->Unload();
+  EXPECT_EQ(world_->m_TwoStates[0].state, 0);
+  LightSource* again = gLightManager->FindByGroup(group);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->IsBroken());
+}
+
+}  // namespace

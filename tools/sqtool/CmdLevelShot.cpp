@@ -1,0 +1,315 @@
+// sqtool level shot: one view of a level package of a game folder, drawn as
+// the game draws it (sky, fog, lamps and beams, the scene) on the OpenGL
+// device of an off-screen window, after a fixed number of fixed steps with
+// seeded looks, at a time of day and with doors and panes as asked.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Maths.h"
+#include "core/Options.h"
+#include "core/Random.h"
+#include "demo/Image.h"
+#include "models/MeshObject.h"
+#include "packages/Package.h"
+#include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/window/Window.h"
+#include "render/MaterialShaders.h"
+#include "render/RenderBatch.h"
+#include "render/RenderContext.h"
+#include "render/RenderStates.h"
+#include "render/Texture.h"
+#include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
+#include "world/Fog.h"
+#include "world/Fragile.h"
+#include "world/LightManager.h"
+#include "world/SkyManager.h"
+#include "world/SunModel.h"
+#include "world/World.h"
+#include "world/WorldEnv.h"
+#include "world/WorldModelHooks.h"
+
+namespace d3d = plat::d3d;
+
+namespace sqtool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sqtool level shot GAMEFOLDER PACKAGE OUT.png --camera X Y Z YAW PITCH --time HH:MM\n"
+    "                         [--door N]... [--break N|all]... [--switch N]... [--size W H] [--frames N]\n"
+    "  draws the level package Media.pack\\PACKAGE of a game folder from a camera (degrees: yaw from north\n"
+    "  towards east, pitch up) at a time of day, after N fixed steps of 1/30 s (default 8) with seeded\n"
+    "  looks; --door opens a door or gate (switch number), --break breaks a pane, --switch flips a lamp switch\n";
+
+constexpr float kStep = 1.0f / 30.0f;
+ClockReading g_clock;
+int g_frame = 0;
+
+bool FixedClock(ClockReading* out) {
+  *out = g_clock;
+  return true;
+}
+int FrameCount() { return g_frame; }
+
+bool Number(const std::string& s, float& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+struct ShotArgs {
+  std::string game, package, outPath;
+  float camera[5] = {0, 1.7f, -38, 0, 0};
+  bool hasCamera = false;
+  int hour = -1, minute = 0;
+  std::vector<int> doors, breaks, switches;
+  bool breakAll = false;
+  int width = 800, height = 600, frames = 8;
+};
+
+bool Parse(const Args& args, ShotArgs& a, std::string& why) {
+  if (args.size() < 5) return false;
+  a.game = args[2];
+  a.package = args[3];
+  a.outPath = args[4];
+  for (std::size_t i = 5; i < args.size(); ++i) {
+    const std::string& k = args[i];
+    auto need = [&](std::size_t n) { return i + n < args.size(); };
+    float v = 0;
+    if (k == "--camera" && need(5)) {
+      for (int j = 0; j < 5; ++j)
+        if (!Number(args[i + 1 + std::size_t(j)], a.camera[j])) return why = "--camera takes five numbers", false;
+      a.hasCamera = true;
+      i += 5;
+    } else if (k == "--time" && need(1)) {
+      if (std::sscanf(args[++i].c_str(), "%d:%d", &a.hour, &a.minute) != 2 || a.hour < 0 || a.hour > 23 ||
+          a.minute < 0 || a.minute > 59)
+        return why = "--time takes HH:MM", false;
+    } else if ((k == "--door" || k == "--switch") && need(1)) {
+      if (!Number(args[++i], v) || v < 0 || v > 65535) return why = k + " takes a number", false;
+      (k == "--door" ? a.doors : a.switches).push_back(int(v));
+    } else if (k == "--break" && need(1)) {
+      if (args[++i] == "all")
+        a.breakAll = true;
+      else if (!Number(args[i], v) || v < 0 || v > 65535)
+        return why = "--break takes a number or all", false;
+      else
+        a.breaks.push_back(int(v));
+    } else if (k == "--size" && need(2)) {
+      float w = 0, h = 0;
+      if (!Number(args[i + 1], w) || !Number(args[i + 2], h) || w < 64 || h < 64 || w > 4096 || h > 4096)
+        return why = "--size takes a width and a height between 64 and 4096", false;
+      a.width = int(w), a.height = int(h);
+      i += 2;
+    } else if (k == "--frames" && need(1)) {
+      if (!Number(args[++i], v) || v < 1 || v > 1000) return why = "--frames takes 1..1000", false;
+      a.frames = int(v);
+    } else {
+      return why = "unknown or incomplete option " + k, false;
+    }
+  }
+  if (a.hour < 0) return why = "--time HH:MM is required", false;
+  for (char c : a.package)
+    if (c == '\\' || c == '/' || c == '.') return why = "PACKAGE is a plain package name such as DEMO", false;
+  return true;
+}
+
+void CreateDeviceObjects() {
+  WorldQuadQueue::CreateDeviceObjects();
+  World::CreateStateBlocks();
+  CreateBatchStateBlocks();
+  CreateMeshStateBlock();
+  MaterialShaders::CreateStateBlocks();
+  SkyManager::CreateStateBlocks();
+}
+
+void ReleaseDeviceObjects() {
+  SkyManager::ReleaseStateBlocks();
+  MaterialShaders::Release();
+  ReleaseGlassShader();
+  DeleteMeshStateBlock();
+  ReleaseBatchStateBlocks();
+  World::ReleaseStateBlocks();
+  WorldQuadQueue::ReleaseDeviceObjects();
+}
+
+}  // namespace
+
+int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
+  ShotArgs a;
+  std::string why;
+  if (!Parse(args, a, why)) {
+    if (!why.empty()) err << "sqtool level shot: " << why << "\n";
+    err << kUsage;
+    return 2;
+  }
+  const std::string outPath = std::filesystem::absolute(a.outPath).string();
+  const std::string before = std::filesystem::current_path().string();
+  if (!plat::fs::ChangeFolder(a.game)) {
+    err << "sqtool level shot: no game folder " << a.game << "\n";
+    return 1;
+  }
+  struct Back {
+    std::string to;
+    ~Back() { plat::fs::ChangeFolder(to); }
+  } back{before};
+
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  gConfig.SetDefaults();
+  gConfig.TextureFormat = d3d::D3DFMT_A8R8G8B8;
+  plat::fs::InvalidateCache();
+  OpenMediaPackages();
+  SeedRandom(1);
+  SeedLooksRandom(1);
+
+  plat::window::WindowDesc desc;
+  desc.title = "level shot";
+  desc.width = a.width;
+  desc.height = a.height;
+  if (!plat::window::HasWindow() && !plat::window::CreateMainWindow(desc, &why)) {
+    err << "sqtool level shot: no window: " << why << "\n";
+    CloseMediaPackages();
+    return 1;
+  }
+  d3d::Direct3D* d3dObject = d3d::Direct3DCreate8(d3d::D3D_SDK_VERSION);
+  d3d::D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = std::uint32_t(a.width);
+  pp.BackBufferHeight = std::uint32_t(a.height);
+  pp.BackBufferFormat = d3d::D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = plat::window::GetSdlWindow();
+  pp.Windowed = true;
+  pp.EnableAutoDepthStencil = true;
+  pp.AutoDepthStencilFormat = d3d::D3DFMT_D24S8;
+  pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  d3d::Device* dev = nullptr;
+  if (!d3dObject || d3d::Failed(d3dObject->CreateDevice(0, d3d::D3DDEVTYPE_HAL, pp.hDeviceWindow,
+                                                        d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev))) {
+    err << "sqtool level shot: no OpenGL device\n";
+    if (d3dObject) d3dObject->Release();
+    CloseMediaPackages();
+    return 1;
+  }
+  const RenderContext savedRender = gRender;
+  const WorldEnv savedEnv = gWorldEnv;
+  gRender = RenderContext{};
+  gRender.device = dev;
+  gRender.screenWidth = a.width;
+  gRender.screenHeight = a.height;
+  MatrixIdentity(gRender.identity);
+  MatrixPerspectiveFovLH(gRender.projection, 0.7853982f, float(a.width) / float(a.height), 0.3f, 2000.0f);
+  gRender.frameCounter = &FrameCount;
+  gRender.realTimeStep = kStep;
+  dev->SetTransform(d3d::D3DTS_PROJECTION, &gRender.projection);
+  SetDefaultRenderStates(dev);
+  TextureCache::Init();
+  CreateDeviceObjects();
+
+  g_clock = ClockReading{};
+  g_clock.hour = a.hour;
+  g_clock.minute = a.minute;
+  g_clock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
+  g_clock.realStep = kStep;
+  gWorldEnv = WorldEnv{};
+  gWorldEnv.readClock = &FixedClock;
+  InstallWorldModelHooks();
+  gLightManager = new LightManager;
+  gSkyManager = new SkyManager;
+  gSkyManager->Init();
+  LoadBrokenWindowTextures();
+
+  int code = 0;
+  World* world = World::Load("Media.pack\\" + a.package, -1);
+  if (!world || world->m_Objects.empty()) {
+    err << "sqtool level shot: the level package Media.pack\\" << a.package << " has no scene\n";
+    code = 1;
+  } else {
+    SetCurrentWorld(world);
+    for (int d : a.doors)
+      if (d >= world->SwitchCount() || !world->SwitchObjectState(d, false, false)) {
+        err << "sqtool level shot: no door " << d << " to open\n";
+        code = 2;
+      }
+    for (int s : a.switches) {
+      if (s >= int(world->m_SwitchLights.size())) {
+        err << "sqtool level shot: no lamp switch " << s << "\n";
+        code = 2;
+        continue;
+      }
+      gLightManager->ToggleLights(world->m_SwitchLights[std::size_t(s)]);
+    }
+    for (std::size_t i = 0; i < world->m_Fragile.size(); ++i) {
+      bool wanted = a.breakAll;
+      for (int b : a.breaks) wanted |= std::size_t(b) == i;
+      if (wanted) world->m_Fragile[i]->HitAll(1.0f);
+    }
+    for (int b : a.breaks)
+      if (std::size_t(b) >= world->m_Fragile.size()) {
+        err << "sqtool level shot: no pane " << b << "\n";
+        code = 2;
+      }
+  }
+  std::vector<std::uint8_t> rgb;
+  if (code == 0) {
+    const Vec3 eye(a.camera[0], a.camera[1], a.camera[2]);
+    const float yaw = a.camera[3] * kPi / 180, pitch = std::clamp(a.camera[4], -89.0f, 89.0f) * kPi / 180;
+    const Vec3 forward(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
+    MatrixLookAtLH(gRender.view, eye, eye + forward, Vec3(0, 1, 0));
+    gRender.cameraPosition = eye;
+    gSkyManager->Refresh();
+    for (g_frame = 1; g_frame <= a.frames; ++g_frame) {
+      dev->SetTransform(d3d::D3DTS_VIEW, &gRender.view);
+      dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, gSkyManager->GetClearColour(), 1.0f, 0);
+      dev->BeginScene();
+      gSkyManager->Render(kStep, false);
+      if (gFog && gFog->enabled) gFog->Render(kStep);
+      gLightManager->Update(kStep);
+      world->Render();
+      dev->SetRenderState(d3d::D3DRS_FOGENABLE, 0);
+      dev->EndScene();
+    }
+    rgb.assign(std::size_t(a.width) * std::size_t(a.height) * 3, 0);
+    if (d3d::Failed(dev->ReadBackBuffer24(0, 0, a.width, a.height, true, rgb.data()))) {
+      err << "sqtool level shot: the frame could not be read back\n";
+      code = 1;
+    }
+  }
+  if (code == 0) {
+    demo::Image img(a.width, a.height);
+    for (std::size_t i = 0; i < img.pixels.size(); ++i)
+      img.pixels[i] = demo::Argb(255, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+    const std::vector<std::uint8_t> png = demo::EncodePng(img);
+    if (!plat::fs::WriteAtomic(outPath, png.data(), png.size())) {
+      err << "sqtool level shot: cannot write " << outPath << "\n";
+      code = 1;
+    } else {
+      out << "wrote " << outPath << " (" << a.width << " x " << a.height << ", " << a.hour << ":"
+          << (a.minute < 10 ? "0" : "") << a.minute << ")\n";
+    }
+  }
+  SetCurrentWorld(nullptr);
+  delete world;
+  delete gSkyManager;
+  gSkyManager = nullptr;
+  delete gLightManager;
+  gLightManager = nullptr;
+  ForgetBrokenWindowTextures();
+  ReleaseDeviceObjects();
+  TextureCache::Free();
+  gRender = savedRender;
+  gWorldEnv = savedEnv;
+  dev->Release();
+  d3dObject->Release();
+  CloseMediaPackages();
+  return code;
+}
+
+}  // namespace sqtool

@@ -1,0 +1,81 @@
+#include "sqtool/SenseTool.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "Monster/SightTable.h"
+#include "Monster/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "collision/HeadlessWorld.h"
+#include "core/Maths.h"
+#include "sqtool/LevelLoad.h"
+#include "world/SunModel.h"
+
+namespace sqtool::senses_tool {
+
+bool Number(const std::string& s, float& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+bool Point(const Args& args, std::size_t at, Vec3& out) {
+  return at + 3 <= args.size() && Number(args[at], out.x) && Number(args[at + 1], out.y) && Number(args[at + 2], out.z);
+}
+
+bool TimeOfDay(const std::string& s, int& minutes) {
+  int h = -1, m = -1;
+  char tail = 0;
+  if (std::sscanf(s.c_str(), "%d:%d%c", &h, &m, &tail) != 2 || h < 0 || h > 23 || m < 0 || m > 59) return false;
+  minutes = h * 60 + m;
+  return true;
+}
+
+float DaylightAt(int minutes) {
+  Vec3 sun, moon;
+  float sunColour[3], moonColour[4], ambient = 0;
+  bool sunOn = false, moonOn = false;
+  ComputeSunState(float(minutes) * 60.0f, &sun, &moon, sunColour, moonColour, &ambient, &sunOn, &moonOn);
+  return DaylightFor(Vec3Normalize(sun).y);
+}
+
+Scene::Scene() : world_(std::make_unique<HeadlessWorld>()) {}
+
+Scene::~Scene() {
+  FreeSightTable();
+  if (sides_) {
+    for (int i = 0; i < actorCount_; ++i) sides_->RemoveMember(actors_[i]->SideIndex, actors_[i]);
+    for (int i = 0; i < actorCount_; ++i) delete actors_[i];
+    gMultiPlayer = savedSides_;
+  }
+  if (CurrentCollisionWorld() == world_.get()) SetCurrentCollisionWorld(nullptr);
+}
+
+bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostream& err) {
+  const std::string arg =
+      pack.size() > 4 && pack.compare(pack.size() - 4, 4, ".txt") == 0 ? pack : gameDir + "/" + pack;
+  if (!LoadLevelArg(arg, *world_, err)) return false;
+  if (world_->m_SwitchLocks.size() < std::size_t(world_->SwitchCount()))
+    world_->m_SwitchLocks.resize(std::size_t(world_->SwitchCount()), 0);
+  SetCurrentCollisionWorld(world_.get());
+  InitActorStatics();
+  sides_ = std::make_unique<MultiPlayerManager>();
+  savedSides_ = gMultiPlayer;
+  gMultiPlayer = sides_.get();
+  const int computer = sides_->AddSide(true);  // side 0, the local one, comes with the table
+  sides_->SetAttitude(0, computer, atHostile);
+  sides_->SetAttitude(computer, 0, atHostile);
+  return true;
+}
+
+ZMonster* Scene::MakeActor(const Vec3& at, bool local) {
+  if (!sides_ || actorCount_ == 4) return nullptr;
+  auto* a = new ZMonster(0, at, "soldier.act", true);
+  a->m_Position = at;
+  sides_->AddMember(local ? 0 : sides_->SideCount() - 1, a);
+  actors_[actorCount_++] = a;
+  return a;
+}
+
+}  // namespace sqtool::senses_tool
