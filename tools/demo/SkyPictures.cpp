@@ -13,7 +13,7 @@ namespace demo {
 namespace {
 
 // Raise when the pictures drawn for the same sources change.
-constexpr const char* kSkyPicturesVersion = "sky-pictures-3";
+constexpr const char* kSkyPicturesVersion = "sky-pictures-4";
 constexpr const char* kPack = "bmp1";
 constexpr float kPi = 3.14159265358979f;
 // The noise's grey levels gather around 61 with a spread of about 7.
@@ -273,6 +273,52 @@ Image Dot(int r, int g, int b) {
   return img;
 }
 
+// Forked bolts on black, wrapping at the edges: a storm's flash scrolls it
+// across whatever it lights, added on top.
+Image LightningStreaks() {
+  constexpr int kSize = 128;
+  std::vector<float> glow(std::size_t(kSize) * kSize, 0.0f);
+  std::uint32_t seed = 0x51A7E5u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1u << 24);
+  };
+  auto stamp = [&glow](float cx, float cy, float strength) {
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx) {
+        const int x = ((int(cx) + dx) % kSize + kSize) % kSize, y = ((int(cy) + dy) % kSize + kSize) % kSize;
+        const float fx = float(int(cx) + dx) - cx, fy = float(int(cy) + dy) - cy;
+        float& g = glow[std::size_t(y) * kSize + x];
+        g = std::max(g, strength * std::exp(-(fx * fx + fy * fy) * 0.9f));
+      }
+  };
+  struct Bolt {
+    float x, y, dir, strength;
+    int steps;
+  };
+  std::vector<Bolt> bolts;
+  for (int i = 0; i < 3; ++i) bolts.push_back({next() * kSize, next() * kSize, 0.0f, 1.0f, 110});
+  while (!bolts.empty()) {
+    Bolt b = bolts.back();
+    bolts.pop_back();
+    for (int step = 0; step < b.steps; ++step) {
+      b.dir = std::clamp(b.dir + (next() - 0.5f) * 0.9f, -1.1f, 1.1f);
+      b.x += std::sin(b.dir) * 1.2f;
+      b.y += std::cos(b.dir) * 1.2f;
+      stamp(b.x, b.y, b.strength);
+      if (b.strength > 0.4f && next() < 0.025f)
+        bolts.push_back({b.x, b.y, b.dir + (next() < 0.5f ? -0.8f : 0.8f), b.strength * 0.6f, int(20 + next() * 30)});
+    }
+  }
+  Image img(kSize, kSize, Argb(255, 0, 0, 0));
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float g = Clamp01(glow[std::size_t(y) * kSize + x]);
+      img.At(x, y) = Argb(255, Byte(190 * g), Byte(205 * g), Byte(255 * g));
+    }
+  return img;
+}
+
 void Tga(std::vector<BuiltFile>& out, const char* path, const Image& img) {
   out.push_back({path, EncodeTga(img), kPack});
 }
@@ -298,6 +344,7 @@ bool MakeSkyPictures(std::vector<BuiltFile>& out, std::string& /*error*/) {
   Tga(out, "bmp\\SkyFX\\Cloud6.tga", Cloud(noise, 2));
   Tga(out, "bmp\\SkyFX\\corona.tga", CoronaGlow());
   Tga(out, "bmp\\cone.tga", BeamCone());
+  Tga(out, "bmp\\FX\\Lightning.tga", LightningStreaks());
   Tga(out, "bmp\\FX\\Glass\\BrokenWindow1.tga", BrokenGlass(palette, 0, false));
   Tga(out, "bmp\\FX\\Glass\\BrokenWindow2.tga", BrokenGlass(palette, 1, false));
   Tga(out, "bmp\\FX\\Glass\\BrokenWindow3.tga", BrokenGlass(palette, 2, false));
