@@ -200,7 +200,7 @@ int RunGame(int argc, char** argv) {
           "  --headless   answer system message boxes with their safe answer instead of showing them\n"
           "  --level NAME enter a level package of the game folder (e.g. DEMO) with the free camera\n"
           "  --time HH:MM the level's time of day\n"
-          "  --exec FILE  run a command file of the game folder (e.g. Demo\\Showcase), after the level when one is given\n"
+          "  --exec FILE  run a command file of the game folder (e.g. Demo\\Showcase), after the level if any\n"
           "  IU           end at once\n"
           "  O RECORDING  thin the camera path of a recording, write it back and end\n"
           "The window size and full-screen switch are in the game folder's Config.sqc.\n"
