@@ -458,10 +458,8 @@ QueuedAction* PathBuild::Graph() {
   }
 
   // Step 9.3: the limits.
-  float limit = limit_;
-  if (limit == kImpossible && !a_->MoveFreely)
-    limit = 1.5f * Vec3Distance(start, dest_) + 5 * std::fabs(start.y - dest_.y) + 15;
-  const float legLimit = std::min(limit, 75.0f);
+  float limit = limit_, legLimit = 0;
+  PathSearchLimits(start, dest_, limit_, a_->MoveFreely != 0, &limit, &legLimit);
 
   // Step 9.4: the goal's edges.
   NavMark* atDest = world_->FindNearestMark(dest_, world_->m_MarkScale, 0.01f);
@@ -633,4 +631,12 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
 
 QueuedAction* ZMonster::BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request) {
   return PathBuild(this, destination, walkType, now, approach, request).Run(true);
+}
+
+void PathSearchLimits(const Vec3& start, const Vec3& dest, float asked, bool moveFreely, float* limit,
+                      float* legLimit) {
+  *limit = asked;
+  if (asked == kImpossible && !moveFreely)
+    *limit = 1.5f * Vec3Distance(start, dest) + 5 * std::fabs(start.y - dest.y) + 15;
+  *legLimit = std::min(*limit, 75.0f);
 }

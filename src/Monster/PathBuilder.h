@@ -36,6 +36,11 @@ struct DetourNode {
   static void Free(DetourNode*& tree);
 };
 
+// The graph search's cost limit and the limit of each leg to or from a mark:
+// without a limit asked for, one and a half times the way plus five times the
+// climb plus 15 (unless the actor moves freely); legs at most 75.
+void PathSearchLimits(const Vec3& start, const Vec3& dest, float asked, bool moveFreely, float* limit, float* legLimit);
+
 // The box every test of one build uses: the pose box raised 0.1875 from
 // the floor and 0.15 narrower on each side.
 BoundBox MakePathBox(const ZMonster& actor);

@@ -89,6 +89,7 @@ void DevSquad(int argc, char** argv) {
   if (squad.empty()) return;
   PlaceGroupAround(squad, CameraGroundPoint(), 1.5f, 9.0f);
   for (ZMonster* a : squad) GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+  Hooks().BuildSightTable();
   ConsolePrintf("%s: %d of the squad placed.", argv[0], int(squad.size()));
 }
 
@@ -126,6 +127,7 @@ void DevGroup(int argc, char** argv) {
     a->SetVisible(true);
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
   }
+  Hooks().BuildSightTable();
   ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
                 where.c_str());
 }

@@ -93,3 +93,4 @@ void AppActorHooks::HudMessage(const char* text, std::uint32_t argb) { Hooks().S
 void AppActorHooks::RaiseQuestEvent(const char* name) { Hooks().RaiseQuestEvent(name); }
 void AppActorHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 int AppActorHooks::RecorderState() { return Hooks().RecorderState(); }
+void AppActorHooks::RebuildSightTable() { Hooks().BuildSightTable(); }

@@ -41,4 +41,5 @@ class AppActorHooks : public ActorHooks {
   void RaiseQuestEvent(const char* name) override;
   void RaiseTutorialEvent(const char* name) override;
   int RecorderState() override;
+  void RebuildSightTable() override;
 };

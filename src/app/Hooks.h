@@ -133,6 +133,8 @@ class ShellHooks {
   virtual void FreeGlobalActors();
   SQ_HOOK(ClearObjectIds, ())
   virtual void FreeSightTable();
+  // Numbers the level's actors and makes their sight table anew.
+  virtual void BuildSightTable();
   virtual bool IsMainSelectedPlanning();
   virtual WorldObject* MainSelectedActor();
   virtual void ClearMainSelected();

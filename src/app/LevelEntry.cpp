@@ -233,6 +233,7 @@ bool EnterLevel(const std::string& name) {
   app.FindLoadedLevel(-1);
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
+  Hooks().BuildSightTable();
   if (GameType == gtNone) GameType = gtSkirmish;
   SetGameState(0, gsTactical);
   Hooks().OpenScreen(0);

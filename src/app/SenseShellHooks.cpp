@@ -7,11 +7,17 @@
 #include "Monster/ZMonster.h"
 #include "app/Hooks.h"
 #include "app/SenseDevCommands.h"
+#include "world/Lightmaps.h"
 #include "world/SkyManager.h"
 
 void ShellHooks::FreeSightTable() {
   Called("FreeSightTable");
   ::FreeSightTable();
+}
+
+void ShellHooks::BuildSightTable() {
+  Called("BuildSightTable");
+  ::BuildSightTable();
 }
 
 bool ShellHooks::IsMainSelectedPlanning() {
@@ -44,11 +50,12 @@ void ShellHooks::UpdateTrapChecks(float game) {
 namespace {
 
 // What the senses read of the running game: the sky's daylight and the
-// frame's game step.
+// lightmap pages' texels.
 class AppSenseHooks : public SenseHooks {
  public:
   bool HasSky() override { return gSkyManager != nullptr; }
   float Daylight() override { return gSkyManager ? gSkyManager->Daylight() : 0.0f; }
+  bool LightmapTexelSum(int page, int s, int t, int* sum) override { return ::LightmapTexelSum(page, s, t, sum); }
 };
 
 }  // namespace

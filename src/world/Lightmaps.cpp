@@ -133,6 +133,30 @@ int SanitizeLightmapDim(int dim) {
 
 bool LightmapPagesAre16Bit() { return PageFormat() != d3d::D3DFMT_A8R8G8B8; }
 
+bool LightmapTexelSum(int page, int s, int t, int* sum) {
+  if (!sum || !g_level || s < 0 || t < 0 || s >= g_level->dim || t >= g_level->dim) return false;
+  Texture* page_ = GetNormalLightmapTexture(page);
+  d3d::Texture* tex = page_ ? page_->deviceTexture : nullptr;
+  if (!tex) return false;
+  d3d::D3DSURFACE_DESC desc{};
+  if (d3d::Failed(tex->GetLevelDesc(0, &desc)) || std::uint32_t(s) >= desc.Width || std::uint32_t(t) >= desc.Height)
+    return false;
+  const d3d::RECT r{s, t, s + 1, t + 1};
+  d3d::D3DLOCKED_RECT locked{};
+  if (d3d::Failed(tex->LockRect(0, &locked, &r, d3d::D3DLOCK_READONLY)) || !locked.pBits) return false;
+  if (desc.Format == d3d::D3DFMT_A4R4G4B4 || desc.Format == d3d::D3DFMT_X4R4G4B4) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, locked.pBits, 2);
+    *sum = ((v >> 8 & 15) + (v >> 4 & 15) + (v & 15)) * 16;
+  } else {
+    std::uint32_t v = 0;
+    std::memcpy(&v, locked.pBits, 4);
+    *sum = int(v >> 16 & 255) + int(v >> 8 & 255) + int(v & 255);
+  }
+  tex->UnlockRect(0);
+  return true;
+}
+
 Texture* GetLightmapTexture(int page) {
   if (!ValidPage(page)) return nullptr;
   const int set = g_nightVision && gWorldEnv.Screen() == 0 ? kNightSet : kNormalSet;

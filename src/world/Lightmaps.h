@@ -38,6 +38,10 @@ inline Texture* GetLightmapTextureAlt(int page) { return GetNormalLightmapTextur
 void ComposeLightmapPage(int page);
 // True when a page texture holds 16-bit texels (A4R4G4B4 or X4R4G4B4).
 bool LightmapPagesAre16Bit();
+// The red + green + blue (0..765) of one texel of the page in the normal set
+// for the clock's slot, read from the page's CPU copy in its own format
+// (4-bit channels count 16 each); false without a page or outside it.
+bool LightmapTexelSum(int page, int s, int t, int* sum);
 
 void ReleaseLightmapPages();
 void ReleaseLightmapPage(int page);

@@ -115,6 +115,7 @@ class RecordingHooks : public ShellHooks {
   void UpdateTrapChecks(float) override { Called("UpdateTrapChecks"); }
   void SetHardPausePlanning(bool) override { Called("SetHardPausePlanning"); }
   void FreeSightTable() override { Called("FreeSightTable"); }
+  void BuildSightTable() override { Called("BuildSightTable"); }
   bool ActorPosition(WorldObject*, Vec3*) override { return false; }
   int FirstActionKind(WorldObject* a) override { return AsFake(a)->firstAction; }
   void SetActorSide(WorldObject* a, int side) override { AsFake(a)->side = side; }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/d3d/Device.h"
@@ -94,6 +95,41 @@ TEST_F(LightmapsTest, PagesAreComposedOncePerSlotAndReleasedByTheirChanges) {
   EXPECT_EQ(layers.reads, 0);
   GetLightmapTexture(2);
   EXPECT_GT(layers.reads, 0);
+}
+
+// The light query reads single texels of the normal page in the page's own
+// format: 4-bit channels count 16 each.
+TEST_F(LightmapsTest, TexelSumsInBothPageFormats) {
+  wtest::SetTime(12, 0);
+  for (bool sixteen : {false, true}) {
+    SCOPED_TRACE(sixteen ? "16-bit" : "32-bit");
+    ReleaseLightmapPages();
+    gConfig.TextureFormat = sixteen ? fmtA4R4G4B4 : fmtA8R8G8B8;
+    Texture* page = GetNormalLightmapTexture(3);
+    ASSERT_NE(page, nullptr);
+    plat::d3d::D3DLOCKED_RECT locked{};
+    ASSERT_TRUE(plat::d3d::Succeeded(page->deviceTexture->LockRect(0, &locked, nullptr, plat::d3d::D3DLOCK_READONLY)));
+    const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + 5 * locked.Pitch;
+    int expected = 0;
+    if (sixteen) {
+      std::uint16_t v = 0;
+      std::memcpy(&v, row + 7 * 2, 2);
+      expected = ((v >> 8 & 15) + (v >> 4 & 15) + (v & 15)) * 16;
+    } else {
+      std::uint32_t v = 0;
+      std::memcpy(&v, row + 7 * 4, 4);
+      expected = int(v >> 16 & 255) + int(v >> 8 & 255) + int(v & 255);
+    }
+    page->deviceTexture->UnlockRect(0);
+    ASSERT_GT(expected, 0);
+    int sum = -1;
+    EXPECT_TRUE(LightmapTexelSum(3, 7, 5, &sum));
+    EXPECT_EQ(sum, expected);
+    // Off the page, or no page at all.
+    for (auto [p, s, t] : {std::tuple{3, 16, 0}, {3, 0, 16}, {3, -1, 0}, {32, 0, 0}, {-1, 0, 0}})
+      EXPECT_FALSE(LightmapTexelSum(p, s, t, &sum)) << p << " " << s << " " << t;
+  }
+  gConfig.TextureFormat = fmtA8R8G8B8;
 }
 
 TEST_F(LightmapsTest, NightVisionPagesAreGreenOnTheMainScreenOnly) {

@@ -3,6 +3,7 @@
 // actors in the way.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,26 @@ TEST_F(Paths, AStartOnTheLadderClimbsUpAndStepsOff) {
 }
 
 TEST_F(Paths, SearchLimits) {
+  // Without a limit asked for, the way decides it; legs stop at 75.
+  struct Limits {
+    Vec3 dest;
+    float asked;
+    bool moveFreely;
+    float limit, leg;
+  } limits[] = {
+      {{50.0f / 3, 0, 0}, 1000000, false, 40, 40},
+      {{50, 0, 0}, 1000000, false, 90, 75},
+      {{10, 2, 0}, 1000000, false, 1.5f * std::sqrt(104.0f) + 25, 1.5f * std::sqrt(104.0f) + 25},
+      {{50, 0, 0}, 30, false, 30, 30},
+      {{50, 0, 0}, 1000000, true, 1000000, 75},
+  };
+  for (const Limits& c : limits) {
+    float limit = 0, leg = 0;
+    PathSearchLimits({0, 0, 0}, c.dest, c.asked, c.moveFreely, &limit, &leg);
+    EXPECT_NEAR(limit, c.limit, 1e-3f) << c.dest.x << " " << c.asked;
+    EXPECT_NEAR(leg, c.leg, 1e-3f) << c.dest.x << " " << c.asked;
+  }
+
   ZMonster* a = w.Make("Hale", 0, {-25, 0, 20});
   struct Case {
     float limit;

@@ -172,14 +172,15 @@ TEST(CameraViews, LastLookAtMeRoundTripAndDamage) {
   v.AutomaticOffsetValid = true;
   v.AutomaticPos = {4, 5, 6};
   v.AutomaticAngle = {0.1f, 0.2f, 0.3f};
+  std::string text;
   {
-    TextWriter wr("look.txt", false);
+    TextWriter wr(&text);
     v.Save(wr);
     ASSERT_TRUE(wr.Close());
   }
   LastLookAtMe back;
   {
-    TextReader r("look.txt", false);
+    TextReader r(text.data(), text.size(), false);
     ASSERT_TRUE(back.Load(r));
   }
   EXPECT_EQ(back.Pos, v.Pos);
@@ -202,8 +203,8 @@ TEST(CameraViews, LastLookAtMeRoundTripAndDamage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string text = c.text;
-    TextReader r(text.data(), text.size(), false);
+    const std::string line = c.text;
+    TextReader r(line.data(), line.size(), false);
     LastLookAtMe l;
     l.Load(r);
     EXPECT_EQ(l.Status, c.status);

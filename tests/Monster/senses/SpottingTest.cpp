@@ -12,6 +12,7 @@
 #include "Monster/ZMonster.h"
 #include "Monster/senses/SenseFixture.h"
 #include "MultiPlayer/Manager.h"
+#include "collision/LMPlane.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 
@@ -161,6 +162,34 @@ TEST_F(Watch, FloorSnapsOnlyWithinReach) {
   EXPECT_EQ(target->m_HasFloorRecord, 1);
 }
 
+// The light at a point is the brightest texel under it, over a floor of
+// daylight; a plane whose texel falls off its page is not read.
+TEST_F(Watch, LightLevelReadsTheTexelsUnderThePoint) {
+  const Vec3 p{-8, 0, -8};
+  w.senses.daylight = 0.5f;
+  EXPECT_FLOAT_EQ(LightLevelAt(p), 0.2f);  // no page: the floor of 0.2
+  for (int page = 0; page < 32; ++page) w.senses.texelSum[page] = 306;
+  // 306 / 765 = 0.4 over a base of 0.19, plus 0.6 of the daylight.
+  EXPECT_NEAR(LightLevelAt(p), (0.4f - 0.19f) / (0.8f - 0.19f) + 0.3f, 1e-4f);
+  ASSERT_FALSE(w.senses.texelsRead.empty());
+  const int dim = w.level->m_LightmapDim * (w.level->m_DoubleLightmaps ? 2 : 1);
+  for (auto [s, t] : w.senses.texelsRead) {
+    EXPECT_TRUE(s >= 0 && s < dim) << s;
+    EXPECT_TRUE(t >= 0 && t < dim) << t;
+  }
+  for (int page = 0; page < 32; ++page) w.senses.texelSum[page] = 700;  // past 0.8: full light
+  EXPECT_FLOAT_EQ(LightLevelAt(p), 1.0f);
+
+  // The planes under the point moved off their page: nothing is read.
+  LightmapRayHits hits;
+  ASSERT_TRUE(w.level->TraceLightmapPlanes(p + Vec3(0, 0.5f, 0), p - Vec3(0, 10, 0), hits));
+  for (int i = 0; i < hits.m_Count; ++i) hits.m_Planes[i]->x += float(dim);
+  w.senses.texelsRead.clear();
+  EXPECT_FLOAT_EQ(LightLevelAt(p), 0.2f);
+  EXPECT_TRUE(w.senses.texelsRead.empty());
+  for (int i = 0; i < hits.m_Count; ++i) hits.m_Planes[i]->x -= float(dim);
+}
+
 TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
   w.senses.daylight = 0;
   target->UpdateSpottedBy(observer);
@@ -168,14 +197,15 @@ TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
   const float time = Entry()->time;
   target->SpotState.lastLookedAt = {1, 2, 3};
   target->SpotState.savedPose = 1;
+  std::string text;
   {
-    TextWriter wr("seeme.txt", false);
+    TextWriter wr(&text);
     target->SpotState.Save(wr);
     ASSERT_TRUE(wr.Close());
   }
   SpotState back;
   {
-    TextReader r("seeme.txt", false);
+    TextReader r(text.data(), text.size(), false);
     ASSERT_TRUE(back.Load(r));
   }
   back.ResolveObservers();
@@ -187,11 +217,12 @@ TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
   EXPECT_EQ(back.lightStale, 1);
 
   // Observers that do not resolve and times that are no number are dropped.
-  const std::string text = "SeeMeInfo\nSpec nan 0 1 " + std::to_string(observer->GUMID) +
-                           "\nSpec 2 0 1 99999\nSpec 1.5 0.5 1 " + std::to_string(observer->GUMID) +
-                           "\nLastLookedAt 0 0 0\nSavedPose 2\nSavedWalkType 0\nLightStale 0\nLightmapLight 0.5\n"
-                           "LastLightSample 0 0 0\n";
-  TextReader r(text.data(), text.size(), false);
+  const std::string damagedText =
+      "SeeMeInfo\nSpec nan 0 1 " + std::to_string(observer->GUMID) + "\nSpec 2 0 1 99999\nSpec 1.5 0.5 1 " +
+      std::to_string(observer->GUMID) +
+      "\nLastLookedAt 0 0 0\nSavedPose 2\nSavedWalkType 0\nLightStale 0\nLightmapLight 0.5\n"
+      "LastLightSample 0 0 0\n";
+  TextReader r(damagedText.data(), damagedText.size(), false);
   SpotState damaged;
   ASSERT_TRUE(damaged.Load(r));
   damaged.ResolveObservers();
