@@ -183,6 +183,8 @@ class ActionHooks {
   }
   SQ_HOOK_R(int, VestVariant, (const ZMonster*), -1)
   SQ_HOOK(PlayAnimState, (ZMonster*, int /*state*/))
+  // The state has motions for the actor's model.
+  SQ_HOOK_R(bool, HasStateMotions, (const ZMonster*, int /*state*/), false)
   SQ_HOOK(AnimateModel, (ZMonster*, float /*dtAnim*/, float /*dtBlend*/, bool /*force*/))
   // Sets pose and walk type (and plays the pose's idle state with the animation code).
   virtual void ForcePose(ZMonster* actor, int pose, int walkType);

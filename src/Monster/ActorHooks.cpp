@@ -7,6 +7,17 @@ void ActorHooks::PostDeathCommand(int, DeathRecord* record) {
   delete record;
 }
 
+WorldObject* ActorHooks::DropItemAt(ZMonster*, Item* item, const Vec3&, bool) {
+  Called("DropItemAt");
+  if (item) DestroyItem(item);
+  return nullptr;
+}
+
+void ActorHooks::SendDropFromHands(ZMonster*, Item* item) {
+  Called("SendDropFromHands");
+  if (item) DestroyItem(item);
+}
+
 namespace {
 ActorHooks g_defaultHooks;
 ActorHooks* g_hooks = &g_defaultHooks;

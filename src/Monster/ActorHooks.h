@@ -103,6 +103,19 @@ class ActorHooks {
   SQ_HOOK_R(ActorModelInstance*, ActorInstanceOf, (const ModelRef*), nullptr)
   // The named points of the weapon in hands, in the frame of the bone it hangs on.
   SQ_HOOK_R(bool, HeldWeaponPoints, (const ZMonster*, HeldWeaponPoints* /*out*/), false)
+  // A named point of a model ("CENTER", "LEFTHAND", ...) as a matrix in the
+  // model's own frame; false when the model has no such point.
+  SQ_HOOK_R(bool, ModelPointMatrix, (const ModelRef*, const char* /*point*/, Matrix4* /*out*/), false)
+  // A hand model's matrix in the frame of the actor model it hangs on, and
+  // the actor model's scale.
+  SQ_HOOK_R(bool, HandModelMatrix, (const ModelRef* /*hand*/, Matrix4* /*out*/), false)
+  SQ_HOOK_R(float, ModelScale, (const ModelRef*), 1.0f)
+  // The nearest hit of a ray (unit direction) with the model's triangles.
+  SQ_HOOK_R(bool, RayHitsModel, (const ModelRef*, const Vec3& /*from*/, const Vec3& /*direction*/, float* /*distance*/),
+            false)
+  // A skeleton bone's parent (-1 for the root) and name (null without one).
+  SQ_HOOK_R(int, BoneParent, (const ModelRef*, int /*bone*/), -1)
+  SQ_HOOK_R(const char*, BoneName, (const ModelRef*, int /*bone*/), nullptr)
 
   // ---- Rendering (2) ----
   // Through the texture cache, black colour key, no size limit.
@@ -224,6 +237,30 @@ class ActorHooks {
   // The world object attached to an item (a stuck knife, a placed explosive), or null.
   SQ_HOOK_R(WorldObject*, ItemGroundObject, (Item*), nullptr)
   SQ_HOOK(ClearItemGroundObject, (Item*))
+  // A new item of the named definition with fresh specific data, or null.
+  SQ_HOOK_R(Item*, CreateItemByName, (const char* /*definition*/), nullptr)
+  // The item's explosive is armed (false while the main selected actor plans
+  // orders, when checkPlanning is set).
+  SQ_HOOK_R(bool, IsItemArmed, (Item*, bool /*checkPlanning*/), false)
+  // Its explosive state forgets the actor about to carry it.
+  SQ_HOOK(ForgetExplosiveCarrier, (Item*))
+  // Its explosive's fuse is burning.
+  SQ_HOOK_R(bool, HasLiveFuse, (Item*), false)
+  // The add-on's place (7: a launcher under the barrel); -1 for other items.
+  SQ_HOOK_R(int, AddonPlace, (const Item*), -1)
+  // The models hung on the item in the order its points are searched: its
+  // add-ons, then (withClip) its magazine. How many were written.
+  SQ_HOOK_R(int, ItemPartModels, (const Item*, bool /*withClip*/, ModelRef** /*out*/, int /*max*/), 0)
+
+  // ---- World objects (7): ground items ----
+  // Makes or reuses the item's ground item at the point. Without ground items
+  // the item has nowhere to go: it is destroyed and null comes back.
+  virtual WorldObject* DropItemAt(ZMonster* owner, Item* item, const Vec3& at, bool shown);
+  SQ_HOOK_R(Item*, GroundObjectItem, (WorldObject*), nullptr)
+  // The ground item counts as taken from the ground (its owner threw it).
+  SQ_HOOK(MarkTakenFromGround, (WorldObject*))
+  // The ground item gives its item up (returned) and is destroyed.
+  SQ_HOOK_R(Item*, DetachGroundItem, (WorldObject*), nullptr)
 
   // ---- Inventory (12) ----
   // The body-doll pocket set of the actor (null: no pockets yet).
@@ -315,7 +352,9 @@ class ActorHooks {
   SQ_HOOK(SendRelease, (int /*sideA*/, int /*sideB*/, ZMonster* /*walker*/, ZMonster* /*blocker*/,
                         bool /*removeActions*/, bool /*force*/))
   SQ_HOOK(SendThrow, (ZMonster*, WorldObject*))
-  SQ_HOOK(SendDropFromHands, (ZMonster*, Item*))
+  // A client asks the server to drop what the actor holds; the item has left
+  // the inventory and the hook takes it over (the default destroys it).
+  virtual void SendDropFromHands(ZMonster* actor, Item* item);
   SQ_HOOK(SendGiveItem, (ZMonster*, Item*, int /*objectId*/))
   SQ_HOOK(SendKnifeHit, (ZMonster*, const void* /*record*/))
 

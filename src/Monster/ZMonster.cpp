@@ -10,6 +10,7 @@
 #include "Monster/ActionHooks.h"
 #include "Monster/ActorBlocking.h"
 #include "Monster/ActorHooks.h"
+#include "Monster/ActorItems.h"
 #include "Monster/ActorSelection.h"
 #include "Monster/AnimStates.h"
 #include "Monster/ObjectServices.h"
@@ -212,6 +213,7 @@ bool ZMonster::ReleaseModel() {
   if (Inventory) act.CancelAiming(this, false);
   NotifyActorReleased(this, false, false, true);
   FreeBlockingLists(this);
+  FreeStuckKnives(this);
   FreeString(Name);
   TakeDownNameLabel();
   if (m_OwnMarker) {

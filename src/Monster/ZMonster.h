@@ -34,6 +34,8 @@ struct NavMark;
 struct NavNode;
 struct QueuedAction;
 struct SpeechState;
+struct KnifeHitRecord;
+struct LaunchRecord;
 
 // The death carried by application command 2 (and the death message).
 struct DeathRecord {
@@ -233,6 +235,56 @@ class ZMonster : public WorldObject, public ModelActor {
 
   // ---- queries over carried items ----
   WorldObject* FindItemObjectById(int id);
+
+  // ---- items between the actor and the world (ActorItems) ----
+  // Throws an item out (from a matrix, else the box centre; with a launch
+  // record, else a random toss). The ground object, or null on a network
+  // client and during playback (the caller keeps the item then).
+  WorldObject* ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* record);
+  // The world side of a throw (also a received throw message).
+  WorldObject* ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& record);
+  // The item in hands leaves the inventory and is thrown out from the hand.
+  WorldObject* DropItemFromHands(const LaunchRecord* record);
+  // A client asks the server; otherwise DropItemFromHands.
+  void DropHandsItem();
+  // A new item of the named definition forced into the hands (scripts); null
+  // for a name no definition has.
+  Item* GiveNewItem(const char* itemName);
+  // A flying knife meets the actor: true for a hit that does not stick.
+  bool TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitRecord& record);
+  void ApplyKnifeHit(const KnifeHitRecord& record);
+  void StickKnife(WorldObject* knife, const Vec3& point);
+  // Every stuck knife follows its bone (the animation step).
+  void UpdateKnives();
+  // Takes a knife out: its wound bleeds again, the object goes, its item comes back.
+  Item* RemoveKnife(WorldObject* knife);
+  int KnifeCount() const;
+  // The nearest ground item with a burning fuse; the actor is sent to it.
+  WorldObject* FindNearestGroundItem();
+  void SuspectTrap(WorldObject* tripWire, bool add);
+
+  // ---- small services (ActorServices) ----
+  // Whether the actor fits at its place in the pose (CurrentPose unchanged).
+  bool CanTakePose(int pose);
+  // How close the state's animation brings a bone to the level; -1 without
+  // motions, 1,000,000 when nothing is hit.
+  float TestAnimStateClearance(int animState);
+  float GetAnimStateLength(int animState) { return TestAnimStateClearance(animState); }
+  // Queues a look to either side and back (breakable).
+  void LookAround(float waitTime, float angle);
+  void OnGraphEventNone(int, int, int) {}
+  // Faces the first queued walk step.
+  void GetQueueStartPose();
+  bool CanUseHandsItem() const;
+  bool HasOtherFireAction(const QueuedAction* except) const;
+  // Points of the item in hands (add-ons and magazine first, then the hand
+  // model), in world space; false without a hand model or point.
+  bool GetInHandsAttachPoint(Vec3& out) const;
+  // The support grip as a matrix, in world space or in the actor model's frame.
+  bool GetWeaponAimPoint(Matrix4& out, bool world) const;
+  bool GetLeftSidePoint(Vec3& out) const;
+  bool GetLeftHandPoint(Vec3& out) const;
+  bool GetIronSightPoint(Vec3& out) const;
 
   // ---- senses and paths (ShotTrace, SightTable, Spotting, PathBuilder,
   // OrderPlanning, LookAtViews) ----

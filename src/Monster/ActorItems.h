@@ -1,0 +1,109 @@
+// What moves between an actor and the world: the launch of a thrown or
+// dropped item, the hit of a throwing knife, the knives stuck in an actor,
+// and the network messages that carry them (checked before anything moves).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+class WorldObject;
+class ZMonster;
+struct ObjectState;
+
+// How a thrown item leaves: start point, orientation angles, velocity, spin
+// axis and rate, and the flag (always 1 for a launch).
+struct LaunchRecord {
+  Vec3 start;
+  Vec3 angles;
+  Vec3 velocity;
+  Vec3 spinAxis;
+  float spinRate = 0;
+  std::uint8_t flag = 1;
+
+  static constexpr std::size_t kWireSize = 53;
+  // Little-endian, field by field.
+  void Write(std::vector<std::uint8_t>& out) const;
+  // One record from the front of data; false (logged) when too short, when
+  // the flag is not 1, or when a value is not one an object can hold.
+  bool Read(const std::uint8_t* data, std::size_t size);
+  ObjectState ToState() const;
+};
+
+// A throwing knife meeting an actor: the seed of the hit, the angle between
+// the knife's axis and its flight, the knife object, its speed and where it
+// entered (speed and point are 0 for a knife that hits without sticking).
+struct KnifeHitRecord {
+  std::int32_t seed = 0;
+  float angle = 0;
+  std::int32_t knifeId = -1;
+  float speed = 0;
+  Vec3 point;
+
+  static constexpr std::size_t kWireSize = 28;
+  void Write(std::vector<std::uint8_t>& out) const;
+  // False (logged) when too short, the angle is outside 0..pi, the speed is
+  // negative or beyond any throw, or the point is not one an object can hold.
+  bool Read(const std::uint8_t* data, std::size_t size);
+  // Angles below a quarter turn stick; exactly a quarter turn (within float
+  // rounding) and from a half turn up hit without sticking.
+  bool Sticks() const;
+};
+
+// A knife in an actor's `Knives` list: the object, the bone it hangs on and
+// its matrix in that bone's frame.
+struct StuckKnife {
+  WorldObject* object = nullptr;
+  int bone = -1;
+  Matrix4 relative = Matrix4::Identity();
+};
+
+// The object's rotation with its position as the translation row (the
+// object keeps the two apart).
+Matrix4 PlacedMatrix(const WorldObject& object);
+// Moves and turns the object to a placed matrix (rotation and translation).
+void PlaceByMatrix(WorldObject& object, const Matrix4& placed);
+
+// Frees the actor's knife list with the knives in it (the actor goes).
+void FreeStuckKnives(ZMonster* actor);
+
+// Where a received message came from: the server (the only source a client
+// takes actor messages from) or, on the server, a client playing one side.
+struct MessageSender {
+  bool fromServer = false;
+  int side = -1;  // the sender's side index on the server
+};
+
+// Whether a message about the actor may come from that sender: a client takes
+// it from the server only; the server only from the player of the actor's side.
+// A refusal is logged with `what`.
+bool IsSenderAllowed(const MessageSender& sender, const ZMonster* actor, const char* what);
+
+// Received payloads, each refused whole (logged, nothing changes) when the
+// sender may not speak for the actor, an actor or object does not resolve,
+// or a value is out of range. True when applied.
+//   death: actor GUMID, seed, killer GUMID (-1 none), damage kind 0..12
+bool ApplyDeathPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   health: actor GUMID, HP, PH, legs byte; values finite and within the
+//   actor's ceilings (a peer cannot raise an actor above its maximum)
+bool ApplyHealthPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   knife hit: actor GUMID, then the knife record
+bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   throw: actor GUMID, object id, then the launch record; the item is the
+//   one the actor carries with that object, or the item in its hands
+bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   drop from hands: actor GUMID (the server drops what the actor holds)
+bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   blocking: walker GUMID, blocker GUMID, duration 0..60 s
+bool ApplyBlockingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   release: walker GUMID, blocker GUMID, remove-actions byte, force byte
+bool ApplyReleasePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+
+// Each payload's writer, for the senders and the tests.
+void WriteDeathPayload(std::vector<std::uint8_t>& out, int gumid, std::int32_t seed, int killer, int kind);
+void WriteHealthPayload(std::vector<std::uint8_t>& out, int gumid, float hp, float ph, bool legs);
+void WriteKnifePayload(std::vector<std::uint8_t>& out, int gumid, const KnifeHitRecord& record);
+void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const LaunchRecord& record);
+void WriteBlockingPayload(std::vector<std::uint8_t>& out, int walker, int blocker, float duration);
+void WriteReleasePayload(std::vector<std::uint8_t>& out, int walker, int blocker, bool removeActions, bool force);
