@@ -1,0 +1,91 @@
+// Actor messages from peers and the records they carry (death, health, knife
+// hit, throw with its launch record, drop, blocking, release), from untrusted
+// bytes. The first byte picks the message and the sender; the actors are
+// made afresh for every input so one message cannot spoil the next. A record
+// that reads must hold only values an object can hold.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "Monster/ActorItems.h"
+#include "Monster/ObjectLists.h"
+#include "Monster/ObjectState.h"
+#include "Monster/WorldObject.h"
+#include "Monster/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "core/SafeList.h"
+
+namespace {
+
+void Quiet(const char*, std::uint32_t) {}
+
+using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
+constexpr Apply kAppliers[] = {ApplyDeathPayload, ApplyHealthPayload,   ApplyKnifePayload,  ApplyThrowPayload,
+                               ApplyDropPayload,  ApplyBlockingPayload, ApplyReleasePayload};
+constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
+
+// Sides that keep the actor's side byte, as the game's do.
+struct SideHooks : MultiPlayerHooks {
+  void SetActorSide(WorldObject* a, int side) override {
+    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool once = [] {
+    SetLogConsoleHook(Quiet);
+    InitActorStatics();
+    return true;
+  }();
+  (void)once;
+  if (size < 1) return 0;
+  const int kind = data[0] % (kKinds + 2);
+  const MessageSender sender{(data[0] & 0x80) != 0, (data[0] >> 4) & 3};
+  ++data, --size;
+
+  if (kind == kKinds) {
+    LaunchRecord r;
+    if (r.Read(data, size) && (!IsHoldable(r.start) || !IsHoldable(r.velocity) || r.flag != 1)) __builtin_trap();
+    return 0;
+  }
+  if (kind == kKinds + 1) {
+    KnifeHitRecord r;
+    if (r.Read(data, size) && !(r.angle >= 0 && r.angle <= 3.15f && r.speed >= 0 && IsHoldable(r.point)))
+      __builtin_trap();
+    return 0;
+  }
+
+  // Two sides, an actor on each (GUMIDs 0 and 1), a ground list with a knife (id 5).
+  SideHooks hooks;
+  MultiPlayerManager manager(&hooks);
+  gMultiPlayer = &manager;
+  manager.AddSide(true);
+  manager.AddSide(true);
+  NextGUMID = 0;
+  ZMonster* actors[2];
+  for (int i = 0; i < 2; ++i) {
+    actors[i] = new ZMonster(0, {float(i), 0, 0}, "soldier.act", true);
+    actors[i]->BodyInfo.SetHP(50);
+    actors[i]->BodyInfo.SetPHAll(50);
+    manager.AddMember(i, actors[i]);
+  }
+  SafeList ground;
+  auto* knife = new WorldObject(5, {0, 1, 0}, "knife.act", true, 0, true);
+  ground.PushBack(knife);
+  SetLevelObjectLists(nullptr, &ground, nullptr);
+
+  kAppliers[kind](data, size, sender);
+  for (ZMonster* a : actors)
+    if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || a->BodyInfo.HP > 50) __builtin_trap();
+
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
+  for (int i = 0; i < 2; ++i) manager.RemoveMember(i, actors[i]);
+  for (ZMonster* a : actors) delete a;
+  ground.Clear();
+  delete knife;
+  gMultiPlayer = nullptr;
+  return 0;
+}
