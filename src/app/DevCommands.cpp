@@ -20,6 +20,8 @@ void DevScreen(int argc, char** argv) {
   const long screen = argc == 2 ? std::strtol(argv[1], &end, 10) : -1;
   if (argc != 2 || !end || end == argv[1] || *end || screen < 0 || screen >= kScreenCount)
     return ConsolePrint("Usage: dev_screen <screen number 0..28>");
+  // Screens not built yet show their number and name, over the level view too.
+  ScreenManager::SetShowScreenNames(true);
   ScreenManager::Open(int(screen));
   if (ScreenManager::OpenScreen() != screen)
     return ConsolePrintf("%s: screen %ld was not opened (refused, or queued behind a message box).", argv[0], screen);

@@ -491,6 +491,11 @@ std::int32_t GameApplication::ResetDevice() {
     h.FreeSkyManager();
   }
   if (!m_Device) return kDeviceError;
+  // What the device still has bound holds references: the released buffers
+  // would stay alive and the reset would be refused.
+  for (int stage = 0; stage < kMaxTextureStages; ++stage) m_Device->SetTexture(std::uint32_t(stage), nullptr);
+  for (int stream = 0; stream < kMaxStreams; ++stream) m_Device->SetStreamSource(std::uint32_t(stream), nullptr, 0);
+  m_Device->SetIndices(nullptr, 0);
   HRESULT hr = m_Device->Reset(&m_Settings->present);
   if (Failed(hr)) return hr;
   SetDefaultRenderStates(m_Device);

@@ -116,7 +116,9 @@ void ShellHooks::InitTextureCache() {
 
 void ShellHooks::FreeTextureCache() {
   Called("FreeTextureCache");
-  TextureCache::Free();
+  // Only the device textures go: the world, models and screens keep their
+  // handles across a device, and the handles load again on the next device.
+  TextureCache::ReleaseDevice();
 }
 
 bool ShellHooks::LoadFonts() {

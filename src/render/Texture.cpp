@@ -21,6 +21,9 @@ namespace d3d = plat::d3d;
 namespace {
 
 StringHashTable* gCache = nullptr;
+// The device's textures were released and no device has opened the cache
+// since; the table and its handles outlive a device.
+bool gReleased = false;
 std::vector<Texture*> gAnimated;  // newest first
 // Nested animated lists (an ".ifl" naming an ".ifl") stop here.
 int gAnimatedDepth = 0;
@@ -146,8 +149,22 @@ plat::d3d::Texture* Texture::GetDeviceTexture() {
   return owner->Restore(true);
 }
 
+int Texture::CurrentFrame() const {
+  if (frames.empty()) return -1;
+  const int n = int(frames.size());
+  const int index = int(phase * double(n)) % n;
+  return index < 0 ? 0 : index;
+}
+
 plat::d3d::Texture* Texture::Restore(bool load) {
-  if (!deviceTexture && load && frames.empty() && !subPicture && !key_.empty() && !loadFailed_ && gRender.device)
+  if (!frames.empty()) {
+    // The frame shown lost its device texture with the device: make it again.
+    Texture& f = *frames[std::size_t(CurrentFrame())];
+    if (!deviceTexture && !subPicture && load) {
+      f.Restore(true);
+      TakeFrame(f);
+    }
+  } else if (!deviceTexture && load && frames.empty() && !subPicture && !key_.empty() && !loadFailed_ && gRender.device)
     RecreateFromKey();
   lastUsedFrame = gRender.FrameCounter();
   return deviceTexture;
@@ -173,14 +190,27 @@ void Texture::Release() {
   }
 }
 
+void Texture::DropDeviceTexture() {
+  loadFailed_ = false;
+  if (!frames.empty()) {
+    for (Texture* f : frames) f->DropDeviceTexture();
+    deviceTexture = nullptr;  // borrowed from a frame
+    return;
+  }
+  // Sub-pictures borrow their master's; textures without a key cannot be made again.
+  if (subPicture || key_.empty()) return;
+  if (deviceTexture) {
+    deviceTexture->Release();
+    deviceTexture = nullptr;
+  }
+}
+
 void Texture::Animate(float dt) {
   if (frames.size() < 2) return;
   // The phase wraps, so that a long run keeps the precision to change frames.
   phase += double(dt) / double(period);
   phase -= std::floor(phase);
-  int index = int(phase * double(frames.size())) % int(frames.size());
-  if (index < 0) index = 0;
-  TakeFrame(*frames[std::size_t(index)]);
+  TakeFrame(*frames[std::size_t(CurrentFrame())]);
 }
 
 void Texture::TakeFrame(const Texture& f) {
@@ -356,7 +386,11 @@ bool Texture::LoadAnimated(std::string_view name, bool keyed, std::uint32_t key,
     std::size_t start = line.find_first_not_of(" \t\n");
     if (start == std::string::npos) continue;
     line.erase(0, start);
-    Texture* f = LoadKeyed(folder + line, keyed ? key : kNoColourKey, keyed ? mips : -1, -1);
+    const std::uint32_t frameKey = keyed ? key : kNoColourKey;
+    const int frameMips = keyed ? mips : -1;
+    Texture* f = LoadKeyed(folder + line, frameKey, frameMips, -1);
+    // Frames are outside the table; their key lets them be made again after the device is.
+    f->key_ = TextureKeyKeyed(folder + line, frameKey, frameMips, -1);
     frames.push_back(f);
   }
   --gAnimatedDepth;
@@ -696,15 +730,24 @@ void Texture::ScaleAlpha(float factor) {
 void TextureCache::Init() {
   if (!gCache) gCache = StringHashTable::Create(kBuckets);
   OpenMediaPackages();
+  gReleased = false;
+}
+
+void TextureCache::ReleaseDevice() {
+  CloseMediaPackages();
+  if (!gCache) return;
+  gReleased = true;
+  gCache->ForEach([](StringHashEntry& e) { static_cast<Texture*>(e.value)->DropDeviceTexture(); });
 }
 
 void TextureCache::Free() {
   CloseMediaPackages();
+  gReleased = false;
   if (!gCache) return;
   StringHashTable::Destroy(gCache, [](void* v) { delete static_cast<Texture*>(v); });
 }
 
-bool TextureCache::IsOpen() { return gCache != nullptr; }
+bool TextureCache::IsOpen() { return gCache != nullptr && !gReleased; }
 
 TextureCache::Statistics TextureCache::Gather() {
   Statistics st;

@@ -58,6 +58,9 @@ class Texture {
   // Re-creates a missing device texture (with `load`) and notes the frame.
   plat::d3d::Texture* Restore(bool load);
   void Release();
+  // Releases the device texture of a texture that can make it again from its
+  // key (animated ones: of every frame); the handle stays valid.
+  void DropDeviceTexture();
   // Steps an animated texture by real seconds.
   void Animate(float dt);
 
@@ -85,7 +88,8 @@ class Texture {
   static void BlendFrom(Texture* dst, Texture* src);
   void ScaleAlpha(float factor);
 
-  // The cache key (empty for textures outside the cache).
+  // The key the texture is made again from (the cache key; empty for textures
+  // made outside the cache, except the frames of an animated one).
   const std::string& Key() const { return key_; }
   // The picture could not be made into a device texture; it is not tried
   // again until the next purge.
@@ -102,6 +106,7 @@ class Texture {
   void TakeFrame(const Texture& frame);
   bool RecreateFromKey();
   void MarkFailed(std::string_view name);
+  int CurrentFrame() const;  // animated: the frame the phase shows
 
   std::string key_;
   bool loadFailed_ = false;
@@ -125,7 +130,13 @@ class TextureCache {
  public:
   static constexpr int kBuckets = 5033;
 
+  // Opens the cache (and the media packages) for a device.
   static void Init();
+  // The device goes away: its textures are released, but every handle the
+  // cache gave out stays valid and makes its texture again when next drawn
+  // on the device that follows.
+  static void ReleaseDevice();
+  // Deletes every handle: only when nothing holds one any more.
   static void Free();
   static bool IsOpen();
   static Texture* Get(std::string_view name, std::string_view mask, int mips, int limit);

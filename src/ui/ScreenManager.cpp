@@ -51,8 +51,10 @@ const ScreenInfo kScreens[kScreenCount] = {
     {"VideoScreen", 0, cmUserInterface},
 };
 
+bool g_showScreenNames = false;
+
 // A screen whose subsystem is not there yet: its number and name, so that
-// switching to it can be seen.
+// switching to it can be seen. Over the level view the name is in the way.
 class PlaceholderScreen : public Window {
  public:
   explicit PlaceholderScreen(int screen) {
@@ -62,6 +64,7 @@ class PlaceholderScreen : public Window {
   void Draw(float dt) override {
     if (m_Hidden) return;
     Window::Draw(dt);
+    if (m_ScreenNumber == 0 && !g_showScreenNames) return;
     UiRenderer& r = UiRender();
     const int font = 3;
     // Near the top, where a message box over the screen leaves it readable.
@@ -91,6 +94,9 @@ int ScreenManager::FrameModeOf(int screen) {
 int ScreenManager::ControllerModeOf(int screen) {
   return screen >= 0 && screen < kScreenCount ? kScreens[screen].controllerMode : cmUserInterface;
 }
+
+void ScreenManager::SetShowScreenNames(bool show) { g_showScreenNames = show; }
+bool ScreenManager::ShowScreenNames() { return g_showScreenNames; }
 
 const char* ScreenManager::NameOf(int screen) {
   return screen >= 0 && screen < kScreenCount ? kScreens[screen].name : "none";

@@ -51,6 +51,11 @@ class ScreenManager {
   static int FrameModeOf(int screen);
   static int ControllerModeOf(int screen);
   static const char* NameOf(int screen);
+  // Screens not built yet stand as empty windows with their number and name
+  // written on them; over the 3D view (the main HUD) only while a developer
+  // asks (dev_screen).
+  static void SetShowScreenNames(bool show);
+  static bool ShowScreenNames();
 };
 
 // Screen numbers remembered so that some screens can return to the screen

@@ -303,4 +303,58 @@ TEST_F(TextureTest, OwnedTexturesAndPixelHelpers) {
   delete blank;
 }
 
+TEST_F(TextureTest, HandlesOutliveTheDeviceAndLoadAgainOnTheNext) {
+  WritePicture("bmp\\p.bmp", Solid(8, 4, 0xFF336699u));
+  for (int i = 0; i < 3; ++i)
+    WritePicture("bmp\\FX\\a" + std::to_string(i) + ".bmp", Solid(2, 2, 0xFF100000u * (i + 1)));
+  WriteText("bmp\\FX\\anim.ifl", "Period 3\r\na0.bmp\r\na1.bmp\r\na2.bmp\r\n");
+  TextureCache::Init();
+  Texture* plain = LoadTexture("bmp\\p.bmp");
+  Texture* keyed = LoadTexture("bmp\\p.bmp", {}, true);
+  Texture* anim = LoadTexture("bmp\\FX\\anim.ifl");
+  Texture* missing = LoadTexture("bmp\\nothing.bmp");
+  Texture* part = Texture::CreateSubPicture(plain, 0, 4, 0, 2);
+  Texture* owned = Texture::CreateBlank(4, 4, 1);
+  ASSERT_NE(plain->GetDeviceTexture(), nullptr);
+  ASSERT_NE(anim->GetDeviceTexture(), nullptr);
+  EXPECT_TRUE(missing->LoadFailed());
+  plain->displayWidth = 20;  // sizes set by users survive the reload
+
+  // The device goes: the cache's device textures go with it, the handles stay.
+  TextureCache::ReleaseDevice();
+  EXPECT_FALSE(TextureCache::IsOpen());
+  EXPECT_EQ(TextureCache::Count(), 4);
+  for (Texture* t : {plain, keyed, anim, anim->frames[0], anim->frames[1]}) EXPECT_EQ(t->deviceTexture, nullptr);
+  EXPECT_FALSE(missing->LoadFailed());       // tried again on the next device
+  EXPECT_NE(owned->deviceTexture, nullptr);  // made by its owner, released by its owner
+  device_->EndScene();
+  device_->Release();
+  device_ = plat::d3d::CreateRecordingDevice(800, 600);
+  device_->BeginScene();
+  gRender.device = device_;
+  TextureCache::Init();
+  EXPECT_TRUE(TextureCache::IsOpen());
+
+  // On the next device every handle draws its picture again.
+  ASSERT_NE(part->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(part->GetDeviceTexture(), plain->deviceTexture);
+  EXPECT_EQ(TexelAt(plain, 3, 1), 0xFF336699u);
+  EXPECT_EQ(plain->displayWidth, 20.0f);
+  ASSERT_NE(keyed->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(TexelAt(keyed, 0, 0), 0xFF336699u);
+  // An animated texture makes the frame it shows, when it is drawn.
+  AnimateTextures(1.0f);
+  EXPECT_EQ(anim->deviceTexture, nullptr);
+  ASSERT_NE(anim->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(anim->deviceTexture, anim->frames[1]->deviceTexture);
+  EXPECT_EQ(TexelAt(anim, 0, 0), 0xFF200000u);
+  EXPECT_EQ(anim->frames[2]->deviceTexture, nullptr);
+  AnimateTextures(1.0f);
+  ASSERT_NE(anim->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(TexelAt(anim, 0, 0), 0xFF300000u);
+  EXPECT_EQ(device_->CountCalls("CreateTexture"), 4u);
+  delete part;
+  delete owned;
+}
+
 }  // namespace

@@ -47,10 +47,19 @@ TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) 
   EXPECT_EQ(g_alive, 0);
   EXPECT_EQ(ScreenManager::Previous(), nullptr);
 
-  // A screen not built yet shows its number and name.
+  // A screen not built yet shows its number and name; over the level view
+  // only when the developer asks.
   render_.draws.clear();
   ScreenManager::Draw(0.02f);
   EXPECT_TRUE(render_.Drew("3  StratMapScreen"));
+  ScreenManager::Open(0);
+  render_.draws.clear();
+  ScreenManager::Draw(0.02f);
+  EXPECT_FALSE(render_.Drew("0  MainHud"));
+  ScreenManager::SetShowScreenNames(true);
+  ScreenManager::Draw(0.02f);
+  EXPECT_TRUE(render_.Drew("0  MainHud"));
+  ScreenManager::SetShowScreenNames(false);
 }
 
 TEST_F(ScreenManagerTest, RefusedWhilePlanningOrCarryingSomething) {

@@ -1,0 +1,112 @@
+// The running game loses its device and later makes a new one while the demo
+// level is loaded: the sky, clouds, sun and lights keep the textures they
+// took from the cache, and draw them again on the device that follows.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <vector>
+
+#include "app/DemoGameRun.h"
+#include "app/Entry.h"
+#include "app/LevelEntry.h"
+#include "platform/d3d/Device.h"
+#include "render/Texture.h"
+#include "support/GlSupport.h"
+#include "world/SkyManager.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// The real hooks, plus a copy of the back buffer once the frame is drawn.
+class ProbeHooks : public ShellHooks {
+ public:
+  void FlushOverlay() override {
+    ShellHooks::FlushOverlay();
+    frame.assign(std::size_t(kWidth) * kHeight * 3, 0);
+    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
+    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, kWidth, kHeight, true, frame.data()));
+  }
+  std::vector<std::uint8_t> frame;  // rows top down, R G B
+  bool read = false;
+};
+
+struct Mean {
+  double r = 0, g = 0, b = 0;
+};
+
+Mean MeanOfRows(const std::vector<std::uint8_t>& f, int y0, int y1) {
+  Mean m;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 3;
+      m.r += f[i];
+      m.g += f[i + 1];
+      m.b += f[i + 2];
+    }
+  const double n = double(y1 - y0) * kWidth;
+  return {m.r / n, m.g / n, m.b / n};
+}
+
+void ExpectNear(const Mean& a, const Mean& b, double tolerance, const char* what) {
+  EXPECT_NEAR(a.r, b.r, tolerance) << what;
+  EXPECT_NEAR(a.g, b.g, tolerance) << what;
+  EXPECT_NEAR(a.b, b.b, tolerance) << what;
+}
+
+class DeviceRecreation : public apptest::DemoGameRun {
+ protected:
+  DeviceRecreation() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  void TearDown() override {
+    // The game took SIGINT and SIGTERM for itself; the test program wants them back.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    PendingLevelEntry() = LevelEntryRequest{};
+    DemoGameRun::TearDown();
+  }
+  ProbeHooks hooks_;
+};
+
+TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
+  PendingLevelEntry() = LevelEntryRequest{"DEMO", 12, 0, ""};
+  GameApplication* app = StartUpGame("");
+  ASSERT_NE(app, nullptr);
+  sqtest::KeepGlDriverLoaded();
+  ASSERT_NE(CurrentWorld(), nullptr);
+  ASSERT_NE(gSkyManager, nullptr);
+  RunFrames(app, 3);
+  ASSERT_TRUE(hooks_.read);
+  const std::vector<std::uint8_t> first = hooks_.frame;
+  const Mean sky = MeanOfRows(first, 0, kHeight / 5), whole = MeanOfRows(first, 0, kHeight);
+  ASSERT_GT(sky.b, 60.0);  // a blue noon sky stands at the top of the view
+
+  // A lost device is reset: device objects and the sky are made again.
+  ASSERT_EQ(app->ResetDevice(), 0);
+  RunFrames(app, 3);
+  ExpectNear(MeanOfRows(hooks_.frame, 0, kHeight / 5), sky, 6.0, "sky after the reset");
+  ExpectNear(MeanOfRows(hooks_.frame, 0, kHeight), whole, 6.0, "view after the reset");
+
+  // The device goes away and a new one comes, the level and its sky still in
+  // place: the picture handles they took stay valid and load again on the
+  // new device when drawn.
+  Texture* skyPicture = TextureCache::Find(TextureKeyKeyed("bmp\\Sky.bmp", kBlackColourKey, 1, -1));
+  ASSERT_NE(skyPicture, nullptr);
+  ASSERT_NE(skyPicture->deviceTexture, nullptr);
+  app->DeleteDeviceObjects();
+  EXPECT_FALSE(TextureCache::IsOpen());
+  EXPECT_EQ(skyPicture->deviceTexture, nullptr);
+  ASSERT_EQ(app->Create(), 0);
+  ASSERT_NE(gSkyManager, nullptr);
+  hooks_.read = false;
+  RunFrames(app, 3);
+  ASSERT_TRUE(hooks_.read);
+  EXPECT_EQ(TextureCache::Find(TextureKeyKeyed("bmp\\Sky.bmp", kBlackColourKey, 1, -1)), skyPicture);
+  EXPECT_NE(skyPicture->deviceTexture, nullptr);
+
+  ShutDownGame(app);
+  EXPECT_EQ(gApp, nullptr);
+}
+
+}  // namespace
