@@ -1,6 +1,8 @@
 #include "Monster/ModelServices.h"
 
+#include "Monster/GroundItem.h"
 #include "Monster/LevelPhysics.h"
+#include "Monster/SenseCommon.h"
 #include "Monster/ZMonster.h"
 #include "collision/CollisionWorld.h"
 #include "models/ModelRef.h"
@@ -71,6 +73,8 @@ void ModelObjectServices::ShowModel(ModelRef* model, bool show) {
 
 void ModelObjectServices::SetModelOwner(ModelRef* model, WorldObject* owner) {
   if (!model || !model->Model()) return;
+  // Picking and drawing find the item through its model.
+  model->Model()->groundItem = AsGroundItem(owner);
   if (auto* level = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel()))
     level->SetOwner(model->Model(), owner, IsActorModel(model));
 }
@@ -100,7 +104,21 @@ bool ModelObjectServices::IsFallAnimationOver(WorldObject* object) {
 
 int ModelObjectServices::ActorGumid(const ZMonster* actor) { return actor ? actor->GUMID : -1; }
 
+int ModelObjectServices::LocalSideSees(const Vec3& point, float range) {
+  const int local = senses::LocalSide();
+  GameSide* side = gMultiPlayer && local >= 0 && local < kMaxSides ? gMultiPlayer->Side(local) : nullptr;
+  if (!side) return 0;
+  int answer = 0;
+  for (SafeListIter it(side->m_Members); it.Next();) {
+    ZMonster* actor = AsActor(it.As<WorldObject>());
+    if (!actor || !(LengthSq(actor->m_Position - point) < range * range)) continue;
+    if (actor->CanSeePoint(point, true, nullptr)) return 2;
+    answer = 1;
+  }
+  return answer;
+}
+
 std::string ItemGroundModelPath(const std::string& modelName) {
-  if (modelName.empty()) return kFallbackGroundModel;
+  if (modelName.empty() || modelName == "None") return kFallbackGroundModel;
   return modelName.find('\\') == std::string::npos ? "Items\\" + modelName : modelName;
 }

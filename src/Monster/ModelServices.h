@@ -26,6 +26,7 @@ class ModelObjectServices : public ObjectServices {
   bool LevelBounds(Vec3& min, Vec3& max) override;
   bool IsFallAnimationOver(WorldObject* actor) override;
   int ActorGumid(const ZMonster* actor) override;
+  int LocalSideSees(const Vec3& point, float range) override;
 };
 
 // The model an item shows on the ground: its definition's model, under

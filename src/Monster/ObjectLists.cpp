@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Monster/GroundItem.h"
 #include "Monster/ObjectServices.h"
 #include "Monster/WorldObject.h"
 #include "core/ActorInterface.h"
@@ -65,6 +66,7 @@ void InstallWorldObjectHooks() {
   h.settle = HookSettle;
   h.updateTransform = HookTransform;
   h.purge = PurgeRemovedObjects;
+  InstallGroundItemRules();
 }
 
 WorldObject* FindObjectById(SafeList& list, int id) {

@@ -74,6 +74,9 @@ class ObjectServices {
   virtual int ActorGumid(const ZMonster* /*actor*/) { return -1; }
   // Whether the main selected actor plans orders in hard pause.
   virtual bool IsMainSelectedPlanning() { return false; }
+  // The local side's actors and a point: 0 none is closer than range, 1 some
+  // are but none sees it, 2 one of them sees it.
+  virtual int LocalSideSees(const Vec3& /*point*/, float /*range*/) { return 0; }
 
   // ---- effects ----
   // The armed explosive's contact callback (mode 1), reinstalled on load.

@@ -99,7 +99,8 @@ bool WorldObject::LoadModel(const char* name, bool keepOutOfWorld, int drawFlags
     m_Model = nullptr;
   }
   m_Model = s.LoadModel(name, 9, drawFlags, keepOutOfWorld);
-  if (!m_Model) return ReleaseModel();
+  // Only the handle goes: a ground item's own release would destroy its item.
+  if (!m_Model) return ReleaseBaseModel();
   if (!keepOutOfWorld && s.IsLevelLoaded() && !s.IsDynamicObject(m_Model)) s.AddDynamicObject(m_Model);
   return true;
 }

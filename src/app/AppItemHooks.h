@@ -3,10 +3,10 @@
 // interface sounds, modal messages, and the definitions' pictures and cells
 // for the item lists.
 #pragma once
-#include "items/ItemHooks.h"
+#include "Monster/ItemGroundHooks.h"
 #include "ui/ItemGrid.h"
 
-class AppItemHooks : public ItemHooks {
+class AppItemHooks : public ItemGroundHooks {
  public:
   static AppItemHooks& Instance();
   int CurrentScreen() override;
@@ -17,6 +17,9 @@ class AppItemHooks : public ItemHooks {
   ModelRef* LoadItemModel(const char* name) override;
   void ReleaseModel(ModelRef* model) override;
 };
+
+// Ground items drawn once the local side discovered them.
+void InstallGroundItemHooks();
 
 class AppItemGridHooks : public ItemGridHooks {
  public:

@@ -11,6 +11,7 @@
 #include "Monster/ObjectLists.h"
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppItemHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/Installation.h"
@@ -108,6 +109,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   InstallQuitSignalsOnce();
   InstallCrashHandler();
   InstallWorldObjectHooks();
+  InstallGroundItemHooks();
   static ModelObjectServices objectServices;
   SetObjectServices(&objectServices);
   InstallActorObjectHooks();

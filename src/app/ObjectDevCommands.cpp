@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Monster/ActorHooks.h"
+#include "Monster/GroundItem.h"
 #include "Monster/LevelPhysics.h"
 #include "Monster/ModelServices.h"
 #include "Monster/ObjectLists.h"
@@ -20,6 +21,7 @@
 #include "console/Console.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
 
 namespace {
@@ -83,11 +85,11 @@ void ShiversOfBrokenPane(const CollideTri* triangle, WorldObject*, void*) {
 }
 
 bool Prepare(const char* command, Playground& p) {
-  const bool level = Hooks().IsLevelLoaded() && LevelLists().objects && CurrentCollisionWorld();
+  const bool level = Hooks().IsLevelLoaded() && LevelLists().ground && CurrentCollisionWorld();
   p.world = level ? CurrentCollisionWorld() : DevCollisionLevel(command);
   if (!p.world) return false;
   p.headless = !level;
-  p.list = level ? LevelLists().objects : &HeadlessObjects();
+  p.list = level ? LevelLists().ground : &HeadlessObjects();
   // The physics step on this level.
   static std::unique_ptr<LevelPhysics> physics;
   auto* current = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel());
@@ -115,29 +117,23 @@ std::string V(const Vec3& v) {
   return b;
 }
 
-// A new world object showing the item on the ground, physics ready.
-WorldObject* MakeItemObject(const ItemDef& def, const Vec3& at, bool headless) {
-  std::string model = ItemGroundModelPath(def.ModelName);
-  auto* o = new WorldObject(-1, at, model.c_str(), headless, 1, false);
-  if (!o->m_Model) o->LoadModel(kFallbackGroundModel, headless, 1);
-  if (!o->m_Model) {
-    o->m_Bounds.min = {-0.05f, -0.05f, -0.05f};
-    o->m_Bounds.max = {0.05f, 0.05f, 0.05f};
-  }
-  o->InitPhysics(float(def.Weight) / 1000.0f, true);
-  o->SetVisible(true);
-  return o;
+// A new item lying in the playground, shown and free to take.
+GroundItem* DropNewItem(ItemDef& def, Playground& p, const Vec3& at) {
+  Item* item = (new Item(0, 0, &def, nullptr, 0))->InitSpecificData(0);
+  GroundItem* ground = DropItemInto(nullptr, p.list, item, at, true);
+  ground->TakeFromGround = 1;
+  ground->SetVisible(true);
+  return ground;
 }
 
 void Launched(const char* command, Playground& p, WorldObject* o) {
-  p.list->PushBack(o);
   if (!p.headless) return;
   SettleObject(o);
   ConsolePrintf("%s: came to rest at %s.", command, V(o->m_Centre).c_str());
 }
 
-const ItemDef* Item(const char* command, const std::string& key) {
-  const ItemDef* def = key.empty() ? nullptr : FindItemDef(key);
+ItemDef* ItemNamed(const char* command, const std::string& key) {
+  ItemDef* def = key.empty() ? nullptr : FindItemDef(key);
   if (!def && !key.empty()) ConsolePrintf("%s: no item is called \"%s\".", command, key.c_str());
   return def;
 }
@@ -148,7 +144,7 @@ void DevDrop(int argc, char** argv) {
   const bool given = w.Take("at", at, 3);
   float n = 1;
   w.TakeNumber(n, 1, 50);
-  const ItemDef* def = Item(argv[0], w.Joined());
+  ItemDef* def = ItemNamed(argv[0], w.Joined());
   if (!def) return ConsolePrint("Usage: dev_drop KEY [n] [at x y z]");
   Playground p;
   if (!Prepare(argv[0], p)) return;
@@ -160,7 +156,7 @@ void DevDrop(int argc, char** argv) {
     // A small spiral, so that a handful lands as a heap, not as one body.
     const float a = float(i) * 2.4f, r = 0.12f * std::sqrt(float(i));
     const Vec3 start = point + Vec3(r * std::cos(a), 1.5f + 0.05f * float(i), r * std::sin(a));
-    WorldObject* o = MakeItemObject(*def, start, p.headless);
+    WorldObject* o = DropNewItem(*def, p, start);
     o->SetAngles(0, a, 0);
     o->StartFalling();
     Launched(argv[0], p, o);
@@ -174,7 +170,7 @@ void DevToss(int argc, char** argv) {
   const bool given = w.Take("to", to, 3) && w.Take("from", from, 3);
   float speed = 8;
   w.TakeNumber(speed, 0.1f, 60);
-  const ItemDef* def = Item(argv[0], w.Joined());
+  ItemDef* def = ItemNamed(argv[0], w.Joined());
   if (!def) return ConsolePrint("Usage: dev_toss KEY [speed] [from x y z to x y z]");
   Playground p;
   if (!Prepare(argv[0], p)) return;
@@ -187,7 +183,7 @@ void DevToss(int argc, char** argv) {
   const Vec3 d = target - start;
   const float len = std::sqrt(LengthSq(d));
   if (!(len > 0.01f)) return ConsolePrintf("%s: the two points are the same.", argv[0]);
-  WorldObject* o = MakeItemObject(*def, start, p.headless);
+  WorldObject* o = DropNewItem(*def, p, start);
   o->StartFalling();
   o->m_Velocity = d * (speed / len);
   o->m_SpinAxis = {0, 0, 1};

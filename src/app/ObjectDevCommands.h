@@ -1,6 +1,6 @@
-// Developer console commands on world objects, until explosions and ground
-// items take over: "dev_drop KEY [n]" drops items 1.5 m above the point
-// under the cursor, "dev_toss KEY [speed]" throws one from the camera along
+// Developer console commands on world objects, until explosions take over:
+// "dev_drop KEY [n]" drops new items (ground items, free to take) 1.5 m
+// above the point under the cursor, "dev_toss KEY [speed]" throws one from the camera along
 // the view, "dev_blast [power]" pushes every world object within 5 units of
 // that point. Without a loaded level they act on the DEMO level's collision
 // alone, settle at once and print where everything came to rest.

@@ -11,6 +11,8 @@
 
 namespace {
 
+bool (*g_discovered)(GroundItem*) = nullptr;
+
 class WorldModelHooks : public ModelHooks {
  public:
   World* CurrentWorld() override { return ::CurrentWorld(); }
@@ -36,6 +38,7 @@ class WorldModelHooks : public ModelHooks {
   void SelectLightsForBox(const Vec3& min, const Vec3& max) override {
     if (gLightManager && gWorldEnv.Screen() != 14) gLightManager->SelectLightsForBox(&min, &max);
   }
+  bool GroundItemCheckPickUp(GroundItem* item) override { return !g_discovered || g_discovered(item); }
 };
 
 WorldModelHooks g_hooks;
@@ -43,3 +46,5 @@ WorldModelHooks g_hooks;
 }  // namespace
 
 void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }
+
+void SetGroundItemDiscovery(bool (*test)(GroundItem*)) { g_discovered = test; }

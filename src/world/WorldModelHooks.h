@@ -4,3 +4,8 @@
 
 // Installs them (the level loader does; tools and tests may).
 void InstallWorldModelHooks();
+
+class GroundItem;
+// Whether a ground item's model is drawn (the local side discovered it);
+// null draws every one.
+void SetGroundItemDiscovery(bool (*test)(GroundItem*));

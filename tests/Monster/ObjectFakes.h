@@ -122,6 +122,8 @@ class FakeServices : public ObjectServices {
     return it == gumids.end() ? -1 : it->second;
   }
   bool IsMainSelectedPlanning() override { return planning; }
+  int localSees = 0;  // what the local side's actors make of any point
+  int LocalSideSees(const Vec3&, float) override { return localSees; }
   void RegisterPendingRef(int id, void** slot, const char* kind) override { refs.push_back({id, slot, kind}); }
 };
 
