@@ -1,7 +1,10 @@
 // Actor senses: the sight table (full rebuild, and a 60 Hz frame where a
 // quarter of the actors walk and every ordered pair is asked) beside a brute
 // force that casts every pair's ray each frame; single sight questions beside
-// a raw segment query; path building; the spot time formula.
+// a raw segment query; path building (routes with actors standing about,
+// cold and warm) beside the graph search alone; shots at the posed demo
+// soldier beside one ray over every triangle of its skin; a whole senses
+// frame; the spot time formula.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,15 +18,26 @@
 
 #include "Monster/ActionHooks.h"
 #include "Monster/PathBuilder.h"
+#include "Monster/SenseHooks.h"
 #include "Monster/SightTable.h"
 #include "Monster/Spotting.h"
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "SoldierFolder.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "core/Maths.h"
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "level/LevelGen.h"
+#include "models/ActMesh.h"
+#include "models/ActorModel.h"
+#include "models/ActorModelInstance.h"
+#include "models/PreviewActor.h"
+#include "models/SceneModel.h"
+#include "platform/d3d/Mesh.h"
 
 namespace {
 
@@ -81,15 +95,17 @@ class Squads {
       a->m_Model = reinterpret_cast<ModelRef*>(&stand_);  // alive: a body stands for it
       a->MotionData = reinterpret_cast<::MotionData*>(&stand_);
       a->BodyInfo.SetHP(100);
-      sides_.AddMember(i % 2 ? enemy : 0, a);
+      const int side = i % 2 ? enemy : 0;
+      sides_.AddMember(side, a);
+      a->SideIndex = decltype(a->SideIndex)(side);  // the bare side table tells no actor its side
       actors_.push_back(a);
     }
     BuildSightTable();
   }
   ~Squads() {
     FreeSightTable();
+    for (ZMonster* a : actors_) sides_.RemoveMember(a->SideIndex, a);
     for (ZMonster* a : actors_) {
-      sides_.RemoveMember(a->SideIndex, a);
       a->m_Model = nullptr;
       a->MotionData = nullptr;
       delete a;
@@ -231,6 +247,202 @@ void BM_BuildPath(benchmark::State& state) {
   state.counters["found"] = double(found) / double(state.iterations());
 }
 BENCHMARK(BM_BuildPath)->Unit(benchmark::kMicrosecond);
+
+// Three routes of the DEMO level: 30 m across the yard (direct), into the
+// house through its door and up the shed's ladder to its roof (graph).
+struct Route {
+  Vec3 from, to;
+};
+const Route kRoutes[] = {
+    {{-25, 0, -25}, {5, 0, -20}}, {{11, 0, -2}, {11, 0.15f, 9}}, {{-10, 0, 13.4f}, {-17, 3.2f, 13}}};
+
+// One route with 0, 8 or 32 other actors standing about; warm (the level's
+// graph reused) or cold (a fresh copy of the graph for each build).
+void BM_BuildRoute(benchmark::State& state) {
+  const Route& r = kRoutes[state.range(0)];
+  const bool cold = state.range(2) != 0;
+  Squads s(0, int(state.range(1)) + 1);
+  ZMonster* a = s.Actors()[0];
+  a->m_Position = a->m_FloorSearchPos = r.from;
+  CollisionWorld* w = CurrentCollisionWorld();
+  NavGraph* level = w->m_Graph;
+  std::size_t found = 0, actions = 0;
+  for (auto _ : state) {
+    std::unique_ptr<NavGraph> copy;
+    if (cold) {
+      state.PauseTiming();
+      copy.reset(level->Copy());
+      w->m_Graph = copy.get();
+      state.ResumeTiming();
+    }
+    QueuedAction* list = a->BuildPath(r.to, 0, false, 0, nullptr);
+    found += list != nullptr;
+    for (QueuedAction* q = list; q; q = q->next) ++actions;
+    FreeActionList(&list);
+    if (cold) {
+      state.PauseTiming();
+      w->m_Graph = level;
+      copy.reset();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["found"] = double(found) / double(state.iterations());
+  state.counters["actions"] = double(actions) / double(state.iterations());
+}
+BENCHMARK(BM_BuildRoute)->ArgsProduct({{0, 1, 2}, {0, 8, 32}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The straight distance between mark centres, every leg open: the graph
+// search alone, as the yardstick of the builder's graph routes.
+class CentreSearcher : public NavSearcher {
+ public:
+  float EstimateCost(NavNode* n, NavNode* g, const void*) override {
+    return n->mark && g->mark ? Vec3Distance(n->mark->Centre(), g->mark->Centre()) : 0.0f;
+  }
+  bool CheckLeg(NavLegContext&) override { return true; }
+};
+
+void BM_FindPathAlone(benchmark::State& state) {
+  const Route& r = kRoutes[state.range(0)];
+  Level& l = LevelOf(0);
+  CollisionWorld* w = l.world.get();
+  NavGraph& g = *w->m_Graph;
+  NavNode* from = g.FindNodeOfMark(w->FindNearestMark(r.from, w->m_MarkScale, 2.0f));
+  NavNode* to = g.FindNodeOfMark(w->FindNearestMark(r.to, w->m_MarkScale, 2.0f));
+  if (!from || !to) return state.SkipWithError("no marks at the route's ends");
+  CentreSearcher searcher;
+  g.m_Searcher = &searcher;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    float limit = 1000000;
+    found += g.FindPath(from, to, &limit);
+  }
+  g.m_Searcher = nullptr;
+  state.counters["found"] = double(found) / double(state.iterations());
+}
+BENCHMARK(BM_FindPathAlone)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the senses for 32 (or 128) actors at 60 Hz: every pair
+// asked with noticing, spotting ticked, every body updated with a wound
+// bleeding, the floor found again for the quarter that walks, and one path
+// built every fifth frame.
+void BM_SensesFrame(benchmark::State& state) {
+  Squads s(0, int(state.range(0)));
+  std::vector<ZMonster*>& all = s.Actors();
+  for (std::size_t i = 0; i < all.size(); i += 3) all[i]->BodyInfo.AddWound(nullptr, 0, 1, 5, 0.2f);
+  AskAll(all);
+  std::vector<double> us;
+  const float dt = 1.0f / 60.0f, step = 3.0f * dt;
+  int frame = 0;
+  std::size_t paths = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < all.size(); i += 4) {
+      ZMonster* a = all[i];
+      const float dir = (frame / 120) % 2 ? -1.0f : 1.0f;
+      a->m_Position.x += dir * step * std::sin(a->m_Angles.y);
+      a->m_Position.z += dir * step * std::cos(a->m_Angles.y);
+      a->UpdateFloor(false);
+    }
+    AskAll(all);
+    UpdateSpotting(dt);
+    for (ZMonster* a : all) a->BodyInfo.Update(dt);
+    if (frame % 5 == 0) {
+      ZMonster* a = all[std::size_t(frame / 5) % all.size()];
+      const Route& r = kRoutes[std::size_t(frame / 5) % 3];
+      const Vec3 at = a->m_Position;
+      a->m_Position = r.from;
+      QueuedAction* list = a->BuildPath(r.to, 0, false, 0, nullptr);
+      paths += list != nullptr;
+      FreeActionList(&list);
+      a->m_Position = at;
+    }
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    ++frame;
+  }
+  Percentiles(state, us);
+  state.counters["paths_found"] = double(paths);
+}
+BENCHMARK(BM_SensesFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+// ---- shots at a posed body ----
+
+// The demo soldier walking with a rifle at the origin, its skin posed; the
+// target actor stands in it and its ray test is the body's own.
+struct PosedSoldier : SenseHooks {
+  std::unique_ptr<PreviewActor> body;
+  long long rays = 0;
+  PosedSoldier() {
+    if (!benchsupport::TheFolder().ok) return;
+    body = std::make_unique<PreviewActor>();
+    body->Load("Actors\\Monsters\\soldier.act");
+    body->handsType = 4;
+    body->Play(135);
+    body->Step(0.37f);
+    body->BodyInstance()->SkinLevel(body->Bones().data(), 0);
+    SetSenseHooks(this);
+  }
+  ~PosedSoldier() override { SetSenseHooks(nullptr); }
+  bool ModelRayHit(ModelRef*, const Vec3& origin, const Vec3& dir) override {
+    ++rays;
+    float t = 0;
+    return body->BodyModel()->IntersectExact(origin, dir, t);
+  }
+  bool HasAnimationInstance(const ModelRef*) override { return true; }
+};
+
+// range(0): the distance in metres; range(1): 0 TraceShot (aim at the centre,
+// a clear line needed), 1 ComputeShotDirection (accuracy 0.5).
+void BM_ShotAtSoldier(benchmark::State& state) {
+  PosedSoldier soldier;
+  if (!soldier.body) return state.SkipWithError("no soldier");
+  Squads s(0, 2);
+  ZMonster* target = s.Actors()[1];
+  target->m_Position = {0, 0, 0};
+  const float d = float(state.range(0));
+  const Vec3 shooter{d * 0.6f, 1.5f, -d * 0.8f};
+  SetCurrentCollisionWorld(nullptr);  // the body alone: no level in the way
+  std::size_t hits = 0;
+  for (auto _ : state) {
+    Vec3 aim;
+    if (state.range(1) == 0) {
+      target->GetCentrePosition(aim);
+      target->TraceShot(aim, shooter, true, false);
+    } else {
+      target->ComputeShotDirection(aim, shooter, 0.5f);
+    }
+    float t = 0;
+    hits += soldier.body->BodyModel()->IntersectExact(shooter, (aim - shooter) * 2.0f, t);
+    benchmark::DoNotOptimize(aim);
+  }
+  state.counters["tries_per_call"] = double(soldier.rays) / double(state.iterations());
+  state.counters["on_body"] = double(hits) / double(state.iterations());
+}
+BENCHMARK(BM_ShotAtSoldier)->ArgsProduct({{10, 30, 80}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// The yardstick: one ray against every triangle of the posed level-0 skin.
+void BM_RayEveryTriangle(benchmark::State& state) {
+  PosedSoldier soldier;
+  if (!soldier.body) return state.SkipWithError("no soldier");
+  ActorModelInstance& inst = *soldier.body->BodyInstance();
+  const Vec3 from{6, 1.5f, -8}, dir = (Vec3(0, 1.0f, 0) - from) * 2.0f;
+  std::size_t faces = 0;
+  for (int p = 0; p < inst.Model().PartCount(); ++p)
+    if (inst.IsPartVisible(p) && inst.PartMesh(p, 0)) faces += inst.PartMesh(p, 0)->GetNumFaces();
+  for (auto _ : state) {
+    bool any = false;
+    for (int p = 0; p < inst.Model().PartCount(); ++p) {
+      plat::d3d::Mesh* m = inst.IsPartVisible(p) ? inst.PartMesh(p, 0) : nullptr;
+      if (!m) continue;
+      bool hit = false;
+      plat::d3d::Intersect(m, {from.x, from.y, from.z}, {dir.x, dir.y, dir.z}, &hit, nullptr, nullptr, nullptr,
+                           nullptr);
+      any = any || hit;
+    }
+    benchmark::DoNotOptimize(any);
+  }
+  state.counters["triangles"] = double(faces);
+}
+BENCHMARK(BM_RayEveryTriangle)->Unit(benchmark::kMicrosecond);
 
 void BM_SpotTimeFormula(benchmark::State& state) {
   SpotInputs in;

@@ -2,8 +2,20 @@
 # Regenerates the fuzz targets' seed corpora (tests/fuzz/corpus/<target>/)
 # from the game's own writers and a freshly built demo folder.
 #   scripts/fuzz-seeds.sh [TARGET]
+# Targets that read against test fixtures (items, actor senses) write their
+# own seeds when run with SQ_WRITE_SEEDS; they need the fuzz build
+# (cmake --preset fuzz && cmake --build --preset fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build --preset default --target sqtool >/dev/null
 scripts/build-game-folder.sh build >/dev/null
-build/bin/sqtool seeds tests/fuzz/corpus build/game "$@"
+own="fuzz_item_block fuzz_item_spec fuzz_item_files fuzz_seeme_info fuzz_last_look_at_me fuzz_seen_messages"
+if [ $# -eq 0 ] || [[ " $own " != *" $1 "* ]]; then build/bin/sqtool seeds tests/fuzz/corpus build/game "$@"; fi
+for t in $own; do
+  if [ $# -gt 0 ] && [ "$1" != "$t" ]; then continue; fi
+  if [ -x "build-fuzz/bin/$t" ]; then
+    SQ_WRITE_SEEDS=tests/fuzz/corpus "build-fuzz/bin/$t" -runs=1 | grep "seeds in"
+  else
+    echo "$t: not built (the fuzz preset); its seeds are left as they are"
+  fi
+done

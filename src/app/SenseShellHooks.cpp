@@ -7,6 +7,8 @@
 #include "Monster/ZMonster.h"
 #include "app/Hooks.h"
 #include "app/SenseDevCommands.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
 #include "world/Lightmaps.h"
 #include "world/SkyManager.h"
 
@@ -49,10 +51,16 @@ void ShellHooks::UpdateTrapChecks(float game) {
 
 namespace {
 
-// What the senses read of the running game: the sky's daylight and the
-// lightmap pages' texels.
+// What the senses read of the running game: the posed bodies, the sky's
+// daylight and the lightmap pages' texels.
 class AppSenseHooks : public SenseHooks {
  public:
+  bool ModelRayHit(ModelRef* m, const Vec3& origin, const Vec3& dir) override {
+    float t = 0;
+    return m && m->Model() && m->Model()->IntersectExact(origin, dir, t);
+  }
+  bool HasAnimationInstance(const ModelRef* m) override { return m && m->Model() && m->Model()->IsSkinned(); }
+  CollisionObject* ModelCollisionObject(const ModelRef* m) override { return m ? m->Model() : nullptr; }
   bool HasSky() override { return gSkyManager != nullptr; }
   float Daylight() override { return gSkyManager ? gSkyManager->Daylight() : 0.0f; }
   bool LightmapTexelSum(int page, int s, int t, int* sum) override { return ::LightmapTexelSum(page, s, t, sum); }

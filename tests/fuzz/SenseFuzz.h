@@ -9,6 +9,9 @@ namespace sensefuzz {
 
 inline void Quiet(const char*, std::uint32_t) {}
 
+// The two actors (GUMIDs 0 and 1), made on first use.
+inline ZMonster* g_actors[2] = {};
+
 inline void SetUpActors() {
   static bool done = false;
   if (done) return;
@@ -19,7 +22,10 @@ inline void SetUpActors() {
   InitActorStatics();
   manager.AddSide(true);
   NextGUMID = 0;
-  for (int i = 0; i < 2; ++i) manager.AddMember(0, new ZMonster(0, {0, 0, 0}, "soldier.act", true));
+  for (ZMonster*& a : g_actors) {
+    a = new ZMonster(0, {0, 0, 0}, "soldier.act", true);
+    manager.AddMember(0, a);
+  }
 }
 
 }  // namespace sensefuzz

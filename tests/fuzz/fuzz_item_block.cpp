@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "ItemSeeds.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
 #include "items/ItemFixtures.h"
+#include "support/FuzzSeeds.h"
 
 namespace {
 
@@ -25,6 +27,15 @@ std::string Save(const Item* item) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool loaded = itemtest::LoadGameItems().Total() == 0;
   if (!loaded) __builtin_trap();
+  fuzz::WriteSeedsIfAsked("fuzz_item_block", [](auto& seeds) {
+    for (auto& entry : itemseeds::SampleItems()) {
+      const Item* item = entry.second.get();
+      seeds.emplace_back("plain_" + entry.first, '\0' + Save(item));
+      if (entry.first == "rifle" || entry.first == "vest")
+        seeds.emplace_back("scrambled_" + entry.first,
+                           '\1' + fuzz::Written(true, [item](TextWriter& w) { item->Save(w); }));
+    }
+  });
   if (size < 1) return 0;
   TextReader r(data + 1, size - 1, (data[0] & 1) != 0);
   for (int i = 0; i < 4 && !r.AtEnd(); ++i) {

@@ -10,6 +10,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "support/FuzzSeeds.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ const char* const kFiles[] = {"AttachTypes", "CaliberInfo", "AmmoInfo",      "Cl
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::WriteSeedsIfAsked("fuzz_item_files", [](auto& seeds) {
+    for (int i = 0; i < 16; ++i) {
+      auto it = itemtest::BaseFiles().find(kFiles[i]);
+      if (it != itemtest::BaseFiles().end()) seeds.emplace_back(kFiles[i], char(i) + it->second);
+    }
+  });
   if (size < 1) return 0;
   const char* file = kFiles[data[0] % 16];
   itemtest::LoadGameItems({{file, std::string(reinterpret_cast<const char*>(data + 1), size - 1)}});

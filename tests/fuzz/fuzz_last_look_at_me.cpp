@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "support/FuzzSeeds.h"
 
 namespace {
 void Quiet(const char*, std::uint32_t) {}
@@ -14,6 +15,16 @@ void Quiet(const char*, std::uint32_t) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SetLogConsoleHook(Quiet);
+  fuzz::WriteSeedsIfAsked("fuzz_last_look_at_me", [](auto& seeds) {
+    LastLookAtMe v;
+    v.Pos = {12, 3.5f, -4};
+    v.Angle = {-0.4f, 1.2f, 0};
+    v.Status = LastLookAtMe::kOrderType2;
+    v.AutomaticOffsetValid = true;
+    v.AutomaticPos = {1, 2, 3};
+    v.AutomaticAngle = {0.1f, 0.2f, 0};
+    seeds.emplace_back("order_view", fuzz::Written(false, [&](TextWriter& w) { v.Save(w); }));
+  });
   TextReader r(data, size, false);
   LastLookAtMe v;
   v.Load(r);
