@@ -42,4 +42,14 @@ class AppActorHooks : public ActorHooks {
   void RaiseTutorialEvent(const char* name) override;
   int RecorderState() override;
   void RebuildSightTable() override;
+
+  // Ground items (GroundItemHooks.cpp).
+  WorldObject* DropItemAt(ZMonster* owner, Item* item, const Vec3& at, bool shown) override;
+  Item* GroundObjectItem(WorldObject* object) override;
+  void MarkTakenFromGround(WorldObject* object) override;
+  Item* DetachGroundItem(WorldObject* object) override;
+  bool IsItemArmed(Item* item, bool checkPlanning) override;
+  WorldObject* ItemGroundObject(Item* item) override;
+  void ClearItemGroundObject(Item* item) override;
+  void HideItemGroundModel(Item* item) override;
 };
