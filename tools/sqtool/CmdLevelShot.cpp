@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "render/Texture.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
+#include "sqtool/ShotObjects.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
@@ -45,9 +47,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: sqtool level shot GAMEFOLDER PACKAGE OUT.png --camera X Y Z YAW PITCH --time HH:MM\n"
     "                         [--door N]... [--break N|all]... [--switch N]... [--size W H] [--frames N]\n"
+    "                         [--exec FILE]\n"
     "  draws the level package Media.pack\\PACKAGE of a game folder from a camera (degrees: yaw from north\n"
     "  towards east, pitch up) at a time of day, after N fixed steps of 1/30 s (default 8) with seeded\n"
-    "  looks; --door opens a door or gate (switch number), --break breaks a pane, --switch flips a lamp switch\n";
+    "  looks; --door opens a door or gate (switch number), --break breaks a pane, --switch flips a lamp switch;\n"
+    "  --exec runs the world-object commands of a command file of the game folder first (Demo\\Showcase)\n";
 
 constexpr float kStep = 1.0f / 30.0f;
 ClockReading g_clock;
@@ -72,6 +76,7 @@ struct ShotArgs {
   std::vector<int> doors, breaks, switches;
   bool breakAll = false;
   int width = 800, height = 600, frames = 8;
+  std::string exec;
 };
 
 bool Parse(const Args& args, ShotArgs& a, std::string& why) {
@@ -108,6 +113,8 @@ bool Parse(const Args& args, ShotArgs& a, std::string& why) {
         return why = "--size takes a width and a height between 64 and 4096", false;
       a.width = int(w), a.height = int(h);
       i += 2;
+    } else if (k == "--exec" && need(1)) {
+      a.exec = args[++i];
     } else if (k == "--frames" && need(1)) {
       if (!Number(args[++i], v) || v < 1 || v > 1000) return why = "--frames takes 1..1000", false;
       a.frames = int(v);
@@ -227,6 +234,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   LoadBrokenWindowTextures();
 
   int code = 0;
+  std::unique_ptr<ShotObjects> objects;
   World* world = World::Load("Media.pack\\" + a.package, -1);
   if (!world || world->m_Objects.empty()) {
     err << "sqtool level shot: the level package Media.pack\\" << a.package << " has no scene\n";
@@ -256,6 +264,10 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
         err << "sqtool level shot: no pane " << b << "\n";
         code = 2;
       }
+    if (code == 0 && !a.exec.empty()) {
+      objects = std::make_unique<ShotObjects>();
+      if (!objects->Run(a.exec, out, err)) code = 1;
+    }
   }
   std::vector<std::uint8_t> rgb;
   if (code == 0) {
@@ -295,6 +307,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
           << (a.minute < 10 ? "0" : "") << a.minute << ")\n";
     }
   }
+  objects.reset();
   SetCurrentWorld(nullptr);
   delete world;
   delete gSkyManager;

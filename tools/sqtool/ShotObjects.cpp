@@ -1,0 +1,77 @@
+#include "sqtool/ShotObjects.h"
+
+#include <ostream>
+#include <vector>
+
+#include "Monster/LevelPhysics.h"
+#include "Monster/ModelServices.h"
+#include "Monster/ObjectLists.h"
+#include "Monster/WorldObject.h"
+#include "app/CommandFiles.h"
+#include "app/DevCommands.h"
+#include "console/Console.h"
+#include "core/SafeList.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "models/ModelRef.h"
+
+namespace sqtool {
+
+struct ShotObjects::State {
+  ModelObjectServices services;
+  SafeList objects, ground, mines;
+};
+
+ShotObjects::ShotObjects() : state_(std::make_unique<State>()) {}
+
+ShotObjects::~ShotObjects() {
+  DeleteAllObjects(state_->objects);
+  DeleteAllObjects(state_->ground);
+  DeleteAllObjects(state_->mines);
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
+  SetObjectServices(nullptr);
+  if (gConsole) DestroyConsole();
+  FreeItemDefs();
+}
+
+bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
+  InstallWorldObjectHooks();
+  SetObjectServices(&state_->services);
+  SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
+  OpenModelPacks();
+  LoadItemTables();
+  BuildItemDefs();
+  CreateConsole();
+  if (!gConsole) return err << "no console for the command file\n", false;
+  RegisterDeveloperCommands(*gConsole);
+  const std::size_t before = gConsole->Lines().size();
+  const bool ran = RunCommandFile(file);
+  // The picture shows where everything came to rest: the lists are stepped
+  // as the game's frames step them (fixed 1/30 s) for up to 30 s; splinters
+  // of a broken pane join the short-lived objects on the way.
+  constexpr float kStep = 1.0f / 30.0f;
+  for (int frame = 0; frame < 900; ++frame) {
+    StepObjects(state_->objects, kStep);
+    StepObjects(state_->ground, kStep);
+    PurgeRemovedObjects(state_->objects);
+    PurgeRemovedObjects(state_->ground);
+    bool active = false;
+    for (SafeList* list : {&state_->ground, &state_->objects})
+      for (SafeListNode* n = list->Head(); n && !active; n = n->next)
+        active = n->value && static_cast<const WorldObject*>(n->value)->m_PhysicsActive;
+    if (!active) break;
+  }
+  int resting = 0, moving = 0;
+  for (SafeList* list : {&state_->ground, &state_->mines, &state_->objects})
+    for (SafeListNode* n = list->Head(); n; n = n->next)
+      if (const auto* o = static_cast<const WorldObject*>(n->value)) ++(o->m_PhysicsActive ? moving : resting);
+  const auto* physics = dynamic_cast<const LevelPhysics*>(CurrentPhysicsLevel());
+  out << "objects at rest: " << resting << ", still moving: " << moving
+      << ", panes broken: " << (physics ? physics->BrokenPaneCount() : 0) << "\n";
+  const std::vector<ConsoleLine> lines = gConsole->Lines();
+  for (std::size_t i = before; i < lines.size(); ++i) out << lines[i].text << "\n";
+  if (!ran) err << "the command file " << file << " cannot be run\n";
+  return ran;
+}
+
+}  // namespace sqtool
