@@ -7,19 +7,12 @@
 #include "core/Scrambler.h"
 #include "sqtool/Commands.h"
 #include "support/TestSupport.h"
+#include "tools/ToolRun.h"
 
 namespace {
 
-struct ToolRun {
-  int code;
-  std::string out, err;
-};
-
-ToolRun Tool(const sqtool::Args& args) {
-  std::ostringstream out, err;
-  const int code = sqtool::RunTool(args, out, err);
-  return {code, out.str(), err.str()};
-}
+using tooltest::Tool;
+using tooltest::ToolRun;
 
 void WriteScrambled(const std::string& path, const std::string& text) {
   std::vector<std::uint8_t> bytes(text.begin(), text.end());
