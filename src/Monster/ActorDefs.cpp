@@ -315,6 +315,19 @@ void PutAt(ZMonster* a, const Vec3& p) {
   a->UpdateTransform(true);
 }
 
+// A way leads from the point to the centre for the actor's box: a group is
+// never split by a wall or a fence.
+bool HasRouteTo(ZMonster* a, const Vec3& from, const Vec3& centre, CollisionWorld* world) {
+  if (!world) return true;
+  const std::uint8_t saved = a->MoveFreely;
+  a->MoveFreely = 1;
+  RoutePoint* route = nullptr;
+  const float cost = FindRoute(from, centre, *a->GetCollisionBox(), 1000000, nullptr, &route, world);
+  RoutePoint::FreeList(route);
+  a->MoveFreely = saved;
+  return cost < 1000000;
+}
+
 bool InBand(const Vec3& p, const Vec3& centre, float inner, float outer) {
   const float d = LengthSq(p - centre);
   return d >= inner * inner && d <= outer * outer;
@@ -323,8 +336,9 @@ bool InBand(const Vec3& p, const Vec3& centre, float inner, float outer) {
 }  // namespace
 
 void PlaceGroupAround(const std::vector<ZMonster*>& actors, const Vec3& centre, float inner, float outer) {
-  constexpr float kUnplaced = -1000000.0f;
-  for (ZMonster* a : actors) a->m_Position.x = kUnplaced;
+  // Who is placed is kept here, not in the positions: an actor's standing
+  // box is measured from its model where it stands now.
+  std::vector<char> done(actors.size(), 0);
   int unplaced = int(actors.size());
   CollisionWorld* world = CurrentCollisionWorld();
   std::vector<NavMark*> candidates;
@@ -334,36 +348,41 @@ void PlaceGroupAround(const std::vector<ZMonster*>& actors, const Vec3& centre, 
       if (m && m->building <= 0 && m->Centre(0.25f).y < kRingMarkTop && InBand(m->Centre(0.25f), centre, inner, outer))
         candidates.push_back(m);
     }
-  auto place = [&](ZMonster* a) {
+  auto place = [&](std::size_t i) {
+    ZMonster* a = actors[i];
     while (!candidates.empty()) {
       const int pick = RandomInt(int(candidates.size()));
       NavMark* m = candidates[std::size_t(pick)];
       candidates.erase(candidates.begin() + pick);
       const Vec3 p = PointOn(m, a);
-      if (!a->CanStandAt(p)) continue;
+      if (!a->CanStandAt(p) || !HasRouteTo(a, p, centre, world)) continue;
       PutAt(a, p);
+      done[i] = 1;
       --unplaced;
       std::erase_if(candidates, [&](NavMark* o) { return LengthSq(PointOn(o, a) - a->m_Position) < 2.25f; });
       return;
     }
   };
-  for (ZMonster* a : actors) place(a);
+  for (std::size_t i = 0; i < actors.size(); ++i) place(i);
   if (unplaced > 0 && world) {
     for (CPList* l = world->m_Marks; l; l = l->next) {
       NavMark* m = l->mark;
       if (!m || m->building <= 0 || !InBand(m->Centre(0.25f), centre, inner, outer)) continue;
       bool nearPlaced = false;
-      for (ZMonster* a : actors)
-        if (a->m_Position.x != kUnplaced && LengthSq(PointOn(m, a) - a->m_Position) < 2.25f) nearPlaced = true;
+      for (std::size_t i = 0; i < actors.size(); ++i)
+        if (done[i] && LengthSq(PointOn(m, actors[i]) - actors[i]->m_Position) < 2.25f) nearPlaced = true;
       if (!nearPlaced) candidates.push_back(m);
     }
-    for (ZMonster* a : actors)
-      if (a->m_Position.x == kUnplaced) place(a);
+    for (std::size_t i = 0; i < actors.size(); ++i)
+      if (!done[i]) place(i);
   }
   if (unplaced <= 0) return;
-  // Scatter everyone in the ring; only tries that meet the level count.
+  // Scatter everyone in the ring. A try counts only where it meets the level;
+  // one where the actor fits and that leads back to the centre ends the
+  // tries; failing that the last fitting try stands, else the centre.
   for (ZMonster* a : actors) {
-    bool placed = false;
+    bool placed = false, fits = false;
+    Vec3 fallback;
     for (int t = 0; t < kScatterTries && !placed; ++t) {
       const float angle = RandomFloat() * kTwoPi;
       const float radius = inner + (outer - inner) * RandomFloat();
@@ -372,21 +391,13 @@ void PlaceGroupAround(const std::vector<ZMonster*>& actors, const Vec3& centre, 
       SegmentHit hit;
       if (!world || !world->TestSegment(from, to, 8223, 0xFFFFFFFFu, hit) || hit.m_T >= 1) continue;
       const Vec3 ground = hit.m_Point;
-      if (!a->CanStandAt(ground) && t + 1 < kScatterTries) continue;
-      PutAt(a, ground);
-      const std::uint8_t saved = a->MoveFreely;
-      a->MoveFreely = 1;
-      RoutePoint* route = nullptr;
-      const float cost = FindRoute(a->m_Position, centre, *a->GetCollisionBox(), 1000000, nullptr, &route, world);
-      RoutePoint::FreeList(route);
-      a->MoveFreely = saved;
-      placed = cost < 1000000;
+      if (!a->CanStandAt(ground)) continue;
+      fits = true;
+      fallback = ground;
+      placed = HasRouteTo(a, ground, centre, world);
     }
-    if (!placed && a->m_Position.x == kUnplaced) {
-      Vec3 ground;
-      DropPointToGround(centre, ground, world);
-      PutAt(a, ground);
-    }
+    if (!fits) DropPointToGround(centre, fallback, world);
+    PutAt(a, fallback);
   }
 }
 

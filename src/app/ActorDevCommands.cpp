@@ -12,6 +12,7 @@
 #include "Monster/StatsInfo.h"
 #include "Monster/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppActorHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "collision/CollisionWorld.h"
@@ -88,7 +89,10 @@ void DevSquad(int argc, char** argv) {
   }
   if (squad.empty()) return;
   PlaceGroupAround(squad, CameraGroundPoint(), 1.5f, 9.0f);
-  for (ZMonster* a : squad) GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+  for (ZMonster* a : squad) {
+    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    StandIdle(a);
+  }
   Hooks().BuildSightTable();
   ConsolePrintf("%s: %d of the squad placed.", argv[0], int(squad.size()));
 }
@@ -126,6 +130,7 @@ void DevGroup(int argc, char** argv) {
   for (ZMonster* a : group) {
     a->SetVisible(true);
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    StandIdle(a);
   }
   Hooks().BuildSightTable();
   ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),

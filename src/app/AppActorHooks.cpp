@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Monster/AnimStates.h"
 #include "Monster/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -9,6 +10,11 @@
 #include "app/TimeManager.h"
 #include "console/ConsoleVariables.h"
 #include "items/ItemDefs.h"
+#include "models/ActorModelInstance.h"
+#include "models/ChooseMotions.h"
+#include "models/ModelRef.h"
+#include "models/MotionData.h"
+#include "models/SceneModel.h"
 #include "packages/Package.h"
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
@@ -17,6 +23,22 @@
 namespace {
 // Actor name labels are drawn in this font.
 constexpr int kLabelFont = 10;
+
+SceneModel* Scene(const ModelRef* m) { return m ? m->Model() : nullptr; }
+
+// The named points of actor and item models.
+int PointBone(const SceneModel* s, const char* name) {
+  static constexpr struct {
+    const char* name;
+    ScenePoint point;
+  } kPoints[] = {{"CENTER", kPointCentre},          {"HEAD", kPointHead},         {"RHAND", kPointRightHand},
+                 {"LHAND", kPointLeftHand},         {"FLASH", kPointFlash},       {"BACKPOINT", kPointBackPoint},
+                 {"LEFTHAND", kPointLeftHandPoint}, {"LEFTSIDE", kPointLeftSide}, {"IRONSIGHT", kPointIronSight}};
+  if (!s || !name) return -1;
+  for (const auto& p : kPoints)
+    if (std::string_view(name) == p.name) return s->Point(p.point);
+  return -1;
+}
 }  // namespace
 
 AppActorHooks& AppActorHooks::Instance() {
@@ -52,6 +74,71 @@ float AppActorHooks::ScreenScaleY() { return LayoutScaleY; }
 int AppActorHooks::ScreenWidth() { return ::ScreenWidth; }
 int AppActorHooks::ScreenHeight() { return ::ScreenHeight; }
 int AppActorHooks::ImmortalCheat() { return gConsoleVars.ImmortalCheat; }
+
+MotionData* AppActorHooks::CreateMotionData(ZMonster*, ModelRef* model) {
+  SceneModel* s = Scene(model);
+  if (!s || !s->IsSkinned()) return nullptr;
+  return new MotionData(s->skinned->Model().BoneCountPtr());
+}
+
+void AppActorHooks::DestroyMotionData(MotionData* data) { delete data; }
+
+void AppActorHooks::LinkModelToActor(ModelRef* model, ZMonster* actor) {
+  SceneModel* s = Scene(model);
+  if (!s) return;
+  s->owner = actor;
+  if (s->skinned) s->skinned->SetOwner(actor);
+}
+
+SceneModel* AppActorHooks::SceneModelOf(const ModelRef* model) { return Scene(model); }
+
+ActorModelInstance* AppActorHooks::ActorInstanceOf(const ModelRef* model) {
+  SceneModel* s = Scene(model);
+  return s ? s->skinned.get() : nullptr;
+}
+
+int AppActorHooks::ModelBoneCount(const ModelRef* model) {
+  SceneModel* s = Scene(model);
+  return s ? s->BoneCount() : 0;
+}
+
+bool AppActorHooks::BoneWorldMatrix(const ModelRef* model, int bone, Matrix4* out) {
+  SceneModel* s = Scene(model);
+  return s && s->GetBoneWorldMatrix(bone, out);
+}
+
+int AppActorHooks::BoneParent(const ModelRef* model, int bone) {
+  SceneModel* s = Scene(model);
+  return s ? s->GetBoneParent(bone) : -1;
+}
+
+bool AppActorHooks::ModelPointPosition(const ModelRef* model, const char* point, Vec3* out) {
+  Matrix4 m;
+  SceneModel* s = Scene(model);
+  if (!out || !s || !s->GetPointWorldMatrix(PointBone(s, point), &m, true)) return false;
+  *out = {m.m[3][0], m.m[3][1], m.m[3][2]};
+  return true;
+}
+
+bool AppActorHooks::ModelPointMatrix(const ModelRef* model, const char* point, Matrix4* out) {
+  SceneModel* s = Scene(model);
+  return s && s->GetPointWorldMatrix(PointBone(s, point), out, false);
+}
+
+void StandIdle(ZMonster* actor) {
+  if (!actor || !actor->MotionData) return;
+  SceneModel* s = actor->BodyModel();
+  if (!s || !s->IsSkinned()) return;
+  const int pose = actor->CurrentPose >= 0 && actor->CurrentPose <= 2 ? actor->CurrentPose : 2;
+  static constexpr int kIdle[3] = {asIdleLay, asIdleSit, asIdleStand};
+  PlayAnimState(*actor, kIdle[pose], false);
+  actor->MotionData->Advance(0.01f, 0.01f);
+  actor->MotionData->Apply(s->boneMatrices.data());
+  actor->UpdateTransform();
+  s->UpdateBoneMatrices();
+  s->UpdateWorldBounds(false);
+  s->MarkBonesChanged(true);
+}
 
 Texture* AppActorHooks::LoadTexture(const char* path) { return ::LoadTexture(path ? path : "", {}, true, -1); }
 bool AppActorHooks::ResourceExists(const char* path) { return path && ::ResourceExists(path); }

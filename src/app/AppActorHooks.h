@@ -24,6 +24,19 @@ class AppActorHooks : public ActorHooks {
   int ScreenHeight() override;
   int ImmortalCheat() override;
 
+  // The actor side of the body models: motion data, the scene model and its
+  // skinned instance, bones and named points.
+  MotionData* CreateMotionData(ZMonster* actor, ModelRef* model) override;
+  void DestroyMotionData(MotionData* data) override;
+  void LinkModelToActor(ModelRef* model, ZMonster* actor) override;
+  SceneModel* SceneModelOf(const ModelRef* model) override;
+  ActorModelInstance* ActorInstanceOf(const ModelRef* model) override;
+  int ModelBoneCount(const ModelRef* model) override;
+  bool BoneWorldMatrix(const ModelRef* model, int bone, Matrix4* out) override;
+  int BoneParent(const ModelRef* model, int bone) override;
+  bool ModelPointPosition(const ModelRef* model, const char* point, Vec3* out) override;
+  bool ModelPointMatrix(const ModelRef* model, const char* point, Matrix4* out) override;
+
   Texture* LoadTexture(const char* path) override;
   bool ResourceExists(const char* path) override;
   Texture* MakeTextLabel(const char* text, std::uint32_t argb, Texture** master) override;
@@ -53,3 +66,7 @@ class AppActorHooks : public ActorHooks {
   void ClearItemGroundObject(Item* item) override;
   void HideItemGroundModel(Item* item) override;
 };
+
+// A placed actor takes its pose's idle state once and stands so until the
+// action code moves it.
+void StandIdle(ZMonster* actor);

@@ -148,4 +148,31 @@ TEST(ActorPlacement, AroundAPointOnTheDemoLevel) {
   SetCurrentCollisionWorld(nullptr);
 }
 
+TEST(ActorPlacement, InTheCompoundsCornersNobodyStandsInOrBeyondAWall) {
+  HeadlessWorld level;
+  ASSERT_TRUE(level.Load(DemoMembers()));
+  SetCurrentCollisionWorld(&level);
+  actortest::ActorWorld world;
+  std::vector<ZMonster*> squad;
+  for (const char* n : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}) squad.push_back(world.Make(n));
+  // The walls stand on the lines |x| = 30 and |z| = 30, 0.4 thick; the ring
+  // of 9 around a point 2 from a corner reaches well past both.
+  const Vec3 corners[] = {{-28, 0.2f, 28}, {28, 0.2f, 28}, {-28, 0.2f, -28}, {28, 0.2f, -28}};
+  for (const Vec3& corner : corners) {
+    for (std::uint32_t seed : {1u, 2u}) {
+      SeedRandom(seed);
+      PlaceGroupAround(squad, corner, 1.5f, 9.0f);
+      for (ZMonster* a : squad) {
+        const Vec3 p = a->m_Position;
+        EXPECT_TRUE(a->CanStandAt(p)) << a->Name << " at " << p.x << " " << p.z << " near " << corner.x << " "
+                                      << corner.z;
+        EXPECT_LT(std::fabs(p.x), 29.8f) << a->Name << " near " << corner.x << " " << corner.z;
+        EXPECT_LT(std::fabs(p.z), 29.8f) << a->Name << " at " << p.x << " " << p.z << " near " << corner.x << " "
+                                         << corner.z;
+      }
+    }
+  }
+  SetCurrentCollisionWorld(nullptr);
+}
+
 }  // namespace
