@@ -233,7 +233,12 @@ Item* ZMonster::GiveNewItem(const char* itemName) {
     LogMessage(4, "Actor \"%s\": no item definition \"%s\" to give", NameOf(this), itemName ? itemName : "");
     return nullptr;
   }
-  BodyInfo.TakeInHands(item, true, 0, true);
+  if (!BodyInfo.TakeInHands(item, true, 0, true)) {
+    // No pockets to hold it: the gift has nowhere to go.
+    LogMessage(4, "Actor \"%s\": \"%s\" cannot be held and is destroyed", NameOf(this), itemName);
+    h.DestroyItem(item);
+    return nullptr;
+  }
   ItemUse = item;
   h.SendGiveItem(this, item, -1);
   return item;

@@ -174,6 +174,19 @@ void DevActor(int argc, char** argv) {
                   a->BodyInfo.InitHP, a->IsDead() ? "  dead" : "");
 }
 
+void DevThrow(int argc, char** argv) {
+  if (argc != 3) return ConsolePrint("Usage: dev_throw <name> <item key>");
+  if (!NeedsLevel(argv[0])) return;
+  ZMonster* a = Named(argv[0], argv[1]);
+  if (!a) return;
+  if (IsNetworkClient() || IsPlayingBack()) return ConsolePrintf("%s: only the server throws items.", argv[0]);
+  Item* item = ActorNeighbours().CreateItemByName(argv[2]);
+  if (!item) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
+  WorldObject* o = a->ThrowItemOut(item, nullptr, nullptr);
+  if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);
+  ConsolePrintf("%s: %s threw %s (object %d).", argv[0], a->Name ? a->Name : "", argv[2], o->m_Id);
+}
+
 void DevSelect(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_select <name>");
   ZMonster* a = Named(argv[0], argv[1]);
@@ -257,4 +270,5 @@ void RegisterActorDevCommands(Console& console) {
   console.RegisterCommand(DevWound, "dev_wound", true);
   console.RegisterCommand(DevKill, "dev_kill", true);
   console.RegisterCommand(DevBoxes, "dev_boxes", true);
+  console.RegisterCommand(DevThrow, "dev_throw", true);
 }
