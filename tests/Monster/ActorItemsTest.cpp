@@ -240,6 +240,12 @@ TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   EXPECT_EQ(a->ItemUse, knife);
   ASSERT_EQ(w.neighbours.gifts.size(), 1u);
   EXPECT_EQ(w.neighbours.gifts[0].second, -1);
+  // Without pockets the gift has nowhere to go: destroyed, nothing sent.
+  ZMonster* bare = w.Make("Raider", 1);
+  bare->Inventory = nullptr;
+  EXPECT_EQ(bare->GiveNewItem("Knife"), nullptr);
+  EXPECT_EQ(w.neighbours.destroyed, std::vector<std::string>{"Knife"});
+  EXPECT_EQ(w.neighbours.gifts.size(), 1u);
 }
 
 TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
