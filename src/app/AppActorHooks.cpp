@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Monster/AnimStates.h"
-#include "Monster/GroundItem.h"
 #include "Monster/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -136,38 +135,11 @@ void AppActorHooks::DestroyItem(Item* item) { delete item; }
 int AppActorHooks::ItemFamily(const Item* item) { return item ? item->Family() : -1; }
 float AppActorHooks::ItemWeight(const Item* item) { return item ? item->GetWeight() : 0.0f; }
 
-WorldObject* AppActorHooks::ItemGroundObject(Item* item) {
-  return item && item->Grenade ? item->Grenade->Grenade : nullptr;
-}
-
-bool AppActorHooks::IsItemArmed(Item* item, bool checkPlanning) { return ::IsItemArmed(item, checkPlanning); }
-
 void AppActorHooks::ForgetExplosiveCarrier(Item* item) {
   if (item && item->Grenade) item->Grenade->Owner = nullptr;
 }
 
 bool AppActorHooks::HasLiveFuse(Item* item) { return item && item->Grenade && item->Grenade->ExplosionTimer; }
-
-WorldObject* AppActorHooks::DropItemAt(ZMonster* owner, Item* item, const Vec3& at, bool shown) {
-  return item ? ::DropItemAt(owner, item, at, shown) : nullptr;
-}
-
-Item* AppActorHooks::GroundObjectItem(WorldObject* object) {
-  GroundItem* g = AsGroundItem(object);
-  return g ? g->GetItem() : nullptr;
-}
-
-void AppActorHooks::MarkTakenFromGround(WorldObject* object) {
-  if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
-}
-
-Item* AppActorHooks::DetachGroundItem(WorldObject* object) {
-  GroundItem* g = AsGroundItem(object);
-  if (!g) return nullptr;
-  Item* item = g->TakeItem();
-  ReleaseWorldObject(g);
-  return item;
-}
 
 void StandIdle(ZMonster* actor) {
   if (!actor || !actor->MotionData) return;

@@ -37,19 +37,13 @@ class AppActorHooks : public ActorHooks {
   bool ModelPointPosition(const ModelRef* model, const char* point, Vec3* out) override;
   bool ModelPointMatrix(const ModelRef* model, const char* point, Matrix4* out) override;
 
-  // Items and ground items for what actors throw, drop and are given.
+  // Items for what actors throw, drop and are given.
   Item* CreateItemByName(const char* definition) override;
   void DestroyItem(Item* item) override;
   int ItemFamily(const Item* item) override;
   float ItemWeight(const Item* item) override;
-  WorldObject* ItemGroundObject(Item* item) override;
-  bool IsItemArmed(Item* item, bool checkPlanning) override;
   void ForgetExplosiveCarrier(Item* item) override;
   bool HasLiveFuse(Item* item) override;
-  WorldObject* DropItemAt(ZMonster* owner, Item* item, const Vec3& at, bool shown) override;
-  Item* GroundObjectItem(WorldObject* object) override;
-  void MarkTakenFromGround(WorldObject* object) override;
-  Item* DetachGroundItem(WorldObject* object) override;
 
   Texture* LoadTexture(const char* path) override;
   bool ResourceExists(const char* path) override;
