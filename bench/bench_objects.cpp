@@ -3,7 +3,9 @@
 // triangles, 1/60 s steps, 300 frames; ours steps every body through the
 // collision grid, Bullet's discrete dynamics world steps the same boxes on a
 // BVH of the same triangles. Per-frame p50 and p99 (ms) and our sub-steps a
-// frame are reported as counters. Also: one pane's splinters settled at once.
+// frame are reported as counters. Then 100 of the boxes dropped into one 2 x 2
+// m pile, box against box, for 10 s, both ways. Also: one pane's splinters
+// settled at once.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -81,6 +83,36 @@ std::vector<Vec3> DropPoints(std::uint32_t seed) {
   return out;
 }
 
+constexpr int kPileBodies = 100;
+constexpr int kPileFrames = 600;
+
+// The pile: a column over a 2 x 2 m square, one body every 0.25 m upwards.
+std::vector<Vec3> PilePoints(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> xz(-0.75f, 0.75f);
+  std::vector<Vec3> out;
+  for (int i = 0; i < kPileBodies; ++i) out.push_back({xz(rng), 0.5f + 0.25f * float(i), xz(rng)});
+  return out;
+}
+
+// The floor's level, with every body of the pile in every cell (they share
+// one or two cells anyway), so that boxes meet boxes without models.
+class PileLevel : public LevelPhysics {
+ public:
+  using LevelPhysics::LevelPhysics;
+  void BodiesInCell(int, int, std::vector<DynamicBody>& out) override {
+    for (WorldObject* o : bodies) out.push_back({o, false});
+  }
+  std::vector<WorldObject*> bodies;
+};
+
+// The dynamic contacts look at bodies with a model; the default services
+// never touch this stand-in handle.
+ModelRef* StandInModel() {
+  static char handle;
+  return reinterpret_cast<ModelRef*>(&handle);
+}
+
 void Report(benchmark::State& state, std::vector<double>& frameMs) {
   if (frameMs.empty()) return;
   std::sort(frameMs.begin(), frameMs.end());
@@ -88,11 +120,8 @@ void Report(benchmark::State& state, std::vector<double>& frameMs) {
   state.counters["p99_ms"] = frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
 }
 
-void BM_DropOurs(benchmark::State& state) {
-  Floor& f = TheFloor();
-  LevelPhysics physics(f.world);
+void RunOurs(benchmark::State& state, LevelPhysics& physics, const std::vector<Vec3>& points, int frames, bool pile) {
   physics.Install();
-  const std::vector<Vec3> points = DropPoints(5);
   std::vector<double> frameMs;
   long long subSteps = 0;
   int resting = 0;
@@ -102,12 +131,15 @@ void BM_DropOurs(benchmark::State& state) {
       auto o = std::make_unique<WorldObject>(-1, p, nullptr, true, 0, true);
       o->m_Bounds.min = -kHalf;
       o->m_Bounds.max = kHalf;
+      if (pile) o->m_Model = StandInModel();
       o->InitPhysics(1.0f, true);
       o->StartFalling();
       bodies.push_back(std::move(o));
     }
+    if (pile)
+      for (auto& o : bodies) static_cast<PileLevel&>(physics).bodies.push_back(o.get());
     const long long before = PhysicsSubSteps();
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
       const auto t0 = Clock::now();
       for (auto& o : bodies) o->PhysicsStep(kStep);
       frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -115,13 +147,27 @@ void BM_DropOurs(benchmark::State& state) {
     subSteps += PhysicsSubSteps() - before;
     resting = 0;
     for (auto& o : bodies) resting += o->m_PhysicsActive ? 0 : 1;
+    if (pile) {
+      static_cast<PileLevel&>(physics).bodies.clear();
+      for (auto& o : bodies) o->m_Model = nullptr;
+    }
   }
   Report(state, frameMs);
-  state.counters["substeps_per_frame"] = double(subSteps) / double(state.iterations() * kFrames);
+  state.counters["substeps_per_frame"] = double(subSteps) / double(state.iterations() * frames);
   state.counters["at_rest"] = resting;
 }
 
-void BM_DropBullet(benchmark::State& state) {
+void BM_DropOurs(benchmark::State& state) {
+  LevelPhysics physics(TheFloor().world);
+  RunOurs(state, physics, DropPoints(5), kFrames, false);
+}
+
+void BM_PileOurs(benchmark::State& state) {
+  PileLevel physics(TheFloor().world);
+  RunOurs(state, physics, PilePoints(7), kPileFrames, true);
+}
+
+void RunBullet(benchmark::State& state, const std::vector<Vec3>& points, int frames) {
   Floor& f = TheFloor();
   btTriangleMesh mesh;
   for (const CollideTri* t : f.tris)
@@ -130,7 +176,6 @@ void BM_DropBullet(benchmark::State& state) {
   btBoxShape box({kHalf.x, kHalf.y, kHalf.z});
   btVector3 inertia;
   box.calculateLocalInertia(1.0f, inertia);
-  const std::vector<Vec3> points = DropPoints(5);
   std::vector<double> frameMs;
   int resting = 0;
   for (auto _ : state) {
@@ -153,7 +198,7 @@ void BM_DropBullet(benchmark::State& state) {
           btRigidBody::btRigidBodyConstructionInfo(1.0f, motions.back().get(), &box, inertia)));
       world.addRigidBody(bodies.back().get());
     }
-    for (int frame = 0; frame < kFrames; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
       const auto t0 = Clock::now();
       world.stepSimulation(kStep, 0);
       frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -166,6 +211,9 @@ void BM_DropBullet(benchmark::State& state) {
   Report(state, frameMs);
   state.counters["at_rest"] = resting;
 }
+
+void BM_DropBullet(benchmark::State& state) { RunBullet(state, DropPoints(5), kFrames); }
+void BM_PileBullet(benchmark::State& state) { RunBullet(state, PilePoints(7), kPileFrames); }
 
 // One pane of the demo's kind (1.2 x 1.2 m at 1 m over the floor) breaks:
 // its splinters are made and settled at once.
@@ -197,6 +245,8 @@ void BM_PaneSplintersSettle(benchmark::State& state) {
 
 BENCHMARK(BM_DropOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DropBullet)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PileOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PileBullet)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PaneSplintersSettle)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
