@@ -97,13 +97,15 @@ class ShellHooks {
   virtual void RenderScene();
   virtual void CreateWorldStateBlocks();
   virtual void ReleaseWorldStateBlocks();
-  SQ_HOOK(CreateShadowMapObjects, ())
-  SQ_HOOK(ReleaseShadowMapObjects, ())
-  SQ_HOOK(CreateShadowRenderTargets, ())
-  SQ_HOOK_R(bool, HasShadowRenderer, (), false)
-  SQ_HOOK(ReleaseShadowRenderer, ())
-  SQ_HOOK(RestoreShadowRenderer, ())
-  SQ_HOOK(RenderShadowMap, ())
+  // The sun shadow map: its state blocks, its renderer (made while the
+  // option asks for shadows and the device can), and its frame's map.
+  virtual void CreateShadowMapObjects();
+  virtual void ReleaseShadowMapObjects();
+  virtual void CreateShadowRenderTargets();
+  virtual bool HasShadowRenderer();
+  virtual void ReleaseShadowRenderer();
+  virtual void RestoreShadowRenderer();
+  virtual void RenderShadowMap();
   virtual void CreateSkyStateBlocks();
   virtual void ReleaseSkyStateBlocks();
   virtual void UpdateAlternateLighting();

@@ -13,6 +13,7 @@
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 #include "world/Lightmaps.h"
+#include "world/ShadowMap.h"
 #include "world/SkyManager.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
@@ -181,6 +182,42 @@ void ShellHooks::RenderFog(float game) {
 void ShellHooks::FogOff() {
   Called("FogOff");
   if (gRender.device) gRender.device->SetRenderState(plat::d3d::D3DRS_FOGENABLE, 0);
+}
+
+void ShellHooks::CreateShadowMapObjects() {
+  Called("CreateShadowMapObjects");
+  ShadowMapRenderer::CreateStateBlocks();
+}
+
+void ShellHooks::ReleaseShadowMapObjects() {
+  Called("ReleaseShadowMapObjects");
+  ShadowMapRenderer::ReleaseStateBlocks();
+}
+
+void ShellHooks::CreateShadowRenderTargets() {
+  Called("CreateShadowRenderTargets");
+  BindWorldEnv();
+  ShadowMapRenderer::Create();
+}
+
+bool ShellHooks::HasShadowRenderer() {
+  Called("HasShadowRenderer");
+  return gShadowMap != nullptr;
+}
+
+void ShellHooks::ReleaseShadowRenderer() {
+  Called("ReleaseShadowRenderer");
+  if (gShadowMap) gShadowMap->Release();
+}
+
+void ShellHooks::RestoreShadowRenderer() {
+  Called("RestoreShadowRenderer");
+  if (gShadowMap && !gShadowMap->Restore()) ShadowMapRenderer::Destroy();
+}
+
+void ShellHooks::RenderShadowMap() {
+  Called("RenderShadowMap");
+  if (gShadowMap && CurrentWorld()) gShadowMap->Update(gApp && gApp->m_InScene);
 }
 
 void ShellHooks::CreateSkyStateBlocks() {

@@ -3,6 +3,8 @@
 // sound and actors. The application fills gWorldEnv in; until it does (tools,
 // tests) the defaults stand: no clock, not paused, screen 0, no sounds.
 #pragma once
+#include <vector>
+
 #include "core/MathTypes.h"
 
 struct ClockReading {
@@ -38,6 +40,9 @@ struct WorldEnv {
   bool (*viewerFloor)(int* complex, int* level, int* building, float* height) = nullptr;
   // Keeps the loading screen alive while a level loads (progress 0..1).
   void (*loadingPump)(float progress) = nullptr;
+  // The models that cast sun shadows this frame: actors outside buildings
+  // and marked world objects (depth-texture detail decides which).
+  void (*collectShadowCasters)(std::vector<struct ShadowCasterSource>& out, int detail) = nullptr;
 
   bool Clock(ClockReading* out) const { return readClock && readClock(out); }
   bool Paused() const { return isPaused && isPaused(); }

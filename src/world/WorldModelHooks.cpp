@@ -6,6 +6,7 @@
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
 #include "world/Materials.h"
+#include "world/ShadowMap.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
 
@@ -39,6 +40,25 @@ class WorldModelHooks : public ModelHooks {
     if (gLightManager && gWorldEnv.Screen() != 14) gLightManager->SelectLightsForBox(&min, &max);
   }
   bool GroundItemCheckPickUp(GroundItem* item) override { return !g_discovered || g_discovered(item); }
+  bool ShadowFallsOn(MeshObject* mesh) override {
+    return gShadowMap && gShadowMap->active && mesh && gShadowMap->AnyCasterShadows(*mesh);
+  }
+  plat::d3d::Texture* ShadowMap() override { return gShadowMap ? gShadowMap->colourTarget : nullptr; }
+  plat::d3d::Texture* ShadowDepthTexture() override { return gShadowMap ? gShadowMap->depthTexture : nullptr; }
+  void BeginShadowReceiver() override {
+    if (gShadowMap) gShadowMap->BeginReceiver();
+  }
+  void EndShadowReceiver() override {
+    if (gShadowMap) gShadowMap->EndReceiver();
+  }
+  std::uint32_t ShadowReceiverPixelShader(int which) override {
+    return gShadowMap ? gShadowMap->pixelShaders[which == 1 ? 1 : 0] : 0;
+  }
+  std::uint32_t ShadowCasterVertexShader() override { return gShadowMap ? gShadowMap->vertexShader : 0; }
+  std::uint32_t ShadowCasterSaveBlock() override { return ShadowMapRenderer::StageBlock(); }
+  void SetShadowCasterTransform(SceneModel* model) override {
+    if (gShadowMap && model) gShadowMap->SetCasterTransform(&model->WorldMatrix());
+  }
 };
 
 WorldModelHooks g_hooks;

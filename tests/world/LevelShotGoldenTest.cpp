@@ -23,11 +23,18 @@ struct Shot {
 // From outside the gate looking into the yard, and from the yard at the house.
 const std::vector<std::string> kGate = {"--camera", "0", "1.7", "-38", "0", "-4"};
 const std::vector<std::string> kHouse = {"--camera", "10", "1.7", "-4", "5", "2"};
+const std::vector<std::string> kYard = {"--camera", "0", "1.7", "-20", "0", "-10"};
 
 const Shot kShots[] = {
-    {"demo_gate_1200", {"--time", "12:00"}},  {"demo_gate_1945", {"--time", "19:45"}},
-    {"demo_gate_2300", {"--time", "23:00"}},  {"demo_gate_open_1200", {"--time", "12:00", "--door", "0"}},
-    {"demo_house_1200", {"--time", "12:00"}}, {"demo_house_door_open_1200", {"--time", "12:00", "--door", "1"}},
+    {"demo_gate_1200", {"--time", "12:00"}},
+    {"demo_gate_1945", {"--time", "19:45"}},
+    {"demo_gate_2300", {"--time", "23:00"}},
+    {"demo_gate_open_1200", {"--time", "12:00", "--door", "0"}},
+    {"demo_house_1200", {"--time", "12:00"}},
+    {"demo_house_door_open_1200", {"--time", "12:00", "--door", "1"}},
+    // A box in the yard casting its sun shadow at noon.
+    {"demo_yard_shadow_1200",
+     {"--time", "12:00", "--model", "Items\\AmmoBox.act", "0", "0", "-12", "30", "6", "--shadows", "1"}},
 };
 
 TEST(LevelShotGoldenTest, DemoYardAtTheTimesOfDay) {
@@ -39,7 +46,9 @@ TEST(LevelShotGoldenTest, DemoYardAtTheTimesOfDay) {
     std::vector<std::string> args = {"level", "shot", folder.game.string(), "DEMO", out.string(), "--size",
                                      "400",   "300"};
     const std::string name = s.golden;
-    const std::vector<std::string>& camera = name.find("house") != std::string::npos ? kHouse : kGate;
+    const std::vector<std::string>& camera = name.find("house") != std::string::npos    ? kHouse
+                                             : name.find("shadow") != std::string::npos ? kYard
+                                                                                        : kGate;
     args.insert(args.end(), camera.begin(), camera.end());
     args.insert(args.end(), s.options.begin(), s.options.end());
     std::ostringstream o, e;

@@ -18,6 +18,8 @@
 #include "core/Random.h"
 #include "demo/Image.h"
 #include "models/MeshObject.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
 #include "packages/Package.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
@@ -33,6 +35,7 @@
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
+#include "world/ShadowMap.h"
 #include "world/SkyManager.h"
 #include "world/SunModel.h"
 #include "world/World.h"
@@ -47,11 +50,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: sqtool level shot GAMEFOLDER PACKAGE OUT.png --camera X Y Z YAW PITCH --time HH:MM\n"
     "                         [--door N]... [--break N|all]... [--switch N]... [--size W H] [--frames N]\n"
-    "                         [--exec FILE]\n"
+    "                         [--exec FILE] [--model NAME X Y Z DEG SCALE]... [--shadows DETAIL]\n"
     "  draws the level package Media.pack\\PACKAGE of a game folder from a camera (degrees: yaw from north\n"
     "  towards east, pitch up) at a time of day, after N fixed steps of 1/30 s (default 8) with seeded\n"
     "  looks; --door opens a door or gate (switch number), --break breaks a pane, --switch flips a lamp switch;\n"
-    "  --exec runs the world-object commands of a command file of the game folder first (Demo\\Showcase)\n";
+    "  --exec runs the world-object commands of a command file of the game folder first (Demo\\Showcase);\n"
+    "  --model stands a model (e.g. Items\\AmmoBox.act) there, turned and scaled, casting a sun shadow at\n"
+    "  shadow detail 1..3 (--shadows; 0, the default, draws no shadows)\n";
 
 constexpr float kStep = 1.0f / 30.0f;
 ClockReading g_clock;
@@ -68,6 +73,11 @@ bool Number(const std::string& s, float& v) {
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+struct ShotModel {
+  std::string name;
+  float place[5] = {0, 0, 0, 0, 1};  // x y z degrees scale
+};
+
 struct ShotArgs {
   std::string game, package, outPath;
   float camera[5] = {0, 1.7f, -38, 0, 0};
@@ -77,7 +87,15 @@ struct ShotArgs {
   bool breakAll = false;
   int width = 800, height = 600, frames = 8;
   std::string exec;
+  std::vector<ShotModel> models;
+  int shadows = 0;
 };
+
+std::vector<SceneModel*> g_casters;
+
+void ShotCasters(std::vector<ShadowCasterSource>& out, int) {
+  for (SceneModel* m : g_casters) out.push_back({m, nullptr, nullptr});
+}
 
 bool Parse(const Args& args, ShotArgs& a, std::string& why) {
   if (args.size() < 5) return false;
@@ -115,6 +133,19 @@ bool Parse(const Args& args, ShotArgs& a, std::string& why) {
       i += 2;
     } else if (k == "--exec" && need(1)) {
       a.exec = args[++i];
+    } else if (k == "--model" && need(6)) {
+      ShotModel m;
+      m.name = args[i + 1];
+      for (int j = 0; j < 5; ++j)
+        if (!Number(args[i + 2 + std::size_t(j)], m.place[j]) || !std::isfinite(m.place[j]))
+          return why = "--model takes a name and five numbers", false;
+      if (m.name.find("..") != std::string::npos || m.place[4] <= 0 || m.place[4] > 100)
+        return why = "--model takes a model name inside the packs and a scale in (0, 100]", false;
+      a.models.push_back(m);
+      i += 6;
+    } else if (k == "--shadows" && need(1)) {
+      if (!Number(args[++i], v) || v < 0 || v > 3) return why = "--shadows takes 0..3", false;
+      a.shadows = int(v);
     } else if (k == "--frames" && need(1)) {
       if (!Number(args[++i], v) || v < 1 || v > 1000) return why = "--frames takes 1..1000", false;
       a.frames = int(v);
@@ -135,9 +166,12 @@ void CreateDeviceObjects() {
   CreateMeshStateBlock();
   MaterialShaders::CreateStateBlocks();
   SkyManager::CreateStateBlocks();
+  ShadowMapRenderer::CreateStateBlocks();
 }
 
 void ReleaseDeviceObjects() {
+  ShadowMapRenderer::Destroy();
+  ShadowMapRenderer::ReleaseStateBlocks();
   SkyManager::ReleaseStateBlocks();
   MaterialShaders::Release();
   ReleaseGlassShader();
@@ -218,6 +252,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   dev->SetTransform(d3d::D3DTS_PROJECTION, &gRender.projection);
   SetDefaultRenderStates(dev);
   TextureCache::Init();
+  gConfig.ShadowDetails = a.shadows;
   CreateDeviceObjects();
 
   g_clock = ClockReading{};
@@ -227,6 +262,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   g_clock.realStep = kStep;
   gWorldEnv = WorldEnv{};
   gWorldEnv.readClock = &FixedClock;
+  gWorldEnv.collectShadowCasters = &ShotCasters;
   InstallWorldModelHooks();
   gLightManager = new LightManager;
   gSkyManager = new SkyManager;
@@ -269,6 +305,36 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
       if (!objects->Run(a.exec, out, err)) code = 1;
     }
   }
+  std::vector<std::unique_ptr<ModelRef>> models;
+  if (code == 0 && !a.models.empty()) {
+    OpenModelPacks();
+    for (const ShotModel& m : a.models) {
+      auto ref = std::make_unique<ModelRef>();
+      ref->Load(m.name, 1, 0, false, false);
+      if (ref->IsMissing() || !ref->Model()) {
+        err << "sqtool level shot: no model " << m.name << "\n";
+        code = 2;
+        break;
+      }
+      Matrix4 scale, turn, at, tmp, world;
+      MatrixScaling(scale, m.place[4], m.place[4], m.place[4]);
+      MatrixRotationY(turn, m.place[3] * kPi / 180);
+      MatrixTranslation(at, m.place[0], m.place[1], m.place[2]);
+      MatrixMultiply(tmp, scale, turn);
+      MatrixMultiply(world, tmp, at);
+      ref->Model()->SetWorldMatrix(&world);
+      ref->Model()->UpdateWorldBounds(true);
+      g_casters.push_back(ref->Model());
+      models.push_back(std::move(ref));
+    }
+  }
+  if (code == 0 && a.shadows > 0) {
+    ShadowMapRenderer::Create();
+    if (!gShadowMap) {
+      err << "sqtool level shot: this device draws no sun shadows\n";
+      code = 1;
+    }
+  }
   std::vector<std::uint8_t> rgb;
   if (code == 0) {
     const Vec3 eye(a.camera[0], a.camera[1], a.camera[2]);
@@ -280,6 +346,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
     for (g_frame = 1; g_frame <= a.frames; ++g_frame) {
       dev->SetTransform(d3d::D3DTS_VIEW, &gRender.view);
       dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, gSkyManager->GetClearColour(), 1.0f, 0);
+      if (gShadowMap) gShadowMap->Update();
       dev->BeginScene();
       gSkyManager->Render(kStep, false);
       if (gFog && gFog->enabled) gFog->Render(kStep);
@@ -308,6 +375,9 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
     }
   }
   objects.reset();
+  g_casters.clear();
+  models.clear();
+  if (!a.models.empty()) CloseModelPacks();
   SetCurrentWorld(nullptr);
   delete world;
   delete gSkyManager;
