@@ -51,8 +51,8 @@ bool CollisionWorld::LoadCollision(const std::vector<std::uint8_t>& vertexPool,
                                    const std::vector<std::uint8_t>& collideTri,
                                    const std::vector<std::uint8_t>& lmpInfo) {
   FreeCollision();
-  m_Grid = new GridCell[kGrid][kGrid];
-  m_LMPlanes = nullptr;
+  m_Grid = m_SpareGrid ? m_SpareGrid : new GridCell[kGrid][kGrid];
+  m_SpareGrid = nullptr;
   m_LeafCellSize = m_Extent * 0.0625f;
   m_InvLeafCellSize = 1.0f / m_LeafCellSize;
   m_LowestY = m_LowestY - 1.0f;
@@ -62,6 +62,13 @@ bool CollisionWorld::LoadCollision(const std::vector<std::uint8_t>& vertexPool,
     return false;
   }
 
+  LoadLightmapPlanes(lmpInfo);
+  return true;
+}
+
+void CollisionWorld::LoadLightmapPlanes(const std::vector<std::uint8_t>& lmpInfo) {
+  FreeLightmapPlanes();
+  if (!m_Grid) return;
   std::size_t pos = 0;
   while (pos < lmpInfo.size()) {
     auto* plane = new LMPlane;
@@ -87,7 +94,6 @@ bool CollisionWorld::LoadCollision(const std::vector<std::uint8_t>& vertexPool,
     for (int x = x0; x <= x1; ++x)
       for (int z = z0; z <= z1; ++z) m_Grid[x][z].planes = PoolNew<PlaneLink>(plane, m_Grid[x][z].planes);
   }
-  return true;
 }
 
 bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& vertexPool,

@@ -50,6 +50,7 @@ CollisionWorld::CollisionWorld() = default;
 CollisionWorld::~CollisionWorld() {
   if (gCurrentWorld == this) gCurrentWorld = nullptr;
   FreeAll();
+  delete[] m_SpareGrid;
 }
 
 void CollisionWorld::FreeAll() {
@@ -255,18 +256,33 @@ void CollisionWorld::FreeGrid() {
         c.planes = n;
       }
     }
-  delete[] m_Grid;
+  if (m_SpareGrid) {
+    delete[] m_Grid;
+  } else {
+    m_SpareGrid = m_Grid;
+  }
   m_Grid = nullptr;
 }
 
-void CollisionWorld::FreeCollision() {
-  FreeGrid();
+void CollisionWorld::FreeLightmapPlanes() {
+  if (m_Grid)
+    for (int x = 0; x < kGrid; ++x)
+      for (int z = 0; z < kGrid; ++z)
+        while (PlaneLink* p = m_Grid[x][z].planes) {
+          m_Grid[x][z].planes = p->next;
+          PoolDelete(p);
+        }
   while (m_LMPlanes) {
     PlaneLink* n = m_LMPlanes->next;
     delete m_LMPlanes->plane;
     PoolDelete(m_LMPlanes);
     m_LMPlanes = n;
   }
+}
+
+void CollisionWorld::FreeCollision() {
+  FreeGrid();
+  FreeLightmapPlanes();
   delete[] m_VertexPool.vectors;
   m_VertexPool = VertexPool{};
 }

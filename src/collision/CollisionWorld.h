@@ -166,6 +166,10 @@ class CollisionWorld {
   bool LoadCollision(const std::vector<std::uint8_t>& vertexPool, const std::vector<std::uint8_t>& collideTri,
                      const std::vector<std::uint8_t>& lmpInfo);
   bool LoadCollisionTriangles(const std::vector<std::uint8_t>& vertexPool, const std::vector<std::uint8_t>& collideTri);
+  // Replaces the lightmap planes (and their cell links) with those of an
+  // "LMPInfo" member; needs the grid. Damaged records are skipped, logged.
+  void LoadLightmapPlanes(const std::vector<std::uint8_t>& lmpInfo);
+  void FreeLightmapPlanes();
   void FreeCollision();
   bool HasCollision() const { return m_Grid != nullptr; }
 
@@ -277,6 +281,9 @@ class CollisionWorld {
  private:
   void ClearAllStamps();
   void FreeGrid();
+  // A freed grid's cells, kept cleared for the next load (levels are
+  // loaded one after another; the grid is large).
+  GridCell (*m_SpareGrid)[kGrid] = nullptr;
 };
 
 // The first triangle of a hide list (TriCellRef records) that the box touches.

@@ -1,6 +1,6 @@
 // The collision members of a level package ("VertexPool" and "CollideTri"):
 // levels come with mods. The first four bytes split the input into the two
-// members; a load that succeeds is queried and freed.
+// members; a load that succeeds is queried; every load is freed.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data += 4, size -= 4;
   split = size ? split % (size + 1) : 0;
   const std::vector<std::uint8_t> pool(data, data + split), tris(data + split, data + size);
-  CollisionWorld w;
+  // One world for every run, freed after each: the grid's memory is kept
+  // between loads, as between levels in the game.
+  static CollisionWorld& w = *new CollisionWorld;
   w.m_Extent = 40;
   w.m_ClipExtent = 39.6f;
   w.m_LowestY = 0;
@@ -33,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TriHitNode* hits = w.CollectSegmentHits({-30, 1, 0}, {30, 1, 0});
     TriHitNode::FreeList(hits);
   }
+  w.FreeCollision();
   return 0;
 }
