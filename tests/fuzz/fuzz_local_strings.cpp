@@ -12,8 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* text = GetLocalString(id, "");
     if (!text || std::strlen(text) > kMaxLocalStringLength) __builtin_trap();
   }
-  for (const char* c = GetLocalLanguage(); *c; ++c)
-    if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z'))) __builtin_trap();
+  // The language goes into file names: letters only, ASCII or Windows-1251.
+  for (const char* c = GetLocalLanguage(); *c; ++c) {
+    const unsigned char u = static_cast<unsigned char>(*c);
+    if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0xC0 || u == 0xA8 || u == 0xB8)) __builtin_trap();
+  }
   FreeLocalStrings();
   return 0;
 }
