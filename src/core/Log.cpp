@@ -158,6 +158,8 @@ const char* LastAssertExpression() { return gAssertExpression; }
 const char* LastAssertLocation() { return gAssertLocation; }
 
 void LogCallStack() {
+  // Naming the frames is slow, and nothing would be written.
+  if (gSilent.load(std::memory_order_relaxed)) return;
   void* frames[plat::crash::kMaxFrames];
   int count = plat::crash::CaptureStack(frames, plat::crash::kMaxFrames, 1);
   for (const std::string& line : plat::crash::DescribeFrames(frames, count)) LogMessage(5, "%s", line.c_str());

@@ -29,6 +29,9 @@ std::vector<Texture*> gAnimated;  // newest first
 int gAnimatedDepth = 0;
 constexpr int kMaxAnimatedDepth = 4;
 constexpr int kMaxFrames = 1024;
+// Frames the outermost list and the lists it names may still load: lists
+// naming each other would otherwise load kMaxFrames to the power of the depth.
+int gAnimatedFramesLeft = 0;
 
 char Upper(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
@@ -379,6 +382,7 @@ bool Texture::LoadAnimated(std::string_view name, bool keyed, std::uint32_t key,
     }
   }
   const std::string folder = FolderOf(name);
+  if (gAnimatedDepth == 0) gAnimatedFramesLeft = kMaxFrames;
   ++gAnimatedDepth;
   while (!reader.AtEnd() && int(frames.size()) < kMaxFrames) {
     std::string line = reader.ReadLine();
@@ -386,6 +390,12 @@ bool Texture::LoadAnimated(std::string_view name, bool keyed, std::uint32_t key,
     std::size_t start = line.find_first_not_of(" \t\n");
     if (start == std::string::npos) continue;
     line.erase(0, start);
+    if (gAnimatedFramesLeft <= 0) {
+      LogMessage(4, "Animated texture %s: its lists name more than %d frames in all; the rest are left out",
+                 std::string(name).c_str(), kMaxFrames);
+      break;
+    }
+    --gAnimatedFramesLeft;
     const std::uint32_t frameKey = keyed ? key : kNoColourKey;
     const int frameMips = keyed ? mips : -1;
     Texture* f = LoadKeyed(folder + line, frameKey, frameMips, -1);

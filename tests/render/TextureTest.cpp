@@ -273,6 +273,18 @@ TEST_F(TextureTest, AnimatedListFrameTimingAndLongRuns) {
   // A list naming itself stops, and one naming nothing is refused.
   WriteText("bmp\\FX\\loop.ifl", "loop.ifl\r\n");
   LoadTexture("bmp\\FX\\loop.ifl");
+  // Lists naming each other load a bounded number of frames in all, not
+  // eight to the power of the nesting depth.
+  std::string fan;
+  for (int i = 0; i < 8; ++i) fan += "fan.ifl\r\n";
+  WriteText("bmp\\FX\\fan.ifl", fan);
+  const std::size_t listsBefore = AnimatedTextures().size();
+  LoadTexture("bmp\\FX\\fan.ifl");
+  int framesLoaded = 0;
+  for (std::size_t i = 0; i + listsBefore < AnimatedTextures().size(); ++i)
+    framesLoaded += AnimatedTextures()[i]->frameCount;
+  EXPECT_GT(framesLoaded, 8);
+  EXPECT_LE(framesLoaded, 1024);
   WriteText("bmp\\FX\\empty.ifl", "Period 0\r\n");
   Texture* empty = LoadTexture("bmp\\FX\\empty.ifl");
   EXPECT_EQ(empty->deviceTexture, nullptr);
