@@ -164,6 +164,26 @@ TEST_F(DemoBuilderTest, RebuildsOnlyWhatChanged) {
   EXPECT_EQ(report_.upToDate, 0);
 }
 
+TEST_F(DemoBuilderTest, AFileThatPassesToAnotherSourceStays) {
+  ASSERT_TRUE(Build()) << report_.error;
+  ASSERT_EQ(Game("Sounds/GUI/Click.wav").substr(0, 4), "RIFF");
+  // The sound recipe now makes another file, and a data file takes over its
+  // old one: the old output is stale for the recipe, yet must not be removed
+  // from under the source that makes it now.
+  WriteFile(dir_ / "data/sounds/Click.snd",
+            "Sound \"Sounds\\GUI\\Beep.wav\" 22050\n  Tone 0 0.05 1000 800 0.5 Sine 0.01\nEnd\n");
+  WriteFile(dir_ / "data/game/Sounds/GUI/Click.wav", "RIFF from the data folder");
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_EQ(Game("Sounds/GUI/Click.wav"), "RIFF from the data folder");
+  EXPECT_TRUE(fs::exists(dir_ / "game/Sounds/GUI/Beep.wav"));
+  EXPECT_EQ(report_.removed, 0);
+  // Once nothing makes it, it goes.
+  fs::remove(dir_ / "data/game/Sounds/GUI/Click.wav");
+  ASSERT_TRUE(Build()) << report_.error;
+  EXPECT_FALSE(fs::exists(dir_ / "game/Sounds/GUI/Click.wav"));
+  EXPECT_EQ(report_.removed, 1);
+}
+
 // A font maker table of small sets: eleven fonts each, the eighth framed.
 std::string FontMakerTable(const std::vector<std::pair<const char*, float>>& sets, int fonts = kFontCount) {
   std::string text = "// sets\n";
