@@ -15,6 +15,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "support/FuzzSeeds.h"
 
 namespace {
 
@@ -41,8 +42,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)once;
+  fuzz::WriteSeedsIfAsked("fuzz_actor_messages", [](auto& seeds) {
+    // The first byte: the kind, and 0x80 for a message from the server.
+    auto add = [&](const char* name, int kind, const std::vector<std::uint8_t>& payload) {
+      std::string bytes(1, char(0x80 | kind));
+      bytes.append(payload.begin(), payload.end());
+      seeds.push_back({name, bytes});
+    };
+    std::vector<std::uint8_t> b;
+    WriteDeathPayload(b, 1, 12345, 0, 3);
+    add("death.bin", 0, b);
+    b.clear();
+    WriteHealthPayload(b, 0, 30, 20, true);
+    add("health.bin", 1, b);
+    KnifeHitRecord knife;
+    knife.knifeId = 5;
+    knife.angle = 0.3f;
+    knife.speed = 9;
+    knife.point = {0, 1.2f, 0};
+    b.clear();
+    WriteKnifePayload(b, 1, knife);
+    add("knife.bin", 2, b);
+    LaunchRecord launch;
+    launch.start = {0, 1, 0};
+    launch.velocity = {1, 2, 3};
+    launch.spinAxis = {0, 1, 0};
+    launch.spinRate = 5;
+    b.clear();
+    WriteThrowPayload(b, 0, 7, launch);
+    add("throw.bin", 3, b);
+    b.clear();
+    WriteBlockingPayload(b, 0, 1, 2.5f);
+    add("blocking.bin", 5, b);
+    b.clear();
+    WriteReleasePayload(b, 0, 1, true, false);
+    add("release.bin", 6, b);
+    b.clear();
+    launch.Write(b);
+    add("launch.bin", kKinds, b);
+    b.clear();
+    knife.Write(b);
+    add("knife_record.bin", kKinds + 1, b);
+  });
   if (size < 1) return 0;
-  const int kind = data[0] % (kKinds + 2);
+  const int kind = (data[0] & 0x0F) % (kKinds + 2);
   const MessageSender sender{(data[0] & 0x80) != 0, (data[0] >> 4) & 3};
   ++data, --size;
 
