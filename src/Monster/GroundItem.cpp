@@ -240,6 +240,7 @@ GroundItem* DropItemAt(ZMonster* owner, Item* item, const Vec3& position, bool s
 }
 
 GroundItem* DropItemInto(ZMonster* owner, SafeList* list, Item* item, const Vec3& position, bool shown) {
+  if (!item) return nullptr;
   GroundItem* ground = nullptr;
   if (item && item->Grenade && item->Grenade->Grenade) {
     ground = AsGroundItem(item->Grenade->Grenade);

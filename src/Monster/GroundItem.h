@@ -62,7 +62,7 @@ bool IsItemArmed(const Item* item, bool checkPlanning);
 // Puts the item into the level's "GroundObjects" at the point. An item whose
 // definition has no ground model (or whose model is missing) lies as the
 // small bundle; nothing is destroyed. Without a loaded level the ground item
-// is returned unlisted and the caller owns it.
+// is returned unlisted and the caller owns it. No item: null.
 GroundItem* DropItemAt(ZMonster* owner, Item* item, const Vec3& position, bool shown);
 // The same into a given list (null: unlisted).
 GroundItem* DropItemInto(ZMonster* owner, SafeList* list, Item* item, const Vec3& position, bool shown);

@@ -32,11 +32,15 @@ bool RunCommandFile(const std::string& path) {
     return false;
   }
   Hooks().CreateConsole();
+  // A file run from the command line leaves the view to what it showed; its
+  // lines stay in the console's output.
+  const bool wasOpen = gConsole && gConsole->IsOpen();
   if (!gConsole || !gConsole->RunFile(path.c_str())) {
     ConsolePrintf("The command file \"%s\" cannot be read.", path.c_str());
     LogMessage(4, "The command file \"%s\" cannot be read", path.c_str());
     return false;
   }
+  if (!wasOpen) gConsole->Close();
   return true;
 }
 
