@@ -93,19 +93,17 @@ struct RecordLists {
 }  // namespace
 
 // The open records of the bucketed search. A bucket hands out its lowest f,
-// the newest record first among equal f. Buckets 0..498 keep a heap with
-// lazy removal (an entry is stale once its record left the bucket or went in
-// again); the last bucket, which also takes infinite and not-a-number
-// estimates, is a list scanned as it stands.
+// the newest record first among equal f. Buckets 0..498 share one four-way
+// heap ordered by (f, newest first) with each record's place in it, so a
+// record leaves it at once when its way improves (the lowest bucket holding
+// records is the top's); the last bucket, which also takes infinite and
+// not-a-number estimates, is a list scanned as it stands.
 struct NavOpenBuckets {
   // f and the push count folded into one key that orders as (f, newest
   // first): f's bits flipped to sort as unsigned, -0 taken as +0 first.
   struct Entry {
     std::uint64_t key;
     NavSearchRecord* record;
-  };
-  struct Later {
-    bool operator()(const Entry& a, const Entry& b) const { return a.key > b.key; }
   };
   static std::uint64_t Key(float f, std::uint32_t seq) {
     f += 0.0f;
@@ -115,18 +113,44 @@ struct NavOpenBuckets {
     return (std::uint64_t(u) << 32) | std::uint32_t(~seq);
   }
 
-  std::vector<Entry> heaps[kBuckets - 1];
+  std::vector<Entry> heap;
   int live[kBuckets] = {};
   NavSearchRecord* last = nullptr;
   std::uint32_t seq = 0;
-  int used = 0;  // heaps below this index may hold entries
 
   void Reset() {
-    for (int b = 0; b < used; ++b) heaps[b].clear();
+    heap.clear();
     std::fill(std::begin(live), std::end(live), 0);
     last = nullptr;
     seq = 0;
-    used = 0;
+  }
+  SQ_INLINE void Place(std::size_t at, const Entry& e) {
+    heap[at] = e;
+    e.record->heapAt = std::int32_t(at);
+  }
+  void SiftUp(std::size_t at, Entry e) {
+    while (at > 0) {
+      const std::size_t parent = (at - 1) / 4;
+      if (heap[parent].key <= e.key) break;
+      Place(at, heap[parent]);
+      at = parent;
+    }
+    Place(at, e);
+  }
+  void SiftDown(std::size_t at, Entry e) {
+    const std::size_t n = heap.size();
+    for (;;) {
+      const std::size_t first = 4 * at + 1;
+      if (first >= n) break;
+      std::size_t best = first;
+      const std::size_t end = std::min(first + 4, n);
+      for (std::size_t c = first + 1; c < end; ++c)
+        if (heap[c].key < heap[best].key) best = c;
+      if (heap[best].key >= e.key) break;
+      Place(at, heap[best]);
+      at = best;
+    }
+    Place(at, e);
   }
   SQ_INLINE void Push(NavSearchRecord* r, int b) {
     r->list = std::int16_t(b);
@@ -139,16 +163,28 @@ struct NavOpenBuckets {
       return;
     }
     r->seq = ++seq;
-    heaps[b].push_back({Key(r->f, r->seq), r});
-    std::push_heap(heaps[b].begin(), heaps[b].end(), Later());
-    if (b >= used) used = b + 1;
+    heap.push_back({});
+    SiftUp(heap.size() - 1, {Key(r->f, r->seq), r});
   }
   SQ_INLINE void Remove(NavSearchRecord* r) {
     const int b = r->list;
     r->list = kNowhere;
     if (b < 0 || b >= kBuckets) return;
     --live[b];
-    if (b != kBuckets - 1) return;
+    if (b != kBuckets - 1) {
+      const std::size_t at = std::size_t(r->heapAt);
+      r->heapAt = -1;
+      const Entry moved = heap.back();
+      heap.pop_back();
+      if (at < heap.size()) {
+        if (at > 0 && moved.key < heap[(at - 1) / 4].key) {
+          SiftUp(at, moved);
+        } else {
+          SiftDown(at, moved);
+        }
+      }
+      return;
+    }
     if (r->prev) {
       r->prev->next = r->next;
     } else {
@@ -157,25 +193,19 @@ struct NavOpenBuckets {
     if (r->next) r->next->prev = r->prev;
     r->prev = r->next = nullptr;
   }
-  // The bucket's best record, taken out (the bucket holds one).
+  // The bucket's best record, taken out (the bucket holds one, and none
+  // below it holds any).
   NavSearchRecord* Take(int b) {
+    NavSearchRecord* best;
     if (b == kBuckets - 1) {
-      NavSearchRecord* best = last;
+      best = last;
       for (NavSearchRecord* r = best->next; r; r = r->next)
         if (r->f < best->f) best = r;
-      Remove(best);
-      return best;
+    } else {
+      best = heap.front().record;
     }
-    auto& h = heaps[b];
-    for (;;) {
-      const Entry top = h.front();
-      std::pop_heap(h.begin(), h.end(), Later());
-      h.pop_back();
-      if (top.record->list == b && std::uint32_t(~top.key) == top.record->seq) {
-        Remove(top.record);
-        return top.record;
-      }
-    }
+    Remove(best);
+    return best;
   }
 };
 

@@ -97,6 +97,7 @@ struct NavSearchRecord {
   NavSearchRecord* next = nullptr;
   std::int16_t list = -1;    // where it lies: -1 unreached, 0..499 a bucket, 500 the sorted open list, -2 none
   std::uint32_t seq = 0;     // when it last went into a bucket (newer first among equal f)
+  std::int32_t heapAt = -1;  // its place in the open heap
   std::uint8_t touched = 0;  // changed by the last search
 };
 
