@@ -14,9 +14,11 @@
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
+#include "world/SceneObject.h"
 #include "world/World.h"
 
 namespace {
@@ -90,6 +92,19 @@ void DevCamera(int argc, char** argv) {
   }
   ConsolePrintf("Camera: %.2f %.2f %.2f %.1f %.1f", double(c.position.x), double(c.position.y), double(c.position.z),
                 double(c.yaw * 180 / 3.14159265f), double(c.pitch * 180 / 3.14159265f));
+}
+
+void DevSpawn(int argc, char** argv) {
+  float v[4];
+  if (argc != 6 || !Numbers(argc, argv, 2, v, 4)) return ConsolePrint("Usage: dev_spawn NAME x y z degrees");
+  if (!CurrentWorld()) return ConsolePrintf("%s: no level is loaded.", argv[0]);
+  Matrix4 m;
+  MatrixRotationY(m, v[3] * 3.14159265f / 180);
+  m.m[3][0] = v[0], m.m[3][1] = v[1], m.m[3][2] = v[2];
+  SceneObject* o = LoadWorldObject(-1, argv[1], m, true);
+  if (!o) return ConsolePrintf("%s: no object file objects\\%s.", argv[0], argv[1]);
+  ConsolePrintf("%s: object %d (%s) at %.2f %.2f %.2f", argv[0], o->m_Id, argv[1], double(v[0]), double(v[1]),
+                double(v[2]));
 }
 
 void DevDoor(int argc, char** argv) {
@@ -217,6 +232,7 @@ void FindCachedLevel(const std::string& path, int sector) {
 
 void FreeCachedLevel() {
   if (!g_cache) return;
+  DestroyAllSceneObjects();
   if (CurrentWorld() == g_cache) SetCurrentWorld(nullptr);
   delete g_cache;
   g_cache = nullptr;
@@ -268,4 +284,5 @@ void RegisterLevelDevCommands(Console& console) {
   console.RegisterCommand(DevLight, "dev_light", true);
   console.RegisterCommand(DevBreak, "dev_break", true);
   console.RegisterCommand(DevFog, "dev_fog", true);
+  console.RegisterCommand(DevSpawn, "dev_spawn", true);
 }
