@@ -58,6 +58,17 @@ void CollisionWorld::FreeAll() {
   FreeCollision();
 }
 
+void CollisionWorld::FreeAllAndGroups() {
+  FreeAll();
+  for (LevelGroup*& g : m_Groups) {
+    if (!g) continue;
+    g->Free();
+    delete g;
+    g = nullptr;
+  }
+  m_Groups.clear();
+}
+
 void CollisionWorld::ReadDim(const PackArchive& package) {
   m_LightmapDim = 256;
   m_DoubleLightmaps = false;

@@ -277,6 +277,8 @@ class CollisionWorld {
 
   // Frees collision and navigation.
   void FreeAll();
+  // FreeAll, then every group with the objects it owns.
+  void FreeAllAndGroups();
 
  private:
   void ClearAllStamps();

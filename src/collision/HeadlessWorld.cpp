@@ -40,14 +40,7 @@ void HeadlessWorld::Free() {
     PutBackTriangles(&o->m_HiddenTriangles);
     if (o->m_Twin) PutBackTriangles(&o->m_Twin->m_HiddenTriangles);
   }
-  FreeAll();
-  for (LevelGroup*& g : m_Groups) {
-    if (!g) continue;
-    g->Free();
-    delete g;
-    g = nullptr;
-  }
-  m_Groups.clear();
+  FreeAllAndGroups();
   m_Doors.clear();
   m_SwitchStates.clear();
 }

@@ -540,14 +540,7 @@ void World::Free() {
   for (GroupNode* g : m_Roots) delete g;
   m_Roots.clear();
   m_Visible.clear();
-  FreeAll();
-  for (LevelGroup*& g : m_Groups) {
-    if (!g) continue;
-    g->Free();
-    delete g;
-    g = nullptr;
-  }
-  m_Groups.clear();
+  FreeAllAndGroups();
   m_SwitchLights.clear();
   m_Dynamic.clear();
   m_BuildingDynamic.clear();

@@ -31,6 +31,7 @@
 #include "render/Texture.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
+#include "sqtool/Offscreen.h"
 #include "sqtool/ShotObjects.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -191,18 +192,14 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
     err << kUsage;
     return 2;
   }
-  const std::string outPath = std::filesystem::absolute(a.outPath).string();
   const std::string before = std::filesystem::current_path().string();
-  if (!plat::fs::ChangeFolder(a.game)) {
-    err << "sqtool level shot: no game folder " << a.game << "\n";
-    return 1;
-  }
+  std::string outPath;
+  if (int code = EnterScreenCommandFolder(a.game, a.outPath, "sqtool level shot", outPath, err)) return code;
   struct Back {
     std::string to;
     ~Back() { plat::fs::ChangeFolder(to); }
   } back{before};
 
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   gConfig.SetDefaults();
   gConfig.TextureFormat = d3d::D3DFMT_A8R8G8B8;
   plat::fs::InvalidateCache();
@@ -210,36 +207,15 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   SeedRandom(1);
   SeedLooksRandom(1);
 
-  plat::window::WindowDesc desc;
-  desc.title = "level shot";
-  desc.width = a.width;
-  desc.height = a.height;
-  if (!plat::window::HasWindow() && !plat::window::CreateMainWindow(desc, &why)) {
-    err << "sqtool level shot: no window: " << why << "\n";
-    CloseMediaPackages();
-    return 1;
-  }
-  d3d::Direct3D* d3dObject = d3d::Direct3DCreate8(d3d::D3D_SDK_VERSION);
-  d3d::D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = std::uint32_t(a.width);
-  pp.BackBufferHeight = std::uint32_t(a.height);
-  pp.BackBufferFormat = d3d::D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = plat::window::GetSdlWindow();
-  pp.Windowed = true;
-  pp.EnableAutoDepthStencil = true;
-  pp.AutoDepthStencilFormat = d3d::D3DFMT_D24S8;
-  pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  d3d::Device* dev = nullptr;
-  if (!d3dObject || d3d::Failed(d3dObject->CreateDevice(0, d3d::D3DDEVTYPE_HAL, pp.hDeviceWindow,
-                                                        d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev))) {
-    err << "sqtool level shot: no OpenGL device\n";
-    if (d3dObject) d3dObject->Release();
-    CloseMediaPackages();
-    return 1;
-  }
   const RenderContext savedRender = gRender;
+  OffscreenDevice screen;
+  if (!screen.Create(a.width, a.height, "level shot", why)) {
+    err << "sqtool level shot: " << why << "\n";
+    gRender = savedRender;
+    CloseMediaPackages();
+    return 1;
+  }
+  d3d::Device* dev = screen.Device();
   const WorldEnv savedEnv = gWorldEnv;
   gRender = RenderContext{};
   gRender.device = dev;
@@ -355,8 +331,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
       dev->SetRenderState(d3d::D3DRS_FOGENABLE, 0);
       dev->EndScene();
     }
-    rgb.assign(std::size_t(a.width) * std::size_t(a.height) * 3, 0);
-    if (d3d::Failed(dev->ReadBackBuffer24(0, 0, a.width, a.height, true, rgb.data()))) {
+    if (!screen.Read(rgb)) {
       err << "sqtool level shot: the frame could not be read back\n";
       code = 1;
     }
@@ -389,8 +364,6 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   TextureCache::Free();
   gRender = savedRender;
   gWorldEnv = savedEnv;
-  dev->Release();
-  d3dObject->Release();
   CloseMediaPackages();
   return code;
 }

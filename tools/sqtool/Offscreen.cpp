@@ -22,9 +22,14 @@ int PrepareScreenCommand(const std::vector<std::string>& args, std::size_t sizeA
     err << name << ": the screen size must be between 320 x 240 and 4096 x 4096\n";
     return 2;
   }
-  outPath = std::filesystem::absolute(args[2]).string();
-  if (!plat::fs::ChangeFolder(args[1])) {
-    err << name << ": no game folder " << args[1] << "\n";
+  return EnterScreenCommandFolder(args[1], args[2], name, outPath, err);
+}
+
+int EnterScreenCommandFolder(const std::string& gameFolder, const std::string& out, const char* name,
+                             std::string& outPath, std::ostream& err) {
+  outPath = std::filesystem::absolute(out).string();
+  if (!plat::fs::ChangeFolder(gameFolder)) {
+    err << name << ": no game folder " << gameFolder << "\n";
     return 1;
   }
   return 0;

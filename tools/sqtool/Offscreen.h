@@ -20,6 +20,11 @@ namespace sqtool {
 int PrepareScreenCommand(const std::vector<std::string>& args, std::size_t sizeAt, const char* name, int& width,
                          int& height, std::string& outPath, std::ostream& err);
 
+// PrepareScreenCommand's second half, for commands whose size is an option:
+// the output path made absolute and the game folder made current.
+int EnterScreenCommandFolder(const std::string& gameFolder, const std::string& out, const char* name,
+                             std::string& outPath, std::ostream& err);
+
 class OffscreenDevice {
  public:
   OffscreenDevice() = default;
