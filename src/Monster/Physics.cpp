@@ -554,11 +554,13 @@ void WorldObject::StartFalling() {
 
 void SettleObject(WorldObject* object) {
   if (!object) return;
-  float t = 0;
-  while (object->m_PhysicsActive && t < 60.0f) {
-    object->PhysicsStep(0.1f);
-    t += 0.1f;
-  }
+  int steps = 0;
+  for (; object->m_PhysicsActive && steps < 100; ++steps) object->PhysicsStep(0.1f);
+  // Still turning where it rests after 10 s: a body tipping over an edge
+  // turns past its balance and back at every long step and would never rest.
+  // It rests there.
+  if (object->m_PhysicsActive && object->m_TouchingCount > 0 && Len(object->m_Velocity) < 0.01f) object->Stop(false);
+  for (steps = 0; object->m_PhysicsActive && steps < 500; ++steps) object->PhysicsStep(0.1f);
 }
 
 bool StopWhenSlow(WorldObject* object) {

@@ -204,7 +204,8 @@ bool IsHoldable(float v);
 bool IsHoldable(const Vec3& v);
 
 // Runs PhysicsStep(0.1) while the object is active, for at most 60 s of
-// simulated time.
+// simulated time; a body that after 10 s only turns where it rests is
+// stopped there.
 void SettleObject(WorldObject* object);
 // The rest test of actors' bodies (a contact callback): stops the object once
 // its speed is at most 0.1.

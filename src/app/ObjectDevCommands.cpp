@@ -129,7 +129,8 @@ GroundItem* DropNewItem(ItemDef& def, Playground& p, const Vec3& at) {
 void Launched(const char* command, Playground& p, WorldObject* o) {
   if (!p.headless) return;
   SettleObject(o);
-  ConsolePrintf("%s: came to rest at %s.", command, V(o->m_Centre).c_str());
+  ConsolePrintf(o->m_PhysicsActive ? "%s: still moving at %s." : "%s: came to rest at %s.", command,
+                V(o->m_Centre).c_str());
 }
 
 ItemDef* ItemNamed(const char* command, const std::string& key) {

@@ -125,6 +125,7 @@ TEST_F(ObjectDevCommandsTest, DropTossBlastExecAndTheShowcase) {
     for (const auto& p : rest) EXPECT_GT(p[1], 0.1f);  // nothing went through a floor
     EXPECT_GT(rest.back()[2], 5.2f);                   // the grenade is in the house
     EXPECT_FALSE(gConsole->IsOpen());                  // the view is left to what the file showed
+    EXPECT_FALSE(Has(lines, "still moving"));
   }
 }
 

@@ -46,21 +46,11 @@ bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& 
   RegisterDeveloperCommands(*gConsole);
   const std::size_t before = gConsole->Lines().size();
   const bool ran = RunCommandFile(file);
-  // The picture shows where everything came to rest: the lists are stepped
-  // as the game's frames step them (fixed 1/30 s) for up to 30 s; splinters
-  // of a broken pane join the short-lived objects on the way.
-  constexpr float kStep = 1.0f / 30.0f;
-  for (int frame = 0; frame < 900; ++frame) {
-    StepObjects(state_->objects, kStep);
-    StepObjects(state_->ground, kStep);
-    PurgeRemovedObjects(state_->objects);
-    PurgeRemovedObjects(state_->ground);
-    bool active = false;
-    for (SafeList* list : {&state_->ground, &state_->objects})
-      for (SafeListNode* n = list->Head(); n && !active; n = n->next)
-        active = n->value && static_cast<const WorldObject*>(n->value)->m_PhysicsActive;
-    if (!active) break;
-  }
+  // The picture shows where everything came to rest, settled as after a
+  // journey; splinters of a broken pane join the short-lived objects.
+  SettleObjects(state_->ground);
+  SettleObjects(state_->mines);
+  SettleObjects(state_->objects);
   int resting = 0, moving = 0;
   for (SafeList* list : {&state_->ground, &state_->mines, &state_->objects})
     for (SafeListNode* n = list->Head(); n; n = n->next)
