@@ -26,8 +26,7 @@
 
 namespace fs = std::filesystem;
 
-// Mesa's software renderer keeps a few blocks of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:_dri.so\nleak:libLLVM\n"; }
+// Mesa's leak suppressions come with the drawing-test support.
 
 namespace {
 
