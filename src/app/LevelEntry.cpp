@@ -130,6 +130,7 @@ void DevSwitch(int argc, char** argv) {
 
 void DevLight(int argc, char** argv) {
   float g;
+  if (argc == 1) return;  // a bare dev_light is the actors' light listing
   if (argc != 3 || !Numbers(argc, argv, 1, &g, 1) || g < 2 || g > 511)
     return ConsolePrint("Usage: dev_light GROUP on|off|break   (lamp groups 2..511)");
   if (!Level(argv[0]) || !gLightManager) return;

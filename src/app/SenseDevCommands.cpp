@@ -101,7 +101,7 @@ void DevSpot(int argc, char** argv) {
 }
 
 void DevLight(int argc, char** argv) {
-  if (argc != 1) return ConsolePrint("Usage: dev_light");
+  if (argc != 1) return;  // dev_light GROUP ... switches a lamp (the level's command)
   if (!NeedsLevel(argv[0])) return;
   int shown = 0;
   senses::ForEachActor([&](ZMonster* a) {
@@ -121,8 +121,11 @@ void DevActorPath(int argc, char** argv) {
   if (!NeedsLevel(argv[0])) return;
   ZMonster* a = Named(argv[0], argv[1]);
   if (!a) return;
-  Vec3 dest{x, a->m_Position.y, z};
-  DropPointToGround(Vec3{x, a->m_Position.y + 50, z}, dest);
+  // The floor of the actor's own storey there (not a roof above it), else the highest.
+  const Vec3 above{x, a->m_Position.y + 1.8f, z};
+  Vec3 dest = above;
+  DropPointToGround(above, dest);
+  if (dest.y == above.y) DropPointToGround(Vec3{x, a->m_Position.y + 50, z}, dest);
   PathRequest request;
   QueuedAction* list = a->BuildPath(dest, int(walk), false, 0, &request);
   if (!list)
