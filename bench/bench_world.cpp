@@ -137,10 +137,12 @@ void BM_RenderToRecordingDevice(benchmark::State& state) {
   World* w = LoadedDemo();
   LookFromTheGate();
   Scene& s = TheScene();
+  s.device->BeginScene();  // draws outside a scene are refused, and the frame would measure nothing
   for (auto _ : state) {
     s.device->ClearLog();
     w->Render();
   }
+  s.device->EndScene();
   state.counters["draws"] = double(w->LastOpaque().size() + w->LastTransparent().size() + w->LastTrees().size());
 }
 BENCHMARK(BM_RenderToRecordingDevice)->Unit(benchmark::kMicrosecond);
