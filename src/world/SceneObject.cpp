@@ -235,17 +235,20 @@ void SerializeSceneObjects(TextReader& r) {
   for (int i = 0; i < count && !r.AtEnd() && !r.Failed(); ++i) {
     if (r.IsKeyword("m_Objects", false)) break;
     r.SkipToken();  // "UID"
-    const int id = int(r.ReadFloat());
+    // Older saves wrote ids as floats; one no int holds names no object.
+    const float savedId = r.ReadFloat();
+    const bool idOk = std::isfinite(savedId) && std::fabs(savedId) < 2.0e9f;
+    const int id = idOk ? int(savedId) : -1;
     int type = id < 10000 ? 1 : 2;
     if (r.IsKeyword("SCType", true)) type = r.ReadInt();
-    if (SceneObject* o = FindSceneObject(id)) {
+    if (SceneObject* o = idOk ? FindSceneObject(id) : nullptr) {
       if (type == 0) r.ReadQuoted();
       if (!o->Load(r)) LogMessage(4, "Scene object %d: its saved record holds values no object can take", id);
       continue;
     }
     if (type == 0) {
       const std::string name = r.ReadQuoted();
-      if (SceneObject* o = LoadWorldObject(id, name, Matrix4::Identity(), true)) {
+      if (SceneObject* o = idOk ? LoadWorldObject(id, name, Matrix4::Identity(), true) : nullptr) {
         o->scType = 0;
         if (!o->Load(r)) DestroySceneObject(o);
         continue;

@@ -157,6 +157,16 @@ TEST_F(SceneObjectTest, SaveSectionRoundTripsAndStopsAtTheNextSection) {
   EXPECT_EQ(SceneObjects().size(), 1u);  // record 9 had no object to go onto: read and dropped
   EXPECT_EQ(gSceneObjectMaxId, 77);
   EXPECT_EQ(r.ReadToken(), "m_Objects");
+
+  // An id no integer holds restores nothing, and the records after it still read.
+  DestroyAllSceneObjects();
+  const std::string hugeId =
+      "MaxID 3 Count 2 UID 1e30 SCType 0 \"Crate\" Health 90 XForm 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 Pos 0 0 0 "
+      "UID 2 SCType 0 \"Crate\" Health 30 XForm 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 Pos 0 0 0";
+  TextReader huge(hugeId.data(), hugeId.size(), false);
+  SerializeSceneObjects(huge);
+  ASSERT_EQ(SceneObjects().size(), 1u);
+  EXPECT_EQ(SceneObjects()[0]->m_Id, 2);
 }
 
 }  // namespace
