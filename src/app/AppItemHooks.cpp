@@ -1,5 +1,6 @@
 #include "app/AppItemHooks.h"
 
+#include "Monster/ZMonster.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "items/ItemDefs.h"
@@ -59,4 +60,9 @@ void AppItemGridHooks::CellSize(float* w, float* h) {
 void AppItemGridHooks::SetCellSize(float w, float h) {
   ItemDefs().cellWidth = w;
   ItemDefs().cellHeight = h;
+}
+
+void AppItemHooks::ThrowItemOut(ZMonster* actor, Item* item) {
+  if (!item) return;
+  if (!actor || !actor->ThrowItemOut(item, nullptr, nullptr)) delete item;
 }

@@ -16,6 +16,9 @@ class AppItemHooks : public ItemGroundHooks {
   // Definitions' template models: shared, hidden, out of the world.
   ModelRef* LoadItemModel(const char* name) override;
   void ReleaseModel(ModelRef* model) override;
+  // The actor tosses the item it was handed; where nothing is thrown (a
+  // network client, a playback) the item goes.
+  void ThrowItemOut(ZMonster* actor, Item* item) override;
 };
 
 // Ground items drawn once the local side discovered them.
