@@ -16,6 +16,7 @@
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavMark.h"
 #include "console/Console.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
@@ -60,6 +61,28 @@ Vec3 CameraGroundPoint() {
   Vec3 ground = p;
   DropPointToGround(p + Vec3(0, 2, 0), ground);
   return ground;
+}
+
+// Where a group stands when no line out of sight is found: the open-air mark
+// farthest from the local side's first actor (else from the camera's point).
+Vec3 FarFromLocalSide() {
+  Vec3 from = CameraGroundPoint();
+  if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr; local && local->MemberCount() > 0)
+    if (ZMonster* a = AsActor(static_cast<WorldObject*>(local->m_Members.Head()->value))) from = a->m_Position;
+  CollisionWorld* world = CurrentCollisionWorld();
+  Vec3 best = from;
+  float bestDistance = -1;
+  for (CPList* l = world ? world->m_Marks : nullptr; l; l = l->next) {
+    const NavMark* m = l->mark;
+    if (!m || m->building > 0) continue;
+    const Vec3 c = m->Centre(0.25f);
+    const float d = Vec3Distance(c, from);
+    if (d > bestDistance) {
+      bestDistance = d;
+      best = c;
+    }
+  }
+  return best;
 }
 
 bool NeedsLevel(const char* command) {
@@ -122,7 +145,7 @@ void DevGroup(int argc, char** argv) {
   gMultiPlayer->SetAttitude(local, side, att);
   const std::vector<ZMonster*> group = LoadActorGroup(side, r, nullptr);
   if (where == "line") {
-    if (!PlaceGroupOnLine(group, true)) PlaceGroupAround(group, CameraGroundPoint(), 1.5f, 9.0f);
+    if (!PlaceGroupOnLine(group, true)) PlaceGroupAround(group, FarFromLocalSide(), 1.5f, 9.0f);
   } else {
     PlaceGroupAround(group, CameraGroundPoint(), 1.5f, 9.0f);
   }
