@@ -1,5 +1,6 @@
-// The demo game folder, built from data/ once per test program into a fresh
-// temporary folder that is removed when the program ends.
+// The demo game folder, built from data/ (kept up to date once per build tree
+// and copied) into a fresh temporary folder that is removed when the program
+// ends.
 #pragma once
 #include <filesystem>
 #include <string>
