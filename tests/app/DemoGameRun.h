@@ -3,8 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "app/GameApplication.h"
@@ -12,12 +14,31 @@
 #include "app/Hooks.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "support/DemoFolder.h"
 #include "support/TestSupport.h"
 
 namespace apptest {
+
+// The real hooks, plus a copy of the back buffer taken right after the 2D
+// overlay of each frame went down.
+class FrameProbeHooks : public ShellHooks {
+ public:
+  FrameProbeHooks(int width, int height) : width_(width), height_(height) {}
+  void FlushOverlay() override {
+    ShellHooks::FlushOverlay();
+    frame.assign(std::size_t(width_) * height_ * 3, 0);
+    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
+    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, width_, height_, true, frame.data()));
+  }
+  std::vector<std::uint8_t> frame;  // rows top down, R G B
+  bool read = false;
+
+ private:
+  int width_, height_;
+};
 
 class DemoGameRun : public ::testing::Test {
  protected:

@@ -32,20 +32,6 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-// The real hooks, plus a copy of the back buffer taken right after the 2D
-// overlay of each frame went down.
-class ProbeHooks : public ShellHooks {
- public:
-  void FlushOverlay() override {
-    ShellHooks::FlushOverlay();
-    frame.assign(std::size_t(kWidth) * kHeight * 3, 0);
-    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
-    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, kWidth, kHeight, true, frame.data()));
-  }
-  std::vector<std::uint8_t> frame;  // rows top down, R G B
-  bool read = false;
-};
-
 // Pixels of the rectangle that differ between two frames.
 int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -102,7 +88,7 @@ class GameRun : public apptest::DemoGameRun {
     DemoGameRun::TearDown();
   }
 
-  ProbeHooks hooks_;
+  apptest::FrameProbeHooks hooks_{kWidth, kHeight};
 };
 
 TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {

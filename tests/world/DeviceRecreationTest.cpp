@@ -20,19 +20,6 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-// The real hooks, plus a copy of the back buffer once the frame is drawn.
-class ProbeHooks : public ShellHooks {
- public:
-  void FlushOverlay() override {
-    ShellHooks::FlushOverlay();
-    frame.assign(std::size_t(kWidth) * kHeight * 3, 0);
-    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
-    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, kWidth, kHeight, true, frame.data()));
-  }
-  std::vector<std::uint8_t> frame;  // rows top down, R G B
-  bool read = false;
-};
-
 struct Mean {
   double r = 0, g = 0, b = 0;
 };
@@ -66,7 +53,7 @@ class DeviceRecreation : public apptest::DemoGameRun {
     PendingLevelEntry() = LevelEntryRequest{};
     DemoGameRun::TearDown();
   }
-  ProbeHooks hooks_;
+  apptest::FrameProbeHooks hooks_{kWidth, kHeight};
 };
 
 TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
