@@ -16,7 +16,6 @@
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/Log.h"
-#include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "support/DemoFolder.h"
@@ -56,15 +55,13 @@ void PushKey(SDL_Scancode sc) {
   apptest::PushKey(sc, false);
 }
 
-// The real hooks. Each frame's picture is read back after the overlay went
-// down; once a message box has been drawn, its `answer` button is clicked.
-class ClickHooks : public ShellHooks {
+// The real hooks with each frame's picture; once a message box has been
+// drawn, its `answer` button is clicked.
+class ClickHooks : public apptest::FrameProbeHooks {
  public:
+  ClickHooks() : FrameProbeHooks(kWidth, kHeight) {}
   void FlushOverlay() override {
-    ShellHooks::FlushOverlay();
-    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
-    frame.assign(std::size_t(kWidth) * kHeight * 3, 0);
-    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, kWidth, kHeight, true, frame.data()));
+    FrameProbeHooks::FlushOverlay();
     MessageBoxWindow* box = MessageBoxWindow::Running();
     if (!box) return;
     // A box the input never reached must not hang the test.
@@ -89,8 +86,7 @@ class ClickHooks : public ShellHooks {
     clicked = false;
     boxFrames = 0;
   }
-  std::vector<std::uint8_t> frame, boxFrame;  // rows top down, R G B
-  bool read = false;
+  std::vector<std::uint8_t> boxFrame;  // the frame that showed the box
   bool clicked = false;
   int answer = 0;
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;
