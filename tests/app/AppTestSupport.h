@@ -19,6 +19,7 @@
 #include "app/TimeManager.h"
 #include "core/ActorInterface.h"
 #include "core/Options.h"
+#include "render/Texture.h"
 #include "support/TestSupport.h"
 
 namespace apptest {
@@ -164,6 +165,23 @@ inline void InstallFakeActorHooks() {
 // driver's own allocations as lost; keep it loaded.
 inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
 
+// Pictures a test loads outside a started game (from another folder, or
+// before the game's packs are open) must not be found by a game started later
+// in the same program: the cache goes again when the test was the one to make
+// it. A game's own run keeps it, as the game's pictures stay in use.
+class OwnTextureCache {
+ public:
+  OwnTextureCache() : owns_(TextureCache::Count() == 0) {}
+  ~OwnTextureCache() {
+    if (owns_) TextureCache::Free();
+  }
+  OwnTextureCache(const OwnTextureCache&) = delete;
+  OwnTextureCache& operator=(const OwnTextureCache&) = delete;
+
+ private:
+  bool owns_;
+};
+
 // A headless application with its side table and clock, in a fresh folder.
 class AppFixture : public sqtest::TempFolderTest {
  protected:
@@ -225,6 +243,7 @@ class AppFixture : public sqtest::TempFolderTest {
   std::unique_ptr<GameApplication> app;
   std::vector<std::unique_ptr<FakeActor>> owned;
   Config savedConfig_;
+  OwnTextureCache textures_;
 };
 
 }  // namespace apptest

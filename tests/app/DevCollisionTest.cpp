@@ -2,31 +2,23 @@
 // folder's DEMO package before any level is loaded.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "DemoConsole.h"
 #include "app/ConsoleLines.h"
 #include "app/DevCollision.h"
-#include "console/Console.h"
-#include "platform/fs/FileSystem.h"
-#include "support/DemoFolder.h"
 
 namespace {
 
 using sqtest::Has;
 using sqtest::Say;
 
+using DevCollisionTest = apptest::DemoConsoleTest;
+
 }  // namespace
 
-TEST(DevCollisionTest, RayAndPathAnswerOnTheDemoLevel) {
-  const auto& demo = sqtest::DemoFolder();
-  ASSERT_TRUE(demo.ok) << demo.error;
-  const std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::current_path(demo.game);
-  plat::fs::InvalidateCache();
-  CreateConsole();
-  ASSERT_NE(gConsole, nullptr);
+TEST_F(DevCollisionTest, RayAndPathAnswerOnTheDemoLevel) {
   RegisterCollisionDevCommands(*gConsole);
   // Through the gate's closed wire from outside the compound.
   std::vector<std::string> ray = Say("dev_ray 0 1 -35 0 1 35");
@@ -37,6 +29,4 @@ TEST(DevCollisionTest, RayAndPathAnswerOnTheDemoLevel) {
   std::vector<std::string> path = Say("dev_path -12 0 13 -16 3.2 12");
   EXPECT_TRUE(Has(path, "1 ladders")) << (path.size() > 1 ? path[1] : "");
   EXPECT_TRUE(Has(Say("dev_path 0 0"), "Usage: dev_path"));
-  DestroyConsole();
-  std::filesystem::current_path(old);
 }

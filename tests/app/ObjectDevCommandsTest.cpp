@@ -5,18 +5,16 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "DemoConsole.h"
 #include "app/CommandFiles.h"
 #include "app/ConsoleLines.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
-#include "platform/fs/FileSystem.h"
-#include "support/DemoFolder.h"
 
 namespace {
 
@@ -35,26 +33,20 @@ std::vector<std::array<float, 3>> RestPoints(const std::vector<std::string>& lin
   return out;
 }
 
-class ObjectDevCommandsTest : public ::testing::Test {
+class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
  protected:
-  void SetUp() override {
-    const auto& demo = sqtest::DemoFolder();
-    ASSERT_TRUE(demo.ok) << demo.error;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(demo.game);
-    plat::fs::InvalidateCache();
+  void BeforeConsole() override {
     LoadItemTables();
     BuildItemDefs();
-    CreateConsole();
-    ASSERT_NE(gConsole, nullptr);
-    RegisterDeveloperCommands(*gConsole);
+  }
+  void SetUp() override {
+    DemoConsoleTest::SetUp();
+    if (!HasFatalFailure()) RegisterDeveloperCommands(*gConsole);
   }
   void TearDown() override {
-    DestroyConsole();
     FreeItemDefs();
-    std::filesystem::current_path(old_);
+    DemoConsoleTest::TearDown();
   }
-  std::filesystem::path old_;
 };
 
 TEST(CommandFilePaths, OnlyPathsInsideTheGameFolder) {

@@ -66,6 +66,27 @@ class PrivateXServer {
   std::string display_;
 };
 
+// Sets a variable of the environment for one test and puts it back after, so
+// that the tests after it still find the offscreen video driver.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) old_ = v, had_ = true;
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  void Set(const std::string& value) { setenv(name_, value.c_str(), 1); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
 #if defined(SQ_HAVE_X11)
 unsigned long WindowPixel(SDL_Window* window, int x, int y) {
   SDL_SysWMinfo info;
@@ -91,6 +112,7 @@ TEST(FullScreenWithoutWindowManager, PictureFillsTheWindowTheServerMade) {
 #else
   if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "SDL video already up in this process";
   // Servers starting side by side can trip over one display number: try again.
+  ScopedEnv display("DISPLAY"), driver("SDL_VIDEODRIVER");
   std::unique_ptr<PrivateXServer> server;
   plat::window::WindowDesc desc;
   desc.width = 320;
@@ -101,8 +123,8 @@ TEST(FullScreenWithoutWindowManager, PictureFillsTheWindowTheServerMade) {
   for (int attempt = 0; attempt < 3 && !created; ++attempt) {
     server = std::make_unique<PrivateXServer>();
     if (!server->Start()) continue;
-    setenv("DISPLAY", server->Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    display.Set(server->Display());
+    driver.Set("x11");
     created = plat::window::CreateMainWindow(desc, &error);
   }
   if (!server || server->Display().empty()) GTEST_SKIP() << "no Xvfb";
