@@ -12,21 +12,19 @@
 #include "collision/PathPlanner.h"
 #include "collision/Routes.h"
 #include "level/LevelBaker.h"
+#include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// The demo level, baked once for the whole program.
-const LevelMembers& Demo() {
-  static const LevelMembers members = [] {
-    level::LevelDesc desc;
-    std::string error;
-    LevelMembers m;
-    const std::string path = (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string();
-    if (!level::ReadLevelDesc(path, desc, error) || !level::BakeLevel(desc, {}, m, error)) ADD_FAILURE() << error;
-    return m;
-  }();
-  return members;
+// The demo level, baked with every member.
+LevelMembers BakeDemo() {
+  level::LevelDesc desc;
+  std::string error;
+  LevelMembers m;
+  const std::string path = (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string();
+  if (!level::ReadLevelDesc(path, desc, error) || !level::BakeLevel(desc, {}, m, error)) ADD_FAILURE() << error;
+  return m;
 }
 
 std::vector<std::uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
@@ -56,19 +54,20 @@ TEST(BakerTest, DescriptionErrorsNameTheirLine) {
 }
 
 TEST(BakerTest, SameInputSameBytes) {
-  level::LevelDesc desc;
-  std::string error;
-  ASSERT_TRUE(
-      level::ReadLevelDesc((sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string(), desc, error));
-  LevelMembers again;
-  ASSERT_TRUE(level::BakeLevel(desc, {}, again, error)) << error;
-  EXPECT_TRUE(again == Demo());
-  for (const std::string& name : level::LevelMemberOrder()) EXPECT_TRUE(Demo().count(name)) << name;
+  const LevelMembers first = BakeDemo();
+  EXPECT_TRUE(first == BakeDemo());
+  for (const std::string& name : level::LevelMemberOrder()) EXPECT_TRUE(first.count(name)) << name;
+  // The lighting, dear under the sanitizers, only adds members: the other
+  // tests read collision and navigation from a bake without it.
+  for (const auto& [name, bytes] : DemoMembers()) {
+    ASSERT_TRUE(first.count(name)) << name;
+    EXPECT_TRUE(first.at(name) == bytes) << name;
+  }
 }
 
 TEST(BakerTest, DemoReadsBackAsBuildMakesIt) {
   HeadlessWorld w;
-  ASSERT_TRUE(w.Load(Demo()));
+  ASSERT_TRUE(w.Load(DemoMembers()));
   std::set<const CollideTri*> tris;
   std::map<const CollideTri*, int> slots;
   for (int x = 0; x < 64; ++x)
@@ -110,7 +109,7 @@ TEST(BakerTest, DemoReadsBackAsBuildMakesIt) {
 
 TEST(BakerTest, DoorsBlockOnlyWithoutADoorListAndUntilSwitched) {
   HeadlessWorld w;
-  ASSERT_TRUE(w.Load(Demo()));
+  ASSERT_TRUE(w.Load(DemoMembers()));
   const BoundBox box = PathBox();
   // Through the house door (switch 1) from the yard.
   const Vec3 out{8.5f, 0, 4.5f}, in{8.5f, 0.15f, 5.5f};
@@ -141,7 +140,7 @@ TEST(BakerTest, DoorsBlockOnlyWithoutADoorListAndUntilSwitched) {
 
 TEST(BakerTest, StairsRampAndLadderAreUsableWallsAreNot) {
   HeadlessWorld w;
-  ASSERT_TRUE(w.Load(Demo()));
+  ASSERT_TRUE(w.Load(DemoMembers()));
   struct Case {
     const char* what;
     Vec3 from, to;

@@ -12,18 +12,10 @@
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "level/LevelBaker.h"
+#include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-LevelMembers BakeDemo() {
-  level::LevelDesc desc;
-  std::string error;
-  LevelMembers m;
-  const std::string path = (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string();
-  if (!level::ReadLevelDesc(path, desc, error) || !level::BakeLevel(desc, {}, m, error)) ADD_FAILURE() << error;
-  return m;
-}
 
 class DistanceSearcher : public NavSearcher {
  public:
@@ -57,7 +49,7 @@ struct StopAtGoal : boost::default_astar_visitor {
 
 TEST(NavigationTest, FindPathCostsWhatBoostsAStarFinds) {
   HeadlessWorld w;
-  ASSERT_TRUE(w.Load(BakeDemo()));
+  ASSERT_TRUE(w.Load(DemoMembers()));
   NavGraph& g = *w.m_Graph;
   const int n = g.m_Count - 2;
   ASSERT_GT(n, 1000);
@@ -105,7 +97,7 @@ TEST(NavigationTest, FindPathCostsWhatBoostsAStarFinds) {
 
 TEST(NavigationTest, EveryLeafBlockedBandMoveIsSweepBlocked) {
   HeadlessWorld w;
-  ASSERT_TRUE(w.Load(BakeDemo()));
+  ASSERT_TRUE(w.Load(DemoMembers()));
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> xz(-w.m_Extent * 0.98f, w.m_Extent * 0.98f), y(0.05f, 0.95f);
   const Vec3 mn{-0.15f, 0.1875f, -0.15f}, mx{0.15f, 1.7f, 0.15f};
