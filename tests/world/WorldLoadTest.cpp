@@ -1,4 +1,5 @@
-// The demo level baked from its description and loaded as the game loads it:
+// The demo level as the demo folder's build baked it from its description,
+// loaded as the game loads it:
 // what the description holds is what the world has, the triangles in the
 // grid are the shown meshes', and a new visit finds doors and lamps as they were.
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@
 
 #include "collision/CollideTri.h"
 #include "core/Scrambler.h"
-#include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "models/MeshObject.h"
+#include "support/DemoFolder.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/World.h"
@@ -23,8 +24,10 @@ struct Expected {
   int twoStates = 0, panes = 0, lamps = 0, switches = 0;
 };
 
-// Bakes data/levels/DEMO into the current folder as Media.pack\DEMO.
-Expected BakeDemo() {
+// Places the demo folder's baked data/levels/DEMO into the current folder as
+// Media.pack\DEMO (baking it again with its lighting is dear under the
+// sanitizers), with what its description says it holds.
+Expected PlaceDemo() {
   level::LevelDesc desc;
   std::string error;
   EXPECT_TRUE(level::ReadLevelDesc((sqtest::SourceDir() / "data/levels/DEMO/level.txt").string(), desc, error))
@@ -43,18 +46,16 @@ Expected BakeDemo() {
     if (!l.switchObject.empty()) switches.insert(l.switchObject);
   }
   e.switches = int(switches.size());
-  level::BakeOptions options;
-  options.lightingOptions.threads = 2;
-  options.lightingOptions.sunRays = 1;
-  LevelMembers members;
-  EXPECT_TRUE(level::BakeLevel(desc, options, members, error)) << error;
   // Which materials are glass.
   std::filesystem::create_directories("INI");
   std::string matdesc = sqtest::ReadFile(sqtest::SourceDir() / "data/game/INI/matdesc");
   ScrambleBytes(matdesc.data(), matdesc.size(), kDataFileScrambleState);
   sqtest::WriteFile("INI/matdesc", matdesc);
   std::filesystem::create_directories("Media.pack");
-  EXPECT_TRUE(level::WriteLevelPackage(members, "Media.pack/DEMO", error)) << error;
+  const auto& demo = sqtest::DemoFolder();
+  EXPECT_TRUE(demo.ok) << demo.error;
+  for (const char* part : {"DEMO.sqi", "DEMO.sqp"})
+    std::filesystem::copy_file(demo.game / "Media.pack" / part, std::filesystem::path("Media.pack") / part);
   return e;
 }
 
@@ -62,7 +63,7 @@ class WorldLoadTest : public wtest::WorldTest {
  protected:
   void SetUp() override {
     wtest::WorldTest::SetUp();
-    expected_ = BakeDemo();
+    expected_ = PlaceDemo();
     gLightManager = new LightManager;
     world_ = World::Load("Media.pack\\DEMO", -1);
     ASSERT_NE(world_, nullptr);
