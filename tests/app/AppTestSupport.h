@@ -11,16 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "Monster/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "console/Console.h"
 #include "core/ActorInterface.h"
 #include "core/Options.h"
 #include "render/Texture.h"
 #include "support/TestSupport.h"
+#include "ui/ScreenManager.h"
 
 namespace apptest {
 
@@ -165,6 +168,15 @@ inline void InstallFakeActorHooks() {
 // driver's own allocations as lost; keep it loaded.
 inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
 
+// What the game's start-up and its console install for the whole program,
+// taken away again: the next test finds the program as it was.
+inline void ForgetStartUp() {
+  SetConsoleExtraCommands(nullptr);
+  SetObjectServices(nullptr);
+  WorldObjectHooks::Reset();
+  ScreenManager::SetShowScreenNames(false);  // dev_screen turns them on
+}
+
 // Pictures a test loads outside a started game (from another folder, or
 // before the game's packs are open) must not be found by a game started later
 // in the same program: the cache goes again when the test was the one to make
@@ -210,7 +222,7 @@ class AppFixture : public sqtest::TempFolderTest {
       hooks.actors.erase(std::remove(hooks.actors.begin(), hooks.actors.end(), a.get()), hooks.actors.end());
     app.reset();
     SetShellHooks(nullptr);
-    WorldObjectHooks::Reset();
+    ForgetStartUp();
     gConfig = savedConfig_;
     GameState = gsMenus;
     HUDState = 6;

@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "Monster/ObjectServices.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
-#include "console/Console.h"
-#include "core/ActorInterface.h"
 #include "core/Log.h"
 #include "core/Options.h"
 #include "platform/d3d/Device.h"
@@ -70,10 +67,7 @@ class DemoGameRun : public ::testing::Test {
 
   void TearDown() override {
     SetShellHooks(nullptr);
-    // What the start-up installed for good, as a fresh program has it.
-    SetConsoleExtraCommands(nullptr);
-    SetObjectServices(nullptr);
-    WorldObjectHooks::Reset();
+    ForgetStartUp();
     std::filesystem::current_path(oldCwd_);
     plat::fs::InvalidateCache();
     ResetLogFile();

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppConsoleHost.h"
+#include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/msgbox/MessageBox.h"
@@ -84,6 +85,9 @@ class DeviceFixture : public apptest::AppFixture {
     GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
   }
   void TearDown() override {
+    // A test that marks the game set up has the debug lines' buffer made on
+    // this device by the reset.
+    DebugLineList::Destroy();
     if (app) app->DeleteDeviceObjects();
     plat::window::DestroyMainWindow();
     GameApplication::s_CreateDirect3D = &Direct3DCreate8;

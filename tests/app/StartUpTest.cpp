@@ -17,6 +17,7 @@ class StartUp : public sqtest::TempFolderTest {
   }
   void TearDown() override {
     SetShellHooks(nullptr);
+    apptest::ForgetStartUp();
     TempFolderTest::TearDown();
   }
   apptest::RecordingHooks hooks;
