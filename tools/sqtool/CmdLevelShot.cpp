@@ -94,7 +94,9 @@ struct ShotArgs {
 
 std::vector<SceneModel*> g_casters;
 
-void ShotCasters(std::vector<ShadowCasterSource>& out, int) {
+// What the game casts, and the models stood in the shot.
+void ShotCasters(std::vector<ShadowCasterSource>& out, int detail) {
+  CollectLevelShadowCasters(out, detail);
   for (SceneModel* m : g_casters) out.push_back({m, nullptr, nullptr});
 }
 
