@@ -32,22 +32,42 @@
 
 namespace {
 
-// 20 buildings of 100 objects side by side on one ground: stairs of six steps
-// (50 triangles each), the ground the first building's first object.
+// 20 buildings of 100 objects each on a 5 x 4 grid, about 100,000 triangles:
+// the open ground (building 0) with stairs standing on it, and 19 halls, each
+// a floor, four walls with two open windows (the portals the scene is seen
+// through) and stairs inside. A flight of six steps is 50 triangles.
 std::string HundredThousandTriangles() {
   std::mt19937 rng(5);
   auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-  char line[200];
+  char line[240];
   std::string t = "Name \"Generated\"\nDim 256\nLightmapDensity 1\n";
   for (int b = 0; b < 20; ++b) {
     const float cx = -80.0f + 40.0f * float(b % 5), cz = -60.0f + 40.0f * float(b / 5);
     t += "Building " + std::to_string(b) + "\n  Storey 0\n";
-    if (b == 0) t += "  Floor Min -100 -100 Max 100 100 Material \"Ground\" NoMarks End\n";
-    for (int i = b == 0 ? 1 : 0; i < 100; ++i) {
-      const float x = cx + u(-16, 13), z = cz + u(-16, 16);
+    int objects = 0;
+    if (b == 0) {
+      t += "  Floor Min -100 -100 Max 100 100 Material \"Ground\" NoMarks End\n";
+      objects = 1;
+    } else {
+      std::snprintf(line, sizeof line, "  Floor Min %g %g Max %g %g Height 0.1 Thick 0.1 Material \"Wood\" End\n",
+                    cx - 10, cz - 10, cx + 10, cz + 10);
+      t += line;
+      const float corners[5][2] = {{-10, -10}, {10, -10}, {10, 10}, {-10, 10}, {-10, -10}};
+      for (int w = 0; w < 4; ++w) {
+        std::snprintf(line, sizeof line,
+                      "  Wall From %g %g To %g %g Height 3 Thick 0.25 Material \"Stone\"\n"
+                      "    Window 3 4 0.5 2.8 Open\n    Window 13 4 0.5 2.8 Open\n  End\n",
+                      cx + corners[w][0], cz + corners[w][1], cx + corners[w + 1][0], cz + corners[w + 1][1]);
+        t += line;
+      }
+      objects = 5;
+    }
+    for (; objects < 100; ++objects) {
+      const float x = cx + u(-9, 5), z = cz + u(-9, 9);
       std::snprintf(line, sizeof line,
-                    "  Stairs From %.2f %.2f To %.2f %.2f Width 1 Rise 1.5 Steps 6 Material \"Wood\" NoMarks End\n", x,
-                    z, x + 3, z);
+                    "  Stairs From %.2f %.2f To %.2f %.2f Width 1 Rise 1.5 Steps 6 Base 0.1 Material \"Wood\" "
+                    "NoMarks End\n",
+                    x, z, x + 3, z);
       t += line;
     }
     t += "End\n";
@@ -181,7 +201,6 @@ void BM_VisibleSetAndSort(benchmark::State& state, const char* package) {
   World* w = Loaded(package);
   for (auto _ : state) w->BuildVisibleSet();
   Counters(state, w);
-  state.counters["visible"] = double(w->LastOpaque().size() + w->LastTransparent().size() + w->LastTrees().size());
 }
 BENCHMARK_CAPTURE(BM_VisibleSetAndSort, demo, "DEMO")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_VisibleSetAndSort, generated_100k, "GEN100K")->Unit(benchmark::kMicrosecond);
