@@ -92,7 +92,7 @@ std::vector<std::string> Bake(const level::LevelDesc& desc, const std::filesyste
 // becomes the current one, with a recording device as the rendering core's.
 struct Scene {
   std::filesystem::path folder;
-  std::vector<std::string> members;
+  std::vector<std::string> members, generatedMembers;
   plat::d3d::RecordingDevice* device = nullptr;
 
   Scene() {
@@ -106,7 +106,7 @@ struct Scene {
     level::LevelDesc generated;
     if (!level::ParseLevelDesc({text.begin(), text.end()}, "generated.txt", generated, error))
       std::fprintf(stderr, "bench_world: the generated level is refused: %s\n", error.c_str());
-    Bake(generated, folder / "Media.pack" / "GEN100K");
+    generatedMembers = Bake(generated, folder / "Media.pack" / "GEN100K");
     plat::fs::ChangeFolder(folder.string());
     plat::fs::InvalidateCache();
     gConfig.SetDefaults();
@@ -132,31 +132,35 @@ void LookFromTheGate() {
   gRender.cameraPosition = eye;
 }
 
-void BM_LoadDemo(benchmark::State& state) {
+// The whole load: members read, meshes built, the grid filled.
+void BM_Load(benchmark::State& state, const char* package) {
   TheScene();
   for (auto _ : state) {
-    World* w = World::Load("Media.pack\\DEMO", -1);
+    World* w = World::Load(std::string("Media.pack\\") + package, -1);
     benchmark::DoNotOptimize(w);
     SetCurrentWorld(nullptr);
     delete w;
   }
 }
-BENCHMARK(BM_LoadDemo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, demo, "DEMO")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, generated_100k, "GEN100K")->Unit(benchmark::kMillisecond);
 
 // Yardstick: opening the package and reading every member, nothing built.
-void BM_ReadEveryMember(benchmark::State& state) {
+void BM_ReadEveryMember(benchmark::State& state, const char* package) {
   Scene& s = TheScene();
+  const std::vector<std::string>& members = std::string(package) == "DEMO" ? s.members : s.generatedMembers;
   std::vector<std::uint8_t> bytes;
   for (auto _ : state) {
     PackArchive p;
-    p.Open("Media.pack\\DEMO");
+    p.Open(std::string("Media.pack\\") + package);
     std::size_t total = 0;
-    for (const std::string& m : s.members)
+    for (const std::string& m : members)
       if (p.ReadEntry(m, bytes)) total += bytes.size();
     benchmark::DoNotOptimize(total);
   }
 }
-BENCHMARK(BM_ReadEveryMember)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadEveryMember, demo, "DEMO")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReadEveryMember, generated_100k, "GEN100K")->Unit(benchmark::kMillisecond);
 
 // A level loaded once and made the current one (the grid hooks use it).
 World* Loaded(const char* package) {
@@ -185,17 +189,6 @@ void Counters(benchmark::State& state, const World* w) {
   state.counters["objects"] = double(w->m_Objects.size());
   state.counters["triangles"] = double(triangles);
 }
-
-void BM_LoadGenerated(benchmark::State& state) {
-  TheScene();
-  for (auto _ : state) {
-    World* w = World::Load("Media.pack\\GEN100K", -1);
-    benchmark::DoNotOptimize(w);
-    SetCurrentWorld(nullptr);
-    delete w;
-  }
-}
-BENCHMARK(BM_LoadGenerated)->Unit(benchmark::kMillisecond);
 
 void BM_VisibleSetAndSort(benchmark::State& state, const char* package) {
   World* w = Loaded(package);
