@@ -208,6 +208,11 @@ class ActionHooks {
   // The navigation graph of the actor's AI group's current plan, or null.
   SQ_HOOK_R(NavGraph*, GetGroupPlanArea, (const ZMonster*), nullptr)
   SQ_HOOK_R(bool, CanDeployBipod, (ZMonster*), false)
+  // How steady the actor holds its weapon: 1.0 in the normal state, less
+  // makes aiming slower.
+  SQ_HOOK_R(float, Steadiness, (const ZMonster*), 1.0f)
+  // The velocity of the actor's current queued move (zero when it stands).
+  SQ_HOOK_R(Vec3, QueuedMoveVelocity, (const ZMonster*), Vec3())
   // The aim kind a kind-6 action's payload names; -1: the actor's current one.
   SQ_HOOK_R(int, AimKindOfPayload, (const QueuedAction*), -1)
   // The actor's light item (switched on when asked), or null.

@@ -30,6 +30,7 @@ class ZMonster;
 struct BehInfo;
 struct EffItem;
 struct EmergencyPlan;
+struct ItemPlace;
 struct DeathRecord;
 struct SpeechState;
 
@@ -246,6 +247,8 @@ class ActorHooks {
   SQ_HOOK(ForgetExplosiveCarrier, (Item*))
   // Its explosive's fuse is burning.
   SQ_HOOK_R(bool, HasLiveFuse, (Item*), false)
+  // The explosive of an item let go (if it has one) is armed, the actor its owner.
+  SQ_HOOK(ArmExplosive, (Item*, ZMonster* /*owner*/))
   // The add-on's place (7: a launcher under the barrel); -1 for other items.
   SQ_HOOK_R(int, AddonPlace, (const Item*), -1)
   // The models hung on the item in the order its points are searched: its
@@ -269,6 +272,8 @@ class ActorHooks {
   SQ_HOOK(SetDollFemale, (PocketSet*, bool))
   // The item of a doll pocket (1 head armour, 2 light, 3 hands, 7 body armour).
   SQ_HOOK_R(Item*, PocketItem, (PocketSet*, int /*pocket*/), nullptr)
+  // The item at a place of the set (a received message's address), or null.
+  SQ_HOOK_R(Item*, FindPlaceItem, (PocketSet*, const ItemPlace&), nullptr)
   // Places into a doll pocket at a cell: the item when placed, the occupant of
   // a taken single-slot pocket, null when refused.
   SQ_HOOK_R(Item*, PlaceInPocket, (PocketSet*, int /*pocket*/, Item*, int /*x*/, int /*y*/), nullptr)
@@ -355,6 +360,8 @@ class ActorHooks {
   // A client asks the server to drop what the actor holds; the item has left
   // the inventory and the hook takes it over (the default destroys it).
   virtual void SendDropFromHands(ZMonster* actor, Item* item);
+  // The item-to-ground message (actor, the item's place, ground object id;
+  // -1 for the server to give one), to player 0; the item is still carried.
   SQ_HOOK(SendGiveItem, (ZMonster*, Item*, int /*objectId*/))
   SQ_HOOK(SendKnifeHit, (ZMonster*, const void* /*record*/))
 

@@ -75,6 +75,18 @@ struct MessageSender {
   int side = -1;  // the sender's side index on the server
 };
 
+// The address of an item in an actor's pockets: the pocket's number, the
+// item's cell and, for an item inside a worn container (a vest pocket), the
+// actor's pocket that holds the container and the container's cell
+// (container pocket 0: none). Cells are 0..15; messages pack it into 3 or 4
+// bytes.
+struct ItemPlace {
+  int pocket = 0;
+  int x = 0, y = 0;
+  int containerPocket = 0;
+  int containerX = 0, containerY = 0;
+};
+
 // Whether a message about the actor may come from that sender: a client takes
 // it from the server only; the server only from the player of the actor's side.
 // A refusal is logged with `what`.
@@ -95,6 +107,11 @@ bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const Message
 bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   drop from hands: actor GUMID (the server drops what the actor holds)
 bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+//   item to the ground (a scripted gift announced, a grenade let go): actor
+//   GUMID, the packed place of an item it carries, ground object id. A
+//   client sends -1 and the server gives the id; from the server the id is
+//   one no ground object uses yet.
+bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   blocking: walker GUMID, blocker GUMID, duration 0..60 s
 bool ApplyBlockingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 //   release: walker GUMID, blocker GUMID, remove-actions byte, force byte
@@ -105,5 +122,6 @@ void WriteDeathPayload(std::vector<std::uint8_t>& out, int gumid, std::int32_t s
 void WriteHealthPayload(std::vector<std::uint8_t>& out, int gumid, float hp, float ph, bool legs);
 void WriteKnifePayload(std::vector<std::uint8_t>& out, int gumid, const KnifeHitRecord& record);
 void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const LaunchRecord& record);
+void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, int objectId);
 void WriteBlockingPayload(std::vector<std::uint8_t>& out, int walker, int blocker, float duration);
 void WriteReleasePayload(std::vector<std::uint8_t>& out, int walker, int blocker, bool removeActions, bool force);

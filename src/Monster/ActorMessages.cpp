@@ -34,6 +34,29 @@ ZMonster* LiveActorById(int gumid) {
   return a && !a->IsDead() ? a : nullptr;
 }
 
+// The packed place: pocket, cell x * 16 + cell y, container pocket and, when
+// that is not 0, the container's cell the same way.
+void WritePlace(ByteSink& s, const ItemPlace& p) {
+  auto cell = [](int x, int y) { return std::uint8_t((x & 15) << 4 | (y & 15)); };
+  s.U8(std::uint8_t(p.pocket));
+  s.U8(cell(p.x, p.y));
+  s.U8(std::uint8_t(p.containerPocket));
+  if (p.containerPocket) s.U8(cell(p.containerX, p.containerY));
+}
+
+ItemPlace ReadPlace(ByteCursor& c) {
+  ItemPlace p;
+  p.pocket = c.U8();
+  const int cell = c.U8();
+  p.x = cell >> 4, p.y = cell & 15;
+  p.containerPocket = c.U8();
+  if (p.containerPocket) {
+    const int container = c.U8();
+    p.containerX = container >> 4, p.containerY = container & 15;
+  }
+  return p;
+}
+
 // The ceiling a received value may reach: the record's own, at least 1.
 float Ceiling(float v) { return std::isfinite(v) && v > 1 ? v : 1.0f; }
 
@@ -80,6 +103,13 @@ void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, 
   s.I32(gumid);
   s.I32(objectId);
   record.Write(out);
+}
+
+void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, int objectId) {
+  ByteSink s(out);
+  s.I32(gumid);
+  WritePlace(s, place);
+  s.I32(objectId);
 }
 
 void WriteBlockingPayload(std::vector<std::uint8_t>& out, int walker, int blocker, float duration) {
@@ -183,6 +213,42 @@ bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageS
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   if (!actor->BodyInfo.GetItemInHands()) return Refuse(kWhat, "empty hands");
   actor->DropItemFromHands(nullptr);
+  return true;
+}
+
+bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Item to ground";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  const ItemPlace place = ReadPlace(c);
+  int objectId = c.I32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* actor = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  ActorHooks& h = ActorNeighbours();
+  Item* item = actor->Inventory ? h.FindPlaceItem(actor->Inventory, place) : nullptr;
+  if (!item) return Refuse(kWhat, "no item at the place");
+  // The server gives the id; what it sends names an object nobody has yet.
+  const bool givesId = !IsNetworkClient() && !IsPlayingBack();
+  if (givesId && sender.side >= 0 && objectId != -1) return Refuse(kWhat, "a player chose the ground object id");
+  if (!givesId) {
+    SafeList* ground = LevelLists().ground;
+    if (objectId < 0) return Refuse(kWhat, "no ground object id");
+    if (ground && FindObjectById(*ground, objectId)) return Refuse(kWhat, "the ground object id is in use");
+  }
+
+  if (IsControlledHere(actor) && actor->ItemUse == item) actor->ItemUse = nullptr;
+  if (givesId) {
+    objectId = NextGroundObjectId();
+    if ((gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || h.RecorderState() == 1)
+      h.SendGiveItem(actor, item, objectId);
+  }
+  if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
+  actor->BodyInfo.RemoveItem(item);
+  WorldObject* object = h.DropItemAt(actor, item, actor->m_Position, false);
+  if (!object) return true;  // nowhere to lie: the hook has destroyed it
+  object->SetNetId(objectId);
+  h.ArmExplosive(item, actor);
   return true;
 }
 

@@ -154,6 +154,8 @@ void StandIdle(ZMonster* actor) {
   s->UpdateBoneMatrices();
   s->UpdateWorldBounds(false);
   s->MarkBonesChanged(true);
+  // The box follows the pose's bones, as it does after every animation step.
+  actor->UpdateBounds();
 }
 
 Texture* AppActorHooks::LoadTexture(const char* path) { return ::LoadTexture(path ? path : "", {}, true, -1); }

@@ -3,8 +3,11 @@
 #include "app/Hooks.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "platform/fs/FileSystem.h"
 
 namespace {
+
+int depth = 0;  // command files running one inside another
 
 void DevExec(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_exec FILE   (a command file of the game folder, e.g. Demo\\Showcase)");
@@ -31,6 +34,15 @@ bool RunCommandFile(const std::string& path) {
     ConsolePrintf("The command file \"%s\" is not a path inside the game folder.", path.c_str());
     return false;
   }
+  if (depth >= kMaxCommandFileDepth) {
+    ConsolePrintf("The command file \"%s\" is not run: command files run one another %d deep.", path.c_str(), depth);
+    LogMessage(4, "The command file \"%s\" is not run: command files run one another %d deep", path.c_str(), depth);
+    return false;
+  }
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } nested;
   Hooks().CreateConsole();
   // A file run from the command line leaves the view to what it showed; its
   // lines stay in the console's output.
@@ -42,6 +54,12 @@ bool RunCommandFile(const std::string& path) {
   }
   if (!wasOpen) gConsole->Close();
   return true;
+}
+
+std::string LevelStartFile(const std::string& level) { return "Demo\\Start\\" + level; }
+
+bool RunCommandFileIfPresent(const std::string& path) {
+  return IsGameFolderPath(path) && plat::fs::IsFile(path.c_str()) && RunCommandFile(path);
 }
 
 void RegisterCommandFileCommands(Console& console) {

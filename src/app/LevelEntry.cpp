@@ -272,6 +272,8 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
     return;
   }
   if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
+  // The level's own scene first (the demo's squad), then what was asked for.
+  RunCommandFileIfPresent(LevelStartFile(g_request.level));
   if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
 }
 

@@ -12,6 +12,7 @@
 
 #include "Monster/ActionHooks.h"
 #include "Monster/ActorHooks.h"
+#include "Monster/ActorItems.h"
 #include "Monster/ObjectFakes.h"
 #include "Monster/StatsInfo.h"
 #include "Monster/ZMonster.h"
@@ -228,6 +229,10 @@ struct RecordingNeighbours : ActorHooks {
     auto& p = AsFakeSet(s)->pockets;
     auto it = p.find(pocket);
     return it == p.end() ? nullptr : it->second;
+  }
+  // Each numbered pocket holds its one item at cell (0, 0); no containers.
+  Item* FindPlaceItem(PocketSet* s, const ItemPlace& p) override {
+    return p.containerPocket == 0 && p.x == 0 && p.y == 0 ? PocketItem(s, p.pocket) : nullptr;
   }
   Item* PlaceInPocket(PocketSet* s, int pocket, Item* item, int, int) override {
     auto& p = AsFakeSet(s)->pockets;

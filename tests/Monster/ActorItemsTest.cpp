@@ -44,6 +44,7 @@ struct Neighbours : actortest::RecordingNeighbours {
   std::vector<ZMonster*> throwsSent;
   std::vector<std::pair<Item*, int>> gifts;
   std::vector<KnifeHitRecord> knivesSent;
+  std::vector<std::pair<Item*, ZMonster*>> armed;
 
   WorldObject* DropItemAt(ZMonster*, Item* item, const Vec3& at, bool) override {
     Called("DropItemAt");
@@ -86,6 +87,7 @@ struct Neighbours : actortest::RecordingNeighbours {
   }
   void SendThrow(ZMonster* a, WorldObject*) override { throwsSent.push_back(a); }
   void SendGiveItem(ZMonster*, Item* i, int id) override { gifts.push_back({i, id}); }
+  void ArmExplosive(Item* i, ZMonster* owner) override { armed.push_back({i, owner}); }
   void SendKnifeHit(ZMonster*, const void* r) override { knivesSent.push_back(*static_cast<const KnifeHitRecord*>(r)); }
 };
 
@@ -519,6 +521,80 @@ TEST(ActorMessages, SendersAndValuesAreCheckedBeforeAnythingChanges) {
   }
   EXPECT_TRUE(raider->IsDead());
   EXPECT_FLOAT_EQ(rey->BodyInfo.HP, 40);
+}
+
+TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
+  const MessageSender server{true, -1}, peerOfSide0{false, 0}, peerOfSide1{false, 1};
+  const ItemPlace hands{kHandsPocket}, emptyPocket{kBodyArmourPocket}, otherCell{kHandsPocket, 1, 0},
+      inAVest{1, 0, 0, 7, 0, 0};
+  constexpr int kUsedId = -3, kServerGives = -4;  // stand-ins filled in below
+  struct Case {
+    const char* what;
+    int mode;  // 0 local, 2 client, 3 server
+    MessageSender sender;
+    int actor;  // 0 ours, else a GUMID
+    ItemPlace place;
+    int objectId;
+    int trim;        // bytes cut from (< 0) or added to the end
+    int expectedId;  // of the new ground object; 0: refused
+  };
+  const Case cases[] = {
+      {"a client hears the server", 2, server, 0, hands, 900, 0, 900},
+      {"a client refuses a peer", 2, peerOfSide0, 0, hands, 900, 0, 0},
+      {"a client needs an id", 2, server, 0, hands, -1, 0, 0},
+      {"an id a ground object has", 2, server, 0, hands, kUsedId, 0, 0},
+      {"a pocket with nothing in it", 2, server, 0, emptyPocket, 900, 0, 0},
+      {"a cell with nothing in it", 2, server, 0, otherCell, 900, 0, 0},
+      {"a vest pocket the actor does not wear", 2, server, 0, inAVest, 900, 0, 0},
+      {"an unknown actor", 2, server, 4242, hands, 900, 0, 0},
+      {"a short message", 2, server, 0, hands, 900, -1, 0},
+      {"a long message", 2, server, 0, hands, 900, 1, 0},
+      {"a vest place cut before the vest's cell", 2, server, 0, inAVest, 900, -5, 0},
+      {"the server takes a side's word for its actor", 3, peerOfSide0, 0, hands, -1, 0, kServerGives},
+      {"but not for another side's actor", 3, peerOfSide1, 0, hands, -1, 0, 0},
+      {"nor an id the player chose", 3, peerOfSide0, 0, hands, 900, 0, 0},
+      {"a local game gives its own id", 0, server, 0, hands, 77, 0, kServerGives},
+  };
+  for (const Case& c : cases) {
+    ItemWorld w;
+    w.world.SetNetworkMode(c.mode);
+    ZMonster* rey = w.Make("Rey", 0);
+    w.Make("Raider", w.world.AddSide(true, 1));
+    w.neighbours.DropItemAt(nullptr, w.neighbours.NewItem("Knife", 10, 200), {}, true);
+    const int usedId = w.neighbours.objects.back()->m_Id;
+    Item* grenade = w.neighbours.NewItem("Grenade", 10, 400);
+    w.Hold(rey, grenade);
+    rey->ItemUse = grenade;
+
+    const int gumid = c.actor == 0 ? rey->GUMID : c.actor;
+    std::vector<std::uint8_t> b;
+    WriteItemToGroundPayload(b, gumid, c.place, c.objectId == kUsedId ? usedId : c.objectId);
+    b.resize(std::size_t(int(b.size()) + c.trim));
+    const int nextId = PeekNextGroundObjectId();
+    const bool applied = ApplyItemToGroundPayload(b.data(), b.size(), c.sender);
+    ASSERT_EQ(applied, c.expectedId != 0) << c.what;
+    if (!applied) {
+      EXPECT_EQ(rey->BodyInfo.GetItemInHands(), grenade) << c.what;
+      EXPECT_EQ(w.neighbours.objects.size(), 1u) << c.what;
+      EXPECT_TRUE(w.neighbours.gifts.empty() && w.neighbours.armed.empty()) << c.what;
+      continue;
+    }
+    const int id = c.expectedId == kServerGives ? nextId : c.expectedId;
+    EXPECT_EQ(rey->BodyInfo.GetItemInHands(), nullptr) << c.what;
+    EXPECT_EQ(rey->ItemUse, nullptr) << c.what;
+    ASSERT_EQ(w.neighbours.objects.size(), 2u) << c.what;
+    EXPECT_EQ(w.neighbours.objects[1]->item, grenade) << c.what;
+    EXPECT_EQ(w.neighbours.objects[1]->m_Id, id) << c.what;
+    ASSERT_EQ(w.neighbours.armed.size(), 1u) << c.what;
+    EXPECT_EQ(w.neighbours.armed[0].second, rey) << c.what;
+    // Only the server passes the message on, with the id it gave.
+    if (c.mode == 3) {
+      ASSERT_EQ(w.neighbours.gifts.size(), 1u) << c.what;
+      EXPECT_EQ(w.neighbours.gifts[0].second, id) << c.what;
+    } else {
+      EXPECT_TRUE(w.neighbours.gifts.empty()) << c.what;
+    }
+  }
 }
 
 TEST(ActorMessages, ReceivedKnivesAndThrowsMoveOnlyWhatExists) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,16 @@ TEST_F(ObjectDevCommandsTest, DropTossBlastExecAndTheShowcase) {
     EXPECT_GT(rest.back()[2], 5.2f);                   // the grenade is in the house
     EXPECT_FALSE(gConsole->IsOpen());                  // the view is left to what the file showed
     EXPECT_FALSE(Has(lines, "still moving"));
+  }
+  // A file that runs itself stops at the depth limit instead of the stack's.
+  {
+    const std::filesystem::path loop = std::filesystem::current_path() / "Demo" / "SelfLoop";
+    std::ofstream(loop) << "dev_exec Demo\\SelfLoop\n";
+    plat::fs::InvalidateCache();
+    const std::vector<std::string> lines = Say("dev_exec Demo\\SelfLoop");
+    std::filesystem::remove(loop);
+    plat::fs::InvalidateCache();
+    EXPECT_TRUE(Has(lines, "run one another 8 deep")) << (lines.empty() ? "" : lines.back());
   }
 }
 

@@ -1,5 +1,6 @@
 // Actor messages from peers and the records they carry (death, health, knife
-// hit, throw with its launch record, drop, blocking, release), from untrusted
+// hit, throw with its launch record, drop, item to the ground, blocking,
+// release), from untrusted
 // bytes. The first byte picks the message and the sender; the actors are
 // made afresh for every input so one message cannot spoil the next. A record
 // that reads must hold only values an object can hold.
@@ -22,8 +23,8 @@ namespace {
 void Quiet(const char*, std::uint32_t) {}
 
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
-constexpr Apply kAppliers[] = {ApplyDeathPayload, ApplyHealthPayload,   ApplyKnifePayload,  ApplyThrowPayload,
-                               ApplyDropPayload,  ApplyBlockingPayload, ApplyReleasePayload};
+constexpr Apply kAppliers[] = {ApplyDeathPayload, ApplyHealthPayload,   ApplyKnifePayload,   ApplyThrowPayload,
+                               ApplyDropPayload,  ApplyBlockingPayload, ApplyReleasePayload, ApplyItemToGroundPayload};
 constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
 
 // Sides that keep the actor's side byte, as the game's do.
@@ -77,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b.clear();
     WriteReleasePayload(b, 0, 1, true, false);
     add("release.bin", 6, b);
+    b.clear();
+    WriteItemToGroundPayload(b, 0, ItemPlace{3}, -1);
+    add("item_to_ground.bin", 7, b);
+    b.clear();
+    WriteItemToGroundPayload(b, 1, ItemPlace{2, 1, 3, 7, 2, 0}, 40);
+    add("item_to_ground_vest.bin", 7, b);
     b.clear();
     launch.Write(b);
     add("launch.bin", kKinds, b);

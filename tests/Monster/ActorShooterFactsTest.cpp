@@ -1,0 +1,143 @@
+// The actor as the weapon rules read it: each fact comes from the actor's
+// own record or from the action code, and the rules give an actor the same
+// answers as the reference shooter it matches.
+#include "Monster/ActorShooterFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/ZMonster.h"
+#include "items/ItemDefs.h"
+#include "items/WeaponRules.h"
+
+namespace {
+
+struct MovingActions : actortest::RecordingActions {
+  Vec3 velocity;
+  float steadiness = 1;
+  bool bipod = false;
+  Vec3 QueuedMoveVelocity(const ZMonster*) override { return velocity; }
+  float Steadiness(const ZMonster*) override { return steadiness; }
+  bool CanDeployBipod(ZMonster*) override { return bipod; }
+};
+
+struct ShooterWorld {
+  ShooterWorld() { SetActionHooks(&actions); }
+  ~ShooterWorld() { SetActionHooks(nullptr); }
+  // Skills 50, full health, standing: what the reference shooter stands for.
+  ZMonster* MakeReferenceLike() {
+    ZMonster* a = world.Make("Venn", 0, 100);
+    for (int s = 0; s < kSkillCount; ++s) a->SkillInfo.Set(s, 50);
+    return a;
+  }
+  MovingActions actions;
+  actortest::ActorWorld world;
+};
+
+TEST(ActorShooterFacts, TheRulesAnswerAnActorAsTheReferenceShooterItMatches) {
+  ShooterWorld w;
+  ZMonster* a = w.MakeReferenceLike();
+  const ActorShooterFacts facts(*a);
+  const ReferenceShooter reference;
+  EXPECT_FLOAT_EQ(Fitness(facts), Fitness(reference));
+  for (float distance : {2.0f, 15.0f, 40.0f})
+    EXPECT_FLOAT_EQ(ThrowHitChance(facts, 3, distance, 1), ThrowHitChance(reference, 3, distance, 1)) << distance;
+
+  // Worn out and hurt, legs and right arm crippled: the rules see it all.
+  a->BodyInfo.HP = 50;
+  a->BodyInfo.PH = 25;
+  a->BodyInfo.m_LegsDamaged = true;
+  a->BodyInfo.m_RightArmDamaged = true;
+  EXPECT_NEAR(Fitness(facts), 0.25f * 0.2f + 0.5f * 0.3f + 0.4f - 0.2f, 1e-6f);
+  a->SkillInfo.Set(kSkillTHR, 90);
+  EXPECT_GT(ThrowHitChance(facts, 3, 40, 1), ThrowHitChance(reference, 3, 40, 1));
+}
+
+TEST(ActorShooterFacts, EachFactComesFromItsPlace) {
+  ShooterWorld w;
+  ZMonster* a = w.MakeReferenceLike();
+  const ActorShooterFacts facts(*a);
+  a->SkillInfo.Set(kSkillSNP, 77);
+  a->CurrentPose = 1;
+  a->Adrenaline[0] = 0.7f;
+  a->m_Position = {3, 0, 4};
+  EXPECT_EQ(facts.Skill(kSkillSNP), 77);
+  EXPECT_EQ(facts.Skill(kSkillSHT), 50);
+  EXPECT_EQ(facts.Pose(), 1);
+  EXPECT_FLOAT_EQ(facts.Adrenaline(), 0.7f);
+  EXPECT_EQ(facts.Position(), Vec3(3, 0, 4));
+
+  // Each crippling flag answers for itself alone.
+  bool* flags[] = {&a->BodyInfo.m_LegsDamaged, &a->BodyInfo.m_LeftArmDamaged, &a->BodyInfo.m_RightArmDamaged,
+                   &a->BodyInfo.m_HeadDamaged};
+  for (int which = 0; which < 4; ++which) {
+    *flags[which] = true;
+    for (int asked = 0; asked < 4; ++asked) EXPECT_EQ(facts.Crippled(asked), asked == which) << which << asked;
+    *flags[which] = false;
+  }
+
+  // The light the spotting code keeps: lightmap 0.4 plus light sources 0.1,
+  // whose second value is 0.3.
+  a->SpotState.lightStale = 0;
+  a->SpotState.lightmapLight = 0.4f;
+  a->SpotState.dynamicLight = 0.1f;
+  a->SpotState.lightQuery[1] = 0.3f;
+  EXPECT_FLOAT_EQ(facts.LightLevel(), 0.5f);
+  EXPECT_FLOAT_EQ(facts.LightmapLight(), 0.4f);
+  EXPECT_FLOAT_EQ(facts.LightSourceValue(), 0.3f);
+
+  w.actions.steadiness = 0.6f;
+  w.actions.bipod = true;
+  EXPECT_FLOAT_EQ(facts.Steadiness(), 0.6f);
+  EXPECT_TRUE(facts.CanDeployBipod());
+}
+
+TEST(ActorShooterFacts, FamiliarityIsTheWeaponListsValueInHundredths) {
+  ShooterWorld w;
+  ZMonster* a = w.MakeReferenceLike();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  WeaponAdoption entries[] = {{4, 250, nullptr}, {9, 35, nullptr}, {11, -20, nullptr}, {12, nan, nullptr}};
+  for (int i = 0; i < 3; ++i) entries[i].next = &entries[i + 1];
+  a->WeaponAdoptationList = entries;
+  struct Case {
+    int index;
+    float expected;
+  };
+  const Case cases[] = {{4, 1.0f}, {9, 0.35f}, {5, 0}, {11, 0}, {12, 0}};
+  for (const Case& c : cases) {
+    ItemDef def;
+    def.Index = c.index;
+    EXPECT_FLOAT_EQ(ActorShooterFacts(*a).Familiarity(&def), c.expected) << c.index;
+  }
+  EXPECT_FLOAT_EQ(ActorShooterFacts(*a).Familiarity(nullptr), 0);
+  a->WeaponAdoptationList = nullptr;  // the entries are the test's
+}
+
+TEST(ActorShooterFacts, CrossingSpeedIsTheMoveAcrossTheShootersLine) {
+  ShooterWorld w;
+  ZMonster* target = w.MakeReferenceLike();
+  ReferenceShooter shooter;
+  shooter.position = {0, 0, 0};
+  struct Case {
+    const char* what;
+    Vec3 target, velocity;
+    float expected;
+  };
+  const Case cases[] = {
+      {"standing", {0, 0, 10}, {0, 0, 0}, 0},
+      {"running across", {0, 0, 10}, {-3, 0, 0}, 3},
+      {"running away", {0, 0, 10}, {0, 0, 3}, 0},
+      {"half across, at a slant", {10, 0, 10}, {0, 0, 2}, 1.4142135f},
+      {"climbing does not cross", {0, 0, 10}, {0, 4, 0}, 0},
+      {"straight overhead every way crosses", {0, 5, 0}, {3, 0, 4}, 5},
+  };
+  for (const Case& c : cases) {
+    target->m_Position = c.target;
+    w.actions.velocity = c.velocity;
+    EXPECT_NEAR(ActorShooterFacts(*target).CrossingSpeed(shooter), c.expected, 1e-5f) << c.what;
+  }
+}
+
+}  // namespace
