@@ -230,7 +230,7 @@ bool SceneObject::TakeImpact(WorldObject* attacker, float speed, const ImpactFac
 
 void SceneObject::AddNavigationMarks() {
   CollisionWorld* w = CurrentCollisionWorld();
-  if (!w || !w->m_Graph || !w->m_MarkGrid) return;
+  if (!w || !w->m_Graph || !w->m_MarkGrid || HasMarks()) return;
   const int first = w->m_Graph->m_Count - 2;
   w->m_Graph->Grow(4);
   AddNavigationMarks(first);
@@ -260,7 +260,6 @@ void SceneObject::AddNavigationMarks(int firstIndex) {
     w->m_Marks = PoolNew<CPList>(m, w->m_Marks);
     w->InsertMark(m);
     const Vec3 a = m->Centre(w->m_MarkScale);
-    m->building = 0;
     // Every mark within a step that a walk reaches without crossing the box.
     CPList* near = nullptr;
     w->NextQueryStamp();
