@@ -255,7 +255,8 @@ bool EnterLevel(const std::string& name) {
   SetGameState(0, gsTactical);
   Hooks().OpenScreen(0);
   SetFreeCameraActive(true);
-  TheFreeCamera().Set({0, 1.7f, -38}, 0, -4);
+  const float* c = kLevelStartCamera;
+  TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
   TheFreeCamera().Apply();
   Hooks().SkyTimeOfDayChanged();
   LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());

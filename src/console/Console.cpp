@@ -273,6 +273,7 @@ void Console::AppendLine(std::string text, std::uint32_t colour, bool own) {
 void Console::AddLine(std::string text, std::uint32_t colour, bool own) {
   if (m_Output) m_Output->AddLine(text.c_str(), colour, kConsoleFont, 0, own);
   m_Lines.push_back({std::move(text), colour, own});
+  ++m_LinesAdded;
   while (m_Lines.size() > std::size_t(kConsoleMaxLines)) m_Lines.pop_front();
   // A new line brings the newest lines back into view.
   m_ScrollBack = 0;

@@ -104,6 +104,8 @@ class Console {
   float OutputScrollBack() const { return m_ScrollBack; }
   // The output lines, oldest first.
   std::vector<ConsoleLine> Lines();
+  // Lines printed since start-up, including those the cap has dropped.
+  std::uint64_t LinesAdded() const { return m_LinesAdded; }
   // The history, newest first, and the entry the cursor is on (-1: none).
   const std::vector<std::string>& History() const { return m_History; }
   int HistoryCursor() const { return m_HistoryCursor; }
@@ -140,6 +142,7 @@ class Console {
   bool m_PicturesLoaded = false;
   float m_BlinkTime = 0;
   std::deque<ConsoleLine> m_Lines;
+  std::uint64_t m_LinesAdded = 0;
   std::unique_ptr<TextList> m_Output;
   float m_ScrollBack = 0;
   ConsoleEditLine m_Edit;

@@ -346,6 +346,10 @@ bool MeshObject::ComputeFade() {
 }
 
 void MeshObject::DrawSubsetWithShader(int subset, std::uint32_t vertexShader, std::uint32_t stream) {
+  DrawMeshSubsetWithShader(mesh, subset, vertexShader, stream);
+}
+
+void DrawMeshSubsetWithShader(d3d::Mesh* mesh, int subset, std::uint32_t vertexShader, std::uint32_t stream) {
   d3d::Device* dev = gRender.device;
   if (!dev || !mesh || subset < 0) return;
   // The range of this attribute id; none drawn when the table has none.

@@ -1,5 +1,7 @@
 // Running console lines in tests and reading what they printed.
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -7,13 +9,15 @@
 
 namespace sqtest {
 
-// The lines the console printed while running one line.
+// The lines the console printed while running one line (counted, not measured by the
+// kept lines: the output keeps only its newest lines).
 inline std::vector<std::string> Say(const char* line) {
-  const std::size_t before = gConsole->Lines().size();
+  const std::uint64_t before = gConsole->LinesAdded();
   gConsole->Execute(line);
-  std::vector<std::string> out;
   const std::vector<ConsoleLine> lines = gConsole->Lines();
-  for (std::size_t i = before; i < lines.size(); ++i) out.push_back(lines[i].text);
+  const std::size_t added = std::size_t(std::min<std::uint64_t>(gConsole->LinesAdded() - before, lines.size()));
+  std::vector<std::string> out;
+  for (std::size_t i = lines.size() - added; i < lines.size(); ++i) out.push_back(lines[i].text);
   return out;
 }
 

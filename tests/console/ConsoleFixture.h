@@ -150,10 +150,11 @@ class ConsoleTest : public sqtest::TempFolderTest {
   // Runs the lines and returns the output they added.
   std::vector<ConsoleLine> Run(const std::vector<std::string>& lines) {
     Console& c = gConsole ? *gConsole : Make();
-    std::size_t before = c.Lines().size();
+    const std::uint64_t before = c.LinesAdded();
     for (const std::string& line : lines) c.Execute(line.c_str());
     std::vector<ConsoleLine> all = c.Lines();
-    return {all.begin() + std::ptrdiff_t(std::min(before, all.size())), all.end()};
+    const std::size_t added = std::size_t(std::min<std::uint64_t>(c.LinesAdded() - before, all.size()));
+    return {all.end() - std::ptrdiff_t(added), all.end()};
   }
 
   // Presses a key that types `c`.

@@ -229,6 +229,11 @@ TEST_F(ConsoleTest, OutputKeepsTheNewestLines) {
   ASSERT_EQ(lines.size(), std::size_t(kConsoleMaxLines));
   EXPECT_EQ(lines.front().text, "20");
   EXPECT_EQ(lines.back().text, "99");
+  // Lines printed once the output is full are still counted as new.
+  EXPECT_EQ(c.LinesAdded(), 100u);
+  std::vector<ConsoleLine> more = Run({"bogus 1"});
+  ASSERT_EQ(more.size(), 2u);
+  EXPECT_EQ(more.front().text, ">bogus 1");
 }
 
 TEST_F(ConsoleTest, LogLinesFromAnyThreadReachTheConsole) {
