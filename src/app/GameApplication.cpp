@@ -413,7 +413,12 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   }
   hr = InitDeviceObjects();
   if (Failed(hr)) return hr;
-  return RestoreDeviceObjects();
+  hr = RestoreDeviceObjects();
+  if (Failed(hr)) return hr;
+  // A new device after the old one was deleted: the sky's buffers went with
+  // it, so the sky is made again as after a reset.
+  if (m_SetupState != 0) Hooks().CreateSkyManager();
+  return 0;
 }
 
 std::int32_t GameApplication::InitDeviceObjects() {
@@ -779,6 +784,8 @@ void GameApplication::DeleteDeviceObjects() {
   h.ReleaseWorldQuadQueue();
   h.ReleaseSmokeRenderer();
   h.ReleaseSkyStateBlocks();
+  // The sky's buffers belong to this device (a new device makes a new sky).
+  if (m_SetupState != 0) h.FreeSkyManager();
   h.ReleaseRenderBatches();
   h.ReleaseWorldStateBlocks();
   h.ReleaseShadowMapObjects();

@@ -101,7 +101,7 @@ void DevSpawn(int argc, char** argv) {
   Matrix4 m;
   MatrixRotationY(m, v[3] * 3.14159265f / 180);
   m.m[3][0] = v[0], m.m[3][1] = v[1], m.m[3][2] = v[2];
-  SceneObject* o = LoadWorldObject(-1, argv[1], m, true);
+  SceneObject* o = LoadWorldObject(-1, argv[1], m, true, true);
   if (!o) return ConsolePrintf("%s: no object file objects\\%s.", argv[0], argv[1]);
   ConsolePrintf("%s: object %d (%s) at %.2f %.2f %.2f", argv[0], o->m_Id, argv[1], double(v[0]), double(v[1]),
                 double(v[2]));
@@ -255,7 +255,8 @@ bool EnterLevel(const std::string& name) {
   SetGameState(0, gsTactical);
   Hooks().OpenScreen(0);
   SetFreeCameraActive(true);
-  TheFreeCamera().Set({0, 1.7f, -38}, 0, -4);
+  const float* c = kLevelStartCamera;
+  TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
   TheFreeCamera().Apply();
   Hooks().SkyTimeOfDayChanged();
   LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());

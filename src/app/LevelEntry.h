@@ -9,6 +9,11 @@
 class Console;
 class GameApplication;
 
+// Where the free camera stands when a level is entered: x, y, z, then yaw and
+// pitch in degrees. Levels name no start of their own yet; this looks down
+// over the base camp from above its gate, as the tactical camera would.
+inline constexpr float kLevelStartCamera[5] = {0, 9, -33, 0, -22};
+
 struct LevelEntryRequest {
   std::string level;  // package name under "Media.pack\"
   int hour = -1, minute = 0;

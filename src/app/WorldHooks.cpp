@@ -51,6 +51,7 @@ void BindWorldEnv() {
   gWorldEnv.isPaused = &IsGamePaused;
   gWorldEnv.openScreen = &OpenScreen;
   gWorldEnv.loadingPump = &LoadingPump;
+  gWorldEnv.collectShadowCasters = &CollectLevelShadowCasters;
   InstallWorldModelHooks();
 }
 

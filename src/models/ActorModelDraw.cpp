@@ -8,6 +8,7 @@
 #include "core/Options.h"
 #include "models/ActMesh.h"
 #include "models/ActorModelInstance.h"
+#include "models/MeshObject.h"
 #include "models/ModelActor.h"
 #include "models/ModelHooks.h"
 #include "models/SceneModel.h"
@@ -226,9 +227,9 @@ void ActorModelInstance::RenderShadow(SceneModel& model) {
     if (!IsPartVisible(i)) continue;
     d3d::Mesh* mesh = PartMesh(i, level);
     if (!mesh) continue;
-    Matrix4 w = PartTransform(i, model);
-    dev->SetTransform(d3d::D3DTS_WORLD, &w);
-    for (int s = 0; s < parts_[std::size_t(i)].source->SubsetCount(); ++s) mesh->DrawSubset(std::uint32_t(s));
+    // Through the shadow renderer's program: its caster transform, its weight.
+    hooks.SetShadowCasterPartTransform(PartTransform(i, model));
+    for (int s = 0; s < parts_[std::size_t(i)].source->SubsetCount(); ++s) DrawMeshSubsetWithShader(mesh, s, shader, 0);
   }
 }
 

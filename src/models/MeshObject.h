@@ -230,6 +230,10 @@ class MeshObject : public CollisionObject {
 // false, logged, when it is missing or damaged.
 bool ReadXDocument(PackArchive* pack, std::string_view path, plat::xfile::Document& doc);
 
+// One subset (attribute id) of a mesh through a vertex program from a stream;
+// nothing when the mesh's attribute table has no faces for it.
+void DrawMeshSubsetWithShader(plat::d3d::Mesh* mesh, int subset, std::uint32_t vertexShader, std::uint32_t stream);
+
 // Tests used by culling, the sun shadow map and the portal walk.
 bool PortalIntersectsViewVolume(const PortalPlane* portal, const Frustum* volume);
 bool IsPointInFrontOfPlane(const Vec3* point, const Vec3* normal, const Vec3* planePoint);

@@ -70,6 +70,8 @@ class ModelHooks {
   virtual std::uint32_t ShadowCasterSaveBlock() { return 0; }
   // Sets the caster transform from the matrix the renderer holds for a static model.
   virtual void SetShadowCasterTransform(SceneModel*) {}
+  // The same for one part of a body drawn into the map (the identity for a skinned part).
+  virtual void SetShadowCasterPartTransform(const Matrix4& /*world*/) {}
 
   // ---- effects ----
   // A collision triangle goes away: effects stuck to it let go of it.

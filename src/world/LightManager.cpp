@@ -51,19 +51,22 @@ void LightBeam::Rebuild() {
   const Vec3 s1 = Vec3Normalize(up - d * Dot(d, up));
   const Vec3 s2 = Cross(d, s1);
   const float len = 1.5f * l.Range;
-  const float g = std::tan(std::max(l.Phi, kMinPhi) / 2) * len;
-  const float w = width > 0 ? width : 0.2f;
-  const float h = g * height / w;
-  const float k = g > 0 ? w / (2 * g) : 1.0f;
-  const Vec3 apex = l.Position - d * (k * len);
+  // The cone widens every edge of the near face by the light's own angle. A
+  // pyramid through one apex would keep the near face's proportions instead,
+  // and the flat face of lamps hung side by side would fan out over the sky.
+  const float spread = std::tan(std::max(l.Phi, kMinPhi) / 2) * len;
+  const float nw = (width > 0 ? width : 0.2f) / 2, nh = (height > 0 ? height : 0.2f) / 2;
+  const float fw = nw + spread, fh = nh + spread;
   const float sg[4] = {1, -1, -1, 1}, sh[4] = {1, 1, -1, -1};
   Vec3 far[4], nearc[4];
   for (int i = 0; i < 4; ++i) {
-    const Vec3 off = d * len + s1 * (g * sg[i]) + s2 * (h * sh[i]);
-    far[i] = apex + off;
-    nearc[i] = apex + off * k;
+    far[i] = l.Position + d * len + s1 * (fw * sg[i]) + s2 * (fh * sh[i]);
+    nearc[i] = l.Position + s1 * (nw * sg[i]) + s2 * (nh * sh[i]);
   }
   const std::uint32_t colour = DiffuseBytes(l, 51);
+  // The near edge takes the middle of the picture's narrow end, as wide as
+  // the near face is against the far one.
+  const float k = (nw + nh) / (fw + fh);
   const float nu = std::min((1 - k) / 2, 0.99f), nv = std::min(k / 2, 0.99f);
   const float uv[6][2] = {{0, 0.99f}, {nu, nv}, {0.99f, 0.99f}, {0.99f - nu, nv}, {0, 0.99f}, {nu, nv}};
   for (int i = 0; i < 10; ++i) {
@@ -72,7 +75,7 @@ void LightBeam::Rebuild() {
     const float* t = uv[i < 4 ? i : i - 4];
     vertices[i] = {p.x, p.y, p.z, colour, t[0], t[1]};
   }
-  const Vec3 axisMid = apex + d * len;
+  const Vec3 axisMid = l.Position + d * len;
   for (int s = 0; s < 4; ++s) {
     Vec3 n = Cross(far[(s + 1) % 4] - far[s], nearc[s] - far[s]);
     // Outward, away from the beam's axis.

@@ -357,7 +357,19 @@ void ShadowMapRenderer::CollectCasters() {
 
 void ShadowMapRenderer::ComputeLightMatrices() {
   const Vec3& L = lightDirection;
-  const Vec3 eye = cameraPosition - L * 20.0f;
+  // The nearest caster sets the map's extent and stands at its middle: round
+  // the camera's own place, where nothing casts, every shadow in view would
+  // lie near the edge and fade to nothing.
+  float nearest = 1e30f;
+  const ShadowCaster* focus = nullptr;
+  for (ShadowCaster* c = casters; c; c = c->next) {
+    const float d = c->DistanceToCamera();
+    if (d < nearest) nearest = d, focus = c;
+  }
+  if (!focus) nearest = 100.0f;
+  Vec3 middle = cameraPosition;
+  if (focus && focus->model) MatrixGetPosition(focus->model->WorldMatrix(), middle);
+  const Vec3 eye = middle - L * 20.0f;
   // The camera's forward axis in world space, flattened.
   Vec3 f(cameraView.m[0][2], 0, cameraView.m[2][2]);
   Vec3 up = Normalised(f - L * Dot(L, f));
@@ -372,13 +384,6 @@ void ShadowMapRenderer::ComputeLightMatrices() {
     lightView.m[2][c] = cols[c].z;
     lightView.m[3][c] = -Dot(d, cols[c]);
   }
-  float nearest = 1e30f;
-  bool any = false;
-  for (ShadowCaster* c = casters; c; c = c->next) {
-    nearest = std::min(nearest, c->DistanceToCamera());
-    any = true;
-  }
-  if (!any) nearest = 100.0f;
   const float extent = std::sqrt(nearest) * (gConfig.ShadowDetails >= 3 ? 6.0f : 3.0f) + 5.0f;
   MatrixOrthoLH(lightProjection, extent, extent, 0.0f, 300.0f);
 }

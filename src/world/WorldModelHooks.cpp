@@ -59,6 +59,9 @@ class WorldModelHooks : public ModelHooks {
   void SetShadowCasterTransform(SceneModel* model) override {
     if (gShadowMap && model) gShadowMap->SetCasterTransform(&model->WorldMatrix());
   }
+  void SetShadowCasterPartTransform(const Matrix4& world) override {
+    if (gShadowMap) gShadowMap->SetCasterTransform(&world);
+  }
 };
 
 WorldModelHooks g_hooks;

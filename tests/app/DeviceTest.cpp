@@ -120,6 +120,22 @@ TEST_F(DeviceFixture, LostDeviceIsResetAndItsObjectsMadeAgain) {
   EXPECT_LT(hooks.IndexOf("CreateMeshStateBlock"), hooks.IndexOf("CreateSkyManager"));
 }
 
+// The sky's buffers die with their device: a new device makes a new sky,
+// before the game's sky is needed and after the device objects it draws with.
+TEST_F(DeviceFixture, NewDeviceAfterTheOldIsDeletedMakesTheSkyAgain) {
+  ASSERT_EQ(app->Create(), 0);
+  EXPECT_FALSE(hooks.Has("CreateSkyManager"));  // the game's set-up makes the first sky
+  app->m_SetupState = 1;
+  hooks.calls.clear();
+  app->DeleteDeviceObjects();
+  EXPECT_LT(hooks.IndexOf("ReleaseSkyStateBlocks"), hooks.IndexOf("FreeSkyManager"));
+  EXPECT_LT(hooks.IndexOf("FreeSkyManager"), hooks.IndexOf("FreeTextureCache"));
+  hooks.calls.clear();
+  ASSERT_EQ(app->Create(), 0);
+  EXPECT_LT(hooks.IndexOf("CreateSkyStateBlocks"), hooks.IndexOf("CreateSkyManager"));
+  EXPECT_LT(hooks.IndexOf("RestoreFontBuffer"), hooks.IndexOf("CreateSkyManager"));
+}
+
 TEST_F(DeviceFixture, FailedResetSavesTheGameAndEndsTheLoop) {
   ASSERT_EQ(app->Create(), 0);
   app->SetGameInProgress();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -13,13 +14,16 @@
 #include "models/ActorModelInstance.h"
 #include "models/AimingController.h"
 #include "models/Animation.h"
+#include "models/ModelHooks.h"
 #include "models/MotionData.h"
 #include "models/PreviewActor.h"
 #include "models/SoldierFolder.h"
 #include "packages/PackArchive.h"
 #include "packages/PackWriter.h"
 #include "platform/d3d/Mesh.h"
+#include "platform/d3d/RecordingDevice.h"
 #include "platform/fs/FileSystem.h"
+#include "render/RenderContext.h"
 
 namespace {
 
@@ -83,6 +87,39 @@ TEST_F(SoldierTest, BindPoseSkinsEveryLevelOntoTheFile) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+// The body draws itself into the sun's shadow map part by part through the
+// renderer's program, each part with its own caster transform: skinned
+// parts already stand in the world, rigid ones hang on their bones.
+TEST_F(SoldierTest, ShadowPassDrawsEveryVisiblePartThroughTheShadowProgram) {
+  struct ShadowHooks : ModelHooks {
+    std::uint32_t ShadowCasterVertexShader() override { return 77; }
+    void SetShadowCasterPartTransform(const Matrix4& world) override { parts.push_back(world); }
+    std::vector<Matrix4> parts;
+  } hooks;
+  plat::d3d::RecordingDevice* device = plat::d3d::CreateRecordingDevice(64, 64);
+  const RenderContext saved = gRender;
+  gRender.device = device;
+  SetModelHooks(&hooks);
+  PreviewActor& a = NewActor();
+  ActorModelInstance& inst = *a.BodyInstance();
+  int visible = 0, skinned = 0;
+  for (int part = 0; part < inst.Model().PartCount(); ++part)
+    if (inst.IsPartVisible(part) && inst.PartMesh(part, 1)) {
+      ++visible;
+      skinned += inst.Model().Part(part)->skinned ? 1 : 0;
+    }
+  inst.RenderShadow(*a.BodyModel());
+  SetModelHooks(nullptr);
+  gRender = saved;
+  device->Release();
+  ASSERT_GT(visible, 0);
+  EXPECT_EQ(int(hooks.parts.size()), visible);
+  int identities = 0;
+  const Matrix4 identity = Matrix4::Identity();
+  for (const Matrix4& m : hooks.parts) identities += std::memcmp(&m, &identity, sizeof m) == 0 ? 1 : 0;
+  EXPECT_GE(identities, skinned);
 }
 
 // Members taken out of the soldier's archive, or changed, give the defaults.

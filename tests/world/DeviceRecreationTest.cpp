@@ -91,6 +91,9 @@ TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   ASSERT_TRUE(hooks_.read);
   EXPECT_EQ(TextureCache::Find(TextureKeyKeyed("bmp\\Sky.bmp", kBlackColourKey, 1, -1)), skyPicture);
   EXPECT_NE(skyPicture->deviceTexture, nullptr);
+  // The sky was made again on the new device: its blue stands at the top of
+  // the view again, not the bare clear colour.
+  EXPECT_GT(MeanOfRows(hooks_.frame, 0, kHeight / 5).b, 100.0);
 
   ShutDownGame(app);
   EXPECT_EQ(gApp, nullptr);

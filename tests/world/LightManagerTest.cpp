@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Maths.h"
 #include "render/RenderBatch.h"
 #include "world/Corona.h"
 #include "world/DynamicLight.h"
@@ -188,6 +189,60 @@ TEST_F(LightManagerTest, BeamsShowTheSidesThatFaceTheEye) {
   FreeRenderBatches();
   manager.Update(0);
   EXPECT_EQ(Batches(), 0);
+}
+
+// A beam spreads by its light's angle beyond its near face, however flat the
+// face of its group: two floods side by side over a gate light the yard in
+// front of them, not a fan across the sky.
+TEST_F(LightManagerTest, BeamsSpreadByTheLightsAngleWhateverTheirGroupsShape) {
+  struct Case {
+    const char* what;
+    std::vector<Vec3> lamps;
+    int beamGroup;
+  };
+  const Case cases[] = {
+      {"one lamp", {{0, 4.3f, 0}}, -1},
+      {"two side by side", {{-0.4f, 4.3f, 0}, {0.4f, 4.3f, 0}}, 1},
+      {"two one above the other", {{0, 4.3f, 0}, {0, 5.5f, 0}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    manager.DisableAll();
+    level.Clear();
+    for (const Vec3& p : c.lamps) {
+      LightSource* l = Lamp(2, p, 13, kLightSpot);
+      l->Direction = Vec3Normalize(Vec3(0, -0.3f, 1));
+      l->Phi = 0.5f;
+      level.Items().back().beamGroup = c.beamGroup;
+    }
+    manager.AddLevelLights(level);
+    ASSERT_FALSE(manager.Beams().empty());
+    const LightBeam& beam = *manager.Beams().front();
+    const LightSource& l = *beam.light;
+    const Vec3 d = Vec3Normalize(l.Direction);
+    const float length = 1.5f * l.Range, spread = std::tan(l.Phi / 2) * length;
+    // Every far corner lies within the cone's spread of the group's extent
+    // around the beam's axis; every near corner within the group's extent.
+    Vec3 centre;
+    for (const Vec3& p : c.lamps) centre += p;
+    centre = centre / float(c.lamps.size());
+    float extent = 0.45f;  // the fitted face's margins
+    for (const Vec3& p : c.lamps) extent = std::max(extent, Vec3Length(p - centre) + 0.45f);
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 v(beam.vertices[i].x, beam.vertices[i].y, beam.vertices[i].z);
+      const Vec3 rel = v - centre;
+      const float along = Dot(rel, d);
+      const float off = Vec3Length(rel - d * along);
+      if (i % 2 == 0) {
+        EXPECT_NEAR(along, length, 1.0f) << i;
+        EXPECT_LE(off, (extent + spread) * 1.4143f) << i;
+        EXPECT_GE(off, spread) << i;
+      } else {
+        EXPECT_NEAR(along, 0, 1.5f) << i;
+        EXPECT_LE(off, extent * 1.4143f) << i;
+      }
+    }
+  }
 }
 
 TEST(CoronaTest, SizeGrowsWithDistanceAndFades) {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "core/Maths.h"
+#include "models/SceneModel.h"
 #include "world/LightManager.h"
 #include "world/ShadowMap.h"
 #include "world/SkyManager.h"
@@ -92,6 +96,58 @@ TEST_F(ShadowMapTest, RunsFromEightToNineteenFiftyNineWithItsExtent) {
   gConfig.ShadowDetails = 0;
   ShadowMapRenderer::Create();
   EXPECT_EQ(gShadowMap, nullptr);
+}
+
+// Two actors' worth of casters ahead of an eye-level camera at noon: the
+// nearest stands in the middle of the map, where its shadow takes the hour's
+// floor; one that leaves the map casts nothing.
+TEST_F(ShadowMapTest, TheNearestCasterStandsInTheMiddleOfTheMapAtTheFloor) {
+  static std::vector<SceneModel*> casters;
+  struct Placed {
+    Vec3 at;
+    Matrix4 world;
+    std::unique_ptr<SceneModel> model;
+  };
+  Placed placed[3] = {{{0, 0, 20}, {}, nullptr}, {{4, 0, 26}, {}, nullptr}, {{300, 0, 300}, {}, nullptr}};
+  casters.clear();
+  for (Placed& p : placed) {
+    p.model = std::make_unique<SceneModel>(nullptr, "Actors\\Monsters\\none.act", nullptr);
+    MatrixTranslation(p.world, p.at.x, p.at.y, p.at.z);
+    p.model->SetWorldMatrix(&p.world);
+    const float box[6] = {p.at.x - 0.3f, 0, p.at.z - 0.3f, p.at.x + 0.3f, 1.8f, p.at.z + 0.3f};
+    p.model->SetBounds(box);
+    casters.push_back(p.model.get());
+  }
+  gWorldEnv.collectShadowCasters = [](std::vector<ShadowCasterSource>& out, int) {
+    for (SceneModel* m : casters) out.push_back({m, nullptr, m});
+  };
+  gRender.cameraPosition = {0, 1.7f, 0};
+  MatrixLookAtLH(gRender.view, gRender.cameraPosition, {0, 1.7f, 1}, {0, 1, 0});
+  ShadowMapRenderer::Create();
+  ASSERT_NE(gShadowMap, nullptr);
+  sky->Refresh();
+  gShadowMap->Update();
+  ASSERT_TRUE(gShadowMap->active);
+  // The nearest's distance d across: d x 3 + 5.
+  EXPECT_NEAR(gShadowMap->lightProjection.m[0][0], 2.0f / (std::sqrt(400 + 1.7f * 1.7f) * 3 + 5), 1e-6f);
+  Vec3 v, c;
+  Vec3TransformCoord(v, placed[0].at, gShadowMap->lightView);
+  Vec3TransformCoord(c, v, gShadowMap->lightProjection);
+  EXPECT_LT(std::fabs(c.x), 0.1f);
+  EXPECT_LT(std::fabs(c.y), 0.1f);
+  const float floor = gShadowFloor;
+  EXPECT_GT(floor, 0.3f);
+  EXPECT_LT(floor, 0.6f);
+  int drawn = 0;
+  for (ShadowCaster* s = gShadowMap->casters; s; s = s->next) {
+    SCOPED_TRACE(s->model->WorldMatrix().m[3][0]);
+    if (s->model == casters[0]) EXPECT_LT(s->fade, floor + 0.1f);
+    if (s->model == casters[2]) EXPECT_EQ(s->lastFrame, -1);  // off the map: not drawn
+    drawn += s->lastFrame == gShadowMap->frame;
+  }
+  EXPECT_EQ(drawn, 2);
+  gWorldEnv.collectShadowCasters = nullptr;
+  ShadowMapRenderer::Destroy();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LevelEntry.h"
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "core/Random.h"
@@ -49,12 +50,13 @@ namespace sqtool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sqtool level shot GAMEFOLDER PACKAGE OUT.png --camera X Y Z YAW PITCH --time HH:MM\n"
+    "usage: sqtool level shot GAMEFOLDER PACKAGE OUT.png [--camera X Y Z YAW PITCH] --time HH:MM\n"
     "                         [--door N]... [--break N|all]... [--switch N]... [--size W H] [--frames N]\n"
     "                         [--exec FILE] [--model NAME X Y Z DEG SCALE]... [--shadows DETAIL]\n"
     "  draws the level package Media.pack\\PACKAGE of a game folder from a camera (degrees: yaw from north\n"
-    "  towards east, pitch up) at a time of day, after N fixed steps of 1/30 s (default 8) with seeded\n"
-    "  looks; --door opens a door or gate (switch number), --break breaks a pane, --switch flips a lamp switch;\n"
+    "  towards east, pitch up; by default where the game's camera starts) at a time of day, after N fixed\n"
+    "  steps of 1/30 s (default 8) with seeded looks; --door opens a door or gate (switch number), --break\n"
+    "  breaks a pane, --switch flips a lamp switch;\n"
     "  --exec runs the world-object commands of a command file of the game folder first (Demo\\Showcase);\n"
     "  --model stands a model (e.g. Items\\AmmoBox.act) there, turned and scaled, casting a sun shadow at\n"
     "  shadow detail 1..3 (--shadows; 0, the default, draws no shadows)\n";
@@ -81,7 +83,8 @@ struct ShotModel {
 
 struct ShotArgs {
   std::string game, package, outPath;
-  float camera[5] = {0, 1.7f, -38, 0, 0};
+  float camera[5] = {kLevelStartCamera[0], kLevelStartCamera[1], kLevelStartCamera[2], kLevelStartCamera[3],
+                     kLevelStartCamera[4]};
   bool hasCamera = false;
   int hour = -1, minute = 0;
   std::vector<int> doors, breaks, switches;
@@ -94,7 +97,9 @@ struct ShotArgs {
 
 std::vector<SceneModel*> g_casters;
 
-void ShotCasters(std::vector<ShadowCasterSource>& out, int) {
+// What the game casts, and the models stood in the shot.
+void ShotCasters(std::vector<ShadowCasterSource>& out, int detail) {
+  CollectLevelShadowCasters(out, detail);
   for (SceneModel* m : g_casters) out.push_back({m, nullptr, nullptr});
 }
 
