@@ -15,6 +15,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "platform/d3d/Device.h"
+#include "world/SceneObject.h"
 
 namespace {
 
@@ -56,6 +57,16 @@ void StepList(SafeList* l, float arg) {
 }
 void TickList(SafeList* l, float arg) {
   if (l) ObjectList::TickAll(*l, arg);
+}
+
+// The scene objects of the level keep a list of their own: a pushed one
+// moves until it comes to rest (and then takes its marks along).
+void StepSceneObjects(float game) {
+  const std::vector<SceneObject*> objects = SceneObjects();
+  for (SceneObject* o : objects) {
+    if (o->m_PhysicsActive) o->Step(game);
+    o->Tick(game);
+  }
 }
 
 // Hostile sides that stay out of sight for long get the player a hint.
@@ -192,6 +203,7 @@ void TacticalFrame() {
       TickList(app.m_Mines, game);
       StepList(app.m_SmallCovers, game);
       TickList(app.m_SmallCovers, game);
+      StepSceneObjects(game);
       h.UpdateTrapChecks(game);
       UpdateAllSides(game, scaled);
       if (app.m_DeadActors) {

@@ -11,6 +11,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/ObjectDevCommands.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -101,7 +102,7 @@ void DevSpawn(int argc, char** argv) {
   Matrix4 m;
   MatrixRotationY(m, v[3] * 3.14159265f / 180);
   m.m[3][0] = v[0], m.m[3][1] = v[1], m.m[3][2] = v[2];
-  SceneObject* o = LoadWorldObject(-1, argv[1], m, true);
+  SceneObject* o = LoadWorldObject(-1, argv[1], m, true, true);
   if (!o) return ConsolePrintf("%s: no object file objects\\%s.", argv[0], argv[1]);
   ConsolePrintf("%s: object %d (%s) at %.2f %.2f %.2f", argv[0], o->m_Id, argv[1], double(v[0]), double(v[1]),
                 double(v[2]));
@@ -224,6 +225,7 @@ void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
+    MendDevPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }

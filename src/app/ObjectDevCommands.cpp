@@ -17,12 +17,18 @@
 #include "app/CommandFiles.h"
 #include "app/DevCollision.h"
 #include "app/Hooks.h"
+#include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "effects/ExplosionWave.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "models/MeshObject.h"
+#include "world/Fragile.h"
+#include "world/SceneObject.h"
+#include "world/World.h"
 
 namespace {
 
@@ -80,7 +86,18 @@ SafeList& HeadlessObjects() {
   return *list;
 }
 
+// The level's glass of that pane breaks as a body's hit breaks it (0.7, the
+// whole pane at once); its splinters fly from the hit triangle.
+// The physics step the commands installed, kept for the whole run.
+std::unique_ptr<LevelPhysics>& DevPhysics() {
+  static std::unique_ptr<LevelPhysics> physics;
+  return physics;
+}
+
 void ShiversOfBrokenPane(const CollideTri* triangle, WorldObject*, void*) {
+  if (World* w = CurrentWorld(); w && triangle && triangle->owner)
+    for (FragileObject* f : w->m_Fragile)
+      if (static_cast<const CollisionObject*>(f->object) == triangle->owner) f->HitAll(0.7f);
   SpawnShiversFromTriangle(triangle, nullptr, false);
 }
 
@@ -91,7 +108,7 @@ bool Prepare(const char* command, Playground& p) {
   p.headless = !level;
   p.list = level ? LevelLists().ground : &HeadlessObjects();
   // The physics step on this level.
-  static std::unique_ptr<LevelPhysics> physics;
+  std::unique_ptr<LevelPhysics>& physics = DevPhysics();
   auto* current = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel());
   if (!current || &current->World() != p.world) {
     physics = std::make_unique<LevelPhysics>(*p.world);
@@ -203,6 +220,35 @@ void BlastList(SafeList* list, const Vec3& point, float power, int& pushed) {
   }
 }
 
+// Scene objects take the wave of the demo's hand grenade (pushed and
+// damaged); glass within reach and in clear sight of the point breaks.
+void BlastSceneAt(const Vec3& point, float power, int& pushed) {
+  ExplosionWave wave;
+  wave.Center = point;
+  wave.Radius = kBlastReach;
+  wave.Weapon = FindItemDef("Defensive Hand Grenade M61");
+  const std::vector<SceneObject*> objects = SceneObjects();  // a blast may destroy some
+  int destroyed = 0;
+  for (SceneObject* o : objects) {
+    if (LengthSq(o->m_Centre - point) > kBlastReach * kBlastReach || !o->IsReachableFrom(point)) continue;
+    const float r = o->OnBlast(wave, power);
+    destroyed += r >= 1000000.0f;
+    pushed += r >= 0;
+  }
+  int panes = 0;
+  if (World* w = CurrentWorld())
+    for (FragileObject* f : w->m_Fragile) {
+      const Vec3 c = (f->object->m_BoxMin + f->object->m_BoxMax) * 0.5f;
+      Vec3 from = point, to = c;
+      SegmentHit hit;
+      if (LengthSq(c - point) > kBlastReach * kBlastReach || w->TestSegment(from, to, 0x41F, 0, hit)) continue;
+      const int before = f->BrokenCount();
+      f->HitAt(point, nullptr);
+      panes += f->BrokenCount() > before;
+    }
+  if (destroyed || panes) ConsolePrintf("dev_blast: %d object(s) destroyed, %d pane(s) broken.", destroyed, panes);
+}
+
 void DevBlast(int argc, char** argv) {
   Words w = WordsOf(argc, argv);
   w.words.insert(w.words.begin(), argv[0]);  // TakeNumber leaves the first word
@@ -224,11 +270,16 @@ void DevBlast(int argc, char** argv) {
     BlastList(LevelLists().objects, point, power, pushed);
     BlastList(LevelLists().ground, point, power, pushed);
     BlastList(LevelLists().mines, point, power, pushed);
+    BlastSceneAt(point, power, pushed);
   }
   ConsolePrintf("%s: %d object(s) pushed from %s with power %.0f.", argv[0], pushed, V(point).c_str(), double(power));
 }
 
 }  // namespace
+
+void MendDevPhysicsPanes() {
+  if (DevPhysics()) DevPhysics()->MendPanes();
+}
 
 void RegisterObjectDevCommands(Console& console) {
   console.RegisterCommand(DevDrop, "dev_drop", true);

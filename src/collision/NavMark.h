@@ -11,6 +11,16 @@ class TextWriter;
 class CollisionWorld;
 struct NavMark;
 
+// The standard actor box (relative to the moving point) that links between
+// marks are swept with, by the level baker and by objects that add marks.
+inline const Vec3 kLinkBoxMin{-0.15f, 0.1875f, -0.15f}, kLinkBoxMax{0.15f, 1.7f, 0.15f};
+// A link between two mark centres this far apart across and up may be
+// walked: no step or slope too steep.
+inline bool IsWalkableRise(float across, float rise) {
+  rise = rise < 0 ? -rise : rise;
+  return !((rise > 0.4f && rise > across) || rise > 0.75f * across);
+}
+
 // A list node (mark, next) from the small-block pool.
 struct CPList {
   NavMark* mark = nullptr;

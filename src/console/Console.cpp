@@ -407,10 +407,14 @@ bool Console::RunFile(const char* path) {
 
 void Console::RunText(const char* data, std::size_t size) {
   if (!data) return;
-  // Lines end at CR; files written on Linux end them with LF alone.
-  std::string text(data, size);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) text[i] = '\r';
+  // Lines end at CR; files written on Linux end them with LF alone. The LF
+  // stays after the CR added: a "//" comment runs up to it, not past it.
+  std::string text;
+  text.reserve(size + size / 16);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) text.push_back('\r');
+    text.push_back(data[i]);
+  }
   TextReader reader;
   reader.OpenMemory(text.data(), text.size(), false);
   while (!reader.AtEnd()) {

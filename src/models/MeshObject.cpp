@@ -390,8 +390,11 @@ void MeshObject::UnregisterTriangle(World* world, CollideTri* triangle) {
   GetModelHooks().TriangleRemoved(triangle);
   CollisionWorld* grid = GetModelHooks().CollisionOf(world);
   if (!grid || !grid->HasCollision()) return;
-  const int x0 = grid->CellOf(m_BoxMin.x), x1 = grid->CellOf(m_BoxMax.x);
-  const int z0 = grid->CellOf(m_BoxMin.z), z1 = grid->CellOf(m_BoxMax.z);
+  // Triangles stand in every cell their footprint grown by the placement
+  // margin touches: all of those slots must go.
+  const float m = CollisionWorld::kPlacementMargin;
+  const int x0 = grid->CellOf(m_BoxMin.x - m), x1 = grid->CellOf(m_BoxMax.x + m);
+  const int z0 = grid->CellOf(m_BoxMin.z - m), z1 = grid->CellOf(m_BoxMax.z + m);
   for (int x = x0; x <= x1; ++x)
     for (int z = z0; z <= z1; ++z)
       for (int t = 0; t < CollisionWorld::kListTypes; ++t) {

@@ -4,9 +4,20 @@
 #include <cmath>
 
 #include "Monster/ObjectServices.h"
+#include "collision/CollideTri.h"
+#include "collision/CollisionObject.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
 #include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "effects/ExplosionWave.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 #include "packages/Package.h"
 
 int gSceneObjectMaxId = 0;
@@ -26,7 +37,87 @@ bool StartsNoCase(const std::string& s, const char* prefix) {
   return true;
 }
 
+// Marks can be taken one step from an object's corner to the marks around.
+constexpr float kMarkReach = 2.5f;
+constexpr float kDestroyed = 1000000.0f;
+
+// The actor box swept between two mark centres.
+SweepBox LinkSweep(const Vec3& from, const Vec3& to) {
+  SweepBox s;
+  s.Build(kLinkBoxMin, kLinkBoxMax, from, to);
+  return s;
+}
+
+// Cheap first test: a link farther from the box than both can reach is out.
+bool MayMeet(const SweepBox& box, const Vec3& a, const Vec3& b) {
+  const float reach = std::sqrt(box.half0 * box.half0 + box.half1 * box.half1 + box.half2 * box.half2) + 2.0f;
+  const Vec3 d = b - a;
+  const float len = LengthSq(d);
+  float t = len > 0 ? Dot(box.centre - a, d) / len : 0;
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return LengthSq(a + d * t - box.centre) <= reach * reach;
+}
+
+// Closes (or opens) for every slot the links whose actor sweep meets the box.
+void SetLinksAcross(CollisionWorld& w, const SweepBox& box, bool close) {
+  NavGraph& g = *w.m_Graph;
+  for (int i = 0; i < g.m_Count - 2; ++i) {
+    NavNode* n = g.m_Nodes[i];
+    if (!n || !n->mark) continue;
+    const Vec3 a = n->mark->Centre(w.m_MarkScale);
+    for (NavEdge* e = n->edges; e; e = e->next) {
+      if (!e->target || !e->target->mark) continue;
+      if (!close && !(e->flags & 1u)) continue;
+      const Vec3 b = e->target->mark->Centre(w.m_MarkScale);
+      if (!MayMeet(box, a, b) || !LinkSweep(a, b).IntersectsBox(box)) continue;
+      if (close)
+        e->flags |= neSlotMask;
+      else
+        e->flags &= ~std::uint32_t(neSlotMask);
+    }
+  }
+}
+
+int NextMarkId(const CollisionWorld& w) {
+  int id = -1;
+  for (const CPList* n = w.m_Marks; n; n = n->next)
+    if (n->mark) {
+      id = std::max(id, n->mark->id);
+      for (const CPList* c = n->mark->children; c; c = c->next)
+        if (c->mark) id = std::max(id, c->mark->id);
+    }
+  return id + 1;
+}
+
+void OnMoved(WorldObject* o) {
+  auto* so = static_cast<SceneObject*>(o);
+  if (!so->HasMarks()) return;
+  so->RemoveNavigationMarks();
+  so->AddNavigationMarks();
+}
+
 }  // namespace
+
+bool ImpactFactsOf(const ItemDef* def, ImpactFacts& out) {
+  out = ImpactFacts{};
+  const AmmoInfo* a = def ? def->Ammo() : nullptr;
+  if (!a) return false;
+  out.mass = a->BulletMass;
+  out.speedFactor = a->MuzzleSpeed;
+  out.speedLoss = a->SpeedLoss;
+  out.knockBack = a->AmmoCode;
+  out.coef[0] = a->DamageFactors[0];
+  out.coef[1] = a->DamageFactors[1];
+  return true;
+}
+
+void BlastReachOf(const ItemDef* source, float& reach, float& strength) {
+  reach = strength = 0;
+  const GrenadeInfo* g = source ? source->Grenade() : nullptr;
+  if (!g) return;
+  const float r = 4 * g->GrenadeParams[0], s = g->GrenadeParams[1];
+  if (std::isfinite(r) && std::isfinite(s) && r > 0) reach = r, strength = s;
+}
 
 bool ReadObjectFile(const std::uint8_t* data, std::size_t size, ObjectFile& out) {
   out = ObjectFile{};
@@ -91,6 +182,8 @@ SceneObject::SceneObject(int id, const ObjectFile& file, const Matrix4& t)
 }
 
 SceneObject::~SceneObject() {
+  // Its marks go with it, and the links it closed open again.
+  RemoveNavigationMarks();
   if (secondary) {
     ObjectServices& s = Services();
     if (s.IsLevelLoaded() && s.IsDynamicObject(secondary)) s.RemoveDynamicObject(secondary);
@@ -100,6 +193,143 @@ SceneObject::~SceneObject() {
 }
 
 int SceneObject::AssignNewId() { return ++gSceneObjectMaxId; }
+
+float SceneObject::ApplyBlast(const Vec3& centre, float power) {
+  if (HasMarks()) SetLandCallback(&OnMoved);
+  return WorldObject::ApplyBlast(centre, power);
+}
+
+float SceneObject::OnBlast(const ExplosionWave& wave, float power) {
+  const float b = ApplyBlast(wave.Center, power);
+  if (!(b > 0)) return b;
+  float reach = 0, strength = 0;
+  BlastReachOf(wave.Weapon, reach, strength);
+  if (!(reach > 0)) return b;
+  ImpactFacts facts;
+  ImpactFactsOf(FindItemDef("Wave"), facts);
+  if (TakeImpact(nullptr, strength, facts, b * b / reach)) return kDestroyed;
+  return b;
+}
+
+bool SceneObject::TakeImpact(WorldObject* attacker, float speed, const ImpactFacts& item, float distance) {
+  float v = speed * item.speedFactor - distance * item.speedLoss;
+  if (!(v > 0)) v = 0;
+  const float damage = (RandomFloat() * 0.4f + 0.6f) * (v * v * 0.5f * item.mass * 0.001f) *
+                       ((item.coef[0] + item.coef[1]) * armour) * 0.5f;
+  if (!(damage > 0) || !std::isfinite(damage)) return false;
+  health -= damage;
+  if (!(health > 0)) {
+    DestroySceneObject(this);
+    return true;
+  }
+  UpdateDamageState();
+  if (item.knockBack > 1 && attacker && Vec3Distance(attacker->m_Position, m_Position) < 4)
+    WorldObject::ApplyBlast(attacker->m_Position, 100);
+  return false;
+}
+
+void SceneObject::AddNavigationMarks() {
+  CollisionWorld* w = CurrentCollisionWorld();
+  if (!w || !w->m_Graph || !w->m_MarkGrid || HasMarks()) return;
+  const int first = w->m_Graph->m_Count - 2;
+  w->m_Graph->Grow(4);
+  AddNavigationMarks(first);
+}
+
+void SceneObject::AddNavigationMarks(int firstIndex) {
+  CollisionWorld* w = CurrentCollisionWorld();
+  if (!w || !w->m_Graph || !w->m_MarkGrid || HasMarks()) return;
+  NavGraph& g = *w->m_Graph;
+  if (firstIndex < 0 || firstIndex + 4 > g.m_Count - 2) return;
+  markBox = m_Box;
+  markWorld = w;
+  SetLinksAcross(*w, m_Box, true);
+  const Vec3 A = m_Box.axis0, C = m_Box.axis2;
+  const float hA = m_Box.half0, hC = m_Box.half2;
+  const Vec3 base = m_Box.centre - Vec3(0, m_Box.half1, 0);
+  const float signs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+  int id = NextMarkId(*w);
+  for (int i = 0; i < 4; ++i) {
+    auto* m = new NavMark;
+    m->id = id++;
+    m->position = base + A * (hA * signs[i][0]) + C * (hC * signs[i][1]);
+    m->side1 = A * signs[i][0];
+    m->side2 = C * signs[i][1];
+    marks[i] = m;
+    NavNode* node = g.SetNode(firstIndex + i, m);
+    w->m_Marks = PoolNew<CPList>(m, w->m_Marks);
+    w->InsertMark(m);
+    const Vec3 a = m->Centre(w->m_MarkScale);
+    // Every mark within a step that a walk reaches without crossing the box.
+    CPList* near = nullptr;
+    w->NextQueryStamp();
+    w->CollectMarksInRadius(a, kMarkReach, &near);
+    for (CPList* n = near; n; n = n->next) {
+      NavMark* other = n->mark;
+      if (!other || other == m) continue;
+      const Vec3 b = other->Centre(w->m_MarkScale);
+      const float across = std::hypot(b.x - a.x, b.z - a.z);
+      if (!(across > 0) || across > kMarkReach || !IsWalkableRise(across, b.y - a.y)) continue;
+      if (LinkSweep(a, b).IntersectsBox(m_Box)) continue;
+      NavNode* to = g.FindNodeOfMark(other);
+      if (!to || to->index >= g.m_Count - 2) continue;
+      Vec3 f = a, t = b;
+      DoorNode* doors = nullptr;
+      if (w->TestSweptBox(f, t, kLinkBoxMin, kLinkBoxMax, nullptr, &doors)) {
+        DoorNode::FreeList(doors);
+        continue;
+      }
+      std::vector<std::int16_t> refs;
+      for (DoorNode* d = doors; d; d = d->next)
+        if (std::find(refs.begin(), refs.end(), std::int16_t(d->index + 1)) == refs.end())
+          refs.push_back(std::int16_t(d->index + 1));
+      DoorNode::FreeList(doors);
+      auto doorArray = [&]() -> std::int16_t* {
+        if (refs.empty()) return nullptr;
+        auto* arr = new std::int16_t[refs.size() + 1];
+        arr[0] = std::int16_t(refs.size());
+        std::copy(refs.begin(), refs.end(), arr + 1);
+        return arr;
+      };
+      const float cost = Vec3Distance(a, b);
+      g.AddEdge(node, to, cost, true, doorArray());
+      g.AddEdge(to, node, cost, true, doorArray());
+    }
+    FreeCPList(&near, false);
+  }
+  // The building under the object.
+  Vec3 from = m_Position + Vec3(0, 0.5f, 0), to = m_Position - Vec3(0, 10, 0);
+  SegmentHit hit;
+  building = w->TestSegment(from, to, 159, 0, hit) && hit.m_Tri && hit.m_Tri->owner ? hit.m_Tri->owner->m_Group : 0;
+  for (NavMark* m : marks) m->building = std::int16_t(building);
+}
+
+void SceneObject::RemoveNavigationMarks() {
+  if (!HasMarks()) return;
+  CollisionWorld* w = markWorld;
+  markWorld = nullptr;
+  if (w && w->m_Graph && w->m_MarkGrid) {
+    SetLinksAcross(*w, markBox, false);
+    NavNode* nodes[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      nodes[i] = w->m_Graph->FindNodeOfMark(marks[i]);
+      w->RemoveMark(marks[i]);
+      for (CPList** p = &w->m_Marks; *p; p = &(*p)->next)
+        if ((*p)->mark == marks[i]) {
+          CPList* gone = *p;
+          *p = gone->next;
+          PoolDelete(gone);
+          break;
+        }
+    }
+    w->m_Graph->RemoveNodes(4, nodes);
+  }
+  for (NavMark*& m : marks) {
+    FreeCPList(&m->children, true);
+    delete m;
+    m = nullptr;
+  }
+}
 
 void SceneObject::AddSecondaryModel(const std::string& model, const std::string& look1, const std::string& look2) {
   secondaryName = model;
@@ -122,7 +352,8 @@ void SceneObject::UpdateDamageState() {
   damageState = state;
   const std::string& name = state == 0 ? modelName_ : looks[state - 1];
   LoadModel(name.c_str(), false, 1);
-  if (m_Model) Services().SetModelTranslation(m_Model, m_Position);
+  // The new look stands turned as the object stands, not only where it stands.
+  if (m_Model) Services().SetModelTransform(m_Model, m_World, m_Position);
   if (secondary && state > 0 && !secondaryLooks[state - 1].empty()) {
     ObjectServices& s = Services();
     if (s.IsLevelLoaded() && s.IsDynamicObject(secondary)) s.RemoveDynamicObject(secondary);
@@ -174,6 +405,11 @@ bool SceneObject::Load(TextReader& r) {
   health = h;
   SetTransform(t, p);
   UpdateDamageState();
+  // Marks placed before the record was read stand where it was made.
+  if (HasMarks()) {
+    RemoveNavigationMarks();
+    AddNavigationMarks();
+  }
   return true;
 }
 
@@ -187,7 +423,8 @@ SceneObject* FindSceneObject(int id) {
   return nullptr;
 }
 
-SceneObject* LoadWorldObject(int id, const std::string& name, const Matrix4& transform, bool registerObject) {
+SceneObject* LoadWorldObject(int id, const std::string& name, const Matrix4& transform, bool addMarks,
+                             bool registerObject) {
   const std::string path = ObjectFilePath(name);
   if (path.empty()) {
     LogMessage(4, "Scene object %s: not a name under objects\\", name.c_str());
@@ -201,6 +438,7 @@ SceneObject* LoadWorldObject(int id, const std::string& name, const Matrix4& tra
   }
   auto* o = new SceneObject(id, file, transform);
   o->fileName = name;
+  if (addMarks) o->AddNavigationMarks();
   if (registerObject) g_objects.push_back(o);
   return o;
 }
@@ -248,7 +486,7 @@ void SerializeSceneObjects(TextReader& r) {
     }
     if (type == 0) {
       const std::string name = r.ReadQuoted();
-      if (SceneObject* o = idOk ? LoadWorldObject(id, name, Matrix4::Identity(), true) : nullptr) {
+      if (SceneObject* o = idOk ? LoadWorldObject(id, name, Matrix4::Identity(), true, true) : nullptr) {
         o->scType = 0;
         if (!o->Load(r)) DestroySceneObject(o);
         continue;

@@ -1,6 +1,7 @@
 // Keys, history, completion, sliding, drawing and the command file.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "console/ConsoleFixture.h"
@@ -115,6 +116,24 @@ TEST_F(ConsoleTest, RepeatedLineMovesToTheFrontOfTheHistory) {
   c.RunText(many.data(), many.size());
   EXPECT_EQ(c.History().size(), kConsoleMaxHistory);
   EXPECT_EQ(c.History().front(), "TempFloat5 " + std::to_string(kConsoleMaxHistory + 9));
+}
+
+TEST_F(ConsoleTest, CommandFilesRunEveryLineWhateverTheirLineEndsAndComments) {
+  Console& c = Make();
+  struct Case {
+    const char* text;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {"// a note\nTempFloat5 1\n// another note\nTempFloat5 2\n", "TempFloat5 1", "TempFloat5 2"},
+      {"// a note\r\nTempFloat5 3\r\n// another note\r\nTempFloat5 4\r\n", "TempFloat5 3", "TempFloat5 4"},
+  };
+  for (const Case& k : cases) {
+    c.RunText(k.text, std::strlen(k.text));
+    ASSERT_GE(c.History().size(), 2u) << k.text;
+    EXPECT_EQ(c.History()[0], k.last) << k.text;
+    EXPECT_EQ(c.History()[1], k.first) << k.text;
+  }
 }
 
 TEST_F(ConsoleTest, TabListsTheMatchesAndCompletesAUniqueOne) {

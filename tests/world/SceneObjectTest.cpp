@@ -4,10 +4,17 @@
 
 #include <string>
 
+#include "Monster/ObjectServices.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
+#include "collision/NavMark.h"
+#include "core/Maths.h"
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "effects/ExplosionWave.h"
 #include "platform/fs/FileSystem.h"
+#include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 #include "world/SceneObject.h"
 
@@ -93,7 +100,7 @@ TEST(SceneObjectFiles, NamesStayUnderTheObjectsFolder) {
 }
 
 TEST_F(SceneObjectTest, MadeFromTheirFilesWithIdsAndLooks) {
-  SceneObject* crate = LoadWorldObject(-1, "Crate", At(1, 0, 2), true);
+  SceneObject* crate = LoadWorldObject(-1, "Crate", At(1, 0, 2), false, true);
   ASSERT_NE(crate, nullptr);
   EXPECT_EQ(crate->m_Id, 1);
   EXPECT_EQ(crate->health, 40.0f);
@@ -102,23 +109,23 @@ TEST_F(SceneObjectTest, MadeFromTheirFilesWithIdsAndLooks) {
   crate->health = 20;
   crate->UpdateDamageState();
   EXPECT_EQ(crate->damageState, 2);
-  SceneObject* given = LoadWorldObject(42, "objects\\Barrel", At(0, 0, 0), true);
+  SceneObject* given = LoadWorldObject(42, "objects\\Barrel", At(0, 0, 0), false, true);
   ASSERT_NE(given, nullptr);
   EXPECT_EQ(given->secondaryName, "Lid");
-  SceneObject* loose = LoadWorldObject(-1, "Crate", At(0, 0, 0), false);
+  SceneObject* loose = LoadWorldObject(-1, "Crate", At(0, 0, 0), false, false);
   ASSERT_NE(loose, nullptr);
   EXPECT_EQ(loose->m_Id, 43);
-  EXPECT_EQ(LoadWorldObject(-1, "Missing", At(0, 0, 0), true), nullptr);
-  EXPECT_EQ(LoadWorldObject(-1, "..\\Crate", At(0, 0, 0), true), nullptr);
+  EXPECT_EQ(LoadWorldObject(-1, "Missing", At(0, 0, 0), false, true), nullptr);
+  EXPECT_EQ(LoadWorldObject(-1, "..\\Crate", At(0, 0, 0), false, true), nullptr);
   EXPECT_EQ(SceneObjects().size(), 2u);
   EXPECT_EQ(FindSceneObject(43), nullptr);  // not registered: not in the list
   delete loose;
 }
 
 TEST_F(SceneObjectTest, SaveSectionRoundTripsAndStopsAtTheNextSection) {
-  SceneObject* a = LoadWorldObject(-1, "Crate", At(1, 0, 2), true);
-  SceneObject* b = LoadWorldObject(1234567, "Barrel", At(-3, 0, 4), true);
-  SceneObject* strategic = LoadWorldObject(10500, "Crate", At(0, 0, 0), true);
+  SceneObject* a = LoadWorldObject(-1, "Crate", At(1, 0, 2), false, true);
+  SceneObject* b = LoadWorldObject(1234567, "Barrel", At(-3, 0, 4), false, true);
+  SceneObject* strategic = LoadWorldObject(10500, "Crate", At(0, 0, 0), false, true);
   ASSERT_TRUE(a && b && strategic);
   ASSERT_EQ(a->m_Id, 1);
   strategic->scType = 2;
@@ -167,6 +174,198 @@ TEST_F(SceneObjectTest, SaveSectionRoundTripsAndStopsAtTheNextSection) {
   SerializeSceneObjects(huge);
   ASSERT_EQ(SceneObjects().size(), 1u);
   EXPECT_EQ(SceneObjects()[0]->m_Id, 2);
+}
+
+// ---- damage ----
+
+// Objects whose model is a box 0.9 wide and high, standing on its base.
+class BoxServices : public ObjectServices {
+ public:
+  ModelRef* LoadModel(const char*, int, int, bool) override { return reinterpret_cast<ModelRef*>(&token_); }
+  bool ModelLocalBounds(const ModelRef*, Vec3& mn, Vec3& mx) override {
+    mn = {-kHalf, 0, -kHalf};
+    mx = {kHalf, 2 * kHalf, kHalf};
+    return true;
+  }
+  static constexpr float kHalf = 0.45f;
+
+ private:
+  int token_ = 0;
+};
+
+class SceneObjectBoxTest : public SceneObjectTest {
+ protected:
+  void SetUp() override {
+    SceneObjectTest::SetUp();
+    SetObjectServices(&services_);
+  }
+  void TearDown() override {
+    SceneObjectTest::TearDown();
+    SetObjectServices(nullptr);
+  }
+  BoxServices services_;
+};
+
+TEST_F(SceneObjectBoxTest, ImpactsDamageChangeLooksAndDestroy) {
+  // Crate: initial health 100, armour 0.5. With mass 1000 g and coefficients
+  // 1 + 1 the damage is v^2 / 4 times a random 0.6 .. 1.
+  struct Case {
+    float health, speed, loss, distance;
+    int state;  // -1: destroyed
+    float lo, hi;
+  } cases[] = {
+      {100, 20, 1, 20, 0, 100, 100},              // spent on the way: no damage
+      {100, 20, 1, 30, 0, 100, 100},              // below nothing is still nothing
+      {100, std::sqrt(280.0f), 0, 0, 1, 30, 58},  // 70 at most: the first damaged look
+      {100, 30, 2, 15 - std::sqrt(70.0f), 1, 30, 58},
+      {40, std::sqrt(120.0f), 0, 0, 2, 10, 22},  // 30 at most: the second look
+      {40, 100, 0, 0, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SceneObject* o = LoadWorldObject(-1, "Crate", At(0, 0, 0), false, true);
+    ASSERT_NE(o, nullptr);
+    o->health = c.health;
+    ImpactFacts f;
+    f.speedFactor = 1;
+    f.speedLoss = c.loss;
+    f.mass = 1000;
+    f.coef[0] = f.coef[1] = 1;
+    const int id = o->m_Id;
+    const bool destroyed = o->TakeImpact(nullptr, c.speed, f, c.distance);
+    EXPECT_EQ(destroyed, c.state < 0) << c.speed;
+    EXPECT_EQ(FindSceneObject(id) == nullptr, c.state < 0) << c.speed;
+    if (destroyed) continue;
+    EXPECT_EQ(o->damageState, c.state) << c.speed;
+    EXPECT_GE(o->health, c.lo) << c.speed;
+    EXPECT_LE(o->health, c.hi) << c.speed;
+    DestroySceneObject(o);
+  }
+}
+
+TEST_F(SceneObjectBoxTest, ABlastOfASourceThatDoesNoHarmOnlyPushes) {
+  SceneObject* o = LoadWorldObject(-1, "Crate", At(0, 0, 0), false, true);
+  ASSERT_NE(o, nullptr);
+  ExplosionWave wave;
+  wave.Center = {1, 0.2f, 0};
+  const float b = o->OnBlast(wave, 200);
+  EXPECT_GT(b, 0);
+  EXPECT_LT(b, 1000000.0f);
+  EXPECT_EQ(o->health, 40.0f);
+  EXPECT_TRUE(o->m_PhysicsActive);
+}
+
+// ---- navigation marks on the demo level ----
+
+class SceneObjectMarksTest : public SceneObjectBoxTest {
+ protected:
+  void SetUp() override {
+    const LevelMembers& demo = DemoMembers();  // baked before the fixture leaves the source tree
+    SceneObjectBoxTest::SetUp();
+    ASSERT_TRUE(world_.Load(demo));
+    SetCurrentCollisionWorld(&world_);
+  }
+  void TearDown() override {
+    DestroyAllSceneObjects();
+    SetCurrentCollisionWorld(nullptr);
+    SceneObjectBoxTest::TearDown();
+  }
+  // The edge between the level marks nearest to two points.
+  NavEdge* LinkBetween(const Vec3& a, const Vec3& b) {
+    NavMark* ma = world_.FindNearestMark(a, 1, 1.0f);
+    NavMark* mb = world_.FindNearestMark(b, 1, 1.0f);
+    if (!ma || !mb || ma == mb) return nullptr;
+    return world_.m_Graph->FindEdge(world_.m_Graph->FindNodeOfMark(ma), world_.m_Graph->FindNodeOfMark(mb));
+  }
+  static bool Closed(const NavEdge* e) { return (e->flags & neSlotMask) == neSlotMask; }
+  // The four marks stand half a unit out from the box's bottom corners.
+  void ExpectMarksAround(const SceneObject& o, const Vec3& centre) {
+    const float d = BoxServices::kHalf + 0.5f;
+    int found = 0;
+    for (NavMark* m : o.marks) {
+      ASSERT_NE(m, nullptr);
+      const Vec3 c = m->Centre(world_.m_MarkScale);
+      EXPECT_NEAR(std::fabs(c.x - centre.x), d, 1e-4f);
+      EXPECT_NEAR(std::fabs(c.z - centre.z), d, 1e-4f);
+      EXPECT_NEAR(c.y, centre.y, 1e-4f);
+      NavNode* n = world_.m_Graph->FindNodeOfMark(m);
+      ASSERT_NE(n, nullptr);
+      EXPECT_LT(n->index, world_.m_Graph->m_Count - 2);
+      found += world_.FindNearestMark(c, 1, 0.01f) == m;
+      int levelLinks = 0;
+      for (NavEdge* e = n->edges; e; e = e->next) {
+        const bool own = std::find(std::begin(o.marks), std::end(o.marks), e->target->mark) != std::end(o.marks);
+        levelLinks += !own;
+        // Only the corners beside it: the way to the far corner crosses the box.
+        if (own) {
+          EXPECT_LT(Vec3Distance(e->target->mark->Centre(), c), 2 * d + 0.01f);
+        }
+      }
+      EXPECT_GT(levelLinks, 0);
+    }
+    EXPECT_EQ(found, 4);
+  }
+  HeadlessWorld world_;
+};
+
+TEST_F(SceneObjectMarksTest, MarksStandAroundTheObjectAndLinksThroughItCloseUntilItIsGone) {
+  const Vec3 at{-10, 0, 0};
+  const int count = world_.m_Graph->m_Count;
+  NavEdge* through = LinkBetween(at + Vec3(-0.6f, 0.2f, 0), at + Vec3(0.6f, 0.2f, 0));
+  NavEdge* away = LinkBetween(at + Vec3(-0.6f, 0.2f, 6), at + Vec3(0.6f, 0.2f, 6));
+  ASSERT_TRUE(through && away);
+  ASSERT_FALSE(Closed(through));
+
+  SceneObject* o = LoadWorldObject(-1, "Crate", At(at.x, at.y, at.z), true, true);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(world_.m_Graph->m_Count, count + 4);
+  ExpectMarksAround(*o, at);
+  EXPECT_TRUE(Closed(through));
+  EXPECT_FALSE(Closed(away));
+  EXPECT_EQ(o->building, 0);
+
+  DestroySceneObject(o);
+  EXPECT_EQ(world_.m_Graph->m_Count, count);
+  EXPECT_FALSE(Closed(through));
+  for (int i = 0; i < count - 2; ++i) ASSERT_NE(world_.m_Graph->m_Nodes[i], nullptr);
+}
+
+TEST_F(SceneObjectMarksTest, MarksFollowAnObjectThatABlastMoved) {
+  const Vec3 at{-10, 0, 0}, moved{-7, 0, 0};
+  const int count = world_.m_Graph->m_Count;
+  SceneObject* o = LoadWorldObject(-1, "Crate", At(at.x, at.y, at.z), true, true);
+  ASSERT_NE(o, nullptr);
+  NavEdge* before = LinkBetween(at + Vec3(-0.6f, 0.2f, 0), at + Vec3(0.6f, 0.2f, 0));
+  NavEdge* after = LinkBetween(moved + Vec3(-0.6f, 0.2f, 0), moved + Vec3(0.6f, 0.2f, 0));
+  ASSERT_TRUE(before && after);
+  ASSERT_TRUE(Closed(before));
+  ASSERT_FALSE(Closed(after));
+  ASSERT_GE(o->ApplyBlast(at - Vec3(1, -0.2f, 0), 100), 0);
+  // Where the push brought it to rest.
+  o->Translate(moved - at, moved - at, moved - at);
+  o->Stop(false);
+  EXPECT_EQ(world_.m_Graph->m_Count, count + 4);
+  ExpectMarksAround(*o, moved);
+  EXPECT_FALSE(Closed(before));
+  EXPECT_TRUE(Closed(after));
+}
+
+TEST_F(SceneObjectMarksTest, ASavedObjectGetsItsMarksWhereItWasSaved) {
+  const Vec3 at{-10, 0, 0};
+  const int count = world_.m_Graph->m_Count;
+  ASSERT_NE(LoadWorldObject(-1, "Crate", At(at.x, at.y, at.z), true, true), nullptr);
+  std::string text;
+  {
+    TextWriter w(&text);
+    SaveSceneObjects(w);
+    w.Close();
+  }
+  DestroyAllSceneObjects();
+  EXPECT_EQ(world_.m_Graph->m_Count, count);
+  TextReader r(text.data(), text.size(), false);
+  SerializeSceneObjects(r);
+  ASSERT_EQ(SceneObjects().size(), 1u);
+  EXPECT_EQ(world_.m_Graph->m_Count, count + 4);
+  ExpectMarksAround(*SceneObjects()[0], at);
 }
 
 }  // namespace

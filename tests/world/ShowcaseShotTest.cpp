@@ -29,8 +29,9 @@ TEST(ShowcaseShotTest, GroundFloorAfterTheShowcaseSettles) {
                                          "--exec", "Demo\\Showcase"};
   std::ostringstream o, e;
   ASSERT_EQ(sqtool::RunTool(args, o, e), 0) << e.str();
-  // Every item came to rest and the grenade broke the pane.
-  EXPECT_NE(o.str().find("still moving: 0, panes broken: 1"), std::string::npos) << o.str();
+  // Every item came to rest and the grenade broke the pane, the level's
+  // glass of it too.
+  EXPECT_NE(o.str().find("still moving: 0, panes broken: 1, level glass broken: 1"), std::string::npos) << o.str();
   sqtest::RgbImage image;
   ASSERT_TRUE(sqtest::ReadPng(out, &image));
   EXPECT_EQ(sqtest::CompareWithGolden("tests/world/golden", "demo_showcase_ground_floor", image, 8, 300), "");

@@ -148,4 +148,31 @@ TEST_F(WorldLoadTest, ANewVisitFindsDoorAndLampAsTheyWere) {
   EXPECT_FALSE(again->IsBroken());
 }
 
+// Every pane of the baked level holds glass that a hit breaks out of the
+// grid, and a new visit puts it back.
+TEST_F(WorldLoadTest, EveryPaneBreaksAndANewVisitMendsIt) {
+  ASSERT_FALSE(world_->m_Fragile.empty());
+  auto inGrid = [&](const FragileObject* f) {
+    int n = 0;
+    for (CollideTri* t : GridTriangles()) n += t->owner == f->object;
+    return n;
+  };
+  std::vector<int> before;
+  for (FragileObject* f : world_->m_Fragile) {
+    ASSERT_FALSE(f->records.empty()) << f->object->name << " has no glass to break";
+    before.push_back(inGrid(f));
+    EXPECT_GT(before.back(), 0);
+  }
+  for (FragileObject* f : world_->m_Fragile) {
+    f->HitAll(0.7f);
+    EXPECT_EQ(f->BrokenCount(), int(f->records.size())) << f->object->name;
+    EXPECT_EQ(inGrid(f), 0) << f->object->name << ": broken glass still stops bodies";
+  }
+  world_->Unload();
+  for (std::size_t i = 0; i < world_->m_Fragile.size(); ++i) {
+    EXPECT_EQ(world_->m_Fragile[i]->BrokenCount(), 0);
+    EXPECT_EQ(inGrid(world_->m_Fragile[i]), before[i]);
+  }
+}
+
 }  // namespace

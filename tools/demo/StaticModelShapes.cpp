@@ -612,6 +612,62 @@ StaticModel MakeShiver(int number) {
   return model;
 }
 
+StaticModel MakeSceneCrate(int look) {
+  static const char* const kNames[] = {"Crate", "CrateDamaged", "CrateWrecked"};
+  look = look < 0 ? 0 : look > 2 ? 2 : look;
+  StaticModel model;
+  model.path = std::string("Actors\\Objects\\") + kNames[look] + ".act";
+  model.mesh.name = kNames[look];
+  Shapes s(model.mesh);
+  // The level's own plank and metal pictures: the crate looks like the
+  // crates built into the level.
+  const int wood = s.Material("Textures\\Level\\Planks.tga"), metal = s.Material("Textures\\Level\\Metal.tga");
+  const float h = 0.45f, e = 0.03f;
+  // A plank as a slab: centre, its long direction with half length, its
+  // width direction with half width.
+  auto plank = [&](const Vec3& c, const Vec3& along, float half, const Vec3& across, float width, int mat) {
+    const Vec3 u = Vec3Normalize(along), v = Vec3Normalize(across);
+    s.Slab({{-half, -width}, {half, -width}, {half, width}, {-half, width}}, c, u, v, 0.03f, mat);
+  };
+  if (look == 0) {
+    s.BoxAt({0, h, 0}, {h, h, h}, wood);
+    // Metal edges along the four upright corners and round the lid.
+    for (float x : {-h, h})
+      for (float z : {-h, h}) s.BoxAt({x, h, z}, {e, h + 0.005f, e}, metal);
+    for (float y : {0.02f, 2 * h - 0.02f}) {
+      s.BoxAt({0, y, -h}, {h, e, e}, metal);
+      s.BoxAt({0, y, h}, {h, e, e}, metal);
+      s.BoxAt({-h, y, 0}, {e, e, h}, metal);
+      s.BoxAt({h, y, 0}, {e, e, h}, metal);
+    }
+  } else if (look == 1) {
+    // Knocked about: the body sunk at one side, the lid torn loose and askew.
+    s.BoxAt({0, h * 0.8f, 0}, {h, h * 0.8f, h}, wood);
+    for (float x : {-h, h})
+      for (float z : {-h, h}) s.BoxAt({x, h * 0.8f, z}, {e, h * 0.8f + 0.005f, e}, metal);
+    s.BoxAt({0, 0.02f, -h}, {h, e, e}, metal);
+    s.BoxAt({0, 0.02f, h}, {h, e, e}, metal);
+    plank({0.05f, 2 * h * 0.8f + 0.08f, 0.02f}, {1, 0.25f, 0.1f}, h * 1.02f, {0.1f, 0.05f, -1}, h * 0.95f, wood);
+    plank({0.3f, 0.1f, h + 0.25f}, {1, 0, 0.3f}, 0.35f, {0.05f, 1, 0}, 0.06f, wood);
+  } else {
+    // Wrecked: a broken bottom and the planks strewn around it.
+    s.BoxAt({0, 0.12f, 0}, {h, 0.12f, h}, wood);
+    s.BoxAt({-h, 0.2f, -h}, {e, 0.2f, e}, metal);
+    s.BoxAt({h, 0.1f, h}, {e, 0.1f, e}, metal);
+    const struct {
+      Vec3 c, along, across;
+      float half;
+    } kPlanks[] = {
+        {{0.75f, 0.06f, 0.1f}, {0.2f, 0.1f, 1}, {1, 0.3f, 0}, 0.42f},
+        {{-0.7f, 0.08f, -0.2f}, {0.1f, 0.15f, 1}, {1, -0.2f, 0.05f}, 0.4f},
+        {{0.1f, 0.05f, 0.8f}, {1, 0.05f, 0.3f}, {0, 1, 0.1f}, 0.38f},
+        {{-0.2f, 0.3f, -0.1f}, {1, 0.4f, 0.2f}, {0.1f, 0.2f, -1}, 0.45f},
+    };
+    for (const auto& p : kPlanks) plank(p.c, p.along, p.half, p.across, 0.07f, wood);
+  }
+  return model;
+}
+
 StaticModel MakeQuestionMark() {
   StaticModel model;
   model.path = "Actors\\voprosik.act";

@@ -24,7 +24,7 @@ namespace demo {
 namespace {
 
 // Raise when the output changes for unchanged sources.
-constexpr const char* kStaticModelsVersion = "static-models-2";
+constexpr const char* kStaticModelsVersion = "static-models-3";
 
 // ---- the item files ----
 
@@ -343,6 +343,7 @@ bool MakeStaticModels(const std::filesystem::path& dataIn, std::vector<BuiltFile
   }
   models.push_back(MakeGroundBundle());
   for (int i = 1; i <= 17; ++i) models.push_back(MakeShiver(i));
+  for (int look = 0; look < 3; ++look) models.push_back(MakeSceneCrate(look));
   Palette pal;
   if (!LoadPalette((dataDir / "pictures/Palette.txt").string(), pal, error)) return false;
   StaticModel question = MakeQuestionMark();

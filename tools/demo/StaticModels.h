@@ -4,8 +4,9 @@
 // up, the mine pegs and the grenade lever, the fallback ground model
 // "Items\GroundBundle.act", the 17 glass splinters "Shivers\Shiver%d.act" and
 // the default actor model "voprosik.act" (a question mark extruded from a
-// glyph). Models go into pack "actors1" under Actors\, their textures into
-// "media1" under MEDIA\ (MEDIA\ITEMS\ for item models).
+// glyph) and the three looks of the scene object crate. Models go into
+// pack "actors1" under Actors\, their textures into "media1" under
+// MEDIA\ (MEDIA\ITEMS\ for item models).
 //
 // Conventions (docs/models.md): 1 unit = 1 m; an item is built in the frame
 // it is held in, grip at the origin, barrel along +z, top along +y. Add-ons,
@@ -54,6 +55,9 @@ StaticModel MakeItemModel(const std::string& name);
 StaticModel MakeGroundBundle();
 StaticModel MakeShiver(int number);  // 1 .. 17
 StaticModel MakeQuestionMark();
+// The scene object "objects\Crate": whole (0), damaged (1), wrecked (2),
+// under Actors\Objects\.
+StaticModel MakeSceneCrate(int look);
 
 // ".inf" text of a model's points.
 std::string SceneBonesText(const std::vector<ItemPoint>& points);

@@ -125,7 +125,7 @@ struct BakedLink {
 };
 
 constexpr float kMarkBoxHalf = 0.25f;
-const Vec3 kPathMin{-0.15f, 0.1875f, -0.15f}, kPathMax{0.15f, 1.7f, 0.15f};
+const Vec3 kPathMin = kLinkBoxMin, kPathMax = kLinkBoxMax;
 
 bool InTriangle2D(float px, float pz, const Vec3& a, const Vec3& b, const Vec3& c) {
   auto side = [&](const Vec3& p, const Vec3& q) { return (q.x - p.x) * (pz - p.z) - (q.z - p.z) * (px - p.x); };
@@ -510,7 +510,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
           const Vec3 b = marks[std::size_t(j)].centre;
           const float hd = std::hypot(b.x - a.x, b.z - a.z), dv = std::fabs(b.y - a.y);
           if (hd > reach || hd <= 0) continue;
-          if ((dv > 0.4f && dv > hd) || dv > 0.75f * hd) continue;  // steps and slopes too steep to walk
+          if (!IsWalkableRise(hd, dv)) continue;  // steps and slopes too steep to walk
           // The ground along the leg rises and falls in steps of at most 0.35.
           float last = a.y;
           bool ground = true;

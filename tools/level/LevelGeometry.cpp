@@ -314,7 +314,8 @@ std::vector<LevelMesh> BuildBlockMeshes(const Block& b, int blockIndex, int& nex
         sub.name = m.name + ".Pane" + std::to_string(k);
         Emitter se{sub};
         se.material = MaterialWord(9, false);  // Window: fragile glass
-        se.lists = Mask({8});
+        // List 8 stops bodies and sight; list 9 is where breaking glass is found.
+        se.lists = Mask({8, 9});
         Leaf(se, r.At(o.at, 0, 0), r.d, o.width, y0 + o.sill, y0 + o.top, 0);
         subs.push_back(std::move(sub));
       }
@@ -338,7 +339,7 @@ std::vector<LevelMesh> BuildBlockMeshes(const Block& b, int blockIndex, int& nex
       break;
     }
     case Kind::Pane: {
-      e.lists = ListsOf(b, Mask({8}));
+      e.lists = ListsOf(b, Mask({8, 9}));
       const Run r = RunOf(b);
       Leaf(e, r.a, r.d, r.len, y0, b.storey + b.height, 0);
       break;

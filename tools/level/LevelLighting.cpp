@@ -29,6 +29,15 @@ constexpr float kRoofReach = 60.0f;    // a texel under anything up to here coun
 constexpr int kMaxDoorsPerTexel = 3;   // combinations of more doors are taken with the others shut
 constexpr float kOpeningRange = 7.0f;  // how far sky light reaches in from an opening
 
+constexpr int kMaxPanesCrossed = 8;
+constexpr float kPastPane = 1e-3f;  // a ray goes on this far beyond a pane it met
+
+// Glass (and window) triangles: in the ray lists only so that they break.
+bool LetsLightThrough(const CollideTri& t) {
+  const std::int32_t id = t.material == -1 ? 0 : t.material & 0x0FFFFFFF;
+  return id == 5 || id == 9;
+}
+
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::string Num(float f) {
@@ -102,9 +111,19 @@ class Tracer {
   // True when nothing stops the light between the two points.
   bool Clear(const Vec3& a, const Vec3& b) {
     ++rays;
-    Vec3 f = a, t = b;
-    SegmentHit hit;
-    return !world_.TestSegment(f, t, kRayFlags, 0, hit);
+    Vec3 from = a;
+    // Panes stand in list 9 to break; the light goes on through them.
+    for (int glass = 0; glass < kMaxPanesCrossed; ++glass) {
+      Vec3 f = from, t = b;
+      SegmentHit hit;
+      if (!world_.TestSegment(f, t, kRayFlags, 0, hit)) return true;
+      if (!hit.m_Tri || !LetsLightThrough(*hit.m_Tri)) return false;
+      const Vec3 d = b - from;
+      const float len = std::sqrt(LengthSq(d));
+      if (!(len > kPastPane)) return true;
+      from = hit.m_Point + d * (kPastPane / len);
+    }
+    return false;
   }
   void SetDoor(int index, int state) {
     if (states_[std::size_t(index)] != state) {

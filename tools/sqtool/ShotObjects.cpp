@@ -14,6 +14,8 @@
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
+#include "world/Fragile.h"
+#include "world/World.h"
 
 namespace sqtool {
 
@@ -56,8 +58,12 @@ bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& 
     for (SafeListNode* n = list->Head(); n; n = n->next)
       if (const auto* o = static_cast<const WorldObject*>(n->value)) ++(o->m_PhysicsActive ? moving : resting);
   const auto* physics = dynamic_cast<const LevelPhysics*>(CurrentPhysicsLevel());
+  // The level's own glass of those panes shows broken.
+  int glass = 0;
+  if (const World* w = CurrentWorld())
+    for (const FragileObject* f : w->m_Fragile) glass += f->BrokenCount() > 0;
   out << "objects at rest: " << resting << ", still moving: " << moving
-      << ", panes broken: " << (physics ? physics->BrokenPaneCount() : 0) << "\n";
+      << ", panes broken: " << (physics ? physics->BrokenPaneCount() : 0) << ", level glass broken: " << glass << "\n";
   const std::vector<ConsoleLine> lines = gConsole->Lines();
   for (std::size_t i = before; i < lines.size(); ++i) out << lines[i].text << "\n";
   if (!ran) err << "the command file " << file << " cannot be run\n";
