@@ -47,6 +47,22 @@ bool Build(const fs::path& out, std::string& error) {
   return ok;
 }
 
+// The builder rebuilds what changed in data/, not what its own code would make
+// differently: a cache older than the test program is built anew.
+void DropIfOlderThanProgram(const fs::path& cache) {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path stamp = cache / ".program";
+  if (ec || !fs::exists(stamp, ec) || fs::last_write_time(exe, ec) > fs::last_write_time(stamp, ec))
+    fs::remove_all(cache / "game", ec);
+}
+
+void Stamp(const fs::path& cache) {
+  std::error_code ec;
+  WriteFile(cache / ".program", "");
+  fs::last_write_time(cache / ".program", fs::file_time_type::clock::now(), ec);
+}
+
 // Everything but the builder's own bookkeeping.
 bool CopyGame(const fs::path& from, const fs::path& to, std::string& error) {
   std::error_code ec;
@@ -76,7 +92,10 @@ struct Holder {
     if (!cache.empty() && !ec) {
       FolderLock lock(cache / ".lock");
       if (lock.Held()) {
-        folder.ok = Build(cache / "game", folder.error) && CopyGame(cache / "game", folder.game, folder.error);
+        DropIfOlderThanProgram(cache);
+        folder.ok = Build(cache / "game", folder.error);
+        if (folder.ok) Stamp(cache);
+        folder.ok = folder.ok && CopyGame(cache / "game", folder.game, folder.error);
         return;
       }
     }
