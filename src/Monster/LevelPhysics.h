@@ -52,6 +52,8 @@ class LevelPhysics : public PhysicsLevel {
   // actor plans orders.
   bool BreakPane(const CollideTri* triangle, float force, WorldObject* by);
   int BrokenPaneCount() const { return int(m_Broken.size()); }
+  // The level's glass was made whole again (a new visit): every pane breaks anew.
+  void MendPanes() { m_Broken.clear(); }
   void SetPaneBrokenHook(PaneBrokenHook hook, void* data) {
     m_PaneBroken = hook;
     m_PaneBrokenData = data;

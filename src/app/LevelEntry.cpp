@@ -11,6 +11,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/ObjectDevCommands.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -224,6 +225,7 @@ void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
+    MendDevPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }

@@ -88,6 +88,12 @@ SafeList& HeadlessObjects() {
 
 // The level's glass of that pane breaks as a body's hit breaks it (0.7, the
 // whole pane at once); its splinters fly from the hit triangle.
+// The physics step the commands installed, kept for the whole run.
+std::unique_ptr<LevelPhysics>& DevPhysics() {
+  static std::unique_ptr<LevelPhysics> physics;
+  return physics;
+}
+
 void ShiversOfBrokenPane(const CollideTri* triangle, WorldObject*, void*) {
   if (World* w = CurrentWorld(); w && triangle && triangle->owner)
     for (FragileObject* f : w->m_Fragile)
@@ -102,7 +108,7 @@ bool Prepare(const char* command, Playground& p) {
   p.headless = !level;
   p.list = level ? LevelLists().ground : &HeadlessObjects();
   // The physics step on this level.
-  static std::unique_ptr<LevelPhysics> physics;
+  std::unique_ptr<LevelPhysics>& physics = DevPhysics();
   auto* current = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel());
   if (!current || &current->World() != p.world) {
     physics = std::make_unique<LevelPhysics>(*p.world);
@@ -270,6 +276,10 @@ void DevBlast(int argc, char** argv) {
 }
 
 }  // namespace
+
+void MendDevPhysicsPanes() {
+  if (DevPhysics()) DevPhysics()->MendPanes();
+}
 
 void RegisterObjectDevCommands(Console& console) {
   console.RegisterCommand(DevDrop, "dev_drop", true);

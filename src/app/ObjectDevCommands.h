@@ -11,3 +11,6 @@
 class Console;
 
 void RegisterObjectDevCommands(Console& console);
+// A cached level entered anew has its glass whole: the physics forgets the
+// panes it saw broken.
+void MendDevPhysicsPanes();

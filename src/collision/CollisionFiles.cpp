@@ -69,18 +69,26 @@ bool CollisionWorld::LoadCollision(const std::vector<std::uint8_t>& vertexPool,
 void CollisionWorld::LoadLightmapPlanes(const std::vector<std::uint8_t>& lmpInfo) {
   FreeLightmapPlanes();
   if (!m_Grid) return;
+  // Cell links of all planes together. A plane may honestly span the whole
+  // grid (the ground, a long diagonal wall), but a level has few such and
+  // otherwise planes of a handful of cells: the demo level links 6,108 for
+  // 33 KB of records, a generated 10k-triangle level 17,215 for 310 KB. Eight
+  // whole grids plus one link per two bytes leaves such levels far inside,
+  // while a member of small records each spanning the grid (4,096 links of
+  // 32 bytes for a record of 38) cannot take thousands of times its size.
+  const std::size_t linkBudget = 8 * std::size_t(kGrid) * kGrid + lmpInfo.size() / 2;
+  std::size_t links = 0;
   std::size_t pos = 0;
   while (pos < lmpInfo.size()) {
     auto* plane = new LMPlane;
     LMPlaneFrame frame;
+    const std::size_t at = pos;
     const LMPlane::ReadResult r = plane->Read(lmpInfo.data(), lmpInfo.size(), pos, m_DoubleLightmaps, frame);
     if (r != LMPlane::ReadResult::kPlane) {
       delete plane;
       if (r == LMPlane::ReadResult::kEnd) break;
       continue;
     }
-    plane->stamp = m_QueryStamp;
-    m_LMPlanes = PoolNew<PlaneLink>(plane, m_LMPlanes);
     BoundsBuilder box;
     box.Clear();
     const float su = plane->x, sv = plane->y, w = plane->width, h = plane->height;
@@ -91,6 +99,18 @@ void CollisionWorld::LoadLightmapPlanes(const std::vector<std::uint8_t>& lmpInfo
       box.AddPoint(p);
     }
     const int x0 = CellOf(box.min.x), x1 = CellOf(box.max.x), z0 = CellOf(box.min.z), z1 = CellOf(box.max.z);
+    const std::size_t cells = x1 < x0 || z1 < z0 ? 0 : std::size_t(x1 - x0 + 1) * std::size_t(z1 - z0 + 1);
+    if (cells > linkBudget - links) {
+      LogMessage(5,
+                 "LMPInfo: plane %u (offset %zu) would take the cell links past %zu, the most a member of %zu bytes "
+                 "may ask; the planes end there",
+                 unsigned(plane->id), at, linkBudget, lmpInfo.size());
+      delete plane;
+      break;
+    }
+    links += cells;
+    plane->stamp = m_QueryStamp;
+    m_LMPlanes = PoolNew<PlaneLink>(plane, m_LMPlanes);
     for (int x = x0; x <= x1; ++x)
       for (int z = z0; z <= z1; ++z) m_Grid[x][z].planes = PoolNew<PlaneLink>(plane, m_Grid[x][z].planes);
   }

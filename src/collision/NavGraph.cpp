@@ -37,11 +37,38 @@ int BucketOf(float f) {
   return int(f);
 }
 
-void FreeAlternatives(NavSearchRecord* r) {
-  while (r->alternatives) {
-    NavAlternative* n = r->alternatives->next;
-    PoolDelete(r->alternatives);
-    r->alternatives = n;
+void FreeAlternatives(NavAlternative*& head) {
+  while (head) {
+    NavAlternative* n = head->next;
+    PoolDelete(head);
+    head = n;
+  }
+}
+void FreeAlternatives(NavSearchRecord* r) { FreeAlternatives(r->alternatives); }
+
+// Drops the alternatives that run over an edge about to go.
+void DropAlternativesOver(NavAlternative*& head, const NavEdge* edge) {
+  for (NavAlternative** a = &head; *a;) {
+    if ((*a)->edge == edge) {
+      NavAlternative* dead = *a;
+      *a = dead->next;
+      PoolDelete(dead);
+    } else {
+      a = &(*a)->next;
+    }
+  }
+}
+
+// Drops the alternatives that run through a node about to go.
+void DropAlternativesThrough(NavAlternative*& head, const NavNode* gone) {
+  for (NavAlternative** a = &head; *a;) {
+    if ((*a)->predecessor == gone || ((*a)->edge && (*a)->edge->target == gone)) {
+      NavAlternative* dead = *a;
+      *a = dead->next;
+      PoolDelete(dead);
+    } else {
+      a = &(*a)->next;
+    }
   }
 }
 
@@ -92,18 +119,33 @@ struct RecordLists {
 
 }  // namespace
 
-// The open records of the bucketed search. A bucket hands out its lowest f,
-// the newest record first among equal f. Buckets 0..498 share one four-way
-// heap ordered by (f, newest first) with each record's place in it, so a
-// record leaves it at once when its way improves (the lowest bucket holding
-// records is the top's); the last bucket, which also takes infinite and
-// not-a-number estimates, is a list scanned as it stands.
+// The search's state of one node besides g and the proven flag (those lie
+// in a smaller array of their own, read for every edge). Nodes are numbered
+// much as they lie in the level, so neighbours share cache lines here.
+struct NavNodeState {
+  float f;
+  float h;            // the estimate to the goal, once asked for
+  std::uint32_t seq;  // when it last went into a bucket (newer first among equal f)
+  std::int16_t list;  // -1 unreached, 0..499 a bucket, -2 none
+  std::uint8_t closed;
+  std::uint8_t marks;  // kEstimated, kTouched
+  static constexpr std::uint8_t kEstimated = 1, kTouched = 2;
+};
+constexpr NavNodeState kFreshState{kNavImpossible, 0, 0, kUnreached, 0, 0};
+
+// The open nodes of the bucketed search. A bucket hands out its lowest f,
+// the newest first among equal f. Buckets 0..498 share one four-way heap
+// ordered by (f, newest first); each node's place in it is kept by index, so
+// a node moves up at once when its way improves (the lowest bucket holding
+// nodes is the top's). The last bucket, which also takes infinite and
+// not-a-number estimates, is a list (through the nodes' records) scanned as
+// it stands.
 struct NavOpenBuckets {
   // f and the push count folded into one key that orders as (f, newest
   // first): f's bits flipped to sort as unsigned, -0 taken as +0 first.
   struct Entry {
     std::uint64_t key;
-    NavSearchRecord* record;
+    std::int32_t index;
   };
   static std::uint64_t Key(float f, std::uint32_t seq) {
     f += 0.0f;
@@ -114,21 +156,29 @@ struct NavOpenBuckets {
   }
 
   std::vector<Entry> heap;
+  std::vector<std::int32_t> place;  // by index; -1 outside the heap
   int live[kBuckets] = {};
+  NavNodeState* state = nullptr;
+  NavSearchRecord* records = nullptr;  // links of the last bucket's list
   NavSearchRecord* last = nullptr;
   std::uint32_t seq = 0;
 
-  void Reset() {
+  void Reset(NavNodeState* nodeState, NavSearchRecord* nodeRecords, std::size_t count) {
+    for (const Entry& e : heap)
+      if (std::size_t(e.index) < place.size()) place[std::size_t(e.index)] = -1;
     heap.clear();
+    if (place.size() != count) place.assign(count, -1);
     std::fill(std::begin(live), std::end(live), 0);
+    state = nodeState;
+    records = nodeRecords;
     last = nullptr;
     seq = 0;
   }
   SQ_INLINE void Place(std::size_t at, const Entry& e) {
     heap[at] = e;
-    e.record->heapAt = std::int32_t(at);
+    place[std::size_t(e.index)] = std::int32_t(at);
   }
-  void SiftUp(std::size_t at, Entry e) {
+  SQ_INLINE void SiftUp(std::size_t at, Entry e) {
     while (at > 0) {
       const std::size_t parent = (at - 1) / 4;
       if (heap[parent].key <= e.key) break;
@@ -139,41 +189,77 @@ struct NavOpenBuckets {
   }
   void SiftDown(std::size_t at, Entry e) {
     const std::size_t n = heap.size();
+    Entry* const h = heap.data();
     for (;;) {
       const std::size_t first = 4 * at + 1;
       if (first >= n) break;
+      // The least of the children without a branch on each comparison: which
+      // child wins is as good as random, and a missed guess costs more.
       std::size_t best = first;
-      const std::size_t end = std::min(first + 4, n);
-      for (std::size_t c = first + 1; c < end; ++c)
-        if (heap[c].key < heap[best].key) best = c;
-      if (heap[best].key >= e.key) break;
-      Place(at, heap[best]);
+      std::uint64_t least = h[first].key;
+      if (first + 4 <= n) {
+        const std::uint64_t k1 = h[first + 1].key, k2 = h[first + 2].key, k3 = h[first + 3].key;
+        const bool b01 = k1 < least, b23 = k3 < k2;
+        const std::uint64_t m01 = b01 ? k1 : least, m23 = b23 ? k3 : k2;
+        const std::size_t i01 = b01 ? first + 1 : first, i23 = b23 ? first + 3 : first + 2;
+        const bool right = m23 < m01;
+        least = right ? m23 : m01;
+        best = right ? i23 : i01;
+      } else {
+        for (std::size_t c = first + 1; c < n; ++c) {
+          const std::uint64_t k = h[c].key;
+          const bool lower = k < least;
+          least = lower ? k : least;
+          best = lower ? c : best;
+        }
+      }
+      if (least >= e.key) break;
+      Place(at, h[best]);
       at = best;
     }
     Place(at, e);
   }
-  SQ_INLINE void Push(NavSearchRecord* r, int b) {
-    r->list = std::int16_t(b);
+  SQ_INLINE void Push(std::int32_t index, int b) {
+    NavNodeState& s = state[index];
+    s.list = std::int16_t(b);
     ++live[b];
     if (b == kBuckets - 1) {
+      NavSearchRecord* r = records + index;
       r->prev = nullptr;
       r->next = last;
       if (last) last->prev = r;
       last = r;
       return;
     }
-    r->seq = ++seq;
+    s.seq = ++seq;
     heap.push_back({});
-    SiftUp(heap.size() - 1, {Key(r->f, r->seq), r});
+    SiftUp(heap.size() - 1, {Key(s.f, s.seq), index});
   }
-  SQ_INLINE void Remove(NavSearchRecord* r) {
-    const int b = r->list;
-    r->list = kNowhere;
+  // A node already in the heap takes its new f (and a new push count) where
+  // it stands: an improved way lowers its key, so it moves up.
+  SQ_INLINE void Rekey(std::int32_t index, int b) {
+    NavNodeState& s = state[index];
+    --live[s.list];
+    ++live[b];
+    s.list = std::int16_t(b);
+    s.seq = ++seq;
+    const std::size_t at = std::size_t(place[std::size_t(index)]);
+    const Entry e{Key(s.f, s.seq), index};
+    if (e.key < heap[at].key) {
+      SiftUp(at, e);
+    } else {
+      SiftDown(at, e);
+    }
+  }
+  SQ_INLINE void Remove(std::int32_t index) {
+    NavNodeState& s = state[index];
+    const int b = s.list;
+    s.list = kNowhere;
     if (b < 0 || b >= kBuckets) return;
     --live[b];
     if (b != kBuckets - 1) {
-      const std::size_t at = std::size_t(r->heapAt);
-      r->heapAt = -1;
+      const std::size_t at = std::size_t(place[std::size_t(index)]);
+      place[std::size_t(index)] = -1;
       const Entry moved = heap.back();
       heap.pop_back();
       if (at < heap.size()) {
@@ -185,6 +271,7 @@ struct NavOpenBuckets {
       }
       return;
     }
+    NavSearchRecord* r = records + index;
     if (r->prev) {
       r->prev->next = r->next;
     } else {
@@ -193,16 +280,16 @@ struct NavOpenBuckets {
     if (r->next) r->next->prev = r->prev;
     r->prev = r->next = nullptr;
   }
-  // The bucket's best record, taken out (the bucket holds one, and none
-  // below it holds any).
-  NavSearchRecord* Take(int b) {
-    NavSearchRecord* best;
+  // The bucket's best node, taken out (the bucket holds one, and none below
+  // it holds any).
+  std::int32_t Take(int b) {
+    std::int32_t best;
     if (b == kBuckets - 1) {
-      best = last;
-      for (NavSearchRecord* r = best->next; r; r = r->next)
-        if (r->f < best->f) best = r;
+      best = std::int32_t(last - records);
+      for (NavSearchRecord* r = last->next; r; r = r->next)
+        if (state[r - records].f < state[best].f) best = std::int32_t(r - records);
     } else {
-      best = heap.front().record;
+      best = heap.front().index;
     }
     Remove(best);
     return best;
@@ -211,17 +298,24 @@ struct NavOpenBuckets {
 
 // The edges of each node copied into one array with their targets' indices,
 // so that an expansion reads them side by side instead of chasing the list.
-// A node's copy is dropped whenever the graph changes its list, and made
-// again when it is next expanded.
+// A node's copy is dropped whenever the graph changes its list or a cost on
+// it, and made again when the node is next expanded.
 struct NavEdgeView {
   struct Entry {
-    NavEdge* edge;
     std::int32_t target;
+    // The edge's cost when it is proven and has no doors, else -1. Both hold
+    // for good: costs change only through the graph, which drops the copy,
+    // and bit 31 is never cleared on an edge once made. Such an edge into a
+    // node already reached as cheaply over a proven edge is refused without
+    // reading the edge.
+    float plain;
   };
   static constexpr int kStale = -1, kUnusable = -2;
   std::vector<std::int32_t> begin, count;  // by node index; count kStale or kUnusable
   std::vector<Entry> entries;
+  std::vector<NavEdge*> edges;  // beside entries
   std::size_t live = 0;
+  int searches = 0;  // since the copies were last laid out in slot order
 
   void Drop(int index) {
     if (index < 0 || std::size_t(index) >= count.size() || count[std::size_t(index)] < 0) return;
@@ -229,45 +323,68 @@ struct NavEdgeView {
     count[std::size_t(index)] = kStale;
   }
   void DropAll() {
-    begin.clear(), count.clear(), entries.clear();
+    begin.clear(), count.clear(), entries.clear(), edges.clear();
     live = 0;
+    searches = 0;
   }
-  // The node's edges, or null when the list must be walked as it stands.
-  const Entry* Edges(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
+  // Copies are made as nodes are first expanded, in no useful order. A graph
+  // searched again and again gets them all laid out anew in slot order, so
+  // that neighbouring marks' edges lie side by side; one searched once or
+  // twice is spared the cost.
+  void BeginSearch(NavNode* const* nodes, int nodeCount) {
+    if (++searches != 4 || count.size() != std::size_t(nodeCount)) return;
+    entries.clear();
+    edges.clear();
+    live = 0;
+    std::fill(count.begin(), count.end(), kStale);
+    for (int k = 0; k < nodeCount; ++k)
+      if (nodes[k] && nodes[k]->index == k) Copy(nodes, nodeCount, nodes[k]);
+  }
+  // The place of the node's edges in entries and edges, or -1 when the list
+  // must be walked as it stands.
+  std::ptrdiff_t Edges(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
     const auto i = std::size_t(n->index);
     if (count.size() != std::size_t(nodeCount)) {
       DropAll();
       begin.assign(std::size_t(nodeCount), 0);
       count.assign(std::size_t(nodeCount), kStale);
     }
-    if (n->index < 0 || n->index >= nodeCount || nodes[i] != n) return nullptr;
+    if (n->index < 0 || n->index >= nodeCount || nodes[i] != n) return -1;
     if (count[i] == kStale) {
       // Copies made again leave their old places behind: start over when
       // most of the array is such garbage.
       if (entries.size() > 2 * live + 4096) {
         entries.clear();
+        edges.clear();
         live = 0;
+        searches = 0;
         std::fill(count.begin(), count.end(), kStale);
       }
-      const std::size_t first = entries.size();
-      bool usable = true;
-      for (NavEdge* e = n->edges; e && usable; e = e->next) {
-        NavNode* t = e->target;
-        usable = t && t->index >= 0 && t->index < nodeCount && nodes[t->index] == t;
-        if (usable) entries.push_back({e, t->index});
-      }
-      if (!usable) {
-        entries.resize(first);
-        count[i] = kUnusable;
-      } else {
-        begin[i] = std::int32_t(first);
-        count[i] = std::int32_t(entries.size() - first);
-        live += std::size_t(count[i]);
-      }
+      Copy(nodes, nodeCount, n);
     }
-    if (count[i] < 0) return nullptr;
+    if (count[i] < 0) return -1;
     size = count[i];
-    return entries.data() + begin[i];
+    return begin[i];
+  }
+  void Copy(NavNode* const* nodes, int nodeCount, const NavNode* n) {
+    const auto i = std::size_t(n->index);
+    const std::size_t first = entries.size();
+    bool usable = true;
+    for (NavEdge* e = n->edges; e && usable; e = e->next) {
+      NavNode* t = e->target;
+      usable = t && t->index >= 0 && t->index < nodeCount && nodes[t->index] == t;
+      const float plain = (e->flags & neProven) && !e->doors ? e->cost : -1.0f;
+      if (usable) entries.push_back({t->index, plain}), edges.push_back(e);
+    }
+    if (!usable) {
+      entries.resize(first);
+      edges.resize(first);
+      count[i] = kUnusable;
+    } else {
+      begin[i] = std::int32_t(first);
+      count[i] = std::int32_t(entries.size() - first);
+      live += std::size_t(count[i]);
+    }
   }
 };
 
@@ -275,24 +392,31 @@ struct NavSearchScratch {
   NavOpenBuckets open;
   NavEdgeView view;
   std::vector<NavSearchRecord> records;  // by node index
-  // A copy of each record's g and proven flag, small enough to stay in the
-  // cache: most edges are refused on these two alone.
+  // Each node's g and proven flag, small enough to stay in the cache: most
+  // edges are refused on these two alone.
   struct Hot {
     float g;
     std::uint32_t proven;
   };
   std::vector<Hot> hot;
-  std::vector<int> touched;  // indices of the records the last search changed
-  bool resetAll = true;      // nodes were added, moved or reset outside a search
+  std::vector<NavNodeState> state;
+  std::vector<NavAlternative*> alternatives;  // of the bucketed search, by node index
+  std::vector<int> touched;                   // indices the last search changed
+  bool resetAll = true;                       // nodes were added, moved or reset outside a search
+
+  void FreshAt(std::size_t i);
 };
 
 namespace {
 
-void PushAlternative(NavSearchRecord* r, float g, float f, NavNode* pred, NavEdge* edge) {
+void PushAlternative(NavAlternative*& head, float g, float f, NavNode* pred, NavEdge* edge) {
   auto* a = PoolNew<NavAlternative>();
   a->g = g, a->f = f, a->predecessor = pred, a->edge = edge;
-  a->next = r->alternatives;
-  r->alternatives = a;
+  a->next = head;
+  head = a;
+}
+void PushAlternative(NavSearchRecord* r, float g, float f, NavNode* pred, NavEdge* edge) {
+  PushAlternative(r->alternatives, g, f, pred, edge);
 }
 
 }  // namespace
@@ -354,6 +478,8 @@ void NavGraph::FreeNode(NavNode* n) {
     *n->record = NavSearchRecord{};
     n->record = nullptr;
   }
+  if (m_Scratch && n->index >= 0 && std::size_t(n->index) < m_Scratch->state.size() && m_Nodes[n->index] == n)
+    m_Scratch->FreshAt(std::size_t(n->index));
   FreeNavEdge(n->goalEdge);
   FreeNavEdge(n->startEdge);
   while (n->edges) {
@@ -408,12 +534,22 @@ NavEdge* NavGraph::AddEdge(NavNode* from, NavNode* to, float cost, bool proven, 
   e->points = points;
   if (proven) e->flags |= neProven;
   if (m_Searcher && m_Searcher->m_NavBlockTest) e->flags |= 1u << (neCheckShift + SlotOf(m_Searcher));
+  // A replaced edge may still be named by a way to `to` kept from the last
+  // search; that way goes with it.
+  auto replace = [&](NavEdge*& slot) {
+    if (slot) {
+      if (to->record) DropAlternativesOver(to->record->alternatives, slot);
+      if (m_Scratch && std::size_t(to->index) < m_Scratch->alternatives.size())
+        DropAlternativesOver(m_Scratch->alternatives[std::size_t(to->index)], slot);
+      if (to->pathEdge == slot) to->pathEdge = nullptr, to->predecessor = nullptr;
+      FreeNavEdge(slot);
+    }
+    slot = e;
+  };
   if (to == m_Nodes[GoalSlot()]) {
-    FreeNavEdge(from->goalEdge);
-    from->goalEdge = e;
+    replace(from->goalEdge);
   } else if (to == m_Nodes[StartSlot()]) {
-    FreeNavEdge(from->startEdge);
-    from->startEdge = e;
+    replace(from->startEdge);
   } else {
     e->next = from->edges;
     from->edges = e;
@@ -440,13 +576,17 @@ NavEdge* NavGraph::FindEdge(NavNode* from, NavNode* to) const {
 
 void NavGraph::SetEdgeCosts(NavNode* from, NavNode* to, float cost, float secondCost) {
   if (NavEdge* e = FindEdge(from, to)) {
+    if (m_Scratch) m_Scratch->view.Drop(from->index);
     e->cost = AtLeast001(cost);
     e->secondCost = AtLeast001(secondCost);
   }
 }
 
 void NavGraph::SetEdgeCost(NavNode* from, NavNode* to, float cost) {
-  if (NavEdge* e = FindEdge(from, to)) e->cost = AtLeast001(cost);
+  if (NavEdge* e = FindEdge(from, to)) {
+    if (m_Scratch) m_Scratch->view.Drop(from->index);
+    e->cost = AtLeast001(cost);
+  }
 }
 
 void NavGraph::UnlinkIncoming(int index) {
@@ -477,18 +617,10 @@ void NavGraph::UnlinkIncoming(int index) {
         p = &(*p)->next;
       }
     }
-    if (n->record) {
-      // Alternatives through the node would restore a dangling way.
-      for (NavAlternative** a = &n->record->alternatives; *a;) {
-        if ((*a)->predecessor == gone || ((*a)->edge && (*a)->edge->target == gone)) {
-          NavAlternative* dead = *a;
-          *a = dead->next;
-          PoolDelete(dead);
-        } else {
-          a = &(*a)->next;
-        }
-      }
-    }
+    // Alternatives through the node would restore a dangling way.
+    if (n->record) DropAlternativesThrough(n->record->alternatives, gone);
+    if (m_Scratch && std::size_t(i) < m_Scratch->alternatives.size())
+      DropAlternativesThrough(m_Scratch->alternatives[std::size_t(i)], gone);
   }
 }
 
@@ -617,36 +749,40 @@ void NavGraph::ResetAllRecords() {
   m_Scratch->view.DropAll();
 }
 
-void NavGraph::Touch(NavSearchRecord* r, int index) {
-  if (r->touched) return;
-  r->touched = 1;
-  m_Scratch->touched.push_back(index);
+void NavSearchScratch::FreshAt(std::size_t i) {
+  hot[i] = {kNavImpossible, 0};
+  state[i] = kFreshState;
+  FreeAlternatives(alternatives[i]);
 }
 
-void NavGraph::FreeSearchRecords() {
+void NavGraph::FreeSearchRecords(bool all) {
   if (!m_Scratch) m_Scratch = new NavSearchScratch;
   NavSearchScratch& s = *m_Scratch;
-  auto reset = [&s](NavNode* n, NavSearchRecord& r) {
-    FreeAlternatives(&r);
-    r = NavSearchRecord{};
-    r.node = n;
-    s.hot[std::size_t(&r - s.records.data())] = {r.g, r.proven};
-    if (!n) return;
-    n->record = &r;
-    n->predecessor = nullptr;
-    n->pathEdge = nullptr;
+  auto fresh = [&](int i) {
+    s.FreshAt(std::size_t(i));
+    if (NavNode* n = m_Nodes[i]) {
+      n->record = &s.records[std::size_t(i)];
+      n->predecessor = nullptr;
+      n->pathEdge = nullptr;
+    }
   };
-  if (s.resetAll || s.records.size() != std::size_t(m_Count)) {
+  if (all || s.resetAll || s.records.size() != std::size_t(m_Count)) {
     // Nodes' records only ever lie in this array.
     for (NavSearchRecord& r : s.records) FreeAlternatives(&r);
+    for (NavAlternative*& a : s.alternatives) FreeAlternatives(a);
     s.records.assign(std::size_t(m_Count), NavSearchRecord{});
     s.hot.resize(std::size_t(m_Count));
-    for (int i = 0; i < m_Count; ++i) reset(m_Nodes[i], s.records[std::size_t(i)]);
+    s.state.resize(std::size_t(m_Count));
+    s.alternatives.assign(std::size_t(m_Count), nullptr);
+    for (int i = 0; i < m_Count; ++i) {
+      s.records[std::size_t(i)].node = m_Nodes[i];
+      fresh(i);
+    }
     s.resetAll = false;
   } else {
-    // Every record the last search left untouched is still clean.
+    // Every node the last search left untouched is still clean.
     for (const int i : s.touched)
-      if (i >= 0 && i < m_Count) reset(m_Nodes[i], s.records[std::size_t(i)]);
+      if (i >= 0 && i < m_Count) fresh(i);
   }
   s.touched.clear();
 }
@@ -662,29 +798,32 @@ bool NavGraph::FindPathLegLimit(NavNode* start, NavNode* goal, float maxLeg, flo
 bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCost, bool legLimit) {
   m_LastExpansions = 0;
   if (!start || !goal || !m_Searcher) return false;
-  FreeSearchRecords();
-  NavOpenBuckets& open = m_Scratch->open;
-  open.Reset();
-  NavEdgeView& view = m_Scratch->view;
-  NavSearchRecord* const records = m_Scratch->records.data();
-  NavSearchScratch::Hot* const hot = m_Scratch->hot.data();
+  FreeSearchRecords(false);
+  NavSearchScratch& scratch = *m_Scratch;
+  NavOpenBuckets& open = scratch.open;
+  NavEdgeView& view = scratch.view;
+  NavSearchScratch::Hot* const hot = scratch.hot.data();
+  NavNodeState* const state = scratch.state.data();
+  NavAlternative** const alternatives = scratch.alternatives.data();
+  open.Reset(state, scratch.records.data(), std::size_t(m_Count));
+  view.BeginSearch(m_Nodes, m_Count);
   NavNode* const* const nodes = m_Nodes;
-  // Index of a record in the array, or -1 for one outside it.
-  auto indexOf = [&](const NavSearchRecord* r) -> std::ptrdiff_t {
-    const auto at = reinterpret_cast<std::uintptr_t>(r), first = reinterpret_cast<std::uintptr_t>(records);
-    if (at < first) return -1;
-    const std::uintptr_t i = (at - first) / sizeof(NavSearchRecord);
-    return i < std::uintptr_t(m_Count) && records + i == r ? std::ptrdiff_t(i) : -1;
+  // The index of a node of this graph, or -1 for one outside it.
+  auto indexOf = [&](const NavNode* n) -> std::ptrdiff_t {
+    return n && n->index >= 0 && n->index < m_Count && nodes[n->index] == n ? n->index : -1;
   };
-  auto sync = [&](const NavSearchRecord* r) {
-    if (const std::ptrdiff_t i = indexOf(r); i >= 0) hot[i] = {r->g, r->proven};
+  auto touch = [&](std::ptrdiff_t i) SQ_INLINE {
+    if (state[i].marks & NavNodeState::kTouched) return;
+    state[i].marks |= NavNodeState::kTouched;
+    scratch.touched.push_back(int(i));
   };
+  const std::ptrdiff_t startAt = indexOf(start);
+  if (startAt < 0 || indexOf(goal) < 0) return false;
   const int slot = SlotOf(m_Searcher);
   const std::uint32_t slotBit = 1u << slot, checkBit = 1u << (neCheckShift + slot);
   const bool blockTest = m_Searcher->m_NavBlockTest != nullptr;
-  Touch(start->record, start->index);
-  start->record->g = 0;
-  sync(start->record);
+  touch(startAt);
+  hot[startAt].g = 0;
   float limit = maxCost ? *maxCost : kNavImpossible;
   int goalBucket = 501, lowest = kBuckets;
   int expansions = 0, remembered = -1;
@@ -693,39 +832,39 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
   ctx.start = start;
   ctx.goal = goal;
 
-  auto insert = [&](NavSearchRecord* r) SQ_INLINE {
-    const int b = BucketOf(r->f);
-    r->closed = 0;
-    open.Push(r, b);
+  auto insert = [&](std::int32_t i) SQ_INLINE {
+    const int b = BucketOf(state[i].f);
+    state[i].closed = 0;
+    open.Push(i, b);
     if (b < lowest) lowest = b;
   };
   auto pop = [&]() -> NavNode* {
     while (lowest < kBuckets && !open.live[lowest]) ++lowest;
     if (lowest >= kBuckets) return nullptr;
-    NavSearchRecord* best = open.Take(lowest);
-    best->closed = 1;
-    return best->node;
+    const std::int32_t best = open.Take(lowest);
+    state[best].closed = 1;
+    return nodes[best];
   };
   // The way by which a node was reached is refused: its best alternative, if any.
   auto fallBack = [&](NavNode* n) {
-    NavSearchRecord* r = n->record;
-    if (!r->alternatives) return;
-    NavAlternative** bestAt = &r->alternatives;
+    const std::int32_t i = n->index;
+    if (!alternatives[i]) return;
+    NavAlternative** bestAt = &alternatives[i];
     for (NavAlternative** a = &(*bestAt)->next; *a; a = &(*a)->next)
       if ((*a)->f < (*bestAt)->f) bestAt = a;
     NavAlternative* best = *bestAt;
     *bestAt = best->next;
-    r->g = best->g, r->f = best->f;
+    hot[i].g = best->g;
+    state[i].f = best->f;
     n->predecessor = best->predecessor;
     n->pathEdge = best->edge;
-    r->proven = best->edge && (best->edge->flags & neProven) ? 1 : 0;
-    sync(r);
+    hot[i].proven = best->edge && (best->edge->flags & neProven) ? 1 : 0;
     PoolDelete(best);
-    if (r->f == kNavImpossible) {
-      r->closed = 0;
-      r->list = kUnreached;
+    if (state[i].f == kNavImpossible) {
+      state[i].closed = 0;
+      state[i].list = kUnreached;
     } else {
-      insert(r);
+      insert(i);
     }
   };
 
@@ -740,63 +879,87 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
         break;
       }
     }
-    const float gCur = current->record->g;
-    // t is null for an edge of the view (its record is in the array).
-    auto relax = [&](NavEdge* e, NavNode* t, NavSearchRecord* tr, std::ptrdiff_t ti) SQ_INLINE {
+    const float gCur = hot[current->index].g;
+    // The estimate depends on the node and the goal alone: asked once a search.
+    auto estimate = [&](NavNode* t, std::ptrdiff_t ti) SQ_INLINE {
+      NavNodeState& ts = state[ti];
+      if (!(ts.marks & NavNodeState::kEstimated)) {
+        ts.h = m_Searcher->EstimateCost(t, goal, m_PathParams);
+        ts.marks |= NavNodeState::kEstimated;
+      }
+      return ts.h;
+    };
+    // t is null for an edge of the view; ti is t's index.
+    auto relax = [&](NavEdge* e, NavNode* t, std::ptrdiff_t ti) SQ_INLINE {
       const std::uint32_t flags = e->flags;
       if (flags & slotBit) return;
       const float withDoors = e->doors ? e->CostWithDoors(m_World) : e->cost;
       if (legLimit && !(withDoors < maxLeg)) return;
       const float c = withDoors + gCur;
       const bool proven = (flags & neProven) != 0;
-      // The record's test comes before the node's closed slots (both only
-      // read): most edges stop here without touching the node.
-      if (proven) {
-        const float g = ti >= 0 ? hot[ti].g : tr->g;
-        const bool reachedProven = ti >= 0 ? hot[ti].proven != 0 : tr->proven != 0;
-        if (!(g > c || !reachedProven || (blockTest && (flags & checkBit)))) return;
-      }
+      // The node's g comes before its closed slots (both only read): most
+      // edges stop here without touching the node.
+      if (proven && !(hot[ti].g > c || !hot[ti].proven || (blockTest && (flags & checkBit)))) return;
       if (!(limit > c)) return;
-      if (!t) t = nodes[tr - records];
+      if (!t) t = nodes[ti];
       if (t->closedSlots & slotBit) return;
-      Touch(tr, t->index);
-      if (tr->g > c) {
-        const float h = m_Searcher->EstimateCost(t, goal, m_PathParams);
-        open.Remove(tr);
-        if (!proven) PushAlternative(tr, tr->g, tr->f, t->predecessor, t->pathEdge);
-        tr->g = c;
-        tr->f = c + h;
-        tr->proven = proven ? 1 : 0;
-        if (ti >= 0) hot[ti] = {tr->g, tr->proven};
-        insert(tr);
+      touch(ti);
+      NavNodeState& ts = state[ti];
+      if (hot[ti].g > c) {
+        const float h = estimate(t, ti);
+        if (!proven) PushAlternative(alternatives[ti], hot[ti].g, ts.f, t->predecessor, t->pathEdge);
+        hot[ti] = {c, proven ? 1u : 0u};
+        ts.f = c + h;
+        const int b = BucketOf(ts.f);
+        if (ts.list >= 0 && ts.list < kBuckets - 1 && b < kBuckets - 1) {
+          // Still open in the heap: it moves up where it stands.
+          open.Rekey(std::int32_t(ti), b);
+          ts.closed = 0;
+          if (b < lowest) lowest = b;
+        } else {
+          open.Remove(std::int32_t(ti));
+          insert(std::int32_t(ti));
+        }
         t->predecessor = current;
         t->pathEdge = e;
         if (!legLimit) e->flags |= neTree;
       } else {
-        const float h = m_Searcher->EstimateCost(t, goal, m_PathParams);
-        PushAlternative(tr, c, c + h, current, e);
+        const float h = estimate(t, ti);
+        PushAlternative(alternatives[ti], c, c + h, current, e);
       }
     };
     for (NavEdge* e : {current->goalEdge, current->startEdge}) {
-      NavNode* t = e ? e->target : nullptr;
-      if (t && t->record) relax(e, t, t->record, indexOf(t->record));
+      if (!e) continue;
+      if (const std::ptrdiff_t ti = indexOf(e->target); ti >= 0) relax(e, e->target, ti);
     }
     int size = 0;
-    if (const NavEdgeView::Entry* v = view.Edges(nodes, m_Count, current, size)) {
-      // Ask for every edge at once: the tests below branch on them, which
-      // would otherwise wait for one miss at a time.
-      for (int k = 0; k < size; ++k) __builtin_prefetch(v[k].edge);
-      for (int k = 0; k < size; ++k) relax(v[k].edge, nullptr, records + v[k].target, v[k].target);
+    if (const std::ptrdiff_t at = view.Edges(nodes, m_Count, current, size); at >= 0) {
+      const NavEdgeView::Entry* const v = view.entries.data() + at;
+      NavEdge* const* const ve = view.edges.data() + at;
+      // A plain edge into a node already reached as cheaply over a proven
+      // edge is refused on the copy alone (no block test pending then).
+      auto refusedPlain = [&](const NavEdgeView::Entry& x) SQ_INLINE {
+        const NavSearchScratch::Hot& th = hot[x.target];
+        return !blockTest & (x.plain >= 0) & (th.proven != 0) & !(th.g > x.plain + gCur);
+      };
+      // Ask at once for every edge and node that the tests below will read,
+      // which would otherwise wait for one miss at a time (the fields read:
+      // a pooled record need not begin a cache line).
+      for (int k = 0; k < size; ++k)
+        if (!refusedPlain(v[k])) {
+          __builtin_prefetch(&ve[k]->flags);
+          __builtin_prefetch(&nodes[v[k].target]->closedSlots);
+        }
+      for (int k = 0; k < size; ++k)
+        if (!refusedPlain(v[k])) relax(ve[k], nullptr, v[k].target);
     } else {
-      for (NavEdge* e = current->edges; e; e = e->next) {
-        NavNode* t = e->target;
-        if (t && t->record) relax(e, t, t->record, indexOf(t->record));
-      }
+      for (NavEdge* e = current->edges; e; e = e->next)
+        if (const std::ptrdiff_t ti = indexOf(e->target); ti >= 0) relax(e, e->target, ti);
     }
     // Step 4.
-    if (current == goal && limit > goal->record->g) {
+    if (current == goal && limit > hot[current->index].g) {
       goalBucket = lowest;
-      limit = goal->record->g;
+      limit = hot[current->index].g;
     }
     // Pop until a node's way holds (steps 5 to 8).
     for (;;) {
@@ -865,7 +1028,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
 bool NavGraph::FindWeightedPath(float weight, NavNode* start, NavNode* goal, float maxLeg) {
   m_LastExpansions = 0;
   if (!start || !goal) return false;
-  FreeSearchRecords();
+  FreeSearchRecords(true);
   RecordLists lists;
   for (int i = 0; i < m_Count; ++i)
     if (m_Nodes[i] && m_Nodes[i] != start) lists.PushHead(m_Nodes[i]->record, kUnreached);

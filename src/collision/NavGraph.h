@@ -3,8 +3,10 @@
 // with door references and points; fourteen navigation slots whose bits close
 // edges and nodes to groups of actors; a bucketed A* with lazy leg checks, a
 // variant with a per-leg limit, and a plain two-cost Dijkstra.
-// Edge lists change only through the graph's methods: the search keeps a
-// copy of each node's list and drops it when one of them changes the list.
+// Edge lists and costs change only through the graph's methods, and bit 31
+// of an edge is never cleared once the edge is made: the search keeps a copy
+// of each node's list with the costs of its proven edges and drops it when
+// one of those methods changes the list or a cost.
 #pragma once
 #include <cstdint>
 
@@ -87,6 +89,8 @@ struct NavAlternative {
   NavAlternative* next = nullptr;
 };
 
+// A node's record of the last search as the plain search keeps it; the
+// bucketed search keeps the same values in arrays by node index.
 struct NavSearchRecord {
   float g = kNavImpossible, f = kNavImpossible;
   NavNode* node = nullptr;
@@ -95,10 +99,7 @@ struct NavSearchRecord {
   NavAlternative* alternatives = nullptr;
   NavSearchRecord* prev = nullptr;
   NavSearchRecord* next = nullptr;
-  std::int16_t list = -1;    // where it lies: -1 unreached, 0..499 a bucket, 500 the sorted open list, -2 none
-  std::uint32_t seq = 0;     // when it last went into a bucket (newer first among equal f)
-  std::int32_t heapAt = -1;  // its place in the open heap
-  std::uint8_t touched = 0;  // changed by the last search
+  std::int16_t list = -1;  // where it lies: -1 unreached, 500 the sorted open list, -2 none
 };
 
 struct NavNode {
@@ -181,13 +182,14 @@ class NavGraph {
 
  private:
   bool Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCost, bool legLimit);
-  void Touch(NavSearchRecord* record, int index);
-  // The search's records (one array, by node index), the nodes the last
-  // search changed, and its open buckets; kept between searches so that a
-  // search resets only what the one before it touched.
+  // The search's records and state (arrays by node index), the nodes the
+  // last search changed, and its open buckets; kept between searches so that
+  // a search resets only what the one before it touched.
   NavSearchScratch* m_Scratch = nullptr;
   void FreeNode(NavNode* node);
-  void FreeSearchRecords();
+  // Fresh records and state for a search: every one with `all`, else those
+  // the last search touched.
+  void FreeSearchRecords(bool all);
   void ResetAllRecords();
 };
 

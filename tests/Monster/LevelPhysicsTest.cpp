@@ -106,6 +106,15 @@ TEST_F(LevelPhysicsTest, ThrownBodyBreaksTheWindowPaneAndFliesIntoTheHouse) {
   ASSERT_TRUE(RunToRest(*again, 20));
   EXPECT_EQ(paneBreaks, 1);
   EXPECT_GT(again->m_Centre.z, 5.2f);
+
+  // Mended on a new visit, the pane breaks again.
+  physics.MendPanes();
+  auto third = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.6f);
+  third->StartFalling();
+  third->m_Velocity = {0, 1.0f, 9.0f};
+  ASSERT_TRUE(RunToRest(*third, 20));
+  EXPECT_EQ(paneBreaks, 2);
+  EXPECT_EQ(physics.BrokenPaneCount(), 1);
 }
 
 TEST_F(LevelPhysicsTest, WeightlessBodyDoesNotBreakTheWindow) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "collision/CollisionWorld.h"
 #include "collision/LMPlane.h"
 #include "core/ByteCursor.h"
+#include "core/Log.h"
 #include "core/Maths.h"
 
 namespace {
@@ -191,4 +194,70 @@ TEST(LMPlaneTest, SegmentNeedsTheInsideOfTheRectangle) {
   EXPECT_FALSE(p.IntersectSegment({2.0f, 0.9f, 7}, {0, 0, -2}, t, u, v));  // u = 0 exactly
   EXPECT_FALSE(p.IntersectSegment({2.1f, 0.9f, 7}, {0, 0, -0.9f}, t, u, v));
   EXPECT_NEAR(p.DistanceSquaredTo({1, 1, 9}), 1 + 9, 1e-4f);
+}
+
+namespace {
+
+std::vector<std::string>& LoggedLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// A horizontal plane of half size `half` around (x, z), written compactly.
+void AddFlatPlane(std::vector<std::uint8_t>& member, std::uint32_t id, float x, float z, float half) {
+  LMPlaneRecord r;
+  r.id = id;
+  r.u = 0, r.v = 0, r.w = 16, r.h = 16;
+  r.frame.m[2] = 1, r.frame.m[5] = -1;
+  r.frame.m[6] = r.frame.m[7] = half;
+  r.frame.matrix.m[3][0] = x, r.frame.matrix.m[3][2] = z;
+  r.normal = {0, 1, 0};
+  ASSERT_TRUE(WriteLMPlaneCompact(r, false, member));
+}
+
+}  // namespace
+
+TEST(LMPlaneTest, PlaneLinksStayWithinWhatTheMemberCanAskFor) {
+  // A world of extent 60 with empty triangle lists: cells of 3.75 units.
+  CollisionWorld w;
+  w.m_Extent = 60;
+  std::vector<std::uint8_t> tris{0x7E, 0xFF, 0x7C, 0xFF};
+  tris.resize(4 + 64 * 64 * 11 * 4, 0);
+  ASSERT_TRUE(w.LoadCollision(std::vector<std::uint8_t>(4, 0), tris, {}));
+  struct Case {
+    const char* what;
+    int whole;  // planes spanning the grid, written first
+    int small;  // planes of one cell each
+    int loaded;
+  } cases[] = {
+      {"an honest level", 3, 2000, 2003},
+      // 24,800 bytes of 62-byte records: 8 grids and 12,400 links, 11 planes.
+      {"small records spanning the grid", 400, 0, 11},
+      {"the budget spent, later small planes go too", 20, 50, 8},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> member;
+    for (int i = 0; i < c.whole; ++i) AddFlatPlane(member, std::uint32_t(i), 0, 0, 100);
+    for (int i = 0; i < c.small; ++i)
+      AddFlatPlane(member, std::uint32_t(c.whole + i), -55.0f + 3.75f * float(i % 28),
+                   -55.0f + 3.75f * float(i / 28 % 28), 0.5f);
+    LoggedLines().clear();
+    SetLogConsoleHook([](const char* line, std::uint32_t) { LoggedLines().push_back(line); });
+    w.LoadLightmapPlanes(member);
+    SetLogConsoleHook(nullptr);
+    int planes = 0;
+    for (auto* p = w.m_LMPlanes; p; p = p->next) ++planes;
+    std::size_t links = 0;
+    for (int x = 0; x < 64; ++x)
+      for (int z = 0; z < 64; ++z)
+        for (auto* p = w.m_Grid[x][z].planes; p; p = p->next) ++links;
+    EXPECT_EQ(planes, c.loaded) << c.what;
+    EXPECT_LE(links, 8 * 4096 + member.size() / 2) << c.what;
+    const bool refused = planes < c.whole + c.small;
+    bool logged = false;
+    for (const std::string& l : LoggedLines())
+      logged |= l.find("LMPInfo: plane") != std::string::npos && l.find("cell links") != std::string::npos;
+    EXPECT_EQ(logged, refused) << c.what;
+  }
+  w.FreeLightmapPlanes();
 }

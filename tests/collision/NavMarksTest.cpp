@@ -340,3 +340,27 @@ TEST(CheckpointListTest, TextRoundTripWithFreePointsAndUnknownIds) {
   EXPECT_EQ(w.FindMarkById(1)->id, 1);
   std::remove(path.c_str());
 }
+
+TEST(NavGraphTest, AReplacedGoalEdgeLeavesNoWayBehindThroughIt) {
+  // Two unproven ways into the goal; the dearer one is kept as an
+  // alternative of the goal. Replacing that edge must not leave the
+  // alternative naming it, nor must removing another node then read it.
+  NavGraph g(5);
+  NavMark marks[3], goal;
+  marks[1].position = {1, 0, 0};
+  marks[2].position = {0.5f, 0, 0};  // expanded first: the goal's first way is over node 2
+  for (int i = 0; i < 3; ++i) g.SetNode(i, &marks[i]);
+  g.AddEdge(g.Node(0), g.Node(1), 1, true);
+  g.AddEdge(g.Node(0), g.Node(2), 1, true);
+  NavNode* t = g.SetNode(g.GoalSlot(), &goal);
+  g.AddEdge(g.Node(1), t, 1);
+  g.AddEdge(g.Node(2), t, 5);
+  Distance d;
+  g.m_Searcher = &d;
+  EXPECT_TRUE(g.FindPath(g.Node(0), t));
+  EXPECT_EQ(t->predecessor, g.Node(1));
+  g.AddEdge(g.Node(2), t, 2);  // replaces the edge the alternative names
+  g.RemoveNode(1);
+  EXPECT_EQ(t->predecessor, nullptr);
+  g.m_Searcher = nullptr;
+}
