@@ -1,6 +1,7 @@
 // The running game loses its device and later makes a new one while the demo
 // level is loaded: the sky, clouds, sun and lights keep the textures they
-// took from the cache, and draw them again on the device that follows.
+// took from the cache, and draw them again on the device that follows, as
+// the level's meshes and lightmaps do.
 #include <gtest/gtest.h>
 
 #include <csignal>
