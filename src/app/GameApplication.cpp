@@ -18,6 +18,7 @@
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "platform/d3d/Device.h"
+#include "platform/d3d/Mesh.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
@@ -400,6 +401,8 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
     m_BackBufferHeight = int(ds.backBuffer.Height);
   }
   BindRenderContext();
+  // Meshes of the level a deleted device left behind draw on this one.
+  plat::d3d::Mesh::AdoptWaiting(m_Device);
   // The texture format of the options must be one the device can make.
   Texture* test = nullptr;
   if (Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<Format>(gConfig.TextureFormat), D3DPOOL_MANAGED,
@@ -786,6 +789,10 @@ void GameApplication::DeleteDeviceObjects() {
   h.ReleaseSkyStateBlocks();
   // The sky's buffers belong to this device (a new device makes a new sky).
   if (m_SetupState != 0) h.FreeSkyManager();
+  // The level stays loaded: its lightmap pages are composed again and its
+  // meshes upload their CPU copies again on the next device.
+  h.ReleaseLightmapPages();
+  if (m_Device) plat::d3d::Mesh::ReleaseDevice(m_Device);
   h.ReleaseRenderBatches();
   h.ReleaseWorldStateBlocks();
   h.ReleaseShadowMapObjects();

@@ -360,6 +360,51 @@ TEST(MeshDraw, SubsetsDrawTheirRangesAndUploadOnlyAfterChanges) {
   x.Release();
 }
 
+// References others hold on a device (besides the caller's).
+std::uint32_t OtherRefs(Device* dev) {
+  const std::uint32_t n = dev->AddRef();
+  dev->Release();
+  return n - 2;
+}
+
+// The device goes away with a level loaded: its meshes let go of it and of
+// their buffers, and draw on the next device from their CPU copies. Meshes
+// of another device and CPU-only meshes stay where they are.
+TEST(MeshDraw, MeshesOfADeletedDeviceDrawOnTheNext) {
+  Ptr<RecordingDevice> oldDev(CreateRecordingDevice(32, 32)), newDev(CreateRecordingDevice(32, 32));
+  LoadedXMesh level, other, cpu;
+  ASSERT_TRUE(LoadText(kCube, level, false, oldDev.get()));
+  ASSERT_TRUE(LoadText(kCube, other, false, newDev.get()));
+  ASSERT_TRUE(LoadText(kCube, cpu));
+  ASSERT_EQ(level.mesh->DrawSubset(0), D3D_OK);
+  const std::vector<std::uint32_t> indices = Indices(level.mesh);
+  const std::uint32_t uploads = level.mesh->VertexUploads();
+
+  Mesh::ReleaseDevice(oldDev.get());
+  EXPECT_EQ(level.mesh->GetDevice(), nullptr);
+  EXPECT_EQ(OtherRefs(oldDev.get()), 0u);  // nothing keeps the old device alive
+  EXPECT_NE(level.mesh->DrawSubset(0), D3D_OK);
+  EXPECT_EQ(other.mesh->GetDevice(), newDev.get());
+  oldDev.reset();
+
+  Mesh::AdoptWaiting(newDev.get());
+  EXPECT_EQ(level.mesh->GetDevice(), newDev.get());
+  EXPECT_EQ(cpu.mesh->GetDevice(), nullptr);
+  EXPECT_EQ(OtherRefs(newDev.get()), 2u);
+  newDev->BeginScene();
+  newDev->ClearLog();
+  ASSERT_EQ(level.mesh->DrawSubset(0), D3D_OK);
+  EXPECT_EQ(newDev->draws.size(), 2u);
+  newDev->EndScene();
+  EXPECT_EQ(level.mesh->VertexUploads(), uploads + 1);
+  EXPECT_EQ(Indices(level.mesh), indices);
+
+  other.Release();
+  level.Release();
+  cpu.Release();
+  EXPECT_EQ(OtherRefs(newDev.get()), 0u);
+}
+
 namespace {
 // A bar along x from 0 to 2 made of two quads; the joint is at x = 1.
 // Bone "a" holds x <= 1 fully, bone "b" holds x = 2 fully and shares x = 1.

@@ -1,6 +1,7 @@
 // The running game loses its device and later makes a new one while the demo
 // level is loaded: the sky, clouds, sun and lights keep the textures they
-// took from the cache, and draw them again on the device that follows.
+// took from the cache, and draw them again on the device that follows, as
+// the level's meshes and lightmaps do.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -94,6 +95,11 @@ TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   // The sky was made again on the new device: its blue stands at the top of
   // the view again, not the bare clear colour.
   EXPECT_GT(MeanOfRows(hooks_.frame, 0, kHeight / 5).b, 100.0);
+  // And the level with it: its meshes and lightmaps came over to the new
+  // device, so the ground and walls stand where they stood.
+  ExpectNear(MeanOfRows(hooks_.frame, kHeight / 2, kHeight), MeanOfRows(first, kHeight / 2, kHeight), 6.0,
+             "lower half on the new device");
+  ExpectNear(MeanOfRows(hooks_.frame, 0, kHeight), whole, 6.0, "view on the new device");
 
   ShutDownGame(app);
   EXPECT_EQ(gApp, nullptr);

@@ -18,6 +18,9 @@ float GetF(const std::uint8_t* p) {
   return f;
 }
 void PutF(std::uint8_t* p, float f) { std::memcpy(p, &f, 4); }
+
+// The first of the meshes made on a device (the list lives as long as they do).
+Mesh* gDeviceMeshes = nullptr;
 }  // namespace
 
 VertexParts PartsOfFvf(std::uint32_t fvf) {
@@ -90,7 +93,12 @@ HRESULT Mesh::Create(std::uint32_t faces, std::uint32_t vertices, std::uint32_t 
   m->ib_.assign(std::size_t(faces) * 3 * (wide ? 4 : 2), 0);
   m->attributes_.assign(faces, 0);
   m->device_ = device;
-  if (device) device->AddRef();
+  if (device) {
+    device->AddRef();
+    m->nextOnDevice_ = gDeviceMeshes;
+    if (gDeviceMeshes) gDeviceMeshes->prevOnDevice_ = m;
+    gDeviceMeshes = m;
+  }
   *out = m;
   return D3D_OK;
 }
@@ -99,6 +107,36 @@ Mesh::~Mesh() {
   if (gpuVb_) gpuVb_->Release();
   if (gpuIb_) gpuIb_->Release();
   if (device_) device_->Release();
+  if (prevOnDevice_) prevOnDevice_->nextOnDevice_ = nextOnDevice_;
+  if (nextOnDevice_) nextOnDevice_->prevOnDevice_ = prevOnDevice_;
+  if (gDeviceMeshes == this) gDeviceMeshes = nextOnDevice_;
+}
+
+void Mesh::ReleaseDevice(Device* device) {
+  if (!device) return;
+  device->AddRef();  // the last mesh's reference must not end the device mid-walk
+  for (Mesh* m = gDeviceMeshes; m; m = m->nextOnDevice_) {
+    if (m->device_ != device) continue;
+    if (m->gpuVb_) m->gpuVb_->Release();
+    if (m->gpuIb_) m->gpuIb_->Release();
+    m->gpuVb_ = nullptr;
+    m->gpuIb_ = nullptr;
+    m->vbDirty_ = m->ibDirty_ = true;
+    m->device_ = nullptr;
+    m->waitsForDevice_ = true;
+    device->Release();
+  }
+  device->Release();
+}
+
+void Mesh::AdoptWaiting(Device* device) {
+  if (!device) return;
+  for (Mesh* m = gDeviceMeshes; m; m = m->nextOnDevice_) {
+    if (!m->waitsForDevice_) continue;
+    m->waitsForDevice_ = false;
+    m->device_ = device;
+    device->AddRef();
+  }
 }
 
 HRESULT Mesh::LockVertexBuffer(std::uint32_t flags, void** data) {

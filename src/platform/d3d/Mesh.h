@@ -126,6 +126,14 @@ class Mesh : public Unknown {
   // How many times the vertex buffer was sent to the device (tests).
   std::uint32_t VertexUploads() const { return vbUploads_; }
 
+  // ---- a device that goes away ----
+  // Every mesh made on `device` lets go of its buffers and of the device and
+  // waits for the next one; the CPU copies stay, so nothing else changes.
+  static void ReleaseDevice(Device* device);
+  // The meshes left waiting take `device` and make their buffers again from
+  // the CPU copies when next drawn.
+  static void AdoptWaiting(Device* device);
+
  protected:
   ~Mesh() override;
 
@@ -144,6 +152,10 @@ class Mesh : public Unknown {
   VertexBuffer* gpuVb_ = nullptr;
   IndexBuffer* gpuIb_ = nullptr;
   bool vbDirty_ = true, ibDirty_ = true;
+  bool waitsForDevice_ = false;
+  // Meshes made on a device, linked so that they follow it to the next one.
+  Mesh* prevOnDevice_ = nullptr;
+  Mesh* nextOnDevice_ = nullptr;
   int locks_ = 0;
   std::uint32_t vbUploads_ = 0;
 };
