@@ -187,37 +187,68 @@ struct NavOpenBuckets {
     }
     Place(at, e);
   }
+  // The least of the children from `first` on (there is one at least),
+  // without a branch on each comparison: which child wins is as good as
+  // random, and a missed guess costs more.
+  SQ_INLINE std::size_t LeastChild(std::size_t first, std::size_t n, std::uint64_t& least) const {
+    const Entry* const h = heap.data();
+    std::size_t best = first;
+    least = h[first].key;
+    if (first + 4 <= n) {
+      const std::uint64_t k1 = h[first + 1].key, k2 = h[first + 2].key, k3 = h[first + 3].key;
+      const bool b01 = k1 < least, b23 = k3 < k2;
+      const std::uint64_t m01 = b01 ? k1 : least, m23 = b23 ? k3 : k2;
+      const std::size_t i01 = b01 ? first + 1 : first, i23 = b23 ? first + 3 : first + 2;
+      const bool right = m23 < m01;
+      least = right ? m23 : m01;
+      best = right ? i23 : i01;
+    } else {
+      for (std::size_t c = first + 1; c < n; ++c) {
+        const std::uint64_t k = h[c].key;
+        const bool lower = k < least;
+        least = lower ? k : least;
+        best = lower ? c : best;
+      }
+    }
+    return best;
+  }
   void SiftDown(std::size_t at, Entry e) {
     const std::size_t n = heap.size();
-    Entry* const h = heap.data();
     for (;;) {
       const std::size_t first = 4 * at + 1;
       if (first >= n) break;
-      // The least of the children without a branch on each comparison: which
-      // child wins is as good as random, and a missed guess costs more.
-      std::size_t best = first;
-      std::uint64_t least = h[first].key;
-      if (first + 4 <= n) {
-        const std::uint64_t k1 = h[first + 1].key, k2 = h[first + 2].key, k3 = h[first + 3].key;
-        const bool b01 = k1 < least, b23 = k3 < k2;
-        const std::uint64_t m01 = b01 ? k1 : least, m23 = b23 ? k3 : k2;
-        const std::size_t i01 = b01 ? first + 1 : first, i23 = b23 ? first + 3 : first + 2;
-        const bool right = m23 < m01;
-        least = right ? m23 : m01;
-        best = right ? i23 : i01;
-      } else {
-        for (std::size_t c = first + 1; c < n; ++c) {
-          const std::uint64_t k = h[c].key;
-          const bool lower = k < least;
-          least = lower ? k : least;
-          best = lower ? c : best;
-        }
-      }
+      std::uint64_t least;
+      const std::size_t best = LeastChild(first, n, least);
       if (least >= e.key) break;
-      Place(at, h[best]);
+      Place(at, heap[best]);
       at = best;
     }
     Place(at, e);
+  }
+  // The top taken out: the hole it leaves goes down along the least children
+  // to the bottom, where the last entry fills it and moves up as far as it
+  // must (seldom far: it came from the bottom).
+  std::int32_t PopTop() {
+    const std::int32_t top = heap.front().index;
+    NavNodeState& s = state[top];
+    --live[s.list];
+    s.list = kNowhere;
+    place[std::size_t(top)] = -1;
+    const Entry last = heap.back();
+    heap.pop_back();
+    const std::size_t n = heap.size();
+    if (n == 0) return top;
+    std::size_t hole = 0;
+    for (;;) {
+      const std::size_t first = 4 * hole + 1;
+      if (first >= n) break;
+      std::uint64_t least;
+      const std::size_t best = LeastChild(first, n, least);
+      Place(hole, heap[best]);
+      hole = best;
+    }
+    SiftUp(hole, last);
+    return top;
   }
   SQ_INLINE void Push(std::int32_t index, int b) {
     NavNodeState& s = state[index];
@@ -283,16 +314,14 @@ struct NavOpenBuckets {
   // The bucket's best node, taken out (the bucket holds one, and none below
   // it holds any).
   std::int32_t Take(int b) {
-    std::int32_t best;
     if (b == kBuckets - 1) {
-      best = std::int32_t(last - records);
+      std::int32_t best = std::int32_t(last - records);
       for (NavSearchRecord* r = last->next; r; r = r->next)
         if (state[r - records].f < state[best].f) best = std::int32_t(r - records);
-    } else {
-      best = heap.front().index;
+      Remove(best);
+      return best;
     }
-    Remove(best);
-    return best;
+    return PopTop();
   }
 };
 
@@ -332,7 +361,12 @@ struct NavEdgeView {
   // that neighbouring marks' edges lie side by side; one searched once or
   // twice is spared the cost.
   void BeginSearch(NavNode* const* nodes, int nodeCount) {
-    if (++searches != 4 || count.size() != std::size_t(nodeCount)) return;
+    if (count.size() != std::size_t(nodeCount)) {
+      DropAll();
+      begin.assign(std::size_t(nodeCount), 0);
+      count.assign(std::size_t(nodeCount), kStale);
+    }
+    if (++searches != 4) return;
     entries.clear();
     edges.clear();
     live = 0;
@@ -341,15 +375,17 @@ struct NavEdgeView {
       if (nodes[k] && nodes[k]->index == k) Copy(nodes, nodeCount, nodes[k]);
   }
   // The place of the node's edges in entries and edges, or -1 when the list
-  // must be walked as it stands.
-  std::ptrdiff_t Edges(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
+  // must be walked as it stands. For a node of the graph, after BeginSearch.
+  SQ_INLINE std::ptrdiff_t Edges(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
     const auto i = std::size_t(n->index);
-    if (count.size() != std::size_t(nodeCount)) {
-      DropAll();
-      begin.assign(std::size_t(nodeCount), 0);
-      count.assign(std::size_t(nodeCount), kStale);
+    if (count[i] >= 0) {
+      size = count[i];
+      return begin[i];
     }
-    if (n->index < 0 || n->index >= nodeCount || nodes[i] != n) return -1;
+    return EdgesAfresh(nodes, nodeCount, n, size);
+  }
+  std::ptrdiff_t EdgesAfresh(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
+    const auto i = std::size_t(n->index);
     if (count[i] == kStale) {
       // Copies made again leave their old places behind: start over when
       // most of the array is such garbage.
@@ -404,7 +440,11 @@ struct NavSearchScratch {
   std::vector<int> touched;                   // indices the last search changed
   bool resetAll = true;                       // nodes were added, moved or reset outside a search
 
-  void FreshAt(std::size_t i);
+  void FreshAt(std::size_t i) {
+    hot[i] = {kNavImpossible, 0};
+    state[i] = kFreshState;
+    if (alternatives[i]) FreeAlternatives(alternatives[i]);
+  }
 };
 
 namespace {
@@ -747,12 +787,6 @@ void NavGraph::ResetAllRecords() {
   if (!m_Scratch) return;
   m_Scratch->resetAll = true;
   m_Scratch->view.DropAll();
-}
-
-void NavSearchScratch::FreshAt(std::size_t i) {
-  hot[i] = {kNavImpossible, 0};
-  state[i] = kFreshState;
-  FreeAlternatives(alternatives[i]);
 }
 
 void NavGraph::FreeSearchRecords(bool all) {
