@@ -352,11 +352,10 @@ bool Texture::RecreateFromKey() {
   const std::string name = key_.substr(0, a), second = key_.substr(a + 1, b - a - 1);
   const int mips = std::atoi(key_.c_str() + b + 1), limit = std::atoi(key_.c_str() + c + 1);
   const float dw = displayWidth, dh = displayHeight, sx = scaleX, sy = scaleY;
-  bool ok;
-  if (!second.empty() && second.find('.') == std::string::npos)
-    ok = LoadFileKeyed(name, std::uint32_t(std::strtoul(second.c_str(), nullptr, 16)), mips, limit);
-  else
-    ok = LoadFile(name, second, mips, limit);
+  // A list or layout that failed before is one again, not a plain picture.
+  const bool keyed = !second.empty() && second.find('.') == std::string::npos;
+  const bool ok = LoadByKind(name, keyed, keyed ? std::uint32_t(std::strtoul(second.c_str(), nullptr, 16)) : 0,
+                             keyed ? std::string_view{} : std::string_view(second), mips, limit);
   // Sizes set by users of the texture survive the reload.
   displayWidth = dw;
   displayHeight = dh;
@@ -510,29 +509,25 @@ bool Texture::LoadPictureLayout(std::string_view name) {
   return true;
 }
 
+bool Texture::LoadByKind(std::string_view name, bool keyed, std::uint32_t key, std::string_view mask, int mips,
+                         int limit) {
+  const std::string ext = Extension3(name);
+  if (ext == "IFL") return LoadAnimated(name, keyed, key, mips);
+  if (ext == "SQB") return LoadPictureLayout(name);
+  return keyed ? LoadFileKeyed(name, key, mips, limit) : LoadFile(name, mask, mips, limit);
+}
+
 Texture* Texture::Load(std::string_view name, std::string_view mask, int mips, int limit) {
   auto* t = new Texture;
   t->mipLevels = mips;
-  const std::string ext = Extension3(name);
-  if (ext == "IFL")
-    t->LoadAnimated(name, false, 0, mips);
-  else if (ext == "SQB")
-    t->LoadPictureLayout(name);
-  else
-    t->LoadFile(name, mask, mips, limit);
+  t->LoadByKind(name, false, 0, mask, mips, limit);
   return t;
 }
 
 Texture* Texture::LoadKeyed(std::string_view name, std::uint32_t key, int mips, int limit) {
   auto* t = new Texture;
   t->mipLevels = mips;
-  const std::string ext = Extension3(name);
-  if (ext == "IFL")
-    t->LoadAnimated(name, true, key, mips);
-  else if (ext == "SQB")
-    t->LoadPictureLayout(name);
-  else
-    t->LoadFileKeyed(name, key, mips, limit);
+  t->LoadByKind(name, true, key, {}, mips, limit);
   return t;
 }
 

@@ -102,6 +102,8 @@ class Texture {
   bool LoadFileKeyed(std::string_view name, std::uint32_t key, int mips, int limit);
   bool LoadAnimated(std::string_view name, bool keyed, std::uint32_t key, int mips);
   bool LoadPictureLayout(std::string_view name);
+  // By the name's kind: an animated list, a picture layout or a picture.
+  bool LoadByKind(std::string_view name, bool keyed, std::uint32_t key, std::string_view mask, int mips, int limit);
   bool CreateFromPicture(Picture& picture, int format, int mips, int limit);
   void TakeFrame(const Texture& frame);
   bool RecreateFromKey();

@@ -289,6 +289,18 @@ TEST_F(TextureTest, AnimatedListFrameTimingAndLongRuns) {
   Texture* empty = LoadTexture("bmp\\FX\\empty.ifl");
   EXPECT_EQ(empty->deviceTexture, nullptr);
   EXPECT_EQ(empty->GetDeviceTexture(), nullptr);
+
+  // A list that named no frame at first is loaded as a list on the next try,
+  // not as a picture of an unknown format.
+  WriteText("bmp\\FX\\late.ifl", "Period 1\r\n");
+  Texture* late = LoadTexture("bmp\\FX\\late.ifl");
+  EXPECT_EQ(late->GetDeviceTexture(), nullptr);
+  WritePicture("bmp\\FX\\late0.bmp", Solid(4, 4, 0xFF102030u));
+  WritePicture("bmp\\FX\\late1.bmp", Solid(4, 4, 0xFF405060u));
+  WriteText("bmp\\FX\\late.ifl", "late0.bmp\r\nlate1.bmp\r\n");
+  TextureCache::PurgeUnused();
+  EXPECT_NE(late->GetDeviceTexture(), nullptr);
+  EXPECT_EQ(late->frameCount, 2);
 }
 
 TEST_F(TextureTest, OwnedTexturesAndPixelHelpers) {
