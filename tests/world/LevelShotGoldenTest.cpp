@@ -24,6 +24,7 @@ struct Shot {
 const std::vector<std::string> kGate = {"--camera", "0", "1.7", "-38", "0", "-4"};
 const std::vector<std::string> kHouse = {"--camera", "10", "1.7", "-4", "5", "2"};
 const std::vector<std::string> kYard = {"--camera", "0", "1.7", "-20", "0", "-10"};
+const std::vector<std::string> kCrates = {"--camera", "-8.8", "2.2", "-1.5", "0", "-18"};
 
 const Shot kShots[] = {
     {"demo_gate_1200", {"--time", "12:00"}},
@@ -35,6 +36,8 @@ const Shot kShots[] = {
     // A box in the yard casting its sun shadow at noon.
     {"demo_yard_shadow_1200",
      {"--time", "12:00", "--model", "Items\\AmmoBox.act", "0", "0", "-12", "30", "6", "--shadows", "1"}},
+    // The demo's crates, scene objects, casting theirs in the afternoon.
+    {"demo_crates_shadow_1400", {"--time", "14:00", "--shadows", "2", "--exec", "Demo\\Crates"}},
 };
 
 TEST(LevelShotGoldenTest, DemoYardAtTheTimesOfDay) {
@@ -47,6 +50,7 @@ TEST(LevelShotGoldenTest, DemoYardAtTheTimesOfDay) {
                                      "400",   "300"};
     const std::string name = s.golden;
     const std::vector<std::string>& camera = name.find("house") != std::string::npos    ? kHouse
+                                             : name.find("crates") != std::string::npos ? kCrates
                                              : name.find("shadow") != std::string::npos ? kYard
                                                                                         : kGate;
     args.insert(args.end(), camera.begin(), camera.end());
