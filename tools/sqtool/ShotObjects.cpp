@@ -1,5 +1,7 @@
 #include "sqtool/ShotObjects.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
+#include "core/LocalStrings.h"
 #include "core/SafeList.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -41,12 +44,14 @@ bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& 
   SetObjectServices(&state_->services);
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
   OpenModelPacks();
+  // The item names of the folder's language, as the game reads them.
+  LoadLocalStrings();
   LoadItemTables();
   BuildItemDefs();
   CreateConsole();
   if (!gConsole) return err << "no console for the command file\n", false;
   RegisterDeveloperCommands(*gConsole);
-  const std::size_t before = gConsole->Lines().size();
+  const std::uint64_t before = gConsole->LinesAdded();
   const bool ran = RunCommandFile(file);
   // The picture shows where everything came to rest, settled as after a
   // journey; splinters of a broken pane join the short-lived objects.
@@ -64,8 +69,10 @@ bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& 
     for (const FragileObject* f : w->m_Fragile) glass += f->BrokenCount() > 0;
   out << "objects at rest: " << resting << ", still moving: " << moving
       << ", panes broken: " << (physics ? physics->BrokenPaneCount() : 0) << ", level glass broken: " << glass << "\n";
+  // The output keeps its newest lines only: what the file printed, as far as it is kept.
   const std::vector<ConsoleLine> lines = gConsole->Lines();
-  for (std::size_t i = before; i < lines.size(); ++i) out << lines[i].text << "\n";
+  const std::size_t added = std::size_t(std::min<std::uint64_t>(gConsole->LinesAdded() - before, lines.size()));
+  for (std::size_t i = lines.size() - added; i < lines.size(); ++i) out << lines[i].text << "\n";
   if (!ran) err << "the command file " << file << " cannot be run\n";
   return ran;
 }
