@@ -43,25 +43,18 @@ void VertexMain() {
 // front of every caster), stage 2 the surface, stage 3 its lightmap. In
 // shadow the light is the smaller of lightmap and weight; the lightmap's
 // alpha carries its excess.
-const char* const kReceiverPrograms[2] = {
-    R"(
-vec4 PixelMain() {
-  vec4 t0 = Tex0(), t1 = Tex1(), t2 = Tex2(), t3 = Tex3();
-  vec4 r0 = mix(t3, t0, step(vec4(0.0), t3 - t0));
-  vec4 r1 = mix(r0, t3, step(vec4(0.0), t1 - vec4(0.5)));
-  vec4 r = clamp(t2 * r1 + vec4(t3.a), 0.0, 1.0);
-  return vec4(r.rgb, t2.a);
-}
-)",
-    R"(
-vec4 PixelMain() {
-  vec4 t0 = Tex0(), t1 = Tex1(), t2 = Tex2(), t3 = Tex3();
-  vec4 r0 = mix(t3, t0, step(vec4(0.0), t3 - t0));
-  vec4 r1 = mix(r0, t3, step(vec4(0.0), t1 - vec4(0.5)));
-  vec4 r = clamp(t2 * r1 + vec4(t3.a), 0.0, 1.0);
-  return vec4(r.rgb, t2.a * v0.a);
-}
-)"};
+// The second program also takes the vertex alpha (faded surfaces).
+#define SQ_RECEIVER_PROGRAM(ALPHA)                               \
+  "vec4 PixelMain() {\n"                                         \
+  "  vec4 t0 = Tex0(), t1 = Tex1(), t2 = Tex2(), t3 = Tex3();\n" \
+  "  vec4 r0 = mix(t3, t0, step(vec4(0.0), t3 - t0));\n"         \
+  "  vec4 r1 = mix(r0, t3, step(vec4(0.0), t1 - vec4(0.5)));\n"  \
+  "  vec4 r = clamp(t2 * r1 + vec4(t3.a), 0.0, 1.0);\n"          \
+  "  return vec4(r.rgb, " ALPHA                                  \
+  ");\n"                                                         \
+  "}\n"
+const char* const kReceiverPrograms[2] = {SQ_RECEIVER_PROGRAM("t2.a"), SQ_RECEIVER_PROGRAM("t2.a * v0.a")};
+#undef SQ_RECEIVER_PROGRAM
 
 Vec3 Normalised(const Vec3& v) {
   const float l = std::sqrt(LengthSq(v));
