@@ -120,13 +120,22 @@ TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {
 
 namespace {
 
-TEST(ActorPlacement, AroundAPointOnTheDemoLevel) {
+// The demo's squad of six on the demo level.
+class ActorPlacement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(level.Load(DemoMembers()));
+    SetCurrentCollisionWorld(&level);
+    for (const char* n : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}) squad.push_back(world.Make(n));
+  }
+  void TearDown() override { SetCurrentCollisionWorld(nullptr); }
+
   HeadlessWorld level;
-  ASSERT_TRUE(level.Load(DemoMembers()));
-  SetCurrentCollisionWorld(&level);
   actortest::ActorWorld world;
   std::vector<ZMonster*> squad;
-  for (const char* n : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}) squad.push_back(world.Make(n));
+};
+
+TEST_F(ActorPlacement, AroundAPointOnTheDemoLevel) {
   // In the yard inside the gate, where the demo's squad stands.
   NavMark* yard = FindAreaAt({0, 0.2f, -24}, true);
   ASSERT_NE(yard, nullptr);
@@ -145,16 +154,9 @@ TEST(ActorPlacement, AroundAPointOnTheDemoLevel) {
         EXPECT_GE(Vec3Distance(p, squad[j]->m_Position), 1.5f) << seed << " " << squad[i]->Name;
     }
   }
-  SetCurrentCollisionWorld(nullptr);
 }
 
-TEST(ActorPlacement, InTheCompoundsCornersNobodyStandsInOrBeyondAWall) {
-  HeadlessWorld level;
-  ASSERT_TRUE(level.Load(DemoMembers()));
-  SetCurrentCollisionWorld(&level);
-  actortest::ActorWorld world;
-  std::vector<ZMonster*> squad;
-  for (const char* n : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}) squad.push_back(world.Make(n));
+TEST_F(ActorPlacement, InTheCompoundsCornersNobodyStandsInOrBeyondAWall) {
   // The walls stand on the lines |x| = 30 and |z| = 30, 0.4 thick; the ring
   // of 9 around a point 2 from a corner reaches well past both.
   const Vec3 corners[] = {{-28, 0.2f, 28}, {28, 0.2f, 28}, {-28, 0.2f, -28}, {28, 0.2f, -28}};
@@ -172,7 +174,6 @@ TEST(ActorPlacement, InTheCompoundsCornersNobodyStandsInOrBeyondAWall) {
       }
     }
   }
-  SetCurrentCollisionWorld(nullptr);
 }
 
 }  // namespace
