@@ -1,8 +1,9 @@
 // Collision and navigation speed beside yardsticks on the same data: rays
 // (our segment query, Embree's rtcIntersect1, a loop over every triangle),
 // swept boxes (ours, Bullet's convexSweepTest), A* on the demo graph (ours
-// cold and warm, Boost's astar_search), FindRoute legs and the load of a
-// 100k-triangle level. Per-call p50 and p99 are reported as counters.
+// and Boost's astar_search, cold and warm, and the two warm side by side),
+// FindRoute legs and the load of a 100k-triangle level. Per-call p50 and p99
+// are reported as counters.
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
@@ -323,41 +324,124 @@ struct StopAtGoal : boost::default_astar_visitor {
   }
 };
 
-void BM_AStarBoost(benchmark::State& state) {
-  Level& l = Demo();
-  NavGraph& g = *l.world->m_Graph;
-  const int n = g.m_Count - 2;
-  Graph bg(static_cast<std::size_t>(n));
-  std::vector<Vec3> centres(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    centres[std::size_t(i)] = g.GetNodeMark(i)->Centre();
-    for (NavEdge* e = g.GetNodeEdges(i); e; e = e->next)
-      boost::add_edge(std::size_t(i), std::size_t(e->target->index), e->CostWithDoors(l.world.get()), bg);
+// The demo graph as Boost's adjacency list, with the door costs of the
+// moment, and Boost's A* stopped at the goal.
+struct BoostDemo {
+  explicit BoostDemo(Level& level) : l(level), g(*level.world->m_Graph), n(g.m_Count - 2) {
+    graph = Build();
+    centres.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i) centres[std::size_t(i)] = g.GetNodeMark(i)->Centre();
+    dist.resize(std::size_t(n));
+    pred.resize(std::size_t(n));
   }
-  const auto pairs = Pairs(n, 1024);
-  std::vector<float> dist(static_cast<std::size_t>(n));
-  std::vector<std::size_t> pred(static_cast<std::size_t>(n));
-  std::vector<double> ns;
-  std::size_t i = 0, examined = 0;
-  for (auto _ : state) {
-    const auto& p = pairs[i++ % pairs.size()];
+  std::unique_ptr<Graph> Build() const {
+    auto out = std::make_unique<Graph>(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+      for (NavEdge* e = g.GetNodeEdges(i); e; e = e->next)
+        boost::add_edge(std::size_t(i), std::size_t(e->target->index), e->CostWithDoors(l.world.get()), *out);
+    return out;
+  }
+  void Search(const Graph& use, std::size_t from, std::size_t to) {
     Heuristic h;
     h.centres = &centres;
-    h.goal = centres[std::size_t(p.second)];
+    h.goal = centres[to];
     StopAtGoal vis;
-    vis.goal = std::size_t(p.second);
+    vis.goal = to;
     vis.count = &examined;
-    const auto t0 = Clock::now();
     try {
-      boost::astar_search(bg, std::size_t(p.first), h,
-                          boost::distance_map(dist.data()).predecessor_map(pred.data()).visitor(vis));
+      boost::astar_search(use, from, h, boost::distance_map(dist.data()).predecessor_map(pred.data()).visitor(vis));
     } catch (const FoundGoal&) {
     }
-    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+  }
+  Level& l;
+  NavGraph& g;
+  int n;
+  std::unique_ptr<Graph> graph;
+  std::vector<Vec3> centres;
+  std::vector<float> dist;
+  std::vector<std::size_t> pred;
+  std::size_t examined = 0;
+};
+
+double NsSince(Clock::time_point t0) {
+  return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+}
+
+// Warm: one graph searched again and again. Cold: a fresh copy of it each time, as for ours.
+void BM_AStarBoost(benchmark::State& state) {
+  const bool cold = state.range(0) != 0;
+  BoostDemo b(Demo());
+  const auto pairs = Pairs(b.n, 1024);
+  std::vector<double> ns;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i++ % pairs.size()];
+    std::unique_ptr<Graph> copy;
+    if (cold) {
+      state.PauseTiming();
+      copy = b.Build();
+      state.ResumeTiming();
+    }
+    const auto t0 = Clock::now();
+    b.Search(cold ? *copy : *b.graph, std::size_t(p.first), std::size_t(p.second));
+    ns.push_back(NsSince(t0));
+    if (cold) {
+      state.PauseTiming();
+      copy.reset();
+      state.ResumeTiming();
+    }
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["expanded_per_search"] = double(examined) / double(state.iterations());
+  state.counters["expanded_per_search"] = double(b.examined) / double(state.iterations());
   Percentiles(state, ns);
+}
+
+// Ours and Boost's warm search on the same pair one right after the other,
+// which goes first alternating, so that both meet the machine in the same
+// state: their ratio holds where separate runs drift with the machine's
+// load. ratio_p50 is the median of the pairs' ratios (ours / Boost's).
+void BM_AStarPaired(benchmark::State& state) {
+  Level& l = Demo();
+  NavGraph& g = *l.world->m_Graph;
+  BoostDemo b(l);
+  const auto pairs = Pairs(b.n, 1024);
+  DistanceSearcher searcher(g);
+  std::vector<double> ours, theirs, ratio;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i % pairs.size()];
+    auto runOurs = [&] {
+      g.m_Searcher = &searcher;
+      const auto t0 = Clock::now();
+      g.FindPath(g.Node(p.first), g.Node(p.second));
+      ours.push_back(NsSince(t0));
+      g.m_Searcher = nullptr;
+    };
+    auto runBoost = [&] {
+      const auto t0 = Clock::now();
+      b.Search(*b.graph, std::size_t(p.first), std::size_t(p.second));
+      theirs.push_back(NsSince(t0));
+    };
+    if (i++ & 1) {
+      runOurs(), runBoost();
+    } else {
+      runBoost(), runOurs();
+    }
+    ratio.push_back(ours.back() / std::max(1.0, theirs.back()));
+  }
+  double sumOurs = 0, sumTheirs = 0;
+  for (std::size_t k = 0; k < ours.size(); ++k) sumOurs += ours[k], sumTheirs += theirs[k];
+  state.counters["ratio_of_sums"] = sumTheirs > 0 ? sumOurs / sumTheirs : 0;
+  if (!ratio.empty()) {
+    std::sort(ratio.begin(), ratio.end());
+    state.counters["ratio_p50"] = ratio[ratio.size() / 2];
+  }
+  if (!ours.empty()) {
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    state.counters["ours_p50_ns"] = ours[ours.size() / 2];
+    state.counters["boost_p50_ns"] = theirs[theirs.size() / 2];
+  }
 }
 
 void BM_FindRouteLegs(benchmark::State& state) {
@@ -394,6 +478,7 @@ BENCHMARK(BM_RaysLoop)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SweepOurs)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SweepBullet)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_AStarOurs)->Arg(0)->Arg(1);
-BENCHMARK(BM_AStarBoost);
+BENCHMARK(BM_AStarBoost)->Arg(0)->Arg(1);
+BENCHMARK(BM_AStarPaired);
 BENCHMARK(BM_FindRouteLegs);
 BENCHMARK(BM_Load100k)->Unit(benchmark::kMillisecond);

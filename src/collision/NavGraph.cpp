@@ -124,22 +124,21 @@ struct RecordLists {
 // much as they lie in the level, so neighbours share cache lines here.
 struct NavNodeState {
   float f;
-  float h;            // the estimate to the goal, once asked for
-  std::uint32_t seq;  // when it last went into a bucket (newer first among equal f)
-  std::int16_t list;  // -1 unreached, 0..499 a bucket, -2 none
+  float h;             // the estimate to the goal, once asked for
+  std::int32_t place;  // in the open heap, -1 outside it
+  std::int16_t list;   // -1 unreached, 0..499 a bucket, -2 none
   std::uint8_t closed;
   std::uint8_t marks;  // kEstimated, kTouched
   static constexpr std::uint8_t kEstimated = 1, kTouched = 2;
 };
-constexpr NavNodeState kFreshState{kNavImpossible, 0, 0, kUnreached, 0, 0};
+constexpr NavNodeState kFreshState{kNavImpossible, 0, -1, kUnreached, 0, 0};
 
 // The open nodes of the bucketed search. A bucket hands out its lowest f,
 // the newest first among equal f. Buckets 0..498 share one four-way heap
 // ordered by (f, newest first); each node's place in it is kept by index, so
 // a node moves up at once when its way improves (the lowest bucket holding
 // nodes is the top's). The last bucket, which also takes infinite and
-// not-a-number estimates, is a list (through the nodes' records) scanned as
-// it stands.
+// not-a-number estimates, is a list, oldest first, scanned as it stands.
 struct NavOpenBuckets {
   // f and the push count folded into one key that orders as (f, newest
   // first): f's bits flipped to sort as unsigned, -0 taken as +0 first.
@@ -156,27 +155,23 @@ struct NavOpenBuckets {
   }
 
   std::vector<Entry> heap;
-  std::vector<std::int32_t> place;  // by index; -1 outside the heap
   int live[kBuckets] = {};
   NavNodeState* state = nullptr;
-  NavSearchRecord* records = nullptr;  // links of the last bucket's list
-  NavSearchRecord* last = nullptr;
+  std::vector<std::int32_t> last;
   std::uint32_t seq = 0;
 
-  void Reset(NavNodeState* nodeState, NavSearchRecord* nodeRecords, std::size_t count) {
+  void Reset(NavNodeState* nodeState, std::size_t count) {
     for (const Entry& e : heap)
-      if (std::size_t(e.index) < place.size()) place[std::size_t(e.index)] = -1;
+      if (std::size_t(e.index) < count) nodeState[e.index].place = -1;
     heap.clear();
-    if (place.size() != count) place.assign(count, -1);
     std::fill(std::begin(live), std::end(live), 0);
     state = nodeState;
-    records = nodeRecords;
-    last = nullptr;
+    last.clear();
     seq = 0;
   }
   SQ_INLINE void Place(std::size_t at, const Entry& e) {
     heap[at] = e;
-    place[std::size_t(e.index)] = std::int32_t(at);
+    state[e.index].place = std::int32_t(at);
   }
   SQ_INLINE void SiftUp(std::size_t at, Entry e) {
     while (at > 0) {
@@ -233,7 +228,7 @@ struct NavOpenBuckets {
     NavNodeState& s = state[top];
     --live[s.list];
     s.list = kNowhere;
-    place[std::size_t(top)] = -1;
+    s.place = -1;
     const Entry last = heap.back();
     heap.pop_back();
     const std::size_t n = heap.size();
@@ -255,16 +250,11 @@ struct NavOpenBuckets {
     s.list = std::int16_t(b);
     ++live[b];
     if (b == kBuckets - 1) {
-      NavSearchRecord* r = records + index;
-      r->prev = nullptr;
-      r->next = last;
-      if (last) last->prev = r;
-      last = r;
+      last.push_back(index);
       return;
     }
-    s.seq = ++seq;
     heap.push_back({});
-    SiftUp(heap.size() - 1, {Key(s.f, s.seq), index});
+    SiftUp(heap.size() - 1, {Key(s.f, ++seq), index});
   }
   // A node already in the heap takes its new f (and a new push count) where
   // it stands: an improved way lowers its key, so it moves up.
@@ -273,9 +263,8 @@ struct NavOpenBuckets {
     --live[s.list];
     ++live[b];
     s.list = std::int16_t(b);
-    s.seq = ++seq;
-    const std::size_t at = std::size_t(place[std::size_t(index)]);
-    const Entry e{Key(s.f, s.seq), index};
+    const std::size_t at = std::size_t(s.place);
+    const Entry e{Key(s.f, ++seq), index};
     if (e.key < heap[at].key) {
       SiftUp(at, e);
     } else {
@@ -289,8 +278,8 @@ struct NavOpenBuckets {
     if (b < 0 || b >= kBuckets) return;
     --live[b];
     if (b != kBuckets - 1) {
-      const std::size_t at = std::size_t(place[std::size_t(index)]);
-      place[std::size_t(index)] = -1;
+      const std::size_t at = std::size_t(s.place);
+      s.place = -1;
       const Entry moved = heap.back();
       heap.pop_back();
       if (at < heap.size()) {
@@ -302,22 +291,15 @@ struct NavOpenBuckets {
       }
       return;
     }
-    NavSearchRecord* r = records + index;
-    if (r->prev) {
-      r->prev->next = r->next;
-    } else {
-      last = r->next;
-    }
-    if (r->next) r->next->prev = r->prev;
-    r->prev = r->next = nullptr;
+    last.erase(std::find(last.begin(), last.end(), index));
   }
   // The bucket's best node, taken out (the bucket holds one, and none below
   // it holds any).
   std::int32_t Take(int b) {
     if (b == kBuckets - 1) {
-      std::int32_t best = std::int32_t(last - records);
-      for (NavSearchRecord* r = last->next; r; r = r->next)
-        if (state[r - records].f < state[best].f) best = std::int32_t(r - records);
+      std::int32_t best = last.back();
+      for (auto r = last.rbegin() + 1; r != last.rend(); ++r)
+        if (state[*r].f < state[best].f) best = *r;
       Remove(best);
       return best;
     }
@@ -340,67 +322,73 @@ struct NavEdgeView {
     float plain;
   };
   static constexpr int kStale = -1, kUnusable = -2;
-  std::vector<std::int32_t> begin, count;  // by node index; count kStale or kUnusable
+  struct Span {
+    std::int32_t begin, count;  // count kStale or kUnusable when there is no copy
+  };
+  std::vector<Span> spans;  // by node index
   std::vector<Entry> entries;
   std::vector<NavEdge*> edges;  // beside entries
   std::size_t live = 0;
   int searches = 0;  // since the copies were last laid out in slot order
 
   void Drop(int index) {
-    if (index < 0 || std::size_t(index) >= count.size() || count[std::size_t(index)] < 0) return;
-    live -= std::size_t(count[std::size_t(index)]);
-    count[std::size_t(index)] = kStale;
+    if (index < 0 || std::size_t(index) >= spans.size() || spans[std::size_t(index)].count < 0) return;
+    live -= std::size_t(spans[std::size_t(index)].count);
+    spans[std::size_t(index)].count = kStale;
   }
   void DropAll() {
-    begin.clear(), count.clear(), entries.clear(), edges.clear();
+    spans.clear(), entries.clear(), edges.clear();
     live = 0;
     searches = 0;
   }
-  // Copies are made as nodes are first expanded, in no useful order. A graph
-  // searched again and again gets them all laid out anew in slot order, so
-  // that neighbouring marks' edges lie side by side; one searched once or
-  // twice is spared the cost.
-  void BeginSearch(NavNode* const* nodes, int nodeCount) {
-    if (count.size() != std::size_t(nodeCount)) {
+  // A graph searched once or twice walks its lists as they stand: copies
+  // would cost more than they spare. From its fourth search on it has them
+  // all, laid out in slot order so that neighbouring marks' edges lie side
+  // by side; a node whose copy is dropped later gets a new one when next
+  // expanded. True when the search reads the copies.
+  bool BeginSearch(NavNode* const* nodes, int nodeCount) {
+    if (spans.size() != std::size_t(nodeCount)) {
       DropAll();
-      begin.assign(std::size_t(nodeCount), 0);
-      count.assign(std::size_t(nodeCount), kStale);
+      spans.assign(std::size_t(nodeCount), {0, kStale});
     }
-    if (++searches != 4) return;
+    if (searches >= 4) return true;
+    if (++searches != 4) return false;
     entries.clear();
     edges.clear();
     live = 0;
-    std::fill(count.begin(), count.end(), kStale);
+    for (Span& sp : spans) sp.count = kStale;
     for (int k = 0; k < nodeCount; ++k)
       if (nodes[k] && nodes[k]->index == k) Copy(nodes, nodeCount, nodes[k]);
+    return true;
   }
   // The place of the node's edges in entries and edges, or -1 when the list
   // must be walked as it stands. For a node of the graph, after BeginSearch.
   SQ_INLINE std::ptrdiff_t Edges(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
     const auto i = std::size_t(n->index);
-    if (count[i] >= 0) {
-      size = count[i];
-      return begin[i];
+    if (spans[i].count >= 0) {
+      size = spans[i].count;
+      return spans[i].begin;
     }
     return EdgesAfresh(nodes, nodeCount, n, size);
   }
   std::ptrdiff_t EdgesAfresh(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
     const auto i = std::size_t(n->index);
-    if (count[i] == kStale) {
+    if (spans[i].count == kStale) {
       // Copies made again leave their old places behind: start over when
-      // most of the array is such garbage.
+      // most of the array is such garbage (the next search lays them all
+      // out again).
       if (entries.size() > 2 * live + 4096) {
         entries.clear();
         edges.clear();
         live = 0;
-        searches = 0;
-        std::fill(count.begin(), count.end(), kStale);
+        searches = 3;
+        for (Span& sp : spans) sp.count = kStale;
       }
       Copy(nodes, nodeCount, n);
     }
-    if (count[i] < 0) return -1;
-    size = count[i];
-    return begin[i];
+    if (spans[i].count < 0) return -1;
+    size = spans[i].count;
+    return spans[i].begin;
   }
   void Copy(NavNode* const* nodes, int nodeCount, const NavNode* n) {
     const auto i = std::size_t(n->index);
@@ -415,11 +403,10 @@ struct NavEdgeView {
     if (!usable) {
       entries.resize(first);
       edges.resize(first);
-      count[i] = kUnusable;
+      spans[i].count = kUnusable;
     } else {
-      begin[i] = std::int32_t(first);
-      count[i] = std::int32_t(entries.size() - first);
-      live += std::size_t(count[i]);
+      spans[i] = {std::int32_t(first), std::int32_t(entries.size() - first)};
+      live += std::size_t(spans[i].count);
     }
   }
 };
@@ -789,36 +776,45 @@ void NavGraph::ResetAllRecords() {
   m_Scratch->view.DropAll();
 }
 
-void NavGraph::FreeSearchRecords(bool all) {
+void NavGraph::FreeSearchRecords() {
+  const bool firstSearch = !m_Scratch;
   if (!m_Scratch) m_Scratch = new NavSearchScratch;
   NavSearchScratch& s = *m_Scratch;
-  auto fresh = [&](int i) {
-    s.FreshAt(std::size_t(i));
+  auto clearWay = [&](int i) {
+    if (NavNode* n = m_Nodes[i]) n->predecessor = nullptr, n->pathEdge = nullptr;
+  };
+  if (s.resetAll || s.hot.size() != std::size_t(m_Count)) {
+    for (NavAlternative*& a : s.alternatives) FreeAlternatives(a);
+    s.hot.assign(std::size_t(m_Count), {kNavImpossible, 0});
+    s.state.assign(std::size_t(m_Count), kFreshState);
+    s.alternatives.assign(std::size_t(m_Count), nullptr);
+    // Only a search leaves ways on the nodes: a graph never searched has
+    // none to clear.
+    if (!firstSearch)
+      for (int i = 0; i < m_Count; ++i) clearWay(i);
+    s.resetAll = false;
+  } else {
+    // Every node the last search left untouched is still clean.
+    for (const int i : s.touched)
+      if (i >= 0 && i < m_Count) s.FreshAt(std::size_t(i)), clearWay(i);
+  }
+  s.touched.clear();
+}
+
+void NavGraph::FreshRecords() {
+  if (!m_Scratch) m_Scratch = new NavSearchScratch;
+  NavSearchScratch& s = *m_Scratch;
+  // Nodes' records only ever lie in this array.
+  for (NavSearchRecord& r : s.records) FreeAlternatives(&r);
+  s.records.assign(std::size_t(m_Count), NavSearchRecord{});
+  for (int i = 0; i < m_Count; ++i) {
+    s.records[std::size_t(i)].node = m_Nodes[i];
     if (NavNode* n = m_Nodes[i]) {
       n->record = &s.records[std::size_t(i)];
       n->predecessor = nullptr;
       n->pathEdge = nullptr;
     }
-  };
-  if (all || s.resetAll || s.records.size() != std::size_t(m_Count)) {
-    // Nodes' records only ever lie in this array.
-    for (NavSearchRecord& r : s.records) FreeAlternatives(&r);
-    for (NavAlternative*& a : s.alternatives) FreeAlternatives(a);
-    s.records.assign(std::size_t(m_Count), NavSearchRecord{});
-    s.hot.resize(std::size_t(m_Count));
-    s.state.resize(std::size_t(m_Count));
-    s.alternatives.assign(std::size_t(m_Count), nullptr);
-    for (int i = 0; i < m_Count; ++i) {
-      s.records[std::size_t(i)].node = m_Nodes[i];
-      fresh(i);
-    }
-    s.resetAll = false;
-  } else {
-    // Every node the last search left untouched is still clean.
-    for (const int i : s.touched)
-      if (i >= 0 && i < m_Count) fresh(i);
   }
-  s.touched.clear();
 }
 
 bool NavGraph::FindPath(NavNode* start, NavNode* goal, float* maxCost) {
@@ -832,15 +828,15 @@ bool NavGraph::FindPathLegLimit(NavNode* start, NavNode* goal, float maxLeg, flo
 bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCost, bool legLimit) {
   m_LastExpansions = 0;
   if (!start || !goal || !m_Searcher) return false;
-  FreeSearchRecords(false);
+  FreeSearchRecords();
   NavSearchScratch& scratch = *m_Scratch;
   NavOpenBuckets& open = scratch.open;
   NavEdgeView& view = scratch.view;
   NavSearchScratch::Hot* const hot = scratch.hot.data();
   NavNodeState* const state = scratch.state.data();
   NavAlternative** const alternatives = scratch.alternatives.data();
-  open.Reset(state, scratch.records.data(), std::size_t(m_Count));
-  view.BeginSearch(m_Nodes, m_Count);
+  open.Reset(state, std::size_t(m_Count));
+  const bool useView = view.BeginSearch(m_Nodes, m_Count);
   NavNode* const* const nodes = m_Nodes;
   // The index of a node of this graph, or -1 for one outside it.
   auto indexOf = [&](const NavNode* n) -> std::ptrdiff_t {
@@ -877,6 +873,16 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
     if (lowest >= kBuckets) return nullptr;
     const std::int32_t best = open.Take(lowest);
     state[best].closed = 1;
+    // The likely next node's edges are asked for now, while this one is
+    // checked and expanded.
+    if (useView && !open.heap.empty()) {
+      const auto next = std::size_t(open.heap.front().index);
+      if (const NavEdgeView::Span sp = view.spans[next]; sp.count > 0) {
+        __builtin_prefetch(view.entries.data() + sp.begin);
+        __builtin_prefetch(view.edges.data() + sp.begin);
+      }
+      __builtin_prefetch(nodes[next]);
+    }
     return nodes[best];
   };
   // The way by which a node was reached is refused: its best alternative, if any.
@@ -923,6 +929,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
       }
       return ts.h;
     };
+    bool unprovenWay = false;  // some node was given a way over an unproven edge
     // t is null for an edge of the view; ti is t's index.
     auto relax = [&](NavEdge* e, NavNode* t, std::ptrdiff_t ti) SQ_INLINE {
       const std::uint32_t flags = e->flags;
@@ -943,6 +950,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
         const float h = estimate(t, ti);
         if (!proven) PushAlternative(alternatives[ti], hot[ti].g, ts.f, t->predecessor, t->pathEdge);
         hot[ti] = {c, proven ? 1u : 0u};
+        unprovenWay |= !proven;
         ts.f = c + h;
         const int b = BucketOf(ts.f);
         if (ts.list >= 0 && ts.list < kBuckets - 1 && b < kBuckets - 1) {
@@ -967,7 +975,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
       if (const std::ptrdiff_t ti = indexOf(e->target); ti >= 0) relax(e, e->target, ti);
     }
     int size = 0;
-    if (const std::ptrdiff_t at = view.Edges(nodes, m_Count, current, size); at >= 0) {
+    if (const std::ptrdiff_t at = useView ? view.Edges(nodes, m_Count, current, size) : -1; at >= 0) {
       const NavEdgeView::Entry* const v = view.entries.data() + at;
       NavEdge* const* const ve = view.edges.data() + at;
       // A plain edge into a node already reached as cheaply over a proven
@@ -979,12 +987,34 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
       // Ask at once for every edge and node that the tests below will read,
       // which would otherwise wait for one miss at a time (the fields read:
       // a pooled record need not begin a cache line).
+      // The edges that pass are listed as they are asked for. An edge that
+      // passed may meet a target an earlier edge has since reached more
+      // cheaply: relax's own test refuses it then. One refused here passes
+      // later only when an earlier edge gives its target an unproven way;
+      // from there on the edges are tested as they stand.
+      constexpr int kListed = 32;
+      int listed[kListed];
+      int passed = 0;
       for (int k = 0; k < size; ++k)
         if (!refusedPlain(v[k])) {
           __builtin_prefetch(&ve[k]->flags);
           __builtin_prefetch(&nodes[v[k].target]->closedSlots);
+          if (passed < kListed) listed[passed] = k;
+          ++passed;
         }
-      for (int k = 0; k < size; ++k)
+      int rest = size;
+      if (passed > kListed) {
+        rest = 0;
+      } else {
+        for (int j = 0; j < passed; ++j) {
+          relax(ve[listed[j]], nullptr, v[listed[j]].target);
+          if (unprovenWay) {
+            rest = listed[j] + 1;
+            break;
+          }
+        }
+      }
+      for (int k = rest; k < size; ++k)
         if (!refusedPlain(v[k])) relax(ve[k], nullptr, v[k].target);
     } else {
       for (NavEdge* e = current->edges; e; e = e->next)
@@ -1062,7 +1092,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
 bool NavGraph::FindWeightedPath(float weight, NavNode* start, NavNode* goal, float maxLeg) {
   m_LastExpansions = 0;
   if (!start || !goal) return false;
-  FreeSearchRecords(true);
+  FreshRecords();
   RecordLists lists;
   for (int i = 0; i < m_Count; ++i)
     if (m_Nodes[i] && m_Nodes[i] != start) lists.PushHead(m_Nodes[i]->record, kUnreached);
@@ -1094,8 +1124,8 @@ bool NavGraph::FindWeightedPath(float weight, NavNode* start, NavNode* goal, flo
         t->predecessor = cur;
       }
   }
-  // Every record went through the lists: the next search starts afresh.
-  ResetAllRecords();
+  // The ways it left on the nodes are cleared by the next search.
+  m_Scratch->resetAll = true;
   return limit < kNavImpossible;
 }
 

@@ -187,9 +187,11 @@ class NavGraph {
   // a search resets only what the one before it touched.
   NavSearchScratch* m_Scratch = nullptr;
   void FreeNode(NavNode* node);
-  // Fresh records and state for a search: every one with `all`, else those
-  // the last search touched.
-  void FreeSearchRecords(bool all);
+  // Fresh state for the bucketed search: every node's after a change to
+  // the graph, else that of the nodes the last search touched.
+  void FreeSearchRecords();
+  // Fresh records on every node for the plain search.
+  void FreshRecords();
   void ResetAllRecords();
 };
 

@@ -286,6 +286,41 @@ TEST(NavGraphTest, AGoalBeyondTheLastBucketEndsTheSearch) {
   g.m_Searcher = nullptr;
 }
 
+// An edge refused at first because its target was already reached as
+// cheaply over a proven edge must be weighed again once an earlier edge of
+// the same node gives the target an unproven way: when that leg fails and the
+// old way's watch check fails too, it is the way left. Searched a fourth time
+// so that the edges are read from the graph's copies.
+TEST(NavGraphTest, AnEdgeRefusedFirstCountsAgainAfterAnUnprovenWay) {
+  NavGraph g(5);
+  NavMark marks[3];  // all at the origin: no estimate
+  for (int i = 0; i < 3; ++i) g.SetNode(i, &marks[i]);
+  NavNode *s = g.Node(0), *a = g.Node(1), *t = g.Node(2);
+  g.AddEdge(s, t, 2.5f, true);
+  g.AddEdge(s, a, 1, true);
+  NavEdge* viaA = g.AddEdge(a, t, 2, true);
+  NavEdge* lazy = g.AddEdge(a, t, 1, false);  // first in a's list; its leg fails
+  struct Watcher : Distance {
+    NavNode *from = nullptr, *to = nullptr;
+    int WatchLeg(NavNode* current, NavNode* previous, const void*) override {
+      return current == to && previous == from ? -1 : 0;
+    }
+    bool FallsBackOnBlockedWatch() const override { return true; }
+  } d;
+  d.from = s, d.to = t, d.passLegs = false;
+  g.m_Searcher = &d;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(g.FindPath(s, s));  // reaches no leg of a's
+  EXPECT_EQ(d.legs, 0);
+  float cost = kNavImpossible;
+  EXPECT_TRUE(g.FindPath(s, t, &cost));
+  EXPECT_FLOAT_EQ(cost, 3);
+  EXPECT_EQ(d.legs, 1);
+  EXPECT_TRUE(lazy->flags & neProven);
+  EXPECT_EQ(t->predecessor, a);
+  EXPECT_EQ(t->pathEdge, viaA);
+  g.m_Searcher = nullptr;
+}
+
 TEST(CheckpointListTest, TextRoundTripWithFreePointsAndUnknownIds) {
   CollisionWorld w;
   w.m_Extent = 20;
