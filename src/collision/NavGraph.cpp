@@ -124,14 +124,13 @@ struct RecordLists {
 // much as they lie in the level, so neighbours share cache lines here.
 struct NavNodeState {
   float f;
-  float h;             // the estimate to the goal, once asked for
-  std::int32_t place;  // in the open heap, -1 outside it
-  std::int16_t list;   // -1 unreached, 0..499 a bucket, -2 none
+  float h;            // the estimate to the goal, once asked for
+  std::int16_t list;  // -1 unreached, 0..499 a bucket, -2 none
   std::uint8_t closed;
   std::uint8_t marks;  // kEstimated, kTouched
   static constexpr std::uint8_t kEstimated = 1, kTouched = 2;
 };
-constexpr NavNodeState kFreshState{kNavImpossible, 0, -1, kUnreached, 0, 0};
+constexpr NavNodeState kFreshState{kNavImpossible, 0, kUnreached, 0, 0};
 
 // The open nodes of the bucketed search. A bucket hands out its lowest f,
 // the newest first among equal f. Buckets 0..498 share one four-way heap
@@ -155,6 +154,7 @@ struct NavOpenBuckets {
   }
 
   std::vector<Entry> heap;
+  std::vector<std::int32_t> place;  // by index; -1 outside the heap
   int live[kBuckets] = {};
   NavNodeState* state = nullptr;
   std::vector<std::int32_t> last;
@@ -162,8 +162,9 @@ struct NavOpenBuckets {
 
   void Reset(NavNodeState* nodeState, std::size_t count) {
     for (const Entry& e : heap)
-      if (std::size_t(e.index) < count) nodeState[e.index].place = -1;
+      if (std::size_t(e.index) < place.size()) place[std::size_t(e.index)] = -1;
     heap.clear();
+    if (place.size() != count) place.assign(count, -1);
     std::fill(std::begin(live), std::end(live), 0);
     state = nodeState;
     last.clear();
@@ -171,7 +172,7 @@ struct NavOpenBuckets {
   }
   SQ_INLINE void Place(std::size_t at, const Entry& e) {
     heap[at] = e;
-    state[e.index].place = std::int32_t(at);
+    place[std::size_t(e.index)] = std::int32_t(at);
   }
   SQ_INLINE void SiftUp(std::size_t at, Entry e) {
     while (at > 0) {
@@ -228,7 +229,7 @@ struct NavOpenBuckets {
     NavNodeState& s = state[top];
     --live[s.list];
     s.list = kNowhere;
-    s.place = -1;
+    place[std::size_t(top)] = -1;
     const Entry last = heap.back();
     heap.pop_back();
     const std::size_t n = heap.size();
@@ -263,7 +264,7 @@ struct NavOpenBuckets {
     --live[s.list];
     ++live[b];
     s.list = std::int16_t(b);
-    const std::size_t at = std::size_t(s.place);
+    const std::size_t at = std::size_t(place[std::size_t(index)]);
     const Entry e{Key(s.f, ++seq), index};
     if (e.key < heap[at].key) {
       SiftUp(at, e);
@@ -278,8 +279,8 @@ struct NavOpenBuckets {
     if (b < 0 || b >= kBuckets) return;
     --live[b];
     if (b != kBuckets - 1) {
-      const std::size_t at = std::size_t(s.place);
-      s.place = -1;
+      const std::size_t at = std::size_t(place[std::size_t(index)]);
+      place[std::size_t(index)] = -1;
       const Entry moved = heap.back();
       heap.pop_back();
       if (at < heap.size()) {
@@ -313,6 +314,7 @@ struct NavOpenBuckets {
 // it, and made again when the node is next expanded.
 struct NavEdgeView {
   struct Entry {
+    NavEdge* edge;
     std::int32_t target;
     // The edge's cost when it is proven and has no doors, else -1. Both hold
     // for good: costs change only through the graph, which drops the copy,
@@ -327,7 +329,6 @@ struct NavEdgeView {
   };
   std::vector<Span> spans;  // by node index
   std::vector<Entry> entries;
-  std::vector<NavEdge*> edges;  // beside entries
   std::size_t live = 0;
   int searches = 0;  // since the copies were last laid out in slot order
 
@@ -337,7 +338,7 @@ struct NavEdgeView {
     spans[std::size_t(index)].count = kStale;
   }
   void DropAll() {
-    spans.clear(), entries.clear(), edges.clear();
+    spans.clear(), entries.clear();
     live = 0;
     searches = 0;
   }
@@ -354,14 +355,13 @@ struct NavEdgeView {
     if (searches >= 4) return true;
     if (++searches != 4) return false;
     entries.clear();
-    edges.clear();
     live = 0;
     for (Span& sp : spans) sp.count = kStale;
     for (int k = 0; k < nodeCount; ++k)
       if (nodes[k] && nodes[k]->index == k) Copy(nodes, nodeCount, nodes[k]);
     return true;
   }
-  // The place of the node's edges in entries and edges, or -1 when the list
+  // The place of the node's edges in entries, or -1 when the list
   // must be walked as it stands. For a node of the graph, after BeginSearch.
   SQ_INLINE std::ptrdiff_t Edges(NavNode* const* nodes, int nodeCount, const NavNode* n, int& size) {
     const auto i = std::size_t(n->index);
@@ -379,7 +379,6 @@ struct NavEdgeView {
       // out again).
       if (entries.size() > 2 * live + 4096) {
         entries.clear();
-        edges.clear();
         live = 0;
         searches = 3;
         for (Span& sp : spans) sp.count = kStale;
@@ -398,11 +397,10 @@ struct NavEdgeView {
       NavNode* t = e->target;
       usable = t && t->index >= 0 && t->index < nodeCount && nodes[t->index] == t;
       const float plain = (e->flags & neProven) && !e->doors ? e->cost : -1.0f;
-      if (usable) entries.push_back({t->index, plain}), edges.push_back(e);
+      if (usable) entries.push_back({e, t->index, plain});
     }
     if (!usable) {
       entries.resize(first);
-      edges.resize(first);
       spans[i].count = kUnusable;
     } else {
       spans[i] = {std::int32_t(first), std::int32_t(entries.size() - first)};
@@ -879,7 +877,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
       const auto next = std::size_t(open.heap.front().index);
       if (const NavEdgeView::Span sp = view.spans[next]; sp.count > 0) {
         __builtin_prefetch(view.entries.data() + sp.begin);
-        __builtin_prefetch(view.edges.data() + sp.begin);
+        __builtin_prefetch(view.entries.data() + sp.begin + 4);
       }
       __builtin_prefetch(nodes[next]);
     }
@@ -977,7 +975,6 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
     int size = 0;
     if (const std::ptrdiff_t at = useView ? view.Edges(nodes, m_Count, current, size) : -1; at >= 0) {
       const NavEdgeView::Entry* const v = view.entries.data() + at;
-      NavEdge* const* const ve = view.edges.data() + at;
       // A plain edge into a node already reached as cheaply over a proven
       // edge is refused on the copy alone (no block test pending then).
       auto refusedPlain = [&](const NavEdgeView::Entry& x) SQ_INLINE {
@@ -997,7 +994,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
       int passed = 0;
       for (int k = 0; k < size; ++k)
         if (!refusedPlain(v[k])) {
-          __builtin_prefetch(&ve[k]->flags);
+          __builtin_prefetch(&v[k].edge->flags);
           __builtin_prefetch(&nodes[v[k].target]->closedSlots);
           if (passed < kListed) listed[passed] = k;
           ++passed;
@@ -1007,7 +1004,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
         rest = 0;
       } else {
         for (int j = 0; j < passed; ++j) {
-          relax(ve[listed[j]], nullptr, v[listed[j]].target);
+          relax(v[listed[j]].edge, nullptr, v[listed[j]].target);
           if (unprovenWay) {
             rest = listed[j] + 1;
             break;
@@ -1015,7 +1012,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
         }
       }
       for (int k = rest; k < size; ++k)
-        if (!refusedPlain(v[k])) relax(ve[k], nullptr, v[k].target);
+        if (!refusedPlain(v[k])) relax(v[k].edge, nullptr, v[k].target);
     } else {
       for (NavEdge* e = current->edges; e; e = e->next)
         if (const std::ptrdiff_t ti = indexOf(e->target); ti >= 0) relax(e, e->target, ti);
