@@ -342,24 +342,27 @@ struct NavEdgeView {
     live = 0;
     searches = 0;
   }
-  // A graph searched once or twice walks its lists as they stand: copies
-  // would cost more than they spare. From its fourth search on it has them
-  // all, laid out in slot order so that neighbouring marks' edges lie side
-  // by side; a node whose copy is dropped later gets a new one when next
-  // expanded. True when the search reads the copies.
+  // A graph built edge by edge and searched once or twice walks its lists
+  // as they stand: copies would cost more than they spare. From its fourth
+  // search on, or from the first for a graph laid out when it was built
+  // whole, it has them all, in slot order so that neighbouring marks' edges
+  // lie side by side; a node whose copy is dropped later gets a new one when
+  // next expanded. True when the search reads the copies.
   bool BeginSearch(NavNode* const* nodes, int nodeCount) {
-    if (spans.size() != std::size_t(nodeCount)) {
-      DropAll();
-      spans.assign(std::size_t(nodeCount), {0, kStale});
-    }
+    if (spans.size() != std::size_t(nodeCount)) DropAll();
     if (searches >= 4) return true;
     if (++searches != 4) return false;
+    LayOut(nodes, nodeCount);
+    return true;
+  }
+  void LayOut(NavNode* const* nodes, int nodeCount) {
+    if (spans.size() != std::size_t(nodeCount)) spans.assign(std::size_t(nodeCount), {0, kStale});
     entries.clear();
     live = 0;
     for (Span& sp : spans) sp.count = kStale;
     for (int k = 0; k < nodeCount; ++k)
       if (nodes[k] && nodes[k]->index == k) Copy(nodes, nodeCount, nodes[k]);
-    return true;
+    searches = 4;
   }
   // The place of the node's edges in entries, or -1 when the list
   // must be walked as it stands. For a node of the graph, after BeginSearch.
@@ -424,6 +427,7 @@ struct NavSearchScratch {
   std::vector<NavAlternative*> alternatives;  // of the bucketed search, by node index
   std::vector<int> touched;                   // indices the last search changed
   bool resetAll = true;                       // nodes were added, moved or reset outside a search
+  bool waysSet = false;                       // a search has left ways on the nodes
 
   void FreshAt(std::size_t i) {
     hot[i] = {kNavImpossible, 0};
@@ -738,10 +742,16 @@ NavGraph* NavGraph::CopyWithout(int n, NavNode** nodes) const {
     for (const NavEdge* e = m_Nodes[i]->edges; e; e = e->next) list.push_back(e);
     for (auto it = list.rbegin(); it != list.rend(); ++it) copy(*it);
   }
+  g->LayOutEdges();
   return g;
 }
 
 NavGraph* NavGraph::Copy() const { return CopyWithout(0, nullptr); }
+
+void NavGraph::LayOutEdges() {
+  if (!m_Scratch) m_Scratch = new NavSearchScratch;
+  m_Scratch->view.LayOut(m_Nodes, m_Count);
+}
 
 void NavGraph::BlockEdgeForSlot(NavNode* from, NavNode* to) {
   if (NavEdge* e = FindEdge(from, to)) e->flags |= 1u << SlotOf(m_Searcher);
@@ -775,7 +785,6 @@ void NavGraph::ResetAllRecords() {
 }
 
 void NavGraph::FreeSearchRecords() {
-  const bool firstSearch = !m_Scratch;
   if (!m_Scratch) m_Scratch = new NavSearchScratch;
   NavSearchScratch& s = *m_Scratch;
   auto clearWay = [&](int i) {
@@ -788,9 +797,10 @@ void NavGraph::FreeSearchRecords() {
     s.alternatives.assign(std::size_t(m_Count), nullptr);
     // Only a search leaves ways on the nodes: a graph never searched has
     // none to clear.
-    if (!firstSearch)
+    if (s.waysSet)
       for (int i = 0; i < m_Count; ++i) clearWay(i);
     s.resetAll = false;
+    s.waysSet = true;
   } else {
     // Every node the last search left untouched is still clean.
     for (const int i : s.touched)
@@ -805,6 +815,7 @@ void NavGraph::FreshRecords() {
   // Nodes' records only ever lie in this array.
   for (NavSearchRecord& r : s.records) FreeAlternatives(&r);
   s.records.assign(std::size_t(m_Count), NavSearchRecord{});
+  s.waysSet = true;
   for (int i = 0; i < m_Count; ++i) {
     s.records[std::size_t(i)].node = m_Nodes[i];
     if (NavNode* n = m_Nodes[i]) {

@@ -156,8 +156,13 @@ class NavGraph {
   void UnlinkIncoming(int index);
   void RemoveNodes(int n, NavNode** nodes);
   void Grow(int extra);
+  // Copies are laid out for the search at once (see LayOutEdges).
   NavGraph* Copy() const;
   NavGraph* CopyWithout(int n, NavNode** nodes) const;
+  // Lays out the compact copies of every node's edges that the search reads,
+  // for a graph built whole before it is searched (else its fourth search
+  // does). Later changes to the graph keep them up to date.
+  void LayOutEdges();
   NavMark* GetNodeMark(int index) const { return Node(index) ? Node(index)->mark : nullptr; }
   NavEdge* GetNodeEdges(int index) const { return Node(index) ? Node(index)->edges : nullptr; }
 

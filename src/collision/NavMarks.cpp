@@ -187,6 +187,7 @@ bool CollisionWorld::LoadMarks(const std::vector<std::uint8_t>& data, const std:
       }
     }
     if (c.Left()) LogMessage(4, "Navigation: \"marks.CP\" has %zu bytes after its links; ignored", c.Left());
+    m_Graph->LayOutEdges();
     return true;
   };
 
