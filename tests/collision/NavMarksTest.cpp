@@ -139,7 +139,8 @@ TEST(NavMarksTest, DoorPenaltiesFollowTheSwitchStates) {
 TEST(NavMarksTest, DamagedMarksLeaveAnEmptyGraphAndLeafTablesRead) {
   const std::vector<std::uint8_t> good = Marks(false, false, {{{0, 0, 0}}, {{2, 0, 0}}}, {{0, 1, {}}});
   auto poke = [](std::vector<std::uint8_t> b, std::size_t at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(std::uint32_t(v) >> (8 * i));
+    EXPECT_LE(at + 4, b.size());
+    for (std::size_t i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = std::uint8_t(std::uint32_t(v) >> (8 * i));
     return b;
   };
   const std::size_t links = 8 + 2 * 44;
