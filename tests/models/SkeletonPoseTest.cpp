@@ -9,29 +9,26 @@
 
 #include "core/Maths.h"
 #include "models/ActorModel.h"
+#include "models/InSoldierFolder.h"
 #include "models/MotionData.h"
 #include "models/PreviewActor.h"
 #include "models/SceneModel.h"
-#include "models/SoldierFolder.h"
-#include "platform/fs/FileSystem.h"
 
 namespace {
 
 constexpr int kIdleStand = 69, kIdleLay = 73;
 
-class SkeletonPoseTest : public ::testing::Test {
+class SkeletonPoseTest : public InSoldierFolder {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(modeltest::Soldier().ok) << modeltest::Soldier().error;
-    old_ = plat::fs::CurrentFolder();
-    ASSERT_TRUE(plat::fs::ChangeFolder(modeltest::Soldier().game.string()));
+    InSoldierFolder::SetUp();
+    if (HasFatalFailure()) return;
     actor_ = std::make_unique<PreviewActor>();
     ASSERT_TRUE(actor_->Load("Actors\\Monsters\\soldier.act"));
   }
   void TearDown() override {
     actor_.reset();
-    FreeActorModelCache();
-    plat::fs::ChangeFolder(old_);
+    InSoldierFolder::TearDown();
   }
   // Standing idle at (5, 0, 3), turned.
   PreviewActor& Standing() {
@@ -41,7 +38,6 @@ class SkeletonPoseTest : public ::testing::Test {
     actor_->Step(0.05f);
     return *actor_;
   }
-  std::string old_;
   std::unique_ptr<PreviewActor> actor_;
 };
 

@@ -14,10 +14,10 @@
 #include "models/ActorModelInstance.h"
 #include "models/AimingController.h"
 #include "models/Animation.h"
+#include "models/InSoldierFolder.h"
 #include "models/ModelHooks.h"
 #include "models/MotionData.h"
 #include "models/PreviewActor.h"
-#include "models/SoldierFolder.h"
 #include "packages/PackArchive.h"
 #include "packages/PackWriter.h"
 #include "platform/d3d/Mesh.h"
@@ -29,24 +29,17 @@ namespace {
 
 constexpr const char* kSoldier = "Actors\\Monsters\\soldier.act";
 
-class SoldierTest : public ::testing::Test {
+class SoldierTest : public InSoldierFolder {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(modeltest::Soldier().ok) << modeltest::Soldier().error;
-    old_ = plat::fs::CurrentFolder();
-    ASSERT_TRUE(plat::fs::ChangeFolder(modeltest::Soldier().game.string()));
-  }
   void TearDown() override {
     actors_.clear();
-    FreeActorModelCache();
-    plat::fs::ChangeFolder(old_);
+    InSoldierFolder::TearDown();
   }
   PreviewActor& NewActor(const char* path = kSoldier) {
     actors_.push_back(std::make_unique<PreviewActor>());
     EXPECT_TRUE(actors_.back()->Load(path));
     return *actors_.back();
   }
-  std::string old_;
   std::vector<std::unique_ptr<PreviewActor>> actors_;
 };
 
