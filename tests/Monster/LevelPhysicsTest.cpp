@@ -89,10 +89,14 @@ TEST_F(LevelPhysicsTest, BodyDroppedOnTheStairsStopsOnThemNotThroughThem) {
 }
 
 TEST_F(LevelPhysicsTest, ThrownBodyBreaksTheWindowPaneAndFliesIntoTheHouse) {
-  // The ground-floor window of the south wall, from x 12 to 13.2 at z 5.
-  auto o = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.6f);
-  o->StartFalling();
-  o->m_Velocity = {0, 1.0f, 9.0f};
+  // At the ground-floor window of the south wall, from x 12 to 13.2 at z 5.
+  auto throwAtWindow = [&] {
+    auto body = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.6f);
+    body->StartFalling();
+    body->m_Velocity = {0, 1.0f, 9.0f};
+    return body;
+  };
+  auto o = throwAtWindow();
   ASSERT_TRUE(RunToRest(*o, 20));
   EXPECT_EQ(paneBreaks, 1);
   EXPECT_EQ(physics.BrokenPaneCount(), 1);
@@ -100,18 +104,14 @@ TEST_F(LevelPhysicsTest, ThrownBodyBreaksTheWindowPaneAndFliesIntoTheHouse) {
   EXPECT_NEAR(LowestCorner(*o), 0.15f, 0.08f);
 
   // A second body through the same opening passes the broken pane.
-  auto again = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.6f);
-  again->StartFalling();
-  again->m_Velocity = {0, 1.0f, 9.0f};
+  auto again = throwAtWindow();
   ASSERT_TRUE(RunToRest(*again, 20));
   EXPECT_EQ(paneBreaks, 1);
   EXPECT_GT(again->m_Centre.z, 5.2f);
 
   // Mended on a new visit, the pane breaks again.
   physics.MendPanes();
-  auto third = Body({12.6f, 1.6f, 2.5f}, {0.03f, 0.05f, 0.03f}, 0.6f);
-  third->StartFalling();
-  third->m_Velocity = {0, 1.0f, 9.0f};
+  auto third = throwAtWindow();
   ASSERT_TRUE(RunToRest(*third, 20));
   EXPECT_EQ(paneBreaks, 2);
   EXPECT_EQ(physics.BrokenPaneCount(), 1);
