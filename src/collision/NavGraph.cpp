@@ -292,7 +292,7 @@ struct NavOpenBuckets {
       }
       return;
     }
-    last.erase(std::find(last.begin(), last.end(), index));
+    if (const auto at = std::find(last.begin(), last.end(), index); at != last.end()) last.erase(at);
   }
   // The bucket's best node, taken out (the bucket holds one, and none below
   // it holds any).
