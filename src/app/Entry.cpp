@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "Monster/ModelServices.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ModelServices.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppItemHooks.h"
 #include "app/GameApplication.h"

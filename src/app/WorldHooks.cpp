@@ -1,4 +1,5 @@
 // The shell's calls into the world scene: sky, fog, lights and lightmaps.
+#include "Monster/actors/ShadowCasters.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"

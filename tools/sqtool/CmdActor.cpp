@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActorDefs.h"
-#include "Monster/ActorHooks.h"
-#include "Monster/ObjectServices.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectServices.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
