@@ -80,10 +80,6 @@ void GameApplication::InitGame() {
   ShellHooks& h = Hooks();
   m_SetupState = 1;
   DebugLineList::Create();
-  // Screens and message boxes reach the game through these from now on.
-  SetUiHooks(&AppUiHooks::Instance());
-  SetActorHooks(&AppActorHooks::Instance());
-  InstallSenseHooks(true);
   gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
   InstallSidePassNeighbours();
   h.CreateStrategicWorld();
@@ -266,9 +262,6 @@ void GameApplication::FinalCleanup() {
   h.FreeHudOverlayState();
   h.ResetAmbience();
   h.FreeQuestScripts();
-  SetUiHooks(nullptr);
-  SetActorHooks(nullptr);
-  InstallSenseHooks(false);
 }
 
 void GameApplication::StopForVideo() {

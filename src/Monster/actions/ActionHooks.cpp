@@ -1,5 +1,7 @@
 #include "Monster/actions/ActionHooks.h"
 
+#include "core/HookTable.h"
+
 #include "Monster/actors/ZMonster.h"
 #include "core/SmallBlockPool.h"
 
@@ -116,10 +118,5 @@ int ActionHooks::GetQueuedEndLadder(const ZMonster* actor) {
   return actor ? actor->OnLadderID : -1;
 }
 
-namespace {
-ActionHooks g_defaultActions;
-ActionHooks* g_actions = &g_defaultActions;
-}  // namespace
-
-ActionHooks& GetActionHooks() { return *g_actions; }
-void SetActionHooks(ActionHooks* hooks) { g_actions = hooks ? hooks : &g_defaultActions; }
+ActionHooks& GetActionHooks() { return HookSlot<ActionHooks>::Get(); }
+void SetActionHooks(ActionHooks* hooks) { HookSlot<ActionHooks>::Set(hooks); }

@@ -5,6 +5,7 @@
 // install a recording one (every default reports its name through Called()).
 #pragma once
 #include <cstdint>
+#include "core/HookTable.h"
 
 #include "core/MathTypes.h"
 
@@ -118,24 +119,15 @@ void FreeActionList(QueuedAction** list);
 // Nodes in the list.
 int CountActions(const QueuedAction* list);
 
-#define SQ_HOOK(name, params) \
-  virtual void name params { Called(#name); }
-#define SQ_HOOK_R(type, name, params, value) \
-  virtual type name params {                 \
-    Called(#name);                           \
-    return value;                            \
-  }
-
-class ActionHooks {
+class ActionHooks : public HookTable {
  public:
-  virtual ~ActionHooks() = default;
-  virtual void Called(const char* /*hook*/) {}
+  ActionHooks() : HookTable("ActionHooks") {}
 
   // ---- the record ----
   // Default Breakable of a kind's new nodes.
-  SQ_HOOK_R(std::uint8_t, DefaultBreakable, (int /*kind*/), 1)
+  SQ_HOOK_R(Actions, std::uint8_t, DefaultBreakable, (int /*kind*/), 1)
   // The clean-up of a hand-to-hand record before it is freed.
-  SQ_HOOK(ReleaseHandToHand, (void* /*record*/))
+  SQ_HOOK(Actions, ReleaseHandToHand, (void* /*record*/))
 
   // ---- the queue ----
   // Frees the whole queue (all) or down to its running part. Without the
@@ -144,48 +136,49 @@ class ActionHooks {
   // Appends a list; without the action code the list is freed.
   virtual void QueueActions(ZMonster* actor, QueuedAction* list);
   // A wait (kind 27) at the head of the queue.
-  SQ_HOOK(Delay, (ZMonster*, float /*seconds*/, int /*mode*/))
-  SQ_HOOK(QueueVictoryPose, (ZMonster*, float /*seconds*/))
-  SQ_HOOK(GoToAndUse, (ZMonster*, WorldObject* /*object*/, const Vec3& /*point*/, int /*mode*/))
+  SQ_HOOK(Actions, Delay, (ZMonster*, float /*seconds*/, int /*mode*/))
+  SQ_HOOK(Actions, QueueVictoryPose, (ZMonster*, float /*seconds*/))
+  SQ_HOOK(Actions, GoToAndUse, (ZMonster*, WorldObject* /*object*/, const Vec3& /*point*/, int /*mode*/))
   // A move (kinds 0, 2) or a door sequence is queued.
-  SQ_HOOK_R(bool, HasMoveQueued, (const ZMonster*), false)
+  SQ_HOOK_R(Actions, bool, HasMoveQueued, (const ZMonster*), false)
   // The queue holds an aim (6) or a shot (8) at the target.
-  SQ_HOOK_R(bool, QueueTargetsActor, (const ZMonster*, const ZMonster* /*target*/), false)
+  SQ_HOOK_R(Actions, bool, QueueTargetsActor, (const ZMonster*, const ZMonster* /*target*/), false)
   // Frees the actor's pending list.
-  SQ_HOOK(FreePendingList, (ZMonster*))
+  SQ_HOOK(Actions, FreePendingList, (ZMonster*))
   // The per-frame tick: queue, stamina recovery, attitude timer, rehearsal.
-  SQ_HOOK(ActorTick, (ZMonster*, float /*dt*/))
+  SQ_HOOK(Actions, ActorTick, (ZMonster*, float /*dt*/))
 
   // ---- aiming, health and hits ----
-  SQ_HOOK(CancelAiming, (ZMonster*, bool /*notify*/))
-  SQ_HOOK_R(bool, IsAiming, (const ZMonster*), false)
-  SQ_HOOK_R(bool, CanUseAimKind, (const ZMonster*, int /*aimKind*/, int /*fireMode*/), true)
-  SQ_HOOK(ChangeHealth, (ZMonster*, int /*kind*/, float /*amount*/))
+  SQ_HOOK(Actions, CancelAiming, (ZMonster*, bool /*notify*/))
+  SQ_HOOK_R(Actions, bool, IsAiming, (const ZMonster*), false)
+  SQ_HOOK_R(Actions, bool, CanUseAimKind, (const ZMonster*, int /*aimKind*/, int /*fireMode*/), true)
+  SQ_HOOK(Actions, ChangeHealth, (ZMonster*, int /*kind*/, float /*amount*/))
   // Damage dealt by a blast (0 without the combat code).
-  SQ_HOOK_R(float, TakeBlastHit,
+  SQ_HOOK_R(Actions, float, TakeBlastHit,
             (ZMonster*, ZMonster* /*master*/, int /*damageKind*/, float /*factor*/, Item* /*item*/, int,
              const Vec3& /*hitPoint*/, const Vec3& /*actorPoint*/),
             0.0f)
-  SQ_HOOK(TakeImpact, (ZMonster*, ZMonster* /*attacker*/, const Vec3& /*point*/, float /*angle*/, float /*speed*/))
+  SQ_HOOK(Actions, TakeImpact,
+          (ZMonster*, ZMonster* /*attacker*/, const Vec3& /*point*/, float /*angle*/, float /*speed*/))
 
   // ---- animation ----
-  SQ_HOOK(AttachHandModel, (ZMonster*, const char* /*model*/))
+  SQ_HOOK(Actions, AttachHandModel, (ZMonster*, const char* /*model*/))
   // Re-attaches the model in hands for the aim (or the rest) position.
-  SQ_HOOK(AttachWeaponModel, (ZMonster*, bool /*aiming*/))
+  SQ_HOOK(Actions, AttachWeaponModel, (ZMonster*, bool /*aiming*/))
   // How fast the actor's animations play (the movement factor's share).
-  SQ_HOOK_R(float, AnimationSpeedFactor, (const ZMonster*), 1.0f)
+  SQ_HOOK_R(Actions, float, AnimationSpeedFactor, (const ZMonster*), 1.0f)
   // Hands type of the item in hands (0: free hands).
-  SQ_HOOK_R(int, HandsType, (const ZMonster*), 0)
+  SQ_HOOK_R(Actions, int, HandsType, (const ZMonster*), 0)
   // Equipment conditions of the body model's parts and the vest variant.
   virtual bool TestAnimCondition(const ZMonster*, int kind, int /*value*/) {
     Called("TestAnimCondition");
     return kind == 0;
   }
-  SQ_HOOK_R(int, VestVariant, (const ZMonster*), -1)
-  SQ_HOOK(PlayAnimState, (ZMonster*, int /*state*/))
+  SQ_HOOK_R(Actions, int, VestVariant, (const ZMonster*), -1)
+  SQ_HOOK(Actions, PlayAnimState, (ZMonster*, int /*state*/))
   // The state has motions for the actor's model.
-  SQ_HOOK_R(bool, HasStateMotions, (const ZMonster*, int /*state*/), false)
-  SQ_HOOK(AnimateModel, (ZMonster*, float /*dtAnim*/, float /*dtBlend*/, bool /*force*/))
+  SQ_HOOK_R(Actions, bool, HasStateMotions, (const ZMonster*, int /*state*/), false)
+  SQ_HOOK(Actions, AnimateModel, (ZMonster*, float /*dtAnim*/, float /*dtBlend*/, bool /*force*/))
   // Sets pose and walk type (and plays the pose's idle state with the animation code).
   virtual void ForcePose(ZMonster* actor, int pose, int walkType);
 
@@ -202,43 +195,40 @@ class ActionHooks {
   virtual int GetQueuedEndPose(const ZMonster* actor);
   virtual int GetQueuedEndLadder(const ZMonster* actor);
   // Where a path that collapsed to nothing leaves the queue's end.
-  SQ_HOOK(SetQueuedEndPosition, (ZMonster*, const Vec3&))
+  SQ_HOOK(Actions, SetQueuedEndPosition, (ZMonster*, const Vec3&))
   // Route cost of a polyline of four points for a box; 1,000,000 when impossible.
-  SQ_HOOK_R(float, RouteCost, (const ZMonster*, const Vec3* /*points*/, const BoundBox& /*box*/), 1000000.0f)
+  SQ_HOOK_R(Actions, float, RouteCost, (const ZMonster*, const Vec3* /*points*/, const BoundBox& /*box*/), 1000000.0f)
   // The navigation graph of the actor's AI group's current plan, or null.
-  SQ_HOOK_R(NavGraph*, GetGroupPlanArea, (const ZMonster*), nullptr)
-  SQ_HOOK_R(bool, CanDeployBipod, (ZMonster*), false)
+  SQ_HOOK_R(Actions, NavGraph*, GetGroupPlanArea, (const ZMonster*), nullptr)
+  SQ_HOOK_R(Actions, bool, CanDeployBipod, (ZMonster*), false)
   // How steady the actor holds its weapon: 1.0 in the normal state, less
   // makes aiming slower.
-  SQ_HOOK_R(float, Steadiness, (const ZMonster*), 1.0f)
+  SQ_HOOK_R(Actions, float, Steadiness, (const ZMonster*), 1.0f)
   // The velocity of the actor's current queued move (zero when it stands).
-  SQ_HOOK_R(Vec3, QueuedMoveVelocity, (const ZMonster*), Vec3())
+  SQ_HOOK_R(Actions, Vec3, QueuedMoveVelocity, (const ZMonster*), Vec3())
   // The aim kind a kind-6 action's payload names; -1: the actor's current one.
-  SQ_HOOK_R(int, AimKindOfPayload, (const QueuedAction*), -1)
+  SQ_HOOK_R(Actions, int, AimKindOfPayload, (const QueuedAction*), -1)
   // The actor's light item (switched on when asked), or null.
-  SQ_HOOK_R(Item*, GetLightSource, (ZMonster*, bool /*any*/, bool /*onlyIfOn*/), nullptr)
+  SQ_HOOK_R(Actions, Item*, GetLightSource, (ZMonster*, bool /*any*/, bool /*onlyIfOn*/), nullptr)
   // The trip-wire test of one armed trap, every frame.
-  SQ_HOOK(TripWireTest, (WorldObject* /*trap*/, float /*dt*/))
+  SQ_HOOK(Actions, TripWireTest, (WorldObject* /*trap*/, float /*dt*/))
   // The body centre lies inside the camera's view with nothing on the ray.
-  SQ_HOOK_R(bool, IsSeenByCamera, (ZMonster*, bool), false)
+  SQ_HOOK_R(Actions, bool, IsSeenByCamera, (ZMonster*, bool), false)
   // The point is visible from that camera pose.
-  SQ_HOOK_R(bool, TestLineOfFire,
+  SQ_HOOK_R(Actions, bool, TestLineOfFire,
             (const Vec3& /*point*/, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, bool, ZMonster*, bool),
             false)
   // Applies a solved camera view.
-  SQ_HOOK(PickPointFromCamera, (const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
-  SQ_HOOK(BeginFireLine, (ZMonster*, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
+  SQ_HOOK(Actions, PickPointFromCamera, (const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
+  SQ_HOOK(Actions, BeginFireLine, (ZMonster*, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
 
   // ---- traps and the easy start ----
-  SQ_HOOK(TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))
-  SQ_HOOK(TripWireNotice, (WorldObject* /*wire*/, ZMonster*))
-  SQ_HOOK(TripWireRemoveWatched, (WorldObject* /*wire*/, ZMonster*))
+  SQ_HOOK(Actions, TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))
+  SQ_HOOK(Actions, TripWireNotice, (WorldObject* /*wire*/, ZMonster*))
+  SQ_HOOK(Actions, TripWireRemoveWatched, (WorldObject* /*wire*/, ZMonster*))
   // The easy-start counter drops by one while above 0 (a kill of an enemy of the local side).
-  SQ_HOOK(DecrementEasyStart, ())
+  SQ_HOOK(Actions, DecrementEasyStart, ())
 };
-
-#undef SQ_HOOK
-#undef SQ_HOOK_R
 
 // The hooks in use (never null: the defaults unless replaced).
 ActionHooks& GetActionHooks();

@@ -1,5 +1,7 @@
 #include "Monster/actors/ActorHooks.h"
 
+#include "core/HookTable.h"
+
 #include "Monster/actors/ZMonster.h"
 
 void ActorHooks::PostDeathCommand(int, DeathRecord* record) {
@@ -18,10 +20,5 @@ void ActorHooks::SendDropFromHands(ZMonster*, Item* item) {
   if (item) DestroyItem(item);
 }
 
-namespace {
-ActorHooks g_defaultHooks;
-ActorHooks* g_hooks = &g_defaultHooks;
-}  // namespace
-
-ActorHooks& ActorNeighbours() { return *g_hooks; }
-void SetActorHooks(ActorHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
+ActorHooks& ActorNeighbours() { return HookSlot<ActorHooks>::Get(); }
+void SetActorHooks(ActorHooks* hooks) { HookSlot<ActorHooks>::Set(hooks); }

@@ -1,9 +1,6 @@
 #include "Monster/objects/ObjectServices.h"
 
-namespace {
-ObjectServices g_defaults;
-ObjectServices* g_services = &g_defaults;
-}  // namespace
+#include "core/HookTable.h"
 
-ObjectServices& Services() { return *g_services; }
-void SetObjectServices(ObjectServices* services) { g_services = services ? services : &g_defaults; }
+ObjectServices& Services() { return HookSlot<ObjectServices>::Get(); }
+void SetObjectServices(ObjectServices* services) { HookSlot<ObjectServices>::Set(services); }

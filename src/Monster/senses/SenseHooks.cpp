@@ -1,5 +1,7 @@
 #include "Monster/senses/SenseHooks.h"
 
+#include "core/HookTable.h"
+
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 
@@ -16,9 +18,6 @@ void SendToSide(int side, int type, const std::uint8_t* head, int headSize, cons
   if (gMultiPlayer->Hooks().IsRecording()) gMultiPlayer->Hooks().RecordOutgoing(*m);
   gMultiPlayer->SendTo(side, m, true);
 }
-
-SenseHooks g_defaultSenses;
-SenseHooks* g_senses = &g_defaultSenses;
 
 }  // namespace
 
@@ -39,5 +38,5 @@ bool SenseHooks::IsRecording() {
   return gMultiPlayer && gMultiPlayer->Hooks().IsRecording();
 }
 
-SenseHooks& SenseNeighbours() { return *g_senses; }
-void SetSenseHooks(SenseHooks* hooks) { g_senses = hooks ? hooks : &g_defaultSenses; }
+SenseHooks& SenseNeighbours() { return HookSlot<SenseHooks>::Get(); }
+void SetSenseHooks(SenseHooks* hooks) { HookSlot<SenseHooks>::Set(hooks); }
