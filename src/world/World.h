@@ -90,7 +90,7 @@ class World : public CollisionWorld {
   std::vector<MeshObject*> m_Objects;
   int m_RecordCount = 0;  // object records kept
 
-  // ---- switching (4.104) ----
+  // ---- switching (two-state objects: doors, gates, breakables) ----
   bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);
   int SwitchCount() const override { return int(m_TwoStates.size()); }
   std::uint8_t SwitchState(int index) const override { return m_TwoStates[std::size_t(index)].state; }
@@ -99,7 +99,7 @@ class World : public CollisionWorld {
   CollideTri* FindTriangleByUID(int uid);
   LightSource* FindNearestLight(const Vec3& p) const;
 
-  // ---- the scene (4.102) ----
+  // ---- the scene: visible set and drawing ----
   void Render();
   void BuildVisibleSet();
   bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
