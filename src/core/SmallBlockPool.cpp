@@ -41,8 +41,17 @@ void UnpoisonInUse(unsigned char* p, int sizeClass) {
 // byte has somewhere to live.
 constexpr std::size_t kRegionLead = SmallBlockPool::kAlignment;
 
+#ifdef SQ_POOL_ASAN
+// The leak checker reads all static memory at every exit, a 64 MB arena too
+// (most of it never touched): a second per test process. Under ASan the
+// program's pool cuts its blocks from heap chunks of 1 MB, each one read only
+// once it exists; the arena's own code is the same for any pool and is
+// tested with arenas of its own.
+constinit SmallBlockPool g_pool(nullptr, 0, std::size_t(1) << 20);
+#else
 alignas(SmallBlockPool::kAlignment) unsigned char g_arena[SmallBlockPool::kArenaBytes];
 constinit SmallBlockPool g_pool(g_arena, SmallBlockPool::kArenaBytes, SmallBlockPool::kArenaBytes);
+#endif
 
 }  // namespace
 

@@ -14,13 +14,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Building the folder is the dearest step of many test programs (under the
-// sanitizers above all), so one copy per build tree is kept up to date beside
-// the test programs, under a lock, and each program takes a private copy.
-fs::path SharedCache() {
+// sanitizers above all), so each build tree keeps one: the game folder that
+// scripts/build-game-folder.sh makes for ./run, kept up to date under the same
+// lock, and each program takes a private copy. Each build makes it with its
+// own builder: the sanitizer build's tests check a whole build of the demo data.
+fs::path BuildTree() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
-  return exe.parent_path().parent_path() / "test-demo-cache";
+  return exe.parent_path().parent_path();
 }
 
 class FolderLock {
@@ -37,30 +39,26 @@ class FolderLock {
   int fd_;
 };
 
-bool Build(const fs::path& out, std::string& error) {
+bool Build(const fs::path& out, bool force, std::string& error) {
   demo::BuildOptions opt;
   opt.dataDir = (SourceDir() / "data").string();
   opt.outDir = out.string();
+  opt.force = force;
   demo::BuildReport report;
   const bool ok = demo::BuildDemoFolder(opt, report);
   error = report.error;
   return ok;
 }
 
-// The builder rebuilds what changed in data/, not what its own code would make
-// differently: a cache older than the test program is built anew.
-void DropIfOlderThanProgram(const fs::path& cache) {
+// The builder makes again what changed in data/, not what its own code
+// would make differently: a folder last built before this program was linked
+// is made whole again.
+bool BuiltBeforeProgram(const fs::path& game) {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path stamp = cache / ".program";
-  if (ec || !fs::exists(stamp, ec) || fs::last_write_time(exe, ec) > fs::last_write_time(stamp, ec))
-    fs::remove_all(cache / "game", ec);
-}
-
-void Stamp(const fs::path& cache) {
-  std::error_code ec;
-  WriteFile(cache / ".program", "");
-  fs::last_write_time(cache / ".program", fs::file_time_type::clock::now(), ec);
+  const fs::path manifest = game / ".sqdemo" / "manifest.txt";
+  if (ec || !fs::exists(manifest, ec)) return true;
+  return fs::last_write_time(exe, ec) > fs::last_write_time(manifest, ec);
 }
 
 // Everything but the builder's own bookkeeping.
@@ -86,20 +84,16 @@ struct Holder {
     }
     folder.root = tmpl;
     folder.game = folder.root / "game";
-    const fs::path cache = SharedCache();
-    std::error_code ec;
-    if (!cache.empty()) fs::create_directories(cache, ec);
-    if (!cache.empty() && !ec) {
-      FolderLock lock(cache / ".lock");
+    const fs::path tree = BuildTree();
+    if (!tree.empty()) {
+      FolderLock lock(tree / "game.lock");
       if (lock.Held()) {
-        DropIfOlderThanProgram(cache);
-        folder.ok = Build(cache / "game", folder.error);
-        if (folder.ok) Stamp(cache);
-        folder.ok = folder.ok && CopyGame(cache / "game", folder.game, folder.error);
+        folder.ok = Build(tree / "game", BuiltBeforeProgram(tree / "game"), folder.error) &&
+                    CopyGame(tree / "game", folder.game, folder.error);
         return;
       }
     }
-    folder.ok = Build(folder.game, folder.error);
+    folder.ok = Build(folder.game, false, folder.error);
   }
   ~Holder() {
     std::error_code ec;
