@@ -30,7 +30,8 @@ bool Sane(const Vec3& v) {
 // Puts the corners in order around the zone: P0 the corner toward the lowest
 // x and z, P2 toward the highest, P3 toward low z and high x, P1 the last.
 void OrderCorners(Vec3 (&c)[4]) {
-  float x0 = -kMapLimit, x1 = kMapLimit, z0 = -kMapLimit, z1 = kMapLimit;
+  // The box of the corners, grown from the map's limits inward.
+  float x0 = kMapLimit, x1 = -kMapLimit, z0 = kMapLimit, z1 = -kMapLimit;
   for (const Vec3& p : c) {
     x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x);
     z0 = std::fmin(z0, p.z), z1 = std::fmax(z1, p.z);
@@ -59,7 +60,7 @@ void TurnToward(Vec3 (&c)[4], const Vec3& d) {
 }
 
 bool ReadExitPoint(TextReader& r, ExitZoneSpec& z) {
-  Vec3 (&c)[4] = z.corners;
+  Vec3(&c)[4] = z.corners;
   if (r.IsKeyword("Center", true)) {
     Vec3 m, s;
     r.ReadVector(&m);
@@ -137,6 +138,7 @@ std::vector<ExitZoneSpec> ReadSectorExitZones(TextReader& r, const std::string& 
     const std::string t = r.PeekToken();
     if (t.empty() || r.Failed()) break;
     if (t[0] == '"') {
+      r.Rewind();  // the quoted text is read from its opening quote
       r.ReadQuoted();
       continue;
     }
@@ -150,7 +152,13 @@ std::vector<ExitZoneSpec> ReadSectorExitZones(TextReader& r, const std::string& 
     } else if (t == "Pack" && inSector) {
       current = Upper(r.ReadQuoted());
     } else if (t == "Desc") {
-      r.ReadLine();
+      // The rest of the line, quoted or not.
+      const std::string next = r.PeekToken();
+      r.Rewind();
+      if (!next.empty() && next[0] == '"')
+        r.ReadQuoted();
+      else
+        r.ReadLineAnyEnd();
     } else if (t == "ExitPoint" && inSector) {
       ExitZoneSpec z;
       if (!ReadExitPoint(r, z)) {

@@ -36,13 +36,13 @@ class SceneHooks : public HookTable {
   SQ_HOOK_R(Actors, ModelActor*, MainSelectedActor, (), nullptr)
   // Every actor of the player's side and every hostile actor the player's
   // side sees, except one (the viewer), reads the floor under it again.
-  SQ_HOOK(Actors, RefreshFloors, (ModelActor* /*except*/))
+  SQ_HOOK(Actors, RefreshFloors, (ModelActor*))
   // False for no actor. With refreshFloor its floor is read again first;
   // with morePoints its right hand and one more bone join the points.
   SQ_HOOK_R(Actors, bool, ActorFacts,
             (ModelActor*, bool /*refreshFloor*/, bool /*morePoints*/, SceneActorFacts* /*out*/), false)
   // Where the living actors of the player's side stand.
-  SQ_HOOK(Actors, PlayerActorPositions, (std::vector<Vec3>* /*out*/))
+  SQ_HOOK(Actors, PlayerActorPositions, (std::vector<Vec3>*))
 
   // ---- the game ----
   // -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 network game.

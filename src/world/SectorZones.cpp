@@ -77,8 +77,8 @@ void SectorZone::DotPositions(std::vector<Vec3>& out) const {
 std::unique_ptr<SectorZone> CreateSectorZone(const SectorArea& a) {
   const Vec3& c = a.centre;
   const float h = a.half;
-  const Vec3 corners[4] = {{c.x - h, c.y, c.z - h}, {c.x - h, c.y, c.z + h}, {c.x + h, c.y, c.z + h},
-                           {c.x + h, c.y, c.z - h}};
+  const Vec3 corners[4] = {
+      {c.x - h, c.y, c.z - h}, {c.x - h, c.y, c.z + h}, {c.x + h, c.y, c.z + h}, {c.x + h, c.y, c.z - h}};
   return std::make_unique<SectorZone>(corners);
 }
 
