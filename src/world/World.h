@@ -204,3 +204,8 @@ class World : public CollisionWorld {
 
 World* CurrentWorld();
 void SetCurrentWorld(World* world);
+
+// The floor a level object is part of, as an actor standing on it reads it:
+// its building, its storey (the level within its complex) and its room (the
+// complex, -1 none). False for anything that is no level object.
+bool FloorPlaceOf(const CollisionObject* owner, int* building, int* storey, int* room);

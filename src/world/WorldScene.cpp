@@ -603,3 +603,12 @@ void QueueHangingQuad(const Vec3& a, const Vec3& b, float drop, std::uint32_t co
   for (int i = 0; i < 4; ++i) v[i] = {corners[i].x, corners[i].y, corners[i].z, colour};
   QueueLineBatch3D(v, 4, d3d::D3DPT_TRIANGLESTRIP, false, false);
 }
+
+bool FloorPlaceOf(const CollisionObject* owner, int* building, int* storey, int* room) {
+  const auto* m = dynamic_cast<const MeshObject*>(owner);
+  if (!m) return false;
+  if (building) *building = m->m_Group;
+  if (storey) *storey = m->complexLevel;
+  if (room) *room = m->complex;
+  return true;
+}

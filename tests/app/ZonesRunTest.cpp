@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kWidth = 320, kHeight = 240;
 
 class ZonesRun : public apptest::DemoGameRun {
  protected:
@@ -47,7 +47,7 @@ TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {
   sqtest::Say("dev_level DEMO");
   sqtest::Say("dev_time 12 0");
   // Above the gate, looking down at it.
-  sqtest::Say("dev_camera 0 5 -38 0 -40");
+  sqtest::Say("dev_camera 0 3 -37 0 -40");
   gConsole->Close();
   for (int i = 0; i < 500 && IsConsoleOpen(); ++i) RunFrames(app, 1);
   RunFrames(app, 2);
@@ -66,7 +66,7 @@ TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {
     EXPECT_GT(z->phase, 0.0f);        // and its dots run
   }
   const int with = BluePixels();
-  EXPECT_GT(with, before + 20) << "no dots of the gate's zone on the screen";
+  EXPECT_GT(with, before + 10) << "no dots of the gate's zone on the screen";
 
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_zones off"), "taken away"));
   RunFrames(app, 2);

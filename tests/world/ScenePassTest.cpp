@@ -429,4 +429,17 @@ TEST_F(ScenePass, AHangingQuadIsAFourVertexStripDownFromItsTopEdge) {
   FreeRenderBatches();
 }
 
+TEST(FloorPlace, ALevelObjectGivesItsBuildingLevelAndComplex) {
+  MeshObject m;
+  m.m_Group = 3;
+  m.complex = 1;
+  m.complexLevel = 2;
+  int building = -1, storey = -1, room = -1;
+  ASSERT_TRUE(FloorPlaceOf(&m, &building, &storey, &room));
+  EXPECT_EQ(building, 3);
+  EXPECT_EQ(storey, 2);
+  EXPECT_EQ(room, 1);
+  EXPECT_FALSE(FloorPlaceOf(nullptr, &building, &storey, &room));
+}
+
 }  // namespace
