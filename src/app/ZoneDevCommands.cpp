@@ -59,7 +59,7 @@ void TurnToward(Vec3 (&c)[4], const Vec3& d) {
   }
 }
 
-bool ReadExitPoint(TextReader& r, ExitZoneSpec& z) {
+bool ReadExitPoint(TextReader& r, ExitZoneRecord& z) {
   Vec3(&c)[4] = z.corners;
   if (r.IsKeyword("Center", true)) {
     Vec3 m, s;
@@ -113,24 +113,24 @@ void DevZones(int argc, char** argv) {
   TextReader r;
   if (!r.Open(kWorldFile, true)) return ConsolePrintf("%s: %s cannot be read.", argv[0], kWorldFile);
   const std::string pack = PackOf(w->m_LevelName);
-  const std::vector<ExitZoneSpec> specs = ReadSectorExitZones(r, pack);
+  const std::vector<ExitZoneRecord> found = ReadSectorExitZones(r, pack);
   zones.clear();
-  for (const ExitZoneSpec& s : specs) zones.push_back(std::make_unique<SectorZone>(s.corners));
+  for (const ExitZoneRecord& s : found) zones.push_back(std::make_unique<SectorZone>(s.corners));
   if (zones.empty()) return ConsolePrintf("%s: the world file gives %s no entry zones.", argv[0], pack.c_str());
   ConsolePrintf("%s: %d entry zone%s of %s outlined:", argv[0], int(zones.size()), zones.size() == 1 ? "" : "s",
                 pack.c_str());
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const Vec3* c = specs[i].corners;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Vec3* c = found[i].corners;
     ConsolePrintf("  %d: x %.1f..%.1f, z %.1f..%.1f%s", int(i), double(std::fmin(c[0].x, c[2].x)),
                   double(std::fmax(c[0].x, c[2].x)), double(std::fmin(c[0].z, c[2].z)),
-                  double(std::fmax(c[0].z, c[2].z)), specs[i].unsafe ? " (unsafe)" : "");
+                  double(std::fmax(c[0].z, c[2].z)), found[i].unsafe ? " (unsafe)" : "");
   }
 }
 
 }  // namespace
 
-std::vector<ExitZoneSpec> ReadSectorExitZones(TextReader& r, const std::string& pack) {
-  std::vector<ExitZoneSpec> out;
+std::vector<ExitZoneRecord> ReadSectorExitZones(TextReader& r, const std::string& pack) {
+  std::vector<ExitZoneRecord> out;
   const std::string wanted = Upper(pack);
   bool inSector = false;
   std::string current;
@@ -160,7 +160,7 @@ std::vector<ExitZoneSpec> ReadSectorExitZones(TextReader& r, const std::string& 
       else
         r.ReadLineAnyEnd();
     } else if (t == "ExitPoint" && inSector) {
-      ExitZoneSpec z;
+      ExitZoneRecord z;
       if (!ReadExitPoint(r, z)) {
         LogMessage(5, "%s: an ExitPoint of sector pack \"%s\" is damaged; skipped", kWorldFile, current.c_str());
         continue;

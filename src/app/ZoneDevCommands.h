@@ -13,7 +13,7 @@ class TextReader;
 
 // One "ExitPoint" block: its corners in order around it (from the lowest x
 // and z corner, as the strategic map orders them), and its Unsafe flag.
-struct ExitZoneSpec {
+struct ExitZoneRecord {
   Vec3 corners[4];
   bool unsafe = false;
 };
@@ -21,7 +21,7 @@ struct ExitZoneSpec {
 // The exit zones of the sector whose "Pack" names `pack` (any case), in the
 // order the strategic map lists them (the last block first). Damaged blocks
 // are skipped with a log line.
-std::vector<ExitZoneSpec> ReadSectorExitZones(TextReader& r, const std::string& pack);
+std::vector<ExitZoneRecord> ReadSectorExitZones(TextReader& r, const std::string& pack);
 
 // dev_zones [off].
 void RegisterZoneDevCommands(Console& console);

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<ExitZoneSpec> Read(const std::string& text, const char* pack = "DEMO") {
+std::vector<ExitZoneRecord> Read(const std::string& text, const char* pack = "DEMO") {
   TextReader r(text.data(), text.size(), false);
   return ReadSectorExitZones(r, pack);
 }

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TextReader r(data, size, false);
-  for (const ExitZoneSpec& z : ReadSectorExitZones(r, "DEMO"))
+  for (const ExitZoneRecord& z : ReadSectorExitZones(r, "DEMO"))
     for (const Vec3& c : z.corners)
       if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) __builtin_trap();
   return 0;
