@@ -115,7 +115,7 @@ class World : public CollisionWorld {
   std::vector<MeshObject*> m_Objects;
   int m_RecordCount = 0;  // object records kept
 
-  // ---- switching ----
+  // ---- switching (two-state objects: doors, gates, breakables) ----
   bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);
   // The save game's two-state bytes: each entry's state, then the key
   // "BlockedDoorsInfo" and each entry's blocked byte.
@@ -130,7 +130,7 @@ class World : public CollisionWorld {
   CollideTri* FindTriangleByUID(int uid);
   LightSource* FindNearestLight(const Vec3& p) const;
 
-  // ---- the scene ----
+  // ---- the scene: visible set and drawing ----
   void Render();
   void BuildVisibleSet();
   // Names the actor whose floor the cut-away follows: another actor takes
