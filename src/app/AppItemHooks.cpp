@@ -3,6 +3,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/Questions.h"
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
 #include "render/Texture.h"
@@ -16,7 +17,7 @@ int AppItemHooks::CurrentScreen() { return HUDState; }
 
 void AppItemHooks::PlayInterfaceSound(const char* name) { Hooks().PlayUiSound(name); }
 
-void AppItemHooks::ShowMessage(const char* text) { Hooks().ShowMessage(text, ""); }
+void AppItemHooks::ShowMessage(const char* text) { ::ShowMessage(text, ""); }
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -16,9 +17,18 @@ AppMultiPlayerHooks& AppMultiPlayerHooks::Instance() {
   return hooks;
 }
 
-void AppMultiPlayerHooks::SetActorSide(WorldObject* a, int side) { Hooks().SetActorSide(a, side); }
-int AppMultiPlayerHooks::ActorSideId(WorldObject* a) { return Hooks().ActorSideId(a); }
-void AppMultiPlayerHooks::KillActor(WorldObject* a) { Hooks().KillActor(a, nullptr); }
+void AppMultiPlayerHooks::SetActorSide(WorldObject* o, int side) {
+  if (ZMonster* a = AsActor(o)) a->SideIndex = std::uint8_t(side >= 0 && side < kMaxSides ? side : kNoSide);
+}
+
+int AppMultiPlayerHooks::ActorSideId(WorldObject* o) {
+  const ZMonster* a = AsActor(o);
+  return a ? a->QuestSide : 0;
+}
+
+void AppMultiPlayerHooks::KillActor(WorldObject* o) {
+  if (ZMonster* a = AsActor(o)) a->Die(nullptr);
+}
 void AppMultiPlayerHooks::RemoveFromAiGroup(WorldObject* a) { Hooks().RemoveFromAiGroup(a); }
 void AppMultiPlayerHooks::OnSideRemovedFromAi(int side) { Hooks().OnSideRemovedFromAi(side); }
 bool AppMultiPlayerHooks::IsMultiplayerGame() { return ::IsMultiplayerGame(); }
@@ -29,7 +39,7 @@ int AppMultiPlayerHooks::FacePortraitCount() { return Hooks().FacePortraitCount(
 void AppMultiPlayerHooks::RenumberDeadActors(int from, int to) {
   if (!gApp || !gApp->m_DeadActors) return;
   for (SafeListIter it(*gApp->m_DeadActors); it.Next();)
-    if (Hooks().ActorSideIndex(it.As<WorldObject>()) == from) Hooks().SetActorSide(it.As<WorldObject>(), to);
+    if (ZMonster* a = AsActor(it.As<WorldObject>()); a && a->SideIndex == from) SetActorSide(a, to);
 }
 
 void AppMultiPlayerHooks::CopyPauseSideSlot(int from, int to) {

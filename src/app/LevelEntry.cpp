@@ -6,16 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/senses/SightTable.h"
 #include "app/CommandFiles.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/ObjectDevCommands.h"
+#include "app/SceneManagers.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
@@ -252,15 +255,15 @@ bool EnterLevel(const std::string& name) {
   app.FindLoadedLevel(-1);
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
-  Hooks().BuildSightTable();
+  BuildSightTable();
   if (GameType == gtNone) GameType = gtSkirmish;
   SetGameState(0, gsTactical);
-  Hooks().OpenScreen(0);
+  ScreenManager::Open(0);
   SetFreeCameraActive(true);
   const float* c = kLevelStartCamera;
   TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
   TheFreeCamera().Apply();
-  Hooks().SkyTimeOfDayChanged();
+  RefreshSky();
   LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());
   return true;
 }

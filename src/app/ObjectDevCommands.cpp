@@ -102,7 +102,7 @@ void ShiversOfBrokenPane(const CollideTri* triangle, WorldObject*, void*) {
 }
 
 bool Prepare(const char* command, Playground& p) {
-  const bool level = Hooks().IsLevelLoaded() && LevelLists().ground && CurrentCollisionWorld();
+  const bool level = CurrentWorld() && LevelLists().ground && CurrentCollisionWorld();
   p.world = level ? CurrentCollisionWorld() : DevCollisionLevel(command);
   if (!p.world) return false;
   p.headless = !level;

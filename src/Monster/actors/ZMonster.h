@@ -481,6 +481,8 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_NightHighlight = 0;
   int m_RememberedInputMode = -1;
   EffItem* m_OwnMarker = nullptr;
+  // The idle check of the tactical frame saw the actor busy.
+  std::uint8_t m_MarkedBusy = 0;
   // Actions and combat (neutral until they act).
   int m_AimKind = 0;
   int m_AimSubMode = 0;
