@@ -4,6 +4,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectLists.h"
 #include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
@@ -30,9 +31,12 @@ void ConnectGame() {
   SetUiHooks(&AppUiHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
+  // The console asks the game through its host.
+  SetConsoleHost(&AppConsoleHost::Instance());
 }
 
 void DisconnectGame() {
+  SetConsoleHost(nullptr);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
   SetUiHooks(nullptr);

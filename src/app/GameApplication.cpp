@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "MultiPlayer/Manager.h"
-#include "app/AppConsoleHost.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "app/GameState.h"
@@ -131,7 +130,6 @@ const char* ErrorText(std::uint32_t code) {
 GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>()) {
   KeyBindings::Load();
   gApp = this;
-  SetConsoleHost(&AppConsoleHost::Instance());
   ScreenWidth = gConfig.ScreenSizeX > 0 ? gConfig.ScreenSizeX : 800;
   ScreenHeight = gConfig.ScreenSizeY > 0 ? gConfig.ScreenSizeY : 600;
   LayoutScaleX = float(ScreenWidth) / 800.0f;
@@ -165,10 +163,7 @@ GameApplication::~GameApplication() {
     m_Device->Release();
   }
   if (m_D3D) m_D3D->Release();
-  if (gApp == this) {
-    gApp = nullptr;
-    SetConsoleHost(nullptr);
-  }
+  if (gApp == this) gApp = nullptr;
 }
 
 std::uint32_t GameApplication::DisplayErrorMsg(std::uint32_t code, int kind) {
