@@ -203,8 +203,14 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
   Frame(0.1);
   EXPECT_EQ(gTimeManager->m_GameStep, 0.0f);  // the game waits
 
+  g_logLines.clear();
+  SetLogSink(&KeepLine);
   RouteInputCode(19);
+  SetLogSink(nullptr);
   EXPECT_FALSE(app->m_Pauser.IsPaused());
+  bool ended = false;
+  for (const std::string& line : g_logLines) ended |= line.find("Hard pause ends") != std::string::npos;
+  EXPECT_TRUE(ended);
   drawn.Arm();
   Frame(0.1);
   EXPECT_FALSE(drawn.Has("Hard pause"));
