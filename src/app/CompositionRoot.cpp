@@ -6,6 +6,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
+#include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
 #include "app/WorldHooks.h"
@@ -31,12 +32,15 @@ void ConnectGame() {
   SetUiHooks(&AppUiHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
+  // The scene's cut-away, silhouettes and zones follow the actors.
+  InstallSceneHooks(true);
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
 }
 
 void DisconnectGame() {
   SetConsoleHost(nullptr);
+  InstallSceneHooks(false);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
   SetUiHooks(nullptr);

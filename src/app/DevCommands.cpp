@@ -5,6 +5,7 @@
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
+#include "app/ZoneDevCommands.h"
 
 #include <cstdlib>
 #include <string>
@@ -96,4 +97,5 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterObjectDevCommands(console);
   RegisterLevelDevCommands(console);
   RegisterItemDevCommands(console);
+  RegisterZoneDevCommands(console);
 }
