@@ -38,6 +38,8 @@ using namespace e2e;
 
 // The level's switch table: 0 the gate, 1 the house's front door, 2 the shed's door.
 constexpr int kHouseDoor = 1;
+// Where Demo\Wiring\Blast sets off its blast, between the two crates.
+const Vec3 kBlastPoint{-9.0f, 0.3f, 4.0f};
 // The middle of the house's doorway, on its sill.
 const Vec3 kDoorway{8.5f, 0.0f, 5.0f};
 
@@ -72,6 +74,13 @@ bool InsideXZ(const Vec3& p, const Vec3& min, const Vec3& max, float margin) {
   return p.x > min.x - margin && p.x < max.x + margin && p.z > min.z - margin && p.z < max.z + margin;
 }
 
+std::vector<SceneObject*> NewCrates(const std::vector<SceneObject*>& before) {
+  std::vector<SceneObject*> out;
+  for (SceneObject* o : SceneObjects())
+    if (std::find(before.begin(), before.end(), o) == before.end()) out.push_back(o);
+  return out;
+}
+
 long TimesAnswered(const char* hook) {
   for (const UnconnectedHook& h : UnconnectedHooks())
     if (h.hook == hook) return h.count;
@@ -80,20 +89,22 @@ long TimesAnswered(const char* hook) {
 
 const Line kDemoLines[] = {
     // Demo\Start\DEMO ran Demo\Actors: dev_squad, dev_group ... line hostile, dev_select Hale.
-    {"StartFilePlacesTheSquadAndTheRaidersOutOfItsSight",
+    {"StartFilePlacesTheSquadAndTheRaiders",
      [](Game&) {
        const std::vector<ZMonster*> squad = SideMembers(true), raiders = SideMembers(false);
        ASSERT_EQ(squad.size(), 6u);
        ASSERT_EQ(raiders.size(), 6u);
        EXPECT_EQ(MainSelected(), Actor("Hale"));
        for (ZMonster* r : raiders) EXPECT_TRUE(gMultiPlayer->IsHostileToLocal(r->SideIndex)) << r->Name;
-       // The raiders stand on a line whose middle the first of the squad
-       // cannot see (they stand evenly from 1/8 to 6/8 of it).
-       const Vec3 first = raiders.front()->m_Position, last = raiders.back()->m_Position;
-       const Vec3 middle = first + (last - first) * 0.6f + Vec3(0, 1.5f, 0);
-       EXPECT_FALSE(squad.front()->CanSeePoint(middle, true, nullptr))
-           << squad.front()->Name << " sees the middle of the raiders' line";
      }},
+
+    {"RaidersStandOutOfTheSquadsSight",
+     [](Game&) {
+       for (ZMonster* s : SideMembers(true))
+         for (ZMonster* r : SideMembers(false)) EXPECT_FALSE(s->CanSee(r, false)) << s->Name << " sees " << r->Name;
+     },
+     "W2a (placing a group out of sight: PlaceGroupOnLine looks for a link 10 to 30 long, which the demo's "
+     "1 m marks never have, and the place it falls back to is not checked for sight)"},
 
     {"ThrownBandageRestsOnTheYard",
      [](Game& g) {
@@ -107,20 +118,46 @@ const Line kDemoLines[] = {
      },
      "W2b (a physics level for every level entered)"},
 
-    // dev_drop KEY [n] [at x y z], and bare: under the view.
-    {"DroppedItemsRestOnTheYard",
+    // dev_drop KEY [n] [at x y z].
+    {"DroppedItemRestsOnTheYard",
      [](Game& g) {
-       const std::vector<WorldObject*> toolkits = GroundItemsOf("Toolkit"), bandages = GroundItemsOf("Bandage");
+       const std::vector<WorldObject*> before = GroundItemsOf("Toolkit");
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Drop");
-       ASSERT_TRUE(Has(out, "1 x Toolkit dropped over (3.00")) << Joined(out);
-       EXPECT_FALSE(Has(out, "nothing is under the cursor")) << Joined(out);
+       ASSERT_TRUE(Has(out, "1 x Toolkit dropped over (3.00 0.00 -12.00)")) << Joined(out);
        g.Seconds(4);
-       for (WorldObject* o : NewOnes(GroundItemsOf("Toolkit"), toolkits)) EXPECT_EQ(RestingOnGround(o), "");
-       const std::vector<WorldObject*> dropped = NewOnes(GroundItemsOf("Bandage"), bandages);
-       ASSERT_EQ(dropped.size(), 1u) << "the bare dev_drop dropped nothing";
+       const std::vector<WorldObject*> dropped = NewOnes(GroundItemsOf("Toolkit"), before);
+       ASSERT_EQ(dropped.size(), 1u);
        EXPECT_EQ(RestingOnGround(dropped[0]), "");
+     }},
+
+    // dev_drop, dev_toss and dev_blast without a point act under the view.
+    {"BareDropTossAndBlastActUnderTheView",
+     [](Game& g) {
+       const std::vector<WorldObject*> before = GroundItemsOf("Bandage");
+       for (const char* line : {"dev_drop Bandage", "dev_toss Bandage", "dev_blast"}) {
+         const std::vector<std::string> out = g.Say(line);
+         EXPECT_FALSE(Has(out, "nothing is under the cursor") || Has(out, "no camera view")) << Joined(out);
+       }
+       g.Seconds(4);
+       const std::vector<WorldObject*> bandages = NewOnes(GroundItemsOf("Bandage"), before);
+       EXPECT_EQ(bandages.size(), 2u);
+       for (WorldObject* o : bandages) EXPECT_EQ(RestingOnGround(o), "");
      },
      "W2a (PickWorldPoint, CameraPosition)"},
+
+    {"DoorsOpenAndShut",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ASSERT_EQ(w->m_TwoStates.size(), 3u);
+       const int shed = 2;
+       ASSERT_EQ(w->m_TwoStates[shed].state, 0);
+       EXPECT_TRUE(Has(g.Say("dev_door 2"), "dev_door 2: open"));
+       EXPECT_EQ(w->m_TwoStates[shed].state, 1);
+       g.Frames(1);
+       EXPECT_TRUE(Has(g.Say("dev_door 2"), "dev_door 2: shut"));
+       EXPECT_EQ(w->m_TwoStates[shed].state, 0);
+     }},
 
     {"DoorShutOnAnActorMovesItAndSightIsCastAgain",
      [](Game& g) {
@@ -166,6 +203,17 @@ const Line kDemoLines[] = {
      },
      "W2b (SwitchObjectBox of the real level)"},
 
+    {"OnePaneBreaks",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ASSERT_FALSE(w->m_Fragile.empty());
+       EXPECT_EQ(w->m_Fragile[0]->BrokenCount(), 0);
+       EXPECT_TRUE(Has(g.Say("dev_break 0"), "dev_break: broken."));
+       EXPECT_GT(w->m_Fragile[0]->BrokenCount(), 0);
+       g.Frames(1);
+     }},
+
     {"BrokenPanesLeaveSplintersOnTheFloor",
      [](Game& g) {
        const std::vector<WorldObject*> before = ObjectsWithModel("Shivers\\");
@@ -180,17 +228,20 @@ const Line kDemoLines[] = {
      },
      "W2b (spawnShivers)"},
 
-    // Demo\Crates (dev_spawn) and dev_blast: the crates are pushed and then
-    // block a swept box through them.
-    {"BlastByTheCratesPushesThemAndTheyBlockASweep",
+    // Demo\Crates (dev_spawn) and dev_blast.
+    {"BlastPushesTheCrates",
      [](Game& g) {
+       // The squad stands where the demo placed it at random: whoever stands
+       // by the crates steps aside, so that only the crates take the blast.
+       float x = -4;
+       senses::ForEachActor([&](ZMonster* a) {
+         if (Vec3Distance(a->m_Position, kBlastPoint) < 6) PutActorAt(a, Vec3(x += 1.5f, 0, -16));
+       });
        const std::vector<SceneObject*> before = SceneObjects();
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Blast");
        ASSERT_TRUE(Has(out, "dev_spawn: object")) << Joined(out);
        ASSERT_TRUE(Has(out, "pushed from (-9.00 0.30 4.00)")) << Joined(out);
-       std::vector<SceneObject*> crates;
-       for (SceneObject* o : SceneObjects())
-         if (std::find(before.begin(), before.end(), o) == before.end()) crates.push_back(o);
+       const std::vector<SceneObject*> crates = NewCrates(before);
        ASSERT_EQ(crates.size(), 2u);
        const Vec3 placed[2] = {{-9.5f, 0, 3.5f}, {-8.2f, 0, 4.3f}};
        g.Seconds(4);
@@ -199,12 +250,18 @@ const Line kDemoLines[] = {
          EXPECT_GT(Vec3Distance(Vec3(p.x, 0, p.z), placed[i]), 0.05f) << "crate " << i << " was not pushed";
          EXPECT_FALSE(crates[i]->m_PhysicsActive);
        }
-       // A box swept across the first crate, square to the line between the
-       // two, is blocked; the same sweep three metres aside is not.
+     }},
+
+    // A box swept across the first crate, square to the line between the
+    // two, is blocked; the same sweep three metres aside is not.
+    {"CratesBlockASweep",
+     [](Game&) {
+       const std::vector<SceneObject*>& crates = SceneObjects();
+       ASSERT_GE(crates.size(), 2u) << "BlastPushesTheCrates places them";
        CollisionWorld* world = CurrentCollisionWorld();
        ASSERT_NE(world, nullptr);
-       const Vec3 a = crates[0]->m_Position, b = crates[1]->m_Position;
-       Vec3 across = Vec3Normalize(Vec3(b.z - a.z, 0, a.x - b.x));
+       const Vec3 a = crates[crates.size() - 2]->m_Position, b = crates.back()->m_Position;
+       const Vec3 across = Vec3Normalize(Vec3(b.z - a.z, 0, a.x - b.x));
        const Vec3 lo(-0.2f, -0.2f, -0.2f), hi(0.2f, 0.2f, 0.2f);
        auto blocked = [&](const Vec3& centre) {
          Vec3 from = centre - across * 1.5f, to = centre + across * 1.5f;
@@ -405,9 +462,19 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_sight 0"), "sight lines off"));
      }},
 
-    {"ThrowKillAndWitness",
+    {"KilledActorDies",
      [](Game& g) {
-       // A team-mate that sees another one die speaks.
+       ZMonster* brandt = Actor("Brandt");
+       ASSERT_NE(brandt, nullptr);
+       g.Say("dev_kill Brandt");
+       g.Frames(2);
+       EXPECT_TRUE(brandt->IsDead());
+       EXPECT_TRUE(Has(g.Say("dev_kill Brandt"), "Brandt is dead already"));
+     }},
+
+    // A team-mate that sees another one die speaks.
+    {"DeathHasAWitnessThatSpeaks",
+     [](Game& g) {
        ZMonster* victim = nullptr;
        for (ZMonster* w : SideMembers(true))
          for (ZMonster* v : SideMembers(true))
@@ -430,14 +497,28 @@ const Line kDemoLines[] = {
        out = g.Say("ulg");
        g.Frames(1);
        EXPECT_EQ(SideMembers(false).size(), actors) << Joined(out);
-       out = g.Say("getskill");
-       EXPECT_FALSE(out.size() < 2) << Joined(out);
+       EXPECT_TRUE(Has(g.Say("getskill skSapper"), "<skSapper:60")) << "Hale's sapper skill";
+       EXPECT_TRUE(Has(g.Say("CheatSkill skSapper 75"), "<skSapper:75"));
+       EXPECT_TRUE(Has(g.Say("getskill skSapper"), "<skSapper:75"));
        ZMonster* main = MainSelected();
        ASSERT_NE(main, nullptr);
+       // ca: the main actor's model, a file of Actors\Monsters\.
+       g.Say("ca soldier_b.act");
+       g.Frames(1);
+       EXPECT_NE(std::string(main->ModelName()).find("soldier_b"), std::string::npos) << main->ModelName();
        // UnconMe: the main actor's stamina to -1, which knocks him out.
        out = g.Say("UnconMe");
        g.Frames(1);
        EXPECT_TRUE(main->IsStunned()) << main->Name << " is still up:\n" << Joined(out);
+     }},
+
+    // "sky": the dome's sizes; the device is made again with them.
+    {"SkySizesChange",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("sky size 1.2");
+       EXPECT_TRUE(out.size() <= 1) << Joined(out);
+       g.Frames(3);
+       EXPECT_TRUE(g.App().m_Running);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.

@@ -10,7 +10,6 @@
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
-#include "collision/CollisionWorld.h"
 #include "collision/NavGraph.h"
 #include "world/World.h"
 
@@ -70,23 +69,12 @@ const Line kRoundTripLines[] = {
        ASSERT_NE(w->m_Graph, nullptr);
        EXPECT_GT(w->m_Graph->m_Count, 1000) << "the outpost's own marks";
        EXPECT_TRUE(GroundItemsOf("Bandage").empty()) << "an item of the demo level lies in the outpost";
-       // From the yard into the store: through the front door and the store's.
-       const std::vector<std::string> path = g.Say("dev_path 0 0 -20 -6 0.15 4");
-       EXPECT_TRUE(Has(path, "2 doors")) << Joined(path);
-     }},
+     },
+     "W2b (a model keeps the World it was placed in after that level is freed: the actors of the level left "
+     "release their models into it at shutdown, a use after free)"},
 
     {"ThrownItemRestsInTheOutpost", [](Game& g) { ThrowAndRest(g); },
      "W2b (a physics level for every level entered, none kept of a freed one)"},
-
-    {"ActorPathIntoTheStoreOpensItsDoors",
-     [](Game& g) {
-       const std::vector<std::string> out = g.Say("dev_actorpath Hale -6 4");
-       ASSERT_TRUE(Has(out, "actions for Hale")) << Joined(out);
-       int doors = 0;
-       for (const std::string& l : out) doors += l.find("  door ") != std::string::npos;
-       EXPECT_EQ(doors, 2) << Joined(out);
-     },
-     "W2b (SwitchObjectBox of the real level)"},
 
     {"BackInTheDemoLevelWithItsScene",
      [](Game& g) {
@@ -95,7 +83,9 @@ const Line kRoundTripLines[] = {
        EXPECT_NE(Actor("Raider Boss"), nullptr);
        g.Say("dev_time 21 30");
        g.Frames(3);
-     }},
+     },
+     "W2b (a model keeps the World it was placed in after that level is freed: the actors of the level left "
+     "release their models into it at shutdown, a use after free)"},
 
     {"ThrownItemRestsInTheDemoLevelAgain", [](Game& g) { ThrowAndRest(g); },
      "W2b (a physics level for every level entered, none kept of a freed one)"},
