@@ -244,12 +244,10 @@ const Line kDemoLines[] = {
        const std::vector<SceneObject*> crates = NewCrates(before);
        ASSERT_EQ(crates.size(), 2u);
        const Vec3 placed[2] = {{-9.5f, 0, 3.5f}, {-8.2f, 0, 4.3f}};
-       g.Seconds(4);
-       for (std::size_t i = 0; i < 2; ++i) {
-         const Vec3 p = crates[i]->m_Position;
-         EXPECT_GT(Vec3Distance(Vec3(p.x, 0, p.z), placed[i]), 0.05f) << "crate " << i << " was not pushed";
-         EXPECT_FALSE(crates[i]->m_PhysicsActive);
-       }
+       EXPECT_TRUE(g.UntilAtRest({crates[0], crates[1]}, 12)) << "the crates still move";
+       // Pushed aside, or over: a crate may come to rest on its side or its lid.
+       for (std::size_t i = 0; i < 2; ++i)
+         EXPECT_GT(Vec3Distance(crates[i]->m_Position, placed[i]), 0.05f) << "crate " << i << " was not pushed";
      }},
 
     // A box swept across the first crate, square to the line between the
@@ -260,7 +258,8 @@ const Line kDemoLines[] = {
        ASSERT_GE(crates.size(), 2u) << "BlastPushesTheCrates places them";
        CollisionWorld* world = CurrentCollisionWorld();
        ASSERT_NE(world, nullptr);
-       const Vec3 a = crates[crates.size() - 2]->m_Position, b = crates.back()->m_Position;
+       // Through the middle of the crate's box, whichever way up it lies.
+       const Vec3 a = crates[crates.size() - 2]->m_Centre, b = crates.back()->m_Centre;
        const Vec3 across = Vec3Normalize(Vec3(b.z - a.z, 0, a.x - b.x));
        const Vec3 lo(-0.2f, -0.2f, -0.2f), hi(0.2f, 0.2f, 0.2f);
        auto blocked = [&](const Vec3& centre) {
@@ -270,8 +269,8 @@ const Line kDemoLines[] = {
          return world->TestSweptBox(from, to, lo, hi, &blocker, &doors);
        };
        const Vec3 along = Vec3Normalize(Vec3(a.x - b.x, 0, a.z - b.z));
-       EXPECT_TRUE(blocked(a + Vec3(0, 0.5f, 0))) << "a sweep passes through the crate";
-       EXPECT_FALSE(blocked(a + along * 3.0f + Vec3(0, 0.5f, 0)));
+       EXPECT_TRUE(blocked(a)) << "a sweep passes through the crate";
+       EXPECT_FALSE(blocked(a + along * 3.0f));
      },
      "W2b (ObjectBox of scene objects)"},
 

@@ -169,6 +169,16 @@ void Game::Frames(int frames) {
   EXPECT_EQ(frames, 0) << "frames were not drawn";
 }
 
+bool Game::UntilAtRest(const std::vector<WorldObject*>& objects, float seconds) {
+  for (float waited = 0; waited < seconds; waited += 0.5f) {
+    bool moving = false;
+    for (const WorldObject* o : objects) moving = moving || o->m_PhysicsActive;
+    if (!moving) return true;
+    Seconds(0.5f);
+  }
+  return false;
+}
+
 std::vector<std::string> Game::Say(const std::string& line) {
   if (!gConsole) {
     ADD_FAILURE() << "no console";
@@ -179,7 +189,7 @@ std::vector<std::string> Game::Say(const std::string& line) {
 
 std::string Game::RunLog() const {
   const char* name = GetLogFileName();
-  return name && *name ? sqtest::ReadFile(name) : std::string();
+  return name && *name ? sqtest::ReadFile(plat::fs::Resolve(name)) : std::string();
 }
 
 std::vector<UnconnectedHook> WiringFaults() {
@@ -198,12 +208,6 @@ std::string Describe(const std::vector<UnconnectedHook>& hooks) {
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& part) { return sqtest::Has(lines, part); }
-
-std::string LineWith(const std::vector<std::string>& lines, const std::string& part) {
-  for (const std::string& l : lines)
-    if (l.find(part) != std::string::npos) return l;
-  return "";
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string s;

@@ -45,6 +45,9 @@ class Game {
   void Frames(int frames);
   // Frames for that many seconds of game time.
   void Seconds(float seconds) { Frames(int(seconds / kFrameSeconds + 0.5f)); }
+  // Frames until none of the objects moves any more, for at most that many
+  // seconds of game time; false when one still moves then.
+  bool UntilAtRest(const std::vector<WorldObject*>& objects, float seconds);
   // A console line as typed; the lines it printed.
   std::vector<std::string> Say(const std::string& line);
   // A command file of the game folder run as "--exec" and "dev_exec" run it;
@@ -68,9 +71,9 @@ std::string Describe(const std::vector<UnconnectedHook>& hooks);
 
 // ---- looking at the running game ----
 
-// Whether any printed line holds `part`; the first such line ("" for none).
+// Whether any printed line holds `part`.
 bool Has(const std::vector<std::string>& lines, const std::string& part);
-std::string LineWith(const std::vector<std::string>& lines, const std::string& part);
+// The lines, one a line, for a failure's message.
 std::string Joined(const std::vector<std::string>& lines);
 
 ZMonster* Actor(const char* name);
@@ -127,7 +130,8 @@ class GameTest : public ::testing::Test {
 
 // A suite of table lines on one game started with `args`:
 //   SQ_E2E_LINES(DemoLines, kDemoLines, "--level", "DEMO")
-// runs every line of kDemoLines as the test DemoLines/Line.Run/<name>.
+// runs every line of kDemoLines, in table order, as the test
+// Line/DemoLines.Run/<name>.
 #define SQ_E2E_LINES(Suite, table, ...)                                                                        \
   class Suite : public ::e2e::GameTest, public ::testing::WithParamInterface<::e2e::Line> {                    \
    protected:                                                                                                  \

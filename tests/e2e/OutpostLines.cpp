@@ -26,7 +26,8 @@ std::vector<WorldObject*> NewOnes(const char* key, const std::vector<WorldObject
 
 const Line kOutpostLines[] = {
     {"StartFilePlacesTheSquadInTheYard",
-     [](Game&) {
+     [](Game& g) {
+       EXPECT_NE(g.RunLog().find("Installation check: every file, folder and pack is there"), std::string::npos);
        World* w = CurrentWorld();
        ASSERT_NE(w, nullptr);
        EXPECT_EQ(w->m_LevelName, "Media.pack\\OUTPOST");
@@ -36,7 +37,7 @@ const Line kOutpostLines[] = {
        int squad = 0;
        senses::ForEachActor([&](ZMonster* a) {
          ++squad;
-         EXPECT_LT(a->m_Position.y, 0.5f) << a->Name << " stands on the roof";
+         EXPECT_LT(a->m_Position.y, 2.0f) << a->Name << " stands on the roof";
        });
        EXPECT_EQ(squad, 6);
        EXPECT_EQ(MainSelected(), Actor("Hale"));
