@@ -52,15 +52,8 @@ std::vector<ZMonster*> SideMembers(bool local) {
   return out;
 }
 
-// Objects that were not there before.
-std::vector<WorldObject*> NewOnes(const std::vector<WorldObject*>& now, const std::vector<WorldObject*>& before) {
-  std::vector<WorldObject*> out;
-  for (WorldObject* o : now)
-    if (std::find(before.begin(), before.end(), o) == before.end()) out.push_back(o);
-  return out;
-}
-
-// The door's current state, shut when `shut`; the console's answer otherwise.
+// Shuts (or opens) the house door with dev_door unless it is so already; it
+// starts shut (state 0).
 void SetHouseDoor(Game& g, bool shut) {
   World* w = CurrentWorld();
   ASSERT_NE(w, nullptr);
@@ -72,13 +65,6 @@ void SetHouseDoor(Game& g, bool shut) {
 
 bool InsideXZ(const Vec3& p, const Vec3& min, const Vec3& max, float margin) {
   return p.x > min.x - margin && p.x < max.x + margin && p.z > min.z - margin && p.z < max.z + margin;
-}
-
-std::vector<SceneObject*> NewCrates(const std::vector<SceneObject*>& before) {
-  std::vector<SceneObject*> out;
-  for (SceneObject* o : SceneObjects())
-    if (std::find(before.begin(), before.end(), o) == before.end()) out.push_back(o);
-  return out;
 }
 
 long TimesAnswered(const char* hook) {
@@ -112,7 +98,7 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Throw");
        ASSERT_TRUE(Has(out, "Quist threw Bandage")) << Joined(out);
        g.Seconds(4);
-       const std::vector<WorldObject*> thrown = NewOnes(GroundItemsOf("Bandage"), before);
+       const std::vector<WorldObject*> thrown = Added(GroundItemsOf("Bandage"), before);
        ASSERT_EQ(thrown.size(), 1u);
        EXPECT_EQ(RestingOnGround(thrown[0]), "");
      },
@@ -125,7 +111,7 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Drop");
        ASSERT_TRUE(Has(out, "1 x Toolkit dropped over (3.00 0.00 -12.00)")) << Joined(out);
        g.Seconds(4);
-       const std::vector<WorldObject*> dropped = NewOnes(GroundItemsOf("Toolkit"), before);
+       const std::vector<WorldObject*> dropped = Added(GroundItemsOf("Toolkit"), before);
        ASSERT_EQ(dropped.size(), 1u);
        EXPECT_EQ(RestingOnGround(dropped[0]), "");
      }},
@@ -139,7 +125,7 @@ const Line kDemoLines[] = {
          EXPECT_FALSE(Has(out, "nothing is under the cursor") || Has(out, "no camera view")) << Joined(out);
        }
        g.Seconds(4);
-       const std::vector<WorldObject*> bandages = NewOnes(GroundItemsOf("Bandage"), before);
+       const std::vector<WorldObject*> bandages = Added(GroundItemsOf("Bandage"), before);
        EXPECT_EQ(bandages.size(), 2u);
        for (WorldObject* o : bandages) EXPECT_EQ(RestingOnGround(o), "");
      },
@@ -221,10 +207,10 @@ const Line kDemoLines[] = {
        ASSERT_TRUE(Has(out, "dev_break: broken.")) << Joined(out);
        for (FragileObject* f : CurrentWorld()->m_Fragile) EXPECT_GT(f->BrokenCount(), 0);
        g.Frames(1);
-       const std::vector<WorldObject*> splinters = NewOnes(ObjectsWithModel("Shivers\\"), before);
+       const std::vector<WorldObject*> splinters = Added(ObjectsWithModel("Shivers\\"), before);
        EXPECT_GE(splinters.size(), 10u) << "splinters of " << CurrentWorld()->m_Fragile.size() << " panes";
        g.Seconds(6);
-       for (WorldObject* s : NewOnes(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
+       for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
      },
      "W2b (spawnShivers)"},
 
@@ -241,7 +227,7 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Blast");
        ASSERT_TRUE(Has(out, "dev_spawn: object")) << Joined(out);
        ASSERT_TRUE(Has(out, "pushed from (-9.00 0.30 4.00)")) << Joined(out);
-       const std::vector<SceneObject*> crates = NewCrates(before);
+       const std::vector<SceneObject*> crates = Added(SceneObjects(), before);
        ASSERT_EQ(crates.size(), 2u);
        const Vec3 placed[2] = {{-9.5f, 0, 3.5f}, {-8.2f, 0, 4.3f}};
        EXPECT_TRUE(g.UntilAtRest({crates[0], crates[1]}, 12)) << "the crates still move";
@@ -295,7 +281,7 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Rifle");
        ASSERT_TRUE(Has(out, "Longbow SR dropped over")) << Joined(out);
        g.Seconds(2);
-       const std::vector<WorldObject*> rifles = NewOnes(GroundItemsOf("Longbow SR"), before);
+       const std::vector<WorldObject*> rifles = Added(GroundItemsOf("Longbow SR"), before);
        ASSERT_EQ(rifles.size(), 1u);
        EXPECT_EQ(RestingOnGround(rifles[0]), "");
        const Item* rifle = static_cast<GroundItem*>(rifles[0])->GetItem();

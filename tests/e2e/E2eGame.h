@@ -11,6 +11,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -81,6 +82,14 @@ ZMonster* Actor(const char* name);
 std::vector<WorldObject*> GroundItemsOf(const char* key);
 // The level's objects whose model name starts with `prefix` (e.g. "Shivers\").
 std::vector<WorldObject*> ObjectsWithModel(const char* prefix);
+// What `now` holds that `before` did not (the objects a line made).
+template <class T>
+std::vector<T*> Added(const std::vector<T*>& now, const std::vector<T*>& before) {
+  std::vector<T*> out;
+  for (T* o : now)
+    if (std::find(before.begin(), before.end(), o) == before.end()) out.push_back(o);
+  return out;
+}
 // The height of the floor or ground under a point (the first surface below
 // half a metre above it).
 float GroundBelow(const Vec3& p);

@@ -41,9 +41,7 @@ void ThrowAndRest(Game& g) {
   const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Throw");
   ASSERT_TRUE(Has(out, "Quist threw Bandage")) << Joined(out);
   g.Seconds(4);
-  std::vector<WorldObject*> thrown;
-  for (WorldObject* o : GroundItemsOf("Bandage"))
-    if (std::find(before.begin(), before.end(), o) == before.end()) thrown.push_back(o);
+  const std::vector<WorldObject*> thrown = Added(GroundItemsOf("Bandage"), before);
   ASSERT_EQ(thrown.size(), 1u);
   EXPECT_EQ(RestingOnGround(thrown[0]), "");
 }

@@ -17,13 +17,6 @@ namespace {
 
 using namespace e2e;
 
-std::vector<WorldObject*> NewOnes(const char* key, const std::vector<WorldObject*>& before) {
-  std::vector<WorldObject*> out;
-  for (WorldObject* o : GroundItemsOf(key))
-    if (std::find(before.begin(), before.end(), o) == before.end()) out.push_back(o);
-  return out;
-}
-
 const Line kOutpostLines[] = {
     {"StartFilePlacesTheSquadInTheYard",
      [](Game& g) {
@@ -66,7 +59,7 @@ const Line kOutpostLines[] = {
        const std::vector<WorldObject*> before = GroundItemsOf("Bandage");
        EXPECT_TRUE(Has(g.Exec("Demo\\Wiring\\Throw"), "Quist threw Bandage"));
        g.Seconds(4);
-       const std::vector<WorldObject*> thrown = NewOnes("Bandage", before);
+       const std::vector<WorldObject*> thrown = Added(GroundItemsOf("Bandage"), before);
        ASSERT_EQ(thrown.size(), 1u);
        EXPECT_EQ(RestingOnGround(thrown[0]), "");
      },
@@ -77,7 +70,7 @@ const Line kOutpostLines[] = {
        const std::vector<WorldObject*> before = GroundItemsOf("Toolkit");
        EXPECT_TRUE(Has(g.Say("dev_drop Toolkit 1 at -3 0 -12"), "dropped over"));
        g.Seconds(3);
-       const std::vector<WorldObject*> dropped = NewOnes("Toolkit", before);
+       const std::vector<WorldObject*> dropped = Added(GroundItemsOf("Toolkit"), before);
        ASSERT_EQ(dropped.size(), 1u);
        EXPECT_EQ(RestingOnGround(dropped[0]), "");
      }},
