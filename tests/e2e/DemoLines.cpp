@@ -25,7 +25,6 @@
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
-#include "models/MeshObject.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightSource.h"
@@ -40,8 +39,9 @@ using namespace e2e;
 constexpr int kHouseDoor = 1;
 // Where Demo\Wiring\Blast sets off its blast, between the two crates.
 const Vec3 kBlastPoint{-9.0f, 0.3f, 4.0f};
-// The middle of the house's doorway, on its sill.
-const Vec3 kDoorway{8.5f, 0.0f, 5.0f};
+// Inside the house, just behind its front door: where the door swings open
+// (hinged at x 8, a metre into the room).
+const Vec3 kBehindDoor{8.5f, 0.15f, 5.9f};
 
 std::vector<ZMonster*> SideMembers(bool local) {
   std::vector<ZMonster*> out;
@@ -61,10 +61,6 @@ void SetHouseDoor(Game& g, bool shut) {
     const std::vector<std::string> out = g.Say("dev_door 1");
     ASSERT_TRUE(Has(out, shut ? "shut" : "open")) << Joined(out);
   }
-}
-
-bool InsideXZ(const Vec3& p, const Vec3& min, const Vec3& max, float margin) {
-  return p.x > min.x - margin && p.x < max.x + margin && p.z > min.z - margin && p.z < max.z + margin;
 }
 
 long TimesAnswered(const char* hook) {
@@ -145,14 +141,17 @@ const Line kDemoLines[] = {
        EXPECT_EQ(w->m_TwoStates[shed].state, 0);
      }},
 
-    {"DoorShutOnAnActorMovesItAndSightIsCastAgain",
+    // Venn stands just inside the shut house door, where it swings open.
+    {"DoorOpenedOnAnActorMovesItAndSightIsCastAgain",
      [](Game& g) {
        World* w = CurrentWorld();
        ASSERT_NE(w, nullptr);
-       SetHouseDoor(g, false);
+       SetHouseDoor(g, true);
        ZMonster* venn = Actor("Venn");
        ASSERT_NE(venn, nullptr);
-       PutActorAt(venn, Vec3(kDoorway.x, GroundBelow(kDoorway + Vec3(0, 1, 0)), kDoorway.z));
+       const Vec3 behind(kBehindDoor.x, GroundBelow(kBehindDoor + Vec3(0, 1, 0)), kBehindDoor.z);
+       PutActorAt(venn, behind);
+       ASSERT_TRUE(venn->CanStandAt(behind)) << "Venn cannot stand behind the door";
        g.Say("dev_sight 1");
        g.Frames(2);
        SightTable& table = TheSightTable();
@@ -160,17 +159,16 @@ const Line kDemoLines[] = {
        const long long rays = table.rays;
 
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Door");
-       ASSERT_TRUE(Has(out, "dev_door 1: shut")) << Joined(out);
-       const MeshObject* door = w->m_TwoStates[kHouseDoor].shown;
-       ASSERT_NE(door, nullptr);
-       EXPECT_FALSE(InsideXZ(venn->m_Position, door->m_BoxMin, door->m_BoxMax, 0.25f))
-           << "Venn still stands in the shut door at " << venn->m_Position.x << " " << venn->m_Position.z;
+       ASSERT_TRUE(Has(out, "dev_door 1: open")) << Joined(out);
+       EXPECT_GT(Vec3Distance(venn->m_Position, behind), 0.1f) << "Venn stays where the door swung open";
+       EXPECT_TRUE(venn->CanStandAt(venn->m_Position))
+           << "Venn stands in the way at " << venn->m_Position.x << " " << venn->m_Position.z;
        // Every pair's cached ray went stale with the door ...
        int cached = 0;
        for (int a = 0; a < table.Size(); ++a)
          for (int b = 0; b < table.Size(); ++b)
            if (a != b && table.Record(a, b)->eye.x != kSightStale) ++cached;
-       EXPECT_EQ(cached, 0) << "pairs whose sight ray was not cast again after the door shut";
+       EXPECT_EQ(cached, 0) << "pairs whose sight ray was not cast again after the door opened";
        // ... and the next frame casts them again.
        g.Frames(1);
        EXPECT_GT(table.rays, rays);
