@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "platform/window/Window.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightSource.h"
@@ -113,8 +113,12 @@ const Line kDemoLines[] = {
      }},
 
     // dev_drop, dev_toss and dev_blast without a point act under the view.
-    {"BareDropTossAndBlastActUnderTheView",
+    // The mouse rests over the middle of the view, on the yard inside the gate.
+    {"BareDropTossAndBlastActUnderTheCursor",
      [](Game& g) {
+       g.Say("dev_camera 0 9 -33 0 -22");
+       plat::window::SetCursorPos(g.App().m_BackBufferWidth / 2, g.App().m_BackBufferHeight / 2);
+       g.Frames(1);
        const std::vector<WorldObject*> before = GroundItemsOf("Bandage");
        for (const char* line : {"dev_drop Bandage", "dev_toss Bandage", "dev_blast"}) {
          const std::vector<std::string> out = g.Say(line);
