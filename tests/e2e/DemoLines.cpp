@@ -339,6 +339,25 @@ const Line kDemoLines[] = {
      },
      "W1 (a level entered with --level is no game in progress: the calendar never advances)"},
 
+    // The demo keeps the raiders out of sight: after 45 s of game time the
+    // game waits in hard pause, says so, and dev_pause off goes on.
+    {"UnseenEnemyHardPauseIsShownAndEnds",
+     [](Game& g) {
+       GameApplication& app = g.App();
+       g.Say("dev_timescale 10");
+       g.Seconds(4.7f);  // 47 s of game time
+       g.Say("dev_timescale 1");
+       EXPECT_TRUE(app.m_Pauser.m_HardPause) << "no hard pause after 47 s without an enemy in sight";
+       EXPECT_NE(g.RunLog().find("No enemy seen for 45 s"), std::string::npos) << "the run log does not say why";
+       g.Frames(1);
+       EXPECT_EQ(gTimeManager->m_GameStep, 0.0f);
+       EXPECT_TRUE(Has(g.Say("dev_pause off"), "hard pause off"));
+       g.Frames(1);
+       EXPECT_FALSE(app.m_Pauser.m_HardPause);
+       EXPECT_GT(gTimeManager->m_GameStep, 0.0f);
+     },
+     "W1 (the unseen-enemy hard pause shown, dev_pause)"},
+
     {"CameraGoesWhereItIsSent",
      [](Game& g) {
        EXPECT_TRUE(Has(g.Say("dev_camera 1 2 3 90 -10"), "Camera: 1.00 2.00 3.00 90.0 -10.0"));
