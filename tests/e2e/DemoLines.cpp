@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "E2eGame.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -24,7 +26,9 @@
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "models/MeshObject.h"
 #include "platform/window/Window.h"
+#include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightSource.h"
@@ -525,6 +529,56 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(out.size() <= 1) << Joined(out);
        g.Frames(3);
        EXPECT_TRUE(g.App().m_Running);
+     }},
+
+    // A level mesh marked PASSABLE (a hedge) lets a falling body through nine
+    // times in ten: most of a handful dropped over it end under it.
+    {"BodiesFallThroughAPassableMesh",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       const auto it =
+           std::find_if(w->m_Objects.begin(), w->m_Objects.end(), [](const MeshObject* m) { return m && m->passable; });
+       ASSERT_TRUE(it != w->m_Objects.end()) << "the level has no PASSABLE mesh";
+       const MeshObject& hedge = **it;
+       const Vec3 middle = (hedge.m_BoxMin + hedge.m_BoxMax) * 0.5f;
+       const std::vector<WorldObject*> before = GroundItemsOf("Bandage");
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_drop Bandage 8 at %.2f %.2f %.2f", double(middle.x),
+                     double(hedge.m_BoxMax.y), double(middle.z));
+       ASSERT_TRUE(Has(g.Say(line), "8 x Bandage dropped over"));
+       const std::vector<WorldObject*> dropped = Added(GroundItemsOf("Bandage"), before);
+       ASSERT_EQ(dropped.size(), 8u);
+       EXPECT_TRUE(g.UntilAtRest(dropped, 8)) << "the bandages still move";
+       int under = 0;
+       for (const WorldObject* o : dropped) under += o->m_Position.y < middle.y;
+       EXPECT_GT(under, 4) << "of 8 bandages dropped over " << hedge.name << ", " << under << " went through";
+     },
+     "W2b (a PASSABLE mesh in the demo; the physics lets bodies through it)"},
+
+    // dev_screen opens a numbered screen over the level; dev_msgbox asks a
+    // question that Escape answers No.
+    {"ScreenOpensAndAMessageBoxIsAnswered",
+     [](Game& g) {
+       const int level = ScreenManager::OpenScreen();
+       std::vector<std::string> out = g.Say("dev_screen 18");
+       EXPECT_TRUE(Has(out, "dev_screen: screen 18 (")) << Joined(out);
+       EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+       g.Frames(2);
+       for (bool down : {true, false}) {
+         SDL_Event e{};
+         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+         e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+         e.key.keysym.sym = SDLK_ESCAPE;
+         SDL_PushEvent(&e);
+       }
+       out = g.Say("dev_msgbox Leave the sector?");
+       EXPECT_TRUE(Has(out, "dev_msgbox: answered No.")) << Joined(out);
+       EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+       g.Say("dev_screen " + std::to_string(level));
+       g.Frames(1);
+       EXPECT_EQ(ScreenManager::OpenScreen(), level);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.

@@ -93,6 +93,7 @@ constexpr Coming kComing[] = {
     {"CopySelectedPositionToController", "W1"},
     {"SetAttachedEffectRunning", "W1"},
     {"ResetDeadActorFrameValue", "W1"},
+    {"FirstActionKind", "W1"},
     {"HeldScope", "W2a"},
 };
 
