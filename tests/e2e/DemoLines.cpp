@@ -33,6 +33,7 @@
 #include "world/Fragile.h"
 #include "world/LightSource.h"
 #include "world/SceneObject.h"
+#include "world/SectorZones.h"
 #include "world/World.h"
 
 namespace {
@@ -236,7 +237,9 @@ const Line kDemoLines[] = {
        const std::vector<SceneObject*> crates = Added(SceneObjects(), before);
        ASSERT_EQ(crates.size(), 2u);
        const Vec3 placed[2] = {{-9.5f, 0, 3.5f}, {-8.2f, 0, 4.3f}};
-       EXPECT_TRUE(g.UntilAtRest({crates[0], crates[1]}, 12)) << "the crates still move";
+       EXPECT_TRUE(g.UntilAtRest({crates[0], crates[1]}, 12))
+           << "the crates still move: " << RestingOnGround(crates[0]) << "; " << RestingOnGround(crates[1]) << "; v "
+           << Vec3Length(crates[0]->m_Velocity) << " " << Vec3Length(crates[1]->m_Velocity);
        // Pushed aside, or over: a crate may come to rest on its side or its lid.
        for (std::size_t i = 0; i < 2; ++i)
          EXPECT_GT(Vec3Distance(crates[i]->m_Position, placed[i]), 0.05f) << "crate " << i << " was not pushed";
@@ -298,6 +301,25 @@ const Line kDemoLines[] = {
        EXPECT_GT(addons, 0) << "the rifle comes with its scope";
      },
      "W2b (AttachModelAt, HostHasPoint)"},
+
+    // dev_zones outlines the demo's two entry zones (across the gate and in
+    // the yard by the west wall) with dots that run along their borders;
+    // dev_zones off takes them away.
+    {"EntryZonesAreOutlinedAndTakenAway",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       const std::vector<std::string> out = g.Say("dev_zones");
+       ASSERT_TRUE(Has(out, "2 entry zones of DEMO outlined")) << Joined(out);
+       auto& zones = SectorZonesOf(w->m_Sector);
+       ASSERT_EQ(zones.size(), 2u);
+       g.Say("dev_camera 0 7 -42 0 -30");
+       g.Frames(2);
+       for (const auto& z : zones) EXPECT_FALSE(z->starts.empty()) << "a zone's border was never drawn";
+       EXPECT_TRUE(Has(g.Say("dev_zones off"), "the zones are taken away")) << Joined(out);
+       EXPECT_TRUE(zones.empty());
+       g.Frames(1);
+     }},
 
     // ---- the README's examples ----
 

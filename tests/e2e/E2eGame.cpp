@@ -95,6 +95,7 @@ constexpr Coming kComing[] = {
     {"ResetDeadActorFrameValue", "W1"},
     {"FirstActionKind", "W1"},
     {"HeldScope", "W2a"},
+    {"SetModelRoom", "W2a"},
 };
 
 const char* ComingFix(const UnconnectedHook& h) {
