@@ -259,7 +259,9 @@ bool EnterLevel(const std::string& name) {
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
   BuildSightTable();
+  // A level entered on its own is played as a skirmish: its clock runs.
   if (GameType == gtNone) GameType = gtSkirmish;
+  app.SetGameInProgress();
   SetGameState(0, gsTactical);
   ScreenManager::Open(0);
   SetFreeCameraActive(true);

@@ -362,8 +362,7 @@ const Line kDemoLines[] = {
        const float start = gTimeManager->m_GlobalTime;
        g.Seconds(2);
        EXPECT_NEAR(gTimeManager->m_GlobalTime - start, 2.0f, 0.05f) << "the time of day stands still";
-     },
-     "W1 (a level entered with --level is no game in progress: the calendar never advances)"},
+     }},
 
     // The demo keeps the raiders out of sight: after 45 s of game time the
     // game waits in hard pause, says so, and dev_pause off goes on.
@@ -381,8 +380,7 @@ const Line kDemoLines[] = {
        g.Frames(1);
        EXPECT_FALSE(app.m_Pauser.m_HardPause);
        EXPECT_GT(gTimeManager->m_GameStep, 0.0f);
-     },
-     "W1 (the unseen-enemy hard pause shown, dev_pause)"},
+     }},
 
     {"CameraGoesWhereItIsSent",
      [](Game& g) {
