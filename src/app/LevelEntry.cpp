@@ -11,8 +11,8 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
-#include "app/ObjectDevCommands.h"
 #include "app/TimeManager.h"
+#include "app/WorldServices.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -225,7 +225,7 @@ void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
-    MendDevPhysicsPanes();
+    MendLevelPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }

@@ -6,7 +6,6 @@
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
-#include "app/AppMultiPlayerHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/GameApplication.h"
@@ -80,7 +79,7 @@ void GameApplication::InitGame() {
   ShellHooks& h = Hooks();
   m_SetupState = 1;
   DebugLineList::Create();
-  gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
+  gMultiPlayer = new MultiPlayerManager;
   InstallSidePassNeighbours();
   h.CreateStrategicWorld();
   h.LoadItemTables();

@@ -1,6 +1,4 @@
 // The shell's calls into the world scene: sky, fog, lights and lightmaps.
-#include "app/WorldHooks.h"
-#include "Monster/actors/ShadowCasters.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -18,44 +16,14 @@
 #include "world/ShadowMap.h"
 #include "world/SkyManager.h"
 #include "world/World.h"
-#include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace {
-
-bool ReadClock(ClockReading* out) {
-  if (!gTimeManager) return false;
-  const TimeManager& t = *gTimeManager;
-  out->hour = t.m_Hour;
-  out->minute = t.m_Minute;
-  out->seconds = t.m_Seconds;
-  out->totalGameSeconds = t.m_GlobalTime;
-  out->sunIndex = t.m_SunIndex;
-  out->realStep = t.m_RealStep;
-  return true;
-}
-
-bool IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
-int OpenScreen() { return HUDState; }
-void LoadingPump(float progress) {
-  if (gApp) gApp->RunLoadingPump(progress);
-}
 
 // The frame whose lights were already brought up to date before its scene.
 int g_lightsFrame = -1;
 int g_frame = 0;
 
 }  // namespace
-
-// Hands the world scene what it reads of the shell.
-void BindWorldEnv() {
-  gWorldEnv.readClock = &ReadClock;
-  gWorldEnv.isPaused = &IsGamePaused;
-  gWorldEnv.openScreen = &OpenScreen;
-  gWorldEnv.loadingPump = &LoadingPump;
-  gWorldEnv.collectShadowCasters = &CollectLevelShadowCasters;
-  InstallWorldModelHooks();
-}
 
 bool ShellHooks::IsLevelLoaded() {
   Called("IsLevelLoaded");

@@ -38,15 +38,10 @@ void MaterialAlias::FreeList(MaterialAlias*& head) {
 
 // ---- hooks ----
 
-namespace {
-ModelHooks gDefaultHooks;
-ModelHooks* gHooks = &gDefaultHooks;
-}  // namespace
+ModelHooks& GetModelHooks() { return HookSlot<ModelHooks>::Get(); }
+void SetModelHooks(ModelHooks* hooks) { HookSlot<ModelHooks>::Set(hooks); }
 
-ModelHooks& GetModelHooks() { return *gHooks; }
-void SetModelHooks(ModelHooks* hooks) { gHooks = hooks ? hooks : &gDefaultHooks; }
-
-Texture* ModelHooks::HighlightTexture(int which) {
+Texture* HighlightTexture(int which) {
   static const char* const kNames[3] = {"bmp\\fx\\red.bmp", "bmp\\fx\\yellow.bmp", "bmp\\fx\\green.bmp"};
   return TextureCache::Get(kNames[std::clamp(which, 0, 2)], {}, -1, -1);
 }

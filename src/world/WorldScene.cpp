@@ -194,7 +194,7 @@ void World::UpdateCutAway() {
   // The viewer's floor decides; without actors no complex is cut this frame.
   int complex = -1, level = 0, building = 0;
   float height = 0;
-  if (!gWorldEnv.viewerFloor || !gWorldEnv.viewerFloor(&complex, &level, &building, &height)) return;
+  if (!gWorldEnv.ViewerFloor(&complex, &level, &building, &height)) return;
   if (complex < 0 || std::size_t(complex) >= m_Complexes.size()) return;
   CompLevels& c = m_Complexes[std::size_t(complex)];
   c.visibleLevel = level;

@@ -194,6 +194,24 @@ class OwnTextureCache {
   bool owns_;
 };
 
+// The game's side-table hooks with the actors of the recording shell hooks:
+// the tests' actors are tokens, not actors.
+class FakeSideHooks : public AppMultiPlayerHooks {
+ public:
+  explicit FakeSideHooks(ShellHooks& shell) : shell_(shell) {}
+  void SetActorSide(WorldObject* a, int side) override { shell_.SetActorSide(a, side); }
+  int ActorSideId(WorldObject* a) override { return shell_.ActorSideId(a); }
+  void KillActor(WorldObject* a) override { shell_.KillActor(a, nullptr); }
+  void RenumberDeadActors(int from, int to) override {
+    if (!gApp || !gApp->m_DeadActors) return;
+    for (SafeListIter it(*gApp->m_DeadActors); it.Next();)
+      if (shell_.ActorSideIndex(it.As<WorldObject>()) == from) shell_.SetActorSide(it.As<WorldObject>(), to);
+  }
+
+ private:
+  ShellHooks& shell_;
+};
+
 // A headless application with its side table and clock, in a fresh folder.
 class AppFixture : public sqtest::TempFolderTest {
  protected:
@@ -206,7 +224,7 @@ class AppFixture : public sqtest::TempFolderTest {
     HUDState = 6;
     GameType = gtNone;
     app = std::make_unique<GameApplication>();
-    gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
+    gMultiPlayer = new MultiPlayerManager(&sideHooks);
     TimeManager::SetClock(&FakeClock);
     fakeNow = 0;
     gTimeManager = new TimeManager;
@@ -252,6 +270,7 @@ class AppFixture : public sqtest::TempFolderTest {
   static inline double fakeNow = 0;
 
   RecordingHooks hooks;
+  FakeSideHooks sideHooks{hooks};
   std::unique_ptr<GameApplication> app;
   std::vector<std::unique_ptr<FakeActor>> owned;
   Config savedConfig_;

@@ -1,17 +1,19 @@
 #include "Monster/actors/ModelServices.h"
 
+#include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/LevelPhysics.h"
 #include "Monster/senses/SenseCommon.h"
 #include "collision/CollisionWorld.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 
-ModelRef* ModelObjectServices::LoadModel(const char* name, int, int drawFlags, bool) {
+ModelRef* ModelObjectServices::LoadModel(const char* name, int kind, int drawFlags, bool) {
   if (!name || !*name) return nullptr;
   auto* ref = new ModelRef;
-  ref->Load(name, drawFlags ? drawFlags : 1, 0, false, false);
+  // The kind is the model's visibility: bit 3 links it into the level's grid
+  // cells, where the collision queries and the physics step meet it.
+  ref->Load(name, kind ? kind : 1, drawFlags, false, false);
   if (!ref->IsLoaded() || ref->IsMissing()) {
     delete ref;
     return nullptr;
@@ -73,10 +75,16 @@ void ModelObjectServices::ShowModel(ModelRef* model, bool show) {
 
 void ModelObjectServices::SetModelOwner(ModelRef* model, WorldObject* owner) {
   if (!model || !model->Model()) return;
-  // Picking and drawing find the item through its model.
-  model->Model()->groundItem = AsGroundItem(owner);
-  if (auto* level = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel()))
-    level->SetOwner(model->Model(), owner, IsActorModel(model));
+  SceneModel* m = model->Model();
+  // Picking and drawing find the item through its model, the physics step
+  // the body.
+  m->groundItem = AsGroundItem(owner);
+  m->body = owner;
+  // The segment queries tell actors (class 1) from items (none of the classes).
+  if (AsActor(owner))
+    m->m_ClassMask = 1;
+  else if (m->groundItem)
+    m->m_ClassMask = 0;
 }
 
 bool ModelObjectServices::IsLevelLoaded() { return CurrentCollisionWorld() != nullptr; }
@@ -116,4 +124,12 @@ int ModelObjectServices::LocalSideSees(const Vec3& point, float range) {
     answer = 1;
   }
   return answer;
+}
+
+bool ModelObjectServices::KnifeMeetsActor(WorldObject* knife, WorldObject* actor) {
+  ZMonster* target = AsActor(actor);
+  // A network client or a playback meets the actor as any body would.
+  if (!target || !knife || IsNetworkClient() || IsPlayingBack()) return true;
+  KnifeHitRecord record;
+  return target->TryStickKnife(knife, knife->m_Velocity, record);
 }

@@ -1,13 +1,13 @@
 // The physics step's view of a loaded level: the first triangle a body's box
-// touches through the collision grid, the contact point on it, its facts,
-// the glass panes that break when a body flies into them, and the bodies
-// whose models are linked into the grid cells. The game installs one over
-// its level; tools and tests install one over a level loaded without its
+// touches through the collision grid, the contact point on it, its facts
+// (a passable mesh lets bodies through), the glass panes that break when a
+// body flies into them, and the bodies whose models are linked into the grid
+// cells. The game installs one at set-up that works on whichever level is
+// current; tools and tests install one over a level loaded without its
 // scene.
 #pragma once
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,13 +21,14 @@ class LevelPhysics : public PhysicsLevel {
   // A pane that broke: the triangle hit and the body that broke it (null for
   // a shot or a blast).
   using PaneBrokenHook = void (*)(const CollideTri* triangle, WorldObject* by, void* data);
-  // Whether a level mesh lets bodies through (a hedge).
-  using PassableTest = bool (*)(const CollisionObject* mesh);
 
   // The force a pane takes before it breaks (mass x 3 of the body).
   static constexpr float kPaneStrength = 0.1f;
 
-  explicit LevelPhysics(CollisionWorld& world);
+  // Without a world the physics works on the current level, whichever it is
+  // (the game's); with one, on that level alone (tools and tests).
+  LevelPhysics() = default;
+  explicit LevelPhysics(CollisionWorld& world) : m_Fixed(&world) {}
   ~LevelPhysics() override;
   LevelPhysics(const LevelPhysics&) = delete;
   LevelPhysics& operator=(const LevelPhysics&) = delete;
@@ -44,6 +45,9 @@ class LevelPhysics : public PhysicsLevel {
   void BodiesInCell(int x, int z, std::vector<DynamicBody>& out) override;
   bool BoxContact(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) override;
 
+  // The level worked on now; null without one.
+  CollisionWorld* Level() const;
+
   // ---- glass ----
   // The pane of a triangle: its owner mesh when the material is fragile.
   const CollisionObject* PaneOf(const CollideTri* triangle) const;
@@ -58,22 +62,16 @@ class LevelPhysics : public PhysicsLevel {
     m_PaneBroken = hook;
     m_PaneBrokenData = data;
   }
-  void SetPassableTest(PassableTest test) { m_Passable = test; }
-
-  // ---- bodies linked into the grid ----
-  // The world object (or actor) a grid-linked model belongs to.
-  void SetOwner(const CollisionObject* model, WorldObject* object, bool isActor);
-  void ForgetOwner(const CollisionObject* model);
-
-  CollisionWorld& World() { return m_World; }
 
  private:
-  CollisionWorld& m_World;
-  std::unordered_set<const CollisionObject*> m_Broken;
-  std::unordered_map<const CollisionObject*, DynamicBody> m_Owners;
+  // The panes seen broken belong to one level: another level starts whole.
+  void FollowLevel() const;
+
+  CollisionWorld* m_Fixed = nullptr;
+  mutable const CollisionWorld* m_PanesLevel = nullptr;
+  mutable std::unordered_set<const CollisionObject*> m_Broken;
   PaneBrokenHook m_PaneBroken = nullptr;
   void* m_PaneBrokenData = nullptr;
-  PassableTest m_Passable = nullptr;
   bool m_Installed = false;
 };
 
