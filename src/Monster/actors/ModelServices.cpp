@@ -7,6 +7,7 @@
 #include "collision/CollisionWorld.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "world/SceneObject.h"
 
 ModelRef* ModelObjectServices::LoadModel(const char* name, int kind, int drawFlags, bool) {
   if (!name || !*name) return nullptr;
@@ -80,11 +81,19 @@ void ModelObjectServices::SetModelOwner(ModelRef* model, WorldObject* owner) {
   // the body.
   m->groundItem = AsGroundItem(owner);
   m->body = owner;
-  // The segment queries tell actors (class 1) from items (none of the classes).
+  // The segment queries tell actors (class 1) and scene objects (class 2)
+  // from items (none of the classes); the swept-box queries meet a scene
+  // object through its own box.
+  auto* scene = dynamic_cast<SceneObject*>(owner);
+  m->standIn = scene ? scene->StandIn() : nullptr;
   if (AsActor(owner))
     m->m_ClassMask = 1;
+  else if (scene)
+    m->m_ClassMask = 2;
   else if (m->groundItem)
     m->m_ClassMask = 0;
+  else if (!owner)
+    m->m_ClassMask = 0xFFFFFFFFu;
 }
 
 bool ModelObjectServices::IsLevelLoaded() { return CurrentCollisionWorld() != nullptr; }
