@@ -7,6 +7,7 @@
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPortraitHooks.h"
+#include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
 #include "app/WorldServices.h"
@@ -35,9 +36,12 @@ void ConnectGame() {
   SetPortraitHooks(&AppPortraitHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
+  // The scene's cut-away, silhouettes and zones follow the actors.
+  InstallSceneHooks(true);
 }
 
 void DisconnectGame() {
+  InstallSceneHooks(false);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
   SetPortraitHooks(nullptr);

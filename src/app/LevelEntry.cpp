@@ -20,6 +20,7 @@
 #include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/SceneObject.h"
+#include "world/SectorZones.h"
 #include "world/World.h"
 
 namespace {
@@ -223,9 +224,10 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
 
 void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
+  // Every visit starts with whole glass, the physics' record of it too.
+  MendLevelPhysicsPanes();
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
-    MendLevelPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }
@@ -247,6 +249,8 @@ bool EnterLevel(const std::string& name) {
   const int running = app.m_RunningCommand;
   app.m_RunningCommand = acEnterSector;
   app.UnloadLevel();
+  // A level entered without the strategic map has no sector: no zones of the last one stay.
+  ClearSectorZones();
   g_devPath = "Media.pack\\" + name;
   app.CreateLevelLists();
   app.FindLoadedLevel(-1);

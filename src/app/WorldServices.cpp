@@ -81,18 +81,6 @@ bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) {
   return true;
 }
 
-// The cut-away follows the main selected actor's floor.
-bool ViewerFloor(int* complex, int* level, int* building, float* height) {
-  ZMonster* actor = MainSelected();
-  if (!actor) return false;
-  actor->UpdateFloor(false);
-  *complex = actor->m_HasFloorRecord ? actor->m_Building : -1;
-  *level = actor->m_Storey;
-  *building = actor->m_Room;
-  *height = actor->m_Position.y;
-  return true;
-}
-
 void ResetDevice() {
   if (gApp && gApp->GetDevice()) gApp->ResetDevice();
 }
@@ -107,12 +95,10 @@ LevelPhysics& GamePhysics() {
 
 void BreakLevelPane(const CollideTri* triangle, WorldObject*, void*) {
   if (!triangle) return;
+  // The scene's glass threw its own splinters when it broke.
   World* w = CurrentWorld();
   const auto* mesh = dynamic_cast<const MeshObject*>(triangle->owner);
-  if (FragileObject* pane = w && mesh ? FindFragileObject(w->m_Fragile, mesh) : nullptr) {
-    pane->HitAll(0.7f);
-    return;
-  }
+  if (w && mesh && FindFragileObject(w->m_Fragile, mesh)) return;
   SpawnShiversFromTriangle(triangle, nullptr, false);
 }
 
@@ -128,7 +114,6 @@ void ConnectWorldServices() {
   gWorldEnv.isPlanning = &IsPlanning;
   gWorldEnv.standingActors = &StandingActors;
   gWorldEnv.moveActorsOutOf = &MoveActorsOutOf;
-  gWorldEnv.viewerFloor = &ViewerFloor;
   InstallWorldModelHooks();
   // A door that changes makes the actors' cached sight lines stale.
   SetSwitchChangedListener(&InvalidateSightTable);

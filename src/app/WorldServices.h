@@ -15,7 +15,6 @@ void DisconnectWorldServices();
 // panes it saw broken there.
 void MendLevelPhysicsPanes();
 
-// A body broke a glass pane: the level's pane breaks as a hit breaks it and
-// its splinters fly; a pane of no level scene (the collision alone) only
-// bursts into splinters.
+// A body or a shot broke a glass pane: a pane of no level scene (the
+// collision alone) bursts into splinters; the scene's panes throw their own.
 void BreakLevelPane(const CollideTri* triangle, WorldObject* by, void* data);

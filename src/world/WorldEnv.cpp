@@ -58,12 +58,6 @@ bool WorldEnv::MoveActorsOutOf(World* world, const std::vector<WorldObject*>& ac
   return true;
 }
 
-bool WorldEnv::ViewerFloor(int* complex, int* level, int* building, float* height) const {
-  if (viewerFloor) return viewerFloor(complex, level, building, height);
-  Unconnected("viewerFloor", Subsystem::Actors, "false");
-  return false;
-}
-
 void WorldEnv::LoadingPump(float progress) const {
   if (loadingPump) return loadingPump(progress);
   Unconnected("loadingPump", Subsystem::Shell, "nothing");

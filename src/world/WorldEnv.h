@@ -42,8 +42,6 @@ struct WorldEnv {
   // After it switched: those of them that no longer can are moved to a mark
   // nearby; false when one of them has none.
   bool (*moveActorsOutOf)(World* world, const std::vector<WorldObject*>& actors) = nullptr;
-  // The viewer actor's floor for the cut-away: complex, level, building, height; false without one.
-  bool (*viewerFloor)(int* complex, int* level, int* building, float* height) = nullptr;
   // Keeps the loading screen alive while a level loads (progress 0..1).
   void (*loadingPump)(float progress) = nullptr;
   // The models that cast sun shadows this frame: actors outside buildings
@@ -62,7 +60,6 @@ struct WorldEnv {
   bool Planning() const;
   void StandingActors(std::vector<WorldObject*>& out) const;
   bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) const;
-  bool ViewerFloor(int* complex, int* level, int* building, float* height) const;
   void LoadingPump(float progress) const;
   void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) const;
 };

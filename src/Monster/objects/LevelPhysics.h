@@ -1,16 +1,18 @@
 // The physics step's view of a loaded level: the first triangle a body's box
 // touches through the collision grid, the contact point on it, its facts
-// (a passable mesh lets bodies through), the glass panes that break when a
-// body flies into them, and the bodies whose models are linked into the grid
+// (a passable mesh lets bodies through), the glass that bodies flying into
+// it and shots break, and the bodies whose models are linked into the grid
 // cells. The game installs one at set-up that works on whichever level is
 // current; tools and tests install one over a level loaded without its
 // scene.
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "Monster/objects/LevelGlass.h"
 #include "Monster/objects/PhysicsLevel.h"
 
 class CollisionObject;
@@ -22,8 +24,8 @@ class LevelPhysics : public PhysicsLevel {
   // a shot or a blast).
   using PaneBrokenHook = void (*)(const CollideTri* triangle, WorldObject* by, void* data);
 
-  // The force a pane takes before it breaks (mass x 3 of the body).
-  static constexpr float kPaneStrength = 0.1f;
+  // The strength of a shot against glass.
+  static constexpr float kShotStrength = 0.7f;
 
   // Without a world the physics works on the current level, whichever it is
   // (the game's); with one, on that level alone (tools and tests).
@@ -40,6 +42,7 @@ class LevelPhysics : public PhysicsLevel {
   Vec3 ContactPoint(const SweepBox& box, const CollideTri* triangle) override;
   TriangleFacts Facts(const CollideTri* triangle) override;
   bool IsBroken(const CollideTri* triangle) override;
+  // A body flying into glass hits it with 3 x its mass.
   bool BreakOnImpact(const CollideTri* triangle, WorldObject* object, const Vec3& point, float speed) override;
   bool Extent(float& extent, float& cellSize) override;
   void BodiesInCell(int x, int z, std::vector<DynamicBody>& out) override;
@@ -51,29 +54,61 @@ class LevelPhysics : public PhysicsLevel {
   // ---- glass ----
   // The pane of a triangle: its owner mesh when the material is fragile.
   const CollisionObject* PaneOf(const CollideTri* triangle) const;
-  // Tries to break the pane of the triangle with a force; true when it was
-  // broken already or breaks now. Nothing breaks while the main selected
-  // actor plans orders.
-  bool BreakPane(const CollideTri* triangle, float force, WorldObject* by);
+  // Hits the glass of the triangle with a strength; true when the triangle
+  // was broken already or breaks now, false when it is no glass of a pane.
+  bool BreakPane(const CollideTri* triangle, float strength, const GlassContact& contact);
+  bool BreakPane(const CollideTri* triangle, float strength, WorldObject* by) {
+    GlassContact c;
+    c.by = by;
+    return BreakPane(triangle, strength, c);
+  }
+  // A shot that meets a triangle: true when it passes glass that is broken
+  // or breaks now; otherwise the glass keeps the shot's hit mark.
+  bool BulletHitsGlass(const CollideTri* triangle, const ShotLine& shot);
+  // The panes this physics saw break.
   int BrokenPaneCount() const { return int(m_Broken.size()); }
   // The level's glass was made whole again (a new visit): every pane breaks anew.
-  void MendPanes() { m_Broken.clear(); }
+  void MendPanes();
   void SetPaneBrokenHook(PaneBrokenHook hook, void* data) {
     m_PaneBroken = hook;
     m_PaneBrokenData = data;
   }
+  // The glass in use: the scene's glass of the level when it has one, else
+  // the damage of each pane kept here.
+  LevelGlass& Glass();
 
  private:
+  // The panes of a level without its scene: each pane gathers the damage of
+  // its hits and breaks whole. Nothing breaks while orders are planned (no
+  // snapshot would mend it).
+  class PaneGlass : public LevelGlass {
+   public:
+    explicit PaneGlass(const LevelPhysics& physics) : m_Physics(physics) {}
+    const CollisionWorld* Level() const override { return m_Physics.Level(); }
+    bool HasPane(const CollideTri* triangle) override;
+    bool IsTriangleBroken(const CollideTri* triangle) override;
+    void Hit(const CollideTri* triangle, float strength, const GlassContact& contact) override;
+    void AttachDecal(const CollideTri*, int) override {}
+    void Mend() { m_Damage.clear(); }
+
+   private:
+    const LevelPhysics& m_Physics;
+    std::unordered_map<const CollisionObject*, float> m_Damage;
+  };
   // The panes seen broken belong to one level: another level starts whole.
-  void FollowLevel() const;
+  void FollowLevel();
 
   CollisionWorld* m_Fixed = nullptr;
-  mutable const CollisionWorld* m_PanesLevel = nullptr;
-  mutable std::unordered_set<const CollisionObject*> m_Broken;
+  const CollisionWorld* m_PanesLevel = nullptr;
+  PaneGlass m_PaneGlass{*this};
+  std::unordered_set<const CollisionObject*> m_Broken;
   PaneBrokenHook m_PaneBroken = nullptr;
   void* m_PaneBrokenData = nullptr;
   bool m_Installed = false;
 };
+
+// The shot test on the current physics level: false without one.
+bool BulletHitsGlass(const CollideTri* triangle, const ShotLine& shot);
 
 // The box of another body against a moving box: the moving box's six faces
 // as twelve triangles, tried in turn; the first one that touches gives the
