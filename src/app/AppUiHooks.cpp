@@ -2,7 +2,6 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-
 #include "Monster/senses/OrderPlanning.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"

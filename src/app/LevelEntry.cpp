@@ -12,9 +12,9 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
-#include "app/ObjectDevCommands.h"
 #include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "app/WorldServices.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -227,9 +227,10 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
 
 void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
+  // Every visit starts with whole glass, the physics' record of it too.
+  MendLevelPhysicsPanes();
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
-    MendDevPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }

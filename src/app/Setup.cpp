@@ -11,7 +11,6 @@
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppMultiPlayerHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DevModel.h"
@@ -120,7 +119,7 @@ void GameApplication::InitGame() {
   ShellHooks& h = Hooks();
   m_SetupState = 1;
   DebugLineList::Create();
-  gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
+  gMultiPlayer = new MultiPlayerManager;
   InstallSidePassNeighbours();
   h.CreateStrategicWorld();
   LoadItemTables();

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Monster/senses/SightTable.h"
+#include "collision/CollisionWorld.h"
 #include "core/Log.h"
 
 #include "sqtool/Commands.h"
@@ -84,7 +86,10 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
   for (const auto& c : kCommands)
     if (args[0] == c.name) {
       LogToTool capture;
+      // A door switched by a command makes cached sight lines stale, as in the game.
+      SetSwitchChangedListener(&InvalidateSightTable);
       int code = c.run(args, out, err);
+      SetSwitchChangedListener(nullptr);
       // What the game's code logged and the command did not report itself.
       std::string rest = LoggedReason();
       if (!rest.empty()) err << "sqtool: " << rest << "\n";

@@ -100,6 +100,7 @@ class ZMonster : public WorldObject, public ModelActor {
   void GetBounds(Vec3& min, Vec3& max) const override;
   bool IsHostileToLocalSide() const override;
   bool IsSelected() const override { return Selected != 0; }
+  bool IsHighlighted() const override { return HighlightTime > 0; }
   SceneModel* BodyModel() const override;
   ActorModelInstance* BodyInstance() const override;
   ::MotionData* Motion() const override { return MotionData; }
