@@ -1,4 +1,4 @@
-#include "Monster/ActorDefs.h"
+#include "Monster/actors/ActorDefs.h"
 
 #include <gtest/gtest.h>
 

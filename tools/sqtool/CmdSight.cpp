@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "Monster/SenseHooks.h"
-#include "Monster/Spotting.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/Spotting.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"

@@ -7,16 +7,17 @@
 #include <ostream>
 #include <string>
 
-#include "Monster/LevelPhysics.h"
-#include "Monster/ModelServices.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/Shivers.h"
-#include "Monster/WorldObject.h"
+#include "Monster/actors/ModelServices.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/Shivers.h"
+#include "Monster/objects/TransientObjects.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
-#include "effects/TransientObjects.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"

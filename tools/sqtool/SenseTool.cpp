@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "Monster/SightTable.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/PathBuilder.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
 #include "Monster/senses/SenseFixture.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/NavGraph.h"
