@@ -16,6 +16,7 @@
 #include "models/MeshObject.h"
 #include "models/ModelRef.h"
 #include "platform/window/Window.h"
+#include "quest/script/Interpreter.h"
 #include "render/MaterialShaders.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
@@ -52,6 +53,18 @@ void EnsureConsole() {
 ShellHooks& Hooks() { return HookSlot<ShellHooks>::Get(); }
 
 void SetShellHooks(ShellHooks* hooks) { HookSlot<ShellHooks>::Set(hooks); }
+
+// ---- Quests ----
+
+void ShellHooks::FireQuestEvent(int real, int game) {
+  Called("FireQuestEvent");
+  GameQuestScript().FireQuestEvent(real, game);
+}
+
+void ShellHooks::FireQuestEventSlot(int slot, int value) {
+  Called("FireQuestEventSlot");
+  GameQuestScript().FireQuestEventSlot(slot, value);
+}
 
 // ---- Models ----
 

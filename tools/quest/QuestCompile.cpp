@@ -136,7 +136,7 @@ bool DecodeAt(const std::vector<std::uint8_t>& d, std::size_t& pos, RawNode& n, 
     error = "the data ends inside a node at offset " + std::to_string(pos);
     return false;
   };
-  if (depth > kMaxTreeDepth) {
+  if (depth > kMaxQuestTreeDepth) {
     error = "a tree nested too deeply at offset " + std::to_string(pos);
     return false;
   }
@@ -196,7 +196,7 @@ bool DecodeAt(const std::vector<std::uint8_t>& d, std::size_t& pos, RawNode& n, 
       if (!need(2)) return false;
       const int length = Get16(d, pos);
       pos += 2;
-      if (length < 0 || length > kMaxNameLength || !need(std::size_t(length))) {
+      if (length < 0 || length > kMaxQuestNameLength || !need(std::size_t(length))) {
         if (error.empty()) error = "a name of length " + std::to_string(length);
         return false;
       }
@@ -467,7 +467,7 @@ RawNode Compiler::Raw(const SExpr& e) const {
       n.items.push_back(RawItem{false, CheckInt16(*r, r->number), {}});
     } else if (r->IsString()) {
       if (!n.children.empty()) Throw(*r, "values and names come before the children");
-      if (r->text.size() > std::size_t(kMaxNameLength)) Throw(*r, "a name longer than 4095 bytes");
+      if (r->text.size() > std::size_t(kMaxQuestNameLength)) Throw(*r, "a name longer than 4095 bytes");
       n.items.push_back(RawItem{true, 0, r->text});
     } else {
       n.children.push_back(Compile(*r, Role::kExplicit));
@@ -565,7 +565,7 @@ RawNode Compiler::Shaped(const SExpr& e, const FormDef& f) const {
         break;
       case 't':
         if (!a->IsString()) Throw(*a, "a name in quotes");
-        if (a->text.size() > std::size_t(kMaxNameLength)) Throw(*a, "a name longer than 4095 bytes");
+        if (a->text.size() > std::size_t(kMaxQuestNameLength)) Throw(*a, "a name longer than 4095 bytes");
         textStore = a->text;
         text = &textStore;
         break;
@@ -644,7 +644,7 @@ RawNode Compiler::Special(const SExpr& e, bool& handled) const {
     if (it.size() != 2) Throw(e, "(" + std::string(head) + " \"NAME\")");
     if (it[1].IsString()) {
       const std::string text = head == "Event" ? "\"" + it[1].text + "\"" : it[1].text;
-      if (text.size() > std::size_t(kMaxNameLength)) Throw(it[1], "a name longer than 4095 bytes");
+      if (text.size() > std::size_t(kMaxQuestNameLength)) Throw(it[1], "a name longer than 4095 bytes");
       return GeneralNode(opEventPattern, EventPatternValue(text), &text);
     }
     if (head == "Event") Throw(it[1], "(Event \"NAME\")");

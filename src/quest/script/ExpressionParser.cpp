@@ -143,7 +143,7 @@ class Parser {
       }
       height = 1 + std::max(height, QuestTreeDepth(right));
       left = Join(opcode, left, right);
-      if (depth - 1 + height > kMaxTreeDepth) {
+      if (depth - 1 + height > kMaxQuestTreeDepth) {
         FreeQuestTree(left);
         return Fail();
       }
@@ -153,7 +153,7 @@ class Parser {
 
   QuestNode* Term(int depth) {
     // Parentheses nest the parser without deepening the tree: both are bounded.
-    if (depth > kMaxTreeDepth || recursion_ >= kMaxTreeDepth) return Fail();
+    if (depth > kMaxQuestTreeDepth || recursion_ >= kMaxQuestTreeDepth) return Fail();
     ++recursion_;
     QuestNode* n = TermBody(depth);
     --recursion_;

@@ -8,7 +8,7 @@
 #include "quest/script/QuestNode.h"
 
 // The tree, or null with "Error parsing expression: TEXT, pos N" in `error`.
-// Trees deeper than kMaxTreeDepth are refused the same way.
+// Trees deeper than kMaxQuestTreeDepth are refused the same way.
 QuestNode* ParseQuestExpression(const char* text, std::string* error = nullptr);
 
 // One line per node: opcode, value and the text in double quotes, indented by

@@ -73,7 +73,7 @@ void UpperAscii(std::string& text) {
 
 bool QuestTexts::Add(int index, std::string_view text) {
   if (index < 0 || index >= kCount || has_[std::size_t(index)]) return false;
-  texts_[std::size_t(index)].assign(text.substr(0, std::size_t(kMaxNameLength)));
+  texts_[std::size_t(index)].assign(text.substr(0, std::size_t(kMaxQuestNameLength)));
   has_[std::size_t(index)] = true;
   return true;
 }
@@ -123,7 +123,7 @@ bool QuestCodeReader::Skim(std::size_t& pos, QuestReadError* error) {
 
 QuestNode* QuestCodeReader::ReadNode(std::size_t& pos, int depth, bool build, bool& ok) {
   const std::size_t at = pos;
-  if (depth > kMaxTreeDepth) {
+  if (depth > kMaxQuestTreeDepth) {
     ok = Fail(at, "the tree is nested too deeply");
     return nullptr;
   }
@@ -192,7 +192,7 @@ QuestNode* QuestCodeReader::ReadNode(std::size_t& pos, int depth, bool build, bo
     } else {
       int length = 0;
       if (!I16(pos, length)) return fail(pos, "the data ends inside a node");
-      if (length < 0 || length > kMaxNameLength) return fail(pos - 2, "a name longer than 4095 bytes");
+      if (length < 0 || length > kMaxQuestNameLength) return fail(pos - 2, "a name longer than 4095 bytes");
       if (std::size_t(length) > size_ - pos) return fail(pos - 2, "a name runs past the end");
       if (n) {
         std::string name(reinterpret_cast<const char*>(data_ + pos), std::size_t(length));

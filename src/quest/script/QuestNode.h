@@ -1,7 +1,7 @@
 // Compiled quest trees: the node, its copies, and the reader of the code
 // file's node encoding. Siblings are walked in loops and only children
 // recurse, so a block of any length never deepens the stack; the readers
-// refuse trees deeper than kMaxTreeDepth.
+// refuse trees deeper than kMaxQuestTreeDepth.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -45,9 +45,9 @@ struct QuestNode {
 };
 
 // Trees from files, saves and the text parser are at most this deep.
-inline constexpr int kMaxTreeDepth = 1000;
+inline constexpr int kMaxQuestTreeDepth = 1000;
 // Names in the code file, and texts of saved trees, are at most this long.
-inline constexpr int kMaxNameLength = 4095;
+inline constexpr int kMaxQuestNameLength = 4095;
 
 QuestNode* NewQuestNode(int opcode, int value = 0);
 // A copy of the node with its text and children and all its following siblings.

@@ -214,7 +214,7 @@ bool StateReader::ReadTree(QuestNode*& out, int depth) {
     int op = 0;
     if (!in_.Int(op)) return Fail("a tree ends early");
     if (op == -1) return true;
-    if (depth > kMaxTreeDepth) return Fail("a tree nested too deeply");
+    if (depth > kMaxQuestTreeDepth) return Fail("a tree nested too deeply");
     if (op == kEscaped) op = -1;
     if (op < -32768 || op > 32767) return Fail("a tree node of a bad opcode");
     QuestNode* n = NewQuestNode(op);
