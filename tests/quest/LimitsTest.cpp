@@ -72,3 +72,26 @@ TEST(QuestLimits, NestedDispatchesCountAsCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuestLimits, TheProgramAndStateStayWhileAScriptRuns) {
+  Script s;
+  std::vector<std::uint8_t> state;
+  QuestProgramFiles other;
+  s.host.onUserFunc = [&](int id, ScriptValue*, ScriptValue* result) {
+    if (id != 5) return;
+    bool refused = !s.script.LoadScriptState(state.data(), state.size());
+    refused = refused && !s.script.LoadQuestProgramFiles(other, true, "other");
+    s.script.FreeQuestProgram();
+    s.script.RestartQuestProgram();
+    result->SetInt(refused && s.script.IsLoaded() ? 1 : 0);
+  };
+  ASSERT_TRUE(s.Load("(int n) (startup (Assign n 2))"));
+  s.script.SaveScriptState(state);
+  other = s.program.files;
+  ASSERT_TRUE(s.Load("(int n) (proc p (Assign n (UserFunc 5)) (UserFunc 1 n)) (startup (Call p))"));
+  EXPECT_EQ(s.Take(), (Lines{"UserFunc 5() -> 0", "UserFunc 1(1) -> 0"}));
+}
+
+}  // namespace

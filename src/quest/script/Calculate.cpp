@@ -14,6 +14,18 @@ bool IsArithmetic(int op) { return op == opMul || op == opDiv || op == opAdd || 
 }  // namespace
 
 int QuestInterpreter::CalculateInt(const QuestNode* node) {
+  // Leaves need no level of their own; the accumulator holds their value as always.
+  if (node && !exhausted_ && nesting_ < kMaxNesting) {
+    if (node->opcode == opIntLiteral) {
+      accumulator_.SetInt(node->value);
+      return node->value;
+    }
+    if (node->opcode == opIntVar || node->opcode == opIntVarAlt) {
+      const int v = IntVariable(node->value);
+      accumulator_.SetInt(v);
+      return v;
+    }
+  }
   Calculate(node);
   return accumulator_.GetInt();
 }
@@ -30,28 +42,17 @@ std::string QuestInterpreter::EvaluateString(const QuestNode* expression) {
 
 void QuestInterpreter::Calculate(const QuestNode* node) {
   if (!node || exhausted_) return;
-  NestScope nest(*this);
-  if (!nest.Entered()) {
+  if (!Enter()) {
     accumulator_.SetInt(1);
     return;
   }
   switch (node->opcode) {
     case opIntVar:
-    case opIntVarAlt: {
-      const int v = IntVariable(node->value);
-      accumulator_.SetInt(v);
+    case opIntVarAlt:
+      accumulator_.SetInt(IntVariable(node->value));
       break;
-    }
-    case opStringVar: {
-      const std::string& s = StringVariable(node->value);
-      accumulator_.SetString(s);
-      break;
-    }
     case opIntLiteral:
       accumulator_.SetInt(node->value);
-      break;
-    case opStringLiteral:
-      accumulator_.SetString(node->text);
       break;
     case opMul:
     case opDiv:
@@ -59,17 +60,11 @@ void QuestInterpreter::Calculate(const QuestNode* node) {
     case opSub:
       CalculateArithmetic(node);
       break;
-    case opConcat: {
-      std::string a = CalculateString(node->firstChild);
-      const std::string b = CalculateString(node->firstChild ? node->firstChild->next : nullptr);
-      a += b;
-      accumulator_.SetString(a);
-      break;
-    }
     default:
       CalculateOther(node);
       break;
   }
+  --nesting_;
 }
 
 void QuestInterpreter::CalculateArithmetic(const QuestNode* node) {
@@ -104,6 +99,21 @@ void QuestInterpreter::CalculateArithmetic(const QuestNode* node) {
 void QuestInterpreter::CalculateOther(const QuestNode* node) {
   const QuestNode* c1 = node->firstChild;
   switch (node->opcode) {
+    case opStringVar: {
+      const std::string& s = StringVariable(node->value);
+      accumulator_.SetString(s);
+      break;
+    }
+    case opStringLiteral:
+      accumulator_.SetString(node->text);
+      break;
+    case opConcat: {
+      std::string a = CalculateString(c1);
+      const std::string b = CalculateString(c1 ? c1->next : nullptr);
+      a += b;
+      accumulator_.SetString(a);
+      break;
+    }
     case opAsk:
       ExecuteTalk(true, true);
       break;
@@ -339,36 +349,45 @@ int QuestInterpreter::ResolveReferenceOrNone(int kind, const QuestNode* node) {
 // ---- Conditions -----------------------------------------------------------------
 
 bool QuestInterpreter::Evaluate(const QuestNode* node, const char* eventName) {
-  if (!node || !Step()) return false;
-  NestScope nest(*this);
-  if (!nest.Entered()) return false;
+  if (!node || !Step() || !Enter()) return false;
   const QuestNode* c1 = node->firstChild;
+  bool holds;
   switch (node->opcode) {
     case opFalse:
-      return false;
+      holds = false;
+      break;
     case opTrue:
-      return true;
+      holds = true;
+      break;
     case opAnd:
-      return Evaluate(c1, eventName) && Evaluate(c1 ? c1->next : nullptr, eventName);
+      holds = Evaluate(c1, eventName) && Evaluate(c1 ? c1->next : nullptr, eventName);
+      break;
     case opOr:
-      return Evaluate(c1, eventName) || Evaluate(c1 ? c1->next : nullptr, eventName);
+      holds = Evaluate(c1, eventName) || Evaluate(c1 ? c1->next : nullptr, eventName);
+      break;
     case opNot:
-      return !Evaluate(c1, eventName);
+      holds = !Evaluate(c1, eventName);
+      break;
     case opEqual:
-      return Equal(c1, c1 ? c1->next : nullptr);
+      holds = Equal(c1, c1 ? c1->next : nullptr);
+      break;
     case opGreater:
     case opLess: {
       const int a = CalculateInt(c1);
       const int b = CalculateInt(c1 ? c1->next : nullptr);
-      return node->opcode == opGreater ? a > b : a < b;
+      holds = node->opcode == opGreater ? a > b : a < b;
+      break;
     }
     case opBlock:
-      for (const QuestNode* c = c1; c; c = c->next)
-        if (!Evaluate(c, eventName)) return false;
-      return true;
+      holds = true;
+      for (const QuestNode* c = c1; c && holds; c = c->next) holds = Evaluate(c, eventName);
+      break;
     default:
-      return EvaluateOther(node, eventName);
+      holds = EvaluateOther(node, eventName);
+      break;
   }
+  --nesting_;
+  return holds;
 }
 
 bool QuestInterpreter::EvaluateOther(const QuestNode* node, const char* eventName) {

@@ -15,9 +15,7 @@ int AbsWrap(int v) { return v < 0 ? int(0u - std::uint32_t(v)) : v; }
 }  // namespace
 
 void QuestInterpreter::Execute(const QuestNode* node) {
-  if (!node || !Step()) return;
-  NestScope nest(*this);
-  if (!nest.Entered()) return;
+  if (!node || !Step() || !Enter()) return;
   switch (node->opcode) {
     case opNop:
       break;
@@ -46,7 +44,13 @@ void QuestInterpreter::Execute(const QuestNode* node) {
     case opAssign:
     case opAssignAlt: {
       const QuestNode* target = node->firstChild;
-      Assign(target, target ? target->next : nullptr);
+      const QuestNode* expression = target ? target->next : nullptr;
+      if (target && expression && target->opcode == opIntVar) {
+        const int v = CalculateInt(expression);
+        IntVariable(target->value) = v;
+      } else {
+        Assign(target, expression);
+      }
       break;
     }
     case opReturn:
@@ -76,6 +80,7 @@ void QuestInterpreter::Execute(const QuestNode* node) {
       ExecuteOther(node);
       break;
   }
+  --nesting_;
 }
 
 void QuestInterpreter::ExecuteOther(const QuestNode* node) {

@@ -76,6 +76,11 @@ bool QuestInterpreter::LoadQuestProgram(std::string_view basePath, bool runStart
 bool QuestInterpreter::LoadQuestProgramFiles(const QuestProgramFiles& files, bool runStartup, std::string_view name) {
   Program p;
   loadError_.clear();
+  if (Running()) {
+    loadError_ = "a script is running";
+    LogMessage(5, "The quest program %.*s cannot be loaded while a script runs", int(name.size()), name.data());
+    return false;
+  }
   if (!files.hasGen) {
     loadError_ = std::string(name) + ".gen: missing";
     LogInfo("No quest program at %.*s: the game runs without quest scripts", int(name.size()), name.data());
@@ -301,6 +306,10 @@ void QuestInterpreter::FreeState() {
 }
 
 void QuestInterpreter::FreeQuestProgram() {
+  if (Running()) {
+    LogMessage(5, "The quest program cannot be freed while a script runs");
+    return;
+  }
   FreeState();
   for (QuestRule& r : rules_) FreeQuestTree(r.condition);
   rules_.clear();
@@ -321,7 +330,7 @@ void QuestInterpreter::FreeQuestProgram() {
 }
 
 void QuestInterpreter::RestartQuestProgram() {
-  if (!loaded_) return;
+  if (!loaded_ || Running()) return;
   FreeTasksAndMemos();
   for (auto& o : objects_) o.reset();
   for (auto& l : lists_) l = ScriptList();
@@ -374,9 +383,8 @@ void QuestInterpreter::RunRuleBody(int index) {
 
 // ---- Variables ------------------------------------------------------------------
 
-int& QuestInterpreter::IntVariable(int id) {
+int& QuestInterpreter::IntVariableSlow(int id) {
   if (id >= 0) {
-    if (id < IntCount()) return intVars_[std::size_t(id)];
     Error(2, "Variable ID is out of range.");
     return intVars_[0];
   }
@@ -474,10 +482,11 @@ void QuestInterpreter::Error(int severity, const char* format, ...) {
   Report(severity, true, text);
 }
 
-bool QuestInterpreter::Step() {
-  if (exhausted_) return false;
-  if (++steps_ <= stepLimit_) return true;
-  StopRunaway();
+void QuestInterpreter::NestingError() { Error(3, "Script nested deeper than %d levels", kMaxNesting); }
+
+bool QuestInterpreter::StepsSpent() {
+  stepsLeft_ = -1;
+  if (!exhausted_) StopRunaway();
   return false;
 }
 

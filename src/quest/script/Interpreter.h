@@ -151,7 +151,9 @@ class QuestInterpreter {
   const std::string& LoadError() const { return loadError_; }
 
   // ---- Variables (15.101) ----
-  int& IntVariable(int id);
+  int& IntVariable(int id) {
+    return id >= 0 && id < int(intVars_.size()) ? intVars_[std::size_t(id)] : IntVariableSlow(id);
+  }
   std::string& StringVariable(int id);
   // Stores at most kStringCapacity characters.
   void SetStringVariable(int id, std::string_view text);
@@ -211,9 +213,10 @@ class QuestInterpreter {
 
   // ---- Limits ----
   // Statements and conditions one entry point may run (10,000,000; fuzzing less).
-  void SetStepLimit(long limit) { stepLimit_ = limit; }
+  void SetStepLimit(long limit) { stepLimit_ = stepsLeft_ = limit; }
   long StepLimit() const { return stepLimit_; }
-  long StepsTaken() const { return steps_; }
+  // Steps taken since the outermost entry began (or the limit was set).
+  long StepsTaken() const { return stepLimit_ - (stepsLeft_ < 0 ? 0 : stepsLeft_); }
   static constexpr int kMaxNesting = 4000;
   static constexpr int kMaxCalls = 64;
   static constexpr int kStringCapacity = 511;
@@ -259,6 +262,8 @@ class QuestInterpreter {
   bool RepeatFlag() const { return repeatFlag_; }
   bool UnwindFlag() const { return unwindFlag_; }
   int CallDepth() const { return int(callStack_.size()); }
+  // A script runs: loading or freeing a program or a state is refused then.
+  bool Running() const { return entries_ > 0 || nesting_ > 0; }
 
  private:
   friend class StateReader;
@@ -280,7 +285,6 @@ class QuestInterpreter {
     long target;
   };
   class EntryScope;
-  class NestScope;
 
   // Loading.
   struct Program;
@@ -294,8 +298,25 @@ class QuestInterpreter {
   // Errors: the context is left before the report and entered after it.
   void Error(int severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void Report(int severity, bool switchContext, const char* text);
-  bool Step();  // counts a statement or condition; false once the entry's steps are spent
+  // Counts a statement or condition; false once the entry's steps are spent.
+  bool Step() {
+    if (--stepsLeft_ >= 0) return true;
+    return StepsSpent();
+  }
+  bool StepsSpent();
   void StopRunaway();
+  // One level deeper for a statement, expression or condition; false (after
+  // the error) past kMaxNesting.
+  bool Enter() {
+    if (nesting_ < kMaxNesting) {
+      ++nesting_;
+      return true;
+    }
+    NestingError();
+    return false;
+  }
+  void NestingError();
+  int& IntVariableSlow(int id);
 
   // Statements.
   void ExecuteOther(const QuestNode* node);
@@ -412,7 +433,7 @@ class QuestInterpreter {
 
   // Limits.
   long stepLimit_ = 10'000'000;
-  long steps_ = 0;
+  long stepsLeft_ = 10'000'000;
   bool exhausted_ = false;
   int nesting_ = 0;
   int calls_ = 0;

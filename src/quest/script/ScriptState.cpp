@@ -502,6 +502,11 @@ void QuestInterpreter::SaveScriptStateText(TextWriter& w) const {
 }
 
 bool QuestInterpreter::LoadScriptState(const std::uint8_t* data, std::size_t size, std::string* error) {
+  if (Running()) {
+    LogMessage(5, "A quest state cannot be loaded while a script runs");
+    if (error) *error = "a script is running";
+    return false;
+  }
   BinarySource in(data, size);
   StateReader r(*this, in);
   if (!r.Read()) {
@@ -514,6 +519,11 @@ bool QuestInterpreter::LoadScriptState(const std::uint8_t* data, std::size_t siz
 }
 
 bool QuestInterpreter::LoadScriptStateText(TextReader& reader, std::string* error) {
+  if (Running()) {
+    LogMessage(5, "A quest state cannot be loaded while a script runs");
+    if (error) *error = "a script is running";
+    return false;
+  }
   TextSource in(reader);
   StateReader r(*this, in);
   if (!r.Read()) {
