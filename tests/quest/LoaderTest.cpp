@@ -100,6 +100,10 @@ TEST(QuestLoader, DamagedFilesRefuseTheWholeProgram) {
       {"room name too long", ".rht", [](QuestProgramFiles& f) { Put32(f.rht, 2, 128); }},
       {"room list outside", ".rht", [](QuestProgramFiles& f) { Put16(f.rht, 2 + 4 + 4, 9); }},
       {"parameter count past the bytes", ".rht", [](QuestProgramFiles& f) { Put32(f.rht, 2 + 4 + 4 + 2, 100); }},
+      // The first rule's word (after the count, its id) points past the code.
+      {"rule offset outside", ".cht", [](QuestProgramFiles& f) { Put32(f.cht, 4, int(f.gen.size())); }},
+      // The room's one parameter: its name's length after the room's 16 bytes.
+      {"parameter name too long", ".rht", [](QuestProgramFiles& f) { Put32(f.rht, 16, 200); }},
       {"missing procedure table", ".pht", [](QuestProgramFiles& f) { f.hasPht = false; }},
       {"missing rule table", ".cht", [](QuestProgramFiles& f) { f.hasCht = false; }},
       {"missing room table", ".rht", [](QuestProgramFiles& f) { f.hasRht = false; }},

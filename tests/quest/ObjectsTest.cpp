@@ -94,8 +94,12 @@ TEST(QuestObjects, ThisAndObjectReferences) {
       (Assign this a) (UserFunc 1 (Attribute this "N"))
       (Assign this r) (UserFunc 1 (Attribute this "N"))
       (PopThis) (UserFunc 1 (Attribute this "N"))
-      (Assign r (Object 40))))"),
-            (Lines{"UserFunc 1(2) -> 0", "UserFunc 1(1) -> 0", "UserFunc 1(2) -> 0", "UserFunc 1(1) -> 0"}));
+      (Assign r (Object 40)) (UserFunc 1 (Attribute r "N")) (PushThis r) (CallMethod "X") (PopThis)
+      (DefineMethod a "FAR" 8191 8) (PushThis a) (CallMethod "FAR") (PopThis)))"),
+            (Lines{"UserFunc 1(2) -> 0", "UserFunc 1(1) -> 0", "UserFunc 1(2) -> 0", "UserFunc 1(1) -> 0",
+                   // An index from the program or a save is checked where it is used.
+                   "Error 2: Object 40 is out of range.", "UserFunc 1(1) -> 0", "Error 2: Object 40 is out of range.",
+                   "Error 2: Procedure 8191 of method FAR does not exist."}));
 }
 
 TEST(QuestRooms, DisplayCallsDisplayOnTheObjectsOnly) {

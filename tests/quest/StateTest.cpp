@@ -250,4 +250,53 @@ TEST(QuestState, LongStringsAreCut) {
   EXPECT_EQ(s.String("t"), std::string(511, 'x'));
 }
 
+TEST(QuestState, ExtremeValuesFromASaveDoNotTrap) {
+  // A saved task whose body holds the lowest 32-bit values where the
+  // interpreter takes absolute values: a game function's IDCode, a task's
+  // flag word and a procedure number.
+  Script s;
+  ASSERT_TRUE(s.Load("(proc p (Nop)) (startup (Nop))"));
+  Bytes b;
+  ByteSink w(b);
+  for (int i = 0; i < 5; ++i) w.I32(1);
+  for (int i = 0; i < 3; ++i) w.I32(-1);
+  w.I32(0);  // the integer
+  w.I16(1);  // the string
+  w.U8(0);
+  w.I32(-1);  // no object
+  w.I32(0);   // the object reference
+  w.I32(0);   // the list
+  w.I32(0);
+  w.I32(-1);       // no memos
+  w.I32(INT_MIN);  // a task of id 0
+  w.U8(1);
+  for (int i = 0; i < 10; ++i) w.I32(-1);
+  w.I32(0);
+  auto node = [&](int op, int value, bool last) {
+    w.I32(op);
+    w.I32(value);
+    w.I32(0);
+    w.I32(-1);  // no children
+    if (last) w.I32(-1);
+  };
+  node(38, 0, true);  // condition: true
+  // Body: a block of the three statements.
+  w.I32(47);
+  w.I32(0);
+  w.I32(0);
+  node(49, INT_MIN, false);
+  node(72, INT_MIN, false);
+  node(27, INT_MIN, true);
+  w.I32(-1);
+  w.I32(0);  // count
+  w.I32(0);  // end of the event tasks
+  w.U8(0);
+  std::string why;
+  ASSERT_TRUE(s.script.LoadScriptState(b.data(), b.size(), &why)) << why;
+  s.script.FireEventByName(nullptr, 0, 0);
+  const auto trace = s.Take();
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace[0], "UserFunc -2147483648() -> 0");
+}
+
 }  // namespace

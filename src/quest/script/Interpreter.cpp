@@ -457,7 +457,10 @@ void QuestInterpreter::LeaveScriptContext() {
 
 // ---- Errors and limits ----------------------------------------------------------
 
-void QuestInterpreter::Report(int severity, bool switchContext, const char* text) {
+void QuestInterpreter::Report(int severity, bool switchContext, const char* message) {
+  // Every report is one 256-byte text, whatever names it quotes.
+  char text[256];
+  std::snprintf(text, sizeof text, "%s", message);
   if (switchContext) LeaveScriptContext();
   LogMessage(3, "Quest script error (severity %d): %s", severity, text);
   if (host_) host_->ScriptError(severity, text);

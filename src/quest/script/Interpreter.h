@@ -297,7 +297,7 @@ class QuestInterpreter {
 
   // Errors: the context is left before the report and entered after it.
   void Error(int severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
-  void Report(int severity, bool switchContext, const char* text);
+  void Report(int severity, bool switchContext, const char* message);
   // Counts a statement or condition; false once the entry's steps are spent.
   bool Step() {
     if (--stepsLeft_ >= 0) return true;
