@@ -75,6 +75,31 @@ TEST(QuestLimits, NestedDispatchesCountAsCalls) {
 
 namespace {
 
+// A host that exchanges a variable the program lacks gets an error, not an
+// exchange inside its exchange.
+class GreedyHost : public questasm::RecordingHost {
+ public:
+  void ExportScriptVariables(QuestInterpreter& q) override {
+    RecordingHost::ExportScriptVariables(q);
+    q.IntVariable(1144) = 1;
+  }
+  void ImportScriptVariables(QuestInterpreter& q) override {
+    RecordingHost::ImportScriptVariables(q);
+    (void)q.IntVariable(1144);
+  }
+};
+
+TEST(QuestLimits, AHostNamingAMissingVariableGetsAnErrorOnly) {
+  GreedyHost host;
+  QuestInterpreter q(&host);
+  ASSERT_TRUE(q.LoadQuestProgramFiles(questtest::Build("(int n) (endpass (UserFunc 1 n))").files, false, "greedy"));
+  // The pass enters and leaves, and so does its game function.
+  q.RunQuestRules();
+  EXPECT_EQ(host.exports, 2);
+  EXPECT_EQ(host.imports, 2);
+  EXPECT_EQ(host.errors, 4);
+}
+
 TEST(QuestLimits, TheProgramAndStateStayWhileAScriptRuns) {
   Script s;
   std::vector<std::uint8_t> state;

@@ -439,7 +439,11 @@ void QuestInterpreter::PopThis() {
 
 void QuestInterpreter::EnterScriptContext(bool runEnterTree) {
   if (inScript_) return;
-  if (host_) host_->ExportScriptVariables(*this);
+  if (host_ && !exchanging_) {
+    exchanging_ = true;
+    host_->ExportScriptVariables(*this);
+    exchanging_ = false;
+  }
   if (runEnterTree) {
     inScript_ = true;
     Execute(enterTree_);
@@ -452,7 +456,11 @@ void QuestInterpreter::LeaveScriptContext() {
   inScript_ = true;
   Execute(leaveTree_);
   inScript_ = false;
-  if (host_) host_->ImportScriptVariables(*this);
+  if (host_ && !exchanging_) {
+    exchanging_ = true;
+    host_->ImportScriptVariables(*this);
+    exchanging_ = false;
+  }
 }
 
 // ---- Errors and limits ----------------------------------------------------------
@@ -461,6 +469,9 @@ void QuestInterpreter::Report(int severity, bool switchContext, const char* mess
   // Every report is one 256-byte text, whatever names it quotes.
   char text[256];
   std::snprintf(text, sizeof text, "%s", message);
+  // An error of the host's own exchange (a variable it names that the program
+  // lacks) switches no context: that would exchange again.
+  switchContext = switchContext && !exchanging_;
   if (switchContext) LeaveScriptContext();
   LogMessage(3, "Quest script error (severity %d): %s", severity, text);
   if (host_) host_->ScriptError(severity, text);

@@ -424,6 +424,7 @@ class QuestInterpreter {
   std::array<int, kMaxAnswers> answerValue_{};
   int answerCount_ = 0;
   bool inScript_ = false;
+  bool exchanging_ = false;  // the host copies values in or out
 
   // Tasks and memos, newest first.
   std::vector<ScriptTask*> eventTasks_, timedTasks_, killedTasks_;
