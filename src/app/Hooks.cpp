@@ -8,6 +8,7 @@
 #include "app/AppItemHooks.h"
 #include "app/DevCommands.h"
 #include "app/DevModel.h"
+#include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
@@ -39,6 +40,7 @@ void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
   RegisterActorDevCommands(console);
   RegisterSenseDevCommands(console);
+  RegisterQuestDevCommands(console);
 }
 
 // The console with the shell's developer commands.

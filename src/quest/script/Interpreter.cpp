@@ -40,10 +40,19 @@ QuestProgramFiles ReadQuestProgramFiles(std::string_view basePath) {
   return f;
 }
 
+namespace {
+UnconnectedScriptHost& UnconnectedHost() {
+  static UnconnectedScriptHost host;
+  return host;
+}
+}  // namespace
+
 QuestInterpreter& GameQuestScript() {
-  static QuestInterpreter script;
+  static QuestInterpreter script(&UnconnectedHost());
   return script;
 }
+
+void SetGameScriptHost(ScriptHost* host) { GameQuestScript().SetHost(host ? host : &UnconnectedHost()); }
 
 // Everything a load builds before it replaces the running program.
 struct QuestInterpreter::Program {

@@ -441,5 +441,8 @@ class QuestInterpreter {
   int entries_ = 0;
 };
 
-// The game's interpreter.
+// The game's interpreter. Its host is the unconnected one until the
+// composition root installs the game's (SetGameScriptHost).
 QuestInterpreter& GameQuestScript();
+// Null restores the unconnected host; the caller keeps ownership.
+void SetGameScriptHost(ScriptHost* host);

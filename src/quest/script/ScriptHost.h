@@ -3,6 +3,7 @@
 // and the error report. The game installs its own host; tests and tools use
 // RecordingHost.
 #pragma once
+#include "core/HookTable.h"
 #include "quest/script/ScriptValue.h"
 
 class QuestInterpreter;
@@ -22,4 +23,18 @@ class ScriptHost {
   virtual void ImportScriptVariables(QuestInterpreter& script) = 0;
   // A script error, already formatted (and logged at level 3).
   virtual void ScriptError(int /*severity*/, const char* /*text*/) {}
+};
+
+// The game's host until the quests' game side installs its own: game
+// functions answer integer 0, talks answer 0 (no answer picked) and no values
+// are exchanged. Each default is logged once per run and counted, as every
+// unconnected hook is.
+class UnconnectedScriptHost : public ScriptHost, public HookTable {
+ public:
+  UnconnectedScriptHost() : HookTable("ScriptHost") {}
+  SQ_HOOK_R(Quests, int, UserFunc, (int /*idCode*/, int /*argCount*/, ScriptValue* /*args*/, ScriptValue* /*result*/),
+            0)
+  SQ_HOOK_R(Quests, int, Talk, (QuestInterpreter&, bool /*withAnswers*/), 0)
+  SQ_HOOK(Quests, ExportScriptVariables, (QuestInterpreter&))
+  SQ_HOOK(Quests, ImportScriptVariables, (QuestInterpreter&))
 };
