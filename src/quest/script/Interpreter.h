@@ -150,7 +150,7 @@ class QuestInterpreter {
   // The last refusal: file, offset and reason ("" after a good load).
   const std::string& LoadError() const { return loadError_; }
 
-  // ---- Variables (15.101) ----
+  // ---- Variables ----
   int& IntVariable(int id) {
     return id >= 0 && id < int(intVars_.size()) ? intVars_[std::size_t(id)] : IntVariableSlow(id);
   }
@@ -167,7 +167,7 @@ class QuestInterpreter {
   // Formats into 256 bytes, logs it at level 3 and hands it to the host.
   void FormatScriptError(int severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-  // ---- Running (15.103, 15.104) ----
+  // ---- Running ----
   void Execute(const QuestNode* statement);
   void Assign(const QuestNode* target, const QuestNode* expression);
   void Calculate(const QuestNode* expression);
@@ -177,7 +177,7 @@ class QuestInterpreter {
   int ResolveReferenceOrNone(int kind, const QuestNode* node);
   void RunRuleBody(int index);
 
-  // ---- Entry points (15.105, 15.112) ----
+  // ---- Entry points ----
   int RunQuestRules();
   void FireNamedEvent(const char* name);
   void FireQuestEvent(int unitsOn0, int unitsOn1);
@@ -188,11 +188,11 @@ class QuestInterpreter {
   static std::string QuoteEventName(std::string_view name);
   static int EventNameHash(std::string_view text);
 
-  // ---- Text conditions (15.107) ----
+  // ---- Text conditions ----
   void RoomCheckByText(const char* condition, const char* method);
   int FindRoomObjectByText(const char* condition);
 
-  // ---- Attributes for the game (15.112) ----
+  // ---- Attributes for the game ----
   int GetAttributeKind(int object, std::string_view name);
   int GetIntAttribute(int object, std::string_view name);
   void SetIntAttribute(int object, std::string_view name, int value);
@@ -201,7 +201,7 @@ class QuestInterpreter {
   void AddAttribute(int object, std::string_view name, std::string_view text, bool isString);
   void RemoveAttribute(int object, std::string_view name);
 
-  // ---- Saved state (15.106) ----
+  // ---- Saved state ----
   void SaveScriptState(std::vector<std::uint8_t>& out) const;
   void SaveScriptStateText(TextWriter& w) const;
   // False (logged, the state as it was) when the record is damaged or
