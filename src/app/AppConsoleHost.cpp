@@ -14,6 +14,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -30,6 +31,7 @@ void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
   RegisterActorDevCommands(console);
   RegisterSenseDevCommands(console);
+  RegisterQuestDevCommands(console);
 }
 
 }  // namespace
