@@ -18,6 +18,7 @@
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/Random.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -204,7 +205,7 @@ std::string LevelPackageOf(int /*sector*/) { return g_devPath; }
 
 bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
   const std::string a = argv[i];
-  if (a != "--level" && a != "--time" && a != "--exec") return false;
+  if (a != "--level" && a != "--time" && a != "--exec" && a != "--seed") return false;
   if (i + 1 >= argc) {
     error = a + " needs a value";
     return true;
@@ -218,6 +219,12 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
     if (std::sscanf(v.c_str(), "%d:%d", &h, &m) != 2 || h < 0 || h > 23 || m < 0 || m > 59)
       error = "--time takes HH:MM";
     g_request.hour = h, g_request.minute = m;
+  } else if (a == "--seed") {
+    std::uint32_t seed = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+    if (ec != std::errc() || end != v.data() + v.size()) error = "--seed takes a whole number from 0 to 4294967295";
+    g_request.seeded = true;
+    g_request.seed = seed;
   } else {
     if (!IsGameFolderPath(v)) error = "the command file '" + v + "' is not a path inside the game folder";
     g_request.exec = v;
@@ -275,6 +282,8 @@ bool EnterLevel(const std::string& name) {
 }
 
 void EnterRequestedLevel(GameApplication& /*app*/) {
+  // From here on the run repeats: the level's scene and what follows draw the same numbers.
+  if (g_request.seeded) SeedRandom(g_request.seed);
   if (g_request.level.empty()) {
     if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
     return;

@@ -275,7 +275,11 @@ bool RunWaitingLines() {
 
 void GameTest::StartGame(const std::vector<std::string>& args) {
   startError_.clear();
-  game_ = Game::Start(args, startError_);
+  // The demo's start files place people at random: one seed makes every run
+  // of a suite the same.
+  std::vector<std::string> seeded = args;
+  seeded.insert(seeded.end(), {"--seed", "1"});
+  game_ = Game::Start(seeded, startError_);
   startFaults_ = game_ ? WiringFaults() : std::vector<UnconnectedHook>{};
 }
 
