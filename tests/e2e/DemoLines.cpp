@@ -28,6 +28,7 @@
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
 #include "platform/window/Window.h"
+#include "quest/script/Interpreter.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -599,6 +600,16 @@ const Line kDemoLines[] = {
        g.Say("dev_screen " + std::to_string(level));
        g.Frames(1);
        EXPECT_EQ(ScreenManager::OpenScreen(), level);
+     }},
+
+    // The demo's quest program loads into the game's interpreter and walks
+    // its stages: the gate's event, half a minute on its timer, a rule pass.
+    {"QuestProgramRunsInTheGame",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Exec("Demo\\Quest");
+       ASSERT_TRUE(Has(out, "Quests\\QST\\QAll_Demo loaded")) << Joined(out);
+       EXPECT_TRUE(Has(out, "int 30: 3 -> 4")) << Joined(out);
+       EXPECT_EQ(GameQuestScript().IntVariable(30), 4);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.
