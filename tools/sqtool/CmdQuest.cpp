@@ -58,6 +58,14 @@ std::string BaseOf(const std::string& arg) {
   return arg;
 }
 
+// Reads the compiled program at `base`; says why not on `err`.
+bool ReadProgramOf(const std::string& base, QuestProgramFiles& files, std::string& sym, std::ostream& err) {
+  std::string error;
+  if (questasm::ReadProgram(base, files, sym, error)) return true;
+  err << "sqtool: " << error << "\n";
+  return false;
+}
+
 // Names of global variables, objects, object references and lists from the
 // symbol file (a procedure's parameters as "procedure.parameter").
 std::map<std::pair<std::string, int>, std::string> SymbolNames(const std::string& sym) {
@@ -202,10 +210,7 @@ int Dump(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string base = BaseOf(args[2]);
   QuestProgramFiles files;
   std::string sym, error;
-  if (!questasm::ReadProgram(base, files, sym, error)) {
-    err << "sqtool: " << error << "\n";
-    return 1;
-  }
+  if (!ReadProgramOf(base, files, sym, err)) return 1;
   if (args.size() == 4) {
     QuestInterpreter script;
     if (!script.LoadQuestProgramFiles(files, false, base)) {
@@ -254,11 +259,8 @@ int RunProgram(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const std::string base = BaseOf(args[2]);
   QuestProgramFiles files;
-  std::string sym, error;
-  if (!questasm::ReadProgram(base, files, sym, error)) {
-    err << "sqtool: " << error << "\n";
-    return 1;
-  }
+  std::string sym;
+  if (!ReadProgramOf(base, files, sym, err)) return 1;
   Run run(out);
   // Options that are no steps.
   for (std::size_t i = 3; i < args.size(); ++i) {
@@ -366,11 +368,8 @@ int State(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const std::string base = BaseOf(args[2]);
   QuestProgramFiles files;
-  std::string sym, error;
-  if (!questasm::ReadProgram(base, files, sym, error)) {
-    err << "sqtool: " << error << "\n";
-    return 1;
-  }
+  std::string sym;
+  if (!ReadProgramOf(base, files, sym, err)) return 1;
   questasm::RecordingHost host;
   QuestInterpreter script(&host);
   if (!script.LoadQuestProgramFiles(files, true, base)) {
