@@ -1,12 +1,14 @@
 // The frame driver's own cost per frame, without any subsystem behind its
-// hooks: 16 sides of 30 small stand-in actors walked by the clock, the side
+// hooks: 16 sides of 30 model-less actors walked by the clock, the side
 // passes and the health upkeep; and the cost of one clock query.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
-#include "Monster/objects/ActorInterface.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
@@ -17,16 +19,8 @@
 
 namespace {
 
-struct SmallActor {
-  float health = 100;
-  float t = 0;
-  int ticks = 0;
-};
-
-SmallActor* Of(const WorldObject* o) { return reinterpret_cast<SmallActor*>(const_cast<WorldObject*>(o)); }
-
 struct BenchHooks : ShellHooks {
-  void BodyUpdate(WorldObject* a, float game) override { Of(a)->health -= game * 0.001f; }
+  void BodyUpdate(WorldObject*, float) override {}
 };
 
 double g_now = 0;
@@ -35,28 +29,23 @@ double BenchClock() { return g_now; }
 class Shell {
  public:
   explicit Shell(bool paused) {
-    WorldObjectHooks::Reset();
-    WorldObjectHooks& w = WorldObjectHooks::Get();
-    w.isDead = [](const WorldObject* o) { return Of(o)->health <= 0; };
-    w.update = [](WorldObject* o, float dt, float) { Of(o)->t += dt; };
-    w.tick = [](WorldObject* o, float) { ++Of(o)->ticks; };
-    w.step = [](WorldObject* o, float) { ++Of(o)->ticks; };
     SetShellHooks(&hooks_);
     app_ = std::make_unique<GameApplication>();
     gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
     TimeManager::SetClock(&BenchClock);
     gTimeManager = new TimeManager;
     app_->CreateLevelLists();
-    actors_.resize(16 * 30);
     for (int s = 1; s < 16; ++s) gMultiPlayer->AddSide(true);
-    for (int i = 0; i < 16 * 30; ++i) gMultiPlayer->AddMember(i / 30, reinterpret_cast<WorldObject*>(&actors_[i]));
-    for (int i = 0; i < 64; ++i) app_->m_Objects->PushBack(reinterpret_cast<WorldObject*>(&objects_[i % 8]));
+    for (int i = 0; i < 16 * 30; ++i) gMultiPlayer->AddMember(i / 30, new ZMonster(i, Vec3(), nullptr, true));
+    for (int i = 0; i < 64; ++i) app_->m_Objects->PushBack(new WorldObject(i, Vec3(), nullptr, true, 0, true));
     GameType = gtCampaign;
     GameState = gsTactical;
     HUDState = 0;
     app_->m_Pauser.m_Pause = paused;
   }
   ~Shell() {
+    DeleteAllActors();
+    DeleteAllObjects(*app_->m_Objects);
     delete gTimeManager;
     gTimeManager = nullptr;
     TimeManager::SetClock(nullptr);
@@ -64,14 +53,11 @@ class Shell {
     gMultiPlayer = nullptr;
     app_.reset();
     SetShellHooks(nullptr);
-    WorldObjectHooks::Reset();
   }
 
  private:
   BenchHooks hooks_;
   std::unique_ptr<GameApplication> app_;
-  std::vector<SmallActor> actors_;
-  SmallActor objects_[8];
 };
 
 void BM_TacticalFrame(benchmark::State& state) {

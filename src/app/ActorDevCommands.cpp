@@ -21,6 +21,8 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 
@@ -114,7 +116,7 @@ void DevSquad(int argc, char** argv) {
   PlaceGroupAround(squad, CameraGroundPoint(), 1.5f, 9.0f);
   for (ZMonster* a : squad) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
-    StandIdle(a);
+    a->StandIdle();
   }
   Hooks().BuildSightTable();
   ConsolePrintf("%s: %d of the squad placed.", argv[0], int(squad.size()));
@@ -153,7 +155,7 @@ void DevGroup(int argc, char** argv) {
   for (ZMonster* a : group) {
     a->SetVisible(true);
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
-    StandIdle(a);
+    a->StandIdle();
   }
   Hooks().BuildSightTable();
   ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
@@ -203,7 +205,8 @@ void DevThrow(int argc, char** argv) {
   ZMonster* a = Named(argv[0], argv[1]);
   if (!a) return;
   if (IsNetworkClient() || IsPlayingBack()) return ConsolePrintf("%s: only the server throws items.", argv[0]);
-  Item* item = ActorNeighbours().CreateItemByName(argv[2]);
+  ItemDef* def = FindItemDef(argv[2]);
+  Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
   if (!item) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
   WorldObject* o = a->ThrowItemOut(item, nullptr, nullptr);
   if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);

@@ -2,7 +2,8 @@
 // every live actor, then the deferred commands.
 #include <cstdio>
 
-#include "Monster/objects/ActorInterface.h"
+#include "Monster/actors/ActorLists.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectList.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
@@ -33,7 +34,10 @@ void ForEachMember(GameSide* side, F&& f) {
   for (SafeListIter it(side->m_Members); it.Next();) f(it.As<WorldObject>());
 }
 
-bool IsDead(WorldObject* a) { return WorldObjectHooks::Get().isDead(a); }
+bool IsDead(WorldObject* a) {
+  const ZMonster* actor = AsActor(a);
+  return actor && actor->IsDead();
+}
 
 void DrawFps() {
   if (!gApp->m_ShowFps || !gTimeManager) return;

@@ -1,11 +1,11 @@
 // The shell's calls into the world-object lists.
-#include "Monster/objects/ActorInterface.h"
 #include "Monster/objects/ObjectList.h"
+#include "Monster/objects/ObjectLists.h"
 #include "app/Hooks.h"
 
 void ShellHooks::PurgeRemoved(SafeList* list) {
   Called("PurgeRemoved");
-  if (list) WorldObjectHooks::Get().purge(*list);
+  if (list) PurgeRemovedObjects(*list);
 }
 
 void ShellHooks::SettleObjects(SafeList* list) {

@@ -1,8 +1,6 @@
 // The one-time game set-up and the level life cycle: every manager is made
 // here in a fixed order, levels and games are taken down here, and the final
 // clean-up frees the managers again.
-#include "Monster/objects/ActorInterface.h"
-#include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
@@ -31,18 +29,6 @@ void DeleteList(SafeList*& l) {
   DeleteAllObjects(*l);
   delete l;
   l = nullptr;
-}
-
-// What the object lists' side pass asks of the shell.
-void InstallSidePassNeighbours() {
-  WorldObjectHooks& h = WorldObjectHooks::Get();
-  h.currentScreen = [] { return HUDState; };
-  h.localSideIndex = [] { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; };
-  h.isHostileToLocalSide = [](int side) { return gMultiPlayer && gMultiPlayer->IsHostileToLocal(side); };
-  h.anyActorSelected = [] { return Hooks().MainSelectedActor() != nullptr; };
-  h.postMusicEvent = [](int event) { Hooks().PostMusicEvent(event); };
-  h.scaleX = [] { return LayoutScaleX; };
-  h.scaleY = [] { return LayoutScaleY; };
 }
 
 }  // namespace
@@ -81,7 +67,6 @@ void GameApplication::InitGame() {
   m_SetupState = 1;
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
-  InstallSidePassNeighbours();
   h.CreateStrategicWorld();
   h.LoadItemTables();
   h.BuildItemDefs();

@@ -89,11 +89,17 @@ class World : public CollisionWorld {
   // Objects of each level record, in index order (both states).
   std::vector<MeshObject*> m_Objects;
   int m_RecordCount = 0;  // object records kept
+  std::vector<std::uint8_t> m_RecordedStates;  // switch states when planning began
 
   // ---- switching (4.104) ----
   bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);
   int SwitchCount() const override { return int(m_TwoStates.size()); }
   std::uint8_t SwitchState(int index) const override { return m_TwoStates[std::size_t(index)].state; }
+  // Order planning: the state of every switch object and the damage of the
+  // glass are recorded when it begins, and every switch object returns to
+  // its recorded state (glass broken meanwhile is whole again) when it ends.
+  void RecordSwitchStates();
+  void RestoreSwitchStates();
   // The two-state entry of a mesh (either state), or -1.
   int TwoStateIndexOf(const MeshObject* mesh) const;
   CollideTri* FindTriangleByUID(int uid);

@@ -1,9 +1,12 @@
 // Doors and other two-state objects switching between their two meshes.
+#include <algorithm>
+
 #include "collision/CollideTri.h"
 #include "collision/Portal.h"
 #include "models/MeshObject.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
+#include "world/Fragile.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
 
@@ -40,6 +43,20 @@ bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
       if (n->object == s) n->object = o;
   if (gWorldEnv.invalidateSight) gWorldEnv.invalidateSight();
   return true;
+}
+
+void World::RecordSwitchStates() {
+  m_RecordedStates.clear();
+  for (const TwoStateEntry& e : m_TwoStates) m_RecordedStates.push_back(e.state);
+  for (FragileObject* f : m_Fragile) f->SnapshotDamage();
+}
+
+void World::RestoreSwitchStates() {
+  const std::size_t n = std::min(m_RecordedStates.size(), m_TwoStates.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (m_TwoStates[i].state != m_RecordedStates[i]) SwitchObjectState(int(i), false, false);
+  m_RecordedStates.clear();
+  for (FragileObject* f : m_Fragile) f->Reset(this, true);
 }
 
 CollideTri* World::FindTriangleByUID(int uid) {

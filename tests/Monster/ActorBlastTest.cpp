@@ -86,32 +86,24 @@ TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {
   HeadlessWorld level;
   ASSERT_TRUE(level.Load(DemoMembers()));
   SetCurrentCollisionWorld(&level);
-  ASSERT_NE(level.m_Marks, nullptr);
-  const Vec3 ground = level.m_Marks->mark->Centre();
-  struct Case {
-    int reachAfter;
-    bool found;
-    int questions;
-  };
-  for (const Case c : {Case{1, true, 1}, Case{3, true, 3}, Case{0, false, 20}}) {
+  // In the yard inside the gate: a path to the mark under the landing point
+  // exists, so the actor stays on the ground there.
+  NavMark* yard = FindAreaAt({0, 0.2f, -24}, true);
+  ASSERT_NE(yard, nullptr);
+  {
     actortest::ActorWorld world;
     ZMonster* a = world.Make("Venn");
-    world.neighbours.reachAfter = c.reachAfter;
-    const Vec3 start = ground + Vec3(0, 3, 0);
+    const Vec3 start = yard->Centre() + Vec3(0, 3, 0);
     a->m_Position = start;
-    EXPECT_EQ(a->FindLandingPlace(), c.found) << c.reachAfter;
-    EXPECT_EQ(world.neighbours.reachCalls, c.questions) << c.reachAfter;
+    EXPECT_TRUE(a->FindLandingPlace());
     EXPECT_EQ(a->MoveFreely, 0);
-    if (c.found)
-      EXPECT_LT(a->m_Position.y, start.y - 1) << "dropped to the ground";
-    else
-      EXPECT_EQ(a->m_Position, start) << "back where it landed";
+    EXPECT_LT(a->m_Position.y, start.y - 1) << "dropped to the ground";
+    EXPECT_LT(std::hypot(a->m_Position.x - start.x, a->m_Position.z - start.z), 2.0f);
   }
   // Outside the level there is no mark: false, and the actor stays put.
   actortest::ActorWorld world;
   ZMonster* a = world.Make("Hale");
   a->m_Position = {1.0e5f, 0, 1.0e5f};
-  world.neighbours.reachAfter = 1;
   EXPECT_FALSE(a->FindLandingPlace());
   SetCurrentCollisionWorld(nullptr);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Monster/ObjectFakes.h"
+#include "Monster/ObjectFixtures.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/Shivers.h"
@@ -49,7 +49,7 @@ class LevelPhysicsTest : public ::testing::Test {
     return !o.m_PhysicsActive;
   }
 
-  objtest::FakeServices services;
+  objtest::RecordingServices services;
   HeadlessWorld world;
   LevelPhysics physics{world};
   int paneBreaks = 0;

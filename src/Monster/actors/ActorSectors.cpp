@@ -5,8 +5,9 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
@@ -21,14 +22,14 @@ void ZMonster::Unload(bool save) {
   }
   m_Building = -1;
   BodyInfo.ClearHandsModel();
-  if (MotionData) h.DestroyMotionData(MotionData);
+  delete MotionData;
   MotionData = nullptr;
   if (m_Model) {
-    h.LinkModelToActor(m_Model, nullptr);
+    LinkModelToActor(m_Model, nullptr);
     ReleaseBaseModel();
   }
   if (InHandsModel) {
-    h.ReleaseHandModel(InHandsModel);
+    ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
   TakeDownNameLabel();
@@ -46,19 +47,18 @@ void ZMonster::Unload(bool save) {
 
 void ZMonster::Reload(bool restore) {
   ActorHooks& h = ActorNeighbours();
-  ObjectServices& s = Services();
   if (m_DeferredModelName) {
     const std::string name = m_DeferredModelName;
     if (IsSafeDataName(name.c_str(), "Actor model") && WorldObject::LoadModel(name.c_str(), false, 1)) {
-      h.LinkModelToActor(m_Model, this);
-      s.SetModelOwner(m_Model, this);
+      LinkModelToActor(m_Model, this);
+      SetModelOwner(m_Model, this);
     }
     delete[] m_DeferredModelName;
     m_DeferredModelName = nullptr;
   }
   ForcedAnimFrames = 5;
-  if (m_Model) s.SetModelTranslation(m_Model, m_Position);
-  if (!MotionData && m_Model) MotionData = h.CreateMotionData(this, m_Model);
+  if (m_Model) SetModelTranslation(m_Model, m_Position);
+  if (!MotionData && m_Model) MotionData = CreateMotionData(m_Model);
   RebuildNameLabel();
   if (restore) {
     if (!Inventory) Inventory = h.CreateDollPocketSet(this);
@@ -123,19 +123,18 @@ void ZMonster::EnterSector(const Vec3 (*entry)[4]) {
 
 void ZMonster::ChangeModel(const char* name) {
   ActorHooks& h = ActorNeighbours();
-  ObjectServices& s = Services();
   if (!name || !IsSafeDataName(name, "Actor model")) return;
   if (m_Model) {
-    h.LinkModelToActor(m_Model, nullptr);
+    LinkModelToActor(m_Model, nullptr);
     ReleaseBaseModel();
   }
   if (!WorldObject::LoadModel(name, false, 1)) {
     LogMessage(5, "Actor \"%s\": model \"%s\" cannot be loaded", Name ? Name : "", name);
     return;
   }
-  h.LinkModelToActor(m_Model, this);
-  s.SetModelOwner(m_Model, this);
-  s.SetModelTranslation(m_Model, m_Position);
+  LinkModelToActor(m_Model, this);
+  SetModelOwner(m_Model, this);
+  SetModelTranslation(m_Model, m_Position);
   if (Inventory && GetSex() == 1) h.SetDollFemale(Inventory, true);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseFixture.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
@@ -266,22 +267,27 @@ TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
 TEST(SeenFlags, SetLocallyOrSentOnce) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
+  auto& recorded = w.actors.sideHooks.recorded;
   a->SetSeenByPlayer(3, true);
   EXPECT_EQ(a->SeenBySide[3], 1);
-  EXPECT_TRUE(w.senses.sent.empty());
+  EXPECT_TRUE(recorded.empty());
   a->SetSeenByPlayer(99, true);  // no such side: nothing
 
-  w.senses.recording = true;
+  // While the game is recorded the flag goes out as an actor command.
+  w.actors.sideHooks.recording = true;
   a->SetSeenByPlayer(3, true);  // unchanged: nothing sent
-  EXPECT_TRUE(w.senses.sent.empty());
+  EXPECT_TRUE(recorded.empty());
   a->SetSeenByPlayer(3, false);
-  ASSERT_EQ(w.senses.sent.size(), 1u);
-  EXPECT_EQ(w.senses.sent[0].subType, 2);
-  ASSERT_EQ(w.senses.sent[0].payload.size(), 5u);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].type, 12);
+  ASSERT_EQ(recorded[0].payload.size(), 7u);  // sub-type, size, then the payload
+  EXPECT_EQ(recorded[0].payload[0], 2);
+  EXPECT_EQ(recorded[0].payload[1], 5);
   std::int32_t id;
-  std::memcpy(&id, w.senses.sent[0].payload.data(), 4);
+  std::memcpy(&id, recorded[0].payload.data() + 2, 4);
   EXPECT_EQ(id, a->GUMID);
-  EXPECT_EQ(w.senses.sent[0].payload[4], 0);
+  EXPECT_EQ(recorded[0].payload[6], 0);
+  w.actors.sideHooks.recording = false;
 }
 
 }  // namespace
