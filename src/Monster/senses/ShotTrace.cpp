@@ -67,10 +67,14 @@ bool RayHitsBody(ModelRef* model, const Vec3& origin, const Vec3& dir) {
   return s && s->IntersectExact(origin, dir, t);
 }
 
-// A skinned body's bone matrices brought up to the current pose.
+// A skinned body's bone matrices and skin brought up to the current pose:
+// a body out of view was not skinned by the last frame.
 void UpdateBodyBones(ModelRef* model) {
   SceneModel* s = SceneOf(model);
-  if (s && s->IsSkinned()) s->UpdateBoneMatrices();
+  if (!s || !s->IsSkinned()) return;
+  s->UpdateBoneMatrices();
+  s->MarkBonesChanged(true);
+  if (SkinnedBody().skinParts) SkinnedBody().skinParts(*s->skinned, s->combined.data(), *s);
 }
 
 bool Reaches(ZMonster& target, const Vec3& p, const Vec3& shooter, bool needClearLine) {
@@ -188,12 +192,12 @@ void ZMonster::UpdateBounds() {
 // ---- shot points ----
 
 void ZMonster::TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine) {
+  if (m_Model) UpdateBodyBones(m_Model);
   if (tryGiven && Reaches(*this, aim, shooter, needClearLine)) return;
   UpdateBounds();
   const BodyMeasure m = Measure(*this);
   // The shot's own sideways direction, also when no point was given to try.
   const Vec3 u = SidewaysOf((aim - shooter) * 2.0f);
-  if (m_Model) UpdateBodyBones(m_Model);
   const bool counted = senses::IsCountedSide(SideIndex);
   const float k1 = counted ? 0.3f : 0.15f, k2 = counted ? 0.4f : 0.5f, k3 = counted ? 0.8f : 0.15f;
   for (int i = 0; i < kHitTries; ++i) {

@@ -4,6 +4,7 @@
 
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
+#include "models/SceneModel.h"
 
 namespace sensetest {
 
@@ -87,6 +88,13 @@ ZMonster* SenseWorld::Make(const char* name, int side, const Vec3& at) {
   a->WorldObject::SetVisible(true);
   a->StandIdle();  // the posed body stands where the actor does
   return a;
+}
+
+void SenseWorld::Place(ZMonster* a, const Vec3& at) {
+  a->m_Position = at;
+  a->m_FloorSearchPos = at;
+  a->UpdateTransform();
+  if (SceneModel* s = a->BodyModel()) s->UpdateBoneMatrices();
 }
 
 HeadlessWorld& SenseWorld::Level() {

@@ -60,6 +60,8 @@ class SenseWorld {
   ~SenseWorld();
   // A living, visible actor on a side at a point.
   ZMonster* Make(const char* name, int side, const Vec3& at);
+  // Moves an actor and its posed body (the pose stays as it is).
+  static void Place(ZMonster* a, const Vec3& at);
   // Loads the test level and makes it the current one.
   HeadlessWorld& Level();
   // Sides: 0 local; AddSide(counted, attitude to and from the local side).

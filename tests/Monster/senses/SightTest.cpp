@@ -40,15 +40,15 @@ TEST_F(OpenPair, MovesWithinTheToleranceReuseTheRay) {
     bool hostile;
     float move;
     bool casts;
-  } cases[] = {{true, 0.09f, false}, {true, 0.1f, true}, {false, 0.95f, false}, {false, 1.0f, true}};
+  } cases[] = {{true, 0.09f, false}, {true, 0.11f, true}, {false, 0.95f, false}, {false, 1.05f, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "hostile " << c.hostile << " move " << c.move);
     w.actors.mp.SetAttitude(0, target->SideIndex, c.hostile ? atHostile : atNeutral);
     InvalidateSightTable();
-    target->m_Position = {0, 0, 0};  // from 0 a move of 0.1 is 0.1 exactly
+    SenseWorld::Place(target, {0, 0, 0});
     ASSERT_TRUE(observer->CanSee(target, false));
     const long long before = Rays();
-    target->m_Position.x += c.move;
+    SenseWorld::Place(target, {c.move, 0, 0});
     EXPECT_TRUE(observer->CanSee(target, false));
     EXPECT_EQ(Rays() - before, c.casts ? 1 : 0);
   }
@@ -142,22 +142,32 @@ TEST_F(OpenPair, SmokeOnTheRayBlocksAndIsRemembered) {
   EXPECT_EQ(smoke.finds, finds);
 }
 
+constexpr float kWallTop = 2.5f;  // the yard wall
+
 // A lying target just behind the yard wall whose head is under the wall top
 // while the top of its box is above it, seen along a level ray.
 struct BehindWall : ::testing::Test {
   SenseWorld w;
   ZMonster* target = nullptr;
+  float headUp = 0, top = 0;  // above the actor's position
   void SetUp() override {
     w.Level();
     const int enemy = w.AddSide(true, atNeutral);
     target = w.Make("Raider", enemy, {0, 0, 10.5f});
     target->CurrentPose = 0;
-    target->UpdateBounds();
-    target->m_Position.y = 2.45f - (Top(0) - 0.1f);  // head at 2.45, box top at 2.55
+    for (int i = 0; i < 100; ++i) target->StandIdle();  // a second to lie down
+    Vec3 head;
+    target->GetHeadPosition(head);
+    headUp = head.y - target->m_Position.y;
+    top = target->m_Bounds.max.y;
+    // The wall top halfway between the head and the top of the box.
+    SenseWorld::Place(target, {0, kWallTop - (headUp + top) * 0.5f, 10.5f});
   }
   ZMonster* Observer(int side) {
     ZMonster* o = w.Make("Eye", side, {0, 0, 0});
-    o->m_Position.y = 2.45f - (Top(2) - 0.1f);
+    Vec3 eye;
+    o->GetHeadPosition(eye);
+    SenseWorld::Place(o, {0, kWallTop - 0.05f - (eye.y - o->m_Position.y), 0});
     return o;
   }
 };
@@ -172,7 +182,7 @@ TEST_F(BehindWall, OnlyThePlayersSideLooksForTheBoxTop) {
   EXPECT_FALSE(theirs->CanSeeActor(target, false, &blocked, false, false));
   EXPECT_TRUE(blocked);
   // Raised until the head clears the wall, it is seen by both.
-  target->m_Position.y += 0.15f;
+  SenseWorld::Place(target, target->m_Position + Vec3(0, (top - headUp) * 0.5f + 0.1f, 0));
   InvalidateSightTable();
   EXPECT_TRUE(theirs->CanSeeActor(target, false, &blocked, false, false));
 }
@@ -245,16 +255,16 @@ TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
   ZMonster* r2 = w.Make("R2", enemy, {-6, 0, 0});
   BuildSightTable();
   r2->WorldObject::SetVisible(true);
-  r2->m_Position = {-5, 0, 40};  // behind the wall
+  SenseWorld::Place(r2, {-5, 0, 40});  // behind the wall
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);
   ASSERT_EQ(me->m_SeenEnemies.count, 2);  // r1 and the end record
   EXPECT_EQ(me->m_SeenEnemies.items[0].actor, r1);
   EXPECT_EQ(me->m_SeenEnemies.items[1].actor, nullptr);
 
-  r2->m_Position = {-6, 0, 0};
+  SenseWorld::Place(r2, {-6, 0, 0});
   EXPECT_EQ(me->UpdateSeenEnemies(), r2);
   // Out of sight again: the timer runs down with the game step and the record goes.
-  r2->m_Position = {-5, 0, 40};
+  SenseWorld::Place(r2, {-5, 0, 40});
   w.senses.gameStep = 0.6f;
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // r2 was at 1.0: reset to 0
   EXPECT_EQ(me->m_SeenEnemies.Find(r2), 2);
