@@ -95,6 +95,15 @@ bool NeedsLevel(const char* command) {
 
 void DevSquad(int argc, char** argv) {
   if (!NeedsLevel(argv[0])) return;
+  // An "at x y z" at the end names the point to stand around.
+  Vec3 at;
+  bool given = false;
+  if (argc >= 5 && std::string(argv[argc - 4]) == "at") {
+    if (!ReadFloat(argv[argc - 3], at.x) || !ReadFloat(argv[argc - 2], at.y) || !ReadFloat(argv[argc - 1], at.z))
+      return ConsolePrint("Usage: dev_squad [NAME...] [at x y z]");
+    given = true;
+    argc -= 4;
+  }
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) names.push_back(argv[i]);
   if (names.empty()) names.assign(std::begin(kSquad), std::end(kSquad));
@@ -113,7 +122,12 @@ void DevSquad(int argc, char** argv) {
     squad.push_back(a);
   }
   if (squad.empty()) return;
-  PlaceGroupAround(squad, CameraGroundPoint(), 1.5f, 9.0f);
+  Vec3 centre = at;
+  if (given)
+    DropPointToGround(at + Vec3(0, 2, 0), centre);
+  else
+    centre = CameraGroundPoint();
+  PlaceGroupAround(squad, centre, 1.5f, 9.0f);
   for (ZMonster* a : squad) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Monster/objects/ActorInterface.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -27,12 +28,13 @@
 
 namespace apptest {
 
-// A fake actor; the shell only ever hands its address around.
-struct FakeActor {
+// A fake actor: a model-less actor whose update, tick and death the tests
+// drive and count.
+struct FakeActor : ZMonster {
+  FakeActor() : ZMonster(0, {}, nullptr, true) {}
   int side = 64;
   int sideId = 0;
   bool dead = false;
-  int gumid = 0;
   int firstAction = -1;
   float bodyUpdates = 0;
   int updates = 0;
@@ -41,10 +43,30 @@ struct FakeActor {
   float lastTick = -1;
   bool busy = false;
   bool markedBusy = false;
+
+  bool IsDead() const override { return dead; }
+  void Tick(float arg) override {
+    ticks++;
+    lastTick = arg;
+  }
+  bool Step(float arg) override {
+    ticks++;
+    lastTick = arg;
+    return false;
+  }
 };
 
-inline WorldObject* AsObject(FakeActor* a) { return reinterpret_cast<WorldObject*>(a); }
-inline FakeActor* AsFake(const WorldObject* o) { return reinterpret_cast<FakeActor*>(const_cast<WorldObject*>(o)); }
+inline WorldObject* AsObject(FakeActor* a) { return a; }
+inline FakeActor* AsFake(const WorldObject* o) { return static_cast<FakeActor*>(const_cast<WorldObject*>(o)); }
+
+// The action code's per-frame update of the fake actors, counted.
+struct FakeActions : ActionHooks {
+  void ActorUpdate(ZMonster* a, float dt, float) override {
+    auto* fake = static_cast<FakeActor*>(a);
+    fake->updates++;
+    fake->lastUpdateDt = dt;
+  }
+};
 
 class RecordingHooks : public ShellHooks {
  public:
@@ -107,11 +129,11 @@ class RecordingHooks : public ShellHooks {
   WorldObject* FindMonsterByGUMID(int gumid, bool) override {
     calls.push_back("FindMonsterByGUMID " + std::to_string(gumid));
     for (FakeActor* a : actors)
-      if (a->gumid == gumid) return AsObject(a);
+      if (a->GUMID == gumid) return AsObject(a);
     return nullptr;
   }
-  void KillActor(WorldObject* a, void*) override { calls.push_back("KillActor " + std::to_string(AsFake(a)->gumid)); }
-  void DeleteActor(WorldObject* a) override { calls.push_back("DeleteActor " + std::to_string(AsFake(a)->gumid)); }
+  void KillActor(WorldObject* a, void*) override { calls.push_back("KillActor " + std::to_string(AsFake(a)->GUMID)); }
+  void DeleteActor(WorldObject* a) override { calls.push_back("DeleteActor " + std::to_string(AsFake(a)->GUMID)); }
   void BodyUpdate(WorldObject* a, float game) override { AsFake(a)->bodyUpdates += game; }
   // The shell's actor entries would treat these tokens as actors.
   void GrowTimeSinceDeath(WorldObject*, float) override { Called("GrowTimeSinceDeath"); }
@@ -125,7 +147,7 @@ class RecordingHooks : public ShellHooks {
   void SetActorSide(WorldObject* a, int side) override { AsFake(a)->side = side; }
   int ActorSideIndex(WorldObject* a) override { return AsFake(a)->side; }
   int ActorSideId(WorldObject* a) override { return AsFake(a)->sideId; }
-  bool SideSeesActor(int, WorldObject* a) override { return seen[AsFake(a)->gumid]; }
+  bool SideSeesActor(int, WorldObject* a) override { return seen[AsFake(a)->GUMID]; }
   bool IsActorBusy(WorldObject* a) override { return AsFake(a)->busy; }
   bool IsMarkedBusy(WorldObject* a) override { return AsFake(a)->markedBusy; }
   void SetMarkedBusy(WorldObject* a, bool b) override { AsFake(a)->markedBusy = b; }
@@ -143,27 +165,6 @@ class RecordingHooks : public ShellHooks {
   std::vector<FakeActor*> actors;
 };
 
-// World-object hooks that treat every object as a FakeActor.
-inline void InstallFakeActorHooks() {
-  WorldObjectHooks::Reset();
-  WorldObjectHooks& h = WorldObjectHooks::Get();
-  h.isDead = [](const WorldObject* o) { return AsFake(o)->dead; };
-  h.isActor = [](const WorldObject*) { return true; };
-  h.update = [](WorldObject* o, float dt, float) {
-    AsFake(o)->updates++;
-    AsFake(o)->lastUpdateDt = dt;
-  };
-  h.tick = [](WorldObject* o, float arg) {
-    AsFake(o)->ticks++;
-    AsFake(o)->lastTick = arg;
-  };
-  h.step = [](WorldObject* o, float arg) {
-    AsFake(o)->ticks++;
-    AsFake(o)->lastTick = arg;
-  };
-  h.gumid = [](const WorldObject* o) { return AsFake(o)->gumid; };
-}
-
 // SDL unloads Mesa's EGL with the window, and LeakSanitizer then counts the
 // driver's own allocations as lost; keep it loaded.
 inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
@@ -173,7 +174,7 @@ inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
 inline void ForgetStartUp() {
   SetConsoleExtraCommands(nullptr);
   SetObjectServices(nullptr);
-  WorldObjectHooks::Reset();
+  SetActionHooks(nullptr);
   ScreenManager::SetShowScreenNames(false);  // dev_screen turns them on
 }
 
@@ -201,7 +202,7 @@ class AppFixture : public sqtest::TempFolderTest {
     sqtest::TempFolderTest::SetUp();
     savedConfig_ = gConfig;
     SetShellHooks(&hooks);
-    InstallFakeActorHooks();
+    SetActionHooks(&actions);
     GameState = gsMenus;
     HUDState = 6;
     GameType = gtNone;
@@ -233,7 +234,7 @@ class AppFixture : public sqtest::TempFolderTest {
   FakeActor* NewActor(int side, int gumid = 0) {
     owned.push_back(std::make_unique<FakeActor>());
     FakeActor* a = owned.back().get();
-    a->gumid = gumid;
+    a->GUMID = gumid;
     hooks.actors.push_back(a);
     if (side >= 0) {
       while (gMultiPlayer->SideCount() <= side) gMultiPlayer->AddSide(true);
@@ -252,6 +253,7 @@ class AppFixture : public sqtest::TempFolderTest {
   static inline double fakeNow = 0;
 
   RecordingHooks hooks;
+  FakeActions actions;
   std::unique_ptr<GameApplication> app;
   std::vector<std::unique_ptr<FakeActor>> owned;
   Config savedConfig_;

@@ -17,6 +17,7 @@
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   void BeforeConsole() override {
     LoadItemTables();
     BuildItemDefs();
+    OpenModelPacks();  // as the game does: a missing model is looked for once
   }
   void SetUp() override {
     DemoConsoleTest::SetUp();
@@ -47,6 +49,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   }
   void TearDown() override {
     FreeItemDefs();
+    CloseModelPacks();
     DemoConsoleTest::TearDown();
   }
 };
