@@ -88,7 +88,7 @@ class World : public CollisionWorld {
   std::unique_ptr<LayerSource> m_Layers;
   // Objects of each level record, in index order (both states).
   std::vector<MeshObject*> m_Objects;
-  int m_RecordCount = 0;  // object records kept
+  int m_RecordCount = 0;                       // object records kept
   std::vector<std::uint8_t> m_RecordedStates;  // switch states when planning began
 
   // ---- switching (4.104) ----

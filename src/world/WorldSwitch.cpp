@@ -4,9 +4,9 @@
 #include "collision/CollideTri.h"
 #include "collision/Portal.h"
 #include "models/MeshObject.h"
+#include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
-#include "world/Fragile.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
 

@@ -42,8 +42,8 @@ class DefsTest : public ::testing::Test {
   std::vector<std::string> Items(ZMonster* a) {
     std::vector<std::string> names;
     world.neighbours.ForEachSetItem(
-        a->Inventory,
-        [](Item* i, void* d) { static_cast<std::vector<std::string>*>(d)->push_back(i->This->Name); }, &names);
+        a->Inventory, [](Item* i, void* d) { static_cast<std::vector<std::string>*>(d)->push_back(i->This->Name); },
+        &names);
     return names;
   }
   actortest::ActorWorld world;

@@ -97,7 +97,7 @@ struct RecordingNeighbours : ActorHooks {
   std::vector<float> healthSent;
   std::vector<GameStat> stats;
   std::vector<std::unique_ptr<FakePocketSet>> sets;
-  std::map<int, int> characters;      // GUMIDs in the character list
+  std::map<int, int> characters;  // GUMIDs in the character list
   SafeList dead;
   bool hasDeadList = true;
   int gameType = 1;

@@ -80,8 +80,7 @@ struct ItemWorld {
     SetItemHooks(&itemHooks);
     SetLevelObjectLists(&objects, &ground, &mines);
     objtest::WriteBoxModel("Items\\Bayonet.act", {-0.15f, -0.02f, -0.02f}, {0.15f, 0.02f, 0.02f});
-    sqtest::WriteFile("Actors/Items/Bayonet.act.inf",
-                      "TotalSceneBones 1 \"CENTER\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+    sqtest::WriteFile("Actors/Items/Bayonet.act.inf", "TotalSceneBones 1 \"CENTER\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
     objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
   }
   ~ItemWorld() {

@@ -9,11 +9,12 @@ namespace objtest {
 
 void WriteBoxModel(const std::string& name, const Vec3& lo, const Vec3& hi) {
   char v[640];
-  std::snprintf(v, sizeof v,
-                "xof 0302txt 0032\nMesh Box {\n 8;\n %g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;,\n %g;%g;%g;, %g;%g;%g;, "
-                "%g;%g;%g;, %g;%g;%g;;\n",
-                lo.x, lo.y, lo.z, hi.x, lo.y, lo.z, hi.x, hi.y, lo.z, lo.x, hi.y, lo.z, lo.x, lo.y, hi.z, hi.x, lo.y,
-                hi.z, hi.x, hi.y, hi.z, lo.x, hi.y, hi.z);
+  std::snprintf(
+      v, sizeof v,
+      "xof 0302txt 0032\nMesh Box {\n 8;\n %g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;,\n %g;%g;%g;, %g;%g;%g;, "
+      "%g;%g;%g;, %g;%g;%g;;\n",
+      lo.x, lo.y, lo.z, hi.x, lo.y, lo.z, hi.x, hi.y, lo.z, lo.x, hi.y, lo.z, lo.x, lo.y, hi.z, hi.x, lo.y, hi.z, hi.x,
+      hi.y, hi.z, lo.x, hi.y, hi.z);
   std::string text = std::string(v) +
                      " 6;\n 4;0,3,2,1;, 4;4,5,6,7;, 4;0,1,5,4;, 4;3,7,6,2;, 4;0,4,7,3;, 4;1,2,6,5;;\n"
                      " MeshNormals { 6; 0;0;-1;, 0;0;1;, 0;-1;0;, 0;1;0;, -1;0;0;, 1;0;0;;\n"

@@ -76,7 +76,7 @@ class ActorListTest : public ::testing::Test {
 };
 
 TEST_F(ActorListTest, SearchesPassOverActorsThatAreOut) {
-  actors[1]->BodyInfo.HP = 5;  // too weak
+  actors[1]->BodyInfo.HP = 5;     // too weak
   actors[3]->BodyInfo.PH = -200;  // knocked out
   EXPECT_EQ(ObjectList::CountAlive(list), 3);
   // The box 1 around the point meets the actor's box.
@@ -129,8 +129,8 @@ TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
   ZMonster* ours = world.Make("Ours");
   SetMainSelected(ours);
   ObjectList::UpdateSide(list, 0.1f, enemy);
-  EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"show A at 1500,195", "hide B", "hide C",
-                                                       "show D at 1500,181", "show E at 1500,168"}));
+  EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"show A at 1500,195", "hide B", "hide C", "show D at 1500,181",
+                                                       "show E at 1500,168"}));
   EXPECT_EQ(hooks.music, (std::vector<int>{10, 10, 10}));
   EXPECT_FLOAT_EQ(ObjectList::PortraitY(), 390 - 3 * 27);
 

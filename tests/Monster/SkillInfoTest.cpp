@@ -119,7 +119,7 @@ TEST_F(SkillTest, StrengthGrowsOnlyUnderAHeavyLoad) {
   s.Exercise(skStrength, 1000);
   EXPECT_EQ(s.SkillProgressInfo[skStrength], 0);
   set->backpack.push_back(actortest::NewItem("Barrel"));  // capped at 1.5 x capacity
-  s.Exercise(skStrength, 400);                                            // 150 x 400 x 0.002 = 120: one point and 20
+  s.Exercise(skStrength, 400);                            // 150 x 400 x 0.002 = 120: one point and 20
   EXPECT_NEAR(s.SkillProgressInfo[skStrength], 20, 1e-3);
   EXPECT_EQ(s.values[skStrength], 51);
 }

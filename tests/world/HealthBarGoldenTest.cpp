@@ -1,6 +1,7 @@
 // The health bar beside an actor's portrait, drawn on Mesa's software
-// renderer: full, bleeding and tired, against a small golden picture. The three column pictures are made here in the HUD's
-// colours (red health, dark red for what bleeds away, green stamina).
+// renderer: full, bleeding and tired, against a small golden picture. The
+// three column pictures are made here in the HUD's colours (red health, dark
+// red for what bleeds away, green stamina).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Monster/objects/ExplosionWave.h"
 #include "Monster/ObjectFixtures.h"
+#include "Monster/objects/ExplosionWave.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"

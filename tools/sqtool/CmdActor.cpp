@@ -49,7 +49,7 @@ void CaptureLog(const char* line, std::uint32_t) {
 
 // Where the reading put each item: the body doll the pockets stand in for.
 struct Doll {
-  std::map<int, Item*> pockets;  // 1 head armour, 2 light, 3 hands, 7 body armour
+  std::map<int, Item*> pockets;                      // 1 head armour, 2 light, 3 hands, 7 body armour
   std::vector<std::pair<Item*, std::string>> order;  // each item and where it went
   std::string dollPicture;
 };
@@ -223,7 +223,8 @@ void PrintActor(ZMonster* a, std::ostream& out) {
   if (a->DefinitionLevelBlock >= 0) out << "  LEVEL " << a->DefinitionLevelBlock;
   out << "\n";
   if (a->Inventory)
-    for (const auto& [it, where] : AsDoll(a->Inventory)->order) out << "item       " << where << ": " << Describe(*it) << "\n";
+    for (const auto& [it, where] : AsDoll(a->Inventory)->order)
+      out << "item       " << where << ": " << Describe(*it) << "\n";
   if (a->DeathEvent) out << "death      \"" << a->DeathEvent << "\"\n";
   if (a->RoomName) out << "room       \"" << a->RoomName << "\"\n";
   if (a->Biography) out << "biography  " << a->Biography << "\n";

@@ -317,7 +317,6 @@ bool ZMonster::CanStandAt(const Vec3& p) const {
 }
 
 void ZMonster::PlaceAtEntry(const Vec3 (&corners)[4]) {
-  ActorHooks& h = ActorNeighbours();
   const Vec3 c = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
   for (int i = 0; i < kPlaceTries; ++i) {
     const float rx = RandomFloat();

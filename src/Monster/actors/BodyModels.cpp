@@ -168,7 +168,6 @@ bool HandModelMatrix(const ModelRef* hand, Matrix4* out) {
   return true;
 }
 
-
 bool RayHitsModel(const ModelRef* model, const Vec3& from, const Vec3& direction, float* distance) {
   constexpr float kReach = 100.0f;
   SceneModel* s = SceneOf(model);

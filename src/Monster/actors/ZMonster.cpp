@@ -514,4 +514,3 @@ void DeleteAllActors() {
   }
   for (ZMonster* a : all) delete a;
 }
-

@@ -377,7 +377,6 @@ bool LoadGroundObjects(TextReader& r, SafeList& list) {
   return true;
 }
 
-
 WorldObject* ItemGroundObject(Item* item) {
   if (!item) return nullptr;
   if (item->Grenade && item->Grenade->Grenade) return item->Grenade->Grenade;

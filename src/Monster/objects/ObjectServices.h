@@ -22,7 +22,7 @@ class ObjectServices : public HookTable {
 
   // ---- actors ----
   // An actor object whose fall animation still runs refuses to stop.
-  SQ_HOOK_R(Actors, bool, IsFallAnimationOver, (WorldObject* /*actor*/), true)
+  SQ_HOOK_R(Actors, bool, IsFallAnimationOver, (WorldObject * /*actor*/), true)
   SQ_HOOK_R(Actors, int, ActorGumid, (const ZMonster* /*actor*/), -1)
   // Whether the main selected actor plans orders in hard pause.
   SQ_HOOK_R(Actors, bool, IsMainSelectedPlanning, (), false)
@@ -38,7 +38,7 @@ class ObjectServices : public HookTable {
 
   // ---- network ----
   // Message 43 with the object's id and state.
-  SQ_HOOK(Network, SendObjectState, (WorldObject* /*object*/))
+  SQ_HOOK(Network, SendObjectState, (WorldObject * /*object*/))
 
   // ---- effects ----
   // The armed explosive's contact callback (mode 1), reinstalled on load.

@@ -136,9 +136,7 @@ float ExposureByPose(int pose, bool observerLight, bool hasSky, float daylight) 
   }
 }
 
-float ExposureByPose(int pose, bool observerLight) {
-  return ExposureByPose(pose, observerLight, HasSky(), Daylight());
-}
+float ExposureByPose(int pose, bool observerLight) { return ExposureByPose(pose, observerLight, HasSky(), Daylight()); }
 
 SpotResult ComputeSpotTime(const SpotInputs& in) {
   SpotResult r;

@@ -18,8 +18,6 @@ namespace {
 
 using sensetest::SenseWorld;
 
-float Top(int pose) { return ActorPoseBoxes[pose].max.y; }
-
 // Two actors in the open yard, the observer looking toward +z at the target.
 struct OpenPair : ::testing::Test {
   SenseWorld w;
