@@ -15,6 +15,7 @@
 #include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
+#include "core/HookTable.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "platform/window/Window.h"
@@ -102,6 +103,37 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
   EXPECT_EQ(senses.PauseFlags() & 1, 1);
   EXPECT_EQ(senses.FrameGameStep(), 0.0f);
   ShutDownGame(app);
+}
+
+// The actors' own tables after a short scenario on the demo level: whatever
+// answered its default waits for a subsystem that is not there yet.
+TEST_F(ActorWiringRun, NoActorHookOfABuiltSubsystemAnswersItsDefault) {
+  ForgetUnconnectedHooks();
+  GameApplication* app = StartUpGame("");
+  ASSERT_NE(app, nullptr);
+  sqtest::KeepGlDriverLoaded();
+  RunFrames(app, 2);
+  ASSERT_NE(gConsole, nullptr);
+  sqtest::Say("dev_level DEMO");
+  sqtest::Say("dev_camera 0 12 -30 0 -45");
+  plat::window::SetCursorPos(kWidth / 2, kHeight / 2);
+  RunFrames(app, 2);
+  SeedRandom(3);
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_exec Demo\\Actors"), "6 of the squad placed"));
+  for (const char* line : {"dev_throw Quist Bandage", "dev_drop Bandage", "dev_toss Bandage", "dev_blast",
+                           "dev_wound Venn 2 30 5", "dev_actorpath Hale 6 8", "dev_spot Hale", "dev_kill Brandt"})
+    sqtest::Say(line);
+  gConsole->Close();
+  RunFrames(app, 20);
+  ShutDownGame(app);
+
+  std::vector<std::string> faults;
+  for (const UnconnectedHook& h : UnconnectedHooks()) {
+    const bool ours =
+        h.table == "ActorHooks" || h.table == "SenseHooks" || h.table == "ObjectServices" || h.table == "ActionHooks";
+    if (ours && IsSubsystemBuilt(h.waitsFor)) faults.push_back(h.table + "::" + h.hook);
+  }
+  EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
 }
 
 }  // namespace

@@ -99,9 +99,10 @@ class ActorHooks : public HookTable {
   // ---- Controller, camera and HUD ----
   // A line of the HUD message log; argb -1 is the default colour.
   SQ_HOOK(Controller, HudMessage, (const char* /*text*/, std::uint32_t /*argb*/))
-  // The world point under the cursor, and the camera's position.
-  SQ_HOOK_R(Controller, bool, PickWorldPoint, (Vec3 * /*out*/), false)
-  SQ_HOOK_R(Controller, bool, CameraPosition, (Vec3 * /*out*/), false)
+  // The world point under the cursor, and the camera's position: the shell's
+  // level view answers them until the controller's camera exists.
+  SQ_HOOK_R(Shell, bool, PickWorldPoint, (Vec3 * /*out*/), false)
+  SQ_HOOK_R(Shell, bool, CameraPosition, (Vec3 * /*out*/), false)
   // The camera jumps to the main selected actor when the selection changes.
   SQ_HOOK(Controller, SetCameraJump, (bool))
   // Gives the item to a friendly actor under the cursor within 2 units, else

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/Utility.h"
+#include "models/MotionData.h"
 
 void ZMonster::Unload(bool save) {
   ActorHooks& h = ActorNeighbours();
