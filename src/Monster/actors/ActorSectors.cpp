@@ -13,6 +13,8 @@
 #include "core/TextReader.h"
 #include "core/Utility.h"
 #include "models/MotionData.h"
+#include "models/SceneModel.h"
+#include "models/SkeletonPose.h"
 
 void ZMonster::Unload(bool save) {
   ActorHooks& h = ActorNeighbours();
@@ -58,7 +60,12 @@ void ZMonster::Reload(bool restore) {
     m_DeferredModelName = nullptr;
   }
   ForcedAnimFrames = 5;
-  if (m_Model) SetModelTranslation(m_Model, m_Position);
+  if (m_Model) {
+    SetModelTranslation(m_Model, m_Position);
+    // The model takes the box the actor kept while it was away.
+    if (SceneModel* body = BodyModel(); body && body->IsSkinned())
+      SetBodyWorldBox(*body, m_Position + m_Bounds.min, m_Position + m_Bounds.max);
+  }
   if (!MotionData && m_Model) MotionData = CreateMotionData(m_Model);
   RebuildNameLabel();
   if (restore) {

@@ -23,11 +23,11 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
-#include "models/MeshObject.h"
 #include "models/SceneModel.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
 #include "world/SkyManager.h"
+#include "world/World.h"
 
 const float kSpotMoveFactor[3][8] = {
     {1.1f, 1.0f, 1.0f, 1.8f, 1.8f, 1.5f, 1.0f, 1.0f},
@@ -69,7 +69,7 @@ constexpr int kMaxSavedEntries = 4096;
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
-// The view cone and range of an aim kind (step 1 of the formula).
+// The view cone and range of an aim kind (the first term of the spot time).
 void ConeAndRange(const SpotInputs& in, float& H, float& N, float& R) {
   const float t = in.eyeSight;
   switch (in.aimKind) {
@@ -557,10 +557,10 @@ bool ZMonster::UpdateFloor(bool force) {
     return false;
   }
   const CollideTri* tri = hit.m_Tri;
-  if (const auto* owner = dynamic_cast<const MeshObject*>(tri->owner)) {
-    // The level mesh's building, the level of its complex as the storey and
-    // its complex as the room (-1: none); the room also marks the model.
-    m_Building = owner->m_Group, m_Storey = owner->complexLevel, m_Room = owner->complex;
+  int building = -1, storey = -1, room = -1;
+  if (FloorPlaceOf(tri->owner, &building, &storey, &room)) {
+    // A level mesh: the room also marks the model.
+    m_Building = building, m_Storey = storey, m_Room = room;
     if (SceneModel* body = BodyModel()) body->renderGroup = m_Room;
     m_HasFloorRecord = 1;
     m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
