@@ -103,10 +103,12 @@ class SceneRecord : public ModelHooks {
   World* CurrentWorld() override { return reinterpret_cast<World*>(&token_); }
   void AddDynamicObject(World*, SceneModel* m) override { added.push_back(m); }
   void RemoveDynamicObject(World*, SceneModel* m) override { removed.push_back(m); }
-  bool Holds(const ModelRef* m) const {
+  bool Holds(const ModelRef* m) const { return Holds(Scene(m)); }
+  // By the scene model itself: its handle may be gone already.
+  bool Holds(const SceneModel* m) const {
     int n = 0;
-    for (SceneModel* a : added) n += a == Scene(m);
-    for (SceneModel* r : removed) n -= r == Scene(m);
+    for (SceneModel* a : added) n += a == m;
+    for (SceneModel* r : removed) n -= r == m;
     return n > 0;
   }
   std::vector<SceneModel*> added, removed;

@@ -92,7 +92,7 @@ TEST_F(WorldObjectTest, PlacementTakesTheModelsBox) {
   EXPECT_TRUE(deferred.LoadModel("Crate.act", false, 0));
   EXPECT_STREQ(deferred.ModelName(), "Crate.act");
   // Released models leave the level's dynamic objects.
-  ModelRef* model = o.m_Model;
+  const SceneModel* model = objtest::Scene(o.m_Model);
   o.ReleaseModel();
   EXPECT_EQ(o.m_Model, nullptr);
   EXPECT_FALSE(scene.Holds(model));
