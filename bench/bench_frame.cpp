@@ -1,26 +1,41 @@
 // The frame driver's own cost per frame, without any subsystem behind its
-// hooks: 16 sides of 30 model-less actors walked by the clock, the side
-// passes and the health upkeep; and the cost of one clock query.
+// seams: 16 sides of 30 actors (real actors whose own tick is a counter)
+// walked by the clock, the side passes and the health upkeep, 64 level
+// objects stepped and ticked; and the cost of one clock query.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/CompositionRoot.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
-#include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "core/Log.h"
 #include "core/SafeList.h"
 
 namespace {
 
-struct BenchHooks : ShellHooks {
-  void BodyUpdate(WorldObject*, float) override {}
+// An actor whose tick only counts: the frame's walk is what is measured.
+class SmallActor : public ZMonster {
+ public:
+  SmallActor() : ZMonster(0, {0, 0, 0}, "bench.act", false) {}
+  void Tick(float dt) override { t += dt; }
+  float t = 0;
+};
+
+class SmallObject : public WorldObject {
+ public:
+  bool Step(float) override {
+    ++steps;
+    return false;
+  }
+  void Tick(float) override { ++steps; }
+  int steps = 0;
 };
 
 double g_now = 0;
@@ -29,35 +44,42 @@ double BenchClock() { return g_now; }
 class Shell {
  public:
   explicit Shell(bool paused) {
-    SetShellHooks(&hooks_);
+    SetLogSilent(true);
+    ConnectGame();
     app_ = std::make_unique<GameApplication>();
     gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
     TimeManager::SetClock(&BenchClock);
     gTimeManager = new TimeManager;
     app_->CreateLevelLists();
     for (int s = 1; s < 16; ++s) gMultiPlayer->AddSide(true);
-    for (int i = 0; i < 16 * 30; ++i) gMultiPlayer->AddMember(i / 30, new ZMonster(i, Vec3(), nullptr, true));
-    for (int i = 0; i < 64; ++i) app_->m_Objects->PushBack(new WorldObject(i, Vec3(), nullptr, true, 0, true));
+    for (int i = 0; i < 16 * 30; ++i) {
+      actors_.push_back(std::make_unique<SmallActor>());
+      gMultiPlayer->AddMember(i / 30, actors_.back().get());
+    }
+    for (int i = 0; i < 64; ++i) app_->m_Objects->PushBack(&objects_[i % 8]);
     GameType = gtCampaign;
     GameState = gsTactical;
     HUDState = 0;
     app_->m_Pauser.m_Pause = paused;
   }
   ~Shell() {
-    DeleteAllActors();
-    DeleteAllObjects(*app_->m_Objects);
+    app_->m_Objects->Clear();
+    for (auto& a : actors_) gMultiPlayer->RemoveMember(a->SideIndex, a.get());
+    actors_.clear();
     delete gTimeManager;
     gTimeManager = nullptr;
     TimeManager::SetClock(nullptr);
     delete gMultiPlayer;
     gMultiPlayer = nullptr;
     app_.reset();
-    SetShellHooks(nullptr);
+    DisconnectGame();
+    SetLogSilent(false);
   }
 
  private:
-  BenchHooks hooks_;
   std::unique_ptr<GameApplication> app_;
+  std::vector<std::unique_ptr<SmallActor>> actors_;
+  SmallObject objects_[8];
 };
 
 void BM_TacticalFrame(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/GameApplication.h"
@@ -25,6 +26,7 @@
 #include "items/ItemDefs.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
+#include "world/World.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ Vec3 FarFromLocalSide() {
 }
 
 bool NeedsLevel(const char* command) {
-  if (gApp && gMultiPlayer && Hooks().IsLevelLoaded()) return true;
+  if (gApp && gMultiPlayer && CurrentWorld()) return true;
   ConsolePrintf("%s: no level is loaded (try --level DEMO).", command);
   return false;
 }
@@ -132,7 +134,7 @@ void DevSquad(int argc, char** argv) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
-  Hooks().BuildSightTable();
+  BuildSightTable();
   ConsolePrintf("%s: %d of the squad placed.", argv[0], int(squad.size()));
 }
 
@@ -171,7 +173,7 @@ void DevGroup(int argc, char** argv) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
-  Hooks().BuildSightTable();
+  BuildSightTable();
   ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
                 where.c_str());
 }

@@ -2,12 +2,15 @@
 
 #include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
+#include "app/AppMultiPlayerHooks.h"
+#include "app/AppPortraitHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
-#include "app/WorldHooks.h"
+#include "app/WorldServices.h"
 #include "items/ItemHooks.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
@@ -23,31 +26,40 @@ class AppObjectServices : public ActorObjectServices {
 }  // namespace
 
 void ConnectGame() {
-  // World objects and actors: ground items as the scene sees them, and what
-  // world objects ask of the actors and the clock.
-  InstallGroundItemHooks();
+  // World objects and actors: what world objects ask of the actors and the
+  // clock.
   static AppObjectServices objectServices;
   SetObjectServices(&objectServices);
-  // The world scene reads the clock, the pause and the screen of the shell;
-  // the models read the level scene.
-  BindWorldEnv();
+  // The world scene reads the clock, the pause and the screen of the shell
+  // and the actors it moves and follows; the models read the level scene;
+  // the physics step of world objects works on the current level.
+  ConnectWorldServices();
   // Items reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
+  // The side table puts actors on sides and keeps the pause record's slots.
+  SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   // Screens and message boxes, actors and their senses reach the game.
   SetUiHooks(&AppUiHooks::Instance());
+  SetPortraitHooks(&AppPortraitHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
   // The scene's cut-away, silhouettes and zones follow the actors.
   InstallSceneHooks(true);
+  // The console asks the game through its host.
+  SetConsoleHost(&AppConsoleHost::Instance());
 }
 
 void DisconnectGame() {
+  SetConsoleHost(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
+  SetPortraitHooks(nullptr);
   SetUiHooks(nullptr);
+  SetMultiPlayerHooks(nullptr);
   SetItemGridHooks(nullptr);
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
+  DisconnectWorldServices();
 }

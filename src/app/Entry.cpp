@@ -114,6 +114,12 @@ GameApplication* StartUpGame(const std::string& commandLine) {
 
   SetThreadName("Main thread");
   LogInfo("Game folder: %s", plat::fs::CurrentFolder().c_str());
+  // Asked to end before anything was opened: nothing more is started.
+  if (int sig = plat::window::QuitSignal()) {
+    LogInfo("Shutting down: %s asked the game to end before its window opened", SignalName(sig));
+    DisconnectGame();
+    return nullptr;
+  }
   if (!LooksLikeGameFolder()) {
     std::string here = plat::fs::CurrentFolder();
     LogMessage(5, "\"%s\" is not a game folder: start the game inside one or name it with --data DIR", here.c_str());

@@ -18,6 +18,8 @@
 #include "core/TextWriter.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
 #include "packages/Package.h"
 
 int gSceneObjectMaxId = 0;
@@ -171,6 +173,9 @@ SceneObject::SceneObject(int id, const ObjectFile& file, const Matrix4& t)
       transform(t),
       modelName_(file.model) {
   gSceneObjectMaxId = std::max(gSceneObjectMaxId, m_Id);
+  hitTriangle_.Init();
+  SetHitPoint(m_Position);
+  ClaimModel();
   InitPhysics(file.weight, true);
   looks[0] = file.look1;
   looks[1] = file.look2;
@@ -336,7 +341,7 @@ void SceneObject::AddSecondaryModel(const std::string& model, const std::string&
   secondaryLooks[0] = look1;
   secondaryLooks[1] = look2;
   if (secondary) ReleaseObjectModel(secondary);
-  secondary = LoadObjectModel(model.c_str(), 1);
+  secondary = LoadObjectModel(model.c_str(), 9, 1);
   Tick(0);
 }
 
@@ -350,11 +355,12 @@ void SceneObject::UpdateDamageState() {
   damageState = state;
   const std::string& name = state == 0 ? modelName_ : looks[state - 1];
   LoadModel(name.c_str(), false, 1);
+  ClaimModel();
   // The new look stands turned as the object stands, not only where it stands.
   if (m_Model) SetModelTransform(m_Model, m_World, m_Position);
   if (secondary && state > 0 && !secondaryLooks[state - 1].empty()) {
     ReleaseObjectModel(secondary);
-    secondary = LoadObjectModel(secondaryLooks[state - 1].c_str(), 1);
+    secondary = LoadObjectModel(secondaryLooks[state - 1].c_str(), 9, 1);
     Tick(0);
   }
 }
@@ -368,7 +374,28 @@ void SceneObject::SetTransform(const Matrix4& t, const Vec3& position) {
   Tick(0);
 }
 
-void SceneObject::SetHitPoint(const Vec3& point) { hitPoint = point; }
+void SceneObject::SetHitPoint(const Vec3& point) {
+  hitPoint = point;
+  // All three corners at the point, no edges, facing up.
+  hitCorner_ = point;
+  hitTriangle_.c0 = hitTriangle_.c1 = hitTriangle_.c2 = &hitCorner_;
+  hitTriangle_.e0 = &hitEdges_[0];
+  hitTriangle_.e1 = &hitEdges_[1];
+  hitTriangle_.e2 = &hitEdges_[2];
+  hitTriangle_.normal = &hitNormal_;
+  hitTriangle_.planeD = -point.y;
+}
+
+void SceneObject::ClaimModel() {
+  if (!m_Model) return;
+  SetModelOwner(m_Model, this);
+  // The segment queries meet a scene object as class 2; the swept-box
+  // queries through its own box.
+  if (SceneModel* m = m_Model->Model()) {
+    m->standIn = StandIn();
+    m->m_ClassMask = 2;
+  }
+}
 
 void SceneObject::Save(TextWriter& w) {
   // Ids as integers: seven-digit ids would lose digits as floats.

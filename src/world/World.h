@@ -131,6 +131,10 @@ class World : public CollisionWorld {
   // its recorded state (glass broken meanwhile is whole again) when it ends.
   void RecordSwitchStates();
   void RestoreSwitchStates();
+  // A blocked door is locked: shut, it cannot be opened.
+  std::uint8_t SwitchLocked(int index) const override;
+  // The box of the door's mesh now shown.
+  bool SwitchObjectBox(int index, Vec3& min, Vec3& max) const override;
   // The two-state entry of a mesh (either state), or -1.
   int TwoStateIndexOf(const MeshObject* mesh) const;
   CollideTri* FindTriangleByUID(int uid);

@@ -14,10 +14,12 @@
 #include "app/CommandFiles.h"
 #include "app/ConsoleLines.h"
 #include "app/DevCommands.h"
+#include "collision/CollideTri.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
+#include "world/Materials.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
     LoadItemTables();
     BuildItemDefs();
     OpenModelPacks();  // as the game does: a missing model is looked for once
+    LoadGlassMaterials();
   }
   void SetUp() override {
     DemoConsoleTest::SetUp();
@@ -50,6 +53,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   void TearDown() override {
     FreeItemDefs();
     CloseModelPacks();
+    ClearFragileMaterials();
     DemoConsoleTest::TearDown();
   }
 };

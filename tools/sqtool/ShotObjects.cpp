@@ -10,12 +10,14 @@
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/AppItemHooks.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/SafeList.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
 #include "world/Fragile.h"
@@ -36,12 +38,15 @@ ShotObjects::~ShotObjects() {
   DeleteAllObjects(state_->mines);
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetObjectServices(nullptr);
+  SetItemHooks(nullptr);
   if (gConsole) DestroyConsole();
   FreeItemDefs();
 }
 
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
   SetObjectServices(&state_->services);
+  // Items reach their ground objects as in the game.
+  SetItemHooks(&AppItemHooks::Instance());
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
   OpenModelPacks();
   // The item names of the folder's language, as the game reads them.

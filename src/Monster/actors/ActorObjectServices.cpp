@@ -1,5 +1,6 @@
 #include "Monster/actors/ActorObjectServices.h"
 
+#include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
@@ -26,4 +27,12 @@ int ActorObjectServices::LocalSideSees(const Vec3& point, float range) {
     answer = 1;
   }
   return answer;
+}
+
+bool ActorObjectServices::KnifeMeetsActor(WorldObject* knife, WorldObject* actor) {
+  ZMonster* target = AsActor(actor);
+  // A network client or a playback meets the actor as any body would.
+  if (!target || !knife || IsNetworkClient() || IsPlayingBack()) return true;
+  KnifeHitRecord record;
+  return target->TryStickKnife(knife, knife->m_Velocity, record);
 }

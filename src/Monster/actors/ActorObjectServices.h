@@ -1,7 +1,7 @@
 // What world objects ask of the actors: a GUMID, whether a fall animation
-// still runs, whether the main selected actor plans orders, and what the
-// local side sees of a point. The game and the tools install it (the shell
-// adds the clock's time scale).
+// still runs, whether the main selected actor plans orders, what the local
+// side sees of a point, and whether a thrown knife sticks in an actor. The
+// game and the tools install it (the shell adds the clock's time scale).
 #pragma once
 #include "Monster/objects/ObjectServices.h"
 
@@ -11,4 +11,5 @@ class ActorObjectServices : public ObjectServices {
   int ActorGumid(const ZMonster* actor) override;
   bool IsMainSelectedPlanning() override;
   int LocalSideSees(const Vec3& point, float range) override;
+  bool KnifeMeetsActor(WorldObject* knife, WorldObject* actor) override;
 };

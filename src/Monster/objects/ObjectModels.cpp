@@ -9,10 +9,10 @@
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 
-ModelRef* LoadObjectModel(const char* name, int drawFlags) {
+ModelRef* LoadObjectModel(const char* name, int visibility, int drawFlags) {
   if (!name || !*name) return nullptr;
   auto* ref = new ModelRef;
-  ref->Load(name, drawFlags ? drawFlags : 1, 0, false, false);
+  ref->Load(name, visibility ? visibility : 1, drawFlags, false, false);
   if (!ref->IsLoaded() || ref->IsMissing()) {
     delete ref;
     return nullptr;
@@ -66,10 +66,21 @@ bool IsModelVisible(const ModelRef* model) { return model && model->Model() && m
 
 void SetModelOwner(ModelRef* model, WorldObject* owner) {
   if (!model || !model->Model()) return;
-  // Picking and drawing find the item through its model.
-  model->Model()->groundItem = AsGroundItem(owner);
-  if (auto* level = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel()))
-    level->SetOwner(model->Model(), owner, IsActorModel(model));
+  SceneModel* m = model->Model();
+  // Picking and drawing find the item through its model, the physics step
+  // the body.
+  m->groundItem = AsGroundItem(owner);
+  m->body = owner;
+  // A scene object sets its own box and class after this.
+  m->standIn = nullptr;
+  // The segment queries tell actors (class 1) and scene objects (class 2)
+  // from items (none of the classes).
+  if (owner && IsActorModel(model))
+    m->m_ClassMask = 1;
+  else if (m->groundItem)
+    m->m_ClassMask = 0;
+  else if (!owner)
+    m->m_ClassMask = 0xFFFFFFFFu;
 }
 
 void SetModelGlass(ModelRef* model, Texture* texture) {

@@ -10,8 +10,10 @@ class ModelRef;
 class Texture;
 class WorldObject;
 
-// A loaded model handle, or null when the model does not exist.
-ModelRef* LoadObjectModel(const char* name, int drawFlags);
+// A loaded model handle, or null when the model does not exist. The
+// visibility's bit 3 links the model into the level's grid cells, where the
+// collision queries and the physics step meet it.
+ModelRef* LoadObjectModel(const char* name, int visibility, int drawFlags);
 // Forgets the owner and gives the model back.
 void ReleaseObjectModel(ModelRef* model);
 const char* ObjectModelName(const ModelRef* model);

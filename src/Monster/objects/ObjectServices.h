@@ -1,10 +1,10 @@
 // What world objects ask of the layers above them and of the subsystems not
 // built yet: the clock's time scale, the actors (their GUMID, whether a fall
-// animation still runs, order planning, what the local side sees), impact
-// sounds, the network's state message, the armed explosive's contact
-// callback and the save code's pending references. Models, the level and the
-// side table they call directly. The composition root installs the game's
-// table; tests install recording ones.
+// animation still runs, order planning, what the local side sees, a thrown
+// knife's test), impact sounds, the network's state message, the armed
+// explosive's contact callback and the save code's pending references.
+// Models, the level and the side table they call directly. The composition
+// root installs the game's table; tests install recording ones.
 #pragma once
 #include "core/HookTable.h"
 #include "core/MathTypes.h"
@@ -29,6 +29,10 @@ class ObjectServices : public HookTable {
   // The local side's actors and a point: 0 none is closer than range, 1 some
   // are but none sees it, 2 one of them sees it.
   SQ_HOOK_R(Actors, int, LocalSideSees, (const Vec3& /*point*/, float /*range*/), 0)
+  // A thrown knife reached an actor other than its thrower: the actor's knife
+  // test. True: a plain contact (it hit without sticking); false: it stuck in
+  // the actor or missed it.
+  SQ_HOOK_R(Actors, bool, KnifeMeetsActor, (WorldObject* /*knife*/, WorldObject* /*actor*/), true)
 
   // ---- sound ----
   // A collision class that has impact sounds.

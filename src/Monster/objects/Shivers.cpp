@@ -47,7 +47,7 @@ float FloorUnderPane(const Vec3& lo, const Vec3& hi, const Vec3& normal) {
 WorldObject* MakeShiver(const Vec3& p, const Matrix4& orientation, Texture* texture, float floor) {
   char name[40];
   std::snprintf(name, sizeof name, "Shivers\\Shiver%d.act", 1 + RandomInt(kShiverModels));
-  ModelRef* model = LoadObjectModel(name, 1);
+  ModelRef* model = LoadObjectModel(name, 1, 0);
   if (model) SetModelGlass(model, texture);
   auto* o = new WorldObject(-1, p, model);
   if (!model) {

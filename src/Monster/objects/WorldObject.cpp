@@ -97,7 +97,7 @@ bool WorldObject::LoadModel(const char* name, bool keepOutOfWorld, int drawFlags
   }
   // The handle joins the current scene as it loads.
   (void)keepOutOfWorld;
-  m_Model = LoadObjectModel(name, drawFlags);
+  m_Model = LoadObjectModel(name, 9, drawFlags);
   // Only the handle goes: a ground item's own release would destroy its item.
   if (!m_Model) return ReleaseBaseModel();
   return true;
