@@ -166,6 +166,9 @@ class World : public CollisionWorld {
   static void CreateStateBlocks();
   static void ReleaseStateBlocks();
   const std::vector<SceneModel*>& DynamicObjects() const { return m_Dynamic; }
+  // The models of the scene outlive a level that is left or freed (actors
+  // travel, the cache keeps models): they forget it and its grid cells.
+  void ForgetDynamicObjects();
   // The frame's draw lists, for tests: kind 0 meshes with their distances.
   struct DrawItem {
     int kind = 0;  // 0 mesh, 1 spanned quads, 2 flat quads, 3 batch
