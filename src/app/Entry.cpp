@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "Monster/actors/ModelServices.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"

@@ -11,6 +11,8 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "models/MeshObject.h"
+#include "models/ModelHooks.h"
+#include "models/SceneModel.h"
 #include "packages/PackArchive.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
@@ -511,7 +513,7 @@ void World::Unload() {
   m_ViewerTimer = m_CandidateTimer = 0;
   m_ViewerComplex = -1;
   m_Visible.clear();
-  m_Dynamic.clear();
+  ForgetDynamicObjects();
   m_BuildingDynamic.clear();
   for (int i = int(m_TwoStates.size()) - 1; i >= 0; --i)
     if (m_TwoStates[std::size_t(i)].state) SwitchObjectState(i, false, false);
@@ -530,6 +532,15 @@ void World::Unload() {
   }
 }
 
+void World::ForgetDynamicObjects() {
+  for (SceneModel* m : m_Dynamic)
+    if (m && m->scene == this) {
+      m->scene = nullptr;
+      m->grid = GridRecord{};
+    }
+  m_Dynamic.clear();
+}
+
 void World::Free() {
   // The groups own the meshes they list: every door goes back to the state
   // it owns the other with.
@@ -545,7 +556,7 @@ void World::Free() {
   m_Visible.clear();
   FreeAllAndGroups();
   m_SwitchLights.clear();
-  m_Dynamic.clear();
+  ForgetDynamicObjects();
   m_BuildingDynamic.clear();
   m_Viewer = m_ViewerCandidate = nullptr;
   m_TwoStates.clear();

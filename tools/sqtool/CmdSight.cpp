@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <ostream>
 
-#include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/Spotting.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
@@ -22,13 +21,6 @@ int Usage(std::ostream& err) {
   return 2;
 }
 
-// Daylight of the asked time; no lightmap texels (they are composed by the game).
-struct ToolLight : SenseHooks {
-  float daylight = 1;
-  bool HasSky() override { return true; }
-  float Daylight() override { return daylight; }
-};
-
 }  // namespace
 
 int CmdSight(const Args& args, std::ostream& out, std::ostream& err) {
@@ -45,9 +37,8 @@ int CmdSight(const Args& args, std::ostream& out, std::ostream& err) {
   }
   Scene scene;
   if (!scene.Load(args[1], args[2], err)) return 1;
-  ToolLight light;
-  light.daylight = DaylightAt(minutes);
-  SetSenseHooks(&light);
+  // Daylight of the asked time; no lightmap texels (they are composed by the game).
+  const float daylight = DaylightAt(minutes);
   Vec3 a = eye, b = target;
   SegmentHit hit;
   const bool blocked = scene.World().TestSegment(a, b, 0x1049F, 2, hit) && hit.m_T < 1.0f;
@@ -61,9 +52,8 @@ int CmdSight(const Args& args, std::ostream& out, std::ostream& err) {
   }
   out << line;
   std::snprintf(line, sizeof line, "time %02d:%02d  daylight %.3f  light at the target %.3f\n", minutes / 60,
-                minutes % 60, double(light.daylight), double(LightLevelAt(target)));
+                minutes % 60, double(daylight), double(LightLevelAt(target, daylight)));
   out << line;
-  SetSenseHooks(nullptr);
   return blocked ? 1 : 0;
 }
 

@@ -7,9 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "Monster/actors/ModelServices.h"
+#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/Shivers.h"
 #include "Monster/objects/TransientObjects.h"
@@ -144,7 +145,7 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
   const std::string model = ItemGroundModelPath(def->ModelName);
 
   OpenModelPacks();
-  ModelObjectServices services;
+  ActorObjectServices services;
   SetObjectServices(&services);
   SetCurrentCollisionWorld(&world);
   LevelPhysics physics(world);
@@ -189,7 +190,7 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
       firstAt = body->m_Centre;
     }
     if (wasActive && !body->m_PhysicsActive && restTime < 0) restTime = now;
-    StepObjects(objects, kStep);
+    ObjectList::StepAll(objects, kStep);
     PurgeRemovedObjects(objects);
     if (i % kStepsPerSample == 0) out << Line(now, *body, g_contactSteps) << "\n";
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/PhysicsLevel.h"
 #include "Monster/objects/WorldObject.h"
@@ -145,11 +146,10 @@ bool IsThrownKnife(WorldObject& o) {
 
 // The first other body whose box the moving box touches.
 bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
-  ObjectServices& s = Services();
   float extent = 0, cell = 0;
   if (!o.m_Model || !g_level->Extent(extent, cell) || !(cell > 0)) return false;
   if (!(std::fabs(o.m_Position.x) <= extent && std::fabs(o.m_Position.z) <= extent)) return false;
-  bool actor = s.IsActorModel(o.m_Model);
+  bool actor = IsActorModel(o.m_Model);
   Vec3 offset = actor ? Vec3() : o.m_Position;
   int cells[8][2];
   int count = 0;
@@ -177,7 +177,7 @@ bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
       if (!g_level->BoxContact(o.m_Box, b.object->m_Box, point, normal)) continue;
       // A thrown knife that reaches an actor: the actor's knife test decides
       // (it sticks, or misses, and there is no contact).
-      if (b.isActor && IsThrownKnife(o) && !s.KnifeMeetsActor(&o, b.object)) return false;
+      if (b.isActor && IsThrownKnife(o) && !Services().KnifeMeetsActor(&o, b.object)) return false;
       return true;
     }
   }
@@ -417,7 +417,7 @@ bool WorldObject::PhysicsStep(float dt) {
   // Still bodies count their time at rest (the stop above after 3 s).
   if (m_PhysicsActive && Len(m_Velocity) < 0.01f && std::fabs(m_SpinRate) < 0.01f) m_RestTime = restBefore + dt;
   if (contact && m_ContactCallback && !m_ContactCallback(this)) m_Removed = 1;
-  if (s.NetworkMode() == 3 && m_SyncInterval > 0 && m_Id != -1) {
+  if (IsNetworkServer() && m_SyncInterval > 0 && m_Id != -1) {
     m_SyncCountdown -= dt;
     if (!(m_SyncCountdown > 0)) {
       m_SyncCountdown = m_SyncInterval;
@@ -444,7 +444,7 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
     m_Pivot += d;
     m_Position += d;
     m_Box.centre += d;
-    if (m_Model) Services().SetModelTranslation(m_Model, m_Position);
+    if (m_Model) SetModelTranslation(m_Model, m_Position);
     m_RestTime = 0;
     return true;
   }
@@ -513,7 +513,7 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
         Respond(*this, false);
       }
     } else {
-      Respond(*this, !(m_Model && Services().IsActorModel(m_Model)));
+      Respond(*this, !(m_Model && IsActorModel(m_Model)));
     }
     if (!m_PhysicsActive) return false;
   }

@@ -9,6 +9,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
@@ -540,7 +541,7 @@ QueuedAction* PathBuild::Graph() {
 // From the goal back to the start, each action put in front.
 bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, QueuedAction** list) {
   const float d = box_.diagonal;
-  const float k = SenseNeighbours().LadderOffset(a_);
+  const float k = LadderOffset(a_->m_Model);
   Vec3 x = dest_;
   NavMark* previousMark = nullptr;
   bool lastLeg = true;
@@ -632,6 +633,20 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
 
 QueuedAction* ZMonster::BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request) {
   return PathBuild(this, destination, walkType, now, approach, request).Run(true);
+}
+
+bool ZMonster::CanReachMark(NavMark* mark) {
+  if (!mark) return false;
+  PathRequest request;
+  request.limit = kImpossible;
+  request.reuseStart = 1;
+  request.destMark = mark;
+  const Vec3 point = MarkPoint(mark, GetCollisionBox()->diagonal);
+  QueuedAction* list = BuildPath(point, 0, true, 0, &request);
+  // A build that collapsed to nothing put the actor on the point: reached too.
+  const bool found = list != nullptr || m_Position == point;
+  FreeActionList(&list);
+  return found;
 }
 
 void PathSearchLimits(const Vec3& start, const Vec3& dest, float asked, bool moveFreely, float* limit,

@@ -6,6 +6,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
 #include "Monster/senses/SenseCommon.h"
@@ -436,7 +437,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
     *list = down;
     return;
   }
-  const float k = SenseNeighbours().LadderOffset(actor);
+  const float k = actor ? LadderOffset(actor->m_Model) : 0.0f;
   const Vec3 turning{start.x, upper->position.y - k, start.z};
   QueuedAction* up = NewQueuedAction(akLadderClimb);
   QueuedAction* off = NewQueuedAction(akLadderEnd);
