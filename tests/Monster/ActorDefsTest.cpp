@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
+#include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/Scrambler.h"
@@ -132,6 +133,23 @@ TEST_F(DefsTest, ItemsThatFitNowhereAreDestroyed) {
   // The hands took the first rifle; the backpack holds two; the rest is destroyed.
   EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle A", "Rifle B", "Ammo 1"}));
   EXPECT_EQ(world.neighbours.destroyed, (std::vector<std::string>{"Ammo 2", "Ammo 3"}));
+}
+
+std::vector<std::string> gLogged;
+void KeepLogLine(const char* line, std::uint32_t) { gLogged.emplace_back(line); }
+
+TEST_F(DefsTest, AWordNoEntryTakesIsLoggedWithItsLine) {
+  gLogged.clear();
+  SetLogConsoleHook(KeepLogLine);
+  ZMonster* a = Load("ActorFile soldier.act Name \"Rey\" HP 50\rInventory 1 VARIANT\r Item \"Ammo\" 5\r"
+                     " Item \"Flask\"\rEND_VARIANT EndOfInventory");
+  // Entries that end where they should say nothing.
+  ZMonster* b = Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 0 Item \"Ammo\" END_VARIANT EndOfInventory");
+  SetLogConsoleHook(nullptr);
+  EXPECT_EQ(Items(a), std::vector<std::string>{"Ammo"});
+  EXPECT_EQ(Items(b), std::vector<std::string>{"Ammo"});
+  ASSERT_EQ(gLogged.size(), 1u);
+  EXPECT_NE(gLogged[0].find("Actor \"Rey\": \"5\" on line 3 of its definition"), std::string::npos) << gLogged[0];
 }
 
 TEST_F(DefsTest, InventoryFromAnotherFile) {
