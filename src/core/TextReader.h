@@ -47,6 +47,10 @@ class TextReader {
   // Reads the caller's block, which must outlive the reader. With descramble the
   // reader descrambles a copy; the caller's bytes are never changed.
   void OpenMemory(const void* data, std::size_t size, bool descramble);
+  // The name a memory reader's warnings give for its text ("(memory)" without one).
+  void NameMemory(std::string_view name) {
+    if (mode_ == Mode::kMemory && path_.empty()) path_.assign(name);
+  }
   // Frees everything; the reader then reads as empty data.
   void Close();
   void Release() { Close(); }
