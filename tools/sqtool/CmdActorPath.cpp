@@ -16,7 +16,8 @@ namespace sqtool {
 namespace {
 int Usage(std::ostream& err) {
   err << "usage: sqtool actorpath GAMEDIR PACK X Y Z X Y Z [--walk W] [--pose P] [--approach A] [--local] [--lock N]\n"
-         "  PACK is the level package inside GAMEDIR (Media.pack/DEMO) or a level description (.txt);\n"
+         "  PACK is a level package by its name in GAMEDIR's Media.pack (DEMO), Media.pack\\DEMO, its .sqp or\n"
+         "  .sqi file or a path to either, or a level description (.txt);\n"
          "  --local walks an actor of the player's side (a computer actor otherwise), --lock N locks door N.\n"
          "  Prints each action and the cost; exit 2 when there is no path.\n";
   return 2;

@@ -34,7 +34,11 @@ constexpr const char* kUsage =
     "                                                           a lightmap page composed as the game does\n"
     "       sqtool level shot GAMEFOLDER PACKAGE OUT.png --camera X Y Z YAW PITCH --time HH:MM [--door N]\n"
     "                         [--break N|all] [--switch N] [--size W H] [--frames N]   a view as the game draws it\n"
-    "LEVEL is a description (.txt) or a level package base (BASE.sqp + BASE.sqi).\n";
+    "       sqtool level help                                    the level description language\n"
+    "LEVEL is a level package by its name in the game folder's Media.pack (DEMO), Media.pack\\DEMO, its .sqp\n"
+    "or .sqi file or a path to either, or a level description (.txt); PACKAGE the same without descriptions.\n"
+    "The game folder is GAMEFOLDER where the command takes one, else the current folder when it holds\n"
+    "Media.pack, else the demo folder of this build (build/game).\n";
 
 int Usage(std::ostream& err) {
   err << kUsage;
@@ -82,7 +86,7 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
 int Info(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 3) return Usage(err);
   HeadlessWorld w;
-  if (!LoadLevelArg(args[2], w, err)) return 1;
+  if (!LoadLevelArg(args[2], DefaultGameFolder(), w, err)) return 1;
   char line[256];
   std::snprintf(line, sizeof line, "extent %g (clip %g), cell size %g, heights %g .. %g, lightmaps %d%s\n",
                 double(w.m_Extent), double(w.m_ClipExtent), double(w.m_CellSize), double(w.m_LowestY),

@@ -53,9 +53,7 @@ Scene::~Scene() {
 }
 
 bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostream& err) {
-  const std::string arg =
-      pack.size() > 4 && pack.compare(pack.size() - 4, 4, ".txt") == 0 ? pack : gameDir + "/" + pack;
-  if (!LoadLevelArg(arg, *world_, err)) return false;
+  if (!ResolveLevelArg(pack, gameDir, true, level_, err) || !LoadLevel(level_, *world_, err)) return false;
   if (world_->m_SwitchLocks.size() < std::size_t(world_->SwitchCount()))
     world_->m_SwitchLocks.resize(std::size_t(world_->SwitchCount()), 0);
   SetCurrentCollisionWorld(world_.get());
