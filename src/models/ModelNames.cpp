@@ -20,7 +20,9 @@ bool EndsWithNoCase(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && strncasecmp(s.data() + s.size() - tail.size(), tail.data(), tail.size()) == 0;
 }
 
-std::string Tidied(std::string_view typed) {
+}  // namespace
+
+std::string TidyModelName(std::string_view typed) {
   std::string n(typed);
   for (char& c : n)
     if (c == '/') c = '\\';
@@ -29,6 +31,8 @@ std::string Tidied(std::string_view typed) {
   if (StartsWithNoCase(n, "Actors\\")) n.erase(0, 7);
   return n;
 }
+
+namespace {
 
 // The stored spelling of "Actors\<name>" (the file itself, or its archive
 // with `suffix`), relative to "Actors\".
@@ -57,7 +61,7 @@ bool Find(const std::string& name, std::string& spelled) {
   for (int i = kModelPackCount - 1; i >= 0; --i)
     if (PackArchive* pack = ModelPack(i))
       if (const PackEntry* e = pack->Find(path)) {
-        spelled = Tidied(e->name);
+        spelled = TidyModelName(e->name);
         return true;
       }
   return false;
@@ -67,7 +71,7 @@ bool Find(const std::string& name, std::string& spelled) {
 
 FoundModel FindModelName(std::string_view typed) {
   FoundModel out;
-  out.name = Tidied(typed);
+  out.name = TidyModelName(typed);
   if (out.name.empty()) return out;
   std::vector<std::string> candidates = {out.name};
   if (out.name.find('\\') == std::string::npos) candidates.push_back("Monsters\\" + out.name);

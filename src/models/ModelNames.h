@@ -18,5 +18,9 @@ struct FoundModel {
 // spelling; otherwise `found` is false and `name` is the typed name tidied.
 FoundModel FindModelName(std::string_view typed);
 
+// The name tidied without looking for it: "Actors\" dropped from the front,
+// slashes made backslashes.
+std::string TidyModelName(std::string_view typed);
+
 // The game path of a model name: "Actors\" in front.
 inline std::string ModelPathOf(std::string_view name) { return "Actors\\" + std::string(name); }

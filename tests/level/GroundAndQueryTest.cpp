@@ -249,7 +249,7 @@ TEST_F(SqtoolQueryTest, BadArgumentsAndLevelsAreRefused) {
       {{"sweep", demo, "0", "0", "0", "1", "1", "1", "--open", "99"}, "the level has no door 99 (doors 0..2)"},
       {{"path", demo, "0", "0", "0", "1", "1", "1", "--open", "3"}, "the level has no door 3"},
       {{"path", demo, "0", "0", "0", "1", "1", "1e99"}, "usage: sqtool path LEVEL"},
-      {{"path", At("MISSING"), "0", "0", "0", "1", "1", "1"}, "is neither a description (.txt) nor a level package"},
+      {{"path", At("MISSING"), "0", "0", "0", "1", "1", "1"}, "no level package"},
       {{"raycast", At("BROKEN"), "0", "5", "0", "0", "-5", "0"}, "has no usable collision"},
       {{"sweep", At("bad.txt"), "0", "0", "0", "1", "1", "1"}, "bad.txt:3: unknown word \"Colour\" in Floor"},
       {{"path", At("missing.txt"), "0", "0", "0", "1", "1", "1"}, "missing.txt"},

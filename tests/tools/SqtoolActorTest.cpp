@@ -78,7 +78,7 @@ TEST_F(SqtoolActorTest, ProblemsMakeTheExitCodeOne) {
       {"ActorFile \"soldier.act\" Face \"T\" LargeFace \"T\" Body \"Who\" HP 5",
        "bmp\\hud\\Dummies\\Who.sqb is missing"},
       {"ActorFile \"tank.act\" Face \"T\" LargeFace \"T\" Body \"T\" HP 5",
-       "no model archive Actors\\Monsters\\tank.act"},
+       "no model Monsters\\tank.act (no archive Actors\\Monsters\\tank.act)"},
       {"ActorFile \"..\\\\..\\\\x.act\"", "gives no actor"},
   };
   for (const Case& c : cases) {

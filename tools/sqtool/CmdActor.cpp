@@ -21,6 +21,7 @@
 #include "core/TextReader.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelNames.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
 #include "sqtool/Commands.h"
@@ -224,9 +225,9 @@ class ReadingServices : public ObjectServices {
   std::vector<std::unique_ptr<std::string>> models;
   std::vector<std::string> missing;
   ModelRef* LoadModel(const char* name, int, int, bool) override {
-    const std::string path = std::string("Actors\\") + (name ? name : "");
+    const std::string path = ModelPathOf(name ? name : "");
     if (!plat::fs::IsFile(path) && !plat::fs::IsFile(path + ".sqi")) {
-      missing.push_back(path);
+      missing.push_back(name ? name : "");
       return nullptr;
     }
     models.push_back(std::make_unique<std::string>(name));
@@ -399,7 +400,7 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err) {
   }
   for (const auto& e : hooks.items)
     if (e->place == "destroyed") hooks.problems.push_back(e->name + " fits nowhere");
-  for (const std::string& m : services.missing) hooks.problems.push_back("no model archive " + m);
+  for (const std::string& m : services.missing) hooks.problems.push_back("no model " + m + " (no archive " + ModelPathOf(m) + ")");
   for (const auto& [owner, t] : hooks.textures)
     if (!t.empty() && !::ResourceExists(t)) hooks.problems.push_back("picture " + t + " is missing");
   for (ZMonster* a : actors) {
