@@ -21,6 +21,7 @@
 #include "platform/text/Encoding.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
+#include "sqtool/LevelThings.h"
 
 namespace sqtool {
 namespace {
@@ -86,7 +87,9 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
 int Info(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 3) return Usage(err);
   HeadlessWorld w;
-  if (!LoadLevelArg(args[2], DefaultGameFolder(), w, err)) return 1;
+  const std::string game = DefaultGameFolder();
+  LevelArg level;
+  if (!ResolveLevelArg(args[2], game, true, level, err) || !LoadLevel(level, w, err)) return 1;
   char line[256];
   std::snprintf(line, sizeof line, "extent %g (clip %g), cell size %g, heights %g .. %g, lightmaps %d%s\n",
                 double(w.m_Extent), double(w.m_ClipExtent), double(w.m_CellSize), double(w.m_LowestY),
@@ -96,10 +99,12 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
   long slots[CollisionWorld::kListTypes] = {};
   long empty = 0;
   int ownerless = 0, noFace = 0;
+  int longest = 0, longestX = 0, longestZ = 0, longestList = 0;
   for (int x = 0; x < 64; ++x)
     for (int z = 0; z < 64; ++z)
       for (int l = 0; l < CollisionWorld::kListTypes; ++l) {
         const auto& list = w.m_Grid[x][z].lists[l];
+        if (list.count > longest) longest = list.count, longestX = x, longestZ = z, longestList = l;
         for (int i = 0; i < list.count; ++i) {
           const CollideTri* t = list.slots[i];
           if (!t) {
@@ -116,6 +121,13 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
   out << "triangles " << tris.size() << ", vectors " << w.m_VertexPool.count << ", slots by list:";
   for (long s : slots) out << " " << s;
   out << ", hidden slots " << empty << "\n";
+  // Cell c spans (c - 32) to (c - 31) cell sizes; the longest list is what a
+  // query through the busiest cell walks.
+  auto edge = [&](int cell) { return double(float(cell - 32) * w.m_CellSize); };
+  std::snprintf(line, sizeof line,
+                "largest cell list: %d triangles (list %d of cell %d %d: x %.2f .. %.2f, z %.2f .. %.2f)\n", longest,
+                longestList, longestX, longestZ, edge(longestX), edge(longestX + 1), edge(longestZ), edge(longestZ + 1));
+  out << line;
   int objects = 0, ladders = 0;
   for (StandInObject* o : w.Objects()) objects += 1 + (o->m_Twin != nullptr), ladders += o->m_IsLadder;
   int marks = 0, children = 0, links = 0, doorRefs = 0, badDoors = 0, linkFlags = 0;
@@ -147,7 +159,8 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
       << "\n";
   out << "checks: " << ownerless << " triangles without their owner, " << noFace << " without a face, " << badDoors
       << " door references outside the switch table, " << (ladders - attached) << " ladders without marks\n";
-  return ownerless || badDoors || ladders != attached ? 1 : 0;
+  const bool listed = ListLevelThings(level, game, w, out, err);
+  return ownerless || badDoors || ladders != attached || !listed ? 1 : 0;
 }
 
 int Gen(const Args& args, std::ostream& out, std::ostream& err) {
