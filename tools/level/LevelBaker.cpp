@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -127,11 +128,89 @@ struct BakedLink {
 constexpr float kMarkBoxHalf = 0.25f;
 const Vec3 kPathMin = kLinkBoxMin, kPathMax = kLinkBoxMax;
 
+// ---- ladders ----
+
+// The mark a person steps to from a ladder's end: the nearest whose standing
+// point lies within `reach` across and 0.6 up or down, with the path box
+// passing from the end to it. Null when there is none.
+NavMark* StepOffMark(HeadlessWorld& w, const Vec3& end, float reach, const std::set<const NavMark*>& walked) {
+  const float diagonal = std::hypot(kPathMax.x - kPathMin.x, kPathMax.z - kPathMin.z);
+  NavMark* best = nullptr;
+  float bestD = 1e30f;
+  for (CPList* n = w.m_Marks; n; n = n->next) {
+    NavMark* m = n->mark;
+    if (!walked.count(m)) continue;  // a mark no walk leads to or from
+    const Vec3 p = m->ApproachPoint(diagonal);
+    const float across = std::hypot(p.x - end.x, p.z - end.z);
+    if (across > reach || across >= bestD || std::fabs(p.y - end.y) > 0.6f) continue;
+    Vec3 f{end.x, p.y, end.z}, t = p;
+    if (w.TestSweptBox(f, t, kPathMin, kPathMax, nullptr, nullptr)) continue;
+    best = m, bestD = across;
+  }
+  return best;
+}
+
+// Each ladder's two ends are attached to the marks a person steps to from
+// them; the ladder's recorded ends become those marks' places, so that the
+// game, which attaches a ladder to the marks nearest its ends, finds the same
+// ones. A ladder an end of which reaches no mark is refused, naming the gap.
+bool AttachLadders(const LevelDesc& desc, std::vector<LevelMesh>& meshes, Objects& objs, float reach,
+                   HeadlessWorld& w, const std::set<const NavMark*>& walked, std::string& error) {
+  std::vector<StandInObject*> ladders;
+  for (StandInObject* o : objs.world.Objects())
+    if (o->m_IsLadder) ladders.push_back(o);
+  if (ladders.size() != w.m_Ladders.size()) {
+    error = "the baked ladders do not read back";
+    return false;
+  }
+  for (std::size_t k = 0; k < ladders.size(); ++k) {
+    StandInObject* o = ladders[k];
+    const auto at = std::find(objs.byMesh.begin(), objs.byMesh.end(), o);
+    LevelMesh& mesh = meshes[std::size_t(at - objs.byMesh.begin())];
+    const Block& block = desc.blocks[std::size_t(mesh.block)];
+    for (int e = 0; e < 2; ++e) {
+      const Vec3 end = mesh.ladderEnds[e];
+      NavMark* mark = StepOffMark(w, end, reach, walked);
+      if (!mark) {
+        char b[320];
+        const NavMark* nearest = w.FindNearestMark(end, 0, 1e6f);
+        if (nearest)
+          std::snprintf(b, sizeof b,
+                        "%s:%d: Ladder \"%s\": its %s (%.2f %.2f %.2f) reaches no mark a person can step to; the "
+                        "nearest mark stands %.2f away at (%.2f %.2f %.2f)",
+                        desc.path.c_str(), block.line, mesh.name.c_str(), e ? "top" : "foot", double(end.x),
+                        double(end.y), double(end.z), double(Vec3Distance(end, nearest->position)),
+                        double(nearest->position.x), double(nearest->position.y), double(nearest->position.z));
+        else
+          std::snprintf(b, sizeof b, "%s:%d: Ladder \"%s\": the level has no marks to attach its %s to",
+                        desc.path.c_str(), block.line, mesh.name.c_str(), e ? "top" : "foot");
+        error = b;
+        return false;
+      }
+      w.m_Ladders[k].ends[e] = mark;
+      const Vec3 recorded{mark->position.x, end.y, mark->position.z};
+      mesh.ladderEnds[e] = o->m_LadderEnds[e] = recorded;
+      static_cast<StandInObject*>(w.m_Ladders[k].object)->m_LadderEnds[e] = recorded;
+    }
+  }
+  return true;
+}
+
 bool InTriangle2D(float px, float pz, const Vec3& a, const Vec3& b, const Vec3& c) {
   auto side = [&](const Vec3& p, const Vec3& q) { return (q.x - p.x) * (pz - p.z) - (q.z - p.z) * (px - p.x); };
   const float d0 = side(a, b), d1 = side(b, c), d2 = side(c, a);
   const bool neg = d0 < 0 || d1 < 0 || d2<0, pos = d0> 0 || d1 > 0 || d2 > 0;
   return !(neg && pos);
+}
+
+// A point inside a box block: a mark's clearance box wholly inside a box
+// taller than a person touches none of its faces.
+bool InsideBox(const LevelDesc& desc, const Vec3& p) {
+  for (const Block& b : desc.blocks)
+    if (b.kind == Kind::Box && p.x > b.min.x && p.x < b.max.x && p.z > b.min.z && p.z < b.max.z &&
+        p.y > b.storey + b.min.y && p.y < b.storey + b.max.y)
+      return true;
+  return false;
 }
 
 bool GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, std::vector<BakedMark>& marks,
@@ -181,7 +260,7 @@ bool GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, 
           SweepBox box;
           box.Build({-kMarkBoxHalf, kPathMin.y, -kMarkBoxHalf}, {kMarkBoxHalf, kPathMax.y, kMarkBoxHalf}, {px, y, pz},
                     {px, y, pz});
-          if (solid.Touches(box)) continue;
+          if (solid.Touches(box) || InsideBox(desc, {px, y + 0.5f, pz})) continue;
           BakedMark b;
           b.centre = {px, y, pz};
           b.building = m.building;
@@ -355,7 +434,8 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
     error = "the triangle version must be 1 or 2";
     return false;
   }
-  const std::vector<LevelMesh> meshes = BuildLevelMeshes(desc);
+  // Not const: a ladder's ends become the marks it is attached to.
+  std::vector<LevelMesh> meshes = BuildLevelMeshes(desc);
   for (const LevelMesh& m : meshes) {
     for (const LevelMesh* mm : {&m, m.second.empty() ? nullptr : &m.second[0]})
       if (mm && int(mm->tris.size()) > kMaxFacesPerMesh) {
@@ -374,21 +454,9 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   objs.world.ComputeBounds();
   const float boxExtent = objs.world.m_Extent;
 
-  // Marks, and the ends of ladders.
+  // Marks (a ladder's ends are attached to them once they are linked).
   std::vector<BakedMark> marks;
   if (!GenerateMarks(desc, meshes, marks, error)) return false;
-  for (const LevelMesh& m : meshes) {
-    if (!m.ladder) continue;
-    for (const Vec3& end : m.ladderEnds) {
-      bool near = false;
-      for (const BakedMark& k : marks) near = near || Vec3Distance(k.centre, end) < 0.3f;
-      if (near) continue;
-      BakedMark b;
-      b.centre = end;
-      b.building = m.building;
-      marks.push_back(b);
-    }
-  }
   float extent = boxExtent;
   for (const BakedMark& m : marks) {
     const Vec3 c = Corner(m);
@@ -547,6 +615,12 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
         }
       }
   }
+  std::set<const NavMark*> walked;
+  for (CPList* n = w.m_Marks; n; n = n->next)
+    if (!links[std::size_t(indexOfId[n->mark->id])].empty()) walked.insert(n->mark);
+  if (!AttachLadders(desc, meshes, objs, reach, w, walked, error)) return false;
+  out["LevelObjects"] = HeadlessWorld::WriteLevelObjects(objs.world.m_Groups, objs.switches);
+
   // Placed links, then each ladder's two end marks both ways with the link flag.
   for (const auto& [a, b] : desc.links) {
     BakedLink l;

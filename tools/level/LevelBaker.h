@@ -16,7 +16,7 @@
 namespace level {
 
 // Raise when the baker's output for an unchanged description changes.
-inline constexpr const char* kBakerVersion = "level-baker 4";
+inline constexpr const char* kBakerVersion = "level-baker 5";
 
 struct BakeOptions {
   int triVersion = 2;    // "CollideTri" version 1 or 2

@@ -176,6 +176,19 @@ int Gen(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// The reference page of the description language, from the sources the tool was built from.
+int Help(std::ostream& out, std::ostream& err) {
+  const std::string page = std::string(SQ_SOURCE_DIR) + "/data/levels/README.md";
+  std::ifstream f(page, std::ios::binary);
+  if (!f) {
+    err << "sqtool: the level description reference is data/levels/README.md of the sources (not found at " << page
+        << ")\n";
+    return 1;
+  }
+  out << f.rdbuf();
+  return 0;
+}
+
 }  // namespace
 
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
@@ -183,6 +196,7 @@ int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "bake") return Bake(args, out, err);
   if (args[1] == "info") return Info(args, out, err);
   if (args[1] == "gen") return Gen(args, out, err);
+  if (args[1] == "help" && args.size() == 2) return Help(out, err);
   if (args[1] == "map") return LevelMap(args, out, err);
   if (args[1] == "lightmap") return LevelLightmap(args, out, err);
   if (args[1] == "shot") return LevelShot(args, out, err);

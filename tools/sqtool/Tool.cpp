@@ -37,7 +37,7 @@ const Command kCommands[] = {
     {"pack", CmdPack, "pack create|list|extract   pack archives (.sqi index + .sqp data)"},
     {"fonts", CmdFonts, "fonts OUT [--ini FILE]      rasterise the font sets into a folder or the pack OUT"},
     {"demo", CmdDemo, "demo build OUT | sheet PNG  build the demo game folder / a sheet of its pictures"},
-    {"level", CmdLevel, "level bake|info|map|gen      bake a level description; inspect, draw or generate levels"},
+    {"level", CmdLevel, "level bake|info|map|gen|help  bake a level description; inspect, draw or generate levels"},
     {"raycast", CmdRaycast, "raycast LEVEL x y z x y z   the segment query: t, point, normal, triangle, cells"},
     {"sweep", CmdSweep, "sweep LEVEL x y z x y z     the swept-box query: blocked, blocker, closed doors"},
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},
