@@ -1,11 +1,14 @@
 #include "level/LevelBaker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "collision/CollideTri.h"
@@ -18,6 +21,7 @@
 #include "core/Maths.h"
 #include "level/LevelCharts.h"
 #include "level/LevelGeometry.h"
+#include "packages/PackEncoder.h"
 #include "packages/PackWriter.h"
 
 namespace level {
@@ -418,7 +422,33 @@ bool BuildPlanes(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, st
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// Wall-clock time of each stage into the report.
+class StageClock {
+ public:
+  explicit StageClock(BakeReport& r) : report_(r), start_(std::chrono::steady_clock::now()) {}
+  void Next(int stage) {
+    Stop();
+    stage_ = stage;
+  }
+  void Stop() {
+    const auto now = std::chrono::steady_clock::now();
+    report_.seconds[stage_] += std::chrono::duration<double>(now - start_).count();
+    start_ = now;
+  }
+
+ private:
+  BakeReport& report_;
+  std::chrono::steady_clock::time_point start_;
+  int stage_ = kStageGeometry;
+};
+
 }  // namespace
+
+const char* BakeStageName(int stage) {
+  static const char* const kNames[kBakeStages] = {"geometry", "marks", "collision", "charts",
+                                                  "links",    "scene", "lighting"};
+  return stage >= 0 && stage < kBakeStages ? kNames[stage] : "?";
+}
 
 const std::vector<std::string>& LevelMemberOrder() {
   static const std::vector<std::string> order{"Dim",      "LevelObjects", "VertexPool", "CollideTri", "LMPInfo",
@@ -445,6 +475,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
       }
   }
 
+  StageClock clock(report);
   // Objects in their groups, and the bounds by the loader's rule.
   Objects objs;
   BuildObjects(meshes, objs);
@@ -454,6 +485,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   objs.world.ComputeBounds();
   const float boxExtent = objs.world.m_Extent;
 
+  clock.Next(kStageMarks);
   // Marks (a ladder's ends are attached to them once they are linked).
   std::vector<BakedMark> marks;
   if (!GenerateMarks(desc, meshes, marks, error)) return false;
@@ -466,6 +498,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   report.extent = extent;
   report.cellSize = cellSize;
 
+  clock.Next(kStageCollision);
   // Triangles into the cells their footprint (plus 0.5) overlaps.
   CollisionMemberWriter writer;
   auto cellOf = [&](float v) {
@@ -537,7 +570,9 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   out["CollideTri"] = tris;
   std::vector<std::uint8_t> planes;
   ChartLayout layout;
+  clock.Next(kStageCharts);
   if (!BuildPlanes(desc, meshes, planes, layout, report, error)) return false;
+  clock.Next(kStageLinks);
   out["LMPInfo"] = planes;
 
   // Read the level back with the game's readers and link neighbouring marks
@@ -655,10 +690,13 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   const std::vector<std::uint32_t> leaf = BuildLeafTable(desc, extent);
   for (std::uint32_t word : leaf) report.leafBits += __builtin_popcount(word);
   out["leafs.cp"] = WriteLeafTable(leaf);
+  clock.Next(kStageScene);
   if (options.scene && !BakeScene(desc, meshes, layout, out, &report.scene, error)) return false;
+  clock.Next(kStageLighting);
   if (options.lighting &&
       !BakeLighting(desc, meshes, layout, out, options.lightingOptions, out, &report.lighting, error))
     return false;
+  clock.Stop();
   if (reportOut) *reportOut = report;
   return true;
 }
@@ -666,17 +704,27 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
 bool WriteLevelPackage(const LevelMembers& members, const std::string& outBase, std::string& error) {
   PackArchive::MakeFolders(outBase);
   PackWriter w(outBase);
+  // The members in package order, packed on every core, written in order.
+  std::vector<const std::pair<const std::string, std::vector<std::uint8_t>>*> order;
   for (const std::string& name : LevelMemberOrder()) {
     auto it = members.find(name);
-    if (it == members.end()) continue;
-    if (!w.Add(name, it->second.data(), it->second.size())) {
-      error = w.Error();
-      return false;
-    }
+    if (it != members.end()) order.push_back(&*it);
   }
-  for (const auto& [name, bytes] : members)
-    if (std::find(LevelMemberOrder().begin(), LevelMemberOrder().end(), name) == LevelMemberOrder().end() &&
-        !w.Add(name, bytes.data(), bytes.size())) {
+  for (const auto& m : members)
+    if (std::find(LevelMemberOrder().begin(), LevelMemberOrder().end(), m.first) == LevelMemberOrder().end())
+      order.push_back(&m);
+  std::vector<std::vector<std::uint8_t>> packed(order.size());
+  std::atomic<std::size_t> next{0};
+  auto pack = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
+      PackEncode(4, order[i]->second.data(), order[i]->second.size(), packed[i]);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t) threads.emplace_back(pack);
+  pack();
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (!w.AddPacked(order[i]->first, order[i]->second.data(), order[i]->second.size(), std::move(packed[i]))) {
       error = w.Error();
       return false;
     }

@@ -25,6 +25,11 @@ struct BakeOptions {
   LightingOptions lightingOptions;
 };
 
+// The stages of a bake, in order, as BakeReport::seconds counts them.
+enum BakeStage { kStageGeometry, kStageMarks, kStageCollision, kStageCharts, kStageLinks, kStageScene, kStageLighting,
+                 kBakeStages };
+const char* BakeStageName(int stage);
+
 struct BakeReport {
   int objects = 0, twins = 0, triangles = 0, slots = 0, vectors = 0;
   int marks = 0, links = 0, doorLinks = 0, ladderLinks = 0;
@@ -34,6 +39,7 @@ struct BakeReport {
   int compactPlanes = 0;
   LightingReport lighting;
   SceneReport scene;
+  double seconds[kBakeStages] = {};  // wall-clock time of each stage
 };
 
 bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& out, std::string& error,

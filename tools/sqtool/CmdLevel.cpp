@@ -1,6 +1,7 @@
 // sqtool level bake|info|gen, raycast, sweep, path: the level baker and the
 // collision and navigation queries on a baked level (a description or a package).
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -66,11 +67,16 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
   }
   LevelMembers members;
   level::BakeReport report;
-  if (!level::BakeLevel(desc, options, members, error, &report) ||
-      !level::WriteLevelPackage(members, plat::text::Utf8ToCp1251(args[3]), error)) {
+  if (!level::BakeLevel(desc, options, members, error, &report)) {
     err << "sqtool: " << error << "\n";
     return 1;
   }
+  const auto writeStart = std::chrono::steady_clock::now();
+  if (!level::WriteLevelPackage(members, plat::text::Utf8ToCp1251(args[3]), error)) {
+    err << "sqtool: " << error << "\n";
+    return 1;
+  }
+  const double writing = std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count();
   out << args[3] << ": " << report.objects << " objects (" << report.twins << " two-state), " << report.triangles
       << " triangles in " << report.slots << " slots, " << report.marks << " marks, " << report.links << " links, "
       << report.planes << " lightmap planes on " << report.pages << " pages, " << report.leafBits << " leaf bits\n";
@@ -80,6 +86,16 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
                 "lighting: %d texels, %d light groups (%d openings), %d layers, %lld rays; %.2f s texels, %.2f s sun "
                 "and moon, %.2f s lamps and openings\n",
                 l.texels, l.groups, l.portals, l.layers, l.rays, l.seconds[0], l.seconds[1], l.seconds[2]);
+  out << line;
+  double total = 0;
+  out << "stages:";
+  for (int s = 0; s < level::kBakeStages; ++s) {
+    std::snprintf(line, sizeof line, " %s %.2f s%s", level::BakeStageName(s), report.seconds[s],
+                  s + 1 < level::kBakeStages ? "," : "");
+    out << line;
+    total += report.seconds[s];
+  }
+  std::snprintf(line, sizeof line, ", writing %.2f s; %.2f s in all\n", writing, total + writing);
   out << line;
   return 0;
 }
