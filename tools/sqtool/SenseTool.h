@@ -11,6 +11,7 @@
 
 class HeadlessWorld;
 class MultiPlayerManager;
+class ObjectServices;
 class ZMonster;
 
 namespace sqtool::senses_tool {
@@ -38,6 +39,8 @@ class Scene {
   std::unique_ptr<HeadlessWorld> world_;
   LevelArg level_;
   std::unique_ptr<MultiPlayerManager> sides_;
+  std::unique_ptr<ObjectServices> services_;
+  ObjectServices* savedServices_ = nullptr;
   MultiPlayerManager* savedSides_ = nullptr;
   ZMonster* actors_[4] = {};
   int actorCount_ = 0;
