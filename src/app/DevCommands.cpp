@@ -43,9 +43,18 @@ void DevMessageBox(int argc, char** argv) {
   ConsolePrintf("%s: answered %s.", argv[0], answer == mbYes ? "Yes" : answer == mbNo ? "No" : "nothing");
 }
 
+// The ordinary commands; cheats stay out of the list, as they stay out of
+// Tab completion (each prints its usage when typed without arguments).
+void Help(int, char** argv) {
+  if (!gConsole) return;
+  ConsolePrintf("%s: the commands are %s", argv[0], gConsole->OrdinaryCommandList().c_str());
+  ConsolePrint("Variables: DO_DRAW_FPS, CheaterActive ($ shows them). Tab completes a name.");
+}
+
 }  // namespace
 
 void RegisterDeveloperCommands(Console& console) {
+  console.RegisterCommand(Help, "help", false);
   // Jumping between screens may skip parts of a game: it counts as a cheat.
   console.RegisterCommand(DevScreen, "dev_screen", true);
   console.RegisterCommand(DevMessageBox, "dev_msgbox", true);
