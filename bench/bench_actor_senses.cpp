@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/PathBuilder.h"
-#include "Monster/SenseHooks.h"
-#include "Monster/SightTable.h"
-#include "Monster/Spotting.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SightTable.h"
+#include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "SoldierFolder.h"
 #include "collision/CollisionWorld.h"

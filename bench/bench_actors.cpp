@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActorDefs.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"

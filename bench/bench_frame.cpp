@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "Monster/objects/ActorInterface.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
-#include "core/ActorInterface.h"
 #include "core/SafeList.h"
 
 namespace {

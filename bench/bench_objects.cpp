@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "Monster/LevelPhysics.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/Shivers.h"
-#include "Monster/WorldObject.h"
+#include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/Shivers.h"
+#include "Monster/objects/TransientObjects.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/SafeList.h"
-#include "effects/TransientObjects.h"
 #include "level/LevelBaker.h"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "world/LightManager.h"
 #include "world/View.h"
 #include "world/World.h"
+#include "world/WorldModelHooks.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ struct Scene {
     MatrixPerspectiveFovLH(gRender.projection, 0.7853982f, 800.0f / 600.0f, 0.3f, 2000.0f);
     TextureCache::Init();
     CreateBatchStateBlocks();
+    // The models find the level scene as they do in the game.
+    InstallWorldModelHooks();
     gLightManager = new LightManager;
   }
 };

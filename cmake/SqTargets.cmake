@@ -1,8 +1,12 @@
-# One static library per source folder; sources are globbed so that adding a
-# file needs no edit here.
+# One static library per source folder (SUBDIRS adds sub-folders of the same
+# layer); sources are globbed so that adding a file needs no edit here.
 function(sq_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXTRA;SUBDIRS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  foreach(_sub IN LISTS ARG_SUBDIRS)
+    file(GLOB _more CONFIGURE_DEPENDS ${dir}/${_sub}/*.cpp ${dir}/${_sub}/*.c)
+    list(APPEND _src ${_more})
+  endforeach()
   list(APPEND _src ${ARG_EXTRA})
   if(NOT _src)
     set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/ActorDefs.h"
-#include "Monster/ActorHooks.h"
-#include "Monster/ActorSelection.h"
-#include "Monster/StatsInfo.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/GameApplication.h"

@@ -1,7 +1,7 @@
 // The shell's calls into the actors.
-#include "Monster/ActorSelection.h"
-#include "Monster/StatsInfo.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"

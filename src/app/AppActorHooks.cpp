@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Monster/AnimStates.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"

@@ -3,7 +3,7 @@
 // variables, textures and label pictures, and the shell's hooks of the
 // subsystems not built yet (quest events, the HUD log, the recorder).
 #pragma once
-#include "Monster/ActorHooks.h"
+#include "Monster/actors/ActorHooks.h"
 
 class AppActorHooks : public ActorHooks {
  public:

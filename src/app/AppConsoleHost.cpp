@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActorDefs.h"
-#include "Monster/ActorSelection.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"

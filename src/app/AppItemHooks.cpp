@@ -1,6 +1,6 @@
 #include "app/AppItemHooks.h"
 
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "items/ItemDefs.h"

@@ -3,7 +3,7 @@
 // interface sounds, modal messages, and the definitions' pictures and cells
 // for the item lists.
 #pragma once
-#include "Monster/ItemGroundHooks.h"
+#include "Monster/objects/ItemGroundHooks.h"
 #include "ui/ItemGrid.h"
 
 class AppItemHooks : public ItemGroundHooks {

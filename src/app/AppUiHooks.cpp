@@ -1,7 +1,7 @@
 #include "app/AppUiHooks.h"
 
-#include "Monster/ActorSelection.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 
 #include "app/GameApplication.h"
 #include "app/GameState.h"

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
+#include "core/HookTable.h"
 #include "platform/window/Window.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -51,6 +53,23 @@ void Help(int, char** argv) {
   ConsolePrint("Variables: DO_DRAW_FPS, CheaterActive ($ shows them). Tab completes a name.");
 }
 
+// The hooks that answered their default in this run: those of subsystems not
+// built yet are expected; one of a built subsystem is a wiring fault.
+void DevHooks(int argc, char** argv) {
+  (void)argc;
+  const std::vector<UnconnectedHook> hooks = UnconnectedHooks();
+  if (hooks.empty()) return ConsolePrintf("%s: every hook asked this run was connected.", argv[0]);
+  int faults = 0;
+  for (const UnconnectedHook& h : hooks) {
+    const bool built = IsSubsystemBuilt(h.waitsFor);
+    faults += built;
+    ConsolePrintf("%s%s: waits for %s; answered %s, %ld time%s (%s)", built ? "NOT CONNECTED " : "", h.hook.c_str(),
+                  SubsystemName(h.waitsFor), h.answer.c_str(), h.count, h.count == 1 ? "" : "s", h.table.c_str());
+  }
+  ConsolePrintf("%s: %zu hook%s answered a default; %d of a built subsystem.", argv[0], hooks.size(),
+                hooks.size() == 1 ? "" : "s", faults);
+}
+
 }  // namespace
 
 void RegisterDeveloperCommands(Console& console) {
@@ -58,6 +77,7 @@ void RegisterDeveloperCommands(Console& console) {
   // Jumping between screens may skip parts of a game: it counts as a cheat.
   console.RegisterCommand(DevScreen, "dev_screen", true);
   console.RegisterCommand(DevMessageBox, "dev_msgbox", true);
+  console.RegisterCommand(DevHooks, "dev_hooks", true);
   RegisterCollisionDevCommands(console);
   RegisterModelDevCommands(console);
   RegisterObjectDevCommands(console);

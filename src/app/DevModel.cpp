@@ -30,8 +30,9 @@ std::unique_ptr<Shown> gShown;
 
 void DevModel(int argc, char** argv) {
   if (argc < 2 || argc > 4)
-    return ConsolePrint("Usage: dev_model <model|off> [state] [weapon model]   (models as the definitions name them: "
-                        "Monsters\\soldier.act or soldier, Items\\AssaultRifle.act)");
+    return ConsolePrint(
+        "Usage: dev_model <model|off> [state] [weapon model]   (models as the definitions name them: "
+        "Monsters\\soldier.act or soldier, Items\\AssaultRifle.act)");
   if (std::string(argv[1]) == "off") {
     gShown.reset();
     return ConsolePrint("dev_model: off.");

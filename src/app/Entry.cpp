@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "Monster/ModelServices.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ModelServices.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppItemHooks.h"
+#include "app/CompositionRoot.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/Installation.h"
@@ -126,11 +127,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
 
   InstallQuitSignalsOnce();
   InstallCrashHandler();
-  InstallWorldObjectHooks();
-  InstallGroundItemHooks();
-  static ModelObjectServices objectServices;
-  SetObjectServices(&objectServices);
-  InstallActorObjectHooks();
+  ConnectGame();
   mb::SetLogHook(&LogBoxLine);
   plat::d3d::SetLogHook(&LogDeviceLine);
 
@@ -201,6 +198,7 @@ void ShutDownGame(GameApplication* app) {
     LogInfo("Shutting down: %s", app->m_QuitReason);
   app->Cleanup();
   delete app;
+  DisconnectGame();
   plat::window::DestroyMainWindow();
   FreeLocalStrings();
 }

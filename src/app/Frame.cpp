@@ -2,6 +2,8 @@
 // every live actor, then the deferred commands.
 #include <cstdio>
 
+#include "Monster/objects/ActorInterface.h"
+#include "Monster/objects/ObjectList.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/GameApplication.h"
@@ -9,9 +11,7 @@
 #include "app/Hooks.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
-#include "core/ActorInterface.h"
 #include "core/Log.h"
-#include "core/ObjectList.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "platform/d3d/Device.h"

@@ -1,6 +1,6 @@
 // Ground items as the scene and the actors see them: drawn once the local
 // side discovered them; dropped, thrown, taken and hidden by actors.
-#include "Monster/GroundItem.h"
+#include "Monster/objects/GroundItem.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
 #include "items/Item.h"

@@ -1,5 +1,7 @@
 #include "app/Hooks.h"
 
+#include "core/HookTable.h"
+
 #include "core/Log.h"
 
 #include "app/ActorDevCommands.h"
@@ -26,8 +28,6 @@
 #include "ui/TextList.h"
 
 namespace {
-ShellHooks g_defaults;
-ShellHooks* g_hooks = &g_defaults;
 bool g_rightHeld = false;
 
 // A modal box needs a window to be answered in; without one (headless runs,
@@ -49,9 +49,9 @@ void EnsureConsole() {
 }
 }  // namespace
 
-ShellHooks& Hooks() { return *g_hooks; }
+ShellHooks& Hooks() { return HookSlot<ShellHooks>::Get(); }
 
-void SetShellHooks(ShellHooks* hooks) { g_hooks = hooks ? hooks : &g_defaults; }
+void SetShellHooks(ShellHooks* hooks) { HookSlot<ShellHooks>::Set(hooks); }
 
 // ---- Models ----
 
@@ -341,14 +341,11 @@ void ShellHooks::LoadItemTables() {
 
 void ShellHooks::BuildItemDefs() {
   Called("BuildItemDefs");
-  SetItemHooks(&AppItemHooks::Instance());
   ::BuildItemDefs();
-  SetItemGridHooks(&AppItemGridHooks::Instance());
 }
 
 void ShellHooks::FreeItemDefs() {
   Called("FreeItemDefs");
-  SetItemGridHooks(nullptr);
   ::FreeItemDefs();
 }
 

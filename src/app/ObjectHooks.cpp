@@ -1,7 +1,7 @@
 // The shell's calls into the world-object lists.
+#include "Monster/objects/ActorInterface.h"
+#include "Monster/objects/ObjectList.h"
 #include "app/Hooks.h"
-#include "core/ActorInterface.h"
-#include "core/ObjectList.h"
 
 void ShellHooks::PurgeRemoved(SafeList* list) {
   Called("PurgeRemoved");

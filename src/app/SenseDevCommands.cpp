@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/PathBuilder.h"
-#include "Monster/SenseCommon.h"
-#include "Monster/SightTable.h"
-#include "Monster/SpotState.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
+#include "Monster/senses/SenseCommon.h"
+#include "Monster/senses/SightTable.h"
+#include "Monster/senses/SpotState.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"

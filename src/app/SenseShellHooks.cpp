@@ -1,10 +1,10 @@
 // The shell's calls into the actors' senses: the sight table, spotting and
 // order planning in hard pause.
-#include "Monster/OrderPlanning.h"
-#include "Monster/SenseHooks.h"
-#include "Monster/SightTable.h"
-#include "Monster/Spotting.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SightTable.h"
+#include "Monster/senses/Spotting.h"
 #include "app/AppActorHooks.h"
 #include "app/Hooks.h"
 #include "app/SenseDevCommands.h"

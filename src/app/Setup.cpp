@@ -1,7 +1,9 @@
 // The one-time game set-up and the level life cycle: every manager is made
 // here in a fixed order, levels and games are taken down here, and the final
 // clean-up frees the managers again.
-#include "Monster/ObjectLists.h"
+#include "Monster/objects/ActorInterface.h"
+#include "Monster/objects/ObjectList.h"
+#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -13,12 +15,10 @@
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
 #include "console/ConsoleVariables.h"
-#include "core/ActorInterface.h"
-#include "core/GameComplexity.h"
 #include "core/Log.h"
-#include "core/ObjectList.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "ui/GameComplexity.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr int kMaxTravelPasses = 16;
 
 void DeleteList(SafeList*& l) {
   if (!l) return;
-  l->DeleteAll();
+  DeleteAllObjects(*l);
   delete l;
   l = nullptr;
 }
@@ -80,10 +80,6 @@ void GameApplication::InitGame() {
   ShellHooks& h = Hooks();
   m_SetupState = 1;
   DebugLineList::Create();
-  // Screens and message boxes reach the game through these from now on.
-  SetUiHooks(&AppUiHooks::Instance());
-  SetActorHooks(&AppActorHooks::Instance());
-  InstallSenseHooks(true);
   gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
   InstallSidePassNeighbours();
   h.CreateStrategicWorld();
@@ -266,9 +262,6 @@ void GameApplication::FinalCleanup() {
   h.FreeHudOverlayState();
   h.ResetAmbience();
   h.FreeQuestScripts();
-  SetUiHooks(nullptr);
-  SetActorHooks(nullptr);
-  InstallSenseHooks(false);
 }
 
 void GameApplication::StopForVideo() {

@@ -1,4 +1,6 @@
 // The shell's calls into the world scene: sky, fog, lights and lightmaps.
+#include "app/WorldHooks.h"
+#include "Monster/actors/ShadowCasters.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -67,7 +69,6 @@ void ShellHooks::SetLevelSunIndex(int sunIndex) {
 
 void ShellHooks::FindLoadedLevel(int sector) {
   Called("FindLoadedLevel");
-  BindWorldEnv();
   FindCachedLevel(LevelPackageOf(sector), sector);
 }
 
@@ -115,7 +116,6 @@ void ShellHooks::ReleaseLightmapPages() {
 
 void ShellHooks::CreateLightManager() {
   Called("CreateLightManager");
-  BindWorldEnv();
   delete gLightManager;
   gLightManager = new LightManager;
 }
@@ -144,7 +144,6 @@ void ShellHooks::UpdateLights(float real) {
 
 void ShellHooks::CreateSkyManager() {
   Called("CreateSkyManager");
-  BindWorldEnv();
   delete gSkyManager;
   gSkyManager = new SkyManager;
   gSkyManager->Init();
@@ -197,7 +196,6 @@ void ShellHooks::ReleaseShadowMapObjects() {
 
 void ShellHooks::CreateShadowRenderTargets() {
   Called("CreateShadowRenderTargets");
-  BindWorldEnv();
   ShadowMapRenderer::Create();
 }
 

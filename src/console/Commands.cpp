@@ -14,12 +14,12 @@
 #include "console/Console.h"
 #include "console/ConsoleHost.h"
 #include "console/ConsoleVariables.h"
-#include "core/GameComplexity.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Texture.h"
+#include "ui/GameComplexity.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "core/SafeList.h"
 
-#include "core/ActorInterface.h"
 #include "core/SmallBlockPool.h"
 
 namespace {
@@ -10,10 +9,6 @@ SafeListNode* NewNode(void* value) {
   n->value = value;
   n->next = nullptr;
   return n;
-}
-
-void DestroyWorldObject(void* value) {
-  if (value) WorldObjectHooks::Get().destroy(static_cast<WorldObject*>(value));
 }
 
 }  // namespace
@@ -40,7 +35,7 @@ bool SafeList::Remove(void* value) {
   for (SafeListNode* n = head_; n; previous = n, n = n->next) {
     if (n->value == value) {
       Unlink(n, previous);
-      WorldObjectHooks::Get().listRemoved(*this);
+      if (onRemoved_) onRemoved_(*this);
       return true;
     }
   }
@@ -68,11 +63,10 @@ void SafeList::Clear() {
 }
 
 void SafeList::DeleteValues(DestroyFn destroy) {
-  if (!destroy) destroy = DestroyWorldObject;
   while (head_) {
     void* value = head_->value;
     Unlink(head_, nullptr);
-    destroy(value);
+    if (destroy) destroy(value);
   }
 }
 
@@ -221,17 +215,15 @@ void PtrList::Clear() {
 }
 
 void PtrList::DeleteAll(DestroyFn destroy) {
-  if (!destroy) destroy = DestroyWorldObject;
   while (head_) {
     void* value = head_->value;
     UnlinkAfter(head_, nullptr);
-    destroy(value);
+    if (destroy) destroy(value);
   }
 }
 
 int PtrList::RemoveIf(PredicateFn pred, DestroyFn destroy) {
   if (!pred) return 0;
-  if (!destroy) destroy = DestroyWorldObject;
   int removed = 0;
   SafeListNode* previous = nullptr;
   for (SafeListNode* n = head_; n;) {
@@ -239,7 +231,7 @@ int PtrList::RemoveIf(PredicateFn pred, DestroyFn destroy) {
     if (pred(n->value)) {
       void* value = n->value;
       UnlinkAfter(n, previous);
-      destroy(value);
+      if (destroy) destroy(value);
       ++removed;
     } else {
       previous = n;

@@ -28,19 +28,22 @@ class SafeList {
   ~SafeList();
 
   void PushBack(void* value);
-  // Unlinks the first node holding value; false when there is none.
+  // Unlinks the first node holding value and tells the list's observer;
+  // false when there is none.
   bool Remove(void* value);
+  // Called after Remove took a value out (e.g. a side's portrait bar is laid
+  // out again); null for none.
+  void SetRemovedObserver(void (*observer)(SafeList&)) { onRemoved_ = observer; }
   // Unlinks node (whose predecessor is previous, null for the head): iterators
   // standing on it move to its successor.
   void Unlink(SafeListNode* node, SafeListNode* previous);
   // Unlinks every node; the values are not touched.
   void Clear();
   // Unlinks every node and destroys each value after its node is gone (so a
-  // value may remove itself from the list while being destroyed). Without a
-  // function the values are world objects, destroyed through their hook.
-  void DeleteValues(DestroyFn destroy = nullptr);
+  // value may remove itself from the list while being destroyed).
+  void DeleteValues(DestroyFn destroy);
   // DeleteValues, then every iterator is detached (no list, no current node).
-  void DeleteAll(DestroyFn destroy = nullptr);
+  void DeleteAll(DestroyFn destroy);
   template <class T>
   void DeleteAllAs() {
     DeleteAll([](void* v) { delete static_cast<T*>(v); });
@@ -69,6 +72,7 @@ class SafeList {
   SafeListNode* tail_ = nullptr;
   int count_ = 0;
   SafeListIter* iterators_ = nullptr;  // intrusive chain of registered iterators
+  void (*onRemoved_)(SafeList&) = nullptr;
 };
 
 class SafeListIter {
@@ -130,12 +134,11 @@ class PtrList {
   // Unlinks the node at position index (0 = head); false when there is none.
   bool RemoveAt(int index);
   void Clear();
-  // Destroys every value (world objects through their hook unless a function
-  // is given) and frees every node.
-  void DeleteAll(DestroyFn destroy = nullptr);
+  // Destroys every value and frees every node.
+  void DeleteAll(DestroyFn destroy);
   // Unlinks, destroys and frees every node whose value pred accepts (e.g.
   // actor records overdue by game time). Answers how many went.
-  int RemoveIf(PredicateFn pred, DestroyFn destroy = nullptr);
+  int RemoveIf(PredicateFn pred, DestroyFn destroy);
 
   bool Contains(const void* value) const;
   void* At(int index) const;

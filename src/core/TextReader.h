@@ -1,8 +1,9 @@
 // The reader of every keyword text file: data trees, saves, options, key
 // bindings and text members of packs. It splits the bytes into tokens at
 // space, TAB, CR and LF, removes "//" and "/* */" comments wherever they stand
-// (even inside a token; a line comment ends at CR or LF), lets the caller peek and rewind, and converts tokens
-// into values, looking each one up in the reader's own named constants first.
+// (even inside a token; a line comment ends at CR or LF), lets the caller peek
+// and rewind, and converts tokens into values, looking each one up in the
+// reader's own named constants first.
 //
 // Every read into a caller's buffer takes its capacity and cuts a longer text
 // (the whole token is still taken); the std::string forms never cut.

@@ -1,10 +1,7 @@
 #include "items/ItemHooks.h"
 
-namespace {
-ItemHooks g_defaultHooks;
-ItemHooks* g_hooks = &g_defaultHooks;
-}  // namespace
+#include "core/HookTable.h"
 
-ItemHooks& GetItemHooks() { return *g_hooks; }
+ItemHooks& GetItemHooks() { return HookSlot<ItemHooks>::Get(); }
 
-void SetItemHooks(ItemHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
+void SetItemHooks(ItemHooks* hooks) { HookSlot<ItemHooks>::Set(hooks); }

@@ -1,6 +1,6 @@
 #include "ui/DifficultyDialog.h"
 
-#include "core/GameComplexity.h"
+#include "ui/GameComplexity.h"
 
 namespace {
 

@@ -1,13 +1,10 @@
 #include "ui/ItemGrid.h"
 
-namespace {
-ItemGridHooks g_defaultItemHooks;
-ItemGridHooks* g_itemHooks = &g_defaultItemHooks;
-}  // namespace
+#include "core/HookTable.h"
 
-ItemGridHooks& GetItemGridHooks() { return *g_itemHooks; }
+ItemGridHooks& GetItemGridHooks() { return HookSlot<ItemGridHooks>::Get(); }
 
-void SetItemGridHooks(ItemGridHooks* hooks) { g_itemHooks = hooks ? hooks : &g_defaultItemHooks; }
+void SetItemGridHooks(ItemGridHooks* hooks) { HookSlot<ItemGridHooks>::Set(hooks); }
 
 void DrawClippedItemList(const Control* frame, const ItemEntry* first, int visibleRows, float scrollOffset) {
   if (!frame) return;

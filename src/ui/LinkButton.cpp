@@ -1,5 +1,7 @@
 #include "ui/LinkButton.h"
 
+#include "core/HookTable.h"
+
 #include <cstdio>
 
 #include "MultiPlayer/Manager.h"
@@ -10,9 +12,6 @@
 #include "ui/Window.h"
 
 namespace {
-
-PortraitHooks g_defaultPortraitHooks;
-PortraitHooks* g_portraitHooks = &g_defaultPortraitHooks;
 
 constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kYellow = 0xffffff00u, kWhite = 0xffffffffu;
 constexpr int kRecorderPanel = 26;
@@ -27,9 +26,9 @@ void DrawCentred(const char* text, int x, int width, int y, std::uint32_t colour
 
 }  // namespace
 
-PortraitHooks& GetPortraitHooks() { return *g_portraitHooks; }
+PortraitHooks& GetPortraitHooks() { return HookSlot<PortraitHooks>::Get(); }
 
-void SetPortraitHooks(PortraitHooks* hooks) { g_portraitHooks = hooks ? hooks : &g_defaultPortraitHooks; }
+void SetPortraitHooks(PortraitHooks* hooks) { HookSlot<PortraitHooks>::Set(hooks); }
 
 bool EnemyUnderFire(WorldObject* actor) {
   MultiPlayerManager* m = gMultiPlayer;

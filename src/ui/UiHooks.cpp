@@ -1,5 +1,7 @@
 #include "ui/UiHooks.h"
 
+#include "core/HookTable.h"
+
 #include "MultiPlayer/Manager.h"
 
 int UiHooks::LocalSideMemberCount() {
@@ -7,11 +9,6 @@ int UiHooks::LocalSideMemberCount() {
   return side ? side->MemberCount() : 0;
 }
 
-namespace {
-UiHooks g_defaultHooks;
-UiHooks* g_hooks = &g_defaultHooks;
-}  // namespace
+UiHooks& GetUiHooks() { return HookSlot<UiHooks>::Get(); }
 
-UiHooks& GetUiHooks() { return *g_hooks; }
-
-void SetUiHooks(UiHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
+void SetUiHooks(UiHooks* hooks) { HookSlot<UiHooks>::Set(hooks); }

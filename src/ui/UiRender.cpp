@@ -1,5 +1,7 @@
 #include "ui/UiRender.h"
 
+#include "core/HookTable.h"
+
 #include <string>
 
 #include "platform/d3d/Device.h"
@@ -13,9 +15,6 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-UiRenderer g_defaultRenderer;
-UiRenderer* g_renderer = &g_defaultRenderer;
-
 // The texture that holds a picture's texels: the master of a sub-picture.
 Texture* Owner(Texture* t) {
   while (t && t->subPicture && t->master) t = t->master;
@@ -24,9 +23,9 @@ Texture* Owner(Texture* t) {
 
 }  // namespace
 
-UiRenderer& UiRender() { return *g_renderer; }
+UiRenderer& UiRender() { return HookSlot<UiRenderer>::Get(); }
 
-void SetUiRenderer(UiRenderer* r) { g_renderer = r ? r : &g_defaultRenderer; }
+void SetUiRenderer(UiRenderer* r) { HookSlot<UiRenderer>::Set(r); }
 
 int UiScreenWidth() { return gRender.screenWidth > 0 ? gRender.screenWidth : plat::window::BackBufferWidth(); }
 int UiScreenHeight() { return gRender.screenHeight > 0 ? gRender.screenHeight : plat::window::BackBufferHeight(); }

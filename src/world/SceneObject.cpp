@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/ObjectServices.h"
+#include "Monster/objects/ExplosionWave.h"
+#include "Monster/objects/ObjectServices.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionWorld.h"
@@ -15,7 +16,6 @@
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
-#include "effects/ExplosionWave.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "packages/Package.h"

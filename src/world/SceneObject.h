@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Monster/WorldObject.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/SweepBox.h"
 #include "core/MathTypes.h"
 

@@ -40,11 +40,6 @@ struct ShadowCasterSource {
   const void* owner = nullptr;
 };
 
-// The casters of the current level: actors on open ground whose models are
-// shown and in view (with the model in their hands) and, from detail 2, the
-// scene objects with their second models. The game and the level shots use it.
-void CollectLevelShadowCasters(std::vector<ShadowCasterSource>& out, int detail);
-
 class ShadowCaster {
  public:
   virtual void RenderToMap() = 0;

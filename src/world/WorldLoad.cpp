@@ -405,7 +405,6 @@ void World::ReadIndex(const std::uint8_t* data, std::size_t size) {
 }
 
 World* World::Load(std::string_view packagePath, int sector) {
-  InstallWorldModelHooks();
   auto* w = new World;
   for (auto& r : w->m_LightGroups) r.portal = r.alwaysOn = 0;
   SetCurrentWorld(w);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "Monster/ActionHooks.h"
 #include "Monster/ActorFakes.h"
-#include "Monster/AnimStates.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/AnimStates.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActorDefs.h"
 #include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/objects/ExplosionWave.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavMark.h"
 #include "core/Maths.h"
 #include "core/Random.h"
-#include "effects/ExplosionWave.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "support/DemoLevel.h"

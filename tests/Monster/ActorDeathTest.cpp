@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/ActorSelection.h"
+#include "Monster/actors/ActorSelection.h"
 #include "core/TextReader.h"
 
 namespace {

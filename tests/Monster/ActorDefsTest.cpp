@@ -1,4 +1,4 @@
-#include "Monster/ActorDefs.h"
+#include "Monster/actors/ActorDefs.h"
 
 #include <gtest/gtest.h>
 
@@ -141,10 +141,12 @@ void KeepLogLine(const char* line, std::uint32_t) { gLogged.emplace_back(line); 
 TEST_F(DefsTest, AWordNoEntryTakesIsLoggedWithItsLine) {
   gLogged.clear();
   SetLogConsoleHook(KeepLogLine);
-  ZMonster* a = Load("ActorFile soldier.act Name \"Rey\" HP 50\rInventory 1 VARIANT\r Item \"Ammo\" 5\r"
-                     " Item \"Flask\"\rEND_VARIANT EndOfInventory");
+  ZMonster* a = Load(
+      "ActorFile soldier.act Name \"Rey\" HP 50\rInventory 1 VARIANT\r Item \"Ammo\" 5\r"
+      " Item \"Flask\"\rEND_VARIANT EndOfInventory");
   // Entries that end where they should say nothing.
-  ZMonster* b = Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 0 Item \"Ammo\" END_VARIANT EndOfInventory");
+  ZMonster* b =
+      Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 0 Item \"Ammo\" END_VARIANT EndOfInventory");
   SetLogConsoleHook(nullptr);
   EXPECT_EQ(Items(a), std::vector<std::string>{"Ammo"});
   EXPECT_EQ(Items(b), std::vector<std::string>{"Ammo"});

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/ActorHooks.h"
-#include "Monster/ActorItems.h"
 #include "Monster/ObjectFakes.h"
-#include "Monster/StatsInfo.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/ActorItems.h"
-#include "Monster/AnimStates.h"
-#include "Monster/ObjectLists.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/objects/ObjectLists.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 

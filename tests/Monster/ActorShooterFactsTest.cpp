@@ -1,14 +1,14 @@
 // The actor as the weapon rules read it: each fact comes from the actor's
 // own record or from the action code, and the rules give an actor the same
 // answers as the reference shooter it matches.
-#include "Monster/ActorShooterFacts.h"
+#include "Monster/actors/ActorShooterFacts.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
 #include "items/ItemDefs.h"
 #include "items/WeaponRules.h"
 

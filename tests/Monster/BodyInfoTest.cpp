@@ -1,4 +1,4 @@
-#include "Monster/BodyInfo.h"
+#include "Monster/actors/BodyInfo.h"
 
 #include <gtest/gtest.h>
 

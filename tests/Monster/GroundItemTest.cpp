@@ -1,14 +1,14 @@
-#include "Monster/GroundItem.h"
+#include "Monster/objects/GroundItem.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "Monster/ItemGroundHooks.h"
-#include "Monster/ModelServices.h"
 #include "Monster/ObjectFakes.h"
-#include "Monster/ObjectLists.h"
+#include "Monster/actors/ModelServices.h"
+#include "Monster/objects/ItemGroundHooks.h"
+#include "Monster/objects/ObjectLists.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"

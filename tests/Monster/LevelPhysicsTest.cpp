@@ -6,18 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "Monster/LevelPhysics.h"
 #include "Monster/ObjectFakes.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/Shivers.h"
-#include "Monster/WorldObject.h"
+#include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/Shivers.h"
+#include "Monster/objects/TransientObjects.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/SweepBox.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
-#include "effects/TransientObjects.h"
 #include "support/DemoLevel.h"
 #include "support/TestSupport.h"
 

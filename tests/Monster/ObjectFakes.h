@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ObjectServices.h"
-#include "Monster/WorldObject.h"
+#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/SweepBox.h"
 #include "core/Maths.h"
 

@@ -1,14 +1,14 @@
-#include "Monster/ObjectLists.h"
+#include "Monster/objects/ObjectLists.h"
 
 #include <string>
 #include <vector>
 
 #include "Monster/ObjectFakes.h"
-#include "Monster/WorldObject.h"
+#include "Monster/objects/TransientObjects.h"
+#include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
-#include "effects/TransientObjects.h"
 #include "support/TestSupport.h"
 
 namespace {

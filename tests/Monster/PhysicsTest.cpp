@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Monster/ObjectFakes.h"
-#include "Monster/PhysicsLevel.h"
-#include "Monster/WorldObject.h"
+#include "Monster/objects/PhysicsLevel.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/SweepBox.h"
 #include "core/Maths.h"
 #include "core/Random.h"

@@ -1,4 +1,4 @@
-#include "Monster/SkillInfo.h"
+#include "Monster/actors/SkillInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
-#include "core/GameComplexity.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "support/TestSupport.h"
+#include "ui/GameComplexity.h"
 
 namespace {
 

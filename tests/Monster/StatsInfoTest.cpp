@@ -1,4 +1,4 @@
-#include "Monster/StatsInfo.h"
+#include "Monster/actors/StatsInfo.h"
 
 #include <gtest/gtest.h>
 

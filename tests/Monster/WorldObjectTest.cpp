@@ -1,11 +1,11 @@
-#include "Monster/WorldObject.h"
+#include "Monster/objects/WorldObject.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "Monster/ObjectFakes.h"
-#include "Monster/ObjectState.h"
+#include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"

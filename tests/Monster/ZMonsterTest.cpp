@@ -1,11 +1,11 @@
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "Monster/ActorBlocking.h"
 #include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorBlocking.h"
 #include "core/SmallBlockPool.h"
 
 namespace {

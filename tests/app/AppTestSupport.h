@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ObjectServices.h"
+#include "Monster/objects/ActorInterface.h"
+#include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/GameApplication.h"
@@ -19,7 +20,6 @@
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
-#include "core/ActorInterface.h"
 #include "core/Options.h"
 #include "render/Texture.h"
 #include "support/TestSupport.h"

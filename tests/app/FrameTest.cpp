@@ -58,6 +58,7 @@ TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   EXPECT_FALSE(hooks.Has("StrategicTick 0.000000"));
   EXPECT_EQ(a->bodyUpdates, 0.0f);
   EXPECT_TRUE(hooks.Has("UpdateTrapChecks"));
+  app->m_Objects->Remove(AsObject(obj));  // a fake, not a world object to delete
 }
 
 TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {

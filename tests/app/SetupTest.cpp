@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/DebugLineList.h"
 #include "console/ConsoleVariables.h"
-#include "core/GameComplexity.h"
+#include "ui/GameComplexity.h"
 
 namespace {
 

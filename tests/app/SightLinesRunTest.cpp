@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "DemoGameRun.h"
-#include "Monster/SenseCommon.h"
-#include "Monster/SpotState.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "Monster/senses/SpotState.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "console/Console.h"

@@ -13,12 +13,12 @@
 #include "console/Console.h"
 #include "console/ConsoleHost.h"
 #include "console/ConsoleVariables.h"
-#include "core/GameComplexity.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/Scrambler.h"
 #include "support/TestSupport.h"
+#include "ui/GameComplexity.h"
 #include "ui/UiTestSupport.h"
 
 namespace contest {

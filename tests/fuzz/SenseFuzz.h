@@ -1,7 +1,7 @@
 // What the senses fuzz targets share: a side table with two actors whose
 // GUMIDs are 0 and 1, so that saved references and messages can resolve.
 #pragma once
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "Monster/ActorDefs.h"
-#include "Monster/ActorHooks.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Monster/ActorItems.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/ObjectState.h"
-#include "Monster/WorldObject.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/ObjectState.h"
+#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "Monster/BodyInfo.h"
-#include "Monster/SkillInfo.h"
-#include "Monster/StatsInfo.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/BodyInfo.h"
+#include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Monster/GroundItem.h"
-#include "Monster/ItemGroundHooks.h"
-#include "Monster/ObjectLists.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ItemGroundHooks.h"
+#include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Monster/LastLookAtMe.h"
+#include "Monster/actors/LastLookAtMe.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Monster/StatsInfo.h"
+#include "Monster/actors/StatsInfo.h"
 #include "core/Log.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Monster/ObjectState.h"
-#include "Monster/WorldObject.h"
+#include "Monster/objects/ObjectState.h"
+#include "Monster/objects/WorldObject.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WorldObject o;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Monster/SpotState.h"
+#include "Monster/senses/SpotState.h"
 #include "SenseFuzz.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"

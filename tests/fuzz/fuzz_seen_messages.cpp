@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "Monster/SenseHooks.h"
-#include "Monster/Spotting.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/Spotting.h"
 #include "SenseFuzz.h"
 #include "support/FuzzSeeds.h"
 

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Monster/ObjectLists.h"
-#include "Monster/WorldObject.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/TransientObjects.h"
+#include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
-#include "effects/TransientObjects.h"
 
 namespace {
 

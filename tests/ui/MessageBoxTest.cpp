@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "MultiPlayer/Manager.h"
-#include "core/GameComplexity.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "ui/BasicController.h"
 #include "ui/DifficultyDialog.h"
+#include "ui/GameComplexity.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"

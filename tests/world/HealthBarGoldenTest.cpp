@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActorHooks.h"
-#include "Monster/BodyInfo.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyInfo.h"
 #include "app/AppActorHooks.h"
 #include "core/Options.h"
 #include "platform/fs/FileSystem.h"

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "Monster/ObjectServices.h"
+#include "Monster/objects/ExplosionWave.h"
+#include "Monster/objects/ObjectServices.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
@@ -12,7 +13,6 @@
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
-#include "effects/ExplosionWave.h"
 #include "platform/fs/FileSystem.h"
 #include "support/DemoLevel.h"
 #include "support/TestSupport.h"

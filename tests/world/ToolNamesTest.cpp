@@ -67,8 +67,8 @@ class ToolNames : public ::testing::Test {
 
 TEST_F(ToolNames, EveryLevelCommandTakesEveryNameOfALevel) {
   const std::string pack = (std::filesystem::path(game_) / "Media.pack").string();
-  const std::vector<std::string> names = {"DEMO",          "demo",          "Media.pack\\DEMO", "Media.pack/DEMO.sqi",
-                                          pack + "/DEMO.sqp", pack + "/DEMO"};
+  const std::vector<std::string> names = {
+      "DEMO", "demo", "Media.pack\\DEMO", "Media.pack/DEMO.sqi", pack + "/DEMO.sqp", pack + "/DEMO"};
   const std::string png = (sqtest::DemoFolder().root / "names.png").string();
   const std::vector<std::vector<std::string>> commands = {
       {"level", "info", "{}"},
@@ -87,17 +87,17 @@ TEST_F(ToolNames, EveryLevelCommandTakesEveryNameOfALevel) {
 
 TEST_F(ToolNames, EveryModelCommandTakesEveryNameOfAModel) {
   const std::string png = (sqtest::DemoFolder().root / "names.png").string();
-  SameForEveryName({"model", "info", game_, "{}"},
-                   {"Monsters\\soldier.act", "Actors\\Monsters\\soldier.act", "actors/monsters/SOLDIER.ACT",
-                    "soldier", "Monsters/soldier"});
+  SameForEveryName({"model", "info", game_, "{}"}, {"Monsters\\soldier.act", "Actors\\Monsters\\soldier.act",
+                                                    "actors/monsters/SOLDIER.ACT", "soldier", "Monsters/soldier"});
   SameForEveryName({"modelshot", game_, "{}", "IDLE_STAND", png, "--time", "0", "--size", "64", "64"},
                    {"Monsters\\soldier.act", "Actors\\Monsters\\soldier.act", "soldier"}, png);
   SameForEveryName(
       {"modelshot", game_, "soldier", "IDLE_STAND", png, "--time", "0", "--size", "64", "64", "--weapon", "{}"},
       {"Items\\AssaultRifle.act", "Actors\\Items\\AssaultRifle.act", "items/assaultrifle.act"}, png);
-  SameForEveryName({"level", "shot", game_, "DEMO", png, "--size", "64", "64", "--frames", "1", "--time", "12:00",
-                    "--camera", "0", "1.7", "-20", "0", "-10", "--model", "{}", "0", "0", "-12", "30", "6"},
-                   {"Items\\AmmoBox.act", "Actors\\Items\\AmmoBox.act", "ITEMS/ammobox"}, png);
+  SameForEveryName(
+      {"level", "shot", game_, "DEMO", png,   "--size",  "64", "64", "--frames", "1",   "--time", "12:00", "--camera",
+       "0",     "1.7",  "-20", "0",    "-10", "--model", "{}", "0",  "0",        "-12", "30",     "6"},
+      {"Items\\AmmoBox.act", "Actors\\Items\\AmmoBox.act", "ITEMS/ammobox"}, png);
 }
 
 // What a command says when a name finds nothing, and that it fails.

@@ -8,6 +8,7 @@
 
 #include "core/Options.h"
 #include "core/Random.h"
+#include "models/ModelHooks.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
@@ -15,6 +16,7 @@
 #include "support/TestSupport.h"
 #include "world/LightGroups.h"
 #include "world/WorldEnv.h"
+#include "world/WorldModelHooks.h"
 
 namespace wtest {
 
@@ -55,10 +57,13 @@ class WorldTest : public sqtest::TempFolderTest {
     for (auto& s : gLightGroupStates) s = kGroupOff;
     SeedLooksRandom(1);
     CreateBatchStateBlocks();
+    // The models find the level scene through the world's model hooks.
+    InstallWorldModelHooks();
     // The world's pictures are not in the test's folder: the placeholder stands in.
     WritePlaceholder();
   }
   void TearDown() override {
+    SetModelHooks(nullptr);
     FreeRenderBatches();
     ReleaseBatchStateBlocks();
     TextureCache::Free();

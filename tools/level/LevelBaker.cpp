@@ -158,8 +158,8 @@ NavMark* StepOffMark(HeadlessWorld& w, const Vec3& end, float reach, const std::
 // them; the ladder's recorded ends become those marks' places, so that the
 // game, which attaches a ladder to the marks nearest its ends, finds the same
 // ones. A ladder an end of which reaches no mark is refused, naming the gap.
-bool AttachLadders(const LevelDesc& desc, std::vector<LevelMesh>& meshes, Objects& objs, float reach,
-                   HeadlessWorld& w, const std::set<const NavMark*>& walked, std::string& error) {
+bool AttachLadders(const LevelDesc& desc, std::vector<LevelMesh>& meshes, Objects& objs, float reach, HeadlessWorld& w,
+                   const std::set<const NavMark*>& walked, std::string& error) {
   std::vector<StandInObject*> ladders;
   for (StandInObject* o : objs.world.Objects())
     if (o->m_IsLadder) ladders.push_back(o);

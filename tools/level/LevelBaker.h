@@ -26,8 +26,16 @@ struct BakeOptions {
 };
 
 // The stages of a bake, in order, as BakeReport::seconds counts them.
-enum BakeStage { kStageGeometry, kStageMarks, kStageCollision, kStageCharts, kStageLinks, kStageScene, kStageLighting,
-                 kBakeStages };
+enum BakeStage {
+  kStageGeometry,
+  kStageMarks,
+  kStageCollision,
+  kStageCharts,
+  kStageLinks,
+  kStageScene,
+  kStageLighting,
+  kBakeStages
+};
 const char* BakeStageName(int stage);
 
 struct BakeReport {

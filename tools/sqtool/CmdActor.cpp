@@ -3,6 +3,7 @@
 // models are looked up in the game folder; every problem the game would log
 // is printed and makes the exit code 1.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -11,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActorDefs.h"
-#include "Monster/ActorHooks.h"
-#include "Monster/ObjectServices.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ActorDefs.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectServices.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -40,7 +41,9 @@ void Usage(std::ostream& err) {
 std::vector<std::string>* g_logLines = nullptr;
 
 void CaptureLog(const char* line, std::uint32_t) {
-  if (g_logLines && line) g_logLines->push_back(line);
+  // The tool runs without the game's composition root: hooks it leaves
+  // unconnected are no problem of the definition.
+  if (g_logLines && line && !std::strstr(line, " is not connected; answered ")) g_logLines->push_back(line);
 }
 
 // An item entry as the definition gave it.
@@ -400,7 +403,8 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err) {
   }
   for (const auto& e : hooks.items)
     if (e->place == "destroyed") hooks.problems.push_back(e->name + " fits nowhere");
-  for (const std::string& m : services.missing) hooks.problems.push_back("no model " + m + " (no archive " + ModelPathOf(m) + ")");
+  for (const std::string& m : services.missing)
+    hooks.problems.push_back("no model " + m + " (no archive " + ModelPathOf(m) + ")");
   for (const auto& [owner, t] : hooks.textures)
     if (!t.empty() && !::ResourceExists(t)) hooks.problems.push_back("picture " + t + " is missing");
   for (ZMonster* a : actors) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/PathBuilder.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
 #include "sqtool/Commands.h"

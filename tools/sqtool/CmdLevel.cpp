@@ -140,9 +140,9 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
   // Cell c spans (c - 32) to (c - 31) cell sizes; the longest list is what a
   // query through the busiest cell walks.
   auto edge = [&](int cell) { return double(float(cell - 32) * w.m_CellSize); };
-  std::snprintf(line, sizeof line,
-                "largest cell list: %d triangles (list %d of cell %d %d: x %.2f .. %.2f, z %.2f .. %.2f)\n", longest,
-                longestList, longestX, longestZ, edge(longestX), edge(longestX + 1), edge(longestZ), edge(longestZ + 1));
+  std::snprintf(
+      line, sizeof line, "largest cell list: %d triangles (list %d of cell %d %d: x %.2f .. %.2f, z %.2f .. %.2f)\n",
+      longest, longestList, longestX, longestZ, edge(longestX), edge(longestX + 1), edge(longestZ), edge(longestZ + 1));
   out << line;
   int objects = 0, ladders = 0;
   for (StandInObject* o : w.Objects()) objects += 1 + (o->m_Twin != nullptr), ladders += o->m_IsLadder;

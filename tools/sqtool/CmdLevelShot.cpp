@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ShadowCasters.h"
 #include "app/LevelEntry.h"
 #include "core/Maths.h"
 #include "core/Options.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Monster/StatsInfo.h"
+#include "Monster/actors/StatsInfo.h"
 #include "core/LocalStrings.h"
 #include "core/Random.h"
 #include "platform/fs/FileSystem.h"

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <vector>
 
-#include "Monster/SenseHooks.h"
-#include "Monster/Spotting.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/Spotting.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
@@ -144,7 +144,9 @@ int CmdSight(const Args& args, std::ostream& out, std::ostream& err) {
   out << line;
   std::snprintf(line, sizeof line, "time %02d:%02d  daylight %.3f  %s  light at the target %.3f%s\n", minutes / 60,
                 minutes % 60, double(light.daylight),
-                !lightmaps ? "no lightmaps" : light.lampsOn ? "lamps burning" : "lamps out",
+                !lightmaps      ? "no lightmaps"
+                : light.lampsOn ? "lamps burning"
+                                : "lamps out",
                 double(LightLevelAt(target)), lightmaps ? "" : " (daylight only)");
   out << line;
   SetSenseHooks(nullptr);

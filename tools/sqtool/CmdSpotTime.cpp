@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "Monster/SenseHooks.h"
-#include "Monster/SpotState.h"
-#include "Monster/Spotting.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SpotState.h"
+#include "Monster/senses/Spotting.h"
 #include "sqtool/Commands.h"
 #include "sqtool/SenseTool.h"
 

@@ -91,8 +91,9 @@ struct Canvas {
 }  // namespace
 
 int LevelMap(const Args& args, std::ostream& out, std::ostream& err) {
-  static const std::string kUsage = std::string("usage: sqtool level map LEVEL OUT.png [--path x y z x y z] [--open DOOR]... [--cut Y]\n") +
-                                   kLevelForms + ".\n";
+  static const std::string kUsage =
+      std::string("usage: sqtool level map LEVEL OUT.png [--path x y z x y z] [--open DOOR]... [--cut Y]\n") +
+      kLevelForms + ".\n";
   if (args.size() < 4) return err << kUsage, 2;
   bool withPath = false;
   Vec3 from, to;

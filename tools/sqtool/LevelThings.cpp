@@ -146,8 +146,8 @@ bool ListLevelThings(const LevelArg& level, const std::string& gameFolder, const
       for (const LevelLight& l : w->m_Lights.Items()) {
         const LightSource& s = *l.light;
         const char* kind = s.Type == 1 ? "omni" : s.Type == 2 ? "spot" : "directional";
-        out << "  " << s.group << " " << kind << " at " << At(s.Position) << ", range " << w->m_LightGroups[s.group].range
-            << (w->m_LightGroups[s.group].alwaysOn ? ", always on" : "")
+        out << "  " << s.group << " " << kind << " at " << At(s.Position) << ", range "
+            << w->m_LightGroups[s.group].range << (w->m_LightGroups[s.group].alwaysOn ? ", always on" : "")
             << (l.beamGroup >= 0 ? ", beam " + std::to_string(l.beamGroup) : std::string()) << "\n";
       }
     }
@@ -156,11 +156,11 @@ bool ListLevelThings(const LevelArg& level, const std::string& gameFolder, const
   int n = 0;
   for (const CollisionWorld::Ladder& l : headless.m_Ladders) {
     const auto* o = static_cast<const StandInObject*>(l.object);
-    out << "  " << n++ << " " << Named(o ? o->m_Name : std::string()) << " from "
-        << (o ? At(o->m_LadderEnds[0]) : "?") << " to " << (o ? At(o->m_LadderEnds[1]) : "?")
-        << (l.ends[0] && l.ends[1] ? ", attached to marks " + At(l.ends[0]->position) + " and " +
-                                         At(l.ends[1]->position)
-                                   : ", not attached to marks")
+    out << "  " << n++ << " " << Named(o ? o->m_Name : std::string()) << " from " << (o ? At(o->m_LadderEnds[0]) : "?")
+        << " to " << (o ? At(o->m_LadderEnds[1]) : "?")
+        << (l.ends[0] && l.ends[1]
+                ? ", attached to marks " + At(l.ends[0]->position) + " and " + At(l.ends[1]->position)
+                : ", not attached to marks")
         << "\n";
   }
   if (!scratch.empty()) {

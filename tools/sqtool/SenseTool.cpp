@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "Monster/ObjectServices.h"
-#include "Monster/SightTable.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectServices.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"

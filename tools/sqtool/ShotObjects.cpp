@@ -5,10 +5,10 @@
 #include <ostream>
 #include <vector>
 
-#include "Monster/LevelPhysics.h"
-#include "Monster/ModelServices.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/WorldObject.h"
+#include "Monster/actors/ModelServices.h"
+#include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/WorldObject.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"

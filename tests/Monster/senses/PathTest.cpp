@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/PathBuilder.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
 #include "Monster/senses/SenseFixture.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/NavGraph.h"
@@ -260,9 +260,8 @@ TEST(DemoPaths, DetoursJoinEndToStartAndTurnsStayWithinOneTurn) {
         EXPECT_LE(std::fabs(Yaw(a->Destination) - Yaw(a->Origin)), kPi + 1e-4f) << "a turn the long way round";
         continue;
       }
-      EXPECT_LT(Vec3Distance(a->Origin, at), 0.01f)
-          << "kind " << a->WType << " starts at " << a->Origin.x << " " << a->Origin.z << ", the walk is at " << at.x
-          << " " << at.z;
+      EXPECT_LT(Vec3Distance(a->Origin, at), 0.01f) << "kind " << a->WType << " starts at " << a->Origin.x << " "
+                                                    << a->Origin.z << ", the walk is at " << at.x << " " << at.z;
       round = round || a->Options1.AsActor() != nullptr;
       at = a->Destination;
     }

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "Monster/ActionHooks.h"
-#include "Monster/ObjectLists.h"
-#include "Monster/OrderPlanning.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseFixture.h"
 
 namespace {

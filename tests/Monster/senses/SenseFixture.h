@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/LookAtViews.h"
-#include "Monster/SenseHooks.h"
-#include "Monster/SightTable.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/LookAtViews.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SightTable.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"

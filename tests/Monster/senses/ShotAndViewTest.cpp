@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "Monster/LastLookAtMe.h"
-#include "Monster/LookAtViews.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/LastLookAtMe.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/LookAtViews.h"
 #include "Monster/senses/SenseFixture.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"

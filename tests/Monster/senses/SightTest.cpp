@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Monster/SenseHooks.h"
-#include "Monster/SightTable.h"
-#include "Monster/SpotState.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseFixture.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SightTable.h"
+#include "Monster/senses/SpotState.h"
 #include "MultiPlayer/Manager.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "Monster/SenseHooks.h"
-#include "Monster/SpotState.h"
-#include "Monster/Spotting.h"
-#include "Monster/ZMonster.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseFixture.h"
+#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SpotState.h"
+#include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/LMPlane.h"
 #include "core/TextReader.h"

@@ -1,0 +1,122 @@
+#include "Monster/actions/ActionHooks.h"
+
+#include "core/HookTable.h"
+
+#include "Monster/actors/ZMonster.h"
+#include "core/SmallBlockPool.h"
+
+ActionWord ActionWord::Actor(ZMonster* actor) {
+  ActionWord w;
+  w.tag_ = Tag::kActor;
+  w.ptr_ = actor;
+  return w;
+}
+
+ActionWord ActionWord::Object(void* object) {
+  ActionWord w;
+  w.tag_ = Tag::kObject;
+  w.ptr_ = object;
+  return w;
+}
+
+ActionWord ActionWord::PoolRecord(void* record) {
+  ActionWord w;
+  w.tag_ = Tag::kPoolRecord;
+  w.ptr_ = record;
+  return w;
+}
+
+ActionWord ActionWord::HeapText(char* text) {
+  ActionWord w;
+  w.tag_ = Tag::kHeapText;
+  w.ptr_ = text;
+  return w;
+}
+
+void ActionWord::Release() {
+  if (tag_ == Tag::kPoolRecord && ptr_) SmallBlockPool::Free(ptr_);
+  if (tag_ == Tag::kHeapText) delete[] static_cast<char*>(ptr_);
+  *this = ActionWord();
+}
+
+QueuedAction* NewQueuedAction(int kind) {
+  void* block = SmallBlockPool::Alloc(sizeof(QueuedAction));
+  if (!block) return nullptr;
+  auto* a = new (block) QueuedAction;
+  a->WType = kind;
+  a->Breakable = GetActionHooks().DefaultBreakable(kind);
+  return a;
+}
+
+void DestroyQueuedAction(QueuedAction* action, bool freeNode) {
+  if (!action) return;
+  // Owned by kind: 26 the text, 2 the second word, 3, 6, 9, 10, 16 the first,
+  // 23 the first after its clean-up. Builders tag what a node owns, so the
+  // release follows the tags: the deferred and transfer blocks (36, 37) that
+  // are dropped before their handler ran are freed too instead of leaking.
+  if (action->WType == akHandToHand && action->Options.IsOwned())
+    GetActionHooks().ReleaseHandToHand(action->Options.AsRecord<void>());
+  action->Options.Release();
+  action->Options1.Release();
+  if (freeNode) {
+    action->~QueuedAction();
+    SmallBlockPool::Free(action);
+  }
+}
+
+void FreeActionList(QueuedAction** list) {
+  if (!list) return;
+  QueuedAction* a = *list;
+  *list = nullptr;
+  while (a) {
+    QueuedAction* next = a->next;
+    DestroyQueuedAction(a, true);
+    a = next;
+  }
+}
+
+int CountActions(const QueuedAction* list) {
+  int n = 0;
+  for (; list; list = list->next) ++n;
+  return n;
+}
+
+void ActionHooks::ClearActions(ZMonster* actor, bool) {
+  Called("ClearActions");
+  if (actor) FreeActionList(&actor->Actions);
+}
+
+void ActionHooks::QueueActions(ZMonster*, QueuedAction* list) {
+  Called("QueueActions");
+  FreeActionList(&list);
+}
+
+void ActionHooks::ForcePose(ZMonster* actor, int pose, int walkType) {
+  Called("ForcePose");
+  if (!actor) return;
+  actor->CurrentPose = pose;
+  actor->m_CurWalkType = walkType;
+}
+
+Vec3 ActionHooks::GetQueuedEndPosition(const ZMonster* actor) {
+  Called("GetQueuedEndPosition");
+  return actor ? actor->m_Position : Vec3();
+}
+
+Vec3 ActionHooks::GetQueuedEndHeading(const ZMonster* actor) {
+  Called("GetQueuedEndHeading");
+  return actor ? actor->m_Angles : Vec3();
+}
+
+int ActionHooks::GetQueuedEndPose(const ZMonster* actor) {
+  Called("GetQueuedEndPose");
+  return actor ? actor->CurrentPose : 2;
+}
+
+int ActionHooks::GetQueuedEndLadder(const ZMonster* actor) {
+  Called("GetQueuedEndLadder");
+  return actor ? actor->OnLadderID : -1;
+}
+
+ActionHooks& GetActionHooks() { return HookSlot<ActionHooks>::Get(); }
+void SetActionHooks(ActionHooks* hooks) { HookSlot<ActionHooks>::Set(hooks); }

@@ -1,0 +1,425 @@
+// Items between an actor and the world: throwing and dropping, scripted
+// gifts, throwing knives that stick in the body, the nearest live explosive
+// and suspected traps.
+#include "Monster/actors/ActorItems.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/ObjectState.h"
+#include "MultiPlayer/Manager.h"
+#include "core/ByteCursor.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "core/Utility.h"
+
+namespace {
+
+constexpr float kQuarterTurn = kPi / 4;
+constexpr float kHalfRightAngle = kPi / 2;
+// Float rounding of an angle computed from two directions.
+constexpr float kAngleSlack = 1e-5f;
+// A throw faster than this is no throw (peers cannot launch objects across the level).
+constexpr float kMaxKnifeSpeed = 1000.0f;
+constexpr float kRemovedKnifeBleed = 20.0f;
+constexpr float kThrowSyncSeconds = 3.0f;
+
+const char* NameOf(const ZMonster* a) { return a && a->Name ? a->Name : ""; }
+
+// The z axis of the world matrix an object facing `yaw` gets.
+Vec3 HeadingDirection(float yaw) { return {-std::sin(yaw), 0.0f, std::cos(yaw)}; }
+
+SafeList* GroundList() { return LevelLists().ground; }
+
+}  // namespace
+
+Matrix4 PlacedMatrix(const WorldObject& object) {
+  Matrix4 m = object.m_World;
+  m.m[3][0] = object.m_Position.x;
+  m.m[3][1] = object.m_Position.y;
+  m.m[3][2] = object.m_Position.z;
+  m.m[3][3] = 1;
+  return m;
+}
+
+void PlaceByMatrix(WorldObject& object, const Matrix4& placed) {
+  Matrix4 rotation = placed;
+  rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0;
+  rotation.m[3][3] = 1;
+  object.m_World = rotation;
+  object.UpdateTransform(false);
+  const Vec3 d = Vec3{placed.m[3][0], placed.m[3][1], placed.m[3][2]} - object.m_Position;
+  object.Translate(d, d, d);
+}
+
+// ---- records ----
+
+void LaunchRecord::Write(std::vector<std::uint8_t>& out) const {
+  ByteSink s(out);
+  s.V3(start);
+  s.V3(angles);
+  s.V3(velocity);
+  s.V3(spinAxis);
+  s.F32(spinRate);
+  s.U8(flag);
+}
+
+bool LaunchRecord::Read(const std::uint8_t* data, std::size_t size) {
+  ByteCursor c(data, size);
+  LaunchRecord r;
+  r.start = c.V3();
+  r.angles = c.V3();
+  r.velocity = c.V3();
+  r.spinAxis = c.V3();
+  r.spinRate = c.F32();
+  r.flag = c.U8();
+  if (!data || c.Failed()) {
+    LogMessage(4, "Launch record: %zu bytes, too short", size);
+    return false;
+  }
+  if (r.flag != 1) {
+    LogMessage(4, "Launch record: flag %u refused", unsigned(r.flag));
+    return false;
+  }
+  if (!IsHoldable(r.start) || !IsHoldable(r.angles) || !IsHoldable(r.velocity) || !IsHoldable(r.spinAxis) ||
+      !IsHoldable(r.spinRate)) {
+    LogMessage(4, "Launch record: a value no object can hold");
+    return false;
+  }
+  *this = r;
+  return true;
+}
+
+ObjectState LaunchRecord::ToState() const {
+  ObjectState s;
+  s.position = start;
+  s.angles = angles;
+  s.active = flag;
+  s.velocity = velocity;
+  s.spinAxis = spinAxis;
+  s.spinRate = spinRate;
+  return s;
+}
+
+void KnifeHitRecord::Write(std::vector<std::uint8_t>& out) const {
+  ByteSink s(out);
+  s.I32(seed);
+  s.F32(angle);
+  s.I32(knifeId);
+  s.F32(speed);
+  s.V3(point);
+}
+
+bool KnifeHitRecord::Read(const std::uint8_t* data, std::size_t size) {
+  ByteCursor c(data, size);
+  KnifeHitRecord r;
+  r.seed = c.I32();
+  r.angle = c.F32();
+  r.knifeId = c.I32();
+  r.speed = c.F32();
+  r.point = c.V3();
+  if (!data || c.Failed()) {
+    LogMessage(4, "Knife hit: %zu bytes, too short", size);
+    return false;
+  }
+  if (!(r.angle >= 0 && r.angle <= kPi) || !(r.speed >= 0 && r.speed <= kMaxKnifeSpeed) || !IsHoldable(r.point)) {
+    LogMessage(4, "Knife hit: angle %g, speed %g or point out of range", double(r.angle), double(r.speed));
+    return false;
+  }
+  *this = r;
+  return true;
+}
+
+bool KnifeHitRecord::Sticks() const { return angle < kQuarterTurn - kAngleSlack; }
+
+// ---- throwing out ----
+
+WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const LaunchRecord* given) {
+  if (!item || IsNetworkClient() || IsPlayingBack()) return nullptr;
+  ActorHooks& h = ActorNeighbours();
+  LaunchRecord r;
+  if (from) {
+    r.start = {from->m[3][0], from->m[3][1], from->m[3][2]};
+  } else {
+    Vec3 bmin, bmax;
+    GetBounds(bmin, bmax);
+    r.start = (bmin + bmax) * 0.5f;
+  }
+  const Vec3 direction = HeadingDirection(m_Angles.y + (RandomFloat() - 0.4f) * kHalfRightAngle);
+  r.velocity = given ? given->velocity : direction * (3.0f * (1.4f + 0.4f * RandomFloat()));
+  r.spinAxis = Vec3Normalize({-r.velocity.z, 0.0f, r.velocity.x});
+  r.spinRate = 5.0f + (RandomFloat() - 0.5f) * 0.5f;
+  if (from) MatrixToEuler(*from, r.angles);
+  r.flag = 1;
+
+  int id;
+  WorldObject* carrier = h.IsItemArmed(item, true) ? h.ItemGroundObject(item) : nullptr;
+  id = carrier ? carrier->m_Id : NextGroundObjectId();
+  WorldObject* object = ThrowItemOutAt(item, id, r);
+  if (object && (IsMultiplayerGameType() || h.RecorderState() == 1)) {
+    object->SetNetId(id);
+    object->SetSyncInterval(kThrowSyncSeconds);
+    h.SendThrow(this, object);
+  }
+  return object;
+}
+
+WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& r) {
+  if (!item) return nullptr;
+  ActorHooks& h = ActorNeighbours();
+  h.ForgetExplosiveCarrier(item);
+  WorldObject* object = nullptr;
+  if (h.IsItemArmed(item, true) && (object = h.ItemGroundObject(item)) != nullptr) {
+    const Vec3 delta = r.start - object->m_Position;
+    object->Translate(delta, delta, delta);
+    object->SetVisible(true);
+  } else {
+    object = h.DropItemAt(this, item, r.start, IsOnLocalSide());
+  }
+  if (!object) return nullptr;
+  if (IsMultiplayerGameType() || h.RecorderState() != 0) object->SetNetId(objectId);
+  h.MarkTakenFromGround(object);
+  object->UncollidableActor = this;
+  object->SetVisible(IsOnLocalSide() || GetLocalSideSpotter() != nullptr);
+  object->InitPhysics(h.ItemWeight(item) * 0.001f, true);
+  object->Launch(r.ToState());
+  object->StartFalling();
+  if (IsPlanningOrders()) SettleObject(object);
+  return object;
+}
+
+WorldObject* ZMonster::DropItemFromHands(const LaunchRecord* record) {
+  // A client only asks (DropHandsItem): taking the item out here would lose it.
+  if (IsPlayingBack() || IsNetworkClient()) return nullptr;
+  Item* item = BodyInfo.GetItemInHands();
+  if (!item) return nullptr;
+  ActorHooks& h = ActorNeighbours();
+  Matrix4 hand;
+  bool haveHand = InHandsModel && h.HandModelMatrix(InHandsModel, &hand);
+  if (haveHand) {
+    const float scale = m_Model ? h.ModelScale(m_Model) : 1.0f;
+    if (std::isfinite(scale) && scale > 0)
+      for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 3; ++col) hand.m[row][col] /= scale;
+    hand = hand * PlacedMatrix(*this);
+  }
+  BodyInfo.ClearHandsModel();
+  BodyInfo.RemoveItem(item);
+  return ThrowItemOut(item, haveHand ? &hand : nullptr, record);
+}
+
+void ZMonster::DropHandsItem() {
+  if (IsNetworkClient()) {
+    Item* item = BodyInfo.GetItemInHands();
+    if (!item) return;
+    BodyInfo.ClearHandsModel();
+    BodyInfo.RemoveItem(item);
+    ActorNeighbours().SendDropFromHands(this, item);
+    return;
+  }
+  DropItemFromHands(nullptr);
+}
+
+Item* ZMonster::GiveNewItem(const char* itemName) {
+  ActorHooks& h = ActorNeighbours();
+  Item* item = itemName && *itemName ? h.CreateItemByName(itemName) : nullptr;
+  if (!item) {
+    LogMessage(4, "Actor \"%s\": no item definition \"%s\" to give", NameOf(this), itemName ? itemName : "");
+    return nullptr;
+  }
+  if (!BodyInfo.TakeInHands(item, true, 0, true)) {
+    // No pockets to hold it: the gift has nowhere to go.
+    LogMessage(4, "Actor \"%s\": \"%s\" cannot be held and is destroyed", NameOf(this), itemName);
+    h.DestroyItem(item);
+    return nullptr;
+  }
+  ItemUse = item;
+  h.SendGiveItem(this, item, -1);
+  return item;
+}
+
+// ---- knives ----
+
+bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitRecord& record) {
+  if (!knife || IsNetworkClient() || IsPlayingBack()) return false;
+  ActorHooks& h = ActorNeighbours();
+  Matrix4 centre;
+  if (!knife->m_Model || !h.ModelPointMatrix(knife->m_Model, "CENTER", &centre)) return false;
+  Vec3 from, direction;
+  const Vec3 local{centre.m[3][0], centre.m[3][1], centre.m[3][2]};
+  const Vec3 axis{-centre.m[0][0], -centre.m[1][0], -centre.m[2][0]};
+  const Matrix4 placed = PlacedMatrix(*knife);
+  Vec3TransformCoord(from, local, placed);
+  Vec3TransformNormal(direction, axis, placed);
+  direction = Vec3Normalize(direction);
+  float distance = 0;
+  if (!m_Model || !h.RayHitsModel(m_Model, from, direction, &distance)) return false;
+
+  const float reach = (0.1f + 0.3f * RandomFloat()) * 0.17f;
+  const float speed = Vec3Length(velocity);
+  if (distance > reach) {
+    if (distance <= speed + reach * 0.5f) {
+      knife->m_Velocity *= 0.2f;
+      knife->m_SpinRate *= 0.2f;
+    }
+    return false;
+  }
+  const Vec3 flight = Vec3Normalize(velocity);
+  const float cosine = std::clamp(Dot(direction, flight), -1.0f, 1.0f);
+  const float angle = speed > 0 ? std::acos(cosine) : 0.0f;
+  if (angle > kQuarterTurn + kAngleSlack && angle < kHalfRightAngle - kAngleSlack) return false;
+
+  record = KnifeHitRecord{};
+  record.knifeId = knife->m_Id;
+  record.angle = angle;
+  record.seed = ReseedRandom();
+  const bool sticks = record.Sticks();
+  if (sticks) {
+    record.speed = speed;
+    record.point = from + direction * distance;
+  }
+  if ((gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || h.RecorderState() == 1)
+    h.SendKnifeHit(this, &record);
+  if (sticks) {
+    ApplyKnifeHit(record);
+    return false;
+  }
+  return true;
+}
+
+void ZMonster::ApplyKnifeHit(const KnifeHitRecord& record) {
+  SeedRandom(std::uint32_t(record.seed));
+  SafeList* ground = GroundList();
+  WorldObject* knife = ground ? FindObjectById(*ground, record.knifeId) : nullptr;
+  if (!knife) {
+    LogMessage(4, "Actor \"%s\": knife %d not on the ground", NameOf(this), record.knifeId);
+    return;
+  }
+  ActorHooks& h = ActorNeighbours();
+  const float weight = h.ItemWeight(h.GroundObjectItem(knife));
+  const float factor = weight > 250 ? std::sqrt(weight * 0.004f) : 1.0f;
+  GetActionHooks().TakeImpact(this, knife->UncollidableActor, record.point, record.angle, record.speed * factor);
+  knife->Stop(false);
+  StickKnife(knife, record.point);
+}
+
+void ZMonster::StickKnife(WorldObject* knife, const Vec3& point) {
+  if (!knife) return;
+  if (SafeList* ground = GroundList()) ground->Remove(knife);
+  if (!Knives) Knives = new PtrList;
+  auto* stuck = new StuckKnife;
+  stuck->object = knife;
+  stuck->relative = PlacedMatrix(*knife);
+  ActorHooks& h = ActorNeighbours();
+  const int bones = m_Model ? h.ModelBoneCount(m_Model) : 0;
+  float best = 1000000.0f;
+  Matrix4 bestMatrix;
+  for (int b = 1; b < bones; ++b) {
+    Matrix4 m;
+    if (!h.BoneWorldMatrix(m_Model, b, &m)) continue;
+    const float d = Vec3Distance({m.m[3][0], m.m[3][1], m.m[3][2]}, point);
+    if (d < best) {
+      best = d;
+      stuck->bone = b;
+      bestMatrix = m;
+    }
+  }
+  Matrix4 inverse;
+  if (stuck->bone >= 0 && MatrixInverse(inverse, nullptr, bestMatrix))
+    stuck->relative = stuck->relative * inverse;
+  else
+    stuck->bone = -1;  // stays where it entered
+  Knives->PushBack(stuck);
+}
+
+void ZMonster::UpdateKnives() {
+  if (!Knives || !m_Model) return;
+  ActorHooks& h = ActorNeighbours();
+  Knives->ForEach([&](void* value) {
+    auto* stuck = static_cast<StuckKnife*>(value);
+    Matrix4 bone;
+    if (stuck->bone < 0 || !h.BoneWorldMatrix(m_Model, stuck->bone, &bone)) return;
+    PlaceByMatrix(*stuck->object, stuck->relative * bone);
+  });
+}
+
+int ZMonster::KnifeCount() const { return Knives ? Knives->Count() : 0; }
+
+Item* ZMonster::RemoveKnife(WorldObject* knife) {
+  if (!Knives || !knife) return nullptr;
+  StuckKnife* found = nullptr;
+  Knives->ForEach([&](void* value) {
+    if (static_cast<StuckKnife*>(value)->object == knife) found = static_cast<StuckKnife*>(value);
+  });
+  if (!found) return nullptr;
+  Knives->Remove(found);
+  delete found;
+  if (Knives->Count() == 0) {
+    delete Knives;
+    Knives = nullptr;
+  }
+  for (Wound* w = BodyInfo.wounds; w; w = w->next)
+    if (w->KnifeGOID == knife->m_Id) w->bleed = kRemovedKnifeBleed;
+  return ActorNeighbours().DetachGroundItem(knife);
+}
+
+void FreeStuckKnives(ZMonster* actor) {
+  if (!actor || !actor->Knives) return;
+  // The knives' objects left the ground list when they stuck: they go with the actor.
+  actor->Knives->DeleteAll([](void* value) {
+    auto* stuck = static_cast<StuckKnife*>(value);
+    if (stuck->object) ActorNeighbours().DetachGroundItem(stuck->object);
+    delete stuck;
+  });
+  delete actor->Knives;
+  actor->Knives = nullptr;
+}
+
+// ---- explosives and traps ----
+
+WorldObject* ZMonster::FindNearestGroundItem() {
+  SafeList* ground = GroundList();
+  if (!ground) return nullptr;
+  ActorHooks& h = ActorNeighbours();
+  WorldObject* best = nullptr;
+  float bestDistance = 1000000.0f;
+  for (SafeListIter it(*ground); it.Next();) {
+    WorldObject* o = it.As<WorldObject>();
+    if (!o || o->m_Removed || !o->IsGroundItem() || !h.HasLiveFuse(h.GroundObjectItem(o))) continue;
+    const float d = Vec3Distance(o->m_Position, m_Position);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = o;
+    }
+  }
+  if (!best) return nullptr;
+  GetActionHooks().GoToAndUse(this, best, best->m_Position, 2);
+  for (QueuedAction* a = Actions; a; a = a->next) {
+    if (a->WType != akPickUp) continue;
+    if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {
+      marker->Time = marker->InitTime = 0;
+      marker->Breakable = 1;
+      marker->next = a->next;
+      a->next = marker;
+    }
+    break;
+  }
+  return best;
+}
+
+void ZMonster::SuspectTrap(WorldObject* tripWire, bool add) {
+  if (!tripWire) return;
+  if (add) {
+    ActionHooks& act = GetActionHooks();
+    act.TripWireAddWatched(tripWire, this, SideIndex);
+    act.TripWireNotice(tripWire, this);
+  } else if (IsOnLocalSide()) {
+    ActorNeighbours().SayPhrase(this, "PC suspects a trap or mine ");
+  }
+}

@@ -1,0 +1,286 @@
+// Actor messages from peers. Every value is checked before anything moves:
+// a message from a player who may not speak for the actor, naming an actor
+// or object that does not exist, or carrying values out of range is refused
+// whole and logged.
+#include <cmath>
+
+#include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
+#include "core/ByteCursor.h"
+#include "core/Log.h"
+#include "core/SafeList.h"
+
+namespace {
+
+constexpr int kDamageKinds = 13;
+constexpr float kMaxBlockSeconds = 60.0f;
+
+bool Refuse(const char* what, const char* why) {
+  LogMessage(4, "%s message refused: %s", what, why);
+  return false;
+}
+
+bool IsWhole(const ByteCursor& c, const char* what) {
+  if (c.Failed() || !c.AtEnd()) return Refuse(what, "wrong size");
+  return true;
+}
+
+ZMonster* LiveActorById(int gumid) {
+  ZMonster* a = FindMonsterByGUMID(gumid, false);
+  return a && !a->IsDead() ? a : nullptr;
+}
+
+// The packed place: pocket, cell x * 16 + cell y, container pocket and, when
+// that is not 0, the container's cell the same way.
+void WritePlace(ByteSink& s, const ItemPlace& p) {
+  auto cell = [](int x, int y) { return std::uint8_t((x & 15) << 4 | (y & 15)); };
+  s.U8(std::uint8_t(p.pocket));
+  s.U8(cell(p.x, p.y));
+  s.U8(std::uint8_t(p.containerPocket));
+  if (p.containerPocket) s.U8(cell(p.containerX, p.containerY));
+}
+
+ItemPlace ReadPlace(ByteCursor& c) {
+  ItemPlace p;
+  p.pocket = c.U8();
+  const int cell = c.U8();
+  p.x = cell >> 4, p.y = cell & 15;
+  p.containerPocket = c.U8();
+  if (p.containerPocket) {
+    const int container = c.U8();
+    p.containerX = container >> 4, p.containerY = container & 15;
+  }
+  return p;
+}
+
+// The ceiling a received value may reach: the record's own, at least 1.
+float Ceiling(float v) { return std::isfinite(v) && v > 1 ? v : 1.0f; }
+
+}  // namespace
+
+bool IsSenderAllowed(const MessageSender& sender, const ZMonster* actor, const char* what) {
+  if (!actor) return Refuse(what, "unknown actor");
+  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  if (mode == nmServer) {
+    if (sender.fromServer || sender.side < 0 || sender.side != actor->SideIndex)
+      return Refuse(what, "the sender does not play the actor's side");
+    return true;
+  }
+  // A client, a local game replaying a recording: the server's word only.
+  if (!sender.fromServer) return Refuse(what, "not from the server");
+  return true;
+}
+
+// ---- writers ----
+
+void WriteDeathPayload(std::vector<std::uint8_t>& out, int gumid, std::int32_t seed, int killer, int kind) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.I32(seed);
+  s.I32(killer);
+  s.I32(kind);
+}
+
+void WriteHealthPayload(std::vector<std::uint8_t>& out, int gumid, float hp, float ph, bool legs) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.F32(hp);
+  s.F32(ph);
+  s.U8(legs ? 1 : 0);
+}
+
+void WriteKnifePayload(std::vector<std::uint8_t>& out, int gumid, const KnifeHitRecord& record) {
+  ByteSink(out).I32(gumid);
+  record.Write(out);
+}
+
+void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const LaunchRecord& record) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.I32(objectId);
+  record.Write(out);
+}
+
+void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, int objectId) {
+  ByteSink s(out);
+  s.I32(gumid);
+  WritePlace(s, place);
+  s.I32(objectId);
+}
+
+void WriteBlockingPayload(std::vector<std::uint8_t>& out, int walker, int blocker, float duration) {
+  ByteSink s(out);
+  s.I32(walker);
+  s.I32(blocker);
+  s.F32(duration);
+}
+
+void WriteReleasePayload(std::vector<std::uint8_t>& out, int walker, int blocker, bool removeActions, bool force) {
+  ByteSink s(out);
+  s.I32(walker);
+  s.I32(blocker);
+  s.U8(removeActions ? 1 : 0);
+  s.U8(force ? 1 : 0);
+}
+
+// ---- appliers ----
+
+bool ApplyDeathPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Death";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  DeathRecord record;
+  record.seed = c.I32();
+  record.killer = c.I32();
+  record.kind = c.I32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* actor = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  if (record.kind < 0 || record.kind >= kDamageKinds) return Refuse(kWhat, "damage kind outside 0..12");
+  if (record.killer != -1 && !FindMonsterByGUMID(record.killer, true)) return Refuse(kWhat, "unknown killer");
+  actor->Die(&record);
+  return true;
+}
+
+bool ApplyHealthPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Health";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  const float hp = c.F32();
+  const float ph = c.F32();
+  const std::uint8_t legs = c.U8();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* actor = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  ::BodyInfo& body = actor->BodyInfo;
+  if (!std::isfinite(hp) || !std::isfinite(ph) || legs > 1) return Refuse(kWhat, "values not finite");
+  if (hp > Ceiling(body.InitHP) || ph < 0 || ph > Ceiling(body.InitPH))
+    return Refuse(kWhat, "beyond the actor's ceilings");
+  body.HP = hp;
+  body.PH = ph;
+  body.m_LegsDamaged = legs != 0;
+  return true;
+}
+
+bool ApplyKnifePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Knife hit";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  if (c.Failed() || size != 4 + KnifeHitRecord::kWireSize) return Refuse(kWhat, "wrong size");
+  KnifeHitRecord record;
+  if (!record.Read(data + 4, size - 4)) return false;
+  ZMonster* actor = FindMonsterByGUMID(gumid, true);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  SafeList* ground = LevelLists().ground;
+  if (!ground || !FindObjectById(*ground, record.knifeId)) return Refuse(kWhat, "unknown knife");
+  // A knife that only glanced off stays with the physics.
+  if (record.Sticks()) actor->ApplyKnifeHit(record);
+  return true;
+}
+
+bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Throw";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  const int objectId = c.I32();
+  if (c.Failed() || size != 8 + LaunchRecord::kWireSize) return Refuse(kWhat, "wrong size");
+  LaunchRecord record;
+  if (!record.Read(data + 8, size - 8)) return false;
+  ZMonster* actor = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  if (objectId < 0) return Refuse(kWhat, "no object id");
+  ActorHooks& h = ActorNeighbours();
+  Item* item = nullptr;
+  if (WorldObject* carried = actor->FindItemObjectById(objectId)) item = h.GroundObjectItem(carried);
+  if (!item) item = actor->BodyInfo.GetItemInHands();
+  if (!item) return Refuse(kWhat, "the actor holds nothing to throw");
+  if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
+  actor->BodyInfo.RemoveItem(item);
+  actor->ThrowItemOutAt(item, objectId, record);
+  return true;
+}
+
+bool ApplyDropPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Drop";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* actor = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  if (!actor->BodyInfo.GetItemInHands()) return Refuse(kWhat, "empty hands");
+  actor->DropItemFromHands(nullptr);
+  return true;
+}
+
+bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Item to ground";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  const ItemPlace place = ReadPlace(c);
+  int objectId = c.I32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* actor = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  ActorHooks& h = ActorNeighbours();
+  Item* item = actor->Inventory ? h.FindPlaceItem(actor->Inventory, place) : nullptr;
+  if (!item) return Refuse(kWhat, "no item at the place");
+  // The server gives the id; what it sends names an object nobody has yet.
+  const bool givesId = !IsNetworkClient() && !IsPlayingBack();
+  if (givesId && sender.side >= 0 && objectId != -1) return Refuse(kWhat, "a player chose the ground object id");
+  if (!givesId) {
+    SafeList* ground = LevelLists().ground;
+    if (objectId < 0) return Refuse(kWhat, "no ground object id");
+    if (ground && FindObjectById(*ground, objectId)) return Refuse(kWhat, "the ground object id is in use");
+  }
+
+  if (IsControlledHere(actor) && actor->ItemUse == item) actor->ItemUse = nullptr;
+  if (givesId) {
+    objectId = NextGroundObjectId();
+    if ((gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || h.RecorderState() == 1)
+      h.SendGiveItem(actor, item, objectId);
+  }
+  if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
+  actor->BodyInfo.RemoveItem(item);
+  WorldObject* object = h.DropItemAt(actor, item, actor->m_Position, false);
+  if (!object) return true;  // nowhere to lie: the hook has destroyed it
+  object->SetNetId(objectId);
+  h.ArmExplosive(item, actor);
+  return true;
+}
+
+bool ApplyBlockingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Blocking";
+  ByteCursor c(data, size);
+  const int walkerId = c.I32();
+  const int blockerId = c.I32();
+  const float duration = c.F32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* walker = LiveActorById(walkerId);
+  ZMonster* blocker = LiveActorById(blockerId);
+  if (!IsSenderAllowed(sender, walker, kWhat)) return false;
+  if (!blocker || blocker == walker) return Refuse(kWhat, "unknown blocker");
+  if (!(duration >= 0 && duration <= kMaxBlockSeconds)) return Refuse(kWhat, "duration outside 0..60 s");
+  SetBlockedBy(walker, blocker, duration);
+  return true;
+}
+
+bool ApplyReleasePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Release";
+  ByteCursor c(data, size);
+  const int walkerId = c.I32();
+  const int blockerId = c.I32();
+  const std::uint8_t removeActions = c.U8();
+  const std::uint8_t force = c.U8();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* walker = FindMonsterByGUMID(walkerId, true);
+  ZMonster* blocker = FindMonsterByGUMID(blockerId, true);
+  if (!IsSenderAllowed(sender, walker, kWhat)) return false;
+  if (!blocker || blocker == walker) return Refuse(kWhat, "unknown blocker");
+  if (removeActions > 1 || force > 1) return Refuse(kWhat, "flags other than 0 or 1");
+  ClearBlockedBy(walker, blocker, removeActions != 0, force != 0);
+  return true;
+}

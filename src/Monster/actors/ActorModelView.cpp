@@ -1,0 +1,125 @@
+// The actor as the model code sees it: its body, motion, pose, aim and the
+// weapon in its hands.
+#include <cmath>
+#include <memory>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectServices.h"
+#include "MultiPlayer/Manager.h"
+#include "models/MotionData.h"
+
+namespace {
+
+// The item in hands at one moment; compared by identity.
+struct HandsItem : HandsItemSnapshot {
+  explicit HandsItem(const Item* i) : item(i) {}
+  const Item* item;
+};
+
+}  // namespace
+
+bool ZMonster::TestAnimCondition(int kind, int value) const {
+  return GetActionHooks().TestAnimCondition(this, kind, value);
+}
+
+int ZMonster::GetSkinVariant() const { return GetActionHooks().VestVariant(this); }
+
+void ZMonster::GetBounds(Vec3& min, Vec3& max) const {
+  if (m_Model && Services().ModelWorldBounds(m_Model, min, max)) return;
+  min = m_Position + m_Bounds.min;
+  max = m_Position + m_Bounds.max;
+}
+
+bool ZMonster::IsHostileToLocalSide() const { return gMultiPlayer && gMultiPlayer->IsHostileToLocal(SideIndex); }
+
+SceneModel* ZMonster::BodyModel() const { return m_Model ? ActorNeighbours().SceneModelOf(m_Model) : nullptr; }
+
+ActorModelInstance* ZMonster::BodyInstance() const {
+  return m_Model ? ActorNeighbours().ActorInstanceOf(m_Model) : nullptr;
+}
+
+int ZMonster::GetHandsType() const { return GetActionHooks().HandsType(this); }
+
+float ZMonster::AnimationSpeedFactor() const { return GetActionHooks().AnimationSpeedFactor(this); }
+
+float ZMonster::HeadActionTime() const { return Actions ? Actions->InitTime : 0.0f; }
+
+MStage* ZMonster::FindStageUsing(const Animation* anim) const {
+  return MotionData ? MotionData->FindStageUsing(anim) : nullptr;
+}
+
+int ZMonster::QueuedActionCount() const { return CountActions(Actions); }
+
+bool ZMonster::GetQueuedAction(int index, QueuedActionView& out) const {
+  const QueuedAction* a = Actions;
+  for (int i = 0; a && i < index; ++i) a = a->next;
+  if (!a || index < 0) return false;
+  out = QueuedActionView();
+  out.kind = a->WType;
+  out.walkType = m_CurWalkType;
+  if (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn) out.animState = a->Options.Int();
+  if (a->WType == akHold) out.targetValue = a->Options.Int();
+  out.point = a->Destination;
+  return true;
+}
+
+int ZMonster::MoveClassOfState(int state) const { return GetAnimStateMoveClass(state); }
+
+AimWeaponKind ZMonster::HeldWeaponKind() const {
+  ActorHooks& h = ActorNeighbours();
+  const Item* item = BodyInfo.GetItemInHands();
+  if (!item || h.ItemFamily(item) != 0) return AimWeaponKind::kNone;
+  switch (h.WeaponClass(h.ItemDefinition(item))) {
+    case 1:
+      return AimWeaponKind::kPistol;
+    case 8:
+      return AimWeaponKind::kGrenadeLauncher;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      return AimWeaponKind::kRifleLike;
+    default:
+      return AimWeaponKind::kNone;
+  }
+}
+
+bool ZMonster::HasAimableWeapon(bool moving) const {
+  switch (HeldWeaponKind()) {
+    case AimWeaponKind::kRifleLike:
+      return true;
+    case AimWeaponKind::kPistol:
+    case AimWeaponKind::kGrenadeLauncher:
+      return !moving;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<HandsItemSnapshot> ZMonster::SnapshotHandsItem() const {
+  const Item* item = BodyInfo.GetItemInHands();
+  if (!item) return nullptr;
+  return std::make_unique<HandsItem>(item);
+}
+
+bool ZMonster::IsSameHandsItem(const HandsItemSnapshot* snapshot) const {
+  const auto* held = dynamic_cast<const HandsItem*>(snapshot);
+  const Item* now = BodyInfo.GetItemInHands();
+  return held && now && held->item == now;
+}
+
+bool ZMonster::GetHeldWeaponPoints(HeldWeaponPoints& out) const {
+  return ActorNeighbours().HeldWeaponPoints(this, &out);
+}
+
+void ZMonster::AttachWeaponModel(bool aiming) { GetActionHooks().AttachWeaponModel(this, aiming); }
+
+Vec3 ZMonster::CameraPosition() const {
+  Vec3 p;
+  if (!ActorNeighbours().CameraPosition(&p)) p = m_Position;
+  return p;
+}

@@ -1,0 +1,155 @@
+// An actor leaving a sector (model, label and pockets dropped, the record
+// kept and stored) and entering one again; model changes; temporary
+// attitudes toward the player.
+#include <string>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectServices.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/Utility.h"
+
+void ZMonster::Unload(bool save) {
+  ActorHooks& h = ActorNeighbours();
+  if (save && h.CharacterEntry(GUMID)) h.StoreToActorsSav(this);
+  if (m_Model) {
+    delete[] m_DeferredModelName;
+    m_DeferredModelName = DupString(ModelName());
+  }
+  m_Building = -1;
+  BodyInfo.ClearHandsModel();
+  if (MotionData) h.DestroyMotionData(MotionData);
+  MotionData = nullptr;
+  if (m_Model) {
+    h.LinkModelToActor(m_Model, nullptr);
+    ReleaseBaseModel();
+  }
+  if (InHandsModel) {
+    h.ReleaseHandModel(InHandsModel);
+    InHandsModel = nullptr;
+  }
+  TakeDownNameLabel();
+  if (Inventory) {
+    h.DestroyPocketSet(Inventory);
+    Inventory = nullptr;
+  }
+  ResourceDecreaseDuringSleep = 0;
+  for (int i = 0; i < kSides; ++i) {
+    SpotterSlots[i] = nullptr;
+    LastTimeSinceIWasSeen[i] = 0;
+  }
+  SpotState.ClearSpottedBy();
+}
+
+void ZMonster::Reload(bool restore) {
+  ActorHooks& h = ActorNeighbours();
+  ObjectServices& s = Services();
+  if (m_DeferredModelName) {
+    const std::string name = m_DeferredModelName;
+    if (IsSafeDataName(name.c_str(), "Actor model") && WorldObject::LoadModel(name.c_str(), false, 1)) {
+      h.LinkModelToActor(m_Model, this);
+      s.SetModelOwner(m_Model, this);
+    }
+    delete[] m_DeferredModelName;
+    m_DeferredModelName = nullptr;
+  }
+  ForcedAnimFrames = 5;
+  if (m_Model) s.SetModelTranslation(m_Model, m_Position);
+  if (!MotionData && m_Model) MotionData = h.CreateMotionData(this, m_Model);
+  RebuildNameLabel();
+  if (restore) {
+    if (!Inventory) Inventory = h.CreateDollPocketSet(this);
+    if (!h.LoadInventoryFromStore(this) && ININame && IsSafeDataName(ININame, "Actor definition")) {
+      TextReader r;
+      if (r.Open(std::string("ActorsINI\\") + ININame + ".ini", true) && r.FindKeyword("Inventory", false)) {
+        r.DefinePocketPlaces();
+        r.DefinePocketKinds();
+        ReadInventory(r);
+      }
+    }
+    if (FaceMapName) LoadDummyPicture(FaceMapName);
+    if (Inventory) h.WearItems(Inventory, ResourceDecreaseDuringSleep * 5);
+    ResourceDecreaseDuringSleep = 0;
+  } else {
+    BodyInfo.RefreshHandsModel();
+  }
+  if (Inventory && GetSex() == 1) h.SetDollFemale(Inventory, true);
+}
+
+void ZMonster::ResetState(bool leaveFlag, bool save) {
+  ActorHooks& h = ActorNeighbours();
+  void* entry = h.CharacterEntry(GUMID);
+  if (entry) {
+    BodyInfo.SetPH(BodyInfo.InitPH, true);
+    if (!IsStunned()) CurrentPose = 2;
+    if (SavedAttitude != 3) RestoreAttitude();
+    RefreshSight(0);
+    CheckNoMoreEnemies(false);
+    Unload(save);
+    if (AssignedToGroup != -1 && !PendingBehInfo) PendingBehInfo = h.CopyGroupBehInfo(SideIndex, AssignedToGroup);
+  } else {
+    RefreshSight(0);
+    CheckNoMoreEnemies(false);
+    LeaveSquads(leaveFlag);
+  }
+  AssignedToGroup = -1;
+  SideIndex = kNoSideIndex;
+  if (entry) h.SetOutOfSector(entry, true);
+}
+
+void ZMonster::EnterSector(const Vec3 (*entry)[4]) {
+  ActorHooks& h = ActorNeighbours();
+  if (m_Model) return;
+  Reload(true);
+  if (gMultiPlayer) gMultiPlayer->AssignToSide(this);
+  if (PendingBehInfo) {
+    BehInfo* info = PendingBehInfo;
+    PendingBehInfo = nullptr;
+    AssignedToGroup = h.AdoptBehInfo(SideIndex, this, info);
+  }
+  h.RecomputeRelations();
+  if (void* character = h.CharacterEntry(GUMID)) {
+    h.SetOutOfSector(character, false);
+    if (!h.IsLevelChanging()) {
+      const std::string event = std::string("Character ") + (Name ? Name : "") + " entered to sector";
+      h.RaiseQuestEvent(event.c_str());
+    }
+  }
+  if (entry) PlaceAtEntry(*entry);
+}
+
+void ZMonster::ChangeModel(const char* name) {
+  ActorHooks& h = ActorNeighbours();
+  ObjectServices& s = Services();
+  if (!name || !IsSafeDataName(name, "Actor model")) return;
+  if (m_Model) {
+    h.LinkModelToActor(m_Model, nullptr);
+    ReleaseBaseModel();
+  }
+  if (!WorldObject::LoadModel(name, false, 1)) {
+    LogMessage(5, "Actor \"%s\": model \"%s\" cannot be loaded", Name ? Name : "", name);
+    return;
+  }
+  h.LinkModelToActor(m_Model, this);
+  s.SetModelOwner(m_Model, this);
+  s.SetModelTranslation(m_Model, m_Position);
+  if (Inventory && GetSex() == 1) h.SetDollFemale(Inventory, true);
+}
+
+// ---- temporary attitudes ----
+
+void ZMonster::StartTemporaryAttitude() {
+  ActorHooks& h = ActorNeighbours();
+  if (!((h.CharacterEntry(GUMID) && QuestSide == 1003) || IsNPCWithSide)) return;
+  AttitudeTimer = 3600.0f;
+  SavedAttitude = GetAttitude(kFirstQuestSide);
+}
+
+void ZMonster::RestoreAttitude() {
+  ActorNeighbours().SetSideRelation(this, kFirstQuestSide, SavedAttitude);
+  AttitudeTimer = -1;
+  SavedAttitude = 3;
+}

@@ -1,0 +1,141 @@
+#include "Monster/actors/ActorSelection.h"
+
+#include <string>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+
+namespace {
+
+ZMonster* g_mainSelected = nullptr;
+// The night highlight raises the material colours by this much.
+constexpr float kNightHighlight = 0.3f;
+constexpr int kItemOnCursorMode = 10;
+constexpr int kMoveMode = 2;
+
+}  // namespace
+
+ZMonster* MainSelected() { return g_mainSelected; }
+
+void ZMonster::Select(bool updateHud) {
+  ActorHooks& h = ActorNeighbours();
+  if (Selected) return;
+  if (h.IsNight() && !m_NightHighlight) {
+    if (m_Model) h.AddModelColour(m_Model, kNightHighlight);
+    m_NightHighlight = 1;
+  }
+  if (IsOnLocalSide()) {
+    if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
+    h.ClearSelectionFlags();
+    Item* inHands = BodyInfo.GetItemInHands();
+    if (inHands && h.ItemFamily(inHands) == 0 &&
+        !GetActionHooks().CanUseAimKind(this, CursorAimingType, CursorBurstType)) {
+      CursorAimingType = 2;
+      CursorBurstType = 0;
+    }
+  }
+  Selected = 1;
+  if (updateHud && h.HudState() == 0 && h.HasMainHud()) {
+    h.ShowTargetInfo(this);
+    h.ClickHudPanel();
+  }
+}
+
+void ZMonster::Deselect() {
+  ActorHooks& h = ActorNeighbours();
+  if (!Selected) return;
+  // The highlight goes whatever the time of day now is.
+  if (m_NightHighlight) {
+    if (m_Model) h.AddModelColour(m_Model, -kNightHighlight);
+    m_NightHighlight = 0;
+  }
+  if (NameLabelTexture) {
+    if (!NameLabelEffect || !h.IsEffectAlive(NameLabelEffect)) {
+      const Vec3 anchor = m_Position + Vec3(0, GetCollisionBox()->max.y + 0.33f, 0);
+      NameLabelEffect = h.SpawnLabelEffect(anchor, NameLabelTexture, this);
+    }
+    if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, false);
+  } else if (IsOnLocalSide()) {
+    RebuildNameLabel();
+  }
+  Selected = 0;
+}
+
+void SetMainSelected(ZMonster* actor) {
+  ActorHooks& h = ActorNeighbours();
+  if (!h.HasController()) return;
+  const int screen = h.HudState();
+  if (h.ControllerMode() == kItemOnCursorMode && screen != 5) return;
+  ZMonster* old = g_mainSelected;
+  const bool changed = actor != old;
+  const bool windows = screen == 0 && h.HasInventoryWindow();
+  bool dollOpen = false;
+  if (windows && old) {
+    dollOpen = old->Inventory && h.IsDollOpen(old->Inventory);
+    if (old->Inventory) h.DetachInventoryWindow(old->Inventory);
+    if (changed && old->m_PlanningState == 1) h.EndOrderPlanningOf(old);
+  }
+  h.SetMainMarkerRunning(false);
+  if (old) h.SetOwnMarkerRunning(old, false);
+  g_mainSelected = actor;
+  if (actor) {
+    if (windows) {
+      if (actor->Inventory) {
+        h.SetDollOpen(actor->Inventory, dollOpen);
+        h.RefreshPocketSet(actor->Inventory);
+      }
+      h.SetMainMarkerRunning(true);
+    }
+    if (h.GameType() == 0 && actor->Name) {
+      const std::string event = std::string("New MainSelected ") + actor->Name;
+      h.RaiseTutorialEvent(event.c_str());
+    }
+    h.SetOwnMarkerRunning(actor, true);
+  }
+  if (screen != 0 || !h.HasMainHud() || !h.HasInventoryWindow()) return;
+  h.UpdateFireTrigger(actor);
+  if (!changed) return;
+  if (!h.IsFirePanelShown()) h.ToggleFirePanel();
+  if (h.IsGroundWindowOpen() && actor) h.OpenGroundWindow(actor);
+  h.PushControllerMode();
+  if (!actor) {
+    h.SetControllerMode(-1);
+  } else if (actor->m_RememberedInputMode != -1) {
+    const int mode = actor->m_RememberedInputMode;
+    actor->m_RememberedInputMode = -1;
+    h.SetControllerMode(mode);
+  } else {
+    h.SetControllerMode(kMoveMode);
+  }
+  if (actor && !h.IsPaused() && RandomFloat() < 0.5f) h.SayPhrase(actor, "Attention Sound ");
+}
+
+void SelectOnly(ZMonster* actor) {
+  ActorHooks& h = ActorNeighbours();
+  if (!actor || actor->IsDead() || !actor->IsOnLocalSide()) return;
+  ZMonster* previous = g_mainSelected;
+  if (previous) {
+    h.RememberSelectionView(previous);
+    if (previous != actor) h.SetCameraJump(true);
+  }
+  if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
+    for (SafeListIter it(local->m_Members); it.Next();)
+      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->Deselect();
+  actor->Select(actor != previous);
+  SetMainSelected(actor);
+  h.ClearHoverTarget();
+  if (h.HasMainHud()) h.RebuildLinks();
+}
+
+void SelectOnlyKeepView(ZMonster* actor) {
+  SelectOnly(actor);
+  ActorNeighbours().SetCameraJump(false);
+}
+
+void ForgetMainSelected(const ZMonster* actor) {
+  if (g_mainSelected == actor) g_mainSelected = nullptr;
+}

@@ -1,0 +1,214 @@
+// Small services of an actor: the named points of what it holds, whether a
+// pose or an animation fits where it stands, a scripted look around, and a
+// few questions about its queue and hands.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
+#include "collision/CollisionWorld.h"
+#include "core/Maths.h"
+
+namespace {
+
+// The level geometry an animation must keep clear of.
+constexpr std::uint32_t kClearanceFlags = 65727;
+constexpr float kNothingHit = 1000000.0f;
+constexpr int kMaxPartModels = 8;
+
+bool NameHas(const char* name, const char* part) {
+  if (!name) return false;
+  const std::size_t n = std::strlen(part);
+  for (const char* p = name; *p; ++p) {
+    std::size_t i = 0;
+    while (i < n && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == part[i]) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+Vec3 Translation(const Matrix4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
+
+enum class Search { kAddons, kAddonsAndClip, kHandOnly };
+
+// A named point of the item in hands as a world matrix: the item's parts in
+// their order, then the hand model; `addonPoint` is looked for on the parts,
+// `handPoint` on the hand model.
+bool FindHandsPoint(const ZMonster& actor, Search search, const char* addonPoint, const char* handPoint, Matrix4& out) {
+  if (!actor.InHandsModel) return false;
+  ActorHooks& h = ActorNeighbours();
+  Matrix4 local;
+  if (search != Search::kHandOnly) {
+    ModelRef* parts[kMaxPartModels] = {};
+    const int n = std::clamp(
+        h.ItemPartModels(actor.BodyInfo.GetItemInHands(), search == Search::kAddonsAndClip, parts, kMaxPartModels), 0,
+        kMaxPartModels);
+    for (int i = 0; i < n; ++i) {
+      if (parts[i] && h.ModelPointMatrix(parts[i], addonPoint, &local)) {
+        out = local * PlacedMatrix(actor);
+        return true;
+      }
+    }
+  }
+  if (!handPoint || !h.ModelPointMatrix(actor.InHandsModel, handPoint, &local)) return false;
+  Matrix4 hand;
+  if (h.HandModelMatrix(actor.InHandsModel, &hand)) local = local * hand;
+  out = local * PlacedMatrix(actor);
+  return true;
+}
+
+bool FindHandsPosition(const ZMonster& actor, Search search, const char* addonPoint, const char* handPoint, Vec3& out) {
+  Matrix4 m;
+  if (!FindHandsPoint(actor, search, addonPoint, handPoint, m)) return false;
+  out = Translation(m);
+  return true;
+}
+
+}  // namespace
+
+// ---- weapon points ----
+
+bool ZMonster::GetInHandsAttachPoint(Vec3& out) const {
+  return FindHandsPosition(*this, Search::kAddons, "BACKPOINT", "BACKPOINT", out);
+}
+
+bool ZMonster::GetWeaponAimPoint(Matrix4& out, bool world) const {
+  const bool weapon = ActorNeighbours().ItemFamily(BodyInfo.GetItemInHands()) == 0;
+  Matrix4 m;
+  if (!FindHandsPoint(*this, weapon ? Search::kAddonsAndClip : Search::kHandOnly, "LEFTHAND", "LEFTHAND", m))
+    return false;
+  if (world) {
+    out = m;
+    return true;
+  }
+  Matrix4 inverse;
+  if (!MatrixInverse(inverse, nullptr, PlacedMatrix(*this))) return false;
+  out = m * inverse;
+  return true;
+}
+
+bool ZMonster::GetLeftSidePoint(Vec3& out) const {
+  return FindHandsPosition(*this, Search::kAddons, "LEFTSIDE", "LEFTSIDE", out);
+}
+
+bool ZMonster::GetLeftHandPoint(Vec3& out) const {
+  return FindHandsPosition(*this, Search::kAddonsAndClip, "LEFTHAND", "LEFTHAND", out);
+}
+
+bool ZMonster::GetIronSightPoint(Vec3& out) const {
+  return FindHandsPosition(*this, Search::kAddons, "IRONSIGHT", "LEFTHAND", out);
+}
+
+// ---- poses and animations ----
+
+bool ZMonster::CanTakePose(int pose) {
+  static constexpr int kIdle[3] = {asIdleLay, asIdleSit, asIdleStand};
+  if (pose < 0 || pose > 2) return false;
+  ActionHooks& act = GetActionHooks();
+  const int playing = LastAnimationState;
+  act.PlayAnimState(this, kIdle[pose]);
+  act.AnimateModel(this, 0.001f, 0.001f, true);
+  UpdateBounds();
+  const int saved = CurrentPose;
+  CurrentPose = pose;
+  const bool fits = CanStandAt(m_Position);
+  CurrentPose = saved;
+  const int restore = playing >= 0 ? playing : SelectMoveAnimState(akHold, m_CurWalkType, CurrentPose, false);
+  act.PlayAnimState(this, restore);
+  act.AnimateModel(this, 0.01f, 0.01f, true);
+  UpdateBounds();
+  if (InHandsModel) act.AttachWeaponModel(this, m_KeepAiming != 0);
+  return fits;
+}
+
+float ZMonster::TestAnimStateClearance(int animState) {
+  ActionHooks& act = GetActionHooks();
+  if (!act.HasStateMotions(this, animState)) return -1.0f;
+  const int playing = LastAnimationState;
+  act.PlayAnimState(this, animState);
+  act.AnimateModel(this, 10.0f, 10.0f, true);
+  float nearest = kNothingHit;
+  ActorHooks& h = ActorNeighbours();
+  CollisionWorld* world = CurrentCollisionWorld();
+  const int bones = m_Model ? h.ModelBoneCount(m_Model) : 0;
+  for (int b = 0; world && b < bones; ++b) {
+    const int parent = h.BoneParent(m_Model, b);
+    if (parent < 0) continue;
+    const char* name = h.BoneName(m_Model, b);
+    if (NameHas(name, "hand") || NameHas(name, "finger")) continue;
+    Matrix4 mb, mp;
+    if (!h.BoneWorldMatrix(m_Model, b, &mb) || !h.BoneWorldMatrix(m_Model, parent, &mp)) continue;
+    Vec3 from = Translation(mp), to = Translation(mb);
+    from.y += 0.2f;
+    to.y += 0.2f;
+    SegmentHit hit;
+    if (!world->TestSegment(from, to, kClearanceFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) continue;
+    float d = Vec3Distance(m_Position, hit.m_Point);
+    if (NameHas(name, "clavicle")) d += 4.0f;
+    nearest = std::min(nearest, d);
+  }
+  act.PlayAnimState(this, playing >= 0 ? playing : animState);
+  act.AnimateModel(this, 0.01f, 0.01f, true);
+  return nearest;
+}
+
+// ---- scripted movement ----
+
+void ZMonster::LookAround(float waitTime, float angle) {
+  const float h = m_Angles.y;
+  const float headings[3] = {h - angle * 0.5f, h + angle * 0.5f, h};
+  QueuedAction* list = nullptr;
+  QueuedAction** tail = &list;
+  auto append = [&](QueuedAction* a) {
+    if (!a) return;
+    a->Breakable = 1;
+    *tail = a;
+    tail = &a->next;
+  };
+  Vec3 facing = m_Angles;
+  for (int i = 0; i < 3; ++i) {
+    if (QueuedAction* turn = NewQueuedAction(akTurn)) {
+      turn->Origin = facing;
+      facing.y = headings[i];
+      turn->Destination = facing;
+      append(turn);
+    }
+    if (i == 2) break;
+    if (QueuedAction* wait = NewQueuedAction(akWait)) {
+      wait->Time = wait->InitTime = waitTime * 0.5f;
+      wait->Origin = wait->Destination = m_Position;
+      append(wait);
+    }
+  }
+  GetActionHooks().QueueActions(this, list);
+}
+
+void ZMonster::GetQueueStartPose() {
+  if (!Actions || Actions->WType != akStep) return;
+  Vec3 from = m_Angles, to;
+  ComputeTurn(from, Actions->Origin, Actions->Destination, m_CurWalkType, to);
+  SetAngles(to);
+}
+
+// ---- queue and hands ----
+
+bool ZMonster::CanUseHandsItem() const {
+  if (FireMode == 6) return true;
+  Item* item = BodyInfo.GetItemInHands();
+  if (!item) return true;
+  ActorHooks& h = ActorNeighbours();
+  if (h.ItemFamily(item) == 0) return false;
+  return h.AddonPlace(item) != 7;
+}
+
+bool ZMonster::HasOtherFireAction(const QueuedAction* except) const {
+  for (const QueuedAction* a = Actions; a; a = a->next) {
+    if (a == except) continue;
+    if (a->WType == akAim || a->WType == akShot || a->WType == akLaunch || a->WType == akPrepareFire) return true;
+  }
+  return false;
+}

@@ -1,0 +1,185 @@
+#include "Monster/objects/LevelPhysics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/WorldObject.h"
+#include "collision/CollideTri.h"
+#include "collision/CollisionObject.h"
+#include "collision/CollisionWorld.h"
+#include "collision/Portal.h"
+#include "collision/SweepBox.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/TextReader.h"
+
+LevelPhysics::LevelPhysics(CollisionWorld& world) : m_World(world) {}
+
+LevelPhysics::~LevelPhysics() {
+  if (m_Installed && CurrentPhysicsLevel() == this) SetPhysicsLevel(nullptr);
+}
+
+void LevelPhysics::Install() {
+  SetPhysicsLevel(this);
+  m_Installed = true;
+}
+
+const CollideTri* LevelPhysics::FirstHit(const SweepBox& box) {
+  // The physics step asks without list 9 and without scene-object models.
+  return m_World.SweepFirstHit(box, false, false);
+}
+
+Vec3 LevelPhysics::ContactPoint(const SweepBox& box, const CollideTri* triangle) {
+  Vec3 point;
+  if (triangle) box.ContactTriangle(*triangle, point);
+  return point;
+}
+
+TriangleFacts LevelPhysics::Facts(const CollideTri* triangle) {
+  TriangleFacts f;
+  if (!triangle) return f;
+  if (triangle->normal) f.normal = *triangle->normal;
+  if (triangle->c0 && triangle->c1 && triangle->c2)
+    f.lowestY = std::fmin(triangle->c0->y, std::fmin(triangle->c1->y, triangle->c2->y));
+  f.material = triangle->material == -1 ? -1 : int(std::uint32_t(triangle->material) & 0x0FFFFFFFu);
+  f.passable = m_Passable && triangle->owner && m_Passable(triangle->owner);
+  return f;
+}
+
+const CollisionObject* LevelPhysics::PaneOf(const CollideTri* triangle) const {
+  if (!triangle || !triangle->owner) return nullptr;
+  // No material counts as material 0, which is no glass.
+  const std::int32_t word = triangle->material == -1 ? 0 : triangle->material;
+  return IsMaterialFragile(word) ? triangle->owner : nullptr;
+}
+
+bool LevelPhysics::IsBroken(const CollideTri* triangle) {
+  const CollisionObject* pane = PaneOf(triangle);
+  return pane && m_Broken.count(pane) != 0;
+}
+
+bool LevelPhysics::BreakPane(const CollideTri* triangle, float force, WorldObject* by) {
+  const CollisionObject* pane = PaneOf(triangle);
+  if (!pane) return false;
+  if (m_Broken.count(pane)) return true;
+  if (!(force >= kPaneStrength) || Services().IsMainSelectedPlanning()) return false;
+  m_Broken.insert(pane);
+  if (m_PaneBroken) m_PaneBroken(triangle, by, m_PaneBrokenData);
+  return true;
+}
+
+bool LevelPhysics::BreakOnImpact(const CollideTri* triangle, WorldObject* object, const Vec3&, float) {
+  return BreakPane(triangle, object ? object->m_Mass * 3 : 0, object);
+}
+
+bool LevelPhysics::Extent(float& extent, float& cellSize) {
+  if (!m_World.HasCollision()) return false;
+  extent = m_World.m_Extent;
+  cellSize = m_World.m_CellSize;
+  return true;
+}
+
+void LevelPhysics::BodiesInCell(int x, int z, std::vector<DynamicBody>& out) {
+  if (!m_World.HasCollision() || x < 0 || z < 0 || x >= CollisionWorld::kGrid || z >= CollisionWorld::kGrid) return;
+  for (const ModelDistNode* n = m_World.m_Grid[x][z].models; n; n = n->next) {
+    auto it = m_Owners.find(n->object);
+    if (it == m_Owners.end()) continue;
+    // An actor's model counts only while it is marked collidable.
+    if (it->second.isActor && !n->object->m_Collidable) continue;
+    out.push_back(it->second);
+  }
+}
+
+bool LevelPhysics::BoxContact(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) {
+  return BoxAgainstBox(moving, other, point, normal);
+}
+
+void LevelPhysics::SetOwner(const CollisionObject* model, WorldObject* object, bool isActor) {
+  if (!model) return;
+  if (!object) {
+    m_Owners.erase(model);
+    return;
+  }
+  m_Owners[model] = DynamicBody{object, isActor};
+}
+
+void LevelPhysics::ForgetOwner(const CollisionObject* model) { m_Owners.erase(model); }
+
+bool BoxAgainstBox(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) {
+  Vec3 k[8];
+  moving.Corners(k);
+  const Vec3* axes[3] = {&moving.axis0, &moving.axis1, &moving.axis2};
+  // Each face: the axis it faces along, its sign and its four corners in order
+  // around it. Corner index = 4 (axis0 +) + 2 (axis1 +) + (axis2 +).
+  static const int kFaces[6][6] = {{0, -1, 0, 1, 3, 2}, {0, 1, 4, 5, 7, 6},  {1, -1, 0, 1, 5, 4},
+                                   {1, 1, 2, 3, 7, 6},  {2, -1, 0, 2, 6, 4}, {2, 1, 1, 3, 7, 5}};
+  // The faces that look toward the other box are tried first, so that the
+  // normal is the one a body meeting it head-on would bounce from.
+  const Vec3 toOther = other.centre - moving.centre;
+  int order[6] = {0, 1, 2, 3, 4, 5};
+  float facing[6];
+  for (int i = 0; i < 6; ++i) facing[i] = Dot(*axes[kFaces[i][0]], toOther) * float(kFaces[i][1]);
+  std::stable_sort(order, order + 6, [&](int a, int b) { return facing[a] > facing[b]; });
+  for (int fi : order) {
+    const int* f = kFaces[fi];
+    Vec3 out = *axes[f[0]] * float(f[1]);
+    const Vec3* q[4] = {&k[f[2]], &k[f[3]], &k[f[4]], &k[f[5]]};
+    for (int half = 0; half < 2; ++half) {
+      const Vec3* a = q[0];
+      const Vec3* b = q[half == 0 ? 1 : 2];
+      const Vec3* c = q[half == 0 ? 2 : 3];
+      Vec3 e0, e1, e2, n;
+      CollideTri tri;
+      tri.Init();
+      tri.Build(a, b, c, &e0, &e1, &e2, &n);
+      if (!(tri.normalLength > 0)) continue;
+      if (!other.TestTriangle(tri)) continue;
+      other.ContactTriangle(tri, point);
+      const float l = std::sqrt(LengthSq(out));
+      normal = l > 0 ? out / l : Vec3(0, 1, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+int ReadFragileMaterials(std::string_view text) {
+  ClearFragileMaterials();
+  int material = -1;
+  std::size_t i = 0;
+  auto word = [&](std::string_view& w) {
+    for (;;) {
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+      if (i + 1 < text.size() && text[i] == '/' && text[i + 1] == '/') {
+        while (i < text.size() && text[i] != '\n') ++i;
+        continue;
+      }
+      break;
+    }
+    if (i >= text.size()) return false;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') ++i;
+    w = text.substr(start, i - start);
+    return true;
+  };
+  std::string_view w;
+  while (word(w)) {
+    if (w == "Material") {
+      ++material;
+    } else if (w == "FRAGILE" && material >= 0) {
+      SetMaterialFragile(material, true);
+    }
+  }
+  return material + 1;
+}
+
+int LoadFragileMaterials() {
+  TextReader r;
+  if (!r.Open("INI\\matdesc", true)) {
+    LogMessage(4, "The material table INI\\matdesc cannot be read; no glass breaks");
+    return -1;
+  }
+  const auto data = r.WholeFileData();
+  return ReadFragileMaterials(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}

@@ -1,0 +1,54 @@
+// Built actions as text, for the path tool and the developer console.
+#include <cstdio>
+#include <string>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
+
+namespace {
+
+const char* KindName(int kind) {
+  switch (kind) {
+    case akStep:
+      return "step";
+    case akTurn:
+      return "turn";
+    case akStepTurn:
+      return "enter";
+    case akDoor:
+      return "door";
+    case akLadderClimb:
+      return "climb";
+    case akLadderEnd:
+      return "ladder-end";
+    case akDeferred:
+      return "batch";
+    default:
+      return "action";
+  }
+}
+
+}  // namespace
+
+std::string DescribePathAction(const QueuedAction* a) {
+  if (!a) return {};
+  char line[256];
+  const Vec3 o = a->Origin, d = a->Destination;
+  int n =
+      std::snprintf(line, sizeof line, "%-10s state %4d  (%.2f %.2f %.2f) -> (%.2f %.2f %.2f)", KindName(a->WType),
+                    a->WType == akDoor || a->WType == akLadderClimb || a->WType == akLadderEnd ? -1 : a->Options.Int(),
+                    double(o.x), double(o.y), double(o.z), double(d.x), double(d.y), double(d.z));
+  std::string s(line, std::size_t(n > 0 ? n : 0));
+  if (a->WType == akDoor) {
+    std::snprintf(line, sizeof line, "  door %d", a->Options.Int());
+    s += line;
+  } else if (a->WType == akLadderClimb || a->WType == akLadderEnd) {
+    std::snprintf(line, sizeof line, "  ladder %d %s", a->Options1.Int(), a->Options.Int() ? "up" : "down");
+    s += line;
+  } else if (const ZMonster* b = a->Options1.AsActor()) {
+    s += "  round ";
+    s += b->Name ? b->Name : "an actor";
+  }
+  return s;
+}

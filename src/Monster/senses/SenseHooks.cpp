@@ -1,0 +1,42 @@
+#include "Monster/senses/SenseHooks.h"
+
+#include "core/HookTable.h"
+
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Manager.h"
+
+namespace {
+
+constexpr int kActorCommand = 12;
+constexpr int kSpotterMessage = 47;
+
+void SendToSide(int side, int type, const std::uint8_t* head, int headSize, const std::uint8_t* payload, int size) {
+  if (!gMultiPlayer || gMultiPlayer->NetworkMode() == nmClient || size < 0) return;
+  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
+  m->payload.assign(head, head + headSize);
+  if (payload) m->payload.insert(m->payload.end(), payload, payload + size);
+  if (gMultiPlayer->Hooks().IsRecording()) gMultiPlayer->Hooks().RecordOutgoing(*m);
+  gMultiPlayer->SendTo(side, m, true);
+}
+
+}  // namespace
+
+void SenseHooks::SendActorCommand(int side, int subType, const std::uint8_t* payload, int size) {
+  Called("SendActorCommand");
+  if (size > 255) return;
+  const std::uint8_t head[2] = {std::uint8_t(subType), std::uint8_t(size)};
+  SendToSide(side, kActorCommand, head, 2, payload, size);
+}
+
+void SenseHooks::SendSpotterMessage(int side, const std::uint8_t* payload, int size) {
+  Called("SendSpotterMessage");
+  SendToSide(side, kSpotterMessage, nullptr, 0, payload, size);
+}
+
+bool SenseHooks::IsRecording() {
+  Called("IsRecording");
+  return gMultiPlayer && gMultiPlayer->Hooks().IsRecording();
+}
+
+SenseHooks& SenseNeighbours() { return HookSlot<SenseHooks>::Get(); }
+void SetSenseHooks(SenseHooks* hooks) { HookSlot<SenseHooks>::Set(hooks); }
