@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -136,7 +137,9 @@ TEST_F(DefsTest, ItemsThatFitNowhereAreDestroyed) {
 }
 
 std::vector<std::string> gLogged;
-void KeepLogLine(const char* line, std::uint32_t) { gLogged.emplace_back(line); }
+void KeepLogLine(const char* line, std::uint32_t) {
+  if (std::strstr(line, "inventory")) gLogged.emplace_back(line);
+}
 
 TEST_F(DefsTest, AWordNoEntryTakesIsLoggedWithItsLine) {
   gLogged.clear();

@@ -144,10 +144,14 @@ NavMark* StepOffMark(HeadlessWorld& w, const Vec3& end, float reach, const std::
   for (CPList* n = w.m_Marks; n; n = n->next) {
     NavMark* m = n->mark;
     if (!walked.count(m)) continue;  // a mark no walk leads to or from
+    // Ranked by where a person stands on it; the path box is swept to its
+    // centre, which the marks keep clear (its standing point may touch the
+    // wall the ladder leans on).
     const Vec3 p = m->ApproachPoint(diagonal);
     const float across = std::hypot(p.x - end.x, p.z - end.z);
     if (across > reach || across >= bestD || std::fabs(p.y - end.y) > 0.6f) continue;
-    Vec3 f{end.x, p.y, end.z}, t = p;
+    const Vec3 centre = m->Centre(w.m_MarkScale);
+    Vec3 f{end.x, centre.y, end.z}, t = centre;
     if (w.TestSweptBox(f, t, kPathMin, kPathMax, nullptr, nullptr)) continue;
     best = m, bestD = across;
   }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace {
 
 std::vector<std::string> gLogged;
 void KeepLogLine(const char* line) {
+  // A tool runs parts of the game without its composition root: the hooks it
+  // leaves at their defaults are noted by the hook tables, not the command's answer.
+  if (std::strstr(line, " is not connected; answered ")) return;
   if (gLogged.size() < 20) gLogged.emplace_back(line);
 }
 
