@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MathTypes.h"
 #include "sqtool/Commands.h"
 #include "support/DemoFolder.h"
 #include "support/TestSupport.h"
@@ -113,6 +114,37 @@ TEST_F(ToolNames, ANameThatFindsNothingSaysWhereItLooked) {
   EXPECT_EQ(weapon.code, 1) << "a missing weapon model fails the shot";
   EXPECT_NE(weapon.err.find("no weapon model Items\\Nothing.act"), std::string::npos) << weapon.err;
   EXPECT_FALSE(std::filesystem::exists("x.png"));
+}
+
+}  // namespace
+
+namespace {
+
+float LightAtTarget(const std::string& out) {
+  const std::size_t at = out.find("light at the target ");
+  return at == std::string::npos ? -1.0f : std::stof(out.substr(at + 20));
+}
+
+// sqtool sight gives the light spotting sees: under the demo's pole lamps at
+// night the ground is lit (a pole top just under a lamp once left a dark
+// square there), out of their reach it is dark, and by day it is bright.
+TEST_F(ToolNames, SightGivesTheLightSpottingSeesUnderTheLamps) {
+  const Vec3 underLamps[] = {{-21.2f, 0, -8}, {12, 0, -19.2f}, {23.2f, 0, 6}, {-8, 0, 21.2f}};
+  for (const Vec3& p : underLamps) {
+    for (const Vec3& d : {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, -1.5f)}) {
+      const Vec3 t = p + d;
+      const Answer night = RunWith({"sight", game_, "DEMO", std::to_string(t.x + 2), "1.6", std::to_string(t.z + 2),
+                                    std::to_string(t.x), "0", std::to_string(t.z), "--time", "22:00"},
+                                   "");
+      EXPECT_NE(night.out.find("lamps burning"), std::string::npos) << night.out;
+      EXPECT_GT(LightAtTarget(night.out), 0.6f) << t.x << " " << t.z << "\n" << night.out;
+    }
+  }
+  const Answer dark = RunWith({"sight", game_, "DEMO", "0", "1.6", "-2", "0", "0", "0", "--time", "22:00"}, "");
+  EXPECT_LT(LightAtTarget(dark.out), 0.3f) << dark.out;
+  const Answer noon = RunWith({"sight", game_, "DEMO", "0", "1.6", "-2", "0", "0", "0", "--time", "12:00"}, "");
+  EXPECT_NE(noon.out.find("lamps out"), std::string::npos) << noon.out;
+  EXPECT_GT(LightAtTarget(noon.out), 0.9f) << noon.out;
 }
 
 }  // namespace
