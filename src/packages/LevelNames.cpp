@@ -42,8 +42,12 @@ LevelPackageName FindLevelPackage(std::string_view typed, std::string_view gameF
   }
   const std::string media = Joined(gameFolder, "Media.pack");
   std::vector<std::string> candidates = {base};
-  if (!gameFolder.empty()) candidates.push_back(Joined(gameFolder, base));
-  candidates.push_back(Joined(media, base));
+  // An absolute path names the package itself; only names and relative
+  // paths are looked for in the game folder.
+  if (base.front() != '/') {
+    if (!gameFolder.empty()) candidates.push_back(Joined(gameFolder, base));
+    candidates.push_back(Joined(media, base));
+  }
   for (const std::string& c : candidates) {
     if (!IsPackage(c)) {
       if (!out.tried.empty()) out.tried += ", ";

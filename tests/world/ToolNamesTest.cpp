@@ -86,6 +86,18 @@ TEST_F(ToolNames, EveryLevelCommandTakesEveryNameOfALevel) {
   for (const auto& c : commands) SameForEveryName(c, names, c[0] == "level" && c[1] != "info" ? png : "");
 }
 
+// A level's description is named by its file or by the folder that holds it.
+TEST_F(ToolNames, EveryLevelCommandTakesADescriptionByFileOrFolder) {
+  const std::string folder = (sqtest::SourceDir() / "data" / "levels" / "DEMO").string();
+  const std::vector<std::string> names = {folder + "/level.txt", folder, folder + "/"};
+  const std::vector<std::vector<std::string>> commands = {
+      {"level", "info", "{}"},
+      {"path", "{}", "-12", "0", "13", "-16", "3.2", "12"},
+      {"sight", game_, "{}", "-20", "1.6", "-5", "-21", "0", "-7"},
+  };
+  for (const auto& c : commands) SameForEveryName(c, names);
+}
+
 TEST_F(ToolNames, EveryModelCommandTakesEveryNameOfAModel) {
   const std::string png = (sqtest::DemoFolder().root / "names.png").string();
   SameForEveryName({"model", "info", game_, "{}"}, {"Monsters\\soldier.act", "Actors\\Monsters\\soldier.act",
@@ -106,6 +118,10 @@ TEST_F(ToolNames, ANameThatFindsNothingSaysWhereItLooked) {
   const Answer level = RunWith({"level", "info", "NOWHERE"}, "");
   EXPECT_EQ(level.code, 1);
   EXPECT_NE(level.err.find("no level package 'NOWHERE' (looked for NOWHERE.sqp"), std::string::npos) << level.err;
+  // An absolute path is not looked for inside the game folder.
+  const Answer absolute = RunWith({"level", "info", "/nowhere/DEMO"}, "");
+  EXPECT_EQ(absolute.code, 1);
+  EXPECT_NE(absolute.err.find("(looked for /nowhere/DEMO.sqp)"), std::string::npos) << absolute.err;
   const Answer model = RunWith({"model", "info", game_, "Monsters\\tank.act"}, "");
   EXPECT_EQ(model.code, 1);
   EXPECT_NE(model.err.find("no actor model archive Monsters\\tank.act"), std::string::npos) << model.err;

@@ -18,7 +18,7 @@ int Usage(std::ostream& err) {
   err << "usage: sqtool actorpath GAMEDIR PACK X Y Z X Y Z [--walk W] [--pose P] [--approach A] [--local] [--lock N]\n"
          "                          [--stand X Y Z]...\n"
          "  PACK is a level package by its name in GAMEDIR's Media.pack (DEMO), Media.pack\\DEMO, its .sqp or\n"
-         "  .sqi file or a path to either, or a level description (.txt);\n"
+         "  .sqi file or a path to either, or a level description (.txt or its folder);\n"
          "  --local walks an actor of the player's side (a computer actor otherwise), --lock N locks door N,\n"
          "  --stand X Y Z stands another actor of the same side there (at most three), to be walked around.\n"
          "  Prints each action and the cost; exit 2 when there is no path.\n";

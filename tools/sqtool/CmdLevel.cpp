@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "                         [--break N|all] [--switch N] [--size W H] [--frames N]   a view as the game draws it\n"
     "       sqtool level help                                    the level description language\n"
     "LEVEL is a level package by its name in the game folder's Media.pack (DEMO), Media.pack\\DEMO, its .sqp\n"
-    "or .sqi file or a path to either, or a level description (.txt); PACKAGE the same without descriptions.\n"
+    "or .sqi file or a path to either, or a level description (.txt or its folder); PACKAGE the same\n"
+    "without descriptions.\n"
     "The game folder is GAMEFOLDER where the command takes one, else the current folder when it holds\n"
     "Media.pack, else the demo folder of this build (build/game).\n";
 

@@ -32,7 +32,7 @@ namespace {
 int Usage(std::ostream& err) {
   err << "usage: sqtool sight GAMEDIR PACK EX EY EZ TX TY TZ [--time HH:MM]\n"
          "  PACK is a level package by its name in GAMEDIR's Media.pack (DEMO), Media.pack\\DEMO, its .sqp or\n"
-         "  .sqi file or a path to either, or a level description (.txt);\n"
+         "  .sqi file or a path to either, or a level description (.txt or its folder);\n"
          "  the sight ray from the eye to the target (solid lists and scene objects), what it hits,\n"
          "  and the light spotting sees at the target (12:00 unless given): the brightest lightmap texel\n"
          "  under it over the daylight (a description has no lightmaps: daylight only).\n";

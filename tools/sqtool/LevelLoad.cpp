@@ -41,6 +41,10 @@ std::string DefaultGameFolder() {
 bool ResolveLevelArg(const std::string& arg, const std::string& gameFolder, bool descriptions, LevelArg& out,
                      std::ostream& err, const char* who) {
   out = LevelArg{};
+  // A level's folder of the sources (data/levels/DEMO) stands for its description.
+  if (descriptions && std::filesystem::is_regular_file(std::filesystem::path(arg) / "level.txt"))
+    return ResolveLevelArg((std::filesystem::path(arg) / "level.txt").string(), gameFolder, descriptions, out, err,
+                           who);
   if (IsDescription(arg)) {
     if (!descriptions) {
       err << who << ": " << arg << " is a level description; this command takes a baked level package\n";

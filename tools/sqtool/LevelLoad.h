@@ -14,7 +14,7 @@ namespace sqtool {
 // For usage texts.
 inline constexpr const char* kLevelForms =
     "LEVEL is a level package by its name in the game folder's Media.pack (DEMO), Media.pack\\DEMO, its .sqp\n"
-    "or .sqi file or a path to either, or a level description (.txt)";
+    "or .sqi file or a path to either, or a level description (.txt or its folder)";
 
 // The game folder of the commands that take none: the current folder when it
 // holds Media.pack, else the demo folder of the tool's own build (build/game
