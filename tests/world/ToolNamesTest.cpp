@@ -113,6 +113,13 @@ TEST_F(ToolNames, EveryModelCommandTakesEveryNameOfAModel) {
       {"Items\\AmmoBox.act", "Actors\\Items\\AmmoBox.act", "ITEMS/ammobox"}, png);
 }
 
+// An actor definition as the game names it, with or without ActorsINI\ and
+// .ini, either slash.
+TEST_F(ToolNames, ActorTakesEveryNameOfADefinition) {
+  SameForEveryName({"actor", "{}"},
+                   {"ActorsINI\\Squad\\Hale.ini", "Squad\\Hale", "Squad/Hale", "ActorsINI/Squad/Hale"});
+}
+
 // What a command says when a name finds nothing, and that it fails.
 TEST_F(ToolNames, ANameThatFindsNothingSaysWhereItLooked) {
   const Answer level = RunWith({"level", "info", "NOWHERE"}, "");

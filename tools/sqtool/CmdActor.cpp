@@ -2,6 +2,9 @@
 // reads it, with what the game derives from it. Items, pockets, portraits and
 // models are looked up in the game folder; every problem the game would log
 // is printed and makes the exit code 1.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -303,10 +306,15 @@ bool ReadPlainFile(const std::string& path, std::string& out) {
 }
 
 // A game path as given, else "ActorsINI\NAME" with ".ini" when it has no extension.
+// A definition as the game names it (ActorsINI\Squad\Hale.ini), with or
+// without ActorsINI\ and .ini, either slash; shown with backslashes.
 std::string ResolveGamePath(const std::string& file) {
   if (plat::fs::IsFile(file)) return file;
-  std::string p = "ActorsINI\\" + file;
-  if (file.find('.') == std::string::npos) p += ".ini";
+  std::string rest = file;
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  if (rest.size() > 10 && strncasecmp(rest.c_str(), "ActorsINI\\", 10) == 0) rest.erase(0, 10);
+  std::string p = "ActorsINI\\" + rest;
+  if (rest.find('.') == std::string::npos) p += ".ini";
   return p;
 }
 
