@@ -143,6 +143,12 @@ GameApplication* StartUpGame(const std::string& commandLine) {
     return nullptr;
   }
   LogInfo("Game folder: %s", plat::fs::CurrentFolder().c_str());
+  // Asked to end before anything was opened: nothing more is started.
+  if (int sig = plat::window::QuitSignal()) {
+    LogInfo("Shutting down: %s asked the game to end before its window opened", SignalName(sig));
+    DisconnectGame();
+    return nullptr;
+  }
   SeedRandom(static_cast<std::uint32_t>(plat::time::CalendarSeconds()));
   SmallBlockPool::Reset();
   LoadLocalStrings();

@@ -6,17 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/senses/SightTable.h"
 #include "app/CommandFiles.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
-#include "app/ObjectDevCommands.h"
+#include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "app/WorldServices.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "packages/LevelNames.h"
+#include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
@@ -244,9 +247,10 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
 
 void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
+  // Every visit starts with whole glass, the physics' record of it too.
+  MendLevelPhysicsPanes();
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
-    MendDevPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }
@@ -275,15 +279,17 @@ bool EnterLevel(const std::string& name) {
   app.FindLoadedLevel(-1);
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
-  Hooks().BuildSightTable();
+  BuildSightTable();
+  // A level entered on its own is played as a skirmish: its clock runs.
   if (GameType == gtNone) GameType = gtSkirmish;
+  app.SetGameInProgress();
   SetGameState(0, gsTactical);
-  Hooks().OpenScreen(0);
+  ScreenManager::Open(0);
   SetFreeCameraActive(true);
   const float* c = kLevelStartCamera;
   TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
   TheFreeCamera().Apply();
-  Hooks().SkyTimeOfDayChanged();
+  RefreshSky();
   LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());
   return true;
 }

@@ -141,6 +141,7 @@ const Field kFields[] = {
     {"SeeThrough", [](Parser&, Block& b) { return b.seeThrough = true; }},
     {"Walkable", [](Parser&, Block& b) { return b.walkable = true; }},
     {"NoMarks", [](Parser&, Block& b) { return b.noMarks = true; }},
+    {"Passable", [](Parser&, Block& b) { return b.passable = true; }},
     {"List",
      [](Parser& p, Block& b) {
        b.lists.clear();
@@ -167,7 +168,7 @@ struct KindRow {
 const KindRow kKinds[] = {
     {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Texture Tile Name", true, 8},
     {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Texture Tile Name", false, 3},
-    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Texture Tile Name", false, 2},
+    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Passable Texture Tile Name", false, 2},
     {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Texture Tile Name", true, 6},
     {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Texture Tile Name", true, 2},
     {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Texture Tile Name", true, 3},

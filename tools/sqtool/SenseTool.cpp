@@ -9,6 +9,7 @@
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppMultiPlayerHooks.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
 #include "sqtool/LevelLoad.h"
@@ -75,14 +76,13 @@ Scene::~Scene() {
 
 bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostream& err) {
   if (!ResolveLevelArg(pack, gameDir, true, level_, err) || !LoadLevel(level_, *world_, err)) return false;
-  if (world_->m_SwitchLocks.size() < std::size_t(world_->SwitchCount()))
-    world_->m_SwitchLocks.resize(std::size_t(world_->SwitchCount()), 0);
   SetCurrentCollisionWorld(world_.get());
   services_ = std::make_unique<StandInModels>();
   savedServices_ = &Services();
   SetObjectServices(services_.get());
   InitActorStatics();
-  sides_ = std::make_unique<MultiPlayerManager>();
+  // The side table puts its members on their sides as in the game.
+  sides_ = std::make_unique<MultiPlayerManager>(&AppMultiPlayerHooks::Instance());
   savedSides_ = gMultiPlayer;
   gMultiPlayer = sides_.get();
   const int computer = sides_->AddSide(true);  // side 0, the local one, comes with the table
