@@ -261,12 +261,17 @@ void DevKill(int argc, char** argv) {
   if (argc == 4 && !(killer = Named(argv[0], argv[2]))) return;
   if (a->IsDead()) return ConsolePrintf("%s: %s is dead already.", argv[0], argv[1]);
   a->PostDeath(killer, kind);
+  if (killer)
+    ConsolePrintf("%s: %s is dead, killed by %s (kind %d).", argv[0], argv[1], argv[2], kind);
+  else
+    ConsolePrintf("%s: %s is dead.", argv[0], argv[1]);
 }
 
 void DevBoxes(int argc, char** argv) {
   if (argc != 2 || (std::string(argv[1]) != "0" && std::string(argv[1]) != "1"))
     return ConsolePrint("Usage: dev_boxes 0|1");
   g_boxes = argv[1][0] == '1';
+  ConsolePrintf("%s: pose boxes and names %s.", argv[0], g_boxes ? "shown" : "hidden");
 }
 
 void QueueBox(const Vec3& mn, const Vec3& mx, std::uint32_t c) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "collision/NavMark.h"
 #include "collision/Portal.h"
@@ -30,13 +32,19 @@ constexpr float kDefaultLod = 1000000.0f;
 
 class PackageLayers : public LayerSource {
  public:
-  explicit PackageLayers(const PackArchive* p) : pack_(p) {}
+  PackageLayers(const PackArchive* p, std::string level) : pack_(p), level_(std::move(level)) {}
   bool ReadLayer(const std::string& name, std::vector<std::uint8_t>& out) override {
     return pack_ && pack_->IsOpen() && pack_->ReadEntry(name, out);
+  }
+  void LayerDamaged(const std::string& name, const char* instead) override {
+    if (!reported_.insert(name).second) return;
+    LogMessage(5, "%s: the lightmap layer \"%s\" is cut short; %s", level_.c_str(), name.c_str(), instead);
   }
 
  private:
   const PackArchive* pack_;
+  std::string level_;
+  std::set<std::string> reported_;
 };
 
 }  // namespace
@@ -408,14 +416,13 @@ World* World::Load(std::string_view packagePath, int sector) {
   w->m_Package = std::make_unique<PackArchive>();
   if (!w->m_Package->Open(w->m_LevelName))
     LogMessage(5, "The level package \"%s\" cannot be opened; the level is empty", w->m_LevelName.c_str());
-  w->m_Layers = std::make_unique<PackageLayers>(w->m_Package.get());
+  w->m_Layers = std::make_unique<PackageLayers>(w->m_Package.get(), w->m_LevelName);
   LoadVisionOverlays();
   if (gLightManager) gLightManager->ResetLevel();
   std::vector<std::uint8_t> torch;
-  if (w->m_Package->ReadEntry("Torch.ini", torch)) {
-    ReadTorchLights(torch.data(), torch.size(), w->m_Lights);
-    ReadTorchGroups(torch.data(), torch.size(), w->m_LightGroups, gLightGroupStates);
-  }
+  if (w->m_Package->ReadEntry("Torch.ini", torch))
+    ReadTorchIni(torch.data(), torch.size(), w->m_LevelName + ": Torch.ini", w->m_Lights, w->m_LightGroups,
+                 gLightGroupStates);
   w->ReadDim(*w->m_Package);
   const int dim = SanitizeLightmapDim(w->m_LightmapDim);
   if (dim != w->m_LightmapDim)

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "Monster/ActorFakes.h"
+#include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/Scrambler.h"
@@ -139,6 +141,27 @@ TEST_F(DefsTest, ItemsThatFitNowhereAreDestroyed) {
   // The hands took the rifle; the backpack holds two; the rest is destroyed
   // ("Nothing" names no item and makes none).
   EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle", "MG", "Ball"}));
+}
+
+std::vector<std::string> gLogged;
+void KeepLogLine(const char* line, std::uint32_t) {
+  if (std::strstr(line, "inventory")) gLogged.emplace_back(line);
+}
+
+TEST_F(DefsTest, AWordNoEntryTakesIsLoggedWithItsLine) {
+  gLogged.clear();
+  SetLogConsoleHook(KeepLogLine);
+  ZMonster* a = Load(
+      "ActorFile soldier.act Name \"Rey\" HP 50\rInventory 1 VARIANT\r Item \"Ammo\" 5\r"
+      " Item \"Flask\"\rEND_VARIANT EndOfInventory");
+  // Entries that end where they should say nothing.
+  ZMonster* b =
+      Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 0 Item \"Ammo\" END_VARIANT EndOfInventory");
+  SetLogConsoleHook(nullptr);
+  EXPECT_EQ(Items(a), std::vector<std::string>{"Ammo"});
+  EXPECT_EQ(Items(b), std::vector<std::string>{"Ammo"});
+  ASSERT_EQ(gLogged.size(), 1u);
+  EXPECT_NE(gLogged[0].find("Actor \"Rey\": \"5\" on line 3 of its definition"), std::string::npos) << gLogged[0];
 }
 
 TEST_F(DefsTest, InventoryFromAnotherFile) {

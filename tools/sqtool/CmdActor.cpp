@@ -3,6 +3,9 @@
 // are made from the game folder with the game's wiring (a body doll stands in
 // for the pockets); every problem the game logs is printed and makes the exit
 // code 1.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -237,11 +240,16 @@ bool ReadPlainFile(const std::string& path, std::string& out) {
   return true;
 }
 
-// A game path as given, else "ActorsINI\NAME" with ".ini" when it has no extension.
+// A game path as given, else a definition as the game names it
+// (ActorsINI\Squad\Hale.ini), with or without ActorsINI\ and .ini, either
+// slash; shown with backslashes.
 std::string ResolveGamePath(const std::string& file) {
   if (plat::fs::IsFile(file)) return file;
-  std::string p = "ActorsINI\\" + file;
-  if (file.find('.') == std::string::npos) p += ".ini";
+  std::string rest = file;
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  if (rest.size() > 10 && strncasecmp(rest.c_str(), "ActorsINI\\", 10) == 0) rest.erase(0, 10);
+  std::string p = "ActorsINI\\" + rest;
+  if (rest.find('.') == std::string::npos) p += ".ini";
   return p;
 }
 

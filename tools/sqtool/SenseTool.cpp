@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectServices.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -15,6 +16,23 @@
 #include "world/SunModel.h"
 
 namespace sqtool::senses_tool {
+
+namespace {
+
+// Actors stand in for their models: a handle that is shown, so that the
+// senses and the paths see them; nothing is drawn.
+class StandInModels : public ObjectServices {
+ public:
+  ModelRef* LoadModel(const char*, int, int, bool) override { return reinterpret_cast<ModelRef*>(&handle_); }
+  bool IsModelVisible(const ModelRef*) override { return true; }
+  bool IsActorModel(const ModelRef*) override { return true; }
+  const char* ModelName(const ModelRef*) override { return "Monsters\\soldier.act"; }
+
+ private:
+  char handle_ = 0;
+};
+
+}  // namespace
 
 bool Number(const std::string& s, float& v) {
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -46,18 +64,22 @@ Scene::Scene() : world_(std::make_unique<HeadlessWorld>()) {}
 Scene::~Scene() {
   FreeSightTable();
   if (sides_) {
-    for (int i = 0; i < actorCount_; ++i) sides_->RemoveMember(actors_[i]->SideIndex, actors_[i]);
+    // Off every side it stands on (made actors join a side of their own too).
+    for (int i = 0; i < actorCount_; ++i)
+      for (int side = 0; side < sides_->SideCount(); ++side) sides_->RemoveMember(side, actors_[i]);
     for (int i = 0; i < actorCount_; ++i) delete actors_[i];
     gMultiPlayer = savedSides_;
   }
   if (CurrentCollisionWorld() == world_.get()) SetCurrentCollisionWorld(nullptr);
+  if (services_) SetObjectServices(savedServices_);
 }
 
 bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostream& err) {
-  const std::string arg =
-      pack.size() > 4 && pack.compare(pack.size() - 4, 4, ".txt") == 0 ? pack : gameDir + "/" + pack;
-  if (!LoadLevelArg(arg, *world_, err)) return false;
+  if (!ResolveLevelArg(pack, gameDir, true, level_, err) || !LoadLevel(level_, *world_, err)) return false;
   SetCurrentCollisionWorld(world_.get());
+  services_ = std::make_unique<StandInModels>();
+  savedServices_ = &Services();
+  SetObjectServices(services_.get());
   InitActorStatics();
   // The side table puts its members on their sides as in the game.
   sides_ = std::make_unique<MultiPlayerManager>(&AppMultiPlayerHooks::Instance());
@@ -71,8 +93,13 @@ bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostre
 
 ZMonster* Scene::MakeActor(const Vec3& at, bool local) {
   if (!sides_ || actorCount_ == 4) return nullptr;
-  auto* a = new ZMonster(0, at, "soldier.act", true);
+  auto* a = new ZMonster(0, at, "soldier.act", false);
   a->m_Position = at;
+  a->m_FloorSearchPos = at;
+  a->BodyInfo.SetHP(100);
+  a->BodyInfo.SetPHAll(100);
+  a->BodyInfo.MaxPH = 100;
+  a->WorldObject::SetVisible(true);
   sides_->AddMember(local ? 0 : sides_->SideCount() - 1, a);
   actors_[actorCount_++] = a;
   return a;

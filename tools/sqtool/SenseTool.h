@@ -7,9 +7,11 @@
 
 #include "core/MathTypes.h"
 #include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
 
 class HeadlessWorld;
 class MultiPlayerManager;
+class ObjectServices;
 class ZMonster;
 
 namespace sqtool::senses_tool {
@@ -30,10 +32,15 @@ class Scene {
   bool Load(const std::string& gameDir, const std::string& pack, std::ostream& err);
   ZMonster* MakeActor(const Vec3& at, bool local);
   HeadlessWorld& World() { return *world_; }
+  // The level as the command named it.
+  const LevelArg& Level() const { return level_; }
 
  private:
   std::unique_ptr<HeadlessWorld> world_;
+  LevelArg level_;
   std::unique_ptr<MultiPlayerManager> sides_;
+  std::unique_ptr<ObjectServices> services_;
+  ObjectServices* savedServices_ = nullptr;
   MultiPlayerManager* savedSides_ = nullptr;
   ZMonster* actors_[4] = {};
   int actorCount_ = 0;

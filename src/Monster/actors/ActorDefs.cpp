@@ -78,6 +78,22 @@ void Wear(TextReader& r, Item* item, float lowBase, float lowSpan) {
   item->SetConditionRatio(lowBase + lowSpan * r2, 0.8f + 0.2f * r1);
 }
 
+// After a variant's entries only its end (or the next variant or level block)
+// may follow; any other word, such as a count after "Item "5.56 Ball"", would
+// silently end the variant.
+void ReportStrayInventoryWord(TextReader& in, const char* actor) {
+  const std::string next = in.PeekToken();
+  const std::uint64_t line = in.Line();
+  in.Rewind();
+  for (const char* end : {"END_VARIANT", kInventoryEnd, "LEVEL", "VARIANT", ""})
+    if (next == end) return;
+  LogMessage(5,
+             "Actor \"%s\": \"%.40s\" on line %llu of %s belongs to no inventory entry; the variant's entries after "
+             "it are not read",
+             actor ? actor : "", next.c_str(), static_cast<unsigned long long>(line),
+             in.Path().empty() ? "its definition" : in.Path().c_str());
+}
+
 }  // namespace
 
 void RegisterBehaviourKeywords(TextReader& r) {
@@ -159,6 +175,7 @@ void ZMonster::ReadInventory(TextReader& r) {
       delete item;
     }
   }
+  ReportStrayInventoryWord(*in, Name);
   file.Close();
   r.FindKeyword(kInventoryEnd, true);
   if (Inventory) h.CentrePanel(Inventory);

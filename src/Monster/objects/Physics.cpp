@@ -22,6 +22,7 @@ namespace {
 PhysicsLevel* g_level = nullptr;
 int g_contactCounter = 0;  // one program-wide contact number
 long long g_subSteps = 0;
+long long g_moves = 0;
 
 constexpr float kGravity = 9.81f;
 constexpr float kSpinLimit = 4.712389f;
@@ -399,6 +400,7 @@ void UpdateVelocity(WorldObject& o, float dt) {
 PhysicsLevel* CurrentPhysicsLevel() { return g_level; }
 void SetPhysicsLevel(PhysicsLevel* level) { g_level = level; }
 long long PhysicsSubSteps() { return g_subSteps; }
+long long PhysicsMoves() { return g_moves; }
 
 bool WorldObject::PhysicsStep(float dt) {
   if (!m_PhysicsActive || !(dt > 0)) return false;
@@ -440,6 +442,7 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
   Vec3 d = m_Velocity * dt;
   if (!m_Rotates && !m_Collides) {
     // Fly-only bodies: the scaled gravity above is all they get.
+    ++g_moves;
     m_Centre += d;
     m_Pivot += d;
     m_Position += d;
@@ -458,6 +461,7 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
     bool second = Advance(dt * 0.5f, contact, depth + 1);
     return second ? true : first;
   }
+  ++g_moves;
   float speed = Len(m_Velocity);
   bool breakTested = false;
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -214,3 +214,6 @@ void SettleObject(WorldObject* object);
 bool StopWhenSlow(WorldObject* object);
 // Steps run by the physics so far (sub-steps of split steps included).
 long long PhysicsSubSteps();
+// Moves made so far: the steps and halves of steps that moved a body (a split
+// step counts its halves, not itself).
+long long PhysicsMoves();

@@ -131,6 +131,13 @@ std::vector<int> DoorsOf(DoorNode* doors) {
 
 bool BothFlags(const NavMark* m) { return m && m->flag && m->value; }
 
+// A yaw moved into (-pi, pi].
+float WrappedYaw(float y) {
+  if (!std::isfinite(y)) return 0;
+  y = std::remainder(y, kTwoPi);
+  return y <= -kPi ? y + kTwoPi : y;
+}
+
 // A turn in front of every move, and the turn records of the entering
 // steps. False when the pool ran out.
 bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int walkType, int pose) {
@@ -141,7 +148,9 @@ bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int
     QueuedAction* turn = NewTurn(actor, heading, a->Origin, a->Destination, walkType, pose);
     if (!turn) return false;
     if (a->WType == akStep && a->Options1.AsActor()) turn->Options1 = ActionWord::Actor(a->Options1.AsActor());
-    heading.y = turn->Destination.y;
+    // The next turn starts from the heading wrapped into one turn, so that
+    // yaws never pile up past a whole turn along a path.
+    heading.y = WrappedYaw(turn->Destination.y);
     turn->next = a;
     *p = turn;
     p = &turn->next;
@@ -150,6 +159,7 @@ bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int
   for (QueuedAction* a = *list; a; a = a->next) {
     if (a->WType == akTurn) {
       heading = a->Destination;
+      heading.y = WrappedYaw(heading.y);
       continue;
     }
     if (a->WType != akStepTurn || !a->Options1.IsZero()) continue;
