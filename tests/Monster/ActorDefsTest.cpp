@@ -152,14 +152,14 @@ TEST_F(DefsTest, AWordNoEntryTakesIsLoggedWithItsLine) {
   gLogged.clear();
   SetLogConsoleHook(KeepLogLine);
   ZMonster* a = Load(
-      "ActorFile soldier.act Name \"Rey\" HP 50\rInventory 1 VARIANT\r Item \"Ammo\" 5\r"
+      "ActorFile soldier.act Name \"Rey\" HP 50\rInventory 1 VARIANT\r Item \"Medkit\" 5\r"
       " Item \"Flask\"\rEND_VARIANT EndOfInventory");
   // Entries that end where they should say nothing.
   ZMonster* b =
-      Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 0 Item \"Ammo\" END_VARIANT EndOfInventory");
+      Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 0 Item \"Medkit\" END_VARIANT EndOfInventory");
   SetLogConsoleHook(nullptr);
-  EXPECT_EQ(Items(a), std::vector<std::string>{"Ammo"});
-  EXPECT_EQ(Items(b), std::vector<std::string>{"Ammo"});
+  EXPECT_EQ(Items(a), std::vector<std::string>{"Medkit"});
+  EXPECT_EQ(Items(b), std::vector<std::string>{"Medkit"});
   ASSERT_EQ(gLogged.size(), 1u);
   EXPECT_NE(gLogged[0].find("Actor \"Rey\": \"5\" on line 3 of its definition"), std::string::npos) << gLogged[0];
 }

@@ -97,7 +97,7 @@ const Line kDemoLines[] = {
        const std::vector<WorldObject*> before = GroundItemsOf("Bandage");
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Throw");
        ASSERT_TRUE(Has(out, "Quist threw Bandage")) << Joined(out);
-       g.Seconds(4);
+       g.Seconds(12);
        const std::vector<WorldObject*> thrown = Added(GroundItemsOf("Bandage"), before);
        ASSERT_EQ(thrown.size(), 1u);
        EXPECT_EQ(RestingOnGround(thrown[0]), "");

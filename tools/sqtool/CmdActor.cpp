@@ -302,9 +302,10 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err) {
   g_logLines = &logLines;
   SetLogConsoleHook(&CaptureLog);
   LoadLocalStrings();
+  // Item definitions find their pictures in the packs.
+  OpenMediaPackages(false);
   LoadItemTables();
   BuildItemDefs();
-  OpenMediaPackages(false);
   OpenModelPacks();
   ConnectGame();
   ReadingHooks hooks;

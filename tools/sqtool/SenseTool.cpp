@@ -6,7 +6,6 @@
 #include <ostream>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectServices.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -16,23 +15,6 @@
 #include "world/SunModel.h"
 
 namespace sqtool::senses_tool {
-
-namespace {
-
-// Actors stand in for their models: a handle that is shown, so that the
-// senses and the paths see them; nothing is drawn.
-class StandInModels : public ObjectServices {
- public:
-  ModelRef* LoadModel(const char*, int, int, bool) override { return reinterpret_cast<ModelRef*>(&handle_); }
-  bool IsModelVisible(const ModelRef*) override { return true; }
-  bool IsActorModel(const ModelRef*) override { return true; }
-  const char* ModelName(const ModelRef*) override { return "Monsters\\soldier.act"; }
-
- private:
-  char handle_ = 0;
-};
-
-}  // namespace
 
 bool Number(const std::string& s, float& v) {
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -71,15 +53,11 @@ Scene::~Scene() {
     gMultiPlayer = savedSides_;
   }
   if (CurrentCollisionWorld() == world_.get()) SetCurrentCollisionWorld(nullptr);
-  if (services_) SetObjectServices(savedServices_);
 }
 
 bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostream& err) {
   if (!ResolveLevelArg(pack, gameDir, true, level_, err) || !LoadLevel(level_, *world_, err)) return false;
   SetCurrentCollisionWorld(world_.get());
-  services_ = std::make_unique<StandInModels>();
-  savedServices_ = &Services();
-  SetObjectServices(services_.get());
   InitActorStatics();
   // The side table puts its members on their sides as in the game.
   sides_ = std::make_unique<MultiPlayerManager>(&AppMultiPlayerHooks::Instance());

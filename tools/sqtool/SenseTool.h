@@ -11,7 +11,6 @@
 
 class HeadlessWorld;
 class MultiPlayerManager;
-class ObjectServices;
 class ZMonster;
 
 namespace sqtool::senses_tool {
@@ -39,8 +38,6 @@ class Scene {
   std::unique_ptr<HeadlessWorld> world_;
   LevelArg level_;
   std::unique_ptr<MultiPlayerManager> sides_;
-  std::unique_ptr<ObjectServices> services_;
-  ObjectServices* savedServices_ = nullptr;
   MultiPlayerManager* savedSides_ = nullptr;
   ZMonster* actors_[4] = {};
   int actorCount_ = 0;
