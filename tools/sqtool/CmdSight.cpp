@@ -103,7 +103,6 @@ struct ToolLight {
   }
 };
 
-
 ToolLight* g_light = nullptr;
 bool ToolTexels(int page, int s, int t, int* sum) { return g_light && g_light->LightmapTexelSum(page, s, t, sum); }
 
@@ -150,7 +149,8 @@ int CmdSight(const Args& args, std::ostream& out, std::ostream& err) {
                 !lightmaps      ? "no lightmaps"
                 : light.lampsOn ? "lamps burning"
                                 : "lamps out",
-                double(LightLevelAt(target, light.daylight, lightmaps ? &ToolTexels : &NoTexels)), lightmaps ? "" : " (daylight only)");
+                double(LightLevelAt(target, light.daylight, lightmaps ? &ToolTexels : &NoTexels)),
+                lightmaps ? "" : " (daylight only)");
   out << line;
   g_light = nullptr;
   light.pages.clear();
