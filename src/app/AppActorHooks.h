@@ -4,8 +4,9 @@
 // subsystems not built yet (quest events, the HUD log, the recorder).
 #pragma once
 #include "Monster/actors/ActorHooks.h"
+#include "inventory/pockets/PocketHookTables.h"
 
-class AppActorHooks : public ActorHooks {
+class AppActorHooks : public PocketActorHooks {
  public:
   static AppActorHooks& Instance();
 
