@@ -80,9 +80,9 @@ struct Coming {
   const char* fix;
 };
 constexpr Coming kComing[] = {
-    {"ReadItemEntry", "W2a"}, {"LightSourcesAt", "W2a"},       {"LadderOffset", "W2a"}, {"SetCameraJump", "W2a"},
-    {"ModelSex", "W2a"},      {"FloorMaterial", "W2a"},        {"CanSeeActor", "W2a"},  {"AttachModelAt", "W2b"},
-    {"HostHasPoint", "W2b"},  {"ExtendBoundsByAddons", "W2b"}, {"HeldScope", "W2a"},    {"SetModelRoom", "W2a"},
+    {"ReadItemEntry", "W2a"},    {"LightSourcesAt", "W2a"},       {"LadderOffset", "W2a"}, {"SetCameraJump", "W2a"},
+    {"ModelSex", "W2a"},         {"FloorMaterial", "W2a"},        {"CanSeeActor", "W2a"},  {"AttachModelAt", "W2b"},
+    {"HostHasPoint", "W2b"},     {"ExtendBoundsByAddons", "W2b"}, {"HeldScope", "W2a"},    {"SetModelRoom", "W2a"},
     {"HeldWeaponPoints", "W2a"},
 };
 

@@ -25,12 +25,13 @@ const char* const kSquad[] = {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}
 
 // The hooks the pockets fill: none of them may have answered its default.
 const char* const kPocketHooks[] = {
-    "CreatePocketSet", "ReplacePocketSet", "ClonePocketSet", "PocketSetWeight", "SetPocketSetOwner",
-    "ForEachPocketItem", "SetPocketUsage", "ClearPocketUsageMarks", "SavePocketSet", "LoadPocketSet",
-    "FindActorItem", "HandsItem", "ReadItemEntry", "CreateDollPocketSet", "DestroyPocketSet", "SetDollFemale",
-    "PocketItem", "FindPlaceItem", "PlaceInPocket", "FindPocketByType", "PocketDataItem", "PlaceInPocketData",
-    "RemoveFromPocketData", "FitsAnywhere", "PocketDataWeight", "AutoPlace", "RemoveFromSet", "ForEachSetItem",
-    "SetDollPicture", "CentrePanel", "WearItems", "DrawItemIcon",
+    "CreatePocketSet",   "ReplacePocketSet",  "ClonePocketSet",        "PocketSetWeight",     "SetPocketSetOwner",
+    "ForEachPocketItem", "SetPocketUsage",    "ClearPocketUsageMarks", "SavePocketSet",       "LoadPocketSet",
+    "FindActorItem",     "HandsItem",         "ReadItemEntry",         "CreateDollPocketSet", "DestroyPocketSet",
+    "SetDollFemale",     "PocketItem",        "FindPlaceItem",         "PlaceInPocket",       "FindPocketByType",
+    "PocketDataItem",    "PlaceInPocketData", "RemoveFromPocketData",  "FitsAnywhere",        "PocketDataWeight",
+    "AutoPlace",         "RemoveFromSet",     "ForEachSetItem",        "SetDollPicture",      "CentrePanel",
+    "WearItems",         "DrawItemIcon",
 };
 
 const Line kPocketLines[] = {

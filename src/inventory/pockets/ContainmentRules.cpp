@@ -79,8 +79,7 @@ int ContainmentRules::Load(const char* path) {
     return 0;
   }
   const auto data = file.WholeFileData();
-  const int skipped =
-      LoadText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), ItemDefs());
+  const int skipped = LoadText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), ItemDefs());
   LogMessage(3, "Pockets: \"%s\" read, %d record(s) skipped", path, skipped);
   return skipped;
 }

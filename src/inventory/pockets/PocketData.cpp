@@ -199,8 +199,8 @@ Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
   if (testOnly) return nullptr;
   if (m_SingleItem) {
     // Putting a weapon on a shoulder or the neck shows that slot's tab.
-    if (m_Owner && m_Owner->m_Kind == pkMonster && (m_Type == ptNeck || m_Type == ptShoulderLeft ||
-                                                    m_Type == ptShoulderRight))
+    if (m_Owner && m_Owner->m_Kind == pkMonster &&
+        (m_Type == ptNeck || m_Type == ptShoulderLeft || m_Type == ptShoulderRight))
       static_cast<DollPocketSet*>(m_Owner)->SelectTab(m_Type == ptShoulderLeft ? 0 : m_Type == ptShoulderRight ? 1 : 2);
     // A pouch on a belt pin takes the pin's side.
     if (m_Type == ptBeltPinL || m_Type == ptBeltPinR) item->CreateStuff(m_Type);
@@ -436,7 +436,8 @@ void PocketData::Draw(float dt) {
   if (!c || c->IsHidden()) return;
   UiRenderer& r = UiRender();
   const int inset = int(2 * UiScaleX());
-  if (!m_Items && m_BackWidget && m_BackWidget->m_Normal) r.DrawSprite(m_BackWidget->m_Normal, float(c->m_X), float(c->m_Y));
+  if (!m_Items && m_BackWidget && m_BackWidget->m_Normal)
+    r.DrawSprite(m_BackWidget->m_Normal, float(c->m_X), float(c->m_Y));
   if (m_Disabled) {
     if (Texture* t = r.LoadBmpTexture("PocketDisabled.sqb", "HUD\\NewShop\\")) {
       const float w = PictureWidth(t), h = PictureHeight(t);

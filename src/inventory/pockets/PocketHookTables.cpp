@@ -27,7 +27,8 @@ PocketData* DollPocketAt(PocketSet* set, int index) { return set ? set->Pocket(i
 
 PocketSet* PocketItemHooks::CreatePocketSet(int kind, Item* owner) {
   if (!IsContainerKind(kind)) {
-    LogMessage(4, "Pockets: \"%s\" names set kind %d, which no container has", owner && owner->This ? owner->This->Name.c_str() : "?", kind);
+    LogMessage(4, "Pockets: \"%s\" names set kind %d, which no container has",
+               owner && owner->This ? owner->This->Name.c_str() : "?", kind);
     return nullptr;
   }
   PocketSet* set = ::CreatePocketSet(kind);

@@ -68,16 +68,44 @@ const KindLayout& LayoutOfKind(int kind) {
        "Main\\FVest2Cont.sqb",
        535,
        537},
-      {0.5f, {"BeltPocketL", "BeltPocketR", "BeltPocketM"}, {"BeltPinR", "BeltPinL"}, nullptr, 0, 0,
-       "Main\\FBeltControl.sqb", 460, 537},
-      {0.5f, {"Holster", "ClipPocket"}, {"Belt2PinR"}, "NewDoll\\Belt2Container.sqb", 10, 130,
-       "Main\\FBelt2Control.sqb", 460, 537},
+      {0.5f,
+       {"BeltPocketL", "BeltPocketR", "BeltPocketM"},
+       {"BeltPinR", "BeltPinL"},
+       nullptr,
+       0,
+       0,
+       "Main\\FBeltControl.sqb",
+       460,
+       537},
+      {0.5f,
+       {"Holster", "ClipPocket"},
+       {"Belt2PinR"},
+       "NewDoll\\Belt2Container.sqb",
+       10,
+       130,
+       "Main\\FBelt2Control.sqb",
+       460,
+       537},
       {0.5f, {"CartridgeLeft"}, {}, nullptr, 0, 0, nullptr, 0, 0},
       {0.5f, {"CartridgeRight"}, {}, nullptr, 0, 0, nullptr, 0, 0},
-      {0.5f, {"CartridgeVertLeft1", "CartridgeVertLeft2", "CartridgeVertLeft3"}, {},
-       "NewDoll\\CartridgeVertPockets.sqb", 31, 196, nullptr, 0, 0},
-      {0.5f, {"CartridgeVertRight1", "CartridgeVertRight2", "CartridgeVertRight3"}, {},
-       "NewDoll\\CartridgeVertPockets.sqb", 31, 251, nullptr, 0, 0},
+      {0.5f,
+       {"CartridgeVertLeft1", "CartridgeVertLeft2", "CartridgeVertLeft3"},
+       {},
+       "NewDoll\\CartridgeVertPockets.sqb",
+       31,
+       196,
+       nullptr,
+       0,
+       0},
+      {0.5f,
+       {"CartridgeVertRight1", "CartridgeVertRight2", "CartridgeVertRight3"},
+       {},
+       "NewDoll\\CartridgeVertPockets.sqb",
+       31,
+       251,
+       nullptr,
+       0,
+       0},
       {0.6f,
        {"CartridgeSmallLeftLU", "CartridgeSmallLeftLD", "CartridgeSmallLeftMU", "CartridgeSmallLeftMD",
         "CartridgeSmallLeftRU", "CartridgeSmallLeftRD"},
@@ -526,7 +554,8 @@ bool PocketSet::Load(TextReader& r, std::string* error, int depth) {
   };
   if (depth > kMaxPocketNesting) return fail("containers nested too deep");
   const int kind = r.ReadInt();
-  if (kind != m_Kind) return fail("a block of kind " + std::to_string(kind) + " for a set of kind " + std::to_string(m_Kind));
+  if (kind != m_Kind)
+    return fail("a block of kind " + std::to_string(kind) + " for a set of kind " + std::to_string(m_Kind));
   if (!r.IsKeyword("Pockets", true)) return fail("no \"Pockets\"");
   // Read into a scratch set; this one changes only when the whole block was good.
   PocketSet* scratch = CreatePocketSet(m_Kind);
@@ -536,7 +565,8 @@ bool PocketSet::Load(TextReader& r, std::string* error, int depth) {
     const std::string next = Peek(r);
     int type = -1;
     if (next.empty() || std::sscanf(next.c_str(), "%d", &type) != 1 || type != mine->m_Type) {
-      if (error) *error = std::string("a record of type \"") + next + "\" where " + PocketTypeName(mine->m_Type) + " belongs";
+      if (error)
+        *error = std::string("a record of type \"") + next + "\" where " + PocketTypeName(mine->m_Type) + " belongs";
       return false;
     }
     return p->Load(r, error, depth);
@@ -588,8 +618,9 @@ void PinPocket::Put(Item* item, bool placed, int x, int y) {
   // A nested set is displaced from its designed place as much as its parent.
   Control* pp = m_Owner->m_MainPanel;
   Control* np = n->m_MainPanel;
-  if (pp && np) n->MoveBy((pp->m_X - m_Owner->m_MainHomeX) - (np->m_X - n->m_MainHomeX),
-                          (pp->m_Y - m_Owner->m_MainHomeY) - (np->m_Y - n->m_MainHomeY));
+  if (pp && np)
+    n->MoveBy((pp->m_X - m_Owner->m_MainHomeX) - (np->m_X - n->m_MainHomeX),
+              (pp->m_Y - m_Owner->m_MainHomeY) - (np->m_Y - n->m_MainHomeY));
 }
 
 bool PinPocket::Take(Item* item) {
@@ -725,9 +756,7 @@ void DollPocketSet::DrawExtras(float) {
   const int font = UiScreenWidth() > 800 ? 6 : 0;
   const int x = m_MainPanel->m_X + int(26 * sx);
   const int y = m_MainPanel->m_Y;
-  auto colour = [](float v) -> std::uint32_t {
-    return v > 1.5f ? 0xffff0000u : v > 1.0f ? 0xffffff00u : 0xff000000u;
-  };
+  auto colour = [](float v) -> std::uint32_t { return v > 1.5f ? 0xffff0000u : v > 1.0f ? 0xffffff00u : 0xff000000u; };
   const double kg = TotalWeight() * 0.001;
   r.DrawText2D(x, y + int(422 * sy), FormatLocal(492, "Weight: %.1f kg", kg).c_str(), 0xff000000u, font);
   const double cap = m_Actor->SkillInfo.CarryCapacity() * 0.001;

@@ -81,8 +81,21 @@ const char* const kTypeNames[kPocketTypeCount] = {
 };
 
 const char* const kKindNames[kPocketSetKindCount] = {
-    "None", "Monster", "Vest", "Vest2", "Belt", "Belt2", "CartoucheLeft", "CartoucheRight", "CartoucheVertLeft",
-    "CartoucheVertRight", "CartoucheSmallLeft", "CartoucheSmallRight", "Bag", "Bag2", "InfoScreen",
+    "None",
+    "Monster",
+    "Vest",
+    "Vest2",
+    "Belt",
+    "Belt2",
+    "CartoucheLeft",
+    "CartoucheRight",
+    "CartoucheVertLeft",
+    "CartoucheVertRight",
+    "CartoucheSmallLeft",
+    "CartoucheSmallRight",
+    "Bag",
+    "Bag2",
+    "InfoScreen",
 };
 
 constexpr WidgetKind N = WidgetKind::kNone;
