@@ -1,5 +1,6 @@
 #include "app/AppPocketHooks.h"
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -50,9 +51,14 @@ void DevInv(int argc, char** argv) {
   if (!a->Inventory) return ConsolePrintf("%s: %s carries no pockets.", argv[0], argv[1]);
   Window* screen = ScreenManager::Current();
   if (!screen) return ConsolePrintf("%s: no screen to show the doll on.", argv[0]);
-  PocketSet* doll = a->Inventory;
-  doll->m_AltLayout = false;
-  doll->AttachWidgets(screen->m_Controls, false, false);
+  // The doll and every container pinned on it show their inventory panels.
+  std::function<void(PocketSet*)> open = [&](PocketSet* set) {
+    set->m_AltLayout = false;
+    for (int k = 0; k < set->PinCount(); ++k)
+      if (PocketSet* nested = set->Pin(k)->Nested()) open(nested);
+  };
+  open(a->Inventory);
+  a->Inventory->AttachWidgets(screen->m_Controls, false, false);
   ConsolePrintf("%s: %s's doll is open (its Close button shuts it).", argv[0], argv[1]);
 }
 
