@@ -3,6 +3,7 @@
 #include "Monster/senses/SenseHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/SenseDevCommands.h"
+#include "inventory/pockets/PocketHookTables.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "models/SkeletonPose.h"
@@ -16,7 +17,7 @@ SceneModel* Body(const ModelRef* m) { return m && m->Model() && m->Model()->IsSk
 
 // What the senses read of the running game: the posed bodies and their
 // skeletons, the sky's daylight and the lightmap pages' texels.
-class AppSenseHooks : public SenseHooks {
+class AppSenseHooks : public PocketSenseHooks {
  public:
   void UpdateModelBones(ModelRef* m) override {
     if (SceneModel* s = Body(m)) s->UpdateBoneMatrices();

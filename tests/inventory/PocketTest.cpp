@@ -191,6 +191,21 @@ TEST_F(Pockets, SaveLoadSaveIsIdenticalAndClonesKeepOrder) {
   EXPECT_EQ(Saved(*clone), first);
 }
 
+TEST_F(Pockets, RestoreBringsBackTheSnapshot) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Falcon AR", "Assault Vest", "Falcon Magazine", "Bandage"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key)));
+  const std::string before = Saved(*doll);
+  doll->SaveLayoutPosition(true);
+  Item* mag = doll->FindItem([](Item* i, ZMonster*) { return i->This->Name == "Falcon Magazine"; });
+  ASSERT_TRUE(doll->RemoveItem(mag));
+  delete mag;
+  ASSERT_TRUE(doll->AutoPlace(NewItem("Toolkit")));
+  ASSERT_NE(Saved(*doll), before);
+  doll->RestoreLayoutPosition(true);
+  EXPECT_EQ(Saved(*doll), before);
+}
+
 struct BadBlock {
   const char* name;
   const char* find;     // a piece of the good block ...

@@ -214,6 +214,17 @@ void PocketActorHooks::WearItems(PocketSet* set, float amount) {
   if (set) set->ForEachItemA(amount);
 }
 
+PocketSet* PocketSenseHooks::ClonePocketSet(PocketSet* set) {
+  if (!set) return nullptr;
+  PocketSet* copy = set->Clone(set->m_ContainerItem);
+  if (copy) copy->SetOwner(set->m_Actor);
+  return copy;
+}
+
+void* PocketSenseHooks::PocketWidget(void* pocket) {
+  return pocket ? static_cast<PocketData*>(pocket)->m_Widget : nullptr;
+}
+
 void PocketItemGridHooks::DrawItemIcon(const ItemEntry* entry, float x, float y) { DrawItemEntryIcon(entry, x, y); }
 
 // ---- places ----
@@ -234,13 +245,11 @@ int IndexOf(const PocketSet& set, const PocketData* pocket) {
   return -1;
 }
 
+// The item whose cell is exactly the place's.
 Item* ItemAtCell(const PocketData* p, int x, int y) {
   if (!p) return nullptr;
-  for (Item* i = p->m_Items; i; i = i->next) {
-    int c, r;
-    ItemCells(i, &c, &r);
-    if (x >= i->CellX && x < i->CellX + c && y >= i->CellY && y < i->CellY + r) return i;
-  }
+  for (Item* i = p->m_Items; i; i = i->next)
+    if (i->CellX == x && i->CellY == y) return i;
   return nullptr;
 }
 

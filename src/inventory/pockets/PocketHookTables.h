@@ -6,6 +6,7 @@
 #pragma once
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/objects/ItemGroundHooks.h"
+#include "Monster/senses/SenseHooks.h"
 #include "ui/ItemGrid.h"
 
 struct ItemPlace;
@@ -60,6 +61,13 @@ class PocketActorHooks : public ActorHooks {
   void SetDollPicture(PocketSet* set, const char* path) override;
   void CentrePanel(PocketSet* set) override;
   void WearItems(PocketSet* set, float amount) override;
+};
+
+// Planning orders in hard pause works on a deep copy of the pockets.
+class PocketSenseHooks : public SenseHooks {
+ public:
+  PocketSet* ClonePocketSet(PocketSet* set) override;
+  void* PocketWidget(void* pocket) override;
 };
 
 class PocketItemGridHooks : public ItemGridHooks {
