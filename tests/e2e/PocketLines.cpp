@@ -2,6 +2,8 @@
 // every mercenary carries the kit of his actor file in the pockets of his
 // body doll, the console lists it, and a received message about an item
 // finds it there. The lines run in order on one game.
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,17 @@ const char* const kPocketHooks[] = {
     "WearItems",         "DrawItemIcon",
 };
 
+// The entries of the actor file's kit: every one must be carried.
+int KitEntries(const char* name) {
+  const char* root = std::getenv("SQ_SOURCE_DIR");
+  std::ifstream f(std::string(root ? root : ".") + "/data/game/ActorsINI/Squad/" + name + ".ini");
+  int n = 0;
+  std::string word;
+  while (f >> word)
+    if (word == "Weapon" || word == "BodyArmour" || word == "HeadArmour" || word == "Item") ++n;
+  return n;
+}
+
 const Line kPocketLines[] = {
     {"EveryMercHoldsHisWeapon",
      [](Game&) {
@@ -45,7 +58,14 @@ const Line kPocketLines[] = {
          const Item* held = a->BodyInfo.GetItemInHands();
          ASSERT_NE(held, nullptr) << name << " holds nothing";
          EXPECT_EQ(held->This->Family, ifWeapon) << name << " holds " << held->This->Name;
-         EXPECT_GT(a->BodyInfo.GetLoad(), 0) << name;
+         EXPECT_NE(a->BodyInfo.GetBodyArmour(), nullptr) << name;
+         EXPECT_NE(a->BodyInfo.GetHeadArmour(), nullptr) << name;
+         const std::vector<Item*> kit = a->Inventory->CollectItems(false, true);
+         EXPECT_EQ(int(kit.size()), KitEntries(name)) << name << " left something behind";
+         int magazines = 0;
+         for (const Item* i : kit) magazines += i->This->Family == ifClip;
+         EXPECT_GE(magazines, 3) << name;
+         EXPECT_LE(a->SkillInfo.LoadRatio(), 1.0f) << name << " carries more than he can";
        }
      }},
 
