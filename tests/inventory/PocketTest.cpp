@@ -13,6 +13,7 @@
 #include "core/TextWriter.h"
 #include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemIcon.h"
+#include "inventory/pockets/ItemNet.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
@@ -240,6 +241,45 @@ const BadBlock kBadBlocks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pockets, RefusedBlock, ::testing::ValuesIn(kBadBlocks),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::uint8_t> Net(const PocketSet& set) {
+  std::vector<std::uint8_t> out;
+  EXPECT_TRUE(WritePocketSetNet(set, out));
+  return out;
+}
+
+TEST_F(Pockets, NetworkFormRoundTripsAndRefusesWhole) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Falcon AR", "Guardian Vest", "Assault Vest", "Falcon Magazine", "Falcon Magazine",
+                          "Defensive Hand Grenade M61", "Field Backpack", "Toolkit", "5.56 Box"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
+  const std::vector<std::uint8_t> first = Net(*doll);
+  std::unique_ptr<PocketSet> copy(CreatePocketSet(pkMonster));
+  std::size_t used = 0;
+  std::string why;
+  ASSERT_TRUE(ReadPocketSetNet(*copy, first.data(), first.size(), &used, &why)) << why;
+  EXPECT_EQ(used, first.size());
+  EXPECT_EQ(Net(*copy), first);
+  EXPECT_EQ(Saved(*copy), Saved(*doll));
+
+  // Each damaged form is refused and the set keeps what it had.
+  const std::string before = Saved(*copy);
+  auto refused = [&](std::vector<std::uint8_t> bytes, const char* what) {
+    std::size_t n = 0;
+    std::string w;
+    EXPECT_FALSE(ReadPocketSetNet(*copy, bytes.data(), bytes.size(), &n, &w)) << what;
+    EXPECT_FALSE(w.empty()) << what;
+    EXPECT_EQ(Saved(*copy), before) << what;
+  };
+  refused(std::vector<std::uint8_t>(first.begin(), first.end() - 1), "cut short");
+  refused({}, "nothing");
+  std::vector<std::uint8_t> noDef(11, 0);
+  noDef[3] = 1;  // hands: one item of definition 0
+  refused(noDef, "no definition");
+  std::vector<std::uint8_t> crowded(first);
+  crowded[3] = 2;  // two items in the single-slot hands
+  refused(crowded, "two in a single slot");
+}
 
 TEST_F(Pockets, PlacesFindTheirItemsNestedOrNot) {
   std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));

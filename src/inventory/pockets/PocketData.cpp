@@ -369,31 +369,39 @@ bool PocketData::Load(TextReader& r, std::string* error, int depth) {
       return fail("too many items");
     }
   }
+  std::string why;
+  if (!Accept(read, &why)) {
+    dropAll();
+    return fail(why);
+  }
+  m_Disabled = disabled;
+  return true;
+}
+
+bool PocketData::Accept(std::vector<Item*>& read, std::string* why) {
+  auto fail = [&](const std::string& w) {
+    if (why) *why = w;
+    return false;
+  };
   // Test the whole list against the grid before anything changes.
   std::vector<std::array<int, 4>> boxes;
   for (Item* i : read) {
-    if (!i->This || !CanContain(i->This)) {
-      dropAll();
-      return fail("\"" + (i->This ? i->This->Name : std::string("?")) + "\" does not belong here");
-    }
+    if (!i->This || !CanContain(i->This))
+      return fail("\"" + (i->This ? i->This->Name : std::string("?")) + "\" does not belong in " +
+                  PocketTypeName(m_Type));
     int c, rr;
     ItemCells(i, &c, &rr);
     const int x = m_SingleItem ? 0 : i->CellX, y = m_SingleItem ? 0 : i->CellY;
     if (m_SingleItem ? (c > m_Cols || rr > m_Rows || read.size() > 1)
-                     : (x < 0 || y < 0 || x + c > m_Cols || y + rr > m_Rows)) {
-      dropAll();
-      return fail("an item lies off the pocket or is one too many");
-    }
+                     : (x < 0 || y < 0 || x + c > m_Cols || y + rr > m_Rows))
+      return fail(std::string("an item lies off ") + PocketTypeName(m_Type) + " or is one too many");
     for (const auto& b : boxes)
-      if (Overlaps(x, y, c, rr, b[0], b[1], b[2], b[3])) {
-        dropAll();
-        return fail("two items overlap");
-      }
+      if (Overlaps(x, y, c, rr, b[0], b[1], b[2], b[3]))
+        return fail(std::string("two items overlap in ") + PocketTypeName(m_Type));
     boxes.push_back({x, y, c, rr});
   }
   if (!m_NotOwner) DeleteChain(m_Items);
   m_Items = nullptr;
-  m_Disabled = disabled;
   Item** tail = &m_Items;
   for (Item* i : read) {
     if (m_Type == ptBeltPinL || m_Type == ptBeltPinR) i->CreateStuff(m_Type);
@@ -403,6 +411,7 @@ bool PocketData::Load(TextReader& r, std::string* error, int depth) {
     i->SetOwner(this);
     Put(i, false, -1, -1);
   }
+  read.clear();
   return true;
 }
 

@@ -6,6 +6,7 @@
 // step after every change (Put), and saves and loads its contents.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "inventory/pockets/PocketTypes.h"
 #include "ui/Control.h"
@@ -70,6 +71,11 @@ class PocketData : public ControlAttachment {
   // when a block is refused or an item does not fit.
   void Save(TextWriter& w) const;
   bool Load(TextReader& r, std::string* error, int depth = 0);
+
+  // Takes the items (in this order, with their cells) when every one belongs
+  // here, fits and overlaps no other; otherwise false with `why`, the pocket
+  // unchanged and the items still the caller's.
+  bool Accept(std::vector<Item*>& items, std::string* why);
 
   int ItemCount() const;
   bool Contains(const Item* item) const;
