@@ -243,7 +243,8 @@ void PocketSet::AddPocket(PocketData* pocket, bool pin) {
 }
 
 PocketSet::~PocketSet() {
-  if (ControlLink** list = InventoryScreenList()) DetachWidgets(*list, false, true);
+  // Off whatever screen shows it (a set may outlive the game's hooks).
+  if (Window* screen = ScreenManager::Current()) DetachWidgets(screen->m_Controls, false, true);
   for (PocketData* p : m_Pockets) delete p;
   for (PinPocket* p : m_Pins) delete p;
   m_Pockets.clear();
