@@ -72,7 +72,9 @@ TEST_F(Pockets, TestPlaceAnswersWithoutChangingAnything) {
   EXPECT_EQ(leg.TestPlace(second.get(), 2, 0), PlaceTest::kRefused) << "off the grid";
   EXPECT_EQ(leg.TestPlace(rifle.get(), 1, 1), PlaceTest::kRefused) << "not a leg pocket's item";
   EXPECT_EQ(leg.PlaceItem(second.get(), 1, 1, true), nullptr) << "testOnly on a free place";
+  EXPECT_EQ(leg.PlaceItem(first.get(), 1, 1, false), first.get()) << "placing it again changes nothing";
   EXPECT_EQ(leg.ItemCount(), 1);
+  EXPECT_EQ(first->CellX, 0);
   leg.RemoveItem(first.get());
 }
 

@@ -187,6 +187,8 @@ Item* PocketData::Insert(Item* item, int x, int y) {
 }
 
 Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
+  // Already here: linking it again would make a ring of the list.
+  if (item && Contains(item)) return testOnly ? nullptr : item;
   Item* occupant = nullptr;
   const PlaceTest t = TestPlace(item, x, y, &occupant);
   if (t == PlaceTest::kRefused) return nullptr;
