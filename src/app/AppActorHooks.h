@@ -3,8 +3,9 @@
 // view with the point under the cursor.
 #pragma once
 #include "Monster/actors/ActorHooks.h"
+#include "inventory/pockets/PocketHookTables.h"
 
-class AppActorHooks : public ActorHooks {
+class AppActorHooks : public PocketActorHooks {
  public:
   static AppActorHooks& Instance();
 

@@ -1,4 +1,5 @@
 #include "app/AppConsoleHost.h"
+#include "app/AppPocketHooks.h"
 
 #include <cmath>
 
@@ -32,6 +33,7 @@ void RegisterShellCommands(Console& console) {
   RegisterActorDevCommands(console);
   RegisterSenseDevCommands(console);
   RegisterQuestDevCommands(console);
+  RegisterPocketDevCommands(console);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 // for the item lists.
 #pragma once
 #include "Monster/objects/ItemGroundHooks.h"
+#include "inventory/pockets/PocketHookTables.h"
 #include "ui/ItemGrid.h"
 
-class AppItemHooks : public ItemGroundHooks {
+class AppItemHooks : public PocketItemHooks {
  public:
   static AppItemHooks& Instance();
   int CurrentScreen() override;
@@ -26,7 +27,7 @@ class AppItemHooks : public ItemGroundHooks {
   void ThrowItemOut(ZMonster* actor, Item* item) override;
 };
 
-class AppItemGridHooks : public ItemGridHooks {
+class AppItemGridHooks : public PocketItemGridHooks {
  public:
   static AppItemGridHooks& Instance();
   Texture* Picture(const ItemDef* def, bool alternative) override;

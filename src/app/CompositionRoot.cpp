@@ -5,6 +5,7 @@
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
@@ -37,6 +38,8 @@ void ConnectGame() {
   // Items reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
+  // Pockets: containers' own sets, the body doll, the containment rules.
+  ConnectPockets();
   // The side table puts actors on sides and keeps the pause record's slots.
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   // Screens and message boxes, actors and their senses reach the game.
@@ -58,6 +61,7 @@ void DisconnectGame() {
   SetPortraitHooks(nullptr);
   SetUiHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
+  DisconnectPockets();
   SetItemGridHooks(nullptr);
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);

@@ -4,11 +4,12 @@
 #include "app/GameApplication.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
+#include "inventory/pockets/PocketHookTables.h"
 
 namespace {
 
 // What the senses ask of the shell: the frame's game step and the pause record.
-class AppSenseHooks : public SenseHooks {
+class AppSenseHooks : public PocketSenseHooks {
  public:
   float FrameGameStep() override { return gTimeManager ? gTimeManager->m_GameStep : 0.0f; }
   int PauseFlags() override {

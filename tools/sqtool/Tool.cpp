@@ -68,6 +68,7 @@ const Command kCommands[] = {
     {"item", CmdItem, "item GAME KEY|--block F|--spec E  one item: contents, weight, text, combinations, hit chances"},
     {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
     {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
+    {"pockets", CmdPockets, "pockets [GAME] [--type T] [--item KEY] [--check]  pocket types and what each takes"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
 };
 
