@@ -5,6 +5,7 @@
 #include "Monster/objects/ObjectLists.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPortraitHooks.h"
@@ -41,9 +42,12 @@ void ConnectGame() {
   InstallSceneHooks(true);
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
+  // The effect manager, its timers and bullets.
+  ConnectEffects();
 }
 
 void DisconnectGame() {
+  DisconnectEffects();
   SetConsoleHost(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);
