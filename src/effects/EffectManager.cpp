@@ -105,8 +105,10 @@ void DestroyEffItem(EffItem** slot) {
   EffItem* item = *slot;
   *slot = nullptr;
   EffectManager* m = gEffectManager;
-  if (!item || !m || item->dead_) return;
+  if (!item || !m) return;
+  // With safe destroy the item may be gone already: look before touching it.
   if (m->safeDestroy && !m->Contains(item)) return;
+  if (item->dead_) return;
   if (m->walking_ > 0 && item->list_ >= 0) {
     // Stays linked until the walk is over; ended now.
     if (EffItem::FreeFn f = item->onFree) {

@@ -11,6 +11,7 @@ bool EffectTimer::Step(void* p, float dt) {
   t->TimeLeft -= dt;
   if (t->TimeLeft >= 0) return true;
   if (t->callback) t->callback(t->data);
+  if (t->callbackWithArgument) t->callbackWithArgument(t->data, t->argument);
   if (!t->repeat) return false;
   // The overshoot is dropped: at most one call a frame.
   t->TimeLeft = t->period;

@@ -17,12 +17,16 @@ enum TimerFunc : int {
 
 struct EffectTimer {
   using Callback = void (*)(void* data);
+  using CallbackWithArgument = void (*)(void* data, int argument);
   std::int32_t FuncType = 0;
   float TimeLeft = 0;
   float period = 0;
   bool repeat = false;
   Callback callback = nullptr;
   void* data = nullptr;  // not owned
+  // A call that takes a number with its data (a voice remark's counter).
+  CallbackWithArgument callbackWithArgument = nullptr;
+  std::int32_t argument = 0;
 
   // The step callback: counts down and calls back; false once a single
   // timer has called back.

@@ -637,6 +637,22 @@ const Line kDemoLines[] = {
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
+    // The selected mercenary's name floats over him as a sprite of the
+    // effect manager, running while he is selected.
+    {"SelectedActorsNameLabelIsARunningSprite",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(MainSelected(), hale);
+       g.Frames(2);
+       ASSERT_NE(hale->NameLabelEffect, nullptr);
+       EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
+       EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
+       EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
+       for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
     // dev_hooks after the scenario: only hooks of subsystems not built yet.
     {"HooksWaitOnlyForLaterSubsystems",
      [](Game& g) {

@@ -46,8 +46,8 @@ EffItem* Make(Probe& p, int type = etSprite, int list = 0) {
 }
 
 TEST(EffectManager, AnItemIsFirstSteppedInTheFrameAfterItWasLinked) {
-  EffectsWorld w;
   Probe before, after;
+  EffectsWorld w;
   Make(before);
   w.m().ClearFrameFlag();
   w.m().Tick(0.1f, 0.05f);
@@ -77,8 +77,8 @@ TEST(EffectManager, TimeBasePauseAndGameStateChooseTheStep) {
       {"strategic map, everywhere", false, true, true, false, 2, {0.5f}, 0.5f},
   };
   for (const Case& c : cases) {
-    EffectsWorld w;
     Probe p;
+    EffectsWorld w;
     EffItem* i = Make(p);
     i->pausable = c.pausable;
     i->realTime = c.realTime;
@@ -95,8 +95,8 @@ TEST(EffectManager, TimeBasePauseAndGameStateChooseTheStep) {
 }
 
 TEST(EffectManager, EndedItemsAreFreedOnceAfterTheWalk) {
-  EffectsWorld w;
   Probe older, newer, ender;
+  EffectsWorld w;
   EffItem* olderItem = Make(older);
   EffItem* newerItem = Make(newer);
   EffItem* enderItem = Make(ender);  // the head: stepped first
@@ -117,8 +117,8 @@ TEST(EffectManager, EndedItemsAreFreedOnceAfterTheWalk) {
 }
 
 TEST(EffectManager, AFreeCallbackMayEndAnotherItem) {
-  EffectsWorld w;
   Probe grenade, fuse;
+  EffectsWorld w;
   EffItem* fuseItem = Make(fuse, etTimer);
   Make(grenade);
   grenade.keep = false;
@@ -131,8 +131,8 @@ TEST(EffectManager, AFreeCallbackMayEndAnotherItem) {
 }
 
 TEST(EffectManager, ResetKeepsItemsThatRunEverywhereAndMarkers) {
-  EffectsWorld w;
   Probe plain, everywhere, marker, suspended;
+  EffectsWorld w;
   Make(plain);
   EffItem* e = Make(everywhere);
   e->everywhere = true;
@@ -166,8 +166,8 @@ TEST(EffectManager, ShutdownFreesEveryRecord) {
 }
 
 TEST(EffectManager, FindsLiveItemsByIdSerialDataAndType) {
-  EffectsWorld w;
   Probe a, b, c;
+  EffectsWorld w;
   EffItem* ia = Make(a, etShotEffect);
   EffItem* ib = Make(b, etSprite, 1);
   EffItem* ic = Make(c, etShotEffect);
