@@ -6,6 +6,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/SpriteEffect.h"
@@ -26,6 +27,8 @@ void AppShellHooks::ClearEffectFrameFlag() {
 void AppShellHooks::TickEffects(float game, float real) {
   if (gEffectManager) gEffectManager->Tick(game, real);
 }
+
+void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
 
 AppEffectsHooks& AppEffectsHooks::Instance() {
   static AppEffectsHooks hooks;
@@ -67,6 +70,9 @@ void AppEffectActorHooks::SetEffectRunning(EffItem* item, bool run) {
 void AppEffectActorHooks::SetEffectPosition(EffItem* item, const Vec3& at) {
   Vec3 p = at;
   if (Live(item)) item->SetPosition(&p);
+}
+void AppEffectActorHooks::ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) {
+  ::ShowDamageDigits(text, at, argb);
 }
 void AppEffectActorHooks::DropActorEffects(ZMonster* actor) {
   if (gEffectManager) gEffectManager->ForgetActor(actor);

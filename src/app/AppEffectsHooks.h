@@ -20,6 +20,7 @@ class AppShellHooks : public ShellHooks {
   void ResetEffectManager() override;
   void ClearEffectFrameFlag() override;
   void TickEffects(float game, float real) override;
+  void EmptyEffectSlots() override;
 };
 
 class AppEffectsHooks : public EffectsHooks {
@@ -45,6 +46,7 @@ class AppEffectActorHooks : public AppActorHooks {
   void DestroyEffect(EffItem* item) override;
   void SetEffectRunning(EffItem* item, bool run) override;
   void SetEffectPosition(EffItem* item, const Vec3& at) override;
+  void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
   void DropActorEffects(ZMonster* actor) override;
   void FinishFollowEffects(ZMonster* actor) override;
   EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;

@@ -3,6 +3,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ShootData.h"
@@ -126,11 +127,16 @@ void DestroyEffItem(EffItem** slot) {
 
 // ---- EffectManager ----
 
-EffectManager::EffectManager() { GetEffectsHooks().OpenSoundDevice(); }
+EffectManager::EffectManager() {
+  GetEffectsHooks().OpenSoundDevice();
+  InitDamageDigitSlots();
+}
 
 EffectManager::~EffectManager() {
   // Every record goes back through its free callback: nothing is left behind.
+  EndAllDamageDigits();
   FreeAll(kFreeLevelChange);
+  FreeDamageDigitSlots();
   GetEffectsHooks().CloseSoundDevice();
 }
 
@@ -239,6 +245,7 @@ void EffectManager::Tick(float gameDt, float realDt) {
   });
   --walking_;
   Sweep();
+  StepDamageDigits(gameDt);
   h.TickSoundManager(gameDt, realDt);
 }
 
@@ -275,6 +282,8 @@ void EffectManager::Sweep() {
 
 void EffectManager::Reset() {
   EffectsHooks& h = GetEffectsHooks();
+  // The digits end with their sprites before the items go.
+  EndAllDamageDigits();
   ++walking_;
   for (EffItem* head : {running, suspended})
     ForEach(head, [&](EffItem* i) {
@@ -289,6 +298,7 @@ void EffectManager::Reset() {
   --walking_;
   deadPending_ = true;
   Sweep();
+  InitDamageDigitSlots();
 }
 
 int EffectManager::Count(int type) const {

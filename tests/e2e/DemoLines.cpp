@@ -24,6 +24,7 @@
 #include "app/TimeManager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -651,6 +652,18 @@ const Line kDemoLines[] = {
        EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
        for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
+    // dev_digits: a number rises over the selected mercenary as the damage
+    // digits of a hit do, for 2.5 s of game time.
+    {"DamageDigitsRiseAndGo",
+     [](Game& g) {
+       const int before = LiveDamageDigits();
+       const std::vector<std::string> out = g.Say("dev_digits 42");
+       ASSERT_TRUE(Has(out, "dev_digits: \"42\" over Hale")) << Joined(out);
+       EXPECT_EQ(LiveDamageDigits(), before + 1);
+       g.Seconds(3);
+       EXPECT_EQ(LiveDamageDigits(), 0);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.

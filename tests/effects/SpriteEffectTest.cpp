@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "effects/DamageDigits.h"
 #include "effects/EffectsFakes.h"
 
 namespace {
@@ -97,6 +98,27 @@ TEST(SpriteEffect, ASpawnedSpriteIsAnItemThatFollowsItsPosition) {
   w.Frame(0.1f, 0.1f);
   w.Frame(0.1f, 0.1f);
   EXPECT_TRUE(w.m().Contains(item));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamageDigits, ThirtyTwoSlotsAndTwoAndAHalfSecondsOfGameTime) {
+  fxtest::EffectsWorld w;
+  for (int i = 0; i < 33; ++i) ShowDamageDigits("12", Vec3(0, 1, 0), 0xFFFF0000u);
+  EXPECT_EQ(LiveDamageDigits(), 32);  // the 33rd took the first one's slot
+  EXPECT_EQ(w.m().Count(etSprite), 32);
+  w.Frame(0, 0.1f);  // paused: they stay
+  w.Frame(2.4f, 0.1f);
+  EXPECT_EQ(LiveDamageDigits(), 32);
+  w.Frame(0.2f, 0.1f);
+  EXPECT_EQ(LiveDamageDigits(), 0);
+  EXPECT_EQ(w.m().Count(etSprite), 0);
+  ShowDamageDigits("5", Vec3(), 0xFFFF0000u);
+  w.m().Reset();  // a level change ends them with their sprites
+  EXPECT_EQ(LiveDamageDigits(), 0);
+  EXPECT_EQ(w.m().Count(-1), 0);
 }
 
 }  // namespace
