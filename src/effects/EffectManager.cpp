@@ -7,6 +7,8 @@
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ShootData.h"
+#include "effects/SpriteEffect.h"
+#include "effects/TransientObjects.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;
@@ -130,9 +132,12 @@ void DestroyEffItem(EffItem** slot) {
 EffectManager::EffectManager() {
   GetEffectsHooks().OpenSoundDevice();
   InitDamageDigitSlots();
+  ClearTransientRing();
+  LoadPointTextures();
 }
 
 EffectManager::~EffectManager() {
+  ReleasePointTextures();
   // Every record goes back through its free callback: nothing is left behind.
   EndAllDamageDigits();
   FreeAll(kFreeLevelChange);
@@ -299,6 +304,7 @@ void EffectManager::Reset() {
   deadPending_ = true;
   Sweep();
   InitDamageDigitSlots();
+  ClearTransientRing();
 }
 
 int EffectManager::Count(int type) const {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-class EffItem;
+struct EffItem;
 
 // What started a timer; only saves read it.
 enum TimerFunc : int {
@@ -37,3 +37,21 @@ struct EffectTimer {
 // A new timer item of type 12 in the running list (not pausable).
 EffItem* StartEffectTimer(int funcType, float seconds, void* data, EffectTimer::Callback callback, bool realTime,
                           bool repeat);
+
+// A line of screen text that stays for some seconds and fades out over its
+// last 1.3 s (unless noFade); stepped, and so drawn, in the tactical frame.
+struct FloatingText {
+  char* text = nullptr;
+  int x = 0, y = 0;
+  std::uint32_t colour = 0;
+  int font = 0;
+  float total = 0, left = 0;
+  bool noFade = false;
+
+  static bool Step(void* text, float dt);
+  static void Free(void* text, int reason);
+  // The colour drawn now.
+  std::uint32_t Colour() const;
+};
+
+EffItem* ShowFloatingText(int x, int y, const char* text, std::uint32_t colour, int font, float seconds, bool noFade);

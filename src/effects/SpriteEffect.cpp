@@ -213,3 +213,23 @@ EffItem* SpawnSpriteEffect(Texture* texture, const Vec3& position, float size, f
   r.noDepthTest = noDepthTest;
   return BuildSpriteEffect(r);
 }
+
+namespace {
+
+Texture* gPoints[kPointTextureCount] = {};
+bool gPointsLoaded = false;
+
+}  // namespace
+
+void LoadPointTextures() {
+  if (gPointsLoaded) return;
+  static const char* const kNames[kPointTextureCount] = {
+      "bmp\\fx\\red.bmp", "bmp\\fx\\green.bmp", "bmp\\fx\\yellow.bmp", "bmp\\fx\\black.bmp", "bmp\\fx\\blue.bmp"};
+  for (int i = 0; i < kPointTextureCount; ++i) gPoints[i] = LoadTexture(kNames[i], {}, true, -1);
+  gPointsLoaded = true;
+}
+
+// The texture cache owns them.
+void ReleasePointTextures() {}
+
+Texture* GetPointTexture(int which) { return which >= 0 && which < kPointTextureCount ? gPoints[which] : nullptr; }

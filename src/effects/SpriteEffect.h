@@ -8,7 +8,7 @@
 
 #include "core/MathTypes.h"
 
-class EffItem;
+struct EffItem;
 class Texture;
 struct CollideTri;
 
@@ -63,3 +63,10 @@ EffItem* BuildSpriteEffect(const SpriteEffect& record);
 // the angles or axis of modes 1 and 2, no depth test.
 EffItem* SpawnSpriteEffect(Texture* texture, const Vec3& position, float size, float spin, int drawingMode,
                            const Vec3* anglesOrAxis, bool noDepthTest);
+
+// The shared point textures (red, green, yellow, black, blue), loaded once
+// with the manager and kept by the texture cache.
+enum PointTexture : int { ptRed, ptGreen, ptYellow, ptBlack, ptBlue, kPointTextureCount };
+void LoadPointTextures();
+void ReleasePointTextures();
+Texture* GetPointTexture(int which);

@@ -662,8 +662,12 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Say("dev_digits 42");
        ASSERT_TRUE(Has(out, "dev_digits: \"42\" over Hale")) << Joined(out);
        EXPECT_EQ(LiveDamageDigits(), before + 1);
-       g.Seconds(3);
+       // Game time: they stand while the game is paused.
+       if (g.App().m_Pauser.IsPaused()) g.Say("dev_pause off");
+       const float start = gTimeManager->m_GlobalTime;
+       for (int frame = 0; frame < 300 && LiveDamageDigits() > 0; ++frame) g.Frames(1);
        EXPECT_EQ(LiveDamageDigits(), 0);
+       EXPECT_GE(gTimeManager->m_GlobalTime - start, 2.4f);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.

@@ -230,3 +230,30 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FloatingText, FadesOverItsLastSecondsUnlessItIsShort) {
+  struct Case {
+    float seconds;
+    bool noFade;
+    float after;           // seconds stepped
+    std::uint32_t colour;  // drawn then (alpha of 0x80 given)
+  };
+  const Case cases[] = {
+      {1.0f, false, 0.5f, 0x80112233u},   // under 1.3 s: no fade
+      {3.0f, false, 1.6f, 0x80112233u},   // opaque for 1.7 s
+      {3.0f, false, 2.35f, 0x40112233u},  // half way through the fade
+      {3.0f, true, 2.35f, 0x80112233u},
+  };
+  for (const Case& c : cases) {
+    fxtest::EffectsWorld w;
+    EffItem* item = ShowFloatingText(10, 20, "Close call", 0x80112233u, 2, c.seconds, c.noFade);
+    ASSERT_NE(item, nullptr);
+    auto* t = static_cast<FloatingText*>(item->data);
+    t->left -= c.after;
+    EXPECT_EQ(t->Colour(), c.colour) << c.seconds << " s after " << c.after;
+  }
+}
+
+}  // namespace

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/WorldObject.h"
+#include "core/SafeList.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectsFakes.h"
+#include "effects/TransientObjects.h"
 
 namespace {
 
@@ -119,6 +123,36 @@ TEST(DamageDigits, ThirtyTwoSlotsAndTwoAndAHalfSecondsOfGameTime) {
   w.m().Reset();  // a level change ends them with their sprites
   EXPECT_EQ(LiveDamageDigits(), 0);
   EXPECT_EQ(w.m().Count(-1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransientObjects, The257thTakesTheOldestSlotWithItsItem) {
+  SafeList objects;
+  SetLevelObjectLists(&objects, nullptr, nullptr);
+  {
+    fxtest::EffectsWorld w;
+    auto* first = new WorldObject();
+    EffItem* firstItem = AddTransientObject(nullptr, first, true);
+    ASSERT_NE(firstItem, nullptr);
+    EXPECT_EQ(firstItem->type, etTransient);
+    for (int i = 1; i < 256; ++i) AddTransientObject(nullptr, new WorldObject(), false);
+    EXPECT_EQ(objects.Count(), 256);
+    EXPECT_TRUE(objects.Contains(first));
+    AddTransientObject(nullptr, new WorldObject(), false);
+    EXPECT_EQ(objects.Count(), 256);
+    EXPECT_FALSE(objects.Contains(first));
+    EXPECT_FALSE(w.m().Contains(firstItem));
+    // While orders are planned nothing is taken.
+    w.hooks.planning = true;
+    WorldObject planned;
+    EXPECT_EQ(AddTransientObject(nullptr, &planned, true), nullptr);
+    EXPECT_EQ(objects.Count(), 256);
+  }
+  DeleteAllObjects(objects);
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
 }
 
 }  // namespace
