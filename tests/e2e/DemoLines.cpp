@@ -624,8 +624,11 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Exec("Demo\\Effects");
        int hits = 0;
        for (const std::string& l : out)
-         hits += l.find("dev_shoot: ") != std::string::npos && l.find("hits triangle") != std::string::npos;
+         hits += l.find("dev_shoot: ") != std::string::npos && l.find("hits nothing") == std::string::npos;
        EXPECT_EQ(hits, 4) << Joined(out);
+       // Stone, the window's pane, wood and metal.
+       for (const char* material : {"material 3;", "material 9;", "material 2;", "material 1;"})
+         EXPECT_TRUE(Has(out, material)) << material << "\n" << Joined(out);
        EXPECT_TRUE(Has(out, "bullets (type 6): 4")) << Joined(out);
        ASSERT_EQ(gEffectManager->Count(etShootData), before + 4);
        g.Frames(1);
