@@ -12,6 +12,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/DevCommands.h"
+#include "app/EffectsDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -34,6 +35,7 @@ void RegisterShellCommands(Console& console) {
   RegisterSenseDevCommands(console);
   RegisterQuestDevCommands(console);
   RegisterPocketDevCommands(console);
+  RegisterEffectsDevCommands(console);
 }
 
 }  // namespace

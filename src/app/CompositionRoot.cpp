@@ -3,6 +3,7 @@
 #include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPocketHooks.h"
@@ -51,9 +52,12 @@ void ConnectGame() {
   InstallSceneHooks(true);
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
+  // The effect manager, its timers and bullets.
+  ConnectEffects();
 }
 
 void DisconnectGame() {
+  DisconnectEffects();
   SetConsoleHost(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);

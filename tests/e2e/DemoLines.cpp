@@ -24,6 +24,8 @@
 #include "app/TimeManager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "effects/DamageDigits.h"
+#include "effects/EffectManager.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
@@ -602,6 +604,65 @@ const Line kDemoLines[] = {
        ASSERT_TRUE(Has(out, "Quests\\QST\\QAll_Demo loaded")) << Joined(out);
        EXPECT_TRUE(Has(out, "int 30: 3 -> 4")) << Joined(out);
        EXPECT_EQ(GameQuestScript().IntVariable(30), 4);
+     }},
+
+    // Demo\Effects: bullets with their streaks into the house wall, its
+    // window, a crate and a lamp post; the effect manager steps them every
+    // frame and they end once their streaks have passed.
+    {"BulletsFlyAndEndInTheEffectManager",
+     [](Game& g) {
+       ASSERT_NE(gEffectManager, nullptr);
+       const int before = gEffectManager->Count(etShootData);
+       const std::vector<std::string> out = g.Exec("Demo\\Effects");
+       int hits = 0;
+       for (const std::string& l : out)
+         hits += l.find("dev_shoot: ") != std::string::npos && l.find("hits nothing") == std::string::npos;
+       EXPECT_EQ(hits, 4) << Joined(out);
+       // Stone, the window's pane, wood and metal.
+       for (const char* material : {"material 3;", "material 9;", "material 2;", "material 1;"})
+         EXPECT_TRUE(Has(out, material)) << material << "\n" << Joined(out);
+       EXPECT_TRUE(Has(out, "bullets (type 6): 4")) << Joined(out);
+       ASSERT_EQ(gEffectManager->Count(etShootData), before + 4);
+       g.Frames(1);
+       EXPECT_TRUE(gEffectManager->steppedThisFrame);
+       g.Say("dev_timescale 1");
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etShootData), before) << "bullets still fly";
+       for (const char* hook : {"CreateEffectManager", "TickEffects", "ClearEffectFrameFlag", "CurrentGameState",
+                                "IsGamePaused", "RequestBulletTime", "IsMainSelectedPlanning"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
+    // The selected mercenary's name floats over him as a sprite of the
+    // effect manager, running while he is selected.
+    {"SelectedActorsNameLabelIsARunningSprite",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(MainSelected(), hale);
+       g.Frames(2);
+       ASSERT_NE(hale->NameLabelEffect, nullptr);
+       EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
+       EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
+       EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
+       for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
+    // dev_digits: a number rises over the selected mercenary as the damage
+    // digits of a hit do, for 2.5 s of game time.
+    {"DamageDigitsRiseAndGo",
+     [](Game& g) {
+       const int before = LiveDamageDigits();
+       const std::vector<std::string> out = g.Say("dev_digits 42");
+       ASSERT_TRUE(Has(out, "dev_digits: \"42\" over Hale")) << Joined(out);
+       EXPECT_EQ(LiveDamageDigits(), before + 1);
+       // Game time: they stand while the game is paused.
+       if (g.App().m_Pauser.IsPaused()) g.Say("dev_pause off");
+       const float start = gTimeManager->m_GlobalTime;
+       for (int frame = 0; frame < 300 && LiveDamageDigits() > 0; ++frame) g.Frames(1);
+       EXPECT_EQ(LiveDamageDigits(), 0);
+       EXPECT_GE(gTimeManager->m_GlobalTime - start, 2.4f);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.

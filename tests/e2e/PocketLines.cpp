@@ -125,8 +125,7 @@ const Line kPocketLines[] = {
        EXPECT_EQ(venn->Inventory->FindPocketOf(item), nullptr);
        EXPECT_EQ(Added(GroundItemsOf(key.c_str()), before).size(), 1u);
        g.Frames(1);
-     },
-     "W2a (the explosive of an item let go is armed through the action hooks)"},
+     }},
 
     {"PocketHooksAreConnected",
      [](Game&) {
