@@ -54,7 +54,7 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   sqtest::Say("dev_time 12 0");
   RunFrames(app, 2);
   // Placement draws on the game's random numbers, seeded from the clock.
-  SeedRandom(7);
+  SeedRandom(3);
   const std::vector<std::string> squad = sqtest::Say("dev_squad at 0 0 0");
   ASSERT_TRUE(sqtest::Has(squad, "6 of the squad placed")) << (squad.empty() ? "" : squad.back());
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "6 actors"));

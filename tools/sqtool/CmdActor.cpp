@@ -165,6 +165,11 @@ class ReadingHooks : public AppActorHooks {
   void SetDollPicture(PocketSet* s, const char* path) override {
     if (s) AsDoll(s)->dollPicture = path ? path : "";
   }
+  // The doll is no panel and wears nothing out.
+  void SetDollFemale(PocketSet*, bool) override {}
+  void CentrePanel(PocketSet*) override {}
+  void WearItems(PocketSet*, float) override {}
+  Item* FindPlaceItem(PocketSet*, const ItemPlace&) override { return nullptr; }
 
  private:
   static void Place(Doll* d, Item* item, const std::string& where) {
