@@ -181,9 +181,7 @@ const Line kDemoLines[] = {
        g.Say("dev_sight 0");
        // Out of the way of the lines that follow.
        PutActorAt(venn, Vec3(3, 0, -6));
-     },
-     "W2b (the door's MoveActorsOutOf sets the actor on the nearest mark's approach point without asking "
-     "CanStandAt there: Venn ends at 8.42 5.42, where he cannot stand)"},
+     }},
 
     {"ActorPathIntoTheHouseOpensItsDoor",
      [](Game& g) {
