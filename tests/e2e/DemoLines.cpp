@@ -213,9 +213,7 @@ const Line kDemoLines[] = {
        EXPECT_GE(splinters.size(), 10u) << "splinters of " << CurrentWorld()->m_Fragile.size() << " panes";
        g.Seconds(6);
        for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
-     },
-     "W2b (splinters of the broken panes still move 6 s later: one lies at y 0.01 on the yard and never "
-     "comes to rest)"},
+     }},
 
     // Demo\Crates (dev_spawn) and dev_blast.
     {"BlastPushesTheCrates",
