@@ -63,20 +63,28 @@ void StandingActors(std::vector<WorldObject*>& out) {
 }
 
 // Each actor that a door now stands in goes to the nearest mark within 2
-// units that its box fits; the first one without such a mark refuses the
-// switch (those moved before stay where they were put).
+// units where it can stand: the nearest mark may lie under the door itself
+// or against a wall, so marks are tried nearest first. The first actor
+// without such a mark refuses the switch (those moved before stay where they
+// were put).
 bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) {
   for (WorldObject* o : actors) {
     ZMonster* a = AsActor(o);
     if (!a || a->CanStandAt(a->m_Position)) continue;
+    if (!world) return false;
     const BoundBox* box = a->GetCollisionBox();
     const float d = box ? box->diagonal : 0.0f;
-    const NavMark* mark = world ? world->FindNearestMark(a->m_Position, d, 2.0f) : nullptr;
-    if (!mark) return false;
-    Vec3 ground;
-    DropPointToGround(mark->ApproachPoint(d) + Vec3(0, 0.5f, 0), ground, world);
-    a->m_Position = ground;
-    a->UpdateTransform(true);
+    bool moved = false;
+    for (const NavMark* mark : world->MarksNearestFirst(a->m_Position, d, 2.0f)) {
+      Vec3 ground;
+      DropPointToGround(mark->ApproachPoint(d) + Vec3(0, 0.5f, 0), ground, world);
+      if (!a->CanStandAt(ground)) continue;
+      a->m_Position = ground;
+      a->UpdateTransform(true);
+      moved = true;
+      break;
+    }
+    if (!moved) return false;
   }
   return true;
 }

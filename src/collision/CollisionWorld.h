@@ -267,6 +267,10 @@ class CollisionWorld {
   NavMark* FindNearestMark(const Vec3& position, float centreScale, float radius);
   NavMark* FindNearestChildMark(const Vec3& position, float centreScale, float radius);
   NavMark* FindNearestMarkInGrid(CPList* (*grid)[kGrid], const Vec3& position, float centreScale, float radius);
+  // Every level mark whose point (as FindNearestMark computes it) lies
+  // within the radius, nearest first: FindNearestMark's answer and the ones
+  // to try after it.
+  std::vector<NavMark*> MarksNearestFirst(const Vec3& position, float centreScale, float radius);
   int CollectMarksInRadius(const Vec3& position, float radius, CPList** out);
   int FindLadderAtMark(const NavMark* mark) const;
   // The first level mark (or child) with this id, or null.

@@ -183,9 +183,7 @@ const Line kDemoLines[] = {
        g.Say("dev_sight 0");
        // Out of the way of the lines that follow.
        PutActorAt(venn, Vec3(3, 0, -6));
-     },
-     "W2b (the door's MoveActorsOutOf sets the actor on the nearest mark's approach point without asking "
-     "CanStandAt there: Venn ends at 8.42 5.42, where he cannot stand)"},
+     }},
 
     {"ActorPathIntoTheHouseOpensItsDoor",
      [](Game& g) {
@@ -217,9 +215,7 @@ const Line kDemoLines[] = {
        EXPECT_GE(splinters.size(), 10u) << "splinters of " << CurrentWorld()->m_Fragile.size() << " panes";
        g.Seconds(6);
        for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
-     },
-     "W2b (splinters of the broken panes still move 6 s later: one lies at y 0.01 on the yard and never "
-     "comes to rest)"},
+     }},
 
     // Demo\Crates (dev_spawn) and dev_blast.
     {"BlastPushesTheCrates",

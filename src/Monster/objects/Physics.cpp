@@ -23,6 +23,7 @@ PhysicsLevel* g_level = nullptr;
 int g_contactCounter = 0;  // one program-wide contact number
 long long g_subSteps = 0;
 long long g_moves = 0;
+long long g_commits = 0;  // poses taken: a step without one left the body where it was
 
 constexpr float kGravity = 9.81f;
 constexpr float kSpinLimit = 4.712389f;
@@ -113,6 +114,7 @@ Candidate Integrate(const WorldObject& o, float dt) {
 }
 
 void Commit(WorldObject& o, const Candidate& c) {
+  ++g_commits;
   for (int i = 0; i < 3; ++i) o.m_Orientation[i] = c.rows[i];
   o.Translate(c.centre - o.m_Centre, c.position - o.m_Position, c.pivot - o.m_Pivot);
 }
@@ -415,9 +417,16 @@ bool WorldObject::PhysicsStep(float dt) {
   }
   bool contact = false;
   float restBefore = m_RestTime;
+  const long long commitsBefore = g_commits;
   bool moved = Advance(dt, contact, 0);
-  // Still bodies count their time at rest (the stop above after 3 s).
-  if (m_PhysicsActive && Len(m_Velocity) < 0.01f && std::fabs(m_SpinRate) < 0.01f) m_RestTime = restBefore + dt;
+  // Still bodies count their time at rest (the stop above after 3 s). So do
+  // held ones: a body every try of which meets the level did not move,
+  // whatever speed the contacts leave it (a splinter caught by one corner on
+  // the edge of a sill is answered as a wall hit at every step and keeps a
+  // dying spin for seconds without moving).
+  const bool held = contact && g_commits == commitsBefore;
+  if (m_PhysicsActive && (held || (Len(m_Velocity) < 0.01f && std::fabs(m_SpinRate) < 0.01f)))
+    m_RestTime = restBefore + dt;
   if (contact && m_ContactCallback && !m_ContactCallback(this)) m_Removed = 1;
   if (IsNetworkServer() && m_SyncInterval > 0 && m_Id != -1) {
     m_SyncCountdown -= dt;
