@@ -6,6 +6,7 @@
 #include "app/Hooks.h"
 #include "app/Questions.h"
 #include "core/Maths.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
 #include "render/Texture.h"
