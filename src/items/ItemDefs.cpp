@@ -11,6 +11,7 @@
 #include "items/ItemFileReader.h"
 #include "items/ItemHooks.h"
 #include "items/ItemModels.h"
+#include "models/ModelRef.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 

@@ -1,7 +1,6 @@
 #include "support/GlSupport.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,10 +11,10 @@
 #include "render/Picture.h"
 #include "support/TestSupport.h"
 
-// Mesa and the sanitizer runtime keep a few blocks until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libubsan.so\nleak:libasan.so\nleak:libLLVM\nleak:_dri.so\n";
-}
+// The system libraries SDL and the GL driver load stay mapped in leak-checked
+// builds (KeepSystemLibrariesMapped), so their blocks stay reachable. Only
+// D-Bus, which SDL's X11 video brings up, loses a block of its own at shutdown.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace sqtest {
 

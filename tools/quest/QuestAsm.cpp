@@ -458,6 +458,8 @@ bool ProgramAssembler::Run(std::string_view source, std::string_view name, AsmOu
   }
 }
 
+}  // namespace
+
 void Put16(std::vector<std::uint8_t>& out, int v) {
   out.push_back(std::uint8_t(v));
   out.push_back(std::uint8_t(unsigned(v) >> 8));
@@ -467,11 +469,17 @@ void Put32(std::vector<std::uint8_t>& out, int v) {
   for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(std::uint32_t(v) >> (8 * i)));
 }
 
-void PutName32(std::vector<std::uint8_t>& out, const std::string& name) {
-  Put32(out, int(name.size()));
-  std::string s = name;
+void PutScrambled(std::vector<std::uint8_t>& out, const std::string& bytes) {
+  std::string s = bytes;
   if (!s.empty()) ScrambleBytes(s.data(), s.size(), kQuestStringScrambleState);
   out.insert(out.end(), s.begin(), s.end());
+}
+
+namespace {
+
+void PutName32(std::vector<std::uint8_t>& out, const std::string& name) {
+  Put32(out, int(name.size()));
+  PutScrambled(out, name);
 }
 
 void ProgramAssembler::BuildFiles(AsmOutput& out) {

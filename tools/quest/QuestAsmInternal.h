@@ -65,4 +65,9 @@ int CheckInt16(const SExpr& at, std::int64_t v);
 RawNode CompileStatements(const Compiler& c, const SExpr& form, std::size_t start);
 int CheckInt32(const SExpr& at, std::int64_t v);
 
+// The program files' encoding: little-endian numbers, scrambled text.
+void Put16(std::vector<std::uint8_t>& out, int v);
+void Put32(std::vector<std::uint8_t>& out, int v);
+void PutScrambled(std::vector<std::uint8_t>& out, const std::string& bytes);
+
 }  // namespace questasm

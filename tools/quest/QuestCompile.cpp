@@ -73,21 +73,6 @@ int EventPatternValue(std::string_view text) {
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, int v) {
-  out.push_back(std::uint8_t(v));
-  out.push_back(std::uint8_t(unsigned(v) >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, int v) {
-  for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(std::uint32_t(v) >> (8 * i)));
-}
-
-void PutScrambled(std::vector<std::uint8_t>& out, const std::string& bytes) {
-  std::string s = bytes;
-  if (!s.empty()) ScrambleBytes(s.data(), s.size(), kQuestStringScrambleState);
-  out.insert(out.end(), s.begin(), s.end());
-}
-
 int Get16(const std::vector<std::uint8_t>& d, std::size_t p) {
   return std::int16_t(std::uint16_t(d[p] | d[p + 1] << 8));
 }

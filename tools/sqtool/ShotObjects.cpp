@@ -21,6 +21,7 @@
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
 #include "world/Fragile.h"
+#include "world/SceneObject.h"
 #include "world/World.h"
 
 namespace sqtool {
@@ -33,9 +34,13 @@ struct ShotObjects::State {
 ShotObjects::ShotObjects() : state_(std::make_unique<State>()) {}
 
 ShotObjects::~ShotObjects() {
+  // The scene objects the commands spawned go while their level still stands.
+  DestroyAllSceneObjects();
   DeleteAllObjects(state_->objects);
   DeleteAllObjects(state_->ground);
   DeleteAllObjects(state_->mines);
+  // Run opened the model packs: their cache holds every model given back.
+  CloseModelPacks();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetObjectServices(nullptr);
   SetItemHooks(nullptr);

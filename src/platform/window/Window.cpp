@@ -463,6 +463,8 @@ bool CreateMainWindow(const WindowDesc& desc, std::string* error) {
     return ok;
   }
 
+  // The GL window loaded EGL and the driver: they stay too.
+  KeepSystemLibrariesMapped();
   g.window = win;
   g.videoUp = true;
   g.destroyed = false;

@@ -178,14 +178,7 @@ void QuestInterpreter::CalculateOther(const QuestNode* node) {
     case opListFind: {
       ScriptList* list = ListOrNull(ResolveReference(opList, c1));
       const ListElement e = ElementFrom(c1 ? c1->next : nullptr, false);
-      int position = 0;
-      if (list)
-        for (std::size_t i = 0; i < list->elements.size(); ++i)
-          if (list->elements[i] == e) {
-            position = int(i) + 1;
-            break;
-          }
-      accumulator_.SetInt(position);
+      accumulator_.SetInt(list ? list->Find(e) : 0);
       break;
     }
     case opListNext:

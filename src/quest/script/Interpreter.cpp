@@ -392,14 +392,23 @@ void QuestInterpreter::RunRuleBody(int index) {
 
 // ---- Variables ------------------------------------------------------------------
 
+namespace {
+
+// A local variable of the innermost frame (ids -1, -2, ...); null when there is none.
+template <class T>
+T* LocalSlot(std::vector<T>* frameSlots, int id) {
+  const long local = -long(id) - 1;
+  return frameSlots && local < long(frameSlots->size()) ? &(*frameSlots)[std::size_t(local)] : nullptr;
+}
+
+}  // namespace
+
 int& QuestInterpreter::IntVariableSlow(int id) {
   if (id >= 0) {
     Error(2, "Variable ID is out of range.");
     return intVars_[0];
   }
-  const long local = -long(id) - 1;
-  if (!localFrames_.empty() && local < long(localFrames_.back().ints.size()))
-    return localFrames_.back().ints[std::size_t(local)];
+  if (int* v = LocalSlot(localFrames_.empty() ? nullptr : &localFrames_.back().ints, id)) return *v;
   Error(2, "Local variable ID is out of range.");
   return intVars_[0];
 }
@@ -410,9 +419,7 @@ std::string& QuestInterpreter::StringVariable(int id) {
     Error(2, "String variable ID is out of range.");
     return stringVars_[0];
   }
-  const long local = -long(id) - 1;
-  if (!localFrames_.empty() && local < long(localFrames_.back().strings.size()))
-    return localFrames_.back().strings[std::size_t(local)];
+  if (std::string* v = LocalSlot(localFrames_.empty() ? nullptr : &localFrames_.back().strings, id)) return *v;
   Error(2, "Local variable ID is out of range.");
   return stringVars_[0];
 }

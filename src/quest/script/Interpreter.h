@@ -101,6 +101,8 @@ struct ScriptList {
   }
   void Seek(int n);
   void Next();
+  // The 1-based position of the first element equal to e; 0 when none is.
+  int Find(const ListElement& e) const;
 };
 
 inline constexpr int kTimerCounters = 10;

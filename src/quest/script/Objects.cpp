@@ -24,37 +24,38 @@ int ScriptObject::Bucket(std::string_view name) {
   return int(h % 32);
 }
 
+namespace {
+
+// Attributes and methods live alike in chains picked by the name's bucket.
+template <class Chains>
+typename Chains::value_type::value_type* FindNamed(Chains& chains, int bucket, std::string_view name) {
+  for (auto& entry : chains[std::size_t(bucket)])
+    if (entry.name == name) return &entry;
+  return nullptr;
+}
+
+template <class Chains>
+bool RemoveNamed(Chains& chains, int bucket, std::string_view name) {
+  auto& chain = chains[std::size_t(bucket)];
+  for (auto it = chain.begin(); it != chain.end(); ++it)
+    if (it->name == name) {
+      chain.erase(it);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 ObjectAttribute* ScriptObject::FindAttribute(std::string_view name) {
-  for (ObjectAttribute& a : attributes[std::size_t(Bucket(name))])
-    if (a.name == name) return &a;
-  return nullptr;
+  return FindNamed(attributes, Bucket(name), name);
 }
 
-ObjectMethod* ScriptObject::FindMethod(std::string_view name) {
-  for (ObjectMethod& m : methods[std::size_t(Bucket(name))])
-    if (m.name == name) return &m;
-  return nullptr;
-}
+ObjectMethod* ScriptObject::FindMethod(std::string_view name) { return FindNamed(methods, Bucket(name), name); }
 
-bool ScriptObject::RemoveAttribute(std::string_view name) {
-  auto& chain = attributes[std::size_t(Bucket(name))];
-  for (auto it = chain.begin(); it != chain.end(); ++it)
-    if (it->name == name) {
-      chain.erase(it);
-      return true;
-    }
-  return false;
-}
+bool ScriptObject::RemoveAttribute(std::string_view name) { return RemoveNamed(attributes, Bucket(name), name); }
 
-bool ScriptObject::RemoveMethod(std::string_view name) {
-  auto& chain = methods[std::size_t(Bucket(name))];
-  for (auto it = chain.begin(); it != chain.end(); ++it)
-    if (it->name == name) {
-      chain.erase(it);
-      return true;
-    }
-  return false;
-}
+bool ScriptObject::RemoveMethod(std::string_view name) { return RemoveNamed(methods, Bucket(name), name); }
 
 ScriptObject* QuestInterpreter::Object(int index) const {
   return index >= 0 && index < ObjectCount() ? objects_[std::size_t(index)].get() : nullptr;
@@ -230,6 +231,11 @@ void ScriptList::Seek(int n) {
   index = i + int(target - at);
 }
 
+int ScriptList::Find(const ListElement& e) const {
+  const auto it = std::find(elements.begin(), elements.end(), e);
+  return it == elements.end() ? 0 : int(it - elements.begin()) + 1;
+}
+
 void ScriptList::Next() {
   if (cursor < 0) {
     cursor = elements.empty() ? -1 : 0;
@@ -400,17 +406,9 @@ void QuestInterpreter::ExecuteListStatement(const QuestNode* node) {
       if (position >= 1) list->Seek(position);
       break;
     }
-    case opListFind: {
-      const ListElement e = ElementFrom(c2, false);
-      int position = 0;
-      for (std::size_t i = 0; i < v.size(); ++i)
-        if (v[i] == e) {
-          position = int(i) + 1;
-          break;
-        }
-      accumulator_.SetInt(position);
+    case opListFind:
+      accumulator_.SetInt(list->Find(ElementFrom(c2, false)));
       break;
-    }
     case opListNext:
     case opListPeek:
       list->Next();
@@ -429,6 +427,18 @@ void QuestInterpreter::ExecuteListStatement(const QuestNode* node) {
 
 // ---- Rooms ------------------------------------------------------------------------------
 
+namespace {
+
+// The objects a room's list holds now: the methods called on them may change the list.
+std::vector<int> ObjectsIn(const ScriptList& list) {
+  std::vector<int> objects;
+  for (const ListElement& e : list.elements)
+    if (e.isReference && e.referenceKind == kRefObject) objects.push_back(e.referenceIndex);
+  return objects;
+}
+
+}  // namespace
+
 void QuestInterpreter::DisplayRoom(const std::string& name, int listNumber) {
   std::string upper = name;
   UpperAscii(upper);
@@ -438,10 +448,7 @@ void QuestInterpreter::DisplayRoom(const std::string& name, int listNumber) {
   EnterScriptContext(true);
   ScriptList* list = ListOrNull(listNumber);
   if (!list) return;
-  // The objects as the list holds them now: displays may change the list.
-  std::vector<int> objects;
-  for (const ListElement& e : list->elements)
-    if (e.isReference && e.referenceKind == kRefObject) objects.push_back(e.referenceIndex);
+  const std::vector<int> objects = ObjectsIn(*list);
   QuestNode call;
   call.opcode = opCallMethod;
   call.SetText("DISPLAY");
@@ -459,9 +466,7 @@ void QuestInterpreter::RoomCheck(const QuestNode* node) {
   }
   ScriptList* list = ListOrNull(currentRoom_);
   if (!list) return;
-  std::vector<int> objects;
-  for (const ListElement& e : list->elements)
-    if (e.isReference && e.referenceKind == kRefObject) objects.push_back(e.referenceIndex);
+  const std::vector<int> objects = ObjectsIn(*list);
   QuestNode call;
   call.opcode = opCallMethod;
   call.SetText(node->text);

@@ -501,14 +501,16 @@ void QuestInterpreter::SaveScriptStateText(TextWriter& w) const {
   WriteState(s, *this);
 }
 
-bool QuestInterpreter::LoadScriptState(const std::uint8_t* data, std::size_t size, std::string* error) {
-  if (Running()) {
+namespace {
+
+// The state is read whole before any of it replaces the interpreter's.
+bool LoadStateFrom(QuestInterpreter& q, StateSource& in, std::string* error) {
+  if (q.Running()) {
     LogMessage(5, "A quest state cannot be loaded while a script runs");
     if (error) *error = "a script is running";
     return false;
   }
-  BinarySource in(data, size);
-  StateReader r(*this, in);
+  StateReader r(q, in);
   if (!r.Read()) {
     LogMessage(5, "Quest state refused: %s; the quest state stays as the program started", r.Error().c_str());
     if (error) *error = r.Error();
@@ -518,21 +520,16 @@ bool QuestInterpreter::LoadScriptState(const std::uint8_t* data, std::size_t siz
   return true;
 }
 
+}  // namespace
+
+bool QuestInterpreter::LoadScriptState(const std::uint8_t* data, std::size_t size, std::string* error) {
+  BinarySource in(data, size);
+  return LoadStateFrom(*this, in, error);
+}
+
 bool QuestInterpreter::LoadScriptStateText(TextReader& reader, std::string* error) {
-  if (Running()) {
-    LogMessage(5, "A quest state cannot be loaded while a script runs");
-    if (error) *error = "a script is running";
-    return false;
-  }
   TextSource in(reader);
-  StateReader r(*this, in);
-  if (!r.Read()) {
-    LogMessage(5, "Quest state refused: %s; the quest state stays as the program started", r.Error().c_str());
-    if (error) *error = r.Error();
-    return false;
-  }
-  r.Commit();
-  return true;
+  return LoadStateFrom(*this, in, error);
 }
 
 bool QuestInterpreter::SaveScriptStateFile(std::string_view path) const {
