@@ -101,6 +101,9 @@ void DevTimeScale(int argc, char** argv) {
   float v;
   if (argc == 2) {
     if (!Numbers(argc, argv, 1, &v, 1)) return ConsolePrint("Usage: dev_timescale [factor]");
+    // The asked scale holds: a running slow motion would set its own scale
+    // back when it ends.
+    gTimeManager->ClearSlowMotion();
     gTimeManager->SetVelocity(v);
   }
   ConsolePrintf("Time scale: %g", double(gTimeManager->Velocity()));

@@ -204,6 +204,33 @@ const Line kDemoLines[] = {
        g.Frames(1);
      }},
 
+    // Before the panes break. Demo\Effects: bullets with their streaks into the house wall, its
+    // window, a crate and a lamp post; the effect manager steps them every
+    // frame and they end once their streaks have passed.
+    {"BulletsFlyAndEndInTheEffectManager",
+     [](Game& g) {
+       ASSERT_NE(gEffectManager, nullptr);
+       const int before = gEffectManager->Count(etShootData);
+       const std::vector<std::string> out = g.Exec("Demo\\Effects");
+       int hits = 0;
+       for (const std::string& l : out)
+         hits += l.find("dev_shoot: ") != std::string::npos && l.find("hits nothing") == std::string::npos;
+       EXPECT_EQ(hits, 4) << Joined(out);
+       // Stone, the window's pane, wood and metal.
+       for (const char* material : {"material 3;", "material 9;", "material 2;", "material 1;"})
+         EXPECT_TRUE(Has(out, material)) << material << "\n" << Joined(out);
+       EXPECT_TRUE(Has(out, "bullets (type 6): 4")) << Joined(out);
+       ASSERT_EQ(gEffectManager->Count(etShootData), before + 4);
+       g.Frames(1);
+       EXPECT_TRUE(gEffectManager->steppedThisFrame);
+       g.Say("dev_timescale 1");
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etShootData), before) << "bullets still fly";
+       for (const char* hook : {"CreateEffectManager", "TickEffects", "ClearEffectFrameFlag", "CurrentGameState",
+                                "IsGamePaused", "RequestBulletTime", "IsMainSelectedPlanning"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
     {"BrokenPanesLeaveSplintersOnTheFloor",
      [](Game& g) {
        const std::vector<WorldObject*> before = ObjectsWithModel("Shivers\\");
@@ -600,33 +627,6 @@ const Line kDemoLines[] = {
        ASSERT_TRUE(Has(out, "Quests\\QST\\QAll_Demo loaded")) << Joined(out);
        EXPECT_TRUE(Has(out, "int 30: 3 -> 4")) << Joined(out);
        EXPECT_EQ(GameQuestScript().IntVariable(30), 4);
-     }},
-
-    // Demo\Effects: bullets with their streaks into the house wall, its
-    // window, a crate and a lamp post; the effect manager steps them every
-    // frame and they end once their streaks have passed.
-    {"BulletsFlyAndEndInTheEffectManager",
-     [](Game& g) {
-       ASSERT_NE(gEffectManager, nullptr);
-       const int before = gEffectManager->Count(etShootData);
-       const std::vector<std::string> out = g.Exec("Demo\\Effects");
-       int hits = 0;
-       for (const std::string& l : out)
-         hits += l.find("dev_shoot: ") != std::string::npos && l.find("hits nothing") == std::string::npos;
-       EXPECT_EQ(hits, 4) << Joined(out);
-       // Stone, the window's pane, wood and metal.
-       for (const char* material : {"material 3;", "material 9;", "material 2;", "material 1;"})
-         EXPECT_TRUE(Has(out, material)) << material << "\n" << Joined(out);
-       EXPECT_TRUE(Has(out, "bullets (type 6): 4")) << Joined(out);
-       ASSERT_EQ(gEffectManager->Count(etShootData), before + 4);
-       g.Frames(1);
-       EXPECT_TRUE(gEffectManager->steppedThisFrame);
-       g.Say("dev_timescale 1");
-       g.Seconds(1);
-       EXPECT_EQ(gEffectManager->Count(etShootData), before) << "bullets still fly";
-       for (const char* hook : {"CreateEffectManager", "TickEffects", "ClearEffectFrameFlag", "CurrentGameState",
-                                "IsGamePaused", "RequestBulletTime", "IsMainSelectedPlanning"})
-         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
     // The selected mercenary's name floats over him as a sprite of the
