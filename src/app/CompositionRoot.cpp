@@ -4,6 +4,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectLists.h"
 #include "app/AppActorHooks.h"
+#include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -41,9 +42,12 @@ void ConnectGame() {
   InstallSceneHooks(true);
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
+  // Sound: the shell's sound hooks and what the sound code asks of the game.
+  ConnectAudio();
 }
 
 void DisconnectGame() {
+  DisconnectAudio();
   SetConsoleHost(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);

@@ -1,0 +1,178 @@
+#include "app/AppAudio.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/FreeCamera.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/Hooks.h"
+#include "app/TimeManager.h"
+#include "audio/AudioServices.h"
+#include "audio/SoundManager.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Options.h"
+#include "platform/sound/Sound.h"
+
+namespace {
+
+std::string gDeviceName;
+
+class GameAudioServices : public AudioServices {
+ public:
+  int HudState() override { return HUDState; }
+  bool IsPaused() override { return gApp && gApp->m_Pauser.m_Pause; }
+  bool IsHardPaused() override { return gApp && gApp->m_Pauser.m_HardPause; }
+  bool IsLevelChanging() override { return gApp && gApp->IsLevelChanging(); }
+  bool ClockVelocity(float* velocity) override {
+    if (!gTimeManager) return false;
+    *velocity = gTimeManager->Velocity();
+    return true;
+  }
+  bool Camera(Vec3* position, Vec3* front, Vec3* up) override {
+    if (FreeCameraActive()) {
+      const FreeCamera& c = TheFreeCamera();
+      *position = c.position;
+      *front = c.Forward();
+      const Vec3 right = Vec3Normalize(Cross(Vec3(0, 1, 0), *front));
+      *up = Cross(*front, right);
+      return true;
+    }
+    ShellHooks& h = Hooks();
+    Matrix4 view;
+    if (!h.HasTacticalCamera() || !h.GetViewMatrix(&view)) return false;
+    // A view matrix holds the camera's axes in its columns and the position
+    // as minus the axes' dot products in its last row.
+    const Vec3 r(view.m[0][0], view.m[1][0], view.m[2][0]);
+    const Vec3 u(view.m[0][1], view.m[1][1], view.m[2][1]);
+    const Vec3 f(view.m[0][2], view.m[1][2], view.m[2][2]);
+    const Vec3 t(view.m[3][0], view.m[3][1], view.m[3][2]);
+    *position = Vec3(-(t.x * r.x + t.y * u.x + t.z * f.x), -(t.x * r.y + t.y * u.y + t.z * f.y),
+                     -(t.x * r.z + t.y * u.z + t.z * f.z));
+    *front = f;
+    *up = u;
+    return true;
+  }
+};
+
+// The sound manager fills the shell's sound hooks.
+class AudioShellHooks : public ShellHooks {
+ public:
+  void CreateSoundManager() override {
+    // The device: stereo 44.1 kHz. Without one (no sound card) the game
+    // goes on silent: every play is refused.
+    std::string why;
+    if (plat::sound::OpenDevice(plat::sound::DeviceKind::System, &why)) {
+      gDeviceName = plat::sound::DeviceName();
+      LogInfo("Sound device: %s", gDeviceName.c_str());
+    } else {
+      gDeviceName.clear();
+      LogMessage(4, "No sound device (%s): the game runs without sound", why.c_str());
+    }
+    SoundCache::Init();
+    delete gSoundManager;
+    gSoundManager = new SoundManager;
+  }
+  void FreeSoundManager() override {
+    delete gSoundManager;
+    gSoundManager = nullptr;
+    SoundCache::Free();
+    plat::sound::CloseDevice();
+    gDeviceName.clear();
+  }
+  void PlayUiSound(const char* name) override {
+    if (gSoundManager) gSoundManager->PlayUi(name);
+  }
+  void PauseSoundGroups(bool) override {
+    if (gSoundManager) gSoundManager->OnPauseChange();
+  }
+  void UpdateSoundGroups(bool stopAll) override {
+    if (gSoundManager) gSoundManager->UpdateGroups(stopAll);
+  }
+  void FreeLevelSounds() override {
+    if (gSoundManager) gSoundManager->OnLevelUnload();
+  }
+  void SoundGameStateChanged(int, int) override {
+    if (gSoundManager) gSoundManager->OnScreenChange();
+  }
+};
+
+GameAudioServices gServices;
+AudioShellHooks gHooks;
+
+}  // namespace
+
+void ConnectAudio() {
+  SetAudioServices(&gServices);
+  SetShellHooks(&gHooks);
+}
+
+void DisconnectAudio() {
+  SetShellHooks(nullptr);
+  SetAudioServices(nullptr);
+}
+
+void TickAudio(float game, float real) {
+  if (gSoundManager) gSoundManager->Tick(game, real);
+}
+
+const char* SoundDeviceName() { return gDeviceName.c_str(); }
+
+namespace {
+
+const char* const kGroupNames[kSoundGroups] = {"tactical", "interface", "world", "pausable", "voice"};
+
+std::string DescribeWave(const plat::sound::WaveBuffer& w) {
+  const plat::sound::WaveFormat& f = w.Format();
+  char text[128];
+  std::snprintf(text, sizeof text, "%.2f s, %u Hz %s %d-bit",
+                f.avgBytesPerSec ? double(w.DataBytes()) / f.avgBytesPerSec : 0.0, f.samplesPerSec,
+                f.channels == 1 ? "mono" : "stereo", f.bitsPerSample);
+  return text;
+}
+
+void DevSound(int argc, char** argv) {
+  if (argc > 2) return ConsolePrint("Usage: dev_sound [NAME under Sounds\\ | list]");
+  if (!gSoundManager) return ConsolePrintf("%s: there is no sound manager.", argv[0]);
+  if (argc == 1) {
+    std::string groups;
+    for (int g = 0; g < kSoundGroups; ++g) {
+      char part[64];
+      std::snprintf(part, sizeof part, "%s%s %d%s", g ? ", " : "", kGroupNames[g], gSoundManager->PlayingCount(g),
+                    gSoundManager->Group(g).stopped ? " (stopped)" : "");
+      groups += part;
+    }
+    return ConsolePrintf("%s: device %s; %d voice(s); groups: %s; %d wave(s) read.", argv[0],
+                         plat::sound::IsDeviceOpen() ? SoundDeviceName() : "none", plat::sound::VoicesInUse(),
+                         groups.c_str(), SoundCache::Count());
+  }
+  const std::string what = argv[1];
+  if (what == "list") {
+    std::vector<std::string> lines;
+    SoundCache::ForEach(
+        [](const std::string& path, const plat::sound::WaveBuffer* w, void* user) {
+          static_cast<std::vector<std::string>*>(user)->push_back(path + ": " + (w ? DescribeWave(*w) : "unreadable"));
+        },
+        &lines);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& l : lines) ConsolePrintf("%s", l.c_str());
+    return ConsolePrintf("%s: %zu wave(s) read.", argv[0], lines.size());
+  }
+  const SoundHandle h = gSoundManager->PlayUi(what.c_str());
+  const plat::sound::WaveBuffer* w = SoundCache::Find("Sounds\\" + what);
+  if (h.IsEmpty())
+    return ConsolePrintf("%s: Sounds\\%s was not played (%s).", argv[0], what.c_str(),
+                         !plat::sound::IsDeviceOpen()  ? "no sound device"
+                         : !gConfig.AmbientSoundEnable ? "AmbientSoundEnable is off"
+                         : !w                          ? "unreadable"
+                                                       : "refused");
+  ConsolePrintf("%s: playing Sounds\\%s (%s).", argv[0], what.c_str(), DescribeWave(*w).c_str());
+}
+
+}  // namespace
+
+void RegisterAudioDevCommands(Console& console) { console.RegisterCommand(DevSound, "dev_sound", true); }
