@@ -4,10 +4,12 @@
 // Demo\Wiring\ and the console lines of the README. Each line is one entry
 // of kDemoLines; the lines run in order on one game.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -22,11 +24,13 @@
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
+#include "audio/SoundManager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
+#include "platform/sound/Sound.h"
 #include "platform/window/Window.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ScreenManager.h"
@@ -610,6 +614,37 @@ const Line kDemoLines[] = {
        ASSERT_TRUE(Has(out, "Quests\\QST\\QAll_Demo loaded")) << Joined(out);
        EXPECT_TRUE(Has(out, "int 30: 3 -> 4")) << Joined(out);
        EXPECT_EQ(GameQuestScript().IntVariable(30), 4);
+     }},
+
+    // The sound manager runs in the game: dev_sound plays an interface sound
+    // through it, the frame's step ends it, and the pause's chime goes the
+    // same way. Without a device (no sound card) every play is refused.
+    {"SoundManagerPlaysAndEndsSounds",
+     [](Game& g) {
+       ASSERT_NE(gSoundManager, nullptr);
+       std::vector<std::string> out = g.Say("dev_sound");
+       ASSERT_TRUE(Has(out, "dev_sound: device ")) << Joined(out);
+       if (!plat::sound::IsDeviceOpen()) {
+         out = g.Say("dev_sound GUI\\Click.wav");
+         EXPECT_TRUE(Has(out, "was not played (no sound device)")) << Joined(out);
+         return;
+       }
+       out = g.Say("dev_sound GUI\\Click.wav");
+       ASSERT_TRUE(Has(out, "dev_sound: playing Sounds\\GUI\\Click.wav (0.05 s, 22050 Hz mono 16-bit)")) << Joined(out);
+       EXPECT_EQ(gSoundManager->PlayingCount(kGroupInterface), 1);
+       // The device plays in real time; the frames' step sees the end.
+       for (int i = 0; i < 100 && gSoundManager->PlayingCount(kGroupInterface) > 0; ++i) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         g.Frames(1);
+       }
+       EXPECT_EQ(gSoundManager->PlayingCount(kGroupInterface), 0);
+       g.Say("dev_pause on");
+       EXPECT_EQ(gSoundManager->PlayingCount(kGroupInterface), 1);
+       EXPECT_TRUE(gSoundManager->Group(kGroupWorld).stopped);
+       g.Say("dev_pause off");
+       EXPECT_FALSE(gSoundManager->Group(kGroupWorld).stopped);
+       out = g.Say("dev_sound list");
+       EXPECT_TRUE(Has(out, "Sounds\\GUI\\Pause1.wav: 0.")) << Joined(out);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.
