@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@
 #include "app/TimeManager.h"
 #include "audio/AudioServices.h"
 #include "audio/SoundManager.h"
+#include "audio/SoundTables.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "platform/sound/Sound.h"
+#include "world/WorldEnv.h"
 
 namespace {
 
@@ -99,7 +102,19 @@ class AudioShellHooks : public ShellHooks {
   void SoundGameStateChanged(int, int) override {
     if (gSoundManager) gSoundManager->OnScreenChange();
   }
+  void LoadSoundTables() override {
+    SeedSoundRandom(std::uint32_t(std::time(nullptr)));
+    ::LoadSoundTables();
+  }
+  void FreeSoundTables() override { ::FreeSoundTables(); }
 };
+
+// A sound event of the level (a lamp switched, a torch broken): a name
+// picked from the event's list, played at the point.
+void PlayWorldEventSound(const char* event, const Vec3& position, float distance, float noiseRadius) {
+  const std::string name = PickWeightedSound(EventSoundList(SoundEventIndex(event ? event : "")));
+  PlaySoundAt(name.c_str(), position, distance, noiseRadius, nullptr);
+}
 
 GameAudioServices gServices;
 AudioShellHooks gHooks;
@@ -109,9 +124,11 @@ AudioShellHooks gHooks;
 void ConnectAudio() {
   SetAudioServices(&gServices);
   SetShellHooks(&gHooks);
+  gWorldEnv.playSoundAt = &PlayWorldEventSound;
 }
 
 void DisconnectAudio() {
+  gWorldEnv.playSoundAt = nullptr;
   SetShellHooks(nullptr);
   SetAudioServices(nullptr);
 }

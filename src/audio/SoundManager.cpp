@@ -11,12 +11,6 @@
 
 SoundManager* gSoundManager = nullptr;
 
-void MakeNoise(WorldObject* /*owner*/, const Vec3& /*position*/, float /*noiseRadius*/) {
-  static bool said = false;
-  if (!said) LogMessage(3, "MakeNoise: the sides' hearing is not built yet; noises go unheard");
-  said = true;
-}
-
 namespace {
 
 bool IsTacticalScreen(int hud) { return hud == 0 || hud == 24 || hud == 26; }

@@ -109,7 +109,3 @@ class SoundManager {
 
 // The one sound manager of the game (null before the set-up and after shutdown).
 extern SoundManager* gSoundManager;
-
-// The sides hear an owner's noise (the AI's and the player's ears). Not
-// built yet: it says so in the log once and does nothing.
-void MakeNoise(WorldObject* owner, const Vec3& position, float noiseRadius);

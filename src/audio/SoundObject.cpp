@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/AudioHooks.h"
 #include "audio/AudioServices.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -173,4 +174,42 @@ float GetSoundLength(const char* name) {
   const plat::sound::WaveBuffer* w = SoundCache::Load(std::string("Sounds\\") + name);
   if (!w || w->Format().avgBytesPerSec == 0) return 0.0f;
   return float(w->DataBytes()) / float(w->Format().avgBytesPerSec);
+}
+
+EffItem* SoundObject::Start(SoundObject* s, bool useAmbientVolume) {
+  if (!s) return nullptr;
+  if (GetAudioServices().IsLevelChanging() || !s->buffer) {
+    Free(s);
+    return nullptr;
+  }
+  if (s->is3D && !s->followsListener) {
+    const float at[3] = {s->position.x, s->position.y, s->position.z};
+    s->buffer->SetDistances(1.0f, std::max(s->maxDistance, 6.0f));
+    s->buffer->SetPosition(at);
+    UpdateListener(s, false);
+  }
+  EffItem* item = GetAudioHooks().StartSoundItem(s);
+  if (!item) {
+    Free(s);
+    return nullptr;
+  }
+  s->buffer->SetVolume(!s->is3D || useAmbientVolume ? AmbientSoundVolume() : FxSoundVolume());
+  s->buffer->Play(s->playFlags & kSoundLoop);
+  return item;
+}
+
+EffItem* PlaySoundAt(const char* name, const Vec3& position, float distance, float noiseRadius, WorldObject* owner) {
+  if (!name || !*name) return nullptr;
+  if (owner) MakeNoise(owner, position, noiseRadius);
+  if (!gConfig.FXSoundEnable) return nullptr;
+  SoundObject* s = SoundObject::Create(std::string("Sounds\\") + name, true, false);
+  s->position = position;
+  s->minDistance = distance;  // kept, though the start hears from 1 unit on
+  return SoundObject::Start(s, false);
+}
+
+void MakeNoise(WorldObject* /*owner*/, const Vec3& /*position*/, float /*noiseRadius*/) {
+  static bool said = false;
+  if (!said) LogMessage(3, "MakeNoise: the sides' hearing is not built yet; noises go unheard");
+  said = true;
 }

@@ -36,11 +36,21 @@ void ForEach(void (*visit)(const std::string& path, const plat::sound::WaveBuffe
 int FxSoundVolume();
 int AmbientSoundVolume();
 
+class EffItem;
+class WorldObject;
+
 class SoundObject {
  public:
   // A new object of the path; its buffer is null when the file could not be
   // loaded or no voice was free, but the object is returned all the same.
   static SoundObject* Create(const std::string& path, bool is3D, bool frequencyControl);
+
+  // Starts the sound as an effect item of the effect list: a 3D sound hears
+  // from 1 unit on up to its maximum distance, at least 6; the volume is
+  // the ambient one for flat sounds or when asked, else the effects' one.
+  // Null (and the object freed) during a level change, without a buffer or
+  // without an effect list.
+  static EffItem* Start(SoundObject* sound, bool useAmbientVolume);
 
   // The four callbacks of a sound's effect item.
   // Step: false when the sound ended (a sound without a buffer never ends).
@@ -69,6 +79,15 @@ constexpr std::uint32_t kSoundLoop = 1;
 void UpdateListener(SoundObject* sound, bool moveSound);
 // Puts the listener on the camera (when there is one).
 void UpdateListenerFromCamera();
+
+// Plays "Sounds\" + name at a point through the effect list. An owner's
+// noise is heard first, even with sound effects off. Null for an empty name,
+// with sound effects off, or when the sound does not start.
+EffItem* PlaySoundAt(const char* name, const Vec3& position, float distance, float noiseRadius, WorldObject* owner);
+
+// The sides hear an owner's noise (the AI's and the player's ears). Not
+// built yet: it says so in the log once and does nothing.
+void MakeNoise(WorldObject* owner, const Vec3& position, float noiseRadius);
 
 // "Sounds\" + name: its data size over its average bytes per second; 0 when
 // it cannot be read or the rate is 0. Makes no voice.

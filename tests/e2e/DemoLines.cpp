@@ -25,6 +25,7 @@
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "audio/SoundManager.h"
+#include "audio/SoundTables.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "items/Item.h"
@@ -645,6 +646,18 @@ const Line kDemoLines[] = {
        EXPECT_FALSE(gSoundManager->Group(kGroupWorld).stopped);
        out = g.Say("dev_sound list");
        EXPECT_TRUE(Has(out, "Sounds\\GUI\\Pause1.wav: 0.")) << Joined(out);
+     }},
+
+    // The sound tables of INI\Sounds are read at the set-up, and every name
+    // in them is a sound of the game folder.
+    {"SoundTablesNameSoundsOfTheFolder",
+     [](Game&) {
+       EXPECT_EQ(EventSoundList(kManDeath).size(), 2u);
+       EXPECT_FALSE(FallSoundList(8).empty());
+       for (int e = 1; e < kSoundEvents; ++e)
+         for (const SoundChoice& c : EventSoundList(e)) EXPECT_GT(GetSoundLength(c.file.c_str()), 0.0f) << c.file;
+       for (int m = 0; m < kMaterialCount; ++m)
+         for (const SoundChoice& c : FallSoundList(m)) EXPECT_GT(GetSoundLength(c.file.c_str()), 0.0f) << c.file;
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.
