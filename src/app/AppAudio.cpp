@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ZMonster.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "audio/AudioServices.h"
+#include "audio/Phrases.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundTables.h"
 #include "console/Console.h"
@@ -19,6 +21,7 @@
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "platform/sound/Sound.h"
+#include "world/SkyManager.h"
 #include "world/WorldEnv.h"
 
 namespace {
@@ -60,6 +63,16 @@ class GameAudioServices : public AudioServices {
     *up = u;
     return true;
   }
+  float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
+  bool IsSunUp() override { return !gSkyManager || gSkyManager->IsSunUp(); }
+  bool IsNight() override { return gSkyManager && gSkyManager->IsNight(); }
+  bool ActorName(int gumid, std::string* name) override {
+    ZMonster* a = FindMonsterByGUMID(gumid, false);
+    if (!a || !a->Name) return false;
+    *name = a->Name;
+    return true;
+  }
+  void RaiseQuestEvent(const char* name) override { Hooks().RaiseQuestEvent(name); }
 };
 
 // The sound manager fills the shell's sound hooks.
@@ -107,6 +120,17 @@ class AudioShellHooks : public ShellHooks {
     ::LoadSoundTables();
   }
   void FreeSoundTables() override { ::FreeSoundTables(); }
+  void LoadPhrases() override { ::LoadPhrases(); }
+  void FreePhrases() override { ::FreePhrases(); }
+  void ResetPhrases() override {
+    if (gPhraseManager) gPhraseManager->ClearQueues();
+  }
+  void TickPhrases() override {
+    if (gPhraseManager) gPhraseManager->Tick();
+  }
+  void AmbienceFade(float game) override { gEnvironmentSounds.Decay(game); }
+  void PlayEnvironmentSound() override { gEnvironmentSounds.Play(); }
+  void ResetAmbience() override { gEnvironmentSounds.Reset(); }
 };
 
 // A sound event of the level (a lamp switched, a torch broken): a name
@@ -123,13 +147,15 @@ AudioShellHooks gHooks;
 
 void ConnectAudio() {
   SetAudioServices(&gServices);
-  SetShellHooks(&gHooks);
+  // Hooks a test installed before the start (to record or steer the shell's
+  // calls) stay; the game's own start finds the defaults.
+  if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&gHooks);
   gWorldEnv.playSoundAt = &PlayWorldEventSound;
 }
 
 void DisconnectAudio() {
   gWorldEnv.playSoundAt = nullptr;
-  SetShellHooks(nullptr);
+  if (&Hooks() == &gHooks) SetShellHooks(nullptr);
   SetAudioServices(nullptr);
 }
 
@@ -190,6 +216,26 @@ void DevSound(int argc, char** argv) {
   ConsolePrintf("%s: playing Sounds\\%s (%s).", argv[0], what.c_str(), DescribeWave(*w).c_str());
 }
 
+// dev_phrase ACTOR PHRASE: the actor says a phrase of INI\phrases (its name
+// with or without the trailing space); the frames that follow speak it.
+void DevPhrase(int argc, char** argv) {
+  if (argc < 3) return ConsolePrint("Usage: dev_phrase ACTOR PHRASE NAME");
+  if (!gPhraseManager) return ConsolePrintf("%s: there is no phrase table.", argv[0]);
+  ZMonster* actor = FindMonsterByName(argv[1]);
+  if (!actor || actor->IsDead()) return ConsolePrintf("%s: no living actor is named %s.", argv[0], argv[1]);
+  std::string name;
+  for (int i = 2; i < argc; ++i) name += std::string(argv[i]) + " ";
+  int index = gPhraseManager->Find(name);
+  if (index < 0) index = gPhraseManager->Find(name.substr(0, name.size() - 1));
+  if (index < 0) return ConsolePrintf("%s: INI\\phrases has no phrase \"%s\".", argv[0], name.c_str());
+  SayPhrase(actor->GUMID, actor->IsIncapacitated(), gPhraseManager->Name(index).c_str());
+  ConsolePrintf("%s: %s says \"%s\" (level %d; %d queued).", argv[0], argv[1], gPhraseManager->Name(index).c_str(),
+                gPhraseManager->Info(index).level, gPhraseManager->Queued());
+}
+
 }  // namespace
 
-void RegisterAudioDevCommands(Console& console) { console.RegisterCommand(DevSound, "dev_sound", true); }
+void RegisterAudioDevCommands(Console& console) {
+  console.RegisterCommand(DevSound, "dev_sound", true);
+  console.RegisterCommand(DevPhrase, "dev_phrase", true);
+}
