@@ -1,5 +1,7 @@
 #include "app/AppAudio.h"
 
+#include "app/AppEffectsHooks.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -75,63 +77,77 @@ class GameAudioServices : public AudioServices {
   void RaiseQuestEvent(const char* name) override { Hooks().RaiseQuestEvent(name); }
 };
 
-// The sound manager fills the shell's sound hooks.
-class AudioShellHooks : public ShellHooks {
- public:
-  void CreateSoundManager() override {
-    // The device: stereo 44.1 kHz. Without one (no sound card) the game
-    // goes on silent: every play is refused.
-    std::string why;
-    if (plat::sound::OpenDevice(plat::sound::DeviceKind::System, &why)) {
-      gDeviceName = plat::sound::DeviceName();
-      LogInfo("Sound device: %s", gDeviceName.c_str());
-    } else {
-      gDeviceName.clear();
-      LogMessage(4, "No sound device (%s): the game runs without sound", why.c_str());
-    }
-    SoundCache::Init();
-    delete gSoundManager;
-    gSoundManager = new SoundManager;
-  }
-  void FreeSoundManager() override {
-    delete gSoundManager;
-    gSoundManager = nullptr;
-    SoundCache::Free();
-    plat::sound::CloseDevice();
+}  // namespace
+
+// ---- the effect manager's sound device and step ----
+
+void AppEffectsHooks::OpenSoundDevice() {
+  // Stereo 44.1 kHz. Without a device (no sound card) the game goes on
+  // silent: every play is refused.
+  std::string why;
+  if (plat::sound::OpenDevice(plat::sound::DeviceKind::System, &why)) {
+    gDeviceName = plat::sound::DeviceName();
+    LogInfo("Sound device: %s", gDeviceName.c_str());
+  } else {
     gDeviceName.clear();
+    LogMessage(4, "No sound device (%s): the game runs without sound", why.c_str());
   }
-  void PlayUiSound(const char* name) override {
-    if (gSoundManager) gSoundManager->PlayUi(name);
-  }
-  void PauseSoundGroups(bool) override {
-    if (gSoundManager) gSoundManager->OnPauseChange();
-  }
-  void UpdateSoundGroups(bool stopAll) override {
-    if (gSoundManager) gSoundManager->UpdateGroups(stopAll);
-  }
-  void FreeLevelSounds() override {
-    if (gSoundManager) gSoundManager->OnLevelUnload();
-  }
-  void SoundGameStateChanged(int, int) override {
-    if (gSoundManager) gSoundManager->OnScreenChange();
-  }
-  void LoadSoundTables() override {
-    SeedSoundRandom(std::uint32_t(std::time(nullptr)));
-    ::LoadSoundTables();
-  }
-  void FreeSoundTables() override { ::FreeSoundTables(); }
-  void LoadPhrases() override { ::LoadPhrases(); }
-  void FreePhrases() override { ::FreePhrases(); }
-  void ResetPhrases() override {
-    if (gPhraseManager) gPhraseManager->ClearQueues();
-  }
-  void TickPhrases() override {
-    if (gPhraseManager) gPhraseManager->Tick();
-  }
-  void AmbienceFade(float game) override { gEnvironmentSounds.Decay(game); }
-  void PlayEnvironmentSound() override { gEnvironmentSounds.Play(); }
-  void ResetAmbience() override { gEnvironmentSounds.Reset(); }
-};
+  SoundCache::Init();
+}
+
+void AppEffectsHooks::CloseSoundDevice() {
+  SoundCache::Free();
+  plat::sound::CloseDevice();
+  gDeviceName.clear();
+}
+
+void AppEffectsHooks::TickSoundManager(float game, float real) {
+  if (gSoundManager) gSoundManager->Tick(game, real);
+}
+
+// ---- the shell's sound entries ----
+
+void AppShellHooks::CreateSoundManager() {
+  delete gSoundManager;
+  gSoundManager = new SoundManager;
+}
+void AppShellHooks::FreeSoundManager() {
+  delete gSoundManager;
+  gSoundManager = nullptr;
+}
+void AppShellHooks::PlayUiSound(const char* name) {
+  if (gSoundManager) gSoundManager->PlayUi(name);
+}
+void AppShellHooks::PauseSoundGroups(bool) {
+  if (gSoundManager) gSoundManager->OnPauseChange();
+}
+void AppShellHooks::UpdateSoundGroups(bool stopAll) {
+  if (gSoundManager) gSoundManager->UpdateGroups(stopAll);
+}
+void AppShellHooks::FreeLevelSounds() {
+  if (gSoundManager) gSoundManager->OnLevelUnload();
+}
+void AppShellHooks::SoundGameStateChanged(int, int) {
+  if (gSoundManager) gSoundManager->OnScreenChange();
+}
+void AppShellHooks::LoadSoundTables() {
+  SeedSoundRandom(std::uint32_t(std::time(nullptr)));
+  ::LoadSoundTables();
+}
+void AppShellHooks::FreeSoundTables() { ::FreeSoundTables(); }
+void AppShellHooks::LoadPhrases() { ::LoadPhrases(); }
+void AppShellHooks::FreePhrases() { ::FreePhrases(); }
+void AppShellHooks::ResetPhrases() {
+  if (gPhraseManager) gPhraseManager->ClearQueues();
+}
+void AppShellHooks::TickPhrases() {
+  if (gPhraseManager) gPhraseManager->Tick();
+}
+void AppShellHooks::AmbienceFade(float game) { gEnvironmentSounds.Decay(game); }
+void AppShellHooks::PlayEnvironmentSound() { gEnvironmentSounds.Play(); }
+void AppShellHooks::ResetAmbience() { gEnvironmentSounds.Reset(); }
+
+namespace {
 
 // A sound event of the level (a lamp switched, a torch broken): a name
 // picked from the event's list, played at the point.
@@ -141,26 +157,17 @@ void PlayWorldEventSound(const char* event, const Vec3& position, float distance
 }
 
 GameAudioServices gServices;
-AudioShellHooks gHooks;
 
 }  // namespace
 
 void ConnectAudio() {
   SetAudioServices(&gServices);
-  // Hooks a test installed before the start (to record or steer the shell's
-  // calls) stay; the game's own start finds the defaults.
-  if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&gHooks);
   gWorldEnv.playSoundAt = &PlayWorldEventSound;
 }
 
 void DisconnectAudio() {
   gWorldEnv.playSoundAt = nullptr;
-  if (&Hooks() == &gHooks) SetShellHooks(nullptr);
   SetAudioServices(nullptr);
-}
-
-void TickAudio(float game, float real) {
-  if (gSoundManager) gSoundManager->Tick(game, real);
 }
 
 const char* SoundDeviceName() { return gDeviceName.c_str(); }

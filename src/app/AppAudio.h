@@ -1,14 +1,11 @@
-// The game's sound: the shell's sound hooks filled with the sound manager,
-// the sound code's view of the game, and, until the effect manager owns
-// them, the sound device and the sound manager's step.
+// The game's sound: the sound code's view of the game (installed at the
+// composition root) and the developer commands. The shell's sound entries
+// and the effect manager's sound device and step are members of
+// AppShellHooks and AppEffectsHooks, defined in AppAudio.cpp.
 #pragma once
 
-// Installs the sound hooks and services (the composition root).
 void ConnectAudio();
 void DisconnectAudio();
-
-// The frame's sound step (the effect manager's tick will take it over).
-void TickAudio(float game, float real);
 
 class Console;
 // dev_sound: the device, the groups and the waves read; dev_sound NAME plays

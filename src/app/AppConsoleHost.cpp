@@ -11,6 +11,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/DevCommands.h"
+#include "app/EffectsDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -32,6 +33,7 @@ void RegisterShellCommands(Console& console) {
   RegisterActorDevCommands(console);
   RegisterSenseDevCommands(console);
   RegisterQuestDevCommands(console);
+  RegisterEffectsDevCommands(console);
 }
 
 }  // namespace

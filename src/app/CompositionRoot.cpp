@@ -6,6 +6,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPortraitHooks.h"
@@ -42,12 +43,15 @@ void ConnectGame() {
   InstallSceneHooks(true);
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
-  // Sound: the shell's sound hooks and what the sound code asks of the game.
+  // The effect manager, its timers and bullets.
+  ConnectEffects();
+  // Sound: what the sound code asks of the game.
   ConnectAudio();
 }
 
 void DisconnectGame() {
   DisconnectAudio();
+  DisconnectEffects();
   SetConsoleHost(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);

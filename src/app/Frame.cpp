@@ -13,7 +13,6 @@
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
-#include "app/AppAudio.h"
 #include "app/DevModel.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
@@ -364,7 +363,6 @@ void FrameStep() {
     default:
       break;
   }
-  if (gTimeManager) TickAudio(gTimeManager->m_GameStep, gTimeManager->m_RealStep);
   if (ScreenManager::IsModal()) return;
   float game = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
   if (game > 0 && gMultiPlayer) {

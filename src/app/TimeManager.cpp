@@ -283,6 +283,12 @@ void TimeManager::Unapply(SlowMotionSegment& s) {
   Hooks().ShowSlowMotionSign(false);
 }
 
+void TimeManager::RequestBulletTime(float life) {
+  const float half = life / 2;
+  if (!(half <= 1.0f)) return;
+  AddSlowMotion(half > 0.2f ? half : 0.2f, 2.0f);
+}
+
 void TimeManager::AddSlowMotion(float duration, float factor) {
   if (!gConfig.SlomoEnabled) return;
   if (!std::isfinite(duration) || !std::isfinite(factor) || duration <= 0 || factor <= 0) {

@@ -7,8 +7,3 @@ AudioServices* gServices = &gDefaults;
 
 AudioServices& GetAudioServices() { return *gServices; }
 void SetAudioServices(AudioServices* services) { gServices = services ? services : &gDefaults; }
-
-#include "audio/AudioHooks.h"
-
-AudioHooks& GetAudioHooks() { return HookSlot<AudioHooks>::Get(); }
-void SetAudioHooks(AudioHooks* hooks) { HookSlot<AudioHooks>::Set(hooks); }

@@ -40,6 +40,8 @@ class PhraseManager {
   const std::string& Name(int index) const { return names_[std::size_t(index)]; }
   float CommonMinRelax() const { return commonMinRelax_; }
   int Queued() const;
+  // The phrase spoken last (0 before any).
+  int LastSpoken() const { return lastPhrase_; }
 
  private:
   struct Entry {

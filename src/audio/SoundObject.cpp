@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "audio/AudioHooks.h"
 #include "audio/AudioServices.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "effects/EffectManager.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
 
@@ -188,11 +188,21 @@ EffItem* SoundObject::Start(SoundObject* s, bool useAmbientVolume) {
     s->buffer->SetPosition(at);
     UpdateListener(s, false);
   }
-  EffItem* item = GetAudioHooks().StartSoundItem(s);
-  if (!item) {
+  if (!gEffectManager) {
     Free(s);
     return nullptr;
   }
+  // The effect list steps, re-orients, moves and at last frees it.
+  auto* item = new EffItem(etSound, s);
+  item->onFree = [](void* data, int) { Free(static_cast<SoundObject*>(data)); };
+  item->onStep = [](void* data, float dt) { return Step(static_cast<SoundObject*>(data), dt); };
+  item->onUpdate = [](void* data, const void*, int move) {
+    UpdateListener(static_cast<SoundObject*>(data), move != 0);
+  };
+  item->onSetPosition = [](void* data, Vec3* point) {
+    if (point) static_cast<SoundObject*>(data)->SetPosition(*point);
+  };
+  item->LinkInto(0);
   s->buffer->SetVolume(!s->is3D || useAmbientVolume ? AmbientSoundVolume() : FxSoundVolume());
   s->buffer->Play(s->playFlags & kSoundLoop);
   return item;

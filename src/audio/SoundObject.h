@@ -49,7 +49,7 @@ class SoundObject {
   // from 1 unit on up to its maximum distance, at least 6; the volume is
   // the ambient one for flat sounds or when asked, else the effects' one.
   // Null (and the object freed) during a level change, without a buffer or
-  // without an effect list.
+  // without an effect manager.
   static EffItem* Start(SoundObject* sound, bool useAmbientVolume);
 
   // The four callbacks of a sound's effect item.

@@ -8,6 +8,7 @@
 #include "audio/AudioServices.h"
 #include "audio/SoundManager.h"
 #include "core/Options.h"
+#include "effects/EffectManager.h"
 #include "support/TestSupport.h"
 
 using namespace wavetest;
@@ -266,12 +267,55 @@ TEST_F(SoundManagerTest, LevelUnloadEndsTheLevelsGroups) {
   for (int g = 0; g < kSoundGroups; ++g) EXPECT_EQ(manager->IsValid(h[g]), kept[g]) << g;
 }
 
-TEST(SoundWithoutDevice, PlaysAreRefused) {
+TEST_F(SoundManagerTest, PlaySoundAtLivesInTheEffectList) {
+  EXPECT_EQ(PlaySoundAt("short.wav", Vec3(0, 0, 3), 10, 0, nullptr), nullptr);  // no effect manager
+  EXPECT_EQ(snd::VoicesInUse(), 0);
+  gEffectManager = new EffectManager;
+  EffItem* item = PlaySoundAt("short.wav", Vec3(0, 0, 3), 10, 0, nullptr);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->type, etSound);
+  EXPECT_EQ(gEffectManager->Count(etSound), 1);
+  auto* sound = static_cast<SoundObject*>(item->data);
+  EXPECT_TRUE(sound->buffer->IsPlaying());
+  Vec3 moved(1, 0, 1);
+  item->SetPosition(&moved);
+  EXPECT_FLOAT_EQ(sound->position.x, 1.0f);
+  for (const char* refused : {"", "broken.wav"})
+    EXPECT_EQ(PlaySoundAt(refused, Vec3(), 1, 0, nullptr), nullptr) << refused;
+  gConfig.FXSoundEnable = 0;
+  EXPECT_EQ(PlaySoundAt("short.wav", Vec3(), 1, 0, nullptr), nullptr);
+  // The effect manager's step sees it end and frees it with its voice.
+  std::vector<std::int16_t> out(2 * 8820);
+  snd::RenderLoopback(out.data(), 8820);
+  for (int frame = 0; frame < 2; ++frame) {
+    gEffectManager->ClearFrameFlag();
+    gEffectManager->Tick(0.1f, 0.1f);
+  }
+  EXPECT_EQ(gEffectManager->Count(etSound), 0);
+  EXPECT_EQ(snd::VoicesInUse(), 0);
+  // A level change frees a looping one.
+  gConfig.FXSoundEnable = 1;
+  ASSERT_NE(PlaySoundAt("long.wav", Vec3(), 1, 0, nullptr), nullptr);
+  gEffectManager->Reset();
+  EXPECT_EQ(snd::VoicesInUse(), 0);
+  delete gEffectManager;
+  gEffectManager = nullptr;
+}
+
+class SoundWithoutDevice : public sqtest::TempFolderTest {};
+
+TEST_F(SoundWithoutDevice, WavesAreReadButPlaysRefused) {
   ASSERT_FALSE(snd::IsDeviceOpen());
-  SoundManager m;
-  EXPECT_TRUE(m.PlayUi("GUI\\Click.wav").IsEmpty());
-  m.Tick(0.1f, 0.1f);
-  m.UpdateGroups(true);
+  sqtest::WriteFile(dir_ / "Sounds" / "half.wav", ToneWave(22050, 0.5));
+  SoundCache::Init();
+  {
+    SoundManager m;
+    EXPECT_TRUE(m.PlayUi("half.wav").IsEmpty());
+    EXPECT_NEAR(GetSoundLength("half.wav"), 0.5f, 1e-3f);
+    m.Tick(0.1f, 0.1f);
+    m.UpdateGroups(true);
+  }
+  SoundCache::Free();
 }
 
 }  // namespace

@@ -24,10 +24,12 @@
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
+#include "audio/Phrases.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundTables.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "effects/EffectManager.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
@@ -648,6 +650,33 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(Has(out, "Sounds\\GUI\\Pause1.wav: 0.")) << Joined(out);
      }},
 
+    // A lamp switched in the level is heard: its LIGHT_ON or LIGHT_OFF sound
+    // plays at the lamp as a sound item of the effect list, which ends it.
+    // dev_phrase queues a phrase that the next frame speaks.
+    {"LevelSoundsLiveInTheEffectListAndPhrasesAreSpoken",
+     [](Game& g) {
+       ASSERT_NE(gEffectManager, nullptr);
+       if (plat::sound::IsDeviceOpen()) {
+         const int before = gEffectManager->Count(etSound);
+         EXPECT_TRUE(Has(g.Say("dev_switch 0"), "dev_switch 0: switched."));
+         EXPECT_EQ(gEffectManager->Count(etSound), before + 1);
+         for (int i = 0; i < 100 && gEffectManager->Count(etSound) > before; ++i) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+           g.Frames(1);
+         }
+         EXPECT_EQ(gEffectManager->Count(etSound), before);
+         g.Say("dev_switch 0");
+       }
+       ASSERT_NE(gPhraseManager, nullptr);
+       const std::vector<std::string> out = g.Say("dev_phrase Rey Slightly Wounded");
+       ASSERT_TRUE(Has(out, "dev_phrase: Rey says \"Slightly Wounded \"")) << Joined(out);
+       g.Frames(2);
+       EXPECT_EQ(gPhraseManager->LastSpoken(), gPhraseManager->Find("Slightly Wounded "));
+       EXPECT_EQ(gPhraseManager->Queued(), 0);
+       for (const char* hook : {"TickPhrases", "TickSoundManager", "OpenSoundDevice", "CreateSoundManager"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
     // The sound tables of INI\Sounds are read at the set-up, and every name
     // in them is a sound of the game folder.
     {"SoundTablesNameSoundsOfTheFolder",
@@ -658,6 +687,30 @@ const Line kDemoLines[] = {
          for (const SoundChoice& c : EventSoundList(e)) EXPECT_GT(GetSoundLength(c.file.c_str()), 0.0f) << c.file;
        for (int m = 0; m < kMaterialCount; ++m)
          for (const SoundChoice& c : FallSoundList(m)) EXPECT_GT(GetSoundLength(c.file.c_str()), 0.0f) << c.file;
+     }},
+
+    // Demo\Effects: bullets with their streaks into the house wall, its
+    // window, a crate and a lamp post; the effect manager steps them every
+    // frame and they end once their streaks have passed.
+    {"BulletsFlyAndEndInTheEffectManager",
+     [](Game& g) {
+       ASSERT_NE(gEffectManager, nullptr);
+       const int before = gEffectManager->Count(etShootData);
+       const std::vector<std::string> out = g.Exec("Demo\\Effects");
+       int hits = 0;
+       for (const std::string& l : out)
+         hits += l.find("dev_shoot: ") != std::string::npos && l.find("hits triangle") != std::string::npos;
+       EXPECT_EQ(hits, 4) << Joined(out);
+       EXPECT_TRUE(Has(out, "bullets (type 6): 4")) << Joined(out);
+       ASSERT_EQ(gEffectManager->Count(etShootData), before + 4);
+       g.Frames(1);
+       EXPECT_TRUE(gEffectManager->steppedThisFrame);
+       g.Say("dev_timescale 1");
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etShootData), before) << "bullets still fly";
+       for (const char* hook : {"CreateEffectManager", "TickEffects", "ClearEffectFrameFlag", "CurrentGameState",
+                                "IsGamePaused", "RequestBulletTime", "IsMainSelectedPlanning"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.

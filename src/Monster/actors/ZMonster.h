@@ -389,6 +389,7 @@ class ZMonster : public WorldObject, public ModelActor {
   EffItem* NameLabelEffect = nullptr;
   Texture* NameLabelTexture = nullptr;
   Texture* NameLabelMaster = nullptr;
+  int BulletsInFlight = 0;  // fired and not yet ended
   char* Name = nullptr;
   int m_PathStamp = 0;
   ActorLink* BlockedBy = nullptr;

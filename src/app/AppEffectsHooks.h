@@ -1,0 +1,61 @@
+// The effects in the running game: the shell's effect entries (the manager
+// made, reset, ticked and freed by the shell's set-up and frame) and what the
+// effects ask of the shell, the controller and the recorder.
+//
+// The game's ShellHooks are AppShellHooks: subsystems that fill further
+// shell entries override them in this class (or one derived from it), since
+// one table is installed. The sound manager joins the effect manager through
+// AppEffectsHooks' OpenSoundDevice, CloseSoundDevice and TickSoundManager.
+#pragma once
+#include "app/Hooks.h"
+#include "effects/EffectsHooks.h"
+
+class AppShellHooks : public ShellHooks {
+ public:
+  static AppShellHooks& Instance();
+
+  void CreateEffectManager() override;
+  void FreeEffectManager() override;
+  void ResetEffectManager() override;
+  void ClearEffectFrameFlag() override;
+  void TickEffects(float game, float real) override;
+
+  // Sound (defined in AppAudio.cpp).
+  void CreateSoundManager() override;
+  void FreeSoundManager() override;
+  void PlayUiSound(const char* name) override;
+  void PauseSoundGroups(bool on) override;
+  void UpdateSoundGroups(bool stopAll) override;
+  void FreeLevelSounds() override;
+  void SoundGameStateChanged(int screen, int mode) override;
+  void LoadSoundTables() override;
+  void FreeSoundTables() override;
+  void LoadPhrases() override;
+  void FreePhrases() override;
+  void ResetPhrases() override;
+  void TickPhrases() override;
+  void AmbienceFade(float game) override;
+  void PlayEnvironmentSound() override;
+  void ResetAmbience() override;
+};
+
+class AppEffectsHooks : public EffectsHooks {
+ public:
+  static AppEffectsHooks& Instance();
+
+  int CurrentGameState() override;
+  int CurrentHudState() override;
+  bool IsGamePaused() override;
+  void RequestBulletTime(float life) override;
+  bool IsMainSelectedPlanning() override;
+
+  // The sound device and the sound manager's step (defined in AppAudio.cpp).
+  void OpenSoundDevice() override;
+  void CloseSoundDevice() override;
+  void TickSoundManager(float game, float real) override;
+};
+
+// Installs (or takes away) both tables; shell hooks that a test installed
+// before the game started stay.
+void ConnectEffects();
+void DisconnectEffects();

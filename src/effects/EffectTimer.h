@@ -1,0 +1,35 @@
+// A timed call run by the effect manager in game or real time, once or
+// repeating: fuses of explosives, the pace of voice remarks, mine checks.
+#pragma once
+#include <cstdint>
+
+class EffItem;
+
+// What started a timer; only saves read it.
+enum TimerFunc : int {
+  tfNone = 0,
+  tfFuse = 1,           // an explosive's fuse burns down
+  tfSecondStage = 2,    // the explosive goes off
+  tfCloseCall = 3,      // an actor's queued remark
+  tfEnemySighting = 4,  // an actor's sighting remarks
+  tfMineWatch = 5,      // the local side may see the explosive
+};
+
+struct EffectTimer {
+  using Callback = void (*)(void* data);
+  std::int32_t FuncType = 0;
+  float TimeLeft = 0;
+  float period = 0;
+  bool repeat = false;
+  Callback callback = nullptr;
+  void* data = nullptr;  // not owned
+
+  // The step callback: counts down and calls back; false once a single
+  // timer has called back.
+  static bool Step(void* timer, float dt);
+  static void Free(void* timer, int reason);
+};
+
+// A new timer item of type 12 in the running list (not pausable).
+EffItem* StartEffectTimer(int funcType, float seconds, void* data, EffectTimer::Callback callback, bool realTime,
+                          bool repeat);
