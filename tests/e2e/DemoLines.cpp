@@ -33,6 +33,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
+#include "packages/Package.h"
 #include "platform/sound/Sound.h"
 #include "platform/window/Window.h"
 #include "quest/script/Interpreter.h"
@@ -74,6 +75,12 @@ void SetHouseDoor(Game& g, bool shut) {
     const std::vector<std::string> out = g.Say("dev_door 1");
     ASSERT_TRUE(Has(out, shut ? "shut" : "open")) << Joined(out);
   }
+}
+
+// A sound of the folder itself (a missing one would play the placeholder)
+// that reads as a wave.
+bool IsGameSound(const std::string& name) {
+  return ResourceExists("Sounds\\" + name) && GetSoundLength(name.c_str()) > 0.0f;
 }
 
 long TimesAnswered(const char* hook) {
@@ -684,9 +691,23 @@ const Line kDemoLines[] = {
        EXPECT_EQ(EventSoundList(kManDeath).size(), 2u);
        EXPECT_FALSE(FallSoundList(8).empty());
        for (int e = 1; e < kSoundEvents; ++e)
-         for (const SoundChoice& c : EventSoundList(e)) EXPECT_GT(GetSoundLength(c.file.c_str()), 0.0f) << c.file;
+         for (const SoundChoice& c : EventSoundList(e)) EXPECT_TRUE(IsGameSound(c.file)) << c.file;
        for (int m = 0; m < kMaterialCount; ++m)
-         for (const SoundChoice& c : FallSoundList(m)) EXPECT_GT(GetSoundLength(c.file.c_str()), 0.0f) << c.file;
+         for (const SoundChoice& c : FallSoundList(m)) EXPECT_TRUE(IsGameSound(c.file)) << c.file;
+       // The environment sounds the tactical screen picks from.
+       const struct {
+         const char* pattern;
+         int count;
+       } environment[] = {{"Environment\\Bugs\\%d.wav", 4},
+                          {"Environment\\Day\\bird%d.wav", 3},
+                          {"Environment\\Day\\dog%d.wav", 5},
+                          {"Environment\\Night\\%d.wav", 9}};
+       for (const auto& e : environment)
+         for (int i = 1; i <= e.count; ++i) {
+           char name[64];
+           std::snprintf(name, sizeof name, e.pattern, i);
+           EXPECT_TRUE(IsGameSound(name)) << name;
+         }
      }},
 
     // Demo\Effects: bullets with their streaks into the house wall, its
