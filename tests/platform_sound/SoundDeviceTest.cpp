@@ -158,6 +158,20 @@ TEST_F(Loopback, PlayingAPlayingVoiceGoesOn) {
   v.Play(false);  // must not start again from the beginning
   Render(2000);
   EXPECT_FALSE(v.IsPlaying());
+  v.Play(false);  // ended: stays ended
+  EXPECT_FALSE(v.IsPlaying());
+  // A stopped voice goes on where it stopped: 0.1 s in all.
+  snd::Voice& w2 = Voice(w, false);
+  w2.Play(false);
+  Render(3000);
+  w2.Stop();
+  Render(3000);
+  EXPECT_FALSE(w2.IsPlaying());
+  w2.Play(false);
+  Render(1000);
+  EXPECT_TRUE(w2.IsPlaying());
+  Render(1000);
+  EXPECT_FALSE(w2.IsPlaying());
 }
 
 TEST_F(Loopback, FrequencyChangesThePitch) {

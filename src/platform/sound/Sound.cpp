@@ -217,10 +217,12 @@ Voice::~Voice() {
 void Voice::Play(bool loop) {
   if (!g.device) return;
   alSourcei(source_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
-  // Playing a voice that plays goes on where it is (OpenAL would restart it).
+  // A new voice starts and a stopped one goes on where it was; one that plays
+  // goes on, and one that ran to its end stays ended (OpenAL would start
+  // either again from the beginning).
   ALint state = AL_STOPPED;
   alGetSourcei(source_, AL_SOURCE_STATE, &state);
-  if (state != AL_PLAYING) alSourcePlay(source_);
+  if (state == AL_INITIAL || state == AL_PAUSED) alSourcePlay(source_);
 }
 
 void Voice::Stop() {

@@ -83,7 +83,10 @@ class Voice {
   Voice(const Voice&) = delete;
   Voice& operator=(const Voice&) = delete;
 
+  // Starts a new voice or goes on with a stopped one; a voice that plays or
+  // has ended is left as it is.
   void Play(bool loop);
+  // Stops where it is (Play goes on from there).
   void Stop();
   // Started and not yet at its end (a voice about to start counts too).
   bool IsPlaying() const;
