@@ -18,6 +18,13 @@ class AppActorHooks : public ActorHooks {
   bool IsPaused() override;
   void PostDeathCommand(int gumid, DeathRecord* record) override;
   SafeList* DeadActors() override;
+
+  // Sound (defined in AppAudio.cpp): phrases, the death cry (a positional
+  // sound of the sound manager) and the fall (a sound of the effect list).
+  void SayPhrase(ZMonster* actor, const char* event) override;
+  void PlaySoundAt(const char* name, const Vec3& at, float a, float b, float c, ZMonster* owner) override;
+  const char* PickDeathCry(bool female) override;
+  const char* PickBodyFall(int material) override;
   float ScreenScaleX() override;
   float ScreenScaleY() override;
   int ScreenWidth() override;

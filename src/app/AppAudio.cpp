@@ -1,5 +1,6 @@
 #include "app/AppAudio.h"
 
+#include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 
 #include <algorithm>
@@ -146,6 +147,35 @@ void AppShellHooks::TickPhrases() {
 void AppShellHooks::AmbienceFade(float game) { gEnvironmentSounds.Decay(game); }
 void AppShellHooks::PlayEnvironmentSound() { gEnvironmentSounds.Play(); }
 void AppShellHooks::ResetAmbience() { gEnvironmentSounds.Reset(); }
+
+// ---- what actors play and say ----
+
+void AppActorHooks::SayPhrase(ZMonster* actor, const char* event) {
+  if (actor) ::SayPhrase(actor->GUMID, actor->IsIncapacitated(), event);
+}
+
+// The two sounds of a death: the cry names its actor as the owner (minimum
+// 2, maximum 100, noise radius 30) and goes to the sound manager; the fall
+// has no owner (distance 10, noise radius 10) and goes to the effect list.
+void AppActorHooks::PlaySoundAt(const char* name, const Vec3& at, float a, float b, float c, ZMonster* owner) {
+  if (owner) {
+    if (gSoundManager) gSoundManager->PlayAt(name, at, a, b, c, owner, 0, false, false);
+  } else {
+    ::PlaySoundAt(name, at, a, b, nullptr);
+  }
+}
+
+const char* AppActorHooks::PickDeathCry(bool female) {
+  static std::string picked;
+  picked = PickWeightedSound(EventSoundList(female ? kWomanDeath : kManDeath));
+  return picked.c_str();
+}
+
+const char* AppActorHooks::PickBodyFall(int material) {
+  static std::string picked;
+  picked = PickWeightedSound(FallSoundList(material));
+  return picked.c_str();
+}
 
 namespace {
 

@@ -525,11 +525,12 @@ const Line kDemoLines[] = {
          for (ZMonster* v : SideMembers(true))
            if (!victim && w != v && v != Actor("Quist") && v != Actor("Hale") && w->CanSee(v, false)) victim = v;
        ASSERT_NE(victim, nullptr) << "no one of the squad sees another";
-       const long said = TimesAnswered("SayPhrase");
        g.Say(std::string("dev_kill ") + victim->Name);
        g.Frames(2);
        EXPECT_TRUE(victim->IsDead());
-       EXPECT_GT(TimesAnswered("SayPhrase"), said) << "no witness of " << victim->Name << "'s death spoke";
+       ASSERT_NE(gPhraseManager, nullptr);
+       EXPECT_EQ(gPhraseManager->LastSpoken(), gPhraseManager->Find("Sees brutal death of a team member "))
+           << "no witness of " << victim->Name << "'s death spoke";
      },
      "W2a (CanSeeActor for death witnesses)"},
 
@@ -673,6 +674,17 @@ const Line kDemoLines[] = {
          }
          EXPECT_EQ(gEffectManager->Count(etSound), before);
          g.Say("dev_switch 0");
+       }
+       // A raider's death cry plays where he falls.
+       const std::vector<ZMonster*> raiders = SideMembers(false);
+       ASSERT_FALSE(raiders.empty());
+       ZMonster* raider = raiders.back();
+       if (plat::sound::IsDeviceOpen()) {
+         const int before = gSoundManager->PlayingCount(kGroupWorld);
+         raider->PostDeath(nullptr, 0);  // as dev_kill does
+         g.Frames(2);
+         EXPECT_TRUE(raider->IsDead());
+         EXPECT_EQ(gSoundManager->PlayingCount(kGroupWorld), before + 1);
        }
        ASSERT_NE(gPhraseManager, nullptr);
        const std::vector<std::string> out = g.Say("dev_phrase Rey Slightly Wounded");
