@@ -7,6 +7,7 @@
 // one table is installed. The sound manager joins the effect manager through
 // AppEffectsHooks' OpenSoundDevice, CloseSoundDevice and TickSoundManager.
 #pragma once
+#include "app/AppActorHooks.h"
 #include "app/Hooks.h"
 #include "effects/EffectsHooks.h"
 
@@ -19,6 +20,7 @@ class AppShellHooks : public ShellHooks {
   void ResetEffectManager() override;
   void ClearEffectFrameFlag() override;
   void TickEffects(float game, float real) override;
+  void EmptyEffectSlots() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
@@ -55,7 +57,26 @@ class AppEffectsHooks : public EffectsHooks {
   void TickSoundManager(float game, float real) override;
 };
 
-// Installs (or takes away) both tables; shell hooks that a test installed
-// before the game started stay.
+// The actors' effects: name labels, timers of their voice remarks, the
+// effects they leave behind. The rest of what actors ask of the game is
+// AppActorHooks'.
+class AppEffectActorHooks : public AppActorHooks {
+ public:
+  static AppEffectActorHooks& Instance();
+
+  EffItem* SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster* actor) override;
+  bool IsEffectAlive(EffItem* item) override;
+  void DestroyEffect(EffItem* item) override;
+  void SetEffectRunning(EffItem* item, bool run) override;
+  void SetEffectPosition(EffItem* item, const Vec3& at) override;
+  void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
+  void DropActorEffects(ZMonster* actor) override;
+  void FinishFollowEffects(ZMonster* actor) override;
+  EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;
+  void CancelTimer(EffItem* timer) override;
+};
+
+// Installs (or takes away) the tables; shell and actor hooks that a test
+// installed before the game started stay.
 void ConnectEffects();
 void DisconnectEffects();

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
 #include "core/Maths.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "effects/ShootData.h"
 #include "items/ItemDefs.h"
@@ -126,9 +129,27 @@ void DevEffects(int argc, char** argv) {
     if (int n = m->Count(t.type)) ConsolePrintf("  %s (type %d): %d", t.name, t.type, n);
 }
 
+// A number over the main selected actor (or under the view without one).
+void DevDigits(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_digits TEXT");
+  if (!gEffectManager) return ConsolePrint("dev_digits: there is no effect manager.");
+  Vec3 at;
+  std::string over = "the view";
+  if (ZMonster* a = MainSelected()) {
+    at = a->m_Position + Vec3(0, a->GetCollisionBox()->max.y + 0.2f, 0);
+    over = a->Name ? a->Name : "the selected actor";
+  } else {
+    const Matrix4& v = gRender.view;
+    at = gRender.cameraPosition + Vec3Normalize(Vec3(v.m[0][2], v.m[1][2], v.m[2][2])) * 5.0f;
+  }
+  ShowDamageDigits(argv[1], at, 0xFFFF2020u);
+  ConsolePrintf("dev_digits: \"%s\" over %s.", argv[1], over.c_str());
+}
+
 }  // namespace
 
 void RegisterEffectsDevCommands(Console& console) {
   console.RegisterCommand(DevShoot, "dev_shoot", true);
   console.RegisterCommand(DevEffects, "dev_effects", true);
+  console.RegisterCommand(DevDigits, "dev_digits", true);
 }

@@ -3,9 +3,12 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ShootData.h"
+#include "effects/SpriteEffect.h"
+#include "effects/TransientObjects.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;
@@ -105,8 +108,10 @@ void DestroyEffItem(EffItem** slot) {
   EffItem* item = *slot;
   *slot = nullptr;
   EffectManager* m = gEffectManager;
-  if (!item || !m || item->dead_) return;
+  if (!item || !m) return;
+  // With safe destroy the item may be gone already: look before touching it.
   if (m->safeDestroy && !m->Contains(item)) return;
+  if (item->dead_) return;
   if (m->walking_ > 0 && item->list_ >= 0) {
     // Stays linked until the walk is over; ended now.
     if (EffItem::FreeFn f = item->onFree) {
@@ -124,11 +129,19 @@ void DestroyEffItem(EffItem** slot) {
 
 // ---- EffectManager ----
 
-EffectManager::EffectManager() { GetEffectsHooks().OpenSoundDevice(); }
+EffectManager::EffectManager() {
+  GetEffectsHooks().OpenSoundDevice();
+  InitDamageDigitSlots();
+  ClearTransientRing();
+  LoadPointTextures();
+}
 
 EffectManager::~EffectManager() {
+  ReleasePointTextures();
   // Every record goes back through its free callback: nothing is left behind.
+  EndAllDamageDigits();
   FreeAll(kFreeLevelChange);
+  FreeDamageDigitSlots();
   GetEffectsHooks().CloseSoundDevice();
 }
 
@@ -237,6 +250,7 @@ void EffectManager::Tick(float gameDt, float realDt) {
   });
   --walking_;
   Sweep();
+  StepDamageDigits(gameDt);
   h.TickSoundManager(gameDt, realDt);
 }
 
@@ -273,6 +287,8 @@ void EffectManager::Sweep() {
 
 void EffectManager::Reset() {
   EffectsHooks& h = GetEffectsHooks();
+  // The digits end with their sprites before the items go.
+  EndAllDamageDigits();
   ++walking_;
   for (EffItem* head : {running, suspended})
     ForEach(head, [&](EffItem* i) {
@@ -287,6 +303,8 @@ void EffectManager::Reset() {
   --walking_;
   deadPending_ = true;
   Sweep();
+  InitDamageDigitSlots();
+  ClearTransientRing();
 }
 
 int EffectManager::Count(int type) const {

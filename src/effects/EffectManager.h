@@ -39,7 +39,7 @@ enum EffectType : int {
 inline constexpr int kFreeEnded = 0;
 inline constexpr int kFreeLevelChange = 1;
 
-class EffItem {
+struct EffItem {
  public:
   using FreeFn = void (*)(void* data, int reason);
   using StepFn = bool (*)(void* data, float dt);
@@ -147,7 +147,7 @@ class EffectManager {
   bool Walking() const { return walking_ > 0; }
 
  private:
-  friend class EffItem;
+  friend struct EffItem;
   friend void DestroyEffItem(EffItem** slot);
   // Frees the dead and (with `done`) the done items once no walk runs.
   void Sweep();

@@ -13,7 +13,7 @@
 
 #include "core/HookTable.h"
 
-class EffItem;
+struct EffItem;
 class Item;
 class ZMonster;
 struct ShootData;

@@ -8,7 +8,7 @@
 
 #include "core/MathTypes.h"
 
-class EffItem;
+struct EffItem;
 class Item;
 class ItemDef;
 class Texture;

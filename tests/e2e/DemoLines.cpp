@@ -29,6 +29,7 @@
 #include "audio/SoundTables.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -744,6 +745,38 @@ const Line kDemoLines[] = {
        for (const char* hook : {"CreateEffectManager", "TickEffects", "ClearEffectFrameFlag", "CurrentGameState",
                                 "IsGamePaused", "RequestBulletTime", "IsMainSelectedPlanning"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
+    // The selected mercenary's name floats over him as a sprite of the
+    // effect manager, running while he is selected.
+    {"SelectedActorsNameLabelIsARunningSprite",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(MainSelected(), hale);
+       g.Frames(2);
+       ASSERT_NE(hale->NameLabelEffect, nullptr);
+       EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
+       EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
+       EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
+       for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
+    // dev_digits: a number rises over the selected mercenary as the damage
+    // digits of a hit do, for 2.5 s of game time.
+    {"DamageDigitsRiseAndGo",
+     [](Game& g) {
+       const int before = LiveDamageDigits();
+       const std::vector<std::string> out = g.Say("dev_digits 42");
+       ASSERT_TRUE(Has(out, "dev_digits: \"42\" over Hale")) << Joined(out);
+       EXPECT_EQ(LiveDamageDigits(), before + 1);
+       // Game time: they stand while the game is paused.
+       if (g.App().m_Pauser.IsPaused()) g.Say("dev_pause off");
+       const float start = gTimeManager->m_GlobalTime;
+       for (int frame = 0; frame < 300 && LiveDamageDigits() > 0; ++frame) g.Frames(1);
+       EXPECT_EQ(LiveDamageDigits(), 0);
+       EXPECT_GE(gTimeManager->m_GlobalTime - start, 2.4f);
      }},
 
     // dev_hooks after the scenario: only hooks of subsystems not built yet.

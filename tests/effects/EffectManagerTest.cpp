@@ -46,8 +46,8 @@ EffItem* Make(Probe& p, int type = etSprite, int list = 0) {
 }
 
 TEST(EffectManager, AnItemIsFirstSteppedInTheFrameAfterItWasLinked) {
-  EffectsWorld w;
   Probe before, after;
+  EffectsWorld w;
   Make(before);
   w.m().ClearFrameFlag();
   w.m().Tick(0.1f, 0.05f);
@@ -77,8 +77,8 @@ TEST(EffectManager, TimeBasePauseAndGameStateChooseTheStep) {
       {"strategic map, everywhere", false, true, true, false, 2, {0.5f}, 0.5f},
   };
   for (const Case& c : cases) {
-    EffectsWorld w;
     Probe p;
+    EffectsWorld w;
     EffItem* i = Make(p);
     i->pausable = c.pausable;
     i->realTime = c.realTime;
@@ -95,8 +95,8 @@ TEST(EffectManager, TimeBasePauseAndGameStateChooseTheStep) {
 }
 
 TEST(EffectManager, EndedItemsAreFreedOnceAfterTheWalk) {
-  EffectsWorld w;
   Probe older, newer, ender;
+  EffectsWorld w;
   EffItem* olderItem = Make(older);
   EffItem* newerItem = Make(newer);
   EffItem* enderItem = Make(ender);  // the head: stepped first
@@ -117,8 +117,8 @@ TEST(EffectManager, EndedItemsAreFreedOnceAfterTheWalk) {
 }
 
 TEST(EffectManager, AFreeCallbackMayEndAnotherItem) {
-  EffectsWorld w;
   Probe grenade, fuse;
+  EffectsWorld w;
   EffItem* fuseItem = Make(fuse, etTimer);
   Make(grenade);
   grenade.keep = false;
@@ -131,8 +131,8 @@ TEST(EffectManager, AFreeCallbackMayEndAnotherItem) {
 }
 
 TEST(EffectManager, ResetKeepsItemsThatRunEverywhereAndMarkers) {
-  EffectsWorld w;
   Probe plain, everywhere, marker, suspended;
+  EffectsWorld w;
   Make(plain);
   EffItem* e = Make(everywhere);
   e->everywhere = true;
@@ -166,8 +166,8 @@ TEST(EffectManager, ShutdownFreesEveryRecord) {
 }
 
 TEST(EffectManager, FindsLiveItemsByIdSerialDataAndType) {
-  EffectsWorld w;
   Probe a, b, c;
+  EffectsWorld w;
   EffItem* ia = Make(a, etShotEffect);
   EffItem* ib = Make(b, etSprite, 1);
   EffItem* ic = Make(c, etShotEffect);
@@ -226,6 +226,33 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
     for (float s : c.steps) w.Frame(s, s);
     EXPECT_EQ(gCalls, c.calls) << c.name;
     EXPECT_EQ(w.m().Contains(t), c.alive) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FloatingText, FadesOverItsLastSecondsUnlessItIsShort) {
+  struct Case {
+    float seconds;
+    bool noFade;
+    float after;           // seconds stepped
+    std::uint32_t colour;  // drawn then (alpha of 0x80 given)
+  };
+  const Case cases[] = {
+      {1.0f, false, 0.5f, 0x80112233u},   // under 1.3 s: no fade
+      {3.0f, false, 1.6f, 0x80112233u},   // opaque for 1.7 s
+      {3.0f, false, 2.35f, 0x40112233u},  // half way through the fade
+      {3.0f, true, 2.35f, 0x80112233u},
+  };
+  for (const Case& c : cases) {
+    fxtest::EffectsWorld w;
+    EffItem* item = ShowFloatingText(10, 20, "Close call", 0x80112233u, 2, c.seconds, c.noFade);
+    ASSERT_NE(item, nullptr);
+    auto* t = static_cast<FloatingText*>(item->data);
+    t->left -= c.after;
+    EXPECT_EQ(t->Colour(), c.colour) << c.seconds << " s after " << c.after;
   }
 }
 

@@ -50,7 +50,8 @@ class FakeEffectsHooks : public EffectsHooks {
   void SendEffectRemoved(EffItem*) override { ++sentRemovals; }
 };
 
-// A manager and the fake hooks for one test.
+// A manager and the fake hooks for one test. The manager frees what is still
+// listed when it goes, so effect objects must be made before it.
 struct EffectsWorld {
   FakeEffectsHooks hooks;
   EffectsWorld() {

@@ -165,7 +165,8 @@ TEST_F(Bullets, ATracerOfNoLengthEndsWithItsLife) {
   EffItem* still = CreateBullet(Shot(0), nullptr, nullptr);
   ASSERT_NE(still, nullptr);
   auto* s = static_cast<ShootData*>(still->data);
-  Frames(3, 0.01f);
+  Frames(2, 0.004f);  // its life is 0.01 s
+  ASSERT_TRUE(gEffectManager->Contains(still));
   EXPECT_TRUE(std::isfinite(s->position.x) && std::isfinite(s->position.z));
 }
 
