@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/AppConsoleHost.h"
 #include "app/InputRouting.h"
+#include "console/ConsoleVariables.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "ui/KeyBindings.h"
@@ -23,6 +24,10 @@ class Frames : public apptest::AppFixture {
     AppFixture::SetUp();
     app->CreateLevelLists();
     GameType = gtCampaign;
+  }
+  void TearDown() override {
+    gConsoleVars.ImmortalCheat = 0;
+    AppFixture::TearDown();
   }
   void Tactical(int screen = 0) {
     GameState = gsTactical;
@@ -81,7 +86,7 @@ TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
 TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   Tactical();
   TestActor* a = NewActor(0);
-  Actors().neighbours.immortal = 1;
+  gConsoleVars.ImmortalCheat = 1;
   Wound(a);
   TestObject obj;
   app->m_Objects->PushBack(&obj);
@@ -103,7 +108,7 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   Tactical();
   TestActor* a = NewActor(0);
   TestActor* dead = NewActor(0);
-  Actors().neighbours.immortal = 1;
+  gConsoleVars.ImmortalCheat = 1;
   Wound(a);
   dead->BodyInfo.HP = 0;
   hooks.hasStrategicWorld = true;

@@ -147,6 +147,9 @@ class ActionHooks : public HookTable {
   SQ_HOOK(Actions, FreePendingList, (ZMonster*))
   // The per-frame tick: queue, stamina recovery, attitude timer, rehearsal.
   SQ_HOOK(Actions, ActorTick, (ZMonster*, float /*dt*/))
+  // The actor's per-frame update of the side lists: its behaviour-graph
+  // executor, its action queue and its breathing.
+  SQ_HOOK(Actions, ActorUpdate, (ZMonster*, float /*dt*/, float /*scaledDt*/))
 
   // ---- aiming, health and hits ----
   SQ_HOOK(Actions, CancelAiming, (ZMonster*, bool /*notify*/))
@@ -221,6 +224,9 @@ class ActionHooks : public HookTable {
   // Applies a solved camera view.
   SQ_HOOK(Actions, PickPointFromCamera, (const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
   SQ_HOOK(Actions, BeginFireLine, (ZMonster*, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
+
+  // The explosive of an item let go (if it has one) is armed, the actor its owner.
+  SQ_HOOK(Actions, ArmExplosive, (Item*, ZMonster* /*owner*/))
 
   // ---- traps and the easy start ----
   SQ_HOOK(Actions, TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))
