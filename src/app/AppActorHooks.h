@@ -19,6 +19,13 @@ class AppActorHooks : public PocketActorHooks {
   void PostDeathCommand(int gumid, DeathRecord* record) override;
   SafeList* DeadActors() override;
 
+  // Sound (defined in AppAudio.cpp): phrases, the death cry (a positional
+  // sound of the sound manager) and the fall (a sound of the effect list).
+  void SayPhrase(ZMonster* actor, const char* event) override;
+  void PlaySoundAt(const char* name, const Vec3& at, float a, float b, float c, ZMonster* owner) override;
+  const char* PickDeathCry(bool female) override;
+  const char* PickBodyFall(int material) override;
+
   // The shell's input routing stands in for the controller: there is one,
   // and it never holds an item on the cursor.
   bool HasController() override { return true; }

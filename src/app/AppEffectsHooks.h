@@ -21,6 +21,24 @@ class AppShellHooks : public ShellHooks {
   void ClearEffectFrameFlag() override;
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;
+
+  // Sound (defined in AppAudio.cpp).
+  void CreateSoundManager() override;
+  void FreeSoundManager() override;
+  void PlayUiSound(const char* name) override;
+  void PauseSoundGroups(bool on) override;
+  void UpdateSoundGroups(bool stopAll) override;
+  void FreeLevelSounds() override;
+  void SoundGameStateChanged(int screen, int mode) override;
+  void LoadSoundTables() override;
+  void FreeSoundTables() override;
+  void LoadPhrases() override;
+  void FreePhrases() override;
+  void ResetPhrases() override;
+  void TickPhrases() override;
+  void AmbienceFade(float game) override;
+  void PlayEnvironmentSound() override;
+  void ResetAmbience() override;
 };
 
 class AppEffectsHooks : public EffectsHooks {
@@ -32,6 +50,11 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
   bool IsMainSelectedPlanning() override;
+
+  // The sound device and the sound manager's step (defined in AppAudio.cpp).
+  void OpenSoundDevice() override;
+  void CloseSoundDevice() override;
+  void TickSoundManager(float game, float real) override;
 };
 
 // The actors' effects: name labels, timers of their voice remarks, the

@@ -2,6 +2,7 @@
 
 #include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
+#include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
@@ -54,9 +55,12 @@ void ConnectGame() {
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
   ConnectEffects();
+  // Sound: what the sound code asks of the game.
+  ConnectAudio();
 }
 
 void DisconnectGame() {
+  DisconnectAudio();
   DisconnectEffects();
   SetConsoleHost(nullptr);
   InstallSceneHooks(false);

@@ -1,4 +1,5 @@
 #include "app/DevCommands.h"
+#include "app/AppAudio.h"
 
 #include "app/DevCollision.h"
 #include "app/DevModel.h"
@@ -107,4 +108,5 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterLevelDevCommands(console);
   RegisterItemDevCommands(console);
   RegisterZoneDevCommands(console);
+  RegisterAudioDevCommands(console);
 }

@@ -22,6 +22,7 @@
 #include "app/InputRouting.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
+#include "audio/SoundTables.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -123,7 +124,9 @@ void TacticalUpkeep(GameApplication& app, float real, float game) {
   h.TickPhrases();
   AnimateTextures(real);
   h.AmbienceFade(game);
-  if (RandomFloat() < real * 0.01f && HUDState == 0) h.PlayEnvironmentSound();
+  // Drawn from the sound code's generator: how often birds sing must not
+  // move the game's draws.
+  if (SoundRandomFloat() < real * 0.01f && HUDState == 0) h.PlayEnvironmentSound();
   UpdateAlternateLighting();
 }
 

@@ -134,6 +134,8 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Audio, PlayUiSound, (const char*))
   SQ_HOOK(Audio, PauseSoundGroups, (bool))
   SQ_HOOK(Audio, UpdateSoundGroups, (bool))
+  // Level unload: the level's sounds stop and their groups are emptied.
+  SQ_HOOK(Audio, FreeLevelSounds, ())
   SQ_HOOK(Audio, SoundGameStateChanged, (int /*screen*/, int /*mode*/))
   SQ_HOOK(Audio, CreateMusicManager, ())
   SQ_HOOK(Audio, FreeMusicManager, ())

@@ -174,7 +174,7 @@ int GameApplication::UnloadLevel() {
   ReleaseLightmapPages();
   h.FreeSquadLinks();
   UnlinkCachedModels();
-  h.UpdateSoundGroups(false);
+  h.FreeLevelSounds();
   h.ResetCamera();
   h.ResetEffectManager();
   ReplaceLightManager();

@@ -4,10 +4,12 @@
 // Demo\Wiring\ and the console lines of the README. Each line is one entry
 // of kDemoLines; the lines run in order on one game.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -22,6 +24,9 @@
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
+#include "audio/Phrases.h"
+#include "audio/SoundManager.h"
+#include "audio/SoundTables.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "effects/DamageDigits.h"
@@ -29,6 +34,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
+#include "packages/Package.h"
+#include "platform/sound/Sound.h"
 #include "platform/window/Window.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ScreenManager.h"
@@ -69,6 +76,12 @@ void SetHouseDoor(Game& g, bool shut) {
     const std::vector<std::string> out = g.Say("dev_door 1");
     ASSERT_TRUE(Has(out, shut ? "shut" : "open")) << Joined(out);
   }
+}
+
+// A sound of the folder itself (a missing one would play the placeholder)
+// that reads as a wave.
+bool IsGameSound(const std::string& name) {
+  return ResourceExists("Sounds\\" + name) && GetSoundLength(name.c_str()) > 0.0f;
 }
 
 long TimesAnswered(const char* hook) {
@@ -530,11 +543,12 @@ const Line kDemoLines[] = {
          for (ZMonster* v : SideMembers(true))
            if (!victim && w != v && v != Actor("Quist") && v != Actor("Hale") && w->CanSee(v, false)) victim = v;
        ASSERT_NE(victim, nullptr) << "no one of the squad sees another";
-       const long said = TimesAnswered("SayPhrase");
        g.Say(std::string("dev_kill ") + victim->Name);
        g.Frames(2);
        EXPECT_TRUE(victim->IsDead());
-       EXPECT_GT(TimesAnswered("SayPhrase"), said) << "no witness of " << victim->Name << "'s death spoke";
+       ASSERT_NE(gPhraseManager, nullptr);
+       EXPECT_EQ(gPhraseManager->LastSpoken(), gPhraseManager->Find("Sees brutal death of a team member "))
+           << "no witness of " << victim->Name << "'s death spoke";
      }},
 
     {"ActorConsoleCommands",
@@ -627,6 +641,101 @@ const Line kDemoLines[] = {
        ASSERT_TRUE(Has(out, "Quests\\QST\\QAll_Demo loaded")) << Joined(out);
        EXPECT_TRUE(Has(out, "int 30: 3 -> 4")) << Joined(out);
        EXPECT_EQ(GameQuestScript().IntVariable(30), 4);
+     }},
+
+    // The sound manager runs in the game: dev_sound plays an interface sound
+    // through it, the frame's step ends it, and the pause's chime goes the
+    // same way. Without a device (no sound card) every play is refused.
+    {"SoundManagerPlaysAndEndsSounds",
+     [](Game& g) {
+       ASSERT_NE(gSoundManager, nullptr);
+       std::vector<std::string> out = g.Say("dev_sound");
+       ASSERT_TRUE(Has(out, "dev_sound: device ")) << Joined(out);
+       if (!plat::sound::IsDeviceOpen()) {
+         out = g.Say("dev_sound GUI\\Click.wav");
+         EXPECT_TRUE(Has(out, "was not played (no sound device)")) << Joined(out);
+         return;
+       }
+       out = g.Say("dev_sound GUI\\Click.wav");
+       ASSERT_TRUE(Has(out, "dev_sound: playing Sounds\\GUI\\Click.wav (0.05 s, 22050 Hz mono 16-bit)")) << Joined(out);
+       EXPECT_EQ(gSoundManager->PlayingCount(kGroupInterface), 1);
+       // The device plays in real time; the frames' step sees the end.
+       for (int i = 0; i < 100 && gSoundManager->PlayingCount(kGroupInterface) > 0; ++i) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         g.Frames(1);
+       }
+       EXPECT_EQ(gSoundManager->PlayingCount(kGroupInterface), 0);
+       g.Say("dev_pause on");
+       EXPECT_EQ(gSoundManager->PlayingCount(kGroupInterface), 1);
+       EXPECT_TRUE(gSoundManager->Group(kGroupWorld).stopped);
+       g.Say("dev_pause off");
+       EXPECT_FALSE(gSoundManager->Group(kGroupWorld).stopped);
+       out = g.Say("dev_sound list");
+       EXPECT_TRUE(Has(out, "Sounds\\GUI\\Pause1.wav: 0.")) << Joined(out);
+     }},
+
+    // A lamp switched in the level is heard: its LIGHT_ON or LIGHT_OFF sound
+    // plays at the lamp as a sound item of the effect list, which ends it.
+    // dev_phrase queues a phrase that the next frame speaks.
+    {"LevelSoundsLiveInTheEffectListAndPhrasesAreSpoken",
+     [](Game& g) {
+       ASSERT_NE(gEffectManager, nullptr);
+       if (plat::sound::IsDeviceOpen()) {
+         const int before = gEffectManager->Count(etSound);
+         EXPECT_TRUE(Has(g.Say("dev_switch 0"), "dev_switch 0: switched."));
+         EXPECT_EQ(gEffectManager->Count(etSound), before + 1);
+         for (int i = 0; i < 100 && gEffectManager->Count(etSound) > before; ++i) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+           g.Frames(1);
+         }
+         EXPECT_EQ(gEffectManager->Count(etSound), before);
+         g.Say("dev_switch 0");
+       }
+       // A raider's death cry plays where he falls.
+       const std::vector<ZMonster*> raiders = SideMembers(false);
+       ASSERT_FALSE(raiders.empty());
+       ZMonster* raider = raiders.back();
+       if (plat::sound::IsDeviceOpen()) {
+         const int before = gSoundManager->PlayingCount(kGroupWorld);
+         raider->PostDeath(nullptr, 0);  // as dev_kill does
+         g.Frames(2);
+         EXPECT_TRUE(raider->IsDead());
+         EXPECT_EQ(gSoundManager->PlayingCount(kGroupWorld), before + 1);
+       }
+       ASSERT_NE(gPhraseManager, nullptr);
+       const std::vector<std::string> out = g.Say("dev_phrase Rey Slightly Wounded");
+       ASSERT_TRUE(Has(out, "dev_phrase: Rey says \"Slightly Wounded \"")) << Joined(out);
+       g.Frames(2);
+       EXPECT_EQ(gPhraseManager->LastSpoken(), gPhraseManager->Find("Slightly Wounded "));
+       EXPECT_EQ(gPhraseManager->Queued(), 0);
+       for (const char* hook : {"TickPhrases", "TickSoundManager", "OpenSoundDevice", "CreateSoundManager"})
+         EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
+     }},
+
+    // The sound tables of INI\Sounds are read at the set-up, and every name
+    // in them is a sound of the game folder.
+    {"SoundTablesNameSoundsOfTheFolder",
+     [](Game&) {
+       EXPECT_EQ(EventSoundList(kManDeath).size(), 2u);
+       EXPECT_FALSE(FallSoundList(8).empty());
+       for (int e = 1; e < kSoundEvents; ++e)
+         for (const SoundChoice& c : EventSoundList(e)) EXPECT_TRUE(IsGameSound(c.file)) << c.file;
+       for (int m = 0; m < kMaterialCount; ++m)
+         for (const SoundChoice& c : FallSoundList(m)) EXPECT_TRUE(IsGameSound(c.file)) << c.file;
+       // The environment sounds the tactical screen picks from.
+       const struct {
+         const char* pattern;
+         int count;
+       } environment[] = {{"Environment\\Bugs\\%d.wav", 4},
+                          {"Environment\\Day\\bird%d.wav", 3},
+                          {"Environment\\Day\\dog%d.wav", 5},
+                          {"Environment\\Night\\%d.wav", 9}};
+       for (const auto& e : environment)
+         for (int i = 1; i <= e.count; ++i) {
+           char name[64];
+           std::snprintf(name, sizeof name, e.pattern, i);
+           EXPECT_TRUE(IsGameSound(name)) << name;
+         }
      }},
 
     // The selected mercenary's name floats over him as a sprite of the
