@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 
+#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ModelServices.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectLists.h"
@@ -30,9 +31,12 @@ void ConnectGame() {
   SetUiHooks(&AppUiHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
+  // The actors' action queues.
+  SetActionHooks(&GameActionHooks::Instance());
 }
 
 void DisconnectGame() {
+  SetActionHooks(nullptr);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
   SetUiHooks(nullptr);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
@@ -38,6 +39,13 @@ constexpr float kLabelHeadLift = 0.375f;
 std::vector<ZMonster*>& Registry() {
   static std::vector<ZMonster*> actors;
   return actors;
+}
+
+// GUMID -> actor over the registry. An entry is trusted only while the
+// actor still carries that GUMID (a load may renumber); a miss rebuilds.
+std::unordered_map<int, ZMonster*>& GumidIndex() {
+  static std::unordered_map<int, ZMonster*> index;
+  return index;
 }
 
 void ReplaceString(char*& slot, const char* text) {
@@ -182,6 +190,7 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
 
 ZMonster::~ZMonster() {
   std::erase(Registry(), this);
+  std::erase_if(GumidIndex(), [this](const auto& e) { return e.second == this; });
   ForgetMainSelected(this);
   ReleaseModel();
   BodyInfo.ClearWounds();
@@ -493,6 +502,18 @@ WorldObject* ZMonster::FindItemObjectById(int id) {
 // ---- every actor ----
 
 int LiveActorCount() { return int(Registry().size()); }
+
+ZMonster* FindActorByGUMID(int gumid) {
+  if (gumid < 0) return nullptr;
+  auto& index = GumidIndex();
+  auto it = index.find(gumid);
+  if (it != index.end() && it->second->GUMID == gumid) return it->second;
+  index.clear();
+  for (ZMonster* a : Registry())
+    if (a->GUMID >= 0) index.emplace(a->GUMID, a);
+  it = index.find(gumid);
+  return it != index.end() ? it->second : nullptr;
+}
 
 ZMonster* LiveActor(int index) {
   return index >= 0 && std::size_t(index) < Registry().size() ? Registry()[std::size_t(index)] : nullptr;
