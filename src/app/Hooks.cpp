@@ -37,6 +37,7 @@ bool CanAsk() { return plat::window::HasWindow(); }
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
   RegisterActorDevCommands(console);
+  RegisterActionDevCommands(console);
   RegisterSenseDevCommands(console);
 }
 

@@ -3,6 +3,7 @@
 // builders, duration estimates, copies and the saved form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -420,6 +421,61 @@ TEST_F(ActionOps, DamagedRecordsAreLeftOut) {
   ASSERT_TRUE(ReadActionQueue(r, *a));
   EXPECT_EQ(Kinds(a), (std::vector<int>{akStep, akTurn}));
   EXPECT_EQ(a->LastPerformedAction, 4);  // 77 is no kind
+}
+
+}  // namespace
+
+namespace {
+
+// The frame: queues stepped over game time, one update per actor.
+TEST_F(ActionOps, TenMetresTakeTenMetresOverTheSpeed) {
+  ZMonster* a = Actor();
+  a->m_Angles = {0, 0, 0};
+  QueuedAction* step = Node(akStep, 0, {0, 0, 0}, {10, 0, 0});
+  step->Options = asWalkStand;
+  SetActionDuration(a, step);
+  const float expected = 10 / GetMoveSpeed(a, akStep, 0, 2);
+  a->QueueActions(step);  // a turn toward +x comes first
+  ASSERT_EQ(Kinds(a), (std::vector<int>{akTurn, akStep}));
+  const float turn = a->Actions->Time;
+  const float frame = 1.0f / 60;
+  int frames = 0;
+  while (a->Actions && frames < 60 * 60) {
+    a->Update(frame, frame);
+    ++frames;
+  }
+  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_NEAR(frames * frame, turn + expected, 2 * frame);
+  EXPECT_NEAR(a->m_Position.x, 10, 1e-3f);
+  EXPECT_EQ(a->LastPerformedAction, akStep);
+}
+
+TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
+  ZMonster* a = Actor();
+  ZMonster* other = Actor("Quist");
+  QueuedAction* wait = Node(akWait, 0.1f);
+  wait->Options1 = ActionWord::Actor(other);
+  a->QueueActions(wait);
+  for (int i = 0; i < 30; ++i) a->Update(1.0f / 60, 1.0f / 60);
+  ASSERT_EQ(a->Actions, wait);  // held until something removes it
+  a->ClearActions(true);
+  // Once the named actor is gone the wait is plain and ends with its time.
+  QueuedAction* wait2 = Node(akWait, 0.1f);
+  wait2->Options1 = ActionWord::Actor(other);
+  a->QueueActions(wait2);
+  world.actors.erase(std::find(world.actors.begin(), world.actors.end(), other));
+  world.mp.RemoveMember(other->SideIndex, other);
+  delete other;
+  for (int i = 0; i < 30; ++i) a->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(a->Actions, nullptr);
+}
+
+TEST_F(ActionOps, PoseChangesTakeEffectWhenTheyEnd) {
+  ZMonster* a = Actor();
+  a->SetPose(0, 0, false);
+  for (int i = 0; i < 600 && a->Actions; ++i) a->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->CurrentPose, 0);
 }
 
 }  // namespace

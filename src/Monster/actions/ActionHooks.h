@@ -157,6 +157,9 @@ class ActionHooks : public HookTable {
   SQ_HOOK(Actions, FreePendingList, (ZMonster*))
   // The per-frame tick: queue, stamina recovery, attitude timer, rehearsal.
   SQ_HOOK(Actions, ActorTick, (ZMonster*, float /*dt*/))
+  // The actor's per-frame update of the side lists: its behaviour-graph
+  // executor, its action queue and its breathing.
+  SQ_HOOK(Actions, ActorUpdate, (ZMonster*, float /*dt*/, float /*scaledDt*/))
 
   // ---- aiming, health and hits ----
   SQ_HOOK(Actions, CancelAiming, (ZMonster*, bool /*notify*/))

@@ -24,10 +24,18 @@ int ByPose(const int (&states)[3], int pose) { return states[pose >= 0 && pose <
 
 }  // namespace
 
-void ZMonster::PlayAnimState(int state, QueuedAction*, bool hold) { ::PlayAnimState(*this, state, hold); }
+void ZMonster::PlayAnimState(int state, QueuedAction*, bool hold) {
+  // Without a skinned body there is no motion to switch: the state is kept.
+  if (!BodyInstance() || !MotionData) {
+    if (state != -1 && !(IsDeathState(LastAnimationState) && (IsDead() || IsIncapacitated())))
+      LastAnimationState = state;
+    return;
+  }
+  ::PlayAnimState(*this, state, hold);
+}
 
 MotionLadder* ZMonster::ChooseMotions(int state, int handsType, bool perState) {
-  return ::ChooseMotions(*this, state, handsType, perState);
+  return BodyInstance() ? ::ChooseMotions(*this, state, handsType, perState) : nullptr;
 }
 
 float ZMonster::GetAnimStateDuration(int state) { return ::GetAnimStateDuration(*this, state); }

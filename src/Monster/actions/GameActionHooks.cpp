@@ -1,11 +1,14 @@
 #include "Monster/actions/GameActionHooks.h"
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
 #include "Monster/actors/ZMonster.h"
 #include "models/MotionData.h"
 
 GameActionHooks& GameActionHooks::Instance() {
   static GameActionHooks hooks;
+  static const bool handlers = (InstallMovementHandlers(), true);
+  (void)handlers;
   return hooks;
 }
 
@@ -33,6 +36,23 @@ void GameActionHooks::FreePendingList(ZMonster* a) {
   if (!a) return;
   FreeActionList(&a->m_PlannedList);
   a->m_PlannedTail = nullptr;
+}
+
+// The actor's tick: what it notices and shows runs here once those parts
+// exist; the queue runs in the update.
+void GameActionHooks::ActorTick(ZMonster*, float) {}
+
+void GameActionHooks::ActorUpdate(ZMonster* a, float dt, float scaledDt) {
+  if (!a) return;
+  if (a->IsPlanningOrders()) {
+    RehearseOrders(*a);
+    return;
+  }
+  UpdateActor(*a, dt, scaledDt);
+}
+
+void GameActionHooks::AnimateModel(ZMonster* a, float dtAnim, float dtBlend, bool force) {
+  if (a) AnimateActorModel(*a, dtAnim, dtBlend, force);
 }
 
 float GameActionHooks::AnimationSpeedFactor(const ZMonster* a) { return a && a->MoveFactor > 0 ? a->MoveFactor : 1.0f; }

@@ -14,6 +14,9 @@ class GameActionHooks : public ActionHooks {
   void QueueVictoryPose(ZMonster* actor, float seconds) override;
   bool HasMoveQueued(const ZMonster* actor) override;
   void FreePendingList(ZMonster* actor) override;
+  void ActorTick(ZMonster* actor, float dt) override;
+  void ActorUpdate(ZMonster* actor, float dt, float scaledDt) override;
+  void AnimateModel(ZMonster* actor, float dtAnim, float dtBlend, bool force) override;
   float AnimationSpeedFactor(const ZMonster* actor) override;
   int HandsType(const ZMonster* actor) override;
   void PlayAnimState(ZMonster* actor, int state) override;

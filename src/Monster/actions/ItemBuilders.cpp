@@ -38,8 +38,3 @@ bool ZMonster::ExecuteTurn() {
   SetAngles(angles);
   return true;
 }
-
-bool ZMonster::ExecuteAnimatedMove() {
-  NotYet("ExecuteAnimatedMove");
-  return true;
-}

@@ -282,6 +282,8 @@ void ZMonster::Tick(float dt) {
   PlaceNameLabel();
 }
 
+void ZMonster::Update(float dt, float scaledDt) { GetActionHooks().ActorUpdate(this, dt, scaledDt); }
+
 BoundBox* ZMonster::GetCollisionBox() {
   const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
   return &ActorPoseBoxes[pose];
@@ -549,7 +551,7 @@ void InstallActorObjectHooks() {
     const ZMonster* a = AsActor(o);
     return a ? a->Name : nullptr;
   };
-  h.update = [](WorldObject* o, float dt, float) {
-    if (ZMonster* a = AsActor(o)) a->Tick(dt);
+  h.update = [](WorldObject* o, float dt, float scaledDt) {
+    if (ZMonster* a = AsActor(o)) a->Update(dt, scaledDt);
   };
 }

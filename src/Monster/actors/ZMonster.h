@@ -94,6 +94,8 @@ class ZMonster : public WorldObject, public ModelActor {
   bool ReleaseModel() override;
   void Tick(float dt) override;
   BoundBox* GetCollisionBox() override;
+  // The per-frame update the side lists run (the action code's).
+  void Update(float dt, float scaledDt);
 
   // ---- the actor as the models see it ----
   using WorldObject::UpdateTransform;
