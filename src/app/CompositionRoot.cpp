@@ -6,6 +6,7 @@
 #include "Monster/objects/ObjectLists.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
+#include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
 #include "app/WorldHooks.h"
@@ -31,12 +32,15 @@ void ConnectGame() {
   SetUiHooks(&AppUiHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
+  // The scene's cut-away, silhouettes and zones follow the actors.
+  InstallSceneHooks(true);
   // The actors' action queues.
   SetActionHooks(&GameActionHooks::Instance());
 }
 
 void DisconnectGame() {
   SetActionHooks(nullptr);
+  InstallSceneHooks(false);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
   SetUiHooks(nullptr);

@@ -4,6 +4,7 @@
 #include "app/DevModel.h"
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
+#include "app/ZoneDevCommands.h"
 
 #include <cstdlib>
 #include <string>
@@ -74,4 +75,5 @@ void RegisterDeveloperCommands(Console& console) {
   RegisterObjectDevCommands(console);
   RegisterLevelDevCommands(console);
   RegisterItemDevCommands(console);
+  RegisterZoneDevCommands(console);
 }

@@ -65,7 +65,7 @@ enum : std::uint32_t {
 enum : int { emNone = 0, emExit = 1, emNoHardware = 2 };
 const char* ErrorText(std::uint32_t code);
 
-// The capture of Part "screen capture": a 54-byte BMP header and 24-bit rows.
+// A screen capture: a 54-byte BMP header and 24-bit rows.
 struct CaptureState {
   std::vector<std::uint8_t> buffer;  // header + width * height * 3 bytes, rows not padded
   int thumbWidth = 256;

@@ -20,6 +20,7 @@
 #include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/SceneObject.h"
+#include "world/SectorZones.h"
 #include "world/World.h"
 
 namespace {
@@ -247,6 +248,8 @@ bool EnterLevel(const std::string& name) {
   const int running = app.m_RunningCommand;
   app.m_RunningCommand = acEnterSector;
   app.UnloadLevel();
+  // A level entered without the strategic map has no sector: no zones of the last one stay.
+  ClearSectorZones();
   g_devPath = "Media.pack\\" + name;
   app.CreateLevelLists();
   app.FindLoadedLevel(-1);

@@ -13,6 +13,7 @@
 #include "models/SkeletonPose.h"
 #include "world/Lightmaps.h"
 #include "world/SkyManager.h"
+#include "world/World.h"
 
 void ShellHooks::FreeSightTable() {
   Called("FreeSightTable");
@@ -85,6 +86,10 @@ class AppSenseHooks : public SenseHooks {
   bool HasSky() override { return gSkyManager != nullptr; }
   float Daylight() override { return gSkyManager ? gSkyManager->Daylight() : 0.0f; }
   bool LightmapTexelSum(int page, int s, int t, int* sum) override { return ::LightmapTexelSum(page, s, t, sum); }
+  // The floor's level object: the cut-away reads the actor's complex and level from it.
+  bool FloorOwnerPlace(const CollisionObject* owner, int* building, int* storey, int* room) override {
+    return FloorPlaceOf(owner, building, storey, room);
+  }
 };
 
 }  // namespace

@@ -217,7 +217,7 @@ class CollisionWorld {
   void TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& backward,
                     const Vec3& forward);
   void TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& forward);
-  // Clipping steps 1 to 6 (the segment pulled into the level box).
+  // Pulls the segment into the level box, end by end and axis by axis.
   void ClipSegment(Vec3& from, Vec3& to) const;
 
   // ---- swept-box queries ----

@@ -919,7 +919,7 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
 
   NavNode* current = start;
   while (current) {
-    // Expand (step 2).
+    // Expand the current node.
     ++m_LastExpansions;
     if (!legLimit && ++expansions > m_Count / 4) {
       if (remembered < 0) {
@@ -1028,12 +1028,12 @@ bool NavGraph::Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCos
       for (NavEdge* e = current->edges; e; e = e->next)
         if (const std::ptrdiff_t ti = indexOf(e->target); ti >= 0) relax(e, e->target, ti);
     }
-    // Step 4.
+    // The goal reached: no way longer than this one is worth popping.
     if (current == goal && limit > hot[current->index].g) {
       goalBucket = lowest;
       limit = hot[current->index].g;
     }
-    // Pop until a node's way holds (steps 5 to 8).
+    // Pop until a node's way holds (its edge passes the actor's checks).
     for (;;) {
       current = pop();
       if (!current || lowest > goalBucket || goalBucket == 499) {

@@ -6,6 +6,7 @@
 
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -272,4 +273,29 @@ bool PackMarkPoint(const Vec3& p, std::uint32_t& w, std::uint8_t& b) {
   w = std::uint32_t(fx) | std::uint32_t(fz) << 15 | (y >> 8) << 30;
   b = std::uint8_t(y & 0xFF);
   return true;
+}
+
+float NavStepCost(CollisionWorld& level, const Vec3& a, const Vec3& b) {
+  const float across = std::hypot(b.x - a.x, b.z - a.z), rise = std::fabs(b.y - a.y);
+  if (!(across > 0) || !IsWalkableRise(across, rise)) return 0;
+  constexpr float kStep = 0.35f;
+  float last = a.y;
+  for (float q : {0.25f, 0.5f, 0.75f}) {
+    const Vec3 p = a + (b - a) * q;
+    const float top = std::fmax(a.y, b.y) + 0.5f;
+    SegmentHit probe;
+    if (!level.TraceSegmentGrid({p.x, top, p.z}, {p.x, top - 1.5f - rise, p.z}, 0x10BF, 0, probe) ||
+        std::fabs(probe.m_Point.y - last) > kStep)
+      return 0;
+    last = probe.m_Point.y;
+  }
+  if (std::fabs(b.y - last) > kStep) return 0;
+  return Vec3Distance(a, b);
+}
+
+Vec3 LinkBoxMinFor(const Vec3& a, const Vec3& b) {
+  const float across = std::hypot(b.x - a.x, b.z - a.z), rise = std::fabs(b.y - a.y);
+  Vec3 mn = kLinkBoxMin;
+  if (across > 0.1f && rise / across > 0.325f) mn.y += 0.3f;
+  return mn;
 }

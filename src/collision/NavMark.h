@@ -20,6 +20,15 @@ inline bool IsWalkableRise(float across, float rise) {
   rise = rise < 0 ? -rise : rise;
   return !((rise > 0.4f && rise > across) || rise > 0.75f * across);
 }
+// The step rule of a link between two mark centres, one for the level
+// baker's links and the links of marks placed at run time: the rise must be
+// walkable and the ground along the leg (under a quarter, half and three
+// quarters of it) must rise and fall in steps of at most 0.35. 0 when the
+// step is refused, else its cost (the distance walked).
+float NavStepCost(CollisionWorld& level, const Vec3& a, const Vec3& b);
+// The bottom of the actor box swept along a link; raised on steep legs, as
+// routes raise it on slopes.
+Vec3 LinkBoxMinFor(const Vec3& a, const Vec3& b);
 
 // A list node (mark, next) from the small-block pool.
 struct CPList {

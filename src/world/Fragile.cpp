@@ -269,3 +269,27 @@ void LoadFragileObjects(const std::vector<FragileObject*>& list, TextReader& r) 
     if (gConfig.TransparentBrokenWindows && world) f->OpenNearestPortals(*world);
   }
 }
+
+// ---- the glass that bodies and shots meet ----
+
+const CollisionWorld* WorldGlass::Level() const { return &m_World; }
+
+FragileObject* WorldGlass::ObjectOf(const CollideTri* triangle) const {
+  if (!triangle || !triangle->owner) return nullptr;
+  for (FragileObject* f : m_World.m_Fragile)
+    if (static_cast<const CollisionObject*>(f->object) == triangle->owner) return f;
+  return nullptr;
+}
+
+bool WorldGlass::IsTriangleBroken(const CollideTri* triangle) {
+  const FragileObject* f = ObjectOf(triangle);
+  return f && f->IsTriangleBroken(triangle);
+}
+
+void WorldGlass::Hit(const CollideTri* triangle, float strength, const GlassContact&) {
+  if (FragileObject* f = ObjectOf(triangle)) f->HitAll(strength);
+}
+
+void WorldGlass::AttachDecal(const CollideTri* triangle, int decal) {
+  if (FragileObject* f = ObjectOf(triangle)) f->AttachDecal(decal, const_cast<CollideTri*>(triangle));
+}

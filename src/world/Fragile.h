@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Monster/objects/LevelGlass.h"
 #include "core/MathTypes.h"
 
 class MeshObject;
@@ -14,8 +15,6 @@ class TextReader;
 class TextWriter;
 class World;
 struct CollideTri;
-
-inline constexpr float kGlassBreaks = 0.7f;
 
 struct FragileTriangle {
   CollideTri* tri = nullptr;
@@ -65,3 +64,19 @@ void LoadFragileObjects(const std::vector<FragileObject*>& list, TextReader& r);
 void LoadBrokenWindowTextures();
 // Before the texture cache is freed (tools).
 void ForgetBrokenWindowTextures();
+
+// The level's fragile objects as the glass that bodies and shots meet.
+class WorldGlass : public LevelGlass {
+ public:
+  explicit WorldGlass(World& world) : m_World(world) {}
+  const CollisionWorld* Level() const override;
+  bool HasPane(const CollideTri* triangle) override { return ObjectOf(triangle) != nullptr; }
+  bool IsTriangleBroken(const CollideTri* triangle) override;
+  void Hit(const CollideTri* triangle, float strength, const GlassContact& contact) override;
+  void AttachDecal(const CollideTri* triangle, int decal) override;
+  // The fragile object whose mesh owns the triangle, or null.
+  FragileObject* ObjectOf(const CollideTri* triangle) const;
+
+ private:
+  World& m_World;
+};

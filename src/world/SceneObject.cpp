@@ -269,13 +269,16 @@ void SceneObject::AddNavigationMarks(int firstIndex) {
       if (!other || other == m) continue;
       const Vec3 b = other->Centre(w->m_MarkScale);
       const float across = std::hypot(b.x - a.x, b.z - a.z);
-      if (!(across > 0) || across > kMarkReach || !IsWalkableRise(across, b.y - a.y)) continue;
+      if (!(across > 0) || across > kMarkReach) continue;
       if (LinkSweep(a, b).IntersectsBox(m_Box)) continue;
       NavNode* to = g.FindNodeOfMark(other);
       if (!to || to->index >= g.m_Count - 2) continue;
+      // The baker's own step rule: no link up a step or over a gap it would refuse.
+      const float cost = NavStepCost(*w, a, b);
+      if (cost == 0) continue;
       Vec3 f = a, t = b;
       DoorNode* doors = nullptr;
-      if (w->TestSweptBox(f, t, kLinkBoxMin, kLinkBoxMax, nullptr, &doors)) {
+      if (w->TestSweptBox(f, t, LinkBoxMinFor(a, b), kLinkBoxMax, nullptr, &doors)) {
         DoorNode::FreeList(doors);
         continue;
       }
@@ -291,7 +294,6 @@ void SceneObject::AddNavigationMarks(int firstIndex) {
         std::copy(refs.begin(), refs.end(), arr + 1);
         return arr;
       };
-      const float cost = Vec3Distance(a, b);
       g.AddEdge(node, to, cost, true, doorArray());
       g.AddEdge(to, node, cost, true, doorArray());
     }

@@ -20,12 +20,14 @@
 #include "world/TwoStateEntry.h"
 
 class MeshObject;
+class ModelActor;
 class SceneModel;
 class PackArchive;
 class TextReader;
 class TextWriter;
 class FragileObject;
 class LayerSource;
+class WorldGlass;
 struct PortalPlane;
 
 // A node of the culling tree: a level object's leaf, or a group with its box.
@@ -54,6 +56,27 @@ struct VisibleNode {
   float distance = 0;
 };
 
+// The meshes of running effects, drawn with the level's objects.
+class EffectMeshList {
+ public:
+  // At the front.
+  void Push(MeshObject* mesh);
+  // Unlinks the first node holding the mesh, deleting the mesh when asked.
+  void Remove(MeshObject* mesh, bool destroy);
+  // A copy of every node in front of `list`, in this list's order.
+  void CopyTo(std::vector<VisibleNode>& list) const;
+  const std::vector<MeshObject*>& Meshes() const { return meshes_; }
+  void Clear() { meshes_.clear(); }
+
+ private:
+  std::vector<MeshObject*> meshes_;  // front first
+};
+EffectMeshList& EffectMeshes();
+
+// A vertical quad hanging from the segment a-b down by `drop`, untextured in
+// one colour, queued with the frame's batches.
+void QueueHangingQuad(const Vec3& a, const Vec3& b, float drop, std::uint32_t colour);
+
 class World : public CollisionWorld {
  public:
   World();
@@ -81,6 +104,8 @@ class World : public CollisionWorld {
   std::unordered_map<const MeshObject*, int> m_LightSwitchOf;  // switch objects: index into m_SwitchLights
   std::vector<CompLevels> m_Complexes;
   std::vector<FragileObject*> m_Fragile;  // owned; reverse index order
+  // The fragile objects as the glass that bodies and shots meet.
+  WorldGlass* Glass() const { return m_Glass.get(); }
   LevelLightList m_Lights;
   std::vector<PortalPlane*> m_OpenedPortals;
   LightGroupRecord m_LightGroups[kLightGroupCount];
@@ -90,8 +115,14 @@ class World : public CollisionWorld {
   std::vector<MeshObject*> m_Objects;
   int m_RecordCount = 0;  // object records kept
 
-  // ---- switching (4.104) ----
+  // ---- switching (two-state objects: doors, gates, breakables) ----
   bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);
+  // The save game's two-state bytes: each entry's state, then the key
+  // "BlockedDoorsInfo" and each entry's blocked byte.
+  void SaveTwoStates(TextWriter& w) const;
+  // Switches every entry saved in its second state (no actor is moved, no
+  // block refuses), then reads the blocked bytes when their key follows.
+  void LoadTwoStates(TextReader& r);
   int SwitchCount() const override { return int(m_TwoStates.size()); }
   std::uint8_t SwitchState(int index) const override { return m_TwoStates[std::size_t(index)].state; }
   // The two-state entry of a mesh (either state), or -1.
@@ -99,9 +130,23 @@ class World : public CollisionWorld {
   CollideTri* FindTriangleByUID(int uid);
   LightSource* FindNearestLight(const Vec3& p) const;
 
-  // ---- the scene (4.102) ----
+  // ---- the scene: visible set and drawing ----
   void Render();
   void BuildVisibleSet();
+  // Names the actor whose floor the cut-away follows: another actor takes
+  // over after it has been named for 1.5 s; without calls the main selected
+  // actor takes over 5 s after the last one.
+  void SetViewerActor(ModelActor* actor);
+  ModelActor* Viewer() const { return m_Viewer; }
+  // An actor that goes away is no viewer or candidate any more.
+  void ForgetActor(const ModelActor* actor);
+  // Sets the silhouette mark of an actor's model (and its second model):
+  // highlighted, or hidden from the camera inside a building's floors.
+  void UpdateActorCutAway(ModelActor* actor, SceneModel* model);
+  // A clear line from the camera to one of the actor's points.
+  bool IsActorSeenFromCamera(ModelActor* actor, bool morePoints);
+  // The dots of the sector's zones, queued as world quads.
+  void DrawSectorZones();
   bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
   void AddDynamicObject(SceneModel* model);
   void RemoveDynamicObject(SceneModel* model);
@@ -133,13 +178,16 @@ class World : public CollisionWorld {
   ObjectState& StateOf(const MeshObject* m) { return m_States[m]; }
   void WalkBuilding(const Frustum& volume, int building, int depth);
   void AddBuildingObjects(int building);
+  void WalkViewerComplex();
   void UpdateCutAway();
   bool IsCutAway(MeshObject* m);
+  void UpdateViewerTimer();
   void Sort();
   void DrawList(std::vector<DrawItem>& list);
   bool PortalOpen(const PortalPlane& p) const;
 
   std::unordered_map<const MeshObject*, ObjectState> m_States;
+  std::unique_ptr<WorldGlass> m_Glass;
   std::vector<SceneModel*> m_Dynamic;          // front = newest
   std::vector<SceneModel*> m_BuildingDynamic;  // drawn with their owner's building
   std::vector<VisibleNode> m_Visible;
@@ -147,7 +195,17 @@ class World : public CollisionWorld {
   Frustum m_Frustum;
   int m_CameraBuilding = 0;
   std::vector<DrawItem> m_Opaque, m_Trees, m_Transparent;
+  // The viewer of the cut-away, the actor named to take over and the timers.
+  ModelActor* m_Viewer = nullptr;
+  ModelActor* m_ViewerCandidate = nullptr;
+  float m_ViewerTimer = 0, m_CandidateTimer = 0;
+  int m_ViewerComplex = -1;  // set this frame, or -1
 };
 
 World* CurrentWorld();
 void SetCurrentWorld(World* world);
+
+// The floor a level object is part of, as an actor standing on it reads it:
+// its building, its storey (the level within its complex) and its room (the
+// complex, -1 none). False for anything that is no level object.
+bool FloorPlaceOf(const CollisionObject* owner, int* building, int* storey, int* room);

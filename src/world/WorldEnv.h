@@ -36,8 +36,6 @@ struct WorldEnv {
   bool (*moveActorsOutOf)(class World* world) = nullptr;
   // The actors' sight tables are stale.
   void (*invalidateSight)() = nullptr;
-  // The viewer actor's floor for the cut-away: complex, level, building, height; false without one.
-  bool (*viewerFloor)(int* complex, int* level, int* building, float* height) = nullptr;
   // Keeps the loading screen alive while a level loads (progress 0..1).
   void (*loadingPump)(float progress) = nullptr;
   // The models that cast sun shadows this frame: actors outside buildings

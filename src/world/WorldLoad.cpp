@@ -44,6 +44,7 @@ World* CurrentWorld() { return g_current; }
 void SetCurrentWorld(World* world) {
   g_current = world;
   SetCurrentCollisionWorld(world);
+  SetCurrentLevelGlass(world ? world->Glass() : nullptr);
   SetLevelLighting(world ? &world->m_Lighting : nullptr);
   gLevelLightGroups = world ? world->m_LightGroups : nullptr;
 }
@@ -384,7 +385,7 @@ void WorldLoader::Finish() {
 
 // ---- the level ----
 
-World::World() {
+World::World() : m_Glass(std::make_unique<WorldGlass>(*this)) {
   for (auto& r : m_LightGroups) r = LightGroupRecord{};
 }
 
@@ -506,6 +507,9 @@ void World::LoadSMInfo(int sunIndex) {
 
 void World::Unload() {
   for (PortalPlane* p : m_OpenedPortals) p->open = 0;
+  m_Viewer = m_ViewerCandidate = nullptr;
+  m_ViewerTimer = m_CandidateTimer = 0;
+  m_ViewerComplex = -1;
   m_Visible.clear();
   m_Dynamic.clear();
   m_BuildingDynamic.clear();
@@ -543,6 +547,7 @@ void World::Free() {
   m_SwitchLights.clear();
   m_Dynamic.clear();
   m_BuildingDynamic.clear();
+  m_Viewer = m_ViewerCandidate = nullptr;
   m_TwoStates.clear();
   m_TwoStateObjects.clear();
   m_Objects.clear();

@@ -14,6 +14,7 @@
 #include "render/DeviceUtil.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
+#include "world/SceneHooks.h"
 #include "world/View.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr int kBuckets = 512;  // plus one for vertex-coloured meshes
 constexpr float kViewDistance = 500.0f;
 constexpr int kMaxPortalDepth = 64;  // a deeper walk is a loop that the stamps missed
+constexpr std::uint32_t kCameraSightFlags = 1055;
+constexpr float kViewerHold = 5.0f, kCandidateWait = 1.5f;
+constexpr std::uint32_t kBuildingFlag = 2;  // a model drawn with the building its owner stands in
 std::uint32_t g_meshBlock = 0, g_restoreBlock = 0;
 
 int Bucket(float d, float max) { return max > 0 ? std::clamp(int(d / max * 511), 0, 511) : 0; }
@@ -89,6 +93,7 @@ void World::AddDynamicObject(SceneModel* model) {
   m_Dynamic.insert(m_Dynamic.begin(), model);
   GridRecord rect = model->grid;
   PlaceObjectInGrid(model, rect);
+  if (std::uint32_t(model->modelFlags) & kBuildingFlag) m_BuildingDynamic.insert(m_BuildingDynamic.begin(), model);
 }
 
 void World::RemoveDynamicObject(SceneModel* model) {
@@ -191,22 +196,94 @@ bool World::IsCutAway(MeshObject* m) {
 }
 
 void World::UpdateCutAway() {
-  // The viewer's floor decides; without actors no complex is cut this frame.
-  int complex = -1, level = 0, building = 0;
-  float height = 0;
-  if (!gWorldEnv.viewerFloor || !gWorldEnv.viewerFloor(&complex, &level, &building, &height)) return;
-  if (complex < 0 || std::size_t(complex) >= m_Complexes.size()) return;
-  CompLevels& c = m_Complexes[std::size_t(complex)];
-  c.visibleLevel = level;
+  SceneHooks& h = SceneNeighbours();
+  m_ViewerComplex = -1;
+  h.RefreshFloors(m_Viewer);
+  // The viewer's floor decides; without a viewer no complex is cut this frame.
+  SceneActorFacts f;
+  if (!m_Viewer || !h.ActorFacts(m_Viewer, true, false, &f)) return;
+  if (f.complex < 0 || std::size_t(f.complex) >= m_Complexes.size()) return;
+  CompLevels& c = m_Complexes[std::size_t(f.complex)];
+  c.visibleLevel = f.level;
   c.stamp = m_FrameStamp;
-  if (building < 1 || std::size_t(building) >= m_Groups.size() || !m_Groups[std::size_t(building)]) return;
-  for (ModelDistNode* n = m_Groups[std::size_t(building)]->renderNodes; n; n = n->next) {
+  m_ViewerComplex = f.complex;
+  if (f.building < 1 || std::size_t(f.building) >= m_Groups.size() || !m_Groups[std::size_t(f.building)]) return;
+  // A head that reaches the next floor (on the stairs) shows that floor too.
+  for (ModelDistNode* n = m_Groups[std::size_t(f.building)]->renderNodes; n; n = n->next) {
     auto* m = static_cast<MeshObject*>(n->object);
-    if (m->complexLevel == level + 1 && height + 1.5f >= m->m_BoxMin.y) {
+    if (m->complexLevel == f.level + 1 && f.position.y + 1.5f >= m->m_BoxMin.y) {
       ++c.visibleLevel;
       break;
     }
   }
+}
+
+void World::UpdateViewerTimer() {
+  m_ViewerTimer -= gRender.realTimeStep;
+  if (m_ViewerTimer > 0) return;
+  m_ViewerTimer = 0;
+  m_Viewer = SceneNeighbours().MainSelectedActor();
+}
+
+void World::SetViewerActor(ModelActor* actor) {
+  if (!actor) return;
+  if (actor == m_Viewer) {
+    m_ViewerTimer = kViewerHold;
+  } else if (actor == SceneNeighbours().MainSelectedActor()) {
+    m_Viewer = actor;
+    m_ViewerTimer = kViewerHold;
+  } else if (actor != m_ViewerCandidate) {
+    m_ViewerCandidate = actor;
+    m_CandidateTimer = kCandidateWait;
+  } else {
+    m_CandidateTimer -= gRender.realTimeStep;
+    if (m_CandidateTimer > 0) return;
+    m_CandidateTimer = 0;
+    m_Viewer = m_ViewerCandidate;
+    m_ViewerTimer = kViewerHold;
+  }
+}
+
+void World::ForgetActor(const ModelActor* actor) {
+  if (!actor) return;
+  if (m_Viewer == actor) m_Viewer = nullptr, m_ViewerTimer = 0;
+  if (m_ViewerCandidate == actor) m_ViewerCandidate = nullptr, m_CandidateTimer = 0;
+}
+
+namespace {
+
+bool SeenFromCamera(CollisionWorld& level, const SceneActorFacts& f) {
+  for (int i = 0; i < f.pointCount && i < 4; ++i) {
+    Vec3 from = gRender.cameraPosition, to = f.points[i];
+    SegmentHit hit;
+    if (!level.TestSegment(from, to, kCameraSightFlags, 0, hit)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool World::IsActorSeenFromCamera(ModelActor* actor, bool morePoints) {
+  SceneActorFacts f;
+  return SceneNeighbours().ActorFacts(actor, false, morePoints, &f) && SeenFromCamera(*this, f);
+}
+
+void World::UpdateActorCutAway(ModelActor* actor, SceneModel* model) {
+  SceneHooks& h = SceneNeighbours();
+  if (!m_Viewer) m_Viewer = h.MainSelectedActor();
+  if (!m_Viewer || !actor || !model) return;
+  SceneActorFacts f;
+  if (!h.ActorFacts(actor, false, actor == h.MainSelectedActor(), &f)) return;
+  bool mark = f.highlighted;
+  if (!mark && f.alive && f.complex >= 0 && std::size_t(f.complex) < m_Complexes.size() &&
+      (f.playerSide || f.hostileBot)) {
+    // Someone inside a building's floors the camera cannot see is drawn as a silhouette.
+    const CompLevels& c = m_Complexes[std::size_t(f.complex)];
+    const bool belowTop = f.level < c.levelCount - 1 && (f.complex != m_ViewerComplex || f.level <= c.visibleLevel);
+    if (actor == m_Viewer || belowTop) mark = !SeenFromCamera(*this, f);
+  }
+  model->silhouette = mark ? 1 : 0;
+  if (f.secondModel) f.secondModel->silhouette = model->silhouette;
 }
 
 void World::AddBuildingObjects(int building) {
@@ -237,6 +314,18 @@ void World::WalkBuilding(const Frustum& volume, int building, int depth) {
       s.stamp = m_FrameStamp;
       m_Visible.push_back({m, 0});
     }
+  }
+  // Models drawn with the building their owner stands in need no volume test.
+  for (SceneModel* model : m_BuildingDynamic) {
+    if (!model->owner || !model->IsVisible()) continue;
+    ObjectState& s = StateOf(model);
+    if (s.stamp == m_FrameStamp) continue;
+    SceneActorFacts f;
+    if (!SceneNeighbours().ActorFacts(model->owner, false, false, &f) || f.building != building) continue;
+    // Its silhouette mark too: the models added here skip the pass over the dynamic list.
+    UpdateActorCutAway(model->owner, model);
+    s.stamp = m_FrameStamp;
+    m_Visible.push_back({model, 0});
   }
   const Vec3 eye = gRender.cameraPosition;
   for (PortalPlane* p = g.portals; p; p = p->next) {
@@ -278,16 +367,36 @@ void World::BuildVisibleSet() {
       for (GroupNode* c : n->children) stack.push_back(c);
     }
   }
+  // The effects' meshes once a frame, not once for every building walked.
+  EffectMeshes().CopyTo(m_Visible);
   WalkBuilding(m_Frustum, 0, 0);
   if (m_CameraBuilding > 0) WalkBuilding(m_Frustum, m_CameraBuilding, 0);
+  WalkViewerComplex();
   for (SceneModel* model : m_Dynamic) {
     if (!model->IsVisible() || !model->IsInFrustum(&m_Frustum)) continue;
     ObjectState& s = StateOf(model);
     if (s.stamp == m_FrameStamp) continue;
+    if (model->owner) UpdateActorCutAway(model->owner, model);
     s.stamp = m_FrameStamp;
     m_Visible.push_back({model, 0});
   }
   Sort();
+}
+
+void World::WalkViewerComplex() {
+  if (m_ViewerComplex < 0 || std::size_t(m_ViewerComplex) >= m_Complexes.size()) return;
+  const CompLevels& c = m_Complexes[std::size_t(m_ViewerComplex)];
+  if (c.visibleLevel < 0 || c.visibleLevel >= c.levelCount || std::size_t(c.levelCount) > c.buildings.size()) return;
+  auto walked = [this](int b) { return b != m_CameraBuilding && b != 0; };
+  // The buildings of the viewer's floor are seen from inside, whatever portal leads there.
+  for (int b : c.buildings[std::size_t(c.visibleLevel)])
+    if (walked(b)) WalkBuilding(m_Frustum, b, 0);
+  for (int level = c.visibleLevel; level < c.levelCount; ++level)
+    for (int b : c.buildings[std::size_t(level)]) {
+      if (!walked(b) || std::size_t(b) >= m_Groups.size() || !m_Groups[std::size_t(b)]) continue;
+      for (ModelDistNode* n = m_Groups[std::size_t(b)]->renderNodes; n; n = n->next)
+        IsCutAway(static_cast<MeshObject*>(n->object));
+    }
 }
 
 void World::Sort() {
@@ -437,10 +546,12 @@ void World::DrawList(std::vector<DrawItem>& list) {
 }
 
 void World::Render() {
+  UpdateViewerTimer();
   for (SceneModel* m : m_Dynamic) {
     m->UpdateBoneMatrices();
     m->UpdateAttachment(true);
   }
+  DrawSectorZones();
   BuildVisibleSet();
   m_LastOpaque = m_Opaque;
   m_LastTrees = m_Trees;
@@ -458,4 +569,46 @@ void World::Render() {
 
 bool World::IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest) {
   return ::IsPointInView(p, distance, hudTest, lineTest);
+}
+
+// ---- effect meshes and hanging quads ----
+
+EffectMeshList& EffectMeshes() {
+  static EffectMeshList list;
+  return list;
+}
+
+void EffectMeshList::Push(MeshObject* mesh) {
+  if (mesh) meshes_.insert(meshes_.begin(), mesh);
+}
+
+void EffectMeshList::Remove(MeshObject* mesh, bool destroy) {
+  auto it = std::find(meshes_.begin(), meshes_.end(), mesh);
+  if (it == meshes_.end()) return;
+  meshes_.erase(it);
+  if (destroy) delete mesh;
+}
+
+void EffectMeshList::CopyTo(std::vector<VisibleNode>& list) const {
+  std::vector<VisibleNode> copies;
+  copies.reserve(meshes_.size());
+  for (MeshObject* m : meshes_) copies.push_back({m, 0});
+  list.insert(list.begin(), copies.begin(), copies.end());
+}
+
+void QueueHangingQuad(const Vec3& a, const Vec3& b, float drop, std::uint32_t colour) {
+  const Vec3 down(0, drop, 0);
+  const Vec3 corners[4] = {a, a - down, b, b - down};
+  LineVertex3D v[4];
+  for (int i = 0; i < 4; ++i) v[i] = {corners[i].x, corners[i].y, corners[i].z, colour};
+  QueueLineBatch3D(v, 4, d3d::D3DPT_TRIANGLESTRIP, false, false);
+}
+
+bool FloorPlaceOf(const CollisionObject* owner, int* building, int* storey, int* room) {
+  const auto* m = dynamic_cast<const MeshObject*>(owner);
+  if (!m) return false;
+  if (building) *building = m->m_Group;
+  if (storey) *storey = m->complexLevel;
+  if (room) *room = m->complex;
+  return true;
 }

@@ -1,6 +1,11 @@
 // Doors and other two-state objects switching between their two meshes.
+#include <string>
+
 #include "collision/CollideTri.h"
 #include "collision/Portal.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "models/MeshObject.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
@@ -40,6 +45,59 @@ bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
       if (n->object == s) n->object = o;
   if (gWorldEnv.invalidateSight) gWorldEnv.invalidateSight();
   return true;
+}
+
+// ---- the save game's bytes ----
+
+namespace {
+constexpr const char* kBlockedKey = "BlockedDoorsInfo";
+
+// Each value a small decimal number (any other than 0 counts as set); a
+// short list must not swallow the key that follows it.
+bool ReadBytes(TextReader& r, std::size_t count, std::vector<std::uint8_t>& out) {
+  out.assign(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string t = r.PeekToken();
+    if (t.empty() || t.size() > 3 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    r.Commit();
+    out[i] = t.find_first_not_of('0') != std::string::npos ? 1 : 0;
+  }
+  return !r.Failed();
+}
+}  // namespace
+
+bool ReadTwoStateBytes(TextReader& r, std::size_t count, TwoStateBytes& out) {
+  out = TwoStateBytes{};
+  if (!ReadBytes(r, count, out.states)) {
+    LogMessage(5, "The saved states of the level's doors are damaged; they stay as they are");
+    out = TwoStateBytes{};
+    return false;
+  }
+  if (!r.IsKeyword(kBlockedKey, true)) return true;
+  if (!ReadBytes(r, count, out.blocked)) {
+    LogMessage(5, "The saved %s are damaged; the doors keep their blocks", kBlockedKey);
+    out.blocked.clear();
+    return true;
+  }
+  out.hasBlocked = true;
+  return true;
+}
+
+void World::SaveTwoStates(TextWriter& w) const {
+  for (const TwoStateEntry& e : m_TwoStates) w.WriteByte(e.state);
+  w.WriteKey(kBlockedKey);
+  for (const TwoStateEntry& e : m_TwoStates) w.WriteByte(e.blocked);
+}
+
+void World::LoadTwoStates(TextReader& r) {
+  TwoStateBytes bytes;
+  if (!ReadTwoStateBytes(r, m_TwoStates.size(), bytes)) return;
+  // Only the entries that differ switch, so a level that was played in is
+  // set right too.
+  for (std::size_t i = 0; i < m_TwoStates.size(); ++i)
+    if (m_TwoStates[i].state != bytes.states[i]) SwitchObjectState(int(i), false, false);
+  if (bytes.hasBlocked)
+    for (std::size_t i = 0; i < m_TwoStates.size(); ++i) m_TwoStates[i].blocked = bytes.blocked[i];
 }
 
 CollideTri* World::FindTriangleByUID(int uid) {

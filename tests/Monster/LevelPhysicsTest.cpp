@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Monster/ObjectFakes.h"
 #include "Monster/objects/LevelPhysics.h"
@@ -162,6 +163,98 @@ TEST_F(LevelPhysicsTest, UpperWindowSplintersSettleOnTheFloorsUnderThem) {
   ClearTransientRing();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetCurrentCollisionWorld(nullptr);
+}
+
+// The glass a body or a shot meets: every hit of a pane gathers damage, and
+// the pane breaks at 0.7 (3 x a body's mass, 0.7 for a shot).
+class PaneGlassTest : public LevelPhysicsTest {
+ protected:
+  void SetUp() override {
+    LevelPhysicsTest::SetUp();
+    // The ground-floor window of the house's south wall, and the wall beside it.
+    pane_ = Hit({12.6f, 1.6f, 4.0f}, {12.6f, 1.6f, 6.0f});
+    wall_ = Hit({10.0f, 1.6f, 4.0f}, {10.0f, 1.6f, 6.0f});
+    ASSERT_NE(pane_, nullptr);
+    ASSERT_NE(wall_, nullptr);
+    ASSERT_NE(physics.PaneOf(pane_), nullptr);
+    ASSERT_EQ(physics.PaneOf(wall_), nullptr);
+  }
+  const CollideTri* Hit(Vec3 from, Vec3 to) {
+    SegmentHit hit;
+    return world.TestSegment(from, to, 0xD0BF, 0xFFFFFFFFu, hit) ? hit.m_Tri : nullptr;
+  }
+  const CollideTri* pane_ = nullptr;
+  const CollideTri* wall_ = nullptr;
+};
+
+TEST_F(PaneGlassTest, BodiesBreakAPaneWhenTheirHitsAddUpTo0Point7) {
+  struct Case {
+    const char* what;
+    std::vector<float> masses;
+    std::vector<bool> broken;  // after each hit
+  };
+  const Case cases[] = {
+      {"one heavy body", {0.25f}, {true}},
+      {"two hits of 0.4", {0.4f / 3, 0.4f / 3}, {false, true}},
+      {"light bodies", {0.05f, 0.05f, 0.05f, 0.05f}, {false, false, false, false}},
+      {"weightless", {0}, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    physics.MendPanes();
+    paneBreaks = 0;
+    for (std::size_t i = 0; i < c.masses.size(); ++i) {
+      auto body = Body({12.6f, 1.6f, 4.8f}, {0.03f, 0.05f, 0.03f}, c.masses[i]);
+      body->m_Velocity = {0, 0, 5};
+      EXPECT_EQ(physics.BreakOnImpact(pane_, body.get(), {12.6f, 1.6f, 5}, 5), bool(c.broken[i])) << i;
+      EXPECT_EQ(physics.IsBroken(pane_), bool(c.broken[i])) << i;
+    }
+    EXPECT_EQ(paneBreaks, c.broken.back() ? 1 : 0);
+  }
+  // No triangle, or one that is no glass: nothing breaks.
+  auto heavy = Body({0, 1, 0}, {0.1f, 0.1f, 0.1f}, 10);
+  EXPECT_FALSE(physics.BreakOnImpact(nullptr, heavy.get(), {}, 5));
+  EXPECT_FALSE(physics.BreakOnImpact(wall_, heavy.get(), {}, 5));
+  EXPECT_FALSE(physics.IsBroken(wall_));
+}
+
+struct HitMarks : GlassHooks {
+  struct Mark {
+    Vec3 point, direction;
+    int material;
+  };
+  std::vector<Mark> marks;
+  int CreateHitMark(const Vec3& p, const Vec3& d, int material) override {
+    marks.push_back({p, d, material});
+    return 5;
+  }
+  HitMarks() { HookSlot<GlassHooks>::Set(this); }
+  ~HitMarks() override { HookSlot<GlassHooks>::Set(nullptr); }
+};
+
+TEST_F(PaneGlassTest, AShotBreaksThePaneAtOnceAndPassesWhatIsBroken) {
+  HitMarks marks;
+  const ShotLine shot{{12.6f, 1.6f, 0}, {0, 0, 1}, 10, 0.5f};
+  EXPECT_TRUE(BulletHitsGlass(pane_, shot));
+  EXPECT_EQ(paneBreaks, 1);
+  EXPECT_TRUE(BulletHitsGlass(pane_, shot));  // broken: passes
+  EXPECT_EQ(paneBreaks, 1);
+  EXPECT_FALSE(BulletHitsGlass(wall_, shot));
+  EXPECT_FALSE(BulletHitsGlass(nullptr, shot));
+  EXPECT_TRUE(marks.marks.empty());
+}
+
+TEST_F(PaneGlassTest, GlassThatHoldsKeepsTheShotsHitMark) {
+  // While orders are planned nothing breaks: the shot leaves its mark.
+  HitMarks marks;
+  services.planning = true;
+  const ShotLine shot{{12.6f, 1.6f, 1}, {0, 0, 1}, 8, 0.5f};
+  EXPECT_FALSE(physics.BulletHitsGlass(pane_, shot));
+  ASSERT_EQ(marks.marks.size(), 1u);
+  EXPECT_EQ(marks.marks[0].point, Vec3(12.6f, 1.6f, 5));
+  EXPECT_EQ(marks.marks[0].direction, Vec3(0, 0, 1));
+  EXPECT_EQ(marks.marks[0].material, int(std::uint32_t(pane_->material) & 0x0FFFFFFFu));
+  services.planning = false;
 }
 
 TEST(BoxAgainstBox, TouchingBoxesGiveAPointAndTheFaceNormal) {

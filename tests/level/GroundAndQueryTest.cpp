@@ -197,6 +197,10 @@ TEST_F(SqtoolQueryTest, AnswersOnThePackage) {
       {{"raycast", demo, "0", "1", "0", "0", "1", "50", "--flags", "0x20"}, 1, "miss\n"},
       {{"raycast", demo, "0", "1", "0", "0", "1", "50", "--class", "0"}, 0, "owner \"North wall\""},
       {{"sweep", demo, "0", "0.05", "0", "0", "0.05", "5"}, 0, "free\n"},
+      // Beyond x 59.4 the move is cut at the level's edge and only the rest is free.
+      {{"sweep", demo, "50", "0.5", "0", "70", "0.5", "0"},
+       0,
+       "free only within the level's edge, from (50.000 0.500 0.000) to (59.400 0.500 0.000)\n"},
       {{"sweep", demo, "0", "0.05", "0", "0", "0.05", "40"}, 1, "blocked by the leaf table"},
       {{"sweep", demo, "10", "0", "2", "10", "0", "8"}, 1, "blocked"},
       {{"path", demo, "0", "0", "0", "-16", "3.2", "12"}, 0, ", ladder\n"},

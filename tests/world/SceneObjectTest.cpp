@@ -13,6 +13,8 @@
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "level/LevelBaker.h"
+#include "level/LevelDesc.h"
 #include "platform/fs/FileSystem.h"
 #include "support/DemoLevel.h"
 #include "support/TestSupport.h"
@@ -369,3 +371,64 @@ TEST_F(SceneObjectMarksTest, ASavedObjectGetsItsMarksWhereItWasSaved) {
 }
 
 }  // namespace
+
+// A crate by a gap in the ground: its marks link the marks around it on its
+// own side only (the swept box would pass over the gap; the step rule of the
+// baker refuses it).
+class SceneObjectGapTest : public SceneObjectBoxTest {
+ protected:
+  void SetUp() override {
+    SceneObjectBoxTest::SetUp();
+    const std::string text = R"(
+Name "Gap"
+Dim 64
+Building 0
+  Storey 0
+  Floor  Name "West"  Min -10 -10  Max 0 10  Material "Ground"  End
+  Floor  Name "East"  Min 1.2 -10  Max 10 10  Material "Ground"  End
+End
+Marks  Spacing 1.0  Area -9 -9 9 9  End
+)";
+    level::LevelDesc desc;
+    std::string error;
+    ASSERT_TRUE(level::ParseLevelDesc({text.begin(), text.end()}, "gap.txt", desc, error)) << error;
+    level::BakeOptions options;
+    options.lighting = false;
+    options.scene = false;
+    LevelMembers members;
+    ASSERT_TRUE(level::BakeLevel(desc, options, members, error)) << error;
+    ASSERT_TRUE(world_.Load(members));
+    SetCurrentCollisionWorld(&world_);
+  }
+  void TearDown() override {
+    DestroyAllSceneObjects();
+    SetCurrentCollisionWorld(nullptr);
+    SceneObjectBoxTest::TearDown();
+  }
+  HeadlessWorld world_;
+};
+
+TEST_F(SceneObjectGapTest, MarksAreNotLinkedAcrossAGapInTheGround) {
+  // Marks stand across the gap within a step of the crate's.
+  int across = 0;
+  for (CPList* l = world_.m_Marks; l; l = l->next) {
+    const Vec3 c = l->mark->Centre(world_.m_MarkScale);
+    across += c.x > 1.2f && c.x < 2.4f && std::fabs(c.z) < 1.0f;
+  }
+  ASSERT_GT(across, 0);
+  // Its east corners' marks stand at the gap's edge (x 0).
+  SceneObject* o = LoadWorldObject(-1, "Crate", At(-0.95f, 0, 0), true, true);
+  ASSERT_NE(o, nullptr);
+  ASSERT_TRUE(o->HasMarks());
+  int west = 0, east = 0;
+  for (NavMark* m : o->marks) {
+    NavNode* n = world_.m_Graph->FindNodeOfMark(m);
+    ASSERT_NE(n, nullptr);
+    for (NavEdge* e = n->edges; e; e = e->next) {
+      const float x = e->target->mark->Centre(world_.m_MarkScale).x;
+      (x > 1.1f ? east : west) += 1;
+    }
+  }
+  EXPECT_GT(west, 0);
+  EXPECT_EQ(east, 0);
+}

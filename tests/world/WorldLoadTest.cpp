@@ -4,12 +4,17 @@
 // grid are the shown meshes', and a new visit finds doors and lamps as they were.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "core/Scrambler.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "level/LevelDesc.h"
 #include "models/MeshObject.h"
 #include "support/DemoFolder.h"
@@ -172,6 +177,92 @@ TEST_F(WorldLoadTest, EveryPaneBreaksAndANewVisitMendsIt) {
   for (std::size_t i = 0; i < world_->m_Fragile.size(); ++i) {
     EXPECT_EQ(world_->m_Fragile[i]->BrokenCount(), 0);
     EXPECT_EQ(inGrid(world_->m_Fragile[i]), before[i]);
+  }
+}
+
+// The physics step on the level with its scene meets the level's fragile
+// objects: a body's hits gather on all the glass of its object.
+TEST_F(WorldLoadTest, BodiesAndShotsBreakTheLevelsGlassByItsDamage) {
+  LevelPhysics physics(*world_);
+  ASSERT_EQ(&physics.Glass(), world_->Glass());
+  FragileObject* pane = world_->m_Fragile.front();
+  ASSERT_FALSE(pane->records.empty());
+  const CollideTri* tri = pane->records.front().tri;
+  WorldObject body(1, (pane->object->m_BoxMin + pane->object->m_BoxMax) * 0.5f, nullptr, false, 0, false);
+  body.InitPhysics(0.1f, true);  // 0.3 a hit
+  for (int hit = 1; hit <= 3; ++hit) {
+    EXPECT_EQ(physics.BreakOnImpact(tri, &body, tri->c0 ? *tri->c0 : Vec3(), 4), hit == 3) << hit;
+    EXPECT_EQ(pane->BrokenCount(), hit == 3 ? int(pane->records.size()) : 0) << hit;
+  }
+  EXPECT_TRUE(physics.IsBroken(tri));
+  EXPECT_EQ(physics.BrokenPaneCount(), 1);
+  // Another pane: one shot.
+  ASSERT_GE(world_->m_Fragile.size(), 2u);
+  FragileObject* other = world_->m_Fragile[1];
+  EXPECT_TRUE(physics.BulletHitsGlass(other->records.front().tri, ShotLine{}));
+  EXPECT_EQ(other->BrokenCount(), int(other->records.size()));
+  // A shot's mark stays with the triangle it hit.
+  WorldGlass& glass = *world_->Glass();
+  FragileObject* third = world_->m_Fragile.back();
+  glass.AttachDecal(third->records.front().tri, 12);
+  EXPECT_EQ(third->records.front().decals, std::vector<int>{12});
+  world_->Unload();
+  EXPECT_EQ(pane->BrokenCount(), 0);
+  EXPECT_FALSE(physics.IsBroken(tri));
+}
+
+// The save game's two-state bytes: states, then "BlockedDoorsInfo" and the
+// blocked bytes; a damaged list changes nothing.
+TEST_F(WorldLoadTest, DoorStatesAndBlocksAreSavedAndReadBack) {
+  const std::size_t n = world_->m_TwoStates.size();
+  ASSERT_GE(n, 2u);
+  ASSERT_TRUE(world_->SwitchObjectState(1, false, false));
+  world_->m_TwoStates[0].blocked = 1;
+  std::string saved;
+  {
+    TextWriter w(&saved);
+    world_->SaveTwoStates(w);
+    w.Close();
+  }
+  EXPECT_NE(saved.find("BlockedDoorsInfo"), std::string::npos);
+  world_->Unload();
+  world_->m_TwoStates[0].blocked = 0;
+  // A level already played in: door 0 open, which the save has shut.
+  ASSERT_TRUE(world_->SwitchObjectState(0, false, false));
+  TextReader r(saved.data(), saved.size(), false);
+  world_->LoadTwoStates(r);
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(world_->m_TwoStates[i].state, i == 1 ? 1 : 0) << i;
+    EXPECT_EQ(world_->m_TwoStates[i].blocked, i == 0 ? 1 : 0) << i;
+  }
+  // The shown mesh of the switched door owns its triangles in the grid.
+  EXPECT_EQ(world_->m_TwoStates[1].shown, world_->m_TwoStateObjects[1]->secondState.get());
+}
+
+TEST(TwoStateBytes, ReadAsTheSaveWritesThem) {
+  struct Case {
+    const char* text;
+    bool ok, hasBlocked;
+    std::vector<std::uint8_t> states, blocked;
+  };
+  const Case cases[] = {
+      {"0 1 0 BlockedDoorsInfo 1 0 0", true, true, {0, 1, 0}, {1, 0, 0}},
+      {"0 1 1", true, false, {0, 1, 1}, {}},                               // an older save: no blocks
+      {"0 7 0 BlockedDoorsInfo 0 0 0", true, true, {0, 1, 0}, {0, 0, 0}},  // any other than 0 is set
+      {"0 1", false, false, {}, {}},                                       // too few
+      {"0 1 BlockedDoorsInfo 0 0 0", false, false, {}, {}},                // the key where a state belongs
+      {"0 x 1", false, false, {}, {}},
+      {"0 1 0 BlockedDoorsInfo 1 -1 0", true, false, {0, 1, 0}, {}},  // blocks damaged: kept
+      {"0 1 0 BlockedDoorsInfo 1", true, false, {0, 1, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextReader r(c.text, std::strlen(c.text), false);
+    TwoStateBytes b;
+    EXPECT_EQ(ReadTwoStateBytes(r, 3, b), c.ok);
+    EXPECT_EQ(b.states, c.states);
+    EXPECT_EQ(b.hasBlocked, c.hasBlocked);
+    EXPECT_EQ(b.blocked, c.blocked);
   }
 }
 

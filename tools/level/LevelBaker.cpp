@@ -508,29 +508,12 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
         for (int j : it->second) {
           if (std::size_t(j) == i) continue;
           const Vec3 b = marks[std::size_t(j)].centre;
-          const float hd = std::hypot(b.x - a.x, b.z - a.z), dv = std::fabs(b.y - a.y);
+          const float hd = std::hypot(b.x - a.x, b.z - a.z);
           if (hd > reach || hd <= 0) continue;
-          if (!IsWalkableRise(hd, dv)) continue;  // steps and slopes too steep to walk
-          // The ground along the leg rises and falls in steps of at most 0.35.
-          float last = a.y;
-          bool ground = true;
-          for (float q : {0.25f, 0.5f, 0.75f}) {
-            const Vec3 p = a + (b - a) * q;
-            const float top = std::fmax(a.y, b.y) + 0.5f;
-            SegmentHit probe;
-            if (!w.TraceSegmentGrid({p.x, top, p.z}, {p.x, top - 1.5f - dv, p.z}, 0x10BF, 0, probe) ||
-                std::fabs(probe.m_Point.y - last) > 0.35f) {
-              ground = false;
-              break;
-            }
-            last = probe.m_Point.y;
-          }
-          if (!ground || std::fabs(b.y - last) > 0.35f) continue;
-          Vec3 mn = kPathMin;
-          if (hd > 0.1f && dv / hd > 0.325f) mn.y += 0.3f;  // as routes lift the box on slopes
+          if (NavStepCost(w, a, b) == 0) continue;  // steps and slopes too steep to walk
           DoorNode* doors = nullptr;
           Vec3 f = a, t = b;
-          if (w.TestSweptBox(f, t, mn, kPathMax, nullptr, &doors)) {
+          if (w.TestSweptBox(f, t, LinkBoxMinFor(a, b), kPathMax, nullptr, &doors)) {
             DoorNode::FreeList(doors);
             continue;
           }

@@ -174,6 +174,10 @@ int CmdSweep(const Args& args, std::ostream& out, std::ostream& err) {
     out << "\n";
   } else {
     out << "free";
+    // The query pulls a move that leaves the level's box back to its edge
+    // and answers for what is left: say so, or it reads as the whole move.
+    auto moved = [](const Vec3& p, const Vec3& q) { return LengthSq(p - q) > 1e-8f; };
+    if (moved(from, q.a) || moved(to, q.b)) out << " only within the level's edge, from " << V(from) << " to " << V(to);
     if (doors) {
       std::set<int> list;
       for (DoorNode* d = doors; d; d = d->next) list.insert(d->index);

@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectServices.h"
+#include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
@@ -57,7 +58,11 @@ void ZMonster::Reload(bool restore) {
     m_DeferredModelName = nullptr;
   }
   ForcedAnimFrames = 5;
-  if (m_Model) s.SetModelTranslation(m_Model, m_Position);
+  if (m_Model) {
+    s.SetModelTranslation(m_Model, m_Position);
+    // The model takes the box the actor kept while it was away.
+    SenseNeighbours().SetModelBounds(m_Model, m_Position + m_Bounds.min, m_Position + m_Bounds.max);
+  }
   if (!MotionData && m_Model) MotionData = h.CreateMotionData(this, m_Model);
   RebuildNameLabel();
   if (restore) {

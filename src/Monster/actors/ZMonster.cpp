@@ -23,11 +23,15 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "world/World.h"
 
 int NextGUMID = 0;
 BoundBox ActorPoseBoxes[4];
 
 namespace {
+
+// The kind of a side run by the computer (scripted and idle sides show unseen).
+constexpr int kComputerSideKind = 1;
 
 constexpr const char* kModelFolder = "Monsters\\";
 constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
@@ -192,6 +196,8 @@ ZMonster::~ZMonster() {
   std::erase(Registry(), this);
   std::erase_if(GumidIndex(), [this](const auto& e) { return e.second == this; });
   ForgetMainSelected(this);
+  // The scene's floor cut-away must not follow an actor that is gone.
+  if (World* w = CurrentWorld()) w->ForgetActor(this);
   ReleaseModel();
   BodyInfo.ClearWounds();
   SpotState.ClearSpottedBy();
@@ -273,8 +279,28 @@ bool ZMonster::ReleaseModel() {
 // ---- virtual operations ----
 
 void ZMonster::SetVisible(bool visible) {
-  WorldObject::SetVisible(visible);
-  if (InHandsModel) Services().SetModelVisible(InHandsModel, visible);
+  MultiPlayerManager* mp = gMultiPlayer;
+  // A player out of the match watches everything.
+  if (mp && mp->IsLocalSideOut()) visible = true;
+  const int local = mp ? mp->LocalSideIndex() : kNoSideIndex;
+  if (mp && IsMultiplayerGameType()) {
+    const int mode = mp->NetworkMode();
+    for (int i = 0; i < kSides && i < kMaxSides; ++i) {
+      const GameSide* side = mp->Side(i);
+      if (mode == nmNone || mode == nmLocal || i == local || (mode == nmServer && side && side->m_Counted))
+        SeenBySide[i] = visible ? 1 : 0;
+    }
+  }
+  // Allies are always shown; only the unseen actors of computer sides hide.
+  bool shown = visible;
+  if (mp && mp->Attitude(local, SideIndex) == atAllied) {
+    shown = true;
+  } else if (!visible) {
+    const GameSide* own = mp && SideIndex < kMaxSides ? mp->Side(SideIndex) : nullptr;
+    shown = own && own->m_Kind != kComputerSideKind;
+  }
+  WorldObject::SetVisible(shown);
+  if (InHandsModel) Services().SetModelVisible(InHandsModel, shown);
 }
 
 void ZMonster::Tick(float dt) {

@@ -54,24 +54,81 @@ const CollisionObject* LevelPhysics::PaneOf(const CollideTri* triangle) const {
   return IsMaterialFragile(word) ? triangle->owner : nullptr;
 }
 
-bool LevelPhysics::IsBroken(const CollideTri* triangle) {
-  const CollisionObject* pane = PaneOf(triangle);
-  return pane && m_Broken.count(pane) != 0;
+LevelGlass& LevelPhysics::Glass() {
+  LevelGlass* scene = CurrentLevelGlass();
+  return scene && scene->Level() == &m_World ? *scene : m_PaneGlass;
 }
 
-bool LevelPhysics::BreakPane(const CollideTri* triangle, float force, WorldObject* by) {
+bool LevelPhysics::IsBroken(const CollideTri* triangle) {
+  return PaneOf(triangle) && Glass().IsTriangleBroken(triangle);
+}
+
+bool LevelPhysics::BreakPane(const CollideTri* triangle, float strength, const GlassContact& contact) {
   const CollisionObject* pane = PaneOf(triangle);
   if (!pane) return false;
-  if (m_Broken.count(pane)) return true;
-  if (!(force >= kPaneStrength) || Services().IsMainSelectedPlanning()) return false;
+  LevelGlass& glass = Glass();
+  if (!glass.HasPane(triangle)) return false;
+  if (glass.IsTriangleBroken(triangle)) return true;
+  glass.Hit(triangle, strength, contact);
+  if (!glass.IsTriangleBroken(triangle)) return false;
   m_Broken.insert(pane);
-  if (m_PaneBroken) m_PaneBroken(triangle, by, m_PaneBrokenData);
+  if (m_PaneBroken) m_PaneBroken(triangle, contact.by, m_PaneBrokenData);
   return true;
 }
 
-bool LevelPhysics::BreakOnImpact(const CollideTri* triangle, WorldObject* object, const Vec3&, float) {
-  return BreakPane(triangle, object ? object->m_Mass * 3 : 0, object);
+bool LevelPhysics::BreakOnImpact(const CollideTri* triangle, WorldObject* object, const Vec3& point, float speed) {
+  GlassContact c;
+  c.by = object;
+  c.point = point;
+  c.speed = speed;
+  if (object) {
+    const float v = std::sqrt(LengthSq(object->m_Velocity));
+    if (v > 0) c.direction = object->m_Velocity / v;
+  }
+  return BreakPane(triangle, object ? object->m_Mass * 3 : 0, c);
 }
+
+bool LevelPhysics::BulletHitsGlass(const CollideTri* triangle, const ShotLine& shot) {
+  GlassContact c;
+  c.point = shot.start + shot.direction * (shot.length * shot.hitFraction);
+  c.direction = shot.direction;
+  if (BreakPane(triangle, kShotStrength, c)) return true;
+  if (!PaneOf(triangle) || !Glass().HasPane(triangle)) return false;
+  const int material = int(std::uint32_t(triangle->material) & 0x0FFFFFFFu);
+  const int decal = GlassNeighbours().CreateHitMark(c.point, shot.direction, material);
+  if (decal >= 0) Glass().AttachDecal(triangle, decal);
+  return false;
+}
+
+void LevelPhysics::MendPanes() {
+  m_Broken.clear();
+  m_PaneGlass.Mend();
+}
+
+bool LevelPhysics::PaneGlass::HasPane(const CollideTri* triangle) { return triangle && triangle->owner; }
+
+bool LevelPhysics::PaneGlass::IsTriangleBroken(const CollideTri* triangle) {
+  if (!triangle) return false;
+  auto it = m_Damage.find(triangle->owner);
+  return it != m_Damage.end() && it->second >= kGlassBreaks;
+}
+
+void LevelPhysics::PaneGlass::Hit(const CollideTri* triangle, float strength, const GlassContact&) {
+  if (!triangle || !triangle->owner || !(strength > 0) || Services().IsMainSelectedPlanning()) return;
+  m_Damage[triangle->owner] += strength;
+}
+
+bool BulletHitsGlass(const CollideTri* triangle, const ShotLine& shot) {
+  auto* level = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel());
+  return level && level->BulletHitsGlass(triangle, shot);
+}
+
+namespace {
+LevelGlass* g_glass = nullptr;
+}  // namespace
+
+LevelGlass* CurrentLevelGlass() { return g_glass; }
+void SetCurrentLevelGlass(LevelGlass* glass) { g_glass = glass; }
 
 bool LevelPhysics::Extent(float& extent, float& cellSize) {
   if (!m_World.HasCollision()) return false;

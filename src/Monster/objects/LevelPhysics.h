@@ -1,6 +1,6 @@
 // The physics step's view of a loaded level: the first triangle a body's box
 // touches through the collision grid, the contact point on it, its facts,
-// the glass panes that break when a body flies into them, and the bodies
+// the glass that bodies flying into it and shots break, and the bodies
 // whose models are linked into the grid cells. The game installs one over
 // its level; tools and tests install one over a level loaded without its
 // scene.
@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Monster/objects/LevelGlass.h"
 #include "Monster/objects/PhysicsLevel.h"
 
 class CollisionObject;
@@ -24,8 +25,8 @@ class LevelPhysics : public PhysicsLevel {
   // Whether a level mesh lets bodies through (a hedge).
   using PassableTest = bool (*)(const CollisionObject* mesh);
 
-  // The force a pane takes before it breaks (mass x 3 of the body).
-  static constexpr float kPaneStrength = 0.1f;
+  // The strength of a shot against glass.
+  static constexpr float kShotStrength = 0.7f;
 
   explicit LevelPhysics(CollisionWorld& world);
   ~LevelPhysics() override;
@@ -39,6 +40,7 @@ class LevelPhysics : public PhysicsLevel {
   Vec3 ContactPoint(const SweepBox& box, const CollideTri* triangle) override;
   TriangleFacts Facts(const CollideTri* triangle) override;
   bool IsBroken(const CollideTri* triangle) override;
+  // A body flying into glass hits it with 3 x its mass.
   bool BreakOnImpact(const CollideTri* triangle, WorldObject* object, const Vec3& point, float speed) override;
   bool Extent(float& extent, float& cellSize) override;
   void BodiesInCell(int x, int z, std::vector<DynamicBody>& out) override;
@@ -47,18 +49,29 @@ class LevelPhysics : public PhysicsLevel {
   // ---- glass ----
   // The pane of a triangle: its owner mesh when the material is fragile.
   const CollisionObject* PaneOf(const CollideTri* triangle) const;
-  // Tries to break the pane of the triangle with a force; true when it was
-  // broken already or breaks now. Nothing breaks while the main selected
-  // actor plans orders.
-  bool BreakPane(const CollideTri* triangle, float force, WorldObject* by);
+  // Hits the glass of the triangle with a strength; true when the triangle
+  // was broken already or breaks now, false when it is no glass of a pane.
+  bool BreakPane(const CollideTri* triangle, float strength, const GlassContact& contact);
+  bool BreakPane(const CollideTri* triangle, float strength, WorldObject* by) {
+    GlassContact c;
+    c.by = by;
+    return BreakPane(triangle, strength, c);
+  }
+  // A shot that meets a triangle: true when it passes glass that is broken
+  // or breaks now; otherwise the glass keeps the shot's hit mark.
+  bool BulletHitsGlass(const CollideTri* triangle, const ShotLine& shot);
+  // The panes this physics saw break.
   int BrokenPaneCount() const { return int(m_Broken.size()); }
   // The level's glass was made whole again (a new visit): every pane breaks anew.
-  void MendPanes() { m_Broken.clear(); }
+  void MendPanes();
   void SetPaneBrokenHook(PaneBrokenHook hook, void* data) {
     m_PaneBroken = hook;
     m_PaneBrokenData = data;
   }
   void SetPassableTest(PassableTest test) { m_Passable = test; }
+  // The glass in use: the scene's glass of this level when it has one, else
+  // the damage of each pane kept here.
+  LevelGlass& Glass();
 
   // ---- bodies linked into the grid ----
   // The world object (or actor) a grid-linked model belongs to.
@@ -68,7 +81,26 @@ class LevelPhysics : public PhysicsLevel {
   CollisionWorld& World() { return m_World; }
 
  private:
+  // The panes of a level without its scene: each pane gathers the damage of
+  // its hits and breaks whole. Nothing breaks while orders are planned (no
+  // snapshot would mend it).
+  class PaneGlass : public LevelGlass {
+   public:
+    explicit PaneGlass(CollisionWorld& w) : m_World(w) {}
+    const CollisionWorld* Level() const override { return &m_World; }
+    bool HasPane(const CollideTri* triangle) override;
+    bool IsTriangleBroken(const CollideTri* triangle) override;
+    void Hit(const CollideTri* triangle, float strength, const GlassContact& contact) override;
+    void AttachDecal(const CollideTri*, int) override {}
+    void Mend() { m_Damage.clear(); }
+
+   private:
+    CollisionWorld& m_World;
+    std::unordered_map<const CollisionObject*, float> m_Damage;
+  };
+
   CollisionWorld& m_World;
+  PaneGlass m_PaneGlass{m_World};
   std::unordered_set<const CollisionObject*> m_Broken;
   std::unordered_map<const CollisionObject*, DynamicBody> m_Owners;
   PaneBrokenHook m_PaneBroken = nullptr;
@@ -76,6 +108,9 @@ class LevelPhysics : public PhysicsLevel {
   PassableTest m_Passable = nullptr;
   bool m_Installed = false;
 };
+
+// The shot test on the current physics level: false without one.
+bool BulletHitsGlass(const CollideTri* triangle, const ShotLine& shot);
 
 // The box of another body against a moving box: the moving box's six faces
 // as twelve triangles, tried in turn; the first one that touches gives the

@@ -168,15 +168,6 @@ bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
   return false;
 }
 
-// The move goes across a thin side of the box by more than twice its
-// thickness (at least 5 mm): split, so that the contact is met close to it.
-bool CrossesThinSide(const WorldObject& o, const Vec3& d) {
-  const float halves[3] = {o.m_Box.half0, o.m_Box.half1, o.m_Box.half2};
-  for (int k = 0; k < 3; ++k)
-    if (std::fabs(Dot(d, o.m_Orientation[k])) > 4 * std::fmax(halves[k], 0.0025f)) return true;
-  return false;
-}
-
 // Looks for a new contact at the candidate pose; true when there is one.
 bool FindContact(WorldObject& o, const Candidate& c, float speed) {
   if (!g_level) return false;
@@ -265,16 +256,12 @@ void AddTouching(WorldObject& o, const StepContact& c) {
   }
   Vec3 a = Unit(o.m_Touching[1].point - o.m_Touching[0].point);
   Vec3 b = Unit(c.point - o.m_Touching[0].point);
+  // A third point: it lies on three points, or on the edge through the two
+  // (another body under it may still give way when the point is off that edge).
   bool onLine = Vec3IsZero(a) || Vec3IsZero(b) || std::fabs(std::fabs(Dot(a, b)) - 1) <= 0.005f;
-  if (onLine) {
-    // A third point on the edge it rests on: it stops only when it balances
-    // there; otherwise it goes on tipping over about that edge.
-    if (Vec3IsZero(TippingAxis(o))) o.Stop(false);
-    return;
-  }
   bool anyDynamic = false;
   for (int i = 0; i < o.m_StepContactCount; ++i) anyDynamic |= o.m_StepContacts[i].dynamic != 0;
-  if (!anyDynamic) o.Stop(false);
+  if (onLine || !anyDynamic) o.Stop(false);
 }
 
 // The contact point's velocity at arm r from the pivot.
@@ -445,8 +432,7 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
     m_RestTime = 0;
     return true;
   }
-  if (m_Collides && (Len(d) >= 0.7f * std::fmax(m_Radius, kMinSplitRadius) || CrossesThinSide(*this, d)) &&
-      depth < kMaxHalvings) {
+  if (m_Collides && Len(d) >= 0.7f * std::fmax(m_Radius, kMinSplitRadius) && depth < kMaxHalvings) {
     // Split so that fast or tiny bodies do not pass through thin geometry;
     // the deepest halving moves unsplit.
     m_Velocity = savedVelocity;

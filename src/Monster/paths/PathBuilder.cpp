@@ -130,8 +130,8 @@ std::vector<int> DoorsOf(DoorNode* doors) {
 
 bool BothFlags(const NavMark* m) { return m && m->flag && m->value; }
 
-// Steps 11 and 12: a turn in front of every move and the turn records of the
-// entering steps. False when the pool ran out.
+// A turn in front of every move, and the turn records of the entering
+// steps. False when the pool ran out.
 bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int walkType, int pose) {
   Vec3 heading = startAngles;
   for (QueuedAction** p = list; *p; p = &(*p)->next) {
@@ -348,7 +348,7 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
   return list ? Finish(list, withLadderExit) : nullptr;
 }
 
-// Steps 7.1 to 7.3: the direct route becomes actions. The lists handed in
+// The direct route becomes actions. The lists handed in
 // are freed here; toGraph asks for the graph search instead.
 QueuedAction* PathBuild::Direct(DoorNode* doors, RoutePoint* route, DetourNode* tree, bool& toGraph) {
   const Vec3 p = start_.position;
@@ -427,7 +427,7 @@ QueuedAction* PathBuild::Graph() {
   NavGraph& g = *graph;
   const float d = box_.diagonal;
 
-  // Step 9.1: a computer actor standing by a child mark starts from it.
+  // A computer actor standing by a child mark starts from it.
   Vec3 start = start_.position;
   bool entered = false;
   const Vec3 remembered = start;
@@ -439,7 +439,7 @@ QueuedAction* PathBuild::Graph() {
     }
   }
 
-  // Step 9.2: the temporary start and goal.
+  // The temporary start and goal nodes.
   std::unique_ptr<NavMark> startRecord(PointRecord(start)), goalRecord(PointRecord(dest_));
   NavNode* startNode = g.Node(g.StartSlot());
   bool newStart = true;
@@ -457,11 +457,12 @@ QueuedAction* PathBuild::Graph() {
     return nullptr;
   }
 
-  // Step 9.3: the limits.
+  // How far the whole way and each leg may go.
   float limit = limit_, legLimit = 0;
   PathSearchLimits(start, dest_, limit_, a_->MoveFreely != 0, &limit, &legLimit);
 
-  // Step 9.4: the goal's edges.
+  // Edges into the goal: copied from the mark asked for, or from every mark
+  // that faces the goal and reaches it within a leg.
   NavMark* atDest = world_->FindNearestMark(dest_, world_->m_MarkScale, 0.01f);
   NavNode* destNode = request_ && request_->destMark ? g.FindNodeOfMark(request_->destMark) : nullptr;
   if (destNode && destNode->index < g.StartSlot()) {
@@ -484,7 +485,7 @@ QueuedAction* PathBuild::Graph() {
       g.AddEdge(n, goalNode, e, false);
     }
   }
-  // Step 9.5: the start's edges.
+  // Edges out of the start, from every mark facing it within a leg.
   if (newStart) {
     for (int i = 0; i < g.StartSlot(); ++i) {
       NavNode* n = g.Node(i);
@@ -496,7 +497,7 @@ QueuedAction* PathBuild::Graph() {
     }
   }
 
-  // Step 9.6: the search.
+  // The search, with this actor's checks on each edge.
   SearchParams params{box_, a_};
   ActorSearcher searcher(a_, params);
   const void* oldParams = g.m_PathParams;
@@ -513,7 +514,7 @@ QueuedAction* PathBuild::Graph() {
   g.m_PathParams = oldParams;
   g.m_Searcher = oldSearcher;
 
-  // Step 13: the temporaries go (a kept start keeps its record alive).
+  // The temporary nodes go (a kept start keeps its record alive).
   if (request_ && request_->keepStart) {
     g_keptStart.graph = &g;
     g_keptStart.record = std::move(startRecord);
@@ -522,7 +523,7 @@ QueuedAction* PathBuild::Graph() {
   }
   g.RemoveNode(g.GoalSlot());
 
-  // Step 14: the step from where the actor stands into the child mark.
+  // The step from where the actor stands into the child mark.
   if (entered) {
     QueuedAction* step = NewMove(a_, akStepTurn, remembered, start, 1, start_.pose);
     QueuedAction* turn = BuildTurnAction(start_.angles, start, remembered, 0);
@@ -536,7 +537,7 @@ QueuedAction* PathBuild::Graph() {
   return list;
 }
 
-// Step 10: from the goal back to the start, each action put in front.
+// From the goal back to the start, each action put in front.
 bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, QueuedAction** list) {
   const float d = box_.diagonal;
   const float k = SenseNeighbours().LadderOffset(a_);

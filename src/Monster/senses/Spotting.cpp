@@ -50,7 +50,7 @@ constexpr int kMaxSavedEntries = 4096;
 bool Finite(float v) { return std::isfinite(v); }
 bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
-// The view cone and range of an aim kind (step 1 of the formula).
+// The view cone and range of an aim kind (the first term of the spot time).
 void ConeAndRange(const SpotInputs& in, float& H, float& N, float& R) {
   const float t = in.eyeSight;
   switch (in.aimKind) {

@@ -284,4 +284,81 @@ TEST(SeenFlags, SetLocallyOrSentOnce) {
   EXPECT_EQ(w.senses.sent[0].payload[4], 0);
 }
 
+// Whether an actor's model shows: allies always, an unseen actor of a side
+// the computer runs never, scripted and idle sides' actors stay shown.
+TEST(SeenFlags, AlliesAlwaysShowOnlyUnseenComputerSidesHide) {
+  SenseWorld w;
+  const int allied = w.AddSide(true, atAllied), hostile = w.AddSide(true, atHostile),
+            scripted = w.AddSide(false, atHostile), neutral = w.AddSide(true, atNeutral);
+  w.actors.mp.Side(scripted)->m_Kind = 2;
+  struct Case {
+    const char* what;
+    int side;
+    bool value, shown;
+  };
+  const Case cases[] = {
+      {"own side, unseen", 0, false, true},
+      {"ally, unseen", allied, false, true},
+      {"hostile computer side, unseen", hostile, false, false},
+      {"hostile computer side, seen", hostile, true, true},
+      {"hostile scripted side, unseen", scripted, false, true},
+      {"neutral computer side, unseen", neutral, false, false},
+      {"no side, unseen", ZMonster::kNoSideIndex, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZMonster* a = w.Make(c.what, c.side, {0, 0, 0});
+    a->SetVisible(!c.value);
+    a->SetVisible(c.value);
+    EXPECT_EQ(objtest::AsFake(a->m_Model)->visible, c.shown);
+  }
+}
+
+TEST(SeenFlags, ANetworkGameSetsTheSeenBytesOfTheSidesItsModeKeeps) {
+  SenseWorld w;
+  w.points.gameType = 3;  // the neighbours the senses see
+  const int counted = w.AddSide(true, atHostile), other = w.AddSide(false, atHostile);
+  struct Case {
+    int mode;
+    bool local, counted, other;
+  };
+  // Every side in a local game, the local side alone on a client, and the
+  // counted sides with it on the server.
+  for (const Case& c :
+       {Case{nmLocal, true, true, true}, Case{nmClient, true, false, false}, Case{nmServer, true, true, false}}) {
+    SCOPED_TRACE(c.mode);
+    w.actors.SetNetworkMode(c.mode);
+    ZMonster* a = w.Make("Raider", counted, {0, 0, 0});
+    a->SetVisible(true);
+    EXPECT_EQ(a->SeenBySide[0] != 0, c.local);
+    EXPECT_EQ(a->SeenBySide[counted] != 0, c.counted);
+    EXPECT_EQ(a->SeenBySide[other] != 0, c.other);
+  }
+  // Outside a network game the bytes are the seen flags' own business.
+  w.points.gameType = 2;
+  ZMonster* b = w.Make("Raider", counted, {0, 0, 0});
+  b->SetVisible(true);
+  EXPECT_EQ(b->SeenBySide[0], 0);
+}
+
+// Back in a sector, the model gets the box the actor kept while it was away.
+TEST(SectorReturn, ReloadHandsTheKeptBoundsToTheModel) {
+  SenseWorld w;
+  ZMonster* a = w.Make("Hale", 0, {3, 1, 4});
+  a->m_Bounds.Set({-0.3f, 0, -0.3f}, {0.3f, 1.8f, 0.3f});
+  a->Unload(false);
+  ASSERT_EQ(a->m_Model, nullptr);
+  w.senses.setBoundsMin = w.senses.setBoundsMax = Vec3();
+  a->Reload(false);
+  ASSERT_NE(a->m_Model, nullptr);
+  EXPECT_EQ(objtest::AsFake(a->m_Model)->translation, Vec3(3, 1, 4));
+  const Vec3 mn = w.senses.setBoundsMin, mx = w.senses.setBoundsMax;
+  EXPECT_NEAR(mn.x, 2.7f, 1e-5f);
+  EXPECT_NEAR(mn.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(mn.z, 3.7f, 1e-5f);
+  EXPECT_NEAR(mx.x, 3.3f, 1e-5f);
+  EXPECT_NEAR(mx.y, 2.8f, 1e-5f);
+  EXPECT_NEAR(mx.z, 4.3f, 1e-5f);
+}
+
 }  // namespace

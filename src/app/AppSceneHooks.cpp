@@ -1,0 +1,78 @@
+#include "app/AppSceneHooks.h"
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "app/GameState.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
+#include "world/SceneHooks.h"
+
+namespace {
+
+ZMonster* ActorOf(ModelActor* a) { return dynamic_cast<ZMonster*>(a); }
+
+// What the scene reads of the running game's actors.
+class AppSceneHooks : public SceneHooks {
+ public:
+  ModelActor* MainSelectedActor() override { return MainSelected(); }
+
+  void RefreshFloors(ModelActor* except) override {
+    const int local = senses::LocalSide();
+    senses::ForEachActor([&](ZMonster* a) {
+      if (a == except) return;
+      const bool own = a->SideIndex == local;
+      const bool seenEnemy = senses::AttitudeOf(a->SideIndex, local) == atHostile && local >= 0 &&
+                             local < ZMonster::kSides && a->SeenBySide[local];
+      if (own || seenEnemy) a->UpdateFloor(false);
+    });
+  }
+
+  bool ActorFacts(ModelActor* actor, bool refreshFloor, bool morePoints, SceneActorFacts* out) override {
+    ZMonster* a = ActorOf(actor);
+    if (!a || !out) return false;
+    if (refreshFloor) a->UpdateFloor(false);
+    SceneActorFacts& f = *out;
+    f = SceneActorFacts{};
+    f.position = a->m_Position;
+    // The floor search keeps building, storey (the complex's level) and room (the complex).
+    f.building = a->m_Building;
+    f.level = a->m_Storey;
+    f.complex = a->m_Room;
+    f.alive = !a->IsDead();
+    f.highlighted = a->HighlightTime > 0;
+    const int local = senses::LocalSide();
+    f.playerSide = a->SideIndex == local;
+    const GameSide* side = gMultiPlayer && a->SideIndex < kMaxSides ? gMultiPlayer->Side(a->SideIndex) : nullptr;
+    f.hostileBot = side && side->m_Player.ai && senses::AttitudeOf(a->SideIndex, local) == atHostile;
+    f.secondModel = a->InHandsModel ? a->InHandsModel->Model() : nullptr;
+    Vec3 mn, mx;
+    a->GetBounds(mn, mx);
+    f.points[0] = {a->m_Position.x, (mn.y + mx.y) * 0.5f, a->m_Position.z};
+    a->GetHeadPosition(f.points[1]);
+    f.pointCount = 2;
+    if (morePoints) {
+      a->GetRightHandPosition(f.points[2]);
+      a->GetLeftHandPosition(f.points[3]);
+      f.pointCount = 4;
+    }
+    return true;
+  }
+
+  void PlayerActorPositions(std::vector<Vec3>* out) override {
+    if (!out) return;
+    const int local = senses::LocalSide();
+    senses::ForEachActor([&](ZMonster* a) {
+      if (a->SideIndex == local && !a->IsDead()) out->push_back(a->m_Position);
+    });
+  }
+
+  int GameType() override { return ::GameType; }
+};
+
+}  // namespace
+
+void InstallSceneHooks(bool on) {
+  static AppSceneHooks hooks;
+  HookSlot<SceneHooks>::Set(on ? &hooks : nullptr);
+}

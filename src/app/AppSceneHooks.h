@@ -1,0 +1,5 @@
+// The world scene's view of the running game's actors and game type (the
+// floor cut-away, the silhouettes, the sector zones).
+#pragma once
+
+void InstallSceneHooks(bool on);
