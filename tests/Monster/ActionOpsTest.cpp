@@ -128,7 +128,16 @@ TEST_F(ActionOps, ActorWordsOutliveTheirActorSafely) {
   Append(a, aim);
   EXPECT_EQ(a->Actions->Options1.AsActor(), gone);
   EXPECT_TRUE(a->HasMoveQueued() == false);
+  // What the senses and wounds keep goes with it too.
+  a->SpotterSlots[3] = gone;
+  Wound* wound = a->BodyInfo.AddWound(gone, 1, 0, 5, 10);
+  a->SpotState.AddObserver(gone, 2);
+  a->m_SeenEnemies.Add(gone, 1);
   delete gone;
+  EXPECT_EQ(a->SpotterSlots[3], nullptr);
+  if (wound) EXPECT_EQ(wound->attacker, nullptr);
+  EXPECT_EQ(a->SpotState.spottedBy, nullptr);
+  EXPECT_EQ(a->m_SeenEnemies.count, 0);
   EXPECT_EQ(a->Actions->Options1.AsActor(), nullptr);
   EXPECT_TRUE(a->Actions->Options1.IsZero());
   EXPECT_EQ(order->Target.AsActor(), nullptr);

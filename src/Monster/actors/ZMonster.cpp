@@ -23,6 +23,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
 #include "world/World.h"
 
 int NextGUMID = 0;
@@ -195,6 +196,25 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
 ZMonster::~ZMonster() {
   std::erase(Registry(), this);
   std::erase_if(GumidIndex(), [this](const auto& e) { return e.second == this; });
+  // Nothing another actor keeps may name this one after it is gone.
+  for (ZMonster* other : Registry()) {
+    for (ZMonster*& slot : other->SpotterSlots)
+      if (slot == this) slot = nullptr;
+    for (Wound* w = other->BodyInfo.wounds; w; w = w->next)
+      if (w->attacker == this) w->attacker = nullptr;
+    for (SpottedByEntry** e = &other->SpotState.spottedBy; *e;) {
+      if ((*e)->observer == this) {
+        SpottedByEntry* gone = *e;
+        *e = gone->next;
+        SmallBlockPool::Free(gone);
+      } else {
+        e = &(*e)->next;
+      }
+    }
+    if (other->SpotState.observerUnderTest == this) other->SpotState.observerUnderTest = nullptr;
+    for (int i = other->m_SeenEnemies.Find(this); i >= 0; i = other->m_SeenEnemies.Find(this))
+      other->m_SeenEnemies.RemoveAt(i);
+  }
   ForgetMainSelected(this);
   // The scene's floor cut-away must not follow an actor that is gone.
   if (World* w = CurrentWorld()) w->ForgetActor(this);
