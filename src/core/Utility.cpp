@@ -51,4 +51,3 @@ void TestCallBack() {
 }
 
 void SetMessageHook(void (*show)(const char*, const char*)) { g_messageHook = show; }
-

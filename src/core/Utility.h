@@ -28,4 +28,3 @@ void TestCallBack();
 // Where TestCallBack's message goes; the message-box layer installs itself
 // here. Without one the text is logged.
 void SetMessageHook(void (*show)(const char* text, const char* caption));
-
