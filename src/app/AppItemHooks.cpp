@@ -20,6 +20,8 @@ void AppItemHooks::ShowMessage(const char* text) { Hooks().ShowMessage(text, "")
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 
+bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->HasPlanningAction(); }
+
 ModelRef* AppItemHooks::LoadItemModel(const char* name) {
   if (!name || !*name || !ModelCacheExists()) return nullptr;
   auto* model = new ModelRef;
