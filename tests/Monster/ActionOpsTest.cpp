@@ -14,6 +14,7 @@
 #include "Monster/actions/ActionSave.h"
 #include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/AnimStates.h"
+#include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
@@ -485,6 +486,44 @@ TEST_F(ActionOps, PoseChangesTakeEffectWhenTheyEnd) {
   for (int i = 0; i < 600 && a->Actions; ++i) a->Update(1.0f / 60, 1.0f / 60);
   EXPECT_EQ(a->Actions, nullptr);
   EXPECT_EQ(a->CurrentPose, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One climber per ladder: the second waits at the foot, its leg untouched,
+// until the first is off; a ladder the level does not have ends the leg.
+TEST_F(ActionOps, ASecondClimberWaitsForTheLadder) {
+  CollisionWorld level;
+  level.m_Ladders.resize(1);
+  CollisionWorld* before = CurrentCollisionWorld();
+  SetCurrentCollisionWorld(&level);
+  ZMonster* first = Actor("Venn");
+  ZMonster* second = Actor("Quist");
+  first->OnLadderID = 0;
+  auto climb = [](int ladder) {
+    QueuedAction* c = Node(akLadderClimb, 2, {0, 0, 0}, {0, 3, 0});
+    c->Options = 1;
+    c->Options1 = ladder;
+    return c;
+  };
+  second->Actions = climb(0);
+  for (int i = 0; i < 30; ++i) second->Update(1.0f / 60, 1.0f / 60);
+  ASSERT_NE(second->Actions, nullptr);
+  EXPECT_FLOAT_EQ(second->Actions->Time, 2);
+  EXPECT_EQ(second->m_Position, Vec3());
+  first->OnLadderID = -1;
+  for (int i = 0; i < 30; ++i) second->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(second->OnLadderID, 0);
+  EXPECT_GT(second->m_Position.y, 0.5f);
+
+  ZMonster* third = Actor("Lorne");
+  third->Actions = climb(5);
+  third->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(third->Actions, nullptr);
+  EXPECT_EQ(third->OnLadderID, -1);
+  SetCurrentCollisionWorld(before);
 }
 
 }  // namespace
