@@ -11,6 +11,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/GameApplication.h"
@@ -23,6 +24,7 @@
 #include "core/TextReader.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
+#include "world/World.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ Vec3 FarFromLocalSide() {
 }
 
 bool NeedsLevel(const char* command) {
-  if (gApp && gMultiPlayer && Hooks().IsLevelLoaded()) return true;
+  if (gApp && gMultiPlayer && CurrentWorld()) return true;
   ConsolePrintf("%s: no level is loaded (try --level DEMO).", command);
   return false;
 }
@@ -116,7 +118,7 @@ void DevSquad(int argc, char** argv) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
     StandIdle(a);
   }
-  Hooks().BuildSightTable();
+  BuildSightTable();
   ConsolePrintf("%s: %d of the squad placed.", argv[0], int(squad.size()));
 }
 
@@ -155,7 +157,7 @@ void DevGroup(int argc, char** argv) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
     StandIdle(a);
   }
-  Hooks().BuildSightTable();
+  BuildSightTable();
   ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
                 where.c_str());
 }

@@ -4,6 +4,7 @@
 
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -20,6 +21,7 @@
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "world/SkyManager.h"
 
 namespace {
 // Actor name labels are drawn in this font.
@@ -192,10 +194,10 @@ Texture* AppActorHooks::HealthBarPicture(int which) {
 
 float AppActorHooks::PictureHeight(Texture* picture) { return picture ? picture->displayHeight : 0.0f; }
 
-bool AppActorHooks::IsNight() { return Hooks().IsNight(); }
+bool AppActorHooks::IsNight() { return gSkyManager && gSkyManager->IsNight(); }
 
 void AppActorHooks::HudMessage(const char* text, std::uint32_t argb) { Hooks().ShowHudMessage(text, argb); }
 void AppActorHooks::RaiseQuestEvent(const char* name) { Hooks().RaiseQuestEvent(name); }
 void AppActorHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 int AppActorHooks::RecorderState() { return Hooks().RecorderState(); }
-void AppActorHooks::RebuildSightTable() { Hooks().BuildSightTable(); }
+void AppActorHooks::RebuildSightTable() { BuildSightTable(); }

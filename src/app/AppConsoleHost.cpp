@@ -9,9 +9,14 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/ActorDevCommands.h"
+#include "app/DevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/QuestDevCommands.h"
+#include "app/SenseDevCommands.h"
+#include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -19,6 +24,25 @@
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
+
+namespace {
+
+void RegisterShellCommands(Console& console) {
+  RegisterDeveloperCommands(console);
+  RegisterActorDevCommands(console);
+  RegisterActionDevCommands(console);
+  RegisterSenseDevCommands(console);
+  RegisterQuestDevCommands(console);
+}
+
+}  // namespace
+
+void EnsureConsole() {
+  if (HasConsole()) return;
+  // The developer commands join before "autoexec" runs, so that it may use them.
+  SetConsoleExtraCommands(&RegisterShellCommands);
+  CreateConsole();
+}
 
 AppConsoleHost& AppConsoleHost::Instance() {
   static AppConsoleHost host;

@@ -28,3 +28,7 @@ class AppConsoleHost : public ConsoleHost {
   int ScreenWidth() override;
   int ScreenHeight() override;
 };
+
+// Makes the console, with the shell's developer commands, unless it exists.
+// Creating it runs the command file "autoexec".
+void EnsureConsole();

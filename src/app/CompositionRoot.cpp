@@ -5,11 +5,14 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectLists.h"
 #include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
+#include "app/AppMultiPlayerHooks.h"
+#include "app/AppPortraitHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
-#include "app/WorldHooks.h"
+#include "app/WorldServices.h"
 #include "items/ItemHooks.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
@@ -18,33 +21,42 @@ void ConnectGame() {
   // World objects and actors: the object lists' passes, ground items, the
   // models and physics objects stand on.
   InstallWorldObjectHooks();
-  InstallGroundItemHooks();
   static ModelObjectServices objectServices;
   SetObjectServices(&objectServices);
   InstallActorObjectHooks();
-  // The world scene reads the clock, the pause and the screen of the shell;
-  // the models read the level scene.
-  BindWorldEnv();
+  // The world scene reads the clock, the pause and the screen of the shell
+  // and the actors it moves and follows; the models read the level scene;
+  // the physics step of world objects works on the current level.
+  ConnectWorldServices();
   // Items reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
+  // The side table puts actors on sides and keeps the pause record's slots.
+  SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   // Screens and message boxes, actors and their senses reach the game.
   SetUiHooks(&AppUiHooks::Instance());
+  SetPortraitHooks(&AppPortraitHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
   // The scene's cut-away, silhouettes and zones follow the actors.
   InstallSceneHooks(true);
   // The actors' action queues.
   SetActionHooks(&GameActionHooks::Instance());
+  // The console asks the game through its host.
+  SetConsoleHost(&AppConsoleHost::Instance());
 }
 
 void DisconnectGame() {
+  SetConsoleHost(nullptr);
   SetActionHooks(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
+  SetPortraitHooks(nullptr);
   SetUiHooks(nullptr);
+  SetMultiPlayerHooks(nullptr);
   SetItemGridHooks(nullptr);
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
+  DisconnectWorldServices();
 }

@@ -115,6 +115,12 @@ GameApplication* StartUpGame(const std::string& commandLine) {
 
   SetThreadName("Main thread");
   LogInfo("Game folder: %s", plat::fs::CurrentFolder().c_str());
+  // Asked to end before anything was opened: nothing more is started.
+  if (int sig = plat::window::QuitSignal()) {
+    LogInfo("Shutting down: %s asked the game to end before its window opened", SignalName(sig));
+    DisconnectGame();
+    return nullptr;
+  }
   if (!LooksLikeGameFolder()) {
     std::string here = plat::fs::CurrentFolder();
     LogMessage(5, "\"%s\" is not a game folder: start the game inside one or name it with --data DIR", here.c_str());
@@ -195,11 +201,13 @@ int RunGame(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::printf(
-          "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM]] [--exec FILE] [IU | O RECORDING]\n"
+          "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM] [--seed N]] [--exec FILE] [IU | O "
+          "RECORDING]\n"
           "  --data DIR   the game folder (default: the current folder)\n"
           "  --headless   answer system message boxes with their safe answer instead of showing them\n"
           "  --level NAME enter a level package of the game folder (e.g. DEMO) with the free camera\n"
           "  --time HH:MM the level's time of day\n"
+          "  --seed N     start the level from random seed N (a repeatable run)\n"
           "  --exec FILE  run a command file of the game folder (e.g. Demo\\Showcase), after the level and its\n"
           "               start file Demo\\Start\\NAME if any\n"
           "  IU           end at once\n"

@@ -1,14 +1,8 @@
-// Ground items as the scene and the actors see them: drawn once the local
-// side discovered them; dropped, thrown, taken and hidden by actors.
+// Ground items as the actors see them: dropped, thrown, taken and hidden.
 #include "Monster/objects/GroundItem.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
 #include "items/Item.h"
-#include "world/WorldModelHooks.h"
-
-void InstallGroundItemHooks() {
-  SetGroundItemDiscovery([](GroundItem* item) { return item->IsDiscovered(); });
-}
 
 WorldObject* AppActorHooks::DropItemAt(ZMonster* owner, Item* item, const Vec3& at, bool shown) {
   return ::DropItemAt(owner, item, at, shown);

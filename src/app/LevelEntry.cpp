@@ -6,16 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/senses/SightTable.h"
 #include "app/CommandFiles.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
-#include "app/ObjectDevCommands.h"
+#include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "app/WorldServices.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/Random.h"
+#include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
@@ -201,7 +205,7 @@ std::string LevelPackageOf(int /*sector*/) { return g_devPath; }
 
 bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
   const std::string a = argv[i];
-  if (a != "--level" && a != "--time" && a != "--exec") return false;
+  if (a != "--level" && a != "--time" && a != "--exec" && a != "--seed") return false;
   if (i + 1 >= argc) {
     error = a + " needs a value";
     return true;
@@ -215,6 +219,12 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
     if (std::sscanf(v.c_str(), "%d:%d", &h, &m) != 2 || h < 0 || h > 23 || m < 0 || m > 59)
       error = "--time takes HH:MM";
     g_request.hour = h, g_request.minute = m;
+  } else if (a == "--seed") {
+    std::uint32_t seed = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+    if (ec != std::errc() || end != v.data() + v.size()) error = "--seed takes a whole number from 0 to 4294967295";
+    g_request.seeded = true;
+    g_request.seed = seed;
   } else {
     if (!IsGameFolderPath(v)) error = "the command file '" + v + "' is not a path inside the game folder";
     g_request.exec = v;
@@ -224,9 +234,10 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
 
 void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
+  // Every visit starts with whole glass, the physics' record of it too.
+  MendLevelPhysicsPanes();
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
-    MendDevPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }
@@ -255,20 +266,24 @@ bool EnterLevel(const std::string& name) {
   app.FindLoadedLevel(-1);
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
-  Hooks().BuildSightTable();
+  BuildSightTable();
+  // A level entered on its own is played as a skirmish: its clock runs.
   if (GameType == gtNone) GameType = gtSkirmish;
+  app.SetGameInProgress();
   SetGameState(0, gsTactical);
-  Hooks().OpenScreen(0);
+  ScreenManager::Open(0);
   SetFreeCameraActive(true);
   const float* c = kLevelStartCamera;
   TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
   TheFreeCamera().Apply();
-  Hooks().SkyTimeOfDayChanged();
+  RefreshSky();
   LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());
   return true;
 }
 
 void EnterRequestedLevel(GameApplication& /*app*/) {
+  // From here on the run repeats: the level's scene and what follows draw the same numbers.
+  if (g_request.seeded) SeedRandom(g_request.seed);
   if (g_request.level.empty()) {
     if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
     return;

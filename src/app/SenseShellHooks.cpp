@@ -1,12 +1,7 @@
-// The shell's calls into the actors' senses: the sight table, spotting and
-// order planning in hard pause.
+// What the actors' senses read of the running game.
 #include "Monster/actors/ZMonster.h"
-#include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseHooks.h"
-#include "Monster/senses/SightTable.h"
-#include "Monster/senses/Spotting.h"
 #include "app/AppActorHooks.h"
-#include "app/Hooks.h"
 #include "app/SenseDevCommands.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
@@ -14,43 +9,6 @@
 #include "world/Lightmaps.h"
 #include "world/SkyManager.h"
 #include "world/World.h"
-
-void ShellHooks::FreeSightTable() {
-  Called("FreeSightTable");
-  ::FreeSightTable();
-}
-
-void ShellHooks::BuildSightTable() {
-  Called("BuildSightTable");
-  ::BuildSightTable();
-}
-
-bool ShellHooks::IsMainSelectedPlanning() {
-  Called("IsMainSelectedPlanning");
-  return ::IsMainSelectedPlanning(AsActor(MainSelectedActor()));
-}
-
-bool ShellHooks::SideSeesActor(int side, WorldObject* actor) {
-  Called("SideSeesActor");
-  const ZMonster* a = AsActor(actor);
-  return a && side >= 0 && side < ZMonster::kSides && a->SeenBySide[side] != 0;
-}
-
-void ShellHooks::SetHardPausePlanning(bool on) {
-  Called("SetHardPausePlanning");
-  ZMonster* a = AsActor(MainSelectedActor());
-  if (!a) return;
-  if (on) {
-    if (a->m_PlanningState == 2) a->BeginOrderPlanning();
-  } else if (a->IsPlanningOrders() && SenseNeighbours().ControllerMode() != 10) {
-    a->RestorePlanningPose();
-  }
-}
-
-void ShellHooks::UpdateTrapChecks(float game) {
-  Called("UpdateTrapChecks");
-  UpdateSpotting(game);
-}
 
 namespace {
 

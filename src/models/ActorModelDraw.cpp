@@ -191,7 +191,7 @@ void ActorModelInstance::Render(SceneModel& model) {
   if (silhouette) {
     dev->SetRenderState(d3d::D3DRS_ZENABLE, 0);
     const int which = owner_->IsHostileToLocalSide() ? 0 : owner_->IsSelected() ? 1 : 2;
-    Texture* t = hooks.HighlightTexture(which);
+    Texture* t = HighlightTexture(which);
     if (model_->MaterialCount() > 0) dev->SetMaterial(&model_->Material(0, false));
     dev->SetTexture(0, t ? t->GetDeviceTexture() : nullptr);
     for (int i = 0; i < int(parts_.size()); ++i)

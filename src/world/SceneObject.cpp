@@ -171,6 +171,9 @@ SceneObject::SceneObject(int id, const ObjectFile& file, const Matrix4& t)
       transform(t),
       modelName_(file.model) {
   gSceneObjectMaxId = std::max(gSceneObjectMaxId, m_Id);
+  hitTriangle_.Init();
+  SetHitPoint(m_Position);
+  ClaimModel();
   InitPhysics(file.weight, true);
   looks[0] = file.look1;
   looks[1] = file.look2;
@@ -354,6 +357,7 @@ void SceneObject::UpdateDamageState() {
   damageState = state;
   const std::string& name = state == 0 ? modelName_ : looks[state - 1];
   LoadModel(name.c_str(), false, 1);
+  ClaimModel();
   // The new look stands turned as the object stands, not only where it stands.
   if (m_Model) Services().SetModelTransform(m_Model, m_World, m_Position);
   if (secondary && state > 0 && !secondaryLooks[state - 1].empty()) {
@@ -375,7 +379,21 @@ void SceneObject::SetTransform(const Matrix4& t, const Vec3& position) {
   Tick(0);
 }
 
-void SceneObject::SetHitPoint(const Vec3& point) { hitPoint = point; }
+void SceneObject::SetHitPoint(const Vec3& point) {
+  hitPoint = point;
+  // All three corners at the point, no edges, facing up.
+  hitCorner_ = point;
+  hitTriangle_.c0 = hitTriangle_.c1 = hitTriangle_.c2 = &hitCorner_;
+  hitTriangle_.e0 = &hitEdges_[0];
+  hitTriangle_.e1 = &hitEdges_[1];
+  hitTriangle_.e2 = &hitEdges_[2];
+  hitTriangle_.normal = &hitNormal_;
+  hitTriangle_.planeD = -point.y;
+}
+
+void SceneObject::ClaimModel() {
+  if (m_Model) Services().SetModelOwner(m_Model, this);
+}
 
 void SceneObject::Save(TextWriter& w) {
   // Ids as integers: seven-digit ids would lose digits as floats.

@@ -125,6 +125,10 @@ class World : public CollisionWorld {
   void LoadTwoStates(TextReader& r);
   int SwitchCount() const override { return int(m_TwoStates.size()); }
   std::uint8_t SwitchState(int index) const override { return m_TwoStates[std::size_t(index)].state; }
+  // A blocked door is locked: shut, it cannot be opened.
+  std::uint8_t SwitchLocked(int index) const override;
+  // The box of the door's mesh now shown.
+  bool SwitchObjectBox(int index, Vec3& min, Vec3& max) const override;
   // The two-state entry of a mesh (either state), or -1.
   int TwoStateIndexOf(const MeshObject* mesh) const;
   CollideTri* FindTriangleByUID(int uid);

@@ -315,7 +315,7 @@ void WorldLoader::Parse() {
   for (;;) {
     if (r_.AtEnd()) break;
     if (read >= expected && !r_.IsKeyword("GroupEnd", false) && !r_.IsKeyword("Building", false)) break;
-    if (gWorldEnv.loadingPump) gWorldEnv.loadingPump(std::min(1.0f, float(read) / progressDiv));
+    gWorldEnv.LoadingPump(std::min(1.0f, float(read) / progressDiv));
     if (r_.IsKeyword("GroupStart", true)) {
       GroupStart();
       ++read, ++expected;
@@ -339,7 +339,7 @@ void WorldLoader::Parse() {
     ReadObject(h);
     ++read;
   }
-  if (gWorldEnv.loadingPump) gWorldEnv.loadingPump(1.0f);
+  gWorldEnv.LoadingPump(1.0f);
   Finish();
 }
 

@@ -63,6 +63,7 @@ struct RecordingActions : ActionHooks {
   bool aiming = false;
   bool canUseAimKind = true;
   std::map<const ZMonster*, bool> moving;
+  std::vector<float> updates;  // the per-frame updates' dt
 
   RecordingActions() { SetActionHooks(this); }
   ~RecordingActions() override { SetActionHooks(nullptr); }
@@ -73,6 +74,7 @@ struct RecordingActions : ActionHooks {
     blasts.push_back({a, kind, factor, hit, at});
     return blastDamage;
   }
+  void ActorUpdate(ZMonster*, float dt, float) override { updates.push_back(dt); }
   bool IsAiming(const ZMonster*) override { return aiming; }
   bool CanUseAimKind(const ZMonster*, int, int) override { return canUseAimKind; }
   bool HasMoveQueued(const ZMonster* a) override {

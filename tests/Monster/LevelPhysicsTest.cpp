@@ -257,6 +257,35 @@ TEST_F(PaneGlassTest, GlassThatHoldsKeepsTheShotsHitMark) {
   services.planning = false;
 }
 
+// The game's physics works on whichever level is current: without one
+// nothing is hit, and the glass it meets on another level starts whole.
+TEST_F(PaneGlassTest, TheGamesPhysicsFollowsTheCurrentLevel) {
+  LevelPhysics game;
+  float extent = 0, cell = 0;
+  SetCurrentCollisionWorld(nullptr);
+  EXPECT_EQ(game.Level(), nullptr);
+  EXPECT_FALSE(game.Extent(extent, cell));
+  SweepBox box;
+  EXPECT_EQ(game.FirstHit(box), nullptr);
+  EXPECT_FALSE(game.IsBroken(pane_));
+
+  SetCurrentCollisionWorld(&world);
+  EXPECT_EQ(game.Level(), &world);
+  EXPECT_TRUE(game.Extent(extent, cell));
+  EXPECT_TRUE(game.BreakPane(pane_, kGlassBreaks, nullptr));
+  EXPECT_TRUE(game.IsBroken(pane_));
+
+  HeadlessWorld other;
+  ASSERT_TRUE(other.Load(DemoMembers()));
+  SetCurrentCollisionWorld(&other);
+  EXPECT_EQ(game.Level(), &other);
+  EXPECT_FALSE(game.IsBroken(pane_));
+  SetCurrentCollisionWorld(&world);
+  EXPECT_FALSE(game.IsBroken(pane_));
+  EXPECT_EQ(game.BrokenPaneCount(), 0);
+  SetCurrentCollisionWorld(nullptr);
+}
+
 TEST(BoxAgainstBox, TouchingBoxesGiveAPointAndTheFaceNormal) {
   auto box = [](const Vec3& c, float h) {
     SweepBox b;

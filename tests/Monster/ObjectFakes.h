@@ -11,11 +11,24 @@
 #include "Monster/objects/WorldObject.h"
 #include "collision/SweepBox.h"
 #include "core/Maths.h"
+#include "models/ModelRef.h"
 
 namespace objtest {
 
-// A model of the fake: a name, a local box, flags.
-struct FakeModel {
+// A model of the fake: a name, a local box, flags. It is a model handle
+// without a scene model, so that the item rules that look into a handle
+// find nothing there.
+struct FakeModel : ModelRef {
+  FakeModel() = default;
+  FakeModel(const FakeModel& o) : ModelRef() { CopyFrom(o); }
+  FakeModel& operator=(const FakeModel& o) {
+    CopyFrom(o);
+    return *this;
+  }
+  void CopyFrom(const FakeModel& o) {
+    name = o.name, min = o.min, max = o.max, actor = o.actor, visible = o.visible, shown = o.shown;
+    dynamic = o.dynamic, owner = o.owner, world = o.world, translation = o.translation;
+  }
   std::string name;
   Vec3 min{-0.1f, 0, -0.1f}, max{0.1f, 0.1f, 0.1f};
   bool actor = false;
@@ -27,8 +40,8 @@ struct FakeModel {
   Vec3 translation;
 };
 
-inline FakeModel* AsFake(const ModelRef* m) { return reinterpret_cast<FakeModel*>(const_cast<ModelRef*>(m)); }
-inline ModelRef* AsRef(FakeModel* m) { return reinterpret_cast<ModelRef*>(m); }
+inline FakeModel* AsFake(const ModelRef* m) { return static_cast<FakeModel*>(const_cast<ModelRef*>(m)); }
+inline ModelRef* AsRef(FakeModel* m) { return m; }
 
 class FakeServices : public ObjectServices {
  public:

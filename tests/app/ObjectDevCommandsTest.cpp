@@ -14,9 +14,11 @@
 #include "app/CommandFiles.h"
 #include "app/ConsoleLines.h"
 #include "app/DevCommands.h"
+#include "collision/CollideTri.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "world/Materials.h"
 
 namespace {
 
@@ -40,6 +42,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   void BeforeConsole() override {
     LoadItemTables();
     BuildItemDefs();
+    LoadGlassMaterials();
   }
   void SetUp() override {
     DemoConsoleTest::SetUp();
@@ -47,6 +50,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   }
   void TearDown() override {
     FreeItemDefs();
+    ClearFragileMaterials();
     DemoConsoleTest::TearDown();
   }
 };

@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-// The real hooks, keeping the back buffer as it stands after each frame's 2D
-// overlay.
-class GrabHooks : public ShellHooks {
- public:
-  void FlushOverlay() override {
-    ShellHooks::FlushOverlay();
-    if (gApp && gApp->GetDevice()) frame = sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight);
-  }
-  sqtest::RgbImage frame;
-};
-
 class SightLinesRun : public apptest::DemoGameRun {
  protected:
   SightLinesRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
@@ -51,7 +40,7 @@ class SightLinesRun : public apptest::DemoGameRun {
     std::signal(SIGTERM, SIG_DFL);
     DemoGameRun::TearDown();
   }
-  GrabHooks hooks_;
+  ShellHooks hooks_;
   std::filesystem::path testFolder_;
 };
 
@@ -77,7 +66,7 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   ASSERT_FALSE(IsConsoleOpen());
 
   RunFrames(app, 2);
-  EXPECT_EQ(Compare("sight_lines_1200", hooks_.frame), "");
+  EXPECT_EQ(Compare("sight_lines_1200", sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight)), "");
   // At night every observer starts again: the light at each actor is sampled
   // anew and the seconds to notice run longer (the pause holds them).
   sqtest::Say("dev_time 23 0");
@@ -86,7 +75,7 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
     a->SpotState.lightStale = 1;
   });
   RunFrames(app, 2);
-  EXPECT_EQ(Compare("sight_lines_2300", hooks_.frame), "");
+  EXPECT_EQ(Compare("sight_lines_2300", sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight)), "");
   ShutDownGame(app);
 }
 

@@ -272,7 +272,7 @@ TEST_F(SqtoolQueryTest, LevelInfoGenAndBake) {
   const ToolRun info = Tool({"level", "info", At("DEMO")});
   ASSERT_EQ(info.code, 0) << info.err;
   for (const char* line :
-       {"extent 60 (clip 59.4), cell size 1.875", "doors 3, ladders 1 (1 attached to marks)", "marks 4743",
+       {"extent 60 (clip 59.4), cell size 1.875", "doors 3, ladders 1 (1 attached to marks)", "marks 4737",
         "checks: 0 triangles without their owner, 0 without a face, 0 door references outside the switch table, 0 "
         "ladders without marks"})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;

@@ -136,6 +136,7 @@ const Field kFields[] = {
     {"SeeThrough", [](Parser&, Block& b) { return b.seeThrough = true; }},
     {"Walkable", [](Parser&, Block& b) { return b.walkable = true; }},
     {"NoMarks", [](Parser&, Block& b) { return b.noMarks = true; }},
+    {"Passable", [](Parser&, Block& b) { return b.passable = true; }},
     {"List",
      [](Parser& p, Block& b) {
        b.lists.clear();
@@ -162,7 +163,7 @@ struct KindRow {
 const KindRow kKinds[] = {
     {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Texture Name", true, 8},
     {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Texture Name", false, 3},
-    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Texture Name", false, 2},
+    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Passable Texture Name", false, 2},
     {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Texture Name", true, 6},
     {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Texture Name", true, 2},
     {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Texture Name", true, 3},

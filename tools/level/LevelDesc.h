@@ -56,6 +56,7 @@ struct Block {
   std::vector<int> lists;  // overrides the kind's list types
   bool walkable = false;   // marks are laid on its upward faces
   bool noMarks = false;
+  bool passable = false;  // thrown and falling bodies pass through it nine times in ten
 };
 
 struct MarkSpec {

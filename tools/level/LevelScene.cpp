@@ -254,6 +254,7 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
           ++report.switches;
         }
       if (b.kind == Kind::Floor && m.building == 0) rec += " GROUND";
+      if (b.passable) rec += " PASSABLE";
       if (m.tree) rec += " TREE";
       const Vec3 size = m.boxMax - m.boxMin;
       if (std::max(size.x, std::max(size.y, size.z)) < 1.5f) rec += " LOD " + Num(kSmallLod);

@@ -15,6 +15,7 @@
 
 #include "Monster/actors/ShadowCasters.h"
 #include "app/LevelEntry.h"
+#include "app/WorldServices.h"
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "core/Random.h"
@@ -43,7 +44,6 @@
 #include "world/SunModel.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace d3d = plat::d3d;
 
@@ -242,10 +242,11 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   g_clock.minute = a.minute;
   g_clock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
   g_clock.realStep = kStep;
-  gWorldEnv = WorldEnv{};
+  // The game's world services (the physics on the current level among them),
+  // with the shot's fixed clock and casters.
+  ConnectWorldServices();
   gWorldEnv.readClock = &FixedClock;
   gWorldEnv.collectShadowCasters = &ShotCasters;
-  InstallWorldModelHooks();
   gLightManager = new LightManager;
   gSkyManager = new SkyManager;
   gSkyManager->Init();
@@ -369,6 +370,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ReleaseDeviceObjects();
   TextureCache::Free();
   gRender = savedRender;
+  DisconnectWorldServices();
   gWorldEnv = savedEnv;
   CloseMediaPackages();
   return code;

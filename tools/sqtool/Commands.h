@@ -42,5 +42,6 @@ int CmdItems(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItem(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
+int CmdQuest(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

@@ -8,6 +8,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppMultiPlayerHooks.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
 #include "sqtool/LevelLoad.h"
@@ -56,11 +57,10 @@ bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostre
   const std::string arg =
       pack.size() > 4 && pack.compare(pack.size() - 4, 4, ".txt") == 0 ? pack : gameDir + "/" + pack;
   if (!LoadLevelArg(arg, *world_, err)) return false;
-  if (world_->m_SwitchLocks.size() < std::size_t(world_->SwitchCount()))
-    world_->m_SwitchLocks.resize(std::size_t(world_->SwitchCount()), 0);
   SetCurrentCollisionWorld(world_.get());
   InitActorStatics();
-  sides_ = std::make_unique<MultiPlayerManager>();
+  // The side table puts its members on their sides as in the game.
+  sides_ = std::make_unique<MultiPlayerManager>(&AppMultiPlayerHooks::Instance());
   savedSides_ = gMultiPlayer;
   gMultiPlayer = sides_.get();
   const int computer = sides_->AddSide(true);  // side 0, the local one, comes with the table

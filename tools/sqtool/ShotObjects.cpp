@@ -9,12 +9,14 @@
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/AppItemHooks.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/SafeList.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
 #include "world/Fragile.h"
@@ -35,6 +37,7 @@ ShotObjects::~ShotObjects() {
   DeleteAllObjects(state_->mines);
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetObjectServices(nullptr);
+  SetItemHooks(nullptr);
   if (gConsole) DestroyConsole();
   FreeItemDefs();
 }
@@ -42,6 +45,8 @@ ShotObjects::~ShotObjects() {
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
   InstallWorldObjectHooks();
   SetObjectServices(&state_->services);
+  // Items reach their ground objects as in the game.
+  SetItemHooks(&AppItemHooks::Instance());
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
   OpenModelPacks();
   // The item names of the folder's language, as the game reads them.

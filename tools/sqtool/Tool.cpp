@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Monster/senses/SightTable.h"
+#include "collision/CollisionWorld.h"
 #include "core/Log.h"
 
 #include "sqtool/Commands.h"
@@ -62,6 +64,7 @@ const Command kCommands[] = {
     {"item", CmdItem, "item GAME KEY|--block F|--spec E  one item: contents, weight, text, combinations, hit chances"},
     {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
     {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
+    {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
 };
 
 void Usage(std::ostream& err) {
@@ -84,7 +87,10 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
   for (const auto& c : kCommands)
     if (args[0] == c.name) {
       LogToTool capture;
+      // A door switched by a command makes cached sight lines stale, as in the game.
+      SetSwitchChangedListener(&InvalidateSightTable);
       int code = c.run(args, out, err);
+      SetSwitchChangedListener(nullptr);
       // What the game's code logged and the command did not report itself.
       std::string rest = LoggedReason();
       if (!rest.empty()) err << "sqtool: " << rest << "\n";

@@ -34,11 +34,6 @@ int Idle(const ZMonster& a) {
   return kIdleStates[P(a)];
 }
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 void ChargePH(ZMonster& a, int type, int moveClass, float step) {
   if (step <= 0) return;
   const float rate = a.SkillInfo.GetActionFactor(type, moveClass);

@@ -1,17 +1,20 @@
 #include "Monster/actors/ModelServices.h"
 
+#include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/LevelPhysics.h"
 #include "Monster/senses/SenseCommon.h"
 #include "collision/CollisionWorld.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
+#include "world/SceneObject.h"
 
-ModelRef* ModelObjectServices::LoadModel(const char* name, int, int drawFlags, bool) {
+ModelRef* ModelObjectServices::LoadModel(const char* name, int kind, int drawFlags, bool) {
   if (!name || !*name) return nullptr;
   auto* ref = new ModelRef;
-  ref->Load(name, drawFlags ? drawFlags : 1, 0, false, false);
+  // The kind is the model's visibility: bit 3 links it into the level's grid
+  // cells, where the collision queries and the physics step meet it.
+  ref->Load(name, kind ? kind : 1, drawFlags, false, false);
   if (!ref->IsLoaded() || ref->IsMissing()) {
     delete ref;
     return nullptr;
@@ -73,10 +76,24 @@ void ModelObjectServices::ShowModel(ModelRef* model, bool show) {
 
 void ModelObjectServices::SetModelOwner(ModelRef* model, WorldObject* owner) {
   if (!model || !model->Model()) return;
-  // Picking and drawing find the item through its model.
-  model->Model()->groundItem = AsGroundItem(owner);
-  if (auto* level = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel()))
-    level->SetOwner(model->Model(), owner, IsActorModel(model));
+  SceneModel* m = model->Model();
+  // Picking and drawing find the item through its model, the physics step
+  // the body.
+  m->groundItem = AsGroundItem(owner);
+  m->body = owner;
+  // The segment queries tell actors (class 1) and scene objects (class 2)
+  // from items (none of the classes); the swept-box queries meet a scene
+  // object through its own box.
+  auto* scene = dynamic_cast<SceneObject*>(owner);
+  m->standIn = scene ? scene->StandIn() : nullptr;
+  if (AsActor(owner))
+    m->m_ClassMask = 1;
+  else if (scene)
+    m->m_ClassMask = 2;
+  else if (m->groundItem)
+    m->m_ClassMask = 0;
+  else if (!owner)
+    m->m_ClassMask = 0xFFFFFFFFu;
 }
 
 bool ModelObjectServices::IsLevelLoaded() { return CurrentCollisionWorld() != nullptr; }
@@ -116,4 +133,12 @@ int ModelObjectServices::LocalSideSees(const Vec3& point, float range) {
     answer = 1;
   }
   return answer;
+}
+
+bool ModelObjectServices::KnifeMeetsActor(WorldObject* knife, WorldObject* actor) {
+  ZMonster* target = AsActor(actor);
+  // A network client or a playback meets the actor as any body would.
+  if (!target || !knife || IsNetworkClient() || IsPlayingBack()) return true;
+  KnifeHitRecord record;
+  return target->TryStickKnife(knife, knife->m_Velocity, record);
 }

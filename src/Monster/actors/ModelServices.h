@@ -27,4 +27,5 @@ class ModelObjectServices : public ObjectServices {
   bool IsFallAnimationOver(WorldObject* actor) override;
   int ActorGumid(const ZMonster* actor) override;
   int LocalSideSees(const Vec3& point, float range) override;
+  bool KnifeMeetsActor(WorldObject* knife, WorldObject* actor) override;
 };

@@ -104,6 +104,7 @@ class ZMonster : public WorldObject, public ModelActor {
   void GetBounds(Vec3& min, Vec3& max) const override;
   bool IsHostileToLocalSide() const override;
   bool IsSelected() const override { return Selected != 0; }
+  bool IsHighlighted() const override { return HighlightTime > 0; }
   SceneModel* BodyModel() const override;
   ActorModelInstance* BodyInstance() const override;
   ::MotionData* Motion() const override { return MotionData; }
@@ -544,6 +545,8 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_NightHighlight = 0;
   int m_RememberedInputMode = -1;
   EffItem* m_OwnMarker = nullptr;
+  // The idle check of the tactical frame saw the actor busy.
+  std::uint8_t m_MarkedBusy = 0;
   // Actions and combat (neutral until they act).
   int m_AimKind = 0;
   int m_AimSubMode = 0;

@@ -77,6 +77,10 @@ class ObjectServices {
   // The local side's actors and a point: 0 none is closer than range, 1 some
   // are but none sees it, 2 one of them sees it.
   virtual int LocalSideSees(const Vec3& /*point*/, float /*range*/) { return 0; }
+  // A thrown knife reached an actor other than its thrower: the actor's knife
+  // test. True: a plain contact (it hit without sticking); false: it stuck in
+  // the actor or missed it.
+  virtual bool KnifeMeetsActor(WorldObject* /*knife*/, WorldObject* /*actor*/) { return true; }
 
   // ---- effects ----
   // The armed explosive's contact callback (mode 1), reinstalled on load.

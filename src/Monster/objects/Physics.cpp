@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/PhysicsLevel.h"
 #include "Monster/objects/WorldObject.h"
@@ -11,6 +12,9 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 
 namespace {
 
@@ -131,6 +135,14 @@ bool NearAny(const WorldObject& o, const Vec3& point) {
   return false;
 }
 
+// A ground item carrying a knife (an add-on of the bayonet place).
+bool IsThrownKnife(WorldObject& o) {
+  const GroundItem* g = AsGroundItem(&o);
+  const Item* item = g ? g->m_Item : nullptr;
+  const AddonInfo* addon = item && item->This ? item->This->Addon() : nullptr;
+  return addon && addon->Place == apBayonet;
+}
+
 // The first other body whose box the moving box touches.
 bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
   ObjectServices& s = Services();
@@ -162,7 +174,11 @@ bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
     for (const DynamicBody& b : bodies) {
       if (!b.object || b.object == &o) continue;
       if (b.isActor && static_cast<void*>(b.object) == static_cast<void*>(o.UncollidableActor)) continue;
-      if (g_level->BoxContact(o.m_Box, b.object->m_Box, point, normal)) return true;
+      if (!g_level->BoxContact(o.m_Box, b.object->m_Box, point, normal)) continue;
+      // A thrown knife that reaches an actor: the actor's knife test decides
+      // (it sticks, or misses, and there is no contact).
+      if (b.isActor && IsThrownKnife(o) && !s.KnifeMeetsActor(&o, b.object)) return false;
+      return true;
     }
   }
   return false;

@@ -763,6 +763,9 @@ bool GlDevice::BackendReadSurface(CoreSurface& s, const RECT& r, std::uint8_t* o
   if (s.IsDepth()) return false;
   const GLuint fbo = FramebufferFor(&s, nullptr);
   if (!fbo) return false;
+  // After a present the frame may still be drawn by the driver's own threads
+  // (Mesa's software rasteriser): a read must see it finished.
+  glFinish();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));
   glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_BYTE, out);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <pthread.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -656,9 +657,8 @@ LRESULT DispatchMessage(const Msg* msg) {
 int QuitSignal() { return g_quitSignalSeen; }
 
 void InstallQuitSignalHandlers() {
-  // SDL may start before the window (the device asks it about displays); it
-  // must never take these signals over.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Nothing here but sigaction: this runs before main, before any library
+  // (SDL included) is initialised. Every SDL start sets its no-signals hint.
   struct sigaction sa;
   std::memset(&sa, 0, sizeof(sa));
   sa.sa_handler = QuitSignalHandler;
@@ -667,6 +667,13 @@ void InstallQuitSignalHandlers() {
   sa.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A launcher may start the game with them blocked (one that arrived since
+  // is pending): the game takes them all the same.
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGINT);
+  sigaddset(&quit, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
 bool IsKeyDown(int vk) {

@@ -87,7 +87,8 @@ LRESULT DispatchMessage(const Msg* msg);
 
 // SIGINT and SIGTERM close the game like the window's close button: the handler
 // only sets a flag, the pump turns it into WM_CLOSE. A second signal ends the
-// process at once.
+// process at once. Async-signal-safe and free of SDL: the program calls it
+// before main, as the first thing of the process.
 void InstallQuitSignalHandlers();
 // The signal that asked the game to quit (SIGINT or SIGTERM), 0 when none came.
 int QuitSignal();
