@@ -69,6 +69,13 @@ void SetHouseDoor(Game& g, bool shut) {
   }
 }
 
+// Frames until `done` holds, for at most that many seconds of game time.
+template <class Done>
+bool FramesUntil(Game& g, float seconds, Done done) {
+  for (int i = 0; i < int(seconds / kFrameSeconds) && !done(); ++i) g.Frames(1);
+  return done();
+}
+
 long TimesAnswered(const char* hook) {
   for (const UnconnectedHook& h : UnconnectedHooks())
     if (h.hook == hook) return h.count;
@@ -320,6 +327,47 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_zones off"), "the zones are taken away")) << Joined(out);
        EXPECT_TRUE(zones.empty());
        g.Frames(1);
+     }},
+
+    // ---- orders through the action queues ----
+
+    // Hale is sent into the shut house: his walk opens the door on the way.
+    {"OrderedWalkOpensTheHouseDoorAndArrives",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       SetHouseDoor(g, true);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       const Vec3 inside(10, 0.15f, 9);
+       const std::vector<std::string> out = g.Say("dev_move Hale 10 0.15 9 walk");
+       ASSERT_TRUE(Has(out, "Hale goes")) << Joined(out);
+       bool opened = false;
+       const bool there = FramesUntil(g, 40, [&] {
+         opened |= w->m_TwoStates[kHouseDoor].state != 0;
+         return !hale->Actions && Vec3Distance(hale->m_Position, inside) < 0.3f;
+       });
+       EXPECT_TRUE(opened) << "the house door never opened";
+       EXPECT_TRUE(there) << "Hale stands at " << hale->m_Position.x << " " << hale->m_Position.y << " "
+                          << hale->m_Position.z;
+     }},
+
+    // Venn runs to the shed's ladder and climbs onto its roof.
+    {"OrderedClimbReachesTheShedRoof",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(venn, nullptr);
+       const Vec3 roof(-15, 3.2f, 13);
+       const std::vector<std::string> out = g.Say("dev_move Venn -15 3.2 13 run");
+       ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
+       bool climbed = false;
+       const bool there = FramesUntil(g, 40, [&] {
+         climbed |= venn->OnLadderID >= 0;
+         return !venn->Actions && Vec3Distance(venn->m_Position, roof) < 0.3f;
+       });
+       EXPECT_TRUE(climbed) << "Venn was never on the ladder";
+       EXPECT_TRUE(there) << "Venn stands at " << venn->m_Position.x << " " << venn->m_Position.y << " "
+                          << venn->m_Position.z;
      }},
 
     // ---- the README's examples ----
