@@ -370,6 +370,37 @@ const Line kDemoLines[] = {
                           << venn->m_Position.z;
      }},
 
+    // Raider Dunn waits in the shut shed; Quist's walk opens its door and
+    // he sights him from the doorway. Out of everyone's sight again, Dunn
+    // is no longer seen.
+    {"SightingAfterAWalk",
+     [](Game& g) {
+       ZMonster* quist = Actor("Quist");
+       ZMonster* dunn = Actor("Raider Dunn");
+       ASSERT_TRUE(quist && dunn);
+       const int own = senses::LocalSide();
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       const int shed = 2;
+       if (w->m_TwoStates[shed].state != 0) g.Say("dev_door 2");
+       const Vec3 dunnWas = dunn->m_Position;
+       PutActorAt(dunn, Vec3(-17.5f, 0.15f, 14.5f));
+       g.Frames(2);
+       ASSERT_FALSE(dunn->SeenBySide[own]) << "Dunn is seen inside the shut shed";
+       const std::vector<std::string> out = g.Say("dev_move Quist -17.5 0.15 11 walk");
+       ASSERT_TRUE(Has(out, "Quist goes")) << Joined(out);
+       const bool sighted = FramesUntil(g, 40, [&] { return dunn->SeenBySide[own] != 0; });
+       EXPECT_TRUE(sighted) << "Quist stands at " << quist->m_Position.x << " " << quist->m_Position.z
+                            << " and does not see Dunn";
+       EXPECT_NE(w->m_TwoStates[shed].state, 0) << "the shed door is shut";
+       EXPECT_EQ(dunn->GetLocalSideSpotter(), quist);
+       // Back out of sight: lost at once when every line is blocked.
+       PutActorAt(dunn, dunnWas);
+       g.Say("dev_stop Quist");
+       g.Frames(2);
+       EXPECT_FALSE(dunn->SeenBySide[own]);
+     }},
+
     // ---- the README's examples ----
 
     {"ModelPlaysAStateAndGoesAway",

@@ -161,6 +161,15 @@ class ActionHooks : public HookTable {
   // executor, its action queue and its breathing.
   SQ_HOOK(Actions, ActorUpdate, (ZMonster*, float /*dt*/, float /*scaledDt*/))
 
+  // ---- reactions to a sighted enemy ----
+  SQ_HOOK(Audio, PlayUi, (const char* /*sound*/))
+  // An automatic camera event's flags (8: pause) and its posting.
+  SQ_HOOK_R(Controller, int, AutoCameraFlags, (int /*event*/), 0)
+  SQ_HOOK(Controller, AutoCameraPost, (int /*event*/, ZMonster* /*watcher*/, ZMonster* /*seen*/, float /*duration*/))
+  SQ_HOOK_R(Controller, bool, AutoCameraHasEvent, (int /*event*/, const ZMonster* /*watcher*/), false)
+  // The sighting message {watcher, seen, flags} to the watcher's player.
+  SQ_HOOK(Network, SendSighting, (int /*side*/, const std::uint8_t* /*payload*/, int /*size*/))
+
   // ---- aiming, health and hits ----
   SQ_HOOK(Actions, CancelAiming, (ZMonster*, bool /*notify*/))
   SQ_HOOK_R(Actions, bool, IsAiming, (const ZMonster*), false)

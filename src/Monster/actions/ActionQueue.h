@@ -123,6 +123,9 @@ QueuedAction* MakeQueuedAction(ZMonster* actor, int kind, const Vec3& origin, co
 // Default Breakable of a kind.
 std::uint8_t DefaultBreakableOf(int kind);
 
+// The adrenaline a sight of an enemy at that distance brings.
+float SightAdrenalineAmount(float distance);
+
 // Duration estimates and speeds.
 void SetActionDuration(ZMonster* actor, QueuedAction* node);
 float EstimateActionDuration(ZMonster* actor, const QueuedAction* node);

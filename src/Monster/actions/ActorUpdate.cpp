@@ -135,6 +135,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     return;
   }
   ++g_updateDepth;
+  const float unscaledDt = dt;
   // Adrenaline stretches or shortens the actor's time.
   const float level = a.Adrenaline[0];
   if (level > 0) {
@@ -149,6 +150,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   // A hold at the end of a local actor's queue never delays new orders.
   if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
     a.PopAction();
+  a.UpdateBreath();
 
   float rem = dt;
   float used = rem;
@@ -198,6 +200,10 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   if (a.SavedAttitude != 3) {
     a.AttitudeTimer -= dt;
     if (a.AttitudeTimer <= 0) a.RestoreAttitude();
+  }
+  if (!a.IsDead() && unscaledDt > 0) {
+    a.ChangeAdrenaline(0, unscaledDt);
+    a.UpdateAdrenalineHistory(unscaledDt);
   }
   --g_updateDepth;
 }

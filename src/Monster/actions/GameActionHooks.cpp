@@ -38,9 +38,10 @@ void GameActionHooks::FreePendingList(ZMonster* a) {
   a->m_PlannedTail = nullptr;
 }
 
-// The actor's tick: what it notices and shows runs here once those parts
-// exist; the queue runs in the update.
-void GameActionHooks::ActorTick(ZMonster*, float) {}
+// The actor's tick: which sides see it; the queue runs in the update.
+void GameActionHooks::ActorTick(ZMonster* a, float dt) {
+  if (a) a->UpdatePerception(dt);
+}
 
 void GameActionHooks::ActorUpdate(ZMonster* a, float dt, float scaledDt) {
   if (!a) return;
@@ -101,4 +102,12 @@ Vec3 GameActionHooks::QueuedMoveVelocity(const ZMonster* a) {
   const QueuedAction* head = a ? a->Actions : nullptr;
   if (!head || head->WType != akStep || !(head->InitTime > 0)) return {};
   return (head->Destination - head->Origin) * (1 / head->InitTime);
+}
+
+void GameActionHooks::Delay(ZMonster* a, float seconds, int) {
+  if (a) a->StunLocal(seconds, false);
+}
+
+void GameActionHooks::ChangeHealth(ZMonster* a, int cause, float amount) {
+  if (a) a->ChangeAdrenaline(cause, amount);
 }

@@ -403,6 +403,23 @@ class ZMonster : public WorldObject, public ModelActor {
   // Appends a list (owned from here on) fitted to the queue's end state.
   void QueueActions(QueuedAction* list);
 
+  // Adrenaline (cause 0 the passing of time, 1 sights and scripts, 3 hits,
+  // 4 near misses) and the stun it brings: a pause at the queue's head.
+  void ChangeAdrenaline(int cause, float amount);
+  void AddAdrenaline(int cause, float amount);
+  void UpdateAdrenalineHistory(float dt);
+  // seconds -1: the actor's own stun time.
+  void Stun(float seconds, bool clearAfter);
+  void StunLocal(float seconds, bool clearAfter);
+  // Which sides see the actor, who spots it for each, and the player's
+  // reactions to a new or returning enemy.
+  void UpdatePerception(float dt);
+  void OnEnemySpotted(ZMonster* seen, int flags);
+  // Out of strength: a collapse; short of breath: a slower gait.
+  void UpdateBreath();
+  // Upright and creeping gaits (noSend: a change that came from the network).
+  void SetCreeping(bool on, bool noSend);
+
   // Animation states: play, build, measure.
   void PlayAnimState(int state, QueuedAction* node = nullptr, bool hold = false);
   MotionLadder* ChooseMotions(int state, int handsType, bool perState);
@@ -458,6 +475,8 @@ class ZMonster : public WorldObject, public ModelActor {
   ActorLink* HandlingBlocker = nullptr;
   std::uint8_t MoveFreely = 0;
   float Adrenaline[7] = {};
+  // Said once per spell of breathlessness.
+  bool m_OutOfBreath = false;
   int PulseSampleCount = 0;
   float PulseSampleInterval = 0;
   float PulseTime = 0;
