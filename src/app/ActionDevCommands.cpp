@@ -115,6 +115,29 @@ void DevStop(int argc, char** argv) {
   for (ZMonster* a : Who(argv[0], argv[1])) a->ClearActions(false);
 }
 
+void DevStun(int argc, char** argv) {
+  float seconds = -1;
+  if (argc < 2 || argc > 3 || (argc == 3 && (!Number(argv[2], seconds) || seconds <= 0 || seconds > 60)))
+    return ConsolePrint("Usage: dev_stun WHO [SECONDS]   (0..60; without: the actor's own stun time)");
+  for (ZMonster* a : Who(argv[0], argv[1])) {
+    a->Stun(seconds, false);
+    ConsolePrintf("%s: %s stunned (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?", CountActions(a->Actions),
+                  double(a->GetQueueDuration()));
+  }
+}
+
+void DevAdrenaline(int argc, char** argv) {
+  float cause = 0, amount = 0;
+  if (argc != 4 || !Number(argv[2], cause) || cause < 1 || cause > 4 || cause != std::floor(cause) ||
+      !Number(argv[3], amount) || std::fabs(amount) > 100)
+    return ConsolePrint(
+        "Usage: dev_adrenaline WHO CAUSE AMOUNT   (cause 1 sight, 3 hit, 4 near miss; |amount| <= 100)");
+  for (ZMonster* a : Who(argv[0], argv[1])) {
+    a->ChangeAdrenaline(int(cause), amount);
+    ConsolePrintf("%s: %s adrenaline %.2f.", argv[0], a->Name ? a->Name : "?", double(a->Adrenaline[0]));
+  }
+}
+
 void DevQueue(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_queue WHO");
   static const char* const names[kActionKindCount] = {
@@ -124,8 +147,8 @@ void DevQueue(int argc, char** argv) {
       "hit",    "-",        "first aid", "-",       "talk",    "leave",  "resume",    "graph",    "check",
       "pocket", "deferred", "wake",      "victory", "-",       "-",      "-",         "-"};
   for (ZMonster* a : Who(argv[0], argv[1])) {
-    ConsolePrintf("%s: pose %d, gait %d, ladder %d, %d actions:", a->Name ? a->Name : "?", a->CurrentPose,
-                  a->m_CurWalkType, a->OnLadderID, CountActions(a->Actions));
+    ConsolePrintf("%s: pose %d, gait %d, ladder %d, adrenaline %.2f, %d actions:", a->Name ? a->Name : "?",
+                  a->CurrentPose, a->m_CurWalkType, a->OnLadderID, double(a->Adrenaline[0]), CountActions(a->Actions));
     int i = 0;
     for (const QueuedAction* q = a->Actions; q && i < 40; q = q->next, ++i)
       ConsolePrintf("  %2d %-9s %6.2f/%-6.2f %d (%.1f %.1f %.1f)", i, names[q->WType], double(q->Time),
@@ -143,4 +166,6 @@ void RegisterActionDevCommands(Console& console) {
   console.RegisterCommand(DevUse, "dev_use", true);
   console.RegisterCommand(DevStop, "dev_stop", true);
   console.RegisterCommand(DevQueue, "dev_queue", true);
+  console.RegisterCommand(DevStun, "dev_stun", true);
+  console.RegisterCommand(DevAdrenaline, "dev_adrenaline", true);
 }

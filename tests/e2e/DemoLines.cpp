@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -399,6 +400,26 @@ const Line kDemoLines[] = {
        g.Say("dev_stop Quist");
        g.Frames(2);
        EXPECT_FALSE(dunn->SeenBySide[own]);
+     }},
+
+    // A stun puts a pause at the head of Lorne's queue; a hit's adrenaline
+    // swings back down with time.
+    {"StunPausesAndAdrenalineSwingsBack",
+     [](Game& g) {
+       ZMonster* lorne = Actor("Lorne");
+       ASSERT_NE(lorne, nullptr);
+       std::vector<std::string> out = g.Say("dev_stun Lorne 2");
+       ASSERT_TRUE(Has(out, "Lorne stunned")) << Joined(out);
+       ASSERT_NE(lorne->Actions, nullptr);
+       EXPECT_EQ(lorne->Actions->WType, akHitReaction);
+       g.Seconds(2.5f);
+       EXPECT_EQ(lorne->Actions, nullptr) << "the pause did not end";
+       out = g.Say("dev_adrenaline Lorne 3 2");
+       ASSERT_TRUE(Has(out, "Lorne adrenaline")) << Joined(out);
+       const float level = lorne->Adrenaline[0];
+       EXPECT_GT(level, 0);
+       g.Seconds(2);
+       EXPECT_LT(lorne->Adrenaline[0], level);
      }},
 
     // ---- the README's examples ----
