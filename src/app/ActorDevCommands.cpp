@@ -22,6 +22,8 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "world/World.h"
@@ -95,6 +97,15 @@ bool NeedsLevel(const char* command) {
 
 void DevSquad(int argc, char** argv) {
   if (!NeedsLevel(argv[0])) return;
+  // An "at x y z" at the end names the point to stand around.
+  Vec3 at;
+  bool given = false;
+  if (argc >= 5 && std::string(argv[argc - 4]) == "at") {
+    if (!ReadFloat(argv[argc - 3], at.x) || !ReadFloat(argv[argc - 2], at.y) || !ReadFloat(argv[argc - 1], at.z))
+      return ConsolePrint("Usage: dev_squad [NAME...] [at x y z]");
+    given = true;
+    argc -= 4;
+  }
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) names.push_back(argv[i]);
   if (names.empty()) names.assign(std::begin(kSquad), std::end(kSquad));
@@ -113,10 +124,15 @@ void DevSquad(int argc, char** argv) {
     squad.push_back(a);
   }
   if (squad.empty()) return;
-  PlaceGroupAround(squad, CameraGroundPoint(), 1.5f, 9.0f);
+  Vec3 centre = at;
+  if (given)
+    DropPointToGround(at + Vec3(0, 2, 0), centre);
+  else
+    centre = CameraGroundPoint();
+  PlaceGroupAround(squad, centre, 1.5f, 9.0f);
   for (ZMonster* a : squad) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
-    StandIdle(a);
+    a->StandIdle();
   }
   BuildSightTable();
   ConsolePrintf("%s: %d of the squad placed.", argv[0], int(squad.size()));
@@ -155,7 +171,7 @@ void DevGroup(int argc, char** argv) {
   for (ZMonster* a : group) {
     a->SetVisible(true);
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
-    StandIdle(a);
+    a->StandIdle();
   }
   BuildSightTable();
   ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
@@ -205,7 +221,8 @@ void DevThrow(int argc, char** argv) {
   ZMonster* a = Named(argv[0], argv[1]);
   if (!a) return;
   if (IsNetworkClient() || IsPlayingBack()) return ConsolePrintf("%s: only the server throws items.", argv[0]);
-  Item* item = ActorNeighbours().CreateItemByName(argv[2]);
+  ItemDef* def = FindItemDef(argv[2]);
+  Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
   if (!item) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
   WorldObject* o = a->ThrowItemOut(item, nullptr, nullptr);
   if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);
@@ -244,12 +261,17 @@ void DevKill(int argc, char** argv) {
   if (argc == 4 && !(killer = Named(argv[0], argv[2]))) return;
   if (a->IsDead()) return ConsolePrintf("%s: %s is dead already.", argv[0], argv[1]);
   a->PostDeath(killer, kind);
+  if (killer)
+    ConsolePrintf("%s: %s is dead, killed by %s (kind %d).", argv[0], argv[1], argv[2], kind);
+  else
+    ConsolePrintf("%s: %s is dead.", argv[0], argv[1]);
 }
 
 void DevBoxes(int argc, char** argv) {
   if (argc != 2 || (std::string(argv[1]) != "0" && std::string(argv[1]) != "1"))
     return ConsolePrint("Usage: dev_boxes 0|1");
   g_boxes = argv[1][0] == '1';
+  ConsolePrintf("%s: pose boxes and names %s.", argv[0], g_boxes ? "shown" : "hidden");
 }
 
 void QueueBox(const Vec3& mn, const Vec3& mx, std::uint32_t c) {

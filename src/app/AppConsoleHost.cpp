@@ -93,7 +93,8 @@ bool AppConsoleHost::KnockOutMainActor() {
   return true;
 }
 
-int AppConsoleHost::LoadActorGroupFile(const char* file) {
+int AppConsoleHost::LoadActorGroupFile(const char* file, int* placed) {
+  if (placed) *placed = 0;
   if (!gMultiPlayer || !file || !IsSafeDataName(file, "Actor group")) return -1;
   TextReader r;
   if (!r.Open(std::string("ActorsINI\\") + file, true)) return -1;
@@ -107,12 +108,13 @@ int AppConsoleHost::LoadActorGroupFile(const char* file) {
   }
   gMultiPlayer->SetAttitude(side, gMultiPlayer->LocalSideIndex(), atAllied);
   gMultiPlayer->SetAttitude(gMultiPlayer->LocalSideIndex(), side, atAllied);
+  if (placed) *placed = int(group.size());
   return side;
 }
 
-bool AppConsoleHost::RemoveSide(int side) {
+int AppConsoleHost::RemoveSide(int side) {
   GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
-  if (!s) return false;
+  if (!s) return -1;
   // The side's actors go with it instead of lingering on no side.
   std::vector<ZMonster*> members;
   for (SafeListIter it(s->m_Members); it.Next();)
@@ -124,7 +126,7 @@ bool AppConsoleHost::RemoveSide(int side) {
   }
   for (ZMonster* a : members) delete a;
   gMultiPlayer->RemoveSide(side);
-  return true;
+  return int(members.size());
 }
 
 bool AppConsoleHost::IsGameCheated() { return gApp ? gApp->m_WasDirtyCheat : ConsoleHost::IsGameCheated(); }

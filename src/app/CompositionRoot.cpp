@@ -1,9 +1,7 @@
 #include "app/CompositionRoot.h"
 
 #include "Monster/actions/GameActionHooks.h"
-#include "Monster/actors/ModelServices.h"
-#include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectLists.h"
+#include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
@@ -12,18 +10,27 @@
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
+#include "app/TimeManager.h"
 #include "app/WorldServices.h"
 #include "items/ItemHooks.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
 
+namespace {
+
+// The world objects' services: the actors' answers and the clock's time scale.
+class AppObjectServices : public ActorObjectServices {
+ public:
+  float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
+};
+
+}  // namespace
+
 void ConnectGame() {
-  // World objects and actors: the object lists' passes, ground items, the
-  // models and physics objects stand on.
-  InstallWorldObjectHooks();
-  static ModelObjectServices objectServices;
+  // World objects and actors: what world objects ask of the actors and the
+  // clock.
+  static AppObjectServices objectServices;
   SetObjectServices(&objectServices);
-  InstallActorObjectHooks();
   // The world scene reads the clock, the pause and the screen of the shell
   // and the actors it moves and follows; the models read the level scene;
   // the physics step of world objects works on the current level.

@@ -47,6 +47,14 @@ void DevMessageBox(int argc, char** argv) {
   ConsolePrintf("%s: answered %s.", argv[0], answer == mbYes ? "Yes" : answer == mbNo ? "No" : "nothing");
 }
 
+// The ordinary commands; cheats stay out of the list, as they stay out of
+// Tab completion (each prints its usage when typed without arguments).
+void Help(int, char** argv) {
+  if (!gConsole) return;
+  ConsolePrintf("%s: the commands are %s", argv[0], gConsole->OrdinaryCommandList().c_str());
+  ConsolePrint("Variables: DO_DRAW_FPS, CheaterActive ($ shows them). Tab completes a name.");
+}
+
 // The hooks that answered their default in this run: those of subsystems not
 // built yet are expected; one of a built subsystem is a wiring fault.
 void DevHooks(int argc, char** argv) {
@@ -87,6 +95,7 @@ void DevPause(int argc, char** argv) {
 }  // namespace
 
 void RegisterDeveloperCommands(Console& console) {
+  console.RegisterCommand(Help, "help", false);
   // Jumping between screens may skip parts of a game: it counts as a cheat.
   console.RegisterCommand(DevScreen, "dev_screen", true);
   console.RegisterCommand(DevMessageBox, "dev_msgbox", true);

@@ -5,6 +5,7 @@
 // scene, the overlays).
 #include <cstdio>
 
+#include "Monster/actors/ActorLists.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectList.h"

@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "packages/LevelNames.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -51,6 +52,21 @@ bool Numbers(int argc, char** argv, int first, float* out, int n) {
   return true;
 }
 
+// The name of a level package in the game folder's Media.pack, from any of
+// the names it goes by (DEMO, Media.pack\DEMO, DEMO.sqp); empty, with the
+// reason in `why`, when it names none there.
+std::string ResolveLevelName(const std::string& typed, std::string& why) {
+  const LevelPackageName found = FindLevelPackage(typed);
+  if (found.base.empty()) {
+    why = "no level package " + typed + " (looked for " + found.tried + ")";
+  } else if (found.name.empty() || !PlainName(found.name)) {
+    why = found.base + " is no level package of the game folder's Media.pack";
+  } else {
+    return found.name;
+  }
+  return {};
+}
+
 World* Level(const char* command) {
   World* w = CurrentWorld();
   if (!w) ConsolePrintf("%s: no level is loaded (dev_level NAME enters one).", command);
@@ -58,9 +74,13 @@ World* Level(const char* command) {
 }
 
 void DevLevel(int argc, char** argv) {
-  if (argc != 2) return ConsolePrint("Usage: dev_level NAME   (a level package under Media.pack\\)");
-  if (!EnterLevel(argv[1])) return ConsolePrintf("%s: the level %s could not be entered.", argv[0], argv[1]);
-  ConsolePrintf("%s: %s entered.", argv[0], argv[1]);
+  if (argc != 2)
+    return ConsolePrint("Usage: dev_level NAME   (a level package of Media.pack: DEMO, Media.pack\\DEMO or DEMO.sqp)");
+  std::string why;
+  const std::string name = ResolveLevelName(argv[1], why);
+  if (name.empty()) return ConsolePrintf("%s: %s.", argv[0], why.c_str());
+  if (!EnterLevel(name)) return ConsolePrintf("%s: the level %s could not be entered.", argv[0], name.c_str());
+  ConsolePrintf("%s: %s entered.", argv[0], name.c_str());
 }
 
 void DevTime(int argc, char** argv) {
@@ -212,7 +232,7 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
   }
   const std::string v = argv[++i];
   if (a == "--level") {
-    if (!PlainName(v)) error = "--level takes a level package name such as DEMO";
+    // Resolved once the game folder is known.
     g_request.level = v;
   } else if (a == "--time") {
     int h = -1, m = -1;
@@ -288,13 +308,19 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
     if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
     return;
   }
-  if (!EnterLevel(g_request.level)) {
-    LogMessage(5, "The level %s could not be entered", g_request.level.c_str());
+  std::string why;
+  const std::string name = ResolveLevelName(g_request.level, why);
+  if (name.empty()) {
+    LogMessage(5, "--level %s: %s", g_request.level.c_str(), why.c_str());
+    return;
+  }
+  if (!EnterLevel(name)) {
+    LogMessage(5, "The level %s could not be entered", name.c_str());
     return;
   }
   if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
   // The level's own scene first (the demo's squad), then what was asked for.
-  RunCommandFileIfPresent(LevelStartFile(g_request.level));
+  RunCommandFileIfPresent(LevelStartFile(name));
   if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
-#include "Monster/actors/ModelServices.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"

@@ -4,7 +4,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ActorInterface.h"
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SightTable.h"
@@ -48,18 +47,6 @@ void DeleteList(SafeList*& l) {
   DeleteAllObjects(*l);
   delete l;
   l = nullptr;
-}
-
-// What the object lists' side pass asks of the shell.
-void InstallSidePassNeighbours() {
-  WorldObjectHooks& h = WorldObjectHooks::Get();
-  h.currentScreen = [] { return HUDState; };
-  h.localSideIndex = [] { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; };
-  h.isHostileToLocalSide = [](int side) { return gMultiPlayer && gMultiPlayer->IsHostileToLocal(side); };
-  h.anyActorSelected = [] { return MainSelected() != nullptr; };
-  h.postMusicEvent = [](int event) { Hooks().PostMusicEvent(event); };
-  h.scaleX = [] { return LayoutScaleX; };
-  h.scaleY = [] { return LayoutScaleY; };
 }
 
 // The global object-id counters start again for a new game (the effects keep
@@ -120,7 +107,6 @@ void GameApplication::InitGame() {
   m_SetupState = 1;
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
-  InstallSidePassNeighbours();
   h.CreateStrategicWorld();
   LoadItemTables();
   BuildItemDefs();

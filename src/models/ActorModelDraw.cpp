@@ -201,7 +201,11 @@ void ActorModelInstance::Render(SceneModel& model) {
   }
   const bool alternate = hooks.AlternateLighting();
   for (int g = 0; g < model_->MaterialCount(); ++g) {
-    dev->SetMaterial(&model_->Material(g, alternate));
+    d3d::D3DMATERIAL8 material = model_->Material(g, alternate);
+    material.Diffuse.r += colourBoost;
+    material.Diffuse.g += colourBoost;
+    material.Diffuse.b += colourBoost;
+    dev->SetMaterial(&material);
     Texture* t = MaterialTextureFor(g, set);
     if (t) {
       dev->SetTexture(0, t->GetDeviceTexture());

@@ -120,8 +120,7 @@ class SceneObject : public WorldObject {
    private:
     SceneObject& o_;
   };
-  // The model is this object's: the model services give it class 2 and the
-  // stand-in.
+  // The model is this object's: its owner, class 2 and the stand-in.
   void ClaimModel();
 
   std::string modelName_;

@@ -1,4 +1,5 @@
 // Doors and other two-state objects switching between their two meshes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "models/MeshObject.h"
+#include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
 #include "world/World.h"
@@ -62,6 +64,20 @@ bool World::SwitchObjectBox(int index, Vec3& min, Vec3& max) const {
   min = shown->m_BoxMin;
   max = shown->m_BoxMax;
   return true;
+}
+
+void World::RecordSwitchStates() {
+  m_RecordedStates.clear();
+  for (const TwoStateEntry& e : m_TwoStates) m_RecordedStates.push_back(e.state);
+  for (FragileObject* f : m_Fragile) f->SnapshotDamage();
+}
+
+void World::RestoreSwitchStates() {
+  const std::size_t n = std::min(m_RecordedStates.size(), m_TwoStates.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (m_TwoStates[i].state != m_RecordedStates[i]) SwitchObjectState(int(i), false, false);
+  m_RecordedStates.clear();
+  for (FragileObject* f : m_Fragile) f->Reset(this, true);
 }
 
 // ---- the save game's bytes ----

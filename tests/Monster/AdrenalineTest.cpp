@@ -9,6 +9,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GameActionHooks.h"
+#include "console/ConsoleVariables.h"
 
 namespace {
 
@@ -108,13 +109,14 @@ TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
 }
 
 TEST_F(Adrenaline, ImmortalPlayersAreNotStunned) {
-  world.neighbours.immortal = 1;
+  gConsoleVars.ImmortalCheat = 1;
   ZMonster* mine = world.Make("Hale", 0);
   mine->Stun(2, false);
   EXPECT_EQ(mine->Actions, nullptr);
   ZMonster* enemy = Enemy();
   enemy->Stun(2, false);
   EXPECT_NE(enemy->Actions, nullptr);
+  gConsoleVars.ImmortalCheat = 0;
 }
 
 TEST_F(Adrenaline, HistorySamplesMoveDownAndStayFinite) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ObjectFakes.h"
+#include "Monster/ObjectFixtures.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/Shivers.h"
@@ -50,7 +50,7 @@ class LevelPhysicsTest : public ::testing::Test {
     return !o.m_PhysicsActive;
   }
 
-  objtest::FakeServices services;
+  objtest::RecordingServices services;
   HeadlessWorld world;
   LevelPhysics physics{world};
   int paneBreaks = 0;

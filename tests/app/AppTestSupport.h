@@ -1,23 +1,23 @@
 // The shell under test: a recording of the seams of the subsystems not built
 // yet (every call noted by name, in order), the game's own wiring for the
-// built ones, and real actors and world objects made on small fakes of their
-// models and neighbours.
+// built ones, and real actors (on the demo soldier) and world objects with
+// small fakes of their neighbours.
 #pragma once
 #include <gtest/gtest.h>
 #include <link.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/ObjectFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ActorInterface.h"
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
@@ -30,6 +30,9 @@
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Options.h"
+#include "models/ActorModel.h"
+#include "models/SoldierFolder.h"
+#include "platform/fs/FileSystem.h"
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
 #include "support/DemoFolder.h"
@@ -94,6 +97,14 @@ class TestActor : public ZMonster {
   std::vector<float> ticks;
 };
 
+// The action code's per-frame update of a test actor, noted with its ticks.
+struct TestActions : actortest::RecordingActions {
+  void ActorUpdate(ZMonster* a, float dt, float) override {
+    Called("ActorUpdate");
+    if (auto* t = dynamic_cast<TestActor*>(a)) t->ticks.push_back(dt);
+  }
+};
+
 // A real world object whose steps and ticks are noted.
 class TestObject : public WorldObject {
  public:
@@ -105,24 +116,29 @@ class TestObject : public WorldObject {
   std::vector<float> steps, ticks;
 };
 
-// Living actors on small fakes of their model and neighbours (the player's
-// side is side 0). Made after the game's wiring, which they replace for the
+// Living actors on the demo soldier's model and small fakes of their
+// neighbours (the player's side is side 0). Made after the game's wiring, which they replace for the
 // actors; everything made is taken out of every list and freed at the end.
 class LiveActors {
  public:
   LiveActors() {
     InitActorStatics();
-    objtest::FakeModel soldier;
-    soldier.name = "Monsters\\soldier.act";
-    soldier.actor = true;
-    soldier.min = {-0.3f, 0, -0.3f};
-    soldier.max = {0.3f, 1.7f, 0.3f};
-    services.catalogue[soldier.name] = soldier;
+    // The soldier's files seen from the test's folder: the actors load the
+    // model as the game does.
+    const modeltest::SoldierFolder& soldier = modeltest::Soldier();
+    EXPECT_TRUE(soldier.ok) << soldier.error;
+    std::error_code ec;
+    const std::filesystem::path monsters = std::filesystem::current_path(ec) / "Actors" / "Monsters";
+    std::filesystem::create_directories(monsters, ec);
+    for (const auto& e : std::filesystem::directory_iterator(soldier.game / "Actors" / "Monsters", ec))
+      std::filesystem::create_symlink(e.path(), monsters / e.path().filename(), ec);
+    plat::fs::InvalidateCache();
   }
   ~LiveActors() {
     SetMainSelected(nullptr);
     for (ZMonster* a : actors) Forget(a);
     for (ZMonster* a : actors) delete a;
+    FreeActorModelCache();
   }
   LiveActors(const LiveActors&) = delete;
   LiveActors& operator=(const LiveActors&) = delete;
@@ -154,8 +170,7 @@ class LiveActors {
   // Deleted by the code under test.
   void Deleted(ZMonster* a) { std::erase(actors, a); }
 
-  objtest::FakeServices services;
-  actortest::RecordingActions actions;
+  TestActions actions;
   actortest::RecordingNeighbours neighbours;
   std::vector<ZMonster*> actors;
 };
@@ -187,7 +202,7 @@ inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
 inline void ForgetStartUp() {
   SetConsoleExtraCommands(nullptr);
   SetObjectServices(nullptr);
-  WorldObjectHooks::Reset();
+  SetActionHooks(nullptr);
   ScreenManager::SetShowScreenNames(false);  // dev_screen turns them on
 }
 

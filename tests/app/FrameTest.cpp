@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/AppConsoleHost.h"
 #include "app/InputRouting.h"
+#include "console/ConsoleVariables.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "ui/KeyBindings.h"
@@ -23,6 +24,10 @@ class Frames : public apptest::AppFixture {
     AppFixture::SetUp();
     app->CreateLevelLists();
     GameType = gtCampaign;
+  }
+  void TearDown() override {
+    gConsoleVars.ImmortalCheat = 0;
+    AppFixture::TearDown();
   }
   void Tactical(int screen = 0) {
     GameState = gsTactical;
@@ -81,7 +86,7 @@ TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
 TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   Tactical();
   TestActor* a = NewActor(0);
-  Actors().neighbours.immortal = 1;
+  gConsoleVars.ImmortalCheat = 1;
   Wound(a);
   TestObject obj;
   app->m_Objects->PushBack(&obj);
@@ -89,9 +94,7 @@ TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   hooks.hasStrategicWorld = true;
   Frame(0.05);
   // The actor's update and its side's pass both reached it, with 0.
-  EXPECT_EQ(Actors().actions.updates.size(), 1u);
-  EXPECT_TRUE(AllZero(Actors().actions.updates));
-  EXPECT_EQ(a->ticks.size(), 1u);
+  EXPECT_EQ(a->ticks.size(), 2u);
   EXPECT_TRUE(AllZero(a->ticks));
   ASSERT_EQ(obj.steps.size(), 1u);
   EXPECT_EQ(obj.steps[0], 0.0f);
@@ -105,7 +108,7 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   Tactical();
   TestActor* a = NewActor(0);
   TestActor* dead = NewActor(0);
-  Actors().neighbours.immortal = 1;
+  gConsoleVars.ImmortalCheat = 1;
   Wound(a);
   dead->BodyInfo.HP = 0;
   hooks.hasStrategicWorld = true;
@@ -140,16 +143,12 @@ TEST_F(Frames, ScreenTwentySimulatesWithoutTime) {
   Tactical(20);
   TestActor* a = NewActor(0);
   Frame(0.05);
-  const std::vector<float>& updates = Actors().actions.updates;
-  EXPECT_EQ(updates.size(), 1u);
-  EXPECT_TRUE(AllZero(updates));
-  EXPECT_EQ(a->ticks.size(), 1u);
+  EXPECT_EQ(a->ticks.size(), 2u);
   EXPECT_TRUE(AllZero(a->ticks));
   // Screens without a world do not simulate at all.
   Tactical(5);
   Frame(0.05);
-  EXPECT_EQ(updates.size(), 1u);
-  EXPECT_EQ(a->ticks.size(), 1u);
+  EXPECT_EQ(a->ticks.size(), 2u);
 }
 
 TEST_F(Frames, ALevelChangeStartedByTheStrategicTickEndsTheFrame) {

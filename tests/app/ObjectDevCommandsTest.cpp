@@ -18,6 +18,7 @@
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
 #include "world/Materials.h"
 
 namespace {
@@ -42,6 +43,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   void BeforeConsole() override {
     LoadItemTables();
     BuildItemDefs();
+    OpenModelPacks();  // as the game does: a missing model is looked for once
     LoadGlassMaterials();
   }
   void SetUp() override {
@@ -50,6 +52,7 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   }
   void TearDown() override {
     FreeItemDefs();
+    CloseModelPacks();
     ClearFragileMaterials();
     DemoConsoleTest::TearDown();
   }

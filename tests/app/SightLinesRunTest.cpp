@@ -55,11 +55,11 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   RunFrames(app, 2);
   // Placement draws on the game's random numbers, seeded from the clock.
   SeedRandom(7);
-  const std::vector<std::string> squad = sqtest::Say("dev_squad");
+  const std::vector<std::string> squad = sqtest::Say("dev_squad at 0 0 0");
   ASSERT_TRUE(sqtest::Has(squad, "6 of the squad placed")) << (squad.empty() ? "" : squad.back());
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "6 actors"));
   app->m_Pauser.SetPause(true);
-  sqtest::Say("dev_camera -2 6 -27 0 -12");
+  sqtest::Say("dev_camera -44 7 -46 44 -8");
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_sight 1"), "sight lines on"));
   gConsole->Close();
   for (int i = 0; i < 500 && IsConsoleOpen(); ++i) RunFrames(app, 1);

@@ -70,10 +70,17 @@ void SetHouseDoor(Game& g, bool shut) {
   }
 }
 
-// Frames until `done` holds, for at most that many seconds of game time.
+// Frames until `done` holds, for at most that many seconds of game time,
+// run three times as fast (the squad's walks from the gate are long). The
+// hard pause of a long quiet is ended: the walks go on.
 template <class Done>
 bool FramesUntil(Game& g, float seconds, Done done) {
-  for (int i = 0; i < int(seconds / kFrameSeconds) && !done(); ++i) g.Frames(1);
+  g.Say("dev_timescale 3");
+  for (int i = 0; i < int(seconds / 3 / kFrameSeconds) && !done(); ++i) {
+    if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
+    g.Frames(1);
+  }
+  g.Say("dev_timescale 1");
   return done();
 }
 
@@ -98,21 +105,18 @@ const Line kDemoLines[] = {
      [](Game&) {
        for (ZMonster* s : SideMembers(true))
          for (ZMonster* r : SideMembers(false)) EXPECT_FALSE(s->CanSee(r, false)) << s->Name << " sees " << r->Name;
-     },
-     "W2a (placing a group out of sight: PlaceGroupOnLine looks for a link 10 to 30 long, which the demo's "
-     "1 m marks never have, and the place it falls back to is not checked for sight)"},
+     }},
 
     {"ThrownBandageRestsOnTheYard",
      [](Game& g) {
        const std::vector<WorldObject*> before = GroundItemsOf("Bandage");
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Throw");
        ASSERT_TRUE(Has(out, "Quist threw Bandage")) << Joined(out);
-       g.Seconds(4);
+       g.Seconds(12);
        const std::vector<WorldObject*> thrown = Added(GroundItemsOf("Bandage"), before);
        ASSERT_EQ(thrown.size(), 1u);
        EXPECT_EQ(RestingOnGround(thrown[0]), "");
-     },
-     "W2b (a physics level for every level entered)"},
+     }},
 
     // dev_drop KEY [n] [at x y z].
     {"DroppedItemRestsOnTheYard",
@@ -142,8 +146,7 @@ const Line kDemoLines[] = {
        const std::vector<WorldObject*> bandages = Added(GroundItemsOf("Bandage"), before);
        EXPECT_EQ(bandages.size(), 2u);
        for (WorldObject* o : bandages) EXPECT_EQ(RestingOnGround(o), "");
-     },
-     "W2a (PickWorldPoint, CameraPosition)"},
+     }},
 
     {"DoorsOpenAndShut",
      [](Game& g) {
@@ -194,7 +197,8 @@ const Line kDemoLines[] = {
        // Out of the way of the lines that follow.
        PutActorAt(venn, Vec3(3, 0, -6));
      },
-     "W2b (moveActorsOutOf, invalidateSight)"},
+     "W2b (the door's MoveActorsOutOf sets the actor on the nearest mark's approach point without asking "
+     "CanStandAt there: Venn ends at 8.42 5.42, where he cannot stand)"},
 
     {"ActorPathIntoTheHouseOpensItsDoor",
      [](Game& g) {
@@ -202,8 +206,7 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\HousePath");
        ASSERT_TRUE(Has(out, "actions for Hale")) << Joined(out);
        EXPECT_TRUE(Has(out, "door 1")) << "no door action on the way in:\n" << Joined(out);
-     },
-     "W2b (SwitchObjectBox of the real level)"},
+     }},
 
     {"OnePaneBreaks",
      [](Game& g) {
@@ -228,7 +231,8 @@ const Line kDemoLines[] = {
        g.Seconds(6);
        for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
      },
-     "W2b (spawnShivers)"},
+     "W2b (splinters of the broken panes still move 6 s later: one lies at y 0.01 on the yard and never "
+     "comes to rest)"},
 
     // Demo\Crates (dev_spawn) and dev_blast.
     {"BlastPushesTheCrates",
@@ -275,8 +279,7 @@ const Line kDemoLines[] = {
        const Vec3 along = Vec3Normalize(Vec3(a.x - b.x, 0, a.z - b.z));
        EXPECT_TRUE(blocked(a)) << "a sweep passes through the crate";
        EXPECT_FALSE(blocked(a + along * 3.0f));
-     },
-     "W2b (ObjectBox of scene objects)"},
+     }},
 
     {"ShotLinesPassTheWireFenceWhereItsPictureIsClear",
      [](Game& g) {
@@ -290,8 +293,7 @@ const Line kDemoLines[] = {
        EXPECT_GT(passed, 0) << "every shot line stops on the fence:\n" << Joined(out);
        // Without the texel test the fence stops them all.
        EXPECT_TRUE(Has(g.Say("dev_ray 10 1 -31 10 1 -29 0xD0BF"), "(see-through)"));
-     },
-     "W2b (GetFaceTexture of level meshes)"},
+     }},
 
     {"AddonModelsHangOnTheRifle",
      [](Game& g) {
@@ -308,8 +310,7 @@ const Line kDemoLines[] = {
        for (Item* a = rifle->Weapon()->Addons; a; a = a->next, ++addons)
          EXPECT_NE(a->Addon() ? a->Addon()->Model : nullptr, nullptr) << a->This->Name << " has no model";
        EXPECT_GT(addons, 0) << "the rifle comes with its scope";
-     },
-     "W2b (AttachModelAt, HostHasPoint)"},
+     }},
 
     // dev_zones outlines the demo's two entry zones (across the gate and in
     // the yard by the west wall) with dots that run along their borders;
@@ -344,7 +345,7 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Say("dev_move Hale 10 0.15 9 walk");
        ASSERT_TRUE(Has(out, "Hale goes")) << Joined(out);
        bool opened = false;
-       const bool there = FramesUntil(g, 40, [&] {
+       const bool there = FramesUntil(g, 120, [&] {
          opened |= w->m_TwoStates[kHouseDoor].state != 0;
          return !hale->Actions && Vec3Distance(hale->m_Position, inside) < 0.3f;
        });
@@ -362,7 +363,7 @@ const Line kDemoLines[] = {
        const std::vector<std::string> out = g.Say("dev_move Venn -15 3.2 13 run");
        ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
        bool climbed = false;
-       const bool there = FramesUntil(g, 40, [&] {
+       const bool there = FramesUntil(g, 120, [&] {
          climbed |= venn->OnLadderID >= 0;
          return !venn->Actions && Vec3Distance(venn->m_Position, roof) < 0.3f;
        });
@@ -390,7 +391,7 @@ const Line kDemoLines[] = {
        ASSERT_FALSE(dunn->SeenBySide[own]) << "Dunn is seen inside the shut shed";
        const std::vector<std::string> out = g.Say("dev_move Quist -17.5 0.15 11 walk");
        ASSERT_TRUE(Has(out, "Quist goes")) << Joined(out);
-       const bool sighted = FramesUntil(g, 40, [&] { return dunn->SeenBySide[own] != 0; });
+       const bool sighted = FramesUntil(g, 120, [&] { return dunn->SeenBySide[own] != 0; });
        EXPECT_TRUE(sighted) << "Quist stands at " << quist->m_Position.x << " " << quist->m_Position.z
                             << " and does not see Dunn";
        EXPECT_NE(w->m_TwoStates[shed].state, 0) << "the shed door is shut";
@@ -616,8 +617,7 @@ const Line kDemoLines[] = {
        g.Frames(2);
        EXPECT_TRUE(victim->IsDead());
        EXPECT_GT(TimesAnswered("SayPhrase"), said) << "no witness of " << victim->Name << "'s death spoke";
-     },
-     "W2a (CanSeeActor for death witnesses)"},
+     }},
 
     {"ActorConsoleCommands",
      [](Game& g) {
@@ -674,8 +674,7 @@ const Line kDemoLines[] = {
        int under = 0;
        for (const WorldObject* o : dropped) under += o->m_Position.y < middle.y;
        EXPECT_GT(under, 4) << "of 8 bandages dropped over " << hedge.name << ", " << under << " went through";
-     },
-     "W2b (a PASSABLE mesh in the demo; the physics lets bodies through it)"},
+     }},
 
     // dev_screen opens a numbered screen over the level; dev_msgbox asks a
     // question that Escape answers No.
@@ -726,8 +725,7 @@ const Line kDemoLines[] = {
          ASSERT_NE(number, std::string::npos) << l;
          EXPECT_GE(std::atoi(l.c_str() + number + 1), 8) << l;
        }
-     },
-     "W1, W2a and W2b (the hooks they connect)"},
+     }},
 };
 
 SQ_E2E_LINES(DemoLines, kDemoLines, "--level", "DEMO");

@@ -1,6 +1,7 @@
 #include "E2eGame.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -79,11 +80,7 @@ struct Coming {
   const char* hook;
   const char* fix;
 };
-constexpr Coming kComing[] = {
-    {"ReadItemEntry", "W2a"}, {"LightSourcesAt", "W2a"},       {"LadderOffset", "W2a"}, {"SetCameraJump", "W2a"},
-    {"ModelSex", "W2a"},      {"FloorMaterial", "W2a"},        {"CanSeeActor", "W2a"},  {"AttachModelAt", "W2b"},
-    {"HostHasPoint", "W2b"},  {"ExtendBoundsByAddons", "W2b"}, {"HeldScope", "W2a"},    {"SetModelRoom", "W2a"},
-};
+constexpr std::array<Coming, 0> kComing{};
 
 const char* ComingFix(const UnconnectedHook& h) {
   for (const Coming& c : kComing)

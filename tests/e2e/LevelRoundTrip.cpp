@@ -67,12 +67,9 @@ const Line kRoundTripLines[] = {
        ASSERT_NE(w->m_Graph, nullptr);
        EXPECT_GT(w->m_Graph->m_Count, 1000) << "the outpost's own marks";
        EXPECT_TRUE(GroundItemsOf("Bandage").empty()) << "an item of the demo level lies in the outpost";
-     },
-     "W2b (a model keeps the World it was placed in after that level is freed: the actors of the level left "
-     "release their models into it at shutdown, a use after free)"},
+     }},
 
-    {"ThrownItemRestsInTheOutpost", [](Game& g) { ThrowAndRest(g); },
-     "W2b (a physics level for every level entered, none kept of a freed one)"},
+    {"ThrownItemRestsInTheOutpost", [](Game& g) { ThrowAndRest(g); }},
 
     {"BackInTheDemoLevelWithItsScene",
      [](Game& g) {
@@ -81,12 +78,9 @@ const Line kRoundTripLines[] = {
        EXPECT_NE(Actor("Raider Boss"), nullptr);
        g.Say("dev_time 21 30");
        g.Frames(3);
-     },
-     "W2b (a model keeps the World it was placed in after that level is freed: the actors of the level left "
-     "release their models into it at shutdown, a use after free)"},
+     }},
 
-    {"ThrownItemRestsInTheDemoLevelAgain", [](Game& g) { ThrowAndRest(g); },
-     "W2b (a physics level for every level entered, none kept of a freed one)"},
+    {"ThrownItemRestsInTheDemoLevelAgain", [](Game& g) { ThrowAndRest(g); }},
 };
 
 SQ_E2E_LINES(LevelRoundTrip, kRoundTripLines, "--level", "DEMO");

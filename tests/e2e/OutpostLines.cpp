@@ -50,8 +50,7 @@ const Line kOutpostLines[] = {
        int doors = 0;
        for (const std::string& l : out) doors += l.find("  door ") != std::string::npos;
        EXPECT_EQ(doors, 2) << Joined(out);
-     },
-     "W2b (SwitchObjectBox of the real level)"},
+     }},
 
     // Before anything was dropped: the level's physics takes every body.
     {"ThrownItemRestsOnTheGravel",
@@ -62,8 +61,7 @@ const Line kOutpostLines[] = {
        const std::vector<WorldObject*> thrown = Added(GroundItemsOf("Bandage"), before);
        ASSERT_EQ(thrown.size(), 1u);
        EXPECT_EQ(RestingOnGround(thrown[0]), "");
-     },
-     "W2b (a physics level for every level entered)"},
+     }},
 
     {"DroppedItemRestsOnTheGravel",
      [](Game& g) {

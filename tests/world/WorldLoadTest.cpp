@@ -14,15 +14,18 @@
 #include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
+#include "core/Log.h"
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "level/LevelDesc.h"
 #include "models/MeshObject.h"
+#include "packages/PackWriter.h"
 #include "packages/Package.h"
 #include "support/DemoFolder.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
+#include "world/LightmapCompose.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -333,6 +336,63 @@ TEST(TwoStateBytes, ReadAsTheSaveWritesThem) {
     EXPECT_EQ(b.hasBlocked, c.hasBlocked);
     EXPECT_EQ(b.blocked, c.blocked);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gLogged;
+void KeepLine(const char* line, std::uint32_t) { gLogged.emplace_back(line); }
+
+class DamagedMembersTest : public wtest::WorldTest {};
+
+// A level whose Torch.ini promises more lamps than it holds and whose sun
+// layer is cut to one byte: each says so once, naming the member, however
+// often its page is composed.
+TEST_F(DamagedMembersTest, EachCutMemberIsLoggedOnceWithWhatTheGameDoesInstead) {
+  std::filesystem::create_directories("Media.pack");
+  {
+    PackWriter w("Media.pack\\CUT");
+    const std::string torch = "Count 3\r\nOmni 1 2 3\r\n";
+    w.Add("Torch.ini", reinterpret_cast<const std::uint8_t*>(torch.data()), torch.size(), 0);
+    const std::uint8_t one = 2;
+    w.Add(SunLayerName(0, 0), &one, 1, 0);
+    ASSERT_TRUE(w.Finish()) << w.Error();
+  }
+  gLogged.clear();
+  SetLogConsoleHook(KeepLine);
+  World* world = World::Load("Media.pack\\CUT", -1);
+  ASSERT_NE(world, nullptr);
+  std::vector<std::uint8_t> texels(16 * 16 * 4);
+  std::uint8_t states[kLightGroupCount] = {kGroupOn};
+  const float ambient[3] = {};
+  for (int round = 0; round < 3; ++round) {
+    ComposeJob job;
+    job.dim = 16;
+    job.states = states;
+    job.records = world->m_LightGroups;
+    job.ambient = ambient;
+    job.layers = world->m_Layers.get();
+    ComposeLightmap(job, texels.data(), 16 * 4);
+  }
+  SetLogConsoleHook(nullptr);
+  SetCurrentWorld(nullptr);
+  delete world;
+  int torchLines = 0, sunLines = 0;
+  for (const std::string& l : gLogged) {
+    if (l.find("Torch.ini") != std::string::npos) {
+      ++torchLines;
+      EXPECT_NE(l.find("Media.pack\\CUT: Torch.ini: Count 3 but the text ends after 1 records"), std::string::npos)
+          << l;
+    }
+    if (l.find(SunLayerName(0, 0)) != std::string::npos) {
+      ++sunLines;
+      EXPECT_NE(l.find("is cut short; the rest of the page has no sunlight"), std::string::npos) << l;
+    }
+  }
+  EXPECT_EQ(torchLines, 1);
+  EXPECT_EQ(sunLines, 1);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ struct Block {
   // Surface.
   int material = 0;
   std::string texture;  // the picture of its faces; empty: the material's own
+  float tile = 2;       // metres one repetition of the picture spans
   bool seeThrough = false;
   std::vector<int> lists;  // overrides the kind's list types
   bool walkable = false;   // marks are laid on its upward faces

@@ -5,8 +5,9 @@
 #include <ostream>
 #include <vector>
 
-#include "Monster/actors/ModelServices.h"
+#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
 #include "app/AppItemHooks.h"
@@ -25,7 +26,7 @@
 namespace sqtool {
 
 struct ShotObjects::State {
-  ModelObjectServices services;
+  ActorObjectServices services;
   SafeList objects, ground, mines;
 };
 
@@ -43,7 +44,6 @@ ShotObjects::~ShotObjects() {
 }
 
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
-  InstallWorldObjectHooks();
   SetObjectServices(&state_->services);
   // Items reach their ground objects as in the game.
   SetItemHooks(&AppItemHooks::Instance());
@@ -60,9 +60,9 @@ bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& 
   const bool ran = RunCommandFile(file);
   // The picture shows where everything came to rest, settled as after a
   // journey; splinters of a broken pane join the short-lived objects.
-  SettleObjects(state_->ground);
-  SettleObjects(state_->mines);
-  SettleObjects(state_->objects);
+  ObjectList::SettleAll(state_->ground);
+  ObjectList::SettleAll(state_->mines);
+  ObjectList::SettleAll(state_->objects);
   int resting = 0, moving = 0;
   for (SafeList* list : {&state_->ground, &state_->mines, &state_->objects})
     for (SafeListNode* n = list->Head(); n; n = n->next)

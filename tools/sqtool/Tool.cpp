@@ -1,3 +1,4 @@
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace {
 
 std::vector<std::string> gLogged;
 void KeepLogLine(const char* line) {
+  // A tool runs parts of the game without its composition root: the hooks it
+  // leaves at their defaults are noted by the hook tables, not the command's answer.
+  if (std::strstr(line, " is not connected; answered ")) return;
   if (gLogged.size() < 20) gLogged.emplace_back(line);
 }
 
@@ -40,7 +44,7 @@ const Command kCommands[] = {
     {"fonts", CmdFonts, "fonts OUT [--ini FILE]      rasterise the font sets into a folder or the pack OUT"},
     {"demo", CmdDemo, "demo build OUT | sheet PNG  build the demo game folder / a sheet of its pictures"},
     {"level", CmdLevel,
-     "level bake|info|map|gen|shot|lightmap  bake a level; inspect, draw, generate; a view; a lightmap page"},
+     "level bake|info|map|gen|shot|lightmap|help  bake, inspect, draw, generate levels; the language"},
     {"raycast", CmdRaycast, "raycast LEVEL x y z x y z   the segment query: t, point, normal, triangle, cells"},
     {"sweep", CmdSweep, "sweep LEVEL x y z x y z     the swept-box query: blocked, blocker, closed doors"},
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},

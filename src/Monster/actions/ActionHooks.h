@@ -244,6 +244,9 @@ class ActionHooks : public HookTable {
   SQ_HOOK(Actions, PickPointFromCamera, (const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
   SQ_HOOK(Actions, BeginFireLine, (ZMonster*, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
 
+  // The explosive of an item let go (if it has one) is armed, the actor its owner.
+  SQ_HOOK(Actions, ArmExplosive, (Item*, ZMonster* /*owner*/))
+
   // ---- traps and the easy start ----
   SQ_HOOK(Actions, TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))
   SQ_HOOK(Actions, TripWireNotice, (WorldObject* /*wire*/, ZMonster*))

@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
+#include "console/ConsoleVariables.h"
 #include "ui/GameComplexity.h"
 
 namespace {
@@ -112,7 +113,7 @@ void ZMonster::UpdateAdrenalineHistory(float dt) {
 }
 
 void ZMonster::Stun(float seconds, bool clearAfter) {
-  if (!IsMultiplayerGameType() && IsOnLocalSide() && ActorNeighbours().ImmortalCheat()) return;
+  if (!IsMultiplayerGameType() && IsOnLocalSide() && gConsoleVars.ImmortalCheat) return;
   if (seconds == -1) seconds = SkillInfo.GetReactionTime();
   if (!std::isfinite(seconds) || seconds <= 0) return;
   if (Networked() && !IsControlledHere(this)) {
@@ -123,7 +124,7 @@ void ZMonster::Stun(float seconds, bool clearAfter) {
     std::memcpy(payload, &id, 4);
     std::memcpy(payload + 4, &seconds, 4);
     payload[8] = clearAfter ? 1 : 0;
-    SenseNeighbours().SendActorCommand(SideIndex, 0, payload, int(sizeof payload));
+    SendActorCommand(SideIndex, 0, payload, int(sizeof payload));
     return;
   }
   StunLocal(seconds, clearAfter);

@@ -187,12 +187,11 @@ void ZMonster::QueueActions(QueuedAction* list) {
   RemoveHoldActions();
   if (IsStunned() && CurrentPose != 0) {
     const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-    SenseHooks& sense = SenseNeighbours();
-    if ((mode == nmServer || sense.IsRecording()) && mode != nmClient) {
+    if ((mode == nmServer || IsRecordingGame()) && mode != nmClient) {
       std::uint8_t payload[4];
       const std::int32_t id = GUMID;
       std::memcpy(payload, &id, 4);
-      sense.SendActorCommand(SideIndex, 5, payload, 4);
+      SendActorCommand(SideIndex, 5, payload, 4);
     }
     ForcePose(0, 0);
   }

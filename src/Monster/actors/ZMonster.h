@@ -96,6 +96,9 @@ class ZMonster : public WorldObject, public ModelActor {
   BoundBox* GetCollisionBox() override;
   // The per-frame update the side lists run (the action code's).
   void Update(float dt, float scaledDt);
+  // A placed actor takes its pose's idle state once and stands so until the
+  // action code moves it.
+  void StandIdle();
 
   // ---- the actor as the models see it ----
   using WorldObject::UpdateTransform;
@@ -155,6 +158,9 @@ class ZMonster : public WorldObject, public ModelActor {
 
   // ---- label and portraits ----
   void RebuildNameLabel();
+  // What the label shows: the name, or "CHEATER" for the main character of a
+  // cheated game.
+  const char* NameLabelText() const;
   void MakeNameLabel(const char* text, std::uint32_t argb);
   void TakeDownNameLabel();
   // The tick's label step: placed over the head, running or suspended.
@@ -328,6 +334,9 @@ class ZMonster : public WorldObject, public ModelActor {
   void SetSeenByPlayer(int side, bool seen);
   void SetSeenBySide(int side, bool seen) { SetSeenByPlayer(side, seen); }
   void SendSpotter(int side, ZMonster* spotter);
+  // The actor that leaves the sector or dies is forgotten: its entries in
+  // this actor's spotted-by list and seen-enemy list go.
+  void ForgetActor(const ZMonster* gone);
 
   // Spotting, light and the floor.
   void UpdateSpottedBy(ZMonster* observer);
@@ -337,12 +346,18 @@ class ZMonster : public WorldObject, public ModelActor {
   float ActionVisibilityFactor(float x) const;
   float GetConcealment();
   bool UpdateFloor(bool force);
+  // The floor material under the actor (1..14, 0 for none); readAgain
+  // searches the floor first.
+  int FloorMaterial(bool readAgain);
   ZMonster* GetSpotter(int side) const;
   ZMonster* GetLocalSideSpotter() const;
   ZMonster* GetEnemySpotter() const;
 
   // Paths.
   QueuedAction* BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request);
+  // A path from the actor's position to the mark's point exists (built and
+  // freed again).
+  bool CanReachMark(NavMark* mark);
   bool BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box = nullptr);
   bool BoxFitsAlong(const BoundBox* box, const Vec3& from, const Vec3& to, bool /*ignoreBlockers*/) {
     return BoxFitsAlong(from, to, box);
@@ -599,8 +614,6 @@ int LiveActorCount();
 ZMonster* LiveActor(int index);
 // Takes every actor out of the sides and the dead actors and deletes it.
 void DeleteAllActors();
-// The actors' entries of the core lists' object hooks.
-void InstallActorObjectHooks();
 
 // Any actor that still exists (alive or dead, on a side or not) by GUMID;
 // null when none carries it.
