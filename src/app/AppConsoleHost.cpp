@@ -32,6 +32,7 @@ namespace {
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
   RegisterActorDevCommands(console);
+  RegisterActionDevCommands(console);
   RegisterSenseDevCommands(console);
   RegisterQuestDevCommands(console);
   RegisterPocketDevCommands(console);

@@ -26,6 +26,8 @@ void AppItemHooks::ShowMessage(const char* text) { ::ShowMessage(text, ""); }
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 
+bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->HasPlanningAction(); }
+
 AppItemGridHooks& AppItemGridHooks::Instance() {
   static AppItemGridHooks hooks;
   return hooks;

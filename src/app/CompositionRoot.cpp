@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 
+#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
@@ -51,6 +52,8 @@ void ConnectGame() {
   InstallSenseHooks(true);
   // The scene's cut-away, silhouettes and zones follow the actors.
   InstallSceneHooks(true);
+  // The actors' action queues.
+  SetActionHooks(&GameActionHooks::Instance());
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
@@ -63,6 +66,7 @@ void DisconnectGame() {
   DisconnectAudio();
   DisconnectEffects();
   SetConsoleHost(nullptr);
+  SetActionHooks(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);

@@ -15,6 +15,7 @@
 #include <SDL.h>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -82,6 +83,20 @@ void SetHouseDoor(Game& g, bool shut) {
 // that reads as a wave.
 bool IsGameSound(const std::string& name) {
   return ResourceExists("Sounds\\" + name) && GetSoundLength(name.c_str()) > 0.0f;
+}
+
+// Frames until `done` holds, for at most that many seconds of game time,
+// run three times as fast (the squad's walks from the gate are long). The
+// hard pause of a long quiet is ended: the walks go on.
+template <class Done>
+bool FramesUntil(Game& g, float seconds, Done done) {
+  g.Say("dev_timescale 3");
+  for (int i = 0; i < int(seconds / 3 / kFrameSeconds) && !done(); ++i) {
+    if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
+    g.Frames(1);
+  }
+  g.Say("dev_timescale 1");
+  return done();
 }
 
 long TimesAnswered(const char* hook) {
@@ -352,6 +367,98 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_zones off"), "the zones are taken away")) << Joined(out);
        EXPECT_TRUE(zones.empty());
        g.Frames(1);
+     }},
+
+    // ---- orders through the action queues ----
+
+    // Hale is sent into the shut house: his walk opens the door on the way.
+    {"OrderedWalkOpensTheHouseDoorAndArrives",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       SetHouseDoor(g, true);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       const Vec3 inside(10, 0.15f, 9);
+       const std::vector<std::string> out = g.Say("dev_move Hale 10 0.15 9 walk");
+       ASSERT_TRUE(Has(out, "Hale goes")) << Joined(out);
+       bool opened = false;
+       const bool there = FramesUntil(g, 120, [&] {
+         opened |= w->m_TwoStates[kHouseDoor].state != 0;
+         return !hale->Actions && Vec3Distance(hale->m_Position, inside) < 0.3f;
+       });
+       EXPECT_TRUE(opened) << "the house door never opened";
+       EXPECT_TRUE(there) << "Hale stands at " << hale->m_Position.x << " " << hale->m_Position.y << " "
+                          << hale->m_Position.z;
+     }},
+
+    // Venn runs to the shed's ladder and climbs onto its roof.
+    {"OrderedClimbReachesTheShedRoof",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(venn, nullptr);
+       const Vec3 roof(-15, 3.2f, 13);
+       const std::vector<std::string> out = g.Say("dev_move Venn -15 3.2 13 run");
+       ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
+       bool climbed = false;
+       const bool there = FramesUntil(g, 120, [&] {
+         climbed |= venn->OnLadderID >= 0;
+         return !venn->Actions && Vec3Distance(venn->m_Position, roof) < 0.3f;
+       });
+       EXPECT_TRUE(climbed) << "Venn was never on the ladder";
+       EXPECT_TRUE(there) << "Venn stands at " << venn->m_Position.x << " " << venn->m_Position.y << " "
+                          << venn->m_Position.z;
+     }},
+
+    // Raider Dunn waits in the shut shed; Quist's walk opens its door and
+    // he sights him from the doorway. Out of everyone's sight again, Dunn
+    // is no longer seen.
+    {"SightingAfterAWalk",
+     [](Game& g) {
+       ZMonster* quist = Actor("Quist");
+       ZMonster* dunn = Actor("Raider Dunn");
+       ASSERT_TRUE(quist && dunn);
+       const int own = senses::LocalSide();
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       const int shed = 2;
+       if (w->m_TwoStates[shed].state != 0) g.Say("dev_door 2");
+       const Vec3 dunnWas = dunn->m_Position;
+       PutActorAt(dunn, Vec3(-17.5f, 0.15f, 14.5f));
+       g.Frames(2);
+       ASSERT_FALSE(dunn->SeenBySide[own]) << "Dunn is seen inside the shut shed";
+       const std::vector<std::string> out = g.Say("dev_move Quist -17.5 0.15 11 walk");
+       ASSERT_TRUE(Has(out, "Quist goes")) << Joined(out);
+       const bool sighted = FramesUntil(g, 120, [&] { return dunn->SeenBySide[own] != 0; });
+       EXPECT_TRUE(sighted) << "Quist stands at " << quist->m_Position.x << " " << quist->m_Position.z
+                            << " and does not see Dunn";
+       EXPECT_NE(w->m_TwoStates[shed].state, 0) << "the shed door is shut";
+       EXPECT_EQ(dunn->GetLocalSideSpotter(), quist);
+       // Back out of sight: lost at once when every line is blocked.
+       PutActorAt(dunn, dunnWas);
+       g.Say("dev_stop Quist");
+       g.Frames(2);
+       EXPECT_FALSE(dunn->SeenBySide[own]);
+     }},
+
+    // A stun puts a pause at the head of Lorne's queue; a hit's adrenaline
+    // swings back down with time.
+    {"StunPausesAndAdrenalineSwingsBack",
+     [](Game& g) {
+       ZMonster* lorne = Actor("Lorne");
+       ASSERT_NE(lorne, nullptr);
+       std::vector<std::string> out = g.Say("dev_stun Lorne 2");
+       ASSERT_TRUE(Has(out, "Lorne stunned")) << Joined(out);
+       ASSERT_NE(lorne->Actions, nullptr);
+       EXPECT_EQ(lorne->Actions->WType, akHitReaction);
+       g.Seconds(2.5f);
+       EXPECT_EQ(lorne->Actions, nullptr) << "the pause did not end";
+       out = g.Say("dev_adrenaline Lorne 3 2");
+       ASSERT_TRUE(Has(out, "Lorne adrenaline")) << Joined(out);
+       const float level = lorne->Adrenaline[0];
+       EXPECT_GT(level, 0);
+       g.Seconds(2);
+       EXPECT_LT(lorne->Adrenaline[0], level);
      }},
 
     // ---- the README's examples ----

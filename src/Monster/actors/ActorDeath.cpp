@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ void ZMonster::PostDeath(ZMonster* killer, int damageKind) {
   if (SafeList* dead = h.DeadActors(); dead && dead->Contains(static_cast<WorldObject*>(this))) return;
   m_DeathPosted = true;
   auto* record = new DeathRecord;
-  record->seed = ReseedRandom();
+  record->seed = RandomNext();
   record->killer = killer ? killer->GUMID : -1;
   record->kind = damageKind;
   if (IsMultiplayerGameType() || h.RecorderState() == 1) h.SendDeath(this, *record);
@@ -89,8 +90,9 @@ void ZMonster::Die(const DeathRecord* record) {
   h.HoldQuestEvents();
   ZMonster* killer = nullptr;
   int kind = 0;
+  std::optional<SeededRandomScope> seeded;
   if (record) {
-    SeedRandom(std::uint32_t(record->seed));
+    seeded.emplace(std::uint32_t(record->seed));
     killer = FindMonsterByGUMID(record->killer, true);
     kind = record->kind;
     if (killer && killer->StatsInfo) killer->StatsInfo->RecordKill(this, kind);

@@ -284,7 +284,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
   record = KnifeHitRecord{};
   record.knifeId = knife->m_Id;
   record.angle = angle;
-  record.seed = ReseedRandom();
+  record.seed = RandomNext();
   const bool sticks = record.Sticks();
   if (sticks) {
     record.speed = speed;
@@ -300,7 +300,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
 }
 
 void ZMonster::ApplyKnifeHit(const KnifeHitRecord& record) {
-  SeedRandom(std::uint32_t(record.seed));
+  SeededRandomScope seeded{std::uint32_t(record.seed)};
   SafeList* ground = GroundList();
   WorldObject* knife = ground ? FindObjectById(*ground, record.knifeId) : nullptr;
   if (!knife) {

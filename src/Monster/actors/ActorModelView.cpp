@@ -131,7 +131,7 @@ void ZMonster::StandIdle() {
   if (!s || !s->IsSkinned()) return;
   const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
   static constexpr int kIdle[3] = {asIdleLay, asIdleSit, asIdleStand};
-  PlayAnimState(*this, kIdle[pose], false);
+  ::PlayAnimState(*this, kIdle[pose], false);
   MotionData->Advance(0.01f, 0.01f);
   MotionData->Apply(s->boneMatrices.data());
   UpdateTransform();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
@@ -23,6 +24,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
 #include "models/MotionData.h"
 #include "packages/Package.h"
 #include "ui/UiRender.h"
@@ -46,6 +48,13 @@ constexpr float kLabelHeadLift = 0.375f;
 std::vector<ZMonster*>& Registry() {
   static std::vector<ZMonster*> actors;
   return actors;
+}
+
+// GUMID -> actor over the registry. An entry is trusted only while the
+// actor still carries that GUMID (a load may renumber); a miss rebuilds.
+std::unordered_map<int, ZMonster*>& GumidIndex() {
+  static std::unordered_map<int, ZMonster*> index;
+  return index;
 }
 
 void ReplaceString(char*& slot, const char* text) {
@@ -188,6 +197,26 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
 
 ZMonster::~ZMonster() {
   std::erase(Registry(), this);
+  std::erase_if(GumidIndex(), [this](const auto& e) { return e.second == this; });
+  // Nothing another actor keeps may name this one after it is gone.
+  for (ZMonster* other : Registry()) {
+    for (ZMonster*& slot : other->SpotterSlots)
+      if (slot == this) slot = nullptr;
+    for (Wound* w = other->BodyInfo.wounds; w; w = w->next)
+      if (w->attacker == this) w->attacker = nullptr;
+    for (SpottedByEntry** e = &other->SpotState.spottedBy; *e;) {
+      if ((*e)->observer == this) {
+        SpottedByEntry* gone = *e;
+        *e = gone->next;
+        SmallBlockPool::Free(gone);
+      } else {
+        e = &(*e)->next;
+      }
+    }
+    if (other->SpotState.observerUnderTest == this) other->SpotState.observerUnderTest = nullptr;
+    for (int i = other->m_SeenEnemies.Find(this); i >= 0; i = other->m_SeenEnemies.Find(this))
+      other->m_SeenEnemies.RemoveAt(i);
+  }
   ForgetMainSelected(this);
   // The scene's floor cut-away must not follow an actor that is gone.
   if (World* w = CurrentWorld()) w->ForgetActor(this);
@@ -525,6 +554,18 @@ WorldObject* ZMonster::FindItemObjectById(int id) {
 // ---- every actor ----
 
 int LiveActorCount() { return int(Registry().size()); }
+
+ZMonster* FindActorByGUMID(int gumid) {
+  if (gumid < 0) return nullptr;
+  auto& index = GumidIndex();
+  auto it = index.find(gumid);
+  if (it != index.end() && it->second->GUMID == gumid) return it->second;
+  index.clear();
+  for (ZMonster* a : Registry())
+    if (a->GUMID >= 0) index.emplace(a->GUMID, a);
+  it = index.find(gumid);
+  return it != index.end() ? it->second : nullptr;
+}
 
 ZMonster* LiveActor(int index) {
   return index >= 0 && std::size_t(index) < Registry().size() ? Registry()[std::size_t(index)] : nullptr;

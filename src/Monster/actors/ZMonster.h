@@ -17,6 +17,8 @@ class ActionExecutor;
 class Control;
 class Item;
 class MotionData;
+class MotionLadder;
+class PocketData;
 class PocketSet;
 class PtrList;
 class SafeList;
@@ -386,6 +388,82 @@ class ZMonster : public WorldObject, public ModelActor {
   void GetAnglesFrom(const Vec3& from, Vec3& angles) const;
   void CameraAnglesToward(const Vec3& from, Vec3& angles) const { GetAnglesFrom(from, angles); }
 
+  // ---- the action queue (Monster/actions) ----
+  // Queries over the queue: the state after every queued action, or the
+  // actor's own when no node says otherwise.
+  void PopAction();
+  float GetQueueDuration() const;
+  QueuedAction* GetLastAction() const;
+  void GetQueuedEndPosition(Vec3& out) const;
+  void GetQueuedEndHeading(Vec3& out) const;
+  int GetQueuedEndPose() const;
+  int GetQueuedEndWalkType() const;
+  int GetQueuedEndLadder() const;
+  void SetQueuedEndPosition(const Vec3& p);
+  bool HasMoveQueued() const;
+  bool CanHandleItems() const;
+
+  // Editing: cut at a time from now without tearing a running action apart.
+  QueuedAction* SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest);
+  void ClearActions(bool all);
+  void CutActionsAfter(float t);
+  QueuedAction* ReplaceQueue(QueuedAction* node);
+  void InsertActions(QueuedAction* list);
+  void RemoveBreakableMoves();
+  QueuedAction* FindHandToHandOrClear(const ZMonster* opponent, bool all);
+  QueuedAction* MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind, QueuedAction* next);
+  void ApplyGait(int pose, int walkType);
+  void StraightenPath();
+  void RunHeadActionAtOnce(int netId);
+  // Appends a list (owned from here on) fitted to the queue's end state.
+  void QueueActions(QueuedAction* list);
+
+  // Adrenaline (cause 0 the passing of time, 1 sights and scripts, 3 hits,
+  // 4 near misses) and the stun it brings: a pause at the queue's head.
+  void ChangeAdrenaline(int cause, float amount);
+  void AddAdrenaline(int cause, float amount);
+  void UpdateAdrenalineHistory(float dt);
+  // seconds -1: the actor's own stun time.
+  void Stun(float seconds, bool clearAfter);
+  void StunLocal(float seconds, bool clearAfter);
+  // Which sides see the actor, who spots it for each, and the player's
+  // reactions to a new or returning enemy.
+  void UpdatePerception(float dt);
+  void OnEnemySpotted(ZMonster* seen, int flags);
+  // Out of strength: a collapse; short of breath: a slower gait.
+  void UpdateBreath();
+  // Upright and creeping gaits (noSend: a change that came from the network).
+  void SetCreeping(bool on, bool noSend);
+
+  // Animation states: play, build, measure.
+  void PlayAnimState(int state, QueuedAction* node = nullptr, bool hold = false);
+  MotionLadder* ChooseMotions(int state, int handsType, bool perState);
+  float GetAnimStateDuration(int state);
+  void ComputeActionAnimTime(QueuedAction* node, int pose);
+  void PlayAnimStateInstant(int state);
+  void ForcePose(int pose, int walkType);
+  // Body part 0..4 of a point on the actor.
+  int GetBodyPartAt(const Vec3* point) const;
+
+  // Builders: every order starts from the state at the end of the queue
+  // unless `now` asks for it to run next.
+  bool MoveTo(const Vec3& destination, int walkType, int doorMode);
+  bool QueueMoveTo(const Vec3& destination, int walkType, int doorMode);
+  QueuedAction* MakeTurnAction(const Vec3& lookAt, int walkType, bool fromCurrent);
+  QueuedAction* TurnTo(const Vec3& lookAt, int walkType, bool now);
+  void SetPose(int pose, int walkType, bool now);
+  void QueueVictoryPose(float seconds);
+  void RemoveHoldActions();
+  void CancelShotsAt(const ZMonster* target);
+  void FireAt(ZMonster* target, const Vec3& point, bool replace, bool rifleGrenade, bool repeat);
+  void QueueThrowAt(const Vec3& point, bool now);
+  void QueuePutItem(Item* item, const Vec3& point, bool now, bool instant);
+  float GetPocketAccessTime(PocketData* pocket, Item* item);
+  void QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now);
+  // Executors of turns and turning walk legs (the head node).
+  bool ExecuteTurn();
+  bool ExecuteAnimatedMove();
+
   // ---- fields, in the record's order ----
   int GUMID = -1;
   std::uint8_t AttachDirty = 1;
@@ -413,6 +491,8 @@ class ZMonster : public WorldObject, public ModelActor {
   ActorLink* HandlingBlocker = nullptr;
   std::uint8_t MoveFreely = 0;
   float Adrenaline[7] = {};
+  // Said once per spell of breathlessness.
+  bool m_OutOfBreath = false;
   int PulseSampleCount = 0;
   float PulseSampleInterval = 0;
   float PulseTime = 0;
@@ -536,6 +616,9 @@ ZMonster* LiveActor(int index);
 // Takes every actor out of the sides and the dead actors and deletes it.
 void DeleteAllActors();
 
+// Any actor that still exists (alive or dead, on a side or not) by GUMID;
+// null when none carries it.
+ZMonster* FindActorByGUMID(int gumid);
 // Look-ups over the side table (and the dead actors).
 ZMonster* FindMonsterByGUMID(int gumid, bool includeDead);
 ZMonster* FindMonsterByName(const char* name);
