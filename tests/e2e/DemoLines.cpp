@@ -810,8 +810,12 @@ const Line kDemoLines[] = {
          EXPECT_EQ(gSoundManager->PlayingCount(kGroupWorld), before + 1);
        }
        ASSERT_NE(gPhraseManager, nullptr);
-       const std::vector<std::string> out = g.Say("dev_phrase Rey Slightly Wounded");
-       ASSERT_TRUE(Has(out, "dev_phrase: Rey says \"Slightly Wounded \"")) << Joined(out);
+       // Whoever of the squad still stands after the lines before.
+       const std::vector<ZMonster*> squad = SideMembers(true);
+       ASSERT_FALSE(squad.empty());
+       const std::string who = squad.front()->Name;
+       const std::vector<std::string> out = g.Say("dev_phrase " + who + " Slightly Wounded");
+       ASSERT_TRUE(Has(out, "dev_phrase: " + who + " says \"Slightly Wounded \"")) << Joined(out);
        g.Frames(2);
        EXPECT_EQ(gPhraseManager->LastSpoken(), gPhraseManager->Find("Slightly Wounded "));
        EXPECT_EQ(gPhraseManager->Queued(), 0);
