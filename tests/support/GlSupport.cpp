@@ -135,7 +135,14 @@ std::string CompareWithGolden(const std::string& folder, const std::string& name
     why = std::to_string(bad) + " pixels differ by more than " + std::to_string(tolerance) + " (worst " +
           std::to_string(worst) + ")";
   }
-  const std::filesystem::path actual = std::filesystem::temp_directory_path() / (name + ".actual.png");
+  // Beside the build's programs: checkouts built side by side must not
+  // overwrite each other's pictures.
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path folder =
+      ec ? std::filesystem::temp_directory_path() : exe.parent_path().parent_path() / "golden-actual";
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path actual = folder / (name + ".actual.png");
   WritePng(actual, image);
   return why + "; the picture drawn is " + actual.string();
 }
