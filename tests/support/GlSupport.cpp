@@ -139,10 +139,10 @@ std::string CompareWithGolden(const std::string& folder, const std::string& name
   // overwrite each other's pictures.
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path folder =
+  const std::filesystem::path drawn =
       ec ? std::filesystem::temp_directory_path() : exe.parent_path().parent_path() / "golden-actual";
-  std::filesystem::create_directories(folder, ec);
-  const std::filesystem::path actual = folder / (name + ".actual.png");
+  std::filesystem::create_directories(drawn, ec);
+  const std::filesystem::path actual = drawn / (name + ".actual.png");
   WritePng(actual, image);
   return why + "; the picture drawn is " + actual.string();
 }
