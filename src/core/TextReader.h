@@ -200,3 +200,8 @@ class TextReader {
   std::string scratch_;
   int warnings_ = 0;
 };
+
+// The pocket places a reader's DefinePocketPlaces names, by number: the name,
+// or null outside 0..kPocketPlaceCount-1.
+inline constexpr int kPocketPlaceCount = 75;
+const char* PocketPlaceName(int place);

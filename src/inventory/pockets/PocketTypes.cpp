@@ -1,84 +1,10 @@
 #include "inventory/pockets/PocketTypes.h"
 
-namespace {
+#include "core/TextReader.h"
 
-const char* const kTypeNames[kPocketTypeCount] = {
-    "None",
-    "NameFrame",
-    "BodyPic",
-    "Head",
-    "Face",
-    "Hands",
-    "Neck",
-    "ShoulderLeft",
-    "ShoulderRight",
-    "Back",
-    "LegLeft",
-    "LegRight",
-    "Waist",
-    "BagPin",
-    "VestPin",
-    "BeltPinL",
-    "BeltPinR",
-    "Belt2PinR",
-    "VestPocketMain",
-    "VestPocketLU1x1",
-    "VestPocketLD1x1",
-    "VestPocketRU1x1",
-    "VestPocketRD1x1",
-    "VestPocket2x1_1",
-    "VestPocket2x1_2",
-    "VestPocket2x1_3",
-    "VestPocket2x1_4",
-    "Vest2PocketMain",
-    "Vest2PocketLU1x1",
-    "Vest2PocketLD1x1",
-    "Vest2PocketMU1x1",
-    "Vest2PocketMD1x1",
-    "Vest2PocketRU1x1",
-    "Vest2PocketRD1x1",
-    "Vest2Pocket2x1_U",
-    "Vest2Pocket2x1_D",
-    "BeltPocketL",
-    "BeltPocketM",
-    "BeltPocketR",
-    "Holster",
-    "ClipPocket",
-    "CartridgeLeft",
-    "CartridgeRight",
-    "CartridgeVertLeft1",
-    "CartridgeVertLeft2",
-    "CartridgeVertLeft3",
-    "CartridgeVertRight1",
-    "CartridgeVertRight2",
-    "CartridgeVertRight3",
-    "CartridgeSmallLeftLU",
-    "CartridgeSmallLeftLD",
-    "CartridgeSmallLeftMU",
-    "CartridgeSmallLeftMD",
-    "CartridgeSmallLeftRU",
-    "CartridgeSmallLeftRD",
-    "CartridgeSmallRightLU",
-    "CartridgeSmallRightLD",
-    "CartridgeSmallRightMU",
-    "CartridgeSmallRightMD",
-    "CartridgeSmallRightRU",
-    "CartridgeSmallRightRD",
-    "Bag2PocketMain",
-    "BagPocketMain",
-    "BagPocketLT",
-    "BagPocketLM",
-    "BagPocketLB",
-    "BagPocketRT",
-    "BagPocketRM",
-    "BagPocketRB",
-    "BagPocketM1",
-    "BagPocketM2",
-    "BagPocketM3",
-    "BagPocketM4",
-    "PlugPlace",
-    "AmmoPlace",
-};
+static_assert(kPocketTypeCount == kPocketPlaceCount, "pocket types are the reader's pocket places");
+
+namespace {
 
 const char* const kKindNames[kPocketSetKindCount] = {
     "None",
@@ -192,11 +118,11 @@ const PocketLayout kLayouts[kPocketTypeCount] = {
 
 }  // namespace
 
-const char* PocketTypeName(int type) { return IsPocketType(type) ? kTypeNames[type] : nullptr; }
+const char* PocketTypeName(int type) { return IsPocketType(type) ? PocketPlaceName(type) : nullptr; }
 
 int PocketTypeByName(std::string_view name) {
   for (int t = 0; t < kPocketTypeCount; ++t)
-    if (name == kTypeNames[t]) return t;
+    if (name == PocketPlaceName(t)) return t;
   return -1;
 }
 
