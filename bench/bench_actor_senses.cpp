@@ -2,9 +2,9 @@
 // quarter of the actors walk and every ordered pair is asked) beside a brute
 // force that casts every pair's ray each frame; single sight questions beside
 // a raw segment query; path building (routes with actors standing about,
-// cold and warm) beside the graph search alone; shots at the posed demo
-// soldier beside one ray over every triangle of its skin; a whole senses
-// frame; the spot time formula.
+// cold and warm) beside the graph search alone; shots at the demo soldier
+// (skinned again for each shot) beside one ray over every triangle of its
+// skin; a whole senses frame; the spot time formula.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +19,6 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
-#include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
@@ -70,12 +69,19 @@ Level& LevelOf(int which) {
   return *slot;
 }
 
-// Two hostile sides of actors standing on the level's ground, seeded. The
-// bodies are stand-ins: no model is drawn or posed, the body points come
-// from the pose boxes.
+// Moves an actor and its body (the pose stays).
+void MoveTo(ZMonster* a, const Vec3& p) {
+  a->m_Position = p;
+  a->UpdateTransform();
+  if (SceneModel* body = a->BodyModel()) body->UpdateBoneMatrices();
+}
+
+// Two hostile sides of demo soldiers standing idle on the level's ground,
+// seeded.
 class Squads {
  public:
   Squads(int which, int count) {
+    benchsupport::TheFolder();  // the soldier's archives, made current
     Level& l = LevelOf(which);
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
@@ -89,12 +95,11 @@ class Squads {
     for (int i = 0; i < count; ++i) {
       Vec3 p{xz(rng), 50, xz(rng)}, ground = p;
       DropPointToGround(p, ground, l.world.get());
-      auto* a = new ZMonster(0, ground, "soldier.act", true);
+      auto* a = new ZMonster(0, ground, "soldier.act", false);
       a->m_Position = ground;
       a->m_Angles.y = yaw(rng);
-      a->m_Model = reinterpret_cast<ModelRef*>(&stand_);  // alive: a body stands for it
-      a->MotionData = reinterpret_cast<::MotionData*>(&stand_);
       a->BodyInfo.SetHP(100);
+      a->StandIdle();
       const int side = i % 2 ? enemy : 0;
       sides_.AddMember(side, a);
       a->SideIndex = decltype(a->SideIndex)(side);  // the bare side table tells no actor its side
@@ -105,18 +110,13 @@ class Squads {
   ~Squads() {
     FreeSightTable();
     for (ZMonster* a : actors_) sides_.RemoveMember(a->SideIndex, a);
-    for (ZMonster* a : actors_) {
-      a->m_Model = nullptr;
-      a->MotionData = nullptr;
-      delete a;
-    }
+    for (ZMonster* a : actors_) delete a;
     gMultiPlayer = nullptr;
     SetCurrentCollisionWorld(nullptr);
   }
   std::vector<ZMonster*>& Actors() { return actors_; }
 
  private:
-  int stand_ = 0;
   MultiPlayerManager sides_;
   std::vector<ZMonster*> actors_;
 };
@@ -160,8 +160,7 @@ void BM_SightFrame(benchmark::State& state) {
     for (std::size_t i = 0; i < all.size(); i += 4) {
       ZMonster* a = all[i];
       const float dir = (frame / 120) % 2 ? -1.0f : 1.0f;  // back and forth
-      a->m_Position.x += dir * step * std::sin(a->m_Angles.y);
-      a->m_Position.z += dir * step * std::cos(a->m_Angles.y);
+      MoveTo(a, a->m_Position + Vec3(std::sin(a->m_Angles.y), 0, std::cos(a->m_Angles.y)) * (dir * step));
     }
     AskAll(all);
     UpdateSpotting(1.0f / 60.0f);
@@ -339,8 +338,7 @@ void BM_SensesFrame(benchmark::State& state) {
     for (std::size_t i = 0; i < all.size(); i += 4) {
       ZMonster* a = all[i];
       const float dir = (frame / 120) % 2 ? -1.0f : 1.0f;
-      a->m_Position.x += dir * step * std::sin(a->m_Angles.y);
-      a->m_Position.z += dir * step * std::cos(a->m_Angles.y);
+      MoveTo(a, a->m_Position + Vec3(std::sin(a->m_Angles.y), 0, std::cos(a->m_Angles.y)) * (dir * step));
       a->UpdateFloor(false);
     }
     AskAll(all);
@@ -366,11 +364,9 @@ BENCHMARK(BM_SensesFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 // ---- shots at a posed body ----
 
-// The demo soldier walking with a rifle at the origin, its skin posed; the
-// target actor stands in it and its ray test is the body's own.
-struct PosedSoldier : SenseHooks {
+// The demo soldier walking with a rifle at the origin, its skin posed.
+struct PosedSoldier {
   std::unique_ptr<PreviewActor> body;
-  long long rays = 0;
   PosedSoldier() {
     if (!benchsupport::TheFolder().ok) return;
     body = std::make_unique<PreviewActor>();
@@ -379,25 +375,17 @@ struct PosedSoldier : SenseHooks {
     body->Play(135);
     body->Step(0.37f);
     body->BodyInstance()->SkinLevel(body->Bones().data(), 0);
-    SetSenseHooks(this);
   }
-  ~PosedSoldier() override { SetSenseHooks(nullptr); }
-  bool ModelRayHit(ModelRef*, const Vec3& origin, const Vec3& dir) override {
-    ++rays;
-    float t = 0;
-    return body->BodyModel()->IntersectExact(origin, dir, t);
-  }
-  bool HasAnimationInstance(const ModelRef*) override { return true; }
 };
 
 // range(0): the distance in metres; range(1): 0 TraceShot (aim at the centre,
-// a clear line needed), 1 ComputeShotDirection (accuracy 0.5).
+// a clear line needed), 1 ComputeShotDirection (accuracy 0.5). The target
+// is a demo soldier standing idle at the origin; each call poses its skin.
 void BM_ShotAtSoldier(benchmark::State& state) {
-  PosedSoldier soldier;
-  if (!soldier.body) return state.SkipWithError("no soldier");
+  if (!benchsupport::TheFolder().ok) return state.SkipWithError("no soldier");
   Squads s(0, 2);
   ZMonster* target = s.Actors()[1];
-  target->m_Position = {0, 0, 0};
+  MoveTo(target, {0, 0, 0});
   const float d = float(state.range(0));
   const Vec3 shooter{d * 0.6f, 1.5f, -d * 0.8f};
   SetCurrentCollisionWorld(nullptr);  // the body alone: no level in the way
@@ -411,10 +399,9 @@ void BM_ShotAtSoldier(benchmark::State& state) {
       target->ComputeShotDirection(aim, shooter, 0.5f);
     }
     float t = 0;
-    hits += soldier.body->BodyModel()->IntersectExact(shooter, (aim - shooter) * 2.0f, t);
+    hits += target->BodyModel()->IntersectExact(shooter, (aim - shooter) * 2.0f, t);
     benchmark::DoNotOptimize(aim);
   }
-  state.counters["tries_per_call"] = double(soldier.rays) / double(state.iterations());
   state.counters["on_body"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_ShotAtSoldier)->ArgsProduct({{10, 30, 80}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,9 @@
 // The demo level as the world scene loads and draws it, each beside its
-// yardstick in the same run: loading the package beside reading every member
-// of it, the frame's visible set with its sort beside testing every object's
-// box and sorting with std::sort, and the submission to a recording device.
-// The same for a generated level of about 100,000 triangles: 2,000 objects
-// in 20 buildings.
+// yardstick in the same run: baking the description into its package and
+// loading the package, both beside reading every member of it, the frame's
+// visible set with its sort beside testing every object's box and sorting
+// with std::sort, and the submission to a recording device. The same for a
+// generated level of about 100,000 triangles: 2,000 objects in 20 buildings.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,11 +76,11 @@ std::string HundredThousandTriangles() {
   return t;
 }
 
-// A level baked into the folder's "Media.pack"; its member names.
+// A level baked into the folder's "Media.pack" as "sqtool level bake" bakes
+// it; its member names.
 std::vector<std::string> Bake(const level::LevelDesc& desc, const std::filesystem::path& to) {
   std::string error;
   level::BakeOptions options;
-  options.lightingOptions.sunRays = 1;
   LevelMembers baked;
   if (!level::BakeLevel(desc, options, baked, error) || !level::WriteLevelPackage(baked, to.string(), error))
     std::fprintf(stderr, "bench_world: %s cannot be baked: %s\n", to.string().c_str(), error.c_str());
@@ -93,18 +93,17 @@ std::vector<std::string> Bake(const level::LevelDesc& desc, const std::filesyste
 // becomes the current one, with a recording device as the rendering core's.
 struct Scene {
   std::filesystem::path folder;
+  level::LevelDesc demo, generated;
   std::vector<std::string> members, generatedMembers;
   plat::d3d::RecordingDevice* device = nullptr;
 
   Scene() {
     folder = std::filesystem::temp_directory_path() / "sq_bench_world";
     std::filesystem::create_directories(folder / "Media.pack");
-    level::LevelDesc desc;
     std::string error;
-    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-    members = Bake(desc, folder / "Media.pack" / "DEMO");
+    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", demo, error);
+    members = Bake(demo, folder / "Media.pack" / "DEMO");
     const std::string text = HundredThousandTriangles();
-    level::LevelDesc generated;
     if (!level::ParseLevelDesc({text.begin(), text.end()}, "generated.txt", generated, error))
       std::fprintf(stderr, "bench_world: the generated level is refused: %s\n", error.c_str());
     generatedMembers = Bake(generated, folder / "Media.pack" / "GEN100K");
@@ -147,6 +146,24 @@ void BM_Load(benchmark::State& state, const char* package) {
 }
 BENCHMARK_CAPTURE(BM_Load, demo, "DEMO")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, generated_100k, "GEN100K")->Unit(benchmark::kMillisecond);
+
+// The whole bake of the description (every core) and the writing of its
+// package; the stages' seconds as counters.
+void BM_Bake(benchmark::State& state, const char* package) {
+  Scene& s = TheScene();
+  const level::LevelDesc& desc = std::string(package) == "DEMO" ? s.demo : s.generated;
+  const std::string out = (s.folder / "Media.pack" / (std::string("BAKED_") + package)).string();
+  level::BakeReport report;
+  for (auto _ : state) {
+    LevelMembers baked;
+    std::string error;
+    if (!level::BakeLevel(desc, {}, baked, error, &report) || !level::WriteLevelPackage(baked, out, error))
+      state.SkipWithError(error.c_str());
+  }
+  for (int i = 0; i < level::kBakeStages; ++i) state.counters[level::BakeStageName(i)] = report.seconds[i];
+}
+BENCHMARK_CAPTURE(BM_Bake, demo, "DEMO")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bake, generated_100k, "GEN100K")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Yardstick: opening the package and reading every member, nothing built.
 void BM_ReadEveryMember(benchmark::State& state, const char* package) {

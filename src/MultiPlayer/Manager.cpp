@@ -120,7 +120,7 @@ void ReleaseSideName(int slot) {
 
 // ---- manager ----
 
-MultiPlayerManager::MultiPlayerManager(MultiPlayerHooks* hooks) : m_Hooks(hooks ? hooks : &defaultHooks_) {
+MultiPlayerManager::MultiPlayerManager(MultiPlayerHooks* hooks) : m_Hooks(hooks) {
   for (auto& row : m_Attitudes)
     for (auto& a : row) a = atHostile;
   for (int i = 0; i < kMaxSides; ++i) m_Attitudes[i][i] = atAllied;
@@ -137,7 +137,11 @@ MultiPlayerManager::~MultiPlayerManager() {
   if (gMultiPlayer == this) gMultiPlayer = nullptr;
 }
 
-void MultiPlayerManager::SetHooks(MultiPlayerHooks* hooks) { m_Hooks = hooks ? hooks : &defaultHooks_; }
+void MultiPlayerManager::SetHooks(MultiPlayerHooks* hooks) { m_Hooks = hooks; }
+
+MultiPlayerHooks& GetMultiPlayerHooks() { return HookSlot<MultiPlayerHooks>::Get(); }
+
+void SetMultiPlayerHooks(MultiPlayerHooks* hooks) { HookSlot<MultiPlayerHooks>::Set(hooks); }
 
 // ---- game lock ----
 
@@ -216,8 +220,8 @@ int MultiPlayerManager::CreateLocalSide() {
   GameSide* side = m_Sides[idx];
   side->m_Player.playerNumber = 0;
   side->m_Player.ai = false;
-  std::string name = m_Hooks->LastPlayerName();
-  if (name.empty()) name = m_Hooks->DefaultPlayerName();
+  std::string name = Hooks().LastPlayerName();
+  if (name.empty()) name = Hooks().DefaultPlayerName();
   side->m_Player.SetName(name);
   m_LocalSide = side;
   return idx;
@@ -227,19 +231,19 @@ void MultiPlayerManager::AddMember(int side, WorldObject* actor) {
   GameSide* s = Side(side);
   if (!s || !actor) return;
   s->m_Members.PushBack(actor);
-  m_Hooks->SetActorSide(actor, side);
+  Hooks().SetActorSide(actor, side);
 }
 
 void MultiPlayerManager::RemoveMember(int side, WorldObject* actor) {
   GameSide* s = Side(side);
   if (!s) return;
   if (!s->m_Members.Remove(actor)) return;
-  m_Hooks->RemoveFromAiGroup(actor);
+  Hooks().RemoveFromAiGroup(actor);
 }
 
 int MultiPlayerManager::AssignToSide(WorldObject* actor) {
   if (!actor) return kNoSide;
-  if (m_Hooks->ActorSideId(actor) == kPlayerSideId) {
+  if (Hooks().ActorSideId(actor) == kPlayerSideId) {
     if (!m_LocalSide && CreateLocalSide() < 0) return kNoSide;
     AddMember(m_LocalSide->m_Index, actor);
     return m_LocalSide->m_Index;
@@ -259,7 +263,7 @@ void MultiPlayerManager::KillAllMembers(int side) {
   // off here so the loop always ends.
   std::vector<WorldObject*> members = MembersOf(*s);
   for (WorldObject* a : members) {
-    m_Hooks->KillActor(a);
+    Hooks().KillActor(a);
     if (s->HasMember(a)) RemoveMember(side, a);
   }
 }
@@ -269,9 +273,9 @@ void MultiPlayerManager::MoveSide(int from, int to) {
   m_Sides[to] = s;
   m_Sides[from] = nullptr;
   s->m_Index = to;
-  m_Hooks->CopyPauseSideSlot(from, to);
-  for (WorldObject* a : MembersOf(*s)) m_Hooks->SetActorSide(a, to);
-  m_Hooks->RenumberDeadActors(from, to);
+  Hooks().CopyPauseSideSlot(from, to);
+  for (WorldObject* a : MembersOf(*s)) Hooks().SetActorSide(a, to);
+  Hooks().RenumberDeadActors(from, to);
 }
 
 int MultiPlayerManager::RemoveSide(int index) {
@@ -281,9 +285,9 @@ int MultiPlayerManager::RemoveSide(int index) {
     return m_SideCount;
   }
   if (m_LocalSide == s) m_LocalSide = nullptr;
-  if (m_Hooks->IsMultiplayerGame() && m_MatchPhase != 0) KillAllMembers(index);
-  m_Hooks->RenumberDeadActors(index, 0);
-  m_Hooks->OnSideRemovedFromAi(index);
+  if (Hooks().IsMultiplayerGame() && m_MatchPhase != 0) KillAllMembers(index);
+  Hooks().RenumberDeadActors(index, 0);
+  Hooks().OnSideRemovedFromAi(index);
   ReleaseSideName(s->m_NameSlot);
   delete s;
   m_Sides[index] = nullptr;
@@ -301,7 +305,7 @@ int MultiPlayerManager::RemoveSide(int index) {
   }
   for (int a = 0; a < kMaxSides; ++a) m_Attitudes[a][a] = atAllied;
   for (int j = index + 1; j < m_SideCount; ++j) MoveSide(j, j - 1);
-  m_Hooks->ClearPauseSideSlot(newCount);
+  Hooks().ClearPauseSideSlot(newCount);
   m_SideCount = newCount;
   return m_SideCount;
 }
@@ -351,11 +355,11 @@ void MultiPlayerManager::RemoveSideNetwork(int index) {
   if (!s) return;
   bool network = m_NetworkMode == nmClient || m_NetworkMode == nmServer;
   if (network && s->m_Player.playerId != -1) {
-    m_Hooks->KickPlayer(s->m_Player.playerNumber);
+    Hooks().KickPlayer(s->m_Player.playerNumber);
     return;
   }
   RemoveSide(index);
-  if (m_Hooks->IsMultiplayerGame()) Send(MakeGameMessage(gmSidesChanged), true, false);
+  if (Hooks().IsMultiplayerGame()) Send(MakeGameMessage(gmSidesChanged), true, false);
 }
 
 void MultiPlayerManager::SetAttitudesByTeam() {
@@ -384,13 +388,13 @@ bool MultiPlayerManager::IsHostileToLocal(int side) const {
 }
 
 bool MultiPlayerManager::IsLocalSideOut() const {
-  if (!m_Hooks->IsMultiplayerGame() || m_MatchPhase != 2) return false;
+  if (!Hooks().IsMultiplayerGame() || m_MatchPhase != 2) return false;
   if (!m_LocalSide) return true;
   return m_LocalSide->m_Player.playerId == -1 || m_LocalSide->m_Members.Empty();
 }
 
 void MultiPlayerManager::ClearSides() {
-  for (int i = 0; i < kMaxSides; ++i) m_Hooks->ClearPauseSideSlot(i);
+  for (int i = 0; i < kMaxSides; ++i) Hooks().ClearPauseSideSlot(i);
   for (int i = 0; i < m_SideCount; ++i) {
     ReleaseSideName(m_Sides[i]->m_NameSlot);
     delete m_Sides[i];
@@ -472,7 +476,7 @@ HRESULT MultiPlayerManager::SetNetworkMode(int mode) {
       return kNetOk;
     case nmClient:
     case nmServer: {
-      std::unique_ptr<NetTransport> t = m_Hooks->CreateTransport(mode);
+      std::unique_ptr<NetTransport> t = Hooks().CreateTransport(mode);
       if (!t) {
         LogMessage(5, "Network mode %d: no network connection could be made", mode);
         return kNetFail;
@@ -503,7 +507,7 @@ HRESULT MultiPlayerManager::CloseSession() {
   m_NetworkMode = nmNone;
   ClearSides();
   CreateLocalSide();
-  m_Hooks->ClearSlomoRule();
+  Hooks().ClearSlomoRule();
   return kNetOk;
 }
 
@@ -516,7 +520,7 @@ void MultiPlayerManager::Send(GameMessage* m, bool freeAfter, bool queueLocally)
     m_Transport->SendToAll(*m);
   }
   if (queueLocally) QueueIncoming(CopyGameMessage(*m));
-  if (m_Hooks->IsRecording()) m_Hooks->RecordOutgoing(*m);
+  if (Hooks().IsRecording()) Hooks().RecordOutgoing(*m);
   if (freeAfter) FreeGameMessage(m);
 }
 
@@ -569,7 +573,7 @@ void MultiPlayerManager::ProcessQueue() {
     }
     if (q.empty()) break;
     for (GameMessage* m : q) {
-      m_Hooks->DispatchMessage(*m);
+      Hooks().DispatchMessage(*m);
       FreeGameMessage(m);
     }
   }
@@ -578,15 +582,15 @@ void MultiPlayerManager::ProcessQueue() {
 
 void MultiPlayerManager::Tick(float realStep) {
   if (m_Transport) m_Transport->Service();
-  if (m_Hooks->IsMultiplayerGame() && m_MatchPhase == 2) {
-    m_Hooks->UpdatePauseRealTime(realStep);
-    m_Hooks->MatchTimers(realStep);
+  if (Hooks().IsMultiplayerGame() && m_MatchPhase == 2) {
+    Hooks().UpdatePauseRealTime(realStep);
+    Hooks().MatchTimers(realStep);
     if (m_NetworkMode == nmServer) {
-      if (GameMessage* sync = m_Hooks->MakeSyncMessageIfDue(realStep)) Send(sync, true, true);
+      if (GameMessage* sync = Hooks().MakeSyncMessageIfDue(realStep)) Send(sync, true, true);
     }
   }
   ProcessQueue();
-  m_Hooks->RecorderTick(realStep);
+  Hooks().RecorderTick(realStep);
 }
 
 // ---- error texts ----

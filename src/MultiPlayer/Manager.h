@@ -16,6 +16,7 @@
 
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Sides.h"
+#include "core/HookTable.h"
 #include "core/SafeList.h"
 
 // Actors are kept as their world-object base, as every object list keeps them.
@@ -90,50 +91,57 @@ class NetTransport {
   virtual void Close() {}
 };
 
-// What the side table asks of subsystems above it. The defaults do nothing
-// until those subsystems exist; the application and tests install their own.
-class MultiPlayerHooks {
+// What the side table asks of subsystems above it: the actors it puts on
+// sides, the tactical AI, the shell's pause record and player names, and the
+// network code and the recorder. The composition root installs the game's
+// table; tests install their own, or hand one to a manager of their own.
+class MultiPlayerHooks : public HookTable {
  public:
-  virtual ~MultiPlayerHooks() = default;
+  MultiPlayerHooks() : HookTable("MultiPlayerHooks") {}
   // Actors.
-  virtual void SetActorSide(WorldObject*, int /*side*/) {}
-  virtual int ActorSideId(WorldObject*) { return 0; }
-  virtual void KillActor(WorldObject*) {}  // dies with an empty kill record
-  virtual void RemoveFromAiGroup(WorldObject*) {}
-  virtual void RenumberDeadActors(int /*from*/, int /*to*/) {}
+  SQ_HOOK(Actors, SetActorSide, (WorldObject*, int /*side*/))
+  SQ_HOOK_R(Actors, int, ActorSideId, (WorldObject*), 0)
+  SQ_HOOK(Actors, KillActor, (WorldObject*))  // dies with an empty kill record
+  SQ_HOOK(TacticalAi, RemoveFromAiGroup, (WorldObject*))
+  SQ_HOOK(Shell, RenumberDeadActors, (int /*from*/, int /*to*/))
   // Tactical AI.
-  virtual void OnSideRemovedFromAi(int /*side*/) {}
+  SQ_HOOK(TacticalAi, OnSideRemovedFromAi, (int /*side*/))
   // The game and its pause record.
-  virtual bool IsMultiplayerGame() { return false; }
-  virtual void CopyPauseSideSlot(int /*from*/, int /*to*/) {}
+  SQ_HOOK_R(Shell, bool, IsMultiplayerGame, (), false)
+  SQ_HOOK(Shell, CopyPauseSideSlot, (int /*from*/, int /*to*/))
   // A side slot fell empty: whatever was kept for it must not pass to the next side there.
-  virtual void ClearPauseSideSlot(int /*slot*/) {}
-  virtual void UpdatePauseRealTime(float /*real*/) {}
-  virtual void ClearSlomoRule() {}
-  virtual std::string LastPlayerName() { return {}; }
-  virtual std::string DefaultPlayerName() { return "Player"; }
+  SQ_HOOK(Shell, ClearPauseSideSlot, (int /*slot*/))
+  SQ_HOOK(Shell, UpdatePauseRealTime, (float /*real*/))
+  SQ_HOOK(Shell, ClearSlomoRule, ())
+  SQ_HOOK_R(Shell, std::string, LastPlayerName, (), std::string())
+  SQ_HOOK_R(Shell, std::string, DefaultPlayerName, (), std::string("Player"))
   // Network code and recorder.
-  virtual void MatchTimers(float /*real*/) {}
-  virtual GameMessage* MakeSyncMessageIfDue(float /*real*/) { return nullptr; }
-  virtual void DispatchMessage(GameMessage&) {}
-  virtual bool IsRecording() { return false; }
-  virtual void RecordOutgoing(const GameMessage&) {}
-  virtual void RecorderTick(float /*real*/) {}
-  virtual void KickPlayer(int /*playerNumber*/) {}
+  SQ_HOOK(Network, MatchTimers, (float /*real*/))
+  SQ_HOOK_R(Network, GameMessage*, MakeSyncMessageIfDue, (float /*real*/), nullptr)
+  SQ_HOOK(Network, DispatchMessage, (GameMessage&))
+  SQ_HOOK_R(Network, bool, IsRecording, (), false)
+  SQ_HOOK(Network, RecordOutgoing, (const GameMessage&))
+  SQ_HOOK(Network, RecorderTick, (float /*real*/))
+  SQ_HOOK(Network, KickPlayer, (int /*playerNumber*/))
   // The DirectPlay-style client (mode 2) or server (mode 3); none until the network code exists.
-  virtual std::unique_ptr<NetTransport> CreateTransport(int /*mode*/) { return nullptr; }
-  virtual int FacePortraitCount() { return 0; }
+  SQ_HOOK_R(Network, std::unique_ptr<NetTransport>, CreateTransport, (int /*mode*/), nullptr)
+  SQ_HOOK_R(Network, int, FacePortraitCount, (), 0)
 };
+
+// The game's table (never null: the defaults unless one was installed).
+MultiPlayerHooks& GetMultiPlayerHooks();
+void SetMultiPlayerHooks(MultiPlayerHooks* hooks);
 
 class MultiPlayerManager {
  public:
+  // Without hooks of its own the manager uses the game's table.
   explicit MultiPlayerManager(MultiPlayerHooks* hooks = nullptr);
   ~MultiPlayerManager();
   MultiPlayerManager(const MultiPlayerManager&) = delete;
   MultiPlayerManager& operator=(const MultiPlayerManager&) = delete;
 
   void SetHooks(MultiPlayerHooks* hooks);
-  MultiPlayerHooks& Hooks() { return *m_Hooks; }
+  MultiPlayerHooks& Hooks() const { return m_Hooks ? *m_Hooks : GetMultiPlayerHooks(); }
 
   // The game lock: recursive; the depth counter changes only while it is held.
   void Lock();
@@ -200,8 +208,7 @@ class MultiPlayerManager {
   void MoveSide(int from, int to);
   void EmptyQueue();
 
-  MultiPlayerHooks defaultHooks_;
-  MultiPlayerHooks* m_Hooks;
+  MultiPlayerHooks* m_Hooks = nullptr;
 
   std::recursive_mutex m_GameLock;
   std::atomic<int> m_LockDepth{0};

@@ -11,6 +11,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
 #include "app/GameApplication.h"
@@ -21,8 +22,11 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
+#include "world/World.h"
 
 namespace {
 
@@ -86,13 +90,22 @@ Vec3 FarFromLocalSide() {
 }
 
 bool NeedsLevel(const char* command) {
-  if (gApp && gMultiPlayer && Hooks().IsLevelLoaded()) return true;
+  if (gApp && gMultiPlayer && CurrentWorld()) return true;
   ConsolePrintf("%s: no level is loaded (try --level DEMO).", command);
   return false;
 }
 
 void DevSquad(int argc, char** argv) {
   if (!NeedsLevel(argv[0])) return;
+  // An "at x y z" at the end names the point to stand around.
+  Vec3 at;
+  bool given = false;
+  if (argc >= 5 && std::string(argv[argc - 4]) == "at") {
+    if (!ReadFloat(argv[argc - 3], at.x) || !ReadFloat(argv[argc - 2], at.y) || !ReadFloat(argv[argc - 1], at.z))
+      return ConsolePrint("Usage: dev_squad [NAME...] [at x y z]");
+    given = true;
+    argc -= 4;
+  }
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) names.push_back(argv[i]);
   if (names.empty()) names.assign(std::begin(kSquad), std::end(kSquad));
@@ -111,12 +124,17 @@ void DevSquad(int argc, char** argv) {
     squad.push_back(a);
   }
   if (squad.empty()) return;
-  PlaceGroupAround(squad, CameraGroundPoint(), 1.5f, 9.0f);
+  Vec3 centre = at;
+  if (given)
+    DropPointToGround(at + Vec3(0, 2, 0), centre);
+  else
+    centre = CameraGroundPoint();
+  PlaceGroupAround(squad, centre, 1.5f, 9.0f);
   for (ZMonster* a : squad) {
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
-    StandIdle(a);
+    a->StandIdle();
   }
-  Hooks().BuildSightTable();
+  BuildSightTable();
   ConsolePrintf("%s: %d of the squad placed.", argv[0], int(squad.size()));
 }
 
@@ -153,9 +171,9 @@ void DevGroup(int argc, char** argv) {
   for (ZMonster* a : group) {
     a->SetVisible(true);
     GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
-    StandIdle(a);
+    a->StandIdle();
   }
-  Hooks().BuildSightTable();
+  BuildSightTable();
   ConsolePrintf("%s: %d actors on side %d (%s, %s).", argv[0], int(group.size()), side, attitude.c_str(),
                 where.c_str());
 }
@@ -203,7 +221,8 @@ void DevThrow(int argc, char** argv) {
   ZMonster* a = Named(argv[0], argv[1]);
   if (!a) return;
   if (IsNetworkClient() || IsPlayingBack()) return ConsolePrintf("%s: only the server throws items.", argv[0]);
-  Item* item = ActorNeighbours().CreateItemByName(argv[2]);
+  ItemDef* def = FindItemDef(argv[2]);
+  Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
   if (!item) return ConsolePrintf("%s: no item is called \"%s\".", argv[0], argv[2]);
   WorldObject* o = a->ThrowItemOut(item, nullptr, nullptr);
   if (!o) return ConsolePrintf("%s: %s could not be thrown.", argv[0], argv[2]);
@@ -242,12 +261,17 @@ void DevKill(int argc, char** argv) {
   if (argc == 4 && !(killer = Named(argv[0], argv[2]))) return;
   if (a->IsDead()) return ConsolePrintf("%s: %s is dead already.", argv[0], argv[1]);
   a->PostDeath(killer, kind);
+  if (killer)
+    ConsolePrintf("%s: %s is dead, killed by %s (kind %d).", argv[0], argv[1], argv[2], kind);
+  else
+    ConsolePrintf("%s: %s is dead.", argv[0], argv[1]);
 }
 
 void DevBoxes(int argc, char** argv) {
   if (argc != 2 || (std::string(argv[1]) != "0" && std::string(argv[1]) != "1"))
     return ConsolePrint("Usage: dev_boxes 0|1");
   g_boxes = argv[1][0] == '1';
+  ConsolePrintf("%s: pose boxes and names %s.", argv[0], g_boxes ? "shown" : "hidden");
 }
 
 void QueueBox(const Vec3& mn, const Vec3& mx, std::uint32_t c) {

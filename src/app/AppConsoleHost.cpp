@@ -1,4 +1,5 @@
 #include "app/AppConsoleHost.h"
+#include "app/AppPocketHooks.h"
 
 #include <cmath>
 
@@ -9,9 +10,15 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/ActorDevCommands.h"
+#include "app/DevCommands.h"
+#include "app/EffectsDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/QuestDevCommands.h"
+#include "app/SenseDevCommands.h"
+#include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -19,6 +26,27 @@
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
+
+namespace {
+
+void RegisterShellCommands(Console& console) {
+  RegisterDeveloperCommands(console);
+  RegisterActorDevCommands(console);
+  RegisterActionDevCommands(console);
+  RegisterSenseDevCommands(console);
+  RegisterQuestDevCommands(console);
+  RegisterPocketDevCommands(console);
+  RegisterEffectsDevCommands(console);
+}
+
+}  // namespace
+
+void EnsureConsole() {
+  if (HasConsole()) return;
+  // The developer commands join before "autoexec" runs, so that it may use them.
+  SetConsoleExtraCommands(&RegisterShellCommands);
+  CreateConsole();
+}
 
 AppConsoleHost& AppConsoleHost::Instance() {
   static AppConsoleHost host;
@@ -69,7 +97,8 @@ bool AppConsoleHost::KnockOutMainActor() {
   return true;
 }
 
-int AppConsoleHost::LoadActorGroupFile(const char* file) {
+int AppConsoleHost::LoadActorGroupFile(const char* file, int* placed) {
+  if (placed) *placed = 0;
   if (!gMultiPlayer || !file || !IsSafeDataName(file, "Actor group")) return -1;
   TextReader r;
   if (!r.Open(std::string("ActorsINI\\") + file, true)) return -1;
@@ -83,12 +112,13 @@ int AppConsoleHost::LoadActorGroupFile(const char* file) {
   }
   gMultiPlayer->SetAttitude(side, gMultiPlayer->LocalSideIndex(), atAllied);
   gMultiPlayer->SetAttitude(gMultiPlayer->LocalSideIndex(), side, atAllied);
+  if (placed) *placed = int(group.size());
   return side;
 }
 
-bool AppConsoleHost::RemoveSide(int side) {
+int AppConsoleHost::RemoveSide(int side) {
   GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
-  if (!s) return false;
+  if (!s) return -1;
   // The side's actors go with it instead of lingering on no side.
   std::vector<ZMonster*> members;
   for (SafeListIter it(s->m_Members); it.Next();)
@@ -100,7 +130,7 @@ bool AppConsoleHost::RemoveSide(int side) {
   }
   for (ZMonster* a : members) delete a;
   gMultiPlayer->RemoveSide(side);
-  return true;
+  return int(members.size());
 }
 
 bool AppConsoleHost::IsGameCheated() { return gApp ? gApp->m_WasDirtyCheat : ConsoleHost::IsGameCheated(); }

@@ -23,8 +23,12 @@ class AppConsoleHost : public ConsoleHost {
   bool SetMainActorSkill(int skill, int value) override;
   bool ChangeMainActorModel(const char* model) override;
   bool KnockOutMainActor() override;
-  int LoadActorGroupFile(const char* file) override;
-  bool RemoveSide(int side) override;
+  int LoadActorGroupFile(const char* file, int* placed) override;
+  int RemoveSide(int side) override;
   int ScreenWidth() override;
   int ScreenHeight() override;
 };
+
+// Makes the console, with the shell's developer commands, unless it exists.
+// Creating it runs the command file "autoexec".
+void EnsureConsole();

@@ -1,11 +1,17 @@
 #include "app/AppItemHooks.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/Questions.h"
+#include "core/Maths.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
 #include "render/Texture.h"
+#include "world/LightManager.h"
+#include "world/LightSource.h"
 
 AppItemHooks& AppItemHooks::Instance() {
   static AppItemHooks hooks;
@@ -16,22 +22,11 @@ int AppItemHooks::CurrentScreen() { return HUDState; }
 
 void AppItemHooks::PlayInterfaceSound(const char* name) { Hooks().PlayUiSound(name); }
 
-void AppItemHooks::ShowMessage(const char* text) { Hooks().ShowMessage(text, ""); }
+void AppItemHooks::ShowMessage(const char* text) { ::ShowMessage(text, ""); }
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 
-ModelRef* AppItemHooks::LoadItemModel(const char* name) {
-  if (!name || !*name || !ModelCacheExists()) return nullptr;
-  auto* model = new ModelRef;
-  model->Load(name, 0, 0, true, true);
-  if (!model->IsLoaded()) {
-    delete model;
-    return nullptr;
-  }
-  return model;
-}
-
-void AppItemHooks::ReleaseModel(ModelRef* model) { delete model; }
+bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->HasPlanningAction(); }
 
 AppItemGridHooks& AppItemGridHooks::Instance() {
   static AppItemGridHooks hooks;
@@ -66,3 +61,27 @@ void AppItemHooks::ThrowItemOut(ZMonster* actor, Item* item) {
   if (!item) return;
   if (!actor || !actor->ThrowItemOut(item, nullptr, nullptr)) delete item;
 }
+
+void AppItemHooks::RemoveDynamicLight(void* light) {
+  if (gLightManager) gLightManager->RemoveDynamicLight(static_cast<LightSource*>(light));
+}
+
+void AppItemHooks::ForEachSideActor(ZMonster* owner, void (*fn)(ZMonster*, void*), void* data) {
+  GameSide* side =
+      owner && gMultiPlayer && owner->SideIndex < kMaxSides ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
+  if (!side || !fn) return;
+  for (SafeListIter it(side->m_Members); it.Next();)
+    if (ZMonster* a = AsActor(it.As<WorldObject>())) fn(a, data);
+}
+
+bool AppItemHooks::ActorSeesObject(ZMonster* actor, WorldObject* object) {
+  return actor && object && actor->CanSeePoint(object->m_Centre, true, nullptr);
+}
+
+float AppItemHooks::ActorDistanceTo(ZMonster* actor, WorldObject* object) {
+  return actor && object ? Vec3Distance(actor->m_Position, object->m_Centre) : 1000000.0f;
+}
+
+float AppItemHooks::ActorSightValue(ZMonster* actor) { return actor ? float(actor->SkillInfo.Get(skEyeSight)) : 0.0f; }
+
+int AppItemHooks::ActorGUMID(const ZMonster* actor) { return actor ? actor->GUMID : -1; }

@@ -4,27 +4,32 @@
 // for the item lists.
 #pragma once
 #include "Monster/objects/ItemGroundHooks.h"
+#include "inventory/pockets/PocketHookTables.h"
 #include "ui/ItemGrid.h"
 
-class AppItemHooks : public ItemGroundHooks {
+class AppItemHooks : public PocketItemHooks {
  public:
   static AppItemHooks& Instance();
   int CurrentScreen() override;
   void PlayInterfaceSound(const char* name) override;
   void ShowMessage(const char* text) override;
   void RaiseTutorialEvent(const char* name) override;
-  // Definitions' template models: shared, hidden, out of the world.
-  ModelRef* LoadItemModel(const char* name) override;
-  void ReleaseModel(ModelRef* model) override;
+  // A weapon's light switched off leaves the level's light manager.
+  void RemoveDynamicLight(void* light) override;
+  // The actors of a grenade owner's side, what they see of it and how far it is.
+  void ForEachSideActor(ZMonster* owner, void (*fn)(ZMonster*, void*), void* data) override;
+  bool ActorSeesObject(ZMonster* actor, WorldObject* object) override;
+  float ActorDistanceTo(ZMonster* actor, WorldObject* object) override;
+  float ActorSightValue(ZMonster* actor) override;
+  int ActorGUMID(const ZMonster* actor) override;
   // The actor tosses the item it was handed; where nothing is thrown (a
   // network client, a playback) the item goes.
   void ThrowItemOut(ZMonster* actor, Item* item) override;
+  // The actor rehearses an order in hard pause that uses an item.
+  bool HasPlanningAction(const ZMonster* actor) override;
 };
 
-// Ground items drawn once the local side discovered them.
-void InstallGroundItemHooks();
-
-class AppItemGridHooks : public ItemGridHooks {
+class AppItemGridHooks : public PocketItemGridHooks {
  public:
   static AppItemGridHooks& Instance();
   Texture* Picture(const ItemDef* def, bool alternative) override;

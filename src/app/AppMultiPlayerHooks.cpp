@@ -4,9 +4,9 @@
 
 #include <climits>
 
+#include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
-#include "app/Hooks.h"
 #include "core/LocalStrings.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
@@ -16,20 +16,27 @@ AppMultiPlayerHooks& AppMultiPlayerHooks::Instance() {
   return hooks;
 }
 
-void AppMultiPlayerHooks::SetActorSide(WorldObject* a, int side) { Hooks().SetActorSide(a, side); }
-int AppMultiPlayerHooks::ActorSideId(WorldObject* a) { return Hooks().ActorSideId(a); }
-void AppMultiPlayerHooks::KillActor(WorldObject* a) { Hooks().KillActor(a, nullptr); }
-void AppMultiPlayerHooks::RemoveFromAiGroup(WorldObject* a) { Hooks().RemoveFromAiGroup(a); }
-void AppMultiPlayerHooks::OnSideRemovedFromAi(int side) { Hooks().OnSideRemovedFromAi(side); }
+void AppMultiPlayerHooks::SetActorSide(WorldObject* a, int side) {
+  if (ZMonster* actor = AsActor(a)) actor->SideIndex = std::uint8_t(side >= 0 && side < kMaxSides ? side : kNoSide);
+}
+
+int AppMultiPlayerHooks::ActorSideId(WorldObject* a) {
+  const ZMonster* actor = AsActor(a);
+  return actor ? actor->QuestSide : 0;
+}
+
+void AppMultiPlayerHooks::KillActor(WorldObject* a) {
+  if (ZMonster* actor = AsActor(a)) actor->Die(nullptr);
+}
+
 bool AppMultiPlayerHooks::IsMultiplayerGame() { return ::IsMultiplayerGame(); }
-bool AppMultiPlayerHooks::IsRecording() { return Hooks().RecorderState() == 1; }
-void AppMultiPlayerHooks::RecorderTick(float) {}
-int AppMultiPlayerHooks::FacePortraitCount() { return Hooks().FacePortraitCount(); }
 
 void AppMultiPlayerHooks::RenumberDeadActors(int from, int to) {
   if (!gApp || !gApp->m_DeadActors) return;
-  for (SafeListIter it(*gApp->m_DeadActors); it.Next();)
-    if (Hooks().ActorSideIndex(it.As<WorldObject>()) == from) Hooks().SetActorSide(it.As<WorldObject>(), to);
+  for (SafeListIter it(*gApp->m_DeadActors); it.Next();) {
+    ZMonster* actor = AsActor(it.As<WorldObject>());
+    if (actor && actor->SideIndex == from) SetActorSide(actor, to);
+  }
 }
 
 void AppMultiPlayerHooks::CopyPauseSideSlot(int from, int to) {
@@ -61,5 +68,5 @@ void AppMultiPlayerHooks::DispatchMessage(GameMessage& m) {
     if (gApp) gApp->m_Pauser.OnPauseRequestMessage(m);
     return;
   }
-  Hooks().DispatchGameMessage(m);
+  MultiPlayerHooks::DispatchMessage(m);
 }

@@ -1,5 +1,6 @@
-// The side table's calls into the game: the pause record, the game type, the
-// dead-actor list, and through the shell hooks the subsystems above.
+// The side table's calls into the game: the actors it puts on sides, the
+// pause record, the game type, the dead-actor list and the player's name.
+// The tactical AI, the network code and the recorder keep their seams.
 #pragma once
 #include "MultiPlayer/Manager.h"
 
@@ -10,9 +11,7 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void SetActorSide(WorldObject* a, int side) override;
   int ActorSideId(WorldObject* a) override;
   void KillActor(WorldObject* a) override;
-  void RemoveFromAiGroup(WorldObject* a) override;
   void RenumberDeadActors(int from, int to) override;
-  void OnSideRemovedFromAi(int side) override;
   bool IsMultiplayerGame() override;
   void CopyPauseSideSlot(int from, int to) override;
   void ClearPauseSideSlot(int slot) override;
@@ -20,8 +19,6 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   void ClearSlomoRule() override;
   std::string LastPlayerName() override;
   std::string DefaultPlayerName() override;
+  // Pause requests are the pause record's; the others wait for the network code.
   void DispatchMessage(GameMessage& m) override;
-  bool IsRecording() override;
-  void RecorderTick(float real) override;
-  int FacePortraitCount() override;
 };

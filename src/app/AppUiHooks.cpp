@@ -2,10 +2,9 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-
+#include "Monster/senses/OrderPlanning.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
-#include "app/Hooks.h"
 
 AppUiHooks& AppUiHooks::Instance() {
   static AppUiHooks hooks;
@@ -58,10 +57,10 @@ void AppUiHooks::SetModalMarker(bool on) {
   if (gApp) gApp->m_Pauser.m_Frozen = on;
 }
 
-WorldObject* AppUiHooks::MainSelectedActor() { return Hooks().MainSelectedActor(); }
+WorldObject* AppUiHooks::MainSelectedActor() { return MainSelected(); }
 
 void AppUiHooks::SetMainSelected(WorldObject* actor) { ::SetMainSelected(AsActor(actor)); }
 
-bool AppUiHooks::IsMainSelectedPlanning() { return Hooks().IsMainSelectedPlanning(); }
+bool AppUiHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
 
 bool AppUiHooks::IsGameCheated() { return gApp && gApp->m_WasDirtyCheat; }

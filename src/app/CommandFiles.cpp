@@ -1,6 +1,6 @@
 #include "app/CommandFiles.h"
 
-#include "app/Hooks.h"
+#include "app/AppConsoleHost.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "platform/fs/FileSystem.h"
@@ -43,7 +43,7 @@ bool RunCommandFile(const std::string& path) {
     Depth() { ++depth; }
     ~Depth() { --depth; }
   } nested;
-  Hooks().CreateConsole();
+  EnsureConsole();
   // A file run from the command line leaves the view to what it showed; its
   // lines stay in the console's output.
   const bool wasOpen = gConsole && gConsole->IsOpen();

@@ -4,14 +4,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include <vector>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/Questions.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/Utility.h"
 #include "platform/fs/FileSystem.h"
+#include "ui/ScreenManager.h"
+#include "world/World.h"
 
 namespace {
 
@@ -21,7 +28,7 @@ constexpr std::size_t kSavePathCapacity = 300;
 }  // namespace
 
 void AppCommand::Free() {
-  if (killRecord) Hooks().FreeKillRecord(killRecord);
+  delete static_cast<DeathRecord*>(killRecord);
   killRecord = nullptr;
   text.clear();
 }
@@ -67,7 +74,9 @@ bool IsKnownActor(GameApplication& app, WorldObject* a) {
 
 void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
   ShellHooks& h = Hooks();
-  if (!IsKnownActor(app, actor)) {
+  // Only a pointer the level still holds is looked at as an actor.
+  ZMonster* a = IsKnownActor(app, actor) ? AsActor(actor) : nullptr;
+  if (!a) {
     LogMessage(5, "Removal of an actor that the level no longer holds skipped");
     return;
   }
@@ -82,10 +91,31 @@ void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
   for (SafeList* l : {app.m_Objects, app.m_DeadActors, app.m_GroundObjects, app.m_Mines, app.m_SmallCovers})
     while (l && l->Remove(actor)) {
     }
-  if (h.MainSelectedActor() == actor) h.ClearMainSelected();
-  h.RemoveFromLevelLists(actor);
-  h.ResetActorState(actor);
-  h.DeleteActor(actor);
+  if (MainSelected() == a) SetMainSelected(nullptr);
+  a->ResetState(true, false);
+  delete a;
+}
+
+// The actors that stay with the sector: those of no character entry, alive
+// on a side or dead, are deleted with it.
+void UnloadActorsOfSector(GameApplication& app) {
+  ShellHooks& h = Hooks();
+  std::vector<ZMonster*> gone;
+  if (gMultiPlayer)
+    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+      for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
+        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !h.IsInCharacterList(a)) gone.push_back(a);
+  if (app.m_DeadActors)
+    for (SafeListIter it(*app.m_DeadActors); it.Next();)
+      if (ZMonster* a = AsActor(it.As<WorldObject>())) gone.push_back(a);
+  // Out of every list first: a release looks at the other actors.
+  for (ZMonster* a : gone) {
+    if (MainSelected() == a) SetMainSelected(nullptr);
+    if (gMultiPlayer) gMultiPlayer->RemoveMember(a->SideIndex, a);
+    if (app.m_DeadActors) app.m_DeadActors->Remove(static_cast<WorldObject*>(a));
+    if (app.m_Objects) app.m_Objects->Remove(static_cast<WorldObject*>(a));
+  }
+  for (ZMonster* a : gone) delete a;
 }
 
 }  // namespace
@@ -109,16 +139,17 @@ void GameApplication::ProcessCommands() {
         break;
       case acActorDied:
         // The kill record stays the command's and goes with it.
-        if (WorldObject* actor = h.FindMonsterByGUMID(cmd->arg, true)) h.KillActor(actor, cmd->killRecord);
+        if (ZMonster* actor = FindMonsterByGUMID(cmd->arg, true))
+          actor->Die(static_cast<const DeathRecord*>(cmd->killRecord));
         break;
       case acRemoveActor:
         RemoveActorFromLevel(*this, cmd->actor);
         break;
       case acQuestEvent:
-        if (h.IsLevelLoaded()) h.RaiseQuestEvent(cmd->text.c_str());
+        if (CurrentWorld()) h.RaiseQuestEvent(cmd->text.c_str());
         break;
       case acOpenScreen:
-        h.OpenScreen(cmd->arg);
+        ScreenManager::Open(cmd->arg);
         break;
       case acNoAction:
         break;
@@ -168,12 +199,12 @@ void GameApplication::PostLeaveSector() { PostCommand(acLeaveSector); }
 void GameApplication::LeaveSector() {
   ShellHooks& h = Hooks();
   h.UnloadSectorState(h.CurrentSector());
-  h.UnloadActorsOfSector();
+  UnloadActorsOfSector(*this);
   m_RunningCommand = acEnterSector;
   UnloadLevel();
   m_RunningCommand = -1;
-  h.OpenScreen(3);
-  if (!h.IsLevelLoaded()) h.SetStrategicMapIdle();
+  ScreenManager::Open(3);
+  if (!CurrentWorld()) h.SetStrategicMapIdle();
   h.ControllerSetMode(9);
 }
 
@@ -182,9 +213,9 @@ void GameApplication::EnterSector(int sector, bool flag) {
   AppCommand* c = PostCommand(acEnterSector);
   c->value = sector;
   c->flag = flag ? 1 : 0;
-  if (h.IsLevelLoaded()) {
+  if (CurrentWorld()) {
     h.UnloadSectorState(h.CurrentSector());
-    h.UnloadActorsOfSector();
+    UnloadActorsOfSector(*this);
   }
 }
 
@@ -211,7 +242,7 @@ bool GameApplication::LoadGameByName(const char* name) {
     return false;
   }
   if (!plat::fs::IsFile(path)) {
-    Hooks().ShowMessage("Could not find save file", path.c_str());
+    ShowMessage("Could not find save file", path.c_str());
     return false;
   }
   GameType = gtCampaign;

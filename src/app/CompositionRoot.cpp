@@ -1,46 +1,81 @@
 #include "app/CompositionRoot.h"
 
-#include "Monster/actors/ModelServices.h"
-#include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectLists.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
+#include "app/AppAudio.h"
+#include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
+#include "app/AppMultiPlayerHooks.h"
+#include "app/AppPocketHooks.h"
+#include "app/AppPortraitHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
-#include "app/WorldHooks.h"
+#include "app/TimeManager.h"
+#include "app/WorldServices.h"
 #include "items/ItemHooks.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
 
+namespace {
+
+// The world objects' services: the actors' answers and the clock's time scale.
+class AppObjectServices : public ActorObjectServices {
+ public:
+  float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
+};
+
+}  // namespace
+
 void ConnectGame() {
-  // World objects and actors: the object lists' passes, ground items, the
-  // models and physics objects stand on.
-  InstallWorldObjectHooks();
-  InstallGroundItemHooks();
-  static ModelObjectServices objectServices;
+  // World objects and actors: what world objects ask of the actors and the
+  // clock.
+  static AppObjectServices objectServices;
   SetObjectServices(&objectServices);
-  InstallActorObjectHooks();
-  // The world scene reads the clock, the pause and the screen of the shell;
-  // the models read the level scene.
-  BindWorldEnv();
+  // The world scene reads the clock, the pause and the screen of the shell
+  // and the actors it moves and follows; the models read the level scene;
+  // the physics step of world objects works on the current level.
+  ConnectWorldServices();
   // Items reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
+  // Pockets: containers' own sets, the body doll, the containment rules.
+  ConnectPockets();
+  // The side table puts actors on sides and keeps the pause record's slots.
+  SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   // Screens and message boxes, actors and their senses reach the game.
   SetUiHooks(&AppUiHooks::Instance());
+  SetPortraitHooks(&AppPortraitHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
   InstallSenseHooks(true);
   // The scene's cut-away, silhouettes and zones follow the actors.
   InstallSceneHooks(true);
+  // The actors' action queues.
+  SetActionHooks(&GameActionHooks::Instance());
+  // The console asks the game through its host.
+  SetConsoleHost(&AppConsoleHost::Instance());
+  // The effect manager, its timers and bullets.
+  ConnectEffects();
+  // Sound: what the sound code asks of the game.
+  ConnectAudio();
 }
 
 void DisconnectGame() {
+  DisconnectAudio();
+  DisconnectEffects();
+  SetConsoleHost(nullptr);
+  SetActionHooks(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);
   SetActorHooks(nullptr);
+  SetPortraitHooks(nullptr);
   SetUiHooks(nullptr);
+  SetMultiPlayerHooks(nullptr);
+  DisconnectPockets();
   SetItemGridHooks(nullptr);
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
+  DisconnectWorldServices();
 }

@@ -1,7 +1,9 @@
 #include "app/DevCommands.h"
+#include "app/AppAudio.h"
 
 #include "app/DevCollision.h"
 #include "app/DevModel.h"
+#include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
 #include "app/ZoneDevCommands.h"
@@ -46,6 +48,14 @@ void DevMessageBox(int argc, char** argv) {
   ConsolePrintf("%s: answered %s.", argv[0], answer == mbYes ? "Yes" : answer == mbNo ? "No" : "nothing");
 }
 
+// The ordinary commands; cheats stay out of the list, as they stay out of
+// Tab completion (each prints its usage when typed without arguments).
+void Help(int, char** argv) {
+  if (!gConsole) return;
+  ConsolePrintf("%s: the commands are %s", argv[0], gConsole->OrdinaryCommandList().c_str());
+  ConsolePrint("Variables: DO_DRAW_FPS, CheaterActive ($ shows them). Tab completes a name.");
+}
+
 // The hooks that answered their default in this run: those of subsystems not
 // built yet are expected; one of a built subsystem is a wiring fault.
 void DevHooks(int argc, char** argv) {
@@ -63,17 +73,40 @@ void DevHooks(int argc, char** argv) {
                 hooks.size() == 1 ? "" : "s", faults);
 }
 
+// The pause record from the console: what pauses the game, and a way out of
+// a pause the player cannot see the end of.
+void DevPause(int argc, char** argv) {
+  if (!gApp) return ConsolePrintf("%s: there is no game.", argv[0]);
+  Pauser& p = gApp->m_Pauser;
+  const std::string what = argc == 2 ? argv[1] : "";
+  if (argc > 2 || (argc == 2 && what != "on" && what != "off" && what != "hard"))
+    return ConsolePrint("Usage: dev_pause [on|off|hard]   (off ends the pause and the hard pause)");
+  if (what == "off") {
+    p.RequestHardPause(false);
+    p.RequestPause(false);
+  } else if (what == "on") {
+    p.RequestPause(true);
+  } else if (what == "hard") {
+    p.RequestHardPause(true);
+  }
+  ConsolePrintf("%s: pause %s, hard pause %s, system pause %s.", argv[0], p.m_Pause ? "on" : "off",
+                p.m_HardPause ? "on" : "off", p.m_SystemPause ? "on" : "off");
+}
+
 }  // namespace
 
 void RegisterDeveloperCommands(Console& console) {
+  console.RegisterCommand(Help, "help", false);
   // Jumping between screens may skip parts of a game: it counts as a cheat.
   console.RegisterCommand(DevScreen, "dev_screen", true);
   console.RegisterCommand(DevMessageBox, "dev_msgbox", true);
   console.RegisterCommand(DevHooks, "dev_hooks", true);
+  console.RegisterCommand(DevPause, "dev_pause", true);
   RegisterCollisionDevCommands(console);
   RegisterModelDevCommands(console);
   RegisterObjectDevCommands(console);
   RegisterLevelDevCommands(console);
   RegisterItemDevCommands(console);
   RegisterZoneDevCommands(console);
+  RegisterAudioDevCommands(console);
 }

@@ -8,6 +8,7 @@
 #include "core/Maths.h"
 #include "models/AnimInfo.h"
 #include "models/ChooseMotions.h"
+#include "models/ModelNames.h"
 #include "models/ModelRef.h"
 #include "models/MotionData.h"
 #include "models/PreviewActor.h"
@@ -27,15 +28,11 @@ struct Shown {
 };
 std::unique_ptr<Shown> gShown;
 
-// "soldier" is Actors\Monsters\soldier.act; a path with a folder stays as it is.
-std::string ModelPath(std::string name) {
-  if (name.find('\\') != std::string::npos || name.find('/') != std::string::npos) return name;
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".act") != 0) name += ".act";
-  return "Actors\\Monsters\\" + name;
-}
-
 void DevModel(int argc, char** argv) {
-  if (argc < 2 || argc > 4) return ConsolePrint("Usage: dev_model <model|off> [state] [weapon model]");
+  if (argc < 2 || argc > 4)
+    return ConsolePrint(
+        "Usage: dev_model <model|off> [state] [weapon model]   (models as the definitions name them: "
+        "Monsters\\soldier.act or soldier, Items\\AssaultRifle.act)");
   if (std::string(argv[1]) == "off") {
     gShown.reset();
     return ConsolePrint("dev_model: off.");
@@ -49,22 +46,30 @@ void DevModel(int argc, char** argv) {
     if (state < 0) return ConsolePrintf("dev_model: no animation state %s.", argv[2]);
   }
   auto shown = std::make_unique<Shown>();
-  const std::string path = ModelPath(argv[1]);
-  if (!shown->actor.Load(path)) return ConsolePrintf("dev_model: no actor model at %s.", path.c_str());
+  const FoundModel model = FindModelName(argv[1]);
+  if (!model.found || !shown->actor.Load(ModelPathOf(model.name)))
+    return ConsolePrintf("dev_model: no actor model %s.", model.name.c_str());
   shown->actor.equipment = {{2, 1}, {3, 1}, {5, 1}};
+  std::string held;
   if (argc == 4) {
-    shown->weapon.Load(argv[3], 1, 0, false, false);
-    if (shown->weapon.IsMissing()) return ConsolePrintf("dev_model: no model %s.", argv[3]);
+    const FoundModel weapon = FindModelName(argv[3]);
+    if (weapon.found) shown->weapon.Load(weapon.name, 1, 0, false, false);
+    if (!weapon.found || shown->weapon.IsMissing())
+      return ConsolePrintf("dev_model: no weapon model %s.", weapon.name.c_str());
+    held = weapon.name;
     shown->actor.HoldWeapon(shown->weapon.Model());
-    shown->actor.handsItem = argv[3];
-    const bool pistol = std::string(argv[3]).find("Pistol") != std::string::npos;
+    shown->actor.handsItem = held;
+    const bool pistol = held.find("Pistol") != std::string::npos;
     shown->actor.weaponKind = pistol ? AimWeaponKind::kPistol : AimWeaponKind::kRifleLike;
     shown->actor.handsType = pistol ? 3 : 4;
   }
   shown->state = state;
   shown->actor.Play(state);
   gShown = std::move(shown);
-  ConsolePrintf("dev_model: %s playing %s.", path.c_str(), AnimStateNames[state]);
+  if (held.empty())
+    ConsolePrintf("dev_model: %s playing %s.", model.name.c_str(), AnimStateNames[state]);
+  else
+    ConsolePrintf("dev_model: %s playing %s with %s.", model.name.c_str(), AnimStateNames[state], held.c_str());
 }
 
 }  // namespace

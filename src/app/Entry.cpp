@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "Monster/actors/ModelServices.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
@@ -82,6 +81,26 @@ void LogConfigResult(const ConfigLoadReport& report) {
 
 const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal"; }
 
+// The exit code of a start-up that ended the game before its main loop: 0 for
+// the special command lines, 1 when the game could not or would not start.
+int g_startExit = 0;
+
+constexpr const char* kUsage =
+    "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM] [--seed N]] [--exec FILE] [IU | O "
+    "RECORDING]\n"
+    "  --data DIR   the game folder (default: the current folder)\n"
+    "  --headless   answer system message boxes with their safe answer instead of showing them\n"
+    "  --level NAME enter a level package of the game folder with the free camera (DEMO, Media.pack\\DEMO or\n"
+    "               DEMO.sqp)\n"
+    "  --time HH:MM the level's time of day\n"
+    "  --seed N     start the level from random seed N (a repeatable run)\n"
+    "  --exec FILE  run a command file of the game folder (e.g. Demo\\Showcase), after the level and its\n"
+    "               start file Demo\\Start\\NAME if any\n"
+    "  IU           end at once\n"
+    "  O RECORDING  thin the camera path of a recording, write it back and end\n"
+    "The window size and full-screen switch are in the game folder's Config.sqc.\n"
+    "Quit by closing the window (or with SIGINT / SIGTERM).\n";
+
 // The names computer sides take (localised strings 646..669).
 void LoadNameTable() {
   std::vector<std::string> names;
@@ -114,14 +133,22 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   plat::d3d::SetLogHook(&LogDeviceLine);
 
   SetThreadName("Main thread");
-  LogInfo("Game folder: %s", plat::fs::CurrentFolder().c_str());
   if (!LooksLikeGameFolder()) {
-    std::string here = plat::fs::CurrentFolder();
-    LogMessage(5, "\"%s\" is not a game folder: start the game inside one or name it with --data DIR", here.c_str());
+    // Nothing of the game is here (not even a Log folder): say so once and end,
+    // rather than let the installation check list everything as missing.
+    g_startExit = 1;
     std::fprintf(stderr,
                  "sqproject: '%s' is not a game folder (no local.txt, INI or packs).\n"
                  "Start the game inside its folder or name it: sqproject --data DIR\n",
-                 here.c_str());
+                 plat::fs::CurrentFolder().c_str());
+    return nullptr;
+  }
+  LogInfo("Game folder: %s", plat::fs::CurrentFolder().c_str());
+  // Asked to end before anything was opened: nothing more is started.
+  if (int sig = plat::window::QuitSignal()) {
+    LogInfo("Shutting down: %s asked the game to end before its window opened", SignalName(sig));
+    DisconnectGame();
+    return nullptr;
   }
   SeedRandom(static_cast<std::uint32_t>(plat::time::CalendarSeconds()));
   SmallBlockPool::Reset();
@@ -132,7 +159,10 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   if (!CheckInstallation(missing, false)) {
     int answer = mb::MessageBox(GetLocalString(677, "Some files of the game are missing. Start anyway?"), "SQ Project",
                                 mb::MB_SYSTEMMODAL | mb::MB_ICONQUESTION | mb::MB_YESNO);
-    if (answer != mb::IDYES) return nullptr;
+    if (answer != mb::IDYES) {
+      g_startExit = 1;
+      return nullptr;
+    }
   }
   ConfigLoadReport config;
   if (!gConfig.Load("Config.sqc", &config)) gConfig.Save("Config.sqc");
@@ -154,6 +184,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
 
   auto* app = new GameApplication;
   if (app->Create() != 0) {
+    g_startExit = 1;
     delete app;
     plat::window::DestroyMainWindow();
     FreeLocalStrings();
@@ -180,8 +211,9 @@ void ShutDownGame(GameApplication* app) {
 }
 
 int StartGame(const std::string& commandLine) {
+  g_startExit = 0;
   GameApplication* app = StartUpGame(commandLine);
-  if (!app) return 0;
+  if (!app) return g_startExit;
   // Levels draw their loading progress from the main thread; no loading thread runs.
   app->Run();
   ShutDownGame(app);
@@ -194,18 +226,7 @@ int RunGame(int argc, char** argv) {
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf(
-          "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM]] [--exec FILE] [IU | O RECORDING]\n"
-          "  --data DIR   the game folder (default: the current folder)\n"
-          "  --headless   answer system message boxes with their safe answer instead of showing them\n"
-          "  --level NAME enter a level package of the game folder (e.g. DEMO) with the free camera\n"
-          "  --time HH:MM the level's time of day\n"
-          "  --exec FILE  run a command file of the game folder (e.g. Demo\\Showcase), after the level and its\n"
-          "               start file Demo\\Start\\NAME if any\n"
-          "  IU           end at once\n"
-          "  O RECORDING  thin the camera path of a recording, write it back and end\n"
-          "The window size and full-screen switch are in the game folder's Config.sqc.\n"
-          "Quit by closing the window (or with SIGINT / SIGTERM).\n");
+      std::fputs(kUsage, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--headless") == 0) {
@@ -227,6 +248,11 @@ int RunGame(int argc, char** argv) {
         return 1;
       }
       continue;
+    }
+    if (argv[i][0] == '-') {
+      // The game's own command line has no options: a word like this is a typo.
+      std::fprintf(stderr, "sqproject: unknown option '%s'\n%s", argv[i], kUsage);
+      return 2;
     }
     if (!commandLine.empty()) commandLine += ' ';
     commandLine += argv[i];

@@ -1,21 +1,45 @@
 // The frame driver: one frame of the current frame mode, the health upkeep of
-// every live actor, then the deferred commands.
+// every live actor, then the deferred commands. The tactical frame reads as
+// its phases: the clock's upkeep, the simulation of the level (object lists,
+// actors, sides, tactical AI, camera events), then the drawing (picking, the
+// scene, the overlays).
 #include <cstdio>
 
-#include "Monster/objects/ActorInterface.h"
+#include "Monster/actors/ActorLists.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectList.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/OrderPlanning.h"
+#include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/DevModel.h"
+#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/InputRouting.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
+#include "audio/SoundTables.h"
+#include "console/Console.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "platform/d3d/Device.h"
+#include "render/Overlay2D.h"
+#include "render/RenderBatch.h"
+#include "render/RenderContext.h"
+#include "render/Texture.h"
+#include "ui/ScreenManager.h"
+#include "world/Fog.h"
+#include "world/LightManager.h"
+#include "world/Lightmaps.h"
 #include "world/SceneObject.h"
+#include "world/ShadowMap.h"
+#include "world/SkyManager.h"
+#include "world/World.h"
 
 namespace {
 
@@ -33,13 +57,24 @@ void ForEachMember(GameSide* side, F&& f) {
   for (SafeListIter it(side->m_Members); it.Next();) f(it.As<WorldObject>());
 }
 
-bool IsDead(WorldObject* a) { return WorldObjectHooks::Get().isDead(a); }
+bool IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
+
+// The screens whose level view is drawn (screen 5 shows nothing of it, the
+// map's screen 3 only its effects).
+bool DrawsLevel() { return HUDState != 3 && HUDState != 5; }
 
 void DrawFps() {
   if (!gApp->m_ShowFps || !gTimeManager) return;
   char text[32];
   std::snprintf(text, sizeof text, "FPS:%.1f", double(gTimeManager->m_Fps));
-  Hooks().DrawOverlayText(text, 2, 0, kWhite, 3);
+  QueueText2D(2, 0, text, kWhite, 3);
+}
+
+// The frame's 2D overlay ends with the console over everything queued so far.
+void DrawConsoleAndOverlay(float real) {
+  if (HasConsole()) ConsoleDraw(real);
+  FlushOverlay();
+  DrawDevModel(real);
 }
 
 void UpdateAllSides(float dt, float scaled) {
@@ -58,6 +93,9 @@ void StepList(SafeList* l, float arg) {
 void TickList(SafeList* l, float arg) {
   if (l) ObjectList::TickAll(*l, arg);
 }
+void PurgeList(SafeList* l) {
+  if (l) PurgeRemovedObjects(*l);
+}
 
 // The scene objects of the level keep a list of their own: a pushed one
 // moves until it comes to rest (and then takes its marks along).
@@ -69,18 +107,46 @@ void StepSceneObjects(float game) {
   }
 }
 
-// Hostile sides that stay out of sight for long get the player a hint.
+// ---- upkeep of the clock's side ----
+
+// Key places, the slow-motion ramp, the hard-pause countdown, voice phrases,
+// animated textures, ambience and the day and night lightmaps.
+void TacticalUpkeep(GameApplication& app, float real, float game) {
+  ShellHooks& h = Hooks();
+  if (!ScreenManager::IsModal()) h.CheckKeyPlaces();
+  h.UpdateScriptSectorName(false);
+  gTimeManager->StepSlowMotion(game);
+  Pauser& pauser = app.m_Pauser;
+  if (pauser.m_HardPauseCountdown > 0) {
+    pauser.m_HardPauseCountdown -= game;
+    if (pauser.m_HardPauseCountdown < 0) pauser.RequestHardPause(true);
+  }
+  h.TickPhrases();
+  AnimateTextures(real);
+  h.AmbienceFade(game);
+  // Drawn from the sound code's generator: how often birds sing must not
+  // move the game's draws.
+  if (SoundRandomFloat() < real * 0.01f && HUDState == 0) h.PlayEnvironmentSound();
+  UpdateAlternateLighting();
+}
+
+// ---- simulation ----
+
+// Hostile sides that stay out of sight for long get the player a hint, and
+// the game waits in hard pause for the player to look.
 void NoEnemySeen(GameApplication& app, float game) {
   ShellHooks& h = Hooks();
   int local = gMultiPlayer->LocalSideIndex();
   bool anyMembers = false, seen = false;
-  WorldObject* first = nullptr;
+  ZMonster* first = nullptr;
   for (int s = 0; s < gMultiPlayer->SideCount() && !seen; ++s) {
     if (s == local || gMultiPlayer->Attitude(s, local) != atHostile) continue;
-    ForEachMember(gMultiPlayer->Side(s), [&](WorldObject* a) {
+    ForEachMember(gMultiPlayer->Side(s), [&](WorldObject* o) {
+      ZMonster* a = AsActor(o);
+      if (!a) return;
       anyMembers = true;
       if (!first) first = a;
-      if (h.SideSeesActor(local, a)) seen = true;
+      if (local >= 0 && local < ZMonster::kSides && a->SeenBySide[local]) seen = true;
     });
   }
   if (seen || !anyMembers) {
@@ -92,24 +158,193 @@ void NoEnemySeen(GameApplication& app, float game) {
   app.m_NoEnemyTimer = 0;
   h.AddNoTargetMarker(first);
   h.AutoCameraSetFlag(kCamNewSound, kCamFlagDrawShortcut);
-  Vec3 pos;
-  h.ActorPosition(first, &pos);
+  Vec3 pos = first->m_Position;
   pos.y += 1.0f;
   h.AutoCameraPost(kCamNewSound, 0.0f, first, 6.0f, &pos);
+  LogInfo("No enemy seen for %.0f s: the game waits in hard pause (the Pause key or \"dev_pause off\" goes on)",
+          double(kNoEnemyHint));
   app.m_Pauser.RequestHardPause(true);
+}
+
+// The paused level still takes its zero steps: objects settle their state and
+// the side passes keep portraits and seen flags up to date.
+void SimulatePaused(GameApplication& app, float scaled) {
+  StepList(app.m_Objects, 0);
+  StepList(app.m_GroundObjects, 0);
+  TickList(app.m_GroundObjects, 0);
+  TickList(app.m_Mines, 0);
+  TickList(app.m_SmallCovers, 0);
+  UpdateSpotting(0);
+  UpdateAllSides(0, scaled);
+  if (app.m_DeadActors) ObjectList::UpdateActors(*app.m_DeadActors, 0, scaled);
+  SidePass(0);
+}
+
+// False when the strategic tick started a level change: the frame ends.
+bool SimulateRunning(GameApplication& app, float game, float scaled) {
+  ShellHooks& h = Hooks();
+  if (GameType != gtMultiplayer && h.RecorderState() != 2 && HUDState != 26 && h.HasStrategicWorld()) {
+    h.StrategicTick(game);
+    if (app.IsLevelChanging()) return false;
+  }
+  StepList(app.m_Objects, game);
+  StepList(app.m_GroundObjects, game);
+  TickList(app.m_GroundObjects, game);
+  TickList(app.m_Mines, game);
+  StepList(app.m_SmallCovers, game);
+  TickList(app.m_SmallCovers, game);
+  StepSceneObjects(game);
+  UpdateSpotting(game);
+  UpdateAllSides(game, scaled);
+  if (app.m_DeadActors) {
+    ObjectList::UpdateActors(*app.m_DeadActors, game, scaled);
+    for (SafeListIter it(*app.m_DeadActors); it.Next();)
+      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->TimeIAmDead += game;
+  }
+  SidePass(game);
+
+  if (h.IsTacticalAiEnabled()) {
+    if (h.AnySideNeedsAiEveryFrame()) {
+      h.TickTacticalAi(game);
+    } else {
+      app.m_TacticalAiTimer -= game;
+      if (app.m_TacticalAiTimer <= 0) {
+        h.TickTacticalAi(game);
+        app.m_TacticalAiTimer = 3.0f + 5.0f * RandomFloat();
+      }
+    }
+  }
+  int recorder = h.RecorderState();
+  if (GameType != gtMultiplayer && recorder != 2 && recorder != 3) NoEnemySeen(app, game);
+  return true;
+}
+
+// The level's object lists, every side's actors, the side passes and the
+// tactical AI; skipped while incoming messages are applied and on screens
+// without the level. False when a level change ended the frame.
+bool SimulateLevel(GameApplication& app, float game, float scaled) {
+  ShellHooks& h = Hooks();
+  bool screenSimulates =
+      HUDState == 0 || HUDState == 1 || HUDState == 3 || HUDState == 20 || HUDState == 24 || HUDState == 26;
+  if (!screenSimulates || !gMultiPlayer || gMultiPlayer->m_Dispatching) return true;
+  if (HUDState == 20) game = 0;
+  const Pauser& pauser = app.m_Pauser;
+  bool anyPause = pauser.m_Pause || pauser.m_HardPause || pauser.m_SystemPause;
+  // Order planning in hard pause runs the level on, with the paused step.
+  if (!pauser.m_Slomo && anyPause && !IsMainSelectedPlanning())
+    SimulatePaused(app, scaled);
+  else if (!SimulateRunning(app, game, scaled))
+    return false;
+  PurgeList(app.m_Objects);
+  PurgeList(app.m_GroundObjects);
+  PurgeList(app.m_Mines);
+  TickList(app.m_Objects, game);
+  h.CopySelectedPositionToController();
+  return true;
+}
+
+// Mercenaries that run out of orders bring the camera and, when the player
+// asked for it, the pause.
+void IdleMercenaries(GameApplication& app) {
+  if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != 0) return;
+  ShellHooks& h = Hooks();
+  Pauser& pauser = app.m_Pauser;
+  int local = gMultiPlayer->LocalSideIndex();
+  bool paused = pauser.IsPaused();
+  if (gMultiPlayer->CountHostileActors(local) == 0) {
+    if (paused) pauser.RequestPause(false);
+    return;
+  }
+  int flags = h.AutoCameraFlags(kCamOutOfActions);
+  bool anyFree = false;
+  ForEachMember(gMultiPlayer->LocalSide(), [&](WorldObject* o) {
+    ZMonster* a = AsActor(o);
+    if (!a) return;
+    if (a->Actions || a->IsDead() || a->IsIncapacitated() || h.IsHeldByActions(a)) {
+      a->m_MarkedBusy = 1;
+      return;
+    }
+    if (a->m_MarkedBusy) {
+      h.AutoCameraPost(kCamOutOfActions, app.m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
+                       nullptr);
+      a->m_MarkedBusy = 0;
+    }
+    anyFree = true;
+  });
+  if (anyFree && !paused && (flags & kCamFlagPause)) pauser.RequestPause(true);
+  if (paused && !anyFree) pauser.RequestPause(false);
+}
+
+// The camera's side of the frame: the selected actor's marker, idle
+// mercenaries, the automatic camera and, while no tactical camera exists,
+// the free camera that looks at the level.
+void CameraEvents(GameApplication& app, float real, float game) {
+  ShellHooks& h = Hooks();
+  if (ZMonster* selected = MainSelected())
+    h.SetAttachedEffectRunning(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
+  IdleMercenaries(app);
+  if (HUDState == 0 && !IsMainSelectedPlanning()) h.AutoCameraUpdate(game, real);
+  if (DrawsLevel() && FreeCameraActive() && !h.HasTacticalCamera()) TheFreeCamera().Step(real);
+}
+
+// ---- drawing ----
+
+// The pause the player cannot miss (until the HUD shows its own signs): a
+// panel names it, and a line says which key goes on.
+void DrawPauseSign(GameApplication& app) {
+  if (HUDState != 0 || IsMultiplayerGame() || !CurrentWorld()) return;
+  app.m_Pauser.DrawLocalPauseSign();
+}
+
+// The level scene with its sky, effects, fog and lights.
+void DrawLevelScene(float real, float game) {
+  ShellHooks& h = Hooks();
+  if (gSkyManager) gSkyManager->Render(game, false);
+  h.TickEffects(game, real);
+  if (gFog && gFog->enabled) gFog->Render(game);
+  QueueActorDevOverlay();
+  QueueSenseDevOverlay(real);
+  World* w = CurrentWorld();
+  // Coronas and beams are queued by the lights' update; after the scene they
+  // would be freed with the frame's batches before anyone drew them.
+  if (w && gLightManager) gLightManager->Update(real);
+  if (w)
+    w->Render();
+  else
+    DrawWorldQueues();
+  if (gRender.device) gRender.device->SetRenderState(plat::d3d::D3DRS_FOGENABLE, 0);
+}
+
+void DrawTactical(GameApplication& app, int modeAtStart, float real) {
+  ShellHooks& h = Hooks();
+  h.CursorPicking();
+  app.BeginFrame();
+  h.UpdateViewMatrix();
+  if (gShadowMap && CurrentWorld()) gShadowMap->Update(app.m_InScene);
+  // A switch to the map during this frame draws the map already.
+  if (GameState == gsStrategic && modeAtStart != gsStrategic)
+    app.RenderStrategic();
+  else
+    app.RenderTactical();
+  if (HUDState == 0) h.DrawSelectionOverlays();
+  DrawPauseSign(app);
+  h.DrawSmoke();
+  DrawConsoleAndOverlay(real);
+  h.DrawHudOverlayWindow();
+  app.EndFrame();
+  h.AutoSaveTick();
 }
 
 }  // namespace
 
 void FrameStep() {
   GameApplication& app = *gApp;
-  ShellHooks& h = Hooks();
   if (VerboseLogFrames >= 0)
     --VerboseLogFrames;
   else
     VerboseLogging = false;
-  h.DeletePendingScreen();
-  if (gTimeManager) gTimeManager->Update(!h.IsModalLoopRunning());
+  ScreenManager::DeletePrevious();
+  if (gTimeManager) gTimeManager->Update(!ScreenManager::IsModal());
 
   switch (GameState) {
     case gsMenus:
@@ -119,27 +354,25 @@ void FrameStep() {
       TacticalFrame();
       break;
     case gsStrategic:
-      if (GameType == gtMultiplayer) {
-        // A network game has no strategic simulation: the level keeps running.
-        GameState = gsTactical;
+      // A network game has no strategic simulation: the level keeps running
+      // under the map.
+      if (GameType == gtMultiplayer)
         TacticalFrame();
-        GameState = gsStrategic;
-      } else {
+      else
         StrategicFrame();
-      }
       break;
     default:
       break;
   }
-  if (h.IsModalLoopRunning()) return;
+  if (ScreenManager::IsModal()) return;
   float game = gTimeManager ? gTimeManager->m_GameStep : 0.0f;
   if (game > 0 && gMultiPlayer) {
     for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      ForEachMember(gMultiPlayer->Side(s), [&](WorldObject* a) {
-        if (!IsDead(a)) h.BodyUpdate(a, game);
+      ForEachMember(gMultiPlayer->Side(s), [&](WorldObject* o) {
+        if (ZMonster* a = AsActor(o); a && !a->IsDead()) a->BodyInfo.Update(game);
       });
   }
-  if (h.IsModalLoopRunning()) return;
+  if (ScreenManager::IsModal()) return;
   app.ProcessCommands();
 }
 
@@ -155,165 +388,39 @@ void GameApplication::ModalFrame() {
 
 void TacticalFrame() {
   GameApplication& app = *gApp;
-  ShellHooks& h = Hooks();
   TimeManager& clock = *gTimeManager;
-  float real = clock.m_RealStep;
-  float game = clock.m_GameStep;
-  float scaled = clock.Velocity() * real;
+  const float real = clock.m_RealStep;
+  const float game = clock.m_GameStep;
+  const float scaled = clock.Velocity() * real;
+  // The frame mode this frame began in: a screen switch inside it changes
+  // GameState through SetGameState alone.
+  const int mode = GameState;
 
-  if (!h.IsModalLoopRunning()) h.CheckKeyPlaces();
-  h.UpdateScriptSectorName(false);
-  clock.StepSlowMotion(game);
-  Pauser& pauser = app.m_Pauser;
-  if (pauser.m_HardPauseCountdown > 0) {
-    pauser.m_HardPauseCountdown -= game;
-    if (pauser.m_HardPauseCountdown < 0) pauser.RequestHardPause(true);
-  }
-  h.TickPhrases();
-  h.AnimateTextures(real);
-  h.AmbienceFade(game);
-  if (RandomFloat() < real * 0.01f && HUDState == 0) h.PlayEnvironmentSound();
-  h.UpdateAlternateLighting();
-
-  bool screenSimulates =
-      HUDState == 0 || HUDState == 1 || HUDState == 3 || HUDState == 20 || HUDState == 24 || HUDState == 26;
-  bool simulate = screenSimulates && gMultiPlayer && !gMultiPlayer->m_Dispatching;
-  if (simulate) {
-    if (HUDState == 20) game = 0;
-    bool anyPause = pauser.m_Pause || pauser.m_HardPause || pauser.m_SystemPause;
-    bool paused = !pauser.m_Slomo && anyPause && !h.IsMainSelectedPlanning();
-    if (paused) {
-      StepList(app.m_Objects, 0);
-      StepList(app.m_GroundObjects, 0);
-      TickList(app.m_GroundObjects, 0);
-      TickList(app.m_Mines, 0);
-      TickList(app.m_SmallCovers, 0);
-      h.UpdateTrapChecks(0);
-      UpdateAllSides(0, scaled);
-      if (app.m_DeadActors) ObjectList::UpdateActors(*app.m_DeadActors, 0, scaled);
-      SidePass(0);
-    } else {
-      if (GameType != gtMultiplayer && h.RecorderState() != 2 && HUDState != 26 && h.HasStrategicWorld()) {
-        h.StrategicTick(game);
-        if (app.IsLevelChanging()) return;
-      }
-      StepList(app.m_Objects, game);
-      StepList(app.m_GroundObjects, game);
-      TickList(app.m_GroundObjects, game);
-      TickList(app.m_Mines, game);
-      StepList(app.m_SmallCovers, game);
-      TickList(app.m_SmallCovers, game);
-      StepSceneObjects(game);
-      h.UpdateTrapChecks(game);
-      UpdateAllSides(game, scaled);
-      if (app.m_DeadActors) {
-        ObjectList::UpdateActors(*app.m_DeadActors, game, scaled);
-        for (SafeListIter it(*app.m_DeadActors); it.Next();) h.GrowTimeSinceDeath(it.As<WorldObject>(), game);
-      }
-      SidePass(game);
-
-      if (h.IsTacticalAiEnabled()) {
-        if (h.AnySideNeedsAiEveryFrame()) {
-          h.TickTacticalAi(game);
-        } else {
-          app.m_TacticalAiTimer -= game;
-          if (app.m_TacticalAiTimer <= 0) {
-            h.TickTacticalAi(game);
-            app.m_TacticalAiTimer = 3.0f + 5.0f * RandomFloat();
-          }
-        }
-      }
-      int recorder = h.RecorderState();
-      if (GameType != gtMultiplayer && recorder != 2 && recorder != 3) NoEnemySeen(app, game);
-    }
-    h.PurgeRemoved(app.m_Objects);
-    h.PurgeRemoved(app.m_GroundObjects);
-    h.PurgeRemoved(app.m_Mines);
-    TickList(app.m_Objects, game);
-    h.CopySelectedPositionToController();
-  }
-
-  if (WorldObject* selected = h.MainSelectedActor())
-    h.SetAttachedEffectRunning(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
-
-  // Drawing.
-  h.CursorPicking();
-  app.BeginFrame();
-  h.UpdateViewMatrix();
-  if (h.HasShadowRenderer()) h.RenderShadowMap();
-  if (GameState == gsStrategic)
-    app.RenderStrategic();
-  else
-    app.RenderTactical();
-  if (HUDState == 0) h.DrawSelectionOverlays();
-  h.DrawSmoke();
-  if (h.HasConsole()) h.DrawConsole(real);
-  h.FlushOverlay();
-  h.DrawDeveloperModel(real);
-  h.DrawHudOverlayWindow();
-  app.EndFrame();
-  h.AutoSaveTick();
+  TacticalUpkeep(app, real, game);
+  if (!SimulateLevel(app, game, scaled)) return;
+  CameraEvents(app, real, game);
+  DrawTactical(app, mode, real);
 
   if (app.m_DeadActors)
-    for (SafeListIter it(*app.m_DeadActors); it.Next();) h.ResetDeadActorFrameValue(it.As<WorldObject>());
+    for (SafeListIter it(*app.m_DeadActors); it.Next();) Hooks().ResetDeadActorFrameValue(it.As<WorldObject>());
 }
 
 void GameApplication::RenderTactical() {
   ShellHooks& h = Hooks();
   float real = gTimeManager->m_RealStep;
   float game = gTimeManager->m_GameStep;
-  h.ControllerMouse();
-  if (m_ReleasePending) h.ControllerInput(-1);
-  h.UpdateScreen(real);
+  FollowSystemCursor();
+  if (m_ReleasePending) RouteInputCode(-1);
+  ScreenManager::Draw(real);
   h.MusicTick(real);
   h.DrawSelectionFrame();
   DrawFps();
-
-  // Mercenaries that run out of orders bring the camera and, when the player
-  // asked for it, the pause.
-  if (gMultiPlayer && gMultiPlayer->m_MatchPhase == 2 && HUDState == 0) {
-    int local = gMultiPlayer->LocalSideIndex();
-    bool paused = m_Pauser.IsPaused();
-    if (gMultiPlayer->CountHostileActors(local) > 0) {
-      int flags = h.AutoCameraFlags(kCamOutOfActions);
-      bool anyFree = false;
-      ForEachMember(gMultiPlayer->LocalSide(), [&](WorldObject* a) {
-        if (h.IsActorBusy(a)) {
-          h.SetMarkedBusy(a, true);
-          return;
-        }
-        if (h.IsMarkedBusy(a)) {
-          h.AutoCameraPost(kCamOutOfActions, m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
-                           nullptr);
-          h.SetMarkedBusy(a, false);
-        }
-        anyFree = true;
-      });
-      if (anyFree && !paused && (flags & kCamFlagPause)) m_Pauser.RequestPause(true);
-      if (paused && !anyFree) m_Pauser.RequestPause(false);
-    } else if (paused) {
-      m_Pauser.RequestPause(false);
-    }
-  }
-
-  if (HUDState == 0 && !h.IsMainSelectedPlanning()) h.AutoCameraUpdate(game, real);
-
-  if (HUDState == 5) {
-    // Nothing of the world.
-  } else if (HUDState == 3) {
+  if (HUDState == 3)
     h.TickEffects(game, real);
-  } else {
-    h.RenderSky(game);
-    h.TickEffects(game, real);
-    if (h.IsFogOn()) h.RenderFog(game);
-    QueueActorDevOverlay();
-    QueueSenseDevOverlay(real);
-    h.RenderScene();
-    h.FogOff();
-    h.UpdateLights(real);
-  }
-  h.FreeRenderBatches();
-  h.FlushWorldQuads();
+  else if (HUDState != 5)
+    DrawLevelScene(real, game);
+  FreeRenderBatches();
+  WorldQuadQueue::FreeAll();
   h.UpdateViewMatrix();
 }
 
@@ -323,8 +430,8 @@ void StrategicFrame() {
   float real = gTimeManager->m_RealStep;
   float game = gTimeManager->m_GameStep;
   float scaled = gTimeManager->Velocity() * real;
-  h.AnimateTextures(real);
-  if (app.m_ReleasePending) h.ControllerInput(-1);
+  AnimateTextures(real);
+  if (app.m_ReleasePending) RouteInputCode(-1);
   h.TickPhrases();
   if (!app.m_Pauser.m_SystemPause) {
     h.StrategicTick(game);
@@ -332,9 +439,9 @@ void StrategicFrame() {
     if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
       ObjectList::UpdateActors(local->m_Members, game, scaled);
   }
-  if (app.m_Objects) h.PurgeRemoved(app.m_Objects);
-  if (app.m_GroundObjects) h.PurgeRemoved(app.m_GroundObjects);
-  if (app.m_Mines) h.PurgeRemoved(app.m_Mines);
+  PurgeList(app.m_Objects);
+  PurgeList(app.m_GroundObjects);
+  PurgeList(app.m_Mines);
   app.RenderStrategic();
   h.UpdateScriptSectorName(false);
 }
@@ -344,23 +451,21 @@ void GameApplication::RenderStrategic() {
   float real = gTimeManager->m_RealStep;
   float game = gTimeManager->m_GameStep;
   h.UpdateViewMatrix();
-  h.ControllerMouse();
-  if (m_ReleasePending) h.ControllerInput(-1);
+  FollowSystemCursor();
+  if (m_ReleasePending) RouteInputCode(-1);
   h.TickEffects(game, real);
   if (m_DoFlash)
     m_DoFlash = false;
   else
-    h.UpdateScreen(real);
+    ScreenManager::Draw(real);
   h.MusicTick(real);
   h.DrawSelectionFrame();
   BeginFrame();
-  h.FlushWorldQuads();
+  WorldQuadQueue::FreeAll();
   DrawFps();
-  if (h.HasConsole()) h.DrawConsole(real);
-  h.FlushOverlay();
-  h.DrawDeveloperModel(real);
-  h.FreeRenderBatches();
-  h.FlushWorldQuads();
+  DrawConsoleAndOverlay(real);
+  FreeRenderBatches();
+  WorldQuadQueue::FreeAll();
   h.DrawHudOverlayWindow();
   EndFrame();
 }
@@ -368,7 +473,7 @@ void GameApplication::RenderStrategic() {
 void MenuFrame() {
   ShellHooks& h = Hooks();
   if (HUDState == 10 && h.GammaPreviewActive()) h.ApplyGammaRamp();
-  h.AnimateTextures(gTimeManager->m_RealStep);
+  AnimateTextures(gTimeManager->m_RealStep);
   gApp->RenderMenu();
 }
 
@@ -377,18 +482,16 @@ void GameApplication::RenderMenu() {
   float real = gTimeManager->m_RealStep;
   float game = gTimeManager->m_GameStep;
   h.UpdateViewMatrix();
-  h.ControllerMouse();
-  h.UpdateScreen(real);
+  FollowSystemCursor();
+  ScreenManager::Draw(real);
   h.MusicTick(real);
   h.DrawSelectionFrame();
   BeginFrame();
   h.TickEffects(game, real);
   DrawFps();
-  if (h.HasConsole()) h.DrawConsole(real);
-  h.FlushOverlay();
-  h.DrawDeveloperModel(real);
-  h.FreeRenderBatches();
-  h.FlushWorldQuads();
-  h.FlushWorldQuads();
+  DrawConsoleAndOverlay(real);
+  FreeRenderBatches();
+  WorldQuadQueue::FreeAll();
+  WorldQuadQueue::FreeAll();
   EndFrame();
 }

@@ -7,24 +7,39 @@
 #include <cstring>
 
 #include "MultiPlayer/Manager.h"
-#include "app/AppConsoleHost.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/InputRouting.h"
+#include "app/LevelEntry.h"
+#include "app/Questions.h"
+#include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "models/MeshObject.h"
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Mesh.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
+#include "render/MaterialShaders.h"
+#include "render/Overlay2D.h"
+#include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/RenderStates.h"
+#include "render/Texture.h"
+#include "render/TextureFont.h"
 #include "ui/KeyBindings.h"
+#include "ui/ScreenManager.h"
+#include "world/Lightmaps.h"
+#include "world/ShadowMap.h"
+#include "world/SkyManager.h"
+#include "world/World.h"
 
 using namespace plat::d3d;
 namespace win = plat::window;
@@ -63,6 +78,12 @@ void TakeCameraView() {
   eye.y = -(view.m[3][0] * view.m[1][0] + view.m[3][1] * view.m[1][1] + view.m[3][2] * view.m[1][2]);
   eye.z = -(view.m[3][0] * view.m[2][0] + view.m[3][1] * view.m[2][1] + view.m[3][2] * view.m[2][2]);
   gRender.cameraPosition = eye;
+}
+
+// The shader materials go with the glass shader recorded among them.
+void ReleaseShaderMaterials() {
+  MaterialShaders::Release();
+  ReleaseGlassShader();
 }
 
 void UpdateRenderView() {
@@ -107,9 +128,8 @@ const char* ErrorText(std::uint32_t code) {
 // ---- construction ----
 
 GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>()) {
-  Hooks().LoadKeyBindings();
+  KeyBindings::Load();
   gApp = this;
-  SetConsoleHost(&AppConsoleHost::Instance());
   ScreenWidth = gConfig.ScreenSizeX > 0 ? gConfig.ScreenSizeX : 800;
   ScreenHeight = gConfig.ScreenSizeY > 0 ? gConfig.ScreenSizeY : 600;
   LayoutScaleX = float(ScreenWidth) / 800.0f;
@@ -131,12 +151,11 @@ GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>
 }
 
 GameApplication::~GameApplication() {
-  ShellHooks& h = Hooks();
-  h.FreeFonts();
+  ::FreeFonts();
   m_Capture.buffer.clear();
-  h.FreeGameStats();
-  h.DestroyConsole();
-  h.ClearKeyBindings();
+  Hooks().FreeGameStats();
+  DestroyConsole();
+  KeyBindings::Clear();
   ClearCommands();
   FreeLevelLists();
   if (m_Device) {
@@ -144,10 +163,7 @@ GameApplication::~GameApplication() {
     m_Device->Release();
   }
   if (m_D3D) m_D3D->Release();
-  if (gApp == this) {
-    gApp = nullptr;
-    SetConsoleHost(nullptr);
-  }
+  if (gApp == this) gApp = nullptr;
 }
 
 std::uint32_t GameApplication::DisplayErrorMsg(std::uint32_t code, int kind) {
@@ -404,7 +420,7 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   // Meshes of the level a deleted device left behind draw on this one.
   plat::d3d::Mesh::AdoptWaiting(m_Device);
   // The texture format of the options must be one the device can make.
-  Texture* test = nullptr;
+  plat::d3d::Texture* test = nullptr;
   if (Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<Format>(gConfig.TextureFormat), D3DPOOL_MANAGED,
                                      &test)) ||
       !test) {
@@ -420,40 +436,39 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   if (Failed(hr)) return hr;
   // A new device after the old one was deleted: the sky's buffers went with
   // it, so the sky is made again as after a reset.
-  if (m_SetupState != 0) Hooks().CreateSkyManager();
+  if (m_SetupState != 0) MakeSkyManager();
   return 0;
 }
 
 std::int32_t GameApplication::InitDeviceObjects() {
   ShellHooks& h = Hooks();
   h.CreateTacticalCamera();
-  h.InitTextureCache();
-  if (!h.LoadFonts()) {
+  TextureCache::Init();
+  if (::LoadFonts() != 0) {
     LogMessage(5, "InitFont FAILED!");
     return kDeviceError;
   }
-  h.CreateSpriteStateBlock();
-  h.CreateShadowMapObjects();
-  h.CreateWorldQuadQueue();
-  h.CreateWorldStateBlocks();
-  h.CreateRenderBatches();
-  h.CreateMeshStateBlock();
+  ::CreateSpriteStateBlock();
+  ShadowMapRenderer::CreateStateBlocks();
+  WorldQuadQueue::CreateDeviceObjects();
+  World::CreateStateBlocks();
+  CreateBatchStateBlocks();
+  ::CreateMeshStateBlock();
   // The material state blocks are recorded with the mesh device objects.
-  h.CreateShaderMaterials();
+  MaterialShaders::CreateStateBlocks();
   h.CreateSmokeRenderer();
-  h.CreateSkyStateBlocks();
-  if (gConfig.ShadowDetails > 0) h.CreateShadowRenderTargets();
+  SkyManager::CreateStateBlocks();
+  if (gConfig.ShadowDetails > 0) ShadowMapRenderer::Create();
   return 0;
 }
 
 std::int32_t GameApplication::RestoreDeviceObjects() {
-  ShellHooks& h = Hooks();
-  if (!h.RestoreFontBuffer()) {
+  if (!TextureFont::RestoreShared()) {
     LogMessage(5, "InitTextHandler FAILED!");
     return kDeviceError;
   }
   float horizontal = 0, vertical = 0;
-  if (!h.CameraFieldOfView(&horizontal, &vertical) || !(vertical > 0) || !(horizontal > 0)) {
+  if (!Hooks().CameraFieldOfView(&horizontal, &vertical) || !(vertical > 0) || !(horizontal > 0)) {
     vertical = 0.7853982f;  // a quarter turn over two
     horizontal = vertical * float(m_BackBufferWidth) / float(std::max(1, m_BackBufferHeight));
   }
@@ -481,22 +496,22 @@ void GameApplication::SyncRenderContext() {
 
 std::int32_t GameApplication::ResetDevice() {
   ShellHooks& h = Hooks();
-  h.ReleaseFontBuffer();
+  TextureFont::InvalidateShared();
   h.ReleaseSmokeRenderer();
-  h.ReleaseSkyStateBlocks();
-  h.ReleaseRenderBatches();
-  h.ReleaseWorldQuadQueue();
-  h.ReleaseSpriteStateBlock();
-  h.ReleaseWorldStateBlocks();
-  h.ReleaseShadowMapObjects();
-  h.ReleaseShaderMaterials();
-  h.ReleaseMeshStateBlock();
-  bool shadowRenderer = h.HasShadowRenderer();
-  if (shadowRenderer) h.ReleaseShadowRenderer();
+  SkyManager::ReleaseStateBlocks();
+  ReleaseBatchStateBlocks();
+  WorldQuadQueue::ReleaseDeviceObjects();
+  ::ReleaseSpriteStateBlock();
+  World::ReleaseStateBlocks();
+  ShadowMapRenderer::ReleaseStateBlocks();
+  ReleaseShaderMaterials();
+  DeleteMeshStateBlock();
+  const bool shadowRenderer = gShadowMap != nullptr;
+  if (shadowRenderer) gShadowMap->Release();
   if (m_SetupState != 0) {
     DebugLineList::Destroy();
     h.ReleaseWeaponFireFxObjects();
-    h.FreeSkyManager();
+    FreeSkyManager();
   }
   if (!m_Device) return kDeviceError;
   // What the device still has bound holds references: the released buffers
@@ -510,19 +525,19 @@ std::int32_t GameApplication::ResetDevice() {
   hr = RestoreDeviceObjects();
   if (Failed(hr)) return hr;
   h.CreateSmokeRenderer();
-  h.CreateSkyStateBlocks();
-  h.CreateRenderBatches();
-  h.CreateWorldQuadQueue();
-  h.CreateSpriteStateBlock();
-  h.CreateWorldStateBlocks();
-  h.CreateShadowMapObjects();
-  h.CreateShaderMaterials();
-  h.CreateMeshStateBlock();
-  if (shadowRenderer) h.RestoreShadowRenderer();
+  SkyManager::CreateStateBlocks();
+  CreateBatchStateBlocks();
+  WorldQuadQueue::CreateDeviceObjects();
+  ::CreateSpriteStateBlock();
+  World::CreateStateBlocks();
+  ShadowMapRenderer::CreateStateBlocks();
+  MaterialShaders::CreateStateBlocks();
+  ::CreateMeshStateBlock();
+  if (shadowRenderer && gShadowMap && !gShadowMap->Restore()) ShadowMapRenderer::Destroy();
   if (m_SetupState != 0) {
     DebugLineList::Create();
     h.RestoreWeaponFireFxObjects();
-    h.CreateSkyManager();
+    MakeSkyManager();
   }
   return 0;
 }
@@ -560,11 +575,10 @@ bool GameApplication::EmergencySave(std::string& path) {
 // ---- frames ----
 
 void GameApplication::BeginFrame() {
-  ShellHooks& h = Hooks();
   std::uint32_t colour = 0xFF000000u;
   bool sceneScreen = HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26;
-  if (!m_HideLevel && h.IsLevelLoaded() && !IsLevelChanging() && sceneScreen && h.HasSky() && !h.IsNight())
-    colour = h.SkyClearColour();
+  if (!m_HideLevel && CurrentWorld() && !IsLevelChanging() && sceneScreen && gSkyManager && !gSkyManager->IsNight())
+    colour = gSkyManager->GetClearColour();
   if (!m_Device) return;
   SyncRenderContext();
   m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
@@ -606,12 +620,12 @@ void GameApplication::RunLoadingPump(float progress) {
     BeginFrame();
   }
   h.DrawLoadingScreen(progress);
-  h.FlushOverlay();
+  ::FlushOverlay();
   EndFrame();
 }
 
 void GameApplication::ConfirmQuit() {
-  if (Hooks().AskYesNo(GetLocalString(694, "Do you really want to quit?"))) {
+  if (AskYesNo(GetLocalString(694, "Do you really want to quit?"))) {
     m_QuitReason = "the player quit";
     m_Running = false;
   }
@@ -625,7 +639,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       msg != win::WM_MUSIC_SLOT0 && msg != win::WM_MUSIC_SLOT1 && msg != win::WM_MUSIC_SPEECH)
     return win::DefWindowProc(msg, wParam, lParam);
   bool mouseButton = msg >= win::WM_LBUTTONDOWN && msg <= win::WM_MBUTTONDBLCLK;
-  if (mouseButton && h.IsConsoleOpen()) return win::DefWindowProc(msg, wParam, lParam);
+  if (mouseButton && IsConsoleOpen()) return win::DefWindowProc(msg, wParam, lParam);
 
   auto cameraTurnStart = [&]() {
     if (!h.HasTacticalCamera()) return false;
@@ -644,16 +658,16 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN:
       h.ControllerSetLastKey(int(wParam));
-      h.ControllerInput(int(wParam));
+      RouteInputCode(int(wParam));
       break;
     case win::WM_CHAR:
       // Text that came without a key of its own (input method, compose); what
       // a key typed reaches the focused line through the key already.
-      if (!(lParam & win::kCharTypedByKey) && wParam >= 0x20 && wParam <= 0xFF) h.TypeCharacter(int(wParam));
+      if (!(lParam & win::kCharTypedByKey) && wParam >= 0x20 && wParam <= 0xFF) RouteTypedCharacter(int(wParam));
       break;
     case win::WM_KEYUP:
     case win::WM_SYSKEYUP:
-      if (h.ActionForKey(int(wParam)) == -148 && HUDState == 0) h.ClearHoldToShowFlags();
+      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == 0) h.ClearHoldToShowFlags();
       h.ControllerSetLastKey(-1);
       break;
     case win::WM_SYSCOMMAND:
@@ -665,29 +679,29 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       }
       break;
     case win::WM_LBUTTONDOWN:
-      h.ControllerLeftButton(true);
+      RouteLeftButton(true);
       break;
     case win::WM_LBUTTONUP:
-      h.ControllerLeftButton(false);
-      h.ControllerInput(1);
+      RouteLeftButton(false);
+      RouteInputCode(1);
       break;
     case win::WM_LBUTTONDBLCLK:
-      h.ControllerInput(515);
+      RouteInputCode(515);
       break;
     case win::WM_RBUTTONDOWN:
-      h.ControllerRightButton(true);
+      RouteRightButton(true);
       if (GameState == gsTactical) {
         bool turned = true;
         if (gConfig.AlternativeControl || win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
-        if (turned) h.ControllerRightButton(true);
+        if (turned) RouteRightButton(true);
         h.ControllerCapture(true);
       }
       break;
     case win::WM_RBUTTONUP:
       h.ControllerCapture(false);
-      h.ControllerRightButton(false);
-      h.ControllerInput(-1);
-      h.ControllerInput(2);
+      RouteRightButton(false);
+      RouteInputCode(-1);
+      RouteInputCode(2);
       break;
     case win::WM_MBUTTONDOWN:
       if (GameState != gsMenus) {
@@ -700,15 +714,15 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
     case win::WM_MBUTTONUP:
       h.ControllerCapture(false);
       h.ControllerMiddleButton(false);
-      h.ControllerInput(-1);
+      RouteInputCode(-1);
       break;
     case win::WM_MOUSEWHEEL: {
       float steps = float(win::WheelDelta(wParam)) / 120.0f;
-      if (!h.ScrollFocusedList(steps) && h.HasTacticalCamera() && (HUDState == 0 || HUDState == 26)) {
+      if (!ScrollByWheel(steps) && h.HasTacticalCamera() && (HUDState == 0 || HUDState == 26)) {
         m_ReleasePending = false;
         h.CameraZoom(steps * 0.2f);
       }
-      h.ScreenWheel(steps);
+      ScreenManager::OnWheel(steps);
       break;
     }
     case win::WM_MUSIC_SLOT0:
@@ -765,15 +779,15 @@ void GameApplication::Cleanup() {
   ShellHooks& h = Hooks();
   plat::fs::Remove("Saves\\Temp.sav");
   plat::fs::Remove("Saves\\Actors.sav");
-  h.CloseAllScreens();
+  ScreenManager::CloseAll();
   h.FreeScenario();
   ShutdownGame();
   FinalCleanup();
-  h.FreeLevelCache();
-  h.ForgetCurrentLevel();
+  FreeCachedLevel();
+  SetCurrentWorld(nullptr);
   h.FreeFacePortraits();
   h.FreeMultiplayerNodes();
-  h.ReleaseFontBuffer();
+  TextureFont::InvalidateShared();
   DeleteDeviceObjects();
   h.ClearRecorderQueue();
   ClearCommands();
@@ -781,26 +795,29 @@ void GameApplication::Cleanup() {
 
 void GameApplication::DeleteDeviceObjects() {
   ShellHooks& h = Hooks();
-  h.InvalidateFontTextures();
-  h.ReleaseFontBuffer();
-  h.ReleaseSpriteStateBlock();
-  h.ReleaseWorldQuadQueue();
+  for (int i = 0; i < kFontCount; ++i)
+    if (TextureFont* font = GetFont(i)) font->InvalidateDeviceObjects();
+  TextureFont::InvalidateShared();
+  ::ReleaseSpriteStateBlock();
+  WorldQuadQueue::ReleaseDeviceObjects();
   h.ReleaseSmokeRenderer();
-  h.ReleaseSkyStateBlocks();
+  SkyManager::ReleaseStateBlocks();
   // The sky's buffers belong to this device (a new device makes a new sky).
-  if (m_SetupState != 0) h.FreeSkyManager();
+  if (m_SetupState != 0) FreeSkyManager();
   // The level stays loaded: its lightmap pages are composed again and its
   // meshes upload their CPU copies again on the next device.
-  h.ReleaseLightmapPages();
+  ::ReleaseLightmapPages();
   if (m_Device) plat::d3d::Mesh::ReleaseDevice(m_Device);
-  h.ReleaseRenderBatches();
-  h.ReleaseWorldStateBlocks();
-  h.ReleaseShadowMapObjects();
-  h.FreeTextureCache();
-  h.ReleaseMeshStateBlock();
+  ReleaseBatchStateBlocks();
+  World::ReleaseStateBlocks();
+  ShadowMapRenderer::ReleaseStateBlocks();
+  // Only the device textures go: the world, models and screens keep their
+  // handles across a device, and the handles load again on the next device.
+  TextureCache::ReleaseDevice();
+  DeleteMeshStateBlock();
   h.FreeTacticalCamera();
-  if (h.HasShadowRenderer()) h.ReleaseShadowRenderer();
-  h.ReleaseShaderMaterials();
+  if (gShadowMap) gShadowMap->Release();
+  ReleaseShaderMaterials();
   if (m_Device) {
     if (gRender.device == m_Device) gRender.device = nullptr;
     m_Device->Release();

@@ -1,14 +1,15 @@
-// The shell's calls into the subsystems above it. Each subsystem that is not
-// built yet is reached through one named hook here; the defaults do nothing
-// (and answer "none", "no" or 0), so the shell runs on its own. When a
-// subsystem lands, its hooks call into it. Tests install a recording subclass:
-// every default reports its name through Called(), in call order.
+// The shell's calls into the subsystems that are not built yet: each one is
+// a named hook tagged with the subsystem it waits for. The defaults answer
+// "nothing", "no" or 0 and log that they did (see core/HookTable.h), so the
+// shell runs on its own; when a subsystem lands, the composition root fills
+// its hooks or the shell calls it directly. Built subsystems are called
+// directly, never through here. Tests install a recording subclass: every
+// default reports its name through Called(), in call order.
 #pragma once
 #include <cstdint>
 #include "core/HookTable.h"
 
 class WorldObject;
-class SafeList;
 struct Vec3;
 struct Matrix4;
 struct CameraPath;
@@ -18,153 +19,16 @@ class ShellHooks : public HookTable {
  public:
   ShellHooks() : HookTable("ShellHooks") {}
 
-  // ---- Rendering core: built; these call it ----
-  virtual void InitTextureCache();
-  virtual void FreeTextureCache();
-  // False when the font set for the screen width cannot be loaded.
-  virtual bool LoadFonts();
-  virtual void FreeFonts();
-  // The glyph textures of the eleven fonts (program end).
-  virtual void InvalidateFontTextures();
-  // The fonts' shared vertex buffer and state blocks.
-  virtual bool RestoreFontBuffer();
-  virtual void ReleaseFontBuffer();
-  virtual void CreateSpriteStateBlock();
-  virtual void ReleaseSpriteStateBlock();
-  virtual void CreateWorldQuadQueue();
-  virtual void ReleaseWorldQuadQueue();
-  virtual void CreateRenderBatches();
-  virtual void ReleaseRenderBatches();
-  virtual void CreateShaderMaterials();
-  virtual void ReleaseShaderMaterials();
-  virtual void AnimateTextures(float real);
-  virtual void FlushOverlay();
-  virtual void FreeRenderBatches();
-  // Frees the world quads queued this frame.
-  virtual void FlushWorldQuads();
-  virtual void DrawOverlayText(const char* text, int x, int y, std::uint32_t argb, int font);
-
-  // ---- Models: built; these call it ----
-  // The model packs "actors0".."actors19" and the model cache.
-  virtual void LoadModelPacks();
-  virtual void CreateActorModelCache();
-  // The model packs, the model cache and the actor model cache.
-  virtual void FreeModelPacks();
-  // The full-state snapshot block of mesh drawing.
-  virtual void CreateMeshStateBlock();
-  virtual void ReleaseMeshStateBlock();
-  virtual void LoadDefaultActorModel();
-  virtual void FreeDefaultActorModel();
-  virtual void RelinkCachedModels();
-  virtual void UnlinkCachedModels();
-  // The developer console's model view, over the drawn screen.
-  virtual void DrawDeveloperModel(float real);
-
-  // ---- World scene, sky and lighting: built except shadows; these call it ----
-  virtual bool IsLevelLoaded();
-  virtual void SetLevelSunIndex(int sunIndex);
-  // Makes the sector's level current (from the level cache or its package).
-  virtual void FindLoadedLevel(int sector);
-  virtual void ForgetCurrentLevel();
-  virtual void FreeLevelCache();
-  virtual void ReleaseLightmapPages();
-  virtual void LoadBrokenWindowTextures();
-  virtual void CreateLightManager();
-  virtual void ReplaceLightManager();
-  virtual void FreeLightManager();
-  virtual void UpdateLights(float real);
-  virtual void CreateSkyManager();
-  virtual void FreeSkyManager();
-  virtual bool HasSky();
-  virtual bool IsNight();
-  virtual std::uint32_t SkyClearColour();
-  virtual void SkyTimeOfDayChanged();
-  virtual void RenderSky(float game);
-  virtual bool IsFogOn();
-  virtual void RenderFog(float game);
-  virtual void FogOff();
-  // The current level's scene; without one, the world batches and quads
-  // queued this frame are drawn on their own.
-  virtual void RenderScene();
-  virtual void CreateWorldStateBlocks();
-  virtual void ReleaseWorldStateBlocks();
-  // The sun shadow map: its state blocks, its renderer (made while the
-  // option asks for shadows and the device can), and its frame's map.
-  virtual void CreateShadowMapObjects();
-  virtual void ReleaseShadowMapObjects();
-  virtual void CreateShadowRenderTargets();
-  virtual bool HasShadowRenderer();
-  virtual void ReleaseShadowRenderer();
-  virtual void RestoreShadowRenderer();
-  virtual void RenderShadowMap();
-  virtual void CreateSkyStateBlocks();
-  virtual void ReleaseSkyStateBlocks();
-  virtual void UpdateAlternateLighting();
-
-  // ---- Items: built; these call it ----
-  virtual void LoadItemTables();
-  // Also fills the item grid's hooks with the definitions' pictures and cells.
-  virtual void BuildItemDefs();
-  virtual void FreeItemDefs();
-  virtual void FreeWeaponInfos();
-  virtual bool HasItemDef(const char* name);
-
-  // ---- World objects and actors ----
-  virtual void BodyUpdate(WorldObject* actor, float game);
-  virtual WorldObject* FindMonsterByGUMID(int gumid, bool includeDead);
-  // Carries out a death (the record may be null).
-  virtual void KillActor(WorldObject* actor, void* killRecord);
-  virtual void FreeKillRecord(void* record);
-  SQ_HOOK(Actors, ResetActorState, (WorldObject*))
-  virtual void DeleteActor(WorldObject* actor);
-  // Actors of no character entry are deleted with their sector.
-  virtual void UnloadActorsOfSector();
-  virtual void InitStatisticsTables();
-  virtual void FreeStatisticsTables();
-  virtual void InitStaticBoxes();
-  // Deletes every actor still alive (game end).
-  virtual void FreeGlobalActors();
-  SQ_HOOK(Actors, ClearObjectIds, ())
-  virtual void FreeSightTable();
-  // Numbers the level's actors and makes their sight table anew.
-  virtual void BuildSightTable();
-  virtual bool IsMainSelectedPlanning();
-  virtual WorldObject* MainSelectedActor();
-  virtual void ClearMainSelected();
-  SQ_HOOK(Actors, SetAttachedEffectRunning, (WorldObject*, bool))
-  // Destroys the list's objects flagged removed (end of the tactical frame).
-  virtual void PurgeRemoved(SafeList* list);
-  // Runs every moving object of the list until it rests (after travel).
-  virtual void SettleObjects(SafeList* list);
-  virtual void GrowTimeSinceDeath(WorldObject* actor, float dt);
-  SQ_HOOK(Actors, ResetDeadActorFrameValue, (WorldObject*))
-  SQ_HOOK(Actors, CopySelectedPositionToController, ())
-  SQ_HOOK(Actors, AddNoTargetMarker, (WorldObject*))
-  // The side's seen flag of the actor.
-  virtual bool SideSeesActor(int side, WorldObject* actor);
-  SQ_HOOK_R(Actors, bool, IsActorBusy, (WorldObject*), false)
-  SQ_HOOK_R(Actors, bool, IsMarkedBusy, (WorldObject*), false)
-  SQ_HOOK(Actors, SetMarkedBusy, (WorldObject*, bool))
-  virtual void SetActorSide(WorldObject* actor, int side);
-  virtual int ActorSideIndex(WorldObject* actor);
-  virtual int ActorSideId(WorldObject* actor);
-  virtual bool ActorPosition(WorldObject* actor, Vec3* out);
-  // After travel: queue clean-up, moves to the queued end, health catch-up.
-  SQ_HOOK(Actors, CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))
-  // Kind of the actor's first queued action, -1 for an empty queue.
-  SQ_HOOK_R(Actors, int, FirstActionKind, (WorldObject*), -1)
-  // Order planning of the main selected actor follows the hard pause.
-  virtual void SetHardPausePlanning(bool on);
-  SQ_HOOK(Actors, RestoreAttitudes, ())
-  SQ_HOOK(Actors, FinishTravel, ())
-  SQ_HOOK(Actors, FinishSmallCovers, (SafeList*))
-  SQ_HOOK_R(Actors, bool, IsInCharacterList, (WorldObject*), false)
-  SQ_HOOK(Actors, RemoveFromLevelLists, (WorldObject*))
-
   // ---- Actions and combat ----
   SQ_HOOK(Actions, LoadHandToHandTable, ())
-  // Spotting countdowns and trip wires of the frame.
-  virtual void UpdateTrapChecks(float game);
+  // The actions' own busy conditions of an idle actor: its busy flag or its
+  // hold counter.
+  SQ_HOOK_R(Actions, bool, IsHeldByActions, (WorldObject*), false)
+  // The per-frame draw value of a dead actor goes back to -1.
+  SQ_HOOK(Actions, ResetDeadActorFrameValue, (WorldObject*))
+  // After travel: the action queue tidied (kind 32 to the end, done actions
+  // freed), other sides moved to their queued end, health caught up.
+  SQ_HOOK(Actions, CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))
 
   // ---- Tactical AI ----
   SQ_HOOK_R(TacticalAi, bool, IsTacticalAiEnabled, (), true)
@@ -175,49 +39,20 @@ class ShellHooks : public HookTable {
   SQ_HOOK(TacticalAi, OnSideRemovedFromAi, (int /*side*/))
   SQ_HOOK(TacticalAi, RemoveFromAiGroup, (WorldObject*))
 
-  // ---- User interface: built; these call it ----
-  virtual void OpenScreen(int screen);
-  // Frees the screen that the last switch replaced (start of every frame).
-  virtual void DeletePendingScreen();
-  virtual bool IsModalLoopRunning();
-  // Queues the drawing of the current screen (or running message box).
-  virtual void UpdateScreen(float real);
-  // Scrolls the current screen's focused list or text list; false when none can scroll.
-  virtual bool ScrollFocusedList(float steps);
-  virtual void ScreenWheel(float steps);
-  virtual void CloseAllScreens();
-  // Modal question: true for Yes. Without a window to ask in, the safe answer No.
-  virtual bool AskYesNo(const char* text);
-  // Modal message with an OK button; the two lines are shown one under the other.
-  virtual void ShowMessage(const char* line1, const char* line2);
-
   // ---- Controller, camera and HUD ----
   SQ_HOOK(Controller, CreateController, ())
   SQ_HOOK(Controller, FreeController, ())
   SQ_HOOK(Controller, ControllerSetMode, (int))
   SQ_HOOK(Controller, ControllerShutdown, ())
-  // Until the tactical controller exists, the user-interface routing stands
-  // in: input codes go to the console first, then to the current screen.
-  virtual void ControllerInput(int code);
-  // A Windows-1251 character typed without a key of its own: to the open
-  // console's line, else to the current screen's focused edit box.
-  virtual void TypeCharacter(int c);
   SQ_HOOK(Controller, ControllerSetLastKey, (int))
-  // Once a frame: the cursor follows the system cursor.
-  virtual void ControllerMouse();
-  virtual void ControllerLeftButton(bool down);
-  virtual void ControllerRightButton(bool down);
   SQ_HOOK(Controller, ControllerMiddleButton, (bool))
   SQ_HOOK(Controller, ControllerCapture, (bool))
   SQ_HOOK(Controller, DrawSelectionFrame, ())
   SQ_HOOK(Controller, LoadControllerSprites, ())
   SQ_HOOK(Controller, FreeControllerSprites, ())
-  // The key bindings ("keys.cfg"); built in the interface framework.
-  virtual void LoadKeyBindings();
-  virtual void ClearKeyBindings();
-  // The action bound to the key, or the key itself.
-  virtual int ActionForKey(int vk);
   SQ_HOOK(Controller, ClearHoldToShowFlags, ())
+  // The main selected actor's position, copied for the controller once a frame.
+  SQ_HOOK(Controller, CopySelectedPositionToController, ())
   SQ_HOOK(Controller, CreateTacticalCamera, ())
   SQ_HOOK(Controller, FreeTacticalCamera, ())
   SQ_HOOK_R(Controller, bool, HasTacticalCamera, (), false)
@@ -236,7 +71,9 @@ class ShellHooks : public HookTable {
   SQ_HOOK_R(Controller, bool, HasOpenHudPanel, (), false)
   SQ_HOOK(Controller, ShowSlowMotionSign, (bool))
   SQ_HOOK(Controller, ShowPauseSigns, (bool /*main*/, bool /*hard*/, float /*a*/, float /*b*/))
-  SQ_HOOK(Controller, ClickPauseControl, (bool /*hard*/))
+  // A click on the HUD's pause (or hard-pause) control; false while the HUD
+  // has none to click.
+  SQ_HOOK_R(Controller, bool, ClickPauseControl, (bool /*hard*/), false)
   SQ_HOOK(Controller, ShowHudMessage, (const char* /*text*/, std::uint32_t /*argb*/))
   SQ_HOOK(Controller, ShowTimedText,
           (const char* /*text*/, std::uint32_t /*argb*/, int /*font*/, float /*seconds*/, int /*x*/, int /*y*/))
@@ -282,6 +119,10 @@ class ShellHooks : public HookTable {
   // Completes effects after travel; true when the pass changed the level.
   SQ_HOOK_R(Effects, bool, CompleteEffectsAfterTravel, (), false)
   SQ_HOOK(Effects, EmptyEffectSlots, ())
+  // Runs or suspends the effect item the actor carries (its marker).
+  SQ_HOOK(Effects, SetAttachedEffectRunning, (WorldObject*, bool))
+  // A marker over a hostile actor nobody has seen for long.
+  SQ_HOOK(Effects, AddNoTargetMarker, (WorldObject*))
 
   // ---- Audio and video ----
   SQ_HOOK(Audio, CreateMusicStreamPlayer, ())
@@ -293,6 +134,8 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Audio, PlayUiSound, (const char*))
   SQ_HOOK(Audio, PauseSoundGroups, (bool))
   SQ_HOOK(Audio, UpdateSoundGroups, (bool))
+  // Level unload: the level's sounds stop and their groups are emptied.
+  SQ_HOOK(Audio, FreeLevelSounds, ())
   SQ_HOOK(Audio, SoundGameStateChanged, (int /*screen*/, int /*mode*/))
   SQ_HOOK(Audio, CreateMusicManager, ())
   SQ_HOOK(Audio, FreeMusicManager, ())
@@ -310,10 +153,12 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Audio, ShowDeathVideo, (const char*))
 
   // ---- Quests ----
+  // The clock's units for the quest timers, into the game's script
+  // interpreter: counters 0 (real seconds) and 1 (game seconds), or one counter.
+  virtual void FireQuestEvent(int real, int game);
+  virtual void FireQuestEventSlot(int slot, int value);
   SQ_HOOK(Quests, CheckKeyPlaces, ())
   SQ_HOOK(Quests, UpdateScriptSectorName, (bool))
-  SQ_HOOK(Quests, FireQuestEvent, (int /*real*/, int /*game*/))
-  SQ_HOOK(Quests, FireQuestEventSlot, (int /*slot*/, int /*value*/))
   SQ_HOOK(Quests, RaiseQuestEvent, (const char*))
   SQ_HOOK(Quests, RaiseTutorialEvent, (const char*))
   SQ_HOOK(Quests, FreeQuestScripts, ())
@@ -337,6 +182,10 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Strategic, FreeFacePortraits, ())
   SQ_HOOK(Strategic, SetStrategicMapIdle, ())
   SQ_HOOK_R(Strategic, int, CurrentSector, (), -1)
+  // The actor has an entry in the global character list.
+  SQ_HOOK_R(Strategic, bool, IsInCharacterList, (WorldObject*), false)
+  // Every side's members finish their travel.
+  SQ_HOOK(Strategic, FinishTravel, ())
 
   // ---- Saves ----
   SQ_HOOK(Saves, AutoSaveTick, ())
@@ -371,13 +220,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK_R(Network, bool, IsSidePlayerPresent, (int /*side*/), true)
   SQ_HOOK(Network, DispatchGameMessage, (GameMessage&))
   SQ_HOOK_R(Network, int, FacePortraitCount, (), 0)
-
-  // ---- Console: built; these call it ----
-  virtual void CreateConsole();
-  virtual void DestroyConsole();
-  virtual bool HasConsole();
-  virtual bool IsConsoleOpen();
-  virtual void DrawConsole(float real);
 };
 
 // The hooks in use (never null; the do-nothing defaults unless replaced).

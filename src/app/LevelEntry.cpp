@@ -6,16 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/senses/SightTable.h"
 #include "app/CommandFiles.h"
 #include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
-#include "app/ObjectDevCommands.h"
+#include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "app/WorldServices.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "core/Random.h"
+#include "packages/LevelNames.h"
+#include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
@@ -47,6 +52,21 @@ bool Numbers(int argc, char** argv, int first, float* out, int n) {
   return true;
 }
 
+// The name of a level package in the game folder's Media.pack, from any of
+// the names it goes by (DEMO, Media.pack\DEMO, DEMO.sqp); empty, with the
+// reason in `why`, when it names none there.
+std::string ResolveLevelName(const std::string& typed, std::string& why) {
+  const LevelPackageName found = FindLevelPackage(typed);
+  if (found.base.empty()) {
+    why = "no level package " + typed + " (looked for " + found.tried + ")";
+  } else if (found.name.empty() || !PlainName(found.name)) {
+    why = found.base + " is no level package of the game folder's Media.pack";
+  } else {
+    return found.name;
+  }
+  return {};
+}
+
 World* Level(const char* command) {
   World* w = CurrentWorld();
   if (!w) ConsolePrintf("%s: no level is loaded (dev_level NAME enters one).", command);
@@ -54,9 +74,13 @@ World* Level(const char* command) {
 }
 
 void DevLevel(int argc, char** argv) {
-  if (argc != 2) return ConsolePrint("Usage: dev_level NAME   (a level package under Media.pack\\)");
-  if (!EnterLevel(argv[1])) return ConsolePrintf("%s: the level %s could not be entered.", argv[0], argv[1]);
-  ConsolePrintf("%s: %s entered.", argv[0], argv[1]);
+  if (argc != 2)
+    return ConsolePrint("Usage: dev_level NAME   (a level package of Media.pack: DEMO, Media.pack\\DEMO or DEMO.sqp)");
+  std::string why;
+  const std::string name = ResolveLevelName(argv[1], why);
+  if (name.empty()) return ConsolePrintf("%s: %s.", argv[0], why.c_str());
+  if (!EnterLevel(name)) return ConsolePrintf("%s: the level %s could not be entered.", argv[0], name.c_str());
+  ConsolePrintf("%s: %s entered.", argv[0], name.c_str());
 }
 
 void DevTime(int argc, char** argv) {
@@ -77,6 +101,9 @@ void DevTimeScale(int argc, char** argv) {
   float v;
   if (argc == 2) {
     if (!Numbers(argc, argv, 1, &v, 1)) return ConsolePrint("Usage: dev_timescale [factor]");
+    // The asked scale holds: a running slow motion would set its own scale
+    // back when it ends.
+    gTimeManager->ClearSlowMotion();
     gTimeManager->SetVelocity(v);
   }
   ConsolePrintf("Time scale: %g", double(gTimeManager->Velocity()));
@@ -201,20 +228,26 @@ std::string LevelPackageOf(int /*sector*/) { return g_devPath; }
 
 bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
   const std::string a = argv[i];
-  if (a != "--level" && a != "--time" && a != "--exec") return false;
+  if (a != "--level" && a != "--time" && a != "--exec" && a != "--seed") return false;
   if (i + 1 >= argc) {
     error = a + " needs a value";
     return true;
   }
   const std::string v = argv[++i];
   if (a == "--level") {
-    if (!PlainName(v)) error = "--level takes a level package name such as DEMO";
+    // Resolved once the game folder is known.
     g_request.level = v;
   } else if (a == "--time") {
     int h = -1, m = -1;
     if (std::sscanf(v.c_str(), "%d:%d", &h, &m) != 2 || h < 0 || h > 23 || m < 0 || m > 59)
       error = "--time takes HH:MM";
     g_request.hour = h, g_request.minute = m;
+  } else if (a == "--seed") {
+    std::uint32_t seed = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+    if (ec != std::errc() || end != v.data() + v.size()) error = "--seed takes a whole number from 0 to 4294967295";
+    g_request.seeded = true;
+    g_request.seed = seed;
   } else {
     if (!IsGameFolderPath(v)) error = "the command file '" + v + "' is not a path inside the game folder";
     g_request.exec = v;
@@ -224,9 +257,10 @@ bool TakeLevelOption(int argc, char** argv, int& i, std::string& error) {
 
 void FindCachedLevel(const std::string& path, int sector) {
   if (path.empty()) return;
+  // Every visit starts with whole glass, the physics' record of it too.
+  MendLevelPhysicsPanes();
   if (g_cache && g_cache->m_LevelName == path) {
     g_cache->Unload();
-    MendDevPhysicsPanes();
     SetCurrentWorld(g_cache);
     return;
   }
@@ -255,31 +289,41 @@ bool EnterLevel(const std::string& name) {
   app.FindLoadedLevel(-1);
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
-  Hooks().BuildSightTable();
+  BuildSightTable();
+  // A level entered on its own is played as a skirmish: its clock runs.
   if (GameType == gtNone) GameType = gtSkirmish;
+  app.SetGameInProgress();
   SetGameState(0, gsTactical);
-  Hooks().OpenScreen(0);
+  ScreenManager::Open(0);
   SetFreeCameraActive(true);
   const float* c = kLevelStartCamera;
   TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
   TheFreeCamera().Apply();
-  Hooks().SkyTimeOfDayChanged();
+  RefreshSky();
   LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());
   return true;
 }
 
 void EnterRequestedLevel(GameApplication& /*app*/) {
+  // From here on the run repeats: the level's scene and what follows draw the same numbers.
+  if (g_request.seeded) SeedRandom(g_request.seed);
   if (g_request.level.empty()) {
     if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
     return;
   }
-  if (!EnterLevel(g_request.level)) {
-    LogMessage(5, "The level %s could not be entered", g_request.level.c_str());
+  std::string why;
+  const std::string name = ResolveLevelName(g_request.level, why);
+  if (name.empty()) {
+    LogMessage(5, "--level %s: %s", g_request.level.c_str(), why.c_str());
+    return;
+  }
+  if (!EnterLevel(name)) {
+    LogMessage(5, "The level %s could not be entered", name.c_str());
     return;
   }
   if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
   // The level's own scene first (the demo's squad), then what was asked for.
-  RunCommandFileIfPresent(LevelStartFile(g_request.level));
+  RunCommandFileIfPresent(LevelStartFile(name));
   if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
 }
 

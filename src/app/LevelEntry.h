@@ -4,6 +4,7 @@
 // free camera; the developer commands of the world scene (dev_time,
 // dev_camera, dev_door, dev_light, ...) act on it.
 #pragma once
+#include <cstdint>
 #include <string>
 
 class Console;
@@ -18,10 +19,13 @@ struct LevelEntryRequest {
   std::string level;  // package name under "Media.pack\"
   int hour = -1, minute = 0;
   std::string exec;  // a console command file run once the level is entered
+  // The random seed the level starts from (a repeatable run); none: the clock's.
+  bool seeded = false;
+  std::uint32_t seed = 0;
 };
 LevelEntryRequest& PendingLevelEntry();
 
-// Takes "--level NAME", "--time HH:MM" or "--exec FILE" at argv[i]; true when taken.
+// Takes "--level NAME", "--time HH:MM", "--exec FILE" or "--seed N" at argv[i]; true when taken.
 // False with `error` set for a malformed value.
 bool TakeLevelOption(int argc, char** argv, int& i, std::string& error);
 // After the one-time set-up: enters the requested level, if any.

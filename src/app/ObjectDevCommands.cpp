@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
-#include "Monster/actors/ModelServices.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/Shivers.h"
 #include "Monster/objects/WorldObject.h"
 #include "app/CommandFiles.h"
 #include "app/DevCollision.h"
 #include "app/Hooks.h"
+#include "app/WorldServices.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
@@ -72,11 +71,21 @@ Words WordsOf(int argc, char** argv) {
 }
 
 // Where the commands act: the loaded level with its object list, or the
-// DEMO level's collision alone with a list of the commands' own.
+// DEMO level's collision alone with a list of the commands' own. There the
+// commands bring a physics step of their own for their length; in a level
+// the game's physics works.
 struct Playground {
   CollisionWorld* world = nullptr;
   SafeList* list = nullptr;
   bool headless = false;
+  std::unique_ptr<LevelPhysics> own;
+  PhysicsLevel* saved = nullptr;
+  Playground() = default;
+  Playground(const Playground&) = delete;
+  Playground& operator=(const Playground&) = delete;
+  ~Playground() {
+    if (own) SetPhysicsLevel(saved);
+  }
 };
 
 // Kept for the whole run (a blast may push them later); never freed at exit,
@@ -86,35 +95,17 @@ SafeList& HeadlessObjects() {
   return *list;
 }
 
-// The level's glass of that pane breaks as a body's hit breaks it (0.7, the
-// whole pane at once); its splinters fly from the hit triangle.
-// The physics step the commands installed, kept for the whole run.
-std::unique_ptr<LevelPhysics>& DevPhysics() {
-  static std::unique_ptr<LevelPhysics> physics;
-  return physics;
-}
-
-void ShiversOfBrokenPane(const CollideTri* triangle, WorldObject*, void*) {
-  if (World* w = CurrentWorld(); w && triangle && triangle->owner)
-    for (FragileObject* f : w->m_Fragile)
-      if (static_cast<const CollisionObject*>(f->object) == triangle->owner) f->HitAll(0.7f);
-  SpawnShiversFromTriangle(triangle, nullptr, false);
-}
-
 bool Prepare(const char* command, Playground& p) {
-  const bool level = Hooks().IsLevelLoaded() && LevelLists().ground && CurrentCollisionWorld();
+  const bool level = CurrentWorld() && LevelLists().ground && CurrentCollisionWorld();
   p.world = level ? CurrentCollisionWorld() : DevCollisionLevel(command);
   if (!p.world) return false;
   p.headless = !level;
   p.list = level ? LevelLists().ground : &HeadlessObjects();
-  // The physics step on this level.
-  std::unique_ptr<LevelPhysics>& physics = DevPhysics();
-  auto* current = dynamic_cast<LevelPhysics*>(CurrentPhysicsLevel());
-  if (!current || &current->World() != p.world) {
-    physics = std::make_unique<LevelPhysics>(*p.world);
-    physics->Install();
-    physics->SetPaneBrokenHook(ShiversOfBrokenPane, nullptr);
-    LoadFragileMaterials();
+  if (p.headless) {
+    p.own = std::make_unique<LevelPhysics>(*p.world);
+    p.own->SetPaneBrokenHook(&BreakLevelPane, nullptr);
+    p.saved = CurrentPhysicsLevel();
+    SetPhysicsLevel(p.own.get());
   }
   return true;
 }
@@ -276,10 +267,6 @@ void DevBlast(int argc, char** argv) {
 }
 
 }  // namespace
-
-void MendDevPhysicsPanes() {
-  if (DevPhysics()) DevPhysics()->MendPanes();
-}
 
 void RegisterObjectDevCommands(Console& console) {
   console.RegisterCommand(DevDrop, "dev_drop", true);

@@ -11,6 +11,3 @@
 class Console;
 
 void RegisterObjectDevCommands(Console& console);
-// A cached level entered anew has its glass whole: the physics forgets the
-// panes it saw broken.
-void MendDevPhysicsPanes();

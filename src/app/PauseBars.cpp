@@ -52,8 +52,8 @@ void DrawPauseRealTime() {
   r.DrawText2D(right - r.GetTextWidth(text, kRealTimeFont), int(Y(kPauseRealTimeY)), text, kRed, kRealTimeFont);
 }
 
-void DrawPausePanel(const std::vector<PauseBarLine>& lines) {
-  if (lines.empty()) return;
+float DrawPausePanel(const std::vector<PauseBarLine>& lines) {
+  if (lines.empty()) return kPausePanelY;
   UiRenderer& r = UiRender();
   const Pictures p = LoadPictures();
   float x = X(kPausePanelX), y = Y(kPausePanelY);
@@ -81,4 +81,19 @@ void DrawPausePanel(const std::vector<PauseBarLine>& lines) {
     y += lineHeight;
   }
   if (p.bottom) r.DrawSprite(p.bottom, x, y);
+  const float scale = UiScaleY();
+  return scale > 0 ? (y + PictureHeight(p.bottom)) / scale : float(kPausePanelY);
+}
+
+void DrawLocalPauseSign(const char* what, const char* hint) {
+  PauseBarLine line;
+  line.name = what ? what : "";
+  line.fraction = 1.0f;
+  line.requesting = true;
+  line.local = true;
+  const float bottom = DrawPausePanel({line});
+  if (!hint || !*hint) return;
+  UiRenderer& r = UiRender();
+  int right = int(X(800 - kPauseRealTimeRight));
+  r.DrawText2D(right - r.GetTextWidth(hint, kNameFont), int(Y(bottom + 2)), hint, kNameColour, kNameFont);
 }

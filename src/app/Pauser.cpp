@@ -3,16 +3,25 @@
 #include "MultiPlayer/Manager.h"
 
 #include <cmath>
+#include <string>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseHooks.h"
 
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/InputRouting.h"
 #include "app/PauseBars.h"
 #include "app/TimeManager.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "items/ItemDefs.h"
+#include "ui/KeyBindings.h"
 
 namespace {
 
@@ -23,6 +32,23 @@ constexpr float kDrainGrowth = 1.0f;
 int BitOf(int kind) { return kind == prPause ? 1 : 2; }
 bool IsServer() { return gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer; }
 bool LevelChanging() { return gApp && gApp->IsLevelChanging(); }
+
+// Order planning of the main selected actor follows the hard pause.
+void FollowHardPause(bool on) {
+  ZMonster* a = MainSelected();
+  if (!a) return;
+  if (on) {
+    if (a->m_PlanningState == 2) a->BeginOrderPlanning();
+  } else if (a->IsPlanningOrders() && SenseNeighbours().ControllerMode() != 10) {
+    a->RestorePlanningPose();
+  }
+}
+
+// The kind of the actor's first queued action, -1 for an empty queue.
+int FirstActionKind(WorldObject* o) {
+  const ZMonster* a = AsActor(o);
+  return a && a->Actions ? a->Actions->WType : -1;
+}
 
 }  // namespace
 
@@ -50,6 +76,8 @@ void Pauser::SetFlag(int kind, bool on) {
   bool localBit = (LocalBits() & BitOf(kind)) != 0;
   (kind == prPause ? m_PendingPause : m_PendingHardPause) = mp ? localBit : on;
   if ((HUDState == 0 || HUDState == 24) && on && !pausedBefore && (!mp || localBit)) h.PlayUiSound("GUI\\Pause1.wav");
+  // The run log tells when the game waits and when it goes on again.
+  if (changed && !mp) LogInfo("%s %s", kind == prPause ? "Pause" : "Hard pause", on ? "begins" : "ends");
   if (changed && !LevelChanging()) {
     if (kind == prPause)
       h.RaiseTutorialEvent(on ? "Game Paused" : "Game UnPaused");
@@ -58,7 +86,7 @@ void Pauser::SetFlag(int kind, bool on) {
     h.PauseSoundGroups(on);
   }
   if (kind == prHardPause) {
-    h.SetHardPausePlanning(on);
+    FollowHardPause(on);
     if (!h.HasOpenHudPanel()) h.PauseActionExecutor(on);
   }
   RecomputeDrainRates();
@@ -114,10 +142,14 @@ void Pauser::OnPauseButton() {
   bool paused = mp ? (LocalBits() & 1) != 0 : m_Pause;
   bool hard = mp ? (LocalBits() & 2) != 0 : m_HardPause;
   if (!paused && !hard) {
-    h.ClickPauseControl(false);
+    // Without the HUD's control the button does what its click would.
+    if (!h.ClickPauseControl(false)) RequestPause(true);
   } else {
     if (hard) h.AutoCameraDropPauseEvents();
-    h.ClickPauseControl(true);
+    if (!h.ClickPauseControl(true)) {
+      RequestHardPause(false);
+      RequestPause(false);
+    }
   }
   h.CountPause();
 }
@@ -136,6 +168,15 @@ void Pauser::UpdatePauseWidgets() {
     hardAnim = m_HardPause;
   }
   Hooks().ShowPauseSigns(mainSign, hardSign, hardAnim ? 5.0f : 0.0f, hardAnim ? 0.5f : 0.0f);
+}
+
+void Pauser::DrawLocalPauseSign() const {
+  if (m_Slomo || (!m_Pause && !m_HardPause)) return;
+  const int pauseKey = PauseButtonKey();
+  char key[kKeyNameSize];
+  std::string hint = pauseKey == kNoBoundKey ? std::string("\"dev_pause off\" goes on")
+                                             : std::string(KeyBindings::KeyName(pauseKey, key)) + ": go on";
+  ::DrawLocalPauseSign(m_HardPause ? "Hard pause" : "Paused", hint.c_str());
 }
 
 void Pauser::Save(TextWriter& w) const {
@@ -260,7 +301,7 @@ void Pauser::RecomputeDrainRates() {
     GameSide* side = gMultiPlayer->Side(s);
     int n = side->MemberCount();
     for (SafeListNode* node = side->m_Members.Head(); node; node = node->next) {
-      int kind = Hooks().FirstActionKind(static_cast<WorldObject*>(node->value));
+      int kind = FirstActionKind(static_cast<WorldObject*>(node->value));
       if (kind < 0)
         slot.drainRate += 0.1f / float(n);
       else if (kind == 4)
@@ -316,7 +357,7 @@ void Pauser::TimeOut() {
   }
   if (h.ScenarioTimeOutPenalty() && gMultiPlayer && gMultiPlayer->LocalSide()) {
     static const char kPenaltyItem[] = "Defensive Hand Grenade M61";
-    if (!h.HasItemDef(kPenaltyItem)) {
+    if (!FindItemDef(kPenaltyItem)) {
       LogMessage(5, "Pause time-out penalty skipped: no item \"%s\"", kPenaltyItem);
       return;
     }

@@ -42,6 +42,9 @@ class Pauser {
   void ClearAll();  // pause, hard pause and system pause off (new and loaded games)
   void OnPauseButton();
   void UpdatePauseWidgets();
+  // The single-player pause on the level's screen: what pauses and the key
+  // that goes on (until the HUD shows its own signs).
+  void DrawLocalPauseSign() const;
 
   void Save(TextWriter& w) const;
   bool Load(TextReader& r);

@@ -20,6 +20,7 @@
 #include "core/Maths.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
+#include "world/World.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool ReadFloat(const char* text, float& out) {
 }
 
 bool NeedsLevel(const char* command) {
-  if (gApp && gMultiPlayer && Hooks().IsLevelLoaded() && CurrentCollisionWorld()) return true;
+  if (gApp && gMultiPlayer && CurrentWorld() && CurrentCollisionWorld()) return true;
   ConsolePrintf("%s: no level is loaded (try --level DEMO).", command);
   return false;
 }

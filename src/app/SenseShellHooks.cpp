@@ -1,94 +1,32 @@
-// The shell's calls into the actors' senses: the sight table, spotting and
-// order planning in hard pause.
-#include "Monster/actors/ZMonster.h"
-#include "Monster/senses/OrderPlanning.h"
+// What the actors' senses read of the running game: the frame's game step
+// and the pause record.
 #include "Monster/senses/SenseHooks.h"
-#include "Monster/senses/SightTable.h"
-#include "Monster/senses/Spotting.h"
-#include "app/AppActorHooks.h"
-#include "app/Hooks.h"
+#include "app/GameApplication.h"
 #include "app/SenseDevCommands.h"
-#include "models/ModelRef.h"
-#include "models/SceneModel.h"
-#include "models/SkeletonPose.h"
-#include "world/Lightmaps.h"
-#include "world/SkyManager.h"
-#include "world/World.h"
-
-void ShellHooks::FreeSightTable() {
-  Called("FreeSightTable");
-  ::FreeSightTable();
-}
-
-void ShellHooks::BuildSightTable() {
-  Called("BuildSightTable");
-  ::BuildSightTable();
-}
-
-bool ShellHooks::IsMainSelectedPlanning() {
-  Called("IsMainSelectedPlanning");
-  return ::IsMainSelectedPlanning(AsActor(MainSelectedActor()));
-}
-
-bool ShellHooks::SideSeesActor(int side, WorldObject* actor) {
-  Called("SideSeesActor");
-  const ZMonster* a = AsActor(actor);
-  return a && side >= 0 && side < ZMonster::kSides && a->SeenBySide[side] != 0;
-}
-
-void ShellHooks::SetHardPausePlanning(bool on) {
-  Called("SetHardPausePlanning");
-  ZMonster* a = AsActor(MainSelectedActor());
-  if (!a) return;
-  if (on) {
-    if (a->m_PlanningState == 2) a->BeginOrderPlanning();
-  } else if (a->IsPlanningOrders() && SenseNeighbours().ControllerMode() != 10) {
-    a->RestorePlanningPose();
-  }
-}
-
-void ShellHooks::UpdateTrapChecks(float game) {
-  Called("UpdateTrapChecks");
-  UpdateSpotting(game);
-}
+#include "app/TimeManager.h"
+#include "inventory/pockets/PocketHookTables.h"
 
 namespace {
 
-SceneModel* Body(const ModelRef* m) { return m && m->Model() && m->Model()->IsSkinned() ? m->Model() : nullptr; }
-
-// What the senses read of the running game: the posed bodies and their
-// skeletons, the sky's daylight and the lightmap pages' texels.
-class AppSenseHooks : public SenseHooks {
+// What the senses ask of the shell: the frame's game step and the pause record.
+class AppSenseHooks : public PocketSenseHooks {
  public:
-  void UpdateModelBones(ModelRef* m) override {
-    if (SceneModel* s = Body(m)) s->UpdateBoneMatrices();
+  float FrameGameStep() override { return gTimeManager ? gTimeManager->m_GameStep : 0.0f; }
+  int PauseFlags() override {
+    if (!gApp) return 0;
+    const Pauser& p = gApp->m_Pauser;
+    return (p.m_Pause ? 1 : 0) | (p.m_HardPause ? 2 : 0) | (p.m_SystemPause ? 4 : 0);
   }
-  bool SkeletonBox(const ModelRef* m, Vec3* min, Vec3* max) override {
-    const SceneModel* s = Body(m);
-    return s && min && max && PosedSkeletonBox(*s, *min, *max);
+  // Slow motion stands in for the pause in a multiplayer game: no planning then.
+  int MultiplayerPauseFlag() override { return gApp && gApp->m_Pauser.m_Slomo ? 1 : 0; }
+  void RequestPause(bool on) override {
+    if (gApp) gApp->m_Pauser.RequestPause(on);
   }
-  void SetModelBounds(ModelRef* m, const Vec3& min, const Vec3& max) override {
-    if (SceneModel* s = Body(m)) SetBodyWorldBox(*s, min, max);
+  void RequestHardPause(bool on) override {
+    if (gApp) gApp->m_Pauser.RequestHardPause(on);
   }
-  bool PoseSkeleton(ZMonster* a, const int* states, int count, int handsType) override {
-    return a && PoseBodyForStates(*a, states, count, handsType);
-  }
-  void RestoreSkeleton(ZMonster* a) override {
-    // Nothing playing yet: the pose's idle state, as a placed actor takes it.
-    if (a && !ReapplyBodyPose(*a)) StandIdle(a);
-  }
-  bool ModelRayHit(ModelRef* m, const Vec3& origin, const Vec3& dir) override {
-    float t = 0;
-    return m && m->Model() && m->Model()->IntersectExact(origin, dir, t);
-  }
-  bool HasAnimationInstance(const ModelRef* m) override { return m && m->Model() && m->Model()->IsSkinned(); }
-  CollisionObject* ModelCollisionObject(const ModelRef* m) override { return m ? m->Model() : nullptr; }
-  bool HasSky() override { return gSkyManager != nullptr; }
-  float Daylight() override { return gSkyManager ? gSkyManager->Daylight() : 0.0f; }
-  bool LightmapTexelSum(int page, int s, int t, int* sum) override { return ::LightmapTexelSum(page, s, t, sum); }
-  // The floor's level object: the cut-away reads the actor's complex and level from it.
-  bool FloorOwnerPlace(const CollisionObject* owner, int* building, int* storey, int* room) override {
-    return FloorPlaceOf(owner, building, storey, room);
+  void RequestSystemPause(bool on) override {
+    if (gApp) gApp->m_Pauser.RequestSystemPause(on);
   }
 };
 

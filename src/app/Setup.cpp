@@ -1,24 +1,40 @@
 // The one-time game set-up and the level life cycle: every manager is made
 // here in a fixed order, levels and games are taken down here, and the final
 // clean-up frees the managers again.
-#include "Monster/objects/ActorInterface.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
-#include "app/AppMultiPlayerHooks.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
+#include "app/DevModel.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/LevelEntry.h"
+#include "app/SceneManagers.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
 #include "console/ConsoleVariables.h"
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "models/ActorModel.h"
+#include "models/ModelRef.h"
+#include "render/RenderBatch.h"
 #include "ui/GameComplexity.h"
+#include "ui/ScreenManager.h"
+#include "world/Fragile.h"
+#include "world/Lightmaps.h"
+#include "world/World.h"
 
 namespace {
 
@@ -33,16 +49,26 @@ void DeleteList(SafeList*& l) {
   l = nullptr;
 }
 
-// What the object lists' side pass asks of the shell.
-void InstallSidePassNeighbours() {
-  WorldObjectHooks& h = WorldObjectHooks::Get();
-  h.currentScreen = [] { return HUDState; };
-  h.localSideIndex = [] { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; };
-  h.isHostileToLocalSide = [](int side) { return gMultiPlayer && gMultiPlayer->IsHostileToLocal(side); };
-  h.anyActorSelected = [] { return Hooks().MainSelectedActor() != nullptr; };
-  h.postMusicEvent = [](int event) { Hooks().PostMusicEvent(event); };
-  h.scaleX = [] { return LayoutScaleX; };
-  h.scaleY = [] { return LayoutScaleY; };
+// The global object-id counters start again for a new game (the effects keep
+// their own).
+void ClearObjectIds() {
+  NextGUMID = 0;
+  SetNextGroundObjectId(0);
+  NextOtherGUID = 0;
+}
+
+// Actors that held a temporary attitude towards the player's side get their
+// own back once the squad has travelled.
+void RestoreAttitudes() {
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+    if (a->SavedAttitude != 3) a->RestoreAttitude();
+}
+
+void SettleList(SafeList* l) {
+  if (l) ObjectList::SettleAll(*l);
+}
+void PurgeList(SafeList* l) {
+  if (l) PurgeRemovedObjects(*l);
 }
 
 }  // namespace
@@ -80,13 +106,12 @@ void GameApplication::InitGame() {
   ShellHooks& h = Hooks();
   m_SetupState = 1;
   DebugLineList::Create();
-  gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
-  InstallSidePassNeighbours();
+  gMultiPlayer = new MultiPlayerManager;
   h.CreateStrategicWorld();
-  h.LoadItemTables();
-  h.BuildItemDefs();
-  h.LoadModelPacks();
-  h.CreateActorModelCache();
+  LoadItemTables();
+  BuildItemDefs();
+  OpenModelPacks();
+  InitActorModelCache();
   h.LoadSectorMapParams();
   gTimeManager = new TimeManager;
   h.CreateEffectManager();
@@ -96,24 +121,24 @@ void GameApplication::InitGame() {
   h.CreateSoundManager();
   h.CreateMusicManager();
   h.LoadHudPictures();
-  h.LoadBrokenWindowTextures();
+  LoadBrokenWindowTextures();
   h.LoadExplosionTextures();
   h.LoadSmokeTextures();
   h.LoadHandToHandTable();
   h.LoadControllerSprites();
-  h.InitStaticBoxes();
-  h.CreateLightManager();
-  h.CreateSkyManager();
+  InitActorStatics();
+  MakeLightManager();
+  MakeSkyManager();
   h.SetMessageLogLayout();
   h.LoadSoundTables();
-  h.InitStatisticsTables();
+  InitStatisticsTables();
   h.LoadPhrases();
   h.CreateStrategicNameTable();
-  h.LoadDefaultActorModel();
+  LoadDefaultActorModel();
   h.CreateWeaponFireFx();
   h.CreateAIManager();
   if (gConfig.StartMainMenu) {
-    h.OpenScreen(6);
+    ScreenManager::Open(6);
   } else {
     HUDState = 6;
     GameType = gtCampaign;
@@ -123,37 +148,37 @@ void GameApplication::InitGame() {
   m_Active = true;
   h.CreateHudOverlayState();
   h.ResetAmbience();
-  h.CreateConsole();
+  EnsureConsole();
 }
 
 void GameApplication::FindLoadedLevel(int sectorIndex) {
   // The level cache and the level loader belong to the world scene.
-  Hooks().FindLoadedLevel(sectorIndex);
+  FindCachedLevel(LevelPackageOf(sectorIndex), sectorIndex);
   RunLoadingPump(0);
-  Hooks().RelinkCachedModels();
+  RelinkCachedModels();
 }
 
 int GameApplication::UnloadLevel() {
   ShellHooks& h = Hooks();
-  if (!h.IsLevelLoaded()) return 0;
+  if (!CurrentWorld()) return 0;
   h.StopRecorder();
-  h.FreeSightTable();
+  FreeSightTable();
   h.FreeTacticalAi();
   if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->CloseSession();
-  h.ClearMainSelected();
+  SetMainSelected(nullptr);
   FreeLevelLists();
   h.AutoCameraClearQueue();
-  h.FreeRenderBatches();
-  h.FlushWorldQuads();
+  ::FreeRenderBatches();
+  WorldQuadQueue::FreeAll();
   if (gTimeManager) gTimeManager->ClearSlowMotion();
-  h.ReleaseLightmapPages();
+  ReleaseLightmapPages();
   h.FreeSquadLinks();
-  h.UnlinkCachedModels();
-  h.UpdateSoundGroups(false);
+  UnlinkCachedModels();
+  h.FreeLevelSounds();
   h.ResetCamera();
   h.ResetEffectManager();
-  h.ReplaceLightManager();
-  h.ForgetCurrentLevel();
+  ReplaceLightManager();
+  SetCurrentWorld(nullptr);
   h.ResetPhrases();
   h.ResetCursorPicking();
   h.ResetAmbience();
@@ -163,14 +188,14 @@ int GameApplication::UnloadLevel() {
 void GameApplication::ShutdownGame() {
   ShellHooks& h = Hooks();
   FreeLevelLists();
-  h.FreeSightTable();
+  FreeSightTable();
   h.FreeTacticalAi();
   if (gMultiPlayer) gMultiPlayer->CloseSession();
   h.AutoCameraClearQueue();
   if (gTimeManager) gTimeManager->ClearSlowMotion();
-  h.ReleaseLightmapPages();
+  ReleaseLightmapPages();
   h.FreeSquadLinks();
-  h.ForgetCurrentLevel();
+  SetCurrentWorld(nullptr);
 }
 
 void GameApplication::ResetWorld() {
@@ -182,9 +207,9 @@ void GameApplication::ResetWorld() {
   m_Pauser.ClearAll();
   h.ControllerShutdown();
   h.FreeQuestScripts();
-  h.ClearObjectIds();
+  ClearObjectIds();
   h.ClearStrategicState();
-  h.FreeGlobalActors();
+  DeleteAllActors();
   h.ResetStrategicWorld();
   if (GameType != gtMultiplayer) {
     h.FreeAIManager();
@@ -209,47 +234,51 @@ void GameApplication::UpdateSidesAfterTravel() {
     h.EmptyEffectSlots();
     bool changed = h.CompleteEffectsAfterTravel();
     if (gTimeManager) gTimeManager->ClearSlowMotion();
-    h.SettleObjects(m_GroundObjects);
-    h.SettleObjects(m_Objects);
-    h.FinishSmallCovers(m_SmallCovers);
-    h.PurgeRemoved(m_Objects);
-    h.PurgeRemoved(m_GroundObjects);
-    h.PurgeRemoved(m_Mines);
+    SettleList(m_GroundObjects);
+    SettleList(m_Objects);
+    // The small covers are world objects of the level too: they come to rest.
+    SettleList(m_SmallCovers);
+    PurgeList(m_Objects);
+    PurgeList(m_GroundObjects);
+    PurgeList(m_Mines);
     h.FinishTravel();
     if (!changed) {
       if (gTimeManager) gTimeManager->SetVelocity(1.0f);
-      h.RestoreAttitudes();
+      RestoreAttitudes();
       return;
     }
   }
   LogMessage(5, "The level was still settling after %d catch-up passes; it is left as it is", kMaxTravelPasses);
   if (gTimeManager) gTimeManager->SetVelocity(1.0f);
-  h.RestoreAttitudes();
+  RestoreAttitudes();
 }
 
 void GameApplication::FinalCleanup() {
   ShellHooks& h = Hooks();
   m_SetupState = 0;
   DebugLineList::Destroy();
-  h.FreeDefaultActorModel();
+  FreeDefaultActorModel();
   h.FreeWeaponFireFx();
   h.FreeQuestSides();
   h.FreeControllerSprites();
-  h.FreeSkyManager();
-  h.FreeLightManager();
+  FreeSkyManager();
+  FreeLightManager();
   h.ClearStrategicState();
   h.FreeAIManager();
   h.FreeEconomy();
   h.FreeSoundTables();
-  h.FreeStatisticsTables();
+  FreeStatisticsTables();
   h.FreePhrases();
   h.FreeStrategicNameTable();
   delete gMultiPlayer;
   gMultiPlayer = nullptr;
-  h.FreeGlobalActors();
-  h.FreeItemDefs();
-  h.FreeWeaponInfos();
-  h.FreeModelPacks();
+  DeleteAllActors();
+  FreeItemDefs();
+  FreeWeaponInfos();
+  // The developer's model view holds models of the packs.
+  FreeDevModel();
+  CloseModelPacks();
+  FreeActorModelCache();
   h.FreeStrategicWorld();
   h.FreeController();
   h.FreeMusicStreamPlayer();
@@ -280,5 +309,5 @@ void GameApplication::ShowGameOver(const char* text) {
   StopForVideo();
   Hooks().AddHallOfFameEntry();
   m_GameOverText = text ? text : "";
-  Hooks().OpenScreen(25);
+  ScreenManager::Open(25);
 }

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/SceneManagers.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -15,6 +18,7 @@
 #include "core/TextWriter.h"
 #include "platform/time/Time.h"
 #include "world/SunModel.h"
+#include "world/World.h"
 
 TimeManager* gTimeManager = nullptr;
 
@@ -29,6 +33,11 @@ constexpr float kStartOfDayOffset = 51900.0f;
 // One call never advances more than a year; the loop runs per minute.
 constexpr float kMaxAdvance = 365.0f * 86400.0f;
 
+// The loaded level's lightmaps follow the time slot of the day.
+void TellLevelSunIndex(int sunIndex) {
+  if (World* w = CurrentWorld()) w->LoadSMInfo(sunIndex);
+}
+
 bool ScriptEventsAllowed() { return !IsMultiplayerGame() && HUDState != 26 && !(gApp && gApp->IsLevelChanging()); }
 
 }  // namespace
@@ -42,7 +51,7 @@ int TimeManager::MonthLength(int month) { return month >= 0 && month < 12 ? kMon
 TimeManager::TimeManager() {
   m_LastClock = g_clock();
   m_SunIndex = SunIndexForMinute(m_Hour * 60 + m_Minute);
-  Hooks().SetLevelSunIndex(m_SunIndex);
+  TellLevelSunIndex(m_SunIndex);
 }
 
 float TimeManager::QueryElapsed() {
@@ -103,7 +112,7 @@ void TimeManager::Update(bool allowScriptTimers) {
   bool levelChanging = gApp && gApp->IsLevelChanging();
   if (gApp && !levelChanging && (HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26)) {
     Pauser& p = gApp->m_Pauser;
-    if (h.HasOpenHudPanel() || h.IsMainSelectedPlanning()) {
+    if (h.HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
       if (gApp->m_CameraPath) {
         h.FreeCameraPath(gApp->m_CameraPath);
         gApp->m_CameraPath = nullptr;
@@ -192,7 +201,7 @@ void TimeManager::Advance(float dt) {
     int sun = SunIndexForMinute(m_Hour * 60 + m_Minute);
     if (sun != m_SunIndex) {
       m_SunIndex = sun;
-      if (h.IsLevelLoaded()) h.SetLevelSunIndex(sun);
+      TellLevelSunIndex(sun);
     }
   }
 }
@@ -206,7 +215,7 @@ void TimeManager::SetTimeOfDay(int hours, int minutes, float seconds) {
   if (!std::isfinite(total) || total < 0) total = 0;
   Advance(total);
   m_GlobalTime -= kStartOfDayOffset;
-  Hooks().SkyTimeOfDayChanged();
+  RefreshSky();
 }
 
 void TimeManager::SetFromLocalTime() {
@@ -222,7 +231,7 @@ void TimeManager::SetFromLocalTime() {
 
 void TimeManager::UpdateSunIndex() {
   m_SunIndex = SunIndexForMinute(m_Hour * 60 + m_Minute);
-  Hooks().SetLevelSunIndex(m_SunIndex);
+  TellLevelSunIndex(m_SunIndex);
 }
 
 const char* TimeManager::FormatGameDate(bool withSeconds, bool withYear) {
@@ -272,6 +281,12 @@ void TimeManager::Unapply(SlowMotionSegment& s) {
   SetVelocity(v > 1.0f ? 1.0f : v);
   s.applied = false;
   Hooks().ShowSlowMotionSign(false);
+}
+
+void TimeManager::RequestBulletTime(float life) {
+  const float half = life / 2;
+  if (!(half <= 1.0f)) return;
+  AddSlowMotion(half > 0.2f ? half : 0.2f, 2.0f);
 }
 
 void TimeManager::AddSlowMotion(float duration, float factor) {

@@ -44,6 +44,9 @@ class TimeManager {
   void ClearSlowMotion();
   // Explosions: factor strength / 2 (at least 0.2, none at 1.0 or more) for 2 s.
   void ScaleByFrame(float strength);
+  // A bullet of that life (seconds) whose half life is a second or less:
+  // the clock's factor 2 for max(0.2, life / 2) seconds.
+  void RequestBulletTime(float life);
 
   // Sets the time scale, kept finite and within [kMinVelocity, kMaxVelocity].
   void SetVelocity(float v);

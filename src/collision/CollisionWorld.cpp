@@ -9,6 +9,7 @@
 #include "collision/LMPlane.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
@@ -26,7 +27,8 @@ SwitchChangedListener g_switchListener = nullptr;
 
 void SetSwitchChangedListener(SwitchChangedListener listener) { g_switchListener = listener; }
 void NotifySwitchChanged() {
-  if (g_switchListener) g_switchListener();
+  if (g_switchListener) return g_switchListener();
+  NoteUnconnectedHook("CollisionWorld", "SwitchChangedListener", Subsystem::Actors, "nothing");
 }
 void SetCurrentCollisionWorld(CollisionWorld* world) { gCurrentWorld = world; }
 

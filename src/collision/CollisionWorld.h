@@ -126,7 +126,8 @@ class CollisionWorld {
   std::vector<std::uint8_t> m_SwitchStates;
   virtual int SwitchCount() const { return int(m_SwitchStates.size()); }
   virtual std::uint8_t SwitchState(int index) const { return m_SwitchStates[std::size_t(index)]; }
-  // The lock byte of each: a locked object (shut and locked) cannot be opened.
+  // The lock byte of each, as many as there are switches: a locked object
+  // (shut and locked) cannot be opened. The scene keeps its own instead.
   std::vector<std::uint8_t> m_SwitchLocks;
   virtual std::uint8_t SwitchLocked(int index) const {
     return index >= 0 && std::size_t(index) < m_SwitchLocks.size() ? m_SwitchLocks[std::size_t(index)] : 0;
@@ -266,6 +267,10 @@ class CollisionWorld {
   NavMark* FindNearestMark(const Vec3& position, float centreScale, float radius);
   NavMark* FindNearestChildMark(const Vec3& position, float centreScale, float radius);
   NavMark* FindNearestMarkInGrid(CPList* (*grid)[kGrid], const Vec3& position, float centreScale, float radius);
+  // Every level mark whose point (as FindNearestMark computes it) lies
+  // within the radius, nearest first: FindNearestMark's answer and the ones
+  // to try after it.
+  std::vector<NavMark*> MarksNearestFirst(const Vec3& position, float centreScale, float radius);
   int CollectMarksInRadius(const Vec3& position, float radius, CPList** out);
   int FindLadderAtMark(const NavMark* mark) const;
   // The first level mark (or child) with this id, or null.
@@ -294,7 +299,8 @@ bool HitListBlocksSweep(const SweepBox& box, const TriCellRef* list);
 // A segment end pulled toward an anchor: moved = anchor + (moved - anchor) s.
 Vec3* PullSegmentEnd(const Vec3& anchor, Vec3& moved, float s);
 
-// Told after every switch object changed state (cached sight rays go stale).
+// Told after every switch object changed state (cached sight rays go stale);
+// the composition root connects the actors' sight table.
 using SwitchChangedListener = void (*)();
 void SetSwitchChangedListener(SwitchChangedListener listener);
 void NotifySwitchChanged();

@@ -43,6 +43,7 @@ void HeadlessWorld::Free() {
   FreeAllAndGroups();
   m_Doors.clear();
   m_SwitchStates.clear();
+  m_SwitchLocks.clear();
 }
 
 bool HeadlessWorld::ReadLevelObjects(const std::vector<std::uint8_t>& data) {
@@ -56,6 +57,7 @@ bool HeadlessWorld::ReadLevelObjects(const std::vector<std::uint8_t>& data) {
   const int switches = r.ReadInt();
   if (switches < 0 || switches > 65535) return false;
   m_SwitchStates.assign(std::size_t(switches), 0);
+  m_SwitchLocks.assign(std::size_t(switches), 0);
   m_Doors.assign(std::size_t(switches), nullptr);
   while (r.IsKeyword("Object", true)) {
     const int group = r.ReadInt(), flags = r.ReadInt(), sw = r.ReadInt();

@@ -1,9 +1,11 @@
 // The navigation half of the level: "marks.CP" and "leafs.cp", the two mark
 // grids and the searches over them.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "collision/CollisionWorld.h"
 #include "collision/NavGraph.h"
@@ -317,6 +319,26 @@ NavMark* CollisionWorld::FindNearestMarkInGrid(CPList* (*grid)[kGrid], const Vec
 
 NavMark* CollisionWorld::FindNearestMark(const Vec3& p, float s, float r) {
   return FindNearestMarkInGrid(m_MarkGrid, p, s, r);
+}
+
+std::vector<NavMark*> CollisionWorld::MarksNearestFirst(const Vec3& p, float s, float r) {
+  std::vector<std::pair<float, NavMark*>> found;
+  if (m_MarkGrid) {
+    const int x0 = MarkCellOf(p.x - r), x1 = MarkCellOf(p.x + r), z0 = MarkCellOf(p.z - r), z1 = MarkCellOf(p.z + r);
+    for (int x = x0; x <= x1; ++x)
+      for (int z = z0; z <= z1; ++z)
+        for (CPList* n = m_MarkGrid[x][z]; n; n = n->next) {
+          const NavMark* m = n->mark;
+          const float d = LengthSq(p - (m->position + (m->side1 + m->side2) * (s * 0.5f)));
+          if (d <= r * r) found.emplace_back(d, n->mark);
+        }
+  }
+  // Equal distances keep the grid's order, as FindNearestMark keeps the first.
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<NavMark*> out;
+  out.reserve(found.size());
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
 }
 
 NavMark* CollisionWorld::FindNearestChildMark(const Vec3& p, float s, float r) {

@@ -298,13 +298,19 @@ void CmdLoadGroup(int argc, char** argv) {
   if (argc < 2) return Say("Usage: lg <file>");
   if (!CheckGamePath(argv[0], argv[1])) return;
   if (!GetConsoleHost().SkillConstant(0)) return NotYet(argv[0], kNoActors);
-  const int side = GetConsoleHost().LoadActorGroupFile(argv[1]);
-  if (side >= 0) g_lastGroupSide = side;
+  int placed = 0;
+  const int side = GetConsoleHost().LoadActorGroupFile(argv[1], &placed);
+  if (side < 0) return ConsolePrintf("%s: ActorsINI\\%s cannot be read; nothing is placed.", argv[0], argv[1]);
+  g_lastGroupSide = side;
+  ConsolePrintf("%s: %d actors of ActorsINI\\%s placed on side %d, allied to yours.", argv[0], placed, argv[1], side);
 }
 
 void CmdUnloadGroup(int, char** argv) {
   if (!GetConsoleHost().SkillConstant(0)) return NotYet(argv[0], kNoActors);
-  if (g_lastGroupSide >= 0) GetConsoleHost().RemoveSide(g_lastGroupSide);
+  if (g_lastGroupSide < 0) return ConsolePrintf("%s: lg has loaded no group.", argv[0]);
+  const int removed = GetConsoleHost().RemoveSide(g_lastGroupSide);
+  if (removed < 0) return ConsolePrintf("%s: side %d is gone already.", argv[0], g_lastGroupSide);
+  ConsolePrintf("%s: side %d and its %d actors removed.", argv[0], g_lastGroupSide, removed);
 }
 
 void CmdAttach(int argc, char** argv) {

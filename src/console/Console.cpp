@@ -374,19 +374,21 @@ void Console::Execute(const char* line) {
       if (command.cheat) MarkGameCheated();
     }
   }
-  if (!handled) {
-    std::string help = GetLocalString(937);
-    for (const Command& c : m_Commands) {
-      if (c.cheat) continue;
-      help += c.name;
-      help += ' ';
-    }
-    AppendLine(std::move(help), kConsoleText);
-  }
+  if (!handled) AppendLine(GetLocalString(937) + OrdinaryCommandList(), kConsoleText);
   AddHistory(text);
 }
 
 // ---- command files ----
+
+std::string Console::OrdinaryCommandList() const {
+  std::string list;
+  for (const Command& c : m_Commands) {
+    if (c.cheat) continue;
+    list += c.name;
+    list += ' ';
+  }
+  return list;
+}
 
 bool Console::RunFile(const char* path) {
   if (!path || !plat::fs::IsFile(path)) return false;

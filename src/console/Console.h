@@ -111,6 +111,8 @@ class Console {
   int HistoryCursor() const { return m_HistoryCursor; }
   // The registered command names in list order.
   std::vector<std::string> CommandNames() const;
+  // The ordinary (not cheat) command names in list order, each followed by a blank.
+  std::string OrdinaryCommandList() const;
   bool IsCommand(const std::string& name) const;
   // Picks up the lines that the log sent from any thread.
   void TakeLogLines();

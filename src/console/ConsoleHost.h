@@ -52,8 +52,14 @@ class ConsoleHost {
   virtual bool KnockOutMainActor() { return false; }
   // "ActorsINI" + file as a group on a new counted side allied with the
   // player, in a row; the side, -1 when the file cannot be read.
-  virtual int LoadActorGroupFile(const char* /*file*/) { return -1; }
-  virtual bool RemoveSide(int /*side*/) { return false; }
+  // The side the group went to (-1 when the file cannot be read) and how many
+  // of its actors were placed.
+  virtual int LoadActorGroupFile(const char* /*file*/, int* placed) {
+    if (placed) *placed = 0;
+    return -1;
+  }
+  // The side with its actors taken out: how many actors went; -1 for no such side.
+  virtual int RemoveSide(int /*side*/) { return -1; }
 
   // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
   // The defaults draw through the rendering core's 2D overlay and fonts.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -194,7 +195,10 @@ bool HoldsNonText(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 bool Config::Load(std::string_view path, ConfigLoadReport* report) {
-  if (gConfigHooks.loadAutoCamera) gConfigHooks.loadAutoCamera();
+  if (gConfigHooks.loadAutoCamera)
+    gConfigHooks.loadAutoCamera();
+  else
+    NoteUnconnectedHook("ConfigHooks", "loadAutoCamera", Subsystem::Controller, "nothing");
   if (report) *report = ConfigLoadReport{};
   TextReader reader;
   if (!reader.Open(path, false)) return false;
@@ -347,11 +351,17 @@ void Config::Write(TextWriter& writer) const {
 void Config::SetMusicEnabled(bool on) {
   if ((MusicEnable != 0) == on) return;
   MusicEnable = on ? 1 : 0;
-  if (gConfigHooks.setMusicEnabled) gConfigHooks.setMusicEnabled(on);
+  if (gConfigHooks.setMusicEnabled)
+    gConfigHooks.setMusicEnabled(on);
+  else
+    NoteUnconnectedHook("ConfigHooks", "setMusicEnabled", Subsystem::Audio, "nothing");
 }
 
 void Config::SetOneBitAlphaTrees(bool on) {
   if ((OneBitAlphaTrees != 0) == on) return;
   OneBitAlphaTrees = on ? 1 : 0;
-  if (gConfigHooks.resetDevice) gConfigHooks.resetDevice();
+  if (gConfigHooks.resetDevice)
+    gConfigHooks.resetDevice();
+  else
+    NoteUnconnectedHook("ConfigHooks", "resetDevice", Subsystem::Shell, "nothing");
 }

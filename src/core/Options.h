@@ -108,7 +108,8 @@ extern Config gConfig;
 // read it. Kept in "Config.sqc" though it is no field of the record.
 extern int MaxCivilians;
 
-// The subsystems above set these when they exist; until then nothing happens.
+// The subsystems above set these when they exist (the composition root
+// connects them); until then nothing happens and the call is logged.
 struct ConfigHooks {
   void (*loadAutoCamera)() = nullptr;       // reset and read "AutoCamera.cfg"
   void (*setMusicEnabled)(bool) = nullptr;  // start or stop the music stream

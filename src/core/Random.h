@@ -14,6 +14,22 @@ float RandomFloat();
 std::uint32_t RandomState();
 void SetRandomState(std::uint32_t state);
 
+// A seeded event (a death, a blow, an arrival) is decided once: the
+// deciding machine draws `seed = RandomNext()` and sends it; every machine,
+// the deciding one and playback included, applies the event inside this
+// guard, which seeds the generator for the event's own draws and puts the
+// stream back as it was afterwards.
+class SeededRandomScope {
+ public:
+  explicit SeededRandomScope(std::uint32_t seed) : saved_(RandomState()) { SeedRandom(seed); }
+  ~SeededRandomScope() { SetRandomState(saved_); }
+  SeededRandomScope(const SeededRandomScope&) = delete;
+  SeededRandomScope& operator=(const SeededRandomScope&) = delete;
+
+ private:
+  std::uint32_t saved_;
+};
+
 // A second generator for what is drawn only for looks (lightmap page noise,
 // clouds, stars, corona timers, picture choices): the program's generator
 // above must not depend on what happens to be drawn. Same arithmetic.

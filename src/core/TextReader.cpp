@@ -94,6 +94,7 @@ void TextReader::Init() {
   eof_ = true;
   consumed_ = 0;
   line_ = column_ = 1;
+  lastCr_ = false;
   warnings_ = 0;
 }
 
@@ -203,15 +204,20 @@ bool TextReader::FillMore() {
 }
 
 void TextReader::Commit() {
-  for (const std::uint8_t* p = buf_; p < buf_ + pos_;) {
-    const void* lf = std::memchr(p, '\n', std::size_t(buf_ + pos_ - p));
-    if (!lf) {
-      column_ += std::uint64_t(buf_ + pos_ - p);
-      break;
+  // CR LF, LF and CR alone each end one line.
+  for (std::size_t i = 0; i < pos_; ++i) {
+    const std::uint8_t c = buf_[i];
+    if (c == '\n' && lastCr_) {
+      lastCr_ = false;
+      continue;
     }
-    ++line_;
-    column_ = 1;
-    p = static_cast<const std::uint8_t*>(lf) + 1;
+    lastCr_ = c == '\r';
+    if (c == '\n' || c == '\r') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
   }
   consumed_ += pos_;
   buf_ += pos_;
@@ -222,6 +228,32 @@ void TextReader::Commit() {
 
 bool TextReader::AtEnd() { return !Has(); }
 
+void TextReader::Where(std::size_t upTo, std::uint64_t& line, std::uint64_t& column) const {
+  // The committed place moved over what the reader peeked at.
+  line = line_, column = column_;
+  bool cr = lastCr_;
+  for (std::size_t i = 0; i < upTo && i < len_; ++i) {
+    const std::uint8_t c = buf_[i];
+    if (c == '\n' && cr) {
+      cr = false;
+      continue;
+    }
+    cr = c == '\r';
+    if (c == '\n' || c == '\r') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+}
+
+std::uint64_t TextReader::Line() const {
+  std::uint64_t line = 1, column = 1;
+  Where(pos_, line, column);
+  return line;
+}
+
 void TextReader::Warn(const char* what, const char* text, std::size_t at) {
   if (warnings_ > kMaxWarnings) return;
   const char* where = path_.empty() ? "(memory)" : path_.c_str();
@@ -229,17 +261,8 @@ void TextReader::Warn(const char* what, const char* text, std::size_t at) {
     LogMessage(5, "Text %s: further problems not reported", where);
     return;
   }
-  // Where the reader stands: the committed place moved over what it peeked at.
-  std::uint64_t line = line_, column = column_;
-  const std::size_t upTo = at < pos_ ? at : pos_;
-  for (std::size_t i = 0; i < upTo && i < len_; ++i) {
-    if (buf_[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
+  std::uint64_t line = 1, column = 1;
+  Where(at < pos_ ? at : pos_, line, column);
   // Only the start of the text in question, never the rest of the file.
   std::size_t shown = std::strcspn(text, "\r\n");
   bool cut = shown > 40 || text[shown] != 0;
@@ -264,15 +287,12 @@ bool TextReader::SkipComment() {
   if (!Has() || !commentStart_[buf_[pos_]]) return false;
   for (const std::string& m : lineComments_) {
     if (!MatchAt(m)) continue;
-    // Up to, not including, the line feed.
+    // Up to, not including, the line end: a line feed or a carriage return
+    // (files saved with CR alone end their lines with it).
     for (;;) {
       if (!Has()) return true;
-      const void* lf = std::memchr(buf_ + pos_, '\n', len_ - pos_);
-      if (lf) {
-        pos_ = static_cast<const std::uint8_t*>(lf) - buf_;
-        return true;
-      }
-      pos_ = len_;
+      while (pos_ < len_ && buf_[pos_] != '\n' && buf_[pos_] != '\r') ++pos_;
+      if (pos_ < len_) return true;
     }
   }
   for (const auto& [open, close] : blockComments_) {
@@ -655,85 +675,95 @@ void TextReader::DefineItemKinds() {
   DefineInt("Key", 12);  // 11 is not used
 }
 
+namespace {
+
+// The pocket places by number, as pocket files and actor files name them.
+const char* const kPocketPlaceNames[] = {
+    "None",
+    "NameFrame",
+    "BodyPic",
+    "Head",
+    "Face",
+    "Hands",
+    "Neck",
+    "ShoulderLeft",
+    "ShoulderRight",
+    "Back",
+    "LegLeft",
+    "LegRight",
+    "Waist",
+    "BagPin",
+    "VestPin",
+    "BeltPinL",
+    "BeltPinR",
+    "Belt2PinR",
+    "VestPocketMain",
+    "VestPocketLU1x1",
+    "VestPocketLD1x1",
+    "VestPocketRU1x1",
+    "VestPocketRD1x1",
+    "VestPocket2x1_1",
+    "VestPocket2x1_2",
+    "VestPocket2x1_3",
+    "VestPocket2x1_4",
+    "Vest2PocketMain",
+    "Vest2PocketLU1x1",
+    "Vest2PocketLD1x1",
+    "Vest2PocketMU1x1",
+    "Vest2PocketMD1x1",
+    "Vest2PocketRU1x1",
+    "Vest2PocketRD1x1",
+    "Vest2Pocket2x1_U",
+    "Vest2Pocket2x1_D",
+    "BeltPocketL",
+    "BeltPocketM",
+    "BeltPocketR",
+    "Holster",
+    "ClipPocket",
+    "CartridgeLeft",
+    "CartridgeRight",
+    "CartridgeVertLeft1",
+    "CartridgeVertLeft2",
+    "CartridgeVertLeft3",
+    "CartridgeVertRight1",
+    "CartridgeVertRight2",
+    "CartridgeVertRight3",
+    "CartridgeSmallLeftLU",
+    "CartridgeSmallLeftLD",
+    "CartridgeSmallLeftMU",
+    "CartridgeSmallLeftMD",
+    "CartridgeSmallLeftRU",
+    "CartridgeSmallLeftRD",
+    "CartridgeSmallRightLU",
+    "CartridgeSmallRightLD",
+    "CartridgeSmallRightMU",
+    "CartridgeSmallRightMD",
+    "CartridgeSmallRightRU",
+    "CartridgeSmallRightRD",
+    "Bag2PocketMain",
+    "BagPocketMain",
+    "BagPocketLT",
+    "BagPocketLM",
+    "BagPocketLB",
+    "BagPocketRT",
+    "BagPocketRM",
+    "BagPocketRB",
+    "BagPocketM1",
+    "BagPocketM2",
+    "BagPocketM3",
+    "BagPocketM4",
+    "PlugPlace",
+    "AmmoPlace",
+};
+static_assert(sizeof kPocketPlaceNames / sizeof kPocketPlaceNames[0] == kPocketPlaceCount);
+
+}  // namespace
+
+const char* PocketPlaceName(int place) {
+  return place >= 0 && place < kPocketPlaceCount ? kPocketPlaceNames[place] : nullptr;
+}
+
 void TextReader::DefinePocketPlaces() {
-  static const char* const kNames[] = {
-      "None",
-      "NameFrame",
-      "BodyPic",
-      "Head",
-      "Face",
-      "Hands",
-      "Neck",
-      "ShoulderLeft",
-      "ShoulderRight",
-      "Back",
-      "LegLeft",
-      "LegRight",
-      "Waist",
-      "BagPin",
-      "VestPin",
-      "BeltPinL",
-      "BeltPinR",
-      "Belt2PinR",
-      "VestPocketMain",
-      "VestPocketLU1x1",
-      "VestPocketLD1x1",
-      "VestPocketRU1x1",
-      "VestPocketRD1x1",
-      "VestPocket2x1_1",
-      "VestPocket2x1_2",
-      "VestPocket2x1_3",
-      "VestPocket2x1_4",
-      "Vest2PocketMain",
-      "Vest2PocketLU1x1",
-      "Vest2PocketLD1x1",
-      "Vest2PocketMU1x1",
-      "Vest2PocketMD1x1",
-      "Vest2PocketRU1x1",
-      "Vest2PocketRD1x1",
-      "Vest2Pocket2x1_U",
-      "Vest2Pocket2x1_D",
-      "BeltPocketL",
-      "BeltPocketM",
-      "BeltPocketR",
-      "Holster",
-      "ClipPocket",
-      "CartridgeLeft",
-      "CartridgeRight",
-      "CartridgeVertLeft1",
-      "CartridgeVertLeft2",
-      "CartridgeVertLeft3",
-      "CartridgeVertRight1",
-      "CartridgeVertRight2",
-      "CartridgeVertRight3",
-      "CartridgeSmallLeftLU",
-      "CartridgeSmallLeftLD",
-      "CartridgeSmallLeftMU",
-      "CartridgeSmallLeftMD",
-      "CartridgeSmallLeftRU",
-      "CartridgeSmallLeftRD",
-      "CartridgeSmallRightLU",
-      "CartridgeSmallRightLD",
-      "CartridgeSmallRightMU",
-      "CartridgeSmallRightMD",
-      "CartridgeSmallRightRU",
-      "CartridgeSmallRightRD",
-      "Bag2PocketMain",
-      "BagPocketMain",
-      "BagPocketLT",
-      "BagPocketLM",
-      "BagPocketLB",
-      "BagPocketRT",
-      "BagPocketRM",
-      "BagPocketRB",
-      "BagPocketM1",
-      "BagPocketM2",
-      "BagPocketM3",
-      "BagPocketM4",
-      "PlugPlace",
-      "AmmoPlace",
-  };
-  static_assert(sizeof kNames / sizeof kNames[0] == 75);
   int value = 0;
-  for (const char* name : kNames) DefineInt(name, value++);
+  for (const char* name : kPocketPlaceNames) DefineInt(name, value++);
 }

@@ -1,8 +1,9 @@
 // The reader of every keyword text file: data trees, saves, options, key
 // bindings and text members of packs. It splits the bytes into tokens at
 // space, TAB, CR and LF, removes "//" and "/* */" comments wherever they stand
-// (even inside a token), lets the caller peek and rewind, and converts tokens
-// into values, looking each one up in the reader's own named constants first.
+// (even inside a token; a line comment ends at CR or LF), lets the caller peek
+// and rewind, and converts tokens into values, looking each one up in the
+// reader's own named constants first.
 //
 // Every read into a caller's buffer takes its capacity and cuts a longer text
 // (the whole token is still taken); the std::string forms never cut.
@@ -47,6 +48,10 @@ class TextReader {
   // Reads the caller's block, which must outlive the reader. With descramble the
   // reader descrambles a copy; the caller's bytes are never changed.
   void OpenMemory(const void* data, std::size_t size, bool descramble);
+  // The name a memory reader's warnings give for its text ("(memory)" without one).
+  void NameMemory(std::string_view name) {
+    if (mode_ == Mode::kMemory && path_.empty()) path_.assign(name);
+  }
   // Frees everything; the reader then reads as empty data.
   void Close();
   void Release() { Close(); }
@@ -58,6 +63,9 @@ class TextReader {
   bool AtEnd();
   // Bytes committed since the start.
   std::uint64_t Consumed() const { return consumed_; }
+  // The line (from 1) of the read position: after a peek, the line the peeked
+  // token ends on. CR LF, LF and CR alone each end a line.
+  std::uint64_t Line() const;
   const std::string& Path() const { return path_; }
   // Whole-file mode: the descrambled content of the file.
   std::span<const std::uint8_t> WholeFileData() const { return owned_; }
@@ -164,6 +172,7 @@ class TextReader {
   std::size_t CopyOut(char* out, std::size_t capacity, const char* what);
   // Logs a problem at the reader's place, or at `at` bytes past the first
   // uncommitted byte (where a quoted text opened).
+  void Where(std::size_t upTo, std::uint64_t& line, std::uint64_t& column) const;
   void Warn(const char* format, const char* text, std::size_t at = std::size_t(-1));
   int IntOf(const std::string& token) const;
   float FloatOf(const std::string& token) const;
@@ -181,6 +190,7 @@ class TextReader {
   std::uint64_t consumed_ = 0;
   // Line and column of the first uncommitted byte, for warnings.
   std::uint64_t line_ = 1, column_ = 1;
+  bool lastCr_ = false;  // the last committed byte was a CR (its LF ends no further line)
   std::vector<std::string> lineComments_;
   std::vector<std::pair<std::string, std::string>> blockComments_;
   bool commentStart_[256] = {};
@@ -190,3 +200,8 @@ class TextReader {
   std::string scratch_;
   int warnings_ = 0;
 };
+
+// The pocket places a reader's DefinePocketPlaces names, by number: the name,
+// or null outside 0..kPocketPlaceCount-1.
+inline constexpr int kPocketPlaceCount = 75;
+const char* PocketPlaceName(int place);

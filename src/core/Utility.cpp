@@ -51,9 +51,3 @@ void TestCallBack() {
 }
 
 void SetMessageHook(void (*show)(const char*, const char*)) { g_messageHook = show; }
-
-int ReseedRandom() {
-  int seed = RandomNext();
-  SeedRandom(static_cast<std::uint32_t>(seed));
-  return seed;
-}

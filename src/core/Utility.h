@@ -28,7 +28,3 @@ void TestCallBack();
 // Where TestCallBack's message goes; the message-box layer installs itself
 // here. Without one the text is logged.
 void SetMessageHook(void (*show)(const char* text, const char* caption));
-
-// Draws one number, seeds the generator with it and returns it (seeds handed
-// to network peers and recordings).
-int ReseedRandom();

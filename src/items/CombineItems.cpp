@@ -7,6 +7,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
+#include "items/ItemModels.h"
 
 namespace {
 
@@ -307,11 +308,7 @@ Item* AttachAddon(ZMonster* actor, Item*& weapon, Item*& addon, bool& done, bool
         conflict->next = nullptr;
         break;
       }
-    if (AddonData* d = conflict->Addon(); d && d->Model) {
-      h.DetachModel(d->Model);
-      h.ReleaseModel(d->Model);
-      d->Model = nullptr;
-    }
+    if (AddonData* d = conflict->Addon(); d && d->Model) ReleaseItemModel(d->Model);
     if (OnTradeScreen()) addon->UpdateState();
   }
   Item* copy = addon->Clone(0, true);

@@ -4,6 +4,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemInternal.h"
+#include "items/ItemModels.h"
 #include "render/Texture.h"
 
 int NextOtherGUID = 0;
@@ -69,8 +70,7 @@ Item::~Item() {
   ItemHooks& h = GetItemHooks();
   h.RemoveGroundItemOf(this);
   if (MineData* m = Mine()) {
-    if (m->WireModel) h.ReleaseModel(m->WireModel);
-    m->WireModel = nullptr;
+    ReleaseItemModel(m->WireModel);
     m->WireTexture = nullptr;
   }
   if (Grenade) {
@@ -212,10 +212,10 @@ void Item::FreeSpecificData() {
       p = nullptr;
     }
   } else if (ClipData* c = Clip()) {
-    if (c->Model) h.ReleaseModel(c->Model);
+    ReleaseItemModel(c->Model);
     DeleteItemChain(c->Ammo);
   } else if (AddonData* a = Addon()) {
-    if (a->Model) h.ReleaseModel(a->Model);
+    ReleaseItemModel(a->Model);
     DeleteItemChain(a->Loaded);
   } else if (MineData* m = Mine()) {
     delete m->Grenade;
@@ -253,7 +253,7 @@ void Item::SetStuffOwner(ZMonster* actor) {
 }
 
 void Item::SetGroundModel(ModelRef* model) {
-  if (GroundModel && GroundModel != model) GetItemHooks().DetachModel(GroundModel);
+  if (GroundModel && GroundModel != model) DetachItemModel(GroundModel);
   GroundModel = model;
 }
 

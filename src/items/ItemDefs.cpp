@@ -10,6 +10,8 @@
 #include "core/TextReader.h"
 #include "items/ItemFileReader.h"
 #include "items/ItemHooks.h"
+#include "items/ItemModels.h"
+#include "models/ModelRef.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 
@@ -83,7 +85,7 @@ ModelRef* ItemDef::GetModel(bool alt) {
     const std::string& name = GetModelName(alt);
     if (name.empty()) return nullptr;
     modelTried_ = true;
-    model_ = GetItemHooks().LoadItemModel(name.c_str());
+    model_ = LoadItemTemplateModel(name);
   }
   return model_;
 }
@@ -130,7 +132,7 @@ ItemDefTable::~ItemDefTable() = default;
 
 void ItemDefTable::Clear() {
   for (auto& d : defs)
-    if (d && d->model_) GetItemHooks().ReleaseModel(d->model_);
+    if (d && d->model_) delete d->model_;
   defs.clear();
   defs.emplace_back();  // index 0 stays empty
   ++generation;

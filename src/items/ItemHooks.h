@@ -1,10 +1,10 @@
-// The item rules' calls into subsystems that are not built yet: pockets,
-// trade, the cursor and the item information window (inventory), models,
-// lights, sounds, actions and explosives, effects, ground items, and the
-// tutorial. Every default does nothing and answers "none", "no" or 0, so the
-// rules run on their own; a subsystem that lands installs its own subclass.
-// Tests install a recording one: each default reports its name through
-// Called() in call order.
+// The item rules' calls into the subsystems above them: pockets, trade, the
+// cursor and the item information window (inventory), the level's lights,
+// sounds, actions and explosives, effects, actors and ground items, saves and
+// the tutorial. The composition root installs the game's table; until a
+// subsystem is built its hooks answer "none", "no" or 0 (logged), so the
+// rules run on their own. Tests install a recording one: each default reports
+// its name through Called() in call order.
 #pragma once
 #include <cstdint>
 #include "core/HookTable.h"
@@ -71,19 +71,9 @@ class ItemHooks : public HookTable {
   // Refreshes the fire-trigger panel of the main HUD.
   SQ_HOOK(Inventory, UpdateFireTrigger, ())
 
-  // ---- Models ----
-  // A shared model handle for an item definition's model, kept out of the
-  // world's dynamic objects (a template); null when the model does not exist.
-  SQ_HOOK_R(Models, ModelRef*, LoadItemModel, (const char* /*name*/), nullptr)
-  SQ_HOOK(Models, ReleaseModel, (ModelRef*))
-  // Loads `name` and attaches it to `host` at the named point or bone.
-  SQ_HOOK_R(Models, ModelRef*, AttachModelAt, (ModelRef* /*host*/, const char* /*name*/, const char* /*point*/),
-            nullptr)
-  SQ_HOOK(Models, DetachModel, (ModelRef*))
-  SQ_HOOK_R(Models, bool, HostHasPoint, (ModelRef* /*host*/, const char* /*point*/), false)
-  SQ_HOOK(Models, ExtendBoundsByAddons, (ModelRef * /*host*/))
+  // ---- The actor's model in hands ----
   // Rebuilds the model in the actor's hands.
-  SQ_HOOK(Models, RebuildHandModel, (ZMonster*))
+  SQ_HOOK(Actions, RebuildHandModel, (ZMonster*))
 
   // ---- Light ----
   SQ_HOOK(WorldScene, RemoveDynamicLight, (void* /*light*/))
@@ -126,7 +116,7 @@ class ItemHooks : public HookTable {
   SQ_HOOK(Actors, ForEachSideActor, (ZMonster* /*owner*/, void (* /*fn*/)(ZMonster*, void*), void* /*data*/))
   // An action-graph event (1 grenade nearby, 3 grenade seen) with its
   // destination; true when the actor's graph took it.
-  SQ_HOOK_R(Actors, bool, SendGrenadeEvent, (ZMonster*, int /*type*/, const Vec3* /*destination*/), false)
+  SQ_HOOK_R(TacticalAi, bool, SendGrenadeEvent, (ZMonster*, int /*type*/, const Vec3* /*destination*/), false)
   SQ_HOOK_R(Actors, bool, ActorSeesObject, (ZMonster*, WorldObject*), false)
   SQ_HOOK_R(Actors, float, ActorDistanceTo, (ZMonster*, WorldObject*), 1000000.0f)
   SQ_HOOK_R(Actors, float, ActorSightValue, (ZMonster*), 0.0f)
@@ -141,8 +131,8 @@ class ItemHooks : public HookTable {
   // A grenade's world object read from its save block (a ground item with the
   // item's model); null when it cannot be read.
   SQ_HOOK_R(Actors, WorldObject*, LoadGrenadeObject, (TextReader&, Item*), nullptr)
-  // The level's list of placed explosives is emptied before it is loaded.
-  SQ_HOOK(Actors, ClearPlacedExplosives, ())
+  // The explosive rules' list of placed explosives is emptied before it is loaded.
+  SQ_HOOK(Actions, ClearPlacedExplosives, ())
 
   // ---- Saves: references filled after the last section is read ----
   SQ_HOOK(Saves, RegisterPendingActor, (int /*gumid*/, ZMonster** /*slot*/))

@@ -9,6 +9,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemInternal.h"
+#include "items/ItemModels.h"
 
 namespace {
 
@@ -178,11 +179,7 @@ Item* Item::TakeOutClip() {
   ItemHooks& h = GetItemHooks();
   if (!WeaponInfoOf()->ClipOutSound.empty()) h.PlayAtSelectedActor(WeaponInfoOf()->ClipOutSound.c_str());
   Item* clip = w->Clip;
-  if (ClipData* c = clip->Clip(); c && c->Model) {
-    h.DetachModel(c->Model);
-    h.ReleaseModel(c->Model);
-    c->Model = nullptr;
-  }
+  if (ClipData* c = clip->Clip(); c && c->Model) ReleaseItemModel(c->Model);
   w->Clip = nullptr;
   return clip;
 }
@@ -312,11 +309,7 @@ Item* Item::DetachAddon(int place) {
   if (!found) return nullptr;
   ItemHooks& h = GetItemHooks();
   if (h.CurrentScreen() == kTacticalScreen) h.UpdateFireTrigger();
-  if (AddonData* d = found->Addon(); d && d->Model) {
-    h.DetachModel(d->Model);
-    h.ReleaseModel(d->Model);
-    d->Model = nullptr;
-  }
+  if (AddonData* d = found->Addon(); d && d->Model) ReleaseItemModel(d->Model);
   if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient && !found->AddonInfoOf()->AddonSound2.empty())
     h.PlayAtSelectedActor(found->AddonInfoOf()->AddonSound2.c_str());
   if (h.InfoWindowShows(this)) h.RefreshInfoWindow(this);
@@ -394,57 +387,39 @@ void GrenadeState::AttachModel(Item* round, ModelRef* host) {
   ReleaseModel();
   if (!round || !round->This || !host) return;
   const std::string& name = round->This->GetModelName(false);
-  if (!name.empty()) Model = GetItemHooks().AttachModelAt(host, name.c_str(), "GRENADE");
+  if (!name.empty()) Model = AttachItemModel(host, name, "GRENADE");
 }
 
-void GrenadeState::ReleaseModel() {
-  if (!Model) return;
-  ItemHooks& h = GetItemHooks();
-  h.DetachModel(Model);
-  h.ReleaseModel(Model);
-  Model = nullptr;
-}
+void GrenadeState::ReleaseModel() { ReleaseItemModel(Model); }
 
 void Item::AttachModels(ModelRef* host) {
   WeaponData* w = Weapon();
   if (!w || !host) return;
-  ItemHooks& h = GetItemHooks();
   for (Item* a = w->Addons; a; a = a->next) {
     AddonData* d = a->Addon();
     if (!d) continue;
-    if (d->Model) {
-      h.DetachModel(d->Model);
-      h.ReleaseModel(d->Model);
-      d->Model = nullptr;
-    }
+    ReleaseItemModel(d->Model);
     const char* point = This->GetAddonPointName(a->AddonInfoOf()->Place);
     const std::string& name = a->This->GetModelName(a->AltMode != 0);
-    if (point && !name.empty() && name != "None") d->Model = h.AttachModelAt(host, name.c_str(), point);
+    if (point && !name.empty() && name != "None") d->Model = AttachItemModel(host, name, point);
     if (IsLauncherAddon(a) && d->Loaded && d->Loaded->Grenade && d->Model)
       d->Loaded->Grenade->AttachModel(d->Loaded, d->Model);
   }
   if (Item* clip = w->Clip) {
     ClipData* c = clip->Clip();
-    if (c && !c->Model && h.HostHasPoint(host, "MAG")) {
+    if (c && !c->Model && HostHasPoint(host, "MAG")) {
       const std::string& name = clip->This->GetModelName(clip->AltMode != 0);
-      if (!name.empty() && name != "None") c->Model = h.AttachModelAt(host, name.c_str(), "MAG");
+      if (!name.empty() && name != "None") c->Model = AttachItemModel(host, name, "MAG");
     }
     if (This->GetHandsType(AltMode != 0) == ahtGrenadeLauncherUsed && c && c->Ammo && c->Ammo->Grenade)
       c->Ammo->Grenade->AttachModel(c->Ammo, host);
   }
-  h.ExtendBoundsByAddons(host);
+  ExtendHostBounds(host, this);
 }
 
 void Item::DetachModels() {
-  ItemHooks& h = GetItemHooks();
-  auto drop = [&h](ModelRef*& m) {
-    if (!m) return;
-    h.DetachModel(m);
-    h.ReleaseModel(m);
-    m = nullptr;
-  };
-  if (ClipData* c = Clip()) drop(c->Model);
-  if (AddonData* a = Addon()) drop(a->Model);
+  if (ClipData* c = Clip()) ReleaseItemModel(c->Model);
+  if (AddonData* a = Addon()) ReleaseItemModel(a->Model);
   if (Grenade) Grenade->ReleaseModel();
   ForEachContent(
       this, [](Item* i) { i->DetachModels(); }, false);
@@ -453,7 +428,7 @@ void Item::DetachModels() {
 
 void Item::DetachModelsFromParent(ModelRef* host, bool refresh) {
   DetachModels();
-  if (refresh && host) GetItemHooks().ExtendBoundsByAddons(host);
+  if (refresh && host) ExtendHostBounds(host, this);
 }
 
 void Item::ShowInHands(ZMonster* actor, bool alt) {

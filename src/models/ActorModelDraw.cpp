@@ -191,7 +191,7 @@ void ActorModelInstance::Render(SceneModel& model) {
   if (silhouette) {
     dev->SetRenderState(d3d::D3DRS_ZENABLE, 0);
     const int which = owner_->IsHostileToLocalSide() ? 0 : owner_->IsSelected() ? 1 : 2;
-    Texture* t = hooks.HighlightTexture(which);
+    Texture* t = HighlightTexture(which);
     if (model_->MaterialCount() > 0) dev->SetMaterial(&model_->Material(0, false));
     dev->SetTexture(0, t ? t->GetDeviceTexture() : nullptr);
     for (int i = 0; i < int(parts_.size()); ++i)
@@ -201,7 +201,11 @@ void ActorModelInstance::Render(SceneModel& model) {
   }
   const bool alternate = hooks.AlternateLighting();
   for (int g = 0; g < model_->MaterialCount(); ++g) {
-    dev->SetMaterial(&model_->Material(g, alternate));
+    d3d::D3DMATERIAL8 material = model_->Material(g, alternate);
+    material.Diffuse.r += colourBoost;
+    material.Diffuse.g += colourBoost;
+    material.Diffuse.b += colourBoost;
+    dev->SetMaterial(&material);
     Texture* t = MaterialTextureFor(g, set);
     if (t) {
       dev->SetTexture(0, t->GetDeviceTexture());

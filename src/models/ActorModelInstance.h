@@ -42,6 +42,10 @@ class ActorModelInstance {
   void ClearAnimations();
   const AnimationTable& AimingCopies() const { return copies_; }
 
+  // Added to the three diffuse colour components of every material this
+  // instance draws with (the night highlight of a selected actor).
+  float colourBoost = 0;
+
   // Re-skinning flags, one per mesh level.
   void MarkDirty() { dirty_[0] = dirty_[1] = dirty_[2] = true; }
   bool IsDirty(int level) const { return level >= 0 && level < 3 && dirty_[level]; }

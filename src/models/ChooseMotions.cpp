@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "core/Log.h"
 #include "models/ActorModelInstance.h"
@@ -31,7 +33,13 @@ MotionLadder* Build(ModelActor& actor, int state, int handsType, bool perState, 
   const AnimStateEntry* entry = EntryOf(actor, state);
   if (!entry) return nullptr;
   if (depth >= kMaxSetDepth) {
-    LogMessage(4, "Animation state %d: \"set\" chain deeper than %d; refused", state, kMaxSetDepth);
+    // Logged once per model: the same chain is refused on every play.
+    static std::set<std::string> logged;
+    ActorModelInstance* body = actor.BodyInstance();
+    const std::string model = body ? body->Model().Path() : std::string();
+    if (logged.insert(model).second)
+      LogMessage(4, "Model \"%s\", animation state %d: \"set\" chain deeper than %d; refused", model.c_str(), state,
+                 kMaxSetDepth);
     return nullptr;
   }
   ActorModelInstance& inst = *actor.BodyInstance();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
@@ -38,17 +41,119 @@ void MaterialAlias::FreeList(MaterialAlias*& head) {
 
 // ---- hooks ----
 
-namespace {
-ModelHooks gDefaultHooks;
-ModelHooks* gHooks = &gDefaultHooks;
-}  // namespace
+ModelHooks& GetModelHooks() { return HookSlot<ModelHooks>::Get(); }
+void SetModelHooks(ModelHooks* hooks) { HookSlot<ModelHooks>::Set(hooks); }
 
-ModelHooks& GetModelHooks() { return *gHooks; }
-void SetModelHooks(ModelHooks* hooks) { gHooks = hooks ? hooks : &gDefaultHooks; }
-
-Texture* ModelHooks::HighlightTexture(int which) {
+Texture* HighlightTexture(int which) {
   static const char* const kNames[3] = {"bmp\\fx\\red.bmp", "bmp\\fx\\yellow.bmp", "bmp\\fx\\green.bmp"};
   return TextureCache::Get(kNames[std::clamp(which, 0, 2)], {}, -1, -1);
+}
+
+// ---- the texels' alpha ----
+
+namespace {
+
+// Level 0 of a texture's device texture read once into one alpha byte a
+// texel, kept while the device texture stays the same. 1- and 4-bit alpha
+// is widened; a format without alpha gives no plane (opaque).
+struct AlphaCopy {
+  const d3d::Texture* device = nullptr;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> alpha;
+};
+
+const AlphaCopy* ReadAlpha(Texture* texture) {
+  static std::unordered_map<std::string, AlphaCopy> copies;
+  d3d::Texture* device = texture ? texture->GetDeviceTexture() : nullptr;
+  if (!device) return nullptr;
+  AlphaCopy& copy =
+      copies[texture->Key().empty() ? std::to_string(reinterpret_cast<std::uintptr_t>(texture)) : texture->Key()];
+  if (copy.device == device) return copy.alpha.empty() ? nullptr : &copy;
+  copy = AlphaCopy{};
+  copy.device = device;
+  d3d::D3DSURFACE_DESC desc{};
+  if (d3d::Failed(device->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0 || desc.Width > 4096 ||
+      desc.Height > 4096)
+    return nullptr;
+  const d3d::Format f = desc.Format;
+  if (f != d3d::D3DFMT_A8R8G8B8 && f != d3d::D3DFMT_A8R3G3B2 && f != d3d::D3DFMT_A8 && f != d3d::D3DFMT_A1R5G5B5 &&
+      f != d3d::D3DFMT_A4R4G4B4)
+    return nullptr;
+  d3d::D3DLOCKED_RECT locked{};
+  if (d3d::Failed(device->LockRect(0, &locked, nullptr, d3d::D3DLOCK_READONLY)) || !locked.pBits) return nullptr;
+  copy.width = int(desc.Width);
+  copy.height = int(desc.Height);
+  copy.alpha.resize(std::size_t(copy.width) * std::size_t(copy.height));
+  for (int y = 0; y < copy.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + std::ptrdiff_t(y) * locked.Pitch;
+    for (int x = 0; x < copy.width; ++x) {
+      std::uint8_t a = 0;
+      switch (f) {
+        case d3d::D3DFMT_A8R8G8B8:
+          a = row[x * 4 + 3];
+          break;
+        case d3d::D3DFMT_A8R3G3B2:
+          a = row[x * 2 + 1];
+          break;
+        case d3d::D3DFMT_A8:
+          a = row[x];
+          break;
+        case d3d::D3DFMT_A1R5G5B5:
+          a = (row[x * 2 + 1] & 0x80) ? 255 : 0;
+          break;
+        default:  // A4R4G4B4
+          a = std::uint8_t((row[x * 2 + 1] >> 4) * 17);
+          break;
+      }
+      copy.alpha[std::size_t(y) * std::size_t(copy.width) + std::size_t(x)] = a;
+    }
+  }
+  device->UnlockRect(0);
+  return &copy;
+}
+
+}  // namespace
+
+bool MeshObject::GetFaceTexture(int face, Point2 uv[3], AlphaPlane& alpha) const {
+  if (!mesh || face < 0 || std::uint32_t(face) >= mesh->GetNumFaces()) return false;
+  const d3d::VertexParts& parts = mesh->Parts();
+  const int at = parts.texCoord[0];
+  if (at < 0 || parts.texSize[0] < 2) return false;
+  void* vertices = nullptr;
+  void* indices = nullptr;
+  std::uint32_t* attributes = nullptr;
+  if (d3d::Failed(mesh->LockVertexBuffer(d3d::D3DLOCK_READONLY, &vertices)) || !vertices) return false;
+  bool ok = d3d::Succeeded(mesh->LockIndexBuffer(d3d::D3DLOCK_READONLY, &indices)) && indices;
+  ok = ok && d3d::Succeeded(mesh->LockAttributeBuffer(d3d::D3DLOCK_READONLY, &attributes)) && attributes;
+  int subset = 0;
+  if (ok) {
+    for (int k = 0; k < 3 && ok; ++k) {
+      const std::size_t i = std::size_t(face) * 3 + std::size_t(k);
+      const std::uint32_t v = mesh->Has32BitIndices() ? static_cast<const std::uint32_t*>(indices)[i]
+                                                      : static_cast<const std::uint16_t*>(indices)[i];
+      if (v >= mesh->GetNumVertices()) {
+        ok = false;
+        break;
+      }
+      float pair[2];
+      std::memcpy(pair, static_cast<const std::uint8_t*>(vertices) + std::size_t(v) * parts.size + std::size_t(at),
+                  sizeof pair);
+      uv[k] = Point2{pair[0], pair[1]};
+    }
+    subset = int(attributes[face]);
+  }
+  if (attributes) mesh->UnlockAttributeBuffer();
+  if (indices) mesh->UnlockIndexBuffer();
+  mesh->UnlockVertexBuffer();
+  if (!ok) return false;
+  alpha = AlphaPlane{};
+  if (subset < 0 || std::uint32_t(subset) >= subsetCount) return true;
+  if (const AlphaCopy* copy = ReadAlpha(const_cast<MeshObject*>(this)->SubsetTexture(subset, 0))) {
+    alpha.width = copy->width;
+    alpha.height = copy->height;
+    alpha.alpha = copy->alpha.data();
+  }
+  return true;
 }
 
 // ---- the object ----

@@ -84,6 +84,9 @@ class MeshObject : public CollisionObject {
 
   // ---- virtual operations ----
   // The ray in the mesh's own coordinates; false when the mesh has no geometry.
+  // The face's texture coordinates and the alpha of its subset's texture in
+  // the first texture set (the see-through test of a collision triangle).
+  bool GetFaceTexture(int face, Point2 uv[3], AlphaPlane& alpha) const override;
   virtual bool Intersect(const Vec3& rayPos, const Vec3& rayDir, bool* hit, std::uint32_t* face, float* u, float* v,
                          float* distance);
   virtual void Render(bool unused);

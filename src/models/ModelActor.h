@@ -70,6 +70,8 @@ class ModelActor {
   virtual void GetBounds(Vec3& min, Vec3& max) const = 0;
   virtual bool IsHostileToLocalSide() const = 0;
   virtual bool IsSelected() const = 0;
+  // The actor's highlight timer runs (its weapon shows the red silhouette).
+  virtual bool IsHighlighted() const = 0;
 
   // ---- motion ----
   virtual SceneModel* BodyModel() const = 0;

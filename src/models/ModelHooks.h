@@ -1,14 +1,15 @@
 // What mesh objects and scene models need of the subsystems above them: the
-// level scene and its grids (4, 5), lights and lightmaps (4), the sun shadow
-// renderer (4), effects (13), ground items (7), the controller (11) and the
-// items (6). Until a subsystem installs its own, each answer is the one of a
-// game without that subsystem: no level, no lightmap, no lights, no shadow
-// renderer, nothing highlighted. Tests install recording hooks.
+// level scene and its grid, lights and lightmaps, the sun shadow renderer
+// (the world scene, 4), effects stuck to triangles (13), ground items (7)
+// and the controller (11). The composition root installs the world scene's
+// table; until a subsystem installs its own, each answer is the one of a
+// game without it (no level, no lightmap, no lights, no shadow renderer,
+// nothing highlighted), logged by its name. Tests install recording hooks.
 // Main thread only.
 #pragma once
 #include <cstdint>
-#include <vector>
 
+#include "core/HookTable.h"
 #include "core/MathTypes.h"
 
 namespace plat::d3d {
@@ -16,7 +17,6 @@ class Texture;
 }
 class CollisionWorld;
 class GroundItem;
-class Item;
 class MeshObject;
 class SceneModel;
 class Texture;
@@ -28,77 +28,63 @@ struct GridRecord {
   std::int32_t x0 = 0, z0 = 0, x1 = 0, z1 = 0;
 };
 
-// An add-on of a weapon as ExtendBoundsByAddons reads it.
-struct WeaponAddonModel {
-  SceneModel* model = nullptr;
-  int place = 0;  // 0 optic .. 7 bayonet
-};
-
-class ModelHooks {
+class ModelHooks : public HookTable {
  public:
-  virtual ~ModelHooks() = default;
+  ModelHooks() : HookTable("ModelHooks") {}
 
   // ---- the level scene ----
-  virtual World* CurrentWorld() { return nullptr; }
+  SQ_HOOK_R(WorldScene, World*, CurrentWorld, (), nullptr)
   // The collision half of a level (its grid of triangle lists).
-  virtual CollisionWorld* CollisionOf(World*) { return nullptr; }
-  virtual void AddDynamicObject(World*, SceneModel*) {}
-  virtual void RemoveDynamicObject(World*, SceneModel*) {}
-  virtual void PlaceObjectInGrid(World*, SceneModel*, GridRecord&) {}
+  SQ_HOOK_R(WorldScene, CollisionWorld*, CollisionOf, (World*), nullptr)
+  SQ_HOOK(WorldScene, AddDynamicObject, (World*, SceneModel*))
+  SQ_HOOK(WorldScene, RemoveDynamicObject, (World*, SceneModel*))
+  SQ_HOOK(WorldScene, PlaceObjectInGrid, (World*, SceneModel*, GridRecord&))
   // The child is updated after its parent.
-  virtual void OrderAfter(World*, SceneModel* /*child*/, SceneModel* /*parent*/) {}
+  SQ_HOOK(WorldScene, OrderAfter, (World*, SceneModel* /*child*/, SceneModel* /*parent*/))
 
   // The material id of a texture name ("INI\Materials", low 28 bits).
-  virtual std::uint32_t FindMaterialId(const char* /*textureName*/) { return 0; }
+  SQ_HOOK_R(WorldScene, std::uint32_t, FindMaterialId, (const char* /*textureName*/), 0)
 
   // ---- lights, lightmaps, shadows ----
-  virtual plat::d3d::Texture* LightmapTexture(int /*page*/) { return nullptr; }
+  SQ_HOOK_R(WorldScene, plat::d3d::Texture*, LightmapTexture, (int /*page*/), nullptr)
   // The light manager's alternate lighting is on and the HUD state is 0.
-  virtual bool AlternateLighting() { return false; }
+  SQ_HOOK_R(WorldScene, bool, AlternateLighting, (), false)
   // A light manager exists and the screen is not 14: it picks lights for the box.
-  virtual void SelectLightsForBox(const Vec3& /*min*/, const Vec3& /*max*/) {}
+  SQ_HOOK(WorldScene, SelectLightsForBox, (const Vec3& /*min*/, const Vec3& /*max*/))
   // The sun shadow renderer exists, is active and casts onto this mesh.
-  virtual bool ShadowFallsOn(MeshObject*) { return false; }
-  virtual plat::d3d::Texture* ShadowMap() { return nullptr; }
-  virtual plat::d3d::Texture* ShadowDepthTexture() { return nullptr; }
-  virtual void BeginShadowReceiver() {}
-  virtual void EndShadowReceiver() {}
+  SQ_HOOK_R(WorldScene, bool, ShadowFallsOn, (MeshObject*), false)
+  SQ_HOOK_R(WorldScene, plat::d3d::Texture*, ShadowMap, (), nullptr)
+  SQ_HOOK_R(WorldScene, plat::d3d::Texture*, ShadowDepthTexture, (), nullptr)
+  SQ_HOOK(WorldScene, BeginShadowReceiver, ())
+  SQ_HOOK(WorldScene, EndShadowReceiver, ())
   // The receiver's pixel programs: 0 plain, 1 with vertex colours.
-  virtual std::uint32_t ShadowReceiverPixelShader(int /*which*/) { return 0; }
-  virtual std::uint32_t ShadowCasterVertexShader() { return 0; }
+  SQ_HOOK_R(WorldScene, std::uint32_t, ShadowReceiverPixelShader, (int /*which*/), 0)
+  SQ_HOOK_R(WorldScene, std::uint32_t, ShadowCasterVertexShader, (), 0)
   // The shadow renderer's saved state block around casters.
-  virtual std::uint32_t ShadowCasterSaveBlock() { return 0; }
+  SQ_HOOK_R(WorldScene, std::uint32_t, ShadowCasterSaveBlock, (), 0)
   // Sets the caster transform from the matrix the renderer holds for a static model.
-  virtual void SetShadowCasterTransform(SceneModel*) {}
+  SQ_HOOK(WorldScene, SetShadowCasterTransform, (SceneModel*))
   // The same for one part of a body drawn into the map (the identity for a skinned part).
-  virtual void SetShadowCasterPartTransform(const Matrix4& /*world*/) {}
+  SQ_HOOK(WorldScene, SetShadowCasterPartTransform, (const Matrix4& /*world*/))
 
   // ---- effects ----
   // A collision triangle goes away: effects stuck to it let go of it.
-  virtual void TriangleRemoved(CollideTri*) {}
-  // The silhouette and highlight textures: 0 red, 1 yellow, 2 green
-  // ("bmp\fx\red.bmp" ...). The default fetches them through the cache.
-  virtual Texture* HighlightTexture(int which);
+  SQ_HOOK(Effects, TriangleRemoved, (CollideTri*))
 
   // ---- ground items and the controller ----
-  virtual bool GroundItemCheckPickUp(GroundItem*) { return true; }
+  // The ground item is drawn (the local side discovered it).
+  SQ_HOOK_R(Actors, bool, GroundItemCheckPickUp, (GroundItem*), true)
   // The physics flag is set and the squared speed is above 0.4.
-  virtual bool GroundItemMovingFast(GroundItem*) { return false; }
+  SQ_HOOK_R(Actors, bool, GroundItemMovingFast, (GroundItem*), false)
   // The key of action -148 is held or the controller is in mode 13 or 14.
-  virtual bool HighlightGroundItems() { return false; }
-  // The owner's highlight timer is running.
-  virtual bool OwnerHighlighted(const SceneModel*) { return false; }
-
-  // ---- items ----
-  // False unless `weapon` is of the weapon family; fills the add-ons whose
-  // model exists and the magazine's model (or null).
-  virtual bool WeaponAddonModels(Item* /*weapon*/, std::vector<WeaponAddonModel>& /*addons*/,
-                                 SceneModel** /*magazine*/) {
-    return false;
-  }
+  SQ_HOOK_R(Controller, bool, HighlightGroundItems, (), false)
 };
 
 // The hooks in use (never null: the defaults unless replaced).
 ModelHooks& GetModelHooks();
 // Replaces the hooks (null restores the defaults); the caller keeps ownership.
 void SetModelHooks(ModelHooks* hooks);
+
+// The silhouette and highlight textures through the texture cache: 0 red,
+// 1 yellow, 2 green ("bmp\fx\red.bmp" ...).
+Texture* HighlightTexture(int which);

@@ -11,6 +11,7 @@
 #include "models/ActMesh.h"
 #include "models/ActorModel.h"
 #include "models/Animation.h"
+#include "models/ModelNames.h"
 #include "platform/d3d/Mesh.h"
 
 namespace {
@@ -41,7 +42,7 @@ ModelReport DescribeActorModel(ActorModel& model, bool check) {
   auto problem = [&](const std::string& s) { r.problems.push_back(s); };
   const ActorSkeleton& sk = model.Skeleton();
 
-  line("model " + model.Path() + (model.SharesAnimations() ? " (copies another model)" : ""));
+  line("model " + TidyModelName(model.Path()) + (model.SharesAnimations() ? " (copies another model)" : ""));
   line(Format("bones %d", sk.Count()));
   for (int i = 0; i < sk.Count(); ++i)
     line(Format("  %2d %-22s parent %2d%s", i, sk.At(i).name.c_str(), sk.Parent(i), sk.IsDummy(i) ? " dummy" : ""));

@@ -55,9 +55,12 @@ void CloseModelPacks() {
 
 void UnlinkCachedModels() {
   if (!gCache) return;
+  ModelHooks& hooks = GetModelHooks();
   for (auto& [name, list] : *gCache)
     for (SceneModel* m : list) {
       m->ResetForCache();
+      // Out of the level's list too: the level may outlive the cache.
+      if (m->scene) hooks.RemoveDynamicObject(m->scene, m);
       m->scene = nullptr;
     }
 }

@@ -70,6 +70,7 @@ class PreviewActor : public ModelActor {
   void GetBounds(Vec3& min, Vec3& max) const override;
   bool IsHostileToLocalSide() const override { return false; }
   bool IsSelected() const override { return false; }
+  bool IsHighlighted() const override { return false; }
   SceneModel* BodyModel() const override { return body_.get(); }
   ActorModelInstance* BodyInstance() const override;
   MotionData* Motion() const override { return motion_.get(); }

@@ -210,33 +210,30 @@ void SceneModel::SetVisibleFlags(int flags) {
   m_Collidable = (flags & 8) != 0;
 }
 
-void SceneModel::ExtendBoundsByAddons(Item* weapon, bool includeBipod) {
+void SceneModel::ExtendBoundsByAddons(const std::vector<WeaponAddonModel>& addons, SceneModel* magazine,
+                                      bool includeBipod) {
   if (!sceneBones) return;
   localMin = loadedMin;
   localMax = loadedMax;
-  std::vector<WeaponAddonModel> addons;
-  SceneModel* magazine = nullptr;
-  if (GetModelHooks().WeaponAddonModels(weapon, addons, &magazine)) {
-    auto widen = [&](SceneModel* m, int bone) {
-      if (!ValidBone(bone)) return;
-      for (const Vec3& c : {m->localMin, m->localMax}) {
-        Vec3 w;
-        Vec3TransformCoord(w, c, sceneBones->matrices[std::size_t(bone)]);
-        localMin = Vec3Minimize(localMin, w);
-        localMax = Vec3Maximize(localMax, w);
-      }
-    };
-    for (const WeaponAddonModel& a : addons) {
-      if (!a.model || (a.place == 3 && !includeBipod)) continue;
-      // The add-on's parent bone caches the point it hangs on.
-      if (!a.model->parent || a.model->parentBone == -1) {
-        const char* name = GetAddonPointName(a.place);
-        a.model->parentBone = name ? FindBone(name) : 0;
-      }
-      widen(a.model, a.model->parentBone);
+  auto widen = [&](SceneModel* m, int bone) {
+    if (!ValidBone(bone)) return;
+    for (const Vec3& c : {m->localMin, m->localMax}) {
+      Vec3 w;
+      Vec3TransformCoord(w, c, sceneBones->matrices[std::size_t(bone)]);
+      localMin = Vec3Minimize(localMin, w);
+      localMax = Vec3Maximize(localMax, w);
     }
-    if (magazine) widen(magazine, points[kPointMagazine]);
+  };
+  for (const WeaponAddonModel& a : addons) {
+    if (!a.model || (a.place == 3 && !includeBipod)) continue;
+    // The add-on's parent bone caches the point it hangs on.
+    if (!a.model->parent || a.model->parentBone == -1) {
+      const char* name = GetAddonPointName(a.place);
+      a.model->parentBone = name ? FindBone(name) : 0;
+    }
+    widen(a.model, a.model->parentBone);
   }
+  if (magazine) widen(magazine, points[kPointMagazine]);
   boxSize = localMax - localMin;
 }
 
@@ -428,6 +425,9 @@ void SceneModel::ResetForCache() {
   owner = nullptr;
   reservedPointer = nullptr;
   groundItem = nullptr;
+  body = nullptr;
+  standIn = nullptr;
+  m_ClassMask = 0xFFFFFFFFu;
   modelFlags &= ~2;
   visible = 0;
   m_Collidable = false;
@@ -503,12 +503,10 @@ void SceneModel::Render(bool) {
   dev->SetTransform(d3d::D3DTS_WORLD, worldMatrix.get());
   if (parent && parent->owner && silhouette) {
     ModelActor* actor = parent->owner;
-    const int which = (actor->IsHostileToLocalSide() || hooks.OwnerHighlighted(parent)) ? 0
-                      : actor->IsSelected()                                             ? 1
-                                                                                        : 2;
-    RenderWithTexture(hooks.HighlightTexture(which), 1, true);
+    const int which = (actor->IsHostileToLocalSide() || actor->IsHighlighted()) ? 0 : actor->IsSelected() ? 1 : 2;
+    RenderWithTexture(HighlightTexture(which), 1, true);
   } else if (item && hooks.HighlightGroundItems()) {
-    RenderWithTexture(hooks.HighlightTexture(hooks.GroundItemMovingFast(item) ? 0 : 1), 1, false);
+    RenderWithTexture(HighlightTexture(hooks.GroundItemMovingFast(item) ? 0 : 1), 1, false);
   } else {
     SetLightningFlash(effect);
     MeshObject::Render(true);

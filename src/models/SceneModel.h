@@ -27,6 +27,13 @@ class ModelActor;
 class PackArchive;
 class SceneBones;
 class World;
+class WorldObject;
+
+// A model attached at a weapon's add-on point, as ExtendBoundsByAddons reads it.
+struct WeaponAddonModel {
+  SceneModel* model = nullptr;
+  int place = 0;  // 0 optic .. 7 bayonet
+};
 
 // Named points found by bone name when a model is built.
 enum ScenePoint : int {
@@ -86,6 +93,10 @@ class SceneModel : public MeshObject {
   virtual plat::d3d::Mesh* GetPartMesh(int reserved, int part);
   // The collision code's exact test of a world segment from + t d.
   bool IntersectExact(const Vec3& from, const Vec3& d, float& t) override;
+  // A scene object's model answers the swept-box queries with the object's
+  // own box and triangle (its stand-in); other models with none.
+  const SweepBox* ObjectBox() const override { return standIn ? standIn->ObjectBox() : nullptr; }
+  CollideTri* ProxyTriangle(const Vec3& at) override { return standIn ? standIn->ProxyTriangle(at) : nullptr; }
 
   // ---- placement and bounds ----
   void SetWorldMatrix(const Matrix4* matrix);
@@ -96,7 +107,10 @@ class SceneModel : public MeshObject {
   void UpdateWorldBounds(bool regrid);
   // Copies the world box; returns out + 3.
   float* GetBounds(float out[6]) const;
-  void ExtendBoundsByAddons(Item* weapon, bool includeBipod);
+  // The local box from the loaded one widened by the models attached at the
+  // add-on points and the magazine point (a bipod only with includeBipod);
+  // the world box is left to UpdateWorldBounds.
+  void ExtendBoundsByAddons(const std::vector<WeaponAddonModel>& addons, SceneModel* magazine, bool includeBipod);
   void CopyPlacement(const SceneModel* from);
   // visible = flags != 0; hit-test flag = bit 3.
   void SetVisibleFlags(int flags);
@@ -150,6 +164,11 @@ class SceneModel : public MeshObject {
   ModelActor* owner = nullptr;
   void* reservedPointer = nullptr;
   GroundItem* groundItem = nullptr;
+  // The world object whose model this is (the physics step meets it as a
+  // body); null for models no world object owns.
+  WorldObject* body = nullptr;
+  // What answers the swept-box queries for the model (a scene object).
+  CollisionObject* standIn = nullptr;
   std::unique_ptr<SceneBones> sceneBones;
   int renderGroup = 0;
   World* scene = nullptr;

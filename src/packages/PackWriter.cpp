@@ -55,6 +55,14 @@ bool PackWriter::Fail(std::string why) {
 
 bool PackWriter::Add(std::string_view name, const std::uint8_t* data, std::size_t size, int method, int flags) {
   if (failed_ || finished_) return false;
+  std::vector<std::uint8_t> packed;
+  if (PackDecoder::IsKnownMethod(method)) PackEncode(method, data, size, packed);
+  return AddPacked(name, data, size, std::move(packed), method, flags);
+}
+
+bool PackWriter::AddPacked(std::string_view name, const std::uint8_t* data, std::size_t size,
+                           std::vector<std::uint8_t> packed, int method, int flags) {
+  if (failed_ || finished_) return false;
   std::string stored(name);
   std::replace(stored.begin(), stored.end(), '/', '\\');
   if (!PackArchive::IsSafeEntryName(stored)) return Fail("unsafe or over-long entry name \"" + stored + "\"");
@@ -62,8 +70,6 @@ bool PackWriter::Add(std::string_view name, const std::uint8_t* data, std::size_
   if (flags != 0 && flags != kPackEntryFlagText) return Fail("unknown flags " + std::to_string(flags));
   if (std::int64_t(size) > kPackMaxEntrySize) return Fail("\"" + stored + "\" is larger than an entry may be");
 
-  std::vector<std::uint8_t> packed;
-  PackEncode(method, data, size, packed);
   if (method != 0 && packed.size() >= size) {
     method = 0;
     packed.assign(data, data + size);

@@ -22,6 +22,10 @@ class PackWriter {
   // separator; stored with backslashes). When the packed form would not be
   // smaller, the entry is stored (method 0) instead.
   bool Add(std::string_view name, const std::uint8_t* data, std::size_t size, int method = 4, int flags = 0);
+  // The same with the entry packed already by PackEncode(method, data, size,
+  // packed), so that callers can pack several entries at once.
+  bool AddPacked(std::string_view name, const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t> packed,
+                 int method = 4, int flags = 0);
   // Every file below `folder` (a game path), named relative to it, in name order.
   bool AddFolder(std::string_view folder, int method = 4);
   bool Finish();

@@ -95,19 +95,19 @@ void BasicController::OnRightButton(bool down) {
   if (c) c->m_OnRightPress(c);
 }
 
-void BasicController::HandleInput(int code) {
+bool BasicController::HandleInput(int code) {
   Window* w = ScreenManager::Current();
-  if (!w) return;
+  if (!w) return false;
   if (code == 1)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload);
-  if (w->OnKey(code)) return;
-  if (code != 1 && code != 2) return;
+  if (w->OnKey(code)) return true;
+  if (code != 1 && code != 2) return false;
   Control* c = m_Payload;
   if (!IsLive(c)) {
     m_Payload = nullptr;
-    return;
+    return false;
   }
-  if (code == 1 && !(c->m_PressedLook || c->m_Held)) return;
+  if (code == 1 && !(c->m_PressedLook || c->m_Held)) return false;
   // The hover flags of the release come from a hit test at the release point.
   w->HitTest(m_CursorX, m_CursorY, true, true);
   if (code == 1)
@@ -115,6 +115,7 @@ void BasicController::HandleInput(int code) {
   else
     c->m_OnRightRelease(c);
   if (m_Mode == cmUserInterface) m_Payload = nullptr;
+  return true;
 }
 
 void BasicController::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {

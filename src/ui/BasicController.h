@@ -31,7 +31,8 @@ class BasicController : public ControllerLink {
   void OnRightButton(bool down);
   // Codes as the window procedure sends them: 1 left release, 2 right
   // release, -1 button release, 515 double click, otherwise a virtual key.
-  void HandleInput(int code);
+  // True when the current screen took the code.
+  bool HandleInput(int code);
   // Once per frame: follows the system cursor.
   void HandleMouse();
   // The routing of one window message (mouse, keys, wheel) for a window

@@ -3,6 +3,7 @@
 // order preview. The items subsystem and the inventory answer through
 // ItemGridHooks.
 #pragma once
+#include "core/HookTable.h"
 #include "core/MathTypes.h"
 #include "ui/Control.h"
 
@@ -16,18 +17,26 @@ struct ItemEntry {
   ItemEntry* next = nullptr;
 };
 
-class ItemGridHooks {
+// The items' pictures and cells (the composition root connects the item
+// definitions) and the inventory's drawing of an item's state.
+class ItemGridHooks : public HookTable {
  public:
-  virtual ~ItemGridHooks() = default;
+  ItemGridHooks() : HookTable("ItemGridHooks") {}
   // The item's picture once its cell size is known (null: nothing to draw).
-  virtual Texture* Picture(const ItemDef*, bool /*alternative*/) { return nullptr; }
+  SQ_HOOK_R(Items, Texture*, Picture, (const ItemDef*, bool /*alternative*/), nullptr)
   // Offset that centres the picture in its cells.
-  virtual void CentringOffset(const ItemDef*, bool /*alternative*/, float* x, float* y) { *x = *y = 0; }
+  virtual void CentringOffset(const ItemDef*, bool /*alternative*/, float* x, float* y) {
+    *x = *y = 0;
+    Unconnected("CentringOffset", Subsystem::Items, "0 0");
+  }
   // The inventory's cell size, which the call changes for its duration.
-  virtual void CellSize(float* w, float* h) { *w = *h = 23; }
-  virtual void SetCellSize(float, float) {}
+  virtual void CellSize(float* w, float* h) {
+    *w = *h = 23;
+    Unconnected("CellSize", Subsystem::Items, "23 x 23");
+  }
+  SQ_HOOK(Items, SetCellSize, (float, float))
   // Background and state of an item at a cell corner.
-  virtual void DrawItemIcon(const ItemEntry*, float /*x*/, float /*y*/) {}
+  SQ_HOOK(Inventory, DrawItemIcon, (const ItemEntry*, float /*x*/, float /*y*/))
 };
 
 ItemGridHooks& GetItemGridHooks();

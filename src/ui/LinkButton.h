@@ -6,21 +6,23 @@
 #pragma once
 #include <cstdint>
 
+#include "core/HookTable.h"
 #include "ui/Control.h"
 
 class WorldObject;
 struct Vec3;
 
-// What the portrait reads of actors and of the HUD. The actor and HUD
-// subsystems install theirs; the defaults know no actor.
-class PortraitHooks {
+// What the portrait reads of actors, of their action queues and of the HUD.
+// The composition root connects the actors; until the actions and the HUD
+// are built their hooks answer as a game without them, logged by name.
+class PortraitHooks : public HookTable {
  public:
-  virtual ~PortraitHooks() = default;
+  PortraitHooks() : HookTable("PortraitHooks") {}
   // The actor's entry of the squad roster (kept as the button's owner record).
-  virtual void* RosterRecord(WorldObject*) { return nullptr; }
-  virtual int SideIndex(WorldObject*) { return 64; }
-  virtual bool IsSelected(WorldObject*) { return false; }
-  virtual Texture* Face(WorldObject*, bool /*selected*/) { return nullptr; }
+  SQ_HOOK_R(Strategic, void*, RosterRecord, (WorldObject*), nullptr)
+  SQ_HOOK_R(Actors, int, SideIndex, (WorldObject*), 64)
+  SQ_HOOK_R(Actors, bool, IsSelected, (WorldObject*), false)
+  SQ_HOOK_R(Actors, Texture*, Face, (WorldObject*, bool /*selected*/), nullptr)
   // Sum of the time left of the queued actions (a time still to be worked out
   // counts nothing), whether every queued action holds (or none is queued),
   // whether any is queued, and the first one's kind and option.
@@ -31,27 +33,27 @@ class PortraitHooks {
     int firstKind = -1;
     int firstOption = 0;
   };
-  virtual Queue QueueOf(WorldObject*) { return Queue{}; }
-  virtual bool IsDead(WorldObject*) { return false; }
-  virtual bool IsIncapacitated(WorldObject*) { return false; }
-  virtual float PH(WorldObject*) { return 1.0f; }
-  virtual int PendingActions(WorldObject*) { return 0; }
-  virtual bool IsMarkedIdle(WorldObject*) { return false; }
-  virtual const char* Name(WorldObject*) { return ""; }
-  virtual int Id(WorldObject*) { return -1; }
-  virtual void DrawHealthBar(WorldObject*, float /*x*/, float /*y*/, float /*fx*/, float /*fy*/) {}
-  virtual bool Position(WorldObject*, Vec3* /*out*/) { return false; }
-  virtual bool HasLineOfFire(WorldObject* /*from*/, WorldObject* /*to*/) { return false; }
-  virtual bool CanSee(WorldObject* /*from*/, WorldObject* /*to*/) { return false; }
+  SQ_HOOK_R(Actions, Queue, QueueOf, (WorldObject*), Queue{})
+  SQ_HOOK_R(Actors, bool, IsDead, (WorldObject*), false)
+  SQ_HOOK_R(Actors, bool, IsIncapacitated, (WorldObject*), false)
+  SQ_HOOK_R(Actors, float, PH, (WorldObject*), 1.0f)
+  SQ_HOOK_R(Actions, int, PendingActions, (WorldObject*), 0)
+  SQ_HOOK_R(Actions, bool, IsMarkedIdle, (WorldObject*), false)
+  SQ_HOOK_R(Actors, const char*, Name, (WorldObject*), "")
+  SQ_HOOK_R(Actors, int, Id, (WorldObject*), -1)
+  SQ_HOOK(Actors, DrawHealthBar, (WorldObject*, float /*x*/, float /*y*/, float /*fx*/, float /*fy*/))
+  SQ_HOOK_R(Actors, bool, Position, (WorldObject*, Vec3* /*out*/), false)
+  SQ_HOOK_R(Actors, bool, HasLineOfFire, (WorldObject* /*from*/, WorldObject* /*to*/), false)
+  SQ_HOOK_R(Actors, bool, CanSee, (WorldObject* /*from*/, WorldObject* /*to*/), false)
   // The side knows of the actor.
-  virtual bool KnowsOf(int /*side*/, WorldObject*) { return true; }
+  SQ_HOOK_R(Actors, bool, KnowsOf, (int /*side*/, WorldObject*), true)
   // The actor recorded as seeing `enemy` for the side.
-  virtual WorldObject* SeenBy(int /*side*/, WorldObject* /*enemy*/) { return nullptr; }
+  SQ_HOOK_R(Actors, WorldObject*, SeenBy, (int /*side*/, WorldObject* /*enemy*/), nullptr)
   // HUD: the event icons beside a portrait, the controller's target and the highlight.
-  virtual void DrawEventIcons(WorldObject*, int /*x*/, int /*y*/) {}
-  virtual bool EventIconAt(WorldObject*, int /*x*/, int /*y*/) { return false; }
-  virtual WorldObject* CurrentTarget() { return nullptr; }
-  virtual int TargetHighlight() { return 0; }
+  SQ_HOOK(Controller, DrawEventIcons, (WorldObject*, int /*x*/, int /*y*/))
+  SQ_HOOK_R(Controller, bool, EventIconAt, (WorldObject*, int /*x*/, int /*y*/), false)
+  SQ_HOOK_R(Controller, WorldObject*, CurrentTarget, (), nullptr)
+  SQ_HOOK_R(Controller, int, TargetHighlight, (), 0)
 };
 
 PortraitHooks& GetPortraitHooks();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
@@ -228,7 +229,9 @@ int ScreenStack::Back() {
       if (hooks.RestartTalk()) break;
       [[fallthrough]];
     case 0:
-      if (hooks.LocalSideMemberCount() > 0) ScreenManager::Open(0);
+      // Back to the tactical screen while the local side has members.
+      if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr; local && local->MemberCount() > 0)
+        ScreenManager::Open(0);
       break;
     case 3:
     case 4:

@@ -1,58 +1,58 @@
 // What the windows and screens ask of the subsystems around them: the
 // application (pause record, frame, deferred commands, game state), the
 // selected actor, the dialogue and the console. The defaults answer as a game
-// with nothing loaded would; the application installs its own at start-up and
-// tests install recording ones.
+// with nothing loaded would, logged by their names; the composition root
+// installs the game's table and tests install recording ones.
 #pragma once
 #include <cstdint>
 
+#include "core/HookTable.h"
+
 class WorldObject;
 
-class UiHooks {
+class UiHooks : public HookTable {
  public:
-  virtual ~UiHooks() = default;
+  UiHooks() : HookTable("UiHooks") {}
 
   // ---- Application (frame, deferred commands, state) ----
-  virtual bool IsAppRunning() { return true; }
-  virtual bool IsAppActive() { return true; }
+  SQ_HOOK_R(Shell, bool, IsAppRunning, (), true)
+  SQ_HOOK_R(Shell, bool, IsAppActive, (), true)
   // The device is usable (a lost device is reset here); false skips the frame.
-  virtual bool CheckDevice() { return true; }
+  SQ_HOOK_R(Shell, bool, CheckDevice, (), true)
   // One frame from inside a modal loop: events were pumped already; the game
   // update of the outer frame must not run again (the modal flag is set).
-  virtual void FrameStep() {}
+  SQ_HOOK(Shell, FrameStep, ())
   // Deferred screen switch (application command 5), run after the frame.
-  virtual void PostOpenScreen(int /*screen*/) {}
-  virtual bool IsLevelChanging() { return false; }
+  SQ_HOOK(Shell, PostOpenScreen, (int /*screen*/))
+  SQ_HOOK_R(Shell, bool, IsLevelChanging, (), false)
   // Stores the open screen and the frame mode and tells sound and music.
-  virtual void SetGameState(int /*screen*/, int /*frameMode*/) {}
-  virtual bool IsMultiplayerGame() { return false; }
+  SQ_HOOK(Shell, SetGameState, (int /*screen*/, int /*frameMode*/))
+  SQ_HOOK_R(Shell, bool, IsMultiplayerGame, (), false)
 
   // ---- Pause record ----
   // Bit 0 pause, bit 1 hard pause, bit 2 system pause.
-  virtual int PauseBits() { return 0; }
-  virtual void SetPause(bool) {}
-  virtual void SetHardPause(bool) {}
-  virtual void SetSystemPause(bool) {}
-  virtual void RequestSystemPause(bool) {}
+  SQ_HOOK_R(Shell, int, PauseBits, (), 0)
+  SQ_HOOK(Shell, SetPause, (bool))
+  SQ_HOOK(Shell, SetHardPause, (bool))
+  SQ_HOOK(Shell, SetSystemPause, (bool))
+  SQ_HOOK(Shell, RequestSystemPause, (bool))
   // The application's marker of a running modal loop.
-  virtual void SetModalMarker(bool) {}
+  SQ_HOOK(Shell, SetModalMarker, (bool))
 
   // ---- Actors ----
-  virtual WorldObject* MainSelectedActor() { return nullptr; }
+  SQ_HOOK_R(Actors, WorldObject*, MainSelectedActor, (), nullptr)
   // The main selected actor plans orders (its planning state is 1).
-  virtual bool IsMainSelectedPlanning() { return false; }
+  SQ_HOOK_R(Actors, bool, IsMainSelectedPlanning, (), false)
   // Applies the main selection again after a screen switch.
-  virtual void SetMainSelected(WorldObject*) {}
-  // Members of the local side.
-  virtual int LocalSideMemberCount();
+  SQ_HOOK(Actors, SetMainSelected, (WorldObject*))
 
   // ---- Dialogue ----
   // Starts the dialogue again with the two remembered partners; false when
   // either of them is gone.
-  virtual bool RestartTalk() { return false; }
+  SQ_HOOK_R(Quests, bool, RestartTalk, (), false)
 
   // ---- Console ----
-  virtual bool IsGameCheated() { return false; }
+  SQ_HOOK_R(Console, bool, IsGameCheated, (), false)
 };
 
 // The hooks in use (never null: the defaults unless replaced).

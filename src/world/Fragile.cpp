@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/objects/Shivers.h"
 #include "collision/CollideTri.h"
 #include "collision/Portal.h"
 #include "core/Maths.h"
@@ -36,6 +37,8 @@ int FaceSubset(const MeshObject& m, int face) {
 }  // namespace
 
 void LoadBrokenWindowTextures() {
+  // Which materials are glass, for bodies and shots before any level is entered.
+  LoadGlassMaterials();
   g_brokenTransparent[0] = LoadWorldTexture("bmp\\FX\\Glass\\BrokenWindow1.tga");
   g_brokenTransparent[1] = LoadWorldTexture("bmp\\FX\\Glass\\BrokenWindow2.tga");
   g_brokenTransparent[2] = LoadWorldTexture("bmp\\FX\\Glass\\BrokenWindow3.tga");
@@ -179,14 +182,13 @@ bool FragileObject::Hit(float strength, const Vec3& /*point*/, const Vec3* /*dir
 bool FragileObject::HitAll(float strength) {
   World* world = CurrentWorld();
   if (!HitRecords(strength, world)) return true;
-  if (gWorldEnv.isPlanning && gWorldEnv.isPlanning()) return true;
+  if (gWorldEnv.Planning()) return true;
   if (gConfig.TransparentBrokenWindows && world) {
     object->fade.clear();
     OpenNearestPortals(*world);
   }
-  // The glass shivers are thrown by the world objects of the level.
-  if (gWorldEnv.spawnShivers && !records.empty())
-    gWorldEnv.spawnShivers(object->m_BoxMin, object->m_BoxMax, records.back().initialTexture);
+  // The splinters fly out of the pane along its normal, textured like it.
+  if (!records.empty()) SpawnShiversFromTriangle(records.front().tri, records.front().initialTexture, false);
   return true;
 }
 

@@ -182,6 +182,14 @@ DynamicLight* LightManager::AddLight(LightSource* light) {
   return dynamic_.front().get();
 }
 
+void LightManager::RemoveDynamicLight(LightSource* light) {
+  auto it = std::find_if(dynamic_.begin(), dynamic_.end(), [light](const auto& d) { return d->light == light; });
+  if (!light || it == dynamic_.end()) return;
+  (*it)->Restore();
+  dynamic_.erase(it);
+  ReleaseLightIndex(light);
+}
+
 void LightManager::ReleaseLightIndex(LightSource* light) {
   if (!light || light->index < 0) return;
   const int index = light->index;

@@ -49,6 +49,9 @@ class LightManager {
 
   void RegisterLight(int group, LightSource* light, float beamWidth, float beamHeight, bool switchOn);
   DynamicLight* AddLight(LightSource* light);
+  // A dynamic light goes (a weapon's light switched off): its texels are
+  // restored and its index is free again.
+  void RemoveDynamicLight(LightSource* light);
   void ReleaseLightIndex(LightSource* light);
 
   void TurnOn(LightSource* light, bool refresh);

@@ -60,22 +60,89 @@ void ReadTorchRecord(TextReader& r, TorchRecord& t) {
   if (r.IsKeyword("AlwaysOn", true)) t.alwaysOn = true;
 }
 
-int ReadTorchCount(TextReader& r) {
-  r.SkipToken();  // "Count"
-  int n = r.ReadInt();
-  if (n > kMaxTorchCount) {
-    LogMessage(5, "Torch.ini: Count %d is more than %d light groups; the rest is not read", n, kMaxTorchCount);
-    n = kMaxTorchCount;
-  }
-  return n < 0 ? 0 : n;
-}
-
-void DefineTorchConstants(TextReader& r, bool direct) {
+void DefineTorchConstants(TextReader& r) {
   r.DefineInt("Torch", 2);
   r.DefineInt("Haze", 2);
   r.DefineInt("Omni", 1);
   r.DefineInt("Portal", 2);
-  if (direct) r.DefineInt("Direct", 0);
+  r.DefineInt("Direct", 0);
+}
+
+// Every record of the file, read once (so that each problem is logged once);
+// record i belongs to group count + 1 - i.
+int ReadTorchRecords(const std::uint8_t* data, std::size_t size, const char* where, std::vector<TorchRecord>& out) {
+  out.clear();
+  if (!data || size == 0) return 0;
+  TextReader r(data, size, false);
+  r.NameMemory(where);
+  DefineTorchConstants(r);
+  r.SkipToken();  // "Count"
+  int n = r.ReadInt();
+  if (n > kMaxTorchCount) {
+    LogMessage(5, "%s: Count %d is more than %d light groups; the rest is not read", where, n, kMaxTorchCount);
+    n = kMaxTorchCount;
+  }
+  if (n < 0) n = 0;
+  while (int(out.size()) < n) {
+    // Blanks after the last record are no record.
+    const bool more = !r.PeekToken().empty();
+    r.Rewind();
+    if (!more) break;
+    ReadTorchRecord(r, out.emplace_back());
+  }
+  if (int(out.size()) < n)
+    LogMessage(5, "%s: Count %d but the text ends after %d records; the other %d groups have no light", where, n,
+               int(out.size()), n - int(out.size()));
+  return n;
+}
+
+void ApplyTorchLights(const std::vector<TorchRecord>& records, int n, LevelLightList& out) {
+  out.Clear();
+  std::vector<LevelLight> read;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TorchRecord& t = records[i];
+    if (t.portal) continue;  // portals only light the lightmaps
+    auto* l = new LightSource;
+    l->Type = std::uint32_t(t.kind);
+    l->Position = t.position;
+    l->Direction = t.hasDirection ? t.direction : Vec3(0, -1, 0);
+    l->Phi = t.hasPhi ? t.phi * 0.88f : 1.2566371f;
+    l->Theta = t.hasTheta ? t.theta * 1.75f : 0.7853982f;
+    l->Range = t.hasRange ? t.range * 0.28f : 7.0f;
+    if (t.hasColour) {
+      for (int c = 0; c < 3; ++c) l->Diffuse[c] = t.colour[c] / 65535.0f;
+    } else {
+      l->Diffuse[0] = 1.0f, l->Diffuse[1] = 1.0f, l->Diffuse[2] = 0.9f;
+    }
+    l->Diffuse[3] = 0.75f;
+    l->group = n + 1 - int(i);
+    read.push_back({t.group, l});
+  }
+  // Read from the last group down and pushed at the front: ascending groups.
+  out.Items().assign(read.rbegin(), read.rend());
+}
+
+void ApplyTorchGroups(const std::vector<TorchRecord>& records, int n, LightGroupRecord* out, std::uint8_t* states) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TorchRecord& t = records[i];
+    const int group = n + 1 - int(i);
+    LightGroupRecord& g = out[group];
+    g.kind = t.kind;
+    g.portal = t.portal ? 1 : 0;
+    g.position = ToLightmapFrame(t.position);
+    g.direction = ToLightmapFrame(t.hasDirection ? t.direction : Vec3(0, -1, 0));
+    g.cosPhi = std::cos(t.hasPhi ? t.phi : 1.4279966695092663f);
+    g.cosTheta = std::cos(t.hasTheta ? t.theta : 0.7853981852531433f);
+    g.range = t.hasRange ? t.range : 25.0f;
+    if (t.hasColour) {
+      for (int c = 0; c < 3; ++c) g.colour[c] = t.colour[c];
+    } else {
+      g.colour[0] = 53083.35f, g.colour[1] = 53083.35f, g.colour[2] = 47775.01f;
+    }
+    g.intensity = t.hasIntensity ? t.intensity : 1.0f;
+    g.alwaysOn = t.alwaysOn ? 1 : 0;
+    states[group] = kGroupOn;
+  }
 }
 
 }  // namespace
@@ -168,64 +235,26 @@ void LevelLightList::Clear() {
 }
 
 int ReadTorchLights(const std::uint8_t* data, std::size_t size, LevelLightList& out) {
-  out.Clear();
-  if (!data || size == 0) return 0;
-  TextReader r(data, size, false);
-  DefineTorchConstants(r, false);
-  const int n = ReadTorchCount(r);
-  std::vector<LevelLight> read;
-  TorchRecord t;
-  for (int i = 0; i < n && !r.AtEnd(); ++i) {
-    const int group = n + 1 - i;
-    ReadTorchRecord(r, t);
-    if (t.portal) continue;  // portals only light the lightmaps
-    auto* l = new LightSource;
-    l->Type = std::uint32_t(t.kind);
-    l->Position = t.position;
-    l->Direction = t.hasDirection ? t.direction : Vec3(0, -1, 0);
-    l->Phi = t.hasPhi ? t.phi * 0.88f : 1.2566371f;
-    l->Theta = t.hasTheta ? t.theta * 1.75f : 0.7853982f;
-    l->Range = t.hasRange ? t.range * 0.28f : 7.0f;
-    if (t.hasColour) {
-      for (int c = 0; c < 3; ++c) l->Diffuse[c] = t.colour[c] / 65535.0f;
-    } else {
-      l->Diffuse[0] = 1.0f, l->Diffuse[1] = 1.0f, l->Diffuse[2] = 0.9f;
-    }
-    l->Diffuse[3] = 0.75f;
-    l->group = group;
-    read.push_back({t.group, l});
-  }
-  // Read from the last group down and pushed at the front: ascending groups.
-  out.Items().assign(read.rbegin(), read.rend());
+  std::vector<TorchRecord> records;
+  const int n = ReadTorchRecords(data, size, "Torch.ini", records);
+  ApplyTorchLights(records, n, out);
   return n;
 }
 
 int ReadTorchGroups(const std::uint8_t* data, std::size_t size, LightGroupRecord* records, std::uint8_t* states) {
-  if (!data || size == 0 || !records || !states) return 0;
-  TextReader r(data, size, false);
-  DefineTorchConstants(r, true);
-  const int n = ReadTorchCount(r);
-  TorchRecord t;
-  for (int i = 0; i < n && !r.AtEnd(); ++i) {
-    const int group = n + 1 - i;
-    ReadTorchRecord(r, t);
-    LightGroupRecord& g = records[group];
-    g.kind = t.kind;
-    g.portal = t.portal ? 1 : 0;
-    g.position = ToLightmapFrame(t.position);
-    g.direction = ToLightmapFrame(t.hasDirection ? t.direction : Vec3(0, -1, 0));
-    g.cosPhi = std::cos(t.hasPhi ? t.phi : 1.4279966695092663f);
-    g.cosTheta = std::cos(t.hasTheta ? t.theta : 0.7853981852531433f);
-    g.range = t.hasRange ? t.range : 25.0f;
-    if (t.hasColour) {
-      for (int c = 0; c < 3; ++c) g.colour[c] = t.colour[c];
-    } else {
-      g.colour[0] = 53083.35f, g.colour[1] = 53083.35f, g.colour[2] = 47775.01f;
-    }
-    g.intensity = t.hasIntensity ? t.intensity : 1.0f;
-    g.alwaysOn = t.alwaysOn ? 1 : 0;
-    states[group] = kGroupOn;
-  }
+  if (!records || !states) return 0;
+  std::vector<TorchRecord> read;
+  const int n = ReadTorchRecords(data, size, "Torch.ini", read);
+  ApplyTorchGroups(read, n, records, states);
+  return n;
+}
+
+int ReadTorchIni(const std::uint8_t* data, std::size_t size, const std::string& where, LevelLightList& lights,
+                 LightGroupRecord* records, std::uint8_t* states) {
+  std::vector<TorchRecord> read;
+  const int n = ReadTorchRecords(data, size, where.c_str(), read);
+  ApplyTorchLights(read, n, lights);
+  if (records && states) ApplyTorchGroups(read, n, records, states);
   return n;
 }
 

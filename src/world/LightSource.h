@@ -4,6 +4,7 @@
 // member "Torch.ini"; actors and effects make dynamic ones.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,10 @@ class LevelLightList {
 // The text is plain; `Count` above 510 is cut to 510. Return the count read.
 int ReadTorchLights(const std::uint8_t* data, std::size_t size, LevelLightList& out);
 int ReadTorchGroups(const std::uint8_t* data, std::size_t size, LightGroupRecord* records, std::uint8_t* states);
+// Both at once from one reading of the text, so that a problem is logged once;
+// `where` names the member in the log ("Media.pack\DEMO: Torch.ini").
+int ReadTorchIni(const std::uint8_t* data, std::size_t size, const std::string& where, LevelLightList& lights,
+                 LightGroupRecord* records, std::uint8_t* states);
 
 // Save pieces: the broken groups ("LightSources" ... "END") and id lists.
 void WriteLightSources(TextWriter& w);

@@ -215,6 +215,7 @@ void SunPass(const ComposeJob& job, const std::vector<std::uint8_t>* member, Pag
       }
       page.Write(x, y, t);
     }
+  if (!whole) job.layers->LayerDamaged(SunLayerName(job.slot, job.page), "the rest of the page has no sunlight");
 }
 
 void MoonPass(const ComposeJob& job, const std::vector<std::uint8_t>& member, PageTexels& page,
@@ -243,6 +244,7 @@ void MoonPass(const ComposeJob& job, const std::vector<std::uint8_t>& member, Pa
       }
       page.Write(x, y, t);
     }
+  if (!whole) job.layers->LayerDamaged(MoonLayerName(job.slot, job.page), "the rest of the page has no moonlight");
 }
 
 void LampPass(const ComposeJob& job, int group, const std::vector<std::uint8_t>& member, PageTexels& page,
@@ -275,7 +277,10 @@ void LampPass(const ComposeJob& job, int group, const std::vector<std::uint8_t>&
                                                        }
                                                        if (holds) s += float(intensity) / 255.0f;
                                                      });
-    if (!ok) break;
+    if (!ok) {
+      job.layers->LayerDamaged(LampLayerName(group, job.page), "the rest of the lamp's light on the page is dropped");
+      break;
+    }
   }
   flush();
 }

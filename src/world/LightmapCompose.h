@@ -30,6 +30,10 @@ class LayerSource {
   virtual ~LayerSource() = default;
   // False, with `out` empty, when there is no such member.
   virtual bool ReadLayer(const std::string& name, std::vector<std::uint8_t>& out) = 0;
+  // A member that ended before its last texel or record: `instead` says what
+  // the page does without the rest. Pages are composed again and again, so a
+  // source that logs should do it once per member.
+  virtual void LayerDamaged(const std::string& /*name*/, const char* /*instead*/) {}
 };
 
 struct ComposeJob {

@@ -209,7 +209,7 @@ void UpdateAlternateLighting() {
   bool wish = false;
   bool lightOn = false, headDamaged = false;
   float vision = 1.0f;
-  if (gWorldEnv.mainActorVision && gWorldEnv.mainActorVision(&lightOn, &vision, &headDamaged)) {
+  if (gWorldEnv.MainActorVision(&lightOn, &vision, &headDamaged)) {
     wish = lightOn;
     if (vision < 0.8f) {
       const int alpha = int((0.8f - vision) * 318.75f);

@@ -54,6 +54,16 @@ void FreeMaterialDescs() {
   }
 }
 
+bool LoadGlassMaterials() {
+  TextReader r;
+  if (!r.Open("INI\\MatDesc.", true)) {
+    LogMessage(5, "The material table INI\\MatDesc. cannot be read; no glass breaks");
+    return false;
+  }
+  ReadMaterialDescs(r, false);
+  return true;
+}
+
 void ReadMaterialDescs(TextReader& r, bool loadDecals) {
   FreeMaterialDescs();
   for (int block = 0; block < kMaterialCount; ++block) {

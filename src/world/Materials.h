@@ -41,4 +41,8 @@ int MaterialKindCount();
 
 // "INI\MatDesc.": fifteen blocks. A block naming no known material is read and dropped.
 void ReadMaterialDescs(TextReader& r, bool loadDecals = true);
+// The glass of the game folder's material table: which materials are
+// FRAGILE, read once at set-up (a level reads the whole table again). False
+// when the table cannot be read (logged; no glass breaks).
+bool LoadGlassMaterials();
 void FreeMaterialDescs();

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Monster/objects/ExplosionWave.h"
-#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/ObjectModels.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionWorld.h"
@@ -18,6 +18,8 @@
 #include "core/TextWriter.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
 #include "packages/Package.h"
 
 int gSceneObjectMaxId = 0;
@@ -171,6 +173,9 @@ SceneObject::SceneObject(int id, const ObjectFile& file, const Matrix4& t)
       transform(t),
       modelName_(file.model) {
   gSceneObjectMaxId = std::max(gSceneObjectMaxId, m_Id);
+  hitTriangle_.Init();
+  SetHitPoint(m_Position);
+  ClaimModel();
   InitPhysics(file.weight, true);
   looks[0] = file.look1;
   looks[1] = file.look2;
@@ -185,9 +190,7 @@ SceneObject::~SceneObject() {
   // Its marks go with it, and the links it closed open again.
   RemoveNavigationMarks();
   if (secondary) {
-    ObjectServices& s = Services();
-    if (s.IsLevelLoaded() && s.IsDynamicObject(secondary)) s.RemoveDynamicObject(secondary);
-    s.ReleaseModel(secondary);
+    ReleaseObjectModel(secondary);
     secondary = nullptr;
   }
 }
@@ -337,15 +340,13 @@ void SceneObject::AddSecondaryModel(const std::string& model, const std::string&
   secondaryName = model;
   secondaryLooks[0] = look1;
   secondaryLooks[1] = look2;
-  ObjectServices& s = Services();
-  if (secondary) s.ReleaseModel(secondary);
-  secondary = s.LoadModel(model.c_str(), 9, 1, false);
-  if (secondary && s.IsLevelLoaded() && !s.IsDynamicObject(secondary)) s.AddDynamicObject(secondary);
+  if (secondary) ReleaseObjectModel(secondary);
+  secondary = LoadObjectModel(model.c_str(), 9, 1);
   Tick(0);
 }
 
 void SceneObject::Tick(float) {
-  if (secondary) Services().SetModelTranslation(secondary, m_Position);
+  if (secondary) SetModelTranslation(secondary, m_Position);
 }
 
 void SceneObject::UpdateDamageState() {
@@ -354,14 +355,12 @@ void SceneObject::UpdateDamageState() {
   damageState = state;
   const std::string& name = state == 0 ? modelName_ : looks[state - 1];
   LoadModel(name.c_str(), false, 1);
+  ClaimModel();
   // The new look stands turned as the object stands, not only where it stands.
-  if (m_Model) Services().SetModelTransform(m_Model, m_World, m_Position);
+  if (m_Model) SetModelTransform(m_Model, m_World, m_Position);
   if (secondary && state > 0 && !secondaryLooks[state - 1].empty()) {
-    ObjectServices& s = Services();
-    if (s.IsLevelLoaded() && s.IsDynamicObject(secondary)) s.RemoveDynamicObject(secondary);
-    s.ReleaseModel(secondary);
-    secondary = s.LoadModel(secondaryLooks[state - 1].c_str(), 9, 1, false);
-    if (secondary && s.IsLevelLoaded() && !s.IsDynamicObject(secondary)) s.AddDynamicObject(secondary);
+    ReleaseObjectModel(secondary);
+    secondary = LoadObjectModel(secondaryLooks[state - 1].c_str(), 9, 1);
     Tick(0);
   }
 }
@@ -371,11 +370,32 @@ void SceneObject::SetTransform(const Matrix4& t, const Vec3& position) {
   for (int row = 0; row < 3; ++row) m_Orientation[row] = Vec3(t.m[row][0], t.m[row][1], t.m[row][2]);
   m_Position = position;
   UpdateTransform(true);
-  if (m_Model) Services().SetModelTranslation(m_Model, m_Position);
+  if (m_Model) SetModelTranslation(m_Model, m_Position);
   Tick(0);
 }
 
-void SceneObject::SetHitPoint(const Vec3& point) { hitPoint = point; }
+void SceneObject::SetHitPoint(const Vec3& point) {
+  hitPoint = point;
+  // All three corners at the point, no edges, facing up.
+  hitCorner_ = point;
+  hitTriangle_.c0 = hitTriangle_.c1 = hitTriangle_.c2 = &hitCorner_;
+  hitTriangle_.e0 = &hitEdges_[0];
+  hitTriangle_.e1 = &hitEdges_[1];
+  hitTriangle_.e2 = &hitEdges_[2];
+  hitTriangle_.normal = &hitNormal_;
+  hitTriangle_.planeD = -point.y;
+}
+
+void SceneObject::ClaimModel() {
+  if (!m_Model) return;
+  SetModelOwner(m_Model, this);
+  // The segment queries meet a scene object as class 2; the swept-box
+  // queries through its own box.
+  if (SceneModel* m = m_Model->Model()) {
+    m->standIn = StandIn();
+    m->m_ClassMask = 2;
+  }
+}
 
 void SceneObject::Save(TextWriter& w) {
   // Ids as integers: seven-digit ids would lose digits as floats.

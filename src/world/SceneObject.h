@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Monster/objects/WorldObject.h"
+#include "collision/CollideTri.h"
+#include "collision/CollisionObject.h"
 #include "collision/SweepBox.h"
 #include "core/MathTypes.h"
 
@@ -82,6 +84,10 @@ class SceneObject : public WorldObject {
   void SetTransform(const Matrix4& transform, const Vec3& position);
   // Sets the embedded contact to one point (the swept-box query's hit).
   void SetHitPoint(const Vec3& point);
+  // The triangle the swept-box queries return for the object.
+  const CollideTri& HitTriangle() const { return hitTriangle_; }
+  // What answers the swept-box queries for the object's model.
+  CollisionObject* StandIn() { return &standIn_; }
 
   static int AssignNewId();
 
@@ -100,7 +106,27 @@ class SceneObject : public WorldObject {
   CollisionWorld* markWorld = nullptr;  // the level that holds them
 
  private:
+  // What answers the swept-box queries for the object's model: its box and
+  // its own triangle.
+  class SweepStandIn : public CollisionObject {
+   public:
+    explicit SweepStandIn(SceneObject& o) : o_(o) {}
+    const SweepBox* ObjectBox() const override { return &o_.m_Box; }
+    CollideTri* ProxyTriangle(const Vec3& at) override {
+      o_.SetHitPoint(at);
+      return &o_.hitTriangle_;
+    }
+
+   private:
+    SceneObject& o_;
+  };
+  // The model is this object's: its owner, class 2 and the stand-in.
+  void ClaimModel();
+
   std::string modelName_;
+  SweepStandIn standIn_{*this};
+  CollideTri hitTriangle_;
+  Vec3 hitCorner_, hitEdges_[3], hitNormal_{0, 1, 0};
 };
 
 // The id counter: new objects take the next id.

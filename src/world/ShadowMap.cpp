@@ -332,9 +332,8 @@ void ShadowMapRenderer::ReleaseCasters() {
 
 void ShadowMapRenderer::CollectCasters() {
   ReleaseCasters();
-  if (!gWorldEnv.collectShadowCasters) return;
   std::vector<ShadowCasterSource> sources;
-  gWorldEnv.collectShadowCasters(sources, depthTexture ? gConfig.ShadowDetails : 0);
+  gWorldEnv.ShadowCasters(sources, depthTexture ? gConfig.ShadowDetails : 0);
   for (const ShadowCasterSource& s : sources) {
     if (!s.model) continue;
     auto* first = new ModelShadowCaster(s.model, s.owner, nullptr);

@@ -1,15 +1,33 @@
 #include "world/View.h"
 
+#include "collision/CollisionWorld.h"
 #include "core/Frustum.h"
+#include "core/HookTable.h"
 #include "core/Maths.h"
 #include "render/RenderContext.h"
+#include "world/World.h"
 
 namespace {
-ViewSegmentTest g_segment = nullptr;
+
 HudHitTest g_hud = nullptr;
+
+// The level's walls, floors and objects between the camera and the point.
+bool LevelBlocks(const Vec3& from, const Vec3& to) {
+  World* w = CurrentWorld();
+  if (!w || !w->HasCollision()) return false;
+  Vec3 a = from, b = to;
+  SegmentHit hit;
+  return w->TestSegment(a, b, 0x4143F, 0, hit);
+}
+
+bool UnderHud(int x, int y) {
+  if (g_hud) return g_hud(x, y);
+  NoteUnconnectedHook("View", "HudHitTest", Subsystem::Controller, "false");
+  return false;
+}
+
 }  // namespace
 
-void SetViewSegmentTest(ViewSegmentTest test) { g_segment = test; }
 void SetHudHitTest(HudHitTest test) { g_hud = test; }
 
 bool IsPointInCameraPlanes(const Vec3& p) {
@@ -18,17 +36,17 @@ bool IsPointInCameraPlanes(const Vec3& p) {
 }
 
 bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest) {
-  if (lineTest && g_segment && g_segment(gRender.cameraPosition, p)) {
+  if (lineTest && LevelBlocks(gRender.cameraPosition, p)) {
     if (distance) *distance = 0;
     return false;
   }
   if (distance) *distance = Vec3Distance(gRender.cameraPosition, p);
   if (!IsPointInCameraPlanes(p)) return false;
-  if (hudTest && g_hud) {
+  if (hudTest) {
     Viewport vp{0, 0, gRender.screenWidth, gRender.screenHeight, 0, 1};
     Vec3 s;
     Vec3Project(s, p, vp, gRender.projection, gRender.view, gRender.identity);
-    if (g_hud(int(s.x), int(s.y))) return false;
+    if (UnderHud(int(s.x), int(s.y))) return false;
   }
   return true;
 }

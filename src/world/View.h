@@ -3,14 +3,13 @@
 #pragma once
 #include "core/MathTypes.h"
 
-// True when the segment between the two points is blocked by the level.
-using ViewSegmentTest = bool (*)(const Vec3& from, const Vec3& to);
 // True when the HUD shows an element at the pixel.
 using HudHitTest = bool (*)(int x, int y);
-// The current level installs its segment test (null: nothing blocks).
-void SetViewSegmentTest(ViewSegmentTest test);
+// The HUD installs its hit test; until it does no point counts as under it.
 void SetHudHitTest(HudHitTest test);
 
+// With lineTest the current level's geometry between the camera and the
+// point hides it.
 bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
 // Only the camera's four side planes.
 bool IsPointInCameraPlanes(const Vec3& p);

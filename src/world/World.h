@@ -113,7 +113,8 @@ class World : public CollisionWorld {
   std::unique_ptr<LayerSource> m_Layers;
   // Objects of each level record, in index order (both states).
   std::vector<MeshObject*> m_Objects;
-  int m_RecordCount = 0;  // object records kept
+  int m_RecordCount = 0;                       // object records kept
+  std::vector<std::uint8_t> m_RecordedStates;  // switch states when planning began
 
   // ---- switching (two-state objects: doors, gates, breakables) ----
   bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);
@@ -125,6 +126,15 @@ class World : public CollisionWorld {
   void LoadTwoStates(TextReader& r);
   int SwitchCount() const override { return int(m_TwoStates.size()); }
   std::uint8_t SwitchState(int index) const override { return m_TwoStates[std::size_t(index)].state; }
+  // Order planning: the state of every switch object and the damage of the
+  // glass are recorded when it begins, and every switch object returns to
+  // its recorded state (glass broken meanwhile is whole again) when it ends.
+  void RecordSwitchStates();
+  void RestoreSwitchStates();
+  // A blocked door is locked: shut, it cannot be opened.
+  std::uint8_t SwitchLocked(int index) const override;
+  // The box of the door's mesh now shown.
+  bool SwitchObjectBox(int index, Vec3& min, Vec3& max) const override;
   // The two-state entry of a mesh (either state), or -1.
   int TwoStateIndexOf(const MeshObject* mesh) const;
   CollideTri* FindTriangleByUID(int uid);
@@ -156,6 +166,9 @@ class World : public CollisionWorld {
   static void CreateStateBlocks();
   static void ReleaseStateBlocks();
   const std::vector<SceneModel*>& DynamicObjects() const { return m_Dynamic; }
+  // The models of the scene outlive a level that is left or freed (actors
+  // travel, the cache keeps models): they forget it and its grid cells.
+  void ForgetDynamicObjects();
   // The frame's draw lists, for tests: kind 0 meshes with their distances.
   struct DrawItem {
     int kind = 0;  // 0 mesh, 1 spanned quads, 2 flat quads, 3 batch

@@ -1,11 +1,17 @@
 // What the world scene needs from the shell and from the subsystems above it:
-// the game clock, the pause record, the open screen and the few calls into
-// sound and actors. The application fills gWorldEnv in; until it does (tools,
-// tests) the defaults stand: no clock, not paused, screen 0, no sounds.
+// the game clock, the pause record, the open screen, the loading screen, and
+// the few calls into sound and actors. The composition root fills gWorldEnv
+// in; tools and tests fill what they use. A call the running game left
+// unconnected answers as a game without that subsystem would (no clock, not
+// paused, screen 0, no sounds, no actors) and is logged once by its name.
 #pragma once
 #include <vector>
 
 #include "core/MathTypes.h"
+
+class World;
+class WorldObject;
+struct ShadowCasterSource;
 
 struct ClockReading {
   int hour = 14, minute = 25;
@@ -30,28 +36,32 @@ struct WorldEnv {
   bool (*mainActorVision)(bool* lightOn, float* vision, bool* headDamaged) = nullptr;
   // The main selected actor plans orders (glass broken then is whole again after).
   bool (*isPlanning)() = nullptr;
-  // Glass shivers thrown from a broken pane (world objects).
-  void (*spawnShivers)(const Vec3& boxMin, const Vec3& boxMax, class Texture* picture) = nullptr;
-  // Actors that stand where a switched door now stands are moved (false: one could not be).
-  bool (*moveActorsOutOf)(class World* world) = nullptr;
-  // The actors' sight tables are stale.
-  void (*invalidateSight)() = nullptr;
+  // Before a door switches: the actors of every side that can stand where
+  // they are now.
+  void (*standingActors)(std::vector<WorldObject*>& out) = nullptr;
+  // After it switched: those of them that no longer can are moved to a mark
+  // nearby; false when one of them has none.
+  bool (*moveActorsOutOf)(World* world, const std::vector<WorldObject*>& actors) = nullptr;
   // Keeps the loading screen alive while a level loads (progress 0..1).
   void (*loadingPump)(float progress) = nullptr;
   // The models that cast sun shadows this frame: actors outside buildings
   // and marked world objects (depth-texture detail decides which).
-  void (*collectShadowCasters)(std::vector<struct ShadowCasterSource>& out, int detail) = nullptr;
+  void (*collectShadowCasters)(std::vector<ShadowCasterSource>& out, int detail) = nullptr;
 
-  bool Clock(ClockReading* out) const { return readClock && readClock(out); }
-  bool Paused() const { return isPaused && isPaused(); }
-  int Screen() const { return openScreen ? openScreen() : 0; }
+  bool Clock(ClockReading* out) const;
+  bool Paused() const;
+  int Screen() const;
   int SunIndex() const {
     ClockReading c;
     return Clock(&c) ? c.sunIndex : 0;
   }
-  void Sound(const char* event, const Vec3& p, float a, float b) const {
-    if (playSoundAt) playSoundAt(event, p, a, b);
-  }
+  void Sound(const char* event, const Vec3& p, float a, float b) const;
+  bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) const;
+  bool Planning() const;
+  void StandingActors(std::vector<WorldObject*>& out) const;
+  bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) const;
+  void LoadingPump(float progress) const;
+  void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) const;
 };
 
 extern WorldEnv gWorldEnv;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "collision/NavMark.h"
 #include "collision/Portal.h"
@@ -11,6 +13,8 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "models/MeshObject.h"
+#include "models/ModelHooks.h"
+#include "models/SceneModel.h"
 #include "packages/PackArchive.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
@@ -28,13 +32,19 @@ constexpr float kDefaultLod = 1000000.0f;
 
 class PackageLayers : public LayerSource {
  public:
-  explicit PackageLayers(const PackArchive* p) : pack_(p) {}
+  PackageLayers(const PackArchive* p, std::string level) : pack_(p), level_(std::move(level)) {}
   bool ReadLayer(const std::string& name, std::vector<std::uint8_t>& out) override {
     return pack_ && pack_->IsOpen() && pack_->ReadEntry(name, out);
+  }
+  void LayerDamaged(const std::string& name, const char* instead) override {
+    if (!reported_.insert(name).second) return;
+    LogMessage(5, "%s: the lightmap layer \"%s\" is cut short; %s", level_.c_str(), name.c_str(), instead);
   }
 
  private:
   const PackArchive* pack_;
+  std::string level_;
+  std::set<std::string> reported_;
 };
 
 }  // namespace
@@ -315,7 +325,7 @@ void WorldLoader::Parse() {
   for (;;) {
     if (r_.AtEnd()) break;
     if (read >= expected && !r_.IsKeyword("GroupEnd", false) && !r_.IsKeyword("Building", false)) break;
-    if (gWorldEnv.loadingPump) gWorldEnv.loadingPump(std::min(1.0f, float(read) / progressDiv));
+    gWorldEnv.LoadingPump(std::min(1.0f, float(read) / progressDiv));
     if (r_.IsKeyword("GroupStart", true)) {
       GroupStart();
       ++read, ++expected;
@@ -339,7 +349,7 @@ void WorldLoader::Parse() {
     ReadObject(h);
     ++read;
   }
-  if (gWorldEnv.loadingPump) gWorldEnv.loadingPump(1.0f);
+  gWorldEnv.LoadingPump(1.0f);
   Finish();
 }
 
@@ -406,14 +416,13 @@ World* World::Load(std::string_view packagePath, int sector) {
   w->m_Package = std::make_unique<PackArchive>();
   if (!w->m_Package->Open(w->m_LevelName))
     LogMessage(5, "The level package \"%s\" cannot be opened; the level is empty", w->m_LevelName.c_str());
-  w->m_Layers = std::make_unique<PackageLayers>(w->m_Package.get());
+  w->m_Layers = std::make_unique<PackageLayers>(w->m_Package.get(), w->m_LevelName);
   LoadVisionOverlays();
   if (gLightManager) gLightManager->ResetLevel();
   std::vector<std::uint8_t> torch;
-  if (w->m_Package->ReadEntry("Torch.ini", torch)) {
-    ReadTorchLights(torch.data(), torch.size(), w->m_Lights);
-    ReadTorchGroups(torch.data(), torch.size(), w->m_LightGroups, gLightGroupStates);
-  }
+  if (w->m_Package->ReadEntry("Torch.ini", torch))
+    ReadTorchIni(torch.data(), torch.size(), w->m_LevelName + ": Torch.ini", w->m_Lights, w->m_LightGroups,
+                 gLightGroupStates);
   w->ReadDim(*w->m_Package);
   const int dim = SanitizeLightmapDim(w->m_LightmapDim);
   if (dim != w->m_LightmapDim)
@@ -511,7 +520,7 @@ void World::Unload() {
   m_ViewerTimer = m_CandidateTimer = 0;
   m_ViewerComplex = -1;
   m_Visible.clear();
-  m_Dynamic.clear();
+  ForgetDynamicObjects();
   m_BuildingDynamic.clear();
   for (int i = int(m_TwoStates.size()) - 1; i >= 0; --i)
     if (m_TwoStates[std::size_t(i)].state) SwitchObjectState(i, false, false);
@@ -530,6 +539,15 @@ void World::Unload() {
   }
 }
 
+void World::ForgetDynamicObjects() {
+  for (SceneModel* m : m_Dynamic)
+    if (m && m->scene == this) {
+      m->scene = nullptr;
+      m->grid = GridRecord{};
+    }
+  m_Dynamic.clear();
+}
+
 void World::Free() {
   // The groups own the meshes they list: every door goes back to the state
   // it owns the other with.
@@ -545,7 +563,7 @@ void World::Free() {
   m_Visible.clear();
   FreeAllAndGroups();
   m_SwitchLights.clear();
-  m_Dynamic.clear();
+  ForgetDynamicObjects();
   m_BuildingDynamic.clear();
   m_Viewer = m_ViewerCandidate = nullptr;
   m_TwoStates.clear();

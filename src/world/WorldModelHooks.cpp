@@ -1,5 +1,7 @@
 #include "world/WorldModelHooks.h"
 
+#include "Monster/objects/GroundItem.h"
+#include "core/Maths.h"
 #include "models/ModelHooks.h"
 #include "models/SceneModel.h"
 #include "render/Texture.h"
@@ -11,8 +13,6 @@
 #include "world/WorldEnv.h"
 
 namespace {
-
-bool (*g_discovered)(GroundItem*) = nullptr;
 
 class WorldModelHooks : public ModelHooks {
  public:
@@ -39,7 +39,11 @@ class WorldModelHooks : public ModelHooks {
   void SelectLightsForBox(const Vec3& min, const Vec3& max) override {
     if (gLightManager && gWorldEnv.Screen() != 14) gLightManager->SelectLightsForBox(&min, &max);
   }
-  bool GroundItemCheckPickUp(GroundItem* item) override { return !g_discovered || g_discovered(item); }
+  // A ground item is drawn once the local side discovered it.
+  bool GroundItemCheckPickUp(GroundItem* item) override { return !item || item->IsDiscovered(); }
+  bool GroundItemMovingFast(GroundItem* item) override {
+    return item && item->m_PhysicsActive && LengthSq(item->m_Velocity) > 0.4f;
+  }
   bool ShadowFallsOn(MeshObject* mesh) override {
     return gShadowMap && gShadowMap->active && mesh && gShadowMap->AnyCasterShadows(*mesh);
   }
@@ -69,5 +73,3 @@ WorldModelHooks g_hooks;
 }  // namespace
 
 void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }
-
-void SetGroundItemDiscovery(bool (*test)(GroundItem*)) { g_discovered = test; }

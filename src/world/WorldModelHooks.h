@@ -1,11 +1,7 @@
 // The world scene's answers to the models: the current level and its grid,
-// dynamic models, material ids, lightmaps and lights.
+// dynamic models, material ids, lightmaps, lights and the sun shadow
+// renderer, and the ground items whose models they draw.
 #pragma once
 
-// Installs them (the level loader does; tools and tests may).
+// Installs them (the composition root does; tools and tests may).
 void InstallWorldModelHooks();
-
-class GroundItem;
-// Whether a ground item's model is drawn (the local side discovered it);
-// null draws every one.
-void SetGroundItemDiscovery(bool (*test)(GroundItem*));

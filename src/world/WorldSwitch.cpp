@@ -1,5 +1,7 @@
 // Doors and other two-state objects switching between their two meshes.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "collision/CollideTri.h"
 #include "collision/Portal.h"
@@ -7,6 +9,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "models/MeshObject.h"
+#include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
 #include "world/World.h"
@@ -31,8 +34,11 @@ bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
     FreeGridNodeList(this, &to->m_HiddenTriangles);
     e.shown = to;
   };
+  // The actors that stand where they are now must still stand after the switch.
+  std::vector<WorldObject*> standing;
+  if (moveActors) gWorldEnv.StandingActors(standing);
   exchange(s, o);
-  if (moveActors && gWorldEnv.moveActorsOutOf && !gWorldEnv.moveActorsOutOf(this)) {
+  if (!standing.empty() && !gWorldEnv.MoveActorsOutOf(this, standing)) {
     exchange(o, s);
     return false;
   }
@@ -43,8 +49,35 @@ bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
   if (b >= 0 && std::size_t(b) < m_Groups.size() && m_Groups[std::size_t(b)])
     for (ModelDistNode* n = m_Groups[std::size_t(b)]->renderNodes; n; n = n->next)
       if (n->object == s) n->object = o;
-  if (gWorldEnv.invalidateSight) gWorldEnv.invalidateSight();
+  // Sight lines cast through the old state are stale.
+  NotifySwitchChanged();
   return true;
+}
+
+std::uint8_t World::SwitchLocked(int index) const {
+  return index >= 0 && std::size_t(index) < m_TwoStates.size() ? m_TwoStates[std::size_t(index)].blocked : 0;
+}
+
+bool World::SwitchObjectBox(int index, Vec3& min, Vec3& max) const {
+  if (index < 0 || std::size_t(index) >= m_TwoStates.size() || !m_TwoStates[std::size_t(index)].shown) return false;
+  const MeshObject* shown = m_TwoStates[std::size_t(index)].shown;
+  min = shown->m_BoxMin;
+  max = shown->m_BoxMax;
+  return true;
+}
+
+void World::RecordSwitchStates() {
+  m_RecordedStates.clear();
+  for (const TwoStateEntry& e : m_TwoStates) m_RecordedStates.push_back(e.state);
+  for (FragileObject* f : m_Fragile) f->SnapshotDamage();
+}
+
+void World::RestoreSwitchStates() {
+  const std::size_t n = std::min(m_RecordedStates.size(), m_TwoStates.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (m_TwoStates[i].state != m_RecordedStates[i]) SwitchObjectState(int(i), false, false);
+  m_RecordedStates.clear();
+  for (FragileObject* f : m_Fragile) f->Reset(this, true);
 }
 
 // ---- the save game's bytes ----

@@ -14,6 +14,7 @@
 #include "Monster/objects/ExplosionWave.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -86,32 +87,24 @@ TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {
   HeadlessWorld level;
   ASSERT_TRUE(level.Load(DemoMembers()));
   SetCurrentCollisionWorld(&level);
-  ASSERT_NE(level.m_Marks, nullptr);
-  const Vec3 ground = level.m_Marks->mark->Centre();
-  struct Case {
-    int reachAfter;
-    bool found;
-    int questions;
-  };
-  for (const Case c : {Case{1, true, 1}, Case{3, true, 3}, Case{0, false, 20}}) {
+  // In the yard inside the gate: a path to the mark under the landing point
+  // exists, so the actor stays on the ground there.
+  NavMark* yard = FindAreaAt({0, 0.2f, -24}, true);
+  ASSERT_NE(yard, nullptr);
+  {
     actortest::ActorWorld world;
     ZMonster* a = world.Make("Venn");
-    world.neighbours.reachAfter = c.reachAfter;
-    const Vec3 start = ground + Vec3(0, 3, 0);
+    const Vec3 start = yard->Centre() + Vec3(0, 3, 0);
     a->m_Position = start;
-    EXPECT_EQ(a->FindLandingPlace(), c.found) << c.reachAfter;
-    EXPECT_EQ(world.neighbours.reachCalls, c.questions) << c.reachAfter;
+    EXPECT_TRUE(a->FindLandingPlace());
     EXPECT_EQ(a->MoveFreely, 0);
-    if (c.found)
-      EXPECT_LT(a->m_Position.y, start.y - 1) << "dropped to the ground";
-    else
-      EXPECT_EQ(a->m_Position, start) << "back where it landed";
+    EXPECT_LT(a->m_Position.y, start.y - 1) << "dropped to the ground";
+    EXPECT_LT(std::hypot(a->m_Position.x - start.x, a->m_Position.z - start.z), 2.0f);
   }
   // Outside the level there is no mark: false, and the actor stays put.
   actortest::ActorWorld world;
   ZMonster* a = world.Make("Hale");
   a->m_Position = {1.0e5f, 0, 1.0e5f};
-  world.neighbours.reachAfter = 1;
   EXPECT_FALSE(a->FindLandingPlace());
   SetCurrentCollisionWorld(nullptr);
 }
@@ -174,6 +167,99 @@ TEST_F(ActorPlacement, InTheCompoundsCornersNobodyStandsInOrBeyondAWall) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A group placed on a line away from the enemy: on the demo level, with a
+// graph of two long links outside the compound in place of the level's
+// (whose links are all short). Seen from the compound's south-west corner,
+// the first link lies in the open beyond the gate, the second behind the
+// north-east wall.
+class LinePlacement : public ActorPlacement {
+ protected:
+  void SetUp() override {
+    ActorPlacement::SetUp();
+    if (HasFatalFailure()) return;
+    const int raiders = world.AddSide(true, atHostile);
+    for (const char* n : {"R1", "R2", "R3"}) group.push_back(world.Make(n, raiders));
+    for (ZMonster* a : group) a->SideIndex = decltype(a->SideIndex)(raiders);
+    squad[0]->SideIndex = 0;
+    Stand(squad[0], {-25, 0, -25});
+    levelGraph = level.m_Graph;
+    level.m_Graph = &graph;
+  }
+  void TearDown() override {
+    level.m_Graph = levelGraph;
+    ActorPlacement::TearDown();
+  }
+  static void Stand(ZMonster* a, const Vec3& at) {
+    DropPointToGround(at + Vec3(0, 2, 0), a->m_Position);
+    a->UpdateTransform();
+    a->BodyModel()->UpdateBoneMatrices();
+  }
+  // Marks 0 and 1 (in sight), 2 and 3 (hidden), linked in pairs as asked.
+  void Link(bool open, bool hidden) {
+    const Vec3 at[4] = {{40, 0, -50}, {55, 0, -45}, {45, 0, 20}, {45, 0, 40}};
+    for (int i = 0; i < 4; ++i) {
+      DropPointToGround(at[i] + Vec3(0, 2, 0), marks[i].position);
+      marks[i].side1 = {0.5f, 0, 0};
+      marks[i].side2 = {0, 0, 0.5f};
+      graph.SetNode(i, &marks[i]);
+    }
+    auto link = [&](int a, int b) {
+      const float d = Vec3Distance(marks[a].position, marks[b].position);
+      graph.AddEdge(graph.Node(a), graph.Node(b), d);
+      graph.AddEdge(graph.Node(b), graph.Node(a), d);
+    };
+    if (open) link(0, 1);
+    if (hidden) link(2, 3);
+  }
+  // The group stands along the link between two marks.
+  bool AlongLink(int a, int b) const {
+    for (ZMonster* m : group) {
+      const Vec3 p = m->m_Position, u = marks[a].position, v = marks[b].position;
+      const float t = ((p.x - u.x) * (v.x - u.x) + (p.z - u.z) * (v.z - u.z)) / LengthSq(v - u);
+      const Vec3 q = u + (v - u) * t;
+      if (t < 0 || t > 1 || std::hypot(p.x - q.x, p.z - q.z) > 1.0f) return false;
+    }
+    return true;
+  }
+
+  std::vector<ZMonster*> group;
+  NavMark marks[4];
+  NavGraph graph{4 + 2};
+  NavGraph* levelGraph = nullptr;
+};
+
+TEST_F(LinePlacement, ALinkInTheEnemysSightIsPassedOver) {
+  Link(true, true);
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    SeedRandom(seed);
+    ASSERT_TRUE(PlaceGroupOnLine(group, true)) << seed;
+    EXPECT_TRUE(AlongLink(2, 3)) << seed;
+  }
+  // Away from nobody, the first link found is taken, the open one too.
+  bool open = false;
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+    SeedRandom(seed);
+    ASSERT_TRUE(PlaceGroupOnLine(group, false));
+    open = open || AlongLink(0, 1);
+  }
+  EXPECT_TRUE(open);
+}
+
+TEST_F(LinePlacement, OnlyLinksInSightPlaceNobody) {
+  Link(true, false);
+  const Vec3 before = group[0]->m_Position;
+  EXPECT_FALSE(PlaceGroupOnLine(group, true));
+  EXPECT_EQ(group[0]->m_Position, before);
+  // Once the enemy stands where the link is out of sight, it is taken.
+  Stand(squad[0], {-25, 0, 25});
+  EXPECT_TRUE(PlaceGroupOnLine(group, true));
+  EXPECT_TRUE(AlongLink(0, 1));
 }
 
 }  // namespace

@@ -5,18 +5,37 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/BodyModels.h"
+#include "collision/HeadlessWorld.h"
+#include "collision/NavMark.h"
 #include "core/TextReader.h"
+#include "models/ActorModelInstance.h"
+#include "support/DemoLevel.h"
+#include "world/SkyManager.h"
 
 namespace {
 
 class DeathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    world.services.levelLoaded = true;
+    // The demo level: its yard is where everyone dies and falls.
+    ASSERT_TRUE(level.Load(DemoMembers()));
+    SetCurrentCollisionWorld(&level);
+    NavMark* mark = FindAreaAt({0, 0.2f, -24}, true);
+    ASSERT_NE(mark, nullptr);
+    yard = mark->Centre();
     raiders = world.AddSide(true, atHostile);
     farmers = world.AddSide(false, atNeutral);
-    quist = world.Make("Quist");
-    rey = world.Make("Rey");
+    quist = Make("Quist", 0, {0, 0, 0});
+    rey = Make("Rey", 0, {0, 0, 0});
+  }
+  void TearDown() override { SetCurrentCollisionWorld(nullptr); }
+  // An actor standing in the yard, offset from its middle.
+  ZMonster* Make(const char* name, int side, const Vec3& offset) {
+    ZMonster* a = world.Make(name, side);
+    a->m_Position = yard + offset;
+    a->UpdateFloor(true);
+    return a;
   }
   void Kill(ZMonster* victim, ZMonster* killer, int kind) {
     victim->PostDeath(killer, kind);
@@ -28,6 +47,8 @@ class DeathTest : public ::testing::Test {
     const auto& q = world.neighbours.questEvents;
     return std::find(q.begin(), q.end(), e) != q.end();
   }
+  HeadlessWorld level;
+  Vec3 yard;
   actortest::ActorWorld world;
   int raiders = 0, farmers = 0;
   ZMonster* quist = nullptr;
@@ -74,8 +95,8 @@ TEST_F(DeathTest, ADeathWithoutKillerStillRaisesItsEvents) {
 }
 
 TEST_F(DeathTest, SoundsByPoseAndSide) {
-  ZMonster* standing = world.Make("A", raiders);
-  ZMonster* lying = world.Make("B", raiders);
+  ZMonster* standing = Make("A", raiders, {2, 0, 0});
+  ZMonster* lying = Make("B", raiders, {-2, 0, 0});
   lying->CurrentPose = 0;
   world.neighbours.sounds.clear();
   Kill(standing, quist, 1);
@@ -85,11 +106,10 @@ TEST_F(DeathTest, SoundsByPoseAndSide) {
   EXPECT_EQ(world.neighbours.sounds, (std::vector<std::string>{"cry_m.wav"}));
   // One of ours does not cry; the nearest team-mate that saw it speaks.
   world.neighbours.sounds.clear();
-  ZMonster* lorne = world.Make("Lorne");
-  lorne->m_Position = {1, 0, 0};
-  quist->m_Position = {9, 0, 0};
-  world.neighbours.sees[{lorne, rey}] = true;
-  world.neighbours.sees[{quist, rey}] = true;
+  ZMonster* lorne = Make("Lorne", 0, {1, 0, 0});
+  quist->m_Position = yard + Vec3(9, 0, 0);
+  ASSERT_TRUE(lorne->CanSee(rey, false));
+  ASSERT_TRUE(quist->CanSee(rey, false));
   Kill(rey, nullptr, 0);
   EXPECT_EQ(world.neighbours.sounds, (std::vector<std::string>{"fall.wav"}));
   EXPECT_EQ(world.neighbours.phrases.back().first, lorne);
@@ -134,22 +154,20 @@ TEST_F(DeathTest, OverdueRecords) {
 }
 
 TEST_F(DeathTest, StandingActorsBlockAPlaceWalkersDoNot) {
-  objtest::FakeModel& m = world.services.catalogue["Monsters\\soldier.act"];
-  (void)m;
-  rey->m_Position = {0, 0, 0};
-  quist->m_Position = {0.3f, 0.2f, 0};
+  rey->m_Position = yard;
+  quist->m_Position = yard + Vec3(0.3f, 0.2f, 0);
   for (ZMonster* a : {rey, quist}) a->SetVisible(true);
-  EXPECT_FALSE(rey->CanStandAt({0, 0, 0}));
-  EXPECT_TRUE(rey->CanStandAt({2, 0, 0}));
-  EXPECT_TRUE(rey->CanStandAt({0.3f, 1.5f, 0}));  // another storey
+  EXPECT_FALSE(rey->CanStandAt(yard));
+  EXPECT_TRUE(rey->CanStandAt(yard + Vec3(2, 0, 0)));
+  EXPECT_TRUE(rey->CanStandAt(yard + Vec3(0.3f, 1.5f, 0)));  // another storey
   world.actions.moving[quist] = true;
-  EXPECT_TRUE(rey->CanStandAt({0, 0, 0}));
+  EXPECT_TRUE(rey->CanStandAt(yard));
   world.actions.moving[quist] = false;
   quist->BodyInfo.PH = 0;  // down: not in the way
-  EXPECT_TRUE(rey->CanStandAt({0, 0, 0}));
+  EXPECT_TRUE(rey->CanStandAt(yard));
   quist->BodyInfo.PH = 50;
   rey->MoveFreely = 1;
-  EXPECT_TRUE(rey->CanStandAt({0, 0, 0}));
+  EXPECT_TRUE(rey->CanStandAt(yard));
 }
 
 TEST(Selection, OnlyLivingActorsOfTheLocalSide) {
@@ -183,16 +201,25 @@ TEST(Selection, OnlyLivingActorsOfTheLocalSide) {
 TEST(Selection, NightHighlightAndTheCursorAim) {
   actortest::ActorWorld world;
   ZMonster* hale = world.Make("Hale");
-  world.neighbours.night = true;
-  hale->Select(false);
-  hale->Select(false);
-  EXPECT_FLOAT_EQ(world.neighbours.colour, 0.3f);
-  world.neighbours.night = false;
+  const float& colour = SkinOf(hale->m_Model)->colourBoost;
+  {
+    // A sky without a clock: the sun stands below the horizon.
+    SkyManager night;
+    gSkyManager = &night;
+    ASSERT_TRUE(night.IsNight());
+    hale->Select(false);
+    hale->Select(false);
+    EXPECT_FLOAT_EQ(colour, 0.3f);
+    gSkyManager = nullptr;
+  }
+  hale->Deselect();  // at day: the highlight still goes
   hale->Deselect();
+  EXPECT_FLOAT_EQ(colour, 0);
+  hale->Select(false);  // no sky: day, no highlight
+  EXPECT_FLOAT_EQ(colour, 0);
   hale->Deselect();
-  EXPECT_FLOAT_EQ(world.neighbours.colour, 0);
   // A weapon that cannot take the cursor's aim kind falls back to rough aim.
-  actortest::AsFakeSet(hale->Inventory)->pockets[3] = world.neighbours.NewItem("pistol", 0);
+  actortest::AsFakeSet(hale->Inventory)->pockets[3] = actortest::NewItem("Rifle");
   world.actions.canUseAimKind = false;
   hale->CursorAimingType = 4;
   hale->CursorBurstType = 2;

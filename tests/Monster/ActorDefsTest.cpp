@@ -3,23 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "Monster/ActorFakes.h"
+#include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
+#include "render/Texture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using actortest::AsFakeItem;
 using actortest::AsFakeSet;
 
-class DefsTest : public sqtest::TempFolderTest {
+// The path a cached picture was made from (the cache keys it upper-cased).
+std::string PicturePath(const Texture* t) { return t ? t->Key().substr(0, t->Key().find('?')) : ""; }
+
+// Runs in the actors' own temporary folder.
+class DefsTest : public ::testing::Test {
  protected:
   ZMonster* Load(const std::string& text, bool defer = false) {
     TextReader r(text.data(), text.size(), false);
@@ -36,8 +44,8 @@ class DefsTest : public sqtest::TempFolderTest {
   std::vector<std::string> Items(ZMonster* a) {
     std::vector<std::string> names;
     world.neighbours.ForEachSetItem(
-        a->Inventory,
-        [](Item* i, void* d) { static_cast<std::vector<std::string>*>(d)->push_back(AsFakeItem(i)->name); }, &names);
+        a->Inventory, [](Item* i, void* d) { static_cast<std::vector<std::string>*>(d)->push_back(i->This->Name); },
+        &names);
     return names;
   }
   actortest::ActorWorld world;
@@ -51,7 +59,7 @@ TEST_F(DefsTest, ASingleDefinition) {
     Name "Hale"
     Face "Hale"
     HP RND 80 100  EN 120  STR 60  AGT 70 SHT 40 AddForLevel 5
-    Inventory 1 VARIANT Weapon "Rifle AK" Item "Bandage" NotDamaged END_VARIANT EndOfInventory
+    Inventory 1 VARIANT Weapon "Rifle" Item "Medkit" NotDamaged END_VARIANT EndOfInventory
     Death "Hale fell"  Room "Barracks"
     Biography Sapper from the northern mines.
   )");
@@ -72,20 +80,21 @@ TEST_F(DefsTest, ASingleDefinition) {
   EXPECT_FLOAT_EQ(a->Value, a->GetCombatRating());
   // Portraits: the face given, the large one and the doll from the model name.
   EXPECT_STREQ(a->FaceMapName, "Hale");
-  EXPECT_EQ(world.neighbours.textures[2], "bmp\\hud\\LargeFaces\\soldier.act_big.sqb");
+  EXPECT_EQ(PicturePath(a->LargeFace), "BMP\\HUD\\LARGEFACES\\SOLDIER.ACT_BIG.SQB");
   EXPECT_EQ(AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\soldier.act.sqb");
-  // The weapon is worn, the bandage is new.
+  // The weapon is worn (its resource at 0.5 .. 0.9 of the full), the kit is new.
   Item* weapon = a->BodyInfo.GetItemInHands();
   ASSERT_NE(weapon, nullptr);
-  EXPECT_GE(AsFakeItem(weapon)->conditionA, 0.5f);
-  EXPECT_LT(AsFakeItem(weapon)->conditionA, 0.9f);
-  EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle AK", "Bandage"}));
-  EXPECT_FLOAT_EQ(world.neighbours.items.back()->conditionA, 1);
+  const float worn = weapon->Weapon()->Resource / weapon->WeaponInfoOf()->Resource;
+  EXPECT_GE(worn, 0.5f);
+  EXPECT_LT(worn, 0.9f);
+  EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle", "Medkit"}));
+  EXPECT_FLOAT_EQ(AsFakeSet(a->Inventory)->backpack.back()->GetConditionRatio(), 1);
   EXPECT_TRUE(AsFakeSet(a->Inventory)->centred);
 }
 
 TEST_F(DefsTest, WithoutPositionAndDeferred) {
-  ZMonster* a = Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT Item \"Flask\" END_VARIANT EndOfInventory", true);
+  ZMonster* a = Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT Item \"Tape\" END_VARIANT EndOfInventory", true);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->m_Position, Vec3());
   EXPECT_FLOAT_EQ(a->m_Angles.y, 0);
@@ -97,9 +106,9 @@ TEST_F(DefsTest, WithoutPositionAndDeferred) {
 TEST_F(DefsTest, VariantsAndLevelBlocks) {
   const std::string inventory = R"(
     Inventory 3
-      VARIANT Item "A" END_VARIANT
-      VARIANT Item "B" END_VARIANT
-      VARIANT Item "C" END_VARIANT
+      VARIANT Item "Tape" END_VARIANT
+      VARIANT Item "Key" END_VARIANT
+      VARIANT Item "Medkit" END_VARIANT
     EndOfInventory)";
   std::set<std::string> seen;
   for (int seed = 0; seed < 40; ++seed) {
@@ -108,30 +117,51 @@ TEST_F(DefsTest, VariantsAndLevelBlocks) {
     ASSERT_EQ(Items(a).size(), 1u);
     seen.insert(Items(a)[0]);
   }
-  EXPECT_EQ(seen, (std::set<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(seen, (std::set<std::string>{"Tape", "Key", "Medkit"}));
   // Zero or fewer variants read the first.
   for (const char* n : {"0", "-4"}) {
     ZMonster* a = Load(std::string("ActorFile soldier.act HP 50 Inventory ") + n +
-                       " VARIANT Item \"First\" END_VARIANT VARIANT Item \"Second\" END_VARIANT EndOfInventory");
-    EXPECT_EQ(Items(a), std::vector<std::string>{"First"}) << n;
+                       " VARIANT Item \"Key\" END_VARIANT VARIANT Item \"Tape\" END_VARIANT EndOfInventory");
+    EXPECT_EQ(Items(a), std::vector<std::string>{"Key"}) << n;
   }
   const std::string levels =
-      "ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 10 Item \"Late\" LEVEL 0 Item \"Early\" END_VARIANT "
+      "ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 10 Item \"Key\" LEVEL 0 Item \"Tape\" END_VARIANT "
       "EndOfInventory";
   world.neighbours.gameLevel = 5;
-  EXPECT_EQ(Items(Load(levels)), std::vector<std::string>{"Early"});
+  EXPECT_EQ(Items(Load(levels)), std::vector<std::string>{"Tape"});
   world.neighbours.gameLevel = 11;
-  EXPECT_EQ(Items(Load(levels)), std::vector<std::string>{"Late"});
+  EXPECT_EQ(Items(Load(levels)), std::vector<std::string>{"Key"});
 }
 
 TEST_F(DefsTest, ItemsThatFitNowhereAreDestroyed) {
   ZMonster* a = Load(R"(ActorFile soldier.act HP 50
     Inventory 1 VARIANT
-      Weapon "Rifle A" Item "Rifle B" Into 5 Item "Ammo 1" Item "Ammo 2" Item "Ammo 3" Item "Nothing"
+      Weapon "Rifle" Item "MG" Into 5 Item "Ball" Item "AP" Item "Box" Item "Nothing"
     END_VARIANT EndOfInventory)");
-  // The hands took the first rifle; the backpack holds two; the rest is destroyed.
-  EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle A", "Rifle B", "Ammo 1"}));
-  EXPECT_EQ(world.neighbours.destroyed, (std::vector<std::string>{"Ammo 2", "Ammo 3"}));
+  // The hands took the rifle; the backpack holds two; the rest is destroyed
+  // ("Nothing" names no item and makes none).
+  EXPECT_EQ(Items(a), (std::vector<std::string>{"Rifle", "MG", "Ball"}));
+}
+
+std::vector<std::string> gLogged;
+void KeepLogLine(const char* line, std::uint32_t) {
+  if (std::strstr(line, "inventory")) gLogged.emplace_back(line);
+}
+
+TEST_F(DefsTest, AWordNoEntryTakesIsLoggedWithItsLine) {
+  gLogged.clear();
+  SetLogConsoleHook(KeepLogLine);
+  ZMonster* a = Load(
+      "ActorFile soldier.act Name \"Rey\" HP 50\rInventory 1 VARIANT\r Item \"Medkit\" 5\r"
+      " Item \"Flask\"\rEND_VARIANT EndOfInventory");
+  // Entries that end where they should say nothing.
+  ZMonster* b =
+      Load("ActorFile soldier.act HP 50 Inventory 1 VARIANT LEVEL 0 Item \"Medkit\" END_VARIANT EndOfInventory");
+  SetLogConsoleHook(nullptr);
+  EXPECT_EQ(Items(a), std::vector<std::string>{"Medkit"});
+  EXPECT_EQ(Items(b), std::vector<std::string>{"Medkit"});
+  ASSERT_EQ(gLogged.size(), 1u);
+  EXPECT_NE(gLogged[0].find("Actor \"Rey\": \"5\" on line 3 of its definition"), std::string::npos) << gLogged[0];
 }
 
 TEST_F(DefsTest, InventoryFromAnotherFile) {
@@ -174,8 +204,7 @@ TEST_F(DefsTest, GroupsOfActors) {
   EXPECT_EQ(AsFakeSet(list[0]->Inventory)->dollPicture, "");
   EXPECT_EQ(AsFakeSet(list[1]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Scar.sqb");
   EXPECT_EQ(AsFakeSet(list[2]->Inventory)->dollPicture, "bmp\\hud\\Dummies\\ScarBig.sqb");
-  const auto& tex = world.neighbours.textures;
-  EXPECT_NE(std::find(tex.begin(), tex.end(), "bmp\\hud\\LargeFaces\\Scar_big.sqb"), tex.end());
+  EXPECT_EQ(PicturePath(list[1]->LargeFace), "BMP\\HUD\\LARGEFACES\\SCAR_BIG.SQB");
   // AI level below 0 and a group that claims too many actors.
   Group(
       "PlayersInGroup 1 AILevel -1 Position 0 0 0 ActorFile soldier.act HP 1 Inventory 0 VARIANT END_VARIANT "

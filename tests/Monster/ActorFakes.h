@@ -1,16 +1,19 @@
-// Small recording fakes of the actors' neighbours: the action code (with
-// scripted blast damage), the other subsystems (recorded calls, HUD lines,
-// phrases, quest events, sent messages), a pocket set with the doll pockets
-// 1, 2, 3, 7 and a hands pocket, and a side table with the local side.
+// The actors' tests stand on the demo soldier's archive (in a temporary
+// folder of their own), the small item tables, recording fakes of the
+// neighbours that are still seams (the action code with scripted blast
+// damage; the shell, HUD, sound, quests, network and AI with recorded calls;
+// a pocket set with the doll pockets 1, 2, 3, 7 and a hands pocket standing
+// in for the inventory) and a side table with the local side.
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Monster/ObjectFakes.h"
+#include "Monster/ObjectFixtures.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -19,23 +22,17 @@
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 
 namespace actortest {
 
-// Items are plain records of the fake.
-struct FakeItem {
-  std::string name;
-  int family = 10;
-  float weight = 0;
-  float armour = 0;
-  std::string handsModel;
-  float conditionA = 1, conditionB = 1;
-};
-inline Item* AsItem(FakeItem* i) { return reinterpret_cast<Item*>(i); }
-inline FakeItem* AsFakeItem(const Item* i) { return reinterpret_cast<FakeItem*>(const_cast<Item*>(i)); }
+// A new item of a definition of the small item tables (the tests' own).
+Item* NewItem(const char* definition);
 
 // A body doll: numbered pockets holding one item each, a hands pocket
-// (type 5) and a backpack that takes anything up to its capacity.
+// (type 5) and a backpack that takes anything up to its capacity. The items
+// in it go with it.
 struct FakePocketSet {
   ZMonster* owner = nullptr;
   bool female = false;
@@ -44,6 +41,12 @@ struct FakePocketSet {
   int backpackCapacity = 2;
   std::string dollPicture;
   bool centred = false;
+  void DeleteItems() {
+    for (auto& [n, it] : pockets) delete it;
+    for (Item* it : backpack) delete it;
+    pockets.clear();
+    backpack.clear();
+  }
 };
 inline PocketSet* AsSet(FakePocketSet* s) { return reinterpret_cast<PocketSet*>(s); }
 inline FakePocketSet* AsFakeSet(PocketSet* s) { return reinterpret_cast<FakePocketSet*>(s); }
@@ -87,7 +90,6 @@ struct RecordingNeighbours : ActorHooks {
   std::vector<std::pair<std::string, std::uint32_t>> hud;
   std::vector<std::pair<ZMonster*, std::string>> phrases;
   std::vector<std::string> questEvents;
-  std::vector<std::string> textures;
   std::vector<std::string> digits;
   std::vector<float> blood;
   std::vector<std::pair<int, DeathRecord>> deaths;  // posted commands
@@ -95,26 +97,17 @@ struct RecordingNeighbours : ActorHooks {
   std::vector<float> healthSent;
   std::vector<GameStat> stats;
   std::vector<std::unique_ptr<FakePocketSet>> sets;
-  std::vector<std::unique_ptr<FakeItem>> items;
-  std::vector<std::string> existing;  // resources that exist
-  std::map<int, int> characters;      // GUMIDs in the character list
+  std::map<int, int> characters;  // GUMIDs in the character list
   SafeList dead;
   bool hasDeadList = true;
   int gameType = 1;
   int hudState = 0;
   int recorder = 0;
-  int immortal = 0;
   int gameLevel = 0;
   float gameTime = 0;
   bool cheated = false;
-  bool makeMotion = true;  // models give motion data
-  int sex = 0;
-  int labelWidth = 30, labelHeight = 12;
-  struct Label {
-    std::string text;
-    int w, h;
-  };
-  std::vector<Label> labels;
+  // Name labels the label effects show.
+  std::vector<Texture*> labels;
   int liveEffects = 0;
   bool pick = false;
   Vec3 pickPoint;
@@ -132,7 +125,6 @@ struct RecordingNeighbours : ActorHooks {
   float GameTime() override { return gameTime; }
   bool IsGameCheated() override { return cheated; }
   int RecorderState() override { return recorder; }
-  int ImmortalCheat() override { return immortal; }
   int CurrentGameLevel() override { return gameLevel; }
   SafeList* DeadActors() override { return hasDeadList ? &dead : nullptr; }
   void PostDeathCommand(int gumid, DeathRecord* r) override {
@@ -151,29 +143,15 @@ struct RecordingNeighbours : ActorHooks {
   void* CharacterEntry(int gumid) override {
     return characters.count(gumid) ? reinterpret_cast<void*>(std::uintptr_t(0x100 + gumid)) : nullptr;
   }
-  // Sounds by name; the floor under everyone is material 3.
+  // Sounds by name; a body falls with a sound on every floor material.
   const char* PickDeathCry(bool female) override { return female ? "cry_f.wav" : "cry_m.wav"; }
-  const char* PickBodyFall(int material) override { return material == 3 ? "fall.wav" : nullptr; }
-  int FloorMaterial(ZMonster*, bool) override { return 3; }
+  const char* PickBodyFall(int material) override { return material >= 1 && material <= 14 ? "fall.wav" : nullptr; }
   void PlaySoundAt(const char* name, const Vec3&, float, float, float, ZMonster*) override { sounds.push_back(name); }
   std::vector<std::string> sounds;
-  // Selection: a controller exists; sight as scripted.
+  // Selection: a controller exists.
   bool HasController() override { return true; }
-  bool IsNight() override { return night; }
-  bool night = false;
-  void AddModelColour(ModelRef*, float d) override { colour += d; }
-  float colour = 0;
-  std::map<std::pair<ZMonster*, ZMonster*>, bool> sees;
-  bool CanSeeActor(ZMonster* o, ZMonster* t) override { return sees[{o, t}]; }
   void HoldQuestEvents() override { questEvents.push_back("<hold>"); }
   void FlushQuestEvents() override { questEvents.push_back("<flush>"); }
-  // Paths: a mark is reached from the reachAfter-th question on (0: never).
-  int reachAfter = 0;
-  int reachCalls = 0;
-  bool CanReachMark(ZMonster*, const void*) override {
-    ++reachCalls;
-    return reachAfter > 0 && reachCalls >= reachAfter;
-  }
   // Explosion records: the radius, factor and damage kind every weapon names.
   bool explosion = false;
   float explosionRadius = 0, explosionFactor = 0;
@@ -188,26 +166,8 @@ struct RecordingNeighbours : ActorHooks {
     return pick;
   }
 
-  // Models: motion data is a token, sex as set.
-  MotionData* CreateMotionData(ZMonster*, ModelRef*) override {
-    return makeMotion ? reinterpret_cast<MotionData*>(std::uintptr_t(0x4000)) : nullptr;
-  }
-  int ModelSex(const ModelRef*) override { return sex; }
-
-  // Rendering: textures are tokens named by their path.
-  Texture* LoadTexture(const char* path) override {
-    textures.push_back(path);
-    return reinterpret_cast<Texture*>(std::uintptr_t(0x8000 + 16 * textures.size()));
-  }
-  bool ResourceExists(const char* path) override {
-    return std::find(existing.begin(), existing.end(), path) != existing.end();
-  }
-  Texture* MakeTextLabel(const char* text, std::uint32_t, Texture** master) override {
-    labels.push_back({text, LabelTextureEdge(labelWidth + 2), LabelTextureEdge(labelHeight + 2)});
-    *master = reinterpret_cast<Texture*>(std::uintptr_t(0x9000));
-    return reinterpret_cast<Texture*>(std::uintptr_t(0x9010));
-  }
-  EffItem* SpawnLabelEffect(const Vec3&, Texture*, ZMonster*) override {
+  EffItem* SpawnLabelEffect(const Vec3&, Texture* label, ZMonster*) override {
+    labels.push_back(label);
     ++liveEffects;
     return reinterpret_cast<EffItem*>(std::uintptr_t(0xA000 + 16 * liveEffects));
   }
@@ -222,6 +182,7 @@ struct RecordingNeighbours : ActorHooks {
   }
   void DestroyPocketSet(PocketSet* s) override {
     Called("DestroyPocketSet");
+    if (s) AsFakeSet(s)->DeleteItems();
     std::erase_if(sets, [s](auto& p) { return AsSet(p.get()) == s; });
   }
   void SetDollFemale(PocketSet* s, bool f) override { AsFakeSet(s)->female = f; }
@@ -269,12 +230,12 @@ struct RecordingNeighbours : ActorHooks {
   float PocketSetWeight(PocketSet* s) override {
     float w = 0;
     ForEachSetItem(
-        s, [](Item* i, void* d) { *static_cast<float*>(d) += AsFakeItem(i)->weight; }, &w);
+        s, [](Item* i, void* d) { *static_cast<float*>(d) += i->GetWeight(); }, &w);
     return w;
   }
   float PocketDataWeight(PocketData* d) override {
     Item* i = PocketDataItem(d);
-    return i ? AsFakeItem(i)->weight : 0;
+    return i ? i->GetWeight() : 0;
   }
   void ForEachSetItem(PocketSet* s, void (*fn)(Item*, void*), void* data) override {
     if (!s) return;
@@ -285,26 +246,13 @@ struct RecordingNeighbours : ActorHooks {
   }
   void SetDollPicture(PocketSet* s, const char* path) override { AsFakeSet(s)->dollPicture = path; }
   void CentrePanel(PocketSet* s) override { AsFakeSet(s)->centred = true; }
+  // The cursor takes the item over (and the fake frees it at the end).
   void DropItemFromCursor(ZMonster*, Item* item) override {
     Called("DropItemFromCursor");
     dropped.push_back(item);
   }
   std::vector<Item*> dropped;
 
-  // Items.
-  Item* NewItem(const std::string& name, int family = 10, float weight = 0) {
-    items.push_back(std::make_unique<FakeItem>());
-    items.back()->name = name;
-    items.back()->family = family;
-    items.back()->weight = weight;
-    return AsItem(items.back().get());
-  }
-  // An item entry of the fake data: a quoted name; "Nothing" makes none.
-  Item* ReadItemEntry(TextReader& r) override {
-    const std::string name = r.ReadQuoted();
-    if (name == "Nothing") return nullptr;
-    return NewItem(name, name.rfind("Rifle", 0) == 0 ? 0 : 10);
-  }
   std::vector<int> groupBehaviour;
   std::vector<Vec3> groupPoints;
   int CreateAiGroup(int, ZMonster* const*, int, int behaviour, int level, const Vec3* points, int n) override {
@@ -312,64 +260,47 @@ struct RecordingNeighbours : ActorHooks {
     groupPoints.assign(points, points + n);
     return 4;
   }
-  int ItemFamily(const Item* i) override { return i ? AsFakeItem(i)->family : -1; }
-  float ItemWeight(const Item* i) override { return i ? AsFakeItem(i)->weight : 0; }
-  float ArmourValue(const Item* i) override { return AsFakeItem(i)->armour; }
-  const char* HandsModelName(const Item* i) override {
-    return AsFakeItem(i)->handsModel.empty() ? nullptr : AsFakeItem(i)->handsModel.c_str();
-  }
-  void SetItemCondition(Item* i, float a, float b) override {
-    AsFakeItem(i)->conditionA = a;
-    AsFakeItem(i)->conditionB = b;
-  }
-  void DestroyItem(Item* i) override {
-    Called("DestroyItem");
-    destroyed.push_back(AsFakeItem(i)->name);
-  }
-  std::vector<std::string> destroyed;
 };
 
-// Side hooks that keep the actor's side byte.
+// Side hooks that keep the actor's side byte and record the game's messages
+// while recording.
 struct ActorSideHooks : MultiPlayerHooks {
   bool multiplayer = false;
+  bool recording = false;
+  std::vector<GameMessage> recorded;
+  bool IsRecording() override { return recording; }
+  void RecordOutgoing(const GameMessage& m) override { recorded.push_back(m); }
   void SetActorSide(WorldObject* a, int side) override {
     if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
   }
   bool IsMultiplayerGame() override { return multiplayer; }
 };
 
-// A connection that goes nowhere.
-struct NullTransport : NetTransport {
-  void SendToServer(const GameMessage&) override {}
-  void SendToAll(const GameMessage&) override {}
-  void SendToPlayer(int, const GameMessage&) override {}
-  void RelayToSide(int, const GameMessage&) override {}
+using objtest::NullTransport;
+
+// The folder the actors' tests run in: a temporary one that sees the demo
+// soldier's archive and holds the box models a test writes; the folder
+// before is restored afterwards.
+class ActorFolder {
+ public:
+  ActorFolder();
+  ~ActorFolder();
+  ActorFolder(const ActorFolder&) = delete;
+  ActorFolder& operator=(const ActorFolder&) = delete;
+  bool ok = false;
+
+ private:
+  std::filesystem::path dir_, old_;
 };
 
-// A side table (local side 0) with the fakes installed and an actor maker.
+// A side table (local side 0) with the fakes installed, the small item
+// tables and an actor maker.
 class ActorWorld {
  public:
-  ActorWorld() {
-    gMultiPlayer = &mp;
-    InitActorStatics();
-    objtest::FakeModel soldier;
-    soldier.name = "Monsters\\soldier.act";
-    soldier.actor = true;
-    soldier.min = {-0.3f, 0, -0.3f};
-    soldier.max = {0.3f, 1.7f, 0.3f};
-    services.catalogue[soldier.name] = soldier;
-  }
-  ~ActorWorld() {
-    // Out of every list first: a release looks at the other actors.
-    for (ZMonster* a : actors) {
-      mp.RemoveMember(a->SideIndex, a);
-      neighbours.dead.Remove(static_cast<WorldObject*>(a));
-    }
-    for (ZMonster* a : actors) delete a;
-    neighbours.dead.Clear();
-    gMultiPlayer = nullptr;
-  }
-  // A living actor on a side (64: none) with health hp.
+  ActorWorld();
+  ~ActorWorld();
+  // A living actor on a side (64: none) with health hp, standing in its
+  // pose's idle state.
   ZMonster* Make(const char* name, int side = 0, float hp = 100) {
     auto* a = new ZMonster(0, {0, 0, 0}, "soldier.act", false);
     actors.push_back(a);
@@ -378,6 +309,7 @@ class ActorWorld {
     a->BodyInfo.SetPHAll(hp);
     a->BodyInfo.MaxPH = hp;
     if (side != ZMonster::kNoSideIndex) mp.AddMember(side, a);
+    a->StandIdle();
     return a;
   }
   // 0 none, 1 local, 2 client, 3 server.
@@ -392,7 +324,8 @@ class ActorWorld {
     return s;
   }
 
-  objtest::FakeServices services;
+  ActorFolder folder;
+  objtest::RecordingServices services;
   RecordingActions actions;
   RecordingNeighbours neighbours;
   ActorSideHooks sideHooks;

@@ -14,80 +14,28 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
+#include "Monster/actors/BodyModels.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
+#include "support/TestSupport.h"
 
 namespace {
 
-using actortest::AsFakeItem;
 using actortest::AsFakeSet;
+using actortest::NewItem;
 
-// A ground item of the fake: a world object that says it is one.
-struct FakeGroundItem : WorldObject {
-  FakeGroundItem(int id, const Vec3& at) : WorldObject(id, at, "Items\\Knife.act", false, 0, false) {}
-  bool IsGroundItem() const override { return true; }
-  Item* item = nullptr;
-};
-
-// The neighbours with ground items, item parts and model points.
+// The neighbours that are still seams: what the network is told.
 struct Neighbours : actortest::RecordingNeighbours {
-  SafeList* ground = nullptr;
-  std::vector<std::unique_ptr<FakeGroundItem>> objects;
-  std::map<std::string, bool> definitions;  // names CreateItemByName knows
-  std::map<const Item*, bool> liveFuse;
-  float rayDistance = -1;  // < 0: the ray misses the actor
-  Matrix4 handMatrix = Matrix4::Identity();
-  bool hasHandMatrix = false;
-  float modelScale = 1;
-  std::vector<Vec3> bones;  // world positions; bone 0 is the root
   std::vector<ZMonster*> throwsSent;
   std::vector<std::pair<Item*, int>> gifts;
   std::vector<KnifeHitRecord> knivesSent;
-  std::vector<std::pair<Item*, ZMonster*>> armed;
-
-  WorldObject* DropItemAt(ZMonster*, Item* item, const Vec3& at, bool) override {
-    Called("DropItemAt");
-    objects.push_back(std::make_unique<FakeGroundItem>(100 + int(objects.size()), at));
-    objects.back()->item = item;
-    if (ground) ground->PushBack(objects.back().get());
-    return objects.back().get();
-  }
-  Item* GroundObjectItem(WorldObject* o) override { return static_cast<FakeGroundItem*>(o)->item; }
-  Item* DetachGroundItem(WorldObject* o) override {
-    Called("DetachGroundItem");
-    auto* g = static_cast<FakeGroundItem*>(o);
-    Item* item = g->item;
-    g->item = nullptr;
-    return item;
-  }
-  Item* CreateItemByName(const char* name) override {
-    return definitions.count(name) ? NewItem(name, 10, 300) : nullptr;
-  }
-  bool HasLiveFuse(Item* i) override { return liveFuse[i]; }
-  bool ModelPointMatrix(const ModelRef*, const char*, Matrix4* out) override {
-    *out = Matrix4::Identity();
-    return true;
-  }
-  bool HandModelMatrix(const ModelRef*, Matrix4* out) override {
-    *out = handMatrix;
-    return hasHandMatrix;
-  }
-  float ModelScale(const ModelRef*) override { return modelScale; }
-  bool RayHitsModel(const ModelRef*, const Vec3&, const Vec3&, float* d) override {
-    *d = rayDistance;
-    return rayDistance >= 0;
-  }
-  int ModelBoneCount(const ModelRef*) override { return int(bones.size()); }
-  bool BoneWorldMatrix(const ModelRef*, int b, Matrix4* out) override {
-    *out = Matrix4::Identity();
-    out->m[3][0] = bones[std::size_t(b)].x, out->m[3][1] = bones[std::size_t(b)].y,
-    out->m[3][2] = bones[std::size_t(b)].z;
-    return true;
-  }
   void SendThrow(ZMonster* a, WorldObject*) override { throwsSent.push_back(a); }
   void SendGiveItem(ZMonster*, Item* i, int id) override { gifts.push_back({i, id}); }
-  void ArmExplosive(Item* i, ZMonster* owner) override { armed.push_back({i, owner}); }
   void SendKnifeHit(ZMonster*, const void* r) override { knivesSent.push_back(*static_cast<const KnifeHitRecord*>(r)); }
 };
 
@@ -100,6 +48,7 @@ struct QueueKeeper : actortest::RecordingActions {
   };
   std::vector<Impact> impacts;
   std::vector<std::pair<WorldObject*, int>> watched;
+  std::vector<std::pair<Item*, ZMonster*>> armed;
   void QueueActions(ZMonster*, QueuedAction* list) override {
     for (QueuedAction* a = list; a; a = a->next) queued.push_back(*a);
     FreeActionList(&list);
@@ -108,6 +57,7 @@ struct QueueKeeper : actortest::RecordingActions {
     impacts.push_back({attacker, angle, speed});
   }
   void TripWireAddWatched(WorldObject* w, ZMonster*, int side) override { watched.push_back({w, side}); }
+  void ArmExplosive(Item* i, ZMonster* owner) override { armed.push_back({i, owner}); }
   void GoToAndUse(ZMonster* a, WorldObject*, const Vec3&, int mode) override {
     Called("GoToAndUse");
     EXPECT_EQ(mode, 2);
@@ -119,19 +69,28 @@ struct QueueKeeper : actortest::RecordingActions {
   }
 };
 
-// A world with ground items. The fakes above outlive the actor world, so
-// the actors are released while they are still installed.
+// A world with the level's ground items. The fakes above outlive the actor
+// world, so the actors are released while they are still installed. The
+// knives are bayonets whose box model has its "CENTER" at its origin,
+// pointing along -x.
 struct ItemWorld {
   ItemWorld() {
     SetActorHooks(&neighbours);
     SetActionHooks(&actions);
-    world.services.catalogue["Items\\Knife.act"].name = "Items\\Knife.act";
-    neighbours.ground = &ground;
-    SetLevelObjectLists(nullptr, &ground, nullptr);
+    SetItemHooks(&itemHooks);
+    SetLevelObjectLists(&objects, &ground, &mines);
+    objtest::WriteBoxModel("Items\\Bayonet.act", {-0.15f, -0.02f, -0.02f}, {0.15f, 0.02f, 0.02f});
+    sqtest::WriteFile("Actors/Items/Bayonet.act.inf", "TotalSceneBones 1 \"CENTER\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+    objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
   }
   ~ItemWorld() {
-    ground.Clear();
+    DeleteAllObjects(objects);
+    DeleteAllObjects(ground);
+    DeleteAllObjects(mines);
+    for (Item* i : neighbours.dropped) delete i;
+    neighbours.dropped.clear();
     SetLevelObjectLists(nullptr, nullptr, nullptr);
+    SetItemHooks(nullptr);
   }
   ZMonster* Make(const char* name, int side = 0) {
     ZMonster* a = world.Make(name, side);
@@ -139,10 +98,23 @@ struct ItemWorld {
     return a;
   }
   void Hold(ZMonster* a, Item* item) { AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
+  // A bayonet lying at the point.
+  GroundItem* Knife(const Vec3& at, ZMonster* thrower = nullptr) {
+    GroundItem* knife = DropItemAt(thrower, NewItem("Bayonet"), at, true);
+    knife->UncollidableActor = thrower;
+    return knife;
+  }
+  // Where a ray from `from` along `dir` meets the actor's posed body.
+  Vec3 Surface(ZMonster* a, const Vec3& from, const Vec3& dir) {
+    float d = -1;
+    EXPECT_TRUE(RayHitsModel(a->m_Model, from, dir, &d)) << "no body on the ray";
+    return from + dir * d;
+  }
 
   Neighbours neighbours;
   QueueKeeper actions;
-  SafeList ground;
+  ItemGroundHooks itemHooks;
+  SafeList objects, ground, mines;
   actortest::ActorWorld world;
 };
 
@@ -167,15 +139,19 @@ TEST(ActorItems, ThrowOutCreatesAGroundItemOnlyWhereTheWorldIsKept) {
     ZMonster* a = w.Make("Brandt");
     a->m_Position = {2, 0, 5};
     a->SetAngles(0, 1.0f, 0);
-    Item* rock = w.neighbours.NewItem("Rock", 10, 500);
+    Item* tape = NewItem("Tape");  // 150 units
     const int nextId = PeekNextGroundObjectId();
-    WorldObject* o = a->ThrowItemOut(rock, nullptr, nullptr);
+    WorldObject* o = a->ThrowItemOut(tape, nullptr, nullptr);
     ASSERT_EQ(o != nullptr, c.created) << c.what;
     EXPECT_EQ(int(w.neighbours.throwsSent.size()), c.sent ? 1 : 0) << c.what;
     if (!o) {
-      EXPECT_EQ(w.neighbours.Count("DropItemAt"), 0) << c.what;
+      EXPECT_EQ(w.ground.Count(), 0) << c.what;
+      delete tape;
       continue;
     }
+    EXPECT_TRUE(w.ground.Contains(o)) << c.what;
+    EXPECT_EQ(AsGroundItem(o)->GetItem(), tape) << c.what;
+    EXPECT_EQ(AsGroundItem(o)->TakeFromGround, 1) << c.what;
     // From the box centre, tossed forward-ish at 4.2..5.4, spinning about a
     // level axis across the flight, light as the item.
     Vec3 bmin, bmax;
@@ -186,7 +162,7 @@ TEST(ActorItems, ThrowOutCreatesAGroundItemOnlyWhereTheWorldIsKept) {
     EXPECT_LE(speed, 5.4f + 1e-4f) << c.what;
     EXPECT_NEAR(Dot(o->m_SpinAxis, o->m_Velocity), 0, 1e-4f) << c.what;
     EXPECT_EQ(o->m_SpinAxis.y, 0) << c.what;
-    EXPECT_FLOAT_EQ(o->m_Mass, 0.5f) << c.what;
+    EXPECT_FLOAT_EQ(o->m_Mass, 0.15f) << c.what;
     EXPECT_TRUE(o->m_PhysicsActive) << c.what;
     EXPECT_EQ(o->UncollidableActor, a) << c.what;
     if (c.sent && c.multiplayer) {
@@ -199,55 +175,62 @@ TEST(ActorItems, DropFromHandsLeavesFromTheHandAndEmptiesIt) {
   ItemWorld w;
   ZMonster* a = w.Make("Venn");
   EXPECT_EQ(a->DropItemFromHands(nullptr), nullptr) << "empty hands";
-  Item* rifle = w.neighbours.NewItem("Rifle", 0, 3000);
+  Item* rifle = NewItem("Rifle");
   w.Hold(a, rifle);
-  a->InHandsModel = reinterpret_cast<ModelRef*>(std::uintptr_t(0x50));
-  w.neighbours.hasHandMatrix = true;
-  w.neighbours.handMatrix.m[3][0] = 0.8f;  // the hand, in a model drawn twice as large
-  w.neighbours.handMatrix.m[3][1] = 2.4f;
-  w.neighbours.modelScale = 2;
   a->m_Position = {1, 0, 1};
+  a->UpdateTransform(true);
+  // The rifle's model in the right hand.
+  auto* hand = new ModelRef;
+  hand->Load("Items\\Rifle.act", 1, 0, false, false);
+  ASSERT_TRUE(a->BodyModel()->Attach(hand->Model(), a->BodyModel()->Point(kPointRightHand)));
+  a->BodyModel()->UpdateBoneMatrices();
+  hand->Model()->UpdateAttachment(true);
+  a->InHandsModel = hand;
+  const Matrix4 inHand = *hand->Model()->worldMatrix;
   LaunchRecord given;
   given.velocity = {0, 0, 2};
   WorldObject* o = a->DropItemFromHands(&given);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
   EXPECT_EQ(a->InHandsModel, nullptr);
-  EXPECT_NEAR(Vec3Distance(o->m_Position, {1.4f, 1.2f, 1}), 0, 1e-4f);
+  // It leaves from where the hand held it.
+  EXPECT_NEAR(Vec3Distance(o->m_Position, {inHand.m[3][0], inHand.m[3][1], inHand.m[3][2]}), 0, 1e-3f);
+  EXPECT_GT(o->m_Position.y, 0.5f);
   EXPECT_NEAR(Vec3Distance(o->m_Velocity, given.velocity), 0, 1e-6f);
-  EXPECT_EQ(w.neighbours.GroundObjectItem(o), rifle);
+  EXPECT_EQ(AsGroundItem(o)->GetItem(), rifle);
 
   // A client only asks: the request takes the item over.
-  Item* pistol = w.neighbours.NewItem("Pistol", 0, 900);
-  w.Hold(a, pistol);
+  Item* tape = NewItem("Tape");
+  w.Hold(a, tape);
   w.world.SetNetworkMode(2);
   EXPECT_EQ(a->DropItemFromHands(nullptr), nullptr);
-  EXPECT_EQ(a->BodyInfo.GetItemInHands(), pistol) << "a client's drop goes through the server";
+  EXPECT_EQ(a->BodyInfo.GetItemInHands(), tape) << "a client's drop goes through the server";
   a->DropHandsItem();
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
-  EXPECT_EQ(w.neighbours.destroyed, std::vector<std::string>{"Pistol"});
+  EXPECT_EQ(w.neighbours.Count("SendDropFromHands"), 1);
 }
 
 TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   ItemWorld w;
-  w.neighbours.definitions["Knife"] = true;
   ZMonster* a = w.Make("Lorne");
   EXPECT_EQ(a->GiveNewItem("NoSuchThing"), nullptr);
   EXPECT_EQ(a->GiveNewItem(nullptr), nullptr);
   EXPECT_TRUE(w.neighbours.gifts.empty());
   EXPECT_EQ(a->ItemUse, nullptr);
-  Item* knife = a->GiveNewItem("Knife");
+  Item* knife = a->GiveNewItem("Bayonet");
   ASSERT_NE(knife, nullptr);
+  EXPECT_EQ(knife->This->Name, "Bayonet");
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), knife);
   EXPECT_EQ(a->ItemUse, knife);
   ASSERT_EQ(w.neighbours.gifts.size(), 1u);
   EXPECT_EQ(w.neighbours.gifts[0].second, -1);
   // Without pockets the gift has nowhere to go: destroyed, nothing sent.
   ZMonster* bare = w.Make("Raider", 1);
+  PocketSet* pockets = bare->Inventory;
   bare->Inventory = nullptr;
-  EXPECT_EQ(bare->GiveNewItem("Knife"), nullptr);
-  EXPECT_EQ(w.neighbours.destroyed, std::vector<std::string>{"Knife"});
+  EXPECT_EQ(bare->GiveNewItem("Bayonet"), nullptr);
   EXPECT_EQ(w.neighbours.gifts.size(), 1u);
+  bare->Inventory = pockets;
 }
 
 TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
@@ -262,12 +245,10 @@ TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
     w.neighbours.recorder = 1;  // recorded hits go out
     ZMonster* thrower = w.Make("Quist");
     ZMonster* target = w.Make("Raider", 1);
-    w.neighbours.bones = {{0, 0, 0}, {0, 1.5f, 0}, {0, 1.0f, 0}};
-    w.neighbours.rayDistance = 0.01f;  // within any reach
-    auto* knife = static_cast<FakeGroundItem*>(
-        w.neighbours.DropItemAt(thrower, w.neighbours.NewItem("Knife", 10, 100), {0, 1.2f, 0}, true));
-    knife->UncollidableActor = thrower;
-    // The knife points along -x; it flies at the case's angle to that.
+    // The knife points along -x at the chest, a centimetre from the body.
+    const Vec3 surface = w.Surface(target, {2, 1.3f, 0}, {-1, 0, 0});
+    GroundItem* knife = w.Knife(surface + Vec3(0.01f, 0, 0), thrower);
+    // It flies at the case's angle to its blade.
     const float r = c.degrees * kPi / 180;
     const Vec3 velocity = Vec3{-std::cos(r), std::sin(r), 0} * 10.0f;
     KnifeHitRecord record;
@@ -282,7 +263,8 @@ TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
     EXPECT_EQ(w.neighbours.knivesSent[0].knifeId, knife->m_Id) << c.degrees;
     if (c.stuck) {
       EXPECT_EQ(w.actions.impacts[0].attacker, thrower);
-      EXPECT_NEAR(w.actions.impacts[0].speed, 10, 1e-3f);
+      EXPECT_NEAR(w.actions.impacts[0].speed, 10 * std::sqrt(300 * 0.004f), 1e-3f);
+      EXPECT_NEAR(Vec3Distance(w.neighbours.knivesSent[0].point, surface), 0, 1e-3f);
     }
   }
 }
@@ -290,17 +272,17 @@ TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
 TEST(ActorItems, KnivesGrazeOutOfReachAndHeavyKnivesHitHarder) {
   ItemWorld w;
   ZMonster* target = w.Make("Raider", 1);
-  auto* knife = static_cast<FakeGroundItem*>(
-      w.neighbours.DropItemAt(nullptr, w.neighbours.NewItem("Axe", 10, 1000), {0, 1, 0}, true));
+  const Vec3 surface = w.Surface(target, {2, 1.3f, 0}, {-1, 0, 0});
+  GroundItem* knife = w.Knife(surface + Vec3(1.0f, 0, 0));
   knife->m_SpinRate = 10;
   knife->m_Velocity = {-5, 0, 0};
   KnifeHitRecord record;
   // Beyond the reach but within a step: it grazes and slows down.
-  w.neighbours.rayDistance = 1.0f;
   EXPECT_FALSE(target->TryStickKnife(knife, {-5, 0, 0}, record));
   EXPECT_FLOAT_EQ(knife->m_SpinRate, 2);
   EXPECT_FLOAT_EQ(knife->m_Velocity.x, -1);
   // A hit record of a 1000-unit knife: speed times sqrt(1000 x 0.004) = 2.
+  FindItemDef("Bayonet")->Weight = 1000;
   record = {};
   record.knifeId = knife->m_Id;
   record.speed = 3;
@@ -316,15 +298,18 @@ TEST(ActorItems, KnivesGrazeOutOfReachAndHeavyKnivesHitHarder) {
 TEST(ActorItems, StuckKnivesFollowTheirBoneAndReopenTheirWound) {
   ItemWorld w;
   ZMonster* a = w.Make("Rey");
-  w.neighbours.bones = {{0, 0, 0}, {0, 1.5f, 0}, {0.2f, 1.0f, 0}};
-  Item* blade = w.neighbours.NewItem("Knife", 10, 100);
-  WorldObject* knife = w.neighbours.DropItemAt(nullptr, blade, {0.25f, 1.1f, 0}, true);
-  a->StickKnife(knife, {0.25f, 1.1f, 0});
+  const Vec3 point = w.Surface(a, {2, 1.1f, 0}, {-1, 0, 0});
+  GroundItem* knife = w.Knife(point);
+  Item* blade = knife->GetItem();
+  a->StickKnife(knife, point);
   EXPECT_FALSE(w.ground.Contains(knife));
-  // It hangs on bone 2 (the nearest, the root left out) and moves with it.
-  w.neighbours.bones[2] = {1.2f, 1.0f, 0};
+  ASSERT_EQ(a->KnifeCount(), 1);
+  // It hangs on a bone and moves with it: the actor steps a unit aside.
+  a->m_Position += Vec3(1, 0, 0);
+  a->UpdateTransform(true);
+  a->BodyModel()->UpdateBoneMatrices();
   a->UpdateKnives();
-  EXPECT_NEAR(Vec3Distance(knife->m_Position, {1.25f, 1.1f, 0}), 0, 1e-4f);
+  EXPECT_NEAR(Vec3Distance(knife->m_Position, point + Vec3(1, 0, 0)), 0, 1e-3f);
 
   // Its wound had stopped shrinking; taken out, the knife lets it bleed 20 a tick.
   Wound* wound = a->BodyInfo.AddWound(nullptr, 10, bpBody, 0, 0.5f);
@@ -339,25 +324,28 @@ TEST(ActorItems, StuckKnivesFollowTheirBoneAndReopenTheirWound) {
   a->BodyInfo.Update(10);
   EXPECT_FLOAT_EQ(a->BodyInfo.HP, before - 20);
   EXPECT_EQ(a->RemoveKnife(knife), nullptr) << "not stuck any more";
+  delete blade;
 }
 
 TEST(ActorItems, NearestLiveExplosiveSendsTheActorAndMarksThePickUp) {
   ItemWorld w;
   ZMonster* a = w.Make("Hale");
   a->m_Position = {0, 0, 0};
-  Item* dud = w.neighbours.NewItem("Dud");
-  Item* near = w.neighbours.NewItem("Near");
-  Item* far = w.neighbours.NewItem("Far");
-  w.neighbours.liveFuse[near] = w.neighbours.liveFuse[far] = true;
-  w.neighbours.DropItemAt(nullptr, dud, {0.5f, 0, 0}, true);
-  WorldObject* nearObject = w.neighbours.DropItemAt(nullptr, near, {3, 0, 0}, true);
-  w.neighbours.DropItemAt(nullptr, far, {0, 0, 6}, true);
+  int fuse = 0;  // a burning fuse stands for its timer
+  auto grenade = [&](const Vec3& at, bool live) {
+    GroundItem* g = DropItemAt(nullptr, NewItem("Grenade"), at, true);
+    if (live) g->GetItem()->Grenade->ExplosionTimer = &fuse;
+    return g;
+  };
+  grenade({0.5f, 0, 0}, false);
+  GroundItem* nearObject = grenade({3, 0, 0}, true);
+  GroundItem* farObject = grenade({0, 0, 6}, true);
   EXPECT_EQ(a->FindNearestGroundItem(), nearObject);
   ASSERT_EQ(CountActions(a->Actions), 2);
   EXPECT_EQ(a->Actions->WType, akPickUp);
   EXPECT_EQ(a->Actions->next->WType, akGraphCommand);
   EXPECT_EQ(a->Actions->next->Time, 0);
-  w.neighbours.liveFuse.clear();
+  for (GroundItem* g : {nearObject, farObject}) g->GetItem()->Grenade->ExplosionTimer = nullptr;
   EXPECT_EQ(a->FindNearestGroundItem(), nullptr);
 }
 
@@ -405,7 +393,13 @@ TEST(ActorItems, HandsAndFireQuestions) {
   ItemWorld w;
   ZMonster* a = w.Make("Venn");
   EXPECT_TRUE(a->CanUseHandsItem()) << "empty hands";
-  w.Hold(a, w.neighbours.NewItem("Rifle", 0));
+  w.Hold(a, NewItem("Tape"));
+  EXPECT_TRUE(a->CanUseHandsItem()) << "any other item";
+  delete AsFakeSet(a->Inventory)->pockets[kHandsPocket];
+  w.Hold(a, NewItem("Bayonet"));
+  EXPECT_FALSE(a->CanUseHandsItem()) << "an add-on of place 7";
+  delete AsFakeSet(a->Inventory)->pockets[kHandsPocket];
+  w.Hold(a, NewItem("Rifle"));
   EXPECT_FALSE(a->CanUseHandsItem()) << "a weapon";
   a->FireMode = 6;
   EXPECT_TRUE(a->CanUseHandsItem()) << "fire mode 6";
@@ -560,9 +554,8 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     w.world.SetNetworkMode(c.mode);
     ZMonster* rey = w.Make("Rey", 0);
     w.Make("Raider", w.world.AddSide(true, 1));
-    w.neighbours.DropItemAt(nullptr, w.neighbours.NewItem("Knife", 10, 200), {}, true);
-    const int usedId = w.neighbours.objects.back()->m_Id;
-    Item* grenade = w.neighbours.NewItem("Grenade", 10, 400);
+    const int usedId = w.Knife({})->m_Id;
+    Item* grenade = NewItem("Grenade");
     w.Hold(rey, grenade);
     rey->ItemUse = grenade;
 
@@ -575,18 +568,20 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     ASSERT_EQ(applied, c.expectedId != 0) << c.what;
     if (!applied) {
       EXPECT_EQ(rey->BodyInfo.GetItemInHands(), grenade) << c.what;
-      EXPECT_EQ(w.neighbours.objects.size(), 1u) << c.what;
-      EXPECT_TRUE(w.neighbours.gifts.empty() && w.neighbours.armed.empty()) << c.what;
+      EXPECT_EQ(w.ground.Count(), 1) << c.what;
+      EXPECT_TRUE(w.neighbours.gifts.empty() && w.actions.armed.empty()) << c.what;
       continue;
     }
     const int id = c.expectedId == kServerGives ? nextId : c.expectedId;
     EXPECT_EQ(rey->BodyInfo.GetItemInHands(), nullptr) << c.what;
     EXPECT_EQ(rey->ItemUse, nullptr) << c.what;
-    ASSERT_EQ(w.neighbours.objects.size(), 2u) << c.what;
-    EXPECT_EQ(w.neighbours.objects[1]->item, grenade) << c.what;
-    EXPECT_EQ(w.neighbours.objects[1]->m_Id, id) << c.what;
-    ASSERT_EQ(w.neighbours.armed.size(), 1u) << c.what;
-    EXPECT_EQ(w.neighbours.armed[0].second, rey) << c.what;
+    ASSERT_EQ(w.ground.Count(), 2) << c.what;
+    GroundItem* dropped = AsGroundItem(static_cast<WorldObject*>(w.ground.Tail()->value));
+    ASSERT_NE(dropped, nullptr) << c.what;
+    EXPECT_EQ(dropped->GetItem(), grenade) << c.what;
+    EXPECT_EQ(dropped->m_Id, id) << c.what;
+    ASSERT_EQ(w.actions.armed.size(), 1u) << c.what;
+    EXPECT_EQ(w.actions.armed[0].second, rey) << c.what;
     // Only the server passes the message on, with the id it gave.
     if (c.mode == 3) {
       ASSERT_EQ(w.neighbours.gifts.size(), 1u) << c.what;
@@ -608,13 +603,15 @@ TEST(ActorMessages, ReceivedKnivesAndThrowsMoveOnlyWhatExists) {
   launch.velocity = {0, 0, 3};
   WriteThrowPayload(b, a->GUMID, 40, launch);
   EXPECT_FALSE(ApplyThrowPayload(b.data(), b.size(), server)) << "nothing to throw";
-  Item* grenade = w.neighbours.NewItem("Grenade", 10, 400);
+  Item* grenade = NewItem("Grenade");
   w.Hold(a, grenade);
   EXPECT_TRUE(ApplyThrowPayload(b.data(), b.size(), server));
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
-  ASSERT_EQ(w.neighbours.objects.size(), 1u);
-  EXPECT_EQ(w.neighbours.objects[0]->item, grenade);
-  EXPECT_NEAR(Vec3Distance(w.neighbours.objects[0]->m_Position, launch.start), 0, 1e-5f);
+  ASSERT_EQ(w.ground.Count(), 1);
+  GroundItem* thrown = AsGroundItem(static_cast<WorldObject*>(w.ground.Head()->value));
+  ASSERT_NE(thrown, nullptr);
+  EXPECT_EQ(thrown->GetItem(), grenade);
+  EXPECT_NEAR(Vec3Distance(thrown->m_Position, launch.start), 0, 1e-5f);
 
   KnifeHitRecord hit;
   hit.knifeId = 555;
@@ -623,7 +620,7 @@ TEST(ActorMessages, ReceivedKnivesAndThrowsMoveOnlyWhatExists) {
   b.clear();
   WriteKnifePayload(b, a->GUMID, hit);
   EXPECT_FALSE(ApplyKnifePayload(b.data(), b.size(), server)) << "no such knife";
-  hit.knifeId = w.neighbours.objects[0]->m_Id;
+  hit.knifeId = thrown->m_Id;
   b.clear();
   WriteKnifePayload(b, a->GUMID, hit);
   EXPECT_TRUE(ApplyKnifePayload(b.data(), b.size(), server));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
+#include "console/ConsoleVariables.h"
 #include "core/LocalStrings.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -14,12 +15,10 @@
 
 namespace {
 
-class BodyTest : public sqtest::TempFolderTest {
+// Runs in the actors' own temporary folder.
+class BodyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    actor = world.Make("Rey");
-  }
+  void SetUp() override { actor = world.Make("Rey"); }
   BodyInfo& Body() { return actor->BodyInfo; }
   actortest::ActorWorld world;
   ZMonster* actor = nullptr;
@@ -137,7 +136,7 @@ TEST_F(BodyTest, RegenerationNeverTakesANegativeOrNonFiniteStep) {
 }
 
 TEST_F(BodyTest, ImmortalCheatKeepsTheLocalSideWhole) {
-  world.neighbours.immortal = 1;
+  gConsoleVars.ImmortalCheat = 1;
   Body().HP = 10;
   Body().PH = -5;
   Body().Update(0.1f);
@@ -147,6 +146,7 @@ TEST_F(BodyTest, ImmortalCheatKeepsTheLocalSideWhole) {
   Body().HP = 10;
   Body().Update(0.1f);
   EXPECT_LT(Body().HP, 11);
+  gConsoleVars.ImmortalCheat = 0;
 }
 
 TEST_F(BodyTest, WoundPhrasesSeverityAndLogLines) {
@@ -240,8 +240,8 @@ TEST_F(BodyTest, PulseAndMarks) {
 TEST_F(BodyTest, HandsAndArmourThroughTheDoll) {
   auto& n = world.neighbours;
   auto* set = actortest::AsFakeSet(actor->Inventory);
-  Item* rifle = n.NewItem("rifle", 0, 3500);
-  Item* knife = n.NewItem("knife", 0, 300);
+  Item* rifle = actortest::NewItem("Rifle");
+  Item* knife = actortest::NewItem("Bayonet");
   EXPECT_TRUE(Body().TakeInHands(rifle, true, 0, false));
   EXPECT_EQ(Body().GetItemInHands(), rifle);
   // Hands taken: the backpack takes it; full, force swaps the hands.
@@ -253,23 +253,25 @@ TEST_F(BodyTest, HandsAndArmourThroughTheDoll) {
   EXPECT_EQ(n.dropped[0], rifle);
   EXPECT_EQ(Body().GetHandsWeight(), 300);
   EXPECT_EQ(Body().GetLoad(), 300);
-  Item* vest = n.NewItem("vest", 1);
-  actortest::AsFakeItem(vest)->armour = 10;
-  Item* helmet = n.NewItem("helmet", 2);
-  actortest::AsFakeItem(helmet)->armour = 20;
+  // Each zone's strike chance times its current value: the vest's 0.9 and
+  // 0.8 zones, the helmet's 0.7.
+  Item* vest = actortest::NewItem("Vest");
+  Item* helmet = actortest::NewItem("Helmet");
   set->pockets[7] = vest;
   set->pockets[1] = helmet;
-  EXPECT_FLOAT_EQ(Body().GetArmourRating(), 0.7f * 10 + 0.3f * 20);
+  EXPECT_FLOAT_EQ(Body().GetArmourRating(), 0.7f * (0.81f + 0.64f) + 0.3f * 0.49f);
+  vest->Armour()->ZoneValues[0] = 0;  // a worn-through zone protects nothing
+  EXPECT_FLOAT_EQ(Body().GetArmourRating(), 0.7f * 0.64f + 0.3f * 0.49f);
   set->pockets[7] = helmet;  // not body armour in the body pocket
   EXPECT_EQ(Body().GetBodyArmour(), nullptr);
+  set->pockets[7] = vest;
   Body().DropHeadArmour(nullptr, true);
   EXPECT_EQ(set->pockets[1], nullptr);
 }
 
 TEST_F(BodyTest, HandsModelFollowsTheItem) {
-  auto& n = world.neighbours;
-  Item* rifle = n.NewItem("rifle", 0);
-  actortest::AsFakeItem(rifle)->handsModel = "Items\\rifle.x";
+  Item* rifle = actortest::NewItem("Rifle");  // its definition names "Rifle.act"
+  actortest::AsFakeSet(actor->Inventory)->pockets[3] = rifle;
   world.actions.aiming = true;
   Body().UpdateHandsModel(rifle);  // a weapon keeps the aim
   EXPECT_EQ(world.actions.Count("CancelAiming"), 0);

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "Monster/ObjectFakes.h"
-#include "Monster/actors/ModelServices.h"
+#include "Monster/ObjectFixtures.h"
 #include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/Random.h"
@@ -32,22 +31,11 @@ class GroundItemTest : public sqtest::TempFolderTest {
     TempFolderTest::SetUp();
     ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
     SetItemHooks(&hooks);
-    InstallWorldObjectHooks();
     SetLevelObjectLists(&objects, &ground, &mines);
     SetNextGroundObjectId(100);
-    objtest::FakeModel rifle;
-    rifle.name = "Items\\Rifle.act";
-    rifle.min = {-0.05f, 0, -0.5f};
-    rifle.max = {0.05f, 0.1f, 0.5f};
-    services.catalogue[rifle.name] = rifle;
-    objtest::FakeModel bundle;
-    bundle.name = kFallbackGroundModel;
-    services.catalogue[bundle.name] = bundle;
-    objtest::FakeModel crate;
-    crate.name = "Items\\Turtle.act";
-    crate.min = {-0.5f, 0, -0.5f};
-    crate.max = {0.5f, 1, 0.5f};
-    services.catalogue[crate.name] = crate;
+    objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, 0, -0.5f}, {0.05f, 0.1f, 0.5f});
+    objtest::WriteBoxModel(kFallbackGroundModel, {-0.1f, 0, -0.1f}, {0.1f, 0.1f, 0.1f});
+    objtest::WriteBoxModel("Items\\Turtle.act", {-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f});
   }
   void TearDown() override {
     DeleteAllObjects(objects);
@@ -66,7 +54,7 @@ class GroundItemTest : public sqtest::TempFolderTest {
     EXPECT_TRUE(w.Close());
     return sqtest::ReadFile(file);
   }
-  objtest::FakeServices services;
+  objtest::RecordingServices services;
   ItemGroundHooks hooks;
   SafeList objects, ground, mines;
 };
@@ -91,7 +79,7 @@ TEST_F(GroundItemTest, DroppedItemsLieInTheGroundListWithTheirModel) {
     EXPECT_STREQ(g->ModelName(), c.model) << c.key;
     EXPECT_EQ(g->m_Id, id++) << c.key;
     EXPECT_TRUE(ground.Contains(g)) << c.key;
-    EXPECT_EQ(objtest::AsFake(g->m_Model)->owner, g) << c.key;
+    EXPECT_EQ(objtest::Scene(g->m_Model)->groundItem, g) << c.key;
     EXPECT_FLOAT_EQ(g->m_Mass, c.mass >= 0 ? c.mass : item->GetWeight() * 0.001f) << c.key;
     EXPECT_EQ(g->m_WeightFactor, 0) << c.key;
     EXPECT_EQ(FindGroundItemByItem(ground, item), g) << c.key;
@@ -176,7 +164,7 @@ TEST_F(GroundItemTest, TakingItemsAndDestroyingThem) {
   PurgeRemovedObjects(ground);
   EXPECT_EQ(ground.Count(), 0);
   EXPECT_EQ(g2->Hidden, 1);
-  EXPECT_FALSE(objtest::AsFake(g2->m_Model)->shown);
+  EXPECT_FALSE(objtest::Scene(g2->m_Model)->IsVisible());
   // The grenade dropped again reuses its object.
   EXPECT_EQ(DropItemAt(nullptr, armed, Vec3(2, 0, 0), true), g2);
   EXPECT_EQ(g2->Hidden, 0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ObjectFakes.h"
+#include "Monster/ObjectFixtures.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/Shivers.h"
@@ -50,7 +50,7 @@ class LevelPhysicsTest : public ::testing::Test {
     return !o.m_PhysicsActive;
   }
 
-  objtest::FakeServices services;
+  objtest::RecordingServices services;
   HeadlessWorld world;
   LevelPhysics physics{world};
   int paneBreaks = 0;
@@ -255,6 +255,35 @@ TEST_F(PaneGlassTest, GlassThatHoldsKeepsTheShotsHitMark) {
   EXPECT_EQ(marks.marks[0].direction, Vec3(0, 0, 1));
   EXPECT_EQ(marks.marks[0].material, int(std::uint32_t(pane_->material) & 0x0FFFFFFFu));
   services.planning = false;
+}
+
+// The game's physics works on whichever level is current: without one
+// nothing is hit, and the glass it meets on another level starts whole.
+TEST_F(PaneGlassTest, TheGamesPhysicsFollowsTheCurrentLevel) {
+  LevelPhysics game;
+  float extent = 0, cell = 0;
+  SetCurrentCollisionWorld(nullptr);
+  EXPECT_EQ(game.Level(), nullptr);
+  EXPECT_FALSE(game.Extent(extent, cell));
+  SweepBox box;
+  EXPECT_EQ(game.FirstHit(box), nullptr);
+  EXPECT_FALSE(game.IsBroken(pane_));
+
+  SetCurrentCollisionWorld(&world);
+  EXPECT_EQ(game.Level(), &world);
+  EXPECT_TRUE(game.Extent(extent, cell));
+  EXPECT_TRUE(game.BreakPane(pane_, kGlassBreaks, nullptr));
+  EXPECT_TRUE(game.IsBroken(pane_));
+
+  HeadlessWorld other;
+  ASSERT_TRUE(other.Load(DemoMembers()));
+  SetCurrentCollisionWorld(&other);
+  EXPECT_EQ(game.Level(), &other);
+  EXPECT_FALSE(game.IsBroken(pane_));
+  SetCurrentCollisionWorld(&world);
+  EXPECT_FALSE(game.IsBroken(pane_));
+  EXPECT_EQ(game.BrokenPaneCount(), 0);
+  SetCurrentCollisionWorld(nullptr);
 }
 
 TEST(BoxAgainstBox, TouchingBoxesGiveAPointAndTheFaceNormal) {

@@ -1,3 +1,6 @@
+// The passes over lists of world objects and of actors, over real objects:
+// searches that pass over actors that are out, the per-frame update and the
+// side pass with its portrait column, and the object lists' walks.
 #include "Monster/objects/ObjectList.h"
 
 #include <gtest/gtest.h>
@@ -5,204 +8,208 @@
 #include <string>
 #include <vector>
 
-#include "Monster/objects/ActorInterface.h"
+#include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorLists.h"
+#include "Monster/actors/ActorSelection.h"
 #include "core/MathTypes.h"
 #include "core/SafeList.h"
+#include "render/RenderContext.h"
 
 namespace {
 
-// A stand-in for the actor: the hooks below read and record these fields.
-struct Fake {
-  int id = 0;
-  bool actor = true, out = false, dead = false, visible = true;
-  Vec3 min, max;
-  bool hasBounds = true;
-  const void* handler = nullptr;
-  std::string name;
-  bool unsettled = false;
-  SafeList* removeSelfOnUpdate = nullptr;
-  std::vector<std::string>* log = nullptr;
-  void Note(const std::string& what) {
-    if (log) log->push_back(what + " " + std::to_string(id));
+// The portraits and music of the side pass, recorded.
+struct PortraitHooks : actortest::RecordingNeighbours {
+  std::vector<std::string> portraits;
+  std::vector<int> music;
+  std::string Who(ZMonster* a) { return a->Name ? a->Name : "?"; }
+  void HidePortrait(ZMonster* a) override { portraits.push_back("hide " + Who(a)); }
+  void DrawPortrait(ZMonster* a) override { portraits.push_back("draw " + Who(a)); }
+  void ShowPortraitAt(ZMonster* a, float x, float y) override {
+    portraits.push_back("show " + Who(a) + " at " + std::to_string(int(x)) + "," + std::to_string(int(y)));
   }
+  void PostMusicEvent(int e) override { music.push_back(e); }
 };
 
-Fake* F(const WorldObject* o) { return reinterpret_cast<Fake*>(const_cast<WorldObject*>(o)); }
-WorldObject* W(Fake& f) { return reinterpret_cast<WorldObject*>(&f); }
+// Actions that record updates and can make an actor leave its list.
+struct UpdateActions : actortest::RecordingActions {
+  std::vector<std::string> log;
+  SafeList* leaveFrom = nullptr;
+  ZMonster* leaver = nullptr;
+  void ActorUpdate(ZMonster* a, float, float) override {
+    log.push_back(std::string("update ") + a->Name);
+    if (a == leaver && leaveFrom) leaveFrom->Remove(static_cast<WorldObject*>(a));
+  }
+  void ActorTick(ZMonster* a, float) override { log.push_back(std::string("tick ") + a->Name); }
+};
 
-struct SideState {
-  int screen = 0, localSide = 0;
-  bool hostile = true, selected = true;
-  std::vector<int> music;
-  std::vector<std::string> portraits;
-} g_side;
-
-class ObjectListPassTest : public ::testing::Test {
+// Five actors in a row along x (0, 10, .. 40), named A .. E.
+class ActorListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_side = SideState{};
-    auto& h = WorldObjectHooks::Get();
-    h.isActor = [](const WorldObject* o) { return F(o)->actor; };
-    h.isIncapacitated = [](const WorldObject* o) { return F(o)->out; };
-    h.isDead = [](const WorldObject* o) { return F(o)->dead; };
-    h.isVisible = [](const WorldObject* o) { return F(o)->visible; };
-    h.id = [](const WorldObject* o) { return F(o)->id; };
-    h.gumid = [](const WorldObject* o) { return F(o)->id + 1000; };
-    h.name = [](const WorldObject* o) { return F(o)->name.empty() ? nullptr : F(o)->name.c_str(); };
-    h.handler = [](const WorldObject* o) { return F(o)->handler; };
-    h.bounds = [](const WorldObject* o, Vec3& mn, Vec3& mx) {
-      mn = F(o)->min, mx = F(o)->max;
-      return F(o)->hasBounds;
-    };
-    h.update = [](WorldObject* o, float, float) {
-      F(o)->Note("update");
-      if (F(o)->removeSelfOnUpdate) F(o)->removeSelfOnUpdate->Remove(o);
-    };
-    h.updateTransform = [](WorldObject* o) { F(o)->Note("transform"); };
-    h.tick = [](WorldObject* o, float) { F(o)->Note("tick"); };
-    h.step = [](WorldObject* o, float) { F(o)->Note("step"); };
-    h.deselect = [](WorldObject* o) { F(o)->Note("deselect"); };
-    h.select = [](WorldObject* o, bool) { F(o)->Note("select"); };
-    h.needsSettling = [](const WorldObject* o) { return F(o)->unsettled; };
-    h.settle = [](WorldObject* o) { F(o)->unsettled = false, F(o)->Note("settle"); };
-    h.currentScreen = [] { return g_side.screen; };
-    h.localSideIndex = [] { return g_side.localSide; };
-    h.isHostileToLocalSide = [](int) { return g_side.hostile; };
-    h.anyActorSelected = [] { return g_side.selected; };
-    h.postMusicEvent = [](int e) { g_side.music.push_back(e); };
-    h.scaleX = [] { return 2.0f; };
-    h.scaleY = [] { return 0.5f; };
-    h.hidePortrait = [](WorldObject* o) { g_side.portraits.push_back("hide " + std::to_string(F(o)->id)); };
-    h.drawPortrait = [](WorldObject* o) { g_side.portraits.push_back("draw " + std::to_string(F(o)->id)); };
-    h.showPortraitAt = [](WorldObject* o, float x, float y) {
-      g_side.portraits.push_back("show " + std::to_string(F(o)->id) + " at " + std::to_string(int(x)) + "," +
-                                 std::to_string(int(y)));
-    };
+    SetActorHooks(&hooks);
+    SetActionHooks(&actions);
+    enemy = world.AddSide(true, atHostile);
     for (int i = 0; i < 5; ++i) {
-      objs_[i].id = i;
-      objs_[i].min = {float(i * 10), 0, 0};
-      objs_[i].max = {float(i * 10 + 1), 2, 1};
-      objs_[i].log = &log_;
-      list_.PushBack(W(objs_[i]));
-      ptrs_.PushBack(W(objs_[i]));
+      const std::string name(1, char('A' + i));
+      ZMonster* a = world.Make(name.c_str(), ZMonster::kNoSideIndex);
+      a->m_Position = {float(i * 10), 0, 0};
+      a->UpdateTransform(true);
+      actors.push_back(a);
+      list.PushBack(static_cast<WorldObject*>(a));
+      ptrs.PushBack(static_cast<WorldObject*>(a));
     }
   }
   void TearDown() override {
-    list_.Clear();
-    ptrs_.Clear();
-    WorldObjectHooks::Reset();
+    list.Clear();
+    ptrs.Clear();
+    SetMainSelected(nullptr);
   }
-  Fake objs_[5];
-  SafeList list_;
-  PtrList ptrs_;
-  std::vector<std::string> log_;
+  WorldObject* W(int i) { return actors[std::size_t(i)]; }
+
+  actortest::ActorWorld world;
+  PortraitHooks hooks;
+  UpdateActions actions;
+  int enemy = 0;
+  std::vector<ZMonster*> actors;
+  SafeList list;
+  PtrList ptrs;
 };
 
-TEST_F(ObjectListPassTest, SearchesSkipActorsThatAreOut) {
-  objs_[1].out = true;
-  objs_[3].actor = false;
-  EXPECT_EQ(ObjectList::CountAlive(list_), 3);  // 0, 2, 4
-
-  // Box 10..11: objs_[1] is hit, but it is out.
-  EXPECT_EQ(ObjectList::FindAtPoint(list_, {11.5f, 1, 0}), nullptr);
-  EXPECT_EQ(ObjectList::FindAtPoint(list_, {21.9f, 1, 0}), W(objs_[2]));
-  EXPECT_EQ(ObjectList::FindAtPoint(ptrs_, {-1, -1, -1}), W(objs_[0]));  // corners touch
-  EXPECT_EQ(ObjectList::FindAtPoint(list_, {5.5f, 1, 0}), nullptr);
-
-  BoundBox wide({0, 0, 0}, {25, 1, 1});
-  EXPECT_EQ(ObjectList::FindOverlapping(list_, wide, W(objs_[0])), W(objs_[2]));
-  EXPECT_EQ(ObjectList::FindOverlapping(ptrs_, wide, nullptr), W(objs_[0]));
-  EXPECT_EQ(ObjectList::FindIntersecting(ptrs_, W(objs_[4])), nullptr);  // not itself
-  objs_[2].max.x = 40;
-  EXPECT_EQ(ObjectList::FindIntersecting(ptrs_, W(objs_[4])), W(objs_[2]));
+TEST_F(ActorListTest, SearchesPassOverActorsThatAreOut) {
+  actors[1]->BodyInfo.HP = 5;     // too weak
+  actors[3]->BodyInfo.PH = -200;  // knocked out
+  EXPECT_EQ(ObjectList::CountAlive(list), 3);
+  // The box 1 around the point meets the actor's box.
+  EXPECT_EQ(ObjectList::FindAtPoint(list, {10.5f, 1, 0}), nullptr) << "B is out";
+  EXPECT_EQ(ObjectList::FindAtPoint(list, {20.9f, 1, 0}), W(2));
+  EXPECT_EQ(ObjectList::FindAtPoint(ptrs, {0, 1, 0}), W(0));
+  EXPECT_EQ(ObjectList::FindAtPoint(list, {5, 1, 0}), nullptr);
+  const BoundBox wide({-1, 0, -1}, {25, 2, 1});
+  EXPECT_EQ(ObjectList::FindOverlapping(list, wide, W(0)), W(2));
+  EXPECT_EQ(ObjectList::FindOverlapping(ptrs, wide, nullptr), W(0));
 }
 
-TEST_F(ObjectListPassTest, FindByIdNameAndHandler) {
-  int handlerA, handlerB;
-  objs_[2].handler = &handlerA;
-  objs_[3].handler = &handlerA;
-  objs_[4].name = "Ivanov";
-  EXPECT_EQ(ObjectList::FindById(ptrs_, 3), W(objs_[3]));
-  EXPECT_EQ(ObjectList::FindById(ptrs_, 7), nullptr);
-  EXPECT_EQ(ObjectList::FindByIdSafe(list_, 1001), W(objs_[1]));
-  EXPECT_EQ(ObjectList::FindByIdSafe(list_, -1), nullptr);
-  EXPECT_EQ(ObjectList::FindByName(list_, "Ivanov"), W(objs_[4]));
-  EXPECT_EQ(ObjectList::FindByName(list_, "ivanov"), nullptr);
-  EXPECT_EQ(ObjectList::FindByHandler(list_, &handlerA), W(objs_[2]));
-  EXPECT_EQ(ObjectList::FindByHandler2(ptrs_, &handlerB), nullptr);
-  ObjectList::SelectByHandler(list_, &handlerA);
-  EXPECT_EQ(log_, (std::vector<std::string>{"select 2", "select 3"}));
+TEST_F(ActorListTest, FindByNameAndGumid) {
+  EXPECT_EQ(ObjectList::FindByName(list, "E"), W(4));
+  EXPECT_EQ(ObjectList::FindByName(list, "e"), nullptr);
+  EXPECT_EQ(ObjectList::FindByName(list, nullptr), nullptr);
+  EXPECT_EQ(ObjectList::FindByIdSafe(list, actors[1]->GUMID), W(1));
+  actors[0]->GUMID = -1;
+  EXPECT_EQ(ObjectList::FindByIdSafe(list, -1), nullptr);
 }
 
-TEST_F(ObjectListPassTest, UpdateActorsSurvivesAnActorLeavingTheList) {
-  objs_[1].removeSelfOnUpdate = &list_;
-  ObjectList::UpdateActors(list_, 0.1f, 0.1f);
-  // The leaver gets no transform, and its successor is not skipped.
-  EXPECT_EQ(log_, (std::vector<std::string>{"update 0", "transform 0", "update 1", "update 2", "transform 2",
-                                            "update 3", "transform 3", "update 4", "transform 4"}));
-  EXPECT_EQ(list_.Count(), 4);
+TEST_F(ActorListTest, UpdateActorsSurvivesAnActorLeavingTheList) {
+  actions.leaveFrom = &list;
+  actions.leaver = actors[1];
+  actors[2]->m_Position = {25, 0, 0};  // the update brings the model along
+  ObjectList::UpdateActors(list, 0.1f, 0.1f);
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"update A", "update B", "update C", "update D", "update E"}));
+  EXPECT_EQ(list.Count(), 4);
+  EXPECT_FLOAT_EQ(actors[2]->BodyModel()->worldMatrix->m[3][0], 25);
+  // Every actor is deselected.
+  for (ZMonster* a : actors) a->Selected = 1;
+  ObjectList::ForEachActor(list);
+  EXPECT_EQ(actors[0]->Selected, 0);
+  EXPECT_EQ(actors[1]->Selected, 1) << "it left the list";
 }
 
-TEST_F(ObjectListPassTest, PassesOverEveryObject) {
-  objs_[1].unsettled = true;
-  ObjectList::TickAll(list_, 1);
-  ObjectList::StepAll(list_, 1);
-  ObjectList::ForEachActor(list_);
-  ObjectList::SettleAll(list_);
-  ObjectList::SettleAll(list_);
-  std::vector<std::string> expected;
-  for (const char* what : {"tick", "step", "deselect"})
-    for (int i = 0; i < 5; ++i) expected.push_back(std::string(what) + " " + std::to_string(i));
-  expected.push_back("settle 1");
-  EXPECT_EQ(log_, expected);
-}
+TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
+  gRender.screenWidth = 1600;  // scaled 2 x 0.5
+  gRender.screenHeight = 300;
+  actors[1]->BodyInfo.HP = 0;  // dead
+  actors[2]->WorldObject::SetVisible(false);
+  for (int i : {0, 3, 4}) actors[std::size_t(i)]->WorldObject::SetVisible(true);
+  ObjectList::UpdateSide(list, 0.1f, 0);  // the local side
+  EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"draw A", "hide B", "draw C", "draw D", "draw E"}));
+  EXPECT_TRUE(hooks.music.empty());
+  EXPECT_EQ(actions.log.size(), 5u) << "each actor ticks";
 
-TEST_F(ObjectListPassTest, SidePassLaysOutEnemyPortraitsInColumns) {
-  objs_[1].dead = true;
-  objs_[2].visible = false;
-  ObjectList::UpdateSide(list_, 0.1f, 0);  // the local side
-  EXPECT_EQ(g_side.portraits, (std::vector<std::string>{"draw 0", "hide 1", "draw 2", "draw 3", "draw 4"}));
-  EXPECT_TRUE(g_side.music.empty());
-
-  g_side.portraits.clear();
-  ObjectList::UpdateSide(list_, 0.1f, 1);  // hostile: column from (750, 390), scaled 2 x 0.5
-  EXPECT_EQ(g_side.portraits, (std::vector<std::string>{"show 0 at 1500,195", "hide 1", "hide 2", "show 3 at 1500,181",
-                                                        "show 4 at 1500,168"}));
-  EXPECT_EQ(g_side.music, (std::vector<int>{10, 10, 10}));
+  // A hostile side with a main selected actor: the column from (750, 390).
+  hooks.portraits.clear();
+  ZMonster* ours = world.Make("Ours");
+  SetMainSelected(ours);
+  ObjectList::UpdateSide(list, 0.1f, enemy);
+  EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"show A at 1500,195", "hide B", "hide C", "show D at 1500,181",
+                                                       "show E at 1500,168"}));
+  EXPECT_EQ(hooks.music, (std::vector<int>{10, 10, 10}));
   EXPECT_FLOAT_EQ(ObjectList::PortraitY(), 390 - 3 * 27);
 
-  // Another side continues the column from 309 down to 12; the next one wraps to a new column.
+  // Another side continues the column down to 12; the next one wraps to a new column.
   SafeList many;
-  std::vector<Fake> more(13);
-  for (auto& f : more) many.PushBack(W(f));
-  g_side.portraits.clear();
-  ObjectList::UpdateSide(many, 0.1f, 2);
-  EXPECT_EQ(g_side.portraits[0], "show 0 at 1500,154");  // y 309
-  EXPECT_EQ(g_side.portraits[11], "show 0 at 1500,6");   // y 12
-  EXPECT_EQ(g_side.portraits[12], "show 0 at 1374,195");
+  for (int i = 0; i < 13; ++i) many.PushBack(static_cast<WorldObject*>(actors[0]));
+  hooks.portraits.clear();
+  ObjectList::UpdateSide(many, 0.1f, enemy);
+  EXPECT_EQ(hooks.portraits[0], "show A at 1500,154");  // y 309
+  EXPECT_EQ(hooks.portraits[11], "show A at 1500,6");   // y 12
+  EXPECT_EQ(hooks.portraits[12], "show A at 1374,195");
   EXPECT_EQ(ObjectList::PortraitX(), 750 - 63);
   many.Clear();
 
-  // Off the tactical screens only the ticks run; side 0 restarts the column.
-  g_side.screen = 5;
-  g_side.portraits.clear();
-  log_.clear();
-  ObjectList::UpdateSide(list_, 0.1f, 0);
-  EXPECT_TRUE(g_side.portraits.empty());
-  EXPECT_EQ(log_.size(), 5u);
+  // Without a main selected actor nobody shows; off the tactical screens
+  // only the ticks run; side 0 restarts the column.
+  SetMainSelected(nullptr);
+  hooks.portraits.clear();
+  ObjectList::UpdateSide(list, 0.1f, enemy);
+  EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"hide A", "hide B", "hide C", "hide D", "hide E"}));
+  hooks.hudState = 5;
+  hooks.portraits.clear();
+  actions.log.clear();
+  ObjectList::UpdateSide(list, 0.1f, 0);
+  EXPECT_TRUE(hooks.portraits.empty());
+  EXPECT_EQ(actions.log.size(), 5u);
   EXPECT_FLOAT_EQ(ObjectList::PortraitY(), 390);
+  gRender.screenWidth = 800;
+  gRender.screenHeight = 600;
 }
 
-TEST(ObjectListDefaults, EmptyHooksAnswerNothing) {
-  WorldObjectHooks::Reset();
+// ---- the object lists' walks ----
+
+// Records its calls.
+struct Probe : WorldObject {
+  Probe(int id, std::vector<std::string>* log) : WorldObject(id, Vec3(0, 5, 0), nullptr, true, 0, true), log(log) {
+    m_Bounds.min = {-0.5f, -0.5f, -0.5f};
+    m_Bounds.max = {0.5f, 0.5f, 0.5f};
+  }
+  bool Step(float) override {
+    log->push_back("step " + std::to_string(m_Id));
+    return true;
+  }
+  void Tick(float) override { log->push_back("tick " + std::to_string(m_Id)); }
+  std::vector<std::string>* log;
+};
+
+TEST(ObjectListWalks, EveryObjectNotFlaggedAndTheSettlingOfMovingOnes) {
+  std::vector<std::string> log;
   SafeList list;
-  int a, b;
-  list.PushBack(&a);
-  list.PushBack(&b);
-  EXPECT_EQ(ObjectList::CountAlive(list), 0);
-  EXPECT_EQ(ObjectList::FindAtPoint(list, {0, 0, 0}), nullptr);
-  ObjectList::UpdateActors(list, 1, 1);
-  ObjectList::UpdateSide(list, 1, 0);
+  Probe a(1, &log), b(2, &log), c(3, &log);
+  for (Probe* p : {&a, &b, &c}) list.PushBack(p);
+  list.PushBack(nullptr);  // a placeholder of the loader
+  b.m_Removed = 1;
+  ObjectList::TickAll(list, 1);
+  ObjectList::StepAll(list, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"tick 1", "tick 3", "step 1", "step 3"}));
+  // Settling runs the physics of the moving ones (without a level they fall).
+  c.InitPhysics(1, true);
+  c.StartFalling();
+  const float before = c.m_Position.y;
+  ObjectList::SettleAll(list);
+  EXPECT_LT(c.m_Position.y, before - 1);
+  EXPECT_EQ(a.m_Position, Vec3(0, 5, 0));
+  list.Clear();
+}
+
+TEST(ObjectListWalks, FindByIdAndIntersecting) {
+  std::vector<std::string> log;
+  Probe a(1, &log), b(2, &log), c(3, &log);
+  a.m_Position = {0, 0, 0};
+  b.m_Position = {0.8f, 0, 0};
+  c.m_Position = {5, 0, 0};
+  PtrList list;
+  for (Probe* p : {&a, &b, &c}) list.PushBack(p);
+  EXPECT_EQ(ObjectList::FindById(list, 3), &c);
+  EXPECT_EQ(ObjectList::FindById(list, 7), nullptr);
+  EXPECT_EQ(ObjectList::FindIntersecting(list, &a), &b) << "not itself";
+  EXPECT_EQ(ObjectList::FindIntersecting(list, &c), nullptr);
   list.Clear();
 }
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ObjectFakes.h"
+#include "Monster/ObjectFixtures.h"
+#include "Monster/objects/ObjectList.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
@@ -38,7 +39,7 @@ class ObjectListTest : public sqtest::TempFolderTest {
     SetLevelObjectLists(nullptr, nullptr, nullptr);
     TempFolderTest::TearDown();
   }
-  objtest::FakeServices services;
+  objtest::RecordingServices services;
   SafeList objects, ground, mines;
   std::vector<std::string> log;
 };
@@ -52,8 +53,8 @@ TEST_F(ObjectListTest, WalksSkipFlaggedObjectsAndThePurgeDestroysThem) {
   objects.PushBack(nullptr);  // a placeholder of the loader
   objects.PushBack(b);
   objects.PushBack(c);
-  StepObjects(objects, 0.1f);
-  TickObjects(objects, 0.1f);
+  ObjectList::StepAll(objects, 0.1f);
+  ObjectList::TickAll(objects, 0.1f);
   PurgeRemovedObjects(objects);
   EXPECT_EQ(log, (std::vector<std::string>{"step 1", "step 2", "step 3", "tick 1", "tick 3", "delete 2"}));
   EXPECT_EQ(objects.Count(), 3);
@@ -71,19 +72,6 @@ TEST_F(ObjectListTest, WalksSkipFlaggedObjectsAndThePurgeDestroysThem) {
   objects.Remove(nullptr);
   EXPECT_EQ(objects.Head(), nullptr);
   EXPECT_EQ(objects.Tail(), nullptr);
-}
-
-TEST_F(ObjectListTest, PurgeKeeperHidesInsteadOfDestroying) {
-  static Probe* kept = nullptr;
-  kept = new Probe(5, &log);
-  kept->m_Removed = 1;
-  ground.PushBack(kept);
-  SetPurgeKeeper([](WorldObject* o) { return o == kept; });
-  PurgeRemovedObjects(ground);
-  SetPurgeKeeper(nullptr);
-  EXPECT_EQ(ground.Count(), 0);
-  EXPECT_TRUE(log.empty());
-  delete kept;
 }
 
 TEST_F(ObjectListTest, TransientRingReusesTheOldestSlot) {
@@ -112,9 +100,7 @@ TEST_F(ObjectListTest, TransientRingReusesTheOldestSlot) {
 }
 
 TEST_F(ObjectListTest, WorldObjectListSaveLoadSave) {
-  objtest::FakeModel shell;
-  shell.name = "Shell.act";
-  services.catalogue["Shell.act"] = shell;
+  objtest::WriteBoxModel("Shell.act", {-0.1f, 0, -0.1f}, {0.1f, 0.1f, 0.1f});
   for (int i = 0; i < 3; ++i) {
     auto* o = new WorldObject(i, Vec3(float(i), 1, 0), "Shell.act", false, 0, false);
     o->InitPhysics(0.1f, true);

@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "Monster/ObjectFakes.h"
+#include "Monster/ObjectFixtures.h"
 #include "Monster/objects/PhysicsLevel.h"
 #include "Monster/objects/WorldObject.h"
 #include "collision/SweepBox.h"
@@ -102,10 +102,13 @@ ScriptedPlane Floor(float y = 0) {
   return p;
 }
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public sqtest::TempFolderTest {
  protected:
-  void SetUp() override { SeedRandom(1234); }
-  objtest::FakeServices services;
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    SeedRandom(1234);
+  }
+  objtest::RecordingServices services;
   ScriptedLevel level;
 };
 
@@ -222,11 +225,7 @@ TEST_F(PhysicsTest, WedgedBoxStaysPut) {
 }
 
 TEST_F(PhysicsTest, ImpactSoundsFirstFiveWithTheFirstAsThreshold) {
-  objtest::FakeModel m;
-  m.name = "Can.act";
-  m.min = {-0.05f, -0.05f, -0.05f};
-  m.max = {0.05f, 0.05f, 0.05f};
-  services.catalogue["Can.act"] = m;
+  objtest::WriteBoxModel("Can.act", {-0.05f, -0.05f, -0.05f}, {0.05f, 0.05f, 0.05f});
   services.soundClasses = {4};
   level.planes.push_back(Floor());
   WorldObject o(1, {0, 2, 0}, "Can.act", true, 0, false);

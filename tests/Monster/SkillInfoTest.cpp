@@ -15,7 +15,8 @@
 
 namespace {
 
-class SkillTest : public sqtest::TempFolderTest {
+// Runs in the actors' own temporary folder.
+class SkillTest : public ::testing::Test {
  protected:
   ZMonster* Actor() { return actor ? actor : actor = world.Make("Hale"); }
   SkillInfo& Skills() { return Actor()->SkillInfo; }
@@ -112,11 +113,13 @@ TEST_F(SkillTest, StrengthGrowsOnlyUnderAHeavyLoad) {
   s.values[skIntellect] = 100;
   s.values[skStrength] = s.InitialValues[skStrength] = 50;  // capacity 25000
   auto* set = actortest::AsFakeSet(Actor()->Inventory);
-  set->backpack.push_back(world.neighbours.NewItem("sack", 10, 12500));
+  FindItemDef("Turtle")->Weight = 12500;
+  FindItemDef("Barrel")->Weight = 100000;
+  set->backpack.push_back(actortest::NewItem("Turtle"));
   s.Exercise(skStrength, 1000);
   EXPECT_EQ(s.SkillProgressInfo[skStrength], 0);
-  set->backpack.push_back(world.neighbours.NewItem("rock", 10, 100000));  // capped at 1.5 x capacity
-  s.Exercise(skStrength, 400);                                            // 150 x 400 x 0.002 = 120: one point and 20
+  set->backpack.push_back(actortest::NewItem("Barrel"));  // capped at 1.5 x capacity
+  s.Exercise(skStrength, 400);                            // 150 x 400 x 0.002 = 120: one point and 20
   EXPECT_NEAR(s.SkillProgressInfo[skStrength], 20, 1e-3);
   EXPECT_EQ(s.values[skStrength], 51);
 }

@@ -13,17 +13,14 @@
 
 namespace {
 
-class StatsTest : public sqtest::TempFolderTest {
+// Runs in the actors' own temporary folder.
+class StatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
     hostile = world.AddSide(true, atHostile);
     merc = world.Make("Quist");
   }
-  void TearDown() override {
-    FreeNickNames();
-    TempFolderTest::TearDown();
-  }
+  void TearDown() override { FreeNickNames(); }
   void Rules(const std::string& text) { LoadNickNamesFrom(text.data(), text.size(), false); }
   actortest::ActorWorld world;
   int hostile = 0;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "Monster/ObjectFakes.h"
+#include "Monster/ObjectFixtures.h"
 #include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
@@ -13,18 +13,13 @@
 
 namespace {
 
-using objtest::AsFake;
-using objtest::FakeServices;
+using objtest::RecordingServices;
 
 class WorldObjectTest : public sqtest::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    objtest::FakeModel crate;
-    crate.name = "Crate.act";
-    crate.min = {-0.5f, 0, -0.3f};
-    crate.max = {0.5f, 0.8f, 0.3f};
-    services.catalogue["Crate.act"] = crate;
+    objtest::WriteBoxModel("Crate.act", {-0.5f, 0, -0.3f}, {0.5f, 0.8f, 0.3f});
   }
   std::string SaveText(WorldObject& o, const char* file = "o.txt") {
     {
@@ -34,7 +29,7 @@ class WorldObjectTest : public sqtest::TempFolderTest {
     }
     return sqtest::ReadFile(file);
   }
-  FakeServices services;
+  RecordingServices services;
 };
 
 TEST_F(WorldObjectTest, AnglesAreWrappedIntoHalfTurns) {
@@ -67,12 +62,11 @@ TEST_F(WorldObjectTest, CollisionClassSetsTheImpactThreshold) {
 }
 
 TEST_F(WorldObjectTest, PlacementTakesTheModelsBox) {
-  services.levelLoaded = true;
+  objtest::SceneRecord scene;
   WorldObject o(7, {2, 1, 3}, "Crate.act", false, 0, false);
   ASSERT_NE(o.m_Model, nullptr);
-  objtest::FakeModel* m = AsFake(o.m_Model);
-  EXPECT_TRUE(m->dynamic);
-  EXPECT_EQ(m->translation, Vec3(2, 1, 3));
+  EXPECT_TRUE(scene.Holds(o.m_Model));
+  EXPECT_EQ(objtest::Translation(o.m_Model), Vec3(2, 1, 3));
   EXPECT_EQ(o.m_Id, 7);
   EXPECT_EQ(o.m_Mass, 0);
   EXPECT_EQ(o.m_Rotates, 1);
@@ -86,9 +80,6 @@ TEST_F(WorldObjectTest, PlacementTakesTheModelsBox) {
   EXPECT_FLOAT_EQ(o.m_Bounds.diagonal, 1.0f);
   EXPECT_EQ(o.m_SyncInterval, -1);
   EXPECT_EQ(o.m_SyncCountdown, 1000000.0f);
-  // Kept out of the world: no dynamic object.
-  WorldObject kept(8, {}, "Crate.act", true, 0, false);
-  EXPECT_FALSE(AsFake(kept.m_Model)->dynamic);
   // A model that does not exist leaves a model-less object with the default box.
   WorldObject none(9, {0, 5, 0}, "Missing.act", false, 0, false);
   EXPECT_EQ(none.m_Model, nullptr);
@@ -101,9 +92,11 @@ TEST_F(WorldObjectTest, PlacementTakesTheModelsBox) {
   EXPECT_TRUE(deferred.LoadModel("Crate.act", false, 0));
   EXPECT_STREQ(deferred.ModelName(), "Crate.act");
   // Released models leave the level's dynamic objects.
+  const SceneModel* model = objtest::Scene(o.m_Model);
   o.ReleaseModel();
   EXPECT_EQ(o.m_Model, nullptr);
-  EXPECT_EQ(services.live.size(), 2u);
+  EXPECT_FALSE(scene.Holds(model));
+  EXPECT_TRUE(scene.Holds(deferred.m_Model));
 }
 
 TEST_F(WorldObjectTest, StopRunsTheLandCallbackOnceAndSyncsOnTheServer) {
@@ -113,7 +106,8 @@ TEST_F(WorldObjectTest, StopRunsTheLandCallbackOnceAndSyncsOnTheServer) {
   o.m_PhysicsActive = 1;
   o.SetLandCallback([](WorldObject*) { ++landed; });
   o.SetSyncInterval(0.5f);
-  services.networkMode = 3;
+  objtest::NetworkSides sides;
+  sides.SetMode(3);
   EXPECT_TRUE(o.Stop(false));
   EXPECT_TRUE(o.Stop(false));
   EXPECT_EQ(landed, 1);
@@ -164,7 +158,7 @@ TEST_F(WorldObjectTest, HandWrittenRecordLoadsIntoItsFields) {
       " UncollidableActor 77  1  VisibleMaster 78";
   sqtest::WriteFile("h.txt", text);
   static bool called = false;
-  struct ExplosiveServices : FakeServices {
+  struct ExplosiveServices : RecordingServices {
     ContactCallback ExplosiveContactCallback() override {
       return [](WorldObject*) {
         called = true;
@@ -339,9 +333,7 @@ TEST_F(PushTest, StateCaptureLaunchAndWire) {
     huge.Write(hugeBytes);
     EXPECT_FALSE(ApplyReceivedState(b, hugeBytes.data(), hugeBytes.size()));
   }
-  services.hasLevel = true;
-  services.levelMin = {-30, -5, -30};
-  services.levelMax = {30, 20, 30};
+  objtest::BoxLevel level(30, -5, 20);
   ObjectState far = s;
   far.position = {200, 0, 0};
   std::vector<std::uint8_t> farBytes;

@@ -7,15 +7,19 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "core/SmallBlockPool.h"
+#include "render/Texture.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 using actortest::ActorWorld;
 
+// The path a cached picture was made from (the cache keys it upper-cased).
+std::string PicturePath(const Texture* t) { return t ? t->Key().substr(0, t->Key().find('?')) : ""; }
+
 TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   ActorWorld world;
-  world.neighbours.existing.push_back("bmp\\hud\\Monsters\\soldier.act_Corpse.sqb");
-  world.neighbours.sex = 1;
+  sqtest::WriteFile("bmp/hud/Monsters/soldier.act_Corpse.sqb", "x");
   const int first = NextGUMID;
   auto* a = new ZMonster(7, {1, 2, 3}, "soldier.act", false);
   world.actors.push_back(a);
@@ -24,8 +28,10 @@ TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   EXPECT_EQ(a->m_Id, 7);
   EXPECT_STREQ(a->ModelName(), "Monsters\\soldier.act");
   EXPECT_NE(a->MotionData, nullptr);
-  EXPECT_NE(a->CorpseTexture, nullptr);
-  EXPECT_TRUE(actortest::AsFakeSet(a->Inventory)->female);
+  EXPECT_EQ(PicturePath(a->CorpseTexture), "BMP\\HUD\\MONSTERS\\SOLDIER.ACT_CORPSE.SQB");
+  // The soldier is a man's body: the doll is no woman's.
+  EXPECT_EQ(a->GetSex(), 0);
+  EXPECT_FALSE(actortest::AsFakeSet(a->Inventory)->female);
   EXPECT_EQ(a->SideIndex, 64);
   EXPECT_EQ(a->QuestSide, 1002);
   for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), 3);
@@ -45,10 +51,8 @@ TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
 
 TEST(ZMonster, ModelNamesAndDeferredModels) {
   ActorWorld world;
-  objtest::FakeModel b;
-  b.name = "Monsters\\b.act";
-  world.services.catalogue[b.name] = b;
-  world.neighbours.existing.push_back("bmp\\hud\\Monsters\\late.act_Corpse.sqb");
+  objtest::WriteBoxModel("Monsters\\b.act", {-0.3f, 0, -0.3f}, {0.3f, 1.7f, 0.3f});
+  sqtest::WriteFile("bmp/hud/Monsters/late.act_Corpse.sqb", "x");
   auto* prefixed = new ZMonster(0, {}, "Monsters\\b.act", false);
   auto* deferred = new ZMonster(0, {}, "late.act", true);
   world.actors = {prefixed, deferred};
@@ -82,9 +86,8 @@ TEST(ZMonster, NameLabelsForThePlayersActorsOnly) {
   ZMonster* merc = world.Make(nullptr);
   merc->SetName("Hale");
   ASSERT_EQ(world.neighbours.labels.size(), 1u);
-  EXPECT_EQ(world.neighbours.labels[0].text, "Hale");
-  EXPECT_EQ(world.neighbours.labels[0].w, 32);
-  EXPECT_EQ(world.neighbours.labels[0].h, 16);
+  EXPECT_EQ(world.neighbours.labels[0], merc->NameLabelTexture);
+  EXPECT_STREQ(merc->NameLabelText(), "Hale");
   merc->SetName("Hale");  // the same name: nothing happens
   EXPECT_EQ(world.neighbours.labels.size(), 1u);
   const int stranger = world.AddSide(false, atNeutral);
@@ -95,7 +98,8 @@ TEST(ZMonster, NameLabelsForThePlayersActorsOnly) {
   world.neighbours.cheated = true;
   merc->GUMID = 0;
   merc->RebuildNameLabel();
-  EXPECT_EQ(world.neighbours.labels.back().text, "CHEATER");
+  EXPECT_STREQ(merc->NameLabelText(), "CHEATER");
+  EXPECT_EQ(world.neighbours.labels.size(), 2u);
   // Leaving the player's side takes the label down.
   world.mp.RemoveMember(0, merc);
   world.mp.AddMember(stranger, merc);
@@ -127,21 +131,22 @@ TEST(ZMonster, PortraitPaths) {
   a->LoadFace("Brandt");
   a->LoadLargeFace("Brandt");
   a->LoadDummyPicture("Brandt");
-  const std::vector<std::string> expected = {"bmp\\hud\\faces\\Brandt.sqb", "bmp\\hud\\faces\\Brandt_Disabled.sqb",
-                                             "bmp\\hud\\LargeFaces\\Brandt_big.sqb"};
-  EXPECT_EQ(world.neighbours.textures, expected);
+  EXPECT_EQ(PicturePath(a->Face), "BMP\\HUD\\FACES\\BRANDT.SQB");
+  EXPECT_EQ(PicturePath(a->FaceDisabled), "BMP\\HUD\\FACES\\BRANDT_DISABLED.SQB");
+  EXPECT_EQ(PicturePath(a->LargeFace), "BMP\\HUD\\LARGEFACES\\BRANDT_BIG.SQB");
   EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->dollPicture, "bmp\\hud\\Dummies\\Brandt.sqb");
   EXPECT_STREQ(a->FaceMapName, "Brandt");
   a->SetPortraits(nullptr, nullptr, nullptr);
   EXPECT_EQ(a->FaceMapName, nullptr);
   // Names from data that would leave their folder are refused.
-  world.neighbours.textures.clear();
   a->LoadFace("..\\..\\Saves\\x");
+  EXPECT_EQ(a->Face, nullptr);
   a->LoadLargeFace("C:\\x");
+  EXPECT_EQ(a->LargeFace, nullptr);
   a->LoadFace("\\abs");
   a->LoadFace("bad\x01name");
-  EXPECT_TRUE(world.neighbours.textures.empty());
   EXPECT_EQ(a->Face, nullptr);
+  EXPECT_EQ(a->FaceDisabled, nullptr);
 }
 
 TEST(ZMonster, SafeNames) {

@@ -1,64 +1,55 @@
-// Recording fakes of the subsystems around the shell: every hook call is
-// noted by name in order, and small fake actors stand in for real ones.
+// The shell under test: a recording of the seams of the subsystems not built
+// yet (every call noted by name, in order), the game's own wiring for the
+// built ones, and real actors (on the demo soldier) and world objects with
+// small fakes of their neighbours.
 #pragma once
 #include <gtest/gtest.h>
 #include <link.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Monster/objects/ActorInterface.h"
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/CompositionRoot.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/SceneManagers.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Options.h"
+#include "models/ActorModel.h"
+#include "models/SoldierFolder.h"
+#include "platform/fs/FileSystem.h"
+#include "render/Overlay2D.h"
 #include "render/Texture.h"
+#include "support/DemoFolder.h"
 #include "support/TestSupport.h"
 #include "ui/ScreenManager.h"
+#include "world/World.h"
 
 namespace apptest {
-
-// A fake actor; the shell only ever hands its address around.
-struct FakeActor {
-  int side = 64;
-  int sideId = 0;
-  bool dead = false;
-  int gumid = 0;
-  int firstAction = -1;
-  float bodyUpdates = 0;
-  int updates = 0;
-  float lastUpdateDt = -1;
-  int ticks = 0;
-  float lastTick = -1;
-  bool busy = false;
-  bool markedBusy = false;
-};
-
-inline WorldObject* AsObject(FakeActor* a) { return reinterpret_cast<WorldObject*>(a); }
-inline FakeActor* AsFake(const WorldObject* o) { return reinterpret_cast<FakeActor*>(const_cast<WorldObject*>(o)); }
 
 class RecordingHooks : public ShellHooks {
  public:
   std::vector<std::string> calls;
-  bool levelLoaded = false;
-  bool planning = false;
-  bool modal = false;
   bool hasStrategicWorld = false;
   bool levelChangeOnStrategicTick = false;
   bool canSave = true;
   bool saveResult = true;
   int recorder = 0;
-  bool hasItemDef = false;
-  std::map<int, bool> seen;  // gumid -> seen by the local side
 
   void Called(const char* hook) override { calls.push_back(hook); }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
@@ -69,17 +60,6 @@ class RecordingHooks : public ShellHooks {
     return it == calls.end() ? -1 : int(it - calls.begin());
   }
 
-  // The folders of these tests hold no font set.
-  bool LoadFonts() override {
-    Called("LoadFonts");
-    return true;
-  }
-  bool IsLevelLoaded() override {
-    Called("IsLevelLoaded");
-    return levelLoaded;
-  }
-  bool IsMainSelectedPlanning() override { return planning; }
-  bool IsModalLoopRunning() override { return modal; }
   bool HasStrategicWorld() override { return hasStrategicWorld; }
   void StrategicTick(float game) override {
     calls.push_back("StrategicTick " + std::to_string(game));
@@ -91,11 +71,9 @@ class RecordingHooks : public ShellHooks {
     return saveResult;
   }
   int RecorderState() override { return recorder; }
-  bool HasItemDef(const char*) override { return hasItemDef; }
   void RaiseQuestEvent(const char* name) override { calls.push_back(std::string("RaiseQuestEvent ") + name); }
   void RaiseTutorialEvent(const char* name) override { calls.push_back(std::string("RaiseTutorialEvent ") + name); }
   void PlayUiSound(const char* name) override { calls.push_back(std::string("PlayUiSound ") + name); }
-  void OpenScreen(int screen) override { calls.push_back("OpenScreen " + std::to_string(screen)); }
   void RunEnterSector(int sector, bool flag) override {
     calls.push_back("RunEnterSector " + std::to_string(sector) + (flag ? " 1" : " 0") +
                     (gApp->IsLevelChanging() ? " changing" : ""));
@@ -104,65 +82,116 @@ class RecordingHooks : public ShellHooks {
     calls.push_back(std::string("RunNewGame") + (gApp->IsLevelChanging() ? " changing" : ""));
   }
   void LoadGame(const char* path) override { calls.push_back(std::string("LoadGame ") + path); }
-  WorldObject* FindMonsterByGUMID(int gumid, bool) override {
-    calls.push_back("FindMonsterByGUMID " + std::to_string(gumid));
-    for (FakeActor* a : actors)
-      if (a->gumid == gumid) return AsObject(a);
-    return nullptr;
-  }
-  void KillActor(WorldObject* a, void*) override { calls.push_back("KillActor " + std::to_string(AsFake(a)->gumid)); }
-  void DeleteActor(WorldObject* a) override { calls.push_back("DeleteActor " + std::to_string(AsFake(a)->gumid)); }
-  void BodyUpdate(WorldObject* a, float game) override { AsFake(a)->bodyUpdates += game; }
-  // The shell's actor entries would treat these tokens as actors.
-  void GrowTimeSinceDeath(WorldObject*, float) override { Called("GrowTimeSinceDeath"); }
-  void UnloadActorsOfSector() override { Called("UnloadActorsOfSector"); }
-  void UpdateTrapChecks(float) override { Called("UpdateTrapChecks"); }
-  void SetHardPausePlanning(bool) override { Called("SetHardPausePlanning"); }
-  void FreeSightTable() override { Called("FreeSightTable"); }
-  void BuildSightTable() override { Called("BuildSightTable"); }
-  bool ActorPosition(WorldObject*, Vec3*) override { return false; }
-  int FirstActionKind(WorldObject* a) override { return AsFake(a)->firstAction; }
-  void SetActorSide(WorldObject* a, int side) override { AsFake(a)->side = side; }
-  int ActorSideIndex(WorldObject* a) override { return AsFake(a)->side; }
-  int ActorSideId(WorldObject* a) override { return AsFake(a)->sideId; }
-  bool SideSeesActor(int, WorldObject* a) override { return seen[AsFake(a)->gumid]; }
-  bool IsActorBusy(WorldObject* a) override { return AsFake(a)->busy; }
-  bool IsMarkedBusy(WorldObject* a) override { return AsFake(a)->markedBusy; }
-  void SetMarkedBusy(WorldObject* a, bool b) override { AsFake(a)->markedBusy = b; }
   void AutoCameraPost(int event, float delay, WorldObject*, float duration, const Vec3*) override {
     calls.push_back("AutoCameraPost " + std::to_string(event) + " " + std::to_string(delay) + " " +
                     std::to_string(duration));
   }
-  void ShowMessage(const char* a, const char* b) override {
-    calls.push_back(std::string("ShowMessage ") + a + " | " + b);
-  }
-  void DrawOverlayText(const char* text, int, int, std::uint32_t, int) override {
-    calls.push_back(std::string("DrawOverlayText ") + text);
-  }
-
-  std::vector<FakeActor*> actors;
 };
 
-// World-object hooks that treat every object as a FakeActor.
-inline void InstallFakeActorHooks() {
-  WorldObjectHooks::Reset();
-  WorldObjectHooks& h = WorldObjectHooks::Get();
-  h.isDead = [](const WorldObject* o) { return AsFake(o)->dead; };
-  h.isActor = [](const WorldObject*) { return true; };
-  h.update = [](WorldObject* o, float dt, float) {
-    AsFake(o)->updates++;
-    AsFake(o)->lastUpdateDt = dt;
-  };
-  h.tick = [](WorldObject* o, float arg) {
-    AsFake(o)->ticks++;
-    AsFake(o)->lastTick = arg;
-  };
-  h.step = [](WorldObject* o, float arg) {
-    AsFake(o)->ticks++;
-    AsFake(o)->lastTick = arg;
-  };
-  h.gumid = [](const WorldObject* o) { return AsFake(o)->gumid; };
-}
+// A real actor whose per-frame step and side-pass tick are only noted: the
+// frame's calls reach it as they reach every actor.
+class TestActor : public ZMonster {
+ public:
+  TestActor() : ZMonster(0, {0, 0, 0}, "soldier.act", false) {}
+  void Tick(float dt) override { ticks.push_back(dt); }
+  std::vector<float> ticks;
+};
+
+// The action code's per-frame update of a test actor, noted with its ticks.
+struct TestActions : actortest::RecordingActions {
+  void ActorUpdate(ZMonster* a, float dt, float) override {
+    Called("ActorUpdate");
+    if (auto* t = dynamic_cast<TestActor*>(a)) t->ticks.push_back(dt);
+  }
+};
+
+// A real world object whose steps and ticks are noted.
+class TestObject : public WorldObject {
+ public:
+  bool Step(float dt) override {
+    steps.push_back(dt);
+    return false;
+  }
+  void Tick(float dt) override { ticks.push_back(dt); }
+  std::vector<float> steps, ticks;
+};
+
+// Living actors on the demo soldier's model and small fakes of their
+// neighbours (the player's side is side 0). Made after the game's wiring, which they replace for the
+// actors; everything made is taken out of every list and freed at the end.
+class LiveActors {
+ public:
+  LiveActors() {
+    InitActorStatics();
+    // The soldier's files seen from the test's folder: the actors load the
+    // model as the game does.
+    const modeltest::SoldierFolder& soldier = modeltest::Soldier();
+    EXPECT_TRUE(soldier.ok) << soldier.error;
+    std::error_code ec;
+    const std::filesystem::path monsters = std::filesystem::current_path(ec) / "Actors" / "Monsters";
+    std::filesystem::create_directories(monsters, ec);
+    for (const auto& e : std::filesystem::directory_iterator(soldier.game / "Actors" / "Monsters", ec))
+      std::filesystem::create_symlink(e.path(), monsters / e.path().filename(), ec);
+    plat::fs::InvalidateCache();
+  }
+  ~LiveActors() {
+    SetMainSelected(nullptr);
+    for (ZMonster* a : actors) Forget(a);
+    for (ZMonster* a : actors) delete a;
+    FreeActorModelCache();
+  }
+  LiveActors(const LiveActors&) = delete;
+  LiveActors& operator=(const LiveActors&) = delete;
+
+  // A living actor with that GUMID on the side (-1: none), health 100.
+  TestActor* Make(int side, int gumid = -1) {
+    auto* a = new TestActor;
+    actors.push_back(a);
+    if (gumid >= 0) a->GUMID = gumid;
+    a->BodyInfo.SetHP(100);
+    a->BodyInfo.SetPHAll(100);
+    a->BodyInfo.MaxPH = 100;
+    if (side >= 0) {
+      while (gMultiPlayer->SideCount() <= side) gMultiPlayer->AddSide(true);
+      gMultiPlayer->AddMember(side, a);
+    }
+    return a;
+  }
+  // Out of the sides and the level's lists (the deleting code's job when it
+  // deletes one itself).
+  void Forget(ZMonster* a) {
+    if (gMultiPlayer)
+      for (int s = 0; s < gMultiPlayer->SideCount(); ++s) gMultiPlayer->Side(s)->m_Members.Remove(a);
+    neighbours.dead.Remove(static_cast<WorldObject*>(a));
+    if (gApp)
+      for (SafeList* l : {gApp->m_Objects, gApp->m_DeadActors})
+        if (l) l->Remove(static_cast<WorldObject*>(a));
+  }
+  // Deleted by the code under test.
+  void Deleted(ZMonster* a) { std::erase(actors, a); }
+
+  TestActions actions;
+  actortest::RecordingNeighbours neighbours;
+  std::vector<ZMonster*> actors;
+};
+
+// The texts the next 2D overlay flush draws: a callback queued before
+// anything else sees the whole queue when the flush reaches it.
+class OverlayTexts {
+ public:
+  void Arm() {
+    texts.clear();
+    QueueOverlayCallback(&Note, reinterpret_cast<std::intptr_t>(&texts), 0);
+  }
+  bool Has(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+  std::vector<std::string> texts;
+
+ private:
+  static void Note(std::intptr_t out, std::intptr_t) {
+    for (const Overlay2D::TextEntry& t : gOverlay.Texts())
+      reinterpret_cast<std::vector<std::string>*>(out)->push_back(t.text);
+  }
+};
 
 // SDL unloads Mesa's EGL with the window, and LeakSanitizer then counts the
 // driver's own allocations as lost; keep it loaded.
@@ -173,7 +202,7 @@ inline void KeepEglLoaded() { sqtest::KeepGlDriverLoaded(); }
 inline void ForgetStartUp() {
   SetConsoleExtraCommands(nullptr);
   SetObjectServices(nullptr);
-  WorldObjectHooks::Reset();
+  SetActionHooks(nullptr);
   ScreenManager::SetShowScreenNames(false);  // dev_screen turns them on
 }
 
@@ -194,14 +223,15 @@ class OwnTextureCache {
   bool owns_;
 };
 
-// A headless application with its side table and clock, in a fresh folder.
+// A headless application with the game's wiring, its side table and clock,
+// in a fresh folder.
 class AppFixture : public sqtest::TempFolderTest {
  protected:
   void SetUp() override {
     sqtest::TempFolderTest::SetUp();
     savedConfig_ = gConfig;
+    ConnectGame();
     SetShellHooks(&hooks);
-    InstallFakeActorHooks();
     GameState = gsMenus;
     HUDState = 6;
     GameType = gtNone;
@@ -213,15 +243,18 @@ class AppFixture : public sqtest::TempFolderTest {
     hooks.calls.clear();
   }
   void TearDown() override {
+    actors_.reset();
+    if (CurrentWorld() == &level_) SetCurrentWorld(nullptr);
+    FreeLightManager();
     delete gTimeManager;
     gTimeManager = nullptr;
     TimeManager::SetClock(nullptr);
     delete gMultiPlayer;
     gMultiPlayer = nullptr;
-    for (auto& a : owned)
-      hooks.actors.erase(std::remove(hooks.actors.begin(), hooks.actors.end(), a.get()), hooks.actors.end());
     app.reset();
+    ScreenManager::CloseAll();
     SetShellHooks(nullptr);
+    DisconnectGame();
     ForgetStartUp();
     gConfig = savedConfig_;
     GameState = gsMenus;
@@ -230,17 +263,23 @@ class AppFixture : public sqtest::TempFolderTest {
     sqtest::TempFolderTest::TearDown();
   }
 
-  FakeActor* NewActor(int side, int gumid = 0) {
-    owned.push_back(std::make_unique<FakeActor>());
-    FakeActor* a = owned.back().get();
-    a->gumid = gumid;
-    hooks.actors.push_back(a);
-    if (side >= 0) {
-      while (gMultiPlayer->SideCount() <= side) gMultiPlayer->AddSide(true);
-      gMultiPlayer->AddMember(side, AsObject(a));
-    }
-    return a;
+  // Living actors (made on first use, after the game's wiring).
+  LiveActors& Actors() {
+    if (!actors_) actors_ = std::make_unique<LiveActors>();
+    return *actors_;
   }
+  TestActor* NewActor(int side, int gumid = -1) { return Actors().Make(side, gumid); }
+
+  // The game's font pack in the test's folder: a device's objects include the fonts.
+  void CopyFontPack() {
+    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
+    for (const char* file : {"Fonts.sqi", "Fonts.sqp"})
+      std::filesystem::copy_file(sqtest::DemoFolder().game / file, dir_ / file,
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+
+  // An empty level made current, as far as the shell can tell one is loaded.
+  void EnterEmptyLevel() { SetCurrentWorld(&level_); }
 
   // Runs one frame after `seconds` of real time.
   void Frame(double seconds) {
@@ -253,9 +292,10 @@ class AppFixture : public sqtest::TempFolderTest {
 
   RecordingHooks hooks;
   std::unique_ptr<GameApplication> app;
-  std::vector<std::unique_ptr<FakeActor>> owned;
   Config savedConfig_;
   OwnTextureCache textures_;
+  World level_;
+  std::unique_ptr<LiveActors> actors_;
 };
 
 }  // namespace apptest

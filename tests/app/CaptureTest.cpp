@@ -68,6 +68,7 @@ class Capture : public apptest::AppFixture {
     gConfig.ScreenSizeY = 600;
     gConfig.FullScreen = 0;
     GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
+    CopyFontPack();
     ASSERT_EQ(app->Create(), 0);
     // A known frame: red, with a blue top-left quarter and a green bottom-right pixel.
     Device* d = app->GetDevice();

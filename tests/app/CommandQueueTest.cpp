@@ -1,80 +1,101 @@
 #include "AppTestSupport.h"
+#include "core/Log.h"
 #include "core/SafeList.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
 
-using apptest::AsObject;
+std::vector<std::string> g_logLines;
+void KeepLine(const char* line) { g_logLines.push_back(line); }
 
 class CommandQueue : public apptest::AppFixture {
  protected:
   std::vector<std::string> Runs() const {
     std::vector<std::string> out;
     for (const auto& c : hooks.calls)
-      if (c.rfind("OpenScreen", 0) == 0 || c.rfind("Run", 0) == 0 || c.rfind("LoadGame", 0) == 0 ||
-          c.rfind("KillActor", 0) == 0 || c.rfind("RaiseQuestEvent", 0) == 0)
-        out.push_back(c);
+      if (c.rfind("Run", 0) == 0 || c.rfind("LoadGame", 0) == 0 || c.rfind("RaiseQuestEvent", 0) == 0) out.push_back(c);
     return out;
   }
 };
 
 TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehindIt) {
+  // The screen open when the sector is entered: the switch posted before the
+  // move ran first, the one posted behind it never runs.
+  struct Entering : apptest::RecordingHooks {
+    void RunEnterSector(int sector, bool flag) override {
+      RecordingHooks::RunEnterSector(sector, flag);
+      screenAtEntry = ScreenManager::OpenScreen();
+    }
+    int screenAtEntry = -1;
+  } entering;
+  SetShellHooks(&entering);
+  EnterEmptyLevel();
   app->PostCommand(acOpenScreen, 4);
   app->EnterSector(12, true);
   app->PostCommand(acOpenScreen, 7);                 // dropped
   app->PostCommand(acNoAction);                      // stays
   app->PostCommand(acQuestEvent)->text = "Quest A";  // stays
   app->PostCommand(acActorDied, 5);                  // dropped
-  hooks.levelLoaded = true;
   app->ProcessCommands();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"OpenScreen 4", "RunEnterSector 12 1 changing"}));
+  EXPECT_EQ(entering.Count("RunEnterSector 12 1 changing"), 1);
+  EXPECT_EQ(entering.screenAtEntry, 4);
+  EXPECT_EQ(ScreenManager::OpenScreen(), 4);
+  EXPECT_EQ(CurrentWorld(), nullptr);  // the old level went before the new one comes
   ASSERT_EQ(app->CommandCount(), 2u);
   EXPECT_EQ(app->CommandAt(0)->type, acNoAction);
   EXPECT_EQ(app->CommandAt(1)->type, acQuestEvent);
   EXPECT_EQ(app->m_RunningCommand, -1);
   EXPECT_FALSE(app->IsLevelChanging());
 
-  hooks.calls.clear();
+  entering.calls.clear();
+  EnterEmptyLevel();  // the quest event needs a level
   app->ProcessCommands();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"RaiseQuestEvent Quest A"}));
+  EXPECT_EQ(entering.Count("RaiseQuestEvent Quest A"), 1);
   EXPECT_EQ(app->CommandCount(), 0u);
+  SetShellHooks(&hooks);
 }
 
 TEST_F(CommandQueue, NewGameDropsWhatWasPostedWithIt) {
+  apptest::TestActor* a = NewActor(0, 3);
   app->StartNewGame();
   app->PostCommand(acActorDied, 3);
   app->ProcessCommands();
   EXPECT_EQ(Runs(), (std::vector<std::string>{"RunNewGame changing"}));
-  EXPECT_FALSE(hooks.Has("FindMonsterByGUMID 3"));
+  EXPECT_FALSE(a->IsDead());
   EXPECT_EQ(app->CommandCount(), 0u);
 }
 
 TEST_F(CommandQueue, ActorDeathFindsTheActorAndOtherwiseDoesNothing) {
-  auto* a = NewActor(0, 77);
-  (void)a;
+  apptest::TestActor* a = NewActor(0, 77);
+  apptest::TestActor* other = NewActor(0, 79);
   app->PostCommand(acActorDied, 77);
-  app->PostCommand(acActorDied, 78);
+  app->PostCommand(acActorDied, 78);  // nobody has it
   app->PostCommand(acOpenScreen, 9);
   app->PostCommand(acQuestEvent)->text = "No level";  // no level loaded: dropped
   app->ProcessCommands();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"KillActor 77", "OpenScreen 9"}));
-  EXPECT_TRUE(hooks.Has("FindMonsterByGUMID 78"));
+  EXPECT_TRUE(a->IsDead());
+  EXPECT_FALSE(other->IsDead());
+  EXPECT_EQ(ScreenManager::OpenScreen(), 9);
+  EXPECT_TRUE(Runs().empty());
 }
 
 TEST_F(CommandQueue, RemovingAnActorTakesItOffItsSideAndTheLevelListsFirst) {
   app->CreateLevelLists();
-  auto* a = NewActor(1, 5);
-  app->m_DeadActors->PushBack(AsObject(a));
-  app->PostCommand(acRemoveActor)->actor = AsObject(a);
+  apptest::TestActor* a = NewActor(1, 5);
+  WorldObject* gone = a;
+  app->m_DeadActors->PushBack(gone);
+  const int live = LiveActorCount();
+  app->PostCommand(acRemoveActor)->actor = gone;
   app->ProcessCommands();
-  EXPECT_FALSE(gMultiPlayer->Side(1)->HasMember(AsObject(a)));
-  EXPECT_FALSE(app->m_DeadActors->Contains(AsObject(a)));
-  EXPECT_TRUE(hooks.Has("DeleteActor 5"));
+  Actors().Deleted(a);
+  EXPECT_FALSE(gMultiPlayer->Side(1)->HasMember(gone));
+  EXPECT_FALSE(app->m_DeadActors->Contains(gone));
+  EXPECT_EQ(LiveActorCount(), live - 1);
+  EXPECT_EQ(FindMonsterByGUMID(5, true), nullptr);
   // A second removal of the same, now unknown, actor is skipped.
-  hooks.calls.clear();
-  app->PostCommand(acRemoveActor)->actor = AsObject(a);
+  app->PostCommand(acRemoveActor)->actor = gone;
   app->ProcessCommands();
-  EXPECT_FALSE(hooks.Has("DeleteActor 5"));
+  EXPECT_EQ(LiveActorCount(), live - 1);
 }
 
 TEST_F(CommandQueue, RemoveCommandsTakesOnlyMatchingTypeAndArgument) {
@@ -92,11 +113,21 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
   sqtest::WriteFile("Saves/Slot1.sav", "x");
   GameType = gtSkirmish;
 
-  // A missing save posts nothing, keeps the game type and says so.
+  // A missing save posts nothing, keeps the game type and says so (here,
+  // without a window, in the log).
+  g_logLines.clear();
+  const bool verbose = VerboseLogging;
+  VerboseLogging = true;
+  SetLogSink(&KeepLine);
   EXPECT_FALSE(app->LoadGameByName("Slot2.dsc"));
+  SetLogSink(nullptr);
+  VerboseLogging = verbose;
   EXPECT_EQ(app->CommandCount(), 0u);
   EXPECT_EQ(GameType, gtSkirmish);
-  EXPECT_TRUE(hooks.Has("ShowMessage Could not find save file | Saves\\Slot2.sav"));
+  bool said = false;
+  for (const std::string& line : g_logLines)
+    said |= line.find("Could not find save file Saves\\Slot2.sav") != std::string::npos;
+  EXPECT_TRUE(said);
 
   for (const char* bad : {"..\\..\\x.dsc", "a/b.dsc", "C:x.dsc", "abc", "", "..sav"}) {
     EXPECT_FALSE(app->LoadGameByName(bad)) << bad;
@@ -113,13 +144,13 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
 }
 
 TEST_F(CommandQueue, LeaveSectorUnloadsAndOpensTheStrategicMap) {
-  hooks.levelLoaded = true;
+  EnterEmptyLevel();
   app->PostLeaveSector();
   app->PostCommand(acOpenScreen, 8);  // cleared by the leave
   app->ProcessCommands();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"OpenScreen 3"}));
+  EXPECT_EQ(ScreenManager::OpenScreen(), 3);
   EXPECT_LT(hooks.IndexOf("UnloadSectorState"), hooks.IndexOf("ControllerSetMode"));
-  EXPECT_TRUE(hooks.Has("ForgetCurrentLevel"));
+  EXPECT_EQ(CurrentWorld(), nullptr);
 }
 
 }  // namespace

@@ -22,24 +22,6 @@
 
 namespace apptest {
 
-// The real hooks, plus a copy of the back buffer taken right after the 2D
-// overlay of each frame went down.
-class FrameProbeHooks : public ShellHooks {
- public:
-  FrameProbeHooks(int width, int height) : width_(width), height_(height) {}
-  void FlushOverlay() override {
-    ShellHooks::FlushOverlay();
-    frame.assign(std::size_t(width_) * height_ * 3, 0);
-    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
-    read = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, width_, height_, true, frame.data()));
-  }
-  std::vector<std::uint8_t> frame;  // rows top down, R G B
-  bool read = false;
-
- private:
-  int width_, height_;
-};
-
 class DemoGameRun : public ::testing::Test {
  protected:
   DemoGameRun(int width, int height, ShellHooks& hooks) : width_(width), height_(height), hooks_(hooks) {}
@@ -77,11 +59,25 @@ class DemoGameRun : public ::testing::Test {
     GameType = gtNone;
   }
 
-  // Runs passes of the main loop until `frames` frames were drawn.
-  static void RunFrames(GameApplication* app, int frames) {
+  // Runs passes of the main loop until `frames` frames were drawn; `frame_`
+  // holds the back buffer as the last of them left it.
+  void RunFrames(GameApplication* app, int frames) {
     for (int pass = 0; frames > 0 && pass < 10000 && app->m_Running; ++pass)
-      if (app->RunPass()) --frames;
+      if (app->RunPass()) {
+        --frames;
+        GrabFrame();
+      }
   }
+
+  // The back buffer as the last presented frame left it (rows top down, R G B).
+  void GrabFrame() {
+    frame_.assign(std::size_t(width_) * height_ * 3, 0);
+    plat::d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
+    read_ = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, width_, height_, true, frame_.data()));
+  }
+
+  std::vector<std::uint8_t> frame_;
+  bool read_ = false;
 
  private:
   int width_, height_;

@@ -8,6 +8,11 @@
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
+#include "render/TextureFont.h"
+#include "support/DemoFolder.h"
+#include "ui/ScreenManager.h"
+#include "ui/Window.h"
+#include "world/SkyManager.h"
 
 namespace {
 
@@ -72,6 +77,29 @@ Direct3D* MakeFake(std::uint32_t) {
   return g_fake;
 }
 
+// Notes what the device's built objects look like when the seams of the
+// subsystems not built yet run between them.
+struct DeviceHooks : apptest::RecordingHooks {
+  void CreateTacticalCamera() override {
+    Called("CreateTacticalCamera");
+    fontsAtCamera = GetFont(0) != nullptr;
+  }
+  void CreateSmokeRenderer() override {
+    Called("CreateSmokeRenderer");
+    fontsAtSmoke = GetFont(0) != nullptr;
+    skyAtSmoke = gSkyManager != nullptr;
+  }
+  void ReleaseWeaponFireFxObjects() override {
+    Called("ReleaseWeaponFireFxObjects");
+    skyAtRelease = gSkyManager != nullptr;
+  }
+  void RestoreWeaponFireFxObjects() override {
+    Called("RestoreWeaponFireFxObjects");
+    skyAtRestore = gSkyManager != nullptr;
+  }
+  bool fontsAtCamera = true, fontsAtSmoke = false, skyAtSmoke = true, skyAtRelease = false, skyAtRestore = true;
+};
+
 class DeviceFixture : public apptest::AppFixture {
  protected:
   void SetUp() override {
@@ -79,6 +107,8 @@ class DeviceFixture : public apptest::AppFixture {
     plat::msgbox::SetHeadless(true);
     apptest::KeepEglLoaded();
     AppFixture::SetUp();
+    SetShellHooks(&device_);
+    CopyFontPack();
     gConfig.ScreenSizeX = 800;
     gConfig.ScreenSizeY = 600;
     gConfig.FullScreen = 0;
@@ -89,10 +119,13 @@ class DeviceFixture : public apptest::AppFixture {
     // this device by the reset.
     DebugLineList::Destroy();
     if (app) app->DeleteDeviceObjects();
+    FreeSkyManager();
     plat::window::DestroyMainWindow();
     GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+    SetShellHooks(&hooks);
     AppFixture::TearDown();
   }
+  DeviceHooks device_;
   RecordingDevice* Recorder() { return static_cast<RecordingDevice*>(app->GetDevice()); }
 };
 
@@ -101,9 +134,11 @@ TEST_F(DeviceFixture, CreatesTheWindowAndDeviceAndItsObjectsInOrder) {
   ASSERT_NE(app->GetDevice(), nullptr);
   EXPECT_TRUE(plat::window::HasWindow());
   EXPECT_EQ(app->m_BackBufferWidth, 800);
-  EXPECT_LT(hooks.IndexOf("CreateTacticalCamera"), hooks.IndexOf("LoadFonts"));
-  EXPECT_LT(hooks.IndexOf("LoadFonts"), hooks.IndexOf("CreateSkyStateBlocks"));
-  EXPECT_LT(hooks.IndexOf("CreateSkyStateBlocks"), hooks.IndexOf("RestoreFontBuffer"));
+  // The camera first, then the fonts, then the rest of the device objects.
+  EXPECT_LT(device_.IndexOf("CreateTacticalCamera"), device_.IndexOf("CreateSmokeRenderer"));
+  EXPECT_FALSE(device_.fontsAtCamera);
+  EXPECT_TRUE(device_.fontsAtSmoke);
+  EXPECT_NE(GetFont(0), nullptr);
   // The projection: near plane 0.3, far plane 2000, left-handed.
   EXPECT_FLOAT_EQ(app->m_Projection.m[2][3], 1.0f);
   EXPECT_NEAR(app->m_Projection.m[3][2] / -app->m_Projection.m[2][2], 0.3f, 1e-4);
@@ -113,31 +148,37 @@ TEST_F(DeviceFixture, LostDeviceIsResetAndItsObjectsMadeAgain) {
   ASSERT_EQ(app->Create(), 0);
   app->m_SetupState = 1;
   EXPECT_TRUE(app->CheckDevice());
+  MakeSkyManager();  // as the game's set-up did
   Recorder()->SimulateDeviceLoss(1);
-  hooks.calls.clear();
+  device_.calls.clear();
   EXPECT_FALSE(app->CheckDevice());  // still lost: no frame
   EXPECT_TRUE(app->CheckDevice());   // can be reset now
   EXPECT_TRUE(app->m_Running);
-  EXPECT_LT(hooks.IndexOf("ReleaseFontBuffer"), hooks.IndexOf("FreeSkyManager"));
-  EXPECT_LT(hooks.IndexOf("FreeSkyManager"), hooks.IndexOf("RestoreFontBuffer"));
-  EXPECT_LT(hooks.IndexOf("RestoreFontBuffer"), hooks.IndexOf("CreateSmokeRenderer"));
-  EXPECT_LT(hooks.IndexOf("CreateMeshStateBlock"), hooks.IndexOf("CreateSkyManager"));
+  // The sky goes with the released objects and comes back after the restored ones.
+  EXPECT_LT(device_.IndexOf("ReleaseSmokeRenderer"), device_.IndexOf("ReleaseWeaponFireFxObjects"));
+  EXPECT_LT(device_.IndexOf("ReleaseWeaponFireFxObjects"), device_.IndexOf("CreateSmokeRenderer"));
+  EXPECT_LT(device_.IndexOf("CreateSmokeRenderer"), device_.IndexOf("RestoreWeaponFireFxObjects"));
+  EXPECT_TRUE(device_.skyAtRelease);
+  EXPECT_FALSE(device_.skyAtSmoke);
+  EXPECT_FALSE(device_.skyAtRestore);
+  EXPECT_NE(gSkyManager, nullptr);
 }
 
 // The sky's buffers die with their device: a new device makes a new sky,
 // before the game's sky is needed and after the device objects it draws with.
 TEST_F(DeviceFixture, NewDeviceAfterTheOldIsDeletedMakesTheSkyAgain) {
   ASSERT_EQ(app->Create(), 0);
-  EXPECT_FALSE(hooks.Has("CreateSkyManager"));  // the game's set-up makes the first sky
+  EXPECT_EQ(gSkyManager, nullptr);  // the game's set-up makes the first sky
   app->m_SetupState = 1;
-  hooks.calls.clear();
+  MakeSkyManager();
   app->DeleteDeviceObjects();
-  EXPECT_LT(hooks.IndexOf("ReleaseSkyStateBlocks"), hooks.IndexOf("FreeSkyManager"));
-  EXPECT_LT(hooks.IndexOf("FreeSkyManager"), hooks.IndexOf("FreeTextureCache"));
-  hooks.calls.clear();
+  EXPECT_EQ(gSkyManager, nullptr);
+  device_.calls.clear();
+  device_.skyAtSmoke = true;
   ASSERT_EQ(app->Create(), 0);
-  EXPECT_LT(hooks.IndexOf("CreateSkyStateBlocks"), hooks.IndexOf("CreateSkyManager"));
-  EXPECT_LT(hooks.IndexOf("RestoreFontBuffer"), hooks.IndexOf("CreateSkyManager"));
+  // Made after the device objects it draws with.
+  EXPECT_FALSE(device_.skyAtSmoke);
+  EXPECT_NE(gSkyManager, nullptr);
 }
 
 TEST_F(DeviceFixture, FailedResetSavesTheGameAndEndsTheLoop) {
@@ -146,18 +187,18 @@ TEST_F(DeviceFixture, FailedResetSavesTheGameAndEndsTheLoop) {
   Recorder()->SimulateDeviceLoss(0);
   Recorder()->SimulateResetFailures(1);
   EXPECT_FALSE(app->CheckDevice());
-  EXPECT_TRUE(hooks.Has("SaveGame Emergency.sav 3"));
+  EXPECT_TRUE(device_.Has("SaveGame Emergency.sav 3"));
   EXPECT_FALSE(app->m_Running);
 
   // A failed save is reported as one, and nothing is saved without a game.
   std::string path;
-  hooks.saveResult = false;
+  device_.saveResult = false;
   EXPECT_FALSE(app->EmergencySave(path));
   app->ClearGameInProgress();
-  hooks.calls.clear();
-  hooks.saveResult = true;
+  device_.calls.clear();
+  device_.saveResult = true;
   EXPECT_FALSE(app->EmergencySave(path));
-  EXPECT_FALSE(hooks.Has("SaveGame Emergency.sav 3"));
+  EXPECT_FALSE(device_.Has("SaveGame Emergency.sav 3"));
 }
 
 TEST_F(DeviceFixture, EndFrameLetsOtherThreadsInAroundPresent) {
@@ -182,21 +223,29 @@ TEST_F(DeviceFixture, UnusableTextureFormatIsReplacedAndWritten) {
 
 TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   namespace w = plat::window;
+  // The current screen notes every code that reaches it.
+  struct Screen : Window {
+    bool OnKey(int key) override {
+      codes.push_back(key);
+      return false;
+    }
+    std::vector<int> codes;
+  } screen;
   ASSERT_EQ(app->Create(), 0);
+  ScreenManager::SetCurrent(&screen);
   app->MsgProc(w::WM_KEYDOWN, 0x41, 0);
   app->MsgProc(w::WM_LBUTTONUP, 0, 0);
   app->MsgProc(w::WM_LBUTTONDBLCLK, 0, 0);
   app->MsgProc(w::WM_RBUTTONUP, 0, 0);
-  std::vector<std::string> inputs;
-  for (const auto& c : hooks.calls)
-    if (c == "ControllerInput") inputs.push_back(c);
-  EXPECT_EQ(inputs.size(), 5u);  // key, left click, double click, release, right click
+  // Key, left click, double click, release, right click.
+  EXPECT_EQ(screen.codes, (std::vector<int>{0x41, 1, 515, -1, 2}));
+  EXPECT_EQ(device_.Count("ControllerSetLastKey"), 1);
 
   app->m_RunningCommand = acEnterSector;
-  hooks.calls.clear();
+  screen.codes.clear();
   app->MsgProc(w::WM_LBUTTONUP, 0, 0);
   app->MsgProc(w::WM_KEYDOWN, 0x41, 0);
-  EXPECT_FALSE(hooks.Has("ControllerInput"));
+  EXPECT_TRUE(screen.codes.empty());
   app->MsgProc(w::WM_ACTIVATE, w::WA_INACTIVE, 0);
   EXPECT_FALSE(app->m_Active);
   app->m_RunningCommand = -1;
@@ -207,6 +256,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   EXPECT_TRUE(app->m_Active);
   app->MsgProc(w::WM_DESTROY, 0, 0);
   EXPECT_FALSE(app->m_Running);
+  ScreenManager::SetCurrent(nullptr);
 }
 
 TEST(DeviceList, SmallModesGiveNoCompatibleDevice) {
@@ -252,7 +302,18 @@ TEST(DeviceList, PrefersThe32BitModeOfTheOptionsSize) {
   gConfig = saved;
 }
 
-TEST(DeviceList, FullScreenFallsBackThroughTheRefreshRates) {
+// A folder with the game's font pack: the device's objects include the fonts.
+class FontFolder : public sqtest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
+    for (const char* file : {"Fonts.sqi", "Fonts.sqp"})
+      std::filesystem::copy_file(sqtest::DemoFolder().game / file, dir_ / file);
+  }
+};
+
+TEST_F(FontFolder, FullScreenFallsBackThroughTheRefreshRates) {
   plat::msgbox::SetHeadless(true);
   Config saved = gConfig;
   gConfig.ScreenSizeX = 800;

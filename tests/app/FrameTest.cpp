@@ -1,10 +1,22 @@
 #include "AppTestSupport.h"
+#include "app/AppConsoleHost.h"
+#include "app/InputRouting.h"
+#include "console/ConsoleVariables.h"
+#include "core/Log.h"
 #include "core/SafeList.h"
+#include "ui/KeyBindings.h"
 
 namespace {
 
-using apptest::AsObject;
-using apptest::FakeActor;
+using apptest::TestActor;
+using apptest::TestObject;
+
+std::vector<std::string> g_logLines;
+void KeepLine(const char* line) { g_logLines.push_back(line); }
+
+bool AllZero(const std::vector<float>& v) {
+  return std::all_of(v.begin(), v.end(), [](float x) { return x == 0; });
+}
 
 class Frames : public apptest::AppFixture {
  protected:
@@ -13,103 +25,147 @@ class Frames : public apptest::AppFixture {
     app->CreateLevelLists();
     GameType = gtCampaign;
   }
+  void TearDown() override {
+    gConsoleVars.ImmortalCheat = 0;
+    AppFixture::TearDown();
+  }
   void Tactical(int screen = 0) {
     GameState = gsTactical;
     HUDState = screen;
   }
+  // The body upkeep of a frame shows on an actor of the player's side while
+  // the immortality cheat is on: its health is made whole again.
+  static void Wound(TestActor* a) { a->BodyInfo.HP = 50; }
+  static bool UpkeepRan(TestActor* a) { return a->BodyInfo.HP == a->BodyInfo.InitHP; }
 };
 
 TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
   struct Case {
-    int mode, type;
+    int mode, type, screen;
     const char* ran;  // a hook only that frame calls
     const char* notRan;
   } cases[] = {
-      {gsMenus, gtCampaign, "UpdateScreen", "CheckKeyPlaces"},
-      {gsTactical, gtCampaign, "CheckKeyPlaces", "StrategicTick 0.000000"},
-      {gsStrategic, gtCampaign, "StrategicTick 0.050000", "CheckKeyPlaces"},
-      {gsStrategic, gtMultiplayer, "CheckKeyPlaces", "StrategicTick 0.050000"},
+      {gsMenus, gtCampaign, 10, "GammaPreviewActive", "CheckKeyPlaces"},
+      {gsTactical, gtCampaign, 0, "CheckKeyPlaces", "StrategicTick 0.000000"},
+      {gsStrategic, gtCampaign, 3, "StrategicTick 0.050000", "CheckKeyPlaces"},
+      {gsStrategic, gtMultiplayer, 3, "CheckKeyPlaces", "StrategicTick 0.050000"},
   };
   hooks.hasStrategicWorld = true;
   for (const Case& c : cases) {
     hooks.calls.clear();
     GameState = c.mode;
-    HUDState = c.mode == gsStrategic ? 3 : c.mode == gsTactical ? 0 : 6;
+    HUDState = c.screen;
     GameType = c.type;
     Frame(0.05);
     EXPECT_TRUE(hooks.Has(c.ran)) << c.mode << "/" << c.type;
     EXPECT_FALSE(hooks.Has(c.notRan)) << c.mode << "/" << c.type;
-    EXPECT_EQ(GameState, c.mode);  // the multiplayer map frame puts the mode back
+    EXPECT_EQ(GameState, c.mode);
   }
+}
+
+// The frame mode changes only through a screen switch: a network game's map
+// frame runs the level without writing the mode, so a switch inside it stays.
+TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
+  struct Switching : apptest::RecordingHooks {
+    void CheckKeyPlaces() override {
+      Called("CheckKeyPlaces");
+      ::SetGameState(0, gsTactical);
+    }
+  } switching;
+  SetShellHooks(&switching);
+  GameType = gtMultiplayer;
+  GameState = gsStrategic;
+  HUDState = 3;
+  Frame(0.05);
+  EXPECT_TRUE(switching.Has("CheckKeyPlaces"));
+  EXPECT_EQ(GameState, gsTactical);
+  EXPECT_EQ(HUDState, 0);
+  SetShellHooks(&hooks);
 }
 
 TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   Tactical();
-  FakeActor* a = NewActor(0);
-  FakeActor* obj = NewActor(-1);
-  app->m_Objects->PushBack(AsObject(obj));
+  TestActor* a = NewActor(0);
+  gConsoleVars.ImmortalCheat = 1;
+  Wound(a);
+  TestObject obj;
+  app->m_Objects->PushBack(&obj);
   app->m_Pauser.m_Pause = true;
   hooks.hasStrategicWorld = true;
   Frame(0.05);
-  EXPECT_EQ(a->updates, 1);
-  EXPECT_EQ(a->lastUpdateDt, 0.0f);
-  EXPECT_EQ(a->ticks, 1);  // the side pass ticks it
-  EXPECT_EQ(obj->lastTick, 0.0f);
+  // The actor's update and its side's pass both reached it, with 0.
+  EXPECT_EQ(a->ticks.size(), 2u);
+  EXPECT_TRUE(AllZero(a->ticks));
+  ASSERT_EQ(obj.steps.size(), 1u);
+  EXPECT_EQ(obj.steps[0], 0.0f);
+  EXPECT_TRUE(AllZero(obj.ticks));
   EXPECT_FALSE(hooks.Has("StrategicTick 0.000000"));
-  EXPECT_EQ(a->bodyUpdates, 0.0f);
-  EXPECT_TRUE(hooks.Has("UpdateTrapChecks"));
-  app->m_Objects->Remove(AsObject(obj));  // a fake, not a world object to delete
+  EXPECT_FALSE(UpkeepRan(a));  // no game time, no body upkeep
+  app->m_Objects->Remove(&obj);
 }
 
 TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   Tactical();
-  FakeActor* a = NewActor(0);
-  FakeActor* dead = NewActor(0);
-  dead->dead = true;
+  TestActor* a = NewActor(0);
+  TestActor* dead = NewActor(0);
+  gConsoleVars.ImmortalCheat = 1;
+  Wound(a);
+  dead->BodyInfo.HP = 0;
   hooks.hasStrategicWorld = true;
   Frame(0.05);
-  EXPECT_FLOAT_EQ(a->lastUpdateDt, 0.05f);
+  ASSERT_FALSE(a->ticks.empty());
+  EXPECT_FLOAT_EQ(a->ticks[0], 0.05f);
   EXPECT_TRUE(hooks.Has("StrategicTick 0.050000"));
-  EXPECT_FLOAT_EQ(a->bodyUpdates, 0.05f);
-  EXPECT_EQ(dead->bodyUpdates, 0.0f);  // no upkeep for the dead
+  EXPECT_TRUE(UpkeepRan(a));
+  EXPECT_EQ(dead->BodyInfo.HP, 0.0f);  // no upkeep for the dead
   EXPECT_TRUE(hooks.Has("TickTacticalAi"));
   EXPECT_TRUE(hooks.Has("AutoSaveTick"));
+  // The simulation comes before the drawing: the camera events and the
+  // cursor picking after the object lists, the autosave at the very end.
+  EXPECT_LT(hooks.IndexOf("TickTacticalAi"), hooks.IndexOf("AutoCameraUpdate"));
+  EXPECT_LT(hooks.IndexOf("AutoCameraUpdate"), hooks.IndexOf("CursorPicking"));
+  EXPECT_LT(hooks.IndexOf("CursorPicking"), hooks.IndexOf("DrawSmoke"));
+  EXPECT_LT(hooks.IndexOf("DrawSmoke"), hooks.IndexOf("AutoSaveTick"));
 
   // Order planning in hard pause runs the unpaused branch with a zero step.
   hooks.calls.clear();
   app->m_Pauser.m_HardPause = true;
-  hooks.planning = true;
+  a->m_PlanningState = 1;
+  SetMainSelected(a);
+  ASSERT_EQ(MainSelected(), a);
   Frame(0.05);
   EXPECT_TRUE(hooks.Has("StrategicTick 0.000000"));
+  SetMainSelected(nullptr);
+  a->m_PlanningState = 0;
 }
 
 TEST_F(Frames, ScreenTwentySimulatesWithoutTime) {
   Tactical(20);
-  FakeActor* a = NewActor(0);
+  TestActor* a = NewActor(0);
   Frame(0.05);
-  EXPECT_EQ(a->updates, 1);
-  EXPECT_EQ(a->lastUpdateDt, 0.0f);
+  EXPECT_EQ(a->ticks.size(), 2u);
+  EXPECT_TRUE(AllZero(a->ticks));
   // Screens without a world do not simulate at all.
   Tactical(5);
   Frame(0.05);
-  EXPECT_EQ(a->updates, 1);
+  EXPECT_EQ(a->ticks.size(), 2u);
 }
 
 TEST_F(Frames, ALevelChangeStartedByTheStrategicTickEndsTheFrame) {
   Tactical();
   hooks.hasStrategicWorld = true;
   hooks.levelChangeOnStrategicTick = true;
-  FakeActor* a = NewActor(0);
+  TestActor* a = NewActor(0);
   Frame(0.05);
-  EXPECT_EQ(a->updates, 0);
-  EXPECT_FALSE(hooks.Has("UpdateTrapChecks"));
+  EXPECT_TRUE(a->ticks.empty());
+  EXPECT_FALSE(hooks.Has("CursorPicking"));
   EXPECT_FALSE(hooks.Has("DrawSmoke"));
 }
 
 TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {
   Tactical();
   NewActor(0, 1);
-  NewActor(1, 2);
+  TestActor* enemy = NewActor(1, 2);
   gMultiPlayer->SetAttitude(1, 0, atHostile);
   for (int i = 0; i < 460; ++i) Frame(0.1);  // 46 s of game time
   EXPECT_EQ(hooks.Count("AddNoTargetMarker"), 1);
@@ -119,31 +175,91 @@ TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {
 
   // Seeing the enemy keeps the timer at zero.
   app->m_Pauser.m_HardPause = false;
-  hooks.seen[2] = true;
+  enemy->SeenBySide[0] = 1;
   for (int i = 0; i < 10; ++i) Frame(0.1);
   EXPECT_EQ(app->m_NoEnemyTimer, 0.0f);
+}
+
+// The long quiet's hard pause is no silent freeze: the log says why, the
+// level's screen shows it with the key that goes on, and that key or the
+// console ends it at once.
+TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
+  Tactical();
+  EnterEmptyLevel();
+  NewActor(0, 1);
+  NewActor(1, 2);
+  gMultiPlayer->SetAttitude(1, 0, atHostile);
+  g_logLines.clear();
+  SetLogSink(&KeepLine);
+  for (int i = 0; i < 460 && !app->m_Pauser.m_HardPause; ++i) Frame(0.1);
+  SetLogSink(nullptr);
+  ASSERT_TRUE(app->m_Pauser.m_HardPause);
+  bool why = false;
+  for (const std::string& line : g_logLines) why |= line.find("No enemy seen for 45 s") != std::string::npos;
+  EXPECT_TRUE(why);
+
+  // Without "keys.cfg" the keyboard's Pause key is the pause button.
+  ASSERT_EQ(PauseButtonKey(), 19);
+  apptest::OverlayTexts drawn;
+  drawn.Arm();
+  Frame(0.1);
+  EXPECT_TRUE(drawn.Has("Hard pause"));
+  EXPECT_TRUE(drawn.Has("Pause/Break: go on"));
+  Frame(0.1);
+  EXPECT_EQ(gTimeManager->m_GameStep, 0.0f);  // the game waits
+
+  g_logLines.clear();
+  SetLogSink(&KeepLine);
+  RouteInputCode(19);
+  SetLogSink(nullptr);
+  EXPECT_FALSE(app->m_Pauser.IsPaused());
+  bool ended = false;
+  for (const std::string& line : g_logLines) ended |= line.find("Hard pause ends") != std::string::npos;
+  EXPECT_TRUE(ended);
+  drawn.Arm();
+  Frame(0.1);
+  EXPECT_FALSE(drawn.Has("Hard pause"));
+  EXPECT_GT(gTimeManager->m_GameStep, 0.0f);
+
+  // A key bound to "Pause" takes the place of the keyboard's own.
+  KeyBindings::Add(' ', -112);
+  EXPECT_EQ(PauseButtonKey(), ' ');
+  RouteInputCode(' ');
+  EXPECT_TRUE(app->m_Pauser.m_Pause);
+  RouteInputCode(' ');
+  EXPECT_FALSE(app->m_Pauser.m_Pause);
+  KeyBindings::Clear();
+
+  // The console ends it too.
+  app->m_Pauser.RequestHardPause(true);
+  EnsureConsole();
+  gConsole->Execute("dev_pause off");
+  EXPECT_FALSE(app->m_Pauser.IsPaused());
+  EXPECT_NE(gConsole->Lines().back().text.find("hard pause off"), std::string::npos);
 }
 
 TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   struct IdleHooks : apptest::RecordingHooks {
     int AutoCameraFlags(int) override { return 8; }  // OutOfActions asks for the pause
+    bool IsHeldByActions(WorldObject*) override { return held; }
+    bool held = false;
   } idle;
   SetShellHooks(&idle);
   Tactical();
   gMultiPlayer->m_MatchPhase = 2;
-  FakeActor* merc = NewActor(0, 1);
+  TestActor* merc = NewActor(0, 1);
   NewActor(1, 2);
   gMultiPlayer->SetAttitude(1, 0, atHostile);
-  merc->busy = true;
+  idle.held = true;
   Frame(0.05);
-  EXPECT_TRUE(merc->markedBusy);
+  EXPECT_TRUE(merc->m_MarkedBusy);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
-  merc->busy = false;
+  idle.held = false;
   Frame(0.05);
-  EXPECT_FALSE(merc->markedBusy);
+  EXPECT_FALSE(merc->m_MarkedBusy);
   EXPECT_EQ(idle.Count("AutoCameraPost 1 1.000000 3.000000"), 1);
   EXPECT_TRUE(app->m_Pauser.m_Pause);
-  merc->busy = true;
+  idle.held = true;
   Frame(0.05);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
   SetShellHooks(&hooks);
@@ -151,18 +267,19 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
 
 TEST_F(Frames, FpsTextInEveryModeAndModalLoopsHoldTheCommands) {
   app->m_ShowFps = true;
+  apptest::OverlayTexts drawn;
   for (int mode : {gsMenus, gsTactical, gsStrategic}) {
-    hooks.calls.clear();
     GameState = mode;
     HUDState = mode == gsStrategic ? 3 : mode == gsTactical ? 0 : 6;
+    drawn.Arm();
     Frame(0.05);
-    EXPECT_TRUE(hooks.Has("DrawOverlayText FPS:20.0")) << mode;
+    EXPECT_TRUE(drawn.Has("FPS:20.0")) << mode;
   }
-  hooks.modal = true;
+  ScreenManager::SetModal(true);
   app->PostCommand(acOpenScreen, 4);
   Frame(0.05);
   EXPECT_EQ(app->CommandCount(), 1u);
-  hooks.modal = false;
+  ScreenManager::SetModal(false);
   Frame(0.05);
   EXPECT_EQ(app->CommandCount(), 0u);
 }

@@ -88,7 +88,7 @@ class GameRun : public apptest::DemoGameRun {
     DemoGameRun::TearDown();
   }
 
-  apptest::FrameProbeHooks hooks_{kWidth, kHeight};
+  ShellHooks hooks_;
 };
 
 TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
@@ -98,8 +98,8 @@ TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
   ASSERT_NE(app->GetDevice(), nullptr);
   EXPECT_EQ(app->m_BackBufferWidth, kWidth);
   RunFrames(app, 3);
-  ASSERT_TRUE(hooks_.read);
-  const std::vector<std::uint8_t> idle = hooks_.frame;
+  ASSERT_TRUE(read_);
+  const std::vector<std::uint8_t> idle = frame_;
   ASSERT_NE(gConsole, nullptr);
   EXPECT_FALSE(IsConsoleOpen());
 
@@ -112,7 +112,7 @@ TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
   const int bottom = int(gConsole->Top()) + gConsole->BodyHeight();
   ASSERT_GT(bottom, 40);
   ASSERT_LT(bottom, kHeight);
-  EXPECT_GT(Changed(idle, hooks_.frame, 0, 0, kWidth, bottom), kWidth * bottom / 2);
+  EXPECT_GT(Changed(idle, frame_, 0, 0, kWidth, bottom), kWidth * bottom / 2);
 
   // A typed line shows in the edit strip and runs on Enter.
   for (char c : std::string("DO_DRAW_FPS 1")) PushTyped(ScancodeFor(c), c);
@@ -128,7 +128,7 @@ TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
   for (int i = 0; i < 500 && IsConsoleOpen(); ++i) RunFrames(app, 1);
   EXPECT_FALSE(IsConsoleOpen());
   RunFrames(app, 1);
-  EXPECT_GT(NewlyBright(idle, hooks_.frame, 0, 0, 100, 20), 20);
+  EXPECT_GT(NewlyBright(idle, frame_, 0, 0, 100, 20), 20);
 
   ShutDownGame(app);
   EXPECT_EQ(gApp, nullptr);

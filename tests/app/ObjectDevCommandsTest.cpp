@@ -14,9 +14,12 @@
 #include "app/CommandFiles.h"
 #include "app/ConsoleLines.h"
 #include "app/DevCommands.h"
+#include "collision/CollideTri.h"
 #include "console/Console.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "world/Materials.h"
 
 namespace {
 
@@ -40,6 +43,8 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   void BeforeConsole() override {
     LoadItemTables();
     BuildItemDefs();
+    OpenModelPacks();  // as the game does: a missing model is looked for once
+    LoadGlassMaterials();
   }
   void SetUp() override {
     DemoConsoleTest::SetUp();
@@ -47,6 +52,8 @@ class ObjectDevCommandsTest : public apptest::DemoConsoleTest {
   }
   void TearDown() override {
     FreeItemDefs();
+    CloseModelPacks();
+    ClearFragileMaterials();
     DemoConsoleTest::TearDown();
   }
 };

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Loopback.h"
 #include "core/TextReader.h"
+#include "items/ItemFixtures.h"
 
 namespace {
 
@@ -21,6 +22,33 @@ TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
   p.RequestPause(true);
   p.RequestHardPause(true);
   EXPECT_EQ(hooks.Count("PlayUiSound GUI\\Pause1.wav"), 2);
+}
+
+// Until the HUD has its pause controls, the pause button does what their
+// click would: it pauses, and ends a pause or a hard pause.
+TEST_F(PauseSinglePlayer, ThePauseButtonPausesAndEndsEitherPause) {
+  HUDState = 0;
+  Pauser& p = app->m_Pauser;
+  p.OnPauseButton();
+  EXPECT_TRUE(p.m_Pause);
+  EXPECT_TRUE(hooks.Has("ClickPauseControl"));
+  p.OnPauseButton();
+  EXPECT_FALSE(p.m_Pause);
+  p.RequestHardPause(true);
+  p.OnPauseButton();
+  EXPECT_FALSE(p.m_HardPause);
+  EXPECT_FALSE(p.IsPaused());
+  EXPECT_EQ(hooks.Count("AutoCameraDropPauseEvents"), 1);
+  EXPECT_EQ(hooks.Count("CountPause"), 3);
+
+  // A HUD that takes the click acts itself.
+  struct Hud : apptest::RecordingHooks {
+    bool ClickPauseControl(bool) override { return true; }
+  } hud;
+  SetShellHooks(&hud);
+  p.OnPauseButton();
+  EXPECT_FALSE(p.m_Pause);
+  SetShellHooks(&hooks);
 }
 
 TEST_F(PauseSinglePlayer, SystemPauseIsHeldWhileFrozenAndLoadsFromItsBit) {
@@ -158,11 +186,13 @@ TEST_F(PauseServer, TimeOutWithdrawsTheRequestsAndSkipsAMissingPenaltyItem) {
   EXPECT_FALSE(p.CanPause());
   EXPECT_TRUE(penalty.Has("ShowTimedText"));
   EXPECT_FALSE(penalty.Has("GiveTimeOutPenalty"));  // no such item: skipped
-  penalty.hasItemDef = true;
+  itemtest::LoadGameItems({{"KeyItems", R"("Defensive Hand Grenade M61" None "Key.sqb" "Key.act" 40 END)"}});
   p.m_Sides[0].remaining = 0.5f;
   p.m_Sides[0].drainRate = 1.0f;
   p.UpdateRealTime(1.0f);
   EXPECT_EQ(penalty.Count("GiveTimeOutPenalty"), 1);
+  FreeItemDefs();
+  FreeWeaponInfos();
   SetShellHooks(&hooks);
 }
 

@@ -1,16 +1,21 @@
 // What a run tells in its log: a healthy start names the folder, the options,
 // the screen, the device, the packs and the installation check, and the end
-// gives its reason; a TERM during start-up still ends the game in order.
+// gives its reason; a TERM during start-up, even at the first instant of the
+// process, still ends the game in order.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "DemoGameRun.h"
 #include "app/Entry.h"
 #include "platform/window/Window.h"
+#include "support/DemoFolder.h"
 
 namespace {
 
@@ -84,6 +89,85 @@ TEST_F(RunLog, ATermDuringStartUpEndsTheGameInOrderWithExitCodeZero) {
   std::string text = ReadLog(GetLogFileName());
   if (GetLogFileName() != before) text = ReadLog(before) + text;
   EXPECT_NE(text.find("Shutting down: SIGTERM asked the game to end"), std::string::npos) << text;
+}
+
+// The game's own program in a folder of its own that shows the demo game
+// folder's files (its log stays apart from the other tests').
+class EarlyTerm : public sqtest::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    ASSERT_TRUE(sqtest::DemoFolder().ok) << sqtest::DemoFolder().error;
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& e : fs::directory_iterator(sqtest::DemoFolder().game)) {
+      const std::string name = e.path().filename().string();
+      if (name == "Log")
+        fs::create_directory(dir_ / name);
+      else if (name == "Config.sqc")
+        fs::copy_file(e.path(), dir_ / name);
+      else
+        fs::create_symlink(e.path(), dir_ / name);
+    }
+    game_ = (fs::read_symlink("/proc/self/exe").parent_path() / "sqproject").string();
+  }
+
+  // Starts the game with SIGTERM blocked, as a launcher may: a TERM sent at
+  // once then waits through exec and the loading of the libraries, and
+  // arrives the moment the game can take it. The exit status.
+  int RunWithTermAtStart() {
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    posix_spawnattr_setsigmask(&attr, &blocked);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    std::string data = dir_.string();
+    std::vector<std::string> args = {game_, "--data", data, "--headless"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen"};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, game_.c_str(), nullptr, &attr, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) return -1;
+    kill(pid, SIGTERM);
+    // A game that never takes the signal is ended after a minute, and fails.
+    int status = -1;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+      if (waited >= 60000) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(10000);
+    }
+    return status;
+  }
+
+  std::string game_;
+};
+
+TEST_F(EarlyTerm, ATermAtTheFirstInstantEndsTheGameInOrderEveryTime) {
+  for (int run = 0; run < 20; ++run) {
+    const int status = RunWithTermAtStart();
+    ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal "
+                                   << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "run " << run;
+  }
+  std::string text;
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "Log")) text += sqtest::ReadFile(e.path());
+  std::size_t ends = 0;
+  for (std::size_t at = 0; (at = text.find("Shutting down: SIGTERM asked the game to end", at)) != std::string::npos;
+       ++at)
+    ++ends;
+  EXPECT_EQ(ends, 20u) << text;
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 #include "app/DebugLineList.h"
 #include "console/ConsoleVariables.h"
 #include "ui/GameComplexity.h"
+#include "ui/Window.h"
+#include "world/LightManager.h"
+#include "world/SkyManager.h"
 
 namespace {
 
-// Notes which managers already existed when each step ran.
+// Notes which managers already existed when each step of a subsystem not
+// built yet ran: the built ones are made between them in their places.
 struct OrderHooks : apptest::RecordingHooks {
   void CreateStrategicWorld() override {
     Called("CreateStrategicWorld");
@@ -15,11 +19,27 @@ struct OrderHooks : apptest::RecordingHooks {
     Called("CreateEffectManager");
     clockBeforeEffects = gTimeManager != nullptr;
   }
+  void LoadControllerSprites() override {
+    Called("LoadControllerSprites");
+    lightsBeforeSprites = gLightManager != nullptr || gSkyManager != nullptr;
+  }
+  void SetMessageLogLayout() override {
+    Called("SetMessageLogLayout");
+    lightsAndSkyBeforeLog = gLightManager != nullptr && gSkyManager != nullptr;
+  }
   void CreateHudOverlayState() override {
     Called("CreateHudOverlayState");
     activeBeforeHud = gApp->m_Active;
+    menuBeforeHud = ScreenManager::OpenScreen() == 6;
+    consoleBeforeHud = HasConsole();
+  }
+  void FreeWeaponFireFx() override {
+    Called("FreeWeaponFireFx");
+    skyAtEffectsEnd = gSkyManager != nullptr;
   }
   bool sideTableFirst = false, clockBeforeEffects = false, activeBeforeHud = false;
+  bool lightsBeforeSprites = true, lightsAndSkyBeforeLog = false, menuBeforeHud = false, consoleBeforeHud = true;
+  bool skyAtEffectsEnd = false;
 };
 
 class Setup : public apptest::AppFixture {
@@ -34,6 +54,7 @@ class Setup : public apptest::AppFixture {
     SetShellHooks(&order);
   }
   void TearDown() override {
+    actors_.reset();  // before the clean-up deletes every actor left
     if (app && app->m_SetupState != 0) app->FinalCleanup();
     SetShellHooks(&hooks);
     AppFixture::TearDown();
@@ -52,29 +73,28 @@ class Setup : public apptest::AppFixture {
 TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   gConfig.StartMainMenu = 1;
   app->InitGame();
+  // The steps of the subsystems not built yet, in their order.
   const std::vector<std::string> expected = {
-      "CreateStrategicWorld",  "LoadItemTables",
-      "BuildItemDefs",         "LoadModelPacks",
-      "CreateActorModelCache", "LoadSectorMapParams",
-      "CreateEffectManager",   "CreateController",
-      "ControllerSetMode",     "CreateMusicStreamPlayer",
-      "CreateSoundManager",    "CreateMusicManager",
-      "LoadHudPictures",       "LoadBrokenWindowTextures",
-      "LoadExplosionTextures", "LoadSmokeTextures",
-      "LoadHandToHandTable",   "LoadControllerSprites",
-      "InitStaticBoxes",       "CreateLightManager",
-      "CreateSkyManager",      "SetMessageLogLayout",
-      "LoadSoundTables",       "InitStatisticsTables",
-      "LoadPhrases",           "CreateStrategicNameTable",
-      "LoadDefaultActorModel", "CreateWeaponFireFx",
-      "CreateAIManager",       "OpenScreen 6",
-      "CreateHudOverlayState", "ResetAmbience",
-      "CreateConsole",
+      "CreateStrategicWorld",  "LoadSectorMapParams",      "CreateEffectManager",
+      "CreateController",      "ControllerSetMode",        "CreateMusicStreamPlayer",
+      "CreateSoundManager",    "CreateMusicManager",       "LoadHudPictures",
+      "LoadExplosionTextures", "LoadSmokeTextures",        "LoadHandToHandTable",
+      "LoadControllerSprites", "SetMessageLogLayout",      "LoadSoundTables",
+      "LoadPhrases",           "CreateStrategicNameTable", "CreateWeaponFireFx",
+      "CreateAIManager",       "CreateHudOverlayState",    "ResetAmbience",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_TRUE(order.sideTableFirst);
   EXPECT_TRUE(order.clockBeforeEffects);
+  // The light manager and the sky come after the controller's sprites and
+  // before the message log's layout; the main menu opens after the strategic
+  // AI; the console comes last and runs "autoexec".
+  EXPECT_FALSE(order.lightsBeforeSprites);
+  EXPECT_TRUE(order.lightsAndSkyBeforeLog);
   EXPECT_TRUE(order.activeBeforeHud);
+  EXPECT_TRUE(order.menuBeforeHud);
+  EXPECT_FALSE(order.consoleBeforeHud);
+  EXPECT_TRUE(HasConsole());
   EXPECT_EQ(app->m_SetupState, 1);
   EXPECT_EQ(GameComplexity, gcMedium);  // no difficulty file
 
@@ -83,21 +103,25 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   EXPECT_EQ(gMultiPlayer, nullptr);
   EXPECT_EQ(gTimeManager, nullptr);
   EXPECT_EQ(gDebugLines, nullptr);
+  EXPECT_EQ(gLightManager, nullptr);
+  EXPECT_EQ(gSkyManager, nullptr);
   EXPECT_EQ(app->m_SetupState, 0);
-  EXPECT_LT(order.IndexOf("FreeDefaultActorModel"), order.IndexOf("FreeItemDefs"));
+  // The sky goes after the weapon-fire effects and their quest sides.
+  EXPECT_TRUE(order.skyAtEffectsEnd);
+  EXPECT_LT(order.IndexOf("FreeWeaponFireFx"), order.IndexOf("FreeControllerSprites"));
   EXPECT_LT(order.IndexOf("FreeMusicManager"), order.IndexOf("FreeEffectManager"));
 }
 
 TEST_F(Setup, WithoutTheMainMenuTheFirstFrameStartsANewGame) {
   gConfig.StartMainMenu = 0;
   app->InitGame();
-  EXPECT_FALSE(order.Has("OpenScreen 6"));
+  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
   EXPECT_EQ(HUDState, 6);
   EXPECT_EQ(GameType, gtCampaign);
   ASSERT_EQ(app->CommandCount(), 1u);
   Frame(0.02);
   EXPECT_TRUE(order.Has("RunNewGame changing"));
-  EXPECT_FALSE(order.Has("OpenScreen 6"));
+  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
 }
 
 TEST_F(Setup, ResetWorldRightAfterStartUpOnlyEndsTheGame) {
@@ -124,20 +148,25 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
   } settling;
   app->InitGame();
   SetShellHooks(&settling);
+  // An actor who holds a temporary attitude towards the player's side.
+  apptest::TestActor* a = NewActor(0);
   gTimeManager->SetVelocity(0.5f);
   settling.changesLeft = 1;  // a grenade in flight settles in the first pass
   gConsoleVars.ImmortalCheat = 1;
+  a->SavedAttitude = 1;
   app->UpdateSidesAfterTravel();
   EXPECT_EQ(gConsoleVars.ImmortalCheat, 0);  // travel ends immortality
   EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 2);
+  EXPECT_EQ(settling.Count("FinishTravel"), 2);
   EXPECT_EQ(gTimeManager->Velocity(), 1.0f);
-  EXPECT_EQ(settling.Count("RestoreAttitudes"), 1);
+  EXPECT_EQ(a->SavedAttitude, 3);  // its own attitude is back
 
   settling.calls.clear();
   settling.changesLeft = 1000000;  // never comes to rest
+  a->SavedAttitude = 1;
   app->UpdateSidesAfterTravel();
   EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 16);
-  EXPECT_EQ(settling.Count("RestoreAttitudes"), 1);
+  EXPECT_EQ(a->SavedAttitude, 3);
   SetShellHooks(&order);
 }
 

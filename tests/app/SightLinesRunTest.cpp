@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-// The real hooks, keeping the back buffer as it stands after each frame's 2D
-// overlay.
-class GrabHooks : public ShellHooks {
- public:
-  void FlushOverlay() override {
-    ShellHooks::FlushOverlay();
-    if (gApp && gApp->GetDevice()) frame = sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight);
-  }
-  sqtest::RgbImage frame;
-};
-
 class SightLinesRun : public apptest::DemoGameRun {
  protected:
   SightLinesRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
@@ -51,7 +40,7 @@ class SightLinesRun : public apptest::DemoGameRun {
     std::signal(SIGTERM, SIG_DFL);
     DemoGameRun::TearDown();
   }
-  GrabHooks hooks_;
+  ShellHooks hooks_;
   std::filesystem::path testFolder_;
 };
 
@@ -65,19 +54,19 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   sqtest::Say("dev_time 12 0");
   RunFrames(app, 2);
   // Placement draws on the game's random numbers, seeded from the clock.
-  SeedRandom(7);
-  const std::vector<std::string> squad = sqtest::Say("dev_squad");
+  SeedRandom(3);
+  const std::vector<std::string> squad = sqtest::Say("dev_squad at 0 0 0");
   ASSERT_TRUE(sqtest::Has(squad, "6 of the squad placed")) << (squad.empty() ? "" : squad.back());
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "6 actors"));
   app->m_Pauser.SetPause(true);
-  sqtest::Say("dev_camera -2 6 -27 0 -12");
+  sqtest::Say("dev_camera -44 7 -46 44 -8");
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_sight 1"), "sight lines on"));
   gConsole->Close();
   for (int i = 0; i < 500 && IsConsoleOpen(); ++i) RunFrames(app, 1);
   ASSERT_FALSE(IsConsoleOpen());
 
   RunFrames(app, 2);
-  EXPECT_EQ(Compare("sight_lines_1200", hooks_.frame), "");
+  EXPECT_EQ(Compare("sight_lines_1200", sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight)), "");
   // At night every observer starts again: the light at each actor is sampled
   // anew and the seconds to notice run longer (the pause holds them).
   sqtest::Say("dev_time 23 0");
@@ -86,7 +75,7 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
     a->SpotState.lightStale = 1;
   });
   RunFrames(app, 2);
-  EXPECT_EQ(Compare("sight_lines_2300", hooks_.frame), "");
+  EXPECT_EQ(Compare("sight_lines_2300", sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight)), "");
   ShutDownGame(app);
 }
 

@@ -80,8 +80,8 @@ TEST_F(StartUp, InstallationCheckNamesTheFirstMissingItemInOrder) {
   EXPECT_NE(text.find("\"bmp1\" is missing"), std::string::npos) << text;
 }
 
-TEST_F(StartUp, HelpPrintsTheOptionsAndAFolderWithoutTheGameSaysSoFirst) {
-  char program[] = "sqproject", help[] = "--help";
+TEST_F(StartUp, HelpPrintsTheOptionsAndUnknownOptionsAreRefused) {
+  char program[] = "sqproject", help[] = "--help", bogus[] = "--bogus";
   char* argv[] = {program, help, nullptr};
   testing::internal::CaptureStdout();
   EXPECT_EQ(RunGame(2, argv), 0);
@@ -90,15 +90,27 @@ TEST_F(StartUp, HelpPrintsTheOptionsAndAFolderWithoutTheGameSaysSoFirst) {
   EXPECT_NE(usage.find("--headless"), std::string::npos) << usage;
   EXPECT_FALSE(plat::fs::Exists("Log"));  // nothing started
 
-  // An empty folder: the log (here stderr, as there is no Log folder) says
-  // that it is no game folder before the installation check names what is missing.
+  char* wrong[] = {program, bogus, nullptr};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(StartGame(""), 0);
-  std::string said = testing::internal::GetCapturedStderr();
-  std::size_t notGame = said.find("is not a game folder"), missing = said.find("is missing");
+  EXPECT_EQ(RunGame(2, wrong), 2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("unknown option '--bogus'"), std::string::npos) << said;
+  EXPECT_NE(said.find("usage: sqproject"), std::string::npos) << said;
+  EXPECT_FALSE(plat::fs::Exists("Config.sqc"));
+}
+
+TEST_F(StartUp, AFolderWithoutTheGameSaysSoOnceAndFails) {
+  // An empty folder: the hint, once, and nothing else; no message box.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(StartGame(""), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::size_t notGame = said.find("is not a game folder");
   ASSERT_NE(notGame, std::string::npos) << said;
+  EXPECT_EQ(said.find("is not a game folder", notGame + 1), std::string::npos) << said;
   EXPECT_NE(said.find("--data DIR"), std::string::npos) << said;
-  EXPECT_LT(notGame, missing) << said;
+  for (const char* noise : {"Invalid local string", "Message box", "is missing"})
+    EXPECT_EQ(said.find(noise), std::string::npos) << noise << "\n" << said;
+  EXPECT_FALSE(plat::fs::Exists("Config.sqc"));
 }
 
 TEST_F(StartUp, SpecialCommandLinesEndAtOnce) {
@@ -114,7 +126,8 @@ TEST_F(StartUp, SpecialCommandLinesEndAtOnce) {
 }
 
 TEST_F(StartUp, AnIncompleteFolderTakesTheSafeAnswerAndStartsNothing) {
-  EXPECT_EQ(StartGame(""), 0);
+  sqtest::WriteFile("local.txt", "");
+  EXPECT_EQ(StartGame(""), 1);
   EXPECT_FALSE(plat::fs::Exists("Config.sqc"));
   EXPECT_EQ(gApp, nullptr);
 }

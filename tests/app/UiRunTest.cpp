@@ -13,7 +13,9 @@
 #include "AppTestSupport.h"
 #include "DemoGameRun.h"
 #include "SdlEvents.h"
+#include "app/AppUiHooks.h"
 #include "app/Entry.h"
+#include "app/Questions.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "platform/fs/FileSystem.h"
@@ -55,13 +57,13 @@ void PushKey(SDL_Scancode sc) {
   apptest::PushKey(sc, false);
 }
 
-// The real hooks with each frame's picture; once a message box has been
-// drawn, its `answer` button is clicked.
-class ClickHooks : public apptest::FrameProbeHooks {
+// The game's answers to the windows, with the picture of each frame a modal
+// loop runs; once a message box has been drawn, its `answer` button is
+// clicked.
+class ClickHooks : public AppUiHooks {
  public:
-  ClickHooks() : FrameProbeHooks(kWidth, kHeight) {}
-  void FlushOverlay() override {
-    FrameProbeHooks::FlushOverlay();
+  void FrameStep() override {
+    AppUiHooks::FrameStep();
     MessageBoxWindow* box = MessageBoxWindow::Running();
     if (!box) return;
     // A box the input never reached must not hang the test.
@@ -70,7 +72,8 @@ class ClickHooks : public apptest::FrameProbeHooks {
       return;
     }
     if (clicked) return;
-    boxFrame = frame;
+    boxFrame.assign(std::size_t(kWidth) * kHeight * 3, 0);
+    if (gApp && gApp->GetDevice()) gApp->GetDevice()->ReadBackBuffer24(0, 0, kWidth, kHeight, true, boxFrame.data());
     if (key) {
       PushKey(key);
     } else {
@@ -105,13 +108,14 @@ int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
 
 class UiRun : public apptest::DemoGameRun {
  protected:
-  UiRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  UiRun() : DemoGameRun(kWidth, kHeight, shell_) {}
 
   static std::string LastConsoleLine() {
     std::vector<ConsoleLine> lines = gConsole->Lines();
     return lines.empty() ? std::string() : lines.back().text;
   }
 
+  ShellHooks shell_;
   ClickHooks hooks_;
 };
 
@@ -120,12 +124,13 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   ASSERT_NE(app->GetDevice(), nullptr);
+  SetUiHooks(&hooks_);
   // The game starts in the main menu.
   EXPECT_EQ(ScreenManager::OpenScreen(), 6);
   EXPECT_EQ(HUDState, 6);
   RunFrames(app, 2);
-  ASSERT_TRUE(hooks_.read);
-  const std::vector<std::uint8_t> menu = hooks_.frame;
+  ASSERT_TRUE(read_);
+  const std::vector<std::uint8_t> menu = frame_;
 
   // A screen switch from the console: the old screen goes at the next frame.
   ASSERT_NE(gConsole, nullptr);
@@ -135,7 +140,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   EXPECT_NE(ScreenManager::Previous(), nullptr);
   RunFrames(app, 1);
   EXPECT_EQ(ScreenManager::Previous(), nullptr);
-  const std::vector<std::uint8_t> credits = hooks_.frame;
+  const std::vector<std::uint8_t> credits = frame_;
   // Its title stands at the top in place of the menu's.
   EXPECT_GT(Changed(menu, credits, 0, 0, kWidth, kHeight / 6), 50);
 
@@ -161,14 +166,14 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   EXPECT_EQ(ScreenManager::OpenScreen(), 18);
   EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
   RunFrames(app, 1);
-  EXPECT_EQ(Changed(credits, hooks_.frame, 0, 0, kWidth, kHeight), 0);
+  EXPECT_EQ(Changed(credits, frame_, 0, 0, kWidth, kHeight), 0);
   EXPECT_FALSE(app->m_Pauser.m_SystemPause);
 
   // A box asked between the frame's BeginScene and EndScene gets frames of
   // its own without nesting scenes; the outer frame ends its scene after.
   hooks_.Expect(mbNo);
   app->BeginFrame();
-  EXPECT_FALSE(Hooks().AskYesNo("Asked inside a frame"));
+  EXPECT_FALSE(AskYesNo("Asked inside a frame"));
   EXPECT_TRUE(hooks_.clicked);
   EXPECT_TRUE(app->m_InScene);
   app->EndFrame();
@@ -180,7 +185,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   gConsole->Execute("dev_msgbox Escape says No");
   EXPECT_EQ(LastConsoleLine(), "dev_msgbox: answered No.");
   hooks_.Expect(0, SDL_SCANCODE_RETURN);
-  Hooks().ShowMessage("Could not find save file", "Saves\\<bmp\\x.sqb>.sav");
+  ShowMessage("Could not find save file", "Saves\\<bmp\\x.sqb>.sav");
   EXPECT_TRUE(hooks_.clicked);
   EXPECT_LT(hooks_.boxFrames, 500);
 

@@ -8,6 +8,7 @@
 #include "DemoGameRun.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
+#include "app/Hooks.h"
 #include "console/Console.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
@@ -27,14 +28,14 @@ class ZonesRun : public apptest::DemoGameRun {
   // Pixels of the last frame in the blue of the zone dots (64, 128, 240).
   int BluePixels() const {
     int n = 0;
-    const std::vector<std::uint8_t>& f = hooks_.frame;
+    const std::vector<std::uint8_t>& f = frame_;
     for (std::size_t i = 0; i + 2 < f.size(); i += 3) {
       const int r = f[i], g = f[i + 1], b = f[i + 2];
       n += b > 150 && b > r + 90 && b > g + 50;
     }
     return n;
   }
-  apptest::FrameProbeHooks hooks_{kWidth, kHeight};
+  ShellHooks hooks_;
 };
 
 TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {

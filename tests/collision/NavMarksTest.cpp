@@ -190,6 +190,11 @@ TEST(NavMarksTest, NearestMarksAndCollections) {
   // Equal distances: the one met first (lower x cell).
   EXPECT_EQ(w.FindNearestMark({1, 0.2f, 0}, 0, 2), w.FindMarkById(0));
   EXPECT_EQ(w.FindNearestChildMark({10, 0.2f, 9.5f}, 1, 1), w.FindMarkById(3));  // child A: sides (1,0,0), (0,0,-1)
+  // Nearest first, the far mark past the radius left out; the first is FindNearestMark's answer.
+  EXPECT_EQ(w.MarksNearestFirst({2.4f, 0.2f, 0.5f}, 1, 3),
+            (std::vector<NavMark*>{w.FindMarkById(1), w.FindMarkById(0)}));
+  EXPECT_EQ(w.MarksNearestFirst({1, 0.2f, 0}, 0, 2).front(), w.FindNearestMark({1, 0.2f, 0}, 0, 2));
+  EXPECT_TRUE(w.MarksNearestFirst({20, 0.2f, 20}, 1, 2).empty());
   CPList* list = nullptr;
   w.NextQueryStamp();
   EXPECT_EQ(w.CollectMarksInRadius({1, 0, 0}, 3, &list), 2);

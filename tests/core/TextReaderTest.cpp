@@ -86,6 +86,7 @@ TEST_F(TextReaderTest, SplitsTokensAndRemovesCommentsEvenInsideTokens) {
       {"Key/*c*/Name 5", {"KeyName", "5"}, false},
       {"ab//x\ncd", {"ab", "cd"}, false},
       {"ab//x\r\ncd", {"ab", "cd"}, false},
+      {"ab//x\rcd//y\ref", {"ab", "cd", "ef"}, false},  // CR alone ends a comment's line too
       {"a\tb\r\nc\n\nd", {"a", "b", "c", "d"}, false},
       {"/*x*/a/**/b/*y*//*z*/c", {"abc"}, false},
       {"ab/*x*/ cd", {"ab", "cd"}, false},
@@ -430,6 +431,21 @@ TEST(TextReaderWarnings, NameLineAndColumnAndShowOnlyTheStartOfTheText) {
   EXPECT_NE(gWarnings[0].find("never closed..."), std::string::npos) << gWarnings[0];
   EXPECT_EQ(gWarnings[0].find("private"), std::string::npos) << gWarnings[0];
   EXPECT_EQ(gWarnings[0].find("byte"), std::string::npos) << gWarnings[0];
+}
+
+TEST(TextReaderWarnings, CountLinesEndedByCrLfLfOrCrAlone) {
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    gWarnings.clear();
+    SetLogConsoleHook(RecordWarning);
+    const std::string text = std::string("a") + end + "// note" + end + "b" + end + "\"open";
+    TextReader r(text.data(), text.size(), false);
+    EXPECT_EQ(r.ReadToken(), "a");
+    EXPECT_EQ(r.ReadToken(), "b");
+    r.ReadQuoted();
+    SetLogConsoleHook(nullptr);
+    ASSERT_EQ(gWarnings.size(), 1u);
+    EXPECT_NE(gWarnings[0].find("line 4, column 1:"), std::string::npos) << gWarnings[0];
+  }
 }
 
 }  // namespace

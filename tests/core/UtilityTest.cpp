@@ -53,12 +53,25 @@ TEST(Utility, TestCallBackGoesThroughTheMessageHook) {
   EXPECT_EQ(g_shown, "Test callback!|");
 }
 
-TEST(Utility, ReseedDrawsAndSeedsWithTheDraw) {
+// A seeded event draws from its own seed and leaves the stream one draw on,
+// on the deciding machine and on any other.
+TEST(Utility, SeededEventsLeaveTheStreamWhereItWas) {
   SeedRandom(1);
-  EXPECT_EQ(ReseedRandom(), 41);
-  int next = RandomNext();
-  SeedRandom(41);
-  EXPECT_EQ(RandomNext(), next);
+  const int seed = RandomNext();
+  const int after = RandomNext();
+  SeedRandom(1);
+  EXPECT_EQ(RandomNext(), seed);
+  int inside = 0;
+  {
+    SeededRandomScope scope{std::uint32_t(seed)};
+    inside = RandomNext();
+  }
+  EXPECT_EQ(RandomNext(), after);
+  SeedRandom(999);
+  {
+    SeededRandomScope scope{std::uint32_t(seed)};
+    EXPECT_EQ(RandomNext(), inside);
+  }
 }
 
 }  // namespace

@@ -124,8 +124,10 @@ TEST_F(DemoFolderTest, EveryScrambledFileReadsBackThroughTheTextReader) {
       ASSERT_TRUE(demo::ConvertTextSource(std::vector<std::uint8_t>(src.begin(), src.end()), false, expected, error));
       expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
     } else {
-      // Text a generator writes from other sources (INI\Materials from the levels) may be scrambled.
-      EXPECT_TRUE(!layout.IsScrambled(gamePath) || gamePath == "INI\\Materials");
+      // Text a generator writes from other sources (INI\Materials from the levels, the quest
+      // programs' text tables) may be scrambled.
+      EXPECT_TRUE(!layout.IsScrambled(gamePath) || gamePath == "INI\\Materials" ||
+                  gamePath.rfind("Quests\\QST\\", 0) == 0);
     }
 
     if (layout.IsScrambled(gamePath)) {

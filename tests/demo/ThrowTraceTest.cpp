@@ -42,16 +42,16 @@ bool AsNumber(const std::string& w, double& v) {
   return !w.empty() && end == w.c_str() + w.size();
 }
 
-// Positions, times and speeds within 1 mm (1 mm/s); the count of sub-steps,
+// Positions, times and speeds within 1 mm (1 mm/s); the count of moves,
 // which the splinters' paths sway, within 5 %.
 void ExpectSameLine(const std::string& got, const std::string& want, std::size_t number) {
   const std::vector<std::string> g = Words(got), w = Words(want);
   ASSERT_EQ(g.size(), w.size()) << "line " << number << ": " << got;
-  const bool subSteps = !w.empty() && w[0] == "sub-steps:";
+  const bool moves = !w.empty() && w[0] == "moves:";
   for (std::size_t i = 0; i < w.size(); ++i) {
     double a, b;
     if (AsNumber(w[i], a) && AsNumber(g[i], b)) {
-      EXPECT_NEAR(b, a, subSteps ? 0.05 * a : 0.001) << "line " << number << ": " << got;
+      EXPECT_NEAR(b, a, moves ? 0.05 * a : 0.001) << "line " << number << ": " << got;
     } else {
       EXPECT_EQ(g[i], w[i]) << "line " << number << ": " << got;
     }
@@ -69,6 +69,8 @@ TEST(ThrowTrace, GrenadeThroughTheHouseWindowFollowsItsStoredTrace) {
                             out, err),
             0)
       << err.str();
+  // The item texts are read in the folder's own language, without a word.
+  EXPECT_EQ(err.str(), "");
   BadArgumentsAreRefused();
   const std::string trace = out.str();
   EXPECT_NE(trace.find("panes broken: 1"), std::string::npos) << trace;

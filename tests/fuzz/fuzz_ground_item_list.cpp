@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!loaded) __builtin_trap();
   static ItemGroundHooks hooks;
   SetItemHooks(&hooks);
-  InstallWorldObjectHooks();
   SafeList objects, ground, mines;
   SetLevelObjectLists(&objects, &ground, &mines);
   {

@@ -169,3 +169,57 @@ TEST(BakerTest, StairsRampAndLadderAreUsableWallsAreNot) {
   // The dock's edge is a drop, not a way.
   EXPECT_EQ(FindRoute({23, 1.2f, -12.5f}, {23, 0, -11.5f}, box, 75, nullptr, nullptr, &w), kNavImpossible);
 }
+
+namespace {
+
+// A platform three metres high with a ladder up its south face whose ends
+// lie off the one-metre mark grid.
+std::string LadderLevel(const std::string& ladder) {
+  return "Name \"Ladders\"\nDim 64\nLightmapDensity 1\nBuilding 0\n  Storey 0\n"
+         "  Floor Name \"Ground\" Min -8 -8 Max 8 8 Material \"Ground\" End\n"
+         "  Box Name \"Platform\" Min -4 0 2.4 Max 4 3 7 Material \"Stone\" Walkable End\n  " +
+         ladder + "\nEnd\nMarks Spacing 1.0 Area -8 -8 8 8 End\n";
+}
+
+}  // namespace
+
+TEST(BakerTest, LaddersWithEndsOffTheMarkGridCarryAPathUp) {
+  const char* const ladders[] = {
+      "Ladder Name \"L\" From 0.6 0 2.0 To 0.6 3 2.4 Rail 0.6 2.3 Width 0.45 Material \"Metal\" End",
+      "Ladder Name \"L\" From 0.6 0 1.6 To 0.6 3 2.8 Rail 0.6 2.3 Width 0.45 Material \"Metal\" End",
+      "Ladder Name \"L\" From -2.3 0 2.0 To -2.3 3 2.4 Rail -2.3 2.3 Width 0.45 Material \"Metal\" End",
+  };
+  for (const char* ladder : ladders) {
+    level::LevelDesc desc;
+    std::string error;
+    LevelMembers m;
+    ASSERT_TRUE(level::ParseLevelDesc(Text(LadderLevel(ladder)), "l.txt", desc, error)) << error;
+    level::BakeOptions options;
+    options.lighting = false;
+    ASSERT_TRUE(level::BakeLevel(desc, options, m, error)) << ladder << "\n" << error;
+    HeadlessWorld w;
+    ASSERT_TRUE(w.Load(m));
+    ASSERT_EQ(w.m_Ladders.size(), 1u);
+    PlannedPath p;
+    ASSERT_TRUE(PlanPath(w, {0.5f, 0, -2}, {0.5f, 3, 5}, p)) << ladder;
+    bool up = false;
+    for (const PlannedLeg& l : p.legs) up = up || l.ladder;
+    EXPECT_TRUE(up) << ladder;
+  }
+}
+
+TEST(BakerTest, ALadderWhoseEndReachesNoMarkIsRefusedWithTheGap) {
+  level::LevelDesc desc;
+  std::string error;
+  LevelMembers m;
+  // Its top hangs 2.6 m short of the platform.
+  ASSERT_TRUE(level::ParseLevelDesc(
+      Text(LadderLevel("Ladder Name \"Short\" From 0.6 0 -1 To 0.6 3 -0.2 Rail 0.6 -0.5 Material \"Metal\" End")),
+      "l.txt", desc, error));
+  level::BakeOptions options;
+  options.lighting = false;
+  EXPECT_FALSE(level::BakeLevel(desc, options, m, error));
+  EXPECT_NE(error.find("l.txt:8: Ladder \"Short\": its top (0.60 3.00 -0.20) reaches no mark"), std::string::npos)
+      << error;
+  EXPECT_NE(error.find("the nearest mark stands"), std::string::npos) << error;
+}

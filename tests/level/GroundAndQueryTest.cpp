@@ -253,7 +253,7 @@ TEST_F(SqtoolQueryTest, BadArgumentsAndLevelsAreRefused) {
       {{"sweep", demo, "0", "0", "0", "1", "1", "1", "--open", "99"}, "the level has no door 99 (doors 0..2)"},
       {{"path", demo, "0", "0", "0", "1", "1", "1", "--open", "3"}, "the level has no door 3"},
       {{"path", demo, "0", "0", "0", "1", "1", "1e99"}, "usage: sqtool path LEVEL"},
-      {{"path", At("MISSING"), "0", "0", "0", "1", "1", "1"}, "is neither a description (.txt) nor a level package"},
+      {{"path", At("MISSING"), "0", "0", "0", "1", "1", "1"}, "no level package"},
       {{"raycast", At("BROKEN"), "0", "5", "0", "0", "-5", "0"}, "has no usable collision"},
       {{"sweep", At("bad.txt"), "0", "0", "0", "1", "1", "1"}, "bad.txt:3: unknown word \"Colour\" in Floor"},
       {{"path", At("missing.txt"), "0", "0", "0", "1", "1", "1"}, "missing.txt"},
@@ -272,10 +272,19 @@ TEST_F(SqtoolQueryTest, LevelInfoGenAndBake) {
   const ToolRun info = Tool({"level", "info", At("DEMO")});
   ASSERT_EQ(info.code, 0) << info.err;
   for (const char* line :
-       {"extent 60 (clip 59.4), cell size 1.875", "doors 3, ladders 1 (1 attached to marks)", "marks 4743",
+       {"extent 60 (clip 59.4), cell size 1.875", "doors 3, ladders 1 (1 attached to marks)", "marks 4737",
         "checks: 0 triangles without their owner, 0 without a face, 0 door references outside the switch table, 0 "
-        "ladders without marks"})
+        "ladders without marks",
+        // What a modder addresses, by the numbers the console takes.
+        "doors (dev_door N", "  1 \"House south.Door1\" at (8.50 1.04 5.00)", "panes (dev_break N",
+        "  0 \"Shed ladder\" from", "largest cell list: "})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << "\n" << info.out;
+  // The description has its lamps (this package was baked without them).
+  const ToolRun described =
+      Tool({"level", "info", (sqtest::SourceDir() / "data" / "levels" / "DEMO" / "level.txt").string()});
+  for (const char* line : {"  1 \"House south.Door1\" at (8.50 1.04 5.00)", "switches (dev_switch N",
+                           "  0 \"Light switch\" at", "light groups (dev_light GROUP", "  9 omni at (11.00 2.75 9.00)"})
+    EXPECT_NE(described.out.find(line), std::string::npos) << line << "\n" << described.out;
   // A generated level: the same seed gives the same description, which bakes.
   const std::string a = At("gen_a.txt"), b = At("gen_b.txt"), c = At("gen_c.txt");
   ASSERT_EQ(Tool({"level", "gen", "400", "7", a}).code, 0);
@@ -289,6 +298,15 @@ TEST_F(SqtoolQueryTest, LevelInfoGenAndBake) {
   const ToolRun genInfo = Tool({"level", "info", At("GEN")});
   EXPECT_EQ(genInfo.code, 0) << genInfo.err;
   EXPECT_NE(genInfo.out.find("checks: 0 triangles without their owner"), std::string::npos) << genInfo.out;
+  // A large generated level takes a lightmap density whose charts fit the pages.
+  const std::string big = At("gen_big.txt");
+  ASSERT_EQ(Tool({"level", "gen", "100000", "3", big}).code, 0);
+  level::LevelDesc desc;
+  std::string error;
+  ASSERT_TRUE(level::ReadLevelDesc(big, desc, error)) << error;
+  EXPECT_LT(desc.lightmapDensity, 4.0f);
+  level::ChartLayout layout;
+  EXPECT_TRUE(level::LayoutCharts(desc, level::BuildLevelMeshes(desc), layout, error)) << error;
   // Refusals.
   const ToolRun bad = Tool({"level", "bake", At("bad.txt"), At("BAD")});
   EXPECT_NE(bad.code, 0);

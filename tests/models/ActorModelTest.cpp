@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "core/Maths.h"
 #include "models/ActorArchiveFixture.h"
@@ -8,6 +9,7 @@
 #include "models/ActorModelInstance.h"
 #include "models/Animation.h"
 #include "platform/fs/FileSystem.h"
+#include "sqtool/Commands.h"
 
 namespace {
 
@@ -149,6 +151,28 @@ TEST_F(ActorModelTest, DamagedDataLoadsAsTheBindPose) {
   walk->Sample(0.2f, nullptr, out);
   EXPECT_FALSE(walk->HasFrames());
   EXPECT_TRUE(MatrixIsIdentity(out[2]));
+}
+
+// "sqtool model info" on that model: the refused animation fails the command
+// with its name, with or without the check.
+TEST_F(ActorModelTest, ModelInfoFailsOnARefusedAnimation) {
+  auto m = modeltest::SmallModel();
+  m["walk.act.def"].resize(30);
+  ASSERT_NE(Load(m), nullptr);
+  FreeActorModelCache();
+  for (bool check : {false, true}) {
+    sqtool::Args args = {"model", "info", ".", "Monsters\\test.act"};
+    if (check) args.push_back("--check");
+    std::ostringstream out, err;
+    EXPECT_EQ(sqtool::RunTool(args, out, err), 1) << check;
+    EXPECT_NE(err.str().find("WALK"), std::string::npos) << err.str();
+  }
+  // The whole model is fine.
+  Load(modeltest::SmallModel(), "Actors\\Monsters\\whole.act");
+  FreeActorModelCache();
+  std::ostringstream out, err;
+  EXPECT_EQ(sqtool::RunTool({"model", "info", ".", "whole"}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("model Monsters\\whole.act"), std::string::npos) << out.str();
 }
 
 TEST_F(ActorModelTest, PartListWithEquipmentLinksAndSwaps) {

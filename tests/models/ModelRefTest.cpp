@@ -124,7 +124,10 @@ TEST_F(ModelRefTest, LevelUnloadAndReturnMoveCachedModels) {
   a.Release();
   UnlinkCachedModels();
   EXPECT_EQ(m->scene, nullptr);
+  // It left the level's list as it left the level.
+  EXPECT_EQ(hooks_.removed, std::vector<SceneModel*>{m});
   hooks_.added.clear();
+  hooks_.removed.clear();
   RelinkCachedModels();
   EXPECT_EQ(m->scene, Level());
   EXPECT_EQ(hooks_.added, std::vector<SceneModel*>{m});

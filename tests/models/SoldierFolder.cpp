@@ -17,7 +17,18 @@ SoldierFolder Build() {
   SoldierFolder folder;
   demo::GeneratorContext ctx;
   ctx.dataDir = sqtest::SourceDir() / "data";
+  // Without the sources the generators make nothing, and an empty folder
+  // must not pass for the soldier's.
+  std::error_code dirError;
+  if (!std::filesystem::is_directory(ctx.dataDir / "models" / "soldier", dirError)) {
+    folder.error = "no soldier sources under " + ctx.dataDir.string() + "; set SQ_SOURCE_DIR to the source tree";
+    return folder;
+  }
   if (!demo::AddSoldierTargets(ctx, folder.error) || !demo::AddStaticModelTargets(ctx, folder.error)) return folder;
+  if (ctx.targets.empty()) {
+    folder.error = "the generators made nothing from " + ctx.dataDir.string();
+    return folder;
+  }
   demo::Hasher h;
   for (const demo::BuildTarget& t : ctx.targets) h.Add(t.hash);
   const std::filesystem::path shared = std::filesystem::temp_directory_path() / ("sqsoldier-" + h.Hex());

@@ -98,6 +98,19 @@ TEST(XFileTemplates, StandardSetDeclaresWhatModelsUse) {
   EXPECT_EQ(std.Find("Material")->minValues, 11u);
 }
 
+// A comment ends at the line's end however the file ends its lines.
+TEST(XFileRead, CommentsEndAtEveryKindOfLineEnd) {
+  for (const char* end : {"\r\n", "\r"}) {
+    std::string text;
+    for (const char* p = kMeshText; *p; ++p) text += *p == '\n' ? std::string(end) : std::string(1, *p);
+    Document doc;
+    std::string error;
+    ASSERT_TRUE(ReadString(text, doc, &error)) << error;
+    ASSERT_NE(doc.FirstTopOfType("Frame"), nullptr);
+    EXPECT_NE(doc.FirstTopOfType("Frame")->FirstChildOfType("Mesh"), nullptr);
+  }
+}
+
 TEST(XFileRead, TextMeshWithReferencesAndLooseSeparators) {
   Document doc;
   std::string error;

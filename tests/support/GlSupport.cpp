@@ -1,7 +1,6 @@
 #include "support/GlSupport.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -12,10 +11,10 @@
 #include "render/Picture.h"
 #include "support/TestSupport.h"
 
-// Mesa and the sanitizer runtime keep a few blocks until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libubsan.so\nleak:libasan.so\nleak:libLLVM\nleak:_dri.so\n";
-}
+// The system libraries SDL and the GL driver load stay mapped in leak-checked
+// builds (KeepSystemLibrariesMapped), so their blocks stay reachable. Only
+// D-Bus, which SDL's X11 video brings up, loses a block of its own at shutdown.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace sqtest {
 
@@ -136,7 +135,14 @@ std::string CompareWithGolden(const std::string& folder, const std::string& name
     why = std::to_string(bad) + " pixels differ by more than " + std::to_string(tolerance) + " (worst " +
           std::to_string(worst) + ")";
   }
-  const std::filesystem::path actual = std::filesystem::temp_directory_path() / (name + ".actual.png");
+  // Beside the build's programs: checkouts built side by side must not
+  // overwrite each other's pictures.
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path drawn =
+      ec ? std::filesystem::temp_directory_path() : exe.parent_path().parent_path() / "golden-actual";
+  std::filesystem::create_directories(drawn, ec);
+  const std::filesystem::path actual = drawn / (name + ".actual.png");
   WritePng(actual, image);
   return why + "; the picture drawn is " + actual.string();
 }

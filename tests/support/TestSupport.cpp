@@ -1,7 +1,5 @@
 #include "support/TestSupport.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "platform/fs/FileSystem.h"
+#include "platform/window/Window.h"
 
 namespace sqtest {
 
@@ -48,16 +47,6 @@ std::filesystem::path SourceDir() {
   return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
-void KeepGlDriverLoaded() {
-  static void* egl = dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
-  (void)egl;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
-          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
+void KeepGlDriverLoaded() { plat::window::KeepSystemLibrariesMapped(); }
 
 }  // namespace sqtest

@@ -26,8 +26,9 @@ std::filesystem::path SourceDir();
 
 // SDL unloads Mesa's EGL and driver with the last window, and LeakSanitizer
 // then counts the driver's own blocks as lost with no module left to name
-// them. Pins EGL, and the driver module once a context has loaded it; call it
-// before the first window and again after the device exists.
+// them. Pins the system libraries loaded so far (the platform layer's
+// KeepSystemLibrariesMapped); the device pins the driver itself once its
+// context exists.
 void KeepGlDriverLoaded();
 
 }  // namespace sqtest

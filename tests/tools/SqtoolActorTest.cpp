@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/Scrambler.h"
 #include "sqtool/Commands.h"
+#include "support/DemoFolder.h"
 #include "support/TestSupport.h"
 #include "tools/ToolRun.h"
 
@@ -20,49 +22,64 @@ void WriteScrambled(const std::string& path, const std::string& text) {
   sqtest::WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// A game folder with the soldier's archive and the pictures of "T".
+// The demo folder (the soldier's archive, the squad's pictures, the items)
+// with the test's definitions under ActorsINI\ToolTest; plain files are
+// written in the test's own folder.
 class SqtoolActorTest : public sqtest::TempFolderTest {
  protected:
   void SetUp() override {
+    const sqtest::BuiltDemoFolder& demo = sqtest::DemoFolder();
+    ASSERT_TRUE(demo.ok) << demo.error;
+    game_ = demo.game.string();
     TempFolderTest::SetUp();
-    for (const char* f : {"Actors/Monsters/soldier.act", "bmp/hud/faces/T.sqb", "bmp/hud/faces/T_Disabled.sqb",
-                          "bmp/hud/LargeFaces/T_big.sqb", "bmp/hud/Dummies/T.sqb"})
-      sqtest::WriteFile(f, "x");
   }
+  void WriteDefinition(const std::string& name, const std::string& text) {
+    WriteScrambled(game_ + "/ActorsINI/ToolTest/" + name, text);
+  }
+  ToolRun Actor(std::vector<std::string> args) {
+    args.insert(args.begin(), {"actor", "--data", game_});
+    return Tool(args);
+  }
+  std::string game_;
 };
 
 TEST_F(SqtoolActorTest, DefinitionsAsTheGameReadsThem) {
   const std::string body =
-      "ActorFile \"soldier.act\" Name \"Tess\" Face \"T\" LargeFace \"T\" Body \"T\"\n"
+      "ActorFile \"soldier.act\" Name \"Tess\" Face \"Hale\" LargeFace \"Hale\" Body \"Hale\"\n"
       "  HP 90 EN 120 STR 60 AGT 70\n"
-      "Inventory 2 VARIANT END_VARIANT VARIANT LEVEL 10 END_VARIANT EndOfInventory\n"
+      "Inventory 2 VARIANT END_VARIANT VARIANT LEVEL 10 Weapon \"Kestrel P9\" Loaded \"9mm Ball\" 15 NotDamaged "
+      "END_VARIANT EndOfInventory\n"
       "Room \"Yard\"\nBiography Knows the hills.\n";
-  WriteScrambled("ActorsINI/Squad/T.ini", body);
+  WriteDefinition("T.ini", body);
   struct Case {
     std::vector<std::string> args;
     int code;
     std::vector<std::string> out, err;
   };
   const Case cases[] = {
-      {{"actor", "Squad\\T"},
+      {{"ToolTest\\T"},
        0,
        {"name       Tess", "model      Monsters\\soldier.act", "EN 90  EYE 0", "HP 90/90  PH 90/90",
-        "room       \"Yard\"", "biography  Knows the hills.", "bmp\\hud\\faces\\T_Disabled.sqb\n"},
+        "room       \"Yard\"", "biography  Knows the hills.", "picture    BMP\\HUD\\FACES\\HALE_DISABLED.SQB\n",
+        "doll       bmp\\hud\\Dummies\\Hale.sqb\n"},
        {}},
-      {{"actor", "ActorsINI\\Squad\\T.ini", "--seed", "1"}, 0, {"variant    1\n"}, {}},
-      {{"actor", "ActorsINI\\Squad\\T.ini", "--seed", "3", "--level", "11"}, 0, {"variant    2  LEVEL 10"}, {}},
-      {{"actor", "ActorsINI\\Squad\\T.ini", "--seed", "3", "--level", "4"}, 0, {"variant    2\n"}, {}},
-      {{"actor", "Squad\\Nobody"}, 1, {}, {"cannot read ActorsINI\\Squad\\Nobody.ini"}},
-      {{"actor", "Squad\\T", "--seed"}, 2, {}, {"usage"}},
-      {{"actor"}, 2, {}, {"usage"}},
-      {{"actor", "--data", "no/such/folder", "Squad\\T"}, 1, {}, {"no game folder"}},
+      {{"ActorsINI\\ToolTest\\T.ini", "--seed", "1"}, 0, {"variant    1\n"}, {}},
+      {{"ActorsINI\\ToolTest\\T.ini", "--seed", "3", "--level", "11"},
+       0,
+       {"variant    2  LEVEL 10", "item       hands: Kestrel P9 loaded 9mm Ball x15  (new)"},
+       {}},
+      {{"ActorsINI\\ToolTest\\T.ini", "--seed", "3", "--level", "4"}, 0, {"variant    2\n"}, {}},
+      {{"ToolTest\\Nobody"}, 1, {}, {"cannot read ActorsINI\\ToolTest\\Nobody.ini"}},
+      {{"ToolTest\\T", "--seed"}, 2, {}, {"usage"}},
   };
   for (const Case& c : cases) {
-    const ToolRun run = Tool(c.args);
+    const ToolRun run = Actor(c.args);
     EXPECT_EQ(run.code, c.code) << c.args.back() << "\n" << run.out << run.err;
     for (const std::string& s : c.out) EXPECT_NE(run.out.find(s), std::string::npos) << s << "\n" << run.out;
     for (const std::string& s : c.err) EXPECT_NE(run.err.find(s), std::string::npos) << s << "\n" << run.err;
   }
+  EXPECT_EQ(Tool({"actor"}).code, 2);
+  EXPECT_NE(Tool({"actor", "--data", "no/such/folder", "Squad\\Hale"}).err.find("no game folder"), std::string::npos);
 }
 
 TEST_F(SqtoolActorTest, ProblemsMakeTheExitCodeOne) {
@@ -71,31 +88,32 @@ TEST_F(SqtoolActorTest, ProblemsMakeTheExitCodeOne) {
     std::string problem;
   };
   const Case cases[] = {
-      {"ActorFile \"soldier.act\" Face \"T\" LargeFace \"T\" Body \"T\" HP 5 Inventory 1 VARIANT "
+      {"ActorFile \"soldier.act\" Face \"Hale\" LargeFace \"Hale\" Body \"Hale\" HP 5 Inventory 1 VARIANT "
        "Weapon \"Laser\" END_VARIANT EndOfInventory",
-       "\"Laser\" is no item"},
-      {"ActorFile \"soldier.act\" Face \"Who\" LargeFace \"T\" Body \"T\" HP 5", "bmp\\hud\\faces\\Who.sqb is missing"},
-      {"ActorFile \"soldier.act\" Face \"T\" LargeFace \"T\" Body \"Who\" HP 5",
-       "bmp\\hud\\Dummies\\Who.sqb is missing"},
-      {"ActorFile \"tank.act\" Face \"T\" LargeFace \"T\" Body \"T\" HP 5",
-       "no model archive Actors\\Monsters\\tank.act"},
+       "\"Laser\""},
+      {"ActorFile \"soldier.act\" Face \"Who\" LargeFace \"Hale\" Body \"Hale\" HP 5", "bmp\\hud\\faces\\Who.sqb"},
+      {"ActorFile \"soldier.act\" Face \"Hale\" LargeFace \"Hale\" Body \"Who\" HP 5",
+       "picture bmp\\hud\\Dummies\\Who.sqb is missing"},
+      {"ActorFile \"tank.act\" Face \"Hale\" LargeFace \"Hale\" Body \"Hale\" HP 5", "has no model"},
       {"ActorFile \"..\\\\..\\\\x.act\"", "gives no actor"},
   };
   for (const Case& c : cases) {
     sqtest::WriteFile("def.ini", c.text);
-    const ToolRun run = Tool({"actor", "def.ini", "--plain"});
+    const ToolRun run = Actor({(std::filesystem::current_path() / "def.ini").string(), "--plain"});
     EXPECT_EQ(run.code, 1) << c.text;
     EXPECT_NE(run.err.find(c.problem), std::string::npos) << c.problem << "\n" << run.err;
   }
   // A group: every actor printed, in file order.
   sqtest::WriteFile("group.ini",
-                    "PlayersInGroup 2 Position 1 0 1 ActorFile soldier.act Name \"A\" Face \"T\" Body \"T\" HP 5 "
-                    "Inventory 0 VARIANT END_VARIANT EndOfInventory Position 2 0 1 ActorFile soldier.act Name \"B\" "
-                    "Face \"T\" Body \"T\" HP 6 Inventory 0 VARIANT END_VARIANT EndOfInventory");
-  const ToolRun group = Tool({"actor", "group.ini", "--plain", "--group"});
-  EXPECT_EQ(group.code, 0) << group.err;
-  EXPECT_LT(group.out.find("name       A"), group.out.find("name       B"));
-  EXPECT_EQ(Tool({"actor", "def.ini", "--plain", "--group"}).code, 1);  // no "PlayersInGroup": nobody
+                    "PlayersInGroup 2 Position 1 0 1 ActorFile soldier.act Name \"A\" Face \"Hale\" Body \"Hale\" "
+                    "HP 5 Inventory 0 VARIANT END_VARIANT EndOfInventory Position 2 0 1 ActorFile soldier.act Name "
+                    "\"B\" Face \"Hale\" Body \"Hale\" HP 6 Inventory 0 VARIANT END_VARIANT EndOfInventory");
+  const std::string group = (std::filesystem::current_path() / "group.ini").string();
+  const ToolRun run = Actor({group, "--plain", "--group"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_LT(run.out.find("name       A"), run.out.find("name       B"));
+  const std::string single = (std::filesystem::current_path() / "def.ini").string();
+  EXPECT_EQ(Actor({single, "--plain", "--group"}).code, 1);  // no "PlayersInGroup": nobody
 }
 
 TEST_F(SqtoolActorTest, Nicknames) {

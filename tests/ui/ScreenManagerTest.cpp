@@ -1,3 +1,4 @@
+#include "MultiPlayer/Manager.h"
 #include "ui/BasicController.h"
 #include "ui/EditBox.h"
 #include "ui/MessageBox.h"
@@ -132,19 +133,27 @@ TEST_F(ScreenManagerTest, ScreenStackRemembersAndGoesBack) {
   EXPECT_EQ(s.m_Remembered, kNoScreen);
   EXPECT_EQ(s.Count(), 1);
 
-  // Back to the dialogue without partners: the tactical HUD, when the side has members.
+  // Back to the dialogue without partners: the tactical HUD, when the local
+  // side has members.
+  struct QuietSides : MultiPlayerHooks {
+    void SetActorSide(WorldObject*, int) override {}
+  } quiet;
+  MultiPlayerManager sides(&quiet);
+  gMultiPlayer = &sides;
   s.Clear();
   ScreenManager::Open(1);
   s.PushCurrent();
   ScreenManager::Open(5);
-  hooks_.members = 0;
   EXPECT_EQ(s.Back(), 1);
   EXPECT_EQ(ScreenManager::OpenScreen(), 5);
   s.PushCurrent();  // remembered is 5: not pushed
   s.m_Numbers[s.m_Top++] = 1;
-  hooks_.members = 2;
+  int member = 0;
+  sides.AddMember(sides.LocalSideIndex(), reinterpret_cast<WorldObject*>(&member));
   EXPECT_EQ(s.Back(), 1);
   EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  sides.RemoveMember(sides.LocalSideIndex(), reinterpret_cast<WorldObject*>(&member));
+  gMultiPlayer = nullptr;
 
   // Numbers that are not reopened, and the bounds.
   s.Clear();

@@ -54,7 +54,7 @@ class DeviceRecreation : public apptest::DemoGameRun {
     PendingLevelEntry() = LevelEntryRequest{};
     DemoGameRun::TearDown();
   }
-  apptest::FrameProbeHooks hooks_{kWidth, kHeight};
+  ShellHooks hooks_;
 };
 
 TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
@@ -65,16 +65,16 @@ TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   ASSERT_NE(CurrentWorld(), nullptr);
   ASSERT_NE(gSkyManager, nullptr);
   RunFrames(app, 3);
-  ASSERT_TRUE(hooks_.read);
-  const std::vector<std::uint8_t> first = hooks_.frame;
+  ASSERT_TRUE(read_);
+  const std::vector<std::uint8_t> first = frame_;
   const Mean sky = MeanOfRows(first, 0, kHeight / 5), whole = MeanOfRows(first, 0, kHeight);
   ASSERT_GT(sky.b, 60.0);  // a blue noon sky stands at the top of the view
 
   // A lost device is reset: device objects and the sky are made again.
   ASSERT_EQ(app->ResetDevice(), 0);
   RunFrames(app, 3);
-  ExpectNear(MeanOfRows(hooks_.frame, 0, kHeight / 5), sky, 6.0, "sky after the reset");
-  ExpectNear(MeanOfRows(hooks_.frame, 0, kHeight), whole, 6.0, "view after the reset");
+  ExpectNear(MeanOfRows(frame_, 0, kHeight / 5), sky, 6.0, "sky after the reset");
+  ExpectNear(MeanOfRows(frame_, 0, kHeight), whole, 6.0, "view after the reset");
 
   // The device goes away and a new one comes, the level and its sky still in
   // place: the picture handles they took stay valid and load again on the
@@ -87,19 +87,19 @@ TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   EXPECT_EQ(skyPicture->deviceTexture, nullptr);
   ASSERT_EQ(app->Create(), 0);
   ASSERT_NE(gSkyManager, nullptr);
-  hooks_.read = false;
+  read_ = false;
   RunFrames(app, 3);
-  ASSERT_TRUE(hooks_.read);
+  ASSERT_TRUE(read_);
   EXPECT_EQ(TextureCache::Find(TextureKeyKeyed("bmp\\Sky.bmp", kBlackColourKey, 1, -1)), skyPicture);
   EXPECT_NE(skyPicture->deviceTexture, nullptr);
   // The sky was made again on the new device: its blue stands at the top of
   // the view again, not the bare clear colour.
-  EXPECT_GT(MeanOfRows(hooks_.frame, 0, kHeight / 5).b, 100.0);
+  EXPECT_GT(MeanOfRows(frame_, 0, kHeight / 5).b, 100.0);
   // And the level with it: its meshes and lightmaps came over to the new
   // device, so the ground and walls stand where they stood.
-  ExpectNear(MeanOfRows(hooks_.frame, kHeight / 2, kHeight), MeanOfRows(first, kHeight / 2, kHeight), 6.0,
+  ExpectNear(MeanOfRows(frame_, kHeight / 2, kHeight), MeanOfRows(first, kHeight / 2, kHeight), 6.0,
              "lower half on the new device");
-  ExpectNear(MeanOfRows(hooks_.frame, 0, kHeight), whole, 6.0, "view on the new device");
+  ExpectNear(MeanOfRows(frame_, 0, kHeight), whole, 6.0, "view on the new device");
 
   ShutDownGame(app);
   EXPECT_EQ(gApp, nullptr);

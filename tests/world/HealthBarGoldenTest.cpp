@@ -1,7 +1,7 @@
-// The health bar beside an actor's portrait, drawn by the game's actor hooks
-// on Mesa's software renderer: full, bleeding and tired, against a small
-// golden picture. The three column pictures are made here in the HUD's
-// colours (red health, dark red for what bleeds away, green stamina).
+// The health bar beside an actor's portrait, drawn on Mesa's software
+// renderer: full, bleeding and tired, against a small golden picture. The
+// three column pictures are made here in the HUD's colours (red health, dark
+// red for what bleeds away, green stamina).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyInfo.h"
-#include "app/AppActorHooks.h"
 #include "core/Options.h"
+#include "items/ItemDefs.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Overlay2D.h"
 #include "render/Picture.h"
@@ -44,15 +43,6 @@ void WriteColumn(const std::string& path, std::uint32_t r, std::uint32_t g, std:
   ASSERT_TRUE(plat::fs::WriteAtomic(path, bytes.data(), bytes.size()));
 }
 
-// The game's hooks with the test's pictures and an unscaled screen.
-struct BarHooks : AppActorHooks {
-  Texture* pictures[3] = {};
-  Texture* HealthBarPicture(int which) override { return which >= 0 && which < 3 ? pictures[which] : nullptr; }
-  float ScreenScaleX() override { return 1; }
-  float ScreenScaleY() override { return 1; }
-  void SayPhrase(ZMonster*, const char*) override {}
-};
-
 class HealthBarGolden : public sqtest::TempFolderTest {
  protected:
   static void SetUpTestSuite() { failure_ = gl_.Open(kWidth, kHeight, "health bar test"); }
@@ -62,6 +52,8 @@ class HealthBarGolden : public sqtest::TempFolderTest {
     sqtest::TempFolderTest::SetUp();
     gRender = RenderContext{};
     gRender.device = gl_.device;
+    gRender.screenWidth = 800;  // the layout's own size: unscaled
+    gRender.screenHeight = 600;
     gConfig.SetDefaults();
     gConfig.TextureFormat = fmtA8R8G8B8;
     SetDefaultRenderStates(gl_.device);
@@ -70,15 +62,14 @@ class HealthBarGolden : public sqtest::TempFolderTest {
     WriteColumn("health.bmp", 150, 20, 20);
     WriteColumn("wound.bmp", 60, 0, 0);
     WriteColumn("energy.bmp", 30, 120, 40);
-    hooks_.pictures[0] = LoadTexture("health.bmp");
-    hooks_.pictures[1] = LoadTexture("wound.bmp");
-    hooks_.pictures[2] = LoadTexture("energy.bmp");
-    SetActorHooks(&hooks_);
+    ItemDefs().healthColPicture = LoadTexture("health.bmp");
+    ItemDefs().woundColPicture = LoadTexture("wound.bmp");
+    ItemDefs().energyColPicture = LoadTexture("energy.bmp");
     gl_.device->BeginScene();
     gl_.device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF202830u, 1.0f, 0);
   }
   void TearDown() override {
-    SetActorHooks(nullptr);
+    ItemDefs().healthColPicture = ItemDefs().woundColPicture = ItemDefs().energyColPicture = nullptr;
     if (gl_.device) gl_.device->EndScene();
     ReleaseSpriteStateBlock();
     TextureCache::Free();
@@ -87,11 +78,11 @@ class HealthBarGolden : public sqtest::TempFolderTest {
   }
   static inline std::string failure_;
   static inline sqtest::GlTestDevice gl_;
-  BarHooks hooks_;
 };
 
 TEST_F(HealthBarGolden, FullBleedingAndTired) {
-  for (Texture* t : hooks_.pictures) ASSERT_NE(t, nullptr);
+  for (Texture* t : {ItemDefs().healthColPicture, ItemDefs().woundColPicture, ItemDefs().energyColPicture})
+    ASSERT_NE(t, nullptr);
   // Full health and stamina.
   BodyInfo full;
   full.SetHP(100);

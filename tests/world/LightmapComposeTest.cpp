@@ -23,6 +23,8 @@ class Layers : public LayerSource {
     out = it->second;
     return true;
   }
+  void LayerDamaged(const std::string& name, const char* instead) override { damaged[name] = instead; }
+  std::map<std::string, std::string> damaged;
 };
 
 // A byte writer for layer members.
@@ -182,6 +184,18 @@ TEST_F(ComposeTest, DamagedMembersStopAtTheirEnd) {
   Page p = Compose(4);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(p.At(x, y), 0x000A0A0Au) << x << "," << y;
+  // Each cut member is reported with what the page does without it.
+  EXPECT_EQ(layers.damaged, (std::map<std::string, std::string>{
+                                {SunLayerName(7, 0), "the rest of the page has no sunlight"},
+                                {MoonLayerName(7, 0), "the rest of the page has no moonlight"},
+                                {LampLayerName(2, 0), "the rest of the lamp's light on the page is dropped"}}));
+  // A sun layer cut to a single byte (a texel without entries) too.
+  layers.members.clear();
+  layers.damaged.clear();
+  layers.members[SunLayerName(7, 0)] = Bytes().u8(0).b;
+  Compose(4);
+  EXPECT_EQ(layers.damaged.size(), 1u);
+  EXPECT_EQ(layers.damaged.count(SunLayerName(7, 0)), 1u);
 }
 
 TEST(LayerReaderTest, DenseAndLampReadersReportEntries) {

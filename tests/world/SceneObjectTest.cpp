@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "Monster/ObjectFixtures.h"
 #include "Monster/objects/ExplosionWave.h"
-#include "Monster/objects/ObjectServices.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
@@ -180,32 +180,16 @@ TEST_F(SceneObjectTest, SaveSectionRoundTripsAndStopsAtTheNextSection) {
 
 // ---- damage ----
 
-// Objects whose model is a box 0.9 wide and high, standing on its base.
-class BoxServices : public ObjectServices {
- public:
-  ModelRef* LoadModel(const char*, int, int, bool) override { return reinterpret_cast<ModelRef*>(&token_); }
-  bool ModelLocalBounds(const ModelRef*, Vec3& mn, Vec3& mx) override {
-    mn = {-kHalf, 0, -kHalf};
-    mx = {kHalf, 2 * kHalf, kHalf};
-    return true;
-  }
-  static constexpr float kHalf = 0.45f;
-
- private:
-  int token_ = 0;
-};
-
+// Objects whose models are boxes 0.9 wide and high, standing on their base.
 class SceneObjectBoxTest : public SceneObjectTest {
  protected:
+  static constexpr float kHalf = 0.45f;
   void SetUp() override {
     SceneObjectTest::SetUp();
-    SetObjectServices(&services_);
+    for (const char* name : {"Crate", "CrateHit", "CrateWreck"})
+      objtest::WriteBoxModel(name, {-kHalf, 0, -kHalf}, {kHalf, 2 * kHalf, kHalf});
+    plat::fs::InvalidateCache();
   }
-  void TearDown() override {
-    SceneObjectTest::TearDown();
-    SetObjectServices(nullptr);
-  }
-  BoxServices services_;
 };
 
 TEST_F(SceneObjectBoxTest, ImpactsDamageChangeLooksAndDestroy) {
@@ -281,7 +265,7 @@ class SceneObjectMarksTest : public SceneObjectBoxTest {
   static bool Closed(const NavEdge* e) { return (e->flags & neSlotMask) == neSlotMask; }
   // The four marks stand half a unit out from the box's bottom corners.
   void ExpectMarksAround(const SceneObject& o, const Vec3& centre) {
-    const float d = BoxServices::kHalf + 0.5f;
+    const float d = kHalf + 0.5f;
     int found = 0;
     for (NavMark* m : o.marks) {
       ASSERT_NE(m, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,14 +13,19 @@
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
+#include "collision/CollisionObject.h"
+#include "core/Log.h"
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "level/LevelDesc.h"
 #include "models/MeshObject.h"
+#include "packages/PackWriter.h"
+#include "packages/Package.h"
 #include "support/DemoFolder.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
+#include "world/LightmapCompose.h"
 #include "world/World.h"
 #include "world/WorldTestSupport.h"
 
@@ -69,6 +75,11 @@ class WorldLoadTest : public wtest::WorldTest {
   void SetUp() override {
     wtest::WorldTest::SetUp();
     expected_ = PlaceDemo();
+    if (WithTextures()) {
+      const auto& demo = sqtest::DemoFolder();
+      for (const char* part : {"media1.sqi", "media1.sqp"}) std::filesystem::copy_file(demo.game / part, part);
+      OpenMediaPackages();
+    }
     gLightManager = new LightManager;
     world_ = World::Load("Media.pack\\DEMO", -1);
     ASSERT_NE(world_, nullptr);
@@ -79,8 +90,11 @@ class WorldLoadTest : public wtest::WorldTest {
     delete gLightManager;
     gLightManager = nullptr;
     ForgetBrokenWindowTextures();
+    if (WithTextures()) CloseMediaPackages();
     wtest::WorldTest::TearDown();
   }
+  // The level's pictures from the demo folder's media package (their alpha).
+  virtual bool WithTextures() const { return false; }
 
   // Every triangle of the grid's lists, once.
   std::set<CollideTri*> GridTriangles() const {
@@ -180,6 +194,64 @@ TEST_F(WorldLoadTest, EveryPaneBreaksAndANewVisitMendsIt) {
   }
 }
 
+// The collision answers the level's meshes give: a door's lock and the box
+// of the state shown, the hedge that lets bodies through, and the wire
+// fence's texture that is clear between its wires.
+class WorldLoadTexturedTest : public WorldLoadTest {
+ protected:
+  bool WithTextures() const override { return true; }
+};
+
+TEST_F(WorldLoadTexturedTest, MeshesAnswerTheCollisionQueries) {
+  ASSERT_FALSE(world_->m_TwoStates.empty());
+  const MeshObject* shut = world_->m_TwoStateObjects[0];
+  Vec3 mn, mx;
+  ASSERT_TRUE(world_->SwitchObjectBox(0, mn, mx));
+  EXPECT_EQ(mn, shut->m_BoxMin);
+  EXPECT_EQ(mx, shut->m_BoxMax);
+  ASSERT_TRUE(world_->SwitchObjectState(0, false, false));
+  ASSERT_TRUE(world_->SwitchObjectBox(0, mn, mx));
+  EXPECT_EQ(mn, shut->m_Twin->m_BoxMin);
+  EXPECT_FALSE(world_->SwitchObjectBox(-1, mn, mx));
+  EXPECT_FALSE(world_->SwitchObjectBox(world_->SwitchCount(), mn, mx));
+  EXPECT_EQ(world_->SwitchLocked(0), world_->m_TwoStates[0].blocked);
+  EXPECT_EQ(world_->SwitchLocked(world_->SwitchCount()), 0);
+
+  const MeshObject* hedge = nullptr;
+  const MeshObject* fence = nullptr;
+  for (const MeshObject* m : world_->m_Objects) {
+    if (m && m->name.find("Hedge") != std::string::npos) hedge = m;
+    if (m && m->name.find("South fence") != std::string::npos) fence = m;
+  }
+  ASSERT_NE(hedge, nullptr);
+  EXPECT_TRUE(hedge->passable);
+  ASSERT_NE(fence, nullptr);
+
+  // Points spread over every fence triangle: the wires stop a line, the
+  // gaps let it through.
+  int clear = 0, solid = 0;
+  for (CollideTri* t : GridTriangles()) {
+    if (t->owner != fence) continue;
+    Point2 uv[3];
+    AlphaPlane alpha;
+    ASSERT_TRUE(fence->GetFaceTexture(t->face, uv, alpha));
+    ASSERT_NE(alpha.alpha, nullptr) << "the fence's texture has no alpha";
+    for (int i = 1; i < 16; ++i)
+      for (int j = 1; i + j < 16; ++j) {
+        const float a = float(i) / 16, b = float(j) / 16;
+        const Vec3 p = *t->c0 + (*t->c1 - *t->c0) * a + (*t->c2 - *t->c0) * b;
+        (t->IsSeeThroughAt(p) ? clear : solid) += 1;
+      }
+  }
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(solid, 0);
+  // A face the mesh does not have gives nothing.
+  Point2 uv[3];
+  AlphaPlane alpha;
+  EXPECT_FALSE(fence->GetFaceTexture(-1, uv, alpha));
+  EXPECT_FALSE(fence->GetFaceTexture(1 << 20, uv, alpha));
+}
+
 // The physics step on the level with its scene meets the level's fragile
 // objects: a body's hits gather on all the glass of its object.
 TEST_F(WorldLoadTest, BodiesAndShotsBreakTheLevelsGlassByItsDamage) {
@@ -264,6 +336,63 @@ TEST(TwoStateBytes, ReadAsTheSaveWritesThem) {
     EXPECT_EQ(b.hasBlocked, c.hasBlocked);
     EXPECT_EQ(b.blocked, c.blocked);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gLogged;
+void KeepLine(const char* line, std::uint32_t) { gLogged.emplace_back(line); }
+
+class DamagedMembersTest : public wtest::WorldTest {};
+
+// A level whose Torch.ini promises more lamps than it holds and whose sun
+// layer is cut to one byte: each says so once, naming the member, however
+// often its page is composed.
+TEST_F(DamagedMembersTest, EachCutMemberIsLoggedOnceWithWhatTheGameDoesInstead) {
+  std::filesystem::create_directories("Media.pack");
+  {
+    PackWriter w("Media.pack\\CUT");
+    const std::string torch = "Count 3\r\nOmni 1 2 3\r\n";
+    w.Add("Torch.ini", reinterpret_cast<const std::uint8_t*>(torch.data()), torch.size(), 0);
+    const std::uint8_t one = 2;
+    w.Add(SunLayerName(0, 0), &one, 1, 0);
+    ASSERT_TRUE(w.Finish()) << w.Error();
+  }
+  gLogged.clear();
+  SetLogConsoleHook(KeepLine);
+  World* world = World::Load("Media.pack\\CUT", -1);
+  ASSERT_NE(world, nullptr);
+  std::vector<std::uint8_t> texels(16 * 16 * 4);
+  std::uint8_t states[kLightGroupCount] = {kGroupOn};
+  const float ambient[3] = {};
+  for (int round = 0; round < 3; ++round) {
+    ComposeJob job;
+    job.dim = 16;
+    job.states = states;
+    job.records = world->m_LightGroups;
+    job.ambient = ambient;
+    job.layers = world->m_Layers.get();
+    ComposeLightmap(job, texels.data(), 16 * 4);
+  }
+  SetLogConsoleHook(nullptr);
+  SetCurrentWorld(nullptr);
+  delete world;
+  int torchLines = 0, sunLines = 0;
+  for (const std::string& l : gLogged) {
+    if (l.find("Torch.ini") != std::string::npos) {
+      ++torchLines;
+      EXPECT_NE(l.find("Media.pack\\CUT: Torch.ini: Count 3 but the text ends after 1 records"), std::string::npos)
+          << l;
+    }
+    if (l.find(SunLayerName(0, 0)) != std::string::npos) {
+      ++sunLines;
+      EXPECT_NE(l.find("is cut short; the rest of the page has no sunlight"), std::string::npos) << l;
+    }
+  }
+  EXPECT_EQ(torchLines, 1);
+  EXPECT_EQ(sunLines, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "demo/Generators.h"
 
 #include "demo/GenLevels.h"
+#include "demo/GenQuests.h"
 #include "demo/LevelTextures.h"
 #include "demo/SkyPictures.h"
 #include "demo/Soldier.h"
@@ -12,7 +13,7 @@ namespace {
 
 // One line per generator; each lives in its own file.
 constexpr Generator kGenerators[] = {
-    GenerateLevels, AddSkyPictures, AddLevelTextures, AddSoldierTargets, AddStaticModelTargets,
+    GenerateLevels, AddSkyPictures, AddLevelTextures, AddSoldierTargets, AddStaticModelTargets, GenerateQuests,
 };
 
 }  // namespace

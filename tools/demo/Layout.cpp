@@ -9,7 +9,8 @@
 namespace demo {
 
 bool IsBinaryFile(std::string_view gamePath) {
-  static const std::set<std::string> kBinary = {"wav", "tga", "bmp", "jpg", "png", "mp3", "bin", "sqp", "sqi", "bik"};
+  static const std::set<std::string> kBinary = {"wav", "tga", "bmp", "jpg", "png", "mp3", "bin", "sqp",
+                                                "sqi", "bik", "gen", "pht", "cht", "rht", "sym"};
   std::size_t dot = gamePath.find_last_of('.');
   std::size_t slash = gamePath.find_last_of("/\\");
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Raise when the pictures drawn for the same sources change.
-constexpr const char* kLevelTexturesVersion = "level-textures-1";
+constexpr const char* kLevelTexturesVersion = "level-textures-3";
 constexpr const char* kPack = "media1";
 constexpr int kSize = 128;  // one texture covers two metres
 constexpr float kPi = 3.14159265358979f;
@@ -69,10 +69,11 @@ struct TileNoise {
 };
 
 template <typename F>
-Image Paint(F&& colourAt) {
-  Image img(kSize, kSize);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) img.At(x, y) = colourAt((float(x) + 0.5f) / kSize, (float(y) + 0.5f) / kSize);
+Image Paint(F&& colourAt, int size = kSize) {
+  Image img(size, size);
+  const float s = float(size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) img.At(x, y) = colourAt((float(x) + 0.5f) / s, (float(y) + 0.5f) / s);
   return img;
 }
 
@@ -186,6 +187,33 @@ Image Ground() {
     const float green = std::max(0.0f, n.Fbm(u, v, 2, 2) - 0.6f) * 2;
     return Rgb((128 - 40 * green) * f, (102 + 10 * green) * f, (70 - 10 * green) * f);
   });
+}
+
+// The yard's bare earth over sixteen metres (a level gives it "Tile 16"): the
+// ground's fine grain at the same texels a metre, under patches of damp and
+// dry earth, worn tracks and tufts of grass a few metres across, so that the
+// repetition is not seen across a yard.
+constexpr int kYardSize = 1024;
+Image Yard() {
+  const TileNoise n{23};
+  return Paint(
+      [&](float u, float v) {
+        const float clod = n.Fbm(u, v, 32, 5);
+        float f = 0.78f + 0.4f * (clod - 0.5f);
+        if (n.Value(u, v, 256) > 0.9f) f *= 1.18f;  // small stones
+        // Damp and dry patches, four to eight metres across.
+        const float patch = n.Fbm(u, v, 2, 3);
+        f *= 0.86f + 0.3f * patch;
+        // Lighter worn tracks where the large noise crosses its middle.
+        const float track = std::fabs(n.Fbm(u, v, 3, 2) - 0.5f);
+        const float worn = track < 0.035f ? 1 - track / 0.035f : 0.0f;
+        // Grass where the middle scale is high, in tufts of the fine one.
+        const float grass = std::max(0.0f, n.Fbm(u, v, 6, 3) - 0.6f) * 3 * (0.5f + 0.9f * n.Value(u, v, 128));
+        const float g = std::min(1.0f, grass) * (1 - worn);
+        const float r = 128 + 22 * worn - 42 * g, gr = 102 + 18 * worn + 12 * g, b = 70 + 12 * worn - 24 * g;
+        return Rgb(r * f, gr * f, b * f);
+      },
+      kYardSize);
 }
 
 Image Sand() {
@@ -330,6 +358,7 @@ constexpr Surface kSurfaces[] = {
 bool MakeLevelPictures(std::vector<BuiltFile>& out, std::string& /*error*/) {
   for (const Surface& s : kSurfaces)
     out.push_back({std::string("MEDIA\\Textures\\Level\\") + s.name + ".tga", EncodeTga(s.paint()), kPack});
+  out.push_back({"MEDIA\\Textures\\Level\\Yard.tga", EncodeTga(Yard()), kPack});
   static const char* const kHoles[] = {"Metal", "Wood", "Stone", "Glass"};
   for (int style = 0; style < 4; ++style)
     for (int variant = 1; variant <= 2; ++variant)

@@ -1,10 +1,14 @@
 #include "level/LevelBaker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "collision/CollideTri.h"
@@ -17,6 +21,7 @@
 #include "core/Maths.h"
 #include "level/LevelCharts.h"
 #include "level/LevelGeometry.h"
+#include "packages/PackEncoder.h"
 #include "packages/PackWriter.h"
 
 namespace level {
@@ -127,11 +132,93 @@ struct BakedLink {
 constexpr float kMarkBoxHalf = 0.25f;
 const Vec3 kPathMin = kLinkBoxMin, kPathMax = kLinkBoxMax;
 
+// ---- ladders ----
+
+// The mark a person steps to from a ladder's end: the nearest whose standing
+// point lies within `reach` across and 0.6 up or down, with the path box
+// passing from the end to it. Null when there is none.
+NavMark* StepOffMark(HeadlessWorld& w, const Vec3& end, float reach, const std::set<const NavMark*>& walked) {
+  const float diagonal = std::hypot(kPathMax.x - kPathMin.x, kPathMax.z - kPathMin.z);
+  NavMark* best = nullptr;
+  float bestD = 1e30f;
+  for (CPList* n = w.m_Marks; n; n = n->next) {
+    NavMark* m = n->mark;
+    if (!walked.count(m)) continue;  // a mark no walk leads to or from
+    // Ranked by where a person stands on it; the path box is swept to its
+    // centre, which the marks keep clear (its standing point may touch the
+    // wall the ladder leans on).
+    const Vec3 p = m->ApproachPoint(diagonal);
+    const float across = std::hypot(p.x - end.x, p.z - end.z);
+    if (across > reach || across >= bestD || std::fabs(p.y - end.y) > 0.6f) continue;
+    const Vec3 centre = m->Centre(w.m_MarkScale);
+    Vec3 f{end.x, centre.y, end.z}, t = centre;
+    if (w.TestSweptBox(f, t, kPathMin, kPathMax, nullptr, nullptr)) continue;
+    best = m, bestD = across;
+  }
+  return best;
+}
+
+// Each ladder's two ends are attached to the marks a person steps to from
+// them; the ladder's recorded ends become those marks' places, so that the
+// game, which attaches a ladder to the marks nearest its ends, finds the same
+// ones. A ladder an end of which reaches no mark is refused, naming the gap.
+bool AttachLadders(const LevelDesc& desc, std::vector<LevelMesh>& meshes, Objects& objs, float reach, HeadlessWorld& w,
+                   const std::set<const NavMark*>& walked, std::string& error) {
+  std::vector<StandInObject*> ladders;
+  for (StandInObject* o : objs.world.Objects())
+    if (o->m_IsLadder) ladders.push_back(o);
+  if (ladders.size() != w.m_Ladders.size()) {
+    error = "the baked ladders do not read back";
+    return false;
+  }
+  for (std::size_t k = 0; k < ladders.size(); ++k) {
+    StandInObject* o = ladders[k];
+    const auto at = std::find(objs.byMesh.begin(), objs.byMesh.end(), o);
+    LevelMesh& mesh = meshes[std::size_t(at - objs.byMesh.begin())];
+    const Block& block = desc.blocks[std::size_t(mesh.block)];
+    for (int e = 0; e < 2; ++e) {
+      const Vec3 end = mesh.ladderEnds[e];
+      NavMark* mark = StepOffMark(w, end, reach, walked);
+      if (!mark) {
+        char b[320];
+        const NavMark* nearest = w.FindNearestMark(end, 0, 1e6f);
+        if (nearest)
+          std::snprintf(b, sizeof b,
+                        "%s:%d: Ladder \"%s\": its %s (%.2f %.2f %.2f) reaches no mark a person can step to; the "
+                        "nearest mark stands %.2f away at (%.2f %.2f %.2f)",
+                        desc.path.c_str(), block.line, mesh.name.c_str(), e ? "top" : "foot", double(end.x),
+                        double(end.y), double(end.z), double(Vec3Distance(end, nearest->position)),
+                        double(nearest->position.x), double(nearest->position.y), double(nearest->position.z));
+        else
+          std::snprintf(b, sizeof b, "%s:%d: Ladder \"%s\": the level has no marks to attach its %s to",
+                        desc.path.c_str(), block.line, mesh.name.c_str(), e ? "top" : "foot");
+        error = b;
+        return false;
+      }
+      w.m_Ladders[k].ends[e] = mark;
+      const Vec3 recorded{mark->position.x, end.y, mark->position.z};
+      mesh.ladderEnds[e] = o->m_LadderEnds[e] = recorded;
+      static_cast<StandInObject*>(w.m_Ladders[k].object)->m_LadderEnds[e] = recorded;
+    }
+  }
+  return true;
+}
+
 bool InTriangle2D(float px, float pz, const Vec3& a, const Vec3& b, const Vec3& c) {
   auto side = [&](const Vec3& p, const Vec3& q) { return (q.x - p.x) * (pz - p.z) - (q.z - p.z) * (px - p.x); };
   const float d0 = side(a, b), d1 = side(b, c), d2 = side(c, a);
   const bool neg = d0 < 0 || d1 < 0 || d2<0, pos = d0> 0 || d1 > 0 || d2 > 0;
   return !(neg && pos);
+}
+
+// A point inside a box block: a mark's clearance box wholly inside a box
+// taller than a person touches none of its faces.
+bool InsideBox(const LevelDesc& desc, const Vec3& p) {
+  for (const Block& b : desc.blocks)
+    if (b.kind == Kind::Box && p.x > b.min.x && p.x < b.max.x && p.z > b.min.z && p.z < b.max.z &&
+        p.y > b.storey + b.min.y && p.y < b.storey + b.max.y)
+      return true;
+  return false;
 }
 
 bool GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, std::vector<BakedMark>& marks,
@@ -181,7 +268,7 @@ bool GenerateMarks(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, 
           SweepBox box;
           box.Build({-kMarkBoxHalf, kPathMin.y, -kMarkBoxHalf}, {kMarkBoxHalf, kPathMax.y, kMarkBoxHalf}, {px, y, pz},
                     {px, y, pz});
-          if (solid.Touches(box)) continue;
+          if (solid.Touches(box) || InsideBox(desc, {px, y + 0.5f, pz})) continue;
           BakedMark b;
           b.centre = {px, y, pz};
           b.building = m.building;
@@ -339,7 +426,33 @@ bool BuildPlanes(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, st
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// Wall-clock time of each stage into the report.
+class StageClock {
+ public:
+  explicit StageClock(BakeReport& r) : report_(r), start_(std::chrono::steady_clock::now()) {}
+  void Next(int stage) {
+    Stop();
+    stage_ = stage;
+  }
+  void Stop() {
+    const auto now = std::chrono::steady_clock::now();
+    report_.seconds[stage_] += std::chrono::duration<double>(now - start_).count();
+    start_ = now;
+  }
+
+ private:
+  BakeReport& report_;
+  std::chrono::steady_clock::time_point start_;
+  int stage_ = kStageGeometry;
+};
+
 }  // namespace
+
+const char* BakeStageName(int stage) {
+  static const char* const kNames[kBakeStages] = {"geometry", "marks", "collision", "charts",
+                                                  "links",    "scene", "lighting"};
+  return stage >= 0 && stage < kBakeStages ? kNames[stage] : "?";
+}
 
 const std::vector<std::string>& LevelMemberOrder() {
   static const std::vector<std::string> order{"Dim",      "LevelObjects", "VertexPool", "CollideTri", "LMPInfo",
@@ -355,7 +468,8 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
     error = "the triangle version must be 1 or 2";
     return false;
   }
-  const std::vector<LevelMesh> meshes = BuildLevelMeshes(desc);
+  // Not const: a ladder's ends become the marks it is attached to.
+  std::vector<LevelMesh> meshes = BuildLevelMeshes(desc);
   for (const LevelMesh& m : meshes) {
     for (const LevelMesh* mm : {&m, m.second.empty() ? nullptr : &m.second[0]})
       if (mm && int(mm->tris.size()) > kMaxFacesPerMesh) {
@@ -365,6 +479,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
       }
   }
 
+  StageClock clock(report);
   // Objects in their groups, and the bounds by the loader's rule.
   Objects objs;
   BuildObjects(meshes, objs);
@@ -374,21 +489,10 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   objs.world.ComputeBounds();
   const float boxExtent = objs.world.m_Extent;
 
-  // Marks, and the ends of ladders.
+  clock.Next(kStageMarks);
+  // Marks (a ladder's ends are attached to them once they are linked).
   std::vector<BakedMark> marks;
   if (!GenerateMarks(desc, meshes, marks, error)) return false;
-  for (const LevelMesh& m : meshes) {
-    if (!m.ladder) continue;
-    for (const Vec3& end : m.ladderEnds) {
-      bool near = false;
-      for (const BakedMark& k : marks) near = near || Vec3Distance(k.centre, end) < 0.3f;
-      if (near) continue;
-      BakedMark b;
-      b.centre = end;
-      b.building = m.building;
-      marks.push_back(b);
-    }
-  }
   float extent = boxExtent;
   for (const BakedMark& m : marks) {
     const Vec3 c = Corner(m);
@@ -398,6 +502,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   report.extent = extent;
   report.cellSize = cellSize;
 
+  clock.Next(kStageCollision);
   // Triangles into the cells their footprint (plus 0.5) overlaps.
   CollisionMemberWriter writer;
   auto cellOf = [&](float v) {
@@ -469,7 +574,9 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   out["CollideTri"] = tris;
   std::vector<std::uint8_t> planes;
   ChartLayout layout;
+  clock.Next(kStageCharts);
   if (!BuildPlanes(desc, meshes, planes, layout, report, error)) return false;
+  clock.Next(kStageLinks);
   out["LMPInfo"] = planes;
 
   // Read the level back with the game's readers and link neighbouring marks
@@ -530,6 +637,12 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
         }
       }
   }
+  std::set<const NavMark*> walked;
+  for (CPList* n = w.m_Marks; n; n = n->next)
+    if (!links[std::size_t(indexOfId[n->mark->id])].empty()) walked.insert(n->mark);
+  if (!AttachLadders(desc, meshes, objs, reach, w, walked, error)) return false;
+  out["LevelObjects"] = HeadlessWorld::WriteLevelObjects(objs.world.m_Groups, objs.switches);
+
   // Placed links, then each ladder's two end marks both ways with the link flag.
   for (const auto& [a, b] : desc.links) {
     BakedLink l;
@@ -564,10 +677,13 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
   const std::vector<std::uint32_t> leaf = BuildLeafTable(desc, extent);
   for (std::uint32_t word : leaf) report.leafBits += __builtin_popcount(word);
   out["leafs.cp"] = WriteLeafTable(leaf);
+  clock.Next(kStageScene);
   if (options.scene && !BakeScene(desc, meshes, layout, out, &report.scene, error)) return false;
+  clock.Next(kStageLighting);
   if (options.lighting &&
       !BakeLighting(desc, meshes, layout, out, options.lightingOptions, out, &report.lighting, error))
     return false;
+  clock.Stop();
   if (reportOut) *reportOut = report;
   return true;
 }
@@ -575,17 +691,27 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
 bool WriteLevelPackage(const LevelMembers& members, const std::string& outBase, std::string& error) {
   PackArchive::MakeFolders(outBase);
   PackWriter w(outBase);
+  // The members in package order, packed on every core, written in order.
+  std::vector<const std::pair<const std::string, std::vector<std::uint8_t>>*> order;
   for (const std::string& name : LevelMemberOrder()) {
     auto it = members.find(name);
-    if (it == members.end()) continue;
-    if (!w.Add(name, it->second.data(), it->second.size())) {
-      error = w.Error();
-      return false;
-    }
+    if (it != members.end()) order.push_back(&*it);
   }
-  for (const auto& [name, bytes] : members)
-    if (std::find(LevelMemberOrder().begin(), LevelMemberOrder().end(), name) == LevelMemberOrder().end() &&
-        !w.Add(name, bytes.data(), bytes.size())) {
+  for (const auto& m : members)
+    if (std::find(LevelMemberOrder().begin(), LevelMemberOrder().end(), m.first) == LevelMemberOrder().end())
+      order.push_back(&m);
+  std::vector<std::vector<std::uint8_t>> packed(order.size());
+  std::atomic<std::size_t> next{0};
+  auto pack = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
+      PackEncode(4, order[i]->second.data(), order[i]->second.size(), packed[i]);
+  };
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t) threads.emplace_back(pack);
+  pack();
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < order.size(); ++i)
+    if (!w.AddPacked(order[i]->first, order[i]->second.data(), order[i]->second.size(), std::move(packed[i]))) {
       error = w.Error();
       return false;
     }

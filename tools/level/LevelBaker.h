@@ -16,7 +16,7 @@
 namespace level {
 
 // Raise when the baker's output for an unchanged description changes.
-inline constexpr const char* kBakerVersion = "level-baker 4";
+inline constexpr const char* kBakerVersion = "level-baker 5";
 
 struct BakeOptions {
   int triVersion = 2;    // "CollideTri" version 1 or 2
@@ -24,6 +24,19 @@ struct BakeOptions {
   bool scene = true;     // "index.s3p", the meshes and "SMInfo.*"
   LightingOptions lightingOptions;
 };
+
+// The stages of a bake, in order, as BakeReport::seconds counts them.
+enum BakeStage {
+  kStageGeometry,
+  kStageMarks,
+  kStageCollision,
+  kStageCharts,
+  kStageLinks,
+  kStageScene,
+  kStageLighting,
+  kBakeStages
+};
+const char* BakeStageName(int stage);
 
 struct BakeReport {
   int objects = 0, twins = 0, triangles = 0, slots = 0, vectors = 0;
@@ -34,6 +47,7 @@ struct BakeReport {
   int compactPlanes = 0;
   LightingReport lighting;
   SceneReport scene;
+  double seconds[kBakeStages] = {};  // wall-clock time of each stage
 };
 
 bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& out, std::string& error,

@@ -133,9 +133,15 @@ const Field kFields[] = {
        return true;
      }},
     {"Texture", [](Parser& p, Block& b) { return p.Quoted(b.texture); }},
+    {"Tile",
+     [](Parser& p, Block& b) {
+       if (!p.Float(b.tile)) return false;
+       return b.tile >= 0.1f && b.tile <= 1000 ? true : p.Fail("Tile must be 0.1..1000 metres");
+     }},
     {"SeeThrough", [](Parser&, Block& b) { return b.seeThrough = true; }},
     {"Walkable", [](Parser&, Block& b) { return b.walkable = true; }},
     {"NoMarks", [](Parser&, Block& b) { return b.noMarks = true; }},
+    {"Passable", [](Parser&, Block& b) { return b.passable = true; }},
     {"List",
      [](Parser& p, Block& b) {
        b.lists.clear();
@@ -160,16 +166,16 @@ struct KindRow {
 };
 
 const KindRow kKinds[] = {
-    {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Texture Name", true, 8},
-    {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Texture Name", false, 3},
-    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Texture Name", false, 2},
-    {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Texture Name", true, 6},
-    {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Texture Name", true, 2},
-    {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Texture Name", true, 3},
-    {"Pane", Kind::Pane, "From To Base Height Material List Texture Name", false, 5},
-    {"Fence", Kind::Fence, "From To Height Base Gate Material SeeThrough List Texture Name", false, 13},
-    {"Tree", Kind::Tree, "At Height Radius Material Texture Name", false, 14},
-    {"Ladder", Kind::Ladder, "From To Rail Width Material Texture Name", false, 1},
+    {"Floor", Kind::Floor, "Min Max Height Thick Hole Material SeeThrough List NoMarks Texture Tile Name", true, 8},
+    {"Wall", Kind::Wall, "From To Height Thick Base Door Window Material SeeThrough List Texture Tile Name", false, 3},
+    {"Box", Kind::Box, "Min Max Material SeeThrough List Walkable NoMarks Passable Texture Tile Name", false, 2},
+    {"Ramp", Kind::Ramp, "From To Width Rise Base Material List NoMarks Texture Tile Name", true, 6},
+    {"Stairs", Kind::Stairs, "From To Width Rise Steps Base Material List NoMarks Texture Tile Name", true, 2},
+    {"Roof", Kind::Roof, "Min Max Height Thick Material List NoMarks Texture Tile Name", true, 3},
+    {"Pane", Kind::Pane, "From To Base Height Material List Texture Tile Name", false, 5},
+    {"Fence", Kind::Fence, "From To Height Base Gate Material SeeThrough List Texture Tile Name", false, 13},
+    {"Tree", Kind::Tree, "At Height Radius Material Texture Tile Name", false, 14},
+    {"Ladder", Kind::Ladder, "From To Rail Width Material Texture Tile Name", false, 1},
 };
 
 bool TakesField(const KindRow& k, const std::string& key) {

@@ -52,10 +52,12 @@ struct Block {
   // Surface.
   int material = 0;
   std::string texture;  // the picture of its faces; empty: the material's own
+  float tile = 2;       // metres one repetition of the picture spans
   bool seeThrough = false;
   std::vector<int> lists;  // overrides the kind's list types
   bool walkable = false;   // marks are laid on its upward faces
   bool noMarks = false;
+  bool passable = false;  // thrown and falling bodies pass through it nine times in ten
 };
 
 struct MarkSpec {

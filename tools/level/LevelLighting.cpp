@@ -103,14 +103,22 @@ std::mutex& PoolLock() {
 // One thread's copy of the level: its own query stamps and door states.
 class Tracer {
  public:
-  bool Load(const LevelMembers& members) {
+  // `top`: the highest point of any triangle; above it nothing stops light.
+  bool Load(const LevelMembers& members, float top) {
     if (!world_.Load(members)) return false;
     states_.assign(world_.m_Doors.size(), 0);
+    top_ = top;
     return true;
   }
   // True when nothing stops the light between the two points.
-  bool Clear(const Vec3& a, const Vec3& b) {
+  bool Clear(const Vec3& from0, const Vec3& to0) {
     ++rays;
+    // Only the part of the segment below the highest triangle can be stopped:
+    // a sun ray 160 units long is a few units long there.
+    Vec3 a = from0, b = to0;
+    if (a.y > top_ && b.y > top_) return true;
+    if (a.y > top_) a = a + (b - a) * ((a.y - top_) / (a.y - b.y));
+    if (b.y > top_) b = a + (b - a) * ((top_ - a.y) / (b.y - a.y));
     Vec3 from = a;
     // Panes stand in list 9 to break; the light goes on through them.
     for (int glass = 0; glass < kMaxPanesCrossed; ++glass) {
@@ -140,6 +148,7 @@ class Tracer {
  private:
   HeadlessWorld world_;
   std::vector<int> states_;
+  float top_ = 1e30f;
 };
 
 // The doors whose either state lies across a ray.
@@ -343,12 +352,18 @@ bool BakeLighting(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, c
   std::vector<Page> pages = CollectTexels(desc, meshes, layout);
   for (const Page& p : pages) report.texels += int(p.texels.size());
 
-  int threads =
-      options.threads > 0 ? options.threads : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+  // Every core: the rays of a chunk of rows are independent of the others'.
+  int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+  float top = -1e30f;
+  for (const LevelMesh& m : meshes)
+    for (const LevelMesh* s : {&m, m.second.empty() ? nullptr : &m.second[0]})
+      for (std::size_t i = 0; s && i < s->tris.size(); ++i)
+        for (const Vec3& c : s->tris[i].c) top = std::fmax(top, c.y);
+  top += 0.01f;
   std::vector<std::unique_ptr<Tracer>> tracers;
   for (int i = 0; i < threads; ++i) {
     auto t = std::make_unique<Tracer>();
-    if (!t->Load(collision)) {
+    if (!t->Load(collision, top)) {
       error = "the baked collision does not read back for the lighting";
       return false;
     }

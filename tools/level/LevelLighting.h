@@ -29,7 +29,7 @@ struct BakedLight {
 };
 
 struct LightingOptions {
-  int threads = 0;          // 0: up to four
+  int threads = 0;          // 0: one a core
   int sunRays = 5;          // rays a texel towards the sun (soft shadow edges)
   float softness = 0.012f;  // angular spread of those rays, radians
 };

@@ -33,7 +33,7 @@ int MeshMaterial(const LevelMesh& m) { return m.tris.empty() ? 0 : m.tris[0].mat
 // lightmap coordinates differ from chart to chart), faces in their order.
 std::unique_ptr<MeshObject> MakeMesh(const LevelMesh& lm, const std::vector<LevelMesh>& meshes,
                                      const ChartLayout& layout, int meshIndex, int state, const std::string& texture,
-                                     int dim) {
+                                     int dim, float tile = kTextureTile) {
   auto m = std::make_unique<MeshObject>();
   const std::uint32_t faces = std::uint32_t(lm.tris.size());
   if (faces == 0) return m;
@@ -61,8 +61,8 @@ std::unique_ptr<MeshObject> MakeMesh(const LevelMesh& lm, const std::vector<Leve
       const Vec3& p = t.c[k];
       float* o = v + (f * 3 + std::uint32_t(k)) * 7;
       o[0] = p.x, o[1] = p.y, o[2] = p.z;
-      o[3] = Dot(p, c ? c->u : u) / kTextureTile;
-      o[4] = Dot(p, c ? c->w : w) / kTextureTile;
+      o[3] = Dot(p, c ? c->u : u) / tile;
+      o[4] = Dot(p, c ? c->w : w) / tile;
       if (c) {
         const Point2 tx = ChartTexel(*c, p);
         o[5] = tx.x / float(dim), o[6] = tx.y / float(dim);
@@ -254,6 +254,7 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
           ++report.switches;
         }
       if (b.kind == Kind::Floor && m.building == 0) rec += " GROUND";
+      if (b.passable) rec += " PASSABLE";
       if (m.tree) rec += " TREE";
       const Vec3 size = m.boxMax - m.boxMin;
       if (std::max(size.x, std::max(size.y, size.z)) < 1.5f) rec += " LOD " + Num(kSmallLod);
@@ -266,7 +267,9 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
       if (m.ladder) rec += " Ladder";
       rec += " \"" + m.name + "\" 0 " + V3((m.boxMin + m.boxMax) * 0.5f) + "\n";
       index += rec;
-      std::unique_ptr<MeshObject> mo = MakeMesh(m, meshes, layout, int(i), 0, texture, desc.dim);
+      // A block's own picture repeats over its Tile; doors and panes keep the material's.
+      std::unique_ptr<MeshObject> mo =
+          MakeMesh(m, meshes, layout, int(i), 0, texture, desc.dim, own[i] ? b.tile : kTextureTile);
       if (!m.second.empty()) {
         mo->secondState =
             MakeMesh(m.second[0], meshes, layout, int(i), 1, MaterialTexture(MeshMaterial(m.second[0])), desc.dim);

@@ -1,7 +1,11 @@
 // sqtool actor: an actor definition (or a group of them) read as the game
-// reads it, with what the game derives from it. Items, pockets, portraits and
-// models are looked up in the game folder; every problem the game would log
-// is printed and makes the exit code 1.
+// reads it, with what the game derives from it. Items, portraits and models
+// are made from the game folder with the game's wiring (a body doll stands in
+// for the pockets); every problem the game logs is printed and makes the exit
+// code 1.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,17 +17,20 @@
 #include <vector>
 
 #include "Monster/actors/ActorDefs.h"
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectServices.h"
+#include "app/AppActorHooks.h"
+#include "app/CompositionRoot.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
+#include "render/Texture.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
@@ -40,26 +47,13 @@ void Usage(std::ostream& err) {
 std::vector<std::string>* g_logLines = nullptr;
 
 void CaptureLog(const char* line, std::uint32_t) {
-  // The tool runs without the game's composition root: hooks it leaves
-  // unconnected are no problem of the definition.
-  if (g_logLines && line && !std::strstr(line, " is not connected; answered ")) g_logLines->push_back(line);
+  if (g_logLines && line) g_logLines->push_back(line);
 }
 
-// An item entry as the definition gave it.
-struct EntryItem {
-  std::string name;
-  const ItemDef* def = nullptr;
-  std::string ammo;
-  int rounds = -1;
-  std::vector<std::string> addons;
-  float condition = -1;  // -1: new
-  std::string place;
-  const ZMonster* owner = nullptr;  // the actor being read
-};
-
+// Where the reading put each item: the body doll the pockets stand in for.
 struct Doll {
-  std::map<int, Item*> pockets;  // 1 head armour, 2 light, 3 hands, 7 body armour
-  std::vector<Item*> order;
+  std::map<int, Item*> pockets;                      // 1 head armour, 2 light, 3 hands, 7 body armour
+  std::vector<std::pair<Item*, std::string>> order;  // each item and where it went
   std::string dollPicture;
 };
 
@@ -68,8 +62,6 @@ struct PocketRef {
   int type;
 };
 
-EntryItem* AsEntry(const Item* i) { return reinterpret_cast<EntryItem*>(const_cast<Item*>(i)); }
-Item* AsItem(EntryItem* i) { return reinterpret_cast<Item*>(i); }
 Doll* AsDoll(PocketSet* s) { return reinterpret_cast<Doll*>(s); }
 PocketRef* AsRef(PocketData* d) { return reinterpret_cast<PocketRef*>(d); }
 
@@ -88,40 +80,26 @@ const char* PocketName(int pocket) {
   }
 }
 
-// The neighbours the reading of definitions asks for: item entries checked
-// against the game's item definitions, a body doll that records where each
-// item goes, textures recorded and looked up in the packages.
-class ReadingHooks : public ActorHooks {
+// The game's actor hooks, with a body doll in place of the pockets (not built
+// yet) that records where each item goes, and the game level of LEVEL blocks.
+class ReadingHooks : public AppActorHooks {
  public:
   int level = 0;
-  std::vector<std::string> problems;
-  // Pictures asked for, with the actor being read.
-  std::vector<std::pair<const ZMonster*, std::string>> textures;
-  std::vector<std::unique_ptr<EntryItem>> items;
   std::vector<std::unique_ptr<Doll>> dolls;
   std::vector<std::unique_ptr<PocketRef>> refs;
+  std::vector<std::string> destroyed;  // items the reading dropped
 
   int CurrentGameLevel() override { return level; }
-  Texture* LoadTexture(const char* path) override {
-    textures.emplace_back(Newest(), path ? path : "");
-    return nullptr;
-  }
-  bool ResourceExists(const char* path) override { return path && ::ResourceExists(path); }
-
-  Item* ReadItemEntry(TextReader& r) override { return ReadEntry(r, 0); }
-  void DestroyItem(Item* item) override {
-    if (item) AsEntry(item)->place = "destroyed";
-  }
-  int ItemFamily(const Item* i) override { return i && AsEntry(i)->def ? AsEntry(i)->def->Family : -1; }
-  const ItemDef* ItemDefinition(const Item* i) override { return i ? AsEntry(i)->def : nullptr; }
-  float ItemWeight(const Item* i) override { return i && AsEntry(i)->def ? float(AsEntry(i)->def->Weight) : 0; }
-  void SetItemCondition(Item* i, float first, float) override {
-    if (i) AsEntry(i)->condition = first;
-  }
-
   PocketSet* CreateDollPocketSet(ZMonster*) override {
     dolls.push_back(std::make_unique<Doll>());
     return reinterpret_cast<PocketSet*>(dolls.back().get());
+  }
+  // The actor goes with its pockets: the items it carried go too.
+  void DestroyPocketSet(PocketSet* s) override {
+    if (!s) return;
+    for (auto& [item, where] : AsDoll(s)->order) delete item;
+    AsDoll(s)->order.clear();
+    AsDoll(s)->pockets.clear();
   }
   Item* PocketItem(PocketSet* s, int pocket) override {
     auto& p = AsDoll(s)->pockets;
@@ -168,75 +146,35 @@ class ReadingHooks : public ActorHooks {
     Doll* d = AsDoll(s);
     for (auto& [n, it] : d->pockets)
       if (it == item) it = nullptr;
-    return std::erase(d->order, item) > 0;
+    return std::erase_if(d->order, [item](const auto& e) { return e.first == item; }) > 0;
   }
   void ForEachSetItem(PocketSet* s, void (*fn)(Item*, void*), void* data) override {
     if (!s) return;
-    for (Item* it : AsDoll(s)->order) fn(it, data);
+    for (auto& [it, where] : AsDoll(s)->order) fn(it, data);
   }
   float PocketSetWeight(PocketSet* s) override {
     float w = 0;
     if (s)
-      for (Item* it : AsDoll(s)->order) w += ItemWeight(it);
+      for (auto& [it, where] : AsDoll(s)->order) w += it->GetWeight();
     return w;
   }
-  float PocketDataWeight(PocketData* d) override { return ItemWeight(PocketDataItem(d)); }
+  float PocketDataWeight(PocketData* d) override {
+    const Item* it = PocketDataItem(d);
+    return it ? it->GetWeight() : 0.0f;
+  }
   void SetDollPicture(PocketSet* s, const char* path) override {
     if (s) AsDoll(s)->dollPicture = path ? path : "";
   }
+  // The doll is no panel and wears nothing out.
+  void SetDollFemale(PocketSet*, bool) override {}
+  void CentrePanel(PocketSet*) override {}
+  void WearItems(PocketSet*, float) override {}
+  Item* FindPlaceItem(PocketSet*, const ItemPlace&) override { return nullptr; }
 
  private:
-  static const ZMonster* Newest() { return LiveActorCount() > 0 ? LiveActor(LiveActorCount() - 1) : nullptr; }
-
   static void Place(Doll* d, Item* item, const std::string& where) {
-    std::erase(d->order, item);
-    d->order.push_back(item);
-    AsEntry(item)->place = where;
-  }
-
-  // A quoted definition name, ["Loaded" ammunition count], add-ons after
-  // "Plugged" and "AND". Null for a name that is no item, as in the game.
-  Item* ReadEntry(TextReader& r, int depth) {
-    auto e = std::make_unique<EntryItem>();
-    e->name = r.ReadQuoted();
-    if (r.IsKeyword("Loaded", true)) {
-      e->ammo = r.ReadQuoted();
-      e->rounds = r.ReadInt();
-      if (!FindItemDef(e->ammo)) problems.push_back("\"" + e->ammo + "\" is no item (ammunition of " + e->name + ")");
-    }
-    if (depth < 4 && r.IsKeyword("Plugged", true)) {
-      do {
-        Item* addon = ReadEntry(r, depth + 1);
-        if (addon) e->addons.push_back(AsEntry(addon)->name);
-      } while (r.IsKeyword("AND", true));
-    }
-    e->owner = Newest();
-    e->def = FindItemDef(e->name);
-    if (!e->def) {
-      problems.push_back("\"" + e->name + "\" is no item");
-      return nullptr;
-    }
-    items.push_back(std::move(e));
-    return AsItem(items.back().get());
-  }
-};
-
-// Model handles of the tool: the name, when the archive is in the game folder.
-class ReadingServices : public ObjectServices {
- public:
-  std::vector<std::unique_ptr<std::string>> models;
-  std::vector<std::string> missing;
-  ModelRef* LoadModel(const char* name, int, int, bool) override {
-    const std::string path = std::string("Actors\\") + (name ? name : "");
-    if (!plat::fs::IsFile(path) && !plat::fs::IsFile(path + ".sqi")) {
-      missing.push_back(path);
-      return nullptr;
-    }
-    models.push_back(std::make_unique<std::string>(name));
-    return reinterpret_cast<ModelRef*>(models.back().get());
-  }
-  const char* ModelName(const ModelRef* m) override {
-    return m ? reinterpret_cast<const std::string*>(m)->c_str() : "";
+    std::erase_if(d->order, [item](const auto& e) { return e.first == item; });
+    d->order.emplace_back(item, where);
   }
 };
 
@@ -246,25 +184,33 @@ std::string Fixed(float v, int decimals = 2) {
   return b;
 }
 
-std::string Describe(const EntryItem& e) {
-  std::string s = e.name;
-  if (e.rounds >= 0) s += " loaded " + e.ammo + " x" + std::to_string(e.rounds);
-  for (const std::string& a : e.addons) s += " + " + a;
-  s += e.condition < 0 ? "  (new)" : "  (worn to " + Fixed(e.condition) + ")";
+std::string Describe(const Item& item) {
+  std::string s = item.This ? item.This->Name : "(no definition)";
+  if (const ItemDef* ammo = item.GetAmmoDef()) s += " loaded " + ammo->Name + " x" + std::to_string(item.GetRounds());
+  if (const WeaponData* w = item.Weapon())
+    for (const Item* a = w->Addons; a; a = a->next) s += " + " + (a->This ? a->This->Name : std::string("?"));
+  const float condition = item.GetConditionRatio();
+  s += condition >= 1.0f ? "  (new)" : "  (worn to " + Fixed(condition) + ")";
   return s;
 }
 
-void PrintActor(ZMonster* a, ReadingHooks& hooks, std::ostream& out) {
+// The path a cached picture was made from (the cache keys it upper-cased).
+std::string PicturePath(const Texture* t) {
+  if (!t) return "";
+  const std::string& key = t->Key();
+  return key.substr(0, key.find('?'));
+}
+
+void PrintActor(ZMonster* a, std::ostream& out) {
   out << "name       " << (a->Name ? a->Name : "(none)") << "\n";
   out << "model      " << (a->m_Model ? a->ModelName() : "(none)") << "\n";
   out << "at         " << Fixed(a->m_Position.x) << " " << Fixed(a->m_Position.y) << " " << Fixed(a->m_Position.z)
       << "  facing " << Fixed(a->m_Angles.y * 57.29578f + 0.0f, 0) << " deg\n";
-  auto shown = [&](const std::string& path) { return path + (::ResourceExists(path) ? "" : "  (missing)"); };
-  for (const auto& [owner, t] : hooks.textures)
-    if (owner == a) out << "picture    " << shown(t) << "\n";
+  for (const Texture* t : {a->Face, a->FaceDisabled, a->LargeFace})
+    if (t) out << "picture    " << PicturePath(t) << "\n";
   if (a->Inventory) {
     const std::string& doll = AsDoll(a->Inventory)->dollPicture;
-    if (!doll.empty()) out << "doll       " << shown(doll) << "\n";
+    if (!doll.empty()) out << "doll       " << doll << (::ResourceExists(doll) ? "" : "  (missing)") << "\n";
   }
   std::string skills;
   for (int i = 0; i < kSkillCount; ++i) {
@@ -285,10 +231,8 @@ void PrintActor(ZMonster* a, ReadingHooks& hooks, std::ostream& out) {
   if (a->DefinitionLevelBlock >= 0) out << "  LEVEL " << a->DefinitionLevelBlock;
   out << "\n";
   if (a->Inventory)
-    for (Item* it : AsDoll(a->Inventory)->order)
-      out << "item       " << AsEntry(it)->place << ": " << Describe(*AsEntry(it)) << "\n";
-  for (const auto& e : hooks.items)
-    if (e->owner == a && e->place == "destroyed") out << "item       destroyed (fits nowhere): " << e->name << "\n";
+    for (const auto& [it, where] : AsDoll(a->Inventory)->order)
+      out << "item       " << where << ": " << Describe(*it) << "\n";
   if (a->DeathEvent) out << "death      \"" << a->DeathEvent << "\"\n";
   if (a->RoomName) out << "room       \"" << a->RoomName << "\"\n";
   if (a->Biography) out << "biography  " << a->Biography << "\n";
@@ -301,11 +245,16 @@ bool ReadPlainFile(const std::string& path, std::string& out) {
   return true;
 }
 
-// A game path as given, else "ActorsINI\NAME" with ".ini" when it has no extension.
+// A game path as given, else a definition as the game names it
+// (ActorsINI\Squad\Hale.ini), with or without ActorsINI\ and .ini, either
+// slash; shown with backslashes.
 std::string ResolveGamePath(const std::string& file) {
   if (plat::fs::IsFile(file)) return file;
-  std::string p = "ActorsINI\\" + file;
-  if (file.find('.') == std::string::npos) p += ".ini";
+  std::string rest = file;
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  if (rest.size() > 10 && strncasecmp(rest.c_str(), "ActorsINI\\", 10) == 0) rest.erase(0, 10);
+  std::string p = "ActorsINI\\" + rest;
+  if (rest.find('.') == std::string::npos) p += ".ini";
   return p;
 }
 
@@ -358,14 +307,15 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err) {
   g_logLines = &logLines;
   SetLogConsoleHook(&CaptureLog);
   LoadLocalStrings();
+  // Item definitions find their pictures in the packs.
+  OpenMediaPackages(false);
   LoadItemTables();
   BuildItemDefs();
-  OpenMediaPackages(false);
+  OpenModelPacks();
+  ConnectGame();
   ReadingHooks hooks;
   hooks.level = int(level);
-  ReadingServices services;
   SetActorHooks(&hooks);
-  SetObjectServices(&services);
   InitActorStatics();
   SeedRandom(std::uint32_t(seed));
   logLines.clear();  // what the game folder's own set-up said is not this file's
@@ -397,25 +347,24 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err) {
   out << shownPath << "  seed " << seed << "  level " << level << (group ? "  group" : "") << "\n";
   for (ZMonster* a : actors) {
     out << "\n";
-    PrintActor(a, hooks, out);
-    if (!a->m_Model) hooks.problems.push_back(std::string(a->Name ? a->Name : "an actor") + " has no model");
+    PrintActor(a, out);
   }
-  for (const auto& e : hooks.items)
-    if (e->place == "destroyed") hooks.problems.push_back(e->name + " fits nowhere");
-  for (const std::string& m : services.missing) hooks.problems.push_back("no model archive " + m);
-  for (const auto& [owner, t] : hooks.textures)
-    if (!t.empty() && !::ResourceExists(t)) hooks.problems.push_back("picture " + t + " is missing");
+  // What the game logged while reading (missing models, pictures and items,
+  // items with no place) and what the reading left unset.
+  std::vector<std::string> problems = logLines;
   for (ZMonster* a : actors) {
+    const std::string who = a->Name ? a->Name : "an actor";
+    if (!a->m_Model) problems.push_back(who + " has no model");
     const std::string doll = a->Inventory ? AsDoll(a->Inventory)->dollPicture : "";
-    if (!doll.empty() && !::ResourceExists(doll)) hooks.problems.push_back("picture " + doll + " is missing");
+    if (!doll.empty() && !::ResourceExists(doll)) problems.push_back("picture " + doll + " is missing");
   }
-  for (const std::string& l : logLines) hooks.problems.push_back(l);
-  for (const std::string& p : hooks.problems) err << "problem: " << p << "\n";
-  if (!hooks.problems.empty()) code = 1;
+  for (const std::string& p : problems) err << "problem: " << p << "\n";
+  if (!problems.empty()) code = 1;
 
   DeleteAllActors();
-  SetObjectServices(nullptr);
   SetActorHooks(nullptr);
+  DisconnectGame();
+  CloseModelPacks();
   SetLogConsoleHook(nullptr);
   g_logLines = nullptr;
   CloseMediaPackages();

@@ -16,8 +16,11 @@ namespace sqtool {
 namespace {
 int Usage(std::ostream& err) {
   err << "usage: sqtool actorpath GAMEDIR PACK X Y Z X Y Z [--walk W] [--pose P] [--approach A] [--local] [--lock N]\n"
-         "  PACK is the level package inside GAMEDIR (Media.pack/DEMO) or a level description (.txt);\n"
-         "  --local walks an actor of the player's side (a computer actor otherwise), --lock N locks door N.\n"
+         "                          [--stand X Y Z]...\n"
+         "  PACK is a level package by its name in GAMEDIR's Media.pack (DEMO), Media.pack\\DEMO, its .sqp or\n"
+         "  .sqi file or a path to either, or a level description (.txt or its folder);\n"
+         "  --local walks an actor of the player's side (a computer actor otherwise), --lock N locks door N,\n"
+         "  --stand X Y Z stands another actor of the same side there (at most three), to be walked around.\n"
          "  Prints each action and the cost; exit 2 when there is no path.\n";
   return 2;
 }
@@ -30,6 +33,7 @@ int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err) {
   float walk = 0, pose = 2, approach = 0;
   bool local = false;
   std::vector<int> locks;
+  std::vector<Vec3> standing;
   for (std::size_t i = 9; i < args.size(); ++i) {
     const std::string& f = args[i];
     float v = 0;
@@ -44,6 +48,8 @@ int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err) {
       approach = v, ++i;
     } else if (f == "--lock" && hasValue && v >= 0 && v < 65536) {
       locks.push_back(int(v)), ++i;
+    } else if (f == "--stand" && standing.size() < 3 && Point(args, i + 1, standing.emplace_back())) {
+      i += 3;
     } else {
       return Usage(err);
     }
@@ -58,6 +64,7 @@ int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err) {
     scene.World().m_SwitchLocks[std::size_t(n)] = 1;
   }
   ZMonster* actor = scene.MakeActor(from, local);
+  for (const Vec3& at : standing) scene.MakeActor(at, local);
   actor->CurrentPose = int(pose);
   PathRequest request;
   QueuedAction* list = actor->BuildPath(to, int(walk), true, int(approach), &request);

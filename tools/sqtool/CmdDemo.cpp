@@ -3,7 +3,9 @@
 
 #include "demo/Builder.h"
 #include "demo/Image.h"
+#include "models/ModelHooks.h"
 #include "sqtool/Commands.h"
+#include "world/WorldModelHooks.h"
 
 namespace sqtool {
 
@@ -34,6 +36,13 @@ int CmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
       return 2;
     }
   }
+
+  // The builder loads its models as the game does: their material ids are
+  // the world scene's answer.
+  InstallWorldModelHooks();
+  struct Unhook {
+    ~Unhook() { SetModelHooks(nullptr); }
+  } unhook;
 
   if (args[1] == "build") {
     demo::BuildOptions opt;

@@ -1,6 +1,7 @@
 // sqtool level bake|info|gen, raycast, sweep, path: the level baker and the
 // collision and navigation queries on a baked level (a description or a package).
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "platform/text/Encoding.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
+#include "sqtool/LevelThings.h"
 
 namespace sqtool {
 namespace {
@@ -34,7 +36,12 @@ constexpr const char* kUsage =
     "                                                           a lightmap page composed as the game does\n"
     "       sqtool level shot GAMEFOLDER PACKAGE OUT.png --camera X Y Z YAW PITCH --time HH:MM [--door N]\n"
     "                         [--break N|all] [--switch N] [--size W H] [--frames N]   a view as the game draws it\n"
-    "LEVEL is a description (.txt) or a level package base (BASE.sqp + BASE.sqi).\n";
+    "       sqtool level help                                    the level description language\n"
+    "LEVEL is a level package by its name in the game folder's Media.pack (DEMO), Media.pack\\DEMO, its .sqp\n"
+    "or .sqi file or a path to either, or a level description (.txt or its folder); PACKAGE the same\n"
+    "without descriptions.\n"
+    "The game folder is GAMEFOLDER where the command takes one, else the current folder when it holds\n"
+    "Media.pack, else the demo folder of this build (build/game).\n";
 
 int Usage(std::ostream& err) {
   err << kUsage;
@@ -61,11 +68,16 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
   }
   LevelMembers members;
   level::BakeReport report;
-  if (!level::BakeLevel(desc, options, members, error, &report) ||
-      !level::WriteLevelPackage(members, plat::text::Utf8ToCp1251(args[3]), error)) {
+  if (!level::BakeLevel(desc, options, members, error, &report)) {
     err << "sqtool: " << error << "\n";
     return 1;
   }
+  const auto writeStart = std::chrono::steady_clock::now();
+  if (!level::WriteLevelPackage(members, plat::text::Utf8ToCp1251(args[3]), error)) {
+    err << "sqtool: " << error << "\n";
+    return 1;
+  }
+  const double writing = std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count();
   out << args[3] << ": " << report.objects << " objects (" << report.twins << " two-state), " << report.triangles
       << " triangles in " << report.slots << " slots, " << report.marks << " marks, " << report.links << " links, "
       << report.planes << " lightmap planes on " << report.pages << " pages, " << report.leafBits << " leaf bits\n";
@@ -76,13 +88,25 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
                 "and moon, %.2f s lamps and openings\n",
                 l.texels, l.groups, l.portals, l.layers, l.rays, l.seconds[0], l.seconds[1], l.seconds[2]);
   out << line;
+  double total = 0;
+  out << "stages:";
+  for (int s = 0; s < level::kBakeStages; ++s) {
+    std::snprintf(line, sizeof line, " %s %.2f s%s", level::BakeStageName(s), report.seconds[s],
+                  s + 1 < level::kBakeStages ? "," : "");
+    out << line;
+    total += report.seconds[s];
+  }
+  std::snprintf(line, sizeof line, ", writing %.2f s; %.2f s in all\n", writing, total + writing);
+  out << line;
   return 0;
 }
 
 int Info(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 3) return Usage(err);
   HeadlessWorld w;
-  if (!LoadLevelArg(args[2], w, err)) return 1;
+  const std::string game = DefaultGameFolder();
+  LevelArg level;
+  if (!ResolveLevelArg(args[2], game, true, level, err) || !LoadLevel(level, w, err)) return 1;
   char line[256];
   std::snprintf(line, sizeof line, "extent %g (clip %g), cell size %g, heights %g .. %g, lightmaps %d%s\n",
                 double(w.m_Extent), double(w.m_ClipExtent), double(w.m_CellSize), double(w.m_LowestY),
@@ -92,10 +116,12 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
   long slots[CollisionWorld::kListTypes] = {};
   long empty = 0;
   int ownerless = 0, noFace = 0;
+  int longest = 0, longestX = 0, longestZ = 0, longestList = 0;
   for (int x = 0; x < 64; ++x)
     for (int z = 0; z < 64; ++z)
       for (int l = 0; l < CollisionWorld::kListTypes; ++l) {
         const auto& list = w.m_Grid[x][z].lists[l];
+        if (list.count > longest) longest = list.count, longestX = x, longestZ = z, longestList = l;
         for (int i = 0; i < list.count; ++i) {
           const CollideTri* t = list.slots[i];
           if (!t) {
@@ -112,6 +138,13 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
   out << "triangles " << tris.size() << ", vectors " << w.m_VertexPool.count << ", slots by list:";
   for (long s : slots) out << " " << s;
   out << ", hidden slots " << empty << "\n";
+  // Cell c spans (c - 32) to (c - 31) cell sizes; the longest list is what a
+  // query through the busiest cell walks.
+  auto edge = [&](int cell) { return double(float(cell - 32) * w.m_CellSize); };
+  std::snprintf(
+      line, sizeof line, "largest cell list: %d triangles (list %d of cell %d %d: x %.2f .. %.2f, z %.2f .. %.2f)\n",
+      longest, longestList, longestX, longestZ, edge(longestX), edge(longestX + 1), edge(longestZ), edge(longestZ + 1));
+  out << line;
   int objects = 0, ladders = 0;
   for (StandInObject* o : w.Objects()) objects += 1 + (o->m_Twin != nullptr), ladders += o->m_IsLadder;
   int marks = 0, children = 0, links = 0, doorRefs = 0, badDoors = 0, linkFlags = 0;
@@ -143,7 +176,8 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
       << "\n";
   out << "checks: " << ownerless << " triangles without their owner, " << noFace << " without a face, " << badDoors
       << " door references outside the switch table, " << (ladders - attached) << " ladders without marks\n";
-  return ownerless || badDoors || ladders != attached ? 1 : 0;
+  const bool listed = ListLevelThings(level, game, w, out, err);
+  return ownerless || badDoors || ladders != attached || !listed ? 1 : 0;
 }
 
 int Gen(const Args& args, std::ostream& out, std::ostream& err) {
@@ -159,6 +193,19 @@ int Gen(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// The reference page of the description language, from the sources the tool was built from.
+int Help(std::ostream& out, std::ostream& err) {
+  const std::string page = std::string(SQ_SOURCE_DIR) + "/data/levels/README.md";
+  std::ifstream f(page, std::ios::binary);
+  if (!f) {
+    err << "sqtool: the level description reference is data/levels/README.md of the sources (not found at " << page
+        << ")\n";
+    return 1;
+  }
+  out << f.rdbuf();
+  return 0;
+}
+
 }  // namespace
 
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
@@ -166,6 +213,7 @@ int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "bake") return Bake(args, out, err);
   if (args[1] == "info") return Info(args, out, err);
   if (args[1] == "gen") return Gen(args, out, err);
+  if (args[1] == "help" && args.size() == 2) return Help(out, err);
   if (args[1] == "map") return LevelMap(args, out, err);
   if (args[1] == "lightmap") return LevelLightmap(args, out, err);
   if (args[1] == "shot") return LevelShot(args, out, err);

@@ -15,11 +15,13 @@
 
 #include "Monster/actors/ShadowCasters.h"
 #include "app/LevelEntry.h"
+#include "app/WorldServices.h"
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "core/Random.h"
 #include "demo/Image.h"
 #include "models/MeshObject.h"
+#include "models/ModelNames.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "packages/Package.h"
@@ -43,7 +45,6 @@
 #include "world/SunModel.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace d3d = plat::d3d;
 
@@ -54,12 +55,14 @@ constexpr const char* kUsage =
     "usage: sqtool level shot GAMEFOLDER PACKAGE OUT.png [--camera X Y Z YAW PITCH] --time HH:MM\n"
     "                         [--door N]... [--break N|all]... [--switch N]... [--size W H] [--frames N]\n"
     "                         [--exec FILE] [--model NAME X Y Z DEG SCALE]... [--shadows DETAIL]\n"
-    "  draws the level package Media.pack\\PACKAGE of a game folder from a camera (degrees: yaw from north\n"
+    "  draws a level package of a game folder (its name in Media.pack, DEMO, Media.pack\\DEMO, its .sqp or\n"
+    "  .sqi file or a path to either) from a camera (degrees: yaw from north\n"
     "  towards east, pitch up; by default where the game's camera starts) at a time of day, after N fixed\n"
     "  steps of 1/30 s (default 8) with seeded looks; --door opens a door or gate (switch number), --break\n"
     "  breaks a pane, --switch flips a lamp switch;\n"
     "  --exec runs the world-object commands of a command file of the game folder first (Demo\\Showcase);\n"
-    "  --model stands a model (e.g. Items\\AmmoBox.act) there, turned and scaled, casting a sun shadow at\n"
+    "  --model stands a model (named as the game's definitions name it: Items\\AmmoBox.act, with or without\n"
+    "  Actors\\ in front) there, turned and scaled, casting a sun shadow at\n"
     "  shadow detail 1..3 (--shadows; 0, the default, draws no shadows)\n";
 
 constexpr float kStep = 1.0f / 30.0f;
@@ -161,8 +164,6 @@ bool Parse(const Args& args, ShotArgs& a, std::string& why) {
     }
   }
   if (a.hour < 0) return why = "--time HH:MM is required", false;
-  for (char c : a.package)
-    if (c == '\\' || c == '/' || c == '.') return why = "PACKAGE is a plain package name such as DEMO", false;
   return true;
 }
 
@@ -199,6 +200,8 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::string before = std::filesystem::current_path().string();
+  LevelArg level;
+  if (!ResolveLevelArg(a.package, a.game, false, level, err, "sqtool level shot")) return 1;
   std::string outPath;
   if (int code = EnterScreenCommandFolder(a.game, a.outPath, "sqtool level shot", outPath, err)) return code;
   struct Back {
@@ -242,10 +245,11 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   g_clock.minute = a.minute;
   g_clock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
   g_clock.realStep = kStep;
-  gWorldEnv = WorldEnv{};
+  // The game's world services (the physics on the current level among them),
+  // with the shot's fixed clock and casters.
+  ConnectWorldServices();
   gWorldEnv.readClock = &FixedClock;
   gWorldEnv.collectShadowCasters = &ShotCasters;
-  InstallWorldModelHooks();
   gLightManager = new LightManager;
   gSkyManager = new SkyManager;
   gSkyManager->Init();
@@ -253,9 +257,9 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
 
   int code = 0;
   std::unique_ptr<ShotObjects> objects;
-  World* world = World::Load("Media.pack\\" + a.package, -1);
+  World* world = World::Load(level.path, -1);
   if (!world || world->m_Objects.empty()) {
-    err << "sqtool level shot: the level package Media.pack\\" << a.package << " has no scene\n";
+    err << "sqtool level shot: the level package " << a.package << " has no scene\n";
     code = 1;
   } else {
     SetCurrentWorld(world);
@@ -291,10 +295,12 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   if (code == 0 && !a.models.empty()) {
     OpenModelPacks();
     for (const ShotModel& m : a.models) {
+      const FoundModel found = FindModelName(m.name);
       auto ref = std::make_unique<ModelRef>();
-      ref->Load(m.name, 1, 0, false, false);
-      if (ref->IsMissing() || !ref->Model()) {
-        err << "sqtool level shot: no model " << m.name << "\n";
+      if (found.found) ref->Load(found.name, 1, 0, false, false);
+      if (!found.found || ref->IsMissing() || !ref->Model()) {
+        err << "sqtool level shot: no model " << found.name << " (" << ModelPathOf(found.name)
+            << " is neither a file nor in a model pack)\n";
         code = 2;
         break;
       }
@@ -369,6 +375,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ReleaseDeviceObjects();
   TextureCache::Free();
   gRender = savedRender;
+  DisconnectWorldServices();
   gWorldEnv = savedEnv;
   CloseMediaPackages();
   return code;

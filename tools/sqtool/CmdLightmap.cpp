@@ -28,7 +28,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: sqtool level lightmap PACKAGE PAGE --time HH:MM [--doors 0,1,...] [--groups G=on|off|broken,...] [--nv]\n"
     "                             OUT.png\n"
-    "  composes lightmap page PAGE of a level package (BASE.sqp + BASE.sqi) as the game does at that time:\n"
+    "  composes lightmap page PAGE of a level package (its name in the game folder's Media.pack, DEMO,\n"
+    "  Media.pack\\DEMO, its .sqp or .sqi file or a path to either) as the game does at that time:\n"
     "  the listed doors open (switch numbers), lamp groups as given (all on otherwise), the night-vision set\n"
     "  with --nv; the page noise is seeded, so the picture is the same every run\n";
 
@@ -102,9 +103,11 @@ int LevelLightmap(const Args& args, std::ostream& out, std::ostream& err) {
     err << kUsage;
     return 2;
   }
+  LevelArg level;
+  if (!ResolveLevelArg(base, DefaultGameFolder(), false, level, err)) return 1;
   PackArchive pack;
   HeadlessWorld world;
-  if (!pack.Open(plat::text::Utf8ToCp1251(base)) || !world.Load(pack)) {
+  if (!pack.Open(level.path) || !world.Load(pack)) {
     err << "sqtool: '" << base << "' is not a level package with collision\n";
     return 1;
   }

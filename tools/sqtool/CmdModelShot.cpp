@@ -17,6 +17,7 @@
 #include "models/ActorModelInstance.h"
 #include "models/AnimInfo.h"
 #include "models/ChooseMotions.h"
+#include "models/ModelNames.h"
 #include "models/ModelRef.h"
 #include "models/PreviewActor.h"
 #include "models/PreviewScene.h"
@@ -54,8 +55,9 @@ const char* const kUsage =
     "usage: modelshot GAMEFOLDER MODEL STATE OUT.png [--time S] [--weapon NAME] [--target X Y Z] [--yaw DEG]\n"
     "                 [--lod 0..2] [--frames N] [--points] [--size W H] [--hands TYPE] [--bare]\n"
     "                 [--eye X Y Z]\n"
-    "  MODEL e.g. Actors\\Monsters\\soldier.act, STATE a name (IDLE_STAND) or number, NAME a model under\n"
-    "  Actors\\ (Items\\AssaultRifle.act); the actor stands at the origin facing +z, the camera looks from\n"
+    "  MODEL and NAME as the game's definitions name models, relative to Actors\\ (Monsters\\soldier.act,\n"
+    "  Items\\AssaultRifle.act), with or without Actors\\ in front, in any case; STATE a name (IDLE_STAND)\n"
+    "  or number; the actor stands at the origin facing +z, the camera looks from\n"
     "  the front right; --frames N draws N frames across the time side by side.\n";
 
 // A few named points, marked on the picture.
@@ -166,22 +168,29 @@ int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err) {
     {
       PreviewActor actor;
       ModelRef weapon;
-      if (!actor.Load(args[2])) {
-        err << "modelshot: no actor model at " << args[2] << "\n";
+      const FoundModel model = FindModelName(args[2]);
+      const FoundModel held = o.weapon.empty() ? FoundModel{} : FindModelName(o.weapon);
+      if (!model.found || !actor.Load(ModelPathOf(model.name))) {
+        err << "modelshot: no actor model " << model.name << " (" << ModelPathOf(model.name) << ".sqp and .sqi)\n";
+        code = 1;
+      } else if (!o.weapon.empty() && !held.found) {
+        err << "modelshot: no weapon model " << held.name << " (" << ModelPathOf(held.name)
+            << " is neither a file nor in a model pack)\n";
         code = 1;
       } else {
         actor.yaw = o.yaw * kPi / 180;
         // Helmet, vest and pack worn (the first entry of each list), unless bare.
         if (!o.bare) actor.equipment = {{2, 1}, {3, 1}, {5, 1}};
         if (!o.weapon.empty()) {
-          weapon.Load(o.weapon, 1, 0, false, false);
+          weapon.Load(held.name, 1, 0, false, false);
           if (weapon.IsMissing()) {
-            err << "modelshot: no model " << o.weapon << "\n";
+            err << "modelshot: the weapon model " << held.name << " cannot be read (see above)\n";
+            code = 1;
           } else {
             actor.HoldWeapon(weapon.Model());
-            actor.handsItem = o.weapon;
+            actor.handsItem = held.name;
             actor.weaponKind =
-                o.weapon.find("Pistol") != std::string::npos ? AimWeaponKind::kPistol : AimWeaponKind::kRifleLike;
+                held.name.find("Pistol") != std::string::npos ? AimWeaponKind::kPistol : AimWeaponKind::kRifleLike;
             actor.handsType = actor.weaponKind == AimWeaponKind::kPistol ? 3 : 4;
           }
         }
@@ -204,7 +213,7 @@ int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err) {
         d3d::Device* dev = screen.Device();
         demo::Image strip(stripWidth, o.height, 0);
         int taken = 0, step = 0;
-        while (taken < o.frames) {
+        while (code == 0 && taken < o.frames) {
           if (o.frames > 1 ? step == taken * per || step >= steps : step >= steps) {
             d3d::D3DVIEWPORT8 vp{0, 0, std::uint32_t(o.width), std::uint32_t(o.height), 0, 1};
             dev->SetViewport(&vp);
@@ -236,7 +245,8 @@ int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err) {
             err << "modelshot: cannot write " << outPath << "\n";
             code = 1;
           } else {
-            out << "wrote " << outPath << " (" << AnimStateNames[state] << ", " << steps << " steps of 1/60 s)\n";
+            out << "wrote " << outPath << " (" << model.name << ", " << AnimStateNames[state] << ", " << steps
+                << " steps of 1/60 s)\n";
           }
         }
         actor.HoldWeapon(nullptr);

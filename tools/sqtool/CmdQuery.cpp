@@ -72,7 +72,7 @@ bool ParseQuery(const Args& args, Query& q, std::ostream& err, const char* usage
     }
   }
   if (!ok) {
-    err << usage;
+    err << usage << "  " << kLevelForms << ".\n";
     return false;
   }
   q.level = args[1];
@@ -120,7 +120,7 @@ int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err) {
                   "usage: sqtool raycast LEVEL x y z x y z [--flags F] [--class C]   (exit 1 on a miss)\n"))
     return 2;
   HeadlessWorld w;
-  if (!LoadLevelArg(q.level, w, err)) return 2;
+  if (!LoadLevelArg(q.level, DefaultGameFolder(), w, err)) return 2;
   Vec3 from = q.a, to = q.b;
   SegmentHit hit;
   const bool got = w.TestSegment(from, to, q.flags, q.classMask, hit);
@@ -159,7 +159,7 @@ int CmdSweep(const Args& args, std::ostream& out, std::ostream& err) {
           "usage: sqtool sweep LEVEL x y z x y z [--box x y z x y z] [--open DOOR]...   (exit 1 when blocked)\n"))
     return 2;
   HeadlessWorld w;
-  if (!LoadLevelArg(q.level, w, err) || !OpenDoors(w, q, err)) return 2;
+  if (!LoadLevelArg(q.level, DefaultGameFolder(), w, err) || !OpenDoors(w, q, err)) return 2;
   Vec3 from = q.a, to = q.b;
   CollideTri* blocker = nullptr;
   DoorNode* doors = nullptr;
@@ -195,7 +195,7 @@ int CmdPath(const Args& args, std::ostream& out, std::ostream& err) {
   if (!ParseQuery(args, q, err, "usage: sqtool path LEVEL x y z x y z [--open DOOR]...   (exit 1 without a path)\n"))
     return 2;
   HeadlessWorld w;
-  if (!LoadLevelArg(q.level, w, err) || !OpenDoors(w, q, err)) return 2;
+  if (!LoadLevelArg(q.level, DefaultGameFolder(), w, err) || !OpenDoors(w, q, err)) return 2;
   PlannedPath path;
   if (!PlanPath(w, q.a, q.b, path)) {
     out << "no path (" << path.expansions << " nodes expanded)\n";

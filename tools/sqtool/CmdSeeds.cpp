@@ -17,6 +17,8 @@
 #include "core/TextWriter.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
+#include "quest/QuestAsm.h"
+#include "quest/RecordingHost.h"
 #include "sqtool/Commands.h"
 #include "ui/KeyBindings.h"
 
@@ -81,6 +83,23 @@ Bytes Written(bool scrambled, const std::function<void(TextWriter&)>& write) {
   plat::fs::ReadWhole(path, bytes);
   plat::fs::Remove(path);
   return bytes;
+}
+
+// Quest programs from the assembler: the demo program and a test program.
+std::vector<std::pair<std::string, questasm::AsmOutput>> QuestPrograms() {
+  std::vector<std::pair<std::string, questasm::AsmOutput>> programs;
+  for (const char* rel : {"data/quests/QAll_Demo.qsa", "tests/quest/programs/guard.qsa"}) {
+    std::ifstream f(stdfs::path(SQ_SOURCE_DIR) / rel, std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(f)), {});
+    questasm::AsmOutput out;
+    std::string error;
+    if (questasm::Assemble(source, rel, out, error)) programs.push_back({stdfs::path(rel).stem().string(), out});
+  }
+  return programs;
+}
+
+void QuestFileSeeds(SeedContext& c, const char* ext, std::vector<std::uint8_t> QuestProgramFiles::*file) {
+  for (const auto& [name, program] : QuestPrograms()) c.Write(name + ext, program.files.*file);
 }
 
 struct Seeder {
@@ -173,6 +192,31 @@ const Seeder kSeeders[] = {
      [](SeedContext& c) {
        c.Copy("media1.sqi", "media1.sqi");
        c.Copy("Fonts.sqi", "Fonts.sqi");
+     }},
+    // The quest program's files, its saved state and text conditions.
+    {"fuzz_quest_gen", [](SeedContext& c) { QuestFileSeeds(c, ".gen", &QuestProgramFiles::gen); }},
+    {"fuzz_quest_cht", [](SeedContext& c) { QuestFileSeeds(c, ".cht", &QuestProgramFiles::cht); }},
+    {"fuzz_quest_pht", [](SeedContext& c) { QuestFileSeeds(c, ".pht", &QuestProgramFiles::pht); }},
+    {"fuzz_quest_rht", [](SeedContext& c) { QuestFileSeeds(c, ".rht", &QuestProgramFiles::rht); }},
+    {"fuzz_quest_txt", [](SeedContext& c) { QuestFileSeeds(c, ".txt", &QuestProgramFiles::txt); }},
+    {"fuzz_quest_state",
+     [](SeedContext& c) {
+       for (const auto& [name, program] : QuestPrograms()) {
+         questasm::RecordingHost host;
+         QuestInterpreter q(&host);
+         if (!q.LoadQuestProgramFiles(program.files, true, name)) continue;
+         q.DisplayQuestRoom("Gate");
+         q.RunQuestRules();
+         Bytes bytes;
+         q.SaveScriptState(bytes);
+         c.Write(name + ".qst", bytes);
+         c.Write(name + ".txt", Written(false, [&](TextWriter& w) { q.SaveScriptStateText(w); }));
+       }
+     }},
+    {"fuzz_quest_parse",
+     [](SeedContext& c) {
+       c.Write("joined", std::string("Level > 3 && has Key || (Name == \"Rey\")"));
+       c.Write("negated", std::string("!(A != 1) && B <= 2 && C => 3"));
      }},
 };
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "Monster/senses/SenseHooks.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SpotState.h"
 #include "Monster/senses/Spotting.h"
 #include "sqtool/Commands.h"

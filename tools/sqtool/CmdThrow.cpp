@@ -7,15 +7,17 @@
 #include <ostream>
 #include <string>
 
-#include "Monster/actors/ModelServices.h"
+#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/Shivers.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
+#include "core/LocalStrings.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "items/ItemDefs.h"
@@ -29,9 +31,9 @@
 namespace sqtool {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: throw GAMEFOLDER LEVEL KEY x y z vx vy vz [--seconds S] [--seed N] [--blast x y z power]\n"
-    "  LEVEL: a level of the game folder (DEMO), a level package or a description (.txt)\n";
+const std::string kUsage =
+    std::string("usage: throw GAMEFOLDER LEVEL KEY x y z vx vy vz [--seconds S] [--seed N] [--blast x y z power]\n  ") +
+    kLevelForms + ".\n";
 
 constexpr float kStep = 1.0f / 60;
 constexpr int kStepsPerSample = 3;  // a line every 0.05 s
@@ -43,6 +45,7 @@ bool Number(const std::string& s, float& v) {
 
 struct Throw {
   std::string game, level, key;
+  LevelArg resolved;
   Vec3 at, velocity;
   float seconds = 3;
   std::uint32_t seed = 1;
@@ -83,28 +86,6 @@ bool Parse(const Args& args, Throw& t) {
   return true;
 }
 
-// The level: a name of the game folder's levels, else a package or a
-// description given by path (taken before the folder changes).
-bool LoadLevel(const Throw& t, const std::string& callerFolder, HeadlessWorld& world, std::ostream& err) {
-  const bool byPath = t.level.find('/') != std::string::npos || t.level.find('.') != std::string::npos;
-  if (byPath) {
-    std::filesystem::path p(t.level);
-    if (p.is_relative()) p = std::filesystem::path(callerFolder) / p;
-    return LoadLevelArg(p.string(), world, err);
-  }
-  PackArchive pack;
-  const std::string name = "Media.pack\\" + t.level;
-  if (!pack.Open(name)) {
-    err << "throw: the game folder has no level " << t.level << "\n";
-    return false;
-  }
-  if (!world.Load(pack)) {
-    err << "throw: the level " << t.level << " has no usable collision (see the log)\n";
-    return false;
-  }
-  return true;
-}
-
 std::string Line(float t, const WorldObject& o, int contacts) {
   char b[200];
   std::snprintf(b, sizeof b, "%.2f %.4f %.4f %.4f %.4f %.4f %.4f %d %d", double(t), double(o.m_Centre.x),
@@ -131,20 +112,22 @@ struct Splinters {
 
 int Run(const Throw& t, std::ostream& out, std::ostream& err) {
   HeadlessWorld world;
-  if (!LoadLevel(t, plat::fs::CurrentFolder(), world, err)) return 1;
+  if (!LoadLevel(t.resolved, world, err, "throw")) return 1;
   LoadFragileMaterials();
+  LoadLocalStrings();  // the item texts of the folder's language
   LoadItemTables();
   BuildItemDefs();
   const ItemDef* def = FindItemDef(t.key);
   if (!def) {
     err << "throw: no item \"" << t.key << "\" in the game folder's item files\n";
     FreeItemDefs();
+    FreeLocalStrings();
     return 1;
   }
   const std::string model = ItemGroundModelPath(def->ModelName);
 
   OpenModelPacks();
-  ModelObjectServices services;
+  ActorObjectServices services;
   SetObjectServices(&services);
   SetCurrentCollisionWorld(&world);
   LevelPhysics physics(world);
@@ -158,7 +141,7 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
   SafeList objects, ground, mines;
   SetLevelObjectLists(&objects, &ground, &mines);
   SeedRandom(t.seed);
-  const long long subStepsBefore = PhysicsSubSteps();
+  const long long movesBefore = PhysicsMoves();
 
   auto* body = new WorldObject(1, t.at, model.c_str(), true, 0, false);
   if (!body->m_Model) {
@@ -189,7 +172,7 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
       firstAt = body->m_Centre;
     }
     if (wasActive && !body->m_PhysicsActive && restTime < 0) restTime = now;
-    StepObjects(objects, kStep);
+    ObjectList::StepAll(objects, kStep);
     PurgeRemovedObjects(objects);
     if (i % kStepsPerSample == 0) out << Line(now, *body, g_contactSteps) << "\n";
   }
@@ -201,7 +184,7 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
     out << "rest: still moving at " << V(body->m_Centre) << "\n";
   else
     out << "rest: " << V(body->m_Centre) << " at " << (restTime < 0 ? 0.0f : restTime) << "\n";
-  out << "sub-steps: " << PhysicsSubSteps() - subStepsBefore << "\n";
+  out << "moves: " << PhysicsMoves() - movesBefore << "\n";
 
   delete body;
   DeleteAllObjects(objects);
@@ -211,6 +194,7 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
   SetObjectServices(nullptr);
   CloseModelPacks();
   FreeItemDefs();
+  FreeLocalStrings();
   ClearFragileMaterials();
   return 0;
 }
@@ -223,6 +207,7 @@ int CmdThrow(const Args& args, std::ostream& out, std::ostream& err) {
     err << kUsage;
     return 2;
   }
+  if (!ResolveLevelArg(t.level, t.game, true, t.resolved, err, "throw")) return 1;
   const std::string old = plat::fs::CurrentFolder();
   std::error_code ec;
   const std::string game = std::filesystem::absolute(t.game, ec).string();
@@ -230,13 +215,7 @@ int CmdThrow(const Args& args, std::ostream& out, std::ostream& err) {
     err << "throw: no game folder " << t.game << "\n";
     return 1;
   }
-  // Paths given to the command are the caller's.
-  Throw local = t;
-  if (local.level.find('/') != std::string::npos || local.level.find('.') != std::string::npos) {
-    std::filesystem::path p(local.level);
-    if (p.is_relative()) local.level = (std::filesystem::path(old) / p).string();
-  }
-  const int code = Run(local, out, err);
+  const int code = Run(t, out, err);
   plat::fs::ChangeFolder(old);
   plat::fs::InvalidateCache();
   return code;

@@ -39,8 +39,10 @@ int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSeeds(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItems(const Args& args, std::ostream& out, std::ostream& err);
+int CmdPockets(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItem(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
+int CmdQuest(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

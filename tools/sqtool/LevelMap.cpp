@@ -91,7 +91,9 @@ struct Canvas {
 }  // namespace
 
 int LevelMap(const Args& args, std::ostream& out, std::ostream& err) {
-  static const char* kUsage = "usage: sqtool level map LEVEL OUT.png [--path x y z x y z] [--open DOOR]... [--cut Y]\n";
+  static const std::string kUsage =
+      std::string("usage: sqtool level map LEVEL OUT.png [--path x y z x y z] [--open DOOR]... [--cut Y]\n") +
+      kLevelForms + ".\n";
   if (args.size() < 4) return err << kUsage, 2;
   bool withPath = false;
   Vec3 from, to;
@@ -113,7 +115,7 @@ int LevelMap(const Args& args, std::ostream& out, std::ostream& err) {
     }
   }
   HeadlessWorld w;
-  if (!LoadLevelArg(args[2], w, err)) return 2;
+  if (!LoadLevelArg(args[2], DefaultGameFolder(), w, err)) return 2;
   for (int d : open)
     if (!w.SwitchDoor(d)) return err << "sqtool: the level has no door " << d << "\n", 2;
   PlannedPath path;

@@ -8,6 +8,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppMultiPlayerHooks.h"
 #include "collision/HeadlessWorld.h"
 #include "core/Maths.h"
 #include "sqtool/LevelLoad.h"
@@ -45,7 +46,9 @@ Scene::Scene() : world_(std::make_unique<HeadlessWorld>()) {}
 Scene::~Scene() {
   FreeSightTable();
   if (sides_) {
-    for (int i = 0; i < actorCount_; ++i) sides_->RemoveMember(actors_[i]->SideIndex, actors_[i]);
+    // Off every side it stands on (made actors join a side of their own too).
+    for (int i = 0; i < actorCount_; ++i)
+      for (int side = 0; side < sides_->SideCount(); ++side) sides_->RemoveMember(side, actors_[i]);
     for (int i = 0; i < actorCount_; ++i) delete actors_[i];
     gMultiPlayer = savedSides_;
   }
@@ -53,14 +56,11 @@ Scene::~Scene() {
 }
 
 bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostream& err) {
-  const std::string arg =
-      pack.size() > 4 && pack.compare(pack.size() - 4, 4, ".txt") == 0 ? pack : gameDir + "/" + pack;
-  if (!LoadLevelArg(arg, *world_, err)) return false;
-  if (world_->m_SwitchLocks.size() < std::size_t(world_->SwitchCount()))
-    world_->m_SwitchLocks.resize(std::size_t(world_->SwitchCount()), 0);
+  if (!ResolveLevelArg(pack, gameDir, true, level_, err) || !LoadLevel(level_, *world_, err)) return false;
   SetCurrentCollisionWorld(world_.get());
   InitActorStatics();
-  sides_ = std::make_unique<MultiPlayerManager>();
+  // The side table puts its members on their sides as in the game.
+  sides_ = std::make_unique<MultiPlayerManager>(&AppMultiPlayerHooks::Instance());
   savedSides_ = gMultiPlayer;
   gMultiPlayer = sides_.get();
   const int computer = sides_->AddSide(true);  // side 0, the local one, comes with the table
@@ -71,8 +71,13 @@ bool Scene::Load(const std::string& gameDir, const std::string& pack, std::ostre
 
 ZMonster* Scene::MakeActor(const Vec3& at, bool local) {
   if (!sides_ || actorCount_ == 4) return nullptr;
-  auto* a = new ZMonster(0, at, "soldier.act", true);
+  auto* a = new ZMonster(0, at, "soldier.act", false);
   a->m_Position = at;
+  a->m_FloorSearchPos = at;
+  a->BodyInfo.SetHP(100);
+  a->BodyInfo.SetPHAll(100);
+  a->BodyInfo.MaxPH = 100;
+  a->WorldObject::SetVisible(true);
   sides_->AddMember(local ? 0 : sides_->SideCount() - 1, a);
   actors_[actorCount_++] = a;
   return a;

@@ -7,6 +7,7 @@
 
 #include "core/MathTypes.h"
 #include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
 
 class HeadlessWorld;
 class MultiPlayerManager;
@@ -30,9 +31,12 @@ class Scene {
   bool Load(const std::string& gameDir, const std::string& pack, std::ostream& err);
   ZMonster* MakeActor(const Vec3& at, bool local);
   HeadlessWorld& World() { return *world_; }
+  // The level as the command named it.
+  const LevelArg& Level() const { return level_; }
 
  private:
   std::unique_ptr<HeadlessWorld> world_;
+  LevelArg level_;
   std::unique_ptr<MultiPlayerManager> sides_;
   MultiPlayerManager* savedSides_ = nullptr;
   ZMonster* actors_[4] = {};

@@ -5,43 +5,53 @@
 #include <ostream>
 #include <vector>
 
-#include "Monster/actors/ModelServices.h"
+#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/LevelPhysics.h"
+#include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/AppItemHooks.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/SafeList.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
 #include "world/Fragile.h"
+#include "world/SceneObject.h"
 #include "world/World.h"
 
 namespace sqtool {
 
 struct ShotObjects::State {
-  ModelObjectServices services;
+  ActorObjectServices services;
   SafeList objects, ground, mines;
 };
 
 ShotObjects::ShotObjects() : state_(std::make_unique<State>()) {}
 
 ShotObjects::~ShotObjects() {
+  // The scene objects the commands spawned go while their level still stands.
+  DestroyAllSceneObjects();
   DeleteAllObjects(state_->objects);
   DeleteAllObjects(state_->ground);
   DeleteAllObjects(state_->mines);
+  // Run opened the model packs: their cache holds every model given back.
+  CloseModelPacks();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetObjectServices(nullptr);
+  SetItemHooks(nullptr);
   if (gConsole) DestroyConsole();
   FreeItemDefs();
 }
 
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
-  InstallWorldObjectHooks();
   SetObjectServices(&state_->services);
+  // Items reach their ground objects as in the game.
+  SetItemHooks(&AppItemHooks::Instance());
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
   OpenModelPacks();
   // The item names of the folder's language, as the game reads them.
@@ -55,9 +65,9 @@ bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& 
   const bool ran = RunCommandFile(file);
   // The picture shows where everything came to rest, settled as after a
   // journey; splinters of a broken pane join the short-lived objects.
-  SettleObjects(state_->ground);
-  SettleObjects(state_->mines);
-  SettleObjects(state_->objects);
+  ObjectList::SettleAll(state_->ground);
+  ObjectList::SettleAll(state_->mines);
+  ObjectList::SettleAll(state_->objects);
   int resting = 0, moving = 0;
   for (SafeList* list : {&state_->ground, &state_->mines, &state_->objects})
     for (SafeListNode* n = list->Head(); n; n = n->next)

@@ -1,8 +1,11 @@
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Monster/senses/SightTable.h"
+#include "collision/CollisionWorld.h"
 #include "core/Log.h"
 
 #include "sqtool/Commands.h"
@@ -12,6 +15,9 @@ namespace {
 
 std::vector<std::string> gLogged;
 void KeepLogLine(const char* line) {
+  // A tool runs parts of the game without its composition root: the hooks it
+  // leaves at their defaults are noted by the hook tables, not the command's answer.
+  if (std::strstr(line, " is not connected; answered ")) return;
   if (gLogged.size() < 20) gLogged.emplace_back(line);
 }
 
@@ -38,7 +44,7 @@ const Command kCommands[] = {
     {"fonts", CmdFonts, "fonts OUT [--ini FILE]      rasterise the font sets into a folder or the pack OUT"},
     {"demo", CmdDemo, "demo build OUT | sheet PNG  build the demo game folder / a sheet of its pictures"},
     {"level", CmdLevel,
-     "level bake|info|map|gen|shot|lightmap  bake a level; inspect, draw, generate; a view; a lightmap page"},
+     "level bake|info|map|gen|shot|lightmap|help  bake, inspect, draw, generate levels; the language"},
     {"raycast", CmdRaycast, "raycast LEVEL x y z x y z   the segment query: t, point, normal, triangle, cells"},
     {"sweep", CmdSweep, "sweep LEVEL x y z x y z     the swept-box query: blocked, blocker, closed doors"},
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},
@@ -62,6 +68,8 @@ const Command kCommands[] = {
     {"item", CmdItem, "item GAME KEY|--block F|--spec E  one item: contents, weight, text, combinations, hit chances"},
     {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
     {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
+    {"pockets", CmdPockets, "pockets [GAME] [--type T] [--item KEY] [--check]  pocket types and what each takes"},
+    {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
 };
 
 void Usage(std::ostream& err) {
@@ -84,7 +92,10 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
   for (const auto& c : kCommands)
     if (args[0] == c.name) {
       LogToTool capture;
+      // A door switched by a command makes cached sight lines stale, as in the game.
+      SetSwitchChangedListener(&InvalidateSightTable);
       int code = c.run(args, out, err);
+      SetSwitchChangedListener(nullptr);
       // What the game's code logged and the command did not report itself.
       std::string rest = LoggedReason();
       if (!rest.empty()) err << "sqtool: " << rest << "\n";

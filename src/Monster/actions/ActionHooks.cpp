@@ -5,12 +5,17 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/SmallBlockPool.h"
 
-ActionWord ActionWord::Actor(ZMonster* actor) {
+ActionWord ActionWord::Actor(ZMonster* actor) { return actor ? ActorId(actor->GUMID) : ActionWord(); }
+
+ActionWord ActionWord::ActorId(int gumid) {
+  if (gumid < 0) return ActionWord();
   ActionWord w;
   w.tag_ = Tag::kActor;
-  w.ptr_ = actor;
+  w.value_ = gumid;
   return w;
 }
+
+ZMonster* ActionWord::AsActor() const { return tag_ == Tag::kActor ? FindActorByGUMID(value_) : nullptr; }
 
 ActionWord ActionWord::Object(void* object) {
   ActionWord w;

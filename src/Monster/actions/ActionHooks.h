@@ -17,12 +17,13 @@ class WorldObject;
 // One payload word of a queued action: a plain value, a reference the node
 // does not own (an actor, a graph node, a trap object), or a record the node
 // owns. The tag says which, so a value is never freed and a record is never
-// read as a number.
+// read as a number. An actor is held by its GUMID and looked up at each use,
+// so a node never points at an actor that was deleted.
 class ActionWord {
  public:
   enum class Tag : std::uint8_t {
     kValue,       // an integer
-    kActor,       // an actor, not owned
+    kActor,       // an actor by GUMID, not owned
     kObject,      // any other object, not owned
     kPoolRecord,  // owned, from the small-block pool
     kHeapText,    // owned text (new[])
@@ -40,7 +41,11 @@ class ActionWord {
   bool IsOwned() const { return tag_ == Tag::kPoolRecord || tag_ == Tag::kHeapText; }
   // The integer; 0 for a pointer word.
   int Int() const { return tag_ == Tag::kValue ? value_ : 0; }
-  ZMonster* AsActor() const { return tag_ == Tag::kActor ? static_cast<ZMonster*>(ptr_) : nullptr; }
+  // The actor named (dead ones included); null when it is gone.
+  ZMonster* AsActor() const;
+  // The GUMID of an actor word, -1 otherwise.
+  int ActorId() const { return tag_ == Tag::kActor ? value_ : -1; }
+  static ActionWord ActorId(int gumid);
   void* AsObject() const { return tag_ == Tag::kObject ? ptr_ : nullptr; }
   template <class T>
   T* AsRecord() const {
@@ -48,7 +53,12 @@ class ActionWord {
   }
   const char* AsText() const { return tag_ == Tag::kHeapText ? static_cast<const char*>(ptr_) : nullptr; }
   // Zero as a value, or a null pointer.
-  bool IsZero() const { return tag_ == Tag::kValue ? value_ == 0 : ptr_ == nullptr; }
+  // An actor word whose actor is gone counts as zero.
+  bool IsZero() const {
+    if (tag_ == Tag::kValue) return value_ == 0;
+    if (tag_ == Tag::kActor) return AsActor() == nullptr;
+    return ptr_ == nullptr;
+  }
 
   // Frees an owned record or text and leaves the word 0.
   void Release();
@@ -147,6 +157,18 @@ class ActionHooks : public HookTable {
   SQ_HOOK(Actions, FreePendingList, (ZMonster*))
   // The per-frame tick: queue, stamina recovery, attitude timer, rehearsal.
   SQ_HOOK(Actions, ActorTick, (ZMonster*, float /*dt*/))
+  // The actor's per-frame update of the side lists: its behaviour-graph
+  // executor, its action queue and its breathing.
+  SQ_HOOK(Actions, ActorUpdate, (ZMonster*, float /*dt*/, float /*scaledDt*/))
+
+  // ---- reactions to a sighted enemy ----
+  SQ_HOOK(Audio, PlayUi, (const char* /*sound*/))
+  // An automatic camera event's flags (8: pause) and its posting.
+  SQ_HOOK_R(Controller, int, AutoCameraFlags, (int /*event*/), 0)
+  SQ_HOOK(Controller, AutoCameraPost, (int /*event*/, ZMonster* /*watcher*/, ZMonster* /*seen*/, float /*duration*/))
+  SQ_HOOK_R(Controller, bool, AutoCameraHasEvent, (int /*event*/, const ZMonster* /*watcher*/), false)
+  // The sighting message {watcher, seen, flags} to the watcher's player.
+  SQ_HOOK(Network, SendSighting, (int /*side*/, const std::uint8_t* /*payload*/, int /*size*/))
 
   // ---- aiming, health and hits ----
   SQ_HOOK(Actions, CancelAiming, (ZMonster*, bool /*notify*/))
@@ -221,6 +243,9 @@ class ActionHooks : public HookTable {
   // Applies a solved camera view.
   SQ_HOOK(Actions, PickPointFromCamera, (const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
   SQ_HOOK(Actions, BeginFireLine, (ZMonster*, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
+
+  // The explosive of an item let go (if it has one) is armed, the actor its owner.
+  SQ_HOOK(Actions, ArmExplosive, (Item*, ZMonster* /*owner*/))
 
   // ---- traps and the easy start ----
   SQ_HOOK(Actions, TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))

@@ -5,6 +5,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "collision/CollisionWorld.h"
@@ -91,7 +92,7 @@ bool ZMonster::IsBlastKnockedDown() const { return BlastShock > kKnockDownShock 
 bool ZMonster::IsFallAnimationOver() const {
   if (LastAnimationState != 55 && LastAnimationState != 57 && LastAnimationState != 58) return true;
   if (!MotionData) return true;
-  return ActorNeighbours().MotionStageState(MotionData) != 0;
+  return MotionStageState(MotionData) != 0;
 }
 
 void ZMonster::OnLanded() {
@@ -110,12 +111,11 @@ bool ZMonster::FindLandingPlace() {
     return FindAreaAt(m_Position + Vec3(0, 0.1f, 0), true);
   };
   NavMark* mark = markUnder(0);
-  ActorHooks& h = ActorNeighbours();
   for (float lift = 0;;) {
     if (!mark) return false;
     const std::uint8_t saved = MoveFreely;
     MoveFreely = 1;
-    const bool reached = h.CanReachMark(this, mark);
+    const bool reached = CanReachMark(mark);
     MoveFreely = saved;
     lift += kLandingStep;
     if (reached) return true;

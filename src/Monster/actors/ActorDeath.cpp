@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
+#include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavMark.h"
@@ -68,7 +71,7 @@ void ZMonster::PostDeath(ZMonster* killer, int damageKind) {
   if (SafeList* dead = h.DeadActors(); dead && dead->Contains(static_cast<WorldObject*>(this))) return;
   m_DeathPosted = true;
   auto* record = new DeathRecord;
-  record->seed = ReseedRandom();
+  record->seed = RandomNext();
   record->killer = killer ? killer->GUMID : -1;
   record->kind = damageKind;
   if (IsMultiplayerGameType() || h.RecorderState() == 1) h.SendDeath(this, *record);
@@ -87,8 +90,9 @@ void ZMonster::Die(const DeathRecord* record) {
   h.HoldQuestEvents();
   ZMonster* killer = nullptr;
   int kind = 0;
+  std::optional<SeededRandomScope> seeded;
   if (record) {
-    SeedRandom(std::uint32_t(record->seed));
+    seeded.emplace(std::uint32_t(record->seed));
     killer = FindMonsterByGUMID(record->killer, true);
     kind = record->kind;
     if (killer && killer->StatsInfo) killer->StatsInfo->RecordKill(this, kind);
@@ -105,7 +109,7 @@ void ZMonster::Die(const DeathRecord* record) {
   CheckNoMoreEnemies(true);
   LeaveSquads(true, true);
 
-  if (Services().IsLevelLoaded()) {
+  if (IsLevelLoaded()) {
     const std::string label = KillerLabel(killer);
     const bool mp = IsMultiplayerGameType();
     const bool female = GetSex() != 0;
@@ -131,8 +135,8 @@ void ZMonster::Die(const DeathRecord* record) {
       if (cry && *cry) h.PlaySoundAt(cry, m_Position, 2.0f, 100.0f, 30.0f, this);
     }
     if (CurrentPose != 0) {
-      int material = h.FloorMaterial(this, false);
-      if (material < 1 || material > 14) material = h.FloorMaterial(this, true);
+      int material = FloorMaterial(false);
+      if (material < 1 || material > 14) material = FloorMaterial(true);
       if (material >= 1 && material <= 14) {
         const char* fall = h.PickBodyFall(material);
         if (fall && *fall) h.PlaySoundAt(fall, m_Position, 10.0f, 10.0f, 0.0f, nullptr);
@@ -148,7 +152,7 @@ void ZMonster::Die(const DeathRecord* record) {
       float best = 1000000;
       for (SafeListIter it(local->m_Members); it.Next();) {
         ZMonster* m = AsActor(it.As<WorldObject>());
-        if (!m || m == this || !h.CanSeeActor(m, this)) continue;
+        if (!m || m == this || !m->CanSee(this, false)) continue;
         const float d = LengthSq(m->m_Position - m_Position);
         if (d < best) {
           best = d;
@@ -231,12 +235,12 @@ void ZMonster::NotifyAiOfRemoval() {
 
 void ZMonster::RefreshSight(int) {
   ActorHooks& h = ActorNeighbours();
-  if (IsOnLocalSide()) h.RebuildSightTable();
-  ForEachSideActor([this, &h](ZMonster* other) {
+  if (IsOnLocalSide()) BuildSightTable();
+  ForEachSideActor([this](ZMonster* other) {
     if (other == this) return;
     if (GetActionHooks().QueueTargetsActor(other, this)) GetActionHooks().ClearActions(other, true);
     if (SideIndex < kSides && other->SpotterSlots[SideIndex] == this) other->SpotterSlots[SideIndex] = nullptr;
-    h.ForgetInSight(other, this);
+    other->ForgetActor(this);
   });
   if (SafeList* mines = LevelLists().mines)
     for (SafeListIter it(*mines); it.Next();)
@@ -288,7 +292,7 @@ bool ZMonster::IsClearOfActors(const Vec3& p) const {
 BoundBox ZMonster::GetStandBox() const {
   Vec3 mn, mx;
   const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
-  if (!m_Model || !Services().ModelWorldBounds(m_Model, mn, mx)) return ActorPoseBoxes[pose];
+  if (!m_Model || !ModelWorldBounds(m_Model, mn, mx)) return ActorPoseBoxes[pose];
   return BoundBox(mn - m_Position, mx - m_Position);
 }
 
@@ -315,7 +319,6 @@ bool ZMonster::CanStandAt(const Vec3& p) const {
 }
 
 void ZMonster::PlaceAtEntry(const Vec3 (&corners)[4]) {
-  ActorHooks& h = ActorNeighbours();
   const Vec3 c = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
   for (int i = 0; i < kPlaceTries; ++i) {
     const float rx = RandomFloat();
@@ -327,7 +330,7 @@ void ZMonster::PlaceAtEntry(const Vec3 (&corners)[4]) {
     if (!mark) continue;
     const std::uint8_t saved = MoveFreely;
     MoveFreely = 1;
-    const bool reachable = h.CanReachMark(this, mark);
+    const bool reachable = CanReachMark(mark);
     MoveFreely = saved;
     if (reachable && CanStandAt(m_Position)) {
       UpdateTransform(true);

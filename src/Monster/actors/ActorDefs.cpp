@@ -8,7 +8,7 @@
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "collision/NavGraph.h"
@@ -18,6 +18,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -65,7 +66,7 @@ void PlaceInDoll(ZMonster* a, Item* item, int pocket, const char* what) {
   ActorHooks& h = ActorNeighbours();
   if (a->Inventory && h.PlaceInPocket(a->Inventory, pocket, item, 0, 0) == item) return;
   LogMessage(4, "Actor \"%s\": the %s has no place; it is destroyed", a->Name ? a->Name : "", what);
-  h.DestroyItem(item);
+  delete item;
 }
 
 // Worn on arrival unless the entry says it is new.
@@ -74,7 +75,23 @@ void Wear(TextReader& r, Item* item, float lowBase, float lowSpan) {
   if (undamaged || IsMultiplayer()) return;
   const float r1 = RandomFloat();
   const float r2 = RandomFloat();
-  ActorNeighbours().SetItemCondition(item, lowBase + lowSpan * r2, 0.8f + 0.2f * r1);
+  item->SetConditionRatio(lowBase + lowSpan * r2, 0.8f + 0.2f * r1);
+}
+
+// After a variant's entries only its end (or the next variant or level block)
+// may follow; any other word, such as a count after "Item "5.56 Ball"", would
+// silently end the variant.
+void ReportStrayInventoryWord(TextReader& in, const char* actor) {
+  const std::string next = in.PeekToken();
+  const std::uint64_t line = in.Line();
+  in.Rewind();
+  for (const char* end : {"END_VARIANT", kInventoryEnd, "LEVEL", "VARIANT", ""})
+    if (next == end) return;
+  LogMessage(5,
+             "Actor \"%s\": \"%.40s\" on line %llu of %s belongs to no inventory entry; the variant's entries after "
+             "it are not read",
+             actor ? actor : "", next.c_str(), static_cast<unsigned long long>(line),
+             in.Path().empty() ? "its definition" : in.Path().c_str());
 }
 
 }  // namespace
@@ -133,17 +150,17 @@ void ZMonster::ReadInventory(TextReader& r) {
     if (found) DefinitionLevelBlock = c;
   }
   if (in->IsKeyword("Weapon", true)) {
-    if (Item* item = h.ReadItemEntry(*in)) {
+    if (Item* item = LoadItemSpec(*in)) {
       Wear(*in, item, 0.5f, 0.4f);
       PlaceInDoll(this, item, kHandsPocket, "weapon");
     }
   }
   if (in->IsKeyword("BodyArmour", true))
-    if (Item* item = h.ReadItemEntry(*in)) PlaceInDoll(this, item, kBodyArmourPocket, "body armour");
+    if (Item* item = LoadItemSpec(*in)) PlaceInDoll(this, item, kBodyArmourPocket, "body armour");
   if (in->IsKeyword("HeadArmour", true))
-    if (Item* item = h.ReadItemEntry(*in)) PlaceInDoll(this, item, kHeadArmourPocket, "head armour");
+    if (Item* item = LoadItemSpec(*in)) PlaceInDoll(this, item, kHeadArmourPocket, "head armour");
   while (in->IsKeyword("Item", true)) {
-    Item* item = h.ReadItemEntry(*in);
+    Item* item = LoadItemSpec(*in);
     if (!item) continue;
     Wear(*in, item, 0.4f, 0.5f);
     bool placed = false;
@@ -155,9 +172,10 @@ void ZMonster::ReadInventory(TextReader& r) {
     if (!placed) placed = BodyInfo.TakeInHands(item, false, 0, false);
     if (!placed) {
       LogMessage(4, "Actor \"%s\": an item fits nowhere; it is destroyed", Name ? Name : "");
-      h.DestroyItem(item);
+      delete item;
     }
   }
+  ReportStrayInventoryWord(*in, Name);
   file.Close();
   r.FindKeyword(kInventoryEnd, true);
   if (Inventory) h.CentrePanel(Inventory);
@@ -288,7 +306,7 @@ std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questG
     a->ReadDefinitionTail(r, false);
     if (a->DeathEvent && !*a->DeathEvent) a->SetDeathEvent("Enemy death");
     a->Value = a->GetCombatRating();
-    if (a->m_Model) Services().SetModelVisible(a->m_Model, true);
+    if (a->m_Model) SetModelVisible(a->m_Model, true);
     a->SetVisible(false);
     if (questGroup) h.QuestGroupAdd(questGroup, a);
     actors.push_back(a);
@@ -403,7 +421,6 @@ void PlaceGroupAround(const std::vector<ZMonster*>& actors, const Vec3& centre, 
 
 bool PlaceGroupOnLine(const std::vector<ZMonster*>& actors, bool awayFromEnemy) {
   if (actors.empty()) return false;
-  ActorHooks& h = ActorNeighbours();
   CollisionWorld* world = CurrentCollisionWorld();
   NavGraph* graph = world ? world->m_Graph : nullptr;
   const int real = graph ? graph->m_Count - 2 : 0;
@@ -440,7 +457,8 @@ bool PlaceGroupOnLine(const std::vector<ZMonster*>& actors, bool awayFromEnemy) 
       if (!farFromReference(t)) continue;
       if (reference) {
         const Vec3 mid = (PointOn(node->mark, actors.front()) + PointOn(t, actors.front())) * 0.5f;
-        if (h.CanSeePoint(reference, mid)) continue;
+        // Seen in any direction: the reference actor may turn.
+        if (reference->CanSeePoint(mid, false, nullptr)) continue;
       }
       from = node->mark;
       to = t;

@@ -1,23 +1,16 @@
 #include "Monster/actors/ActorHooks.h"
 
-#include "core/HookTable.h"
-
 #include "Monster/actors/ZMonster.h"
+#include "items/Item.h"
 
 void ActorHooks::PostDeathCommand(int, DeathRecord* record) {
-  Called("PostDeathCommand");
+  Unconnected("PostDeathCommand", Subsystem::Shell, "nothing");
   delete record;
 }
 
-WorldObject* ActorHooks::DropItemAt(ZMonster*, Item* item, const Vec3&, bool) {
-  Called("DropItemAt");
-  if (item) DestroyItem(item);
-  return nullptr;
-}
-
 void ActorHooks::SendDropFromHands(ZMonster*, Item* item) {
-  Called("SendDropFromHands");
-  if (item) DestroyItem(item);
+  Unconnected("SendDropFromHands", Subsystem::Network, "nothing");
+  delete item;
 }
 
 ActorHooks& ActorNeighbours() { return HookSlot<ActorHooks>::Get(); }

@@ -1,10 +1,13 @@
 // What actors use of the subsystems around them that the actor library cannot
-// reach directly: the application above it, and the subsystems not built yet
-// (models' actor side, effects, the HUD, pockets, sound, quests, the strategic
-// map, saves, statistics, the network, the tactical AI). Each is one named
-// hook; the defaults do nothing and answer "none", "no" or 0, and those handed
-// memory free it. The application installs its own subclass at start-up;
-// tests install recording ones (every default reports through Called()).
+// reach directly: the application above it (its state, the clock, the pause,
+// deferred deaths, the dead actors, the camera and the point under the
+// cursor), and the subsystems not built yet (effects, the controller and HUD,
+// pockets, sound, quests, the strategic map, saves, statistics, the network,
+// the tactical AI). Models, the world scene, collision, items and the side
+// table the actors call directly. Each entry is one named hook; the defaults
+// do nothing and answer "none", "no" or 0, and those handed memory free it.
+// The composition root installs the game's subclass; tests install recording
+// ones (every default reports through Called()).
 #pragma once
 #include <cstdint>
 #include "core/HookTable.h"
@@ -67,66 +70,6 @@ class ActorHooks : public HookTable {
   virtual void PostDeathCommand(int gumid, DeathRecord* record);
   // The application's dead actors (null without a level).
   SQ_HOOK_R(Shell, SafeList*, DeadActors, (), nullptr)
-  SQ_HOOK(Shell, SetCameraJump, (bool))
-  SQ_HOOK_R(Shell, float, ScreenScaleX, (), 1.0f)
-  SQ_HOOK_R(Shell, float, ScreenScaleY, (), 1.0f)
-  SQ_HOOK_R(Shell, int, ScreenWidth, (), 800)
-  SQ_HOOK_R(Shell, int, ScreenHeight, (), 600)
-  // The console variable ImmortalCheat.
-  SQ_HOOK_R(Shell, int, ImmortalCheat, (), 0)
-
-  // ---- Models: the actor side of a model ----
-  // 1 for a female body.
-  SQ_HOOK_R(Models, int, ModelSex, (const ModelRef*), 0)
-  SQ_HOOK_R(Models, MotionData*, CreateMotionData, (ZMonster*, ModelRef*), nullptr)
-  SQ_HOOK(Models, DestroyMotionData, (MotionData*))
-  // Links the model's actor instance back to the actor (null: unlinks).
-  SQ_HOOK(Models, LinkModelToActor, (ModelRef*, ZMonster*))
-  // The stage playing the actor's current state: -1 none, 0 running, 1 at its end.
-  SQ_HOOK_R(Models, int, MotionStageState, (const MotionData*), -1)
-  // World position of a named point of the actor's model ("HEAD", "CENTER", ...).
-  SQ_HOOK_R(Models, bool, ModelPointPosition, (const ModelRef*, const char* /*point*/, Vec3* /*out*/), false)
-  // Adds to the three colour components of every material (the night highlight).
-  SQ_HOOK(Models, AddModelColour, (ModelRef*, float /*delta*/))
-  SQ_HOOK_R(Models, int, ModelBoneCount, (const ModelRef*), 0)
-  SQ_HOOK_R(Models, bool, BoneWorldMatrix, (const ModelRef*, int /*bone*/, Matrix4* /*out*/), false)
-  SQ_HOOK(Models, ReleaseHandModel, (ModelRef*))
-  // The placed model and the actor model instance behind a handle.
-  SQ_HOOK_R(Models, SceneModel*, SceneModelOf, (const ModelRef*), nullptr)
-  SQ_HOOK_R(Models, ActorModelInstance*, ActorInstanceOf, (const ModelRef*), nullptr)
-  // The named points of the weapon in hands, in the frame of the bone it hangs on.
-  SQ_HOOK_R(Models, bool, HeldWeaponPoints, (const ZMonster*, HeldWeaponPoints* /*out*/), false)
-  // A named point of a model ("CENTER", "LEFTHAND", ...) as a matrix in the
-  // model's own frame; false when the model has no such point.
-  SQ_HOOK_R(Models, bool, ModelPointMatrix, (const ModelRef*, const char* /*point*/, Matrix4* /*out*/), false)
-  // A hand model's matrix in the frame of the actor model it hangs on, and
-  // the actor model's scale.
-  SQ_HOOK_R(Models, bool, HandModelMatrix, (const ModelRef* /*hand*/, Matrix4* /*out*/), false)
-  SQ_HOOK_R(Models, float, ModelScale, (const ModelRef*), 1.0f)
-  // The nearest hit of a ray (unit direction) with the model's triangles.
-  SQ_HOOK_R(Models, bool, RayHitsModel,
-            (const ModelRef*, const Vec3& /*from*/, const Vec3& /*direction*/, float* /*distance*/), false)
-  // A skeleton bone's parent (-1 for the root) and name (null without one).
-  SQ_HOOK_R(Models, int, BoneParent, (const ModelRef*, int /*bone*/), -1)
-  SQ_HOOK_R(Models, const char*, BoneName, (const ModelRef*, int /*bone*/), nullptr)
-
-  // ---- Rendering ----
-  // Through the texture cache, black colour key, no size limit.
-  SQ_HOOK_R(Rendering, Texture*, LoadTexture, (const char* /*path*/), nullptr)
-  // Whether a resource is on disk or in its package set.
-  SQ_HOOK_R(Rendering, bool, ResourceExists, (const char* /*path*/), false)
-  // The text drawn into a blank texture; the sub-picture that holds it, and
-  // its master through `master`. Null without a renderer.
-  SQ_HOOK_R(Rendering, Texture*, MakeTextLabel, (const char* /*text*/, std::uint32_t /*argb*/, Texture** /*master*/),
-            nullptr)
-  SQ_HOOK(Rendering, ReleaseTextLabel, (Texture* /*sub*/, Texture* /*master*/))
-  // Rows [top, bottom) of a picture drawn `width` wide at (x, y), row height scaled by yScale.
-  SQ_HOOK(Rendering, DrawPictureRows,
-          (Texture*, float /*top*/, float /*bottom*/, float /*x*/, float /*y*/, float /*width*/, float /*yScale*/))
-  // The three health-bar pictures: 0 health, 1 bleeding, 2 stamina.
-  SQ_HOOK_R(Rendering, Texture*, HealthBarPicture, (int /*which*/), nullptr)
-  // Height of a picture in rows (the full-health height of the health picture).
-  SQ_HOOK_R(Rendering, float, PictureHeight, (Texture*), 0.0f)
 
   // ---- Effects ----
   // A suspended sprite effect of size 0.01 showing the label texture, stepped
@@ -150,13 +93,18 @@ class ActorHooks : public HookTable {
   // factor and damage kind; false when it names none.
   SQ_HOOK_R(Effects, bool, ExplosionRecord, (const ItemDef*, float* /*radius*/, float* /*factor*/, int* /*damageKind*/),
             false)
+  // The level's timed markers attached to the actor go.
+  SQ_HOOK(Effects, DropActorMarkers, (ZMonster*))
 
-  // ---- Controller and HUD ----
+  // ---- Controller, camera and HUD ----
   // A line of the HUD message log; argb -1 is the default colour.
   SQ_HOOK(Controller, HudMessage, (const char* /*text*/, std::uint32_t /*argb*/))
-  // The world point under the cursor.
-  SQ_HOOK_R(Controller, bool, PickWorldPoint, (Vec3 * /*out*/), false)
-  SQ_HOOK_R(Controller, bool, CameraPosition, (Vec3 * /*out*/), false)
+  // The world point under the cursor, and the camera's position: the shell's
+  // level view answers them until the controller's camera exists.
+  SQ_HOOK_R(Shell, bool, PickWorldPoint, (Vec3 * /*out*/), false)
+  SQ_HOOK_R(Shell, bool, CameraPosition, (Vec3 * /*out*/), false)
+  // The camera jumps to the main selected actor when the selection changes.
+  SQ_HOOK(Controller, SetCameraJump, (bool))
   // Gives the item to a friendly actor under the cursor within 2 units, else
   // drops it in front of the actor.
   SQ_HOOK(Controller, DropItemFromCursor, (ZMonster*, Item*))
@@ -191,73 +139,12 @@ class ActorHooks : public HookTable {
   // Planned orders of a main selected actor that loses the selection.
   SQ_HOOK(Controller, EndOrderPlanningOf, (ZMonster*))
   SQ_HOOK(Controller, RememberSelectionView, (ZMonster*))
-
-  // ---- World scene ----
-  SQ_HOOK_R(WorldScene, bool, IsNight, (), false)
-
-  // ---- Sight and paths of actors (the actor senses) ----
-  // A path from the actor's position to the mark exists.
-  SQ_HOOK_R(Actors, bool, CanReachMark, (ZMonster*, const void* /*mark*/), false)
-  SQ_HOOK_R(Actors, bool, CanSeeActor, (ZMonster* /*observer*/, ZMonster* /*target*/), false)
-  SQ_HOOK_R(Actors, bool, CanSeePoint, (ZMonster* /*observer*/, const Vec3&), false)
-  // The floor material under the actor (1..14), read again when asked; 0 for none.
-  SQ_HOOK_R(Actors, int, FloorMaterial, (ZMonster*, bool /*readAgain*/), 0)
-  // The sight table of the local side is built again.
-  SQ_HOOK(Actors, RebuildSightTable, ())
-  // The observer forgets the actor in its sight lists and spotter records.
-  SQ_HOOK(Actors, ForgetInSight, (ZMonster* /*observer*/, ZMonster* /*actor*/))
-  // The level's timed markers attached to the actor go.
-  SQ_HOOK(Actors, DropActorMarkers, (ZMonster*))
-
-  // ---- Items ----
-  // One item entry of a data file, or null.
-  SQ_HOOK_R(Items, Item*, ReadItemEntry, (TextReader&), nullptr)
-  SQ_HOOK(Items, DestroyItem, (Item*))
-  // -1 without an item.
-  SQ_HOOK_R(Items, int, ItemFamily, (const Item*), -1)
-  SQ_HOOK_R(Items, const ItemDef*, ItemDefinition, (const Item*), nullptr)
-  SQ_HOOK_R(Items, float, ItemWeight, (const Item*), 0.0f)
-  // Wear (NumOfUsages) and condition ratios.
-  SQ_HOOK(Items, SetItemCondition, (Item*, float /*first*/, float /*second*/))
-  // The armour zones: sum of coefficient times current value.
-  SQ_HOOK_R(Items, float, ArmourValue, (const Item*), 0.0f)
-  // A weapon class (1..9) of a definition's weapon record; 0 for none.
-  SQ_HOOK_R(Items, int, WeaponClass, (const ItemDef*), 0)
-  SQ_HOOK_R(Items, int, DefFamily, (const ItemDef*), -1)
-  // The model name of an item in hands (alternative form when its flag is set), or null.
-  SQ_HOOK_R(Items, const char*, HandsModelName, (const Item*), nullptr)
-  // Detaches its add-on and magazine models, light off and on again.
-  SQ_HOOK(Items, DetachItemModels, (Item*))
-  SQ_HOOK(Items, HideItemGroundModel, (Item*))
-  // The world object attached to an item (a stuck knife, a placed explosive), or null.
-  SQ_HOOK_R(Items, WorldObject*, ItemGroundObject, (Item*), nullptr)
-  SQ_HOOK(Items, ClearItemGroundObject, (Item*))
-  // A new item of the named definition with fresh specific data, or null.
-  SQ_HOOK_R(Items, Item*, CreateItemByName, (const char* /*definition*/), nullptr)
-  // The item's explosive is armed (false while the main selected actor plans
-  // orders, when checkPlanning is set).
-  SQ_HOOK_R(Items, bool, IsItemArmed, (Item*, bool /*checkPlanning*/), false)
-  // Its explosive state forgets the actor about to carry it.
-  SQ_HOOK(Items, ForgetExplosiveCarrier, (Item*))
-  // Its explosive's fuse is burning.
-  SQ_HOOK_R(Items, bool, HasLiveFuse, (Item*), false)
-  // The explosive of an item let go (if it has one) is armed, the actor its owner.
-  SQ_HOOK(Items, ArmExplosive, (Item*, ZMonster* /*owner*/))
-  // The add-on's place (7: a launcher under the barrel); -1 for other items.
-  SQ_HOOK_R(Items, int, AddonPlace, (const Item*), -1)
-  // The models hung on the item in the order its points are searched: its
-  // add-ons, then (withClip) its magazine. How many were written.
-  SQ_HOOK_R(Items, int, ItemPartModels, (const Item*, bool /*withClip*/, ModelRef** /*out*/, int /*max*/), 0)
-
-  // ---- World objects: ground items ----
-  // Makes or reuses the item's ground item at the point. Without ground items
-  // the item has nowhere to go: it is destroyed and null comes back.
-  virtual WorldObject* DropItemAt(ZMonster* owner, Item* item, const Vec3& at, bool shown);
-  SQ_HOOK_R(Actors, Item*, GroundObjectItem, (WorldObject*), nullptr)
-  // The ground item counts as taken from the ground (its owner threw it).
-  SQ_HOOK(Actors, MarkTakenFromGround, (WorldObject*))
-  // The ground item gives its item up (returned) and is destroyed.
-  SQ_HOOK_R(Actors, Item*, DetachGroundItem, (WorldObject*), nullptr)
+  // The portraits of the side pass: a dead actor's is hidden, the local
+  // side's own buttons drawn, a seen enemy's shown at a place of the column
+  // (made when missing), the rest hidden.
+  SQ_HOOK(Controller, HidePortrait, (ZMonster*))
+  SQ_HOOK(Controller, DrawPortrait, (ZMonster*))
+  SQ_HOOK(Controller, ShowPortraitAt, (ZMonster*, float /*x*/, float /*y*/))
 
   // ---- Inventory ----
   // The body-doll pocket set of the actor (null: no pockets yet).
@@ -293,6 +180,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Inventory, DestroyDollWindow, (Control*))
 
   // ---- Sound ----
+  // A music event of the situation (10: an enemy came into view).
+  SQ_HOOK(Audio, PostMusicEvent, (int /*event*/))
   SQ_HOOK(Audio, SayPhrase, (ZMonster*, const char* /*event*/))
   SQ_HOOK(Audio, PlaySoundAt,
           (const char* /*name*/, const Vec3& /*at*/, float /*a*/, float /*b*/, float /*c*/, ZMonster* /*owner*/))
@@ -371,7 +260,7 @@ class ActorHooks : public HookTable {
   // A new AI group of the side for the actor, taking over the behaviour info
   // (freed when no group can be made); the group index, -1 for none.
   virtual int AdoptBehInfo(int side, ZMonster* actor, BehInfo* info) {
-    Called("AdoptBehInfo");
+    Unconnected("AdoptBehInfo", Subsystem::TacticalAi, "-1");
     DestroyBehInfo(info);
     (void)side;
     (void)actor;

@@ -8,7 +8,9 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/ObjectState.h"
 #include "MultiPlayer/Manager.h"
@@ -18,6 +20,8 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/Utility.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 
 namespace {
 
@@ -159,7 +163,7 @@ WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const Launc
   r.flag = 1;
 
   int id;
-  WorldObject* carrier = h.IsItemArmed(item, true) ? h.ItemGroundObject(item) : nullptr;
+  WorldObject* carrier = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   id = carrier ? carrier->m_Id : NextGroundObjectId();
   WorldObject* object = ThrowItemOutAt(item, id, r);
   if (object && (IsMultiplayerGameType() || h.RecorderState() == 1)) {
@@ -173,21 +177,23 @@ WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const Launc
 WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchRecord& r) {
   if (!item) return nullptr;
   ActorHooks& h = ActorNeighbours();
-  h.ForgetExplosiveCarrier(item);
+  // The actor that carried the explosive lets go of it.
+  if (item->Grenade) item->Grenade->Owner = nullptr;
   WorldObject* object = nullptr;
-  if (h.IsItemArmed(item, true) && (object = h.ItemGroundObject(item)) != nullptr) {
+  if (IsItemArmed(item, true) && (object = ItemGroundObject(item)) != nullptr) {
     const Vec3 delta = r.start - object->m_Position;
     object->Translate(delta, delta, delta);
     object->SetVisible(true);
   } else {
-    object = h.DropItemAt(this, item, r.start, IsOnLocalSide());
+    object = DropItemAt(this, item, r.start, IsOnLocalSide());
   }
   if (!object) return nullptr;
   if (IsMultiplayerGameType() || h.RecorderState() != 0) object->SetNetId(objectId);
-  h.MarkTakenFromGround(object);
+  // It counts as taken from the ground: its owner threw it.
+  if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
   object->UncollidableActor = this;
   object->SetVisible(IsOnLocalSide() || GetLocalSideSpotter() != nullptr);
-  object->InitPhysics(h.ItemWeight(item) * 0.001f, true);
+  object->InitPhysics(item->GetWeight() * 0.001f, true);
   object->Launch(r.ToState());
   object->StartFalling();
   if (IsPlanningOrders()) SettleObject(object);
@@ -199,11 +205,10 @@ WorldObject* ZMonster::DropItemFromHands(const LaunchRecord* record) {
   if (IsPlayingBack() || IsNetworkClient()) return nullptr;
   Item* item = BodyInfo.GetItemInHands();
   if (!item) return nullptr;
-  ActorHooks& h = ActorNeighbours();
   Matrix4 hand;
-  bool haveHand = InHandsModel && h.HandModelMatrix(InHandsModel, &hand);
+  bool haveHand = InHandsModel && HandModelMatrix(InHandsModel, &hand);
   if (haveHand) {
-    const float scale = m_Model ? h.ModelScale(m_Model) : 1.0f;
+    const float scale = m_Model ? ModelScale(m_Model) : 1.0f;
     if (std::isfinite(scale) && scale > 0)
       for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 3; ++col) hand.m[row][col] /= scale;
@@ -228,7 +233,8 @@ void ZMonster::DropHandsItem() {
 
 Item* ZMonster::GiveNewItem(const char* itemName) {
   ActorHooks& h = ActorNeighbours();
-  Item* item = itemName && *itemName ? h.CreateItemByName(itemName) : nullptr;
+  ItemDef* def = itemName && *itemName ? FindItemDef(itemName) : nullptr;
+  Item* item = def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
   if (!item) {
     LogMessage(4, "Actor \"%s\": no item definition \"%s\" to give", NameOf(this), itemName ? itemName : "");
     return nullptr;
@@ -236,7 +242,7 @@ Item* ZMonster::GiveNewItem(const char* itemName) {
   if (!BodyInfo.TakeInHands(item, true, 0, true)) {
     // No pockets to hold it: the gift has nowhere to go.
     LogMessage(4, "Actor \"%s\": \"%s\" cannot be held and is destroyed", NameOf(this), itemName);
-    h.DestroyItem(item);
+    delete item;
     return nullptr;
   }
   ItemUse = item;
@@ -250,7 +256,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
   if (!knife || IsNetworkClient() || IsPlayingBack()) return false;
   ActorHooks& h = ActorNeighbours();
   Matrix4 centre;
-  if (!knife->m_Model || !h.ModelPointMatrix(knife->m_Model, "CENTER", &centre)) return false;
+  if (!knife->m_Model || !ModelPointMatrix(knife->m_Model, "CENTER", &centre)) return false;
   Vec3 from, direction;
   const Vec3 local{centre.m[3][0], centre.m[3][1], centre.m[3][2]};
   const Vec3 axis{-centre.m[0][0], -centre.m[1][0], -centre.m[2][0]};
@@ -259,7 +265,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
   Vec3TransformNormal(direction, axis, placed);
   direction = Vec3Normalize(direction);
   float distance = 0;
-  if (!m_Model || !h.RayHitsModel(m_Model, from, direction, &distance)) return false;
+  if (!m_Model || !RayHitsModel(m_Model, from, direction, &distance)) return false;
 
   const float reach = (0.1f + 0.3f * RandomFloat()) * 0.17f;
   const float speed = Vec3Length(velocity);
@@ -278,7 +284,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
   record = KnifeHitRecord{};
   record.knifeId = knife->m_Id;
   record.angle = angle;
-  record.seed = ReseedRandom();
+  record.seed = RandomNext();
   const bool sticks = record.Sticks();
   if (sticks) {
     record.speed = speed;
@@ -294,15 +300,16 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
 }
 
 void ZMonster::ApplyKnifeHit(const KnifeHitRecord& record) {
-  SeedRandom(std::uint32_t(record.seed));
+  SeededRandomScope seeded{std::uint32_t(record.seed)};
   SafeList* ground = GroundList();
   WorldObject* knife = ground ? FindObjectById(*ground, record.knifeId) : nullptr;
   if (!knife) {
     LogMessage(4, "Actor \"%s\": knife %d not on the ground", NameOf(this), record.knifeId);
     return;
   }
-  ActorHooks& h = ActorNeighbours();
-  const float weight = h.ItemWeight(h.GroundObjectItem(knife));
+  const GroundItem* g = AsGroundItem(knife);
+  const Item* item = g ? g->GetItem() : nullptr;
+  const float weight = item ? item->GetWeight() : 0.0f;
   const float factor = weight > 250 ? std::sqrt(weight * 0.004f) : 1.0f;
   GetActionHooks().TakeImpact(this, knife->UncollidableActor, record.point, record.angle, record.speed * factor);
   knife->Stop(false);
@@ -316,13 +323,12 @@ void ZMonster::StickKnife(WorldObject* knife, const Vec3& point) {
   auto* stuck = new StuckKnife;
   stuck->object = knife;
   stuck->relative = PlacedMatrix(*knife);
-  ActorHooks& h = ActorNeighbours();
-  const int bones = m_Model ? h.ModelBoneCount(m_Model) : 0;
+  const int bones = m_Model ? ModelBoneCount(m_Model) : 0;
   float best = 1000000.0f;
   Matrix4 bestMatrix;
   for (int b = 1; b < bones; ++b) {
     Matrix4 m;
-    if (!h.BoneWorldMatrix(m_Model, b, &m)) continue;
+    if (!BoneWorldMatrix(m_Model, b, &m)) continue;
     const float d = Vec3Distance({m.m[3][0], m.m[3][1], m.m[3][2]}, point);
     if (d < best) {
       best = d;
@@ -340,11 +346,10 @@ void ZMonster::StickKnife(WorldObject* knife, const Vec3& point) {
 
 void ZMonster::UpdateKnives() {
   if (!Knives || !m_Model) return;
-  ActorHooks& h = ActorNeighbours();
   Knives->ForEach([&](void* value) {
     auto* stuck = static_cast<StuckKnife*>(value);
     Matrix4 bone;
-    if (stuck->bone < 0 || !h.BoneWorldMatrix(m_Model, stuck->bone, &bone)) return;
+    if (stuck->bone < 0 || !BoneWorldMatrix(m_Model, stuck->bone, &bone)) return;
     PlaceByMatrix(*stuck->object, stuck->relative * bone);
   });
 }
@@ -366,7 +371,7 @@ Item* ZMonster::RemoveKnife(WorldObject* knife) {
   }
   for (Wound* w = BodyInfo.wounds; w; w = w->next)
     if (w->KnifeGOID == knife->m_Id) w->bleed = kRemovedKnifeBleed;
-  return ActorNeighbours().DetachGroundItem(knife);
+  return DetachGroundItem(knife);
 }
 
 void FreeStuckKnives(ZMonster* actor) {
@@ -374,7 +379,7 @@ void FreeStuckKnives(ZMonster* actor) {
   // The knives' objects left the ground list when they stuck: they go with the actor.
   actor->Knives->DeleteAll([](void* value) {
     auto* stuck = static_cast<StuckKnife*>(value);
-    if (stuck->object) ActorNeighbours().DetachGroundItem(stuck->object);
+    if (stuck->object) delete DetachGroundItem(stuck->object);
     delete stuck;
   });
   delete actor->Knives;
@@ -386,12 +391,13 @@ void FreeStuckKnives(ZMonster* actor) {
 WorldObject* ZMonster::FindNearestGroundItem() {
   SafeList* ground = GroundList();
   if (!ground) return nullptr;
-  ActorHooks& h = ActorNeighbours();
   WorldObject* best = nullptr;
   float bestDistance = 1000000.0f;
   for (SafeListIter it(*ground); it.Next();) {
-    WorldObject* o = it.As<WorldObject>();
-    if (!o || o->m_Removed || !o->IsGroundItem() || !h.HasLiveFuse(h.GroundObjectItem(o))) continue;
+    GroundItem* o = AsGroundItem(it.As<WorldObject>());
+    const Item* item = o ? o->GetItem() : nullptr;
+    // Its explosive's fuse is burning.
+    if (!o || o->m_Removed || !item || !item->Grenade || !item->Grenade->ExplosionTimer) continue;
     const float d = Vec3Distance(o->m_Position, m_Position);
     if (d < bestDistance) {
       bestDistance = d;

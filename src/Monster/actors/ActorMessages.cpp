@@ -4,10 +4,12 @@
 // whole and logged.
 #include <cmath>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "core/ByteCursor.h"
@@ -193,9 +195,8 @@ bool ApplyThrowPayload(const std::uint8_t* data, std::size_t size, const Message
   ZMonster* actor = LiveActorById(gumid);
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   if (objectId < 0) return Refuse(kWhat, "no object id");
-  ActorHooks& h = ActorNeighbours();
   Item* item = nullptr;
-  if (WorldObject* carried = actor->FindItemObjectById(objectId)) item = h.GroundObjectItem(carried);
+  if (GroundItem* carried = AsGroundItem(actor->FindItemObjectById(objectId))) item = carried->GetItem();
   if (!item) item = actor->BodyInfo.GetItemInHands();
   if (!item) return Refuse(kWhat, "the actor holds nothing to throw");
   if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
@@ -245,10 +246,10 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   }
   if (item == actor->BodyInfo.GetItemInHands()) actor->BodyInfo.ClearHandsModel();
   actor->BodyInfo.RemoveItem(item);
-  WorldObject* object = h.DropItemAt(actor, item, actor->m_Position, false);
-  if (!object) return true;  // nowhere to lie: the hook has destroyed it
+  WorldObject* object = DropItemAt(actor, item, actor->m_Position, false);
+  if (!object) return true;  // no item was given
   object->SetNetId(objectId);
-  h.ArmExplosive(item, actor);
+  GetActionHooks().ArmExplosive(item, actor);
   return true;
 }
 

@@ -6,10 +6,15 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "models/ChooseMotions.h"
 #include "models/MotionData.h"
+#include "models/SceneModel.h"
 
 namespace {
 
@@ -28,18 +33,16 @@ bool ZMonster::TestAnimCondition(int kind, int value) const {
 int ZMonster::GetSkinVariant() const { return GetActionHooks().VestVariant(this); }
 
 void ZMonster::GetBounds(Vec3& min, Vec3& max) const {
-  if (m_Model && Services().ModelWorldBounds(m_Model, min, max)) return;
+  if (m_Model && ModelWorldBounds(m_Model, min, max)) return;
   min = m_Position + m_Bounds.min;
   max = m_Position + m_Bounds.max;
 }
 
 bool ZMonster::IsHostileToLocalSide() const { return gMultiPlayer && gMultiPlayer->IsHostileToLocal(SideIndex); }
 
-SceneModel* ZMonster::BodyModel() const { return m_Model ? ActorNeighbours().SceneModelOf(m_Model) : nullptr; }
+SceneModel* ZMonster::BodyModel() const { return SceneOf(m_Model); }
 
-ActorModelInstance* ZMonster::BodyInstance() const {
-  return m_Model ? ActorNeighbours().ActorInstanceOf(m_Model) : nullptr;
-}
+ActorModelInstance* ZMonster::BodyInstance() const { return SkinOf(m_Model); }
 
 int ZMonster::GetHandsType() const { return GetActionHooks().HandsType(this); }
 
@@ -69,10 +72,10 @@ bool ZMonster::GetQueuedAction(int index, QueuedActionView& out) const {
 int ZMonster::MoveClassOfState(int state) const { return GetAnimStateMoveClass(state); }
 
 AimWeaponKind ZMonster::HeldWeaponKind() const {
-  ActorHooks& h = ActorNeighbours();
   const Item* item = BodyInfo.GetItemInHands();
-  if (!item || h.ItemFamily(item) != 0) return AimWeaponKind::kNone;
-  switch (h.WeaponClass(h.ItemDefinition(item))) {
+  const WeaponInfo* weapon = item ? item->WeaponInfoOf() : nullptr;
+  if (!weapon) return AimWeaponKind::kNone;
+  switch (weapon->Class) {
     case 1:
       return AimWeaponKind::kPistol;
     case 8:
@@ -112,9 +115,7 @@ bool ZMonster::IsSameHandsItem(const HandsItemSnapshot* snapshot) const {
   return held && now && held->item == now;
 }
 
-bool ZMonster::GetHeldWeaponPoints(HeldWeaponPoints& out) const {
-  return ActorNeighbours().HeldWeaponPoints(this, &out);
-}
+bool ZMonster::GetHeldWeaponPoints(HeldWeaponPoints& out) const { return ::GetHeldWeaponPoints(*this, out); }
 
 void ZMonster::AttachWeaponModel(bool aiming) { GetActionHooks().AttachWeaponModel(this, aiming); }
 
@@ -122,4 +123,21 @@ Vec3 ZMonster::CameraPosition() const {
   Vec3 p;
   if (!ActorNeighbours().CameraPosition(&p)) p = m_Position;
   return p;
+}
+
+void ZMonster::StandIdle() {
+  if (!MotionData) return;
+  SceneModel* s = BodyModel();
+  if (!s || !s->IsSkinned()) return;
+  const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
+  static constexpr int kIdle[3] = {asIdleLay, asIdleSit, asIdleStand};
+  ::PlayAnimState(*this, kIdle[pose], false);
+  MotionData->Advance(0.01f, 0.01f);
+  MotionData->Apply(s->boneMatrices.data());
+  UpdateTransform();
+  s->UpdateBoneMatrices();
+  s->UpdateWorldBounds(false);
+  s->MarkBonesChanged(true);
+  // The box follows the pose's bones, as it does after every animation step.
+  UpdateBounds();
 }

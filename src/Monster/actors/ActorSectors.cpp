@@ -5,13 +5,16 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectServices.h"
-#include "Monster/senses/SenseHooks.h"
+#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/Utility.h"
+#include "models/MotionData.h"
+#include "models/SceneModel.h"
+#include "models/SkeletonPose.h"
 
 void ZMonster::Unload(bool save) {
   ActorHooks& h = ActorNeighbours();
@@ -22,14 +25,14 @@ void ZMonster::Unload(bool save) {
   }
   m_Building = -1;
   BodyInfo.ClearHandsModel();
-  if (MotionData) h.DestroyMotionData(MotionData);
+  delete MotionData;
   MotionData = nullptr;
   if (m_Model) {
-    h.LinkModelToActor(m_Model, nullptr);
+    LinkModelToActor(m_Model, nullptr);
     ReleaseBaseModel();
   }
   if (InHandsModel) {
-    h.ReleaseHandModel(InHandsModel);
+    ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
   TakeDownNameLabel();
@@ -47,23 +50,23 @@ void ZMonster::Unload(bool save) {
 
 void ZMonster::Reload(bool restore) {
   ActorHooks& h = ActorNeighbours();
-  ObjectServices& s = Services();
   if (m_DeferredModelName) {
     const std::string name = m_DeferredModelName;
     if (IsSafeDataName(name.c_str(), "Actor model") && WorldObject::LoadModel(name.c_str(), false, 1)) {
-      h.LinkModelToActor(m_Model, this);
-      s.SetModelOwner(m_Model, this);
+      LinkModelToActor(m_Model, this);
+      SetModelOwner(m_Model, this);
     }
     delete[] m_DeferredModelName;
     m_DeferredModelName = nullptr;
   }
   ForcedAnimFrames = 5;
   if (m_Model) {
-    s.SetModelTranslation(m_Model, m_Position);
+    SetModelTranslation(m_Model, m_Position);
     // The model takes the box the actor kept while it was away.
-    SenseNeighbours().SetModelBounds(m_Model, m_Position + m_Bounds.min, m_Position + m_Bounds.max);
+    if (SceneModel* body = BodyModel(); body && body->IsSkinned())
+      SetBodyWorldBox(*body, m_Position + m_Bounds.min, m_Position + m_Bounds.max);
   }
-  if (!MotionData && m_Model) MotionData = h.CreateMotionData(this, m_Model);
+  if (!MotionData && m_Model) MotionData = CreateMotionData(m_Model);
   RebuildNameLabel();
   if (restore) {
     if (!Inventory) Inventory = h.CreateDollPocketSet(this);
@@ -128,19 +131,18 @@ void ZMonster::EnterSector(const Vec3 (*entry)[4]) {
 
 void ZMonster::ChangeModel(const char* name) {
   ActorHooks& h = ActorNeighbours();
-  ObjectServices& s = Services();
   if (!name || !IsSafeDataName(name, "Actor model")) return;
   if (m_Model) {
-    h.LinkModelToActor(m_Model, nullptr);
+    LinkModelToActor(m_Model, nullptr);
     ReleaseBaseModel();
   }
   if (!WorldObject::LoadModel(name, false, 1)) {
     LogMessage(5, "Actor \"%s\": model \"%s\" cannot be loaded", Name ? Name : "", name);
     return;
   }
-  h.LinkModelToActor(m_Model, this);
-  s.SetModelOwner(m_Model, this);
-  s.SetModelTranslation(m_Model, m_Position);
+  LinkModelToActor(m_Model, this);
+  SetModelOwner(m_Model, this);
+  SetModelTranslation(m_Model, m_Position);
   if (Inventory && GetSex() == 1) h.SetDollFemale(Inventory, true);
 }
 

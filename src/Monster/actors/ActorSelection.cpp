@@ -4,10 +4,14 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
+#include "world/SkyManager.h"
 
 namespace {
 
@@ -24,15 +28,15 @@ ZMonster* MainSelected() { return g_mainSelected; }
 void ZMonster::Select(bool updateHud) {
   ActorHooks& h = ActorNeighbours();
   if (Selected) return;
-  if (h.IsNight() && !m_NightHighlight) {
-    if (m_Model) h.AddModelColour(m_Model, kNightHighlight);
+  if (gSkyManager && gSkyManager->IsNight() && !m_NightHighlight) {
+    if (m_Model) AddModelColour(m_Model, kNightHighlight);
     m_NightHighlight = 1;
   }
   if (IsOnLocalSide()) {
     if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
     h.ClearSelectionFlags();
     Item* inHands = BodyInfo.GetItemInHands();
-    if (inHands && h.ItemFamily(inHands) == 0 &&
+    if (inHands && inHands->Family() == ifWeapon &&
         !GetActionHooks().CanUseAimKind(this, CursorAimingType, CursorBurstType)) {
       CursorAimingType = 2;
       CursorBurstType = 0;
@@ -50,7 +54,7 @@ void ZMonster::Deselect() {
   if (!Selected) return;
   // The highlight goes whatever the time of day now is.
   if (m_NightHighlight) {
-    if (m_Model) h.AddModelColour(m_Model, -kNightHighlight);
+    if (m_Model) AddModelColour(m_Model, -kNightHighlight);
     m_NightHighlight = 0;
   }
   if (NameLabelTexture) {

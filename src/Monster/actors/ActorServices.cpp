@@ -9,9 +9,12 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 
 namespace {
 
@@ -35,30 +38,31 @@ Vec3 Translation(const Matrix4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
 enum class Search { kAddons, kAddonsAndClip, kHandOnly };
 
+// The models hung on the item in the order its points are searched: its
+// add-ons, then (withClip) its magazine. How many were written.
+int ItemPartModels(const Item* item, bool withClip, ModelRef* (&out)[kMaxPartModels]) {
+  const WeaponData* w = item ? item->Weapon() : nullptr;
+  if (!w) return 0;
+  int n = 0;
+  for (const Item* a = w->Addons; a && n < kMaxPartModels; a = a->next)
+    if (const AddonData* d = a->Addon(); d && d->Model) out[n++] = d->Model;
+  if (withClip && n < kMaxPartModels)
+    if (const ClipData* c = w->Clip ? w->Clip->Clip() : nullptr; c && c->Model) out[n++] = c->Model;
+  return n;
+}
+
 // A named point of the item in hands as a world matrix: the item's parts in
 // their order, then the hand model; `addonPoint` is looked for on the parts,
 // `handPoint` on the hand model.
 bool FindHandsPoint(const ZMonster& actor, Search search, const char* addonPoint, const char* handPoint, Matrix4& out) {
   if (!actor.InHandsModel) return false;
-  ActorHooks& h = ActorNeighbours();
-  Matrix4 local;
   if (search != Search::kHandOnly) {
     ModelRef* parts[kMaxPartModels] = {};
-    const int n = std::clamp(
-        h.ItemPartModels(actor.BodyInfo.GetItemInHands(), search == Search::kAddonsAndClip, parts, kMaxPartModels), 0,
-        kMaxPartModels);
-    for (int i = 0; i < n; ++i) {
-      if (parts[i] && h.ModelPointMatrix(parts[i], addonPoint, &local)) {
-        out = local * PlacedMatrix(actor);
-        return true;
-      }
-    }
+    const int n = ItemPartModels(actor.BodyInfo.GetItemInHands(), search == Search::kAddonsAndClip, parts);
+    for (int i = 0; i < n; ++i)
+      if (parts[i] && ModelPointWorldMatrix(parts[i], addonPoint, &out)) return true;
   }
-  if (!handPoint || !h.ModelPointMatrix(actor.InHandsModel, handPoint, &local)) return false;
-  Matrix4 hand;
-  if (h.HandModelMatrix(actor.InHandsModel, &hand)) local = local * hand;
-  out = local * PlacedMatrix(actor);
-  return true;
+  return handPoint && ModelPointWorldMatrix(actor.InHandsModel, handPoint, &out);
 }
 
 bool FindHandsPosition(const ZMonster& actor, Search search, const char* addonPoint, const char* handPoint, Vec3& out) {
@@ -77,7 +81,8 @@ bool ZMonster::GetInHandsAttachPoint(Vec3& out) const {
 }
 
 bool ZMonster::GetWeaponAimPoint(Matrix4& out, bool world) const {
-  const bool weapon = ActorNeighbours().ItemFamily(BodyInfo.GetItemInHands()) == 0;
+  const Item* held = BodyInfo.GetItemInHands();
+  const bool weapon = held && held->Family() == ifWeapon;
   Matrix4 m;
   if (!FindHandsPoint(*this, weapon ? Search::kAddonsAndClip : Search::kHandOnly, "LEFTHAND", "LEFTHAND", m))
     return false;
@@ -132,16 +137,15 @@ float ZMonster::TestAnimStateClearance(int animState) {
   act.PlayAnimState(this, animState);
   act.AnimateModel(this, 10.0f, 10.0f, true);
   float nearest = kNothingHit;
-  ActorHooks& h = ActorNeighbours();
   CollisionWorld* world = CurrentCollisionWorld();
-  const int bones = m_Model ? h.ModelBoneCount(m_Model) : 0;
+  const int bones = m_Model ? ModelBoneCount(m_Model) : 0;
   for (int b = 0; world && b < bones; ++b) {
-    const int parent = h.BoneParent(m_Model, b);
+    const int parent = BoneParent(m_Model, b);
     if (parent < 0) continue;
-    const char* name = h.BoneName(m_Model, b);
+    const char* name = BoneName(m_Model, b);
     if (NameHas(name, "hand") || NameHas(name, "finger")) continue;
     Matrix4 mb, mp;
-    if (!h.BoneWorldMatrix(m_Model, b, &mb) || !h.BoneWorldMatrix(m_Model, parent, &mp)) continue;
+    if (!BoneWorldMatrix(m_Model, b, &mb) || !BoneWorldMatrix(m_Model, parent, &mp)) continue;
     Vec3 from = Translation(mp), to = Translation(mb);
     from.y += 0.2f;
     to.y += 0.2f;
@@ -200,9 +204,9 @@ bool ZMonster::CanUseHandsItem() const {
   if (FireMode == 6) return true;
   Item* item = BodyInfo.GetItemInHands();
   if (!item) return true;
-  ActorHooks& h = ActorNeighbours();
-  if (h.ItemFamily(item) == 0) return false;
-  return h.AddonPlace(item) != 7;
+  if (item->Family() == ifWeapon) return false;
+  const AddonInfo* addon = item->AddonInfoOf();
+  return !addon || addon->Place != apBayonet;
 }
 
 bool ZMonster::HasOtherFireAction(const QueuedAction* except) const {

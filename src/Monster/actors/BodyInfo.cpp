@@ -8,15 +8,23 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorPictures.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
+#include "console/ConsoleVariables.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "ui/UiRender.h"
 
 namespace {
 
@@ -63,13 +71,23 @@ bool IsCountedSide(const ZMonster* a) {
   return side && side->m_Counted;
 }
 
+// The protection an armour gives: over its zones, the zone's strike chance
+// times the item's current value of the zone; 0 without an armour.
+float ArmourValue(const Item* item) {
+  const ArmourData* data = item ? item->Armour() : nullptr;
+  const ArmourInfo* info = item && item->This ? item->This->Armour() : nullptr;
+  if (!data || !info) return 0.0f;
+  float sum = 0;
+  for (int z = 0; z < info->ZoneCount && z < kMaxArmourZones; ++z) sum += info->Zones[z].Value * data->ZoneValues[z];
+  return sum;
+}
+
 }  // namespace
 
 int GetDamageKind(const ItemDef* def, bool launched) {
-  ActorHooks& h = ActorNeighbours();
-  switch (h.DefFamily(def)) {
+  switch (def ? def->Family : -1) {
     case 0: {
-      const int c = h.WeaponClass(def);
+      const int c = def->Weapon() ? def->Weapon()->Class : 0;
       if (c >= 1 && c <= 8) return c;
       return c == 9 ? 12 : 0;
     }
@@ -242,7 +260,7 @@ void BodyInfo::Update(float dt) {
   if (!owner || !std::isfinite(dt)) return;
   dt = std::min(dt, kMaxUpkeepStep);
   ActorHooks& h = ActorNeighbours();
-  if (!IsMultiplayerGameType() && h.ImmortalCheat() && owner->IsOnLocalSide()) {
+  if (!IsMultiplayerGameType() && gConsoleVars.ImmortalCheat && owner->IsOnLocalSide()) {
     HP = InitHP;
     PH = InitPH;
     return;
@@ -312,7 +330,7 @@ void BodyInfo::Update(float dt) {
       h.ShowDamageDigits(digits, at, kRed);
     }
     Vec3 centre = owner->m_Position;
-    if (owner->m_Model) h.ModelPointPosition(owner->m_Model, "CENTER", &centre);
+    if (owner->m_Model) ModelPointPosition(owner->m_Model, "CENTER", &centre);
     h.SplashBlood(whole, centre, {0, 1, 0}, owner);
     m_DamageAccum -= whole;
   }
@@ -365,7 +383,7 @@ Item* BodyInfo::GetItemInHands() const { return PocketItem(kHandsPocket); }
 
 Item* BodyInfo::GetBodyArmour() const {
   Item* item = PocketItem(kBodyArmourPocket);
-  return item && ActorNeighbours().ItemFamily(item) == 1 ? item : nullptr;
+  return item && item->Family() == ifBodyArmour ? item : nullptr;
 }
 
 Item* BodyInfo::GetHeadArmour() const { return PocketItem(kHeadArmourPocket); }
@@ -416,19 +434,25 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
   if (!owner) return;
   ActorHooks& h = ActorNeighbours();
   ActionHooks& act = GetActionHooks();
-  if (act.IsAiming(owner) && (!newItem || h.ItemFamily(newItem) != 0)) act.CancelAiming(owner, true);
-  if (Item* current = GetItemInHands()) h.DetachItemModels(current);
+  if (act.IsAiming(owner) && (!newItem || newItem->Family() != ifWeapon)) act.CancelAiming(owner, true);
+  if (Item* current = GetItemInHands()) {
+    current->DetachModels();
+    // The light goes off with its model, and on again when it was on.
+    const bool lit = current->IsLightOn();
+    current->SetLightOn(false);
+    if (lit) current->SetLightOn(true);
+  }
   if (owner->InHandsModel) {
-    h.ReleaseHandModel(owner->InHandsModel);
+    ReleaseHandModel(owner->InHandsModel);
     owner->InHandsModel = nullptr;
   }
   if (!newItem) {
     owner->HandsWeightFactor = 1.0f;
   } else {
-    h.ClearItemGroundObject(newItem);
-    const char* model = h.HandsModelName(newItem);
-    if (owner->m_Model && model && *model) act.AttachHandModel(owner, model);
-    h.HideItemGroundModel(newItem);
+    ClearItemGroundObject(newItem);
+    const std::string model = newItem->This ? newItem->This->GetModelName(newItem->AltMode != 0) : std::string();
+    if (owner->m_Model && !model.empty()) act.AttachHandModel(owner, model.c_str());
+    HideItemGroundModel(newItem);
   }
   if (h.HudState() == 0 && h.HasMainHud()) h.UpdateFireTrigger(owner);
 }
@@ -464,12 +488,12 @@ int BodyInfo::GetHandsWeight() const {
 
 float BodyInfo::GetHeadArmourValue() const {
   const Item* head = GetHeadArmour();
-  return head ? ActorNeighbours().ArmourValue(head) : 0.0f;
+  return ArmourValue(head);
 }
 
 float BodyInfo::GetArmourRating() const {
   const Item* body = GetBodyArmour();
-  const float bodyValue = body ? ActorNeighbours().ArmourValue(body) : 0.0f;
+  const float bodyValue = ArmourValue(body);
   return 0.7f * bodyValue + 0.3f * GetHeadArmourValue();
 }
 
@@ -514,30 +538,29 @@ float BodyInfo::ProjectedLoss() const {
 }
 
 void BodyInfo::DrawHealthBar(int x, int y, float xs, float ys) const {
-  ActorHooks& h = ActorNeighbours();
-  Texture* health = h.HealthBarPicture(0);
-  Texture* bleeding = h.HealthBarPicture(1);
-  Texture* stamina = h.HealthBarPicture(2);
-  const float height = h.PictureHeight(health);
+  Texture* health = HealthBarPicture(0);
+  Texture* bleeding = HealthBarPicture(1);
+  Texture* stamina = HealthBarPicture(2);
+  const float height = PictureRows(health);
   if (height <= 0) return;
-  const float sx = h.ScreenScaleX();
-  const float sy = h.ScreenScaleY();
+  const float sx = UiScaleX();
+  const float sy = UiScaleY();
   const float initHP = Divisor(InitHP);
   const float initPH = Divisor(InitPH);
   auto rows = [height](float v) { return std::clamp(std::trunc(v), 0.0f, height); };
   const float lost = rows((InitHP - HP) * height / initHP);
-  h.DrawPictureRows(health, lost, height, float(x), float(y) + lost * ys, 14 * sx, ys);
+  DrawPictureRows(health, lost, height, float(x), float(y) + lost * ys, 14 * sx, ys);
   const float loss = ProjectedLoss();
   float w = std::trunc((InitHP - (HP - loss)) * height / initHP);
   if (w > 0) {
     w = std::min(w, height - sy);
-    if (w > lost) h.DrawPictureRows(bleeding, lost, w, float(x) + sx, float(y) + lost * ys, 15 * sx, ys);
+    if (w > lost) DrawPictureRows(bleeding, lost, w, float(x) + sx, float(y) + lost * ys, 15 * sx, ys);
   }
   const float m = rows((InitPH - MaxPH) * height / initPH);
   const float columnX = float(x) + 14 * sx * xs;
-  h.DrawPictureRows(stamina, m, height, columnX, float(y) + m * ys, 7 * sx, ys);
+  DrawPictureRows(stamina, m, height, columnX, float(y) + m * ys, 7 * sx, ys);
   const float tired = rows((MaxPH - std::max(PH, 0.0f)) * height / initPH);
-  if (tired > 0) h.DrawPictureRows(bleeding, 0, tired, columnX, float(y) + m * ys, 7 * sx, ys);
+  if (tired > 0) DrawPictureRows(bleeding, 0, tired, columnX, float(y) + m * ys, 7 * sx, ys);
 }
 
 // ---- save block ----

@@ -5,23 +5,29 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
-#include "Monster/objects/ActorInterface.h"
-#include "Monster/objects/ObjectList.h"
-#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectModels.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
+#include "models/MotionData.h"
+#include "packages/Package.h"
+#include "ui/UiRender.h"
 #include "world/World.h"
 
 int NextGUMID = 0;
@@ -42,6 +48,13 @@ constexpr float kLabelHeadLift = 0.375f;
 std::vector<ZMonster*>& Registry() {
   static std::vector<ZMonster*> actors;
   return actors;
+}
+
+// GUMID -> actor over the registry. An entry is trusted only while the
+// actor still carries that GUMID (a load may renumber); a miss rebuilds.
+std::unordered_map<int, ZMonster*>& GumidIndex() {
+  static std::unordered_map<int, ZMonster*> index;
+  return index;
 }
 
 void ReplaceString(char*& slot, const char* text) {
@@ -133,14 +146,14 @@ ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool def
   m_Bounds = ActorPoseBoxes[2];
   m_WeightFactor = 1.0f;
   WorldObject::SetAngles(0, 0, 0);
-  PulseSampleCount = std::max(1, int(78 * h.ScreenScaleX()));
+  PulseSampleCount = std::max(1, int(78 * UiScaleX()));
   PulseSampleInterval = 10.0f / float(PulseSampleCount);
   PulseSamples = new float[std::size_t(PulseSampleCount) + 1]();
   SideIndex = kNoSideIndex;
   SideType = InitialSideType = 1;
   CurrentPose = 2;
   CursorAimingType = 2;
-  if (m_Model) MotionData = h.CreateMotionData(this, m_Model);
+  if (m_Model) MotionData = CreateMotionData(m_Model);
   std::fill(std::begin(LastTimeSinceIWasSeen), std::end(LastTimeSinceIWasSeen), 20.0f);
   std::fill(std::begin(SpotterSlots), std::end(SpotterSlots), nullptr);
   InitPhysics(70, false);
@@ -156,8 +169,6 @@ ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool def
 }
 
 void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, bool deferModel) {
-  ObjectServices& s = Services();
-  ActorHooks& h = ActorNeighbours();
   if (m_Model) ReleaseBaseModel();
   FreeString(m_DeferredModelName);
   FreeString(Name);
@@ -169,23 +180,43 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   if (deferModel) {
     m_DeferredModelName = DupString(model.c_str());
   } else if (IsSafeDataName(model.c_str(), "Actor model") && WorldObject::LoadModel(model.c_str(), false, 1)) {
-    h.LinkModelToActor(m_Model, this);
-    s.SetModelTranslation(m_Model, position);
-    s.SetModelOwner(m_Model, this);
+    LinkModelToActor(m_Model, this);
+    SetModelTranslation(m_Model, position);
+    SetModelOwner(m_Model, this);
   }
   for (Vec3& row : m_Orientation) row = Vec3();
   m_Orientation[0].x = m_Orientation[1].y = m_Orientation[2].z = 1;
   delete StatsInfo;
   StatsInfo = new ::StatsInfo(this);
   FootstepVariant = RandomInt(10) + 1;
-  const std::string loaded = m_Model ? s.ModelName(m_Model) : (m_DeferredModelName ? m_DeferredModelName : "");
+  const std::string loaded = m_Model ? ObjectModelName(m_Model) : (m_DeferredModelName ? m_DeferredModelName : "");
   const std::string corpse = "bmp\\hud\\" + loaded + "_Corpse.sqb";
   CorpseTexture = nullptr;
-  if (!loaded.empty() && h.ResourceExists(corpse.c_str())) CorpseTexture = h.LoadTexture(corpse.c_str());
+  if (!loaded.empty() && ResourceExists(corpse)) CorpseTexture = LoadActorPicture(corpse.c_str());
 }
 
 ZMonster::~ZMonster() {
   std::erase(Registry(), this);
+  std::erase_if(GumidIndex(), [this](const auto& e) { return e.second == this; });
+  // Nothing another actor keeps may name this one after it is gone.
+  for (ZMonster* other : Registry()) {
+    for (ZMonster*& slot : other->SpotterSlots)
+      if (slot == this) slot = nullptr;
+    for (Wound* w = other->BodyInfo.wounds; w; w = w->next)
+      if (w->attacker == this) w->attacker = nullptr;
+    for (SpottedByEntry** e = &other->SpotState.spottedBy; *e;) {
+      if ((*e)->observer == this) {
+        SpottedByEntry* gone = *e;
+        *e = gone->next;
+        SmallBlockPool::Free(gone);
+      } else {
+        e = &(*e)->next;
+      }
+    }
+    if (other->SpotState.observerUnderTest == this) other->SpotState.observerUnderTest = nullptr;
+    for (int i = other->m_SeenEnemies.Find(this); i >= 0; i = other->m_SeenEnemies.Find(this))
+      other->m_SeenEnemies.RemoveAt(i);
+  }
   ForgetMainSelected(this);
   // The scene's floor cut-away must not follow an actor that is gone.
   if (World* w = CurrentWorld()) w->ForgetActor(this);
@@ -203,7 +234,7 @@ bool ZMonster::ReleaseModel() {
   FreeString(m_DeferredModelName);
   FreeString(FaceMapName);
   if (InHandsModel) {
-    h.ReleaseHandModel(InHandsModel);
+    ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
   if (m_EmergencyPlan) {
@@ -236,8 +267,8 @@ bool ZMonster::ReleaseModel() {
     delete WeaponAdoptationList;
     WeaponAdoptationList = next;
   }
-  if (MotionData) h.DestroyMotionData(MotionData);
-  if (PrevMotionData) h.DestroyMotionData(PrevMotionData);
+  delete MotionData;
+  delete PrevMotionData;
   MotionData = PrevMotionData = nullptr;
   if (DollWindow) {
     h.DestroyDollWindow(DollWindow);
@@ -291,13 +322,15 @@ void ZMonster::SetVisible(bool visible) {
     shown = own && own->m_Kind != kComputerSideKind;
   }
   WorldObject::SetVisible(shown);
-  if (InHandsModel) Services().SetModelVisible(InHandsModel, shown);
+  if (InHandsModel) SetModelVisible(InHandsModel, shown);
 }
 
 void ZMonster::Tick(float dt) {
   GetActionHooks().ActorTick(this, dt);
   PlaceNameLabel();
 }
+
+void ZMonster::Update(float dt, float scaledDt) { GetActionHooks().ActorUpdate(this, dt, scaledDt); }
 
 BoundBox* ZMonster::GetCollisionBox() {
   const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
@@ -332,7 +365,7 @@ void ZMonster::SetDeathEvent(const char* text) { ReplaceString(DeathEvent, text)
 void ZMonster::SetRoomName(const char* text) { ReplaceString(RoomName, text); }
 
 int ZMonster::GetSex() {
-  if (m_Model) IsFemale = ActorNeighbours().ModelSex(m_Model);
+  if (m_Model) IsFemale = ModelSex(m_Model);
   return IsFemale;
 }
 
@@ -364,7 +397,7 @@ void ZMonster::TakeDownNameLabel() {
   ActorHooks& h = ActorNeighbours();
   if (NameLabelEffect && h.IsEffectAlive(NameLabelEffect)) h.DestroyEffect(NameLabelEffect);
   NameLabelEffect = nullptr;
-  if (NameLabelTexture || NameLabelMaster) h.ReleaseTextLabel(NameLabelTexture, NameLabelMaster);
+  if (NameLabelTexture || NameLabelMaster) ReleaseTextLabel(NameLabelTexture, NameLabelMaster);
   NameLabelTexture = NameLabelMaster = nullptr;
 }
 
@@ -374,14 +407,17 @@ void ZMonster::RebuildNameLabel() {
   // side takes its label down instead of leaving it drawn.
   TakeDownNameLabel();
   if (!qualifies) return;
-  const char* text = ActorNeighbours().IsGameCheated() && GUMID == 0 ? "CHEATER" : Name;
-  MakeNameLabel(text, kLabelColour);
+  MakeNameLabel(NameLabelText(), kLabelColour);
+}
+
+const char* ZMonster::NameLabelText() const {
+  return ActorNeighbours().IsGameCheated() && GUMID == 0 ? "CHEATER" : Name;
 }
 
 void ZMonster::MakeNameLabel(const char* text, std::uint32_t argb) {
   ActorHooks& h = ActorNeighbours();
   TakeDownNameLabel();
-  NameLabelTexture = h.MakeTextLabel(text, argb, &NameLabelMaster);
+  NameLabelTexture = MakeTextLabel(text, argb, &NameLabelMaster);
   if (!NameLabelTexture) return;
   const BoundBox* box = GetCollisionBox();
   const Vec3 anchor = m_Position + Vec3(0, box->max.y + kLabelLift, 0);
@@ -390,7 +426,7 @@ void ZMonster::MakeNameLabel(const char* text, std::uint32_t argb) {
 
 float ZMonster::GetHeadHeight() const {
   Vec3 head;
-  if (m_Model && ActorNeighbours().ModelPointPosition(m_Model, "HEAD", &head)) return head.y;
+  if (m_Model && ModelPointPosition(m_Model, "HEAD", &head)) return head.y;
   return m_Position.y + ActorPoseBoxes[CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2].max.y;
 }
 
@@ -409,18 +445,17 @@ void ZMonster::PlaceNameLabel() {
 // ---- portraits ----
 
 void ZMonster::LoadFace(const char* name) {
-  ActorHooks& h = ActorNeighbours();
   ReplaceString(FaceMapName, name);
   Face = FaceDisabled = nullptr;
   if (!IsSafeDataName(name, "Portrait")) return;
-  Face = h.LoadTexture((std::string("bmp\\hud\\faces\\") + name + ".sqb").c_str());
-  FaceDisabled = h.LoadTexture((std::string("bmp\\hud\\faces\\") + name + "_Disabled.sqb").c_str());
+  Face = LoadActorPicture((std::string("bmp\\hud\\faces\\") + name + ".sqb").c_str());
+  FaceDisabled = LoadActorPicture((std::string("bmp\\hud\\faces\\") + name + "_Disabled.sqb").c_str());
 }
 
 void ZMonster::LoadLargeFace(const char* name) {
   LargeFace = nullptr;
   if (!IsSafeDataName(name, "Large portrait")) return;
-  LargeFace = ActorNeighbours().LoadTexture((std::string("bmp\\hud\\LargeFaces\\") + name + "_big.sqb").c_str());
+  LargeFace = LoadActorPicture((std::string("bmp\\hud\\LargeFaces\\") + name + "_big.sqb").c_str());
 }
 
 void ZMonster::LoadDummyPicture(const char* name) {
@@ -509,7 +544,7 @@ WorldObject* ZMonster::FindItemObjectById(int id) {
       [](Item* item, void* data) {
         auto* s = static_cast<Search*>(data);
         if (s->found) return;
-        WorldObject* o = ActorNeighbours().ItemGroundObject(item);
+        WorldObject* o = ItemGroundObject(item);
         if (o && o->m_Id == s->id) s->found = o;
       },
       &search);
@@ -519,6 +554,18 @@ WorldObject* ZMonster::FindItemObjectById(int id) {
 // ---- every actor ----
 
 int LiveActorCount() { return int(Registry().size()); }
+
+ZMonster* FindActorByGUMID(int gumid) {
+  if (gumid < 0) return nullptr;
+  auto& index = GumidIndex();
+  auto it = index.find(gumid);
+  if (it != index.end() && it->second->GUMID == gumid) return it->second;
+  index.clear();
+  for (ZMonster* a : Registry())
+    if (a->GUMID >= 0) index.emplace(a->GUMID, a);
+  it = index.find(gumid);
+  return it != index.end() ? it->second : nullptr;
+}
 
 ZMonster* LiveActor(int index) {
   return index >= 0 && std::size_t(index) < Registry().size() ? Registry()[std::size_t(index)] : nullptr;
@@ -533,28 +580,4 @@ void DeleteAllActors() {
     if (dead) dead->Remove(static_cast<WorldObject*>(a));
   }
   for (ZMonster* a : all) delete a;
-}
-
-void InstallActorObjectHooks() {
-  WorldObjectHooks& h = WorldObjectHooks::Get();
-  h.isActor = [](const WorldObject* o) { return AsActor(o) != nullptr; };
-  h.isIncapacitated = [](const WorldObject* o) {
-    const ZMonster* a = AsActor(o);
-    return a && a->IsIncapacitated();
-  };
-  h.isDead = [](const WorldObject* o) {
-    const ZMonster* a = AsActor(o);
-    return a && a->IsDead();
-  };
-  h.gumid = [](const WorldObject* o) {
-    const ZMonster* a = AsActor(o);
-    return a ? a->GUMID : -1;
-  };
-  h.name = [](const WorldObject* o) -> const char* {
-    const ZMonster* a = AsActor(o);
-    return a ? a->Name : nullptr;
-  };
-  h.update = [](WorldObject* o, float dt, float) {
-    if (ZMonster* a = AsActor(o)) a->Tick(dt);
-  };
 }

@@ -17,6 +17,8 @@ class ActionExecutor;
 class Control;
 class Item;
 class MotionData;
+class MotionLadder;
+class PocketData;
 class PocketSet;
 class PtrList;
 class SafeList;
@@ -92,6 +94,11 @@ class ZMonster : public WorldObject, public ModelActor {
   bool ReleaseModel() override;
   void Tick(float dt) override;
   BoundBox* GetCollisionBox() override;
+  // The per-frame update the side lists run (the action code's).
+  void Update(float dt, float scaledDt);
+  // A placed actor takes its pose's idle state once and stands so until the
+  // action code moves it.
+  void StandIdle();
 
   // ---- the actor as the models see it ----
   using WorldObject::UpdateTransform;
@@ -100,6 +107,7 @@ class ZMonster : public WorldObject, public ModelActor {
   void GetBounds(Vec3& min, Vec3& max) const override;
   bool IsHostileToLocalSide() const override;
   bool IsSelected() const override { return Selected != 0; }
+  bool IsHighlighted() const override { return HighlightTime > 0; }
   SceneModel* BodyModel() const override;
   ActorModelInstance* BodyInstance() const override;
   ::MotionData* Motion() const override { return MotionData; }
@@ -150,6 +158,9 @@ class ZMonster : public WorldObject, public ModelActor {
 
   // ---- label and portraits ----
   void RebuildNameLabel();
+  // What the label shows: the name, or "CHEATER" for the main character of a
+  // cheated game.
+  const char* NameLabelText() const;
   void MakeNameLabel(const char* text, std::uint32_t argb);
   void TakeDownNameLabel();
   // The tick's label step: placed over the head, running or suspended.
@@ -323,6 +334,9 @@ class ZMonster : public WorldObject, public ModelActor {
   void SetSeenByPlayer(int side, bool seen);
   void SetSeenBySide(int side, bool seen) { SetSeenByPlayer(side, seen); }
   void SendSpotter(int side, ZMonster* spotter);
+  // The actor that leaves the sector or dies is forgotten: its entries in
+  // this actor's spotted-by list and seen-enemy list go.
+  void ForgetActor(const ZMonster* gone);
 
   // Spotting, light and the floor.
   void UpdateSpottedBy(ZMonster* observer);
@@ -332,12 +346,18 @@ class ZMonster : public WorldObject, public ModelActor {
   float ActionVisibilityFactor(float x) const;
   float GetConcealment();
   bool UpdateFloor(bool force);
+  // The floor material under the actor (1..14, 0 for none); readAgain
+  // searches the floor first.
+  int FloorMaterial(bool readAgain);
   ZMonster* GetSpotter(int side) const;
   ZMonster* GetLocalSideSpotter() const;
   ZMonster* GetEnemySpotter() const;
 
   // Paths.
   QueuedAction* BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request);
+  // A path from the actor's position to the mark's point exists (built and
+  // freed again).
+  bool CanReachMark(NavMark* mark);
   bool BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box = nullptr);
   bool BoxFitsAlong(const BoundBox* box, const Vec3& from, const Vec3& to, bool /*ignoreBlockers*/) {
     return BoxFitsAlong(from, to, box);
@@ -368,6 +388,82 @@ class ZMonster : public WorldObject, public ModelActor {
   void GetAnglesFrom(const Vec3& from, Vec3& angles) const;
   void CameraAnglesToward(const Vec3& from, Vec3& angles) const { GetAnglesFrom(from, angles); }
 
+  // ---- the action queue (Monster/actions) ----
+  // Queries over the queue: the state after every queued action, or the
+  // actor's own when no node says otherwise.
+  void PopAction();
+  float GetQueueDuration() const;
+  QueuedAction* GetLastAction() const;
+  void GetQueuedEndPosition(Vec3& out) const;
+  void GetQueuedEndHeading(Vec3& out) const;
+  int GetQueuedEndPose() const;
+  int GetQueuedEndWalkType() const;
+  int GetQueuedEndLadder() const;
+  void SetQueuedEndPosition(const Vec3& p);
+  bool HasMoveQueued() const;
+  bool CanHandleItems() const;
+
+  // Editing: cut at a time from now without tearing a running action apart.
+  QueuedAction* SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest);
+  void ClearActions(bool all);
+  void CutActionsAfter(float t);
+  QueuedAction* ReplaceQueue(QueuedAction* node);
+  void InsertActions(QueuedAction* list);
+  void RemoveBreakableMoves();
+  QueuedAction* FindHandToHandOrClear(const ZMonster* opponent, bool all);
+  QueuedAction* MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind, QueuedAction* next);
+  void ApplyGait(int pose, int walkType);
+  void StraightenPath();
+  void RunHeadActionAtOnce(int netId);
+  // Appends a list (owned from here on) fitted to the queue's end state.
+  void QueueActions(QueuedAction* list);
+
+  // Adrenaline (cause 0 the passing of time, 1 sights and scripts, 3 hits,
+  // 4 near misses) and the stun it brings: a pause at the queue's head.
+  void ChangeAdrenaline(int cause, float amount);
+  void AddAdrenaline(int cause, float amount);
+  void UpdateAdrenalineHistory(float dt);
+  // seconds -1: the actor's own stun time.
+  void Stun(float seconds, bool clearAfter);
+  void StunLocal(float seconds, bool clearAfter);
+  // Which sides see the actor, who spots it for each, and the player's
+  // reactions to a new or returning enemy.
+  void UpdatePerception(float dt);
+  void OnEnemySpotted(ZMonster* seen, int flags);
+  // Out of strength: a collapse; short of breath: a slower gait.
+  void UpdateBreath();
+  // Upright and creeping gaits (noSend: a change that came from the network).
+  void SetCreeping(bool on, bool noSend);
+
+  // Animation states: play, build, measure.
+  void PlayAnimState(int state, QueuedAction* node = nullptr, bool hold = false);
+  MotionLadder* ChooseMotions(int state, int handsType, bool perState);
+  float GetAnimStateDuration(int state);
+  void ComputeActionAnimTime(QueuedAction* node, int pose);
+  void PlayAnimStateInstant(int state);
+  void ForcePose(int pose, int walkType);
+  // Body part 0..4 of a point on the actor.
+  int GetBodyPartAt(const Vec3* point) const;
+
+  // Builders: every order starts from the state at the end of the queue
+  // unless `now` asks for it to run next.
+  bool MoveTo(const Vec3& destination, int walkType, int doorMode);
+  bool QueueMoveTo(const Vec3& destination, int walkType, int doorMode);
+  QueuedAction* MakeTurnAction(const Vec3& lookAt, int walkType, bool fromCurrent);
+  QueuedAction* TurnTo(const Vec3& lookAt, int walkType, bool now);
+  void SetPose(int pose, int walkType, bool now);
+  void QueueVictoryPose(float seconds);
+  void RemoveHoldActions();
+  void CancelShotsAt(const ZMonster* target);
+  void FireAt(ZMonster* target, const Vec3& point, bool replace, bool rifleGrenade, bool repeat);
+  void QueueThrowAt(const Vec3& point, bool now);
+  void QueuePutItem(Item* item, const Vec3& point, bool now, bool instant);
+  float GetPocketAccessTime(PocketData* pocket, Item* item);
+  void QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now);
+  // Executors of turns and turning walk legs (the head node).
+  bool ExecuteTurn();
+  bool ExecuteAnimatedMove();
+
   // ---- fields, in the record's order ----
   int GUMID = -1;
   std::uint8_t AttachDirty = 1;
@@ -388,12 +484,15 @@ class ZMonster : public WorldObject, public ModelActor {
   EffItem* NameLabelEffect = nullptr;
   Texture* NameLabelTexture = nullptr;
   Texture* NameLabelMaster = nullptr;
+  int BulletsInFlight = 0;  // fired and not yet ended
   char* Name = nullptr;
   int m_PathStamp = 0;
   ActorLink* BlockedBy = nullptr;
   ActorLink* HandlingBlocker = nullptr;
   std::uint8_t MoveFreely = 0;
   float Adrenaline[7] = {};
+  // Said once per spell of breathlessness.
+  bool m_OutOfBreath = false;
   int PulseSampleCount = 0;
   float PulseSampleInterval = 0;
   float PulseTime = 0;
@@ -481,6 +580,8 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_NightHighlight = 0;
   int m_RememberedInputMode = -1;
   EffItem* m_OwnMarker = nullptr;
+  // The idle check of the tactical frame saw the actor busy.
+  std::uint8_t m_MarkedBusy = 0;
   // Actions and combat (neutral until they act).
   int m_AimKind = 0;
   int m_AimSubMode = 0;
@@ -514,9 +615,10 @@ int LiveActorCount();
 ZMonster* LiveActor(int index);
 // Takes every actor out of the sides and the dead actors and deletes it.
 void DeleteAllActors();
-// The actors' entries of the core lists' object hooks.
-void InstallActorObjectHooks();
 
+// Any actor that still exists (alive or dead, on a side or not) by GUMID;
+// null when none carries it.
+ZMonster* FindActorByGUMID(int gumid);
 // Look-ups over the side table (and the dead actors).
 ZMonster* FindMonsterByGUMID(int gumid, bool includeDead);
 ZMonster* FindMonsterByName(const char* name);

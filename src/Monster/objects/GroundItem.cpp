@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -50,21 +51,6 @@ SafeList* ListHolding(WorldObject* o) {
   return nullptr;
 }
 
-SavedAs ClassifyForSave(WorldObject* o) {
-  GroundItem* g = AsGroundItem(o);
-  if (!g) return SavedAs::kRecord;
-  if (g->Hidden) return SavedAs::kGrenadeId;
-  // Without its item the record has no "ObjectData" and cannot be read back.
-  return g->m_Item ? SavedAs::kRecord : SavedAs::kSkipped;
-}
-
-bool KeepOnPurge(WorldObject* o) {
-  GroundItem* g = AsGroundItem(o);
-  if (!g || !IsItemArmed(g->m_Item, true)) return false;
-  g->Hide();
-  return true;
-}
-
 }  // namespace
 
 GroundItem::GroundItem(const Vec3& position, const char* modelName, Item* item, bool shown) : m_Item(item) {
@@ -72,7 +58,7 @@ GroundItem::GroundItem(const Vec3& position, const char* modelName, Item* item, 
   Place(NextGroundObjectId(), position, modelName, false, 4, modelName == nullptr);
   if (modelName && !m_Model) {
     LoadModel(kFallbackGroundModel, false, 4);
-    if (m_Model) Services().SetModelTranslation(m_Model, position);
+    if (m_Model) SetModelTranslation(m_Model, position);
   }
   if (modelName && !m_Model) {
     m_Bounds.min = {-kModellessHalf, -kModellessHalf, -kModellessHalf};
@@ -82,7 +68,7 @@ GroundItem::GroundItem(const Vec3& position, const char* modelName, Item* item, 
   m_Shown = shown ? 1 : 0;
   if (m_Item && m_Model) m_Item->AttachModels(m_Model);
   InitPhysics(m_Mass, true);
-  if (m_Model) Services().SetModelOwner(m_Model, this);
+  if (m_Model) SetModelOwner(m_Model, this);
 }
 
 GroundItem::~GroundItem() { GroundItem::ReleaseModel(); }
@@ -91,10 +77,9 @@ void GroundItem::SetVisible(bool visible) {
   WorldObject::SetVisible(visible);
   WeaponData* w = m_Item ? m_Item->Weapon() : nullptr;
   if (!w) return;
-  ObjectServices& s = Services();
   for (Item* a = w->Addons; a; a = a->next)
-    if (AddonData* d = a->Addon(); d && d->Model) s.SetModelVisible(d->Model, visible);
-  if (ClipData* c = w->Clip ? w->Clip->Clip() : nullptr; c && c->Model) s.SetModelVisible(c->Model, visible);
+    if (AddonData* d = a->Addon(); d && d->Model) SetModelVisible(d->Model, visible);
+  if (ClipData* c = w->Clip ? w->Clip->Clip() : nullptr; c && c->Model) SetModelVisible(c->Model, visible);
 }
 
 bool GroundItem::ReleaseModel() {
@@ -102,7 +87,7 @@ bool GroundItem::ReleaseModel() {
     m_Item->PlacedFlag = 0;
     if (m_Item->Weapon()) m_Item->DetachModels();
   }
-  if (m_Model) Services().SetModelOwner(m_Model, nullptr);
+  if (m_Model) SetModelOwner(m_Model, nullptr);
   ReleaseBaseModel();
   if (Item* item = m_Item) {
     if (item->Grenade && item->Grenade->Grenade == this) item->Grenade->Grenade = nullptr;
@@ -126,7 +111,7 @@ void GroundItem::Tick(float dt) {
 bool GroundItem::OnStep(float) {
   if (!m_Model) return false;
   Vec3 mn, mx;
-  if (!BoundBoxSet && Services().ModelWorldBounds(m_Model, mn, mx)) {
+  if (!BoundBoxSet && ModelWorldBounds(m_Model, mn, mx)) {
     Widen(mn.x, mx.x);
     Widen(mn.z, mx.z);
     m_Bounds.min = mn - m_Position;
@@ -137,12 +122,12 @@ bool GroundItem::OnStep(float) {
 }
 
 void GroundItem::Hide() {
-  if (m_Model) Services().ShowModel(m_Model, false);
+  if (m_Model) SetModelVisible(m_Model, false);
   Hidden = 1;
 }
 
 void GroundItem::Show() {
-  if (m_Model) Services().ShowModel(m_Model, true);
+  if (m_Model) SetModelVisible(m_Model, true);
   Hidden = 0;
 }
 
@@ -264,7 +249,7 @@ GroundItem* DropItemInto(ZMonster* owner, SafeList* list, Item* item, const Vec3
 
 GroundItem* PlaceGroundItem(ZMonster* owner, SafeList* list, GroundItem* ground, const Vec3& position, bool shown) {
   ground->m_Position = position;
-  if (ground->m_Model) Services().SetModelTranslation(ground->m_Model, position);
+  if (ground->m_Model) SetModelTranslation(ground->m_Model, position);
   ground->InitPhysics(ground->m_Item ? ground->m_Item->GetWeight() * 0.001f : 0.0f, true);
   ground->UncollidableActor = owner;
   ground->Show();
@@ -279,10 +264,9 @@ void RemoveGroundItem(GroundItem* ground) {
   if (Item* item = ground->m_Item) {
     item->PlacedFlag = 0;
     if (WeaponData* w = item->Weapon()) {
-      ObjectServices& s = Services();
       for (Item* a = w->Addons; a; a = a->next)
-        if (AddonData* d = a->Addon(); d && d->Model) s.ShowModel(d->Model, false);
-      if (ClipData* c = w->Clip ? w->Clip->Clip() : nullptr; c && c->Model) s.ShowModel(c->Model, false);
+        if (AddonData* d = a->Addon(); d && d->Model) SetModelVisible(d->Model, false);
+      if (ClipData* c = w->Clip ? w->Clip->Clip() : nullptr; c && c->Model) SetModelVisible(c->Model, false);
     }
     if (GrenadeState* g = item->Grenade) {
       ItemHooks& h = GetItemHooks();
@@ -393,7 +377,28 @@ bool LoadGroundObjects(TextReader& r, SafeList& list) {
   return true;
 }
 
-void InstallGroundItemRules() {
-  SetSaveClassifier(ClassifyForSave);
-  SetPurgeKeeper(KeepOnPurge);
+WorldObject* ItemGroundObject(Item* item) {
+  if (!item) return nullptr;
+  if (item->Grenade && item->Grenade->Grenade) return item->Grenade->Grenade;
+  const MineData* m = item->Mine();
+  return m ? m->Object : nullptr;
+}
+
+void ClearItemGroundObject(Item* item) {
+  if (!item) return;
+  if (item->Grenade) item->Grenade->Grenade = nullptr;
+  if (MineData* m = item->Mine()) m->Object = nullptr;
+}
+
+void HideItemGroundModel(Item* item) {
+  if (GroundItem* g = AsGroundItem(ItemGroundObject(item))) g->Hide();
+}
+
+Item* DetachGroundItem(WorldObject* object) {
+  GroundItem* g = AsGroundItem(object);
+  if (!g) return nullptr;
+  Item* item = g->TakeItem();
+  if (item && item->Grenade && item->Grenade->Grenade == g) item->Grenade->Grenade = nullptr;
+  ReleaseWorldObject(g);
+  return item;
 }

@@ -85,6 +85,15 @@ void CloneObjectList(const SafeList& from, SafeList& to, WorldObject* (*fn)(Worl
 // The first ground item of the list that holds the item.
 GroundItem* FindGroundItemByItem(const SafeList& list, const Item* item);
 
+// The world object attached to an item (a flying or lying grenade, a placed
+// mine), or null; and the link cleared.
+WorldObject* ItemGroundObject(Item* item);
+void ClearItemGroundObject(Item* item);
+// The item's ground item (if any) is hidden.
+void HideItemGroundModel(Item* item);
+// The ground item gives its item up (returned) and is destroyed.
+Item* DetachGroundItem(WorldObject* object);
+
 // ---- what the item code asks of ground items ----
 // An item is being destroyed: ground items holding it let go of it and are
 // removed at the next purge.
@@ -100,6 +109,3 @@ GroundItem* LoadGrenadeObject(TextReader& r, Item* item);
 // or "ObjectData", the item and its ground item's record; then the optional
 // "NextGOUID". False when the section is damaged (what was read stays).
 bool LoadGroundObjects(TextReader& r, SafeList& list);
-
-// Makes the list writer and the purge treat ground items by their own rules.
-void InstallGroundItemRules();

@@ -13,8 +13,8 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
-
-LevelPhysics::LevelPhysics(CollisionWorld& world) : m_World(world) {}
+#include "models/MeshObject.h"
+#include "models/SceneModel.h"
 
 LevelPhysics::~LevelPhysics() {
   if (m_Installed && CurrentPhysicsLevel() == this) SetPhysicsLevel(nullptr);
@@ -25,9 +25,12 @@ void LevelPhysics::Install() {
   m_Installed = true;
 }
 
+CollisionWorld* LevelPhysics::Level() const { return m_Fixed ? m_Fixed : CurrentCollisionWorld(); }
+
 const CollideTri* LevelPhysics::FirstHit(const SweepBox& box) {
   // The physics step asks without list 9 and without scene-object models.
-  return m_World.SweepFirstHit(box, false, false);
+  CollisionWorld* w = Level();
+  return w ? w->SweepFirstHit(box, false, false) : nullptr;
 }
 
 Vec3 LevelPhysics::ContactPoint(const SweepBox& box, const CollideTri* triangle) {
@@ -43,7 +46,9 @@ TriangleFacts LevelPhysics::Facts(const CollideTri* triangle) {
   if (triangle->c0 && triangle->c1 && triangle->c2)
     f.lowestY = std::fmin(triangle->c0->y, std::fmin(triangle->c1->y, triangle->c2->y));
   f.material = triangle->material == -1 ? -1 : int(std::uint32_t(triangle->material) & 0x0FFFFFFFu);
-  f.passable = m_Passable && triangle->owner && m_Passable(triangle->owner);
+  // A level mesh marked PASSABLE (a hedge, a bead curtain) lets bodies through.
+  const auto* mesh = dynamic_cast<const MeshObject*>(triangle->owner);
+  f.passable = mesh && mesh->passable;
   return f;
 }
 
@@ -55,8 +60,9 @@ const CollisionObject* LevelPhysics::PaneOf(const CollideTri* triangle) const {
 }
 
 LevelGlass& LevelPhysics::Glass() {
+  FollowLevel();
   LevelGlass* scene = CurrentLevelGlass();
-  return scene && scene->Level() == &m_World ? *scene : m_PaneGlass;
+  return scene && scene->Level() == Level() ? *scene : m_PaneGlass;
 }
 
 bool LevelPhysics::IsBroken(const CollideTri* triangle) {
@@ -105,6 +111,14 @@ void LevelPhysics::MendPanes() {
   m_PaneGlass.Mend();
 }
 
+// The panes seen broken belong to one level: another level starts whole.
+void LevelPhysics::FollowLevel() {
+  const CollisionWorld* level = Level();
+  if (level == m_PanesLevel) return;
+  MendPanes();
+  m_PanesLevel = level;
+}
+
 bool LevelPhysics::PaneGlass::HasPane(const CollideTri* triangle) { return triangle && triangle->owner; }
 
 bool LevelPhysics::PaneGlass::IsTriangleBroken(const CollideTri* triangle) {
@@ -131,37 +145,30 @@ LevelGlass* CurrentLevelGlass() { return g_glass; }
 void SetCurrentLevelGlass(LevelGlass* glass) { g_glass = glass; }
 
 bool LevelPhysics::Extent(float& extent, float& cellSize) {
-  if (!m_World.HasCollision()) return false;
-  extent = m_World.m_Extent;
-  cellSize = m_World.m_CellSize;
+  CollisionWorld* w = Level();
+  if (!w || !w->HasCollision()) return false;
+  extent = w->m_Extent;
+  cellSize = w->m_CellSize;
   return true;
 }
 
 void LevelPhysics::BodiesInCell(int x, int z, std::vector<DynamicBody>& out) {
-  if (!m_World.HasCollision() || x < 0 || z < 0 || x >= CollisionWorld::kGrid || z >= CollisionWorld::kGrid) return;
-  for (const ModelDistNode* n = m_World.m_Grid[x][z].models; n; n = n->next) {
-    auto it = m_Owners.find(n->object);
-    if (it == m_Owners.end()) continue;
+  CollisionWorld* w = Level();
+  if (!w || !w->HasCollision() || x < 0 || z < 0 || x >= CollisionWorld::kGrid || z >= CollisionWorld::kGrid) return;
+  for (const ModelDistNode* n = w->m_Grid[x][z].models; n; n = n->next) {
+    // The model knows the world object it belongs to, whenever that was made.
+    const auto* model = dynamic_cast<const SceneModel*>(n->object);
+    if (!model || !model->body) continue;
     // An actor's model counts only while it is marked collidable.
-    if (it->second.isActor && !n->object->m_Collidable) continue;
-    out.push_back(it->second);
+    const bool actor = model->IsSkinned();
+    if (actor && !model->m_Collidable) continue;
+    out.push_back(DynamicBody{model->body, actor});
   }
 }
 
 bool LevelPhysics::BoxContact(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) {
   return BoxAgainstBox(moving, other, point, normal);
 }
-
-void LevelPhysics::SetOwner(const CollisionObject* model, WorldObject* object, bool isActor) {
-  if (!model) return;
-  if (!object) {
-    m_Owners.erase(model);
-    return;
-  }
-  m_Owners[model] = DynamicBody{object, isActor};
-}
-
-void LevelPhysics::ForgetOwner(const CollisionObject* model) { m_Owners.erase(model); }
 
 bool BoxAgainstBox(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) {
   Vec3 k[8];

@@ -1,8 +1,9 @@
 // The physics step's view of a loaded level: the first triangle a body's box
-// touches through the collision grid, the contact point on it, its facts,
-// the glass that bodies flying into it and shots break, and the bodies
-// whose models are linked into the grid cells. The game installs one over
-// its level; tools and tests install one over a level loaded without its
+// touches through the collision grid, the contact point on it, its facts
+// (a passable mesh lets bodies through), the glass that bodies flying into
+// it and shots break, and the bodies whose models are linked into the grid
+// cells. The game installs one at set-up that works on whichever level is
+// current; tools and tests install one over a level loaded without its
 // scene.
 #pragma once
 #include <cstdint>
@@ -22,13 +23,14 @@ class LevelPhysics : public PhysicsLevel {
   // A pane that broke: the triangle hit and the body that broke it (null for
   // a shot or a blast).
   using PaneBrokenHook = void (*)(const CollideTri* triangle, WorldObject* by, void* data);
-  // Whether a level mesh lets bodies through (a hedge).
-  using PassableTest = bool (*)(const CollisionObject* mesh);
 
   // The strength of a shot against glass.
   static constexpr float kShotStrength = 0.7f;
 
-  explicit LevelPhysics(CollisionWorld& world);
+  // Without a world the physics works on the current level, whichever it is
+  // (the game's); with one, on that level alone (tools and tests).
+  LevelPhysics() = default;
+  explicit LevelPhysics(CollisionWorld& world) : m_Fixed(&world) {}
   ~LevelPhysics() override;
   LevelPhysics(const LevelPhysics&) = delete;
   LevelPhysics& operator=(const LevelPhysics&) = delete;
@@ -45,6 +47,9 @@ class LevelPhysics : public PhysicsLevel {
   bool Extent(float& extent, float& cellSize) override;
   void BodiesInCell(int x, int z, std::vector<DynamicBody>& out) override;
   bool BoxContact(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) override;
+
+  // The level worked on now; null without one.
+  CollisionWorld* Level() const;
 
   // ---- glass ----
   // The pane of a triangle: its owner mesh when the material is fragile.
@@ -68,17 +73,9 @@ class LevelPhysics : public PhysicsLevel {
     m_PaneBroken = hook;
     m_PaneBrokenData = data;
   }
-  void SetPassableTest(PassableTest test) { m_Passable = test; }
-  // The glass in use: the scene's glass of this level when it has one, else
+  // The glass in use: the scene's glass of the level when it has one, else
   // the damage of each pane kept here.
   LevelGlass& Glass();
-
-  // ---- bodies linked into the grid ----
-  // The world object (or actor) a grid-linked model belongs to.
-  void SetOwner(const CollisionObject* model, WorldObject* object, bool isActor);
-  void ForgetOwner(const CollisionObject* model);
-
-  CollisionWorld& World() { return m_World; }
 
  private:
   // The panes of a level without its scene: each pane gathers the damage of
@@ -86,8 +83,8 @@ class LevelPhysics : public PhysicsLevel {
   // snapshot would mend it).
   class PaneGlass : public LevelGlass {
    public:
-    explicit PaneGlass(CollisionWorld& w) : m_World(w) {}
-    const CollisionWorld* Level() const override { return &m_World; }
+    explicit PaneGlass(const LevelPhysics& physics) : m_Physics(physics) {}
+    const CollisionWorld* Level() const override { return m_Physics.Level(); }
     bool HasPane(const CollideTri* triangle) override;
     bool IsTriangleBroken(const CollideTri* triangle) override;
     void Hit(const CollideTri* triangle, float strength, const GlassContact& contact) override;
@@ -95,17 +92,18 @@ class LevelPhysics : public PhysicsLevel {
     void Mend() { m_Damage.clear(); }
 
    private:
-    CollisionWorld& m_World;
+    const LevelPhysics& m_Physics;
     std::unordered_map<const CollisionObject*, float> m_Damage;
   };
+  // The panes seen broken belong to one level: another level starts whole.
+  void FollowLevel();
 
-  CollisionWorld& m_World;
-  PaneGlass m_PaneGlass{m_World};
+  CollisionWorld* m_Fixed = nullptr;
+  const CollisionWorld* m_PanesLevel = nullptr;
+  PaneGlass m_PaneGlass{*this};
   std::unordered_set<const CollisionObject*> m_Broken;
-  std::unordered_map<const CollisionObject*, DynamicBody> m_Owners;
   PaneBrokenHook m_PaneBroken = nullptr;
   void* m_PaneBrokenData = nullptr;
-  PassableTest m_Passable = nullptr;
   bool m_Installed = false;
 };
 

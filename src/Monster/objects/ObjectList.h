@@ -1,40 +1,23 @@
-// Search and update passes over lists of world objects (a side's actors, a
-// level's object lists). The objects are reached through WorldObjectHooks.
+// Passes over lists of world objects (a level's object lists, snapshot
+// lists): each object's own operations, called directly. The passes that
+// only concern actors (a side's actor list) live with the actors.
 #pragma once
 
 class SafeList;
 class PtrList;
 class WorldObject;
-struct Vec3;
-struct BoundBox;
 
-struct ObjectList {
-  // Music event posted when an enemy comes into view.
-  static constexpr int kEnemyEncounteredEvent = 10;
+namespace ObjectList {
 
-  static int CountAlive(SafeList& list);
-  static void UpdateActors(SafeList& list, float dt, float scaledDt);
-  // The per-frame pass of one side (sides in index order; side 0 restarts the
-  // portrait column).
-  static void UpdateSide(SafeList& list, float tickArg, int sideIndex);
-  static WorldObject* FindAtPoint(SafeList& list, const Vec3& point);
-  static WorldObject* FindAtPoint(const PtrList& list, const Vec3& point);
-  static WorldObject* FindOverlapping(SafeList& list, const BoundBox& box, const WorldObject* skip);
-  static WorldObject* FindOverlapping(const PtrList& list, const BoundBox& box, const WorldObject* skip);
-  static WorldObject* FindIntersecting(const PtrList& list, const WorldObject* object);
-  static void ForEachActor(SafeList& list);  // deselects every actor
-  static void SelectByHandler(SafeList& list, const void* handler);
-  static WorldObject* FindByHandler(SafeList& list, const void* handler);
-  static WorldObject* FindByHandler2(const PtrList& list, const void* handler);
-  static WorldObject* FindByName(SafeList& list, const char* name);
-  static WorldObject* FindById(const PtrList& list, int id);
-  // The actor with that GUMID; none for -1.
-  static WorldObject* FindByIdSafe(SafeList& list, int id);
-  static void SettleAll(SafeList& list);
-  static void TickAll(SafeList& list, float arg);
-  static void StepAll(SafeList& list, float arg);
+// The first object with that id.
+WorldObject* FindById(const PtrList& list, int id);
+// The first object other than `object` whose box meets its box.
+WorldObject* FindIntersecting(const PtrList& list, const WorldObject* object);
+// The virtual step / tick of every object not flagged removed; the walk reads
+// the next node first, so an object may flag or remove itself.
+void StepAll(SafeList& list, float arg);
+void TickAll(SafeList& list, float arg);
+// SettleObject for every object whose physics is on and not flagged removed.
+void SettleAll(SafeList& list);
 
-  // Column state of the side pass, in design units (for tests).
-  static float PortraitX();
-  static float PortraitY();
-};
+}  // namespace ObjectList

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Monster/objects/ActorInterface.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/TransientObjects.h"
@@ -16,34 +15,30 @@ namespace {
 
 LevelObjectLists g_lists;
 int g_nextGroundId = 0;
-SaveClassifier g_classify = nullptr;
-PurgeKeeper g_keep = nullptr;
 
 WorldObject* Obj(void* v) { return static_cast<WorldObject*>(v); }
 
+// How the list writer treats one object.
+enum class SavedAs { kRecord, kGrenadeId, kSkipped };
+
+// Ground items decide for themselves: a hidden one (its explosive owns it) is
+// written as its id; one without its item cannot be read back.
 SavedAs Classify(WorldObject* o) {
   if (!o || o->m_Removed) return SavedAs::kSkipped;
-  return g_classify ? g_classify(o) : SavedAs::kRecord;
+  GroundItem* g = AsGroundItem(o);
+  if (!g) return SavedAs::kRecord;
+  if (g->Hidden) return SavedAs::kGrenadeId;
+  return g->m_Item ? SavedAs::kRecord : SavedAs::kSkipped;
 }
 
-// ---- the shell's object hooks ----
-void HookDestroy(WorldObject* o) { delete o; }
-void HookTick(WorldObject* o, float dt) {
-  if (!o->m_Removed) o->Tick(dt);
-}
-void HookStep(WorldObject* o, float dt) {
-  if (!o->m_Removed) o->Step(dt);
-}
-bool HookVisible(const WorldObject* o) { return o->IsVisible(); }
-int HookId(const WorldObject* o) { return o->m_Id; }
-bool HookBounds(const WorldObject* o, Vec3& mn, Vec3& mx) {
-  mn = o->m_Bounds.min + o->m_Position;
-  mx = o->m_Bounds.max + o->m_Position;
+// An armed explosive's fuse still refers to its ground item: it is hidden,
+// not destroyed.
+bool KeepOnPurge(WorldObject* o) {
+  GroundItem* g = AsGroundItem(o);
+  if (!g || !IsItemArmed(g->m_Item, true)) return false;
+  g->Hide();
   return true;
 }
-bool HookNeedsSettling(const WorldObject* o) { return o->m_PhysicsActive && !o->m_Removed; }
-void HookSettle(WorldObject* o) { SettleObject(o); }
-void HookTransform(WorldObject* o) { o->UpdateTransform(true); }
 
 }  // namespace
 
@@ -54,35 +49,10 @@ void SetLevelObjectLists(SafeList* objects, SafeList* ground, SafeList* mines) {
   ClearTransientRing();
 }
 
-void InstallWorldObjectHooks() {
-  WorldObjectHooks& h = WorldObjectHooks::Get();
-  h.destroy = HookDestroy;
-  h.tick = HookTick;
-  h.step = HookStep;
-  h.isVisible = HookVisible;
-  h.id = HookId;
-  h.bounds = HookBounds;
-  h.needsSettling = HookNeedsSettling;
-  h.settle = HookSettle;
-  h.updateTransform = HookTransform;
-  h.purge = PurgeRemovedObjects;
-  InstallGroundItemRules();
-}
-
 WorldObject* FindObjectById(SafeList& list, int id) {
   for (SafeListNode* n = list.Head(); n; n = n->next)
     if (n->value && Obj(n->value)->m_Id == id) return Obj(n->value);
   return nullptr;
-}
-
-void StepObjects(SafeList& list, float dt) {
-  for (SafeListIter it(list); it.Next();)
-    if (WorldObject* o = it.As<WorldObject>(); o && !o->m_Removed) o->Step(dt);
-}
-
-void TickObjects(SafeList& list, float dt) {
-  for (SafeListIter it(list); it.Next();)
-    if (WorldObject* o = it.As<WorldObject>(); o && !o->m_Removed) o->Tick(dt);
 }
 
 void PurgeRemovedObjects(SafeList& list) {
@@ -92,17 +62,12 @@ void PurgeRemovedObjects(SafeList& list) {
     WorldObject* o = Obj(n->value);
     if (o && o->m_Removed) {
       list.Unlink(n, previous);
-      if (!(g_keep && g_keep(o))) delete o;
+      if (!KeepOnPurge(o)) delete o;
     } else {
       previous = n;
     }
     n = next;
   }
-}
-
-void SettleObjects(SafeList& list) {
-  for (SafeListIter it(list); it.Next();)
-    if (WorldObject* o = it.As<WorldObject>(); o && o->m_PhysicsActive && !o->m_Removed) SettleObject(o);
 }
 
 void DeleteAllObjects(SafeList& list) {
@@ -112,8 +77,6 @@ void DeleteAllObjects(SafeList& list) {
 int NextGroundObjectId() { return g_nextGroundId++; }
 int PeekNextGroundObjectId() { return g_nextGroundId; }
 void SetNextGroundObjectId(int id) { g_nextGroundId = id; }
-void SetSaveClassifier(SaveClassifier classify) { g_classify = classify; }
-void SetPurgeKeeper(PurgeKeeper keep) { g_keep = keep; }
 
 void SaveObjectList(TextWriter& w, SafeList& list, bool ground) {
   int count = 0;

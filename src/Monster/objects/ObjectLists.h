@@ -18,36 +18,16 @@ struct LevelObjectLists {
 LevelObjectLists& LevelLists();
 void SetLevelObjectLists(SafeList* objects, SafeList* ground, SafeList* mines);
 
-// The world objects' entries of the shell's object hooks (destroy, step,
-// tick, visibility, id, bounds, settling, transform).
-void InstallWorldObjectHooks();
-
 WorldObject* FindObjectById(SafeList& list, int id);
-// Walks read the next node first, so an object may flag or remove itself.
-// Removed objects are skipped.
-void StepObjects(SafeList& list, float dt);
-void TickObjects(SafeList& list, float dt);
 // Unlinks flagged objects and destroys them; a ground item whose explosive
 // is still armed is hidden instead (its fuse refers to it).
 void PurgeRemovedObjects(SafeList& list);
-// SettleObject for every active object that is not removed.
-void SettleObjects(SafeList& list);
 void DeleteAllObjects(SafeList& list);
 
 // The ground-object id counter.
 int NextGroundObjectId();
 int PeekNextGroundObjectId();
 void SetNextGroundObjectId(int id);
-
-// How the list writer treats one object.
-enum class SavedAs { kRecord, kGrenadeId, kSkipped };
-// Ground items decide for themselves (hidden grenades, itemless items); the
-// rest are written unless removed.
-using SaveClassifier = SavedAs (*)(WorldObject*);
-void SetSaveClassifier(SaveClassifier classify);
-// Whether the purge keeps (hides) a flagged object instead of destroying it.
-using PurgeKeeper = bool (*)(WorldObject*);
-void SetPurgeKeeper(PurgeKeeper keep);
 
 // "Objects", "Count" and the records that follow; the count is the number
 // actually written (removed objects and items that cannot be read back are

@@ -1,6 +1,4 @@
 #include "Monster/objects/ObjectServices.h"
 
-#include "core/HookTable.h"
-
 ObjectServices& Services() { return HookSlot<ObjectServices>::Get(); }
 void SetObjectServices(ObjectServices* services) { HookSlot<ObjectServices>::Set(services); }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/PhysicsLevel.h"
 #include "Monster/objects/WorldObject.h"
@@ -11,12 +13,17 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 
 namespace {
 
 PhysicsLevel* g_level = nullptr;
 int g_contactCounter = 0;  // one program-wide contact number
 long long g_subSteps = 0;
+long long g_moves = 0;
+long long g_commits = 0;  // poses taken: a step without one left the body where it was
 
 constexpr float kGravity = 9.81f;
 constexpr float kSpinLimit = 4.712389f;
@@ -107,6 +114,7 @@ Candidate Integrate(const WorldObject& o, float dt) {
 }
 
 void Commit(WorldObject& o, const Candidate& c) {
+  ++g_commits;
   for (int i = 0; i < 3; ++i) o.m_Orientation[i] = c.rows[i];
   o.Translate(c.centre - o.m_Centre, c.position - o.m_Position, c.pivot - o.m_Pivot);
 }
@@ -131,13 +139,20 @@ bool NearAny(const WorldObject& o, const Vec3& point) {
   return false;
 }
 
+// A ground item carrying a knife (an add-on of the bayonet place).
+bool IsThrownKnife(WorldObject& o) {
+  const GroundItem* g = AsGroundItem(&o);
+  const Item* item = g ? g->m_Item : nullptr;
+  const AddonInfo* addon = item && item->This ? item->This->Addon() : nullptr;
+  return addon && addon->Place == apBayonet;
+}
+
 // The first other body whose box the moving box touches.
 bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
-  ObjectServices& s = Services();
   float extent = 0, cell = 0;
   if (!o.m_Model || !g_level->Extent(extent, cell) || !(cell > 0)) return false;
   if (!(std::fabs(o.m_Position.x) <= extent && std::fabs(o.m_Position.z) <= extent)) return false;
-  bool actor = s.IsActorModel(o.m_Model);
+  bool actor = IsActorModel(o.m_Model);
   Vec3 offset = actor ? Vec3() : o.m_Position;
   int cells[8][2];
   int count = 0;
@@ -162,7 +177,11 @@ bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
     for (const DynamicBody& b : bodies) {
       if (!b.object || b.object == &o) continue;
       if (b.isActor && static_cast<void*>(b.object) == static_cast<void*>(o.UncollidableActor)) continue;
-      if (g_level->BoxContact(o.m_Box, b.object->m_Box, point, normal)) return true;
+      if (!g_level->BoxContact(o.m_Box, b.object->m_Box, point, normal)) continue;
+      // A thrown knife that reaches an actor: the actor's knife test decides
+      // (it sticks, or misses, and there is no contact).
+      if (b.isActor && IsThrownKnife(o) && !Services().KnifeMeetsActor(&o, b.object)) return false;
+      return true;
     }
   }
   return false;
@@ -383,6 +402,7 @@ void UpdateVelocity(WorldObject& o, float dt) {
 PhysicsLevel* CurrentPhysicsLevel() { return g_level; }
 void SetPhysicsLevel(PhysicsLevel* level) { g_level = level; }
 long long PhysicsSubSteps() { return g_subSteps; }
+long long PhysicsMoves() { return g_moves; }
 
 bool WorldObject::PhysicsStep(float dt) {
   if (!m_PhysicsActive || !(dt > 0)) return false;
@@ -397,11 +417,18 @@ bool WorldObject::PhysicsStep(float dt) {
   }
   bool contact = false;
   float restBefore = m_RestTime;
+  const long long commitsBefore = g_commits;
   bool moved = Advance(dt, contact, 0);
-  // Still bodies count their time at rest (the stop above after 3 s).
-  if (m_PhysicsActive && Len(m_Velocity) < 0.01f && std::fabs(m_SpinRate) < 0.01f) m_RestTime = restBefore + dt;
+  // Still bodies count their time at rest (the stop above after 3 s). So do
+  // held ones: a body every try of which meets the level did not move,
+  // whatever speed the contacts leave it (a splinter caught by one corner on
+  // the edge of a sill is answered as a wall hit at every step and keeps a
+  // dying spin for seconds without moving).
+  const bool held = contact && g_commits == commitsBefore;
+  if (m_PhysicsActive && (held || (Len(m_Velocity) < 0.01f && std::fabs(m_SpinRate) < 0.01f)))
+    m_RestTime = restBefore + dt;
   if (contact && m_ContactCallback && !m_ContactCallback(this)) m_Removed = 1;
-  if (s.NetworkMode() == 3 && m_SyncInterval > 0 && m_Id != -1) {
+  if (IsNetworkServer() && m_SyncInterval > 0 && m_Id != -1) {
     m_SyncCountdown -= dt;
     if (!(m_SyncCountdown > 0)) {
       m_SyncCountdown = m_SyncInterval;
@@ -424,11 +451,12 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
   Vec3 d = m_Velocity * dt;
   if (!m_Rotates && !m_Collides) {
     // Fly-only bodies: the scaled gravity above is all they get.
+    ++g_moves;
     m_Centre += d;
     m_Pivot += d;
     m_Position += d;
     m_Box.centre += d;
-    if (m_Model) Services().SetModelTranslation(m_Model, m_Position);
+    if (m_Model) SetModelTranslation(m_Model, m_Position);
     m_RestTime = 0;
     return true;
   }
@@ -442,6 +470,7 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
     bool second = Advance(dt * 0.5f, contact, depth + 1);
     return second ? true : first;
   }
+  ++g_moves;
   float speed = Len(m_Velocity);
   bool breakTested = false;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -497,7 +526,7 @@ bool WorldObject::Advance(float dt, bool& contact, int depth) {
         Respond(*this, false);
       }
     } else {
-      Respond(*this, !(m_Model && Services().IsActorModel(m_Model)));
+      Respond(*this, !(m_Model && IsActorModel(m_Model)));
     }
     if (!m_PhysicsActive) return false;
   }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectState.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
@@ -144,7 +144,7 @@ bool ObjectState::IsPlausible() const {
       !IsHoldable(spinRate))
     return false;
   Vec3 mn, mx;
-  if (!Services().LevelBounds(mn, mx)) return true;
+  if (!LevelBounds(mn, mx)) return true;
   constexpr float kSlack = 100;
   return position.x >= mn.x - kSlack && position.x <= mx.x + kSlack && position.y >= mn.y - kSlack &&
          position.y <= mx.y + kSlack && position.z >= mn.z - kSlack && position.z <= mx.z + kSlack;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Monster/objects/ObjectLists.h"
-#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
@@ -45,11 +45,10 @@ float FloorUnderPane(const Vec3& lo, const Vec3& hi, const Vec3& normal) {
 
 // One splinter at p: model, real time, raised contacts, mass, class, pose.
 WorldObject* MakeShiver(const Vec3& p, const Matrix4& orientation, Texture* texture, float floor) {
-  ObjectServices& s = Services();
   char name[40];
   std::snprintf(name, sizeof name, "Shivers\\Shiver%d.act", 1 + RandomInt(kShiverModels));
-  ModelRef* model = s.LoadModel(name, 1, 0, false);
-  if (model) s.SetModelGlass(model, texture);
+  ModelRef* model = LoadObjectModel(name, 1, 0);
+  if (model) SetModelGlass(model, texture);
   auto* o = new WorldObject(-1, p, model);
   if (!model) {
     o->m_Bounds.min = -kShardHalf;

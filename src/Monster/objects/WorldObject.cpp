@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Monster/objects/ExplosionWave.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -61,7 +62,7 @@ WorldObject::~WorldObject() {
 // ---- virtual operations ----
 
 void WorldObject::SetVisible(bool visible) {
-  if (m_Model) Services().SetModelVisible(m_Model, visible);
+  if (m_Model) SetModelVisible(m_Model, visible);
 }
 
 float WorldObject::OnBlast(const ExplosionWave& wave, float power) { return ApplyBlast(wave.Center, power); }
@@ -81,10 +82,8 @@ void WorldObject::SetAngles(float x, float y, float z) {
 bool WorldObject::ReleaseModel() { return ReleaseBaseModel(); }
 
 bool WorldObject::ReleaseBaseModel() {
-  ObjectServices& s = Services();
   if (m_Model) {
-    if (s.IsLevelLoaded() && s.IsDynamicObject(m_Model)) s.RemoveDynamicObject(m_Model);
-    s.ReleaseModel(m_Model);
+    ReleaseObjectModel(m_Model);
     m_Model = nullptr;
   }
   FreeBlastIds();
@@ -92,16 +91,15 @@ bool WorldObject::ReleaseBaseModel() {
 }
 
 bool WorldObject::LoadModel(const char* name, bool keepOutOfWorld, int drawFlags) {
-  ObjectServices& s = Services();
   if (m_Model) {  // a second load replaces the first handle
-    if (s.IsLevelLoaded() && s.IsDynamicObject(m_Model)) s.RemoveDynamicObject(m_Model);
-    s.ReleaseModel(m_Model);
+    ReleaseObjectModel(m_Model);
     m_Model = nullptr;
   }
-  m_Model = s.LoadModel(name, 9, drawFlags, keepOutOfWorld);
+  // The handle joins the current scene as it loads.
+  (void)keepOutOfWorld;
+  m_Model = LoadObjectModel(name, 9, drawFlags);
   // Only the handle goes: a ground item's own release would destroy its item.
   if (!m_Model) return ReleaseBaseModel();
-  if (!keepOutOfWorld && s.IsLevelLoaded() && !s.IsDynamicObject(m_Model)) s.AddDynamicObject(m_Model);
   return true;
 }
 
@@ -153,7 +151,7 @@ bool WorldObject::Place(int id, const Vec3& position, const char* modelName, boo
   delete[] m_DeferredModelName;
   m_DeferredModelName = nullptr;
   if (!deferModel) {
-    if (LoadModel(modelName, keepOutOfWorld, drawFlags)) Services().SetModelTranslation(m_Model, position);
+    if (LoadModel(modelName, keepOutOfWorld, drawFlags)) SetModelTranslation(m_Model, position);
   } else {
     m_DeferredModelName = DupString(modelName);
   }
@@ -165,7 +163,7 @@ bool WorldObject::PlaceFixed(int id, const Vec3& position, ModelRef* model) {
   BeginPlacement(id, position);
   if (m_Model && m_Model != model) ReleaseBaseModel();
   m_Model = model;
-  if (m_Model) Services().SetModelTranslation(m_Model, position);
+  if (m_Model) SetModelTranslation(m_Model, position);
   EndPlacement();
   return true;
 }
@@ -175,7 +173,7 @@ void WorldObject::InitPhysics(float mass, bool rotates) {
   m_Collides = 1;
   m_Rotates = rotates ? 1 : 0;
   Vec3 mn, mx;
-  if (m_Model && Services().ModelLocalBounds(m_Model, mn, mx)) {
+  if (m_Model && ModelLocalBounds(m_Model, mn, mx)) {
     m_Bounds.min = mn;
     m_Bounds.max = mx;
   }
@@ -218,7 +216,7 @@ void WorldObject::UpdateTransform(bool fromOrientation) {
     for (int r = 0; r < 3; ++r) m_Orientation[r] = {m_World.m[r][0], m_World.m[r][1], m_World.m[r][2]};
   }
   MatrixToEuler(m_World, m_Angles);
-  if (m_Model) Services().SetModelTransform(m_Model, m_World, m_Position);
+  if (m_Model) SetModelTransform(m_Model, m_World, m_Position);
   Vec3 w;
   Vec3TransformNormal(w, m_CentreOffset, m_World);
   Vec3 d = w + m_Position - m_Box.centre;
@@ -278,9 +276,9 @@ void WorldObject::SetCollisionClass(int c) {
   m_FirstImpactSeen = 0;
 }
 
-bool WorldObject::IsVisible() const { return m_Model && Services().IsModelVisible(m_Model); }
+bool WorldObject::IsVisible() const { return m_Model && IsModelVisible(m_Model); }
 
-bool WorldObject::IsReachableFrom(const Vec3& point) const { return Services().IsSegmentClear(point, m_Box.centre); }
+bool WorldObject::IsReachableFrom(const Vec3& point) const { return IsSegmentClear(point, m_Box.centre); }
 
 void WorldObject::SetCallback(int mode, ContactCallback callback, float value) {
   m_CallbackMode = mode;
@@ -289,7 +287,7 @@ void WorldObject::SetCallback(int mode, ContactCallback callback, float value) {
 }
 
 const char* WorldObject::ModelName() const {
-  if (m_Model) return Services().ModelName(m_Model);
+  if (m_Model) return ObjectModelName(m_Model);
   return m_DeferredModelName ? m_DeferredModelName : "";
 }
 
@@ -329,7 +327,7 @@ void WorldObject::FreeBlastIds() {
 
 bool WorldObject::Stop(bool keep) {
   ObjectServices& s = Services();
-  if (m_Model && s.IsActorModel(m_Model) && !s.IsFallAnimationOver(this)) return false;
+  if (m_Model && IsActorModel(m_Model) && !s.IsFallAnimationOver(this)) return false;
   m_RestTime = 0;
   m_TouchingCount = 0;
   m_StepContactCount = 0;
@@ -339,7 +337,7 @@ bool WorldObject::Stop(bool keep) {
     land(this);
   }
   if (!keep) UncollidableActor = nullptr;
-  if (s.NetworkMode() == 3 && m_SyncInterval > 0 && m_Id != -1) s.SendObjectState(this);
+  if (IsNetworkServer() && m_SyncInterval > 0 && m_Id != -1) s.SendObjectState(this);
   if (!keep) UpdateTransform(true);
   return true;
 }

@@ -106,6 +106,8 @@ class WorldObject {
   void RefreshBoxFromBounds();
   void SetCollisionClass(int c);
   bool IsVisible() const;
+  // The bounds placed at the object's position (the box the list searches use).
+  BoundBox WorldBox() const { return BoundBox(m_Bounds.min + m_Position, m_Bounds.max + m_Position); }
   void SetNetId(int id) { m_Id = id; }
   // The segment from the point to the box centre meets no level geometry.
   bool IsReachableFrom(const Vec3& point) const;
@@ -212,3 +214,6 @@ void SettleObject(WorldObject* object);
 bool StopWhenSlow(WorldObject* object);
 // Steps run by the physics so far (sub-steps of split steps included).
 long long PhysicsSubSteps();
+// Moves made so far: the steps and halves of steps that moved a body (a split
+// step counts its halves, not itself).
+long long PhysicsMoves();

@@ -9,6 +9,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
@@ -130,6 +131,13 @@ std::vector<int> DoorsOf(DoorNode* doors) {
 
 bool BothFlags(const NavMark* m) { return m && m->flag && m->value; }
 
+// A yaw moved into (-pi, pi].
+float WrappedYaw(float y) {
+  if (!std::isfinite(y)) return 0;
+  y = std::remainder(y, kTwoPi);
+  return y <= -kPi ? y + kTwoPi : y;
+}
+
 // A turn in front of every move, and the turn records of the entering
 // steps. False when the pool ran out.
 bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int walkType, int pose) {
@@ -140,7 +148,9 @@ bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int
     QueuedAction* turn = NewTurn(actor, heading, a->Origin, a->Destination, walkType, pose);
     if (!turn) return false;
     if (a->WType == akStep && a->Options1.AsActor()) turn->Options1 = ActionWord::Actor(a->Options1.AsActor());
-    heading.y = turn->Destination.y;
+    // The next turn starts from the heading wrapped into one turn, so that
+    // yaws never pile up past a whole turn along a path.
+    heading.y = WrappedYaw(turn->Destination.y);
     turn->next = a;
     *p = turn;
     p = &turn->next;
@@ -149,6 +159,7 @@ bool AddTurns(ZMonster* actor, QueuedAction** list, const Vec3& startAngles, int
   for (QueuedAction* a = *list; a; a = a->next) {
     if (a->WType == akTurn) {
       heading = a->Destination;
+      heading.y = WrappedYaw(heading.y);
       continue;
     }
     if (a->WType != akStepTurn || !a->Options1.IsZero()) continue;
@@ -540,7 +551,7 @@ QueuedAction* PathBuild::Graph() {
 // From the goal back to the start, each action put in front.
 bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, QueuedAction** list) {
   const float d = box_.diagonal;
-  const float k = SenseNeighbours().LadderOffset(a_);
+  const float k = LadderOffset(a_->m_Model);
   Vec3 x = dest_;
   NavMark* previousMark = nullptr;
   bool lastLeg = true;
@@ -632,6 +643,20 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
 
 QueuedAction* ZMonster::BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request) {
   return PathBuild(this, destination, walkType, now, approach, request).Run(true);
+}
+
+bool ZMonster::CanReachMark(NavMark* mark) {
+  if (!mark) return false;
+  PathRequest request;
+  request.limit = kImpossible;
+  request.reuseStart = 1;
+  request.destMark = mark;
+  const Vec3 point = MarkPoint(mark, GetCollisionBox()->diagonal);
+  QueuedAction* list = BuildPath(point, 0, true, 0, &request);
+  // A build that collapsed to nothing put the actor on the point: reached too.
+  const bool found = list != nullptr || m_Position == point;
+  FreeActionList(&list);
+  return found;
 }
 
 void PathSearchLimits(const Vec3& start, const Vec3& dest, float asked, bool moveFreely, float* limit,

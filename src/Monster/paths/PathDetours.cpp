@@ -6,6 +6,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
 #include "Monster/senses/SenseCommon.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr float kImpossible = 1000000.0f;
+// Steps closer than this join already.
+constexpr float kJoinGap = 0.01f;
 // Ground probe: 0.3 above to 0.3 below a point of the leg.
 constexpr std::uint32_t kGroundFlags = 5311;
 
@@ -310,8 +313,27 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
       markBlocker();
       break;
     default:  // 3 and 4: the leg inside the mark
+      if (node->kind == 4 && LengthSq(to - node->b) > kJoinGap * kJoinGap) {
+        // The walk ends at the waypoint inside the end mark; what follows starts
+        // there instead of at the mark point the blocker stands on.
+        if (*list && ((*list)->WType == akStep || (*list)->WType == akStepTurn)) {
+          (*list)->Origin = node->b;
+        } else {
+          QueuedAction* step = NewStep(actor, akStep, node->b, to, walkType, pose);
+          if (!step) return false;
+          PushFront(list, step);
+        }
+      }
       ok = EmitDetour(actor, node->a, node->b, node->child[0], list, walkType, pose, box);
       markBlocker();
+      if (ok && node->kind == 3 && LengthSq(node->a - from) > kJoinGap * kJoinGap) {
+        // The leg starts at the waypoint inside the start mark: a step there
+        // from where the walk before it ended.
+        QueuedAction* step = NewStep(actor, akStep, from, node->a, walkType, pose);
+        if (!step) return false;
+        PushFront(list, step);
+        markBlocker();
+      }
       break;
   }
   return ok;
@@ -436,7 +458,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
     *list = down;
     return;
   }
-  const float k = SenseNeighbours().LadderOffset(actor);
+  const float k = actor ? LadderOffset(actor->m_Model) : 0.0f;
   const Vec3 turning{start.x, upper->position.y - k, start.z};
   QueuedAction* up = NewQueuedAction(akLadderClimb);
   QueuedAction* off = NewQueuedAction(akLadderEnd);

@@ -11,11 +11,13 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseHooks.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "world/World.h"
 
 namespace {
 
@@ -49,13 +51,12 @@ int HighestId(SafeList* list) {
 void SwapInClones(SafeList* live, SetAside& aside) {
   aside.active = live != nullptr;
   if (!live) return;
-  SenseHooks& h = SenseNeighbours();
   std::vector<WorldObject*> keep;
   std::vector<WorldObject*> clones;
   for (SafeListIter it(*live); it.Next();) {
     WorldObject* o = it.As<WorldObject>();
     if (!o) continue;
-    WorldObject* copy = h.CloneGroundObject(o);
+    WorldObject* copy = CloneGroundItem(AsGroundItem(o));
     if (!copy) {
       keep.push_back(o);
       aside.uncloned.push_back(o);
@@ -142,7 +143,7 @@ void ZMonster::BeginOrderPlanning() {
   m_PlanningState = 1;
   m_PlannedOrderCount = 0;
   h.CloseGroundWindow();
-  h.RecordSwitchStates();
+  if (World* world = CurrentWorld()) world->RecordSwitchStates();
   act.ClearActions(this, true);
   SnapshotGroundObjects();
   // The orders run on a copy of the pockets: what they take, drop, throw or
@@ -184,7 +185,7 @@ QueuedAction* ZMonster::EndOrderPlanning() {
   if (m_PlanningState != 1) return nullptr;
   SenseHooks& h = SenseNeighbours();
   ActionHooks& act = GetActionHooks();
-  h.RestoreSwitchStates();
+  if (World* world = CurrentWorld()) world->RestoreSwitchStates();
   act.ClearActions(this, true);
   FreeActionList(&Actions);
   QueuedAction* planned = TakePlannedActions(m_PlannedList);

@@ -6,6 +6,18 @@
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 
+// The scope add-on of a weapon, as sight and spotting read it.
+struct ScopeFacts {
+  int kind = 0;  // ScopeKind: 1 collimator, 2 night scope, others plain optics
+  float viewAngle = 0;
+  float distance = 0;
+  float shadowImpact = 0;
+};
+
+// The scope at the scope place of the weapon in the actor's hands; false
+// without a weapon or scope.
+bool HeldScope(const ZMonster& actor, ScopeFacts& out);
+
 namespace senses {
 
 // Side b as side a sees it; neutral without a side table or for side 64.

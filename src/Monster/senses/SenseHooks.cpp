@@ -1,7 +1,5 @@
 #include "Monster/senses/SenseHooks.h"
 
-#include "core/HookTable.h"
-
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 
@@ -21,22 +19,17 @@ void SendToSide(int side, int type, const std::uint8_t* head, int headSize, cons
 
 }  // namespace
 
-void SenseHooks::SendActorCommand(int side, int subType, const std::uint8_t* payload, int size) {
-  Called("SendActorCommand");
+void SendActorCommand(int side, int subType, const std::uint8_t* payload, int size) {
   if (size > 255) return;
   const std::uint8_t head[2] = {std::uint8_t(subType), std::uint8_t(size)};
   SendToSide(side, kActorCommand, head, 2, payload, size);
 }
 
-void SenseHooks::SendSpotterMessage(int side, const std::uint8_t* payload, int size) {
-  Called("SendSpotterMessage");
+void SendSpotterMessage(int side, const std::uint8_t* payload, int size) {
   SendToSide(side, kSpotterMessage, nullptr, 0, payload, size);
 }
 
-bool SenseHooks::IsRecording() {
-  Called("IsRecording");
-  return gMultiPlayer && gMultiPlayer->Hooks().IsRecording();
-}
+bool IsRecordingGame() { return gMultiPlayer && gMultiPlayer->Hooks().IsRecording(); }
 
 SenseHooks& SenseNeighbours() { return HookSlot<SenseHooks>::Get(); }
 void SetSenseHooks(SenseHooks* hooks) { HookSlot<SenseHooks>::Set(hooks); }

@@ -3,13 +3,21 @@
 // the posed skeleton fills.
 #include <cmath>
 
-#include "Monster/actors/ActorHooks.h"
+#include <string>
+
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
 #include "Monster/senses/SenseCommon.h"
-#include "Monster/senses/SenseHooks.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
+#include "models/SkeletonPose.h"
 
 namespace {
 
@@ -52,20 +60,69 @@ Vec3 SidewaysOf(const Vec3& d) {
 
 // A candidate is good when the ray from the shooter through it (twice as far)
 // touches the posed skin and, when asked, nothing stands in front of the body.
+// The posed skin is hit by the ray origin + t dir, t in 0..1.
+bool RayHitsBody(ModelRef* model, const Vec3& origin, const Vec3& dir) {
+  SceneModel* s = SceneOf(model);
+  float t = 0;
+  return s && s->IntersectExact(origin, dir, t);
+}
+
+// A skinned body's bone matrices and skin brought up to the current pose:
+// a body out of view was not skinned by the last frame.
+void UpdateBodyBones(ModelRef* model) {
+  SceneModel* s = SceneOf(model);
+  if (!s || !s->IsSkinned()) return;
+  s->UpdateBoneMatrices();
+  s->MarkBonesChanged(true);
+  if (SkinnedBody().skinParts) SkinnedBody().skinParts(*s->skinned, s->combined.data(), *s);
+}
+
 bool Reaches(ZMonster& target, const Vec3& p, const Vec3& shooter, bool needClearLine) {
-  SenseHooks& h = SenseNeighbours();
-  if (!target.m_Model || !h.ModelRayHit(target.m_Model, shooter, (p - shooter) * 2.0f)) return false;
+  if (!target.m_Model || !RayHitsBody(target.m_Model, shooter, (p - shooter) * 2.0f)) return false;
   if (!needClearLine) return true;
   CollisionWorld* world = CurrentCollisionWorld();
   if (!world || !world->HasCollision()) return true;
   SegmentHit hit;
   world->TraceSegmentGrid(shooter, p, kShotLineFlags, 0xFFFFFFFFu, hit);
-  const CollisionObject* own = h.ModelCollisionObject(target.m_Model);
+  const CollisionObject* own = SceneOf(target.m_Model);
   return own && hit.m_Model == own;
 }
 
 bool ModelPoint(const ZMonster& a, const char* name, Vec3& out) {
-  return a.m_Model && ActorNeighbours().ModelPointPosition(a.m_Model, name, &out);
+  return a.m_Model && ModelPointPosition(a.m_Model, name, &out);
+}
+
+// An add-on without a model whose definition names one gets it now, hung on
+// the model in hands at the point of the add-on's place and shown as it is.
+void MakeAddonModel(Item* addon, AddonData& data, int place, SceneModel& hand) {
+  const std::string& name = addon->This ? addon->This->GetModelName(addon->AltMode != 0) : std::string();
+  const int bone = hand.FindAddonPoint(place);
+  if (name.empty() || name == "None" || bone < 0) return;
+  auto* ref = new ModelRef;
+  ref->Load(ItemGroundModelPath(name), 1, 0, !hand.IsVisible(), false);
+  if (!ref->IsLoaded() || ref->IsMissing() || !hand.Attach(ref->Model(), bone)) {
+    delete ref;
+    return;
+  }
+  data.Model = ref;
+}
+
+// The muzzle of the held weapon's add-on at the place (5 launcher, else 4):
+// 1 out set, 0 that add-on has no "FLASH" point, -1 no such add-on.
+int AddonMuzzle(ZMonster& a, bool launcher, Vec3& out) {
+  Item* held = a.BodyInfo.GetItemInHands();
+  WeaponData* w = held ? held->Weapon() : nullptr;
+  SceneModel* hand = SceneOf(a.InHandsModel);
+  if (!w || !hand) return -1;
+  const int place = launcher ? apILauncher : apSilencer;
+  for (Item* addon = w->Addons; addon; addon = addon->next) {
+    AddonData* d = addon->Addon();
+    const AddonInfo* info = addon->AddonInfoOf();
+    if (!d || !info) continue;
+    if (!d->Model) MakeAddonModel(addon, *d, info->Place, *hand);
+    if (d->Model && info->Place == place) return ModelPointPosition(d->Model, "FLASH", &out) ? 1 : 0;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -102,9 +159,10 @@ float ZMonster::GetRightHandHeight() const {
 
 bool ZMonster::GetMuzzlePosition(Vec3& out, bool launcher) {
   if (InHandsModel) {
-    SenseHooks& h = SenseNeighbours();
-    if ((launcher || h.HeldWeaponHasPlace4(this)) && h.AddonMuzzle(this, launcher, &out) == 1) return true;
-    if (ActorNeighbours().ModelPointPosition(InHandsModel, "FLASH", &out)) return true;
+    const Item* held = BodyInfo.GetItemInHands();
+    const bool place4 = held && held->GetAddonState(apSilencer);
+    if ((launcher || place4) && AddonMuzzle(*this, launcher, out) == 1) return true;
+    if (ModelPointPosition(InHandsModel, "FLASH", &out)) return true;
   }
   out = {m_Position.x, m_Position.y + 1.2f, m_Position.z};
   return false;
@@ -118,10 +176,11 @@ float ZMonster::GetMuzzleHeight() {
 
 void ZMonster::UpdateBounds() {
   Vec3 mn, mx;
-  if (m_Model && SenseNeighbours().SkeletonBox(m_Model, &mn, &mx)) {
+  SceneModel* body = SceneOf(m_Model);
+  if (body && body->IsSkinned() && PosedSkeletonBox(*body, mn, mx)) {
     mn.y = std::fmax(mn.y, m_Position.y) + 0.2f;
     if (mn.y > mx.y) mx.y = mn.y + 0.1f;
-    SenseNeighbours().SetModelBounds(m_Model, mn, mx);
+    SetBodyWorldBox(*body, mn, mx);
     m_Bounds.Set(mn - m_Position, mx - m_Position);
   } else {
     // No skeleton to measure: the pose box.
@@ -133,12 +192,12 @@ void ZMonster::UpdateBounds() {
 // ---- shot points ----
 
 void ZMonster::TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine) {
+  if (m_Model) UpdateBodyBones(m_Model);
   if (tryGiven && Reaches(*this, aim, shooter, needClearLine)) return;
   UpdateBounds();
   const BodyMeasure m = Measure(*this);
   // The shot's own sideways direction, also when no point was given to try.
   const Vec3 u = SidewaysOf((aim - shooter) * 2.0f);
-  if (m_Model) SenseNeighbours().UpdateModelBones(m_Model);
   const bool counted = senses::IsCountedSide(SideIndex);
   const float k1 = counted ? 0.3f : 0.15f, k2 = counted ? 0.4f : 0.5f, k3 = counted ? 0.8f : 0.15f;
   for (int i = 0; i < kHitTries; ++i) {
@@ -161,15 +220,15 @@ void ZMonster::ComputeShotDirection(Vec3& aim, const Vec3& shooter, float accura
   const BodyMeasure m = Measure(*this);
   const Vec3 u = SidewaysOf(p0 - shooter);
   const Vec3 up{0, 1, 0};
-  SenseHooks& h = SenseNeighbours();
-  if (m_Model && h.HasAnimationInstance(m_Model)) {
-    h.UpdateModelBones(m_Model);
+  SceneModel* body = SceneOf(m_Model);
+  if (body && body->IsSkinned()) {
+    UpdateBodyBones(m_Model);
     const float spread = 1.5f - accuracy;
     for (int i = 0; i < kMissTries; ++i) {
       const float r1 = RandomFloat();
       const float r2 = RandomFloat();
       const Vec3 p = m.centre + u * ((r1 - 0.5f) * spread * m.diagonal) + up * ((r2 - 0.5f) * spread * m.height);
-      if (!h.ModelRayHit(m_Model, shooter, (p - shooter) * 2.0f)) {
+      if (!RayHitsBody(m_Model, shooter, (p - shooter) * 2.0f)) {
         aim = p;
         return;
       }

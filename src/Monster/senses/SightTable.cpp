@@ -17,7 +17,11 @@
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "models/AnimInfo.h"
+#include "models/SceneModel.h"
+#include "models/SkeletonPose.h"
 
 using senses::AttitudeOf;
 using senses::ForEachActor;
@@ -114,6 +118,18 @@ bool SmokeClear(const Vec3& eye, const Vec3& target, int* effect, int* puff) {
   return true;
 }
 
+bool HeldScope(const ZMonster& actor, ScopeFacts& out) {
+  const Item* held = actor.BodyInfo.GetItemInHands();
+  const Item* scope = held && held->Weapon() ? held->FindAddon(apScope) : nullptr;
+  const AddonInfo* info = scope ? scope->AddonInfoOf() : nullptr;
+  if (!info) return false;
+  out.kind = info->ScopeKind;
+  out.viewAngle = info->ViewAngle;
+  out.distance = info->Distance;
+  out.shadowImpact = info->ShadowImpact;
+  return true;
+}
+
 float ViewHalfAngleFor(int aimKind, bool pocket2, bool hasWeapon, const ScopeFacts* scope) {
   switch (aimKind) {
     case -1:
@@ -162,14 +178,14 @@ int ZMonster::GetPendingAimKind(bool searchQueue) const {
 
 float ZMonster::GetViewHalfAngle() const {
   ScopeFacts scope;
-  const bool hasScope = SenseNeighbours().HeldScope(this, &scope);
+  const bool hasScope = HeldScope(*this, scope);
   return ViewHalfAngleFor(GetPendingAimKind(false), BodyInfo.GetPocket2Item() != nullptr, hasScope,
                           hasScope ? &scope : nullptr);
 }
 
 float ZMonster::GetAimHalfAngle() const {
   ScopeFacts scope;
-  const bool hasScope = SenseNeighbours().HeldScope(this, &scope);
+  const bool hasScope = HeldScope(*this, scope);
   return ViewHalfAngleFor(GetPendingAimKind(false), false, hasScope, hasScope ? &scope : nullptr);
 }
 
@@ -293,16 +309,16 @@ bool ZMonster::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, 
       {FindAnimState("SHOOT_STAND"), FindAnimState("AIMING_STAND"), FindAnimState("IDLE_STAND")},
       {FindAnimState("RSHOOT_STAND"), FindAnimState("RAIMING_STAND"), FindAnimState("IDLE_STAND")},
   };
-  SenseHooks& h = SenseNeighbours();
   const int savedPose = CurrentPose;
   const int row = pose >= 0 && pose <= 3 ? pose : 2;
   CurrentPose = row == 3 ? 2 : row;
-  h.PoseSkeleton(this, kStates[row], 3, handsType);
+  if (SceneModel* body = BodyModel(); body && body->IsSkinned()) PoseBodyForStates(*this, kStates[row], 3, handsType);
   bool r = HasLineOfFire(target, false, poseTest);
   if (r) r = CanSee(target, false);
   GetActionHooks().CanDeployBipod(this);
   CurrentPose = savedPose;
-  h.RestoreSkeleton(this);
+  // Posed again from its current animation; nothing playing yet, its pose's idle state.
+  if (SceneModel* body = BodyModel(); body && body->IsSkinned() && !ReapplyBodyPose(*this)) StandIdle();
   return r;
 }
 
@@ -406,8 +422,7 @@ ZMonster* ZMonster::UpdateSeenEnemies() {
 
 void ZMonster::SetSeenByPlayer(int side, bool seen) {
   if (side < 0 || side >= kSides) return;
-  SenseHooks& h = SenseNeighbours();
-  if (!IsMultiplayerGameType() && !h.IsRecording()) {
+  if (!IsMultiplayerGameType() && !IsRecordingGame()) {
     SeenBySide[side] = seen ? 1 : 0;
     SetVisible(seen);
     return;
@@ -418,7 +433,7 @@ void ZMonster::SetSeenByPlayer(int side, bool seen) {
   const std::int32_t id = GUMID;
   std::memcpy(payload, &id, 4);
   payload[4] = seen ? 1 : 0;
-  h.SendActorCommand(side, 2, payload, int(sizeof payload));
+  SendActorCommand(side, 2, payload, int(sizeof payload));
 }
 
 // ---- the seen enemies list ----

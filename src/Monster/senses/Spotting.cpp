@@ -22,6 +22,12 @@
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "items/Item.h"
+#include "models/SceneModel.h"
+#include "world/LightManager.h"
+#include "world/Lightmaps.h"
+#include "world/SkyManager.h"
+#include "world/World.h"
 
 const float kSpotMoveFactor[3][8] = {
     {1.1f, 1.0f, 1.0f, 1.8f, 1.8f, 1.5f, 1.0f, 1.0f},
@@ -39,6 +45,19 @@ using senses::AttitudeOf;
 using senses::ForEachActor;
 
 namespace {
+
+bool HasSky() { return gSkyManager != nullptr; }
+// clamp((sun height + 0.3) / 0.6, 0, 1).
+float Daylight() { return gSkyManager ? gSkyManager->Daylight() : 0.0f; }
+// The active light sources at a point; the two floats belong to the caller.
+float LightSourcesAt(const Vec3& p, float* a, float* b) {
+  return gLightManager ? gLightManager->GetLightLevelAt(&p, a, b) : 0.0f;
+}
+// Buildings of the level (the floor triangles without an owner name theirs).
+int BuildingCount() {
+  const CollisionWorld* w = CurrentCollisionWorld();
+  return w ? int(w->m_Groups.size()) : 0;
+}
 
 constexpr float kSpotCut = 10.0f;  // longer spot times mean "not noticed"
 constexpr float kLostAfter = 3.0f;
@@ -117,10 +136,7 @@ float ExposureByPose(int pose, bool observerLight, bool hasSky, float daylight) 
   }
 }
 
-float ExposureByPose(int pose, bool observerLight) {
-  SenseHooks& h = SenseNeighbours();
-  return ExposureByPose(pose, observerLight, h.HasSky(), h.Daylight());
-}
+float ExposureByPose(int pose, bool observerLight) { return ExposureByPose(pose, observerLight, HasSky(), Daylight()); }
 
 SpotResult ComputeSpotTime(const SpotInputs& in) {
   SpotResult r;
@@ -166,12 +182,11 @@ SpotResult ComputeSpotTime(const SpotInputs& in) {
 
 float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles, const Vec3& targetPos, int targetPose,
                const ScopeFacts* scope, SpotState* target, float stealth) {
-  SenseHooks& h = SenseNeighbours();
   SpotInputs in;
   in.aimKind = aimKind;
   in.scope = scope;
-  in.hasSky = h.HasSky();
-  in.daylight = in.hasSky ? h.Daylight() : 0.0f;
+  in.hasSky = HasSky();
+  in.daylight = in.hasSky ? Daylight() : 0.0f;
   in.targetPose = targetPose;
   in.stealth = stealth;
   ZMonster* observer = target ? target->observerUnderTest : nullptr;
@@ -193,7 +208,7 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
     }
     if (target->dynamicLight < 0)
       target->dynamicLight =
-          h.LightSourcesAt(targetPos + Vec3(0, 0.5f, 0), &target->lightQuery[0], &target->lightQuery[1]);
+          LightSourcesAt(targetPos + Vec3(0, 0.5f, 0), &target->lightQuery[0], &target->lightQuery[1]);
     in.light = std::min(1.0f, target->lightmapLight + target->dynamicLight);
   } else {
     in.light = LightLevelAt(targetPos);
@@ -207,9 +222,10 @@ float EstimateSpotTime(const Vec3& from, int aimKind, const Vec3& heading, const
   return SpotTime(from, aimKind, heading, point, pose, scope, &fresh, stealth);
 }
 
-float LightLevelAt(const Vec3& p) {
-  SenseHooks& h = SenseNeighbours();
-  const float daylight = h.HasSky() ? h.Daylight() : 0.0f;
+float LightLevelAt(const Vec3& p) { return LightLevelAt(p, HasSky() ? Daylight() : 0.0f); }
+
+float LightLevelAt(const Vec3& p, float daylight, TexelReader texels) {
+  if (!texels) texels = &LightmapTexelSum;
   const float base = daylight * 0.18f + 0.1f;
   float level = base;
   CollisionWorld* world = CurrentCollisionWorld();
@@ -222,7 +238,7 @@ float LightLevelAt(const Vec3& p) {
       const float fs = plane->x + hits.m_U[i], ft = plane->y + hits.m_V[i];
       if (!(fs >= 0 && ft >= 0 && fs < float(dim) && ft < float(dim))) continue;  // not on the page
       int sum = 0;
-      if (h.LightmapTexelSum(plane->page, int(fs), int(ft), &sum) && sum > best) best = sum;
+      if (texels(plane->page, int(fs), int(ft), &sum) && sum > best) best = sum;
     }
   }
   if (best >= 0) {
@@ -406,8 +422,7 @@ float ZMonster::GetLightLevel() {
     s.dynamicLight = -1;
   }
   if (s.dynamicLight < 0)
-    s.dynamicLight =
-        SenseNeighbours().LightSourcesAt(m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
+    s.dynamicLight = LightSourcesAt(m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
   return std::min(1.0f, s.lightmapLight + s.dynamicLight);
 }
 
@@ -426,7 +441,7 @@ namespace {
 // stealth factor and the ten-second cut.
 float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
   ScopeFacts scope;
-  const bool hasScope = SenseNeighbours().HeldScope(observer, &scope);
+  const bool hasScope = HeldScope(*observer, scope);
   target.SpotState.observerUnderTest = observer;
   float t = SpotTime(observer->m_Position, observer->GetPendingAimKind(false), observer->m_Angles, target.m_Position,
                      pose, hasScope ? &scope : nullptr, &target.SpotState, target.GetStealth());
@@ -542,16 +557,16 @@ bool ZMonster::UpdateFloor(bool force) {
     return false;
   }
   const CollideTri* tri = hit.m_Tri;
-  SenseHooks& h = SenseNeighbours();
-  if (tri->owner) {
-    int building = -1, storey = -1, room = -1;
-    if (h.FloorOwnerPlace(tri->owner, &building, &storey, &room)) {
-      m_Building = building, m_Storey = storey, m_Room = room;
-      if (m_Model) h.SetModelRoom(m_Model, room);
-      m_HasFloorRecord = 1;
-    }
+  int building = -1, storey = -1, room = -1;
+  if (FloorPlaceOf(tri->owner, &building, &storey, &room)) {
+    // A level mesh: the room also marks the model.
+    m_Building = building, m_Storey = storey, m_Room = room;
+    if (SceneModel* body = BodyModel()) body->renderGroup = m_Room;
+    m_HasFloorRecord = 1;
     m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
-  } else if (tri->face < h.BuildingCount()) {
+  } else if (tri->owner) {
+    m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
+  } else if (tri->face < BuildingCount()) {
     m_Building = tri->face, m_Storey = 1, m_Room = 0;
     m_HasFloorRecord = 1;
   }
@@ -564,12 +579,26 @@ bool ZMonster::UpdateFloor(bool force) {
   return false;
 }
 
+int ZMonster::FloorMaterial(bool readAgain) {
+  if (readAgain) {
+    m_HasFloorRecord = 0;
+    UpdateFloor(false);
+  }
+  return m_FloorTag;
+}
+
+void ZMonster::ForgetActor(const ZMonster* gone) {
+  if (!gone) return;
+  while (SpottedByEntry* e = SpotState.FindObserver(gone)) SpotState.Remove(e);
+  for (int i = m_SeenEnemies.Find(gone); i >= 0; i = m_SeenEnemies.Find(gone)) m_SeenEnemies.RemoveAt(i);
+}
+
 void ZMonster::SendSpotter(int side, ZMonster* spotter) {
   if (IsNetworkClient() || side < 0 || side >= kSides) return;
   std::uint8_t payload[8];
   const std::int32_t ids[2] = {spotter ? spotter->GUMID : -1, GUMID};
   std::memcpy(payload, ids, sizeof payload);
-  SenseNeighbours().SendSpotterMessage(side, payload, int(sizeof payload));
+  SendSpotterMessage(side, payload, int(sizeof payload));
 }
 
 // ---- every frame ----

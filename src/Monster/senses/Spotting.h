@@ -54,6 +54,10 @@ float ExposureByPose(int pose, bool observerLight, bool hasSky, float daylight);
 
 // 0.2 .. 1: lightmap texels under the point, the daylight, or the base level.
 float LightLevelAt(const Vec3& p);
+// The same at a given daylight (0..1; no sky: 0) instead of the sky's, with
+// the texels read by `texels` (the lightmap pages' own reader by default).
+using TexelReader = bool (*)(int page, int s, int t, int* sum);
+float LightLevelAt(const Vec3& p, float daylight, TexelReader texels = nullptr);
 
 // The movement weights of a move step at the head of the queue (pose x move
 // class) and the HUD's concealment weights (pose x walk type).

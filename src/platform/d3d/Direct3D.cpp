@@ -190,7 +190,11 @@ class D3DObject final : public Direct3D {
   void FindModes() {
     desktop_ = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
     if (!recording_) {
-      if (!SDL_WasInit(SDL_INIT_VIDEO)) ownsVideo_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // The game handles SIGINT/SIGTERM itself: SDL must never take them over.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        ownsVideo_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      }
       if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetNumVideoDisplays() > 0) {
         int n = SDL_GetNumDisplayModes(0);
         for (int i = 0; i < n; ++i) {

@@ -149,6 +149,7 @@ HRESULT GlDevice::Init(const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps
     return D3DERR_NOTAVAILABLE;
   }
   SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+  plat::window::KeepSystemLibrariesMapped();
   if (epoxy_gl_version() < 33) {
     LogD3D(5, "CreateDevice: OpenGL %d.%d is too old", epoxy_gl_version() / 10, epoxy_gl_version() % 10);
     return D3DERR_NOTAVAILABLE;
@@ -212,6 +213,7 @@ HRESULT GlDevice::Init(const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps
 GlDevice::~GlDevice() {
   if (!context_) return;
   SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+  plat::window::KeepSystemLibrariesMapped();
   ShutdownCore();
   programs_.clear();
   for (auto& [k, fbo] : fbos_) glDeleteFramebuffers(1, &fbo);
@@ -763,6 +765,9 @@ bool GlDevice::BackendReadSurface(CoreSurface& s, const RECT& r, std::uint8_t* o
   if (s.IsDepth()) return false;
   const GLuint fbo = FramebufferFor(&s, nullptr);
   if (!fbo) return false;
+  // After a present the frame may still be drawn by the driver's own threads
+  // (Mesa's software rasteriser): a read must see it finished.
+  glFinish();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / 4));
   glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_BYTE, out);

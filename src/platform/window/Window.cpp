@@ -1,7 +1,10 @@
 #include "platform/window/Window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
+#include <pthread.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -15,6 +18,15 @@
 #include "platform/text/Encoding.h"
 #include "platform/window/Keys.h"
 #include "platform/window/ServerSize.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SQ_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef SQ_HAS_ADDRESS_SANITIZER
+#define SQ_HAS_ADDRESS_SANITIZER 0
+#endif
 
 namespace plat::window {
 namespace {
@@ -415,6 +427,7 @@ bool CreateMainWindow(const WindowDesc& desc, std::string* error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
+  KeepSystemLibrariesMapped();
 
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -450,6 +463,8 @@ bool CreateMainWindow(const WindowDesc& desc, std::string* error) {
     return ok;
   }
 
+  // The GL window loaded EGL and the driver: they stay too.
+  KeepSystemLibrariesMapped();
   g.window = win;
   g.videoUp = true;
   g.destroyed = false;
@@ -501,6 +516,21 @@ void DestroyMainWindow() {
 }
 
 bool HasWindow() { return g.window != nullptr && !g.destroyed; }
+
+void KeepSystemLibrariesMapped() {
+#if defined(__SANITIZE_ADDRESS__) || SQ_HAS_ADDRESS_SANITIZER
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        static const char* const kKept[] = {"_dri.so",     "libgallium", "libEGL_mesa",
+                                            "libGLX_mesa", "libdbus-1",  "libLLVM"};
+        if (!info->dlpi_name) return 0;
+        for (const char* part : kKept)
+          if (std::strstr(info->dlpi_name, part)) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
 SDL_Window* GetSdlWindow() { return g.window; }
 bool IsFullScreen() { return g.fullScreen; }
 
@@ -656,9 +686,8 @@ LRESULT DispatchMessage(const Msg* msg) {
 int QuitSignal() { return g_quitSignalSeen; }
 
 void InstallQuitSignalHandlers() {
-  // SDL may start before the window (the device asks it about displays); it
-  // must never take these signals over.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Nothing here but sigaction: this runs before main, before any library
+  // (SDL included) is initialised. Every SDL start sets its no-signals hint.
   struct sigaction sa;
   std::memset(&sa, 0, sizeof(sa));
   sa.sa_handler = QuitSignalHandler;
@@ -667,6 +696,13 @@ void InstallQuitSignalHandlers() {
   sa.sa_flags = SA_RESETHAND;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // A launcher may start the game with them blocked (one that arrived since
+  // is pending): the game takes them all the same.
+  sigset_t quit;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGINT);
+  sigaddset(&quit, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
 }
 
 bool IsKeyDown(int vk) {

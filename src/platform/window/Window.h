@@ -33,6 +33,14 @@ bool CreateMainWindow(const WindowDesc& desc, std::string* error = nullptr);
 // Destroys the SDL window and shuts SDL video down. Release the GL context first.
 void DestroyMainWindow();
 bool HasWindow();
+// In builds with the leak checker: the system libraries SDL loads for the
+// window and its GL context (the GL driver, EGL and GLX, D-Bus) stay mapped
+// until the process ends. SDL unloads them at shutdown while their own data
+// still points at blocks they keep for the life of the process; once unmapped
+// those blocks look leaked, with no name to tell whose they are. Kept mapped,
+// they stay reachable and the checker reports only real leaks, so ./test
+// needs no suppressions. Elsewhere it does nothing.
+void KeepSystemLibrariesMapped();
 // For the device layer: GL context creation, buffer swaps, gamma ramp.
 SDL_Window* GetSdlWindow();
 bool IsFullScreen();
@@ -87,7 +95,8 @@ LRESULT DispatchMessage(const Msg* msg);
 
 // SIGINT and SIGTERM close the game like the window's close button: the handler
 // only sets a flag, the pump turns it into WM_CLOSE. A second signal ends the
-// process at once.
+// process at once. Async-signal-safe and free of SDL: the program calls it
+// before main, as the first thing of the process.
 void InstallQuitSignalHandlers();
 // The signal that asked the game to quit (SIGINT or SIGTERM), 0 when none came.
 int QuitSignal();

@@ -29,10 +29,11 @@ class Lexer {
     while (p_ < end_) {
       const char c = *p_;
       if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\0') {
-        if (c == '\n') ++line_;
+        // CR alone ends a line as CR LF and LF do.
+        if (c == '\n' || (c == '\r' && (p_ + 1 == end_ || p_[1] != '\n'))) ++line_;
         ++p_;
       } else if (c == '#' || (c == '/' && p_ + 1 < end_ && p_[1] == '/')) {
-        while (p_ < end_ && *p_ != '\n') ++p_;
+        while (p_ < end_ && *p_ != '\n' && *p_ != '\r') ++p_;
       } else {
         break;
       }

@@ -13,6 +13,8 @@
 #include "Monster/senses/SenseFixture.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/NavGraph.h"
+#include "core/Maths.h"
+#include "support/DemoLevel.h"
 
 namespace {
 
@@ -208,6 +210,63 @@ TEST_F(Paths, SearchLimits) {
     Built b;
     b.list = a->BuildPath({25, 0, 20}, 0, true, 0, &request);
     EXPECT_EQ(b.list != nullptr, c.found) << c.limit;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo level, with actors standing where the squad's walks meet them.
+void UseDemoLevel(SenseWorld& w) {
+  w.level = std::make_unique<HeadlessWorld>();
+  ASSERT_TRUE(w.level->Load(DemoMembers()));
+  w.level->m_SwitchLocks.assign(std::size_t(w.level->SwitchCount()), 0);
+  SetCurrentCollisionWorld(w.level.get());
+}
+
+float Yaw(const Vec3& angles) { return angles.y; }
+
+TEST(DemoPaths, DetoursJoinEndToStartAndTurnsStayWithinOneTurn) {
+  // Walks past one or two standing actors, each making the path builder go
+  // round them: a waypoint beside the leg, or one inside the mark at the leg's
+  // start or end when the side is shut; and a walk about the shed whose turns
+  // keep going one way round.
+  const struct Case {
+    const char* what;
+    Vec3 from, to;
+    std::vector<Vec3> standing;
+  } cases[] = {
+      {"beside the leg", {-9.87f, 0, -19.55f}, {8.45f, 0, -23.94f}, {{-6.79f, 0, -20.79f}, {0.21f, 0, -22.79f}}},
+      {"inside the start mark", {-18.76f, 0, -8.84f}, {24.26f, 0, -4.38f}, {{-11.79f, 0, -8.79f}, {4.21f, 0, -6.79f}}},
+      {"inside the end mark", {24.99f, 0, 12.42f}, {-2.06f, 0, 13.63f}, {{6.21f, 0, 13.21f}}},
+      {"round Rey by the house", {2.58f, 0, 13.27f}, {22.41f, 0, 13.28f}, {{6.21f, 0, 13.21f}, {19.21f, 0, 13.21f}}},
+      {"about the shed", {-19.8f, 0, 12.25f}, {-19.03f, 0, 11.46f}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SenseWorld w;
+    UseDemoLevel(w);
+    ZMonster* walker = w.Make("Hale", 0, c.from);
+    for (const Vec3& at : c.standing) w.Make("Rey", 0, at);
+    Built b;
+    b.list = walker->BuildPath(c.to, 0, true, 0, nullptr);
+    ASSERT_NE(b.list, nullptr);
+    bool round = false;
+    Vec3 at = c.from;
+    for (const QueuedAction* a = b.list; a; a = a->next) {
+      if (a->WType == akTurn) {
+        EXPECT_LE(std::fabs(Yaw(a->Origin)), kPi + 1e-4f) << "a turn starts past half a turn";
+        EXPECT_LE(std::fabs(Yaw(a->Destination) - Yaw(a->Origin)), kPi + 1e-4f) << "a turn the long way round";
+        continue;
+      }
+      EXPECT_LT(Vec3Distance(a->Origin, at), 0.01f) << "kind " << a->WType << " starts at " << a->Origin.x << " "
+                                                    << a->Origin.z << ", the walk is at " << at.x << " " << at.z;
+      round = round || a->Options1.AsActor() != nullptr;
+      at = a->Destination;
+    }
+    EXPECT_EQ(round, !c.standing.empty()) << "whether a step goes round a standing actor";
+    EXPECT_LT(Vec3Distance(at, c.to), 0.3f);
   }
 }
 

@@ -7,9 +7,11 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseFixture.h"
+#include "core/SafeList.h"
 
 namespace {
 
@@ -32,12 +34,17 @@ QueuedAction* ListOf(std::initializer_list<int> kinds) {
   return head;
 }
 
-// Copies of the fake pocket sets, as the item code's deep copy makes them.
+// Copies of the fake pocket sets with copies of their items, as the
+// inventory's deep copy makes them.
 struct CopyingSenses : sensetest::FakeSenses {
   actortest::RecordingNeighbours* owner = nullptr;
   PocketSet* ClonePocketSet(PocketSet* s) override {
     owner->sets.push_back(std::make_unique<actortest::FakePocketSet>(*actortest::AsFakeSet(s)));
-    return actortest::AsSet(owner->sets.back().get());
+    actortest::FakePocketSet* copy = owner->sets.back().get();
+    for (auto& [n, item] : copy->pockets)
+      if (item) item = item->Clone(0, true);
+    for (Item*& item : copy->backpack) item = item->Clone(0, true);
+    return actortest::AsSet(copy);
   }
 };
 
@@ -102,20 +109,55 @@ TEST(Planning, PocketsComeBackAsTheyWere) {
   senses.pauseFlags = 2;
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
   if (!a->Inventory) a->Inventory = w.points.CreateDollPocketSet(a);
-  auto* item = reinterpret_cast<Item*>(&w);  // any address stands for an item
+  Item* item = actortest::NewItem("Light");
   actortest::AsFakeSet(a->Inventory)->pockets[2] = item;
   PocketSet* real = a->Inventory;
   a->RequestOrderPlanning();
   ASSERT_NE(a->Inventory, real);
   // Planned orders throw the item away and pick another up.
-  actortest::AsFakeSet(a->Inventory)->pockets.erase(2);
-  actortest::AsFakeSet(a->Inventory)->pockets[7] = item;
+  auto* copy = actortest::AsFakeSet(a->Inventory);
+  ASSERT_NE(copy->pockets[2], item);
+  delete copy->pockets[2];
+  copy->pockets.erase(2);
+  copy->pockets[7] = actortest::NewItem("Vest");
   QueuedAction* planned = a->EndOrderPlanning();
   FreeActionList(&planned);
   EXPECT_EQ(a->Inventory, real);
   EXPECT_EQ(actortest::AsFakeSet(real)->pockets.count(7), 0u);
   EXPECT_EQ(actortest::AsFakeSet(real)->pockets[2], item);
   EXPECT_EQ(w.points.Count("DestroyPocketSet"), 1);
+}
+
+TEST(Planning, GroundItemsComeBackAsTheyLay) {
+  SenseWorld w;
+  SafeList objects, ground, mines;
+  SetLevelObjectLists(&objects, &ground, &mines);
+  GroundItem* lying = DropItemAt(nullptr, actortest::NewItem("Tape"), {2, 0, 2}, true);
+  const int id = lying->m_Id;
+  w.senses.pauseFlags = 2;
+  ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
+  a->RequestOrderPlanning();
+  // Planning works on a copy: the same id at the same place, the real one hidden.
+  ASSERT_EQ(ground.Count(), 1);
+  auto* clone = AsGroundItem(static_cast<WorldObject*>(ground.Head()->value));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_NE(clone, lying);
+  EXPECT_EQ(clone->m_Id, id);
+  EXPECT_EQ(clone->m_Position, lying->m_Position);
+  EXPECT_NE(clone->GetItem(), lying->GetItem());
+  // Planned orders pick it up and throw another item out.
+  RemoveGroundItem(clone);
+  PurgeRemovedObjects(ground);
+  GroundItem* thrown = DropItemAt(a, actortest::NewItem("Key"), {5, 0, 5}, true);
+  EXPECT_GT(thrown->m_Id, id);
+  QueuedAction* planned = a->EndOrderPlanning();
+  FreeActionList(&planned);
+  // Back as it was: the picked-up item lies there again, the thrown one is gone.
+  ASSERT_EQ(ground.Count(), 1);
+  EXPECT_EQ(ground.Head()->value, lying);
+  EXPECT_EQ(lying->m_Id, id);
+  DeleteAllObjects(ground);
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
 }
 
 TEST(Planning, SnapshotNumbersNewObjectsAboveEveryExistingOne) {

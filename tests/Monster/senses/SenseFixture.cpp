@@ -4,6 +4,7 @@
 
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
+#include "models/SceneModel.h"
 
 namespace sensetest {
 
@@ -55,12 +56,29 @@ const LevelMembers& TestLevelMembers() {
   return members;
 }
 
-SenseWorld::SenseWorld() { SetSwitchChangedListener(InvalidateSightTable); }
+SenseWorld::SenseWorld() {
+  SetSwitchChangedListener(InvalidateSightTable);
+  Day();
+}
 
 SenseWorld::~SenseWorld() {
   FreeSightTable();
   SetSwitchChangedListener(nullptr);
   if (level && CurrentCollisionWorld() == level.get()) SetCurrentCollisionWorld(nullptr);
+  gSkyManager = nullptr;
+}
+
+void SenseWorld::Day() {
+  gSkyManager = nullptr;
+  sky = std::make_unique<SkyManager>();
+  sky->Refresh();  // no clock: its afternoon
+  gSkyManager = sky.get();
+}
+
+void SenseWorld::Night() {
+  gSkyManager = nullptr;
+  sky = std::make_unique<SkyManager>();  // not brought to any time: the sun is down
+  gSkyManager = sky.get();
 }
 
 ZMonster* SenseWorld::Make(const char* name, int side, const Vec3& at) {
@@ -68,7 +86,15 @@ ZMonster* SenseWorld::Make(const char* name, int side, const Vec3& at) {
   a->m_Position = at;
   a->m_FloorSearchPos = at;
   a->WorldObject::SetVisible(true);
+  a->StandIdle();  // the posed body stands where the actor does
   return a;
+}
+
+void SenseWorld::Place(ZMonster* a, const Vec3& at) {
+  a->m_Position = at;
+  a->m_FloorSearchPos = at;
+  a->UpdateTransform();
+  if (SceneModel* s = a->BodyModel()) s->UpdateBoneMatrices();
 }
 
 HeadlessWorld& SenseWorld::Level() {

@@ -10,24 +10,32 @@
 #include "Monster/senses/SenseFixture.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "models/SceneModel.h"
 
 namespace {
 
 using sensetest::SenseWorld;
 
+// Takes the actor's model away for a while: no body to hit, no skeleton.
+struct WithoutModel {
+  explicit WithoutModel(ZMonster* a) : actor(a), model(a->m_Model) { a->m_Model = nullptr; }
+  ~WithoutModel() { actor->m_Model = model; }
+  ZMonster* actor;
+  ModelRef* model;
+};
+
 TEST(ShotPoints, EveryTryMissingAimsAtTheHead) {
   SenseWorld w;
   ZMonster* target = w.Make("Raider", 0, {0, 0, 0});
-  w.senses.rayHitsLeft = 0;
+  WithoutModel bodiless(target);
   Vec3 aim{0, 1, 0};
   target->TraceShot(aim, {10, 1.5f, 0}, true, false);
   Vec3 head;
   target->GetHeadPosition(head);
   EXPECT_EQ(aim, head);
-  EXPECT_EQ(w.senses.Count("ModelRayHit"), 26);  // the given point, then 25 tries
 }
 
-TEST(ShotPoints, TriesLieAcrossTheShot) {
+TEST(ShotPoints, TriesLieAcrossTheShotAndReachTheBody) {
   SenseWorld w;
   ZMonster* target = w.Make("Raider", 0, {3, 0, 2});
   struct Case {
@@ -37,16 +45,21 @@ TEST(ShotPoints, TriesLieAcrossTheShot) {
   for (const Case& c : cases) {
     Vec3 aim{3, 5, 2};  // above the head: never reached itself
     target->TraceShot(aim, c.shooter, c.tryGiven, false);
+    const Vec3 centre = target->m_Position + (target->m_Bounds.min + target->m_Bounds.max) * 0.5f;
     const Vec3 d = Vec3{3, 5, 2} - c.shooter;
-    const Vec3 off = aim - Vec3{3, 0, 2};
+    const Vec3 off = aim - centre;
     EXPECT_NEAR(off.x * d.x + off.z * d.z, 0, 1e-3f) << c.shooter.x << " " << c.shooter.z;
+    // The point found is one the shot reaches on the posed body.
+    float t = 0;
+    EXPECT_TRUE(target->BodyModel()->IntersectExact(c.shooter, (aim - c.shooter) * 2.0f, t))
+        << c.shooter.x << " " << c.shooter.z;
   }
 }
 
 TEST(ShotPoints, AFullAccuracyMissJustClearsTheBox) {
   SenseWorld w;
-  w.senses.animated = false;
   ZMonster* target = w.Make("Raider", 0, {0, 0, 0});
+  WithoutModel bodiless(target);  // no posed body to try misses against
   const Vec3 p0{0, 1, 0}, shooter{0, 1, -10};
   Vec3 aim = p0;
   target->ComputeShotDirection(aim, shooter, 1.0f);
@@ -59,21 +72,36 @@ TEST(ShotPoints, AFullAccuracyMissJustClearsTheBox) {
   EXPECT_NEAR(aim.z, expected.z, 1e-4f);
 }
 
+TEST(ShotPoints, AMissOfTheBodyPassesItsSkin) {
+  SenseWorld w;
+  ZMonster* target = w.Make("Raider", 0, {0, 0, 0});
+  const Vec3 shooter{0, 1, -10};
+  Vec3 aim{0, 1, 0};
+  target->ComputeShotDirection(aim, shooter, 0.5f);
+  float t = 0;
+  EXPECT_FALSE(target->BodyModel()->IntersectExact(shooter, (aim - shooter) * 2.0f, t));
+}
+
 TEST(ShotPoints, BoundsFollowTheSkeletonAndStayRelative) {
   SenseWorld w;
   ZMonster* a = w.Make("Raider", 0, {10, 2, 10});
-  w.senses.skeleton = true;
-  w.senses.skeletonMin = {9.7f, 1.5f, 9.6f};  // bone 0 below the feet
-  w.senses.skeletonMax = {10.3f, 3.8f, 10.4f};
   a->UpdateBounds();
-  EXPECT_EQ(w.senses.setBoundsMin, Vec3(9.7f, 2.2f, 9.6f));
-  EXPECT_EQ(w.senses.setBoundsMax, Vec3(10.3f, 3.8f, 10.4f));
-  EXPECT_NEAR(a->m_Bounds.min.y, 0.2f, 1e-5f);
-  EXPECT_NEAR(a->m_Bounds.max.x, 0.3f, 1e-5f);
-  // A skeleton lying below its own floor: the box keeps a height.
-  w.senses.skeletonMax = {10.3f, 2.1f, 10.4f};
+  // The posed skeleton's box, raised 0.2 off its lowest bone (the feet stand
+  // a little above the floor), kept relative to the actor and given to the
+  // model in world coordinates.
+  EXPECT_GE(a->m_Bounds.min.y, 0.2f - 1e-4f);
+  EXPECT_LT(a->m_Bounds.min.y, 0.3f);
+  EXPECT_GT(a->m_Bounds.max.y, 1.2f);
+  EXPECT_LT(a->m_Bounds.min.x, 0);
+  EXPECT_GT(a->m_Bounds.max.x, 0);
+  const SceneModel* body = a->BodyModel();
+  EXPECT_NEAR(Vec3Distance(body->m_BoxMin, a->m_Position + a->m_Bounds.min), 0, 1e-4f);
+  EXPECT_NEAR(Vec3Distance(body->m_BoxMax, a->m_Position + a->m_Bounds.max), 0, 1e-4f);
+  // A skeleton lying below its own floor: the box keeps a height of 0.1.
+  a->m_Position.y += 5;
   a->UpdateBounds();
-  EXPECT_NEAR(w.senses.setBoundsMax.y, 2.3f, 1e-5f);
+  EXPECT_NEAR(a->m_Bounds.max.y - a->m_Bounds.min.y, 0.1f, 1e-4f);
+  EXPECT_NEAR(a->m_Bounds.min.y, 0.2f, 1e-4f);
 }
 
 TEST(CameraViews, FramingPutsTheFirstPointOnItsPixel) {

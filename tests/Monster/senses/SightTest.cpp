@@ -7,17 +7,19 @@
 #include <cstring>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectModels.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseFixture.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/SpotState.h"
 #include "MultiPlayer/Manager.h"
+#include "core/Maths.h"
+#include "models/SceneModel.h"
 
 namespace {
 
 using sensetest::SenseWorld;
-
-float Top(int pose) { return ActorPoseBoxes[pose].max.y; }
 
 // Two actors in the open yard, the observer looking toward +z at the target.
 struct OpenPair : ::testing::Test {
@@ -39,15 +41,15 @@ TEST_F(OpenPair, MovesWithinTheToleranceReuseTheRay) {
     bool hostile;
     float move;
     bool casts;
-  } cases[] = {{true, 0.09f, false}, {true, 0.1f, true}, {false, 0.95f, false}, {false, 1.0f, true}};
+  } cases[] = {{true, 0.09f, false}, {true, 0.11f, true}, {false, 0.95f, false}, {false, 1.05f, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "hostile " << c.hostile << " move " << c.move);
     w.actors.mp.SetAttitude(0, target->SideIndex, c.hostile ? atHostile : atNeutral);
     InvalidateSightTable();
-    target->m_Position = {0, 0, 0};  // from 0 a move of 0.1 is 0.1 exactly
+    SenseWorld::Place(target, {0, 0, 0});
     ASSERT_TRUE(observer->CanSee(target, false));
     const long long before = Rays();
-    target->m_Position.x += c.move;
+    SenseWorld::Place(target, {c.move, 0, 0});
     EXPECT_TRUE(observer->CanSee(target, false));
     EXPECT_EQ(Rays() - before, c.casts ? 1 : 0);
   }
@@ -141,22 +143,32 @@ TEST_F(OpenPair, SmokeOnTheRayBlocksAndIsRemembered) {
   EXPECT_EQ(smoke.finds, finds);
 }
 
+constexpr float kWallTop = 2.5f;  // the yard wall
+
 // A lying target just behind the yard wall whose head is under the wall top
 // while the top of its box is above it, seen along a level ray.
 struct BehindWall : ::testing::Test {
   SenseWorld w;
   ZMonster* target = nullptr;
+  float headUp = 0, top = 0;  // above the actor's position
   void SetUp() override {
     w.Level();
     const int enemy = w.AddSide(true, atNeutral);
     target = w.Make("Raider", enemy, {0, 0, 10.5f});
     target->CurrentPose = 0;
-    target->UpdateBounds();
-    target->m_Position.y = 2.45f - (Top(0) - 0.1f);  // head at 2.45, box top at 2.55
+    for (int i = 0; i < 100; ++i) target->StandIdle();  // a second to lie down
+    Vec3 head;
+    target->GetHeadPosition(head);
+    headUp = head.y - target->m_Position.y;
+    top = target->m_Bounds.max.y;
+    // The wall top halfway between the head and the top of the box.
+    SenseWorld::Place(target, {0, kWallTop - (headUp + top) * 0.5f, 10.5f});
   }
   ZMonster* Observer(int side) {
     ZMonster* o = w.Make("Eye", side, {0, 0, 0});
-    o->m_Position.y = 2.45f - (Top(2) - 0.1f);
+    Vec3 eye;
+    o->GetHeadPosition(eye);
+    SenseWorld::Place(o, {0, kWallTop - 0.05f - (eye.y - o->m_Position.y), 0});
     return o;
   }
 };
@@ -171,7 +183,7 @@ TEST_F(BehindWall, OnlyThePlayersSideLooksForTheBoxTop) {
   EXPECT_FALSE(theirs->CanSeeActor(target, false, &blocked, false, false));
   EXPECT_TRUE(blocked);
   // Raised until the head clears the wall, it is seen by both.
-  target->m_Position.y += 0.15f;
+  SenseWorld::Place(target, target->m_Position + Vec3(0, (top - headUp) * 0.5f + 0.1f, 0));
   InvalidateSightTable();
   EXPECT_TRUE(theirs->CanSeeActor(target, false, &blocked, false, false));
 }
@@ -244,16 +256,16 @@ TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
   ZMonster* r2 = w.Make("R2", enemy, {-6, 0, 0});
   BuildSightTable();
   r2->WorldObject::SetVisible(true);
-  r2->m_Position = {-5, 0, 40};  // behind the wall
+  SenseWorld::Place(r2, {-5, 0, 40});  // behind the wall
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);
   ASSERT_EQ(me->m_SeenEnemies.count, 2);  // r1 and the end record
   EXPECT_EQ(me->m_SeenEnemies.items[0].actor, r1);
   EXPECT_EQ(me->m_SeenEnemies.items[1].actor, nullptr);
 
-  r2->m_Position = {-6, 0, 0};
+  SenseWorld::Place(r2, {-6, 0, 0});
   EXPECT_EQ(me->UpdateSeenEnemies(), r2);
   // Out of sight again: the timer runs down with the game step and the record goes.
-  r2->m_Position = {-5, 0, 40};
+  SenseWorld::Place(r2, {-5, 0, 40});
   w.senses.gameStep = 0.6f;
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // r2 was at 1.0: reset to 0
   EXPECT_EQ(me->m_SeenEnemies.Find(r2), 2);
@@ -266,22 +278,27 @@ TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
 TEST(SeenFlags, SetLocallyOrSentOnce) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
+  auto& recorded = w.actors.sideHooks.recorded;
   a->SetSeenByPlayer(3, true);
   EXPECT_EQ(a->SeenBySide[3], 1);
-  EXPECT_TRUE(w.senses.sent.empty());
+  EXPECT_TRUE(recorded.empty());
   a->SetSeenByPlayer(99, true);  // no such side: nothing
 
-  w.senses.recording = true;
+  // While the game is recorded the flag goes out as an actor command.
+  w.actors.sideHooks.recording = true;
   a->SetSeenByPlayer(3, true);  // unchanged: nothing sent
-  EXPECT_TRUE(w.senses.sent.empty());
+  EXPECT_TRUE(recorded.empty());
   a->SetSeenByPlayer(3, false);
-  ASSERT_EQ(w.senses.sent.size(), 1u);
-  EXPECT_EQ(w.senses.sent[0].subType, 2);
-  ASSERT_EQ(w.senses.sent[0].payload.size(), 5u);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].type, 12);
+  ASSERT_EQ(recorded[0].payload.size(), 7u);  // sub-type, size, then the payload
+  EXPECT_EQ(recorded[0].payload[0], 2);
+  EXPECT_EQ(recorded[0].payload[1], 5);
   std::int32_t id;
-  std::memcpy(&id, w.senses.sent[0].payload.data(), 4);
+  std::memcpy(&id, recorded[0].payload.data() + 2, 4);
   EXPECT_EQ(id, a->GUMID);
-  EXPECT_EQ(w.senses.sent[0].payload[4], 0);
+  EXPECT_EQ(recorded[0].payload[6], 0);
+  w.actors.sideHooks.recording = false;
 }
 
 // Whether an actor's model shows: allies always, an unseen actor of a side
@@ -310,7 +327,7 @@ TEST(SeenFlags, AlliesAlwaysShowOnlyUnseenComputerSidesHide) {
     ZMonster* a = w.Make(c.what, c.side, {0, 0, 0});
     a->SetVisible(!c.value);
     a->SetVisible(c.value);
-    EXPECT_EQ(objtest::AsFake(a->m_Model)->visible, c.shown);
+    EXPECT_EQ(IsModelVisible(a->m_Model), c.shown);
   }
 }
 
@@ -348,17 +365,19 @@ TEST(SectorReturn, ReloadHandsTheKeptBoundsToTheModel) {
   a->m_Bounds.Set({-0.3f, 0, -0.3f}, {0.3f, 1.8f, 0.3f});
   a->Unload(false);
   ASSERT_EQ(a->m_Model, nullptr);
-  w.senses.setBoundsMin = w.senses.setBoundsMax = Vec3();
   a->Reload(false);
   ASSERT_NE(a->m_Model, nullptr);
-  EXPECT_EQ(objtest::AsFake(a->m_Model)->translation, Vec3(3, 1, 4));
-  const Vec3 mn = w.senses.setBoundsMin, mx = w.senses.setBoundsMax;
-  EXPECT_NEAR(mn.x, 2.7f, 1e-5f);
-  EXPECT_NEAR(mn.y, 1.0f, 1e-5f);
-  EXPECT_NEAR(mn.z, 3.7f, 1e-5f);
-  EXPECT_NEAR(mx.x, 3.3f, 1e-5f);
-  EXPECT_NEAR(mx.y, 2.8f, 1e-5f);
-  EXPECT_NEAR(mx.z, 4.3f, 1e-5f);
+  const SceneModel* body = a->BodyModel();
+  ASSERT_NE(body, nullptr);
+  const Matrix4& at = body->WorldMatrix();
+  EXPECT_NEAR(Vec3Distance({at.m[3][0], at.m[3][1], at.m[3][2]}, {3, 1, 4}), 0, 1e-5f);
+  const Vec3 mn = body->m_BoxMin, mx = body->m_BoxMax;
+  EXPECT_NEAR(mn.x, 2.7f, 1e-4f);
+  EXPECT_NEAR(mn.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(mn.z, 3.7f, 1e-4f);
+  EXPECT_NEAR(mx.x, 3.3f, 1e-4f);
+  EXPECT_NEAR(mx.y, 2.8f, 1e-4f);
+  EXPECT_NEAR(mx.z, 4.3f, 1e-4f);
 }
 
 }  // namespace

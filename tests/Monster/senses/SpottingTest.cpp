@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseFixture.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SpotState.h"
@@ -94,7 +97,7 @@ struct Watch : ::testing::Test {
 };
 
 TEST_F(Watch, EntriesAgeOutUnlessLookedAt) {
-  w.senses.daylight = 0;  // night: it takes a while
+  w.Night();  // it takes a while
   target->UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float first = Entry()->time;
@@ -113,7 +116,7 @@ TEST_F(Watch, EntriesAgeOutUnlessLookedAt) {
 }
 
 TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
-  w.senses.daylight = 0;
+  w.Night();
   for (float moved : {1.0f, 4.0f}) {
     SCOPED_TRACE(moved);
     target->SpotState.ClearSpottedBy();
@@ -131,7 +134,7 @@ TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
 }
 
 TEST_F(Watch, APoseChangeRescalesTheTimeLeft) {
-  w.senses.daylight = 0;
+  w.Night();
   target->UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float standing = Entry()->time;
@@ -163,35 +166,49 @@ TEST_F(Watch, FloorSnapsOnlyWithinReach) {
 }
 
 // The light at a point is the brightest texel under it, over a floor of
-// daylight; a plane whose texel falls off its page is not read.
+// daylight; a plane whose texel falls off its page is not read. The pages'
+// texels are scripted: every texel of every page sums to g_texelSum.
+int g_texelSum = -1;  // < 0: no page
+std::vector<std::pair<int, int>> g_texelsRead;
+bool ScriptedTexels(int, int s, int t, int* sum) {
+  if (g_texelSum < 0) return false;
+  g_texelsRead.push_back({s, t});
+  *sum = g_texelSum;
+  return true;
+}
+
 TEST_F(Watch, LightLevelReadsTheTexelsUnderThePoint) {
   const Vec3 p{-8, 0, -8};
-  w.senses.daylight = 0.5f;
-  EXPECT_FLOAT_EQ(LightLevelAt(p), 0.2f);  // no page: the floor of 0.2
-  for (int page = 0; page < 32; ++page) w.senses.texelSum[page] = 306;
+  const float daylight = 0.5f;
+  g_texelSum = -1;
+  g_texelsRead.clear();
+  EXPECT_FLOAT_EQ(LightLevelAt(p, daylight, ScriptedTexels), 0.2f);  // no page: the floor of 0.2
+  g_texelSum = 306;
   // 306 / 765 = 0.4 over a base of 0.19, plus 0.6 of the daylight.
-  EXPECT_NEAR(LightLevelAt(p), (0.4f - 0.19f) / (0.8f - 0.19f) + 0.3f, 1e-4f);
-  ASSERT_FALSE(w.senses.texelsRead.empty());
+  EXPECT_NEAR(LightLevelAt(p, daylight, ScriptedTexels), (0.4f - 0.19f) / (0.8f - 0.19f) + 0.3f, 1e-4f);
+  ASSERT_FALSE(g_texelsRead.empty());
   const int dim = w.level->m_LightmapDim * (w.level->m_DoubleLightmaps ? 2 : 1);
-  for (auto [s, t] : w.senses.texelsRead) {
+  for (auto [s, t] : g_texelsRead) {
     EXPECT_TRUE(s >= 0 && s < dim) << s;
     EXPECT_TRUE(t >= 0 && t < dim) << t;
   }
-  for (int page = 0; page < 32; ++page) w.senses.texelSum[page] = 700;  // past 0.8: full light
-  EXPECT_FLOAT_EQ(LightLevelAt(p), 1.0f);
+  g_texelSum = 700;  // past 0.8: full light
+  EXPECT_FLOAT_EQ(LightLevelAt(p, daylight, ScriptedTexels), 1.0f);
 
   // The planes under the point moved off their page: nothing is read.
   LightmapRayHits hits;
   ASSERT_TRUE(w.level->TraceLightmapPlanes(p + Vec3(0, 0.5f, 0), p - Vec3(0, 10, 0), hits));
   for (int i = 0; i < hits.m_Count; ++i) hits.m_Planes[i]->x += float(dim);
-  w.senses.texelsRead.clear();
-  EXPECT_FLOAT_EQ(LightLevelAt(p), 0.2f);
-  EXPECT_TRUE(w.senses.texelsRead.empty());
+  g_texelsRead.clear();
+  EXPECT_FLOAT_EQ(LightLevelAt(p, daylight, ScriptedTexels), 0.2f);
+  EXPECT_TRUE(g_texelsRead.empty());
   for (int i = 0; i < hits.m_Count; ++i) hits.m_Planes[i]->x -= float(dim);
+  // The game's own pages: none without a level's lighting, the floor again.
+  EXPECT_FLOAT_EQ(LightLevelAt(p, daylight), 0.2f);
 }
 
 TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
-  w.senses.daylight = 0;
+  w.Night();
   target->UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float time = Entry()->time;

@@ -1,0 +1,507 @@
+#include "Monster/actions/ActionQueue.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+
+namespace {
+
+std::array<ActionKindHandler, kActionKindCount>& Handlers() {
+  static std::array<ActionKindHandler, kActionKindCount> table{};
+  return table;
+}
+
+bool CopyWord(ActionWord& out, const ActionWord& in, int kind, bool second) {
+  if (in.tag() == ActionWord::Tag::kPoolRecord) {
+    const void* src = in.AsRecord<void>();
+    const int size = PayloadSize(kind, second);
+    if (!src || size <= 0) {
+      out = ActionWord();
+      return true;
+    }
+    void* block = SmallBlockPool::Alloc(std::size_t(size));
+    if (!block) return false;
+    std::memcpy(block, src, std::size_t(size));
+    out = ActionWord::PoolRecord(block);
+    return true;
+  }
+  if (in.tag() == ActionWord::Tag::kHeapText) {
+    out = ActionWord::HeapText(DupString(in.AsText()));
+    return true;
+  }
+  out = in;
+  return true;
+}
+
+// The kind that a step, turn or ladder node says the queue ends in.
+bool EndsPosition(int kind) { return kind == akStep || kind == akLadderClimb || kind == akLadderEnd; }
+
+}  // namespace
+
+// ---- records ----
+
+std::uint8_t DefaultBreakableOf(int kind) {
+  switch (kind) {
+    case akStep:
+    case akTurn:
+    case akHold:
+    case akWait:
+    case akLadderClimb:
+    case akThrowToActor:
+    case akFirstAid:
+    case akLeaveSector:
+    case akVictory:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int PayloadSize(int kind, bool second) {
+  if (second) {
+    if (kind == akStepTurn) return int(sizeof(TurnAngles));
+    if (kind == akDeferred) return int(sizeof(ContextActionOrder));
+    return 0;
+  }
+  switch (kind) {
+    case akPose:
+      return int(sizeof(PoseChange));
+    case akAim:
+      return int(sizeof(AimOrder));
+    case akThrow:
+      return int(sizeof(ThrowVector));
+    case akLaunch:
+      return int(sizeof(LaunchOrder));
+    case akPutDown:
+      return int(sizeof(PutDownOrder));
+    case akHandToHand:
+      return int(sizeof(HandToHandRecord));
+    case akPocketTransfer:
+      return int(sizeof(PocketTransfer));
+    default:
+      return 0;
+  }
+}
+
+QueuedAction* CloneAction(const QueuedAction* action) {
+  if (!action) return nullptr;
+  QueuedAction* copy = NewQueuedAction(action->WType);
+  if (!copy) return nullptr;
+  const int netId = action->NetId;
+  copy->WType = action->WType;
+  copy->Time = action->Time;
+  copy->InitTime = action->InitTime;
+  copy->Destination = action->Destination;
+  copy->Origin = action->Origin;
+  copy->Breakable = action->Breakable;
+  copy->Deletable = action->Deletable;
+  copy->NetId = netId;
+  if (!CopyWord(copy->Options, action->Options, action->WType, false) ||
+      !CopyWord(copy->Options1, action->Options1, action->WType, true)) {
+    DestroyQueuedAction(copy, true);
+    return nullptr;
+  }
+  if (copy->WType == akPutDown)
+    if (auto* order = copy->Options.AsRecord<PutDownOrder>()) order->Owner = copy;
+  return copy;
+}
+
+QueuedAction* CloneActionList(const QueuedAction* list) {
+  QueuedAction* head = nullptr;
+  QueuedAction** tail = &head;
+  for (; list; list = list->next) {
+    QueuedAction* c = CloneAction(list);
+    if (!c) break;
+    *tail = c;
+    tail = &c->next;
+  }
+  return head;
+}
+
+float SumActionTimes(const QueuedAction* list) {
+  float t = 0;
+  for (; list; list = list->next) t += list->Time;
+  return t;
+}
+
+QueuedAction* AppendActionList(QueuedAction* list, QueuedAction* tail) {
+  if (!list) return tail;
+  QueuedAction* last = list;
+  while (last->next) last = last->next;
+  last->next = tail;
+  return list;
+}
+
+void RebaseAction(QueuedAction* a) {
+  if (!a || a->InitTime == 0 || !(a->Time < a->InitTime)) return;
+  const float f = 1 - a->Time / a->InitTime;
+  a->Origin = a->Origin + (a->Destination - a->Origin) * f;
+  a->InitTime = a->Time;
+}
+
+QueuedAction* MakeQueuedAction(ZMonster* actor, int kind, const Vec3& origin, const Vec3& destination, float time) {
+  QueuedAction* a = NewQueuedAction(kind);
+  if (!a) return nullptr;
+  a->Origin = origin;
+  a->Destination = destination;
+  if (kind == akAim) a->Options = OwnedWord(NewPayload<AimOrder>());
+  if (time == -1.0f) {
+    SetActionDuration(actor, a);
+  } else {
+    a->Time = a->InitTime = time;
+  }
+  if (actor) actor->QueueActions(a);
+  return a;
+}
+
+void SetActionKindHandler(int kind, ActionKindHandler handler) {
+  if (kind >= 0 && kind < kActionKindCount) Handlers()[std::size_t(kind)] = handler;
+}
+
+ActionKindHandler GetActionKindHandler(int kind) {
+  return kind >= 0 && kind < kActionKindCount ? Handlers()[std::size_t(kind)] : nullptr;
+}
+
+bool LogOncePerKey(const char* what, int key) {
+  static std::set<std::pair<std::string, int>> seen;
+  if (!seen.insert({what ? what : "", key}).second) return false;
+  LogMessage(4, "%s %d", what ? what : "", key);
+  return true;
+}
+
+// ---- queries ----
+
+void ZMonster::PopAction() {
+  QueuedAction* head = Actions;
+  if (!head) return;
+  Actions = head->next;
+  head->next = nullptr;
+  DestroyQueuedAction(head, true);
+}
+
+float ZMonster::GetQueueDuration() const { return SumActionTimes(Actions); }
+
+QueuedAction* ZMonster::GetLastAction() const {
+  QueuedAction* a = Actions;
+  while (a && a->next) a = a->next;
+  return a;
+}
+
+void ZMonster::GetQueuedEndPosition(Vec3& out) const {
+  out = m_Position;
+  for (const QueuedAction* a = Actions; a; a = a->next)
+    if (EndsPosition(a->WType)) out = a->Destination;
+}
+
+void ZMonster::GetQueuedEndHeading(Vec3& out) const {
+  out = m_Angles;
+  for (const QueuedAction* a = Actions; a; a = a->next)
+    if (a->WType == akTurn) out = a->Destination;
+}
+
+int ZMonster::GetQueuedEndPose() const {
+  int pose = CurrentPose;
+  for (const QueuedAction* a = Actions; a; a = a->next)
+    if (a->WType == akPose)
+      if (const auto* p = a->Options.AsRecord<PoseChange>()) pose = p->Pose;
+  return pose;
+}
+
+int ZMonster::GetQueuedEndWalkType() const {
+  int walk = m_CurWalkType;
+  for (const QueuedAction* a = Actions; a; a = a->next)
+    if (a->WType == akPose)
+      if (const auto* p = a->Options.AsRecord<PoseChange>()) walk = p->WalkType;
+  return walk;
+}
+
+int ZMonster::GetQueuedEndLadder() const {
+  int ladder = OnLadderID;
+  for (const QueuedAction* a = Actions; a; a = a->next)
+    if (a->WType == akLadderClimb || a->WType == akLadderEnd) ladder = a->Options1.Int();
+  return ladder;
+}
+
+void ZMonster::SetQueuedEndPosition(const Vec3& p) {
+  QueuedAction* last = nullptr;
+  for (QueuedAction* a = Actions; a; a = a->next)
+    if (EndsPosition(a->WType) || a->WType == akStepTurn) last = a;
+  if (last) {
+    last->Destination = p;
+  } else {
+    m_Position = p;
+  }
+}
+
+bool ZMonster::HasMoveQueued() const {
+  for (const QueuedAction* a = Actions; a; a = a->next) {
+    if (a->WType == akStep || a->WType == akStepTurn) return true;
+    if (a->WType == akWait && !a->Options1.IsZero()) {
+      for (const QueuedAction* b = a->next; b; b = b->next)
+        if (b->WType == akPush) return true;
+      return false;
+    }
+  }
+  return false;
+}
+
+bool ZMonster::CanHandleItems() const {
+  ActorHooks& h = ActorNeighbours();
+  if (IsPlanningOrders()) return true;
+  if (h.HudState() > 0) return true;
+  if (OnLadderID >= 0) return false;
+  if (BodyInfo.IsSleepingNow) return false;
+  if (h.IsPaused()) {
+    const int mode = h.ControllerMode();
+    if (mode != 10 && mode != 15) return false;
+  }
+  if (!Actions) return true;
+  const int k = Actions->WType;
+  return Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
+}
+
+// ---- editing ----
+
+QueuedAction* ZMonster::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
+  QueuedAction* head = Actions;
+  Actions = nullptr;
+  done = head;
+  rest = nullptr;
+  QueuedAction* prev = nullptr;
+  QueuedAction* node = head;
+  while (node) {
+    const bool started = node->Time != node->InitTime;
+    if (node->Time >= t && node->Deletable && (node->Breakable || !started)) break;
+    t -= node->Time;
+    prev = node;
+    node = node->next;
+  }
+  if (!node) return head;
+  if (t <= 0 || !node->Breakable) {
+    rest = node;
+    if (prev) {
+      prev->next = nullptr;
+    } else {
+      done = nullptr;
+    }
+  } else {
+    // Cut the node in two at the point reached after t.
+    QueuedAction* second = NewQueuedAction(node->WType);
+    if (!second) return head;  // nothing cut: everything stays done
+    const float f = node->InitTime != 0 ? 1 - (node->Time - t) / node->InitTime : 0;
+    const Vec3 cut = node->Origin + (node->Destination - node->Origin) * f;
+    second->Time = second->InitTime = node->Time - t;
+    second->Destination = node->Destination;
+    second->Origin = cut;
+    if (node->WType == akAim) {
+      second->Options = OwnedWord(NewPayload<AimOrder>());
+    } else {
+      CopyWord(second->Options, node->Options, node->WType, false);
+    }
+    CopyWord(second->Options1, node->Options1, node->WType, true);
+    second->next = node->next;
+    node->Destination = cut;
+    node->InitTime = node->InitTime - (node->Time - t);
+    node->Time = t;
+    node->next = nullptr;
+    rest = second;
+    prev = node;
+  }
+  // An aim at a moving target followed by its first round is frozen where
+  // the target is now.
+  if (prev && prev->WType == akAim && rest && rest->WType == akShot) {
+    auto* order = prev->Options.AsRecord<AimOrder>();
+    ZMonster* target = rest->Options.AsActor();
+    if (order && !order->Absolute && target) {
+      Vec3 point;
+      if (order->AimKind == 3 || order->AimKind == 4) {
+        point = target->m_Position + rest->Destination;
+      } else {
+        Vec3 mn, mx;
+        target->GetBounds(mn, mx);
+        point = (mn + mx) * 0.5f;
+      }
+      prev->Destination = point;
+      order->Point = point;
+      order->Absolute = 1;
+      order->Target = ActionWord();
+      rest->Options = ActionWord();
+      rest->Destination = point;
+    }
+  }
+  return head;
+}
+
+void ZMonster::ClearActions(bool all) {
+  if (all) {
+    FreeActionList(&Actions);
+    return;
+  }
+  QueuedAction *done = nullptr, *rest = nullptr;
+  SplitActionsAt(0, done, rest);
+  Actions = done;
+  FreeActionList(&rest);
+}
+
+void ZMonster::CutActionsAfter(float t) {
+  QueuedAction *done = nullptr, *rest = nullptr;
+  SplitActionsAt(t, done, rest);
+  Actions = done;
+  FreeActionList(&rest);
+}
+
+QueuedAction* ZMonster::ReplaceQueue(QueuedAction* node) {
+  ClearActions(true);
+  if (node) node->next = nullptr;
+  Actions = node;
+  return node;
+}
+
+void ZMonster::InsertActions(QueuedAction* list) {
+  RemoveHoldActions();
+  QueuedAction *done = nullptr, *rest = nullptr;
+  SplitActionsAt(0, done, rest);
+  Actions = done;
+  QueueActions(list);
+  QueueActions(rest);
+}
+
+void ZMonster::RemoveBreakableMoves() {
+  QueuedAction** link = &Actions;
+  while (QueuedAction* a = *link) {
+    if (a->Breakable && a->Deletable && (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn)) {
+      *link = a->next;
+      DestroyQueuedAction(a, true);
+    } else {
+      link = &a->next;
+    }
+  }
+}
+
+QueuedAction* ZMonster::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
+  for (QueuedAction* a = Actions; a; a = a->next)
+    if (a->WType == akHandToHand)
+      if (const auto* r = a->Options.AsRecord<HandToHandRecord>(); r && opponent && r->Opponent.AsActor() == opponent)
+        return a;
+  ClearActions(all);
+  return nullptr;
+}
+
+QueuedAction* ZMonster::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind,
+                                              QueuedAction* next) {
+  QueuedAction* a = NewQueuedAction(akPrepareFire);
+  if (!a) return next;
+  a->Time = a->InitTime = 0.05f;
+  a->Options = aimKind;
+  a->Origin = origin;
+  a->Destination = destination;
+  a->next = next;
+  SetActionDuration(this, a);
+  return a;
+}
+
+void ZMonster::ApplyGait(int pose, int walkType) {
+  int walk = walkType;
+  if (walkType == 6 && (m_CurWalkType == 1 || m_CurWalkType == 2 || m_CurWalkType == 7)) walk = 7;
+  for (QueuedAction* a = Actions; a; a = a->next) {
+    RebaseAction(a);
+    if (a->WType != akStep && a->WType != akTurn) continue;
+    int actionClass = 0, moveClass = 0, statePose = 2;
+    std::uint8_t side = 0;
+    GetAnimStateTraits(a->Options.Int(), actionClass, moveClass, statePose, side);
+    if ((moveClass == walk && statePose == pose) || moveClass > 7) continue;
+    const int cls = (moveClass == 3 || moveClass == 4 || moveClass == 5) ? moveClass : walk;
+    a->Options = SelectMoveAnimState(a->WType, cls, pose, side != 0);
+    SetActionDuration(this, a);
+  }
+}
+
+void ZMonster::StraightenPath() {
+  if (!IsControlledHere(this)) return;
+  QueuedAction* head = Actions;
+  QueuedAction* second = head ? head->next : nullptr;
+  if (!second || (second->WType != akStep && second->WType != akTurn) || second->Options1.Int() == 0) return;
+  const int segment = second->Options1.Int();
+  Vec3 start = m_Position;
+  if (head->WType == akStep && head->Options1.Int() == segment) {
+    QueuedAction* s = second;
+    while (s && s->WType != akStep) {
+      if ((s->WType != akTurn && s->WType != akPush) || (s->WType == akTurn && s->Options1.Int() != segment)) return;
+      s = s->next;
+    }
+    if (!s || s->Options1.Int() != segment) return;
+    start = s->Origin;
+  }
+  QueuedAction* runEnd = second;  // first node after the run
+  Vec3 end = start;
+  int firstState = -1;
+  bool any = false;
+  while (runEnd && (runEnd->WType == akStep || runEnd->WType == akTurn || runEnd->WType == akPush)) {
+    if (runEnd->WType != akPush && runEnd->Options1.Int() != segment) break;
+    if (runEnd->WType == akStep) {
+      end = runEnd->Destination;
+      if (firstState < 0) firstState = runEnd->Options.Int();
+      any = true;
+    }
+    runEnd = runEnd->next;
+  }
+  if (!any) return;
+  const BoundBox& own = *GetCollisionBox();
+  const BoundBox box(own.min + Vec3{0, 0.1875f, 0}, own.max);
+  ActorLink* handling = HandlingBlocker;
+  HandlingBlocker = nullptr;
+  const bool fits = BoxFitsAlong(start, end, &box);
+  HandlingBlocker = handling;
+  if (!fits) return;
+  // Take the run out and release it; the rest waits to be appended again.
+  QueuedAction* after = runEnd;
+  QueuedAction* run = second;
+  QueuedAction* last = run;
+  while (last->next != after) last = last->next;
+  last->next = nullptr;
+  head->next = nullptr;
+  FreeActionList(&run);
+  QueuedAction* step = NewQueuedAction(akStep);
+  if (!step) {
+    head->next = after;
+    return;
+  }
+  step->Origin = start;
+  step->Destination = end;
+  step->Options = firstState >= 0 ? firstState : SelectMoveAnimState(akStep, m_CurWalkType, CurrentPose, false);
+  SetActionDuration(this, step);
+  ClearActions(false);
+  step->next = after;
+  QueueActions(step);
+}
+
+void ZMonster::RunHeadActionAtOnce(int netId) {
+  QueuedAction* head = Actions;
+  if (!head) return;
+  const float t = head->Time;
+  head->Time = 0;
+  QueuedAction* copy = CloneAction(head);
+  DispatchHeadAction(*this, t, true);
+  if (!copy) return;
+  if (!Actions) {
+    Actions = copy;
+  } else if (Actions->NetId == netId) {
+    DestroyQueuedAction(copy, true);
+  } else {
+    QueuedAction* old = Actions;
+    copy->next = old->next;
+    old->next = nullptr;
+    DestroyQueuedAction(old, true);
+    Actions = copy;
+  }
+}

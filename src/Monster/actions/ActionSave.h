@@ -1,0 +1,20 @@
+// The action queue's saved form (inside the actor's record).
+#pragma once
+
+class TextReader;
+class TextWriter;
+class ZMonster;
+struct QueuedAction;
+
+// More saved actions than this are not read.
+inline constexpr int kMaxSavedActions = 4096;
+
+void WriteQueuedAction(TextWriter& w, const QueuedAction& action);
+// One record, or null (nothing kept) when it cannot be read. `owner` gives
+// a put-down order its item in hands.
+QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner);
+// "Actions", "ActionsCount", the records, "LastPerformedAction".
+void WriteActionQueue(TextWriter& w, const ZMonster& actor);
+// Replaces the actor's queue with the saved one; false when the block is
+// not there. Records that cannot be read are left out (logged).
+bool ReadActionQueue(TextReader& r, ZMonster& actor);

@@ -1,0 +1,155 @@
+// The actor's side of animation states: which state plays, how long one
+// lasts for what the actor holds, the open times of queued actions, the
+// hands type, and which body part a point on the actor belongs to.
+#include <cmath>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Maths.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "models/ChooseMotions.h"
+#include "models/SceneModel.h"
+
+namespace {
+
+constexpr int kUseStates[3] = {132, 131, 130};
+constexpr int kThrowStates[3] = {117, 116, 114};
+constexpr int kShootStates[3] = {96, 94, 92};
+constexpr int kReloadStates[3] = {86, 84, 82};
+constexpr int kReloadLauncherStates[3] = {87, 85, 83};
+
+int ByPose(const int (&states)[3], int pose) { return states[pose >= 0 && pose <= 2 ? pose : 2]; }
+
+}  // namespace
+
+void ZMonster::PlayAnimState(int state, QueuedAction*, bool hold) {
+  // Without a skinned body there is no motion to switch: the state is kept.
+  if (!BodyInstance() || !MotionData) {
+    if (state != -1 && !(IsDeathState(LastAnimationState) && (IsDead() || IsIncapacitated())))
+      LastAnimationState = state;
+    return;
+  }
+  ::PlayAnimState(*this, state, hold);
+}
+
+MotionLadder* ZMonster::ChooseMotions(int state, int handsType, bool perState) {
+  return BodyInstance() ? ::ChooseMotions(*this, state, handsType, perState) : nullptr;
+}
+
+float ZMonster::GetAnimStateDuration(int state) { return ::GetAnimStateDuration(*this, state); }
+
+void ZMonster::PlayAnimStateInstant(int state) {
+  PlayAnimState(state, nullptr, false);
+  m_AnimationDirty = 1;
+}
+
+void ZMonster::ForcePose(int pose, int walkType) {
+  CurrentPose = pose;
+  m_CurWalkType = walkType;
+  PlayAnimStateInstant(pose == 0 ? asIdleLay : pose == 1 ? asIdleSit : asIdleStand);
+}
+
+void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
+  if (!n) return;
+  const int p = pose >= 0 && pose <= 2 ? pose : 2;
+  float t = 0.1f;
+  switch (n->WType) {
+    case akPose: {
+      const auto* change = n->Options.AsRecord<PoseChange>();
+      if (!change || change->Pose == p) {
+        t = 0;
+      } else {
+        t = GetAnimStateDuration(change->Pose == 0 ? 150 : change->Pose == 1 ? 152 : 153);
+      }
+      break;
+    }
+    case akShot:
+      // Without the weapon tables of the combat code: the defaults without weapon.
+      t = n->next && n->next->WType == akShot ? 0.5f : 1.0f;
+      break;
+    case akThrow:
+    case akPutDown:
+    case akThrowToActor:
+      t = GetAnimStateDuration(ByPose(kThrowStates, p));
+      break;
+    case akLaunch:
+      t = GetAnimStateDuration(ByPose(kShootStates, p));
+      break;
+    case akSetTrap:
+      t = 0.1f;
+      break;
+    case akDisarm:
+      t = 1.3f;
+      break;
+    case akPrepareFire:
+      if (n->Options.Int() == 5) {
+        t = GetAnimStateDuration(p == 1 ? 1 : 0);
+      } else {
+        t = 0.1f;
+      }
+      break;
+    case akReload:
+      t = GetAnimStateDuration(ByPose(n->Options.Int() == 1 ? kReloadLauncherStates : kReloadStates, p));
+      break;
+    case akPickUp:
+    case akDoor:
+    case akLightSwitch:
+    case akFirstAid:
+      t = GetAnimStateDuration(ByPose(kUseStates, p));
+      break;
+    case akInventory:
+    case akWakeUp:
+      t = GetAnimStateDuration(asSleepToStand);
+      break;
+    default:
+      t = 0.1f;
+      break;
+  }
+  n->Time = n->InitTime = std::isfinite(t) && t >= 0 ? t : 0.5f;
+}
+
+int ActorHandsType(const ZMonster& a) {
+  const Item* item = a.BodyInfo.GetItemInHands();
+  int type = item && item->This ? item->This->GetHandsType(item->AltMode != 0) : 0;
+  if (a.Actions && a.Actions->WType == akThrow) type = 2;
+  return type < 0 ? 0 : type;
+}
+
+int ZMonster::GetBodyPartAt(const Vec3* point) const {
+  SceneModel* model = BodyModel();
+  if (!point || !model) return bpBody;
+  auto bone = [model](const char* name, Vec3& out) {
+    Matrix4 m;
+    const int b = model->FindBone(name);
+    if (b < 0 || !model->GetBoneWorldMatrix(b, &m)) return false;
+    out = {m.m[3][0], m.m[3][1], m.m[3][2]};
+    return true;
+  };
+  struct Segment {
+    const char* from;
+    const char* to;
+    float limit;  // 0: no limit
+    int part;
+  };
+  static const Segment segments[] = {
+      {"Bip01 R UpperArm", "Bip01 R ForeArm", 0.01f, bpRightArm},
+      {"Bip01 R ForeArm", "Bip01 R Finger11", 0.01f, bpRightArm},
+      {"Bip01 L UpperArm", "Bip01 L ForeArm", 0.01f, bpLeftArm},
+      {"Bip01 L ForeArm", "Bip01 L Finger11", 0.01f, bpLeftArm},
+      {"Bip01 Head", "Bip01 Neck", 0.04f, bpHead},
+  };
+  for (const Segment& s : segments) {
+    Vec3 a, b;
+    if (!bone(s.from, a) || !bone(s.to, b)) continue;
+    float t = 0;
+    const float d = PointSegmentDistSq(*point, a, b - a, &t);
+    if (d < s.limit && t < 1) return s.part;
+  }
+  Vec3 neck, pelvis;
+  if (!bone("Bip01 Neck", neck) || !bone("Bip01", pelvis)) return bpBody;
+  float t = 0;
+  PointSegmentDistSq(*point, neck, pelvis - neck, &t);
+  return t < 1 ? bpBody : bpLegs;
+}

@@ -1,0 +1,231 @@
+// Every frame each actor slices the game time over the head of its queue
+// and hands each slice to the dispatcher, then animates its model. The
+// dispatcher lets the actor's condition take over first (the dead and the
+// knocked out lie, the sleeping sleep) and picks the idle state when the
+// queue runs empty.
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "models/MotionData.h"
+#include "models/SceneModel.h"
+
+namespace {
+
+constexpr int kIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
+constexpr int kDeathLay = 54, kDeathSit1 = 46, kDeathStand1 = 39;
+constexpr int kSleep = 174, kStandWin = 162, kRaimStand = 81;
+constexpr int kAimStates[3] = {7, 6, 5};
+constexpr int kClimbUp = 35, kClimbDown = 36;
+
+int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+
+int IdleState(const ZMonster& a) {
+  const int p = PoseIndex(a.CurrentPose);
+  if (p == 2 && a.IsWounded()) return asIdleWoundedStand;
+  return kIdleStates[p];
+}
+
+bool IsMultiplayer() { return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone; }
+
+// A dead or knocked-out actor leaves its ladder and lies.
+void Fall(ZMonster& a) {
+  if (a.OnLadderID >= 0) {
+    const Vec3 from{a.m_Position.x, a.m_Position.y + 0.5f, a.m_Position.z + 0.01f};
+    a.OnLadderID = -1;
+    a.ApplyBlast(from, 10.0f);
+  }
+  if (a.DeathAnim == -1) {
+    // Without clearance measures: the first death state of the pose.
+    const int p = PoseIndex(a.CurrentPose);
+    a.DeathAnim = p == 0 ? kDeathLay : p == 1 ? kDeathSit1 : kDeathStand1;
+  }
+  a.PlayAnimState(a.DeathAnim);
+}
+
+// Guards against a nested update of the same actor (a handler that ends up
+// updating its own actor again).
+int g_updateDepth = 0;
+
+}  // namespace
+
+bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
+  if (a.IsDead() || a.IsIncapacitated()) {
+    Fall(a);
+    return false;
+  }
+  if (a.BodyInfo.IsSleepingNow) {
+    if (!a.Actions || a.Actions->WType == akHold) {
+      a.PlayAnimState(kSleep);
+      return true;
+    }
+    a.BodyInfo.IsSleepingNow = false;
+    if (QueuedAction* wake = NewQueuedAction(akWakeUp)) {
+      wake->Origin = wake->Destination = a.m_Position;
+      wake->Breakable = 0;
+      wake->Deletable = 0;
+      SetActionDuration(&a, wake);
+      wake->next = a.Actions;
+      a.Actions = wake;
+    }
+    return false;
+  }
+  a.DeathAnim = -1;
+  if (IsMultiplayer() && !instant && !IsControlledHere(&a)) {
+    // Remote actors wait for their owner, except walking legs at half speed.
+    if (!a.Actions || a.Actions->WType != akStep) return false;
+    step *= 0.5f;
+  }
+  bool answer = true;
+  if (QueuedAction* head = a.Actions) {
+    if (ActionKindHandler handler = GetActionKindHandler(head->WType)) {
+      answer = handler(a, *head, step, instant);
+    } else {
+      LogOncePerKey("Nothing performs action kind", head->WType);
+      head->Time = 0;
+    }
+  }
+  if (!a.Actions) {
+    if (a.OnLadderID >= 0) {
+      a.PlayAnimState(kClimbDown, nullptr, true);
+    } else if (a.m_AimKind == 1) {
+      a.PlayAnimState(kRaimStand);
+    } else if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
+      a.PlayAnimState(kAimStates[PoseIndex(a.CurrentPose)]);
+    } else {
+      a.PlayAnimState(IdleState(a));
+    }
+  }
+  return answer;
+}
+
+bool AnimateActorModel(ZMonster& a, float dtAnim, float dtBlend, bool force) {
+  SceneModel* s = a.BodyModel();
+  if (!s || !a.MotionData || !s->IsSkinned()) return false;
+  bool f = force;
+  if (a.ForcedAnimFrames > 0) {
+    --a.ForcedAnimFrames;
+    f = true;
+  }
+  if (dtAnim > 0 || f) a.m_AnimationDirty = 1;
+  if (!a.m_AnimationDirty) return true;
+  const float speed = a.AnimationSpeedFactor();
+  a.MotionData->Advance(dtAnim * speed, dtBlend * speed);
+  a.MotionData->Apply(s->boneMatrices.data());
+  a.UpdateTransform();
+  s->UpdateBoneMatrices();
+  s->UpdateWorldBounds(false);
+  s->MarkBonesChanged(true);
+  a.UpdateBounds();
+  a.m_AnimationDirty = 0;
+  return true;
+}
+
+void UpdateActor(ZMonster& a, float dt, float dtReal) {
+  if (g_updateDepth > 0) {
+    static bool logged = false;
+    if (!logged) LogMessage(4, "Actor \"%s\": update asked again from inside an update; skipped", a.Name ? a.Name : "");
+    logged = true;
+    return;
+  }
+  ++g_updateDepth;
+  const float unscaledDt = dt;
+  // Adrenaline stretches or shortens the actor's time.
+  const float level = a.Adrenaline[0];
+  if (level > 0) {
+    dt *= 1 + level * 0.06666667f;
+    dtReal *= 1 + level * 0.06666667f;
+  } else if (level < 0) {
+    dt -= dt * level * 0.033333335f;
+    dtReal -= dtReal * level * 0.033333335f;
+  }
+  if (a.IsDead() || a.IsIncapacitated()) a.ClearActions(false);
+  a.StraightenPath();
+  // A hold at the end of a local actor's queue never delays new orders.
+  if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
+    a.PopAction();
+  a.UpdateBreath();
+
+  float rem = dt;
+  float used = rem;
+  bool held = false;
+  while (rem > 0 && a.Actions) {
+    QueuedAction* head = a.Actions;
+    if (head->Time == kTimeFromAnimation) a.ComputeActionAnimTime(head, a.CurrentPose);
+    if (head->Time > rem) {
+      head->Time -= rem;
+      used = rem;
+      rem = 0;
+      break;
+    }
+    rem -= head->Time;
+    float slice = head->Time;
+    if (head->WType == akHold && a.IsOnLocalSide() && head->Time <= 0.01f) slice = rem;
+    head->Time = 0;
+    const int kind = head->WType;
+    const bool ok = DispatchHeadAction(a, slice, false);
+    // The node that ran keeps its own fate: given back or popped only while
+    // it is still queued; a head a handler popped, inserted or replaced
+    // keeps its own time.
+    if (!ok) {
+      if (a.Actions == head) head->Time = slice;
+      held = true;
+      break;
+    }
+    a.LastPerformedAction = kind;
+    if (a.Actions == head && head->Time <= 0) a.PopAction();
+  }
+  if (!held) {
+    if (a.Actions && a.Actions->Time == kTimeFromAnimation) a.ComputeActionAnimTime(a.Actions, a.CurrentPose);
+    if (used >= 0) {
+      QueuedAction* head = a.Actions;
+      if (!DispatchHeadAction(a, used, false)) {
+        if (head && a.Actions == head) head->Time = std::min(head->Time + used, head->InitTime);
+      } else if (head && a.Actions == head && head->Time <= 0) {
+        a.PopAction();
+      }
+    }
+  }
+  if (dt > 0) a.PhysicsStep(dt);
+  AnimateActorModel(a, a.IsDead() || a.IsIncapacitated() ? dt : std::max(used, 0.0f), dtReal, false);
+  if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
+  for (int i = 1; i <= 2; ++i) a.HearVisCam[i] = std::min(1.0f, a.HearVisCam[i] + dt * 0.01f);
+  if (!a.m_HasFloorRecord) a.UpdateFloor(false);
+  if (a.SavedAttitude != 3) {
+    a.AttitudeTimer -= dt;
+    if (a.AttitudeTimer <= 0) a.RestoreAttitude();
+  }
+  if (!a.IsDead() && unscaledDt > 0) {
+    a.ChangeAdrenaline(0, unscaledDt);
+    a.UpdateAdrenalineHistory(unscaledDt);
+  }
+  --g_updateDepth;
+}
+
+// Rehearsal in hard pause: the queue runs at once, every node in turn, and
+// the actor stands where its orders leave it. A queue that keeps growing is
+// cut off after 64 dispatches per node it started with.
+void RehearseOrders(ZMonster& a) {
+  if (!a.Actions) return;
+  a.AppendPlannedBatch(CloneActionList(a.Actions));
+  const int limit = 64 * (CountActions(a.Actions) + 1);
+  int runs = 0;
+  while (a.Actions) {
+    if (++runs > limit) {
+      LogMessage(4, "Actor \"%s\": rehearsal stopped after %d actions; the rest released", a.Name ? a.Name : "", limit);
+      a.ClearActions(true);
+      break;
+    }
+    QueuedAction* head = a.Actions;
+    const int kind = head->WType;
+    head->Time = 0;
+    DispatchHeadAction(a, 0, true);
+    if (a.Actions == head && head->WType == kind) a.PopAction();
+  }
+}

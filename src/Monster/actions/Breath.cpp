@@ -1,0 +1,69 @@
+// Breath: an actor that runs out of strength collapses for a while, one
+// short of it drops to a slower gait.
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Random.h"
+
+namespace {
+
+constexpr float kCollapseTime = 2.0f;
+
+bool IsExhaustionNode(const QueuedAction* n) { return n && n->WType == akHitReaction && n->Options.Int() == 1; }
+
+}  // namespace
+
+void ZMonster::UpdateBreath() {
+  if (BodyInfo.PH <= 0) {
+    if (IsExhaustionNode(Actions)) return;
+    if (IsControlledHere(this)) {
+      ClearActions(false);
+      if (QueuedAction* down = NewQueuedAction(akHitReaction)) {
+        down->Options = 1;
+        down->Options1 = 0;
+        down->Time = down->InitTime = kCollapseTime;
+        down->Origin = down->Destination = m_Position;
+        down->Breakable = DefaultBreakableOf(akHitReaction);
+        down->Deletable = 0;
+        down->NetId = -1;
+        down->next = Actions;
+        Actions = down;
+      }
+    }
+    m_CurWalkType = 0;
+    return;
+  }
+  const float r = SkillInfo.GetActionFactor(0, m_CurWalkType, CurrentPose);
+  if (BodyInfo.PH >= 3 * r) {
+    if (BodyInfo.PH > 4 * r) m_OutOfBreath = false;
+    return;
+  }
+  const int before = m_CurWalkType;
+  if (before == 2) {
+    m_CurWalkType = 1;
+  } else if (before == 1) {
+    m_CurWalkType = 0;
+  } else if (before == 6 || before == 7) {
+    SetCreeping(false, false);
+  }
+  ApplyGait(CurrentPose, m_CurWalkType);
+  const bool dropped = before == 1 || before == 2 || before == 6 || before == 7;
+  if (dropped && !m_OutOfBreath && RandomFloat() < 0.4f) {
+    ActorNeighbours().SayPhrase(this, "PC is out of breath ");
+    m_OutOfBreath = true;
+  }
+}
+
+void ZMonster::SetCreeping(bool on, bool /*noSend*/) {
+  const int w = m_CurWalkType;
+  if (on == (w == 6 || w == 7)) return;
+  if (on) {
+    if (w == 1 || w == 2) {
+      m_CurWalkType = 7;
+    } else if (w >= 0 && w <= 5) {
+      m_CurWalkType = 6;
+    }
+  } else {
+    m_CurWalkType = w == 7 ? 1 : 0;
+  }
+}

@@ -1,0 +1,35 @@
+// The action code's answers to the actor code's seams: the queue, its end
+// state, durations, animation states and poses. Installed by the game's
+// composition root; tests that want the real queue install it too.
+#pragma once
+#include "Monster/actions/ActionHooks.h"
+
+class GameActionHooks : public ActionHooks {
+ public:
+  static GameActionHooks& Instance();
+
+  std::uint8_t DefaultBreakable(int kind) override;
+  void ClearActions(ZMonster* actor, bool all) override;
+  void QueueActions(ZMonster* actor, QueuedAction* list) override;
+  void QueueVictoryPose(ZMonster* actor, float seconds) override;
+  bool HasMoveQueued(const ZMonster* actor) override;
+  void FreePendingList(ZMonster* actor) override;
+  void ActorTick(ZMonster* actor, float dt) override;
+  void ActorUpdate(ZMonster* actor, float dt, float scaledDt) override;
+  void AnimateModel(ZMonster* actor, float dtAnim, float dtBlend, bool force) override;
+  float AnimationSpeedFactor(const ZMonster* actor) override;
+  int HandsType(const ZMonster* actor) override;
+  void PlayAnimState(ZMonster* actor, int state) override;
+  bool HasStateMotions(const ZMonster* actor, int state) override;
+  void ForcePose(ZMonster* actor, int pose, int walkType) override;
+  void SetActionDuration(ZMonster* actor, QueuedAction* action) override;
+  Vec3 GetQueuedEndPosition(const ZMonster* actor) override;
+  Vec3 GetQueuedEndHeading(const ZMonster* actor) override;
+  int GetQueuedEndPose(const ZMonster* actor) override;
+  int GetQueuedEndLadder(const ZMonster* actor) override;
+  void SetQueuedEndPosition(ZMonster* actor, const Vec3& p) override;
+  Vec3 QueuedMoveVelocity(const ZMonster* actor) override;
+  // A hit's pause at the head of the queue and its adrenaline.
+  void Delay(ZMonster* actor, float seconds, int mode) override;
+  void ChangeHealth(ZMonster* actor, int cause, float amount) override;
+};

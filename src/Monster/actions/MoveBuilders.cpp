@@ -1,0 +1,185 @@
+// Orders that move an actor, turn it and change its pose or gait. Each
+// starts from the state at the end of the queue unless asked to act now.
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/SafeList.h"
+
+namespace {
+
+QueuedAction* NewPoseChange(ZMonster* a, int pose, int walkType) {
+  QueuedAction* n = NewQueuedAction(akPose);
+  if (!n) return nullptr;
+  auto* change = NewPayload<PoseChange>();
+  if (!change) {
+    DestroyQueuedAction(n, true);
+    return nullptr;
+  }
+  change->Pose = pose;
+  change->WalkType = walkType;
+  n->Options = OwnedWord(change);
+  n->Origin = n->Destination = a->m_Position;
+  SetActionDuration(a, n);
+  return n;
+}
+
+bool Unstarted(const QueuedAction* a) { return a->Time == a->InitTime; }
+
+bool IsBotSide(const ZMonster* a) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
+  return side && side->m_Player.ai;
+}
+
+}  // namespace
+
+bool ZMonster::MoveTo(const Vec3& destination, int walkType, int doorMode) {
+  ClearActions(false);
+  QueuedAction* path = BuildPath(destination, walkType, false, doorMode, nullptr);
+  if (!path) return false;
+  QueueActions(path);
+  return true;
+}
+
+bool ZMonster::QueueMoveTo(const Vec3& destination, int walkType, int doorMode) {
+  QueuedAction* path = BuildPath(destination, walkType, false, doorMode, nullptr);
+  if (!path) return false;
+  QueueActions(path);
+  return true;
+}
+
+QueuedAction* ZMonster::MakeTurnAction(const Vec3& lookAt, int walkType, bool fromCurrent) {
+  Vec3 position = m_Position, heading = m_Angles;
+  if (!fromCurrent) {
+    GetQueuedEndPosition(position);
+    GetQueuedEndHeading(heading);
+  }
+  QueuedAction* n = BuildTurnAction(heading, position, lookAt, walkType);
+  if (!n) return nullptr;
+  n->Options = SelectMoveAnimState(akTurn, walkType, GetQueuedEndPose(), false);
+  SetActionDuration(this, n);
+  return n;
+}
+
+QueuedAction* ZMonster::TurnTo(const Vec3& lookAt, int walkType, bool now) {
+  QueuedAction* n = MakeTurnAction(lookAt, walkType, now);
+  if (!n) return nullptr;
+  if (now) {
+    InsertActions(n);
+  } else {
+    QueueActions(n);
+  }
+  return n;
+}
+
+void ZMonster::SetPose(int pose, int walkType, bool now) {
+  if (!now) {
+    if (CurrentPose == pose && m_CurWalkType == walkType) {
+      bool onlyUnstartedPoses = true;
+      for (const QueuedAction* a = Actions; a; a = a->next)
+        if (a->WType != akPose || !Unstarted(a)) onlyUnstartedPoses = false;
+      if (onlyUnstartedPoses) {
+        FreeActionList(&Actions);
+        return;
+      }
+    }
+    QueueActions(NewPoseChange(this, pose, walkType));
+    return;
+  }
+  // Before the next move step, turn or hold.
+  QueuedAction** link = &Actions;
+  while (*link && (*link)->WType != akStep && (*link)->WType != akTurn && (*link)->WType != akHold)
+    link = &(*link)->next;
+  QueuedAction* tail = *link;
+  *link = nullptr;
+  QueuedAction* node = NewPoseChange(this, pose, walkType);
+  if (!node) {
+    *link = tail;
+    return;
+  }
+  node->next = tail;
+  // Re-fit the detached steps and turns to the new gait.
+  QueuedAction* kept = Actions;
+  Actions = node;
+  ApplyGait(pose, walkType);
+  Actions = kept;
+  QueueActions(node);
+  // A change there and back again among unstarted pose changes goes.
+  int runPose = CurrentPose, runWalk = m_CurWalkType;
+  link = &Actions;
+  while (QueuedAction* a = *link) {
+    if (a->WType != akPose || !a->Options.AsRecord<PoseChange>()) {
+      link = &a->next;
+      continue;
+    }
+    const auto* change = a->Options.AsRecord<PoseChange>();
+    if (!Unstarted(a)) {
+      runPose = change->Pose, runWalk = change->WalkType;
+      link = &a->next;
+      continue;
+    }
+    QueuedAction* back = nullptr;
+    for (QueuedAction* m = a->next; m && m->WType == akPose; m = m->next) {
+      const auto* c = m->Options.AsRecord<PoseChange>();
+      if (c && c->Pose == runPose && c->WalkType == runWalk) {
+        back = m;
+        break;
+      }
+    }
+    if (back) {
+      *link = back->next;
+      back->next = nullptr;
+      FreeActionList(&a);
+      continue;
+    }
+    runPose = change->Pose, runWalk = change->WalkType;
+    link = &a->next;
+  }
+}
+
+void ZMonster::QueueVictoryPose(float seconds) {
+  if (IsDead() || IsIncapacitated() || IsStunned()) return;
+  if (Actions && Actions->WType == akHitReaction) return;
+  if (CurrentPose != 2) return;
+  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  if (mode != nmNone && mode != nmLocal && !IsOnLocalSide() && !(mode == nmServer && IsBotSide(this))) return;
+  if (gMultiPlayer) {
+    for (int s = 0; s < kSides; ++s) {
+      GameSide* side = gMultiPlayer->Side(s);
+      if (!side || gMultiPlayer->Attitude(SideIndex, s) != 1) continue;
+      for (SafeListIter it(side->m_Members); it.Next();)
+        if (ZMonster* m = ::AsActor(it.As<WorldObject>()); m && m != this && CanSee(m, true)) return;
+    }
+  }
+  ClearActions(false);
+  QueuedAction* n = NewQueuedAction(akVictory);
+  if (!n) return;
+  n->Origin = n->Destination = m_Position;
+  n->Time = n->InitTime = seconds;
+  QueueActions(n);
+}
+
+void ZMonster::RemoveHoldActions() {
+  if (IsBotSide(this)) return;
+  QueuedAction** link = &Actions;
+  while (QueuedAction* a = *link) {
+    if (a->WType == akHold) {
+      *link = a->next;
+      DestroyQueuedAction(a, true);
+    } else {
+      link = &a->next;
+    }
+  }
+}
+
+void ZMonster::CancelShotsAt(const ZMonster* target) {
+  QueuedAction** link = &Actions;
+  while (QueuedAction* a = *link) {
+    if (a->WType == akShot && target && a->Options.AsActor() == target) {
+      *link = a->next;
+      DestroyQueuedAction(a, true);
+    } else {
+      link = &a->next;
+    }
+  }
+}

@@ -1,0 +1,358 @@
+// What the dispatcher does for the kinds that move the body: walking legs,
+// turns, turning legs, pose and gait changes, waits, doors, ladders,
+// pushing past a blocker, hit reactions, waking and the victory gesture.
+#include <cmath>
+#include <cstring>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
+#include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
+#include "collision/NavMark.h"
+#include "core/Log.h"
+#include "core/SafeList.h"
+#include "models/MotionData.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr int kUseStates[3] = {132, 131, 130};
+constexpr int kTurnStates[3] = {129, 128, 127};
+constexpr int kIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
+constexpr int kClimbUp = 35, kClimbDown = 36, kClimbUpFinal = 37, kClimbDownFinal = 38;
+
+int P(const ZMonster& a) { return a.CurrentPose >= 0 && a.CurrentPose <= 2 ? a.CurrentPose : 2; }
+
+int Idle(const ZMonster& a) {
+  if (P(a) == 2 && a.IsWounded()) return asIdleWoundedStand;
+  return kIdleStates[P(a)];
+}
+
+void ChargePH(ZMonster& a, int type, int moveClass, float step) {
+  if (step <= 0) return;
+  const float rate = a.SkillInfo.GetActionFactor(type, moveClass);
+  a.BodyInfo.SetPH(a.BodyInfo.PH - rate * step, false);
+}
+
+// Keeps the actor on the leg: its place for the node's progress, on the
+// floor. A floor that drops away or rises too far holds the advance; at the
+// start of a leg it is taken anyway.
+bool WalkStep(ZMonster& a, QueuedAction& head) {
+  const Vec3 previous = a.m_Position;
+  Vec3 at;
+  GetActionMoveVector(&head, at);
+  a.m_Position = at;
+  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  if (mode != nmNone && mode != nmLocal && !IsControlledHere(&a)) return true;
+  if (!a.UpdateFloor(false)) {
+    if (previous == head.Origin) {
+      a.UpdateFloor(true);
+    } else {
+      a.m_Position = previous;
+    }
+    head.Origin = a.m_Position;
+    head.InitTime = head.Time;
+    return true;
+  }
+  return true;
+}
+
+bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  if (step <= 0) {
+    a.PlayAnimState(head.Options.Int());
+    return true;
+  }
+  int actionClass = 0, moveClass = 0, pose = 2;
+  std::uint8_t side = 0;
+  GetAnimStateTraits(head.Options.Int(), actionClass, moveClass, pose, side);
+  const bool creeping = a.m_CurWalkType == 6 || a.m_CurWalkType == 7;
+  if ((moveClass == 6 || moveClass == 7) && !creeping) {
+    a.ApplyGait(a.CurrentPose, a.m_CurWalkType == 1 || a.m_CurWalkType == 2 ? 1 : 0);
+  } else if (creeping && moveClass != 6 && moveClass != 7 && moveClass < 3) {
+    const int w = a.m_CurWalkType;
+    a.ApplyGait(a.CurrentPose, w == 1 || w == 2 || w == 7 ? 7 : 6);
+  }
+  const int state = head.Options.Int();
+  a.PlayAnimState(a.SideType == 2 && state == 2 ? 156 : state);
+  if (!WalkStep(a, head)) return false;
+  if (!creeping) GetActionHooks().CancelAiming(&a, true);
+  ChargePH(a, 0, moveClass, step);
+  return true;
+}
+
+bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  const bool ok = a.ExecuteTurn();
+  ChargePH(a, 1, 0, step);
+  const bool noAnimation = head.Options1.Int() == -1 && head.Options1.IsValue();
+  if (head.Time > 0) {
+    if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
+      a.PlayAnimState(Idle(a));
+    } else if (!noAnimation) {
+      a.PlayAnimState(kTurnStates[P(a)]);
+      GetActionHooks().CancelAiming(&a, true);
+    }
+  } else if (!noAnimation) {
+    a.PlayAnimState(kTurnStates[P(a)]);
+  }
+  return ok;
+}
+
+bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  a.PlayAnimState(head.Options.Int());
+  if (!a.ExecuteAnimatedMove()) return false;
+  GetActionHooks().CancelAiming(&a, false);
+  ChargePH(a, 2, 1, step);
+  return true;
+}
+
+bool PoseHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  auto* change = head.Options.AsRecord<PoseChange>();
+  if (!change) return true;
+  if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
+    if (change->WalkType == 0) change->WalkType = 6;
+    if (change->WalkType == 1 || change->WalkType == 2) change->WalkType = 7;
+  }
+  if (head.Options1.Int() == 1) {
+    head.Options1 = 0;
+    if (!a.CanTakePose(change->Pose)) {
+      head.Options1 = 2;
+      head.Time = -1.0f;
+      return true;
+    }
+  }
+  if (head.Options1.Int() == 0 && change->Pose != a.CurrentPose) {
+    int state = 153;
+    if (change->Pose == 1) state = a.CurrentPose == 2 ? 151 : 152;
+    if (change->Pose == 0) state = 150;
+    a.PlayAnimState(state);
+  }
+  if (head.Time <= 0 && head.Options1.Int() == 0) {
+    a.CurrentPose = change->Pose;
+    a.m_CurWalkType = change->WalkType;
+    a.m_Bounds = ActorPoseBoxes[P(a)];
+    a.ApplyGait(change->Pose, change->WalkType);
+    static const char* const events[3] = {"SetPose Lay", "SetPose Sit", "SetPose Stand"};
+    ActorNeighbours().RaiseTutorialEvent(events[P(a)]);
+  }
+  if (change->Pose == 0) GetActionHooks().CancelAiming(&a, true);
+  ChargePH(a, 3, 1, step);
+  return true;
+}
+
+bool WaitHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  a.PlayAnimState(Idle(a));
+  if (head.Options1.IsZero()) return true;
+  if (head.Time > 0) return true;
+  head.Time = -step;
+  return false;
+}
+
+bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  World* world = CurrentWorld();
+  const int index = head.Options.Int();
+  if (!world || index < 0 || index >= world->SwitchCount()) {
+    LogOncePerKey("A door order names no door of the level:", index);
+    head.Time = 0;
+    return true;
+  }
+  const int ordered = head.Options1.Int();
+  if ((world->SwitchState(index) != 0) != (ordered != 0)) {
+    head.Time = 0;
+    return true;
+  }
+  a.PlayAnimState(kUseStates[P(a)]);
+  if (head.Time > 0 || a.IsPlanningOrders()) {
+    GetActionHooks().CancelAiming(&a, true);
+    return true;
+  }
+  ActorHooks& h = ActorNeighbours();
+  if (!world->SwitchObjectState(index, true, a.IsOnLocalSide())) {
+    head.Breakable = 0;
+    a.ClearActions(false);
+    h.RaiseQuestEvent("Door is locked");
+    h.SayPhrase(&a, "Locked ");
+    h.PlaySoundAt("Door.wav", head.Destination, 1.0f, 300.0f, 0, &a);
+    return true;
+  }
+  h.PlaySoundAt("Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
+  return true;
+}
+
+// The level's ladder record, or null (logged once per id).
+const CollisionWorld::Ladder* LadderOf(int id) {
+  CollisionWorld* world = CurrentCollisionWorld();
+  if (world && id >= 0 && id < int(world->m_Ladders.size())) return &world->m_Ladders[std::size_t(id)];
+  LogOncePerKey("A ladder order names no ladder of the level:", id);
+  return nullptr;
+}
+
+// One actor per ladder; a climber going down stops above someone at the
+// foot, one stepping off the top waits for room there.
+bool LadderIsFree(ZMonster& a, int ladder, int mode, const Vec3& target) {
+  if (!gMultiPlayer) return true;
+  const float mySize = a.GetCollisionBox()->diagonal;
+  for (int s = 0; s < ZMonster::kSides; ++s) {
+    GameSide* side = gMultiPlayer->Side(s);
+    if (!side) continue;
+    for (SafeListIter it(side->m_Members); it.Next();) {
+      ZMonster* m = AsActor(it.As<WorldObject>());
+      if (!m || m == &a || m->IsDead()) continue;
+      if (m->OnLadderID == ladder) return false;
+      const float reach = (m->GetCollisionBox()->diagonal + 0.75f * mySize) / 2;
+      const float dx = m->m_Position.x - (mode == 2 ? target.x : a.m_Position.x);
+      const float dz = m->m_Position.z - (mode == 2 ? target.z : a.m_Position.z);
+      const bool near = dx * dx + dz * dz < reach * reach;
+      if (mode == 1 && near && m->m_Position.y + 1.7f >= a.m_Position.y && m->m_Position.y < a.m_Position.y)
+        return false;
+      if (mode == 2 && near && std::fabs(m->m_Position.y - target.y) < 0.4f) return false;
+    }
+  }
+  return true;
+}
+
+Vec3 Along(const QueuedAction& n) {
+  const float e = n.InitTime > 0 ? 1 - n.Time / n.InitTime : 1;
+  return n.Origin * (1 - e) + n.Destination * e;
+}
+
+bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  const int ladder = head.Options1.Int();
+  if (!LadderOf(ladder)) {
+    head.Time = 0;
+    a.OnLadderID = -1;
+    return true;
+  }
+  const bool up = head.Destination.y >= head.Origin.y;
+  if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
+    a.PlayAnimState(up ? kClimbUp : kClimbDown, nullptr, true);
+    return false;
+  }
+  a.OnLadderID = ladder;
+  a.CurrentPose = 2;
+  if (head.InitTime <= 0) {
+    a.m_Position = head.Destination;
+  } else {
+    a.m_Position = Along(head);
+  }
+  a.PlayAnimState(up ? kClimbUp : kClimbDown);
+  if (head.Options.Int() == 0 && head.Time <= 0) {
+    a.OnLadderID = -1;
+    a.CurrentPose = 2;
+    if (IsControlledHere(&a)) a.ApplyGait(2, a.m_CurWalkType);
+  }
+  ChargePH(a, 0, 0, step);
+  return true;
+}
+
+bool LadderEndHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  const int ladder = head.Options1.Int();
+  if (!LadderOf(ladder)) {
+    head.Time = 0;
+    a.OnLadderID = -1;
+    return true;
+  }
+  const bool off = head.Options.Int() != 0;
+  if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, off ? 2 : 0, head.Destination)) {
+    a.PlayAnimState(off ? kClimbUpFinal : kClimbDownFinal, nullptr, true);
+    return false;
+  }
+  a.OnLadderID = ladder;
+  if (off) {
+    if (head.Time > 0) {
+      a.m_Position = head.Origin;
+      a.PlayAnimState(kClimbUpFinal);
+    } else {
+      a.m_Position = head.Destination;
+      a.CurrentPose = 1;
+      a.OnLadderID = -1;
+      if (IsControlledHere(&a)) a.ApplyGait(1, a.m_CurWalkType);
+    }
+  } else {
+    const Vec3 d = head.Destination - head.Origin;
+    if (d.x != 0 || d.z != 0) a.SetAngles(a.m_Angles.x, std::atan2(d.x, d.z), a.m_Angles.z);
+    a.m_Position = {head.Destination.x, head.Origin.y, head.Destination.z};
+    a.PlayAnimState(kClimbDownFinal);
+  }
+  return true;
+}
+
+bool PushHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (ZMonster* other = head.Options.AsActor()) CanPushEachOther(&a, other, true, true);
+  return true;
+}
+
+bool HitReactionHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  const int kind = head.Options.Int();
+  static const int falls[3] = {54, 49, 43}, getUps[3] = {100, 99, 98};
+  if (kind == 1 || a.BodyInfo.PH < 0) {
+    const int p = P(a);
+    if (head.Time > a.GetAnimStateDuration(getUps[p])) {
+      a.PlayAnimState(falls[p]);
+    } else if (a.BodyInfo.PH > 7.0f) {
+      a.PlayAnimState(getUps[p]);
+    } else {
+      return false;
+    }
+    if (head.Time <= 0) a.PerformIdleChecks = 0;
+    return true;
+  }
+  if (kind == 2) {
+    static const int aimed[3] = {67, 66, 63}, hurt[3] = {68, 65, 62};
+    const bool aiming = a.m_AimKind >= 2 && a.m_AimKind <= 4;
+    a.PlayAnimState(aiming ? aimed[P(a)] : (P(a) == 2 && a.IsWounded()) ? 64 : hurt[P(a)]);
+    return true;
+  }
+  a.PlayAnimState(Idle(a));
+  return true;
+}
+
+bool WakeUpHandler(ZMonster& a, QueuedAction&, float, bool) {
+  a.PlayAnimState(asSleepToStand);
+  return true;
+}
+
+bool VictoryHandler(ZMonster& a, QueuedAction&, float, bool) {
+  a.PlayAnimState(asStandWin);
+  return true;
+}
+
+}  // namespace
+
+bool ZMonster::ExecuteAnimatedMove() {
+  QueuedAction* head = Actions;
+  if (!head) return true;
+  if (!WalkStep(*this, *head)) return false;
+  const auto* angles = head->Options1.AsRecord<TurnAngles>();
+  if (!angles) {
+    head->WType = akStep;
+    return true;
+  }
+  if (head->InitTime == 0) {
+    SetAngles(angles->DestinationAngle);
+  } else {
+    const float f = 1 - head->Time / head->InitTime;
+    SetAngles(angles->OriginAngle + (angles->DestinationAngle - angles->OriginAngle) * f);
+  }
+  return true;
+}
+
+void InstallMovementHandlers() {
+  SetActionKindHandler(akStep, StepHandler);
+  SetActionKindHandler(akTurn, TurnHandler);
+  SetActionKindHandler(akStepTurn, StepTurnHandler);
+  SetActionKindHandler(akPose, PoseHandler);
+  SetActionKindHandler(akWait, WaitHandler);
+  SetActionKindHandler(akDoor, DoorHandler);
+  SetActionKindHandler(akLadderClimb, ClimbHandler);
+  SetActionKindHandler(akLadderEnd, LadderEndHandler);
+  SetActionKindHandler(akPush, PushHandler);
+  SetActionKindHandler(akHitReaction, HitReactionHandler);
+  SetActionKindHandler(akWakeUp, WakeUpHandler);
+  SetActionKindHandler(akVictory, VictoryHandler);
+}

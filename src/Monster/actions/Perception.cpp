@@ -1,0 +1,234 @@
+// Perception: once a frame every actor works out which sides see it, keeps
+// who spots it for each side and how long each side has not seen it, and
+// raises the player's reactions to a new or returning enemy.
+#include <cmath>
+#include <cstring>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "Monster/senses/SenseHooks.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Maths.h"
+#include "core/SafeList.h"
+
+namespace {
+
+using senses::AttitudeOf;
+
+constexpr float kNewSighting = 20.0f;  // an absence after which a sighting counts as new
+constexpr float kStaysSeen = 3.0f;     // how long a lost actor stays seen
+constexpr float kReturning = 1.0f;     // the shortest absence of a returning enemy
+constexpr float kReturnLift = 3.01f;
+constexpr int kCamNewEnemy = 4, kCamOldEnemy = 5;
+constexpr int kCamPauseFlag = 8;
+constexpr int kRecorderScreen = 26;
+constexpr int kComputerSideKind = 1;
+
+GameSide* SideOf(int side) {
+  return gMultiPlayer && side >= 0 && side < kMaxSides ? gMultiPlayer->Side(side) : nullptr;
+}
+
+bool IsBotSide(int side) {
+  const GameSide* s = SideOf(side);
+  return s && s->m_Player.ai;
+}
+
+template <class F>
+void ForEachMember(int side, F&& f) {
+  GameSide* s = SideOf(side);
+  if (!s) return;
+  for (SafeListIter it(s->m_Members); it.Next();)
+    if (ZMonster* m = AsActor(it.As<WorldObject>())) f(m);
+}
+
+bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kCamPauseFlag) != 0; }
+
+void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
+  if (!flags) return;
+  if (IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1) {
+    std::uint8_t payload[12] = {};
+    const std::int32_t w = watcher->GUMID, s = seen->GUMID;
+    std::memcpy(payload, &w, 4);
+    std::memcpy(payload + 4, &s, 4);
+    payload[8] = std::uint8_t(flags);
+    GetActionHooks().SendSighting(watcher->SideIndex, payload, int(sizeof payload));
+    return;
+  }
+  watcher->OnEnemySpotted(seen, flags);
+}
+
+// Members of side `u` that see A (without the view cone) are shocked.
+void SightShock(ZMonster& a, int u, bool bot) {
+  int reaction = 0;
+  ForEachMember(u, [&](ZMonster* w) {
+    if (w == &a || (!bot && w->IsIncapacitated()) || !w->CanSee(&a, false)) return;
+    if (bot && AttitudeOf(w->SideIndex, a.SideIndex) == atHostile)
+      ActorNeighbours().NotifyAiEvent(w->SideIndex, w->AssignedToGroup, 1, w, &a);
+    float y = SightAdrenalineAmount(Vec3Distance(w->m_Position, a.m_Position));
+    if (w->IsAimedAt(a.m_Position, true)) {
+      y *= 0.2f;
+    } else if (w->IsAimedAt(a.m_Position, false)) {
+      y *= 0.3f;
+    } else if (w->m_AimKind >= 1 && w->m_AimKind <= 3) {
+      y *= 0.5f;
+    }
+    w->ChangeAdrenaline(1, y);
+    if (!bot) {
+      w->SaySeesEnemy();
+      if (PauseFlag(kCamNewEnemy)) reaction = 2;
+    }
+    w->SkillInfo.Exercise(skReaction, 1.0f);
+  });
+  if (bot || reaction != 2) return;
+  GameSide* s = SideOf(u);
+  ZMonster* first = nullptr;
+  if (s)
+    for (SafeListIter it(s->m_Members); it.Next() && !first;) first = AsActor(it.As<WorldObject>());
+  if (first) Deliver(first, &a, reaction);
+}
+
+void BotSideRule(ZMonster& a, int u, float dt) {
+  ZMonster*& spotter = a.SpotterSlots[u];
+  if (spotter && !spotter->CanSee(&a, true)) spotter = nullptr;
+  bool shocked = false;
+  ForEachMember(u, [&](ZMonster* m) {
+    if (shocked || m == &a) return;
+    if (!m->CanSee(&a, a.GetSpotter(u) == nullptr)) return;
+    spotter = m;
+    if (AttitudeOf(m->SideIndex, a.SideIndex) == atHostile)
+      ActorNeighbours().NotifyAiEvent(m->SideIndex, m->AssignedToGroup, 1, m, &a);
+    if (a.LastTimeSinceIWasSeen[u] >= kNewSighting) {
+      SightShock(a, u, true);
+      shocked = true;
+    }
+  });
+  if (a.GetSpotter(u)) {
+    a.LastTimeSinceIWasSeen[u] = 0;
+  } else {
+    a.LastTimeSinceIWasSeen[u] += dt;
+  }
+}
+
+// Another hostile actor of side u's enemies is spotted by u or its allies.
+bool OtherEnemySpotted(const ZMonster& a, int u) {
+  bool found = false;
+  senses::ForEachActor([&](ZMonster* x) {
+    if (!found && x != &a && AttitudeOf(u, x->SideIndex) == atHostile && x->GetSpotter(u)) found = true;
+  });
+  return found;
+}
+
+void PlayerSideRule(ZMonster& a, int u, float dt) {
+  bool blocked = false;
+  ZMonster*& spotter = a.SpotterSlots[u];
+  if (spotter) {
+    if (spotter->IsIncapacitated() || !spotter->CanSeeActor(&a, true, &blocked, false, false)) {
+      spotter = nullptr;
+    } else if (u == senses::LocalSide()) {
+      a.SeenBySide[u] = 1;
+    }
+  }
+  bool allBlocked = blocked;
+  bool longUnseen = false;
+  if (!a.GetSpotter(u) && gMultiPlayer) {
+    bool reactionFree = true, done = false;
+    for (int v = 0; v < gMultiPlayer->SideCount() && !done; ++v) {
+      if (AttitudeOf(u, v) != atAllied) continue;
+      ForEachMember(v, [&](ZMonster* m) {
+        if (done || m == &a || m->IsIncapacitated()) return;
+        bool mBlocked = false;
+        const bool sees = m->CanSeeActor(&a, true, &mBlocked, false, false);
+        if (!mBlocked) allBlocked = false;
+        if (!sees) return;
+        if (reactionFree) {
+          if (m->SideIndex >= 0 && m->SideIndex < ZMonster::kSides) {
+            a.SpotterSlots[m->SideIndex] = m;
+            a.SeenBySide[m->SideIndex] = 1;
+          }
+        }
+        float& t = a.LastTimeSinceIWasSeen[u];
+        bool returning = false;
+        if (t > kReturning) {
+          returning = !OtherEnemySpotted(a, u);
+          if (returning && t <= kStaysSeen) t = kReturnLift;
+        }
+        if (t <= kStaysSeen) {
+          done = true;
+          return;
+        }
+        if (t >= kNewSighting) longUnseen = true;
+        if (reactionFree && !IsBotSide(m->SideIndex) && AttitudeOf(m->SideIndex, a.SideIndex) == atHostile) {
+          reactionFree = false;
+          int flags = 0;
+          if (t >= kNewSighting) {
+            flags = 1 | 4 | (PauseFlag(kCamNewEnemy) ? 2 : 0);
+          } else if (returning) {
+            flags = 8 | (PauseFlag(kCamOldEnemy) ? 2 : 0);
+          }
+          Deliver(m, &a, flags);
+        }
+      });
+    }
+  }
+  if (longUnseen && AttitudeOf(u, a.SideIndex) == atHostile) SightShock(a, u, false);
+  float& t = a.LastTimeSinceIWasSeen[u];
+  if (a.GetSpotter(u)) {
+    t = 0;
+    return;
+  }
+  if (t >= kStaysSeen || allBlocked) {
+    a.SeenBySide[u] = 0;
+    if (t < kStaysSeen) t = kStaysSeen;
+  }
+  t += dt;
+}
+
+}  // namespace
+
+float SightAdrenalineAmount(float distance) {
+  if (distance < 5.0f) return 5.0f;
+  if (distance > 75.0f) return 0.1f;
+  return 5.0f - (distance - 5.0f) * 0.07f;
+}
+
+void ZMonster::UpdatePerception(float dt) {
+  if (IsDead() || !gMultiPlayer) return;
+  const int local = senses::LocalSide();
+  GameSide* own = SideOf(SideIndex);
+  if (!(AttitudeOf(local, SideIndex) != atAllied && own && own->m_Kind == kComputerSideKind)) SetVisible(true);
+  const int mode = gMultiPlayer->NetworkMode();
+  if (mode == nmClient || ActorNeighbours().HudState() == kRecorderScreen) return;
+  for (int u = 0; u < gMultiPlayer->SideCount() && u < kSides; ++u) {
+    std::uint8_t before[kSides];
+    std::memcpy(before, SeenBySide, sizeof before);
+    ZMonster* const spotter = SpotterSlots[u];
+    if (AttitudeOf(u, SideIndex) == atAllied) {
+      SpotterSlots[u] = nullptr;
+    } else if (IsBotSide(u)) {
+      BotSideRule(*this, u, dt);
+    } else {
+      PlayerSideRule(*this, u, dt);
+    }
+    if (IsMultiplayerGameType() && SpotterSlots[u] != spotter) SendSpotter(u, SpotterSlots[u]);
+    for (int i = 0; i < kSides; ++i) {
+      if (SeenBySide[i] == before[i]) continue;
+      const bool seen = SeenBySide[i] != 0;
+      SeenBySide[i] = before[i];
+      SetSeenBySide(i, seen);
+    }
+  }
+}
+
+void ZMonster::OnEnemySpotted(ZMonster* seen, int flags) {
+  ActionHooks& h = GetActionHooks();
+  if (!seen || !IsOnLocalSide()) return;
+  if (h.AutoCameraHasEvent(kCamNewEnemy, this) || h.AutoCameraHasEvent(kCamOldEnemy, this)) return;
+  if (flags & 1) h.PlayUi("GUI\\Enemy.WAV");
+  if (flags & 2) SenseNeighbours().RequestHardPause(true);
+  const float d = SkillInfo.GetReactionTime();
+  if (flags & 4) h.AutoCameraPost(kCamNewEnemy, this, seen, d);
+  if (flags & 8) h.AutoCameraPost(kCamOldEnemy, this, seen, d);
+}

@@ -1,0 +1,16 @@
+// The game's sound: the sound code's view of the game (installed at the
+// composition root) and the developer commands. The shell's sound entries
+// and the effect manager's sound device and step are members of
+// AppShellHooks and AppEffectsHooks, defined in AppAudio.cpp.
+#pragma once
+
+void ConnectAudio();
+void DisconnectAudio();
+
+class Console;
+// dev_sound: the device, the groups and the waves read; dev_sound NAME plays
+// "Sounds\NAME" as an interface sound; dev_sound list lists the waves read.
+void RegisterAudioDevCommands(Console& console);
+
+// The sound device as opened at the set-up: its name, or "" without one.
+const char* SoundDeviceName();

@@ -1,0 +1,112 @@
+#include "app/AppEffectsHooks.h"
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/senses/OrderPlanning.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/TimeManager.h"
+#include "effects/DamageDigits.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "effects/SpriteEffect.h"
+
+AppShellHooks& AppShellHooks::Instance() {
+  static AppShellHooks hooks;
+  return hooks;
+}
+
+void AppShellHooks::CreateEffectManager() { ::CreateEffectManager(); }
+void AppShellHooks::FreeEffectManager() { ::FreeEffectManager(); }
+void AppShellHooks::ResetEffectManager() {
+  if (gEffectManager) gEffectManager->Reset();
+}
+void AppShellHooks::ClearEffectFrameFlag() {
+  if (gEffectManager) gEffectManager->ClearFrameFlag();
+}
+void AppShellHooks::TickEffects(float game, float real) {
+  if (gEffectManager) gEffectManager->Tick(game, real);
+}
+
+void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
+
+AppEffectsHooks& AppEffectsHooks::Instance() {
+  static AppEffectsHooks hooks;
+  return hooks;
+}
+
+int AppEffectsHooks::CurrentGameState() { return GameState; }
+int AppEffectsHooks::CurrentHudState() { return HUDState; }
+bool AppEffectsHooks::IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
+void AppEffectsHooks::RequestBulletTime(float life) {
+  if (gTimeManager) gTimeManager->RequestBulletTime(life);
+}
+bool AppEffectsHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
+
+AppEffectActorHooks& AppEffectActorHooks::Instance() {
+  static AppEffectActorHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+bool Live(EffItem* item) { return gEffectManager && gEffectManager->Contains(item); }
+
+void SpeechTimerCall(void* speech, int counter) { static_cast<SpeechState*>(speech)->OnTimer(counter); }
+
+}  // namespace
+
+// A label sprite of 0.01 units a pixel, kept suspended until the actor shows it.
+EffItem* AppEffectActorHooks::SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster*) {
+  EffItem* item = SpawnSpriteEffect(label, at, 0.01f, 0, 0, nullptr, false);
+  if (item) item->Suspend();
+  return item;
+}
+bool AppEffectActorHooks::IsEffectAlive(EffItem* item) { return Live(item); }
+void AppEffectActorHooks::DestroyEffect(EffItem* item) { DestroyEffItem(&item); }
+void AppEffectActorHooks::SetEffectRunning(EffItem* item, bool run) {
+  if (Live(item) && (item->List() == 0) != run) item->SetRunning(run);
+}
+void AppEffectActorHooks::SetEffectPosition(EffItem* item, const Vec3& at) {
+  Vec3 p = at;
+  if (Live(item)) item->SetPosition(&p);
+}
+void AppEffectActorHooks::ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) {
+  ::ShowDamageDigits(text, at, argb);
+}
+void AppEffectActorHooks::DropActorEffects(ZMonster* actor) {
+  if (gEffectManager) gEffectManager->ForgetActor(actor);
+}
+void AppEffectActorHooks::FinishFollowEffects(ZMonster* actor) {
+  if (gEffectManager) gEffectManager->ForgetActor(actor);
+}
+EffItem* AppEffectActorHooks::StartSpeechTimer(float seconds, SpeechState* speech, int counter) {
+  EffItem* item = StartEffectTimer(tfEnemySighting, seconds, speech, nullptr, false, false);
+  if (item) {
+    auto* t = static_cast<EffectTimer*>(item->data);
+    t->callbackWithArgument = &SpeechTimerCall;
+    t->argument = counter;
+  }
+  return item;
+}
+void AppEffectActorHooks::CancelTimer(EffItem* timer) {
+  EffectManager* m = gEffectManager;
+  if (!m) return;
+  const bool was = m->safeDestroy;
+  m->safeDestroy = true;
+  DestroyEffItem(&timer);
+  m->safeDestroy = was;
+}
+
+void ConnectEffects() {
+  // A test that installed shell hooks of its own keeps them.
+  if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
+  SetEffectsHooks(&AppEffectsHooks::Instance());
+  if (&ActorNeighbours() == &AppActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
+}
+
+void DisconnectEffects() {
+  if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppActorHooks::Instance());
+  SetEffectsHooks(nullptr);
+  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
+}

@@ -1,0 +1,82 @@
+// The effects in the running game: the shell's effect entries (the manager
+// made, reset, ticked and freed by the shell's set-up and frame) and what the
+// effects ask of the shell, the controller and the recorder.
+//
+// The game's ShellHooks are AppShellHooks: subsystems that fill further
+// shell entries override them in this class (or one derived from it), since
+// one table is installed. The sound manager joins the effect manager through
+// AppEffectsHooks' OpenSoundDevice, CloseSoundDevice and TickSoundManager.
+#pragma once
+#include "app/AppActorHooks.h"
+#include "app/Hooks.h"
+#include "effects/EffectsHooks.h"
+
+class AppShellHooks : public ShellHooks {
+ public:
+  static AppShellHooks& Instance();
+
+  void CreateEffectManager() override;
+  void FreeEffectManager() override;
+  void ResetEffectManager() override;
+  void ClearEffectFrameFlag() override;
+  void TickEffects(float game, float real) override;
+  void EmptyEffectSlots() override;
+
+  // Sound (defined in AppAudio.cpp).
+  void CreateSoundManager() override;
+  void FreeSoundManager() override;
+  void PlayUiSound(const char* name) override;
+  void PauseSoundGroups(bool on) override;
+  void UpdateSoundGroups(bool stopAll) override;
+  void FreeLevelSounds() override;
+  void SoundGameStateChanged(int screen, int mode) override;
+  void LoadSoundTables() override;
+  void FreeSoundTables() override;
+  void LoadPhrases() override;
+  void FreePhrases() override;
+  void ResetPhrases() override;
+  void TickPhrases() override;
+  void AmbienceFade(float game) override;
+  void PlayEnvironmentSound() override;
+  void ResetAmbience() override;
+};
+
+class AppEffectsHooks : public EffectsHooks {
+ public:
+  static AppEffectsHooks& Instance();
+
+  int CurrentGameState() override;
+  int CurrentHudState() override;
+  bool IsGamePaused() override;
+  void RequestBulletTime(float life) override;
+  bool IsMainSelectedPlanning() override;
+
+  // The sound device and the sound manager's step (defined in AppAudio.cpp).
+  void OpenSoundDevice() override;
+  void CloseSoundDevice() override;
+  void TickSoundManager(float game, float real) override;
+};
+
+// The actors' effects: name labels, timers of their voice remarks, the
+// effects they leave behind. The rest of what actors ask of the game is
+// AppActorHooks'.
+class AppEffectActorHooks : public AppActorHooks {
+ public:
+  static AppEffectActorHooks& Instance();
+
+  EffItem* SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster* actor) override;
+  bool IsEffectAlive(EffItem* item) override;
+  void DestroyEffect(EffItem* item) override;
+  void SetEffectRunning(EffItem* item, bool run) override;
+  void SetEffectPosition(EffItem* item, const Vec3& at) override;
+  void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
+  void DropActorEffects(ZMonster* actor) override;
+  void FinishFollowEffects(ZMonster* actor) override;
+  EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;
+  void CancelTimer(EffItem* timer) override;
+};
+
+// Installs (or takes away) the tables; shell and actor hooks that a test
+// installed before the game started stay.
+void ConnectEffects();
+void DisconnectEffects();

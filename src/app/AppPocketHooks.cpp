@@ -1,0 +1,70 @@
+#include "app/AppPocketHooks.h"
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "console/Console.h"
+#include "inventory/pockets/ContainmentRules.h"
+#include "inventory/pockets/PocketSet.h"
+#include "ui/ScreenManager.h"
+#include "ui/Window.h"
+
+void ConnectPockets() {
+  // Read on the first question, from the game folder of this start.
+  ContainmentRules::Game().Reset();
+}
+
+void DisconnectPockets() { ContainmentRules::Game().Reset(); }
+
+namespace {
+
+ZMonster* Named(const char* command, const char* name) {
+  ZMonster* a = FindMonsterByName(name);
+  if (!a) ConsolePrintf("%s: no actor is named \"%s\".", command, name);
+  return a;
+}
+
+void DevPockets(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_pockets <name>");
+  ZMonster* a = Named(argv[0], argv[1]);
+  if (!a) return;
+  if (!a->Inventory) return ConsolePrintf("%s: %s carries no pockets.", argv[0], argv[1]);
+  ConsolePrintf("%s carries %.0f g (capacity %d g):", a->Name ? a->Name : argv[1], a->Inventory->TotalWeight(),
+                a->SkillInfo.CarryCapacity());
+  std::istringstream lines(DescribePocketSet(*a->Inventory));
+  std::string line;
+  int n = 0;
+  while (std::getline(lines, line)) {
+    ConsolePrintf("  %s", line.c_str());
+    ++n;
+  }
+  if (n == 0) ConsolePrint("  (nothing)");
+}
+
+void DevInv(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_inv <name>");
+  ZMonster* a = Named(argv[0], argv[1]);
+  if (!a) return;
+  if (!a->Inventory) return ConsolePrintf("%s: %s carries no pockets.", argv[0], argv[1]);
+  Window* screen = ScreenManager::Current();
+  if (!screen) return ConsolePrintf("%s: no screen to show the doll on.", argv[0]);
+  // The doll and every container pinned on it show their inventory panels.
+  std::function<void(PocketSet*)> open = [&](PocketSet* set) {
+    set->m_AltLayout = false;
+    for (int k = 0; k < set->PinCount(); ++k)
+      if (PocketSet* nested = set->Pin(k)->Nested()) open(nested);
+  };
+  open(a->Inventory);
+  a->Inventory->AttachWidgets(screen->m_Controls, false, false);
+  ConsolePrintf("%s: %s's doll is open (its Close button shuts it).", argv[0], argv[1]);
+}
+
+}  // namespace
+
+void RegisterPocketDevCommands(Console& console) {
+  console.RegisterCommand(DevPockets, "dev_pockets", true);
+  console.RegisterCommand(DevInv, "dev_inv", true);
+}

@@ -1,0 +1,24 @@
+// What the HUD's portrait buttons read of the actors.
+#pragma once
+#include "ui/LinkButton.h"
+
+class AppPortraitHooks : public PortraitHooks {
+ public:
+  static AppPortraitHooks& Instance();
+
+  int SideIndex(WorldObject* actor) override;
+  bool IsSelected(WorldObject* actor) override;
+  // The normal face, or the selected one.
+  Texture* Face(WorldObject* actor, bool selected) override;
+  bool IsDead(WorldObject* actor) override;
+  bool IsIncapacitated(WorldObject* actor) override;
+  float PH(WorldObject* actor) override;
+  const char* Name(WorldObject* actor) override;
+  int Id(WorldObject* actor) override;
+  void DrawHealthBar(WorldObject* actor, float x, float y, float fx, float fy) override;
+  bool Position(WorldObject* actor, Vec3* out) override;
+  bool HasLineOfFire(WorldObject* from, WorldObject* to) override;
+  bool CanSee(WorldObject* from, WorldObject* to) override;
+  bool KnowsOf(int side, WorldObject* actor) override;
+  WorldObject* SeenBy(int side, WorldObject* enemy) override;
+};

@@ -1,0 +1,155 @@
+#include "app/EffectsDevCommands.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "collision/CollideTri.h"
+#include "collision/CollisionWorld.h"
+#include "console/Console.h"
+#include "core/Maths.h"
+#include "effects/DamageDigits.h"
+#include "effects/EffectManager.h"
+#include "effects/ShootData.h"
+#include "items/ItemDefs.h"
+#include "render/RenderContext.h"
+
+namespace {
+
+constexpr const char* kShootUsage = "Usage: dev_shoot [AMMO] [from x y z to x y z]";
+constexpr const char* kDefaultAmmo = "5.56 Ball";
+// A shot's trace: the level's solid lists, models and see-through texels.
+constexpr std::uint32_t kShotTrace = 7999;
+constexpr float kReach = 300.0f;
+constexpr float kMissDistance = 150.0f;
+
+bool Number(const char* s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s, &end);
+  return end && end != s && !*end && std::isfinite(out);
+}
+
+const ItemDef* Ammunition(const char* name) {
+  if (name) {
+    const ItemDef* d = FindItemDef(name);
+    return d && d->Ammo() ? d : nullptr;
+  }
+  if (const ItemDef* d = FindItemDef(kDefaultAmmo); d && d->Ammo()) return d;
+  for (int i = 1; i < ItemDefs().Count(); ++i)
+    if (const ItemDef* d = GetItemDef(i); d && d->Ammo() && !d->Grenade()) return d;
+  return nullptr;
+}
+
+// One bullet along the view or a segment, traced through the level, fired
+// by nobody.
+void DevShoot(int argc, char** argv) {
+  if (!gEffectManager) return ConsolePrint("dev_shoot: there is no effect manager.");
+  int at = 1;
+  const char* ammoName = nullptr;
+  if (argc > 1 && std::string(argv[1]) != "from") ammoName = argv[at++];
+  Vec3 from, to;
+  bool segment = false;
+  if (argc - at == 8) {
+    float v[6];
+    if (std::string(argv[at]) != "from" || std::string(argv[at + 4]) != "to") return ConsolePrint(kShootUsage);
+    for (int i = 0; i < 3; ++i)
+      if (!Number(argv[at + 1 + i], v[i]) || !Number(argv[at + 5 + i], v[3 + i])) return ConsolePrint(kShootUsage);
+    from = Vec3(v[0], v[1], v[2]);
+    to = Vec3(v[3], v[4], v[5]);
+    segment = true;
+    if (Vec3Distance(from, to) <= 0) return ConsolePrint("dev_shoot: the two points are one.");
+  } else if (argc != at) {
+    return ConsolePrint(kShootUsage);
+  }
+  const ItemDef* ammo = Ammunition(ammoName);
+  if (!ammo) return ConsolePrintf("dev_shoot: no ammunition \"%s\".", ammoName ? ammoName : kDefaultAmmo);
+  if (!segment) {
+    // The camera's forward axis: the third column of the view matrix.
+    const Matrix4& v = gRender.view;
+    const Vec3 forward = Vec3Normalize(Vec3(v.m[0][2], v.m[1][2], v.m[2][2]));
+    if (!(Vec3LengthSq(forward) > 0)) return ConsolePrint("dev_shoot: no camera view.");
+    from = gRender.cameraPosition;
+    to = from + forward * kReach;
+  }
+  BulletTemplate t;
+  t.ammo = ammo;
+  t.start = from;
+  t.end = to;
+  t.distance = segment ? Vec3Distance(from, to) : kMissDistance;
+  std::string what = "nothing";
+  if (CollisionWorld* w = CurrentCollisionWorld()) {
+    Vec3 a = from, b = to;
+    SegmentHit hit;
+    if (w->TestSegment(a, b, kShotTrace, 0xFFFFFFFFu, hit)) {
+      t.end = hit.m_Point;
+      t.distance = Vec3Distance(from, hit.m_Point);
+      t.objectHit = true;
+      t.hitNormal = hit.m_Normal;
+      t.targetObject = hit.m_Model ? nullptr : hit.m_Tri;
+      what = hit.m_Tri && !hit.m_Model ? "triangle " + std::to_string(hit.m_Tri->uid) + ", material " +
+                                             std::to_string(hit.m_Tri->material & 0x0FFFFFFF)
+                                       : std::string("a model");
+    }
+  }
+  if (!segment && !t.objectHit) t.end = from + Vec3Normalize(to - from) * kMissDistance;
+  EffItem* item = CreateBullet(t, nullptr, nullptr);
+  if (!item) return ConsolePrint("dev_shoot: the bullet was not made (see the log).");
+  const auto* b = static_cast<const ShootData*>(item->data);
+  ConsolePrintf("dev_shoot: %s from (%.2f %.2f %.2f) to (%.2f %.2f %.2f), %.2f m, hits %s; %.3f s in flight.",
+                ammo->Name.c_str(), double(from.x), double(from.y), double(from.z), double(t.end.x), double(t.end.y),
+                double(t.end.z), double(t.distance), what.c_str(), double(b->flightTime));
+}
+
+// The live effects by type, and the counters.
+void DevEffects(int argc, char** argv) {
+  if (argc != 1) return ConsolePrint("Usage: dev_effects");
+  EffectManager* m = gEffectManager;
+  if (!m) return ConsolePrint("dev_effects: there is no effect manager.");
+  ConsolePrintf("%s: %d items; NextID %d, NextEIUID %d.", argv[0], m->Count(-1), int(m->NextID), int(NextEIUID));
+  static const struct {
+    int type;
+    const char* name;
+  } kTypes[] = {{etSprite, "sprites"},
+                {etParticle, "particles"},
+                {etParticleSystem, "emitters"},
+                {etSmoke, "smoke"},
+                {etShotEffect, "shot effects"},
+                {etSound, "sounds"},
+                {etShootData, "bullets"},
+                {etTransient, "transient objects"},
+                {etBloodDrop, "blood drops"},
+                {etExplosionWave, "blast waves"},
+                {etSpark, "sparks"},
+                {etTimer, "timers"},
+                {etFloatingText, "floating texts"},
+                {etFlashLight, "flash lights"}};
+  for (const auto& t : kTypes)
+    if (int n = m->Count(t.type)) ConsolePrintf("  %s (type %d): %d", t.name, t.type, n);
+}
+
+// A number over the main selected actor (or under the view without one).
+void DevDigits(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_digits TEXT");
+  if (!gEffectManager) return ConsolePrint("dev_digits: there is no effect manager.");
+  Vec3 at;
+  std::string over = "the view";
+  if (ZMonster* a = MainSelected()) {
+    at = a->m_Position + Vec3(0, a->GetCollisionBox()->max.y + 0.2f, 0);
+    over = a->Name ? a->Name : "the selected actor";
+  } else {
+    const Matrix4& v = gRender.view;
+    at = gRender.cameraPosition + Vec3Normalize(Vec3(v.m[0][2], v.m[1][2], v.m[2][2])) * 5.0f;
+  }
+  ShowDamageDigits(argv[1], at, 0xFFFF2020u);
+  ConsolePrintf("dev_digits: \"%s\" over %s.", argv[1], over.c_str());
+}
+
+}  // namespace
+
+void RegisterEffectsDevCommands(Console& console) {
+  console.RegisterCommand(DevShoot, "dev_shoot", true);
+  console.RegisterCommand(DevEffects, "dev_effects", true);
+  console.RegisterCommand(DevDigits, "dev_digits", true);
+}

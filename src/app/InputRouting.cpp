@@ -1,0 +1,87 @@
+#include "app/InputRouting.h"
+
+#include "app/AppConsoleHost.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "console/Console.h"
+#include "ui/BasicController.h"
+#include "ui/KeyBindings.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+// Bound actions of the pause keys ("keys.cfg"), and the keyboard's Pause key.
+constexpr int kActionPause = -112;
+constexpr int kVkPause = 19;
+constexpr int kActionHardPauseOn = -174;
+constexpr int kActionHardPauseOff = -175;
+
+bool g_rightHeld = false;
+
+// The pause keys act on a level shown on the tactical screen.
+bool GameKey(int code) {
+  if (!gApp || GameState != gsTactical || HUDState != 0 || code <= 2 || code == 515) return false;
+  Pauser& pauser = gApp->m_Pauser;
+  if (code == PauseButtonKey()) {
+    pauser.OnPauseButton();
+    return true;
+  }
+  switch (KeyBindings::ActionForKey(code)) {
+    case kActionHardPauseOn:
+      pauser.RequestHardPause(true);
+      return true;
+    case kActionHardPauseOff:
+      pauser.RequestHardPause(false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int PauseButtonKey() {
+  const int bound = KeyBindings::KeyForAction(kActionPause);
+  if (bound != kNoBoundKey) return bound;
+  return KeyBindings::ActionForKey(kVkPause) == kVkPause ? kVkPause : kNoBoundKey;
+}
+
+void RouteInputCode(int code) {
+  // The console takes every code while it is open (and its own key always).
+  EnsureConsole();
+  if (ConsoleHandleKey(code)) return;
+  if (GetBasicController().HandleInput(code)) return;
+  GameKey(code);
+}
+
+void RouteTypedCharacter(int c) {
+  if (gConsole && gConsole->IsOpen()) {
+    gConsole->TypeCharacter(c);
+    return;
+  }
+  ScreenManager::TypeCharacter(c);
+}
+
+void FollowSystemCursor() { GetBasicController().HandleMouse(); }
+
+void RouteLeftButton(bool down) {
+  BasicController& c = GetBasicController();
+  // The press lands where the pointer is now, not where the last frame saw it.
+  c.HandleMouse();
+  c.OnLeftButton(down);
+}
+
+void RouteRightButton(bool down) {
+  // The window procedure may report one press twice (camera turning).
+  if (down == g_rightHeld) return;
+  g_rightHeld = down;
+  BasicController& c = GetBasicController();
+  c.HandleMouse();
+  c.OnRightButton(down);
+}
+
+bool ScrollByWheel(float steps) {
+  // The open console's output lies over every screen.
+  if (gConsole && gConsole->IsOpen()) return gConsole->ScrollOutput(steps);
+  return ScreenManager::ScrollByWheel(steps);
+}

@@ -1,0 +1,22 @@
+// Where the window procedure's input goes until the tactical controller
+// exists: every code to the console first, then to the current screen, then
+// to the game's own keys (the pause keys on the tactical screen).
+#pragma once
+
+// An input code: 1 left click (on release), 2 right click, -1 button
+// release, 515 double click, otherwise a virtual key.
+void RouteInputCode(int code);
+// A Windows-1251 character typed without a key of its own: to the open
+// console's line, else to the current screen's focused edit box.
+void RouteTypedCharacter(int c);
+// Once a frame: the cursor follows the system cursor.
+void FollowSystemCursor();
+void RouteLeftButton(bool down);
+void RouteRightButton(bool down);
+// The key that acts as the pause button: the one bound to "Pause", else the
+// keyboard's own Pause key (every key acts as itself without "keys.cfg").
+int PauseButtonKey();
+
+// The wheel: the open console's output, else the current screen's focused
+// list. False when nothing could scroll.
+bool ScrollByWheel(float steps);

@@ -1,0 +1,330 @@
+#include "effects/EffectManager.h"
+
+#include "Monster/actors/ZMonster.h"
+#include "core/Log.h"
+#include "core/SmallBlockPool.h"
+#include "effects/DamageDigits.h"
+#include "effects/EffectTimer.h"
+#include "effects/EffectsHooks.h"
+#include "effects/ShootData.h"
+#include "effects/SpriteEffect.h"
+#include "effects/TransientObjects.h"
+
+std::int32_t NextEIUID = 0;
+EffectManager* gEffectManager = nullptr;
+
+namespace {
+
+// A walk of a list that takes each successor before it acts, so that the
+// action may end the item itself.
+template <class F>
+void ForEach(EffItem* head, F&& f) {
+  for (EffItem* i = head; i;) {
+    EffItem* next = i->next;
+    if (!i->IsDead()) f(i);
+    i = next;
+  }
+}
+
+EffItem* FindIn(EffItem* head, bool (*match)(const EffItem*, const void*), const void* key) {
+  for (EffItem* i = head; i; i = i->next)
+    if (!i->IsDead() && match(i, key)) return i;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---- EffItem ----
+
+EffItem::EffItem(int type_, void* data_) : GEIID(NextEIUID++), type(type_), data(data_) {}
+
+void* EffItem::operator new(std::size_t size) { return SmallBlockPool::Alloc(size); }
+void EffItem::operator delete(void* p) { SmallBlockPool::Free(p); }
+
+void EffItem::LinkInto(int list) {
+  EffectManager* m = gEffectManager;
+  if (!m) return;
+  if (frameCounter == -2) frameCounter = m->steppedThisFrame ? 0 : -1;
+  EffItem*& head = list == 1 ? m->suspended : m->running;
+  prev = nullptr;
+  next = head;
+  if (head) head->prev = this;
+  head = this;
+  list_ = std::int8_t(list == 1 ? 1 : 0);
+}
+
+void EffItem::Unlink() {
+  if (list_ >= 0 && gEffectManager) {
+    EffItem*& head = list_ == 1 ? gEffectManager->suspended : gEffectManager->running;
+    if (head == this) head = next;
+  }
+  if (prev) prev->next = next;
+  if (next) next->prev = prev;
+  prev = next = nullptr;
+  list_ = -1;
+}
+
+void EffItem::SetRunning(bool run) {
+  if (!run) return Suspend();
+  Unlink();
+  LinkInto(0);
+}
+
+void EffItem::Suspend() {
+  Unlink();
+  LinkInto(1);
+  if (onSuspend) onSuspend(data);
+}
+
+void EffItem::SetPosition(Vec3* point) {
+  if (onSetPosition) onSetPosition(data, point);
+}
+
+void EffItem::Move(Vec3* delta) {
+  if (onMove) onMove(data, delta);
+}
+
+void EffItem::SetVelocity(const Vec3* v) {
+  moving = v != nullptr;
+  if (v) velocity = *v;
+}
+
+void EffItem::SetID(int id) {
+  ID = id;
+  if (type == etShootData && data) static_cast<ShootData*>(data)->id = id;
+}
+
+void EffItem::Remove() {
+  Unlink();
+  if (FreeFn f = onFree) {
+    onFree = nullptr;
+    f(data, kFreeEnded);
+  }
+  if (ID != -1 && IsServerOfRunningMatch()) GetEffectsHooks().SendEffectRemoved(this);
+}
+
+void DestroyEffItem(EffItem** slot) {
+  if (!slot) return;
+  EffItem* item = *slot;
+  *slot = nullptr;
+  EffectManager* m = gEffectManager;
+  if (!item || !m) return;
+  // With safe destroy the item may be gone already: look before touching it.
+  if (m->safeDestroy && !m->Contains(item)) return;
+  if (item->dead_) return;
+  if (m->walking_ > 0 && item->list_ >= 0) {
+    // Stays linked until the walk is over; ended now.
+    if (EffItem::FreeFn f = item->onFree) {
+      item->onFree = nullptr;
+      f(item->data, kFreeEnded);
+    }
+    if (item->ID != -1 && IsServerOfRunningMatch()) GetEffectsHooks().SendEffectRemoved(item);
+    item->dead_ = true;
+    m->deadPending_ = true;
+    return;
+  }
+  item->Remove();
+  delete item;
+}
+
+// ---- EffectManager ----
+
+EffectManager::EffectManager() {
+  GetEffectsHooks().OpenSoundDevice();
+  InitDamageDigitSlots();
+  ClearTransientRing();
+  LoadPointTextures();
+}
+
+EffectManager::~EffectManager() {
+  ReleasePointTextures();
+  // Every record goes back through its free callback: nothing is left behind.
+  EndAllDamageDigits();
+  FreeAll(kFreeLevelChange);
+  FreeDamageDigitSlots();
+  GetEffectsHooks().CloseSoundDevice();
+}
+
+void EffectManager::FreeAll(int reason) {
+  ++walking_;
+  for (EffItem* head : {running, suspended})
+    ForEach(head, [&](EffItem* i) {
+      if (EffItem::FreeFn f = i->onFree) {
+        i->onFree = nullptr;
+        f(i->data, reason);
+      }
+      i->dead_ = true;
+    });
+  --walking_;
+  deadPending_ = true;
+  Sweep();
+}
+
+bool EffectManager::Contains(const EffItem* item) const {
+  if (!item) return false;
+  for (EffItem* head : {running, suspended})
+    for (EffItem* i = head; i; i = i->next)
+      if (i == item) return !i->IsDead();
+  return false;
+}
+
+EffItem* EffectManager::FindByID(int id) const {
+  auto match = [](const EffItem* i, const void* k) { return i->ID == *static_cast<const int*>(k); };
+  EffItem* i = FindIn(running, match, &id);
+  return i ? i : FindIn(suspended, match, &id);
+}
+
+EffItem* EffectManager::FindByGEIID(int geiid) const {
+  auto match = [](const EffItem* i, const void* k) { return i->GEIID == *static_cast<const int*>(k); };
+  EffItem* i = FindIn(running, match, &geiid);
+  return i ? i : FindIn(suspended, match, &geiid);
+}
+
+EffItem* EffectManager::FindByData(const void* data) const {
+  if (!data) return nullptr;
+  auto match = [](const EffItem* i, const void* k) { return i->data == k; };
+  EffItem* i = FindIn(running, match, data);
+  return i ? i : FindIn(suspended, match, data);
+}
+
+EffItem* EffectManager::FindNextOfType(int type, EffItem* after) const {
+  for (EffItem* i = after ? after->next : running; i; i = i->next)
+    if (!i->IsDead() && i->type == type && i->List() == 0) return i;
+  return nullptr;
+}
+
+EffItem* EffectManager::FindTimerFor(const void* object) const {
+  auto match = [](const EffItem* i, const void* k) {
+    return i->type == etTimer && i->data && static_cast<const EffectTimer*>(i->data)->data == k;
+  };
+  EffItem* i = FindIn(running, match, object);
+  return i ? i : FindIn(suspended, match, object);
+}
+
+void EffectManager::ForgetActor(ZMonster* actor) {
+  if (!actor) return;
+  for (EffItem* head : {running, suspended})
+    ForEach(head, [&](EffItem* i) {
+      if (i->type != etShootData || !i->data) return;
+      auto* b = static_cast<ShootData*>(i->data);
+      if (b->shooter == actor) b->shooter = nullptr;
+      if (b->targetActor == actor) b->targetActor = nullptr;
+    });
+}
+
+void EffectManager::DropShotTarget(const void* triangle) {
+  if (!triangle || IsNetworkClient() || IsPlayback()) return;
+  for (EffItem* head : {running, suspended})
+    ForEach(head, [&](EffItem* i) {
+      if (i->type != etShootData || !i->data) return;
+      auto* b = static_cast<ShootData*>(i->data);
+      if (b->targetObject != triangle) return;
+      b->targetObject = nullptr;
+      b->retrace = true;
+      ++b->retraceCount;
+    });
+}
+
+void EffectManager::Tick(float gameDt, float realDt) {
+  if (steppedThisFrame) return;
+  steppedThisFrame = true;
+  EffectsHooks& h = GetEffectsHooks();
+  const bool tactical = h.CurrentGameState() == 1;
+  const bool paused = h.IsGamePaused();
+  ++walking_;
+  ForEach(running, [&](EffItem* i) {
+    if (!i->onStep || i->done || (!tactical && !i->everywhere)) return;
+    if (++i->frameCounter <= 0) return;
+    const float dt = i->realTime ? realDt : gameDt;
+    bool keep;
+    if (i->pausable && paused) {
+      keep = i->onStep(i->data, 0.0f);
+    } else {
+      if (i->moving) {
+        Vec3 d = i->velocity * dt;
+        i->Move(&d);
+      }
+      keep = i->onStep(i->data, dt);
+    }
+    if (!keep) i->done = true;
+  });
+  --walking_;
+  Sweep();
+  StepDamageDigits(gameDt);
+  h.TickSoundManager(gameDt, realDt);
+}
+
+void EffectManager::Sweep() {
+  if (walking_ > 0) return;
+  // Done items end here (their free callback may end others: those die at once).
+  for (EffItem* i = running; i;) {
+    EffItem* next = i->next;
+    if (i->done && !i->IsDead()) {
+      ++walking_;
+      if (EffItem::FreeFn f = i->onFree) {
+        i->onFree = nullptr;
+        f(i->data, kFreeEnded);
+      }
+      --walking_;
+      if (i->ID != -1 && IsServerOfRunningMatch()) GetEffectsHooks().SendEffectRemoved(i);
+      i->dead_ = true;
+      deadPending_ = true;
+    }
+    i = next;
+  }
+  if (!deadPending_) return;
+  deadPending_ = false;
+  for (EffItem* head : {running, suspended})
+    for (EffItem* i = head; i;) {
+      EffItem* next = i->next;
+      if (i->IsDead()) {
+        i->Unlink();
+        delete i;
+      }
+      i = next;
+    }
+}
+
+void EffectManager::Reset() {
+  EffectsHooks& h = GetEffectsHooks();
+  // The digits end with their sprites before the items go.
+  EndAllDamageDigits();
+  ++walking_;
+  for (EffItem* head : {running, suspended})
+    ForEach(head, [&](EffItem* i) {
+      if (i->everywhere || h.IsModeSubject(i)) return;
+      if (EffItem::FreeFn f = i->onFree) {
+        i->onFree = nullptr;
+        f(i->data, kFreeLevelChange);
+      }
+      if (i->ID != -1 && IsServerOfRunningMatch()) h.SendEffectRemoved(i);
+      i->dead_ = true;
+    });
+  --walking_;
+  deadPending_ = true;
+  Sweep();
+  InitDamageDigitSlots();
+  ClearTransientRing();
+}
+
+int EffectManager::Count(int type) const {
+  int n = 0;
+  for (EffItem* head : {running, suspended})
+    for (EffItem* i = head; i; i = i->next)
+      if (!i->IsDead() && (type < 0 || i->type == type)) ++n;
+  return n;
+}
+
+void CreateEffectManager() {
+  if (gEffectManager) return;
+  gEffectManager = new EffectManager;
+  LogInfo("Effect manager created");
+}
+
+void FreeEffectManager() {
+  EffectManager* m = gEffectManager;
+  if (!m) return;
+  // Free callbacks still find the manager while it empties its lists.
+  delete m;
+  gEffectManager = nullptr;
+}

@@ -1,0 +1,81 @@
+#include "effects/EffectTimer.h"
+
+#include <cstring>
+
+#include "core/SmallBlockPool.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectsHooks.h"
+#include "render/Overlay2D.h"
+
+bool EffectTimer::Step(void* p, float dt) {
+  auto* t = static_cast<EffectTimer*>(p);
+  // Orders being planned hold every timer, real time ones too.
+  if (GetEffectsHooks().IsMainSelectedPlanning()) return true;
+  t->TimeLeft -= dt;
+  if (t->TimeLeft >= 0) return true;
+  if (t->callback) t->callback(t->data);
+  if (t->callbackWithArgument) t->callbackWithArgument(t->data, t->argument);
+  if (!t->repeat) return false;
+  // The overshoot is dropped: at most one call a frame.
+  t->TimeLeft = t->period;
+  return true;
+}
+
+void EffectTimer::Free(void* p, int) { PoolDelete(static_cast<EffectTimer*>(p)); }
+
+EffItem* StartEffectTimer(int funcType, float seconds, void* data, EffectTimer::Callback callback, bool realTime,
+                          bool repeat) {
+  if (!gEffectManager) return nullptr;
+  auto* t = PoolNew<EffectTimer>();
+  t->FuncType = funcType;
+  t->TimeLeft = t->period = seconds;
+  t->repeat = repeat;
+  t->callback = callback;
+  t->data = data;
+  auto* item = new EffItem(etTimer, t);
+  item->realTime = realTime;
+  item->onStep = &EffectTimer::Step;
+  item->onFree = &EffectTimer::Free;
+  item->LinkInto(0);
+  return item;
+}
+
+std::uint32_t FloatingText::Colour() const {
+  if (noFade || total < 1.3f || left > 1.3f) return colour;
+  const std::uint32_t a = std::uint32_t(float(colour >> 24) * (left / 1.3f));
+  return (a > 255 ? 255u : a) << 24 | (colour & 0x00FFFFFFu);
+}
+
+bool FloatingText::Step(void* p, float dt) {
+  auto* t = static_cast<FloatingText*>(p);
+  t->left -= dt;
+  if (t->left <= 0) return false;
+  DrawText2D(t->x, t->y, t->text ? t->text : "", t->Colour(), t->font);
+  return true;
+}
+
+void FloatingText::Free(void* p, int) {
+  auto* t = static_cast<FloatingText*>(p);
+  delete[] t->text;
+  PoolDelete(t);
+}
+
+EffItem* ShowFloatingText(int x, int y, const char* text, std::uint32_t colour, int font, float seconds, bool noFade) {
+  if (!gEffectManager) return nullptr;
+  auto* t = PoolNew<FloatingText>();
+  const std::size_t n = text ? std::strlen(text) : 0;
+  t->text = new char[n + 1];
+  if (n) std::memcpy(t->text, text, n);
+  t->text[n] = 0;
+  t->x = x;
+  t->y = y;
+  t->colour = colour;
+  t->font = font;
+  t->total = t->left = seconds;
+  t->noFade = noFade;
+  auto* item = new EffItem(etFloatingText, t);
+  item->onStep = &FloatingText::Step;
+  item->onFree = &FloatingText::Free;
+  item->SetRunning(true);
+  return item;
+}

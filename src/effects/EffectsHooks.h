@@ -1,0 +1,86 @@
+// What the effects ask of the layers above them (the shell's clock, pause
+// and screen, the controller, the recorder) and of subsystems not built yet
+// (combat's bullet hits, the sound manager, the tactical AI). The game's
+// composition root installs the real answers (app/AppEffectsHooks.cpp);
+// tests install recording ones. The defaults answer "nothing" and log it.
+//
+// The sound seam: the effect manager owns the sound device and steps the
+// sound manager once a frame. OpenSoundDevice runs when the manager is made,
+// TickSoundManager at the end of every Tick, CloseSoundDevice when it goes;
+// the audio code fills these three.
+#pragma once
+#include <cstdint>
+
+#include "core/HookTable.h"
+
+struct EffItem;
+class Item;
+class ZMonster;
+struct ShootData;
+struct ArrivalRecord;
+struct Vec3;
+
+class EffectsHooks : public HookTable {
+ public:
+  EffectsHooks() : HookTable("EffectsHooks") {}
+
+  // ---- the shell ----
+  // GameState: 0 menus, 1 tactical, 2 strategic map.
+  SQ_HOOK_R(Shell, int, CurrentGameState, (), 1)
+  SQ_HOOK_R(Shell, int, CurrentHudState, (), 0)
+  // Slow motion off and any of pause, hard pause or system pause set.
+  SQ_HOOK_R(Shell, bool, IsGamePaused, (), false)
+  // The clock's bullet time for a bullet of that life (seconds).
+  SQ_HOOK(Shell, RequestBulletTime, (float /*life*/))
+
+  // ---- actors ----
+  // The main selected actor is planning orders (timers stand still).
+  SQ_HOOK_R(Actors, bool, IsMainSelectedPlanning, (), false)
+
+  // ---- combat ----
+  // The hit of a bullet on an actor; answers the damage.
+  SQ_HOOK_R(Actions, float, TakeBulletHit,
+            (ZMonster* /*target*/, ZMonster* /*shooter*/, int /*damageKind*/, float /*speedFactor*/, Item* /*bullet*/,
+             int /*bodyPart*/, const Vec3& /*start*/),
+            0.0f)
+  // The shooter's combat statistics count a hit.
+  SQ_HOOK(Actions, RecordShooterHit, (ZMonster * /*shooter*/))
+
+  // ---- the controller ----
+  // The controller holds the item as a marker of its current mode.
+  SQ_HOOK_R(Controller, bool, IsModeSubject, (EffItem*), false)
+  // KilledEnemy for the shooter and its target (and the hard pause when the
+  // event asks for it).
+  SQ_HOOK(Controller, PostKilledEnemy, (ZMonster* /*shooter*/, ZMonster* /*target*/))
+
+  // ---- tactical AI ----
+  // The target's side hears of the attack (event 6).
+  SQ_HOOK(TacticalAi, TellAttacked, (ZMonster* /*target*/, ZMonster* /*shooter*/))
+
+  // ---- sound ----
+  SQ_HOOK(Audio, OpenSoundDevice, ())
+  SQ_HOOK(Audio, CloseSoundDevice, ())
+  SQ_HOOK(Audio, TickSoundManager, (float /*game*/, float /*real*/))
+  SQ_HOOK_R(Audio, bool, IsVoiceBusy, (ZMonster*), false)
+  SQ_HOOK(Audio, SayPhrase, (ZMonster*, const char* /*event*/))
+
+  // ---- network and recorder ----
+  // 1 recording, 2 playing back, 3 paused playback.
+  SQ_HOOK_R(Network, int, RecorderState, (), 0)
+  // Game message 30: the server removed a networked effect.
+  SQ_HOOK(Network, SendEffectRemoved, (EffItem*))
+  // Game message 31: a networked bullet arrived.
+  SQ_HOOK(Network, SendBulletArrived, (ShootData*, const ArrivalRecord&))
+};
+
+EffectsHooks& GetEffectsHooks();
+// Null restores the defaults; the caller keeps ownership.
+void SetEffectsHooks(EffectsHooks* hooks);
+
+// Where this machine stands (IsNetworkClient: Monster/actors/ZMonster.h): a
+// recording played back, a network game, or recording.
+bool IsPlayback();
+bool IsNetworkGame();
+bool IsRecording();
+// A networked match runs with this machine as its server.
+bool IsServerOfRunningMatch();

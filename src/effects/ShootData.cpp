@@ -1,0 +1,249 @@
+#include "effects/ShootData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "core/SmallBlockPool.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectsHooks.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "render/RenderBatch.h"
+#include "render/RenderContext.h"
+#include "render/Texture.h"
+
+namespace {
+
+constexpr const char* kTracerTexture = "bmp\\bullets\\NewTrailNarrow.tga";
+constexpr int kExperienceSkill = 12;
+
+bool Hostile(const ZMonster* from, const ZMonster* to) {
+  return gMultiPlayer && gMultiPlayer->Attitude(from->SideIndex, to->SideIndex) == atHostile;
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The shooter's kill: experience for it and, less, for every member of the
+// sides allied to its side.
+void ExerciseKill(ZMonster* shooter) {
+  shooter->SkillInfo.Exercise(kExperienceSkill, 4.0f);
+  if (!gMultiPlayer) return;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    if (gMultiPlayer->Attitude(shooter->SideIndex, s) != atAllied) continue;
+    GameSide* side = gMultiPlayer->Side(s);
+    if (!side) continue;
+    for (SafeListIter it(side->m_Members); it.Next();)
+      if (auto* a = it.As<ZMonster>()) a->SkillInfo.Exercise(kExperienceSkill, 1.0f);
+  }
+}
+
+}  // namespace
+
+// ---- the tracer ----
+
+bool TracerSpan(float d, float maximum, float segment, float minimum, float* head, float* tail) {
+  if (!(d >= minimum)) return false;
+  if (d >= maximum) {
+    *head = maximum;
+    *tail = std::max(minimum, std::min(maximum - segment, maximum));
+  } else {
+    *head = d;
+    *tail = std::max(minimum, d - segment);
+  }
+  return true;
+}
+
+void BulletTracer::Init(ShootData* b) {
+  bullet = b;
+  texture = LoadTexture(kTracerTexture, {}, true, -1);
+  width = b->pellet ? 0.008f : 0.02f;
+  segment = b->speed * 0.014285714f;
+  maxDistance = b->speed * b->flightTime - 0.2f;
+  alive = true;
+  done = false;
+}
+
+void BulletTracer::Update() {
+  if (!bullet || done) return;
+  const ShootData& b = *bullet;
+  const float d = Vec3Distance(b.start, b.position);
+  float head = 0, tail = 0;
+  if (!TracerSpan(d, maxDistance, segment, minDistance, &head, &tail)) return;
+  if (d > segment + maxDistance) {
+    if (!alive) {
+      done = true;
+      return;
+    }
+    alive = false;
+  }
+  const Vec3 headPoint = b.start + b.direction * head, tailPoint = b.start + b.direction * tail;
+  const Vec3 mid = (headPoint + tailPoint) * 0.5f;
+  const float length = Vec3Distance(headPoint, tailPoint);
+  const Vec3 camera = gRender.cameraPosition;
+  const float cameraDistance = Vec3Distance(camera, mid);
+  const float w = cameraDistance >= 5.0f ? cameraDistance * width * 0.15f : width;
+  const Vec3 across = Cross(camera - mid, b.direction);
+  // The camera on the bullet's line sees no streak.
+  if (!(Vec3LengthSq(across) > 1e-12f) || !texture) return;
+  const Vec3 side = Vec3Normalize(across);
+  if (!Finite(side) || !Finite(mid) || !std::isfinite(length) || !std::isfinite(w)) return;
+  WorldQuadQueue::AddSpanned(texture, mid, b.direction, side, length, w, false);
+}
+
+// ---- bullets ----
+
+EffItem* CreateShootDataItem(const ShootData& tmpl) {
+  if (!gEffectManager) return nullptr;
+  auto* b = PoolNew<ShootData>(tmpl);
+  b->tracer.bullet = b;
+  b->freed = false;
+  b->arrivalPending = true;
+  b->life = b->timeLeft + 0.01f;
+  if (!IsNetworkGame() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
+  if (b->shooter) {
+    if (b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
+    ++b->shooter->BulletsInFlight;
+  }
+  auto* item = new EffItem(etShootData, b);
+  item->ID = b->id;
+  item->onFree = &FreeShootData;
+  item->onStep = &StepShootData;
+  item->LinkInto(0);
+  return item;
+}
+
+void FreeShootData(void* p, int) {
+  auto* b = static_cast<ShootData*>(p);
+  b->spent = true;
+  delete b->bulletItem;
+  b->bulletItem = nullptr;
+  if (b->shooter && --b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
+  PoolDelete(b);
+}
+
+namespace {
+
+// The deciding machine's arrival: one seed drawn, the arrival run on it, the
+// peers (and the recording) told.
+void DecideArrival(ShootData* b) {
+  ArrivalRecord record;
+  record.seed = RandomNext();
+  {
+    SeededRandomScope seeded(std::uint32_t(record.seed));
+    BulletArrival(b, &record);
+  }
+  if (b->id == -1) return;
+  if (IsNetworkGame() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
+  // Its end tells nobody: the arrival message did.
+  if (EffectManager* m = gEffectManager)
+    if (EffItem* item = m->FindByData(b)) item->SetID(-1);
+  b->id = -1;
+}
+
+}  // namespace
+
+bool StepShootData(void* p, float dt) {
+  auto* b = static_cast<ShootData*>(p);
+  const bool remote = IsNetworkClient() || IsPlayback();
+  b->timeLeft = std::max(0.0f, b->timeLeft - dt);
+  b->position = b->position + b->direction * (b->speed * dt);
+  if (b->gravity) b->direction.y -= 9.81f * dt;
+  b->tracer.Update();
+  b->life -= dt;
+  if (!IsNetworkGame() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
+  if (b->lightTime > 0) b->lightTime = std::max(0.0f, b->lightTime - dt);
+  if (b->timeLeft <= 0 && b->arrivalPending) {
+    if (!remote)
+      DecideArrival(b);
+    else if (b->id == -1)
+      BulletArrival(b, nullptr);  // a local bullet; the networked ones wait for the message
+  }
+  return (b->id != -1 && remote) || b->model || !b->tracer.done;
+}
+
+void BulletArrival(ShootData* b, ArrivalRecord* record) {
+  if (!b) return;
+  EffectsHooks& h = GetEffectsHooks();
+  const bool remote = IsNetworkClient() || IsPlayback();
+  b->arrivalPending = false;
+  if (b->id != -1 && record) {
+    if (remote)
+      b->stopped = record->stopped != 0;
+    else
+      record->stopped = b->stopped;
+  }
+  // Surfaces (sounds, holes, sparks, ricochets, pass-throughs) come with the
+  // bullet models; a bullet whose target left the grid arrives as a miss.
+  if (record) record->continuationHit = 0;
+  b->hitPending = false;
+
+  if (ZMonster* target = b->targetActor) {
+    h.TakeBulletHit(target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start);
+    if (ZMonster* shooter = b->shooter) {
+      const bool hostile = Hostile(shooter, target);
+      if (!h.IsVoiceBusy(target) && RandomFloat() < 0.3f && hostile) h.SayPhrase(shooter, "PC hits target ");
+      if (!b->gravity) h.RecordShooterHit(shooter);
+      if (hostile) {
+        if (target->IsDead()) {
+          if (gMultiPlayer && shooter->SideIndex == gMultiPlayer->LocalSideIndex()) h.PostKilledEnemy(shooter, target);
+          ExerciseKill(shooter);
+        } else {
+          h.TellAttacked(target, shooter);
+        }
+      }
+    }
+    b->targetActor = nullptr;
+  }
+  if (remote && b->id != -1)
+    if (EffectManager* m = gEffectManager)
+      if (EffItem* item = m->FindByID(b->id)) item->SetID(-1);
+}
+
+EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootData* parent) {
+  const AmmoInfo* ammo = t.ammo ? t.ammo->Ammo() : nullptr;
+  if (!ammo) {
+    LogMessage(5, "A bullet without ammunition is not made");
+    return nullptr;
+  }
+  if (!Finite(t.start) || !Finite(t.end) || !std::isfinite(t.distance) || !std::isfinite(t.speedFactor)) {
+    LogMessage(5, "A bullet with a point or speed that is not a number is not made");
+    return nullptr;
+  }
+  ShootData b;
+  const Vec3 line = t.end - t.start;
+  // A bullet of no length flies nowhere: no direction, no streak.
+  b.direction = Vec3LengthSq(line) > 0 ? Vec3Normalize(line) : Vec3();
+  b.start = b.position = t.start;
+  b.hitPending = t.objectHit;
+  b.hitNormal = t.hitNormal;
+  b.targetObject = t.targetObject;
+  b.targetActor = t.actorHit;
+  b.bodyPart = t.bodyPart;
+  b.damageKind = t.damageKind;
+  b.lightTime = t.lightTime;
+  b.energy = parent ? parent->energy : 1.0f;
+  b.passCount = parent ? parent->passCount : 0;
+  b.speedFactor = t.speedFactor;
+  b.shooter = shooter;
+  b.pellet = ammo->Pellets > 1;
+  b.speed = ammo->MuzzleSpeed * t.speedFactor;
+  b.flightTime = b.speed > 0 ? std::max(0.0f, t.distance) / b.speed : 0.0f;
+  b.timeLeft = b.flightTime;
+  b.gravity = false;
+  EffItem* item = CreateShootDataItem(b);
+  if (!item) return nullptr;
+  auto* made = static_cast<ShootData*>(item->data);
+  made->bulletItem = (new Item(0, 0, const_cast<ItemDef*>(t.ammo), nullptr, 0))->InitSpecificData(0);
+  made->tracer.Init(made);
+  item->pausable = true;
+  item->realTime = false;
+  return item;
+}

@@ -1,0 +1,118 @@
+// Bullets in flight: every bullet of a shot is a ShootData item (type 6) that
+// flies from the muzzle to the point its trace found, drawn as a tracer
+// streak, and arrives once when its flight time has run out. The arrival is
+// decided on one machine (single player, the server, the recording machine)
+// from one random seed that the other machines repeat.
+#pragma once
+#include <cstdint>
+
+#include "core/MathTypes.h"
+
+struct EffItem;
+class Item;
+class ItemDef;
+class Texture;
+class WorldObject;
+class ZMonster;
+struct CollideTri;
+struct ShootData;
+
+// The streak behind a bullet.
+struct BulletTracer {
+  ShootData* bullet = nullptr;
+  Texture* texture = nullptr;
+  float width = 0;
+  float segment = 0;
+  bool alive = false;
+  bool done = false;
+  float minDistance = 0.3f;
+  float maxDistance = 0;
+
+  // Texture, width (narrow for pellets), segment (speed / 70), reach.
+  void Init(ShootData* b);
+  // Advances the streak to the bullet and queues it for drawing.
+  void Update();
+};
+
+// Where the streak's head and tail lie, as distances from the muzzle, when
+// the bullet is `d` from it; false when nothing is drawn (under the minimum).
+bool TracerSpan(float d, float maximum, float segment, float minimum, float* head, float* tail);
+
+struct ShootData {
+  std::int32_t id = -1;
+  void* light = nullptr;  // the muzzle light, or none
+  Vec3 start;
+  Vec3 direction;
+  float lightColour[4] = {1.0f, 0.8f, 0.5f, 1.0f};
+  float timeLeft = 0;
+  float flightTime = 0;
+  float lightTime = 0;
+  float speed = 0;
+  float life = 0;
+  bool freed = false;
+  bool gravity = false;
+  std::int32_t damageKind = 0;
+  Vec3 position;
+  bool stopped = false;
+  BulletTracer tracer;
+  WorldObject* model = nullptr;
+  bool spent = false;
+  CollideTri* targetObject = nullptr;
+  float energy = 1.0f;
+  bool hitPending = false;
+  Vec3 hitNormal;
+  std::int32_t passCount = 0;
+  float speedFactor = 1.0f;
+  ZMonster* shooter = nullptr;
+  ZMonster* targetActor = nullptr;
+  Item* bulletItem = nullptr;
+  std::int32_t bodyPart = 0;
+  bool arrivalPending = false;
+  // Its target left the grid: it arrives as a miss at its old point.
+  bool retrace = false;
+  std::int32_t retraceCount = 0;
+  // Shotgun pellets (more than one projectile a shot) draw a narrow streak.
+  bool pellet = false;
+};
+
+// Filled by the arrival and carried by the bullet-arrived message.
+struct ArrivalRecord {
+  std::int32_t seed = 0;
+  std::uint8_t stopped = 0;
+  std::uint8_t ricochet = 0;
+  std::uint8_t continuationHit = 0;
+  std::int32_t continuingId = -1;
+  std::int32_t continuationObjectId = -1;
+  ZMonster* continuationActor = nullptr;
+};
+
+// One bullet of a shot as the shot code (or a ricochet) describes it.
+struct BulletTemplate {
+  float speedFactor = 1.0f;
+  const ItemDef* ammo = nullptr;
+  Vec3 start, end;
+  float distance = 0;
+  bool objectHit = false;
+  Vec3 hitNormal;
+  ZMonster* actorHit = nullptr;
+  std::int32_t bodyPart = 0;
+  CollideTri* targetObject = nullptr;
+  std::int32_t damageKind = 0;
+  float lightTime = 0;
+};
+
+// Copies the template bullet into a new item of type 6 in the running list
+// (the caller makes it pausable and game-timed). Null without a manager.
+EffItem* CreateShootDataItem(const ShootData& bullet);
+bool StepShootData(void* bullet, float dt);
+void FreeShootData(void* bullet, int reason);
+// The arrival; `record` is null only for a local bullet on a client or in
+// playback. The caller runs it inside the seed's guard.
+void BulletArrival(ShootData* bullet, ArrivalRecord* record);
+// One bullet of a shot; `parent` is the bullet it ricochets or continues from.
+EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootData* parent);
+
+// Aliases the other subsystems' calls use.
+inline EffItem* CreateShootEffect(const BulletTemplate& t, ZMonster* shooter, const ShootData* parent) {
+  return CreateBullet(t, shooter, parent);
+}

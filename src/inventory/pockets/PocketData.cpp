@@ -1,0 +1,463 @@
+#include "inventory/pockets/PocketData.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "inventory/pockets/ContainmentRules.h"
+#include "inventory/pockets/ItemIcon.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "render/Texture.h"
+#include "ui/ControllerLink.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
+#include "ui/UiRender.h"
+#include "ui/Window.h"
+
+void ItemCells(const Item* item, int* cols, int* rows) {
+  int c = 0, r = 0;
+  const ItemDef* def = item ? item->This : nullptr;
+  if (def) {
+    const ItemDefTable& t = ItemDefs();
+    if (const Texture* pic = def->GetPicture(item->AltMode != 0)) {
+      const CellLayout l = ComputeCellLayout(pic->displayWidth, pic->displayHeight, t.cellWidth, t.cellHeight);
+      c = l.cellsX;
+      r = l.cellsY;
+    } else {
+      c = def->CellsX;
+      r = def->CellsY;
+    }
+  }
+  // Every item takes at least one cell, whatever its picture says.
+  *cols = std::max(c, 1);
+  *rows = std::max(r, 1);
+}
+
+namespace {
+
+void PocketPress(Control* c) {
+  // Taking an item onto the cursor needs the tactical controller's held-item
+  // mode; until it exists a press only shows what lies there.
+  auto* pocket = c ? static_cast<PocketData*>(c->m_Pocket) : nullptr;
+  if (!pocket) return;
+  const int x = UiController().CursorX(), y = UiController().CursorY();
+  if (Item* item = pocket->ItemAt(x, y)) pocket->SetHint(item->GetDescription().c_str());
+}
+
+Control* MakeWidget(PocketData* pocket, WidgetKind kind, const char* picture, int x, int y) {
+  if (kind == WidgetKind::kNone) return nullptr;
+  const float sx = UiScaleX(), sy = UiScaleY();
+  Control* c = nullptr;
+  if (kind == WidgetKind::kPicture) {
+    c = new Control(int(float(x) * sx), int(float(y) * sy), picture, nullptr, nullptr);
+  } else {
+    c = new Control();
+    c->m_X = int(std::lround(float(x) * sx));
+    c->m_Y = int(std::lround(float(y) * sy));
+    c->m_Width = int(std::lround(float(pocket->m_Cols) * 23.0f * sx));
+    c->m_Height = int(std::lround(float(pocket->m_Rows) * 23.0f * sy));
+    c->m_HomeX = c->m_X;
+    c->m_HomeY = c->m_Y;
+  }
+  c->m_Pocket = pocket;
+  c->m_Owner = pocket;
+  c->m_OnPress = PocketPress;
+  c->m_OnRelease = Control::NoAction;
+  if (pocket->m_SingleItem) {
+    pocket->m_GridOffsetX = pocket->m_GridOffsetY = 1;
+  } else {
+    pocket->m_GridOffsetX = int((float(c->m_Width) - float(pocket->m_Cols) * 23.0f * sx) * 0.5f);
+    pocket->m_GridOffsetY = int((float(c->m_Height) - float(pocket->m_Rows) * 23.0f * sy) * 0.5f);
+  }
+  return c;
+}
+
+bool Overlaps(int ax, int ay, int aw, int ah, int bx, int by, int bw, int bh) {
+  return ax < bx + bw && bx < ax + aw && ay < by + bh && by < ay + ah;
+}
+
+void DeleteChain(Item* head) {
+  while (head) {
+    Item* next = head->next;
+    head->next = nullptr;
+    delete head;
+    head = next;
+  }
+}
+
+}  // namespace
+
+PocketData::PocketData(int type) : m_Type(IsPocketType(type) ? type : 0) {
+  const PocketLayout& l = PocketLayoutOf(m_Type);
+  m_Cols = l.cols;
+  m_Rows = l.rows;
+  m_SingleItem = l.single;
+  m_AccessTime = l.accessTime;
+  if (m_Type == ptNone) return;
+  m_Widget = MakeWidget(this, l.inventory, l.picture, l.x, l.y);
+  m_HudWidget = MakeWidget(this, l.hud, l.hudPicture, l.hudX, l.hudY);
+  if (l.back) {
+    m_BackWidget = new Control(0, 0, l.back, nullptr, nullptr);
+    m_BackWidget->m_HoverPic = m_BackWidget->m_Normal;
+    m_BackWidget->m_PressedPic = m_BackWidget->m_Normal;
+    m_BackWidget->m_OnPress = Control::DefaultPress;
+    m_BackWidget->m_OnRelease = Control::DefaultRelease;
+  }
+}
+
+PocketData::~PocketData() {
+  if (!m_NotOwner) {
+    DeleteChain(m_Items);
+    DeleteChain(m_Snapshot);
+  }
+  m_Items = m_Snapshot = nullptr;
+  // The set's panels link the widgets without owning them.
+  delete m_Widget;
+  delete m_HudWidget;
+  delete m_BackWidget;
+}
+
+bool PocketData::CanContain(const ItemDef* def) const {
+  if (!def) return false;
+  ContainmentRules& rules = ContainmentRules::Game();
+  if (!rules.Loaded()) rules.Load();
+  return rules.Allows(m_Type, def->Index);
+}
+
+Control* PocketData::CurrentWidget() const {
+  return m_Owner && m_Owner->m_AltLayout && m_HudWidget ? m_HudWidget : m_Widget;
+}
+
+ZMonster* PocketData::OwnerActor() const { return m_Owner ? m_Owner->m_Actor : nullptr; }
+
+int PocketData::ItemCount() const {
+  int n = 0;
+  for (const Item* i = m_Items; i; i = i->next) ++n;
+  return n;
+}
+
+bool PocketData::Contains(const Item* item) const {
+  for (const Item* i = m_Items; i; i = i->next)
+    if (i == item) return true;
+  return false;
+}
+
+PlaceTest PocketData::TestPlace(const Item* item, int x, int y, Item** occupant) const {
+  if (occupant) *occupant = nullptr;
+  if (m_Disabled || !item || !item->This || !CanContain(item->This)) return PlaceTest::kRefused;
+  int cols, rows;
+  ItemCells(item, &cols, &rows);
+  if (m_SingleItem) {
+    if (cols > m_Cols || rows > m_Rows) return PlaceTest::kRefused;
+    if (m_Items && m_Items != item) {
+      if (occupant) *occupant = m_Items;
+      return PlaceTest::kOccupied;
+    }
+    return PlaceTest::kFree;
+  }
+  if (x < 0 || y < 0 || x + cols > m_Cols || y + rows > m_Rows) return PlaceTest::kRefused;
+  for (Item* i = m_Items; i; i = i->next) {
+    if (i == item) continue;
+    int c, r;
+    ItemCells(i, &c, &r);
+    if (Overlaps(x, y, cols, rows, i->CellX, i->CellY, c, r)) {
+      if (occupant) *occupant = i;
+      return PlaceTest::kOccupied;
+    }
+  }
+  return PlaceTest::kFree;
+}
+
+Item* PocketData::Insert(Item* item, int x, int y) {
+  item->CellX = x;
+  item->CellY = y;
+  item->next = m_Items;
+  m_Items = item;
+  item->SetOwner(this);
+  item->SetStuffOwner(OwnerActor());
+  Put(item, true, x, y);
+  return item;
+}
+
+Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
+  // Already here: linking it again would make a ring of the list.
+  if (item && Contains(item)) return testOnly ? nullptr : item;
+  Item* occupant = nullptr;
+  const PlaceTest t = TestPlace(item, x, y, &occupant);
+  if (t == PlaceTest::kRefused) return nullptr;
+  ZMonster* actor = OwnerActor();
+  if (!testOnly && actor && actor->IsOnLocalSide() && item->This->Family == ifWeapon) {
+    const WeaponInfo* w = item->This->Weapon();
+    if (w && w->Class == 7) ActorNeighbours().RaiseTutorialEvent("Has Grenade");
+  }
+  if (t == PlaceTest::kOccupied) return occupant;
+  if (testOnly) return nullptr;
+  if (m_SingleItem) {
+    // Putting a weapon on a shoulder or the neck shows that slot's tab.
+    if (m_Owner && m_Owner->m_Kind == pkMonster &&
+        (m_Type == ptNeck || m_Type == ptShoulderLeft || m_Type == ptShoulderRight))
+      static_cast<DollPocketSet*>(m_Owner)->SelectTab(m_Type == ptShoulderLeft ? 0 : m_Type == ptShoulderRight ? 1 : 2);
+    // A pouch on a belt pin takes the pin's side.
+    if (m_Type == ptBeltPinL || m_Type == ptBeltPinR) item->CreateStuff(m_Type);
+    return Insert(item, 0, 0);
+  }
+  return Insert(item, x, y);
+}
+
+bool PocketData::PlaceAnywhere(Item* item) {
+  if (!item) return false;
+  if (m_SingleItem) return PlaceItem(item, 0, 0, false) == item;
+  int cols, rows;
+  ItemCells(item, &cols, &rows);
+  for (int y = 0; y + rows <= m_Rows; ++y)
+    for (int x = 0; x + cols <= m_Cols; ++x)
+      if (TestPlace(item, x, y) == PlaceTest::kFree) return PlaceItem(item, x, y, false) == item;
+  return false;
+}
+
+Item* PocketData::RemoveItem(Item* item) {
+  if (!item) return nullptr;
+  Item** link = &m_Items;
+  while (*link && *link != item) link = &(*link)->next;
+  if (!*link) return nullptr;
+  if (item->Stuff) {
+    if (Window* screen = ScreenManager::Current()) item->Stuff->DetachWidgets(screen->m_Controls, false, true);
+  }
+  *link = item->next;
+  item->next = nullptr;
+  Put(nullptr, false, item->CellX, item->CellY);
+  return item;
+}
+
+bool PocketData::Take(Item* item) {
+  if (!item || !Contains(item)) return false;
+  if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) {
+    // Parts of the shown item are taken out by the information window.
+    if (item->This && item->This->Family == ifAmmo) return false;
+  }
+  RemoveItem(item);
+  item->SetStuffOwner(nullptr);
+  return true;
+}
+
+void PocketData::Put(Item* item, bool, int, int) {
+  ZMonster* actor = OwnerActor();
+  if (actor && m_Type == ptHands) actor->BodyInfo.UpdateHandsModel(item);
+  if (item) item->SetStuffOwner(actor);
+}
+
+Item* PocketData::ItemAt(int x, int y) const {
+  const Control* c = CurrentWidget();
+  if (!c) return nullptr;
+  if (m_SingleItem) {
+    const bool inside = x >= c->m_X && y >= c->m_Y && x < c->m_X + c->m_Width && y < c->m_Y + c->m_Height;
+    return inside ? m_Items : nullptr;
+  }
+  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+  const float fx = float(x - c->m_X - m_GridOffsetX), fy = float(y - c->m_Y - m_GridOffsetY);
+  if (fx < 0 || fy < 0) return nullptr;
+  const int col = int(fx / cw), row = int(fy / ch);
+  for (Item* i = m_Items; i; i = i->next) {
+    int w, h;
+    ItemCells(i, &w, &h);
+    if (col >= i->CellX && col < i->CellX + w && row >= i->CellY && row < i->CellY + h) return i;
+  }
+  return nullptr;
+}
+
+void PocketData::SetHint(const char* text) {
+  if (m_Widget) m_Widget->SetHint(text);
+  if (m_HudWidget) m_HudWidget->SetHint(text);
+}
+
+float PocketData::Weight() const {
+  float w = 0;
+  for (const Item* i = m_Items; i; i = i->next) w += i->GetWeight();
+  return w;
+}
+
+void PocketData::WearItems(float amount) {
+  for (Item* i = m_Items; i; i = i->next) i->Wear(amount, true);
+}
+
+void PocketData::ConsumeItems(float amount) {
+  for (Item* i = m_Items; i; i = i->next) i->Consume(amount);
+}
+
+void PocketData::Snapshot(bool withItems) {
+  if (withItems) {
+    if (!m_NotOwner) DeleteChain(m_Snapshot);
+    m_Snapshot = nullptr;
+    Item** tail = &m_Snapshot;
+    for (const Item* i = m_Items; i; i = i->next) {
+      Item* copy = i->Clone(0, true);
+      if (!copy) continue;
+      copy->CellX = i->CellX;
+      copy->CellY = i->CellY;
+      copy->next = nullptr;
+      copy->SetOwner(this);
+      *tail = copy;
+      tail = &copy->next;
+    }
+  }
+  if (m_Widget) {
+    m_SavedX = m_Widget->m_X;
+    m_SavedY = m_Widget->m_Y;
+  }
+}
+
+void PocketData::Restore(bool withItems) {
+  if (withItems) {
+    if (!m_NotOwner) DeleteChain(m_Items);
+    m_Items = nullptr;
+    Put(nullptr, false, 0, 0);
+    m_Items = m_Snapshot;
+    m_Snapshot = nullptr;
+    for (Item* i = m_Items; i; i = i->next) {
+      i->SetOwner(this);
+      i->SetStuffOwner(OwnerActor());
+    }
+    if (m_Items) Put(m_Items, false, 0, 0);
+  }
+  if (m_Widget) {
+    m_Widget->m_X = m_SavedX;
+    m_Widget->m_Y = m_SavedY;
+  }
+}
+
+void PocketData::Save(TextWriter& w) const {
+  w.NewLine();
+  w.WriteInt(m_Type);
+  if (m_Disabled) w.WriteKey("Disabled");
+  // In list order; reading keeps it.
+  for (const Item* i = m_Items; i; i = i->next) {
+    w.WriteKey("Item");
+    i->Save(w);
+  }
+}
+
+bool PocketData::Load(TextReader& r, std::string* error, int depth) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = std::string(PocketTypeName(m_Type)) + ": " + why;
+    return false;
+  };
+  if (depth > kMaxPocketNesting) return fail("containers nested too deep");
+  r.ReadInt();  // the type as written; the pocket keeps its own
+  const bool disabled = r.IsKeyword("Disabled", true);
+  // Read into a scratch pocket of the same type first: the pocket changes
+  // only when every item was read and fits.
+  std::vector<Item*> read;
+  auto dropAll = [&]() {
+    for (Item* i : read) delete i;
+  };
+  while (r.IsKeyword("Item", true)) {
+    std::string why;
+    Item* item = Item::Load(r, nullptr, &why);
+    if (!item) {
+      dropAll();
+      return fail("an item is refused: " + why);
+    }
+    item->next = nullptr;
+    read.push_back(item);
+    if (read.size() > 4096) {
+      dropAll();
+      return fail("too many items");
+    }
+  }
+  std::string why;
+  if (!Accept(read, &why)) {
+    dropAll();
+    return fail(why);
+  }
+  m_Disabled = disabled;
+  return true;
+}
+
+bool PocketData::Accept(std::vector<Item*>& read, std::string* why) {
+  auto fail = [&](const std::string& w) {
+    if (why) *why = w;
+    return false;
+  };
+  // Test the whole list against the grid before anything changes.
+  std::vector<std::array<int, 4>> boxes;
+  for (Item* i : read) {
+    if (!i->This || !CanContain(i->This))
+      return fail("\"" + (i->This ? i->This->Name : std::string("?")) + "\" does not belong in " +
+                  PocketTypeName(m_Type));
+    int c, rr;
+    ItemCells(i, &c, &rr);
+    const int x = m_SingleItem ? 0 : i->CellX, y = m_SingleItem ? 0 : i->CellY;
+    if (m_SingleItem ? (c > m_Cols || rr > m_Rows || read.size() > 1)
+                     : (x < 0 || y < 0 || x + c > m_Cols || y + rr > m_Rows))
+      return fail(std::string("an item lies off ") + PocketTypeName(m_Type) + " or is one too many");
+    for (const auto& b : boxes)
+      if (Overlaps(x, y, c, rr, b[0], b[1], b[2], b[3]))
+        return fail(std::string("two items overlap in ") + PocketTypeName(m_Type));
+    boxes.push_back({x, y, c, rr});
+  }
+  if (!m_NotOwner) DeleteChain(m_Items);
+  m_Items = nullptr;
+  Item** tail = &m_Items;
+  for (Item* i : read) {
+    if (m_Type == ptBeltPinL || m_Type == ptBeltPinR) i->CreateStuff(m_Type);
+    *tail = i;
+    tail = &i->next;
+    if (m_SingleItem) i->CellX = i->CellY = 0;
+    i->SetOwner(this);
+    Put(i, false, -1, -1);
+  }
+  read.clear();
+  return true;
+}
+
+void PocketData::DrawItems(Control* c, int inset) {
+  UiRenderer& r = UiRender();
+  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+  for (Item* i = m_Items; i; i = i->next) {
+    Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
+    int cols, rows;
+    ItemCells(i, &cols, &rows);
+    float x, y;
+    if (m_SingleItem) {
+      const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
+      x = float(c->m_X) + (float(c->m_Width) - pw) * 0.5f;
+      y = float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f;
+      if (pic) r.DrawSprite(pic, x, y);
+      const bool hud = m_Type == ptHands && m_Owner && m_Owner->m_AltLayout;
+      if (!m_NoOverlay) DrawItemIcon(i, int(x), int(y), 1, 1, hud);
+      continue;
+    }
+    x = float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
+    y = float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
+    if (pic) r.DrawSprite(pic, x, y);
+    DrawItemIcon(i, int(x), int(y), 1, 1, false);
+  }
+}
+
+void PocketData::Draw(float dt) {
+  (void)dt;
+  Control* c = CurrentWidget();
+  if (!c || c->IsHidden()) return;
+  UiRenderer& r = UiRender();
+  const int inset = int(2 * UiScaleX());
+  if (!m_Items && m_BackWidget && m_BackWidget->m_Normal)
+    r.DrawSprite(m_BackWidget->m_Normal, float(c->m_X), float(c->m_Y));
+  if (m_Disabled) {
+    if (Texture* t = r.LoadBmpTexture("PocketDisabled.sqb", "HUD\\NewShop\\")) {
+      const float w = PictureWidth(t), h = PictureHeight(t);
+      if (w > 0 && h > 0)
+        r.DrawSpriteScaled(t, float(c->m_X + inset), float(c->m_Y + inset), float(c->m_Width) / w,
+                           float(c->m_Height) / h);
+    }
+  }
+  DrawItems(c, inset);
+}
+
+void PocketData::DrawHover() {}

@@ -1,0 +1,103 @@
+// One pocket: a place where items are kept, either a grid of cells holding a
+// list of items or a single slot holding one item whatever its size. It
+// belongs to one PocketSet, which shows it, lays it out and knows the actor
+// who owns its items. The pocket decides whether an item may lie where it is
+// put (size, free cells, the containment rules), keeps the holder's body in
+// step after every change (Put), and saves and loads its contents.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "inventory/pockets/PocketTypes.h"
+#include "ui/Control.h"
+
+class Item;
+class ItemDef;
+class PocketSet;
+class TextReader;
+class TextWriter;
+class ZMonster;
+
+// An item's size in cells from its current picture (the alternative one when
+// its flag asks and the definition has one), at least 1 x 1.
+void ItemCells(const Item* item, int* cols, int* rows);
+
+// What a placement would do, without doing it.
+enum class PlaceTest { kFree, kOccupied, kRefused };
+
+// Nesting of containers inside containers is cut here (reads refuse deeper).
+inline constexpr int kMaxPocketNesting = 8;
+
+class PocketData : public ControlAttachment {
+ public:
+  explicit PocketData(int type);
+  ~PocketData() override;
+  PocketData(const PocketData&) = delete;
+  PocketData& operator=(const PocketData&) = delete;
+
+  // ---- The four overridable operations ----
+  virtual bool Take(Item* item);
+  // After every change of the pocket (null item after a removal).
+  virtual void Put(Item* item, bool placed, int x, int y);
+  void Draw(float dt) override;
+  virtual void DrawHover();
+  void OnHitTest() override { DrawHover(); }
+
+  bool CanContain(const ItemDef* def) const;
+  Control* CurrentWidget() const;
+  ZMonster* OwnerActor() const;
+
+  // The item when placed, the first item in the way when the cells are taken,
+  // null when refused; testOnly changes nothing and answers null for a free place.
+  Item* PlaceItem(Item* item, int x, int y, bool testOnly);
+  // What PlaceItem would answer, with no side effect at all; `occupant` gets
+  // the item in the way.
+  PlaceTest TestPlace(const Item* item, int x, int y, Item** occupant = nullptr) const;
+  // Really places the item at the first free place, rows from the top.
+  bool PlaceAnywhere(Item* item);
+  Item* RemoveItem(Item* item);
+  // The item under a screen point in the current layout.
+  Item* ItemAt(int x, int y) const;
+  void SetHint(const char* text);
+  float Weight() const;
+  void WearItems(float amount);
+  void ConsumeItems(float amount);
+  // Deep copies of the items and the widget's place, kept to be restored.
+  void Snapshot(bool withItems);
+  void Restore(bool withItems);
+
+  // The record inside a pocket set's block: the type, "Disabled", one "Item"
+  // block per item. Load keeps the written order; false (pocket unchanged)
+  // when a block is refused or an item does not fit.
+  void Save(TextWriter& w) const;
+  bool Load(TextReader& r, std::string* error, int depth = 0);
+
+  // Takes the items (in this order, with their cells) when every one belongs
+  // here, fits and overlaps no other; otherwise false with `why`, the pocket
+  // unchanged and the items still the caller's.
+  bool Accept(std::vector<Item*>& items, std::string* why);
+
+  int ItemCount() const;
+  bool Contains(const Item* item) const;
+
+  int m_Type = 0;
+  Control* m_Widget = nullptr;
+  Control* m_HudWidget = nullptr;
+  Control* m_BackWidget = nullptr;
+  PocketSet* m_Owner = nullptr;
+  int m_Cols = 0, m_Rows = 0;
+  float m_AccessTime = 0;
+  bool m_SingleItem = false;
+  int m_GridOffsetX = 0, m_GridOffsetY = 0;
+  bool m_NotOwner = false;
+  bool m_Disabled = false;
+  bool m_NoOverlay = false;
+  Item* m_Items = nullptr;
+  Item* m_Snapshot = nullptr;
+  int m_SavedX = 0, m_SavedY = 0;
+
+ protected:
+  // Links the item at the head of the list at its cell and tells the holder.
+  Item* Insert(Item* item, int x, int y);
+  void DrawItems(Control* c, int inset);
+};

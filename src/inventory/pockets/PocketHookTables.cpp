@@ -1,0 +1,251 @@
+#include "inventory/pockets/PocketHookTables.h"
+
+#include <cmath>
+
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Log.h"
+#include "inventory/pockets/ItemIcon.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "ui/UiRender.h"
+
+namespace {
+
+// How deep the set being read lies in containers (a save block nests a
+// container's own block inside its item block).
+int g_loadDepth = 0;
+
+bool IsContainerKind(int kind) { return kind >= pkVest && kind <= pkBag2; }
+
+PocketData* DollPocketAt(PocketSet* set, int index) { return set ? set->Pocket(index) : nullptr; }
+
+}  // namespace
+
+// ---- item hooks ----
+
+PocketSet* PocketItemHooks::CreatePocketSet(int kind, Item* owner) {
+  if (!IsContainerKind(kind)) {
+    LogMessage(4, "Pockets: \"%s\" names set kind %d, which no container has",
+               owner && owner->This ? owner->This->Name.c_str() : "?", kind);
+    return nullptr;
+  }
+  PocketSet* set = ::CreatePocketSet(kind);
+  if (set) set->m_ContainerItem = owner;
+  return set;
+}
+
+PocketSet* PocketItemHooks::ReplacePocketSet(PocketSet* old, int kind, Item* owner) {
+  PocketSet* set = CreatePocketSet(kind, owner);
+  if (!set) return old;
+  if (old) {
+    if (old->PocketCount() == set->PocketCount() && old->PinCount() == set->PinCount()) old->MoveItemsTo(*set);
+    set->m_Actor = old->m_Actor;
+    delete old;
+  }
+  return set;
+}
+
+void PocketItemHooks::DestroyPocketSet(PocketSet* set) { delete set; }
+
+PocketSet* PocketItemHooks::ClonePocketSet(const PocketSet* set, Item* owner) {
+  return set ? set->Clone(owner) : nullptr;
+}
+
+float PocketItemHooks::PocketSetWeight(const PocketSet* set) { return set ? set->TotalWeight() : 0.0f; }
+
+void PocketItemHooks::SetPocketSetOwner(PocketSet* set, ZMonster* actor) {
+  if (set) set->SetOwner(actor);
+}
+
+void PocketItemHooks::ForEachPocketItem(PocketSet* set, void (*fn)(Item*, void*), void* data) {
+  if (set && fn) set->ForEachItem([&](Item* i) { fn(i, data); });
+}
+
+void PocketItemHooks::SetPocketUsage(PocketSet* set, float numOfUsages) {
+  if (!set) return;
+  const Item* owner = set->m_ContainerItem;
+  const StuffInfo* s = owner && owner->This ? owner->This->Stuff() : nullptr;
+  const float usages = s ? s->Usages : 1.0f;
+  if (!(usages > 0) || !std::isfinite(numOfUsages)) return;
+  set->DisableRandomPockets(1.0f - numOfUsages / usages);
+}
+
+void PocketItemHooks::ClearPocketUsageMarks(PocketSet* set) {
+  if (set) set->EnableAllPockets();
+}
+
+void PocketItemHooks::SavePocketSet(const PocketSet* set, TextWriter& w) {
+  if (set) set->Save(w);
+}
+
+PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
+  const int kind = owner && owner->This ? owner->This->PocketKind : 0;
+  PocketSet* set = CreatePocketSet(kind, owner);
+  if (!set) return nullptr;
+  ++g_loadDepth;
+  std::string why;
+  const bool ok = set->Load(r, &why, g_loadDepth);
+  --g_loadDepth;
+  if (!ok) {
+    LogMessage(5, "Pockets: the pockets of \"%s\" are refused: %s", owner->This->Name.c_str(), why.c_str());
+    delete set;
+    return nullptr;
+  }
+  return set;
+}
+
+Item* PocketItemHooks::FindActorItem(ZMonster* actor, bool (*fn)(const Item*)) {
+  if (!actor || !actor->Inventory || !fn) return nullptr;
+  return actor->Inventory->FindItem([fn](Item* i, ZMonster*) { return fn(i); });
+}
+
+Item* PocketItemHooks::HandsItem(const ZMonster* actor) {
+  const PocketData* hands = actor && actor->Inventory ? actor->Inventory->Pocket(kHandsPocket) : nullptr;
+  return hands ? hands->m_Items : nullptr;
+}
+
+// ---- actor hooks ----
+
+PocketSet* PocketActorHooks::CreateDollPocketSet(ZMonster* actor) {
+  PocketSet* set = ::CreatePocketSet(pkMonster);
+  set->SetOwner(actor);
+  return set;
+}
+
+void PocketActorHooks::DestroyPocketSet(PocketSet* set) { delete set; }
+
+void PocketActorHooks::SetDollFemale(PocketSet* set, bool female) {
+  if (set && set->m_Kind == pkMonster) static_cast<DollPocketSet*>(set)->SetFemale(female);
+}
+
+Item* PocketActorHooks::PocketItem(PocketSet* set, int pocket) {
+  PocketData* p = DollPocketAt(set, pocket);
+  return p ? p->m_Items : nullptr;
+}
+
+Item* PocketActorHooks::FindPlaceItem(PocketSet* set, const ItemPlace& place) {
+  return set ? FindPlaceItemIn(*set, place) : nullptr;
+}
+
+Item* PocketActorHooks::PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) {
+  PocketData* p = DollPocketAt(set, pocket);
+  return p ? p->PlaceItem(item, x, y, false) : nullptr;
+}
+
+PocketData* PocketActorHooks::FindPocketByType(PocketSet* set, int type) {
+  return set ? set->FindPocket(type) : nullptr;
+}
+
+Item* PocketActorHooks::PocketDataItem(PocketData* pocket) { return pocket ? pocket->m_Items : nullptr; }
+
+Item* PocketActorHooks::PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) {
+  return pocket ? pocket->PlaceItem(item, x, y, false) : nullptr;
+}
+
+Item* PocketActorHooks::RemoveFromPocketData(PocketData* pocket, Item* item) {
+  return pocket ? pocket->RemoveItem(item) : nullptr;
+}
+
+bool PocketActorHooks::FitsAnywhere(PocketData* pocket, Item* item) { return pocket && pocket->PlaceAnywhere(item); }
+
+float PocketActorHooks::PocketDataWeight(PocketData* pocket) { return pocket ? pocket->Weight() : 0.0f; }
+
+bool PocketActorHooks::AutoPlace(PocketSet* set, Item* item) { return set && set->AutoPlace(item); }
+
+bool PocketActorHooks::RemoveFromSet(PocketSet* set, Item* item) { return set && set->RemoveItem(item); }
+
+float PocketActorHooks::PocketSetWeight(PocketSet* set) { return set ? set->TotalWeight() : 0.0f; }
+
+void PocketActorHooks::ForEachSetItem(PocketSet* set, void (*fn)(Item*, void*), void* data) {
+  if (set && fn) set->ForEachItemDeep([&](Item* i) { fn(i, data); });
+}
+
+void PocketActorHooks::SetDollPicture(PocketSet* set, const char* path) {
+  if (set && set->m_Kind == pkMonster) static_cast<DollPocketSet*>(set)->SetBodyPicture(path);
+}
+
+void PocketActorHooks::CentrePanel(PocketSet* set) {
+  Control* panel = set ? set->m_MainPanel : nullptr;
+  if (panel) set->MoveTo(UiScreenWidth() / 2 - panel->m_Width / 2, UiScreenHeight() / 2 - panel->m_Height / 2);
+}
+
+void PocketActorHooks::WearItems(PocketSet* set, float amount) {
+  if (set) set->ForEachItemA(amount);
+}
+
+PocketSet* PocketSenseHooks::ClonePocketSet(PocketSet* set) {
+  if (!set) return nullptr;
+  PocketSet* copy = set->Clone(set->m_ContainerItem);
+  if (copy) copy->SetOwner(set->m_Actor);
+  return copy;
+}
+
+void* PocketSenseHooks::PocketWidget(void* pocket) {
+  return pocket ? static_cast<PocketData*>(pocket)->m_Widget : nullptr;
+}
+
+void PocketItemGridHooks::DrawItemIcon(const ItemEntry* entry, float x, float y) { DrawItemEntryIcon(entry, x, y); }
+
+// ---- places ----
+
+PocketData* FindPlacePocket(const PocketSet& set, int index) {
+  if (index < 0) return nullptr;
+  if (index < set.PocketCount()) return set.Pocket(index);
+  return set.Pin(index - set.PocketCount());
+}
+
+namespace {
+
+int IndexOf(const PocketSet& set, const PocketData* pocket) {
+  for (int k = 0; k < set.PocketCount(); ++k)
+    if (set.Pocket(k) == pocket) return k;
+  for (int k = 0; k < set.PinCount(); ++k)
+    if (set.Pin(k) == pocket) return set.PocketCount() + k;
+  return -1;
+}
+
+// The item whose cell is exactly the place's.
+Item* ItemAtCell(const PocketData* p, int x, int y) {
+  if (!p) return nullptr;
+  for (Item* i = p->m_Items; i; i = i->next)
+    if (i->CellX == x && i->CellY == y) return i;
+  return nullptr;
+}
+
+}  // namespace
+
+bool GetItemPlace(const PocketSet& set, const Item* item, ItemPlace* out) {
+  if (!item || !out) return false;
+  for (int k = 0; k < set.PocketCount() + set.PinCount(); ++k) {
+    const PocketData* p = FindPlacePocket(set, k);
+    if (p->Contains(item)) {
+      *out = ItemPlace{k, item->CellX, item->CellY, 0, 0, 0};
+      return true;
+    }
+  }
+  // Inside a pinned container: the item's pocket in the container's own set.
+  for (int k = 0; k < set.PinCount(); ++k) {
+    const PinPocket* pin = set.Pin(k);
+    const PocketSet* n = pin->Nested();
+    if (!n) continue;
+    for (int j = 0; j < n->PocketCount() + n->PinCount(); ++j)
+      if (FindPlacePocket(*n, j)->Contains(item)) {
+        *out = ItemPlace{j, item->CellX, item->CellY, IndexOf(set, pin), pin->m_Items->CellX, pin->m_Items->CellY};
+        return true;
+      }
+  }
+  return false;
+}
+
+Item* FindPlaceItemIn(const PocketSet& set, const ItemPlace& place) {
+  const PocketSet* where = &set;
+  // Container pocket 0 means none: pins, which hold containers, come after the pockets.
+  if (place.containerPocket > 0) {
+    const Item* container = ItemAtCell(FindPlacePocket(set, place.containerPocket), place.containerX, place.containerY);
+    where = container ? container->Stuff : nullptr;
+    if (!where) return nullptr;
+  }
+  return ItemAtCell(FindPlacePocket(*where, place.pocket), place.x, place.y);
+}

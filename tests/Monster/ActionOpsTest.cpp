@@ -1,0 +1,529 @@
+// The action queue as the game runs it: end-state queries, cutting and
+// clearing, fitting new actions to the queue's end, the move, turn and pose
+// builders, duration estimates, copies and the saved form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActionSave.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actors/AnimStates.h"
+#include "collision/CollisionWorld.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/SmallBlockPool.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+
+namespace {
+
+int LivePool() {
+  int n = 0;
+  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) n += SmallBlockPool::Program().LiveCount(c);
+  return n;
+}
+
+// Actors with the real queue code in the action seams.
+class ActionOps : public ::testing::Test {
+ protected:
+  ActionOps() { SetActionHooks(&GameActionHooks::Instance()); }
+  ~ActionOps() override { SetActionHooks(&world.actions); }
+
+  ZMonster* Actor(const char* name = "Hale") { return world.Make(name); }
+
+  static QueuedAction* Node(int kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
+    QueuedAction* a = NewQueuedAction(kind);
+    a->Time = a->InitTime = time;
+    a->Origin = from;
+    a->Destination = to;
+    return a;
+  }
+  static QueuedAction* Pose(int pose, int walk, float time = 1) {
+    QueuedAction* a = Node(akPose, time);
+    auto* p = NewPayload<PoseChange>();
+    p->Pose = pose;
+    p->WalkType = walk;
+    a->Options = OwnedWord(p);
+    return a;
+  }
+  static void Append(ZMonster* a, QueuedAction* n) { a->Actions = AppendActionList(a->Actions, n); }
+  static std::vector<int> Kinds(const ZMonster* a) {
+    std::vector<int> k;
+    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    return k;
+  }
+
+  actortest::ActorWorld world;
+};
+
+TEST_F(ActionOps, EndStateQueriesTakeTheLastNodeThatSaysSo) {
+  ZMonster* a = Actor();
+  a->m_Position = {1, 0, 1};
+  a->m_Angles = {0, 0.5f, 0};
+  Vec3 p, h;
+  a->GetQueuedEndPosition(p);
+  EXPECT_EQ(p, a->m_Position);
+  Append(a, Node(akStep, 1, {1, 0, 1}, {3, 0, 1}));
+  Append(a, Node(akTurn, 1, {0, 0.5f, 0}, {0, 1.5f, 0}));
+  Append(a, Pose(1, 0));
+  Append(a, Node(akPose));  // no payload: no say in the end pose
+  Append(a, Node(akStepTurn, 1, {3, 0, 1}, {9, 0, 9}));
+  Append(a, Node(akLadderEnd, 1, {3, 0, 1}, {3, 0, 2}));
+  a->GetLastAction()->Options1 = 4;
+  a->GetQueuedEndPosition(p);
+  a->GetQueuedEndHeading(h);
+  EXPECT_EQ(p, Vec3(3, 0, 2));
+  EXPECT_FLOAT_EQ(h.y, 1.5f);
+  EXPECT_EQ(a->GetQueuedEndPose(), 1);
+  EXPECT_EQ(a->GetQueuedEndWalkType(), 0);
+  EXPECT_EQ(a->GetQueuedEndLadder(), 4);
+  a->SetQueuedEndPosition({5, 5, 5});  // the ladder node is last of 0, 2, 21, 22
+  EXPECT_EQ(a->GetLastAction()->Destination, Vec3(5, 5, 5));
+  EXPECT_FLOAT_EQ(a->GetQueueDuration(), 6.0f);
+}
+
+TEST_F(ActionOps, HasMoveQueuedByTheFirstDecidingNode) {
+  struct Case {
+    const char* name;
+    std::vector<int> kinds;
+    bool waitNamesActor;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"empty", {}, false, false},
+      {"step", {akTurn, akStep}, false, true},
+      {"step-turn", {akStepTurn}, false, true},
+      {"timed wait then step", {akWait, akStep}, false, true},
+      {"waiting for an actor, then a step", {akWait, akStep}, true, false},
+      {"waiting for an actor, then a push", {akWait, akTurn, akPush}, true, true},
+      {"no move", {akTurn, akPose}, false, false},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Actor();
+    ZMonster* other = Actor("Quist");
+    for (int k : c.kinds) {
+      Append(a, Node(k));
+      if (k == akWait && c.waitNamesActor) a->GetLastAction()->Options1 = ActionWord::Actor(other);
+    }
+    EXPECT_EQ(a->HasMoveQueued(), c.expected) << c.name;
+  }
+}
+
+// A node names an actor by GUMID: once the actor is deleted the word names
+// no one, and nothing reads the freed actor.
+TEST_F(ActionOps, ActorWordsOutliveTheirActorSafely) {
+  ZMonster* a = Actor();
+  auto* gone = new ZMonster(0, {}, "soldier.act", false);
+  Append(a, Node(akWait));
+  a->Actions->Options1 = ActionWord::Actor(gone);
+  QueuedAction* aim = Node(akAim);
+  auto* order = NewPayload<AimOrder>();
+  order->Target = ActionWord::Actor(gone);
+  aim->Options = OwnedWord(order);
+  Append(a, aim);
+  EXPECT_EQ(a->Actions->Options1.AsActor(), gone);
+  EXPECT_TRUE(a->HasMoveQueued() == false);
+  // What the senses and wounds keep goes with it too.
+  a->SpotterSlots[3] = gone;
+  Wound* wound = a->BodyInfo.AddWound(gone, 1, 0, 5, 10);
+  a->SpotState.AddObserver(gone, 2);
+  a->m_SeenEnemies.Add(gone, 1);
+  delete gone;
+  EXPECT_EQ(a->SpotterSlots[3], nullptr);
+  if (wound) EXPECT_EQ(wound->attacker, nullptr);
+  EXPECT_EQ(a->SpotState.spottedBy, nullptr);
+  EXPECT_EQ(a->m_SeenEnemies.count, 0);
+  EXPECT_EQ(a->Actions->Options1.AsActor(), nullptr);
+  EXPECT_TRUE(a->Actions->Options1.IsZero());
+  EXPECT_EQ(order->Target.AsActor(), nullptr);
+  // A later actor does not inherit the old number.
+  ZMonster* next = Actor("Venn");
+  EXPECT_NE(next->GUMID, a->Actions->Options1.ActorId());
+  EXPECT_EQ(a->Actions->Options1.AsActor(), nullptr);
+}
+
+TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
+  ZMonster* a = Actor();
+  // A started unbreakable head stays with everything up to the first node
+  // that may go.
+  Append(a, Node(akPose, 0.5f));
+  a->Actions->InitTime = 1;
+  Append(a, Node(akInventory, 1));
+  a->GetLastAction()->Deletable = 0;
+  Append(a, Node(akStep, 2));
+  Append(a, Node(akTurn, 1));
+  a->ClearActions(false);
+  EXPECT_EQ(Kinds(a), (std::vector<int>{akPose, akInventory}));
+
+  // A split beyond the end keeps everything.
+  ZMonster* b = Actor("Quist");
+  Append(b, Node(akStep, 1));
+  Append(b, Node(akTurn, 1));
+  QueuedAction *done = nullptr, *rest = nullptr;
+  b->SplitActionsAt(5, done, rest);
+  EXPECT_EQ(CountActions(done), 2);
+  EXPECT_EQ(rest, nullptr);
+  EXPECT_EQ(b->Actions, nullptr);
+  FreeActionList(&done);
+
+  // Inside a breakable leg: two legs that meet at the interpolated point.
+  ZMonster* c = Actor("Venn");
+  Append(c, Node(akStep, 4, {0, 0, 0}, {4, 0, 0}));
+  c->SplitActionsAt(1, done, rest);
+  ASSERT_NE(done, nullptr);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(done->Destination, Vec3(1, 0, 0));
+  EXPECT_EQ(rest->Origin, Vec3(1, 0, 0));
+  EXPECT_EQ(rest->Destination, Vec3(4, 0, 0));
+  EXPECT_FLOAT_EQ(done->Time, 1);
+  EXPECT_FLOAT_EQ(rest->Time, 3);
+  FreeActionList(&done);
+  FreeActionList(&rest);
+}
+
+// Copies (the rehearsal, the split) take their own payloads, so freeing one
+// never frees the other's.
+TEST_F(ActionOps, CopiesOwnTheirPayloads) {
+  const int before = LivePool();
+  QueuedAction* text = Node(akQuestEvent);
+  text->Options = ActionWord::HeapText(DupString("Door is locked"));
+  QueuedAction* deferred = Node(akDeferred);
+  deferred->Options = 2;
+  deferred->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
+  deferred->Options1.AsRecord<ContextActionOrder>()->ObjectId = 12;
+  QueuedAction* put = Node(akPutDown);
+  put->Options = OwnedWord(NewPayload<PutDownOrder>());
+  text->next = deferred;
+  deferred->next = put;
+  QueuedAction* copy = CloneActionList(text);
+  ASSERT_EQ(CountActions(copy), 3);
+  EXPECT_STREQ(copy->Options.AsText(), "Door is locked");
+  EXPECT_NE(copy->Options.AsText(), text->Options.AsText());
+  EXPECT_EQ(copy->next->Options1.AsRecord<ContextActionOrder>()->ObjectId, 12);
+  EXPECT_EQ(copy->next->next->Options.AsRecord<PutDownOrder>()->Owner, copy->next->next);
+  FreeActionList(&text);
+  EXPECT_STREQ(copy->Options.AsText(), "Door is locked");
+  FreeActionList(&copy);
+  EXPECT_EQ(LivePool(), before);
+}
+
+TEST_F(ActionOps, EstimatesFollowLoadFatigueAndPose) {
+  ZMonster* a = Actor();
+  auto est = [&](int kind, int state, Vec3 from, Vec3 to) {
+    QueuedAction* n = Node(kind, 0, from, to);
+    n->Options = state;
+    const float t = EstimateActionDuration(a, n);
+    DestroyQueuedAction(n, true);
+    return t;
+  };
+  const float walk = est(akStep, asWalkStand, {0, 0, 0}, {10, 0, 0});
+  EXPECT_NEAR(est(akStepTurn, asWalkStand, {0, 0, 0}, {10, 0, 0}) * 3.3333333f, walk, 1e-4f);
+  // Turning left and right by pi: the one from the greater yaw takes 1.3 times.
+  const float right = est(akTurn, asTurnL15Stand, {0, kPi, 0}, {0, 0, 0});
+  const float left = est(akTurn, asTurnL15Stand, {0, 0, 0}, {0, kPi, 0});
+  EXPECT_NEAR(right / left, 1.3f, 1e-4f);
+  // Lying, the soldier turns slower (its own speeds and the stance factor).
+  EXPECT_GT(est(akTurn, asTurnL15Lay, {0, 0, 0}, {0, kPi, 0}), left);
+  // Fatigue: PH at -InitPH walks at 1/1.6 of the fresh speed.
+  a->BodyInfo.PH = -a->BodyInfo.InitPH;
+  EXPECT_NEAR(est(akStep, asWalkStand, {0, 0, 0}, {10, 0, 0}) / walk, 1.6f, 1e-4f);
+  // Side steps ignore it.
+  const float side = est(akStep, asStepLStand, {0, 0, 0}, {10, 0, 0});
+  a->BodyInfo.PH = a->BodyInfo.InitPH;
+  EXPECT_NEAR(est(akStep, asStepLStand, {0, 0, 0}, {10, 0, 0}), side, 1e-4f);
+  // An actor with no stamina at all still gets finite times.
+  a->BodyInfo.InitPH = 0;
+  a->BodyInfo.PH = -5;
+  EXPECT_TRUE(std::isfinite(est(akStep, asWalkStand, {0, 0, 0}, {10, 0, 0})));
+  // Fixed kinds.
+  struct Case {
+    int kind;
+    float time;
+  };
+  for (const Case& c : {Case{akPose, kTimeFromAnimation}, Case{akWait, 0.02f}, Case{akWeaponCheck, 0.5f},
+                        Case{30, 0.0f}, Case{akDoor, kTimeFromAnimation}, Case{akQuestEvent, 0.02f}})
+    EXPECT_FLOAT_EQ(est(c.kind, 0, {}, {}), c.time) << c.kind;
+}
+
+TEST_F(ActionOps, PoseChangesGoOneStanceAtATime) {
+  ZMonster* a = Actor();
+  a->CurrentPose = 0;
+  a->m_CurWalkType = 0;
+  a->QueueActions(Pose(2, 1));
+  std::vector<std::pair<int, int>> poses;
+  for (QueuedAction* n = a->Actions; n; n = n->next) {
+    ASSERT_EQ(n->WType, akPose);
+    EXPECT_EQ(n->Options1.Int(), 1);
+    const auto* p = n->Options.AsRecord<PoseChange>();
+    poses.push_back({p->Pose, p->WalkType});
+  }
+  EXPECT_EQ(poses, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {2, 0}, {2, 1}}));
+  // The same pose and gait again is dropped.
+  a->QueueActions(Pose(2, 1));
+  EXPECT_EQ(CountActions(a->Actions), 4);
+}
+
+TEST_F(ActionOps, FittingInsertsWhatTheQueueEndLacks) {
+  struct Case {
+    const char* name;
+    int pose;
+    float yaw;
+    std::vector<QueuedAction*> nodes;
+    std::vector<int> kinds;
+  };
+  auto step = [](Vec3 from, Vec3 to) {
+    QueuedAction* s = Node(akStep, 1, from, to);
+    s->Options = asWalkStand;
+    return s;
+  };
+  // Yaw 0 faces +z here when the leg needs no turn.
+  Vec3 ahead;
+  {
+    Vec3 from{0, 0, 0}, to;
+    ComputeTurn(from, {0, 0, 0}, {0, 0, 5}, 0, to);
+    ahead = to;
+  }
+  const Case cases[] = {
+      {"a leg from here the way the actor faces", 2, ahead.y, {step({0, 0, 0}, {0, 0, 5})}, {akStep}},
+      {"a leg that starts elsewhere", 2, ahead.y, {step({3, 0, 0}, {3, 0, 5})}, {akTurn, akStep, akTurn, akStep}},
+      {"a pick-up while standing crouches first", 2, 0, {Node(akPickUp)}, {akPose, akPickUp}},
+      {"a step-turn while lying sits up", 0, 0, {Node(akStepTurn)}, {akPose, akStepTurn}},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Actor();
+    a->CurrentPose = c.pose;
+    a->m_Angles = {0, c.yaw, 0};
+    QueuedAction* list = nullptr;
+    for (QueuedAction* n : c.nodes) list = AppendActionList(list, n);
+    a->QueueActions(list);
+    EXPECT_EQ(Kinds(a), c.kinds) << c.name;
+  }
+}
+
+TEST_F(ActionOps, TurnsTakeTheShortWayAndLaddersDropTheRest) {
+  ZMonster* a = Actor();
+  a->m_Angles = {0, 0.1f, 0};
+  QueuedAction* turn = Node(akTurn, 1, {0, 0.1f, 0}, {0, 6.2f, 0});
+  turn->Options = asTurnL15Stand;
+  a->QueueActions(turn);
+  EXPECT_NEAR(a->Actions->Destination.y, 6.2f - kTwoPi, 1e-5f);
+
+  ZMonster* b = Actor("Venn");
+  b->OnLadderID = 0;
+  QueuedAction* list = Node(akShot);
+  list->next = Node(akHold);
+  b->QueueActions(list);
+  EXPECT_EQ(Kinds(b), (std::vector<int>{akHold}));
+}
+
+TEST_F(ActionOps, SetPoseDropsChangesThereAndBack) {
+  // Only unstarted pose changes queued and the actor already as asked: cleared.
+  ZMonster* a = Actor();
+  Append(a, Pose(1, 0));
+  Append(a, Pose(2, 0));
+  a->SetPose(2, 0, false);
+  EXPECT_EQ(a->Actions, nullptr);
+
+  // With now: sit then stand behind each other on a standing actor go.
+  ZMonster* b = Actor("Quist");
+  b->QueueActions(Pose(1, 0));
+  b->SetPose(2, 0, true);
+  EXPECT_EQ(b->Actions, nullptr);
+
+  // Nothing queued and nothing to change: nothing happens.
+  ZMonster* c = Actor("Lorne");
+  c->SetPose(2, 0, false);
+  EXPECT_EQ(c->Actions, nullptr);
+}
+
+TEST_F(ActionOps, TurnToFacesAwayForBackStepsAndSidewaysForSideSteps) {
+  struct Case {
+    int walk;
+    float offset;  // from the bearing of the point
+  };
+  for (const Case& c : {Case{0, 0}, Case{3, kPi}, Case{4, 1.5704823f}}) {
+    ZMonster* a = Actor();
+    a->m_Angles = {0, 0.3f, 0};
+    QueuedAction* n = a->TurnTo({5, 0, 5}, c.walk, true);
+    ASSERT_NE(n, nullptr);
+    Vec3 from = a->m_Angles, straight;
+    ComputeTurn(from, a->m_Position, {5, 0, 5}, 0, straight);
+    const float d = std::fabs(std::remainder(n->Destination.y - straight.y, kTwoPi));
+    EXPECT_NEAR(d, c.offset, 1e-3f) << c.walk;
+  }
+}
+
+TEST_F(ActionOps, VictoryPoseOnlyForAStandingActorAtEase) {
+  ZMonster* a = Actor();
+  a->QueueVictoryPose(2);
+  ASSERT_NE(a->Actions, nullptr);
+  EXPECT_EQ(a->Actions->WType, akVictory);
+  EXPECT_FLOAT_EQ(a->Actions->Time, 2);
+  ZMonster* b = Actor("Lorne");
+  b->CurrentPose = 1;
+  b->QueueVictoryPose(2);
+  EXPECT_EQ(b->Actions, nullptr);
+}
+
+// Every kind written, read and written again gives the same text; actor
+// names stay GUMIDs.
+TEST_F(ActionOps, EveryKindSavedAndLoaded) {
+  ZMonster* a = Actor();
+  ZMonster* other = Actor("Dunn");
+  for (int kind = 0; kind < kActionKindCount; ++kind) {
+    QueuedAction* n = Node(kind, 0.5f, {1, 2, 3}, {4, 5, 6});
+    n->InitTime = 0.75f;
+    n->Options = 7;
+    const int first = PayloadSize(kind, false);
+    if (first > 0) {
+      void* block = SmallBlockPool::Alloc(std::size_t(first));
+      std::memset(block, 0, std::size_t(first));
+      n->Options = ActionWord::PoolRecord(block);
+    }
+    if (kind == akPose) *n->Options.AsRecord<PoseChange>() = {1, 6};
+    if (kind == akAim) n->Options.AsRecord<AimOrder>()->Target = ActionWord::Actor(other);
+    if (kind == akShot || kind == akPush || kind == akFirstAid || kind == akTalk || kind == akThrowToActor)
+      n->Options = ActionWord::Actor(other);
+    if (kind == akQuestEvent) n->Options = ActionWord::HeapText(DupString("Killed \"enemy\""));
+    if (kind == akWait) n->Options1 = ActionWord::Actor(other);
+    if (kind == akStepTurn) n->Options1 = OwnedWord(NewPayload<TurnAngles>());
+    if (kind == akDeferred) n->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
+    if (kind == akLadderClimb) n->Options1 = 3;
+    Append(a, n);
+  }
+  a->LastPerformedAction = 19;
+  std::string first, second;
+  {
+    TextWriter w(&first);
+    WriteActionQueue(w, *a);
+  }
+  ZMonster* b = Actor("Quist");
+  TextReader r(first.data(), first.size(), false);
+  ASSERT_TRUE(ReadActionQueue(r, *b));
+  EXPECT_EQ(CountActions(b->Actions), kActionKindCount);
+  EXPECT_EQ(b->LastPerformedAction, 19);
+  {
+    TextWriter w(&second);
+    WriteActionQueue(w, *b);
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_STREQ(b->Actions->next->next->next->next->next->next->next->next->Options.AsActor()->Name, "Dunn");
+}
+
+TEST_F(ActionOps, DamagedRecordsAreLeftOut) {
+  ZMonster* a = Actor();
+  const std::string text =
+      "Actions ActionsCount 9999999\n"
+      "WType 0 Time 1 Origin 0 0 0 Destination 1 0 0 Options 135 InitTime 1 Breakable 1 Deletable 1\n"
+      "WType 99 Time 1\n"
+      "WType 3 Time 1 Origin 0 0 0 Destination 0 0 0 Options 1 Pose 9 WalkType 0 InitTime 1 Breakable 0 "
+      "Deletable 1\n"
+      "WType 5 Time nan Origin 0 0 0 Destination 0 0 0 Options 0 InitTime 1 Breakable 0 Deletable 1\n"
+      "WType 1 Time 2 Origin 0 0 0 Destination 0 1 0 Options 118 InitTime 2 Breakable 1 Deletable 1\n"
+      "LastPerformedAction 77\n";
+  TextReader r(text.data(), text.size(), false);
+  ASSERT_TRUE(ReadActionQueue(r, *a));
+  EXPECT_EQ(Kinds(a), (std::vector<int>{akStep, akTurn}));
+  EXPECT_EQ(a->LastPerformedAction, 4);  // 77 is no kind
+}
+
+}  // namespace
+
+namespace {
+
+// The frame: queues stepped over game time, one update per actor.
+TEST_F(ActionOps, TenMetresTakeTenMetresOverTheSpeed) {
+  ZMonster* a = Actor();
+  a->m_Angles = {0, 0, 0};
+  QueuedAction* step = Node(akStep, 0, {0, 0, 0}, {10, 0, 0});
+  step->Options = asWalkStand;
+  SetActionDuration(a, step);
+  const float expected = 10 / GetMoveSpeed(a, akStep, 0, 2);
+  a->QueueActions(step);  // a turn toward +x comes first
+  ASSERT_EQ(Kinds(a), (std::vector<int>{akTurn, akStep}));
+  const float turn = a->Actions->Time;
+  const float frame = 1.0f / 60;
+  int frames = 0;
+  while (a->Actions && frames < 60 * 60) {
+    a->Update(frame, frame);
+    ++frames;
+  }
+  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_NEAR(frames * frame, turn + expected, 2 * frame);
+  EXPECT_NEAR(a->m_Position.x, 10, 1e-3f);
+  EXPECT_EQ(a->LastPerformedAction, akStep);
+}
+
+TEST_F(ActionOps, AHeldWaitKeepsItsPlaceAndItsTime) {
+  ZMonster* a = Actor();
+  ZMonster* other = Actor("Quist");
+  QueuedAction* wait = Node(akWait, 0.1f);
+  wait->Options1 = ActionWord::Actor(other);
+  a->QueueActions(wait);
+  for (int i = 0; i < 30; ++i) a->Update(1.0f / 60, 1.0f / 60);
+  ASSERT_EQ(a->Actions, wait);  // held until something removes it
+  a->ClearActions(true);
+  // Once the named actor is gone the wait is plain and ends with its time.
+  QueuedAction* wait2 = Node(akWait, 0.1f);
+  wait2->Options1 = ActionWord::Actor(other);
+  a->QueueActions(wait2);
+  world.actors.erase(std::find(world.actors.begin(), world.actors.end(), other));
+  world.mp.RemoveMember(other->SideIndex, other);
+  delete other;
+  for (int i = 0; i < 30; ++i) a->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(a->Actions, nullptr);
+}
+
+TEST_F(ActionOps, PoseChangesTakeEffectWhenTheyEnd) {
+  ZMonster* a = Actor();
+  a->SetPose(0, 0, false);
+  for (int i = 0; i < 600 && a->Actions; ++i) a->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->CurrentPose, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One climber per ladder: the second waits at the foot, its leg untouched,
+// until the first is off; a ladder the level does not have ends the leg.
+TEST_F(ActionOps, ASecondClimberWaitsForTheLadder) {
+  CollisionWorld level;
+  level.m_Ladders.resize(1);
+  CollisionWorld* before = CurrentCollisionWorld();
+  SetCurrentCollisionWorld(&level);
+  ZMonster* first = Actor("Venn");
+  ZMonster* second = Actor("Quist");
+  first->OnLadderID = 0;
+  auto climb = [](int ladder) {
+    QueuedAction* c = Node(akLadderClimb, 2, {0, 0, 0}, {0, 3, 0});
+    c->Options = 1;
+    c->Options1 = ladder;
+    return c;
+  };
+  second->Actions = climb(0);
+  for (int i = 0; i < 30; ++i) second->Update(1.0f / 60, 1.0f / 60);
+  ASSERT_NE(second->Actions, nullptr);
+  EXPECT_FLOAT_EQ(second->Actions->Time, 2);
+  EXPECT_EQ(second->m_Position, Vec3());
+  first->OnLadderID = -1;
+  for (int i = 0; i < 30; ++i) second->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(second->OnLadderID, 0);
+  EXPECT_GT(second->m_Position.y, 0.5f);
+
+  ZMonster* third = Actor("Lorne");
+  third->Actions = climb(5);
+  third->Update(1.0f / 60, 1.0f / 60);
+  EXPECT_EQ(third->Actions, nullptr);
+  EXPECT_EQ(third->OnLadderID, -1);
+  SetCurrentCollisionWorld(before);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Adrenaline and its stun, and breath: what events and time do to the
+// level, the pause a stun puts in the queue, the gait an actor short of
+// breath drops to.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "console/ConsoleVariables.h"
+
+namespace {
+
+class Adrenaline : public ::testing::Test {
+ protected:
+  Adrenaline() { SetActionHooks(&GameActionHooks::Instance()); }
+  ~Adrenaline() override { SetActionHooks(&world.actions); }
+
+  // An enemy (side 1) with experience 20: a change counts in full.
+  ZMonster* Enemy() {
+    ZMonster* a = world.Make("Raider", 1);
+    a->SkillInfo.Set(skExperience, 20);
+    return a;
+  }
+  static QueuedAction* Node(int kind, float time, bool breakable) {
+    QueuedAction* n = NewQueuedAction(kind);
+    n->Time = n->InitTime = time;
+    n->Breakable = breakable ? 1 : 0;
+    n->Deletable = 1;
+    return n;
+  }
+  static std::vector<int> Kinds(const ZMonster* a) {
+    std::vector<int> k;
+    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    return k;
+  }
+
+  actortest::ActorWorld world;
+};
+
+TEST_F(Adrenaline, EventsRaiseTheLevelAndAHighLevelStuns) {
+  struct Case {
+    int cause;
+    float start, amount, level;
+    bool stunned;
+  } cases[] = {
+      {3, 0, 5, 5, true},                              // a hit: 5 x ((120 - 20) / 100)^2
+      {1, 0, 100, 6, true},                            // capped at 6
+      {1, 0, 2, 2, false},                             // below 4: no stun
+      {4, 3.6f, 3, 3.6f, false},                       // a near miss does nothing above 3.5
+      {4, 3.4f, 3, 6, true},     {0, 0, 1, 0, false},  // time alone at rest
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Enemy();
+    a->Adrenaline[0] = c.start;
+    a->ChangeAdrenaline(c.cause, c.amount);
+    EXPECT_NEAR(a->Adrenaline[0], c.level, 1e-4f) << c.cause << " " << c.amount;
+    EXPECT_EQ(a->Actions && a->Actions->WType == akHitReaction, c.stunned) << c.cause << " " << c.amount;
+  }
+}
+
+TEST_F(Adrenaline, TimeSwingsTheLevelBackThroughOneReversal) {
+  ZMonster* a = Enemy();
+  a->ChangeAdrenaline(1, 100);
+  a->ClearActions(true);
+  struct Sample {
+    float at, level, tolerance;
+  } samples[] = {{10, 5.25f, 0.05f}, {19.9f, 0.09f, 0.05f}, {22.5f, -3, 0.05f}, {30, 0, 0.05f}, {40, 0, 1e-6f}};
+  float t = 0;
+  for (const Sample& s : samples) {
+    for (; t < s.at - 1e-3f; t += 0.05f) a->ChangeAdrenaline(0, 0.05f);
+    EXPECT_NEAR(a->Adrenaline[0], s.level, s.tolerance) << "at " << s.at << " s";
+    EXPECT_TRUE(std::isfinite(a->Adrenaline[0]));
+  }
+}
+
+// The next seconds of the plan are locked (neither broken nor deleted); a
+// pause fills what the queue leaves of the stun, or holds the actor before
+// an action that cannot be broken and outlasts it.
+TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<float, bool>> queue;  // time, breakable
+    std::vector<int> kinds;
+    float pause;  // the hit reaction's time
+  } cases[] = {
+      {"empty queue", {}, {akHitReaction}, 1.5f},
+      {"a short turn", {{0.5f, true}}, {akStep, akHitReaction}, 1.0f},
+      {"running unbreakable move longer than the stun", {{3, false}}, {akHitReaction, akStep}, 1.5f},
+      {"breakable walk", {{3, true}, {2, true}}, {akStep, akStep, akStep}, -1},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Enemy();
+    for (auto [time, breakable] : c.queue) a->Actions = AppendActionList(a->Actions, Node(akStep, time, breakable));
+    if (a->Actions) a->Actions->InitTime += 1;  // the head has run a second
+    a->StunLocal(1.5f, false);
+    EXPECT_EQ(Kinds(a), c.kinds) << c.what;
+    float pause = -1;
+    for (const QueuedAction* n = a->Actions; n; n = n->next)
+      if (n->WType == akHitReaction) pause = n->Time;
+    EXPECT_FLOAT_EQ(pause, c.pause) << c.what;
+    // What runs within the stun is locked.
+    ASSERT_NE(a->Actions, nullptr);
+    EXPECT_EQ(a->Actions->Breakable, 0) << c.what;
+    EXPECT_EQ(a->Actions->Deletable, 0) << c.what;
+  }
+}
+
+TEST_F(Adrenaline, ImmortalPlayersAreNotStunned) {
+  gConsoleVars.ImmortalCheat = 1;
+  ZMonster* mine = world.Make("Hale", 0);
+  mine->Stun(2, false);
+  EXPECT_EQ(mine->Actions, nullptr);
+  ZMonster* enemy = Enemy();
+  enemy->Stun(2, false);
+  EXPECT_NE(enemy->Actions, nullptr);
+  gConsoleVars.ImmortalCheat = 0;
+}
+
+TEST_F(Adrenaline, HistorySamplesMoveDownAndStayFinite) {
+  ZMonster* a = Enemy();
+  ASSERT_NE(a->PulseSamples, nullptr);
+  ASSERT_GT(a->PulseSampleInterval, 0);
+  a->Adrenaline[0] = 2;
+  a->UpdateAdrenalineHistory(a->PulseSampleInterval * 3.5f);
+  const float last = a->PulseSamples[a->PulseSampleCount];
+  EXPECT_NEAR(last, 2, 0.4f + 1e-5f);
+  a->UpdateAdrenalineHistory(a->PulseSampleInterval * 1.01f);
+  EXPECT_FLOAT_EQ(a->PulseSamples[a->PulseSampleCount - 1], last);
+}
+
+TEST_F(Adrenaline, ShortOfBreathTheGaitDropsAndOutOfItTheActorCollapses) {
+  struct Case {
+    int walk;
+    float phOverR;  // PH in units of the gait's cost factor
+    int walkAfter;
+    bool collapsed;
+  } cases[] = {
+      {1, 3.0f, 1, false},                                           // at 3 x r nothing drops
+      {1, 2.9f, 0, false},                                           // a run drops to a walk
+      {2, 2.9f, 1, false},                                           // a fast run to a run
+      {7, 2.9f, 1, false},                                           // a running creep stands up
+      {6, 2.9f, 0, false}, {0, 2.9f, 0, false}, {1, 0.0f, 0, true},  // out of strength
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = world.Make("Hale", 0);
+    a->m_CurWalkType = c.walk;
+    const float r = a->SkillInfo.GetActionFactor(0, c.walk, a->CurrentPose);
+    a->BodyInfo.PH = c.phOverR * r;
+    a->UpdateBreath();
+    EXPECT_EQ(a->m_CurWalkType, c.walkAfter) << c.walk << " at " << c.phOverR;
+    EXPECT_EQ(a->Actions && a->Actions->WType == akHitReaction && a->Actions->Options.Int() == 1, c.collapsed)
+        << c.walk << " at " << c.phOverR;
+    if (c.collapsed) {
+      // Already down: not knocked down again.
+      QueuedAction* down = a->Actions;
+      a->UpdateBreath();
+      EXPECT_EQ(a->Actions, down);
+      EXPECT_EQ(a->Actions->next, nullptr);
+    }
+  }
+}
+
+TEST_F(Adrenaline, CreepingSwitchesBetweenItsGaits) {
+  struct Case {
+    int walk;
+    bool on;
+    int after;
+  } cases[] = {{0, true, 6},  {1, true, 7},  {2, true, 7},  {4, true, 6}, {6, true, 6},
+               {6, false, 0}, {7, false, 1}, {1, false, 1}, {9, true, 9}};
+  ZMonster* a = world.Make("Hale", 0);
+  for (const Case& c : cases) {
+    a->m_CurWalkType = c.walk;
+    a->SetCreeping(c.on, false);
+    EXPECT_EQ(a->m_CurWalkType, c.after) << c.walk << (c.on ? " on" : " off");
+  }
+}
+
+}  // namespace

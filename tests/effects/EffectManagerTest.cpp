@@ -1,0 +1,259 @@
+#include "effects/EffectManager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "effects/EffectTimer.h"
+#include "effects/EffectsFakes.h"
+
+namespace {
+
+using fxtest::EffectsWorld;
+
+// An effect object that records what the manager does with it.
+struct Probe {
+  std::vector<float> steps;
+  std::vector<int> frees;  // reasons
+  bool keep = true;
+  Vec3 moved;
+  // Items this probe ends (DestroyEffItem) during its next step or its free.
+  std::vector<EffItem**> endOnStep, endOnFree;
+};
+
+bool StepProbe(void* p, float dt) {
+  auto* probe = static_cast<Probe*>(p);
+  probe->steps.push_back(dt);
+  for (EffItem** slot : probe->endOnStep) DestroyEffItem(slot);
+  probe->endOnStep.clear();
+  return probe->keep;
+}
+void FreeProbe(void* p, int reason) {
+  auto* probe = static_cast<Probe*>(p);
+  probe->frees.push_back(reason);
+  for (EffItem** slot : probe->endOnFree) DestroyEffItem(slot);
+  probe->endOnFree.clear();
+}
+void MoveProbe(void* p, Vec3* d) { static_cast<Probe*>(p)->moved = static_cast<Probe*>(p)->moved + *d; }
+
+EffItem* Make(Probe& p, int type = etSprite, int list = 0) {
+  auto* i = new EffItem(type, &p);
+  i->onStep = &StepProbe;
+  i->onFree = &FreeProbe;
+  i->onMove = &MoveProbe;
+  i->LinkInto(list);
+  return i;
+}
+
+TEST(EffectManager, AnItemIsFirstSteppedInTheFrameAfterItWasLinked) {
+  Probe before, after;
+  EffectsWorld w;
+  Make(before);
+  w.m().ClearFrameFlag();
+  w.m().Tick(0.1f, 0.05f);
+  Make(after);  // linked after this frame's tick
+  EXPECT_TRUE(before.steps.empty());
+  w.m().Tick(0.1f, 0.05f);  // a second tick in the same frame
+  EXPECT_TRUE(before.steps.empty());
+  w.Frame(0.1f, 0.05f);
+  EXPECT_EQ(before.steps, std::vector<float>{0.05f});  // real time by default
+  EXPECT_EQ(after.steps, std::vector<float>{0.05f});
+}
+
+TEST(EffectManager, TimeBasePauseAndGameStateChooseTheStep) {
+  struct Case {
+    const char* name;
+    bool pausable, realTime, everywhere, paused;
+    int gameState;
+    std::vector<float> expected;  // the step given, none when not stepped
+    float moved;
+  };
+  const Case cases[] = {
+      {"real time", false, true, false, false, 1, {0.5f}, 0.5f},
+      {"game time", false, false, false, false, 1, {0.25f}, 0.25f},
+      {"pausable while paused", true, true, false, true, 1, {0.0f}, 0.0f},
+      {"not pausable while paused", false, false, false, true, 1, {0.25f}, 0.25f},
+      {"strategic map", false, true, false, false, 2, {}, 0.0f},
+      {"strategic map, everywhere", false, true, true, false, 2, {0.5f}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    Probe p;
+    EffectsWorld w;
+    EffItem* i = Make(p);
+    i->pausable = c.pausable;
+    i->realTime = c.realTime;
+    i->everywhere = c.everywhere;
+    const Vec3 v(1, 0, 0);
+    i->SetVelocity(&v);
+    w.Frame(0, 0);  // linked before: skipped
+    w.hooks.paused = c.paused;
+    w.hooks.gameState = c.gameState;
+    w.Frame(0.25f, 0.5f);
+    EXPECT_EQ(p.steps, c.expected) << c.name;
+    EXPECT_FLOAT_EQ(p.moved.x, c.moved) << c.name;
+  }
+}
+
+TEST(EffectManager, EndedItemsAreFreedOnceAfterTheWalk) {
+  Probe older, newer, ender;
+  EffectsWorld w;
+  EffItem* olderItem = Make(older);
+  EffItem* newerItem = Make(newer);
+  EffItem* enderItem = Make(ender);  // the head: stepped first
+  // The head ends its successor and itself; its successor never steps.
+  ender.endOnStep = {&newerItem, &enderItem};
+  // The oldest ends by its step, and its free callback ends nothing more.
+  older.keep = false;
+  w.Frame(0, 0);
+  w.Frame(0.1f, 0.1f);
+  EXPECT_EQ(newerItem, nullptr);
+  EXPECT_EQ(enderItem, nullptr);
+  EXPECT_TRUE(newer.steps.empty());
+  EXPECT_EQ(ender.frees, std::vector<int>{kFreeEnded});
+  EXPECT_EQ(newer.frees, std::vector<int>{kFreeEnded});
+  EXPECT_EQ(older.frees, std::vector<int>{kFreeEnded});
+  EXPECT_FALSE(w.m().Contains(olderItem));
+  EXPECT_EQ(w.m().Count(-1), 0);
+}
+
+TEST(EffectManager, AFreeCallbackMayEndAnotherItem) {
+  Probe grenade, fuse;
+  EffectsWorld w;
+  EffItem* fuseItem = Make(fuse, etTimer);
+  Make(grenade);
+  grenade.keep = false;
+  grenade.endOnFree = {&fuseItem};
+  w.Frame(0, 0);
+  w.Frame(0.1f, 0.1f);
+  EXPECT_EQ(fuse.frees, std::vector<int>{kFreeEnded});
+  EXPECT_EQ(fuseItem, nullptr);
+  EXPECT_EQ(w.m().Count(-1), 0);
+}
+
+TEST(EffectManager, ResetKeepsItemsThatRunEverywhereAndMarkers) {
+  Probe plain, everywhere, marker, suspended;
+  EffectsWorld w;
+  Make(plain);
+  EffItem* e = Make(everywhere);
+  e->everywhere = true;
+  EffItem* m = Make(marker);
+  w.hooks.modeSubjects.push_back(m);
+  Make(suspended, etTimer, 1);
+  w.m().Reset();
+  EXPECT_EQ(plain.frees, std::vector<int>{kFreeLevelChange});
+  EXPECT_EQ(suspended.frees, std::vector<int>{kFreeLevelChange});
+  EXPECT_TRUE(everywhere.frees.empty());
+  EXPECT_TRUE(marker.frees.empty());
+  EXPECT_TRUE(w.m().Contains(e));
+  EXPECT_TRUE(w.m().Contains(m));
+  EXPECT_EQ(w.m().Count(-1), 2);
+}
+
+TEST(EffectManager, ShutdownFreesEveryRecord) {
+  Probe running, suspended;
+  {
+    EffectsWorld w;
+    Make(running);
+    Make(suspended, etSprite, 1);
+  }
+  EXPECT_EQ(running.frees, std::vector<int>{kFreeLevelChange});
+  EXPECT_EQ(suspended.frees, std::vector<int>{kFreeLevelChange});
+  // Without a manager nothing links, and destroying only clears the slot.
+  EXPECT_EQ(StartEffectTimer(0, 1, nullptr, nullptr, true, false), nullptr);
+  EffItem* none = reinterpret_cast<EffItem*>(&running);
+  DestroyEffItem(&none);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST(EffectManager, FindsLiveItemsByIdSerialDataAndType) {
+  Probe a, b, c;
+  EffectsWorld w;
+  EffItem* ia = Make(a, etShotEffect);
+  EffItem* ib = Make(b, etSprite, 1);
+  EffItem* ic = Make(c, etShotEffect);
+  ia->SetID(7);
+  ib->SetID(7);
+  EXPECT_EQ(w.m().FindByID(7), ia);  // running list first
+  EXPECT_EQ(w.m().FindByGEIID(ib->GEIID), ib);
+  EXPECT_EQ(ic->GEIID, ib->GEIID + 1);
+  EXPECT_EQ(w.m().FindByData(&c), ic);
+  EXPECT_EQ(w.m().FindNextOfType(etShotEffect, nullptr), ic);  // newest first
+  EXPECT_EQ(w.m().FindNextOfType(etShotEffect, ic), ia);
+  EXPECT_EQ(w.m().FindNextOfType(etShotEffect, ia), nullptr);
+  EXPECT_EQ(w.m().FindNextOfType(etSprite, nullptr), nullptr);  // suspended
+  ib->SetRunning(true);
+  EXPECT_EQ(w.m().FindNextOfType(etSprite, nullptr), ib);
+  // With safe destroy on, an item already gone only clears the slot.
+  EffItem* stale = ia;
+  DestroyEffItem(&ia);
+  w.m().safeDestroy = true;
+  DestroyEffItem(&stale);
+  EXPECT_EQ(stale, nullptr);
+  EXPECT_EQ(a.frees.size(), 1u);
+}
+
+// ---- timers ----
+
+int gCalls = 0;
+void CountCall(void*) { ++gCalls; }
+
+TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
+  struct Case {
+    const char* name;
+    float seconds;
+    bool repeat;
+    bool planning;
+    std::vector<float> steps;  // game steps after the linking frame
+    int calls;
+    bool alive;
+  };
+  const Case cases[] = {
+      {"0 s fires in the first step", 0, false, false, {0.01f}, 1, false},
+      {"0 s does not fire at dt 0", 0, false, false, {0, 0}, 0, true},
+      {"1 s waits", 1, false, false, {0.5f, 0.4f}, 0, true},
+      {"1 s fires", 1, false, false, {0.5f, 0.6f}, 1, false},
+      {"repeat fires once a frame", 0.1f, true, false, {1.0f, 1.0f}, 2, true},
+      {"frozen while planning", 0, false, true, {5, 5}, 0, true},
+  };
+  for (const Case& c : cases) {
+    EffectsWorld w;
+    gCalls = 0;
+    w.hooks.planning = c.planning;
+    EffItem* t = StartEffectTimer(tfMineWatch, c.seconds, &gCalls, &CountCall, false, c.repeat);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(w.m().FindTimerFor(&gCalls), t);
+    w.Frame(0, 0);
+    for (float s : c.steps) w.Frame(s, s);
+    EXPECT_EQ(gCalls, c.calls) << c.name;
+    EXPECT_EQ(w.m().Contains(t), c.alive) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FloatingText, FadesOverItsLastSecondsUnlessItIsShort) {
+  struct Case {
+    float seconds;
+    bool noFade;
+    float after;           // seconds stepped
+    std::uint32_t colour;  // drawn then (alpha of 0x80 given)
+  };
+  const Case cases[] = {
+      {1.0f, false, 0.5f, 0x80112233u},   // under 1.3 s: no fade
+      {3.0f, false, 1.6f, 0x80112233u},   // opaque for 1.7 s
+      {3.0f, false, 2.35f, 0x40112233u},  // half way through the fade
+      {3.0f, true, 2.35f, 0x80112233u},
+  };
+  for (const Case& c : cases) {
+    fxtest::EffectsWorld w;
+    EffItem* item = ShowFloatingText(10, 20, "Close call", 0x80112233u, 2, c.seconds, c.noFade);
+    ASSERT_NE(item, nullptr);
+    auto* t = static_cast<FloatingText*>(item->data);
+    t->left -= c.after;
+    EXPECT_EQ(t->Colour(), c.colour) << c.seconds << " s after " << c.after;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// What the effects' tests stand on: a manager made for the test and hooks
+// whose answers the test sets and whose calls it records.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "effects/EffectManager.h"
+#include "effects/EffectsHooks.h"
+
+namespace fxtest {
+
+class FakeEffectsHooks : public EffectsHooks {
+ public:
+  int gameState = 1;
+  bool paused = false;
+  bool planning = false;
+  int recorder = 0;
+  std::vector<float> bulletTimes;
+  std::vector<std::string> calls;
+  std::vector<EffItem*> modeSubjects;
+  // TakeBulletHit's arguments.
+  struct Hit {
+    ZMonster* target;
+    ZMonster* shooter;
+    int damageKind;
+    float speedFactor;
+    int bodyPart;
+  };
+  std::vector<Hit> hits;
+  float damage = 10;
+  int sentArrivals = 0, sentRemovals = 0;
+
+  void Called(const char* hook) override { calls.emplace_back(hook); }
+  int CurrentGameState() override { return gameState; }
+  bool IsGamePaused() override { return paused; }
+  bool IsMainSelectedPlanning() override { return planning; }
+  void RequestBulletTime(float life) override { bulletTimes.push_back(life); }
+  int RecorderState() override { return recorder; }
+  bool IsModeSubject(EffItem* i) override {
+    for (EffItem* m : modeSubjects)
+      if (m == i) return true;
+    return false;
+  }
+  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int kind, float speedFactor, Item*, int part,
+                      const Vec3&) override {
+    hits.push_back({target, shooter, kind, speedFactor, part});
+    return damage;
+  }
+  void SendBulletArrived(ShootData*, const ArrivalRecord&) override { ++sentArrivals; }
+  void SendEffectRemoved(EffItem*) override { ++sentRemovals; }
+};
+
+// A manager and the fake hooks for one test. The manager frees what is still
+// listed when it goes, so effect objects must be made before it.
+struct EffectsWorld {
+  FakeEffectsHooks hooks;
+  EffectsWorld() {
+    SetEffectsHooks(&hooks);
+    CreateEffectManager();
+  }
+  ~EffectsWorld() {
+    FreeEffectManager();
+    SetEffectsHooks(nullptr);
+  }
+  EffectManager& m() { return *gEffectManager; }
+  // One frame: the clock clears the flag, the frame ticks.
+  void Frame(float game, float real) {
+    gEffectManager->ClearFrameFlag();
+    gEffectManager->Tick(game, real);
+  }
+};
+
+}  // namespace fxtest

@@ -1,0 +1,314 @@
+#include "effects/ShootData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "core/Random.h"
+#include "effects/EffectsFakes.h"
+#include "effects/ShotPayload.h"
+#include "items/ItemDefs.h"
+#include "items/ItemFixtures.h"
+
+namespace {
+
+using actortest::ActorWorld;
+using fxtest::EffectsWorld;
+
+TEST(BulletTracer, HeadAndTailFollowTheBullet) {
+  struct Case {
+    float d, maximum, segment;
+    bool drawn;
+    float head, tail;
+  };
+  const Case cases[] = {
+      {0.29f, 10, 1, false, 0, 0},                                                           // under the minimum
+      {0.8f, 10, 1, true, 0.8f, 0.3f}, {5, 10, 1, true, 5, 4},    {12, 10, 1, true, 10, 9},  // past the arrival point
+      {12, 0.5f, 1, true, 0.5f, 0.3f}, {NAN, 10, 1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    float head = -1, tail = -1;
+    EXPECT_EQ(TracerSpan(c.d, c.maximum, c.segment, 0.3f, &head, &tail), c.drawn) << c.d;
+    if (!c.drawn) continue;
+    EXPECT_FLOAT_EQ(head, c.head) << c.d;
+    EXPECT_FLOAT_EQ(tail, c.tail) << c.d;
+  }
+}
+
+// Combat's hit that kills when asked to.
+struct KillingHooks : fxtest::FakeEffectsHooks {
+  bool kill = false;
+  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int kind, float speedFactor, Item* item, int part,
+                      const Vec3& start) override {
+    if (kill) target->BodyInfo.HP = 0;
+    return FakeEffectsHooks::TakeBulletHit(target, shooter, kind, speedFactor, item, part, start);
+  }
+};
+
+class Bullets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
+    ball = FindItemDef("Ball");
+    ASSERT_NE(ball, nullptr);
+    SetEffectsHooks(&hooks);
+    CreateEffectManager();
+  }
+  void TearDown() override {
+    FreeEffectManager();
+    SetEffectsHooks(nullptr);
+  }
+  // Frames of `dt` game time (the first one is the linking frame's).
+  void Frames(int n, float dt) {
+    for (int i = 0; i < n; ++i) {
+      gEffectManager->ClearFrameFlag();
+      gEffectManager->Tick(dt, dt);
+    }
+  }
+  BulletTemplate Shot(float distance, float speedFactor = 1) {
+    BulletTemplate t;
+    t.ammo = ball;
+    t.speedFactor = speedFactor;
+    t.start = Vec3(0, 1, 0);
+    t.end = Vec3(0, 1, distance);
+    t.distance = distance;
+    t.damageKind = 2;
+    t.bodyPart = 1;
+    return t;
+  }
+
+  ActorWorld world;
+  KillingHooks hooks;
+  const ItemDef* ball = nullptr;
+};
+
+TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
+  ZMonster* shooter = world.Make("Shooter", 0);
+  ZMonster* target = world.Make("Target", ZMonster::kNoSideIndex);
+  BulletTemplate t = Shot(94, 0.5f);  // 940 x 0.5: 0.2 s in flight
+  t.actorHit = target;
+  EffItem* item = CreateBullet(t, shooter, nullptr);
+  ASSERT_NE(item, nullptr);
+  auto* b = static_cast<ShootData*>(item->data);
+  EXPECT_TRUE(item->pausable);
+  EXPECT_FALSE(item->realTime);
+  EXPECT_FLOAT_EQ(b->speed, 470);
+  EXPECT_FLOAT_EQ(b->flightTime, 0.2f);
+  EXPECT_FLOAT_EQ(b->tracer.segment, 470 / 70.0f);
+  EXPECT_FLOAT_EQ(b->tracer.width, 0.02f);
+  ASSERT_EQ(hooks.bulletTimes.size(), 1u);
+  EXPECT_FLOAT_EQ(hooks.bulletTimes[0], 0.21f);
+  EXPECT_EQ(shooter->BulletsInFlight, 1);
+
+  // The arrival draws one number of the program's generator and no more.
+  SeedRandom(99);
+  RandomNext();
+  const std::uint32_t afterOneDraw = RandomState();
+  SeedRandom(99);
+  Frames(1, 0.1f);  // linked in this frame: not stepped
+  Frames(1, 0.1f);
+  EXPECT_TRUE(hooks.hits.empty());
+  Frames(1, 0.1f);
+  ASSERT_EQ(hooks.hits.size(), 1u);
+  EXPECT_EQ(RandomState(), afterOneDraw);
+  EXPECT_EQ(hooks.hits[0].target, target);
+  EXPECT_EQ(hooks.hits[0].shooter, shooter);
+  EXPECT_FLOAT_EQ(hooks.hits[0].speedFactor, 0.5f);
+  EXPECT_EQ(hooks.hits[0].damageKind, 2);
+  EXPECT_EQ(hooks.hits[0].bodyPart, 1);
+  Frames(3, 0.1f);
+  EXPECT_EQ(hooks.hits.size(), 1u);
+  EXPECT_FALSE(gEffectManager->Contains(item));
+  EXPECT_EQ(shooter->BulletsInFlight, 0);
+}
+
+TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {
+  struct Case {
+    bool kill;
+    const char* hook;  // the follow-up that must run
+    const char* not_;  // and the one that must not
+  };
+  for (const Case& c :
+       {Case{true, "PostKilledEnemy", "TellAttacked"}, Case{false, "TellAttacked", "PostKilledEnemy"}}) {
+    const int enemies = world.AddSide(true, atHostile);
+    ZMonster* shooter = world.Make("Shooter", 0);
+    ZMonster* target = world.Make("Target", enemies);
+    hooks.kill = c.kill;
+    hooks.calls.clear();
+    BulletTemplate t = Shot(10);
+    t.actorHit = target;
+    CreateBullet(t, shooter, nullptr);
+    Frames(3, 0.1f);
+    auto called = [&](const char* name) {
+      return std::find(hooks.calls.begin(), hooks.calls.end(), name) != hooks.calls.end();
+    };
+    EXPECT_TRUE(called(c.hook)) << c.hook;
+    EXPECT_FALSE(called(c.not_)) << c.not_;
+    EXPECT_TRUE(called("RecordShooterHit"));
+  }
+}
+
+TEST_F(Bullets, ATracerOfNoLengthEndsWithItsLife) {
+  EffItem* item = CreateBullet(Shot(0.2f), nullptr, nullptr);
+  ASSERT_NE(item, nullptr);
+  auto* b = static_cast<ShootData*>(item->data);
+  Frames(2, 0.01f);
+  EXPECT_FALSE(b->tracer.done);
+  EXPECT_TRUE(gEffectManager->Contains(item));
+  Frames(2, 0.01f);
+  EXPECT_FALSE(gEffectManager->Contains(item));
+  // A shot of no length at all: no direction, no number that is not one.
+  EffItem* still = CreateBullet(Shot(0), nullptr, nullptr);
+  ASSERT_NE(still, nullptr);
+  auto* s = static_cast<ShootData*>(still->data);
+  Frames(2, 0.004f);  // its life is 0.01 s
+  ASSERT_TRUE(gEffectManager->Contains(still));
+  EXPECT_TRUE(std::isfinite(s->position.x) && std::isfinite(s->position.z));
+}
+
+TEST_F(Bullets, AClientsNetworkedBulletWaitsForTheArrivalMessage) {
+  world.SetNetworkMode(2);
+  ZMonster* target = world.Make("Target", 0);
+  BulletTemplate t = Shot(10);
+  t.actorHit = target;
+  EffItem* item = CreateBullet(t, nullptr, nullptr);
+  ASSERT_NE(item, nullptr);
+  item->SetID(5);
+  auto* b = static_cast<ShootData*>(item->data);
+  EXPECT_TRUE(hooks.bulletTimes.empty());  // no bullet time in a network game
+  Frames(10, 0.1f);
+  EXPECT_TRUE(hooks.hits.empty());
+  EXPECT_TRUE(gEffectManager->Contains(item));  // it waits
+  ArrivalRecord record;
+  record.stopped = 1;
+  BulletArrival(b, &record);
+  EXPECT_TRUE(b->stopped);
+  EXPECT_EQ(hooks.hits.size(), 1u);
+  EXPECT_EQ(item->ID, -1);
+  Frames(2, 0.1f);
+  EXPECT_FALSE(gEffectManager->Contains(item));
+}
+
+TEST_F(Bullets, ShooterAndTargetAreForgottenWhenTheyLeave) {
+  ZMonster* shooter = world.Make("Shooter", 0);
+  ZMonster* target = world.Make("Target", 0);
+  BulletTemplate t = Shot(10);
+  t.actorHit = target;
+  EffItem* item = CreateBullet(t, shooter, nullptr);
+  gEffectManager->ForgetActor(shooter);
+  gEffectManager->ForgetActor(target);
+  auto* b = static_cast<ShootData*>(item->data);
+  EXPECT_EQ(b->shooter, nullptr);
+  EXPECT_EQ(b->targetActor, nullptr);
+  Frames(5, 0.1f);
+  EXPECT_TRUE(hooks.hits.empty());
+}
+
+// ---- the shot payload ----
+
+ShotPayload TwoBullets() {
+  ShotPayload p;
+  p.speedFactor = 0.9f;
+  p.ammoDef = 1;
+  p.shot = 41;
+  p.damageKind = 3;
+  ShotPayload::Bullet hit;
+  hit.actorGumid = 12;
+  hit.bodyPart = 4;
+  hit.start = Vec3(1, 2, 3);
+  hit.end = Vec3(4, 5, 6);
+  hit.distance = 5.2f;
+  ShotPayload::Bullet wall = hit;
+  wall.actorGumid = -1;
+  wall.bodyPart = 0;
+  wall.objectHit = true;
+  wall.normal = Vec3(0, 1, 0);
+  wall.objectId = 77;
+  p.bullets = {hit, wall};
+  return p;
+}
+
+TEST(ShotPayload, RoundTripsFieldByField) {
+  const ShotPayload p = TwoBullets();
+  std::vector<std::uint8_t> bytes;
+  p.Write(bytes);
+  // 15 bytes of the shot, 4 + 1 + 28 + 1 for the actor hit, 4 + 28 + 1 + 16 for the wall.
+  EXPECT_EQ(bytes.size(), 15u + 34u + 49u);
+  ShotPayload q;
+  std::size_t used = 0;
+  ASSERT_TRUE(q.Read(bytes.data(), bytes.size(), &used));
+  EXPECT_EQ(used, bytes.size());
+  EXPECT_FLOAT_EQ(q.speedFactor, 0.9f);
+  EXPECT_EQ(q.ammoDef, 1);
+  EXPECT_EQ(q.shot, 41);
+  EXPECT_EQ(q.damageKind, 3);
+  ASSERT_EQ(q.bullets.size(), 2u);
+  EXPECT_EQ(q.bullets[0].actorGumid, 12);
+  EXPECT_EQ(q.bullets[0].bodyPart, 4);
+  EXPECT_FALSE(q.bullets[0].objectHit);
+  EXPECT_TRUE(q.bullets[1].objectHit);
+  EXPECT_EQ(q.bullets[1].objectId, 77);
+  EXPECT_FLOAT_EQ(q.bullets[1].normal.y, 1);
+  EXPECT_FLOAT_EQ(q.bullets[1].end.z, 6);
+}
+
+TEST(ShotPayload, RefusesDamagedRecordsWhole) {
+  const ShotPayload p = TwoBullets();
+  std::vector<std::uint8_t> good;
+  p.Write(good);
+  // Every cut is refused.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    ShotPayload q = TwoBullets();
+    q.shot = -5;
+    EXPECT_FALSE(q.Read(good.data(), n)) << n;
+    EXPECT_EQ(q.shot, -5) << "a refused read changed the payload";
+  }
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::vector<std::uint8_t> bytes;
+  };
+  const float nan = NAN;
+  std::uint8_t nanBytes[4];
+  std::memcpy(nanBytes, &nan, 4);
+  const Case cases[] = {
+      {"body part 6", 19, {6}},
+      {"object flag 2", 15 + 34 + 32, {2}},
+      {"a start that is no number", 20, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]}},
+      {"a speed factor that is no number", 1, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bad = good;
+    std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + std::ptrdiff_t(c.at));
+    ShotPayload q;
+    EXPECT_FALSE(q.Read(bad.data(), bad.size())) << c.name;
+  }
+}
+
+TEST(ShotPayload, GetBulletResolvesTheAmmunition) {
+  ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
+  ShotPayload p = TwoBullets();
+  const ItemDef* ball = FindItemDef("Ball");
+  ASSERT_NE(ball, nullptr);
+  p.ammoDef = std::uint16_t(ball->Index);
+  BulletTemplate t;
+  ASSERT_TRUE(p.GetBullet(1, t));
+  EXPECT_EQ(t.ammo, ball);
+  EXPECT_FLOAT_EQ(t.speedFactor, 0.9f);
+  EXPECT_TRUE(t.objectHit);
+  EXPECT_EQ(t.actorHit, nullptr);
+  EXPECT_EQ(t.targetObject, nullptr);  // no level
+  EXPECT_EQ(t.damageKind, 3);
+  EXPECT_FALSE(p.GetBullet(2, t));
+  EXPECT_FALSE(p.GetBullet(-1, t));
+  p.ammoDef = std::uint16_t(FindItemDef("Rifle")->Index);
+  EXPECT_FALSE(p.GetBullet(0, t));
+  p.ammoDef = 60000;
+  EXPECT_FALSE(p.GetBullet(0, t));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "effects/SpriteEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/WorldObject.h"
+#include "core/SafeList.h"
+#include "effects/DamageDigits.h"
+#include "effects/EffectsFakes.h"
+#include "effects/TransientObjects.h"
+
+namespace {
+
+TEST(SpriteEffect, FrameModesStepThroughTheFrames) {
+  struct Case {
+    const char* name;
+    int mode, count;
+    float frameTime;
+    std::vector<int> frames;  // after each step of 1 s; -1: the sprite ended
+  };
+  const Case cases[] = {
+      {"ping-pong", sfPingPong, 3, 0.9f, {1, 2, 1, 0, 1, 2}},
+      {"loop", sfLoop, 3, 0.9f, {1, 2, 0, 1}},
+      {"hold", sfHold, 3, 0.9f, {1, 2, 2, 2}},
+      {"end", sfEnd, 3, 0.9f, {1, 2, -1}},
+      {"one frame never ends", sfEnd, 1, 0.9f, {0, 0, 0}},
+      {"frame time 0 holds", sfLoop, 3, 0.0f, {0, 0}},
+      {"frame time not a number holds", sfLoop, 3, NAN, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SpriteEffect s;
+    s.frameMode = c.mode;
+    s.frameCount = c.count;
+    s.frameTime = c.frameTime;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      const bool goesOn = SpriteEffect::Step(&s, 1.0f);
+      EXPECT_EQ(goesOn, c.frames[i] >= 0) << c.name << " step " << i;
+      if (!goesOn) break;
+      EXPECT_EQ(s.frame, c.frames[i]) << c.name << " step " << i;
+    }
+  }
+}
+
+TEST(SpriteEffect, ShrinkFadeAndSpin) {
+  SpriteEffect s;
+  s.spinSpeed = 3.0f;
+  s.angle = 3.0f;
+  ASSERT_TRUE(SpriteEffect::Step(&s, 0.1f));
+  EXPECT_FLOAT_EQ(s.angle, -3.14159265f);  // past pi: snapped, not wrapped
+  s.fadeSpeed = 100;
+  s.alpha = 150;
+  EXPECT_TRUE(SpriteEffect::Step(&s, 1.0f));
+  EXPECT_FALSE(SpriteEffect::Step(&s, 1.0f));
+  EXPECT_EQ(s.alpha, 0);
+  SpriteEffect small;
+  small.shrinkSpeed = 1;
+  small.widthFactor = 0.5f;
+  EXPECT_FALSE(SpriteEffect::Step(&small, 1.0f));
+  EXPECT_EQ(small.widthFactor, 0);
+}
+
+TEST(SpriteEffect, ColourBytesStayInRange) {
+  SpriteEffect s;  // the builders' 255.0 everywhere
+  EXPECT_EQ(SpriteColour(s), 0xFFFFFFFFu);
+  s.red = 0.5f;
+  s.green = -2;
+  s.blue = NAN;
+  s.alpha = 0.25f;
+  EXPECT_EQ(SpriteColour(s), 0x3F7F0000u);
+}
+
+TEST(SpriteEffect, UpdateCopiesWhatItsFlagsName) {
+  SpriteEffect s, src;
+  src.position = Vec3(1, 2, 3);
+  src.widthFactor = 0;
+  src.heightFactor = 4;
+  src.angle = 1;
+  EXPECT_FALSE(SpriteEffect::Update(&s, src, 1 | 2 | 4));
+  EXPECT_FLOAT_EQ(s.position.y, 2);  // copied before the refusal
+  EXPECT_FLOAT_EQ(s.heightFactor, 1);
+  EXPECT_FLOAT_EQ(s.angle, 0);
+  src.widthFactor = 3;
+  EXPECT_TRUE(SpriteEffect::Update(&s, src, 2 | 4));
+  EXPECT_FLOAT_EQ(s.widthFactor, 3);
+  EXPECT_FLOAT_EQ(s.angle, 1);
+}
+
+TEST(SpriteEffect, ASpawnedSpriteIsAnItemThatFollowsItsPosition) {
+  fxtest::EffectsWorld w;
+  EffItem* item = SpawnSpriteEffect(nullptr, Vec3(1, 1, 1), 0.01f, 0, 0, nullptr, false);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->type, etSprite);
+  Vec3 to(5, 6, 7);
+  item->SetPosition(&to);
+  Vec3 by(1, 0, 0);
+  item->Move(&by);
+  EXPECT_FLOAT_EQ(static_cast<SpriteEffect*>(item->data)->position.x, 6);
+  item->Suspend();
+  w.Frame(0.1f, 0.1f);
+  w.Frame(0.1f, 0.1f);
+  EXPECT_TRUE(w.m().Contains(item));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamageDigits, ThirtyTwoSlotsAndTwoAndAHalfSecondsOfGameTime) {
+  fxtest::EffectsWorld w;
+  for (int i = 0; i < 33; ++i) ShowDamageDigits("12", Vec3(0, 1, 0), 0xFFFF0000u);
+  EXPECT_EQ(LiveDamageDigits(), 32);  // the 33rd took the first one's slot
+  EXPECT_EQ(w.m().Count(etSprite), 32);
+  w.Frame(0, 0.1f);  // paused: they stay
+  w.Frame(2.4f, 0.1f);
+  EXPECT_EQ(LiveDamageDigits(), 32);
+  w.Frame(0.2f, 0.1f);
+  EXPECT_EQ(LiveDamageDigits(), 0);
+  EXPECT_EQ(w.m().Count(etSprite), 0);
+  ShowDamageDigits("5", Vec3(), 0xFFFF0000u);
+  w.m().Reset();  // a level change ends them with their sprites
+  EXPECT_EQ(LiveDamageDigits(), 0);
+  EXPECT_EQ(w.m().Count(-1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TransientObjects, The257thTakesTheOldestSlotWithItsItem) {
+  SafeList objects;
+  SetLevelObjectLists(&objects, nullptr, nullptr);
+  {
+    fxtest::EffectsWorld w;
+    auto* first = new WorldObject();
+    EffItem* firstItem = AddTransientObject(nullptr, first, true);
+    ASSERT_NE(firstItem, nullptr);
+    EXPECT_EQ(firstItem->type, etTransient);
+    for (int i = 1; i < 256; ++i) AddTransientObject(nullptr, new WorldObject(), false);
+    EXPECT_EQ(objects.Count(), 256);
+    EXPECT_TRUE(objects.Contains(first));
+    AddTransientObject(nullptr, new WorldObject(), false);
+    EXPECT_EQ(objects.Count(), 256);
+    EXPECT_FALSE(objects.Contains(first));
+    EXPECT_FALSE(w.m().Contains(firstItem));
+    // While orders are planned nothing is taken.
+    w.hooks.planning = true;
+    WorldObject planned;
+    EXPECT_EQ(AddTransientObject(nullptr, &planned, true), nullptr);
+    EXPECT_EQ(objects.Count(), 256);
+  }
+  DeleteAllObjects(objects);
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
+}
+
+}  // namespace

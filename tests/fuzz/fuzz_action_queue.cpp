@@ -1,0 +1,76 @@
+// An actor's saved action queue from untrusted bytes: whatever it reads is
+// written, read and written again to the same text, and nothing it read
+// names an actor by address.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActionSave.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+void Quiet(const char*, std::uint32_t) {}
+
+QueuedAction* Node(int kind, float time, const Vec3& from, const Vec3& to) {
+  QueuedAction* a = NewQueuedAction(kind);
+  a->Time = a->InitTime = time;
+  a->Origin = from;
+  a->Destination = to;
+  return a;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SetLogConsoleHook(Quiet);
+  static const bool statics = (InitActorStatics(), true);
+  (void)statics;
+  fuzz::WriteSeedsIfAsked("fuzz_action_queue", [](auto& seeds) {
+    auto* a = new ZMonster(0, {}, "soldier.act", true);
+    QueuedAction* step = Node(akStep, 1.5f, {0, 0, 0}, {3, 0, 4});
+    step->Options = 135;
+    QueuedAction* pose = Node(akPose, 0.8f, {3, 0, 4}, {3, 0, 4});
+    auto* change = NewPayload<PoseChange>();
+    change->Pose = 1;
+    pose->Options = OwnedWord(change);
+    pose->Options1 = 1;
+    QueuedAction* event = Node(akQuestEvent, 0.02f, {}, {});
+    event->Options = ActionWord::HeapText(DupString("Door is locked"));
+    QueuedAction* wait = Node(akWait, 2, {3, 0, 4}, {3, 0, 4});
+    wait->Options1 = ActionWord::ActorId(7);
+    step->next = pose;
+    pose->next = event;
+    event->next = wait;
+    a->Actions = step;
+    seeds.emplace_back("walk_sit_event_wait", fuzz::Written(false, [&](TextWriter& w) { WriteActionQueue(w, *a); }));
+    delete a;
+  });
+  auto* a = new ZMonster(0, {}, "soldier.act", true);
+  auto* b = new ZMonster(0, {}, "soldier.act", true);
+  {
+    TextReader r(data, size, false);
+    ReadActionQueue(r, *a);
+  }
+  if (CountActions(a->Actions) > kMaxSavedActions) __builtin_trap();
+  std::string first, second;
+  {
+    TextWriter w(&first);
+    WriteActionQueue(w, *a);
+  }
+  {
+    TextReader r(first.data(), first.size(), false);
+    ReadActionQueue(r, *b);
+  }
+  {
+    TextWriter w(&second);
+    WriteActionQueue(w, *b);
+  }
+  if (first != second) __builtin_trap();
+  delete a;
+  delete b;
+  return 0;
+}

@@ -1,0 +1,329 @@
+// Pockets and pocket sets on the demo folder's items (no pictures: an item's
+// cells come from its definition, set here where a size matters).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Monster/actors/ActorItems.h"
+#include "PocketTestSupport.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "inventory/pockets/ContainmentRules.h"
+#include "inventory/pockets/ItemIcon.h"
+#include "inventory/pockets/ItemNet.h"
+#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/ItemHooks.h"
+
+namespace {
+
+using namespace pockettest;
+
+// The definition's cells for the test's length.
+struct Cells {
+  Cells(const char* key, int cols, int rows) : def(FindItemDef(key)) {
+    if (!def) return;
+    old[0] = def->CellsX, old[1] = def->CellsY;
+    def->CellsX = cols, def->CellsY = rows;
+  }
+  ~Cells() {
+    if (def) def->CellsX = old[0], def->CellsY = old[1];
+  }
+  ItemDef* def;
+  int old[2] = {};
+};
+
+// The pockets answer the item rules' questions (a container's own set) for each test.
+class Pockets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Demo().ok);
+    SetItemHooks(&hooks_);
+  }
+  void TearDown() override { SetItemHooks(nullptr); }
+  PocketItemHooks hooks_;
+};
+
+std::string Saved(const PocketSet& set) {
+  std::string out;
+  TextWriter w(&out);
+  set.Save(w);
+  w.Close();
+  return out;
+}
+
+std::string Names(const PocketData* p) {
+  std::string s;
+  for (const Item* i = p->m_Items; i; i = i->next) s += (s.empty() ? "" : ",") + i->This->Name;
+  return s;
+}
+
+TEST_F(Pockets, TestPlaceAnswersWithoutChangingAnything) {
+  PocketData leg(ptLegLeft);
+  ItemPtr first(NewItem("Falcon Magazine")), second(NewItem("Falcon Magazine")), rifle(NewItem("Falcon AR"));
+  ASSERT_EQ(leg.PlaceItem(first.get(), 0, 0, false), first.get());
+  Item* occupant = nullptr;
+  EXPECT_EQ(leg.TestPlace(second.get(), 0, 0, &occupant), PlaceTest::kOccupied);
+  EXPECT_EQ(occupant, first.get());
+  EXPECT_EQ(leg.TestPlace(second.get(), 1, 1), PlaceTest::kFree);
+  EXPECT_EQ(leg.TestPlace(second.get(), 2, 0), PlaceTest::kRefused) << "off the grid";
+  EXPECT_EQ(leg.TestPlace(rifle.get(), 1, 1), PlaceTest::kRefused) << "not a leg pocket's item";
+  EXPECT_EQ(leg.PlaceItem(second.get(), 1, 1, true), nullptr) << "testOnly on a free place";
+  EXPECT_EQ(leg.PlaceItem(first.get(), 1, 1, false), first.get()) << "placing it again changes nothing";
+  EXPECT_EQ(leg.ItemCount(), 1);
+  EXPECT_EQ(first->CellX, 0);
+  leg.RemoveItem(first.get());
+}
+
+TEST_F(Pockets, PlaceAnywhereFillsRowsFromTheTop) {
+  PocketData leg(ptLegRight);
+  ItemPtr a(NewItem("Bandage")), b(NewItem("Bandage")), c(NewItem("Bandage")), d(NewItem("Bandage")),
+      e(NewItem("Bandage"));
+  for (Item* i : {a.get(), b.get(), c.get(), d.get()}) ASSERT_TRUE(leg.PlaceAnywhere(i));
+  EXPECT_EQ(b->CellX, 1);
+  EXPECT_EQ(b->CellY, 0);
+  EXPECT_EQ(c->CellX, 0);
+  EXPECT_EQ(c->CellY, 1);
+  EXPECT_FALSE(leg.PlaceAnywhere(e.get())) << "a full 2 x 2 grid";
+  for (Item* i : {a.get(), b.get(), c.get(), d.get()}) leg.RemoveItem(i);
+}
+
+TEST_F(Pockets, SingleSlotTakesOneItemUpToItsSize) {
+  const Cells big("Anvil MG", 6, 2);
+  PocketData neck(ptNeck);
+  ItemPtr rifle(NewItem("Falcon AR")), mg(NewItem("Anvil MG")), other(NewItem("Longbow SR"));
+  EXPECT_EQ(neck.PlaceItem(mg.get(), 0, 0, false), nullptr) << "6 x 2 in a 5 x 2 slot";
+  ASSERT_EQ(neck.PlaceItem(rifle.get(), 3, 1, false), rifle.get());
+  EXPECT_EQ(rifle->CellX, 0) << "a single slot holds its item at 0, 0";
+  EXPECT_EQ(neck.PlaceItem(other.get(), 0, 0, false), rifle.get()) << "the occupant comes back";
+  neck.m_Disabled = true;
+  EXPECT_EQ(neck.TestPlace(other.get(), 0, 0), PlaceTest::kRefused);
+  neck.RemoveItem(rifle.get());
+}
+
+TEST_F(Pockets, ItemsCoverAtLeastOneCell) {
+  const Cells none("Bandage", 0, 0);
+  PocketData leg(ptLegLeft);
+  ItemPtr a(NewItem("Bandage")), b(NewItem("Bandage"));
+  ASSERT_EQ(leg.PlaceItem(a.get(), 0, 0, false), a.get());
+  EXPECT_EQ(leg.PlaceItem(b.get(), 0, 0, false), a.get()) << "a 0 x 0 item still takes its cell";
+  leg.RemoveItem(a.get());
+}
+
+TEST_F(Pockets, DollPutsArmourFirstAndPinsBeforePockets) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key :
+       {"Guardian Vest", "Combat Helmet", "Assault Vest", "Field Backpack", "Falcon Magazine", "Kestrel P9", "Bandage"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
+  EXPECT_EQ(Names(doll->FindPocket(ptBack)), "Guardian Vest");
+  EXPECT_EQ(Names(doll->FindPocket(ptHead)), "Combat Helmet");
+  EXPECT_EQ(Names(doll->Pin(1)), "Assault Vest");
+  EXPECT_EQ(Names(doll->Pin(2)), "Field Backpack");
+  // The magazine fits a leg pocket and the vest: the pinned container comes first.
+  Item* mag = doll->FindItem([](Item* i, ZMonster*) { return i->This->Name == "Falcon Magazine"; });
+  ASSERT_NE(mag, nullptr);
+  EXPECT_EQ(doll->FindPocketOf(mag)->m_Owner, doll->Pin(1)->Nested());
+  // The pistol fits the hands and the bag: the pinned bag comes first.
+  Item* pistol = doll->FindItem([](Item* i, ZMonster*) { return i->This->Name == "Kestrel P9"; });
+  EXPECT_EQ(doll->FindPocketOf(pistol)->m_Type, ptBagPocketMain);
+  const std::vector<Item*> flat = doll->CollectItems(true, false);
+  const std::vector<Item*> deep = doll->CollectItems(false, true);
+  EXPECT_EQ(flat.size(), 4u) << "armour, helmet, then the two containers without their contents";
+  EXPECT_EQ(deep.size(), 7u);
+}
+
+TEST_F(Pockets, WeightsCountTheSetsOwn) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  EXPECT_EQ(doll->TotalWeight(), 0.0f);
+  ItemPtr vest(NewItem("Assault Vest"));
+  ASSERT_NE(vest->Stuff, nullptr);
+  EXPECT_EQ(vest->Stuff->TotalWeight(), 1000.0f);
+  EXPECT_EQ(vest->GetWeight(), 1000.0f);
+  ASSERT_TRUE(doll->AutoPlace(vest.release()));
+  ASSERT_TRUE(doll->AutoPlace(NewItem("Falcon Magazine")));
+  EXPECT_GT(doll->TotalWeight(), 1000.0f);
+}
+
+TEST_F(Pockets, RemovingAPinnedVestClearsItsOwnerAndPin) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  Item* vest = NewItem("Assault Vest");
+  ASSERT_TRUE(doll->AutoPlace(vest));
+  ASSERT_TRUE(doll->RemoveItem(vest));
+  ItemPtr owned(vest);
+  EXPECT_EQ(doll->Pin(1)->m_Items, nullptr);
+  EXPECT_EQ(vest->Stuff->m_Actor, nullptr);
+  EXPECT_EQ(doll->FindPocketOf(vest), nullptr);
+}
+
+TEST_F(Pockets, DisableRandomPocketsKeepsItsShare) {
+  ItemPtr vest(NewItem("Assault Vest"));
+  PocketSet& set = *vest->Stuff;
+  auto disabled = [&] {
+    int n = 0;
+    for (int k = 0; k < set.PocketCount(); ++k) n += set.Pocket(k)->m_Disabled;
+    return n;
+  };
+  set.DisableRandomPockets(1.0f);
+  EXPECT_EQ(disabled(), 0);
+  set.DisableRandomPockets(std::nanf(""));
+  EXPECT_EQ(disabled(), 0);
+  set.DisableRandomPockets(7.0f);
+  EXPECT_EQ(disabled(), 0) << "clamped to 1";
+  set.DisableRandomPockets(0.0f);
+  EXPECT_GT(disabled(), 0);
+  set.EnableAllPockets();
+  EXPECT_EQ(disabled(), 0);
+}
+
+TEST_F(Pockets, SaveLoadSaveIsIdenticalAndClonesKeepOrder) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Falcon AR", "Assault Vest", "Falcon Magazine", "Falcon Magazine", "Bandage", "Toolkit",
+                          "Defensive Hand Grenade M61"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
+  const std::string first = Saved(*doll);
+  std::unique_ptr<PocketSet> copy(CreatePocketSet(pkMonster));
+  TextReader r;
+  r.OpenMemory(first.data(), first.size(), false);
+  std::string why;
+  ASSERT_TRUE(copy->Load(r, &why)) << why;
+  EXPECT_EQ(Saved(*copy), first);
+  std::unique_ptr<PocketSet> clone(doll->Clone(nullptr));
+  EXPECT_EQ(Saved(*clone), first);
+}
+
+TEST_F(Pockets, RestoreBringsBackTheSnapshot) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Falcon AR", "Assault Vest", "Falcon Magazine", "Bandage"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key)));
+  const std::string before = Saved(*doll);
+  doll->SaveLayoutPosition(true);
+  Item* mag = doll->FindItem([](Item* i, ZMonster*) { return i->This->Name == "Falcon Magazine"; });
+  ASSERT_TRUE(doll->RemoveItem(mag));
+  delete mag;
+  ASSERT_TRUE(doll->AutoPlace(NewItem("Toolkit")));
+  ASSERT_NE(Saved(*doll), before);
+  doll->RestoreLayoutPosition(true);
+  EXPECT_EQ(Saved(*doll), before);
+}
+
+struct BadBlock {
+  const char* name;
+  const char* find;     // a piece of the good block ...
+  const char* replace;  // ... and what it becomes
+};
+
+class RefusedBlock : public Pockets, public ::testing::WithParamInterface<BadBlock> {};
+
+TEST_P(RefusedBlock, LeavesTheSetUnchanged) {
+  ItemPtr vest(NewItem("Assault Vest"));
+  PocketSet& set = *vest->Stuff;
+  for (const char* key : {"Falcon Magazine", "Falcon Magazine"}) ASSERT_TRUE(set.AutoPlace(NewItem(key)));
+  const std::string good = Saved(set);
+  std::string bad = good;
+  const std::size_t at = bad.find(GetParam().find);
+  ASSERT_NE(at, std::string::npos) << good;
+  bad.replace(at, std::string(GetParam().find).size(), GetParam().replace);
+  TextReader r;
+  r.OpenMemory(bad.data(), bad.size(), false);
+  std::string why;
+  EXPECT_FALSE(set.Load(r, &why)) << bad;
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(Saved(set), good);
+}
+
+const BadBlock kBadBlocks[] = {
+    {"AnotherKind", "2 \nPockets", "3 \nPockets"},
+    {"CutShort", "Pins", ""},
+    {"RecordOfAnotherType", "\n23", "\n24"},
+    {"ItemOffTheGrid", "\n0 0 7", "\n5 0 7"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pockets, RefusedBlock, ::testing::ValuesIn(kBadBlocks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::uint8_t> Net(const PocketSet& set) {
+  std::vector<std::uint8_t> out;
+  EXPECT_TRUE(WritePocketSetNet(set, out));
+  return out;
+}
+
+TEST_F(Pockets, NetworkFormRoundTripsAndRefusesWhole) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Falcon AR", "Guardian Vest", "Assault Vest", "Falcon Magazine", "Falcon Magazine",
+                          "Defensive Hand Grenade M61", "Field Backpack", "Toolkit", "5.56 Box"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
+  const std::vector<std::uint8_t> first = Net(*doll);
+  std::unique_ptr<PocketSet> copy(CreatePocketSet(pkMonster));
+  std::size_t used = 0;
+  std::string why;
+  ASSERT_TRUE(ReadPocketSetNet(*copy, first.data(), first.size(), &used, &why)) << why;
+  EXPECT_EQ(used, first.size());
+  EXPECT_EQ(Net(*copy), first);
+  EXPECT_EQ(Saved(*copy), Saved(*doll));
+
+  // Each damaged form is refused and the set keeps what it had.
+  const std::string before = Saved(*copy);
+  auto refused = [&](std::vector<std::uint8_t> bytes, const char* what) {
+    std::size_t n = 0;
+    std::string w;
+    EXPECT_FALSE(ReadPocketSetNet(*copy, bytes.data(), bytes.size(), &n, &w)) << what;
+    EXPECT_FALSE(w.empty()) << what;
+    EXPECT_EQ(Saved(*copy), before) << what;
+  };
+  refused(std::vector<std::uint8_t>(first.begin(), first.end() - 1), "cut short");
+  refused({}, "nothing");
+  std::vector<std::uint8_t> noDef(11, 0);
+  noDef[3] = 1;  // hands: one item of definition 0
+  refused(noDef, "no definition");
+  std::vector<std::uint8_t> crowded(first);
+  crowded[3] = 2;  // two items in the single-slot hands
+  refused(crowded, "two in a single slot");
+}
+
+TEST_F(Pockets, PlacesFindTheirItemsNestedOrNot) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Falcon AR", "Assault Vest", "Falcon Magazine", "Bandage"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key)));
+  for (Item* item : doll->CollectItems(false, true)) {
+    ItemPlace place;
+    ASSERT_TRUE(GetItemPlace(*doll, item, &place)) << item->This->Name;
+    EXPECT_EQ(FindPlaceItemIn(*doll, place), item) << item->This->Name;
+  }
+  ItemPlace nowhere{40, 0, 0, 0, 0, 0};
+  EXPECT_EQ(FindPlaceItemIn(*doll, nowhere), nullptr);
+  ItemPlace noContainer{0, 0, 0, 3, 0, 0};
+  EXPECT_EQ(FindPlaceItemIn(*doll, noContainer), nullptr) << "the hands hold no container";
+}
+
+TEST_F(Pockets, IconTextsShowRoundsAndWarnings) {
+  ItemPtr rifle(NewItem("Falcon AR")), grenade(NewItem("Defensive Hand Grenade M61")), mag(NewItem("Falcon Magazine"));
+  EXPECT_STREQ(ItemIconTextsOf(mag.get()).rounds, "0") << "a new magazine is empty";
+  ASSERT_NE(rifle->Weapon()->Clip, nullptr);
+  EXPECT_STREQ(ItemIconTextsOf(rifle->Weapon()->Clip).rounds, "30");
+  EXPECT_STREQ(ItemIconTextsOf(grenade.get()).rounds, "") << "a grenade shows no rounds";
+  EXPECT_STREQ(ItemIconTextsOf(rifle.get()).rounds, "30") << "a new rifle comes loaded";
+  rifle->Weapon()->Jammed = true;
+  EXPECT_NE(ItemIconTextsOf(rifle.get()).warning, nullptr);
+}
+
+TEST_F(Pockets, DollStartsOnItsQuickBarWithTheLeftShoulderTab) {
+  std::unique_ptr<PocketSet> set(CreatePocketSet(pkMonster));
+  auto* doll = static_cast<DollPocketSet*>(set.get());
+  EXPECT_TRUE(doll->m_AltLayout);
+  EXPECT_EQ(doll->SelectedTab(), 0);
+  EXPECT_FALSE(doll->FindPocket(ptShoulderLeft)->m_Widget->IsHidden());
+  EXPECT_TRUE(doll->FindPocket(ptNeck)->m_Widget->IsHidden());
+  // A weapon put on the neck shows the neck's tab; the left shoulder keeps its item.
+  ItemPtr rifle(NewItem("Falcon AR")), sniper(NewItem("Longbow SR"));
+  ASSERT_EQ(doll->FindPocket(ptShoulderLeft)->PlaceItem(rifle.get(), 0, 0, false), rifle.get());
+  ASSERT_EQ(doll->FindPocket(ptNeck)->PlaceItem(sniper.get(), 0, 0, false), sniper.get());
+  EXPECT_EQ(doll->SelectedTab(), 2);
+  EXPECT_EQ(doll->FindPocket(ptShoulderLeft)->m_Items, rifle.get());
+  doll->FindPocket(ptShoulderLeft)->RemoveItem(rifle.get());
+  doll->FindPocket(ptNeck)->RemoveItem(sniper.get());
+}
+
+}  // namespace
