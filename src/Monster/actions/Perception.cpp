@@ -144,7 +144,7 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
         if (!mBlocked) allBlocked = false;
         if (!sees) return;
         if (reactionFree) {
-          if (m->SideIndex >= 0 && m->SideIndex < ZMonster::kSides) {
+          if (m->SideIndex < ZMonster::kSides) {
             a.SpotterSlots[m->SideIndex] = m;
             a.SeenBySide[m->SideIndex] = 1;
           }
