@@ -2,36 +2,25 @@
 // reads it, with what the game derives from it. Items, pockets, portraits and
 // models are made from the game folder with the game's wiring; every problem
 // the game logs is printed and makes the exit code 1.
-#include <strings.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppActorHooks.h"
-#include "app/CompositionRoot.h"
-#include "core/LocalStrings.h"
-#include "core/Log.h"
-#include "core/Random.h"
 #include "core/TextReader.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
-#include "items/ItemTables.h"
-#include "models/ModelRef.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Texture.h"
+#include "sqtool/ActorReading.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
@@ -44,31 +33,6 @@ void Usage(std::ostream& err) {
          "  --group  the file is a group of actors (PlayersInGroup ...)\n"
          "  --seed N the random seed (default 1); --level L the game level of LEVEL blocks (default 0)\n";
 }
-
-std::vector<std::string>* g_logLines = nullptr;
-
-void CaptureLog(const char* line, std::uint32_t) {
-  if (g_logLines && line) g_logLines->push_back(line);
-}
-
-// The game's actor hooks with its real pockets, the game level of LEVEL
-// blocks, and the doll picture each actor named (the panel keeps only the
-// loaded picture, a missing one not at all).
-class ReadingHooks : public AppActorHooks {
- public:
-  int level = 0;
-  std::map<const PocketSet*, std::string> dollPictures;
-
-  int CurrentGameLevel() override { return level; }
-  void SetDollPicture(PocketSet* s, const char* path) override {
-    if (s) dollPictures[s] = path ? path : "";
-    AppActorHooks::SetDollPicture(s, path);
-  }
-  std::string DollPicture(const PocketSet* s) const {
-    auto it = dollPictures.find(s);
-    return it == dollPictures.end() ? std::string() : it->second;
-  }
-};
 
 std::string Fixed(float v, int decimals = 2) {
   char b[48];
@@ -108,7 +72,7 @@ void PrintItems(const PocketSet& set, const std::string& within, std::ostream& o
   for (const PinPocket* pin : set.m_Pins) print(pin);
 }
 
-void PrintActor(ZMonster* a, const ReadingHooks& hooks, std::ostream& out) {
+void PrintActor(ZMonster* a, const ActorReading& reading, std::ostream& out) {
   out << "name       " << (a->Name ? a->Name : "(none)") << "\n";
   out << "model      " << (a->m_Model ? a->ModelName() : "(none)") << "\n";
   out << "at         " << Fixed(a->m_Position.x) << " " << Fixed(a->m_Position.y) << " " << Fixed(a->m_Position.z)
@@ -116,7 +80,7 @@ void PrintActor(ZMonster* a, const ReadingHooks& hooks, std::ostream& out) {
   for (const Texture* t : {a->Face, a->FaceDisabled, a->LargeFace})
     if (t) out << "picture    " << PicturePath(t) << "\n";
   if (a->Inventory) {
-    const std::string doll = hooks.DollPicture(a->Inventory);
+    const std::string doll = reading.DollPicture(a->Inventory);
     if (!doll.empty()) out << "doll       " << doll << (::ResourceExists(doll) ? "" : "  (missing)") << "\n";
   }
   std::string skills;
@@ -148,19 +112,6 @@ bool ReadPlainFile(const std::string& path, std::string& out) {
   if (!f) return false;
   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   return true;
-}
-
-// A game path as given, else a definition as the game names it
-// (ActorsINI\Squad\Hale.ini), with or without ActorsINI\ and .ini, either
-// slash; shown with backslashes.
-std::string ResolveGamePath(const std::string& file) {
-  if (plat::fs::IsFile(file)) return file;
-  std::string rest = file;
-  std::replace(rest.begin(), rest.end(), '/', '\\');
-  if (rest.size() > 10 && strncasecmp(rest.c_str(), "ActorsINI\\", 10) == 0) rest.erase(0, 10);
-  std::string p = "ActorsINI\\" + rest;
-  if (rest.find('.') == std::string::npos) p += ".ini";
-  return p;
 }
 
 }  // namespace
@@ -203,80 +154,27 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err) {
     err << "actor: cannot read " << file << "\n";
     return 1;
   }
-  const std::string old = plat::fs::CurrentFolder();
-  if (!dataDir.empty() && !plat::fs::ChangeFolder(dataDir)) {
-    err << "actor: no game folder " << dataDir << "\n";
-    return 1;
-  }
-  std::vector<std::string> logLines;
-  g_logLines = &logLines;
-  SetLogConsoleHook(&CaptureLog);
-  LoadLocalStrings();
-  // Item definitions find their pictures in the packs.
-  OpenMediaPackages(false);
-  LoadItemTables();
-  BuildItemDefs();
-  OpenModelPacks();
-  ConnectGame();
-  ReadingHooks hooks;
-  hooks.level = int(level);
-  SetActorHooks(&hooks);
-  InitActorStatics();
-  SeedRandom(std::uint32_t(seed));
-  logLines.clear();  // what the game folder's own set-up said is not this file's
-
-  TextReader r;
-  bool opened = false;
-  std::string shownPath = file;
-  if (plain) {
-    r.OpenMemory(text.data(), text.size(), false);
-    opened = true;
-  } else {
-    shownPath = ResolveGamePath(file);
-    opened = r.Open(shownPath, true);
-  }
-  int code = 0;
-  std::vector<ZMonster*> actors;
-  if (!opened) {
-    err << "actor: cannot read " << shownPath << "\n";
-    code = 1;
-  } else if (group) {
-    actors = LoadActorGroup(0, r, nullptr);
-  } else if (ZMonster* a = LoadActorDef(r, -1, false, 0)) {
-    actors.push_back(a);
-  }
-  if (opened && actors.empty()) {
-    err << "actor: " << shownPath << " gives no actor\n";
-    code = 1;
-  }
+  ActorReading reading(dataDir, level, seed, err);
+  if (!reading.ok()) return 1;
+  std::string shownPath;
+  const std::vector<ZMonster*> actors = reading.Read(file, plain ? &text : nullptr, group, "actor", shownPath, err);
+  int code = actors.empty() ? 1 : 0;
   out << shownPath << "  seed " << seed << "  level " << level << (group ? "  group" : "") << "\n";
   for (ZMonster* a : actors) {
     out << "\n";
-    PrintActor(a, hooks, out);
+    PrintActor(a, reading, out);
   }
   // What the game logged while reading (missing models, pictures and items,
   // items with no place) and what the reading left unset.
-  std::vector<std::string> problems = logLines;
+  std::vector<std::string> problems = reading.TakeLog();
   for (ZMonster* a : actors) {
     const std::string who = a->Name ? a->Name : "an actor";
     if (!a->m_Model) problems.push_back(who + " has no model");
-    const std::string doll = a->Inventory ? hooks.DollPicture(a->Inventory) : "";
+    const std::string doll = a->Inventory ? reading.DollPicture(a->Inventory) : "";
     if (!doll.empty() && !::ResourceExists(doll)) problems.push_back("picture " + doll + " is missing");
   }
   for (const std::string& p : problems) err << "problem: " << p << "\n";
   if (!problems.empty()) code = 1;
-
-  DeleteAllActors();
-  SetActorHooks(nullptr);
-  DisconnectGame();
-  CloseModelPacks();
-  SetLogConsoleHook(nullptr);
-  g_logLines = nullptr;
-  CloseMediaPackages();
-  FreeItemDefs();
-  FreeWeaponInfos();
-  FreeLocalStrings();
-  if (!dataDir.empty()) plat::fs::ChangeFolder(old);
   return code;
 }
 

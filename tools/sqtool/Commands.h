@@ -40,6 +40,8 @@ int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSeeds(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItems(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPockets(const Args& args, std::ostream& out, std::ostream& err);
+int CmdInventory(const Args& args, std::ostream& out, std::ostream& err);
+int CmdPicture(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItem(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
