@@ -42,6 +42,7 @@ int CmdItems(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPockets(const Args& args, std::ostream& out, std::ostream& err);
 int CmdInventory(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPicture(const Args& args, std::ostream& out, std::ostream& err);
+int CmdInvShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItem(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
