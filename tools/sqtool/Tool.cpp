@@ -71,7 +71,8 @@ const Command kCommands[] = {
     {"pockets", CmdPockets, "pockets [GAME] [--type T] [--item KEY] [--check]  pocket types and what each takes"},
     {"inventory", CmdInventory,
      "inventory GAMEDIR [FILE] [--strict] [--save OUT] [--net OUT] ...  an actor's kit in the real doll"},
-    {"invshot", CmdInvShot, "invshot GAMEDIR OUT.png FILE [W H] [--quick]  an actor's doll with its kit, drawn off-screen"},
+    {"invshot", CmdInvShot,
+     "invshot GAMEDIR OUT.png FILE [W H] [--quick]  an actor's doll with its kit, drawn off-screen"},
     {"picture", CmdPicture, "picture info FILE | convert IN OUT.png  a BMP, TGA, JPEG or layout as the game reads it"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
 };
