@@ -39,6 +39,9 @@ class AppShellHooks : public ShellHooks {
   void AmbienceFade(float game) override;
   void PlayEnvironmentSound() override;
   void ResetAmbience() override;
+
+  // Pockets (defined in AppPocketHooks.cpp).
+  void GiveTimeOutPenalty(WorldObject* member) override;
 };
 
 class AppEffectsHooks : public EffectsHooks {
