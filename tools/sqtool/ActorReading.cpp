@@ -19,6 +19,8 @@
 #include "models/ModelRef.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
+#include "render/RenderContext.h"
+#include "render/Texture.h"
 
 namespace sqtool {
 namespace {
@@ -76,6 +78,16 @@ ActorReading::ActorReading(const std::string& dataDir, long level, long seed, st
   g_logLines = &g_log;
   SetLogConsoleHook(&CaptureLog);
   LoadLocalStrings();
+  // Item pictures give items their cells, as in the game: without them a
+  // doll saved in one reading would not fit in the next.
+  if (!TextureCache::IsOpen()) {
+    if (gRender.screenWidth <= 0 || gRender.screenHeight <= 0) {
+      gRender.screenWidth = 800;
+      gRender.screenHeight = 600;
+    }
+    TextureCache::Init();
+    ownsCache_ = true;
+  }
   // Item definitions find their pictures in the packs.
   OpenMediaPackages(false);
   LoadItemTables();
@@ -103,6 +115,7 @@ ActorReading::~ActorReading() {
     FreeItemDefs();
     FreeWeaponInfos();
     FreeLocalStrings();
+    if (ownsCache_) TextureCache::Free();
   }
   if (changedFolder_) plat::fs::ChangeFolder(oldFolder_);
 }

@@ -38,6 +38,7 @@ class ActorReading {
   bool ok_ = false;
   std::string oldFolder_;
   bool changedFolder_ = false;
+  bool ownsCache_ = false;
 };
 
 // A game path as given, else a definition as the game names it

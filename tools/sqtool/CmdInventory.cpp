@@ -167,8 +167,14 @@ int CmdInventory(const Args& args, std::ostream& out, std::ostream& err) {
       }
     }
     if (!read) {
-      const std::string logged = LoggedReason();
-      err << "inventory: " << inputPath << " is refused: " << (why.empty() ? logged : why) << "\n";
+      std::string logged;
+      for (std::string line : session.TakeLog()) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        logged += (logged.empty() ? "" : "; ") + line;
+      }
+      // The inner refusal (a container's own pockets) is in the log.
+      err << "inventory: " << inputPath << " is refused: " << why << (why.empty() || logged.empty() ? "" : "; ")
+          << logged << "\n";
       return 1;
     }
     PrintDoll(inputPath, *loose, nullptr, out);
@@ -212,7 +218,7 @@ int CmdInventory(const Args& args, std::ostream& out, std::ostream& err) {
   if (!netOut.empty()) {
     std::vector<std::uint8_t> bytes;
     if (!WritePocketSetNet(doll, bytes)) {
-      err << "inventory: the doll has no network form: " << LoggedReason() << "\n";
+      err << "inventory: the doll has no network form\n";
       code = 1;
     } else if (!WriteBytes(netOut, bytes.data(), bytes.size())) {
       err << "inventory: cannot write " << netOut << "\n";
