@@ -23,7 +23,9 @@
 #include "render/RenderContext.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
+#include "world/WorldModelHooks.h"
 
 namespace win = plat::window;
 
@@ -282,12 +284,22 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees) 
 
 int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->TeleportSelected() : -1; }
 
+namespace {
+// Ground items show highlighted while the take key is held or a use mode runs.
+bool HighlightGroundItemsNow() {
+  const int mode = g_controller ? g_controller->Mode() : -1;
+  return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
+}
+}  // namespace
+
 void ConnectController() {
+  SetGroundItemHighlightQuery(HighlightGroundItemsNow);
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(&AppControllerShellHooks::Instance());
   if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppControllerActorHooks::Instance());
 }
 
 void DisconnectController() {
+  SetGroundItemHighlightQuery(nullptr);
   if (&ActorNeighbours() == &AppControllerActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
   if (&Hooks() == &AppControllerShellHooks::Instance()) SetShellHooks(&AppShellHooks::Instance());
 }

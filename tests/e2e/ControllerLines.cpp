@@ -45,6 +45,19 @@ void Button(int x, int y, bool down, int clicks = 1) {
   SDL_PushEvent(&e);
 }
 
+void RightClick(int x, int y) {
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = WindowId();
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x, e.button.y = y;
+    SDL_PushEvent(&e);
+  }
+}
+
 void Key(SDL_Scancode code, SDL_Keycode sym) {
   for (bool down : {true, false}) {
     SDL_Event e{};
@@ -204,6 +217,26 @@ const Line kControllerLines[] = {
        EXPECT_EQ(w->SwitchState(1), 1) << "Hale did not open the door";
        g.Say("dev_door 1");
        g.Say("dev_camera 0 9 -33 0 -22");
+     }},
+
+    // Hale holds his rifle: a right click on the ground aims, another one
+    // (the camera not turned) goes back to moving.
+    {"ARightClickAimsAndAnotherOneGoesBack",
+     [](Game& g) {
+       LookAtTheSquad(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_EQ(MainSelected(), hale);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(hale->m_Position + Vec3(2, 0, 4), &x, &y));
+       MoveMouse(x, y);
+       g.Frames(2);
+       ASSERT_EQ(TheController()->Mode(), kModeMove);
+       RightClick(x, y);
+       g.Frames(2);
+       EXPECT_EQ(TheController()->Mode(), kModeAim);
+       RightClick(x, y);
+       g.Frames(2);
+       EXPECT_EQ(TheController()->Mode(), kModeMove);
      }},
 
     {"TheScreenshotKeyTwiceInOneSecondWritesTwoFiles",

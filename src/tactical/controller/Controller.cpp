@@ -9,6 +9,8 @@
 #include "Monster/senses/SenseCommon.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
@@ -79,6 +81,15 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
   m_Mode = mode;
   if (restore && KeepsPayload(mode)) m_Payload = *restore;
   switch (mode) {
+    case kModeTarget:
+      if (m_Payload.subject < 0)
+        if (ZMonster* a = HostileUnderCursor()) m_Payload.subject = a->GUMID;
+      if (m_Payload.subject < 0) {
+        EnterModeWith(kModeAim, nullptr);
+        return;
+      }
+      m_MarkersOnly = true;
+      break;
     case kModeOwnActor:
       if (m_Payload.subject < 0)
         if (ZMonster* a = OwnActorUnderCursor(m_CursorX, m_CursorY)) m_Payload.subject = a->GUMID;
@@ -298,6 +309,13 @@ bool Controller::ChooseHoverMode() {
     case ckSwitch:
       mode = kModeUseTarget;
       break;
+    case ckHostileActor:
+      // Aiming needs a weapon in the main actor's hands.
+      if (!MainSelected() || !MainSelected()->BodyInfo.GetItemInHands() ||
+          MainSelected()->BodyInfo.GetItemInHands()->Family() != ifWeapon)
+        return false;
+      mode = kModeTarget;
+      break;
     default:
       // Talk, targets, light switches and usable things wait for their orders.
       return false;
@@ -305,6 +323,21 @@ bool Controller::ChooseHoverMode() {
   if (mode == m_Mode) return true;
   Push(mode);
   return true;
+}
+
+ZMonster* Controller::HostileUnderCursor() {
+  CursorTarget t;
+  return ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckHostileActor ? t.actor : nullptr;
+}
+
+// A right click in the move mode: aim with the weapon in hands.
+void Controller::RightClickChoice() {
+  m_RightClick = false;
+  if (Held(kVkShift)) return;  // the fire-trigger panel comes with the HUD
+  ZMonster* main = MainSelected();
+  Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+  if (!hands || hands->Family() != ifWeapon) return;
+  Push(kModeAim);
 }
 
 void Controller::DragTest() {
@@ -366,10 +399,12 @@ int Controller::ModeHandler(int code) {
         // A drag that began here frames, whatever the hover chose meanwhile.
         const bool dragging = m_LeftHeld && m_DragStartX >= 0;
         if (tactical) ChooseHoverMode();
+        if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected()) RightClickChoice();
         if (dragging) DragTest();
         return 0;
       }
       if (!tactical) return 0;
+      if (code == 1 && Held(kVkShift)) return OrderTurn() ? 1 : 0;
       if (code == 1) return OrderMove(false) ? 1 : 0;
       if (code == 515) return OrderMove(true) ? 1 : 0;
       return 0;
@@ -398,6 +433,44 @@ int Controller::ModeHandler(int code) {
         SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
         m_Stack.clear();
         SetMode(kModeMove, nullptr, false);
+        return 1;
+      }
+      return 0;
+    case kModeTarget: {
+      ZMonster* target = FindMonsterByGUMID(m_Payload.subject, false);
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+        } else if (m_RightClick) {
+          m_RightClick = false;  // the fire-trigger panel comes with the HUD
+        } else if (!tactical || HostileUnderCursor() != target) {
+          PopMode();
+        }
+        return 0;
+      }
+      if (code == 1 && tactical) return OrderFire(target) ? 1 : 0;
+      return 0;
+    }
+    case kModeAim:
+      if (tactical && code != 1 && code != 2) {
+        if (ZMonster* hostile = HostileUnderCursor()) {
+          SetMode(kModeTarget, nullptr, false);
+          m_Payload.subject = hostile->GUMID;
+          return 0;
+        }
+      }
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+        } else if (m_RightClick) {
+          m_RightClick = false;
+          PopMode();
+        }
+        return 0;
+      }
+      if (code == 1 && tactical) {
+        OrderFire(nullptr);
+        if (!m_Preview) PopMode();
         return 1;
       }
       return 0;

@@ -168,6 +168,11 @@ class Controller : public ControllerLink {
   // ---- orders ----
   // The selected members walk to the point under the cursor (run: a double click).
   bool OrderMove(bool run);
+  // The selected members turn to face the point under the cursor.
+  bool OrderTurn();
+  // The selected members with a weapon fire at the actor (or at the point
+  // under the cursor when there is none).
+  bool OrderFire(ZMonster* target);
   // The main selected actor walks up to the door (switch object) and uses it.
   bool OrderUseSwitch(const Vec3& hitNormal, int switchIndex);
 
@@ -180,6 +185,8 @@ class Controller : public ControllerLink {
   int GlobalAction(int code);
   bool OverControl();
   bool ChooseHoverMode();
+  void RightClickChoice();
+  ZMonster* HostileUnderCursor();
   void DragTest();
   void LeaveMode();
   Control* ControlUnderCursor();

@@ -12,6 +12,8 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "tactical/controller/Controller.h"
 #include "world/World.h"
 
@@ -170,4 +172,40 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   a->QueueActions(door);
   m_Host.ConfirmOrder(a);
   return true;
+}
+
+bool Controller::OrderTurn() {
+  Vec3 p;
+  if (!PickWorldPoint(&p, 0, false)) return false;
+  std::vector<ZMonster*> who = Selected(m_Host.LocalSide());
+  if (m_Preview) who.assign(MainSelected() ? 1 : 0, MainSelected());
+  const bool append = m_Host.AppendOrders();
+  bool any = false;
+  for (ZMonster* a : who) {
+    if (!append) a->ClearActions(false);
+    any |= a->TurnTo(p, a->WalkType(), false) != nullptr;
+  }
+  return any;
+}
+
+bool Controller::OrderFire(ZMonster* target) {
+  Vec3 p;
+  if (target) {
+    p = target->m_Position + Vec3(0, 1.2f, 0);
+  } else if (PickWorldPoint(&p, 0, false)) {
+    p.y += std::max(m_AimHeight, 1.0f);
+  } else {
+    return false;
+  }
+  std::vector<ZMonster*> who = Selected(m_Host.LocalSide());
+  if (m_Preview) who.assign(MainSelected() ? 1 : 0, MainSelected());
+  const bool replace = !m_Host.AppendOrders();
+  bool any = false;
+  for (ZMonster* a : who) {
+    Item* hands = a->BodyInfo.GetItemInHands();
+    if (!hands || hands->Family() != ifWeapon) continue;
+    a->FireAt(target, p, replace, false, false);
+    any = true;
+  }
+  return any;
 }
