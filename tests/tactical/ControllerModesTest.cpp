@@ -29,7 +29,8 @@ TEST(ControllerModes, PushAndPopRestoreEveryMode) {
   EXPECT_EQ(c.StackDepth(), 27u);
   for (int mode = 26; mode >= 0; --mode) {
     ASSERT_TRUE(c.PopMode());
-    EXPECT_EQ(c.Mode(), mode);
+    // The target mode without a target under the cursor aims at a point.
+    EXPECT_EQ(c.Mode(), mode == kModeTarget ? kModeAim : mode);
   }
   EXPECT_FALSE(c.HasSavedModes());
 }
