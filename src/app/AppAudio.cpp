@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
-#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -43,14 +42,6 @@ class GameAudioServices : public AudioServices {
     return true;
   }
   bool Camera(Vec3* position, Vec3* front, Vec3* up) override {
-    if (FreeCameraActive()) {
-      const FreeCamera& c = TheFreeCamera();
-      *position = c.position;
-      *front = c.Forward();
-      const Vec3 right = Vec3Normalize(Cross(Vec3(0, 1, 0), *front));
-      *up = Cross(*front, right);
-      return true;
-    }
     ShellHooks& h = Hooks();
     Matrix4 view;
     if (!h.HasTacticalCamera() || !h.GetViewMatrix(&view)) return false;

@@ -27,6 +27,7 @@ class AppConsoleHost : public ConsoleHost {
   int RemoveSide(int side) override;
   int ScreenWidth() override;
   int ScreenHeight() override;
+  int TeleportSelected() override;
 };
 
 // Makes the console, with the shell's developer commands, unless it exists.

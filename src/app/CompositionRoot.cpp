@@ -5,6 +5,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -58,12 +59,15 @@ void ConnectGame() {
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
   ConnectEffects();
+  // The tactical controller and camera.
+  ConnectController();
   // Sound: what the sound code asks of the game.
   ConnectAudio();
 }
 
 void DisconnectGame() {
   DisconnectAudio();
+  DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);
   SetActionHooks(nullptr);

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "Monster/senses/SightTable.h"
+#include "app/AppControllerHooks.h"
 #include "app/CommandFiles.h"
-#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -110,17 +110,18 @@ void DevTimeScale(int argc, char** argv) {
 }
 
 void DevCamera(int argc, char** argv) {
-  FreeCamera& c = TheFreeCamera();
   if (argc == 6) {
     float v[5];
     if (!Numbers(argc, argv, 1, v, 5)) return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
-    c.Set({v[0], v[1], v[2]}, v[3], v[4]);
-    c.Apply();
+    SetTacticalCameraView({v[0], v[1], v[2]}, v[3], v[4]);
+    Hooks().UpdateViewMatrix();
   } else if (argc != 1) {
     return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
   }
-  ConsolePrintf("Camera: %.2f %.2f %.2f %.1f %.1f", double(c.position.x), double(c.position.y), double(c.position.z),
-                double(c.yaw * 180 / 3.14159265f), double(c.pitch * 180 / 3.14159265f));
+  Vec3 p;
+  float yaw = 0, pitch = 0;
+  if (!TacticalCameraView(&p, &yaw, &pitch)) return ConsolePrintf("%s: there is no camera.", argv[0]);
+  ConsolePrintf("Camera: %.2f %.2f %.2f %.1f %.1f", double(p.x), double(p.y), double(p.z), double(yaw), double(pitch));
 }
 
 void DevSpawn(int argc, char** argv) {
@@ -295,12 +296,11 @@ bool EnterLevel(const std::string& name) {
   app.SetGameInProgress();
   SetGameState(0, gsTactical);
   ScreenManager::Open(0);
-  SetFreeCameraActive(true);
   const float* c = kLevelStartCamera;
-  TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
-  TheFreeCamera().Apply();
+  SetTacticalCameraView({c[0], c[1], c[2]}, c[3], c[4]);
+  Hooks().UpdateViewMatrix();
   RefreshSky();
-  LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());
+  LogMessage(4, "Level %s entered with the tactical camera", g_devPath.c_str());
   return true;
 }
 

@@ -402,7 +402,11 @@ void CmdTrackPos(int argc, char** argv) {
   NotYet(argv[0], kNoMusic);
 }
 
-void CmdTeleport(int, char** argv) { NotYet(argv[0], kNoController); }
+void CmdTeleport(int, char** argv) {
+  const int moved = GetConsoleHost().TeleportSelected();
+  if (moved < 0) return NotYet(argv[0], kNoController);
+  ConsolePrintf("%s: %d moved under the cursor.", argv[0], moved);
+}
 
 struct CommandEntry {
   const char* name;

@@ -25,6 +25,9 @@ class ConsoleHost {
   virtual bool AddPauseTime(float /*seconds*/) { return false; }
   // False when there is no application to take the value.
   virtual bool SetMouseSensitivity(float /*value*/) { return false; }
+  // The selected mercenaries stand under the cursor; -1 without a tactical
+  // controller, else how many moved.
+  virtual int TeleportSelected() { return -1; }
   virtual void PlayUiSound(const char* /*name*/) {}
   // Opens a screen by number through the screen switch; false when the
   // switch refused it.

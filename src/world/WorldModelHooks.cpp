@@ -14,6 +14,8 @@
 
 namespace {
 
+bool (*g_highlightQuery)() = nullptr;
+
 class WorldModelHooks : public ModelHooks {
  public:
   World* CurrentWorld() override { return ::CurrentWorld(); }
@@ -44,6 +46,7 @@ class WorldModelHooks : public ModelHooks {
   bool GroundItemMovingFast(GroundItem* item) override {
     return item && item->m_PhysicsActive && LengthSq(item->m_Velocity) > 0.4f;
   }
+  bool HighlightGroundItems() override { return g_highlightQuery && g_highlightQuery(); }
   bool ShadowFallsOn(MeshObject* mesh) override {
     return gShadowMap && gShadowMap->active && mesh && gShadowMap->AnyCasterShadows(*mesh);
   }
@@ -73,3 +76,5 @@ WorldModelHooks g_hooks;
 }  // namespace
 
 void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }
+
+void SetGroundItemHighlightQuery(bool (*query)()) { g_highlightQuery = query; }

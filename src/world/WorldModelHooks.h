@@ -5,3 +5,6 @@
 
 // Installs them (the composition root does; tools and tests may).
 void InstallWorldModelHooks();
+// Whether ground items are drawn highlighted now (the controller's answer:
+// the take key held or a use mode); null: never.
+void SetGroundItemHighlightQuery(bool (*query)());

@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SpotState.h"
+#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "console/Console.h"
@@ -40,7 +41,8 @@ class SightLinesRun : public apptest::DemoGameRun {
     std::signal(SIGTERM, SIG_DFL);
     DemoGameRun::TearDown();
   }
-  ShellHooks hooks_;
+  // The game looks at the level through its tactical camera.
+  WithControllerHooks<ShellHooks> hooks_;
   std::filesystem::path testFolder_;
 };
 

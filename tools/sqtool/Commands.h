@@ -34,6 +34,7 @@ int CmdSight(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSpotTime(const Args& args, std::ostream& out, std::ostream& err);
 int CmdActor(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
+int CmdKeys(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);

@@ -60,6 +60,7 @@ const Command kCommands[] = {
     {"spottime", CmdSpotTime,
      "spottime --eye E --aim K --dist D --light L ...  the seconds an observer needs to notice"},
     {"actor", CmdActor, "actor [--data DIR] FILE [--group] ...  an actor definition or group as the game reads it"},
+    {"keys", CmdKeys, "keys [--data DIR] [FILE] [--save OUT]  the key bindings as read (defaults without a file)"},
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},
     {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
     {"crash", CmdCrash, "crash LOGFILE               print a run log's crash reports with readable names"},
