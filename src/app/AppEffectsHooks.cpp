@@ -6,10 +6,13 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "audio/SoundManager.h"
+#include "effects/Blood.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/SpriteEffect.h"
+#include "world/WorldModelHooks.h"
 
 AppShellHooks& AppShellHooks::Instance() {
   static AppShellHooks hooks;
@@ -42,6 +45,9 @@ void AppEffectsHooks::RequestBulletTime(float life) {
   if (gTimeManager) gTimeManager->RequestBulletTime(life);
 }
 bool AppEffectsHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
+void AppEffectsHooks::PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) {
+  if (gSoundManager && name) gSoundManager->PlayAt(name, at, nearDistance, farDistance, 0, nullptr, 0, false, false);
+}
 
 AppEffectActorHooks& AppEffectActorHooks::Instance() {
   static AppEffectActorHooks hooks;
@@ -53,6 +59,11 @@ namespace {
 bool Live(EffItem* item) { return gEffectManager && gEffectManager->Contains(item); }
 
 void SpeechTimerCall(void* speech, int counter) { static_cast<SpeechState*>(speech)->OnTimer(counter); }
+
+// A triangle leaves the level (broken glass, a switched object).
+void EffectsLetGo(CollideTri* triangle) {
+  if (gEffectManager) gEffectManager->TriangleRemoved(triangle);
+}
 
 }  // namespace
 
@@ -73,6 +84,9 @@ void AppEffectActorHooks::SetEffectPosition(EffItem* item, const Vec3& at) {
 }
 void AppEffectActorHooks::ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) {
   ::ShowDamageDigits(text, at, argb);
+}
+void AppEffectActorHooks::SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) {
+  SpawnBlood(amount, at, direction, actor);
 }
 void AppEffectActorHooks::DropActorEffects(ZMonster* actor) {
   if (gEffectManager) gEffectManager->ForgetActor(actor);
@@ -102,11 +116,13 @@ void ConnectEffects() {
   // A test that installed shell hooks of its own keeps them.
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   SetEffectsHooks(&AppEffectsHooks::Instance());
+  SetTriangleRemovedHandler(&EffectsLetGo);
   if (&ActorNeighbours() == &AppActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
 }
 
 void DisconnectEffects() {
   if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppActorHooks::Instance());
+  SetTriangleRemovedHandler(nullptr);
   SetEffectsHooks(nullptr);
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
 }

@@ -50,6 +50,7 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
   bool IsMainSelectedPlanning() override;
+  void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).
   void OpenSoundDevice() override;
@@ -70,6 +71,7 @@ class AppEffectActorHooks : public AppActorHooks {
   void SetEffectRunning(EffItem* item, bool run) override;
   void SetEffectPosition(EffItem* item, const Vec3& at) override;
   void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
+  void SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) override;
   void DropActorEffects(ZMonster* actor) override;
   void FinishFollowEffects(ZMonster* actor) override;
   EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;

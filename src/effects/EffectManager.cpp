@@ -3,10 +3,13 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
+#include "effects/Blood.h"
 #include "effects/DamageDigits.h"
+#include "effects/Decals.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ShootData.h"
+#include "effects/Sparks.h"
 #include "effects/SpriteEffect.h"
 #include "effects/TransientObjects.h"
 
@@ -131,6 +134,9 @@ void DestroyEffItem(EffItem** slot) {
 
 EffectManager::EffectManager() {
   GetEffectsHooks().OpenSoundDevice();
+  decals = new DecalManager;
+  LoadBloodTextures();
+  LoadSparkTextures();
   InitDamageDigitSlots();
   ClearTransientRing();
   LoadPointTextures();
@@ -142,6 +148,10 @@ EffectManager::~EffectManager() {
   EndAllDamageDigits();
   FreeAll(kFreeLevelChange);
   FreeDamageDigitSlots();
+  delete decals;
+  decals = nullptr;
+  FreeBloodTextures();
+  FreeSparkTextures();
   GetEffectsHooks().CloseSoundDevice();
 }
 
@@ -225,10 +235,29 @@ void EffectManager::DropShotTarget(const void* triangle) {
     });
 }
 
+void EffectManager::TriangleRemoved(const void* triangle) {
+  if (!triangle) return;
+  DropShotTarget(triangle);
+  if (decals) decals->ForgetTriangle(static_cast<const CollideTri*>(triangle));
+  for (EffItem* head : {running, suspended})
+    for (EffItem* i = head; i; i = i->next) {
+      if (!i->data) continue;
+      if (i->type == etBloodDrop) {
+        auto* d = static_cast<BloodDrop*>(i->data);
+        if (d->targetTriangle == triangle) d->targetTriangle = nullptr;
+      } else if (i->type == etSprite) {
+        auto* s = static_cast<SpriteEffect*>(i->data);
+        if (s->decal == triangle) s->decal = nullptr;
+      }
+    }
+}
+
 void EffectManager::Tick(float gameDt, float realDt) {
   if (steppedThisFrame) return;
   steppedThisFrame = true;
+  lastRealDt = realDt;
   EffectsHooks& h = GetEffectsHooks();
+  if (decals && h.CurrentGameState() != 0 && h.CurrentHudState() != 5) decals->Step(gameDt);
   const bool tactical = h.CurrentGameState() == 1;
   const bool paused = h.IsGamePaused();
   ++walking_;
@@ -303,6 +332,12 @@ void EffectManager::Reset() {
   --walking_;
   deadPending_ = true;
   Sweep();
+  delete decals;
+  decals = new DecalManager;
+  FreeBloodTextures();
+  LoadBloodTextures();
+  FreeSparkTextures();
+  LoadSparkTextures();
   InitDamageDigitSlots();
   ClearTransientRing();
 }

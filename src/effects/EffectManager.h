@@ -15,6 +15,7 @@
 
 #include "core/MathTypes.h"
 
+class DecalManager;
 class ZMonster;
 
 // Type codes of the items.
@@ -120,6 +121,9 @@ class EffectManager {
   bool safeDestroy = false;
   EffItem* running = nullptr;
   EffItem* suspended = nullptr;
+  DecalManager* decals = nullptr;
+  // The real time step of the last Tick (blood fades by it).
+  float lastRealDt = 0;
 
   bool Contains(const EffItem* item) const;
   EffItem* FindByID(int id) const;
@@ -133,6 +137,9 @@ class EffectManager {
   // A collision triangle leaves the grid: bullets aimed at it lose their
   // target (and arrive as misses).
   void DropShotTarget(const void* triangle);
+  // A triangle goes away for good: bullets drop it as their target, decals
+  // and blood forget it.
+  void TriangleRemoved(const void* triangle);
 
   // The per-frame step, at most once a frame.
   void Tick(float gameDt, float realDt);

@@ -14,6 +14,8 @@
 
 namespace {
 
+void (*g_triangleRemoved)(CollideTri*) = nullptr;
+
 class WorldModelHooks : public ModelHooks {
  public:
   World* CurrentWorld() override { return ::CurrentWorld(); }
@@ -66,6 +68,9 @@ class WorldModelHooks : public ModelHooks {
   void SetShadowCasterPartTransform(const Matrix4& world) override {
     if (gShadowMap) gShadowMap->SetCasterTransform(&world);
   }
+  void TriangleRemoved(CollideTri* triangle) override {
+    if (g_triangleRemoved) g_triangleRemoved(triangle);
+  }
 };
 
 WorldModelHooks g_hooks;
@@ -73,3 +78,4 @@ WorldModelHooks g_hooks;
 }  // namespace
 
 void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }
+void SetTriangleRemovedHandler(void (*handler)(CollideTri*)) { g_triangleRemoved = handler; }

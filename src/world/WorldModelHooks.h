@@ -5,3 +5,8 @@
 
 // Installs them (the composition root does; tools and tests may).
 void InstallWorldModelHooks();
+
+struct CollideTri;
+// Who lets go of a triangle that leaves the level (the effects, installed by
+// the composition root); null: nobody.
+void SetTriangleRemovedHandler(void (*handler)(CollideTri*));
