@@ -229,6 +229,30 @@ TEST(EffectsSection, TimersRoundTripAndSpeechTimersStayOut) {
   EXPECT_TRUE(fuse);
 }
 
+TEST(EffectsSection, DamagedSectionsAreRefusedWithoutHarm) {
+  const std::string cases[] = {
+      "NextID 1 DecalManager Current 3 TimeToLive nan Right 0 0 0",
+      "NextID 1 DecalManager Current 1 TimeToLive 1 Right nan 0 0 Up 0 0 0 vertex 0 0 0 Angles 0 0 0 Visible 1 "
+      "type 2 Map \"NOSUCH?X\"",
+      "NextID 1 DecalManager Current 0 Timer TimeLeft nan FuncType 2 GroundObjectID 4 EffItemData ID 1 GEIID 2 "
+      "12 1 1 nan nan nan 1",
+      "NextID 1 DecalManager Current 0 ShootData ID 5 StartPos 1 2 3",
+      "NextID 1 DecalManager Current 0 ShootData ID 5 StartPos 1 2 3 Direction 0 0 1 BulletPos 1 2 3 Radius 1 "
+      "Color 1 1 1 1 BulletTimeLeft 1 InitBulletTime 1 FlashLifeLeft 0 BulletSpeed nan SlowTimeLeft 1 "
+      "TimeFastened 1 ApplyGravity 0 Angle3d 1 Scale 1 HitForce 1 CreateDecal 0 DecalNormal 0 0 0 Hole 0 -1 -1 "
+      "WeaponSpeed 1 NoAmmo BodyPart 9 HitNotProcessed 1 ObstacleDeleted 0",
+      "Timer Timer Timer",
+  };
+  for (const std::string& c : cases) {
+    EffectsWorld w;
+    TextReader r(c.data(), c.size(), false);
+    LoadEffectsSection(r);
+    EXPECT_EQ(w.m().Count(etShootData), 0) << c;
+    for (int i = 0; i < kDecalSlots; ++i) EXPECT_TRUE(Finite(Decals()->Slot(i).vertex)) << c;
+    for (EffItem* i = w.m().running; i; i = i->next) EXPECT_TRUE(Finite(i->velocity)) << c;
+  }
+}
+
 TEST(EffectsSection, NextEIUIDFollowsTheListedItems) {
   EffectsWorld w;
   NextEIUID = 3;
