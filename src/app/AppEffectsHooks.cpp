@@ -2,11 +2,14 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
 #include "audio/SoundManager.h"
+#include "core/SafeList.h"
 #include "effects/Blood.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
@@ -32,6 +35,7 @@ void AppShellHooks::TickEffects(float game, float real) {
 }
 
 void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
+bool AppShellHooks::CompleteEffectsAfterTravel() { return gEffectManager && gEffectManager->CompleteAfterTravel(); }
 
 AppEffectsHooks& AppEffectsHooks::Instance() {
   static AppEffectsHooks hooks;
@@ -45,6 +49,14 @@ void AppEffectsHooks::RequestBulletTime(float life) {
   if (gTimeManager) gTimeManager->RequestBulletTime(life);
 }
 bool AppEffectsHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
+bool AppEffectsHooks::IsActorEffect(EffItem* item) {
+  if (!item || !gMultiPlayer) return false;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    if (GameSide* side = gMultiPlayer->Side(s))
+      for (SafeListIter it(side->m_Members); it.Next();)
+        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+  return false;
+}
 void AppEffectsHooks::PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) {
   if (gSoundManager && name) gSoundManager->PlayAt(name, at, nearDistance, farDistance, 0, nullptr, 0, false, false);
 }

@@ -21,6 +21,7 @@ class AppShellHooks : public ShellHooks {
   void ClearEffectFrameFlag() override;
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;
+  bool CompleteEffectsAfterTravel() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
@@ -50,6 +51,7 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
   bool IsMainSelectedPlanning() override;
+  bool IsActorEffect(EffItem* item) override;
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).

@@ -10,6 +10,10 @@
 #include "effects/EffectsHooks.h"
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
+
+#include <vector>
+
+#include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
 #include "effects/TransientObjects.h"
 
@@ -340,6 +344,58 @@ void EffectManager::Reset() {
   LoadSparkTextures();
   InitDamageDigitSlots();
   ClearTransientRing();
+}
+
+bool EffectManager::CompleteAfterTravel() {
+  EffectsHooks& h = GetEffectsHooks();
+  bool changed = false;
+  // The items to end are gathered first: ending one may make others (a
+  // landing drop's spot), which wait for the next pass.
+  std::vector<EffItem*> end;
+  for (EffItem* head : {running, suspended})
+    for (EffItem* i = head; i; i = i->next) {
+      if (i->IsDead()) continue;
+      switch (i->type) {
+        case etSprite:
+          if (h.IsActorEffect(i) || h.IsModeSubject(i)) continue;
+          break;
+        case etTransient:
+          continue;
+        case etShootData:
+          changed = true;
+          break;
+        case etBloodDrop:
+          if (auto* d = static_cast<BloodDrop*>(i->data); d && d->body) SettleObject(d->body);
+          changed = true;
+          break;
+        case etTimer: {
+          auto* t = static_cast<EffectTimer*>(i->data);
+          const int f = t ? t->FuncType : 0;
+          if (f == tfEnemySighting) continue;
+          if (f == tfSecondStage) changed = true;
+          if (t && f != tfFuse && f != tfSecondStage) {
+            t->callback = nullptr;
+            t->callbackWithArgument = nullptr;
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      end.push_back(i);
+    }
+  for (EffItem* i : end) {
+    if (!Contains(i)) continue;
+    // A bullet still on its way arrives now.
+    if (i->type == etShootData)
+      if (auto* b = static_cast<ShootData*>(i->data); b && b->arrivalPending) {
+        b->timeLeft = 0;
+        StepShootData(b, 0);
+      }
+    EffItem* slot = i;
+    DestroyEffItem(&slot);
+  }
+  return changed;
 }
 
 int EffectManager::Count(int type) const {

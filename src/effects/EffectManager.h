@@ -149,6 +149,11 @@ class EffectManager {
   // The clock clears it at the start of every frame.
   void ClearFrameFlag() { steppedThisFrame = false; }
 
+  // After a journey on the strategic map: every effect is finished by its
+  // kind (bullets arrive, drops land, timers end, markers and labels stay).
+  // True when the pass changed something worth another pass.
+  bool CompleteAfterTravel();
+
   // Live items of a type in both lists (-1: every type).
   int Count(int type) const;
   bool Walking() const { return walking_ > 0; }

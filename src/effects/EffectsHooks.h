@@ -34,6 +34,8 @@ class EffectsHooks : public HookTable {
   SQ_HOOK(Shell, RequestBulletTime, (float /*life*/))
 
   // ---- actors ----
+  // An actor holds the item as its own (a name label).
+  SQ_HOOK_R(Actors, bool, IsActorEffect, (EffItem*), false)
   // The main selected actor is planning orders (timers stand still).
   SQ_HOOK_R(Actors, bool, IsMainSelectedPlanning, (), false)
 

@@ -15,6 +15,7 @@
 #include "effects/EffectsSection.h"
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
+#include "effects/SpriteEffect.h"
 
 namespace {
 
@@ -251,6 +252,22 @@ TEST(EffectsSection, DamagedSectionsAreRefusedWithoutHarm) {
     for (int i = 0; i < kDecalSlots; ++i) EXPECT_TRUE(Finite(Decals()->Slot(i).vertex)) << c;
     for (EffItem* i = w.m().running; i; i = i->next) EXPECT_TRUE(Finite(i->velocity)) << c;
   }
+}
+
+TEST(Travel, EffectsAreFinishedByKind) {
+  EffectsWorld w;
+  EffItem* marker = SpawnSpriteEffect(nullptr, Vec3(), 1, 0, 0, nullptr, false);
+  EffItem* loose = SpawnSpriteEffect(nullptr, Vec3(), 1, 0, 0, nullptr, false);
+  w.hooks.modeSubjects.push_back(marker);
+  EffItem* sighting = StartEffectTimer(tfEnemySighting, 5, nullptr, nullptr, false, false);
+  StartEffectTimer(tfSecondStage, 5, nullptr, nullptr, false, false);
+  StartEffectTimer(tfCloseCall, 5, nullptr, nullptr, false, false);
+  EXPECT_TRUE(w.m().CompleteAfterTravel()) << "a second stage ended";
+  EXPECT_TRUE(w.m().Contains(marker));
+  EXPECT_FALSE(w.m().Contains(loose));
+  EXPECT_TRUE(w.m().Contains(sighting));
+  EXPECT_EQ(w.m().Count(-1), 2);
+  EXPECT_FALSE(w.m().CompleteAfterTravel()) << "nothing left to change";
 }
 
 TEST(EffectsSection, NextEIUIDFollowsTheListedItems) {
