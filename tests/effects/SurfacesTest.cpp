@@ -10,6 +10,7 @@
 #include "core/TextWriter.h"
 #include "effects/Blood.h"
 #include "effects/Decals.h"
+#include "effects/EffectMessages.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
 #include "effects/EffectsSection.h"
@@ -268,6 +269,59 @@ TEST(Travel, EffectsAreFinishedByKind) {
   EXPECT_TRUE(w.m().Contains(sighting));
   EXPECT_EQ(w.m().Count(-1), 2);
   EXPECT_FALSE(w.m().CompleteAfterTravel()) << "nothing left to change";
+}
+
+TEST(EffectMessages, OnlyWholeMessagesFromTheServerAreApplied) {
+  auto hit = [](int id, const ArrivalRecord& r) {
+    std::vector<std::uint8_t> b;
+    WriteBulletHit(id, r, b);
+    return b;
+  };
+  ArrivalRecord plain;
+  plain.seed = 99;
+  ArrivalRecord badActor = plain;
+  badActor.continuingId = 8;
+  std::vector<std::uint8_t> badFlag = hit(5, plain);
+  badFlag[8] = 2;  // stopped
+  std::vector<std::uint8_t> cut = hit(5, plain);
+  cut.resize(7);
+  std::vector<std::uint8_t> unknownActor = hit(5, badActor);
+  unknownActor[4 + 4 + 1 + 1 + 4] = 77;  // a GUMID nobody has
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    bool fromServer, applied;
+  };
+  const Case cases[] = {
+      {"plain", hit(5, plain), true, true},
+      {"from a client", hit(5, plain), false, false},
+      {"no such bullet", hit(6, plain), true, false},
+      {"a flag of 2", badFlag, true, false},
+      {"cut short", cut, true, false},
+      {"an unknown actor", unknownActor, true, false},
+  };
+  for (const Case& c : cases) {
+    EffectsWorld w;
+    ShootData t;
+    t.id = 5;
+    t.speed = 100;
+    t.flightTime = t.timeLeft = 0.1f;
+    t.direction = Vec3(0, 0, 1);
+    EffItem* item = CreateShootDataItem(t);
+    item->ID = 5;
+    EXPECT_EQ(ReceiveBulletHit(c.bytes.data(), c.bytes.size(), c.fromServer), c.applied) << c.what;
+    EXPECT_EQ(static_cast<ShootData*>(item->data)->arrivalPending, !c.applied) << c.what;
+  }
+  EffectsWorld w;
+  EffItem* timer = StartEffectTimer(tfNone, 1, nullptr, nullptr, true, false);
+  timer->ID = 12;
+  std::vector<std::uint8_t> removed;
+  WriteEffectRemoved(12, removed);
+  EXPECT_FALSE(ReceiveEffectRemoved(removed.data(), removed.size(), false));
+  EXPECT_TRUE(ReceiveEffectRemoved(removed.data(), removed.size(), true));
+  EXPECT_EQ(timer->ID, -1);
+  EXPECT_TRUE(w.m().Contains(timer)) << "it runs on without its id";
+  EXPECT_FALSE(ReceiveEffectRemoved(removed.data(), removed.size(), true)) << "no effect has that id now";
 }
 
 TEST(EffectsSection, NextEIUIDFollowsTheListedItems) {
