@@ -33,6 +33,8 @@ CollisionWorld* Level() { return CurrentCollisionWorld(); }
 }  // namespace
 
 void LoadBloodTextures() {
+  // Headless (tools, tests without a device): nothing is drawn.
+  if (!TextureCache::IsOpen()) return;
   LoadTextureSequence(gDropFrames, "bmp\\FX\\Blood\\Normal", ".tga", kBloodDropFrames);
   // The spots' frames wait in the cache, so a spot starts without a stall.
   static Texture* spots[kBloodSpotFrames];

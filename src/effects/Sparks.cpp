@@ -24,7 +24,9 @@ float PictureHeight() { return gSparkFrame ? gSparkFrame->displayHeight : 32.0f;
 
 }  // namespace
 
-void LoadSparkTextures() { gSparkFrame = LoadTexture("bmp\\Spark\\Spark0000.bmp", {}, true, -1); }
+void LoadSparkTextures() {
+  if (TextureCache::IsOpen()) gSparkFrame = LoadTexture("bmp\\Spark\\Spark0000.bmp", {}, true, -1);
+}
 void FreeSparkTextures() { gSparkFrame = nullptr; }
 
 int SparkCount(float distance, int extra) {

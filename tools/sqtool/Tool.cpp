@@ -70,6 +70,8 @@ const Command kCommands[] = {
     {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
     {"pockets", CmdPockets, "pockets [GAME] [--type T] [--item KEY] [--check]  pocket types and what each takes"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
+    {"effects", CmdEffects,
+     "effects read FILE | blood --damage D --maxhp H  the effects' save section, a wound's blood"},
 };
 
 void Usage(std::ostream& err) {
