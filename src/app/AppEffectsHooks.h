@@ -21,6 +21,7 @@ class AppShellHooks : public ShellHooks {
   void ClearEffectFrameFlag() override;
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;
+  bool CompleteEffectsAfterTravel() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
@@ -53,6 +54,8 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
   bool IsMainSelectedPlanning() override;
+  bool IsActorEffect(EffItem* item) override;
+  void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).
   void OpenSoundDevice() override;
@@ -73,6 +76,7 @@ class AppEffectActorHooks : public AppActorHooks {
   void SetEffectRunning(EffItem* item, bool run) override;
   void SetEffectPosition(EffItem* item, const Vec3& at) override;
   void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
+  void SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) override;
   void DropActorEffects(ZMonster* actor) override;
   void FinishFollowEffects(ZMonster* actor) override;
   EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;

@@ -15,6 +15,7 @@
 namespace {
 
 bool (*g_highlightQuery)() = nullptr;
+void (*g_triangleRemoved)(CollideTri*) = nullptr;
 
 class WorldModelHooks : public ModelHooks {
  public:
@@ -69,6 +70,9 @@ class WorldModelHooks : public ModelHooks {
   void SetShadowCasterPartTransform(const Matrix4& world) override {
     if (gShadowMap) gShadowMap->SetCasterTransform(&world);
   }
+  void TriangleRemoved(CollideTri* triangle) override {
+    if (g_triangleRemoved) g_triangleRemoved(triangle);
+  }
 };
 
 WorldModelHooks g_hooks;
@@ -78,3 +82,4 @@ WorldModelHooks g_hooks;
 void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }
 
 void SetGroundItemHighlightQuery(bool (*query)()) { g_highlightQuery = query; }
+void SetTriangleRemovedHandler(void (*handler)(CollideTri*)) { g_triangleRemoved = handler; }

@@ -8,3 +8,8 @@ void InstallWorldModelHooks();
 // Whether ground items are drawn highlighted now (the controller's answer:
 // the take key held or a use mode); null: never.
 void SetGroundItemHighlightQuery(bool (*query)());
+
+struct CollideTri;
+// Who lets go of a triangle that leaves the level (the effects, installed by
+// the composition root); null: nobody.
+void SetTriangleRemovedHandler(void (*handler)(CollideTri*));

@@ -268,7 +268,8 @@ const Line kDemoLines[] = {
        g.Frames(1);
        const std::vector<WorldObject*> splinters = Added(ObjectsWithModel("Shivers\\"), before);
        EXPECT_GE(splinters.size(), 10u) << "splinters of " << CurrentWorld()->m_Fragile.size() << " panes";
-       g.Seconds(6);
+       // The pane Demo\Effects shot out fell earlier: the rest may lie on its splinters.
+       g.UntilAtRest(splinters, 12);
        for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
      }},
 

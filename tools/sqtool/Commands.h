@@ -48,5 +48,6 @@ int CmdItem(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
 int CmdQuest(const Args& args, std::ostream& out, std::ostream& err);
+int CmdEffects(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

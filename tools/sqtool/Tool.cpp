@@ -76,6 +76,8 @@ const Command kCommands[] = {
      "invshot GAMEDIR OUT.png FILE [W H] [--quick]  an actor's doll with its kit, drawn off-screen"},
     {"picture", CmdPicture, "picture info FILE | convert IN OUT.png  a BMP, TGA, JPEG or layout as the game reads it"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
+    {"effects", CmdEffects,
+     "effects read FILE | blood --damage D --maxhp H  the effects' save section, a wound's blood"},
 };
 
 void Usage(std::ostream& err) {
