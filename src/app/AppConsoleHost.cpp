@@ -16,6 +16,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/ItemActionDevCommands.h"
 #include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
 #include "console/Console.h"
@@ -37,6 +38,7 @@ void RegisterShellCommands(Console& console) {
   RegisterQuestDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterEffectsDevCommands(console);
+  RegisterItemActionDevCommands(console);
 }
 
 }  // namespace

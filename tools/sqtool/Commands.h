@@ -37,6 +37,7 @@ int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
 int CmdKeys(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);
+int CmdTrajectory(const Args& args, std::ostream& out, std::ostream& err);
 int CmdCrash(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSeeds(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItems(const Args& args, std::ostream& out, std::ostream& err);

@@ -63,6 +63,8 @@ const Command kCommands[] = {
     {"keys", CmdKeys, "keys [--data DIR] [FILE] [--save OUT]  the key bindings as read (defaults without a file)"},
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},
     {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
+    {"trajectory", CmdTrajectory,
+     "trajectory GAME LEVEL --to X Y Z --from X Y Z ...  the arc a throw or launch takes, and its end"},
     {"crash", CmdCrash, "crash LOGFILE               print a run log's crash reports with readable names"},
     {"seeds", CmdSeeds, "seeds OUT GAMEDIR [TARGET]  seed inputs for the fuzz targets"},
     {"items", CmdItems, "items [GAME]               the item definitions, their cells and figures, and the table hash"},

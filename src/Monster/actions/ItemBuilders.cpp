@@ -20,17 +20,6 @@ void NotYet(const char* what) {
 
 void ZMonster::FireAt(ZMonster*, const Vec3&, bool, bool, bool) { NotYet("FireAt"); }
 
-void ZMonster::QueueThrowAt(const Vec3&, bool) { NotYet("QueueThrowAt"); }
-
-void ZMonster::QueuePutItem(Item*, const Vec3&, bool, bool) { NotYet("QueuePutItem"); }
-
-float ZMonster::GetPocketAccessTime(PocketData*, Item*) {
-  NotYet("GetPocketAccessTime");
-  return 0;
-}
-
-void ZMonster::QueueInventoryAction(float, PocketData*, int, bool) { NotYet("QueueInventoryAction"); }
-
 bool ZMonster::ExecuteTurn() {
   if (!Actions) return true;
   Vec3 angles;

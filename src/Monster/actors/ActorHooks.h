@@ -255,6 +255,17 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(TacticalAi, ActionExecutor*, CreateActionExecutor, (ZMonster*), nullptr)
   SQ_HOOK(TacticalAi, DestroyActionExecutor, (ActionExecutor*))
   SQ_HOOK(TacticalAi, DestroyEmergencyPlan, (EmergencyPlan*))
+  // An emergency plan against the attacker (the actor's queue is already clear).
+  SQ_HOOK(TacticalAi, StartEmergencyPlan, (ZMonster*, ZMonster* /*attacker*/))
+  // ---- item actions ----
+  // A pocket's type number and its access time.
+  SQ_HOOK_R(Inventory, int, PocketDataType, (PocketData*), 0)
+  SQ_HOOK_R(Inventory, float, PocketDataAccessTime, (PocketData*), 0.0f)
+  // The throw cursor's wanted apex (1,000,000: none), the aiming type of the
+  // cursor (1 snap, 2 rough, 3 aimed) and whether the controller's events are held back.
+  SQ_HOOK_R(Controller, float, ControllerThrowApex, (), 1000000.0f)
+  SQ_HOOK_R(Controller, int, CursorAimingType, (), 3)
+  SQ_HOOK_R(Controller, bool, ControllerEventsSuppressed, (), false)
   // Behaviour info of kind 2 frees its checkpoint list too.
   SQ_HOOK(TacticalAi, DestroyBehInfo, (BehInfo*))
   // A new AI group of the side for the actor, taking over the behaviour info

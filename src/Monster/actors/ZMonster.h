@@ -38,6 +38,10 @@ struct QueuedAction;
 struct SpeechState;
 struct KnifeHitRecord;
 struct LaunchRecord;
+struct ThrowRange;
+struct ThrowRecord;
+struct PutDownOrder;
+struct LaunchOrder;
 
 // The death carried by application command 2 (and the death message).
 struct DeathRecord {
@@ -460,6 +464,27 @@ class ZMonster : public WorldObject, public ModelActor {
   void QueuePutItem(Item* item, const Vec3& point, bool now, bool instant);
   float GetPocketAccessTime(PocketData* pocket, Item* item);
   void QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now);
+  // Item orders (actions/ItemOrders.cpp); `from` is where the flight starts
+  // (the queue's end or the actor's own place).
+  void QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now);
+  void QueueLaunch(Vec3& point, bool now);
+  void QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now);
+  QueuedAction* QueueReload(bool now, bool launcher);
+  QueuedAction* QueueLauncherReload(bool now) { return QueueReload(now, true); }
+  void QueueWeaponCheck(bool now);
+  bool GoToAndUse(WorldObject* object, Vec3& point, int walkType);
+  void ReactToMeleeAttack(ZMonster* attacker);
+  bool ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle, ThrowRange* range,
+                              int pose, Item* item, const Vec3& from);
+  bool ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose, Item* item, bool snap,
+                               const Vec3& from);
+  // Their executors (actions/ItemExecutors.cpp).
+  void ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity);
+  bool PrepareGrenadeThrow(ThrowRecord& record, const Vec3& destination, const Vec3& velocity);
+  WorldObject* ReleaseGrenade(const ThrowRecord& record);
+  WorldObject* ReleaseItem(const Vec3& destination, PutDownOrder& order);
+  void ThrowAtMonster(ZMonster* target, float x, float y, float z, int objectId);
+  bool ExecuteLaunch(const Vec3& destination, LaunchOrder* order);
   // Executors of turns and turning walk legs (the head node).
   bool ExecuteTurn();
   bool ExecuteAnimatedMove();
