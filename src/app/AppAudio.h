@@ -5,6 +5,11 @@
 #pragma once
 
 void ConnectAudio();
+
+struct Vec3;
+// The world objects' impact sounds (AppObjectServices forwards here).
+bool AudioHasImpactSounds(int collisionClass);
+void AudioPlayImpactSound(int collisionClass, int material, const Vec3& at, float nearDistance, float farDistance);
 void DisconnectAudio();
 
 class Console;
