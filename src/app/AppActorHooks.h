@@ -26,6 +26,7 @@ class AppActorHooks : public PocketActorHooks {
   const char* PickDeathCry(bool female) override;
   const char* PickBodyFall(int material) override;
   void PlayFootstep(ZMonster* actor) override;
+  void PostMusicEvent(int event) override;
   void OnNearMiss(ZMonster* actor, float delay, float distanceSq, int kind, bool sayPhrase) override;
   void OnShot() override;
   void MakeNoise(ZMonster* actor, const Vec3& at, float noiseRadius) override;

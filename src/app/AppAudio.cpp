@@ -78,6 +78,8 @@ class GameAudioServices : public AudioServices {
     return true;
   }
   void RaiseQuestEvent(const char* name) override { Hooks().RaiseQuestEvent(name); }
+  int FrameMode() override { return GameState; }
+  int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
     // Event 10 "NewSound"; its Pause flag (8) asks for a hard pause.
     ShellHooks& h = Hooks();
@@ -346,4 +348,5 @@ void RegisterAudioDevCommands(Console& console) {
   console.RegisterCommand(DevPhrase, "dev_phrase", true);
   console.RegisterCommand(DevNoise, "dev_noise", true);
   console.RegisterCommand(DevNearMiss, "dev_nearmiss", true);
+  console.RegisterCommand(DevMusic, "dev_music", true);
 }

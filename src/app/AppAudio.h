@@ -16,6 +16,8 @@ class Console;
 // dev_sound: the device, the groups and the waves read; dev_sound NAME plays
 // "Sounds\NAME" as an interface sound; dev_sound list lists the waves read.
 void RegisterAudioDevCommands(Console& console);
+// dev_music [EVENT] (AppMusic.cpp).
+void DevMusic(int argc, char** argv);
 
 // The sound device as opened at the set-up: its name, or "" without one.
 const char* SoundDeviceName();

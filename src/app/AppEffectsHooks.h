@@ -39,6 +39,15 @@ class AppShellHooks : public ShellHooks {
   void AmbienceFade(float game) override;
   void PlayEnvironmentSound() override;
   void ResetAmbience() override;
+  // Music (defined in AppMusic.cpp).
+  void CreateMusicStreamPlayer() override;
+  void FreeMusicStreamPlayer() override;
+  void StepMusicStream(float real) override;
+  void MusicGraphEvent(int slot) override;
+  void CreateMusicManager() override;
+  void FreeMusicManager() override;
+  void MusicTick(float real) override;
+  void PostMusicEvent(int event) override;
 };
 
 class AppEffectsHooks : public EffectsHooks {

@@ -38,6 +38,16 @@ class AudioServices {
   // A member of the local side heard an unseen enemy for the first time: the
   // automatic camera's "NewSound" event at the point (and its pause).
   virtual void NoiseHeard(ZMonster* /*hearer*/, const Vec3& /*point*/) {}
+  // ---- what the music follows ----
+  // The frame mode: 0 menus, 1 tactical, 2 strategic map.
+  virtual int FrameMode() { return 0; }
+  // The current sector's id and whether the squad may leave it (no enemy
+  // holds it); false without a current sector.
+  virtual bool CurrentSector(int* /*id*/, bool* /*canLeave*/) { return false; }
+  // The game clock's hour, 0..23.
+  virtual int Hour() { return 12; }
+  // The strategic map stands still (its pause button hidden).
+  virtual bool IsMarchHalted() { return false; }
 };
 
 // Never null: the defaults unless the game installed its own.

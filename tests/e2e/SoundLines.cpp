@@ -1,6 +1,8 @@
 // End-to-end lines of the level's sounds: footsteps of a walking soldier,
 // near misses, heard enemies, impacts of thrown things.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "E2eGame.h"
@@ -11,6 +13,8 @@
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "audio/ActorSounds.h"
+#include "audio/MusicManager.h"
+#include "audio/MusicStreamPlayer.h"
 #include "audio/Noise.h"
 #include "audio/SoundObject.h"
 #include "core/Maths.h"
@@ -41,6 +45,38 @@ void Unpause(Game& g) {
 }
 
 const Line kSoundLines[] = {
+    // The level's music: the quiet sector music of INI\MusicManager.ini
+    // streams from MP3\ and moves on; fire at the squad turns it to battle.
+    {"SectorMusicStreamsAndTurnsToBattleUnderFire",
+     [](Game& g) {
+       ASSERT_NE(gMusicManager, nullptr);
+       ASSERT_NE(gMusicStreamPlayer, nullptr);
+       g.Seconds(1);  // the level's frame mode change is due after half a second
+       // Quiet, or tense with a raider within 15 m.
+       const int state = gMusicManager->State();
+       EXPECT_TRUE(state == msPeaceSector || state == msAnxietySector) << gMusicManager->Describe();
+       const int slot = gMusicStreamPlayer->CurrentIndex();
+       const StreamTrack& t = gMusicStreamPlayer->SlotTrack(slot);
+       EXPECT_EQ(gMusicStreamPlayer->SlotState(slot), ssPlaying) << gMusicManager->Describe();
+       EXPECT_EQ(t.path.rfind("MP3\\", 0), 0u) << t.path;
+       EXPECT_GT(t.duration, 0);
+       const std::int64_t before = t.position;
+       for (int i = 0; i < 30; ++i) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         g.Frames(1);
+       }
+       EXPECT_GT(gMusicStreamPlayer->SlotTrack(slot).position, before) << gMusicManager->Describe();
+       const std::vector<std::string> out = g.Say("dev_music UnderFire");
+       ASSERT_TRUE(Has(out, "dev_music: UnderFire posted.")) << Joined(out);
+       g.Frames(2);
+       EXPECT_TRUE(gMusicManager->underFire);
+       if (state == msPeaceSector) {
+         EXPECT_EQ(gMusicManager->State(), msWar) << gMusicManager->Describe();
+         const StreamTrack& battle = gMusicStreamPlayer->SlotTrack(gMusicStreamPlayer->CurrentIndex());
+         EXPECT_EQ(battle.path, "MP3\\Battle1.mp3") << gMusicManager->Describe();
+       }
+     }},
+
     // Hale walks across the yard: his steps on the ground are heard, left
     // and right in turn, from the Stand\ folder's soft files.
     {"AWalkingSoldierStepsOnTheGround",
