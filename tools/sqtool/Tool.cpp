@@ -69,6 +69,8 @@ const Command kCommands[] = {
     {"combine", CmdCombine, "combine GAME DROPPED TARGET  drop one inventory entry on another and show the result"},
     {"itemsheet", CmdItemSheet, "itemsheet GAME OUT.png [W H]  every item picture in its cells, drawn off-screen"},
     {"pockets", CmdPockets, "pockets [GAME] [--type T] [--item KEY] [--check]  pocket types and what each takes"},
+    {"sound", CmdSound, "sound tables|pick GAMEDIR ...  the sound tables (--check: every name reads), weighted picks"},
+    {"music", CmdMusic, "music GAMEDIR [--check] | decode FILE OUT.wav  the music configuration; a track decoded"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
 };
 

@@ -7,6 +7,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -16,6 +17,13 @@ namespace plat::stream {
 namespace {
 
 constexpr std::int64_t kMemoryFrameCap = std::int64_t(kRate) * 600;
+
+// FFmpeg's own remarks (estimated durations and the like) stay out of the
+// game's output; failures come back through `why`.
+void QuietLibrary() {
+  static const bool once = (av_log_set_level(AV_LOG_ERROR), true);
+  (void)once;
+}
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -183,6 +191,7 @@ Decoder::Decoder() : impl_(std::make_unique<Impl>()) {}
 Decoder::~Decoder() = default;
 
 std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath, std::string* why) {
+  QuietLibrary();
   std::unique_ptr<Decoder> d(new Decoder);
   const int rc = avformat_open_input(&d->impl_->format, hostPath.c_str(), nullptr, nullptr);
   if (rc < 0) {
@@ -194,6 +203,7 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath, std::string*
 }
 
 std::unique_ptr<Decoder> Decoder::OpenMemory(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+  QuietLibrary();
   std::unique_ptr<Decoder> d(new Decoder);
   Impl& m = *d->impl_;
   m.memory = std::make_unique<MemorySource>();
