@@ -25,6 +25,11 @@ class AppActorHooks : public PocketActorHooks {
   void PlaySoundAt(const char* name, const Vec3& at, float a, float b, float c, ZMonster* owner) override;
   const char* PickDeathCry(bool female) override;
   const char* PickBodyFall(int material) override;
+  void PlayFootstep(ZMonster* actor) override;
+  void PostMusicEvent(int event) override;
+  void OnNearMiss(ZMonster* actor, float delay, float distanceSq, int kind, bool sayPhrase) override;
+  void OnShot() override;
+  void MakeNoise(ZMonster* actor, const Vec3& at, float noiseRadius) override;
 
   // The shell's input routing stands in for the controller: there is one,
   // and it never holds an item on the cursor.

@@ -43,6 +43,16 @@ class AppShellHooks : public ShellHooks {
 
   // Pockets (defined in AppPocketHooks.cpp).
   void GiveTimeOutPenalty(WorldObject* member) override;
+
+  // Music (defined in AppMusic.cpp).
+  void CreateMusicStreamPlayer() override;
+  void FreeMusicStreamPlayer() override;
+  void StepMusicStream(float real) override;
+  void MusicGraphEvent(int slot) override;
+  void CreateMusicManager() override;
+  void FreeMusicManager() override;
+  void MusicTick(float real) override;
+  void PostMusicEvent(int event) override;
 };
 
 class AppEffectsHooks : public EffectsHooks {

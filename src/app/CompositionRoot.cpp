@@ -26,6 +26,10 @@ namespace {
 class AppObjectServices : public ActorObjectServices {
  public:
   float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
+  bool HasImpactSounds(int c) override { return AudioHasImpactSounds(c); }
+  void PlayImpactSound(int c, int m, const Vec3& at, float n, float f) override {
+    AudioPlayImpactSound(c, m, at, n, f);
+  }
 };
 
 }  // namespace

@@ -525,6 +525,50 @@ bool ReadSound(RecipeReader& rr, std::vector<BuiltFile>& out) {
 
 }  // namespace
 
+bool RunMusicRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error) {
+  RecipeReader rr(hostPath, error);
+  while (rr.ok() && !rr.AtEnd()) {
+    const std::string op = rr.Token();
+    if (op.empty()) break;
+    rr.SetOp(op);
+    if (op != "Track") {
+      rr.Fail("expected Track");
+      break;
+    }
+    MusicRecipe m;
+    m.path = rr.Quoted();
+    if (!SaneGamePath(m.path) || Extension(m.path) != "mp3") {
+      rr.Fail("bad track path '" + m.path + "'");
+      break;
+    }
+    rr.SetOp(m.path);
+    for (const std::string key : {"Seconds", "Tempo", "Root", "Mode", "Pad", "Bass", "Arp", "Drums", "Seed"}) {
+      if (rr.Token() != key) {
+        rr.Fail("expected " + key);
+        break;
+      }
+      if (key == "Seconds") m.seconds = rr.Float();
+      if (key == "Tempo") m.tempo = rr.Float();
+      if (key == "Root") m.root = rr.Int();
+      if (key == "Mode") m.minor = rr.Choice({"major", "minor"}) == 1;
+      if (key == "Pad") m.pad = rr.Float();
+      if (key == "Bass") m.bass = rr.Float();
+      if (key == "Arp") m.arp = rr.Float();
+      if (key == "Drums") m.drums = rr.Float();
+      if (key == "Seed") m.seed = rr.Int();
+    }
+    if (!rr.ok()) break;
+    if (m.seconds < 1 || m.seconds > 120 || m.tempo < 30 || m.tempo > 240 || m.root < 24 || m.root > 72) {
+      rr.Fail("seconds 1..120, tempo 30..240, root 24..72");
+      break;
+    }
+    BuiltFile f{m.path, {}, ""};
+    if (!MakeMusicTrack(m, f.bytes, error)) return false;
+    out.push_back(std::move(f));
+  }
+  return rr.ok();
+}
+
 bool RunSoundRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error) {
   RecipeReader rr(hostPath, error);
   std::string pack;

@@ -50,5 +50,7 @@ int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
 int CmdQuest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdEffects(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSound(const Args& args, std::ostream& out, std::ostream& err);
+int CmdMusic(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

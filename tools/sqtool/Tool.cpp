@@ -77,6 +77,8 @@ const Command kCommands[] = {
     {"invshot", CmdInvShot,
      "invshot GAMEDIR OUT.png FILE [W H] [--quick]  an actor's doll with its kit, drawn off-screen"},
     {"picture", CmdPicture, "picture info FILE | convert IN OUT.png  a BMP, TGA, JPEG or layout as the game reads it"},
+    {"sound", CmdSound, "sound tables|pick GAMEDIR ...  the sound tables (--check: every name reads), weighted picks"},
+    {"music", CmdMusic, "music GAMEDIR [--check] | decode FILE OUT.wav  the music configuration; a track decoded"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
     {"effects", CmdEffects,
      "effects read FILE | blood --damage D --maxhp H  the effects' save section, a wound's blood"},

@@ -194,6 +194,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   }
   if (dt > 0) a.PhysicsStep(dt);
   AnimateActorModel(a, a.IsDead() || a.IsIncapacitated() ? dt : std::max(used, 0.0f), dtReal, false);
+  ActorNeighbours().PlayFootstep(&a);
   if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
   for (int i = 1; i <= 2; ++i) a.HearVisCam[i] = std::min(1.0f, a.HearVisCam[i] + dt * 0.01f);
   if (!a.m_HasFloorRecord) a.UpdateFloor(false);

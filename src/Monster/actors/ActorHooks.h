@@ -188,6 +188,15 @@ class ActorHooks : public HookTable {
   // Weighted picks from the sound tables; null or "" for none.
   SQ_HOOK_R(Audio, const char*, PickDeathCry, (bool /*female*/), nullptr)
   SQ_HOOK_R(Audio, const char*, PickBodyFall, (int /*material*/), nullptr)
+  // After the animation step of every frame: a footstep when the walk passes a step point.
+  SQ_HOOK(Audio, PlayFootstep, (ZMonster*))
+  // A shot's path passed the actor at that squared distance (kind 1 a
+  // bullet), its sound reaching it after `delay` seconds.
+  SQ_HOOK(Audio, OnNearMiss, (ZMonster*, float /*delay*/, float /*distanceSq*/, int /*kind*/, bool /*sayPhrase*/))
+  // A shot was fired (the level's dogs bark more readily).
+  SQ_HOOK(Audio, OnShot, ())
+  // The actor made a noise heard within that radius (a shot without a sound of its own).
+  SQ_HOOK(Audio, MakeNoise, (ZMonster*, const Vec3& /*at*/, float /*noiseRadius*/))
 
   // ---- Quests ----
   SQ_HOOK(Quests, RaiseQuestEvent, (const char*))

@@ -573,6 +573,9 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t IsNPCWithSide = 0;
   ::SpeechState* SpeechState = nullptr;
   int FootstepVariant = 1;
+  // The walk cycle's progress at the last footstep test; the last order's kind.
+  float m_StepProgress = 0;
+  int m_OrderKind = 0;
   BurstRecord* m_BurstRecord = nullptr;
   int LastAnimationState = -1;
   WeaponAdoption* WeaponAdoptationList = nullptr;
