@@ -39,6 +39,14 @@ class AppShellHooks : public ShellHooks {
   void AmbienceFade(float game) override;
   void PlayEnvironmentSound() override;
   void ResetAmbience() override;
+
+  // Quests (defined in AppQuestHooks.cpp).
+  void CheckKeyPlaces() override;
+  void UpdateScriptSectorName(bool force) override;
+  void RaiseQuestEvent(const char* name) override;
+  void RaiseTutorialEvent(const char* name) override;
+  void FreeQuestScripts() override;
+  void FreeQuestSides() override;
 };
 
 class AppEffectsHooks : public EffectsHooks {

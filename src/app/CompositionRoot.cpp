@@ -10,6 +10,7 @@
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
+#include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
@@ -60,9 +61,12 @@ void ConnectGame() {
   ConnectEffects();
   // Sound: what the sound code asks of the game.
   ConnectAudio();
+  // Quests: events, groups, sides, key places and the script host.
+  ConnectQuests();
 }
 
 void DisconnectGame() {
+  DisconnectQuests();
   DisconnectAudio();
   DisconnectEffects();
   SetConsoleHost(nullptr);

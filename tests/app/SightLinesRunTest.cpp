@@ -12,6 +12,7 @@
 #include "Monster/senses/SpotState.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
+#include "app/GameState.h"
 #include "console/Console.h"
 #include "core/Random.h"
 #include "support/GlSupport.h"
@@ -50,6 +51,8 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
   ASSERT_NE(gConsole, nullptr);
+  // A skirmish: the raiders' group stands on its line, and no quest program runs.
+  GameType = gtSkirmish;
   sqtest::Say("dev_level DEMO");
   sqtest::Say("dev_time 12 0");
   RunFrames(app, 2);
