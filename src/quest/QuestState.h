@@ -43,3 +43,24 @@ void SetMainCharacterFullName(const char* text);
 // Copies the current sector's name into script string 3; without force it is
 // emptied when no level is current or the player has no squad there.
 void UpdateScriptSectorName(bool force);
+
+class TextReader;
+class TextWriter;
+
+// The quest section of a save: "WarStarted", "IsNewDemo", "TeamSize" and the
+// team's names; outside multiplayer the quest groups and the relation pairs,
+// then with the script state "QST" and the interpreter's state in the
+// quest-state file beside the save (its path with "qst" for its last three
+// characters). False when the quest-state file could not be written.
+bool SaveQuestState(TextWriter& w, bool withScriptState, const std::string& savePath);
+// The same read back; the program is loaded again and, when "QST" follows,
+// its state read from the quest-state file. A damaged section or a missing or
+// refused quest-state file is logged and leaves what it could not read as
+// it was; the save loads on. False when anything was refused.
+bool LoadQuestState(TextReader& r, const std::string& savePath);
+// "MainCharDescr", "FullName" and the quoted name; the reader reads it only
+// when "MainCharDescr" comes next.
+void SaveMainCharacter(TextWriter& w);
+bool LoadMainCharacter(TextReader& r);
+// The save's quest-state file: its path with "qst" in place of the last three characters.
+std::string QuestStatePath(const std::string& savePath);

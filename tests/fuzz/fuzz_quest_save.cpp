@@ -9,6 +9,7 @@
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestSides.h"
+#include "quest/QuestState.h"
 #include "quest/script/ScriptValue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadGlobalSides(r);
     LoadKeyPlaces(r, 0);
     LoadKeyPlaceStates(r);
+    LoadMainCharacter(r);
+  }
+  {
+    // A whole quest section; its quest-state file is never there.
+    TextReader r(data, size, false);
+    LoadQuestState(r, "Saves\\__fuzz__.sav");
   }
   for (const auto& p : KeyPlaces()) FindKeyPlace(p->name.c_str());
   {
