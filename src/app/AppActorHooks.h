@@ -38,4 +38,17 @@ class AppActorHooks : public PocketActorHooks {
   // seen through it.
   bool PickWorldPoint(Vec3* out) override;
   bool CameraPosition(Vec3* out) override;
+
+  // Quests (defined in AppQuestHooks.cpp).
+  void RaiseQuestEvent(const char* name) override;
+  void RaiseTutorialEvent(const char* name) override;
+  void HoldQuestEvents() override;
+  void FlushQuestEvents() override;
+  void QuestGroupAdd(void* group, ZMonster* actor) override;
+  void LeaveQuestGroups(ZMonster* actor) override;
+  int CurrentGameLevel() override;
+  void RecomputeRelations() override;
+  void SetSideRelation(ZMonster* actor, int questSide, std::uint8_t relation) override;
+  void RemoveRelationPairs(ZMonster* actor) override;
+  void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) override;
 };

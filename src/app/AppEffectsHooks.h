@@ -53,6 +53,14 @@ class AppShellHooks : public ShellHooks {
   void FreeMusicManager() override;
   void MusicTick(float real) override;
   void PostMusicEvent(int event) override;
+
+  // Quests (defined in AppQuestHooks.cpp).
+  void CheckKeyPlaces() override;
+  void UpdateScriptSectorName(bool force) override;
+  void RaiseQuestEvent(const char* name) override;
+  void RaiseTutorialEvent(const char* name) override;
+  void FreeQuestScripts() override;
+  void FreeQuestSides() override;
 };
 
 class AppEffectsHooks : public EffectsHooks {

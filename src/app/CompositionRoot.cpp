@@ -11,6 +11,7 @@
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
+#include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
@@ -67,9 +68,12 @@ void ConnectGame() {
   ConnectController();
   // Sound: what the sound code asks of the game.
   ConnectAudio();
+  // Quests: events, groups, sides, key places and the script host.
+  ConnectQuests();
 }
 
 void DisconnectGame() {
+  DisconnectQuests();
   DisconnectAudio();
   DisconnectController();
   DisconnectEffects();

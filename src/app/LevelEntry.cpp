@@ -8,6 +8,7 @@
 
 #include "Monster/senses/SightTable.h"
 #include "app/AppControllerHooks.h"
+#include "app/AppQuestHooks.h"
 #include "app/CommandFiles.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -20,6 +21,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "packages/LevelNames.h"
+#include "quest/QuestState.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -81,6 +83,7 @@ void DevLevel(int argc, char** argv) {
   if (name.empty()) return ConsolePrintf("%s: %s.", argv[0], why.c_str());
   if (!EnterLevel(name)) return ConsolePrintf("%s: the level %s could not be entered.", argv[0], name.c_str());
   ConsolePrintf("%s: %s entered.", argv[0], name.c_str());
+  StartLevelQuests();
 }
 
 void DevTime(int argc, char** argv) {
@@ -291,8 +294,9 @@ bool EnterLevel(const std::string& name) {
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
   BuildSightTable();
-  // A level entered on its own is played as a skirmish: its clock runs.
-  if (GameType == gtNone) GameType = gtSkirmish;
+  // A level entered on its own is played as a skirmish, or as a campaign
+  // when the game folder holds a quest program: its clock runs either way.
+  if (GameType == gtNone) GameType = QuestProgramPresent() ? gtCampaign : gtSkirmish;
   app.SetGameInProgress();
   SetGameState(0, gsTactical);
   ScreenManager::Open(0);
@@ -324,6 +328,7 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
   if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
   // The level's own scene first (the demo's squad), then what was asked for.
   RunCommandFileIfPresent(LevelStartFile(name));
+  StartLevelQuests();
   if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
 }
 

@@ -63,6 +63,11 @@ class ConsoleHost {
   }
   // The side with its actors taken out: how many actors went; -1 for no such side.
   virtual int RemoveSide(int /*side*/) { return -1; }
+  // The relation between two quest sides (both directions; 0 for one side
+  // with itself), relations then recomputed; false without quests.
+  virtual bool SetGlobalRelation(int /*a*/, int /*b*/, int /*relation*/) { return false; }
+  // A quest event by name; false without quests.
+  virtual bool RaiseQuestEvent(const char* /*name*/) { return false; }
 
   // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
   // The defaults draw through the rendering core's 2D overlay and fonts.

@@ -13,6 +13,7 @@
 #include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
+#include "app/GameState.h"
 #include "console/Console.h"
 #include "core/Random.h"
 #include "support/GlSupport.h"
@@ -52,6 +53,8 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
   ASSERT_NE(gConsole, nullptr);
+  // A skirmish: the raiders' group stands on its line, and no quest program runs.
+  GameType = gtSkirmish;
   sqtest::Say("dev_level DEMO");
   sqtest::Say("dev_time 12 0");
   RunFrames(app, 2);

@@ -210,6 +210,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Quests, LeaveQuestGroups, (ZMonster*))
   SQ_HOOK(Quests, QuestDeathByName, (const char*))
   SQ_HOOK(Quests, RemoveRelationPairs, (ZMonster*))
+  // An attack on the victim: the quest events and the hostility it brings.
+  SQ_HOOK(Quests, OnAttackQuestHook, (ZMonster* /*victim*/, ZMonster* /*attacker*/))
   // The script variable CurrentGameLevel.
   SQ_HOOK_R(Quests, int, CurrentGameLevel, (), 0)
 
