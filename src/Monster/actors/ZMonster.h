@@ -589,6 +589,13 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_KeepAiming = 0;
   int m_LastAimingType = 0;
   AimingState m_Aiming;
+  // The aim in progress: time aimed, settled, the fire kind and distance.
+  float m_AimingTime = 0;
+  std::uint8_t m_AimedInfo = 0;
+  int m_BurstType = 0;
+  float m_AimingDistance = 0;
+  // Hits may turn a neutral actor on its attacker (quest scripts switch it).
+  std::uint8_t m_AttackReaction = 1;
   std::uint8_t m_AnimationDirty = 0;
   int FireMode = 0;
   Item* ItemUse = nullptr;

@@ -1,0 +1,26 @@
+// The fire code's answers to the items' seams.
+#include "Monster/actions/HitSpread.h"
+#include "Monster/actions/Hits.h"
+#include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/AppEffectsHooks.h"
+#include "app/AppItemHooks.h"
+
+void AppItemHooks::DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) {
+  const GaussDraw d = SampleGaussianHit(spreadX, spreadY, chance, distanceTerm);
+  if (x) *x = d.x;
+  if (y) *y = d.y;
+}
+
+void AppItemHooks::RebuildHandModel(ZMonster* actor) {
+  if (actor) ::RebuildHandModel(*actor);
+}
+
+float AppEffectsHooks::TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor,
+                                     Item* bullet, int bodyPart, const Vec3& start) {
+  if (!target) return 0;
+  // The bullet ends on the actor: its centre stands for the point of arrival.
+  Vec3 at;
+  target->GetCentrePosition(at);
+  return ::TakeBulletHit(*target, shooter, damageKind, speedFactor, bullet, bodyPart, start, at);
+}
