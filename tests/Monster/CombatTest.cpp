@@ -11,6 +11,7 @@
 #include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "console/ConsoleVariables.h"
 #include "core/Random.h"
@@ -146,7 +147,9 @@ TEST_F(Weapons, AimAndFireKindsFollowTheWeaponAndThePose) {
   };
   for (const Case& c : cases) {
     ZMonster* a = Holding(c.item, c.pose);
-    if (c.addon) ASSERT_TRUE(Held(a)->PlugIn(actortest::NewItem(c.addon))) << c.addon;
+    if (c.addon) {
+      ASSERT_TRUE(Held(a)->PlugIn(actortest::NewItem(c.addon))) << c.addon;
+    }
     EXPECT_EQ(CanUseAimKind(*a, c.aim, c.fire), c.allowed)
         << (c.item ? c.item : "empty") << (c.addon ? "+" : "") << (c.addon ? c.addon : "") << " pose " << c.pose
         << " aim " << c.aim << " fire " << c.fire;
@@ -314,7 +317,9 @@ TEST_F(Hits, ArmourZonesStopInsideOrPierceAndWearByMaterial) {
     EXPECT_NEAR(trauma, c.trauma, 1e-3f);
     EXPECT_NEAR(shock, c.shock, 1e-3f);
     EXPECT_NEAR(before - armour->Armour()->ZoneValues[0], c.conditionLoss, 1e-4f) << c.armour << c.penetration;
-    if (c.pierces) EXPECT_LT(round->Ammo()->Deformation[2], 1.0f) << "a round that pierces flattens";
+    if (c.pierces) {
+      EXPECT_LT(round->Ammo()->Deformation[2], 1.0f) << "a round that pierces flattens";
+    }
     delete armour;
     delete round;
   }
@@ -383,6 +388,109 @@ TEST_F(Hits, ABulletWithoutArmourCarriesItsEnergyToTheBody) {
   EXPECT_GT(damage, 0);
   EXPECT_LT(v->BodyInfo.PH, 100);
   delete round;
+}
+
+}  // namespace
+
+// ---- fire orders and rounds ----
+
+namespace {
+
+class Firing : public Weapons {
+ protected:
+  Firing() { SetActionHooks(&GameActionHooks::Instance()); }
+  ~Firing() override { SetActionHooks(&world.actions); }
+  ZMonster* Rifleman(int rounds) {
+    ZMonster* a = Holding("Rifle");
+    Held(a)->SetRounds(rounds);
+    a->m_Angles.y = 0;  // facing +z
+    return a;
+  }
+  static std::vector<int> Kinds(const ZMonster* a) {
+    std::vector<int> k;
+    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    return k;
+  }
+  static int Count(const ZMonster* a, int kind) {
+    const std::vector<int> k = Kinds(a);
+    return int(std::count(k.begin(), k.end(), kind));
+  }
+};
+
+TEST_F(Firing, RoundsByFireMode) {
+  struct Case {
+    int mode, rounds, lo, hi;
+  } cases[] = {
+      {0, 10, 1, 1}, {1, 10, 3, 3}, {1, 2, 2, 2}, {2, 10, 2, 4}, {2, 1, 1, 1}, {3, 10, 10, 10}, {3, 0, 0, 0},
+  };
+  SeedRandom(4);
+  for (const Case& c : cases)
+    for (int i = 0; i < 8; ++i) {
+      ZMonster* a = Rifleman(c.rounds);
+      const int n = CountRounds(*a, c.mode, Held(a)->GetRounds(), false);
+      EXPECT_GE(n, c.lo) << "mode " << c.mode << " rounds " << c.rounds;
+      EXPECT_LE(n, c.hi) << "mode " << c.mode << " rounds " << c.rounds;
+    }
+  ZMonster* a = Rifleman(10);
+  EXPECT_EQ(CountRounds(*a, 3, 10, true), 1) << "a rifle grenade is one round";
+}
+
+TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
+  ZMonster* a = Rifleman(10);
+  a->CursorAimingType = 1;
+  a->CursorBurstType = 1;
+  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  EXPECT_EQ(Count(a, akPrepareFire), 1) << "the weapon is not up yet";
+  EXPECT_EQ(Count(a, akAim), 1);
+  EXPECT_EQ(Count(a, akShot), 3) << "a cut-off burst of the rifle";
+  const QueuedAction* first = a->Actions;
+  while (first && first->WType != akShot) first = first->next;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Options1.Int() & 0x100, 0x100) << "the first round is marked";
+  EXPECT_EQ(first->Options1.Int() & 0x10000, 0x10000) << "snap fire";
+  EXPECT_EQ(first->next->Options1.Int() & 0x100, 0) << "only the first";
+  // Replacing: the queued fire goes, the new chain runs next.
+  a->CursorBurstType = 0;
+  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), true, false, false);
+  EXPECT_EQ(Count(a, akShot), 1 + (a->Actions && a->Actions->WType == akShot ? 1 : 0));
+  a->ClearActions(true);
+}
+
+TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
+  ZMonster* a = Rifleman(10);
+  Vec3 muzzle;
+  if (!a->GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
+  RoundRecord r;
+  EXPECT_TRUE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, 10), 0, r));
+  EXPECT_GT(r.distance, 0);
+  EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, -10), 0, r)) << "behind the shooter";
+  EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, -10, 0.01f), 0, r)) << "straight down";
+  EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle, 0, r)) << "a shot of no length";
+  Held(a)->SetRounds(0);
+  world.neighbours.hudState = 0;
+  EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, 10), 0, r)) << "no rounds";
+}
+
+TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
+  ZMonster* a = Rifleman(10);
+  Item* rifle = Held(a);
+  rifle->Weapon()->Resource = 0;  // condition 0: b is about 1.1 x (m + (1 - m) x 0.857)
+  a->CursorBurstType = 3;
+  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  // Run the queue up to its first round, then fire it by hand.
+  while (a->Actions && a->Actions->WType != akShot) a->PopAction();
+  ASSERT_NE(a->Actions, nullptr);
+  SeedRandom(2);
+  bool jammed = false;
+  for (int i = 0; i < 5 && !jammed; ++i) {
+    RoundRecord r;
+    ComputeRound(*a, nullptr, a->m_Position + Vec3(0, 1.2f, 20), 0, r);
+    jammed = r.misfire;
+  }
+  EXPECT_TRUE(jammed);
+  EXPECT_TRUE(rifle->Weapon()->Jammed);
+  EXPECT_EQ(Count(a, akShot), 1) << "only the running round is left";
+  a->ClearActions(true);
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ZMonster.h"
 #include "models/MotionData.h"
 
 GameActionHooks& GameActionHooks::Instance() {
   static GameActionHooks hooks;
-  static const bool handlers = (InstallMovementHandlers(), true);
+  static const bool handlers = (InstallMovementHandlers(), InstallFireHandlers(), true);
   (void)handlers;
   return hooks;
 }

@@ -18,8 +18,6 @@ void NotYet(const char* what) {
 
 }  // namespace
 
-void ZMonster::FireAt(ZMonster*, const Vec3&, bool, bool, bool) { NotYet("FireAt"); }
-
 void ZMonster::QueueThrowAt(const Vec3&, bool) { NotYet("QueueThrowAt"); }
 
 void ZMonster::QueuePutItem(Item*, const Vec3&, bool, bool) { NotYet("QueuePutItem"); }
