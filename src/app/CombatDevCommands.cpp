@@ -107,10 +107,21 @@ void DevShots(int, char** argv) {
     ConsolePrintf("%s: it meets %s, body part %d.", argv[0], r.actor->Name ? r.actor->Name : "?", r.bodyPart);
 }
 
+// dev_grace [N]: the kills the easy start still favours.
+void DevGrace(int argc, char** argv) {
+  int n = 0;
+  if (argc == 2 && Whole(argv[1], 0, 100, n))
+    GraceKillsLeft = n;
+  else if (argc != 1)
+    return ConsolePrint("Usage: dev_grace [0..100]");
+  ConsolePrintf("%s: %d kills left", argv[0], GraceKillsLeft);
+}
+
 }  // namespace
 
 void RegisterCombatDevCommands(Console& console) {
   console.RegisterCommand(DevFire, "dev_fire", true);
   console.RegisterCommand(DevPlace, "dev_place", true);
   console.RegisterCommand(DevShots, "dev_shots", true);
+  console.RegisterCommand(DevGrace, "dev_grace", true);
 }

@@ -1,4 +1,4 @@
-// The fire code's cheats: dev_fire, dev_place, dev_shots.
+// The fire code's cheats: dev_fire, dev_place, dev_shots, dev_grace.
 #pragma once
 
 class Console;

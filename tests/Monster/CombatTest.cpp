@@ -494,3 +494,28 @@ TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Weapons, ABipodRestsLyingAndNeedsSupportOtherwise) {
+  EXPECT_FALSE(CanDeployBipod(*Holding("Rifle", 0))) << "no bipod";
+  EXPECT_TRUE(CanDeployBipod(*Holding("MG", 0))) << "a built-in bipod, lying";
+  EXPECT_FALSE(CanDeployBipod(*Holding("MG", 2))) << "nothing under it in a world without level";
+  EXPECT_FALSE(CanDeployBipod(*Holding(nullptr, 0)));
+}
+
+TEST_F(Firing, TheQueueNamesTheActorsItAimsAt) {
+  ZMonster* a = Rifleman(10);
+  ZMonster* enemy = world.Make("Raider", 1);
+  ZMonster* other = world.Make("Raider Two", 1);
+  GameActionHooks& hooks = GameActionHooks::Instance();
+  EXPECT_FALSE(hooks.QueueTargetsActor(a, enemy));
+  a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), false, false, false);
+  EXPECT_TRUE(hooks.QueueTargetsActor(a, enemy));
+  EXPECT_FALSE(hooks.QueueTargetsActor(a, other));
+  for (const QueuedAction* n = a->Actions; n; n = n->next)
+    if (n->WType == akAim) EXPECT_EQ(hooks.AimKindOfPayload(n), a->CursorAimingType);
+  a->ClearActions(true);
+}
+
+}  // namespace

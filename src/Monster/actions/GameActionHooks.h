@@ -38,8 +38,13 @@ class GameActionHooks : public ActionHooks {
   bool CanUseAimKind(const ZMonster* actor, int aimKind, int fireMode) override;
   void CancelAiming(ZMonster* actor, bool notify) override;
   bool IsAiming(const ZMonster* actor) override;
+  bool CanDeployBipod(ZMonster* actor) override;
   // Hits (Hits.cpp).
   float TakeBlastHit(ZMonster* actor, ZMonster* master, int damageKind, float factor, Item* item, int part,
                      const Vec3& hitPoint, const Vec3& actorPoint) override;
   void TakeImpact(ZMonster* actor, ZMonster* attacker, const Vec3& point, float angle, float speed) override;
+  // Fire orders (Shots.cpp).
+  bool QueueTargetsActor(const ZMonster* actor, const ZMonster* target) override;
+  int AimKindOfPayload(const QueuedAction* action) override;
+  void DecrementEasyStart() override;
 };

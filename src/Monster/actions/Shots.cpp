@@ -9,6 +9,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorShooterFacts.h"
@@ -81,6 +82,8 @@ RoundRecord g_lastRound;
 }  // namespace
 
 const RoundRecord& LastRound() { return g_lastRound; }
+
+int GraceKillsLeft = 0;
 
 // ---- the fire order ----
 
@@ -260,7 +263,15 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     const float distance = Vec3Distance(muzzle, target->m_Position);
     float aimTime = 0;
     ActorShooterFacts targetFacts(*target);
-    const float p = GetHitChance(ActorShooterFacts(a), weapon, AimKindOf(a), &targetFacts, distance, 1.0f, aimTime);
+    float p = GetHitChance(ActorShooterFacts(a), weapon, AimKindOf(a), &targetFacts, distance, 1.0f, aimTime);
+    if (GraceKillsLeft >= 1) {
+      if (a.IsOnLocalSide()) {
+        p *= 2;
+      } else if (target->IsOnLocalSide()) {
+        p = 0.05f;
+      }
+    }
+    p = std::clamp(std::isfinite(p) ? p : 0.05f, 0.05f, 1.0f);
     out.chance = p;
     if ((flags & 0x10) || RandomFloat() < p) {
       target->TraceShot(aim, muzzle, true, true);
@@ -479,4 +490,24 @@ void InstallFireHandlers() {
   SetActionKindHandler(akAim, AimHandler);
   SetActionKindHandler(akShot, ShotHandler);
   SetActionKindHandler(akPrepareFire, PrepareFireHandler);
+}
+
+bool GameActionHooks::QueueTargetsActor(const ZMonster* a, const ZMonster* target) {
+  if (!a || !target) return false;
+  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    if (n->WType == akShot && n->Options.AsActor() == target) return true;
+    if (n->WType != akAim) continue;
+    const auto* order = n->Options.AsRecord<AimOrder>();
+    if (order && order->Target.AsActor() == target) return true;
+  }
+  return false;
+}
+
+int GameActionHooks::AimKindOfPayload(const QueuedAction* n) {
+  const auto* order = n && n->WType == akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
+  return order ? order->AimKind : -1;
+}
+
+void GameActionHooks::DecrementEasyStart() {
+  if (GraceKillsLeft > 0) --GraceKillsLeft;
 }

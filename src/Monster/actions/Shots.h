@@ -24,6 +24,11 @@ struct RoundRecord {
   Plan planned = kNone;
 };
 
+// Kills of enemies still favoured by the easy start: while positive, the
+// local side's rounds hit twice as often and the enemy's rounds at it seldom.
+// Set by a new game from its difficulty; not saved.
+extern int GraceKillsLeft;
+
 // The rounds of one pull of the trigger by fire mode (0 single, 1 cut-off,
 // 2 short burst, 3 automatic), at most the rounds left.
 int CountRounds(const ZMonster& actor, int fireMode, int rounds, bool rifleGrenade);

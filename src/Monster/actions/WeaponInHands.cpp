@@ -10,6 +10,7 @@
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -246,6 +247,43 @@ void ExpendRound(ZMonster& a, bool launcher) {
   a.PerformIdleChecks = 0;
 }
 
+// ---- the bipod ----
+
+bool CanDeployBipod(ZMonster& a) {
+  Item* weapon = HeldWeapon(a);
+  if (!weapon || weapon->GetAddonState(apBipod) == 0) return false;
+  if (a.CurrentPose == 0) return true;
+  const Vec3& p = a.m_Position;
+  const Vec3& was = a.BipodTest[0];
+  if (std::fabs(p.x - was.x) > 0.05f || std::fabs(p.y - was.y) > 0.05f || std::fabs(p.z - was.z) > 0.05f ||
+      std::fabs(a.m_Angles.y - a.BipodTest[1].y) > 0.005f) {
+    a.BipodSupport[0] = a.BipodSupport[1] = -1;
+    a.BipodTest[0] = p;
+    a.BipodTest[1] = a.m_Angles;
+  }
+  int& result = a.BipodSupport[a.CurrentPose == 1 ? 0 : 1];
+  if (result == -1) {
+    Vec3 muzzle, s;
+    const bool hasMuzzle = a.GetMuzzlePosition(muzzle, false);
+    Matrix4 bipod;
+    if (a.InHandsModel && ModelPointWorldMatrix(a.InHandsModel, "BIPOD", &bipod)) {
+      s = {bipod.m[3][0], bipod.m[3][1], bipod.m[3][2]};
+    } else {
+      a.GetRightHandPosition(s);
+      if (hasMuzzle) s = s * 0.3f + muzzle * 0.7f;
+    }
+    CollisionWorld* world = CurrentCollisionWorld();
+    auto below = [world](const Vec3& from) {
+      if (!world || !world->HasCollision()) return false;
+      SegmentHit hit;
+      return world->TraceSegmentGrid(from, from - Vec3(0, 0.4f, 0), 0x1009F, 0xFFFFFFFFu, hit) && hit.m_T < 1.0f;
+    };
+    result = below(s) ? 1 : 0;
+    if (!result && !IsBotSide(a) && hasMuzzle) result = below((s + muzzle) * 0.5f) ? 1 : 0;
+  }
+  return result == 1;
+}
+
 // ---- familiarity ----
 
 float GetWeaponAdoptation(ZMonster& a, const Item* item) {
@@ -287,3 +325,5 @@ void GameActionHooks::CancelAiming(ZMonster* a, bool notify) {
 }
 
 bool GameActionHooks::IsAiming(const ZMonster* a) { return a && ::IsAiming(*a); }
+
+bool GameActionHooks::CanDeployBipod(ZMonster* a) { return a && ::CanDeployBipod(*a); }

@@ -49,6 +49,9 @@ float HeatAfterShot(float heat, float capacity, float perShot);
 // The wear factor of a shot at dirt d and heat ratio r.
 float WearFactor(float dirt, float heatRatio);
 
+// The weapon's bipod rests on something in the actor's pose (always lying).
+bool CanDeployBipod(ZMonster& actor);
+
 // 0..1: how used the actor is to the item's kind.
 float GetWeaponAdoptation(ZMonster& actor, const Item* item);
 void AddWeaponAdoptation(ZMonster& actor, const Item* item, int amount);

@@ -604,6 +604,8 @@ class ZMonster : public WorldObject, public ModelActor {
   float HandsWeightFactor = 1.0f;
   float MoveFactor = 1.0f;
   Vec3 BipodTest[2] = {{1000000, 1000000, 1000000}, {1000000, 1000000, 1000000}};
+  // The bipod's support, sitting and standing: -1 unknown, 0 none, 1 found.
+  int BipodSupport[2] = {-1, -1};
   float HighlightTime = 0;
   // Per side: the side currently sees the actor.
   std::uint8_t SeenBySide[kSides] = {};
