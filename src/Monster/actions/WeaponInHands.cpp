@@ -55,7 +55,7 @@ void AttachHandModel(ZMonster& a, const char* name) {
     return;
   }
   // Shots and picks meet the body, never the gun it holds.
-  hand->Model()->m_ClassMask = 8;
+  hand->Model()->m_ClassMask = 0;
   hand->Model()->UpdateAttachment(true);
   a.InHandsModel = hand;
   AttachWeaponModel(a, false);
