@@ -8,6 +8,8 @@
 class AppActorHooks : public PocketActorHooks {
  public:
   static AppActorHooks& Instance();
+  // A fired round's bullets (AppCombatHooks.cpp).
+  void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
 
   bool IsAppRunning() override;
   bool IsLevelChanging() override;

@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/CombatDevCommands.h"
 #include "app/DevCommands.h"
 #include "app/EffectsDevCommands.h"
 #include "app/GameApplication.h"
@@ -39,6 +40,7 @@ void RegisterShellCommands(Console& console) {
   RegisterPocketDevCommands(console);
   RegisterEffectsDevCommands(console);
   RegisterItemActionDevCommands(console);
+  RegisterCombatDevCommands(console);
 }
 
 }  // namespace

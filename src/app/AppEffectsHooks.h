@@ -66,6 +66,9 @@ class AppShellHooks : public ShellHooks {
 class AppEffectsHooks : public EffectsHooks {
  public:
   static AppEffectsHooks& Instance();
+  // A bullet's hit on an actor (AppCombatHooks.cpp).
+  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor, Item* bullet,
+                      int bodyPart, const Vec3& start) override;
 
   int CurrentGameState() override;
   int CurrentHudState() override;

@@ -29,6 +29,9 @@ class AppItemHooks : public PocketItemHooks {
   void QueueReload(ZMonster* actor, Item* weapon) override;
   // The actor rehearses an order in hard pause that uses an item.
   bool HasPlanningAction(const ZMonster* actor) override;
+  // The fire code's: a missed shot's spread, the hand model after a change of form (AppCombatHooks.cpp).
+  void DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) override;
+  void RebuildHandModel(ZMonster* actor) override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {

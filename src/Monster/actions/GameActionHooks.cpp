@@ -3,12 +3,13 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ZMonster.h"
 #include "models/MotionData.h"
 
 GameActionHooks& GameActionHooks::Instance() {
   static GameActionHooks hooks;
-  static const bool handlers = (InstallMovementHandlers(), InstallItemActionHandlers(), true);
+  static const bool handlers = (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), true);
   (void)handlers;
   return hooks;
 }

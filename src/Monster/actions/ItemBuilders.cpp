@@ -18,8 +18,6 @@ void NotYet(const char* what) {
 
 }  // namespace
 
-void ZMonster::FireAt(ZMonster*, const Vec3&, bool, bool, bool) { NotYet("FireAt"); }
-
 bool ZMonster::ExecuteTurn() {
   if (!Actions) return true;
   Vec3 angles;

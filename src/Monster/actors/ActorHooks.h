@@ -37,6 +37,7 @@ struct EmergencyPlan;
 struct ItemPlace;
 struct DeathRecord;
 struct SpeechState;
+struct RoundRecord;
 
 // Counters of the game statistics raised for local-side actors.
 enum GameStat : int {
@@ -80,6 +81,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Effects, SetEffectRunning, (EffItem*, bool))
   SQ_HOOK(Effects, SetEffectPosition, (EffItem*, const Vec3&))
   SQ_HOOK(Effects, ShowDamageDigits, (const char* /*text*/, const Vec3& /*at*/, std::uint32_t /*argb*/))
+  // A round fired: its bullets (one, or a load of pellets) fly as effects.
+  SQ_HOOK(Effects, FireRound, (ZMonster* /*shooter*/, const RoundRecord& /*round*/, int /*bullets*/))
   SQ_HOOK(Effects, SplashBlood, (float /*amount*/, const Vec3& /*at*/, const Vec3& /*direction*/, ZMonster*))
   // The effect manager forgets what it holds for the actor.
   SQ_HOOK(Effects, DropActorEffects, (ZMonster*))

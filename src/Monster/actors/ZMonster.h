@@ -617,6 +617,13 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_KeepAiming = 0;
   int m_LastAimingType = 0;
   AimingState m_Aiming;
+  // The aim in progress: time aimed, settled, the fire kind and distance.
+  float m_AimingTime = 0;
+  std::uint8_t m_AimedInfo = 0;
+  int m_BurstType = 0;
+  float m_AimingDistance = 0;
+  // Hits may turn a neutral actor on its attacker (quest scripts switch it).
+  std::uint8_t m_AttackReaction = 1;
   std::uint8_t m_AnimationDirty = 0;
   int FireMode = 0;
   Item* ItemUse = nullptr;
@@ -625,6 +632,8 @@ class ZMonster : public WorldObject, public ModelActor {
   float HandsWeightFactor = 1.0f;
   float MoveFactor = 1.0f;
   Vec3 BipodTest[2] = {{1000000, 1000000, 1000000}, {1000000, 1000000, 1000000}};
+  // The bipod's support, sitting and standing: -1 unknown, 0 none, 1 found.
+  int BipodSupport[2] = {-1, -1};
   float HighlightTime = 0;
   // Per side: the side currently sees the actor.
   std::uint8_t SeenBySide[kSides] = {};
