@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -47,6 +48,14 @@ void Fall(ZMonster& a) {
     a.DeathAnim = p == 0 ? kDeathLay : p == 1 ? kDeathSit1 : kDeathStand1;
   }
   a.PlayAnimState(a.DeathAnim);
+}
+
+// A held node gets its slice back also when something (a wait for a
+// blocker) was put in front of it.
+bool IsQueued(const ZMonster& a, const QueuedAction* node) {
+  for (const QueuedAction* n = a.Actions; n; n = n->next)
+    if (n == node) return true;
+  return false;
 }
 
 // Guards against a nested update of the same actor (a handler that ends up
@@ -146,6 +155,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     dtReal -= dtReal * level * 0.033333335f;
   }
   if (a.IsDead() || a.IsIncapacitated()) a.ClearActions(false);
+  UpdateHandledBlockers(a);
   a.StraightenPath();
   // A hold at the end of a local actor's queue never delays new orders.
   if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
@@ -174,7 +184,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     // it is still queued; a head a handler popped, inserted or replaced
     // keeps its own time.
     if (!ok) {
-      if (a.Actions == head) head->Time = slice;
+      if (IsQueued(a, head)) head->Time = slice;
       held = true;
       break;
     }
@@ -186,7 +196,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     if (used >= 0) {
       QueuedAction* head = a.Actions;
       if (!DispatchHeadAction(a, used, false)) {
-        if (head && a.Actions == head) head->Time = std::min(head->Time + used, head->InitTime);
+        if (head && IsQueued(a, head)) head->Time = std::min(head->Time + used, head->InitTime);
       } else if (head && a.Actions == head && head->Time <= 0) {
         a.PopAction();
       }

@@ -2,6 +2,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ZMonster.h"
 #include "models/MotionData.h"
 
@@ -110,4 +111,8 @@ void GameActionHooks::Delay(ZMonster* a, float seconds, int) {
 
 void GameActionHooks::ChangeHealth(ZMonster* a, int cause, float amount) {
   if (a) a->ChangeAdrenaline(cause, amount);
+}
+
+float GameActionHooks::RouteCost(const ZMonster*, const Vec3* p, const BoundBox& box) {
+  return p ? RouteCostThreeLegs(p[0], p[1], p[2], p[3], box) : 1000000.0f;
 }
