@@ -2,6 +2,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/OrderMarkers.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ZMonster.h"
 #include "models/MotionData.h"
@@ -39,9 +40,12 @@ void GameActionHooks::FreePendingList(ZMonster* a) {
   a->m_PlannedTail = nullptr;
 }
 
-// The actor's tick: which sides see it; the queue runs in the update.
+// The actor's tick: which sides see it and what it is about to do; the
+// queue runs in the update.
 void GameActionHooks::ActorTick(ZMonster* a, float dt) {
-  if (a) a->UpdatePerception(dt);
+  if (!a) return;
+  a->UpdatePerception(dt);
+  DrawOrderMarkers(*a);
 }
 
 void GameActionHooks::ActorUpdate(ZMonster* a, float dt, float scaledDt) {
