@@ -33,4 +33,8 @@ class AppActorHooks : public PocketActorHooks {
   // seen through it.
   bool PickWorldPoint(Vec3* out) override;
   bool CameraPosition(Vec3* out) override;
+
+  // Blocking between walkers over the network (AppActionMessages.cpp).
+  void SendBlocking(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, float duration) override;
+  void SendRelease(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, bool removeActions, bool force) override;
 };

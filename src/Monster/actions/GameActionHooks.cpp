@@ -1,6 +1,7 @@
 #include "Monster/actions/GameActionHooks.h"
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actions/WalkBlocking.h"
@@ -119,4 +120,8 @@ void GameActionHooks::ChangeHealth(ZMonster* a, int cause, float amount) {
 
 float GameActionHooks::RouteCost(const ZMonster*, const Vec3* p, const BoundBox& box) {
   return p ? RouteCostThreeLegs(p[0], p[1], p[2], p[3], box) : 1000000.0f;
+}
+
+void GameActionHooks::SendSighting(int side, const std::uint8_t* payload, int size) {
+  SendSightingMessage(side, payload, size);
 }
