@@ -1,7 +1,7 @@
 #include "Monster/actions/GameActionHooks.h"
 
-#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionMessages.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actions/WalkBlocking.h"
