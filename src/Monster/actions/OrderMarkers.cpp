@@ -222,7 +222,7 @@ void DrawOrderMarkers(ZMonster& a) {
   if (!g_markers || a.IsDead() || a.IsIncapacitated() || !gMultiPlayer) return;
   const int local = gMultiPlayer->LocalSideIndex();
   const bool own = a.IsOnLocalSide();
-  const bool ally = gMultiPlayer->NetworkMode() != nmNone && gMultiPlayer->Attitude(local, a.SideIndex) == atAllied;
+  const bool ally = IsMultiplayerGameType() && gMultiPlayer->Attitude(local, a.SideIndex) == atAllied;
   if (!own && !ally) return;
   MarkerView view;
   view.playback = IsPlayback();
