@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/OrderMarkers.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -157,9 +158,29 @@ void DevQueue(int argc, char** argv) {
   }
 }
 
+// The order markers' switches: the head signs (the stun sign shows anyway)
+// and the markers as a whole.
+void DevSigns(int argc, char** argv) {
+  const std::string what = argc == 2 ? argv[1] : "";
+  if (what == "1" || what == "on") {
+    ShowOrderMarkers(true);
+    ShowActionSigns(true);
+  } else if (what == "0" || what == "off") {
+    ShowOrderMarkers(true);
+    ShowActionSigns(false);
+  } else if (what == "none") {
+    ShowOrderMarkers(false);
+  } else if (argc != 1) {
+    return ConsolePrint("Usage: dev_signs [on|off|none]   (none: no order markers at all)");
+  }
+  ConsolePrintf("order markers %s, action signs %s", OrderMarkersShown() ? "on" : "off",
+                ActionSignsShown() ? "on" : "off");
+}
+
 }  // namespace
 
 void RegisterActionDevCommands(Console& console) {
+  console.RegisterCommand(DevSigns, "dev_signs", true);
   console.RegisterCommand(DevMove, "dev_move", true);
   console.RegisterCommand(DevTurn, "dev_turn", true);
   console.RegisterCommand(DevPose, "dev_pose", true);

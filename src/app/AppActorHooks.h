@@ -53,4 +53,8 @@ class AppActorHooks : public PocketActorHooks {
   void SetSideRelation(ZMonster* actor, int questSide, std::uint8_t relation) override;
   void RemoveRelationPairs(ZMonster* actor) override;
   void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) override;
+
+  // Blocking between walkers over the network (AppActionMessages.cpp).
+  void SendBlocking(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, float duration) override;
+  void SendRelease(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, bool removeActions, bool force) override;
 };

@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
@@ -60,6 +61,8 @@ void ConnectGame() {
   InstallSceneHooks(true);
   // The actors' action queues.
   SetActionHooks(&GameActionHooks::Instance());
+  // Received actor messages reach the action code.
+  InstallActionMessageRoutes();
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
@@ -78,6 +81,7 @@ void DisconnectGame() {
   DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);
+  RemoveActionMessageRoutes();
   SetActionHooks(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);

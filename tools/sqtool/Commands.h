@@ -31,6 +31,8 @@ int CmdX(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSky(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err);
+int CmdWalk(const Args& args, std::ostream& out, std::ostream& err);
+int CmdActions(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSight(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSpotTime(const Args& args, std::ostream& out, std::ostream& err);
 int CmdActor(const Args& args, std::ostream& out, std::ostream& err);

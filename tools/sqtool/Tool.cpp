@@ -55,6 +55,8 @@ const Command kCommands[] = {
     {"model", CmdModel, "model info GAME MODEL [--check]  an actor model's bones, parts, animations and traps"},
     {"actorpath", CmdActorPath,
      "actorpath GAMEDIR PACK x y z x y z  the actions that walk an actor there, and the cost"},
+    {"walk", CmdWalk, "walk GAMEDIR PACK x y z x y z  an actor walked there frame by frame: actions, doors, time"},
+    {"actions", CmdActions, "actions FILE               saved action records, each read as a save reads it"},
     {"sight", CmdSight,
      "sight GAMEDIR PACK x y z x y z [--time HH:MM]  an actor's sight ray and the light at the target"},
     {"spottime", CmdSpotTime,

@@ -29,6 +29,8 @@ class GameActionHooks : public ActionHooks {
   int GetQueuedEndLadder(const ZMonster* actor) override;
   void SetQueuedEndPosition(ZMonster* actor, const Vec3& p) override;
   Vec3 QueuedMoveVelocity(const ZMonster* actor) override;
+  float RouteCost(const ZMonster* actor, const Vec3* points, const BoundBox& box) override;
+  void SendSighting(int side, const std::uint8_t* payload, int size) override;
   // A hit's pause at the head of the queue and its adrenaline.
   void Delay(ZMonster* actor, float seconds, int mode) override;
   void ChangeHealth(ZMonster* actor, int cause, float amount) override;

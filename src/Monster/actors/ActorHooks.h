@@ -38,6 +38,7 @@ struct ItemPlace;
 struct DeathRecord;
 struct SpeechState;
 struct RoundRecord;
+struct QueuedAction;
 
 // Counters of the game statistics raised for local-side actors.
 enum GameStat : int {
@@ -226,6 +227,9 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Strategic, AddFallenCharacter, (ZMonster*))
   SQ_HOOK(Strategic, RemoveCharacterEntry, (int /*gumid*/))
   SQ_HOOK(Strategic, LeaveSquadLinks, (ZMonster*, bool /*strategic*/))
+  // The player's strategic squad that holds the sleeping actor wakes its
+  // members (naming one that cannot wake yet); false: no squad holds it.
+  SQ_HOOK_R(Strategic, bool, WakeMembers, (ZMonster*), false)
   // A random entry point {position, radius} of the current sector.
   SQ_HOOK_R(Strategic, bool, SectorEntryPoint, (bool /*secondKind*/, Vec3* /*position*/, float* /*radius*/), false)
 
@@ -263,6 +267,13 @@ class ActorHooks : public HookTable {
   // -1 for the server to give one), to player 0; the item is still carried.
   SQ_HOOK(Network, SendGiveItem, (ZMonster*, Item*, int /*objectId*/))
   SQ_HOOK(Network, SendKnifeHit, (ZMonster*, const void* /*record*/))
+  // A finished head in a network game: true pops it here (the server tells
+  // the peers; a client leaves a replicated head for the server to end).
+  SQ_HOOK_R(Network, bool, SyncActionQueue, (ZMonster*, QueuedAction* /*head*/), true)
+  // Sends a position sync when the actor drifted too far; false holds it.
+  SQ_HOOK_R(Network, bool, SyncPosition, (ZMonster*), true)
+  // The recorder panel's switch that shows every actor during a playback.
+  SQ_HOOK_R(Network, bool, RecorderShowsAll, (), false)
 
   // ---- Tactical AI ----
   // The actor's behaviour-graph executor (null without the AI).
