@@ -11,6 +11,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "console/Console.h"
@@ -41,7 +42,8 @@ class OrderMarkersRun : public apptest::DemoGameRun {
     std::signal(SIGTERM, SIG_DFL);
     DemoGameRun::TearDown();
   }
-  ShellHooks hooks_;
+  // The game looks at the level through its tactical camera.
+  WithControllerHooks<ShellHooks> hooks_;
   std::filesystem::path testFolder_;
 };
 
