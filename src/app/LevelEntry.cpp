@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppQuestHooks.h"
@@ -327,7 +328,14 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
   }
   if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
   // The level's own scene first (the demo's squad), then what was asked for.
+  // The scene is the game's data setting itself up, not the player cheating:
+  // its developer commands leave the game unmarked.
+  const bool cheated = gApp && gApp->m_WasDirtyCheat;
   RunCommandFileIfPresent(LevelStartFile(name));
+  if (gApp && !cheated && gApp->m_WasDirtyCheat) {
+    gApp->m_WasDirtyCheat = false;
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+  }
   StartLevelQuests();
   if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
 }

@@ -116,6 +116,19 @@ const Line kDemoLines[] = {
        for (ZMonster* r : raiders) EXPECT_TRUE(gMultiPlayer->IsHostileToLocal(r->SideIndex)) << r->Name;
      }},
 
+    // The start file's developer commands are the demo setting itself up:
+    // the main character keeps his name until the player cheats.
+    {"StartFileLeavesTheGameUncheated",
+     [](Game&) {
+       ASSERT_NE(gApp, nullptr);
+       EXPECT_FALSE(gApp->m_WasDirtyCheat);
+       ZMonster* main = nullptr;
+       for (ZMonster* a : SideMembers(true))
+         if (a->GUMID == 0) main = a;
+       ASSERT_NE(main, nullptr);
+       EXPECT_STREQ(main->NameLabelText(), main->Name);
+     }},
+
     {"RaidersStandOutOfTheSquadsSight",
      [](Game&) {
        for (ZMonster* s : SideMembers(true))

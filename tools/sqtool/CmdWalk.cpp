@@ -84,6 +84,16 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
       return WalkUsage(err);
     }
   }
+  // The packs of the actors' bodies, opened below, close after the scene has
+  // let its actors go: the cached models would otherwise outlive the command.
+  struct Packs {
+    bool open = false;
+    ~Packs() {
+      if (!open) return;
+      CloseModelPacks();
+      CloseMediaPackages();
+    }
+  } packs;
   Scene scene;
   if (!scene.Load(args[1], args[2], err)) return 1;
   HeadlessWorld& level = scene.World();
@@ -122,6 +132,7 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
   gConfig.SetDefaults();
   OpenMediaPackages();
   OpenModelPacks();
+  packs.open = true;
   ZMonster* walker = scene.MakeActor(from, !bot);
   if (!walker) return 1;
   if (walker->IsDead()) {
