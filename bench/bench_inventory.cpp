@@ -12,32 +12,17 @@
 #include <vector>
 
 #include "core/TextReader.h"
-#include "core/TextWriter.h"
-#include "inventory/pockets/ContainmentRules.h"
+#include "fuzz/PocketSeeds.h"
 #include "inventory/pockets/ItemNet.h"
 #include "inventory/pockets/PocketData.h"
-#include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
-#include "items/ItemFixtures.h"
-#include "items/ItemHooks.h"
 
 namespace {
 
-bool Setup() {
-  static const bool ok = [] {
-    if (itemtest::LoadGameItems().Total() != 0) return false;
-    static PocketItemHooks hooks;
-    SetItemHooks(&hooks);
-    std::string rules;
-    for (int t = 0; t < kPocketTypeCount; ++t) rules += std::to_string(t) + " CAN_CONTAIN_EVERYTHING\n";
-    ContainmentRules::Game().LoadText(rules, ItemDefs());
-    return true;
-  }();
-  return ok;
-}
+bool Setup() { return pocketseeds::Setup(); }
 
 Item* Make(const char* name) {
   ItemDef* d = FindItemDef(name);
@@ -120,20 +105,12 @@ void BM_NaiveFirstFitSameKit(benchmark::State& state) {
 }
 BENCHMARK(BM_NaiveFirstFitSameKit);
 
-std::string SaveText(const PocketSet& set) {
-  std::string text;
-  TextWriter w(&text);
-  set.Save(w);
-  w.Close();
-  return text;
-}
-
 void BM_SaveAndLoadFullDoll(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
   const std::unique_ptr<PocketSet> doll = FullDoll();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string text = SaveText(*doll);
+    const std::string text = pocketseeds::Save(*doll);
     std::unique_ptr<PocketSet> back(CreatePocketSet(pkMonster));
     TextReader r(text.data(), text.size(), false);
     std::string why;
@@ -147,7 +124,7 @@ BENCHMARK(BM_SaveAndLoadFullDoll);
 // Yardstick: every token of the same text read, nothing made of it.
 void BM_TokeniseSameText(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
-  const std::string text = SaveText(*FullDoll());
+  const std::string text = pocketseeds::Save(*FullDoll());
   std::size_t bytes = 0;
   char token[256];
   for (auto _ : state) {

@@ -12,34 +12,15 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/DevArgs.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 
 namespace {
 
-std::vector<ZMonster*> Who(const char* command, const std::string& who) {
-  std::vector<ZMonster*> out;
-  if (who == "sel" || who == "all") {
-    GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
-    if (local)
-      for (SafeListIter it(local->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && (who == "all" || a->Selected)) out.push_back(a);
-  } else if (ZMonster* a = FindMonsterByName(who.c_str())) {
-    out.push_back(a);
-  }
-  if (out.empty()) ConsolePrintf("%s: nobody answers to \"%s\".", command, who.c_str());
-  return out;
-}
-
-bool Number(const char* text, float& out) {
-  char* end = nullptr;
-  out = std::strtof(text, &end);
-  return end && end != text && !*end && std::isfinite(out) && std::fabs(out) < 100000;
-}
-
 bool Whole(const char* text, int lo, int hi, int& out) {
   float f = 0;
-  if (!Number(text, f) || f != std::floor(f) || f < float(lo) || f > float(hi)) return false;
+  if (!DevNumber(text, f) || f != std::floor(f) || f < float(lo) || f > float(hi)) return false;
   out = int(f);
   return true;
 }
@@ -51,7 +32,7 @@ void DevFire(int argc, char** argv) {
   ZMonster* target = nullptr;
   Vec3 point;
   int next = 3;
-  if (argc >= 5 && Number(argv[2], point.x) && Number(argv[3], point.y) && Number(argv[4], point.z)) {
+  if (argc >= 5 && DevNumber(argv[2], point.x) && DevNumber(argv[3], point.y) && DevNumber(argv[4], point.z)) {
     next = 5;
   } else if (!(target = FindMonsterByName(argv[2]))) {
     return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], argv[2]);
@@ -62,7 +43,7 @@ void DevFire(int argc, char** argv) {
   } else if (argc != next) {
     return ConsolePrint(usage);
   }
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (a == target) continue;
     if (!GetHeldWeaponInfo(*a)) {
       ConsolePrintf("%s: %s holds no weapon.", argv[0], a->Name ? a->Name : "?");
@@ -81,9 +62,9 @@ void DevFire(int argc, char** argv) {
 // dev_place WHO X Y Z: stands the actor there at once.
 void DevPlace(int argc, char** argv) {
   Vec3 p;
-  if (argc != 5 || !Number(argv[2], p.x) || !Number(argv[3], p.y) || !Number(argv[4], p.z))
+  if (argc != 5 || !DevNumber(argv[2], p.x) || !DevNumber(argv[3], p.y) || !DevNumber(argv[4], p.z))
     return ConsolePrint("Usage: dev_place WHO X Y Z");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     a->ClearActions(true);
     a->m_Position = p;
     a->UpdateTransform(true);

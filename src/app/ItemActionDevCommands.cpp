@@ -13,6 +13,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "MultiPlayer/Manager.h"
+#include "app/DevArgs.h"
 #include "app/ItemActionDevCommands.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
@@ -21,39 +22,6 @@
 #include "items/ItemDefs.h"
 
 namespace {
-
-std::vector<ZMonster*> Who(const char* command, const std::string& who) {
-  std::vector<ZMonster*> out;
-  if (who == "sel" || who == "all") {
-    GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
-    if (local)
-      for (SafeListIter it(local->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && (who == "all" || a->Selected)) out.push_back(a);
-  } else if (ZMonster* a = FindMonsterByName(who.c_str())) {
-    out.push_back(a);
-  }
-  if (out.empty()) ConsolePrintf("%s: nobody answers to \"%s\".", command, who.c_str());
-  return out;
-}
-
-bool Number(const char* text, float& out) {
-  char* end = nullptr;
-  out = std::strtof(text, &end);
-  return end && end != text && !*end && std::isfinite(out) && std::fabs(out) < 100000;
-}
-
-bool Point(int argc, char** argv, int at, Vec3& out, int& next) {
-  if (at < argc && std::string(argv[at]) == "here") {
-    ActorHooks& h = ActorNeighbours();
-    if (!h.PickWorldPoint(&out) && !h.CameraPosition(&out)) return false;
-    next = at + 1;
-    return true;
-  }
-  if (at + 2 >= argc || !Number(argv[at], out.x) || !Number(argv[at + 1], out.y) || !Number(argv[at + 2], out.z))
-    return false;
-  next = at + 3;
-  return true;
-}
 
 const char* NameOf(const ZMonster* a) { return a->Name ? a->Name : "?"; }
 
@@ -67,7 +35,7 @@ void DevGive(int argc, char** argv) {
     // A bare word of a name is quoted for the reader.
     entry += word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
   }
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     TextReader r(entry.data(), entry.size(), false);
     Item* item = LoadItemSpec(r);
     if (!item) return ConsolePrintf("%s: no item from \"%s\".", argv[0], entry.c_str());
@@ -90,8 +58,9 @@ void DevGive(int argc, char** argv) {
 void DevLob(int argc, char** argv) {
   Vec3 p;
   int next = 0;
-  if (argc < 3 || !Point(argc, argv, 2, p, next) || next != argc) return ConsolePrint("Usage: dev_lob WHO X Y Z|here");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_lob WHO X Y Z|here");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     const int before = CountActions(a->Actions);
     a->QueueThrowAt(p, false);
     const bool queued = CountActions(a->Actions) > before;
@@ -103,10 +72,10 @@ void DevLob(int argc, char** argv) {
 void DevLaunch(int argc, char** argv) {
   Vec3 p;
   int next = 0;
-  if (argc < 3 || !Point(argc, argv, 2, p, next) || (next < argc && std::string(argv[next]) != "snap") ||
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || (next < argc && std::string(argv[next]) != "snap") ||
       next + 1 < argc)
     return ConsolePrint("Usage: dev_launch WHO X Y Z|here [snap]");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 point = p;
     const int before = CountActions(a->Actions);
     a->QueueLaunch(point, false);
@@ -122,8 +91,9 @@ void DevLaunch(int argc, char** argv) {
 void DevPut(int argc, char** argv) {
   Vec3 p;
   int next = 0;
-  if (argc < 3 || !Point(argc, argv, 2, p, next) || next != argc) return ConsolePrint("Usage: dev_put WHO X Y Z|here");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_put WHO X Y Z|here");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Item* item = a->BodyInfo.GetItemInHands();
     if (!item) {
       ConsolePrintf("%s: %s holds nothing.", argv[0], NameOf(a));
@@ -138,7 +108,7 @@ void DevPut(int argc, char** argv) {
 void DevReload(int argc, char** argv) {
   if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "launcher"))
     return ConsolePrint("Usage: dev_reload WHO [launcher]");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     QueuedAction* n = a->QueueReload(false, argc == 3);
     ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), n ? "reloads" : "cannot reload now");
   }
@@ -148,8 +118,9 @@ void DevReload(int argc, char** argv) {
 void DevArc(int argc, char** argv) {
   Vec3 p;
   int next = 0;
-  if (argc < 3 || !Point(argc, argv, 2, p, next) || next != argc) return ConsolePrint("Usage: dev_arc WHO X Y Z|here");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_arc WHO X Y Z|here");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 release, velocity;
     float angle = 0;
     ThrowRange range;
