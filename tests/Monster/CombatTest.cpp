@@ -514,7 +514,9 @@ TEST_F(Firing, TheQueueNamesTheActorsItAimsAt) {
   EXPECT_TRUE(hooks.QueueTargetsActor(a, enemy));
   EXPECT_FALSE(hooks.QueueTargetsActor(a, other));
   for (const QueuedAction* n = a->Actions; n; n = n->next)
-    if (n->WType == akAim) EXPECT_EQ(hooks.AimKindOfPayload(n), a->CursorAimingType);
+    if (n->WType == akAim) {
+      EXPECT_EQ(hooks.AimKindOfPayload(n), a->CursorAimingType);
+    }
   a->ClearActions(true);
 }
 

@@ -100,32 +100,11 @@ int CmdInvShot(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (rgb.size() != std::size_t(width) * std::size_t(height) * 3) {
       err << "invshot: the frame could not be read back\n";
       code = 1;
+    } else if (!WriteScreenPicture(rgb, width, height, outPath)) {
+      err << "invshot: cannot write " << outPath << "\n";
+      code = 1;
     } else {
-      demo::Image image;
-      image.width = width;
-      image.height = height;
-      image.pixels.resize(std::size_t(width) * std::size_t(height));
-      for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] =
-            0xff000000u | std::uint32_t(rgb[i * 3]) << 16 | std::uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
-      std::vector<std::uint8_t> bytes;
-      std::string ext = std::filesystem::path(outPath).extension().string();
-      for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-      if (ext == ".png") {
-        bytes = demo::EncodePng(image);
-      } else {
-        Picture picture;
-        picture.width = width;
-        picture.height = height;
-        picture.pixels = image.pixels;
-        WriteBmp(picture, bytes);
-      }
-      if (!plat::fs::WriteAtomic(outPath, bytes.data(), bytes.size())) {
-        err << "invshot: cannot write " << outPath << "\n";
-        code = 1;
-      } else {
-        out << "wrote " << outPath << " (" << width << " x " << height << ")\n";
-      }
+      out << "wrote " << outPath << " (" << width << " x " << height << ")\n";
     }
     ReleaseSpriteStateBlock();
     TextureFont::InvalidateShared();

@@ -3,6 +3,7 @@
 // starts, the doors it opens, other actors in its way, and the time it
 // took. sqtool actions: a file of saved action records, read as a save is.
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -46,9 +47,12 @@ int WalkUsage(std::ostream& err) {
   return 2;
 }
 
-std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
   char line[160];
-  std::snprintf(line, sizeof line, format, a, b, c, d);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
   return line;
 }
 
