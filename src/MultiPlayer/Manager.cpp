@@ -278,6 +278,12 @@ void MultiPlayerManager::MoveSide(int from, int to) {
   Hooks().RenumberDeadActors(from, to);
 }
 
+void MultiPlayerManager::RemoveEmptySides() {
+  // From the last down: a removal moves only the sides above it.
+  for (int i = m_SideCount - 1; i >= 0; --i)
+    if (m_Sides[i] && m_Sides[i] != m_LocalSide && m_Sides[i]->MemberCount() == 0) RemoveSide(i);
+}
+
 int MultiPlayerManager::RemoveSide(int index) {
   GameSide* s = Side(index);
   if (!s) {

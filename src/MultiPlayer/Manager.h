@@ -156,6 +156,8 @@ class MultiPlayerManager {
   int CreateLocalSide();
   int AssignToSide(WorldObject* actor);
   int RemoveSide(int index);
+  // Removes every side without members except the local player's.
+  void RemoveEmptySides();
   void MergeSides(int into, int from);
   void MergeSidesWithSameAttitudes();
   void RemoveSideByScript();

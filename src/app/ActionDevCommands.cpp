@@ -8,49 +8,17 @@
 #include <vector>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/OrderMarkers.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/DevArgs.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 #include "world/World.h"
 
 namespace {
-
-std::vector<ZMonster*> Who(const char* command, const std::string& who) {
-  std::vector<ZMonster*> out;
-  if (who == "sel" || who == "all") {
-    GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
-    if (local)
-      for (SafeListIter it(local->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && (who == "all" || a->Selected)) out.push_back(a);
-  } else if (ZMonster* a = FindMonsterByName(who.c_str())) {
-    out.push_back(a);
-  }
-  if (out.empty()) ConsolePrintf("%s: nobody answers to \"%s\".", command, who.c_str());
-  return out;
-}
-
-bool Number(const char* text, float& out) {
-  char* end = nullptr;
-  out = std::strtof(text, &end);
-  return end && end != text && !*end && std::isfinite(out) && std::fabs(out) < 100000;
-}
-
-// X Y Z, or "here" (the ground under the cursor or the camera's view).
-bool Point(int argc, char** argv, int at, Vec3& out, int& next) {
-  if (at < argc && std::string(argv[at]) == "here") {
-    ActorHooks& h = ActorNeighbours();
-    if (!h.PickWorldPoint(&out) && !h.CameraPosition(&out)) return false;
-    next = at + 1;
-    return true;
-  }
-  if (at + 2 >= argc || !Number(argv[at], out.x) || !Number(argv[at + 1], out.y) || !Number(argv[at + 2], out.z))
-    return false;
-  next = at + 3;
-  return true;
-}
 
 bool Gait(const char* text, int& gait) {
   static const char* const names[] = {"walk", "run", "fastrun", "back", "side", "sidelie", "creep", "runcreep"};
@@ -65,9 +33,9 @@ bool Gait(const char* text, int& gait) {
 void DevMove(int argc, char** argv) {
   Vec3 p;
   int next = 0, gait = 0;
-  if (argc < 3 || !Point(argc, argv, 2, p, next) || (next < argc && !Gait(argv[next], gait)) || next + 1 < argc)
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || (next < argc && !Gait(argv[next], gait)) || next + 1 < argc)
     return ConsolePrint("Usage: dev_move WHO X Y Z|here [walk|run|fastrun|creep|runcreep]");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     const bool ok = a->MoveTo(p, gait, 1);
     ConsolePrintf("%s: %s %s (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?", ok ? "goes" : "has no way",
                   CountActions(a->Actions), double(a->GetQueueDuration()));
@@ -77,8 +45,9 @@ void DevMove(int argc, char** argv) {
 void DevTurn(int argc, char** argv) {
   Vec3 p;
   int next = 0;
-  if (argc < 3 || !Point(argc, argv, 2, p, next) || next != argc) return ConsolePrint("Usage: dev_turn WHO X Y Z|here");
-  for (ZMonster* a : Who(argv[0], argv[1])) a->TurnTo(p, 0, false);
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_turn WHO X Y Z|here");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) a->TurnTo(p, 0, false);
 }
 
 void DevPose(int argc, char** argv) {
@@ -89,15 +58,15 @@ void DevPose(int argc, char** argv) {
       if (std::string(argv[2]) == poses[i]) pose = i;
   if (pose < 0 || argc > 4 || (argc == 4 && !Gait(argv[3], gait)))
     return ConsolePrint("Usage: dev_pose WHO lie|sit|stand [walk|run|fastrun|creep|runcreep]");
-  for (ZMonster* a : Who(argv[0], argv[1])) a->SetPose(pose, gait, false);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) a->SetPose(pose, gait, false);
 }
 
 void DevUse(int argc, char** argv) {
   World* w = CurrentWorld();
   float n = -1;
-  if (argc != 3 || !Number(argv[2], n) || !w || n < 0 || n >= float(w->SwitchCount()))
+  if (argc != 3 || !DevNumber(argv[2], n) || !w || n < 0 || n >= float(w->SwitchCount()))
     return ConsolePrintf("Usage: dev_use WHO DOOR   (0..%d, as dev_door numbers them)", w ? w->SwitchCount() - 1 : -1);
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     QueuedAction* door = NewQueuedAction(akDoor);
     if (!door) return;
     Vec3 at;
@@ -112,14 +81,14 @@ void DevUse(int argc, char** argv) {
 
 void DevStop(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_stop WHO");
-  for (ZMonster* a : Who(argv[0], argv[1])) a->ClearActions(false);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) a->ClearActions(false);
 }
 
 void DevStun(int argc, char** argv) {
   float seconds = -1;
-  if (argc < 2 || argc > 3 || (argc == 3 && (!Number(argv[2], seconds) || seconds <= 0 || seconds > 60)))
+  if (argc < 2 || argc > 3 || (argc == 3 && (!DevNumber(argv[2], seconds) || seconds <= 0 || seconds > 60)))
     return ConsolePrint("Usage: dev_stun WHO [SECONDS]   (0..60; without: the actor's own stun time)");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     a->Stun(seconds, false);
     ConsolePrintf("%s: %s stunned (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?", CountActions(a->Actions),
                   double(a->GetQueueDuration()));
@@ -128,11 +97,11 @@ void DevStun(int argc, char** argv) {
 
 void DevAdrenaline(int argc, char** argv) {
   float cause = 0, amount = 0;
-  if (argc != 4 || !Number(argv[2], cause) || cause < 1 || cause > 4 || cause != std::floor(cause) ||
-      !Number(argv[3], amount) || std::fabs(amount) > 100)
+  if (argc != 4 || !DevNumber(argv[2], cause) || cause < 1 || cause > 4 || cause != std::floor(cause) ||
+      !DevNumber(argv[3], amount) || std::fabs(amount) > 100)
     return ConsolePrint(
         "Usage: dev_adrenaline WHO CAUSE AMOUNT   (cause 1 sight, 3 hit, 4 near miss; |amount| <= 100)");
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     a->ChangeAdrenaline(int(cause), amount);
     ConsolePrintf("%s: %s adrenaline %.2f.", argv[0], a->Name ? a->Name : "?", double(a->Adrenaline[0]));
   }
@@ -146,7 +115,7 @@ void DevQueue(int argc, char** argv) {
       "kit",    "door",     "switch",    "climb",   "ladder",  "melee",  "hand over", "push",     "event",
       "hit",    "-",        "first aid", "-",       "talk",    "leave",  "resume",    "graph",    "check",
       "pocket", "deferred", "wake",      "victory", "-",       "-",      "-",         "-"};
-  for (ZMonster* a : Who(argv[0], argv[1])) {
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
     ConsolePrintf("%s: pose %d, gait %d, ladder %d, adrenaline %.2f, %d actions:", a->Name ? a->Name : "?",
                   a->CurrentPose, a->m_CurWalkType, a->OnLadderID, double(a->Adrenaline[0]), CountActions(a->Actions));
     int i = 0;
@@ -157,9 +126,29 @@ void DevQueue(int argc, char** argv) {
   }
 }
 
+// The order markers' switches: the head signs (the stun sign shows anyway)
+// and the markers as a whole.
+void DevSigns(int argc, char** argv) {
+  const std::string what = argc == 2 ? argv[1] : "";
+  if (what == "1" || what == "on") {
+    ShowOrderMarkers(true);
+    ShowActionSigns(true);
+  } else if (what == "0" || what == "off") {
+    ShowOrderMarkers(true);
+    ShowActionSigns(false);
+  } else if (what == "none") {
+    ShowOrderMarkers(false);
+  } else if (argc != 1) {
+    return ConsolePrint("Usage: dev_signs [on|off|none]   (none: no order markers at all)");
+  }
+  ConsolePrintf("order markers %s, action signs %s", OrderMarkersShown() ? "on" : "off",
+                ActionSignsShown() ? "on" : "off");
+}
+
 }  // namespace
 
 void RegisterActionDevCommands(Console& console) {
+  console.RegisterCommand(DevSigns, "dev_signs", true);
   console.RegisterCommand(DevMove, "dev_move", true);
   console.RegisterCommand(DevTurn, "dev_turn", true);
   console.RegisterCommand(DevPose, "dev_pose", true);

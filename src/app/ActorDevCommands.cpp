@@ -121,6 +121,8 @@ void DevSquad(int argc, char** argv) {
       continue;
     }
     a->SetVisible(true);
+    // The player's own quest side: a recompute of the relations keeps them on the local side.
+    a->SetQuestSide(1001);
     squad.push_back(a);
   }
   if (squad.empty()) return;
@@ -162,6 +164,12 @@ void DevGroup(int argc, char** argv) {
   gMultiPlayer->SetAttitude(side, local, att);
   gMultiPlayer->SetAttitude(local, side, att);
   const std::vector<ZMonster*> group = LoadActorGroup(side, r, nullptr);
+  // Raiders ("Contra") hostile to the player, or NPCs on the player's side: a
+  // recompute of the relations keeps the side and its attitude.
+  for (ZMonster* a : group) {
+    a->SetQuestSide(attitude == "hostile" ? 1007 : 1003);
+    ActorNeighbours().SetSideRelation(a, 1001, att);
+  }
   if (where == "line") {
     if (!PlaceGroupOnLine(group, true)) PlaceGroupAround(group, FarFromLocalSide(), 1.5f, 9.0f);
   } else {

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
-#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "audio/ActorSounds.h"
 #include "audio/AudioServices.h"
+#include "audio/Noise.h"
 #include "audio/Phrases.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundTables.h"
@@ -43,14 +44,6 @@ class GameAudioServices : public AudioServices {
     return true;
   }
   bool Camera(Vec3* position, Vec3* front, Vec3* up) override {
-    if (FreeCameraActive()) {
-      const FreeCamera& c = TheFreeCamera();
-      *position = c.position;
-      *front = c.Forward();
-      const Vec3 right = Vec3Normalize(Cross(Vec3(0, 1, 0), *front));
-      *up = Cross(*front, right);
-      return true;
-    }
     ShellHooks& h = Hooks();
     Matrix4 view;
     if (!h.HasTacticalCamera() || !h.GetViewMatrix(&view)) return false;
@@ -76,6 +69,14 @@ class GameAudioServices : public AudioServices {
     return true;
   }
   void RaiseQuestEvent(const char* name) override { Hooks().RaiseQuestEvent(name); }
+  int FrameMode() override { return GameState; }
+  int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
+  void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
+    // Event 10 "NewSound"; its Pause flag (8) asks for a hard pause.
+    ShellHooks& h = Hooks();
+    h.AutoCameraPost(10, 0, hearer, 3, &point);
+    if ((h.AutoCameraFlags(10) & 8) && gApp) gApp->m_Pauser.RequestHardPause(true);
+  }
 };
 
 }  // namespace
@@ -104,6 +105,7 @@ void AppEffectsHooks::CloseSoundDevice() {
 
 void AppEffectsHooks::TickSoundManager(float game, float real) {
   if (gSoundManager) gSoundManager->Tick(game, real);
+  StepHeardMarkers(game, real);
 }
 
 // ---- the shell's sound entries ----
@@ -127,6 +129,8 @@ void AppShellHooks::UpdateSoundGroups(bool stopAll) {
 }
 void AppShellHooks::FreeLevelSounds() {
   if (gSoundManager) gSoundManager->OnLevelUnload();
+  ClearHeardMarkers();
+  ForgetNearMisses();
 }
 void AppShellHooks::SoundGameStateChanged(int, int) {
   if (gSoundManager) gSoundManager->OnScreenChange();
@@ -175,6 +179,23 @@ const char* AppActorHooks::PickBodyFall(int material) {
   static std::string picked;
   picked = PickWeightedSound(FallSoundList(material));
   return picked.c_str();
+}
+
+void AppActorHooks::PlayFootstep(ZMonster* actor) {
+  if (actor) ::PlayFootstep(*actor);
+}
+void AppActorHooks::OnNearMiss(ZMonster* actor, float delay, float distanceSq, int kind, bool sayPhrase) {
+  if (actor) ::OnNearMiss(*actor, delay, distanceSq, kind, sayPhrase);
+}
+void AppActorHooks::OnShot() { ::OnShot(); }
+void AppActorHooks::MakeNoise(ZMonster* actor, const Vec3& at, float noiseRadius) {
+  if (actor) ::MakeNoise(actor, at, noiseRadius);
+}
+
+// The world objects' impact sounds (thrown and falling objects).
+bool AudioHasImpactSounds(int collisionClass) { return ::HasImpactSounds(collisionClass); }
+void AudioPlayImpactSound(int collisionClass, int material, const Vec3& at, float nearDistance, float farDistance) {
+  ::PlayImpactSound(collisionClass, material, at, nearDistance, farDistance);
 }
 
 namespace {
@@ -270,9 +291,53 @@ void DevPhrase(int argc, char** argv) {
                 gPhraseManager->Info(index).level, gPhraseManager->Queued());
 }
 
+// The actor named by the words from `first` on (names may hold blanks).
+ZMonster* NamedActor(int argc, char** argv, int first, std::string* name) {
+  name->clear();
+  for (int i = first; i < argc; ++i) *name += (i > first ? " " : "") + std::string(argv[i]);
+  ZMonster* actor = FindMonsterByName(name->c_str());
+  return actor && !actor->IsDead() ? actor : nullptr;
+}
+
+// dev_noise RADIUS ACTOR: the actor makes a noise heard within the radius
+// (a walk's steps: 16) as a step or a shot does; a hostile one the squad
+// does not see and hears gets a heard marker.
+void DevNoise(int argc, char** argv) {
+  float radius = 0;
+  if (argc < 3 || std::sscanf(argv[1], "%f", &radius) != 1 || !(radius >= 0 && radius <= 1000))
+    return ConsolePrint("Usage: dev_noise RADIUS(0..1000) ACTOR");
+  std::string name;
+  ZMonster* actor = NamedActor(argc, argv, 2, &name);
+  if (!actor) return ConsolePrintf("%s: no living actor is named %s.", argv[0], name.c_str());
+  const std::size_t before = HeardMarkers().size();
+  MakeNoise(actor, actor->m_Position, radius);
+  const bool marked = std::any_of(HeardMarkers().begin(), HeardMarkers().end(),
+                                  [&](const HeardMarker& m) { return m.actor == actor->GUMID; });
+  ConsolePrintf("%s: %s made a noise of %g; %s (%zu marker(s), %zu before).", argv[0], name.c_str(), double(radius),
+                marked ? "heard and marked" : "no marker", HeardMarkers().size(), before);
+}
+
+// dev_nearmiss DISTANCE DELAY ACTOR: a bullet passes the actor that far
+// away (up to 2 near, up to about 10 far), heard after the delay.
+void DevNearMiss(int argc, char** argv) {
+  float distance = 0, delay = 0;
+  if (argc < 4 || std::sscanf(argv[1], "%f", &distance) != 1 || !(distance >= 0 && distance <= 1000) ||
+      std::sscanf(argv[2], "%f", &delay) != 1 || !(delay >= 0 && delay <= 60))
+    return ConsolePrint("Usage: dev_nearmiss DISTANCE(0..1000) DELAY(0..60 s) ACTOR");
+  std::string name;
+  ZMonster* actor = NamedActor(argc, argv, 3, &name);
+  if (!actor) return ConsolePrintf("%s: no living actor is named %s.", argv[0], name.c_str());
+  ::OnNearMiss(*actor, delay, distance * distance, 1, true);
+  ConsolePrintf("%s: a bullet passes %s at %g after %g s; %d reaction(s) queued.", argv[0], name.c_str(),
+                double(distance), double(delay), QueuedNearMisses(*actor));
+}
+
 }  // namespace
 
 void RegisterAudioDevCommands(Console& console) {
   console.RegisterCommand(DevSound, "dev_sound", true);
   console.RegisterCommand(DevPhrase, "dev_phrase", true);
+  console.RegisterCommand(DevNoise, "dev_noise", true);
+  console.RegisterCommand(DevNearMiss, "dev_nearmiss", true);
+  console.RegisterCommand(DevMusic, "dev_music", true);
 }

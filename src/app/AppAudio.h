@@ -5,12 +5,19 @@
 #pragma once
 
 void ConnectAudio();
+
+struct Vec3;
+// The world objects' impact sounds (AppObjectServices forwards here).
+bool AudioHasImpactSounds(int collisionClass);
+void AudioPlayImpactSound(int collisionClass, int material, const Vec3& at, float nearDistance, float farDistance);
 void DisconnectAudio();
 
 class Console;
 // dev_sound: the device, the groups and the waves read; dev_sound NAME plays
 // "Sounds\NAME" as an interface sound; dev_sound list lists the waves read.
 void RegisterAudioDevCommands(Console& console);
+// dev_music [EVENT] (AppMusic.cpp).
+void DevMusic(int argc, char** argv);
 
 // The sound device as opened at the set-up: its name, or "" without one.
 const char* SoundDeviceName();

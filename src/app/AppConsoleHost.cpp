@@ -11,11 +11,13 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/CombatDevCommands.h"
 #include "app/DevCommands.h"
 #include "app/EffectsDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/ItemActionDevCommands.h"
 #include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
 #include "console/Console.h"
@@ -37,6 +39,8 @@ void RegisterShellCommands(Console& console) {
   RegisterQuestDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterEffectsDevCommands(console);
+  RegisterItemActionDevCommands(console);
+  RegisterCombatDevCommands(console);
 }
 
 }  // namespace

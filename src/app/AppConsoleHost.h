@@ -25,8 +25,12 @@ class AppConsoleHost : public ConsoleHost {
   bool KnockOutMainActor() override;
   int LoadActorGroupFile(const char* file, int* placed) override;
   int RemoveSide(int side) override;
+  // Quests (defined in AppQuestHooks.cpp).
+  bool SetGlobalRelation(int a, int b, int relation) override;
+  bool RaiseQuestEvent(const char* name) override;
   int ScreenWidth() override;
   int ScreenHeight() override;
+  int TeleportSelected() override;
 };
 
 // Makes the console, with the shell's developer commands, unless it exists.

@@ -2,14 +2,20 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "audio/SoundManager.h"
+#include "core/SafeList.h"
+#include "effects/Blood.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/SpriteEffect.h"
+#include "world/WorldModelHooks.h"
 
 AppShellHooks& AppShellHooks::Instance() {
   static AppShellHooks hooks;
@@ -29,6 +35,7 @@ void AppShellHooks::TickEffects(float game, float real) {
 }
 
 void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
+bool AppShellHooks::CompleteEffectsAfterTravel() { return gEffectManager && gEffectManager->CompleteAfterTravel(); }
 
 AppEffectsHooks& AppEffectsHooks::Instance() {
   static AppEffectsHooks hooks;
@@ -42,6 +49,17 @@ void AppEffectsHooks::RequestBulletTime(float life) {
   if (gTimeManager) gTimeManager->RequestBulletTime(life);
 }
 bool AppEffectsHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
+bool AppEffectsHooks::IsActorEffect(EffItem* item) {
+  if (!item || !gMultiPlayer) return false;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    if (GameSide* side = gMultiPlayer->Side(s))
+      for (SafeListIter it(side->m_Members); it.Next();)
+        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+  return false;
+}
+void AppEffectsHooks::PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) {
+  if (gSoundManager && name) gSoundManager->PlayAt(name, at, nearDistance, farDistance, 0, nullptr, 0, false, false);
+}
 
 AppEffectActorHooks& AppEffectActorHooks::Instance() {
   static AppEffectActorHooks hooks;
@@ -53,6 +71,11 @@ namespace {
 bool Live(EffItem* item) { return gEffectManager && gEffectManager->Contains(item); }
 
 void SpeechTimerCall(void* speech, int counter) { static_cast<SpeechState*>(speech)->OnTimer(counter); }
+
+// A triangle leaves the level (broken glass, a switched object).
+void EffectsLetGo(CollideTri* triangle) {
+  if (gEffectManager) gEffectManager->TriangleRemoved(triangle);
+}
 
 }  // namespace
 
@@ -73,6 +96,9 @@ void AppEffectActorHooks::SetEffectPosition(EffItem* item, const Vec3& at) {
 }
 void AppEffectActorHooks::ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) {
   ::ShowDamageDigits(text, at, argb);
+}
+void AppEffectActorHooks::SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) {
+  SpawnBlood(amount, at, direction, actor);
 }
 void AppEffectActorHooks::DropActorEffects(ZMonster* actor) {
   if (gEffectManager) gEffectManager->ForgetActor(actor);
@@ -102,11 +128,13 @@ void ConnectEffects() {
   // A test that installed shell hooks of its own keeps them.
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   SetEffectsHooks(&AppEffectsHooks::Instance());
+  SetTriangleRemovedHandler(&EffectsLetGo);
   if (&ActorNeighbours() == &AppActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
 }
 
 void DisconnectEffects() {
   if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppActorHooks::Instance());
+  SetTriangleRemovedHandler(nullptr);
   SetEffectsHooks(nullptr);
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
 }

@@ -21,6 +21,7 @@ class AppShellHooks : public ShellHooks {
   void ClearEffectFrameFlag() override;
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;
+  bool CompleteEffectsAfterTravel() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
@@ -39,17 +40,43 @@ class AppShellHooks : public ShellHooks {
   void AmbienceFade(float game) override;
   void PlayEnvironmentSound() override;
   void ResetAmbience() override;
+
+  // Pockets (defined in AppPocketHooks.cpp).
+  void GiveTimeOutPenalty(WorldObject* member) override;
+
+  // Music (defined in AppMusic.cpp).
+  void CreateMusicStreamPlayer() override;
+  void FreeMusicStreamPlayer() override;
+  void StepMusicStream(float real) override;
+  void MusicGraphEvent(int slot) override;
+  void CreateMusicManager() override;
+  void FreeMusicManager() override;
+  void MusicTick(float real) override;
+  void PostMusicEvent(int event) override;
+
+  // Quests (defined in AppQuestHooks.cpp).
+  void CheckKeyPlaces() override;
+  void UpdateScriptSectorName(bool force) override;
+  void RaiseQuestEvent(const char* name) override;
+  void RaiseTutorialEvent(const char* name) override;
+  void FreeQuestScripts() override;
+  void FreeQuestSides() override;
 };
 
 class AppEffectsHooks : public EffectsHooks {
  public:
   static AppEffectsHooks& Instance();
+  // A bullet's hit on an actor (AppCombatHooks.cpp).
+  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor, Item* bullet,
+                      int bodyPart, const Vec3& start) override;
 
   int CurrentGameState() override;
   int CurrentHudState() override;
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
   bool IsMainSelectedPlanning() override;
+  bool IsActorEffect(EffItem* item) override;
+  void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).
   void OpenSoundDevice() override;
@@ -70,6 +97,7 @@ class AppEffectActorHooks : public AppActorHooks {
   void SetEffectRunning(EffItem* item, bool run) override;
   void SetEffectPosition(EffItem* item, const Vec3& at) override;
   void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
+  void SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) override;
   void DropActorEffects(ZMonster* actor) override;
   void FinishFollowEffects(ZMonster* actor) override;
   EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;

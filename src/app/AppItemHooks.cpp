@@ -62,6 +62,15 @@ void AppItemHooks::ThrowItemOut(ZMonster* actor, Item* item) {
   if (!actor || !actor->ThrowItemOut(item, nullptr, nullptr)) delete item;
 }
 
+void AppItemHooks::QueueAmmoTransfer(ZMonster* actor, int rounds, Item* from, Item* to) {
+  if (actor) actor->QueueAmmoTransfer(rounds, from, to, false);
+}
+
+// A launcher add-on reloads with the launcher's motion.
+void AppItemHooks::QueueReload(ZMonster* actor, Item* weapon) {
+  if (actor) actor->QueueReload(false, weapon && weapon->Family() == ifAddon);
+}
+
 void AppItemHooks::RemoveDynamicLight(void* light) {
   if (gLightManager) gLightManager->RemoveDynamicLight(static_cast<LightSource*>(light));
 }

@@ -25,8 +25,13 @@ class AppItemHooks : public PocketItemHooks {
   // The actor tosses the item it was handed; where nothing is thrown (a
   // network client, a playback) the item goes.
   void ThrowItemOut(ZMonster* actor, Item* item) override;
+  void QueueAmmoTransfer(ZMonster* actor, int rounds, Item* from, Item* to) override;
+  void QueueReload(ZMonster* actor, Item* weapon) override;
   // The actor rehearses an order in hard pause that uses an item.
   bool HasPlanningAction(const ZMonster* actor) override;
+  // The fire code's: a missed shot's spread, the hand model after a change of form (AppCombatHooks.cpp).
+  void DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) override;
+  void RebuildHandModel(ZMonster* actor) override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {

@@ -1,5 +1,7 @@
 #include "app/AppMultiPlayerHooks.h"
 
+#include "MultiPlayer/MessageRoutes.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -64,6 +66,7 @@ std::string AppMultiPlayerHooks::DefaultPlayerName() {
 }
 
 void AppMultiPlayerHooks::DispatchMessage(GameMessage& m) {
+  if (RouteGameMessage(m)) return;
   if (m.type == gmPauseRequest) {
     if (gApp) gApp->m_Pauser.OnPauseRequestMessage(m);
     return;

@@ -6,9 +6,15 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppEffectsHooks.h"
 #include "console/Console.h"
+#include "core/Log.h"
 #include "inventory/pockets/ContainmentRules.h"
+#include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 
@@ -18,6 +24,25 @@ void ConnectPockets() {
 }
 
 void DisconnectPockets() { ContainmentRules::Game().Reset(); }
+
+// A side whose pause time ran out: each member's weapon is taken and a hand
+// grenade put in its place.
+void AppShellHooks::GiveTimeOutPenalty(WorldObject* member) {
+  static const char kPenaltyItem[] = "Defensive Hand Grenade M61";
+  ZMonster* a = AsActor(member);
+  PocketData* hands = a && a->Inventory ? a->Inventory->FindPocket(ptHands) : nullptr;
+  ItemDef* def = FindItemDef(kPenaltyItem);
+  if (!hands || !def) return;
+  if (Item* old = hands->m_Items) {
+    hands->RemoveItem(old);
+    delete old;
+  }
+  Item* grenade = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  if (hands->PlaceItem(grenade, 0, 0, false) != grenade) {
+    LogMessage(4, "Pause time-out penalty: %s's hands refuse \"%s\"", a->Name ? a->Name : "an actor", kPenaltyItem);
+    delete grenade;
+  }
+}
 
 namespace {
 

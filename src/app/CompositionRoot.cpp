@@ -1,15 +1,18 @@
 #include "app/CompositionRoot.h"
 
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorObjectServices.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
+#include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
@@ -25,6 +28,10 @@ namespace {
 class AppObjectServices : public ActorObjectServices {
  public:
   float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
+  bool HasImpactSounds(int c) override { return AudioHasImpactSounds(c); }
+  void PlayImpactSound(int c, int m, const Vec3& at, float n, float f) override {
+    AudioPlayImpactSound(c, m, at, n, f);
+  }
 };
 
 }  // namespace
@@ -54,18 +61,27 @@ void ConnectGame() {
   InstallSceneHooks(true);
   // The actors' action queues.
   SetActionHooks(&GameActionHooks::Instance());
+  // Received actor messages reach the action code.
+  InstallActionMessageRoutes();
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
   ConnectEffects();
+  // The tactical controller and camera.
+  ConnectController();
   // Sound: what the sound code asks of the game.
   ConnectAudio();
+  // Quests: events, groups, sides, key places and the script host.
+  ConnectQuests();
 }
 
 void DisconnectGame() {
+  DisconnectQuests();
   DisconnectAudio();
+  DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);
+  RemoveActionMessageRoutes();
   SetActionHooks(nullptr);
   InstallSceneHooks(false);
   InstallSenseHooks(false);

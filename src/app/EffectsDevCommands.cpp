@@ -1,5 +1,6 @@
 #include "app/EffectsDevCommands.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -10,8 +11,11 @@
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
 #include "core/Maths.h"
+#include "core/TextWriter.h"
 #include "effects/DamageDigits.h"
+#include "effects/Decals.h"
 #include "effects/EffectManager.h"
+#include "effects/EffectsSection.h"
 #include "effects/ShootData.h"
 #include "items/ItemDefs.h"
 #include "render/RenderContext.h"
@@ -88,9 +92,15 @@ void DevShoot(int argc, char** argv) {
       t.objectHit = true;
       t.hitNormal = hit.m_Normal;
       t.targetObject = hit.m_Model ? nullptr : hit.m_Tri;
+      t.objectHit = t.targetObject != nullptr;
       what = hit.m_Tri && !hit.m_Model ? "triangle " + std::to_string(hit.m_Tri->uid) + ", material " +
                                              std::to_string(hit.m_Tri->material & 0x0FFFFFFF)
                                        : std::string("a model");
+      if (ZMonster* actor = ActorOwning(hit.m_Model)) {
+        t.actorHit = actor;
+        t.bodyPart = actor->GetBodyPartAt(&hit.m_Point);
+        what = std::string("actor ") + (actor->Name ? actor->Name : "?");
+      }
     }
   }
   if (!segment && !t.objectHit) t.end = from + Vec3Normalize(to - from) * kMissDistance;
@@ -102,12 +112,31 @@ void DevShoot(int argc, char** argv) {
                 double(t.end.z), double(t.distance), what.c_str(), double(b->flightTime));
 }
 
-// The live effects by type, and the counters.
+// A plain file name: letters, digits, '_', '-' and '.', not starting with '.'.
+bool PlainFileName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+  return true;
+}
+
+// The live effects by type, and the counters; "save FILE" writes the section.
 void DevEffects(int argc, char** argv) {
-  if (argc != 1) return ConsolePrint("Usage: dev_effects");
+  const bool save = argc == 3 && std::string(argv[1]) == "save";
+  if (argc != 1 && !save) return ConsolePrint("Usage: dev_effects [save FILE]");
   EffectManager* m = gEffectManager;
   if (!m) return ConsolePrint("dev_effects: there is no effect manager.");
-  ConsolePrintf("%s: %d items; NextID %d, NextEIUID %d.", argv[0], m->Count(-1), int(m->NextID), int(NextEIUID));
+  if (save) {
+    if (!PlainFileName(argv[2]))
+      return ConsolePrint("dev_effects: a plain file name, please (letters, digits, _ - .).");
+    TextWriter w(argv[2], false);
+    w.WriteKey("EffectManager");
+    SaveEffectsSection(w);
+    if (!w.Close() || w.Failed()) return ConsolePrintf("dev_effects: %s could not be written.", argv[2]);
+    return ConsolePrintf("dev_effects: the section is in %s.", argv[2]);
+  }
+  ConsolePrintf("%s: %d items; NextID %d, NextEIUID %d; %d decals.", argv[0], m->Count(-1), int(m->NextID),
+                int(NextEIUID), m->decals ? m->decals->LiveCount() : 0);
   static const struct {
     int type;
     const char* name;

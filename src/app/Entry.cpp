@@ -90,7 +90,7 @@ constexpr const char* kUsage =
     "RECORDING]\n"
     "  --data DIR   the game folder (default: the current folder)\n"
     "  --headless   answer system message boxes with their safe answer instead of showing them\n"
-    "  --level NAME enter a level package of the game folder with the free camera (DEMO, Media.pack\\DEMO or\n"
+    "  --level NAME enter a level package of the game folder with the tactical camera (DEMO, Media.pack\\DEMO or\n"
     "               DEMO.sqp)\n"
     "  --time HH:MM the level's time of day\n"
     "  --seed N     start the level from random seed N (a repeatable run)\n"

@@ -15,7 +15,6 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/DevModel.h"
-#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -58,10 +57,6 @@ void ForEachMember(GameSide* side, F&& f) {
 }
 
 bool IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
-
-// The screens whose level view is drawn (screen 5 shows nothing of it, the
-// map's screen 3 only its effects).
-bool DrawsLevel() { return HUDState != 3 && HUDState != 5; }
 
 void DrawFps() {
   if (!gApp->m_ShowFps || !gTimeManager) return;
@@ -276,15 +271,13 @@ void IdleMercenaries(GameApplication& app) {
 }
 
 // The camera's side of the frame: the selected actor's marker, idle
-// mercenaries, the automatic camera and, while no tactical camera exists,
-// the free camera that looks at the level.
+// mercenaries and the automatic camera.
 void CameraEvents(GameApplication& app, float real, float game) {
   ShellHooks& h = Hooks();
   if (ZMonster* selected = MainSelected())
     h.SetAttachedEffectRunning(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
   IdleMercenaries(app);
   if (HUDState == 0 && !IsMainSelectedPlanning()) h.AutoCameraUpdate(game, real);
-  if (DrawsLevel() && FreeCameraActive() && !h.HasTacticalCamera()) TheFreeCamera().Step(real);
 }
 
 // ---- drawing ----

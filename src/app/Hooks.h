@@ -153,10 +153,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Audio, ShowDeathVideo, (const char*))
 
   // ---- Quests ----
-  // The clock's units for the quest timers, into the game's script
-  // interpreter: counters 0 (real seconds) and 1 (game seconds), or one counter.
-  virtual void FireQuestEvent(int real, int game);
-  virtual void FireQuestEventSlot(int slot, int value);
   SQ_HOOK(Quests, CheckKeyPlaces, ())
   SQ_HOOK(Quests, UpdateScriptSectorName, (bool))
   SQ_HOOK(Quests, RaiseQuestEvent, (const char*))

@@ -4,6 +4,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "console/Console.h"
+#include "tactical/controller/Controller.h"
 #include "ui/BasicController.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
@@ -49,6 +50,12 @@ int PauseButtonKey() {
 void RouteInputCode(int code) {
   // The console takes every code while it is open (and its own key always).
   EnsureConsole();
+  // The tactical controller offers the code to the console, the screen, its
+  // mode and the global keys in turn.
+  if (Controller* c = TheController()) {
+    if (!c->HandleInput(code)) GameKey(code);
+    return;
+  }
   if (ConsoleHandleKey(code)) return;
   if (GetBasicController().HandleInput(code)) return;
   GameKey(code);
@@ -62,9 +69,16 @@ void RouteTypedCharacter(int c) {
   ScreenManager::TypeCharacter(c);
 }
 
-void FollowSystemCursor() { GetBasicController().HandleMouse(); }
+void FollowSystemCursor() {
+  if (Controller* c = TheController()) return c->HandleMouse(false);
+  GetBasicController().HandleMouse();
+}
 
 void RouteLeftButton(bool down) {
+  if (Controller* t = TheController()) {
+    t->FollowCursor();
+    return t->OnLeftButton(down);
+  }
   BasicController& c = GetBasicController();
   // The press lands where the pointer is now, not where the last frame saw it.
   c.HandleMouse();
@@ -75,6 +89,10 @@ void RouteRightButton(bool down) {
   // The window procedure may report one press twice (camera turning).
   if (down == g_rightHeld) return;
   g_rightHeld = down;
+  if (Controller* t = TheController()) {
+    t->FollowCursor();
+    return t->OnRightButton(down);
+  }
   BasicController& c = GetBasicController();
   c.HandleMouse();
   c.OnRightButton(down);

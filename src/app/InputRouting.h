@@ -1,6 +1,7 @@
-// Where the window procedure's input goes until the tactical controller
-// exists: every code to the console first, then to the current screen, then
-// to the game's own keys (the pause keys on the tactical screen).
+// Where the window procedure's input goes: to the tactical controller (the
+// console, the current screen, its mode, the global keys), then to the
+// game's own keys (the pause keys on the tactical screen). Without a
+// controller (tools, tests) the basic routing stands in.
 #pragma once
 
 // An input code: 1 left click (on release), 2 right click, -1 button

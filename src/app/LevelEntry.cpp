@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
+#include "app/AppControllerHooks.h"
+#include "app/AppQuestHooks.h"
 #include "app/CommandFiles.h"
-#include "app/FreeCamera.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -20,6 +22,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "packages/LevelNames.h"
+#include "quest/QuestState.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -81,6 +84,7 @@ void DevLevel(int argc, char** argv) {
   if (name.empty()) return ConsolePrintf("%s: %s.", argv[0], why.c_str());
   if (!EnterLevel(name)) return ConsolePrintf("%s: the level %s could not be entered.", argv[0], name.c_str());
   ConsolePrintf("%s: %s entered.", argv[0], name.c_str());
+  StartLevelQuests();
 }
 
 void DevTime(int argc, char** argv) {
@@ -110,17 +114,18 @@ void DevTimeScale(int argc, char** argv) {
 }
 
 void DevCamera(int argc, char** argv) {
-  FreeCamera& c = TheFreeCamera();
   if (argc == 6) {
     float v[5];
     if (!Numbers(argc, argv, 1, v, 5)) return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
-    c.Set({v[0], v[1], v[2]}, v[3], v[4]);
-    c.Apply();
+    SetTacticalCameraView({v[0], v[1], v[2]}, v[3], v[4]);
+    Hooks().UpdateViewMatrix();
   } else if (argc != 1) {
     return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
   }
-  ConsolePrintf("Camera: %.2f %.2f %.2f %.1f %.1f", double(c.position.x), double(c.position.y), double(c.position.z),
-                double(c.yaw * 180 / 3.14159265f), double(c.pitch * 180 / 3.14159265f));
+  Vec3 p;
+  float yaw = 0, pitch = 0;
+  if (!TacticalCameraView(&p, &yaw, &pitch)) return ConsolePrintf("%s: there is no camera.", argv[0]);
+  ConsolePrintf("Camera: %.2f %.2f %.2f %.1f %.1f", double(p.x), double(p.y), double(p.z), double(yaw), double(pitch));
 }
 
 void DevSpawn(int argc, char** argv) {
@@ -290,17 +295,17 @@ bool EnterLevel(const std::string& name) {
   app.m_RunningCommand = running;
   if (!CurrentWorld()) return false;
   BuildSightTable();
-  // A level entered on its own is played as a skirmish: its clock runs.
-  if (GameType == gtNone) GameType = gtSkirmish;
+  // A level entered on its own is played as a skirmish, or as a campaign
+  // when the game folder holds a quest program: its clock runs either way.
+  if (GameType == gtNone) GameType = QuestProgramPresent() ? gtCampaign : gtSkirmish;
   app.SetGameInProgress();
   SetGameState(0, gsTactical);
   ScreenManager::Open(0);
-  SetFreeCameraActive(true);
   const float* c = kLevelStartCamera;
-  TheFreeCamera().Set({c[0], c[1], c[2]}, c[3], c[4]);
-  TheFreeCamera().Apply();
+  SetTacticalCameraView({c[0], c[1], c[2]}, c[3], c[4]);
+  Hooks().UpdateViewMatrix();
   RefreshSky();
-  LogMessage(4, "Level %s entered with the free camera", g_devPath.c_str());
+  LogMessage(4, "Level %s entered with the tactical camera", g_devPath.c_str());
   return true;
 }
 
@@ -323,7 +328,15 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
   }
   if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
   // The level's own scene first (the demo's squad), then what was asked for.
+  // The scene is the game's data setting itself up, not the player cheating:
+  // its developer commands leave the game unmarked.
+  const bool cheated = gApp && gApp->m_WasDirtyCheat;
   RunCommandFileIfPresent(LevelStartFile(name));
+  if (gApp && !cheated && gApp->m_WasDirtyCheat) {
+    gApp->m_WasDirtyCheat = false;
+    for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
+  }
+  StartLevelQuests();
   if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
 }
 

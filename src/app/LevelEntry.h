@@ -1,7 +1,7 @@
 // Looking at a level before the strategic map and the tactical camera exist:
 // "sqproject --level DEMO [--time HH:MM] [--exec FILE]" and the console's
-// dev_level enter a level package through the level cache on screen 0 with a
-// free camera; the developer commands of the world scene (dev_time,
+// dev_level enter a level package through the level cache on screen 0 with
+// the tactical camera; the developer commands of the world scene (dev_time,
 // dev_camera, dev_door, dev_light, ...) act on it.
 #pragma once
 #include <cstdint>
@@ -10,7 +10,7 @@
 class Console;
 class GameApplication;
 
-// Where the free camera stands when a level is entered: x, y, z, then yaw and
+// Where the tactical camera stands when a level is entered: x, y, z, then yaw and
 // pitch in degrees. Levels name no start of their own yet; this looks down
 // over the base camp from above its gate, as the tactical camera would.
 inline constexpr float kLevelStartCamera[5] = {0, 9, -33, 0, -22};

@@ -1,6 +1,7 @@
 // What the actors' senses read of the running game: the frame's game step
 // and the pause record.
 #include "Monster/senses/SenseHooks.h"
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
@@ -11,6 +12,9 @@ namespace {
 // What the senses ask of the shell: the frame's game step and the pause record.
 class AppSenseHooks : public PocketSenseHooks {
  public:
+  bool ControllerPlanning() override { return ControllerPlanningNow(); }
+  int ControllerMode() override { return ControllerModeNow(); }
+  CameraRecord* Camera() override { return ControllerCameraRecord(); }
   float FrameGameStep() override { return gTimeManager ? gTimeManager->m_GameStep : 0.0f; }
   int PauseFlags() override {
     if (!gApp) return 0;

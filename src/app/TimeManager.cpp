@@ -17,6 +17,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "platform/time/Time.h"
+#include "quest/script/Interpreter.h"
 #include "world/SunModel.h"
 #include "world/World.h"
 
@@ -153,12 +154,12 @@ void TimeManager::Update(bool allowScriptTimers) {
       GameType != gtSkirmish && GameType != gtMultiplayer) {
     m_ScriptRealAcc += real;
     if (m_ScriptRealAcc >= 1.0f) {
-      h.FireQuestEvent(1, 0);
+      GameQuestScript().FireQuestEvent(1, 0);
       m_ScriptRealAcc -= 1.0f;
     }
     m_ScriptGameAcc += game;
     if (m_ScriptGameAcc >= 1.0f) {
-      h.FireQuestEvent(0, 1);
+      GameQuestScript().FireQuestEvent(0, 1);
       m_ScriptGameAcc -= 1.0f;
     }
   }
@@ -179,11 +180,11 @@ void TimeManager::Advance(float dt) {
   m_GlobalTime += dt;
   m_Seconds += dt;
   bool events = ScriptEventsAllowed();
-  if (events) h.FireQuestEventSlot(3, 1);
+  if (events) GameQuestScript().FireQuestEventSlot(3, 1);
   while (m_Seconds >= 60.0f) {
     m_Seconds -= 60.0f;
     if (++m_Minute >= 60) {
-      if (events) h.FireQuestEventSlot(2, 1);
+      if (events) GameQuestScript().FireQuestEventSlot(2, 1);
       m_Minute -= 60;
       ++m_Hour;
       if (m_Hour == 9 && !(gApp && gApp->IsLevelChanging())) h.RaiseQuestEvent("Day passed");

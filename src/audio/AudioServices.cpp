@@ -1,5 +1,7 @@
 #include "audio/AudioServices.h"
 
+#include "core/Log.h"
+
 namespace {
 AudioServices gDefaults;
 AudioServices* gServices = &gDefaults;
@@ -7,3 +9,9 @@ AudioServices* gServices = &gDefaults;
 
 AudioServices& GetAudioServices() { return *gServices; }
 void SetAudioServices(AudioServices* services) { gServices = services ? services : &gDefaults; }
+
+void AudioServices::NotifyNoise(ZMonster*, float) {
+  static bool said = false;
+  if (!said) LogMessage(3, "NotifyNoise: the tactical AI is not built yet; its sides hear no noise");
+  said = true;
+}

@@ -7,6 +7,8 @@
 
 #include "core/MathTypes.h"
 
+class ZMonster;
+
 class AudioServices {
  public:
   virtual ~AudioServices() = default;
@@ -30,6 +32,22 @@ class AudioServices {
   virtual bool ActorName(int /*gumid*/, std::string* /*name*/) { return false; }
   // A quest event by name (a spoken phrase raises its name and the speaker's).
   virtual void RaiseQuestEvent(const char* /*name*/) {}
+  // The computer sides' plans hear a noisy actor (the tactical AI's ears;
+  // until it exists the default says so in the log once).
+  virtual void NotifyNoise(ZMonster* actor, float noiseRadius);
+  // A member of the local side heard an unseen enemy for the first time: the
+  // automatic camera's "NewSound" event at the point (and its pause).
+  virtual void NoiseHeard(ZMonster* /*hearer*/, const Vec3& /*point*/) {}
+  // ---- what the music follows ----
+  // The frame mode: 0 menus, 1 tactical, 2 strategic map.
+  virtual int FrameMode() { return 0; }
+  // The current sector's id and whether the squad may leave it (no enemy
+  // holds it); false without a current sector.
+  virtual bool CurrentSector(int* /*id*/, bool* /*canLeave*/) { return false; }
+  // The game clock's hour, 0..23.
+  virtual int Hour() { return 12; }
+  // The strategic map stands still (its pause button hidden).
+  virtual bool IsMarchHalted() { return false; }
 };
 
 // Never null: the defaults unless the game installed its own.

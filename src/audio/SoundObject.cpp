@@ -217,9 +217,3 @@ EffItem* PlaySoundAt(const char* name, const Vec3& position, float distance, flo
   s->minDistance = distance;  // kept, though the start hears from 1 unit on
   return SoundObject::Start(s, false);
 }
-
-void MakeNoise(WorldObject* /*owner*/, const Vec3& /*position*/, float /*noiseRadius*/) {
-  static bool said = false;
-  if (!said) LogMessage(3, "MakeNoise: the sides' hearing is not built yet; noises go unheard");
-  said = true;
-}

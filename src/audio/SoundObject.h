@@ -85,8 +85,9 @@ void UpdateListenerFromCamera();
 // with sound effects off, or when the sound does not start.
 EffItem* PlaySoundAt(const char* name, const Vec3& position, float distance, float noiseRadius, WorldObject* owner);
 
-// The sides hear an owner's noise (the AI's and the player's ears). Not
-// built yet: it says so in the log once and does nothing.
+// The sides hear an owner's noise (the AI's and the player's ears); a
+// hostile actor the player's side does not see and hears gets a marker
+// (audio/Noise.h).
 void MakeNoise(WorldObject* owner, const Vec3& position, float noiseRadius);
 
 // "Sounds\" + name: its data size over its average bytes per second; 0 when

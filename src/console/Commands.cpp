@@ -250,7 +250,8 @@ void CmdGlobalRelation(int argc, char** argv) {
     Say("1001 - NDF, 1006 - General");
     return;
   }
-  NotYet(argv[0], kNoQuestSides);
+  if (!GetConsoleHost().SetGlobalRelation(ConsoleAtoi(argv[1]), ConsoleAtoi(argv[2]), 1))
+    NotYet(argv[0], kNoQuestSides);
 }
 
 void CmdThrowEvent(int argc, char** argv) {
@@ -281,7 +282,9 @@ void CmdHireChar(int argc, char** argv) {
 
 void CmdThrow(int argc, char** argv) {
   if (argc < 2) return Say("Usage: throw \"quest event\"");
-  NotYet(argv[0], kNoQuests);
+  std::string name = argv[1];
+  for (int i = 2; i < argc; ++i) name += std::string(" ") + argv[i];
+  if (!GetConsoleHost().RaiseQuestEvent(name.c_str())) NotYet(argv[0], kNoQuests);
 }
 
 void CmdChangeModel(int argc, char** argv) {
@@ -402,7 +405,11 @@ void CmdTrackPos(int argc, char** argv) {
   NotYet(argv[0], kNoMusic);
 }
 
-void CmdTeleport(int, char** argv) { NotYet(argv[0], kNoController); }
+void CmdTeleport(int, char** argv) {
+  const int moved = GetConsoleHost().TeleportSelected();
+  if (moved < 0) return NotYet(argv[0], kNoController);
+  ConsolePrintf("%s: %d moved under the cursor.", argv[0], moved);
+}
 
 struct CommandEntry {
   const char* name;

@@ -25,6 +25,9 @@ class ConsoleHost {
   virtual bool AddPauseTime(float /*seconds*/) { return false; }
   // False when there is no application to take the value.
   virtual bool SetMouseSensitivity(float /*value*/) { return false; }
+  // The selected mercenaries stand under the cursor; -1 without a tactical
+  // controller, else how many moved.
+  virtual int TeleportSelected() { return -1; }
   virtual void PlayUiSound(const char* /*name*/) {}
   // Opens a screen by number through the screen switch; false when the
   // switch refused it.
@@ -60,6 +63,11 @@ class ConsoleHost {
   }
   // The side with its actors taken out: how many actors went; -1 for no such side.
   virtual int RemoveSide(int /*side*/) { return -1; }
+  // The relation between two quest sides (both directions; 0 for one side
+  // with itself), relations then recomputed; false without quests.
+  virtual bool SetGlobalRelation(int /*a*/, int /*b*/, int /*relation*/) { return false; }
+  // A quest event by name; false without quests.
+  virtual bool RaiseQuestEvent(const char* /*name*/) { return false; }
 
   // ---- drawing (back-buffer pixels, 32-bit ARGB) ----
   // The defaults draw through the rendering core's 2D overlay and fonts.

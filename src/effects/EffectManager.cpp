@@ -3,10 +3,17 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
+#include "effects/Blood.h"
 #include "effects/DamageDigits.h"
+#include "effects/Decals.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ShootData.h"
+#include "effects/Sparks.h"
+
+#include <vector>
+
+#include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
 #include "effects/TransientObjects.h"
 
@@ -131,6 +138,9 @@ void DestroyEffItem(EffItem** slot) {
 
 EffectManager::EffectManager() {
   GetEffectsHooks().OpenSoundDevice();
+  decals = new DecalManager;
+  LoadBloodTextures();
+  LoadSparkTextures();
   InitDamageDigitSlots();
   ClearTransientRing();
   LoadPointTextures();
@@ -142,6 +152,10 @@ EffectManager::~EffectManager() {
   EndAllDamageDigits();
   FreeAll(kFreeLevelChange);
   FreeDamageDigitSlots();
+  delete decals;
+  decals = nullptr;
+  FreeBloodTextures();
+  FreeSparkTextures();
   GetEffectsHooks().CloseSoundDevice();
 }
 
@@ -225,10 +239,29 @@ void EffectManager::DropShotTarget(const void* triangle) {
     });
 }
 
+void EffectManager::TriangleRemoved(const void* triangle) {
+  if (!triangle) return;
+  DropShotTarget(triangle);
+  if (decals) decals->ForgetTriangle(static_cast<const CollideTri*>(triangle));
+  for (EffItem* head : {running, suspended})
+    for (EffItem* i = head; i; i = i->next) {
+      if (!i->data) continue;
+      if (i->type == etBloodDrop) {
+        auto* d = static_cast<BloodDrop*>(i->data);
+        if (d->targetTriangle == triangle) d->targetTriangle = nullptr;
+      } else if (i->type == etSprite) {
+        auto* s = static_cast<SpriteEffect*>(i->data);
+        if (s->decal == triangle) s->decal = nullptr;
+      }
+    }
+}
+
 void EffectManager::Tick(float gameDt, float realDt) {
   if (steppedThisFrame) return;
   steppedThisFrame = true;
+  lastRealDt = realDt;
   EffectsHooks& h = GetEffectsHooks();
+  if (decals && h.CurrentGameState() != 0 && h.CurrentHudState() != 5) decals->Step(gameDt);
   const bool tactical = h.CurrentGameState() == 1;
   const bool paused = h.IsGamePaused();
   ++walking_;
@@ -303,8 +336,66 @@ void EffectManager::Reset() {
   --walking_;
   deadPending_ = true;
   Sweep();
+  delete decals;
+  decals = new DecalManager;
+  FreeBloodTextures();
+  LoadBloodTextures();
+  FreeSparkTextures();
+  LoadSparkTextures();
   InitDamageDigitSlots();
   ClearTransientRing();
+}
+
+bool EffectManager::CompleteAfterTravel() {
+  EffectsHooks& h = GetEffectsHooks();
+  bool changed = false;
+  // The items to end are gathered first: ending one may make others (a
+  // landing drop's spot), which wait for the next pass.
+  std::vector<EffItem*> end;
+  for (EffItem* head : {running, suspended})
+    for (EffItem* i = head; i; i = i->next) {
+      if (i->IsDead()) continue;
+      switch (i->type) {
+        case etSprite:
+          if (h.IsActorEffect(i) || h.IsModeSubject(i)) continue;
+          break;
+        case etTransient:
+          continue;
+        case etShootData:
+          changed = true;
+          break;
+        case etBloodDrop:
+          if (auto* d = static_cast<BloodDrop*>(i->data); d && d->body) SettleObject(d->body);
+          changed = true;
+          break;
+        case etTimer: {
+          auto* t = static_cast<EffectTimer*>(i->data);
+          const int f = t ? t->FuncType : 0;
+          if (f == tfEnemySighting) continue;
+          if (f == tfSecondStage) changed = true;
+          if (t && f != tfFuse && f != tfSecondStage) {
+            t->callback = nullptr;
+            t->callbackWithArgument = nullptr;
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      end.push_back(i);
+    }
+  for (EffItem* i : end) {
+    if (!Contains(i)) continue;
+    // A bullet still on its way arrives now.
+    if (i->type == etShootData)
+      if (auto* b = static_cast<ShootData*>(i->data); b && b->arrivalPending) {
+        b->timeLeft = 0;
+        StepShootData(b, 0);
+      }
+    EffItem* slot = i;
+    DestroyEffItem(&slot);
+  }
+  return changed;
 }
 
 int EffectManager::Count(int type) const {

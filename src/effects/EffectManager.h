@@ -15,6 +15,7 @@
 
 #include "core/MathTypes.h"
 
+class DecalManager;
 class ZMonster;
 
 // Type codes of the items.
@@ -120,6 +121,9 @@ class EffectManager {
   bool safeDestroy = false;
   EffItem* running = nullptr;
   EffItem* suspended = nullptr;
+  DecalManager* decals = nullptr;
+  // The real time step of the last Tick (blood fades by it).
+  float lastRealDt = 0;
 
   bool Contains(const EffItem* item) const;
   EffItem* FindByID(int id) const;
@@ -133,6 +137,9 @@ class EffectManager {
   // A collision triangle leaves the grid: bullets aimed at it lose their
   // target (and arrive as misses).
   void DropShotTarget(const void* triangle);
+  // A triangle goes away for good: bullets drop it as their target, decals
+  // and blood forget it.
+  void TriangleRemoved(const void* triangle);
 
   // The per-frame step, at most once a frame.
   void Tick(float gameDt, float realDt);
@@ -141,6 +148,11 @@ class EffectManager {
   void Reset();
   // The clock clears it at the start of every frame.
   void ClearFrameFlag() { steppedThisFrame = false; }
+
+  // After a journey on the strategic map: every effect is finished by its
+  // kind (bullets arrive, drops land, timers end, markers and labels stay).
+  // True when the pass changed something worth another pass.
+  bool CompleteAfterTravel();
 
   // Live items of a type in both lists (-1: every type).
   int Count(int type) const;

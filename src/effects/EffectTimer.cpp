@@ -2,10 +2,25 @@
 
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/SmallBlockPool.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 #include "render/Overlay2D.h"
+
+namespace {
+
+EffectTimer::Callback gTypeCallbacks[6] = {};
+
+}  // namespace
+
+void SetTimerCallbackForType(int funcType, EffectTimer::Callback callback) {
+  if (funcType >= 0 && funcType < 6) gTypeCallbacks[funcType] = callback;
+}
+
+EffectTimer::Callback TimerCallbackForType(int funcType) {
+  return funcType >= 0 && funcType < 6 ? gTypeCallbacks[funcType] : nullptr;
+}
 
 bool EffectTimer::Step(void* p, float dt) {
   auto* t = static_cast<EffectTimer*>(p);
@@ -13,6 +28,11 @@ bool EffectTimer::Step(void* p, float dt) {
   if (GetEffectsHooks().IsMainSelectedPlanning()) return true;
   t->TimeLeft -= dt;
   if (t->TimeLeft >= 0) return true;
+  if (TimerNamesObject(t->FuncType) && !t->data && t->callback) {
+    // A loaded timer whose explosive never turned up: nothing to call.
+    LogMessage(4, "Effects: a timer of kind %d lost its object; it ends without its call", int(t->FuncType));
+    return false;
+  }
   if (t->callback) t->callback(t->data);
   if (t->callbackWithArgument) t->callbackWithArgument(t->data, t->argument);
   if (!t->repeat) return false;

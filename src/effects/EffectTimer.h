@@ -34,6 +34,15 @@ struct EffectTimer {
   static void Free(void* timer, int reason);
 };
 
+// The calls of the saved kinds (fuse, second stage, mine watch), which the
+// explosives register; a loaded timer of such a kind gets its call back.
+void SetTimerCallbackForType(int funcType, EffectTimer::Callback callback);
+EffectTimer::Callback TimerCallbackForType(int funcType);
+// Timers of these kinds name their explosive in saves.
+inline bool TimerNamesObject(int funcType) {
+  return funcType == tfFuse || funcType == tfSecondStage || funcType == tfMineWatch;
+}
+
 // A new timer item of type 12 in the running list (not pausable).
 EffItem* StartEffectTimer(int funcType, float seconds, void* data, EffectTimer::Callback callback, bool realTime,
                           bool repeat);

@@ -34,6 +34,8 @@ class EffectsHooks : public HookTable {
   SQ_HOOK(Shell, RequestBulletTime, (float /*life*/))
 
   // ---- actors ----
+  // An actor holds the item as its own (a name label).
+  SQ_HOOK_R(Actors, bool, IsActorEffect, (EffItem*), false)
   // The main selected actor is planning orders (timers stand still).
   SQ_HOOK_R(Actors, bool, IsMainSelectedPlanning, (), false)
 
@@ -63,6 +65,8 @@ class EffectsHooks : public HookTable {
   SQ_HOOK(Audio, TickSoundManager, (float /*game*/, float /*real*/))
   SQ_HOOK_R(Audio, bool, IsVoiceBusy, (ZMonster*), false)
   SQ_HOOK(Audio, SayPhrase, (ZMonster*, const char* /*event*/))
+  // A world sound of the sound manager at a point (impacts, ricochets).
+  SQ_HOOK(Audio, PlaySoundAt, (const char* /*name*/, const Vec3& /*at*/, float /*near*/, float /*far*/))
 
   // ---- network and recorder ----
   // 1 recording, 2 playing back, 3 paused playback.

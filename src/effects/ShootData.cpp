@@ -5,12 +5,15 @@
 
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "effects/Blood.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 #include "items/Item.h"
@@ -19,6 +22,8 @@
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
+#include "world/LightManager.h"
+#include "world/LightSource.h"
 
 namespace {
 
@@ -120,9 +125,45 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
   return item;
 }
 
+namespace {
+
+void ReleaseLight(ShootData& b) {
+  auto* light = static_cast<LightSource*>(b.light);
+  if (!light) return;
+  if (gLightManager) gLightManager->RemoveDynamicLight(light);
+  delete light;
+  b.light = nullptr;
+}
+
+// The muzzle burns while the light time lasts, shrinking as it fades.
+void StepLight(ShootData& b, float dt) {
+  if (!(b.lightTime > 0)) return;
+  b.lightTime -= dt;
+  if (b.lightTime <= 0 || !gLightManager) {
+    b.lightTime = 0;
+    ReleaseLight(b);
+    return;
+  }
+  auto* light = static_cast<LightSource*>(b.light);
+  if (!light) {
+    light = new LightSource;
+    b.light = light;
+    light->Init(&b.start, b.lightColour[0], b.lightColour[1], b.lightColour[2], b.lightColour[3], 8 * b.lightTime);
+    gLightManager->AddLight(light);
+    return;
+  }
+  light->Init(&b.start, b.lightColour[0], b.lightColour[1], b.lightColour[2], b.lightColour[3], 8 * b.lightTime);
+  light->OnChanged();
+}
+
+}  // namespace
+
 void FreeShootData(void* p, int) {
   auto* b = static_cast<ShootData*>(p);
   b->spent = true;
+  delete b->model;
+  b->model = nullptr;
+  ReleaseLight(*b);
   delete b->bulletItem;
   b->bulletItem = nullptr;
   if (b->shooter && --b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
@@ -156,10 +197,23 @@ bool StepShootData(void* p, float dt) {
   b->timeLeft = std::max(0.0f, b->timeLeft - dt);
   b->position = b->position + b->direction * (b->speed * dt);
   if (b->gravity) b->direction.y -= 9.81f * dt;
+  if (WorldObject* m = b->model) {
+    m->m_Position = b->position;
+    m->UpdateTransform(true);
+    // Out of the level's square: the model goes, the streak still fades.
+    const CollisionWorld* w = CurrentCollisionWorld();
+    const float e = w ? w->m_Extent : 0.0f;
+    if ((!remote || b->id == -1) && e > 0 && (std::fabs(b->position.x) > e || std::fabs(b->position.z) > e)) {
+      b->position.x = std::clamp(b->position.x, -e, e);
+      b->position.z = std::clamp(b->position.z, -e, e);
+      delete b->model;
+      b->model = nullptr;
+    }
+  }
   b->tracer.Update();
   b->life -= dt;
   if (!IsNetworkGame() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
-  if (b->lightTime > 0) b->lightTime = std::max(0.0f, b->lightTime - dt);
+  StepLight(*b, dt);
   if (b->timeLeft <= 0 && b->arrivalPending) {
     if (!remote)
       DecideArrival(b);
@@ -180,13 +234,16 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
     else
       record->stopped = b->stopped;
   }
-  // Surfaces (sounds, holes, sparks, ricochets, pass-throughs) come with the
-  // bullet models; a bullet whose target left the grid arrives as a miss.
-  if (record) record->continuationHit = 0;
+  if (b->hitPending && !b->stopped)
+    ArriveAtSurface(b, record);
+  else if (record)
+    record->continuationHit = 0;
   b->hitPending = false;
 
   if (ZMonster* target = b->targetActor) {
-    h.TakeBulletHit(target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start);
+    const float damage =
+        h.TakeBulletHit(target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start);
+    SpawnBlood(damage, ArrivalPointOf(*b), b->direction, target);
     if (ZMonster* shooter = b->shooter) {
       const bool hostile = Hostile(shooter, target);
       if (!h.IsVoiceBusy(target) && RandomFloat() < 0.3f && hostile) h.SayPhrase(shooter, "PC hits target ");
@@ -202,9 +259,36 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
     }
     b->targetActor = nullptr;
   }
+  delete b->model;
+  b->model = nullptr;
   if (remote && b->id != -1)
     if (EffectManager* m = gEffectManager)
       if (EffItem* item = m->FindByID(b->id)) item->SetID(-1);
+}
+
+Vec3 ArrivalPointOf(const ShootData& b) { return b.start + b.direction * (b.speed * b.flightTime); }
+
+WorldObject* MakeBulletModel(const AmmoInfo& ammo, const Vec3& start, const Vec3& end) {
+  const std::string& name = ammo.ExtraModel2;
+  if (name.empty() || name == "None" || name == "NONE" || name == "none") return nullptr;
+  const std::string path = name.find('\\') == std::string::npos ? "Items\\" + name : name;
+  auto* o = new WorldObject(-1, start, path.c_str(), false, 0, false);
+  if (!o->m_Model) {
+    delete o;
+    return nullptr;
+  }
+  o->SetVisible(true);
+  // Along the flight line.
+  Vec3 forward = start - end;
+  forward = Vec3LengthSq(forward) > 0 ? Vec3Normalize(forward) : Vec3(1, 0, 0);
+  Vec3 up = forward.x == 0 && forward.z == 0 ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  up = up - forward * Dot(up, forward);
+  up = Vec3LengthSq(up) > 0 ? Vec3Normalize(up) : Vec3(0, 0, 1);
+  o->m_Orientation[0] = forward;
+  o->m_Orientation[1] = up;
+  o->m_Orientation[2] = Cross(forward, up);
+  o->UpdateTransform(true);
+  return o;
 }
 
 EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootData* parent) {
@@ -242,6 +326,7 @@ EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootDat
   if (!item) return nullptr;
   auto* made = static_cast<ShootData*>(item->data);
   made->bulletItem = (new Item(0, 0, const_cast<ItemDef*>(t.ammo), nullptr, 0))->InitSpecificData(0);
+  made->model = MakeBulletModel(*ammo, t.start, t.end);
   made->tracer.Init(made);
   item->pausable = true;
   item->realTime = false;

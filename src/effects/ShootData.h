@@ -11,10 +11,12 @@
 struct EffItem;
 class Item;
 class ItemDef;
+struct AmmoInfo;
 class Texture;
 class WorldObject;
 class ZMonster;
 struct CollideTri;
+class CollisionObject;
 struct ShootData;
 
 // The streak behind a bullet.
@@ -111,6 +113,32 @@ void FreeShootData(void* bullet, int reason);
 void BulletArrival(ShootData* bullet, ArrivalRecord* record);
 // One bullet of a shot; `parent` is the bullet it ricochets or continues from.
 EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootData* parent);
+
+// ---- where bullets strike ----
+// The actor whose body model a trace met, or null.
+ZMonster* ActorOwning(const CollisionObject* model);
+// The material number of a collision triangle (0 for none or unknown).
+int MaterialOfTriangle(const CollideTri* triangle);
+// The ricochet rules with the draw given: energy above 0.3, an angle to the
+// normal at least the material's, not a floor, the draw within the
+// ammunition's probability.
+bool DecideRicochet(const ShootData& b, float ricochetAngle, float probability, float draw);
+// The new flight: the mirrored direction blended towards the normal by r,
+// each axis jittered.
+Vec3 RicochetDirection(const Vec3& direction, const Vec3& normal, float r, const Vec3& jitter);
+// A weaker bullet glancing off; true when it did (the record carries the
+// decision to the other machines).
+bool RicochetBullet(ShootData* b, ArrivalRecord* record);
+// A weaker bullet going on through; null when it stops.
+EffItem* ContinueBullet(ShootData* b, ArrivalRecord* record, bool brokenGlass);
+// Sound, sparks, hole or broken glass, a lamp put out, ricochet or
+// pass-through, for a bullet whose trace met a triangle.
+void ArriveAtSurface(ShootData* b, ArrivalRecord* record);
+
+// Where the bullet's flight ends.
+Vec3 ArrivalPointOf(const ShootData& b);
+// The bullet model of the ammunition (none for "None"), along the flight.
+WorldObject* MakeBulletModel(const AmmoInfo& ammo, const Vec3& start, const Vec3& end);
 
 // Aliases the other subsystems' calls use.
 inline EffItem* CreateShootEffect(const BulletTemplate& t, ZMonster* shooter, const ShootData* parent) {

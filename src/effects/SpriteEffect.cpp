@@ -222,7 +222,8 @@ bool gPointsLoaded = false;
 }  // namespace
 
 void LoadPointTextures() {
-  if (gPointsLoaded) return;
+  // Headless (tools, tests without a device): nothing is drawn.
+  if (gPointsLoaded || !TextureCache::IsOpen()) return;
   static const char* const kNames[kPointTextureCount] = {
       "bmp\\fx\\red.bmp", "bmp\\fx\\green.bmp", "bmp\\fx\\yellow.bmp", "bmp\\fx\\black.bmp", "bmp\\fx\\blue.bmp"};
   for (int i = 0; i < kPointTextureCount; ++i) gPoints[i] = LoadTexture(kNames[i], {}, true, -1);

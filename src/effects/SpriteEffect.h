@@ -70,3 +70,33 @@ enum PointTexture : int { ptRed, ptGreen, ptYellow, ptBlack, ptBlue, kPointTextu
 void LoadPointTextures();
 void ReleasePointTextures();
 Texture* GetPointTexture(int which);
+
+// ---- the named builders: frames "base" + four digits + extension ----
+
+// The common part: position, colour 255, frames loaded last to first (with
+// a base name), size, frame time, spin, frame mode, no depth test. Mask mode
+// 0 or 1 takes the mask as named, 2 or more the mask + index + extension.
+void FillSpriteEffectParams(SpriteEffect& r, const Vec3& position, const char* base, const char* mask,
+                            const char* extension, int count, int maskMode, float size, float frameTime, float spin,
+                            int frameMode, bool noDepthTest);
+// Camera-facing (mode 0).
+EffItem* SpawnSpriteEffect2(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
+                            int maskMode, float size, float frameTime, float spin, int frameMode, bool noDepthTest);
+// Turned by angles (mode 1).
+EffItem* SpawnMarker(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
+                     int maskMode, float size, float frameTime, float spin, const Vec3& angles, int frameMode,
+                     bool noDepthTest);
+// Turning about a fixed axis towards the camera (mode 2).
+EffItem* SpawnAxisSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
+                         int maskMode, float size, float frameTime, float spin, const Vec3& axis, int frameMode,
+                         bool noDepthTest);
+// Spanned by axis A and axis B (mode 3).
+EffItem* SpawnSpanSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
+                         int maskMode, float size, float frameTime, float spin, const Vec3& axisB, const Vec3& axisA,
+                         int frameMode, bool noDepthTest);
+// Lying on a surface of that normal, turned by an angle (mode 4).
+EffItem* SpawnSurfaceSprite(const Vec3& position, const char* base, const char* mask, const char* extension, int count,
+                            int maskMode, float size, float frameTime, float spin, const Vec3& normal, float angle,
+                            int frameMode, bool noDepthTest);
+// Fills `out` with base + index + extension for 0..count-1; answers count.
+int LoadTextureSequence(Texture** out, const char* base, const char* extension, int count);

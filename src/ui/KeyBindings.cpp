@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/LocalStrings.h"
+#include "core/Log.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -48,7 +49,9 @@ const ActionInfo* FindAction(int action) {
   return nullptr;
 }
 
-// Key names both ways; "-" and "+" read back as the keypad keys.
+// Key names both ways. The main keyboard's minus and plus have names of their
+// own, so a saved binding reads back as the same key; a bare "-" or "+" (an
+// older file) still reads as the keypad key.
 struct KeyNameEntry {
   int key;
   const char* name;
@@ -61,7 +64,7 @@ const KeyNameEntry kKeyNames[] = {
     {122, "F11"},     {123, "F12"},        {192, "~"},           {8, "Backspace"},     {9, "Tab"},
     {219, "["},       {221, "]"},          {13, "Enter"},        {20, "Caps Lock"},    {186, ":"},
     {222, "'"},       {110, "Num Del"},    {191, "?"},           {220, "\\"},          {16, "Shift"},
-    {17, "Ctrl"},     {109, "-"},          {189, "-"},           {107, "+"},           {187, "+"},
+    {17, "Ctrl"},     {109, "-"},          {189, "Main -"},      {107, "+"},           {187, "Main +"},
     {96, "Num 0"},    {97, "Num 1"},       {98, "Num 2"},        {99, "Num 3"},        {100, "Num 4"},
     {101, "Num 5"},   {102, "Num 6"},      {103, "Num 7"},       {104, "Num 8"},       {105, "Num 9"},
     {144, "NumLock"}, {19, "Pause/Break"}, {145, "Scroll Lock"}, {44, "Print Screen"}, {111, "/"},
@@ -109,6 +112,13 @@ void KeyBindings::Clear() { g_bindings.clear(); }
 void KeyBindings::Add(int key, int action) { g_bindings.insert(g_bindings.begin(), Binding{key, action}); }
 
 int KeyBindings::Count() { return int(g_bindings.size()); }
+
+bool KeyBindings::At(int index, int* key, int* action) {
+  if (index < 0 || index >= int(g_bindings.size())) return false;
+  if (key) *key = g_bindings[std::size_t(index)].key;
+  if (action) *action = g_bindings[std::size_t(index)].action;
+  return true;
+}
 
 int KeyBindings::KeyForAction(int action) {
   for (const Binding& b : g_bindings)
@@ -221,12 +231,26 @@ bool KeyBindings::LoadFrom(const char* path) {
   return true;
 }
 
-bool KeyBindings::Load() { return LoadFrom(kKeyBindingsFile); }
+bool KeyBindings::Load() {
+  if (LoadFrom(kKeyBindingsFile)) return true;
+  // Without a file the player still plays with the usual keys; the file is
+  // written only when the player saves the bindings.
+  SetDefaults();
+  return false;
+}
 
 bool KeyBindings::SaveTo(const char* path) {
+  // A file the player made read-only stays as it is.
+  if (plat::fs::Exists(path) && plat::fs::IsReadOnly(path)) {
+    LogMessage(4, "%s is read-only: the key bindings were not saved", path);
+    return false;
+  }
   std::string text;
   char key[kKeyNameSize];
-  for (const Binding& b : g_bindings) {
+  // Back to front: reading puts each line at the front, so the list comes
+  // back in the same order and a duplicate keeps its winner.
+  for (auto it = g_bindings.rbegin(); it != g_bindings.rend(); ++it) {
+    const Binding& b = *it;
     const char* name = ActionName(b.action);
     if (!name) continue;
     text += '"';

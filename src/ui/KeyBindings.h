@@ -31,18 +31,21 @@ class KeyBindings {
   static bool ActionForCaption(const char* caption, int* action) { return ActionFromName(caption, action); }
   // The localised name, or null for a code without one.
   static const char* ActionName(int action);
-  // Reads "keys.cfg" (nothing changes without it); false when it is missing.
+  // Reads "keys.cfg"; without it (false) the 60 defaults are set.
   static bool Load();
   static bool LoadFrom(const char* path);
   // Parses the file's bytes (tests and fuzzing).
   static void LoadFromMemory(const char* data, unsigned long size);
-  // Writes "keys.cfg", replacing the old file only when complete.
+  // Writes "keys.cfg", replacing the old file only when complete; a
+  // read-only file is logged and kept (false).
   static bool Save();
   static bool SaveTo(const char* path);
   // The 60 default bindings.
   static void SetDefaults();
   static void LoadDefaults() { SetDefaults(); }
   static int Count();
+  // The binding at `index` from the front; false past the end.
+  static bool At(int index, int* key, int* action);
 
   // The "Mouse Sensitivity" of the file: false when it named none (or a
   // value that is no positive number). Save writes the value when one is set.

@@ -14,6 +14,9 @@
 
 namespace {
 
+bool (*g_highlightQuery)() = nullptr;
+void (*g_triangleRemoved)(CollideTri*) = nullptr;
+
 class WorldModelHooks : public ModelHooks {
  public:
   World* CurrentWorld() override { return ::CurrentWorld(); }
@@ -44,6 +47,7 @@ class WorldModelHooks : public ModelHooks {
   bool GroundItemMovingFast(GroundItem* item) override {
     return item && item->m_PhysicsActive && LengthSq(item->m_Velocity) > 0.4f;
   }
+  bool HighlightGroundItems() override { return g_highlightQuery && g_highlightQuery(); }
   bool ShadowFallsOn(MeshObject* mesh) override {
     return gShadowMap && gShadowMap->active && mesh && gShadowMap->AnyCasterShadows(*mesh);
   }
@@ -66,6 +70,9 @@ class WorldModelHooks : public ModelHooks {
   void SetShadowCasterPartTransform(const Matrix4& world) override {
     if (gShadowMap) gShadowMap->SetCasterTransform(&world);
   }
+  void TriangleRemoved(CollideTri* triangle) override {
+    if (g_triangleRemoved) g_triangleRemoved(triangle);
+  }
 };
 
 WorldModelHooks g_hooks;
@@ -73,3 +80,6 @@ WorldModelHooks g_hooks;
 }  // namespace
 
 void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }
+
+void SetGroundItemHighlightQuery(bool (*query)()) { g_highlightQuery = query; }
+void SetTriangleRemovedHandler(void (*handler)(CollideTri*)) { g_triangleRemoved = handler; }

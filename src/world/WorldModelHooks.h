@@ -5,3 +5,11 @@
 
 // Installs them (the composition root does; tools and tests may).
 void InstallWorldModelHooks();
+// Whether ground items are drawn highlighted now (the controller's answer:
+// the take key held or a use mode); null: never.
+void SetGroundItemHighlightQuery(bool (*query)());
+
+struct CollideTri;
+// Who lets go of a triangle that leaves the level (the effects, installed by
+// the composition root); null: nobody.
+void SetTriangleRemovedHandler(void (*handler)(CollideTri*));

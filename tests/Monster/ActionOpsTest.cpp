@@ -136,7 +136,9 @@ TEST_F(ActionOps, ActorWordsOutliveTheirActorSafely) {
   a->m_SeenEnemies.Add(gone, 1);
   delete gone;
   EXPECT_EQ(a->SpotterSlots[3], nullptr);
-  if (wound) EXPECT_EQ(wound->attacker, nullptr);
+  if (wound) {
+    EXPECT_EQ(wound->attacker, nullptr);
+  }
   EXPECT_EQ(a->SpotState.spottedBy, nullptr);
   EXPECT_EQ(a->m_SeenEnemies.count, 0);
   EXPECT_EQ(a->Actions->Options1.AsActor(), nullptr);

@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
+#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/TimeManager.h"
@@ -28,7 +29,8 @@ constexpr int kWidth = 320, kHeight = 240;
 class ActorWiringRun : public apptest::DemoGameRun {
  protected:
   ActorWiringRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
-  ShellHooks hooks_;
+  // The game looks at the level through its tactical camera.
+  WithControllerHooks<ShellHooks> hooks_;
 };
 
 TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {

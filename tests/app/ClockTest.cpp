@@ -4,6 +4,8 @@
 #include "AppTestSupport.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "quest/QuestAsm.h"
+#include "quest/script/Interpreter.h"
 
 namespace {
 
@@ -94,12 +96,29 @@ TEST_F(Clock, CalendarRollsOverMinutesDaysMonthsAndYears) {
 }
 
 TEST_F(Clock, DayPassedIsRaisedOnceAtNine) {
+  // The game's quest program waits for 200 units of timer counter 3 (one
+  // each advance) and one of counter 2 (one each game hour).
+  questasm::AsmOutput built;
+  std::string error;
+  ASSERT_TRUE(questasm::Assemble(R"((int Advances 1)
+(int Hours 2)
+(startup
+  (Task 6 (Timer "T3" 200) (Assign Advances (Add Advances 1)) 0)
+  (Task 10 (Timer "T2" 1) (Assign Hours (Add Hours 1)) 0)))",
+                                 "clock", built, error))
+      << error;
+  QuestInterpreter& q = GameQuestScript();
+  ASSERT_TRUE(q.LoadQuestProgramFiles(built.files, true, "clock"));
   SetDate(2005, 4, 17, 8, 59, 0.0f);
-  for (int i = 0; i < 200; ++i) t().Advance(1.0f);
+  for (int i = 0; i < 199; ++i) t().Advance(1.0f);
+  EXPECT_EQ(q.IntVariable(1), 0);
+  t().Advance(1.0f);
   EXPECT_EQ(hooks.Count("RaiseQuestEvent Day passed"), 1);
   EXPECT_EQ(t().m_Hour, 9);
   // The hour event fires once per hour, the time event every advance.
-  EXPECT_EQ(hooks.Count("FireQuestEventSlot"), 200 + 1);
+  EXPECT_EQ(q.IntVariable(1), 1);
+  EXPECT_EQ(q.IntVariable(2), 1);
+  q.FreeQuestProgram();
 }
 
 TEST_F(Clock, SunIndexFollowsTheTable) {

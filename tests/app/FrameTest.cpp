@@ -198,7 +198,8 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
   for (const std::string& line : g_logLines) why |= line.find("No enemy seen for 45 s") != std::string::npos;
   EXPECT_TRUE(why);
 
-  // Without "keys.cfg" the keyboard's Pause key is the pause button.
+  // With no key bound to "Pause" the keyboard's Pause key is the pause button.
+  KeyBindings::Clear();
   ASSERT_EQ(PauseButtonKey(), 19);
   apptest::OverlayTexts drawn;
   drawn.Arm();

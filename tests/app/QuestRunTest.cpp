@@ -9,7 +9,6 @@
 #include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
-#include "core/HookTable.h"
 #include "quest/script/Interpreter.h"
 
 namespace {
@@ -49,12 +48,8 @@ TEST_F(QuestRun, DemoQuestRunsInTheGameAndTheClockTicksItsTimers) {
   EXPECT_EQ(q.IntVariable(kStage), 4);
   EXPECT_EQ(q.IntVariable(kRulePasses), 1);
   EXPECT_EQ(q.IntVariable(kGateOpenings), 1);
-  // The watch's report went to the game's script host, whose game functions
-  // wait for the quests' game side.
-  bool userFunc = false;
-  for (const UnconnectedHook& h : UnconnectedHooks())
-    userFunc |= h.table == "ScriptHost" && h.hook == "UserFunc" && h.waitsFor == Subsystem::Quests;
-  EXPECT_TRUE(userFunc);
+  // The watch's report is a line of the message log, shown in the console.
+  EXPECT_TRUE(sqtest::Has(out, "The watch reports: the gate was opened.")) << Joined(out);
 
   // Half a minute of game time on the clock of a campaign game runs the timer
   // the gate's event set (one game second a frame at most).

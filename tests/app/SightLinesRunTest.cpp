@@ -10,8 +10,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SpotState.h"
+#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
+#include "app/GameState.h"
 #include "console/Console.h"
 #include "core/Random.h"
 #include "support/GlSupport.h"
@@ -40,7 +42,8 @@ class SightLinesRun : public apptest::DemoGameRun {
     std::signal(SIGTERM, SIG_DFL);
     DemoGameRun::TearDown();
   }
-  ShellHooks hooks_;
+  // The game looks at the level through its tactical camera.
+  WithControllerHooks<ShellHooks> hooks_;
   std::filesystem::path testFolder_;
 };
 
@@ -50,6 +53,8 @@ TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
   ASSERT_NE(gConsole, nullptr);
+  // A skirmish: the raiders' group stands on its line, and no quest program runs.
+  GameType = gtSkirmish;
   sqtest::Say("dev_level DEMO");
   sqtest::Say("dev_time 12 0");
   RunFrames(app, 2);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DemoGameRun.h"
+#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/Hooks.h"
@@ -35,7 +36,8 @@ class ZonesRun : public apptest::DemoGameRun {
     }
     return n;
   }
-  ShellHooks hooks_;
+  // The game looks at the level through its tactical camera.
+  WithControllerHooks<ShellHooks> hooks_;
 };
 
 TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {

@@ -116,6 +116,19 @@ const Line kDemoLines[] = {
        for (ZMonster* r : raiders) EXPECT_TRUE(gMultiPlayer->IsHostileToLocal(r->SideIndex)) << r->Name;
      }},
 
+    // The start file's developer commands are the demo setting itself up:
+    // the main character keeps his name until the player cheats.
+    {"StartFileLeavesTheGameUncheated",
+     [](Game&) {
+       ASSERT_NE(gApp, nullptr);
+       EXPECT_FALSE(gApp->m_WasDirtyCheat);
+       ZMonster* main = nullptr;
+       for (ZMonster* a : SideMembers(true))
+         if (a->GUMID == 0) main = a;
+       ASSERT_NE(main, nullptr);
+       EXPECT_STREQ(main->NameLabelText(), main->Name);
+     }},
+
     {"RaidersStandOutOfTheSquadsSight",
      [](Game&) {
        for (ZMonster* s : SideMembers(true))
@@ -268,7 +281,8 @@ const Line kDemoLines[] = {
        g.Frames(1);
        const std::vector<WorldObject*> splinters = Added(ObjectsWithModel("Shivers\\"), before);
        EXPECT_GE(splinters.size(), 10u) << "splinters of " << CurrentWorld()->m_Fragile.size() << " panes";
-       g.Seconds(6);
+       // The pane Demo\Effects shot out fell earlier: the rest may lie on its splinters.
+       g.UntilAtRest(splinters, 12);
        for (WorldObject* s : Added(ObjectsWithModel("Shivers\\"), before)) EXPECT_EQ(RestingOnGround(s), "");
      }},
 

@@ -10,6 +10,7 @@
 #include "E2eGame.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppEffectsHooks.h"
 #include "core/ByteCursor.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/PocketHookTables.h"
@@ -33,7 +34,7 @@ const char* const kPocketHooks[] = {
     "SetDollFemale",     "PocketItem",        "FindPlaceItem",         "PlaceInPocket",       "FindPocketByType",
     "PocketDataItem",    "PlaceInPocketData", "RemoveFromPocketData",  "FitsAnywhere",        "PocketDataWeight",
     "AutoPlace",         "RemoveFromSet",     "ForEachSetItem",        "SetDollPicture",      "CentrePanel",
-    "WearItems",         "DrawItemIcon",
+    "WearItems",         "DrawItemIcon",      "GiveTimeOutPenalty",
 };
 
 // The entries of the actor file's kit: every one must be carried.
@@ -124,6 +125,20 @@ const Line kPocketLines[] = {
        ASSERT_TRUE(ApplyItemToGroundPayload(bytes.data(), bytes.size(), server));
        EXPECT_EQ(venn->Inventory->FindPocketOf(item), nullptr);
        EXPECT_EQ(Added(GroundItemsOf(key.c_str()), before).size(), 1u);
+       g.Frames(1);
+     }},
+
+    // A side out of pause time: its members' weapons become hand grenades.
+    {"TimeOutPenaltyPutsAGrenadeInTheHands",
+     [](Game& g) {
+       ZMonster* brandt = Actor("Brandt");
+       ASSERT_NE(brandt, nullptr);
+       const int carried = int(brandt->Inventory->CollectItems(false, true).size());
+       AppShellHooks::Instance().GiveTimeOutPenalty(brandt);
+       const Item* held = brandt->BodyInfo.GetItemInHands();
+       ASSERT_NE(held, nullptr);
+       EXPECT_EQ(held->This->Name, "Defensive Hand Grenade M61");
+       EXPECT_EQ(int(brandt->Inventory->CollectItems(false, true).size()), carried);
        g.Frames(1);
      }},
 

@@ -8,34 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ItemSeeds.h"
-#include "core/TextWriter.h"
-#include "inventory/pockets/ContainmentRules.h"
+#include "PocketSeeds.h"
 #include "inventory/pockets/ItemNet.h"
-#include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
-#include "items/ItemHooks.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
-
-std::string Save(const PocketSet& set) {
-  std::string text;
-  TextWriter w(&text);
-  set.Save(w);
-  w.Close();
-  return text;
-}
-
-bool Setup() {
-  if (itemtest::LoadGameItems().Total() != 0) return false;
-  static PocketItemHooks hooks;
-  SetItemHooks(&hooks);
-  std::string rules;
-  for (int t = 0; t < kPocketTypeCount; ++t) rules += std::to_string(t) + " CAN_CONTAIN_EVERYTHING\n";
-  ContainmentRules::Game().LoadText(rules, ItemDefs());
-  return true;
-}
 
 std::string AsString(char first, const std::vector<std::uint8_t>& bytes) {
   return first + std::string(bytes.begin(), bytes.end());
@@ -44,7 +22,7 @@ std::string AsString(char first, const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = Setup();
+  static const bool ready = pocketseeds::Setup();
   if (!ready) __builtin_trap();
   fuzz::WriteSeedsIfAsked("fuzz_item_net", [](auto& seeds) {
     std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
@@ -77,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
   doll->AutoPlace(itemseeds::Make("Rifle").release());
-  const std::string before = Save(*doll);
+  const std::string before = pocketseeds::Save(*doll);
   std::size_t used = 0;
   if (!ReadPocketSetNet(*doll, body, length, &used)) {
-    if (Save(*doll) != before) __builtin_trap();
+    if (pocketseeds::Save(*doll) != before) __builtin_trap();
     return 0;
   }
   std::vector<std::uint8_t> first, second;

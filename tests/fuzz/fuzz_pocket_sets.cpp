@@ -7,34 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "ItemSeeds.h"
+#include "PocketSeeds.h"
 #include "core/TextReader.h"
-#include "core/TextWriter.h"
-#include "inventory/pockets/ContainmentRules.h"
-#include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
-#include "items/ItemHooks.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
-
-std::string Save(const PocketSet& set) {
-  std::string text;
-  TextWriter w(&text);
-  set.Save(w);
-  w.Close();
-  return text;
-}
-
-bool Setup() {
-  if (itemtest::LoadGameItems().Total() != 0) return false;
-  static PocketItemHooks hooks;
-  SetItemHooks(&hooks);
-  std::string rules;
-  for (int t = 0; t < kPocketTypeCount; ++t) rules += std::to_string(t) + " CAN_CONTAIN_EVERYTHING\n";
-  ContainmentRules::Game().LoadText(rules, ItemDefs());
-  return true;
-}
 
 std::unique_ptr<PocketSet> Doll() {
   std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
@@ -47,28 +25,28 @@ std::unique_ptr<PocketSet> Doll() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = Setup();
+  static const bool ready = pocketseeds::Setup();
   if (!ready) __builtin_trap();
   fuzz::WriteSeedsIfAsked("fuzz_pocket_sets", [](auto& seeds) {
     const std::unique_ptr<PocketSet> doll = Doll();
-    seeds.emplace_back("plain_doll", '\0' + Save(*doll));
+    seeds.emplace_back("plain_doll", '\0' + pocketseeds::Save(*doll));
     seeds.emplace_back("scrambled_doll", '\1' + fuzz::Written(true, [&](TextWriter& w) { doll->Save(w); }));
     const itemseeds::ItemPtr vest = itemseeds::Make("Vest Rig");
     vest->Stuff->AutoPlace(itemseeds::Make("Mag").release());
-    seeds.emplace_back("plain_vest", '\2' + Save(*vest->Stuff));
+    seeds.emplace_back("plain_vest", '\2' + pocketseeds::Save(*vest->Stuff));
   });
   if (size < 1) return 0;
   const bool vest = (data[0] & 2) != 0;
   TextReader r(data + 1, size - 1, (data[0] & 1) != 0);
   std::unique_ptr<PocketSet> set(vest ? CreatePocketSet(pkVest) : Doll().release());
-  const std::string before = Save(*set);
+  const std::string before = pocketseeds::Save(*set);
   if (!set->Load(r, nullptr)) {
-    if (Save(*set) != before) __builtin_trap();
+    if (pocketseeds::Save(*set) != before) __builtin_trap();
     return 0;
   }
-  const std::string first = Save(*set);
+  const std::string first = pocketseeds::Save(*set);
   std::unique_ptr<PocketSet> again(CreatePocketSet(set->m_Kind));
   TextReader back(first.data(), first.size(), false);
-  if (!again->Load(back, nullptr) || Save(*again) != first) __builtin_trap();
+  if (!again->Load(back, nullptr) || pocketseeds::Save(*again) != first) __builtin_trap();
   return 0;
 }

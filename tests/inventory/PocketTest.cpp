@@ -135,6 +135,26 @@ TEST_F(Pockets, DollPutsArmourFirstAndPinsBeforePockets) {
   EXPECT_EQ(deep.size(), 7u);
 }
 
+// Rules that let every pocket take everything still leave the pins to
+// containers: a rifle AutoPlace puts on a pin would make a save its own
+// reader refuses.
+TEST_F(Pockets, PinsHoldOnlyContainersWhateverTheRules) {
+  std::string everything;
+  for (int t = 0; t < kPocketTypeCount; ++t) everything += std::to_string(t) + " CAN_CONTAIN_EVERYTHING\n";
+  ContainmentRules::Game().LoadText(everything, ItemDefs());
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  std::unique_ptr<Item> rifle(NewItem("Falcon AR"));
+  for (int k = 0; k < doll->PinCount(); ++k) EXPECT_EQ(doll->Pin(k)->TestPlace(rifle.get(), 0, 0), PlaceTest::kRefused);
+  for (int i = 0; i < 12; ++i) doll->AutoPlace(NewItem("Falcon AR"));
+  doll->AutoPlace(NewItem("Assault Vest"));
+  const std::string text = Saved(*doll);
+  std::unique_ptr<PocketSet> back(CreatePocketSet(pkMonster));
+  TextReader r(text.data(), text.size(), false);
+  std::string why;
+  EXPECT_TRUE(back->Load(r, &why)) << why;
+  ContainmentRules::Game().Load();
+}
+
 TEST_F(Pockets, WeightsCountTheSetsOwn) {
   std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
   EXPECT_EQ(doll->TotalWeight(), 0.0f);

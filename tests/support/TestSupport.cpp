@@ -44,7 +44,7 @@ std::string ReadFile(const std::filesystem::path& p) {
 
 std::filesystem::path SourceDir() {
   if (const char* s = std::getenv("SQ_SOURCE_DIR")) return s;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  return SQ_TEST_SOURCE_DIR;
 }
 
 void KeepGlDriverLoaded() { plat::window::KeepSystemLibrariesMapped(); }

@@ -66,7 +66,7 @@ TEST_F(SqtoolActorTest, DefinitionsAsTheGameReadsThem) {
       {{"ActorsINI\\ToolTest\\T.ini", "--seed", "1"}, 0, {"variant    1\n"}, {}},
       {{"ActorsINI\\ToolTest\\T.ini", "--seed", "3", "--level", "11"},
        0,
-       {"variant    2  LEVEL 10", "item       hands: Kestrel P9 loaded 9mm Ball x15  (new)"},
+       {"variant    2  LEVEL 10", "item       Hands: Kestrel P9 loaded 9mm Ball x15  (new)"},
        {}},
       {{"ActorsINI\\ToolTest\\T.ini", "--seed", "3", "--level", "4"}, 0, {"variant    2\n"}, {}},
       {{"ToolTest\\Nobody"}, 1, {}, {"cannot read ActorsINI\\ToolTest\\Nobody.ini"}},

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST_F(KeyBindTest, NamesAndTheDefaultTable) {
     int key;
     const char* name;
   };
-  for (const Case& c : {Case{32, "Space"}, Case{255, "None"}, Case{65, "A"}, Case{189, "-"}, Case{105, "Num 9"},
+  for (const Case& c : {Case{32, "Space"}, Case{255, "None"}, Case{65, "A"}, Case{189, "Main -"}, Case{105, "Num 9"},
                         Case{186, ":"}, Case{33, "Page Up"}})
     EXPECT_EQ(Name(c.key), c.name) << c.key;
   EXPECT_EQ(Name(-5), "");
@@ -68,7 +69,7 @@ TEST_F(KeyBindTest, NamesAndTheDefaultTable) {
   EXPECT_STREQ(KeyBindings::KeyNameForAction(-151, out), "none");
 }
 
-TEST_F(KeyBindTest, FileReadsLastLineFirstAndWritesInListOrder) {
+TEST_F(KeyBindTest, FileReadsLastLineFirstAndSavingKeepsTheOrder) {
   const std::string fire = GetLocalString(326), walk = GetLocalString(300);
   sqtest::WriteFile(dir_ / "keys.cfg", "\"" + fire + "\" \"A\"\r\nstray \"" + fire + "\"  \"B\"\r\n\"\t" + walk +
                                            "\t\" \"Num\t 5\"\r\n\"No such action\" \"C\"\r\n\"" + walk +
@@ -78,18 +79,61 @@ TEST_F(KeyBindTest, FileReadsLastLineFirstAndWritesInListOrder) {
   EXPECT_EQ(KeyBindings::KeyForAction(-151), 'B');  // the later line wins
   EXPECT_EQ(KeyBindings::KeyForAction(-107), 101);  // white space inside quotes read as one space
 
+  // Saving and reading again keeps the list as it was, duplicates included.
+  ASSERT_TRUE(KeyBindings::Save());
   KeyBindings::Clear();
-  KeyBindings::Add(189, -172);  // main-keyboard minus
+  ASSERT_TRUE(KeyBindings::Load());
+  EXPECT_EQ(KeyBindings::Count(), 3);
+  EXPECT_EQ(KeyBindings::KeyForAction(-151), 'B');
+  EXPECT_EQ(KeyBindings::KeyForAction(-107), 101);
+
+  KeyBindings::Clear();
   KeyBindings::Add('S', -107);
+  KeyBindings::Add(189, -172);  // main-keyboard minus
+  KeyBindings::Add(187, -171);  // main-keyboard plus
   ASSERT_TRUE(KeyBindings::Save());
   const std::string written = sqtest::ReadFile(dir_ / "keys.cfg");
   const std::string first = "\"" + walk + "\"" + std::string(63 - walk.size(), ' ') + "\"S\"\r\n";
-  ASSERT_EQ(written.substr(0, first.size()), first);
+  ASSERT_EQ(written.substr(0, first.size()), first);   // the oldest binding first
   EXPECT_EQ(written.find('"', walk.size() + 2), 65u);  // the key name's quote in column 66
+  EXPECT_NE(written.find("\"Main -\""), std::string::npos);
   KeyBindings::Clear();
   ASSERT_TRUE(KeyBindings::Load());
-  EXPECT_EQ(KeyBindings::KeyForAction(-172), 109);  // read back as the keypad minus
+  EXPECT_EQ(KeyBindings::KeyForAction(-172), 189);  // the main keys read back as themselves
+  EXPECT_EQ(KeyBindings::KeyForAction(-171), 187);
+  EXPECT_EQ(KeyBindings::ActionForKey(189), -172);
+
+  // A bare "-" and "+" of an older file are the keypad keys.
+  const std::string slower = GetLocalString(982), faster = GetLocalString(981);
+  const std::string old = "\"" + slower + "\" \"-\"\r\n\"" + faster + "\" \"+\"\r\n";
+  KeyBindings::Clear();
+  KeyBindings::LoadFromMemory(old.data(), old.size());
+  EXPECT_EQ(KeyBindings::KeyForAction(-172), 109);
+  EXPECT_EQ(KeyBindings::KeyForAction(-171), 107);
+  EXPECT_EQ(Name(189), "Main -");
+  EXPECT_EQ(Name(109), "-");
+}
+
+TEST_F(KeyBindTest, AMissingFileGivesTheDefaultsAndAReadOnlyOneIsKept) {
+  KeyBindings::Clear();
   EXPECT_FALSE(KeyBindings::LoadFrom("missing.cfg"));
+  EXPECT_EQ(KeyBindings::Count(), 0);  // a named file leaves the list alone
+  EXPECT_FALSE(KeyBindings::Load());   // no keys.cfg: the defaults
+  EXPECT_EQ(KeyBindings::Count(), 60);
+  EXPECT_EQ(KeyBindings::KeyForAction(-100), 38);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "keys.cfg"));  // not written until the player saves
+
+  sqtest::WriteFile(dir_ / "keys.cfg", "kept");
+  std::filesystem::permissions(dir_ / "keys.cfg", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_FALSE(KeyBindings::Save());
+  EXPECT_EQ(sqtest::ReadFile(dir_ / "keys.cfg"), "kept");
+  std::filesystem::permissions(dir_ / "keys.cfg", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_TRUE(KeyBindings::Save());
+  KeyBindings::Clear();
+  ASSERT_TRUE(KeyBindings::Load());
+  EXPECT_EQ(KeyBindings::Count(), 60);
 }
 
 TEST_F(KeyBindTest, MouseSensitivityTravelsInTheSameFile) {

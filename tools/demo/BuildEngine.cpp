@@ -286,6 +286,20 @@ bool Build::CollectTargets() {
                               }});
   }
 
+  fs::path musDir = data_ / "music";
+  for (const std::string& rel : ListFiles(musDir)) {
+    if (Lower(fs::path(rel).extension().string()) != ".mus") continue;
+    fs::path src = musDir / rel;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
+    Hasher h;
+    h.Add(kBuilderVersion);
+    h.Add(bytes);
+    targets_.push_back(Target{"mus:" + rel, h.Hex(), [src](std::vector<BuiltFile>& out, std::string& err) {
+                                return RunMusicRecipe(src.string(), out, err);
+                              }});
+  }
+
   // Font sets: one target per set of the font maker's table, made into the font pack.
   fs::path fontSource = data_ / kFontMakerSource;
   std::error_code ec;

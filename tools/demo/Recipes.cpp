@@ -139,6 +139,8 @@ struct Layout {
   std::string name;
   int x, y, w, h;
   float scale;
+  // The same size on every screen (pictures laid in the world).
+  bool fixed = false;
 };
 
 bool FinishPicture(RecipeReader& rr, const std::string& path, const std::string& pack, const Image& img,
@@ -166,7 +168,8 @@ bool FinishPicture(RecipeReader& rr, const std::string& path, const std::string&
     std::string text = "MasterName \"" + BaseName(path) + "\"\nStartX " + std::to_string(l.x) + "\nStartY " +
                        std::to_string(l.y) + "\nWidth " + std::to_string(l.w) + "\nHeight " + std::to_string(l.h) +
                        "\n";
-    if (l.scale != 1.0f) text += "Scale " + FormatFloat(l.scale) + "\n";
+    if (l.scale != 1.0f || l.fixed) text += "Scale " + FormatFloat(l.scale) + "\n";
+    if (l.fixed) text += "DisableAutoScale\n";
     out.push_back(BuiltFile{folder + l.name, PlainText(text), pack});
     if (sprites) sprites->push_back(Sprite{folder + l.name, img.Crop(l.x, l.y, l.w, l.h)});
   }
@@ -300,14 +303,15 @@ bool ReadPicture(RecipeReader& rr, const Palette& pal, const std::string& pack, 
       p.Rivet(cx, cy, rr.Float());
     } else if (op == "Quality") {
       quality = std::clamp(rr.Int(), 10, 100);
-    } else if (op == "Layout" || op == "LayoutScaled") {
+    } else if (op == "Layout" || op == "LayoutScaled" || op == "LayoutFixed") {
       Layout l;
       l.name = rr.Quoted();
       l.x = rr.Int();
       l.y = rr.Int();
       l.w = rr.Int();
       l.h = rr.Int();
-      l.scale = op == "LayoutScaled" ? rr.Float() : 1.0f;
+      l.scale = op == "LayoutScaled" || op == "LayoutFixed" ? rr.Float() : 1.0f;
+      l.fixed = op == "LayoutFixed";
       if (!rr.ok()) return false;
       // The layout names its picture relative to its own folder, so both share one folder.
       if (l.name.empty() || l.name.find('\\') != std::string::npos || Extension(l.name) != "sqb")
@@ -524,6 +528,50 @@ bool ReadSound(RecipeReader& rr, std::vector<BuiltFile>& out) {
 }
 
 }  // namespace
+
+bool RunMusicRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error) {
+  RecipeReader rr(hostPath, error);
+  while (rr.ok() && !rr.AtEnd()) {
+    const std::string op = rr.Token();
+    if (op.empty()) break;
+    rr.SetOp(op);
+    if (op != "Track") {
+      rr.Fail("expected Track");
+      break;
+    }
+    MusicRecipe m;
+    m.path = rr.Quoted();
+    if (!SaneGamePath(m.path) || Extension(m.path) != "mp3") {
+      rr.Fail("bad track path '" + m.path + "'");
+      break;
+    }
+    rr.SetOp(m.path);
+    for (const std::string key : {"Seconds", "Tempo", "Root", "Mode", "Pad", "Bass", "Arp", "Drums", "Seed"}) {
+      if (rr.Token() != key) {
+        rr.Fail("expected " + key);
+        break;
+      }
+      if (key == "Seconds") m.seconds = rr.Float();
+      if (key == "Tempo") m.tempo = rr.Float();
+      if (key == "Root") m.root = rr.Int();
+      if (key == "Mode") m.minor = rr.Choice({"major", "minor"}) == 1;
+      if (key == "Pad") m.pad = rr.Float();
+      if (key == "Bass") m.bass = rr.Float();
+      if (key == "Arp") m.arp = rr.Float();
+      if (key == "Drums") m.drums = rr.Float();
+      if (key == "Seed") m.seed = rr.Int();
+    }
+    if (!rr.ok()) break;
+    if (m.seconds < 1 || m.seconds > 120 || m.tempo < 30 || m.tempo > 240 || m.root < 24 || m.root > 72) {
+      rr.Fail("seconds 1..120, tempo 30..240, root 24..72");
+      break;
+    }
+    BuiltFile f{m.path, {}, ""};
+    if (!MakeMusicTrack(m, f.bytes, error)) return false;
+    out.push_back(std::move(f));
+  }
+  return rr.ok();
+}
 
 bool RunSoundRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error) {
   RecipeReader rr(hostPath, error);

@@ -49,6 +49,17 @@ bool RunPictureRecipe(const std::string& hostPath, const Palette& palette, std::
                       std::vector<Sprite>* sprites, std::string& error);
 bool RunSoundRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error);
 
+// A music track of a .mus recipe (MusicGen.cpp): its synthesis and MP3.
+struct MusicRecipe {
+  std::string path;
+  float seconds = 20, tempo = 90, pad = 0.5f, bass = 0.4f, arp = 0.2f, drums = 0;
+  int root = 45, seed = 1;
+  bool minor = true;
+};
+bool MakeMusicTrack(const MusicRecipe& recipe, std::vector<std::uint8_t>& mp3, std::string& error);
+// Every "Track" line of a .mus recipe file, encoded.
+bool RunMusicRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error);
+
 // Plain text as the game writes it: line feeds become CR LF.
 std::vector<std::uint8_t> PlainText(const std::string& text);
 

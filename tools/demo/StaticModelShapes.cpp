@@ -423,6 +423,7 @@ const std::map<std::string, Builder>& Builders() {
        }},
       {"beltlink", [](Shapes& s, auto&) { Round(s, 0.01f, 0.006f, true); }},
       {"round9", [](Shapes& s, auto&) { Round(s, 0.029f, 0.0045f, false); }},
+      {"bullet", [](Shapes& s, auto&) { Round(s, 0.03f, 0.005f, false); }},
       {"round556", [](Shapes& s, auto&) { Round(s, 0.057f, 0.0048f, false); }},
       {"round762", [](Shapes& s, auto&) { Round(s, 0.071f, 0.006f, false); }},
       {"shell12", [](Shapes& s, auto&) { Round(s, 0.07f, 0.0105f, true); }},

@@ -124,6 +124,16 @@ const Seeder kSeeders[] = {
          plat::fs::ReadWhole(path, bytes);
          c.Write("defaults.cfg", bytes);
        }
+       // The main keyboard's minus and plus and a duplicate binding.
+       KeyBindings::Clear();
+       KeyBindings::Add(189, -172);
+       KeyBindings::Add(187, -171);
+       KeyBindings::Add('Q', -100);
+       if (KeyBindings::SaveTo(path.c_str())) {
+         Bytes bytes;
+         plat::fs::ReadWhole(path, bytes);
+         c.Write("main-keys.cfg", bytes);
+       }
        plat::fs::Remove(path);
        KeyBindings::Clear();
      }},

@@ -91,32 +91,11 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
   if (!hooks.ok || answer != mbOk) {
     err << "uishot: the frame could not be read back\n";
     code = 1;
+  } else if (!WriteScreenPicture(hooks.rgb, width, height, outPath)) {
+    err << "uishot: cannot write " << outPath << "\n";
+    code = 1;
   } else {
-    Picture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.resize(std::size_t(width) * std::size_t(height));
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
-      picture.pixels[i] = 0xff000000u | std::uint32_t(hooks.rgb[i * 3]) << 16 |
-                          std::uint32_t(hooks.rgb[i * 3 + 1]) << 8 | hooks.rgb[i * 3 + 2];
-    std::vector<std::uint8_t> bytes;
-    std::string ext = std::filesystem::path(outPath).extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".png") {
-      demo::Image image;
-      image.width = width;
-      image.height = height;
-      image.pixels = picture.pixels;
-      bytes = demo::EncodePng(image);
-    } else {
-      WriteBmp(picture, bytes);
-    }
-    if (!plat::fs::WriteAtomic(outPath, bytes.data(), bytes.size())) {
-      err << "uishot: cannot write " << outPath << "\n";
-      code = 1;
-    } else {
-      out << "wrote " << outPath << " (" << width << " x " << height << ")\n";
-    }
+    out << "wrote " << outPath << " (" << width << " x " << height << ")\n";
   }
   ReleaseSpriteStateBlock();
   TextureFont::InvalidateShared();

@@ -1,12 +1,15 @@
 #include "sqtool/Offscreen.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 
+#include "demo/Image.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/window/Window.h"
+#include "render/Picture.h"
 #include "render/RenderContext.h"
 #include "render/RenderStates.h"
 
@@ -83,6 +86,31 @@ bool OffscreenDevice::Create(int width, int height, const char* title, std::stri
 bool OffscreenDevice::Read(std::vector<std::uint8_t>& rgb) const {
   rgb.assign(std::size_t(width_) * std::size_t(height_) * 3, 0);
   return device_ && d3d::Succeeded(device_->ReadBackBuffer24(0, 0, width_, height_, true, rgb.data()));
+}
+
+bool WriteScreenPicture(const std::vector<std::uint8_t>& rgb, int width, int height, const std::string& path) {
+  const std::size_t count = std::size_t(width) * std::size_t(height);
+  if (width <= 0 || height <= 0 || rgb.size() != count * 3) return false;
+  std::vector<std::uint32_t> pixels(count);
+  for (std::size_t i = 0; i < count; ++i)
+    pixels[i] = 0xff000000u | std::uint32_t(rgb[i * 3]) << 16 | std::uint32_t(rgb[i * 3 + 1]) << 8 | rgb[i * 3 + 2];
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  std::vector<std::uint8_t> bytes;
+  if (ext == ".png") {
+    demo::Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels = std::move(pixels);
+    bytes = demo::EncodePng(image);
+  } else {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels = std::move(pixels);
+    WriteBmp(picture, bytes);
+  }
+  return !bytes.empty() && plat::fs::WriteAtomic(path, bytes.data(), bytes.size());
 }
 
 }  // namespace sqtool

@@ -25,6 +25,10 @@ int PrepareScreenCommand(const std::vector<std::string>& args, std::size_t sizeA
 int EnterScreenCommandFolder(const std::string& gameFolder, const std::string& out, const char* name,
                              std::string& outPath, std::ostream& err);
 
+// A read-back screen (rows from the top, R G B) written to `path`: a PNG when
+// the name ends in .png, else a BMP; the file appears only when whole.
+bool WriteScreenPicture(const std::vector<std::uint8_t>& rgb, int width, int height, const std::string& path);
+
 class OffscreenDevice {
  public:
   OffscreenDevice() = default;

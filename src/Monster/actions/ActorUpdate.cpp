@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -49,6 +50,28 @@ void Fall(ZMonster& a) {
   a.PlayAnimState(a.DeathAnim);
 }
 
+// A held node gets its slice back also when something (a wait for a
+// blocker) was put in front of it.
+bool IsQueued(const ZMonster& a, const QueuedAction* node) {
+  for (const QueuedAction* n = a.Actions; n; n = n->next)
+    if (n == node) return true;
+  return false;
+}
+
+// A finished head: a network game lets the replication decide (a client
+// then drops the rest of the frame); a playback leaves it to the recorded
+// stream. True when the rest of the frame is dropped.
+bool FinishHead(ZMonster& a, QueuedAction* head) {
+  if (IsMultiplayerGameType()) {
+    if (ActorNeighbours().SyncActionQueue(&a, head) && a.Actions == head) a.PopAction();
+    return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient;
+  }
+  const int recorder = ActorNeighbours().RecorderState();
+  if (recorder == 2 || recorder == 3) return true;
+  a.PopAction();
+  return false;
+}
+
 // Guards against a nested update of the same actor (a handler that ends up
 // updating its own actor again).
 int g_updateDepth = 0;
@@ -65,7 +88,12 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
       a.PlayAnimState(kSleep);
       return true;
     }
-    a.BodyInfo.IsSleepingNow = false;
+    // The strategic squad wakes its members; without one the actor wakes.
+    if (!ActorNeighbours().WakeMembers(&a)) a.BodyInfo.IsSleepingNow = false;
+    if (a.BodyInfo.IsSleepingNow) {
+      a.ClearActions(true);
+      return true;
+    }
     if (QueuedAction* wake = NewQueuedAction(akWakeUp)) {
       wake->Origin = wake->Destination = a.m_Position;
       wake->Breakable = 0;
@@ -77,7 +105,13 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     return false;
   }
   a.DeathAnim = -1;
-  if (IsMultiplayer() && !instant && !IsControlledHere(&a)) {
+  if (IsMultiplayerGameType() && !instant && !ActorNeighbours().SyncPosition(&a)) {
+    // Out of step with its owner: paused or remote actors wait, except
+    // walking legs at half speed.
+    if (!a.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
+    if (a.Actions->WType != akStep) return false;
+    step *= 0.5f;
+  } else if (IsMultiplayer() && !instant && !IsControlledHere(&a)) {
     // Remote actors wait for their owner, except walking legs at half speed.
     if (!a.Actions || a.Actions->WType != akStep) return false;
     step *= 0.5f;
@@ -146,6 +180,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     dtReal -= dtReal * level * 0.033333335f;
   }
   if (a.IsDead() || a.IsIncapacitated()) a.ClearActions(false);
+  UpdateHandledBlockers(a);
   a.StraightenPath();
   // A hold at the end of a local actor's queue never delays new orders.
   if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
@@ -174,26 +209,27 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     // it is still queued; a head a handler popped, inserted or replaced
     // keeps its own time.
     if (!ok) {
-      if (a.Actions == head) head->Time = slice;
+      if (IsQueued(a, head)) head->Time = slice;
       held = true;
       break;
     }
     a.LastPerformedAction = kind;
-    if (a.Actions == head && head->Time <= 0) a.PopAction();
+    if (a.Actions == head && head->Time <= 0 && FinishHead(a, head)) rem = 0;
   }
   if (!held) {
     if (a.Actions && a.Actions->Time == kTimeFromAnimation) a.ComputeActionAnimTime(a.Actions, a.CurrentPose);
     if (used >= 0) {
       QueuedAction* head = a.Actions;
       if (!DispatchHeadAction(a, used, false)) {
-        if (head && a.Actions == head) head->Time = std::min(head->Time + used, head->InitTime);
+        if (head && IsQueued(a, head)) head->Time = std::min(head->Time + used, head->InitTime);
       } else if (head && a.Actions == head && head->Time <= 0) {
-        a.PopAction();
+        FinishHead(a, head);
       }
     }
   }
   if (dt > 0) a.PhysicsStep(dt);
   AnimateActorModel(a, a.IsDead() || a.IsIncapacitated() ? dt : std::max(used, 0.0f), dtReal, false);
+  ActorNeighbours().PlayFootstep(&a);
   if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
   for (int i = 1; i <= 2; ++i) a.HearVisCam[i] = std::min(1.0f, a.HearVisCam[i] + dt * 0.01f);
   if (!a.m_HasFloorRecord) a.UpdateFloor(false);

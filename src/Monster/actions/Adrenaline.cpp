@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -67,6 +68,7 @@ void ZMonster::ChangeAdrenaline(int cause, float amount) {
   if (!std::isfinite(amount)) return;
   if (cause != 0 && (NetworkMode() == nmClient || PlayingBack())) return;
   AddAdrenaline(cause, amount);
+  if (cause != 0) SendAdrenalineChange(this, cause, amount);
 }
 
 void ZMonster::AddAdrenaline(int cause, float amount) {

@@ -1,5 +1,6 @@
 // Breath: an actor that runs out of strength collapses for a while, one
 // short of it drops to a slower gait.
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -54,7 +55,7 @@ void ZMonster::UpdateBreath() {
   }
 }
 
-void ZMonster::SetCreeping(bool on, bool /*noSend*/) {
+void ZMonster::SetCreeping(bool on, bool noSend) {
   const int w = m_CurWalkType;
   if (on == (w == 6 || w == 7)) return;
   if (on) {
@@ -66,4 +67,5 @@ void ZMonster::SetCreeping(bool on, bool /*noSend*/) {
   } else {
     m_CurWalkType = w == 7 ? 1 : 0;
   }
+  if (!noSend) SendCreepState(this, on);
 }

@@ -1,13 +1,18 @@
 #include "Monster/actions/GameActionHooks.h"
 
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/OrderMarkers.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ZMonster.h"
 #include "models/MotionData.h"
 
 GameActionHooks& GameActionHooks::Instance() {
   static GameActionHooks hooks;
-  static const bool handlers = (InstallMovementHandlers(), true);
+  static const bool handlers = (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), true);
   (void)handlers;
   return hooks;
 }
@@ -38,9 +43,12 @@ void GameActionHooks::FreePendingList(ZMonster* a) {
   a->m_PlannedTail = nullptr;
 }
 
-// The actor's tick: which sides see it; the queue runs in the update.
+// The actor's tick: which sides see it and what it is about to do; the
+// queue runs in the update.
 void GameActionHooks::ActorTick(ZMonster* a, float dt) {
-  if (a) a->UpdatePerception(dt);
+  if (!a) return;
+  a->UpdatePerception(dt);
+  DrawOrderMarkers(*a);
 }
 
 void GameActionHooks::ActorUpdate(ZMonster* a, float dt, float scaledDt) {
@@ -110,4 +118,12 @@ void GameActionHooks::Delay(ZMonster* a, float seconds, int) {
 
 void GameActionHooks::ChangeHealth(ZMonster* a, int cause, float amount) {
   if (a) a->ChangeAdrenaline(cause, amount);
+}
+
+float GameActionHooks::RouteCost(const ZMonster*, const Vec3* p, const BoundBox& box) {
+  return p ? RouteCostThreeLegs(p[0], p[1], p[2], p[3], box) : 1000000.0f;
+}
+
+void GameActionHooks::SendSighting(int side, const std::uint8_t* payload, int size) {
+  SendSightingMessage(side, payload, size);
 }

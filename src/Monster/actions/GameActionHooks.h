@@ -29,7 +29,24 @@ class GameActionHooks : public ActionHooks {
   int GetQueuedEndLadder(const ZMonster* actor) override;
   void SetQueuedEndPosition(ZMonster* actor, const Vec3& p) override;
   Vec3 QueuedMoveVelocity(const ZMonster* actor) override;
+  float RouteCost(const ZMonster* actor, const Vec3* points, const BoundBox& box) override;
+  void SendSighting(int side, const std::uint8_t* payload, int size) override;
   // A hit's pause at the head of the queue and its adrenaline.
   void Delay(ZMonster* actor, float seconds, int mode) override;
   void ChangeHealth(ZMonster* actor, int cause, float amount) override;
+  // The weapon in hands and aiming (WeaponInHands.cpp).
+  void AttachHandModel(ZMonster* actor, const char* model) override;
+  void AttachWeaponModel(ZMonster* actor, bool aiming) override;
+  bool CanUseAimKind(const ZMonster* actor, int aimKind, int fireMode) override;
+  void CancelAiming(ZMonster* actor, bool notify) override;
+  bool IsAiming(const ZMonster* actor) override;
+  bool CanDeployBipod(ZMonster* actor) override;
+  // Hits (Hits.cpp).
+  float TakeBlastHit(ZMonster* actor, ZMonster* master, int damageKind, float factor, Item* item, int part,
+                     const Vec3& hitPoint, const Vec3& actorPoint) override;
+  void TakeImpact(ZMonster* actor, ZMonster* attacker, const Vec3& point, float angle, float speed) override;
+  // Fire orders (Shots.cpp).
+  bool QueueTargetsActor(const ZMonster* actor, const ZMonster* target) override;
+  int AimKindOfPayload(const QueuedAction* action) override;
+  void DecrementEasyStart() override;
 };

@@ -1,35 +1,7 @@
-// The builders of fire, throw, put and inventory orders. The combat and
-// item actions fill them in; until then each order is refused (logged once)
-// and queues nothing.
+// The turn and animated-move steps the builders' queues end in.
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
-#include "core/Log.h"
-
-#include <set>
-#include <string>
-
-namespace {
-
-void NotYet(const char* what) {
-  static std::set<std::string> logged;
-  if (logged.insert(what).second) LogMessage(4, "%s: no actor can carry this order out yet; nothing queued", what);
-}
-
-}  // namespace
-
-void ZMonster::FireAt(ZMonster*, const Vec3&, bool, bool, bool) { NotYet("FireAt"); }
-
-void ZMonster::QueueThrowAt(const Vec3&, bool) { NotYet("QueueThrowAt"); }
-
-void ZMonster::QueuePutItem(Item*, const Vec3&, bool, bool) { NotYet("QueuePutItem"); }
-
-float ZMonster::GetPocketAccessTime(PocketData*, Item*) {
-  NotYet("GetPocketAccessTime");
-  return 0;
-}
-
-void ZMonster::QueueInventoryAction(float, PocketData*, int, bool) { NotYet("QueueInventoryAction"); }
 
 bool ZMonster::ExecuteTurn() {
   if (!Actions) return true;

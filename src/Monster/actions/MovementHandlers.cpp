@@ -7,6 +7,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
@@ -60,7 +61,7 @@ bool WalkStep(ZMonster& a, QueuedAction& head) {
     head.InitTime = head.Time;
     return true;
   }
-  return true;
+  return ResolveWalkBlocker(a, previous);
 }
 
 bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
@@ -328,6 +329,7 @@ bool ZMonster::ExecuteAnimatedMove() {
   QueuedAction* head = Actions;
   if (!head) return true;
   if (!WalkStep(*this, *head)) return false;
+  if (Actions != head) return true;  // re-planned around a blocker
   const auto* angles = head->Options1.AsRecord<TurnAngles>();
   if (!angles) {
     head->WType = akStep;

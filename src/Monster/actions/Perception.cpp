@@ -8,6 +8,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
@@ -144,7 +145,7 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
         if (!mBlocked) allBlocked = false;
         if (!sees) return;
         if (reactionFree) {
-          if (m->SideIndex >= 0 && m->SideIndex < ZMonster::kSides) {
+          if (m->SideIndex < ZMonster::kSides) {
             a.SpotterSlots[m->SideIndex] = m;
             a.SeenBySide[m->SideIndex] = 1;
           }
@@ -196,9 +197,17 @@ float SightAdrenalineAmount(float distance) {
 
 void ZMonster::UpdatePerception(float dt) {
   if (IsDead() || !gMultiPlayer) return;
+  // A network match that is not running sees nothing.
+  if (IsMultiplayerGameType() && gMultiPlayer->m_MatchPhase != 2) return;
   const int local = senses::LocalSide();
   GameSide* own = SideOf(SideIndex);
   if (!(AttitudeOf(local, SideIndex) != atAllied && own && own->m_Kind == kComputerSideKind)) SetVisible(true);
+  // Out of the match, or watching a playback that shows all: everyone is drawn.
+  const int recorder = ActorNeighbours().RecorderState();
+  if (gMultiPlayer->IsLocalSideOut() || ((recorder == 2 || recorder == 3) && ActorNeighbours().RecorderShowsAll())) {
+    if (m_Model) SetModelVisible(m_Model, true);
+    if (InHandsModel) SetModelVisible(InHandsModel, true);
+  }
   const int mode = gMultiPlayer->NetworkMode();
   if (mode == nmClient || ActorNeighbours().HudState() == kRecorderScreen) return;
   for (int u = 0; u < gMultiPlayer->SideCount() && u < kSides; ++u) {

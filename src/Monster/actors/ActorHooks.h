@@ -37,6 +37,8 @@ struct EmergencyPlan;
 struct ItemPlace;
 struct DeathRecord;
 struct SpeechState;
+struct RoundRecord;
+struct QueuedAction;
 
 // Counters of the game statistics raised for local-side actors.
 enum GameStat : int {
@@ -80,6 +82,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Effects, SetEffectRunning, (EffItem*, bool))
   SQ_HOOK(Effects, SetEffectPosition, (EffItem*, const Vec3&))
   SQ_HOOK(Effects, ShowDamageDigits, (const char* /*text*/, const Vec3& /*at*/, std::uint32_t /*argb*/))
+  // A round fired: its bullets (one, or a load of pellets) fly as effects.
+  SQ_HOOK(Effects, FireRound, (ZMonster* /*shooter*/, const RoundRecord& /*round*/, int /*bullets*/))
   SQ_HOOK(Effects, SplashBlood, (float /*amount*/, const Vec3& /*at*/, const Vec3& /*direction*/, ZMonster*))
   // The effect manager forgets what it holds for the actor.
   SQ_HOOK(Effects, DropActorEffects, (ZMonster*))
@@ -188,6 +192,15 @@ class ActorHooks : public HookTable {
   // Weighted picks from the sound tables; null or "" for none.
   SQ_HOOK_R(Audio, const char*, PickDeathCry, (bool /*female*/), nullptr)
   SQ_HOOK_R(Audio, const char*, PickBodyFall, (int /*material*/), nullptr)
+  // After the animation step of every frame: a footstep when the walk passes a step point.
+  SQ_HOOK(Audio, PlayFootstep, (ZMonster*))
+  // A shot's path passed the actor at that squared distance (kind 1 a
+  // bullet), its sound reaching it after `delay` seconds.
+  SQ_HOOK(Audio, OnNearMiss, (ZMonster*, float /*delay*/, float /*distanceSq*/, int /*kind*/, bool /*sayPhrase*/))
+  // A shot was fired (the level's dogs bark more readily).
+  SQ_HOOK(Audio, OnShot, ())
+  // The actor made a noise heard within that radius (a shot without a sound of its own).
+  SQ_HOOK(Audio, MakeNoise, (ZMonster*, const Vec3& /*at*/, float /*noiseRadius*/))
 
   // ---- Quests ----
   SQ_HOOK(Quests, RaiseQuestEvent, (const char*))
@@ -201,6 +214,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Quests, LeaveQuestGroups, (ZMonster*))
   SQ_HOOK(Quests, QuestDeathByName, (const char*))
   SQ_HOOK(Quests, RemoveRelationPairs, (ZMonster*))
+  // An attack on the victim: the quest events and the hostility it brings.
+  SQ_HOOK(Quests, OnAttackQuestHook, (ZMonster* /*victim*/, ZMonster* /*attacker*/))
   // The script variable CurrentGameLevel.
   SQ_HOOK_R(Quests, int, CurrentGameLevel, (), 0)
 
@@ -212,6 +227,9 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Strategic, AddFallenCharacter, (ZMonster*))
   SQ_HOOK(Strategic, RemoveCharacterEntry, (int /*gumid*/))
   SQ_HOOK(Strategic, LeaveSquadLinks, (ZMonster*, bool /*strategic*/))
+  // The player's strategic squad that holds the sleeping actor wakes its
+  // members (naming one that cannot wake yet); false: no squad holds it.
+  SQ_HOOK_R(Strategic, bool, WakeMembers, (ZMonster*), false)
   // A random entry point {position, radius} of the current sector.
   SQ_HOOK_R(Strategic, bool, SectorEntryPoint, (bool /*secondKind*/, Vec3* /*position*/, float* /*radius*/), false)
 
@@ -249,12 +267,30 @@ class ActorHooks : public HookTable {
   // -1 for the server to give one), to player 0; the item is still carried.
   SQ_HOOK(Network, SendGiveItem, (ZMonster*, Item*, int /*objectId*/))
   SQ_HOOK(Network, SendKnifeHit, (ZMonster*, const void* /*record*/))
+  // A finished head in a network game: true pops it here (the server tells
+  // the peers; a client leaves a replicated head for the server to end).
+  SQ_HOOK_R(Network, bool, SyncActionQueue, (ZMonster*, QueuedAction* /*head*/), true)
+  // Sends a position sync when the actor drifted too far; false holds it.
+  SQ_HOOK_R(Network, bool, SyncPosition, (ZMonster*), true)
+  // The recorder panel's switch that shows every actor during a playback.
+  SQ_HOOK_R(Network, bool, RecorderShowsAll, (), false)
 
   // ---- Tactical AI ----
   // The actor's behaviour-graph executor (null without the AI).
   SQ_HOOK_R(TacticalAi, ActionExecutor*, CreateActionExecutor, (ZMonster*), nullptr)
   SQ_HOOK(TacticalAi, DestroyActionExecutor, (ActionExecutor*))
   SQ_HOOK(TacticalAi, DestroyEmergencyPlan, (EmergencyPlan*))
+  // An emergency plan against the attacker (the actor's queue is already clear).
+  SQ_HOOK(TacticalAi, StartEmergencyPlan, (ZMonster*, ZMonster* /*attacker*/))
+  // ---- item actions ----
+  // A pocket's type number and its access time.
+  SQ_HOOK_R(Inventory, int, PocketDataType, (PocketData*), 0)
+  SQ_HOOK_R(Inventory, float, PocketDataAccessTime, (PocketData*), 0.0f)
+  // The throw cursor's wanted apex (1,000,000: none), the aiming type of the
+  // cursor (1 snap, 2 rough, 3 aimed) and whether the controller's events are held back.
+  SQ_HOOK_R(Controller, float, ControllerThrowApex, (), 1000000.0f)
+  SQ_HOOK_R(Controller, int, CursorAimingType, (), 3)
+  SQ_HOOK_R(Controller, bool, ControllerEventsSuppressed, (), false)
   // Behaviour info of kind 2 frees its checkpoint list too.
   SQ_HOOK(TacticalAi, DestroyBehInfo, (BehInfo*))
   // A new AI group of the side for the actor, taking over the behaviour info

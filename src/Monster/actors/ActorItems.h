@@ -73,6 +73,8 @@ void FreeStuckKnives(ZMonster* actor);
 struct MessageSender {
   bool fromServer = false;
   int side = -1;  // the sender's side index on the server
+  // Dispatched on this machine (player -1): speaks for every actor.
+  bool local = false;
 };
 
 // The address of an item in an actor's pockets: the pocket's number, the

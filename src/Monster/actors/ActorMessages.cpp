@@ -66,6 +66,7 @@ float Ceiling(float v) { return std::isfinite(v) && v > 1 ? v : 1.0f; }
 
 bool IsSenderAllowed(const MessageSender& sender, const ZMonster* actor, const char* what) {
   if (!actor) return Refuse(what, "unknown actor");
+  if (sender.local) return true;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode == nmServer) {
     if (sender.fromServer || sender.side < 0 || sender.side != actor->SideIndex)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -66,6 +67,17 @@ bool ZMonster::GetQueuedAction(int index, QueuedActionView& out) const {
   if (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn) out.animState = a->Options.Int();
   if (a->WType == akHold) out.targetValue = a->Options.Int();
   out.point = a->Destination;
+  // An aim and a raise name the point the weapon comes up to.
+  if (a->WType == akAim) {
+    const auto* order = a->Options.AsRecord<AimOrder>();
+    const ZMonster* target = order ? order->Target.AsActor() : nullptr;
+    out.hasTarget = true;
+    out.targetValue = order ? order->AimKind : m_AimKind;
+    if (order && !order->Absolute && target) out.point = a->Destination + target->m_Position;
+  } else if (a->WType == akPrepareFire) {
+    out.hasTarget = true;
+    out.targetValue = a->Options.Int();
+  }
   return true;
 }
 

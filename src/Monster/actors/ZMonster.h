@@ -38,6 +38,10 @@ struct QueuedAction;
 struct SpeechState;
 struct KnifeHitRecord;
 struct LaunchRecord;
+struct ThrowRange;
+struct ThrowRecord;
+struct PutDownOrder;
+struct LaunchOrder;
 
 // The death carried by application command 2 (and the death message).
 struct DeathRecord {
@@ -460,6 +464,27 @@ class ZMonster : public WorldObject, public ModelActor {
   void QueuePutItem(Item* item, const Vec3& point, bool now, bool instant);
   float GetPocketAccessTime(PocketData* pocket, Item* item);
   void QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now);
+  // Item orders (actions/ItemOrders.cpp); `from` is where the flight starts
+  // (the queue's end or the actor's own place).
+  void QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now);
+  void QueueLaunch(Vec3& point, bool now);
+  void QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now);
+  QueuedAction* QueueReload(bool now, bool launcher);
+  QueuedAction* QueueLauncherReload(bool now) { return QueueReload(now, true); }
+  void QueueWeaponCheck(bool now);
+  bool GoToAndUse(WorldObject* object, Vec3& point, int walkType);
+  void ReactToMeleeAttack(ZMonster* attacker);
+  bool ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle, ThrowRange* range,
+                              int pose, Item* item, const Vec3& from);
+  bool ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose, Item* item, bool snap,
+                               const Vec3& from);
+  // Their executors (actions/ItemExecutors.cpp).
+  void ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity);
+  bool PrepareGrenadeThrow(ThrowRecord& record, const Vec3& destination, const Vec3& velocity);
+  WorldObject* ReleaseGrenade(const ThrowRecord& record);
+  WorldObject* ReleaseItem(const Vec3& destination, PutDownOrder& order);
+  void ThrowAtMonster(ZMonster* target, float x, float y, float z, int objectId);
+  bool ExecuteLaunch(const Vec3& destination, LaunchOrder* order);
   // Executors of turns and turning walk legs (the head node).
   bool ExecuteTurn();
   bool ExecuteAnimatedMove();
@@ -548,6 +573,9 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t IsNPCWithSide = 0;
   ::SpeechState* SpeechState = nullptr;
   int FootstepVariant = 1;
+  // The walk cycle's progress at the last footstep test; the last order's kind.
+  float m_StepProgress = 0;
+  int m_OrderKind = 0;
   BurstRecord* m_BurstRecord = nullptr;
   int LastAnimationState = -1;
   WeaponAdoption* WeaponAdoptationList = nullptr;
@@ -589,6 +617,13 @@ class ZMonster : public WorldObject, public ModelActor {
   std::uint8_t m_KeepAiming = 0;
   int m_LastAimingType = 0;
   AimingState m_Aiming;
+  // The aim in progress: time aimed, settled, the fire kind and distance.
+  float m_AimingTime = 0;
+  std::uint8_t m_AimedInfo = 0;
+  int m_BurstType = 0;
+  float m_AimingDistance = 0;
+  // Hits may turn a neutral actor on its attacker (quest scripts switch it).
+  std::uint8_t m_AttackReaction = 1;
   std::uint8_t m_AnimationDirty = 0;
   int FireMode = 0;
   Item* ItemUse = nullptr;
@@ -597,6 +632,8 @@ class ZMonster : public WorldObject, public ModelActor {
   float HandsWeightFactor = 1.0f;
   float MoveFactor = 1.0f;
   Vec3 BipodTest[2] = {{1000000, 1000000, 1000000}, {1000000, 1000000, 1000000}};
+  // The bipod's support, sitting and standing: -1 unknown, 0 none, 1 found.
+  int BipodSupport[2] = {-1, -1};
   float HighlightTime = 0;
   // Per side: the side currently sees the actor.
   std::uint8_t SeenBySide[kSides] = {};

@@ -152,6 +152,7 @@ bool PocketData::Contains(const Item* item) const {
 PlaceTest PocketData::TestPlace(const Item* item, int x, int y, Item** occupant) const {
   if (occupant) *occupant = nullptr;
   if (m_Disabled || !item || !item->This || !CanContain(item->This)) return PlaceTest::kRefused;
+  if (m_ContainersOnly && !item->Stuff) return PlaceTest::kRefused;
   int cols, rows;
   ItemCells(item, &cols, &rows);
   if (m_SingleItem) {

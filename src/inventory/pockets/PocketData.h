@@ -92,6 +92,8 @@ class PocketData : public ControlAttachment {
   bool m_NotOwner = false;
   bool m_Disabled = false;
   bool m_NoOverlay = false;
+  // A pin: it holds one container (a belt, vest or bag) and nothing else.
+  bool m_ContainersOnly = false;
   Item* m_Items = nullptr;
   Item* m_Snapshot = nullptr;
   int m_SavedX = 0, m_SavedY = 0;

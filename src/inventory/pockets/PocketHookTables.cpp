@@ -158,6 +158,10 @@ bool PocketActorHooks::RemoveFromSet(PocketSet* set, Item* item) { return set &&
 
 float PocketActorHooks::PocketSetWeight(PocketSet* set) { return set ? set->TotalWeight() : 0.0f; }
 
+int PocketActorHooks::PocketDataType(PocketData* pocket) { return pocket ? pocket->m_Type : 0; }
+
+float PocketActorHooks::PocketDataAccessTime(PocketData* pocket) { return pocket ? pocket->m_AccessTime : 0.0f; }
+
 void PocketActorHooks::ForEachSetItem(PocketSet* set, void (*fn)(Item*, void*), void* data) {
   if (set && fn) set->ForEachItemDeep([&](Item* i) { fn(i, data); });
 }

@@ -50,6 +50,8 @@ class PocketActorHooks : public ActorHooks {
   void SetDollPicture(PocketSet* set, const char* path) override;
   void CentrePanel(PocketSet* set) override;
   void WearItems(PocketSet* set, float amount) override;
+  int PocketDataType(PocketData* pocket) override;
+  float PocketDataAccessTime(PocketData* pocket) override;
 };
 
 // Planning orders in hard pause works on a deep copy of the pockets.

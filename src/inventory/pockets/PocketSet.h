@@ -100,7 +100,7 @@ class PocketSet : public ControlAttachment {
 
 class PinPocket : public PocketData {
  public:
-  explicit PinPocket(int type) : PocketData(type) {}
+  explicit PinPocket(int type) : PocketData(type) { m_ContainersOnly = true; }
   bool Take(Item* item) override;
   void Put(Item* item, bool placed, int x, int y) override;
   void Draw(float dt) override;

@@ -761,6 +761,11 @@ void CaptureCursor(bool capture) {
 
 bool IsCursorCaptured() { return g.captured; }
 
+bool PointerInFocusedWindow() {
+  if (!g.window || g.destroyed || !g.videoUp) return false;
+  return SDL_GetMouseFocus() == g.window && SDL_GetKeyboardFocus() == g.window;
+}
+
 void ConfineCursor(bool confine) {
   g.confined = confine;
   if (g.window) SDL_SetWindowMouseGrab(g.window, confine ? SDL_TRUE : SDL_FALSE);

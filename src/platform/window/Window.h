@@ -125,6 +125,9 @@ int ShowCursor(bool show);
 // outside the window; relative mouse mode where warping is refused.
 void CaptureCursor(bool capture);
 bool IsCursorCaptured();
+// The pointer lies inside the game's window and the window has the keyboard
+// focus (screen-edge scrolling).
+bool PointerInFocusedWindow();
 // Keeps the cursor inside the window.
 void ConfineCursor(bool confine);
 // Whether the window system lets the game move the pointer: -1 asks the video

@@ -1,0 +1,186 @@
+// Sound costs. Mixing: voices rendered by OpenAL Soft's loopback device at
+// 32..256 voices, beside a plain scalar mixer of the same voices (the
+// yardstick: gains and a pan, no resampling or filters). Music: an MP3 track
+// decoded to 44.1 kHz stereo by the stream decoder, beside bare libavcodec
+// decoding the same bytes without conversion (the yardstick).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "demo/Recipes.h"
+#include "platform/sound/Sound.h"
+#include "platform/stream/Stream.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+// One second of a mono 16-bit 22.05 kHz tone, as a wave file.
+std::vector<std::uint8_t> ToneWave() {
+  const int rate = 22050, frames = rate;
+  std::vector<std::uint8_t> b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+  };
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + frames * 2);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  u32(frames * 2);
+  for (int i = 0; i < frames; ++i) u16(std::uint16_t(std::int16_t(9000 * std::sin(i * 0.06))));
+  return b;
+}
+
+constexpr int kBlock = 1024;  // frames rendered per iteration (about 23 ms)
+
+void BM_MixOpenAL(benchmark::State& state) {
+  const int voices = int(state.range(0));
+  if (!plat::sound::OpenDevice(plat::sound::DeviceKind::Loopback)) {
+    state.SkipWithError("no loopback device");
+    return;
+  }
+  {
+    const std::vector<std::uint8_t> bytes = ToneWave();
+    auto wave = plat::sound::WaveBuffer::FromBytes(bytes.data(), bytes.size());
+    std::vector<std::unique_ptr<plat::sound::Voice>> playing;
+    for (int i = 0; i < voices; ++i) {
+      auto v = plat::sound::Voice::Create(*wave, true);
+      if (!v) break;
+      const float at[3] = {float(i % 16) - 8, 0, float(i / 16) + 2};
+      v->SetPosition(at);
+      v->SetDistances(2, 100);
+      v->Play(true);
+      playing.push_back(std::move(v));
+    }
+    std::vector<std::int16_t> out(std::size_t(kBlock) * 2);
+    for (auto _ : state) {
+      plat::sound::RenderLoopback(out.data(), kBlock);
+      benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["voice_ms_mixed"] = benchmark::Counter(
+        double(playing.size()) * kBlock * 1000.0 / 44100.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["voices"] = double(playing.size());
+    state.counters["al_mono_sources"] = double(plat::sound::kMaxVoices);
+  }
+  plat::sound::CloseDevice();
+}
+BENCHMARK(BM_MixOpenAL)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The yardstick: every voice's samples times a left and a right gain, summed.
+void BM_MixScalarYardstick(benchmark::State& state) {
+  const int voices = int(state.range(0));
+  std::vector<std::int16_t> tone(22050);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = std::int16_t(9000 * std::sin(double(i) * 0.06));
+  std::vector<float> mix(std::size_t(kBlock) * 2);
+  std::size_t at = 0;
+  for (auto _ : state) {
+    std::fill(mix.begin(), mix.end(), 0.0f);
+    for (int v = 0; v < voices; ++v) {
+      const float gl = 0.5f / float(1 + v % 7), gr = 0.5f / float(1 + v % 5);
+      for (int i = 0; i < kBlock; ++i) {
+        const float s = tone[(at + std::size_t(i) + std::size_t(v) * 31) % tone.size()];
+        mix[std::size_t(i) * 2] += s * gl;
+        mix[std::size_t(i) * 2 + 1] += s * gr;
+      }
+    }
+    at += kBlock;
+    benchmark::DoNotOptimize(mix.data());
+  }
+  state.counters["voice_ms_mixed"] = benchmark::Counter(
+      double(voices) * kBlock * 1000.0 / 44100.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixScalarYardstick)->Arg(32)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+const std::vector<std::uint8_t>& Track() {
+  static std::vector<std::uint8_t> mp3;
+  if (mp3.empty()) {
+    demo::MusicRecipe r;
+    r.seconds = 10;
+    r.drums = 0.3f;
+    std::string error;
+    demo::MakeMusicTrack(r, mp3, error);
+  }
+  return mp3;
+}
+
+void BM_DecodeMp3Stream(benchmark::State& state) {
+  const std::vector<std::uint8_t>& mp3 = Track();
+  std::vector<std::int16_t> pcm(2 * 4096);
+  for (auto _ : state) {
+    auto d = plat::stream::Decoder::OpenMemory(mp3.data(), mp3.size());
+    if (!d) {
+      state.SkipWithError("the track does not decode");
+      return;
+    }
+    while (d->Read(pcm.data(), 4096) > 0) {
+    }
+  }
+  state.SetBytesProcessed(std::int64_t(mp3.size()) * state.iterations());
+}
+BENCHMARK(BM_DecodeMp3Stream)->Unit(benchmark::kMillisecond);
+
+// The yardstick: libavcodec's MP3 decoder on the same bytes, frames only.
+struct Memory {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t at = 0;
+};
+int ReadMemory(void* opaque, std::uint8_t* buf, int size) {
+  auto* m = static_cast<Memory*>(opaque);
+  const std::size_t n = std::min(std::size_t(size), m->bytes->size() - m->at);
+  if (n == 0) return AVERROR_EOF;
+  std::memcpy(buf, m->bytes->data() + m->at, n);
+  m->at += n;
+  return int(n);
+}
+
+void BM_DecodeMp3BareLibavcodec(benchmark::State& state) {
+  const std::vector<std::uint8_t>& mp3 = Track();
+  for (auto _ : state) {
+    Memory m{&mp3};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(16384));
+    AVIOContext* io = avio_alloc_context(buffer, 16384, 0, &m, &ReadMemory, nullptr, nullptr);
+    AVFormatContext* f = avformat_alloc_context();
+    f->pb = io;
+    avformat_open_input(&f, nullptr, nullptr, nullptr);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, f->streams[0]->codecpar);
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* p = av_packet_alloc();
+    AVFrame* fr = av_frame_alloc();
+    while (av_read_frame(f, p) >= 0) {
+      avcodec_send_packet(c, p);
+      av_packet_unref(p);
+      while (avcodec_receive_frame(c, fr) == 0) benchmark::DoNotOptimize(fr->data[0]);
+    }
+    av_frame_free(&fr);
+    av_packet_free(&p);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+  state.SetBytesProcessed(std::int64_t(mp3.size()) * state.iterations());
+}
+BENCHMARK(BM_DecodeMp3BareLibavcodec)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

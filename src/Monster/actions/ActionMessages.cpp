@@ -1,0 +1,304 @@
+#include "Monster/actions/ActionMessages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actions/WalkBlocking.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/MessageRoutes.h"
+#include "core/ByteCursor.h"
+#include "core/Log.h"
+
+namespace {
+
+constexpr float kMaxStunSeconds = 60.0f;
+constexpr float kMaxStepAside = 5.0f;
+constexpr float kMaxAdrenaline = 100.0f;
+
+bool Refuse(const char* what, const char* why) {
+  LogMessage(4, "%s message refused: %s", what, why);
+  return false;
+}
+
+bool IsWhole(const ByteCursor& c, const char* what) {
+  if (c.Failed() || !c.AtEnd()) return Refuse(what, "wrong size");
+  return true;
+}
+
+// Only the server's word (or this machine's own) counts.
+bool FromServer(const MessageSender& sender, const char* what) {
+  if (sender.local || sender.fromServer) return true;
+  return Refuse(what, "not from the server");
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool Networked() {
+  return IsMultiplayerGameType() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
+         ActorNeighbours().RecorderState() == 1;
+}
+
+// The message to everybody (and the recording).
+void Broadcast(int type, const std::vector<std::uint8_t>& payload) {
+  if (!gMultiPlayer) return;
+  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
+  m->payload = payload;
+  gMultiPlayer->Send(m, true, false);
+}
+
+// To one side's player; a side that is ours or a bot's (64) gets nothing.
+void ToSide(int side, int type, const std::vector<std::uint8_t>& payload) {
+  if (!gMultiPlayer || side < 0 || side >= kMaxSides) return;
+  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
+  m->payload = payload;
+  gMultiPlayer->SendTo(side, m, true);
+}
+
+void Record(int type, const std::vector<std::uint8_t>& payload) {
+  if (!gMultiPlayer || !gMultiPlayer->Hooks().IsRecording()) return;
+  GameMessage m;
+  m.type = type;
+  m.side = gMultiPlayer->LocalSideIndex();
+  m.payload = payload;
+  gMultiPlayer->Hooks().RecordOutgoing(m);
+}
+
+// ---- the routes of the message types ----
+
+template <bool (*Apply)(const std::uint8_t*, std::size_t, const MessageSender&)>
+bool Route(const GameMessage& m) {
+  Apply(m.payload.data(), m.payload.size(), SenderOf(m));
+  return true;
+}
+
+// The server passes a player's creeping on to the other players.
+bool CreepRoute(const GameMessage& m) {
+  const MessageSender sender = SenderOf(m);
+  if (!ApplyCreepPayload(m.payload.data(), m.payload.size(), sender)) return true;
+  if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer || sender.local) return true;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    const GameSide* side = gMultiPlayer->Side(s);
+    if (!side || s == sender.side || side == gMultiPlayer->LocalSide() || side->m_Player.ai ||
+        side->m_Player.playerNumber == kNoPlayer)
+      continue;
+    GameMessage* copy = MakeGameMessage(m.type, m.side);
+    copy->payload = m.payload;
+    gMultiPlayer->SendTo(s, copy, true);
+  }
+  Record(m.type, m.payload);
+  return true;
+}
+
+}  // namespace
+
+// ---- receivers ----
+
+bool ApplyStunCommand(const std::uint8_t* data, std::size_t size, const MessageSender&) {
+  constexpr const char* kWhat = "Stun";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  float seconds = c.F32();
+  const int clearAfter = c.U8();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* a = FindMonsterByGUMID(gumid, false);
+  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  if (!IsControlledHere(a)) return Refuse(kWhat, "the actor is not played here");
+  if (!std::isfinite(seconds) || (seconds != -1 && (seconds < 0 || seconds > kMaxStunSeconds)))
+    return Refuse(kWhat, "time out of range");
+  if (clearAfter > 1) return Refuse(kWhat, "bad flag");
+  if (seconds == -1) seconds = a->SkillInfo.GetReactionTime();
+  a->StunLocal(seconds, clearAfter != 0);
+  return true;
+}
+
+bool ApplyStepAsideCommand(const std::uint8_t* data, std::size_t size, const MessageSender&) {
+  constexpr const char* kWhat = "Step-aside";
+  ByteCursor c(data, size);
+  const int walkerId = c.I32();
+  const int blockerId = c.I32();
+  Vec3 point;
+  point.x = c.F32();
+  point.y = c.F32();
+  point.z = c.F32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* walker = FindMonsterByGUMID(walkerId, false);
+  ZMonster* blocker = FindMonsterByGUMID(blockerId, false);
+  if (!walker || !blocker || walker == blocker || walker->IsDead() || blocker->IsDead())
+    return Refuse(kWhat, "unknown actor");
+  if (!IsControlledHere(blocker)) return Refuse(kWhat, "the blocker is not played here");
+  if (!Finite(point) || LengthSq(point - blocker->m_Position) > kMaxStepAside * kMaxStepAside)
+    return Refuse(kWhat, "point out of reach");
+  PlanStepAside(walker, blocker, point);
+  return true;
+}
+
+bool ApplyLieDownCommand(const std::uint8_t* data, std::size_t size, const MessageSender&) {
+  constexpr const char* kWhat = "Lie-down";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* a = FindMonsterByGUMID(gumid, false);
+  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  if (!a->IsStunned()) return Refuse(kWhat, "the actor is not stunned");
+  a->ForcePose(0, 0);
+  return true;
+}
+
+bool ApplySightingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Sighting";
+  ByteCursor c(data, size);
+  const int watcherId = c.I32();
+  const int seenId = c.I32();
+  const int flags = c.U8();
+  c.Skip(3);
+  if (!IsWhole(c, kWhat) || !FromServer(sender, kWhat)) return false;
+  ZMonster* watcher = FindMonsterByGUMID(watcherId, false);
+  if (!watcher || watcher->IsDead()) return Refuse(kWhat, "unknown actor");
+  ZMonster* seen = seenId == -1 ? nullptr : FindMonsterByGUMID(seenId, false);
+  if (seenId != -1 && !seen) return Refuse(kWhat, "unknown actor");
+  if (flags == 0 || (flags & ~15)) return Refuse(kWhat, "bad flags");
+  watcher->OnEnemySpotted(seen, flags);
+  return true;
+}
+
+bool ApplyAdrenalinePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Adrenaline";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  const int cause = c.U8();
+  const float amount = c.F32();
+  if (!IsWhole(c, kWhat) || !FromServer(sender, kWhat)) return false;
+  ZMonster* a = FindMonsterByGUMID(gumid, false);
+  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  if (cause < 1 || cause > 4) return Refuse(kWhat, "bad cause");
+  if (!std::isfinite(amount) || std::fabs(amount) > kMaxAdrenaline) return Refuse(kWhat, "amount out of range");
+  a->AddAdrenaline(cause, amount);
+  return true;
+}
+
+bool ApplyCreepPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  constexpr const char* kWhat = "Creeping";
+  ByteCursor c(data, size);
+  const int gumid = c.I32();
+  const int on = c.U8();
+  c.Skip(3);
+  if (!IsWhole(c, kWhat)) return false;
+  ZMonster* a = FindMonsterByGUMID(gumid, false);
+  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  if (!IsSenderAllowed(sender, a, kWhat)) return false;
+  if (on > 1) return Refuse(kWhat, "bad flag");
+  a->SetCreeping(on != 0, true);
+  return true;
+}
+
+// ---- writers ----
+
+void WriteStunPayload(std::vector<std::uint8_t>& out, int gumid, float seconds, bool clearAfter) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.F32(seconds);
+  s.U8(clearAfter ? 1 : 0);
+}
+
+void WriteStepAsidePayload(std::vector<std::uint8_t>& out, int walker, int blocker, const Vec3& point) {
+  ByteSink s(out);
+  s.I32(walker);
+  s.I32(blocker);
+  s.F32(point.x);
+  s.F32(point.y);
+  s.F32(point.z);
+}
+
+void WriteSightingPayload(std::vector<std::uint8_t>& out, int watcher, int seen, int flags) {
+  ByteSink s(out);
+  s.I32(watcher);
+  s.I32(seen);
+  s.U8(std::uint8_t(flags));
+  for (int i = 0; i < 3; ++i) s.U8(0);
+}
+
+void WriteAdrenalinePayload(std::vector<std::uint8_t>& out, int gumid, int cause, float amount) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.U8(std::uint8_t(cause));
+  s.F32(amount);
+}
+
+void WriteCreepPayload(std::vector<std::uint8_t>& out, int gumid, bool on) {
+  ByteSink s(out);
+  s.I32(gumid);
+  s.U8(on ? 1 : 0);
+  for (int i = 0; i < 3; ++i) s.U8(0);
+}
+
+void WriteActorCommand(std::vector<std::uint8_t>& out, int subType, const std::vector<std::uint8_t>& payload) {
+  out.push_back(std::uint8_t(subType));
+  out.push_back(std::uint8_t(payload.size() > 255 ? 255 : payload.size()));
+  out.insert(out.end(), payload.begin(), payload.begin() + std::min<std::size_t>(payload.size(), 255));
+}
+
+// ---- senders ----
+
+void SendAdrenalineChange(const ZMonster* a, int cause, float amount) {
+  if (!a || cause == 0 || !gMultiPlayer) return;
+  const int mode = gMultiPlayer->NetworkMode();
+  const bool recording = gMultiPlayer->Hooks().IsRecording();
+  if (mode != nmServer && !recording) return;
+  std::vector<std::uint8_t> payload;
+  WriteAdrenalinePayload(payload, a->GUMID, cause, amount);
+  Broadcast(gmActorDamage, payload);
+}
+
+void SendCreepState(const ZMonster* a, bool on) {
+  if (!a || !Networked()) return;
+  std::vector<std::uint8_t> payload;
+  WriteCreepPayload(payload, a->GUMID, on);
+  Broadcast(gmCreepState, payload);
+}
+
+void SendSightingMessage(int side, const std::uint8_t* payload, int size) {
+  if (!payload || size <= 0 || size > 255) return;
+  ToSide(side, gmEnemySpotted, std::vector<std::uint8_t>(payload, payload + size));
+}
+
+void SendBlockingMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, float duration) {
+  if (!walker || !blocker) return;
+  std::vector<std::uint8_t> payload;
+  WriteBlockingPayload(payload, walker->GUMID, blocker->GUMID, duration);
+  ToSide(sideA, gmBlockedBySet, payload);
+  if (sideB != sideA) ToSide(sideB, gmBlockedBySet, payload);
+  Record(gmBlockedBySet, payload);
+}
+
+void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, bool removeActions,
+                        bool force) {
+  if (!walker || !blocker) return;
+  std::vector<std::uint8_t> payload;
+  WriteReleasePayload(payload, walker->GUMID, blocker->GUMID, removeActions, force);
+  ToSide(sideA, gmBlockedByClear, payload);
+  if (sideB != sideA) ToSide(sideB, gmBlockedByClear, payload);
+  Record(gmBlockedByClear, payload);
+}
+
+void InstallActionMessageRoutes() {
+  SetGameMessageRoute(gmActorCommand, Route<ApplyActorCommandPayload>);
+  SetGameMessageRoute(gmBlockedBySet, Route<ApplyBlockingPayload>);
+  SetGameMessageRoute(gmBlockedByClear, Route<ApplyReleasePayload>);
+  SetGameMessageRoute(gmEnemySpotted, Route<ApplySightingPayload>);
+  SetGameMessageRoute(gmActorDamage, Route<ApplyAdrenalinePayload>);
+  SetGameMessageRoute(gmCreepState, CreepRoute);
+  SetActorCommandRoute(0, ApplyStunCommand);
+  SetActorCommandRoute(1, ApplyStepAsideCommand);
+  SetActorCommandRoute(5, ApplyLieDownCommand);
+}
+
+void RemoveActionMessageRoutes() {
+  for (int type : {gmActorCommand, gmBlockedBySet, gmBlockedByClear, gmEnemySpotted, gmActorDamage, gmCreepState})
+    SetGameMessageRoute(type, nullptr);
+  for (int sub : {0, 1, 5}) SetActorCommandRoute(sub, nullptr);
+}

@@ -1,0 +1,371 @@
+#include "Monster/actions/Hits.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "MultiPlayer/Manager.h"
+#include "console/ConsoleVariables.h"
+#include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "ui/GameComplexity.h"
+
+namespace {
+
+constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
+
+bool IsBotSide(const ZMonster& a) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
+  return side && side->m_Player.ai;
+}
+
+bool BotDown(const ZMonster& a) { return IsBotSide(a) && a.BodyInfo.PH <= 0; }
+
+// A count the rules read: negative or not a number counts nothing.
+float Amount(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
+float AtLeastOne(float v) { return std::isfinite(v) && v >= 1 ? v : 1.0f; }
+
+std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
+
+bool OwnedHere(const ZMonster& a) {
+  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+}
+
+void MarkFatal(ZMonster& v) {
+  if (SpeechState* s = v.SpeechState) {
+    s->firstHit = s->hitBefore ? 0 : 1;
+    s->wasHit = 1;
+  }
+}
+
+void Provoke(ZMonster& victim, ZMonster& attacker) {
+  victim.SideType = 1;
+  for (int i = 0; i < LiveActorCount(); ++i)
+    if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->ClearActions(true);
+  GetActionHooks().OnAttackQuestHook(&victim, &attacker);
+}
+
+bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
+  const int rec = ActorNeighbours().RecorderState();
+  return attacker && !IsMultiplayerGameType() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
+         !IsBotSide(*attacker) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
+}
+
+float PoseDuration(ZMonster& v, const int (&states)[3]) {
+  return v.CurrentPose >= 0 && v.CurrentPose <= 2 ? v.GetAnimStateDuration(states[v.CurrentPose]) : 0.0f;
+}
+
+}  // namespace
+
+float LuckBits(float p) {
+  p = std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f;
+  return float((std::log(double(p) + 0.001) - std::log(1.001)) / (std::log(0.501) - std::log(1.001)));
+}
+
+int HitSide(const ZMonster& v, const Vec3& from, const Vec3& at) {
+  const Vec3 line = at - from;
+  const float length = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
+  if (!(length > 1e-6f) || !std::isfinite(length)) return hsFront;
+  const Vec3 dir = line / length;
+  const float h = v.m_Angles.y;
+  // The rotation's negated first column and its third column.
+  const Vec3 side(-std::cos(h), 0, std::sin(h));
+  const Vec3 fwd(std::sin(h), 0, std::cos(h));
+  const float a = dir.x * side.x + dir.z * side.z;
+  const float b = dir.x * fwd.x + dir.z * fwd.z;
+  if (std::fabs(a) < std::fabs(b)) return b > 0 ? hsBack : hsFront;
+  return a > 0 ? hsRight : hsLeft;
+}
+
+bool ArmourZonePass(Item* round, Item* armour, int zone, float* E, float* P, float* trauma, float* shock) {
+  const ArmourInfo* info = armour && armour->This ? armour->This->Armour() : nullptr;
+  ArmourData* data = armour ? armour->Armour() : nullptr;
+  AmmoData* ammo = round ? round->Ammo() : nullptr;
+  if (!info || !data || !ammo || zone < 0 || zone >= std::min(info->ZoneCount, 5)) return true;
+  const ArmourZone& z = info->Zones[zone];
+  const float A1 = z.ZoneParams[0], A2 = z.ZoneParams[1], A3 = z.ZoneParams[2], A4 = z.ZoneParams[3];
+  const float w = z.Material >= 0 && z.Material < 5 ? kMaterialWear[z.Material] : 1.0f;
+  float& condition = data->ZoneValues[zone];
+  if (*P < A2) {
+    *E = 0;
+    *trauma += A4 * *P;
+    *shock += A3 * *P;
+    *P = 0;
+    return false;
+  }
+  if (*P > A1) {
+    condition = std::max(0.0f, condition - w * z.Value);
+    const float r = A1 / *P;
+    const float fp = ammo->Deformation[2];
+    *E = fp > 0 ? (*P - A1) / fp : 0.0f;
+    const AmmoInfo* def = round->This ? round->This->Ammo() : nullptr;
+    const float deform = def ? def->DamageFactors[3] : 0.0f;
+    ammo->Deformation[0] *= 1 + r * deform * 0.5f;
+    ammo->Deformation[1] *= 1 + r * deform * 0.8f;
+    ammo->Deformation[2] = std::max(0.0f, ammo->Deformation[2] * (1 - r * deform));
+    *trauma += A4 * A1;
+    *shock += A3 * A1;
+    return true;
+  }
+  const float k = w >= 1.0f ? 1.0f : (A1 > 0 ? *P / A1 : 1.0f);
+  condition = std::max(0.0f, condition - k * z.Value * w);
+  *E = 0;
+  *trauma += A4 * *P;
+  *shock += A3 * *P;
+  return false;
+}
+
+float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item* round, int part, const Vec3& from,
+                    const Vec3& at) {
+  if (v.IsDead()) return 0;
+  const Vec3 line = at - from;
+  const float d = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
+  const bool botDown = BotDown(v);
+  const int armourPart = botDown && part != 1 ? 0 : part;
+  Item* armour = armourPart == 0 ? v.BodyInfo.GetBodyArmour() : armourPart == 1 ? v.BodyInfo.GetHeadArmour() : nullptr;
+  const AmmoInfo* def = round && round->This ? round->This->Ammo() : nullptr;
+  AmmoData* bullet = round ? round->Ammo() : nullptr;
+  if (!def || !bullet) return 0;
+  const float vel = std::max(0.0f, Amount(speed) * def->MuzzleSpeed - Amount(d) * def->SpeedLoss);
+  const float E0 = def->BulletMass * vel * vel * 0.5f * 0.001f;
+  float E = botDown ? E0 : E0 * (0.6f + 0.4f * RandomFloat());
+  E = Amount(E);
+  const bool direct = E > 0;
+  float trauma = 0, shock = 0;
+  bullet->Deformation[2] = Amount(bullet->Deformation[2]);
+  if (E > 0 && armour && armour->Armour() && armour->This && armour->This->Armour()) {
+    float P = E * bullet->Deformation[2];
+    if (P > 0) {
+      const int side = HitSide(v, from, at);
+      const ArmourInfo* info = armour->This->Armour();
+      ArmourData* data = armour->Armour();
+      const bool allZones = ComplexityFlags[1] != 0 && v.IsOnLocalSide();
+      for (int i = 0; i < std::min(info->ZoneCount, 5); ++i) {
+        const int covers = info->Zones[i].Covers;
+        if (!(covers == hsFull || covers == side || allZones)) continue;
+        if (!(RandomFloat() <= data->ZoneValues[i])) continue;
+        if (Item* plate = data->Plates[i]; plate && plate->Armour()) {
+          if (RandomFloat() <= plate->Armour()->ZoneValues[0]) {
+            if (!ArmourZonePass(round, plate, 0, &E, &P, &trauma, &shock)) break;
+            P = E * bullet->Deformation[2];
+          }
+        }
+        if (!ArmourZonePass(round, armour, i, &E, &P, &trauma, &shock)) break;
+        P = E * bullet->Deformation[2];
+      }
+    }
+  }
+  const float energyOut = E * bullet->Deformation[0] + trauma;
+  const float shockOut = (0.2f + 0.8f * RandomFloat()) * bullet->Deformation[1] * E + shock;
+  const float damage = TakeHit(v, attacker, kind, energyOut, shockOut, part, direct);
+  if (damage > 0 && def->Pellets > 1 && attacker) {
+    const Vec3 off = v.m_Position - attacker->m_Position;
+    if (off.x * off.x + off.y * off.y + off.z * off.z < 16) v.ApplyBlast(attacker->m_Position, 100);
+  }
+  return damage;
+}
+
+float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed) {
+  if (v.IsDead()) return 0;
+  const int part = v.GetBodyPartAt(&point);
+  Item* armour = part == 0 ? v.BodyInfo.GetBodyArmour() : part == 1 ? v.BodyInfo.GetHeadArmour() : nullptr;
+  const float s = Amount(speed);
+  const float E = (0.6f + 0.4f * RandomFloat()) * s * s * 0.5f * 12 * 0.1f;
+  if (E > 0 && armour) {
+    if (MayProvoke(v, attacker)) Provoke(v, *attacker);
+    return 0;
+  }
+  return TakeHit(v, attacker, hkImpact, E, (0.7f + 0.3f * RandomFloat()) * E * 0.3f, part, E > 0);
+}
+
+float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int part, bool direct) {
+  ActorHooks& h = ActorNeighbours();
+  if (!IsMultiplayerGameType() && gConsoleVars.ImmortalCheat && v.IsOnLocalSide()) return 0;
+  a = Amount(a);
+  b = Amount(b);
+  ::BodyInfo& body = v.BodyInfo;
+  const float initHP = AtLeastOne(body.InitHP);
+  const float initPH = AtLeastOne(body.InitPH);
+  float damage = 0;
+  bool fatal = false;
+  float q = -1, p = -1;  // the rolls made, for the luck
+  bool crippled = false;
+  if (a <= 0 && b <= 0) {
+    Vec3 at = v.m_Position;
+    if (const BoundBox* box = v.GetCollisionBox()) at.y += box->max.y + 0.2f;
+    h.ShowDamageDigits("0", at, 0xff00ff00u);
+  } else {
+    v.ChangeAdrenaline(3, 3 + 2 * std::min(b / (initPH + 0.01f), 1.0f));
+    float k1 = 0.25f, k2 = initHP, g = 0.2f, k4 = 0.15f;
+    switch (part) {
+      case 1:
+        k1 = 0.1f, g = 1.0f, k4 = 0.6f;
+        if (body.GetHeadArmour()) h.PlaySoundAt("MiscFX\\Stroke\\HeadArmor.wav", v.m_Position, 1.0f, 100.0f, 0, &v);
+        break;
+      case 2:
+      case 3:
+        k1 = 0.05f, k2 = 3 * initHP, g = 0.02f, k4 = 0.8f;
+        b *= 0.25f;
+        break;
+      case 4:
+        k1 = 0.1f, k2 = 3 * initHP, g = 0.02f, k4 = 0.7f;
+        b *= 0.25f;
+        break;
+      default:
+        if (body.GetBodyArmour()) h.PlaySoundAt("MiscFX\\Stroke\\BodyArmor.wav", v.m_Position, 1.0f, 100.0f, 0, &v);
+        break;
+    }
+    if (BotDown(v)) g *= 2;
+    q = g * a / k2;
+    const bool easy = v.IsOnLocalSide() && ComplexityFlags[2] != 0;
+    if (!easy && RandomFloat() < q) {
+      fatal = true;
+      damage = body.HP + body.InitHP;
+      body.AddWound(attacker, kind, part, damage, 1000000.0f);
+      if (v.StatsInfo) v.StatsInfo->RecordWound(attacker);
+      MarkFatal(v);
+    } else {
+      q = easy ? -1 : q;
+      p = k4 * a / k2;
+      if (RandomFloat() < p) {
+        crippled = true;
+        switch (part) {
+          case 0:
+            v.HearVisCam[2] *= 0.5f;
+            v.HearVisCam[1] = 0;
+            break;
+          case 1:
+            body.SetPH(-body.InitPH, true);
+            body.m_HeadDamaged = true;
+            v.HearVisCam[1] = v.HearVisCam[2] = 0;
+            break;
+          case 2:
+            body.m_RightArmDamaged = true;
+            v.DropItemFromHands(nullptr);
+            break;
+          case 3:
+            body.m_LeftArmDamaged = true;
+            v.DropItemFromHands(nullptr);
+            break;
+          case 4:
+            if (!body.m_LegsDamaged) {
+              const int material = v.FloorMaterial(false);
+              if (const char* fall = h.PickBodyFall(material >= 1 && material <= 14 ? material : v.FloorMaterial(true));
+                  fall && *fall)
+                h.PlaySoundAt(fall, v.m_Position, 0.5f, 100.0f, 0, &v);
+              h.SayPhrase(&v, "PC cannot move ");
+            }
+            body.m_LegsDamaged = true;
+            v.CurrentPose = 0;
+            break;
+          default:
+            break;
+        }
+      }
+      damage = k1 * a;
+      if (easy) {
+        damage = std::min(damage, 15.0f);
+        b = std::min(b, 20.0f);
+      }
+      const float woundShock = kind == hkBlow || kind == hkImpact ? 0.1f : damage * 0.7407407f;
+      body.AddWound(attacker, kind, part, damage, woundShock);
+      if (v.StatsInfo) v.StatsInfo->RecordWound(attacker);
+      if (v.SpeechState) v.SpeechState->hitBefore = 1;
+      const bool wasDown = v.IsIncapacitated();
+      body.SetPH(body.PH - b, true);
+      bool collapsed = v.IsIncapacitated() ? !wasDown : wasDown;
+      if (!v.IsIncapacitated()) {
+        float s = b * 4 / initPH;
+        if (body.PH < 0) {
+          s *= 3.75f;
+          static constexpr int kFall[3] = {54, 49, 43}, kRise[3] = {100, 99, 98};
+          const float t = PoseDuration(v, kFall) + PoseDuration(v, kRise) + 0.1f;
+          s = std::max(s, t);
+          float sum = 0;
+          for (const QueuedAction* n = v.Actions; n && !n->Deletable; n = n->next) sum += n->Time;
+          const float m = 0.3f * sum + s;
+          s = m >= sum ? m : 0.3f * s + sum;
+          v.ClearActions(true);
+          CancelAiming(v, true);
+          body.SetPH(-0.01f * s * body.InitPH, true);
+          if (v.IsIncapacitated()) collapsed = true;
+          v.DropItemFromHands(nullptr);
+        } else {
+          static constexpr int kHurt[3] = {68, 65, 62};
+          const float t = PoseDuration(v, kHurt);
+          if (OwnedHere(v)) {
+            if (QueuedAction* n = NewQueuedAction(akHitReaction)) {
+              n->Time = n->InitTime = t;
+              n->Destination = n->Origin = v.m_Position;
+              n->Options = 2;
+              n->Options1 = 0;
+              n->Deletable = 0;
+              n->next = v.Actions;
+              v.Actions = n;
+            }
+          }
+          s -= t;
+        }
+        if (s > 0) v.Stun(s, false);
+      }
+      if (collapsed) {
+        v.ClearActions(true);
+        CancelAiming(v, true);
+        if (const char* cry = h.PickDeathCry(v.GetSex() == 1); cry && *cry)
+          h.PlaySoundAt(cry, v.m_Position, 2.0f, 100.0f, 30.0f, &v);
+      }
+      if (b > 0.5f * initPH) {
+        const float x = (b - 0.5f * initPH) * 0.1f / initPH;
+        if (RandomFloat() < x * x) {
+          body.AddWound(attacker, kind, part, 2 * body.InitHP, 1000000.0f);
+          MarkFatal(v);
+        }
+      }
+    }
+  }
+  // The tail.
+  if (attacker && attacker->IsOnLocalSide() && v.SpeechState)
+    v.SpeechState->otherMark = Attitude(v.SideIndex, attacker->SideIndex);
+  if (direct && MayProvoke(v, attacker)) Provoke(v, *attacker);
+  if (direct && v.IsOnLocalSide() && (!attacker || !attacker->GetLocalSideSpotter())) {
+    v.ClearActions(false);
+    CancelAiming(v, true);
+    if (v.OnLadderID != -1) {
+      v.ClearActions(true);
+      v.OnLadderID = -1;
+      v.ApplyBlast(v.m_Position + Vec3(0, 0.5f, 0), 10);
+    }
+  }
+  if (damage > 0) {
+    const char* sound = fatal                    ? "bullets\\bullet_flash2(body_throu).wav"
+                        : part == 1              ? "bullets\\bullet_flash(head).wav"
+                        : part >= 2 && part <= 4 ? "bullets\\bullet_flash4(leg).wav"
+                                                 : "bullets\\bullet_flash1(body).wav";
+    h.PlaySoundAt(sound, v.m_Position, 5.0f, 10.0f, 0, &v);
+  }
+  if (attacker && attacker->StatsInfo) {
+    float& luck = attacker->StatsInfo->luck;
+    if (q >= 0) luck += fatal ? LuckBits(q) : -LuckBits(1 - q);
+    if (p >= 0) luck += crippled ? LuckBits(p) : -LuckBits(1 - p);
+  }
+  return damage;
+}
+
+float GameActionHooks::TakeBlastHit(ZMonster* a, ZMonster* master, int kind, float factor, Item* item, int part,
+                                    const Vec3& hitPoint, const Vec3& actorPoint) {
+  return a ? ::TakeBulletHit(*a, master, kind, factor, item, part, hitPoint, actorPoint) : 0.0f;
+}
+
+void GameActionHooks::TakeImpact(ZMonster* a, ZMonster* attacker, const Vec3& point, float, float speed) {
+  if (a) ::TakeImpact(*a, attacker, point, speed);
+}

@@ -1,0 +1,39 @@
+// What the item-using actions share: the grenade throw's record (also the
+// payload of the throw message), the launcher's speed, and the handlers of
+// the dispatcher's item kinds.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+class Item;
+class ZMonster;
+
+// A grenade leaving a hand: where, at what (after the thrower's scatter),
+// the flying object's id, its spin and its velocity. 44 bytes on the wire.
+struct ThrowRecord {
+  Vec3 hand;
+  Vec3 target;
+  std::int32_t id = -1;
+  float spin = 0;
+  Vec3 velocity;
+
+  static constexpr std::size_t kWireSize = 44;
+  // Little-endian, field by field.
+  void Write(std::vector<std::uint8_t>& out) const;
+  // False (logged) when short, a value is not finite, the spin or speed is
+  // beyond any throw.
+  bool Read(const std::uint8_t* data, std::size_t size);
+};
+
+// The actor's side is played by the computer.
+bool IsBotSideActor(const ZMonster* actor);
+// The muzzle speed of the launcher of an item in hands (its under-barrel
+// add-on or itself as a launcher weapon): 76 for an empty add-on, 0 for an
+// empty launcher, -1 for no launcher; the launcher item in *launcher.
+float LauncherSpeed(const Item* item, Item** launcher);
+
+// The handlers of the throw, launch, reload, weapon-check and put-down kinds.
+void InstallItemActionHandlers();

@@ -1,0 +1,419 @@
+// What makes something leave an actor's hands: the grenade throw, the throw
+// at an actor, the put-down toss and the launcher shot, and the dispatcher's
+// handlers that run them half way through their motion. Every release ends
+// in ThrowItemOutAt, which the network's throw message also uses.
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/Trajectory.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/BodyModels.h"
+#include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/WorldObject.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+
+namespace {
+
+constexpr int kThrowStates[3] = {117, 116, 114};
+constexpr int kShootStates[3] = {96, 94, 92};
+constexpr float kLauncherSoundNear = 25.0f, kLauncherSoundFar = 300.0f, kLauncherNoise = 150.0f;
+
+int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+
+// unit(v.z, 0, -v.x); a flight straight up or down spins about x.
+Vec3 SpinAxisFor(const Vec3& v) {
+  const float len = std::hypot(v.z, v.x);
+  if (!(len > 1e-6f) || !std::isfinite(len)) return {1, 0, 0};
+  return {v.z / len, 0, -v.x / len};
+}
+
+// The actor's forward direction for a yaw.
+Vec3 HeadingDirection(float yaw) { return {-std::sin(yaw), 0.0f, std::cos(yaw)}; }
+
+bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void LogOnce(const std::string& text) {
+  static std::set<std::string> logged;
+  if (logged.insert(text).second) LogMessage(4, "%s", text.c_str());
+}
+
+// Where a release leaves from: the right hand (the model's point, else the
+// pose box's share).
+Vec3 HandPoint(const ZMonster& a) {
+  Vec3 hand;
+  a.GetRightHandPosition(hand);
+  return hand;
+}
+
+// The held item leaves the hands (the model in hands goes with it).
+void TakeOutOfHands(ZMonster& a, Item* item) {
+  a.BodyInfo.ClearHandsModel();
+  a.BodyInfo.RemoveItem(item);
+}
+
+bool Networked() { return IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1; }
+
+// Two independent normal draws (Box-Muller), for the scatter of a thrown item.
+void NormalPair(float& a, float& b) {
+  const float u1 = std::fmax(RandomFloat(), 1e-6f), u2 = RandomFloat();
+  const float r = std::sqrt(-2.0f * std::log(u1));
+  a = r * std::cos(kTwoPi * u2);
+  b = r * std::sin(kTwoPi * u2);
+}
+
+}  // namespace
+
+// ---- the throw record ----
+
+void ThrowRecord::Write(std::vector<std::uint8_t>& out) const {
+  auto put = [&out](const void* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  for (const Vec3* v : {&hand, &target}) {
+    put(&v->x);
+    put(&v->y);
+    put(&v->z);
+  }
+  put(&id);
+  put(&spin);
+  put(&velocity.x);
+  put(&velocity.y);
+  put(&velocity.z);
+}
+
+bool ThrowRecord::Read(const std::uint8_t* data, std::size_t size) {
+  if (!data || size < kWireSize) {
+    LogMessage(4, "Throw record: %zu bytes, %zu wanted; refused", size, kWireSize);
+    return false;
+  }
+  float f[11];
+  for (int i = 0; i < 11; ++i) {
+    std::uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= std::uint32_t(data[i * 4 + b]) << (8 * b);
+    std::memcpy(&f[i], &v, 4);
+  }
+  ThrowRecord r;
+  r.hand = {f[0], f[1], f[2]};
+  r.target = {f[3], f[4], f[5]};
+  std::memcpy(&r.id, &f[6], 4);
+  r.spin = f[7];
+  r.velocity = {f[8], f[9], f[10]};
+  const float limit = 1000000.0f;
+  auto inside = [limit](const Vec3& v) {
+    return FiniteVec(v) && std::fabs(v.x) < limit && std::fabs(v.y) < limit && std::fabs(v.z) < limit;
+  };
+  if (!inside(r.hand) || !inside(r.target) || !inside(r.velocity) || !std::isfinite(r.spin) ||
+      std::fabs(r.spin) > 1000 || LengthSq(r.velocity) > 300.0f * 300.0f || r.id < -1) {
+    LogMessage(4, "Throw record: a value no throw can have; refused");
+    return false;
+  }
+  *this = r;
+  return true;
+}
+
+// ---- grenades ----
+
+void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity) {
+  if (!IsPlanningOrders() && (IsNetworkClient() || IsPlayingBack())) return;
+  ThrowRecord r;
+  if (!PrepareGrenadeThrow(r, destination, velocity)) return;
+  WorldObject* object = ReleaseGrenade(r);
+  // Peers replay the release through the landed throw message.
+  if (object && !IsPlanningOrders() && Networked()) {
+    object->SetNetId(r.id);
+    ActorNeighbours().SendThrow(this, object);
+  }
+}
+
+bool ZMonster::PrepareGrenadeThrow(ThrowRecord& r, const Vec3& destination, const Vec3& velocity) {
+  Item* item = BodyInfo.GetItemInHands();
+  const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
+  if (!w || w->Class != wcGrenade) return false;
+  r.hand = HandPoint(*this);
+  WorldObject* armed = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
+  r.id = armed ? armed->m_Id : NextGroundObjectId();
+  r.spin = (RandomFloat() - 0.5f) * 10 + 7;
+  r.velocity = FiniteVec(velocity) ? velocity : Vec3{};
+  SkillInfo.Exercise(skThrowing, 1);
+  // The draws, in this order: theta, h (a bot side's thrower draws them too).
+  const float s = ThrowSpread(SkillInfo.Get(skThrowing), IsBotSideActor(this));
+  const float d = std::hypot(destination.x - r.hand.x, destination.z - r.hand.z);
+  const float theta = RandomFloat() * kTwoPi;
+  const float h = RandomFloat();
+  const Vec3 u{std::sin(theta), 0, std::cos(theta)};
+  r.target = destination + u * (d * h * s);
+  return true;
+}
+
+WorldObject* ZMonster::ReleaseGrenade(const ThrowRecord& r) {
+  Item* item = BodyInfo.GetItemInHands();
+  if (!item) return nullptr;
+  if (StatsInfo) StatsInfo->CountGrenadeThrow();
+  TakeOutOfHands(*this, item);
+  LaunchRecord launch;
+  launch.start = r.hand;
+  launch.angles = m_Angles;
+  launch.velocity = r.velocity;
+  launch.spinAxis = SpinAxisFor(r.velocity);
+  launch.spinRate = r.spin;
+  WorldObject* object = ThrowItemOutAt(item, r.id, launch);
+  if (!object) {
+    LogMessage(4, "%s: the thrown grenade found no place in the world; it is lost", Name ? Name : "actor");
+    delete item;
+    return nullptr;
+  }
+  object->VisibleMaster = this;
+  if (item->Grenade) {
+    item->Grenade->GroundObjectID = object->m_Id;
+    item->Grenade->Destination = r.target;
+  }
+  // The fuse starts (the explosives' own rules).
+  GetActionHooks().ArmExplosive(item, this);
+  return object;
+}
+
+// ---- putting down ----
+
+WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
+  Item* item = order.Item;
+  if (!item) return nullptr;
+  order.Item = nullptr;
+  if (BodyInfo.GetItemInHands() == item) TakeOutOfHands(*this, item);
+  // The spin is the put-down's own draw, the same on every machine.
+  SeededRandomScope seeded(std::uint32_t(order.Stamp));
+  const Vec3 v = FiniteVec(order.Point) ? order.Point : Vec3{};
+  LaunchRecord launch;
+  launch.start = HandPoint(*this);
+  launch.angles = m_Angles;
+  launch.velocity = v;
+  launch.spinAxis = SpinAxisFor(v);
+  launch.spinRate = (RandomFloat() - 0.5f) * 5 + 3;
+  const int id = order.ArmedId != -1 ? order.ArmedId : NextGroundObjectId();
+  WorldObject* object = ThrowItemOutAt(item, id, launch);
+  if (!object) {
+    delete item;
+    return nullptr;
+  }
+  object->VisibleMaster = this;
+  if (Networked()) object->SetSyncInterval(2.0f);
+  return object;
+}
+
+// ---- a throw at an actor ----
+
+void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int objectId) {
+  if (IsNetworkClient() || IsPlayingBack() || !target) return;
+  Item* item = BodyInfo.GetItemInHands();
+  if (!item) return;
+  const Vec3 hand = HandPoint(*this);
+  Vec3 aim = target->m_Position + Vec3{x, y, z};
+  const int thr = SkillInfo.Get(skThrowing);
+  const int part = thr > 40 ? target->GetBodyPartAt(&aim) : 5;
+  float halfW = 0.4f, halfH = 0.6f;
+  if (part == 0 || part == 5) {
+    halfW = 0.5f;
+    halfH = 0.8f;
+  } else if (part == 1) {
+    halfW = halfH = 0.2f;
+  }
+  // The better the thrower, the tighter the spread about the aim.
+  const float skill = std::fmin(1.0f, std::fmax(0.0f, float(thr) / 100.0f));
+  float gx, gy;
+  NormalPair(gx, gy);
+  const float spread = (1 - skill) * 0.5f;
+  const float ox = std::fmax(-2.0f, std::fmin(2.0f, gx)) * halfW * spread;
+  const float oy = std::fmax(-2.0f, std::fmin(2.0f, gy)) * halfH * spread;
+  const Vec3 d = aim - hand;
+  const Vec3 across = Vec3Normalize({-d.z, 0, d.x});
+  const Vec3 down = Vec3Normalize({d.x * d.y, -(d.x * d.x + d.z * d.z), d.y * d.z});
+  if (FiniteVec(across) && FiniteVec(down)) aim = aim + across * ox + down * oy;
+
+  const Vec3 dir = Vec3Normalize(aim - hand);
+  const Vec3 velocity = FiniteVec(dir) ? dir * ((float(thr) * 0.1f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
+  const float horizontal = std::fmax(0.01f, std::hypot(velocity.x, velocity.z));
+  const float t = std::fmax(0.01f, std::sqrt(LengthSq(aim - hand)) / horizontal);
+  const float spin = (RandomFloat() * 7 + 3) * kTwoPi;
+  const float turns = std::fmin(1000.0f, std::fmax(1.0f, std::trunc(spin * t * 0.15915494f)));
+
+  LaunchRecord launch;
+  launch.start = hand;
+  launch.angles = m_Angles;
+  launch.velocity = velocity;
+  launch.spinAxis = SpinAxisFor(velocity);
+  launch.spinRate = turns * kTwoPi / t;
+  TakeOutOfHands(*this, item);
+  const int id = objectId != -1 ? objectId : NextGroundObjectId();
+  WorldObject* object = ThrowItemOutAt(item, id, launch);
+  if (!object) {
+    delete item;
+    return;
+  }
+  object->VisibleMaster = this;
+  if (!IsPlanningOrders() && Networked()) {
+    object->SetNetId(id);
+    object->SetSyncInterval(1.0f);
+    ActorNeighbours().SendThrow(this, object);
+  }
+}
+
+// ---- the launcher ----
+
+bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
+  if (!order) return false;
+  Item* held = BodyInfo.GetItemInHands();
+  Item* launcher = nullptr;
+  if (LauncherSpeed(held, &launcher) < 0 || !launcher) return false;
+  const bool addon = launcher != held;
+  Item** loaded = nullptr;
+  if (addon) {
+    AddonData* d = launcher->Addon();
+    if (d) loaded = &d->Loaded;
+  } else {
+    WeaponData* w = launcher->Weapon();
+    ClipData* c = w && w->Clip ? w->Clip->Clip() : nullptr;
+    if (c) loaded = &c->Ammo;
+  }
+  Item* x = loaded ? *loaded : nullptr;
+  if (!x || x->GetRounds() <= 0 || (x->Grenade && x->Grenade->IsCase)) return false;
+  const AmmoInfo* ammo = x->AmmoInfoOf();
+  if (!ammo) return false;
+  const bool wave = ActorLauncherFiresWave(this);
+  float speed = ammo->MuzzleSpeed;
+  if (order->Ricochet) speed *= 0.31f;
+  if (!(speed > 0) || !std::isfinite(speed)) return false;
+
+  // The launch point: the launcher's own point, else the right hand's.
+  Vec3 point;
+  if (addon) {
+    if (!GetMuzzlePosition(point, true)) point = HandPoint(*this);
+  } else if (!InHandsModel || !ModelPointPosition(InHandsModel, "LAUNCHER", &point)) {
+    point = HandPoint(*this);
+  }
+  if (x->Grenade) x->Grenade->ReleaseModel();
+
+  // One round flies; the rest stays loaded.
+  Item* rest = nullptr;
+  if (x->GetRounds() > 1) {
+    rest = x->Clone(0, true);
+    if (rest) {
+      rest->next = x->next;
+      rest->TakeRound();
+    }
+  } else {
+    rest = x->next;
+  }
+  x->next = nullptr;
+  x->SetRounds(1);
+  *loaded = rest;
+  if (addon && !IsPlanningOrders() && !ammo->ExtraModel2.empty() && ammo->ExtraModel2 != "None") {
+    // The spent shell stays in the add-on in front of the rest.
+    std::string name = ammo->ExtraModel2;
+    if (name.size() >= 6 && strncasecmp(name.c_str(), "Items\\", 6) == 0) name = name.substr(6);
+    if (ItemDef* def = FindItemDef(name.c_str())) {
+      Item* shell = new Item(0, 0, def, rest, 0);
+      shell->InitSpecificData(0);
+      if (!shell->Grenade) shell->Grenade = new GrenadeState;
+      shell->Grenade->IsCase = true;
+      *loaded = shell;
+    } else {
+      LogOnce("Launcher: no item \"" + name + "\" for the spent shell; none is left in the launcher");
+    }
+  }
+
+  Vec3 dir{destination.x - point.x, 0, destination.z - point.z};
+  const float flat = std::hypot(dir.x, dir.z);
+  dir = flat > 1e-6f ? Vec3{dir.x / flat, 0, dir.z / flat} : HeadingDirection(m_Angles.y);
+  dir.y = std::isfinite(order->Angle) ? std::tan(std::fmax(-1.5f, std::fmin(1.5f, order->Angle))) : 0.0f;
+  dir = Vec3Normalize(dir);
+
+  const WeaponInfo* w = launcher->WeaponInfoOf();
+  const AddonInfo* ai = launcher->AddonInfoOf();
+  const std::string& sound = addon ? (ai ? ai->LauncherSound : std::string()) : (w ? w->ShootSound : std::string());
+  if (!sound.empty())
+    ActorNeighbours().PlaySoundAt(sound.c_str(), point, kLauncherSoundNear, kLauncherSoundFar, kLauncherNoise, this);
+
+  LaunchRecord launch;
+  launch.start = point;
+  launch.angles = m_Angles;
+  launch.velocity = dir * speed;
+  launch.spinAxis = SpinAxisFor(launch.velocity);
+  launch.spinRate = (RandomFloat() - 0.5f) * 0.5f + 25;
+  const int id = order->GrenadeId != -1 ? order->GrenadeId : NextGroundObjectId();
+  WorldObject* object = ThrowItemOutAt(x, id, launch);
+  if (!object) {
+    delete x;
+    return true;
+  }
+  object->VisibleMaster = this;
+  if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
+  (void)wave;  // wave ammunition's slower fall belongs to the object's physics
+  if (!IsPlanningOrders()) GetActionHooks().ArmExplosive(x, this);
+  return true;
+}
+
+// ---- the dispatcher's handlers ----
+
+namespace {
+
+bool SecondHalf(const QueuedAction& n) { return n.Time <= n.InitTime * 0.5f; }
+
+bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  if (SecondHalf(head))
+    if (const auto* v = head.Options.AsRecord<ThrowVector>()) a.ExecuteGrenadeThrow(head.Destination, v->Velocity);
+  GetActionHooks().CancelAiming(&a, true);
+  return true;
+}
+
+bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  if (SecondHalf(head) && a.BodyInfo.GetItemInHands()) {
+    ZMonster* target = head.Options.AsActor();
+    a.ThrowAtMonster(target, head.Destination.x, head.Destination.y, head.Destination.z, head.Options1.Int());
+    // A target that is gone, or a throw that was refused, ends the node.
+    if (!target || a.BodyInfo.GetItemInHands()) head.Time = 0;
+  }
+  GetActionHooks().CancelAiming(&a, true);
+  return true;
+}
+
+bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (SecondHalf(head) && !head.Options.IsZero()) {
+    a.ExecuteLaunch(head.Destination, head.Options.AsRecord<LaunchOrder>());
+    head.Options.Release();
+  }
+  a.PlayAnimState(kShootStates[PoseIndex(a.CurrentPose)]);
+  return true;
+}
+
+bool PutDownHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  auto* order = head.Options.AsRecord<PutDownOrder>();
+  if (order && order->Item && SecondHalf(head)) a.ReleaseItem(head.Destination, *order);
+  return true;
+}
+
+}  // namespace
+
+void InstallItemActionHandlers() {
+  SetActionKindHandler(akThrow, ThrowHandler);
+  SetActionKindHandler(akThrowToActor, ThrowToActorHandler);
+  SetActionKindHandler(akLaunch, LaunchHandler);
+  SetActionKindHandler(akPutDown, PutDownHandler);
+}

@@ -1,0 +1,498 @@
+// Orders that use items: throws, launches, putting down, inventory work,
+// reloading, weapon checks, walking over to use something, and the reaction
+// to a hand-to-hand attack. Each starts from the state at the end of the
+// queue unless asked to act now, and queues nothing when the flight has no
+// solution.
+#include <cmath>
+#include <vector>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/Trajectory.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
+#include "Monster/actors/BodyModels.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "models/MotionData.h"
+#include "models/SceneModel.h"
+
+namespace {
+
+constexpr int kThrowStates[3] = {117, 116, 114};
+constexpr int kShootStates[3] = {96, 94, 92};
+constexpr int kIdleStates[3] = {73, 71, 69};
+// Controller input modes whose payload limits a throw's apex.
+constexpr int kThrowMode = 16;
+constexpr int kItemOnCursorMode = 10;
+
+int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+
+QueuedAction* PoseNode(ZMonster* a, int pose, int walkType) {
+  QueuedAction* n = NewQueuedAction(akPose);
+  if (!n) return nullptr;
+  auto* change = NewPayload<PoseChange>();
+  if (!change) {
+    DestroyQueuedAction(n, true);
+    return nullptr;
+  }
+  change->Pose = pose;
+  change->WalkType = walkType;
+  n->Options = OwnedWord(change);
+  n->Origin = n->Destination = a->m_Position;
+  SetActionDuration(a, n);
+  return n;
+}
+
+// Drops every queued node of the kind that has not started running.
+void RemoveQueuedKind(ZMonster& a, int kind) {
+  QueuedAction** link = &a.Actions;
+  while (QueuedAction* n = *link) {
+    if (n->WType == kind && n != a.Actions) {
+      *link = n->next;
+      DestroyQueuedAction(n, true);
+    } else {
+      link = &n->next;
+    }
+  }
+}
+
+void Commit(ZMonster& a, QueuedAction* list, bool now) {
+  if (!list) return;
+  if (now) {
+    a.InsertActions(list);
+  } else {
+    a.QueueActions(list);
+  }
+}
+
+struct Chain {
+  QueuedAction* head = nullptr;
+  QueuedAction* tail = nullptr;
+  void Add(QueuedAction* n) {
+    if (!n) return;
+    if (tail) {
+      tail->next = n;
+    } else {
+      head = n;
+    }
+    tail = n;
+    while (tail->next) tail = tail->next;
+  }
+};
+
+struct StartState {
+  int pose;
+  Vec3 position;
+};
+
+StartState StartOf(ZMonster& a, bool now) {
+  if (now) return {a.CurrentPose, a.m_Position};
+  Vec3 p;
+  a.GetQueuedEndPosition(p);
+  return {a.GetQueuedEndPose(), p};
+}
+
+// The range record of a throw: none for a bot side; the controller's apex
+// when it is in the given mode and the actor is ours, else none wanted.
+ThrowRange* RangeRecord(ZMonster& a, int mode, ThrowRange& r) {
+  if (IsBotSideActor(&a)) return nullptr;
+  r.wantedApex = kNoApexWanted;
+  ActorHooks& h = ActorNeighbours();
+  if (a.IsOnLocalSide() && h.ControllerMode() == mode) {
+    const float apex = h.ControllerThrowApex();
+    if (std::isfinite(apex) && apex >= 0) r.wantedApex = apex;
+  }
+  return &r;
+}
+
+// The right hand's height above the feet with the model posed half way
+// through the release motion; the pose box's share without a posed body.
+float ReleaseHeight(ZMonster& a, int pose, bool launch) {
+  const int p = PoseIndex(pose);
+  SceneModel* s = a.BodyModel();
+  if (s && s->IsSkinned() && a.m_Model) {
+    int state = launch ? kShootStates[p] : kThrowStates[p];
+    MotionLadder* ladder = a.ChooseMotions(state, a.GetHandsType(), false);
+    float t = 0;
+    if (ladder) {
+      t = 0.5f * a.GetAnimStateDuration(state);
+    } else {
+      state = kIdleStates[p];
+      ladder = a.ChooseMotions(state, a.GetHandsType(), false);
+      t = launch ? 0.0f : 0.001f;
+    }
+    if (ladder) {
+      const std::vector<Matrix4> saved = s->boneMatrices;
+      bool changed = false;
+      ladder->Advance(std::isfinite(t) ? t : 0.0f, &changed);
+      ladder->Apply(s->boneMatrices.data());
+      s->UpdateBoneMatrices();
+      Vec3 hand;
+      const bool ok = ModelPointPosition(a.m_Model, "RHAND", &hand);
+      delete ladder;
+      s->boneMatrices = saved;
+      s->UpdateBoneMatrices();
+      const float height = hand.y - a.m_Position.y;
+      if (ok && std::isfinite(height) && height > -0.5f && height < 3) return height;
+    }
+  }
+  return ActorPoseBoxes[p].max.y * 0.6f;
+}
+
+// Somebody hostile to the actor's side is alive on the level.
+bool HostilesPresentFor(const ZMonster& a) {
+  if (!gMultiPlayer) return false;
+  for (int s = 0; s < ZMonster::kSides; ++s) {
+    GameSide* side = gMultiPlayer->Side(s);
+    if (!side || gMultiPlayer->Attitude(a.SideIndex, s) != 1) continue;
+    for (SafeListIter it(side->m_Members); it.Next();)
+      if (ZMonster* m = ::AsActor(it.As<WorldObject>()); m && !m->IsDead()) return true;
+  }
+  return false;
+}
+
+Vec3 HeadingOf(const ZMonster& a) { return {-std::sin(a.m_Angles.y), 0, std::cos(a.m_Angles.y)}; }
+
+}  // namespace
+
+bool IsBotSideActor(const ZMonster* a) {
+  const GameSide* side = a && gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
+  return side && side->m_Player.ai;
+}
+
+// ---- flights ----
+
+bool ZMonster::ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle,
+                                      ThrowRange* range, int pose, Item* item, const Vec3& from) {
+  if (!item) item = BodyInfo.GetItemInHands();
+  if (!item) return false;
+  release = from + Vec3{0, ReleaseHeight(*this, pose, false), 0};
+  const float top = ThrowTopSpeed(SkillInfo.GetThrowSpeed(), item->GetWeight());
+  LevelArcQuery q;
+  ArcSolution s;
+  if (!SolveThrow(q, release, target, HeadingOf(*this), top, range, s)) return false;
+  velocity = s.velocity;
+  angle = s.angle;
+  return true;
+}
+
+float LauncherSpeed(const Item* item, Item** launcherOut) {
+  if (!item) return -1;
+  if (Item* addon = item->FindAddon(apILauncher)) {
+    if (launcherOut) *launcherOut = addon;
+    const AddonData* d = addon->Addon();
+    const Item* loaded = d ? d->Loaded : nullptr;
+    if (!loaded || (loaded->Grenade && loaded->Grenade->IsCase)) return 76.0f;
+    const AmmoInfo* ammo = loaded->AmmoInfoOf();
+    return ammo ? ammo->MuzzleSpeed : 76.0f;
+  }
+  const WeaponInfo* w = item->WeaponInfoOf();
+  if (!w || w->Class != wcLauncher) return -1;
+  if (launcherOut) *launcherOut = const_cast<Item*>(item);
+  const ItemDef* round = item->GetAmmoDef();
+  const AmmoInfo* ammo = round ? round->Ammo() : nullptr;
+  return ammo ? ammo->MuzzleSpeed : 0.0f;
+}
+
+bool ZMonster::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose, Item* item,
+                                       bool snap, const Vec3& from) {
+  if (!item) item = BodyInfo.GetItemInHands();
+  float v = LauncherSpeed(item, nullptr);
+  if (v < 0) return false;
+  const float k = ActorLauncherFiresWave(this) ? 0.1f : 1.0f;
+  if (snap) v *= 0.31f;
+  release = from + Vec3{0, ReleaseHeight(*this, pose, true), 0};
+  LevelArcQuery q;
+  ArcSolution s;
+  if (!SolveLaunch(q, release, target, HeadingOf(*this), v, k, snap, s)) return false;
+  target = s.target;
+  launch = s.velocity;
+  angle = s.angle;
+  return true;
+}
+
+// ---- throws, launches and putting down ----
+
+void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
+  RemoveQueuedKind(*this, akThrow);
+  const StartState st = StartOf(*this, now);
+  ThrowRange range;
+  ThrowRange* record = RangeRecord(*this, kThrowMode, range);
+  Vec3 release, velocity;
+  float angle = 0;
+  if (!ComputeThrowTrajectory(release, velocity, point, angle, record, st.pose, nullptr, st.position)) {
+    LogMessage(4, "%s: no throw to (%.2f %.2f %.2f): nothing in hands or no flight", Name ? Name : "actor",
+               double(point.x), double(point.y), double(point.z));
+    return;
+  }
+  auto* payload = NewPayload<ThrowVector>();
+  QueuedAction* node = payload ? NewQueuedAction(akThrow) : nullptr;
+  if (!node) {
+    if (payload) ActionWord::PoolRecord(payload).Release();
+    return;
+  }
+  payload->Velocity = velocity;
+  Chain c;
+  if (st.pose == 0) c.Add(PoseNode(this, 1, 0));
+  c.Add(MakeTurnAction(point, 0, now));
+  node->Destination = point;
+  node->Origin = st.position;
+  node->Options = OwnedWord(payload);
+  c.Add(node);
+  SetActionDuration(this, node);
+  if (st.pose != 2) c.Add(PoseNode(this, st.pose, 0));
+  Commit(*this, c.head, now);
+}
+
+void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now) {
+  if (!target) return;
+  RemoveQueuedKind(*this, akThrowToActor);
+  const StartState st = StartOf(*this, now);
+  QueuedAction* node = NewQueuedAction(akThrowToActor);
+  if (!node) return;
+  const Vec3 aim = target->m_Position + Vec3{x, y, z};
+  Chain c;
+  if (st.pose == 0) c.Add(PoseNode(this, 1, 0));
+  c.Add(MakeTurnAction(aim, 0, now));
+  node->Destination = {x, y, z};
+  node->Origin = m_Position;
+  node->Options = ActionWord::Actor(target);
+  node->Options1 = -1;
+  c.Add(node);
+  SetActionDuration(this, node);
+  if (st.pose == 0) c.Add(PoseNode(this, 0, 0));
+  Commit(*this, c.head, now);
+}
+
+void ZMonster::QueueLaunch(Vec3& point, bool now) {
+  RemoveQueuedKind(*this, akLaunch);
+  const StartState st = StartOf(*this, now);
+  ActorHooks& h = ActorNeighbours();
+  if (h.HasController() && !h.ControllerEventsSuppressed()) SkillInfo.Exercise(skHeavyWeapons, 1);
+  const int aimKind = h.CursorAimingType();
+  float aimFactor = 1;
+  const float spread = LaunchSpread(SkillInfo.Get(skHeavyWeapons), aimKind, &aimFactor);
+  const bool snap = aimKind == 1;
+  // The draws, in this order: r1, r2, r3.
+  const float d = std::sqrt(LengthSq(point - m_Position));
+  const float r1 = RandomFloat(), r2 = RandomFloat(), r3 = RandomFloat();
+  point = point + ScatterDirection(r1, r2) * (d * r3 * spread);
+
+  Vec3 release, launch;
+  float angle = 0;
+  Vec3 target = point;
+  if (!ComputeLaunchTrajectory(release, launch, target, angle, st.pose, nullptr, snap, st.position)) {
+    LogMessage(4, "%s: no launch: no loaded launcher in hands", Name ? Name : "actor");
+    return;
+  }
+  auto* order = NewPayload<LaunchOrder>();
+  QueuedAction* node = order ? NewQueuedAction(akLaunch) : nullptr;
+  if (!node) {
+    if (order) ActionWord::PoolRecord(order).Release();
+    return;
+  }
+  order->Angle = angle;
+  order->GrenadeId = -1;
+  order->Ricochet = snap ? 1 : 0;
+  node->Destination = point;
+  node->Origin = st.position;
+  node->Options = OwnedWord(order);
+  node->Options1 = snap ? 0x10000 : 0;
+
+  QueuedAction* aim = NewQueuedAction(akAim);
+  auto* aimOrder = aim ? NewPayload<AimOrder>() : nullptr;
+  if (aim && aimOrder) {
+    aimOrder->Absolute = 1;
+    aimOrder->AimKind = aimKind;
+    aimOrder->Extra = launch;
+    aim->Options = OwnedWord(aimOrder);
+    aim->Destination = point;
+    aim->Origin = st.position;
+    SetActionDuration(this, aim);
+    aim->Time = aim->InitTime = aim->InitTime * aimFactor;
+  } else if (aim) {
+    DestroyQueuedAction(aim, true);
+    aim = nullptr;
+  }
+  Chain c;
+  c.Add(MakeTurnAction(point, 0, now));
+  if (aim && aimKind != GetPendingAimKind(true)) c.Add(MakePrepareFireAction(st.position, point, aimKind, nullptr));
+  c.Add(aim);
+  c.Add(node);
+  SetActionDuration(this, node);
+  Commit(*this, c.head, now);
+}
+
+void ZMonster::QueuePutItem(Item* item, const Vec3& point, bool now, bool instant) {
+  if (!item) return;
+  const StartState st = StartOf(*this, now);
+  ThrowRange range;
+  ThrowRange* record = RangeRecord(*this, kItemOnCursorMode, range);
+  Vec3 release, velocity;
+  float angle = 0;
+  if (!ComputeThrowTrajectory(release, velocity, point, angle, record, st.pose, item, st.position)) {
+    LogMessage(4, "%s: no toss to (%.2f %.2f %.2f)", Name ? Name : "actor", double(point.x), double(point.y),
+               double(point.z));
+    return;
+  }
+  auto* order = NewPayload<PutDownOrder>();
+  QueuedAction* node = order ? NewQueuedAction(akPutDown) : nullptr;
+  if (!node) {
+    if (order) ActionWord::PoolRecord(order).Release();
+    return;
+  }
+  Chain c;
+  const float dx = point.x - st.position.x, dz = point.z - st.position.z;
+  if (dx * dx + dz * dz > 0.01f) c.Add(MakeTurnAction(point, 0, now));
+  order->Item = item;
+  order->Point = velocity;
+  WorldObject* armed = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
+  order->ArmedId = armed ? armed->m_Id : -1;
+  order->Owner = node;
+  order->PlaceholderId = -1;
+  // The seed of the put-down's own draws (its spin), one draw of the stream.
+  order->Stamp = RandomNext();
+  node->Destination = point;
+  node->Origin = st.position;
+  node->Options = OwnedWord(order);
+  c.Add(node);
+  if (!instant) SetActionDuration(this, node);
+  for (QueuedAction* n = c.head; n; n = n->next) n->Breakable = n->Deletable = 0;
+  Commit(*this, c.head, now);
+}
+
+// ---- inventory work, reloads and checks ----
+
+float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
+  if (!pocket) return 0;
+  const int p = PoseIndex(CurrentPose);
+  auto byPose = [&](int lie, int sit, int stand) {
+    const int state = p == 0 ? lie : p == 1 ? sit : stand;
+    return GetAnimStateDuration(state);
+  };
+  ActorHooks& h = ActorNeighbours();
+  switch (h.PocketDataType(pocket)) {
+    case 3:
+      return GetAnimStateDuration(60);
+    case 6:
+      return byPose(29, 22, 15);
+    case 7:
+      return byPose(27, 20, 13);
+    case 8:
+      return byPose(28, 21, 14);
+    case 9:
+      return GetAnimStateDuration(8);
+    case 13:
+    case 14:
+      return GetAnimStateDuration(11);
+    case 15:
+    case 16:
+      return GetAnimStateDuration(12);
+    default:
+      break;
+  }
+  if (!HostilesPresentFor(*this)) return 0;
+  const float t = h.PocketDataAccessTime(pocket);
+  const int dxt = SkillInfo.Get(skDexterity);
+  return dxt < 10 ? t * 3.6f : t * std::sqrt(100.0f / float(dxt));
+}
+
+void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
+  const int screen = ActorNeighbours().HudState();
+  if (screen != 0 && screen != 4 && screen != -1) return;
+  GetActionHooks().CancelAiming(this, true);
+  QueuedAction* n = NewQueuedAction(akInventory);
+  if (!n) return;
+  n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+  n->Origin = n->Destination = m_Position;
+  n->Options = pocket ? ActorNeighbours().PocketDataType(pocket) : 0;
+  n->Options1 = value;
+  n->Breakable = n->Deletable = 0;
+  if (now) {
+    n->next = Actions;
+    Actions = n;
+  } else {
+    QueueActions(n);
+  }
+}
+
+void ZMonster::QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now) {
+  float seconds = 0.1f * float(rounds > 0 ? rounds : 0);
+  for (const Item* m : {from, to}) {
+    const ClipInfo* clip = m ? m->ClipInfoOf() : nullptr;
+    if (clip && clip->MagazineType == 1) seconds += 2;
+  }
+  QueueInventoryAction(seconds, BodyInfo.FindHandsPocket(), 1, now);
+}
+
+QueuedAction* ZMonster::QueueReload(bool now, bool launcher) {
+  if (ActorNeighbours().HudState() == 5) return nullptr;
+  QueuedAction* n = NewQueuedAction(akReload);
+  if (!n) return nullptr;
+  n->Origin = n->Destination = m_Position;
+  n->Options = launcher ? 1 : 0;
+  SetActionDuration(this, n);
+  n->Deletable = 0;
+  Commit(*this, n, now);
+  return n;
+}
+
+void ZMonster::QueueWeaponCheck(bool now) {
+  Item* item = BodyInfo.GetItemInHands();
+  if (!item) return;
+  QueuedAction* n = NewQueuedAction(akWeaponCheck);
+  if (!n) return;
+  n->Origin = n->Destination = m_Position;
+  SetActionDuration(this, n);
+  n->Options = RandomFloat() <= item->GetConditionRatio() ? 1 : 0;
+  Commit(*this, n, now);
+}
+
+bool ZMonster::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
+  ClearActions(true);
+  Chain c;
+  const Vec3 toActor = m_Position - point;
+  const float d = std::sqrt(LengthSq(toActor));
+  if (d > 1.5f) {
+    const Vec3 stop = point + toActor * (0.27f / d);
+    point = stop;
+    if (!CanStandAt(stop)) return false;
+    QueuedAction* path = BuildPath(stop, walkType, false, 0, nullptr);
+    if (!path) return false;
+    c.Add(path);
+  }
+  QueuedAction* pick = NewQueuedAction(akPickUp);
+  if (!pick) {
+    FreeActionList(&c.head);
+    return false;
+  }
+  pick->Origin = pick->Destination = m_Position;
+  pick->Options = object ? object->m_Id : -1;
+  pick->Options1 = -1;
+  c.Add(pick);
+  SetActionDuration(this, pick);
+  if (GetQueuedEndPose() == 2) c.Add(PoseNode(this, 2, m_CurWalkType));
+  QueueActions(c.head);
+  return Actions != nullptr;
+}
+
+void ZMonster::ReactToMeleeAttack(ZMonster* attacker) {
+  if (!attacker || attacker == this || !gMultiPlayer) return;
+  ActorHooks& h = ActorNeighbours();
+  if (h.GameType() == 0 || m_EmergencyPlan) return;
+  if (gMultiPlayer->Attitude(SideIndex, attacker->SideIndex) != 1) return;
+  bool seen = false;
+  for (int s = 0; s < kSides && !seen; ++s)
+    if (gMultiPlayer->Attitude(SideIndex, s) == 0 && attacker->GetSpotter(s)) seen = true;
+  if (!seen) return;
+  ClearActions(true);
+  h.StartEmergencyPlan(this, attacker);
+}

@@ -1,0 +1,513 @@
+// Firing: the fire order's chain (turn, raise, aim, rounds), the dispatcher's
+// handlers of holding, aiming, raising and firing, and each round's shot:
+// whether it hits, where it flies, what it meets, and the bullet that
+// carries it there.
+#include "Monster/actions/Shots.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorShooterFacts.h"
+#include "Monster/actors/BodyModels.h"
+#include "Monster/actors/StatsInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "items/WeaponRules.h"
+#include "models/SceneModel.h"
+#include "ui/GameComplexity.h"
+
+namespace {
+
+// Animation states.
+constexpr int kAimingStates[3] = {4, 3, 2};  // AIMING_LAY, _SIT, _STAND
+constexpr int kAimStates[3] = {7, 6, 5};     // AIM_LAY, _SIT, _STAND
+constexpr int kShootStates[3] = {96, 94, 92};
+constexpr int kIdleStates[3] = {73, 71, 69};
+constexpr int kRaimingStand = 80, kRaimStand = 81, kRshootStand = 88;
+// The trace of a round: level, scenery and actors.
+constexpr std::uint32_t kShotFlags = 0x1049F;
+
+int PoseIndex(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
+
+bool IsBotSide(const ZMonster& a) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
+  return side && side->m_Player.ai;
+}
+
+bool OwnedHere(const ZMonster& a) {
+  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+}
+
+float Yaw(const Vec3& from, const Vec3& to) {
+  const Vec3 d = to - from;
+  return d.x != 0 || d.z != 0 ? std::atan2(d.x, d.z) : 0.0f;
+}
+
+// The order's aim point in the world.
+bool AimPointOf(const AimOrder& order, const Vec3& stored, Vec3& out) {
+  out = stored;
+  if (order.Absolute) return true;
+  ZMonster* target = order.Target.AsActor();
+  if (!target) return false;
+  out = stored + target->m_Position;
+  return true;
+}
+
+// The actor behind a model a trace met.
+ZMonster* ActorOfModel(CollisionObject* model) {
+  auto* scene = dynamic_cast<SceneModel*>(model);
+  for (SceneModel* s = scene; s; s = s->parent)
+    if (auto* a = dynamic_cast<ZMonster*>(s->owner)) return a;
+  return nullptr;
+}
+
+int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
+
+RoundRecord g_lastRound;
+
+}  // namespace
+
+const RoundRecord& LastRound() { return g_lastRound; }
+
+int GraceKillsLeft = 0;
+
+// ---- the fire order ----
+
+int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) {
+  if (rifleGrenade) return 1;
+  const WeaponInfo* w = GetHeldWeaponInfo(a);
+  switch (fireMode) {
+    case fkCutOff: {
+      const int cut = w && w->CutOff > 0 ? w->CutOff : 3;
+      return std::min(cut, rounds);
+    }
+    case fkShortBurst:
+      return std::min(int(5 - 3 * RandomFloat()), rounds);
+    case fkAutomatic: {
+      if (IsBotSide(a)) return std::min(rounds, 10);
+      const int L = a.m_BurstRecord ? a.m_BurstRecord->MyFTBurstLen : 0;
+      if (L <= 0) return rounds;
+      const int s = L < rounds ? int((0.2f - 0.0019f * float(a.SkillInfo.Get(skExperience))) * float(L) + 1) : 0;
+      const int n = L - s + (s > 0 ? RandomInt(2 * s) : 0);
+      return std::clamp(n, 1, std::max(1, rounds));
+    }
+    default:
+      return 1;
+  }
+}
+
+void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool rifleGrenade, bool repeat) {
+  if (replace) {
+    QueuedAction** link = &Actions;
+    // The running head stays; queued aims, rounds and raises go.
+    if (*link) link = &(*link)->next;
+    while (QueuedAction* n = *link) {
+      if (n->WType == akAim || n->WType == akShot || n->WType == akPrepareFire || n->WType == 28) {
+        *link = n->next;
+        DestroyQueuedAction(n, true);
+      } else {
+        link = &n->next;
+      }
+    }
+  }
+  Item* held = BodyInfo.GetItemInHands();
+  const int rounds = held ? held->GetRounds() : 0;
+  const int savedAim = CursorAimingType;
+  if (rifleGrenade) CursorAimingType = 1;
+  const WeaponInfo* w = GetHeldWeaponInfo(*this);
+  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) CursorAimingType = 1;
+  const int fireMode = CursorBurstType;
+  if (fireMode != fkSingle) repeat = false;
+  const int n = CountRounds(*this, fireMode, rounds, rifleGrenade);
+  Vec3 point = given;
+  bool absolute = !target || (!replace && !CanSee(target, false));
+  if (!absolute) {
+    if (CursorAimingType != 3 && CursorAimingType != 4) {
+      Vec3 muzzle;
+      if (!GetMuzzlePosition(muzzle, false)) GetHeadPosition(muzzle);
+      target->TraceShot(point, muzzle, false, true);
+    }
+    point = point - target->m_Position;
+  }
+  // The rounds, in firing order.
+  QueuedAction* first = nullptr;
+  QueuedAction** tail = &first;
+  for (int i = 0; i < n; ++i) {
+    QueuedAction* r = NewQueuedAction(akShot);
+    if (!r) break;
+    r->Options = target ? ActionWord::Actor(target) : ActionWord();
+    r->Options1 =
+        fireMode | (CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) | (i == 0 ? 0x100 : 0);
+    r->Destination = r->Origin = point;
+    SetActionDuration(this, r);
+    *tail = r;
+    tail = &r->next;
+  }
+  QueuedAction* aim = NewQueuedAction(akAim);
+  if (!aim) {
+    FreeActionList(&first);
+    CursorAimingType = savedAim;
+    return;
+  }
+  auto* order = NewPayload<AimOrder>();
+  if (order) {
+    order->Absolute = absolute ? 1 : 0;
+    order->AimKind = CursorAimingType;
+    order->Target = target ? ActionWord::Actor(target) : ActionWord();
+    order->Point = point;
+    order->Repeat = repeat ? 1 : 0;
+    aim->Options = OwnedWord(order);
+  }
+  aim->Destination = point;
+  aim->Origin = m_Position;
+  aim->next = first;
+  const Vec3 worldPoint = absolute ? point : point + target->m_Position;
+  const int want = CursorAimingType;
+  const int have = m_AimKind;
+  const bool matches = have >= std::max(1, want) && have <= 4 && want >= 1 && want <= 4;
+  if (matches && IsAimedAt(worldPoint, true)) {
+    aim->Time = aim->InitTime = 0.05f;
+  } else {
+    SetActionDuration(this, aim);
+    if (matches && IsAimedAt(worldPoint, false)) {
+      aim->Time *= 0.5f;
+    } else if (m_CurWalkType == 6 || m_CurWalkType == 7) {
+      aim->Time *= 0.7f;
+    }
+    aim->InitTime = aim->Time;
+  }
+  QueuedAction* chain = aim;
+  if (!matches) chain = MakePrepareFireAction(m_Position, worldPoint, want, aim);
+  QueuedAction* turn = MakeTurnAction(worldPoint, 0, replace);
+  if (turn) {
+    if (matches) turn->Options1 = -1;
+    turn->next = chain;
+    chain = turn;
+  }
+  if (replace) {
+    InsertActions(chain);
+  } else {
+    QueueActions(chain);
+  }
+  CursorAimingType = savedAim;
+}
+
+// ---- one round ----
+
+bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, RoundRecord& out) {
+  out = RoundRecord{};
+  const bool grenade = (flags & 0x1000000) != 0;
+  if (grenade || !CanFire(a, false)) return false;
+  Item* weapon = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = weapon->WeaponInfoOf();
+  // A misfire: the player's worn weapons jam.
+  if (!IsMultiplayerGameType() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
+    const float condition = weapon->GetConditionRatio();
+    const float c = 0.95f - condition;
+    float b = 0;
+    if (c >= 0) {
+      const Item* clip = weapon->Weapon()->Clip;
+      const float m = w->MisfireProb;
+      b = (1.1f - 0.1f * (clip ? clip->GetConditionRatio() : 0.0f)) * (m + (1 - m) * c * c * c);
+    }
+    if (RandomFloat() < b) {
+      weapon->Weapon()->Jammed = true;
+      ActorHooks& h = ActorNeighbours();
+      h.PlaySoundAt("weapon\\dryfire.wav", a.m_Position, 15.0f, 5.0f, 0, &a);
+      h.SayPhrase(&a, "Impossible to perform ");
+      // The rest of the burst goes.
+      if (QueuedAction* head = a.Actions) {
+        while (QueuedAction* n = head->next) {
+          if (n->WType != akShot && n->WType != akAim) break;
+          head->next = n->next;
+          DestroyQueuedAction(n, true);
+        }
+      }
+      out.misfire = true;
+      return false;
+    }
+  }
+  // The speed factor: a silencer slows, heat past half the capacity slows more.
+  float speed = w->SpeedModifier > 0 ? w->SpeedModifier : 1.0f;
+  if (weapon->FindAddon(apSilencer)) speed *= 0.85f;
+  if (w->HeatCapacity > 0) {
+    const float d = weapon->Weapon()->Heat / w->HeatCapacity;
+    if (d > 0.5f) {
+      const float e = std::max(0.0f, 1 - (d - 0.8f) * 0.8333333f);
+      speed *= e * e * 0.7f + 0.3f;
+    }
+  }
+  out.speedFactor = speed;
+  out.ammo = weapon->GetAmmoDef();
+  out.damageKind = GetDamageKind(weapon->This, false);
+  Vec3 muzzle;
+  if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+  out.start = muzzle;
+  Vec3 aim = point;
+  // Hit or miss: the chance of this round against the target.
+  if (target && !target->IsDead()) {
+    const float distance = Vec3Distance(muzzle, target->m_Position);
+    float aimTime = 0;
+    ActorShooterFacts targetFacts(*target);
+    float p = GetHitChance(ActorShooterFacts(a), weapon, AimKindOf(a), &targetFacts, distance, 1.0f, aimTime);
+    if (GraceKillsLeft >= 1) {
+      if (a.IsOnLocalSide()) {
+        p *= 2;
+      } else if (target->IsOnLocalSide()) {
+        p = 0.05f;
+      }
+    }
+    p = std::clamp(std::isfinite(p) ? p : 0.05f, 0.05f, 1.0f);
+    out.chance = p;
+    if ((flags & 0x10) || RandomFloat() < p) {
+      target->TraceShot(aim, muzzle, true, true);
+      out.planned = RoundRecord::kHit;
+    } else {
+      Point2 offset;
+      ScatterShotDirection(offset, p, distance, false);
+      Vec3 dir;
+      ::ComputeShotDirection(dir, muzzle, aim, offset);
+      aim = muzzle + dir * 10.0f;
+      out.planned = RoundRecord::kMiss;
+    }
+  }
+  Vec3 dir = aim - muzzle;
+  const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  if (!(length > 1e-6f)) return false;
+  dir = dir / length;
+  // Facing: forward and within the pose's vertical limits.
+  const float h = a.m_Angles.y;
+  static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
+  const int pose = PoseIndex(a);
+  if (dir.x * std::sin(h) + dir.z * std::cos(h) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
+  const AmmoInfo* ammo = out.ammo ? out.ammo->Ammo() : nullptr;
+  const float range = 300.0f;
+  (void)ammo;
+  Vec3 from = muzzle;
+  Vec3 end = muzzle + dir * range;
+  out.end = end;
+  out.distance = range > 100 ? range / 2 : range;
+  if (CollisionWorld* world = CurrentCollisionWorld(); world && world->HasCollision()) {
+    // The shooter's own body and gun never stop its round.
+    for (int pass = 0; pass < 4; ++pass) {
+      SegmentHit hit;
+      Vec3 to = end;
+      if (!world->TraceSegmentGrid(from, to, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
+      ZMonster* owner = hit.m_Model ? ActorOfModel(hit.m_Model) : nullptr;
+      if (owner == &a) {
+        from = hit.m_Point + dir * 0.05f;
+        continue;
+      }
+      out.end = hit.m_Point;
+      out.normal = hit.m_Normal;
+      out.distance = Vec3Distance(out.end, muzzle);
+      out.triangle = hit.m_Tri;
+      if (owner) {
+        if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, owner->SideIndex) != atHostile) return false;
+        out.actor = owner;
+        out.bodyPart = owner->GetBodyPartAt(&out.end);
+      } else {
+        out.objectHit = true;
+      }
+      break;
+    }
+  }
+  // Actors on the line: the nearest body the round meets before the level stops it.
+  {
+    ZMonster* nearest = nullptr;
+    float best = out.actor || out.objectHit ? out.distance : range;
+    for (int i = 0; i < LiveActorCount(); ++i) {
+      ZMonster* m = LiveActor(i);
+      if (!m || m == &a || !m->m_Model) continue;
+      const Vec3 off = m->m_Position - muzzle;
+      const float along = off.x * dir.x + off.y * dir.y + off.z * dir.z;
+      if (along < 0 || along > best + 2) continue;
+      const Vec3 side = off - dir * along;
+      if (side.x * side.x + side.y * side.y + side.z * side.z > 4) continue;
+      float d = 0;
+      if (RayHitsModel(m->m_Model, muzzle, dir, &d) && d >= 0 && d < best) {
+        best = d;
+        nearest = m;
+      }
+    }
+    if (nearest) {
+      if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, nearest->SideIndex) != atHostile) return false;
+      out.end = muzzle + dir * best;
+      out.normal = dir * -1.0f;
+      out.distance = best;
+      out.objectHit = false;
+      out.triangle = nullptr;
+      out.actor = nearest;
+      out.bodyPart = nearest->GetBodyPartAt(&out.end);
+    }
+  }
+  // A sure hit reaches the target through thin cover behind it.
+  if ((flags & 0x10) && target && !out.actor) {
+    const float D = Vec3Distance(muzzle, target->m_Position);
+    if (!out.objectHit || out.distance > D + 1) {
+      out.end = muzzle + dir * D;
+      out.normal = dir * -1.0f;
+      out.distance = D;
+      out.objectHit = false;
+      out.actor = target;
+      out.bodyPart = target->GetBodyPartAt(&out.end);
+    }
+  }
+  return true;
+}
+
+bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
+  const bool grenade = (flags & 0x1000000) != 0;
+  if (a.IsPlanningOrders()) {
+    ExpendRound(a, grenade);
+    return false;
+  }
+  if (IsNetworkClient() || IsPlayingBack()) return false;
+  RoundRecord round;
+  if (!ComputeRound(a, target, point, flags, round)) return false;
+  Item* weapon = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
+  if (w && !w->ShootSound.empty())
+    ActorNeighbours().PlaySoundAt(w->ShootSound.c_str(), round.start, 30.0f, 300.0f, 0, &a);
+  const int pellets = round.ammo && round.ammo->Ammo() ? std::max(1, round.ammo->Ammo()->Pellets) : 1;
+  ActorNeighbours().FireRound(&a, round, pellets);
+  ExpendRound(a, grenade);
+  if (a.StatsInfo) ++a.StatsInfo->shots;
+  g_lastRound = round;
+  return true;
+}
+
+// ---- the dispatcher's handlers ----
+
+namespace {
+
+bool HoldsWeapon(const ZMonster& a) { return GetHeldWeaponInfo(a) != nullptr; }
+
+void Idle(ZMonster& a, QueuedAction& head) {
+  head.Time = 0;
+  a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+}
+
+bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  const int aim = head.Options.Int();
+  if (aim == 1) {
+    a.PlayAnimState(kRaimStand);
+  } else if (aim >= 2 && aim <= 5) {
+    a.PlayAnimState(kAimStates[PoseIndex(a)]);
+  } else {
+    a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+  }
+  if (!head.Options1.IsZero()) return head.Time > 0;
+  if (head.Time > 0) return true;
+  if (!a.IsOnLocalSide()) return true;
+  head.Time = 0;
+  return false;
+}
+
+bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (!HoldsWeapon(a)) {
+    Idle(a, head);
+    return true;
+  }
+  const auto* order = head.Options.AsRecord<AimOrder>();
+  Vec3 point = head.Destination;
+  if (order && !AimPointOf(*order, head.Destination, point)) point = head.Destination;
+  const int kind = order ? order->AimKind : AimKindOf(a);
+  if (a.m_AimKind != kind) BeginAim(a, kind);
+  a.m_AimPoint = point;
+  a.IsAimingPoint = 1;
+  a.m_Aiming.targetPoint = point;
+  a.m_Aiming.aimKind = kind;
+  const float yaw = Yaw(a.m_Position, point);
+  a.SetAngles(a.m_Angles.x, yaw, a.m_Angles.z);
+  if (head.Time <= 0) a.m_AimedInfo = 1;
+  // The rounds behind the aim fly at the world points it follows.
+  const bool relative = order && !order->Absolute;
+  ZMonster* target = order ? order->Target.AsActor() : nullptr;
+  for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next)
+    n->Origin = relative && target ? n->Destination + target->m_Position : n->Destination;
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  return true;
+}
+
+bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (!HoldsWeapon(a)) {
+    Idle(a, head);
+    return true;
+  }
+  const int kind = head.Options.Int();
+  if (head.Time > 0) BeginAim(a, kind);
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  return true;
+}
+
+bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (!HoldsWeapon(a)) {
+    Idle(a, head);
+    return true;
+  }
+  const int flags = head.Options1.Int();
+  if (OwnedHere(a) && (flags & 0x1000000) == 0) {
+    const Item* held = a.BodyInfo.GetItemInHands();
+    if (held && held->GetRounds() <= 0) {
+      if (LogOncePerKey("Out of rounds: the burst ends for actor", a.GUMID))
+        ActorNeighbours().SayPhrase(&a, "Out of ammo in weapon ");
+      head.Time = 0;
+      return true;
+    }
+  }
+  a.PlayAnimState(PoseIndex(a) == 2 && (flags & 0x10000) ? kRshootStand : kShootStates[PoseIndex(a)]);
+  if (!(flags & 0x10000000)) {
+    ZMonster* target = head.Options.AsActor();
+    const Vec3 point = head.Origin;
+    a.SetAngles(a.m_Angles.x, Yaw(a.m_Position, point), a.m_Angles.z);
+    ExecuteShot(a, point, target, flags);
+    head.Options1 = flags | 0x10000000;
+    head.Breakable = 0;
+    head.Deletable = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallFireHandlers() {
+  SetActionKindHandler(akHold, HoldHandler);
+  SetActionKindHandler(akAim, AimHandler);
+  SetActionKindHandler(akShot, ShotHandler);
+  SetActionKindHandler(akPrepareFire, PrepareFireHandler);
+}
+
+bool GameActionHooks::QueueTargetsActor(const ZMonster* a, const ZMonster* target) {
+  if (!a || !target) return false;
+  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    if (n->WType == akShot && n->Options.AsActor() == target) return true;
+    if (n->WType != akAim) continue;
+    const auto* order = n->Options.AsRecord<AimOrder>();
+    if (order && order->Target.AsActor() == target) return true;
+  }
+  return false;
+}
+
+int GameActionHooks::AimKindOfPayload(const QueuedAction* n) {
+  const auto* order = n && n->WType == akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
+  return order ? order->AimKind : -1;
+}
+
+void GameActionHooks::DecrementEasyStart() {
+  if (GraceKillsLeft > 0) --GraceKillsLeft;
+}

@@ -1,0 +1,34 @@
+// Actors in each other's way: a walker that meets another actor waits,
+// walks around it, asks it to step aside or ahead, or gives up. Also the
+// route cost of a three-leg detour that the path builder weighs.
+#pragma once
+#include "core/MathTypes.h"
+
+class ZMonster;
+
+// The first living actor the mover's last step (previous .. its position)
+// ran into: at or beyond the end of the step and nearer than the two
+// sizes allow. Climbers are tested at both ends of their ladder.
+ZMonster* FindBlockingActor(ZMonster* mover, const Vec3& previous);
+// Whom the actor's leading step would run into a moment from now.
+ZMonster* FindBlockerAhead(ZMonster& actor);
+
+// The blocker part of a walking step, with the actor already moved on from
+// `previous`: false holds the walker this frame (its position is put back).
+bool ResolveWalkBlocker(ZMonster& actor, const Vec3& previous);
+
+// The blocker makes room left or right of the mover's way (TryStepAside)
+// or further along it (TryStepAhead); the mover then waits for it.
+bool TryStepAside(ZMonster* mover, ZMonster* blocker, float distance);
+bool TryStepAhead(ZMonster* mover, ZMonster* blocker, float distance);
+// Queues the blocker's step to the point and answers how long it takes;
+// the Net form hands it to the blocker's owner when that is another player.
+float PlanStepAside(ZMonster* mover, ZMonster* blocker, const Vec3& point);
+float PlanStepAsideNet(ZMonster* mover, ZMonster* blocker, const Vec3& point);
+
+// Releases the actors that wait for this one once they no longer need to.
+void UpdateHandledBlockers(ZMonster& actor);
+
+// The route cost of a-b, b-c, c-d for the box; 1,000,000 as soon as one
+// leg is impossible.
+float RouteCostThreeLegs(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const BoundBox& box);

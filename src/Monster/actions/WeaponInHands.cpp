@@ -1,0 +1,329 @@
+#include "Monster/actions/WeaponInHands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/BodyModels.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
+#include "core/Log.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "models/MotionData.h"
+#include "models/SceneModel.h"
+
+namespace {
+
+bool IsBotSide(const ZMonster& a) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
+  return side && side->m_Player.ai;
+}
+
+Item* HeldWeapon(const ZMonster& a) {
+  Item* item = a.BodyInfo.GetItemInHands();
+  return item && item->Family() == ifWeapon && item->Weapon() ? item : nullptr;
+}
+
+const AddonInfo* ScopeOf(const Item& weapon) {
+  const Item* scope = weapon.FindAddon(apScope);
+  return scope ? scope->AddonInfoOf() : nullptr;
+}
+
+}  // namespace
+
+// ---- the model in hands ----
+
+void AttachHandModel(ZMonster& a, const char* name) {
+  if (a.InHandsModel) {
+    ReleaseHandModel(a.InHandsModel);
+    a.InHandsModel = nullptr;
+  }
+  SceneModel* body = a.BodyModel();
+  if (!name || !*name || !body) return;
+  auto* hand = new ModelRef;
+  hand->Load(name, 1, 0, !body->IsVisible(), false);
+  const int bone = body->Point(kPointRightHand);
+  if (!hand->IsLoaded() || hand->IsMissing() || bone < 0 || !body->Attach(hand->Model(), bone)) {
+    delete hand;
+    return;
+  }
+  // Shots and picks meet the body, never the gun it holds.
+  hand->Model()->m_ClassMask = 0;
+  hand->Model()->UpdateAttachment(true);
+  a.InHandsModel = hand;
+  AttachWeaponModel(a, false);
+  if (MainSelected() == &a && HeldWeapon(a) && !CanUseAimKind(a, a.CursorAimingType, a.CursorBurstType)) {
+    a.CursorAimingType = 2;
+    a.CursorBurstType = fkSingle;
+  }
+}
+
+void AttachWeaponModel(ZMonster& a, bool updateBones) {
+  Item* weapon = HeldWeapon(a);
+  if (!a.InHandsModel || !weapon) return;
+  if (updateBones) {
+    if (SceneModel* body = a.BodyModel()) body->UpdateBoneMatrices();
+    if (SceneModel* hand = a.InHandsModel->Model()) hand->UpdateAttachment(true);
+  }
+  weapon->AttachModels(a.InHandsModel);
+}
+
+void RebuildHandModel(ZMonster& a) {
+  Item* item = a.BodyInfo.GetItemInHands();
+  if (!item || !item->This) return;
+  item->DetachModels();
+  AttachHandModel(a, item->This->GetModelName(item->AltMode != 0).c_str());
+}
+
+// ---- what the weapon allows ----
+
+const WeaponInfo* GetHeldWeaponInfo(const ZMonster& a) {
+  const Item* w = HeldWeapon(a);
+  return w ? w->WeaponInfoOf() : nullptr;
+}
+
+bool CanFireEx(const ZMonster& a, bool strict, bool* jammed) {
+  if (jammed) *jammed = false;
+  const Item* w = HeldWeapon(a);
+  if (!w || a.OnLadderID != -1) return false;
+  if (w->Weapon()->Jammed && !IsBotSide(a)) {
+    if (jammed) *jammed = true;
+    return false;
+  }
+  if (w->GetRounds() > 0) return true;
+  return !(strict || ActorNeighbours().HudState() == 0);
+}
+
+bool IsHoldingGrenade(const ZMonster& a) {
+  const WeaponInfo* w = GetHeldWeaponInfo(a);
+  return w && w->Class == wcGrenade;
+}
+
+bool CanUseAimKind(const ZMonster& a, int aimKind, int fireKind) {
+  const Item* weapon = HeldWeapon(a);
+  const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
+  if (!w) return false;
+  switch (fireKind) {
+    case fkRifleGrenade:
+      return ActorHasRifleGrenadeAddon(&a) && aimKind != 4;
+    case fkLauncher:
+      return ActorLauncherFiresGrenade(&a) && aimKind != 4;
+    case fkBayonet:
+      return ActorWeaponHasBayonet(&a) && aimKind == 1;
+    case fkNever:
+      return false;
+    default:
+      break;
+  }
+  if (ActorLauncherFiresWave(&a)) return aimKind == 5 && fireKind == fkSingle && a.CurrentPose != 0;
+  if (fireKind != fkSingle && !w->Burst) return false;
+  if (fireKind == fkSingle && !w->Single && w->Class != wcGrenade) return false;
+  if (fireKind == fkCutOff && w->CutOff <= 0) return false;
+  const bool standing = a.CurrentPose == 2;
+  if (w->Class == wcMachinegun && standing && aimKind != 1) return false;
+  const AddonInfo* scope = ScopeOf(*weapon);
+  const bool realScope = scope && scope->ScopeKind != skCollimator;
+  switch (aimKind) {
+    case 1:
+      return standing;
+    case 2:
+      return true;
+    case 3:
+      return !(realScope && scope->BlocksAiming);
+    case 4:
+      return realScope;
+    case 5:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool FindUsableAimKind(const ZMonster& a, int* aimKind, int* fireKind) {
+  if (!aimKind || !fireKind) return false;
+  if (CanUseAimKind(a, *aimKind, *fireKind)) return true;
+  for (int aim = 1; aim <= 5; ++aim)
+    for (int fire = -1; fire <= 6; ++fire) {
+      *aimKind = aim;
+      *fireKind = fire;
+      if (CanUseAimKind(a, aim, fire)) return true;
+    }
+  return false;
+}
+
+// ---- the aiming state ----
+
+void BeginAim(ZMonster& a, int aimKind) {
+  a.m_AimKind = aimKind;
+  a.m_AimedInfo = 0;
+  const float h = a.m_Angles.y;
+  Vec3 head;
+  a.GetHeadPosition(head);
+  a.m_AimPoint = head + Vec3(std::sin(h), 0, std::cos(h)) * 300.0f;
+  a.IsAimingPoint = 1;
+}
+
+bool IsAiming(const ZMonster& a) { return a.m_AimKind != 0; }
+
+void CancelAiming(ZMonster& a, bool notify) {
+  const Item* weapon = HeldWeapon(a);
+  const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
+  // A raised launcher stays raised.
+  if (w && w->Class == wcLauncher && weapon->AltMode != 0 && a.CurrentPose != 0) return;
+  if (a.m_AimKind != 0) {
+    static constexpr int kAimState[3] = {4, 3, 2};
+    const int pose = std::clamp(a.CurrentPose, 0, 2);
+    const int state = a.m_AimKind == 1 ? 80 : kAimState[pose];
+    float ahead = 0;
+    bool found = false;
+    for (const QueuedAction* n = a.Actions; n; n = n->next) {
+      if (n->WType == akPrepareFire) {
+        found = true;
+        break;
+      }
+      ahead += n->Time;
+    }
+    a.PlayAnimState(state);
+    if (found && ahead > 0 && a.MotionData) a.MotionData->SetFadeTime(state | (a.GetHandsType() << 16), ahead);
+    for (QueuedAction* n = a.Actions; n; n = n->next)
+      if (n->WType == akHold) n->Options = -1;
+  }
+  a.m_AimKind = 0;
+  a.m_AimingTime = 0;
+  a.m_AimedInfo = 0;
+  a.IsAimingPoint = 0;
+  if (!notify || !ActorNeighbours().IsAppRunning()) return;
+  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  const bool owner = mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  if (!owner) return;
+  if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
+    a.SetCreeping(false, true);
+    const int walk = a.m_CurWalkType;
+    a.ApplyGait(a.CurrentPose, walk == 1 || walk == 2 || walk == 7 ? 1 : 0);
+  }
+}
+
+// ---- wear, heat and rounds ----
+
+float HeatAfterShot(float heat, float capacity, float perShot) {
+  if (!(capacity > 0) || !(heat < 2 * capacity)) return heat;
+  if (heat < capacity) return heat + perShot;
+  const float k = 2 - heat / capacity;
+  return heat + k * k * perShot;
+}
+
+float WearFactor(float dirt, float heatRatio) {
+  if (dirt < 0) return 1;
+  return 60 * dirt * dirt * dirt + 10 * heatRatio * heatRatio + 1;
+}
+
+void ExpendRound(ZMonster& a, bool launcher) {
+  Item* weapon = HeldWeapon(a);
+  if (launcher) {
+    if (Item* l = weapon ? weapon->FindAddon(apILauncher) : nullptr) l->TakeRound();
+    a.PerformIdleChecks = 0;
+    return;
+  }
+  if (!CanFire(a, false)) return;
+  const WeaponInfo* info = weapon->WeaponInfoOf();
+  WeaponData* data = weapon->Weapon();
+  const ItemDef* ammoDef = weapon->GetAmmoDef();
+  const AmmoInfo* ammo = ammoDef ? ammoDef->Ammo() : nullptr;
+  const float h = ammo && std::isfinite(ammo->ShotLoad) ? ammo->ShotLoad : 0.0f;
+  const float d = info->DirtResource > 0 ? 1 - data->Dirt / info->DirtResource : 0.0f;
+  const float C = info->HeatCapacity;
+  data->Heat = HeatAfterShot(data->Heat, C, h);
+  const float r = C > 0 ? data->Heat / C : 0.0f;
+  if (info->Resource > 0) data->Resource = std::max(0.0f, data->Resource - WearFactor(d, r) * h * 0.2f);
+  if (info->DirtResource > 0) data->Dirt = std::max(0.0f, data->Dirt - h * 200);
+  weapon->TakeRound();
+  a.PerformIdleChecks = 0;
+}
+
+// ---- the bipod ----
+
+bool CanDeployBipod(ZMonster& a) {
+  Item* weapon = HeldWeapon(a);
+  if (!weapon || weapon->GetAddonState(apBipod) == 0) return false;
+  if (a.CurrentPose == 0) return true;
+  const Vec3& p = a.m_Position;
+  const Vec3& was = a.BipodTest[0];
+  if (std::fabs(p.x - was.x) > 0.05f || std::fabs(p.y - was.y) > 0.05f || std::fabs(p.z - was.z) > 0.05f ||
+      std::fabs(a.m_Angles.y - a.BipodTest[1].y) > 0.005f) {
+    a.BipodSupport[0] = a.BipodSupport[1] = -1;
+    a.BipodTest[0] = p;
+    a.BipodTest[1] = a.m_Angles;
+  }
+  int& result = a.BipodSupport[a.CurrentPose == 1 ? 0 : 1];
+  if (result == -1) {
+    Vec3 muzzle, s;
+    const bool hasMuzzle = a.GetMuzzlePosition(muzzle, false);
+    Matrix4 bipod;
+    if (a.InHandsModel && ModelPointWorldMatrix(a.InHandsModel, "BIPOD", &bipod)) {
+      s = {bipod.m[3][0], bipod.m[3][1], bipod.m[3][2]};
+    } else {
+      a.GetRightHandPosition(s);
+      if (hasMuzzle) s = s * 0.3f + muzzle * 0.7f;
+    }
+    CollisionWorld* world = CurrentCollisionWorld();
+    auto below = [world](const Vec3& from) {
+      if (!world || !world->HasCollision()) return false;
+      SegmentHit hit;
+      return world->TraceSegmentGrid(from, from - Vec3(0, 0.4f, 0), 0x1009F, 0xFFFFFFFFu, hit) && hit.m_T < 1.0f;
+    };
+    result = below(s) ? 1 : 0;
+    if (!result && !IsBotSide(a) && hasMuzzle) result = below((s + muzzle) * 0.5f) ? 1 : 0;
+  }
+  return result == 1;
+}
+
+// ---- familiarity ----
+
+float GetWeaponAdoptation(ZMonster& a, const Item* item) {
+  if (!item || !item->This) return 0;
+  for (WeaponAdoption* w = a.WeaponAdoptationList; w; w = w->next)
+    if (w->weapon == item->This->Index) {
+      w->value = std::min(w->value, 100.0f);
+      return w->value * 0.01f;
+    }
+  return 0;
+}
+
+void AddWeaponAdoptation(ZMonster& a, const Item* item, int amount) {
+  if (!item || !item->This) return;
+  for (WeaponAdoption* w = a.WeaponAdoptationList; w; w = w->next)
+    if (w->weapon == item->This->Index) {
+      w->value = std::clamp(w->value + float(amount), 0.0f, 100.0f);
+      return;
+    }
+  a.WeaponAdoptationList = new WeaponAdoption{item->This->Index, float(amount), a.WeaponAdoptationList};
+}
+
+// ---- the actor code's seams ----
+
+void GameActionHooks::AttachHandModel(ZMonster* a, const char* model) {
+  if (a) ::AttachHandModel(*a, model);
+}
+
+void GameActionHooks::AttachWeaponModel(ZMonster* a, bool aiming) {
+  if (a) ::AttachWeaponModel(*a, aiming);
+}
+
+bool GameActionHooks::CanUseAimKind(const ZMonster* a, int aimKind, int fireMode) {
+  return a && ::CanUseAimKind(*a, aimKind, fireMode);
+}
+
+void GameActionHooks::CancelAiming(ZMonster* a, bool notify) {
+  if (a) ::CancelAiming(*a, notify);
+}
+
+bool GameActionHooks::IsAiming(const ZMonster* a) { return a && ::IsAiming(*a); }
+
+bool GameActionHooks::CanDeployBipod(ZMonster* a) { return a && ::CanDeployBipod(*a); }

@@ -1,0 +1,46 @@
+// The fire code's answers to the seams of the items, the effects and the actors.
+#include "Monster/actions/HitSpread.h"
+#include "Monster/actions/Hits.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/AppActorHooks.h"
+#include "app/AppEffectsHooks.h"
+#include "app/AppItemHooks.h"
+#include "effects/ShootData.h"
+
+void AppItemHooks::DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) {
+  const GaussDraw d = SampleGaussianHit(spreadX, spreadY, chance, distanceTerm);
+  if (x) *x = d.x;
+  if (y) *y = d.y;
+}
+
+void AppItemHooks::RebuildHandModel(ZMonster* actor) {
+  if (actor) ::RebuildHandModel(*actor);
+}
+
+float AppEffectsHooks::TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor,
+                                     Item* bullet, int bodyPart, const Vec3& start) {
+  if (!target) return 0;
+  // The bullet ends on the actor: its centre stands for the point of arrival.
+  Vec3 at;
+  target->GetCentrePosition(at);
+  return ::TakeBulletHit(*target, shooter, damageKind, speedFactor, bullet, bodyPart, start, at);
+}
+
+void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) {
+  BulletTemplate t;
+  t.speedFactor = round.speedFactor;
+  t.ammo = round.ammo;
+  t.start = round.start;
+  t.end = round.end;
+  t.distance = round.distance;
+  t.objectHit = round.objectHit;
+  t.hitNormal = round.normal;
+  t.actorHit = round.actor;
+  t.bodyPart = round.bodyPart;
+  t.targetObject = round.triangle;
+  t.damageKind = round.damageKind;
+  t.lightTime = 0.05f;
+  for (int i = 0; i < bullets; ++i) CreateBullet(t, shooter, nullptr);
+}

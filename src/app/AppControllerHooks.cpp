@@ -1,0 +1,305 @@
+#include "app/AppControllerHooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/LookAtViews.h"
+#include "Monster/senses/OrderPlanning.h"
+#include "MultiPlayer/Manager.h"
+#include "app/AppConsoleHost.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/TimeManager.h"
+#include "collision/CollisionWorld.h"
+#include "console/Console.h"
+#include "console/ConsoleVariables.h"
+#include "core/Maths.h"
+#include "core/Options.h"
+#include "platform/d3d/Device.h"
+#include "platform/window/Window.h"
+#include "render/RenderContext.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/Controller.h"
+#include "ui/KeyBindings.h"
+#include "ui/ScreenManager.h"
+#include "world/WorldModelHooks.h"
+
+namespace win = plat::window;
+
+namespace {
+
+constexpr float kDegrees = kPi / 180.0f;
+constexpr int kVkAlt = 18, kVkPlan = 0x5A;
+
+// What the controller asks of the running game.
+class AppControllerHost : public ControllerHost {
+ public:
+  bool OnTacticalScreen() override { return GameState == gsTactical && HUDState == 0 && CurrentCollisionWorld(); }
+  bool InMenus() override { return GameState == gsMenus; }
+  TacticalCamera* Camera() override { return HasTacticalCamera() ? &TheTacticalCamera() : nullptr; }
+  bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {
+    if (!gApp) return false;
+    *view = HasTacticalCamera() ? TheTacticalCamera().ViewMatrix() : gRender.view;
+    *projection = gApp->m_Projection;
+    *width = float(gApp->m_BackBufferWidth);
+    *height = float(gApp->m_BackBufferHeight);
+    return true;
+  }
+  bool SaveScreenshot(const char* path) override {
+    if (!gApp) return false;
+    gApp->CaptureBackBuffer(true, false);
+    return gApp->SaveCaptureJpeg(path);
+  }
+  int LocalSide() override { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
+  bool AppendOrders() override { return win::IsKeyDown(kVkPlan) || IsMainSelectedPlanning(MainSelected()); }
+  std::int64_t FrameNumber() override { return gTimeManager ? gTimeManager->m_FrameCount : 0; }
+};
+
+AppControllerHost g_host;
+std::unique_ptr<Controller> g_controller;
+CameraRecord g_cameraRecord;
+
+}  // namespace
+
+// ---- the shell's entries ----
+
+AppControllerShellHooks& AppControllerShellHooks::Instance() {
+  static AppControllerShellHooks hooks;
+  return hooks;
+}
+
+void controller_shell::CreateController() {
+  if (g_controller) return;
+  g_controller = std::make_unique<Controller>(g_host);
+  SetTheController(g_controller.get());
+  SetUiController(g_controller.get());
+}
+
+void controller_shell::FreeController() {
+  if (!g_controller) return;
+  SetUiController(nullptr);
+  SetTheController(nullptr);
+  g_controller.reset();
+}
+
+void controller_shell::ControllerSetMode(int mode) {
+  if (g_controller) g_controller->SetMode(mode, nullptr, false);
+}
+void controller_shell::ControllerShutdown() {
+  if (g_controller) g_controller->Shutdown();
+}
+void controller_shell::ControllerSetLastKey(int key) {
+  if (g_controller) g_controller->SetHeldKey(key);
+}
+void controller_shell::ControllerMiddleButton(bool down) {
+  if (g_controller) g_controller->OnMiddleButton(down);
+}
+void controller_shell::ControllerCapture(bool on) {
+  if (g_controller) g_controller->CaptureCursor(on);
+}
+// The tactical frame draws the cursor after the level (its lines would go
+// with the level's batches); the other frames after their screens.
+void controller_shell::DrawSelectionFrame() {
+  if (g_controller && GameState != gsTactical) g_controller->DrawCursor();
+}
+void controller_shell::DrawSelectionOverlays() {
+  if (g_controller) g_controller->DrawCursor();
+}
+void controller_shell::CursorPicking() {
+  if (g_controller) g_controller->PickWorldPoint(nullptr, 0, false);
+}
+void controller_shell::ResetCursorPicking() {
+  if (g_controller) g_controller->ForgetPick();
+}
+
+void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
+void controller_shell::FreeTacticalCamera() { ::FreeTacticalCamera(); }
+bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
+
+void controller_shell::CameraTurnStart() {
+  // The orbit pivot: the point under the cursor, picked afresh.
+  if (!g_controller || !::HasTacticalCamera()) return;
+  g_controller->FollowCursor();
+  g_controller->ForgetPick();
+  Vec3 p;
+  if (g_controller->PickWorldPoint(&p, 0, false)) TheTacticalCamera().m_OrbitPivot = p;
+}
+
+void controller_shell::CameraZoom(float amount) {
+  if (!g_controller || !::HasTacticalCamera()) return;
+  const int mode = g_controller->Mode();
+  const bool zooms = (mode >= 1 && mode <= 6) || mode == 10 || mode == 13 || mode == 14 || mode == 18 ||
+                     (mode >= 20 && mode <= 22) || mode == 24 || mode == 0 ||
+                     (mode == 9 && (HUDState == 20 || HUDState == 24 || HUDState == 26));
+  if (!zooms) return;
+  g_controller->FollowCursor();
+  Vec3 p;
+  if (g_controller->PickWorldPoint(&p, 0, false)) TheTacticalCamera().ZoomTo(p, amount);
+}
+
+bool controller_shell::CameraFieldOfView(float* horizontal, float* vertical) {
+  if (!::HasTacticalCamera() || !gApp) return false;
+  *vertical = kPi / 4;
+  *horizontal = kPi / 4 * float(gApp->m_BackBufferWidth) / float(std::max(1, gApp->m_BackBufferHeight));
+  return true;
+}
+
+void controller_shell::UpdateViewMatrix() {
+  if (!::HasTacticalCamera()) return;
+  const TacticalCamera& c = TheTacticalCamera();
+  gRender.view = c.ViewMatrix();
+  gRender.cameraPosition = c.m_Position;
+  if (gRender.device) gRender.device->SetTransform(plat::d3d::D3DTS_VIEW, &gRender.view);
+}
+
+bool controller_shell::GetViewMatrix(Matrix4* out) {
+  if (!::HasTacticalCamera() || !out) return false;
+  *out = TheTacticalCamera().ViewMatrix();
+  return true;
+}
+
+void controller_shell::ResetCamera() {
+  if (::HasTacticalCamera()) TheTacticalCamera().Reset();
+}
+
+bool controller_shell::CameraUpdate(float real) {
+  if (!::HasTacticalCamera() || !gApp) return true;
+  TacticalCamera& cam = TheTacticalCamera();
+  CameraFrameInput in;
+  in.rightHeld = g_controller && g_controller->RightHeld();
+  in.middleHeld = g_controller && g_controller->MiddleHeld();
+  in.keysTaken = IsConsoleOpen() || ScreenManager::IsModal();
+  in.edgeScroll = HUDState == 0 && win::PointerInFocusedWindow();
+  in.screenWidth = gApp->m_BackBufferWidth;
+  in.screenHeight = gApp->m_BackBufferHeight;
+  in.sensitivity = gApp->m_MouseSensitivity;
+  in.alternativeControl = gConfig.AlternativeControl != 0;
+  in.freeFlight = gConsoleSwitches.FreeCamera;
+  int x = 0, y = 0, dx = 0, dy = 0;
+  win::GetCursorPos(&x, &y);
+  if ((in.rightHeld || in.middleHeld) && win::IsCursorCaptured()) {
+    // The cursor is held at the centre while the camera turns.
+    const int cx = in.screenWidth / 2, cy = in.screenHeight / 2;
+    dx = cx - x, dy = cy - y;
+    win::SetCursorPos(cx, cy);
+  }
+  const int cursorX = g_controller ? g_controller->CursorX() : x, cursorY = g_controller ? g_controller->CursorY() : y;
+  return cam.Update(real, in, cursorX, cursorY, dx, dy, win::IsKeyDown(kVkAlt));
+}
+
+bool controller_shell::CameraPathStep(CameraPath* path, float real) {
+  return path && path->Step(real, gConfig.PositionCameraImmediately != 0);
+}
+
+void controller_shell::FreeCameraPath(CameraPath* path) { delete path; }
+
+// ---- what actors ask ----
+
+AppControllerActorHooks& AppControllerActorHooks::Instance() {
+  static AppControllerActorHooks hooks;
+  return hooks;
+}
+
+int AppControllerActorHooks::ControllerMode() { return g_controller ? g_controller->Mode() : -1; }
+void AppControllerActorHooks::PushControllerMode() {
+  if (g_controller) g_controller->PushMode();
+}
+void AppControllerActorHooks::SetControllerMode(int mode) {
+  if (g_controller) g_controller->SetMode(mode, nullptr, false);
+}
+void AppControllerActorHooks::ClearHoverTarget() {
+  if (g_controller) g_controller->ForgetPick();
+}
+
+void AppControllerActorHooks::RememberSelectionView(ZMonster* actor) {
+  if (!actor || !::HasTacticalCamera()) return;
+  const TacticalCamera& c = TheTacticalCamera();
+  actor->LastLookAtMe.AutomaticOffsetValid = true;
+  actor->LastLookAtMe.AutomaticPos = c.m_Position - actor->m_Position;
+  actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
+}
+
+bool AppControllerActorHooks::PickWorldPoint(Vec3* out) {
+  if (!g_controller || !out) return false;
+  g_controller->FollowCursor();
+  return g_controller->PickWorldPoint(out, 0, false);
+}
+
+bool AppControllerActorHooks::CameraPosition(Vec3* out) {
+  if (!out || !::HasTacticalCamera() || !CurrentCollisionWorld()) return false;
+  *out = TheTacticalCamera().m_Position;
+  return true;
+}
+
+// ---- the senses ----
+
+bool ControllerPlanningNow() { return g_controller && g_controller->m_Preview; }
+int ControllerModeNow() { return g_controller ? g_controller->Mode() : 0; }
+
+CameraRecord* ControllerCameraRecord() {
+  if (!::HasTacticalCamera() || !gApp) return nullptr;
+  const TacticalCamera& c = TheTacticalCamera();
+  CameraRecord& r = g_cameraRecord;
+  r.position = c.m_Position;
+  r.angles = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
+  r.view = c.ViewMatrix();
+  r.fovV = kPi / 4;
+  r.fovH = kPi / 4 * float(gApp->m_BackBufferWidth) / float(std::max(1, gApp->m_BackBufferHeight));
+  r.viewportWidth = float(gApp->m_BackBufferWidth);
+  r.viewportHeight = float(gApp->m_BackBufferHeight);
+  r.projX = gApp->m_Projection.m[0][0];
+  r.projY = gApp->m_Projection.m[1][1];
+  r.highest = c.m_BoundsMax.y;
+  r.boundsMin = c.m_BoundsMin;
+  r.boundsMax = c.m_BoundsMax;
+  return &r;
+}
+
+bool ControllerRunning() { return g_controller != nullptr; }
+
+void SetTacticalCameraView(const Vec3& position, float yawDegrees, float pitchDegrees) {
+  TacticalCamera& c = TheTacticalCamera();
+  c.SetPosition(position, true);
+  CameraAngles a;
+  a.yaw = std::isfinite(yawDegrees) ? -yawDegrees * kDegrees : 0.0f;
+  a.pitch = std::clamp(std::isfinite(pitchDegrees) ? pitchDegrees * kDegrees : 0.0f, -TacticalCamera::kMaxMousePitch,
+                       TacticalCamera::kMaxMousePitch);
+  c.SetAngles(a);
+}
+
+bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees) {
+  if (!::HasTacticalCamera()) return false;
+  const TacticalCamera& c = TheTacticalCamera();
+  *position = c.m_Position;
+  float yaw = std::fmod(-c.m_Angles.yaw / kDegrees, 360.0f);
+  if (yaw <= -180.0f) yaw += 360.0f;
+  if (yaw > 180.0f) yaw -= 360.0f;
+  *yawDegrees = yaw;
+  *pitchDegrees = c.m_Angles.pitch / kDegrees;
+  return true;
+}
+
+int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->TeleportSelected() : -1; }
+
+namespace {
+// Ground items show highlighted while the take key is held or a use mode runs.
+bool HighlightGroundItemsNow() {
+  const int mode = g_controller ? g_controller->Mode() : -1;
+  return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
+}
+}  // namespace
+
+void ConnectController() {
+  SetGroundItemHighlightQuery(HighlightGroundItemsNow);
+  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(&AppControllerShellHooks::Instance());
+  if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppControllerActorHooks::Instance());
+}
+
+void DisconnectController() {
+  SetGroundItemHighlightQuery(nullptr);
+  if (&ActorNeighbours() == &AppControllerActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
+  if (&Hooks() == &AppControllerShellHooks::Instance()) SetShellHooks(&AppShellHooks::Instance());
+}

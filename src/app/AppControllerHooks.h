@@ -1,0 +1,110 @@
+// The tactical controller and camera in the running game: the shell's
+// controller and camera entries, what actors and their senses ask of the
+// controller, and the controller's view of the shell.
+#pragma once
+#include "app/AppEffectsHooks.h"
+
+struct CameraRecord;
+
+// The shell's controller and camera entries, for any table of shell hooks.
+namespace controller_shell {
+void CreateController();
+void FreeController();
+void ControllerSetMode(int mode);
+void ControllerShutdown();
+void ControllerSetLastKey(int key);
+void ControllerMiddleButton(bool down);
+void ControllerCapture(bool on);
+void DrawSelectionFrame();
+void DrawSelectionOverlays();
+void CursorPicking();
+void ResetCursorPicking();
+void CreateTacticalCamera();
+void FreeTacticalCamera();
+bool HasTacticalCamera();
+void CameraTurnStart();
+void CameraZoom(float amount);
+bool CameraFieldOfView(float* horizontal, float* vertical);
+void UpdateViewMatrix();
+bool GetViewMatrix(Matrix4* out);
+void ResetCamera();
+bool CameraUpdate(float real);
+bool CameraPathStep(CameraPath* path, float real);
+void FreeCameraPath(CameraPath* path);
+}  // namespace controller_shell
+
+// A table of shell hooks with the controller's and camera's entries filled
+// (the game's own, and the tests' recording tables that run the real game).
+template <class Base>
+class WithControllerHooks : public Base {
+ public:
+  void CreateController() override { controller_shell::CreateController(); }
+  void FreeController() override { controller_shell::FreeController(); }
+  void ControllerSetMode(int mode) override { controller_shell::ControllerSetMode(mode); }
+  void ControllerShutdown() override { controller_shell::ControllerShutdown(); }
+  void ControllerSetLastKey(int key) override { controller_shell::ControllerSetLastKey(key); }
+  void ControllerMiddleButton(bool down) override { controller_shell::ControllerMiddleButton(down); }
+  void ControllerCapture(bool on) override { controller_shell::ControllerCapture(on); }
+  void DrawSelectionFrame() override { controller_shell::DrawSelectionFrame(); }
+  // The controller's pictures and markers come with the order markers.
+  void LoadControllerSprites() override {}
+  void FreeControllerSprites() override {}
+  void DrawSelectionOverlays() override { controller_shell::DrawSelectionOverlays(); }
+  void CursorPicking() override { controller_shell::CursorPicking(); }
+  void ResetCursorPicking() override { controller_shell::ResetCursorPicking(); }
+  void CreateTacticalCamera() override { controller_shell::CreateTacticalCamera(); }
+  void FreeTacticalCamera() override { controller_shell::FreeTacticalCamera(); }
+  bool HasTacticalCamera() override { return controller_shell::HasTacticalCamera(); }
+  void CameraTurnStart() override { controller_shell::CameraTurnStart(); }
+  void CameraZoom(float amount) override { controller_shell::CameraZoom(amount); }
+  bool CameraFieldOfView(float* horizontal, float* vertical) override {
+    return controller_shell::CameraFieldOfView(horizontal, vertical);
+  }
+  void UpdateViewMatrix() override { controller_shell::UpdateViewMatrix(); }
+  bool GetViewMatrix(Matrix4* out) override { return controller_shell::GetViewMatrix(out); }
+  void ResetCamera() override { controller_shell::ResetCamera(); }
+  bool CameraUpdate(float real) override { return controller_shell::CameraUpdate(real); }
+  bool CameraPathStep(CameraPath* path, float real) override { return controller_shell::CameraPathStep(path, real); }
+  void FreeCameraPath(CameraPath* path) override { controller_shell::FreeCameraPath(path); }
+};
+
+class AppControllerShellHooks : public WithControllerHooks<AppShellHooks> {
+ public:
+  static AppControllerShellHooks& Instance();
+};
+
+class AppControllerActorHooks : public AppEffectActorHooks {
+ public:
+  static AppControllerActorHooks& Instance();
+
+  int ControllerMode() override;
+  void PushControllerMode() override;
+  void SetControllerMode(int mode) override;
+  void ClearSelectionFlags() override {}
+  void ClearHoverTarget() override;
+  void SetMainMarkerRunning(bool) override {}
+  void SetOwnMarkerRunning(ZMonster*, bool) override {}
+  void EndOrderPlanningOf(ZMonster*) override {}
+  void RememberSelectionView(ZMonster* actor) override;
+  void SetCameraJump(bool) override {}
+  void DropItemFromCursor(ZMonster*, Item*) override {}
+  bool PickWorldPoint(Vec3* out) override;
+  bool CameraPosition(Vec3* out) override;
+};
+
+// The senses' view of the controller (installed by the sense hooks).
+bool ControllerPlanningNow();
+int ControllerModeNow();
+CameraRecord* ControllerCameraRecord();
+
+// Where the window procedure's input goes (InputRouting).
+bool ControllerRunning();
+
+// The level is entered with the tactical camera at this view (degrees; yaw
+// toward east positive, pitch up positive).
+void SetTacticalCameraView(const Vec3& position, float yawDegrees, float pitchDegrees);
+// The same view back; false without a camera.
+bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees);
+
+void ConnectController();
+void DisconnectController();

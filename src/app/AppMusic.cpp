@@ -1,0 +1,88 @@
+// The game's music: the stream player (its worker feeds the sound device;
+// a file's end comes back as a window message) and the music manager,
+// stepped by the frames and the loading pump.
+#include "app/AppEffectsHooks.h"
+#include "app/GameState.h"
+#include "app/TimeManager.h"
+#include "audio/MusicManager.h"
+#include "audio/MusicStreamPlayer.h"
+#include "console/Console.h"
+#include "core/Options.h"
+#include "platform/stream/Stream.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Window.h"
+
+namespace win = plat::window;
+
+namespace {
+
+void SetMusicEnabled(bool on) {
+  if (gMusicManager) gMusicManager->SetEnabled(on);
+}
+
+}  // namespace
+
+void AppShellHooks::CreateMusicStreamPlayer() {
+  plat::stream::StartWorker();
+  delete gMusicStreamPlayer;
+  // Called on the stream worker: the window queue carries it to the main thread.
+  gMusicStreamPlayer = new MusicStreamPlayer([](int slot) {
+    const std::uint32_t msg = slot == 0 ? win::WM_MUSIC_SLOT0 : slot == 1 ? win::WM_MUSIC_SLOT1 : win::WM_MUSIC_SPEECH;
+    win::PostMessage(msg, 0, 0);
+  });
+  gMusicStreamPlayer->onTrackEnding = [] {
+    if (gMusicManager) gMusicManager->OnTrackEnding();
+  };
+  gConfigHooks.setMusicEnabled = &SetMusicEnabled;
+}
+
+void AppShellHooks::FreeMusicStreamPlayer() {
+  gConfigHooks.setMusicEnabled = nullptr;
+  delete gMusicStreamPlayer;
+  gMusicStreamPlayer = nullptr;
+  // The worker stops before the effect manager closes the sound device.
+  plat::stream::StopWorker();
+}
+
+void AppShellHooks::StepMusicStream(float real) {
+  if (gMusicStreamPlayer) gMusicStreamPlayer->Tick(real);
+}
+
+void AppShellHooks::MusicGraphEvent(int slot) {
+  if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(slot);
+}
+
+void AppShellHooks::CreateMusicManager() {
+  delete gMusicManager;
+  gMusicManager = new MusicManager;
+}
+
+void AppShellHooks::FreeMusicManager() {
+  delete gMusicManager;
+  gMusicManager = nullptr;
+}
+
+void AppShellHooks::MusicTick(float real) {
+  if (gMusicManager) gMusicManager->Tick(real);
+}
+
+void AppShellHooks::PostMusicEvent(int event) {
+  if (gMusicManager) gMusicManager->PostEvent(event);
+}
+
+void AppActorHooks::PostMusicEvent(int event) {
+  if (gMusicManager) gMusicManager->PostEvent(event);
+}
+
+// dev_music [EVENT]: the music's state, its slots and queued events; with
+// an event name (UnderFire, EnterSector, ...) that event is posted first.
+void DevMusic(int argc, char** argv) {
+  if (argc > 2) return ConsolePrint("Usage: dev_music [EVENT]");
+  if (!gMusicManager) return ConsolePrintf("%s: there is no music manager.", argv[0]);
+  if (argc == 2) {
+    const int event = MusicEventByName(argv[1]);
+    if (event < 0) return ConsolePrintf("%s: no music event is named %s.", argv[0], argv[1]);
+    ConsolePrintf("%s: %s %s.", argv[0], argv[1], gMusicManager->PostEvent(event) ? "posted" : "dropped as a repeat");
+  }
+  ConsolePrintf("%s: %s", argv[0], gMusicManager->Describe().c_str());
+}

@@ -1,0 +1,107 @@
+#include "app/AppQuestHooks.h"
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectModels.h"
+#include "Monster/senses/OrderPlanning.h"
+#include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/LevelEntry.h"
+#include "quest/GameScriptHost.h"
+#include "quest/KeyPlaces.h"
+#include "quest/QuestEvents.h"
+#include "quest/QuestGroups.h"
+#include "quest/QuestHooks.h"
+#include "quest/QuestRelations.h"
+#include "quest/QuestSides.h"
+#include "quest/QuestState.h"
+#include "quest/script/Interpreter.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+class AppQuestHooks : public QuestHooks {
+ public:
+  static AppQuestHooks& Instance() {
+    static AppQuestHooks hooks;
+    return hooks;
+  }
+  int GameType() override { return ::GameType; }
+  void SetGameType(int type) override { ::GameType = type; }
+  int OpenScreen() override { return ScreenManager::OpenScreen(); }
+  bool IsMainSelectedPlanning() override { return ::IsMainSelectedPlanning(MainSelected()); }
+  bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
+  // Until the strategic map is built, its AI manager counts as made with the
+  // game outside multiplayer.
+  bool StrategicAIManagerExists() override { return gApp && ::GameType != gtMultiplayer; }
+  // Until the strategic map is built, the sector is the one whose package is
+  // the entered level's.
+  int CurrentSector() override { return ::IsLevelLoaded() ? SectorOfPackage(DeveloperLevelPath()) : -1; }
+  const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
+  // The player is where the level is.
+  bool IsPlayerInCurrentSector() override { return CurrentSector() >= 0; }
+};
+
+}  // namespace
+
+// ---- The shell's quest entries ----
+void AppShellHooks::CheckKeyPlaces() { ::CheckKeyPlaces(); }
+void AppShellHooks::UpdateScriptSectorName(bool force) { ::UpdateScriptSectorName(force); }
+void AppShellHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }
+void AppShellHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
+void AppShellHooks::FreeQuestScripts() { ::FreeQuestScripts(); }
+void AppShellHooks::FreeQuestSides() { ResetQuestSides(); }
+
+// ---- The actors' quest entries ----
+void AppActorHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }
+void AppActorHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
+void AppActorHooks::HoldQuestEvents() { ::HoldQuestEvents(); }
+void AppActorHooks::FlushQuestEvents() { ::FlushQuestEvents(); }
+void AppActorHooks::QuestGroupAdd(void* group, ZMonster* actor) {
+  if (group && actor) static_cast<QuestGroup*>(group)->AddMember(actor->GUMID);
+}
+void AppActorHooks::LeaveQuestGroups(ZMonster* actor) {
+  if (actor) OnActorRemovedFromQuestGroups(actor->GUMID);
+}
+int AppActorHooks::CurrentGameLevel() { return TheQuestFlags().CurrentGameLevel; }
+void AppActorHooks::RecomputeRelations() { ::RecomputeRelations(); }
+void AppActorHooks::SetSideRelation(ZMonster* actor, int questSide, std::uint8_t relation) {
+  SetActorSideRelation(actor, questSide, relation);
+}
+void AppActorHooks::RemoveRelationPairs(ZMonster* actor) {
+  if (actor) RemoveActorPairs(actor->GUMID);
+}
+void AppActorHooks::OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) { ::OnAttackQuestHook(victim, attacker); }
+
+// ---- The console's quest commands ----
+bool AppConsoleHost::SetGlobalRelation(int a, int b, int relation) {
+  if (!SetQuestSideRelation(a, b, relation)) return false;
+  ::RecomputeRelations();
+  return true;
+}
+bool AppConsoleHost::RaiseQuestEvent(const char* name) {
+  ::RaiseQuestEvent(name);
+  return true;
+}
+
+void StartLevelQuests() {
+  LoadWorldSectors();
+  if (GameType != gtCampaign && GameType != gtTutorial) return;
+  FreeQuestScripts();
+  LoadQuestScripts();
+}
+
+void ConnectQuests() {
+  SetQuestHooks(&AppQuestHooks::Instance());
+  ResetQuestSides();
+  RegisterQuestIdCodes();
+  SetGameScriptHost(&GameScriptHost::Instance());
+}
+
+void DisconnectQuests() {
+  FreeWorldSectors();
+  SetQuestHooks(nullptr);
+}

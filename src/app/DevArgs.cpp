@@ -1,0 +1,44 @@
+#include "app/DevArgs.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "console/Console.h"
+#include "core/SafeList.h"
+
+std::vector<ZMonster*> DevActors(const char* command, const std::string& who) {
+  std::vector<ZMonster*> out;
+  if (who == "sel" || who == "all") {
+    GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
+    if (local)
+      for (SafeListIter it(local->m_Members); it.Next();)
+        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && (who == "all" || a->Selected)) out.push_back(a);
+  } else if (ZMonster* a = FindMonsterByName(who.c_str())) {
+    out.push_back(a);
+  }
+  if (out.empty()) ConsolePrintf("%s: nobody answers to \"%s\".", command, who.c_str());
+  return out;
+}
+
+bool DevNumber(const char* text, float& out) {
+  char* end = nullptr;
+  out = std::strtof(text, &end);
+  return end && end != text && !*end && std::isfinite(out) && std::fabs(out) < 100000;
+}
+
+bool DevPoint(int argc, char** argv, int at, Vec3& out, int& next) {
+  if (at < argc && std::string(argv[at]) == "here") {
+    ActorHooks& h = ActorNeighbours();
+    if (!h.PickWorldPoint(&out) && !h.CameraPosition(&out)) return false;
+    next = at + 1;
+    return true;
+  }
+  if (at + 2 >= argc || !DevNumber(argv[at], out.x) || !DevNumber(argv[at + 1], out.y) ||
+      !DevNumber(argv[at + 2], out.z))
+    return false;
+  next = at + 3;
+  return true;
+}

@@ -1,0 +1,151 @@
+// Cheats for the orders that use items, so that throws, launches, puts and
+// reloads can be seen before the controller gives them. WHO is an actor's
+// name, "sel" or "all"; a point is X Y Z or "here".
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/Trajectory.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "MultiPlayer/Manager.h"
+#include "app/DevArgs.h"
+#include "app/ItemActionDevCommands.h"
+#include "console/Console.h"
+#include "core/SafeList.h"
+#include "core/TextReader.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+
+namespace {
+
+const char* NameOf(const ZMonster* a) { return a->Name ? a->Name : "?"; }
+
+// dev_give WHO ENTRY: an inventory entry ("M61" or "Falcon AR" Loaded "5.56 Ball" 30) into WHO's hands.
+void DevGive(int argc, char** argv) {
+  if (argc < 3) return ConsolePrint("Usage: dev_give WHO ENTRY (an inventory entry: \"Name\" [Loaded \"Ammo\" N])");
+  std::string entry;
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) entry += ' ';
+    const std::string word = argv[i];
+    // A bare word of a name is quoted for the reader.
+    entry += word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
+  }
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    TextReader r(entry.data(), entry.size(), false);
+    Item* item = LoadItemSpec(r);
+    if (!item) return ConsolePrintf("%s: no item from \"%s\".", argv[0], entry.c_str());
+    // What was held goes into a pocket (or to the feet) to free the hands.
+    Item* old = a->BodyInfo.GetItemInHands();
+    if (old) a->BodyInfo.RemoveItem(old);
+    if (!a->BodyInfo.TakeInHands(item, true, 0, false)) {
+      delete item;
+      if (old && !a->BodyInfo.TakeInHands(old, true, 0, false)) DropItemAt(a, old, a->m_Position, true);
+      ConsolePrintf("%s: %s cannot take it.", argv[0], NameOf(a));
+      continue;
+    }
+    if (old && !a->BodyInfo.TakeInHands(old, false, 0, false)) DropItemAt(a, old, a->m_Position, true);
+    a->BodyInfo.RefreshHandsModel();
+    ConsolePrintf("%s: %s holds %s.", argv[0], NameOf(a), item->This ? item->This->Name.c_str() : "?");
+  }
+}
+
+// dev_lob WHO X Y Z|here: the item in hands thrown there (a grenade arms).
+void DevLob(int argc, char** argv) {
+  Vec3 p;
+  int next = 0;
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_lob WHO X Y Z|here");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    const int before = CountActions(a->Actions);
+    a->QueueThrowAt(p, false);
+    const bool queued = CountActions(a->Actions) > before;
+    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), queued ? "throws" : "has nothing to throw there");
+  }
+}
+
+// dev_launch WHO X Y Z|here [snap]: the launcher in hands fires there.
+void DevLaunch(int argc, char** argv) {
+  Vec3 p;
+  int next = 0;
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || (next < argc && std::string(argv[next]) != "snap") ||
+      next + 1 < argc)
+    return ConsolePrint("Usage: dev_launch WHO X Y Z|here [snap]");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    Vec3 point = p;
+    const int before = CountActions(a->Actions);
+    a->QueueLaunch(point, false);
+    if (CountActions(a->Actions) > before)
+      ConsolePrintf("%s: %s fires at (%.1f %.1f %.1f).", argv[0], NameOf(a), double(point.x), double(point.y),
+                    double(point.z));
+    else
+      ConsolePrintf("%s: %s has no loaded launcher in hands.", argv[0], NameOf(a));
+  }
+}
+
+// dev_put WHO X Y Z|here: the item in hands tossed there.
+void DevPut(int argc, char** argv) {
+  Vec3 p;
+  int next = 0;
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_put WHO X Y Z|here");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    Item* item = a->BodyInfo.GetItemInHands();
+    if (!item) {
+      ConsolePrintf("%s: %s holds nothing.", argv[0], NameOf(a));
+      continue;
+    }
+    a->QueuePutItem(item, p, false, false);
+    ConsolePrintf("%s: %s puts it down.", argv[0], NameOf(a));
+  }
+}
+
+// dev_reload WHO [launcher]: a reload queued.
+void DevReload(int argc, char** argv) {
+  if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "launcher"))
+    return ConsolePrint("Usage: dev_reload WHO [launcher]");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    QueuedAction* n = a->QueueReload(false, argc == 3);
+    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), n ? "reloads" : "cannot reload now");
+  }
+}
+
+// dev_arc WHO X Y Z|here: the arc a throw from WHO's place would take.
+void DevArc(int argc, char** argv) {
+  Vec3 p;
+  int next = 0;
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_arc WHO X Y Z|here");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    Vec3 release, velocity;
+    float angle = 0;
+    ThrowRange range;
+    ThrowRange* record = IsBotSideActor(a) ? nullptr : &range;
+    if (!a->ComputeThrowTrajectory(release, velocity, p, angle, record, a->CurrentPose, nullptr, a->m_Position)) {
+      ConsolePrintf("%s: %s has no throw there.", argv[0], NameOf(a));
+      continue;
+    }
+    LevelArcQuery q;
+    Vec3 end;
+    const float t = TraceArcToObstacle(q, release, velocity, end);
+    ConsolePrintf("%s: %s releases at (%.2f %.2f %.2f), %.1f deg, %.2f m/s; lands (%.2f %.2f %.2f) after %.2f s.",
+                  argv[0], NameOf(a), double(release.x), double(release.y), double(release.z),
+                  double(angle * 57.29578f), double(std::sqrt(LengthSq(velocity))), double(end.x), double(end.y),
+                  double(end.z), double(t));
+  }
+}
+
+}  // namespace
+
+void RegisterItemActionDevCommands(Console& console) {
+  console.RegisterCommand(DevGive, "dev_give", true);
+  console.RegisterCommand(DevLob, "dev_lob", true);
+  console.RegisterCommand(DevLaunch, "dev_launch", true);
+  console.RegisterCommand(DevPut, "dev_put", true);
+  console.RegisterCommand(DevReload, "dev_reload", true);
+  console.RegisterCommand(DevArc, "dev_arc", true);
+}

@@ -1,0 +1,114 @@
+#include "effects/EffectMessages.h"
+
+#include "Monster/actors/ZMonster.h"
+#include "collision/CollideTri.h"
+#include "core/ByteCursor.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "effects/EffectManager.h"
+#include "effects/ShootData.h"
+#include "world/World.h"
+
+namespace {
+
+bool Refused(int message, const char* why) {
+  LogMessage(4, "Game message %d refused: %s", message, why);
+  return false;
+}
+
+EffItem* LiveBullet(int id) {
+  EffItem* i = gEffectManager && id != -1 ? gEffectManager->FindByID(id) : nullptr;
+  if (!i || i->type != etShootData || !i->data) return nullptr;
+  return static_cast<ShootData*>(i->data)->id == id ? i : nullptr;
+}
+
+}  // namespace
+
+void WriteArrivalPayload(const ArrivalRecord& r, std::vector<std::uint8_t>& out) {
+  ByteSink w(out);
+  w.I32(r.seed);
+  w.U8(r.stopped ? 1 : 0);
+  if (r.stopped) return;
+  w.U8(r.ricochet ? 1 : 0);
+  w.I32(r.continuingId);
+  if (r.continuingId != -1) w.I32(r.continuationActor ? r.continuationActor->GUMID : -1);
+  if (r.ricochet) return;
+  w.U8(r.continuationHit ? 1 : 0);
+  w.I32(r.continuationObjectId);
+}
+
+bool ReadArrivalPayload(const std::uint8_t* data, std::size_t size, ArrivalRecord& out, std::size_t* used) {
+  ByteCursor c(data, size);
+  ArrivalRecord r;
+  r.seed = c.I32();
+  const std::uint8_t stopped = c.U8();
+  int gumid = -1;
+  std::uint8_t ricochet = 0, hit = 0;
+  if (stopped == 0) {
+    ricochet = c.U8();
+    r.continuingId = c.I32();
+    if (r.continuingId != -1) gumid = c.I32();
+    if (ricochet == 0) {
+      hit = c.U8();
+      r.continuationObjectId = c.I32();
+    }
+  }
+  if (c.Failed()) return Refused(kMsgBulletHit, "the arrival record is cut short");
+  if (stopped > 1 || ricochet > 1 || hit > 1) return Refused(kMsgBulletHit, "a flag of the arrival is not 0 or 1");
+  r.stopped = stopped;
+  r.ricochet = ricochet;
+  r.continuationHit = hit;
+  if (gumid != -1) {
+    r.continuationActor = FindMonsterByGUMID(gumid, true);
+    if (!r.continuationActor) return Refused(kMsgBulletHit, "the continuation's actor is unknown");
+  }
+  if (r.continuationObjectId != -1) {
+    World* w = CurrentWorld();
+    if (!w || !w->FindTriangleByUID(r.continuationObjectId))
+      return Refused(kMsgBulletHit, "the continuation's object is unknown");
+  }
+  out = r;
+  if (used) *used = c.Pos();
+  return true;
+}
+
+void WriteEffectRemoved(int id, std::vector<std::uint8_t>& out) {
+  ByteSink w(out);
+  w.I32(id);
+}
+
+void WriteBulletHit(int id, const ArrivalRecord& r, std::vector<std::uint8_t>& out) {
+  {
+    ByteSink w(out);
+    w.I32(id);
+  }
+  WriteArrivalPayload(r, out);
+}
+
+bool ReceiveEffectRemoved(const std::uint8_t* data, std::size_t size, bool fromServer) {
+  if (!fromServer) return Refused(kMsgEffectRemoved, "it did not come from the server");
+  ByteCursor c(data, size);
+  const int id = c.I32();
+  if (c.Failed()) return Refused(kMsgEffectRemoved, "it is cut short");
+  EffItem* item = gEffectManager && id != -1 ? gEffectManager->FindByID(id) : nullptr;
+  if (!item) return Refused(kMsgEffectRemoved, "no effect has that id");
+  // It runs on here without its id.
+  item->SetID(-1);
+  return true;
+}
+
+bool ReceiveBulletHit(const std::uint8_t* data, std::size_t size, bool fromServer) {
+  if (!fromServer) return Refused(kMsgBulletHit, "it did not come from the server");
+  ByteCursor c(data, size);
+  const int id = c.I32();
+  if (c.Failed()) return Refused(kMsgBulletHit, "it is cut short");
+  EffItem* item = LiveBullet(id);
+  if (!item) return Refused(kMsgBulletHit, "no bullet in flight has that id");
+  ArrivalRecord r;
+  if (!ReadArrivalPayload(data + 4, size - 4, r)) return false;
+  auto* b = static_cast<ShootData*>(item->data);
+  if (!b->arrivalPending) return Refused(kMsgBulletHit, "the bullet has arrived already");
+  SeededRandomScope seeded(std::uint32_t(r.seed));
+  BulletArrival(b, &r);
+  return true;
+}

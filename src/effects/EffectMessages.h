@@ -1,0 +1,29 @@
+// The effects' two game messages: 30, a networked effect ended on the server
+// (the peers keep it running without its id), and 31, a networked bullet
+// arrived on the deciding machine (the peers repeat its arrival from the
+// record). Little-endian, packed. Received messages are believed only from
+// the server and only when every id in them resolves; anything else is
+// refused whole with a log line.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct ArrivalRecord;
+
+inline constexpr int kMsgEffectRemoved = 30;
+inline constexpr int kMsgBulletHit = 31;
+
+// The arrival record's wire form: seed, stopped (the end when set),
+// ricochet, continuing id, its actor's GUMID (with an id), the
+// continuation's hit flag and object id (without a ricochet).
+void WriteArrivalPayload(const ArrivalRecord& r, std::vector<std::uint8_t>& out);
+// Resolves the actor (dead ones included); false for a payload cut short, a
+// flag that is not 0 or 1, or an id or GUMID that names nothing.
+bool ReadArrivalPayload(const std::uint8_t* data, std::size_t size, ArrivalRecord& out, std::size_t* used = nullptr);
+
+void WriteEffectRemoved(int id, std::vector<std::uint8_t>& out);
+void WriteBulletHit(int id, const ArrivalRecord& r, std::vector<std::uint8_t>& out);
+// The handlers: true when the message was applied.
+bool ReceiveEffectRemoved(const std::uint8_t* data, std::size_t size, bool fromServer);
+bool ReceiveBulletHit(const std::uint8_t* data, std::size_t size, bool fromServer);

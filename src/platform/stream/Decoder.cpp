@@ -1,0 +1,282 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/stream/Stream.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace plat::stream {
+
+namespace {
+
+constexpr std::int64_t kMemoryFrameCap = std::int64_t(kRate) * 600;
+
+// FFmpeg's own remarks (estimated durations and the like) stay out of the
+// game's output; failures come back through `why`.
+void QuietLibrary() {
+  static const bool once = (av_log_set_level(AV_LOG_ERROR), true);
+  (void)once;
+}
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct MemorySource {
+  std::vector<std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+int ReadMemory(void* opaque, std::uint8_t* buf, int size) {
+  auto* m = static_cast<MemorySource*>(opaque);
+  const std::size_t left = m->bytes.size() - m->at;
+  if (left == 0) return AVERROR_EOF;
+  const std::size_t n = std::min(left, std::size_t(size));
+  std::memcpy(buf, m->bytes.data() + m->at, n);
+  m->at += n;
+  return int(n);
+}
+
+std::int64_t SeekMemory(void* opaque, std::int64_t offset, int whence) {
+  auto* m = static_cast<MemorySource*>(opaque);
+  if (whence & AVSEEK_SIZE) return std::int64_t(m->bytes.size());
+  std::int64_t base = 0;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+      break;
+    case SEEK_CUR:
+      base = std::int64_t(m->at);
+      break;
+    case SEEK_END:
+      base = std::int64_t(m->bytes.size());
+      break;
+    default:
+      return -1;
+  }
+  const std::int64_t to = base + offset;
+  if (to < 0 || to > std::int64_t(m->bytes.size())) return -1;
+  m->at = std::size_t(to);
+  return to;
+}
+
+}  // namespace
+
+struct Decoder::Impl {
+  AVFormatContext* format = nullptr;
+  AVIOContext* io = nullptr;
+  std::unique_ptr<MemorySource> memory;
+  AVCodecContext* codec = nullptr;
+  SwrContext* swr = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  int stream = -1;
+  std::vector<std::int16_t> pending;  // converted, not yet read
+  std::size_t pendingAt = 0;          // in samples
+  bool eof = false;
+  bool failed = false;
+  std::int64_t framesOut = 0;
+  std::int64_t frameCap = -1;
+
+  ~Impl() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    swr_free(&swr);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+
+  bool Setup(std::string* why) {
+    int rc = avformat_find_stream_info(format, nullptr);
+    if (rc < 0) return Fail(why, "no stream information: " + AvError(rc));
+    const AVCodec* decoder = nullptr;
+    stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    if (stream < 0 || !decoder) return Fail(why, "no audio stream");
+    codec = avcodec_alloc_context3(decoder);
+    if (!codec) return Fail(why, "no decoder context");
+    rc = avcodec_parameters_to_context(codec, format->streams[stream]->codecpar);
+    if (rc < 0) return Fail(why, "bad codec parameters: " + AvError(rc));
+    rc = avcodec_open2(codec, decoder, nullptr);
+    if (rc < 0) return Fail(why, "the decoder refused: " + AvError(rc));
+    if (codec->ch_layout.nb_channels < 1 || codec->ch_layout.nb_channels > 8 || codec->sample_rate < 1000 ||
+        codec->sample_rate > 384000)
+      return Fail(why, "an unusual channel count or sample rate");
+    if (!ResetConverter()) return Fail(why, "no resampler");
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (!packet || !frame) return Fail(why, "out of memory");
+    return true;
+  }
+
+  bool ResetConverter() {
+    swr_free(&swr);
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    AVChannelLayout in;
+    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&in, codec->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&in, &codec->ch_layout) < 0)
+      return false;
+    const int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kRate, &in, codec->sample_fmt,
+                                       codec->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    return rc >= 0 && swr && swr_init(swr) >= 0;
+  }
+
+  bool Fail(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return false;
+  }
+
+  // Decodes one more frame into `pending`; false at the end or on an error.
+  bool Decode() {
+    while (true) {
+      int rc = avcodec_receive_frame(codec, frame);
+      if (rc == 0) {
+        const int outMax = swr_get_out_samples(swr, frame->nb_samples);
+        if (outMax < 0) return Broken();
+        std::vector<std::int16_t> out(std::size_t(outMax) * 2);
+        std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
+        const int got =
+            swr_convert(swr, dst, outMax, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+        av_frame_unref(frame);
+        if (got < 0) return Broken();
+        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pendingAt));
+        pendingAt = 0;
+        pending.insert(pending.end(), out.begin(), out.begin() + std::ptrdiff_t(got) * 2);
+        if (got > 0) return true;
+        continue;
+      }
+      if (rc == AVERROR_EOF) {
+        eof = true;
+        return false;
+      }
+      if (rc != AVERROR(EAGAIN)) return Broken();
+      if (eof) return false;
+      rc = av_read_frame(format, packet);
+      if (rc < 0) {
+        // The end of the file: let the decoder give what it holds.
+        avcodec_send_packet(codec, nullptr);
+        if (rc != AVERROR_EOF) failed = rc != AVERROR(EIO) ? true : failed;
+        continue;
+      }
+      if (packet->stream_index == stream) {
+        rc = avcodec_send_packet(codec, packet);
+        // A damaged packet is skipped, as players do.
+        (void)rc;
+      }
+      av_packet_unref(packet);
+    }
+  }
+
+  bool Broken() {
+    failed = true;
+    eof = true;
+    return false;
+  }
+};
+
+Decoder::Decoder() : impl_(std::make_unique<Impl>()) {}
+Decoder::~Decoder() = default;
+
+std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath, std::string* why) {
+  QuietLibrary();
+  std::unique_ptr<Decoder> d(new Decoder);
+  const int rc = avformat_open_input(&d->impl_->format, hostPath.c_str(), nullptr, nullptr);
+  if (rc < 0) {
+    if (why) *why = "cannot open: " + AvError(rc);
+    return nullptr;
+  }
+  if (!d->impl_->Setup(why)) return nullptr;
+  return d;
+}
+
+std::unique_ptr<Decoder> Decoder::OpenMemory(const std::uint8_t* bytes, std::size_t size, std::string* why) {
+  QuietLibrary();
+  std::unique_ptr<Decoder> d(new Decoder);
+  Impl& m = *d->impl_;
+  m.memory = std::make_unique<MemorySource>();
+  m.memory->bytes.assign(bytes, bytes + size);
+  constexpr int kBuffer = 16384;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+  if (!buffer) return nullptr;
+  m.io = avio_alloc_context(buffer, kBuffer, 0, m.memory.get(), &ReadMemory, nullptr, &SeekMemory);
+  if (!m.io) {
+    av_free(buffer);
+    return nullptr;
+  }
+  m.format = avformat_alloc_context();
+  if (!m.format) return nullptr;
+  m.format->pb = m.io;
+  m.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // Probing stops early: a hostile file may not make us read forever.
+  m.format->probesize = 1 << 20;
+  m.format->max_analyze_duration = 5 * AV_TIME_BASE;
+  const int rc = avformat_open_input(&m.format, nullptr, nullptr, nullptr);
+  if (rc < 0) {
+    if (why) *why = "cannot open: " + AvError(rc);
+    return nullptr;
+  }
+  m.frameCap = kMemoryFrameCap;
+  if (!m.Setup(why)) return nullptr;
+  return d;
+}
+
+double Decoder::Duration() const {
+  const Impl& m = *impl_;
+  if (m.format->duration > 0) return double(m.format->duration) / AV_TIME_BASE;
+  const AVStream* s = m.format->streams[m.stream];
+  if (s->duration > 0) return double(s->duration) * av_q2d(s->time_base);
+  return 0;
+}
+
+int Decoder::Read(std::int16_t* stereo, int frames) {
+  Impl& m = *impl_;
+  int done = 0;
+  while (done < frames) {
+    if (m.frameCap >= 0 && m.framesOut >= m.frameCap) break;
+    const std::size_t have = (m.pending.size() - m.pendingAt) / 2;
+    if (have == 0) {
+      if (!m.Decode()) break;
+      continue;
+    }
+    std::size_t n = std::min(have, std::size_t(frames - done));
+    if (m.frameCap >= 0) n = std::min(n, std::size_t(m.frameCap - m.framesOut));
+    std::memcpy(stereo + std::size_t(done) * 2, m.pending.data() + m.pendingAt, n * 2 * sizeof(std::int16_t));
+    m.pendingAt += n * 2;
+    done += int(n);
+    m.framesOut += std::int64_t(n);
+  }
+  return done;
+}
+
+bool Decoder::Seek(double seconds) {
+  Impl& m = *impl_;
+  if (!(seconds >= 0)) seconds = 0;
+  const std::int64_t ts = std::int64_t(seconds * AV_TIME_BASE);
+  if (av_seek_frame(m.format, -1, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+    // Some files seek only by bytes: from the start, the only place a loop needs.
+    if (seconds > 0 || avio_seek(m.format->pb, 0, SEEK_SET) < 0) return false;
+  }
+  avcodec_flush_buffers(m.codec);
+  m.pending.clear();
+  m.pendingAt = 0;
+  m.eof = false;
+  if (!m.ResetConverter()) return m.Broken();
+  return true;
+}
+
+bool Decoder::Failed() const { return impl_->failed; }
+
+}  // namespace plat::stream

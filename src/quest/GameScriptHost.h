@@ -1,0 +1,41 @@
+// The game's script host: game functions by IDCode, the exchange of the
+// game's values with the script variables, the talk call and the error sink.
+#pragma once
+#include <array>
+
+#include "quest/script/ScriptHost.h"
+
+// One call of a game function: its arguments (at least 11 and a spare) and
+// its result, which starts as integer 0.
+struct UserFuncCall {
+  int idCode = 0;
+  int argCount = 0;
+  ScriptValue* args = nullptr;
+  ScriptValue* result = nullptr;
+  int Int(int i) const { return i < argCount ? args[i].GetInt() : 0; }
+  std::string Str(int i) const { return i < argCount ? args[i].GetString() : std::string(); }
+  void Return(int v) const { result->SetInt(v); }
+  void Return(std::string_view s) const { result->SetString(s); }
+};
+
+using UserFuncHandler = void (*)(const UserFuncCall&);
+
+inline constexpr int kMaxIdCode = 180;
+
+class GameScriptHost : public ScriptHost {
+ public:
+  static GameScriptHost& Instance();
+  int UserFunc(int idCode, int argCount, ScriptValue* args, ScriptValue* result) override;
+  int Talk(QuestInterpreter& script, bool withAnswers) override;
+  void ExportScriptVariables(QuestInterpreter& script) override;
+  void ImportScriptVariables(QuestInterpreter& script) override;
+  // Errors are logged by the interpreter and go no further.
+  void ScriptError(int, const char*) override {}
+
+  // The handler of an IDCode (null: unknown) and whether the recorder keeps its calls.
+  static void Register(int idCode, UserFuncHandler handler, bool recorded);
+  static bool IsKnown(int idCode);
+};
+
+// Registers the IDCodes the game answers (QuestIdCodes.cpp).
+void RegisterQuestIdCodes();

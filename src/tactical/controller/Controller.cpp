@@ -1,0 +1,569 @@
+#include "tactical/controller/Controller.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/window/Window.h"
+#include "render/Overlay2D.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "ui/Control.h"
+#include "ui/KeyBindings.h"
+#include "ui/ScreenManager.h"
+#include "ui/Window.h"
+
+namespace win = plat::window;
+
+namespace {
+
+Controller* g_controller = nullptr;
+
+constexpr int kVkShift = 16, kVkCtrl = 17, kVkAlt = 18, kVkEscape = 27;
+constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionFirstSlot = -130, kActionLastSlot = -138;
+
+bool Held(int vk) { return win::IsKeyDown(vk); }
+
+bool ContainsControl(ControlLink* list, const Control* c) {
+  for (ControlLink* n = list; n; n = n->next)
+    if (n->control == c || ContainsControl(n->control->m_Children, c)) return true;
+  return false;
+}
+
+// The control still belongs to the current window (a callback may have
+// switched screens since it was pressed).
+bool IsLive(const Control* c) {
+  Window* w = ScreenManager::Current();
+  return c && w && (c == w->m_Default || ContainsControl(w->m_Controls, c));
+}
+
+// Modes whose payload survives a push: the rest start fresh on a pop.
+bool KeepsPayload(int mode) { return mode != kModeIdle && mode != 13 && mode != kModeFrame && mode != 22; }
+
+}  // namespace
+
+Controller* TheController() { return g_controller; }
+void SetTheController(Controller* c) { g_controller = c; }
+
+Controller::Controller(ControllerHost& host) : m_Host(host) { EnterModeWith(kModeIdle, nullptr); }
+
+Controller::~Controller() {
+  if (g_controller == this) g_controller = nullptr;
+}
+
+// ---- modes ----
+
+void Controller::SetMode(int mode, void* /*payload*/, bool /*restore*/) {
+  EnterModeWith(mode, nullptr);
+  HandleMouse(true);
+}
+
+void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
+  if (mode == m_Mode && !m_Locked) return;
+  if (m_Locked && mode != -1) {
+    const bool aimLock = m_LockedMode == 3 || m_LockedMode == 4 || m_LockedMode == 8;
+    const bool allowed = aimLock ? (mode == 3 || mode == 4 || mode == 8 || mode == kModeControl)
+                                 : (mode == m_LockedMode || mode == kModeControl);
+    if (!allowed) return;
+  }
+  if (ZMonster* main = MainSelected(); main && (mode == 2 || mode == 3 || mode == 4))
+    main->m_RememberedInputMode = mode;
+  LeaveMode();
+  m_Payload = ControllerPayload{};
+  if (mode < 0) return;
+  m_Mode = mode;
+  if (restore && KeepsPayload(mode)) m_Payload = *restore;
+  switch (mode) {
+    case kModeTarget:
+      if (m_Payload.subject < 0)
+        if (ZMonster* a = HostileUnderCursor()) m_Payload.subject = a->GUMID;
+      if (m_Payload.subject < 0) {
+        EnterModeWith(kModeAim, nullptr);
+        return;
+      }
+      m_MarkersOnly = true;
+      break;
+    case kModeOwnActor:
+      if (m_Payload.subject < 0)
+        if (ZMonster* a = OwnActorUnderCursor(m_CursorX, m_CursorY)) m_Payload.subject = a->GUMID;
+      m_MarkersOnly = m_Payload.subject >= 0;
+      break;
+    case kModeMove:
+      m_MarkersOnly = true;
+      break;
+    case kModeFrame:
+    case kModeControl:
+    case kModeIdle:
+    case kModeOffLevel:
+      m_MarkersOnly = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void Controller::LeaveMode() {
+  if (m_Mode == -1) return;
+  if (m_Mode == kModeControl && ScreenManager::Current()) {
+    Control* c = m_Payload.control;
+    if (IsLive(c) && !c->m_Toggle) c->m_Held = 0;
+  }
+  if (m_Mode == kModeFrame) m_DragStartX = m_DragStartY = -1;
+  m_MarkersOnly = true;
+  m_Mode = -1;
+}
+
+void Controller::PushMode() {
+  if (m_Stack.size() >= kMaxStack) {
+    // A push nobody popped: the oldest saved mode goes (said once a run).
+    static bool told = false;
+    if (!told)
+      LogMessage(4, "Controller: more than %d saved modes; the oldest (mode %d) is dropped", int(kMaxStack),
+                 m_Stack.front().mode);
+    told = true;
+    m_Stack.erase(m_Stack.begin());
+  }
+  m_Stack.push_back(ModeNode{m_Mode, m_Payload});
+}
+
+void Controller::Push(int mode) {
+  PushMode();
+  SetMode(mode, nullptr, false);
+}
+
+bool Controller::PopMode() {
+  if (m_Stack.empty()) return false;
+  const ModeNode top = m_Stack.back();
+  m_Stack.pop_back();
+  EnterModeWith(top.mode, &top.payload);
+  HandleMouse(true);
+  return true;
+}
+
+void Controller::LockMode(int mode) {
+  m_Locked = true;
+  m_LockedMode = mode;
+  SetMode(mode, nullptr, false);
+}
+
+void Controller::Unlock() {
+  m_Locked = false;
+  m_LockedMode = -1;
+}
+
+void Controller::Shutdown() {
+  LeaveMode();
+  m_Stack.clear();
+}
+
+void Controller::ClickWidget(Control* c) {
+  if (!c) return;
+  const int x = m_CursorX, y = m_CursorY;
+  const int screen = ScreenManager::OpenScreen();
+  const std::uint8_t hover = c->m_Hover;
+  m_CursorX = c->m_X + c->m_Width / 2;
+  m_CursorY = c->m_Y + c->m_Height / 2;
+  c->m_Hover = 1;
+  c->m_OnPress(c);
+  c->m_OnRelease(c);
+  if (ScreenManager::OpenScreen() == screen) c->m_Hover = hover;
+  m_CursorX = x;
+  m_CursorY = y;
+}
+
+Texture* Controller::CursorPicture(int* hotX, int* hotY) {
+  Window* w = ScreenManager::Current();
+  if (hotX) *hotX = w ? w->m_CursorHotX : 0;
+  if (hotY) *hotY = w ? w->m_CursorHotY : 0;
+  return w ? w->m_Cursor : nullptr;
+}
+
+// ---- buttons ----
+
+Control* Controller::ControlUnderCursor() {
+  Window* w = ScreenManager::Current();
+  if (!w) return nullptr;
+  Control* c = w->HitTest(m_CursorX, m_CursorY, true, true);
+  // The tactical screen's own backdrop is the level, not a control.
+  if (c && c == w->m_Default && m_Host.OnTacticalScreen()) return nullptr;
+  return c;
+}
+
+bool Controller::OverControl() { return ControlUnderCursor() != nullptr; }
+
+void Controller::OnLeftButton(bool down) {
+  m_RightClick = false;
+  m_LeftHeld = down;
+  if (!down) return;
+  // A press on a control is the interface's, whatever the mode (menus have
+  // no idle tick to enter mode 9 first).
+  Control* c = ControlUnderCursor();
+  if (c && m_Mode != kModeControl && m_Mode != kModeItemOnCursor) Push(kModeControl);
+  switch (m_Mode) {
+    case kModeMove:
+    case kModeOffLevel:
+      m_DragStartX = m_CursorX;
+      m_DragStartY = m_CursorY;
+      break;
+    case kModeControl:
+      m_Payload.control = c;
+      if (c) c->m_OnPress(c);
+      break;
+    case kModeUseTarget: {
+      CursorTarget t;
+      if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckSwitch) OrderUseSwitch(t.normal, t.value);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Controller::OnRightButton(bool down) {
+  TacticalCamera* cam = m_Host.Camera();
+  if (down) {
+    if (m_Mode == kModeControl || OverControl()) {
+      if (m_Mode != kModeControl) Push(kModeControl);
+      m_RightHeld = true;
+      Control* c = ControlUnderCursor();
+      m_Payload.control = c;
+      if (c) c->m_OnRightPress(c);
+      return;
+    }
+    if (cam) {
+      m_RightAngles[0] = cam->m_Angles.pitch, m_RightAngles[1] = cam->m_Angles.yaw,
+      m_RightAngles[2] = cam->m_Angles.roll;
+    }
+    m_RightClick = false;
+  } else if (cam) {
+    const float dp = cam->m_Angles.pitch - m_RightAngles[0], dy = cam->m_Angles.yaw - m_RightAngles[1],
+                dr = cam->m_Angles.roll - m_RightAngles[2];
+    m_RightClick = dp * dp + dy * dy + dr * dr < 0.05f * 0.05f;
+  } else {
+    m_RightClick = true;
+  }
+  m_RightHeld = down;
+}
+
+void Controller::OnMiddleButton(bool down) {
+  m_RightClick = false;
+  m_MiddleHeld = down;
+}
+
+void Controller::CaptureCursor(bool on) {
+  if (on == m_Captured) return;
+  m_Captured = on;
+  win::CaptureCursor(on);
+  if (on) {
+    win::GetCursorPos(&m_SavedCursorX, &m_SavedCursorY);
+    win::SetCursorPos(win::BackBufferWidth() / 2, win::BackBufferHeight() / 2);
+  } else {
+    win::SetCursorPos(m_SavedCursorX, m_SavedCursorY);
+    m_CursorX = m_SavedCursorX;
+    m_CursorY = m_SavedCursorY;
+  }
+}
+
+// ---- input ----
+
+int Controller::HandleInput(int code) {
+  Window* w = ScreenManager::Current();
+  if (!w) return 0;
+  if (code == 1)
+    for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload.control);
+  if (ConsoleHandleKey(code)) return 1;
+  if (m_Mode == kModeMenu && code == kVkEscape) {
+    PopMode();
+    return 1;
+  }
+  if (w->OnKey(code)) return 1;
+  if (int r = ModeHandler(code)) return r;
+  return GlobalAction(code);
+}
+
+bool Controller::ChooseHoverMode() {
+  CursorTarget t;
+  if (!ClassifyUnderCursor(m_CursorX, m_CursorY, &t)) return false;
+  int mode = -1;
+  switch (t.kind) {
+    case ckOwnActor: {
+      ZMonster* main = MainSelected();
+      bool othersSelected = false;
+      senses::ForEachActor([&](ZMonster* a) {
+        if (a != main && a->Selected && a->SideIndex == m_Host.LocalSide()) othersSelected = true;
+      });
+      if (t.actor == main && !othersSelected) {
+        m_Host.FollowActorFloor(main);
+        return false;
+      }
+      mode = kModeOwnActor;
+      break;
+    }
+    case ckSwitch:
+      mode = kModeUseTarget;
+      break;
+    case ckHostileActor:
+      // Aiming needs a weapon in the main actor's hands.
+      if (!MainSelected() || !MainSelected()->BodyInfo.GetItemInHands() ||
+          MainSelected()->BodyInfo.GetItemInHands()->Family() != ifWeapon)
+        return false;
+      mode = kModeTarget;
+      break;
+    default:
+      // Talk, targets, light switches and usable things wait for their orders.
+      return false;
+  }
+  if (mode == m_Mode) return true;
+  Push(mode);
+  return true;
+}
+
+ZMonster* Controller::HostileUnderCursor() {
+  CursorTarget t;
+  return ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckHostileActor ? t.actor : nullptr;
+}
+
+// A right click in the move mode: aim with the weapon in hands.
+void Controller::RightClickChoice() {
+  m_RightClick = false;
+  if (Held(kVkShift)) return;  // the fire-trigger panel comes with the HUD
+  ZMonster* main = MainSelected();
+  Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+  if (!hands || hands->Family() != ifWeapon) return;
+  Push(kModeAim);
+}
+
+void Controller::DragTest() {
+  if (!m_LeftHeld || m_DragStartX < 0) return;
+  const float sx = float(win::BackBufferWidth()) / 800.0f, sy = float(win::BackBufferHeight()) / 600.0f;
+  if (float(std::abs(m_CursorX - m_DragStartX)) > 8 * sx || float(std::abs(m_CursorY - m_DragStartY)) > 8 * sy) {
+    const int x = m_DragStartX, y = m_DragStartY;
+    SetMode(kModeFrame, nullptr, false);
+    m_DragStartX = x, m_DragStartY = y;
+  }
+}
+
+int Controller::ModeHandler(int code) {
+  const bool tactical = m_Host.OnTacticalScreen();
+  switch (m_Mode) {
+    case kModeIdle:
+      if (code != -1) return 0;
+      if (OverControl()) {
+        Push(kModeControl);
+      } else if (tactical && OwnActorUnderCursor(m_CursorX, m_CursorY)) {
+        Push(kModeOwnActor);
+      } else if (tactical && MainSelected()) {
+        // A level with a squad: the move mode is the home of the cursor.
+        SetMode(kModeMove, nullptr, false);
+      }
+      return 0;
+    case kModeOwnActor: {
+      ZMonster* subject = FindMonsterByGUMID(m_Payload.subject, false);
+      if (code == -1) {
+        if (OverControl())
+          Push(kModeControl);
+        else if (!subject || OwnActorUnderCursor(m_CursorX, m_CursorY) != subject)
+          PopMode();
+        return 0;
+      }
+      if (code != 1 || !subject) return 0;
+      ZMonster* main = MainSelected();
+      if (Held(kVkCtrl) || Held(kVkShift)) {
+        if (!subject->Selected)
+          subject->Select(true);
+        else if (subject != main || Held(kVkShift))
+          subject->Deselect();
+        if (!MainSelected()) SetMainSelected(subject);
+      } else if (Held(kVkAlt)) {
+        if (subject != main) subject->Deselect();
+      } else {
+        SelectOnlyKeepView(subject);
+      }
+      m_Stack.clear();
+      SetMode(kModeMove, nullptr, false);
+      return 1;
+    }
+    case kModeMove:
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+          return 0;
+        }
+        // A drag that began here frames, whatever the hover chose meanwhile.
+        const bool dragging = m_LeftHeld && m_DragStartX >= 0;
+        if (tactical) ChooseHoverMode();
+        if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected()) RightClickChoice();
+        if (dragging) DragTest();
+        return 0;
+      }
+      if (!tactical) return 0;
+      if (code == 1 && Held(kVkShift)) return OrderTurn() ? 1 : 0;
+      if (code == 1) return OrderMove(false) ? 1 : 0;
+      if (code == 515) return OrderMove(true) ? 1 : 0;
+      return 0;
+    case kModeControl: {
+      Control* c = m_Payload.control;
+      if (code == -1) {
+        if (!OverControl() && !(c && m_LeftHeld)) PopMode();
+        return 0;
+      }
+      if (code != 1 && code != 2) return 0;
+      if (!IsLive(c)) {
+        m_Payload.control = nullptr;
+        return 0;
+      }
+      if (code == 1 && !(c->m_PressedLook || c->m_Held)) return 0;
+      if (Window* w = ScreenManager::Current()) w->HitTest(m_CursorX, m_CursorY, true, true);
+      if (code == 1)
+        c->m_OnRelease(c);
+      else
+        c->m_OnRightRelease(c);
+      if (m_Mode == kModeControl) m_Payload.control = nullptr;
+      return 1;
+    }
+    case kModeFrame:
+      if (code == 1) {
+        SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
+        m_Stack.clear();
+        SetMode(kModeMove, nullptr, false);
+        return 1;
+      }
+      return 0;
+    case kModeTarget: {
+      ZMonster* target = FindMonsterByGUMID(m_Payload.subject, false);
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+        } else if (m_RightClick) {
+          m_RightClick = false;  // the fire-trigger panel comes with the HUD
+        } else if (!tactical || HostileUnderCursor() != target) {
+          PopMode();
+        }
+        return 0;
+      }
+      if (code == 1 && tactical) return OrderFire(target) ? 1 : 0;
+      return 0;
+    }
+    case kModeAim:
+      if (tactical && code != 1 && code != 2) {
+        if (ZMonster* hostile = HostileUnderCursor()) {
+          SetMode(kModeTarget, nullptr, false);
+          m_Payload.subject = hostile->GUMID;
+          return 0;
+        }
+      }
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+        } else if (m_RightClick) {
+          m_RightClick = false;
+          PopMode();
+        }
+        return 0;
+      }
+      if (code == 1 && tactical) {
+        OrderFire(nullptr);
+        if (!m_Preview) PopMode();
+        return 1;
+      }
+      return 0;
+    case kModeUseTarget:
+      if (code == -1) {
+        CursorTarget t;
+        if (OverControl())
+          Push(kModeControl);
+        else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckSwitch)
+          PopMode();
+      }
+      return code == 1 ? 1 : 0;
+    case kModeOffLevel:
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+          return 0;
+        }
+        ZMonster* own = OwnActorUnderCursor(m_CursorX, m_CursorY);
+        if (own && own != MainSelected()) {
+          Push(kModeOwnActor);
+          return 0;
+        }
+        DragTest();
+      }
+      return 0;
+    default:
+      if (code == -1 && OverControl()) Push(kModeControl);
+      return 0;
+  }
+}
+
+int Controller::GlobalAction(int code) {
+  const int action = KeyBindings::ActionForKey(code);
+  if (!m_Host.InMenus() && action <= kActionFirstSlot && action >= kActionLastSlot) {
+    SelectMemberBySlot(kActionFirstSlot - action + 1);
+    return 1;
+  }
+  // The HUD's key handler selects the next member; until the HUD exists the
+  // controller does.
+  if (!m_Host.InMenus() && action == kActionNextMember) {
+    SelectNextMember();
+    return 1;
+  }
+  if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
+  return 0;
+}
+
+// "Shots\Shot_HH_MM_SS.jpg"; a second one within the same second gets "_2", "_3" ...
+bool Controller::Screenshot() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char base[64];
+  std::snprintf(base, sizeof base, "Shots\\Shot_%02d_%02d_%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  std::string path = std::string(base) + ".jpg";
+  for (int n = 2; plat::fs::Exists(path) && n < 1000; ++n) path = std::string(base) + "_" + std::to_string(n) + ".jpg";
+  if (plat::fs::Exists(path)) return false;
+  const bool ok = m_Host.SaveScreenshot(path.c_str());
+  if (ok) LogMessage(4, "Screenshot %s written", path.c_str());
+  return ok;
+}
+
+// ---- the mouse between clicks ----
+
+void Controller::HandleMouse(bool force) {
+  int x = m_CursorX, y = m_CursorY;
+  win::GetCursorPos(&x, &y);
+  const bool moved = force || x != m_CursorX || y != m_CursorY;
+  if (m_Captured) return;  // the camera turns; the cursor stays where it was
+  m_CursorX = x, m_CursorY = y;
+  if (moved && !force) m_RightClick = false;
+  if (force) return;
+  switch (m_Mode) {
+    case kModeOwnActor:
+      if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
+      break;
+    default:
+      break;
+  }
+}
+
+void Controller::FollowCursor() {
+  if (!m_Captured) win::GetCursorPos(&m_CursorX, &m_CursorY);
+}
+
+void Controller::DrawCursor() {
+  if (m_Captured || m_Mode != kModeFrame || m_DragStartX < 0) return;
+  // The selection frame between the press and the cursor.
+  const int x0 = m_DragStartX, y0 = m_DragStartY, x1 = m_CursorX, y1 = m_CursorY;
+  const std::uint32_t amber = 0xE0E0B040u;
+  DrawLine2D(x0, y0, x1, y0, amber, amber);
+  DrawLine2D(x1, y0, x1, y1, amber, amber);
+  DrawLine2D(x1, y1, x0, y1, amber, amber);
+  DrawLine2D(x0, y1, x0, y0, amber, amber);
+}

@@ -1,0 +1,220 @@
+// The tactical input controller: the one object that turns the player's
+// mouse and keys into orders on the tactical screen and routes them to the
+// controls of every other screen. Everything depends on the current input
+// mode (0..27); a mode left only for a while is pushed with its payload on a
+// stack and restored by popping it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/MathTypes.h"
+#include "ui/ControllerLink.h"
+
+class Control;
+class Texture;
+class ZMonster;
+class TacticalCamera;
+struct CollisionObject;
+
+// Modes named by the code that enters them.
+enum ControllerMode : int {
+  kModeIdle = 0,
+  kModeOwnActor = 1,
+  kModeMove = 2,
+  kModeTarget = 3,
+  kModeAim = 4,
+  kModeControl = 9,
+  kModeUseTarget = 14,
+  kModeItemOnCursor = 10,
+  kModeMenu = 15,
+  kModeFrame = 20,
+  kModeTalk = 21,
+  kModeOffLevel = 22,
+  kModePathEnd = 26,
+  kModeMeasure = 27,
+};
+
+// What lies under the cursor (ClassifyUnderCursor).
+enum CursorKind : int {
+  ckNothing = 0,
+  ckSwitch = 2,
+  ckLightSwitch = 3,
+  ckPassage = 4,
+  ckOwnActor = 5,
+  ckHostileActor = 6,
+  ckFriendlyActor = 7,
+  ckDeadActor = 8,
+  ckQuestObject = 9,
+};
+
+struct CursorTarget {
+  int kind = ckNothing;
+  int value = 0;              // switch index, light group
+  ZMonster* actor = nullptr;  // kinds 5..8
+  Vec3 point, normal;         // where the pick met the level object
+};
+
+// The data of a mode. Actors are kept by GUMID; points and the cursor
+// record by value, so that a push and a pop copy them and nothing is shared.
+struct ControllerPayload {
+  int subject = -1;             // GUMID of the actor the mode is about (modes 1, 3, 19, 21, 24, 25)
+  Control* control = nullptr;   // mode 9: the pressed control
+  Vec3 start, current;          // modes 7, 8, 27
+  bool secondMarker = false;    // modes 2, 23: the disabled sprite shows instead of the path end
+  bool ctrlAtEntry = false;     // mode 24
+  std::uint8_t savedPause = 0;  // mode 10
+  float throwArc = 1000000.0f;
+};
+
+struct ModeNode {
+  int mode;
+  ControllerPayload payload;
+};
+
+// What the controller asks of the shell: the screen and game state, the
+// camera, the fire-and-forget actions of the global keys.
+class ControllerHost {
+ public:
+  virtual ~ControllerHost() = default;
+  // A level is shown on the tactical screen (screen 0, the tactical game state).
+  virtual bool OnTacticalScreen() = 0;
+  virtual bool InMenus() = 0;
+  // The camera (null without a level) and its view for picking.
+  virtual TacticalCamera* Camera() = 0;
+  virtual bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) = 0;
+  // A full-size picture of the back buffer written as JPEG.
+  virtual bool SaveScreenshot(const char* path) = 0;
+  virtual int LocalSide() = 0;
+  // The floor cut-away follows the actor for a while.
+  virtual void FollowActorFloor(ZMonster*) {}
+  // The selection's speech and the orders' answers (sound).
+  virtual void ConfirmOrder(ZMonster*) {}
+  virtual void SayImpossible(ZMonster*, int) {}
+  // The planning key Z and graph test runs: orders are appended.
+  virtual bool AppendOrders() = 0;
+  virtual std::int64_t FrameNumber() = 0;
+};
+
+class Controller : public ControllerLink {
+ public:
+  static constexpr std::size_t kMaxStack = 64;
+
+  explicit Controller(ControllerHost& host);
+  ~Controller() override;
+
+  // ---- ControllerLink ----
+  int CursorX() override { return m_CursorX; }
+  int CursorY() override { return m_CursorY; }
+  bool LeftButtonDown() override { return m_LeftHeld; }
+  bool IsCursorCaptured() override { return m_Captured; }
+  int Mode() override { return m_Mode; }
+  void SetMode(int mode, void* payload, bool restore) override;
+  void PushMode() override;
+  bool PopMode() override;
+  bool HasSavedModes() override { return !m_Stack.empty(); }
+  Control* PayloadControl() override { return m_Payload.control; }
+  void ClearPayloadControl() override { m_Payload.control = nullptr; }
+  void ClickWidget(Control* c) override;
+  Texture* CursorPicture(int* hotX, int* hotY) override;
+
+  // Enters the mode with a payload to restore (a pop), or fresh.
+  void EnterModeWith(int mode, const ControllerPayload* restore);
+  // Saves the current mode and enters another.
+  void Push(int mode);
+  std::size_t StackDepth() const { return m_Stack.size(); }
+  void LockMode(int mode);
+  void Unlock();
+  void Shutdown();
+
+  // ---- input from the window procedure ----
+  void OnLeftButton(bool down);
+  void OnRightButton(bool down);
+  void OnMiddleButton(bool down);
+  void CaptureCursor(bool on);
+  void SetHeldKey(int key) { m_HeldKey = key; }
+  bool RightHeld() const { return m_RightHeld; }
+  bool MiddleHeld() const { return m_MiddleHeld; }
+  // The cursor follows the system cursor (not while captured).
+  void FollowCursor();
+  // 1 left release, 515 double click, 2 right release, -1 release or the
+  // idle tick, else a virtual key. Nonzero when consumed.
+  int HandleInput(int code);
+  // Once a frame (force false) and after every SetMode (force true).
+  void HandleMouse(bool force);
+  void DrawCursor();
+
+  // ---- picking ----
+  // The world point under the cursor; with absolute its y is `height`,
+  // else raised by it. Returns whether a surface was hit.
+  bool PickWorldPoint(Vec3* out, float height, bool absolute);
+  // Forces a new pick on the next call (the camera's orbit pivot).
+  void ForgetPick() { m_PickStamp = ~0ull; }
+  Vec3 PickGroundPoint(const Vec3& point, float height);
+  bool ScreenRay(int x, int y, Vec3* from, Vec3* direction);
+  ZMonster* OwnActorUnderCursor(int x, int y);
+  ZMonster* ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx);
+  bool ClassifyUnderCursor(int x, int y, CursorTarget* out);
+  // The point on the screen of a world point; false behind the camera.
+  bool ProjectToScreen(const Vec3& p, float* x, float* y);
+
+  // ---- selection ----
+  void SelectMemberBySlot(int slot);
+  void SelectNextMember();
+  void SelectInFrame(int x0, int y0, int x1, int y1);
+  // The selected members stand under the cursor (the console's "tele").
+  int TeleportSelected();
+
+  // ---- orders ----
+  // The selected members walk to the point under the cursor (run: a double click).
+  bool OrderMove(bool run);
+  // The selected members turn to face the point under the cursor.
+  bool OrderTurn();
+  // The selected members with a weapon fire at the actor (or at the point
+  // under the cursor when there is none).
+  bool OrderFire(ZMonster* target);
+  // The main selected actor walks up to the door (switch object) and uses it.
+  bool OrderUseSwitch(const Vec3& hitNormal, int switchIndex);
+
+  bool m_Preview = false;
+  int m_HeldKey = -1;
+  float m_AimHeight = 0;
+
+ private:
+  int ModeHandler(int code);
+  int GlobalAction(int code);
+  bool OverControl();
+  bool ChooseHoverMode();
+  void RightClickChoice();
+  ZMonster* HostileUnderCursor();
+  void DragTest();
+  void LeaveMode();
+  Control* ControlUnderCursor();
+  bool Screenshot();
+
+  ControllerHost& m_Host;
+  int m_Mode = -1;
+  ControllerPayload m_Payload;
+  std::vector<ModeNode> m_Stack;  // back: the top
+  int m_CursorX = -1, m_CursorY = -1;
+  int m_SavedCursorX = -1, m_SavedCursorY = -1;
+  int m_DragStartX = -1, m_DragStartY = -1;
+  bool m_MarkersOnly = false;
+  bool m_Captured = false;
+  bool m_RightClick = false;
+  bool m_LeftHeld = false, m_RightHeld = false, m_MiddleHeld = false;
+  bool m_Locked = false;
+  int m_LockedMode = -1;
+  float m_RightAngles[3] = {};
+  // The cached world pick: keyed by the cursor and a stamp of the view and frame.
+  int m_PickX = 10000, m_PickY = 10000;
+  std::uint64_t m_PickStamp = ~0ull;
+  Vec3 m_PickPoint, m_PickNormal;
+  const void* m_PickOwner = nullptr;  // the level object the pick met, or null
+  bool m_PickHit = false;
+  Vec3 m_GroundIn{1000000, 1000000, 1000000}, m_GroundOut;
+  int m_ShotSecond = -1;
+};
+
+Controller* TheController();
+void SetTheController(Controller* c);

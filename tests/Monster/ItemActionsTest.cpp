@@ -1,0 +1,191 @@
+// Orders that use items, on actors with the real queue code: the chains the
+// throw builder queues by pose, the grenade's release and scatter, the
+// seeded put-down spin, and the refusals of the reload and check builders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/WorldObject.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "items/Item.h"
+
+namespace {
+
+class ItemActions : public ::testing::Test {
+ protected:
+  ItemActions() {
+    SetActionHooks(&GameActionHooks::Instance());
+    SetLevelObjectLists(&objects, &ground, &mines);
+  }
+  ~ItemActions() override {
+    DeleteAllObjects(objects);
+    DeleteAllObjects(ground);
+    DeleteAllObjects(mines);
+    SetLevelObjectLists(nullptr, nullptr, nullptr);
+    SetActionHooks(&world.actions);
+  }
+  ZMonster* Make(const char* name, int side = 0) {
+    ZMonster* a = world.Make(name, side);
+    if (!a->Inventory) a->Inventory = world.neighbours.CreateDollPocketSet(a);
+    return a;
+  }
+  static void Hold(ZMonster* a, Item* item) { actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
+  static std::vector<int> Kinds(const ZMonster* a) {
+    std::vector<int> k;
+    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    return k;
+  }
+  int GroundCount() {
+    int n = 0;
+    for (SafeListIter it(ground); it.Next();) ++n;
+    return n;
+  }
+
+  actortest::ActorWorld world;
+  SafeList objects, ground, mines;
+};
+
+TEST_F(ItemActions, ThrowChainsByPose) {
+  struct Case {
+    int pose;
+    std::vector<int> kinds;
+  };
+  const Case cases[] = {
+      {0, {akPose, akTurn, akThrow, akPose}},
+      // The change back to sitting takes no time: the queue drops it.
+      {1, {akTurn, akThrow}},
+      {2, {akTurn, akThrow}},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Make("Hale");
+    Hold(a, actortest::NewItem("Grenade"));
+    a->ForcePose(c.pose, 0);
+    a->QueueThrowAt({6, 0, 0}, false);
+    EXPECT_EQ(Kinds(a), c.kinds) << "pose " << c.pose;
+    const QueuedAction* t = a->Actions;
+    while (t && t->WType != akThrow) t = t->next;
+    ASSERT_NE(t, nullptr);
+    const auto* v = t->Options.AsRecord<ThrowVector>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_GT(v->Velocity.x, 0) << "toward the point";
+    EXPECT_TRUE(std::isfinite(v->Velocity.y));
+    FreeActionList(&a->Actions);
+  }
+}
+
+TEST_F(ItemActions, NothingInHandsQueuesNoThrow) {
+  ZMonster* a = Make("Hale");
+  a->QueueThrowAt({6, 0, 0}, false);
+  EXPECT_EQ(a->Actions, nullptr);
+  a->QueueWeaponCheck(false);
+  EXPECT_EQ(a->Actions, nullptr);
+}
+
+TEST_F(ItemActions, AReleasedGrenadeFliesOnceFromTheHand) {
+  ZMonster* a = Make("Hale");
+  Item* grenade = actortest::NewItem("Grenade");
+  Hold(a, grenade);
+  a->ExecuteGrenadeThrow({0, 0, 10}, {0, 4, 8});
+  EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
+  ASSERT_EQ(GroundCount(), 1);
+  // The dispatcher calls again in the rest of the node: nothing more flies.
+  a->ExecuteGrenadeThrow({0, 0, 10}, {0, 4, 8});
+  EXPECT_EQ(GroundCount(), 1);
+  SafeListIter it(ground);
+  ASSERT_TRUE(it.Next());
+  WorldObject* o = it.As<WorldObject>();
+  EXPECT_NEAR(o->m_Velocity.z, 8, 0.5f);
+  EXPECT_TRUE(std::isfinite(o->m_SpinAxis.x));
+}
+
+TEST_F(ItemActions, GrenadeScatterStaysWithinTheSkillsShare) {
+  ZMonster* a = Make("Hale");
+  Item* grenade = actortest::NewItem("Grenade");
+  Hold(a, grenade);
+  for (int thr : {100, 0}) {
+    a->SkillInfo.Set(skThrowing, thr);
+    const float share = thr == 100 ? 0.05f : 0.25f;
+    float most = 0;
+    for (std::uint32_t seed = 1; seed <= 1000; ++seed) {
+      SeedRandom(seed);
+      a->SkillInfo.Set(skThrowing, thr);
+      ThrowRecord r;
+      ASSERT_TRUE(a->PrepareGrenadeThrow(r, {0, 0, 20}, {0, 5, 10}));
+      const float d = std::hypot(20.0f - r.hand.z, r.hand.x);
+      most = std::fmax(most, std::hypot(r.target.x, r.target.z - 20) / d);
+    }
+    EXPECT_LE(most, share + 0.01f) << thr;
+    EXPECT_GT(most, share * 0.9f) << thr;
+  }
+}
+
+TEST_F(ItemActions, PutDownSpinIsTheSameFromOneStampAndLeavesTheStream) {
+  ZMonster* a = Make("Hale");
+  float spins[2];
+  for (float& spin : spins) {
+    Item* rifle = actortest::NewItem("Rifle");
+    Hold(a, rifle);
+    PutDownOrder order;
+    order.Item = rifle;
+    order.Point = {0, 2, 3};
+    order.Stamp = 1234;
+    SeedRandom(77);
+    const std::uint32_t before = RandomState();
+    WorldObject* o = a->ReleaseItem({0, 0, 3}, order);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(RandomState(), before) << "the put-down draws in its own guard";
+    EXPECT_EQ(order.Item, nullptr);
+    EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
+    spin = o->m_SpinRate;
+  }
+  EXPECT_EQ(spins[0], spins[1]);
+}
+
+TEST_F(ItemActions, ReloadIsRefusedOnTheTradeScreen) {
+  ZMonster* a = Make("Hale");
+  world.neighbours.hudState = 5;
+  EXPECT_EQ(a->QueueReload(false, false), nullptr);
+  world.neighbours.hudState = 0;
+  QueuedAction* n = a->QueueReload(false, true);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->Options.Int(), 1);
+  EXPECT_EQ(n->Deletable, 0);
+}
+
+TEST_F(ItemActions, ThrowRecordRoundTripsAndRefusesNonsense) {
+  ThrowRecord r;
+  r.hand = {1, 2, 3};
+  r.target = {4, 5, 6};
+  r.id = 17;
+  r.spin = 7.5f;
+  r.velocity = {1, 8, 2};
+  std::vector<std::uint8_t> bytes;
+  r.Write(bytes);
+  ASSERT_EQ(bytes.size(), ThrowRecord::kWireSize);
+  ThrowRecord back;
+  ASSERT_TRUE(back.Read(bytes.data(), bytes.size()));
+  EXPECT_EQ(back.id, 17);
+  EXPECT_EQ(back.velocity.y, 8);
+  EXPECT_FALSE(back.Read(bytes.data(), bytes.size() - 1));
+  ThrowRecord fast = r;
+  fast.velocity = {400, 0, 0};
+  bytes.clear();
+  fast.Write(bytes);
+  EXPECT_FALSE(back.Read(bytes.data(), bytes.size()));
+  ThrowRecord bad = r;
+  bad.spin = NAN;
+  bytes.clear();
+  bad.Write(bytes);
+  EXPECT_FALSE(back.Read(bytes.data(), bytes.size()));
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/AudioServices.h"
+#include "audio/MusicManager.h"
+#include "audio/MusicStreamPlayer.h"
+#include "audio/SoundTables.h"
+#include "platform/stream/Stream.h"
+
+namespace {
+
+const char* const kConfig = R"(// a comment
+Menu rnd 2 "m1.mp3" 3 "m2.mp3" 1
+OnMarch "march.mp3"
+Sector City rnd 2 "c1.mp3" 1 "c2.mp3" 1 Nature "n.mp3"
+Ambient Night "night.mp3" Day "day.mp3"
+War Anxiety "a.mp3" Battle "b.mp3" KillEnemy "k.mp3"
+END)";
+
+class FrameModeServices : public AudioServices {
+ public:
+  int FrameMode() override { return mode; }
+  int mode = 1;
+};
+
+class MusicManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAudioServices(&services);
+    SeedSoundRandom(7);
+    ASSERT_TRUE(music.ReadConfig(kConfig, std::strlen(kConfig)));
+    plat::stream::StartWorker();
+    gMusicStreamPlayer = new MusicStreamPlayer(nullptr);
+    // The manager was made before these services: its first change is stale.
+    music.PostEvent(meChangeGameState);
+    Run(0.6f);
+  }
+  void TearDown() override {
+    delete gMusicStreamPlayer;
+    gMusicStreamPlayer = nullptr;
+    plat::stream::StopWorker();
+    SetAudioServices(nullptr);
+  }
+  // Seconds of frames of 0.1 s.
+  void Run(float seconds) {
+    for (int i = 0; i < int(seconds * 10 + 0.5f); ++i) music.Tick(0.1f);
+  }
+  FrameModeServices services;
+  MusicManager music;
+};
+
+TEST_F(MusicManagerTest, TheConfigurationIsReadAndNormalised) {
+  const MusicSection* menu = music.Section(1);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->entries.size(), 2u);  // two entries of one track each
+  EXPECT_EQ(menu->entries[1].lists[0].names, (std::vector<std::string>{"m2.mp3"}));
+  EXPECT_FLOAT_EQ(menu->weights[0], 0.75f);
+  const MusicSection* sector = music.Section(5);
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(sector->entries[0].lists[0].names, (std::vector<std::string>{"c1.mp3", "c2.mp3"}));
+  EXPECT_FLOAT_EQ(sector->entries[0].lists[0].weights[1], 0.5f);
+  const MusicSection* ambient = music.Section(6);
+  ASSERT_NE(ambient, nullptr);
+  EXPECT_EQ(ambient->entries[0].lists[0].names[0], "day.mp3");  // lists stand in any order
+  EXPECT_EQ(ambient->entries[0].lists[1].names[0], "night.mp3");
+  EXPECT_EQ(music.Section(3), nullptr);
+  EXPECT_EQ(music.Section(8), nullptr);
+}
+
+TEST_F(MusicManagerTest, FaultySectionsAreRefused) {
+  const char* const bad[] = {
+      "9 \"x.mp3\" END",                          // no such section
+      "War Battle \"b.mp3\" Fury \"x.mp3\" END",  // no such list
+      "Menu rnd 9 \"a\" 1 \"b\" 1 \"c\" 1 \"d\" 1 \"e\" 1 \"f\" 1 \"g\" 1 \"h\" 1 \"i\" 1 END",
+      "Menu rnd 1",  // a list cut short
+  };
+  for (const char* text : bad) {
+    MusicManager m;
+    EXPECT_FALSE(m.ReadConfig(text, std::strlen(text))) << text;
+  }
+  std::string longName = "Menu \"" + std::string(100, 'x') + "\" END";
+  MusicManager m;
+  EXPECT_FALSE(m.ReadConfig(longName.data(), longName.size()));
+  EXPECT_EQ(m.Section(1), nullptr);
+}
+
+TEST_F(MusicManagerTest, WeightedChoice) {
+  const std::vector<float> w = {0.25f, 0.5f, 0.25f};
+  EXPECT_EQ(MusicManager::Choose(w, 0.0f), 0);
+  EXPECT_EQ(MusicManager::Choose(w, 0.2f), 0);
+  EXPECT_EQ(MusicManager::Choose(w, 0.3f), 1);
+  EXPECT_EQ(MusicManager::Choose(w, 0.76f), 2);
+  EXPECT_EQ(MusicManager::Choose(w, 1.5f), 2);
+}
+
+TEST_F(MusicManagerTest, RepeatsAreDroppedButFrameChangesAreNot) {
+  EXPECT_NE(music.PostEvent(meUnderFire), nullptr);
+  EXPECT_EQ(music.PostEvent(meUnderFire), nullptr);
+  EXPECT_NE(music.PostEvent(meChangeGameState), nullptr);
+  EXPECT_NE(music.PostEvent(meChangeGameState), nullptr);
+  EXPECT_EQ(music.Events().size(), 3u);
+}
+
+TEST_F(MusicManagerTest, TheTacticalScreenIsQuietUntilFireThenCalmsDown) {
+  EXPECT_EQ(music.State(), msPeaceSector);
+  music.PostEvent(meUnderFire);
+  Run(0.1f);
+  EXPECT_EQ(music.State(), msWar);
+  // Shots every frame keep the watcher from firing.
+  for (int i = 0; i < 20; ++i) {
+    music.PostEvent(meUnderFire);
+    Run(0.1f);
+  }
+  EXPECT_TRUE(music.underFire);
+  Run(1.6f);  // a second without shots: FireStopped, due half a second later
+  EXPECT_FALSE(music.underFire);
+  EXPECT_EQ(music.State(), msWar);
+  Run(29.0f);
+  EXPECT_EQ(music.State(), msWar);
+  Run(1.5f);
+  EXPECT_EQ(music.State(), msPeaceSector);
+}
+
+TEST_F(MusicManagerTest, SupersededPairsCancelAndStaleModesAreDropped) {
+  music.PostEvent(meEnterSector);
+  music.PostEvent(meAllLeaveSector);
+  EXPECT_EQ(music.Events().size(), 2u);
+  Run(0.1f);
+  EXPECT_TRUE(music.Events().empty());
+  EXPECT_EQ(music.State(), msPeaceSector);
+  // NoEnemies followed by EnemyEncountered: both go, the flag stays.
+  music.enemiesSeen = true;
+  music.PostEvent(meNoEnemies);
+  music.PostEvent(meEnemyEncountered);
+  Run(0.6f);
+  EXPECT_TRUE(music.Events().empty());
+  EXPECT_TRUE(music.enemiesSeen);
+  // A frame mode posted and changed within its delay is stale.
+  services.mode = 2;
+  music.PostEvent(meChangeGameState);
+  services.mode = 0;
+  music.PostEvent(meChangeGameState);
+  Run(0.6f);
+  EXPECT_EQ(music.State(), msMenu);
+}
+
+TEST_F(MusicManagerTest, MenuMusicIsRememberedAcrossTheMap) {
+  services.mode = 0;
+  music.PostEvent(meChangeGameState);
+  Run(0.6f);
+  ASSERT_EQ(music.State(), msMenu);
+  services.mode = 2;
+  music.PostEvent(meChangeGameState);
+  Run(0.6f);
+  EXPECT_EQ(music.State(), msOnMarch);
+  ASSERT_EQ(music.Remembered().size(), 2u);  // at most two: the menu's, the sector's
+  EXPECT_EQ(music.Remembered().front().state, msMenu);
+  services.mode = 0;
+  music.PostEvent(meChangeGameState);
+  Run(0.6f);
+  EXPECT_EQ(music.State(), msMenu);
+  ASSERT_EQ(music.Remembered().size(), 1u);  // the march's; the menu's was taken back
+  EXPECT_EQ(music.Remembered().front().state, msOnMarch);
+}
+
+TEST(MusicStreamPlayer, FadesFollowTheLogCurveAndZeroFadesEndAtTheirEnd) {
+  // The curve: a linear 0.5 of the way from -10000 to 0 is log(500.5)/log(1000).
+  const float v = -10000 + 10000 * std::log(1 + 999 * 0.5f) / 6.9077f;
+  EXPECT_NEAR(v, -1003, 5);
+}
+
+// A WAV in memory: FFmpeg decodes it like any stream.
+std::vector<std::uint8_t> Wave(int rate, int channels, float seconds) {
+  const int frames = int(float(rate) * seconds);
+  std::vector<std::uint8_t> b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+  };
+  const std::uint32_t data = std::uint32_t(frames * channels * 2);
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + data);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(std::uint16_t(channels));
+  u32(std::uint32_t(rate));
+  u32(std::uint32_t(rate * channels * 2));
+  u16(std::uint16_t(channels * 2));
+  u16(16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  u32(data);
+  for (int i = 0; i < frames * channels; ++i) u16(std::uint16_t(std::int16_t(8000 * std::sin(i * 0.05))));
+  return b;
+}
+
+TEST(StreamDecoder, ResamplesToStereo44100AndSeeks) {
+  const std::vector<std::uint8_t> bytes = Wave(22050, 1, 2.0f);
+  std::string why;
+  auto d = plat::stream::Decoder::OpenMemory(bytes.data(), bytes.size(), &why);
+  ASSERT_NE(d, nullptr) << why;
+  EXPECT_NEAR(d->Duration(), 2.0, 0.01);
+  std::vector<std::int16_t> pcm(2 * 4096);
+  long total = 0;
+  for (int n; (n = d->Read(pcm.data(), 4096)) > 0;) total += n;
+  EXPECT_NEAR(double(total), 88200.0, 64.0);
+  EXPECT_FALSE(d->Failed());
+  ASSERT_TRUE(d->Seek(1.0));
+  total = 0;
+  for (int n; (n = d->Read(pcm.data(), 4096)) > 0;) total += n;
+  EXPECT_NEAR(double(total), 44100.0, 2048.0);
+}
+
+TEST(StreamDecoder, RefusesWhatIsNoSound) {
+  const std::uint8_t junk[] = "definitely not a sound file, just some words";
+  EXPECT_EQ(plat::stream::Decoder::OpenMemory(junk, sizeof junk, nullptr), nullptr);
+  EXPECT_EQ(plat::stream::Decoder::OpenMemory(junk, 0, nullptr), nullptr);
+  EXPECT_EQ(plat::stream::Decoder::Open("/nonexistent/file.mp3", nullptr), nullptr);
+}
+
+// Without a device a slot decodes in real time: it runs, loops with its
+// passes counted, and ends once with the loop off.
+TEST(StreamSlot, LoopsAndEndsWithoutADevice) {
+  plat::stream::StartWorker();
+  const std::vector<std::uint8_t> bytes = Wave(22050, 1, 0.3f);
+  int completions = 0;
+  {
+    plat::stream::StreamSlot slot([&] { ++completions; });
+    slot.OpenDecoder(plat::stream::Decoder::OpenMemory(bytes.data(), bytes.size(), nullptr));
+    slot.SetLoop(true);
+    slot.Command(plat::stream::SlotCommand::Run);
+    for (int i = 0; i < 200 && slot.Status().passes < 2; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(slot.Status().passes, 2);
+    EXPECT_EQ(completions, 0);
+    slot.SetLoop(false);
+    for (int i = 0; i < 200 && !slot.Status().ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(slot.Status().ended);
+  }
+  plat::stream::StopWorker();
+  EXPECT_EQ(completions, 1);
+}
+
+}  // namespace

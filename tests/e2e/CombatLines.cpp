@@ -1,0 +1,61 @@
+// The fire code in the demo level as "./run --level DEMO --exec Demo\Firefight"
+// shows it: the actors hold their weapons in their hands, a burst fired
+// through the real game's queue, bullets and hits wounds or kills a raider.
+// The lines run in order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/HookTable.h"
+#include "core/Random.h"
+
+namespace {
+
+using namespace e2e;
+
+const char* const kCombatHooks[] = {"AttachHandModel", "AttachWeaponModel", "IsAiming",   "CancelAiming",
+                                    "CanUseAimKind",   "TakeBlastHit",      "TakeImpact", "TakeBulletHit",
+                                    "DeviationDraw",   "RebuildHandModel",  "FireRound"};
+
+const Line kCombatLines[] = {
+    {"EveryoneHoldsHisWeaponModel",
+     [](Game& g) {
+       g.Frames(2);
+       for (const char* name : {"Hale", "Quist", "Venn", "Raider Hask", "Raider Pike"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_NE(a, nullptr) << name;
+         EXPECT_NE(a->InHandsModel, nullptr) << name << " shows nothing in his hands";
+       }
+     }},
+
+    {"ABurstThroughTheGameWoundsARaider",
+     [](Game& g) {
+       SeedRandom(27);
+       ZMonster* hask = Actor("Raider Hask");
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hask, nullptr);
+       ASSERT_NE(hale, nullptr);
+       const float before = hask->BodyInfo.HP;
+       const std::vector<std::string> out = g.Exec("Demo\\Firefight");
+       EXPECT_TRUE(Has(out, "Hale fires")) << Joined(out);
+       g.Seconds(6);
+       const RoundRecord& r = LastRound();
+       EXPECT_GT(r.distance, 0) << "no round was fired";
+       EXPECT_TRUE(hask->BodyInfo.HP < before || hask->IsDead() || hask->BodyInfo.PH < hask->BodyInfo.InitPH)
+           << "Hask is untouched; the last round " << (r.actor ? "met an actor" : "met no actor");
+       const std::string log = g.RunLog();
+       EXPECT_EQ(log.find("aiming skips a step: the weapon's \"LEFTHAND\" is missing"), std::string::npos);
+     }},
+
+    {"CombatHooksAreConnected",
+     [](Game&) {
+       for (const UnconnectedHook& h : UnconnectedHooks())
+         for (const char* name : kCombatHooks) EXPECT_NE(h.hook, name) << h.table << " answered its default";
+     }},
+};
+
+SQ_E2E_LINES(CombatLines, kCombatLines, "--level", "DEMO");
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The effects in the running game: "./run --level DEMO" with shots fired
+// from the console (dev_shoot) into the level's surfaces and a wounded
+// mercenary bleeding. The lines run in order on one game.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/TextReader.h"
+#include "effects/Decals.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectsSection.h"
+#include "world/Fragile.h"
+#include "world/World.h"
+
+namespace {
+
+using namespace e2e;
+
+int LiveDecals(int type) {
+  DecalManager* d = Decals();
+  if (!d) return -1;
+  int n = 0;
+  for (int i = 0; i < kDecalSlots; ++i)
+    if (d->Slot(i).visible && d->Slot(i).Alive() && (type < 0 || d->Slot(i).type == type)) ++n;
+  return n;
+}
+
+bool Printed(const std::vector<std::string>& lines, const char* what) {
+  for (const std::string& l : lines)
+    if (l.find(what) != std::string::npos) return true;
+  return false;
+}
+
+const Line kEffectLines[] = {
+    {"AShotIntoTheHouseWallLeavesAHoleAndSparks",
+     [](Game& g) {
+       ASSERT_NE(gEffectManager, nullptr);
+       const int before = LiveDecals(-1);
+       const auto out = g.Say("dev_shoot \"5.56 Ball\" from 2 1.5 -6 to 8 1.5 6");
+       ASSERT_TRUE(Printed(out, "hits triangle")) << (out.empty() ? "" : out.back());
+       int sparks = 0;
+       for (int f = 0; f < 6 && sparks == 0; ++f) {
+         g.Frames(1);
+         sparks = gEffectManager->Count(etSpark);
+       }
+       EXPECT_GT(sparks, 0);
+       EXPECT_EQ(LiveDecals(-1), before + 1);
+       g.Seconds(3);
+       EXPECT_EQ(gEffectManager->Count(etSpark), 0) << "sparks live at most about two seconds";
+       EXPECT_EQ(gEffectManager->Count(etShootData), 0);
+     }},
+
+    {"AShotThroughTheGroundFloorWindowBreaksIt",
+     [](Game& g) {
+       int before = 0;
+       for (FragileObject* f : CurrentWorld()->m_Fragile) before += f->BrokenCount() > 0;
+       g.Say("dev_shoot \"5.56 Ball\" from 12.6 1.5 -6 to 12.6 1.5 8");
+       g.Seconds(1);
+       int after = 0;
+       for (FragileObject* f : CurrentWorld()->m_Fragile) after += f->BrokenCount() > 0;
+       EXPECT_EQ(after, before + 1);
+     }},
+
+    {"AWoundedMercenaryLeavesBloodUnderHim",
+     [](Game& g) {
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       g.Say("dev_wound Rey 4 30 5");
+       int drops = 0;
+       for (int f = 0; f < 90 && drops == 0; ++f) {
+         g.Frames(1);
+         drops = gEffectManager->Count(etBloodDrop);
+       }
+       EXPECT_GT(drops, 0) << "blood drops within 3 s of the wound";
+       g.Seconds(5);
+       EXPECT_GT(LiveDecals(kDecalBlood), 0) << "a drop's spot becomes a stain";
+     }},
+
+    {"TheEffectsSectionReadsBackWhatItWrote",
+     [](Game& g) {
+       g.Say("dev_shoot \"5.56 Ball\" from 2 1.5 -6 to 8 1.5 6");
+       const int decals = LiveDecals(-1), bullets = gEffectManager->Count(etShootData);
+       ASSERT_EQ(bullets, 1);
+       const auto out = g.Say("dev_effects save e2e_effects.txt");
+       ASSERT_TRUE(Printed(out, "the section is in")) << (out.empty() ? "" : out.back());
+       g.Seconds(1);
+       TextReader r("e2e_effects.txt", false);
+       ASSERT_TRUE(r.IsKeyword("EffectManager", true));
+       EXPECT_EQ(LoadEffectsSection(r), 1) << "the bullet in flight";
+       EXPECT_EQ(LiveDecals(-1), decals);
+       EXPECT_EQ(gEffectManager->Count(etShootData), 1);
+       std::remove("e2e_effects.txt");
+       g.Seconds(1);
+       EXPECT_EQ(LiveDecals(-1), decals + 1) << "the loaded bullet arrives and leaves its hole";
+     }},
+};
+
+SQ_E2E_LINES(EffectLines, kEffectLines, "--level", "DEMO", "--time", "12:00");
+
+}  // namespace

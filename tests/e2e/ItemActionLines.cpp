@@ -1,0 +1,78 @@
+// Orders that use items in the demo level as "./run --level DEMO" shows it:
+// a grenade lobbed from the hands flies as a ground item, a put-down tosses
+// what is held, a reload is queued, and Demo\Ordnance runs. The lines run in
+// order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/WorldObject.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kGrenade = "Defensive Hand Grenade M61";
+
+bool Queued(const ZMonster* a, int kind) {
+  for (const QueuedAction* n = a->Actions; n; n = n->next)
+    if (n->WType == kind) return true;
+  return false;
+}
+
+std::string Spot(const Vec3& p) { return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z); }
+
+const Line kItemActionLines[] = {
+    {"ALobbedGrenadeFliesFromTheHands",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       std::vector<std::string> out = g.Say(std::string("dev_give Hale \"") + kGrenade + "\"");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       const Item* held = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(held, nullptr);
+       ASSERT_EQ(held->This->Name, kGrenade);
+       const std::vector<WorldObject*> before = GroundItemsOf(kGrenade);
+       const Vec3 target = hale->m_Position + Vec3{0, 0, 8};
+       out = g.Say("dev_lob Hale " + Spot(target));
+       ASSERT_TRUE(Has(out, "throws")) << Joined(out);
+       EXPECT_TRUE(Queued(hale, akThrow));
+       g.Seconds(3);
+       const std::vector<WorldObject*> thrown = Added(GroundItemsOf(kGrenade), before);
+       ASSERT_EQ(thrown.size(), 1u) << "no grenade left Hale's hands";
+       EXPECT_NE(hale->BodyInfo.GetItemInHands(), held);
+       // It flew toward the target, not dropped at the feet.
+       EXPECT_GT(LengthSq(thrown[0]->m_Position - hale->m_Position), 4.0f);
+     }},
+
+    {"AnArcIsPreviewed",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_arc Hale 0 0 0");
+       EXPECT_TRUE(Has(out, "releases at") || Has(out, "no throw")) << Joined(out);
+     }},
+
+    {"AReloadIsQueued",
+     [](Game& g) {
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       const std::vector<std::string> out = g.Say("dev_reload Quist");
+       ASSERT_TRUE(Has(out, "reloads")) << Joined(out);
+       EXPECT_TRUE(Queued(quist, akReload));
+       g.Seconds(3);
+     }},
+
+    {"OrdnanceFileRuns",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Exec("Demo\\Ordnance");
+       EXPECT_TRUE(Has(out, "throws")) << Joined(out);
+       g.Seconds(4);
+     }},
+};
+
+SQ_E2E_LINES(ItemActionLines, kItemActionLines, "--level", "DEMO");
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The action code's received messages from untrusted bytes: actor commands
+// (stun, step aside, lie down, and sub-types nobody reads), the sighting,
+// the adrenaline change and the creeping gait. The first byte picks the
+// message (low nibble) and the network mode (bits 4-5); the second the
+// sender: bit 7 from the server, bit 6 a local dispatch, the rest its side.
+// The actors are made afresh for every input.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Monster/actions/ActionMessages.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+void Quiet(const char*, std::uint32_t) {}
+
+using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
+constexpr Apply kAppliers[] = {ApplyActorCommandPayload, ApplySightingPayload, ApplyAdrenalinePayload,
+                               ApplyCreepPayload,        ApplyStunCommand,     ApplyStepAsideCommand,
+                               ApplyLieDownCommand};
+constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
+
+struct SideHooks : MultiPlayerHooks {
+  void SetActorSide(WorldObject* a, int side) override {
+    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
+  }
+};
+
+// A transport that sends nowhere, so that a mode can be set.
+struct Nowhere : NetTransport {
+  void SendToServer(const GameMessage&) override {}
+  void SendToAll(const GameMessage&) override {}
+  void SendToPlayer(int, const GameMessage&) override {}
+  void RelayToSide(int, const GameMessage&) override {}
+  void Service() override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool once = [] {
+    SetLogConsoleHook(Quiet);
+    InitActorStatics();
+    SetActionHooks(&GameActionHooks::Instance());
+    InstallActionMessageRoutes();
+    return true;
+  }();
+  (void)once;
+  fuzz::WriteSeedsIfAsked("fuzz_action_messages", [](auto& seeds) {
+    auto add = [&](const char* name, int kind, int mode, int sender, const std::vector<std::uint8_t>& payload) {
+      std::string bytes(1, char(kind | mode << 4));
+      bytes += char(sender);
+      bytes.append(payload.begin(), payload.end());
+      seeds.push_back({name, bytes});
+    };
+    std::vector<std::uint8_t> b, command;
+    WriteStunPayload(b, 0, 2, false);
+    WriteActorCommand(command, 0, b);
+    add("command_stun.bin", 0, 2, 0x80, command);
+    b.clear();
+    WriteStepAsidePayload(b, 1, 0, {1, 0, 0});
+    command.clear();
+    WriteActorCommand(command, 1, b);
+    add("command_step_aside.bin", 0, 2, 0x80, command);
+    b.clear();
+    WriteSightingPayload(b, 0, 1, 3);
+    add("sighting.bin", 1, 2, 0x80, b);
+    b.clear();
+    WriteAdrenalinePayload(b, 0, 3, 2.5f);
+    add("adrenaline.bin", 2, 2, 0x80, b);
+    b.clear();
+    WriteCreepPayload(b, 0, true);
+    add("creep_from_player.bin", 3, 3, 0, b);
+    b.clear();
+    WriteStunPayload(b, 1, -1, true);
+    add("stun_local.bin", 4, 0, 0x40, b);
+    b.clear();
+    WriteStepAsidePayload(b, 0, 1, {0, 0, 1});
+    add("step_aside_server.bin", 5, 3, 1, b);
+    b.assign({1, 0, 0, 0});
+    add("lie_down.bin", 6, 2, 0x80, b);
+  });
+  if (size < 2) return 0;
+  const int kind = (data[0] & 0x0F) % kKinds;
+  const int mode = (data[0] >> 4) & 3;
+  MessageSender sender;
+  sender.fromServer = (data[1] & 0x80) != 0;
+  sender.local = (data[1] & 0x40) != 0;
+  sender.side = (data[1] & 0x3F) == 0x3F ? -1 : (data[1] & 0x3F) % 3;
+  data += 2, size -= 2;
+
+  // Two sides with an actor each (GUMIDs 0 and 1), the second actor lame.
+  SideHooks hooks;
+  MultiPlayerManager manager(&hooks);
+  gMultiPlayer = &manager;
+  manager.AddSide(true);
+  manager.AddSide(true);
+  if (mode >= 2) manager.AttachTransport(std::make_unique<Nowhere>(), mode);
+  NextGUMID = 0;
+  ZMonster* actors[2];
+  for (int i = 0; i < 2; ++i) {
+    actors[i] = new ZMonster(0, {float(i), 0, 0}, "soldier.act", true);
+    actors[i]->BodyInfo.SetHP(50);
+    actors[i]->BodyInfo.SetPHAll(50);
+    manager.AddMember(i, actors[i]);
+  }
+  actors[1]->BodyInfo.m_LegsDamaged = true;
+
+  kAppliers[kind](data, size, sender);
+  for (ZMonster* a : actors) {
+    if (!std::isfinite(a->Adrenaline[0]) || std::fabs(a->Adrenaline[0]) > 1000) __builtin_trap();
+    for (const QueuedAction* n = a->Actions; n; n = n->next)
+      if (!std::isfinite(n->Time) || !std::isfinite(n->InitTime)) __builtin_trap();
+  }
+
+  for (int i = 0; i < 2; ++i) manager.RemoveMember(i, actors[i]);
+  for (ZMonster* a : actors) {
+    FreeActionList(&a->Actions);
+    delete a;
+  }
+  gMultiPlayer = nullptr;
+  return 0;
+}

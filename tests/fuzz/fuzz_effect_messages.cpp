@@ -1,0 +1,65 @@
+// The effects' game messages 30 and 31 from untrusted bytes (the first byte
+// names the message): a manager with one networked bullet in flight takes
+// whatever arrives as from the server. Nothing may crash; an arrival record
+// that reads writes back to the bytes it was read from.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "effects/EffectManager.h"
+#include "effects/EffectMessages.h"
+#include "effects/ShootData.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::WriteSeedsIfAsked("fuzz_effect_messages", [](auto& seeds) {
+    std::vector<std::uint8_t> b = {std::uint8_t(kMsgEffectRemoved)};
+    WriteEffectRemoved(5, b);
+    seeds.push_back({"removed.bin", Bytes(b)});
+    ArrivalRecord r;
+    r.seed = 1234;
+    b = {std::uint8_t(kMsgBulletHit)};
+    WriteBulletHit(5, r, b);
+    seeds.push_back({"hit_plain.bin", Bytes(b)});
+    r.ricochet = 1;
+    r.continuingId = 6;
+    b = {std::uint8_t(kMsgBulletHit)};
+    WriteBulletHit(5, r, b);
+    seeds.push_back({"hit_ricochet.bin", Bytes(b)});
+    r.stopped = 1;
+    b = {std::uint8_t(kMsgBulletHit)};
+    WriteBulletHit(5, r, b);
+    seeds.push_back({"hit_stopped.bin", Bytes(b)});
+  });
+  if (size < 1) return 0;
+  CreateEffectManager();
+  ShootData t;
+  t.id = 5;
+  t.speed = 100;
+  t.flightTime = t.timeLeft = 0.1f;
+  t.direction = Vec3(0, 0, 1);
+  CreateShootDataItem(t);
+  if (data[0] == kMsgEffectRemoved)
+    ReceiveEffectRemoved(data + 1, size - 1, true);
+  else
+    ReceiveBulletHit(data + 1, size - 1, true);
+  if (size > 5) {
+    ArrivalRecord r;
+    std::size_t used = 0;
+    if (ReadArrivalPayload(data + 5, size - 5, r, &used)) {
+      std::vector<std::uint8_t> back;
+      WriteArrivalPayload(r, back);
+      if (back.size() != used) std::abort();
+    }
+  }
+  FreeEffectManager();
+  return 0;
+}

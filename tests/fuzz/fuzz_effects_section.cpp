@@ -1,0 +1,57 @@
+// The effects' section of a saved level from untrusted bytes: decals, bullets
+// in flight with their rounds, timers. Whatever it reads, the manager holds
+// only finite decals, and it writes and frees what it made.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "collision/CollideTri.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "effects/Decals.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "effects/EffectsSection.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string Section() {
+  std::string text;
+  TextWriter w(&text);
+  SaveEffectsSection(w);
+  w.Close();
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::WriteSeedsIfAsked("fuzz_effects_section", [](auto& seeds) {
+    CreateEffectManager();
+    seeds.push_back({"empty.txt", Section()});
+    Vec3 p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, e[3], n;
+    CollideTri t;
+    t.Init();
+    t.Build(&p[0], &p[1], &p[2], &e[0], &e[1], &e[2], &n);
+    for (int i = 0; i < 3; ++i)
+      Decals()->AddDecal(2, -1.0f, 0.05f, &t, Vec3(float(i), 1, 0), Vec3(1, 0, 0), Vec3(0, 1, 0), 0, nullptr);
+    StartEffectTimer(tfFuse, 2.5f, nullptr, nullptr, false, false);
+    StartEffectTimer(tfNone, 1.0f, nullptr, nullptr, true, false)->Suspend();
+    seeds.push_back({"decals_and_timers.txt", Section()});
+    FreeEffectManager();
+  });
+  CreateEffectManager();
+  TextReader r(data, size, false);
+  LoadEffectsSection(r);
+  if (DecalManager* d = Decals())
+    for (int i = 0; i < kDecalSlots; ++i)
+      if (!Finite(d->Slot(i).vertex) || !Finite(d->Slot(i).right) || !Finite(d->Slot(i).up)) std::abort();
+  Section();
+  FreeEffectManager();
+  return 0;
+}

@@ -1,0 +1,75 @@
+// The controller's modes and their stack: a push and a pop restore the mode,
+// the stack is bounded, the lock refuses modes, the screenshot name.
+#include <gtest/gtest.h>
+
+#include "tactical/controller/Controller.h"
+
+namespace {
+
+class NoGameHost : public ControllerHost {
+ public:
+  bool OnTacticalScreen() override { return false; }
+  bool InMenus() override { return true; }
+  TacticalCamera* Camera() override { return nullptr; }
+  bool PickView(Matrix4*, Matrix4*, float*, float*) override { return false; }
+  bool SaveScreenshot(const char*) override { return false; }
+  int LocalSide() override { return 0; }
+  bool AppendOrders() override { return false; }
+  std::int64_t FrameNumber() override { return 0; }
+};
+
+TEST(ControllerModes, PushAndPopRestoreEveryMode) {
+  NoGameHost host;
+  Controller c(host);
+  EXPECT_EQ(c.Mode(), kModeIdle);
+  EXPECT_FALSE(c.PopMode());  // an empty stack leaves the mode as it is
+  EXPECT_EQ(c.Mode(), kModeIdle);
+  // Every mode number goes on the stack and comes back in reverse order.
+  for (int mode = 1; mode <= 27; ++mode) c.Push(mode);
+  EXPECT_EQ(c.StackDepth(), 27u);
+  for (int mode = 26; mode >= 0; --mode) {
+    ASSERT_TRUE(c.PopMode());
+    // The target mode without a target under the cursor aims at a point.
+    EXPECT_EQ(c.Mode(), mode == kModeTarget ? kModeAim : mode);
+  }
+  EXPECT_FALSE(c.HasSavedModes());
+}
+
+TEST(ControllerModes, ALeakedPushDropsTheOldestSavedMode) {
+  NoGameHost host;
+  Controller c(host);
+  c.SetMode(kModeMove, nullptr, false);
+  for (int i = 0; i < 1000; ++i) {
+    c.Push(i % 2 ? kModeControl : kModeMove);
+  }
+  EXPECT_EQ(c.StackDepth(), Controller::kMaxStack);
+  c.Shutdown();
+  EXPECT_EQ(c.StackDepth(), 0u);
+}
+
+TEST(ControllerModes, ALockedModeRefusesOthers) {
+  NoGameHost host;
+  Controller c(host);
+  c.LockMode(8);
+  EXPECT_EQ(c.Mode(), 8);
+  c.SetMode(kModeMove, nullptr, false);
+  EXPECT_EQ(c.Mode(), 8);  // refused
+  c.SetMode(kModeAim, nullptr, false);
+  EXPECT_EQ(c.Mode(), kModeAim);  // the aim modes go together
+  c.SetMode(kModeControl, nullptr, false);
+  EXPECT_EQ(c.Mode(), kModeControl);  // the interface always
+  c.Unlock();
+  c.SetMode(kModeMove, nullptr, false);
+  EXPECT_EQ(c.Mode(), kModeMove);
+}
+
+TEST(ControllerModes, WithoutAScreenNothingIsConsumed) {
+  NoGameHost host;
+  Controller c(host);
+  for (int code : {-1, 1, 2, 515, 27, int('A')}) EXPECT_EQ(c.HandleInput(code), 0) << code;
+  Vec3 p;
+  EXPECT_FALSE(c.PickWorldPoint(&p, 0, false));  // no view, no level
+  EXPECT_EQ(c.OwnActorUnderCursor(10, 10), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Hale's doll with his kit drawn by "sqtool invshot" from the demo folder
+// (vest, belt, bag, the load texts), at two screen sizes, and his quick bar,
+// against golden pictures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sqtool/Commands.h"
+#include "support/DemoFolder.h"
+#include "support/GlSupport.h"
+
+namespace {
+
+TEST(InvShotGoldenTest, HalesDollAndQuickBar) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::filesystem::path out = folder.root / "inv.png";
+  const struct {
+    const char* golden;
+    std::vector<std::string> size;
+  } shots[] = {{"invshot_hale_800", {"800", "600"}},
+               {"invshot_hale_1280", {"1280", "1024"}},
+               {"invshot_hale_quick", {"800", "600", "--quick"}}};
+  for (const auto& s : shots) {
+    SCOPED_TRACE(s.golden);
+    std::vector<std::string> args = {"invshot", folder.game.string(), out.string(), "Squad\\Hale"};
+    args.insert(args.end(), s.size.begin(), s.size.end());
+    std::ostringstream o, e;
+    ASSERT_EQ(sqtool::RunTool(args, o, e), 0) << e.str();
+    sqtest::RgbImage image;
+    ASSERT_TRUE(sqtest::ReadPng(out, &image));
+    EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", s.golden, image, 8, 200), "");
+  }
+}
+
+}  // namespace
