@@ -49,7 +49,9 @@ TEST_F(ActorSoundsTest, FootstepFilesByMoveClassPoseAndMaterial) {
     std::string file;
     const bool played = FootstepFile(c.moveClass, c.pose, c.material, c.variant, c.right, &file);
     EXPECT_EQ(played, c.file != nullptr) << c.moveClass << " " << c.pose << " " << c.material;
-    if (c.file) EXPECT_EQ(file, c.file);
+    if (c.file) {
+      EXPECT_EQ(file, c.file);
+    }
   }
 }
 

@@ -135,7 +135,9 @@ TEST_F(DemoFolderTest, EveryScrambledFileReadsBackThroughTheTextReader) {
       TextReader r;
       ASSERT_TRUE(r.Open(gamePath, true));
       auto data = r.WholeFileData();
-      if (fromSource) EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), expected);
+      if (fromSource) {
+        EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), expected);
+      }
       // The whole file reads to its end without a fault (open comments and the like).
       while (!r.AtEnd()) {
         if (r.PeekToken().empty()) {

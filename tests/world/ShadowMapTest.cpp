@@ -141,8 +141,12 @@ TEST_F(ShadowMapTest, TheNearestCasterStandsInTheMiddleOfTheMapAtTheFloor) {
   int drawn = 0;
   for (ShadowCaster* s = gShadowMap->casters; s; s = s->next) {
     SCOPED_TRACE(s->model->WorldMatrix().m[3][0]);
-    if (s->model == casters[0]) EXPECT_LT(s->fade, floor + 0.1f);
-    if (s->model == casters[2]) EXPECT_EQ(s->lastFrame, -1);  // off the map: not drawn
+    if (s->model == casters[0]) {
+      EXPECT_LT(s->fade, floor + 0.1f);
+    }
+    if (s->model == casters[2]) {
+      EXPECT_EQ(s->lastFrame, -1);
+    }  // off the map: not drawn
     drawn += s->lastFrame == gShadowMap->frame;
   }
   EXPECT_EQ(drawn, 2);

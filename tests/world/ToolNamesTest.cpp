@@ -52,7 +52,9 @@ class ToolNames : public ::testing::Test {
     std::string line;
     for (const std::string& a : args) line += a + " ";
     EXPECT_EQ(first.err, "") << line << names[0];
-    if (!file.empty()) EXPECT_FALSE(first.written.empty()) << line << names[0];
+    if (!file.empty()) {
+      EXPECT_FALSE(first.written.empty()) << line << names[0];
+    }
     for (std::size_t i = 1; i < names.size(); ++i) {
       const Answer other = RunWith(args, names[i], file);
       EXPECT_EQ(other.code, first.code) << line << names[i] << "\n" << other.err;

@@ -64,7 +64,9 @@ TEST_F(Paths, ArrivingGivesNoActions) {
     Built b;
     b.list = a->BuildPath({-5 + c.away, 0, -5}, 0, true, 0, nullptr);
     EXPECT_EQ(b.list == nullptr, c.arrives);
-    if (c.arrives) EXPECT_FLOAT_EQ(a->m_Position.x, -5 + c.away);
+    if (c.arrives) {
+      EXPECT_FLOAT_EQ(a->m_Position.x, -5 + c.away);
+    }
   }
 }
 

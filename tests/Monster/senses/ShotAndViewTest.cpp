@@ -168,8 +168,12 @@ TEST(CameraViews, RecordOrderView) {
     a->LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target
     a->RecordOrderView(c.target, c.type);
     EXPECT_EQ(a->LastLookAtMe.Status, c.status);
-    if (c.before == 0 && c.status == LastLookAtMe::kRelative) EXPECT_EQ(a->LastLookAtMe.Pos, c.camera - a->m_Position);
-    if (c.before == 0 && c.status == LastLookAtMe::kOrder) EXPECT_EQ(a->LastLookAtMe.Pos, c.camera);
+    if (c.before == 0 && c.status == LastLookAtMe::kRelative) {
+      EXPECT_EQ(a->LastLookAtMe.Pos, c.camera - a->m_Position);
+    }
+    if (c.before == 0 && c.status == LastLookAtMe::kOrder) {
+      EXPECT_EQ(a->LastLookAtMe.Pos, c.camera);
+    }
   }
   // A kept order view that no longer sees the target is dropped.
   camera.position = {0, 10, -40};
