@@ -66,7 +66,11 @@ std::size_t SourcePrefixLength(const char* file) {
     return std::string();
   }();
   if (!prefix.empty() && std::strncmp(file, prefix.c_str(), prefix.size()) == 0) return prefix.size();
-  return 0;
+  // A compiler cache may hand the compiler paths relative to the build folder.
+  std::size_t skip = 0;
+  while (std::strncmp(file + skip, "../", 3) == 0 || std::strncmp(file + skip, "./", 2) == 0)
+    skip += file[skip] == '.' && file[skip + 1] == '.' ? 3 : 2;
+  return skip;
 }
 
 }  // namespace
