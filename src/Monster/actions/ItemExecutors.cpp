@@ -134,6 +134,7 @@ void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity
   ThrowRecord r;
   if (!PrepareGrenadeThrow(r, destination, velocity)) return;
   WorldObject* object = ReleaseGrenade(r);
+  if (object && !IsPlanningOrders()) TurnNeutralsHostile(*this, m_Position, r.target);
   // Peers replay the release through the landed throw message.
   if (object && !IsPlanningOrders() && Networked()) {
     object->SetNetId(r.id);
@@ -416,4 +417,6 @@ void InstallItemActionHandlers() {
   SetActionKindHandler(akThrowToActor, ThrowToActorHandler);
   SetActionKindHandler(akLaunch, LaunchHandler);
   SetActionKindHandler(akPutDown, PutDownHandler);
+  InstallFirstAidHandlers();
+  InstallMineActionHandlers();
 }
