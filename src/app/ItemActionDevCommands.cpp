@@ -274,7 +274,7 @@ void DevFrame(int argc, char** argv) {
 // dev_dynlights: the dynamic lights in use and the weapon lights among them.
 void DevDynLights(int, char** argv) {
   ConsolePrintf("%s: %d dynamic lights, %d weapon lights.", argv[0],
-                gLightManager ? gLightManager->DynamicLightCount() : 0, WeaponLightCount());
+                gLightManager ? int(gLightManager->DynamicLights().size()) : 0, WeaponLightCount());
 }
 
 }  // namespace

@@ -190,10 +190,6 @@ void LightManager::RemoveDynamicLight(LightSource* light) {
   ReleaseLightIndex(light);
 }
 
-bool LightManager::HasDynamicLight(const LightSource* light) const {
-  return light && std::any_of(dynamic_.begin(), dynamic_.end(), [light](const auto& d) { return d->light == light; });
-}
-
 void LightManager::ReleaseLightIndex(LightSource* light) {
   if (!light || light->index < 0) return;
   const int index = light->index;

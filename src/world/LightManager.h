@@ -78,9 +78,6 @@ class LightManager {
 
   void PropagateChanges();
   void RestoreDynamicLights(bool markAll);
-  // The dynamic lights in use, and whether this one is among them.
-  int DynamicLightCount() const { return int(dynamic_.size()); }
-  bool HasDynamicLight(const LightSource* light) const;
   void RepaintDynamicLights();
   // A spot light's beams follow its new position, direction or colour.
   void RebuildBeams(LightSource* light);

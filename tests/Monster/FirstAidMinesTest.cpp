@@ -436,3 +436,28 @@ TEST_F(ItemUse, AReceivedGrenadeThrowIsCheckedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ItemUse, AReloadRelocksOnceAndACheckClearsAJamForARound) {
+  ZMonster* a = Make("Hale");
+  Item* rifle = actortest::NewItem("Rifle");
+  Hold(a, rifle);
+  QueuedAction* reload = NewQueuedAction(akReload);
+  reload->Time = 0;
+  for (int frame = 0; frame < 3; ++frame) GetActionKindHandler(akReload)(*a, *reload, 0.1f, false);
+  EXPECT_EQ(std::count(world.neighbours.sounds.begin(), world.neighbours.sounds.end(), "lock.wav"), 1);
+  DestroyQueuedAction(reload, true);
+
+  for (int roll : {0, 1}) {
+    rifle->Weapon()->Jammed = true;
+    QueuedAction* check = NewQueuedAction(akWeaponCheck);
+    check->Options = roll;
+    check->Time = 0;
+    GetActionKindHandler(akWeaponCheck)(*a, *check, 0.1f, false);
+    EXPECT_EQ(rifle->Weapon()->Jammed, roll == 0) << roll;
+    DestroyQueuedAction(check, true);
+  }
+}
+
+}  // namespace

@@ -62,10 +62,10 @@ TEST_F(WeaponLight, TheLightGoesInEveryWayTheWeaponLeaves) {
     ZMonster* a = Make("Quist");
     Item* rifle = LitRifle();
     Hold(a, rifle);
-    const int before = manager.DynamicLightCount();
+    const int before = int(manager.DynamicLights().size());
     a->UpdateWeaponLightAndLaser();
     a->UpdateWeaponLightAndLaser();
-    ASSERT_EQ(manager.DynamicLightCount(), before + 1) << "case " << g << ": one light per weapon";
+    ASSERT_EQ(int(manager.DynamicLights().size()), before + 1) << "case " << g << ": one light per weapon";
     ASSERT_NE(rifle->Weapon()->Light, nullptr);
     bool deleted = false;
     switch (g) {
@@ -92,7 +92,7 @@ TEST_F(WeaponLight, TheLightGoesInEveryWayTheWeaponLeaves) {
     }
     SweepWeaponLights();
     EXPECT_EQ(WeaponLightCount(), 0) << "case " << g;
-    EXPECT_EQ(manager.DynamicLightCount(), g == kManagerReset ? 0 : before) << "case " << g;
+    EXPECT_EQ(int(manager.DynamicLights().size()), g == kManagerReset ? 0 : before) << "case " << g;
     if (!deleted) {
       EXPECT_EQ(rifle->Weapon()->Light, nullptr) << "case " << g << ": the handle is cleared";
       Hold(a, nullptr);

@@ -39,7 +39,7 @@ int MinesNamed(const char* name) {
   return n;
 }
 
-int DynamicLights() { return gLightManager ? gLightManager->DynamicLightCount() : -1; }
+int DynamicLights() { return gLightManager ? int(gLightManager->DynamicLights().size()) : -1; }
 
 const Line kItemUseLines[] = {
     {"AMedicTreatsAWound",
@@ -94,6 +94,19 @@ const Line kItemUseLines[] = {
        g.Say("dev_give Quist \"First Aid Kit\"");
        g.Frames(2);
        EXPECT_EQ(DynamicLights(), before);
+     }},
+
+    {"AChargeLeftLyingOutlastsTheLevel",
+     [](Game& g) {
+       // Shutting the game down after this line frees the mines with the level.
+       std::vector<std::string> out = g.Say("dev_give Hale \"Remote Charge\"");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       out = g.Say("dev_mine Hale " + Spot(hale->m_Position + Vec3{0.5f, 0, -0.5f}));
+       ASSERT_TRUE(Has(out, "lays the mine")) << Joined(out);
+       g.Seconds(6);
+       EXPECT_EQ(MinesNamed("Remote Charge"), 1);
      }},
 
     {"FramingFliesTheCamera",

@@ -51,6 +51,7 @@ float LauncherSpeed(const Item* item, Item** launcher);
 void InstallItemActionHandlers();
 void InstallFirstAidHandlers();
 void InstallMineActionHandlers();
+void InstallWeaponHandlingHandlers();
 // A grenade or mine of the local side makes a noise where it leaves the
 // hands; sides neutral to the actor with a member within 8 of `at` turn on it.
 void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at);

@@ -419,4 +419,5 @@ void InstallItemActionHandlers() {
   SetActionKindHandler(akPutDown, PutDownHandler);
   InstallFirstAidHandlers();
   InstallMineActionHandlers();
+  InstallWeaponHandlingHandlers();
 }

@@ -18,6 +18,7 @@
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "world/DynamicLight.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 
@@ -57,6 +58,14 @@ float LightReach(const Item* weapon) {
   return info ? std::fabs(info->LightDistance) : 0.0f;
 }
 
+// The light manager still lights it (a reset drops every dynamic light).
+bool Registered(const LightSource* light) {
+  if (!gLightManager || !light) return false;
+  for (const auto& d : gLightManager->DynamicLights())
+    if (d->light == light) return true;
+  return false;
+}
+
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 Vec3 Forward(const ZMonster& a) {
@@ -91,8 +100,7 @@ void SweepWeaponLights() {
   for (auto it = lit.begin(); it != lit.end();) {
     ZMonster* a = ActionWord::ActorId(it->actor).AsActor();
     const bool keep = a && !a->IsDead() && a->BodyInfo.GetItemInHands() == it->weapon && it->weapon &&
-                      it->weapon->IsLightOn() && LightAddon(it->weapon) && gLightManager &&
-                      gLightManager->HasDynamicLight(it->light.get());
+                      it->weapon->IsLightOn() && LightAddon(it->weapon) && Registered(it->light.get());
     if (keep) {
       ++it;
       continue;
