@@ -461,3 +461,29 @@ TEST_F(ItemUse, AReloadRelocksOnceAndACheckClearsAJamForARound) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CameraPosts : GameActionHooks {
+  std::vector<std::pair<int, ZMonster*>> posts;
+  void AutoCameraPost(int event, ZMonster* watcher, ZMonster*, float) override { posts.push_back({event, watcher}); }
+};
+
+TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
+  CameraPosts camera;
+  SetActionHooks(&camera);
+  ZMonster* hale = Make("Hale");
+  hale->m_Position = {0, 0, 10};
+  ZMonster* raider = Make("Raider", world.AddSide(true, 1));
+  raider->m_Position = {0, 0, 0};
+  for (ZMonster* thrower : {hale, raider}) {
+    Hold(thrower, actortest::NewItem("Grenade"));
+    thrower->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
+  }
+  ASSERT_EQ(camera.posts.size(), 1u) << "only the raider's throw is shown";
+  EXPECT_EQ(camera.posts[0].first, 9);
+  EXPECT_EQ(camera.posts[0].second, hale);
+  SetActionHooks(&GameActionHooks::Instance());
+}
+
+}  // namespace
