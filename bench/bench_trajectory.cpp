@@ -2,7 +2,8 @@
 // pairs: the angle search against the closed form of the same flight, and
 // the player's, the bot's and the launcher's solves against a brute-force
 // scan of every 0.1 degree over the same query. Counters: segment tests per
-// solve, the mean landing error, and the 99th percentile of one solve (us).
+// solve, the mean miss above or below the aimed point when the flight is
+// over it (m), and the 99th percentile of one solve (us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +48,16 @@ float ClosedFormAngle(float v, float x, float h) {
 }
 
 float Horizontal(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+// How far above or below the target the flight passes when it is over it
+// (open air, plain gravity); 1e9 when it never gets there.
+float MissAtTarget(const Vec3& release, const Vec3& velocity, const Vec3& target) {
+  const float flat = std::hypot(velocity.x, velocity.z);
+  if (!(flat > 1e-6f)) return 1e9f;
+  const float t = Horizontal(release, target) / flat;
+  const float y = release.y + velocity.y * t - 0.5f * kArcGravity * t * t;
+  return std::fabs(y - target.y);
+}
 
 void Percentile(benchmark::State& state, std::vector<double>& us) {
   if (us.empty()) return;
@@ -96,16 +107,13 @@ void BM_Solve(benchmark::State& state) {
                                                      solver == kPlayer ? &range : nullptr, s);
       us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
       if (!ok) continue;
-      Vec3 end;
-      OpenAirQuery air;
-      TraceArc(air, p.release, s.velocity, p.target.y, true, end);
-      error += Horizontal(end, p.target);
+      error += MissAtTarget(p.release, s.velocity, s.target);
       ++solved;
     }
   }
   state.SetItemsProcessed(state.iterations() * kPairs);
   state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
-  state.counters["landing_error_m"] = solved ? error / double(solved) : 0;
+  state.counters["miss_at_target_m"] = solved ? error / double(solved) : 0;
   Percentile(state, us);
 }
 BENCHMARK(BM_Solve)->Arg(kPlayer)->Arg(kBot)->Arg(kLaunch)->ArgName("player0_bot1_launch2");
@@ -124,9 +132,11 @@ void BM_BruteForce(benchmark::State& state) {
       float best = 1e9f;
       for (int tenth = -300; tenth <= 800; ++tenth) {
         const float angle = float(tenth) * 0.1f * 0.017453292f;
+        const Vec3 v = VelocityAlong(dir, angle, 22);
         Vec3 end;
-        if (TraceArc(floor, p.release, VelocityAlong(dir, angle, 22), p.target.y, true, end) < 0) continue;
-        best = std::min(best, Horizontal(end, p.target));
+        // The same query's work: the flight is traced over the floor too.
+        TraceArc(floor, p.release, v, p.target.y, true, end);
+        best = std::min(best, MissAtTarget(p.release, v, p.target));
       }
       us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
       error += best;
@@ -134,7 +144,7 @@ void BM_BruteForce(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kPairs);
   state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
-  state.counters["landing_error_m"] = error / double(state.iterations() * kPairs);
+  state.counters["miss_at_target_m"] = error / double(state.iterations() * kPairs);
   Percentile(state, us);
 }
 BENCHMARK(BM_BruteForce)->Iterations(1);
