@@ -1,5 +1,6 @@
 #include "app/AppItemHooks.h"
 
+#include "Monster/actions/WeaponLight.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameState.h"
@@ -72,7 +73,8 @@ void AppItemHooks::QueueReload(ZMonster* actor, Item* weapon) {
 }
 
 void AppItemHooks::RemoveDynamicLight(void* light) {
-  if (gLightManager) gLightManager->RemoveDynamicLight(static_cast<LightSource*>(light));
+  // A weapon's light lit from the hands goes with its record.
+  ForgetWeaponLight(light);
 }
 
 void AppItemHooks::ForEachSideActor(ZMonster* owner, void (*fn)(ZMonster*, void*), void* data) {

@@ -9,6 +9,7 @@
 #include "app/AppControllerHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
+#include "app/AppItemUseHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
@@ -69,6 +70,8 @@ void ConnectGame() {
   ConnectEffects();
   // The tactical controller and camera.
   ConnectController();
+  // Picking up, first aid, mines and framing reach the controller and camera.
+  ConnectItemUse();
   // Sound: what the sound code asks of the game.
   ConnectAudio();
   // Quests: events, groups, sides, key places and the script host.
@@ -78,6 +81,7 @@ void ConnectGame() {
 void DisconnectGame() {
   DisconnectQuests();
   DisconnectAudio();
+  DisconnectItemUse();
   DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);

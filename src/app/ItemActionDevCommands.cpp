@@ -9,9 +9,11 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/Trajectory.h"
+#include "Monster/actions/WeaponLight.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "app/DevArgs.h"
 #include "app/ItemActionDevCommands.h"
@@ -20,6 +22,7 @@
 #include "core/TextReader.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "world/LightManager.h"
 
 namespace {
 
@@ -139,6 +142,141 @@ void DevArc(int argc, char** argv) {
   }
 }
 
+// The nearest object of the list to the point, within the reach.
+WorldObject* NearestIn(SafeList* list, const Vec3& p, float reach) {
+  WorldObject* best = nullptr;
+  float bestSq = reach * reach;
+  if (!list) return nullptr;
+  for (SafeListIter it(*list); it.Next();) {
+    WorldObject* o = it.As<WorldObject>();
+    if (!o || o->m_Removed) continue;
+    const float d = LengthSq(o->m_Position - p);
+    if (d <= bestSq) {
+      bestSq = d;
+      best = o;
+    }
+  }
+  return best;
+}
+
+// dev_pickup WHO X Y Z|here: walks over and takes the nearest ground item (within 3).
+void DevPickup(int argc, char** argv) {
+  Vec3 p;
+  int next = 0;
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_pickup WHO X Y Z|here");
+  WorldObject* o = NearestIn(LevelLists().ground, p, 3.0f);
+  if (!o) return ConsolePrintf("%s: nothing lies there.", argv[0]);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    Vec3 at = o->m_Position;
+    const bool queued = a->GoToAndUse(o, at, a->m_CurWalkType);
+    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), queued ? "goes to pick it up" : "finds no way there");
+  }
+}
+
+// dev_treat WHO PATIENT: walks to the patient and treats it with the medikit in hands.
+void DevTreat(int argc, char** argv) {
+  if (argc != 3) return ConsolePrint("Usage: dev_treat WHO PATIENT");
+  std::vector<ZMonster*> patients = DevActors(argv[0], argv[2]);
+  if (patients.empty()) return;
+  ZMonster* patient = patients.front();
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    if (!a->IsHoldingUsableMedikit()) {
+      ConsolePrintf("%s: %s holds no usable medikit.", argv[0], NameOf(a));
+      continue;
+    }
+    const Vec3 d = a->m_Position - patient->m_Position;
+    const float len = std::sqrt(LengthSq(d));
+    if (a != patient && len > 1.2f) a->QueueMoveTo(patient->m_Position + d * (1.0f / len), a->m_CurWalkType, 0);
+    QueuedAction* n = MakeQueuedAction(nullptr, akFirstAid, a->m_Position, patient->m_Position, -1);
+    if (!n) continue;
+    n->Options = ActionWord::Actor(patient);
+    n->Options1 = 1;
+    a->QueueActions(n);
+    ConsolePrintf("%s: %s treats %s.", argv[0], NameOf(a), NameOf(patient));
+  }
+}
+
+// dev_mine WHO X Y Z|here [X2 Z2]: the mine in hands laid there (a string mine to the second point).
+void DevMine(int argc, char** argv) {
+  Vec3 p;
+  int next = 0;
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || (next != argc && next + 2 != argc))
+    return ConsolePrint("Usage: dev_mine WHO X Y Z|here [X2 Z2]");
+  Vec3 second = p;
+  if (next + 2 == argc && (!DevNumber(argv[next], second.x) || !DevNumber(argv[next + 1], second.z)))
+    return ConsolePrint("Usage: dev_mine WHO X Y Z|here [X2 Z2]");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    const int before = CountActions(a->Actions);
+    a->QueuePlaceMine(p, second);
+    const bool queued = CountActions(a->Actions) > before;
+    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), queued ? "lays the mine" : "holds no mine or finds no way");
+  }
+}
+
+// dev_disarm WHO X Y Z|here: the nearest placed mine (within 3) disarmed.
+void DevDisarm(int argc, char** argv) {
+  Vec3 p;
+  int next = 0;
+  if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
+    return ConsolePrint("Usage: dev_disarm WHO X Y Z|here");
+  WorldObject* mine = NearestIn(LevelLists().mines, p, 3.0f);
+  if (!mine) return ConsolePrintf("%s: no mine lies there.", argv[0]);
+  for (ZMonster* a : DevActors(argv[0], argv[1]))
+    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), a->QueueDisarm(mine) ? "disarms it" : "finds no way there");
+}
+
+// dev_wlight|dev_laser|dev_nv WHO 0|1: the weapon light, the laser, the goggles.
+void DevSwitch(int argc, char** argv) {
+  const std::string cmd = argv[0];
+  if (argc != 3 || (std::string(argv[2]) != "0" && std::string(argv[2]) != "1"))
+    return ConsolePrintf("Usage: %s WHO 0|1", argv[0]);
+  const bool on = argv[2][0] == '1';
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    if (cmd == "dev_nv") {
+      a->NightVision = on ? 1 : 0;
+      ConsolePrintf("%s: %s's night vision %s.", argv[0], NameOf(a), on ? "on" : "off");
+      continue;
+    }
+    Item* w = a->BodyInfo.GetItemInHands();
+    if (!w || !w->Weapon()) {
+      ConsolePrintf("%s: %s holds no weapon.", argv[0], NameOf(a));
+      continue;
+    }
+    if (cmd == "dev_wlight") {
+      w->SetLightOn(on);
+    } else {
+      w->SetLaserOn(on);
+    }
+    ConsolePrintf("%s: %s's %s %s.", argv[0], NameOf(a), cmd == "dev_wlight" ? "light" : "laser", on ? "on" : "off");
+  }
+}
+
+// dev_frame WHO [OPPONENT]: the camera frames WHO (seen from the opponent's side).
+void DevFrame(int argc, char** argv) {
+  if (argc < 2 || argc > 3) return ConsolePrint("Usage: dev_frame WHO [OPPONENT]");
+  std::vector<ZMonster*> who = DevActors(argv[0], argv[1]);
+  if (who.empty()) return;
+  ZMonster* opponent = nullptr;
+  if (argc == 3) {
+    std::vector<ZMonster*> o = DevActors(argv[0], argv[2]);
+    if (o.empty()) return;
+    opponent = o.front();
+  }
+  if (opponent) {
+    who.front()->FrameFromOpponent(opponent);
+  } else {
+    who.front()->FrameWithCamera();
+  }
+  ConsolePrintf("%s: the camera flies to %s.", argv[0], NameOf(who.front()));
+}
+
+// dev_dynlights: the dynamic lights in use and the weapon lights among them.
+void DevDynLights(int, char** argv) {
+  ConsolePrintf("%s: %d dynamic lights, %d weapon lights.", argv[0],
+                gLightManager ? int(gLightManager->DynamicLights().size()) : 0, WeaponLightCount());
+}
+
 }  // namespace
 
 void RegisterItemActionDevCommands(Console& console) {
@@ -148,4 +286,13 @@ void RegisterItemActionDevCommands(Console& console) {
   console.RegisterCommand(DevPut, "dev_put", true);
   console.RegisterCommand(DevReload, "dev_reload", true);
   console.RegisterCommand(DevArc, "dev_arc", true);
+  console.RegisterCommand(DevPickup, "dev_pickup", true);
+  console.RegisterCommand(DevTreat, "dev_treat", true);
+  console.RegisterCommand(DevMine, "dev_mine", true);
+  console.RegisterCommand(DevDisarm, "dev_disarm", true);
+  console.RegisterCommand(DevSwitch, "dev_wlight", true);
+  console.RegisterCommand(DevSwitch, "dev_laser", true);
+  console.RegisterCommand(DevSwitch, "dev_nv", true);
+  console.RegisterCommand(DevFrame, "dev_frame", true);
+  console.RegisterCommand(DevDynLights, "dev_dynlights", true);
 }

@@ -89,11 +89,13 @@ void GameApplication::FreeLevelLists() {
     delete m_DeadActors;
     m_DeadActors = nullptr;
   }
+  // The lists are forgotten first: an item that goes with its ground object
+  // looks through them, and one list is gone while the next is deleted.
+  SetLevelObjectLists(nullptr, nullptr, nullptr);
   DeleteList(m_Objects);
   DeleteList(m_GroundObjects);
   DeleteList(m_Mines);
   DeleteList(m_SmallCovers);
-  SetLevelObjectLists(nullptr, nullptr, nullptr);
 }
 
 bool GameApplication::IsGameInProgress() const {

@@ -6,10 +6,38 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <string>
+#include <vector>
+
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/Trajectory.h"
+#include "support/FuzzSeeds.h"
+
+namespace {
+
+std::string Bytes(const ThrowRecord& r) {
+  std::vector<std::uint8_t> b;
+  r.Write(b);
+  return std::string(b.begin(), b.end());
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::WriteSeedsIfAsked("fuzz_throw_record", [](auto& seeds) {
+    ThrowRecord t;
+    t.hand = {0, 1.6f, 0};
+    t.target = {0, 0, 12};
+    t.id = 41;
+    t.spin = 7;
+    t.velocity = {0, 6, 9};
+    seeds.push_back({"throw.bin", Bytes(t)});
+    ThrowRecord down = t;
+    down.target = {0, -5, 0};
+    down.velocity = {0, -1, 0};
+    seeds.push_back({"straight_down.bin", Bytes(down)});
+    seeds.push_back({"short.bin", Bytes(t).substr(0, 20)});
+  });
   ThrowRecord r;
   if (!r.Read(data, size)) return 0;
   PlaneQuery floor(0);

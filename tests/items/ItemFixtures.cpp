@@ -105,7 +105,7 @@ Addon "END")"},
 "Goggles" Face 1 0.2 Glass 50 10 0.5 0.5 ACTOR "NV.act" IMAGE "NV.sqb" WEIGHT 0
 "END")"},
       {"Items", R"(
-"Medkit" Medikit None "Medkit.sqb" "Medkit.act" Speed 1 Energy 40 ADuration 6 Usages 10 HealsDamages 1200
+"Medkit" Medikit None "Medkit.sqb" "Medkit.act" Speed 1 Energy 0.4 ADuration 6 Usages 10 HealsDamages 1200
 "Toolkit" Toolkit None "Toolkit.sqb" "Toolkit.act" FOR "Rifle" FOR "MG" 2200
 "Cleaning Kit" CleaningKit None "Clean.sqb" "Clean.act" Usages 5 350
 "Tape" Tape None "Tape.sqb" "Tape.act" Usages 3 150

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Monster/actions/ActorCommandRoutes.h"
+#include "Monster/actions/ItemActions.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -295,10 +296,12 @@ void InstallActionMessageRoutes() {
   SetActorCommandRoute(0, ApplyStunCommand);
   SetActorCommandRoute(1, ApplyStepAsideCommand);
   SetActorCommandRoute(5, ApplyLieDownCommand);
+  InstallThrowMessageRoute();
 }
 
 void RemoveActionMessageRoutes() {
   for (int type : {gmActorCommand, gmBlockedBySet, gmBlockedByClear, gmEnemySpotted, gmActorDamage, gmCreepState})
     SetGameMessageRoute(type, nullptr);
   for (int sub : {0, 1, 5}) SetActorCommandRoute(sub, nullptr);
+  RemoveThrowMessageRoute();
 }

@@ -186,6 +186,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
     a.PopAction();
   a.UpdateBreath();
+  a.UpdateWeaponLightAndLaser();
 
   float rem = dt;
   float used = rem;

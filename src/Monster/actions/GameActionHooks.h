@@ -49,4 +49,11 @@ class GameActionHooks : public ActionHooks {
   bool QueueTargetsActor(const ZMonster* actor, const ZMonster* target) override;
   int AimKindOfPayload(const QueuedAction* action) override;
   void DecrementEasyStart() override;
+  // Night vision, the camera's tests and flights (ItemUseActionHooks.cpp).
+  Item* GetLightSource(ZMonster* actor, bool any, bool onlyIfOn) override;
+  bool IsSeenByCamera(ZMonster* actor, bool extraTest) override;
+  bool TestLineOfFire(const Vec3& point, const Vec3& cameraPos, const Vec3& cameraAngles, bool pickCheck,
+                      ZMonster* target, bool hideTest) override;
+  void PickPointFromCamera(const Vec3& cameraPos, const Vec3& cameraAngles, Vec3* out) override;
+  void BeginFireLine(ZMonster* actor, const Vec3& cameraPos, const Vec3& cameraAngles, Vec3* out) override;
 };

@@ -28,6 +28,17 @@ struct ThrowRecord {
   bool Read(const std::uint8_t* data, std::size_t size);
 };
 
+// Message 33, the grenade throw: thrower GUMID, then the throw record. The
+// receiver refuses whole a sender who may not speak for the thrower, a
+// thrower without a grenade in hands, a hand more than 3 from the thrower,
+// an object id in use by anything but that grenade. True when thrown.
+enum : int { gmGrenadeThrow = 33 };
+struct MessageSender;
+void WriteGrenadeThrowPayload(std::vector<std::uint8_t>& out, int gumid, const ThrowRecord& record);
+bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+void InstallThrowMessageRoute();
+void RemoveThrowMessageRoute();
+
 // The actor's side is played by the computer.
 bool IsBotSideActor(const ZMonster* actor);
 // The muzzle speed of the launcher of an item in hands (its under-barrel
@@ -35,5 +46,12 @@ bool IsBotSideActor(const ZMonster* actor);
 // empty launcher, -1 for no launcher; the launcher item in *launcher.
 float LauncherSpeed(const Item* item, Item** launcher);
 
-// The handlers of the throw, launch, reload, weapon-check and put-down kinds.
+// The handlers of the throw, launch, reload, weapon-check and put-down kinds
+// (and, through the two below, of picking up, first aid and mines).
 void InstallItemActionHandlers();
+void InstallFirstAidHandlers();
+void InstallMineActionHandlers();
+void InstallWeaponHandlingHandlers();
+// A grenade or mine of the local side makes a noise where it leaves the
+// hands; sides neutral to the actor with a member within 8 of `at` turn on it.
+void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at);

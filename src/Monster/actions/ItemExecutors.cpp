@@ -19,11 +19,14 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 
 namespace {
@@ -31,6 +34,8 @@ namespace {
 constexpr int kThrowStates[3] = {117, 116, 114};
 constexpr int kShootStates[3] = {96, 94, 92};
 constexpr float kLauncherSoundNear = 25.0f, kLauncherSoundFar = 300.0f, kLauncherNoise = 150.0f;
+constexpr int kGrenadeCameraEvent = 9;
+constexpr float kCameraReach = 30.0f;
 
 int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
@@ -73,6 +78,28 @@ void NormalPair(float& a, float& b) {
   const float r = std::sqrt(-2.0f * std::log(u1));
   a = r * std::cos(kTwoPi * u2);
   b = r * std::sin(kTwoPi * u2);
+}
+
+// A grenade from another side: the automatic camera shows the thrower to
+// the nearest of the player's actors that hears or sees it coming.
+void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const Vec3& target) {
+  if (thrower.IsOnLocalSide() || !gMultiPlayer) return;
+  const int local = gMultiPlayer->LocalSideIndex();
+  GameSide* side = local >= 0 && local < gMultiPlayer->SideCount() ? gMultiPlayer->Side(local) : nullptr;
+  if (!side) return;
+  ZMonster* nearest = nullptr;
+  float best = kCameraReach;
+  for (SafeListIter it(side->m_Members); it.Next();) {
+    ZMonster* m = AsActor(it.As<WorldObject>());
+    if (!m || m->IsDead()) continue;
+    const float d = std::sqrt(LengthSq(m->m_Position - target));
+    const bool hears = d < 5 + 0.04f * float(m->SkillInfo.Get(skHearing));
+    if (d < best && (hears || GetItemHooks().ActorSeesObject(m, grenade))) {
+      best = d;
+      nearest = m;
+    }
+  }
+  if (nearest) GetActionHooks().AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
 }
 
 }  // namespace
@@ -134,6 +161,10 @@ void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity
   ThrowRecord r;
   if (!PrepareGrenadeThrow(r, destination, velocity)) return;
   WorldObject* object = ReleaseGrenade(r);
+  if (object && !IsPlanningOrders()) {
+    TurnNeutralsHostile(*this, m_Position, r.target);
+    ShowThrowToNearestListener(*this, object, r.target);
+  }
   // Peers replay the release through the landed throw message.
   if (object && !IsPlanningOrders() && Networked()) {
     object->SetNetId(r.id);
@@ -416,4 +447,7 @@ void InstallItemActionHandlers() {
   SetActionKindHandler(akThrowToActor, ThrowToActorHandler);
   SetActionKindHandler(akLaunch, LaunchHandler);
   SetActionKindHandler(akPutDown, PutDownHandler);
+  InstallFirstAidHandlers();
+  InstallMineActionHandlers();
+  InstallWeaponHandlingHandlers();
 }

@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/QueueFitting.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
@@ -34,22 +35,6 @@ constexpr int kThrowMode = 16;
 constexpr int kItemOnCursorMode = 10;
 
 int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
-
-QueuedAction* PoseNode(ZMonster* a, int pose, int walkType) {
-  QueuedAction* n = NewQueuedAction(akPose);
-  if (!n) return nullptr;
-  auto* change = NewPayload<PoseChange>();
-  if (!change) {
-    DestroyQueuedAction(n, true);
-    return nullptr;
-  }
-  change->Pose = pose;
-  change->WalkType = walkType;
-  n->Options = OwnedWord(change);
-  n->Origin = n->Destination = a->m_Position;
-  SetActionDuration(a, n);
-  return n;
-}
 
 // Drops every queued node of the kind that has not started running.
 void RemoveQueuedKind(ZMonster& a, int kind) {
@@ -241,14 +226,14 @@ void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
   }
   payload->Velocity = velocity;
   Chain c;
-  if (st.pose == 0) c.Add(PoseNode(this, 1, 0));
+  if (st.pose == 0) c.Add(NewPoseChange(this, 1, 0));
   c.Add(MakeTurnAction(point, 0, now));
   node->Destination = point;
   node->Origin = st.position;
   node->Options = OwnedWord(payload);
   c.Add(node);
   SetActionDuration(this, node);
-  if (st.pose != 2) c.Add(PoseNode(this, st.pose, 0));
+  if (st.pose != 2) c.Add(NewPoseChange(this, st.pose, 0));
   Commit(*this, c.head, now);
 }
 
@@ -260,7 +245,7 @@ void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, 
   if (!node) return;
   const Vec3 aim = target->m_Position + Vec3{x, y, z};
   Chain c;
-  if (st.pose == 0) c.Add(PoseNode(this, 1, 0));
+  if (st.pose == 0) c.Add(NewPoseChange(this, 1, 0));
   c.Add(MakeTurnAction(aim, 0, now));
   node->Destination = {x, y, z};
   node->Origin = m_Position;
@@ -268,7 +253,7 @@ void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, 
   node->Options1 = -1;
   c.Add(node);
   SetActionDuration(this, node);
-  if (st.pose == 0) c.Add(PoseNode(this, 0, 0));
+  if (st.pose == 0) c.Add(NewPoseChange(this, 0, 0));
   Commit(*this, c.head, now);
 }
 
@@ -479,7 +464,7 @@ bool ZMonster::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
   pick->Options1 = -1;
   c.Add(pick);
   SetActionDuration(this, pick);
-  if (GetQueuedEndPose() == 2) c.Add(PoseNode(this, 2, m_CurWalkType));
+  if (GetQueuedEndPose() == 2) c.Add(NewPoseChange(this, 2, m_CurWalkType));
   QueueActions(c.head);
   return Actions != nullptr;
 }

@@ -1,12 +1,12 @@
 // Orders that move an actor, turn it and change its pose or gait. Each
 // starts from the state at the end of the queue unless asked to act now.
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/QueueFitting.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
-
-namespace {
 
 QueuedAction* NewPoseChange(ZMonster* a, int pose, int walkType) {
   QueuedAction* n = NewQueuedAction(akPose);
@@ -24,12 +24,9 @@ QueuedAction* NewPoseChange(ZMonster* a, int pose, int walkType) {
   return n;
 }
 
-bool Unstarted(const QueuedAction* a) { return a->Time == a->InitTime; }
+namespace {
 
-bool IsBotSide(const ZMonster* a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
+bool Unstarted(const QueuedAction* a) { return a->Time == a->InitTime; }
 
 }  // namespace
 
@@ -142,7 +139,7 @@ void ZMonster::QueueVictoryPose(float seconds) {
   if (Actions && Actions->WType == akHitReaction) return;
   if (CurrentPose != 2) return;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode != nmNone && mode != nmLocal && !IsOnLocalSide() && !(mode == nmServer && IsBotSide(this))) return;
+  if (mode != nmNone && mode != nmLocal && !IsOnLocalSide() && !(mode == nmServer && IsBotSideActor(this))) return;
   if (gMultiPlayer) {
     for (int s = 0; s < kSides; ++s) {
       GameSide* side = gMultiPlayer->Side(s);
@@ -160,7 +157,7 @@ void ZMonster::QueueVictoryPose(float seconds) {
 }
 
 void ZMonster::RemoveHoldActions() {
-  if (IsBotSide(this)) return;
+  if (IsBotSideActor(this)) return;
   QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->WType == akHold) {

@@ -2,6 +2,13 @@
 #pragma once
 #include "core/MathTypes.h"
 
+class ZMonster;
+struct QueuedAction;
+
+// A pose change (kind 3) to the pose and gait at the actor's place, its
+// duration set; null when the pool is exhausted.
+QueuedAction* NewPoseChange(ZMonster* actor, int pose, int walkType);
+
 // Stance levels 0..5: lying; sitting slow, fast; standing slow, fast, fast run.
 int StanceLevel(int pose, int walkType);
 // The pose and walk type of a level; `current` (-1: none) keeps creeping.

@@ -488,6 +488,34 @@ class ZMonster : public WorldObject, public ModelActor {
   // Executors of turns and turning walk legs (the head node).
   bool ExecuteTurn();
   bool ExecuteAnimatedMove();
+  // Picking up, first aid and the small item nodes (actions/FirstAid.cpp).
+  void ExecutePickUp(WorldObject* object, bool throwAway);
+  // The patient is the node's first word, cleared when the treatment cannot go on.
+  bool TreatActor(QueuedAction& node, float dt, bool first);
+  bool UseMedikitOnSelf(Item* medikit);
+  bool IsHoldingUsableMedikit() const;
+  void SetHearVisCam(int mode);
+  void QueueLeaveSector(float seconds);
+  // Mines (actions/MineActions.cpp).
+  void QueuePlaceMine(const Vec3& first, const Vec3& second);
+  void ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node);
+  bool QueueDisarm(WorldObject* mine);
+  void ExecuteDisarm(WorldObject* mine);
+  void TriggerRemoteMines(Item* controller);
+  float GetMineLayingRisk() const;
+  float GetMineDisarmRisk(WorldObject*) const { return 0; }
+  // The weapon light, the laser and night vision (actions/WeaponLight.cpp).
+  void UpdateWeaponLightAndLaser();
+  Item* GetNightVision(bool any, bool activeOnly);
+  // The camera (actions/CameraFraming.cpp).
+  bool IsSeenByCamera(bool extraTest);
+  bool IsNearCamera();
+  ZMonster* FindNearestVisibleEnemy();
+  void UpdateLookAtMe();
+  bool CheckLookAtLine(const Vec3& point, bool pointIsFirst, ZMonster* target, bool retry);
+  bool TestCameraView(const Vec3& cameraPos, const Vec3& cameraAngles, bool hideTest);
+  void FrameFromOpponent(ZMonster* opponent);
+  void FrameWithCamera();
 
   // ---- fields, in the record's order ----
   int GUMID = -1;

@@ -1,0 +1,152 @@
+// Throw and launch solving over a flat floor, 2,000 seeded release and target
+// pairs: the angle search against the closed form of the same flight, and
+// the player's, the bot's and the launcher's solves against a brute-force
+// scan of every 0.1 degree over the same query. Counters: segment tests per
+// solve, the mean miss above or below the aimed point when the flight is
+// over it (m), and the 99th percentile of one solve (us).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "Monster/actions/Trajectory.h"
+
+namespace {
+
+constexpr int kPairs = 2000;
+constexpr float kFloor = 0.0f;
+
+struct Pair {
+  Vec3 release, target;
+};
+
+const std::vector<Pair>& Pairs() {
+  static const std::vector<Pair> pairs = [] {
+    std::mt19937 rng(20261215);
+    std::uniform_real_distribution<float> dist(3, 35), turn(0, 6.2831855f), height(-2, 3);
+    std::vector<Pair> p(kPairs);
+    for (Pair& x : p) {
+      const float d = dist(rng), a = turn(rng);
+      x.release = {0, 1.6f, 0};
+      x.target = {d * std::sin(a), std::max(kFloor, height(rng)), d * std::cos(a)};
+    }
+    return p;
+  }();
+  return pairs;
+}
+
+// The low-arc angle of the closed form, or NaN out of reach.
+float ClosedFormAngle(float v, float x, float h) {
+  const float g = kArcGravity, v2 = v * v;
+  const float root = v2 * v2 - g * (g * x * x + 2 * h * v2);
+  if (root < 0) return std::nanf("");
+  return std::atan((v2 - std::sqrt(root)) / (g * x));
+}
+
+float Horizontal(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+// How far above or below the target the flight passes when it is over it
+// (open air, plain gravity); 1e9 when it never gets there.
+float MissAtTarget(const Vec3& release, const Vec3& velocity, const Vec3& target) {
+  const float flat = std::hypot(velocity.x, velocity.z);
+  if (!(flat > 1e-6f)) return 1e9f;
+  const float t = Horizontal(release, target) / flat;
+  const float y = release.y + velocity.y * t - 0.5f * kArcGravity * t * t;
+  return std::fabs(y - target.y);
+}
+
+void Percentile(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p99_us"] = us[std::size_t(double(us.size() - 1) * 0.99)];
+}
+
+void BM_FindLaunchAngle(benchmark::State& state) {
+  const auto& pairs = Pairs();
+  for (auto _ : state)
+    for (const Pair& p : pairs) {
+      float angle, best;
+      int branch;
+      benchmark::DoNotOptimize(FindLaunchAngle(20, p.target.y - p.release.y, Horizontal(p.release, p.target), angle,
+                                               best, branch, 1, false));
+    }
+  state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_FindLaunchAngle);
+
+// Yardstick: the closed form of the same low arc.
+void BM_ClosedFormAngle(benchmark::State& state) {
+  const auto& pairs = Pairs();
+  for (auto _ : state)
+    for (const Pair& p : pairs)
+      benchmark::DoNotOptimize(ClosedFormAngle(20, Horizontal(p.release, p.target), p.target.y - p.release.y));
+  state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_ClosedFormAngle);
+
+enum Solver { kPlayer, kBot, kLaunch };
+
+void BM_Solve(benchmark::State& state) {
+  const Solver solver = Solver(state.range(0));
+  const auto& pairs = Pairs();
+  PlaneQuery floor(kFloor);
+  std::vector<double> us;
+  double error = 0;
+  std::int64_t solved = 0;
+  for (auto _ : state) {
+    for (const Pair& p : pairs) {
+      ArcSolution s;
+      ThrowRange range;
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = solver == kLaunch ? SolveLaunch(floor, p.release, p.target, {0, 0, 1}, 76, 1, false, s)
+                                        : SolveThrow(floor, p.release, p.target, {0, 0, 1}, 22,
+                                                     solver == kPlayer ? &range : nullptr, s);
+      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      if (!ok) continue;
+      error += MissAtTarget(p.release, s.velocity, s.target);
+      ++solved;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPairs);
+  state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
+  state.counters["miss_at_target_m"] = solved ? error / double(solved) : 0;
+  Percentile(state, us);
+}
+BENCHMARK(BM_Solve)->Arg(kPlayer)->Arg(kBot)->Arg(kLaunch)->ArgName("player0_bot1_launch2");
+
+// Yardstick: every 0.1 degree from -30 to 80 at the top speed, traced over
+// the same floor; the angle whose landing comes nearest wins.
+void BM_BruteForce(benchmark::State& state) {
+  const auto& pairs = Pairs();
+  PlaneQuery floor(kFloor);
+  std::vector<double> us;
+  double error = 0;
+  for (auto _ : state) {
+    for (const Pair& p : pairs) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const Vec3 dir = HorizontalDirection(p.release, p.target, {0, 0, 1});
+      float best = 1e9f;
+      for (int tenth = -300; tenth <= 800; ++tenth) {
+        const float angle = float(tenth) * 0.1f * 0.017453292f;
+        const Vec3 v = VelocityAlong(dir, angle, 22);
+        Vec3 end;
+        // The same query's work: the flight is traced over the floor too.
+        TraceArc(floor, p.release, v, p.target.y, true, end);
+        best = std::min(best, MissAtTarget(p.release, v, p.target));
+      }
+      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      error += best;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPairs);
+  state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
+  state.counters["miss_at_target_m"] = error / double(state.iterations() * kPairs);
+  Percentile(state, us);
+}
+BENCHMARK(BM_BruteForce)->Iterations(1);
+
+}  // namespace

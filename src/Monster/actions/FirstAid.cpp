@@ -1,0 +1,395 @@
+// Picking up a ground item, first aid with a medikit, the kit switch, leaving
+// the sector and quest events: their executors and the dispatcher's handlers.
+#include <cmath>
+#include <vector>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actions/QueueFitting.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "ui/GameComplexity.h"
+
+namespace {
+
+constexpr int kUseStates[3] = {132, 131, 130};
+constexpr int kTakeStates[3] = {113, 112, 109};
+constexpr int kItemOnCursorMode = 10;
+constexpr int kGraphCommand = 34;
+constexpr float kTreatReach = 1.5f;
+
+int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+
+// A wound's two amounts still to hurt: the pending hit and the bleeding.
+float BleedAmount(const Wound& w) { return w.bleed == kNoBleed || w.bleed < 0 ? 0.0f : w.bleed; }
+bool IsOpen(const Wound& w) { return w.pendingDamage > 0 || BleedAmount(w) > 0; }
+
+int OpenWounds(const ZMonster& a) {
+  int n = 0;
+  for (const Wound* w = a.BodyInfo.wounds; w; w = w->next)
+    if (IsOpen(*w)) ++n;
+  return n;
+}
+
+// The medikit's own effect, once per treatment: a use, the calming, the
+// strength and the damaged limbs.
+void ApplyMedikit(ZMonster& patient, Item* kit) {
+  const StuffInfo* info = kit && kit->This ? kit->This->Stuff() : nullptr;
+  if (!info) return;
+  if (ItemUsage* u = kit->Usage()) u->NumOfUsages += 1;
+  if (info->ADuration > 0) {
+    float& calm = patient.Adrenaline[6];
+    float& elapsed = patient.Adrenaline[5];
+    const float old = calm, oldElapsed = elapsed;
+    calm = info->ADuration;
+    elapsed = old > 0 ? -std::fmax(0.0f, 0.3f * old - oldElapsed) : 0.0f;
+  }
+  if (info->Energy > 0) {
+    BodyInfo& b = patient.BodyInfo;
+    float ph = b.PH + info->Energy * b.InitPH;
+    b.SetPH(std::fmin(ph, 3 * b.InitPH), true);
+  }
+  if (info->HealsDamages) {
+    BodyInfo& b = patient.BodyInfo;
+    b.m_LegsDamaged = b.m_LeftArmDamaged = b.m_RightArmDamaged = b.m_HeadDamaged = false;
+  }
+}
+
+// Knives stuck in the patient fall out into the world.
+void DropStuckKnives(ZMonster& patient) {
+  if (!patient.Knives) return;
+  std::vector<WorldObject*> knives;
+  patient.Knives->ForEach([&](void* value) {
+    if (auto* s = static_cast<StuckKnife*>(value); s && s->object) knives.push_back(s->object);
+  });
+  for (WorldObject* knife : knives) {
+    const Vec3 at = knife->m_Position;
+    Item* item = patient.RemoveKnife(knife);
+    if (!item) continue;
+    LaunchRecord launch;
+    launch.start = at;
+    const float r1 = RandomFloat(), r2 = RandomFloat(), r3 = RandomFloat();
+    launch.velocity = Vec3{r3, r2, r1} * 0.2f;
+    launch.spinRate = RandomFloat() * kTwoPi;
+    Vec3 axis{RandomFloat(), RandomFloat(), RandomFloat()};
+    axis = LengthSq(axis) > 1e-12f ? Vec3Normalize(axis) : Vec3{1, 0, 0};
+    launch.spinAxis = axis;
+    if (!patient.ThrowItemOutAt(item, NextGroundObjectId(), launch)) delete item;
+  }
+}
+
+// Every actor this machine moves, on any side.
+template <class Fn>
+void ForEachActorControlledHere(Fn fn) {
+  if (!gMultiPlayer) return;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    GameSide* side = gMultiPlayer->Side(s);
+    if (!side) continue;
+    for (SafeListIter it(side->m_Members); it.Next();)
+      if (ZMonster* a = AsActor(it.As<WorldObject>()); a && IsControlledHere(a)) fn(*a);
+  }
+}
+
+WorldObject* GroundObjectById(int id) {
+  SafeList* ground = LevelLists().ground;
+  return ground && id >= 0 ? FindObjectById(*ground, id) : nullptr;
+}
+
+}  // namespace
+
+// ---- picking up ----
+
+void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
+  if (!object) return;
+  const int id = object->m_Id;
+  // Nobody else goes for what this actor took.
+  ForEachActorControlledHere([&](ZMonster& other) {
+    if (&other == this) return;
+    for (QueuedAction* n = other.Actions; n; n = n->next)
+      if (n->WType == akPickUp && n->Options.Int() == id) n->Options = -1;
+  });
+  if (IsPlanningOrders()) {
+    for (QueuedAction* n = Actions; n; n = n->next)
+      if (n->WType == akPickUp && n->Options.Int() == id) {
+        n->Options = -1;
+        n->Options1 = id;
+      }
+  }
+  GroundItem* ground = AsGroundItem(object);
+  Item* item = ground ? ground->GetItem() : nullptr;
+  if (!item) return;
+  const bool armed = IsItemArmed(item, true);
+  if (armed) {
+    if (item->Grenade) item->Grenade->Owner = this;
+    ground->Hide();
+  }
+  if (!IsOnLocalSide()) {
+    const bool force = IsMultiplayerGameType() && ActorNeighbours().GameType() == 3;
+    if (!BodyInfo.TakeInHands(item, true, 0, force)) {
+      // The hands refused it: it stays where it lies (an armed one shown again, held by nobody).
+      if (armed) {
+        if (item->Grenade) item->Grenade->Owner = nullptr;
+        ground->Show();
+      }
+      LogMessage(4, "%s: could not take %s into the hands; it stays on the ground", Name ? Name : "actor",
+                 item->This ? item->This->Name.c_str() : "an item");
+      return;
+    }
+    if (!armed) {
+      ground->TakeItem();
+      RemoveGroundItem(ground);
+    }
+    return;
+  }
+  SelectOnlyKeepView(this);
+  if (!IsSeenByCamera(true) || !IsNearCamera()) UpdateLookAtMe();
+  ItemUseHooks& h = GetItemUseHooks();
+  h.PickUpGroundItem(this, object);
+  if (throwAway) {
+    const Vec3 ahead = m_Position + Vec3{-std::sin(m_Angles.y), 0, std::cos(m_Angles.y)} * 25.0f;
+    if (Item* held = BodyInfo.GetItemInHands()) QueuePutItem(held, ahead, true, false);
+    h.PopControllerMode();
+  }
+}
+
+// ---- first aid ----
+
+bool ZMonster::IsHoldingUsableMedikit() const {
+  const Item* kit = BodyInfo.GetItemInHands();
+  const StuffInfo* info = kit && kit->This && kit->This->Family == ifStuff ? kit->This->Stuff() : nullptr;
+  return info && info->StuffKind == skMedikit && kit->GetConditionRatio() > 0 && info->Usages > 0;
+}
+
+bool ZMonster::TreatActor(QueuedAction& node, float dt, bool first) {
+  ZMonster* patient = node.Options.AsActor();
+  if (!patient) return true;
+  if (patient->IsDead() || !IsHoldingUsableMedikit() ||
+      LengthSq(patient->m_Position - m_Position) > kTreatReach * kTreatReach) {
+    node.Options = 0;
+    return true;
+  }
+  DropStuckKnives(*patient);
+  Item* kit = BodyInfo.GetItemInHands();
+  if (first) ApplyMedikit(*patient, kit);
+  const StuffInfo* info = kit->This->Stuff();
+  const bool localHealer = IsOnLocalSide() && ComplexityFlags[3] != 0;
+  ::BodyInfo& b = patient->BodyInfo;
+  if (OpenWounds(*patient) == 0) {
+    if (patient->IsIncapacitated()) {
+      patient->ClearActions(true);
+      GetActionHooks().CancelAiming(patient, true);
+      if (localHealer) {
+        if (b.PH < 0.1f) b.SetPH(0.1f, true);
+      } else {
+        b.SetPH(-0.29999998f * b.InitPH, true);
+        patient->Stun(30.0f, false);
+      }
+    }
+    if (localHealer) b.HP = b.InitHP;
+    return true;
+  }
+  if (!(info->Speed > 0)) {
+    node.Options = 0;
+    return true;
+  }
+  float amount = SkillInfo.ScaleByMedicine(dt * info->Speed);
+  if (patient == this) amount *= 0.25f;
+  for (Wound* w = b.wounds; w; w = w->next) {
+    if (!IsOpen(*w)) continue;
+    const float need = w->pendingDamage + BleedAmount(*w);
+    if (need <= amount) {
+      amount -= need;
+      w->pendingDamage = 0;
+      w->bleed = 0;
+      continue;
+    }
+    // Part of this wound: the bleeding first, then the pending hit.
+    float bleed = BleedAmount(*w) - amount;
+    if (bleed < 0) {
+      w->pendingDamage = std::fmax(0.0f, w->pendingDamage + bleed);
+      bleed = 0;
+    }
+    w->bleed = bleed;
+    SkillInfo.Exercise(skMedicine, dt * 4.5f);
+    return false;
+  }
+  return true;
+}
+
+bool ZMonster::UseMedikitOnSelf(Item* medikit) {
+  if (IsDead() || IsIncapacitated() || !medikit) return false;
+  ApplyMedikit(*this, medikit);
+  return true;
+}
+
+void ZMonster::SetHearVisCam(int mode) {
+  if (mode == 1) HearVisCam[0] = 1.0f;
+}
+
+void ZMonster::QueueLeaveSector(float seconds) {
+  QueuedAction* n = NewQueuedAction(akLeaveSector);
+  if (!n) return;
+  n->Origin = n->Destination = m_Position;
+  n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
+  QueueActions(n);
+}
+
+// ---- the dispatcher's handlers ----
+
+namespace {
+
+bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
+  ActionHooks& act = GetActionHooks();
+  if (head.Options.Int() == -1 && head.Options1.Int() == -1) {
+    // Somebody else took it: nothing to take.
+    head.Time = 0;
+    act.CancelAiming(&a, true);
+    return true;
+  }
+  if (head.Time > 0) {
+    act.CancelAiming(&a, true);
+    return true;
+  }
+  if (a.IsOnLocalSide() && ActorNeighbours().ControllerMode() == kItemOnCursorMode) GetItemUseHooks().DropDraggedItem();
+  if (head.Options.Int() == -1) {
+    // The object another order of this actor was to put down.
+    WorldObject* promised = GroundObjectById(head.Options1.Int());
+    if (!promised) {
+      a.CancelOrdersFrom(nullptr);
+      return false;
+    }
+    head.Options = promised->m_Id;
+  }
+  const QueuedAction* next = head.next;
+  const bool throwAway = next && next->WType == kGraphCommand && next->Options1.Int() == 2;
+  a.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
+  act.CancelAiming(&a, true);
+  return true;
+}
+
+// The motion of putting on (taking off) what goes into a pocket of the type,
+// by pose: lying, sitting, standing.
+int InventoryState(int type, bool on, int pose) {
+  const int p = PoseIndex(pose);
+  auto byPose = [p](int stand, int sit, int lie) { return p == 2 ? stand : p == 1 ? sit : lie; };
+  switch (type) {
+    case 3:
+      return on ? 60 : 61;
+    case 6:
+      return on ? byPose(15, 22, 29) : byPose(18, 25, 32);
+    case 7:
+      return on ? byPose(13, 20, 27) : byPose(16, 23, 30);
+    case 8:
+      return on ? byPose(14, 21, 28) : byPose(17, 24, 31);
+    case 9:
+      return on ? 8 : 9;
+    case 13:
+      return on ? 11 : 10;
+    case 15:
+    case 16:
+      return 12;
+    default:
+      return byPose(19, 26, 33);
+  }
+}
+
+bool StandingOnly(int type) { return type == 3 || type == 9 || type == 13 || type == 15 || type == 16; }
+
+bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  const int type = head.Options.Int();
+  if (StandingOnly(type) && a.CurrentPose != 2 && a.CanTakePose(2)) {
+    // Helmets, armour, bags and cartouches are changed standing: up first,
+    // back down after the run of changes.
+    if (IsControlledHere(&a) && a.Actions == &head) {
+      QueuedAction* up = NewPoseChange(&a, 2, a.m_CurWalkType);
+      QueuedAction* back = NewPoseChange(&a, a.CurrentPose, a.m_CurWalkType);
+      QueuedAction* last = &head;
+      while (last->next && last->next->WType == akInventory) last = last->next;
+      if (back) {
+        back->next = last->next;
+        last->next = back;
+      }
+      if (up) {
+        up->next = a.Actions;
+        a.Actions = up;
+      }
+    }
+    return false;
+  }
+  a.PlayAnimState(InventoryState(type, head.Options1.Int() == 1, a.CurrentPose));
+  GetActionHooks().CancelAiming(&a, true);
+  return true;
+}
+
+bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
+  GetActionHooks().CancelAiming(&a, true);
+  return true;
+}
+
+bool FirstAidHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
+  GetActionHooks().CancelAiming(&a, true);
+  const bool first = !head.Options1.IsZero();
+  head.Options1 = 0;
+  ZMonster* patient = head.Options.AsActor();
+  if (!patient) {
+    head.Time = 0;
+    return true;
+  }
+  const bool wasDown = patient->IsIncapacitated();
+  const bool done = a.TreatActor(head, step, first);
+  if (wasDown && !patient->IsIncapacitated() && patient->IsOnLocalSide())
+    ActorNeighbours().SayPhrase(patient, "PC regains consciousness ");
+  // Held while wounds remain: the node's time waits for the treatment.
+  return done;
+}
+
+bool LeaveSectorHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (head.Time > 0) return true;
+  void* entry = ActorNeighbours().CharacterEntry(a.GUMID);
+  if (!entry) {
+    // Nobody to leave for: the order ends instead of holding the actor.
+    LogMessage(4, "%s: no character entry to leave the sector with; the order ends", a.Name ? a.Name : "actor");
+    return true;
+  }
+  ItemUseHooks& h = GetItemUseHooks();
+  if (h.SquadListsEntry(entry)) {
+    h.MarkEntryLeaving(entry);
+    return true;
+  }
+  h.EntryLeavesSector(entry);
+  return false;
+}
+
+bool QuestEventHandler(ZMonster&, QueuedAction& head, float, bool) {
+  if (head.Time <= 0)
+    if (const char* text = head.Options.AsText(); text && *text) ActorNeighbours().RaiseQuestEvent(text);
+  return true;
+}
+
+}  // namespace
+
+void InstallFirstAidHandlers() {
+  SetActionKindHandler(akPickUp, PickUpHandler);
+  SetActionKindHandler(akInventory, InventoryHandler);
+  SetActionKindHandler(akUseKit, UseKitHandler);
+  SetActionKindHandler(akFirstAid, FirstAidHandler);
+  SetActionKindHandler(akLeaveSector, LeaveSectorHandler);
+  SetActionKindHandler(akQuestEvent, QuestEventHandler);
+}

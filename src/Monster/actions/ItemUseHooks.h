@@ -1,0 +1,52 @@
+// What picking up, treating, laying mines, the weapon light and the camera
+// framing ask of the controller and of the explosives. The controller's
+// calls are filled by the game; a placed mine going off and its string
+// models belong to the explosives, which answer nothing until they are
+// connected.
+#pragma once
+#include "core/HookTable.h"
+#include "core/MathTypes.h"
+
+class Item;
+class ZMonster;
+class WorldObject;
+
+class ItemUseHooks : public HookTable {
+ public:
+  ItemUseHooks() : HookTable("ItemUseHooks") {}
+
+  // ---- the controller ----
+  // Back to the input mode before the last push; false when none was saved.
+  SQ_HOOK_R(Controller, bool, PopControllerMode, (), false)
+  // The item goes onto the cursor (the player's hand) for the actor.
+  SQ_HOOK(Controller, TakeItemOnCursor, (ZMonster*, Item*))
+  // The ground item the actor reached goes onto the cursor.
+  SQ_HOOK(Controller, PickUpGroundItem, (ZMonster*, WorldObject*))
+  // An item dragged on the cursor is dropped first.
+  SQ_HOOK(Controller, DropDraggedItem, ())
+  // The camera flies to the view, keeping the point in sight.
+  SQ_HOOK(Controller, StartCameraFlight, (const Vec3& /*position*/, const Vec3& /*angles*/, const Vec3& /*lookAt*/))
+
+  // ---- the strategic map ----
+  // A strategic squad lists the character entry (it leaves with the squad).
+  SQ_HOOK_R(Strategic, bool, SquadListsEntry, (void* /*entry*/), false)
+  SQ_HOOK(Strategic, MarkEntryLeaving, (void* /*entry*/))
+  // The entry leaves the sector by itself.
+  SQ_HOOK(Strategic, EntryLeavesSector, (void* /*entry*/))
+
+  // ---- placed explosives ----
+  // The placed mine goes off.
+  SQ_HOOK(Effects, DetonatePlaced, (WorldObject * /*mine*/))
+  // A string mine's peg, grenade peg and tied item: made hidden, shown when
+  // the string is complete, released when it is taken down.
+  SQ_HOOK(Effects, CreateStringModels, (WorldObject * /*mine*/))
+  SQ_HOOK(Effects, ShowStringModels, (WorldObject * /*mine*/))
+  SQ_HOOK(Effects, ReleaseStringModels, (WorldObject * /*mine*/))
+  // One frame's laser beam (red when visible to the naked eye).
+  SQ_HOOK(Effects, DrawLaserSight, (const Vec3& /*from*/, const Vec3& /*to*/, bool /*red*/))
+};
+
+// The hooks in use (never null: the defaults unless replaced).
+ItemUseHooks& GetItemUseHooks();
+// Replaces the hooks (null restores the defaults); the caller keeps ownership.
+void SetItemUseHooks(ItemUseHooks* hooks);

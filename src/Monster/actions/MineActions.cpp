@@ -1,0 +1,286 @@
+// Laying, disarming and setting off mines from the actor's side: the orders,
+// their executors and the dispatcher's handlers. The explosion and the
+// string's own watch belong to the explosives; nodes keep a mine by its
+// object id, so a mine that went off meanwhile is simply not found.
+#include <cmath>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
+#include "items/ItemTables.h"
+
+namespace {
+
+constexpr int kUseStates[3] = {132, 131, 130};
+constexpr float kNoWalkReach = 1.0f;
+constexpr float kNeutralReach = 8.0f;
+constexpr float kLayingNoise = 8.0f;
+
+enum MineType : int { kLand = 0, kRemoteActing = 1, kString = 2, kControlled = 3 };
+enum MineStateValue : int { kFirstEndPlaced = 1, kComplete = 3, kDisarmed = 4 };
+
+int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+
+const MineInfo* MineInfoOf(const Item* item) { return item && item->This ? item->This->Mine() : nullptr; }
+
+Item* MineItemOf(WorldObject* object) {
+  GroundItem* g = AsGroundItem(object);
+  return g ? g->GetItem() : nullptr;
+}
+
+WorldObject* PlacedMineById(int id) {
+  SafeList* mines = LevelLists().mines;
+  return mines && id >= 0 ? FindObjectById(*mines, id) : nullptr;
+}
+
+// Drops every queued node of the kind that has not started running.
+void RemoveUnstartedKind(ZMonster& a, int kind) {
+  QueuedAction** link = &a.Actions;
+  while (QueuedAction* n = *link) {
+    if (n->WType == kind && n != a.Actions) {
+      *link = n->next;
+      DestroyQueuedAction(n, true);
+    } else {
+      link = &n->next;
+    }
+  }
+}
+
+QueuedAction* TrapNode(ZMonster& a, int kind, const Vec3& at, ActionWord options) {
+  QueuedAction* n = NewQueuedAction(kind);
+  if (!n) return nullptr;
+  n->Origin = n->Destination = at;
+  n->Options = options;
+  SetActionDuration(&a, n);
+  return n;
+}
+
+// The walk to a point farther than the reach from the queue's end; null
+// (and *failed) when there is no way.
+QueuedAction* WalkTo(ZMonster& a, const Vec3& point, bool* failed) {
+  Vec3 from;
+  a.GetQueuedEndPosition(from);
+  *failed = false;
+  if (LengthSq(point - from) <= kNoWalkReach * kNoWalkReach) return nullptr;
+  QueuedAction* path = a.BuildPath(point, a.GetQueuedEndWalkType(), false, 0, nullptr);
+  *failed = path == nullptr;
+  return path;
+}
+
+// A released item leaves the hands; the cursor takes it for the local
+// player's actors, the hands or the feet for everybody else.
+void GiveBackItem(ZMonster& a, Item* item) {
+  if (!item) return;
+  if (a.IsOnLocalSide()) {
+    GetItemUseHooks().TakeItemOnCursor(&a, item);
+  } else if (!a.BodyInfo.TakeInHands(item, true, 0, false)) {
+    DropItemAt(&a, item, a.m_Position, true);
+  }
+}
+
+}  // namespace
+
+void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
+  if (!actor.IsOnLocalSide() || IsMultiplayerGameType() || IsPlayingBack() || !gMultiPlayer) return;
+  ActorHooks& h = ActorNeighbours();
+  h.MakeNoise(&actor, noiseAt, kLayingNoise);
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    GameSide* side = gMultiPlayer->Side(s);
+    if (!side || s == actor.SideIndex || gMultiPlayer->Attitude(s, actor.SideIndex) != 2) continue;
+    ZMonster* near = nullptr;
+    for (SafeListIter it(side->m_Members); it.Next() && !near;)
+      if (ZMonster* m = AsActor(it.As<WorldObject>());
+          m && LengthSq(m->m_Position - at) < kNeutralReach * kNeutralReach)
+        near = m;
+    if (!near) continue;
+    near->SideType = 1;
+    for (SafeListIter it(side->m_Members); it.Next();)
+      if (ZMonster* m = AsActor(it.As<WorldObject>())) m->ClearActions(true);
+    h.OnAttackQuestHook(near, &actor);
+  }
+}
+
+float ZMonster::GetMineLayingRisk() const {
+  const Item* item = BodyInfo.GetItemInHands();
+  if (!item) return 0;
+  const MineInfo* mine = MineInfoOf(item);
+  return mine && mine->Type == kControlled ? 0.0f : 0.1f;
+}
+
+// ---- laying ----
+
+void ZMonster::QueuePlaceMine(const Vec3& first, const Vec3& second) {
+  const MineInfo* mine = MineInfoOf(BodyInfo.GetItemInHands());
+  if (!mine) return;
+  if (!IsPlanningOrders()) RemoveUnstartedKind(*this, akSetTrap);
+  bool failed = false;
+  QueuedAction* list = WalkTo(*this, first, &failed);
+  if (failed) return;
+  // The mine's own type says whether a second end follows.
+  const bool string = mine->Type == kString;
+  QueuedAction* firstEnd = TrapNode(*this, akSetTrap, first, string ? 2 : 0);
+  if (!firstEnd) {
+    FreeActionList(&list);
+    return;
+  }
+  list = AppendActionList(list, firstEnd);
+  if (string) {
+    QueueActions(list);
+    list = nullptr;
+    QueuedAction* walk = WalkTo(*this, second, &failed);
+    for (QueuedAction* n = walk; n; n = n->next) n->Deletable = 0;
+    QueuedAction* secondEnd = TrapNode(*this, akSetTrap, second, 1);
+    if (secondEnd) secondEnd->Deletable = 0;
+    list = AppendActionList(walk, secondEnd);
+  }
+  QueueActions(list);
+}
+
+void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node) {
+  ItemHooks& items = GetItemHooks();
+  ItemUseHooks& use = GetItemUseHooks();
+  const bool planning = IsPlanningOrders();
+  if (mode == 1) {
+    if (planning) return;
+    // The second end: the string is stretched to its second peg.
+    WorldObject* placed = PlacedMineById(node ? node->Options1.Int() : -1);
+    MineData* data = placed && MineItemOf(placed) ? MineItemOf(placed)->Mine() : nullptr;
+    if (!data) return;
+    data->State = kComplete;
+    use.ShowStringModels(placed);
+    placed->m_Position = data->EndPos;
+    return;
+  }
+  Item* item = BodyInfo.GetItemInHands();
+  const MineInfo* mine = MineInfoOf(item);
+  if (!mine) return;
+  const float risk = GetMineLayingRisk();
+  BodyInfo.ClearHandsModel();
+  BodyInfo.RemoveItem(item);
+  if (IsOnLocalSide()) use.PopControllerMode();
+  if (!planning) SkillInfo.Exercise(skSapper, 0.2f);
+  if (MineData* d = item->Mine()) d->SkillSapper = float(SkillInfo.Get(skSapper));
+  if (mine->Type == kLand && !planning && RandomFloat() < risk) {
+    // A clumsy hand: it goes off as it is laid.
+    if (WorldObject* placed = items.PlaceExplosive(item, &point)) use.DetonatePlaced(placed);
+    return;
+  }
+  WorldObject* placed = items.PlaceExplosive(item, &point);
+  if (!placed) {
+    LogMessage(4, "%s: the mine found no place in the world; it is lost", Name ? Name : "actor");
+    delete item;
+    return;
+  }
+  placed->VisibleMaster = this;
+  if (mode == 2) {
+    MineData* data = item->Mine();
+    QueuedAction* second = node ? node->next : nullptr;
+    while (second && second->WType != akSetTrap) second = second->next;
+    if (data) {
+      data->State = kFirstEndPlaced;
+      data->Pos = point;
+    }
+    if (second && data) {
+      second->Options1 = placed->m_Id;
+      data->EndPos = second->Destination;
+      use.CreateStringModels(placed);
+    } else {
+      LogMessage(4, "%s: a string mine's first end without its second; it stays half laid", Name ? Name : "actor");
+    }
+  }
+  if (!planning) SuspectTrap(placed, true);
+  TurnNeutralsHostile(*this, placed->m_Position, placed->m_Position);
+}
+
+// ---- disarming and remote firing ----
+
+bool ZMonster::QueueDisarm(WorldObject* mine) {
+  if (!mine) return false;
+  bool failed = false;
+  QueuedAction* walk = WalkTo(*this, mine->m_Position, &failed);
+  if (failed) return false;
+  QueuedAction* node = TrapNode(*this, akDisarm, mine->m_Position, mine->m_Id);
+  if (!node) {
+    FreeActionList(&walk);
+    return false;
+  }
+  QueueActions(AppendActionList(walk, node));
+  return true;
+}
+
+void ZMonster::ExecuteDisarm(WorldObject* mine) {
+  if (!mine) return;
+  if (IsPlanningOrders()) {
+    mine->m_Removed = 1;
+    return;
+  }
+  const float risk = GetMineDisarmRisk(mine);
+  ItemUseHooks& use = GetItemUseHooks();
+  if (IsOnLocalSide()) use.PopControllerMode();
+  SkillInfo.Exercise(skSapper, 1);
+  if (RandomFloat() < risk) {
+    use.DetonatePlaced(mine);
+    return;
+  }
+  mine->m_Removed = 1;
+  GroundItem* ground = AsGroundItem(mine);
+  Item* item = ground ? ground->GetItem() : nullptr;
+  if (item)
+    if (MineData* d = item->Mine()) d->State = kDisarmed;
+  use.ReleaseStringModels(mine);
+  if (ground) {
+    Item* taken = ground->TakeItem();
+    ClearItemGroundObject(taken);
+    GiveBackItem(*this, taken);
+  }
+}
+
+void ZMonster::TriggerRemoteMines(Item* controller) {
+  if (!controller || IsPlanningOrders()) return;
+  const ItemUsage* usage = controller->Usage();
+  SafeList* mines = LevelLists().mines;
+  if (!usage || !mines) return;
+  std::vector<WorldObject*> bound;
+  for (SafeListIter it(*mines); it.Next();) {
+    WorldObject* o = it.As<WorldObject>();
+    Item* item = MineItemOf(o);
+    const MineData* d = item ? item->Mine() : nullptr;
+    if (d && !o->m_Removed && d->ControllerID == usage->GUID) bound.push_back(o);
+  }
+  for (WorldObject* o : bound) GetItemUseHooks().DetonatePlaced(o);
+}
+
+// ---- the dispatcher's handlers ----
+
+namespace {
+
+bool SetTrapHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  if (head.Time <= 0 && !a.IsPlanningOrders()) a.ExecutePlaceMine(head.Destination, head.Options.Int(), &head);
+  return true;
+}
+
+bool DisarmHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  if (head.Time <= 0) a.ExecuteDisarm(PlacedMineById(head.Options.Int()));
+  return true;
+}
+
+}  // namespace
+
+void InstallMineActionHandlers() {
+  SetActionKindHandler(akSetTrap, SetTrapHandler);
+  SetActionKindHandler(akDisarm, DisarmHandler);
+}

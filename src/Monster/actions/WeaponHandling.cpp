@@ -1,0 +1,64 @@
+// The reload and weapon-check nodes: the weapon's relock sound once per node
+// and, for a check that succeeds, the jam cleared at the cost of a round.
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
+
+namespace {
+
+constexpr int kReloadStates[3] = {86, 84, 82};
+constexpr int kLauncherReloadStates[3] = {87, 85, 83};
+constexpr int kUseStates[3] = {132, 131, 130};
+constexpr float kRelockNoise = 15.0f;
+
+int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+
+void PlayRelockSound(ZMonster& a) {
+  Item* item = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
+  if (w && !w->ReLockSound.empty())
+    ActorNeighbours().PlaySoundAt(w->ReLockSound.c_str(), a.m_Position, 1.0f, 1000000.0f, kRelockNoise, &a);
+}
+
+// The hands pocket shows what it now holds.
+void RefreshHands(ZMonster& a) {
+  a.BodyInfo.RefreshHandsModel();
+  if (a.Inventory) ActorNeighbours().RefreshPocketSet(a.Inventory);
+}
+
+bool ReloadHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  const int p = PoseIndex(a.CurrentPose);
+  a.PlayAnimState(head.Options.Int() == 1 ? kLauncherReloadStates[p] : kReloadStates[p]);
+  if (head.Time <= 0 && a.BodyInfo.GetItemInHands() && head.Options1.Int() == 0) {
+    head.Options1 = 1;
+    PlayRelockSound(a);
+    RefreshHands(a);
+  }
+  GetActionHooks().CancelAiming(&a, true);
+  return true;
+}
+
+bool WeaponCheckHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  if (head.Time > 0 || a.IsPlanningOrders()) return true;
+  PlayRelockSound(a);
+  if (!IsControlledHere(&a) || head.Options.Int() == 0) return true;
+  Item* item = a.BodyInfo.GetItemInHands();
+  WeaponData* w = item ? item->Weapon() : nullptr;
+  if (w && w->Jammed) {
+    w->Jammed = false;
+    item->TakeRound();
+    RefreshHands(a);
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallWeaponHandlingHandlers() {
+  SetActionKindHandler(akReload, ReloadHandler);
+  SetActionKindHandler(akWeaponCheck, WeaponCheckHandler);
+}

@@ -1,0 +1,70 @@
+// What picking up, first aid, mines and camera framing ask of the game: the
+// controller's modes, the camera's flight, and the hand the player holds
+// items in. Until the controller carries an item on its cursor, an item the
+// player's actor takes or gets back goes into that actor's hands (at its
+// feet when the hands are full).
+#include "app/AppItemUseHooks.h"
+
+#include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "app/GameApplication.h"
+#include "core/Log.h"
+#include "items/Item.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/Controller.h"
+
+namespace {
+
+void IntoHandsOrFeet(ZMonster* actor, Item* item) {
+  if (!item) return;
+  if (actor && actor->BodyInfo.TakeInHands(item, true, 0, false)) return;
+  if (actor) {
+    DropItemAt(actor, item, actor->m_Position, true);
+  } else {
+    delete item;
+  }
+}
+
+class AppItemUseHooks : public ItemUseHooks {
+ public:
+  bool PopControllerMode() override { return TheController() && TheController()->PopMode(); }
+
+  void TakeItemOnCursor(ZMonster* actor, Item* item) override { IntoHandsOrFeet(actor, item); }
+
+  void PickUpGroundItem(ZMonster* actor, WorldObject* object) override {
+    GroundItem* ground = AsGroundItem(object);
+    Item* item = ground ? ground->GetItem() : nullptr;
+    if (!actor || !item) return;
+    const bool armed = IsItemArmed(item, true);
+    if (!actor->BodyInfo.TakeInHands(item, true, 0, false)) {
+      if (armed) {
+        if (item->Grenade) item->Grenade->Owner = nullptr;
+        ground->Show();
+      }
+      LogMessage(4, "%s: the hands are full; the item stays on the ground", actor->Name ? actor->Name : "actor");
+      return;
+    }
+    if (!armed) {
+      ground->TakeItem();
+      RemoveGroundItem(ground);
+    }
+  }
+
+  void DropDraggedItem() override {}
+
+  void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override {
+    if (!gApp || !HasTacticalCamera()) return;
+    if (gApp->m_CameraPath) delete gApp->m_CameraPath;
+    auto* path = new CameraPath(TheTacticalCamera());
+    path->BuildTo(position, CameraAngles{angles.x, angles.y, angles.z}, &lookAt);
+    gApp->m_CameraPath = path;
+  }
+};
+
+AppItemUseHooks g_itemUse;
+
+}  // namespace
+
+void ConnectItemUse() { SetItemUseHooks(&g_itemUse); }
+void DisconnectItemUse() { SetItemUseHooks(nullptr); }
