@@ -45,28 +45,38 @@ std::unique_ptr<PocketSet> FullDoll() {
   return doll;
 }
 
+// Dolls and kits are made for a batch at a time: pausing the clock around
+// every kit costs as much as placing it.
+constexpr int kBatch = 32;
+
 void BM_AutoPlaceFullKit(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
-  std::vector<Item*> items;
+  std::vector<std::unique_ptr<PocketSet>> dolls(kBatch);
+  std::vector<std::vector<Item*>> kits(kBatch);
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
-    items.clear();
-    for (const char* name : Kit()) items.push_back(Make(name));
+    for (int b = 0; b < kBatch; ++b) {
+      dolls[std::size_t(b)].reset(CreatePocketSet(pkMonster));
+      kits[std::size_t(b)].clear();
+      for (const char* name : Kit()) kits[std::size_t(b)].push_back(Make(name));
+    }
     state.ResumeTiming();
-    for (Item*& it : items)
-      if (it && doll->AutoPlace(it)) it = nullptr;
-    benchmark::DoNotOptimize(doll.get());
+    for (int b = 0; b < kBatch; ++b)
+      for (Item*& it : kits[std::size_t(b)])
+        if (it && dolls[std::size_t(b)]->AutoPlace(it)) it = nullptr;
+    benchmark::DoNotOptimize(dolls.data());
     state.PauseTiming();
-    for (Item* it : items) delete it;
-    doll.reset();
+    for (auto& kit : kits)
+      for (Item* it : kit) delete it;
+    for (auto& doll : dolls) doll.reset();
     state.ResumeTiming();
   }
+  state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_AutoPlaceFullKit);
 
 // Yardstick: the same pockets as plain occupancy grids, each item's cells
-// tried at every place, rows from the top.
+// tried at every place, rows from the top; as many kits per round.
 void BM_NaiveFirstFitSameKit(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
   const std::unique_ptr<PocketSet> shape(CreatePocketSet(pkMonster));
@@ -79,29 +89,31 @@ void BM_NaiveFirstFitSameKit(benchmark::State& state) {
     if (it) ItemCells(it.get(), &c, &r);
     cells.emplace_back(c, r);
   }
-  for (auto _ : state) {
-    std::vector<std::vector<std::uint8_t>> grids;
-    for (auto [w, h] : pockets) grids.emplace_back(std::size_t(w > 0 ? w : 1) * std::size_t(h > 0 ? h : 1), 0);
-    int placed = 0;
-    for (auto [c, r] : cells) {
-      bool done = false;
-      for (std::size_t p = 0; p < pockets.size() && !done; ++p) {
-        const int w = pockets[p].first, h = pockets[p].second;
-        for (int y = 0; y + r <= h && !done; ++y)
-          for (int x = 0; x + c <= w && !done; ++x) {
-            bool free = true;
-            for (int yy = y; yy < y + r && free; ++yy)
-              for (int xx = x; xx < x + c && free; ++xx) free = !grids[p][std::size_t(yy * w + xx)];
-            if (!free) continue;
-            for (int yy = y; yy < y + r; ++yy)
-              for (int xx = x; xx < x + c; ++xx) grids[p][std::size_t(yy * w + xx)] = 1;
-            done = true;
-          }
+  for (auto _ : state)
+    for (int b = 0; b < kBatch; ++b) {
+      std::vector<std::vector<std::uint8_t>> grids;
+      for (auto [w, h] : pockets) grids.emplace_back(std::size_t(w > 0 ? w : 1) * std::size_t(h > 0 ? h : 1), 0);
+      int placed = 0;
+      for (auto [c, r] : cells) {
+        bool done = false;
+        for (std::size_t p = 0; p < pockets.size() && !done; ++p) {
+          const int w = pockets[p].first, h = pockets[p].second;
+          for (int y = 0; y + r <= h && !done; ++y)
+            for (int x = 0; x + c <= w && !done; ++x) {
+              bool free = true;
+              for (int yy = y; yy < y + r && free; ++yy)
+                for (int xx = x; xx < x + c && free; ++xx) free = !grids[p][std::size_t(yy * w + xx)];
+              if (!free) continue;
+              for (int yy = y; yy < y + r; ++yy)
+                for (int xx = x; xx < x + c; ++xx) grids[p][std::size_t(yy * w + xx)] = 1;
+              done = true;
+            }
+        }
+        placed += done;
       }
-      placed += done;
+      benchmark::DoNotOptimize(placed);
     }
-    benchmark::DoNotOptimize(placed);
-  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_NaiveFirstFitSameKit);
 

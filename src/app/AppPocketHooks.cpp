@@ -10,6 +10,7 @@
 #include "console/Console.h"
 #include "core/Log.h"
 #include "inventory/pockets/ContainmentRules.h"
+#include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
@@ -21,9 +22,14 @@
 void ConnectPockets() {
   // Read on the first question, from the game folder of this start.
   ContainmentRules::Game().Reset();
+  // Other machines' pocket changes arrive as game messages.
+  InstallItemMovedRoute();
 }
 
-void DisconnectPockets() { ContainmentRules::Game().Reset(); }
+void DisconnectPockets() {
+  RemoveItemMovedRoute();
+  ContainmentRules::Game().Reset();
+}
 
 // A side whose pause time ran out: each member's weapon is taken and a hand
 // grenade put in its place.

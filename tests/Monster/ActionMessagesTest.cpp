@@ -55,6 +55,19 @@ std::vector<std::uint8_t> Sighting(int watcher, int seen, int flags) {
   WriteSightingPayload(b, watcher, seen, flags);
   return b;
 }
+std::vector<std::uint8_t> Seen(int gumid, int flag) {
+  std::vector<std::uint8_t> b;
+  ByteSink(b).I32(gumid);
+  b.push_back(std::uint8_t(flag));
+  return b;
+}
+std::vector<std::uint8_t> Spotter(int spotter, int gumid) {
+  std::vector<std::uint8_t> b;
+  ByteSink s(b);
+  s.I32(spotter);
+  s.I32(gumid);
+  return b;
+}
 std::vector<std::uint8_t> Adrenaline(int gumid, int cause, float amount) {
   std::vector<std::uint8_t> b;
   WriteAdrenalinePayload(b, gumid, cause, amount);
@@ -118,6 +131,16 @@ TEST_F(ActionMessages, EachMessageIsCheckedWholeBeforeItActs) {
       {"creeping from another player", 3, Creep(ours, 0), peerOfEnemies, ApplyCreepPayload, false},
       {"creeping from the server", 2, Creep(theirs, 1), server, ApplyCreepPayload, true},
       {"creeping 2", 2, Creep(theirs, 2), server, ApplyCreepPayload, false},
+      {"a seen flag from the server", 2, Seen(theirs, 1), server, ApplySeenFlagCommand, true},
+      {"a seen flag from a peer", 3, Seen(theirs, 0), peerOfSide0, ApplySeenFlagCommand, false},
+      {"a short seen flag", 2, Lie(theirs), server, ApplySeenFlagCommand, false},
+      {"a seen flag of an unknown actor", 2, Seen(999, 0), server, ApplySeenFlagCommand, false},
+      {"nobody spots", 2, Spotter(-1, theirs), server, ApplySpotterMessage, true},
+      {"a spotter from a peer", 3, Spotter(mate, theirs), peerOfSide0, ApplySpotterMessage, false},
+      {"an unknown spotter", 2, Spotter(999, theirs), server, ApplySpotterMessage, false},
+      {"a spotter of an unknown actor", 2, Spotter(ours, 999), server, ApplySpotterMessage, false},
+      {"a long spotter record", 2, Adrenaline(ours, 1, 1), server, ApplySpotterMessage, false},
+      {"a local spotter", 3, Spotter(ours, theirs), local, ApplySpotterMessage, true},
   };
   for (const Case& c : cases) {
     world.SetNetworkMode(c.mode);
@@ -127,6 +150,28 @@ TEST_F(ActionMessages, EachMessageIsCheckedWholeBeforeItActs) {
   EXPECT_EQ(rey->Actions->WType, akHitReaction);
   EXPECT_EQ(lorne->CurrentPose, 0);
   EXPECT_EQ(raider->m_CurWalkType, 6);
+  EXPECT_EQ(raider->SeenBySide[0], 1);
+  EXPECT_EQ(raider->SpotterSlots[0], rey);
+}
+
+TEST_F(ActionMessages, TheSightBookkeepingArrivesThroughTheTables) {
+  ZMonster* rey = world.Make("Rey", 0);
+  const int enemies = world.AddSide(true, 1);
+  ZMonster* raider = world.Make("Raider", enemies);
+  world.SetNetworkMode(2);
+  GameMessage m;
+  m.player = 0;  // from the server
+  WriteActorCommand(m.payload, 2, Seen(raider->GUMID, 1));
+  m.type = gmActorCommand;
+  EXPECT_TRUE(RouteGameMessage(m));
+  EXPECT_EQ(raider->SeenBySide[0], 1);
+  m.type = gmSeenBy;
+  m.payload = Spotter(rey->GUMID, raider->GUMID);
+  EXPECT_TRUE(RouteGameMessage(m));
+  EXPECT_EQ(raider->SpotterSlots[0], rey);
+  RemoveActionMessageRoutes();
+  EXPECT_FALSE(RouteGameMessage(m));
+  InstallActionMessageRoutes();
 }
 
 TEST_F(ActionMessages, ActorCommandsGoByTheirSubType) {

@@ -1,18 +1,22 @@
 // The squad's pockets in the demo level as "./run --level DEMO" shows it:
 // every mercenary carries the kit of his actor file in the pockets of his
 // body doll, the console lists it, and a received message about an item
-// finds it there. The lines run in order on one game.
+// finds it there (or changes it). The lines run in order on one game.
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/MessageRoutes.h"
 #include "app/AppEffectsHooks.h"
 #include "core/ByteCursor.h"
 #include "core/HookTable.h"
+#include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
@@ -125,6 +129,31 @@ const Line kPocketLines[] = {
        ASSERT_TRUE(ApplyItemToGroundPayload(bytes.data(), bytes.size(), server));
        EXPECT_EQ(venn->Inventory->FindPocketOf(item), nullptr);
        EXPECT_EQ(Added(GroundItemsOf(key.c_str()), before).size(), 1u);
+       g.Frames(1);
+     }},
+
+    // Message 48 through the game's message table: another machine's change
+    // of Quist's hands is repeated here.
+    {"ReceivedItemMovedChangesTheHands",
+     [](Game& g) {
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       Item* held = quist->BodyInfo.GetItemInHands();
+       ASSERT_NE(held, nullptr);
+       const std::string key = held->This->Name;
+       ItemPlace place;
+       ASSERT_TRUE(GetItemPlace(*quist->Inventory, held, &place));
+       GameMessage m;
+       m.type = gmItemMoved;
+       ASSERT_TRUE(WriteItemMovedPayload(m.payload, quist->GUMID, place, nullptr));
+       ASSERT_TRUE(RouteGameMessage(m));
+       EXPECT_EQ(quist->BodyInfo.GetItemInHands(), nullptr) << "taken out";
+       m.payload.clear();
+       std::unique_ptr<Item> copy((new Item(0, 0, FindItemDef(key.c_str()), nullptr, 0))->InitSpecificData(0));
+       ASSERT_TRUE(WriteItemMovedPayload(m.payload, quist->GUMID, place, copy.get()));
+       ASSERT_TRUE(RouteGameMessage(m));
+       ASSERT_NE(quist->BodyInfo.GetItemInHands(), nullptr) << "put back";
+       EXPECT_EQ(quist->BodyInfo.GetItemInHands()->This->Name, key);
        g.Frames(1);
      }},
 

@@ -1,8 +1,9 @@
 // The action code's received messages from untrusted bytes: actor commands
-// (stun, step aside, lie down, and sub-types nobody reads), the sighting,
-// the adrenaline change and the creeping gait. The first byte picks the
-// message (low nibble) and the network mode (bits 4-5); the second the
-// sender: bit 7 from the server, bit 6 a local dispatch, the rest its side.
+// (stun, step aside, seen flag, lie down, and sub-types nobody reads), the
+// spotter, the sighting, the adrenaline change and the creeping gait. The
+// first byte picks the message (low nibble) and the network mode (bits
+// 4-5); the second the sender: bit 7 from the server, bit 6 a local
+// dispatch, the rest its side.
 // The actors are made afresh for every input.
 #include <cmath>
 #include <cstddef>
@@ -28,7 +29,7 @@ void Quiet(const char*, std::uint32_t) {}
 using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
 constexpr Apply kAppliers[] = {ApplyActorCommandPayload, ApplySightingPayload, ApplyAdrenalinePayload,
                                ApplyCreepPayload,        ApplyStunCommand,     ApplyStepAsideCommand,
-                               ApplyLieDownCommand};
+                               ApplyLieDownCommand,      ApplySeenFlagCommand, ApplySpotterMessage};
 constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
 
 struct SideHooks : MultiPlayerHooks {

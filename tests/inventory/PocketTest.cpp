@@ -91,6 +91,38 @@ TEST_F(Pockets, PlaceAnywhereFillsRowsFromTheTop) {
   for (Item* i : {a.get(), b.get(), c.get(), d.get()}) leg.RemoveItem(i);
 }
 
+// The free-cell search marks the taken cells once; it must find exactly the
+// cell a scan of TestPlace, rows from the top, would.
+TEST_F(Pockets, FindFreeCellAgreesWithACellByCellScan) {
+  const Cells mag("Falcon Magazine", 1, 2), rifle("Falcon AR", 4, 2), kit("Bandage", 2, 1);
+  PocketData bag(ptBagPocketMain);
+  ASSERT_GT(bag.m_Cols * bag.m_Rows, 8);
+  std::vector<ItemPtr> held;
+  const char* const sequence[] = {"Falcon AR", "Falcon Magazine", "Bandage", "Falcon Magazine", "Bandage",
+                                  "Falcon AR", "Falcon Magazine", "Bandage", "Falcon AR",       "Falcon Magazine"};
+  for (int round = 0; round < 4; ++round)
+    for (const char* key : sequence) {
+      ItemPtr probe(NewItem(key));
+      int fx = -1, fy = -1, sx = -1, sy = -1;
+      const bool found = bag.FindFreeCell(probe.get(), &fx, &fy);
+      for (int y = 0; y < bag.m_Rows && sx < 0; ++y)
+        for (int x = 0; x < bag.m_Cols && sx < 0; ++x)
+          if (bag.TestPlace(probe.get(), x, y) == PlaceTest::kFree) sx = x, sy = y;
+      ASSERT_EQ(found, sx >= 0) << key << " after " << held.size();
+      if (!found) continue;
+      EXPECT_EQ(fx, sx) << key << " after " << held.size();
+      EXPECT_EQ(fy, sy) << key << " after " << held.size();
+      ASSERT_EQ(bag.PlaceItem(probe.get(), fx, fy, false), probe.get());
+      held.push_back(std::move(probe));
+    }
+  EXPECT_GT(held.size(), 4u);
+  bag.m_Disabled = true;
+  ItemPtr one(NewItem("Bandage"));
+  int x, y;
+  EXPECT_FALSE(bag.FindFreeCell(one.get(), &x, &y)) << "a disabled pocket takes nothing";
+  for (ItemPtr& i : held) bag.RemoveItem(i.get());
+}
+
 TEST_F(Pockets, SingleSlotTakesOneItemUpToItsSize) {
   const Cells big("Anvil MG", 6, 2);
   PocketData neck(ptNeck);

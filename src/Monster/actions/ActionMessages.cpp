@@ -8,7 +8,9 @@
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/Spotting.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -21,23 +23,14 @@ constexpr float kMaxStunSeconds = 60.0f;
 constexpr float kMaxStepAside = 5.0f;
 constexpr float kMaxAdrenaline = 100.0f;
 
-bool Refuse(const char* what, const char* why) {
-  LogMessage(4, "%s message refused: %s", what, why);
-  return false;
-}
+using msgread::Finite;
+using msgread::FromServer;
+using msgread::IsWhole;
+using msgread::LiveActorById;
+using msgread::Refuse;
 
-bool IsWhole(const ByteCursor& c, const char* what) {
-  if (c.Failed() || !c.AtEnd()) return Refuse(what, "wrong size");
-  return true;
-}
-
-// Only the server's word (or this machine's own) counts.
-bool FromServer(const MessageSender& sender, const char* what) {
-  if (sender.local || sender.fromServer) return true;
-  return Refuse(what, "not from the server");
-}
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// The side this machine plays (none outside a match).
+int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
 
 bool Networked() {
   return IsMultiplayerGameType() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
@@ -106,8 +99,8 @@ bool ApplyStunCommand(const std::uint8_t* data, std::size_t size, const MessageS
   float seconds = c.F32();
   const int clearAfter = c.U8();
   if (!IsWhole(c, kWhat)) return false;
-  ZMonster* a = FindMonsterByGUMID(gumid, false);
-  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  ZMonster* a = LiveActorById(gumid);
+  if (!a) return Refuse(kWhat, "unknown actor");
   if (!IsControlledHere(a)) return Refuse(kWhat, "the actor is not played here");
   if (!std::isfinite(seconds) || (seconds != -1 && (seconds < 0 || seconds > kMaxStunSeconds)))
     return Refuse(kWhat, "time out of range");
@@ -127,10 +120,9 @@ bool ApplyStepAsideCommand(const std::uint8_t* data, std::size_t size, const Mes
   point.y = c.F32();
   point.z = c.F32();
   if (!IsWhole(c, kWhat)) return false;
-  ZMonster* walker = FindMonsterByGUMID(walkerId, false);
-  ZMonster* blocker = FindMonsterByGUMID(blockerId, false);
-  if (!walker || !blocker || walker == blocker || walker->IsDead() || blocker->IsDead())
-    return Refuse(kWhat, "unknown actor");
+  ZMonster* walker = LiveActorById(walkerId);
+  ZMonster* blocker = LiveActorById(blockerId);
+  if (!walker || !blocker || walker == blocker) return Refuse(kWhat, "unknown actor");
   if (!IsControlledHere(blocker)) return Refuse(kWhat, "the blocker is not played here");
   if (!Finite(point) || LengthSq(point - blocker->m_Position) > kMaxStepAside * kMaxStepAside)
     return Refuse(kWhat, "point out of reach");
@@ -143,11 +135,21 @@ bool ApplyLieDownCommand(const std::uint8_t* data, std::size_t size, const Messa
   ByteCursor c(data, size);
   const int gumid = c.I32();
   if (!IsWhole(c, kWhat)) return false;
-  ZMonster* a = FindMonsterByGUMID(gumid, false);
-  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  ZMonster* a = LiveActorById(gumid);
+  if (!a) return Refuse(kWhat, "unknown actor");
   if (!a->IsStunned()) return Refuse(kWhat, "the actor is not stunned");
   a->ForcePose(0, 0);
   return true;
+}
+
+bool ApplySeenFlagCommand(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  return ApplySeenFlagPayload(data, int(std::min<std::size_t>(size, 256)), sender.local || sender.fromServer,
+                              LocalSide());
+}
+
+bool ApplySpotterMessage(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
+  return ApplySpotterPayload(data, int(std::min<std::size_t>(size, 256)), sender.local || sender.fromServer,
+                             LocalSide());
 }
 
 bool ApplySightingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
@@ -158,8 +160,8 @@ bool ApplySightingPayload(const std::uint8_t* data, std::size_t size, const Mess
   const int flags = c.U8();
   c.Skip(3);
   if (!IsWhole(c, kWhat) || !FromServer(sender, kWhat)) return false;
-  ZMonster* watcher = FindMonsterByGUMID(watcherId, false);
-  if (!watcher || watcher->IsDead()) return Refuse(kWhat, "unknown actor");
+  ZMonster* watcher = LiveActorById(watcherId);
+  if (!watcher) return Refuse(kWhat, "unknown actor");
   ZMonster* seen = seenId == -1 ? nullptr : FindMonsterByGUMID(seenId, false);
   if (seenId != -1 && !seen) return Refuse(kWhat, "unknown actor");
   if (flags == 0 || (flags & ~15)) return Refuse(kWhat, "bad flags");
@@ -174,8 +176,8 @@ bool ApplyAdrenalinePayload(const std::uint8_t* data, std::size_t size, const Me
   const int cause = c.U8();
   const float amount = c.F32();
   if (!IsWhole(c, kWhat) || !FromServer(sender, kWhat)) return false;
-  ZMonster* a = FindMonsterByGUMID(gumid, false);
-  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  ZMonster* a = LiveActorById(gumid);
+  if (!a) return Refuse(kWhat, "unknown actor");
   if (cause < 1 || cause > 4) return Refuse(kWhat, "bad cause");
   if (!std::isfinite(amount) || std::fabs(amount) > kMaxAdrenaline) return Refuse(kWhat, "amount out of range");
   a->AddAdrenaline(cause, amount);
@@ -189,8 +191,8 @@ bool ApplyCreepPayload(const std::uint8_t* data, std::size_t size, const Message
   const int on = c.U8();
   c.Skip(3);
   if (!IsWhole(c, kWhat)) return false;
-  ZMonster* a = FindMonsterByGUMID(gumid, false);
-  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
+  ZMonster* a = LiveActorById(gumid);
+  if (!a) return Refuse(kWhat, "unknown actor");
   if (!IsSenderAllowed(sender, a, kWhat)) return false;
   if (on > 1) return Refuse(kWhat, "bad flag");
   a->SetCreeping(on != 0, true);
@@ -293,15 +295,18 @@ void InstallActionMessageRoutes() {
   SetGameMessageRoute(gmEnemySpotted, Route<ApplySightingPayload>);
   SetGameMessageRoute(gmActorDamage, Route<ApplyAdrenalinePayload>);
   SetGameMessageRoute(gmCreepState, CreepRoute);
+  SetGameMessageRoute(gmSeenBy, Route<ApplySpotterMessage>);
   SetActorCommandRoute(0, ApplyStunCommand);
   SetActorCommandRoute(1, ApplyStepAsideCommand);
+  SetActorCommandRoute(2, ApplySeenFlagCommand);
   SetActorCommandRoute(5, ApplyLieDownCommand);
   InstallThrowMessageRoute();
 }
 
 void RemoveActionMessageRoutes() {
-  for (int type : {gmActorCommand, gmBlockedBySet, gmBlockedByClear, gmEnemySpotted, gmActorDamage, gmCreepState})
+  for (int type :
+       {gmActorCommand, gmBlockedBySet, gmBlockedByClear, gmEnemySpotted, gmActorDamage, gmSeenBy, gmCreepState})
     SetGameMessageRoute(type, nullptr);
-  for (int sub : {0, 1, 5}) SetActorCommandRoute(sub, nullptr);
+  for (int sub : {0, 1, 2, 5}) SetActorCommandRoute(sub, nullptr);
   RemoveThrowMessageRoute();
 }

@@ -21,6 +21,7 @@ enum : int {
   gmBlockedByClear = 14,
   gmEnemySpotted = 28,
   gmActorDamage = 42,
+  gmSeenBy = 47,
   gmCreepState = 50,
 };
 
@@ -33,6 +34,11 @@ bool ApplyStunCommand(const std::uint8_t* data, std::size_t size, const MessageS
 bool ApplyStepAsideCommand(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 // 12/5 lie down: actor (stunned).
 bool ApplyLieDownCommand(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+// 12/2 seen flag: actor, byte; from the server, for this machine's side.
+bool ApplySeenFlagCommand(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+// 47 spotter: spotter (-1 none), actor; from the server: the actor's
+// spotter for this machine's side.
+bool ApplySpotterMessage(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 // 28 sighting: watcher, seen (-1 none), flags 1..15, 3 bytes padding; from the server.
 bool ApplySightingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
 // 42 adrenaline: actor, cause 1..4, amount (|amount| <= 100); from the server.
@@ -62,7 +68,7 @@ void SendBlockingMessage(int sideA, int sideB, const ZMonster* walker, const ZMo
 void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, bool removeActions,
                         bool force);
 
-// Registers the receivers of types 12, 13, 14, 28, 42 and 50 and of actor
-// commands 0, 1 and 5; Remove takes them out again.
+// Registers the receivers of types 12, 13, 14, 28, 42, 47 and 50 and of
+// actor commands 0, 1, 2 and 5; Remove takes them out again.
 void InstallActionMessageRoutes();
 void RemoveActionMessageRoutes();

@@ -8,6 +8,8 @@
 
 #include "core/MathTypes.h"
 
+class ByteCursor;
+class ByteSink;
 class WorldObject;
 class ZMonster;
 struct ObjectState;
@@ -88,6 +90,9 @@ struct ItemPlace {
   int containerPocket = 0;
   int containerX = 0, containerY = 0;
 };
+// The packed place of a message (3 bytes, 4 with a container).
+void WriteItemPlace(ByteSink& s, const ItemPlace& place);
+ItemPlace ReadItemPlace(ByteCursor& c);
 
 // Whether a message about the actor may come from that sender: a client takes
 // it from the server only; the server only from the player of the actor's side.

@@ -8,6 +8,7 @@
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/MessageReading.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -21,24 +22,18 @@ namespace {
 constexpr int kDamageKinds = 13;
 constexpr float kMaxBlockSeconds = 60.0f;
 
-bool Refuse(const char* what, const char* why) {
-  LogMessage(4, "%s message refused: %s", what, why);
-  return false;
-}
+using msgread::IsWhole;
+using msgread::LiveActorById;
+using msgread::Refuse;
 
-bool IsWhole(const ByteCursor& c, const char* what) {
-  if (c.Failed() || !c.AtEnd()) return Refuse(what, "wrong size");
-  return true;
-}
+// The ceiling a received value may reach: the record's own, at least 1.
+float Ceiling(float v) { return std::isfinite(v) && v > 1 ? v : 1.0f; }
 
-ZMonster* LiveActorById(int gumid) {
-  ZMonster* a = FindMonsterByGUMID(gumid, false);
-  return a && !a->IsDead() ? a : nullptr;
-}
+}  // namespace
 
 // The packed place: pocket, cell x * 16 + cell y, container pocket and, when
 // that is not 0, the container's cell the same way.
-void WritePlace(ByteSink& s, const ItemPlace& p) {
+void WriteItemPlace(ByteSink& s, const ItemPlace& p) {
   auto cell = [](int x, int y) { return std::uint8_t((x & 15) << 4 | (y & 15)); };
   s.U8(std::uint8_t(p.pocket));
   s.U8(cell(p.x, p.y));
@@ -46,7 +41,7 @@ void WritePlace(ByteSink& s, const ItemPlace& p) {
   if (p.containerPocket) s.U8(cell(p.containerX, p.containerY));
 }
 
-ItemPlace ReadPlace(ByteCursor& c) {
+ItemPlace ReadItemPlace(ByteCursor& c) {
   ItemPlace p;
   p.pocket = c.U8();
   const int cell = c.U8();
@@ -58,11 +53,6 @@ ItemPlace ReadPlace(ByteCursor& c) {
   }
   return p;
 }
-
-// The ceiling a received value may reach: the record's own, at least 1.
-float Ceiling(float v) { return std::isfinite(v) && v > 1 ? v : 1.0f; }
-
-}  // namespace
 
 bool IsSenderAllowed(const MessageSender& sender, const ZMonster* actor, const char* what) {
   if (!actor) return Refuse(what, "unknown actor");
@@ -111,7 +101,7 @@ void WriteThrowPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, 
 void WriteItemToGroundPayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place, int objectId) {
   ByteSink s(out);
   s.I32(gumid);
-  WritePlace(s, place);
+  WriteItemPlace(s, place);
   s.I32(objectId);
 }
 
@@ -222,7 +212,7 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   constexpr const char* kWhat = "Item to ground";
   ByteCursor c(data, size);
   const int gumid = c.I32();
-  const ItemPlace place = ReadPlace(c);
+  const ItemPlace place = ReadItemPlace(c);
   int objectId = c.I32();
   if (!IsWhole(c, kWhat)) return false;
   ZMonster* actor = LiveActorById(gumid);

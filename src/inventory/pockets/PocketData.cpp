@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -11,6 +13,7 @@
 #include "core/TextWriter.h"
 #include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemIcon.h"
+#include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -149,10 +152,14 @@ bool PocketData::Contains(const Item* item) const {
   return false;
 }
 
+bool PocketData::Takes(const Item* item) const {
+  if (m_Disabled || !item || !item->This || !CanContain(item->This)) return false;
+  return !m_ContainersOnly || item->Stuff;
+}
+
 PlaceTest PocketData::TestPlace(const Item* item, int x, int y, Item** occupant) const {
   if (occupant) *occupant = nullptr;
-  if (m_Disabled || !item || !item->This || !CanContain(item->This)) return PlaceTest::kRefused;
-  if (m_ContainersOnly && !item->Stuff) return PlaceTest::kRefused;
+  if (!Takes(item)) return PlaceTest::kRefused;
   int cols, rows;
   ItemCells(item, &cols, &rows);
   if (m_SingleItem) {
@@ -212,15 +219,50 @@ Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
   return Insert(item, x, y);
 }
 
-bool PocketData::PlaceAnywhere(Item* item) {
-  if (!item) return false;
-  if (m_SingleItem) return PlaceItem(item, 0, 0, false) == item;
+bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
+  if (!Takes(item)) return false;
+  if (m_SingleItem) {
+    int cols, rows;
+    ItemCells(item, &cols, &rows);
+    *x = *y = 0;
+    return cols <= m_Cols && rows <= m_Rows && (!m_Items || m_Items == item);
+  }
+  if (m_Cols <= 0 || m_Rows <= 0) return false;
   int cols, rows;
   ItemCells(item, &cols, &rows);
-  for (int y = 0; y + rows <= m_Rows; ++y)
-    for (int x = 0; x + cols <= m_Cols; ++x)
-      if (TestPlace(item, x, y) == PlaceTest::kFree) return PlaceItem(item, x, y, false) == item;
+  // The taken cells, marked once (cells outside the grid are left out); a
+  // grid of up to 16 x 16 cells needs no allocation.
+  const std::size_t cells = std::size_t(m_Cols) * std::size_t(m_Rows);
+  std::array<std::uint8_t, 256> small;
+  std::vector<std::uint8_t> big;
+  if (cells > small.size()) big.resize(cells);
+  std::uint8_t* taken = cells > small.size() ? big.data() : small.data();
+  std::fill_n(taken, cells, std::uint8_t(0));
+  for (const Item* i = m_Items; i; i = i->next) {
+    if (i == item) continue;
+    int c, r;
+    ItemCells(i, &c, &r);
+    for (int yy = std::max(i->CellY, 0); yy < std::min(i->CellY + r, m_Rows); ++yy)
+      for (int xx = std::max(i->CellX, 0); xx < std::min(i->CellX + c, m_Cols); ++xx)
+        taken[std::size_t(yy) * std::size_t(m_Cols) + std::size_t(xx)] = 1;
+  }
+  for (int r0 = 0; r0 + rows <= m_Rows; ++r0)
+    for (int c0 = 0; c0 + cols <= m_Cols; ++c0) {
+      bool free = true;
+      for (int yy = r0; yy < r0 + rows && free; ++yy)
+        for (int xx = c0; xx < c0 + cols && free; ++xx)
+          free = !taken[std::size_t(yy) * std::size_t(m_Cols) + std::size_t(xx)];
+      if (free) {
+        *x = c0, *y = r0;
+        return true;
+      }
+    }
   return false;
+}
+
+bool PocketData::PlaceAnywhere(Item* item) {
+  int x, y;
+  return item && FindFreeCell(item, &x, &y) && PlaceItem(item, x, y, false) == item;
 }
 
 Item* PocketData::RemoveItem(Item* item) {
@@ -239,6 +281,8 @@ Item* PocketData::RemoveItem(Item* item) {
 
 bool PocketData::Take(Item* item) {
   if (!item || !Contains(item)) return false;
+  // An actor in the middle of something it may not break off keeps its kit.
+  if (const ZMonster* actor = OwnerActor(); actor && !actor->CanHandleItems()) return false;
   if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) {
     // Parts of the shown item are taken out by the information window.
     if (item->This && item->This->Family == ifAmmo) return false;
@@ -248,10 +292,11 @@ bool PocketData::Take(Item* item) {
   return true;
 }
 
-void PocketData::Put(Item* item, bool, int, int) {
+void PocketData::Put(Item* item, bool, int x, int y) {
   ZMonster* actor = OwnerActor();
   if (actor && m_Type == ptHands) actor->BodyInfo.UpdateHandsModel(item);
   if (item) item->SetStuffOwner(actor);
+  SendItemMoved(*this, item, x, y);
 }
 
 Item* PocketData::ItemAt(int x, int y) const {

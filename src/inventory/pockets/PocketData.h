@@ -53,6 +53,12 @@ class PocketData : public ControlAttachment {
   // What PlaceItem would answer, with no side effect at all; `occupant` gets
   // the item in the way.
   PlaceTest TestPlace(const Item* item, int x, int y, Item** occupant = nullptr) const;
+  // Whether the pocket takes the item at all (enabled, the rules, a pin's
+  // containers only), whatever the cell.
+  bool Takes(const Item* item) const;
+  // The first cell, rows from the top, where TestPlace would answer free;
+  // false when there is none. One pass over the items, then the cells.
+  bool FindFreeCell(const Item* item, int* x, int* y) const;
   // Really places the item at the first free place, rows from the top.
   bool PlaceAnywhere(Item* item);
   Item* RemoveItem(Item* item);

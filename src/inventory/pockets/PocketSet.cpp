@@ -373,16 +373,9 @@ bool PocketSet::AutoPlace(Item* item) {
   for (PinPocket* pin : m_Pins)
     if (PocketSet* n = pin->Nested())
       if (n->AutoPlace(item)) return true;
-  int cols, rows;
-  ItemCells(item, &cols, &rows);
   for (PocketData* p : m_Pockets) {
-    if (p->m_SingleItem) {
-      if (p->PlaceItem(item, 0, 0, false) == item) return true;
-      continue;
-    }
-    for (int r = 0; r + rows <= p->m_Rows; ++r)
-      for (int c = 0; c + cols <= p->m_Cols; ++c)
-        if (p->TestPlace(item, c, r) == PlaceTest::kFree) return p->PlaceItem(item, c, r, false) == item;
+    int x, y;
+    if (p->FindFreeCell(item, &x, &y)) return p->PlaceItem(item, x, y, false) == item;
   }
   return false;
 }

@@ -1,0 +1,78 @@
+// The demo level drawn by the real game from a fixed camera and held
+// against golden pictures: the game started headless at 320 x 240, the
+// level entered at a fixed hour with the squad placed by a fixed seed, the
+// console closed before the picture is taken.
+#pragma once
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "DemoGameRun.h"
+#include "app/AppControllerHooks.h"
+#include "app/ConsoleLines.h"
+#include "app/Entry.h"
+#include "app/GameState.h"
+#include "console/Console.h"
+#include "core/Random.h"
+#include "support/GlSupport.h"
+
+namespace apptest {
+
+class DemoShotRun : public DemoGameRun {
+ protected:
+  static constexpr int kWidth = 320, kHeight = 240;
+  DemoShotRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  void SetUp() override {
+    testFolder_ = std::filesystem::current_path();
+    DemoGameRun::SetUp();
+  }
+  void TearDown() override {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    DemoGameRun::TearDown();
+  }
+
+  // The game started, DEMO entered at `hour` (as a game of `gameType`
+  // unless -1); the squad stands by the gate (placement draws on the game's
+  // random numbers: seeded).
+  GameApplication* StartInDemo(int hour, int gameType = -1) {
+    GameApplication* app = StartUpGame("");
+    if (!app) return nullptr;
+    sqtest::KeepGlDriverLoaded();
+    RunFrames(app, 2);
+    if (!gConsole) return nullptr;
+    if (gameType != -1) GameType = gameType;
+    sqtest::Say("dev_level DEMO");
+    sqtest::Say(("dev_time " + std::to_string(hour) + " 0").c_str());
+    RunFrames(app, 2);
+    SeedRandom(3);
+    const std::vector<std::string> squad = sqtest::Say("dev_squad at 0 0 0");
+    EXPECT_TRUE(sqtest::Has(squad, "6 of the squad placed")) << (squad.empty() ? "" : squad.back());
+    return app;
+  }
+
+  // Closes the console and lets its slide finish; false if it stays open.
+  bool CloseConsole(GameApplication* app) {
+    gConsole->Close();
+    for (int i = 0; i < 500 && IsConsoleOpen(); ++i) RunFrames(app, 1);
+    return !IsConsoleOpen();
+  }
+
+  // The back buffer against tests/app/golden/<name>.png (the goldens lie
+  // below the source tree, found from the test's own folder).
+  std::string CompareShot(const char* name) {
+    const sqtest::RgbImage image = sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight);
+    const std::filesystem::path game = std::filesystem::current_path();
+    std::filesystem::current_path(testFolder_);
+    std::string why = sqtest::CompareWithGolden("tests/app/golden", name, image, 8, 200);
+    std::filesystem::current_path(game);
+    return why;
+  }
+
+  // The game looks at the level through its tactical camera.
+  WithControllerHooks<ShellHooks> hooks_;
+  std::filesystem::path testFolder_;
+};
+
+}  // namespace apptest

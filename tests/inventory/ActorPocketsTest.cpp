@@ -1,0 +1,173 @@
+// The pockets of an actor in a network match. Message 48: a change of a
+// pocket others see goes out once per change of an actor played here, never
+// while it plans orders; a received one repeats the change, and a damaged
+// or unauthorised one changes nothing. A busy actor keeps his kit.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Loopback.h"
+#include "MultiPlayer/Manager.h"
+#include "PocketTestSupport.h"
+#include "inventory/pockets/ItemMoved.h"
+#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/ItemHooks.h"
+
+namespace {
+
+using namespace pockettest;
+
+// A network match: the body doll from the pockets, game type 3.
+struct MatchHooks : PocketActorHooks {
+  int GameType() override { return 3; }
+};
+
+struct SideHooks : MultiPlayerHooks {
+  void SetActorSide(WorldObject* a, int side) override {
+    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
+  }
+};
+
+class ActorPockets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Demo().ok);
+    InitActorStatics();
+    SetItemHooks(&items_);
+    SetActorHooks(&actors_);
+    gMultiPlayer = &mp_;
+    auto loop = std::make_unique<LoopbackTransport>(0);
+    wire_ = loop.get();
+    mp_.AttachTransport(std::move(loop), nmServer);
+    mp_.m_MatchPhase = 2;
+    const int local = mp_.CreateLocalSide();
+    // The demo folder (the current one) holds the soldier's model.
+    actor_ = new ZMonster(0, {}, "soldier.act", false);
+    actor_->BodyInfo.SetHP(100);  // alive
+    actor_->GUMID = 7;
+    mp_.AddMember(local, actor_);
+    ASSERT_NE(actor_->Inventory, nullptr);
+  }
+  void TearDown() override {
+    mp_.RemoveMember(actor_->SideIndex, actor_);
+    delete actor_;
+    gMultiPlayer = nullptr;
+    SetActorHooks(nullptr);
+    SetItemHooks(nullptr);
+  }
+  int Sent() const {
+    int n = 0;
+    for (const auto& s : wire_->sent) n += s.message.type == gmItemMoved;
+    return n;
+  }
+  PocketData* Hands() { return actor_->Inventory->FindPocket(ptHands); }
+
+  PocketItemHooks items_;
+  MatchHooks actors_;
+  SideHooks sides_;
+  MultiPlayerManager mp_{&sides_};
+  LoopbackTransport* wire_ = nullptr;
+  ZMonster* actor_ = nullptr;
+};
+
+TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
+  Item* rifle = NewItem("Falcon AR");
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  EXPECT_EQ(Sent(), 1);
+  // A leg pocket is nobody else's business.
+  PocketData* leg = actor_->Inventory->FindPocket(ptLegLeft);
+  ASSERT_NE(leg, nullptr);
+  Item* magazine = NewItem("Falcon Magazine");
+  ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
+  EXPECT_EQ(Sent(), 1);
+  // Planning changes only the rehearsal.
+  actor_->m_PlanningState = 1;
+  ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
+  EXPECT_EQ(Sent(), 1);
+  actor_->m_PlanningState = 0;
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  EXPECT_EQ(Sent(), 2);
+  ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
+  EXPECT_EQ(Sent(), 3);
+  delete rifle;
+  // Outside a running match nothing goes.
+  mp_.m_MatchPhase = 1;
+  Item* second = NewItem("Falcon AR");
+  ASSERT_EQ(Hands()->PlaceItem(second, 0, 0, false), second);
+  EXPECT_EQ(Sent(), 3);
+}
+
+TEST_F(ActorPockets, AReceivedChangeIsRepeatedAndNotSentBack) {
+  Item* rifle = NewItem("Falcon AR");
+  ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
+  ASSERT_EQ(Sent(), 1);
+  const std::vector<std::uint8_t> put = wire_->sent.back().message.payload;
+  ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
+  const std::vector<std::uint8_t> taken = wire_->sent.back().message.payload;
+  delete rifle;
+  const int before = Sent();
+  MessageSender local;
+  local.local = true;
+  ASSERT_TRUE(ApplyItemMovedPayload(put.data(), put.size(), local));
+  ASSERT_NE(Hands()->m_Items, nullptr);
+  EXPECT_EQ(Hands()->m_Items->This->Name, "Falcon AR");
+  // Again over the item now there: the old one goes, the new one stays.
+  ASSERT_TRUE(ApplyItemMovedPayload(put.data(), put.size(), local));
+  ASSERT_NE(Hands()->m_Items, nullptr);
+  EXPECT_EQ(Hands()->m_Items->next, nullptr);
+  ASSERT_TRUE(ApplyItemMovedPayload(taken.data(), taken.size(), local));
+  EXPECT_EQ(Hands()->m_Items, nullptr);
+  EXPECT_EQ(Sent(), before);
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    MessageSender sender;
+  };
+  std::vector<std::uint8_t> longer = taken, badFlag = put, noActor = put, noPocket = put, cut = put;
+  longer.push_back(0);
+  badFlag[7] = 2;
+  noActor[0] ^= 0x55;
+  noPocket[4] = 200;
+  cut.resize(cut.size() - 3);
+  const std::vector<Case> cases = {
+      {"nothing to take", taken, local},
+      {"one byte too many", longer, local},
+      {"a presence flag of 2", badFlag, local},
+      {"an unknown actor", noActor, local},
+      {"no such pocket", noPocket, local},
+      {"the item cut short", cut, local},
+      {"a player of another side", put, MessageSender{false, 5, false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ApplyItemMovedPayload(c.bytes.data(), c.bytes.size(), c.sender)) << c.what;
+    EXPECT_EQ(Hands()->m_Items, nullptr) << c.what;
+  }
+}
+
+TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
+  PocketData* leg = actor_->Inventory->FindPocket(ptLegLeft);
+  Item* magazine = NewItem("Falcon Magazine");
+  ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
+  // Half way up a ladder: nothing leaves the pockets.
+  QueuedAction* climb = NewQueuedAction(akLadderClimb);
+  climb->Time = climb->InitTime = 1;
+  climb->Breakable = 0;
+  actor_->Actions = climb;
+  EXPECT_FALSE(leg->Take(magazine));
+  EXPECT_TRUE(leg->Contains(magazine));
+  // Planning works on a copy: anything goes.
+  actor_->m_PlanningState = 1;
+  EXPECT_TRUE(leg->Take(magazine));
+  actor_->m_PlanningState = 0;
+  FreeActionList(&actor_->Actions);
+  delete magazine;
+}
+
+}  // namespace
