@@ -18,6 +18,8 @@ class Console;
 void RegisterAudioDevCommands(Console& console);
 // dev_music [EVENT] (AppMusic.cpp).
 void DevMusic(int argc, char** argv);
+// dev_video [FILE [TEXT]] (AppVideo.cpp).
+void DevVideo(int argc, char** argv);
 
 // The sound device as opened at the set-up: its name, or "" without one.
 const char* SoundDeviceName();

@@ -14,6 +14,10 @@ class AppConsoleHost : public ConsoleHost {
   bool AddPauseTime(float seconds) override;
   bool SetMouseSensitivity(float value) override;
   void PlayUiSound(const char* name) override;
+  // Videos (defined in AppVideo.cpp).
+  bool ShowVideo(const char* path, const char* text, int after) override;
+  bool ShowDeathVideo(const char* text) override;
+  bool EndWithDeathVideo(const char* text) override;
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;
   bool SetSkyParameter(const char* name, float value) override;
   bool UnblockDoors() override;

@@ -340,14 +340,19 @@ void CmdUnblockDoors(int, char** argv) {
 void CmdShowVideo(int argc, char** argv) {
   if (!gConfig.ShowVideo) return Say("MainConfig.ShowVideo = false");
   if (argc >= 2 && !CheckGamePath(argv[0], argv[1])) return;
-  NotYet(argv[0], kNoVideo);
+  const std::string text = argc > 2 ? Join(argc - 2, argv + 2, " ") : "";
+  if (!GetConsoleHost().ShowVideo(argc >= 2 ? argv[1] : "Media\\Video\\logo.bik", text.c_str(), 0))
+    NotYet(argv[0], kNoVideo);
 }
 
-void CmdShowDeathVideo(int, char** argv) { NotYet(argv[0], kNoVideo); }
+void CmdShowDeathVideo(int argc, char** argv) {
+  const std::string text = argc > 1 ? Join(argc - 1, argv + 1, " ") : "";
+  if (!GetConsoleHost().ShowDeathVideo(argc > 1 ? text.c_str() : nullptr)) NotYet(argv[0], kNoVideo);
+}
 
 void CmdDeath(int argc, char** argv) {
   if (argc < 2) return Say("Usage: death <text>");
-  NotYet(argv[0], kNoVideo);
+  if (!GetConsoleHost().EndWithDeathVideo(Join(argc - 1, argv + 1, " ").c_str())) NotYet(argv[0], kNoVideo);
 }
 
 void CmdWin(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // End-to-end lines of the level's sounds: footsteps of a walking soldier,
-// near misses, heard enemies, impacts of thrown things.
+// near misses, heard enemies, impacts of thrown things; the videos.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,8 +17,10 @@
 #include "audio/MusicStreamPlayer.h"
 #include "audio/Noise.h"
 #include "audio/SoundObject.h"
+#include "audio/VideoScreen.h"
 #include "core/Maths.h"
 #include "platform/window/Window.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -172,6 +174,36 @@ const Line kSoundLines[] = {
        EXPECT_FALSE(Has(out, "nothing is under the cursor")) << Joined(out);
        g.Seconds(3);
        EXPECT_GT(WavesRead("Sounds\\Impact\\"), before);
+     }},
+
+    // dev_video plays the builder's logo on screen 28 with two subtitle
+    // lines, the music paused, and goes back to the level when it ends.
+    {"TheLogoVideoPlaysAndTheLevelComesBack",
+     [](Game& g) {
+       const int level = ScreenManager::OpenScreen();
+       const std::vector<std::string> out = g.Say("dev_video Media\\Video\\logo.bik SQ^Project");
+       ASSERT_TRUE(Has(out, "640 x 480")) << Joined(out);
+       ASSERT_EQ(ScreenManager::OpenScreen(), VideoScreen::kScreen);
+       auto* screen = dynamic_cast<VideoScreen*>(ScreenManager::Current());
+       ASSERT_NE(screen, nullptr);
+       EXPECT_EQ(screen->LineCount(), 2);
+       EXPECT_TRUE(screen->Player().IsOpen());
+       g.Seconds(1);
+       EXPECT_GT(screen->Player().FramesShown(), 10);
+       g.Seconds(4);
+       EXPECT_EQ(ScreenManager::OpenScreen(), level);
+     }},
+
+    // The console's death video: screen 28 with the text, then the main menu.
+    {"ShowDeathVideoPlaysThenTheMainMenu",
+     [](Game& g) {
+       g.Say("showdeathvideo You fell^Base camp");
+       ASSERT_EQ(ScreenManager::OpenScreen(), VideoScreen::kScreen);
+       auto* screen = dynamic_cast<VideoScreen*>(ScreenManager::Current());
+       ASSERT_NE(screen, nullptr);
+       EXPECT_STREQ(screen->Line(1), "Base camp");
+       g.Seconds(6);
+       EXPECT_EQ(ScreenManager::OpenScreen(), 6);
      }},
 };
 
