@@ -84,6 +84,8 @@ void BinkPlayer::Close() {
   if (gMusicStreamPlayer) gMusicStreamPlayer->ResumeAll();
 }
 
+double BinkPlayer::FrameRate() const { return player_ ? player_->FrameRate() : 25.0; }
+
 bool BinkPlayer::IsOpen() const { return player_ != nullptr; }
 
 bool BinkPlayer::IsFinished() const { return !player_ || player_->IsFinished(); }

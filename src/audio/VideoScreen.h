@@ -33,6 +33,7 @@ class BinkPlayer {
   Texture* GetTexture() const { return texture_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  double FrameRate() const;
   // Frames copied since the opening (tests, the developer command).
   int FramesShown() const { return framesShown_; }
 

@@ -16,6 +16,8 @@
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
 
+namespace d3d = plat::d3d;
+
 namespace sqtool {
 
 namespace {
