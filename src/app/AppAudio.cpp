@@ -1,6 +1,7 @@
 #include "app/AppAudio.h"
 
 #include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 
 #include <algorithm>
@@ -227,6 +228,16 @@ void DisconnectAudio() {
 }
 
 const char* SoundDeviceName() { return gDeviceName.c_str(); }
+
+bool AppConsoleHost::SoundCacheStatistics(int* entries, int* buckets, double* mean, double* deviation) {
+  if (!gSoundManager) return false;
+  const SoundCache::Statistics st = SoundCache::Gather();
+  *entries = st.entries;
+  *buckets = st.buckets;
+  *mean = st.meanChain;
+  *deviation = st.chainDeviation;
+  return true;
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The game's music: the stream player (its worker feeds the sound device;
 // a file's end comes back as a window message) and the music manager,
 // stepped by the frames and the loading pump.
+#include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -72,6 +73,12 @@ void AppShellHooks::PostMusicEvent(int event) {
 
 void AppActorHooks::PostMusicEvent(int event) {
   if (gMusicManager) gMusicManager->PostEvent(event);
+}
+
+bool AppConsoleHost::SetMusicPosition(float seconds) {
+  if (!gMusicStreamPlayer) return false;
+  gMusicStreamPlayer->SeekCurrent(seconds);
+  return true;
 }
 
 // dev_music [EVENT]: the music's state, its slots and queued events; with

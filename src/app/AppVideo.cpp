@@ -14,9 +14,7 @@
 
 void AppShellHooks::ShowDeathVideo(const char* text) { ::ShowDeathVideo(text); }
 
-bool AppConsoleHost::ShowVideo(const char* path, const char* text, int after) {
-  return ::ShowVideo(path, text, after);
-}
+bool AppConsoleHost::ShowVideo(const char* path, const char* text, int after) { return ::ShowVideo(path, text, after); }
 
 bool AppConsoleHost::ShowDeathVideo(const char* text) {
   ::ShowDeathVideo(text);
@@ -39,8 +37,8 @@ void DevVideo(int argc, char** argv) {
   std::string why;
   const auto file = plat::video::VideoFile::Open(plat::fs::Resolve(path).string(), &why);
   if (!file) return ConsolePrintf("%s: %s is no video that plays (%s).", argv[0], path.c_str(), why.c_str());
-  ConsolePrintf("%s: %s: %d x %d, %.3g fps, %d frame(s), %s%s%s.", argv[0], path.c_str(), file->Width(),
-                file->Height(), file->FrameRate(), file->FrameCount(), file->CodecName().c_str(),
+  ConsolePrintf("%s: %s: %d x %d, %.3g fps, %d frame(s), %s%s%s.", argv[0], path.c_str(), file->Width(), file->Height(),
+                file->FrameRate(), file->FrameCount(), file->CodecName().c_str(),
                 file->HasSound() ? " with " : ", silent", file->SoundCodecName().c_str());
   const int back = ScreenManager::OpenScreen();
   if (!::ShowVideo(path.c_str(), text.c_str(), back >= 0 && back < kScreenCount && back != 28 ? back : 6))

@@ -75,14 +75,15 @@ TEST(VideoFile, WritesTheFuzzSeedWhenAsked) {
   if (!dir) GTEST_SKIP() << "SQ_WRITE_SEEDS is not set";
   const auto& b = SmallClip();
   std::filesystem::create_directories(std::filesystem::path(dir) / "fuzz_video_decode");
-  sqtest::WriteFile(std::filesystem::path(dir) / "fuzz_video_decode" / "small-clip.bik", std::string(b.begin(), b.end()));
+  sqtest::WriteFile(std::filesystem::path(dir) / "fuzz_video_decode" / "small-clip.bik",
+                    std::string(b.begin(), b.end()));
 }
 
 TEST(VideoFile, RefusesWhatIsNoVideoAndStopsAtDamage) {
   const std::string noise(5000, '\x5a');
   std::string why;
-  EXPECT_FALSE(plat::video::VideoFile::OpenMemory(reinterpret_cast<const std::uint8_t*>(noise.data()), noise.size(),
-                                                  &why));
+  EXPECT_FALSE(
+      plat::video::VideoFile::OpenMemory(reinterpret_cast<const std::uint8_t*>(noise.data()), noise.size(), &why));
   EXPECT_FALSE(why.empty());
   // A file cut short plays what it holds.
   const auto& bytes = SmallClip();

@@ -176,6 +176,19 @@ const Line kSoundLines[] = {
        EXPECT_GT(WavesRead("Sounds\\Impact\\"), before);
      }},
 
+    // The console reads the sound cache's table and moves the music.
+    {"PoolSoundAndTrackPos",
+     [](Game& g) {
+       const std::vector<std::string> pool = g.Say("Pool Sound");
+       EXPECT_TRUE(Has(pool, "elements in")) << Joined(pool);
+       EXPECT_TRUE(Has(pool, "Distribution:")) << Joined(pool);
+       ASSERT_NE(gMusicStreamPlayer, nullptr);
+       g.Say("trackpos 7.5");
+       const StreamTrack& t = gMusicStreamPlayer->SlotTrack(gMusicStreamPlayer->CurrentIndex());
+       EXPECT_GE(t.position, std::int64_t(70000000));  // 100 ns units
+       EXPECT_TRUE(Has(g.Say("trackpos soon"), "Usage: trackpos <seconds>"));
+     }},
+
     // dev_video plays the builder's logo on screen 28 with two subtitle
     // lines, the music paused, and goes back to the level when it ends.
     {"TheLogoVideoPlaysAndTheLevelComesBack",

@@ -177,7 +177,8 @@ class Writer {
       for (int x = 0; x < c->width; ++x) {
         const std::uint32_t px = img.At(x, y);
         const float R = float((px >> 16) & 255), G = float((px >> 8) & 255), B = float(px & 255);
-        frame_->data[0][y * frame_->linesize[0] + x] = std::uint8_t(16 + (65.481f * R + 128.553f * G + 24.966f * B) / 255);
+        frame_->data[0][y * frame_->linesize[0] + x] =
+            std::uint8_t(16 + (65.481f * R + 128.553f * G + 24.966f * B) / 255);
         if ((x & 1) == 0 && (y & 1) == 0) {
           const int i = (y / 2) * frame_->linesize[1] + x / 2;
           frame_->data[1][i] = std::uint8_t(128 + (-37.797f * R - 74.203f * G + 112.0f * B) / 255);

@@ -40,8 +40,7 @@ int VideoInfo(const std::string& path, std::ostream& out, std::ostream& err) {
   return v->Failed() ? 1 : 0;
 }
 
-int VideoFrame(const std::string& path, long index, const std::string& outPath, std::ostream& out,
-               std::ostream& err) {
+int VideoFrame(const std::string& path, long index, const std::string& outPath, std::ostream& out, std::ostream& err) {
   std::string why;
   auto v = plat::video::VideoFile::Open(path, &why);
   if (!v) {

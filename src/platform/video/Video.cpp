@@ -189,8 +189,7 @@ bool VideoFile::Next(Frame& out, std::uint8_t alpha) {
 
 bool VideoFile::Rewind() {
   Impl& m = *impl_;
-  if (av_seek_frame(m.format, m.stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-      avio_seek(m.format->pb, 0, SEEK_SET) < 0)
+  if (av_seek_frame(m.format, m.stream, 0, AVSEEK_FLAG_BACKWARD) < 0 && avio_seek(m.format->pb, 0, SEEK_SET) < 0)
     return false;
   avcodec_flush_buffers(m.codec);
   m.eof = false;

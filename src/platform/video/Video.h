@@ -30,8 +30,7 @@ class VideoFile {
   // Null with the reason when the file holds no video that can be decoded.
   static std::unique_ptr<VideoFile> Open(const std::string& hostPath, std::string* why = nullptr);
   // Bytes in memory (copied); at most 10 000 frames are ever decoded.
-  static std::unique_ptr<VideoFile> OpenMemory(const std::uint8_t* bytes, std::size_t size,
-                                               std::string* why = nullptr);
+  static std::unique_ptr<VideoFile> OpenMemory(const std::uint8_t* bytes, std::size_t size, std::string* why = nullptr);
   ~VideoFile();
   VideoFile(const VideoFile&) = delete;
   VideoFile& operator=(const VideoFile&) = delete;
