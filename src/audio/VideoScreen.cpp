@@ -139,7 +139,9 @@ void VideoScreen::SetText(const char* text) {
 
 void VideoScreen::Play(const char* path, void (*done)(), int) {
   m_Done = done;
-  if (!m_Player.Open(path)) Finish();
+  if (!m_Player.Open(path)) return Finish();
+  // The pointer is free while the video runs.
+  GetAudioServices().ReleaseCursorCapture();
 }
 
 void VideoScreen::Finish() {
