@@ -357,4 +357,5 @@ void RegisterAudioDevCommands(Console& console) {
   console.RegisterCommand(DevNearMiss, "dev_nearmiss", true);
   console.RegisterCommand(DevMusic, "dev_music", true);
   console.RegisterCommand(DevVideo, "dev_video", true);
+  console.RegisterCommand(DevMusicDebug, "dev_musicdebug", true);
 }

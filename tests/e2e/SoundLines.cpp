@@ -176,7 +176,8 @@ const Line kSoundLines[] = {
        EXPECT_GT(WavesRead("Sounds\\Impact\\"), before);
      }},
 
-    // The console reads the sound cache's table and moves the music.
+    // The console reads the sound cache's table and moves the music;
+    // dev_musicdebug shows the stream slots.
     {"PoolSoundAndTrackPos",
      [](Game& g) {
        const std::vector<std::string> pool = g.Say("Pool Sound");
@@ -187,6 +188,10 @@ const Line kSoundLines[] = {
        const StreamTrack& t = gMusicStreamPlayer->SlotTrack(gMusicStreamPlayer->CurrentIndex());
        EXPECT_GE(t.position, std::int64_t(70000000));  // 100 ns units
        EXPECT_TRUE(Has(g.Say("trackpos soon"), "Usage: trackpos <seconds>"));
+       // The slots' states drawn over the frames, and gone again.
+       EXPECT_TRUE(Has(g.Say("dev_musicdebug on"), "the music slots are shown"));
+       g.Frames(2);
+       EXPECT_TRUE(Has(g.Say("dev_musicdebug off"), "the music slots are hidden"));
      }},
 
     // dev_video plays the builder's logo on screen 28 with two subtitle
