@@ -2,7 +2,10 @@
 // 32..256 voices, beside a plain scalar mixer of the same voices (the
 // yardstick: gains and a pan, no resampling or filters). Music: an MP3 track
 // decoded to 44.1 kHz stereo by the stream decoder, beside bare libavcodec
-// decoding the same bytes without conversion (the yardstick).
+// decoding the same bytes without conversion (the yardstick). Video: a
+// 640 x 480 clip's frames decoded and converted to texture pixels by the
+// video decoder, beside bare libavcodec decoding the same frames (the
+// yardstick).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +16,7 @@
 #include "demo/Recipes.h"
 #include "platform/sound/Sound.h"
 #include "platform/stream/Stream.h"
+#include "platform/video/Video.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -180,6 +184,71 @@ void BM_DecodeMp3BareLibavcodec(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(mp3.size()) * state.iterations());
 }
 BENCHMARK(BM_DecodeMp3BareLibavcodec)->Unit(benchmark::kMillisecond);
+
+// A 2 s clip as the builder makes the game's (25 frames a second, 640 x 480).
+const std::vector<std::uint8_t>& Clip() {
+  static std::vector<std::uint8_t> bytes;
+  if (bytes.empty()) {
+    demo::VideoRecipe r;
+    r.title = "BENCH";
+    r.seconds = 2;
+    std::string error;
+    demo::MakeVideo(r, bytes, error);
+  }
+  return bytes;
+}
+
+void BM_VideoFrames(benchmark::State& state) {
+  const std::vector<std::uint8_t>& clip = Clip();
+  std::int64_t frames = 0;
+  plat::video::Frame f;
+  for (auto _ : state) {
+    auto v = plat::video::VideoFile::OpenMemory(clip.data(), clip.size());
+    if (!v) {
+      state.SkipWithError("the clip does not decode");
+      return;
+    }
+    while (v->Next(f)) ++frames;
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VideoFrames)->Unit(benchmark::kMillisecond);
+
+// The yardstick: libavcodec's decoder on the same frames, no conversion.
+void BM_VideoFramesBareLibavcodec(benchmark::State& state) {
+  const std::vector<std::uint8_t>& clip = Clip();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    Memory m{&clip};
+    auto* buffer = static_cast<unsigned char*>(av_malloc(16384));
+    AVIOContext* io = avio_alloc_context(buffer, 16384, 0, &m, &ReadMemory, nullptr, nullptr);
+    AVFormatContext* f = avformat_alloc_context();
+    f->pb = io;
+    avformat_open_input(&f, nullptr, nullptr, nullptr);
+    avformat_find_stream_info(f, nullptr);
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(c, f->streams[stream]->codecpar);
+    c->thread_count = 1;
+    avcodec_open2(c, codec, nullptr);
+    AVPacket* p = av_packet_alloc();
+    AVFrame* fr = av_frame_alloc();
+    while (av_read_frame(f, p) >= 0) {
+      if (p->stream_index == stream) avcodec_send_packet(c, p);
+      av_packet_unref(p);
+      while (avcodec_receive_frame(c, fr) == 0) ++frames;
+    }
+    av_frame_free(&fr);
+    av_packet_free(&p);
+    avcodec_free_context(&c);
+    avformat_close_input(&f);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VideoFramesBareLibavcodec)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "app/AppAudio.h"
 
 #include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 
 #include <algorithm>
@@ -20,11 +21,13 @@
 #include "audio/Phrases.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundTables.h"
+#include "audio/VideoScreen.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "platform/sound/Sound.h"
+#include "ui/ScreenManager.h"
 #include "world/SkyManager.h"
 #include "world/WorldEnv.h"
 
@@ -71,6 +74,7 @@ class GameAudioServices : public AudioServices {
   void RaiseQuestEvent(const char* name) override { Hooks().RaiseQuestEvent(name); }
   int FrameMode() override { return GameState; }
   int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
+  void ReleaseCursorCapture() override { Hooks().ControllerCapture(false); }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
     // Event 10 "NewSound"; its Pause flag (8) asks for a hard pause.
     ShellHooks& h = Hooks();
@@ -213,15 +217,27 @@ GameAudioServices gServices;
 
 void ConnectAudio() {
   SetAudioServices(&gServices);
+  ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen);
   gWorldEnv.playSoundAt = &PlayWorldEventSound;
 }
 
 void DisconnectAudio() {
+  ScreenManager::RegisterScreen(VideoScreen::kScreen, nullptr);
   gWorldEnv.playSoundAt = nullptr;
   SetAudioServices(nullptr);
 }
 
 const char* SoundDeviceName() { return gDeviceName.c_str(); }
+
+bool AppConsoleHost::SoundCacheStatistics(int* entries, int* buckets, double* mean, double* deviation) {
+  if (!gSoundManager) return false;
+  const SoundCache::Statistics st = SoundCache::Gather();
+  *entries = st.entries;
+  *buckets = st.buckets;
+  *mean = st.meanChain;
+  *deviation = st.chainDeviation;
+  return true;
+}
 
 namespace {
 
@@ -340,4 +356,6 @@ void RegisterAudioDevCommands(Console& console) {
   console.RegisterCommand(DevNoise, "dev_noise", true);
   console.RegisterCommand(DevNearMiss, "dev_nearmiss", true);
   console.RegisterCommand(DevMusic, "dev_music", true);
+  console.RegisterCommand(DevVideo, "dev_video", true);
+  console.RegisterCommand(DevMusicDebug, "dev_musicdebug", true);
 }

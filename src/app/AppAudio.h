@@ -18,6 +18,11 @@ class Console;
 void RegisterAudioDevCommands(Console& console);
 // dev_music [EVENT] (AppMusic.cpp).
 void DevMusic(int argc, char** argv);
+// dev_musicdebug [on|off] and its drawing in every frame's overlay (AppMusic.cpp).
+void DevMusicDebug(int argc, char** argv);
+void DrawMusicDebug();
+// dev_video [FILE [TEXT]] (AppVideo.cpp).
+void DevVideo(int argc, char** argv);
 
 // The sound device as opened at the set-up: its name, or "" without one.
 const char* SoundDeviceName();

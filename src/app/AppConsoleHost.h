@@ -14,6 +14,12 @@ class AppConsoleHost : public ConsoleHost {
   bool AddPauseTime(float seconds) override;
   bool SetMouseSensitivity(float value) override;
   void PlayUiSound(const char* name) override;
+  // Videos (defined in AppVideo.cpp).
+  bool ShowVideo(const char* path, const char* text, int after) override;
+  bool ShowDeathVideo(const char* text) override;
+  bool EndWithDeathVideo(const char* text) override;
+  bool SoundCacheStatistics(int* entries, int* buckets, double* mean, double* deviation) override;  // AppAudio.cpp
+  bool SetMusicPosition(float seconds) override;                                                    // AppMusic.cpp
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;
   bool SetSkyParameter(const char* name, float value) override;
   bool UnblockDoors() override;

@@ -40,6 +40,7 @@ class AppShellHooks : public ShellHooks {
   void AmbienceFade(float game) override;
   void PlayEnvironmentSound() override;
   void ResetAmbience() override;
+  void ShowDeathVideo(const char* text) override;  // AppVideo.cpp
 
   // Pockets (defined in AppPocketHooks.cpp).
   void GiveTimeOutPenalty(WorldObject* member) override;

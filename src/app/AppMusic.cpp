@@ -1,6 +1,10 @@
 // The game's music: the stream player (its worker feeds the sound device;
 // a file's end comes back as a window message) and the music manager,
 // stepped by the frames and the loading pump.
+#include <cstring>
+
+#include "app/AppAudio.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -72,6 +76,28 @@ void AppShellHooks::PostMusicEvent(int event) {
 
 void AppActorHooks::PostMusicEvent(int event) {
   if (gMusicManager) gMusicManager->PostEvent(event);
+}
+
+bool AppConsoleHost::SetMusicPosition(float seconds) {
+  if (!gMusicStreamPlayer) return false;
+  gMusicStreamPlayer->SeekCurrent(seconds);
+  return true;
+}
+
+namespace {
+bool gMusicDebug = false;
+}  // namespace
+
+void DrawMusicDebug() {
+  if (gMusicDebug && gMusicStreamPlayer) gMusicStreamPlayer->DrawDebug();
+}
+
+// dev_musicdebug [on|off]: the stream slots' states and tracks over every screen.
+void DevMusicDebug(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "on") != 0 && std::strcmp(argv[1], "off") != 0))
+    return ConsolePrint("Usage: dev_musicdebug [on|off]");
+  gMusicDebug = argc == 2 ? std::strcmp(argv[1], "on") == 0 : !gMusicDebug;
+  ConsolePrintf("%s: the music slots are %s.", argv[0], gMusicDebug ? "shown" : "hidden");
 }
 
 // dev_music [EVENT]: the music's state, its slots and queued events; with

@@ -4,6 +4,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "app/GameState.h"
+#include "audio/Noise.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "world/SceneHooks.h"
@@ -68,6 +69,7 @@ class AppSceneHooks : public SceneHooks {
   }
 
   int GameType() override { return ::GameType; }
+  void DrawSoundMarkers() override { DrawHeardMarkers(); }
 };
 
 }  // namespace

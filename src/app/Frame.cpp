@@ -14,6 +14,7 @@
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/AppAudio.h"
 #include "app/DevModel.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -59,6 +60,7 @@ void ForEachMember(GameSide* side, F&& f) {
 bool IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
 
 void DrawFps() {
+  DrawMusicDebug();
   if (!gApp->m_ShowFps || !gTimeManager) return;
   char text[32];
   std::snprintf(text, sizeof text, "FPS:%.1f", double(gTimeManager->m_Fps));

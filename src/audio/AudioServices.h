@@ -38,6 +38,8 @@ class AudioServices {
   // A member of the local side heard an unseen enemy for the first time: the
   // automatic camera's "NewSound" event at the point (and its pause).
   virtual void NoiseHeard(ZMonster* /*hearer*/, const Vec3& /*point*/) {}
+  // The controller lets the pointer go (the video screen).
+  virtual void ReleaseCursorCapture() {}
   // ---- what the music follows ----
   // The frame mode: 0 menus, 1 tactical, 2 strategic map.
   virtual int FrameMode() { return 0; }

@@ -131,12 +131,19 @@ MusicManager::MusicManager() {
   // A plain text file, not scrambled like the rest of INI\.
   TextReader r;
   if (r.Open("INI\\MusicManager.ini", false) && !r.Failed()) {
-    if (!ReadConfig(r)) LogMessage(4, "INI\\MusicManager.ini: faulty sections were left out");
+    ReadConfigLogged(r);
   } else {
     LogMessage(4, "INI\\MusicManager.ini is missing: the game has no music");
   }
   // The first screen is a change from no music at all.
   PostEvent(meChangeGameState);
+}
+
+void MusicManager::ReadConfigLogged(TextReader& r) {
+  if (!ReadConfig(r)) LogMessage(4, "INI\\MusicManager.ini: faulty sections were left out");
+  bool any = false;
+  for (int s = 0; s < kMusicSections; ++s) any = any || Section(s);
+  if (!any) LogMessage(4, "INI\\MusicManager.ini has no music sections: the game has no music");
 }
 
 bool MusicManager::ReadConfig(const void* text, std::size_t size) {
@@ -148,7 +155,6 @@ bool MusicManager::ReadConfig(TextReader& r) {
   for (auto& s : sections_) s.clear();
   bool clean = true;
   while (!r.AtEnd() && !r.IsKeyword("END", false)) {
-    const std::uint64_t before = r.Consumed();
     int number = -1;
     MusicSection section;
     const bool numbered = ReadNumber(r, &number) && number >= 0 && number < kMusicSections;
@@ -157,7 +163,6 @@ bool MusicManager::ReadConfig(TextReader& r) {
       clean = false;
       LogMessage(4, "INI\\MusicManager.ini: section %d refused near line %llu", number,
                  static_cast<unsigned long long>(r.Line()));
-      if (r.Consumed() == before) break;
       break;
     }
     sections_[number].assign(1, std::move(section));

@@ -93,6 +93,9 @@ class MusicManager {
   // text had faults (the faulty sections are left out).
   bool ReadConfig(const void* text, std::size_t size);
   bool ReadConfig(TextReader& reader);
+  // The game's reading: ReadConfig, with a log line for faulty sections and
+  // for a file without any (a cut file leaves the game silent).
+  void ReadConfigLogged(TextReader& reader);
 
   // Null when the event was dropped as a repeat of the last queued one.
   MusicEvent* PostEvent(int event);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "audio/SoundObject.h"
@@ -10,6 +11,7 @@
 #include "core/Options.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/stream/Stream.h"
+#include "render/Overlay2D.h"
 
 MusicStreamPlayer* gMusicStreamPlayer = nullptr;
 
@@ -298,4 +300,13 @@ void MusicStreamPlayer::SeekCurrent(float seconds) {
   Slot& s = At(current_);
   s.track.position = std::int64_t(double(std::max(0.0f, seconds)) * kUnits);
   s.stream.Seek(double(s.track.position) / kUnits);
+}
+
+void MusicStreamPlayer::DrawDebug() const {
+  for (int slot = 0; slot < 2; ++slot) {
+    const StreamTrack& t = SlotTrack(slot);
+    std::string text = std::string(StreamStateName(t.state)) + " ";
+    if (t.state >= ssPaused && t.state <= ssPlaying) text += t.path;
+    QueueText2D(400, slot == 0 ? 10 : 40, text.c_str(), 0xffffffffu, 2);
+  }
 }

@@ -69,6 +69,9 @@ class MusicStreamPlayer {
   bool IsPaused() const { return paused_; }
   int CurrentIndex() const { return current_; }
   int SlotState(int slot) const;  // -1: speech
+  // Each slot's state (with its track while one is loaded) in font 2 at
+  // x 400: slot 0 at y 10, slot 1 at y 40 (dev_musicdebug).
+  void DrawDebug() const;
   const StreamTrack& SlotTrack(int slot) const;
   float SlotVolume(int slot) const;  // the volume applied now
   // Called when the current track gets closer than 0.5 s to its end.

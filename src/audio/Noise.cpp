@@ -8,6 +8,8 @@
 #include "audio/SoundObject.h"
 #include "audio/SoundTables.h"
 #include "core/Maths.h"
+#include "platform/d3d/Device.h"
+#include "render/RenderContext.h"
 
 namespace {
 
@@ -103,3 +105,72 @@ void StepHeardMarkers(float gameDt, float realDt) {
 }
 
 void ClearHeardMarkers() { gMarkers.clear(); }
+
+namespace {
+
+struct MarkerVertex {
+  float x, y, z;
+  std::uint32_t colour;
+};
+
+// Two four-sided pyramids joined at their square, over the head of a
+// standing man; faces alternate light and dark so the turn shows.
+const std::vector<MarkerVertex>& MarkerMesh() {
+  static const std::vector<MarkerVertex> mesh = [] {
+    constexpr float kMiddle = 2.2f, kHalfHeight = 0.3f, kRadius = 0.18f;
+    const float corners[4][2] = {{kRadius, 0}, {0, kRadius}, {-kRadius, 0}, {0, -kRadius}};
+    std::vector<MarkerVertex> v;
+    for (int tip = 0; tip < 2; ++tip)
+      for (int i = 0; i < 4; ++i) {
+        const std::uint32_t colour = ((i + tip) & 1) ? 0xffffb020u : 0xffa05a00u;
+        const float* a = corners[i];
+        const float* b = corners[(i + 1) % 4];
+        v.push_back({0, kMiddle + (tip ? -kHalfHeight : kHalfHeight), 0, colour});
+        v.push_back({a[0], kMiddle, a[1], colour});
+        v.push_back({b[0], kMiddle, b[1], colour});
+      }
+    return v;
+  }();
+  return mesh;
+}
+
+}  // namespace
+
+void DrawHeardMarkers() {
+  namespace d3d = plat::d3d;
+  d3d::Device* dev = gRender.device;
+  if (gMarkers.empty() || !dev) return;
+  const d3d::RenderState states[] = {d3d::D3DRS_LIGHTING, d3d::D3DRS_CULLMODE, d3d::D3DRS_ALPHABLENDENABLE,
+                                     d3d::D3DRS_FOGENABLE};
+  const std::uint32_t wanted[] = {0, d3d::D3DCULL_NONE, 0, 0};
+  std::uint32_t saved[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    dev->GetRenderState(states[i], &saved[i]);
+    dev->SetRenderState(states[i], wanted[i]);
+  }
+  const d3d::TextureStageState stage[] = {d3d::D3DTSS_COLOROP, d3d::D3DTSS_COLORARG1, d3d::D3DTSS_ALPHAOP,
+                                          d3d::D3DTSS_ALPHAARG1};
+  const std::uint32_t stageWanted[] = {d3d::D3DTOP_SELECTARG1, d3d::D3DTA_DIFFUSE, d3d::D3DTOP_SELECTARG1,
+                                       d3d::D3DTA_DIFFUSE};
+  std::uint32_t stageSaved[4] = {}, nextColour = 0, nextAlpha = 0;
+  for (int i = 0; i < 4; ++i) {
+    dev->GetTextureStageState(0, stage[i], &stageSaved[i]);
+    dev->SetTextureStageState(0, stage[i], stageWanted[i]);
+  }
+  dev->GetTextureStageState(1, d3d::D3DTSS_COLOROP, &nextColour);
+  dev->GetTextureStageState(1, d3d::D3DTSS_ALPHAOP, &nextAlpha);
+  dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
+  dev->SetTextureStageState(1, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_DISABLE);
+  dev->SetTexture(0, nullptr);
+  dev->SetVertexShader(d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE);
+  const std::vector<MarkerVertex>& mesh = MarkerMesh();
+  for (const HeardMarker& m : gMarkers) {
+    dev->SetTransform(d3d::D3DTS_WORLD, &m.world);
+    dev->DrawPrimitiveUP(d3d::D3DPT_TRIANGLELIST, std::uint32_t(mesh.size() / 3), mesh.data(), sizeof(MarkerVertex));
+  }
+  dev->SetTransform(d3d::D3DTS_WORLD, &gRender.identity);
+  dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, nextColour);
+  dev->SetTextureStageState(1, d3d::D3DTSS_ALPHAOP, nextAlpha);
+  for (int i = 0; i < 4; ++i) dev->SetTextureStageState(0, stage[i], stageSaved[i]);
+  for (int i = 0; i < 4; ++i) dev->SetRenderState(states[i], saved[i]);
+}

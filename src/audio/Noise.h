@@ -29,3 +29,6 @@ const std::vector<HeardMarker>& HeardMarkers();
 // their time ran out or their actor is shown.
 void StepHeardMarkers(float gameDt, float realDt);
 void ClearHeardMarkers();
+// Draws every marker in the world pass after the opaque objects: an amber
+// double cone over the spot, turning with its marker (mesh made here).
+void DrawHeardMarkers();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -98,6 +99,24 @@ std::unique_ptr<plat::sound::Voice> CreateSound(const std::string& path, const p
 }
 
 int Count() { return int(gCache.size()); }
+
+Statistics Gather() {
+  Statistics st;
+  st.entries = int(gCache.size());
+  st.buckets = int(gCache.bucket_count());
+  double sum = 0, squares = 0;
+  for (std::size_t b = 0; b < gCache.bucket_count(); ++b) {
+    const double n = double(gCache.bucket_size(b));
+    sum += n;
+    squares += n * n;
+  }
+  if (st.buckets > 0) {
+    st.meanChain = sum / st.buckets;
+    const double variance = squares / st.buckets - st.meanChain * st.meanChain;
+    st.chainDeviation = variance > 0 ? std::sqrt(variance) : 0;
+  }
+  return st;
+}
 
 void ForEach(void (*visit)(const std::string& path, const plat::sound::WaveBuffer* wave, void* user), void* user) {
   for (const auto& [path, entry] : gCache) visit(path, entry.wave.get(), user);

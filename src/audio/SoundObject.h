@@ -28,6 +28,13 @@ std::unique_ptr<plat::sound::Voice> CreateSound(const std::string& path, const p
                                                 bool is3D, bool frequencyControl);
 // Waves read so far (loaded or refused).
 int Count();
+// The cache table's use: entries, buckets, and the mean and standard
+// deviation of the chain lengths (console "Pool Sound").
+struct Statistics {
+  int entries = 0, buckets = 0;
+  double meanChain = 0, chainDeviation = 0;
+};
+Statistics Gather();
 // Every path read so far with its wave (null: refused), in no set order.
 void ForEach(void (*visit)(const std::string& path, const plat::sound::WaveBuffer* wave, void* user), void* user);
 }  // namespace SoundCache

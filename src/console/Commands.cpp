@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -340,14 +341,19 @@ void CmdUnblockDoors(int, char** argv) {
 void CmdShowVideo(int argc, char** argv) {
   if (!gConfig.ShowVideo) return Say("MainConfig.ShowVideo = false");
   if (argc >= 2 && !CheckGamePath(argv[0], argv[1])) return;
-  NotYet(argv[0], kNoVideo);
+  const std::string text = argc > 2 ? Join(argc - 2, argv + 2, " ") : "";
+  if (!GetConsoleHost().ShowVideo(argc >= 2 ? argv[1] : "Media\\Video\\logo.bik", text.c_str(), 0))
+    NotYet(argv[0], kNoVideo);
 }
 
-void CmdShowDeathVideo(int, char** argv) { NotYet(argv[0], kNoVideo); }
+void CmdShowDeathVideo(int argc, char** argv) {
+  const std::string text = argc > 1 ? Join(argc - 1, argv + 1, " ") : "";
+  if (!GetConsoleHost().ShowDeathVideo(argc > 1 ? text.c_str() : nullptr)) NotYet(argv[0], kNoVideo);
+}
 
 void CmdDeath(int argc, char** argv) {
   if (argc < 2) return Say("Usage: death <text>");
-  NotYet(argv[0], kNoVideo);
+  if (!GetConsoleHost().EndWithDeathVideo(Join(argc - 1, argv + 1, " ").c_str())) NotYet(argv[0], kNoVideo);
 }
 
 void CmdWin(int argc, char** argv) {
@@ -363,7 +369,14 @@ void CmdDisplayMercPhrase(int argc, char** argv) {
 }
 
 void CmdPool(int argc, char** argv) {
-  if (argc >= 2 && Is(argv[1], "Sound")) return NotYet(argv[0], kNoSoundCache);
+  if (argc >= 2 && Is(argv[1], "Sound")) {
+    int entries = 0, buckets = 0;
+    double mean = 0, deviation = 0;
+    if (!GetConsoleHost().SoundCacheStatistics(&entries, &buckets, &mean, &deviation))
+      return NotYet(argv[0], kNoSoundCache);
+    ConsolePrintf("%d elements in %d cells", entries, buckets);
+    return ConsolePrintf("Distribution: %3.2f [+|-] %3.2f", mean, deviation);
+  }
   if (!TextureCache::IsOpen()) return ConsolePrintf("%s: there is no texture cache.", argv[0]);
   TextureCache::Statistics st = TextureCache::Gather();
   ConsolePrintf("%d elements in %d cells", st.entries, st.buckets);
@@ -401,8 +414,10 @@ void CmdUnconMe(int, char** argv) {
 }
 
 void CmdTrackPos(int argc, char** argv) {
-  if (argc < 2) return Say("Usage: trackpos <seconds>");
-  NotYet(argv[0], kNoMusic);
+  float seconds = 0;
+  if (argc < 2 || std::sscanf(argv[1], "%f", &seconds) != 1 || !(seconds >= 0 && seconds <= 36000))
+    return Say("Usage: trackpos <seconds>");
+  if (!GetConsoleHost().SetMusicPosition(seconds)) NotYet(argv[0], kNoMusic);
 }
 
 void CmdTeleport(int, char** argv) {

@@ -29,6 +29,19 @@ class ConsoleHost {
   // controller, else how many moved.
   virtual int TeleportSelected() { return -1; }
   virtual void PlayUiSound(const char* /*name*/) {}
+  // The video screen plays a game file with subtitle lines ("^" between
+  // them), then opens `after` (0 or 6); false while there is no video screen.
+  virtual bool ShowVideo(const char* /*path*/, const char* /*text*/, int /*after*/) { return false; }
+  virtual bool ShowDeathVideo(const char* /*text*/) { return false; }
+  // Ends the game with the death video and the text.
+  virtual bool EndWithDeathVideo(const char* /*text*/) { return false; }
+  // The sound cache's table: entries, buckets, mean chain and its deviation;
+  // false without a sound cache.
+  virtual bool SoundCacheStatistics(int* /*entries*/, int* /*buckets*/, double* /*mean*/, double* /*deviation*/) {
+    return false;
+  }
+  // Moves the current music stream; false without music.
+  virtual bool SetMusicPosition(float /*seconds*/) { return false; }
   // Opens a screen by number through the screen switch; false when the
   // switch refused it.
   virtual bool OpenScreen(int screen);

@@ -53,6 +53,10 @@ class SceneHooks : public HookTable {
   SQ_HOOK(Network, DrawNetworkZones, ())
   // A recording plays or is paused: no zones are drawn.
   SQ_HOOK_R(Network, bool, RecorderPlaying, (), false)
+
+  // ---- the sound ----
+  // Where an unseen enemy was heard: markers drawn after the opaque objects.
+  SQ_HOOK(Audio, DrawSoundMarkers, ())
 };
 
 inline SceneHooks& SceneNeighbours() { return HookSlot<SceneHooks>::Get(); }

@@ -561,6 +561,7 @@ void World::Render() {
     dev->SetTransform(d3d::D3DTS_VIEW, &gRender.view);
   }
   DrawList(m_Opaque);
+  SceneNeighbours().DrawSoundMarkers();
   DrawList(m_Trees);
   DrawList(m_Transparent);
   WorldQuadQueue::FreeAll();

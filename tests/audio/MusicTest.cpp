@@ -11,6 +11,8 @@
 #include "audio/MusicManager.h"
 #include "audio/MusicStreamPlayer.h"
 #include "audio/SoundTables.h"
+#include "core/Log.h"
+#include "core/TextReader.h"
 #include "platform/stream/Stream.h"
 
 namespace {
@@ -88,6 +90,35 @@ TEST_F(MusicManagerTest, FaultySectionsAreRefused) {
   MusicManager m;
   EXPECT_FALSE(m.ReadConfig(longName.data(), longName.size()));
   EXPECT_EQ(m.Section(1), nullptr);
+}
+
+std::vector<std::string> gLoggedLines;
+void KeepLogLine(const char* line) { gLoggedLines.emplace_back(line); }
+
+// A cut file (comments only, or faulty from its first section) is logged,
+// not just silent.
+TEST(MusicConfig, AFileWithoutSectionsIsLogged) {
+  const struct {
+    const char* text;
+    bool emptyLogged;
+  } cases[] = {
+      {"// only a comment\n", true},
+      {"Bogus \"x.mp3\" END", true},
+      {"Menu \"m.mp3\" END", false},
+  };
+  for (const auto& c : cases) {
+    gLoggedLines.clear();
+    VerboseLogging = true;
+    SetLogSink(&KeepLogLine);
+    MusicManager m;
+    TextReader r(c.text, std::strlen(c.text), false);
+    m.ReadConfigLogged(r);
+    SetLogSink(nullptr);
+    VerboseLogging = false;
+    bool logged = false;
+    for (const std::string& line : gLoggedLines) logged = logged || line.find("no music sections") != std::string::npos;
+    EXPECT_EQ(logged, c.emptyLogged) << c.text;
+  }
 }
 
 TEST_F(MusicManagerTest, WeightedChoice) {

@@ -1,5 +1,5 @@
 // End-to-end lines of the level's sounds: footsteps of a walking soldier,
-// near misses, heard enemies, impacts of thrown things.
+// near misses, heard enemies, impacts of thrown things; the videos.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,8 +17,10 @@
 #include "audio/MusicStreamPlayer.h"
 #include "audio/Noise.h"
 #include "audio/SoundObject.h"
+#include "audio/VideoScreen.h"
 #include "core/Maths.h"
 #include "platform/window/Window.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -172,6 +174,54 @@ const Line kSoundLines[] = {
        EXPECT_FALSE(Has(out, "nothing is under the cursor")) << Joined(out);
        g.Seconds(3);
        EXPECT_GT(WavesRead("Sounds\\Impact\\"), before);
+     }},
+
+    // The console reads the sound cache's table and moves the music;
+    // dev_musicdebug shows the stream slots.
+    {"PoolSoundAndTrackPos",
+     [](Game& g) {
+       const std::vector<std::string> pool = g.Say("Pool Sound");
+       EXPECT_TRUE(Has(pool, "elements in")) << Joined(pool);
+       EXPECT_TRUE(Has(pool, "Distribution:")) << Joined(pool);
+       ASSERT_NE(gMusicStreamPlayer, nullptr);
+       g.Say("trackpos 7.5");
+       const StreamTrack& t = gMusicStreamPlayer->SlotTrack(gMusicStreamPlayer->CurrentIndex());
+       EXPECT_GE(t.position, std::int64_t(70000000));  // 100 ns units
+       EXPECT_TRUE(Has(g.Say("trackpos soon"), "Usage: trackpos <seconds>"));
+       // The slots' states drawn over the frames, and gone again.
+       EXPECT_TRUE(Has(g.Say("dev_musicdebug on"), "the music slots are shown"));
+       g.Frames(2);
+       EXPECT_TRUE(Has(g.Say("dev_musicdebug off"), "the music slots are hidden"));
+     }},
+
+    // dev_video plays the builder's logo on screen 28 with two subtitle
+    // lines, the music paused, and goes back to the level when it ends.
+    {"TheLogoVideoPlaysAndTheLevelComesBack",
+     [](Game& g) {
+       const int level = ScreenManager::OpenScreen();
+       const std::vector<std::string> out = g.Say("dev_video Media\\Video\\logo.bik SQ^Project");
+       ASSERT_TRUE(Has(out, "640 x 480")) << Joined(out);
+       ASSERT_EQ(ScreenManager::OpenScreen(), VideoScreen::kScreen);
+       auto* screen = dynamic_cast<VideoScreen*>(ScreenManager::Current());
+       ASSERT_NE(screen, nullptr);
+       EXPECT_EQ(screen->LineCount(), 2);
+       EXPECT_TRUE(screen->Player().IsOpen());
+       g.Seconds(1);
+       EXPECT_GT(screen->Player().FramesShown(), 10);
+       g.Seconds(4);
+       EXPECT_EQ(ScreenManager::OpenScreen(), level);
+     }},
+
+    // The console's death video: screen 28 with the text, then the main menu.
+    {"ShowDeathVideoPlaysThenTheMainMenu",
+     [](Game& g) {
+       g.Say("showdeathvideo You fell^Base camp");
+       ASSERT_EQ(ScreenManager::OpenScreen(), VideoScreen::kScreen);
+       auto* screen = dynamic_cast<VideoScreen*>(ScreenManager::Current());
+       ASSERT_NE(screen, nullptr);
+       EXPECT_STREQ(screen->Line(1), "Base camp");
+       g.Seconds(6);
+       EXPECT_EQ(ScreenManager::OpenScreen(), 6);
      }},
 };
 

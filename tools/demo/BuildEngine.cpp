@@ -300,6 +300,20 @@ bool Build::CollectTargets() {
                               }});
   }
 
+  fs::path vidDir = data_ / "video";
+  for (const std::string& rel : ListFiles(vidDir)) {
+    if (Lower(fs::path(rel).extension().string()) != ".vid") continue;
+    fs::path src = vidDir / rel;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadHost(src, bytes)) return Fail("cannot read " + src.string());
+    Hasher h;
+    h.Add(kBuilderVersion);
+    h.Add(bytes);
+    targets_.push_back(Target{"vid:" + rel, h.Hex(), [src](std::vector<BuiltFile>& out, std::string& err) {
+                                return RunVideoRecipe(src.string(), out, err);
+                              }});
+  }
+
   // Font sets: one target per set of the font maker's table, made into the font pack.
   fs::path fontSource = data_ / kFontMakerSource;
   std::error_code ec;

@@ -573,6 +573,49 @@ bool RunMusicRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, st
   return rr.ok();
 }
 
+bool RunVideoRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error) {
+  RecipeReader rr(hostPath, error);
+  while (rr.ok() && !rr.AtEnd()) {
+    const std::string op = rr.Token();
+    if (op.empty()) break;
+    rr.SetOp(op);
+    if (op != "Video") {
+      rr.Fail("expected Video");
+      break;
+    }
+    VideoRecipe v;
+    v.path = rr.Quoted();
+    if (!SaneGamePath(v.path) || Extension(v.path) != "bik") {
+      rr.Fail("bad video path '" + v.path + "'");
+      break;
+    }
+    rr.SetOp(v.path);
+    for (const std::string key : {"Seconds", "Width", "Height", "Fps", "Style", "Title", "Seed"}) {
+      if (rr.Token() != key) {
+        rr.Fail("expected " + key);
+        break;
+      }
+      if (key == "Seconds") v.seconds = rr.Float();
+      if (key == "Width") v.width = rr.Int();
+      if (key == "Height") v.height = rr.Int();
+      if (key == "Fps") v.fps = rr.Int();
+      if (key == "Style") v.style = rr.Choice({"logo", "death"});
+      if (key == "Title") v.title = rr.Quoted();
+      if (key == "Seed") v.seed = rr.Int();
+    }
+    if (!rr.ok()) break;
+    if (v.seconds < 1 || v.seconds > 30 || v.width < 16 || v.width > 1280 || v.height < 16 || v.height > 720 ||
+        v.width % 2 || v.height % 2 || v.fps < 5 || v.fps > 60) {
+      rr.Fail("seconds 1..30, even width 16..1280 and height 16..720, fps 5..60");
+      break;
+    }
+    BuiltFile f{v.path, {}, ""};
+    if (!MakeVideo(v, f.bytes, error)) return false;
+    out.push_back(std::move(f));
+  }
+  return rr.ok();
+}
+
 bool RunSoundRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error) {
   RecipeReader rr(hostPath, error);
   std::string pack;

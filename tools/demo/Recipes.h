@@ -60,6 +60,16 @@ bool MakeMusicTrack(const MusicRecipe& recipe, std::vector<std::uint8_t>& mp3, s
 // Every "Track" line of a .mus recipe file, encoded.
 bool RunMusicRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error);
 
+// A video of a .vid recipe (VideoGen.cpp): its frames, sound and container.
+struct VideoRecipe {
+  std::string path, title;
+  float seconds = 4;
+  int width = 640, height = 480, fps = 25, style = 0, seed = 1;  // style 0 logo, 1 death
+};
+bool MakeVideo(const VideoRecipe& recipe, std::vector<std::uint8_t>& bytes, std::string& error);
+// Every "Video" line of a .vid recipe file, encoded.
+bool RunVideoRecipe(const std::string& hostPath, std::vector<BuiltFile>& out, std::string& error);
+
 // Plain text as the game writes it: line feeds become CR LF.
 std::vector<std::uint8_t> PlainText(const std::string& text);
 

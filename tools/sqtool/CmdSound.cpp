@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/TextReader.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/sound/Sound.h"
 #include "platform/stream/Stream.h"
 #include "sqtool/Commands.h"
 
@@ -171,10 +173,32 @@ int MusicDecode(const std::string& in, const std::string& outPath, std::ostream&
   return 0;
 }
 
+// A wave file as the game's own RIFF reader takes it.
+int SoundInfo(const std::string& path, std::ostream& out, std::ostream& err) {
+  std::ifstream f(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (!f.good() && !f.eof()) {
+    err << "sound info: cannot read " << path << "\n";
+    return 1;
+  }
+  std::string why;
+  const auto wave = plat::sound::WaveBuffer::FromBytes(bytes.data(), bytes.size(), &why);
+  if (!wave) {
+    err << "sound info: " << path << ": " << why << "\n";
+    return 1;
+  }
+  const plat::sound::WaveFormat& w = wave->Format();
+  out << path << ": " << w.samplesPerSec << " Hz, " << w.channels << " channel(s), " << w.bitsPerSample << "-bit, "
+      << wave->DataBytes() << " bytes, " << (w.avgBytesPerSec ? double(wave->DataBytes()) / w.avgBytesPerSec : 0.0)
+      << " s\n";
+  return 0;
+}
+
 }  // namespace
 
 int CmdSound(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string what = args.size() > 1 ? args[1] : "";
+  if (what == "info" && args.size() == 3) return SoundInfo(args[2], out, err);
   if (what == "tables" && args.size() >= 3)
     return SoundTables(args[2], args.size() > 3 && args[3] == "--check", out, err);
   if (what == "pick" && args.size() >= 4) {
@@ -186,7 +210,8 @@ int CmdSound(const Args& args, std::ostream& out, std::ostream& err) {
     if (count < 1 || count > 100000000) count = 100000;
     return SoundPick(args[2], args[3], seed, count, out, err);
   }
-  err << "usage: sqtool sound tables GAMEDIR [--check]   every name of INI\\Sounds (and whether it reads)\n"
+  err << "usage: sqtool sound info FILE.wav                a wave as the game's reader takes it\n"
+         "       sqtool sound tables GAMEDIR [--check]   every name of INI\\Sounds (and whether it reads)\n"
          "       sqtool sound pick GAMEDIR EVENT [--seed N] [--count N]  how often each name is picked\n";
   return 2;
 }

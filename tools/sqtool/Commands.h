@@ -56,5 +56,6 @@ int CmdQuest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdEffects(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSound(const Args& args, std::ostream& out, std::ostream& err);
 int CmdMusic(const Args& args, std::ostream& out, std::ostream& err);
+int CmdVideo(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

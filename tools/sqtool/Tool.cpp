@@ -79,8 +79,12 @@ const Command kCommands[] = {
     {"invshot", CmdInvShot,
      "invshot GAMEDIR OUT.png FILE [W H] [--quick]  an actor's doll with its kit, drawn off-screen"},
     {"picture", CmdPicture, "picture info FILE | convert IN OUT.png  a BMP, TGA, JPEG or layout as the game reads it"},
-    {"sound", CmdSound, "sound tables|pick GAMEDIR ...  the sound tables (--check: every name reads), weighted picks"},
+    {"sound", CmdSound,
+     "sound info FILE | tables|pick GAMEDIR ...  a wave as read; the sound tables (--check: every name reads), "
+     "weighted picks"},
     {"music", CmdMusic, "music GAMEDIR [--check] | decode FILE OUT.wav  the music configuration; a track decoded"},
+    {"video", CmdVideo,
+     "video info FILE | frame FILE N OUT.png | shot GAMEDIR OUT.png FILE N [TEXT]  a video decoded; the video screen"},
     {"gauss", CmdGauss, "gauss W H P MAXF [--seed S --n N]  a missed shot's spread: sigma, acceptance, offsets, draws"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
     {"effects", CmdEffects,

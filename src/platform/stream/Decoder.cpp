@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/stream/AvInput.h"
 #include "platform/stream/Stream.h"
 
 extern "C" {
@@ -18,62 +19,11 @@ namespace {
 
 constexpr std::int64_t kMemoryFrameCap = std::int64_t(kRate) * 600;
 
-// FFmpeg's own remarks (estimated durations and the like) stay out of the
-// game's output; failures come back through `why`.
-void QuietLibrary() {
-  static const bool once = (av_log_set_level(AV_LOG_ERROR), true);
-  (void)once;
-}
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct MemorySource {
-  std::vector<std::uint8_t> bytes;
-  std::size_t at = 0;
-};
-
-int ReadMemory(void* opaque, std::uint8_t* buf, int size) {
-  auto* m = static_cast<MemorySource*>(opaque);
-  const std::size_t left = m->bytes.size() - m->at;
-  if (left == 0) return AVERROR_EOF;
-  const std::size_t n = std::min(left, std::size_t(size));
-  std::memcpy(buf, m->bytes.data() + m->at, n);
-  m->at += n;
-  return int(n);
-}
-
-std::int64_t SeekMemory(void* opaque, std::int64_t offset, int whence) {
-  auto* m = static_cast<MemorySource*>(opaque);
-  if (whence & AVSEEK_SIZE) return std::int64_t(m->bytes.size());
-  std::int64_t base = 0;
-  switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET:
-      break;
-    case SEEK_CUR:
-      base = std::int64_t(m->at);
-      break;
-    case SEEK_END:
-      base = std::int64_t(m->bytes.size());
-      break;
-    default:
-      return -1;
-  }
-  const std::int64_t to = base + offset;
-  if (to < 0 || to > std::int64_t(m->bytes.size())) return -1;
-  m->at = std::size_t(to);
-  return to;
-}
-
 }  // namespace
 
 struct Decoder::Impl {
-  AVFormatContext* format = nullptr;
-  AVIOContext* io = nullptr;
-  std::unique_ptr<MemorySource> memory;
+  AvInput input;
+  AVFormatContext* format = nullptr;  // input's
   AVCodecContext* codec = nullptr;
   SwrContext* swr = nullptr;
   AVPacket* packet = nullptr;
@@ -91,14 +41,10 @@ struct Decoder::Impl {
     av_packet_free(&packet);
     swr_free(&swr);
     avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    if (io) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
-    }
   }
 
   bool Setup(std::string* why) {
+    format = input.format;
     int rc = avformat_find_stream_info(format, nullptr);
     if (rc < 0) return Fail(why, "no stream information: " + AvError(rc));
     const AVCodec* decoder = nullptr;
@@ -191,45 +137,16 @@ Decoder::Decoder() : impl_(std::make_unique<Impl>()) {}
 Decoder::~Decoder() = default;
 
 std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath, std::string* why) {
-  QuietLibrary();
   std::unique_ptr<Decoder> d(new Decoder);
-  const int rc = avformat_open_input(&d->impl_->format, hostPath.c_str(), nullptr, nullptr);
-  if (rc < 0) {
-    if (why) *why = "cannot open: " + AvError(rc);
-    return nullptr;
-  }
-  if (!d->impl_->Setup(why)) return nullptr;
+  if (!d->impl_->input.OpenFile(hostPath, why) || !d->impl_->Setup(why)) return nullptr;
   return d;
 }
 
 std::unique_ptr<Decoder> Decoder::OpenMemory(const std::uint8_t* bytes, std::size_t size, std::string* why) {
-  QuietLibrary();
   std::unique_ptr<Decoder> d(new Decoder);
-  Impl& m = *d->impl_;
-  m.memory = std::make_unique<MemorySource>();
-  m.memory->bytes.assign(bytes, bytes + size);
-  constexpr int kBuffer = 16384;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-  if (!buffer) return nullptr;
-  m.io = avio_alloc_context(buffer, kBuffer, 0, m.memory.get(), &ReadMemory, nullptr, &SeekMemory);
-  if (!m.io) {
-    av_free(buffer);
-    return nullptr;
-  }
-  m.format = avformat_alloc_context();
-  if (!m.format) return nullptr;
-  m.format->pb = m.io;
-  m.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // Probing stops early: a hostile file may not make us read forever.
-  m.format->probesize = 1 << 20;
-  m.format->max_analyze_duration = 5 * AV_TIME_BASE;
-  const int rc = avformat_open_input(&m.format, nullptr, nullptr, nullptr);
-  if (rc < 0) {
-    if (why) *why = "cannot open: " + AvError(rc);
-    return nullptr;
-  }
-  m.frameCap = kMemoryFrameCap;
-  if (!m.Setup(why)) return nullptr;
+  if (!d->impl_->input.OpenMemory(bytes, size, why)) return nullptr;
+  d->impl_->frameCap = kMemoryFrameCap;
+  if (!d->impl_->Setup(why)) return nullptr;
   return d;
 }
 

@@ -1,0 +1,40 @@
+// An FFmpeg container opened from a file or from bytes in memory, shared by
+// the stream decoder and the video decoder. Probing from memory is bounded,
+// so a hostile file cannot make the reader read forever.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct AVFormatContext;
+struct AVIOContext;
+
+namespace plat::stream {
+
+struct MemorySource;
+
+class AvInput {
+ public:
+  AvInput();
+  ~AvInput();
+  AvInput(const AvInput&) = delete;
+  AvInput& operator=(const AvInput&) = delete;
+
+  bool OpenFile(const std::string& hostPath, std::string* why);
+  // Copies the bytes.
+  bool OpenMemory(const std::uint8_t* bytes, std::size_t size, std::string* why);
+  AVFormatContext* format = nullptr;
+
+ private:
+  AVIOContext* io_ = nullptr;
+  std::unique_ptr<MemorySource> memory_;
+};
+
+// FFmpeg's text for an error code.
+std::string AvError(int code);
+// FFmpeg's own remarks (estimated durations and the like) stay out of the
+// game's output; failures come back through the callers' reasons.
+void QuietLibrary();
+
+}  // namespace plat::stream

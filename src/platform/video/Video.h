@@ -1,0 +1,86 @@
+// Video files (Bink files of the game, and whatever else FFmpeg reads):
+// frames decoded to 32-bit pixels in the A8R8G8B8 byte order (blue, green,
+// red, alpha), ready to copy into a texture.
+//
+// A VideoFile decodes on the caller's thread. A VideoPlayer keeps a decoding
+// thread three frames ahead of the picture shown, plays the file's sound
+// through a stream slot, and steps its clock by the frames' real time; a
+// frame that is due but not decoded yet is waited for, so the same steps
+// always show the same frames.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat::video {
+
+constexpr int kMaxSide = 4096;
+
+struct Frame {
+  int index = -1;   // counted from 0 in decoding order
+  double time = 0;  // seconds from the start
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height * 4, rows top-down
+};
+
+class VideoFile {
+ public:
+  // Null with the reason when the file holds no video that can be decoded.
+  static std::unique_ptr<VideoFile> Open(const std::string& hostPath, std::string* why = nullptr);
+  // Bytes in memory (copied); at most 10 000 frames are ever decoded.
+  static std::unique_ptr<VideoFile> OpenMemory(const std::uint8_t* bytes, std::size_t size, std::string* why = nullptr);
+  ~VideoFile();
+  VideoFile(const VideoFile&) = delete;
+  VideoFile& operator=(const VideoFile&) = delete;
+
+  int Width() const;
+  int Height() const;
+  double FrameRate() const;  // frames a second (25 when the file does not say)
+  double Duration() const;   // seconds; 0 when the container does not say
+  int FrameCount() const;    // from the duration; 0 when unknown
+  std::string CodecName() const;
+  bool HasSound() const;
+  std::string SoundCodecName() const;
+
+  // The next frame with every alpha byte set to `alpha`; false at the end or
+  // when the stream is damaged past going on (Failed then tells).
+  bool Next(Frame& out, std::uint8_t alpha = 255);
+  bool Rewind();
+  bool Failed() const;
+
+ private:
+  VideoFile();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+class VideoPlayer {
+ public:
+  // Opens the file and starts decoding; with `sound` its sound track plays
+  // (when it has one and the stream worker runs).
+  static std::unique_ptr<VideoPlayer> Open(const std::string& hostPath, bool sound, std::string* why = nullptr);
+  ~VideoPlayer();
+  VideoPlayer(const VideoPlayer&) = delete;
+  VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+  int Width() const;
+  int Height() const;
+  double FrameRate() const;
+  // Moves the clock by real seconds; the frame now due when it is a new one
+  // (its pixels stay valid until the next Step), else null.
+  const Frame* Step(double dt, std::uint8_t alpha = 255);
+  // The last frame has been shown for its whole duration.
+  bool IsFinished() const;
+  // Frames the decoder had to drop (damaged) or failed on.
+  bool Failed() const;
+
+  struct Impl;
+
+ private:
+  VideoPlayer();
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat::video

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/VideoScreen.h"
+#include "core/Log.h"
+#include "demo/Recipes.h"
+#include "platform/video/Video.h"
+#include "support/TestSupport.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiTestSupport.h"
+
+namespace {
+
+// A clip of 10 frames of 64 x 48 at 10 fps with sound, as the builder makes the game's.
+const std::vector<std::uint8_t>& SmallClip() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    demo::VideoRecipe r;
+    r.path = "Media\\Video\\t.bik";
+    r.title = "T";
+    r.seconds = 1;
+    r.width = 64;
+    r.height = 48;
+    r.fps = 10;
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(demo::MakeVideo(r, out, error)) << error;
+    return out;
+  }();
+  return bytes;
+}
+
+void WriteClip(const std::string& path, std::size_t cut = 0) {
+  const auto& b = SmallClip();
+  sqtest::WriteFile(path, std::string(b.begin(), b.end() - std::ptrdiff_t(cut)));
+}
+
+TEST(VideoFile, DecodesEveryFrameWithItsSizeRateAndSound) {
+  const auto& bytes = SmallClip();
+  std::string why;
+  auto v = plat::video::VideoFile::OpenMemory(bytes.data(), bytes.size(), &why);
+  ASSERT_TRUE(v) << why;
+  EXPECT_EQ(v->Width(), 64);
+  EXPECT_EQ(v->Height(), 48);
+  EXPECT_DOUBLE_EQ(v->FrameRate(), 10.0);
+  EXPECT_TRUE(v->HasSound());
+  EXPECT_EQ(v->SoundCodecName(), "mp2");
+  plat::video::Frame f;
+  int frames = 0;
+  while (v->Next(f, 128)) {
+    EXPECT_EQ(f.index, frames);
+    EXPECT_DOUBLE_EQ(f.time, frames / 10.0);
+    ASSERT_EQ(f.pixels.size(), 64u * 48u * 4u);
+    EXPECT_EQ(f.pixels[3], 128);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 10);
+  EXPECT_FALSE(v->Failed());
+  // The frame bar at the bottom is lit (yellow) at its left end in the last frame.
+  const std::uint8_t* px = f.pixels.data() + (std::size_t(48 - 21) * 64 + 22) * 4;
+  EXPECT_GT(px[2], 150);  // red
+  EXPECT_LT(px[0], 120);  // blue
+  ASSERT_TRUE(v->Rewind());
+  ASSERT_TRUE(v->Next(f));
+  EXPECT_EQ(f.index, 0);
+}
+
+// SQ_WRITE_SEEDS=tests/fuzz/corpus: the clip becomes the video fuzz target's seed.
+TEST(VideoFile, WritesTheFuzzSeedWhenAsked) {
+  const char* dir = std::getenv("SQ_WRITE_SEEDS");
+  if (!dir) GTEST_SKIP() << "SQ_WRITE_SEEDS is not set";
+  const auto& b = SmallClip();
+  std::filesystem::create_directories(std::filesystem::path(dir) / "fuzz_video_decode");
+  sqtest::WriteFile(std::filesystem::path(dir) / "fuzz_video_decode" / "small-clip.bik",
+                    std::string(b.begin(), b.end()));
+}
+
+TEST(VideoFile, RefusesWhatIsNoVideoAndStopsAtDamage) {
+  const std::string noise(5000, '\x5a');
+  std::string why;
+  EXPECT_FALSE(
+      plat::video::VideoFile::OpenMemory(reinterpret_cast<const std::uint8_t*>(noise.data()), noise.size(), &why));
+  EXPECT_FALSE(why.empty());
+  // A file cut short plays what it holds.
+  const auto& bytes = SmallClip();
+  auto v = plat::video::VideoFile::OpenMemory(bytes.data(), bytes.size() * 2 / 3, &why);
+  ASSERT_TRUE(v) << why;
+  plat::video::Frame f;
+  int frames = 0;
+  while (v->Next(f)) ++frames;
+  EXPECT_GT(frames, 0);
+  EXPECT_LT(frames, 10);
+}
+
+class VideoScreenTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen);
+    calls = 0;
+  }
+  static void Done() { ++calls; }
+  static inline int calls = 0;
+};
+
+TEST_F(VideoScreenTest, SubtitleTextSplitsAtCarets) {
+  const struct {
+    const char* text;
+    int lines;
+    const char* last;
+  } cases[] = {
+      {"You fell^Base camp^", 3, ""},
+      {"", 1, ""},
+      {nullptr, 0, ""},
+      {"1^2^3^4^5^6^7^8^9^10^11^12", 10, "10"},
+  };
+  for (const auto& c : cases) {
+    VideoScreen s;
+    s.SetText(c.text);
+    EXPECT_EQ(s.LineCount(), c.lines) << (c.text ? c.text : "null");
+    if (c.lines) EXPECT_STREQ(s.Line(c.lines - 1), c.last);
+  }
+  VideoScreen s;
+  const std::string longLine(150, 'x');
+  s.SetText(longLine.c_str());
+  EXPECT_EQ(std::strlen(s.Line(0)), 99u);
+}
+
+TEST_F(VideoScreenTest, AVideoThatCannotBeOpenedCompletesAtOnceAndIsLogged) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  VerboseLogging = true;
+  SetLogSink([](const char* line) { lines.emplace_back(line); });
+  sqtest::WriteFile("Media/Video/bad.bik", std::string(3000, '\x11'));
+  for (const char* path : {"Media\\Video\\none.bik", "Media\\Video\\bad.bik"}) {
+    VideoScreen s;
+    s.Play(path, &Done);
+    EXPECT_FALSE(s.Player().IsOpen());
+  }
+  SetLogSink(nullptr);
+  VerboseLogging = false;
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("no such video"), std::string::npos);
+  EXPECT_NE(lines[1].find("not a video"), std::string::npos);
+  // A key without a video still completes.
+  VideoScreen s;
+  s.Play("Media\\Video\\none.bik", nullptr);
+  s.m_Done = &Done;
+  EXPECT_TRUE(s.OnKey(32));
+  EXPECT_EQ(calls, 3);
+}
+
+TEST_F(VideoScreenTest, PlaysEveryFrameThenCompletesOnce) {
+  WriteClip("Media/Video/clip.bik");
+  VideoScreen s;
+  s.m_Hidden = 0;
+  s.SetText("one^two");
+  s.Play("Media\\Video\\clip.bik", &Done);
+  ASSERT_TRUE(s.Player().IsOpen());
+  for (int i = 0; i < 30 && calls == 0; ++i) s.Draw(0.1f);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(s.Player().FramesShown(), 10);
+  EXPECT_FALSE(s.Player().IsOpen());
+  // Two subtitle lines under the picture, left-aligned on the wider one.
+  std::vector<DrawCall> texts = render_.Calls("text");
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0].what, "one");
+  EXPECT_EQ(texts[1].what, "two");
+  EXPECT_EQ(texts[0].x, texts[1].x);
+  EXPECT_EQ(texts[0].y, 600 - 2 * FakeRenderer::kTextHeight - 10);
+  s.Draw(0.1f);
+  s.OnKey(32);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(VideoScreenTest, ADamagedVideoPlaysWhatItHoldsAndGoesOn) {
+  WriteClip("Media/Video/cut.bik", SmallClip().size() / 3);
+  static std::vector<std::string> lines;
+  lines.clear();
+  VerboseLogging = true;
+  SetLogSink([](const char* line) { lines.emplace_back(line); });
+  VideoScreen s;
+  s.Play("Media\\Video\\cut.bik", &Done);
+  for (int i = 0; i < 30 && calls == 0; ++i) s.Draw(0.1f);
+  SetLogSink(nullptr);
+  VerboseLogging = false;
+  EXPECT_EQ(calls, 1);
+  EXPECT_GT(s.Player().FramesShown(), 0);
+}
+
+TEST_F(VideoScreenTest, TheDeathVideoWithoutItsFileGoesStraightToTheMainMenu) {
+  ShowDeathVideo("You fell^Base camp");
+  EXPECT_EQ(ScreenManager::OpenScreen(), 6);
+}
+
+}  // namespace

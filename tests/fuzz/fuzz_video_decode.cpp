@@ -1,0 +1,20 @@
+// A video from any bytes: probed, its frames decoded (bounded) to pixels,
+// rewound and decoded a little again, as the video screen's player does.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/video/Video.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto v = plat::video::VideoFile::OpenMemory(data, size, nullptr);
+  if (!v) return 0;
+  (void)v->Duration();
+  (void)v->FrameCount();
+  plat::video::Frame f;
+  for (int i = 0; i < 64 && v->Next(f); ++i) {
+  }
+  if (v->Rewind())
+    for (int i = 0; i < 2 && v->Next(f); ++i) {
+    }
+  return 0;
+}
