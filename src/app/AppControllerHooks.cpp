@@ -10,6 +10,7 @@
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -21,6 +22,7 @@
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
 #include "render/RenderContext.h"
+#include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "ui/KeyBindings.h"
@@ -116,7 +118,10 @@ void controller_shell::ResetCursorPicking() {
 }
 
 void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
-void controller_shell::FreeTacticalCamera() { ::FreeTacticalCamera(); }
+void controller_shell::FreeTacticalCamera() {
+  TheCameraShake().Clear();
+  ::FreeTacticalCamera();
+}
 bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
 
 void controller_shell::CameraTurnStart() {
@@ -187,7 +192,13 @@ bool controller_shell::CameraUpdate(float real) {
     win::SetCursorPos(cx, cy);
   }
   const int cursorX = g_controller ? g_controller->CursorX() : x, cursorY = g_controller ? g_controller->CursorY() : y;
-  return cam.Update(real, in, cursorX, cursorY, dx, dy, win::IsKeyDown(kVkAlt));
+  const bool still = cam.Update(real, in, cursorX, cursorY, dx, dy, win::IsKeyDown(kVkAlt));
+  TheCameraShake().Step(real, &cam);
+  return still;
+}
+
+void AppEffectsHooks::ShakeCamera(const Vec3& centre, float amplitude, float duration, int id) {
+  TheCameraShake().Add(centre, amplitude, duration, id, ::HasTacticalCamera() ? &TheTacticalCamera() : nullptr);
 }
 
 bool controller_shell::CameraPathStep(CameraPath* path, float real) {

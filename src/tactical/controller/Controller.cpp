@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -18,6 +19,7 @@
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace win = plat::window;
@@ -179,6 +181,11 @@ void Controller::ClickWidget(Control* c) {
 }
 
 Texture* Controller::CursorPicture(int* hotX, int* hotY) {
+  if (m_Host.OnTacticalScreen()) {
+    if (hotX) *hotX = 0;
+    if (hotY) *hotY = 0;
+    return ModeCursor();
+  }
   Window* w = ScreenManager::Current();
   if (hotX) *hotX = w ? w->m_CursorHotX : 0;
   if (hotY) *hotY = w ? w->m_CursorHotY : 0;
@@ -336,6 +343,10 @@ void Controller::RightClickChoice() {
   if (Held(kVkShift)) return;  // the fire-trigger panel comes with the HUD
   ZMonster* main = MainSelected();
   Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+  if (main && IsHoldingGrenade(*main)) {
+    Push(kModeThrow);
+    return;
+  }
   if (!hands || hands->Family() != ifWeapon) return;
   Push(kModeAim);
 }
@@ -405,6 +416,7 @@ int Controller::ModeHandler(int code) {
       }
       if (!tactical) return 0;
       if (code == 1 && Held(kVkShift)) return OrderTurn() ? 1 : 0;
+      if (code == 1 && Held(kVkAlt)) return OrderStanceStep(false) ? 1 : 0;
       if (code == 1) return OrderMove(false) ? 1 : 0;
       if (code == 515) return OrderMove(true) ? 1 : 0;
       return 0;
@@ -483,6 +495,26 @@ int Controller::ModeHandler(int code) {
           PopMode();
       }
       return code == 1 ? 1 : 0;
+    case kModePlace:
+    case kModePlaceSecond:
+    case kModeUse:
+    case kModeThrow:
+    case kModeLaunch:
+    case kModeMedikit:
+    case kModeHandToHand:
+    case kModeKnife:
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+        } else if (m_RightClick) {
+          // A right click puts the item mode away.
+          m_RightClick = false;
+          if (!PopMode()) SetMode(kModeMove, nullptr, false);
+        }
+        return 0;
+      }
+      if (code != 1 || !tactical) return 0;
+      return ItemModeOrder() ? 1 : 0;
     case kModeOffLevel:
       if (code == -1) {
         if (OverControl()) {
@@ -500,6 +532,28 @@ int Controller::ModeHandler(int code) {
     default:
       if (code == -1 && OverControl()) Push(kModeControl);
       return 0;
+  }
+}
+
+bool Controller::ItemModeOrder() {
+  switch (m_Mode) {
+    case kModePlace:
+    case kModePlaceSecond:
+      return OrderPlaceItem();
+    case kModeUse:
+      return OrderUse();
+    case kModeThrow:
+      return OrderThrow();
+    case kModeLaunch:
+      return OrderLaunch();
+    case kModeMedikit:
+      return OrderTreat();
+    case kModeHandToHand:
+      return OrderHandToHand();
+    case kModeKnife:
+      return OrderKnifeThrow();
+    default:
+      return false;
   }
 }
 
@@ -548,6 +602,17 @@ void Controller::HandleMouse(bool force) {
     case kModeOwnActor:
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
       break;
+    case kModeThrow:
+      UpdateThrowArc();
+      break;
+    case kModeMove: {
+      // The preview waits for the camera to stand still.
+      TacticalCamera* cam = m_Host.Camera();
+      const unsigned stamp = cam ? cam->m_ViewStamp : 0;
+      PreviewOrder(&m_LastPreview, stamp != m_PreviewViewStamp);
+      m_PreviewViewStamp = stamp;
+      break;
+    }
     default:
       break;
   }
@@ -558,12 +623,55 @@ void Controller::FollowCursor() {
 }
 
 void Controller::DrawCursor() {
-  if (m_Captured || m_Mode != kModeFrame || m_DragStartX < 0) return;
-  // The selection frame between the press and the cursor.
-  const int x0 = m_DragStartX, y0 = m_DragStartY, x1 = m_CursorX, y1 = m_CursorY;
-  const std::uint32_t amber = 0xE0E0B040u;
-  DrawLine2D(x0, y0, x1, y0, amber, amber);
-  DrawLine2D(x1, y0, x1, y1, amber, amber);
-  DrawLine2D(x1, y1, x0, y1, amber, amber);
-  DrawLine2D(x0, y1, x0, y0, amber, amber);
+  if (!m_Captured && m_Mode == kModeFrame && m_DragStartX >= 0) {
+    // The selection frame between the press and the cursor.
+    const int x0 = m_DragStartX, y0 = m_DragStartY, x1 = m_CursorX, y1 = m_CursorY;
+    const std::uint32_t amber = 0xE0E0B040u;
+    DrawLine2D(x0, y0, x1, y0, amber, amber);
+    DrawLine2D(x1, y0, x1, y1, amber, amber);
+    DrawLine2D(x1, y1, x0, y1, amber, amber);
+    DrawLine2D(x0, y1, x0, y0, amber, amber);
+  }
+  if (m_Mode == kModeThrow && m_ThrowArc.size() > 1) {
+    // The throw's arc, projected: amber toward the spot, red at its end.
+    float px = 0, py = 0;
+    bool have = false;
+    for (const Vec3& p : m_ThrowArc) {
+      float x = 0, y = 0;
+      const bool on = ProjectToScreen(p, &x, &y);
+      if (on && have) DrawLine2D(int(px), int(py), int(x), int(y), 0xF0E0A030u, 0xF0E0A030u);
+      px = x, py = y, have = on;
+    }
+    if (have)
+      for (int d = -4; d <= 4; d += 8) DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
+  }
+  // The game's own pointer on the level; the system one hides meanwhile.
+  const bool own = m_Host.OnTacticalScreen() && !m_Captured;
+  if (own != m_SystemCursorHidden) {
+    win::ShowCursor(!own);
+    m_SystemCursorHidden = own;
+  }
+  if (!own) return;
+  int hx = 0, hy = 0;
+  if (Texture* t = CursorPicture(&hx, &hy)) UiRender().DrawSprite(t, float(m_CursorX - hx), float(m_CursorY - hy));
+}
+
+Texture* Controller::ModeCursor() {
+  if (!m_CursorsLoaded) {
+    m_CursorsLoaded = true;
+    m_DefaultCursor = UiRender().LoadBmpTexture("Options.sqb", "NewController\\");
+    m_HandCursor = UiRender().LoadBmpTexture("Hand.sqb", "NewController\\");
+    m_HandSelectCursor = UiRender().LoadBmpTexture("HandSelect.sqb", "NewController\\");
+    m_FrameCursor = UiRender().LoadBmpTexture("MultipleSelection.tga", "Controller\\");
+  }
+  switch (m_Mode) {
+    case kModeUse:
+      return m_HandSelectCursor ? m_HandSelectCursor : m_DefaultCursor;
+    case kModeUseTarget:
+      return m_HandCursor ? m_HandCursor : m_DefaultCursor;
+    case kModeFrame:
+      return m_FrameCursor ? m_FrameCursor : m_DefaultCursor;
+    default:
+      return m_DefaultCursor;
+  }
 }
