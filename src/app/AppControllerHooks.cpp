@@ -221,6 +221,11 @@ void AppControllerActorHooks::PushControllerMode() {
 void AppControllerActorHooks::SetControllerMode(int mode) {
   if (g_controller) g_controller->SetMode(mode, nullptr, false);
 }
+// An item pushed out of the hands or the equipment falls beside the actor.
+void AppControllerActorHooks::DropItemFromCursor(ZMonster* actor, Item* item) {
+  if (g_controller) g_controller->DropItemFromCursor(actor, item, false);
+}
+
 void AppControllerActorHooks::ClearHoverTarget() {
   if (g_controller) g_controller->ForgetPick();
 }

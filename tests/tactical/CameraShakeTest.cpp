@@ -13,8 +13,8 @@ namespace {
 struct Case {
   const char* what;
   float distance;
-  float amplitude;   // expected amplitude of the impulse
-  float delay;       // expected delay
+  float amplitude;  // expected amplitude of the impulse
+  float delay;      // expected delay
 };
 
 TEST(CameraShake, DistanceSetsAmplitudeAndDelay) {

@@ -643,7 +643,8 @@ void Controller::DrawCursor() {
       px = x, py = y, have = on;
     }
     if (have)
-      for (int d = -4; d <= 4; d += 8) DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
+      for (int d = -4; d <= 4; d += 8)
+        DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
   }
   // The game's own pointer on the level; the system one hides meanwhile.
   const bool own = m_Host.OnTacticalScreen() && !m_Captured;

@@ -268,8 +268,7 @@ class Controller : public ControllerLink {
   unsigned m_PreviewViewStamp = 0;
   bool m_SystemCursorHidden = false;
   bool m_CursorsLoaded = false;
-  Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr,
-          *m_FrameCursor = nullptr;
+  Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 
 Controller* TheController();

@@ -8,12 +8,12 @@ class ZMonster;
 
 struct OrderPreview {
   int CursorX = -1, CursorY = -1;
-  int Mode = -1;            // -1: no preview
-  int Kind = 4;             // kind of the decisive queued action; 4: nothing queued
-  int MoveClass = 0;        // a walk's movement class
+  int Mode = -1;      // -1: no preview
+  int Kind = 4;       // kind of the decisive queued action; 4: nothing queued
+  int MoveClass = 0;  // a walk's movement class
   std::uint32_t Colour = 0xFF00FF00u;
-  int TextId = -1;          // local string describing the action; -1: none
-  float Duration = 0;       // seconds the queued actions take
+  int TextId = -1;     // local string describing the action; -1: none
+  float Duration = 0;  // seconds the queued actions take
   bool Shift = false, Ctrl = false, Alt = false;
   ZMonster* Object = nullptr;  // the target of a shot
 };

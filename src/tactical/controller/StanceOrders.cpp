@@ -146,8 +146,10 @@ void Controller::OrderPoseChange(int pose, int walkType, bool allMembers) {
     if (pose == 0) {
       walk = 0;
     } else if (a->WalkType() == 6 || a->WalkType() == 7) {
-      if (walk == 0) walk = 6;
-      else if (walk == 1) walk = 7;
+      if (walk == 0)
+        walk = 6;
+      else if (walk == 1)
+        walk = 7;
     }
     a->SetPose(pose, walk, true);
   }
