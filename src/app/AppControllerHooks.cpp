@@ -173,6 +173,15 @@ void controller_shell::ResetCamera() {
 bool controller_shell::CameraUpdate(float real) {
   if (!::HasTacticalCamera() || !gApp) return true;
   TacticalCamera& cam = TheTacticalCamera();
+  // A new level sets the camera's ceiling above its highest surface.
+  static const CollisionWorld* boundsOf = nullptr;
+  static float boundsTop = 0;
+  if (CollisionWorld* w = CurrentCollisionWorld(); w && (w != boundsOf || w->m_HighestY != boundsTop)) {
+    boundsOf = w;
+    boundsTop = w->m_HighestY;
+    cam.SetBounds(w->m_HighestY);
+    cam.ClampSelf();
+  }
   CameraFrameInput in;
   in.rightHeld = g_controller && g_controller->RightHeld();
   in.middleHeld = g_controller && g_controller->MiddleHeld();

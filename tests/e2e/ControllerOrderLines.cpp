@@ -2,6 +2,7 @@
 // preview of a click, Alt + click's side step, the shake of an explosion
 // and the game's own pointer. Window events only; pixels from the actors
 // projected through the game's camera.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppEffectsHooks.h"
+#include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -50,6 +52,18 @@ void AltKey(bool down) {
   e.key.keysym.scancode = SDL_SCANCODE_LALT;
   e.key.keysym.sym = SDLK_LALT;
   SDL_PushEvent(&e);
+}
+
+void Key(SDL_Scancode code, SDL_Keycode sym) {
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = WindowId();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+  }
 }
 
 bool Pixel(const Vec3& p, int* x, int* y) {
@@ -147,6 +161,46 @@ const Line kControllerOrderLines[] = {
        g.Seconds(3.5f);
        EXPECT_NEAR(cam.m_Angles.pitch, before.pitch, 1e-4f);
        EXPECT_NEAR(cam.m_Angles.roll, before.roll, 1e-4f);
+     }},
+
+    {"ThePoseKeysSitHaleDownAndStandHimUp",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(hale->CurrentPose, 2);
+       Key(SDL_SCANCODE_C, SDLK_c);  // sit
+       g.Seconds(2);
+       EXPECT_EQ(hale->CurrentPose, 1);
+       Key(SDL_SCANCODE_S, SDLK_s);  // stand
+       g.Seconds(2);
+       EXPECT_EQ(hale->CurrentPose, 2);
+     }},
+
+    {"TheCameraStaysBelowTheLevelsTopPlusTen",
+     [](Game& g) {
+       ASSERT_TRUE(HasTacticalCamera());
+       CollisionWorld* w = CurrentCollisionWorld();
+       ASSERT_NE(w, nullptr);
+       g.Frames(1);
+       TacticalCamera& cam = TheTacticalCamera();
+       EXPECT_EQ(cam.m_BoundsMax.y, std::max(w->m_HighestY + 10, 20.0f));
+       // Home held raises the camera; the ceiling stops it.
+       g.Say("dev_camera 0 18 -33 0 -30");
+       SDL_Event e{};
+       e.type = SDL_KEYDOWN;
+       e.key.windowID = WindowId();
+       e.key.state = SDL_PRESSED;
+       e.key.keysym.scancode = SDL_SCANCODE_HOME;
+       e.key.keysym.sym = SDLK_HOME;
+       SDL_PushEvent(&e);
+       g.Frames(60);
+       e.type = SDL_KEYUP;
+       e.key.state = SDL_RELEASED;
+       SDL_PushEvent(&e);
+       g.Frames(1);
+       EXPECT_GT(cam.m_Position.y, 18.5f) << "Home did not raise the camera";
+       EXPECT_LE(cam.m_Position.y, cam.m_BoundsMax.y + 0.001f);
+       g.Say("dev_camera 0 9 -33 0 -22");
      }},
 
     {"TheLevelShowsTheGamesOwnPointer",

@@ -17,6 +17,7 @@
 #include "render/Overlay2D.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/Control.h"
+#include "ui/ControlInput.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -32,19 +33,6 @@ constexpr int kVkShift = 16, kVkCtrl = 17, kVkAlt = 18, kVkEscape = 27;
 constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionFirstSlot = -130, kActionLastSlot = -138;
 
 bool Held(int vk) { return win::IsKeyDown(vk); }
-
-bool ContainsControl(ControlLink* list, const Control* c) {
-  for (ControlLink* n = list; n; n = n->next)
-    if (n->control == c || ContainsControl(n->control->m_Children, c)) return true;
-  return false;
-}
-
-// The control still belongs to the current window (a callback may have
-// switched screens since it was pressed).
-bool IsLive(const Control* c) {
-  Window* w = ScreenManager::Current();
-  return c && w && (c == w->m_Default || ContainsControl(w->m_Controls, c));
-}
 
 // Modes whose payload survives a push: the rest start fresh on a pop.
 bool KeepsPayload(int mode) { return mode != kModeIdle && mode != 13 && mode != kModeFrame && mode != 22; }
@@ -115,7 +103,7 @@ void Controller::LeaveMode() {
   if (m_Mode == -1) return;
   if (m_Mode == kModeControl && ScreenManager::Current()) {
     Control* c = m_Payload.control;
-    if (IsLive(c) && !c->m_Toggle) c->m_Held = 0;
+    if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
   }
   if (m_Mode == kModeFrame) m_DragStartX = m_DragStartY = -1;
   m_MarkersOnly = true;
@@ -165,20 +153,7 @@ void Controller::Shutdown() {
   m_Stack.clear();
 }
 
-void Controller::ClickWidget(Control* c) {
-  if (!c) return;
-  const int x = m_CursorX, y = m_CursorY;
-  const int screen = ScreenManager::OpenScreen();
-  const std::uint8_t hover = c->m_Hover;
-  m_CursorX = c->m_X + c->m_Width / 2;
-  m_CursorY = c->m_Y + c->m_Height / 2;
-  c->m_Hover = 1;
-  c->m_OnPress(c);
-  c->m_OnRelease(c);
-  if (ScreenManager::OpenScreen() == screen) c->m_Hover = hover;
-  m_CursorX = x;
-  m_CursorY = y;
-}
+void Controller::ClickWidget(Control* c) { ClickControlAt(c, &m_CursorX, &m_CursorY); }
 
 Texture* Controller::CursorPicture(int* hotX, int* hotY) {
   if (m_Host.OnTacticalScreen()) {
@@ -186,10 +161,7 @@ Texture* Controller::CursorPicture(int* hotX, int* hotY) {
     if (hotY) *hotY = 0;
     return ModeCursor();
   }
-  Window* w = ScreenManager::Current();
-  if (hotX) *hotX = w ? w->m_CursorHotX : 0;
-  if (hotY) *hotY = w ? w->m_CursorHotY : 0;
-  return w ? w->m_Cursor : nullptr;
+  return ScreenCursorPicture(hotX, hotY);
 }
 
 // ---- buttons ----
@@ -427,16 +399,8 @@ int Controller::ModeHandler(int code) {
         return 0;
       }
       if (code != 1 && code != 2) return 0;
-      if (!IsLive(c)) {
-        m_Payload.control = nullptr;
-        return 0;
-      }
-      if (code == 1 && !(c->m_PressedLook || c->m_Held)) return 0;
-      if (Window* w = ScreenManager::Current()) w->HitTest(m_CursorX, m_CursorY, true, true);
-      if (code == 1)
-        c->m_OnRelease(c);
-      else
-        c->m_OnRightRelease(c);
+      if (!IsLiveControl(c)) m_Payload.control = nullptr;
+      if (!ReleaseControl(m_Payload.control, code, m_CursorX, m_CursorY)) return 0;
       if (m_Mode == kModeControl) m_Payload.control = nullptr;
       return 1;
     }
@@ -570,6 +534,18 @@ int Controller::GlobalAction(int code) {
     return 1;
   }
   if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
+  // The pose keys, until the HUD's key handler takes them first.
+  struct PoseKey {
+    int action, pose, walk;
+  };
+  static constexpr PoseKey kPoseKeys[] = {{-107, 2, 0}, {-108, 1, 0}, {-109, 2, 1},
+                                          {-110, 0, 0}, {-139, 2, 2}, {-140, 1, 2}};
+  if (!m_Host.InMenus() && m_Host.OnTacticalScreen())
+    for (const PoseKey& k : kPoseKeys)
+      if (action == k.action) {
+        OrderPoseChange(k.pose, k.walk, false);
+        return 1;
+      }
   return 0;
 }
 
