@@ -10,11 +10,13 @@
 
 #include "E2eGame.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppEffectsHooks.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "items/Item.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
@@ -201,6 +203,23 @@ const Line kControllerOrderLines[] = {
        EXPECT_GT(cam.m_Position.y, 18.5f) << "Home did not raise the camera";
        EXPECT_LE(cam.m_Position.y, cam.m_BoundsMax.y + 0.001f);
        g.Say("dev_camera 0 9 -33 0 -22");
+     }},
+
+    // An item pushed out of the hands (a forced placement) is put down
+    // beside the actor, not lost.
+    {"AnItemPushedOutOfTheHandsIsPutDown",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Item* item = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(item, nullptr) << "Hale holds nothing";
+       ASSERT_TRUE(hale->BodyInfo.RemoveItem(item));
+       ActorNeighbours().DropItemFromCursor(hale, item);
+       ASSERT_NE(hale->Actions, nullptr) << "nothing was queued";
+       bool putDown = false;
+       for (const QueuedAction* n = hale->Actions; n; n = n->next) putDown |= n->WType == akPutDown;
+       EXPECT_TRUE(putDown);
+       g.Seconds(3);
      }},
 
     {"TheLevelShowsTheGamesOwnPointer",
