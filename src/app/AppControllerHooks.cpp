@@ -10,6 +10,7 @@
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppEffectsHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -21,6 +22,7 @@
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
 #include "render/RenderContext.h"
+#include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "ui/KeyBindings.h"
@@ -116,7 +118,10 @@ void controller_shell::ResetCursorPicking() {
 }
 
 void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
-void controller_shell::FreeTacticalCamera() { ::FreeTacticalCamera(); }
+void controller_shell::FreeTacticalCamera() {
+  TheCameraShake().Clear();
+  ::FreeTacticalCamera();
+}
 bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
 
 void controller_shell::CameraTurnStart() {
@@ -168,6 +173,15 @@ void controller_shell::ResetCamera() {
 bool controller_shell::CameraUpdate(float real) {
   if (!::HasTacticalCamera() || !gApp) return true;
   TacticalCamera& cam = TheTacticalCamera();
+  // A new level sets the camera's ceiling above its highest surface.
+  static const CollisionWorld* boundsOf = nullptr;
+  static float boundsTop = 0;
+  if (CollisionWorld* w = CurrentCollisionWorld(); w && (w != boundsOf || w->m_HighestY != boundsTop)) {
+    boundsOf = w;
+    boundsTop = w->m_HighestY;
+    cam.SetBounds(w->m_HighestY);
+    cam.ClampSelf();
+  }
   CameraFrameInput in;
   in.rightHeld = g_controller && g_controller->RightHeld();
   in.middleHeld = g_controller && g_controller->MiddleHeld();
@@ -187,7 +201,13 @@ bool controller_shell::CameraUpdate(float real) {
     win::SetCursorPos(cx, cy);
   }
   const int cursorX = g_controller ? g_controller->CursorX() : x, cursorY = g_controller ? g_controller->CursorY() : y;
-  return cam.Update(real, in, cursorX, cursorY, dx, dy, win::IsKeyDown(kVkAlt));
+  const bool still = cam.Update(real, in, cursorX, cursorY, dx, dy, win::IsKeyDown(kVkAlt));
+  TheCameraShake().Step(real, &cam);
+  return still;
+}
+
+void AppEffectsHooks::ShakeCamera(const Vec3& centre, float amplitude, float duration, int id) {
+  TheCameraShake().Add(centre, amplitude, duration, id, ::HasTacticalCamera() ? &TheTacticalCamera() : nullptr);
 }
 
 bool controller_shell::CameraPathStep(CameraPath* path, float real) {
@@ -210,6 +230,11 @@ void AppControllerActorHooks::PushControllerMode() {
 void AppControllerActorHooks::SetControllerMode(int mode) {
   if (g_controller) g_controller->SetMode(mode, nullptr, false);
 }
+// An item pushed out of the hands or the equipment falls beside the actor.
+void AppControllerActorHooks::DropItemFromCursor(ZMonster* actor, Item* item) {
+  if (g_controller) g_controller->DropItemFromCursor(actor, item, false);
+}
+
 void AppControllerActorHooks::ClearHoverTarget() {
   if (g_controller) g_controller->ForgetPick();
 }

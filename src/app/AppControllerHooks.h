@@ -87,7 +87,7 @@ class AppControllerActorHooks : public AppEffectActorHooks {
   void EndOrderPlanningOf(ZMonster*) override {}
   void RememberSelectionView(ZMonster* actor) override;
   void SetCameraJump(bool) override {}
-  void DropItemFromCursor(ZMonster*, Item*) override {}
+  void DropItemFromCursor(ZMonster* actor, Item* item) override;
   bool PickWorldPoint(Vec3* out) override;
   bool CameraPosition(Vec3* out) override;
 };

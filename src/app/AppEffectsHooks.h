@@ -78,6 +78,8 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsMainSelectedPlanning() override;
   bool IsActorEffect(EffItem* item) override;
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
+  // The camera shake (AppControllerHooks.cpp).
+  void ShakeCamera(const Vec3& centre, float amplitude, float duration, int id) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).
   void OpenSoundDevice() override;

@@ -3,6 +3,7 @@
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "ui/Control.h"
+#include "ui/ControlInput.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 
@@ -12,19 +13,6 @@ namespace {
 
 BasicController g_basic;
 ControllerLink* g_controller = &g_basic;
-
-bool Contains(ControlLink* list, const Control* c) {
-  for (ControlLink* n = list; n; n = n->next)
-    if (n->control == c || Contains(n->control->m_Children, c)) return true;
-  return false;
-}
-
-// The control is still part of the current window (a callback may have
-// switched screens since it was pressed).
-bool IsLive(const Control* c) {
-  Window* w = ScreenManager::Current();
-  return c && w && (c == w->m_Default || Contains(w->m_Controls, c));
-}
 
 }  // namespace
 
@@ -49,27 +37,9 @@ bool BasicController::PopMode() {
   return true;
 }
 
-void BasicController::ClickWidget(Control* c) {
-  if (!c) return;
-  const int x = m_CursorX, y = m_CursorY;
-  const int screen = ScreenManager::OpenScreen();
-  const std::uint8_t hover = c->m_Hover;
-  m_CursorX = c->m_X + c->m_Width / 2;
-  m_CursorY = c->m_Y + c->m_Height / 2;
-  c->m_Hover = 1;
-  c->m_OnPress(c);
-  c->m_OnRelease(c);
-  if (ScreenManager::OpenScreen() == screen) c->m_Hover = hover;
-  m_CursorX = x;
-  m_CursorY = y;
-}
+void BasicController::ClickWidget(Control* c) { ClickControlAt(c, &m_CursorX, &m_CursorY); }
 
-Texture* BasicController::CursorPicture(int* hotX, int* hotY) {
-  Window* w = ScreenManager::Current();
-  if (hotX) *hotX = w ? w->m_CursorHotX : 0;
-  if (hotY) *hotY = w ? w->m_CursorHotY : 0;
-  return w ? w->m_Cursor : nullptr;
-}
+Texture* BasicController::CursorPicture(int* hotX, int* hotY) { return ScreenCursorPicture(hotX, hotY); }
 
 void BasicController::SetCursor(int x, int y) {
   m_CursorX = x;
@@ -102,18 +72,8 @@ bool BasicController::HandleInput(int code) {
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload);
   if (w->OnKey(code)) return true;
   if (code != 1 && code != 2) return false;
-  Control* c = m_Payload;
-  if (!IsLive(c)) {
-    m_Payload = nullptr;
-    return false;
-  }
-  if (code == 1 && !(c->m_PressedLook || c->m_Held)) return false;
-  // The hover flags of the release come from a hit test at the release point.
-  w->HitTest(m_CursorX, m_CursorY, true, true);
-  if (code == 1)
-    c->m_OnRelease(c);
-  else
-    c->m_OnRightRelease(c);
+  if (!IsLiveControl(m_Payload)) m_Payload = nullptr;
+  if (!ReleaseControl(m_Payload, code, m_CursorX, m_CursorY)) return false;
   if (m_Mode == cmUserInterface) m_Payload = nullptr;
   return true;
 }

@@ -38,6 +38,7 @@ int CmdSpotTime(const Args& args, std::ostream& out, std::ostream& err);
 int CmdActor(const Args& args, std::ostream& out, std::ostream& err);
 int CmdNickname(const Args& args, std::ostream& out, std::ostream& err);
 int CmdKeys(const Args& args, std::ostream& out, std::ostream& err);
+int CmdPick(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGauss(const Args& args, std::ostream& out, std::ostream& err);
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err);

@@ -63,6 +63,7 @@ const Command kCommands[] = {
      "spottime --eye E --aim K --dist D --light L ...  the seconds an observer needs to notice"},
     {"actor", CmdActor, "actor [--data DIR] FILE [--group] ...  an actor definition or group as the game reads it"},
     {"keys", CmdKeys, "keys [--data DIR] [FILE] [--save OUT]  the key bindings as read (defaults without a file)"},
+    {"pick", CmdPick, "pick LEVEL --camera x y z yaw pitch --at X Y [--size W H]  what a click at the pixel meets"},
     {"nickname", CmdNickname, "nickname [--data DIR] STAT=V ...  the nickname the rules give for statistic values"},
     {"throw", CmdThrow, "throw GAME LEVEL KEY x y z vx vy vz  an item thrown through a level: its flight and rest"},
     {"trajectory", CmdTrajectory,

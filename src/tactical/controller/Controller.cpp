@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -16,8 +17,10 @@
 #include "render/Overlay2D.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/Control.h"
+#include "ui/ControlInput.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace win = plat::window;
@@ -30,19 +33,6 @@ constexpr int kVkShift = 16, kVkCtrl = 17, kVkAlt = 18, kVkEscape = 27;
 constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionFirstSlot = -130, kActionLastSlot = -138;
 
 bool Held(int vk) { return win::IsKeyDown(vk); }
-
-bool ContainsControl(ControlLink* list, const Control* c) {
-  for (ControlLink* n = list; n; n = n->next)
-    if (n->control == c || ContainsControl(n->control->m_Children, c)) return true;
-  return false;
-}
-
-// The control still belongs to the current window (a callback may have
-// switched screens since it was pressed).
-bool IsLive(const Control* c) {
-  Window* w = ScreenManager::Current();
-  return c && w && (c == w->m_Default || ContainsControl(w->m_Controls, c));
-}
 
 // Modes whose payload survives a push: the rest start fresh on a pop.
 bool KeepsPayload(int mode) { return mode != kModeIdle && mode != 13 && mode != kModeFrame && mode != 22; }
@@ -113,7 +103,7 @@ void Controller::LeaveMode() {
   if (m_Mode == -1) return;
   if (m_Mode == kModeControl && ScreenManager::Current()) {
     Control* c = m_Payload.control;
-    if (IsLive(c) && !c->m_Toggle) c->m_Held = 0;
+    if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
   }
   if (m_Mode == kModeFrame) m_DragStartX = m_DragStartY = -1;
   m_MarkersOnly = true;
@@ -163,26 +153,15 @@ void Controller::Shutdown() {
   m_Stack.clear();
 }
 
-void Controller::ClickWidget(Control* c) {
-  if (!c) return;
-  const int x = m_CursorX, y = m_CursorY;
-  const int screen = ScreenManager::OpenScreen();
-  const std::uint8_t hover = c->m_Hover;
-  m_CursorX = c->m_X + c->m_Width / 2;
-  m_CursorY = c->m_Y + c->m_Height / 2;
-  c->m_Hover = 1;
-  c->m_OnPress(c);
-  c->m_OnRelease(c);
-  if (ScreenManager::OpenScreen() == screen) c->m_Hover = hover;
-  m_CursorX = x;
-  m_CursorY = y;
-}
+void Controller::ClickWidget(Control* c) { ClickControlAt(c, &m_CursorX, &m_CursorY); }
 
 Texture* Controller::CursorPicture(int* hotX, int* hotY) {
-  Window* w = ScreenManager::Current();
-  if (hotX) *hotX = w ? w->m_CursorHotX : 0;
-  if (hotY) *hotY = w ? w->m_CursorHotY : 0;
-  return w ? w->m_Cursor : nullptr;
+  if (m_Host.OnTacticalScreen()) {
+    if (hotX) *hotX = 0;
+    if (hotY) *hotY = 0;
+    return ModeCursor();
+  }
+  return ScreenCursorPicture(hotX, hotY);
 }
 
 // ---- buttons ----
@@ -336,6 +315,10 @@ void Controller::RightClickChoice() {
   if (Held(kVkShift)) return;  // the fire-trigger panel comes with the HUD
   ZMonster* main = MainSelected();
   Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+  if (main && IsHoldingGrenade(*main)) {
+    Push(kModeThrow);
+    return;
+  }
   if (!hands || hands->Family() != ifWeapon) return;
   Push(kModeAim);
 }
@@ -405,6 +388,7 @@ int Controller::ModeHandler(int code) {
       }
       if (!tactical) return 0;
       if (code == 1 && Held(kVkShift)) return OrderTurn() ? 1 : 0;
+      if (code == 1 && Held(kVkAlt)) return OrderStanceStep(false) ? 1 : 0;
       if (code == 1) return OrderMove(false) ? 1 : 0;
       if (code == 515) return OrderMove(true) ? 1 : 0;
       return 0;
@@ -415,16 +399,8 @@ int Controller::ModeHandler(int code) {
         return 0;
       }
       if (code != 1 && code != 2) return 0;
-      if (!IsLive(c)) {
-        m_Payload.control = nullptr;
-        return 0;
-      }
-      if (code == 1 && !(c->m_PressedLook || c->m_Held)) return 0;
-      if (Window* w = ScreenManager::Current()) w->HitTest(m_CursorX, m_CursorY, true, true);
-      if (code == 1)
-        c->m_OnRelease(c);
-      else
-        c->m_OnRightRelease(c);
+      if (!IsLiveControl(c)) m_Payload.control = nullptr;
+      if (!ReleaseControl(m_Payload.control, code, m_CursorX, m_CursorY)) return 0;
       if (m_Mode == kModeControl) m_Payload.control = nullptr;
       return 1;
     }
@@ -483,6 +459,26 @@ int Controller::ModeHandler(int code) {
           PopMode();
       }
       return code == 1 ? 1 : 0;
+    case kModePlace:
+    case kModePlaceSecond:
+    case kModeUse:
+    case kModeThrow:
+    case kModeLaunch:
+    case kModeMedikit:
+    case kModeHandToHand:
+    case kModeKnife:
+      if (code == -1) {
+        if (OverControl()) {
+          Push(kModeControl);
+        } else if (m_RightClick) {
+          // A right click puts the item mode away.
+          m_RightClick = false;
+          if (!PopMode()) SetMode(kModeMove, nullptr, false);
+        }
+        return 0;
+      }
+      if (code != 1 || !tactical) return 0;
+      return ItemModeOrder() ? 1 : 0;
     case kModeOffLevel:
       if (code == -1) {
         if (OverControl()) {
@@ -503,6 +499,28 @@ int Controller::ModeHandler(int code) {
   }
 }
 
+bool Controller::ItemModeOrder() {
+  switch (m_Mode) {
+    case kModePlace:
+    case kModePlaceSecond:
+      return OrderPlaceItem();
+    case kModeUse:
+      return OrderUse();
+    case kModeThrow:
+      return OrderThrow();
+    case kModeLaunch:
+      return OrderLaunch();
+    case kModeMedikit:
+      return OrderTreat();
+    case kModeHandToHand:
+      return OrderHandToHand();
+    case kModeKnife:
+      return OrderKnifeThrow();
+    default:
+      return false;
+  }
+}
+
 int Controller::GlobalAction(int code) {
   const int action = KeyBindings::ActionForKey(code);
   if (!m_Host.InMenus() && action <= kActionFirstSlot && action >= kActionLastSlot) {
@@ -516,6 +534,18 @@ int Controller::GlobalAction(int code) {
     return 1;
   }
   if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
+  // The pose keys, until the HUD's key handler takes them first.
+  struct PoseKey {
+    int action, pose, walk;
+  };
+  static constexpr PoseKey kPoseKeys[] = {{-107, 2, 0}, {-108, 1, 0}, {-109, 2, 1},
+                                          {-110, 0, 0}, {-139, 2, 2}, {-140, 1, 2}};
+  if (!m_Host.InMenus() && m_Host.OnTacticalScreen())
+    for (const PoseKey& k : kPoseKeys)
+      if (action == k.action) {
+        OrderPoseChange(k.pose, k.walk, false);
+        return 1;
+      }
   return 0;
 }
 
@@ -548,6 +578,17 @@ void Controller::HandleMouse(bool force) {
     case kModeOwnActor:
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
       break;
+    case kModeThrow:
+      UpdateThrowArc();
+      break;
+    case kModeMove: {
+      // The preview waits for the camera to stand still.
+      TacticalCamera* cam = m_Host.Camera();
+      const unsigned stamp = cam ? cam->m_ViewStamp : 0;
+      PreviewOrder(&m_LastPreview, stamp != m_PreviewViewStamp);
+      m_PreviewViewStamp = stamp;
+      break;
+    }
     default:
       break;
   }
@@ -558,12 +599,56 @@ void Controller::FollowCursor() {
 }
 
 void Controller::DrawCursor() {
-  if (m_Captured || m_Mode != kModeFrame || m_DragStartX < 0) return;
-  // The selection frame between the press and the cursor.
-  const int x0 = m_DragStartX, y0 = m_DragStartY, x1 = m_CursorX, y1 = m_CursorY;
-  const std::uint32_t amber = 0xE0E0B040u;
-  DrawLine2D(x0, y0, x1, y0, amber, amber);
-  DrawLine2D(x1, y0, x1, y1, amber, amber);
-  DrawLine2D(x1, y1, x0, y1, amber, amber);
-  DrawLine2D(x0, y1, x0, y0, amber, amber);
+  if (!m_Captured && m_Mode == kModeFrame && m_DragStartX >= 0) {
+    // The selection frame between the press and the cursor.
+    const int x0 = m_DragStartX, y0 = m_DragStartY, x1 = m_CursorX, y1 = m_CursorY;
+    const std::uint32_t amber = 0xE0E0B040u;
+    DrawLine2D(x0, y0, x1, y0, amber, amber);
+    DrawLine2D(x1, y0, x1, y1, amber, amber);
+    DrawLine2D(x1, y1, x0, y1, amber, amber);
+    DrawLine2D(x0, y1, x0, y0, amber, amber);
+  }
+  if (m_Mode == kModeThrow && m_ThrowArc.size() > 1) {
+    // The throw's arc, projected: amber toward the spot, red at its end.
+    float px = 0, py = 0;
+    bool have = false;
+    for (const Vec3& p : m_ThrowArc) {
+      float x = 0, y = 0;
+      const bool on = ProjectToScreen(p, &x, &y);
+      if (on && have) DrawLine2D(int(px), int(py), int(x), int(y), 0xF0E0A030u, 0xF0E0A030u);
+      px = x, py = y, have = on;
+    }
+    if (have)
+      for (int d = -4; d <= 4; d += 8)
+        DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
+  }
+  // The game's own pointer on the level; the system one hides meanwhile.
+  const bool own = m_Host.OnTacticalScreen() && !m_Captured;
+  if (own != m_SystemCursorHidden) {
+    win::ShowCursor(!own);
+    m_SystemCursorHidden = own;
+  }
+  if (!own) return;
+  int hx = 0, hy = 0;
+  if (Texture* t = CursorPicture(&hx, &hy)) UiRender().DrawSprite(t, float(m_CursorX - hx), float(m_CursorY - hy));
+}
+
+Texture* Controller::ModeCursor() {
+  if (!m_CursorsLoaded) {
+    m_CursorsLoaded = true;
+    m_DefaultCursor = UiRender().LoadBmpTexture("Options.sqb", "NewController\\");
+    m_HandCursor = UiRender().LoadBmpTexture("Hand.sqb", "NewController\\");
+    m_HandSelectCursor = UiRender().LoadBmpTexture("HandSelect.sqb", "NewController\\");
+    m_FrameCursor = UiRender().LoadBmpTexture("MultipleSelection.tga", "Controller\\");
+  }
+  switch (m_Mode) {
+    case kModeUse:
+      return m_HandSelectCursor ? m_HandSelectCursor : m_DefaultCursor;
+    case kModeUseTarget:
+      return m_HandCursor ? m_HandCursor : m_DefaultCursor;
+    case kModeFrame:
+      return m_FrameCursor ? m_FrameCursor : m_DefaultCursor;
+    default:
+      return m_DefaultCursor;
+  }
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "tactical/controller/OrderPreview.h"
 #include "ui/ControllerLink.h"
 
 class Control;
 class Texture;
+class Item;
 class ZMonster;
 class TacticalCamera;
 struct CollisionObject;
@@ -24,6 +26,14 @@ enum ControllerMode : int {
   kModeMove = 2,
   kModeTarget = 3,
   kModeAim = 4,
+  kModePlace = 5,
+  kModePlaceSecond = 7,
+  kModeUse = 13,
+  kModeThrow = 16,
+  kModeLaunch = 17,
+  kModeMedikit = 19,
+  kModeHandToHand = 24,
+  kModeKnife = 25,
   kModeControl = 9,
   kModeUseTarget = 14,
   kModeItemOnCursor = 10,
@@ -93,6 +103,8 @@ class ControllerHost {
   virtual void SayImpossible(ZMonster*, int) {}
   // The planning key Z and graph test runs: orders are appended.
   virtual bool AppendOrders() = 0;
+  // The dialogue screen opens for the two; false when the game has none.
+  virtual bool OpenDialogue(ZMonster* /*speaker*/, ZMonster* /*listener*/) { return false; }
   virtual std::int64_t FrameNumber() = 0;
 };
 
@@ -175,8 +187,36 @@ class Controller : public ControllerLink {
   bool OrderFire(ZMonster* target);
   // The main selected actor walks up to the door (switch object) and uses it.
   bool OrderUseSwitch(const Vec3& hitNormal, int switchIndex);
+  // Alt + click: a side step, a roll or a step back toward the cursor
+  // (cornerOnly: only the step round a corner). False when nothing fits.
+  bool OrderStanceStep(bool cornerOnly);
+  // The selected (or all) members take the pose and gait.
+  void OrderPoseChange(int pose, int walkType, bool allMembers);
+  // The item orders of the throw, launch, place, use, medikit,
+  // hand-to-hand and knife modes; false when nothing was queued.
+  bool OrderThrow();
+  bool OrderLaunch();
+  bool OrderPlaceItem();
+  bool OrderUse();
+  bool OrderTreat();
+  bool OrderHandToHand();
+  bool OrderKnifeThrow();
+  // The item goes down at the cursor's drop point (withCursor) or beside
+  // the actor, or to the member under the cursor within 2 m.
+  bool DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor);
+  // The conversation between two actors (the dialogue screen answers).
+  void StartTalk(ZMonster* speaker, ZMonster* listener);
+
+  // ---- preview ----
+  // Runs the order of the current mode for the main selected actor without
+  // leaving a trace and fills the record; cameraMoved blanks it.
+  void PreviewOrder(OrderPreview* record, bool cameraMoved);
+  const OrderPreview& LastPreview() const { return m_LastPreview; }
+  // The arc of a throw from the main actor to the cursor (mode 16).
+  const std::vector<Vec3>& ThrowArc() const { return m_ThrowArc; }
 
   bool m_Preview = false;
+  float m_PreviewPathDelay = 0;
   int m_HeldKey = -1;
   float m_AimHeight = 0;
 
@@ -191,6 +231,15 @@ class Controller : public ControllerLink {
   void LeaveMode();
   Control* ControlUnderCursor();
   bool Screenshot();
+  // The order's answer in speech (sound's), never in a preview.
+  void Confirm(int kind, ZMonster* a, const Vec3* target);
+  void Refuse(int kind, ZMonster* a);
+  // An order whose builder is not in the game yet: logged once, refused.
+  bool NotYet(const char* order, int kind);
+  void UpdateThrowArc();
+  bool ItemModeOrder();
+  // The pointer picture of the current mode on the level.
+  Texture* ModeCursor();
 
   ControllerHost& m_Host;
   int m_Mode = -1;
@@ -214,6 +263,12 @@ class Controller : public ControllerLink {
   bool m_PickHit = false;
   Vec3 m_GroundIn{1000000, 1000000, 1000000}, m_GroundOut;
   int m_ShotSecond = -1;
+  OrderPreview m_LastPreview;
+  std::vector<Vec3> m_ThrowArc;
+  unsigned m_PreviewViewStamp = 0;
+  bool m_SystemCursorHidden = false;
+  bool m_CursorsLoaded = false;
+  Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 
 Controller* TheController();

@@ -9,18 +9,18 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "audio/ActorSounds.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ControllerInternal.h"
 #include "world/World.h"
 
-namespace {
-
 // The local side's members in the HUD's slot order (the side's list order).
-std::vector<ZMonster*> Members(int side) {
+std::vector<ZMonster*> SideMembers(int side) {
   std::vector<ZMonster*> out;
   GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
   if (!s) return out;
@@ -28,6 +28,10 @@ std::vector<ZMonster*> Members(int side) {
     if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !a->IsDead()) out.push_back(a);
   return out;
 }
+
+namespace {
+
+std::vector<ZMonster*> Members(int side) { return SideMembers(side); }
 
 std::vector<ZMonster*> Selected(int side) {
   std::vector<ZMonster*> out;
@@ -89,9 +93,37 @@ int Controller::TeleportSelected() {
   return moved;
 }
 
+void Controller::Confirm(int kind, ZMonster* a, const Vec3* target) {
+  if (m_Preview || !a) return;
+  m_Host.ConfirmOrder(a);
+  ::ConfirmOrder(kind, a, target);
+}
+
+void Controller::Refuse(int kind, ZMonster* a) {
+  if (m_Preview || !a) return;
+  m_Host.SayImpossible(a, kind);
+  ::SayImpossible(kind, a);
+}
+
+// The gait of a double click: one step faster, never with a shield in hands.
+static int FasterGait(int gait, bool turtle) {
+  if (turtle) return gait;
+  switch (gait) {
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 6:
+      return 7;
+    default:
+      return gait;
+  }
+}
+
 bool Controller::OrderMove(bool run) {
   Vec3 p;
   if (!PickWorldPoint(&p, 0, false)) return false;
+  p.y += 0.02f;
   std::vector<ZMonster*> who = Selected(m_Host.LocalSide());
   ZMonster* main = MainSelected();
   if (m_Preview) who.assign(main ? 1 : 0, main);
@@ -108,14 +140,31 @@ bool Controller::OrderMove(bool run) {
       at = p + Vec3(1.2f * std::cos(angle), 0, 1.2f * std::sin(angle));
     }
     ++n;
-    const int gait = run ? kRun : kWalk;
+    const int current = a->GetQueuedEndWalkType();
+    const int gait = run ? FasterGait(current, ActorHandsType(*a) == ahtTurtle) : current;
+    if (!run && !m_Preview) {
+      // The same order again changes nothing and says nothing.
+      Vec3 end;
+      a->GetQueuedEndPosition(end);
+      if (end.x == at.x && end.y == at.y && end.z == at.z && a->Actions) {
+        any = true;
+        continue;
+      }
+    }
+    if (!a->CanStandAt(at)) {
+      if (m_Preview) return false;
+      Refuse(1, a);
+      continue;
+    }
+    const int endPose = a->GetQueuedEndPose();
     const bool ok = append ? a->QueueMoveTo(at, gait, 1) : a->MoveTo(at, gait, 1);
-    if (m_Preview) continue;
+    // A run ordered by a double click ends in the gait the actor had.
+    if (ok && gait != current && a->Actions) a->SetPose(endPose, current, false);
     if (ok) {
-      m_Host.ConfirmOrder(a);
+      Confirm(1, a, &at);
       any = true;
     } else {
-      m_Host.SayImpossible(a, 1);
+      Refuse(1, a);
     }
   }
   return any;
@@ -140,13 +189,13 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   const float dx = end.x - centre.x, dz = end.z - centre.z;
   if (std::sqrt(dx * dx + dz * dz) > 1.5f) {
     if (!a->CanStandAt(approach)) {
-      m_Host.SayImpossible(a, 1);
+      Refuse(1, a);
       return false;
     }
     const int walk = a->WalkType();
     QueuedAction* path = a->BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
     if (!path) {
-      m_Host.SayImpossible(a, 1);
+      Refuse(1, a);
       return false;
     }
     // A path through this very door uses it on the way: it ends there.
@@ -155,7 +204,7 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
         FreeActionList(&n->next);
         n->Options1 = open ? 1 : 0;
         a->QueueActions(path);
-        m_Host.ConfirmOrder(a);
+        Confirm(1, a, &centre);
         return true;
       }
     a->QueueActions(path);
@@ -170,7 +219,7 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   door->Options1 = open ? 1 : 0;
   SetActionDuration(a, door);
   a->QueueActions(door);
-  m_Host.ConfirmOrder(a);
+  Confirm(1, a, &centre);
   return true;
 }
 

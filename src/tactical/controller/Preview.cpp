@@ -1,0 +1,170 @@
+// The order preview: the order a left click would give, run for the main
+// selected actor on an emptied queue, read and thrown away. Nothing of the
+// actor, the modes or the program's random numbers may change.
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Random.h"
+#include "platform/window/Window.h"
+#include "tactical/controller/Controller.h"
+
+namespace {
+
+constexpr int kVkShift = 16, kVkCtrl = 17, kVkAlt = 18;
+
+// Everything of the actor an order may touch.
+struct SavedActor {
+  explicit SavedActor(ZMonster& a)
+      : actor(a),
+        actions(a.Actions),
+        planned(a.m_PlannedList),
+        plannedTail(a.m_PlannedTail),
+        pose(a.CurrentPose),
+        walk(a.m_CurWalkType),
+        aimPref(a.CursorAimingType),
+        firePref(a.CursorBurstType),
+        aimKind(a.m_AimKind),
+        orderKind(a.m_OrderKind),
+        aiming(a.m_Aiming),
+        position(a.m_Position),
+        angles(a.m_Angles),
+        random(RandomState()) {
+    a.Actions = nullptr;
+    a.m_PlannedList = a.m_PlannedTail = nullptr;
+  }
+  ~SavedActor() {
+    FreeActionList(&actor.Actions);
+    if (actor.m_PlannedList != planned) FreeActionList(&actor.m_PlannedList);
+    actor.Actions = actions;
+    actor.m_PlannedList = planned;
+    actor.m_PlannedTail = plannedTail;
+    actor.CurrentPose = pose;
+    actor.m_CurWalkType = walk;
+    actor.CursorAimingType = aimPref;
+    actor.CursorBurstType = firePref;
+    actor.m_AimKind = aimKind;
+    actor.m_OrderKind = orderKind;
+    actor.m_Aiming = aiming;
+    actor.m_Position = position;
+    actor.SetAngles(angles);
+    SetRandomState(random);
+  }
+  ZMonster& actor;
+  QueuedAction *actions, *planned, *plannedTail;
+  int pose, walk, aimPref, firePref, aimKind, orderKind;
+  AimingState aiming;
+  Vec3 position, angles;
+  std::uint32_t random;
+};
+
+std::uint32_t KindColour(const QueuedAction& n, int moveClass) {
+  switch (n.WType) {
+    case akStep:
+      if (moveClass == 1 || moveClass == 2 || moveClass == 7) return 0xFF0066FFu;
+      if (moveClass == 6) return 0xFFAE00E0u;
+      return 0xFF00FF00u;
+    case 1:
+    case 2:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+      return 0xFFFFFF00u;
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+      return 0xFFFF0000u;
+    case 15:
+      return n.Options.Int() == -1 ? 0xFFFFFFFFu : 0xFFFFFF00u;
+    default:
+      return 0xFF00FF00u;
+  }
+}
+
+}  // namespace
+
+void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
+  ZMonster* a = MainSelected();
+  if (!a || !record) return;
+  if (cameraMoved || !m_Host.OnTacticalScreen()) {
+    record->Mode = -1;
+    record->Kind = 4;
+    record->TextId = -1;
+    return;
+  }
+  const bool shift = plat::window::IsKeyDown(kVkShift), ctrl = plat::window::IsKeyDown(kVkCtrl),
+             alt = plat::window::IsKeyDown(kVkAlt);
+  if (record->CursorX == m_CursorX && record->CursorY == m_CursorY && record->Mode == m_Mode &&
+      record->Shift == shift && record->Ctrl == ctrl && record->Alt == alt && !(m_PreviewPathDelay > 0))
+    return;
+  *record = OrderPreview{};
+  record->CursorX = m_CursorX;
+  record->CursorY = m_CursorY;
+  record->Mode = m_Mode;
+  record->Shift = shift, record->Ctrl = ctrl, record->Alt = alt;
+
+  const int mode = m_Mode;
+  const ControllerPayload payload = m_Payload;
+  const std::vector<Vec3> arc = m_ThrowArc;
+  m_Preview = true;
+  {
+    SavedActor saved(*a);
+    switch (mode) {
+      case kModeMove:
+        if (shift)
+          OrderTurn();
+        else if (alt)
+          OrderStanceStep(false);
+        else
+          OrderMove(false);
+        break;
+      case kModeTarget:
+        OrderFire(FindMonsterByGUMID(payload.subject, false));
+        break;
+      case kModeAim:
+        OrderFire(nullptr);
+        break;
+      case kModeThrow:
+        OrderThrow();
+        break;
+      case kModeLaunch:
+        OrderLaunch();
+        break;
+      case kModeKnife:
+        OrderKnifeThrow();
+        break;
+      default:
+        break;
+    }
+    if (const QueuedAction* q = a->Actions) {
+      float duration = 0;
+      const QueuedAction* decisive = nullptr;
+      for (const QueuedAction* n = q; n; n = n->next) {
+        duration += n->Time;
+        decisive = n;
+      }
+      // A pose change at the end stands behind the action it closes.
+      if (decisive->WType == akPose)
+        for (const QueuedAction* n = q; n; n = n->next)
+          if (n->WType == 15 || n->WType == 22) {
+            bool onlyPoses = true;
+            for (const QueuedAction* m = n->next; m; m = m->next) onlyPoses &= m->WType == akPose;
+            if (onlyPoses) decisive = n;
+          }
+      record->Kind = decisive->WType == 22 ? 21 : decisive->WType;
+      if (decisive->WType == akStep) record->MoveClass = a->MoveClassOfState(decisive->Options.Int());
+      record->Colour = KindColour(*decisive, record->MoveClass);
+      if (decisive->WType == 8) duration -= decisive->Time;
+      if ((record->Kind == 4 && duration > 0) || duration < 0) duration = 0;
+      record->Duration = duration;
+    }
+  }
+  m_Preview = false;
+  m_Mode = mode;
+  m_Payload = payload;
+  m_ThrowArc = arc;
+  m_LastPreview = *record;
+}

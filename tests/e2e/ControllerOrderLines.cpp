@@ -1,0 +1,236 @@
+// The controller's further orders as "./run --level DEMO" gives them: the
+// preview of a click, Alt + click's side step, the shake of an explosion
+// and the game's own pointer. Window events only; pixels from the actors
+// projected through the game's camera.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "E2eGame.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/AppEffectsHooks.h"
+#include "collision/CollisionWorld.h"
+#include "core/Maths.h"
+#include "items/Item.h"
+#include "platform/window/Window.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/Controller.h"
+
+namespace {
+
+using namespace e2e;
+
+std::uint32_t WindowId() { return SDL_GetWindowID(plat::window::GetSdlWindow()); }
+
+void MoveMouse(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = WindowId();
+  e.motion.x = x, e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+void Button(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = WindowId();
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x, e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void AltKey(bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = WindowId();
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = SDL_SCANCODE_LALT;
+  e.key.keysym.sym = SDLK_LALT;
+  SDL_PushEvent(&e);
+}
+
+void Key(SDL_Scancode code, SDL_Keycode sym) {
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = WindowId();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+  }
+}
+
+bool Pixel(const Vec3& p, int* x, int* y) {
+  float fx = 0, fy = 0;
+  if (!TheController() || !TheController()->ProjectToScreen(p, &fx, &fy)) return false;
+  *x = int(fx), *y = int(fy);
+  return true;
+}
+
+// Hale alone and idle in the yard, the camera above him.
+ZMonster* HaleAlone(Game& g) {
+  ZMonster* hale = Actor("Hale");
+  if (!hale) return nullptr;
+  SelectOnly(hale);
+  for (const char* name : {"Quist", "Venn", "Brandt", "Rey", "Lorne"})
+    if (ZMonster* a = Actor(name))
+      if (Vec3LengthSq(a->m_Position - hale->m_Position) < 16.0f) PutActorAt(a, hale->m_Position + Vec3(5, 0, -5));
+  hale->ClearActions(false);
+  g.Seconds(1);
+  const Vec3 p = hale->m_Position;
+  char line[128];
+  std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -50", double(p.x), double(p.y + 9), double(p.z - 8));
+  g.Say(line);
+  g.Frames(2);
+  return hale;
+}
+
+const Line kControllerOrderLines[] = {
+    {"TheCursorOnTheGroundPreviewsAWalkAndLeavesHaleAsHeWas",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(hale->Actions, nullptr);
+       const Vec3 position = hale->m_Position, angles = hale->m_Angles;
+       const int pose = hale->CurrentPose;
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(position + Vec3(1, 0, 5), &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(TheController()->Mode(), kModeMove);
+       const OrderPreview& p = TheController()->LastPreview();
+       EXPECT_EQ(p.Mode, kModeMove);
+       EXPECT_EQ(p.Kind, akStep) << "a walk";
+       EXPECT_GT(p.Duration, 0.5f);
+       EXPECT_EQ(hale->Actions, nullptr) << "the preview left actions";
+       EXPECT_EQ(hale->CurrentPose, pose);
+       EXPECT_EQ(hale->m_Position.x, position.x);
+       EXPECT_EQ(hale->m_Position.z, position.z);
+       EXPECT_EQ(hale->m_Angles.y, angles.y);
+     }},
+
+    {"AltClickBesideHaleStepsHimSideways",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       const Vec3 from = hale->m_Position;
+       // Two metres to his left: a quarter turn on from where he looks.
+       const float yaw = hale->m_Angles.y + 1.5707964f;
+       const Vec3 side = from + Vec3(-std::sin(yaw) * 2, 0, std::cos(yaw) * 2);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(side, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(2);
+       AltKey(true);
+       g.Frames(1);
+       Button(x, y, true);
+       g.Frames(1);
+       Button(x, y, false);
+       g.Frames(1);
+       AltKey(false);
+       g.Frames(1);
+       ASSERT_NE(hale->Actions, nullptr) << "no step was queued";
+       EXPECT_EQ(hale->Actions->WType, akStep);
+       g.Seconds(4);
+       const float moved = std::sqrt(Vec3LengthSq(hale->m_Position - from));
+       EXPECT_GT(moved, 0.3f);
+       // Sideways: he still looks the way he did.
+       EXPECT_LT(std::fabs(hale->m_Angles.y + 1.5707964f - yaw), 0.2f);
+     }},
+
+    {"AnExplosionShakesTheCameraAndLeavesItAsItWas",
+     [](Game& g) {
+       ASSERT_TRUE(HasTacticalCamera());
+       TacticalCamera& cam = TheTacticalCamera();
+       g.Say("dev_camera 0 9 -33 40 -30");  // a turned camera: the shake shows in pitch and roll
+       g.Frames(1);
+       const CameraAngles before = cam.m_Angles;
+       AppEffectsHooks::Instance().ShakeCamera(cam.m_Position + Vec3(0, -9, 12), 100, 3, 900001);
+       float largest = 0;
+       for (int i = 0; i < 10; ++i) {
+         g.Frames(1);
+         largest = std::max(largest, std::fabs(cam.m_Angles.pitch - before.pitch) + std::fabs(cam.m_Angles.roll));
+       }
+       EXPECT_GT(largest, 0.001f) << "no shake";
+       g.Seconds(3.5f);
+       EXPECT_NEAR(cam.m_Angles.pitch, before.pitch, 1e-4f);
+       EXPECT_NEAR(cam.m_Angles.roll, before.roll, 1e-4f);
+     }},
+
+    {"ThePoseKeysSitHaleDownAndStandHimUp",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       ASSERT_EQ(hale->CurrentPose, 2);
+       Key(SDL_SCANCODE_C, SDLK_c);  // sit
+       g.Seconds(2);
+       EXPECT_EQ(hale->CurrentPose, 1);
+       Key(SDL_SCANCODE_S, SDLK_s);  // stand
+       g.Seconds(2);
+       EXPECT_EQ(hale->CurrentPose, 2);
+     }},
+
+    {"TheCameraStaysBelowTheLevelsTopPlusTen",
+     [](Game& g) {
+       ASSERT_TRUE(HasTacticalCamera());
+       CollisionWorld* w = CurrentCollisionWorld();
+       ASSERT_NE(w, nullptr);
+       g.Frames(1);
+       TacticalCamera& cam = TheTacticalCamera();
+       EXPECT_EQ(cam.m_BoundsMax.y, std::max(w->m_HighestY + 10, 20.0f));
+       // Home held raises the camera; the ceiling stops it.
+       g.Say("dev_camera 0 18 -33 0 -30");
+       SDL_Event e{};
+       e.type = SDL_KEYDOWN;
+       e.key.windowID = WindowId();
+       e.key.state = SDL_PRESSED;
+       e.key.keysym.scancode = SDL_SCANCODE_HOME;
+       e.key.keysym.sym = SDLK_HOME;
+       SDL_PushEvent(&e);
+       g.Frames(60);
+       e.type = SDL_KEYUP;
+       e.key.state = SDL_RELEASED;
+       SDL_PushEvent(&e);
+       g.Frames(1);
+       EXPECT_GT(cam.m_Position.y, 18.5f) << "Home did not raise the camera";
+       EXPECT_LE(cam.m_Position.y, cam.m_BoundsMax.y + 0.001f);
+       g.Say("dev_camera 0 9 -33 0 -22");
+     }},
+
+    // An item pushed out of the hands (a forced placement) is put down
+    // beside the actor, not lost.
+    {"AnItemPushedOutOfTheHandsIsPutDown",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Item* item = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(item, nullptr) << "Hale holds nothing";
+       ASSERT_TRUE(hale->BodyInfo.RemoveItem(item));
+       ActorNeighbours().DropItemFromCursor(hale, item);
+       ASSERT_NE(hale->Actions, nullptr) << "nothing was queued";
+       bool putDown = false;
+       for (const QueuedAction* n = hale->Actions; n; n = n->next) putDown |= n->WType == akPutDown;
+       EXPECT_TRUE(putDown);
+       g.Seconds(3);
+     }},
+
+    {"TheLevelShowsTheGamesOwnPointer",
+     [](Game& g) {
+       g.Frames(2);
+       int hx = -1, hy = -1;
+       EXPECT_NE(TheController()->CursorPicture(&hx, &hy), nullptr);
+       EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the system pointer shows too";
+     }},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(ControllerOrderLines, kControllerOrderLines, "--level", "DEMO");

@@ -1,0 +1,59 @@
+// The arc the throw cursor shows: where it ends against a wall, a target
+// or the ground, and its time step.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Monster/actions/Trajectory.h"
+#include "tactical/controller/ThrowArc.h"
+
+namespace {
+
+// A wall across x = 5 (and the open air elsewhere).
+class WallQuery : public ArcQuery {
+ protected:
+  bool TestSegment(const Vec3& a, const Vec3& b, Vec3& at) override {
+    if ((a.x - 5) * (b.x - 5) > 0 || a.x == b.x) return false;
+    const float t = (5 - a.x) / (b.x - a.x);
+    at = a + (b - a) * t;
+    return true;
+  }
+};
+
+TEST(ThrowArc, AThrowIntoAWallEndsJustAboveTheHit) {
+  WallQuery wall;
+  const std::vector<Vec3> arc = BuildTrajectory(wall, Vec3(0, 1.5f, 0), Vec3(10, 2, 0), nullptr, 1.0f);
+  ASSERT_GE(arc.size(), 2u);
+  const Vec3& end = arc.back();
+  EXPECT_NEAR(end.x, 5.0f, 1e-4f);
+  // The hit itself lies on the parabola at x = 5 (t = 0.5 s).
+  const float hitY = 1.5f + 2 * 0.5f - 0.5f * 9.81f * 0.25f;
+  EXPECT_NEAR(end.y, hitY + 0.02f, 0.05f);
+}
+
+TEST(ThrowArc, PassingTheTargetEndsAtTheTarget) {
+  OpenAirQuery air;
+  const Vec3 target(4, 0, 0);
+  const std::vector<Vec3> arc = BuildTrajectory(air, Vec3(0, 1, 0), Vec3(5, 5, 0), &target, 1.0f);
+  ASSERT_GE(arc.size(), 2u);
+  EXPECT_EQ(arc.back().x, target.x);
+  EXPECT_EQ(arc.back().y, target.y);
+  for (std::size_t i = 0; i + 1 < arc.size(); ++i) EXPECT_LE(arc[i].x, target.x);
+}
+
+TEST(ThrowArc, StepsAndLimits) {
+  OpenAirQuery air;
+  // A slow throw steps 0.05 s; a launch above 100 m/s ten times finer.
+  const std::vector<Vec3> slow = BuildTrajectory(air, Vec3(), Vec3(1, 0, 0), nullptr, 1.0f);
+  ASSERT_GE(slow.size(), 2u);
+  EXPECT_NEAR(slow[1].x, 0.05f, 1e-5f);
+  const std::vector<Vec3> fast = BuildTrajectory(air, Vec3(), Vec3(150, 0, 0), nullptr, 1.0f);
+  ASSERT_GE(fast.size(), 2u);
+  EXPECT_NEAR(fast[1].x, 0.75f, 1e-4f);
+  // Never more than 999 steps, and nothing for numbers that are not.
+  EXPECT_EQ(slow.size(), 1000u);
+  EXPECT_TRUE(BuildTrajectory(air, Vec3(NAN, 0, 0), Vec3(1, 0, 0), nullptr, 1).empty());
+  EXPECT_TRUE(BuildTrajectory(air, Vec3(), Vec3(1, INFINITY, 0), nullptr, 1).empty());
+}
+
+}  // namespace
