@@ -41,6 +41,9 @@ class AppShellHooks : public ShellHooks {
   void PlayEnvironmentSound() override;
   void ResetAmbience() override;
 
+  // Hand to hand (defined in AppCombatHooks.cpp).
+  void LoadHandToHandTable() override;
+
   // Pockets (defined in AppPocketHooks.cpp).
   void GiveTimeOutPenalty(WorldObject* member) override;
 

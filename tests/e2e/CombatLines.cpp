@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 
 namespace {
 
 using namespace e2e;
 
-const char* const kCombatHooks[] = {"AttachHandModel", "AttachWeaponModel", "IsAiming",   "CancelAiming",
-                                    "CanUseAimKind",   "TakeBlastHit",      "TakeImpact", "TakeBulletHit",
-                                    "DeviationDraw",   "RebuildHandModel",  "FireRound"};
+const char* const kCombatHooks[] = {"AttachHandModel",    "AttachWeaponModel", "IsAiming",   "CancelAiming",
+                                    "CanUseAimKind",      "TakeBlastHit",      "TakeImpact", "TakeBulletHit",
+                                    "DeviationDraw",      "RebuildHandModel",  "FireRound",  "ReleaseHandToHand",
+                                    "LoadHandToHandTable"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -47,6 +50,21 @@ const Line kCombatLines[] = {
            << "Hask is untouched; the last round " << (r.actor ? "met an actor" : "met no actor");
        const std::string log = g.RunLog();
        EXPECT_EQ(log.find("aiming skips a step: the weapon's \"LEFTHAND\" is missing"), std::string::npos);
+     }},
+
+    {"ABlowLandsAfterTheWalkUp",
+     [](Game& g) {
+       ZMonster* brandt = Actor("Brandt");
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(brandt, nullptr);
+       ASSERT_NE(pike, nullptr);
+       if (pike->IsDead()) GTEST_SKIP() << "Pike fell in the firefight";
+       const int before = BlowsLanded();
+       const std::vector<std::string> out = g.Say("dev_h2h Brandt \"Raider Pike\"");
+       EXPECT_TRUE(Has(out, "Brandt goes for")) << Joined(out);
+       g.Seconds(20);
+       EXPECT_GT(BlowsLanded(), before) << "Brandt never struck; he stands "
+                                        << Vec3Distance(brandt->m_Position, pike->m_Position) << " away";
      }},
 
     {"CombatHooksAreConnected",

@@ -82,6 +82,7 @@ const Command kCommands[] = {
     {"sound", CmdSound, "sound tables|pick GAMEDIR ...  the sound tables (--check: every name reads), weighted picks"},
     {"music", CmdMusic, "music GAMEDIR [--check] | decode FILE OUT.wav  the music configuration; a track decoded"},
     {"gauss", CmdGauss, "gauss W H P MAXF [--seed S --n N]  a missed shot's spread: sigma, acceptance, offsets, draws"},
+    {"h2h", CmdHandToHand, "h2h [GAME] KIND [--poses A,T --skills HtH=a,STR=s --target-hth b ...]  one blow's rules"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
     {"effects", CmdEffects,
      "effects read FILE | blood --damage D --maxhp H  the effects' save section, a wound's blood"},

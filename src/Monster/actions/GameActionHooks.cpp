@@ -3,6 +3,7 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actions/Shots.h"
@@ -12,7 +13,8 @@
 
 GameActionHooks& GameActionHooks::Instance() {
   static GameActionHooks hooks;
-  static const bool handlers = (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), true);
+  static const bool handlers =
+      (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), InstallHandToHand(), true);
   (void)handlers;
   return hooks;
 }

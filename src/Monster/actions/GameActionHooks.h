@@ -49,4 +49,6 @@ class GameActionHooks : public ActionHooks {
   bool QueueTargetsActor(const ZMonster* actor, const ZMonster* target) override;
   int AimKindOfPayload(const QueuedAction* action) override;
   void DecrementEasyStart() override;
+  // Hand to hand (HandToHand.cpp).
+  void ReleaseHandToHand(void* record) override;
 };
