@@ -1,6 +1,7 @@
 // Burst planning, what a fired round does around it, and hand to hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -190,6 +191,27 @@ TEST_F(Plans, AnAimNoLongerTowardItsTargetAimsAtTheTargetsMiddle) {
     EXPECT_EQ(n->Options.AsActor(), nullptr) << "no round follows the target";
     EXPECT_NEAR(n->Destination.z, centre.z, 1e-4f);
   }
+}
+
+TEST_F(Plans, ASweepSpreadsItsRoundsAlongTheLine) {
+  ZMonster* a = Rifleman(10);
+  const Vec3 from{-5, 1, 20}, to{5, 1, 20};
+  SeedRandom(9);
+  FireSweep(*a, nullptr, from, to, true, 5);
+  int rounds = 0;
+  float lo = 1e9f, hi = -1e9f;
+  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    if (n->WType != akShot) continue;
+    ++rounds;
+    EXPECT_NEAR(n->Destination.z, 20, 1e-4f);
+    EXPECT_NEAR(n->Destination.y, 1, 1e-4f);
+    lo = std::min(lo, n->Destination.x);
+    hi = std::max(hi, n->Destination.x);
+  }
+  EXPECT_EQ(rounds, 10) << "the whole magazine on automatic";
+  EXPECT_GE(lo, -5 - 1e-4f);
+  EXPECT_LE(hi, 5 + 1e-4f);
+  EXPECT_GT(hi - lo, 2) << "the rounds move along the sweep";
 }
 
 TEST(HitNews, WordedByHowTheSquadSeesTheVictim) {

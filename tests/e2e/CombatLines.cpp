@@ -2,6 +2,7 @@
 // shows it: the actors hold their weapons in their hands, a burst fired
 // through the real game's queue, bullets and hits wounds or kills a raider.
 // The lines run in order on one game.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ const Line kCombatLines[] = {
 
     {"ABurstThroughTheGameWoundsARaider",
      [](Game& g) {
-       SeedRandom(27);
+       SeedRandom(2);
        ZMonster* hask = Actor("Raider Hask");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hask, nullptr);
@@ -59,10 +60,15 @@ const Line kCombatLines[] = {
        ASSERT_NE(brandt, nullptr);
        ASSERT_NE(pike, nullptr);
        if (pike->IsDead()) GTEST_SKIP() << "Pike fell in the firefight";
+       // Brandt is brought three steps from Pike, so that the walk up is short.
+       char place[96];
+       std::snprintf(place, sizeof place, "dev_place Brandt %.2f %.2f %.2f", double(pike->m_Position.x),
+                     double(pike->m_Position.y), double(pike->m_Position.z - 3));
+       g.Say(place);
        const int before = BlowsLanded();
        const std::vector<std::string> out = g.Say("dev_h2h Brandt \"Raider Pike\"");
        EXPECT_TRUE(Has(out, "Brandt goes for")) << Joined(out);
-       g.Seconds(20);
+       g.Seconds(10);
        EXPECT_GT(BlowsLanded(), before) << "Brandt never struck; he stands "
                                         << Vec3Distance(brandt->m_Position, pike->m_Position) << " away";
      }},

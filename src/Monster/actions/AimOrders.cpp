@@ -208,8 +208,9 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   const float lq = Length(q);
   q = lq > 1e-6f ? Vec3(-q.z / lq, 0, q.x / lq) : Vec3(1, 0, 0);
   const Vec3 span = from - to;
-  const bool absolute =
-      !target || std::fabs(span.x * q.x + span.z * q.z) >= 0.25f || (!replace && !a.CanSee(target, false));
+  // A sweep from the actor's own spot has no line of sight to follow.
+  const bool absolute = !target || !(lq > 1e-6f) || std::fabs(span.x * q.x + span.z * q.z) >= 0.25f ||
+                        (!replace && !a.CanSee(target, false));
   Vec3 start = from;
   if (!absolute && a.CursorAimingType != 3 && a.CursorAimingType != 4) {
     Vec3 muzzle;
