@@ -89,8 +89,7 @@ bool ReadShotMessage(const std::uint8_t* data, std::size_t size, ShotMessage& ou
   m.shotNo = c.I32();
   if (c.Failed() || !c.AtEnd()) return Refuse("wrong size");
   if (m.report > 1 || m.grenade > 1) return Refuse("a flag is neither 0 nor 1");
-  ZMonster* shooter = FindMonsterByGUMID(m.shooter, false);
-  if (!shooter || shooter->IsDead()) return Refuse("unknown shooter");
+  if (!FindMonsterByGUMID(m.shooter, true)) return Refuse("unknown shooter");
   if (m.target != -1 && !FindMonsterByGUMID(m.target, true)) return Refuse("unknown target");
   const ItemDef* def = GetItemDef(m.shot.ammoDef);
   const AmmoInfo* ammo = def ? def->Ammo() : nullptr;
@@ -115,7 +114,8 @@ bool ReceiveShotMessage(const GameMessage& message) {
   if (!s.local && !s.fromServer) return Refuse("not from the server");
   ShotMessage m;
   if (!ReadShotMessage(message.payload.data(), message.payload.size(), m)) return true;
-  ZMonster* shooter = FindMonsterByGUMID(m.shooter, false);
+  ZMonster* shooter = FindMonsterByGUMID(m.shooter, true);
+  if (!shooter) return true;
   ZMonster* target = m.target != -1 ? FindMonsterByGUMID(m.target, true) : nullptr;
   RoundRecord round;
   for (int i = 0; i < int(m.shot.bullets.size()); ++i) {

@@ -26,7 +26,7 @@ void WriteShotMessage(const ShotMessage& m, std::vector<std::uint8_t>& out);
 // The round's message from what it was fired with (every bullet on its line).
 ShotMessage ShotMessageOf(const ZMonster& shooter, const RoundRecord& round, int bullets, int shotNo);
 // Refuses the whole message (false, logged) unless it is whole, its actors
-// resolve (the shooter alive), its bullets number 1..max(1, pellets) of an
+// resolve, its bullets number 1..max(1, pellets) of an
 // ammunition definition, its points are finite and within the level (+100),
 // its speed factor lies in (0, 10] and its damage kind in 0..12.
 bool ReadShotMessage(const std::uint8_t* data, std::size_t size, ShotMessage& out);
