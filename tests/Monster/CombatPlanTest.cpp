@@ -214,6 +214,30 @@ TEST_F(Plans, ASweepSpreadsItsRoundsAlongTheLine) {
   EXPECT_GT(hi - lo, 2) << "the rounds move along the sweep";
 }
 
+TEST_F(Plans, TheWeaponCheckClearsAJamForOneRound) {
+  GameActionHooks::Instance();
+  ZMonster* a = Rifleman(10);
+  Item* rifle = a->BodyInfo.GetItemInHands();
+  rifle->Weapon()->Jammed = true;
+  QueuedAction check;
+  check.WType = akWeaponCheck;
+  check.Time = 0.5f;
+  ActionKindHandler handler = GetActionKindHandler(akWeaponCheck);
+  ASSERT_NE(handler, nullptr);
+  handler(*a, check, 0.1f, false);
+  EXPECT_TRUE(rifle->Weapon()->Jammed) << "not before the check's time is up";
+  check.Time = 0;
+  check.Options = 1;
+  handler(*a, check, 0.1f, false);
+  EXPECT_FALSE(rifle->Weapon()->Jammed);
+  EXPECT_EQ(rifle->GetRounds(), 9);
+  EXPECT_EQ(check.Options1.Int(), 1) << "the noise is played once";
+  QueuedAction relock;
+  relock.WType = akReload;
+  GetActionKindHandler(akReload)(*a, relock, 0.1f, false);
+  EXPECT_EQ(relock.Options1.Int(), 1);
+}
+
 TEST(HitNews, WordedByHowTheSquadSeesTheVictim) {
   actortest::ActorWorld world;
   const int enemies = world.AddSide(true, atHostile);

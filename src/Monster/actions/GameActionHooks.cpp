@@ -6,6 +6,7 @@
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/OrderMarkers.h"
+#include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ZMonster.h"
@@ -13,8 +14,8 @@
 
 GameActionHooks& GameActionHooks::Instance() {
   static GameActionHooks hooks;
-  static const bool handlers =
-      (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), InstallHandToHand(), true);
+  static const bool handlers = (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(),
+                                InstallHandToHand(), InstallWeaponHandlingHandlers(), true);
   (void)handlers;
   return hooks;
 }

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/Casings.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -110,4 +112,50 @@ void ShootEffects(ZMonster& a, const RoundRecord& round, int pellets, bool repor
     const Item* clip = grenade ? nullptr : weapon->Weapon() ? weapon->Weapon()->Clip : nullptr;
     EjectCasing(a, *ammo, clip ? clip->ClipInfoOf() : nullptr, a.m_Angles.y);
   }
+}
+
+// ---- weapon handling nodes ----
+
+namespace {
+
+bool OwnedHere(const ZMonster& a) {
+  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  if (mode == nmNone || mode == nmLocal || a.IsOnLocalSide()) return true;
+  const GameSide* side = gMultiPlayer->Side(a.SideIndex);
+  return mode == nmServer && side && side->m_Player.ai;
+}
+
+// The weapon's re-lock noise, once per node.
+void ReLockOnce(ZMonster& a, QueuedAction& head) {
+  Item* weapon = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
+  if (!w || !head.Options1.IsZero()) return;
+  head.Options1 = 1;
+  if (!w->ReLockSound.empty())
+    ActorNeighbours().PlaySoundAt(w->ReLockSound.c_str(), a.m_Position, 1.0f, 1000000.0f, 15.0f, &a);
+}
+
+bool ReLockHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  ReLockOnce(a, head);
+  return true;
+}
+
+// The weapon check: the noise, then a jam is cleared for one round.
+bool WeaponCheckHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (head.Time > 0 || a.IsPlanningOrders()) return true;
+  ReLockOnce(a, head);
+  if (!OwnedHere(a) || head.Options.IsZero()) return true;
+  Item* weapon = a.BodyInfo.GetItemInHands();
+  if (weapon && weapon->Weapon() && weapon->Weapon()->Jammed) {
+    weapon->Weapon()->Jammed = false;
+    weapon->TakeRound();
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallWeaponHandlingHandlers() {
+  SetActionKindHandler(akReload, ReLockHandler);
+  SetActionKindHandler(akWeaponCheck, WeaponCheckHandler);
 }

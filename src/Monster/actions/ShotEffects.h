@@ -21,3 +21,6 @@ float NearMissStress(float distanceSq);
 // noise, near misses. `lastRound`: no further round follows in the queue.
 void ShootEffects(ZMonster& shooter, const RoundRecord& round, int pellets, bool report, bool lastRound, bool grenade,
                   ZMonster* target);
+// The dispatcher's handlers of the re-lock (kind 14: its noise once) and
+// the weapon check (kind 35: the noise, then a jam cleared for a round).
+void InstallWeaponHandlingHandlers();
