@@ -1,4 +1,5 @@
 // The fire code's answers to the seams of the items, the effects and the actors.
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/Shots.h"
@@ -7,6 +8,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
+#include "app/ShotMessages.h"
 #include "effects/ShootData.h"
 
 void AppItemHooks::DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) {
@@ -42,5 +44,9 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
   t.targetObject = round.triangle;
   t.damageKind = round.damageKind;
   t.lightTime = 0.05f;
+  // The peers play the same round from its message.
+  if (shooter) SendShotMessage(*shooter, round, bullets);
   for (int i = 0; i < bullets; ++i) CreateBullet(t, shooter, nullptr);
 }
+
+void AppShellHooks::LoadHandToHandTable() { ::LoadHandToHandTable(); }

@@ -42,6 +42,9 @@ class AppShellHooks : public ShellHooks {
   void ResetAmbience() override;
   void ShowDeathVideo(const char* text) override;  // AppVideo.cpp
 
+  // Hand to hand (defined in AppCombatHooks.cpp).
+  void LoadHandToHandTable() override;
+
   // Pockets (defined in AppPocketHooks.cpp).
   void GiveTimeOutPenalty(WorldObject* member) override;
 

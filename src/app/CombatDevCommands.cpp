@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/AimOrders.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ZMonster.h"
@@ -23,6 +25,52 @@ bool Whole(const char* text, int lo, int hi, int& out) {
   if (!DevNumber(text, f) || f != std::floor(f) || f < float(lo) || f > float(hi)) return false;
   out = int(f);
   return true;
+}
+
+// dev_h2h WHO TARGET [KIND]: a blow (0 hand, 1 bayonet, 2 knife); the
+// striker walks up first when the target is out of reach.
+void DevHandToHand(int argc, char** argv) {
+  const char* usage = "Usage: dev_h2h WHO TARGET [KIND 0 hand, 1 bayonet, 2 knife]";
+  if (argc != 3 && argc != 4) return ConsolePrint(usage);
+  ZMonster* target = FindMonsterByName(argv[2]);
+  if (!target || target->IsDead()) return ConsolePrintf("%s: nobody alive answers to \"%s\".", argv[0], argv[2]);
+  int kind = 0;
+  if (argc == 4 && !Whole(argv[3], 0, 2, kind)) return ConsolePrint(usage);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    if (a == target) continue;
+    const bool queued = QueueHandToHand(*a, target, kind, 5, true);
+    ConsolePrintf("%s: %s %s %s (kind %d).", argv[0], a->Name ? a->Name : "?", queued ? "goes for" : "cannot reach",
+                  argv[2], kind);
+  }
+}
+
+// dev_aim WHO X Y Z: turn and aim at the point (refused outside the arc).
+void DevAim(int argc, char** argv) {
+  Vec3 p;
+  if (argc != 5 || !DevNumber(argv[2], p.x) || !DevNumber(argv[3], p.y) || !DevNumber(argv[4], p.z))
+    return ConsolePrint("Usage: dev_aim WHO X Y Z");
+  for (ZMonster* a : DevActors(argv[0], argv[1]))
+    ConsolePrintf("%s: %s %s.", argv[0], a->Name ? a->Name : "?",
+                  AimAt(*a, p) ? "aims" : "cannot aim there (no weapon, or outside the arc)");
+}
+
+// dev_sweep WHO X1 Y1 Z1 X2 Y2 Z2 [TARGET]: a burst swept from one point to the other.
+void DevSweep(int argc, char** argv) {
+  Vec3 from, to;
+  if ((argc != 8 && argc != 9) || !DevNumber(argv[2], from.x) || !DevNumber(argv[3], from.y) ||
+      !DevNumber(argv[4], from.z) || !DevNumber(argv[5], to.x) || !DevNumber(argv[6], to.y) ||
+      !DevNumber(argv[7], to.z))
+    return ConsolePrint("Usage: dev_sweep WHO X1 Y1 Z1 X2 Y2 Z2 [TARGET]");
+  ZMonster* target = argc == 9 ? FindMonsterByName(argv[8]) : nullptr;
+  if (argc == 9 && !target) return ConsolePrintf("%s: nobody answers to \"%s\".", argv[0], argv[8]);
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    if (!GetHeldWeaponInfo(*a)) {
+      ConsolePrintf("%s: %s holds no weapon.", argv[0], a->Name ? a->Name : "?");
+      continue;
+    }
+    FireSweep(*a, target, from, to, true, 10);
+    ConsolePrintf("%s: %s sweeps.", argv[0], a->Name ? a->Name : "?");
+  }
 }
 
 // dev_fire WHO TARGET|X Y Z [AIM MODE]
@@ -102,6 +150,9 @@ void DevGrace(int argc, char** argv) {
 
 void RegisterCombatDevCommands(Console& console) {
   console.RegisterCommand(DevFire, "dev_fire", true);
+  console.RegisterCommand(DevHandToHand, "dev_h2h", true);
+  console.RegisterCommand(DevAim, "dev_aim", true);
+  console.RegisterCommand(DevSweep, "dev_sweep", true);
   console.RegisterCommand(DevPlace, "dev_place", true);
   console.RegisterCommand(DevShots, "dev_shots", true);
   console.RegisterCommand(DevGrace, "dev_grace", true);

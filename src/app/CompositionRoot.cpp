@@ -17,6 +17,7 @@
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
+#include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
 #include "items/ItemHooks.h"
@@ -64,6 +65,7 @@ void ConnectGame() {
   SetActionHooks(&GameActionHooks::Instance());
   // Received actor messages reach the action code.
   InstallActionMessageRoutes();
+  ConnectCombatMessages();
   // The console asks the game through its host.
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
@@ -85,6 +87,7 @@ void DisconnectGame() {
   DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);
+  DisconnectCombatMessages();
   RemoveActionMessageRoutes();
   SetActionHooks(nullptr);
   InstallSceneHooks(false);

@@ -2,22 +2,26 @@
 // shows it: the actors hold their weapons in their hands, a burst fired
 // through the real game's queue, bullets and hits wounds or kills a raider.
 // The lines run in order on one game.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 
 namespace {
 
 using namespace e2e;
 
-const char* const kCombatHooks[] = {"AttachHandModel", "AttachWeaponModel", "IsAiming",   "CancelAiming",
-                                    "CanUseAimKind",   "TakeBlastHit",      "TakeImpact", "TakeBulletHit",
-                                    "DeviationDraw",   "RebuildHandModel",  "FireRound"};
+const char* const kCombatHooks[] = {"AttachHandModel",    "AttachWeaponModel", "IsAiming",   "CancelAiming",
+                                    "CanUseAimKind",      "TakeBlastHit",      "TakeImpact", "TakeBulletHit",
+                                    "DeviationDraw",      "RebuildHandModel",  "FireRound",  "ReleaseHandToHand",
+                                    "LoadHandToHandTable"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -32,7 +36,7 @@ const Line kCombatLines[] = {
 
     {"ABurstThroughTheGameWoundsARaider",
      [](Game& g) {
-       SeedRandom(27);
+       SeedRandom(2);
        ZMonster* hask = Actor("Raider Hask");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hask, nullptr);
@@ -47,6 +51,26 @@ const Line kCombatLines[] = {
            << "Hask is untouched; the last round " << (r.actor ? "met an actor" : "met no actor");
        const std::string log = g.RunLog();
        EXPECT_EQ(log.find("aiming skips a step: the weapon's \"LEFTHAND\" is missing"), std::string::npos);
+     }},
+
+    {"ABlowLandsAfterTheWalkUp",
+     [](Game& g) {
+       ZMonster* brandt = Actor("Brandt");
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(brandt, nullptr);
+       ASSERT_NE(pike, nullptr);
+       if (pike->IsDead()) GTEST_SKIP() << "Pike fell in the firefight";
+       // Brandt is brought three steps from Pike, so that the walk up is short.
+       char place[96];
+       std::snprintf(place, sizeof place, "dev_place Brandt %.2f %.2f %.2f", double(pike->m_Position.x),
+                     double(pike->m_Position.y), double(pike->m_Position.z - 3));
+       g.Say(place);
+       const int before = BlowsLanded();
+       const std::vector<std::string> out = g.Say("dev_h2h Brandt \"Raider Pike\"");
+       EXPECT_TRUE(Has(out, "Brandt goes for")) << Joined(out);
+       g.Seconds(10);
+       EXPECT_GT(BlowsLanded(), before) << "Brandt never struck; he stands "
+                                        << Vec3Distance(brandt->m_Position, pike->m_Position) << " away";
      }},
 
     {"CombatHooksAreConnected",

@@ -22,6 +22,7 @@ int CmdPack(const Args& args, std::ostream& out, std::ostream& err);
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 int CmdFonts(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGauss(const Args& args, std::ostream& out, std::ostream& err);
+int CmdHandToHand(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err);

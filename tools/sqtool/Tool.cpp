@@ -87,6 +87,7 @@ const Command kCommands[] = {
     {"video", CmdVideo,
      "video info FILE | frame FILE N OUT.png | shot GAMEDIR OUT.png FILE N [TEXT]  a video decoded; the video screen"},
     {"gauss", CmdGauss, "gauss W H P MAXF [--seed S --n N]  a missed shot's spread: sigma, acceptance, offsets, draws"},
+    {"h2h", CmdHandToHand, "h2h [GAME] KIND [--poses A,T --skills HtH=a,STR=s --target-hth b ...]  one blow's rules"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
     {"effects", CmdEffects,
      "effects read FILE | blood --damage D --maxhp H  the effects' save section, a wound's blood"},

@@ -182,8 +182,6 @@ class ActionHooks : public HookTable {
             0.0f)
   SQ_HOOK(Actions, TakeImpact,
           (ZMonster*, ZMonster* /*attacker*/, const Vec3& /*point*/, float /*angle*/, float /*speed*/))
-  // The quests hear that a neutral actor was attacked.
-  SQ_HOOK(Quests, OnAttackQuestHook, (ZMonster* /*victim*/, ZMonster* /*attacker*/))
 
   // ---- animation ----
   SQ_HOOK(Actions, AttachHandModel, (ZMonster*, const char* /*model*/))

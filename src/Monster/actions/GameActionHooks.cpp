@@ -3,8 +3,10 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/OrderMarkers.h"
+#include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ZMonster.h"
@@ -12,7 +14,8 @@
 
 GameActionHooks& GameActionHooks::Instance() {
   static GameActionHooks hooks;
-  static const bool handlers = (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), true);
+  static const bool handlers =
+      (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), InstallHandToHand(), true);
   (void)handlers;
   return hooks;
 }

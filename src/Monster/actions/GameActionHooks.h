@@ -56,4 +56,6 @@ class GameActionHooks : public ActionHooks {
                       ZMonster* target, bool hideTest) override;
   void PickPointFromCamera(const Vec3& cameraPos, const Vec3& cameraAngles, Vec3* out) override;
   void BeginFireLine(ZMonster* actor, const Vec3& cameraPos, const Vec3& cameraAngles, Vec3* out) override;
+  // Hand to hand (HandToHand.cpp).
+  void ReleaseHandToHand(void* record) override;
 };

@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/HitMessages.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/StatsInfo.h"
@@ -52,7 +53,7 @@ void Provoke(ZMonster& victim, ZMonster& attacker) {
   victim.SideType = 1;
   for (int i = 0; i < LiveActorCount(); ++i)
     if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->ClearActions(true);
-  GetActionHooks().OnAttackQuestHook(&victim, &attacker);
+  ActorNeighbours().OnAttackQuestHook(&victim, &attacker);
 }
 
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
@@ -204,6 +205,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     Vec3 at = v.m_Position;
     if (const BoundBox* box = v.GetCollisionBox()) at.y += box->max.y + 0.2f;
     h.ShowDamageDigits("0", at, 0xff00ff00u);
+    PostHitNews(HitNews::kNoDamage, v, attacker, part);
   } else {
     v.ChangeAdrenaline(3, 3 + 2 * std::min(b / (initPH + 0.01f), 1.0f));
     float k1 = 0.25f, k2 = initHP, g = 0.2f, k4 = 0.15f;
@@ -259,6 +261,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
             break;
           case 4:
             if (!body.m_LegsDamaged) {
+              PostHitNews(HitNews::kLegs, v, attacker, part);
               const int material = v.FloorMaterial(false);
               if (const char* fall = h.PickBodyFall(material >= 1 && material <= 14 ? material : v.FloorMaterial(true));
                   fall && *fall)
@@ -321,6 +324,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
       if (collapsed) {
         v.ClearActions(true);
         CancelAiming(v, true);
+        PostHitNews(HitNews::kCollapsed, v, attacker, part);
         if (const char* cry = h.PickDeathCry(v.GetSex() == 1); cry && *cry)
           h.PlaySoundAt(cry, v.m_Position, 2.0f, 100.0f, 30.0f, &v);
       }

@@ -7,6 +7,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
@@ -83,6 +84,8 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(a.SideType == 2 && state == 2 ? 156 : state);
   if (!WalkStep(a, head)) return false;
   if (!creeping) GetActionHooks().CancelAiming(&a, true);
+  // The walk toward an opponent ends as soon as a blow reaches him.
+  if (head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
   ChargePH(a, 0, moveClass, step);
   return true;
 }

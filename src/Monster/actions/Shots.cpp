@@ -9,7 +9,9 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/AimExecutor.h"
 #include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorShooterFacts.h"
@@ -55,16 +57,6 @@ bool OwnedHere(const ZMonster& a) {
 float Yaw(const Vec3& from, const Vec3& to) {
   const Vec3 d = to - from;
   return d.x != 0 || d.z != 0 ? std::atan2(d.x, d.z) : 0.0f;
-}
-
-// The order's aim point in the world.
-bool AimPointOf(const AimOrder& order, const Vec3& stored, Vec3& out) {
-  out = stored;
-  if (order.Absolute) return true;
-  ZMonster* target = order.Target.AsActor();
-  if (!target) return false;
-  out = stored + target->m_Position;
-  return true;
 }
 
 // The actor behind a model a trace met.
@@ -208,6 +200,65 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
 
 // ---- one round ----
 
+bool LineOfFireTrace(ZMonster& a, const Vec3& from, const Vec3& to, LineHit& out) {
+  out = LineHit{};
+  Vec3 dir = to - from;
+  const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  if (!(length > 1e-6f) || !std::isfinite(length)) return false;
+  dir = dir / length;
+  float best = length;
+  if (CollisionWorld* world = CurrentCollisionWorld(); world && world->HasCollision()) {
+    // The shooter's own body and gun never stop its round.
+    Vec3 start = from;
+    for (int pass = 0; pass < 4; ++pass) {
+      SegmentHit hit;
+      Vec3 end = to;
+      if (!world->TraceSegmentGrid(start, end, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
+      ZMonster* owner = hit.m_Model ? ActorOfModel(hit.m_Model) : nullptr;
+      if (owner == &a) {
+        start = hit.m_Point + dir * 0.05f;
+        continue;
+      }
+      out.hit = true;
+      out.point = hit.m_Point;
+      out.normal = hit.m_Normal;
+      out.distance = best = Vec3Distance(hit.m_Point, from);
+      out.triangle = hit.m_Tri;
+      out.actor = owner;
+      out.objectHit = owner == nullptr;
+      break;
+    }
+  }
+  // Actors are not in the level's grid: the nearest body the line meets
+  // before the level stops it.
+  ZMonster* nearest = nullptr;
+  float nearestAt = best;
+  for (int i = 0; i < LiveActorCount(); ++i) {
+    ZMonster* m = LiveActor(i);
+    if (!m || m == &a || !m->m_Model) continue;
+    const Vec3 off = m->m_Position - from;
+    const float along = off.x * dir.x + off.y * dir.y + off.z * dir.z;
+    if (along < -2 || along > nearestAt + 2) continue;
+    const Vec3 side = off - dir * along;
+    if (side.x * side.x + side.y * side.y + side.z * side.z > 4) continue;
+    float d = 0;
+    if (RayHitsModel(m->m_Model, from, dir, &d) && d >= 0 && d < nearestAt) {
+      nearestAt = d;
+      nearest = m;
+    }
+  }
+  if (nearest) {
+    out.hit = true;
+    out.point = from + dir * nearestAt;
+    out.normal = dir * -1.0f;
+    out.distance = nearestAt;
+    out.objectHit = false;
+    out.triangle = nullptr;
+    out.actor = nearest;
+  }
+  return out.hit;
+}
+
 bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, RoundRecord& out) {
   out = RoundRecord{};
   const bool grenade = (flags & 0x1000000) != 0;
@@ -257,35 +308,9 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   Vec3 muzzle;
   if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
   out.start = muzzle;
-  Vec3 aim = point;
-  // Hit or miss: the chance of this round against the target.
-  if (target && !target->IsDead()) {
-    const float distance = Vec3Distance(muzzle, target->m_Position);
-    float aimTime = 0;
-    ActorShooterFacts targetFacts(*target);
-    float p = GetHitChance(ActorShooterFacts(a), weapon, AimKindOf(a), &targetFacts, distance, 1.0f, aimTime);
-    if (GraceKillsLeft >= 1) {
-      if (a.IsOnLocalSide()) {
-        p *= 2;
-      } else if (target->IsOnLocalSide()) {
-        p = 0.05f;
-      }
-    }
-    p = std::clamp(std::isfinite(p) ? p : 0.05f, 0.05f, 1.0f);
-    out.chance = p;
-    if ((flags & 0x10) || RandomFloat() < p) {
-      target->TraceShot(aim, muzzle, true, true);
-      out.planned = RoundRecord::kHit;
-    } else {
-      Point2 offset;
-      ScatterShotDirection(offset, p, distance, false);
-      Vec3 dir;
-      ::ComputeShotDirection(dir, muzzle, aim, offset);
-      aim = muzzle + dir * 10.0f;
-      out.planned = RoundRecord::kMiss;
-    }
-  }
-  Vec3 dir = aim - muzzle;
+  if ((flags & 0x5) == 0x5) out.planned = RoundRecord::kHit;
+  if ((flags & 0xA) == 0xA) out.planned = RoundRecord::kMiss;
+  Vec3 dir = point - muzzle;
   const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
   if (!(length > 1e-6f)) return false;
   dir = dir / length;
@@ -294,78 +319,54 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
   const int pose = PoseIndex(a);
   if (dir.x * std::sin(h) + dir.z * std::cos(h) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
-  const AmmoInfo* ammo = out.ammo ? out.ammo->Ammo() : nullptr;
   const float range = 300.0f;
-  (void)ammo;
-  Vec3 from = muzzle;
   Vec3 end = muzzle + dir * range;
   out.end = end;
   out.distance = range > 100 ? range / 2 : range;
-  if (CollisionWorld* world = CurrentCollisionWorld(); world && world->HasCollision()) {
-    // The shooter's own body and gun never stop its round.
-    for (int pass = 0; pass < 4; ++pass) {
-      SegmentHit hit;
-      Vec3 to = end;
-      if (!world->TraceSegmentGrid(from, to, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
-      ZMonster* owner = hit.m_Model ? ActorOfModel(hit.m_Model) : nullptr;
-      if (owner == &a) {
-        from = hit.m_Point + dir * 0.05f;
-        continue;
-      }
-      out.end = hit.m_Point;
-      out.normal = hit.m_Normal;
-      out.distance = Vec3Distance(out.end, muzzle);
-      out.triangle = hit.m_Tri;
-      if (owner) {
-        if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, owner->SideIndex) != atHostile) return false;
-        out.actor = owner;
-        out.bodyPart = owner->GetBodyPartAt(&out.end);
-      } else {
-        out.objectHit = true;
-      }
-      break;
-    }
-  }
-  // Actors on the line: the nearest body the round meets before the level stops it.
-  {
-    ZMonster* nearest = nullptr;
-    float best = out.actor || out.objectHit ? out.distance : range;
-    for (int i = 0; i < LiveActorCount(); ++i) {
-      ZMonster* m = LiveActor(i);
-      if (!m || m == &a || !m->m_Model) continue;
-      const Vec3 off = m->m_Position - muzzle;
-      const float along = off.x * dir.x + off.y * dir.y + off.z * dir.z;
-      if (along < 0 || along > best + 2) continue;
-      const Vec3 side = off - dir * along;
-      if (side.x * side.x + side.y * side.y + side.z * side.z > 4) continue;
-      float d = 0;
-      if (RayHitsModel(m->m_Model, muzzle, dir, &d) && d >= 0 && d < best) {
-        best = d;
-        nearest = m;
+  // A planned miss is led past every body on its line, at most 20 times.
+  for (int pass = 0; pass < 20; ++pass) {
+    LineHit hit;
+    LineOfFireTrace(a, muzzle, end, hit);
+    out.actor = nullptr;
+    // A sure hit reaches the target through thin cover behind it.
+    if ((flags & 0x10) && target && !hit.actor) {
+      const float D = Vec3Distance(muzzle, target->m_Position);
+      if (!hit.hit || hit.distance > D + 1) {
+        hit.hit = true;
+        hit.point = muzzle + dir * D;
+        hit.normal = dir * -1.0f;
+        hit.distance = D;
+        hit.objectHit = false;
+        hit.triangle = nullptr;
+        hit.actor = target;
       }
     }
-    if (nearest) {
-      if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, nearest->SideIndex) != atHostile) return false;
-      out.end = muzzle + dir * best;
-      out.normal = dir * -1.0f;
-      out.distance = best;
+    if (!hit.hit) {
+      out.end = end;
+      out.distance = range > 100 ? range / 2 : Vec3Distance(end, muzzle);
       out.objectHit = false;
       out.triangle = nullptr;
-      out.actor = nearest;
-      out.bodyPart = nearest->GetBodyPartAt(&out.end);
+      break;
     }
-  }
-  // A sure hit reaches the target through thin cover behind it.
-  if ((flags & 0x10) && target && !out.actor) {
-    const float D = Vec3Distance(muzzle, target->m_Position);
-    if (!out.objectHit || out.distance > D + 1) {
-      out.end = muzzle + dir * D;
-      out.normal = dir * -1.0f;
-      out.distance = D;
-      out.objectHit = false;
-      out.actor = target;
-      out.bodyPart = target->GetBodyPartAt(&out.end);
-    }
+    out.end = hit.point;
+    out.normal = hit.normal;
+    out.distance = hit.distance;
+    out.triangle = hit.triangle;
+    out.objectHit = hit.objectHit;
+    if (!hit.actor) break;
+    if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
+    out.actor = hit.actor;
+    out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
+    if (!(flags & 0x8) || pass == 19) break;
+    Vec3 past = out.end;
+    hit.actor->ComputeShotDirection(past, muzzle, 1.0f);
+    Vec3 d2 = past - muzzle;
+    const float l2 = std::sqrt(d2.x * d2.x + d2.y * d2.y + d2.z * d2.z);
+    if (!(l2 > 1e-6f)) break;
+    dir = d2 / l2;
+    end = muzzle + dir * range;
+    out.actor = nullptr;
+    out.end = end;
   }
   return true;
 }
@@ -379,12 +380,13 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   if (IsNetworkClient() || IsPlayingBack()) return false;
   RoundRecord round;
   if (!ComputeRound(a, target, point, flags, round)) return false;
-  Item* weapon = a.BodyInfo.GetItemInHands();
-  const WeaponInfo* w = weapon ? weapon->WeaponInfoOf() : nullptr;
-  if (w && !w->ShootSound.empty())
-    ActorNeighbours().PlaySoundAt(w->ShootSound.c_str(), round.start, 30.0f, 300.0f, 0, &a);
   const int pellets = round.ammo && round.ammo->Ammo() ? std::max(1, round.ammo->Ammo()->Pellets) : 1;
+  round.report = (flags & 0x100) != 0;
+  round.grenade = grenade;
+  round.target = target;
   ActorNeighbours().FireRound(&a, round, pellets);
+  const QueuedAction* next = a.Actions ? a.Actions->next : nullptr;
+  ShootEffects(a, round, pellets, (flags & 0x100) != 0, !next || next->WType != akShot, grenade, target);
   ExpendRound(a, grenade);
   if (a.StatsInfo) ++a.StatsInfo->shots;
   g_lastRound = round;
@@ -423,23 +425,12 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
     Idle(a, head);
     return true;
   }
+  // The burst is planned once, on the first call after the aim's time.
+  const bool finished = head.Time <= 0 && head.Options1.IsZero();
+  ExecuteAim(a, head, finished, true);
+  if (finished) head.Options1 = 1;
   const auto* order = head.Options.AsRecord<AimOrder>();
-  Vec3 point = head.Destination;
-  if (order && !AimPointOf(*order, head.Destination, point)) point = head.Destination;
   const int kind = order ? order->AimKind : AimKindOf(a);
-  if (a.m_AimKind != kind) BeginAim(a, kind);
-  a.m_AimPoint = point;
-  a.IsAimingPoint = 1;
-  a.m_Aiming.targetPoint = point;
-  a.m_Aiming.aimKind = kind;
-  const float yaw = Yaw(a.m_Position, point);
-  a.SetAngles(a.m_Angles.x, yaw, a.m_Angles.z);
-  if (head.Time <= 0) a.m_AimedInfo = 1;
-  // The rounds behind the aim fly at the world points it follows.
-  const bool relative = order && !order->Absolute;
-  ZMonster* target = order ? order->Target.AsActor() : nullptr;
-  for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next)
-    n->Origin = relative && target ? n->Destination + target->m_Position : n->Destination;
   a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
   return true;
 }
@@ -451,6 +442,9 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   }
   const int kind = head.Options.Int();
   if (head.Time > 0) BeginAim(a, kind);
+  // The raise is over: the aim behind it turns the shooter at once.
+  if (head.Time <= 0 && !IsMultiplayerGameType() && head.next && head.next->WType == akAim)
+    ExecuteAim(a, *head.next, false, false);
   a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
   return true;
 }

@@ -22,7 +22,23 @@ struct RoundRecord {
   bool objectHit = false;
   bool misfire = false;
   Plan planned = kNone;
+  // How it was fired: the report asked, a rifle grenade, the order's target.
+  bool report = false, grenade = false;
+  ZMonster* target = nullptr;
 };
+
+// What a line of fire met first: a body, or the level (objectHit).
+struct LineHit {
+  bool hit = false;
+  bool objectHit = false;
+  Vec3 point, normal;
+  float distance = 0;
+  ZMonster* actor = nullptr;
+  CollideTri* triangle = nullptr;
+};
+// The shot trace: the level and every body but the shooter's own; false
+// when the line meets nothing.
+bool LineOfFireTrace(ZMonster& shooter, const Vec3& from, const Vec3& to, LineHit& out);
 
 // Kills of enemies still favoured by the easy start: while positive, the
 // local side's rounds hit twice as often and the enemy's rounds at it seldom.
@@ -32,8 +48,9 @@ extern int GraceKillsLeft;
 // The rounds of one pull of the trigger by fire mode (0 single, 1 cut-off,
 // 2 short burst, 3 automatic), at most the rounds left.
 int CountRounds(const ZMonster& actor, int fireMode, int rounds, bool rifleGrenade);
-// Decides one round aimed at the point (at the target, when one is given):
-// misfire, speed, hit or miss, facing, the trace. False: no shot.
+// Decides one round flying at the point its plan gave (flags: 0x8 led past
+// bodies, 0x10 a sure hit on the target): misfire, speed, facing, the
+// trace. False: no shot.
 bool ComputeRound(ZMonster& actor, ZMonster* target, const Vec3& point, int flags, RoundRecord& out);
 // Fires one round: the shot's sound, the bullets, the round used up.
 bool ExecuteShot(ZMonster& actor, const Vec3& point, ZMonster* target, int flags);

@@ -1,0 +1,125 @@
+// Message 29: a shot round-trips whole, and every damaged or hostile form is
+// refused whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "app/ShotMessages.h"
+#include "items/ItemFixtures.h"
+
+namespace {
+
+struct SideHooks : MultiPlayerHooks {
+  void SetActorSide(WorldObject* a, int side) override {
+    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
+  }
+};
+
+class ShotMessages : public ::testing::Test {
+ protected:
+  ShotMessages() {
+    itemtest::LoadGameItems();
+    InitActorStatics();
+    gMultiPlayer = &manager;
+    manager.AddSide(true);
+    for (int i = 0; i < 2; ++i) {
+      actors[i] = new ZMonster(0, {0, 0, float(10 * i)}, "soldier.act", true);
+      actors[i]->BodyInfo.SetHP(50);
+      actors[i]->BodyInfo.SetPHAll(50);
+      manager.AddMember(i, actors[i]);
+    }
+  }
+  ~ShotMessages() override {
+    for (int i = 0; i < 2; ++i) {
+      manager.RemoveMember(i, actors[i]);
+      delete actors[i];
+    }
+    gMultiPlayer = nullptr;
+  }
+  ShotMessage Good() const {
+    ShotMessage m;
+    m.shooter = actors[0]->GUMID;
+    m.target = actors[1]->GUMID;
+    m.report = 1;
+    m.shotNo = 7;
+    const ItemDef* ball = ItemDefs().Find("Ball");
+    m.shot.ammoDef = std::uint16_t(ball ? ball->Index : 0);
+    m.shot.speedFactor = 0.9f;
+    m.shot.damageKind = 3;
+    ShotPayload::Bullet b;
+    b.actorGumid = actors[1]->GUMID;
+    b.bodyPart = 1;
+    b.start = {0, 1.5f, 0.5f};
+    b.end = {0, 1.6f, 10};
+    b.distance = 9.5f;
+    m.shot.bullets.push_back(b);
+    return m;
+  }
+  static bool Reads(const ShotMessage& m, ShotMessage* out = nullptr) {
+    std::vector<std::uint8_t> bytes;
+    WriteShotMessage(m, bytes);
+    ShotMessage back;
+    const bool ok = ReadShotMessage(bytes.data(), bytes.size(), back);
+    if (out) *out = back;
+    return ok;
+  }
+
+  SideHooks hooks;
+  MultiPlayerManager manager{&hooks};
+  ZMonster* actors[2] = {};
+};
+
+TEST_F(ShotMessages, AShotRoundTripsWhole) {
+  ShotMessage back;
+  ASSERT_NE(Good().shot.ammoDef, 0) << "the fixture's ball rounds";
+  ASSERT_TRUE(Reads(Good(), &back));
+  EXPECT_EQ(back.shooter, actors[0]->GUMID);
+  EXPECT_EQ(back.target, actors[1]->GUMID);
+  EXPECT_EQ(back.report, 1);
+  EXPECT_EQ(back.shotNo, 7);
+  ASSERT_EQ(back.shot.bullets.size(), 1u);
+  EXPECT_EQ(back.shot.bullets[0].bodyPart, 1);
+  EXPECT_FLOAT_EQ(back.shot.bullets[0].end.z, 10);
+}
+
+TEST_F(ShotMessages, HostileShotsAreRefusedWhole) {
+  struct Case {
+    const char* why;
+    void (*spoil)(ShotMessage&);
+  } cases[] = {
+      {"unknown shooter", [](ShotMessage& m) { m.shooter = 4242; }},
+      {"unknown target", [](ShotMessage& m) { m.target = 4242; }},
+      {"a flag of 2", [](ShotMessage& m) { m.grenade = 2; }},
+      {"no ammunition", [](ShotMessage& m) { m.shot.ammoDef = 0; }},
+      {"more bullets than pellets", [](ShotMessage& m) { m.shot.bullets.push_back(m.shot.bullets[0]); }},
+      {"no bullet", [](ShotMessage& m) { m.shot.bullets.clear(); }},
+      {"speed factor 0", [](ShotMessage& m) { m.shot.speedFactor = 0; }},
+      {"speed factor 11", [](ShotMessage& m) { m.shot.speedFactor = 11; }},
+      {"damage kind 13", [](ShotMessage& m) { m.shot.damageKind = 13; }},
+      {"damage kind -1", [](ShotMessage& m) { m.shot.damageKind = -1; }},
+      {"a point far outside", [](ShotMessage& m) { m.shot.bullets[0].end.x = 1e9f; }},
+      {"a point not a number", [](ShotMessage& m) { m.shot.bullets[0].start.y = std::nanf(""); }},
+      {"an unknown actor hit", [](ShotMessage& m) { m.shot.bullets[0].actorGumid = 4242; }},
+      {"a negative distance", [](ShotMessage& m) { m.shot.bullets[0].distance = -1; }},
+  };
+  for (const Case& c : cases) {
+    ShotMessage m = Good();
+    c.spoil(m);
+    EXPECT_FALSE(Reads(m)) << c.why;
+  }
+  std::vector<std::uint8_t> bytes;
+  WriteShotMessage(Good(), bytes);
+  for (std::size_t cut : {std::size_t(0), std::size_t(5), bytes.size() - 1}) {
+    ShotMessage out;
+    EXPECT_FALSE(ReadShotMessage(bytes.data(), cut, out)) << "cut at " << cut;
+  }
+  bytes.push_back(0);
+  ShotMessage out;
+  EXPECT_FALSE(ReadShotMessage(bytes.data(), bytes.size(), out)) << "a byte too many";
+}
+
+}  // namespace
