@@ -8,6 +8,7 @@
 #include "app/AppConsoleHost.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppEffectsHooks.h"
+#include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppPocketHooks.h"
@@ -69,6 +70,8 @@ void ConnectGame() {
   ConnectEffects();
   // The tactical controller and camera.
   ConnectController();
+  // The tactical screen's HUD.
+  ConnectHud();
   // Sound: what the sound code asks of the game.
   ConnectAudio();
   // Quests: events, groups, sides, key places and the script host.
@@ -78,6 +81,7 @@ void ConnectGame() {
 void DisconnectGame() {
   DisconnectQuests();
   DisconnectAudio();
+  DisconnectHud();
   DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);

@@ -28,6 +28,8 @@ class ConsoleHost {
   // The selected mercenaries stand under the cursor; -1 without a tactical
   // controller, else how many moved.
   virtual int TeleportSelected() { return -1; }
+  // The HUD message log's line limit; false while there is no log.
+  virtual bool SetHudLogLines(int /*lines*/) { return false; }
   virtual void PlayUiSound(const char* /*name*/) {}
   // Opens a screen by number through the screen switch; false when the
   // switch refused it.
