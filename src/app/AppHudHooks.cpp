@@ -54,7 +54,8 @@ class AppHudHost : public HudHost {
   }
   void MoneyAndTime(char* money, int moneySize, char* time, int timeSize) override {
     HudHost::MoneyAndTime(money, moneySize, time, timeSize);
-    if (gTimeManager && timeSize > 0) std::snprintf(time, std::size_t(timeSize), "%s", gTimeManager->FormatGameDate(false, false));
+    if (gTimeManager && timeSize > 0)
+      std::snprintf(time, std::size_t(timeSize), "%s", gTimeManager->FormatGameDate(false, false));
   }
 };
 

@@ -31,12 +31,12 @@
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/LightManager.h"
 #include "world/Lightmaps.h"
 #include "world/SceneObject.h"
-#include "tactical/hud/MainHud.h"
 #include "world/ShadowMap.h"
 #include "world/SkyManager.h"
 #include "world/World.h"
@@ -286,7 +286,9 @@ void CameraEvents(GameApplication& app, float real, float game) {
 // The pause the player cannot miss (until the HUD shows its own signs): a
 // panel names it, and a line says which key goes on.
 void DrawPauseSign(GameApplication& app) {
-  if (HUDState != 0 || IsMultiplayerGame() || !CurrentWorld() || MainHud::Instance()) return;
+  if (HUDState != 0 || IsMultiplayerGame() || !CurrentWorld() ||
+      (MainHud::Instance() && MainHud::Instance()->ShowsPauseSigns()))
+    return;
   app.m_Pauser.DrawLocalPauseSign();
 }
 

@@ -60,10 +60,10 @@ TEST_F(MainHudTest, ControlsStandAtTheirRoundedDesignPositions) {
   };
   // 1024 x 768 multiplies by 1.28; halves round up, the rest to the nearest.
   const Case cases[] = {
-      {MainHud::hwTakeBtn, 712, 500, 911, 640},     {MainHud::hwPause, 711, 440, 910, 563},
-      {MainHud::hwFOFBtn, 711, 578, 910, 740},      {MainHud::hwEventLink, 650, 71, 832, 91},
+      {MainHud::hwTakeBtn, 712, 500, 911, 640},         {MainHud::hwPause, 711, 440, 910, 563},
+      {MainHud::hwFOFBtn, 711, 578, 910, 740},          {MainHud::hwEventLink, 650, 71, 832, 91},
       {MainHud::hwFireTriggerBack, 203, 392, 260, 502}, {MainHud::hwPoseSlider, 674, 434, 863, 556},
-      {MainHud::hwDamageFigure, 0, 538, 0, 689},    {MainHud::hwMoneyAndTime, 658, 0, 842, 0},
+      {MainHud::hwDamageFigure, 0, 538, 0, 689},        {MainHud::hwMoneyAndTime, 658, 0, 842, 0},
   };
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) Screen(1024, 768);
@@ -136,8 +136,11 @@ TEST_F(MainHudTest, TimeScaleKeysStepWithinTheirBounds) {
     int action;
     float from, to;
   };
-  const Case cases[] = {{-171, 4.9f, 7.35f}, {-171, 7.35f, 7.35f}, {-172, 0.25f, 0.25f * 2 / 3},
-                        {-172, 0.25f * 2 / 3, 0.25f * 2 / 3}, {-171, 1.0f, 1.5f}};
+  const Case cases[] = {{-171, 4.9f, 7.35f},
+                        {-171, 7.35f, 7.35f},
+                        {-172, 0.25f, 0.25f * 2 / 3},
+                        {-172, 0.25f * 2 / 3, 0.25f * 2 / 3},
+                        {-171, 1.0f, 1.5f}};
   for (const Case& c : cases) {
     host_.scale = c.from;
     EXPECT_TRUE(hud.OnKey(c.action));

@@ -79,7 +79,6 @@ const WidgetSpec kWidgets[MainHud::kWidgetCount] = {
 
 int Round(float v) { return int(std::floor(v + 0.5f)); }
 
-
 const char* BlinkFrame() { return "bmp\\HUD\\Main\\MercFaceFrame.sqb"; }
 const char* SelectedFrame() { return "bmp\\HUD\\Main\\SelectedMercFrame.sqb"; }
 
@@ -142,7 +141,8 @@ void MainHud::MakeControls() {
     Control* c = nullptr;
     if (i == hwPoseSlider) {
       m_PoseSlider = new Scroller(x, y, "Main\\PoseSlider.sqb", "Main\\PoseSlider.sqb");
-      m_PoseSlider->m_Thumb = m_PoseSlider->m_GrabbedThumb = UiRender().LoadBmpTexture("Main\\PoseSliderPimpa.sqb", "HUD\\");
+      m_PoseSlider->m_Thumb = m_PoseSlider->m_GrabbedThumb =
+          UiRender().LoadBmpTexture("Main\\PoseSliderPimpa.sqb", "HUD\\");
       m_PoseSlider->m_Vertical = 1;
       m_PoseSlider->m_Integer = 1;
       m_PoseSlider->m_Min = 0;
@@ -291,6 +291,8 @@ bool MainHud::ClickPauseControl(bool hard) {
   c->m_OnRelease(c);
   return true;
 }
+
+bool MainHud::ShowsPauseSigns() const { return !m_Hidden && MainSelected(); }
 
 void MainHud::ShowSlowMotionSign(bool on) { m_W[hwSSign]->m_Hidden = !on; }
 

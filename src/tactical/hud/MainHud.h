@@ -120,6 +120,8 @@ class MainHud : public Window {
   // Clicks the pause control (hard: the end-turn button); false when it is not there.
   bool ClickPauseControl(bool hard);
   void ShowSlowMotionSign(bool on);
+  // The HUD is drawn, with its own pause signs (shown, with a main selected actor).
+  bool ShowsPauseSigns() const;
   // Any panel of the HUD open (the inventory, the fire-trigger panel ...).
   bool HasOpenPanel() const;
   // A text shown at a design position for a while (real seconds).
