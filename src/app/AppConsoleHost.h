@@ -37,6 +37,8 @@ class AppConsoleHost : public ConsoleHost {
   int ScreenWidth() override;
   int ScreenHeight() override;
   int TeleportSelected() override;
+  // The HUD (defined in AppHudHooks.cpp).
+  bool SetHudLogLines(int lines) override;
 };
 
 // Makes the console, with the shell's developer commands, unless it exists.

@@ -8,6 +8,7 @@
 #include "app/AppConsoleHost.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppEffectsHooks.h"
+#include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
 #include "app/AppMultiPlayerHooks.h"
@@ -74,6 +75,8 @@ void ConnectGame() {
   ConnectController();
   // Picking up, first aid, mines and framing reach the controller and camera.
   ConnectItemUse();
+  // The tactical screen's HUD.
+  ConnectHud();
   // Sound: what the sound code asks of the game.
   ConnectAudio();
   // Quests: events, groups, sides, key places and the script host.
@@ -83,6 +86,7 @@ void ConnectGame() {
 void DisconnectGame() {
   DisconnectQuests();
   DisconnectAudio();
+  DisconnectHud();
   DisconnectItemUse();
   DisconnectController();
   DisconnectEffects();

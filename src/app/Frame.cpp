@@ -32,6 +32,7 @@
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/LightManager.h"
@@ -287,7 +288,9 @@ void CameraEvents(GameApplication& app, float real, float game) {
 // The pause the player cannot miss (until the HUD shows its own signs): a
 // panel names it, and a line says which key goes on.
 void DrawPauseSign(GameApplication& app) {
-  if (HUDState != 0 || IsMultiplayerGame() || !CurrentWorld()) return;
+  if (HUDState != 0 || IsMultiplayerGame() || !CurrentWorld() ||
+      (MainHud::Instance() && MainHud::Instance()->ShowsPauseSigns()))
+    return;
   app.m_Pauser.DrawLocalPauseSign();
 }
 

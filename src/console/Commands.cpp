@@ -137,7 +137,10 @@ void CmdProb(int, char**) {
 
 void CmdConsLines(int argc, char** argv) {
   if (argc < 2) return Say("Usage: ConsLines <lines>");
-  NotYet(argv[0], kNoHudLog);
+  char* end = nullptr;
+  const long lines = std::strtol(argv[1], &end, 10);
+  if (end == argv[1] || *end) return Say("Usage: ConsLines <lines>");
+  if (!GetConsoleHost().SetHudLogLines(int(std::clamp(lines, -1000L, 1000L)))) NotYet(argv[0], kNoHudLog);
 }
 
 void CmdLoadSave(int argc, char** argv) {

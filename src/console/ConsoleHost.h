@@ -28,6 +28,8 @@ class ConsoleHost {
   // The selected mercenaries stand under the cursor; -1 without a tactical
   // controller, else how many moved.
   virtual int TeleportSelected() { return -1; }
+  // The HUD message log's line limit; false while there is no log.
+  virtual bool SetHudLogLines(int /*lines*/) { return false; }
   virtual void PlayUiSound(const char* /*name*/) {}
   // The video screen plays a game file with subtitle lines ("^" between
   // them), then opens `after` (0 or 6); false while there is no video screen.

@@ -110,6 +110,9 @@ const Line kControllerLines[] = {
        LookAtTheSquad(g);
        ZMonster* quist = Actor("Quist");
        ASSERT_NE(quist, nullptr);
+       // The HUD's portraits cover the screen's left edge: she steps in beside Hale.
+       PutActorAt(quist, Actor("Hale")->m_Position + Vec3(1.5f, 0, 1.0f));
+       g.Frames(1);
        int x = 0, y = 0;
        ASSERT_TRUE(BodyPixel(quist, &x, &y));
        Click(g, x, y);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "app/AppHudHooks.h"
 #include "core/Options.h"
 #include "demo/Image.h"
 #include "inventory/pockets/PocketSet.h"
@@ -72,6 +73,8 @@ int CmdInvShot(const Args& args, std::ostream& out, std::ostream& err) {
     if (!actors.empty() && !doll) err << "invshot: " << shown << " gives an actor without pockets\n";
     std::vector<std::uint8_t> rgb;
     if (doll) {
+      // The doll alone, on a bare tactical screen (no HUD plates around it).
+      ShowHudOnTacticalScreen(false);
       ScreenManager::Open(0);
       Window* shownOn = ScreenManager::Current();
       // As the doll window opens it: the doll and every pinned container's panel.

@@ -1,0 +1,156 @@
+#include "app/AppHudHooks.h"
+
+#include <cstdio>
+
+#include "Monster/actors/ZMonster.h"
+#include "app/AppConsoleHost.h"
+#include "app/GameApplication.h"
+#include "app/GameState.h"
+#include "app/TimeManager.h"
+#include "quest/QuestEvents.h"
+#include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/HudPictures.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xffffffffu;
+constexpr int kMainMenuScreen = 6, kStrategicMapScreen = 3;
+
+// What the HUD asks of the running game.
+class AppHudHost : public HudHost {
+ public:
+  bool IsMultiplayer() override { return IsMultiplayerGame(); }
+  bool SlowMotionGame() override { return gApp && gApp->m_Pauser.m_Slomo; }
+  bool GamePaused() override {
+    return gApp && (gApp->m_Pauser.m_Pause || gApp->m_Pauser.m_HardPause) && !gApp->m_Pauser.m_Slomo;
+  }
+  // The end-turn button ends the pause the player sees, whichever it was.
+  void RequestHardPause(bool on) override {
+    if (!gApp) return;
+    gApp->m_Pauser.RequestHardPause(on);
+    if (!on) gApp->m_Pauser.RequestPause(false);
+  }
+  void PauseKey() override {
+    if (gApp) gApp->m_Pauser.OnPauseButton();
+  }
+  float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
+  void SetTimeScale(float v) override {
+    if (gTimeManager) gTimeManager->SetVelocity(v);
+  }
+  void TutorialEvent(const char* name) override {
+    if (GameType == 0) ::RaiseTutorialEvent(name);
+  }
+  void OpenMainMenu() override {
+    if (gApp) gApp->CaptureBackBuffer(true, false);
+    ScreenManager::Open(kMainMenuScreen);
+  }
+  void OpenStrategicMap() override {
+    if (GameType == 0) return;
+    gScreenStack.PushCurrent();
+    ScreenManager::Open(kStrategicMapScreen);
+  }
+  void MoneyAndTime(char* money, int moneySize, char* time, int timeSize) override {
+    HudHost::MoneyAndTime(money, moneySize, time, timeSize);
+    if (gTimeManager && timeSize > 0)
+      std::snprintf(time, std::size_t(timeSize), "%s", gTimeManager->FormatGameDate(false, false));
+  }
+};
+
+AppHudHost g_host;
+
+Window* MakeMainHud() { return new MainHud(); }
+
+}  // namespace
+
+// ---- the shell's entries ----
+
+void hud_shell::ClearHoldToShowFlags() {
+  if (MainHud* h = MainHud::Instance()) {
+    Control* take = h->Widget(MainHud::hwTakeBtn);
+    take->m_On = take->m_PressedLook = 0;
+    h->m_TakeLatch = false;
+  }
+}
+
+bool hud_shell::HasOpenHudPanel() {
+  MainHud* h = MainHud::Instance();
+  return h && h->HasOpenPanel();
+}
+
+void hud_shell::ShowSlowMotionSign(bool on) {
+  if (MainHud* h = MainHud::Instance()) h->ShowSlowMotionSign(on);
+}
+
+void hud_shell::ShowPauseSigns(bool main, bool hard, float blinkTime, float blinkPeriod) {
+  if (MainHud* h = MainHud::Instance()) h->ShowPauseSigns(main, hard, blinkTime, blinkPeriod);
+}
+
+bool hud_shell::ClickPauseControl(bool hard) {
+  MainHud* h = MainHud::Instance();
+  return h && h->ClickPauseControl(hard);
+}
+
+void hud_shell::ShowHudMessage(const char* text, std::uint32_t argb) { TheConsoleInfo().AddText(text, argb); }
+
+void hud_shell::ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y) {
+  if (MainHud* h = MainHud::Instance()) h->ShowTimedText(text, argb, font, seconds, x, y);
+}
+
+void hud_shell::LoadHudPictures() { ::LoadHudPictures(); }
+
+void hud_shell::SetMessageLogLayout() { TheConsoleInfo().Reset(UiScreenWidth(), UiScaleX(), UiScaleY()); }
+
+void hud_shell::ResetLoadingScreen() { TheLoadingProgress().Init(); }
+void hud_shell::DrawLoadingScreen(float progress) { TheLoadingProgress().Show(progress); }
+float hud_shell::LoadingScreenProgress() { return TheLoadingProgress().Last(); }
+
+AppHudShellHooks& AppHudShellHooks::Instance() {
+  static AppHudShellHooks hooks;
+  return hooks;
+}
+
+// ---- the actors' entries ----
+
+AppHudActorHooks& AppHudActorHooks::Instance() {
+  static AppHudActorHooks hooks;
+  return hooks;
+}
+
+void AppHudActorHooks::HudMessage(const char* text, std::uint32_t argb) { TheConsoleInfo().AddText(text, argb); }
+bool AppHudActorHooks::HasMainHud() { return MainHud::Instance() != nullptr; }
+void AppHudActorHooks::RebuildLinks() {
+  if (MainHud* h = MainHud::Instance()) h->RebuildLinks();
+}
+bool AppHudActorHooks::IsFirePanelShown() {
+  MainHud* h = MainHud::Instance();
+  return h && !h->Widget(MainHud::hwFireTriggerBack)->IsHidden();
+}
+void AppHudActorHooks::AddLinkButton(ZMonster*) { RebuildLinks(); }
+
+bool AppConsoleHost::SetHudLogLines(int lines) {
+  TheConsoleInfo().SetLimit(lines);
+  return true;
+}
+
+void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(0, on ? MakeMainHud : nullptr); }
+
+void ConnectHud() {
+  SetHudHost(&g_host);
+  // Tables of shell hooks of their own (tests that look at the level alone)
+  // keep the tactical screen bare; they ask for the HUD with the call above.
+  if (&Hooks() == &AppControllerShellHooks::Instance()) {
+    SetShellHooks(&AppHudShellHooks::Instance());
+    ShowHudOnTacticalScreen(true);
+  }
+  if (&ActorNeighbours() == &AppControllerActorHooks::Instance()) SetActorHooks(&AppHudActorHooks::Instance());
+}
+
+void DisconnectHud() {
+  if (&ActorNeighbours() == &AppHudActorHooks::Instance()) SetActorHooks(&AppControllerActorHooks::Instance());
+  if (&Hooks() == &AppHudShellHooks::Instance()) SetShellHooks(&AppControllerShellHooks::Instance());
+  ShowHudOnTacticalScreen(false);
+  SetHudHost(nullptr);
+}

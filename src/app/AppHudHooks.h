@@ -1,0 +1,61 @@
+// The tactical HUD in the running game: the tactical screen's window, the
+// shell's and the actors' HUD entries, and what the HUD asks of the game.
+#pragma once
+#include "app/AppControllerHooks.h"
+
+// The shell's HUD entries, for any table of shell hooks.
+namespace hud_shell {
+void ClearHoldToShowFlags();
+bool HasOpenHudPanel();
+void ShowSlowMotionSign(bool on);
+void ShowPauseSigns(bool main, bool hard, float blinkTime, float blinkPeriod);
+bool ClickPauseControl(bool hard);
+void ShowHudMessage(const char* text, std::uint32_t argb);
+void ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y);
+void LoadHudPictures();
+void SetMessageLogLayout();
+void ResetLoadingScreen();
+void DrawLoadingScreen(float progress);
+float LoadingScreenProgress();
+}  // namespace hud_shell
+
+template <class Base>
+class WithHudHooks : public Base {
+ public:
+  void ClearHoldToShowFlags() override { hud_shell::ClearHoldToShowFlags(); }
+  bool HasOpenHudPanel() override { return hud_shell::HasOpenHudPanel(); }
+  void ShowSlowMotionSign(bool on) override { hud_shell::ShowSlowMotionSign(on); }
+  void ShowPauseSigns(bool main, bool hard, float a, float b) override { hud_shell::ShowPauseSigns(main, hard, a, b); }
+  bool ClickPauseControl(bool hard) override { return hud_shell::ClickPauseControl(hard); }
+  void ShowHudMessage(const char* text, std::uint32_t argb) override { hud_shell::ShowHudMessage(text, argb); }
+  void ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y) override {
+    hud_shell::ShowTimedText(text, argb, font, seconds, x, y);
+  }
+  void LoadHudPictures() override { hud_shell::LoadHudPictures(); }
+  void SetMessageLogLayout() override { hud_shell::SetMessageLogLayout(); }
+  void ResetLoadingScreen() override { hud_shell::ResetLoadingScreen(); }
+  void DrawLoadingScreen(float progress) override { hud_shell::DrawLoadingScreen(progress); }
+  float LoadingScreenProgress() override { return hud_shell::LoadingScreenProgress(); }
+};
+
+class AppHudShellHooks : public WithHudHooks<AppControllerShellHooks> {
+ public:
+  static AppHudShellHooks& Instance();
+};
+
+class AppHudActorHooks : public AppControllerActorHooks {
+ public:
+  static AppHudActorHooks& Instance();
+
+  void HudMessage(const char* text, std::uint32_t argb) override;
+  bool HasMainHud() override;
+  void RebuildLinks() override;
+  bool IsFirePanelShown() override;
+  void AddLinkButton(ZMonster*) override;
+};
+
+// The tactical screen (screen 0) is the HUD while connected.
+void ConnectHud();
+// Makes the tactical screen the HUD (or a bare window) from its next opening.
+void ShowHudOnTacticalScreen(bool on);
+void DisconnectHud();

@@ -1,0 +1,26 @@
+// Pictures the HUD family shares for the whole run, and the loading bar
+// shown while a level loads.
+#pragma once
+
+class Texture;
+
+// Loads the shared HUD pictures once (game set-up).
+void LoadHudPictures();
+// The number of shared pictures that loaded (a missing file counts its placeholder).
+int HudPictureCount();
+
+// The level-loading bar: fills upwards with the progress; beyond 1 the
+// "entering" picture cycles through its four frames.
+class LoadingProgress {
+ public:
+  void Init();
+  void Show(float p);
+  float Last() const { return m_Last; }
+  int EnteringFrame() const { return m_Frame; }
+
+ private:
+  float m_Last = 0;
+  int m_Frame = 0;
+};
+
+LoadingProgress& TheLoadingProgress();

@@ -1,0 +1,361 @@
+#include "tactical/hud/MainHud.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "core/LocalStrings.h"
+#include "core/SafeList.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
+#include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/HudPictures.h"
+#include "ui/LinkButton.h"
+#include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
+#include "ui/TextList.h"
+
+namespace {
+
+MainHud* g_hud = nullptr;
+HudHost g_defaultHost;
+HudHost* g_host = &g_defaultHost;
+
+constexpr std::uint32_t kYellow = 0xffffff00u, kWhite = 0xffffffffu;
+
+// One row of the widget table: design position, pictures, hint.
+struct WidgetSpec {
+  float x, y;
+  const char* normal;
+  const char* pressed;
+  const char* state;  // shown while inactive
+  const char* blink;
+  int hint;    // local string, -1 none
+  int action;  // key-binding action shown with the hint, 0 none
+  bool toggle;
+  bool hidden;
+  bool passive;
+};
+
+// clang-format off
+const WidgetSpec kWidgets[MainHud::kWidgetCount] = {
+    {341, 434, "Main\\EnemyPauseMessage.sqb", nullptr, nullptr, nullptr, 179, 0, false, true, true},
+    {764, 32, "Main\\S_Sign.sqb", nullptr, nullptr, nullptr, 180, 0, false, true, false},
+    {596, 5, "Main\\LeaveButton.sqb", "Main\\LeaveButton_Sel.sqb", nullptr, "Main\\LeaveButton_Blink.sqb", 190, 0, false, true, false},
+    {590, 0, "Main\\LeavePanel.sqb", "Main\\LeavePanel.sqb", nullptr, nullptr, -1, 0, false, true, false},
+    {658, 0, "Main\\MoneyAndTime.sqb", "Main\\MoneyAndTime.sqb", nullptr, nullptr, -1, 0, false, false, false},
+    {203, 392, "Main\\FireTriggerBack.sqb", nullptr, nullptr, nullptr, 192, 0, false, true, false},
+    {205, 540, "Main\\FTSnap.sqb", nullptr, nullptr, nullptr, -1, 0, false, false, true},
+    {205, 540, "Main\\FTSingle.sqb", nullptr, nullptr, nullptr, -1, 0, false, false, true},
+    {205, 539, "Main\\FireTriggerBtn.sqb", "Main\\FireTriggerBtn_Sel.sqb", "Main\\FireTriggerBtn_Sel.sqb", nullptr, 192, 0, true, false, false},
+    {205, 573, "Main\\ReloadBtn.sqb", "Main\\ReloadBtn_Dis.sqb", "Main\\ReloadBtn_Sel.sqb", nullptr, 193, 0, false, false, false},
+    {674, 434, nullptr, nullptr, nullptr, nullptr, 194, 0, false, false, false},  // the pose slider
+    {372, 444, "Main\\PauseMessage.sqb", "Main\\PauseMessage.sqb", nullptr, "Main\\PauseMessage_Blink.sqb", 195, 0, false, true, true},
+    {711, 440, "Main\\EndTurnBtn.sqb", "Main\\EndTurnBtn_Sel.sqb", nullptr, "Main\\EndTurnBtn_Blink.sqb", -1, 0, false, true, false},
+    {711, 440, "Main\\Pause.sqb", "Main\\Pause_Sel.sqb", nullptr, nullptr, 196, -112, false, false, false},
+    {711, 471, "Main\\WaitBtn.sqb", "Main\\WaitBtn_Sel.sqb", nullptr, nullptr, 197, 0, false, true, false},
+    {711, 471, "Main\\ClearActionBtn.sqb", "Main\\ClearActionBtn_Sel.sqb", nullptr, nullptr, 198, -113, false, false, false},
+    {711.5f, 500, "Main\\TakeBtn.sqb", "Main\\TakeBtn_Sel.sqb", nullptr, nullptr, 199, -148, true, false, false},
+    {739, 500, "Main\\InvBtn.sqb", "Main\\InvBtn_Sel.sqb", nullptr, nullptr, 200, -117, true, false, false},
+    {766, 500, "Main\\CompBtn.sqb", "Main\\CompBtn_Sel.sqb", nullptr, nullptr, 201, -116, false, false, false},
+    {711.5f, 527, "Main\\GroundBtn.sqb", "Main\\GroundBtn_Sel.sqb", nullptr, nullptr, 202, -149, true, false, false},
+    {739, 527, "Main\\TakeAimBtn.sqb", "Main\\TakeAimBtn_Sel.sqb", nullptr, nullptr, 203, -150, true, false, false},
+    {766, 527, "Main\\AimPointBtn.sqb", "Main\\AimPointBtn_Sel.sqb", nullptr, nullptr, 204, -147, true, false, false},
+    {711, 562, "Main\\FOVBtn.sqb", "Main\\FOVBtn_Sel.sqb", nullptr, nullptr, 205, -106, true, false, false},
+    {711, 578, "Main\\FOFBtn.sqb", "Main\\FOFBtn_Sel.sqb", nullptr, nullptr, 206, -106, true, false, false},
+    {660, 430, "Main\\ActionFrame.sqb", nullptr, nullptr, nullptr, -1, 0, false, false, false},
+    {0, 538, "Main\\DamageFigure.sqb", nullptr, nullptr, nullptr, 178, 0, false, false, false},
+    {0, 489, "Main\\AdrenalineBar.sqb", nullptr, nullptr, nullptr, 207, 0, false, false, false},
+    {0, 434, "Main\\ActionTimeBar.sqb", nullptr, nullptr, nullptr, 208, 0, false, false, false},
+    {93, 488, "Main\\HealthBar.sqb", nullptr, nullptr, nullptr, 209, 0, false, false, false},
+    {650, 71, "Main\\LinkBack.sqb", nullptr, nullptr, nullptr, -1, 0, false, true, false},
+    {205, 539, "Main\\FireTriggerBtn.sqb", "Main\\FireTriggerBtn_Sel.sqb", "Main\\FireTriggerBtn_Dis.sqb", nullptr, 210, 0, false, false, false},
+};
+// clang-format on
+
+int Round(float v) { return int(std::floor(v + 0.5f)); }
+
+const char* BlinkFrame() { return "bmp\\HUD\\Main\\MercFaceFrame.sqb"; }
+const char* SelectedFrame() { return "bmp\\HUD\\Main\\SelectedMercFrame.sqb"; }
+
+Texture* FullPicture(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
+
+}  // namespace
+
+HudHost& TheHudHost() { return *g_host; }
+void SetHudHost(HudHost* host) { g_host = host ? host : &g_defaultHost; }
+
+void SlidePump::Step(ControlLink* list, float dt) {
+  // Time spent settled would make the next slide jump in one frame.
+  if (settled) return;
+  accumulated += dt;
+  const int d = int(accumulated * rate);
+  if (d < 1) return;
+  accumulated = std::max(0.0f, accumulated - float(d) / rate);
+  settled = 1;
+  for (ControlLink* n = list; n; n = n->next)
+    if (!n->control->StepSlide(d)) settled = 0;
+}
+
+MainHud* MainHud::Instance() { return g_hud; }
+
+MainHud::MainHud() {
+  const float sx = UiScaleX();
+  m_Slide.rate = 1000.0f * sx;
+  m_Multiplayer = TheHudHost().IsMultiplayer();
+  MakeControls();
+  if (m_Multiplayer && m_W[hwMoneyAndTime]) {
+    RemoveControl(m_Controls, m_W[hwMoneyAndTime], true);
+    m_W[hwMoneyAndTime] = nullptr;
+  }
+  g_hud = this;
+  gScreenStack.PushCurrent();
+  hud::InstallCallbacks(*this);
+  RebuildLinks();
+  if (m_Multiplayer && TheHudHost().SlowMotionGame()) {
+    m_W[hwPauseMessage]->m_Normal = FullPicture("bmp\\HUD\\Main\\SlomoMessage.sqb");
+    m_W[hwPauseMessage]->m_BlinkPic = FullPicture("bmp\\HUD\\Main\\SlomoMessage_Blink.sqb");
+    m_W[hwEnemyPauseMessage]->SetPicture(FullPicture("bmp\\HUD\\Main\\ElseSlomo.sqb"));
+  }
+  UpdateState();
+}
+
+MainHud::~MainHud() {
+  for (LinkButton* l : m_Links) {
+    delete RemoveControl(m_Controls, l, false);
+    delete l;
+  }
+  m_Links.clear();
+  if (g_hud == this) g_hud = nullptr;
+}
+
+void MainHud::MakeControls() {
+  const float sx = UiScaleX(), sy = UiScaleY();
+  for (int i = 0; i < kWidgetCount; ++i) {
+    const WidgetSpec& s = kWidgets[i];
+    const int x = Round(s.x * sx), y = Round(s.y * sy);
+    Control* c = nullptr;
+    if (i == hwPoseSlider) {
+      m_PoseSlider = new Scroller(x, y, "Main\\PoseSlider.sqb", "Main\\PoseSlider.sqb");
+      m_PoseSlider->m_Thumb = m_PoseSlider->m_GrabbedThumb =
+          UiRender().LoadBmpTexture("Main\\PoseSliderPimpa.sqb", "HUD\\");
+      m_PoseSlider->m_Vertical = 1;
+      m_PoseSlider->m_Integer = 1;
+      m_PoseSlider->m_Min = 0;
+      m_PoseSlider->m_Max = 5;
+      m_PoseSlider->m_Pos = 2;
+      m_PoseSlider->m_OffsetX = int(-2 * sx);
+      m_PoseSlider->m_OffsetY = int(7 * sy);
+      m_PoseSlider->UpdateLayout();
+      c = m_PoseSlider;
+    } else {
+      c = new Control(x, y, s.normal, s.pressed, nullptr);
+      UiRenderer& r = UiRender();
+      if (s.state) c->m_DisabledPic = r.LoadBmpTexture(s.state, "HUD\\");
+      if (s.blink) c->m_BlinkPic = r.LoadBmpTexture(s.blink, "HUD\\");
+    }
+    c->m_Toggle = s.toggle ? 1 : 0;
+    c->m_Hidden = s.hidden ? 1 : 0;
+    c->m_Disabled = s.passive ? 1 : 0;
+    c->m_OnPress = Control::DefaultPress;
+    c->m_OnRelease = Control::DefaultRelease;
+    if (s.hint >= 0) {
+      const char* text = GetLocalString(s.hint, "");
+      if (s.action)
+        SetControlHintAction(c, text, s.action);
+      else
+        SetControlHint(c, text);
+    }
+    m_W[i] = c;
+  }
+  // The later a control stands in the table, the further down it lies: the
+  // plates first, the buttons over them.
+  for (int i = kWidgetCount - 1; i >= 0; --i) AppendControl(m_Controls, m_W[i], true);
+}
+
+LinkButton* MainHud::LinkOf(const ZMonster* actor) const {
+  for (LinkButton* l : m_Links)
+    if (l->m_Actor == actor) return l;
+  return nullptr;
+}
+
+void MainHud::RebuildLinks() {
+  std::vector<ZMonster*> members = hud::LocalMembers();
+  std::sort(members.begin(), members.end(), [](ZMonster* a, ZMonster* b) { return a->GUMID < b->GUMID; });
+  // Links of actors gone from the side go with them.
+  for (auto it = m_Links.begin(); it != m_Links.end();) {
+    if (std::find(members.begin(), members.end(), static_cast<ZMonster*>((*it)->m_Actor)) == members.end()) {
+      delete RemoveControl(m_Controls, *it, false);
+      delete *it;
+      it = m_Links.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const float sy = UiScaleY();
+  float y0 = float(int(15 * sy));
+  ZMonster* main = MainSelected();
+  std::vector<LinkButton*> ordered;
+  int number = 1;
+  for (ZMonster* a : members) {
+    LinkButton* l = LinkOf(a);
+    if (!l) {
+      // The portraits lie over the level at the left, above every other control.
+      l = new LinkButton(0, int(y0), a);
+      AppendControl(m_Controls, l, false);
+    }
+    l->m_X = l->m_HomeX = 0;
+    l->m_Y = l->m_HomeY = int(y0);
+    y0 = float(int(y0 + 69 * sy));
+    l->m_BlinkPic = FullPicture(BlinkFrame());
+    l->m_Digit = std::uint8_t(number++);
+    l->m_Hidden = 0;
+    l->SetPicture(FullPicture(a == main || a->Selected ? SelectedFrame() : BlinkFrame()));
+    l->m_OnPress = Control::DefaultPress;
+    ordered.push_back(l);
+  }
+  m_Links = std::move(ordered);
+  hud::InstallCallbacks(*this);
+}
+
+int MainHud::PosePosition(int pose, int walkType) {
+  if (pose == 0) return 0;
+  const bool run = walkType == 1 || walkType == 3;
+  const bool fast = walkType == 2;
+  if (pose == 1) return run || fast ? 2 : 1;
+  return fast ? 5 : run ? 4 : 3;
+}
+
+void MainHud::PoseOfPosition(int position, int* pose, int* walkType) {
+  static const int kPose[6] = {0, 1, 1, 2, 2, 2}, kGait[6] = {0, 0, 1, 0, 1, 2};
+  position = std::clamp(position, 0, 5);
+  *pose = kPose[position];
+  *walkType = kGait[position];
+}
+
+void MainHud::UpdateState() {
+  ZMonster* a = MainSelected();
+  if (!a) return;
+  HudHost& host = TheHudHost();
+  if (m_PoseSlider && !m_PoseSlider->m_Held)
+    m_PoseSlider->m_Pos = float(PosePosition(a->GetQueuedEndPose(), a->GetQueuedEndWalkType()));
+  Control* aim = m_W[hwTakeAimBtn];
+  if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;
+  m_W[hwWaitBtn]->m_Hidden = a->Actions ? 1 : 0;
+
+  const bool open = host.IsInventoryOpen(a);
+  Control* fire = m_W[hwFireTriggerBtn];
+  Control* action = m_W[hwActionButton];
+  Control* reload = m_W[hwReloadBtn];
+  for (int id : {hwFireTriggerBtn, hwActionButton, hwReloadBtn, hwFTSnap, hwFTSingle}) m_W[id]->m_Hidden = open;
+  if (!open) {
+    Item* inHands = a->BodyInfo.GetItemInHands();
+    const bool firearm = inHands && inHands->Family() == ifWeapon;
+    action->m_Hidden = firearm;
+    action->m_Greyed = 0;
+    fire->m_Hidden = !firearm;
+    fire->m_Greyed = !firearm;
+    reload->m_Greyed = !firearm;
+  }
+  Control* inv = m_W[hwInvBtn];
+  if (!inv->m_Held) inv->m_On = inv->m_PressedLook = open ? 1 : 0;
+  Control* ground = m_W[hwGroundBtn];
+  if (!ground->m_Held) ground->m_On = ground->m_PressedLook = host.IsGroundWindowOpen() ? 1 : 0;
+  if (!m_Multiplayer) {
+    const bool paused = host.GamePaused();
+    m_W[hwPauseMessage]->m_Hidden = !paused;
+    m_W[hwEndTurnBtn]->m_Hidden = !paused;
+  }
+}
+
+void MainHud::ShowPauseSigns(bool main, bool hard, float blinkTime, float blinkPeriod) {
+  // Outside multiplayer the pause record's own state decides (UpdateState).
+  if (!m_Multiplayer) return;
+  m_W[hwPauseMessage]->m_Hidden = !hard;
+  m_W[hwEndTurnBtn]->m_Hidden = !hard;
+  m_W[hwEnemyPauseMessage]->m_Hidden = !main;
+  if (blinkTime > 0) {
+    m_W[hwPauseMessage]->m_BlinkTimeLeft = blinkTime;
+    m_W[hwPauseMessage]->m_BlinkPeriod = blinkPeriod;
+  }
+}
+
+bool MainHud::ClickPauseControl(bool hard) {
+  Control* c = m_W[hard ? hwEndTurnBtn : hwPause];
+  if (!c) return false;
+  c->m_OnPress(c);
+  c->m_OnRelease(c);
+  return true;
+}
+
+bool MainHud::ShowsPauseSigns() const { return !m_Hidden && MainSelected(); }
+
+void MainHud::ShowSlowMotionSign(bool on) { m_W[hwSSign]->m_Hidden = !on; }
+
+void MainHud::ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y) {
+  if (!text || !(seconds > 0)) return;
+  if (m_TimedTexts.size() >= kMaxTimedTexts) m_TimedTexts.erase(m_TimedTexts.begin());
+  m_TimedTexts.push_back({text, argb, std::clamp(font, 0, 10), int(float(x) * UiScaleX()), int(float(y) * UiScaleY()),
+                          std::min(seconds, 3600.0f)});
+}
+
+bool MainHud::HasOpenPanel() const {
+  ZMonster* a = MainSelected();
+  HudHost& host = TheHudHost();
+  return !m_W[hwFireTriggerBack]->m_Hidden || (a && host.IsInventoryOpen(a)) || host.IsGroundWindowOpen();
+}
+
+void MainHud::Draw(float dt) {
+  if (m_Hidden || !MainSelected()) return;
+  HudHost& host = TheHudHost();
+  UpdateState();
+  Window::Draw(dt);
+  if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);
+  const bool slow = host.SlowMotionGame();
+  TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
+  if (!m_Multiplayer) DrawMoneyAndTime();
+  DrawPlanningLine();
+  for (auto it = m_TimedTexts.begin(); it != m_TimedTexts.end();) {
+    UiRender().DrawText2D(it->x, it->y, it->text.c_str(), it->argb, it->font);
+    it->left -= dt;
+    it = it->left <= 0 ? m_TimedTexts.erase(it) : it + 1;
+  }
+}
+
+void MainHud::DrawMoneyAndTime() {
+  Control* plate = m_W[hwMoneyAndTime];
+  if (!plate) return;
+  char money[64], time[64];
+  TheHudHost().MoneyAndTime(money, sizeof money, time, sizeof time);
+  UiRenderer& r = UiRender();
+  const float sx = UiScaleX(), sy = UiScaleY();
+  const int font = UiScreenWidth() > 800 ? 6 : 0;
+  r.DrawText2D(plate->m_X + int(12 * sx), plate->m_Y + int(6 * sy), money, kYellow, font);
+  r.DrawText2D(plate->m_X + int(76 * sx), plate->m_Y + int(6 * sy), time, kWhite, font);
+}
+
+void MainHud::DrawPlanningLine() {
+  ZMonster* a = MainSelected();
+  if (!a || !a->IsPlanningOrders()) return;
+  int n = 0;
+  for (const QueuedAction* q = a->Actions; q; q = q->next) ++n;
+  std::string text;
+  if (n <= 0) {
+    text = GetLocalString(973, "No orders planned");
+  } else {
+    const int id = (n >= 10 && n <= 20) ? 972 : n % 10 == 1 ? 970 : (n % 10 >= 2 && n % 10 <= 4) ? 971 : 972;
+    text = FormatLocal(id, "%d orders planned", n);
+  }
+  Control* pm = m_W[hwPauseMessage];
+  UiRender().DrawText2D(pm->m_X, pm->m_Y + int(30 * UiScaleY()), text.c_str(), kYellow, 2);
+}
+
+Control* MainHud::HitTest(int x, int y, bool useMask, bool boxOnly) {
+  if (m_Hidden) return nullptr;
+  if (!m_Slide.settled) return m_Default;
+  return Window::HitTest(x, y, useMask, boxOnly);
+}

@@ -1,0 +1,170 @@
+// The window of the tactical screen: the squad's portraits, the order
+// buttons, the pause signs and the gauges of the main selected actor, and the
+// message log drawn over the level. Made anew each time the tactical screen
+// opens and deleted at the next switch; while it exists MainHud::Instance
+// names it and every other part of the game reaches the HUD through it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/Window.h"
+
+class LinkButton;
+class Scroller;
+class ZMonster;
+
+// What the HUD asks of the running game (the shell and the subsystems above
+// the tactical layer). The defaults answer as a single-player game without
+// them, so tests override only what they watch.
+class HudHost {
+ public:
+  virtual ~HudHost() = default;
+  virtual bool IsMultiplayer() { return false; }
+  // A multiplayer game that slows down instead of pausing.
+  virtual bool SlowMotionGame() { return false; }
+  // Pause, hard pause or system pause (never in slow motion).
+  virtual bool GamePaused() { return false; }
+  virtual void RequestHardPause(bool) {}
+  // The pause key as the pause record handles it (it clicks the HUD's controls).
+  virtual void PauseKey() {}
+  virtual float TimeScale() { return 1.0f; }
+  virtual void SetTimeScale(float) {}
+  virtual void TutorialEvent(const char*) {}
+  // The inventory of the actor's doll: open (main layout) or the quick-slot bar.
+  virtual bool IsInventoryOpen(ZMonster*) { return false; }
+  virtual void SetInventoryOpen(ZMonster*, bool) {}
+  virtual bool IsGroundWindowOpen() { return false; }
+  virtual void CloseGroundWindow() {}
+  // Escape with nothing open: the back buffer is kept and the main menu opens.
+  virtual void OpenMainMenu() {}
+  // The strategic map from the computer button (nothing where refused).
+  virtual void OpenStrategicMap() {}
+  // Money and game time of the money plate.
+  virtual void MoneyAndTime(char* money, int moneySize, char* time, int timeSize) {
+    if (moneySize > 0) money[0] = 0;
+    if (timeSize > 0) time[0] = 0;
+  }
+};
+
+HudHost& TheHudHost();
+void SetHudHost(HudHost* host);
+
+// Moves the sliding controls of a list at a fixed rate; settled once every
+// control stands still.
+struct SlidePump {
+  float rate = 1000.0f;
+  float accumulated = 0;
+  std::uint8_t settled = 1;
+  void Step(ControlLink* list, float dt);
+};
+
+class MainHud : public Window {
+ public:
+  // The controls, in the order they are made.
+  enum WidgetId : int {
+    hwEnemyPauseMessage,
+    hwSSign,
+    hwLeaveButton,
+    hwLeavePanel,
+    hwMoneyAndTime,
+    hwFireTriggerBack,
+    hwFTSnap,
+    hwFTSingle,
+    hwFireTriggerBtn,
+    hwReloadBtn,
+    hwPoseSlider,
+    hwPauseMessage,
+    hwEndTurnBtn,
+    hwPause,
+    hwWaitBtn,
+    hwClearActionBtn,
+    hwTakeBtn,
+    hwInvBtn,
+    hwCompBtn,
+    hwGroundBtn,
+    hwTakeAimBtn,
+    hwAimPointBtn,
+    hwFOVBtn,
+    hwFOFBtn,
+    hwActionFrame,
+    hwDamageFigure,
+    hwAdrenalineBar,
+    hwActionTimeBar,
+    hwHealthBar,
+    hwEventLink,
+    hwActionButton,
+    kWidgetCount
+  };
+
+  MainHud();
+  ~MainHud() override;
+
+  static MainHud* Instance();
+
+  bool OnKey(int key) override;
+  void Draw(float dt) override;
+  Control* HitTest(int x, int y, bool useMask, bool boxOnly) override;
+
+  void UpdateState();
+  void RebuildLinks();
+  // One of the 31 controls (null for MoneyAndTime in a multiplayer game).
+  Control* Widget(int id) const { return id >= 0 && id < kWidgetCount ? m_W[id] : nullptr; }
+  // The portrait of an actor of the local side, or null.
+  LinkButton* LinkOf(const ZMonster* actor) const;
+  const std::vector<LinkButton*>& Links() const { return m_Links; }
+
+  // The pause record's signs: the local side's own pause (main), another
+  // side's (enemy), and the blinking of the hard pause.
+  void ShowPauseSigns(bool main, bool hard, float blinkTime, float blinkPeriod);
+  // Clicks the pause control (hard: the end-turn button); false when it is not there.
+  bool ClickPauseControl(bool hard);
+  void ShowSlowMotionSign(bool on);
+  // The HUD is drawn, with its own pause signs (shown, with a main selected actor).
+  bool ShowsPauseSigns() const;
+  // Any panel of the HUD open (the inventory, the fire-trigger panel ...).
+  bool HasOpenPanel() const;
+  // A text shown at a design position for a while (real seconds).
+  void ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y);
+  // Pose slider position 0..5 of a pose and gait.
+  static int PosePosition(int pose, int walkType);
+  static void PoseOfPosition(int position, int* pose, int* walkType);
+
+  // The HUD's slide record: while unsettled the hit test answers nothing.
+  SlidePump m_Slide;
+  bool m_TakeLatch = false;
+  int m_SavedMode = -1;
+
+ private:
+  void MakeControls();
+  void DrawPlanningLine();
+  void DrawMoneyAndTime();
+
+  struct TimedText {
+    std::string text;
+    std::uint32_t argb;
+    int font, x, y;
+    float left;
+  };
+  static constexpr std::size_t kMaxTimedTexts = 8;
+
+  Control* m_W[kWidgetCount] = {};
+  std::vector<TimedText> m_TimedTexts;
+  Scroller* m_PoseSlider = nullptr;
+  std::vector<LinkButton*> m_Links;  // owned, ascending GUMID
+  bool m_Multiplayer = false;
+};
+
+// ---- the HUD buttons' and keys' orders (HudButtons.cpp) ----
+
+namespace hud {
+// The living members of the local side in list order, and the selected ones
+// (every member with `all`).
+std::vector<ZMonster*> LocalMembers();
+std::vector<ZMonster*> SelectedMembers(bool all);
+// The pose and gait for the selected members.
+void OrderPose(int pose, int walkType, bool all);
+// The selected members' orders cleared but for the running, unbreakable part.
+void ClearOrders(bool all);
+void InstallCallbacks(MainHud& hud);
+}  // namespace hud

@@ -1,0 +1,190 @@
+// The tactical HUD as "./run --level DEMO" shows it: a click on a portrait
+// selects that mercenary, Space pauses the game with the pause sign up and
+// orders still go in, a click on a HUD button gives no order, and the
+// message log keeps at most forty lines. Everything goes in as window events.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "E2eGame.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/AppHudHooks.h"
+#include "app/GameApplication.h"
+#include "app/Hooks.h"
+#include "app/TimeManager.h"
+#include "platform/window/Window.h"
+#include "tactical/controller/Controller.h"
+#include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/LinkButton.h"
+#include "ui/ScreenManager.h"
+
+namespace {
+
+using namespace e2e;
+
+std::uint32_t WindowId() { return SDL_GetWindowID(plat::window::GetSdlWindow()); }
+
+void MoveMouse(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = WindowId();
+  e.motion.x = x, e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+void Button(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = WindowId();
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x, e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void Click(Game& g, int x, int y) {
+  MoveMouse(x, y);
+  g.Frames(2);
+  Button(x, y, true);
+  g.Frames(1);
+  Button(x, y, false);
+  g.Frames(2);
+}
+
+void Key(SDL_Scancode code, SDL_Keycode sym) {
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = WindowId();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    SDL_PushEvent(&e);
+  }
+}
+
+void ClickControl(Game& g, const Control* c) { Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2); }
+
+// The camera looks down at the squad from the south-west of the yard.
+void LookAtTheSquad(Game& g) {
+  ZMonster* hale = Actor("Hale");
+  ASSERT_NE(hale, nullptr);
+  const Vec3 p = hale->m_Position;
+  char line[128];
+  std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -40", double(p.x), double(p.y + 9), double(p.z - 10));
+  g.Say(line);
+  g.Frames(1);
+}
+
+bool Visible(int id) {
+  MainHud* h = MainHud::Instance();
+  return h && h->Widget(id) && !h->Widget(id)->IsHidden();
+}
+
+const Line kHudLines[] = {
+    {"TheTacticalScreenIsTheHud",
+     [](Game& g) {
+       g.Frames(2);
+       ASSERT_NE(MainHud::Instance(), nullptr);
+       EXPECT_EQ(ScreenManager::Current(), MainHud::Instance());
+       EXPECT_EQ(MainHud::Instance()->Links().size(), 6u) << "one portrait per mercenary";
+     }},
+
+    {"AClickOnHalesPortraitMakesHimMain",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ASSERT_NE(hud, nullptr);
+       ZMonster* hale = Actor("Hale");
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(quist, nullptr);
+       ASSERT_NE(hud->LinkOf(quist), nullptr);
+       ClickControl(g, hud->LinkOf(quist));
+       EXPECT_EQ(MainSelected(), quist);
+       ClickControl(g, hud->LinkOf(hale));
+       EXPECT_EQ(MainSelected(), hale);
+       EXPECT_TRUE(hale->Selected);
+       EXPECT_FALSE(quist->Selected);
+     }},
+
+    {"AClickOnAHudButtonGivesNoOrder",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* hale = Actor("Hale");
+       ASSERT_EQ(MainSelected(), hale);
+       hale->ClearActions(true);
+       const Vec3 before = hale->m_Position;
+       // The bare plate beside the pose slider, and the map button's neighbour.
+       const Control* plate = hud->Widget(MainHud::hwActionFrame);
+       Click(g, plate->m_X + 4, plate->m_Y + plate->m_Height - 6);
+       ClickControl(g, hud->Widget(MainHud::hwTakeAimBtn));
+       ClickControl(g, hud->Widget(MainHud::hwTakeAimBtn));
+       EXPECT_EQ(hale->Actions, nullptr) << "a HUD click reached the level";
+       g.Frames(30);
+       EXPECT_LT(LengthSq(hale->m_Position - before), 0.01f);
+     }},
+
+    {"SpaceShowsThePauseSignAndGameTimeStands",
+     [](Game& g) {
+       ASSERT_FALSE(g.App().m_Pauser.IsPaused());
+       EXPECT_FALSE(Visible(MainHud::hwPauseMessage));
+       Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+       g.Frames(2);
+       EXPECT_TRUE(g.App().m_Pauser.IsPaused());
+       EXPECT_TRUE(Visible(MainHud::hwPauseMessage));
+       EXPECT_TRUE(Visible(MainHud::hwEndTurnBtn));
+       const float start = gTimeManager->m_GlobalTime;
+       g.Frames(20);
+       EXPECT_EQ(gTimeManager->m_GlobalTime, start);
+     }},
+
+    {"APausedGroundClickQueuesAWalk",
+     [](Game& g) {
+       ASSERT_TRUE(g.App().m_Pauser.IsPaused());
+       ZMonster* hale = Actor("Hale");
+       ASSERT_EQ(MainSelected(), hale);
+       hale->ClearActions(true);
+       LookAtTheSquad(g);
+       Controller* c = TheController();
+       ASSERT_NE(c, nullptr);
+       float x = 0, y = 0;
+       ASSERT_TRUE(c->ProjectToScreen(hale->m_Position + Vec3(0, 0, 4), &x, &y));
+       ASSERT_EQ(MainHud::Instance()->HitTest(int(x), int(y), true, true), nullptr) << "the point lies under the HUD";
+       Click(g, int(x), int(y));
+       EXPECT_NE(hale->Actions, nullptr) << "no walk was queued";
+       // Space again: the end-turn button goes, the game goes on.
+       Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+       g.Frames(2);
+       EXPECT_FALSE(g.App().m_Pauser.IsPaused());
+       EXPECT_FALSE(Visible(MainHud::hwPauseMessage));
+     }},
+
+    {"ConsLines100KeepsFortyLines",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("ConsLines 100");
+       EXPECT_FALSE(Has(out, "not built")) << Joined(out);
+       for (int i = 0; i < 60; ++i) Hooks().ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
+       EXPECT_EQ(TheConsoleInfo().Count(), 40);
+       EXPECT_STREQ(TheConsoleInfo().Line(39), "line 59");
+       g.Say("ConsLines 8");
+     }},
+
+    {"TheHudsHooksAreFilled",
+     [](Game& g) {
+       const std::string out = Joined(g.Say("dev_hooks"));
+       for (const char* hook : {"ShowPauseSigns", "ClickPauseControl", "HasOpenHudPanel", "ShowHudMessage",
+                                "SetMessageLogLayout", "LoadHudPictures", "DrawLoadingScreen", "HudMessage",
+                                "HasMainHud", "RebuildLinks", "AddLinkButton", "ShowSlowMotionSign"})
+         for (const char* before : {"| ", "CONNECTED "})
+           EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
+     }},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(HudLines, kHudLines, "--level", "DEMO");

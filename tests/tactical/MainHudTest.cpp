@@ -1,0 +1,239 @@
+// The tactical screen's window without a level: where its controls stand,
+// which one a click finds, what a multiplayer game leaves out, the key
+// handler's panels, pause and time-scale keys, and the slide record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "render/RenderContext.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiTestSupport.h"
+
+namespace {
+
+class RecordingHudHost : public HudHost {
+ public:
+  bool IsMultiplayer() override { return multiplayer; }
+  bool GamePaused() override { return paused; }
+  void RequestHardPause(bool on) override { requests.push_back(on ? "hard on" : "hard off"); }
+  void PauseKey() override { requests.push_back("pause key"); }
+  float TimeScale() override { return scale; }
+  void SetTimeScale(float v) override { scale = v; }
+  void OpenMainMenu() override { requests.push_back("main menu"); }
+  bool IsInventoryOpen(ZMonster*) override { return inventory; }
+  bool multiplayer = false, paused = false, inventory = false;
+  float scale = 1.0f;
+  std::vector<std::string> requests;
+};
+
+class MainHudTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    SetHudHost(&host_);
+    // Buttons of the right plate 26 x 26, the wide ones 80 x 28, the plate 140 x 170.
+    for (const char* b : {"TakeBtn", "InvBtn", "CompBtn", "GroundBtn", "TakeAimBtn", "AimPointBtn"})
+      render_.Define(std::string("bmp\\HUD\\Main\\") + b + ".sqb", 26, 26);
+    for (const char* b : {"Pause", "EndTurnBtn", "WaitBtn", "ClearActionBtn"})
+      render_.Define(std::string("bmp\\HUD\\Main\\") + b + ".sqb", 80, 28);
+    render_.Define("bmp\\HUD\\Main\\ActionFrame.sqb", 140, 170);
+    render_.Define("bmp\\HUD\\Main\\PauseMessage.sqb", 120, 28);
+  }
+  void TearDown() override {
+    SetHudHost(nullptr);
+    UiTest::TearDown();
+  }
+  void Screen(int w, int h) {
+    gRender.screenWidth = w;
+    gRender.screenHeight = h;
+  }
+  RecordingHudHost host_;
+};
+
+TEST_F(MainHudTest, ControlsStandAtTheirRoundedDesignPositions) {
+  struct Case {
+    int id;
+    int x800, y800, x1024, y1024;
+  };
+  // 1024 x 768 multiplies by 1.28; halves round up, the rest to the nearest.
+  const Case cases[] = {
+      {MainHud::hwTakeBtn, 712, 500, 911, 640},         {MainHud::hwPause, 711, 440, 910, 563},
+      {MainHud::hwFOFBtn, 711, 578, 910, 740},          {MainHud::hwEventLink, 650, 71, 832, 91},
+      {MainHud::hwFireTriggerBack, 203, 392, 260, 502}, {MainHud::hwPoseSlider, 674, 434, 863, 556},
+      {MainHud::hwDamageFigure, 0, 538, 0, 689},        {MainHud::hwMoneyAndTime, 658, 0, 842, 0},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) Screen(1024, 768);
+    MainHud hud;
+    for (const Case& c : cases) {
+      Control* w = hud.Widget(c.id);
+      ASSERT_NE(w, nullptr) << c.id;
+      EXPECT_EQ(w->m_X, pass ? c.x1024 : c.x800) << "control " << c.id << " pass " << pass;
+      EXPECT_EQ(w->m_Y, pass ? c.y1024 : c.y800) << "control " << c.id << " pass " << pass;
+    }
+    int listed = 0;
+    for (ControlLink* n = hud.m_Controls; n; n = n->next) ++listed;
+    EXPECT_EQ(listed, MainHud::kWidgetCount);
+  }
+}
+
+TEST_F(MainHudTest, AClickFindsTheButtonOverThePlateAndPassesThePauseSign) {
+  MainHud hud;
+  hud.m_Hidden = 0;
+  // The inventory button lies on the right plate: the button answers.
+  EXPECT_EQ(hud.HitTest(739 + 5, 500 + 5, false, false), hud.Widget(MainHud::hwInvBtn));
+  // A bare part of the plate answers itself (no order reaches the world).
+  EXPECT_EQ(hud.HitTest(664, 590, false, false), hud.Widget(MainHud::hwActionFrame));
+  // The end-turn button covers the pause button once shown.
+  EXPECT_EQ(hud.HitTest(720, 450, false, false), hud.Widget(MainHud::hwPause));
+  hud.Widget(MainHud::hwEndTurnBtn)->m_Hidden = 0;
+  EXPECT_EQ(hud.HitTest(720, 450, false, false), hud.Widget(MainHud::hwEndTurnBtn));
+  // The pause sign shows but is never hit: the level below gets the click.
+  hud.Widget(MainHud::hwPauseMessage)->m_Hidden = 0;
+  EXPECT_EQ(hud.HitTest(380, 450, false, false), nullptr);
+  // While the controls slide nothing is hit.
+  hud.m_Slide.settled = 0;
+  EXPECT_EQ(hud.HitTest(739 + 5, 500 + 5, false, false), nullptr);
+}
+
+TEST_F(MainHudTest, AMultiplayerGameHasNoMoneyPlate) {
+  host_.multiplayer = true;
+  MainHud hud;
+  EXPECT_EQ(hud.Widget(MainHud::hwMoneyAndTime), nullptr);
+  int listed = 0;
+  for (ControlLink* n = hud.m_Controls; n; n = n->next) ++listed;
+  EXPECT_EQ(listed, MainHud::kWidgetCount - 1);
+}
+
+TEST_F(MainHudTest, OneHudAtATimeIsNamed) {
+  EXPECT_EQ(MainHud::Instance(), nullptr);
+  {
+    MainHud hud;
+    EXPECT_EQ(MainHud::Instance(), &hud);
+  }
+  EXPECT_EQ(MainHud::Instance(), nullptr);
+}
+
+TEST_F(MainHudTest, EscapeClosesTheFirePanelFirstThenOpensTheMenu) {
+  MainHud hud;
+  Control* back = hud.Widget(MainHud::hwFireTriggerBack);
+  back->m_Hidden = 0;
+  EXPECT_TRUE(hud.HasOpenPanel());
+  EXPECT_TRUE(hud.OnKey(27));
+  EXPECT_TRUE(back->IsHidden());
+  EXPECT_TRUE(host_.requests.empty());
+  EXPECT_FALSE(hud.HasOpenPanel());
+  EXPECT_TRUE(hud.OnKey(27));
+  EXPECT_EQ(host_.requests, std::vector<std::string>{"main menu"});
+}
+
+TEST_F(MainHudTest, TimeScaleKeysStepWithinTheirBounds) {
+  MainHud hud;
+  struct Case {
+    int action;
+    float from, to;
+  };
+  const Case cases[] = {{-171, 4.9f, 7.35f},
+                        {-171, 7.35f, 7.35f},
+                        {-172, 0.25f, 0.25f * 2 / 3},
+                        {-172, 0.25f * 2 / 3, 0.25f * 2 / 3},
+                        {-171, 1.0f, 1.5f}};
+  for (const Case& c : cases) {
+    host_.scale = c.from;
+    EXPECT_TRUE(hud.OnKey(c.action));
+    EXPECT_NEAR(host_.scale, c.to, 1e-4f) << c.action << " from " << c.from;
+  }
+  host_.multiplayer = true;
+  host_.scale = 1.0f;
+  EXPECT_FALSE(hud.OnKey(-171));
+  EXPECT_EQ(host_.scale, 1.0f);
+}
+
+TEST_F(MainHudTest, PauseControlsRequestTheHardPause) {
+  MainHud hud;
+  EXPECT_TRUE(hud.ClickPauseControl(false));
+  EXPECT_FALSE(hud.Widget(MainHud::hwEndTurnBtn)->IsHidden());
+  EXPECT_TRUE(hud.ClickPauseControl(true));
+  EXPECT_TRUE(hud.Widget(MainHud::hwEndTurnBtn)->IsHidden());
+  EXPECT_TRUE(hud.OnKey(-112));  // the pause key goes to the pause record
+  EXPECT_TRUE(hud.OnKey(-174));
+  EXPECT_TRUE(hud.OnKey(-175));
+  EXPECT_EQ(host_.requests, (std::vector<std::string>{"hard on", "hard off", "pause key", "hard on", "hard off"}));
+}
+
+TEST_F(MainHudTest, TheMultiplyKeyHidesTheWholeHud) {
+  MainHud hud;
+  hud.m_Hidden = 0;
+  EXPECT_TRUE(hud.OnKey(106));
+  EXPECT_TRUE(hud.m_Hidden);
+  render_.draws.clear();
+  hud.Draw(0.1f);
+  EXPECT_TRUE(render_.draws.empty());
+  EXPECT_EQ(hud.HitTest(744, 505, false, false), nullptr);
+  EXPECT_TRUE(hud.OnKey(106));
+  EXPECT_FALSE(hud.m_Hidden);
+}
+
+TEST_F(MainHudTest, SightAndFireOverlaysExcludeEachOther) {
+  MainHud hud;
+  Control* fov = hud.Widget(MainHud::hwFOVBtn);
+  Control* fof = hud.Widget(MainHud::hwFOFBtn);
+  EXPECT_TRUE(hud.OnKey(-106));  // nothing on: sight
+  EXPECT_TRUE(fov->m_On);
+  EXPECT_FALSE(fof->m_On);
+  EXPECT_TRUE(hud.OnKey(-106));  // sight on: fire
+  EXPECT_FALSE(fov->m_On);
+  EXPECT_TRUE(fof->m_On);
+  EXPECT_TRUE(hud.OnKey(-106));  // fire on: off
+  EXPECT_FALSE(fov->m_On);
+  EXPECT_FALSE(fof->m_On);
+}
+
+TEST(HudPose, SliderPositionsAndPosesGoBothWays) {
+  struct Case {
+    int pose, walk, position;
+  };
+  const Case cases[] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 2}, {2, 0, 3}, {2, 1, 4}, {2, 2, 5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MainHud::PosePosition(c.pose, c.walk), c.position);
+    int pose = -1, walk = -1;
+    MainHud::PoseOfPosition(c.position, &pose, &walk);
+    EXPECT_EQ(pose, c.pose);
+    EXPECT_EQ(walk, c.walk);
+  }
+  int pose = -1, walk = -1;
+  MainHud::PoseOfPosition(99, &pose, &walk);  // clamped
+  EXPECT_EQ(pose, 2);
+  EXPECT_EQ(walk, 2);
+}
+
+// A control that slides 10 pixels towards its home.
+class Sliding : public Control {
+ public:
+  Sliding() {
+    m_Width = m_Height = 10;
+    m_HomeX = 0;
+    m_X = 10;
+    m_SlideMode = smLeft;
+    m_SlideLimit = 10;
+  }
+};
+
+TEST(HudSlide, SettledTimeIsNotSavedForTheNextSlide) {
+  SlidePump pump;
+  pump.rate = 100;
+  ControlLink* list = nullptr;
+  Sliding s;
+  AppendControl(list, &s, false);
+  pump.Step(list, 5.0f);  // settled: five seconds pass unused
+  EXPECT_EQ(pump.accumulated, 0.0f);
+  pump.settled = 0;
+  pump.Step(list, 0.005f);  // half a pixel: nothing moves yet
+  EXPECT_EQ(pump.settled, 0);
+  FreeControlList(list);
+}
+
+}  // namespace
