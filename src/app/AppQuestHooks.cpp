@@ -7,6 +7,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
+#include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/LevelEntry.h"
@@ -18,6 +19,8 @@
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "quest/Talk.h"
+#include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ScreenManager.h"
 
@@ -76,6 +79,9 @@ void AppActorHooks::RemoveRelationPairs(ZMonster* actor) {
 }
 void AppActorHooks::OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) { ::OnAttackQuestHook(victim, attacker); }
 
+// ---- The screens' quest entries ----
+bool AppUiHooks::RestartTalk() { return ::RestartTalk(); }
+
 // ---- The console's quest commands ----
 bool AppConsoleHost::SetGlobalRelation(int a, int b, int relation) {
   if (!SetQuestSideRelation(a, b, relation)) return false;
@@ -98,10 +104,12 @@ void ConnectQuests() {
   SetQuestHooks(&AppQuestHooks::Instance());
   ResetQuestSides();
   RegisterQuestIdCodes();
+  RegisterTalkScreen();
   SetGameScriptHost(&GameScriptHost::Instance());
 }
 
 void DisconnectQuests() {
+  ScreenManager::RegisterScreen(kTalkScreen, nullptr);
   FreeWorldSectors();
   SetQuestHooks(nullptr);
 }

@@ -49,6 +49,8 @@ const Command kCommands[] = {
     {"sweep", CmdSweep, "sweep LEVEL x y z x y z     the swept-box query: blocked, blocker, closed doors"},
     {"path", CmdPath, "path LEVEL x y z x y z      a path over the navigation marks: legs, doors, ladders"},
     {"uishot", CmdUiShot, "uishot GAME OUT.bmp|.png [W H] [TEXT]  a message box over a screen, drawn off-screen"},
+    {"keyplaces", CmdKeyPlaces, "keyplaces GAME [--at X Y Z]  the world's key places; whether a point stands in each"},
+    {"talkshot", CmdTalkShot, "talkshot GAME ROOM OUT.png [--answer N]...  each step of a conversation, drawn off-screen"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
     {"modelshot", CmdModelShot, "modelshot GAME MODEL STATE OUT.png ...  an actor playing a state, drawn off-screen"},
