@@ -56,7 +56,7 @@ void DevKeyPlaces(int argc, char** argv) {
     if (p->sector != sector) continue;
     ++here;
     ConsolePrintf("  %s (%s%s) at %.1f %.1f %.1f size %.1f %.1f %.1f", p->name.c_str(), TypeName(p->type),
-                  p->active ? "" : ", inactive", p->center.x, p->center.y, p->center.z, p->size.x, p->size.y,
+                  p->active ? ", active" : "", p->center.x, p->center.y, p->center.z, p->size.x, p->size.y,
                   p->size.z);
   }
   ConsolePrintf("%s: %d places in this sector (%d in all), drawing %s.", argv[0], here, int(KeyPlaces().size()),

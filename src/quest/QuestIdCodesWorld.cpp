@@ -456,7 +456,7 @@ void AlliesAim(const UserFuncCall&) {
   const int local = gMultiPlayer->LocalSideIndex();
   std::vector<ZMonster*> idle;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!a->IsDead() && !a->Actions && a->SideIndex >= 0 && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied)
+    if (!a->IsDead() && !a->Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied)
       idle.push_back(a);
   });
   for (ZMonster* a : idle) QuestNeighbours().QueueAim(a);

@@ -1,5 +1,6 @@
 #include "quest/TalkScreen.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Monster/actors/ZMonster.h"
@@ -180,13 +181,15 @@ void TalkScreen::OnWheel(float delta) {
   m_History->ScrollFromScroller(m_Scroller);
 }
 
-void TalkScreen::DrawPortrait(ZMonster* actor, int x, int y, float largeScale, float smallScale) {
+void TalkScreen::DrawPortrait(ZMonster* actor, int x, int y, float largeScale, float smallScale, int boxW, int boxH) {
   if (!actor) return;
-  UiRenderer& r = UiRender();
-  if (actor->LargeFace)
-    r.DrawSpriteScaled(actor->LargeFace, float(ScaledX(float(x))), float(ScaledY(float(y))), largeScale, largeScale);
-  else if (actor->Face)
-    r.DrawSpriteScaled(actor->Face, float(ScaledX(float(x))), float(ScaledY(float(y))), smallScale, smallScale);
+  Texture* t = actor->LargeFace ? actor->LargeFace : actor->Face;
+  if (!t) return;
+  // The portrait keeps to its frame: a picture larger than the layout's faces is drawn smaller.
+  const float w = PictureWidth(t), h = PictureHeight(t);
+  float scale = actor->LargeFace ? largeScale : smallScale;
+  if (w > 0 && h > 0) scale = std::min({scale, float(boxW) / w, float(boxH) / h});
+  UiRender().DrawSpriteScaled(t, float(ScaledX(float(x))), float(ScaledY(float(y))), scale, scale);
 }
 
 void TalkScreen::Draw(float dt) {
@@ -195,7 +198,7 @@ void TalkScreen::Draw(float dt) {
   if (!m_ChoiceBack->m_Hidden && m_Answers) {
     m_Answers->Draw(dt);
     ZMonster* speaker = Speaker();
-    DrawPortrait(speaker, 704, 470, 1.0f, 2.1f);
+    DrawPortrait(speaker, 704, 470, 1.0f, 2.1f, ScaledX(88), ScaledY(98));
     if (speaker && speaker->Name) {
       UiRenderer& r = UiRender();
       const std::string name = r.EllipsizeText(speaker->Name, kFont, m_NameBox->m_Width);
@@ -206,7 +209,7 @@ void TalkScreen::Draw(float dt) {
   }
   if (!m_HistoryBack->m_Hidden && m_History) {
     m_History->Draw(dt);
-    DrawPortrait(Listener(), 9, 379, 0.75f, 1.2f);
+    DrawPortrait(Listener(), 9, 379, 0.75f, 1.2f, ScaledX(56), ScaledY(76));
   }
 }
 

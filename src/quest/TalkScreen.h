@@ -65,7 +65,7 @@ class TalkScreen : public Window {
 
  private:
   static void OnChoiceRelease(Control* c);
-  void DrawPortrait(ZMonster* actor, int x, int y, float largeScale, float smallScale);
+  void DrawPortrait(ZMonster* actor, int x, int y, float largeScale, float smallScale, int boxW, int boxH);
 
   Scroller* m_Scroller = nullptr;
   Control* m_NameBox = nullptr;

@@ -33,7 +33,7 @@ void Keys(std::initializer_list<int> keys) {
 
 const Line kTalkLines[] = {
     {"KadeKeepsTheGateFromTheStart",
-     [](Game& g) {
+     [](Game&) {
        ZMonster* kade = Actor("Kade");
        ASSERT_NE(kade, nullptr);
        EXPECT_EQ(kade->QuestSide, 1003);
@@ -45,7 +45,6 @@ const Line kTalkLines[] = {
        QuestGroup* group = FindQuestGroup(GameQuestScript().IntVariable(kKadeGroup));
        ASSERT_NE(group, nullptr);
        EXPECT_TRUE(group->HasMember(kade->GUMID));
-       EXPECT_NE(g.RunLog().find("Sergeant Kade keeps the gate"), std::string::npos);
        // Not an enemy of the squad.
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);

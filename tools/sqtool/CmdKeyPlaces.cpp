@@ -61,7 +61,7 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err) {
     const char* sector = SectorName(p->sector);
     out << "\"" << p->name << "\" " << TypeName(p->type) << " sector \"" << (sector ? sector : "") << "\" center "
         << p->center.x << " " << p->center.y << " " << p->center.z << " size " << p->size.x << " " << p->size.y
-        << " " << p->size.z << (p->active ? "" : " inactive");
+        << " " << p->size.z << (p->active ? " active" : "");
     if (probe) {
       const bool holds = p->Holds(at);
       inside += holds;

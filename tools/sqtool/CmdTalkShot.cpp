@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/Options.h"
+#include "core/TextReader.h"
 #include "platform/d3d/Device.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestState.h"
@@ -73,8 +75,12 @@ class ShotHooks : public UiHooks {
       ScreenManager::OnKey(0x0d);
     } else if (!answers.empty()) {
       const int n = answers.front();
-      answers.pop_front();
-      if (!ScreenManager::OnKey('0' + n)) stopped = true;
+      if (ScreenManager::OnKey('0' + n)) {
+        answers.pop_front();
+      } else {
+        refused = n;
+        stopped = true;
+      }
     } else {
       stopped = true;
     }
@@ -90,9 +96,20 @@ class ShotHooks : public UiHooks {
   std::string base;
   std::deque<int> answers;
   std::vector<std::string> written;
-  int step = 0, pauses = 0;
+  int step = 0, pauses = 0, refused = 0;
   bool running = true, stopped = false, failed = false;
 };
+
+// A group file (the NPC teams' form) or a single actor's definition.
+bool IsGroupFile(const std::string& file) {
+  TextReader r;
+  return r.Open(ResolveActorPath(file), true) && r.IsKeyword("PlayersInGroup", false);
+}
+
+std::vector<ZMonster*> ReadActor(ActorReading& reading, const std::string& file, std::ostream& err) {
+  std::string shown;
+  return reading.Read(file, nullptr, IsGroupFile(file), "talkshot", shown, err);
+}
 
 }  // namespace
 
@@ -147,11 +164,17 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
     if (LoadFonts() != 0) err << "talkshot: the fonts did not load; the picture has no text\n";
     TextureFont::RestoreShared();
     CreateSpriteStateBlock();
-    std::string shown;
-    const std::vector<ZMonster*> speakers = reading.Read(speakerFile, nullptr, false, "talkshot", shown, err);
-    const std::vector<ZMonster*> listeners = reading.Read(listenerFile, nullptr, false, "talkshot", shown, err);
+    const std::vector<ZMonster*> speakers = ReadActor(reading, speakerFile, err);
+    const std::vector<ZMonster*> listeners = ReadActor(reading, listenerFile, err);
     ShotHost host;
     QuestInterpreter& q = GameQuestScript();
+    // The dialogue finds its partners among the sides' members.
+    MultiPlayerManager sides;
+    MultiPlayerManager* oldSides = gMultiPlayer;
+    gMultiPlayer = &sides;
+    const int npcSide = sides.AddSide(true);
+    for (ZMonster* a : speakers) sides.AddMember(0, a);
+    for (ZMonster* a : listeners) sides.AddMember(npcSide, a);
     if (speakers.empty() || listeners.empty()) {
       code = 1;
     } else if (!(SetGameScriptHost(&host), q.LoadQuestProgram(kQuestProgramBase, true))) {
@@ -180,11 +203,14 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
         err << "talkshot: a step could not be drawn or written\n";
         code = 1;
       }
-      if (hooks.stopped && !hooks.answers.empty())
-        err << "talkshot: answer " << hooks.answers.front() << " was not offered; the talk stops there\n";
+      if (hooks.refused)
+        err << "talkshot: answer " << hooks.refused << " was not offered; the talk stops there\n";
     }
     q.FreeQuestProgram();
     SetGameScriptHost(nullptr);
+    for (ZMonster* a : speakers) sides.RemoveMember(0, a);
+    for (ZMonster* a : listeners) sides.RemoveMember(npcSide, a);
+    gMultiPlayer = oldSides;
     ReleaseSpriteStateBlock();
     TextureFont::InvalidateShared();
     FreeFonts();
