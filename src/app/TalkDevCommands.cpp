@@ -56,8 +56,7 @@ void DevKeyPlaces(int argc, char** argv) {
     if (p->sector != sector) continue;
     ++here;
     ConsolePrintf("  %s (%s%s) at %.1f %.1f %.1f size %.1f %.1f %.1f", p->name.c_str(), TypeName(p->type),
-                  p->active ? ", active" : "", p->center.x, p->center.y, p->center.z, p->size.x, p->size.y,
-                  p->size.z);
+                  p->active ? ", active" : "", p->center.x, p->center.y, p->center.z, p->size.x, p->size.y, p->size.z);
   }
   ConsolePrintf("%s: %d places in this sector (%d in all), drawing %s.", argv[0], here, int(KeyPlaces().size()),
                 g_showPlaces ? "on" : "off");
@@ -80,8 +79,7 @@ void QueueKeyPlaceDevOverlay() {
     const std::uint32_t c = p->type == kpQuest ? kQuestPlace : p->type == kpShop ? kShopPlace : kOtherPlace;
     const Vec3 lo = p->center - p->size, hi = p->center + p->size;  // half sizes
     Vec3 corner[8];
-    for (int i = 0; i < 8; ++i)
-      corner[i] = Vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    for (int i = 0; i < 8; ++i) corner[i] = Vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
     for (int i = 0; i < 8; ++i)
       for (int bit = 1; bit < 8; bit <<= 1)
         if (!(i & bit)) Edge(corner[i], corner[i | bit], c);

@@ -60,12 +60,11 @@ class QuestHooks : public HookTable {
   SQ_HOOK_R(Strategic, int, SquadQuestGroup, (int /*squad*/), -1)
   // Orders of a strategic side: attack (6) or defend (7) a sector.
   SQ_HOOK(Strategic, GiveQuestOrder,
-          (int /*questSide*/, const char* /*sector*/, int /*type*/, int /*priority*/, int /*urgency*/,
-           int /*minMercs*/, int /*maxMercs*/, int /*losses*/, const char* /*text*/))
+          (int /*questSide*/, const char* /*sector*/, int /*type*/, int /*priority*/, int /*urgency*/, int /*minMercs*/,
+           int /*maxMercs*/, int /*losses*/, const char* /*text*/))
   SQ_HOOK(Strategic, FinishQuestOrder, (int /*questSide*/, const char* /*text*/))
   SQ_HOOK_R(Strategic, int, CreateSquadWithOrder,
-            (int /*questSide*/, const char* /*from*/, const char* /*to*/, int /*strength*/, const char* /*text*/),
-            -1)
+            (int /*questSide*/, const char* /*from*/, const char* /*to*/, int /*strength*/, const char* /*text*/), -1)
   SQ_HOOK(Strategic, GiveSquadOrder, (int /*questSide*/, int /*squad*/, const char* /*sector*/, const char* /*text*/))
   SQ_HOOK_R(Strategic, const char*, SquadSector, (int /*questSide*/, int /*squad*/), "")
   SQ_HOOK_R(Strategic, int, IsSectorDefended, (const char* /*sector*/, int /*questSide*/), 0)

@@ -89,7 +89,9 @@ void Skill(const UserFuncCall& c) {
 
 // 55, 56
 void ShowMessage(const UserFuncCall& c) { MessageBoxWindow::Show(c.Str(0).c_str(), mbOk); }
-void AskYesNo(const UserFuncCall& c) { c.Return(MessageBoxWindow::Show(c.Str(0).c_str(), mbYes | mbNo) == mbYes ? 1 : 0); }
+void AskYesNo(const UserFuncCall& c) {
+  c.Return(MessageBoxWindow::Show(c.Str(0).c_str(), mbYes | mbNo) == mbYes ? 1 : 0);
+}
 
 // 57..60: the tutorial box, built a line at a time.
 struct TutorialBox {

@@ -170,15 +170,15 @@ void SetSectorCanBeAttacked(const UserFuncCall& c) {
 void SetSectorOwner(const UserFuncCall& c) { QuestNeighbours().SetSectorOwner(c.Str(0).c_str(), c.Int(1)); }
 void GetSectorOwner(const UserFuncCall& c) { c.Return(QuestNeighbours().SectorOwner(c.Str(0).c_str())); }
 void GiveOrder(const UserFuncCall& c, int type) {
-  QuestNeighbours().GiveQuestOrder(c.Int(0), c.Str(1).c_str(), type, c.Int(2), c.Int(3), c.Int(4), c.Int(5),
-                                   c.Int(6), c.Str(7).c_str());
+  QuestNeighbours().GiveQuestOrder(c.Int(0), c.Str(1).c_str(), type, c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Int(6),
+                                   c.Str(7).c_str());
 }
 void GiveAttackOrder(const UserFuncCall& c) { GiveOrder(c, 6); }
 void GiveDefendOrder(const UserFuncCall& c) { GiveOrder(c, 7); }
 void FinishQuestOrder(const UserFuncCall& c) { QuestNeighbours().FinishQuestOrder(c.Int(0), c.Str(1).c_str()); }
 void CreateSquadWithOrder(const UserFuncCall& c) {
-  c.Return(QuestNeighbours().CreateSquadWithOrder(c.Int(0), c.Str(1).c_str(), c.Str(2).c_str(), c.Int(3),
-                                                  c.Str(4).c_str()));
+  c.Return(
+      QuestNeighbours().CreateSquadWithOrder(c.Int(0), c.Str(1).c_str(), c.Str(2).c_str(), c.Int(3), c.Str(4).c_str()));
 }
 void GiveSquadOrder(const UserFuncCall& c) {
   QuestNeighbours().GiveSquadOrder(c.Int(0), c.Int(1), c.Str(2).c_str(), c.Str(3).c_str());
@@ -212,9 +212,8 @@ void SpawnWorldObject(const UserFuncCall& c) {
   const std::string name = c.Str(0);
   if (name.empty() || !IsSafeDataName(name.c_str(), "Scripted object")) return;
   constexpr float kDegree = 0.00872638888888889f;  // half a degree, as the scripts count
-  QuestNeighbours().SpawnWorldObject(("objects\\" + name).c_str(),
-                                     Vec3(float(c.Int(1)), float(c.Int(2)), float(c.Int(3))),
-                                     float(c.Int(4)) * kDegree);
+  QuestNeighbours().SpawnWorldObject(
+      ("objects\\" + name).c_str(), Vec3(float(c.Int(1)), float(c.Int(2)), float(c.Int(3))), float(c.Int(4)) * kDegree);
 }
 // 129..131
 void DisbandQuestGroup(const UserFuncCall& c) {
@@ -456,8 +455,7 @@ void AlliesAim(const UserFuncCall&) {
   const int local = gMultiPlayer->LocalSideIndex();
   std::vector<ZMonster*> idle;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!a->IsDead() && !a->Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied)
-      idle.push_back(a);
+    if (!a->IsDead() && !a->Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied) idle.push_back(a);
   });
   for (ZMonster* a : idle) QuestNeighbours().QueueAim(a);
 }

@@ -7,8 +7,8 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actors/ZMonster.h"
-#include "core/LocalStrings.h"
 #include "MultiPlayer/Manager.h"
+#include "core/LocalStrings.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestAsm.h"
 #include "quest/Talk.h"

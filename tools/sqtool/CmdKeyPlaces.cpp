@@ -39,8 +39,8 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err) {
   }
   Vec3 at{0, 0, 0};
   const bool probe = args.size() == 6;
-  if (probe && (args[2] != "--at" || !ReadNumber(args[3], at.x) || !ReadNumber(args[4], at.y) ||
-                !ReadNumber(args[5], at.z))) {
+  if (probe &&
+      (args[2] != "--at" || !ReadNumber(args[3], at.x) || !ReadNumber(args[4], at.y) || !ReadNumber(args[5], at.z))) {
     err << usage;
     return 2;
   }
@@ -60,8 +60,8 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err) {
   for (const auto& p : KeyPlaces()) {
     const char* sector = SectorName(p->sector);
     out << "\"" << p->name << "\" " << TypeName(p->type) << " sector \"" << (sector ? sector : "") << "\" center "
-        << p->center.x << " " << p->center.y << " " << p->center.z << " size " << p->size.x << " " << p->size.y
-        << " " << p->size.z << (p->active ? " active" : "");
+        << p->center.x << " " << p->center.y << " " << p->center.z << " size " << p->size.x << " " << p->size.y << " "
+        << p->size.z << (p->active ? " active" : "");
     if (probe) {
       const bool holds = p->Holds(at);
       inside += holds;
@@ -69,7 +69,9 @@ int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err) {
     }
     out << "\n";
   }
-  if (read) out << KeyPlaces().size() << " key places" << (probe ? ", " + std::to_string(inside) + " hold the point" : "") << "\n";
+  if (read)
+    out << KeyPlaces().size() << " key places" << (probe ? ", " + std::to_string(inside) + " hold the point" : "")
+        << "\n";
   FreeWorldSectors();
   plat::fs::ChangeFolder(old);
   return code;

@@ -203,8 +203,7 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
         err << "talkshot: a step could not be drawn or written\n";
         code = 1;
       }
-      if (hooks.refused)
-        err << "talkshot: answer " << hooks.refused << " was not offered; the talk stops there\n";
+      if (hooks.refused) err << "talkshot: answer " << hooks.refused << " was not offered; the talk stops there\n";
     }
     q.FreeQuestProgram();
     SetGameScriptHost(nullptr);
