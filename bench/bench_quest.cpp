@@ -21,6 +21,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "SoldierFolder.h"
+#include "core/SafeList.h"
 #include "quest/QuestAsm.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
@@ -336,8 +337,9 @@ class RelationHooks : public QuestHooks {
   bool StrategicAIManagerExists() override { return true; }
 };
 
-// 128 actors: 16 of the squad, 112 NPCs in 8 quest groups of mixed quest
-// sides, 500 pair relations between NPCs.
+// 128 actors: 16 of the squad, 112 NPCs in 8 quest groups (four of camp
+// people, four of raiders hostile to squad and camp), 500 pair relations
+// between members of one group.
 class NpcCamp {
  public:
   NpcCamp() {
@@ -356,7 +358,7 @@ class NpcCamp {
       a->BodyInfo.SetHP(100);
       const bool squad = i < 16;
       sides_.AddMember(squad ? 0 : npcSide, a);
-      a->SetQuestSide(squad ? 1001 : 1002 + i % 6);
+      a->SetQuestSide(squad ? 1001 : i % 8 < 4 ? 1003 : 1007);
       if (!squad) groups[i % 8]->AddMember(a->GUMID);
       actors_.push_back(a);
     }
@@ -364,15 +366,22 @@ class NpcCamp {
     for (int made = 0; made < 500;) {
       seed = seed * 1664525u + 1013904223u;
       const int a = 16 + int(seed >> 8) % 112, b = 16 + int(seed >> 20) % 112;
-      if (a != b && SetPairRelation(actors_[std::size_t(a)]->GUMID, actors_[std::size_t(b)]->GUMID, int(seed % 3)))
-        ++made;
+      if (a % 8 != b % 8 || GetPairRelation(actors_[std::size_t(a)]->GUMID, actors_[std::size_t(b)]->GUMID) != 3)
+        continue;
+      if (SetPairRelation(actors_[std::size_t(a)]->GUMID, actors_[std::size_t(b)]->GUMID, 0)) ++made;
     }
     RecomputeRelations();
   }
   ~NpcCamp() {
     FreeQuestGroups();
     ClearPairRelations();
-    for (ZMonster* a : actors_) sides_.RemoveMember(a->SideIndex, a);
+    // The recomputes moved the actors: every side is emptied before any goes.
+    for (int s = 0; s < sides_.SideCount(); ++s) {
+      std::vector<ZMonster*> members;
+      for (SafeListIter it(sides_.Side(s)->m_Members); it.Next();)
+        if (ZMonster* m = AsActor(it.As<WorldObject>())) members.push_back(m);
+      for (ZMonster* m : members) sides_.RemoveMember(s, m);
+    }
     for (ZMonster* a : actors_) delete a;
     gMultiPlayer = nullptr;
     SetQuestHooks(nullptr);
