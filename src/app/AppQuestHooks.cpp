@@ -13,6 +13,7 @@
 #include "app/LevelEntry.h"
 #include "quest/GameScriptHost.h"
 #include "quest/KeyPlaces.h"
+#include "quest/NpcTeams.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
@@ -77,6 +78,8 @@ void AppActorHooks::SetSideRelation(ZMonster* actor, int questSide, std::uint8_t
 void AppActorHooks::RemoveRelationPairs(ZMonster* actor) {
   if (actor) RemoveActorPairs(actor->GUMID);
 }
+// A member of the player's team who dies leaves it.
+void AppActorHooks::QuestDeathByName(const char* name) { RemoveQuestCharacter(name); }
 void AppActorHooks::OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) { ::OnAttackQuestHook(victim, attacker); }
 
 // ---- The screens' quest entries ----

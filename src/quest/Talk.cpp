@@ -123,6 +123,8 @@ int RunTalkStep(QuestInterpreter& q, bool withAnswers) {
 
 bool StartTalk(ZMonster* speaker, ZMonster* listener) {
   if (!listener || speaker == listener) return false;
+  // One conversation at a time: a script cannot start another inside it.
+  if (g_talkDepth > 0) return false;
   UiHooks& hooks = GetUiHooks();
   ScreenManager::Open(kTalkScreen);
   TalkScreen* s = OpenTalkScreen();

@@ -9,8 +9,8 @@ class QuestInterpreter;
 // Opens the dialogue screen, shows the listener's conversation room and runs
 // a rule pass; the conversation runs modally inside and the screen after it
 // (the tactical or the trade screen) is open when this returns. False when
-// nothing was started: the same actor twice, no listener, or the dialogue
-// screen could not be opened.
+// nothing was started: the same actor twice, no listener, a conversation
+// already running, or the dialogue screen could not be opened.
 bool StartTalk(ZMonster* speaker, ZMonster* listener);
 // A conversation is running (the dialogue screen is open inside StartTalk).
 bool IsTalking();

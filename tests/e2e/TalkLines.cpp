@@ -7,12 +7,14 @@
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
+#include "core/HookTable.h"
 #include "MultiPlayer/Manager.h"
 #include "platform/window/Window.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
 
 namespace {
 
@@ -101,6 +103,18 @@ const Line kTalkLines[] = {
        g.Say("dev_talk Kade Hale");
        EXPECT_EQ(ScreenManager::OpenScreen(), 0);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 3);
+     }},
+
+    {"DeathsAndTheScreenStackReachTheQuests",
+     [](Game&) {
+       // The scouts' deaths went through the quests' death hook; the screen
+       // stack's return to the dialogue asks the quests.
+       Keys({kEnter});
+       EXPECT_TRUE(GetUiHooks().RestartTalk());
+       EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+       for (const UnconnectedHook& h : UnconnectedHooks())
+         for (const char* name : {"QuestDeathByName", "RestartTalk"})
+           EXPECT_NE(h.hook, std::string(name)) << h.table << " answered its default";
      }},
 
     {"KeyPlacesAreListedAndDrawn",
