@@ -100,6 +100,8 @@ void StartLevelQuests() {
   LoadWorldSectors();
   if (GameType != gtCampaign && GameType != gtTutorial) return;
   FreeQuestScripts();
+  // The start-up knows where it runs (it populates that sector).
+  ::UpdateScriptSectorName(false);
   LoadQuestScripts();
 }
 

@@ -7,8 +7,8 @@
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
-#include "core/HookTable.h"
 #include "MultiPlayer/Manager.h"
+#include "core/HookTable.h"
 #include "platform/window/Window.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
