@@ -7,7 +7,10 @@
 //   same conditions in a plain loop;
 // - a procedure call that reads its body from the code file each time, as
 //   the game once did, beside the body parsed once;
-// - an event dispatched over 500 event tasks with and without the hash quick test.
+// - an event dispatched over 500 event tasks with and without the hash quick test;
+// - RecomputeRelations (run on every hit of one NPC by another) over 128 actors
+//   in 8 quest groups with 500 pair records, beside every pair read from a
+//   precomputed relation matrix.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
+#include "SoldierFolder.h"
+#include "core/SafeList.h"
 #include "quest/QuestAsm.h"
+#include "quest/QuestGroups.h"
+#include "quest/QuestHooks.h"
+#include "quest/QuestRelations.h"
+#include "quest/QuestSides.h"
 #include "quest/script/Interpreter.h"
 #include "quest/script/Opcodes.h"
 
@@ -314,5 +325,103 @@ BENCHMARK(BM_DispatchWithQuickTest);
 
 void BM_DispatchWithoutQuickTest(benchmark::State& state) { Dispatch(state, false); }
 BENCHMARK(BM_DispatchWithoutQuickTest);
+
+}  // namespace
+
+namespace {
+
+// The relations' world: the strategic AI manager stands, outside multiplayer.
+class RelationHooks : public QuestHooks {
+ public:
+  int GameType() override { return 1; }
+  bool StrategicAIManagerExists() override { return true; }
+};
+
+// 128 actors: 16 of the squad, 112 NPCs in 8 quest groups (four of camp
+// people, four of raiders hostile to squad and camp), 500 pair relations
+// between members of one group.
+class NpcCamp {
+ public:
+  NpcCamp() {
+    benchsupport::TheFolder();
+    SetQuestHooks(&hooks_);
+    gMultiPlayer = &sides_;
+    InitActorStatics();
+    ResetQuestSides();
+    SetQuestSideRelation(1001, 1007, 1);
+    SetQuestSideRelation(1003, 1007, 1);
+    const int npcSide = sides_.AddSide(true);
+    QuestGroup* groups[8];
+    for (QuestGroup*& g : groups) g = NewQuestGroup();
+    for (int i = 0; i < 128; ++i) {
+      auto* a = new ZMonster(0, Vec3(float(i), 0, 0), "soldier.act", false);
+      a->BodyInfo.SetHP(100);
+      const bool squad = i < 16;
+      sides_.AddMember(squad ? 0 : npcSide, a);
+      a->SetQuestSide(squad ? 1001 : i % 8 < 4 ? 1003 : 1007);
+      if (!squad) groups[i % 8]->AddMember(a->GUMID);
+      actors_.push_back(a);
+    }
+    std::uint32_t seed = 7;
+    for (int made = 0; made < 500;) {
+      seed = seed * 1664525u + 1013904223u;
+      const int a = 16 + int(seed >> 8) % 112, b = 16 + int(seed >> 20) % 112;
+      if (a % 8 != b % 8 || GetPairRelation(actors_[std::size_t(a)]->GUMID, actors_[std::size_t(b)]->GUMID) != 3)
+        continue;
+      if (SetPairRelation(actors_[std::size_t(a)]->GUMID, actors_[std::size_t(b)]->GUMID, 0)) ++made;
+    }
+    RecomputeRelations();
+  }
+  ~NpcCamp() {
+    FreeQuestGroups();
+    ClearPairRelations();
+    // The recomputes moved the actors: every side is emptied before any goes.
+    for (int s = 0; s < sides_.SideCount(); ++s) {
+      std::vector<ZMonster*> members;
+      for (SafeListIter it(sides_.Side(s)->m_Members); it.Next();)
+        if (ZMonster* m = AsActor(it.As<WorldObject>())) members.push_back(m);
+      for (ZMonster* m : members) sides_.RemoveMember(s, m);
+    }
+    for (ZMonster* a : actors_) delete a;
+    gMultiPlayer = nullptr;
+    SetQuestHooks(nullptr);
+  }
+  std::vector<ZMonster*> actors_;
+
+ private:
+  RelationHooks hooks_;
+  MultiPlayerManager sides_;
+};
+
+void BM_RecomputeRelations(benchmark::State& state) {
+  NpcCamp camp;
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    RecomputeRelations();
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+BENCHMARK(BM_RecomputeRelations)->Unit(benchmark::kMicrosecond);
+
+// Every ordered pair's relation read from a matrix made beforehand.
+void BM_RelationMatrixYardstick(benchmark::State& state) {
+  NpcCamp camp;
+  const std::size_t n = camp.actors_.size();
+  std::vector<std::uint8_t> matrix(n * n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j)
+      matrix[i * n + j] = GetPairRelation(camp.actors_[i]->GUMID, camp.actors_[j]->GUMID);
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) sum += matrix[i * n + j];
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_RelationMatrixYardstick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

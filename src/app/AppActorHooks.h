@@ -52,6 +52,7 @@ class AppActorHooks : public PocketActorHooks {
   void RecomputeRelations() override;
   void SetSideRelation(ZMonster* actor, int questSide, std::uint8_t relation) override;
   void RemoveRelationPairs(ZMonster* actor) override;
+  void QuestDeathByName(const char* name) override;
   void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) override;
 
   // Blocking between walkers over the network (AppActionMessages.cpp).

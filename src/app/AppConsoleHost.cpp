@@ -20,6 +20,7 @@
 #include "app/ItemActionDevCommands.h"
 #include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
+#include "app/TalkDevCommands.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -37,6 +38,7 @@ void RegisterShellCommands(Console& console) {
   RegisterActionDevCommands(console);
   RegisterSenseDevCommands(console);
   RegisterQuestDevCommands(console);
+  RegisterTalkDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterEffectsDevCommands(console);
   RegisterItemActionDevCommands(console);

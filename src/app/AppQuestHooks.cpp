@@ -7,17 +7,21 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
+#include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/LevelEntry.h"
 #include "quest/GameScriptHost.h"
 #include "quest/KeyPlaces.h"
+#include "quest/NpcTeams.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "quest/Talk.h"
+#include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ScreenManager.h"
 
@@ -74,7 +78,12 @@ void AppActorHooks::SetSideRelation(ZMonster* actor, int questSide, std::uint8_t
 void AppActorHooks::RemoveRelationPairs(ZMonster* actor) {
   if (actor) RemoveActorPairs(actor->GUMID);
 }
+// A member of the player's team who dies leaves it.
+void AppActorHooks::QuestDeathByName(const char* name) { RemoveQuestCharacter(name); }
 void AppActorHooks::OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) { ::OnAttackQuestHook(victim, attacker); }
+
+// ---- The screens' quest entries ----
+bool AppUiHooks::RestartTalk() { return ::RestartTalk(); }
 
 // ---- The console's quest commands ----
 bool AppConsoleHost::SetGlobalRelation(int a, int b, int relation) {
@@ -91,6 +100,8 @@ void StartLevelQuests() {
   LoadWorldSectors();
   if (GameType != gtCampaign && GameType != gtTutorial) return;
   FreeQuestScripts();
+  // The start-up knows where it runs (it populates that sector).
+  ::UpdateScriptSectorName(false);
   LoadQuestScripts();
 }
 
@@ -98,10 +109,12 @@ void ConnectQuests() {
   SetQuestHooks(&AppQuestHooks::Instance());
   ResetQuestSides();
   RegisterQuestIdCodes();
+  RegisterTalkScreen();
   SetGameScriptHost(&GameScriptHost::Instance());
 }
 
 void DisconnectQuests() {
+  ScreenManager::RegisterScreen(kTalkScreen, nullptr);
   FreeWorldSectors();
   SetQuestHooks(nullptr);
 }

@@ -29,4 +29,6 @@ class AppUiHooks : public UiHooks {
   void SetMainSelected(WorldObject* actor) override;
   bool IsMainSelectedPlanning() override;
   bool IsGameCheated() override;
+  // Filled by the quests (AppQuestHooks.cpp).
+  bool RestartTalk() override;
 };

@@ -21,6 +21,7 @@
 #include "app/Hooks.h"
 #include "app/InputRouting.h"
 #include "app/SenseDevCommands.h"
+#include "app/TalkDevCommands.h"
 #include "app/TimeManager.h"
 #include "audio/SoundTables.h"
 #include "console/Console.h"
@@ -302,6 +303,7 @@ void DrawLevelScene(float real, float game) {
   if (gFog && gFog->enabled) gFog->Render(game);
   QueueActorDevOverlay();
   QueueSenseDevOverlay(real);
+  QueueKeyPlaceDevOverlay();
   World* w = CurrentWorld();
   // Coronas and beams are queued by the lights' update; after the scene they
   // would be freed with the frame's batches before anyone drew them.

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
+#include "quest/Talk.h"
 #include "quest/script/Interpreter.h"
 #include "ui/GameComplexity.h"
 
@@ -50,13 +51,13 @@ void GetText(QuestInterpreter& q, int id, std::string& text) {
   if (id < q.StringCount()) text = q.StringVariable(id);
 }
 
-std::string SerialisedArgs(int argCount, const ScriptValue* args) {
+}  // namespace
+
+std::string SerialiseUserFuncArgs(int argCount, const ScriptValue* args) {
   std::vector<std::uint8_t> bytes;
   for (int i = 0; i < argCount; ++i) args[i].Serialise(bytes);
   return std::string(bytes.begin(), bytes.end());
 }
-
-}  // namespace
 
 GameScriptHost& GameScriptHost::Instance() {
   static GameScriptHost host;
@@ -81,15 +82,12 @@ int GameScriptHost::UserFunc(int idCode, int argCount, ScriptValue* args, Script
     return 0;
   }
   const Entry& e = g_table[std::size_t(idCode)];
-  if (e.recorded) QuestNeighbours().RecordScriptCall(idCode, argCount, SerialisedArgs(argCount, args).c_str());
+  if (e.recorded) QuestNeighbours().RecordScriptCall(idCode, argCount, SerialiseUserFuncArgs(argCount, args).c_str());
   e.handler(UserFuncCall{idCode, argCount, args, result});
   return 0;
 }
 
-int GameScriptHost::Talk(QuestInterpreter&, bool) {
-  // The dialogue screen is not open: no answer.
-  return 0;
-}
+int GameScriptHost::Talk(QuestInterpreter& q, bool withAnswers) { return RunTalkStep(q, withAnswers); }
 
 void GameScriptHost::ExportScriptVariables(QuestInterpreter& q) {
   QuestFlags& f = TheQuestFlags();

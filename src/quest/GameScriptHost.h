@@ -37,5 +37,8 @@ class GameScriptHost : public ScriptHost {
   static bool IsKnown(int idCode);
 };
 
+// The arguments as the recorder keeps them.
+std::string SerialiseUserFuncArgs(int argCount, const ScriptValue* args);
+
 // Registers the IDCodes the game answers (QuestIdCodes.cpp).
 void RegisterQuestIdCodes();

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include "core/HookTable.h"
+#include "core/MathTypes.h"
 
 class ZMonster;
 
@@ -32,19 +33,114 @@ class QuestHooks : public HookTable {
   SQ_HOOK_R(Strategic, ZMonster*, FindCharacterByName, (const char* /*name*/), nullptr)
   // The strategic AI manager exists (relations are recomputed only then).
   SQ_HOOK_R(Strategic, bool, StrategicAIManagerExists, (), false)
+  // The character-list entry's actor whose definition file is `file` (any case).
+  SQ_HOOK_R(Strategic, ZMonster*, FindCharacterByFile, (const char* /*file*/), nullptr)
+  // The name of the last dead character with that file ("" for none).
+  SQ_HOOK_R(Strategic, const char*, DeadCharacterName, (const char* /*file*/), "")
+  // The character joins the player (local side, quest side 1001) or leaves it.
+  SQ_HOOK(Strategic, JoinPlayer, (ZMonster*))
+  SQ_HOOK(Strategic, Dismiss, (ZMonster*))
+  SQ_HOOK(Strategic, RemoveFromStratSquads, (ZMonster*))
+  SQ_HOOK(Strategic, SetDismissedQuestSide, (int))
+  // Travel orders: to a character or a key place, walking or running.
+  SQ_HOOK(Strategic, GoToCharacter, (ZMonster* /*who*/, ZMonster* /*to*/, bool /*run*/))
+  SQ_HOOK(Strategic, GoToKeyPlace, (ZMonster* /*who*/, const char* /*place*/, bool /*run*/))
+  SQ_HOOK(Strategic, LeaveSector, (ZMonster*))
+  SQ_HOOK(Strategic, SetSector, (ZMonster*, const char* /*sector*/))
+  // The name of the sector (town) where the character is; "" for none.
+  SQ_HOOK_R(Strategic, const char*, CharacterSector, (ZMonster*), "")
+  SQ_HOOK_R(Strategic, const char*, CharacterTown, (ZMonster*), "")
+  // The character dies where it is (killed now in the current sector).
+  SQ_HOOK(Strategic, KillCharacter, (ZMonster*))
+  // A quest group's members leave (task 8) or die (task 7) in every sector.
+  SQ_HOOK(Strategic, RunGroupTask, (int /*task*/, int /*group*/))
+  SQ_HOOK(Strategic, BringInSidePatrols, (int /*questSide*/))
+  // The squad links' actors of the quest side in the current sector turn on the player.
+  SQ_HOOK(Strategic, SquadMembersHostile, (int /*questSide*/))
+  SQ_HOOK_R(Strategic, int, SquadQuestGroup, (int /*squad*/), -1)
+  // Orders of a strategic side: attack (6) or defend (7) a sector.
+  SQ_HOOK(Strategic, GiveQuestOrder,
+          (int /*questSide*/, const char* /*sector*/, int /*type*/, int /*priority*/, int /*urgency*/, int /*minMercs*/,
+           int /*maxMercs*/, int /*losses*/, const char* /*text*/))
+  SQ_HOOK(Strategic, FinishQuestOrder, (int /*questSide*/, const char* /*text*/))
+  SQ_HOOK_R(Strategic, int, CreateSquadWithOrder,
+            (int /*questSide*/, const char* /*from*/, const char* /*to*/, int /*strength*/, const char* /*text*/), -1)
+  SQ_HOOK(Strategic, GiveSquadOrder, (int /*questSide*/, int /*squad*/, const char* /*sector*/, const char* /*text*/))
+  SQ_HOOK_R(Strategic, const char*, SquadSector, (int /*questSide*/, int /*squad*/), "")
+  SQ_HOOK_R(Strategic, int, IsSectorDefended, (const char* /*sector*/, int /*questSide*/), 0)
+  // Sector flags: 0 "CanBeAttacked", 1 "Visible" (0 also "ForceHidden").
+  SQ_HOOK(Strategic, SetSectorFlag, (const char* /*sector*/, int /*flag*/, int /*value*/))
+  SQ_HOOK(Strategic, SetSectorOwner, (const char* /*sector*/, int /*questSide*/))
+  SQ_HOOK_R(Strategic, int, SectorOwner, (const char* /*sector*/), -1)
+  SQ_HOOK(Strategic, SetSectorMapPosition, (const char* /*sector*/, float /*x*/, float /*y*/))
+  // A note of the strategic map's list: the seven texts and ints as the script gave them.
+  SQ_HOOK(Strategic, AddMapNote, (int /*kind*/, const char* const* /*texts*/, const int* /*values*/))
+  // The current sector's guard places; guards posted at `count` of them for the group.
+  SQ_HOOK_R(Strategic, int, GuardPlaceCount, (), 0)
+  SQ_HOOK_R(Strategic, int, PostGuards, (int /*group*/, int /*questSide*/, int /*count*/), 0)
+  SQ_HOOK(Strategic, AddCarToPlayerSquad, (const char* /*car*/))
+  SQ_HOOK(Strategic, MarkNpcWithSide, (ZMonster*, bool))
 
   // ---- Tactical AI ----
   SQ_HOOK(TacticalAi, FreeTacticalAI, ())
   // No AI group shared between two counted sides; members without a group get one.
   SQ_HOOK(TacticalAi, RebuildSidesFromAI, ())
+  SQ_HOOK(TacticalAi, ResetEmergencyPlan, (ZMonster*))
+  // Every AI group holding a member of `group` (or the actor) hunts the target.
+  SQ_HOOK(TacticalAi, SetAiGroupTarget, (ZMonster* /*target*/, int /*questGroup*/, ZMonster* /*member*/))
+  SQ_HOOK(TacticalAi, QueueAim, (ZMonster*))
+  SQ_HOOK(Actions, SetHitReaction, (ZMonster*, bool))
 
   // ---- Controller and HUD ----
   // A line of the HUD's message log (the console shows it already).
   SQ_HOOK(Controller, HudLogLine, (const char* /*text*/))
+  // An actor's spoken line in its panel for some seconds.
+  SQ_HOOK(Controller, ShowLastPhrase, (ZMonster*, const char* /*text*/, float /*seconds*/, int /*colour*/))
+  SQ_HOOK(Controller, SetInfoText, (const char* /*text*/, int))
+  SQ_HOOK(Controller, LoadAutoCamera, (const char* /*file*/))
+  // "%d %s, %d, %.2d:%.2d." of the game clock.
+  SQ_HOOK_R(Shell, const char*, GameDate, (), "")
+
+  // ---- Level and actors ----
+  // A scene object under "objects\" placed by a script (angle in radians about the vertical).
+  SQ_HOOK(WorldScene, SpawnWorldObject, (const char* /*path*/, Vec3 /*position*/, float /*angle*/))
+  SQ_HOOK(WorldScene, SetLights, (bool /*on*/))
+  // Two-state level objects (doors) near a point blocked or let go; near a
+  // place only those whose lowest point is within a unit of it.
+  SQ_HOOK(WorldScene, LockDoorsNear, (Vec3 /*point*/, float /*radius*/, bool /*block*/, bool /*nearPlace*/))
+  SQ_HOOK(Actors, ChangeModel, (ZMonster*, const char* /*model*/))
+  // Health changed by a cause, the per-second state stepped by a second.
+  SQ_HOOK(Actors, HurtActor, (ZMonster*, int /*cause*/, float /*amount*/))
+  // Every actor hostile to the side forgets having seen it.
+  SQ_HOOK(Actors, ForgetSeenSide, (int /*side*/))
+
+  // ---- Sound ----
+  SQ_HOOK(Audio, PlayStreamedSound, (const char* /*path*/))
+  // Seconds; 0 for a sound that cannot be read.
+  SQ_HOOK_R(Audio, float, StreamLength, (const char* /*path*/), 0.0f)
+
+  // ---- Front end ----
+  SQ_HOOK(Menus, OpenHireScreen, (const char* const* /*names*/, int /*count*/))
+  SQ_HOOK(Menus, ShowOutro, (int /*ending*/))
+  SQ_HOOK(Menus, ShowGameOver, (int /*ending*/))
+  SQ_HOOK(Menus, PlayDeathVideo, (const char* /*text*/))
 
   // ---- Trade ----
   // The trade screen for a shop, the trader's name and the customer.
   SQ_HOOK(Inventory, OpenTradeScreen, (const char* /*shop*/, const char* /*trader*/, ZMonster* /*customer*/))
+  // A new item of the definition in the actor's hands (a weapon loaded), with its condition.
+  SQ_HOOK(Inventory, GiveItemInHands, (ZMonster*, const char* /*item*/, float /*condition*/))
+  SQ_HOOK(Inventory, TakeItem, (ZMonster*, const char* /*item*/))
+  SQ_HOOK_R(Inventory, bool, HasItem, (ZMonster*, const char* /*item*/), false)
+  SQ_HOOK(Inventory, SetTradeMode, (int /*kind*/, float /*first*/, float /*second*/))
+  SQ_HOOK_R(Inventory, int, GetMoney, (), 0)
+  SQ_HOOK(Inventory, SetMoney, (int))
+  // Adds to one of the economy's six coefficients (0-based).
+  SQ_HOOK(Inventory, AddEconomyCoefficient, (int /*index*/, int /*amount*/))
+  SQ_HOOK(Inventory, SetRarityLimit, (float))
+  SQ_HOOK(Inventory, ChangeShopStock, (const char* /*shop*/, const char* /*item*/, int, int))
+  SQ_HOOK_R(Inventory, int, ShopValue, (const char* /*shop*/, const char* /*item*/), 0)
+  SQ_HOOK(Inventory, SetShopItem, (const char* /*shop*/, const char* /*item*/, int, int))
 
   // ---- Saves ----
   // A team slot's actor, resolved by name once the save's actors are read.

@@ -1,38 +1,64 @@
 // The game functions the scripts call by IDCode.
+#include <strings.h>
+
 #include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 #include "quest/GameScriptHost.h"
+#include "quest/IdCodeSupport.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestTeams.h"
 
-namespace {
+ZMonster* CharacterByName(const std::string& name) {
+  return name.empty() ? nullptr : QuestNeighbours().FindCharacterByName(name.c_str());
+}
 
-constexpr bool kRecorded = true, kNotRecorded = false;
-
-// The character by name, else any actor of that name.
 ZMonster* CharacterOrActor(const std::string& name) {
   if (name.empty()) return nullptr;
   if (ZMonster* a = QuestNeighbours().FindCharacterByName(name.c_str())) return a;
   return FindMonsterByName(name.c_str());
 }
 
-// A float result as an int: not finite gives 0, others saturate.
+ZMonster* CharacterByFile(const std::string& file) {
+  if (file.empty()) return nullptr;
+  QuestHooks& h = QuestNeighbours();
+  if (h.GameType() == 0 && file != "Main") return nullptr;
+  if (ZMonster* a = h.FindCharacterByFile(file.c_str())) return a;
+  ZMonster* found = nullptr;
+  senses::ForEachActor([&](ZMonster* a) {
+    if (!found && !a->IsDead() && a->ININame && strcasecmp(a->ININame, file.c_str()) == 0) found = a;
+  });
+  return found;
+}
+
+bool IsInCurrentSectorWithPlayer(const ZMonster* actor) {
+  return actor && !actor->m_Removed && QuestNeighbours().IsLevelLoaded();
+}
+
 int Saturated(double v) {
   if (!std::isfinite(v)) return 0;
   if (v >= double(INT_MAX)) return INT_MAX;
   if (v <= double(INT_MIN)) return INT_MIN;
   return int(v);
 }
+
+void RecordCall(const UserFuncCall& c) {
+  QuestNeighbours().RecordScriptCall(c.idCode, c.argCount, SerialiseUserFuncArgs(c.argCount, c.args).c_str());
+}
+
+namespace {
+
+constexpr bool kRecorded = true, kNotRecorded = false;
 
 // The actor and every member of the local player's side take the relation.
 void RelationToLocalSide(ZMonster* actor, int relation) {
@@ -175,4 +201,6 @@ void RegisterQuestIdCodes() {
       {149, AddLogLine, kNotRecorded},
   };
   for (const auto& e : table) GameScriptHost::Register(e.id, e.handler, e.recorded);
+  RegisterCharacterIdCodes();
+  RegisterWorldIdCodes();
 }

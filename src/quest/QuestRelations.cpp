@@ -1,12 +1,15 @@
 #include "quest/QuestRelations.h"
 
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "core/Log.h"
 #include "core/SafeList.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
@@ -73,6 +76,25 @@ bool SetActorPairRelation(int a, int b, int relation) {
   return SetPairRelation(a, b, relation);
 }
 
+namespace {
+
+// With no side free: the first side other than the local player's whose
+// stance towards the local side matches the actor's (else the last one).
+int NearestSide(MultiPlayerManager* mp, ZMonster* actor) {
+  const int local = mp->LocalSideIndex();
+  const std::vector<ZMonster*> player = MembersOf(local >= 0 ? mp->Side(local) : nullptr);
+  int fallback = -1;
+  for (int s = 0; s < mp->SideCount(); ++s) {
+    if (s == local || !mp->Side(s)) continue;
+    fallback = s;
+    if (player.empty() || SameHostility(Relation(actor, player.front()), mp->Attitude(s, local))) return s;
+  }
+  LogMessage(4, "Relations: no side is free for \"%s\"", actor->Name ? actor->Name : "");
+  return fallback;
+}
+
+}  // namespace
+
 void RecomputeRelations() {
   QuestHooks& h = QuestNeighbours();
   MultiPlayerManager* mp = gMultiPlayer;
@@ -105,34 +127,52 @@ void RecomputeRelations() {
     }
   }
   mp->RemoveEmptySides();
-  // 4. Computer-controlled actors join the first side they agree with.
+  // 4. Computer-controlled actors join the first side they agree with. Their
+  // relations to each other are read once (a pair lookup each), so that the
+  // comparisons below compare rows instead of walking the relations again.
   std::vector<ZMonster*>& computer = buckets[0];
-  for (ZMonster* actor : computer) {
+  const std::size_t n = computer.size();
+  std::vector<std::uint8_t> rows(n * n);
+  std::unordered_map<const ZMonster*, std::size_t> rowOf;
+  for (std::size_t i = 0; i < n; ++i) rowOf[computer[i]] = i;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < n; ++k) rows[i * n + k] = Relation(computer[i], computer[k]);
+  for (std::size_t ai = 0; ai < n; ++ai) {
+    ZMonster* actor = computer[ai];
+    const std::uint8_t* mine = rows.data() + ai * n;
     int joined = -1;
     for (int s = 0; s < mp->SideCount() && joined < 0; ++s) {
       if (s == mp->LocalSideIndex()) continue;
       bool fits = true;
-      for (ZMonster* n : MembersOf(mp->Side(s))) {
-        for (ZMonster* k : computer)
-          if (Relation(n, k) != Relation(actor, k)) {
-            fits = false;
-            break;
-          }
-        if (!fits) break;
+      for (ZMonster* member : MembersOf(mp->Side(s))) {
+        const auto row = rowOf.find(member);
+        if (row == rowOf.end()) continue;
+        if (std::memcmp(rows.data() + row->second * n, mine, n) != 0) {
+          fits = false;
+          break;
+        }
       }
       for (int i = 0; fits && i < mp->SideCount(); ++i) {
         const std::uint8_t j = mp->Attitude(s, i);
-        for (ZMonster* m : MembersOf(mp->Side(i)))
-          if (!SameHostility(Relation(actor, m), j)) {
+        for (ZMonster* m : MembersOf(mp->Side(i))) {
+          const auto row = rowOf.find(m);
+          const std::uint8_t r = row != rowOf.end() ? mine[row->second] : Relation(actor, m);
+          if (!SameHostility(r, j)) {
             fits = false;
             break;
           }
+        }
       }
       if (fits) joined = s;
     }
+    const bool fitted = joined >= 0;
+    if (!fitted && mp->SideCount() < kMaxSides) joined = mp->AddSide(true);
     if (joined < 0) {
-      joined = mp->AddSide(true);
+      // Every side is taken: the actor must stand somewhere, on the side
+      // whose stance to the player is its own.
+      joined = NearestSide(mp, actor);
       if (joined < 0) continue;
+    } else if (!fitted) {
       mp->Side(joined)->m_Kind = actor->SideType;
       mp->SetAttitude(joined, joined, 0);
       for (int b = 0; b < joined; ++b) {
@@ -148,9 +188,12 @@ void RecomputeRelations() {
   // 5. Scripted and idle actors each get one side of their kind.
   for (int kind : {2, 3}) {
     if (buckets[kind - 1].empty()) continue;
-    const int s = mp->AddSide(true);
+    int s = mp->SideCount() < kMaxSides ? mp->AddSide(true) : -1;
+    if (s >= 0)
+      mp->Side(s)->m_Kind = kind;
+    else
+      s = NearestSide(mp, buckets[kind - 1].front());
     if (s < 0) continue;
-    mp->Side(s)->m_Kind = kind;
     for (ZMonster* m : buckets[kind - 1]) mp->AddMember(s, m);
   }
   // 6. The tactical AI starts again on the new sides.

@@ -1,5 +1,7 @@
 #include "quest/QuestState.h"
 
+#include "quest/IdCodeSupport.h"
+
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -47,6 +49,7 @@ bool LoadQuestScripts() {
 
 void FreeQuestScripts() {
   ClearQuestTeams();
+  ForgetQuestMessageBox();
   if (!HasQuests()) return;
   GameQuestScript().FreeQuestProgram();
   FreeQuestGroups();

@@ -38,6 +38,7 @@
 #include "packages/Package.h"
 #include "platform/sound/Sound.h"
 #include "platform/window/Window.h"
+#include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
@@ -59,11 +60,13 @@ const Vec3 kBlastPoint{-9.0f, 0.3f, 4.0f};
 // (hinged at x 8, a metre into the room).
 const Vec3 kBehindDoor{8.5f, 0.15f, 5.9f};
 
+// The squad (local) or the others the console placed (the quest program's
+// teams, Kade at the gate, are not counted).
 std::vector<ZMonster*> SideMembers(bool local) {
   std::vector<ZMonster*> out;
   const int own = senses::LocalSide();
   senses::ForEachActor([&](ZMonster* a) {
-    if ((a->SideIndex == own) == local && !a->IsDead()) out.push_back(a);
+    if ((a->SideIndex == own) == local && !a->IsDead() && (local || !FindGroupOfActor(a->GUMID))) out.push_back(a);
   });
   return out;
 }

@@ -11,15 +11,16 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "collision/NavGraph.h"
+#include "quest/QuestGroups.h"
 #include "world/World.h"
 
 namespace {
 
 using namespace e2e;
 
-int LivingActors() {
+int LivingActors(bool withQuestTeams = true) {
   int n = 0;
-  senses::ForEachActor([&](ZMonster* a) { n += !a->IsDead(); });
+  senses::ForEachActor([&](ZMonster* a) { n += !a->IsDead() && (withQuestTeams || !FindGroupOfActor(a->GUMID)); });
   return n;
 }
 
@@ -29,7 +30,8 @@ void Enter(Game& g, const std::string& level, int actors) {
   ASSERT_TRUE(Has(out, level + " entered")) << Joined(out);
   ASSERT_NE(CurrentWorld(), nullptr);
   EXPECT_EQ(CurrentWorld()->m_LevelName, "Media.pack\\" + level);
-  EXPECT_EQ(LivingActors(), 0) << "actors of the level left behind";
+  // The quest program's teams of this level are its own (Kade at the demo's gate).
+  EXPECT_EQ(LivingActors(false), 0) << "actors of the level left behind";
   g.Exec("Demo\\Start\\" + level);
   g.Frames(3);
   EXPECT_EQ(LivingActors(), actors);
@@ -73,7 +75,7 @@ const Line kRoundTripLines[] = {
 
     {"BackInTheDemoLevelWithItsScene",
      [](Game& g) {
-       Enter(g, "DEMO", 12);
+       Enter(g, "DEMO", 13);  // the squad, six raiders and Kade
        EXPECT_EQ(CurrentWorld()->m_TwoStates.size(), 3u);
        EXPECT_NE(Actor("Raider Boss"), nullptr);
        g.Say("dev_time 21 30");

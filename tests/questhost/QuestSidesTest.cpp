@@ -6,6 +6,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "quest/QuestGroups.h"
@@ -227,6 +228,23 @@ TEST_F(Relations, ARecomputeSortsSquadRaidersAndKade) {
   RecomputeRelations();
   EXPECT_EQ(world.mp.Attitude(kade->SideIndex, 0), 1);
   EXPECT_EQ(kade->SideType, 1);
+}
+
+TEST_F(Relations, MoreFactionsThanSidesStillPlaceEveryActor) {
+  std::vector<ZMonster*> npcs;
+  const int mixed = world.mp.AddSide(true);
+  for (int i = 0; i < 20; ++i) npcs.push_back(Make(("Npc" + std::to_string(i)).c_str(), mixed, 1003));
+  // Everyone at odds with everyone: each would need a side of his own.
+  for (std::size_t i = 0; i < npcs.size(); ++i)
+    for (std::size_t j = i + 1; j < npcs.size(); ++j) SetActorPairRelation(npcs[i]->GUMID, npcs[j]->GUMID, 1);
+  RecomputeRelations();
+  for (ZMonster* a : npcs) {
+    ASSERT_LT(int(a->SideIndex), world.mp.SideCount()) << a->Name;
+    EXPECT_NE(int(a->SideIndex), world.mp.LocalSideIndex()) << a->Name;
+    bool member = false;
+    for (SafeListIter it(world.mp.Side(a->SideIndex)->m_Members); it.Next();) member |= it.As<WorldObject>() == a;
+    EXPECT_TRUE(member) << a->Name;
+  }
 }
 
 TEST_F(Relations, NothingIsRecomputedInMultiplayerOrWithoutTheManager) {
