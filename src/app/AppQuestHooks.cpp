@@ -1,5 +1,6 @@
 #include "app/AppQuestHooks.h"
 
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectModels.h"
@@ -7,10 +8,13 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
+#include "app/AppHudHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/LevelEntry.h"
+#include "app/TimeManager.h"
+#include "audio/VideoScreen.h"
 #include "quest/GameScriptHost.h"
 #include "quest/KeyPlaces.h"
 #include "quest/NpcTeams.h"
@@ -47,6 +51,13 @@ class AppQuestHooks : public QuestHooks {
   const char* CurrentSectorName() override { return SectorName(CurrentSector()); }
   // The player is where the level is.
   bool IsPlayerInCurrentSector() override { return CurrentSector() >= 0; }
+  void QueueAim(ZMonster* actor) override {
+    if (actor) ::QueueAim(*actor);
+  }
+  // White, as the script's other lines.
+  void HudLogLine(const char* text) override { hud_shell::ShowHudMessage(text ? text : "", 0xffffffff); }
+  const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
+  void PlayDeathVideo(const char* text) override { ShowDeathVideo(text ? text : ""); }
 };
 
 }  // namespace
