@@ -22,6 +22,11 @@ class AppShellHooks : public ShellHooks {
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;
   bool CompleteEffectsAfterTravel() override;
+  // The muzzle flashes' meshes and program.
+  void CreateWeaponFireFx() override;
+  void FreeWeaponFireFx() override;
+  void ReleaseWeaponFireFxObjects() override;
+  void RestoreWeaponFireFxObjects() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
@@ -77,6 +82,8 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsMainSelectedPlanning() override;
   bool IsActorEffect(EffItem* item) override;
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
+  void SendEffectRemoved(EffItem* item) override;
+  void SendBulletArrived(ShootData* bullet, const ArrivalRecord& record) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).
   void OpenSoundDevice() override;
@@ -98,6 +105,7 @@ class AppEffectActorHooks : public AppActorHooks {
   void SetEffectPosition(EffItem* item, const Vec3& at) override;
   void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
   void SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) override;
+  bool CreateShotEffect(ZMonster* shooter, Item* weapon, const Vec3& start) override;
   void DropActorEffects(ZMonster* actor) override;
   void FinishFollowEffects(ZMonster* actor) override;
   EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;

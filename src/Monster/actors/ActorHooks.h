@@ -84,6 +84,9 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Effects, ShowDamageDigits, (const char* /*text*/, const Vec3& /*at*/, std::uint32_t /*argb*/))
   // A round fired: its bullets (one, or a load of pellets) fly as effects.
   SQ_HOOK(Effects, FireRound, (ZMonster* /*shooter*/, const RoundRecord& /*round*/, int /*bullets*/))
+  // The muzzle flash of a shot at the weapon's flash point (the report is
+  // played by the shot code); true when a flash was started.
+  SQ_HOOK_R(Effects, bool, CreateShotEffect, (ZMonster* /*shooter*/, Item* /*weapon*/, const Vec3& /*start*/), false)
   SQ_HOOK(Effects, SplashBlood, (float /*amount*/, const Vec3& /*at*/, const Vec3& /*direction*/, ZMonster*))
   // The effect manager forgets what it holds for the actor.
   SQ_HOOK(Effects, DropActorEffects, (ZMonster*))
