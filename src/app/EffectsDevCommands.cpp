@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/DevArgs.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
@@ -16,8 +18,11 @@
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
+#include "effects/MuzzleFlash.h"
 #include "effects/ShootData.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 #include "render/RenderContext.h"
 
 namespace {
@@ -175,9 +180,34 @@ void DevDigits(int argc, char** argv) {
   ConsolePrintf("dev_digits: \"%s\" over %s.", argv[1], over.c_str());
 }
 
+// The muzzle flash of the actor's weapon in hands (the main selected actor
+// without a name), as a shot of it would start.
+void DevFlash(int argc, char** argv) {
+  if (argc > 2) return ConsolePrint("Usage: dev_flash [ACTOR]");
+  if (!gEffectManager) return ConsolePrint("dev_flash: there is no effect manager.");
+  ZMonster* a = nullptr;
+  if (argc == 2) {
+    const std::vector<ZMonster*> found = DevActors(argv[0], argv[1]);
+    if (found.empty()) return;
+    a = found.front();
+  } else if (!(a = MainSelected())) {
+    return ConsolePrint("dev_flash: nobody is selected; name an actor.");
+  }
+  const Item* held = a->BodyInfo.GetItemInHands();
+  const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
+  if (!w) return ConsolePrintf("dev_flash: %s holds no weapon.", a->Name ? a->Name : "the actor");
+  Vec3 muzzle;
+  a->GetMuzzlePosition(muzzle, false);
+  if (!CreateShotEffect(a, w, muzzle))
+    return ConsolePrintf("dev_flash: the %s shows no flash (kind %d).", w->Name.c_str(), w->FlashKind);
+  ConsolePrintf("dev_flash: a flash of kind %d at the muzzle of %s's %s.", w->FlashKind, a->Name ? a->Name : "",
+                w->Name.c_str());
+}
+
 }  // namespace
 
 void RegisterEffectsDevCommands(Console& console) {
+  console.RegisterCommand(DevFlash, "dev_flash", true);
   console.RegisterCommand(DevShoot, "dev_shoot", true);
   console.RegisterCommand(DevEffects, "dev_effects", true);
   console.RegisterCommand(DevDigits, "dev_digits", true);

@@ -11,6 +11,8 @@
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
+#include "effects/MuzzleFlash.h"
+#include "Monster/actors/ActorHooks.h"
 #include "world/Fragile.h"
 #include "world/World.h"
 
@@ -76,6 +78,24 @@ const Line kEffectLines[] = {
        EXPECT_GT(drops, 0) << "blood drops within 3 s of the wound";
        g.Seconds(5);
        EXPECT_GT(LiveDecals(kDecalBlood), 0) << "a drop's spot becomes a stain";
+     }},
+
+    {"ReysRifleFlashesAtItsMuzzleForATenthOfASecond",
+     [](Game& g) {
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       ASSERT_NE(gWeaponFireFx, nullptr) << "the flash meshes are made at start-up";
+       const auto out = g.Say("dev_flash Rey");
+       ASSERT_TRUE(Printed(out, "a flash of kind")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etShotEffect), 1);
+       EXPECT_EQ(EffectMeshes().Meshes().size(), 1u);
+       // Combat's seam starts the same flash.
+       Item* weapon = rey->BodyInfo.GetItemInHands();
+       ASSERT_NE(weapon, nullptr);
+       EXPECT_TRUE(ActorNeighbours().CreateShotEffect(rey, weapon, rey->m_Position));
+       g.Seconds(0.5f);
+       EXPECT_EQ(gEffectManager->Count(etShotEffect), 0);
+       EXPECT_TRUE(EffectMeshes().Meshes().empty());
      }},
 
     {"TheEffectsSectionReadsBackWhatItWrote",
