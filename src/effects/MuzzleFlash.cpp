@@ -76,6 +76,20 @@ MeshObject* LoadFlashMesh(const char* name) {
   return m;
 }
 
+// The attribute table, or without one every run of faces of one subset.
+std::vector<d3d::AttributeRange> FaceRuns(const d3d::Mesh& mesh) {
+  if (!mesh.AttributeTable().empty()) return mesh.AttributeTable();
+  std::vector<d3d::AttributeRange> runs;
+  const std::uint32_t* ids = mesh.AttributeData();
+  const std::uint32_t faces = mesh.GetNumFaces();
+  for (std::uint32_t f = 0; f < faces;) {
+    const std::uint32_t id = ids ? ids[f] : 0, start = f;
+    while (f < faces && (ids ? ids[f] : 0) == id) ++f;
+    runs.push_back({id, start, f - start, 0, mesh.GetNumVertices()});
+  }
+  return runs;
+}
+
 void StoreTransposed(float* out, const Matrix4& m) {
   Matrix4 t;
   MatrixTranspose(t, m);
@@ -303,7 +317,7 @@ void MuzzleFlash::Render(bool) {
     dev->SetStreamSource(0, va, stride);
     dev->SetStreamSource(1, vb, stride);
     dev->SetIndices(ib, 0);
-    for (const d3d::AttributeRange& range : a->AttributeTable()) {
+    for (const d3d::AttributeRange& range : FaceRuns(*a)) {
       if (range.FaceCount == 0) continue;
       const int subset = int(range.AttribId);
       if (std::size_t(subset) < smallMesh->materials.size())

@@ -161,7 +161,7 @@ bool MakeTextures(const std::filesystem::path& data, std::vector<BuiltFile>& out
         const float u = (float(x) + 0.5f) / float(flash.width), v = (float(y) + 0.5f) / float(flash.height);
         const float across = 1.0f - std::fabs(v * 2.0f - 1.0f);
         const float along = kind == 1 ? 1.0f - u * u : 1.0f - u;
-        const float a = std::clamp(along * across * across * 1.6f, 0.0f, 1.0f);
+        const float a = std::clamp(along * std::sqrt(across) * 2.2f, 0.0f, 1.0f);
         const int r = 255, g = int(150 + 100 * along), b = int(60 + 120 * along * across);
         flash.pixels[std::size_t(y * flash.width + x)] =
             (std::uint32_t(a * 255.0f) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
