@@ -5,6 +5,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppExplosiveHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -148,11 +149,13 @@ void ConnectEffects() {
   SetEffectsHooks(&AppEffectsHooks::Instance());
   SetTriangleRemovedHandler(&EffectsLetGo);
   InstallEffectMessageRoutes();
+  ConnectExplosives();
   if (&ActorNeighbours() == &AppActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
 }
 
 void DisconnectEffects() {
   if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppActorHooks::Instance());
+  DisconnectExplosives();
   RemoveEffectMessageRoutes();
   SetTriangleRemovedHandler(nullptr);
   SetEffectsHooks(nullptr);

@@ -106,6 +106,8 @@ class AppEffectActorHooks : public AppActorHooks {
   void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
   void SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) override;
   bool CreateShotEffect(ZMonster* shooter, Item* weapon, const Vec3& start) override;
+  // The blast figures of a grenade or mine (AppExplosiveHooks.cpp).
+  bool ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) override;
   void DropActorEffects(ZMonster* actor) override;
   void FinishFollowEffects(ZMonster* actor) override;
   EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;

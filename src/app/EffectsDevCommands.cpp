@@ -8,6 +8,8 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
 #include "app/DevArgs.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
@@ -18,6 +20,7 @@
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
+#include "effects/Explosions.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
@@ -204,9 +207,42 @@ void DevFlash(int argc, char** argv) {
                 w->Name.c_str());
 }
 
+// A grenade or mine of that name goes off at the point (under the view
+// without one): its fragments, hits and wave.
+void DevExplode(int argc, char** argv) {
+  constexpr const char* kUsage = "Usage: dev_explode KEY [at x y z]";
+  if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
+  if (!gEffectManager || !LevelLists().ground) return ConsolePrint("dev_explode: no level is loaded.");
+  ItemDef* def = FindItemDef(argv[1]);
+  ExplosiveFigures f;
+  if (!def || !FiguresOf(def, f)) return ConsolePrintf("dev_explode: \"%s\" is no grenade or mine.", argv[1]);
+  Vec3 at;
+  if (argc == 6) {
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!Number(argv[3 + i], v[i])) return ConsolePrint(kUsage);
+    at = Vec3(v[0], v[1], v[2]);
+  } else {
+    const Matrix4& m = gRender.view;
+    at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
+  }
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  GroundItem* ground = DropItemInto(nullptr, LevelLists().ground, item, at, true);
+  if (!ground) {
+    delete item;
+    return ConsolePrint("dev_explode: the explosive found no place.");
+  }
+  const int before = gEffectManager->Count(etShootData);
+  DetonateExplosive(ground);
+  ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
+                double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
+                double(f.waveDistance), double(f.waveForce));
+}
+
 }  // namespace
 
 void RegisterEffectsDevCommands(Console& console) {
+  console.RegisterCommand(DevExplode, "dev_explode", true);
   console.RegisterCommand(DevFlash, "dev_flash", true);
   console.RegisterCommand(DevShoot, "dev_shoot", true);
   console.RegisterCommand(DevEffects, "dev_effects", true);

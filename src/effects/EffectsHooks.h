@@ -54,6 +54,8 @@ class EffectsHooks : public HookTable {
   // KilledEnemy for the shooter and its target (and the hard pause when the
   // event asks for it).
   SQ_HOOK(Controller, PostKilledEnemy, (ZMonster* /*shooter*/, ZMonster* /*target*/))
+  // An explosion's blast shakes the tactical camera (once per explosion id).
+  SQ_HOOK(Controller, ShakeCamera, (const Vec3& /*centre*/, float /*amplitude*/, float /*duration*/, int /*id*/))
 
   // ---- tactical AI ----
   // The target's side hears of the attack (event 6).

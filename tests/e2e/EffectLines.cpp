@@ -98,6 +98,19 @@ const Line kEffectLines[] = {
        EXPECT_TRUE(EffectMeshes().Meshes().empty());
      }},
 
+    {"AnM61ByTheCratesThrowsFragmentsAndAWaveThatEnds",
+     [](Game& g) {
+       const int bullets = gEffectManager->Count(etShootData);
+       const auto out = g.Say("dev_explode \"Defensive Hand Grenade M61\" at 6 0.3 2");
+       ASSERT_TRUE(Printed(out, "fragments")) << (out.empty() ? "" : out.back());
+       // 120 fragments, 0.8 to 1.2 times.
+       EXPECT_GE(gEffectManager->Count(etShootData) - bullets, 96);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0) << "a wave of 8 units lives about half a second";
+       EXPECT_EQ(gEffectManager->Count(etShootData), bullets);
+     }},
+
     {"TheEffectsSectionReadsBackWhatItWrote",
      [](Game& g) {
        g.Say("dev_shoot \"5.56 Ball\" from 2 1.5 -6 to 8 1.5 6");

@@ -1,0 +1,48 @@
+#include "app/AppExplosiveHooks.h"
+
+#include "app/AppEffectsHooks.h"
+#include "effects/EffectManager.h"
+#include "effects/Explosions.h"
+#include "items/ItemHooks.h"
+
+AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
+  static AppExplosiveActionHooks hooks;
+  return hooks;
+}
+
+void AppExplosiveActionHooks::ArmExplosive(Item* item, ZMonster* owner) { ::ArmExplosive(item, owner); }
+
+AppExplosiveItemHooks& AppExplosiveItemHooks::Instance() {
+  static AppExplosiveItemHooks hooks;
+  return hooks;
+}
+
+void AppExplosiveItemHooks::EndEffect(void* effect) {
+  auto* item = static_cast<EffItem*>(effect);
+  if (item && gEffectManager && gEffectManager->Contains(item)) item->done = true;
+}
+
+int AppExplosiveItemHooks::EffectId(const void* effect) {
+  const auto* item = static_cast<const EffItem*>(effect);
+  return item && gEffectManager && gEffectManager->Contains(item) ? item->GEIID : -1;
+}
+
+bool AppEffectActorHooks::ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) {
+  ExplosiveFigures f;
+  if (!FiguresOf(def, f)) return false;
+  if (radius) *radius = f.waveDistance;
+  if (factor) *factor = f.fragmentDamage;
+  if (damageKind) *damageKind = f.type < 0 ? 9 : 7;
+  return true;
+}
+
+void ConnectExplosives() {
+  InstallExplosiveTimers();
+  if (&GetActionHooks() == &GameActionHooks::Instance()) SetActionHooks(&AppExplosiveActionHooks::Instance());
+  if (&GetItemHooks() == &AppItemHooks::Instance()) SetItemHooks(&AppExplosiveItemHooks::Instance());
+}
+
+void DisconnectExplosives() {
+  if (&GetItemHooks() == &AppExplosiveItemHooks::Instance()) SetItemHooks(&AppItemHooks::Instance());
+  if (&GetActionHooks() == &AppExplosiveActionHooks::Instance()) SetActionHooks(&GameActionHooks::Instance());
+}
