@@ -1,0 +1,156 @@
+#include "effects/Explosions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Monster/ObjectFixtures.h"
+#include "Monster/objects/ExplosionWave.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "core/SafeList.h"
+#include "effects/EffectTimer.h"
+#include "effects/EffectsFakes.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemFixtures.h"
+
+namespace {
+
+using fxtest::EffectsWorld;
+
+TEST(ExplosionWave, TheStepPassingTheDistanceStillReachesIt) {
+  const struct {
+    float last, radius, distance;
+    bool goesOn;
+    float from, to;
+  } cases[] = {
+      {0, 0.5f, 6, true, 0, 0.5f},
+      {5.5f, 6, 6, true, 5.5f, 6},
+      {5.5f, 6.5f, 6, false, 5.5f, 6},  // ends, but only after hitting up to 6
+      {6, 7.5f, 7, false, 6, 7},        // 10 fps: a crate at 6.9 is hit
+      {7.5f, 9, 7, false, 7.5f, 7},     // nothing left to hit
+  };
+  for (const auto& c : cases) {
+    float from = -1, to = -1;
+    EXPECT_EQ(WaveShell(c.last, c.radius, c.distance, &from, &to), c.goesOn) << c.radius;
+    EXPECT_FLOAT_EQ(from, c.from) << c.radius;
+    EXPECT_FLOAT_EQ(to, c.to) << c.radius;
+  }
+}
+
+// An object that counts the blasts that reach it.
+class Target : public WorldObject {
+ public:
+  explicit Target(const Vec3& at) : WorldObject(-1, at, nullptr, true, 0, true) {
+    m_Bounds.min = Vec3(-0.2f, -0.2f, -0.2f);
+    m_Bounds.max = Vec3(0.2f, 0.2f, 0.2f);
+    InitPhysics(10, true);
+  }
+  float OnBlast(const ExplosionWave& wave, float power) override {
+    blasts.push_back(wave.LastRadius);
+    (void)power;
+    return 0;
+  }
+  std::vector<float> blasts;
+};
+
+class Explosions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
+    SetLevelObjectLists(&objects, &ground, &mines);
+  }
+  void TearDown() override {
+    SetLevelObjectLists(nullptr, nullptr, nullptr);
+    for (SafeListIter it(objects); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    objects.Clear();
+    FreeItemDefs();
+  }
+  Target* AddTarget(const Vec3& at) {
+    auto* t = new Target(at);
+    objects.PushBack(t);
+    return t;
+  }
+  // Frames of dt until the wave is gone; the game time it lived.
+  float Run(EffectsWorld& fx, float dt) {
+    fx.Frame(dt, dt);  // the linking frame
+    float lived = 0;
+    for (int i = 0; i < 1000 && fx.m().Count(etExplosionWave) > 0; ++i) {
+      fx.Frame(dt, dt);
+      lived += dt;
+    }
+    return lived;
+  }
+  SafeList objects, ground, mines;
+  objtest::BoxLevel level{50, -10, 50};
+};
+
+TEST_F(Explosions, AWaveOfSixUnitsLivesFourTenthsAndHitsEachTargetOnce) {
+  EffectsWorld fx;
+  const ItemDef* he = FindItemDef("HE");
+  ASSERT_NE(he, nullptr);
+  Target* near = AddTarget(Vec3(2, 0.5f, 0));
+  Target* far = AddTarget(Vec3(0, 0.5f, 5.5f));
+  Target* beyond = AddTarget(Vec3(7, 0.5f, 0));
+  ASSERT_NE(CreateExplosionWave(Vec3(0, 0.5f, 0), he, nullptr), nullptr);
+  EXPECT_NEAR(Run(fx, 1.0f / 30), 0.4f, 0.05f);
+  EXPECT_EQ(near->blasts.size(), 1u);
+  EXPECT_EQ(far->blasts.size(), 1u);
+  EXPECT_TRUE(beyond->blasts.empty());
+  EXPECT_FALSE(near->HasBlastId(0)) << "the wave's id leaves the lists with it";
+}
+
+TEST_F(Explosions, ASlowFrameRateDoesNotShortenTheReach) {
+  EffectsWorld fx;
+  Target* edge = AddTarget(Vec3(5.9f, 0.5f, 0));
+  ASSERT_NE(CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), nullptr), nullptr);
+  Run(fx, 0.14f);  // radii 2.1, 4.2, 6.3
+  EXPECT_EQ(edge->blasts.size(), 1u);
+}
+
+TEST_F(Explosions, FiguresComeFromTheGrenadeOrMineRecord) {
+  ExplosiveFigures f;
+  ASSERT_TRUE(FiguresOf(FindItemDef("Grenade"), f));
+  EXPECT_EQ(f.type, 0);
+  EXPECT_EQ(f.fragments, 120);
+  EXPECT_FLOAT_EQ(f.waveDistance, 8);
+  EXPECT_FLOAT_EQ(f.fuseMin, 3);
+  EXPECT_FLOAT_EQ(f.fuseMax, 4);
+  EXPECT_LT(f.secondMin, 0);
+  ASSERT_TRUE(FiguresOf(FindItemDef("Mine"), f));
+  EXPECT_EQ(f.type, -1);
+  EXPECT_FLOAT_EQ(f.waveDistance, 6);
+  EXPECT_FALSE(FiguresOf(FindItemDef("Wave"), f));
+  EXPECT_FALSE(FiguresOf(nullptr, f));
+}
+
+TEST_F(Explosions, ArmingStartsTheFuseOnce) {
+  EffectsWorld fx;
+  ItemDef* def = FindItemDef("Grenade");
+  ASSERT_NE(def, nullptr);
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  ASSERT_NE(item->Grenade, nullptr);
+  GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+  ASSERT_NE(g, nullptr);
+  item->Grenade->Grenade = g;
+  ArmExplosive(item, nullptr);
+  EXPECT_TRUE(item->Grenade->Armed);
+  ASSERT_NE(item->Grenade->ActivateTimer, nullptr) << "a 3 to 4 s fuse";
+  EXPECT_EQ(item->Grenade->ExplosionTimer, nullptr) << "no second stage";
+  EXPECT_FALSE(item->Grenade->Explodable);
+  const float left = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->ActivateTimer)->data)->TimeLeft;
+  EXPECT_GE(left, 3.0f);
+  EXPECT_LE(left, 4.0f);
+  void* first = item->Grenade->ActivateTimer;
+  ArmExplosive(item, nullptr);
+  EXPECT_EQ(item->Grenade->ActivateTimer, first) << "armed once";
+  // A contact before the fuse burnt bounces on.
+  EXPECT_TRUE(ExplosiveContactCallback(g));
+  MarkFuseBurnt(g);
+  EXPECT_TRUE(item->Grenade->Explodable);
+  for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+  ground.Clear();
+}
+
+}  // namespace
