@@ -1,15 +1,15 @@
 #include "effects/EffectMessages.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/MessageRoutes.h"
 #include "collision/CollideTri.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
 #include "effects/ShootData.h"
-#include "MultiPlayer/GameMessage.h"
-#include "MultiPlayer/Manager.h"
-#include "MultiPlayer/MessageRoutes.h"
 #include "world/World.h"
 
 namespace {

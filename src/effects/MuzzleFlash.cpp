@@ -28,12 +28,9 @@ namespace {
 constexpr std::uint32_t kFlashFvf = 0x102;  // position and one texture coordinate
 constexpr float kFlashSeconds = 0.1f;
 
-const std::uint32_t kFlashDeclaration[] = {d3d::D3DVSD_STREAM(0),
-                                           d3d::D3DVSD_REG(0, d3d::D3DVSDT_FLOAT3),
-                                           d3d::D3DVSD_REG(7, d3d::D3DVSDT_FLOAT2),
-                                           d3d::D3DVSD_STREAM(1),
-                                           d3d::D3DVSD_REG(3, d3d::D3DVSDT_FLOAT3),
-                                           d3d::D3DVSD_END()};
+const std::uint32_t kFlashDeclaration[] = {
+    d3d::D3DVSD_STREAM(0), d3d::D3DVSD_REG(0, d3d::D3DVSDT_FLOAT3), d3d::D3DVSD_REG(7, d3d::D3DVSDT_FLOAT2),
+    d3d::D3DVSD_STREAM(1), d3d::D3DVSD_REG(3, d3d::D3DVSDT_FLOAT3), d3d::D3DVSD_END()};
 
 // The small shape (stream 0) grows into the large one (stream 1) by c5.x.
 const char* const kFlashProgram = R"(

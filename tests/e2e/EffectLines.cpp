@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/TextReader.h"
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
 #include "effects/MuzzleFlash.h"
-#include "Monster/actors/ActorHooks.h"
 #include "world/Fragile.h"
 #include "world/World.h"
 

@@ -25,8 +25,7 @@ TEST(ExplosionWave, TheStepPassingTheDistanceStillReachesIt) {
     bool goesOn;
     float from, to;
   } cases[] = {
-      {0, 0.5f, 6, true, 0, 0.5f},
-      {5.5f, 6, 6, true, 5.5f, 6},
+      {0, 0.5f, 6, true, 0, 0.5f},     {5.5f, 6, 6, true, 5.5f, 6},
       {5.5f, 6.5f, 6, false, 5.5f, 6},  // ends, but only after hitting up to 6
       {6, 7.5f, 7, false, 6, 7},        // 10 fps: a crate at 6.9 is hit
       {7.5f, 9, 7, false, 7.5f, 7},     // nothing left to hit

@@ -20,9 +20,7 @@ using actortest::ActorWorld;
 using fxtest::EffectsWorld;
 
 TEST(MuzzleFlash, AlphaRisesThenFadesOverTheTenthOfASecond) {
-  const struct {
-    float t, alpha;
-  } cases[] = {{0, 0.625f}, {0.04f, 1.125f}, {0.1f, 0}, {0.12f, 0}};
+  const struct { float t, alpha; } cases[] = {{0, 0.625f}, {0.04f, 1.125f}, {0.1f, 0}, {0.12f, 0}};
   for (const auto& c : cases) EXPECT_NEAR(ShotFlashAlpha(c.t), c.alpha, 1e-5f) << c.t;
 }
 
