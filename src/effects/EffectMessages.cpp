@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
+#include "effects/ExplosionMessages.h"
 #include "effects/ShootData.h"
 #include "world/World.h"
 
@@ -138,11 +139,13 @@ bool RouteBulletHit(const GameMessage& m) {
 void InstallEffectMessageRoutes() {
   SetGameMessageRoute(kMsgEffectRemoved, &RouteEffectRemoved);
   SetGameMessageRoute(kMsgBulletHit, &RouteBulletHit);
+  SetGameMessageRoute(kMsgExplosion, &RouteExplosion);
 }
 
 void RemoveEffectMessageRoutes() {
   SetGameMessageRoute(kMsgEffectRemoved, nullptr);
   SetGameMessageRoute(kMsgBulletHit, nullptr);
+  SetGameMessageRoute(kMsgExplosion, nullptr);
 }
 
 namespace {

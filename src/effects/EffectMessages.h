@@ -28,7 +28,8 @@ void WriteBulletHit(int id, const ArrivalRecord& r, std::vector<std::uint8_t>& o
 bool ReceiveEffectRemoved(const std::uint8_t* data, std::size_t size, bool fromServer);
 bool ReceiveBulletHit(const std::uint8_t* data, std::size_t size, bool fromServer);
 
-// The route table's receivers of 30 and 31: a message dispatched on this
+// The route table's receivers of 30, 31 (and 34, ExplosionMessages.h): a
+// message dispatched on this
 // machine (a recording played back) or heard by a client counts as the
 // server's; a server believes no peer.
 struct GameMessage;

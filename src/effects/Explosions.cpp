@@ -16,6 +16,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
+#include "effects/ExplosionMessages.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -208,6 +209,7 @@ void DetonateExplosive(WorldObject* explosive) {
   r.seed = RandomNext();
   if (gEffectManager) r.firstEffectId = gEffectManager->NextID++;
   Explode(r);
+  if ((IsNetworkGame() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
 }
 
 void Explode(ExplosionRecord& r) {

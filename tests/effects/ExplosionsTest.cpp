@@ -10,6 +10,7 @@
 #include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "effects/EffectTimer.h"
+#include "effects/ExplosionMessages.h"
 #include "effects/EffectsFakes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -150,6 +151,38 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
   EXPECT_TRUE(item->Grenade->Explodable);
   for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
   ground.Clear();
+}
+
+TEST(ExplosionMessage, RoundTripsAndRefusesDamagedRecordsWhole) {
+  ExplosionRecord r;
+  r.objectId = 12;
+  r.position = Vec3(4, 1, -3);
+  r.seed = 777;
+  r.firstEffectId = 40;
+  std::vector<std::uint8_t> b;
+  WriteExplosionPayload(r, b);
+  ASSERT_EQ(b.size(), 4u + 12 + 4 + 4 + 1);
+  ExplosionRecord back;
+  ASSERT_TRUE(ReadExplosionPayload(b.data(), b.size(), back));
+  EXPECT_EQ(back.objectId, 12);
+  EXPECT_EQ(back.seed, 777);
+  EXPECT_EQ(back.firstEffectId, 40);
+  EXPECT_FLOAT_EQ(back.position.z, -3);
+  EXPECT_TRUE(back.hits.empty());
+  // Cut short, one byte too many, a hit that names nobody, a centre far out.
+  std::vector<std::uint8_t> cut(b.begin(), b.end() - 1), longer = b;
+  longer.push_back(0);
+  std::vector<std::uint8_t> nobody = b;
+  nobody.back() = 1;
+  nobody.insert(nobody.end(), {3, 0x39, 0x30, 0, 0, 1});
+  ExplosionRecord far = r;
+  far.position = Vec3(1e9f, 0, 0);
+  std::vector<std::uint8_t> farBytes;
+  WriteExplosionPayload(far, farBytes);
+  for (const auto* bad : {&cut, &longer, &nobody, &farBytes}) {
+    EXPECT_FALSE(ReadExplosionPayload(bad->data(), bad->size(), back));
+  }
+  EXPECT_FALSE(ReceiveExplosion(b.data(), b.size(), false)) << "only the server's";
 }
 
 }  // namespace
