@@ -3,6 +3,8 @@
 #include "app/AppEffectsHooks.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
+#include "effects/PlacedExplosives.h"
+#include "items/Item.h"
 #include "items/ItemHooks.h"
 
 AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
@@ -25,6 +27,18 @@ void AppExplosiveItemHooks::EndEffect(void* effect) {
 int AppExplosiveItemHooks::EffectId(const void* effect) {
   const auto* item = static_cast<const EffItem*>(effect);
   return item && gEffectManager && gEffectManager->Contains(item) ? item->GEIID : -1;
+}
+
+WorldObject* AppExplosiveItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
+  MineData* s = item ? item->Mine() : nullptr;
+  if (!s) return AppItemHooks::PlaceExplosive(item, position);
+  const int state = s->State;
+  const float left = s->ActivationTimeLeft, text = s->TextTime;
+  WorldObject* o = ::PlaceExplosive(item, nullptr, position ? *position : s->Pos, true);
+  s->State = state;
+  s->ActivationTimeLeft = left;
+  s->TextTime = text;
+  return o;
 }
 
 bool AppEffectActorHooks::ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) {

@@ -19,6 +19,8 @@ class AppExplosiveItemHooks : public AppItemHooks {
   void EndEffect(void* effect) override;
   // The effect's GEIID, -1 for none.
   int EffectId(const void* effect) override;
+  // A loaded mine goes back into the world keeping its loaded fuse.
+  WorldObject* PlaceExplosive(Item* item, const Vec3* position) override;
 };
 
 void ConnectExplosives();

@@ -22,6 +22,7 @@
 #include "effects/EffectsSection.h"
 #include "effects/Explosions.h"
 #include "effects/MuzzleFlash.h"
+#include "effects/PlacedExplosives.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -227,6 +228,17 @@ void DevExplode(int argc, char** argv) {
     at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
   }
   Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  if (def->Mine()) {
+    // Mines go off where they are placed.
+    const int before = gEffectManager->Count(etShootData);
+    if (!PlaceAndDetonate(item, at)) {
+      delete item;
+      return ConsolePrint("dev_explode: the mine found no place.");
+    }
+    return ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
+                         double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
+                         double(f.waveDistance), double(f.waveForce));
+  }
   GroundItem* ground = DropItemInto(nullptr, LevelLists().ground, item, at, true);
   if (!ground) {
     delete item;
@@ -239,9 +251,36 @@ void DevExplode(int argc, char** argv) {
                 double(f.waveDistance), double(f.waveForce));
 }
 
+// A mine, trip wire or charge of that name placed at the point, counting down.
+void DevPlace(int argc, char** argv) {
+  constexpr const char* kUsage = "Usage: dev_place KEY [at x y z]";
+  if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
+  if (!gEffectManager || !LevelLists().mines) return ConsolePrint("dev_place: no level is loaded.");
+  ItemDef* def = FindItemDef(argv[1]);
+  if (!def || !def->Mine()) return ConsolePrintf("dev_place: \"%s\" is no mine.", argv[1]);
+  Vec3 at;
+  if (argc == 6) {
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!Number(argv[3 + i], v[i])) return ConsolePrint(kUsage);
+    at = Vec3(v[0], v[1], v[2]);
+  } else {
+    const Matrix4& m = gRender.view;
+    at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
+  }
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  if (!PlaceExplosive(item, MainSelected(), at, false)) {
+    delete item;
+    return ConsolePrint("dev_place: the mine found no place.");
+  }
+  ConsolePrintf("dev_place: %s at (%.1f %.1f %.1f), counting down %.0f s.", argv[1], double(at.x), double(at.y),
+                double(at.z), double(def->Mine()->ActivationTime));
+}
+
 }  // namespace
 
 void RegisterEffectsDevCommands(Console& console) {
+  console.RegisterCommand(DevPlace, "dev_place", true);
   console.RegisterCommand(DevExplode, "dev_explode", true);
   console.RegisterCommand(DevFlash, "dev_flash", true);
   console.RegisterCommand(DevShoot, "dev_shoot", true);

@@ -4,14 +4,16 @@
 
 #include <vector>
 
+#include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "effects/EffectTimer.h"
-#include "effects/ExplosionMessages.h"
 #include "effects/EffectsFakes.h"
+#include "effects/ExplosionMessages.h"
+#include "effects/PlacedExplosives.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
@@ -151,6 +153,32 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
   EXPECT_TRUE(item->Grenade->Explodable);
   for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
   ground.Clear();
+}
+
+TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {
+  actortest::ActorWorld actors;
+  EffectsWorld fx;
+  ItemDef* def = FindItemDef("Charge");  // a 3 s fuse
+  ASSERT_NE(def, nullptr);
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  ASSERT_NE(item->Mine(), nullptr);
+  WorldObject* o = PlaceExplosive(item, nullptr, Vec3(1, 0, 1), false);
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(mines.Contains(o));
+  EXPECT_FLOAT_EQ(o->m_Position.y, 0.1f);
+  EXPECT_EQ(item->Mine()->State, psCounting);
+  auto& n = actors.neighbours;
+  ASSERT_EQ(n.hud.size(), 1u) << "the set line";
+  for (int f = 0; f < 40; ++f) fx.Frame(0.1f, 0.1f);
+  // Labels while a whole second is left: at 1.9 s only (0.9 s is too little).
+  EXPECT_EQ(n.digits, std::vector<std::string>{"1 s"});
+  EXPECT_EQ(item->Mine()->State, psArmed);
+  ASSERT_EQ(n.hud.size(), 2u);
+  EXPECT_EQ(n.hud.back().second, 0xFFFF0000u);
+  for (SafeListIter it(mines); it.Next();) delete static_cast<WorldObject*>(it.Value());
+  mines.Clear();
+  fx.Frame(0.1f, 0.1f);
+  EXPECT_EQ(fx.m().Count(etPlacedExplosive), 0) << "its object gone, the driver ends";
 }
 
 TEST(ExplosionMessage, RoundTripsAndRefusesDamagedRecordsWhole) {
