@@ -8,11 +8,16 @@
 #include "E2eGame.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
 #include "effects/MuzzleFlash.h"
+#include "effects/PlacedExplosives.h"
+#include "items/Item.h"
 #include "world/Fragile.h"
 #include "world/World.h"
 
@@ -109,6 +114,26 @@ const Line kEffectLines[] = {
        g.Seconds(1);
        EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0) << "a wave of 8 units lives about half a second";
        EXPECT_EQ(gEffectManager->Count(etShootData), bullets);
+     }},
+
+    {"ARemoteChargeCountsDownThenIsArmedAndALandMineGoesOff",
+     [](Game& g) {
+       auto out = g.Say("dev_place \"Remote Charge\" at 4 0 -2");
+       ASSERT_TRUE(Printed(out, "counting down")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etPlacedExplosive), 1);
+       MineData* charge = nullptr;
+       for (SafeListIter it(*LevelLists().mines); it.Next();)
+         if (GroundItem* m = AsGroundItem(static_cast<WorldObject*>(it.Value())); m && m->m_Item && m->m_Item->Mine())
+           charge = m->m_Item->Mine();
+       ASSERT_NE(charge, nullptr);
+       EXPECT_EQ(charge->State, psCounting);
+       g.Seconds(4);
+       EXPECT_EQ(charge->State, psArmed);
+       out = g.Say("dev_explode \"Land Mine\" at 3 0 -4");
+       ASSERT_TRUE(Printed(out, "fragments")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
      }},
 
     {"TheEffectsSectionReadsBackWhatItWrote",
