@@ -200,9 +200,10 @@ TEST(ExplosionMessage, RoundTripsAndRefusesDamagedRecordsWhole) {
   // Cut short, one byte too many, a hit that names nobody, a centre far out.
   std::vector<std::uint8_t> cut(b.begin(), b.end() - 1), longer = b;
   longer.push_back(0);
-  std::vector<std::uint8_t> nobody = b;
-  nobody.back() = 1;
-  nobody.insert(nobody.end(), {3, 0x39, 0x30, 0, 0, 1});
+  ExplosionRecord stranger = r;
+  stranger.hits.push_back({3, 12345, 1});
+  std::vector<std::uint8_t> nobody;
+  WriteExplosionPayload(stranger, nobody);
   ExplosionRecord far = r;
   far.position = Vec3(1e9f, 0, 0);
   std::vector<std::uint8_t> farBytes;
