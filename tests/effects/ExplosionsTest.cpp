@@ -169,8 +169,9 @@ TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {
   EXPECT_EQ(item->Mine()->State, psCounting);
   auto& n = actors.neighbours;
   ASSERT_EQ(n.hud.size(), 1u) << "the set line";
-  for (int f = 0; f < 40; ++f) fx.Frame(0.1f, 0.1f);
-  // Labels while a whole second is left: at 1.9 s only (0.9 s is too little).
+  // Quarter seconds add up exactly: a label after 1.25 s (1.75 s left), none
+  // after 2.5 s (0.5 s left).
+  for (int f = 0; f < 17; ++f) fx.Frame(0.25f, 0.25f);
   EXPECT_EQ(n.digits, std::vector<std::string>{"1 s"});
   EXPECT_EQ(item->Mine()->State, psArmed);
   ASSERT_EQ(n.hud.size(), 2u);
