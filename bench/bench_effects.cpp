@@ -2,12 +2,15 @@
 // bullets with their streaks, blood drops in flight) stepped once a frame,
 // beside a naive form of the same work (a std::vector of unique_ptr with
 // virtual steps, erase-remove and new/delete for every ended effect). The
-// goal is a frame under 1 ms. Headless: no device, the quads are only
-// queued.
+// goal is a frame under 1 ms; each frame is also timed on its own for the
+// p50 and p99 counters (microseconds). Headless: no device, the quads are
+// only queued.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effects/EffectManager.h"
@@ -35,6 +38,18 @@ ShootData Bullet() {
 }
 
 // Keeps the mix at 1,000: a quarter of each kind, made again as they end.
+// The median and the 99th percentile of the frames' own times.
+void Percentiles(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+double Since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
+}
+
 void Refill() {
   EffectManager& m = *gEffectManager;
   while (m.Count(etSprite) < kEffects / 4) SpawnSpriteEffect(nullptr, Vec3(1, 2, 3), 0.01f, 1.0f, 0, nullptr, false);
@@ -49,15 +64,19 @@ void Refill() {
 void BM_EffectManagerFrame(benchmark::State& state) {
   CreateEffectManager();
   Refill();
+  std::vector<double> us;
   for (auto _ : state) {
+    const auto t = std::chrono::steady_clock::now();
     gEffectManager->ClearFrameFlag();
     gEffectManager->Tick(kFrame, kFrame);
     WorldQuadQueue::FreeAll();
+    us.push_back(Since(t));
     state.PauseTiming();
     Refill();
     state.ResumeTiming();
   }
   state.counters["effects"] = double(gEffectManager->Count(-1));
+  Percentiles(state, us);
   FreeEffectManager();
 }
 BENCHMARK(BM_EffectManagerFrame)->Unit(benchmark::kMicrosecond);
@@ -99,12 +118,16 @@ void BM_NaiveFrame(benchmark::State& state) {
     while (count(static_cast<NaiveBullet*>(nullptr)) < kEffects / 2) list.push_back(std::make_unique<NaiveBullet>());
   };
   refill();
+  std::vector<double> us;
   for (auto _ : state) {
+    const auto t = std::chrono::steady_clock::now();
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return !p->Step(kFrame); }), list.end());
+    us.push_back(Since(t));
     state.PauseTiming();
     refill();
     state.ResumeTiming();
   }
+  Percentiles(state, us);
 }
 BENCHMARK(BM_NaiveFrame)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppExplosiveHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -13,8 +14,11 @@
 #include "effects/Blood.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
+#include "effects/EffectMessages.h"
 #include "effects/EffectTimer.h"
+#include "effects/MuzzleFlash.h"
 #include "effects/SpriteEffect.h"
+#include "items/Item.h"
 #include "world/WorldModelHooks.h"
 
 AppShellHooks& AppShellHooks::Instance() {
@@ -37,6 +41,14 @@ void AppShellHooks::TickEffects(float game, float real) {
 void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
 bool AppShellHooks::CompleteEffectsAfterTravel() { return gEffectManager && gEffectManager->CompleteAfterTravel(); }
 
+void AppShellHooks::CreateWeaponFireFx() { ::CreateWeaponFireFx(); }
+void AppShellHooks::FreeWeaponFireFx() { ::FreeWeaponFireFx(); }
+// The program and state block follow the device; the meshes keep their CPU copies.
+void AppShellHooks::ReleaseWeaponFireFxObjects() {
+  if (gWeaponFireFx) gWeaponFireFx->renderer.Release();
+}
+void AppShellHooks::RestoreWeaponFireFxObjects() {}
+
 AppEffectsHooks& AppEffectsHooks::Instance() {
   static AppEffectsHooks hooks;
   return hooks;
@@ -56,6 +68,10 @@ bool AppEffectsHooks::IsActorEffect(EffItem* item) {
       for (SafeListIter it(side->m_Members); it.Next();)
         if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
   return false;
+}
+void AppEffectsHooks::SendEffectRemoved(EffItem* item) { SendEffectRemovedMessage(item); }
+void AppEffectsHooks::SendBulletArrived(ShootData* bullet, const ArrivalRecord& record) {
+  SendBulletHitMessage(bullet, record);
 }
 void AppEffectsHooks::PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) {
   if (gSoundManager && name) gSoundManager->PlayAt(name, at, nearDistance, farDistance, 0, nullptr, 0, false, false);
@@ -100,6 +116,9 @@ void AppEffectActorHooks::ShowDamageDigits(const char* text, const Vec3& at, std
 void AppEffectActorHooks::SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) {
   SpawnBlood(amount, at, direction, actor);
 }
+bool AppEffectActorHooks::CreateShotEffect(ZMonster* shooter, Item* weapon, const Vec3& start) {
+  return weapon && ::CreateShotEffect(shooter, weapon->WeaponInfoOf(), start) != nullptr;
+}
 void AppEffectActorHooks::DropActorEffects(ZMonster* actor) {
   if (gEffectManager) gEffectManager->ForgetActor(actor);
 }
@@ -129,11 +148,15 @@ void ConnectEffects() {
   if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   SetEffectsHooks(&AppEffectsHooks::Instance());
   SetTriangleRemovedHandler(&EffectsLetGo);
+  InstallEffectMessageRoutes();
+  ConnectExplosives();
   if (&ActorNeighbours() == &AppActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
 }
 
 void DisconnectEffects() {
   if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppActorHooks::Instance());
+  DisconnectExplosives();
+  RemoveEffectMessageRoutes();
   SetTriangleRemovedHandler(nullptr);
   SetEffectsHooks(nullptr);
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);

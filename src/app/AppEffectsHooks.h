@@ -22,6 +22,11 @@ class AppShellHooks : public ShellHooks {
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;
   bool CompleteEffectsAfterTravel() override;
+  // The muzzle flashes' meshes and program.
+  void CreateWeaponFireFx() override;
+  void FreeWeaponFireFx() override;
+  void ReleaseWeaponFireFxObjects() override;
+  void RestoreWeaponFireFxObjects() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
@@ -83,6 +88,8 @@ class AppEffectsHooks : public EffectsHooks {
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
   // The camera shake (AppControllerHooks.cpp).
   void ShakeCamera(const Vec3& centre, float amplitude, float duration, int id) override;
+  void SendEffectRemoved(EffItem* item) override;
+  void SendBulletArrived(ShootData* bullet, const ArrivalRecord& record) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).
   void OpenSoundDevice() override;
@@ -104,6 +111,9 @@ class AppEffectActorHooks : public AppActorHooks {
   void SetEffectPosition(EffItem* item, const Vec3& at) override;
   void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
   void SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) override;
+  bool CreateShotEffect(ZMonster* shooter, Item* weapon, const Vec3& start) override;
+  // The blast figures of a grenade or mine (AppExplosiveHooks.cpp).
+  bool ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) override;
   void DropActorEffects(ZMonster* actor) override;
   void FinishFollowEffects(ZMonster* actor) override;
   EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;

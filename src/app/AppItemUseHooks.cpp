@@ -10,6 +10,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "app/GameApplication.h"
 #include "core/Log.h"
+#include "effects/PlacedExplosives.h"
 #include "items/Item.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
@@ -52,6 +53,8 @@ class AppItemUseHooks : public ItemUseHooks {
   }
 
   void DropDraggedItem() override {}
+
+  void DetonatePlaced(WorldObject* mine) override { ::DetonatePlaced(mine); }
 
   void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override {
     if (!gApp || !HasTacticalCamera()) return;

@@ -4,9 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "app/DevArgs.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
@@ -16,8 +20,13 @@
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
+#include "effects/Explosions.h"
+#include "effects/MuzzleFlash.h"
+#include "effects/PlacedExplosives.h"
 #include "effects/ShootData.h"
+#include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 #include "render/RenderContext.h"
 
 namespace {
@@ -175,9 +184,105 @@ void DevDigits(int argc, char** argv) {
   ConsolePrintf("dev_digits: \"%s\" over %s.", argv[1], over.c_str());
 }
 
+// The muzzle flash of the actor's weapon in hands (the main selected actor
+// without a name), as a shot of it would start.
+void DevFlash(int argc, char** argv) {
+  if (argc > 2) return ConsolePrint("Usage: dev_flash [ACTOR]");
+  if (!gEffectManager) return ConsolePrint("dev_flash: there is no effect manager.");
+  ZMonster* a = nullptr;
+  if (argc == 2) {
+    const std::vector<ZMonster*> found = DevActors(argv[0], argv[1]);
+    if (found.empty()) return;
+    a = found.front();
+  } else if (!(a = MainSelected())) {
+    return ConsolePrint("dev_flash: nobody is selected; name an actor.");
+  }
+  const Item* held = a->BodyInfo.GetItemInHands();
+  const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
+  if (!w) return ConsolePrintf("dev_flash: %s holds no weapon.", a->Name ? a->Name : "the actor");
+  Vec3 muzzle;
+  a->GetMuzzlePosition(muzzle, false);
+  if (!CreateShotEffect(a, w, muzzle))
+    return ConsolePrintf("dev_flash: the %s shows no flash (kind %d).", w->Name.c_str(), w->FlashKind);
+  ConsolePrintf("dev_flash: a flash of kind %d at the muzzle of %s's %s.", w->FlashKind, a->Name ? a->Name : "",
+                w->Name.c_str());
+}
+
+// A grenade or mine of that name goes off at the point (under the view
+// without one): its fragments, hits and wave.
+void DevExplode(int argc, char** argv) {
+  constexpr const char* kUsage = "Usage: dev_explode KEY [at x y z]";
+  if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
+  if (!gEffectManager || !LevelLists().ground) return ConsolePrint("dev_explode: no level is loaded.");
+  ItemDef* def = FindItemDef(argv[1]);
+  ExplosiveFigures f;
+  if (!def || !FiguresOf(def, f)) return ConsolePrintf("dev_explode: \"%s\" is no grenade or mine.", argv[1]);
+  Vec3 at;
+  if (argc == 6) {
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!Number(argv[3 + i], v[i])) return ConsolePrint(kUsage);
+    at = Vec3(v[0], v[1], v[2]);
+  } else {
+    const Matrix4& m = gRender.view;
+    at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
+  }
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  if (def->Mine()) {
+    // Mines go off where they are placed.
+    const int before = gEffectManager->Count(etShootData);
+    if (!PlaceAndDetonate(item, at)) {
+      delete item;
+      return ConsolePrint("dev_explode: the mine found no place.");
+    }
+    return ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
+                         double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
+                         double(f.waveDistance), double(f.waveForce));
+  }
+  GroundItem* ground = DropItemInto(nullptr, LevelLists().ground, item, at, true);
+  if (!ground) {
+    delete item;
+    return ConsolePrint("dev_explode: the explosive found no place.");
+  }
+  const int before = gEffectManager->Count(etShootData);
+  DetonateExplosive(ground);
+  ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
+                double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
+                double(f.waveDistance), double(f.waveForce));
+}
+
+// A mine, trip wire or charge of that name placed at the point, counting down.
+void DevPlace(int argc, char** argv) {
+  constexpr const char* kUsage = "Usage: dev_place KEY [at x y z]";
+  if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
+  if (!gEffectManager || !LevelLists().mines) return ConsolePrint("dev_place: no level is loaded.");
+  ItemDef* def = FindItemDef(argv[1]);
+  if (!def || !def->Mine()) return ConsolePrintf("dev_place: \"%s\" is no mine.", argv[1]);
+  Vec3 at;
+  if (argc == 6) {
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!Number(argv[3 + i], v[i])) return ConsolePrint(kUsage);
+    at = Vec3(v[0], v[1], v[2]);
+  } else {
+    const Matrix4& m = gRender.view;
+    at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
+  }
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  if (!PlaceExplosive(item, MainSelected(), at, false)) {
+    delete item;
+    return ConsolePrint("dev_place: the mine found no place.");
+  }
+  ConsolePrintf("dev_place: %s at (%.1f %.1f %.1f), counting down %.0f s.", argv[1], double(at.x), double(at.y),
+                double(at.z), double(def->Mine()->ActivationTime));
+}
+
 }  // namespace
 
 void RegisterEffectsDevCommands(Console& console) {
+  console.RegisterCommand(DevPlace, "dev_place", true);
+  console.RegisterCommand(DevExplode, "dev_explode", true);
+  console.RegisterCommand(DevFlash, "dev_flash", true);
   console.RegisterCommand(DevShoot, "dev_shoot", true);
   console.RegisterCommand(DevEffects, "dev_effects", true);
   console.RegisterCommand(DevDigits, "dev_digits", true);

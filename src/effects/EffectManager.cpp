@@ -8,6 +8,7 @@
 #include "effects/Decals.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
+#include "effects/MuzzleFlash.h"
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
 
@@ -217,6 +218,13 @@ EffItem* EffectManager::FindTimerFor(const void* object) const {
 
 void EffectManager::ForgetActor(ZMonster* actor) {
   if (!actor) return;
+  // The actor's muzzle flashes end with it: they follow its weapon.
+  std::vector<EffItem*> flashes;
+  for (EffItem* head : {running, suspended})
+    ForEach(head, [&](EffItem* i) {
+      if (i->type == etShotEffect && ShotEffectShooter(i) == actor) flashes.push_back(i);
+    });
+  for (EffItem* f : flashes) DestroyEffItem(&f);
   for (EffItem* head : {running, suspended})
     ForEach(head, [&](EffItem* i) {
       if (i->type != etShootData || !i->data) return;

@@ -34,6 +34,8 @@ enum EffectType : int {
   etTimer = 12,
   etFloatingText = 13,
   etFlashLight = 15,
+  // A placed explosive's frame update (never saved: loading places it again).
+  etPlacedExplosive = 16,
 };
 
 // Free reasons.

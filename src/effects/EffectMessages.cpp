@@ -1,11 +1,15 @@
 #include "effects/EffectMessages.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/MessageRoutes.h"
 #include "collision/CollideTri.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
+#include "effects/ExplosionMessages.h"
 #include "effects/ShootData.h"
 #include "world/World.h"
 
@@ -111,4 +115,69 @@ bool ReceiveBulletHit(const std::uint8_t* data, std::size_t size, bool fromServe
   SeededRandomScope seeded(std::uint32_t(r.seed));
   BulletArrival(b, &r);
   return true;
+}
+
+namespace {
+
+bool FromServer(const GameMessage& m) {
+  if (m.player < 0) return true;
+  return !gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer;
+}
+
+}  // namespace
+
+bool RouteEffectRemoved(const GameMessage& m) {
+  ReceiveEffectRemoved(m.payload.data(), m.payload.size(), FromServer(m));
+  return true;
+}
+
+bool RouteBulletHit(const GameMessage& m) {
+  ReceiveBulletHit(m.payload.data(), m.payload.size(), FromServer(m));
+  return true;
+}
+
+void InstallEffectMessageRoutes() {
+  SetGameMessageRoute(kMsgEffectRemoved, &RouteEffectRemoved);
+  SetGameMessageRoute(kMsgBulletHit, &RouteBulletHit);
+  SetGameMessageRoute(kMsgExplosion, &RouteExplosion);
+}
+
+void RemoveEffectMessageRoutes() {
+  SetGameMessageRoute(kMsgEffectRemoved, nullptr);
+  SetGameMessageRoute(kMsgBulletHit, nullptr);
+  SetGameMessageRoute(kMsgExplosion, nullptr);
+}
+
+namespace {
+
+void SendAndRecord(int type, const std::vector<std::uint8_t>& payload) {
+  if (!gMultiPlayer) return;
+  if (gMultiPlayer->NetworkMode() == nmServer) {
+    GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
+    m->payload = payload;
+    gMultiPlayer->Send(m, true, false);
+  }
+  if (gMultiPlayer->Hooks().IsRecording()) {
+    GameMessage m;
+    m.type = type;
+    m.side = gMultiPlayer->LocalSideIndex();
+    m.payload = payload;
+    gMultiPlayer->Hooks().RecordOutgoing(m);
+  }
+}
+
+}  // namespace
+
+void SendEffectRemovedMessage(const EffItem* item) {
+  if (!item || item->ID == -1) return;
+  std::vector<std::uint8_t> payload;
+  WriteEffectRemoved(item->ID, payload);
+  SendAndRecord(kMsgEffectRemoved, payload);
+}
+
+void SendBulletHitMessage(const ShootData* bullet, const ArrivalRecord& record) {
+  if (!bullet || bullet->id == -1) return;
+  std::vector<std::uint8_t> payload;
+  WriteBulletHit(bullet->id, record, payload);
+  SendAndRecord(kMsgBulletHit, payload);
 }

@@ -27,3 +27,19 @@ void WriteBulletHit(int id, const ArrivalRecord& r, std::vector<std::uint8_t>& o
 // The handlers: true when the message was applied.
 bool ReceiveEffectRemoved(const std::uint8_t* data, std::size_t size, bool fromServer);
 bool ReceiveBulletHit(const std::uint8_t* data, std::size_t size, bool fromServer);
+
+// The route table's receivers of 30, 31 (and 34, ExplosionMessages.h): a
+// message dispatched on this
+// machine (a recording played back) or heard by a client counts as the
+// server's; a server believes no peer.
+struct GameMessage;
+bool RouteEffectRemoved(const GameMessage& message);
+bool RouteBulletHit(const GameMessage& message);
+void InstallEffectMessageRoutes();
+void RemoveEffectMessageRoutes();
+
+// Sent by the server (30 and 31) and written to a recording (31).
+struct EffItem;
+struct ShootData;
+void SendEffectRemovedMessage(const EffItem* item);
+void SendBulletHitMessage(const ShootData* bullet, const ArrivalRecord& record);

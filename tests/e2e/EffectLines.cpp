@@ -6,11 +6,18 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
+#include "effects/MuzzleFlash.h"
+#include "effects/PlacedExplosives.h"
+#include "items/Item.h"
 #include "world/Fragile.h"
 #include "world/World.h"
 
@@ -76,6 +83,57 @@ const Line kEffectLines[] = {
        EXPECT_GT(drops, 0) << "blood drops within 3 s of the wound";
        g.Seconds(5);
        EXPECT_GT(LiveDecals(kDecalBlood), 0) << "a drop's spot becomes a stain";
+     }},
+
+    {"ReysRifleFlashesAtItsMuzzleForATenthOfASecond",
+     [](Game& g) {
+       ZMonster* rey = Actor("Rey");
+       ASSERT_NE(rey, nullptr);
+       ASSERT_NE(gWeaponFireFx, nullptr) << "the flash meshes are made at start-up";
+       const auto out = g.Say("dev_flash Rey");
+       ASSERT_TRUE(Printed(out, "a flash of kind")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etShotEffect), 1);
+       EXPECT_EQ(EffectMeshes().Meshes().size(), 1u);
+       // Combat's seam starts the same flash.
+       Item* weapon = rey->BodyInfo.GetItemInHands();
+       ASSERT_NE(weapon, nullptr);
+       EXPECT_TRUE(ActorNeighbours().CreateShotEffect(rey, weapon, rey->m_Position));
+       g.Seconds(0.5f);
+       EXPECT_EQ(gEffectManager->Count(etShotEffect), 0);
+       EXPECT_TRUE(EffectMeshes().Meshes().empty());
+     }},
+
+    {"AnM61ByTheCratesThrowsFragmentsAndAWaveThatEnds",
+     [](Game& g) {
+       const int bullets = gEffectManager->Count(etShootData);
+       const auto out = g.Say("dev_explode \"Defensive Hand Grenade M61\" at 6 0.3 2");
+       ASSERT_TRUE(Printed(out, "fragments")) << (out.empty() ? "" : out.back());
+       // 120 fragments, 0.8 to 1.2 times.
+       EXPECT_GE(gEffectManager->Count(etShootData) - bullets, 96);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0) << "a wave of 8 units lives about half a second";
+       EXPECT_EQ(gEffectManager->Count(etShootData), bullets);
+     }},
+
+    {"ARemoteChargeCountsDownThenIsArmedAndALandMineGoesOff",
+     [](Game& g) {
+       auto out = g.Say("dev_place \"Remote Charge\" at 4 0 -2");
+       ASSERT_TRUE(Printed(out, "counting down")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etPlacedExplosive), 1);
+       MineData* charge = nullptr;
+       for (SafeListIter it(*LevelLists().mines); it.Next();)
+         if (GroundItem* m = AsGroundItem(static_cast<WorldObject*>(it.Value())); m && m->m_Item && m->m_Item->Mine())
+           charge = m->m_Item->Mine();
+       ASSERT_NE(charge, nullptr);
+       EXPECT_EQ(charge->State, psCounting);
+       g.Seconds(4);
+       EXPECT_EQ(charge->State, psArmed);
+       out = g.Say("dev_explode \"Land Mine\" at 3 0 -4");
+       ASSERT_TRUE(Printed(out, "fragments")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
+       g.Seconds(1);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
      }},
 
     {"TheEffectsSectionReadsBackWhatItWrote",

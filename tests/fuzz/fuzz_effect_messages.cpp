@@ -1,5 +1,5 @@
-// The effects' game messages 30 and 31 from untrusted bytes (the first byte
-// names the message): a manager with one networked bullet in flight takes
+// The effects' game messages 30, 31 and 34 from untrusted bytes (the first
+// byte names the message): a manager with one networked bullet in flight takes
 // whatever arrives as from the server. Nothing may crash; an arrival record
 // that reads writes back to the bytes it was read from.
 #include <cstddef>
@@ -10,6 +10,8 @@
 
 #include "effects/EffectManager.h"
 #include "effects/EffectMessages.h"
+#include "effects/ExplosionMessages.h"
+#include "effects/Explosions.h"
 #include "effects/ShootData.h"
 #include "support/FuzzSeeds.h"
 
@@ -38,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b = {std::uint8_t(kMsgBulletHit)};
     WriteBulletHit(5, r, b);
     seeds.push_back({"hit_stopped.bin", Bytes(b)});
+    ExplosionRecord x;
+    x.objectId = 3;
+    x.position = Vec3(1, 2, 3);
+    x.seed = 99;
+    x.firstEffectId = 7;
+    b = {std::uint8_t(kMsgExplosion)};
+    WriteExplosionPayload(x, b);
+    seeds.push_back({"explosion.bin", Bytes(b)});
   });
   if (size < 1) return 0;
   CreateEffectManager();
@@ -49,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CreateShootDataItem(t);
   if (data[0] == kMsgEffectRemoved)
     ReceiveEffectRemoved(data + 1, size - 1, true);
+  else if (data[0] == kMsgExplosion)
+    ReceiveExplosion(data + 1, size - 1, true);
   else
     ReceiveBulletHit(data + 1, size - 1, true);
   if (size > 5) {

@@ -59,13 +59,14 @@ TEST(DemoItems, LoadWithoutALogLineOfLevelFourOrMore) {
 
   const ItemTables& t = Tables();
   EXPECT_EQ(t.weapons.size(), 8u);
-  EXPECT_EQ(ItemDefs().Count(), 63);
+  EXPECT_EQ(ItemDefs().Count(), 64);
   // Names other parts of the game look up.
   for (const char* name : {"Defensive Hand Grenade M61", "Golden Turtle", "Wave"})
     EXPECT_NE(FindItemDef(name), nullptr) << name;
-  // Every definition but the blast wave has a picture and a model, and a text.
+  // Every definition but the blast wave and the fragments has a picture and a
+  // model, and a text.
   for (const auto& d : ItemDefs().defs) {
-    if (!d || d->Name == "Wave") continue;
+    if (!d || d->Name == "Wave" || d->Name == "Expl") continue;
     if (d->Name != "Ranger Tube") {
       EXPECT_FALSE(d->PictureName.empty()) << d->Name;
       EXPECT_FALSE(d->ModelName.empty()) << d->Name;

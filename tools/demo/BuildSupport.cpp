@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace demo {
 
-const char* const kBuilderVersion = "demo-4";
+const char* const kBuilderVersion = "demo-5";
 const char* const kFontMakerSource = "fonts/FontMaker.ini";
 
 bool ParseFontMakerSource(const std::vector<std::uint8_t>& bytes, std::vector<FontMakerBlock>& blocks,

@@ -613,6 +613,56 @@ StaticModel MakeShiver(int number) {
   return model;
 }
 
+StaticModel MakeFlashModel(int kind, bool large) {
+  StaticModel model;
+  const std::string name = std::string(kind == 1 ? "flash" : "flash2") + (large ? "_max" : "_min");
+  model.path = "Actors\\" + name + ".act";
+  model.mesh.name = name;
+  XMesh& m = model.mesh;
+  XMeshMaterial mat;
+  mat.texture = kind == 1 ? "flash1.tga" : "flash2.tga";
+  m.materials.push_back(mat);
+  const float length = large ? 1.0f : 0.45f, half = large ? 0.5f : 0.25f;
+  // Both windings: the flash is seen from either side.
+  auto twoSided = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    m.faces.push_back({a, b, c});
+    m.faces.push_back({a, c, b});
+    m.faceMaterials.insert(m.faceMaterials.end(), {0, 0});
+  };
+  auto vertex = [&](const Vec3& p, const Vec3& n, Point2 uv) {
+    m.positions.push_back(p);
+    m.normals.push_back(n);
+    m.uvs.push_back(uv);
+    return std::uint32_t(m.positions.size() - 1);
+  };
+  if (kind == 1) {
+    for (int q = 0; q < 3; ++q) {
+      const float a = float(q) * kTwoPi / 6.0f;
+      const Vec3 across(std::cos(a) * half, std::sin(a) * half, 0), normal(-std::sin(a), std::cos(a), 0);
+      const std::uint32_t v0 = vertex(-across, normal, {0, 0}), v1 = vertex(across, normal, {0, 1});
+      const std::uint32_t v2 = vertex(across + Vec3(0, 0, length), normal, {1, 1});
+      const std::uint32_t v3 = vertex(-across + Vec3(0, 0, length), normal, {1, 0});
+      twoSided(v0, v1, v2);
+      twoSided(v0, v2, v3);
+    }
+  } else {
+    constexpr int kSides = 8;
+    const float nearRadius = half * 0.3f;
+    for (int i = 0; i <= kSides; ++i) {
+      const float a = float(i) * kTwoPi / float(kSides);
+      const Vec3 dir(std::cos(a), std::sin(a), 0);
+      vertex(dir * nearRadius, dir, {0, float(i) / float(kSides)});
+      vertex(dir * half + Vec3(0, 0, length), dir, {1, float(i) / float(kSides)});
+    }
+    for (int i = 0; i < kSides; ++i) {
+      const std::uint32_t a = std::uint32_t(2 * i), b = a + 1, c = a + 2, d = a + 3;
+      twoSided(a, c, d);
+      twoSided(a, d, b);
+    }
+  }
+  return model;
+}
+
 StaticModel MakeSceneCrate(int look) {
   static const char* const kNames[] = {"Crate", "CrateDamaged", "CrateWrecked"};
   look = look < 0 ? 0 : look > 2 ? 2 : look;

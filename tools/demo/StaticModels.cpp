@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <system_error>
 
@@ -151,6 +152,22 @@ bool MakeTextures(const std::filesystem::path& data, std::vector<BuiltFile>& out
   Painter(glass, pal).Clear((pal.Get("Sand") & 0x00FFFFFFu) | 0x60000000u);
   add("MEDIA\\shiver_glass.tga", glass);
   add("MEDIA\\voprosik.tga", Painted(pal, "Accent", "Signal", 19, 0));
+  // Muzzle flashes, drawn additively: hot yellow at the muzzle fading to
+  // orange and out along the length (u) and to the edges (v).
+  for (int kind = 1; kind <= 2; ++kind) {
+    Image flash(64, 32);
+    for (int y = 0; y < flash.height; ++y)
+      for (int x = 0; x < flash.width; ++x) {
+        const float u = (float(x) + 0.5f) / float(flash.width), v = (float(y) + 0.5f) / float(flash.height);
+        const float across = 1.0f - std::fabs(v * 2.0f - 1.0f);
+        const float along = kind == 1 ? 1.0f - u * u : 1.0f - u;
+        const float a = std::clamp(along * std::sqrt(across) * 2.2f, 0.0f, 1.0f);
+        const int r = 255, g = int(150 + 100 * along), b = int(60 + 120 * along * across);
+        flash.pixels[std::size_t(y * flash.width + x)] =
+            (std::uint32_t(a * 255.0f) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+      }
+    add(kind == 1 ? "MEDIA\\flash1.tga" : "MEDIA\\flash2.tga", flash);
+  }
   return true;
 }
 
@@ -344,6 +361,8 @@ bool MakeStaticModels(const std::filesystem::path& dataIn, std::vector<BuiltFile
   models.push_back(MakeGroundBundle());
   for (int i = 1; i <= 17; ++i) models.push_back(MakeShiver(i));
   for (int look = 0; look < 3; ++look) models.push_back(MakeSceneCrate(look));
+  for (int kind = 1; kind <= 2; ++kind)
+    for (bool large : {false, true}) models.push_back(MakeFlashModel(kind, large));
   Palette pal;
   if (!LoadPalette((dataDir / "pictures/Palette.txt").string(), pal, error)) return false;
   StaticModel question = MakeQuestionMark();

@@ -58,6 +58,11 @@ StaticModel MakeQuestionMark();
 // The scene object "objects\Crate": whole (0), damaged (1), wrecked (2),
 // under Actors\Objects\.
 StaticModel MakeSceneCrate(int look);
+// The muzzle flashes "Actors\flash_min.act", "flash_max.act" (kind 1: three
+// crossed quads) and "flash2_min.act", "flash2_max.act" (kind 2: a cone):
+// along +z from the muzzle over length 1 (the small ones shorter and
+// narrower), width 1 across; both of a kind share one vertex order.
+StaticModel MakeFlashModel(int kind, bool large);
 
 // ".inf" text of a model's points.
 std::string SceneBonesText(const std::vector<ItemPoint>& points);

@@ -1,0 +1,62 @@
+#include "app/AppExplosiveHooks.h"
+
+#include "app/AppEffectsHooks.h"
+#include "effects/EffectManager.h"
+#include "effects/Explosions.h"
+#include "effects/PlacedExplosives.h"
+#include "items/Item.h"
+#include "items/ItemHooks.h"
+
+AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
+  static AppExplosiveActionHooks hooks;
+  return hooks;
+}
+
+void AppExplosiveActionHooks::ArmExplosive(Item* item, ZMonster* owner) { ::ArmExplosive(item, owner); }
+
+AppExplosiveItemHooks& AppExplosiveItemHooks::Instance() {
+  static AppExplosiveItemHooks hooks;
+  return hooks;
+}
+
+void AppExplosiveItemHooks::EndEffect(void* effect) {
+  auto* item = static_cast<EffItem*>(effect);
+  if (item && gEffectManager && gEffectManager->Contains(item)) item->done = true;
+}
+
+int AppExplosiveItemHooks::EffectId(const void* effect) {
+  const auto* item = static_cast<const EffItem*>(effect);
+  return item && gEffectManager && gEffectManager->Contains(item) ? item->GEIID : -1;
+}
+
+WorldObject* AppExplosiveItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
+  MineData* s = item ? item->Mine() : nullptr;
+  if (!s) return AppItemHooks::PlaceExplosive(item, position);
+  const int state = s->State;
+  const float left = s->ActivationTimeLeft, text = s->TextTime;
+  WorldObject* o = ::PlaceExplosive(item, nullptr, position ? *position : s->Pos, true);
+  s->State = state;
+  s->ActivationTimeLeft = left;
+  s->TextTime = text;
+  return o;
+}
+
+bool AppEffectActorHooks::ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) {
+  ExplosiveFigures f;
+  if (!FiguresOf(def, f)) return false;
+  if (radius) *radius = f.waveDistance;
+  if (factor) *factor = f.fragmentDamage;
+  if (damageKind) *damageKind = f.type < 0 ? 9 : 7;
+  return true;
+}
+
+void ConnectExplosives() {
+  InstallExplosiveTimers();
+  if (&GetActionHooks() == &GameActionHooks::Instance()) SetActionHooks(&AppExplosiveActionHooks::Instance());
+  if (&GetItemHooks() == &AppItemHooks::Instance()) SetItemHooks(&AppExplosiveItemHooks::Instance());
+}
+
+void DisconnectExplosives() {
+  if (&GetItemHooks() == &AppExplosiveItemHooks::Instance()) SetItemHooks(&AppItemHooks::Instance());
+  if (&GetActionHooks() == &AppExplosiveActionHooks::Instance()) SetActionHooks(&GameActionHooks::Instance());
+}

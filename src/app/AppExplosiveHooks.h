@@ -1,0 +1,27 @@
+// The explosives in the running game: the actions arm what they throw, the
+// items end their fuse effects and name them in saves, the actors read the
+// blast figures of a weapon. Installed over the plain tables by
+// ConnectEffects.
+#pragma once
+#include "Monster/actions/GameActionHooks.h"
+#include "app/AppItemHooks.h"
+
+class AppExplosiveActionHooks : public GameActionHooks {
+ public:
+  static AppExplosiveActionHooks& Instance();
+  void ArmExplosive(Item* item, ZMonster* owner) override;
+};
+
+class AppExplosiveItemHooks : public AppItemHooks {
+ public:
+  static AppExplosiveItemHooks& Instance();
+  // Marks the effect done: the manager ends it after its walk.
+  void EndEffect(void* effect) override;
+  // The effect's GEIID, -1 for none.
+  int EffectId(const void* effect) override;
+  // A loaded mine goes back into the world keeping its loaded fuse.
+  WorldObject* PlaceExplosive(Item* item, const Vec3* position) override;
+};
+
+void ConnectExplosives();
+void DisconnectExplosives();

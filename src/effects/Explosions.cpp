@@ -1,0 +1,401 @@
+#include "effects/Explosions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ExplosionWave.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
+#include "core/Log.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "core/SafeList.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "effects/EffectsHooks.h"
+#include "effects/ExplosionMessages.h"
+#include "effects/ShootData.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr float kWaveSpeed = 15.0f;
+constexpr float kFragmentLife = 0.05f;
+// A fragment's trace: the level, models and see-through texels, actors.
+constexpr std::uint32_t kFragmentTrace = 0x1FBF;
+constexpr std::uint32_t kFragmentClasses = 3;
+
+bool Decides() { return !IsNetworkClient() && !IsPlayback(); }
+
+GrenadeState* StateOf(WorldObject* o) {
+  GroundItem* g = AsGroundItem(o);
+  return g && g->m_Item ? g->m_Item->Grenade : nullptr;
+}
+
+Item* ItemOf(WorldObject* o) {
+  GroundItem* g = AsGroundItem(o);
+  return g ? g->m_Item : nullptr;
+}
+
+float Between(float a, float b) { return a + (b - a) * RandomFloat(); }
+
+template <class F>
+void ForEachActor(F&& f) {
+  if (!gMultiPlayer) return;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    if (GameSide* side = gMultiPlayer->Side(s))
+      for (SafeListIter it(side->m_Members); it.Next();)
+        if (auto* a = it.As<ZMonster>()) f(a);
+}
+
+template <class F>
+void ForEachObject(SafeList* list, F&& f) {
+  if (!list) return;
+  for (SafeListIter it(*list); it.Next();)
+    if (auto* o = static_cast<WorldObject*>(it.Value())) f(o);
+}
+
+void EndTimer(void*& slot) {
+  auto* item = static_cast<EffItem*>(slot);
+  slot = nullptr;
+  if (item && gEffectManager && gEffectManager->Contains(item)) DestroyEffItem(&item);
+}
+
+}  // namespace
+
+bool FiguresOf(const ItemDef* def, ExplosiveFigures& out) {
+  out = ExplosiveFigures{};
+  if (!def) return false;
+  if (const MineInfo* m = def->Mine()) {
+    out.type = -1;
+    out.fragments = m->ShiversCount;
+    out.fragmentReach = m->ShiversDist;
+    out.waveDistance = m->ExplWaveDist;
+    out.waveForce = m->ExplForce;
+    out.fragmentDamage = 1;
+    return true;
+  }
+  const GrenadeInfo* g = def->Grenade();
+  if (!g) return false;
+  out.type = g->GrenadeType;
+  out.fragments = g->GrenadeInt;
+  out.fragmentReach = g->GrenadeValue2;
+  out.waveDistance = g->GrenadeParams[0];
+  out.waveForce = g->GrenadeParams[1];
+  out.fragmentDamage = g->GrenadeParams[2];
+  out.fuseMin = g->GrenadeParams[4];
+  out.fuseMax = g->GrenadeParams[5];
+  out.secondMin = g->GrenadeParams[6];
+  out.secondMax = g->GrenadeParams[7];
+  out.sound = g->GrenadeText1.c_str();
+  // Outside figures never reach a loop bound or a timer unchecked.
+  for (float* f : {&out.fragmentReach, &out.waveDistance, &out.waveForce, &out.fragmentDamage, &out.fuseMin,
+                   &out.fuseMax, &out.secondMin, &out.secondMax})
+    if (!std::isfinite(*f)) *f = 0;
+  out.fragments = std::clamp(out.fragments, 0, 255);
+  return true;
+}
+
+const ItemDef* FragmentAmmunition() {
+  static const ItemDef* cached = nullptr;
+  static int defs = -1;
+  // The table may be built again (tests, a new game).
+  if (defs != ItemDefs().Count()) {
+    defs = ItemDefs().Count();
+    cached = FindItemDef("Expl");
+    if (cached && !cached->Ammo()) cached = nullptr;
+  }
+  return cached;
+}
+
+// ---- arming ----
+
+void ArmExplosive(Item* item, ZMonster* owner) {
+  if (!item || !item->Grenade || !item->This) return;
+  GrenadeState& g = *item->Grenade;
+  ExplosiveFigures f;
+  if (!FiguresOf(item->This, f) || f.type < 0) return;
+  if (GetEffectsHooks().IsMainSelectedPlanning()) {
+    g.Armed = true;
+    return;
+  }
+  WorldObject* object = g.Grenade;
+  if (!object && g.GroundObjectID != -1 && LevelLists().ground)
+    object = FindObjectById(*LevelLists().ground, g.GroundObjectID);
+  if (!object) return;
+  object->SetCallback(1, &ExplosiveContactCallback, 0);
+  if (g.Armed && (g.ActivateTimer || g.ExplosionTimer || g.Explodable)) return;
+  g.Owner = owner;
+  if (Decides()) {
+    float delay = 0;
+    if (f.fuseMin > 0) {
+      delay = Between(f.fuseMin, std::max(f.fuseMin, f.fuseMax));
+      g.ActivateTimer = StartEffectTimer(tfFuse, delay, object, &MarkFuseBurnt, false, false);
+    } else {
+      g.Explodable = true;
+    }
+    const bool staged = f.type == gtHStdDefense || f.type == gtHStdOffensive || f.type == gtHFlash ||
+                        f.type == gtLVHighExplosive || f.type == gtLVAirBurst;
+    if (f.secondMin >= 0 && staged) {
+      const float second = delay + Between(f.secondMin, std::max(f.secondMin, f.secondMax));
+      g.ExplosionTimer = StartEffectTimer(tfSecondStage, second, object, &FireSecondStage, false, false);
+    }
+  }
+  g.Armed = true;
+  g.Grenade = object;
+  g.GroundObjectID = object->m_Id;
+  object->SetCollisionClass(3);
+}
+
+bool ExplosiveContactCallback(WorldObject* explosive) {
+  if (!Decides()) return true;
+  Item* item = ItemOf(explosive);
+  GrenadeState* g = StateOf(explosive);
+  ExplosiveFigures f;
+  if (!item || !g || !FiguresOf(item->This, f)) return true;
+  switch (f.type) {
+    case gtHStdDefense:
+    case gtHStdOffensive:
+    case gtHFlash:
+    case gtLVHighExplosive:
+      if (!g->Explodable) return true;
+      DetonateExplosive(explosive);
+      return false;
+    case gtLVAirBurst:
+      // It jumps from every contact and bursts in the air after the last.
+      explosive->m_Velocity.y = 15.0f;
+      if (auto* t = static_cast<EffItem*>(g->ExplosionTimer); t && t->data)
+        static_cast<EffectTimer*>(t->data)->TimeLeft = 0.17f;
+      return true;
+    case gtRPG:
+      DetonateExplosive(explosive);
+      return false;
+    default:
+      return true;
+  }
+}
+
+void MarkFuseBurnt(void* explosive) {
+  if (GrenadeState* g = StateOf(static_cast<WorldObject*>(explosive))) {
+    g->ActivateTimer = nullptr;
+    g->Explodable = true;
+  }
+}
+
+void FireSecondStage(void* explosive) {
+  auto* o = static_cast<WorldObject*>(explosive);
+  if (GrenadeState* g = StateOf(o)) g->ExplosionTimer = nullptr;
+  DetonateExplosive(o);
+}
+
+void InstallExplosiveTimers() {
+  SetTimerCallbackForType(tfFuse, &MarkFuseBurnt);
+  SetTimerCallbackForType(tfSecondStage, &FireSecondStage);
+}
+
+// ---- the explosion ----
+
+void DetonateExplosive(WorldObject* explosive) {
+  if (!explosive || !Decides()) return;
+  ExplosionRecord r;
+  r.objectId = explosive->m_Id;
+  r.position = explosive->m_Position;
+  r.seed = RandomNext();
+  if (gEffectManager) r.firstEffectId = gEffectManager->NextID++;
+  Explode(r);
+  if ((IsNetworkGame() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
+}
+
+void Explode(ExplosionRecord& r) {
+  if (!CurrentWorld() && !CurrentCollisionWorld()) return;
+  SeededRandomScope seeded(std::uint32_t(r.seed));
+  WorldObject* o = nullptr;
+  if (LevelLists().ground) o = FindObjectById(*LevelLists().ground, r.objectId);
+  if (!o && LevelLists().mines) o = FindObjectById(*LevelLists().mines, r.objectId);
+  if (!o) {
+    LogMessage(4, "Effects: the explosive %d is gone; its explosion is dropped", int(r.objectId));
+    return;
+  }
+  Item* item = ItemOf(o);
+  GrenadeState* g = item ? item->Grenade : nullptr;
+  const ItemDef* def = item ? item->This : nullptr;
+  ZMonster* owner = g ? g->Owner : nullptr;
+  ExplosiveFigures f;
+  FiguresOf(def, f);
+  r.sound = f.sound;
+  if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
+  ExplosionBlast(r, o, def, owner);
+  // The explosive is spent: its timers go, the item with them, the object is removed.
+  if (g) {
+    EndTimer(g->ActivateTimer);
+    EndTimer(g->ExplosionTimer);
+    EndTimer(g->CheckVisTimer);
+    g->Armed = false;
+    g->Grenade = nullptr;
+  }
+  if (GroundItem* ground = AsGroundItem(o)) {
+    Item* spent = ground->TakeItem();
+    RemoveGroundItem(ground);
+    delete spent;
+  } else {
+    o->m_Removed = 1;
+  }
+  o->SetVisible(false);
+}
+
+int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* def, ZMonster* owner) {
+  ExplosiveFigures f;
+  if (!FiguresOf(def, f)) return 0;
+  if (explosive) explosive->SetVisible(false);
+  const ItemDef* expl = FragmentAmmunition();
+  int n = int((RandomFloat() * 0.4f + 0.8f) * float(f.fragments));
+  n = std::clamp(n, 0, 255);
+  if (!expl) {
+    static bool told = false;
+    if (!told) LogMessage(4, "Effects: no \"Expl\" ammunition; explosions throw no fragments");
+    told = true;
+    n = 0;
+  }
+  CollisionWorld* w = CurrentCollisionWorld();
+  const bool decides = Decides();
+  std::size_t nextHit = 0;
+  int id = r.firstEffectId;
+  const bool networked = IsNetworkGame() || IsRecording() || IsPlayback();
+  if (decides) r.hits.clear();
+  for (int i = 0; i < n; ++i) {
+    float x = 0, z = 0, l = 0;
+    do {
+      x = RandomFloat() * 2 - 1;
+      z = RandomFloat() * 2 - 1;
+      l = x * x + z * z;
+    } while (l > 1 || l < 0.00001f);
+    l = std::sqrt(l);
+    Vec3 dir(x / l, 0.15f + RandomFloat() * 0.45f, z / l);
+    dir = Vec3Normalize(dir);
+    const Vec3 start = r.position + dir * 0.05f;
+    const float reach = f.fragmentReach > 0 ? f.fragmentReach : 10.0f;
+    Vec3 end = start + dir * reach;
+    BulletTemplate t;
+    t.ammo = expl;
+    t.start = start;
+    t.damageKind = f.type < 0 ? 9 : 7;
+    t.lightTime = i == 0 ? 0.5f : -1.0f;
+    SegmentHit hit;
+    const bool recorded = !decides && nextHit < r.hits.size() && r.hits[nextHit].fragment == i;
+    if (recorded) {
+      t.actorHit = FindMonsterByGUMID(r.hits[nextHit].gumid, true);
+      t.bodyPart = r.hits[nextHit].part;
+      ++nextHit;
+    } else if (Vec3 a = start, b = end;
+               w && w->TestSegment(a, b, decides ? kFragmentTrace : 0x13BF, decides ? kFragmentClasses : 2, hit)) {
+      end = hit.m_Point;
+      t.objectHit = true;
+      t.hitNormal = hit.m_Normal;
+      t.targetObject = hit.m_Model ? nullptr : hit.m_Tri;
+      t.actorHit = ActorOwning(hit.m_Model);
+      if (t.actorHit) {
+        t.bodyPart = t.actorHit->GetBodyPartAt(&end);
+        if (decides) r.hits.push_back({i, t.actorHit->GUMID, t.bodyPart});
+      }
+    }
+    t.end = end;
+    t.distance = Vec3Distance(start, end);
+    t.speedFactor = f.fragmentDamage * (0.9f + 0.5f * RandomFloat() * RandomFloat());
+    EffItem* b = CreateBullet(t, owner, nullptr);
+    if (b && b->data) {
+      auto* s = static_cast<ShootData*>(b->data);
+      s->gravity = true;
+      s->life = std::min(s->life, kFragmentLife);
+      const bool hits = t.objectHit || t.actorHit;
+      if (networked && hits && id != -1) {
+        s->id = id++;
+        b->ID = s->id;
+      }
+    }
+  }
+  if (networked && gEffectManager && id != -1 && id >= gEffectManager->NextID) gEffectManager->NextID = id + 1;
+  EffItem* wave = CreateExplosionWave(r.position, def, owner);
+  if (wave && wave->data) {
+    auto* ew = static_cast<ExplosionWave*>(wave->data);
+    ew->ID = networked && id != -1 ? id : wave->GEIID;
+    wave->ID = networked ? ew->ID : -1;
+  }
+  GetEffectsHooks().ShakeCamera(r.position, 100.0f, 3.0f, wave ? static_cast<ExplosionWave*>(wave->data)->ID : -1);
+  return n;
+}
+
+// ---- the wave ----
+
+EffItem* CreateExplosionWave(const Vec3& centre, const ItemDef* def, ZMonster* master) {
+  if (!gEffectManager) return nullptr;
+  auto* w = new ExplosionWave;
+  w->Center = centre;
+  w->Weapon = def;
+  w->Master = master;
+  auto* item = new EffItem(etExplosionWave, w);
+  item->pausable = false;
+  item->realTime = false;
+  item->onStep = &StepExplosionWave;
+  item->onFree = &FreeExplosionWave;
+  item->LinkInto(0);
+  w->ID = item->GEIID;
+  return item;
+}
+
+bool WaveShell(float lastRadius, float radius, float distance, float* from, float* to) {
+  *from = lastRadius;
+  if (radius <= distance) {
+    *to = radius;
+    return true;
+  }
+  // The step that passes the distance still reaches it, then the wave ends.
+  *to = distance;
+  return false;
+}
+
+bool StepExplosionWave(void* p, float dt) {
+  auto* w = static_cast<ExplosionWave*>(p);
+  w->LastRadius = w->Radius;
+  w->Radius += dt * kWaveSpeed;
+  ExplosiveFigures f;
+  if (!FiguresOf(w->Weapon, f)) return !Decides();
+  float from = 0, to = 0;
+  const bool goesOn = WaveShell(w->LastRadius, w->Radius, f.waveDistance, &from, &to);
+  if (from > to) return goesOn || !Decides();
+  auto inShell = [&](const Vec3& at) {
+    const float d = Vec3Distance(at, w->Center);
+    return d >= from && d <= to;
+  };
+  if (Decides())
+    ForEachActor([&](ZMonster* a) {
+      if (a->IsDead() || a->HasBlastId(w->ID) || !inShell(a->m_Position)) return;
+      if (!a->HasClearLineFrom(w->Center)) return;
+      a->AddBlastId(w->ID);
+      a->OnBlast(*w, f.waveForce);
+    });
+  ForEachObject(LevelLists().objects, [&](WorldObject* o) {
+    if (o->m_Removed || o->HasBlastId(w->ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w->Center)) return;
+    o->AddBlastId(w->ID);
+    o->OnBlast(*w, f.waveForce);
+  });
+  ForEachObject(LevelLists().ground, [&](WorldObject* o) {
+    if (o->m_Removed || o->HasBlastId(w->ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w->Center)) return;
+    o->AddBlastId(w->ID);
+    o->ApplyBlast(w->Center, f.waveForce);
+  });
+  return goesOn || !Decides();
+}
+
+void FreeExplosionWave(void* p, int) {
+  auto* w = static_cast<ExplosionWave*>(p);
+  ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
+  ForEachObject(LevelLists().objects, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
+  ForEachObject(LevelLists().ground, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
+  delete w;
+}

@@ -1,0 +1,74 @@
+// Explosives and their explosions: the fuse of a thrown grenade or launched
+// shell (timers of kinds 1, 2), the contact that sets it off, the blast
+// itself (fragments flying as bullets) and the blast wave, a sphere growing
+// at 15 units a second that pushes and hurts each actor and object it
+// passes once. The deciding machine (single player, server, recorder)
+// draws the seed; the explosion's own draws all follow it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+struct EffItem;
+struct ExplosionWave;
+class Item;
+class ItemDef;
+class WorldObject;
+class ZMonster;
+
+// What one explosion is made of; also what a peer repeats.
+struct ExplosionRecord {
+  std::int32_t objectId = -1;
+  Vec3 position;
+  std::int32_t seed = 0;
+  const char* sound = nullptr;
+  std::int32_t firstEffectId = -1;
+  // Fragments that hit an actor: index, GUMID, body part.
+  struct Hit {
+    std::int32_t fragment = 0;
+    std::int32_t gumid = -1;
+    std::int32_t part = 0;
+  };
+  std::vector<Hit> hits;
+};
+
+// The figures of an explosive's definition (a grenade weapon or
+// ammunition, or a mine).
+struct ExplosiveFigures {
+  int type = -1;  // grenade type; -1 a mine
+  int fragments = 0;
+  float fragmentReach = 0;
+  float waveDistance = 0, waveForce = 0, fragmentDamage = 1;
+  float fuseMin = 0, fuseMax = 0, secondMin = -1, secondMax = -1;
+  const char* sound = nullptr;
+};
+bool FiguresOf(const ItemDef* def, ExplosiveFigures& out);
+
+// The fuse of the item's world object starts; `owner` answers for it.
+void ArmExplosive(Item* item, ZMonster* owner);
+// After a physics step with a contact: false ends the callback.
+bool ExplosiveContactCallback(WorldObject* explosive);
+// The timers' calls (their data is the world object).
+void MarkFuseBurnt(void* explosive);
+void FireSecondStage(void* explosive);
+// Goes off now (not on a client or in playback).
+void DetonateExplosive(WorldObject* explosive);
+// The explosion of a record, on every machine.
+void Explode(ExplosionRecord& record);
+// Fragments and the wave; the number of fragments made.
+int ExplosionBlast(ExplosionRecord& record, WorldObject* explosive, const ItemDef* def, ZMonster* owner);
+
+// Makes the wave (type 10, game time) in the running list.
+EffItem* CreateExplosionWave(const Vec3& centre, const ItemDef* def, ZMonster* master);
+// The shell a step of the wave covers: [from, to]; false when the wave ends
+// after it. The step that passes the distance still reaches the distance.
+bool WaveShell(float lastRadius, float radius, float distance, float* from, float* to);
+bool StepExplosionWave(void* wave, float dt);
+void FreeExplosionWave(void* wave, int reason);
+
+// Registers the fuse timers' calls for loaded timers.
+void InstallExplosiveTimers();
+
+// The ammunition whose bullets are an explosion's fragments.
+const ItemDef* FragmentAmmunition();

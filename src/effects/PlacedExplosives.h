@@ -1,0 +1,25 @@
+// Placed explosives (mines, trip wires, charges): placing one in the mines
+// list with its fuse counting down (a label each second, a line when it is
+// armed), and setting it off. Each placed explosive is driven once a frame
+// by an effect item of its own that lives as long as its object.
+#pragma once
+#include "core/MathTypes.h"
+
+class Item;
+struct MineData;
+struct MineInfo;
+class WorldObject;
+class ZMonster;
+
+// The explosive's states.
+enum PlacedState : int { psNone = 0, psCounting = 2, psArmed = 3, psGone = 4 };
+
+// A ground object in the mines list carrying the item, raised 0.1 above the
+// position, counting down the definition's fuse time. Null for an item
+// that is no mine.
+WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, bool silent);
+// One frame of the fuse: the countdown, its labels and the armed line.
+void UpdatePlacedExplosive(MineData& state, const MineInfo& def, WorldObject* object, float dt);
+// A trip wire's grenade goes off where it is tied; other kinds themselves.
+void DetonatePlaced(WorldObject* mine);
+WorldObject* PlaceAndDetonate(Item* item, const Vec3& position);

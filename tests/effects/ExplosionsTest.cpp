@@ -1,0 +1,218 @@
+#include "effects/Explosions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/ObjectFixtures.h"
+#include "Monster/objects/ExplosionWave.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "core/SafeList.h"
+#include "effects/EffectTimer.h"
+#include "effects/EffectsFakes.h"
+#include "effects/ExplosionMessages.h"
+#include "effects/PlacedExplosives.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemFixtures.h"
+
+namespace {
+
+using fxtest::EffectsWorld;
+
+TEST(ExplosionWave, TheStepPassingTheDistanceStillReachesIt) {
+  const struct {
+    float last, radius, distance;
+    bool goesOn;
+    float from, to;
+  } cases[] = {
+      {0, 0.5f, 6, true, 0, 0.5f},     {5.5f, 6, 6, true, 5.5f, 6},
+      {5.5f, 6.5f, 6, false, 5.5f, 6},  // ends, but only after hitting up to 6
+      {6, 7.5f, 7, false, 6, 7},        // 10 fps: a crate at 6.9 is hit
+      {7.5f, 9, 7, false, 7.5f, 7},     // nothing left to hit
+  };
+  for (const auto& c : cases) {
+    float from = -1, to = -1;
+    EXPECT_EQ(WaveShell(c.last, c.radius, c.distance, &from, &to), c.goesOn) << c.radius;
+    EXPECT_FLOAT_EQ(from, c.from) << c.radius;
+    EXPECT_FLOAT_EQ(to, c.to) << c.radius;
+  }
+}
+
+// An object that counts the blasts that reach it.
+class Target : public WorldObject {
+ public:
+  explicit Target(const Vec3& at) : WorldObject(-1, at, nullptr, true, 0, true) {
+    m_Bounds.min = Vec3(-0.2f, -0.2f, -0.2f);
+    m_Bounds.max = Vec3(0.2f, 0.2f, 0.2f);
+    InitPhysics(10, true);
+  }
+  float OnBlast(const ExplosionWave& wave, float power) override {
+    blasts.push_back(wave.LastRadius);
+    (void)power;
+    return 0;
+  }
+  std::vector<float> blasts;
+};
+
+class Explosions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
+    SetLevelObjectLists(&objects, &ground, &mines);
+  }
+  void TearDown() override {
+    SetLevelObjectLists(nullptr, nullptr, nullptr);
+    for (SafeListIter it(objects); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    objects.Clear();
+    FreeItemDefs();
+  }
+  Target* AddTarget(const Vec3& at) {
+    auto* t = new Target(at);
+    objects.PushBack(t);
+    return t;
+  }
+  // Frames of dt until the wave is gone; the game time it lived.
+  float Run(EffectsWorld& fx, float dt) {
+    fx.Frame(dt, dt);  // the linking frame
+    float lived = 0;
+    for (int i = 0; i < 1000 && fx.m().Count(etExplosionWave) > 0; ++i) {
+      fx.Frame(dt, dt);
+      lived += dt;
+    }
+    return lived;
+  }
+  SafeList objects, ground, mines;
+  objtest::BoxLevel level{50, -10, 50};
+};
+
+TEST_F(Explosions, AWaveOfSixUnitsLivesFourTenthsAndHitsEachTargetOnce) {
+  EffectsWorld fx;
+  const ItemDef* he = FindItemDef("HE");
+  ASSERT_NE(he, nullptr);
+  Target* near = AddTarget(Vec3(2, 0.5f, 0));
+  Target* far = AddTarget(Vec3(0, 0.5f, 5.5f));
+  Target* beyond = AddTarget(Vec3(7, 0.5f, 0));
+  ASSERT_NE(CreateExplosionWave(Vec3(0, 0.5f, 0), he, nullptr), nullptr);
+  EXPECT_NEAR(Run(fx, 1.0f / 30), 0.4f, 0.05f);
+  EXPECT_EQ(near->blasts.size(), 1u);
+  EXPECT_EQ(far->blasts.size(), 1u);
+  EXPECT_TRUE(beyond->blasts.empty());
+  EXPECT_FALSE(near->HasBlastId(0)) << "the wave's id leaves the lists with it";
+}
+
+TEST_F(Explosions, ASlowFrameRateDoesNotShortenTheReach) {
+  EffectsWorld fx;
+  Target* edge = AddTarget(Vec3(5.9f, 0.5f, 0));
+  ASSERT_NE(CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), nullptr), nullptr);
+  Run(fx, 0.14f);  // radii 2.1, 4.2, 6.3
+  EXPECT_EQ(edge->blasts.size(), 1u);
+}
+
+TEST_F(Explosions, FiguresComeFromTheGrenadeOrMineRecord) {
+  ExplosiveFigures f;
+  ASSERT_TRUE(FiguresOf(FindItemDef("Grenade"), f));
+  EXPECT_EQ(f.type, 0);
+  EXPECT_EQ(f.fragments, 120);
+  EXPECT_FLOAT_EQ(f.waveDistance, 8);
+  EXPECT_FLOAT_EQ(f.fuseMin, 3);
+  EXPECT_FLOAT_EQ(f.fuseMax, 4);
+  EXPECT_LT(f.secondMin, 0);
+  ASSERT_TRUE(FiguresOf(FindItemDef("Mine"), f));
+  EXPECT_EQ(f.type, -1);
+  EXPECT_FLOAT_EQ(f.waveDistance, 6);
+  EXPECT_FALSE(FiguresOf(FindItemDef("Wave"), f));
+  EXPECT_FALSE(FiguresOf(nullptr, f));
+}
+
+TEST_F(Explosions, ArmingStartsTheFuseOnce) {
+  EffectsWorld fx;
+  ItemDef* def = FindItemDef("Grenade");
+  ASSERT_NE(def, nullptr);
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  ASSERT_NE(item->Grenade, nullptr);
+  GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+  ASSERT_NE(g, nullptr);
+  item->Grenade->Grenade = g;
+  ArmExplosive(item, nullptr);
+  EXPECT_TRUE(item->Grenade->Armed);
+  ASSERT_NE(item->Grenade->ActivateTimer, nullptr) << "a 3 to 4 s fuse";
+  EXPECT_EQ(item->Grenade->ExplosionTimer, nullptr) << "no second stage";
+  EXPECT_FALSE(item->Grenade->Explodable);
+  const float left = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->ActivateTimer)->data)->TimeLeft;
+  EXPECT_GE(left, 3.0f);
+  EXPECT_LE(left, 4.0f);
+  void* first = item->Grenade->ActivateTimer;
+  ArmExplosive(item, nullptr);
+  EXPECT_EQ(item->Grenade->ActivateTimer, first) << "armed once";
+  // A contact before the fuse burnt bounces on.
+  EXPECT_TRUE(ExplosiveContactCallback(g));
+  MarkFuseBurnt(g);
+  EXPECT_TRUE(item->Grenade->Explodable);
+  for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+  ground.Clear();
+}
+
+TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {
+  actortest::ActorWorld actors;
+  EffectsWorld fx;
+  ItemDef* def = FindItemDef("Charge");  // a 3 s fuse
+  ASSERT_NE(def, nullptr);
+  Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  ASSERT_NE(item->Mine(), nullptr);
+  WorldObject* o = PlaceExplosive(item, nullptr, Vec3(1, 0, 1), false);
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(mines.Contains(o));
+  EXPECT_FLOAT_EQ(o->m_Position.y, 0.1f);
+  EXPECT_EQ(item->Mine()->State, psCounting);
+  auto& n = actors.neighbours;
+  ASSERT_EQ(n.hud.size(), 1u) << "the set line";
+  // Quarter seconds add up exactly: a label after 1.25 s (1.75 s left), none
+  // after 2.5 s (0.5 s left).
+  for (int f = 0; f < 17; ++f) fx.Frame(0.25f, 0.25f);
+  EXPECT_EQ(n.digits, std::vector<std::string>{"1 s"});
+  EXPECT_EQ(item->Mine()->State, psArmed);
+  ASSERT_EQ(n.hud.size(), 2u);
+  EXPECT_EQ(n.hud.back().second, 0xFFFF0000u);
+  for (SafeListIter it(mines); it.Next();) delete static_cast<WorldObject*>(it.Value());
+  mines.Clear();
+  fx.Frame(0.1f, 0.1f);
+  EXPECT_EQ(fx.m().Count(etPlacedExplosive), 0) << "its object gone, the driver ends";
+}
+
+TEST(ExplosionMessage, RoundTripsAndRefusesDamagedRecordsWhole) {
+  ExplosionRecord r;
+  r.objectId = 12;
+  r.position = Vec3(4, 1, -3);
+  r.seed = 777;
+  r.firstEffectId = 40;
+  std::vector<std::uint8_t> b;
+  WriteExplosionPayload(r, b);
+  ASSERT_EQ(b.size(), 4u + 12 + 4 + 4 + 1);
+  ExplosionRecord back;
+  ASSERT_TRUE(ReadExplosionPayload(b.data(), b.size(), back));
+  EXPECT_EQ(back.objectId, 12);
+  EXPECT_EQ(back.seed, 777);
+  EXPECT_EQ(back.firstEffectId, 40);
+  EXPECT_FLOAT_EQ(back.position.z, -3);
+  EXPECT_TRUE(back.hits.empty());
+  // Cut short, one byte too many, a hit that names nobody, a centre far out.
+  std::vector<std::uint8_t> cut(b.begin(), b.end() - 1), longer = b;
+  longer.push_back(0);
+  ExplosionRecord stranger = r;
+  stranger.hits.push_back({3, 12345, 1});
+  std::vector<std::uint8_t> nobody;
+  WriteExplosionPayload(stranger, nobody);
+  ExplosionRecord far = r;
+  far.position = Vec3(1e9f, 0, 0);
+  std::vector<std::uint8_t> farBytes;
+  WriteExplosionPayload(far, farBytes);
+  for (const auto* bad : {&cut, &longer, &nobody, &farBytes}) {
+    EXPECT_FALSE(ReadExplosionPayload(bad->data(), bad->size(), back));
+  }
+  EXPECT_FALSE(ReceiveExplosion(b.data(), b.size(), false)) << "only the server's";
+}
+
+}  // namespace
