@@ -13,6 +13,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "app/AppEffectsHooks.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
@@ -80,9 +81,11 @@ ZMonster* HaleAlone(Game& g) {
   ZMonster* hale = Actor("Hale");
   if (!hale) return nullptr;
   SelectOnly(hale);
-  for (const char* name : {"Quist", "Venn", "Brandt", "Rey", "Lorne"})
-    if (ZMonster* a = Actor(name))
-      if (Vec3LengthSq(a->m_Position - hale->m_Position) < 16.0f) PutActorAt(a, hale->m_Position + Vec3(5, 0, -5));
+  // Everyone else near him (the squad, the gate's sergeant) steps aside.
+  senses::ForEachActor([&](ZMonster* a) {
+    if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
+      PutActorAt(a, hale->m_Position + Vec3(5, 0, -5));
+  });
   hale->ClearActions(false);
   g.Seconds(1);
   const Vec3 p = hale->m_Position;

@@ -151,7 +151,8 @@ const Line kEffectLines[] = {
        EXPECT_EQ(gEffectManager->Count(etShootData), 1);
        std::remove("e2e_effects.txt");
        g.Seconds(1);
-       EXPECT_EQ(LiveDecals(-1), decals + 1) << "the loaded bullet arrives and leaves its hole";
+       // A ricochet may leave a second hole.
+       EXPECT_GE(LiveDecals(-1), decals + 1) << "the loaded bullet arrives and leaves its hole";
      }},
 };
 

@@ -44,7 +44,11 @@ bool ReloadHandler(ZMonster& a, QueuedAction& head, float, bool) {
 bool WeaponCheckHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time > 0 || a.IsPlanningOrders()) return true;
-  PlayRelockSound(a);
+  // The noise once per node, whatever frames the node still takes.
+  if (head.Options1.Int() == 0) {
+    head.Options1 = 1;
+    PlayRelockSound(a);
+  }
   if (!IsControlledHere(&a) || head.Options.Int() == 0) return true;
   Item* item = a.BodyInfo.GetItemInHands();
   WeaponData* w = item ? item->Weapon() : nullptr;
