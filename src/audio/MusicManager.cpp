@@ -133,17 +133,17 @@ MusicManager::MusicManager() {
   if (r.Open("INI\\MusicManager.ini", false) && !r.Failed()) {
     ReadConfigLogged(r);
   } else {
-    LogMessage(4, "INI\\MusicManager.ini is missing: the game has no music");
+    LogMessage(5, "INI\\MusicManager.ini is missing: the game has no music");
   }
   // The first screen is a change from no music at all.
   PostEvent(meChangeGameState);
 }
 
 void MusicManager::ReadConfigLogged(TextReader& r) {
-  if (!ReadConfig(r)) LogMessage(4, "INI\\MusicManager.ini: faulty sections were left out");
+  if (!ReadConfig(r)) LogMessage(5, "INI\\MusicManager.ini: faulty sections were left out");
   bool any = false;
   for (int s = 0; s < kMusicSections; ++s) any = any || Section(s);
-  if (!any) LogMessage(4, "INI\\MusicManager.ini has no music sections: the game has no music");
+  if (!any) LogMessage(5, "INI\\MusicManager.ini has no music sections: the game has no music");
 }
 
 bool MusicManager::ReadConfig(const void* text, std::size_t size) {
@@ -161,7 +161,7 @@ bool MusicManager::ReadConfig(TextReader& r) {
     if (!numbered || !ReadSection(r, number, section)) {
       // A section that cannot be read leaves the rest unreadable too.
       clean = false;
-      LogMessage(4, "INI\\MusicManager.ini: section %d refused near line %llu", number,
+      LogMessage(5, "INI\\MusicManager.ini: section %d refused near line %llu", number,
                  static_cast<unsigned long long>(r.Line()));
       break;
     }
