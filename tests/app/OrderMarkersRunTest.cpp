@@ -18,7 +18,9 @@ class OrderMarkersRun : public apptest::DemoShotRun {
 };
 
 TEST_F(OrderMarkersRun, FootprintsEndMarkTurnArrowAndSigns) {
-  GameApplication* app = StartInDemo(12);
+  // A skirmish: the campaign's quest program would place the gate's sergeant,
+  // seen sooner or later depending on the machine's speed.
+  GameApplication* app = StartInDemo(12, gtSkirmish);
   ASSERT_NE(app, nullptr);
   app->m_Pauser.SetPause(true);
   ZMonster* lorne = FindMonsterByName("Lorne");

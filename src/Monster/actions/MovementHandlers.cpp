@@ -84,8 +84,9 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(a.SideType == 2 && state == 2 ? 156 : state);
   if (!WalkStep(a, head)) return false;
   if (!creeping) GetActionHooks().CancelAiming(&a, true);
-  // The walk toward an opponent ends as soon as a blow reaches him.
-  if (head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
+  // The walk toward an opponent ends as soon as a blow reaches him; a
+  // blocked walk may have cleared the queue, this node with it.
+  if (a.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
   ChargePH(a, 0, moveClass, step);
   return true;
 }
