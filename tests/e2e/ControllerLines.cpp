@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Maths.h"
@@ -23,85 +24,8 @@ namespace {
 
 using namespace e2e;
 
-std::uint32_t WindowId() { return SDL_GetWindowID(plat::window::GetSdlWindow()); }
-
-// Window events as SDL hands them to the game (the back buffer is the window's size).
-void MoveMouse(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = WindowId();
-  e.motion.x = x, e.motion.y = y;
-  SDL_PushEvent(&e);
-}
-
-void Button(int x, int y, bool down, int clicks = 1) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = WindowId();
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = std::uint8_t(clicks);
-  e.button.x = x, e.button.y = y;
-  SDL_PushEvent(&e);
-}
-
-void RightClick(int x, int y) {
-  for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = WindowId();
-    e.button.button = SDL_BUTTON_RIGHT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x, e.button.y = y;
-    SDL_PushEvent(&e);
-  }
-}
-
-void Key(SDL_Scancode code, SDL_Keycode sym) {
-  for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = WindowId();
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  }
-}
-
-// A hover (a frame for the idle tick), then a press and a release.
-void Click(Game& g, int x, int y) {
-  MoveMouse(x, y);
-  g.Frames(2);
-  Button(x, y, true);
-  g.Frames(1);
-  Button(x, y, false);
-  g.Frames(2);
-}
-
-// Where the point shows on the screen.
-bool Pixel(const Vec3& p, int* x, int* y) {
-  Controller* c = TheController();
-  float fx = 0, fy = 0;
-  if (!c || !c->ProjectToScreen(p, &fx, &fy)) return false;
-  *x = int(fx), *y = int(fy);
-  return true;
-}
-
 // The middle of the actor's body on the screen.
 bool BodyPixel(ZMonster* a, int* x, int* y) { return Pixel(a->m_Position + Vec3(0, 0.9f, 0), x, y); }
-
-// The camera looks down at the squad from the south-west of the yard.
-void LookAtTheSquad(Game& g) {
-  ZMonster* hale = Actor("Hale");
-  ASSERT_NE(hale, nullptr);
-  const Vec3 p = hale->m_Position;
-  char line[128];
-  std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -40", double(p.x), double(p.y + 9), double(p.z - 10));
-  g.Say(line);
-  g.Frames(1);
-}
 
 const Line kControllerLines[] = {
     {"AClickOnQuistSelectsHer",

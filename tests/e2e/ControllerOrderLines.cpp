@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
@@ -26,55 +27,7 @@ namespace {
 
 using namespace e2e;
 
-std::uint32_t WindowId() { return SDL_GetWindowID(plat::window::GetSdlWindow()); }
-
-void MoveMouse(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = WindowId();
-  e.motion.x = x, e.motion.y = y;
-  SDL_PushEvent(&e);
-}
-
-void Button(int x, int y, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = WindowId();
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = 1;
-  e.button.x = x, e.button.y = y;
-  SDL_PushEvent(&e);
-}
-
-void AltKey(bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = WindowId();
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = SDL_SCANCODE_LALT;
-  e.key.keysym.sym = SDLK_LALT;
-  SDL_PushEvent(&e);
-}
-
-void Key(SDL_Scancode code, SDL_Keycode sym) {
-  for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = WindowId();
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  }
-}
-
-bool Pixel(const Vec3& p, int* x, int* y) {
-  float fx = 0, fy = 0;
-  if (!TheController() || !TheController()->ProjectToScreen(p, &fx, &fy)) return false;
-  *x = int(fx), *y = int(fy);
-  return true;
-}
+void AltKey(bool down) { KeyEvent(SDL_SCANCODE_LALT, SDLK_LALT, down); }
 
 // Hale alone and idle in the yard, the camera above him.
 ZMonster* HaleAlone(Game& g) {

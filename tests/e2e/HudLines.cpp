@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppHudHooks.h"
@@ -26,60 +27,7 @@ namespace {
 
 using namespace e2e;
 
-std::uint32_t WindowId() { return SDL_GetWindowID(plat::window::GetSdlWindow()); }
-
-void MoveMouse(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = WindowId();
-  e.motion.x = x, e.motion.y = y;
-  SDL_PushEvent(&e);
-}
-
-void Button(int x, int y, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = WindowId();
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.clicks = 1;
-  e.button.x = x, e.button.y = y;
-  SDL_PushEvent(&e);
-}
-
-void Click(Game& g, int x, int y) {
-  MoveMouse(x, y);
-  g.Frames(2);
-  Button(x, y, true);
-  g.Frames(1);
-  Button(x, y, false);
-  g.Frames(2);
-}
-
-void Key(SDL_Scancode code, SDL_Keycode sym) {
-  for (bool down : {true, false}) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = WindowId();
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  }
-}
-
 void ClickControl(Game& g, const Control* c) { Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2); }
-
-// The camera looks down at the squad from the south-west of the yard.
-void LookAtTheSquad(Game& g) {
-  ZMonster* hale = Actor("Hale");
-  ASSERT_NE(hale, nullptr);
-  const Vec3 p = hale->m_Position;
-  char line[128];
-  std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -40", double(p.x), double(p.y + 9), double(p.z - 10));
-  g.Say(line);
-  g.Frames(1);
-}
 
 bool Visible(int id) {
   MainHud* h = MainHud::Instance();
