@@ -26,8 +26,23 @@ function(sq_tests name dir)
   add_executable(${name} ${_src})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} sq_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
+  sq_suite_tests(${name})
+endfunction()
+
+# CTest runs each GoogleTest suite of the program as one test, listed when the
+# tests run (cmake/SuiteTests.cmake says why).
+function(sq_suite_tests name)
+  set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  string(REGEX REPLACE "^tests_" "" _short ${name})
+  file(GENERATE OUTPUT "${_include}" CONTENT
+"set(SQ_SUITE_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(SQ_SUITE_PREFIX [==[${_short}]==])
+set(SQ_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(SQ_SUITE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(SQ_SUITE_ENV [==[SQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
 endfunction()
 
 function(sq_bench name src)
