@@ -9,6 +9,7 @@
 #include "E2eGame.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/PocketSet.h"
@@ -136,6 +137,15 @@ const Line kQuestHookLines[] = {
        if (rifle->HasCondition()) {
          EXPECT_NEAR(rifle->GetConditionRatio(), 0.5, 0.01);
        }
+       // 160: a rifle dropped at 60 % is clean and as worn as asked.
+       const std::vector<WorldObject*> before = GroundItemsOf("Falcon AR");
+       Call(160, {S("Falcon AR"), I(60), I(5), I(-250), I(60)});
+       const std::vector<WorldObject*> dropped = Added(GroundItemsOf("Falcon AR"), before);
+       ASSERT_EQ(dropped.size(), 1u);
+       const GroundItem* ground = AsGroundItem(dropped[0]);
+       ASSERT_NE(ground, nullptr);
+       ASSERT_NE(ground->GetItem(), nullptr);
+       EXPECT_NEAR(ground->GetItem()->GetConditionRatio(), 0.6, 0.01);
        Call(161, {S("Golden Turtle"), I(100), S("Brandt")});
        EXPECT_EQ(Call(163, {S("Golden Turtle"), S("Brandt")}).GetInt(), 1);
        // 162: taken away; a second call finds nothing more.
