@@ -162,6 +162,13 @@ const Line kQuestHookLines[] = {
        Call(61, {S("Greetings.wav")});
      }},
 
+    {"TheConsoleListsTheQuestGroups",
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_quest groups");
+       EXPECT_TRUE(Has(out, "quest group")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Kade [1003]")) << Joined(out);
+     }},
+
     {"NoneOfTheseHooksAnsweredItsDefault",
      [](Game& g) {
        const std::vector<std::string> out = g.Say("dev_hooks");
