@@ -9,6 +9,7 @@
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppHudHooks.h"
+#include "app/AppQuestWorld.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -58,6 +59,25 @@ class AppQuestHooks : public QuestHooks {
   void HudLogLine(const char* text) override { hud_shell::ShowHudMessage(text ? text : "", 0xffffffff); }
   const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
   void PlayDeathVideo(const char* text) override { ShowDeathVideo(text ? text : ""); }
+  // The level, the actors, their pockets and the sound.
+  void ChangeModel(ZMonster* a, const char* model) override { quest_world::ChangeModel(a, model); }
+  void HurtActor(ZMonster* a, int cause, float amount) override { quest_world::HurtActor(a, cause, amount); }
+  void ForgetSeenSide(int side) override { quest_world::ForgetSeenSide(side); }
+  void SpawnWorldObject(const char* path, Vec3 at, float angle) override {
+    quest_world::SpawnWorldObject(path, at, angle);
+  }
+  void SetLights(bool on) override { quest_world::SetLights(on); }
+  void LockDoorsNear(Vec3 point, float radius, bool block, bool nearPlace) override {
+    quest_world::LockDoorsNear(point, radius, block, nearPlace);
+  }
+  void GiveItemInHands(ZMonster* a, const char* item, float condition) override {
+    quest_world::GiveItemInHands(a, item, condition);
+  }
+  void TakeItem(ZMonster* a, const char* item) override { quest_world::TakeItem(a, item); }
+  bool HasItem(ZMonster* a, const char* item) override { return quest_world::HasItem(a, item); }
+  void SetHitReaction(ZMonster* a, bool on) override { quest_world::SetHitReaction(a, on); }
+  void PlayStreamedSound(const char* path) override { quest_world::PlayStreamedSound(path); }
+  float StreamLength(const char* path) override { return quest_world::StreamLength(path); }
 };
 
 }  // namespace

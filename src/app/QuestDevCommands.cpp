@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ZMonster.h"
 #include "app/CommandFiles.h"
 #include "app/GameState.h"
 #include "console/Console.h"
+#include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: dev_quest [load [BASE]|event NAME|tick COUNTER UNITS|pass|var N [VALUE]|vars|tasks|restart]";
+    "Usage: dev_quest [load [BASE]|event NAME|tick COUNTER UNITS|pass|var N [VALUE]|vars|tasks|groups|restart]";
 // The campaign's program, as the game loads it.
 constexpr const char* kGameProgram = "Quests\\QST\\QAll_Demo";
 
@@ -66,6 +68,26 @@ void PrintTasks(const char* kind, const std::vector<ScriptTask*>& tasks) {
   }
 }
 
+// Each quest group: its id, state and members (name, quest side, whether dead).
+void PrintGroups() {
+  const auto& groups = QuestGroups();
+  ConsolePrintf("dev_quest: %d quest group%s", int(groups.size()), groups.size() == 1 ? "" : "s");
+  for (const auto& g : groups) {
+    std::string members;
+    for (int gumid : g->members) {
+      const ZMonster* a = FindMonsterByGUMID(gumid, true);
+      if (!members.empty()) members += ", ";
+      if (!a) {
+        members += "#" + std::to_string(gumid) + " (gone)";
+        continue;
+      }
+      members +=
+          std::string(a->Name ? a->Name : "?") + " [" + std::to_string(a->QuestSide) + (a->IsDead() ? ", dead]" : "]");
+    }
+    ConsolePrintf("  group %d, state %d: %s", g->id, g->CurrentState, members.empty() ? "no members" : members.c_str());
+  }
+}
+
 void PrintStatus(QuestInterpreter& q) {
   if (!q.IsLoaded()) return ConsolePrint("dev_quest: no quest program is loaded (dev_quest load).");
   ConsolePrintf("dev_quest: %d rules, %d procedures, %d integers, %d strings, %d event and %d timed tasks",
@@ -77,6 +99,7 @@ void DevQuest(int argc, char** argv) {
   QuestInterpreter& q = GameQuestScript();
   const std::string what = argc > 1 ? argv[1] : "";
   if (what.empty()) return PrintStatus(q);
+  if (what == "groups" && argc == 2) return PrintGroups();
   if (what == "load") {
     if (argc > 3) return ConsolePrint(kUsage);
     const std::string base = argc == 3 ? argv[2] : kGameProgram;

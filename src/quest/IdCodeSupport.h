@@ -1,6 +1,7 @@
 // What the game functions share: the three ways scripts name a character,
 // results made safe, and the recorder's copy of a call.
 #pragma once
+#include <span>
 #include <string>
 
 #include "quest/GameScriptHost.h"
@@ -22,6 +23,17 @@ int Saturated(double v);
 void RecordCall(const UserFuncCall& c);
 // The scripts' message box being built is dropped (the program is freed).
 void ForgetQuestMessageBox();
+// One game function of a registration table: whether the recorder keeps its
+// calls is said with kRecorded or kNotRecorded.
+struct IdCodeEntry {
+  int id;
+  UserFuncHandler handler;
+  bool recorded;
+};
+inline constexpr bool kRecorded = true, kNotRecorded = false;
+inline void RegisterIdCodes(std::span<const IdCodeEntry> table) {
+  for (const IdCodeEntry& e : table) GameScriptHost::Register(e.id, e.handler, e.recorded);
+}
 // The codes by range (QuestIdCodes*.cpp).
 void RegisterCharacterIdCodes();
 void RegisterWorldIdCodes();

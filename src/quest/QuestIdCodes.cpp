@@ -58,8 +58,6 @@ void RecordCall(const UserFuncCall& c) {
 
 namespace {
 
-constexpr bool kRecorded = true, kNotRecorded = false;
-
 // The actor and every member of the local player's side take the relation.
 void RelationToLocalSide(ZMonster* actor, int relation) {
   GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
@@ -174,11 +172,7 @@ void AddLogLine(const UserFuncCall& c) {
 }  // namespace
 
 void RegisterQuestIdCodes() {
-  struct {
-    int id;
-    UserFuncHandler handler;
-    bool recorded;
-  } const table[] = {
+  static constexpr IdCodeEntry kTable[] = {
       {65, Nothing, kNotRecorded},
       {69, MakeHostile, kRecorded},
       {70, SetRelationToPlayer, kRecorded},
@@ -200,7 +194,7 @@ void RegisterQuestIdCodes() {
       {126, GroupSideRelation, kRecorded},
       {149, AddLogLine, kNotRecorded},
   };
-  for (const auto& e : table) GameScriptHost::Register(e.id, e.handler, e.recorded);
+  RegisterIdCodes(kTable);
   RegisterCharacterIdCodes();
   RegisterWorldIdCodes();
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr bool kRecorded = true, kNotRecorded = false;
 constexpr std::size_t kMaxPendingLine = 1023;
 
 // 1, 2
@@ -214,11 +213,7 @@ void ForgetQuestMessageBox() {
 }
 
 void RegisterCharacterIdCodes() {
-  struct {
-    int id;
-    UserFuncHandler handler;
-    bool recorded;
-  } const table[] = {
+  static constexpr IdCodeEntry kTable[] = {
       {1, NameByFileTutorial, kNotRecorded},
       {2, NameByFileAny, kNotRecorded},
       {3, SetNameByFile, kNotRecorded},
@@ -247,6 +242,6 @@ void RegisterCharacterIdCodes() {
       {89, RunToCharacter, kRecorded},
       {90, WalkToCharacter, kRecorded},
   };
-  for (const auto& e : table) GameScriptHost::Register(e.id, e.handler, e.recorded);
+  RegisterIdCodes(kTable);
   for (int id = 9; id <= 54; ++id) GameScriptHost::Register(id, Skill, false);
 }

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr bool kRecorded = true, kNotRecorded = false;
 constexpr int kFarAway = 10000;
 
 bool Multiplayer() { return GetUiHooks().IsMultiplayerGame(); }
@@ -299,7 +298,10 @@ void HasWeaponInHands(const UserFuncCall& c) {
   c.Return(held && held->Family() == 0 ? 1 : 0);
 }
 void ClearActions(const UserFuncCall& c) {
-  if (ZMonster* a = CharacterOrActor(c.Str(0))) a->ClearActions(false);
+  ZMonster* a = CharacterOrActor(c.Str(0));
+  if (!a) return;
+  a->ClearActions(false);
+  if (QuestNeighbours().OpenScreen() == kTalkScreen) FreeTalkPartnerActions();
 }
 // 150..153
 void SetRarityLimit(const UserFuncCall& c) { QuestNeighbours().SetRarityLimit(float(c.Int(0)) * 0.01f); }
@@ -346,7 +348,7 @@ void DropItemAtCode(const UserFuncCall& c) {
   }
   Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
   if (!item) return;
-  if (item->HasCondition()) item->SetConditionRatio(std::clamp(float(c.Int(4)) * 0.01f, 0.0f, 1.0f), 0);
+  if (item->HasCondition()) item->SetConditionRatio(std::clamp(float(c.Int(4)) * 0.01f, 0.0f, 1.0f), 1.0f);  // clean
   const Vec3 at(float(c.Int(1)) * 0.1f, float(c.Int(2)) * 0.1f, float(c.Int(3)) * 0.1f);
   GroundItem* g = DropItemAt(nullptr, item, at, true);
   if (!g) return;
@@ -474,11 +476,7 @@ void GetGameDate(const UserFuncCall& c) {
 }  // namespace
 
 void RegisterWorldIdCodes() {
-  struct {
-    int id;
-    UserFuncHandler handler;
-    bool recorded;
-  } const table[] = {
+  static constexpr IdCodeEntry kTable[] = {
       {91, WalkToKeyPlace, kRecorded},
       {92, RunToKeyPlace, kRecorded},
       {93, SendAway, kRecorded},
@@ -567,5 +565,5 @@ void RegisterWorldIdCodes() {
       {179, HurtMainSelected, kNotRecorded},
       {180, GetGameDate, kNotRecorded},
   };
-  for (const auto& e : table) GameScriptHost::Register(e.id, e.handler, e.recorded);
+  RegisterIdCodes(kTable);
 }

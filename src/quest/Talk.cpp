@@ -2,20 +2,18 @@
 
 #include <string>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
-#include "platform/window/Window.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ControllerLink.h"
+#include "ui/ModalLoop.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
-
-namespace win = plat::window;
 
 namespace {
 
@@ -25,7 +23,6 @@ int g_talkDepth = 0;
 // The shop the scripts opened during the conversation.
 std::string g_tradeShop;
 
-constexpr int kIdleWaitMs = 1;
 constexpr std::size_t kMaxNameText = 255;
 
 std::string NameOf(const ZMonster* a) {
@@ -34,68 +31,55 @@ std::string NameOf(const ZMonster* a) {
   return s;
 }
 
-// Gives up every level of the game lock this thread holds; returns how many.
-int ReleaseGameLock() {
-  MultiPlayerManager* m = gMultiPlayer;
-  if (!m || !m->HoldsLock()) return 0;
-  const int depth = m->LockDepth();
-  for (int i = 0; i < depth; ++i) m->Unlock();
-  return depth;
-}
-
-void RetakeGameLock(int depth) {
-  for (int i = 0; i < depth; ++i) gMultiPlayer->Lock();
+// The partner's marker shows who speaks; the player's while he picks an answer.
+void ShowWhoSpeaks(TalkScreen& s, bool player) {
+  ZMonster* listener = s.Listener();
+  ZMonster* speaker = s.Speaker();
+  if (player) {
+    if (listener) listener->Deselect();
+    if (speaker) speaker->Select(false);
+  } else {
+    if (speaker) speaker->Deselect();
+    if (listener) listener->Select(false);
+  }
 }
 
 // One frame of the waiting dialogue: the prompt in a step without answers,
 // the answer under the cursor, then a game frame.
 void TalkFrame(TalkScreen& s) {
   if (!s.m_ExpectsAnswer && s.m_ShowsAnswers) s.ShowContinuePrompt();
-  s.HoverAnswerAtCursor();
+  if (s.HoverAnswerAtCursor() >= 0) ShowWhoSpeaks(s, true);
   GetUiHooks().FrameStep();
 }
 
 // Waits for the player; false when the application stopped first.
 bool WaitForPlayer() {
-  UiHooks& hooks = GetUiHooks();
-  const bool wasModal = ScreenManager::IsModal();
-  ScreenManager::SetModal(true);
-  hooks.SetModalMarker(true);
-  win::Msg msg;
   bool answered = false;
-  while (hooks.IsAppRunning()) {
-    TalkScreen* s = OpenTalkScreen();
-    if (!s) break;
-    if (s->Answered()) {
-      answered = true;
-      break;
-    }
-    const bool active = hooks.IsAppActive();
-    const int depth = ReleaseGameLock();
-    bool got, quit = false;
-    if (active) {
-      got = win::PeekMessage(&msg, true);
-      if (!got && win::WaitMessage(kIdleWaitMs)) got = win::PeekMessage(&msg, true);
-    } else {
-      quit = !win::GetMessage(&msg);
-      got = !quit;
-    }
-    RetakeGameLock(depth);
-    if (quit || (got && msg.message == win::WM_QUIT)) {
-      // The main loop ends on it.
-      win::PostQuitMessage(int(msg.wParam));
-      break;
-    }
-    if (got) {
-      win::TranslateMessage(&msg);
-      win::DispatchMessage(&msg);
-    } else if (active && hooks.CheckDevice()) {
-      TalkFrame(*s);
-    }
-  }
-  hooks.SetModalMarker(wasModal);
-  ScreenManager::SetModal(wasModal);
+  RunModalLoop(
+      [&answered] {
+        TalkScreen* s = OpenTalkScreen();
+        answered = s && s->Answered();
+        return !s || answered;
+      },
+      [] {
+        if (TalkScreen* s = OpenTalkScreen()) TalkFrame(*s);
+      });
   return answered;
+}
+
+// What the scripts queued for the listener while he talked (his second
+// list) follows his queue, after a turn towards the speaker that had begun.
+void ResumeListener(ZMonster* listener) {
+  if (!listener || listener->IsPlanningOrders()) return;
+  if (QueuedAction* head = listener->Actions; head && head->WType == akTurn && head->Time != head->InitTime) {
+    listener->Actions = head->next;
+    DestroyQueuedAction(head, true);
+  }
+  if (!listener->m_PlannedList) return;
+  QueuedAction** end = &listener->Actions;
+  while (*end) end = &(*end)->next;
+  *end = listener->m_PlannedList;
+  listener->m_PlannedList = listener->m_PlannedTail = nullptr;
 }
 
 }  // namespace
@@ -106,6 +90,7 @@ int RunTalkStep(QuestInterpreter& q, bool withAnswers) {
   // A step that offers no answer cannot wait for one.
   const bool expects = withAnswers && q.AnswerCount() > 0;
   s->BeginStep(expects, expects ? q.AnswerCount() : 0);
+  ShowWhoSpeaks(*s, false);
   s->AddHistory(NameOf(s->Listener()) + ": " + q.SpeechText(), kTalkWhite);
   if (expects)
     s->ShowAnswers(q);
@@ -151,6 +136,9 @@ bool StartTalk(ZMonster* speaker, ZMonster* listener) {
   s = OpenTalkScreen();
   const int after = s ? s->m_AfterTalk : 0;
   if (s) s->Close();
+  // The scripts may have removed him meanwhile.
+  listener = FindMonsterByGUMID(g_lastListener, false);
+  ResumeListener(listener);
   ZMonster* main = MainSelected();
   if (after == 5) {
     if (main) ::SetMainSelected(main);
@@ -158,10 +146,23 @@ bool StartTalk(ZMonster* speaker, ZMonster* listener) {
     QuestNeighbours().OpenTradeScreen(g_tradeShop.c_str(), NameOf(listener).c_str(), main);
   } else if (s) {
     ScreenManager::Open(0);
+    if (listener) listener->Deselect();
     if (main) ::SetMainSelected(main);
   }
   hooks.SetHardPause((pauses & 2) != 0);
   return true;
+}
+
+ZMonster* TalkPartner() {
+  TalkScreen* s = OpenTalkScreen();
+  return s ? s->Listener() : nullptr;
+}
+
+void FreeTalkPartnerActions() {
+  ZMonster* partner = TalkPartner();
+  if (!partner || partner->IsPlanningOrders()) return;
+  FreeActionList(&partner->m_PlannedList);
+  partner->m_PlannedTail = nullptr;
 }
 
 bool IsTalking() { return g_talkDepth > 0 && OpenTalkScreen(); }

@@ -14,6 +14,11 @@ class QuestInterpreter;
 bool StartTalk(ZMonster* speaker, ZMonster* listener);
 // A conversation is running (the dialogue screen is open inside StartTalk).
 bool IsTalking();
+// The actor the player talks to while the dialogue screen is open, else null.
+ZMonster* TalkPartner();
+// The actions the scripts queued for the talk partner (his second list, which
+// joins his queue when the talk ends) are dropped.
+void FreeTalkPartnerActions();
 // Starts a conversation again with the last two partners; false when either is gone.
 bool RestartTalk();
 // The scripts' talk call: one step on the dialogue screen. With answers it

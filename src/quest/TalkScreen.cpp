@@ -128,12 +128,14 @@ int TalkScreen::SelectedAnswer() const {
   return -1;
 }
 
-void TalkScreen::HoverAnswerAtCursor() {
-  if (!m_Answers || !m_ExpectsAnswer) return;
+int TalkScreen::HoverAnswerAtCursor() {
+  if (!m_Answers || !m_ExpectsAnswer) return -1;
   ControllerLink& c = UiController();
-  if (!Inside(m_ChoiceBack, c.CursorX(), c.CursorY())) return;
+  if (!Inside(m_ChoiceBack, c.CursorX(), c.CursorY())) return -1;
   const int line = m_Answers->LineAt(c.CursorX(), c.CursorY());
-  if (line >= 0 && line < m_AnswerCount) m_Answers->SetSelection(line);
+  if (line < 0 || line >= m_AnswerCount) return -1;
+  m_Answers->SetSelection(line);
+  return line;
 }
 
 bool TalkScreen::OnKey(int key) {

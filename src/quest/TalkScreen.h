@@ -42,8 +42,8 @@ class TalkScreen : public Window {
   void ShowContinuePrompt();
   // A step begins: it waits for an answer out of `answerCount` or only for the player to go on.
   void BeginStep(bool expectsAnswer, int answerCount);
-  // The answer line under the cursor is highlighted (TalkFrame).
-  void HoverAnswerAtCursor();
+  // The answer line under the cursor is highlighted (TalkFrame); its index, or -1.
+  int HoverAnswerAtCursor();
 
   ZMonster* Listener() const;
   ZMonster* Speaker() const;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "MultiPlayer/Manager.h"
 #include "platform/window/Window.h"
 #include "ui/ControllerLink.h"
+#include "ui/ModalLoop.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
 #include "ui/TextList.h"
@@ -16,10 +16,6 @@ namespace {
 
 MessageBoxWindow* g_running = nullptr;
 
-// While waiting with nothing to do, the loop sleeps this long without the
-// game lock, so that threads waiting for the lock get it.
-constexpr int kIdleWaitMs = 1;
-
 // Children stand at their parent's position plus their offset (as drawing puts them).
 void PlaceChildren(Control* parent) {
   for (ControlLink* n = parent->m_Children; n; n = n->next) {
@@ -27,19 +23,6 @@ void PlaceChildren(Control* parent) {
     n->control->m_Y = parent->m_Y + n->control->m_OffsetY;
     PlaceChildren(n->control);
   }
-}
-
-// Gives up every level of the game lock this thread holds; returns how many.
-int ReleaseGameLock() {
-  MultiPlayerManager* m = gMultiPlayer;
-  if (!m || !m->HoldsLock()) return 0;
-  const int depth = m->LockDepth();
-  for (int i = 0; i < depth; ++i) m->Unlock();
-  return depth;
-}
-
-void RetakeGameLock(int depth) {
-  for (int i = 0; i < depth; ++i) gMultiPlayer->Lock();
 }
 
 }  // namespace
@@ -199,41 +182,12 @@ int MessageBoxWindow::RunModal(bool deleteAfter) {
 
   win::Msg msg;
   win::PeekMessage(&msg, false);
-  const bool wasModal = ScreenManager::IsModal();
-  ScreenManager::SetModal(true);
-  hooks.SetModalMarker(true);
   m_Outer = g_running;
   g_running = this;
-
-  while (hooks.IsAppRunning() && m_Result == 0) {
-    const bool active = hooks.IsAppActive();
-    const int depth = ReleaseGameLock();
-    bool got;
-    bool quit = false;
-    if (active) {
-      got = win::PeekMessage(&msg, true);
-      if (!got && win::WaitMessage(kIdleWaitMs)) got = win::PeekMessage(&msg, true);
-    } else {
-      quit = !win::GetMessage(&msg);
-      got = !quit;
-    }
-    RetakeGameLock(depth);
-    if (quit || (got && msg.message == win::WM_QUIT)) {
-      // The main loop ends on it; the box closes unanswered.
-      win::PostQuitMessage(int(msg.wParam));
-      break;
-    }
-    if (got) {
-      win::TranslateMessage(&msg);
-      win::DispatchMessage(&msg);
-    } else if (active && hooks.CheckDevice()) {
-      hooks.FrameStep();
-    }
-  }
+  // Closed unanswered when the application stops first.
+  RunModalLoop([this] { return m_Result != 0; }, [&hooks] { hooks.FrameStep(); });
 
   g_running = m_Outer;
-  hooks.SetModalMarker(wasModal);
-  ScreenManager::SetModal(wasModal);
   const int result = m_Result;
   AfterModal();
   if (ScreenManager::Current() == this) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
@@ -25,14 +26,17 @@ namespace {
 
 constexpr int kEnter = 0x0d, kDown = 0x28;
 
-// What the player does, one step a frame: a key, or a look at the screen.
+// What the player does, one step a frame: a key, a look at the screen, or a
+// script's call of code 148 (ClearActions) for the listener.
 struct Step {
   int key = 0;
   bool look = false;
+  bool clearListener = false;
 };
 std::deque<Step> g_steps;
-std::vector<std::string> g_answersSeen;  // the answer list when a look step ran
-std::vector<std::string> g_historySeen;  // the history at the last look
+std::vector<std::string> g_answersSeen;   // the answer list when a look step ran
+std::vector<std::string> g_historySeen;   // the history at the last look
+std::vector<std::string> g_selectedSeen;  // "listener speaker" selection marks at each look
 
 std::string Lines(const TextList* list) {
   std::string text;
@@ -50,7 +54,13 @@ void PlayFrame(TestHooks& hooks) {
   g_steps.pop_front();
   TalkScreen* screen = OpenTalkScreen();
   if (!screen) return;
-  if (s.look) {
+  if (s.clearListener) {
+    ScriptValue args[12], result;
+    args[0].SetString("Kade");
+    GameScriptHost::Instance().UserFunc(148, 1, args, &result);
+  } else if (s.look) {
+    g_selectedSeen.push_back(std::to_string(int(screen->Listener()->Selected)) + " " +
+                             std::to_string(int(screen->Speaker()->Selected)));
     g_answersSeen.push_back(Lines(screen->Answers()));
     g_historySeen.clear();
     for (int i = 0; screen->History() && i < screen->History()->Count(); ++i)
@@ -107,6 +117,7 @@ class Talk : public UiTest {
     g_steps.clear();
     g_answersSeen.clear();
     g_historySeen.clear();
+    g_selectedSeen.clear();
   }
   void TearDown() override {
     GameQuestScript().FreeQuestProgram();
@@ -118,6 +129,14 @@ class Talk : public UiTest {
     for (int k : keys) g_steps.push_back({k, false});
   }
   static void Look() { g_steps.push_back({0, true}); }
+  static void ClearListener() { g_steps.push_back({0, false, true}); }
+  // A node of the kind; begun when its time has started to run.
+  static QueuedAction* Node(int kind, bool begun) {
+    QueuedAction* a = NewQueuedAction(kind);
+    a->Time = begun ? 0.5f : 1.0f;
+    a->InitTime = 1.0f;
+    return a;
+  }
   int Choice() { return GameQuestScript().IntVariable(30); }
 
   FakeQuestHooks quest;
@@ -143,6 +162,61 @@ TEST_F(Talk, AnswerByNumberOnlyWithinTheAnswersOffered) {
   // The conversation is over: back on the tactical screen, the pause as it was.
   EXPECT_EQ(ScreenManager::OpenScreen(), 0);
   EXPECT_EQ(hooks_.pauseBits & 2, 0);
+}
+
+TEST_F(Talk, ThePartnerIsMarkedWhileHeSpeaksAndNotAfterTheTalk) {
+  hale->Selected = 1;
+  Look();
+  Press({'1'});
+  Look();
+  Press({kEnter});
+  ASSERT_TRUE(StartTalk(hale, kade));
+  // Each step marks the partner, not the player's speaker.
+  const std::vector<std::string> expected = {"1 0", "1 0"};
+  EXPECT_EQ(g_selectedSeen, expected);
+  EXPECT_EQ(kade->Selected, 0);
+}
+
+TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
+  // A turn towards the speaker had begun; the scripts queued a walk.
+  kade->Actions = Node(akTurn, true);
+  kade->Actions->next = Node(akHold, false);
+  kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
+  Press({'2', kEnter});
+  ASSERT_TRUE(StartTalk(hale, kade));
+  ASSERT_NE(kade->Actions, nullptr);
+  EXPECT_EQ(kade->Actions->WType, akHold);
+  ASSERT_NE(kade->Actions->next, nullptr);
+  EXPECT_EQ(kade->Actions->next->WType, akStep);
+  EXPECT_EQ(kade->m_PlannedList, nullptr);
+  EXPECT_EQ(kade->m_PlannedTail, nullptr);
+  // A turn that has not begun stays.
+  FreeActionList(&kade->Actions);
+  kade->Actions = Node(akTurn, false);
+  Press({'2', kEnter});
+  ASSERT_TRUE(StartTalk(hale, kade));
+  ASSERT_NE(kade->Actions, nullptr);
+  EXPECT_EQ(kade->Actions->WType, akTurn);
+  FreeActionList(&kade->Actions);
+}
+
+TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
+  quest.screen = kTalkScreen;
+  kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
+  ClearListener();
+  Press({'2', kEnter});
+  ASSERT_TRUE(StartTalk(hale, kade));
+  EXPECT_EQ(kade->Actions, nullptr);
+  EXPECT_EQ(kade->m_PlannedList, nullptr);
+  // Outside the talk screen the second list stays.
+  quest.screen = 0;
+  kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
+  ScriptValue args[12], result;
+  args[0].SetString("Kade");
+  GameScriptHost::Instance().UserFunc(148, 1, args, &result);
+  EXPECT_NE(kade->m_PlannedList, nullptr);
+  FreeActionList(&kade->m_PlannedList);
+  kade->m_PlannedTail = nullptr;
 }
 
 TEST_F(Talk, EnterNeedsASelectionWhenAnAnswerIsExpected) {
