@@ -1,11 +1,16 @@
 #include "app/AppExplosiveHooks.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "app/AppEffectsHooks.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
 #include "items/ItemHooks.h"
+#include "quest/KeyPlaces.h"
+#include "quest/QuestEvents.h"
 
 AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
   static AppExplosiveActionHooks hooks;
@@ -59,4 +64,17 @@ void ConnectExplosives() {
 void DisconnectExplosives() {
   if (&GetItemHooks() == &AppExplosiveItemHooks::Instance()) SetItemHooks(&AppItemHooks::Instance());
   if (&GetActionHooks() == &AppExplosiveActionHooks::Instance()) SetActionHooks(&GameActionHooks::Instance());
+}
+
+void AppEffectsHooks::ExplosionAtKeyPlaces(const char* explosive, const Vec3& c) {
+  if (!explosive) return;
+  for (const auto& place : KeyPlaces()) {
+    // The vertical reach is generous: a blast on a floor above still counts.
+    if (!place || std::fabs(c.x - place->center.x) > place->size.x ||
+        std::fabs(c.y - place->center.y) > place->size.y + 2.5f || std::fabs(c.z - place->center.z) > place->size.z)
+      continue;
+    char name[160];
+    std::snprintf(name, sizeof name, "Explosion %s at key place %s", explosive, place->name.c_str());
+    ::RaiseQuestEvent(name);
+  }
 }

@@ -66,9 +66,17 @@ EffItem* CreateExplosionWave(const Vec3& centre, const ItemDef* def, ZMonster* m
 bool WaveShell(float lastRadius, float radius, float distance, float* from, float* to);
 bool StepExplosionWave(void* wave, float dt);
 void FreeExplosionWave(void* wave, int reason);
+// Time passes on the strategic map: the wave hits at once, settled, whatever
+// it would still have reached (within its distance).
+void ApplyWaveEverywhere(void* wave);
 
+// The danger timer's call: once one of this machine's side sees the
+// explosive, the whole side is warned and the timer ends.
+void WarnOfExplosive(void* explosive);
 // Registers the fuse timers' calls for loaded timers.
 void InstallExplosiveTimers();
+// Actors about to lay down that explosive drop their orders.
+void ForgetPutDownsOf(std::int32_t objectId, const Item* item);
 
 // The ammunition whose bullets are an explosion's fragments.
 const ItemDef* FragmentAmmunition();
