@@ -7,8 +7,12 @@
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/PlacedExplosives.h"
+#include "effects/TripWires.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
+#include "items/ItemTables.h"
+#include "Monster/objects/GroundItem.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
 
@@ -18,6 +22,33 @@ AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
 }
 
 void AppExplosiveActionHooks::ArmExplosive(Item* item, ZMonster* owner) { ::ArmExplosive(item, owner); }
+
+namespace {
+
+// The placed explosive a ground object carries, with its figures.
+MineData* PlacedOf(WorldObject* wire, const MineInfo** def) {
+  GroundItem* g = AsGroundItem(wire);
+  Item* item = g ? g->m_Item : nullptr;
+  *def = item && item->This ? item->This->Mine() : nullptr;
+  return *def ? item->Mine() : nullptr;
+}
+
+}  // namespace
+
+void AppExplosiveActionHooks::TripWireAddWatched(WorldObject* wire, ZMonster* actor, int) {
+  const MineInfo* def = nullptr;
+  if (MineData* s = PlacedOf(wire, &def)) TripWire::AddWatched(s->SeeMeInfo, *s, *def, actor);
+}
+
+void AppExplosiveActionHooks::TripWireNotice(WorldObject* wire, ZMonster* actor) {
+  const MineInfo* def = nullptr;
+  if (MineData* s = PlacedOf(wire, &def)) TripWire::MarkNoticed(s->SeeMeInfo, actor);
+}
+
+void AppExplosiveActionHooks::TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) {
+  const MineInfo* def = nullptr;
+  if (MineData* s = PlacedOf(wire, &def)) TripWire::RemoveWatched(s->SeeMeInfo, actor);
+}
 
 AppExplosiveItemHooks& AppExplosiveItemHooks::Instance() {
   static AppExplosiveItemHooks hooks;
