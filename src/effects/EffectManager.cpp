@@ -402,7 +402,10 @@ bool EffectManager::CompleteAfterTravel() {
         StepShootData(b, 0);
       }
     // A wave still running hits what it would have reached.
-    if (i->type == etExplosionWave && i->data) ApplyWaveEverywhere(i->data);
+    if (i->type == etExplosionWave && i->data) {
+      ApplyWaveEverywhere(i->data);
+      changed = true;
+    }
     EffItem* slot = i;
     DestroyEffItem(&slot);
   }

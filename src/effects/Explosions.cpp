@@ -434,25 +434,56 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
     return d >= from && d <= to;
   };
   if (decides) {
+    // Peers repeat each hit with the seed drawn here (not when time passes
+    // on the map: nobody else runs that).
+    const bool tell = !settle && (IsNetworkGame() || IsRecording());
+    auto told = [&](int type, std::int32_t target) {
+      BlastHit h;
+      h.target = target;
+      h.wave = w.ID;
+      h.seed = std::int32_t(RandomNext());
+      std::vector<std::uint8_t> payload;
+      WriteBlastHit(h, payload);
+      SendBlastMessage(type, payload);
+      return h.seed;
+    };
     ForEachActor([&](ZMonster* a) {
       if (a->IsDead() || a->HasBlastId(w.ID) || !inShell(a->m_Position)) return;
       if (!a->HasClearLineFrom(w.Center)) return;
       a->AddBlastId(w.ID);
+      if (!tell) {
+        a->OnBlast(w, f.waveForce);
+        return;
+      }
+      SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitActor, a->GUMID)));
       a->OnBlast(w, f.waveForce);
     });
     // A blast may destroy some.
     const std::vector<SceneObject*> scene = SceneObjects();
     for (SceneObject* o : scene) {
       if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Centre) || !o->HasClearLineFrom(w.Center)) continue;
-      if (o->OnBlast(w, f.waveForce) >= kBlastDestroyed) continue;
+      float result = 0;
+      if (tell) {
+        SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitObject, o->m_Id)));
+        result = o->OnBlast(w, f.waveForce);
+      } else {
+        result = o->OnBlast(w, f.waveForce);
+      }
+      if (result >= kBlastDestroyed) continue;
       o->AddBlastId(w.ID);
       if (settle) SettleObject(o);
     }
     if (World* world = CurrentWorld(); world && gLightManager)
-      for (const LevelLight& l : world->m_Lights.Items()) {
-        LightSource* light = l.light;
+      for (int i = 0; i < world->m_Lights.Count(); ++i) {
+        LightSource* light = world->m_Lights.At(i);
         if (!light || !light->on || light->IsBroken() || !inShell(light->Position)) continue;
-        if (ClearSegment(w.Center, light->Position, 0xA1, 2)) gLightManager->RemoveLight(light, true);
+        if (!ClearSegment(w.Center, light->Position, 0xA1, 2)) continue;
+        if (tell) {
+          std::vector<std::uint8_t> payload;
+          WriteLightBroken(i, payload);
+          SendBlastMessage(kMsgLightBroken, payload);
+        }
+        gLightManager->RemoveLight(light, true);
       }
   }
   if (World* world = CurrentWorld())

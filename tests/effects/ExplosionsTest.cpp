@@ -111,6 +111,24 @@ TEST_F(Explosions, ASlowFrameRateDoesNotShortenTheReach) {
   EXPECT_EQ(edge->blasts.size(), 1u);
 }
 
+TEST_F(Explosions, TimePassingOnTheMapHitsOnlyWhatTheWaveWouldStillReach) {
+  EffectsWorld fx;
+  Target* hit = AddTarget(Vec3(0.5f, 0.5f, 0));
+  Target* ahead = AddTarget(Vec3(0, 0.5f, 5.5f));
+  Target* beyond = AddTarget(Vec3(30, 0.5f, 0));
+  EffItem* wave = CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), nullptr);
+  ASSERT_NE(wave, nullptr);
+  fx.Frame(0.05f, 0.05f);
+  fx.Frame(0.05f, 0.05f);  // radius 0.75
+  ASSERT_EQ(hit->blasts.size(), 1u);
+  ASSERT_TRUE(ahead->blasts.empty());
+  EXPECT_TRUE(fx.m().CompleteAfterTravel());
+  EXPECT_EQ(fx.m().Count(etExplosionWave), 0);
+  EXPECT_EQ(hit->blasts.size(), 1u) << "not twice";
+  EXPECT_EQ(ahead->blasts.size(), 1u);
+  EXPECT_TRUE(beyond->blasts.empty()) << "not the whole map";
+}
+
 TEST_F(Explosions, FiguresComeFromTheGrenadeOrMineRecord) {
   ExplosiveFigures f;
   ASSERT_TRUE(FiguresOf(FindItemDef("Grenade"), f));
@@ -213,6 +231,41 @@ TEST(ExplosionMessage, RoundTripsAndRefusesDamagedRecordsWhole) {
     EXPECT_FALSE(ReadExplosionPayload(bad->data(), bad->size(), back));
   }
   EXPECT_FALSE(ReceiveExplosion(b.data(), b.size(), false)) << "only the server's";
+}
+
+TEST_F(Explosions, BlastMessagesRoundTripAndRefuseWhatDoesNotFit) {
+  EffectsWorld fx;
+  BlastHit h;
+  h.target = 4;
+  h.wave = 9;
+  h.seed = -77;
+  std::vector<std::uint8_t> b;
+  WriteBlastHit(h, b);
+  ASSERT_EQ(b.size(), 12u);
+  BlastHit back;
+  ASSERT_TRUE(ReadBlastHit(b.data(), b.size(), back));
+  EXPECT_EQ(back.target, 4);
+  EXPECT_EQ(back.wave, 9);
+  EXPECT_EQ(back.seed, -77);
+  EXPECT_FALSE(ReadBlastHit(b.data(), b.size() - 1, back));
+  std::vector<std::uint8_t> longer = b;
+  longer.push_back(1);
+  EXPECT_FALSE(ReadBlastHit(longer.data(), longer.size(), back));
+  std::int32_t light = -1;
+  std::vector<std::uint8_t> l;
+  WriteLightBroken(3, l);
+  ASSERT_TRUE(ReadLightBroken(l.data(), l.size(), light));
+  EXPECT_EQ(light, 3);
+  // Refused whole: a peer's word, no such wave, no such actor, object or light.
+  EXPECT_FALSE(ReceiveBlastHitActor(b.data(), b.size(), false));
+  EXPECT_FALSE(ReceiveBlastHitActor(b.data(), b.size(), true));
+  ASSERT_NE(FindItemDef("Grenade"), nullptr);
+  EffItem* wave = CreateExplosionWave(Vec3(), FindItemDef("Grenade"), nullptr);
+  ASSERT_NE(wave, nullptr);
+  wave->ID = 9;
+  EXPECT_FALSE(ReceiveBlastHitActor(b.data(), b.size(), true)) << "GUMID 4 names nobody";
+  EXPECT_FALSE(ReceiveBlastHitObject(b.data(), b.size(), true));
+  EXPECT_FALSE(ReceiveLightBroken(l.data(), l.size(), true));
 }
 
 }  // namespace
