@@ -19,6 +19,8 @@
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ExplosionMessages.h"
+#include "effects/FlashBang.h"
+#include "effects/Particles.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -163,6 +165,8 @@ void ArmExplosive(Item* item, ZMonster* owner) {
       g.ExplosionTimer = StartEffectTimer(tfSecondStage, second, object, &FireSecondStage, false, false);
     }
   }
+  // A launched shell burns a trail behind it.
+  if ((f.type == gtLVAirBurst || f.type == gtRPG) && !g.Trace) g.Trace = StartProjectileTrail(object);
   // Every machine watches whether its own side sees it coming.
   if (!g.CheckVisTimer) g.CheckVisTimer = StartEffectTimer(tfMineWatch, kWarningPeriod, object, &WarnOfExplosive, false, true);
   g.Armed = true;
@@ -285,12 +289,16 @@ void Explode(ExplosionRecord& r) {
   if (def && !IsNetworkGame()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
-  ExplosionBlast(r, o, def, owner);
+  if (f.type == gtHFlash)
+    FlashBang(r, o, def);
+  else
+    ExplosionBlast(r, o, def, owner);
   // The explosive is spent: its timers go, the item with them, the object is removed.
   if (g) {
     EndTimer(g->ActivateTimer);
     EndTimer(g->ExplosionTimer);
     EndTimer(g->CheckVisTimer);
+    EndTimer(g->Trace);
     g->Armed = false;
     g->Grenade = nullptr;
   }
@@ -308,6 +316,7 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
   ExplosiveFigures f;
   if (!FiguresOf(def, f)) return 0;
   if (explosive) explosive->SetVisible(false);
+  SpawnExplosionDebris(r.position);
   const ItemDef* expl = FragmentAmmunition();
   int n = int((RandomFloat() * 0.4f + 0.8f) * float(f.fragments));
   n = std::clamp(n, 0, 255);
