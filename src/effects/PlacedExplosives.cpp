@@ -41,6 +41,9 @@ struct PlacedDriver {
   std::vector<Vec3> ring;  // a radius mine's arm ring on the ground
 };
 
+int g_markersDrawn = 0;
+int g_lasersDrawn = 0;
+
 std::vector<PlacedDriver*>& Drivers() {
   static std::vector<PlacedDriver*> drivers;
   return drivers;
@@ -83,6 +86,7 @@ void DrawMarker(const PlacedDriver& d, const MineData& s, const MineInfo& def) {
   if (def.Hidden && !TripWire::SeenBySide(s.SeeMeInfo, side)) return;
   Texture* t = MarkerTexture();
   if (!t) return;
+  ++g_markersDrawn;
   switch (def.Type) {
     case 1:
       if (!d.ring.empty()) {
@@ -234,6 +238,7 @@ void DrawLaserSight(const Vec3& from, const Vec3& to, bool red) {
   }
   float w = 0;
   if (!LaserBeamWidth(from, to, &w)) return;
+  ++g_lasersDrawn;
   const float half = w * 0.5f;
   // A green beam in red would modulate to black.
   const std::uint32_t c = red ? 0xFFFF0000u : 0xFF00FF00u;
@@ -270,3 +275,6 @@ bool LaserBeamWidth(const Vec3& from, const Vec3& to, float* width) {
   *width = d * std::sin(0.00010471976f) + 0.004f;
   return true;
 }
+
+int PlacedMarkersDrawn() { return g_markersDrawn; }
+int LaserSightsDrawn() { return g_lasersDrawn; }

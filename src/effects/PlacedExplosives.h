@@ -36,3 +36,6 @@ void DrawLaserSight(const Vec3& from, const Vec3& to, bool red);
 // The beam's width at the far end: 0.004 at the muzzle, widening by
 // sin(0.006 degrees) a unit; false for a beam of no length.
 bool LaserBeamWidth(const Vec3& from, const Vec3& to, float* width);
+// How many markers and laser beams were queued so far (a run's checks).
+int PlacedMarkersDrawn();
+int LaserSightsDrawn();
