@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Monster/objects/GroundItem.h"
 #include "app/AppEffectsHooks.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
@@ -12,7 +13,6 @@
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
-#include "Monster/objects/GroundItem.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
 

@@ -168,7 +168,8 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   // A launched shell burns a trail behind it.
   if ((f.type == gtLVAirBurst || f.type == gtRPG) && !g.Trace) g.Trace = StartProjectileTrail(object);
   // Every machine watches whether its own side sees it coming.
-  if (!g.CheckVisTimer) g.CheckVisTimer = StartEffectTimer(tfMineWatch, kWarningPeriod, object, &WarnOfExplosive, false, true);
+  if (!g.CheckVisTimer)
+    g.CheckVisTimer = StartEffectTimer(tfMineWatch, kWarningPeriod, object, &WarnOfExplosive, false, true);
   g.Armed = true;
   g.Grenade = object;
   g.GroundObjectID = object->m_Id;

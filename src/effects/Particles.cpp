@@ -5,9 +5,9 @@
 
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
-#include "core/SafeList.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"

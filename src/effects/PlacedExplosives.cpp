@@ -8,17 +8,17 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
+#include "effects/TripWires.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
-#include "MultiPlayer/Manager.h"
-#include "effects/TripWires.h"
 #include "platform/d3d/D3DTypes.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
@@ -95,8 +95,8 @@ void DrawMarker(const PlacedDriver& d, const MineData& s, const MineInfo& def) {
       }
       break;
     case 2:
-      WorldQuadQueue::AddSpannedScaled(t, (s.Pos + s.EndPos) * 0.5f + Vec3(0, 0.02f, 0), Vec3(1, 0, 0),
-                                       Vec3(0, 0, 1), kMarkerScale, false);
+      WorldQuadQueue::AddSpannedScaled(t, (s.Pos + s.EndPos) * 0.5f + Vec3(0, 0.02f, 0), Vec3(1, 0, 0), Vec3(0, 0, 1),
+                                       kMarkerScale, false);
       return;
     default:
       break;

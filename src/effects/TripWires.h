@@ -18,18 +18,18 @@ inline constexpr float kNeverNoticed = 1000000.0f;
 
 // The terms the notice time works from.
 struct NoticeInputs {
-  int aimKind = 0;          // 2 rough, 3 aimed, 4 through an optic, others
-  float perception = 0;     // the actor's eyesight, 0..100
-  bool hasOptic = false;    // aim kind 4 with a scope on the weapon
-  bool wideOptic = false;   // a collimator (or an optic flagged so)
-  float opticAngle = 0;     // degrees
-  float opticLight = 0;     // how much the optic's view darkens with the light
-  float light = 1;          // at the explosive, 0..1
-  bool lit = false;         // the actor carries a light that is on
-  float distance = 0;       // to the explosive
-  float angle = 0;          // between the actor's view and the explosive, radians
-  int explosiveKind = 0;    // 0 point, 1 radius, 2 trip wire, 3 other
-  float camouflage = 0;     // the placer's sapper skill at placing, 0..100
+  int aimKind = 0;         // 2 rough, 3 aimed, 4 through an optic, others
+  float perception = 0;    // the actor's eyesight, 0..100
+  bool hasOptic = false;   // aim kind 4 with a scope on the weapon
+  bool wideOptic = false;  // a collimator (or an optic flagged so)
+  float opticAngle = 0;    // degrees
+  float opticLight = 0;    // how much the optic's view darkens with the light
+  float light = 1;         // at the explosive, 0..1
+  bool lit = false;        // the actor carries a light that is on
+  float distance = 0;      // to the explosive
+  float angle = 0;         // between the actor's view and the explosive, radians
+  int explosiveKind = 0;   // 0 point, 1 radius, 2 trip wire, 3 other
+  float camouflage = 0;    // the placer's sapper skill at placing, 0..100
   float ownFactor = 1;
 };
 struct NoticeTerms {
