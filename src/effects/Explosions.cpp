@@ -15,6 +15,8 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
@@ -219,6 +221,8 @@ void FireSecondStage(void* explosive) {
 
 void WarnOfExplosive(void* explosive) {
   auto* o = static_cast<WorldObject*>(explosive);
+  // Only while it lies in the world (taken up, its object may be gone).
+  if (!LevelLists().ground || !LevelLists().ground->Contains(o)) return;
   GrenadeState* g = StateOf(o);
   if (!g || !gMultiPlayer) return;
   GameSide* side = gMultiPlayer->Side(gMultiPlayer->LocalSideIndex());
@@ -548,4 +552,51 @@ void FreeExplosionWave(void* p, int) {
   ForEachObject(LevelLists().ground, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   for (SceneObject* o : SceneObjects()) o->RemoveBlastId(w->ID);
   delete w;
+}
+
+// ---- saves ----
+
+void SaveExplosionWave(TextWriter& w, const void* p) {
+  const auto* wave = static_cast<const ExplosionWave*>(p);
+  w.WriteKey("ID");
+  w.WriteInt(wave->ID);
+  w.WriteKey("Center");
+  w.WriteVector(wave->Center);
+  w.WriteKey("Radius");
+  w.WriteFloat(wave->Radius);
+  w.WriteKey("LastRadius");
+  w.WriteFloat(wave->LastRadius);
+  w.WriteKey("Weapon");
+  w.WriteInt(wave->Weapon ? wave->Weapon->Index : 0);
+  w.WriteKey("Master");
+  w.WriteInt(wave->Master ? wave->Master->GUMID : -1);
+}
+
+EffItem* LoadExplosionWave(TextReader& r) {
+  int id = -1, weapon = 0, master = -1;
+  Vec3 centre;
+  float radius = 0, last = 0;
+  if (r.IsKeyword("ID", true)) id = r.ReadInt();
+  if (!r.IsKeyword("Center", true)) return nullptr;
+  r.ReadVector(&centre);
+  if (r.IsKeyword("Radius", true)) radius = r.ReadFloat();
+  if (r.IsKeyword("LastRadius", true)) last = r.ReadFloat();
+  if (r.IsKeyword("Weapon", true)) weapon = r.ReadInt();
+  if (r.IsKeyword("Master", true)) master = r.ReadInt();
+  if (r.Failed()) return nullptr;
+  const ItemDef* def = weapon > 0 && weapon < ItemDefs().Count() ? ItemDefs().ByIndex(weapon) : nullptr;
+  ExplosiveFigures f;
+  const bool finite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z) &&
+                      std::isfinite(radius) && std::isfinite(last);
+  if (!FiguresOf(def, f) || !finite) {
+    LogMessage(4, "Effects: a saved blast wave names no explosive (%d) or is damaged; it is dropped", weapon);
+    return nullptr;
+  }
+  EffItem* item = CreateExplosionWave(centre, def, FindMonsterByGUMID(master, true));
+  if (!item) return nullptr;
+  auto* wave = static_cast<ExplosionWave*>(item->data);
+  wave->ID = id;
+  wave->Radius = std::clamp(radius, 0.0f, f.waveDistance);
+  wave->LastRadius = std::clamp(last, 0.0f, wave->Radius);
+  return item;
 }

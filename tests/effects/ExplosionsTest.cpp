@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
@@ -10,8 +11,11 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
+#include "effects/EffectsSection.h"
 #include "effects/ExplosionMessages.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
@@ -129,6 +133,38 @@ TEST_F(Explosions, TimePassingOnTheMapHitsOnlyWhatTheWaveWouldStillReach) {
   EXPECT_TRUE(beyond->blasts.empty()) << "not the whole map";
 }
 
+TEST_F(Explosions, ARunningWaveIsSavedAndGoesOnAfterLoading) {
+  std::string text;
+  {
+    EffectsWorld fx;
+    EffItem* wave = CreateExplosionWave(Vec3(1, 0.5f, 2), FindItemDef("HE"), nullptr);
+    ASSERT_NE(wave, nullptr);
+    fx.Frame(0.1f, 0.1f);
+    fx.Frame(0.1f, 0.1f);  // radius 1.5
+    TextWriter out(&text);
+    SaveEffectsSection(out);
+    out.Close();
+  }
+  EffectsWorld fx;
+  Target* ahead = AddTarget(Vec3(1, 0.5f, 6));
+  TextReader in(text.data(), text.size(), false);
+  EXPECT_EQ(LoadEffectsSection(in), 1);
+  EffItem* item = fx.m().FindNextOfType(etExplosionWave, nullptr);
+  ASSERT_NE(item, nullptr);
+  auto* wave = static_cast<ExplosionWave*>(item->data);
+  EXPECT_FLOAT_EQ(wave->Radius, 1.5f);
+  EXPECT_FLOAT_EQ(wave->Center.z, 2);
+  EXPECT_EQ(wave->Weapon, FindItemDef("HE"));
+  Run(fx, 0.05f);
+  EXPECT_EQ(ahead->blasts.size(), 1u) << "it reaches on where it stood";
+  // A weapon index that names nothing drops the record.
+  const std::size_t at = text.find("Weapon");
+  ASSERT_NE(at, std::string::npos);
+  std::string bad = text.substr(0, at) + "Weapon 99999\n" + text.substr(text.find('\n', at) + 1);
+  TextReader badIn(bad.data(), bad.size(), false);
+  EXPECT_EQ(LoadEffectsSection(badIn), 0);
+}
+
 TEST_F(Explosions, FiguresComeFromTheGrenadeOrMineRecord) {
   ExplosiveFigures f;
   ASSERT_TRUE(FiguresOf(FindItemDef("Grenade"), f));
@@ -159,6 +195,10 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
   ASSERT_NE(item->Grenade->ActivateTimer, nullptr) << "a 3 to 4 s fuse";
   EXPECT_EQ(item->Grenade->ExplosionTimer, nullptr) << "no second stage";
   EXPECT_FALSE(item->Grenade->Explodable);
+  ASSERT_NE(item->Grenade->CheckVisTimer, nullptr) << "the danger watch";
+  const auto* watch = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->CheckVisTimer)->data);
+  EXPECT_TRUE(watch->repeat);
+  EXPECT_FLOAT_EQ(watch->period, 0.2f);
   const float left = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->ActivateTimer)->data)->TimeLeft;
   EXPECT_GE(left, 3.0f);
   EXPECT_LE(left, 4.0f);
