@@ -90,6 +90,8 @@ class AppEffectsHooks : public EffectsHooks {
   void ShakeCamera(const Vec3& centre, float amplitude, float duration, int id) override;
   void SendEffectRemoved(EffItem* item) override;
   void SendBulletArrived(ShootData* bullet, const ArrivalRecord& record) override;
+  // Quest events of an explosion in key places (AppExplosiveHooks.cpp).
+  void ExplosionAtKeyPlaces(const char* explosive, const Vec3& centre) override;
 
   // The sound device and the sound manager's step (defined in AppAudio.cpp).
   void OpenSoundDevice() override;

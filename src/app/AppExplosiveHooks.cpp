@@ -1,11 +1,20 @@
 #include "app/AppExplosiveHooks.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "Monster/objects/GroundItem.h"
 #include "app/AppEffectsHooks.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/PlacedExplosives.h"
+#include "effects/TripWires.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
+#include "items/ItemTables.h"
+#include "quest/KeyPlaces.h"
+#include "quest/QuestEvents.h"
 
 AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
   static AppExplosiveActionHooks hooks;
@@ -13,6 +22,33 @@ AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
 }
 
 void AppExplosiveActionHooks::ArmExplosive(Item* item, ZMonster* owner) { ::ArmExplosive(item, owner); }
+
+namespace {
+
+// The placed explosive a ground object carries, with its figures.
+MineData* PlacedOf(WorldObject* wire, const MineInfo** def) {
+  GroundItem* g = AsGroundItem(wire);
+  Item* item = g ? g->m_Item : nullptr;
+  *def = item && item->This ? item->This->Mine() : nullptr;
+  return *def ? item->Mine() : nullptr;
+}
+
+}  // namespace
+
+void AppExplosiveActionHooks::TripWireAddWatched(WorldObject* wire, ZMonster* actor, int) {
+  const MineInfo* def = nullptr;
+  if (MineData* s = PlacedOf(wire, &def)) TripWire::AddWatched(s->SeeMeInfo, *s, *def, actor);
+}
+
+void AppExplosiveActionHooks::TripWireNotice(WorldObject* wire, ZMonster* actor) {
+  const MineInfo* def = nullptr;
+  if (MineData* s = PlacedOf(wire, &def)) TripWire::MarkNoticed(s->SeeMeInfo, actor);
+}
+
+void AppExplosiveActionHooks::TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) {
+  const MineInfo* def = nullptr;
+  if (MineData* s = PlacedOf(wire, &def)) TripWire::RemoveWatched(s->SeeMeInfo, actor);
+}
 
 AppExplosiveItemHooks& AppExplosiveItemHooks::Instance() {
   static AppExplosiveItemHooks hooks;
@@ -59,4 +95,17 @@ void ConnectExplosives() {
 void DisconnectExplosives() {
   if (&GetItemHooks() == &AppExplosiveItemHooks::Instance()) SetItemHooks(&AppItemHooks::Instance());
   if (&GetActionHooks() == &AppExplosiveActionHooks::Instance()) SetActionHooks(&GameActionHooks::Instance());
+}
+
+void AppEffectsHooks::ExplosionAtKeyPlaces(const char* explosive, const Vec3& c) {
+  if (!explosive) return;
+  for (const auto& place : KeyPlaces()) {
+    // The vertical reach is generous: a blast on a floor above still counts.
+    if (!place || std::fabs(c.x - place->center.x) > place->size.x ||
+        std::fabs(c.y - place->center.y) > place->size.y + 2.5f || std::fabs(c.z - place->center.z) > place->size.z)
+      continue;
+    char name[160];
+    std::snprintf(name, sizeof name, "Explosion %s at key place %s", explosive, place->name.c_str());
+    ::RaiseQuestEvent(name);
+  }
 }

@@ -10,6 +10,10 @@ class AppExplosiveActionHooks : public GameActionHooks {
  public:
   static AppExplosiveActionHooks& Instance();
   void ArmExplosive(Item* item, ZMonster* owner) override;
+  // The watchers of a placed explosive.
+  void TripWireAddWatched(WorldObject* wire, ZMonster* actor, int side) override;
+  void TripWireNotice(WorldObject* wire, ZMonster* actor) override;
+  void TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) override;
 };
 
 class AppExplosiveItemHooks : public AppItemHooks {

@@ -55,6 +55,7 @@ class AppItemUseHooks : public ItemUseHooks {
   void DropDraggedItem() override {}
 
   void DetonatePlaced(WorldObject* mine) override { ::DetonatePlaced(mine); }
+  void DrawLaserSight(const Vec3& from, const Vec3& to, bool red) override { ::DrawLaserSight(from, to, red); }
 
   void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override {
     if (!gApp || !HasTacticalCamera()) return;

@@ -8,6 +8,7 @@
 #include "effects/Decals.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
+#include "effects/Explosions.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/ShootData.h"
 #include "effects/Sparks.h"
@@ -400,6 +401,11 @@ bool EffectManager::CompleteAfterTravel() {
         b->timeLeft = 0;
         StepShootData(b, 0);
       }
+    // A wave still running hits what it would have reached.
+    if (i->type == etExplosionWave && i->data) {
+      ApplyWaveEverywhere(i->data);
+      changed = true;
+    }
     EffItem* slot = i;
     DestroyEffItem(&slot);
   }

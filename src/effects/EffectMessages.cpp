@@ -140,12 +140,18 @@ void InstallEffectMessageRoutes() {
   SetGameMessageRoute(kMsgEffectRemoved, &RouteEffectRemoved);
   SetGameMessageRoute(kMsgBulletHit, &RouteBulletHit);
   SetGameMessageRoute(kMsgExplosion, &RouteExplosion);
+  SetGameMessageRoute(kMsgBlastHitActor, &RouteBlastHitActor);
+  SetGameMessageRoute(kMsgBlastHitObject, &RouteBlastHitObject);
+  SetGameMessageRoute(kMsgLightBroken, &RouteLightBroken);
 }
 
 void RemoveEffectMessageRoutes() {
   SetGameMessageRoute(kMsgEffectRemoved, nullptr);
   SetGameMessageRoute(kMsgBulletHit, nullptr);
   SetGameMessageRoute(kMsgExplosion, nullptr);
+  SetGameMessageRoute(kMsgBlastHitActor, nullptr);
+  SetGameMessageRoute(kMsgBlastHitObject, nullptr);
+  SetGameMessageRoute(kMsgLightBroken, nullptr);
 }
 
 namespace {

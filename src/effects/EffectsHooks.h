@@ -70,6 +70,11 @@ class EffectsHooks : public HookTable {
   // A world sound of the sound manager at a point (impacts, ricochets).
   SQ_HOOK(Audio, PlaySoundAt, (const char* /*name*/, const Vec3& /*at*/, float /*near*/, float /*far*/))
 
+  // ---- the quests ----
+  // An explosion of the named explosive: each key place holding the centre
+  // raises its quest event.
+  SQ_HOOK(Quests, ExplosionAtKeyPlaces, (const char* /*explosive*/, const Vec3& /*centre*/))
+
   // ---- network and recorder ----
   // 1 recording, 2 playing back, 3 paused playback.
   SQ_HOOK_R(Network, int, RecorderState, (), 0)

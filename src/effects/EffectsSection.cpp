@@ -14,6 +14,7 @@
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
+#include "effects/Explosions.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -236,7 +237,7 @@ bool LoadShot(TextReader& r, ShootData& b) {
 
 bool SavedType(const EffItem& i, bool suspended) {
   if (i.IsDead() || !i.data) return false;
-  if (i.type == etShootData) return true;
+  if (i.type == etShootData || i.type == etExplosionWave) return true;
   if (i.type == etTimer) {
     const int f = static_cast<const EffectTimer*>(i.data)->FuncType;
     return f != tfCloseCall && f != tfEnemySighting;
@@ -265,6 +266,9 @@ void SaveEffectsSection(TextWriter& w) {
       if (i->type == etShootData) {
         w.WriteKey("ShootData");
         SaveShot(w, *static_cast<const ShootData*>(i->data));
+      } else if (i->type == etExplosionWave) {
+        w.WriteKey("ExplosionWave");
+        SaveExplosionWave(w, i->data);
       } else {
         w.WriteKey("Timer");
         SaveTimer(w, *static_cast<const EffectTimer*>(i->data));
@@ -304,6 +308,14 @@ int LoadEffectsSection(TextReader& r) {
       }
       if (!ReadItemData(r, *item)) {
         LogMessage(4, "Effects: a bullet's item record is damaged; the rest of the section is skipped");
+        ++made;
+        break;
+      }
+    } else if (r.IsKeyword("ExplosionWave", true)) {
+      EffItem* item = LoadExplosionWave(r);
+      if (!item) break;
+      if (!ReadItemData(r, *item)) {
+        LogMessage(4, "Effects: a blast wave's item record is damaged; the rest of the section is skipped");
         ++made;
         break;
       }

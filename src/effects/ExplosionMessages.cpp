@@ -3,19 +3,42 @@
 #include <cmath>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ExplosionWave.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Random.h"
+#include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/ShotPayload.h"
+#include "world/LightManager.h"
+#include "world/LightSource.h"
+#include "world/SceneObject.h"
+#include "world/World.h"
 
 namespace {
 
-bool Refused(const char* why) {
-  LogMessage(4, "Game message %d refused: %s", kMsgExplosion, why);
+bool Refused(const char* why, int type = kMsgExplosion) {
+  LogMessage(4, "Game message %d refused: %s", type, why);
   return false;
+}
+
+bool FromServerOf(const GameMessage& m) {
+  return m.player < 0 || !gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer;
+}
+
+// The running wave a hit names, with its force.
+ExplosionWave* LiveWave(std::int32_t id, float* force) {
+  if (!gEffectManager || id < 0) return nullptr;
+  EffItem* e = gEffectManager->FindByID(id);
+  if (!e || e->type != etExplosionWave || e->done || !e->data) return nullptr;
+  auto* w = static_cast<ExplosionWave*>(e->data);
+  ExplosiveFigures f;
+  if (!FiguresOf(w->Weapon, f)) return nullptr;
+  *force = f.waveForce;
+  return w;
 }
 
 bool InsideLevel(const Vec3& p) {
@@ -74,25 +97,121 @@ bool ReceiveExplosion(const std::uint8_t* data, std::size_t size, bool fromServe
 }
 
 bool RouteExplosion(const GameMessage& m) {
-  const bool fromServer = m.player < 0 || !gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer;
-  ReceiveExplosion(m.payload.data(), m.payload.size(), fromServer);
+  ReceiveExplosion(m.payload.data(), m.payload.size(), FromServerOf(m));
   return true;
 }
 
-void SendExplosionMessage(const ExplosionRecord& r) {
+void SendBlastMessage(int type, const std::vector<std::uint8_t>& payload) {
   if (!gMultiPlayer) return;
-  std::vector<std::uint8_t> payload;
-  WriteExplosionPayload(r, payload);
   if (gMultiPlayer->NetworkMode() == nmServer) {
-    GameMessage* m = MakeGameMessage(kMsgExplosion, gMultiPlayer->LocalSideIndex());
+    GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
     m->payload = payload;
     gMultiPlayer->Send(m, true, false);
   }
   if (gMultiPlayer->Hooks().IsRecording()) {
     GameMessage m;
-    m.type = kMsgExplosion;
+    m.type = type;
     m.side = gMultiPlayer->LocalSideIndex();
     m.payload = payload;
     gMultiPlayer->Hooks().RecordOutgoing(m);
   }
+}
+
+void SendExplosionMessage(const ExplosionRecord& r) {
+  std::vector<std::uint8_t> payload;
+  WriteExplosionPayload(r, payload);
+  SendBlastMessage(kMsgExplosion, payload);
+}
+
+// ---- the wave's hits ----
+
+void WriteBlastHit(const BlastHit& h, std::vector<std::uint8_t>& out) {
+  ByteSink w(out);
+  w.I32(h.target);
+  w.I32(h.wave);
+  w.I32(h.seed);
+}
+
+bool ReadBlastHit(const std::uint8_t* data, std::size_t size, BlastHit& out) {
+  ByteCursor c(data, size);
+  BlastHit h;
+  h.target = c.I32();
+  h.wave = c.I32();
+  h.seed = c.I32();
+  if (c.Failed() || c.Left() != 0) return false;
+  out = h;
+  return true;
+}
+
+void WriteLightBroken(std::int32_t light, std::vector<std::uint8_t>& out) {
+  ByteSink w(out);
+  w.I32(light);
+}
+
+bool ReadLightBroken(const std::uint8_t* data, std::size_t size, std::int32_t& out) {
+  ByteCursor c(data, size);
+  const std::int32_t light = c.I32();
+  if (c.Failed() || c.Left() != 0) return false;
+  out = light;
+  return true;
+}
+
+bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromServer) {
+  const int type = kMsgBlastHitActor;
+  if (!fromServer) return Refused("it did not come from the server", type);
+  BlastHit h;
+  if (!ReadBlastHit(data, size, h)) return Refused("its size is wrong", type);
+  float force = 0;
+  ExplosionWave* wave = LiveWave(h.wave, &force);
+  if (!wave) return Refused("it names no running blast wave", type);
+  ZMonster* a = FindMonsterByGUMID(h.target, false);
+  if (!a || a->IsDead()) return Refused("it names no living actor", type);
+  if (a->HasBlastId(wave->ID)) return true;
+  a->AddBlastId(wave->ID);
+  SeededRandomScope seeded(std::uint32_t(h.seed));
+  a->OnBlast(*wave, force);
+  return true;
+}
+
+bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool fromServer) {
+  const int type = kMsgBlastHitObject;
+  if (!fromServer) return Refused("it did not come from the server", type);
+  BlastHit h;
+  if (!ReadBlastHit(data, size, h)) return Refused("its size is wrong", type);
+  float force = 0;
+  ExplosionWave* wave = LiveWave(h.wave, &force);
+  if (!wave) return Refused("it names no running blast wave", type);
+  SceneObject* o = FindSceneObject(h.target);
+  if (!o || o->m_Removed) return Refused("it names no scene object", type);
+  if (o->HasBlastId(wave->ID)) return true;
+  SeededRandomScope seeded(std::uint32_t(h.seed));
+  if (o->OnBlast(*wave, force) < 1000000.0f) o->AddBlastId(wave->ID);
+  return true;
+}
+
+bool ReceiveLightBroken(const std::uint8_t* data, std::size_t size, bool fromServer) {
+  const int type = kMsgLightBroken;
+  if (!fromServer) return Refused("it did not come from the server", type);
+  std::int32_t index = -1;
+  if (!ReadLightBroken(data, size, index)) return Refused("its size is wrong", type);
+  World* world = CurrentWorld();
+  if (!world || !gLightManager || index < 0 || index >= world->m_Lights.Count() || !world->m_Lights.At(index))
+    return Refused("it names no level light", type);
+  gLightManager->RemoveLight(world->m_Lights.At(index), true);
+  return true;
+}
+
+bool RouteBlastHitActor(const GameMessage& m) {
+  ReceiveBlastHitActor(m.payload.data(), m.payload.size(), FromServerOf(m));
+  return true;
+}
+
+bool RouteBlastHitObject(const GameMessage& m) {
+  ReceiveBlastHitObject(m.payload.data(), m.payload.size(), FromServerOf(m));
+  return true;
+}
+
+bool RouteLightBroken(const GameMessage& m) {
+  ReceiveLightBroken(m.payload.data(), m.payload.size(), FromServerOf(m));
+  return true;
 }

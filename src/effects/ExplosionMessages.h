@@ -23,3 +23,30 @@ bool ReceiveExplosion(const std::uint8_t* data, std::size_t size, bool fromServe
 bool RouteExplosion(const GameMessage& message);
 // Sent by the server and written to a recording.
 void SendExplosionMessage(const ExplosionRecord& r);
+
+// Game messages 35 and 36: the wave reached an actor (its GUMID) or a scene
+// object (its id) on the server, which drew the seed the hit runs with.
+// Message 37: the wave put out a level light (its index in the level's
+// list). Little-endian int32s: target, wave id, seed; or the light.
+inline constexpr int kMsgBlastHitActor = 35;
+inline constexpr int kMsgBlastHitObject = 36;
+inline constexpr int kMsgLightBroken = 37;
+struct BlastHit {
+  std::int32_t target = -1;
+  std::int32_t wave = -1;
+  std::int32_t seed = 0;
+};
+void WriteBlastHit(const BlastHit& hit, std::vector<std::uint8_t>& out);
+bool ReadBlastHit(const std::uint8_t* data, std::size_t size, BlastHit& out);
+void WriteLightBroken(std::int32_t light, std::vector<std::uint8_t>& out);
+bool ReadLightBroken(const std::uint8_t* data, std::size_t size, std::int32_t& out);
+// Applied only from the server, for a running wave and a target that is
+// there (a living actor, a scene object, a lit level light); true when applied.
+bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromServer);
+bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool fromServer);
+bool ReceiveLightBroken(const std::uint8_t* data, std::size_t size, bool fromServer);
+bool RouteBlastHitActor(const GameMessage& message);
+bool RouteBlastHitObject(const GameMessage& message);
+bool RouteLightBroken(const GameMessage& message);
+// Sent by the server and written to a recording (type 35, 36 or 37).
+void SendBlastMessage(int type, const std::vector<std::uint8_t>& payload);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
@@ -13,14 +15,24 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ExplosionMessages.h"
+#include "effects/FlashBang.h"
+#include "effects/Particles.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
+#include "models/MeshObject.h"
+#include "world/Fragile.h"
+#include "world/LightManager.h"
+#include "world/LightSource.h"
+#include "world/SceneObject.h"
 #include "world/World.h"
 
 namespace {
@@ -30,6 +42,14 @@ constexpr float kFragmentLife = 0.05f;
 // A fragment's trace: the level, models and see-through texels, actors.
 constexpr std::uint32_t kFragmentTrace = 0x1FBF;
 constexpr std::uint32_t kFragmentClasses = 3;
+// What an object that a blast destroyed answers.
+constexpr float kBlastDestroyed = 1000000.0f;
+constexpr float kWarningPeriod = 0.2f;
+
+// The wave as it runs: the panes it reached (glass keeps no list of its own).
+struct RunningWave : ExplosionWave {
+  std::vector<const FragileObject*> panes;
+};
 
 bool Decides() { return !IsNetworkClient() && !IsPlayback(); }
 
@@ -147,6 +167,11 @@ void ArmExplosive(Item* item, ZMonster* owner) {
       g.ExplosionTimer = StartEffectTimer(tfSecondStage, second, object, &FireSecondStage, false, false);
     }
   }
+  // A launched shell burns a trail behind it.
+  if ((f.type == gtLVAirBurst || f.type == gtRPG) && !g.Trace) g.Trace = StartProjectileTrail(object);
+  // Every machine watches whether its own side sees it coming.
+  if (!g.CheckVisTimer)
+    g.CheckVisTimer = StartEffectTimer(tfMineWatch, kWarningPeriod, object, &WarnOfExplosive, false, true);
   g.Armed = true;
   g.Grenade = object;
   g.GroundObjectID = object->m_Id;
@@ -194,9 +219,45 @@ void FireSecondStage(void* explosive) {
   DetonateExplosive(o);
 }
 
+void WarnOfExplosive(void* explosive) {
+  auto* o = static_cast<WorldObject*>(explosive);
+  // Only while it lies in the world (taken up, its object may be gone).
+  if (!LevelLists().ground || !LevelLists().ground->Contains(o)) return;
+  GrenadeState* g = StateOf(o);
+  if (!g || !gMultiPlayer) return;
+  GameSide* side = gMultiPlayer->Side(gMultiPlayer->LocalSideIndex());
+  if (!side) return;
+  ItemHooks& h = GetItemHooks();
+  bool seen = false;
+  for (SafeListIter it(side->m_Members); it.Next() && !seen;)
+    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && h.ActorSeesObject(a, o)) seen = true;
+  if (!seen) return;
+  const Vec3 at = o->m_Position;
+  for (SafeListIter it(side->m_Members); it.Next();)
+    if (auto* a = it.As<ZMonster>(); a && !a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
+  // Once is enough: the timer ends itself (the manager frees it after its walk).
+  auto* timer = static_cast<EffItem*>(g->CheckVisTimer);
+  g->CheckVisTimer = nullptr;
+  if (timer && gEffectManager && gEffectManager->Contains(timer)) timer->done = true;
+}
+
 void InstallExplosiveTimers() {
   SetTimerCallbackForType(tfFuse, &MarkFuseBurnt);
   SetTimerCallbackForType(tfSecondStage, &FireSecondStage);
+  SetTimerCallbackForType(tfMineWatch, &WarnOfExplosive);
+}
+
+void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
+  ForEachActor([&](ZMonster* a) {
+    for (QueuedAction* q = a->Actions; q; q = q->next) {
+      if (q->WType != akPutDown) continue;
+      const auto* p = q->Options.AsRecord<PutDownOrder>();
+      if (p && ((item && p->Item == item) || (objectId != -1 && p->ArmedId == objectId))) {
+        a->ClearActions(true);
+        return;
+      }
+    }
+  });
 }
 
 // ---- the explosion ----
@@ -218,24 +279,31 @@ void Explode(ExplosionRecord& r) {
   WorldObject* o = nullptr;
   if (LevelLists().ground) o = FindObjectById(*LevelLists().ground, r.objectId);
   if (!o && LevelLists().mines) o = FindObjectById(*LevelLists().mines, r.objectId);
+  Item* item = ItemOf(o);
+  // Nobody goes on laying down what just went off.
+  ForgetPutDownsOf(r.objectId, item);
   if (!o) {
     LogMessage(4, "Effects: the explosive %d is gone; its explosion is dropped", int(r.objectId));
     return;
   }
-  Item* item = ItemOf(o);
   GrenadeState* g = item ? item->Grenade : nullptr;
   const ItemDef* def = item ? item->This : nullptr;
   ZMonster* owner = g ? g->Owner : nullptr;
   ExplosiveFigures f;
   FiguresOf(def, f);
+  if (def && !IsNetworkGame()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
-  ExplosionBlast(r, o, def, owner);
+  if (f.type == gtHFlash)
+    FlashBang(r, o, def);
+  else
+    ExplosionBlast(r, o, def, owner);
   // The explosive is spent: its timers go, the item with them, the object is removed.
   if (g) {
     EndTimer(g->ActivateTimer);
     EndTimer(g->ExplosionTimer);
     EndTimer(g->CheckVisTimer);
+    EndTimer(g->Trace);
     g->Armed = false;
     g->Grenade = nullptr;
   }
@@ -253,6 +321,7 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
   ExplosiveFigures f;
   if (!FiguresOf(def, f)) return 0;
   if (explosive) explosive->SetVisible(false);
+  SpawnExplosionDebris(r.position);
   const ItemDef* expl = FragmentAmmunition();
   int n = int((RandomFloat() * 0.4f + 0.8f) * float(f.fragments));
   n = std::clamp(n, 0, 255);
@@ -334,7 +403,7 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
 
 EffItem* CreateExplosionWave(const Vec3& centre, const ItemDef* def, ZMonster* master) {
   if (!gEffectManager) return nullptr;
-  auto* w = new ExplosionWave;
+  auto* w = new RunningWave;
   w->Center = centre;
   w->Weapon = def;
   w->Master = master;
@@ -359,43 +428,175 @@ bool WaveShell(float lastRadius, float radius, float distance, float* from, floa
   return false;
 }
 
+namespace {
+
+bool ClearSegment(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classes) {
+  CollisionWorld* w = CurrentCollisionWorld();
+  if (!w) return true;
+  Vec3 a = from, b = to;
+  SegmentHit hit;
+  return !w->TestSegment(a, b, flags, classes, hit);
+}
+
+// Hits every target of the wave whose distance lies in [from, to]: on the
+// deciding machine the actors, scene objects and lamps; everywhere the
+// panes, level objects and ground items. Settled at once when the wave is
+// applied in one go (time passing on the strategic map).
+void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to, bool decides, bool settle) {
+  auto inShell = [&](const Vec3& at) {
+    const float d = Vec3Distance(at, w.Center);
+    return d >= from && d <= to;
+  };
+  if (decides) {
+    // Peers repeat each hit with the seed drawn here (not when time passes
+    // on the map: nobody else runs that).
+    const bool tell = !settle && (IsNetworkGame() || IsRecording());
+    auto told = [&](int type, std::int32_t target) {
+      BlastHit h;
+      h.target = target;
+      h.wave = w.ID;
+      h.seed = std::int32_t(RandomNext());
+      std::vector<std::uint8_t> payload;
+      WriteBlastHit(h, payload);
+      SendBlastMessage(type, payload);
+      return h.seed;
+    };
+    ForEachActor([&](ZMonster* a) {
+      if (a->IsDead() || a->HasBlastId(w.ID) || !inShell(a->m_Position)) return;
+      if (!a->HasClearLineFrom(w.Center)) return;
+      a->AddBlastId(w.ID);
+      if (!tell) {
+        a->OnBlast(w, f.waveForce);
+        return;
+      }
+      SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitActor, a->GUMID)));
+      a->OnBlast(w, f.waveForce);
+    });
+    // A blast may destroy some.
+    const std::vector<SceneObject*> scene = SceneObjects();
+    for (SceneObject* o : scene) {
+      if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Centre) || !o->HasClearLineFrom(w.Center)) continue;
+      float result = 0;
+      if (tell) {
+        SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitObject, o->m_Id)));
+        result = o->OnBlast(w, f.waveForce);
+      } else {
+        result = o->OnBlast(w, f.waveForce);
+      }
+      if (result >= kBlastDestroyed) continue;
+      o->AddBlastId(w.ID);
+      if (settle) SettleObject(o);
+    }
+    if (World* world = CurrentWorld(); world && gLightManager)
+      for (int i = 0; i < world->m_Lights.Count(); ++i) {
+        LightSource* light = world->m_Lights.At(i);
+        if (!light || !light->on || light->IsBroken() || !inShell(light->Position)) continue;
+        if (!ClearSegment(w.Center, light->Position, 0xA1, 2)) continue;
+        if (tell) {
+          std::vector<std::uint8_t> payload;
+          WriteLightBroken(i, payload);
+          SendBlastMessage(kMsgLightBroken, payload);
+        }
+        gLightManager->RemoveLight(light, true);
+      }
+  }
+  if (World* world = CurrentWorld())
+    for (FragileObject* pane : world->m_Fragile) {
+      if (!pane || !pane->object) continue;
+      const Vec3 c = (pane->object->m_BoxMin + pane->object->m_BoxMax) * 0.5f;
+      if (!inShell(c) || std::find(w.panes.begin(), w.panes.end(), pane) != w.panes.end()) continue;
+      w.panes.push_back(pane);
+      if (ClearSegment(w.Center, c, 0x41F, 0)) pane->HitAt(w.Center, nullptr);
+    }
+  ForEachObject(LevelLists().objects, [&](WorldObject* o) {
+    if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w.Center)) return;
+    o->AddBlastId(w.ID);
+    o->OnBlast(w, f.waveForce);
+    if (settle) SettleObject(o);
+  });
+  ForEachObject(LevelLists().ground, [&](WorldObject* o) {
+    if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w.Center)) return;
+    o->AddBlastId(w.ID);
+    o->ApplyBlast(w.Center, f.waveForce);
+    if (settle) SettleObject(o);
+  });
+}
+
+}  // namespace
+
 bool StepExplosionWave(void* p, float dt) {
-  auto* w = static_cast<ExplosionWave*>(p);
+  auto* w = static_cast<RunningWave*>(p);
   w->LastRadius = w->Radius;
   w->Radius += dt * kWaveSpeed;
   ExplosiveFigures f;
   if (!FiguresOf(w->Weapon, f)) return !Decides();
   float from = 0, to = 0;
   const bool goesOn = WaveShell(w->LastRadius, w->Radius, f.waveDistance, &from, &to);
-  if (from > to) return goesOn || !Decides();
-  auto inShell = [&](const Vec3& at) {
-    const float d = Vec3Distance(at, w->Center);
-    return d >= from && d <= to;
-  };
-  if (Decides())
-    ForEachActor([&](ZMonster* a) {
-      if (a->IsDead() || a->HasBlastId(w->ID) || !inShell(a->m_Position)) return;
-      if (!a->HasClearLineFrom(w->Center)) return;
-      a->AddBlastId(w->ID);
-      a->OnBlast(*w, f.waveForce);
-    });
-  ForEachObject(LevelLists().objects, [&](WorldObject* o) {
-    if (o->m_Removed || o->HasBlastId(w->ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w->Center)) return;
-    o->AddBlastId(w->ID);
-    o->OnBlast(*w, f.waveForce);
-  });
-  ForEachObject(LevelLists().ground, [&](WorldObject* o) {
-    if (o->m_Removed || o->HasBlastId(w->ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w->Center)) return;
-    o->AddBlastId(w->ID);
-    o->ApplyBlast(w->Center, f.waveForce);
-  });
+  if (from <= to) BlastShell(*w, f, from, to, Decides(), false);
   return goesOn || !Decides();
 }
 
+void ApplyWaveEverywhere(void* p) {
+  auto* w = static_cast<RunningWave*>(p);
+  ExplosiveFigures f;
+  if (!w || !FiguresOf(w->Weapon, f)) return;
+  // Only what the wave would still have reached, not the whole map.
+  BlastShell(*w, f, std::min(w->Radius, f.waveDistance), f.waveDistance, Decides(), true);
+  w->LastRadius = w->Radius = f.waveDistance;
+}
+
 void FreeExplosionWave(void* p, int) {
-  auto* w = static_cast<ExplosionWave*>(p);
+  auto* w = static_cast<RunningWave*>(p);
   ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().objects, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().ground, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
+  for (SceneObject* o : SceneObjects()) o->RemoveBlastId(w->ID);
   delete w;
+}
+
+// ---- saves ----
+
+void SaveExplosionWave(TextWriter& w, const void* p) {
+  const auto* wave = static_cast<const ExplosionWave*>(p);
+  w.WriteKey("ID");
+  w.WriteInt(wave->ID);
+  w.WriteKey("Center");
+  w.WriteVector(wave->Center);
+  w.WriteKey("Radius");
+  w.WriteFloat(wave->Radius);
+  w.WriteKey("LastRadius");
+  w.WriteFloat(wave->LastRadius);
+  w.WriteKey("Weapon");
+  w.WriteInt(wave->Weapon ? wave->Weapon->Index : 0);
+  w.WriteKey("Master");
+  w.WriteInt(wave->Master ? wave->Master->GUMID : -1);
+}
+
+EffItem* LoadExplosionWave(TextReader& r) {
+  int id = -1, weapon = 0, master = -1;
+  Vec3 centre;
+  float radius = 0, last = 0;
+  if (r.IsKeyword("ID", true)) id = r.ReadInt();
+  if (!r.IsKeyword("Center", true)) return nullptr;
+  r.ReadVector(&centre);
+  if (r.IsKeyword("Radius", true)) radius = r.ReadFloat();
+  if (r.IsKeyword("LastRadius", true)) last = r.ReadFloat();
+  if (r.IsKeyword("Weapon", true)) weapon = r.ReadInt();
+  if (r.IsKeyword("Master", true)) master = r.ReadInt();
+  if (r.Failed()) return nullptr;
+  const ItemDef* def = weapon > 0 && weapon < ItemDefs().Count() ? ItemDefs().ByIndex(weapon) : nullptr;
+  ExplosiveFigures f;
+  const bool finite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z) &&
+                      std::isfinite(radius) && std::isfinite(last);
+  if (!FiguresOf(def, f) || !finite) {
+    LogMessage(4, "Effects: a saved blast wave names no explosive (%d) or is damaged; it is dropped", weapon);
+    return nullptr;
+  }
+  EffItem* item = CreateExplosionWave(centre, def, FindMonsterByGUMID(master, true));
+  if (!item) return nullptr;
+  auto* wave = static_cast<ExplosionWave*>(item->data);
+  wave->ID = id;
+  wave->Radius = std::clamp(radius, 0.0f, f.waveDistance);
+  wave->LastRadius = std::clamp(last, 0.0f, wave->Radius);
+  return item;
 }

@@ -15,6 +15,8 @@ struct ExplosionWave;
 class Item;
 class ItemDef;
 class WorldObject;
+class TextReader;
+class TextWriter;
 class ZMonster;
 
 // What one explosion is made of; also what a peer repeats.
@@ -66,9 +68,22 @@ EffItem* CreateExplosionWave(const Vec3& centre, const ItemDef* def, ZMonster* m
 bool WaveShell(float lastRadius, float radius, float distance, float* from, float* to);
 bool StepExplosionWave(void* wave, float dt);
 void FreeExplosionWave(void* wave, int reason);
+// Time passes on the strategic map: the wave hits at once, settled, whatever
+// it would still have reached (within its distance).
+void ApplyWaveEverywhere(void* wave);
 
+// The danger timer's call: once one of this machine's side sees the
+// explosive, the whole side is warned and the timer ends.
+void WarnOfExplosive(void* explosive);
+// The wave's save block ("ID", "Center", "Radius", "LastRadius", "Weapon"
+// by definition index, "Master" by GUMID). A load that names no explosive
+// or is damaged is dropped (logged): null.
+void SaveExplosionWave(TextWriter& w, const void* wave);
+EffItem* LoadExplosionWave(TextReader& r);
 // Registers the fuse timers' calls for loaded timers.
 void InstallExplosiveTimers();
+// Actors about to lay down that explosive drop their orders.
+void ForgetPutDownsOf(std::int32_t objectId, const Item* item);
 
 // The ammunition whose bullets are an explosion's fragments.
 const ItemDef* FragmentAmmunition();

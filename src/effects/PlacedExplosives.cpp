@@ -1,31 +1,108 @@
 #include "effects/PlacedExplosives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
+#include "effects/TripWires.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "platform/d3d/D3DTypes.h"
+#include "render/RenderBatch.h"
+#include "render/Texture.h"
 
 namespace {
 
 constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr std::uint32_t kGreen = 0xFF00FF00u;
 
+namespace d3d = plat::d3d;
+
+constexpr float kMarkerScale = 0.008f;
+constexpr float kRingHalfWidth = 0.02f;
+
 // The frame driver of one placed explosive.
 struct PlacedDriver {
   Item* item = nullptr;
   WorldObject* object = nullptr;
   ZMonster* owner = nullptr;
+  std::vector<Vec3> ring;  // a radius mine's arm ring on the ground
 };
+
+int g_markersDrawn = 0;
+int g_lasersDrawn = 0;
+
+std::vector<PlacedDriver*>& Drivers() {
+  static std::vector<PlacedDriver*> drivers;
+  return drivers;
+}
+
+Texture* MarkerTexture() {
+  static Texture* marker = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    marker = LoadTexture("bmp\\FX\\Mine.tga");
+  }
+  return marker;
+}
+
+void DrawRing(const std::vector<Vec3>& ring, Texture* t) {
+  if (ring.size() < 2) return;
+  std::vector<ColourTexVertex3D> strip;
+  strip.reserve(ring.size() * 2 + 2);
+  for (std::size_t i = 0; i <= ring.size(); ++i) {
+    const Vec3& p = ring[i % ring.size()];
+    const Vec3& next = ring[(i + 1) % ring.size()];
+    Vec3 along = next - p;
+    along.y = 0;
+    if (!(Vec3LengthSq(along) > 1e-12f)) along = Vec3(1, 0, 0);
+    along = Vec3Normalize(along);
+    const Vec3 side(-along.z * kRingHalfWidth, 0, along.x * kRingHalfWidth);
+    const float u = float(i % 2);
+    const Vec3 a = p + side, b = p - side;
+    strip.push_back({a.x, a.y, a.z, 0xFFFFFFFFu, u, 0});
+    strip.push_back({b.x, b.y, b.z, 0xFFFFFFFFu, u, 1});
+  }
+  QueueTexturedBatch3D(strip.data(), int(strip.size()), d3d::D3DPT_TRIANGLESTRIP, t, d3d::D3DTOP_MODULATE,
+                       d3d::D3DTOP_MODULATE, true, false);
+}
+
+void DrawMarker(const PlacedDriver& d, const MineData& s, const MineInfo& def) {
+  if (s.State != psCounting && s.State != psArmed) return;
+  const int side = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
+  if (def.Hidden && !TripWire::SeenBySide(s.SeeMeInfo, side)) return;
+  Texture* t = MarkerTexture();
+  if (!t) return;
+  ++g_markersDrawn;
+  switch (def.Type) {
+    case 1:
+      if (!d.ring.empty()) {
+        DrawRing(d.ring, t);
+        return;
+      }
+      break;
+    case 2:
+      WorldQuadQueue::AddSpannedScaled(t, (s.Pos + s.EndPos) * 0.5f + Vec3(0, 0.02f, 0), Vec3(1, 0, 0), Vec3(0, 0, 1),
+                                       kMarkerScale, false);
+      return;
+    default:
+      break;
+  }
+  WorldQuadQueue::AddSpannedScaled(t, s.Pos + Vec3(0, 0.02f, 0), Vec3(1, 0, 0), Vec3(0, 0, 1), kMarkerScale, false);
+}
 
 bool StepPlaced(void* p, float dt) {
   auto* d = static_cast<PlacedDriver*>(p);
@@ -39,10 +116,22 @@ bool StepPlaced(void* p, float dt) {
   const MineInfo* def = d->item->This ? d->item->This->Mine() : nullptr;
   if (!state || !def) return false;
   UpdatePlacedExplosive(*state, *def, d->object, dt);
+  DrawMarker(*d, *state, *def);
   return true;
 }
 
-void FreePlaced(void* p, int) { PoolDelete(static_cast<PlacedDriver*>(p)); }
+void FreePlaced(void* p, int) {
+  auto* d = static_cast<PlacedDriver*>(p);
+  auto& all = Drivers();
+  all.erase(std::remove(all.begin(), all.end(), d), all.end());
+  PoolDelete(d);
+}
+
+PlacedDriver* DriverOf(const WorldObject* object) {
+  for (PlacedDriver* d : Drivers())
+    if (d->object == object) return d;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -74,6 +163,8 @@ WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, b
     e->onStep = &StepPlaced;
     e->onFree = &FreePlaced;
     e->LinkInto(0);
+    Drivers().push_back(d);
+    if (!silent && def->Type == 1) d->ring = BuildArmRing(position, def->ArmRadius);
   }
   return ground;
 }
@@ -119,3 +210,71 @@ WorldObject* PlaceAndDetonate(Item* item, const Vec3& position) {
   if (o) DetonatePlaced(o);
   return o;
 }
+
+const std::vector<Vec3>* ArmRingOf(const WorldObject* mine) {
+  const PlacedDriver* d = DriverOf(mine);
+  return d ? &d->ring : nullptr;
+}
+
+void BuildArmRing(WorldObject* mine) {
+  PlacedDriver* d = DriverOf(mine);
+  GroundItem* g = AsGroundItem(mine);
+  const MineInfo* def = g && g->m_Item && g->m_Item->This ? g->m_Item->This->Mine() : nullptr;
+  const MineData* s = g && g->m_Item ? g->m_Item->Mine() : nullptr;
+  if (!d || !def || !s || def->Type != 1) return;
+  d->ring = BuildArmRing(s->Pos, def->ArmRadius);
+}
+
+// ---- laser sights ----
+
+void DrawLaserSight(const Vec3& from, const Vec3& to, bool red) {
+  static Texture* beam = nullptr;
+  static Texture* spot = nullptr;
+  static int colour = -1;
+  if (colour != int(red)) {
+    colour = int(red);
+    beam = LoadTexture(red ? "bmp\\red_laser2.tga" : "bmp\\green_laser2.tga", {}, true, -1);
+    spot = LoadTexture(red ? "bmp\\red_spot.tga" : "bmp\\green_spot.tga", {}, true, -1);
+  }
+  float w = 0;
+  if (!LaserBeamWidth(from, to, &w)) return;
+  ++g_lasersDrawn;
+  const float half = w * 0.5f;
+  // A green beam in red would modulate to black.
+  const std::uint32_t c = red ? 0xFFFF0000u : 0xFF00FF00u;
+  const ColourTexVertex3D band[4] = {
+      {from.x, from.y + 0.002f, from.z, c, 0, 0},
+      {from.x, from.y - 0.002f, from.z, c, 0, 1},
+      {to.x, to.y + half, to.z, c, 1, 0},
+      {to.x, to.y - half, to.z, c, 1, 1},
+  };
+  if (beam)
+    QueueTexturedBatch3D(band, 4, d3d::D3DPT_TRIANGLESTRIP, beam, d3d::D3DTOP_MODULATE, d3d::D3DTOP_MODULATE, true,
+                         false);
+  // The spot lies across the beam: its side is "up" turned a quarter about it.
+  const Vec3 dir = Vec3Normalize(to - from);
+  Vec3 side = Cross(dir, Vec3(0, 1, 0));
+  if (!(Vec3LengthSq(side) > 1e-12f)) side = Vec3(1, 0, 0);
+  side = Vec3Normalize(side) * half;
+  const Vec3 up = Vec3Normalize(Cross(side, dir)) * half;
+  const Vec3 p0 = to - side + up, p1 = to - side - up, p2 = to + side + up, p3 = to + side - up;
+  const ColourTexVertex3D quad[4] = {
+      {p0.x, p0.y, p0.z, c, 0, 0},
+      {p1.x, p1.y, p1.z, c, 0, 1},
+      {p2.x, p2.y, p2.z, c, 1, 0},
+      {p3.x, p3.y, p3.z, c, 1, 1},
+  };
+  if (spot)
+    QueueTexturedBatch3D(quad, 4, d3d::D3DPT_TRIANGLESTRIP, spot, d3d::D3DTOP_MODULATE, d3d::D3DTOP_MODULATE, true,
+                         false);
+}
+
+bool LaserBeamWidth(const Vec3& from, const Vec3& to, float* width) {
+  const float d = Vec3Distance(from, to);
+  if (!std::isfinite(d) || !(d > 1e-6f)) return false;
+  *width = d * std::sin(0.00010471976f) + 0.004f;
+  return true;
+}
+
+int PlacedMarkersDrawn() { return g_markersDrawn; }
+int LaserSightsDrawn() { return g_lasersDrawn; }

@@ -3,6 +3,8 @@
 // armed), and setting it off. Each placed explosive is driven once a frame
 // by an effect item of its own that lives as long as its object.
 #pragma once
+#include <vector>
+
 #include "core/MathTypes.h"
 
 class Item;
@@ -23,3 +25,17 @@ void UpdatePlacedExplosive(MineData& state, const MineInfo& def, WorldObject* ob
 // A trip wire's grenade goes off where it is tied; other kinds themselves.
 void DetonatePlaced(WorldObject* mine);
 WorldObject* PlaceAndDetonate(Item* item, const Vec3& position);
+// A radius mine's arm ring, built again (a loaded game); the ring as it
+// stands (null for no placed explosive).
+void BuildArmRing(WorldObject* mine);
+const std::vector<Vec3>* ArmRingOf(const WorldObject* mine);
+
+// One frame's laser beam from the muzzle to the point it lights, and its
+// spot there: red to the naked eye, else green.
+void DrawLaserSight(const Vec3& from, const Vec3& to, bool red);
+// The beam's width at the far end: 0.004 at the muzzle, widening by
+// sin(0.006 degrees) a unit; false for a beam of no length.
+bool LaserBeamWidth(const Vec3& from, const Vec3& to, float* width);
+// How many markers and laser beams were queued so far (a run's checks).
+int PlacedMarkersDrawn();
+int LaserSightsDrawn();

@@ -10,15 +10,18 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
 #include "effects/MuzzleFlash.h"
+#include "effects/Particles.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
 #include "world/Fragile.h"
+#include "world/SceneObject.h"
 #include "world/World.h"
 
 namespace {
@@ -134,6 +137,64 @@ const Line kEffectLines[] = {
        EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
        g.Seconds(1);
        EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
+     }},
+
+    {"AnM61BurnsDebrisAndSplintersTheCrates",
+     [](Game& g) {
+       g.Say("dev_spawn Crate -9.5 0 3.5 15");
+       g.Say("dev_spawn Crate -8.2 0 4.3 -30");
+       const Vec3 at(-9, 0.3f, 4);
+       float before = 0;
+       int crates = 0;
+       for (SceneObject* o : SceneObjects())
+         if (Vec3Distance(o->m_Centre, at) < 8) before += o->health, ++crates;
+       ASSERT_EQ(crates, 2);
+       g.Say("dev_explode \"Defensive Hand Grenade M61\" at -9 0.3 4");
+       EXPECT_EQ(gEffectManager->Count(etParticleSystem), 1);
+       g.Frames(10);
+       EXPECT_GT(gEffectManager->Count(etParticle), 0) << "burning debris";
+       g.Seconds(2);
+       EXPECT_EQ(gEffectManager->Count(etParticle), 0);
+       float after = 0;
+       for (SceneObject* o : SceneObjects())
+         if (Vec3Distance(o->m_Centre, at) < 8) after += o->health;
+       EXPECT_LT(after, before) << "the wave reached the crates";
+     }},
+
+    {"AFlashGrenadeBlindsAndDeafensARaiderBesideIt",
+     [](Game& g) {
+       ZMonster* raider = Actor("Raider Dunn");
+       ASSERT_NE(raider, nullptr);
+       const Vec3 at = raider->m_Position + Vec3(1, 0.3f, 0);
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_explode \"Flash Grenade\" at %.2f %.2f %.2f", double(at.x), double(at.y),
+                     double(at.z));
+       const auto out = g.Say(line);
+       ASSERT_TRUE(Printed(out, "dev_explode")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(gEffectManager->Count(etFlashLight), 1);
+       EXPECT_LT(raider->HearVisCam[1], 0.01f) << "deafened within half the radius";
+       g.Seconds(1.5f);
+       EXPECT_EQ(gEffectManager->Count(etFlashLight), 0) << "the flash burns a second";
+     }},
+
+    {"QuistsLaserIsDrawnAndAPlacedChargeShowsItsMarker",
+     [](Game& g) {
+       const int lasers = LaserSightsDrawn(), markers = PlacedMarkersDrawn();
+       g.Say("dev_give Quist \"Falcon AR\" Plugged \"Tactical Light\" AND \"Laser Pointer\"");
+       const auto out = g.Say("dev_laser Quist 1");
+       ASSERT_TRUE(Printed(out, "laser on")) << (out.empty() ? "" : out.back());
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       const Vec3 ahead = quist->m_Position + Vec3(0, 1.2f, -8);
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_aim Quist %.2f %.2f %.2f", double(ahead.x), double(ahead.y),
+                     double(ahead.z));
+       g.Say(line);
+       g.Say("dev_place \"Remote Charge\" at 2 0 -3");
+       g.Seconds(1);
+       EXPECT_GT(LaserSightsDrawn(), lasers) << "the beam while Quist aims";
+       EXPECT_GT(PlacedMarkersDrawn(), markers);
+       g.Say("dev_laser Quist 0");
      }},
 
     {"TheEffectsSectionReadsBackWhatItWrote",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
@@ -10,8 +11,11 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
+#include "effects/EffectsSection.h"
 #include "effects/ExplosionMessages.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
@@ -111,6 +115,56 @@ TEST_F(Explosions, ASlowFrameRateDoesNotShortenTheReach) {
   EXPECT_EQ(edge->blasts.size(), 1u);
 }
 
+TEST_F(Explosions, TimePassingOnTheMapHitsOnlyWhatTheWaveWouldStillReach) {
+  EffectsWorld fx;
+  Target* hit = AddTarget(Vec3(0.5f, 0.5f, 0));
+  Target* ahead = AddTarget(Vec3(0, 0.5f, 5.5f));
+  Target* beyond = AddTarget(Vec3(30, 0.5f, 0));
+  EffItem* wave = CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), nullptr);
+  ASSERT_NE(wave, nullptr);
+  fx.Frame(0.05f, 0.05f);
+  fx.Frame(0.05f, 0.05f);  // radius 0.75
+  ASSERT_EQ(hit->blasts.size(), 1u);
+  ASSERT_TRUE(ahead->blasts.empty());
+  EXPECT_TRUE(fx.m().CompleteAfterTravel());
+  EXPECT_EQ(fx.m().Count(etExplosionWave), 0);
+  EXPECT_EQ(hit->blasts.size(), 1u) << "not twice";
+  EXPECT_EQ(ahead->blasts.size(), 1u);
+  EXPECT_TRUE(beyond->blasts.empty()) << "not the whole map";
+}
+
+TEST_F(Explosions, ARunningWaveIsSavedAndGoesOnAfterLoading) {
+  std::string text;
+  {
+    EffectsWorld fx;
+    EffItem* wave = CreateExplosionWave(Vec3(1, 0.5f, 2), FindItemDef("HE"), nullptr);
+    ASSERT_NE(wave, nullptr);
+    fx.Frame(0.1f, 0.1f);
+    fx.Frame(0.1f, 0.1f);  // radius 1.5
+    TextWriter out(&text);
+    SaveEffectsSection(out);
+    out.Close();
+  }
+  EffectsWorld fx;
+  Target* ahead = AddTarget(Vec3(1, 0.5f, 6));
+  TextReader in(text.data(), text.size(), false);
+  EXPECT_EQ(LoadEffectsSection(in), 1);
+  EffItem* item = fx.m().FindNextOfType(etExplosionWave, nullptr);
+  ASSERT_NE(item, nullptr);
+  auto* wave = static_cast<ExplosionWave*>(item->data);
+  EXPECT_FLOAT_EQ(wave->Radius, 1.5f);
+  EXPECT_FLOAT_EQ(wave->Center.z, 2);
+  EXPECT_EQ(wave->Weapon, FindItemDef("HE"));
+  Run(fx, 0.05f);
+  EXPECT_EQ(ahead->blasts.size(), 1u) << "it reaches on where it stood";
+  // A weapon index that names nothing drops the record.
+  const std::size_t at = text.find("Weapon");
+  ASSERT_NE(at, std::string::npos);
+  std::string bad = text.substr(0, at) + "Weapon 99999\n" + text.substr(text.find('\n', at) + 1);
+  TextReader badIn(bad.data(), bad.size(), false);
+  EXPECT_EQ(LoadEffectsSection(badIn), 0);
+}
+
 TEST_F(Explosions, FiguresComeFromTheGrenadeOrMineRecord) {
   ExplosiveFigures f;
   ASSERT_TRUE(FiguresOf(FindItemDef("Grenade"), f));
@@ -141,6 +195,10 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
   ASSERT_NE(item->Grenade->ActivateTimer, nullptr) << "a 3 to 4 s fuse";
   EXPECT_EQ(item->Grenade->ExplosionTimer, nullptr) << "no second stage";
   EXPECT_FALSE(item->Grenade->Explodable);
+  ASSERT_NE(item->Grenade->CheckVisTimer, nullptr) << "the danger watch";
+  const auto* watch = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->CheckVisTimer)->data);
+  EXPECT_TRUE(watch->repeat);
+  EXPECT_FLOAT_EQ(watch->period, 0.2f);
   const float left = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->ActivateTimer)->data)->TimeLeft;
   EXPECT_GE(left, 3.0f);
   EXPECT_LE(left, 4.0f);
@@ -213,6 +271,41 @@ TEST(ExplosionMessage, RoundTripsAndRefusesDamagedRecordsWhole) {
     EXPECT_FALSE(ReadExplosionPayload(bad->data(), bad->size(), back));
   }
   EXPECT_FALSE(ReceiveExplosion(b.data(), b.size(), false)) << "only the server's";
+}
+
+TEST_F(Explosions, BlastMessagesRoundTripAndRefuseWhatDoesNotFit) {
+  EffectsWorld fx;
+  BlastHit h;
+  h.target = 4;
+  h.wave = 9;
+  h.seed = -77;
+  std::vector<std::uint8_t> b;
+  WriteBlastHit(h, b);
+  ASSERT_EQ(b.size(), 12u);
+  BlastHit back;
+  ASSERT_TRUE(ReadBlastHit(b.data(), b.size(), back));
+  EXPECT_EQ(back.target, 4);
+  EXPECT_EQ(back.wave, 9);
+  EXPECT_EQ(back.seed, -77);
+  EXPECT_FALSE(ReadBlastHit(b.data(), b.size() - 1, back));
+  std::vector<std::uint8_t> longer = b;
+  longer.push_back(1);
+  EXPECT_FALSE(ReadBlastHit(longer.data(), longer.size(), back));
+  std::int32_t light = -1;
+  std::vector<std::uint8_t> l;
+  WriteLightBroken(3, l);
+  ASSERT_TRUE(ReadLightBroken(l.data(), l.size(), light));
+  EXPECT_EQ(light, 3);
+  // Refused whole: a peer's word, no such wave, no such actor, object or light.
+  EXPECT_FALSE(ReceiveBlastHitActor(b.data(), b.size(), false));
+  EXPECT_FALSE(ReceiveBlastHitActor(b.data(), b.size(), true));
+  ASSERT_NE(FindItemDef("Grenade"), nullptr);
+  EffItem* wave = CreateExplosionWave(Vec3(), FindItemDef("Grenade"), nullptr);
+  ASSERT_NE(wave, nullptr);
+  wave->ID = 9;
+  EXPECT_FALSE(ReceiveBlastHitActor(b.data(), b.size(), true)) << "GUMID 4 names nobody";
+  EXPECT_FALSE(ReceiveBlastHitObject(b.data(), b.size(), true));
+  EXPECT_FALSE(ReceiveLightBroken(l.data(), l.size(), true));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The effects' game messages 30, 31 and 34 from untrusted bytes (the first
+// The effects' game messages 30, 31 and 34 to 37 from untrusted bytes (the first
 // byte names the message): a manager with one networked bullet in flight takes
 // whatever arrives as from the server. Nothing may crash; an arrival record
 // that reads writes back to the bytes it was read from.
@@ -48,6 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b = {std::uint8_t(kMsgExplosion)};
     WriteExplosionPayload(x, b);
     seeds.push_back({"explosion.bin", Bytes(b)});
+    BlastHit h;
+    h.target = 4;
+    h.wave = 7;
+    h.seed = 1234;
+    b = {std::uint8_t(kMsgBlastHitActor)};
+    WriteBlastHit(h, b);
+    seeds.push_back({"blast_actor.bin", Bytes(b)});
+    b = {std::uint8_t(kMsgBlastHitObject)};
+    WriteBlastHit(h, b);
+    seeds.push_back({"blast_object.bin", Bytes(b)});
+    b = {std::uint8_t(kMsgLightBroken)};
+    WriteLightBroken(2, b);
+    seeds.push_back({"light_broken.bin", Bytes(b)});
   });
   if (size < 1) return 0;
   CreateEffectManager();
@@ -61,6 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReceiveEffectRemoved(data + 1, size - 1, true);
   else if (data[0] == kMsgExplosion)
     ReceiveExplosion(data + 1, size - 1, true);
+  else if (data[0] == kMsgBlastHitActor)
+    ReceiveBlastHitActor(data + 1, size - 1, true);
+  else if (data[0] == kMsgBlastHitObject)
+    ReceiveBlastHitObject(data + 1, size - 1, true);
+  else if (data[0] == kMsgLightBroken)
+    ReceiveLightBroken(data + 1, size - 1, true);
   else
     ReceiveBulletHit(data + 1, size - 1, true);
   if (size > 5) {

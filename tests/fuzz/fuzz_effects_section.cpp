@@ -43,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StartEffectTimer(tfFuse, 2.5f, nullptr, nullptr, false, false);
     StartEffectTimer(tfNone, 1.0f, nullptr, nullptr, true, false)->Suspend();
     seeds.push_back({"decals_and_timers.txt", Section()});
+    // A blast wave's block (its explosive is looked up by index).
+    seeds.push_back({"wave.txt",
+                     "NextID 3\nDecalManager\nCurrent 0\nExplosionWave ID -1 Center 1 0.5 2 Radius 1.5 "
+                     "LastRadius 0.75 Weapon 3 Master -1\nEffItemData ID -1 GEIID 7 10 0 0 0 0 0 0\n"});
     FreeEffectManager();
   });
   CreateEffectManager();

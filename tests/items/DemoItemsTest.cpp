@@ -58,8 +58,8 @@ TEST(DemoItems, LoadWithoutALogLineOfLevelFourOrMore) {
   for (const std::string& l : g_lines) ADD_FAILURE() << l;
 
   const ItemTables& t = Tables();
-  EXPECT_EQ(t.weapons.size(), 8u);
-  EXPECT_EQ(ItemDefs().Count(), 64);
+  EXPECT_EQ(t.weapons.size(), 9u);
+  EXPECT_EQ(ItemDefs().Count(), 65);
   // Names other parts of the game look up.
   for (const char* name : {"Defensive Hand Grenade M61", "Golden Turtle", "Wave"})
     EXPECT_NE(FindItemDef(name), nullptr) << name;
