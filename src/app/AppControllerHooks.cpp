@@ -21,6 +21,7 @@
 #include "core/Options.h"
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
+#include "quest/Talk.h"
 #include "render/RenderContext.h"
 #include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -58,6 +59,7 @@ class AppControllerHost : public ControllerHost {
   int LocalSide() override { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
   bool AppendOrders() override { return win::IsKeyDown(kVkPlan) || IsMainSelectedPlanning(MainSelected()); }
   std::int64_t FrameNumber() override { return gTimeManager ? gTimeManager->m_FrameCount : 0; }
+  bool OpenDialogue(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
 };
 
 AppControllerHost g_host;

@@ -16,6 +16,7 @@
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/ControllerInternal.h"
 #include "ui/Control.h"
 #include "ui/ControlInput.h"
 #include "ui/KeyBindings.h"
@@ -87,6 +88,19 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       break;
     case kModeMove:
       m_MarkersOnly = true;
+      break;
+    case kModeMedikit:
+      if (m_Payload.subject < 0)
+        if (ZMonster* a = NonHostileActorUnderCursor(m_CursorX, m_CursorY)) m_Payload.subject = a->GUMID;
+      break;
+    case kModeHandToHand:
+      m_Payload.ctrlAtEntry = Held(kVkCtrl);
+      if (ZMonster* a = OtherSideActorUnderCursor(m_CursorX, m_CursorY, nullptr)) m_Payload.subject = a->GUMID;
+      break;
+    case kModePlaceSecond:
+      // The string's first peg: where the press was.
+      PickWorldPoint(&m_Payload.start, 0.25f, false);
+      m_Payload.current = PickGroundPoint(m_Payload.start, 0.0375f);
       break;
     case kModeFrame:
     case kModeControl:
@@ -195,6 +209,9 @@ void Controller::OnLeftButton(bool down) {
       m_Payload.control = c;
       if (c) c->m_OnPress(c);
       break;
+    case kModePlace:
+      if (IsStringMineInHands(MainSelected())) SetMode(kModePlaceSecond, nullptr, false);
+      break;
     case kModeUseTarget: {
       CursorTarget t;
       if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckSwitch) OrderUseSwitch(t.normal, t.value);
@@ -288,15 +305,20 @@ bool Controller::ChooseHoverMode() {
     case ckSwitch:
       mode = kModeUseTarget;
       break;
-    case ckHostileActor:
-      // Aiming needs a weapon in the main actor's hands.
-      if (!MainSelected() || !MainSelected()->BodyInfo.GetItemInHands() ||
-          MainSelected()->BodyInfo.GetItemInHands()->Family() != ifWeapon)
-        return false;
-      mode = kModeTarget;
+    case ckFriendlyActor:
+      mode = kModeTalk;
       break;
+    case ckHostileActor: {
+      ZMonster* main = MainSelected();
+      if (!main) return false;
+      // Bare hands (or a thing that is no weapon) fight hand to hand.
+      Item* hands = main->BodyInfo.GetItemInHands();
+      const bool handToHand = main->CursorBurstType == 6 || !hands || hands->Family() != ifWeapon;
+      mode = handToHand ? kModeHandToHand : kModeTarget;
+      break;
+    }
     default:
-      // Talk, targets, light switches and usable things wait for their orders.
+      // Targets, light switches and usable things wait for their orders.
       return false;
   }
   if (mode == m_Mode) return true;
@@ -315,8 +337,16 @@ void Controller::RightClickChoice() {
   if (Held(kVkShift)) return;  // the fire-trigger panel comes with the HUD
   ZMonster* main = MainSelected();
   Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+  if (main && MineInHands(main)) {
+    Push(kModePlace);
+    return;
+  }
   if (main && IsHoldingGrenade(*main)) {
     Push(kModeThrow);
+    return;
+  }
+  if (main && main->IsHoldingUsableMedikit()) {
+    Push(kModeMedikitAim);
     return;
   }
   if (!hands || hands->Family() != ifWeapon) return;
@@ -421,6 +451,8 @@ int Controller::ModeHandler(int code) {
           m_RightClick = false;  // the fire-trigger panel comes with the HUD
         } else if (!tactical || HostileUnderCursor() != target) {
           PopMode();
+        } else if (Held(kVkCtrl)) {
+          Push(kModeHandToHand);
         }
         return 0;
       }
@@ -459,13 +491,19 @@ int Controller::ModeHandler(int code) {
           PopMode();
       }
       return code == 1 ? 1 : 0;
-    case kModePlace:
+    case kModeMedikitAim:
+    case kModeMedikit:
+    case kModeHandToHand:
+    case kModeTalk:
+      return TargetModeHandler(code);
     case kModePlaceSecond:
+      if (code != 1 || !tactical) return 0;
+      OrderPlaceItem();
+      return 1;
+    case kModePlace:
     case kModeUse:
     case kModeThrow:
     case kModeLaunch:
-    case kModeMedikit:
-    case kModeHandToHand:
     case kModeKnife:
       if (code == -1) {
         if (OverControl()) {
@@ -574,6 +612,7 @@ void Controller::HandleMouse(bool force) {
   m_CursorX = x, m_CursorY = y;
   if (moved && !force) m_RightClick = false;
   if (force) return;
+  UpdatePendingTalk();
   switch (m_Mode) {
     case kModeOwnActor:
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
@@ -640,6 +679,7 @@ Texture* Controller::ModeCursor() {
     m_HandCursor = UiRender().LoadBmpTexture("Hand.sqb", "NewController\\");
     m_HandSelectCursor = UiRender().LoadBmpTexture("HandSelect.sqb", "NewController\\");
     m_FrameCursor = UiRender().LoadBmpTexture("MultipleSelection.tga", "Controller\\");
+    m_TalkCursor = UiRender().LoadTexture("bmp\\HUD\\TalkingCursor.bmp", "", false, 0);
   }
   switch (m_Mode) {
     case kModeUse:
@@ -648,6 +688,8 @@ Texture* Controller::ModeCursor() {
       return m_HandCursor ? m_HandCursor : m_DefaultCursor;
     case kModeFrame:
       return m_FrameCursor ? m_FrameCursor : m_DefaultCursor;
+    case kModeTalk:
+      return m_TalkCursor ? m_TalkCursor : m_DefaultCursor;
     default:
       return m_DefaultCursor;
   }

@@ -31,6 +31,7 @@ enum ControllerMode : int {
   kModeUse = 13,
   kModeThrow = 16,
   kModeLaunch = 17,
+  kModeMedikitAim = 18,
   kModeMedikit = 19,
   kModeHandToHand = 24,
   kModeKnife = 25,
@@ -165,7 +166,12 @@ class Controller : public ControllerLink {
   Vec3 PickGroundPoint(const Vec3& point, float height);
   bool ScreenRay(int x, int y, Vec3* from, Vec3* direction);
   ZMonster* OwnActorUnderCursor(int x, int y);
-  ZMonster* ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx);
+  // `hit` (optional) receives where the ray met the actor's body.
+  ZMonster* ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx, Vec3* hit = nullptr);
+  // Any side not hostile to the player's (none while force-attack is held).
+  ZMonster* NonHostileActorUnderCursor(int x, int y);
+  // Another side's actor that the player's side sees or that is visible.
+  ZMonster* OtherSideActorUnderCursor(int x, int y, Vec3* hit);
   bool ClassifyUnderCursor(int x, int y, CursorTarget* out);
   // The point on the screen of a world point; false behind the camera.
   bool ProjectToScreen(const Vec3& p, float* x, float* y);
@@ -206,6 +212,12 @@ class Controller : public ControllerLink {
   bool DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor);
   // The conversation between two actors (the dialogue screen answers).
   void StartTalk(ZMonster* speaker, ZMonster* listener);
+  // Mode 21: the main selected actor walks up to the actor under the cursor
+  // and talks to it once there.
+  bool OrderTalk();
+  // The walk of a talk order ended: the talk starts when the two are near.
+  void UpdatePendingTalk();
+  int PendingTalkListener() const { return m_TalkListener; }
 
   // ---- preview ----
   // Runs the order of the current mode for the main selected actor without
@@ -222,6 +234,8 @@ class Controller : public ControllerLink {
 
  private:
   int ModeHandler(int code);
+  // Modes 18, 19, 21 and 24: an actor under the cursor is the subject.
+  int TargetModeHandler(int code);
   int GlobalAction(int code);
   bool OverControl();
   bool ChooseHoverMode();
@@ -234,8 +248,6 @@ class Controller : public ControllerLink {
   // The order's answer in speech (sound's), never in a preview.
   void Confirm(int kind, ZMonster* a, const Vec3* target);
   void Refuse(int kind, ZMonster* a);
-  // An order whose builder is not in the game yet: logged once, refused.
-  bool NotYet(const char* order, int kind);
   void UpdateThrowArc();
   bool ItemModeOrder();
   // The pointer picture of the current mode on the level.
@@ -268,6 +280,9 @@ class Controller : public ControllerLink {
   unsigned m_PreviewViewStamp = 0;
   bool m_SystemCursorHidden = false;
   bool m_CursorsLoaded = false;
+  // A talk order under way: the speaker walks, then talks (by GUMID).
+  int m_TalkSpeaker = -1, m_TalkListener = -1;
+  Texture* m_TalkCursor = nullptr;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 
