@@ -20,6 +20,8 @@
 #include "Monster/senses/SenseCommon.h"
 #include "app/AppUiHooks.h"
 #include "core/Maths.h"
+#include "effects/EffectManager.h"
+#include "effects/SpriteEffect.h"
 #include "platform/window/Window.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
@@ -129,6 +131,21 @@ constexpr int kKadeStage = 35;  // the demo program's variable for Kade's talk
 constexpr int kEnter = 0x0d;
 
 const Line kControllerWiringLines[] = {
+    {"TheRingUnderTheMainMercFollowsTheSelection",
+     [](Game& g) {
+       for (const char* name : {"Hale", "Quist"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_NE(a, nullptr);
+         SelectOnly(a);
+         g.Frames(3);
+         EffItem* ring = TheController()->UnderSelectedMarker();
+         ASSERT_NE(ring, nullptr) << "no ring";
+         EXPECT_EQ(ring->List(), 0) << "the ring does not run";
+         const Vec3 at = static_cast<const SpriteEffect*>(ring->data)->position;
+         EXPECT_LT(std::sqrt(Vec3LengthSq(at - a->m_Position)), 0.1f) << "the ring is not under " << name;
+       }
+     }},
+
     {"AKitsRightClickThenAClickOnQuistQueuesFirstAid",
      [](Game& g) {
        ZMonster* hale = HaleAlone(g);

@@ -612,6 +612,7 @@ void Controller::HandleMouse(bool force) {
   m_CursorX = x, m_CursorY = y;
   if (moved && !force) m_RightClick = false;
   if (force) return;
+  UpdateUnderSelectedMarker();
   UpdatePendingTalk();
   switch (m_Mode) {
     case kModeOwnActor:

@@ -17,6 +17,7 @@ class Texture;
 class Item;
 class ZMonster;
 class TacticalCamera;
+struct EffItem;
 struct CollisionObject;
 
 // Modes named by the code that enters them.
@@ -218,6 +219,9 @@ class Controller : public ControllerLink {
   // The walk of a talk order ended: the talk starts when the two are near.
   void UpdatePendingTalk();
   int PendingTalkListener() const { return m_TalkListener; }
+  // The ring under the main selected merc follows him (once a tactical frame).
+  void UpdateUnderSelectedMarker();
+  EffItem* UnderSelectedMarker() const;
 
   // ---- preview ----
   // Runs the order of the current mode for the main selected actor without
@@ -283,6 +287,7 @@ class Controller : public ControllerLink {
   // A talk order under way: the speaker walks, then talks (by GUMID).
   int m_TalkSpeaker = -1, m_TalkListener = -1;
   Texture* m_TalkCursor = nullptr;
+  int m_UnderMarkerId = -1;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 
