@@ -4,6 +4,7 @@
 // points, and a click on Sergeant Kade that walks up and opens his dialogue
 // (answered with keys while it waits). Window events only; pixels from the
 // actors projected through the game's camera. One game for every line.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -26,8 +27,10 @@
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
 #include "tactical/controller/Controller.h"
+#include "ui/Control.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -130,7 +133,52 @@ class AnsweringUi : public AppUiHooks {
 constexpr int kKadeStage = 35;  // the demo program's variable for Kade's talk
 constexpr int kEnter = 0x0d;
 
+// The centre of a HUD control the pointer can rest on.
+bool ControlCentre(int* x, int* y) {
+  Window* w = ScreenManager::Current();
+  if (!w) return false;
+  for (ControlLink* n = w->m_Controls; n; n = n->next) {
+    Control* c = n->control;
+    if (!c || c == w->m_Default || c->IsHidden() || c->m_Width < 8 || c->m_Height < 8) continue;
+    const int cx = c->m_X + c->m_Width / 2, cy = c->m_Y + c->m_Height / 2;
+    Control* hit = w->HitTest(cx, cy, true, true);
+    if (hit && hit != w->m_Default) {
+      *x = cx, *y = cy;
+      return true;
+    }
+  }
+  return false;
+}
+
 const Line kControllerWiringLines[] = {
+    // The controller's own frame (the pointer read, the idle tick) a
+    // thousand times, the pointer on a HUD control and off it by turns:
+    // every hover pushes and pops, nothing piles up.
+    {"AThousandFramesOnAndOffAControlLeaveTheStackShallow",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       int cx = 0, cy = 0;
+       ASSERT_TRUE(ControlCentre(&cx, &cy)) << "no HUD control to hover";
+       int gx = 0, gy = 0;
+       ASSERT_TRUE(Pixel(Ahead(hale, 3) + Vec3(2, 0, 0), &gx, &gy));
+       Controller* c = TheController();
+       std::size_t deepest = 0;
+       bool sawControl = false, sawMove = false;
+       for (int frame = 0; frame < 1000; ++frame) {
+         const bool on = (frame / 3) % 2 == 0;
+         win::SetCursorPos(on ? cx : gx, on ? cy : gy);
+         c->HandleMouse(false);
+         c->HandleInput(-1);
+         deepest = std::max(deepest, c->StackDepth());
+         sawControl |= c->Mode() == kModeControl;
+         sawMove |= c->Mode() == kModeMove;
+       }
+       EXPECT_TRUE(sawControl && sawMove) << "the pointer never changed the mode";
+       EXPECT_LE(deepest, 2u);
+       Settle(g);
+     }},
+
     {"TheRingUnderTheMainMercFollowsTheSelection",
      [](Game& g) {
        for (const char* name : {"Hale", "Quist"}) {
