@@ -23,6 +23,8 @@
 #include "core/Maths.h"
 #include "effects/EffectManager.h"
 #include "effects/SpriteEffect.h"
+#include "inventory/pockets/PocketData.h"
+#include "items/Item.h"
 #include "platform/window/Window.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
@@ -148,6 +150,17 @@ bool ControlCentre(int* x, int* y) {
     }
   }
   return false;
+}
+
+// The middle of the (child) control whose pocket shows the item there.
+void FindPocketOf(ControlLink* list, const Item* item, int* x, int* y) {
+  for (ControlLink* n = list; n && *x < 0; n = n->next) {
+    Control* c = n->control;
+    if (!c || c->IsHidden()) continue;
+    FindPocketOf(c->m_Children, item, x, y);
+    const int cx = c->m_X + c->m_Width / 2, cy = c->m_Y + c->m_Height / 2;
+    if (*x < 0 && c->m_Pocket && static_cast<PocketData*>(c->m_Pocket)->ItemAt(cx, cy) == item) *x = cx, *y = cy;
+  }
 }
 
 const Line kControllerWiringLines[] = {
@@ -286,6 +299,40 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1) << "the answer did not reach the program";
        EXPECT_EQ(ScreenManager::OpenScreen(), 0);
        EXPECT_EQ(TheController()->PendingTalkListener(), -1);
+     }},
+
+    // Last: the doll's panels stay open on the screen.
+    {"ARightClickOnTheHandsItemOpensItsMenuAndDropDropsIt",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       g.Say("dev_give Hale \"Falcon AR\"");
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       ASSERT_NE(rifle->Weapon(), nullptr);
+       rifle->Weapon()->Jammed = true;
+       const std::vector<std::string> out = g.Say("dev_inv Hale");
+       ASSERT_TRUE(Has(out, "open")) << Joined(out);
+       g.Frames(2);
+       // The control that shows the hands pocket, by the item under its middle.
+       int x = -1, y = -1;
+       FindPocketOf(ScreenManager::Current()->m_Controls, rifle, &x, &y);
+       ASSERT_GE(x, 0) << "no pocket shows the rifle";
+       MoveMouse(x, y);
+       g.Frames(3);
+       RightClick(x, y);
+       g.Frames(3);
+       ASSERT_EQ(TheController()->Mode(), kModeMenu) << "no menu opened";
+       // Two entries, Unjam and Drop: the second row.
+       const float sy = float(win::BackBufferHeight()) / 600.0f;
+       const int rowX = x + 20, rowY = y + int((7 + 18 * 1.5f) * sy);
+       MoveMouse(rowX, rowY);
+       g.Frames(2);
+       ASSERT_EQ(TheController()->EntryUnderCursor(), 1);
+       Click(g, rowX, rowY);
+       EXPECT_NE(TheController()->Mode(), kModeMenu) << "the menu stayed open";
+       g.Seconds(2);
+       EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
      }},
 };
 

@@ -21,6 +21,7 @@
 #include "ui/ControlInput.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
 #include "ui/UiRender.h"
 #include "ui/Window.h"
 
@@ -97,6 +98,14 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       m_Payload.ctrlAtEntry = Held(kVkCtrl);
       if (ZMonster* a = OtherSideActorUnderCursor(m_CursorX, m_CursorY, nullptr)) m_Payload.subject = a->GUMID;
       break;
+    case kModeMenu:
+      // A menu is never reopened by a pop: the pointer is over a control.
+      if (restore) {
+        EnterModeWith(kModeControl, nullptr);
+        return;
+      }
+      OpenContextMenu();
+      break;
     case kModePlaceSecond:
       // The string's first peg: where the press was.
       PickWorldPoint(&m_Payload.start, 0.25f, false);
@@ -120,6 +129,10 @@ void Controller::LeaveMode() {
     if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
   }
   if (m_Mode == kModeFrame) m_DragStartX = m_DragStartY = -1;
+  if (m_Mode == kModeMenu && m_MenuPaused) {
+    GetUiHooks().SetSystemPause(false);
+    m_MenuPaused = false;
+  }
   m_MarkersOnly = true;
   m_Mode = -1;
 }
@@ -198,7 +211,7 @@ void Controller::OnLeftButton(bool down) {
   // A press on a control is the interface's, whatever the mode (menus have
   // no idle tick to enter mode 9 first).
   Control* c = ControlUnderCursor();
-  if (c && m_Mode != kModeControl && m_Mode != kModeItemOnCursor) Push(kModeControl);
+  if (c && m_Mode != kModeControl && m_Mode != kModeItemOnCursor && m_Mode != kModeMenu) Push(kModeControl);
   switch (m_Mode) {
     case kModeMove:
     case kModeOffLevel:
@@ -228,6 +241,11 @@ void Controller::OnRightButton(bool down) {
     if (m_Mode == kModeControl || OverControl()) {
       if (m_Mode != kModeControl) Push(kModeControl);
       m_RightHeld = true;
+      m_RightClick = false;
+      if (cam) {
+        m_RightAngles[0] = cam->m_Angles.pitch, m_RightAngles[1] = cam->m_Angles.yaw,
+        m_RightAngles[2] = cam->m_Angles.roll;
+      }
       Control* c = ControlUnderCursor();
       m_Payload.control = c;
       if (c) c->m_OnRightPress(c);
@@ -425,7 +443,15 @@ int Controller::ModeHandler(int code) {
     case kModeControl: {
       Control* c = m_Payload.control;
       if (code == -1) {
-        if (!OverControl() && !(c && m_LeftHeld)) PopMode();
+        if (!OverControl() && !(c && m_LeftHeld)) {
+          PopMode();
+        } else if (m_RightClick) {
+          // A right click on an item opens its menu.
+          m_RightClick = false;
+          Item* item = nullptr;
+          Control* over = nullptr;
+          if (FindMenuSubject(&item, &over)) Push(kModeMenu);
+        }
         return 0;
       }
       if (code != 1 && code != 2) return 0;
@@ -434,6 +460,15 @@ int Controller::ModeHandler(int code) {
       if (m_Mode == kModeControl) m_Payload.control = nullptr;
       return 1;
     }
+    case kModeMenu:
+      if (code == -1 && m_RightClick) {
+        m_RightClick = false;
+        PopMode();
+        return 0;
+      }
+      if (code != 1) return 0;
+      ContextAction();
+      return 1;
     case kModeFrame:
       if (code == 1) {
         SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
@@ -662,6 +697,7 @@ void Controller::DrawCursor() {
       for (int d = -4; d <= 4; d += 8)
         DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
   }
+  DrawContextMenu();
   // The game's own pointer on the level; the system one hides meanwhile.
   const bool own = m_Host.OnTacticalScreen() && !m_Captured;
   if (own != m_SystemCursorHidden) {

@@ -77,6 +77,12 @@ struct ControllerPayload {
   bool ctrlAtEntry = false;     // mode 24
   std::uint8_t savedPause = 0;  // mode 10
   float throwArc = 1000000.0f;
+  // Mode 15, the context menu: where it stands, its item and the control it
+  // was opened over, and each entry's action index (its text is only shown).
+  int menuX = 0, menuY = 0, menuKind = 0;
+  Item* menuItem = nullptr;
+  Control* menuControl = nullptr;
+  std::vector<int> menuActions;
 };
 
 struct ModeNode {
@@ -108,6 +114,9 @@ class ControllerHost {
   // The dialogue screen opens for the two; false when the game has none.
   virtual bool OpenDialogue(ZMonster* /*speaker*/, ZMonster* /*listener*/) { return false; }
   virtual std::int64_t FrameNumber() = 0;
+  // The item under the point in a control that shows a pocket (the pockets
+  // lie above the controller).
+  virtual Item* PocketItemAt(Control* /*control*/, int /*x*/, int /*y*/) { return nullptr; }
 };
 
 class Controller : public ControllerLink {
@@ -219,6 +228,16 @@ class Controller : public ControllerLink {
   // The walk of a talk order ended: the talk starts when the two are near.
   void UpdatePendingTalk();
   int PendingTalkListener() const { return m_TalkListener; }
+  // ---- the context menu (mode 15) ----
+  // The subject under the cursor for a menu: 1 an item in a pocket (0 none).
+  int FindMenuSubject(Item** item, Control** control);
+  // The entries' action indices of an item's menu for the main selected actor.
+  static std::vector<int> BuildItemMenu(ZMonster* actor, Item* item);
+  // The entry under the cursor, or -1.
+  int EntryUnderCursor();
+  // Runs the entry under the cursor and closes the menu.
+  void ContextAction();
+  void DrawContextMenu();
   // The ring under the main selected merc follows him (once a tactical frame).
   void UpdateUnderSelectedMarker();
   EffItem* UnderSelectedMarker() const;
@@ -288,6 +307,10 @@ class Controller : public ControllerLink {
   int m_TalkSpeaker = -1, m_TalkListener = -1;
   Texture* m_TalkCursor = nullptr;
   int m_UnderMarkerId = -1;
+  Texture *m_MenuTop = nullptr, *m_MenuMedium = nullptr, *m_MenuBottom = nullptr, *m_MenuShader = nullptr;
+  bool m_MenuPicturesLoaded = false;
+  bool m_MenuPaused = false;
+  void OpenContextMenu();
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 
