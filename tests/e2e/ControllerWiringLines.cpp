@@ -91,6 +91,12 @@ void RightClickAhead(Game& g, const ZMonster* a, float metres) {
   g.Frames(3);
 }
 
+// Steps a quarter second at a time until `done` holds, for at most `seconds`.
+template <class Done>
+void Until(Game& g, float seconds, Done done) {
+  for (float t = 0; t < seconds && !done(); t += 0.25f) g.Seconds(0.25f);
+}
+
 // Back to the walk with nothing saved, the pointer in a corner.
 void Settle(Game& g) {
   while (TheController()->PopMode()) {
@@ -226,8 +232,9 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(treat, nullptr) << "no first aid was queued";
        EXPECT_EQ(treat->Options.AsActor(), quist);
        EXPECT_NEAR(treat->Destination.x, quist->m_Position.x, 0.5f);
-       g.Seconds(4);
-       EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)), 1.6f) << "Hale did not walk up";
+       const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
+       Until(g, 4, near);
+       EXPECT_TRUE(near()) << "Hale did not walk up";
        Settle(g);
      }},
 
@@ -265,7 +272,7 @@ const Line kControllerWiringLines[] = {
        const QueuedAction* lay = FindQueued(hale, akSetTrap);
        ASSERT_NE(lay, nullptr) << "no mine was queued";
        EXPECT_NE(TheController()->Mode(), kModePlace) << "the place mode stayed";
-       g.Seconds(6);
+       Until(g, 6, [&] { return hale->BodyInfo.GetItemInHands() == nullptr; });
        EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the charge was not laid";
        Settle(g);
      }},
@@ -292,7 +299,8 @@ const Line kControllerWiringLines[] = {
        SetUiHooks(&answering);
        ClickAt(g, Middle(kade));
        EXPECT_EQ(TheController()->PendingTalkListener(), kade->GUMID);
-       g.Seconds(8);
+       Until(g, 8, [&] { return answering.Opened() && TheController()->PendingTalkListener() < 0; });
+       g.Frames(2);
        SetUiHooks(before);
        EXPECT_TRUE(answering.Opened()) << "the dialogue never opened";
        EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - kade->m_Position)), 4.5f);
@@ -331,7 +339,7 @@ const Line kControllerWiringLines[] = {
        ASSERT_EQ(TheController()->EntryUnderCursor(), 1);
        Click(g, rowX, rowY);
        EXPECT_NE(TheController()->Mode(), kModeMenu) << "the menu stayed open";
-       g.Seconds(2);
+       Until(g, 2, [&] { return hale->BodyInfo.GetItemInHands() != rifle; });
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
      }},
 };
