@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BakedDemo.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorBlocking.h"
@@ -33,25 +34,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 60;
 
-struct Level {
-  LevelMembers members;
-  std::unique_ptr<HeadlessWorld> world;
-};
-
-Level& Demo() {
-  static std::unique_ptr<Level> level;
-  if (level) return *level;
-  level = std::make_unique<Level>();
-  level::LevelDesc desc;
-  std::string error;
-  level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-  level::BakeOptions options;
-  options.lighting = false;
-  level::BakeLevel(desc, options, level->members, error);
-  level->world = std::make_unique<HeadlessWorld>();
-  level->world->Load(level->members);
-  return *level;
-}
+bench::BakedLevel& Demo() { return bench::BakedDemo(); }
 
 // Two hostile sides of demo soldiers on the ground, each sent to a random
 // point; the real action code runs their queues.
@@ -59,7 +42,7 @@ class Squads {
  public:
   explicit Squads(int count) : rng_(11) {
     benchsupport::TheFolder();
-    Level& l = Demo();
+    bench::BakedLevel& l = Demo();
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();

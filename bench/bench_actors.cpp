@@ -9,37 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "BakedDemo.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
-#include "collision/HeadlessWorld.h"
 #include "collision/NavMark.h"
 #include "core/Random.h"
-#include "level/LevelBaker.h"
 
 namespace {
 
-struct Demo {
-  LevelMembers members;
-  std::unique_ptr<HeadlessWorld> world;
-};
-
-Demo& DemoLevel() {
-  static Demo demo = [] {
-    Demo d;
-    level::LevelDesc desc;
-    std::string error;
-    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-    level::BakeOptions options;
-    options.lighting = false;
-    level::BakeLevel(desc, options, d.members, error);
-    d.world = std::make_unique<HeadlessWorld>();
-    d.world->Load(d.members);
-    return d;
-  }();
-  return demo;
-}
+bench::BakedLevel& DemoLevel() { return bench::BakedDemo(); }
 
 class Squad {
  public:

@@ -7,33 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "BakedDemo.h"
 #include "Monster/actions/Trajectory.h"
-#include "collision/HeadlessWorld.h"
-#include "level/LevelBaker.h"
 #include "tactical/controller/ThrowArc.h"
 
 namespace {
 
-struct Demo {
-  LevelMembers members;
-  std::unique_ptr<HeadlessWorld> world;
-};
-
-Demo& DemoLevel() {
-  static Demo demo = [] {
-    Demo d;
-    level::LevelDesc desc;
-    std::string error;
-    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-    level::BakeOptions options;
-    options.lighting = false;
-    level::BakeLevel(desc, options, d.members, error);
-    d.world = std::make_unique<HeadlessWorld>();
-    d.world->Load(d.members);
-    return d;
-  }();
-  return demo;
-}
+bench::BakedLevel& DemoLevel() { return bench::BakedDemo(); }
 
 // The flight's mask against the baked level.
 class DemoQuery : public ArcQuery {
@@ -49,6 +29,7 @@ class DemoQuery : public ArcQuery {
 
 // A flight that never comes down within 999 steps: straight up, fast.
 void BM_ThrowArcOnDemo(benchmark::State& state) {
+  DemoLevel();  // baked before the clock runs
   DemoQuery q;
   const bool openAir = state.range(0) == 1;
   OpenAirQuery air;

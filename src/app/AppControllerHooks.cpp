@@ -19,12 +19,15 @@
 #include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "inventory/pockets/PocketData.h"
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
+#include "quest/Talk.h"
 #include "render/RenderContext.h"
 #include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
 #include "world/WorldModelHooks.h"
@@ -58,6 +61,11 @@ class AppControllerHost : public ControllerHost {
   int LocalSide() override { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
   bool AppendOrders() override { return win::IsKeyDown(kVkPlan) || IsMainSelectedPlanning(MainSelected()); }
   std::int64_t FrameNumber() override { return gTimeManager ? gTimeManager->m_FrameCount : 0; }
+  bool OpenDialogue(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
+  Item* PocketItemAt(Control* c, int x, int y) override {
+    auto* pocket = c ? static_cast<PocketData*>(c->m_Pocket) : nullptr;
+    return pocket ? pocket->ItemAt(x, y) : nullptr;
+  }
 };
 
 AppControllerHost g_host;

@@ -29,8 +29,9 @@ TEST(ControllerModes, PushAndPopRestoreEveryMode) {
   EXPECT_EQ(c.StackDepth(), 27u);
   for (int mode = 26; mode >= 0; --mode) {
     ASSERT_TRUE(c.PopMode());
-    // The target mode without a target under the cursor aims at a point.
-    EXPECT_EQ(c.Mode(), mode == kModeTarget ? kModeAim : mode);
+    // The target mode without a target under the cursor aims at a point; a
+    // menu is never reopened by a pop (the pointer is over a control).
+    EXPECT_EQ(c.Mode(), mode == kModeTarget ? kModeAim : mode == kModeMenu ? kModeControl : mode);
   }
   EXPECT_FALSE(c.HasSavedModes());
 }

@@ -16,10 +16,12 @@
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/ControllerInternal.h"
 #include "ui/Control.h"
 #include "ui/ControlInput.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
 #include "ui/UiRender.h"
 #include "ui/Window.h"
 
@@ -88,6 +90,27 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
     case kModeMove:
       m_MarkersOnly = true;
       break;
+    case kModeMedikit:
+      if (m_Payload.subject < 0)
+        if (ZMonster* a = NonHostileActorUnderCursor(m_CursorX, m_CursorY)) m_Payload.subject = a->GUMID;
+      break;
+    case kModeHandToHand:
+      m_Payload.ctrlAtEntry = Held(kVkCtrl);
+      if (ZMonster* a = OtherSideActorUnderCursor(m_CursorX, m_CursorY, nullptr)) m_Payload.subject = a->GUMID;
+      break;
+    case kModeMenu:
+      // A menu is never reopened by a pop: the pointer is over a control.
+      if (restore) {
+        EnterModeWith(kModeControl, nullptr);
+        return;
+      }
+      OpenContextMenu();
+      break;
+    case kModePlaceSecond:
+      // The string's first peg: where the press was.
+      PickWorldPoint(&m_Payload.start, 0.25f, false);
+      m_Payload.current = PickGroundPoint(m_Payload.start, 0.0375f);
+      break;
     case kModeFrame:
     case kModeControl:
     case kModeIdle:
@@ -106,6 +129,10 @@ void Controller::LeaveMode() {
     if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
   }
   if (m_Mode == kModeFrame) m_DragStartX = m_DragStartY = -1;
+  if (m_Mode == kModeMenu && m_MenuPaused) {
+    GetUiHooks().SetSystemPause(false);
+    m_MenuPaused = false;
+  }
   m_MarkersOnly = true;
   m_Mode = -1;
 }
@@ -184,7 +211,7 @@ void Controller::OnLeftButton(bool down) {
   // A press on a control is the interface's, whatever the mode (menus have
   // no idle tick to enter mode 9 first).
   Control* c = ControlUnderCursor();
-  if (c && m_Mode != kModeControl && m_Mode != kModeItemOnCursor) Push(kModeControl);
+  if (c && m_Mode != kModeControl && m_Mode != kModeItemOnCursor && m_Mode != kModeMenu) Push(kModeControl);
   switch (m_Mode) {
     case kModeMove:
     case kModeOffLevel:
@@ -194,6 +221,9 @@ void Controller::OnLeftButton(bool down) {
     case kModeControl:
       m_Payload.control = c;
       if (c) c->m_OnPress(c);
+      break;
+    case kModePlace:
+      if (IsStringMineInHands(MainSelected())) SetMode(kModePlaceSecond, nullptr, false);
       break;
     case kModeUseTarget: {
       CursorTarget t;
@@ -211,6 +241,11 @@ void Controller::OnRightButton(bool down) {
     if (m_Mode == kModeControl || OverControl()) {
       if (m_Mode != kModeControl) Push(kModeControl);
       m_RightHeld = true;
+      m_RightClick = false;
+      if (cam) {
+        m_RightAngles[0] = cam->m_Angles.pitch, m_RightAngles[1] = cam->m_Angles.yaw,
+        m_RightAngles[2] = cam->m_Angles.roll;
+      }
       Control* c = ControlUnderCursor();
       m_Payload.control = c;
       if (c) c->m_OnRightPress(c);
@@ -288,15 +323,20 @@ bool Controller::ChooseHoverMode() {
     case ckSwitch:
       mode = kModeUseTarget;
       break;
-    case ckHostileActor:
-      // Aiming needs a weapon in the main actor's hands.
-      if (!MainSelected() || !MainSelected()->BodyInfo.GetItemInHands() ||
-          MainSelected()->BodyInfo.GetItemInHands()->Family() != ifWeapon)
-        return false;
-      mode = kModeTarget;
+    case ckFriendlyActor:
+      mode = kModeTalk;
       break;
+    case ckHostileActor: {
+      ZMonster* main = MainSelected();
+      if (!main) return false;
+      // Bare hands (or a thing that is no weapon) fight hand to hand.
+      Item* hands = main->BodyInfo.GetItemInHands();
+      const bool handToHand = main->CursorBurstType == 6 || !hands || hands->Family() != ifWeapon;
+      mode = handToHand ? kModeHandToHand : kModeTarget;
+      break;
+    }
     default:
-      // Talk, targets, light switches and usable things wait for their orders.
+      // Targets, light switches and usable things wait for their orders.
       return false;
   }
   if (mode == m_Mode) return true;
@@ -315,8 +355,16 @@ void Controller::RightClickChoice() {
   if (Held(kVkShift)) return;  // the fire-trigger panel comes with the HUD
   ZMonster* main = MainSelected();
   Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+  if (main && MineInHands(main)) {
+    Push(kModePlace);
+    return;
+  }
   if (main && IsHoldingGrenade(*main)) {
     Push(kModeThrow);
+    return;
+  }
+  if (main && main->IsHoldingUsableMedikit()) {
+    Push(kModeMedikitAim);
     return;
   }
   if (!hands || hands->Family() != ifWeapon) return;
@@ -395,7 +443,15 @@ int Controller::ModeHandler(int code) {
     case kModeControl: {
       Control* c = m_Payload.control;
       if (code == -1) {
-        if (!OverControl() && !(c && m_LeftHeld)) PopMode();
+        if (!OverControl() && !(c && m_LeftHeld)) {
+          PopMode();
+        } else if (m_RightClick) {
+          // A right click on an item opens its menu.
+          m_RightClick = false;
+          Item* item = nullptr;
+          Control* over = nullptr;
+          if (FindMenuSubject(&item, &over)) Push(kModeMenu);
+        }
         return 0;
       }
       if (code != 1 && code != 2) return 0;
@@ -404,6 +460,15 @@ int Controller::ModeHandler(int code) {
       if (m_Mode == kModeControl) m_Payload.control = nullptr;
       return 1;
     }
+    case kModeMenu:
+      if (code == -1 && m_RightClick) {
+        m_RightClick = false;
+        PopMode();
+        return 0;
+      }
+      if (code != 1) return 0;
+      ContextAction();
+      return 1;
     case kModeFrame:
       if (code == 1) {
         SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
@@ -421,6 +486,8 @@ int Controller::ModeHandler(int code) {
           m_RightClick = false;  // the fire-trigger panel comes with the HUD
         } else if (!tactical || HostileUnderCursor() != target) {
           PopMode();
+        } else if (Held(kVkCtrl)) {
+          Push(kModeHandToHand);
         }
         return 0;
       }
@@ -459,13 +526,19 @@ int Controller::ModeHandler(int code) {
           PopMode();
       }
       return code == 1 ? 1 : 0;
-    case kModePlace:
+    case kModeMedikitAim:
+    case kModeMedikit:
+    case kModeHandToHand:
+    case kModeTalk:
+      return TargetModeHandler(code);
     case kModePlaceSecond:
+      if (code != 1 || !tactical) return 0;
+      OrderPlaceItem();
+      return 1;
+    case kModePlace:
     case kModeUse:
     case kModeThrow:
     case kModeLaunch:
-    case kModeMedikit:
-    case kModeHandToHand:
     case kModeKnife:
       if (code == -1) {
         if (OverControl()) {
@@ -574,6 +647,8 @@ void Controller::HandleMouse(bool force) {
   m_CursorX = x, m_CursorY = y;
   if (moved && !force) m_RightClick = false;
   if (force) return;
+  UpdateUnderSelectedMarker();
+  UpdatePendingTalk();
   switch (m_Mode) {
     case kModeOwnActor:
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
@@ -622,6 +697,7 @@ void Controller::DrawCursor() {
       for (int d = -4; d <= 4; d += 8)
         DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
   }
+  DrawContextMenu();
   // The game's own pointer on the level; the system one hides meanwhile.
   const bool own = m_Host.OnTacticalScreen() && !m_Captured;
   if (own != m_SystemCursorHidden) {
@@ -640,6 +716,7 @@ Texture* Controller::ModeCursor() {
     m_HandCursor = UiRender().LoadBmpTexture("Hand.sqb", "NewController\\");
     m_HandSelectCursor = UiRender().LoadBmpTexture("HandSelect.sqb", "NewController\\");
     m_FrameCursor = UiRender().LoadBmpTexture("MultipleSelection.tga", "Controller\\");
+    m_TalkCursor = UiRender().LoadTexture("bmp\\HUD\\TalkingCursor.bmp", "", false, 0);
   }
   switch (m_Mode) {
     case kModeUse:
@@ -648,6 +725,8 @@ Texture* Controller::ModeCursor() {
       return m_HandCursor ? m_HandCursor : m_DefaultCursor;
     case kModeFrame:
       return m_FrameCursor ? m_FrameCursor : m_DefaultCursor;
+    case kModeTalk:
+      return m_TalkCursor ? m_TalkCursor : m_DefaultCursor;
     default:
       return m_DefaultCursor;
   }

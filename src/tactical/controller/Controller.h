@@ -17,6 +17,7 @@ class Texture;
 class Item;
 class ZMonster;
 class TacticalCamera;
+struct EffItem;
 struct CollisionObject;
 
 // Modes named by the code that enters them.
@@ -31,6 +32,7 @@ enum ControllerMode : int {
   kModeUse = 13,
   kModeThrow = 16,
   kModeLaunch = 17,
+  kModeMedikitAim = 18,
   kModeMedikit = 19,
   kModeHandToHand = 24,
   kModeKnife = 25,
@@ -75,6 +77,12 @@ struct ControllerPayload {
   bool ctrlAtEntry = false;     // mode 24
   std::uint8_t savedPause = 0;  // mode 10
   float throwArc = 1000000.0f;
+  // Mode 15, the context menu: where it stands, its item and the control it
+  // was opened over, and each entry's action index (its text is only shown).
+  int menuX = 0, menuY = 0, menuKind = 0;
+  Item* menuItem = nullptr;
+  Control* menuControl = nullptr;
+  std::vector<int> menuActions;
 };
 
 struct ModeNode {
@@ -106,6 +114,9 @@ class ControllerHost {
   // The dialogue screen opens for the two; false when the game has none.
   virtual bool OpenDialogue(ZMonster* /*speaker*/, ZMonster* /*listener*/) { return false; }
   virtual std::int64_t FrameNumber() = 0;
+  // The item under the point in a control that shows a pocket (the pockets
+  // lie above the controller).
+  virtual Item* PocketItemAt(Control* /*control*/, int /*x*/, int /*y*/) { return nullptr; }
 };
 
 class Controller : public ControllerLink {
@@ -165,7 +176,12 @@ class Controller : public ControllerLink {
   Vec3 PickGroundPoint(const Vec3& point, float height);
   bool ScreenRay(int x, int y, Vec3* from, Vec3* direction);
   ZMonster* OwnActorUnderCursor(int x, int y);
-  ZMonster* ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx);
+  // `hit` (optional) receives where the ray met the actor's body.
+  ZMonster* ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx, Vec3* hit = nullptr);
+  // Any side not hostile to the player's (none while force-attack is held).
+  ZMonster* NonHostileActorUnderCursor(int x, int y);
+  // Another side's actor that the player's side sees or that is visible.
+  ZMonster* OtherSideActorUnderCursor(int x, int y, Vec3* hit);
   bool ClassifyUnderCursor(int x, int y, CursorTarget* out);
   // The point on the screen of a world point; false behind the camera.
   bool ProjectToScreen(const Vec3& p, float* x, float* y);
@@ -206,6 +222,25 @@ class Controller : public ControllerLink {
   bool DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor);
   // The conversation between two actors (the dialogue screen answers).
   void StartTalk(ZMonster* speaker, ZMonster* listener);
+  // Mode 21: the main selected actor walks up to the actor under the cursor
+  // and talks to it once there.
+  bool OrderTalk();
+  // The walk of a talk order ended: the talk starts when the two are near.
+  void UpdatePendingTalk();
+  int PendingTalkListener() const { return m_TalkListener; }
+  // ---- the context menu (mode 15) ----
+  // The subject under the cursor for a menu: 1 an item in a pocket (0 none).
+  int FindMenuSubject(Item** item, Control** control);
+  // The entries' action indices of an item's menu for the main selected actor.
+  static std::vector<int> BuildItemMenu(ZMonster* actor, Item* item);
+  // The entry under the cursor, or -1.
+  int EntryUnderCursor();
+  // Runs the entry under the cursor and closes the menu.
+  void ContextAction();
+  void DrawContextMenu();
+  // The ring under the main selected merc follows him (once a tactical frame).
+  void UpdateUnderSelectedMarker();
+  EffItem* UnderSelectedMarker() const;
 
   // ---- preview ----
   // Runs the order of the current mode for the main selected actor without
@@ -222,6 +257,8 @@ class Controller : public ControllerLink {
 
  private:
   int ModeHandler(int code);
+  // Modes 18, 19, 21 and 24: an actor under the cursor is the subject.
+  int TargetModeHandler(int code);
   int GlobalAction(int code);
   bool OverControl();
   bool ChooseHoverMode();
@@ -234,8 +271,6 @@ class Controller : public ControllerLink {
   // The order's answer in speech (sound's), never in a preview.
   void Confirm(int kind, ZMonster* a, const Vec3* target);
   void Refuse(int kind, ZMonster* a);
-  // An order whose builder is not in the game yet: logged once, refused.
-  bool NotYet(const char* order, int kind);
   void UpdateThrowArc();
   bool ItemModeOrder();
   // The pointer picture of the current mode on the level.
@@ -268,6 +303,14 @@ class Controller : public ControllerLink {
   unsigned m_PreviewViewStamp = 0;
   bool m_SystemCursorHidden = false;
   bool m_CursorsLoaded = false;
+  // A talk order under way: the speaker walks, then talks (by GUMID).
+  int m_TalkSpeaker = -1, m_TalkListener = -1;
+  Texture* m_TalkCursor = nullptr;
+  int m_UnderMarkerId = -1;
+  Texture *m_MenuTop = nullptr, *m_MenuMedium = nullptr, *m_MenuBottom = nullptr, *m_MenuShader = nullptr;
+  bool m_MenuPicturesLoaded = false;
+  bool m_MenuPaused = false;
+  void OpenContextMenu();
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 

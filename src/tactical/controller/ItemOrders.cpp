@@ -1,13 +1,12 @@
 // The item orders of the controller's modes: throw, launch, place, use,
-// medikit, hand to hand, knife, the drop of an item and talk. Builders that
-// the game does not have yet are refused aloud (logged once), never ignored.
+// medikit, hand to hand, knife, the drop of an item and talk.
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
@@ -16,17 +15,11 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ThrowArc.h"
-
-bool Controller::NotYet(const char* order, int kind) {
-  static std::set<std::string> told;
-  if (told.insert(order).second) LogMessage(4, "Controller: %s needs an action the game does not have yet", order);
-  Refuse(kind, MainSelected());
-  return false;
-}
 
 void Controller::UpdateThrowArc() {
   m_ThrowArc.clear();
@@ -77,9 +70,171 @@ bool Controller::OrderLaunch() {
   return true;
 }
 
-bool Controller::OrderPlaceItem() { return NotYet("placing a mine", 1); }
-bool Controller::OrderTreat() { return NotYet("first aid", 1); }
-bool Controller::OrderHandToHand() { return NotYet("hand to hand", 2); }
+const MineInfo* MineInHands(ZMonster* a) {
+  Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
+  return item && item->This ? item->This->Mine() : nullptr;
+}
+
+bool IsStringMineInHands(ZMonster* a) {
+  const MineInfo* m = MineInHands(a);
+  return m && m->Type == kStringMine;
+}
+
+namespace {
+
+// Within this of the patient the treatment starts where the actor stands.
+constexpr float kTreatReach = 1.5f;
+constexpr float kTreatStandOff = 0.27f;
+constexpr float kReachableHeight = 1.2f;
+// Talk: the walk ends this far from the partner; the talk starts within kTalkRange.
+constexpr float kTalkStandOff = 3.6f, kTalkRange = 4.0f;
+
+float FlatDistance(const Vec3& a, const Vec3& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+bool Controller::OrderPlaceItem() {
+  ZMonster* a = MainSelected();
+  const MineInfo* mine = MineInHands(a);
+  if (!a || !mine) return false;
+  Vec3 p;
+  if (!PickWorldPoint(&p, a->GetMuzzleHeight(), false)) return false;
+  Vec3 first, second;
+  if (m_Mode == kModePlaceSecond) {
+    // A string reaches no farther than its length from the first peg.
+    first = m_Payload.start;
+    const float length = mine->MaxStringLength;
+    const float d = FlatDistance(p, first);
+    if (length > 0 && d > length) {
+      const float k = length / d;
+      p.x = first.x + (p.x - first.x) * k;
+      p.z = first.z + (p.z - first.z) * k;
+    }
+    second = PickGroundPoint(p, 0.0375f);
+  } else {
+    first = second = PickGroundPoint(p, 0.0375f);
+  }
+  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  const int before = CountActions(a->Actions);
+  a->QueuePlaceMine(first, second);
+  const bool queued = CountActions(a->Actions) > before;
+  if (!m_Preview) {
+    PopMode();
+    if (queued)
+      Confirm(1, a, &first);
+    else
+      Refuse(1, a);
+  }
+  return queued;
+}
+
+bool Controller::OrderTreat() {
+  ZMonster* a = MainSelected();
+  if (!a || !a->IsHoldingUsableMedikit()) return false;
+  ZMonster* patient = NonHostileActorUnderCursor(m_CursorX, m_CursorY);
+  if (!patient) return false;
+  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  // The patient's feet on the ground, within reach of the hands.
+  Vec3 point = PickGroundPoint(patient->m_Position + Vec3(0, 0.1f, 0), 0);
+  if (std::fabs(point.y - patient->m_Position.y) > kReachableHeight) return false;
+  Vec3 end;
+  a->GetQueuedEndPosition(end);
+  const float distance = FlatDistance(end, point);
+  const bool far = distance > kTreatReach;
+  if (far) {
+    const float k = kTreatStandOff / distance;
+    point.x += (end.x - point.x) * k;
+    point.z += (end.z - point.z) * k;
+  }
+  if (patient != a)
+    if (QueuedAction* turn = a->MakeTurnAction(point, a->WalkType(), false)) a->QueueActions(turn);
+  if (far) {
+    const int walk = a->WalkType();
+    if (!a->QueueMoveTo(point, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, 0)) {
+      Refuse(1, a);
+      return false;
+    }
+  }
+  QueuedAction* n = MakeQueuedAction(nullptr, akFirstAid, point, point, -1);
+  if (!n) return false;
+  n->Options = ActionWord::Actor(patient);
+  n->Options1 = 1;
+  a->QueueActions(n);
+  Confirm(1, a, &point);
+  return true;
+}
+
+bool Controller::OrderHandToHand() {
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  Vec3 hit;
+  ZMonster* target = OtherSideActorUnderCursor(m_CursorX, m_CursorY, &hit);
+  if (!target || target == a) {
+    Refuse(2, a);
+    return false;
+  }
+  const int part = target->GetBodyPartAt(&hit);
+  const int strike = ActorHandsType(*a) == ahtKnife ? skKnife : ActorWeaponHasBayonet(a) ? skBayonet : skHand;
+  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  if (!QueueHandToHand(*a, target, strike, part, !m_Preview)) {
+    Refuse(2, a);
+    return false;
+  }
+  Confirm(2, a, nullptr);
+  return true;
+}
+
+bool Controller::OrderTalk() {
+  ZMonster* a = MainSelected();
+  CursorTarget t;
+  if (!a || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckFriendlyActor || !t.actor) return false;
+  ZMonster* partner = t.actor;
+  if (m_Preview) return true;
+  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  Vec3 end;
+  a->GetQueuedEndPosition(end);
+  if (FlatDistance(end, partner->m_Position) > kTalkRange) {
+    // Up to ten places round the partner, the nearest side first.
+    Vec3 d = end - partner->m_Position;
+    const float len = std::sqrt(d.x * d.x + d.z * d.z);
+    const float base = len > 1e-4f ? std::atan2(d.z, d.x) : 0.0f;
+    bool walks = false;
+    for (int i = 0; i < 10 && !walks; ++i) {
+      const float angle = base + float((i + 1) / 2) * 0.6283185f * (i % 2 ? 1.0f : -1.0f);
+      const Vec3 at = PickGroundPoint(
+          partner->m_Position + Vec3(std::cos(angle) * kTalkStandOff, 0.5f, std::sin(angle) * kTalkStandOff), 0.02f);
+      walks = a->CanStandAt(at) && a->QueueMoveTo(at, a->GetQueuedEndWalkType(), 0);
+    }
+    // No way there: no talk across the yard.
+    if (!walks) {
+      Refuse(1, a);
+      return false;
+    }
+  }
+  m_TalkSpeaker = a->GUMID;
+  m_TalkListener = partner->GUMID;
+  Confirm(1, a, nullptr);
+  // Near enough already: the talk starts on the next frame.
+  return true;
+}
+
+void Controller::UpdatePendingTalk() {
+  if (m_TalkListener < 0) return;
+  ZMonster* speaker = FindMonsterByGUMID(m_TalkSpeaker, false);
+  ZMonster* listener = FindMonsterByGUMID(m_TalkListener, false);
+  if (!speaker || !listener || speaker->IsDead() || listener->IsDead()) {
+    m_TalkSpeaker = m_TalkListener = -1;
+    return;
+  }
+  if (speaker->Actions) return;  // still on the way
+  m_TalkSpeaker = m_TalkListener = -1;
+  // A walk that was replaced or ended elsewhere gives no talk.
+  if (FlatDistance(speaker->m_Position, listener->m_Position) > kTalkRange + 0.5f) return;
+  StartTalk(speaker, listener);
+}
 
 bool Controller::OrderKnifeThrow() {
   ZMonster* a = MainSelected();
@@ -121,5 +276,9 @@ bool Controller::DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor
 
 void Controller::StartTalk(ZMonster* speaker, ZMonster* listener) {
   if (!listener || speaker == listener) return;
-  if (!m_Host.OpenDialogue(speaker, listener)) NotYet("talk", 1);
+  if (m_Host.OpenDialogue(speaker, listener)) return;
+  // Another conversation runs, or the dialogue screen would not open.
+  LogMessage(4, "Controller: %s cannot talk to %s now", speaker && speaker->Name ? speaker->Name : "nobody",
+             listener->Name ? listener->Name : "?");
+  Refuse(1, speaker);
 }

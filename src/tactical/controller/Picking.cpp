@@ -107,7 +107,7 @@ Vec3 Controller::PickGroundPoint(const Vec3& point, float height) {
   return m_GroundOut + Vec3(0, height, 0);
 }
 
-ZMonster* Controller::ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx) {
+ZMonster* Controller::ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx, Vec3* hit) {
   Vec3 from, dir;
   if (!ScreenRay(x, y, &from, &dir)) return nullptr;
   // Nothing behind the level's surfaces.
@@ -132,7 +132,43 @@ ZMonster* Controller::ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, v
       best = a;
     }
   });
+  if (best && hit) *hit = from + dir * bestDistance;
   return best;
+}
+
+namespace {
+
+struct SideCtx {
+  int local;
+};
+
+bool HostileTo(const ZMonster* a, int local) {
+  return gMultiPlayer && local >= 0 && local < ZMonster::kSides && a->SideIndex < ZMonster::kSides &&
+         gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
+}
+
+bool SeenOrVisible(const ZMonster* a, int local) {
+  return (local >= 0 && local < ZMonster::kSides && a->SeenBySide[local]) || a->IsVisible();
+}
+
+}  // namespace
+
+ZMonster* Controller::NonHostileActorUnderCursor(int x, int y) {
+  if (plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack))) return nullptr;
+  SideCtx ctx{m_Host.LocalSide()};
+  return ActorUnderCursor(
+      x, y, [](ZMonster* a, void* c) { return !a->IsDead() && !HostileTo(a, static_cast<SideCtx*>(c)->local); }, &ctx);
+}
+
+ZMonster* Controller::OtherSideActorUnderCursor(int x, int y, Vec3* hit) {
+  SideCtx ctx{m_Host.LocalSide()};
+  return ActorUnderCursor(
+      x, y,
+      [](ZMonster* a, void* c) {
+        const int local = static_cast<SideCtx*>(c)->local;
+        return !a->IsDead() && a->SideIndex != local && SeenOrVisible(a, local);
+      },
+      &ctx, hit);
 }
 
 ZMonster* Controller::OwnActorUnderCursor(int x, int y) {

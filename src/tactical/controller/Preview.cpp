@@ -133,6 +133,16 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
       case kModeLaunch:
         OrderLaunch();
         break;
+      case kModeMedikit:
+        OrderTreat();
+        break;
+      case kModeHandToHand:
+        OrderHandToHand();
+        break;
+      case kModePlace:
+      case kModePlaceSecond:
+        OrderPlaceItem();
+        break;
       case kModeKnife:
         OrderKnifeThrow();
         break;

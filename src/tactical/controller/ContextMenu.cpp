@@ -1,0 +1,167 @@
+// The context menu (mode 15): a right click on an item in a pocket opens a
+// small list of actions at the cursor; the game pauses while it is open.
+// Each entry keeps its action index; its text (a local string) is only shown.
+#include <algorithm>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/LocalStrings.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "platform/window/Window.h"
+#include "tactical/controller/Controller.h"
+#include "ui/Control.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
+#include "ui/UiRender.h"
+#include "ui/Window.h"
+
+namespace win = plat::window;
+
+namespace {
+
+// Design metrics (800 x 600), scaled by the screen.
+constexpr float kMenuWidth = 98, kRowHeight = 18, kBorder = 7, kTextMargin = 8;
+constexpr int kMenuFont = 2;
+constexpr std::uint32_t kHovered = 0xFFFFFF00u, kPlain = 0xB4FFFFFFu;
+
+// The action indices the menus offer now, and the local string of each.
+enum MenuAction : int { maUnjam = 45, maDropHands = 50 };
+
+int StringOf(int action) {
+  if (action >= 0 && action <= 27) return 704 + action;
+  if (action == 28) return 907;
+  if (action == 29) return 908;
+  if (action >= 30 && action <= 52) return 732 + action - 30;
+  if (action == 53) return 927;
+  if (action == 54) return 986;
+  if (action == 55) return 1004;
+  return -1;
+}
+
+const char* TextOf(int action) { return GetLocalString(StringOf(action), "?"); }
+
+float ScaleX() { return float(win::BackBufferWidth()) / 800.0f; }
+float ScaleY() { return float(win::BackBufferHeight()) / 600.0f; }
+
+}  // namespace
+
+int Controller::FindMenuSubject(Item** item, Control** control) {
+  *item = nullptr;
+  *control = ControlUnderCursor();
+  Control* c = *control;
+  if (!c || !c->m_Pocket) return 0;
+  *item = m_Host.PocketItemAt(c, m_CursorX, m_CursorY);
+  return *item ? 1 : 0;
+}
+
+std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item) {
+  std::vector<int> out;
+  if (!a || !item || !item->This || a->IsDead()) return out;
+  const bool inHands = a->BodyInfo.GetItemInHands() == item;
+  if (WeaponData* w = item->Weapon(); w && w->Jammed) out.push_back(maUnjam);
+  if (inHands && !a->IsPlanningOrders() && ScreenManager::OpenScreen() != 5) out.push_back(maDropHands);
+  return out;
+}
+
+void Controller::OpenContextMenu() {
+  Item* item = nullptr;
+  Control* control = nullptr;
+  const int kind = FindMenuSubject(&item, &control);
+  std::vector<int> actions = kind == 1 ? BuildItemMenu(MainSelected(), item) : std::vector<int>{};
+  if (actions.empty()) {
+    // Nothing to offer: the pointer stays over the control.
+    EnterModeWith(kModeControl, nullptr);
+    return;
+  }
+  m_Payload.menuKind = kind;
+  m_Payload.menuItem = item;
+  m_Payload.menuControl = control;
+  m_Payload.menuActions = std::move(actions);
+  const int width = int(kMenuWidth * ScaleX());
+  const int height = int(float(m_Payload.menuActions.size()) * kRowHeight * ScaleY() + 2 * kBorder * ScaleY());
+  m_Payload.menuX = std::max(0, std::min(m_CursorX, win::BackBufferWidth() - width));
+  m_Payload.menuY = std::max(0, std::min(m_CursorY, win::BackBufferHeight() - height));
+  if (!m_MenuPaused) {
+    GetUiHooks().SetSystemPause(true);
+    m_MenuPaused = true;
+  }
+}
+
+int Controller::EntryUnderCursor() {
+  if (m_Mode != kModeMenu) return -1;
+  const float sx = ScaleX(), sy = ScaleY();
+  int widest = 0;
+  for (int a : m_Payload.menuActions) widest = std::max(widest, UiRender().GetTextWidth(TextOf(a), kMenuFont));
+  const float menuWidth = kMenuWidth * sx;
+  const float scale = float(widest) > menuWidth ? (float(widest) + kTextMargin * sx) / menuWidth : 1.0f;
+  if (float(m_CursorX) < float(m_Payload.menuX) || float(m_CursorX) > float(m_Payload.menuX) + scale * menuWidth)
+    return -1;
+  const float row = (float(m_CursorY) - float(m_Payload.menuY) - kBorder * sy) / (kRowHeight * sy);
+  // The top border counts as the first row.
+  const int index = row < 0 && row > -kBorder / kRowHeight ? 0 : int(row);
+  return row > -kBorder / kRowHeight && index >= 0 && index < int(m_Payload.menuActions.size()) ? index : -1;
+}
+
+void Controller::ContextAction() {
+  const int entry = EntryUnderCursor();
+  const ControllerPayload menu = m_Payload;
+  PopMode();
+  if (entry < 0) return;
+  ZMonster* a = MainSelected();
+  Item* item = menu.menuItem;
+  if (!a || !item) return;
+  switch (menu.menuActions[std::size_t(entry)]) {
+    case maUnjam:
+      if (WeaponData* w = item->Weapon(); w && a->IsPlanningOrders()) {
+        w->Jammed = false;
+      } else if (a->BodyInfo.GetItemInHands() == item) {
+        a->QueueWeaponCheck(false);
+      }
+      break;
+    case maDropHands:
+      if (!a->IsPlanningOrders() && a->BodyInfo.GetItemInHands() == item) a->DropHandsItem();
+      break;
+    default:
+      break;
+  }
+}
+
+void Controller::DrawContextMenu() {
+  if (m_Mode != kModeMenu) return;
+  UiRenderer& ui = UiRender();
+  if (!m_MenuPicturesLoaded) {
+    m_MenuPicturesLoaded = true;
+    m_MenuTop = ui.LoadBmpTexture("Top.sqb", "hud\\ContextMenu\\");
+    m_MenuMedium = ui.LoadBmpTexture("Medium.sqb", "hud\\ContextMenu\\");
+    m_MenuBottom = ui.LoadBmpTexture("Bottom.sqb", "hud\\ContextMenu\\");
+    m_MenuShader = ui.LoadBmpTexture("Shader.sqb", "hud\\ContextMenu\\");
+  }
+  const float sx = ScaleX(), sy = ScaleY();
+  PictureInfo top{};
+  const float topWidth = m_MenuTop && ui.Info(m_MenuTop, &top) && top.width > 0 ? top.width : kMenuWidth;
+  int widest = 0, tallest = 0;
+  for (int a : m_Payload.menuActions) {
+    widest = std::max(widest, ui.GetTextWidth(TextOf(a), kMenuFont));
+    tallest = std::max(tallest, ui.GetTextHeight(TextOf(a), kMenuFont));
+  }
+  const float e = float(widest) + 3 * sx;
+  const float g = e > topWidth ? (e / topWidth) * (1 + 12 * sx / topWidth) : 1.0f;
+  const float x = float(m_Payload.menuX);
+  float y = float(m_Payload.menuY);
+  if (m_MenuTop) ui.DrawSpriteScaled(m_MenuTop, x, y, g, 1);
+  y += kBorder * sy;
+  const int hovered = EntryUnderCursor();
+  const int count = int(m_Payload.menuActions.size());
+  for (int i = 0; i < count; ++i) {
+    Texture* back = i == count - 1 ? m_MenuBottom : m_MenuMedium;
+    if (back) ui.DrawSpriteScaled(back, x, y, g, 1);
+    if (i != hovered && m_MenuShader) ui.DrawSpriteScaled(m_MenuShader, x + 5 * sx, y + 2 * sy, g * 1.03f, 1);
+    const char* text = TextOf(m_Payload.menuActions[std::size_t(i)]);
+    const float tx = x + (g * topWidth - float(ui.GetTextWidth(text, kMenuFont))) / 2;
+    const float ty = y + (kRowHeight * sy - float(tallest)) / 2;
+    ui.DrawText2D(int(tx), int(ty), text, i == hovered ? kHovered : kPlain, kMenuFont);
+    y += kRowHeight * sy;
+  }
+}

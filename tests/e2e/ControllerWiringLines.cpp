@@ -1,0 +1,349 @@
+// The controller's orders that reach other subsystems' builders, as
+// "./run --level DEMO" gives them: a first aid kit's right click and a click
+// on a patient, a fist against a raider, a charge laid where the cursor
+// points, and a click on Sergeant Kade that walks up and opens his dialogue
+// (answered with keys while it waits). Window events only; pixels from the
+// actors projected through the game's camera. One game for every line.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <vector>
+
+#include <SDL.h>
+
+#include "E2eGame.h"
+#include "E2eInput.h"
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "app/AppUiHooks.h"
+#include "core/Maths.h"
+#include "effects/EffectManager.h"
+#include "effects/SpriteEffect.h"
+#include "inventory/pockets/PocketData.h"
+#include "items/Item.h"
+#include "platform/window/Window.h"
+#include "quest/TalkScreen.h"
+#include "quest/script/Interpreter.h"
+#include "tactical/controller/Controller.h"
+#include "ui/Control.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiHooks.h"
+#include "ui/Window.h"
+
+namespace {
+
+using namespace e2e;
+namespace win = plat::window;
+
+const QueuedAction* FindQueued(const ZMonster* a, int kind) {
+  for (const QueuedAction* n = a->Actions; n; n = n->next)
+    if (n->WType == kind) return n;
+  return nullptr;
+}
+
+// Hale alone and idle at `at` (his own place when null), the camera behind him.
+ZMonster* HaleAlone(Game& g, const Vec3* at = nullptr) {
+  ZMonster* hale = Actor("Hale");
+  if (!hale) return nullptr;
+  if (at) PutActorAt(hale, *at);
+  SelectOnly(hale);
+  int aside = 0;
+  senses::ForEachActor([&](ZMonster* a) {
+    if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
+      PutActorAt(a, hale->m_Position + Vec3(6.0f + 1.5f * float(aside++), 0, -6));
+  });
+  hale->ClearActions(false);
+  g.Seconds(1);
+  const Vec3 p = hale->m_Position;
+  char line[128];
+  std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -50", double(p.x), double(p.y + 9), double(p.z - 8));
+  g.Say(line);
+  g.Frames(2);
+  return hale;
+}
+
+// A point on the ground ahead of the actor (+z), and the actor's middle.
+Vec3 Ahead(const ZMonster* a, float metres) {
+  const Vec3 p = a->m_Position + Vec3(0, 0, metres);
+  return {p.x, GroundBelow(p + Vec3(0, 1, 0)), p.z};
+}
+Vec3 Middle(const ZMonster* a) { return a->m_Position + Vec3(0, 0.9f, 0); }
+
+void Hover(Game& g, const Vec3& p) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(Pixel(p, &x, &y));
+  MoveMouse(x, y);
+  g.Frames(3);
+}
+
+// A right click on the ground ahead and aside (clear of the actor): the
+// item in hands chooses the mode.
+void RightClickAhead(Game& g, const ZMonster* a, float metres) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(Pixel(Ahead(a, metres) + Vec3(2.5f, 0, 0), &x, &y));
+  MoveMouse(x, y);
+  g.Frames(2);
+  RightClick(x, y);
+  g.Frames(3);
+}
+
+// Steps a quarter second at a time until `done` holds, for at most `seconds`.
+template <class Done>
+void Until(Game& g, float seconds, Done done) {
+  for (float t = 0; t < seconds && !done(); t += 0.25f) g.Seconds(0.25f);
+}
+
+// Back to the walk with nothing saved, the pointer in a corner.
+void Settle(Game& g) {
+  while (TheController()->PopMode()) {
+  }
+  TheController()->SetMode(kModeMove, nullptr, false);
+  MoveMouse(5, 5);
+  g.Frames(3);
+}
+
+void ClickAt(Game& g, const Vec3& p) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(Pixel(p, &x, &y));
+  Click(g, x, y);
+}
+
+// While the dialogue waits, its frames press the keys (again every few
+// seconds should one be lost); a dialogue that never ends asks the game to
+// quit rather than wait for ever.
+class AnsweringUi : public AppUiHooks {
+ public:
+  AnsweringUi(std::initializer_list<int> keys) : keys_(keys.begin(), keys.end()) {}
+  void FrameStep() override {
+    if (OpenTalkScreen()) {
+      opened_ = true;
+      if (talkFrames_ % 90 == 0)
+        for (int k : keys_) {
+          win::PostMessage(win::WM_KEYDOWN, win::WPARAM(k), 0);
+          win::PostMessage(win::WM_KEYUP, win::WPARAM(k), 0);
+        }
+      if (++talkFrames_ > 900) win::PostQuitMessage(0);
+    }
+    AppUiHooks::FrameStep();
+  }
+  bool Opened() const { return opened_; }
+
+ private:
+  std::vector<int> keys_;
+  bool opened_ = false;
+  int talkFrames_ = 0;
+};
+
+constexpr int kKadeStage = 35;  // the demo program's variable for Kade's talk
+constexpr int kEnter = 0x0d;
+
+// The centre of a HUD control the pointer can rest on.
+bool ControlCentre(int* x, int* y) {
+  Window* w = ScreenManager::Current();
+  if (!w) return false;
+  for (ControlLink* n = w->m_Controls; n; n = n->next) {
+    Control* c = n->control;
+    if (!c || c == w->m_Default || c->IsHidden() || c->m_Width < 8 || c->m_Height < 8) continue;
+    const int cx = c->m_X + c->m_Width / 2, cy = c->m_Y + c->m_Height / 2;
+    Control* hit = w->HitTest(cx, cy, true, true);
+    if (hit && hit != w->m_Default) {
+      *x = cx, *y = cy;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The middle of the (child) control whose pocket shows the item there.
+void FindPocketOf(ControlLink* list, const Item* item, int* x, int* y) {
+  for (ControlLink* n = list; n && *x < 0; n = n->next) {
+    Control* c = n->control;
+    if (!c || c->IsHidden()) continue;
+    FindPocketOf(c->m_Children, item, x, y);
+    const int cx = c->m_X + c->m_Width / 2, cy = c->m_Y + c->m_Height / 2;
+    if (*x < 0 && c->m_Pocket && static_cast<PocketData*>(c->m_Pocket)->ItemAt(cx, cy) == item) *x = cx, *y = cy;
+  }
+}
+
+const Line kControllerWiringLines[] = {
+    // The controller's own frame (the pointer read, the idle tick) a
+    // thousand times, the pointer on a HUD control and off it by turns:
+    // every hover pushes and pops, nothing piles up.
+    {"AThousandFramesOnAndOffAControlLeaveTheStackShallow",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       int cx = 0, cy = 0;
+       ASSERT_TRUE(ControlCentre(&cx, &cy)) << "no HUD control to hover";
+       int gx = 0, gy = 0;
+       ASSERT_TRUE(Pixel(Ahead(hale, 3) + Vec3(2, 0, 0), &gx, &gy));
+       Controller* c = TheController();
+       std::size_t deepest = 0;
+       bool sawControl = false, sawMove = false;
+       for (int frame = 0; frame < 1000; ++frame) {
+         const bool on = (frame / 3) % 2 == 0;
+         win::SetCursorPos(on ? cx : gx, on ? cy : gy);
+         c->HandleMouse(false);
+         c->HandleInput(-1);
+         deepest = std::max(deepest, c->StackDepth());
+         sawControl |= c->Mode() == kModeControl;
+         sawMove |= c->Mode() == kModeMove;
+       }
+       EXPECT_TRUE(sawControl && sawMove) << "the pointer never changed the mode";
+       EXPECT_LE(deepest, 2u);
+       Settle(g);
+     }},
+
+    {"TheRingUnderTheMainMercFollowsTheSelection",
+     [](Game& g) {
+       for (const char* name : {"Hale", "Quist"}) {
+         ZMonster* a = Actor(name);
+         ASSERT_NE(a, nullptr);
+         SelectOnly(a);
+         g.Frames(3);
+         EffItem* ring = TheController()->UnderSelectedMarker();
+         ASSERT_NE(ring, nullptr) << "no ring";
+         EXPECT_EQ(ring->List(), 0) << "the ring does not run";
+         const Vec3 at = static_cast<const SpriteEffect*>(ring->data)->position;
+         EXPECT_LT(std::sqrt(Vec3LengthSq(at - a->m_Position)), 0.1f) << "the ring is not under " << name;
+       }
+     }},
+
+    {"AKitsRightClickThenAClickOnQuistQueuesFirstAid",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
+       ASSERT_TRUE(hale->IsHoldingUsableMedikit()) << Joined(out);
+       PutActorAt(quist, hale->m_Position + Vec3(-3.5f, 0, 0));
+       g.Frames(2);
+       RightClickAhead(g, hale, 2);
+       ASSERT_EQ(TheController()->Mode(), kModeMedikitAim);
+       Hover(g, Middle(quist));
+       ASSERT_EQ(TheController()->Mode(), kModeMedikit) << "no patient under the cursor";
+       ClickAt(g, Middle(quist));
+       const QueuedAction* treat = FindQueued(hale, akFirstAid);
+       ASSERT_NE(treat, nullptr) << "no first aid was queued";
+       EXPECT_EQ(treat->Options.AsActor(), quist);
+       EXPECT_NEAR(treat->Destination.x, quist->m_Position.x, 0.5f);
+       const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
+       Until(g, 4, near);
+       EXPECT_TRUE(near()) << "Hale did not walk up";
+       Settle(g);
+     }},
+
+    {"BareHandsOverARaiderFightHandToHand",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(pike, nullptr);
+       const Vec3 pikeWas = pike->m_Position;
+       const int burst = hale->CursorBurstType;
+       hale->CursorBurstType = 6;  // the fire kind of hand to hand
+       PutActorAt(pike, Ahead(hale, 5));
+       pike->ClearActions(false);
+       g.Frames(2);
+       Hover(g, Middle(pike));
+       EXPECT_EQ(TheController()->Mode(), kModeHandToHand);
+       ClickAt(g, Middle(pike));
+       EXPECT_NE(FindQueued(hale, akHandToHand), nullptr) << "no blow was queued";
+       hale->CursorBurstType = burst;
+       hale->ClearActions(false);
+       PutActorAt(pike, pikeWas);
+       Settle(g);
+     }},
+
+    {"AChargeInHandsIsLaidWhereTheCursorPoints",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       const std::vector<std::string> out = g.Say("dev_give Hale \"Remote Charge\"");
+       ASSERT_TRUE(Has(out, "Remote Charge") || hale->BodyInfo.GetItemInHands()) << Joined(out);
+       RightClickAhead(g, hale, 3);
+       ASSERT_EQ(TheController()->Mode(), kModePlace);
+       ClickAt(g, Ahead(hale, 3));
+       const QueuedAction* lay = FindQueued(hale, akSetTrap);
+       ASSERT_NE(lay, nullptr) << "no mine was queued";
+       EXPECT_NE(TheController()->Mode(), kModePlace) << "the place mode stayed";
+       Until(g, 6, [&] { return hale->BodyInfo.GetItemInHands() == nullptr; });
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the charge was not laid";
+       Settle(g);
+     }},
+
+    {"AClickOnKadeWalksUpAndHisDialogueOpensAndEnds",
+     [](Game& g) {
+       ZMonster* kade = Actor("Kade");
+       ASSERT_NE(kade, nullptr);
+       PutActorAt(kade, {3, GroundBelow({3, 3, -26}), -26});  // his place at the gate
+       kade->ClearActions(false);
+       const Vec3 at = Ahead(kade, 9);
+       ZMonster* hale = HaleAlone(g, &at);
+       ASSERT_NE(hale, nullptr);
+       // Look back at the gate from beside Hale.
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 180 -35", double(at.x + 5), double(at.y + 7),
+                     double(at.z + 6));
+       g.Say(line);
+       g.Frames(2);
+       Hover(g, Middle(kade));
+       ASSERT_EQ(TheController()->Mode(), kModeTalk) << "Kade is not a partner to talk to";
+       UiHooks* before = &GetUiHooks();
+       AnsweringUi answering({'2', kEnter});
+       SetUiHooks(&answering);
+       ClickAt(g, Middle(kade));
+       EXPECT_EQ(TheController()->PendingTalkListener(), kade->GUMID);
+       Until(g, 8, [&] { return answering.Opened() && TheController()->PendingTalkListener() < 0; });
+       g.Frames(2);
+       SetUiHooks(before);
+       EXPECT_TRUE(answering.Opened()) << "the dialogue never opened";
+       EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - kade->m_Position)), 4.5f);
+       EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1) << "the answer did not reach the program";
+       EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+       EXPECT_EQ(TheController()->PendingTalkListener(), -1);
+     }},
+
+    // Last: the doll's panels stay open on the screen.
+    {"ARightClickOnTheHandsItemOpensItsMenuAndDropDropsIt",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       g.Say("dev_give Hale \"Falcon AR\"");
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       ASSERT_NE(rifle->Weapon(), nullptr);
+       rifle->Weapon()->Jammed = true;
+       const std::vector<std::string> out = g.Say("dev_inv Hale");
+       ASSERT_TRUE(Has(out, "open")) << Joined(out);
+       g.Frames(2);
+       // The control that shows the hands pocket, by the item under its middle.
+       int x = -1, y = -1;
+       FindPocketOf(ScreenManager::Current()->m_Controls, rifle, &x, &y);
+       ASSERT_GE(x, 0) << "no pocket shows the rifle";
+       MoveMouse(x, y);
+       g.Frames(3);
+       RightClick(x, y);
+       g.Frames(3);
+       ASSERT_EQ(TheController()->Mode(), kModeMenu) << "no menu opened";
+       // Two entries, Unjam and Drop: the second row.
+       const float sy = float(win::BackBufferHeight()) / 600.0f;
+       const int rowX = x + 20, rowY = y + int((7 + 18 * 1.5f) * sy);
+       MoveMouse(rowX, rowY);
+       g.Frames(2);
+       ASSERT_EQ(TheController()->EntryUnderCursor(), 1);
+       Click(g, rowX, rowY);
+       EXPECT_NE(TheController()->Mode(), kModeMenu) << "the menu stayed open";
+       Until(g, 2, [&] { return hale->BodyInfo.GetItemInHands() != rifle; });
+       EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
+     }},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(ControllerWiringLines, kControllerWiringLines, "--level", "DEMO");
