@@ -55,9 +55,9 @@ bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo,
     std::vector<SoundHandle> handles(scene.sounds.size());
     std::vector<bool> started(scene.sounds.size(), false);
     const int maxBlocks = int(60.0f * kOfflineRate / kOfflineBlock);
-    const int blocks =
-        scene.seconds > 0 ? std::min(maxBlocks, int(scene.seconds * kOfflineRate + kOfflineBlock - 1) / kOfflineBlock)
-                          : maxBlocks;
+    const int blocks = scene.seconds > 0
+                           ? std::min(maxBlocks, int(scene.seconds * kOfflineRate + kOfflineBlock - 1) / kOfflineBlock)
+                           : maxBlocks;
     std::vector<std::int16_t> block(std::size_t(kOfflineBlock) * 2);
     for (int b = 0; b < blocks && ok; ++b) {
       const float now = float(b) * kOfflineBlock / kOfflineRate;

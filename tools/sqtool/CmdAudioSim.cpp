@@ -296,9 +296,8 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
             ending = false;
             silent = false;
             char line[300];
-            std::snprintf(line, sizeof line, "  track %s (%.1f s%s), from %.1f s, %s\n", r.path.c_str(),
-                          double(length), d ? "" : ", unplayable", double(r.position) / 1e7,
-                          r.fade ? "faded in" : "cut in");
+            std::snprintf(line, sizeof line, "  track %s (%.1f s%s), from %.1f s, %s\n", r.path.c_str(), double(length),
+                          d ? "" : ", unplayable", double(r.position) / 1e7, r.fade ? "faded in" : "cut in");
             out << Seconds(scene.now) << line;
             if (!d) code = 1;
           }
@@ -374,8 +373,8 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
     PhraseManager m;
     m.Read(text.data(), text.size());
     if (script.empty()) {
-      out << m.PhraseCount() << " phrase(s) on " << m.LevelCount() << " level(s), common pause "
-          << m.CommonMinRelax() << " s\n";
+      out << m.PhraseCount() << " phrase(s) on " << m.LevelCount() << " level(s), common pause " << m.CommonMinRelax()
+          << " s\n";
       for (int i = 0; i < m.PhraseCount(); ++i) {
         const PhraseInfo& p = m.Info(i);
         char line[300];
