@@ -5,15 +5,30 @@
 // decoding the same bytes without conversion (the yardstick). Video: a
 // 640 x 480 clip's frames decoded and converted to texture pixels by the
 // video decoder, beside bare libavcodec decoding the same frames (the
-// yardstick).
+// yardstick). The sound step of a frame with 32 positional sounds playing,
+// on the loopback device beside the same step without a device (the sound
+// manager's own bookkeeping, the yardstick); goal p99 <= 0.1 ms. Probing a
+// track (opening it and reading its length, as the music player does on the
+// main thread), with its p99.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
+#include "audio/AudioServices.h"
+#include "audio/SoundManager.h"
+#include "audio/SoundObject.h"
+#include "core/Options.h"
 #include "demo/Recipes.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/sound/Sound.h"
 #include "platform/stream/Stream.h"
 #include "platform/video/Video.h"
@@ -250,6 +265,112 @@ void BM_VideoFramesBareLibavcodec(benchmark::State& state) {
 }
 BENCHMARK(BM_VideoFramesBareLibavcodec)->Unit(benchmark::kMillisecond);
 
+// The median and the 99th percentile, microseconds.
+void Percentiles(benchmark::State& state, std::vector<double>& us) {
+  if (us.empty()) return;
+  std::sort(us.begin(), us.end());
+  state.counters["p50_us"] = us[us.size() / 2];
+  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+double Since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A folder with one looping tone under Sounds\ for the sound manager.
+std::filesystem::path ToneFolder() {
+  static const std::filesystem::path dir = [] {
+    const auto d = std::filesystem::temp_directory_path() / ("sq_bench_audio_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d / "Sounds");
+    const std::vector<std::uint8_t> wave = ToneWave();
+    std::ofstream(d / "Sounds" / "tone.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+    return d;
+  }();
+  return dir;
+}
+
+// The tactical screen with a camera looking along +z.
+class CameraServices : public AudioServices {
+ public:
+  int HudState() override { return 0; }
+  bool Camera(Vec3* p, Vec3* f, Vec3* u) override {
+    *p = Vec3(0, 0, 0);
+    *f = Vec3(0, 0, 1);
+    *u = Vec3(0, 1, 0);
+    return true;
+  }
+};
+
+// arg 1: on the loopback device, 0: no device (the yardstick).
+void BM_SoundFrame32(benchmark::State& state) {
+  const bool device = state.range(0) != 0;
+  const std::string old = plat::fs::CurrentFolder();
+  plat::fs::ChangeFolder(ToneFolder().string());
+  if (device && !plat::sound::OpenDevice(plat::sound::DeviceKind::Loopback)) {
+    state.SkipWithError("no loopback device");
+    plat::fs::ChangeFolder(old);
+    return;
+  }
+  CameraServices services;
+  SetAudioServices(&services);
+  const Config saved = gConfig;
+  gConfig.FXSoundEnable = 1;
+  gConfig.FXSoundVolume = 0;
+  SoundCache::Init();
+  std::vector<double> us;
+  {
+    SoundManager manager;
+    for (int i = 0; i < 32; ++i) {
+      SoundObject* s =
+          manager.Create3D("tone.wav", Vec3(float(i % 8) - 4, 0, float(i / 8) * 3 + 2), 2, 100, 0, nullptr, 0, true);
+      if (!s) continue;
+      s->playFlags |= kSoundLoop;
+      manager.Start(s, kGroupWorld, false);
+    }
+    std::vector<std::int16_t> out(std::size_t(kBlock) * 2);
+    for (auto _ : state) {
+      const auto t = std::chrono::steady_clock::now();
+      manager.Tick(1.0f / 60, 1.0f / 60);
+      us.push_back(Since(t));
+      state.PauseTiming();
+      if (device) plat::sound::RenderLoopback(out.data(), 735);  // a 60th of a second
+      state.ResumeTiming();
+    }
+    state.counters["voices"] = double(plat::sound::VoicesInUse());
+  }
+  Percentiles(state, us);
+  SoundCache::Free();
+  gConfig = saved;
+  SetAudioServices(nullptr);
+  if (device) plat::sound::CloseDevice();
+  plat::fs::ChangeFolder(old);
+}
+BENCHMARK(BM_SoundFrame32)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// Probing a track on the caller's thread, as the music player does.
+void BM_ProbeTrack(benchmark::State& state) {
+  const std::vector<std::uint8_t>& mp3 = Track();
+  const std::filesystem::path file = ToneFolder() / "probe.mp3";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
+  std::vector<double> us;
+  for (auto _ : state) {
+    const auto t = std::chrono::steady_clock::now();
+    auto d = plat::stream::Decoder::Open(file.string());
+    benchmark::DoNotOptimize(d ? d->Duration() : 0.0);
+    us.push_back(Since(t));
+  }
+  Percentiles(state, us);
+}
+BENCHMARK(BM_ProbeTrack)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(ToneFolder(), ec);
+  return 0;
+}

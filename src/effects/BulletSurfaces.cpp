@@ -175,12 +175,15 @@ bool RicochetBullet(ShootData* b, ArrivalRecord* record) {
   if (!b) return false;
   const bool deciding = Deciding() || !record;
   bool ricochet;
+  const AmmoInfo* ammo = b->bulletItem && b->bulletItem->This ? b->bulletItem->This->Ammo() : nullptr;
+  const float probability = ammo ? ammo->AmmoParamA : 0.0f;
+  // The draw is taken only when the other rules allow a ricochet; the other
+  // machines take it too (and ignore it), so the seeded draws after it, the
+  // new direction's, stay the same everywhere.
+  const bool allowed = DecideRicochet(*b, Desc(MaterialOfTriangle(b->targetObject)).ricochetAngle, probability, 0.0f);
+  const bool drawn = allowed && !(RandomFloat() > probability);
   if (deciding) {
-    const AmmoInfo* ammo = b->bulletItem && b->bulletItem->This ? b->bulletItem->This->Ammo() : nullptr;
-    const float probability = ammo ? ammo->AmmoParamA : 0.0f;
-    // The draw is taken only when the other rules allow a ricochet.
-    ricochet = DecideRicochet(*b, Desc(MaterialOfTriangle(b->targetObject)).ricochetAngle, probability, 0.0f) &&
-               !(RandomFloat() > probability);
+    ricochet = drawn;
     if (record) record->ricochet = ricochet;
   } else {
     ricochet = record->ricochet != 0;

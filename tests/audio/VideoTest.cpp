@@ -122,7 +122,9 @@ TEST_F(VideoScreenTest, SubtitleTextSplitsAtCarets) {
     VideoScreen s;
     s.SetText(c.text);
     EXPECT_EQ(s.LineCount(), c.lines) << (c.text ? c.text : "null");
-    if (c.lines) EXPECT_STREQ(s.Line(c.lines - 1), c.last);
+    if (c.lines) {
+      EXPECT_STREQ(s.Line(c.lines - 1), c.last);
+    }
   }
   VideoScreen s;
   const std::string longLine(150, 'x');

@@ -19,6 +19,8 @@
 #include "audio/SoundObject.h"
 #include "audio/VideoScreen.h"
 #include "core/Maths.h"
+#include "packages/Package.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/window/Window.h"
 #include "ui/ScreenManager.h"
 
@@ -106,6 +108,11 @@ const Line kSoundLines[] = {
        // One soldier keeps his file number; both feet were heard.
        EXPECT_GE(WavesRead("Sounds\\Steps\\Stand\\soft_") - before, 1);
        EXPECT_EQ(WavesRead("Sounds\\Steps\\Stand\\soft_left"), WavesRead("Sounds\\Steps\\Stand\\soft_right"));
+       // The waves come from the pack sound1; no loose copy lies on disk.
+       EXPECT_FALSE(plat::fs::IsFile("Sounds\\Steps\\Stand\\soft_left1.wav"));
+       PackageFile packed("Sounds\\Steps\\Stand\\soft_left1.wav");
+       EXPECT_TRUE(packed.Found());
+       packed.Release();
        // Standing still is silent.
        const bool side = NextFootstepIsRight();
        g.Seconds(2);

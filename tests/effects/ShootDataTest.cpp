@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "collision/CollideTri.h"
 #include "core/Random.h"
 #include "effects/EffectsFakes.h"
 #include "effects/ShotPayload.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "items/ItemTables.h"
+#include "world/Materials.h"
 
 namespace {
 
@@ -124,6 +127,49 @@ TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
   EXPECT_EQ(hooks.hits.size(), 1u);
   EXPECT_FALSE(gEffectManager->Contains(item));
   EXPECT_EQ(shooter->BulletsInFlight, 0);
+}
+
+// A loopback of one arrival: the server decides on the arrival's seed, a
+// client (here a playback, the same path) replays it from the record. Both
+// send the ricochet the same way.
+TEST_F(Bullets, AServerAndItsClientSendARicochetTheSameWay) {
+  auto* ammo = const_cast<AmmoInfo*>(ball->Ammo());
+  ASSERT_NE(ammo, nullptr);
+  const float savedChance = ammo->AmmoParamA, savedAngle = gMaterialDescs[1].ricochetAngle;
+  ammo->AmmoParamA = 0.9f;
+  gMaterialDescs[1].ricochetAngle = 1.0f;
+  CollideTri metal{};
+  metal.material = 1;
+  ArrivalRecord record;
+  record.seed = 4321;
+  Vec3 sent[2];
+  for (int machine = 0; machine < 2; ++machine) {
+    hooks.recorder = machine == 0 ? 0 : 2;
+    EffItem* item = CreateBullet(Shot(10), nullptr, nullptr);
+    ASSERT_NE(item, nullptr);
+    auto* b = static_cast<ShootData*>(item->data);
+    b->direction = Vec3Normalize(Vec3(0.2f, 0, 1));  // about 78 degrees from the wall's normal
+    b->hitNormal = Vec3(-1, 0, 0);
+    b->targetObject = &metal;
+    std::vector<EffItem*> before;
+    for (EffItem* i = gEffectManager->running; i; i = i->next) before.push_back(i);
+    {
+      SeededRandomScope seeded(std::uint32_t(record.seed));
+      ASSERT_TRUE(RicochetBullet(b, &record)) << machine;
+    }
+    EffItem* follower = nullptr;
+    for (EffItem* i = gEffectManager->running; i; i = i->next)
+      if (i->type == etShootData && std::find(before.begin(), before.end(), i) == before.end()) follower = i;
+    ASSERT_NE(follower, nullptr) << machine;
+    sent[machine] = static_cast<ShootData*>(follower->data)->direction;
+  }
+  EXPECT_EQ(record.ricochet, 1);
+  EXPECT_NEAR(sent[0].x, sent[1].x, 1e-6f);
+  EXPECT_NEAR(sent[0].y, sent[1].y, 1e-6f);
+  EXPECT_NEAR(sent[0].z, sent[1].z, 1e-6f);
+  EXPECT_LT(sent[0].x, 0.0f);  // away from the wall
+  ammo->AmmoParamA = savedChance;
+  gMaterialDescs[1].ricochetAngle = savedAngle;
 }
 
 TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {

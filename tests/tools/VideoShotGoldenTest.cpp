@@ -38,7 +38,8 @@ TEST(AudioToolTest, VideoAndSoundInfo) {
   const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
   ASSERT_TRUE(folder.ok) << folder.error;
   const std::string logo = (folder.game / "Media" / "Video" / "logo.bik").string();
-  const std::string click = (folder.game / "Sounds" / "GUI" / "Click.wav").string();
+  // A loose wave (the others live in the pack sound1).
+  const std::string click = (folder.game / "Sounds" / "MissingSound.wav").string();
   const std::string png = (folder.root / "frame.png").string();
   const struct {
     std::vector<std::string> args;

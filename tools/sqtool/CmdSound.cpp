@@ -18,6 +18,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/sound/Sound.h"
 #include "platform/stream/Stream.h"
+#include "sqtool/AudioSim.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
@@ -70,12 +71,14 @@ int SoundTables(const std::string& dir, bool check, std::ostream& out, std::ostr
       }
     out << names.size() << " distinct sound name(s), " << steps << " of them footsteps\n";
     int missing = 0;
+    OpenSoundPackages();
     if (check)
       for (const auto& [name, where] : names)
         if (!ResourceExists("Sounds\\" + name) || GetSoundLength(name.c_str()) <= 0) {
           err << "missing or unreadable: Sounds\\" << name << " (" << where << ")\n";
           ++missing;
         }
+    CloseSoundPackages();
     FreeSoundTables();
     if (check) out << (missing ? "check failed: " : "check passed: ") << missing << " missing\n";
     return missing ? 1 : 0;
@@ -199,6 +202,7 @@ int SoundInfo(const std::string& path, std::ostream& out, std::ostream& err) {
 int CmdSound(const Args& args, std::ostream& out, std::ostream& err) {
   const std::string what = args.size() > 1 ? args[1] : "";
   if (what == "info" && args.size() == 3) return SoundInfo(args[2], out, err);
+  if (what == "render") return SoundRender(args, out, err);
   if (what == "tables" && args.size() >= 3)
     return SoundTables(args[2], args.size() > 3 && args[3] == "--check", out, err);
   if (what == "pick" && args.size() >= 4) {
@@ -212,16 +216,19 @@ int CmdSound(const Args& args, std::ostream& out, std::ostream& err) {
   }
   err << "usage: sqtool sound info FILE.wav                a wave as the game's reader takes it\n"
          "       sqtool sound tables GAMEDIR [--check]   every name of INI\\Sounds (and whether it reads)\n"
-         "       sqtool sound pick GAMEDIR EVENT [--seed N] [--count N]  how often each name is picked\n";
+         "       sqtool sound pick GAMEDIR EVENT [--seed N] [--count N]  how often each name is picked\n"
+         "       sqtool sound render GAMEDIR OUT.wav --play NAME x y z [...]  sounds heard at the camera\n";
   return 2;
 }
 
 int CmdMusic(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() >= 4 && args[1] == "decode") return MusicDecode(args[2], args[3], out, err);
+  if (args.size() >= 2 && args[1] == "simulate") return MusicSimulate(args, out, err);
   if (args.size() >= 2 && args[1] != "decode")
     return MusicCheck(args[1], args.size() > 2 && args[2] == "--check", out, err);
   err << "usage: sqtool music GAMEDIR [--check]     the sections of INI\\MusicManager.ini (and whether tracks play)\n"
-         "       sqtool music decode FILE OUT.wav   a track decoded as the game's stream worker decodes it\n";
+         "       sqtool music decode FILE OUT.wav   a track decoded as the game's stream worker decodes it\n"
+         "       sqtool music simulate GAMEDIR --events \"T EVENT; ...\" [...]  the music's choices over time\n";
   return 2;
 }
 

@@ -58,8 +58,10 @@ int CmdCombine(const Args& args, std::ostream& out, std::ostream& err);
 int CmdItemSheet(const Args& args, std::ostream& out, std::ostream& err);
 int CmdQuest(const Args& args, std::ostream& out, std::ostream& err);
 int CmdEffects(const Args& args, std::ostream& out, std::ostream& err);
+int CmdRicochet(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSound(const Args& args, std::ostream& out, std::ostream& err);
 int CmdMusic(const Args& args, std::ostream& out, std::ostream& err);
+int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err);
 int CmdVideo(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

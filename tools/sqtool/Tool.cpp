@@ -84,9 +84,12 @@ const Command kCommands[] = {
      "invshot GAMEDIR OUT.png FILE [W H] [--quick]  an actor's doll with its kit, drawn off-screen"},
     {"picture", CmdPicture, "picture info FILE | convert IN OUT.png  a BMP, TGA, JPEG or layout as the game reads it"},
     {"sound", CmdSound,
-     "sound info FILE | tables|pick GAMEDIR ...  a wave as read; the sound tables (--check: every name reads), "
-     "weighted picks"},
-    {"music", CmdMusic, "music GAMEDIR [--check] | decode FILE OUT.wav  the music configuration; a track decoded"},
+     "sound info FILE | tables|pick GAMEDIR ... | render GAMEDIR OUT.wav --play NAME x y z ...  a wave as read; the "
+     "sound tables (--check: every name reads), weighted picks; sounds heard at the camera"},
+    {"music", CmdMusic,
+     "music GAMEDIR [--check] | decode FILE OUT.wav | simulate GAMEDIR --events ...  the music configuration; a "
+     "track decoded; the music's choices over timed events"},
+    {"phrases", CmdPhrases, "phrases GAMEDIR [--simulate \"T ACTOR PHRASE; ...\"]  the phrase table; who speaks when"},
     {"video", CmdVideo,
      "video info FILE | frame FILE N OUT.png | shot GAMEDIR OUT.png FILE N [TEXT]  a video decoded; the video screen"},
     {"gauss", CmdGauss, "gauss W H P MAXF [--seed S --n N]  a missed shot's spread: sigma, acceptance, offsets, draws"},
@@ -94,6 +97,8 @@ const Command kCommands[] = {
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
     {"effects", CmdEffects,
      "effects read FILE | blood --damage D --maxhp H  the effects' save section, a wound's blood"},
+    {"ricochet", CmdRicochet,
+     "ricochet GAMEDIR AMMO --material M --angle DEG [--energy E ...]  a round glancing off or going through"},
 };
 
 void Usage(std::ostream& err) {

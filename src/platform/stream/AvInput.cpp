@@ -5,6 +5,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
@@ -51,6 +52,29 @@ std::int64_t SeekMemory(void* opaque, std::int64_t offset, int whence) {
 }
 
 }  // namespace
+
+int ReceiveFrame(AVFormatContext* format, AVCodecContext* codec, AVPacket* packet, AVFrame* frame, int stream,
+                 bool& eof, bool& failed, bool ioErrorIsEnd) {
+  while (true) {
+    int rc = avcodec_receive_frame(codec, frame);
+    if (rc == 0) return 1;
+    if (rc == AVERROR_EOF) {
+      eof = true;
+      return 0;
+    }
+    if (rc != AVERROR(EAGAIN)) return -1;
+    if (eof) return 0;
+    rc = av_read_frame(format, packet);
+    if (rc < 0) {
+      avcodec_send_packet(codec, nullptr);
+      if (rc != AVERROR_EOF && !(ioErrorIsEnd && rc == AVERROR(EIO))) failed = true;
+      eof = true;
+      continue;
+    }
+    if (packet->stream_index == stream) (void)avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+  }
+}
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+struct AVCodecContext;
 struct AVFormatContext;
+struct AVFrame;
 struct AVIOContext;
+struct AVPacket;
 
 namespace plat::stream {
 
@@ -30,6 +33,15 @@ class AvInput {
   AVIOContext* io_ = nullptr;
   std::unique_ptr<MemorySource> memory_;
 };
+
+// The packet loop of both decoders: the next frame of `stream` decoded into
+// `frame`, reading packets as the decoder asks for them. A damaged packet is
+// skipped, as players do; at the end of the file the decoder gives what it
+// holds. 1: a frame; 0: the end (`eof` set); -1: the decoder broke. A read
+// that stops on an error sets `failed`, unless `ioErrorIsEnd` and the error
+// is an I/O error (music files cut short end there).
+int ReceiveFrame(AVFormatContext* format, AVCodecContext* codec, AVPacket* packet, AVFrame* frame, int stream,
+                 bool& eof, bool& failed, bool ioErrorIsEnd);
 
 // FFmpeg's text for an error code.
 std::string AvError(int code);

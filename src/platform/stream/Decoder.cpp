@@ -88,41 +88,21 @@ struct Decoder::Impl {
   // Decodes one more frame into `pending`; false at the end or on an error.
   bool Decode() {
     while (true) {
-      int rc = avcodec_receive_frame(codec, frame);
-      if (rc == 0) {
-        const int outMax = swr_get_out_samples(swr, frame->nb_samples);
-        if (outMax < 0) return Broken();
-        std::vector<std::int16_t> out(std::size_t(outMax) * 2);
-        std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
-        const int got =
-            swr_convert(swr, dst, outMax, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
-        av_frame_unref(frame);
-        if (got < 0) return Broken();
-        pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pendingAt));
-        pendingAt = 0;
-        pending.insert(pending.end(), out.begin(), out.begin() + std::ptrdiff_t(got) * 2);
-        if (got > 0) return true;
-        continue;
-      }
-      if (rc == AVERROR_EOF) {
-        eof = true;
-        return false;
-      }
-      if (rc != AVERROR(EAGAIN)) return Broken();
-      if (eof) return false;
-      rc = av_read_frame(format, packet);
-      if (rc < 0) {
-        // The end of the file: let the decoder give what it holds.
-        avcodec_send_packet(codec, nullptr);
-        if (rc != AVERROR_EOF) failed = rc != AVERROR(EIO) ? true : failed;
-        continue;
-      }
-      if (packet->stream_index == stream) {
-        rc = avcodec_send_packet(codec, packet);
-        // A damaged packet is skipped, as players do.
-        (void)rc;
-      }
-      av_packet_unref(packet);
+      const int got = ReceiveFrame(format, codec, packet, frame, stream, eof, failed, true);
+      if (got < 0) return Broken();
+      if (got == 0) return false;
+      const int outMax = swr_get_out_samples(swr, frame->nb_samples);
+      if (outMax < 0) return Broken();
+      std::vector<std::int16_t> out(std::size_t(outMax) * 2);
+      std::uint8_t* dst[1] = {reinterpret_cast<std::uint8_t*>(out.data())};
+      const int n =
+          swr_convert(swr, dst, outMax, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+      av_frame_unref(frame);
+      if (n < 0) return Broken();
+      pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(pendingAt));
+      pendingAt = 0;
+      pending.insert(pending.end(), out.begin(), out.begin() + std::ptrdiff_t(n) * 2);
+      if (n > 0) return true;
     }
   }
 

@@ -91,27 +91,8 @@ struct VideoFile::Impl {
 
   // The next decoded picture in `frame`.
   bool Decode() {
-    while (true) {
-      int rc = avcodec_receive_frame(codec, frame);
-      if (rc == 0) return true;
-      if (rc == AVERROR_EOF) {
-        eof = true;
-        return false;
-      }
-      if (rc != AVERROR(EAGAIN)) return Broken();
-      if (eof) return false;
-      rc = av_read_frame(format, packet);
-      if (rc < 0) {
-        // The end of the file: let the decoder give what it holds.
-        avcodec_send_packet(codec, nullptr);
-        if (rc != AVERROR_EOF) failed = true;
-        eof = true;
-        continue;
-      }
-      // A damaged packet is skipped, as players do.
-      if (packet->stream_index == stream) (void)avcodec_send_packet(codec, packet);
-      av_packet_unref(packet);
-    }
+    const int got = plat::stream::ReceiveFrame(format, codec, packet, frame, stream, eof, failed, false);
+    return got < 0 ? Broken() : got > 0;
   }
 };
 

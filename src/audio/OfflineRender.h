@@ -1,0 +1,39 @@
+// Sounds of the game folder played through the game's own sound manager on
+// OpenAL Soft's loopback device and rendered to 44.1 kHz stereo samples:
+// what a listener at the camera hears, without a sound card. For the sound
+// tool and the sound tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+struct OfflineSound {
+  std::string name;  // under Sounds\ (footsteps "Steps\...")
+  Vec3 position;
+  float minDistance = 2, maxDistance = 100;
+  bool frequencyControl = false;  // the clock's velocity sets its pitch
+  bool flat = false;              // an interface sound at the listener
+  bool loop = false;
+  float startSeconds = 0;
+};
+
+struct OfflineScene {
+  Vec3 camera{0, 0, 0}, front{0, 0, 1}, up{0, 1, 0};
+  float velocity = 1;  // the game clock's time scale
+  // The length rendered; 0: until every sound has ended (at most 60 s).
+  float seconds = 0;
+  std::vector<OfflineSound> sounds;
+};
+
+constexpr int kOfflineRate = 44100;
+constexpr int kOfflineBlock = 1024;  // frames mixed between two sound steps
+
+// Renders the scene in the current folder (a game folder): interleaved
+// stereo, whole blocks. False with a reason when no loopback device opens or
+// a sound cannot be played; a device already open is refused too.
+bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo, std::string* why = nullptr);
+
+// The bytes of a 16-bit PCM wave file of interleaved stereo samples.
+std::vector<std::uint8_t> StereoWaveBytes(const std::vector<std::int16_t>& stereo, int rate = kOfflineRate);
