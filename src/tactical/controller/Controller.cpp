@@ -106,6 +106,7 @@ void Controller::LeaveMode() {
     if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
   }
   if (m_Mode == kModeFrame) m_DragStartX = m_DragStartY = -1;
+  if (m_Mode == kModeItemOnCursor) LeaveHeldItem();
   m_MarkersOnly = true;
   m_Mode = -1;
 }
@@ -479,6 +480,10 @@ int Controller::ModeHandler(int code) {
       }
       if (code != 1 || !tactical) return 0;
       return ItemModeOrder() ? 1 : 0;
+    case kModeItemOnCursor:
+      return HeldItemMode(code);
+    case cmInventoryDrag:
+      return PanelDragMode(code);
     case kModeOffLevel:
       if (code == -1) {
         if (OverControl()) {
@@ -581,6 +586,9 @@ void Controller::HandleMouse(bool force) {
     case kModeThrow:
       UpdateThrowArc();
       break;
+    case cmInventoryDrag:
+      FollowPanels();
+      break;
     case kModeMove: {
       // The preview waits for the camera to stand still.
       TacticalCamera* cam = m_Host.Camera();
@@ -622,6 +630,7 @@ void Controller::DrawCursor() {
       for (int d = -4; d <= 4; d += 8)
         DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
   }
+  DrawHeld();
   // The game's own pointer on the level; the system one hides meanwhile.
   const bool own = m_Host.OnTacticalScreen() && !m_Captured;
   if (own != m_SystemCursorHidden) {
