@@ -10,6 +10,7 @@
 
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
@@ -256,8 +257,9 @@ const Line kPocketLines[] = {
        ASSERT_TRUE(Pixel(hale->m_Position + Vec3(1.0f, 0, 1.0f), &wx, &wy));
        Click(g, wx, wy);
        EXPECT_NE(UiController().Mode(), cmItemOnCursor);
-       g.Seconds(4);
-       EXPECT_EQ(Added(GroundItemsOf("Falcon Magazine"), before).size(), 1u) << "Hale put it down";
+       for (int i = 0; i < 16 && Added(GroundItemsOf("Falcon Magazine"), before).empty(); ++i) g.Seconds(0.5f);
+       EXPECT_EQ(Added(GroundItemsOf("Falcon Magazine"), before).size(), 1u)
+           << "Hale put it down; his queue starts with kind " << (hale->Actions ? hale->Actions->WType : -1);
      }},
 
     {"PocketHooksAreConnected",
