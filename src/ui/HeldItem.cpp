@@ -55,7 +55,7 @@ Control* FindDropTarget(ControlLink* list, const HeldItem& held, int cursorX, in
 
 int DropHeldOnControl(Control* target) {
   if (!target) return -1;
-  ControlAttachment* a = target->m_Pocket ? target->m_Pocket
+  ControlAttachment* a = target->m_Pocket      ? target->m_Pocket
                          : target->m_PocketSet ? target->m_PocketSet
                                                : target->m_GroundWindow;
   if (!a) return -1;

@@ -11,8 +11,8 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
-#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -22,12 +22,12 @@
 #include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
-#include "inventory/pockets/PocketTypes.h"
 #include "ui/HeldItem.h"
-#include "ui/UiRender.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace {
@@ -228,7 +228,8 @@ const Line kPocketLines[] = {
        const int gx = lw->m_X + (lw->m_Width - int(float(leg->m_Cols) * 23.0f * UiScaleX())) / 2;
        const int gy = lw->m_Y + (lw->m_Height - int(float(leg->m_Rows) * 23.0f * UiScaleY())) / 2;
        Drag(g, px + 3, py + 3, gx + 3, gy + 3);
-       EXPECT_EQ(doll.FindPocketOf(mag), leg) << "the magazine is in " << PocketTypeName(doll.FindPocketOf(mag)->m_Type);
+       EXPECT_EQ(doll.FindPocketOf(mag), leg)
+           << "the magazine is in " << PocketTypeName(doll.FindPocketOf(mag)->m_Type);
        EXPECT_EQ(UiController().Mode() == cmItemOnCursor, false);
 
        Item* rifle = hale->BodyInfo.GetItemInHands();

@@ -114,18 +114,17 @@ TEST_P(RefusedDrop, LeavesTheItemOnTheCursor) {
   pocket->m_Disabled = false;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pockets, RefusedDrop,
-    ::testing::Values(Refusal{"rules", "Falcon Magazine", ptBack, false, false, false},
-                      Refusal{"disabled", "Falcon Magazine", ptLegLeft, false, false, true},
-                      Refusal{"free only, taken", "Bandage", ptLegLeft, true, true, false},
-                      Refusal{"free only, taken slot", "Kestrel P9", ptHands, true, true, false}),
-    [](const ::testing::TestParamInfo<Refusal>& i) {
-      std::string s = i.param.name;
-      for (char& ch : s)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return s;
-    });
+INSTANTIATE_TEST_SUITE_P(Pockets, RefusedDrop,
+                         ::testing::Values(Refusal{"rules", "Falcon Magazine", ptBack, false, false, false},
+                                           Refusal{"disabled", "Falcon Magazine", ptLegLeft, false, false, true},
+                                           Refusal{"free only, taken", "Bandage", ptLegLeft, true, true, false},
+                                           Refusal{"free only, taken slot", "Kestrel P9", ptHands, true, true, false}),
+                         [](const ::testing::TestParamInfo<Refusal>& i) {
+                           std::string s = i.param.name;
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
 
 // A magazine onto the rifle in the hands: the rifle takes it and the
 // magazine that was in it (a new rifle's is full) rides the cursor.

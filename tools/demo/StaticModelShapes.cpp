@@ -519,10 +519,7 @@ const std::map<std::string, Builder>& Builders() {
        [](Shapes& s, auto&) {
          Kit(s, {0.075f, 0.015f, 0.105f}, kRed, false);
        }},
-      {"keycard",
-       [](Shapes& s, auto&) {
-         Kit(s, {0.043f, 0.001f, 0.027f}, kTan, false);
-       }},
+      {"keycard", [](Shapes& s, auto&) { Kit(s, {0.043f, 0.001f, 0.027f}, kTan, false); }},
   };
   return table;
 }

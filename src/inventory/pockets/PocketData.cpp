@@ -556,8 +556,8 @@ void PocketData::DrawDropMark(Control* c, int inset) {
   float seconds = 0;
   if (ZMonster* a = OwnerActor()) seconds += a->GetPocketAccessTime(this, h->item);
   if (ZMonster* a = source ? source->OwnerActor() : nullptr) seconds += a->GetPocketAccessTime(source, h->item);
-  const std::string text = source == this ? std::string(GetLocalString(499, "No time"))
-                                          : FormatLocal(498, "%.1f s", double(seconds));
+  const std::string text =
+      source == this ? std::string(GetLocalString(499, "No time")) : FormatLocal(498, "%.1f s", double(seconds));
   int cols, rows;
   ItemCells(h->item, &cols, &rows);
   if (cols > m_Cols || rows > m_Rows || !CanContain(h->item->This)) return;

@@ -127,8 +127,7 @@ bool PocketData::Drop(ControllerLink* controller, int x, int y, ZMonster* monste
   return DropAtCell(controller, x, y, monster, controller != nullptr, freeOnly);
 }
 
-bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor,
-                            bool freeOnly) {
+bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly) {
   if (m_Disabled) return false;
   Held held;
   if (!held.Read(controller, monster)) return false;

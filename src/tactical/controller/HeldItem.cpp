@@ -22,7 +22,9 @@ namespace {
 
 constexpr int kSystemPauseBit = 4;
 
-Texture* PictureOf(const Item* item) { return item && item->This ? item->This->GetPicture(item->AltMode != 0) : nullptr; }
+Texture* PictureOf(const Item* item) {
+  return item && item->This ? item->This->GetPicture(item->AltMode != 0) : nullptr;
+}
 
 // An item nobody placed when its mode ended: the main actor gets it back
 // (hands, else at its feet); without one it is gone with the level.
