@@ -88,13 +88,14 @@ void Controller::CentreHeldItem() {
 }
 
 void Controller::LeaveHeldItem() {
-  UiHooks& ui = GetUiHooks();
-  if (m_Host.OnTacticalScreen() && !ui.IsMultiplayerGame()) ui.SetSystemPause(m_Payload.savedPause != 0);
   Item* item = m_Payload.held.item;
   m_Payload.held = HeldItem{};
-  // Saved on the stack (another item rides for a while): it comes back with the pop.
-  if (!item || (!m_Stack.empty() && m_Stack.back().payload.held.item == item)) return;
-  GiveBack(item);
+  // Saved on the stack for a while (a press on a control): the item and the
+  // pause come back with the pop.
+  if (item && !m_Stack.empty() && m_Stack.back().payload.held.item == item) return;
+  UiHooks& ui = GetUiHooks();
+  if (m_Host.OnTacticalScreen() && !ui.IsMultiplayerGame()) ui.SetSystemPause(m_Payload.savedPause != 0);
+  if (item) GiveBack(item);
 }
 
 Control* Controller::FindDropTarget(ControlLink* list) {
