@@ -1,8 +1,8 @@
 // What picking up, first aid, mines and camera framing ask of the game: the
 // controller's modes, the camera's flight, and the hand the player holds
-// items in. Until the controller carries an item on its cursor, an item the
-// player's actor takes or gets back goes into that actor's hands (at its
-// feet when the hands are full).
+// items in. An item the player's actor takes or gets back rides the
+// controller's cursor; without a controller it goes into that actor's hands
+// (at its feet when the hands are full).
 #include "app/AppItemUseHooks.h"
 
 #include "Monster/actions/ItemUseHooks.h"
@@ -31,10 +31,22 @@ class AppItemUseHooks : public ItemUseHooks {
  public:
   bool PopControllerMode() override { return TheController() && TheController()->PopMode(); }
 
-  void TakeItemOnCursor(ZMonster* actor, Item* item) override { IntoHandsOrFeet(actor, item); }
+  void TakeItemOnCursor(ZMonster* actor, Item* item) override {
+    Controller* c = TheController();
+    if (!c || !item || (actor && !actor->IsOnLocalSide())) {
+      IntoHandsOrFeet(actor, item);
+      return;
+    }
+    c->TakeItem(item, nullptr);
+    c->CentreHeldItem();
+  }
 
   void PickUpGroundItem(ZMonster* actor, WorldObject* object) override {
     GroundItem* ground = AsGroundItem(object);
+    if (Controller* c = TheController(); c && ground && actor && actor->IsOnLocalSide()) {
+      c->PickUpToCursor(actor, ground);
+      return;
+    }
     Item* item = ground ? ground->GetItem() : nullptr;
     if (!actor || !item) return;
     const bool armed = IsItemArmed(item, true);
@@ -52,7 +64,9 @@ class AppItemUseHooks : public ItemUseHooks {
     }
   }
 
-  void DropDraggedItem() override {}
+  void DropDraggedItem() override {
+    if (Controller* c = TheController()) c->DropDraggedItem(nullptr);
+  }
 
   void DetonatePlaced(WorldObject* mine) override { ::DetonatePlaced(mine); }
   void DrawLaserSight(const Vec3& from, const Vec3& to, bool red) override { ::DrawLaserSight(from, to, red); }

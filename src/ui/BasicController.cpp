@@ -4,6 +4,7 @@
 #include "platform/window/Window.h"
 #include "ui/Control.h"
 #include "ui/ControlInput.h"
+#include "ui/HeldItem.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 
@@ -25,16 +26,44 @@ BasicController& GetBasicController() { return g_basic; }
 void BasicController::SetMode(int mode, void* payload, bool) {
   m_Mode = mode;
   m_Payload = static_cast<Control*>(payload);
+  m_Held = HeldItem{};
+  m_Panels.clear();
 }
 
-void BasicController::PushMode() { m_Stack.push_back(SavedMode{m_Mode, m_Payload}); }
+void BasicController::PushMode() { m_Stack.push_back(SavedMode{m_Mode, m_Payload, m_Held, m_Panels}); }
 
 bool BasicController::PopMode() {
   if (m_Stack.empty()) return false;
   SavedMode top = m_Stack.back();
   m_Stack.pop_back();
   SetMode(top.mode, top.payload, true);
+  m_Held = top.held;
+  m_Panels = top.panels;
   return true;
+}
+
+void BasicController::TakeItem(Item* item, Control* source) {
+  if (!item) return;
+  PushMode();
+  SetMode(cmItemOnCursor, nullptr, false);
+  m_Held.item = item;
+  m_Held.source = source;
+}
+
+// Outside the tactical game an item goes only where a control takes it.
+bool BasicController::DropDraggedItem(Control* target) {
+  if (m_Mode != cmItemOnCursor || !m_Held.item) return false;
+  if (!target) {
+    Window* w = ScreenManager::Current();
+    target = w ? FindDropTarget(w->m_Controls, m_Held, m_CursorX, m_CursorY) : nullptr;
+  }
+  return DropHeldOnControl(target) > 0;
+}
+
+void BasicController::StartPanelDrag(std::vector<Control*> panels) {
+  m_Panels = std::move(panels);
+  m_PanelOffsetX = m_Panels.empty() ? 0 : m_Panels.front()->m_X - m_CursorX;
+  m_PanelOffsetY = m_Panels.empty() ? 0 : m_Panels.front()->m_Y - m_CursorY;
 }
 
 void BasicController::ClickWidget(Control* c) { ClickControlAt(c, &m_CursorX, &m_CursorY); }
@@ -46,7 +75,13 @@ void BasicController::SetCursor(int x, int y) {
   m_CursorY = y;
 }
 
-void BasicController::HandleMouse() { win::GetCursorPos(&m_CursorX, &m_CursorY); }
+void BasicController::HandleMouse() {
+  win::GetCursorPos(&m_CursorX, &m_CursorY);
+  if (m_Mode != cmInventoryDrag || m_Panels.empty()) return;
+  Control* lead = m_Panels.front();
+  const int dx = m_CursorX + m_PanelOffsetX - lead->m_X, dy = m_CursorY + m_PanelOffsetY - lead->m_Y;
+  for (Control* p : m_Panels) p->m_X += dx, p->m_Y += dy;
+}
 
 void BasicController::OnLeftButton(bool down) {
   m_LeftHeld = down;
@@ -71,6 +106,15 @@ bool BasicController::HandleInput(int code) {
   if (code == 1)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload);
   if (w->OnKey(code)) return true;
+  if (m_Mode == cmItemOnCursor) return code == 1 && DropDraggedItem(nullptr);
+  if (m_Mode == cmInventoryDrag && (code == 1 || code == 2)) {
+    // The carried panels stay where they were let go.
+    Control* lead = m_Panels.empty() ? nullptr : m_Panels.front();
+    m_Panels.clear();
+    if (lead && lead->m_PocketSet) lead->m_PocketSet->EndPanelDrag();
+    if (!PopMode()) SetMode(cmUserInterface, nullptr, false);
+    return true;
+  }
   if (code != 1 && code != 2) return false;
   if (!IsLiveControl(m_Payload)) m_Payload = nullptr;
   if (!ReleaseControl(m_Payload, code, m_CursorX, m_CursorY)) return false;

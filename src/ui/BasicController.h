@@ -24,6 +24,10 @@ class BasicController : public ControllerLink {
   void ClearPayloadControl() override { m_Payload = nullptr; }
   void ClickWidget(Control* c) override;
   Texture* CursorPicture(int* hotX, int* hotY) override;
+  HeldItem* CursorItem() override { return m_Mode == cmItemOnCursor ? &m_Held : nullptr; }
+  void TakeItem(Item* item, Control* source) override;
+  bool DropDraggedItem(Control* target) override;
+  void StartPanelDrag(std::vector<Control*> panels) override;
 
   // From the window procedure.
   void SetCursor(int x, int y);
@@ -43,11 +47,17 @@ class BasicController : public ControllerLink {
   struct SavedMode {
     int mode;
     Control* payload;
+    HeldItem held;
+    std::vector<Control*> panels;
   };
   int m_CursorX = 0, m_CursorY = 0;
   bool m_LeftHeld = false;
   int m_Mode = cmUserInterface;
   Control* m_Payload = nullptr;
+  HeldItem m_Held;
+  // Mode 11: the carried panels, the first one's offset from the cursor.
+  std::vector<Control*> m_Panels;
+  int m_PanelOffsetX = 0, m_PanelOffsetY = 0;
   std::vector<SavedMode> m_Stack;
 };
 

@@ -59,6 +59,10 @@ class ControlAttachment {
   virtual void Draw(float dt) = 0;
   // Called at the start of every hit test of the control (pockets).
   virtual void OnHitTest() {}
+  // The item on the cursor let go over the control; false: not taken.
+  virtual bool DropHeld() { return false; }
+  // A drag of the control's panel (mode 11) ended: back on the screen.
+  virtual void EndPanelDrag() {}
 };
 
 using ControlCallback = void (*)(Control*);

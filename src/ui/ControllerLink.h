@@ -4,9 +4,22 @@
 // implements it; until one is installed, BasicController (the pointer and key
 // routing of the user-interface mode) stands in.
 #pragma once
+#include <vector>
 
 class Control;
+class Item;
 class Texture;
+
+// Mode 10's payload: the item on the cursor, the control it was taken from
+// (null: the world, another member's hands) and the offset from the cursor
+// to the top-left corner of the item's picture, whose size on the screen the
+// drop targets are weighed by (0 x 0: the point under the cursor).
+struct HeldItem {
+  Item* item = nullptr;
+  Control* source = nullptr;
+  int offsetX = 0, offsetY = 0;
+  int width = 0, height = 0;
+};
 
 enum : int {
   cmMove = 2,           // move orders (tactical screen)
@@ -39,6 +52,20 @@ class ControllerLink {
   virtual void ClickWidget(Control* c) = 0;
   // The cursor picture in use, with its hot spot (null when none).
   virtual Texture* CursorPicture(int* hotX, int* hotY) = 0;
+
+  // ---- mode 10: the item on the cursor ----
+  // The current payload's held item; null outside mode 10.
+  virtual HeldItem* CursorItem() = 0;
+  // Saves the current mode and carries the item taken from the control
+  // (null: nothing happens).
+  virtual void TakeItem(Item* item, Control* source) = 0;
+  // Drops the held item on the control (null: the control the item's picture
+  // covers most); false leaves it on the cursor.
+  virtual bool DropDraggedItem(Control* target) = 0;
+  // ---- mode 11: panels carried with the cursor ----
+  // Keeps the panels (the first leads) and its offset from the cursor; the
+  // caller has entered mode 11 and taken them off the screen.
+  virtual void StartPanelDrag(std::vector<Control*> panels) = 0;
 };
 
 // The controller in use (never null); null restores the basic one.

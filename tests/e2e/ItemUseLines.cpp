@@ -12,8 +12,10 @@
 #include "Monster/objects/ObjectLists.h"
 #include "app/GameApplication.h"
 #include "core/SafeList.h"
+#include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "ui/ControllerLink.h"
 #include "world/LightManager.h"
 
 namespace {
@@ -74,8 +76,13 @@ const Line kItemUseLines[] = {
        ASSERT_TRUE(Has(out, "disarms it")) << Joined(out);
        g.Seconds(6);
        EXPECT_EQ(MinesNamed("Remote Charge"), 0);
+       // It comes back on the cursor; let go over the hands, it is held.
+       HeldItem* held = UiController().CursorItem();
+       ASSERT_TRUE(held && held->item) << "the charge did not come back onto the cursor";
+       EXPECT_EQ(held->item->This->Name, "Remote Charge");
+       ASSERT_TRUE(hale->Inventory->FindPocket(ptHands)->DropHeld());
        const Item* back = hale->BodyInfo.GetItemInHands();
-       ASSERT_NE(back, nullptr) << "the charge did not come back to the hands";
+       ASSERT_NE(back, nullptr) << "the charge did not go into the hands";
        EXPECT_EQ(back->This->Name, "Remote Charge");
      }},
 

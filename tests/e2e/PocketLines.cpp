@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "E2eInput.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -19,9 +22,12 @@
 #include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "ui/HeldItem.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace {
@@ -50,6 +56,31 @@ int KitEntries(const char* name) {
   while (f >> word)
     if (word == "Weapon" || word == "BodyArmour" || word == "HeadArmour" || word == "Item") ++n;
   return n;
+}
+
+// The item's picture, pressed near its corner and dragged: the press, the
+// moves, the release at the point.
+void Drag(Game& g, int fromX, int fromY, int toX, int toY) {
+  MoveMouse(fromX, fromY);
+  g.Frames(2);
+  Button(fromX, fromY, true);
+  g.Frames(1);
+  MoveMouse((fromX + toX) / 2, (fromY + toY) / 2);
+  g.Frames(1);
+  MoveMouse(toX, toY);
+  g.Frames(2);
+  Button(toX, toY, false);
+  g.Frames(2);
+}
+
+void Centre(const PocketData* p, int* x, int* y) {
+  const Control* c = p->CurrentWidget();
+  *x = c->m_X + c->m_Width / 2;
+  *y = c->m_Y + c->m_Height / 2;
+}
+
+Item* FirstOf(PocketSet& set, const char* key, const PocketData* notIn = nullptr) {
+  return set.FindItem([&](Item* i, ZMonster*) { return i->This->Name == key && set.FindPocketOf(i) != notIn; });
 }
 
 const Line kPocketLines[] = {
@@ -169,6 +200,67 @@ const Line kPocketLines[] = {
        EXPECT_EQ(held->This->Name, "Defensive Hand Grenade M61");
        EXPECT_EQ(int(brandt->Inventory->CollectItems(false, true).size()), carried);
        g.Frames(1);
+     }},
+
+    // With the doll open: a magazine dragged from the vest to a leg pocket,
+    // then onto the rifle, whose old magazine rides the cursor; the doll
+    // closed, a click on the yard and Hale puts it down.
+    {"DraggedMagazineGoesToTheLegThenIntoTheRifle",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       SelectOnly(hale);
+       LookAtTheSquad(g);
+       ASSERT_TRUE(Has(g.Say("dev_inv Hale"), "doll is open"));
+       g.Frames(2);
+       PocketSet& doll = *hale->Inventory;
+       PocketData* leg = doll.FindPocket(ptLegLeft);
+       ASSERT_NE(leg, nullptr);
+       Item* mag = FirstOf(doll, "Falcon Magazine", leg);
+       ASSERT_NE(mag, nullptr);
+       PocketData* from = doll.FindPocketOf(mag);
+       int px = 0, py = 0, lx = 0, ly = 0;
+       from->ItemPictureAt(mag, &px, &py);
+       Centre(leg, &lx, &ly);
+       // Pressed 3 pixels into the picture, let go so the picture's corner
+       // lands on the leg's first cell.
+       const Control* lw = leg->CurrentWidget();
+       const int gx = lw->m_X + (lw->m_Width - int(float(leg->m_Cols) * 23.0f * UiScaleX())) / 2;
+       const int gy = lw->m_Y + (lw->m_Height - int(float(leg->m_Rows) * 23.0f * UiScaleY())) / 2;
+       Drag(g, px + 3, py + 3, gx + 3, gy + 3);
+       EXPECT_EQ(doll.FindPocketOf(mag), leg)
+           << "the magazine is in " << PocketTypeName(doll.FindPocketOf(mag)->m_Type);
+       EXPECT_EQ(UiController().Mode() == cmItemOnCursor, false);
+
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       const int short_ = rifle->GetRounds();
+       const int full = mag->GetRounds();
+       ASSERT_LT(short_, full) << "Hale's rifle starts short";
+       PocketData* hands = doll.FindPocket(ptHands);
+       int hx = 0, hy = 0;
+       Centre(hands, &hx, &hy);
+       leg->ItemPictureAt(mag, &px, &py);
+       Drag(g, px + 3, py + 3, hx, hy);
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), rifle);
+       EXPECT_EQ(rifle->GetRounds(), full) << "the rifle shows full";
+       HeldItem* held = UiController().CursorItem();
+       ASSERT_NE(held, nullptr) << "the old magazine rides the cursor";
+       ASSERT_NE(held->item, nullptr);
+       EXPECT_EQ(held->item->GetRounds(), short_);
+
+       // The doll closed, the magazine goes down in the yard beside Hale.
+       Control* close = static_cast<DollPocketSet*>(hale->Inventory)->m_Buttons[DollPocketSet::kClose];
+       close->m_OnRelease(close);
+       g.Frames(1);
+       const std::vector<WorldObject*> before = GroundItemsOf("Falcon Magazine");
+       int wx = 0, wy = 0;
+       ASSERT_TRUE(Pixel(hale->m_Position + Vec3(1.0f, 0, 1.0f), &wx, &wy));
+       Click(g, wx, wy);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor);
+       for (int i = 0; i < 16 && Added(GroundItemsOf("Falcon Magazine"), before).empty(); ++i) g.Seconds(0.5f);
+       EXPECT_EQ(Added(GroundItemsOf("Falcon Magazine"), before).size(), 1u)
+           << "Hale put it down; his queue starts with kind " << (hale->Actions ? hale->Actions->WType : -1);
      }},
 
     {"PocketHooksAreConnected",

@@ -18,6 +18,7 @@
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
+#include "ui/BasicController.h"
 
 namespace {
 
@@ -162,6 +163,29 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   actor_->Actions = climb;
   EXPECT_FALSE(leg->Take(magazine));
   EXPECT_TRUE(leg->Contains(magazine));
+  // Nor does anything go in, nor does a pinned container come off.
+  BasicController& cursor = GetBasicController();
+  cursor.SetMode(cmUserInterface, nullptr, false);
+  Item* grenade = NewItem("Defensive Hand Grenade M61");
+  cursor.TakeItem(grenade, nullptr);
+  PocketData* other = actor_->Inventory->FindPocket(ptLegRight);
+  EXPECT_FALSE(other->DropAtCell(&cursor, 0, 0, nullptr, false, false));
+  EXPECT_EQ(cursor.Mode(), cmItemOnCursor);
+  Item* vest = NewItem("Assault Vest");
+  PocketData* vestPin = actor_->Inventory->FindPocket(ptVestPin);
+  ASSERT_EQ(vestPin->PlaceItem(vest, 0, 0, false), vest);
+  EXPECT_FALSE(vestPin->Take(vest));
+  // Down again: it goes in, and the move costs him the pocket's time.
+  FreeActionList(&actor_->Actions);
+  EXPECT_TRUE(other->DropAtCell(&cursor, 0, 0, nullptr, false, false));
+  EXPECT_EQ(cursor.Mode(), cmUserInterface);
+  ASSERT_NE(actor_->Actions, nullptr);
+  EXPECT_EQ(actor_->Actions->WType, akInventory);
+  climb = NewQueuedAction(akLadderClimb);
+  climb->Time = climb->InitTime = 1;
+  climb->Breakable = 0;
+  climb->next = actor_->Actions;
+  actor_->Actions = climb;
   // Planning works on a copy: anything goes.
   actor_->m_PlanningState = 1;
   EXPECT_TRUE(leg->Take(magazine));

@@ -246,6 +246,28 @@ TEST_F(Pockets, SaveLoadSaveIsIdenticalAndClonesKeepOrder) {
   EXPECT_EQ(Saved(*clone), first);
 }
 
+// A pouch on the belt's right pin turns to that side; read back, it must
+// stay turned (a left pouch refused the block and with it the whole belt).
+TEST_F(Pockets, PouchesOnBothBeltPinsReadBackTheSame) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Utility Belt", "Ammo Pouch", "Magazine Pouch", "Falcon Magazine", "Falcon Magazine"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
+  const PocketData* right = doll->FindPocket(ptBeltPinR);
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(right->m_Items, nullptr);
+  ASSERT_NE(right->m_Items->Stuff, nullptr);
+  const int turned = right->m_Items->Stuff->m_Kind;
+  EXPECT_TRUE(turned == pkCartoucheRight || turned == pkCartoucheVertRight) << turned;
+  const std::string first = Saved(*doll);
+  std::unique_ptr<PocketSet> copy(CreatePocketSet(pkMonster));
+  TextReader r;
+  r.OpenMemory(first.data(), first.size(), false);
+  std::string why;
+  ASSERT_TRUE(copy->Load(r, &why)) << why;
+  EXPECT_EQ(Saved(*copy), first);
+  EXPECT_EQ(copy->FindPocket(ptBeltPinR)->m_Items->Stuff->m_Kind, turned);
+}
+
 TEST_F(Pockets, RestoreBringsBackTheSnapshot) {
   std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
   for (const char* key : {"Falcon AR", "Assault Vest", "Falcon Magazine", "Bandage"})

@@ -1,6 +1,6 @@
 // Hale's doll with his kit drawn by "sqtool invshot" from the demo folder
 // (vest, belt, bag, the load texts), at two screen sizes, and his quick bar,
-// against golden pictures.
+// and a magazine held over his vest, against golden pictures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +23,9 @@ TEST(InvShotGoldenTest, HalesDollAndQuickBar) {
     std::vector<std::string> size;
   } shots[] = {{"invshot_hale_800", {"800", "600"}},
                {"invshot_hale_1280", {"1280", "1024"}},
-               {"invshot_hale_quick", {"800", "600", "--quick"}}};
+               {"invshot_hale_quick", {"800", "600", "--quick"}},
+               // A magazine on the cursor over a vest pocket: where it would go, the time.
+               {"invshot_hale_hold", {"800", "600", "--hold", "Falcon Magazine", "--over", "VestPocket2x1_1"}}};
   for (const auto& s : shots) {
     SCOPED_TRACE(s.golden);
     std::vector<std::string> args = {"invshot", folder.game.string(), out.string(), "Squad\\Hale"};

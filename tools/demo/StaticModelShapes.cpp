@@ -493,6 +493,14 @@ const std::map<std::string, Builder>& Builders() {
        [](Shapes& s, auto&) {
          Kit(s, {0.16f, 0.22f, 0.1f}, kOlive, false);
        }},
+      {"pouch",
+       [](Shapes& s, auto&) {
+         Kit(s, {0.06f, 0.05f, 0.08f}, kOlive, false);
+       }},
+      {"pouchvert",
+       [](Shapes& s, auto&) {
+         Kit(s, {0.11f, 0.04f, 0.09f}, kTan, false);
+       }},
       {"tripwirekit", [](Shapes& s, auto&) { Round(s, 0.03f, 0.04f, true); }},
       {"detonator",
        [](Shapes& s, auto&) {
@@ -511,10 +519,7 @@ const std::map<std::string, Builder>& Builders() {
        [](Shapes& s, auto&) {
          Kit(s, {0.075f, 0.015f, 0.105f}, kRed, false);
        }},
-      {"keycard",
-       [](Shapes& s, auto&) {
-         Kit(s, {0.043f, 0.001f, 0.027f}, kTan, false);
-       }},
+      {"keycard", [](Shapes& s, auto&) { Kit(s, {0.043f, 0.001f, 0.027f}, kTan, false); }},
   };
   return table;
 }

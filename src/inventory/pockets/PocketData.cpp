@@ -8,6 +8,7 @@
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -45,13 +46,29 @@ void ItemCells(const Item* item, int* cols, int* rows) {
 
 namespace {
 
+// A press takes the item under the cursor onto it; the item keeps its place
+// under the cursor while it is dragged.
 void PocketPress(Control* c) {
-  // Taking an item onto the cursor needs the tactical controller's held-item
-  // mode; until it exists a press only shows what lies there.
   auto* pocket = c ? static_cast<PocketData*>(c->m_Pocket) : nullptr;
   if (!pocket) return;
-  const int x = UiController().CursorX(), y = UiController().CursorY();
-  if (Item* item = pocket->ItemAt(x, y)) pocket->SetHint(item->GetDescription().c_str());
+  ControllerLink& ctl = UiController();
+  const int x = ctl.CursorX(), y = ctl.CursorY();
+  Item* item = pocket->ItemAt(x, y);
+  if (!item) return;
+  int px = 0, py = 0;
+  pocket->ItemPictureAt(item, &px, &py);
+  if (!pocket->Take(item)) return;
+  item->SetOwner(pocket);
+  pocket->SetHint(nullptr);
+  ctl.TakeItem(item, c);
+  if (HeldItem* h = ctl.CursorItem(); h && h->item == item) {
+    h->offsetX = px - x;
+    h->offsetY = py - y;
+    if (const Texture* pic = item->This ? item->This->GetPicture(item->AltMode != 0) : nullptr) {
+      h->width = int(PictureWidth(pic));
+      h->height = int(PictureHeight(pic));
+    }
+  }
 }
 
 Control* MakeWidget(PocketData* pocket, WidgetKind kind, const char* picture, int x, int y) {
@@ -71,6 +88,7 @@ Control* MakeWidget(PocketData* pocket, WidgetKind kind, const char* picture, in
   }
   c->m_Pocket = pocket;
   c->m_Owner = pocket;
+  c->m_UserFlags[0] = 1;  // takes items let go over it
   c->m_OnPress = PocketPress;
   c->m_OnRelease = Control::NoAction;
   if (pocket->m_SingleItem) {
@@ -463,6 +481,25 @@ bool PocketData::Accept(std::vector<Item*>& read, std::string* why) {
   return true;
 }
 
+void PocketData::ItemPictureAt(const Item* i, int* px, int* py) const {
+  const Control* c = CurrentWidget();
+  *px = *py = 0;
+  if (!c || !i) return;
+  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+  const int inset = int(2 * UiScaleX());
+  Texture* pic = i->This ? i->This->GetPicture(i->AltMode != 0) : nullptr;
+  int cols, rows;
+  ItemCells(i, &cols, &rows);
+  if (m_SingleItem) {
+    const float pw = pic ? PictureWidth(pic) : float(cols) * cw, ph = pic ? PictureHeight(pic) : float(rows) * ch;
+    *px = int(float(c->m_X) + (float(c->m_Width) - pw) * 0.5f);
+    *py = int(float(c->m_Y) + (float(c->m_Height) - ph) * 0.5f);
+    return;
+  }
+  *px = int(float(c->m_X + inset) + float(i->CellX) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f);
+  *py = int(float(c->m_Y + inset) + float(i->CellY) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f);
+}
+
 void PocketData::DrawItems(Control* c, int inset) {
   UiRenderer& r = UiRender();
   const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
@@ -503,7 +540,49 @@ void PocketData::Draw(float dt) {
                            float(c->m_Height) / h);
     }
   }
+  DrawDropMark(c, inset);
   DrawItems(c, inset);
+}
+
+// Over this pocket with an item on the cursor: where it would go and what
+// the move costs.
+void PocketData::DrawDropMark(Control* c, int inset) {
+  ControllerLink& ctl = UiController();
+  const HeldItem* h = ctl.CursorItem();
+  if (!h || !h->item || m_Disabled) return;
+  const int mx = ctl.CursorX(), my = ctl.CursorY();
+  if (mx < c->m_X || my < c->m_Y || mx >= c->m_X + c->m_Width || my >= c->m_Y + c->m_Height) return;
+  auto* source = h->source ? static_cast<PocketData*>(h->source->m_Pocket) : nullptr;
+  float seconds = 0;
+  if (ZMonster* a = OwnerActor()) seconds += a->GetPocketAccessTime(this, h->item);
+  if (ZMonster* a = source ? source->OwnerActor() : nullptr) seconds += a->GetPocketAccessTime(source, h->item);
+  const std::string text =
+      source == this ? std::string(GetLocalString(499, "No time")) : FormatLocal(498, "%.1f s", double(seconds));
+  int cols, rows;
+  ItemCells(h->item, &cols, &rows);
+  if (cols > m_Cols || rows > m_Rows || !CanContain(h->item->This)) return;
+  UiRenderer& r = UiRender();
+  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+  float x0, y0, w, hgt;
+  if (m_SingleItem) {
+    x0 = float(c->m_X + inset), y0 = float(c->m_Y + inset);
+    w = float(c->m_Width - 2 * inset), hgt = float(c->m_Height - 2 * inset);
+  } else {
+    const float fx = float(mx + h->offsetX - c->m_X) - (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
+    const float fy = float(my + h->offsetY - c->m_Y) - (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
+    int cx = std::min(std::max(int(std::floor(fx / cw + 0.5f)), 0), m_Cols - cols);
+    int cy = std::min(std::max(int(std::floor(fy / ch + 0.5f)), 0), m_Rows - rows);
+    x0 = float(c->m_X + inset) + float(cx) * cw + (float(c->m_Width) - float(m_Cols) * cw) * 0.5f;
+    y0 = float(c->m_Y + inset) + float(cy) * ch + (float(c->m_Height) - float(m_Rows) * ch) * 0.5f;
+    w = float(cols) * cw, hgt = float(rows) * ch;
+  }
+  if (Texture* t = r.LoadBmpTexture("PocketLightning.sqb", "HUD\\NewDoll\\")) {
+    const float pw = PictureWidth(t), ph = PictureHeight(t);
+    if (pw > 0 && ph > 0 && w > 0 && hgt > 0) r.DrawSpriteScaled(t, x0, y0, w / pw, hgt / ph);
+  }
+  if (ActorNeighbours().HudState() == 5) return;
+  const int tw = r.GetTextWidth(text.c_str(), 0);
+  r.DrawText2D(int(x0 + w) - tw, int(y0 + hgt) - 12, text.c_str(), 0xFFFFFFFFu, 0);
 }
 
 void PocketData::DrawHover() {}

@@ -11,6 +11,7 @@
 #include "inventory/pockets/PocketTypes.h"
 #include "ui/Control.h"
 
+class ControllerLink;
 class Item;
 class ItemDef;
 class PocketSet;
@@ -64,10 +65,26 @@ class PocketData : public ControlAttachment {
   Item* RemoveItem(Item* item);
   // The item under a screen point in the current layout.
   Item* ItemAt(int x, int y) const;
+  // Where the item's picture is drawn (its top-left corner) in the current layout.
+  void ItemPictureAt(const Item* item, int* x, int* y) const;
   void SetHint(const char* text);
   float Weight() const;
   void WearItems(float amount);
   void ConsumeItems(float amount);
+  // The held item (the controller's, or without one the monster's pending
+  // use) let go here: placed at the cell under its picture (with a
+  // controller, else at x, y), combined with the item in the way or swapped
+  // with it (that one rides the cursor then); freeOnly only places on free
+  // cells. The owner is charged the move; true when done.
+  bool Drop(ControllerLink* controller, int x, int y, ZMonster* monster, bool freeOnly);
+  // The same at the cell given, whoever holds the item.
+  bool DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly);
+  // Let go over the pocket's widget (the controller's drop); the pocket it
+  // came from charges its owner too.
+  bool DropHeld() override;
+  // The owner of the pocket an item was taken from is charged the time
+  // unless it went back into the same pocket.
+  static void ChargeSource(PocketData* source, const PocketData* target);
   // Deep copies of the items and the widget's place, kept to be restored.
   void Snapshot(bool withItems);
   void Restore(bool withItems);
@@ -108,4 +125,5 @@ class PocketData : public ControlAttachment {
   // Links the item at the head of the list at its cell and tells the holder.
   Item* Insert(Item* item, int x, int y);
   void DrawItems(Control* c, int inset);
+  void DrawDropMark(Control* c, int inset);
 };

@@ -5,6 +5,7 @@
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
+#include "core/TextReader.h"
 #include "inventory/pockets/ItemIcon.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
@@ -81,7 +82,14 @@ void PocketItemHooks::SavePocketSet(const PocketSet* set, TextWriter& w) {
 }
 
 PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
-  const int kind = owner && owner->This ? owner->This->PocketKind : 0;
+  int kind = owner && owner->This ? owner->This->PocketKind : 0;
+  // A pouch on the belt's right pin was turned to that side (the next kind):
+  // its block says so.
+  if (kind == pkCartoucheLeft || kind == pkCartoucheVertLeft || kind == pkCartoucheSmallLeft) {
+    const int written = r.PeekInt();
+    r.Rewind();
+    if (written == kind + 1) kind += 1;
+  }
   PocketSet* set = CreatePocketSet(kind, owner);
   if (!set) return nullptr;
   ++g_loadDepth;

@@ -12,6 +12,7 @@
 #include "core/TextWriter.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
@@ -162,7 +163,7 @@ ControlLink** InventoryScreenList() {
 
 void PanelPress(Control* c) {
   Control::DefaultPress(c);
-  // Dragging a panel needs the tactical controller's drag mode.
+  if (auto* set = c ? static_cast<PocketSet*>(c->m_PocketSet) : nullptr) set->BeginDrag(&UiController());
 }
 
 Control* NewPanel(const char* picture, int x, int y, PocketSet* set) {
@@ -619,6 +620,7 @@ void PinPocket::Put(Item* item, bool placed, int x, int y) {
 
 bool PinPocket::Take(Item* item) {
   if (!item || m_Items != item) return false;
+  if (const ZMonster* actor = OwnerActor(); actor && !actor->CanHandleItems()) return false;
   RemoveItem(item);
   item->SetStuffOwner(nullptr);
   return true;

@@ -27,6 +27,14 @@ class PocketSet : public ControlAttachment {
   // Pins first, then the nested sets of occupied pins, then the pockets.
   virtual bool AutoPlace(Item* item);
 
+  // The held item let go over the set: the first pin or pocket with a free
+  // cell for it takes it there.
+  bool AutoPut(ControllerLink* controller);
+  bool DropHeld() override;
+  // The main panel and the nested sets' panels ride the cursor (mode 11);
+  // they stay on the screen meanwhile.
+  void BeginDrag(ControllerLink* controller);
+
   // ---- Layout and screen ----
   void UseMainLayout(bool quick);
   void UseAltLayout(bool quick);

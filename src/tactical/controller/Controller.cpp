@@ -133,6 +133,7 @@ void Controller::LeaveMode() {
     GetUiHooks().SetSystemPause(false);
     m_MenuPaused = false;
   }
+  if (m_Mode == kModeItemOnCursor) LeaveHeldItem();
   m_MarkersOnly = true;
   m_Mode = -1;
 }
@@ -552,6 +553,10 @@ int Controller::ModeHandler(int code) {
       }
       if (code != 1 || !tactical) return 0;
       return ItemModeOrder() ? 1 : 0;
+    case kModeItemOnCursor:
+      return HeldItemMode(code);
+    case cmInventoryDrag:
+      return PanelDragMode(code);
     case kModeOffLevel:
       if (code == -1) {
         if (OverControl()) {
@@ -656,6 +661,9 @@ void Controller::HandleMouse(bool force) {
     case kModeThrow:
       UpdateThrowArc();
       break;
+    case cmInventoryDrag:
+      FollowPanels();
+      break;
     case kModeMove: {
       // The preview waits for the camera to stand still.
       TacticalCamera* cam = m_Host.Camera();
@@ -698,6 +706,7 @@ void Controller::DrawCursor() {
         DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
   }
   DrawContextMenu();
+  DrawHeld();
   // The game's own pointer on the level; the system one hides meanwhile.
   const bool own = m_Host.OnTacticalScreen() && !m_Captured;
   if (own != m_SystemCursorHidden) {

@@ -13,8 +13,10 @@
 #include "ui/ControllerLink.h"
 
 class Control;
+struct ControlLink;
 class Texture;
 class Item;
+class GroundItem;
 class ZMonster;
 class TacticalCamera;
 struct EffItem;
@@ -83,6 +85,9 @@ struct ControllerPayload {
   Item* menuItem = nullptr;
   Control* menuControl = nullptr;
   std::vector<int> menuActions;
+  HeldItem held;                 // mode 10
+  std::vector<Control*> panels;  // mode 11: the carried panels, the first leads
+  int panelOffsetX = 0, panelOffsetY = 0;
 };
 
 struct ModeNode {
@@ -140,6 +145,21 @@ class Controller : public ControllerLink {
   void ClearPayloadControl() override { m_Payload.control = nullptr; }
   void ClickWidget(Control* c) override;
   Texture* CursorPicture(int* hotX, int* hotY) override;
+  HeldItem* CursorItem() override { return m_Mode == kModeItemOnCursor ? &m_Payload.held : nullptr; }
+  void TakeItem(Item* item, Control* source) override;
+  bool DropDraggedItem(Control* target) override;
+  void StartPanelDrag(std::vector<Control*> panels) override;
+
+  // ---- the item on the cursor ----
+  // The control of the list the held item's picture covers most.
+  Control* FindDropTarget(ControlLink* list);
+  // The held item goes down at the point under the cursor, or to the member
+  // under it; false over a control or when nothing was queued.
+  bool DropHeldOnWorld();
+  // The item the actor picked up from the ground rides the cursor.
+  void PickUpToCursor(ZMonster* actor, GroundItem* ground);
+  // The grab point at the middle of the held item's picture.
+  void CentreHeldItem();
 
   // Enters the mode with a payload to restore (a pop), or fresh.
   void EnterModeWith(int mode, const ControllerPayload* restore);
@@ -275,6 +295,12 @@ class Controller : public ControllerLink {
   bool ItemModeOrder();
   // The pointer picture of the current mode on the level.
   Texture* ModeCursor();
+  // Modes 10 and 11 (HeldItem.cpp).
+  int HeldItemMode(int code);
+  int PanelDragMode(int code);
+  void LeaveHeldItem();
+  void DrawHeld();
+  void FollowPanels();
 
   ControllerHost& m_Host;
   int m_Mode = -1;

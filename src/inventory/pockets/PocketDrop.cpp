@@ -1,0 +1,313 @@
+// Letting the item on the cursor go over a pocket or a pocket set: placing
+// it, combining it with the item in the way or swapping the two, charging
+// the owner the time it takes, and the planned-orders record.
+#include <cmath>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
+#include "core/LocalStrings.h"
+#include "core/Log.h"
+#include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/CombineItems.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "ui/ControllerLink.h"
+#include "ui/MessageBox.h"
+#include "ui/UiRender.h"
+
+namespace {
+
+bool OnTradeScreen() { return ActorNeighbours().HudState() == 5; }
+
+PocketData* PocketOfControl(Control* c) { return c ? static_cast<PocketData*>(c->m_Pocket) : nullptr; }
+
+// The held item and where it came from: the controller's cursor, or without
+// a controller the actor's pending use (a planned order played out).
+struct Held {
+  ControllerLink* controller = nullptr;
+  ZMonster* monster = nullptr;
+  Item* item = nullptr;
+  Control* source = nullptr;
+
+  bool Read(ControllerLink* c, ZMonster* m) {
+    controller = c;
+    monster = m;
+    if (c) {
+      HeldItem* h = c->CursorItem();
+      if (!h || !h->item) return false;
+      item = h->item;
+      source = h->source;
+      return true;
+    }
+    auto* use = m ? static_cast<PendingUse*>(m->m_PendingUse) : nullptr;
+    if (!use || !use->item) return false;
+    item = use->item;
+    source = static_cast<Control*>(use->widget);
+    return true;
+  }
+  // The item found its place: the cursor lets it go.
+  void Finish() {
+    if (controller) {
+      if (HeldItem* h = controller->CursorItem()) h->item = nullptr;
+      controller->PopMode();
+    } else if (monster) {
+      monster->SetPendingUse(nullptr, nullptr);
+    }
+  }
+  // The item that was in the way rides the cursor now.
+  void Become(Item* other, Control* from) {
+    item = other;
+    source = from;
+    if (controller) {
+      if (HeldItem* h = controller->CursorItem()) {
+        h->item = other;
+        h->source = from;
+      }
+    } else if (auto* use = monster ? static_cast<PendingUse*>(monster->m_PendingUse) : nullptr) {
+      use->item = other;
+      use->widget = from;
+    }
+  }
+};
+
+void KeyItemEvent(const Item* item) {
+  if (!item || !item->This || item->This->Family != ifKeyItem) return;
+  const std::string text = "Player has in inventory key item " + item->This->Name;
+  ActorNeighbours().RaiseQuestEvent(text.c_str());
+}
+
+// Taken out of the pocket for good (it rides the cursor or is gone).
+void Unplace(PocketData& p, Item* item) {
+  p.RemoveItem(item);
+  item->SetStuffOwner(nullptr);
+}
+
+// Orders planned in hard pause replay the move later.
+void RecordPlannedMove(const PocketData& p, int x, int y) {
+  ZMonster* main = MainSelected();
+  if (!IsMainSelectedPlanning(main)) return;
+  QueuedAction* n = NewQueuedAction(akPocketTransfer);
+  if (!n) return;
+  if (auto* t = NewPayload<PocketTransfer>()) {
+    t->X = x;
+    t->Y = y;
+    t->Take = 0;
+    t->PocketId = p.m_Type;
+    n->Options = OwnedWord(t);
+  }
+  main->QueueActions(n);
+}
+
+// The cell under the held picture's top-left corner, to the nearest cell.
+void TargetCell(const PocketData& p, ControllerLink& c, const Item* item, int* x, int* y) {
+  const Control* w = p.CurrentWidget();
+  const HeldItem* h = c.CursorItem();
+  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
+  const float fx = float(c.CursorX() + (h ? h->offsetX : 0) - (w ? w->m_X : 0)) -
+                   (float(w ? w->m_Width : 0) - float(p.m_Cols) * cw) * 0.5f;
+  const float fy = float(c.CursorY() + (h ? h->offsetY : 0) - (w ? w->m_Y : 0)) -
+                   (float(w ? w->m_Height : 0) - float(p.m_Rows) * ch) * 0.5f;
+  int cols, rows;
+  ItemCells(item, &cols, &rows);
+  int cx = int(std::floor(fx / cw + 0.5f)), cy = int(std::floor(fy / ch + 0.5f));
+  cx = std::min(std::max(cx, 0), p.m_Cols - cols);
+  cy = std::min(std::max(cy, 0), p.m_Rows - rows);
+  *x = cx;
+  *y = cy;
+}
+
+}  // namespace
+
+bool PocketData::Drop(ControllerLink* controller, int x, int y, ZMonster* monster, bool freeOnly) {
+  return DropAtCell(controller, x, y, monster, controller != nullptr, freeOnly);
+}
+
+bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly) {
+  if (m_Disabled) return false;
+  Held held;
+  if (!held.Read(controller, monster)) return false;
+  if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) return m_Owner && m_Owner->AutoPut(controller);
+  if (held.item->Stuff && m_Owner && m_Owner->m_Kind != pkMonster && m_Owner->m_Kind != pkBelt &&
+      m_Type != ptBeltPinL && m_Type != ptBeltPinR && m_Type != ptBelt2PinR) {
+    if (!freeOnly) MessageBoxWindow::Show(GetLocalString(497, "A container cannot go into another container."), mbOk);
+    return false;
+  }
+  ZMonster* actor = OwnerActor();
+  // An owner busy with something he may not break off takes nothing in.
+  if (actor && !actor->CanHandleItems()) return false;
+  PocketData* source = PocketOfControl(held.source);
+  float t = -1;
+  if (!OnTradeScreen() && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
+
+  bool done = false;
+  int cellX = 0, cellY = 0;
+  if (m_SingleItem && m_Items) {
+    if (freeOnly) return false;
+    Item* occupant = m_Items;
+    Item* dropped = held.item;
+    Item* target = occupant;
+    bool combined = false;
+    Item* result = CombineItems(actor, dropped, target, combined, false);
+    if (result && result == occupant) {
+      // Used up in the occupant (rounds, a magazine into an empty weapon).
+      held.Finish();
+      delete held.item;
+      RemoveItem(occupant);
+      PlaceItem(occupant, 0, 0, false);
+      done = true;
+    } else if (result && result == held.item) {
+      Unplace(*this, occupant);
+      delete occupant;
+      if (PlaceItem(held.item, 0, 0, false) == held.item) held.Finish();
+      done = true;
+    } else if (combined) {
+      done = true;
+    } else {
+      Unplace(*this, occupant);
+      if (PlaceItem(held.item, 0, 0, false) == held.item) {
+        KeyItemEvent(held.item);
+        held.Become(occupant, CurrentWidget());
+        done = true;
+      } else {
+        PlaceItem(occupant, 0, 0, false);
+      }
+    }
+  } else if (m_SingleItem) {
+    if (PlaceItem(held.item, 0, 0, false) == held.item) {
+      KeyItemEvent(held.item);
+      held.Finish();
+      done = true;
+    }
+  } else {
+    if (controller && atCursor) {
+      TargetCell(*this, *controller, held.item, &cellX, &cellY);
+    } else {
+      cellX = x;
+      cellY = y;
+    }
+    Item* occupant = nullptr;
+    const PlaceTest test = TestPlace(held.item, cellX, cellY, &occupant);
+    if (test == PlaceTest::kFree) {
+      PlaceItem(held.item, cellX, cellY, false);
+      KeyItemEvent(held.item);
+      held.Finish();
+      done = true;
+    } else if (freeOnly || test == PlaceTest::kRefused || !occupant) {
+      return false;
+    } else {
+      Item* dropped = held.item;
+      Item* target = occupant;
+      bool combined = false;
+      Item* result = CombineItems(actor, dropped, target, combined, false);
+      const int ox = occupant->CellX, oy = occupant->CellY;
+      if (result && result == occupant) {
+        held.Finish();
+        delete held.item;
+        RemoveItem(occupant);
+        PlaceItem(occupant, ox, oy, false);
+        done = true;
+      } else if (result && result == held.item) {
+        Unplace(*this, occupant);
+        delete occupant;
+        if (PlaceItem(held.item, cellX, cellY, false) != held.item) {
+          // Grown by what it absorbed: tried once more as a fresh drop,
+          // whose answer (and its charge and record) is the drop's.
+          return DropAtCell(controller, x, y, monster, atCursor, false);
+        }
+        held.Finish();
+        done = true;
+      } else if (combined) {
+        done = true;
+      } else {
+        Unplace(*this, occupant);
+        if (PlaceItem(held.item, cellX, cellY, false) == held.item) {
+          KeyItemEvent(held.item);
+          held.Become(occupant, CurrentWidget());
+          done = true;
+        } else {
+          PlaceItem(occupant, ox, oy, false);
+        }
+      }
+    }
+  }
+  if (done) {
+    if (!OnTradeScreen() && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
+    SetHint(m_Items ? m_Items->GetDescription().c_str() : nullptr);
+  }
+  RecordPlannedMove(*this, cellX, cellY);
+  return done;
+}
+
+bool PocketData::DropHeld() {
+  ControllerLink& c = UiController();
+  HeldItem* h = c.CursorItem();
+  if (!h || !h->item) return false;
+  PocketData* source = PocketOfControl(h->source);
+  if (!Drop(&c, 0, 0, nullptr, false)) return false;
+  ChargeSource(source, this);
+  return true;
+}
+
+void PocketData::ChargeSource(PocketData* source, const PocketData* target) {
+  ZMonster* owner = source ? source->OwnerActor() : nullptr;
+  if (!owner || source == target) return;
+  owner->QueueInventoryAction(owner->GetPocketAccessTime(source, nullptr), source, -1, true);
+}
+
+bool PocketSet::AutoPut(ControllerLink* controller) {
+  if (!controller) return false;
+  if (m_Kind == pkInfoScreen) {
+    // The information view's plug places come with the view.
+    static bool told = false;
+    if (!told) LogMessage(4, "Pockets: the information view takes no dropped items yet");
+    told = true;
+    return false;
+  }
+  // Probed without a side effect; the drop goes to the first free cell,
+  // rows from the top, whatever lies under the cursor.
+  auto tryPocket = [&](PocketData* p) {
+    HeldItem* h = controller->CursorItem();
+    int x = 0, y = 0;
+    return h && h->item && p->FindFreeCell(h->item, &x, &y) && p->DropAtCell(controller, x, y, nullptr, false, true);
+  };
+  for (PinPocket* pin : m_Pins)
+    if (tryPocket(pin)) return true;
+  for (PocketData* p : m_Pockets)
+    if (tryPocket(p)) return true;
+  return false;
+}
+
+bool PocketSet::DropHeld() {
+  ControllerLink& c = UiController();
+  HeldItem* h = c.CursorItem();
+  if (!h || !h->item) return false;
+  PocketData* source = PocketOfControl(h->source);
+  if (!AutoPut(&c)) return false;
+  PocketData::ChargeSource(source, nullptr);
+  return true;
+}
+
+namespace {
+
+// The main panel, then the nested sets' panels, the last pin's first.
+void AppendDragList(const PocketSet& set, std::vector<Control*>& out) {
+  if (set.m_MainPanel) out.push_back(set.m_MainPanel);
+  for (auto it = set.m_Pins.rbegin(); it != set.m_Pins.rend(); ++it)
+    if (const PocketSet* n = (*it)->Nested()) AppendDragList(*n, out);
+}
+
+}  // namespace
+
+void PocketSet::BeginDrag(ControllerLink* controller) {
+  if (!controller || m_AltLayout || !m_Draggable || !m_MainPanel) return;
+  controller->PushMode();
+  controller->SetMode(cmInventoryDrag, nullptr, false);
+  std::vector<Control*> panels;
+  AppendDragList(*this, panels);
+  controller->StartPanelDrag(std::move(panels));
+}

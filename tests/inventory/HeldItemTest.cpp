@@ -1,0 +1,181 @@
+// The item on the cursor let go over pockets: placed, swapped, combined or
+// refused, and the cursor's mode and item after each (the user-interface
+// controller carries it; no actor, so nobody is charged).
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "PocketTestSupport.h"
+#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
+#include "items/ItemHooks.h"
+#include "ui/BasicController.h"
+#include "ui/HeldItem.h"
+#include "ui/UiRender.h"
+
+namespace {
+
+using namespace pockettest;
+
+class HeldItems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Demo().ok);
+    SetItemHooks(&hooks_);
+    SetUiController(nullptr);
+    c_.SetMode(cmUserInterface, nullptr, false);
+  }
+  void TearDown() override {
+    // Whatever a failed check left on the cursor.
+    while (c_.Mode() == cmItemOnCursor) {
+      if (HeldItem* h = c_.CursorItem()) delete h->item;
+      if (!c_.PopMode()) break;
+    }
+    SetItemHooks(nullptr);
+  }
+  Item* Take(const char* key, Control* from = nullptr) {
+    Item* item = NewItem(key);
+    c_.TakeItem(item, from);
+    return item;
+  }
+  Item* OnCursor() {
+    HeldItem* h = c_.CursorItem();
+    return h ? h->item : nullptr;
+  }
+  PocketItemHooks hooks_;
+  BasicController& c_ = GetBasicController();
+};
+
+Item* Loaded(const char* key, int rounds) {
+  Item* item = NewItem(key);
+  if (item)
+    for (int i = 0; i < rounds; ++i) item->AddRound(FindItemDef("5.56 Ball"));
+  return item;
+}
+
+TEST_F(HeldItems, TakingPushesTheModeAndAPlacedDropPopsIt) {
+  std::unique_ptr<PocketSet> belt(CreatePocketSet(pkBelt));
+  PocketData* pocket = belt->FindPocket(PocketTypeByName("BeltPocketL"));
+  ASSERT_NE(pocket, nullptr);
+  Item* mag = Take("Falcon Magazine", pocket->m_Widget);
+  EXPECT_EQ(c_.Mode(), cmItemOnCursor);
+  EXPECT_EQ(c_.CursorItem()->source, pocket->m_Widget);
+  ASSERT_TRUE(pocket->DropAtCell(&c_, 0, 0, nullptr, false, false));
+  EXPECT_EQ(c_.Mode(), cmUserInterface);
+  EXPECT_EQ(pocket->m_Items, mag);
+  c_.TakeItem(nullptr, nullptr);
+  EXPECT_EQ(c_.Mode(), cmUserInterface) << "no item, no mode";
+}
+
+// A grenade let go over a magazine in a one-cell pocket: they change places.
+TEST_F(HeldItems, AnItemInTheWayIsSwappedOntoTheCursor) {
+  std::unique_ptr<PocketSet> belt(CreatePocketSet(pkBelt));
+  PocketData* pocket = belt->FindPocket(PocketTypeByName("BeltPocketL"));
+  Item* mag = NewItem("Falcon Magazine");
+  ASSERT_EQ(pocket->PlaceItem(mag, 0, 0, false), mag);
+  Item* grenade = Take("Defensive Hand Grenade M61");
+  ASSERT_TRUE(pocket->DropAtCell(&c_, 0, 0, nullptr, false, false));
+  EXPECT_EQ(pocket->m_Items, grenade);
+  EXPECT_EQ(c_.Mode(), cmItemOnCursor);
+  EXPECT_EQ(OnCursor(), mag);
+  EXPECT_EQ(c_.CursorItem()->source, pocket->CurrentWidget());
+  EXPECT_FALSE(pocket->Contains(mag));
+}
+
+struct Refusal {
+  const char* name;
+  const char* held;
+  int pocketType;
+  bool occupied;
+  bool freeOnly;
+  bool disabled;
+};
+
+class RefusedDrop : public HeldItems, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedDrop, LeavesTheItemOnTheCursor) {
+  const Refusal& r = GetParam();
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  PocketData* pocket = doll->FindPocket(r.pocketType);
+  ASSERT_NE(pocket, nullptr);
+  pocket->m_Disabled = r.disabled;
+  Item* occupant = nullptr;
+  if (r.occupied) {
+    occupant = NewItem("Bandage");
+    ASSERT_EQ(pocket->PlaceItem(occupant, 0, 0, false), occupant);
+  }
+  Item* held = Take(r.held);
+  EXPECT_FALSE(pocket->DropAtCell(&c_, 0, 0, nullptr, false, r.freeOnly)) << r.name;
+  EXPECT_EQ(OnCursor(), held) << r.name;
+  EXPECT_EQ(pocket->m_Items, occupant) << r.name;
+  pocket->m_Disabled = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pockets, RefusedDrop,
+                         ::testing::Values(Refusal{"rules", "Falcon Magazine", ptBack, false, false, false},
+                                           Refusal{"disabled", "Falcon Magazine", ptLegLeft, false, false, true},
+                                           Refusal{"free only, taken", "Bandage", ptLegLeft, true, true, false},
+                                           Refusal{"free only, taken slot", "Kestrel P9", ptHands, true, true, false}),
+                         [](const ::testing::TestParamInfo<Refusal>& i) {
+                           std::string s = i.param.name;
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
+
+// A magazine onto the rifle in the hands: the rifle takes it and the
+// magazine that was in it (a new rifle's is full) rides the cursor.
+TEST_F(HeldItems, AMagazineDroppedOnTheRifleChangesPlacesWithItsOwn) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  PocketData* hands = doll->FindPocket(ptHands);
+  Item* rifle = NewItem("Falcon AR");
+  ASSERT_EQ(hands->PlaceItem(rifle, 0, 0, false), rifle);
+  const int before = rifle->GetRounds();
+  ASSERT_GT(before, 5);
+  c_.TakeItem(Loaded("Falcon Magazine", 5), nullptr);
+  ASSERT_TRUE(hands->DropAtCell(&c_, 0, 0, nullptr, false, false));
+  EXPECT_EQ(hands->m_Items, rifle);
+  EXPECT_EQ(rifle->GetRounds(), 5);
+  ASSERT_EQ(c_.Mode(), cmItemOnCursor);
+  EXPECT_EQ(OnCursor()->GetRounds(), before);
+}
+
+// A set puts the item at its first free cell, whatever lies under the cursor.
+TEST_F(HeldItems, ASetPutsTheItemWhereItFits) {
+  std::unique_ptr<PocketSet> belt(CreatePocketSet(pkBelt));
+  Item* first = NewItem("Falcon Magazine");
+  ASSERT_EQ(belt->FindPocket(PocketTypeByName("BeltPocketL"))->PlaceItem(first, 0, 0, false), first);
+  Item* mag = Take("Falcon Magazine");
+  ASSERT_TRUE(belt->AutoPut(&c_));
+  EXPECT_EQ(c_.Mode(), cmUserInterface);
+  PocketData* where = belt->FindPocketOf(mag);
+  ASSERT_NE(where, nullptr);
+  EXPECT_NE(where->m_Type, PocketTypeByName("BeltPocketL"));
+  EXPECT_EQ(belt->FindPocket(PocketTypeByName("BeltPocketL"))->m_Items, first);
+  // A set with no room leaves it on the cursor.
+  Item* vest = Take("Assault Vest");
+  EXPECT_FALSE(belt->AutoPut(&c_));
+  EXPECT_EQ(OnCursor(), vest);
+}
+
+// Let go over the screen's controls: the one the picture covers most that
+// takes items.
+TEST_F(HeldItems, TheDropTargetIsTheControlCoveredMost) {
+  Control left, right, deaf;
+  for (Control* c : {&left, &right, &deaf}) c->m_Width = c->m_Height = 40, c->m_UserFlags[0] = 1;
+  left.m_X = 0, right.m_X = 40, deaf.m_X = 0;
+  deaf.m_UserFlags[0] = 0;
+  ControlLink l3{&deaf, nullptr}, l2{&right, &l3}, l1{&left, &l2};
+  HeldItem h;
+  h.width = h.height = 20;
+  EXPECT_EQ(FindDropTarget(&l1, h, 45, 10), &right) << "wholly over the right one";
+  EXPECT_EQ(FindDropTarget(&l1, h, 25, 10), &left) << "15 columns over the left, 5 over the right";
+  EXPECT_EQ(FindDropTarget(&l1, h, 200, 10), nullptr);
+  EXPECT_EQ(RectOverlapArea(0, 0, 10, 10, 10, 0, 5, 5), 0);
+  EXPECT_EQ(RectOverlapArea(0, 0, 10, 10, 11, 0, 5, 5), -1);
+}
+
+}  // namespace
