@@ -488,3 +488,73 @@ TEST(NavSearchTest, ABlockTestClosesALegAndItsReverseForItsSlotOnly) {
   t.g.m_Searcher = &group;
   EXPECT_TRUE(t.E(3, 0, 30)->flags & pending);
 }
+
+// The search's temporary nodes go by their own links and the nodes the last
+// search reached, not by a look at every node; no edge, way or alternative
+// into them survives. After the two-cost search (its ways lie anywhere)
+// every node is looked at.
+TEST(NavSearchTest, TemporaryNodesGoByTheirLinksAndTheLastSearchsWays) {
+  RandomGraph r;
+  NavGraph& g = *r.graph;
+  Searcher who;
+  who.allLegsPass = false;
+  g.m_Searcher = &who;
+  Draw d(7);
+  NavMark startMark, goalMark;
+  auto noLinkInto = [&](const NavNode* gone) {
+    for (int i = 0; i < g.m_Count; ++i) {
+      const NavNode* n = g.Node(i);
+      if (!n) continue;
+      if (n->predecessor == gone) return false;
+      for (const NavEdge* e : {n->goalEdge, n->startEdge})
+        if (e && e->target == gone) return false;
+      for (const NavEdge* e = n->edges; e; e = e->next)
+        if (e->target == gone) return false;
+    }
+    return true;
+  };
+  int near = 0;
+  for (int round = 0; round < 40; ++round) {
+    startMark.position = {420 * d.Unit(), 0, 300 * d.Unit()};
+    goalMark.position = startMark.position + Vec3{20 * d.Unit() - 10, 0, 20 * d.Unit() - 10};
+    NavNode* st = g.SetNode(g.StartSlot(), &startMark);
+    NavNode* gl = g.SetNode(g.GoalSlot(), &goalMark);
+    int linked = 0;
+    for (int i = 0; i < RandomGraph::kMarks; ++i) {
+      NavNode* node = g.Node(i);
+      const float a = std::sqrt(LengthSq(node->mark->position - startMark.position));
+      const float b = std::sqrt(LengthSq(node->mark->position - goalMark.position));
+      if (a < 12) g.AddEdge(st, node, a, false);
+      if (b < 12) g.AddEdge(node, gl, b, false), ++linked;
+      if (b < 12 && i % 2) g.AddEdge(node, gl, b, true);  // replaced: listed once
+      if (a < 6) g.AddEdge(node, st, a, true), ++linked;
+    }
+    const bool found = g.FindPath(st, gl);
+    const int reached = g.m_LastExpansions;
+    g.RemoveNode(g.GoalSlot());
+    const int goalVisits = g.m_LastUnlinkVisits;
+    EXPECT_TRUE(noLinkInto(gl));
+    g.RemoveNode(g.StartSlot());
+    EXPECT_TRUE(noLinkInto(st));
+    // A goal found near by leaves few nodes reached (a goal out of reach
+    // may leave every node reached).
+    if (found && reached < 50) {
+      EXPECT_LT(goalVisits, RandomGraph::kMarks / 4)
+          << "round " << round << ", " << linked << " links, " << reached << " expansions";
+      ++near;
+    }
+  }
+  EXPECT_GT(near, 10);
+  // The two-cost search leaves ways on any node: every node is looked at.
+  NavNode* st = g.SetNode(g.StartSlot(), &startMark);
+  NavNode* gl = g.SetNode(g.GoalSlot(), &goalMark);
+  g.AddEdge(st, g.Node(0), 1, true);
+  g.AddEdge(g.Node(1), gl, 1, true);
+  g.FindWeightedPath(0.5f, st, gl, kNavImpossible);
+  g.RemoveNode(g.GoalSlot());
+  EXPECT_EQ(g.m_LastUnlinkVisits, g.m_Count);
+  EXPECT_TRUE(noLinkInto(gl));
+  g.RemoveNode(g.StartSlot());
+  EXPECT_TRUE(noLinkInto(st));
+  g.m_Searcher = nullptr;
+}
