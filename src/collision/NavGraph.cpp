@@ -657,28 +657,25 @@ void NavGraph::UnlinkIncoming(int index) {
   m_LastUnlinkVisits = 0;
   if (!gone) return;
   const int temp = index == StartSlot() ? 0 : index == GoalSlot() ? 1 : -1;
-  // Ways and alternatives lie only on the nodes the last search touched,
-  // unless the records were reset or renumbered since: then, like a
-  // regular node's removal, every node is looked at.
-  const bool waysKnown = !m_Scratch || !m_Scratch->waysSet || !m_Scratch->resetAll;
-  if (temp < 0 || !waysKnown) {
+  if (temp < 0) {
     for (int i = 0; i < m_Count; ++i) UnlinkFrom(i, gone);
     m_LastUnlinkVisits = m_Count;
-    if (temp >= 0) m_IntoTemporary[temp].clear();
     return;
   }
-  // A temporary node's links in: the sources listed as they were made, and
-  // the nodes the last search reached (their ways may run through it).
-  std::vector<std::int32_t>& sources = m_IntoTemporary[temp];
-  auto visit = [&](int i) {
-    if (i < 0 || i >= m_Count) return;
-    UnlinkFrom(i, gone);
+  // A temporary node's links in: the edges of the sources listed as they
+  // were made; a way or alternative through it lies on a target of its own
+  // edges (a way reversed along a path, on a source).
+  auto visit = [&](const NavNode* n) {
+    if (!n || n->index < 0 || n->index >= m_Count || m_Nodes[n->index] != n) return;
+    UnlinkFrom(n->index, gone);
     ++m_LastUnlinkVisits;
   };
-  for (const std::int32_t i : sources) visit(i);
+  std::vector<std::int32_t>& sources = m_IntoTemporary[temp];
+  for (const std::int32_t i : sources) visit(Node(i));
   sources.clear();
-  if (m_Scratch)
-    for (const int i : m_Scratch->touched) visit(i);
+  for (const NavEdge* e : {gone->goalEdge, gone->startEdge})
+    if (e) visit(e->target);
+  for (const NavEdge* e = gone->edges; e; e = e->next) visit(e->target);
 }
 
 void NavGraph::RemoveNode(int index) {

@@ -489,11 +489,10 @@ TEST(NavSearchTest, ABlockTestClosesALegAndItsReverseForItsSlotOnly) {
   EXPECT_TRUE(t.E(3, 0, 30)->flags & pending);
 }
 
-// The search's temporary nodes go by their own links and the nodes the last
-// search reached, not by a look at every node; no edge, way or alternative
-// into them survives. After the two-cost search (its ways lie anywhere)
-// every node is looked at.
-TEST(NavSearchTest, TemporaryNodesGoByTheirLinksAndTheLastSearchsWays) {
+// The search's temporary nodes go by their own links, not by a look at
+// every node; no edge, way or alternative into them survives, whether the
+// last search was the bucketed one or the two-cost one.
+TEST(NavSearchTest, TemporaryNodesGoByTheirOwnLinks) {
   RandomGraph r;
   NavGraph& g = *r.graph;
   Searcher who;
@@ -531,28 +530,25 @@ TEST(NavSearchTest, TemporaryNodesGoByTheirLinksAndTheLastSearchsWays) {
     }
     const bool found = g.FindPath(st, gl);
     const int reached = g.m_LastExpansions;
+    // A way read forward leaves links back toward the goal.
+    if (found && round % 2) g.ReversePath(gl);
     g.RemoveNode(g.GoalSlot());
     const int goalVisits = g.m_LastUnlinkVisits;
     EXPECT_TRUE(noLinkInto(gl));
     g.RemoveNode(g.StartSlot());
     EXPECT_TRUE(noLinkInto(st));
-    // A goal found near by leaves few nodes reached (a goal out of reach
-    // may leave every node reached).
-    if (found && reached < 50) {
-      EXPECT_LT(goalVisits, RandomGraph::kMarks / 4)
-          << "round " << round << ", " << linked << " links, " << reached << " expansions";
-      ++near;
-    }
+    EXPECT_LE(goalVisits, linked) << "round " << round << ", " << reached << " expansions";
+    near += found;
   }
   EXPECT_GT(near, 10);
-  // The two-cost search leaves ways on any node: every node is looked at.
+  // After the two-cost search.
   NavNode* st = g.SetNode(g.StartSlot(), &startMark);
   NavNode* gl = g.SetNode(g.GoalSlot(), &goalMark);
   g.AddEdge(st, g.Node(0), 1, true);
   g.AddEdge(g.Node(1), gl, 1, true);
   g.FindWeightedPath(0.5f, st, gl, kNavImpossible);
   g.RemoveNode(g.GoalSlot());
-  EXPECT_EQ(g.m_LastUnlinkVisits, g.m_Count);
+  EXPECT_EQ(g.m_LastUnlinkVisits, 1);
   EXPECT_TRUE(noLinkInto(gl));
   g.RemoveNode(g.StartSlot());
   EXPECT_TRUE(noLinkInto(st));
