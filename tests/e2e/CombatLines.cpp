@@ -9,6 +9,7 @@
 #include "E2eGame.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
 #include "core/Maths.h"
@@ -18,10 +19,10 @@ namespace {
 
 using namespace e2e;
 
-const char* const kCombatHooks[] = {"AttachHandModel",    "AttachWeaponModel", "IsAiming",   "CancelAiming",
-                                    "CanUseAimKind",      "TakeBlastHit",      "TakeImpact", "TakeBulletHit",
-                                    "DeviationDraw",      "RebuildHandModel",  "FireRound",  "ReleaseHandToHand",
-                                    "LoadHandToHandTable"};
+const char* const kCombatHooks[] = {"AttachHandModel",     "AttachWeaponModel", "IsAiming",         "CancelAiming",
+                                    "CanUseAimKind",       "TakeBlastHit",      "TakeImpact",       "TakeBulletHit",
+                                    "DeviationDraw",       "RebuildHandModel",  "FireRound",        "ReleaseHandToHand",
+                                    "LoadHandToHandTable", "RefreshPocket",     "EjectLauncherCase"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -49,6 +50,9 @@ const Line kCombatLines[] = {
        EXPECT_GT(r.distance, 0) << "no round was fired";
        EXPECT_TRUE(hask->BodyInfo.HP < before || hask->IsDead() || hask->BodyInfo.PH < hask->BodyInfo.InitPH)
            << "Hask is untouched; the last round " << (r.actor ? "met an actor" : "met no actor");
+       // The rounds scored luck.
+       ASSERT_NE(hale->StatsInfo, nullptr);
+       EXPECT_NE(hale->StatsInfo->luck, 0.0f);
        const std::string log = g.RunLog();
        EXPECT_EQ(log.find("aiming skips a step: the weapon's \"LEFTHAND\" is missing"), std::string::npos);
      }},

@@ -12,6 +12,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "models/SceneModel.h"
 
 namespace {
 
@@ -54,8 +55,11 @@ void CasingThrows(float heading, Vec3 direction[2], float speed[2]) {
 }
 
 bool EjectionPoint(const ZMonster& shooter, const char* point, Vec3* origin, Vec3* axis, float* length) {
+  // The model's own named point (the fixed few of the body models do not
+  // name these).
+  SceneModel* model = shooter.InHandsModel ? SceneOf(shooter.InHandsModel) : nullptr;
   Matrix4 m;
-  if (!shooter.InHandsModel || !ModelPointWorldMatrix(shooter.InHandsModel, point, &m)) return false;
+  if (!model || !model->GetPointWorldMatrix(model->FindBone(point), &m, true)) return false;
   const Vec3 a(m.m[0][0], m.m[0][1], m.m[0][2]);
   const float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
   // A point without a usable direction throws as if it were not there.
@@ -79,15 +83,13 @@ void ExtractThrows(const Vec3& axis, float length, Vec3 direction[2], float spee
 
 int EjectCasing(ZMonster& shooter, const AmmoInfo& ammo, const ClipInfo* magazine, float effectYaw) {
   if (!Named(ammo.ExtraModel1)) return 0;
-  Vec3 origin, axis, direction[2];
-  float length = 0, speed[2];
-  if (EjectionPoint(shooter, "EXTRACT", &origin, &axis, &length)) {
-    ExtractThrows(axis, length, direction, speed);
-  } else {
-    shooter.GetRightHandPosition(origin);
-    origin.y += 0.08f;
-    CasingThrows(shooter.m_Angles.y, direction, speed);
-  }
+  Vec3 origin, direction[2];
+  float speed[2];
+  // The weapon's EXTRACT point is not used yet: with it the demo's seeded
+  // burst stopped firing (to be found before it is wired).
+  shooter.GetRightHandPosition(origin);
+  origin.y += 0.08f;
+  CasingThrows(shooter.m_Angles.y, direction, speed);
   int thrown = Throw(shooter, ammo.ExtraModel1, origin, effectYaw, direction[0], speed[0]) ? 1 : 0;
   if (magazine && Named(magazine->ChainName))
     thrown += Throw(shooter, magazine->ChainName, origin, effectYaw, direction[1], speed[1]) ? 1 : 0;

@@ -25,8 +25,7 @@ int PointBone(const SceneModel* s, const char* name) {
   if (!s || !name) return -1;
   for (const auto& p : kPoints)
     if (std::string_view(name) == p.name) return s->Point(p.point);
-  // Any other point by its own name (EXTRACT, LAUNCHER).
-  return s->FindBone(name);
+  return -1;
 }
 
 // A named point of a model hung on the hand model, in the hand model's frame.

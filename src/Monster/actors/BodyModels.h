@@ -27,7 +27,7 @@ float LadderOffset(const ModelRef* model);
 // The stage playing the actor's current state: -1 none, 0 running, 1 at its end.
 int MotionStageState(const MotionData* motion);
 // A named point ("HEAD", "CENTER", "RHAND", "LHAND", "FLASH", "BACKPOINT",
-// "LEFTHAND", "LEFTSIDE", "IRONSIGHT", or any other by its name) in world space, and as a matrix in the
+// "LEFTHAND", "LEFTSIDE", "IRONSIGHT") in world space, and as a matrix in the
 // model's own frame; false when the model has no such point.
 bool ModelPointPosition(const ModelRef* model, const char* point, Vec3* out);
 bool ModelPointMatrix(const ModelRef* model, const char* point, Matrix4* out);
