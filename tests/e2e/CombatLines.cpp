@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/Casings.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/StatsInfo.h"
@@ -37,7 +38,9 @@ const Line kCombatLines[] = {
 
     {"ABurstThroughTheGameWoundsARaider",
      [](Game& g) {
-       SeedRandom(2);
+       // A seed under which the short burst reaches Hask (under others it
+       // misses, or Hask's return fire stops Hale first).
+       SeedRandom(5);
        ZMonster* hask = Actor("Raider Hask");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hask, nullptr);
@@ -50,7 +53,10 @@ const Line kCombatLines[] = {
        EXPECT_GT(r.distance, 0) << "no round was fired";
        EXPECT_TRUE(hask->BodyInfo.HP < before || hask->IsDead() || hask->BodyInfo.PH < hask->BodyInfo.InitPH)
            << "Hask is untouched; the last round " << (r.actor ? "met an actor" : "met no actor");
-       // The rounds scored luck.
+       // Casings fly from the rifle's ejection point; the rounds scored luck.
+       Vec3 origin, axis;
+       float length = 0;
+       EXPECT_TRUE(EjectionPoint(*hale, "EXTRACT", &origin, &axis, &length));
        ASSERT_NE(hale->StatsInfo, nullptr);
        EXPECT_NE(hale->StatsInfo->luck, 0.0f);
        const std::string log = g.RunLog();

@@ -16,6 +16,13 @@
 
 namespace {
 
+// A spent case is a small thing: the shot, sight and path queries pass
+// through it as through an item (a case at a target's feet stopped the
+// rounds aimed at him).
+void MarkSmall(WorldObject& o) {
+  if (SceneModel* s = SceneOf(o.m_Model)) s->m_ClassMask = 0;
+}
+
 bool Named(const std::string& name) { return !name.empty() && name != "None" && name != "NONE" && name != "none"; }
 
 WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& origin, float effectYaw,
@@ -26,6 +33,7 @@ WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& orig
     delete o;
     return nullptr;
   }
+  MarkSmall(*o);
   o->InitPhysics(0.0025f, true);
   o->m_CollisionClass = 2;
   o->SetAngles(0, 1.5707964f - effectYaw, 0);
@@ -85,11 +93,15 @@ int EjectCasing(ZMonster& shooter, const AmmoInfo& ammo, const ClipInfo* magazin
   if (!Named(ammo.ExtraModel1)) return 0;
   Vec3 origin, direction[2];
   float speed[2];
-  // The weapon's EXTRACT point is not used yet: with it the demo's seeded
-  // burst stopped firing (to be found before it is wired).
-  shooter.GetRightHandPosition(origin);
-  origin.y += 0.08f;
-  CasingThrows(shooter.m_Angles.y, direction, speed);
+  Vec3 axis;
+  float length = 0;
+  if (EjectionPoint(shooter, "EXTRACT", &origin, &axis, &length)) {
+    ExtractThrows(axis, length, direction, speed);
+  } else {
+    shooter.GetRightHandPosition(origin);
+    origin.y += 0.08f;
+    CasingThrows(shooter.m_Angles.y, direction, speed);
+  }
   int thrown = Throw(shooter, ammo.ExtraModel1, origin, effectYaw, direction[0], speed[0]) ? 1 : 0;
   if (magazine && Named(magazine->ChainName))
     thrown += Throw(shooter, magazine->ChainName, origin, effectYaw, direction[1], speed[1]) ? 1 : 0;
@@ -125,6 +137,7 @@ WorldObject* EjectLauncherShell(ZMonster& shooter, const Item& shell) {
     delete o;
     return nullptr;
   }
+  MarkSmall(*o);
   const float weight = shell.GetWeight();
   o->InitPhysics(std::isfinite(weight) && weight > 0 ? weight * 0.001f : 0.0025f, true);
   o->m_CollisionClass = 2;

@@ -9,7 +9,8 @@ struct AmmoInfo;
 struct ClipInfo;
 
 // The casing of the ammunition (none for "None") and, for a belt, its link,
-// thrown from above the right hand to the shooter's side;
+// thrown from the weapon's EXTRACT point along its first row (or, for a
+// weapon without one, from above the right hand to the shooter's side);
 // hidden when the shooter is a stranger the squad does not see. The
 // objects thrown.
 int EjectCasing(ZMonster& shooter, const AmmoInfo& ammo, const ClipInfo* magazine, float effectYaw);
