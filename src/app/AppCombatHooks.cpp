@@ -1,4 +1,5 @@
 // The fire code's answers to the seams of the items, the effects and the actors.
+#include "Monster/actions/Casings.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
@@ -10,6 +11,7 @@
 #include "app/AppItemHooks.h"
 #include "app/ShotMessages.h"
 #include "effects/ShootData.h"
+#include "items/Item.h"
 
 void AppItemHooks::DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) {
   const GaussDraw d = SampleGaussianHit(spreadX, spreadY, chance, distanceTerm);
@@ -19,6 +21,15 @@ void AppItemHooks::DeviationDraw(float spreadX, float spreadY, float chance, flo
 
 void AppItemHooks::RebuildHandModel(ZMonster* actor) {
   if (actor) ::RebuildHandModel(*actor);
+}
+
+void AppItemHooks::EjectLauncherCase(ZMonster* actor, Item* launcher) {
+  const AddonData* d = actor && launcher ? launcher->Addon() : nullptr;
+  for (const Item* i = d ? d->Loaded : nullptr; i; i = i->next)
+    if (i->Grenade && i->Grenade->IsCase) {
+      ::EjectLauncherShell(*actor, *i);
+      return;
+    }
 }
 
 float AppEffectsHooks::TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor,

@@ -32,6 +32,8 @@ class AppItemHooks : public PocketItemHooks {
   // The fire code's: a missed shot's spread, the hand model after a change of form (AppCombatHooks.cpp).
   void DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) override;
   void RebuildHandModel(ZMonster* actor) override;
+  // The first spent case loaded in the launcher flies out of it.
+  void EjectLauncherCase(ZMonster* actor, Item* launcher) override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {

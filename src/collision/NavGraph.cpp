@@ -521,6 +521,7 @@ void NavGraph::FreeNode(NavNode* n) {
 
 void NavGraph::Clear() {
   if (m_Scratch) m_Scratch->view.DropAll();
+  for (auto& sources : m_IntoTemporary) sources.clear();
   if (!m_Nodes) return;
   for (int i = 0; i < m_Count; ++i) FreeNode(m_Nodes[i]);
   delete[] m_Nodes;
@@ -576,8 +577,10 @@ NavEdge* NavGraph::AddEdge(NavNode* from, NavNode* to, float cost, bool proven, 
     slot = e;
   };
   if (to == m_Nodes[GoalSlot()]) {
+    if (!from->goalEdge) m_IntoTemporary[1].push_back(from->index);
     replace(from->goalEdge);
   } else if (to == m_Nodes[StartSlot()]) {
+    if (!from->startEdge) m_IntoTemporary[0].push_back(from->index);
     replace(from->startEdge);
   } else {
     e->next = from->edges;
@@ -618,39 +621,61 @@ void NavGraph::SetEdgeCost(NavNode* from, NavNode* to, float cost) {
   }
 }
 
+void NavGraph::UnlinkFrom(int i, NavNode* gone) {
+  NavNode* n = m_Nodes[i];
+  if (!n || n == gone) return;
+  // No link may survive into a node that goes: edges, and the last
+  // search's way back.
+  if (n->predecessor == gone) n->predecessor = nullptr, n->pathEdge = nullptr;
+  auto drop = [&](NavEdge*& slot) {
+    if (!slot || slot->target != gone) return;
+    if (n->pathEdge == slot) n->pathEdge = nullptr;
+    FreeNavEdge(slot);
+    slot = nullptr;
+  };
+  drop(n->goalEdge);
+  drop(n->startEdge);
+  for (NavEdge** p = &n->edges; *p;) {
+    if ((*p)->target == gone) {
+      if (m_Scratch) m_Scratch->view.Drop(i);
+      NavEdge* dead = *p;
+      *p = dead->next;
+      if (n->pathEdge == dead) n->pathEdge = nullptr;
+      FreeNavEdge(dead);
+    } else {
+      p = &(*p)->next;
+    }
+  }
+  // Alternatives through the node would restore a dangling way.
+  if (n->record) DropAlternativesThrough(n->record->alternatives, gone);
+  if (m_Scratch && std::size_t(i) < m_Scratch->alternatives.size())
+    DropAlternativesThrough(m_Scratch->alternatives[std::size_t(i)], gone);
+}
+
 void NavGraph::UnlinkIncoming(int index) {
   NavNode* gone = Node(index);
+  m_LastUnlinkVisits = 0;
   if (!gone) return;
-  for (int i = 0; i < m_Count; ++i) {
-    NavNode* n = m_Nodes[i];
-    if (!n || n == gone) continue;
-    // No link may survive into a node that goes: edges, and the last
-    // search's way back.
-    if (n->predecessor == gone) n->predecessor = nullptr, n->pathEdge = nullptr;
-    auto drop = [&](NavEdge*& slot) {
-      if (!slot || slot->target != gone) return;
-      if (n->pathEdge == slot) n->pathEdge = nullptr;
-      FreeNavEdge(slot);
-      slot = nullptr;
-    };
-    drop(n->goalEdge);
-    drop(n->startEdge);
-    for (NavEdge** p = &n->edges; *p;) {
-      if ((*p)->target == gone) {
-        if (m_Scratch) m_Scratch->view.Drop(i);
-        NavEdge* dead = *p;
-        *p = dead->next;
-        if (n->pathEdge == dead) n->pathEdge = nullptr;
-        FreeNavEdge(dead);
-      } else {
-        p = &(*p)->next;
-      }
-    }
-    // Alternatives through the node would restore a dangling way.
-    if (n->record) DropAlternativesThrough(n->record->alternatives, gone);
-    if (m_Scratch && std::size_t(i) < m_Scratch->alternatives.size())
-      DropAlternativesThrough(m_Scratch->alternatives[std::size_t(i)], gone);
+  const int temp = index == StartSlot() ? 0 : index == GoalSlot() ? 1 : -1;
+  if (temp < 0) {
+    for (int i = 0; i < m_Count; ++i) UnlinkFrom(i, gone);
+    m_LastUnlinkVisits = m_Count;
+    return;
   }
+  // A temporary node's links in: the edges of the sources listed as they
+  // were made; a way or alternative through it lies on a target of its own
+  // edges (a way reversed along a path, on a source).
+  auto visit = [&](const NavNode* n) {
+    if (!n || n->index < 0 || n->index >= m_Count || m_Nodes[n->index] != n) return;
+    UnlinkFrom(n->index, gone);
+    ++m_LastUnlinkVisits;
+  };
+  std::vector<std::int32_t>& sources = m_IntoTemporary[temp];
+  for (const std::int32_t i : sources) visit(Node(i));
+  sources.clear();
+  for (const NavEdge* e : {gone->goalEdge, gone->startEdge})
+    if (e) visit(e->target);
+  for (const NavEdge* e = gone->edges; e; e = e->next) visit(e->target);
 }
 
 void NavGraph::RemoveNode(int index) {
@@ -1132,7 +1157,9 @@ bool NavGraph::FindWeightedPath(float weight, NavNode* start, NavNode* goal, flo
         t->predecessor = cur;
       }
   }
-  // The ways it left on the nodes are cleared by the next search.
+  // The ways it left on the nodes are cleared by the next search; its
+  // alternatives serve no one after it.
+  for (NavSearchRecord& r : m_Scratch->records) FreeAlternatives(&r);
   m_Scratch->resetAll = true;
   return limit < kNavImpossible;
 }

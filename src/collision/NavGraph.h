@@ -9,6 +9,7 @@
 // one of those methods changes the list or a cost.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/MathTypes.h"
 
@@ -184,6 +185,8 @@ class NavGraph {
 
   // Expansions of the last search (benchmarks, tests).
   int m_LastExpansions = 0;
+  // Nodes looked at by the last UnlinkIncoming (tests).
+  int m_LastUnlinkVisits = 0;
 
  private:
   bool Search(NavNode* start, NavNode* goal, float maxLeg, float* maxCost, bool legLimit);
@@ -192,6 +195,12 @@ class NavGraph {
   // a search resets only what the one before it touched.
   NavSearchScratch* m_Scratch = nullptr;
   void FreeNode(NavNode* node);
+  // Drops node i's links into gone: edges, way, alternatives.
+  void UnlinkFrom(int i, NavNode* gone);
+  // The nodes that were given an edge into the start (0) or goal (1) slot
+  // since it was last emptied (some may have lost it since), so that the
+  // search's temporary nodes go without a look at every node.
+  std::vector<std::int32_t> m_IntoTemporary[2];
   // Fresh state for the bucketed search: every node's after a change to
   // the graph, else that of the nodes the last search touched.
   void FreeSearchRecords();

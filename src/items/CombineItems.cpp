@@ -350,9 +350,10 @@ Item* LoadLauncher(ZMonster* actor, Item*& launcher, Item*& ammo, bool& done, bo
       for (Item** p = &d->Loaded; *p;) {
         Item* i = *p;
         if (i->Grenade && i->Grenade->IsCase) {
+          // Thrown out while it still lies loaded: the throw shows its model.
+          h.EjectLauncherCase(actor, launcher);
           *p = i->next;
           i->next = nullptr;
-          h.EjectLauncherCase(actor, launcher);
           delete i;
         } else {
           p = &i->next;

@@ -232,10 +232,12 @@ TEST_F(Plans, TheWeaponCheckClearsAJamForOneRound) {
   EXPECT_FALSE(rifle->Weapon()->Jammed);
   EXPECT_EQ(rifle->GetRounds(), 9);
   EXPECT_EQ(check.Options1.Int(), 1) << "the noise is played once";
+  EXPECT_EQ(world.neighbours.Count("RefreshPocket"), 1) << "the hands pocket's put runs again";
   QueuedAction relock;
   relock.WType = akReload;
   GetActionKindHandler(akReload)(*a, relock, 0.1f, false);
   EXPECT_EQ(relock.Options1.Int(), 1);
+  EXPECT_EQ(world.neighbours.Count("RefreshPocket"), 2);
 }
 
 TEST(HitNews, WordedByHowTheSquadSeesTheVictim) {

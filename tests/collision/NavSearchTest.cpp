@@ -488,3 +488,69 @@ TEST(NavSearchTest, ABlockTestClosesALegAndItsReverseForItsSlotOnly) {
   t.g.m_Searcher = &group;
   EXPECT_TRUE(t.E(3, 0, 30)->flags & pending);
 }
+
+// The search's temporary nodes go by their own links, not by a look at
+// every node; no edge, way or alternative into them survives, whether the
+// last search was the bucketed one or the two-cost one.
+TEST(NavSearchTest, TemporaryNodesGoByTheirOwnLinks) {
+  RandomGraph r;
+  NavGraph& g = *r.graph;
+  Searcher who;
+  who.allLegsPass = false;
+  g.m_Searcher = &who;
+  Draw d(7);
+  NavMark startMark, goalMark;
+  auto noLinkInto = [&](const NavNode* gone) {
+    for (int i = 0; i < g.m_Count; ++i) {
+      const NavNode* n = g.Node(i);
+      if (!n) continue;
+      if (n->predecessor == gone) return false;
+      for (const NavEdge* e : {n->goalEdge, n->startEdge})
+        if (e && e->target == gone) return false;
+      for (const NavEdge* e = n->edges; e; e = e->next)
+        if (e->target == gone) return false;
+    }
+    return true;
+  };
+  int near = 0;
+  for (int round = 0; round < 40; ++round) {
+    startMark.position = {420 * d.Unit(), 0, 300 * d.Unit()};
+    goalMark.position = startMark.position + Vec3{20 * d.Unit() - 10, 0, 20 * d.Unit() - 10};
+    NavNode* st = g.SetNode(g.StartSlot(), &startMark);
+    NavNode* gl = g.SetNode(g.GoalSlot(), &goalMark);
+    int linked = 0;
+    for (int i = 0; i < RandomGraph::kMarks; ++i) {
+      NavNode* node = g.Node(i);
+      const float a = std::sqrt(LengthSq(node->mark->position - startMark.position));
+      const float b = std::sqrt(LengthSq(node->mark->position - goalMark.position));
+      if (a < 12) g.AddEdge(st, node, a, false);
+      if (b < 12) g.AddEdge(node, gl, b, false), ++linked;
+      if (b < 12 && i % 2) g.AddEdge(node, gl, b, true);  // replaced: listed once
+      if (a < 6) g.AddEdge(node, st, a, true), ++linked;
+    }
+    const bool found = g.FindPath(st, gl);
+    const int reached = g.m_LastExpansions;
+    // A way read forward leaves links back toward the goal.
+    if (found && round % 2) g.ReversePath(gl);
+    g.RemoveNode(g.GoalSlot());
+    const int goalVisits = g.m_LastUnlinkVisits;
+    EXPECT_TRUE(noLinkInto(gl));
+    g.RemoveNode(g.StartSlot());
+    EXPECT_TRUE(noLinkInto(st));
+    EXPECT_LE(goalVisits, linked) << "round " << round << ", " << reached << " expansions";
+    near += found;
+  }
+  EXPECT_GT(near, 10);
+  // After the two-cost search.
+  NavNode* st = g.SetNode(g.StartSlot(), &startMark);
+  NavNode* gl = g.SetNode(g.GoalSlot(), &goalMark);
+  g.AddEdge(st, g.Node(0), 1, true);
+  g.AddEdge(g.Node(1), gl, 1, true);
+  g.FindWeightedPath(0.5f, st, gl, kNavImpossible);
+  g.RemoveNode(g.GoalSlot());
+  EXPECT_EQ(g.m_LastUnlinkVisits, 1);
+  EXPECT_TRUE(noLinkInto(gl));
+  g.RemoveNode(g.StartSlot());
+  EXPECT_TRUE(noLinkInto(st));
+  g.m_Searcher = nullptr;
+}

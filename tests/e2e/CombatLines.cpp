@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/Casings.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
 #include "core/Maths.h"
@@ -18,10 +20,10 @@ namespace {
 
 using namespace e2e;
 
-const char* const kCombatHooks[] = {"AttachHandModel",    "AttachWeaponModel", "IsAiming",   "CancelAiming",
-                                    "CanUseAimKind",      "TakeBlastHit",      "TakeImpact", "TakeBulletHit",
-                                    "DeviationDraw",      "RebuildHandModel",  "FireRound",  "ReleaseHandToHand",
-                                    "LoadHandToHandTable"};
+const char* const kCombatHooks[] = {"AttachHandModel",     "AttachWeaponModel", "IsAiming",         "CancelAiming",
+                                    "CanUseAimKind",       "TakeBlastHit",      "TakeImpact",       "TakeBulletHit",
+                                    "DeviationDraw",       "RebuildHandModel",  "FireRound",        "ReleaseHandToHand",
+                                    "LoadHandToHandTable", "RefreshPocket",     "EjectLauncherCase"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -36,7 +38,9 @@ const Line kCombatLines[] = {
 
     {"ABurstThroughTheGameWoundsARaider",
      [](Game& g) {
-       SeedRandom(2);
+       // A seed under which the short burst reaches Hask (under others it
+       // misses, or Hask's return fire stops Hale first).
+       SeedRandom(5);
        ZMonster* hask = Actor("Raider Hask");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hask, nullptr);
@@ -49,6 +53,12 @@ const Line kCombatLines[] = {
        EXPECT_GT(r.distance, 0) << "no round was fired";
        EXPECT_TRUE(hask->BodyInfo.HP < before || hask->IsDead() || hask->BodyInfo.PH < hask->BodyInfo.InitPH)
            << "Hask is untouched; the last round " << (r.actor ? "met an actor" : "met no actor");
+       // Casings fly from the rifle's ejection point; the rounds scored luck.
+       Vec3 origin, axis;
+       float length = 0;
+       EXPECT_TRUE(EjectionPoint(*hale, "EXTRACT", &origin, &axis, &length));
+       ASSERT_NE(hale->StatsInfo, nullptr);
+       EXPECT_NE(hale->StatsInfo->luck, 0.0f);
        const std::string log = g.RunLog();
        EXPECT_EQ(log.find("aiming skips a step: the weapon's \"LEFTHAND\" is missing"), std::string::npos);
      }},

@@ -253,6 +253,15 @@ class ActionHooks : public HookTable {
   SQ_HOOK(Actions, TripWireRemoveWatched, (WorldObject* /*wire*/, ZMonster*))
   // The easy-start counter drops by one while above 0 (a kill of an enemy of the local side).
   SQ_HOOK(Actions, DecrementEasyStart, ())
+
+  // ---- a round's stir ----
+  // A warning to the side's tactical AI (kind 2: a long burst sweeping from
+  // the point to the destination from where the shooter stands).
+  SQ_HOOK(TacticalAi, AddGlobalWarning,
+          (int /*kind*/, int /*side*/, const Vec3& /*at*/, const Vec3& /*point*/, const Vec3& /*destination*/,
+           float /*seconds*/))
+  // The actor's last phrase shown above it for a while.
+  SQ_HOOK(Controller, ShowLastPhrase, (ZMonster*, const char* /*text*/, float /*seconds*/))
 };
 
 // The hooks in use (never null: the defaults unless replaced).

@@ -49,13 +49,6 @@ void MarkFatal(ZMonster& v) {
   }
 }
 
-void Provoke(ZMonster& victim, ZMonster& attacker) {
-  victim.SideType = 1;
-  for (int i = 0; i < LiveActorCount(); ++i)
-    if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->ClearActions(true);
-  ActorNeighbours().OnAttackQuestHook(&victim, &attacker);
-}
-
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
   return attacker && !IsMultiplayerGameType() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
@@ -67,6 +60,13 @@ float PoseDuration(ZMonster& v, const int (&states)[3]) {
 }
 
 }  // namespace
+
+void ProvokeSide(ZMonster& victim, ZMonster& attacker) {
+  victim.SideType = 1;
+  for (int i = 0; i < LiveActorCount(); ++i)
+    if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->ClearActions(true);
+  ActorNeighbours().OnAttackQuestHook(&victim, &attacker);
+}
 
 float LuckBits(float p) {
   p = std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f;
@@ -183,7 +183,7 @@ float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed
   const float s = Amount(speed);
   const float E = (0.6f + 0.4f * RandomFloat()) * s * s * 0.5f * 12 * 0.1f;
   if (E > 0 && armour) {
-    if (MayProvoke(v, attacker)) Provoke(v, *attacker);
+    if (MayProvoke(v, attacker)) ProvokeSide(v, *attacker);
     return 0;
   }
   return TakeHit(v, attacker, hkImpact, E, (0.7f + 0.3f * RandomFloat()) * E * 0.3f, part, E > 0);
@@ -340,7 +340,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
   // The tail.
   if (attacker && attacker->IsOnLocalSide() && v.SpeechState)
     v.SpeechState->otherMark = Attitude(v.SideIndex, attacker->SideIndex);
-  if (direct && MayProvoke(v, attacker)) Provoke(v, *attacker);
+  if (direct && MayProvoke(v, attacker)) ProvokeSide(v, *attacker);
   if (direct && v.IsOnLocalSide() && (!attacker || !attacker->GetLocalSideSpotter())) {
     v.ClearActions(false);
     CancelAiming(v, true);

@@ -23,4 +23,7 @@ bool ArmourZonePass(Item* round, Item* armour, int zone, float* energy, float* p
 float TakeBulletHit(ZMonster& victim, ZMonster* attacker, int kind, float speed, Item* round, int part,
                     const Vec3& from, const Vec3& at);
 float TakeImpact(ZMonster& victim, ZMonster* attacker, const Vec3& point, float speed);
+// The victim turns on the attacker: its side alerted, every member's queue
+// cleared, the quests told.
+void ProvokeSide(ZMonster& victim, ZMonster& attacker);
 float TakeHit(ZMonster& victim, ZMonster* attacker, int kind, float energy, float shock, int part, bool direct);

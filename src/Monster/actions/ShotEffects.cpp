@@ -89,6 +89,7 @@ void ApplyNearMisses(const RoundRecord& round, float speed, int count, ZMonster&
 
 void ShootEffects(ZMonster& a, const RoundRecord& round, int pellets, bool report, bool lastRound, bool grenade,
                   ZMonster* target) {
+  ActorNeighbours().RaiseTutorialEvent("Shoot");
   Item* weapon = a.BodyInfo.GetItemInHands();
   if (!weapon) return;
   const WeaponInfo* w = weapon->WeaponInfoOf();

@@ -11,7 +11,9 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
 #include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotEffects.h"
+#include "Monster/actions/ShotRules.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorShooterFacts.h"
@@ -195,6 +197,7 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   } else {
     QueueActions(chain);
   }
+  RaiseFireTutorialEvents(*this, fireMode, CursorAimingType, false);
   CursorAimingType = savedAim;
 }
 
@@ -289,8 +292,10 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
         }
       }
       out.misfire = true;
+      if (a.StatsInfo) a.StatsInfo->luck -= LuckBits(b);
       return false;
     }
+    out.luck += LuckBits(1 - b);
   }
   // The speed factor: a silencer slows, heat past half the capacity slows more.
   float speed = w->SpeedModifier > 0 ? w->SpeedModifier : 1.0f;
@@ -368,6 +373,8 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     out.actor = nullptr;
     out.end = end;
   }
+  ProvokeNearLine(a, out);
+  out.luck += RoundLuck(a, out, target);
   return true;
 }
 
@@ -384,11 +391,12 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   round.report = (flags & 0x100) != 0;
   round.grenade = grenade;
   round.target = target;
+  WarnOfLongBurst(a, point);
   ActorNeighbours().FireRound(&a, round, pellets);
   const QueuedAction* next = a.Actions ? a.Actions->next : nullptr;
   ShootEffects(a, round, pellets, (flags & 0x100) != 0, !next || next->WType != akShot, grenade, target);
   ExpendRound(a, grenade);
-  if (a.StatsInfo) ++a.StatsInfo->shots;
+  if (a.StatsInfo) ++a.StatsInfo->shots, a.StatsInfo->luck += round.luck;
   g_lastRound = round;
   return true;
 }

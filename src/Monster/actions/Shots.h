@@ -14,6 +14,9 @@ struct RoundRecord {
   float distance = 0;
   float speedFactor = 1;
   float chance = 0;
+  // The round's surprise in halvings (a misfire dodged, the target hit
+  // against the odds); added to the shooter's luck when it is fired.
+  float luck = 0;
   const ItemDef* ammo = nullptr;
   int damageKind = 0;
   int bodyPart = 0;

@@ -23,9 +23,11 @@ void PlayRelockSound(ZMonster& a) {
     ActorNeighbours().PlaySoundAt(w->ReLockSound.c_str(), a.m_Position, 1.0f, 1000000.0f, kRelockNoise, &a);
 }
 
-// The hands pocket shows what it now holds.
+// The hands pocket shows what it now holds (its put runs again: the hands
+// model, the peers told).
 void RefreshHands(ZMonster& a) {
-  a.BodyInfo.RefreshHandsModel();
+  constexpr int kHandsPocket = 5;
+  if (!a.Inventory || !ActorNeighbours().RefreshPocket(a.Inventory, kHandsPocket)) a.BodyInfo.RefreshHandsModel();
   if (a.Inventory) ActorNeighbours().RefreshPocketSet(a.Inventory);
 }
 

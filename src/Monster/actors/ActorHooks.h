@@ -170,6 +170,9 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(Inventory, Item*, PocketDataItem, (PocketData*), nullptr)
   SQ_HOOK_R(Inventory, Item*, PlaceInPocketData, (PocketData*, Item*, int /*x*/, int /*y*/), nullptr)
   SQ_HOOK_R(Inventory, Item*, RemoveFromPocketData, (PocketData*, Item*), nullptr)
+  // The pocket's put run again with its own item (the hands model, the
+  // peers told); false without such a pocket.
+  SQ_HOOK_R(Inventory, bool, RefreshPocket, (PocketSet*, int /*type*/), false)
   SQ_HOOK_R(Inventory, bool, FitsAnywhere, (PocketData*, Item*), false)
   SQ_HOOK_R(Inventory, float, PocketDataWeight, (PocketData*), 0.0f)
   // The set's automatic placement.

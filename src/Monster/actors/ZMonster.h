@@ -652,6 +652,9 @@ class ZMonster : public WorldObject, public ModelActor {
   float m_AimingDistance = 0;
   // Hits may turn a neutral actor on its attacker (quest scripts switch it).
   std::uint8_t m_AttackReaction = 1;
+  // A round passed close by while its side was neutral to the shooter's: the
+  // next one turns it.
+  std::uint8_t m_Provoked = 0;
   std::uint8_t m_AnimationDirty = 0;
   int FireMode = 0;
   Item* ItemUse = nullptr;

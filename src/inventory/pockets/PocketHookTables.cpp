@@ -148,6 +148,14 @@ PocketData* PocketActorHooks::FindPocketByType(PocketSet* set, int type) {
 
 Item* PocketActorHooks::PocketDataItem(PocketData* pocket) { return pocket ? pocket->m_Items : nullptr; }
 
+bool PocketActorHooks::RefreshPocket(PocketSet* set, int type) {
+  PocketData* p = set ? set->FindPocket(type) : nullptr;
+  if (!p) return false;
+  Item* item = p->m_Items;
+  p->Put(item, true, item ? item->CellX : 0, item ? item->CellY : 0);
+  return true;
+}
+
 Item* PocketActorHooks::PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) {
   return pocket ? pocket->PlaceItem(item, x, y, false) : nullptr;
 }

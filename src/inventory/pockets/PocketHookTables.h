@@ -39,6 +39,7 @@ class PocketActorHooks : public ActorHooks {
   Item* PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) override;
   PocketData* FindPocketByType(PocketSet* set, int type) override;
   Item* PocketDataItem(PocketData* pocket) override;
+  bool RefreshPocket(PocketSet* set, int type) override;
   Item* PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) override;
   Item* RemoveFromPocketData(PocketData* pocket, Item* item) override;
   bool FitsAnywhere(PocketData* pocket, Item* item) override;
