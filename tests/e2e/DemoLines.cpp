@@ -852,17 +852,16 @@ const Line kDemoLines[] = {
          for (const SoundChoice& c : FallSoundList(m)) EXPECT_TRUE(IsGameSound(c.file)) << c.file;
        // The environment sounds the tactical screen picks from.
        const struct {
-         const char* pattern;
+         const char* stem;  // the number and ".wav" follow
          int count;
-       } environment[] = {{"Environment\\Bugs\\%d.wav", 4},
-                          {"Environment\\Day\\bird%d.wav", 3},
-                          {"Environment\\Day\\dog%d.wav", 5},
-                          {"Environment\\Night\\%d.wav", 9}};
+       } environment[] = {{"Environment\\Bugs\\", 4},
+                          {"Environment\\Day\\bird", 3},
+                          {"Environment\\Day\\dog", 5},
+                          {"Environment\\Night\\", 9}};
        for (const auto& e : environment)
          for (int i = 1; i <= e.count; ++i) {
-           char name[64];
-           std::snprintf(name, sizeof name, e.pattern, i);
-           EXPECT_TRUE(IsGameSound(name)) << name;
+           const std::string name = e.stem + std::to_string(i) + ".wav";
+           EXPECT_TRUE(IsGameSound(name.c_str())) << name;
          }
      }},
 
