@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
+#include "quest/Talk.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 
@@ -55,6 +56,9 @@ class AppItemUseHooks : public ItemUseHooks {
   void DropDraggedItem() override {}
 
   void DetonatePlaced(WorldObject* mine) override { ::DetonatePlaced(mine); }
+
+  // The walk-up of a talk order ends in the quests' dialogue.
+  bool StartTalk(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
 
   void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override {
     if (!gApp || !HasTacticalCamera()) return;

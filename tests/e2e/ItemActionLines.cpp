@@ -1,7 +1,7 @@
 // Orders that use items in the demo level as "./run --level DEMO" shows it:
 // a grenade lobbed from the hands flies as a ground item, a put-down tosses
-// what is held, a reload is queued, and Demo\Ordnance runs. The lines run in
-// order on one game.
+// what is held, a reload is queued, two raiders walk up to each other and
+// chat, and Demo\Ordnance runs. The lines run in order on one game.
 #include <string>
 #include <vector>
 
@@ -63,6 +63,24 @@ const Line kItemActionLines[] = {
        ASSERT_TRUE(Has(out, "reloads")) << Joined(out);
        EXPECT_TRUE(Queued(quist, akReload));
        g.Seconds(3);
+     }},
+
+    {"TwoRaidersWalkUpAndChat",
+     [](Game& g) {
+       ZMonster* hask = Actor("Raider Hask");
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(hask, nullptr);
+       ASSERT_NE(pike, nullptr);
+       const std::vector<std::string> out = g.Say("dev_approach \"Raider Hask\" \"Raider Pike\"");
+       ASSERT_TRUE(Has(out, "walks up to")) << Joined(out);
+       // Pike only ever gets a talk node of its own from the chat.
+       bool chatting = false;
+       for (int i = 0; i < 60 && !chatting; ++i) {
+         g.Seconds(0.5f);
+         chatting = Queued(pike, akTalk) && (Queued(hask, akHold) || Queued(hask, akTalk));
+       }
+       EXPECT_TRUE(chatting) << "Hask did not reach Pike to chat";
+       EXPECT_LE(LengthSq(hask->m_Position - pike->m_Position), 4.5f * 4.5f);
      }},
 
     {"OrdnanceFileRuns",
