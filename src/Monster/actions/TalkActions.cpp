@@ -58,8 +58,8 @@ QueuedAction* LinkAtEnd(ZMonster& a, int kind, float seconds) { return LinkTimed
 
 float ChatTurn() { return 3 + 5 * RandomFloat(); }
 
-// Far from the partner: the cheapest of ten places 3.6 from it, a further
-// approach when that still ends out of reach. False when no path was found.
+// Far from the partner: the cheapest of ten places 3.6 from it, then the
+// approach again. False when no path was found.
 bool WalkUpTo(ZMonster& a, ZMonster& partner, int value) {
   Vec3 away{a.m_Position.x - partner.m_Position.x, 0, a.m_Position.z - partner.m_Position.z};
   const float len = std::hypot(away.x, away.z);
@@ -86,9 +86,9 @@ bool WalkUpTo(ZMonster& a, ZMonster& partner, int value) {
   }
   if (!best) return false;
   a.QueueActions(best);
-  Vec3 end;
-  a.GetQueuedEndPosition(end);
-  if (HorizontalDistance(end, partner.m_Position) > kTalkReach) a.QueueApproachMonster(&partner, false, 0, value);
+  // The approach follows the walk whether or not its end is in reach: near,
+  // it turns and talks; still far, it walks on.
+  a.QueueApproachMonster(&partner, false, 0, value);
   return true;
 }
 
