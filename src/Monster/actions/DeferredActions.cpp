@@ -82,10 +82,15 @@ bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
 bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (a.IsPlanningOrders()) return true;
   switch (head.Options.Int()) {
-    case 1:
-      a.PopAction();
+    case 1: {
+      // Out of the queue first, freed only after the reload queued its own
+      // nodes: the dispatcher must not find a new node at this one's address.
+      QueuedAction* node = a.Actions == &head ? &head : nullptr;
+      if (node) a.Actions = head.next;
       GetItemUseHooks().AutoReloadBestClip(&a);
+      if (node) DestroyQueuedAction(node, true);
       return false;
+    }
     case 2:
       GetItemUseHooks().ContextAction(&a, head.Options1.AsRecord<ContextActionOrder>());
       head.Options1.Release();

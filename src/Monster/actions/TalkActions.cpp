@@ -144,9 +144,13 @@ bool TalkHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kStandTalk);
   GetActionHooks().AnimateModel(&a, SenseNeighbours().FrameGameStep(), 0, true);
   ItemUseHooks& h = GetItemUseHooks();
+  // The dialogue runs its scripts: the partner is looked up again after it.
+  const ActionWord who = ActionWord::ActorId(partner->GUMID);
   h.StartTalk(&a, partner);
-  h.FinishScriptTask(partner);
-  partner->RestoreParkedActions();
+  if ((partner = who.AsActor())) {
+    h.FinishScriptTask(partner);
+    partner->RestoreParkedActions();
+  }
   return true;
 }
 
