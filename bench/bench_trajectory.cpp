@@ -1,19 +1,26 @@
-// Throw and launch solving over a flat floor, 2,000 seeded release and target
-// pairs: the angle search against the closed form of the same flight, and
-// the player's, the bot's and the launcher's solves against a brute-force
-// scan of every 0.1 degree over the same query. Counters: segment tests per
-// solve, the mean miss above or below the aimed point when the flight is
-// over it (m), and the 99th percentile of one solve (us).
+// Throw and launch solving over a flat floor and over the DEMO level, 2,000
+// seeded release and target pairs each: the angle search against the closed
+// form of the same flight, and the player's, the bot's and the launcher's
+// solves against a brute-force scan of every 0.1 degree over the same query.
+// Counters: segment tests per solve, the mean miss above or below the aimed
+// point when the flight is over it (m), and the 99th percentile of one solve
+// (us).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Monster/actions/Trajectory.h"
+#include "collision/CollisionWorld.h"
+#include "collision/HeadlessWorld.h"
+#include "level/LevelBaker.h"
+#include "level/LevelDesc.h"
 
 namespace {
 
@@ -33,6 +40,45 @@ const std::vector<Pair>& Pairs() {
       const float d = dist(rng), a = turn(rng);
       x.release = {0, 1.6f, 0};
       x.target = {d * std::sin(a), std::max(kFloor, height(rng)), d * std::cos(a)};
+    }
+    return p;
+  }();
+  return pairs;
+}
+
+// The DEMO level baked in-process, current for the level's flight query.
+HeadlessWorld& DemoWorld() {
+  static std::unique_ptr<HeadlessWorld> world;
+  static LevelMembers members;
+  if (world) return *world;
+  level::LevelDesc desc;
+  std::string error;
+  level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
+  level::BakeOptions options;
+  options.lighting = false;
+  level::BakeLevel(desc, options, members, error);
+  world = std::make_unique<HeadlessWorld>();
+  world->Load(members);
+  return *world;
+}
+
+// Pairs on the DEMO ground: a soldier's hand 1.6 above a point of the yard,
+// a target on the ground 3 to 35 away (walls and roofs in between).
+const std::vector<Pair>& DemoPairs() {
+  static const std::vector<Pair> pairs = [] {
+    HeadlessWorld& w = DemoWorld();
+    std::mt19937 rng(20261215);
+    const float e = std::min(w.m_Extent * 0.6f, 40.0f);
+    std::uniform_real_distribution<float> xz(-e, e), dist(3, 35), turn(0, 6.2831855f);
+    std::vector<Pair> p(kPairs);
+    for (Pair& x : p) {
+      Vec3 from{xz(rng), 50, xz(rng)}, ground = from;
+      DropPointToGround(from, ground, &w);
+      x.release = ground + Vec3{0, 1.6f, 0};
+      const float d = dist(rng), a = turn(rng);
+      Vec3 to{ground.x + d * std::sin(a), 50, ground.z + d * std::cos(a)}, landing = to;
+      DropPointToGround(to, landing, &w);
+      x.target = landing;
     }
     return p;
   }();
@@ -90,10 +136,15 @@ BENCHMARK(BM_ClosedFormAngle);
 
 enum Solver { kPlayer, kBot, kLaunch };
 
+// range(1): 0 the flat floor, 1 the DEMO level.
 void BM_Solve(benchmark::State& state) {
   const Solver solver = Solver(state.range(0));
-  const auto& pairs = Pairs();
-  PlaneQuery floor(kFloor);
+  const bool demo = state.range(1) == 1;
+  if (demo) SetCurrentCollisionWorld(&DemoWorld());
+  const auto& pairs = demo ? DemoPairs() : Pairs();
+  PlaneQuery plane(kFloor);
+  LevelArcQuery level;
+  ArcQuery& floor = demo ? static_cast<ArcQuery&>(level) : plane;
   std::vector<double> us;
   double error = 0;
   std::int64_t solved = 0;
@@ -116,13 +167,19 @@ void BM_Solve(benchmark::State& state) {
   state.counters["miss_at_target_m"] = solved ? error / double(solved) : 0;
   Percentile(state, us);
 }
-BENCHMARK(BM_Solve)->Arg(kPlayer)->Arg(kBot)->Arg(kLaunch)->ArgName("player0_bot1_launch2");
+BENCHMARK(BM_Solve)
+    ->ArgsProduct({{kPlayer, kBot, kLaunch}, {0, 1}})
+    ->ArgNames({"player0_bot1_launch2", "plane0_demo1"});
 
 // Yardstick: every 0.1 degree from -30 to 80 at the top speed, traced over
 // the same floor; the angle whose landing comes nearest wins.
 void BM_BruteForce(benchmark::State& state) {
-  const auto& pairs = Pairs();
-  PlaneQuery floor(kFloor);
+  const bool demo = state.range(0) == 1;
+  if (demo) SetCurrentCollisionWorld(&DemoWorld());
+  const auto& pairs = demo ? DemoPairs() : Pairs();
+  PlaneQuery plane(kFloor);
+  LevelArcQuery level;
+  ArcQuery& floor = demo ? static_cast<ArcQuery&>(level) : plane;
   std::vector<double> us;
   double error = 0;
   for (auto _ : state) {
@@ -147,6 +204,6 @@ void BM_BruteForce(benchmark::State& state) {
   state.counters["miss_at_target_m"] = error / double(state.iterations() * kPairs);
   Percentile(state, us);
 }
-BENCHMARK(BM_BruteForce)->Iterations(1);
+BENCHMARK(BM_BruteForce)->Arg(0)->Arg(1)->ArgName("plane0_demo1")->Iterations(1);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
+#include "quest/Talk.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 
@@ -70,6 +71,9 @@ class AppItemUseHooks : public ItemUseHooks {
 
   void DetonatePlaced(WorldObject* mine) override { ::DetonatePlaced(mine); }
   void DrawLaserSight(const Vec3& from, const Vec3& to, bool red) override { ::DrawLaserSight(from, to, red); }
+
+  // The walk-up of a talk order ends in the quests' dialogue.
+  bool StartTalk(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
 
   void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override {
     if (!gApp || !HasTacticalCamera()) return;

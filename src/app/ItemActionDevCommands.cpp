@@ -197,6 +197,20 @@ void DevTreat(int argc, char** argv) {
   }
 }
 
+// dev_approach WHO OTHER: walks up to the other actor and talks (the
+// player's actors open the dialogue, two computer actors chat).
+void DevApproach(int argc, char** argv) {
+  if (argc != 3) return ConsolePrint("Usage: dev_approach WHO OTHER");
+  std::vector<ZMonster*> others = DevActors(argv[0], argv[2]);
+  if (others.empty()) return;
+  ZMonster* other = others.front();
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    if (a == other) continue;
+    a->QueueApproachMonster(other, true, 0, 3);
+    ConsolePrintf("%s: %s walks up to %s.", argv[0], NameOf(a), NameOf(other));
+  }
+}
+
 // dev_mine WHO X Y Z|here [X2 Z2]: the mine in hands laid there (a string mine to the second point).
 void DevMine(int argc, char** argv) {
   Vec3 p;
@@ -288,6 +302,7 @@ void RegisterItemActionDevCommands(Console& console) {
   console.RegisterCommand(DevArc, "dev_arc", true);
   console.RegisterCommand(DevPickup, "dev_pickup", true);
   console.RegisterCommand(DevTreat, "dev_treat", true);
+  console.RegisterCommand(DevApproach, "dev_approach", true);
   console.RegisterCommand(DevMine, "dev_mine", true);
   console.RegisterCommand(DevDisarm, "dev_disarm", true);
   console.RegisterCommand(DevSwitch, "dev_wlight", true);

@@ -15,6 +15,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SenseHooks.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
@@ -466,7 +467,27 @@ namespace {
 
 struct CameraPosts : GameActionHooks {
   std::vector<std::pair<int, ZMonster*>> posts;
+  int flags = 0;
   void AutoCameraPost(int event, ZMonster* watcher, ZMonster*, float) override { posts.push_back({event, watcher}); }
+  int AutoCameraFlags(int) override { return flags; }
+};
+
+struct HardPauses : SenseHooks {
+  int asked = 0;
+  HardPauses() { SetSenseHooks(this); }
+  ~HardPauses() override { SetSenseHooks(nullptr); }
+  void RequestHardPause(bool on) override { asked += on ? 1 : 0; }
+};
+
+struct Warnings : RecordingItemUse {
+  struct Warning {
+    int side, kind;
+    float seconds;
+  };
+  std::vector<Warning> warnings;
+  void AddPointWarning(int side, int kind, float seconds, const Vec3&, const Vec3&) override {
+    warnings.push_back({side, kind, seconds});
+  }
 };
 
 TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
@@ -484,6 +505,57 @@ TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
   EXPECT_EQ(camera.posts[0].first, 9);
   EXPECT_EQ(camera.posts[0].second, hale);
   SetActionHooks(&GameActionHooks::Instance());
+}
+
+TEST_F(ItemUse, TheGrenadeCamerasPauseFlagPausesTheGame) {
+  CameraPosts camera;
+  camera.flags = 8;
+  SetActionHooks(&camera);
+  HardPauses pauses;
+  ZMonster* hale = Make("Hale");
+  hale->m_Position = {0, 0, 10};
+  ZMonster* raider = Make("Raider", world.AddSide(true, 1));
+  Hold(raider, actortest::NewItem("Grenade"));
+  raider->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
+  EXPECT_EQ(camera.posts.size(), 1u);
+  EXPECT_EQ(pauses.asked, 1);
+  SetActionHooks(&GameActionHooks::Instance());
+}
+
+TEST_F(ItemUse, ThrownGrenadesWarnTheComputersActors) {
+  Warnings warned;
+  ZMonster* hale = Make("Hale");
+  const int raiders = world.AddSide(true, 1);
+  world.mp.Side(raiders)->m_Player.ai = true;
+  ZMonster* raider = Make("Raider", raiders);
+  raider->m_Position = {20, 0, 0};
+  Hold(hale, actortest::NewItem("Grenade"));
+  hale->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
+  Hold(raider, actortest::NewItem("Grenade"));
+  raider->ExecuteGrenadeThrow({20, 0, 11}, {0, 4, 8});
+  ASSERT_EQ(warned.warnings.size(), 2u);
+  EXPECT_EQ(warned.warnings[0].side, 0);
+  EXPECT_EQ(warned.warnings[0].kind, 1);
+  EXPECT_FLOAT_EQ(warned.warnings[0].seconds, 4.0f);
+  EXPECT_EQ(warned.warnings[1].side, raiders);
+}
+
+TEST_F(ItemUse, ADisarmedTripWireGivesBackItsGrenadeAndItsString) {
+  ZMonster* a = Make("Raider", world.AddSide(true, 1));
+  Item* wire = actortest::NewItem("Wire Mine");
+  Item* grenade = actortest::NewItem("Grenade");
+  wire->Mine()->Grenade = grenade;
+  GroundItem* mine = DropItemInto(nullptr, &mines, wire, {0.5f, 0, 0}, true);
+  ASSERT_NE(mine, nullptr);
+  a->ExecuteDisarm(mine);
+  EXPECT_EQ(a->BodyInfo.GetItemInHands(), grenade) << "the grenade first, into the hands";
+  EXPECT_EQ(wire->This->Name, "Wire Kit");
+  EXPECT_EQ(wire->Mine(), nullptr);
+  // A plain mine has nothing tied and stays a mine.
+  Item* land = actortest::NewItem("Mine");
+  EXPECT_EQ(UntieStringMine(land), nullptr);
+  EXPECT_EQ(land->This->Name, "Mine");
+  delete land;
 }
 
 }  // namespace

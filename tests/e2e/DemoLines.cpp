@@ -861,7 +861,7 @@ const Line kDemoLines[] = {
        for (const auto& e : environment)
          for (int i = 1; i <= e.count; ++i) {
            const std::string name = e.stem + std::to_string(i) + ".wav";
-           EXPECT_TRUE(IsGameSound(name.c_str())) << name;
+           EXPECT_TRUE(IsGameSound(name)) << name;
          }
      }},
 

@@ -1,7 +1,9 @@
 // Orders that use items in the demo level as "./run --level DEMO" shows it:
 // a grenade lobbed from the hands flies as a ground item, a put-down tosses
-// what is held, a reload is queued, and Demo\Ordnance runs. The lines run in
+// what is held, a reload is queued, two raiders chat, Demo\Ordnance runs,
+// and a raider walks across the yard to talk to Venn. The lines run in
 // order on one game.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -65,11 +67,53 @@ const Line kItemActionLines[] = {
        g.Seconds(3);
      }},
 
+    {"TwoRaidersWalkUpAndChat",
+     [](Game& g) {
+       ZMonster* hask = Actor("Raider Hask");
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(hask, nullptr);
+       ASSERT_NE(pike, nullptr);
+       const std::vector<std::string> out = g.Say("dev_approach \"Raider Hask\" \"Raider Pike\"");
+       ASSERT_TRUE(Has(out, "walks up to")) << Joined(out);
+       // Pike only ever gets a talk node of its own from the chat.
+       bool chatting = false;
+       for (int i = 0; i < 60 && !chatting; ++i) {
+         g.Seconds(0.5f);
+         chatting = Queued(pike, akTalk) && (Queued(hask, akHold) || Queued(hask, akTalk));
+       }
+       EXPECT_TRUE(chatting) << "Hask did not reach Pike to chat";
+       EXPECT_LE(LengthSq(hask->m_Position - pike->m_Position), 4.5f * 4.5f);
+     }},
+
     {"OrdnanceFileRuns",
      [](Game& g) {
        const std::vector<std::string> out = g.Exec("Demo\\Ordnance");
        EXPECT_TRUE(Has(out, "throws")) << Joined(out);
        g.Seconds(4);
+     }},
+
+    {"ARaiderWalksUpToTalkFromAfar",
+     [](Game& g) {
+       ZMonster* pike = Actor("Raider Pike");
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(pike, nullptr);
+       ASSERT_NE(venn, nullptr);
+       // Pike is put 9 away, on the line toward where he stood.
+       const Vec3 away = pike->m_Position - venn->m_Position;
+       const float far = std::sqrt(LengthSq(away));
+       ASSERT_GT(far, 9.0f) << "Pike starts near Venn";
+       pike->ClearActions(true);
+       pike->m_Position = venn->m_Position + away * (9.0f / far);
+       pike->UpdateTransform();
+       const std::vector<std::string> out = g.Say("dev_approach \"Raider Pike\" Venn");
+       ASSERT_TRUE(Has(out, "walks up to")) << Joined(out);
+       bool chatting = false;
+       for (int i = 0; i < 120 && !chatting; ++i) {
+         g.Seconds(0.5f);
+         chatting = Queued(venn, akTalk);
+       }
+       EXPECT_TRUE(chatting) << "Pike did not reach Venn to chat";
+       EXPECT_LE(LengthSq(pike->m_Position - venn->m_Position), 4.5f * 4.5f);
      }},
 };
 

@@ -52,6 +52,14 @@ void InstallItemActionHandlers();
 void InstallFirstAidHandlers();
 void InstallMineActionHandlers();
 void InstallWeaponHandlingHandlers();
+// Talk and the behaviour graph's nodes (31, 33, 34); pocket transfers and
+// deferred commands (36, 37).
+void InstallTalkActionHandlers();
+void InstallDeferredActionHandlers();
 // A grenade or mine of the local side makes a noise where it leaves the
 // hands; sides neutral to the actor with a member within 8 of `at` turn on it.
+// A disarmed trip wire: the mine item becomes the first string template of
+// the item tables again and its tied grenade is handed back (null for any
+// other mine or a wire without one).
+Item* UntieStringMine(Item* mine);
 void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at);

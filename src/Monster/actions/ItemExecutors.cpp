@@ -9,6 +9,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -19,7 +20,9 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
+#include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -28,6 +31,8 @@
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
+#include "models/ModelRef.h"
+#include "models/SceneModel.h"
 
 namespace {
 
@@ -36,6 +41,8 @@ constexpr int kShootStates[3] = {96, 94, 92};
 constexpr float kLauncherSoundNear = 25.0f, kLauncherSoundFar = 300.0f, kLauncherNoise = 150.0f;
 constexpr int kGrenadeCameraEvent = 9;
 constexpr float kCameraReach = 30.0f;
+constexpr int kCamPauseFlag = 8;
+constexpr std::uint32_t kRefusalColour = 0xFFFF0000u;
 
 int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
@@ -99,7 +106,49 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
       nearest = m;
     }
   }
-  if (nearest) GetActionHooks().AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
+  if (!nearest) return;
+  ActionHooks& h = GetActionHooks();
+  h.AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
+  if (h.AutoCameraFlags(kGrenadeCameraEvent) & kCamPauseFlag) SenseNeighbours().RequestHardPause(true);
+}
+
+// The computer's actors are warned where the grenade is going: a bot's
+// smoke and its launcher rounds warn nobody, its flash as long as it blinds.
+void WarnOfGrenade(ZMonster& thrower, const GrenadeInfo* info, const Vec3& target) {
+  int kind = 1;
+  float seconds = 4.0f;
+  if (IsBotSideActor(&thrower) && info) {
+    const int type = info->GrenadeType;
+    if (type == 2 || type == 4 || type == 7) return;
+    if (type == 3) {
+      kind = 3;
+      const float blind = info->GrenadeParams[5];
+      seconds = std::isfinite(blind) ? std::fmax(4.0f, blind) : 4.0f;
+    }
+  }
+  GetItemUseHooks().AddPointWarning(thrower.SideIndex, kind, seconds, thrower.m_Position, target);
+}
+
+// The flying object's model has the bones its flight turns.
+bool HasFlightBones(const WorldObject& object) {
+  const SceneModel* model = object.m_Model ? object.m_Model->Model() : nullptr;
+  return model && model->BoneCount() > 0;
+}
+
+// A throw at an actor that cannot fly: the object goes, the item is back in
+// the hands, the player is told (string 940) and the controller's mode is
+// restored.
+void RefuseThrowAtActor(ZMonster& thrower, WorldObject* object, Item* item) {
+  if (GroundItem* ground = AsGroundItem(object)) {
+    ground->TakeItem();
+    RemoveGroundItem(ground);
+  }
+  if (!thrower.BodyInfo.TakeInHands(item, true, 0, false))
+    DropItemAt(&thrower, item, thrower.m_Position, thrower.IsOnLocalSide());
+  if (thrower.IsOnLocalSide()) {
+    ActorNeighbours().HudMessage(GetLocalString(940, "That cannot be thrown"), kRefusalColour);
+    GetItemUseHooks().PopControllerMode();
+  }
 }
 
 }  // namespace
@@ -160,8 +209,11 @@ void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity
   if (!IsPlanningOrders() && (IsNetworkClient() || IsPlayingBack())) return;
   ThrowRecord r;
   if (!PrepareGrenadeThrow(r, destination, velocity)) return;
+  const WeaponInfo* held = BodyInfo.GetItemInHands() ? BodyInfo.GetItemInHands()->WeaponInfoOf() : nullptr;
+  const GrenadeInfo* kind = held ? held->Grenade.get() : nullptr;
   WorldObject* object = ReleaseGrenade(r);
   if (object && !IsPlanningOrders()) {
+    WarnOfGrenade(*this, kind, r.target);
     TurnNeutralsHostile(*this, m_Position, r.target);
     ShowThrowToNearestListener(*this, object, r.target);
   }
@@ -293,6 +345,12 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
   WorldObject* object = ThrowItemOutAt(item, id, launch);
   if (!object) {
     delete item;
+    return;
+  }
+  if (!HasFlightBones(*object)) {
+    // Nothing of it can tumble through the air: the throw is called off and
+    // the item stays with the thrower.
+    RefuseThrowAtActor(*this, object, item);
     return;
   }
   object->VisibleMaster = this;
@@ -449,5 +507,7 @@ void InstallItemActionHandlers() {
   SetActionKindHandler(akPutDown, PutDownHandler);
   InstallFirstAidHandlers();
   InstallMineActionHandlers();
+  InstallTalkActionHandlers();
+  InstallDeferredActionHandlers();
   InstallWeaponHandlingHandlers();
 }

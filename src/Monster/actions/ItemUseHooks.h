@@ -10,6 +10,8 @@
 class Item;
 class ZMonster;
 class WorldObject;
+struct QueuedAction;
+struct ContextActionOrder;
 
 class ItemUseHooks : public HookTable {
  public:
@@ -26,6 +28,29 @@ class ItemUseHooks : public HookTable {
   SQ_HOOK(Controller, DropDraggedItem, ())
   // The camera flies to the view, keeping the point in sight.
   SQ_HOOK(Controller, StartCameraFlight, (const Vec3& /*position*/, const Vec3& /*angles*/, const Vec3& /*lookAt*/))
+
+  // The controller's context action runs for the actor.
+  SQ_HOOK(Controller, ContextAction, (ZMonster*, const ContextActionOrder*))
+
+  // ---- the quests ----
+  // The dialogue between the player's actor and its partner (modal: the
+  // conversation is over when this returns); false when none started.
+  SQ_HOOK_R(Quests, bool, StartTalk, (ZMonster* /*speaker*/, ZMonster* /*listener*/), false)
+  // The actor's scripted task is finished (a talk reached it).
+  SQ_HOOK(Quests, FinishScriptTask, (ZMonster*))
+
+  // ---- the behaviour graphs ----
+  // The state of the actor's graph executor (2 paused; 0 without one).
+  SQ_HOOK_R(TacticalAi, int, ActionGraphState, (ZMonster*), 0)
+  SQ_HOOK(TacticalAi, ResumeActionGraph, (ZMonster*))
+  // The graph command of an ended kind-34 node; false refuses (held).
+  SQ_HOOK_R(TacticalAi, bool, RunGraphCommand, (ZMonster*, QueuedAction*), true)
+  // A danger the computer's actors steer clear of: kind 1 a grenade, 3 a
+  // flash, for `seconds`, from `origin` to `end`, known to `side`.
+  SQ_HOOK(TacticalAi, AddPointWarning,
+          (int /*side*/, int /*kind*/, float /*seconds*/, const Vec3& /*origin*/, const Vec3& /*end*/))
+  // The weapon in hands is reloaded with the best clip of the pockets.
+  SQ_HOOK(TacticalAi, AutoReloadBestClip, (ZMonster*))
 
   // ---- the strategic map ----
   // A strategic squad lists the character entry (it leaves with the squad).

@@ -90,7 +90,33 @@ void GiveBackItem(ZMonster& a, Item* item) {
   }
 }
 
+// The first string template of the item tables (a general item of kind 2).
+ItemDef* StringTemplateDef() {
+  for (int i = 1; i < ItemDefs().Count(); ++i)
+    if (ItemDef* d = GetItemDef(i);
+        d && d->Family == ifStuff && d->Stuff() && d->Stuff()->StuffKind == skStringTemplate)
+      return d;
+  return nullptr;
+}
+
 }  // namespace
+
+Item* UntieStringMine(Item* mine) {
+  const MineInfo* info = MineInfoOf(mine);
+  if (!info || info->Type != kString) return nullptr;
+  MineData* d = mine->Mine();
+  Item* tied = d ? d->Grenade : nullptr;
+  if (d) d->Grenade = nullptr;
+  ClearItemGroundObject(tied);
+  if (ItemDef* string = StringTemplateDef()) {
+    mine->FreeSpecificData();
+    mine->This = string;
+    mine->InitSpecificData(0);
+  } else {
+    LogMessage(4, "The item tables have no string template; the disarmed trip wire stays a mine");
+  }
+  return tied;
+}
 
 void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
   if (!actor.IsOnLocalSide() || IsMultiplayerGameType() || IsPlayingBack() || !gMultiPlayer) return;
@@ -243,6 +269,8 @@ void ZMonster::ExecuteDisarm(WorldObject* mine) {
   if (ground) {
     Item* taken = ground->TakeItem();
     ClearItemGroundObject(taken);
+    // A trip wire comes apart: its grenade and the string it was made from.
+    if (Item* tied = UntieStringMine(taken)) GiveBackItem(*this, tied);
     GiveBackItem(*this, taken);
   }
 }

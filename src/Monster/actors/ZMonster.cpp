@@ -245,6 +245,7 @@ bool ZMonster::ReleaseModel() {
   Attitudes = nullptr;
   act.ClearActions(this, true);
   FreeActionList(&Actions);  // whatever the action code left
+  FreeActionList(&m_ParkedActions);
   h.ClearReplicatedActions(this);
   h.FreeRecordedAction(this);
   if (Inventory) act.CancelAiming(this, false);

@@ -496,6 +496,13 @@ class ZMonster : public WorldObject, public ModelActor {
   bool IsHoldingUsableMedikit() const;
   void SetHearVisCam(int mode);
   void QueueLeaveSector(float seconds);
+  // Talk (actions/TalkActions.cpp): walk up to another actor and talk, or
+  // two computer actors taking turns; the graph's resume mark.
+  void QueueApproachMonster(ZMonster* other, bool now, float seconds, int value);
+  void StartNpcChat(QueuedAction* talk, ZMonster* other);
+  void QueueGraphMark();
+  // The queue set aside while another actor comes to talk, back after it.
+  void RestoreParkedActions();
   // Mines (actions/MineActions.cpp).
   void QueuePlaceMine(const Vec3& first, const Vec3& second);
   void ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node);
@@ -627,6 +634,9 @@ class ZMonster : public WorldObject, public ModelActor {
   int m_SavedWalkType = 0;
   // The real pockets, set aside while planning works on a copy.
   PocketSet* m_PlanningInventory = nullptr;
+  // The queue parked while another actor comes to talk, and the heading then.
+  QueuedAction* m_ParkedActions = nullptr;
+  Vec3 m_ParkedAngles;
   float AttitudeTimer = -1;
   std::uint8_t SavedAttitude = 3;
   int IsFemale = 0;

@@ -1,0 +1,109 @@
+// Moving an item between a pocket and the hands (kind 36) and the deferred
+// commands (kind 37): the automatic reload and the controller's context
+// action.
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "core/Log.h"
+#include "items/Item.h"
+
+namespace {
+
+// The item whose top-left cell is (x, y) in the pocket.
+Item* ItemAtCell(PocketData* pocket, int x, int y) {
+  for (Item* i = ActorNeighbours().PocketDataItem(pocket); i; i = i->next)
+    if (i->CellX == x && i->CellY == y) return i;
+  return nullptr;
+}
+
+void Unlink(ZMonster& a, QueuedAction* node) {
+  for (QueuedAction** link = &a.Actions; *link; link = &(*link)->next) {
+    if (*link != node) continue;
+    *link = node->next;
+    DestroyQueuedAction(node, true);
+    return;
+  }
+}
+
+// The next step that uses the item just taken out runs first: the first
+// put-down or drop into a pocket, unless a pick-up or another take comes
+// before it.
+void PullUseOfTakenItem(ZMonster& a) {
+  for (QueuedAction** link = &a.Actions; *link; link = &(*link)->next) {
+    QueuedAction* n = *link;
+    const PocketTransfer* t = n->WType == akPocketTransfer ? n->Options.AsRecord<PocketTransfer>() : nullptr;
+    if (n->WType == akPickUp || (t && t->Take)) return;
+    if (n->WType != akPutDown && !t) continue;
+    if (link == &a.Actions) return;
+    *link = n->next;
+    n->next = a.Actions;
+    a.Actions = n;
+    return;
+  }
+}
+
+bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (a.IsPlanningOrders()) return true;
+  ActorHooks& h = ActorNeighbours();
+  const PocketTransfer* record = head.Options.AsRecord<PocketTransfer>();
+  if (!record) return true;
+  const PocketTransfer t = *record;
+  PocketData* pocket = a.Inventory ? h.FindPocketByType(a.Inventory, t.PocketId) : nullptr;
+  bool took = false;
+  if (t.Take) {
+    if (!a.CanHandleItems()) return false;
+    Item* item = pocket ? ItemAtCell(pocket, t.X, t.Y) : nullptr;
+    if (!item) {
+      // What was to be taken is gone: the orders that use it go too.
+      a.CancelOrdersFrom(nullptr);
+      return false;
+    }
+    if (h.RemoveFromPocketData(pocket, item)) {
+      a.SetPendingUse(item, pocket);
+      took = true;
+    }
+  } else if (Item* held = a.BodyInfo.GetItemInHands(); held && pocket) {
+    a.BodyInfo.ClearHandsModel();
+    a.BodyInfo.RemoveItem(held);
+    if (h.PlaceInPocketData(pocket, held, t.X, t.Y) != held && !a.BodyInfo.TakeInHands(held, true, 0, false)) {
+      // Neither the cell nor the hands take it back: it goes to the feet.
+      LogMessage(4, "%s: the item fits neither the pocket nor the hands; put down", a.Name ? a.Name : "actor");
+      DropItemAt(&a, held, a.m_Position, a.IsOnLocalSide());
+    }
+  }
+  Unlink(a, &head);
+  if (took) PullUseOfTakenItem(a);
+  return false;
+}
+
+bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  if (a.IsPlanningOrders()) return true;
+  switch (head.Options.Int()) {
+    case 1: {
+      // Out of the queue first, freed only after the reload queued its own
+      // nodes: the dispatcher must not find a new node at this one's address.
+      QueuedAction* node = a.Actions == &head ? &head : nullptr;
+      if (node) a.Actions = head.next;
+      GetItemUseHooks().AutoReloadBestClip(&a);
+      if (node) DestroyQueuedAction(node, true);
+      return false;
+    }
+    case 2:
+      GetItemUseHooks().ContextAction(&a, head.Options1.AsRecord<ContextActionOrder>());
+      head.Options1.Release();
+      head.Options1 = 0;
+      return true;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+void InstallDeferredActionHandlers() {
+  SetActionKindHandler(akPocketTransfer, PocketTransferHandler);
+  SetActionKindHandler(akDeferred, DeferredHandler);
+}

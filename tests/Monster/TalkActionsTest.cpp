@@ -1,0 +1,271 @@
+// Talk, chatting, the graph's nodes, pocket transfers and deferred commands
+// on actors with the real queue code; the quests and the behaviour graphs
+// are recording fakes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/ItemUseHooks.h"
+#include "core/Random.h"
+#include "items/Item.h"
+
+namespace {
+
+struct RecordingTalk : ItemUseHooks {
+  std::vector<std::string> calls;
+  std::vector<std::pair<ZMonster*, ZMonster*>> talks;
+  int graphState = 0;
+  bool graphAnswer = true;
+  RecordingTalk() { SetItemUseHooks(this); }
+  ~RecordingTalk() override { SetItemUseHooks(nullptr); }
+  void Called(const char* name) override { calls.push_back(name); }
+  bool StartTalk(ZMonster* s, ZMonster* l) override {
+    talks.emplace_back(s, l);
+    return true;
+  }
+  void FinishScriptTask(ZMonster*) override { calls.push_back("FinishScriptTask"); }
+  int ActionGraphState(ZMonster*) override { return graphState; }
+  void ResumeActionGraph(ZMonster*) override { calls.push_back("ResumeActionGraph"); }
+  bool RunGraphCommand(ZMonster*, QueuedAction*) override {
+    calls.push_back("RunGraphCommand");
+    return graphAnswer;
+  }
+  void AutoReloadBestClip(ZMonster*) override { calls.push_back("AutoReloadBestClip"); }
+  void ContextAction(ZMonster*, const ContextActionOrder* order) override {
+    calls.push_back(order ? "ContextAction " + std::to_string(order->Action) : "ContextAction none");
+  }
+  int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
+};
+
+class Talk : public ::testing::Test {
+ protected:
+  Talk() {
+    SetActionHooks(&GameActionHooks::Instance());
+    raiders = world.AddSide(true, 1);
+  }
+  ~Talk() override { SetActionHooks(&world.actions); }
+  ZMonster* Make(const char* name, int side, const Vec3& at, float yaw) {
+    ZMonster* a = world.Make(name, side);
+    if (!a->Inventory) a->Inventory = world.neighbours.CreateDollPocketSet(a);
+    a->m_Position = at;
+    a->m_Angles = {0, yaw, 0};
+    return a;
+  }
+  static std::vector<int> Kinds(const ZMonster* a) {
+    std::vector<int> k;
+    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    return k;
+  }
+  // The head node run once as it ends.
+  static bool RunHead(ZMonster& a) {
+    QueuedAction* head = a.Actions;
+    head->Time = 0;
+    return GetActionKindHandler(head->WType)(a, *head, 0, false);
+  }
+  // The yaw that faces +z is 0, +x is -pi/2.
+  static constexpr float kFacePlusZ = 0, kFaceMinusZ = 3.14159265f;
+
+  actortest::ActorWorld world;
+  RecordingTalk hooks;
+  int raiders = 1;
+};
+
+TEST_F(Talk, TwoComputerActorsChatForOneToThreeTurnsOfThreeToEightSeconds) {
+  std::vector<int> seen(4, 0);
+  for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+    SeedRandom(seed);
+    ZMonster* a = Make("Pike", raiders, {0, 0, 0}, kFacePlusZ);
+    ZMonster* b = Make("Vane", raiders, {0, 0, 2}, kFaceMinusZ);
+    a->QueueApproachMonster(b, false, 0, 3);
+    ASSERT_EQ(Kinds(a), std::vector<int>{akTalk});
+    ASSERT_TRUE(RunHead(*a));
+    // The talk node runs on for the first turn; both then take turns.
+    std::vector<float> mine, theirs;
+    for (const QueuedAction* n = a->Actions; n; n = n->next) mine.push_back(n->Time);
+    for (const QueuedAction* n = b->Actions; n; n = n->next) theirs.push_back(n->Time);
+    const int turns = int(theirs.size()) - 1;
+    ASSERT_GE(turns, 1);
+    ASSERT_LE(turns, 3);
+    ++seen[turns];
+    ASSERT_EQ(mine.size(), theirs.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+      EXPECT_FLOAT_EQ(mine[i], theirs[i]) << "seed " << seed << ", turn " << i;
+      EXPECT_GE(mine[i], 3.0f);
+      EXPECT_LE(mine[i], 8.0f);
+    }
+    int i = 0;
+    for (const QueuedAction *m = a->Actions, *t = b->Actions; m && t; m = m->next, t = t->next, ++i) {
+      EXPECT_EQ(m->WType, i % 2 ? int(akHold) : int(akTalk)) << "seed " << seed;
+      EXPECT_EQ(t->WType, i % 2 ? int(akTalk) : int(akHold)) << "seed " << seed;
+      if (i > 0 && m->WType == akTalk) {
+        EXPECT_EQ(m->Options.AsActor(), nullptr);
+        EXPECT_EQ(m->Options1.Int(), 3);
+      }
+    }
+    EXPECT_EQ(a->Actions->Options.AsActor(), nullptr) << "the partner is let go";
+    EXPECT_TRUE(hooks.talks.empty());
+  }
+  EXPECT_GT(seen[1] * seen[2] * seen[3], 0) << seen[1] << " " << seen[2] << " " << seen[3];
+}
+
+TEST_F(Talk, NearActorsTurnToEachOtherBeforeTalking) {
+  struct Case {
+    const char* what;
+    float actorYaw, partnerYaw;
+    bool partnerDown;
+    std::vector<int> actorKinds;  // after the ended node is popped
+    std::vector<int> partnerKinds;
+  };
+  const Case cases[] = {
+      {"both turn", kFaceMinusZ, kFacePlusZ, false, {akTurn, akHold, akTalk}, {akTurn, akHold}},
+      {"the actor turns", kFaceMinusZ, kFaceMinusZ, false, {akTurn, akHold, akTalk}, {}},
+      {"the partner turns", kFacePlusZ, kFacePlusZ, false, {akTalk}, {akTurn, akHold}},
+      {"a partner on the floor stays", kFacePlusZ, kFacePlusZ, true, {}, {}},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Make("Pike", raiders, {0, 0, 0}, c.actorYaw);
+    ZMonster* b = Make("Vane", raiders, {0, 0, 3}, c.partnerYaw);
+    if (c.partnerDown) {
+      b->BodyInfo.InitHP = 100;
+      b->BodyInfo.HP = 5;
+    }
+    a->QueueApproachMonster(b, false, 0, 3);
+    ASSERT_TRUE(RunHead(*a)) << c.what;
+    if (c.actorKinds.empty()) {
+      // Nobody turned: the chat started on the node itself.
+      EXPECT_GT(a->Actions->Time, 0) << c.what;
+      continue;
+    }
+    a->PopAction();
+    EXPECT_EQ(Kinds(a), c.actorKinds) << c.what;
+    EXPECT_EQ(Kinds(b), c.partnerKinds) << c.what;
+    const QueuedAction* again = a->GetLastAction();
+    ASSERT_EQ(again->WType, akTalk) << c.what;
+    EXPECT_EQ(again->Options.AsActor(), b) << c.what;
+    EXPECT_EQ(again->Options1.Int(), 2) << c.what << ": one try spent";
+  }
+}
+
+TEST_F(Talk, ThePlayersActorOpensTheDialogueAndThePartnersOrdersComeBack) {
+  ZMonster* hale = Make("Hale", 0, {0, 0, 0}, kFacePlusZ);
+  ZMonster* kade = Make("Kade", raiders, {0, 0, 3}, kFaceMinusZ);
+  ASSERT_TRUE(hale->IsOnLocalSide());
+  MakeQueuedAction(kade, akWait, kade->m_Position, kade->m_Position, 2.0f);
+  ASSERT_EQ(Kinds(kade), std::vector<int>{akWait});
+  // An earlier talk order gives way to the new one; the partner waits.
+  hale->QueueApproachMonster(kade, false, 0, 5);
+  hale->QueueApproachMonster(kade, true, 0, 1);
+  ASSERT_EQ(Kinds(hale), std::vector<int>{akTalk});
+  EXPECT_EQ(kade->Actions, nullptr);
+  ASSERT_TRUE(RunHead(*hale));
+  ASSERT_EQ(hooks.talks.size(), 1u);
+  EXPECT_EQ(hooks.talks[0].first, hale);
+  EXPECT_EQ(hooks.talks[0].second, kade);
+  EXPECT_EQ(hooks.Count("FinishScriptTask"), 1);
+  EXPECT_EQ(hale->Actions->Options.AsActor(), nullptr);
+  EXPECT_EQ(Kinds(kade), std::vector<int>{akWait});
+}
+
+TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
+  ZMonster* hale = Make("Hale", 0, {0, 0, 0}, kFacePlusZ);
+  ZMonster* kade = Make("Kade", raiders, {0, 0, 3}, kFaceMinusZ);
+  hale->QueueLeaveSector(7);
+  hale->QueueApproachMonster(kade, true, 0, 1);
+  EXPECT_EQ(Kinds(hale).back(), akLeaveSector);
+  FreeActionList(&hale->Actions);
+  hale->QueueApproachMonster(nullptr, false, 0, 1);
+  hale->QueueApproachMonster(hale, false, 0, 1);
+  EXPECT_EQ(hale->Actions, nullptr);
+  // A partner who died on the way ends the order quietly.
+  hale->QueueApproachMonster(kade, false, 0, 1);
+  kade->BodyInfo.HP = 0;
+  ASSERT_TRUE(kade->IsDead());
+  EXPECT_TRUE(RunHead(*hale));
+  EXPECT_TRUE(hooks.talks.empty());
+  EXPECT_EQ(Kinds(hale), std::vector<int>{akTalk}) << "nothing more queued";
+}
+
+TEST_F(Talk, TheGraphsNodes) {
+  ZMonster* a = Make("Pike", raiders, {0, 0, 0}, 0);
+  a->QueueGraphMark();
+  EXPECT_EQ(a->Actions, nullptr) << "only for a paused graph";
+  hooks.graphState = 2;
+  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  a->QueueGraphMark();
+  ASSERT_EQ(Kinds(a), (std::vector<int>{akWait, akGraphResume}));
+  EXPECT_EQ(a->GetLastAction()->Time, 0);
+  a->PopAction();
+  EXPECT_TRUE(RunHead(*a));
+  EXPECT_EQ(hooks.Count("ResumeActionGraph"), 1);
+  a->PopAction();
+
+  QueuedAction* command = MakeQueuedAction(a, akGraphCommand, a->m_Position, a->m_Position, 1.0f);
+  EXPECT_TRUE(GetActionKindHandler(akGraphCommand)(*a, *command, 0.5f, false)) << "still running";
+  EXPECT_EQ(hooks.Count("RunGraphCommand"), 0);
+  hooks.graphAnswer = false;
+  EXPECT_FALSE(RunHead(*a)) << "a refused command holds the node";
+  hooks.graphAnswer = true;
+  EXPECT_TRUE(RunHead(*a));
+  EXPECT_EQ(hooks.Count("RunGraphCommand"), 2);
+}
+
+TEST_F(Talk, APocketTransferTakesTheItemAndPullsItsUseForward) {
+  ZMonster* a = Make("Hale", 0, {0, 0, 0}, 0);
+  Item* grenade = actortest::NewItem("Grenade");
+  actortest::AsFakeSet(a->Inventory)->pockets[3] = grenade;
+  auto transfer = [&](bool take) {
+    QueuedAction* n = MakeQueuedAction(nullptr, akPocketTransfer, a->m_Position, a->m_Position, 0.02f);
+    auto* t = NewPayload<PocketTransfer>();
+    t->Take = take ? 1 : 0;
+    t->PocketId = kHandsPocketType;
+    n->Options = OwnedWord(t);
+    return n;
+  };
+  QueuedAction* take = transfer(true);
+  QueuedAction* walk = MakeQueuedAction(nullptr, akWait, a->m_Position, a->m_Position, 1.0f);
+  QueuedAction* put = MakeQueuedAction(nullptr, akPutDown, a->m_Position, a->m_Position, 1.0f);
+  take->next = walk;
+  walk->next = put;
+  a->Actions = take;
+  EXPECT_FALSE(RunHead(*a));
+  EXPECT_EQ(Kinds(a), (std::vector<int>{akPutDown, akWait})) << "the node goes, the put-down comes first";
+  EXPECT_EQ(actortest::AsFakeSet(a->Inventory)->pockets[3], nullptr);
+  EXPECT_NE(a->m_PendingUse, nullptr);
+  FreeActionList(&a->Actions);
+
+  // The item is gone by the time the take runs: the orders are cancelled.
+  a->Actions = transfer(true);
+  a->Actions->next = MakeQueuedAction(nullptr, akPutDown, a->m_Position, a->m_Position, 1.0f);
+  EXPECT_FALSE(RunHead(*a));
+  EXPECT_EQ(a->Actions, nullptr);
+  delete grenade;
+}
+
+TEST_F(Talk, DeferredCommands) {
+  ZMonster* a = Make("Hale", 0, {0, 0, 0}, 0);
+  QueuedAction* reload = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
+  reload->Options = 1;
+  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  EXPECT_FALSE(RunHead(*a));
+  EXPECT_EQ(Kinds(a), std::vector<int>{akWait}) << "popped";
+  EXPECT_EQ(hooks.Count("AutoReloadBestClip"), 1);
+  FreeActionList(&a->Actions);
+
+  QueuedAction* context = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
+  context->Options = 2;
+  auto* order = NewPayload<ContextActionOrder>();
+  order->Action = 7;
+  context->Options1 = OwnedWord(order);
+  EXPECT_TRUE(GetActionKindHandler(akDeferred)(*a, *context, 0.01f, false));
+  EXPECT_TRUE(GetActionKindHandler(akDeferred)(*a, *context, 0.01f, false));
+  EXPECT_EQ(hooks.Count("ContextAction 7"), 1);
+  EXPECT_EQ(hooks.Count("ContextAction none"), 1) << "the payload went with the first run";
+}
+
+}  // namespace
