@@ -32,6 +32,8 @@ class AppItemHooks : public PocketItemHooks {
   // The fire code's: a missed shot's spread, the hand model after a change of form (AppCombatHooks.cpp).
   void DeviationDraw(float spreadX, float spreadY, float chance, float distanceTerm, float* x, float* y) override;
   void RebuildHandModel(ZMonster* actor) override;
+  // The HUD's fire-trigger panel for the main selected actor (AppHudHooks.cpp).
+  void UpdateFireTrigger() override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {
