@@ -90,7 +90,9 @@ int hud::ActionNameId(const QueuedAction& q) {
 std::string hud::BurstText(int n, int rounds, int experience) {
   if (n < 1) n = rounds;
   const int s = FireTriggerSpread(n, rounds, experience);
-  const int low = std::max(n - s, 1), high = std::min(std::max(n + s, 1), rounds);
+  const int high = std::min(std::max(n + s, 1), rounds);
+  // A burst longer than the rounds loaded fires them all.
+  const int low = std::min(std::max(n - s, 1), high);
   if (low != high) return FormatLocal(250, "%d-%d rounds", low, high);
   if (high == 1) return GetLocalString(246, "1 round");
   const int id = (high % 10 == 1 && high > 20) ? 247 : (high % 10 == 2 || high % 10 == 3) ? 248 : 249;
