@@ -13,6 +13,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
 #include "items/Item.h"
+#include "render/Overlay2D.h"
 #include "tactical/controller/OrderPreview.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudText.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+constexpr int kMaxCurveSamples = 512;
 constexpr std::uint32_t kWhite = 0xffffffffu, kYellow = 0xffffff00u, kRed = 0xffff0000u, kLabel = 0xffb9c295u;
 
 Texture* Full(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
@@ -165,9 +167,21 @@ void MainHud::DrawActionState(Control* c, float dt) {
   if (sight < 1) hint += FormatLocal(889, " Sight %d%%", int(sight * 100));
   if (hearing < 1) hint += FormatLocal(890, " Hearing %d%%", int(hearing * 100));
   h->SetControlHint(c, hint.c_str());
-  // The heart beats with the pulse.
+  // The adrenaline curve, one pixel a sample, from white to red.
   const float x0 = float(int(float(c->m_X) + 10 * sx));
   const float baseY = float(c->m_Y + int(13 * sy));
+  const std::uint32_t colour = hud::AdrenalineColour(a->Adrenaline[0], 0, 0);
+  if (a->PulseSamples && a->PulseSampleCount > 0) {
+    int last = 0;
+    for (int j = 0; j <= std::min(a->PulseSampleCount, kMaxCurveSamples); ++j) {
+      float e = a->PulseSamples[j];
+      e = std::isfinite(e) ? std::clamp(e, -3.0f, 6.0f) : 0.0f;
+      const int y = int((1 - e / 6) * sy * 18.666666f + baseY);
+      if (j > 0) gOverlay.AddLine(int(x0) + j - 1, last, int(x0) + j, y, colour, colour);
+      last = y;
+    }
+  }
+  // The heart beats with the pulse.
   h->m_BeatPhase += a->BodyInfo.GetPulse() * dt / 60;
   h->m_BeatPhase -= std::floor(h->m_BeatPhase);
   if (!std::isfinite(h->m_BeatPhase)) h->m_BeatPhase = 0;
