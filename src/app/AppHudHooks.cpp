@@ -12,6 +12,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "inventory/pockets/PocketData.h"
 #include "quest/QuestEvents.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -66,6 +67,9 @@ class AppHudHost : public HudHost {
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();
     return c ? &c->LastPreview() : nullptr;
+  }
+  void SetPocketHint(PocketData* pocket, const char* text) override {
+    if (pocket) pocket->SetHint(text);
   }
   float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
   float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }

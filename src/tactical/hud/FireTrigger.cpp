@@ -468,9 +468,14 @@ void MainHud::ToggleFireTrigger() {
 }
 
 void MainHud::DrawFireTrigger() {
-  if (m_W[hwFireTriggerBack]->m_Hidden) return;
+  Control* back = m_W[hwFireTriggerBack];
+  if (back->m_Hidden) return;
   m_FirePanel->DrawSprites();
   m_FireTable->Draw(0);
+  // The hint over the table is the cell's pair.
+  ControllerLink& ctl = UiController();
+  const char* cell = FireCellHint(ctl.CursorX(), ctl.CursorY());
+  SetControlHint(back, cell ? cell : GetLocalString(192, ""));
 }
 
 const char* MainHud::FireCellHint(int x, int y) const {
