@@ -17,6 +17,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/HudDevCommands.h"
 #include "app/ItemActionDevCommands.h"
 #include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
@@ -39,6 +40,7 @@ void RegisterShellCommands(Console& console) {
   RegisterSenseDevCommands(console);
   RegisterQuestDevCommands(console);
   RegisterTalkDevCommands(console);
+  RegisterHudDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterEffectsDevCommands(console);
   RegisterItemActionDevCommands(console);

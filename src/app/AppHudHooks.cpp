@@ -1,13 +1,20 @@
 #include "app/AppHudHooks.h"
 
+#include <cmath>
 #include <cstdio>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppItemHooks.h"
+#include "app/AppPortraitHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "inventory/pockets/PocketData.h"
 #include "quest/QuestEvents.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
@@ -57,6 +64,15 @@ class AppHudHost : public HudHost {
     if (gTimeManager && timeSize > 0)
       std::snprintf(time, std::size_t(timeSize), "%s", gTimeManager->FormatGameDate(false, false));
   }
+  const OrderPreview* LastPreview() override {
+    Controller* c = TheController();
+    return c ? &c->LastPreview() : nullptr;
+  }
+  void SetPocketHint(PocketData* pocket, const char* text) override {
+    if (pocket) pocket->SetHint(text);
+  }
+  float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
+  float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
 };
 
 AppHudHost g_host;
@@ -129,6 +145,41 @@ bool AppHudActorHooks::IsFirePanelShown() {
   return h && !h->Widget(MainHud::hwFireTriggerBack)->IsHidden();
 }
 void AppHudActorHooks::AddLinkButton(ZMonster*) { RebuildLinks(); }
+// The selection's: the hover record cleared for the new main actor.
+void AppHudActorHooks::ShowTargetInfo(ZMonster*) {
+  if (MainHud* h = MainHud::Instance()) h->ShowTargetInfo(nullptr, nullptr, 0, true);
+}
+void AppHudActorHooks::UpdateFireTrigger(ZMonster* actor) {
+  if (MainHud* h = MainHud::Instance()) h->UpdateFireTrigger(actor, true);
+}
+// The widgets follow the new main actor at once.
+void AppHudActorHooks::ClickHudPanel() {
+  if (MainHud* h = MainHud::Instance()) h->UpdateState();
+}
+void AppHudActorHooks::ToggleFirePanel() {
+  if (MainHud* h = MainHud::Instance()) h->ToggleFireTrigger();
+}
+
+void AppItemHooks::UpdateFireTrigger() {
+  if (MainHud* h = MainHud::Instance()) h->UpdateFireTrigger(MainSelected(), true);
+}
+
+PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
+  Queue q;
+  const ZMonster* a = AsActor(actor);
+  if (!a) return q;
+  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    if (!q.any) {
+      q.firstKind = n->WType;
+      q.firstOption = n->Options.Int();
+    }
+    q.any = true;
+    // A time still to come from the animation counts nothing yet.
+    if (n->Time != kTimeFromAnimation && std::isfinite(n->Time) && n->Time > 0) q.time += n->Time;
+    if (n->WType != akHold) q.allHold = false;
+  }
+  return q;
+}
 
 bool AppConsoleHost::SetHudLogLines(int lines) {
   TheConsoleInfo().SetLimit(lines);

@@ -52,6 +52,10 @@ class AppHudActorHooks : public AppControllerActorHooks {
   void RebuildLinks() override;
   bool IsFirePanelShown() override;
   void AddLinkButton(ZMonster*) override;
+  void ShowTargetInfo(ZMonster*) override;
+  void UpdateFireTrigger(ZMonster*) override;
+  void ClickHudPanel() override;
+  void ToggleFirePanel() override;
 };
 
 // The tactical screen (screen 0) is the HUD while connected.

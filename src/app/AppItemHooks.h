@@ -34,6 +34,8 @@ class AppItemHooks : public PocketItemHooks {
   void RebuildHandModel(ZMonster* actor) override;
   // The first spent case loaded in the launcher flies out of it.
   void EjectLauncherCase(ZMonster* actor, Item* launcher) override;
+  // The HUD's fire-trigger panel for the main selected actor (AppHudHooks.cpp).
+  void UpdateFireTrigger() override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {

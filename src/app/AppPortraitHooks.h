@@ -21,4 +21,6 @@ class AppPortraitHooks : public PortraitHooks {
   bool CanSee(WorldObject* from, WorldObject* to) override;
   bool KnowsOf(int side, WorldObject* actor) override;
   WorldObject* SeenBy(int side, WorldObject* enemy) override;
+  // The actor's action queue (AppHudHooks.cpp).
+  Queue QueueOf(WorldObject* actor) override;
 };

@@ -1,7 +1,9 @@
 // The demo level drawn by the real game from a fixed camera and held
-// against golden pictures: the game started headless at 320 x 240, the
-// level entered at a fixed hour with the squad placed by a fixed seed, the
-// console closed before the picture is taken.
+// against golden pictures: the game started headless (320 x 240 unless
+// asked), the level entered at a fixed hour with the squad placed by a fixed
+// seed, the console closed before the picture is taken. The shell's hooks
+// decide what the game draws over the level (the tactical camera's alone, or
+// with the HUD).
 #pragma once
 #include <csignal>
 #include <filesystem>
@@ -19,10 +21,11 @@
 
 namespace apptest {
 
-class DemoShotRun : public DemoGameRun {
+template <class HooksT = WithControllerHooks<ShellHooks>, int W = 320, int H = 240>
+class DemoShotRunOf : public DemoGameRun {
  protected:
-  static constexpr int kWidth = 320, kHeight = 240;
-  DemoShotRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  static constexpr int kWidth = W, kHeight = H;
+  DemoShotRunOf() : DemoGameRun(kWidth, kHeight, hooks_) {}
   void SetUp() override {
     testFolder_ = std::filesystem::current_path();
     DemoGameRun::SetUp();
@@ -40,6 +43,7 @@ class DemoShotRun : public DemoGameRun {
     GameApplication* app = StartUpGame("");
     if (!app) return nullptr;
     sqtest::KeepGlDriverLoaded();
+    Started();
     RunFrames(app, 2);
     if (!gConsole) return nullptr;
     if (gameType != -1) GameType = gameType;
@@ -61,18 +65,23 @@ class DemoShotRun : public DemoGameRun {
 
   // The back buffer against tests/app/golden/<name>.png (the goldens lie
   // below the source tree, found from the test's own folder).
-  std::string CompareShot(const char* name) {
+  std::string CompareShot(const char* name, int allowedPixels = 200) {
     const sqtest::RgbImage image = sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight);
     const std::filesystem::path game = std::filesystem::current_path();
     std::filesystem::current_path(testFolder_);
-    std::string why = sqtest::CompareWithGolden("tests/app/golden", name, image, 8, 200);
+    std::string why = sqtest::CompareWithGolden("tests/app/golden", name, image, 8, allowedPixels);
     std::filesystem::current_path(game);
     return why;
   }
 
+  // Right after the start-up, before the first frame.
+  virtual void Started() {}
+
   // The game looks at the level through its tactical camera.
-  WithControllerHooks<ShellHooks> hooks_;
+  HooksT hooks_;
   std::filesystem::path testFolder_;
 };
+
+class DemoShotRun : public DemoShotRunOf<> {};
 
 }  // namespace apptest

@@ -2,6 +2,7 @@
 // selects that mercenary, Space pauses the game with the pause sign up and
 // orders still go in, a click on a HUD button gives no order, and the
 // message log keeps at most forty lines. Everything goes in as window events.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,9 +20,12 @@
 #include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/FireTrigger.h"
+#include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
+#include "ui/TableList.h"
 
 namespace {
 
@@ -77,6 +81,54 @@ const Line kHudLines[] = {
        EXPECT_LT(LengthSq(hale->m_Position - before), 0.01f);
      }},
 
+    {"TheFireTriggerButtonSetsAimAndBurst",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* shooter = nullptr;
+       for (ZMonster* a : hud::LocalMembers())
+         if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+       ASSERT_NE(shooter, nullptr) << "nobody of the squad holds a firearm";
+       SelectOnly(shooter);
+       g.Frames(2);
+       ASSERT_TRUE(Visible(MainHud::hwFireTriggerBtn));
+       EXPECT_FALSE(Visible(MainHud::hwActionButton));
+       ClickControl(g, hud->Widget(MainHud::hwFireTriggerBtn));
+       g.Frames(2);
+       ASSERT_TRUE(hud->IsFireTriggerOpen());
+       const FireTriggerPanel& panel = hud->FirePanel();
+       ASSERT_FALSE(panel.m_RowAim.empty()) << "the rifle allows no aim kind";
+       EXPECT_EQ(int(panel.m_RowAim.size()), hud->FireTable().Count());
+       // The first row's single shot: taken, and the panel closes.
+       const TableList& t = hud->FireTable();
+       const int x = t.m_X + int(t.CellX(0, 0)) + 4, y = t.m_Y + int(t.m_Tops[0]) + 4;
+       EXPECT_NE(hud->FireCellHint(x, y), nullptr);
+       Click(g, x, y);
+       g.Frames(2);
+       EXPECT_EQ(shooter->CursorAimingType, panel.m_RowAim[0]);
+       EXPECT_EQ(shooter->CursorBurstType, 0);
+       EXPECT_FALSE(hud->IsFireTriggerOpen());
+       EXPECT_EQ(shooter->Actions, nullptr) << "a click on the panel reached the level";
+       SelectOnly(Actor("Hale"));
+       g.Frames(2);
+     }},
+
+    {"ALastPhraseAndALogLineFromTheConsole",
+     [](Game& g) {
+       const int lines = TheConsoleInfo().Count();
+       EXPECT_TRUE(Has(g.Say("dev_log ffff0000 Hale is hit"), "lines in the log"));
+       EXPECT_EQ(TheConsoleInfo().Count(), std::min(lines + 1, TheConsoleInfo().Limit()));
+       EXPECT_EQ(TheConsoleInfo().Colour(TheConsoleInfo().Count() - 1), 0xffff0000u);
+       EXPECT_TRUE(Has(g.Say("dev_say Hale Moving up"), "says it"));
+       EXPECT_TRUE(Has(g.Say("dev_say Quist Covering"), "says it"));
+       std::vector<LastPhrasePanel*> phrases;
+       for (ControlLink* n = MainHud::Instance()->m_Controls; n; n = n->next)
+         if (auto* p = dynamic_cast<LastPhrasePanel*>(n->control)) phrases.push_back(p);
+       ASSERT_EQ(phrases.size(), 2u);
+       EXPECT_FALSE(phrases[0]->IsHidden());
+       EXPECT_TRUE(phrases[1]->IsHidden()) << "the second phrase waits for the first";
+       EXPECT_TRUE(Has(g.Say("dev_log zz text"), "is no colour"));
+     }},
+
     {"SpaceShowsThePauseSignAndGameTimeStands",
      [](Game& g) {
        ASSERT_FALSE(g.App().m_Pauser.IsPaused());
@@ -125,9 +177,10 @@ const Line kHudLines[] = {
     {"TheHudsHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
-       for (const char* hook : {"ShowPauseSigns", "ClickPauseControl", "HasOpenHudPanel", "ShowHudMessage",
-                                "SetMessageLogLayout", "LoadHudPictures", "DrawLoadingScreen", "HudMessage",
-                                "HasMainHud", "RebuildLinks", "AddLinkButton", "ShowSlowMotionSign"})
+       for (const char* hook :
+            {"ShowPauseSigns", "ClickPauseControl", "HasOpenHudPanel", "ShowHudMessage", "SetMessageLogLayout",
+             "LoadHudPictures", "DrawLoadingScreen", "HudMessage", "HasMainHud", "RebuildLinks", "AddLinkButton",
+             "ShowSlowMotionSign", "UpdateFireTrigger", "ShowTargetInfo", "ClickHudPanel", "QueueOf"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},

@@ -26,6 +26,7 @@ int CmdHandToHand(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err);
 int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSweep(const Args& args, std::ostream& out, std::ostream& err);

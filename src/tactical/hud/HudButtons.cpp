@@ -9,6 +9,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "platform/window/Window.h"
+#include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
 #include "ui/KeyBindings.h"
@@ -211,8 +212,7 @@ bool MainHud::OnKey(int key) {
     }
   }
   if (key == kVkEscape && !m_W[hwFireTriggerBack]->m_Hidden) {
-    m_W[hwFireTriggerBack]->m_Hidden = 1;
-    m_W[hwFireTriggerBtn]->m_On = m_W[hwFireTriggerBtn]->m_PressedLook = 0;
+    CloseFireTrigger(false);
     return true;
   }
   const int action = KeyBindings::ActionForKey(key);
@@ -274,6 +274,41 @@ bool MainHud::OnKey(int key) {
       return false;
     case -140:
       hud::OrderPose(1, 2, all);
+      return false;
+    case -141:
+    case -142:
+    case -143:
+    case -144:
+    case -145:
+      hud::SetAimOrFireKindByKey(action, all);
+      return false;
+    case -151:
+    case -152:
+    case -153:
+    case -154:
+    case -155:
+    case -156: {
+      static const int kFire[3] = {0, 1, 3};
+      const int i = -151 - action;
+      hud::SetAimAndFireKind(i < 3 ? 1 : 2, kFire[i % 3]);
+      return false;
+    }
+    case -157:
+    case -158:
+      if (!hud::SetAimAndFireKind(4, -157 - action)) hud::SetAimAndFireKind(3, -157 - action);
+      return false;
+    case -159:
+      hud::SetAimAndFireKind(3, 3);
+      return false;
+    case -160:
+    case -161:
+      hud::SetAimAndFireKind(4, -160 - action);
+      return false;
+    case -162:
+      hud::CycleFireKind(+1);
+      return false;
+    case -163:
+      hud::CycleFireKind(-1);
       return false;
     case -147:
       Click(hwAimPointBtn);

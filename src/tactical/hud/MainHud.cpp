@@ -13,10 +13,12 @@
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudPictures.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
+#include "ui/TableList.h"
 #include "ui/TextList.h"
 
 namespace {
@@ -121,10 +123,14 @@ MainHud::MainHud() {
     m_W[hwPauseMessage]->m_BlinkPic = FullPicture("bmp\\HUD\\Main\\SlomoMessage_Blink.sqb");
     m_W[hwEnemyPauseMessage]->SetPicture(FullPicture("bmp\\HUD\\Main\\ElseSlomo.sqb"));
   }
+  MakeFireTrigger();
+  InstallGauges();
   UpdateState();
 }
 
 MainHud::~MainHud() {
+  delete m_FirePanel;
+  delete m_FireTable;
   for (LinkButton* l : m_Links) {
     delete RemoveControl(m_Controls, l, false);
     delete l;
@@ -223,11 +229,25 @@ void MainHud::RebuildLinks() {
 }
 
 int MainHud::PosePosition(int pose, int walkType) {
-  if (pose == 0) return 0;
-  const bool run = walkType == 1 || walkType == 3;
-  const bool fast = walkType == 2;
-  if (pose == 1) return run || fast ? 2 : 1;
-  return fast ? 5 : run ? 4 : 3;
+  static const int kSit[8] = {1, 2, 2, 1, 1, 0, 1, 2}, kStand[8] = {3, 4, 5, 3, 3, -1, 3, 4};
+  const bool known = walkType >= 0 && walkType < 8;
+  switch (pose) {
+    case 0:
+      return 0;
+    case 1:
+      return known ? kSit[walkType] : 0;
+    case 2:
+      return known ? kStand[walkType] : -1;
+    default:
+      return -1;
+  }
+}
+
+int MainHud::PlannedPosePosition(const ZMonster& a) {
+  int walk = a.GetQueuedEndWalkType();
+  // A creeping actor keeps creeping through the planned gait.
+  if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) walk = walk == 0 ? 6 : (walk == 1 || walk == 2) ? 7 : walk;
+  return PosePosition(a.GetQueuedEndPose(), walk);
 }
 
 void MainHud::PoseOfPosition(int position, int* pose, int* walkType) {
@@ -241,8 +261,7 @@ void MainHud::UpdateState() {
   ZMonster* a = MainSelected();
   if (!a) return;
   HudHost& host = TheHudHost();
-  if (m_PoseSlider && !m_PoseSlider->m_Held)
-    m_PoseSlider->m_Pos = float(PosePosition(a->GetQueuedEndPose(), a->GetQueuedEndWalkType()));
+  if (m_PoseSlider && !m_PoseSlider->m_Held) m_PoseSlider->m_Pos = float(std::max(0, PlannedPosePosition(*a)));
   Control* aim = m_W[hwTakeAimBtn];
   if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;
   m_W[hwWaitBtn]->m_Hidden = a->Actions ? 1 : 0;
@@ -313,11 +332,17 @@ void MainHud::Draw(float dt) {
   if (m_Hidden || !MainSelected()) return;
   HudHost& host = TheHudHost();
   UpdateState();
+  DrawConcealment(dt);
   Window::Draw(dt);
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);
   const bool slow = host.SlowMotionGame();
   TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
-  if (!m_Multiplayer) DrawMoneyAndTime();
+  if (!m_Multiplayer) {
+    DrawMoneyAndTime();
+    DrawSpeedText(dt);
+  }
+  CursorInfo();
+  DrawPoseArrow();
   DrawPlanningLine();
   for (auto it = m_TimedTexts.begin(); it != m_TimedTexts.end();) {
     UiRender().DrawText2D(it->x, it->y, it->text.c_str(), it->argb, it->font);
@@ -334,8 +359,14 @@ void MainHud::DrawMoneyAndTime() {
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
   const int font = UiScreenWidth() > 800 ? 6 : 0;
-  r.DrawText2D(plate->m_X + int(12 * sx), plate->m_Y + int(6 * sy), money, kYellow, font);
-  r.DrawText2D(plate->m_X + int(76 * sx), plate->m_Y + int(6 * sy), time, kWhite, font);
+  constexpr std::uint32_t kBrass = 0xff94774fu;
+  const int y = int(float(int((10 * sy - float(r.GetTextHeight("T", font))) * 0.5f)) + float(plate->m_Y) + 8 * sy);
+  auto centred = [&](const char* text, float start, float width) {
+    const int x = int(float(int((width - float(r.GetTextWidth(text, font))) * 0.5f)) + start);
+    r.DrawText2D(x, y, text, kBrass, font);
+  };
+  centred(money, float(plate->m_X) + 8 * sx, 62 * sx);
+  centred(time, float(plate->m_X) + 78 * sx, 58 * sx);
 }
 
 void MainHud::DrawPlanningLine() {

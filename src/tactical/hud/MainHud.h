@@ -10,9 +10,14 @@
 
 #include "ui/Window.h"
 
+class FireTriggerPanel;
+class Item;
 class LinkButton;
+class PocketData;
 class Scroller;
+class TableList;
 class ZMonster;
+struct OrderPreview;
 
 // What the HUD asks of the running game (the shell and the subsystems above
 // the tactical layer). The defaults answer as a single-player game without
@@ -45,6 +50,15 @@ class HudHost {
     if (moneySize > 0) money[0] = 0;
     if (timeSize > 0) time[0] = 0;
   }
+  // The controller's order preview for the cursor (null without a controller).
+  virtual const OrderPreview* LastPreview() { return nullptr; }
+  // Money shown on the plate; the clock's hours, minutes and seconds.
+  virtual int Money() { return 0; }
+  // A pocket's hover hint (null clears it).
+  virtual void SetPocketHint(PocketData*, const char*) {}
+  // Real and game seconds since the start (the skill notes' clock).
+  virtual float RealTime() { return 0; }
+  virtual float GameTime() { return 0; }
 };
 
 HudHost& TheHudHost();
@@ -129,6 +143,28 @@ class MainHud : public Window {
   // Pose slider position 0..5 of a pose and gait.
   static int PosePosition(int pose, int walkType);
   static void PoseOfPosition(int position, int* pose, int* walkType);
+  // The position of the actor's planned pose and gait (the end of a chain of
+  // stance changes at the head of its queue), -1 for none.
+  static int PlannedPosePosition(const ZMonster& a);
+
+  // The fire-trigger panel: laid out for the actor (false when nothing was
+  // done), opened at its button or the cursor, closed (restoring the
+  // controller's mode), toggled by its button and key.
+  bool UpdateFireTrigger(ZMonster* actor, bool checkRules);
+  void OpenFireTrigger(bool saveMode);
+  void CloseFireTrigger(bool restoreMode);
+  void ToggleFireTrigger();
+  bool IsFireTriggerOpen() const;
+  TableList& FireTable() { return *m_FireTable; }
+  FireTriggerPanel& FirePanel() { return *m_FirePanel; }
+  // The text of the table cell under the point (null for none).
+  const char* FireCellHint(int x, int y) const;
+  // The pocket hint after the cursor rested on an item; `immediate` skips the wait.
+  bool ShowTargetInfo(Item* item, PocketData* pocket, float dt, bool immediate);
+  // What the order under the cursor would do, beside the cursor.
+  void CursorInfo();
+  // Whether the game-speed text is shown (state 0 hidden .. 3 leaving).
+  int SpeedTextState() const { return m_SpeedState; }
 
   // The HUD's slide record: while unsettled the hit test answers nothing.
   SlidePump m_Slide;
@@ -137,8 +173,17 @@ class MainHud : public Window {
 
  private:
   void MakeControls();
+  void MakeFireTrigger();
+  void InstallGauges();
   void DrawPlanningLine();
   void DrawMoneyAndTime();
+  void DrawFireTrigger();
+  void DrawConcealment(float dt);
+  void DrawSpeedText(float dt);
+  void DrawPoseArrow();
+  static void DrawActionState(Control* c, float dt);
+  static void DrawSkills(Control* c, float dt);
+  static void DrawHealth(Control* c, float dt);
 
   struct TimedText {
     std::string text;
@@ -153,6 +198,21 @@ class MainHud : public Window {
   Scroller* m_PoseSlider = nullptr;
   std::vector<LinkButton*> m_Links;  // owned, ascending GUMID
   bool m_Multiplayer = false;
+  TableList* m_FireTable = nullptr;
+  FireTriggerPanel* m_FirePanel = nullptr;
+  int m_SavedCursorX = 0, m_SavedCursorY = 0;
+  // Hovered item and pocket and the wait before their hint.
+  Item* m_HoverItem = nullptr;
+  PocketData* m_HoverPocket = nullptr;
+  Item* m_LastItem = nullptr;
+  PocketData* m_LastPocket = nullptr;
+  float m_HoverDelay = 0.12f;
+  // Gauges: the heart's beat, the skills' blink clock, the concealment
+  // hint's timer, the game-speed text's slide.
+  float m_BeatPhase = 0, m_SkillBlink = 0, m_HintTimer = 0;
+  int m_SpeedState = 0;
+  float m_SpeedY = 0, m_SpeedTimer = 0, m_SpeedScale = 1.0f;
+  std::string m_ConcealmentHint;
 };
 
 // ---- the HUD buttons' and keys' orders (HudButtons.cpp) ----

@@ -1,0 +1,7 @@
+// Developer console commands of the tactical HUD: dev_say shows an actor's
+// last phrase, dev_log writes a line into the message log.
+#pragma once
+
+class Console;
+
+void RegisterHudDevCommands(Console& console);

@@ -1,0 +1,22 @@
+// The HUD's texts and gauge figures that follow from numbers alone.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct QueuedAction;
+
+namespace hud {
+// The local string naming an action kind (-1: none), and the one naming a
+// queued action (walks by their animation state, ladders by direction).
+int ActionNameId(int kind);
+int ActionNameId(const QueuedAction& action);
+// The rounds a burst of length n fires (below 1: every round loaded).
+std::string BurstText(int n, int rounds, int experience);
+// "Speed" text of a time scale.
+std::string GameSpeedText(float scale);
+// The concealment indicator's y for a concealment 0..1.
+int ConcealmentY(float concealment, float sy);
+// The adrenaline curve's colour: white to red as adrenaline rises, blue in
+// the first 30 % of a flash, blending back after.
+std::uint32_t AdrenalineColour(float adrenaline, float flash, float flashLength);
+}  // namespace hud

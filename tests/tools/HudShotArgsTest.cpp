@@ -1,0 +1,34 @@
+// sqtool hudshot refuses what it cannot use before it starts the game: a
+// missing output, a width without its height, an unknown option, a folder
+// that is no game folder.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "sqtool/Commands.h"
+
+namespace {
+
+TEST(HudShotArgs, RefusedBeforeTheGameStarts) {
+  struct Case {
+    sqtool::Args args;
+    int rc;
+  };
+  const Case cases[] = {
+      {{"hudshot", "game"}, 2},
+      {{"hudshot", "game", "out.png", "800"}, 2},
+      {{"hudshot", "game", "out.png", "--shout", "x"}, 2},
+      {{"hudshot", "game", "out.png", "--exec"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(sqtool::CmdHudShot(c.args, out, err), c.rc) << c.args.back();
+    EXPECT_NE(err.str().find("usage"), std::string::npos) << c.args.back();
+  }
+  std::ostringstream out, err;
+  EXPECT_NE(sqtool::CmdHudShot({"hudshot", "/nonexistent-game-folder", "out.png"}, out, err), 0);
+  EXPECT_FALSE(err.str().empty());
+}
+
+}  // namespace
