@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "app/AppEffectsHooks.h"
 #include "effects/EffectManager.h"
@@ -15,6 +16,7 @@
 #include "items/ItemTables.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
+#include "tactical/hud/LastPhrase.h"
 
 AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
   static AppExplosiveActionHooks hooks;
@@ -108,4 +110,8 @@ void AppEffectsHooks::ExplosionAtKeyPlaces(const char* explosive, const Vec3& c)
     std::snprintf(name, sizeof name, "Explosion %s at key place %s", explosive, place->name.c_str());
     ::RaiseQuestEvent(name);
   }
+}
+
+void AppExplosiveActionHooks::ShowLastPhrase(ZMonster* actor, const char* text, float seconds) {
+  if (actor && text) ::ShowLastPhrase(actor->Face, text, seconds, 0xffffffffu, actor->Name);
 }

@@ -14,6 +14,9 @@ class AppExplosiveActionHooks : public GameActionHooks {
   void TripWireAddWatched(WorldObject* wire, ZMonster* actor, int side) override;
   void TripWireNotice(WorldObject* wire, ZMonster* actor) override;
   void TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) override;
+  // The actions' only table above the plain one, so the HUD's last phrase
+  // (a provoked bystander's curse) is filled here too.
+  void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
 };
 
 class AppExplosiveItemHooks : public AppItemHooks {

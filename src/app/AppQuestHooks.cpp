@@ -28,6 +28,7 @@
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
+#include "tactical/hud/LastPhrase.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -56,6 +57,9 @@ class AppQuestHooks : public QuestHooks {
     if (actor) ::QueueAim(*actor);
   }
   // White, as the script's other lines.
+  void ShowLastPhrase(ZMonster* a, const char* text, float seconds, int colour) override {
+    if (a && text) ::ShowLastPhrase(a->Face, text, seconds, std::uint32_t(colour), a->Name);
+  }
   void HudLogLine(const char* text) override { hud_shell::ShowHudMessage(text ? text : "", 0xffffffff); }
   const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
   void PlayDeathVideo(const char* text) override { ShowDeathVideo(text ? text : ""); }

@@ -11,6 +11,7 @@
 
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppHudHooks.h"
@@ -18,6 +19,7 @@
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "platform/window/Window.h"
+#include "quest/QuestHooks.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
@@ -126,6 +128,13 @@ const Line kHudLines[] = {
        ASSERT_EQ(phrases.size(), 2u);
        EXPECT_FALSE(phrases[0]->IsHidden());
        EXPECT_TRUE(phrases[1]->IsHidden()) << "the second phrase waits for the first";
+       // The quests' and the actions' phrases reach the same panel.
+       QuestNeighbours().ShowLastPhrase(Actor("Venn"), "Quest line", 3.0f, int(0xffffffffu));
+       GetActionHooks().ShowLastPhrase(Actor("Brandt"), "Provoked", 3.0f);
+       int shown = 0;
+       for (ControlLink* n = MainHud::Instance()->m_Controls; n; n = n->next)
+         shown += dynamic_cast<LastPhrasePanel*>(n->control) != nullptr;
+       EXPECT_EQ(shown, 4);
        EXPECT_TRUE(Has(g.Say("dev_log zz text"), "is no colour"));
      }},
 
