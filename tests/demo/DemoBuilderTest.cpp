@@ -162,6 +162,15 @@ TEST_F(DemoBuilderTest, RebuildsOnlyWhatChanged) {
 
   ASSERT_TRUE(Build(true)) << report_.error;
   EXPECT_EQ(report_.upToDate, 0);
+
+  // A forced build (a newer builder) still takes away what a source no
+  // longer makes: a file moved into a pack must not linger loose beside it.
+  WriteFile(dir_ / "data/game/INI/Plain.ini", "Key 4\n");
+  ASSERT_TRUE(Build()) << report_.error;
+  fs::remove(dir_ / "data/game/INI/Plain.ini");
+  ASSERT_TRUE(Build(true)) << report_.error;
+  EXPECT_FALSE(fs::exists(dir_ / "game/INI/Plain.ini"));
+  EXPECT_EQ(report_.removed, 1);
 }
 
 TEST_F(DemoBuilderTest, AFileThatPassesToAnotherSourceStays) {

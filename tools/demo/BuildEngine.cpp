@@ -424,7 +424,9 @@ bool Build::Run() {
 
   std::string err;
   if (!LoadLayout((data_ / "layout.txt").string(), layout_, err)) return Fail(err);
-  if (!opt_.force) LoadManifest();
+  // Read even when forced: what an earlier build made and this one no longer
+  // makes must still go away.
+  LoadManifest();
 
   // Folders first, so that files land in them whatever case their paths use.
   for (const std::string& folder : layout_.folders)
@@ -437,7 +439,7 @@ bool Build::Run() {
   for (Target& t : targets_) {
     ids.insert(t.id);
     auto it = old_.find(t.id);
-    bool fresh = it != old_.end() && it->second.hash == t.hash &&
+    bool fresh = !opt_.force && it != old_.end() && it->second.hash == t.hash &&
                  std::all_of(it->second.outputs.begin(), it->second.outputs.end(),
                              [this](const std::string& k) { return OutputExists(k); });
     if (fresh) {
