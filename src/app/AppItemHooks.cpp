@@ -11,6 +11,7 @@
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
 #include "render/Texture.h"
+#include "ui/ControllerLink.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 
@@ -24,6 +25,10 @@ int AppItemHooks::CurrentScreen() { return HUDState; }
 void AppItemHooks::PlayInterfaceSound(const char* name) { Hooks().PlayUiSound(name); }
 
 void AppItemHooks::ShowMessage(const char* text) { ::ShowMessage(text, ""); }
+
+bool AppItemHooks::IsCursorItem(const Item* item) { return UiController().HoldsItem(item); }
+
+void AppItemHooks::ForgetCursorItem(const Item* item) { UiController().ForgetItem(item); }
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 

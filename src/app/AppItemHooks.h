@@ -14,6 +14,9 @@ class AppItemHooks : public PocketItemHooks {
   void PlayInterfaceSound(const char* name) override;
   void ShowMessage(const char* text) override;
   void RaiseTutorialEvent(const char* name) override;
+  // An item freed while on the cursor leaves it (and the modes saved under it).
+  bool IsCursorItem(const Item* item) override;
+  void ForgetCursorItem(const Item* item) override;
   // A weapon's light switched off leaves the level's light manager.
   void RemoveDynamicLight(void* light) override;
   // The actors of a grenade owner's side, what they see of it and how far it is.

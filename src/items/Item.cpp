@@ -85,7 +85,7 @@ Item::~Item() {
   if (Stuff) h.DestroyPocketSet(Stuff);
   Stuff = nullptr;
   ReleaseState(State);
-  if (h.IsCursorItem(this)) h.ForgetCursorItem();
+  if (h.IsCursorItem(this)) h.ForgetCursorItem(this);
   if (h.InfoWindowShows(this)) h.ClearInfoWindow();
 }
 

@@ -64,7 +64,8 @@ class ItemHooks : public HookTable {
   SQ_HOOK_R(Inventory, bool, EconomyPricesOff, (), false)
   SQ_HOOK_R(Inventory, bool, GlobalTradeMode, (), false)
   SQ_HOOK_R(Inventory, bool, IsCursorItem, (const Item*), false)
-  SQ_HOOK(Inventory, ForgetCursorItem, ())
+  // An item freed while on the cursor (or saved with a mode under it).
+  SQ_HOOK(Inventory, ForgetCursorItem, (const Item*))
   SQ_HOOK_R(Inventory, bool, InfoWindowShows, (const Item*), false)
   SQ_HOOK(Inventory, ClearInfoWindow, ())
   SQ_HOOK(Inventory, RefreshInfoWindow, (const Item*))

@@ -1,5 +1,7 @@
 #include "ui/BasicController.h"
 
+#include <algorithm>
+
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
 #include "ui/Control.h"
@@ -40,6 +42,19 @@ bool BasicController::PopMode() {
   m_Held = top.held;
   m_Panels = top.panels;
   return true;
+}
+
+bool BasicController::HoldsItem(const Item* item) {
+  if (!item) return false;
+  if (m_Held.item == item) return true;
+  return std::any_of(m_Stack.begin(), m_Stack.end(), [item](const SavedMode& m) { return m.held.item == item; });
+}
+
+void BasicController::ForgetItem(const Item* item) {
+  if (!item) return;
+  if (m_Held.item == item) m_Held.item = nullptr;
+  for (SavedMode& m : m_Stack)
+    if (m.held.item == item) m.held.item = nullptr;
 }
 
 void BasicController::TakeItem(Item* item, Control* source) {

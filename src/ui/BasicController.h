@@ -25,6 +25,8 @@ class BasicController : public ControllerLink {
   void ClickWidget(Control* c) override;
   Texture* CursorPicture(int* hotX, int* hotY) override;
   HeldItem* CursorItem() override { return m_Mode == cmItemOnCursor ? &m_Held : nullptr; }
+  bool HoldsItem(const Item* item) override;
+  void ForgetItem(const Item* item) override;
   void TakeItem(Item* item, Control* source) override;
   bool DropDraggedItem(Control* target) override;
   void StartPanelDrag(std::vector<Control*> panels) override;

@@ -56,6 +56,10 @@ class ControllerLink {
   // ---- mode 10: the item on the cursor ----
   // The current payload's held item; null outside mode 10.
   virtual HeldItem* CursorItem() = 0;
+  // Whether the item rides the cursor now or in a mode saved under the
+  // current one; forgetting it leaves every such place empty (it is freed).
+  virtual bool HoldsItem(const Item* item) = 0;
+  virtual void ForgetItem(const Item* item) = 0;
   // Saves the current mode and carries the item taken from the control
   // (null: nothing happens).
   virtual void TakeItem(Item* item, Control* source) = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "items/Item.h"
+#include "items/ItemHooks.h"
 #include "tactical/controller/Controller.h"
 #include "ui/Control.h"
 
@@ -63,6 +64,33 @@ TEST(HeldItemMode, AnUnplacedItemIsNotLeftBehind) {
   EXPECT_EQ(c.StackDepth(), depth) << "nothing saved for a refused item";
   c.TakeItem(nullptr, nullptr);
   EXPECT_EQ(c.Mode(), kModeMove);
+}
+
+// An item freed while it rides the cursor, saved under a control press as
+// well, leaves both places: the pop brings back an empty cursor, never the
+// freed item (the sanitizer build sees a use after free otherwise).
+TEST(HeldItemMode, AFreedItemLeavesTheCursorAndTheSavedModes) {
+  NoGameHost host;
+  Controller c(host);
+  struct CursorHooks : ItemHooks {
+    Controller* c = nullptr;
+    bool IsCursorItem(const Item* item) override { return c->HoldsItem(item); }
+    void ForgetCursorItem(const Item* item) override { c->ForgetItem(item); }
+  } hooks;
+  hooks.c = &c;
+  SetItemHooks(&hooks);
+  c.SetMode(kModeMove, nullptr, false);
+  auto* item = new Item(0, 0, nullptr, nullptr, 0);
+  c.TakeItem(item, nullptr);
+  c.Push(kModeControl);
+  EXPECT_TRUE(c.HoldsItem(item));
+  delete item;
+  EXPECT_FALSE(c.HoldsItem(item));
+  ASSERT_TRUE(c.PopMode());
+  ASSERT_NE(c.CursorItem(), nullptr);
+  EXPECT_EQ(c.CursorItem()->item, nullptr);
+  c.SetMode(kModeMove, nullptr, false);
+  SetItemHooks(nullptr);
 }
 
 }  // namespace

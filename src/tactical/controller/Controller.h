@@ -146,6 +146,8 @@ class Controller : public ControllerLink {
   void ClickWidget(Control* c) override;
   Texture* CursorPicture(int* hotX, int* hotY) override;
   HeldItem* CursorItem() override { return m_Mode == kModeItemOnCursor ? &m_Payload.held : nullptr; }
+  bool HoldsItem(const Item* item) override;
+  void ForgetItem(const Item* item) override;
   void TakeItem(Item* item, Control* source) override;
   bool DropDraggedItem(Control* target) override;
   void StartPanelDrag(std::vector<Control*> panels) override;

@@ -1,5 +1,6 @@
 // The item on the cursor (mode 10) and the panels carried with it (mode 11):
 // taking, drawing, and letting go over a control or the level.
+#include <algorithm>
 #include <cmath>
 
 #include "Monster/actors/ActorSelection.h"
@@ -85,6 +86,19 @@ void Controller::CentreHeldItem() {
   if (m_Mode != kModeItemOnCursor) return;
   m_Payload.held.offsetX = -m_Payload.held.width / 2;
   m_Payload.held.offsetY = -m_Payload.held.height / 2;
+}
+
+bool Controller::HoldsItem(const Item* item) {
+  if (!item) return false;
+  if (m_Payload.held.item == item) return true;
+  return std::any_of(m_Stack.begin(), m_Stack.end(), [item](const ModeNode& n) { return n.payload.held.item == item; });
+}
+
+void Controller::ForgetItem(const Item* item) {
+  if (!item) return;
+  if (m_Payload.held.item == item) m_Payload.held.item = nullptr;
+  for (ModeNode& n : m_Stack)
+    if (n.payload.held.item == item) n.payload.held.item = nullptr;
 }
 
 void Controller::LeaveHeldItem() {
