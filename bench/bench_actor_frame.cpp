@@ -22,6 +22,7 @@
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
+#include "Percentiles.h"
 #include "SoldierFolder.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
@@ -95,13 +96,6 @@ class Squads {
   std::vector<ZMonster*> actors_;
 };
 
-void Percentiles(benchmark::State& state, const char* name, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters[std::string(name) + "_p50_us"] = us[us.size() / 2];
-  state.counters[std::string(name) + "_p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
-
 void BM_ActorFrame(benchmark::State& state) {
   Squads s(int(state.range(0)));
   std::vector<ZMonster*>& all = s.Actors();
@@ -121,9 +115,9 @@ void BM_ActorFrame(benchmark::State& state) {
       if (!a->Actions) s.SendSomewhere(a);
     state.ResumeTiming();
   }
-  Percentiles(state, "queues", queues);
-  Percentiles(state, "perception", perception);
-  Percentiles(state, "frame", frame);
+  bench::Percentiles(state, queues, "queues_");
+  bench::Percentiles(state, perception, "perception_");
+  bench::Percentiles(state, frame, "frame_");
 }
 BENCHMARK(BM_ActorFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
@@ -165,7 +159,7 @@ void BM_NaiveFrame(benchmark::State& state) {
       }
     frame.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  Percentiles(state, "frame", frame);
+  bench::Percentiles(state, frame, "frame_");
 }
 BENCHMARK(BM_NaiveFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 

@@ -22,6 +22,7 @@
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
+#include "Percentiles.h"
 #include "SoldierFolder.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
@@ -121,13 +122,6 @@ class Squads {
   std::vector<ZMonster*> actors_;
 };
 
-void Percentiles(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
-
 void AskAll(std::vector<ZMonster*>& all) {
   for (ZMonster* a : all)
     for (ZMonster* b : all)
@@ -167,7 +161,7 @@ void BM_SightFrame(benchmark::State& state) {
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     ++frame;
   }
-  Percentiles(state, us);
+  bench::Percentiles(state, us);
   state.counters["rays_per_frame"] = double(t.rays) / double(state.iterations());
   state.counters["hits_per_frame"] = double(t.cacheHits) / double(state.iterations());
 }
@@ -192,7 +186,7 @@ void BM_SightBruteForce(benchmark::State& state) {
       }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  Percentiles(state, us);
+  bench::Percentiles(state, us);
 }
 BENCHMARK(BM_SightBruteForce)->ArgsProduct({{0, 1}, {32, 128}})->Unit(benchmark::kMicrosecond);
 
@@ -357,7 +351,7 @@ void BM_SensesFrame(benchmark::State& state) {
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     ++frame;
   }
-  Percentiles(state, us);
+  bench::Percentiles(state, us);
   state.counters["paths_found"] = double(paths);
 }
 BENCHMARK(BM_SensesFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);

@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "Percentiles.h"
 #include "audio/AudioServices.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundObject.h"
@@ -265,18 +266,6 @@ void BM_VideoFramesBareLibavcodec(benchmark::State& state) {
 }
 BENCHMARK(BM_VideoFramesBareLibavcodec)->Unit(benchmark::kMillisecond);
 
-// The median and the 99th percentile, microseconds.
-void Percentiles(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
-
-double Since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
-}
-
 // A folder with one looping tone under Sounds\ for the sound manager.
 std::filesystem::path ToneFolder() {
   static const std::filesystem::path dir = [] {
@@ -332,14 +321,14 @@ void BM_SoundFrame32(benchmark::State& state) {
     for (auto _ : state) {
       const auto t = std::chrono::steady_clock::now();
       manager.Tick(1.0f / 60, 1.0f / 60);
-      us.push_back(Since(t));
+      us.push_back(bench::Since(t));
       state.PauseTiming();
       if (device) plat::sound::RenderLoopback(out.data(), 735);  // a 60th of a second
       state.ResumeTiming();
     }
     state.counters["voices"] = double(plat::sound::VoicesInUse());
   }
-  Percentiles(state, us);
+  bench::Percentiles(state, us);
   SoundCache::Free();
   gConfig = saved;
   SetAudioServices(nullptr);
@@ -358,9 +347,9 @@ void BM_ProbeTrack(benchmark::State& state) {
     const auto t = std::chrono::steady_clock::now();
     auto d = plat::stream::Decoder::Open(file.string());
     benchmark::DoNotOptimize(d ? d->Duration() : 0.0);
-    us.push_back(Since(t));
+    us.push_back(bench::Since(t));
   }
-  Percentiles(state, us);
+  bench::Percentiles(state, us);
 }
 BENCHMARK(BM_ProbeTrack)->Unit(benchmark::kMicrosecond);
 

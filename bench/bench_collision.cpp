@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
@@ -93,13 +94,6 @@ std::vector<Segment> Segments(const CollisionWorld& w, int n, std::uint32_t seed
   return out;
 }
 
-void Percentiles(benchmark::State& state, std::vector<double>& ns) {
-  if (ns.empty()) return;
-  std::sort(ns.begin(), ns.end());
-  state.counters["p50_ns"] = ns[ns.size() / 2];
-  state.counters["p99_ns"] = ns[std::min(ns.size() - 1, ns.size() * 99 / 100)];
-}
-
 constexpr std::uint32_t kRayFlags = 0xD0BF;
 
 void BM_RaysOurs(benchmark::State& state) {
@@ -125,7 +119,7 @@ void BM_RaysOurs(benchmark::State& state) {
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
   state.counters["tris_per_ray"] = double(tested) / double(std::min<std::size_t>(ns.size(), 512));
   state.counters["triangles"] = double(l.tris.size());
-  Percentiles(state, ns);
+  bench::Percentiles(state, ns, "", "ns");
 }
 
 void BM_RaysEmbree(benchmark::State& state) {
@@ -169,7 +163,7 @@ void BM_RaysEmbree(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
-  Percentiles(state, ns);
+  bench::Percentiles(state, ns, "", "ns");
   rtcReleaseScene(scene);
   rtcReleaseDevice(device);
 }
@@ -207,7 +201,7 @@ void BM_SweepOurs(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["blocked_rate"] = double(blocked) / double(state.iterations());
-  Percentiles(state, ns);
+  bench::Percentiles(state, ns, "", "ns");
 }
 
 void BM_SweepBullet(benchmark::State& state) {
@@ -243,7 +237,7 @@ void BM_SweepBullet(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["blocked_rate"] = double(blocked) / double(state.iterations());
-  Percentiles(state, ns);
+  bench::Percentiles(state, ns, "", "ns");
   world.removeCollisionObject(&level);
 }
 
@@ -304,7 +298,7 @@ void BM_AStarOurs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["nodes"] = n;
   state.counters["expanded_per_search"] = double(expanded) / double(state.iterations());
-  Percentiles(state, ns);
+  bench::Percentiles(state, ns, "", "ns");
 }
 
 using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
@@ -393,7 +387,7 @@ void BM_AStarBoost(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["expanded_per_search"] = double(b.examined) / double(state.iterations());
-  Percentiles(state, ns);
+  bench::Percentiles(state, ns, "", "ns");
 }
 
 // Ours and Boost's warm search on the same pair one right after the other,

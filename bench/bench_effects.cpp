@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/ShootData.h"
@@ -38,18 +39,6 @@ ShootData Bullet() {
 }
 
 // Keeps the mix at 1,000: a quarter of each kind, made again as they end.
-// The median and the 99th percentile of the frames' own times.
-void Percentiles(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["p50_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
-
-double Since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
-}
-
 void Refill() {
   EffectManager& m = *gEffectManager;
   while (m.Count(etSprite) < kEffects / 4) SpawnSpriteEffect(nullptr, Vec3(1, 2, 3), 0.01f, 1.0f, 0, nullptr, false);
@@ -70,13 +59,13 @@ void BM_EffectManagerFrame(benchmark::State& state) {
     gEffectManager->ClearFrameFlag();
     gEffectManager->Tick(kFrame, kFrame);
     WorldQuadQueue::FreeAll();
-    us.push_back(Since(t));
+    us.push_back(bench::Since(t));
     state.PauseTiming();
     Refill();
     state.ResumeTiming();
   }
   state.counters["effects"] = double(gEffectManager->Count(-1));
-  Percentiles(state, us);
+  bench::Percentiles(state, us);
   FreeEffectManager();
 }
 BENCHMARK(BM_EffectManagerFrame)->Unit(benchmark::kMicrosecond);
@@ -122,12 +111,12 @@ void BM_NaiveFrame(benchmark::State& state) {
   for (auto _ : state) {
     const auto t = std::chrono::steady_clock::now();
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return !p->Step(kFrame); }), list.end());
-    us.push_back(Since(t));
+    us.push_back(bench::Since(t));
     state.PauseTiming();
     refill();
     state.ResumeTiming();
   }
-  Percentiles(state, us);
+  bench::Percentiles(state, us);
 }
 BENCHMARK(BM_NaiveFrame)->Unit(benchmark::kMicrosecond);
 

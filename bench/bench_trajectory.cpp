@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Monster/actions/Trajectory.h"
+#include "Percentiles.h"
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "level/LevelBaker.h"
@@ -105,12 +106,6 @@ float MissAtTarget(const Vec3& release, const Vec3& velocity, const Vec3& target
   return std::fabs(y - target.y);
 }
 
-void Percentile(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["p99_us"] = us[std::size_t(double(us.size() - 1) * 0.99)];
-}
-
 void BM_FindLaunchAngle(benchmark::State& state) {
   const auto& pairs = Pairs();
   for (auto _ : state)
@@ -165,7 +160,7 @@ void BM_Solve(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPairs);
   state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
   state.counters["miss_at_target_m"] = solved ? error / double(solved) : 0;
-  Percentile(state, us);
+  bench::Percentiles(state, us);
 }
 BENCHMARK(BM_Solve)
     ->ArgsProduct({{kPlayer, kBot, kLaunch}, {0, 1}})
@@ -202,7 +197,7 @@ void BM_BruteForce(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPairs);
   state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
   state.counters["miss_at_target_m"] = error / double(state.iterations() * kPairs);
-  Percentile(state, us);
+  bench::Percentiles(state, us);
 }
 BENCHMARK(BM_BruteForce)->Arg(0)->Arg(1)->ArgName("plane0_demo1")->Iterations(1);
 

@@ -25,8 +25,9 @@ void MarkSmall(WorldObject& o) {
 
 bool Named(const std::string& name) { return !name.empty() && name != "None" && name != "NONE" && name != "none"; }
 
-WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& origin, float effectYaw,
-                   const Vec3& direction, float speed) {
+// A small falling object of an item model (a bare name lies under Items\),
+// null when the model does not load.
+WorldObject* NewSmallObject(const std::string& model, const Vec3& origin, float mass) {
   const std::string path = model.find('\\') == std::string::npos ? "Items\\" + model : model;
   auto* o = new WorldObject(-1, origin, path.c_str(), false, 1, false);
   if (!o->m_Model) {
@@ -34,8 +35,15 @@ WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& orig
     return nullptr;
   }
   MarkSmall(*o);
-  o->InitPhysics(0.0025f, true);
+  o->InitPhysics(mass, true);
   o->m_CollisionClass = 2;
+  return o;
+}
+
+WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& origin, float effectYaw,
+                   const Vec3& direction, float speed) {
+  WorldObject* o = NewSmallObject(model, origin, 0.0025f);
+  if (!o) return nullptr;
   o->SetAngles(0, 1.5707964f - effectYaw, 0);
   o->m_Velocity = direction * speed;
   o->m_SpinRate = (RandomFloat() - 0.5f) * 20 + 50;
@@ -130,17 +138,10 @@ WorldObject* EjectLauncherShell(ZMonster& shooter, const Item& shell) {
     direction[0] = l > 1e-6f ? d / l : Vec3(0, 1, 0);
     speed[0] = (RandomFloat() + 8) * 0.15f;
   }
-  const std::string& model = shell.This->ModelName;
-  const std::string path = model.find('\\') == std::string::npos ? "Items\\" + model : model;
-  auto* o = new WorldObject(-1, origin, path.c_str(), false, 1, false);
-  if (!o->m_Model) {
-    delete o;
-    return nullptr;
-  }
-  MarkSmall(*o);
   const float weight = shell.GetWeight();
-  o->InitPhysics(std::isfinite(weight) && weight > 0 ? weight * 0.001f : 0.0025f, true);
-  o->m_CollisionClass = 2;
+  WorldObject* o =
+      NewSmallObject(shell.This->ModelName, origin, std::isfinite(weight) && weight > 0 ? weight * 0.001f : 0.0025f);
+  if (!o) return nullptr;
   // The shell lies along its throw.
   o->SetAngles(0, std::atan2(direction[0].x, direction[0].z), 0);
   o->m_Velocity = direction[0] * speed[0];

@@ -1,0 +1,27 @@
+// The median and the 99th percentile of a benchmark's own per-step times, as
+// counters beside Google Benchmark's mean: the goals here are about spikes.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Counters "<prefix>p50_<unit>" and "<prefix>p99_<unit>"; sorts `times`.
+inline void Percentiles(benchmark::State& state, std::vector<double>& times, const std::string& prefix = "",
+                        const char* unit = "us") {
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters[prefix + "p50_" + unit] = times[times.size() / 2];
+  state.counters[prefix + "p99_" + unit] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+}
+
+// Microseconds since `t`.
+inline double Since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace bench
