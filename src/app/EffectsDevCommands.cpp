@@ -208,6 +208,21 @@ void DevFlash(int argc, char** argv) {
                 w->Name.c_str());
 }
 
+// "at x y z" as words 3..5, or without them 10 units ahead of the camera;
+// false when a coordinate is no number.
+bool PointOrAhead(int argc, char** argv, Vec3& at) {
+  if (argc == 6) {
+    float v[3];
+    for (int i = 0; i < 3; ++i)
+      if (!Number(argv[3 + i], v[i])) return false;
+    at = Vec3(v[0], v[1], v[2]);
+    return true;
+  }
+  const Matrix4& m = gRender.view;
+  at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
+  return true;
+}
+
 // A grenade or mine of that name goes off at the point (under the view
 // without one): its fragments, hits and wave.
 void DevExplode(int argc, char** argv) {
@@ -218,15 +233,7 @@ void DevExplode(int argc, char** argv) {
   ExplosiveFigures f;
   if (!def || !FiguresOf(def, f)) return ConsolePrintf("dev_explode: \"%s\" is no grenade or mine.", argv[1]);
   Vec3 at;
-  if (argc == 6) {
-    float v[3];
-    for (int i = 0; i < 3; ++i)
-      if (!Number(argv[3 + i], v[i])) return ConsolePrint(kUsage);
-    at = Vec3(v[0], v[1], v[2]);
-  } else {
-    const Matrix4& m = gRender.view;
-    at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
-  }
+  if (!PointOrAhead(argc, argv, at)) return ConsolePrint(kUsage);
   Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
   if (def->Mine()) {
     // Mines go off where they are placed.
@@ -259,15 +266,7 @@ void DevPlace(int argc, char** argv) {
   ItemDef* def = FindItemDef(argv[1]);
   if (!def || !def->Mine()) return ConsolePrintf("dev_place: \"%s\" is no mine.", argv[1]);
   Vec3 at;
-  if (argc == 6) {
-    float v[3];
-    for (int i = 0; i < 3; ++i)
-      if (!Number(argv[3 + i], v[i])) return ConsolePrint(kUsage);
-    at = Vec3(v[0], v[1], v[2]);
-  } else {
-    const Matrix4& m = gRender.view;
-    at = gRender.cameraPosition + Vec3Normalize(Vec3(m.m[0][2], m.m[1][2], m.m[2][2])) * 10.0f;
-  }
+  if (!PointOrAhead(argc, argv, at)) return ConsolePrint(kUsage);
   Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
   if (!PlaceExplosive(item, MainSelected(), at, false)) {
     delete item;

@@ -154,9 +154,7 @@ void RemoveEffectMessageRoutes() {
   SetGameMessageRoute(kMsgLightBroken, nullptr);
 }
 
-namespace {
-
-void SendAndRecord(int type, const std::vector<std::uint8_t>& payload) {
+void SendEffectMessage(int type, const std::vector<std::uint8_t>& payload) {
   if (!gMultiPlayer) return;
   if (gMultiPlayer->NetworkMode() == nmServer) {
     GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
@@ -172,18 +170,17 @@ void SendAndRecord(int type, const std::vector<std::uint8_t>& payload) {
   }
 }
 
-}  // namespace
 
 void SendEffectRemovedMessage(const EffItem* item) {
   if (!item || item->ID == -1) return;
   std::vector<std::uint8_t> payload;
   WriteEffectRemoved(item->ID, payload);
-  SendAndRecord(kMsgEffectRemoved, payload);
+  SendEffectMessage(kMsgEffectRemoved, payload);
 }
 
 void SendBulletHitMessage(const ShootData* bullet, const ArrivalRecord& record) {
   if (!bullet || bullet->id == -1) return;
   std::vector<std::uint8_t> payload;
   WriteBulletHit(bullet->id, record, payload);
-  SendAndRecord(kMsgBulletHit, payload);
+  SendEffectMessage(kMsgBulletHit, payload);
 }

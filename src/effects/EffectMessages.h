@@ -41,5 +41,8 @@ void RemoveEffectMessageRoutes();
 // Sent by the server (30 and 31) and written to a recording (31).
 struct EffItem;
 struct ShootData;
+// A message of the effects: the server sends it to everyone; a recording
+// match keeps it too.
+void SendEffectMessage(int type, const std::vector<std::uint8_t>& payload);
 void SendEffectRemovedMessage(const EffItem* item);
 void SendBulletHitMessage(const ShootData* bullet, const ArrivalRecord& record);

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
+#include "effects/EffectMessages.h"
 #include "effects/Explosions.h"
 #include "effects/ShotPayload.h"
 #include "world/LightManager.h"
@@ -101,26 +102,10 @@ bool RouteExplosion(const GameMessage& m) {
   return true;
 }
 
-void SendBlastMessage(int type, const std::vector<std::uint8_t>& payload) {
-  if (!gMultiPlayer) return;
-  if (gMultiPlayer->NetworkMode() == nmServer) {
-    GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
-    m->payload = payload;
-    gMultiPlayer->Send(m, true, false);
-  }
-  if (gMultiPlayer->Hooks().IsRecording()) {
-    GameMessage m;
-    m.type = type;
-    m.side = gMultiPlayer->LocalSideIndex();
-    m.payload = payload;
-    gMultiPlayer->Hooks().RecordOutgoing(m);
-  }
-}
-
 void SendExplosionMessage(const ExplosionRecord& r) {
   std::vector<std::uint8_t> payload;
   WriteExplosionPayload(r, payload);
-  SendBlastMessage(kMsgExplosion, payload);
+  SendEffectMessage(kMsgExplosion, payload);
 }
 
 // ---- the wave's hits ----
@@ -156,14 +141,27 @@ bool ReadLightBroken(const std::uint8_t* data, std::size_t size, std::int32_t& o
   return true;
 }
 
+namespace {
+
+// A hit from the server, whole, on a wave still running; refused aloud
+// otherwise.
+bool ReadLiveHit(const std::uint8_t* data, std::size_t size, bool fromServer, int type, BlastHit& h,
+                 ExplosionWave*& wave, float& force) {
+  if (!fromServer) return Refused("it did not come from the server", type);
+  if (!ReadBlastHit(data, size, h)) return Refused("its size is wrong", type);
+  wave = LiveWave(h.wave, &force);
+  if (!wave) return Refused("it names no running blast wave", type);
+  return true;
+}
+
+}  // namespace
+
 bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromServer) {
   const int type = kMsgBlastHitActor;
-  if (!fromServer) return Refused("it did not come from the server", type);
   BlastHit h;
-  if (!ReadBlastHit(data, size, h)) return Refused("its size is wrong", type);
+  ExplosionWave* wave = nullptr;
   float force = 0;
-  ExplosionWave* wave = LiveWave(h.wave, &force);
-  if (!wave) return Refused("it names no running blast wave", type);
+  if (!ReadLiveHit(data, size, fromServer, type, h, wave, force)) return false;
   ZMonster* a = FindMonsterByGUMID(h.target, false);
   if (!a || a->IsDead()) return Refused("it names no living actor", type);
   if (a->HasBlastId(wave->ID)) return true;
@@ -175,12 +173,10 @@ bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromS
 
 bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool fromServer) {
   const int type = kMsgBlastHitObject;
-  if (!fromServer) return Refused("it did not come from the server", type);
   BlastHit h;
-  if (!ReadBlastHit(data, size, h)) return Refused("its size is wrong", type);
+  ExplosionWave* wave = nullptr;
   float force = 0;
-  ExplosionWave* wave = LiveWave(h.wave, &force);
-  if (!wave) return Refused("it names no running blast wave", type);
+  if (!ReadLiveHit(data, size, fromServer, type, h, wave, force)) return false;
   SceneObject* o = FindSceneObject(h.target);
   if (!o || o->m_Removed) return Refused("it names no scene object", type);
   if (o->HasBlastId(wave->ID)) return true;

@@ -48,5 +48,3 @@ bool ReceiveLightBroken(const std::uint8_t* data, std::size_t size, bool fromSer
 bool RouteBlastHitActor(const GameMessage& message);
 bool RouteBlastHitObject(const GameMessage& message);
 bool RouteLightBroken(const GameMessage& message);
-// Sent by the server and written to a recording (type 35, 36 or 37).
-void SendBlastMessage(int type, const std::vector<std::uint8_t>& payload);

@@ -20,6 +20,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsHooks.h"
+#include "effects/EffectMessages.h"
 #include "effects/ExplosionMessages.h"
 #include "effects/FlashBang.h"
 #include "effects/Particles.h"
@@ -458,7 +459,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       h.seed = std::int32_t(RandomNext());
       std::vector<std::uint8_t> payload;
       WriteBlastHit(h, payload);
-      SendBlastMessage(type, payload);
+      SendEffectMessage(type, payload);
       return h.seed;
     };
     ForEachActor([&](ZMonster* a) {
@@ -495,7 +496,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
         if (tell) {
           std::vector<std::uint8_t> payload;
           WriteLightBroken(i, payload);
-          SendBlastMessage(kMsgLightBroken, payload);
+          SendEffectMessage(kMsgLightBroken, payload);
         }
         gLightManager->RemoveLight(light, true);
       }

@@ -5,22 +5,11 @@
 
 #include "items/Item.h"
 #include "items/ItemHooks.h"
+#include "tactical/NoGameHost.h"
 #include "tactical/controller/Controller.h"
 #include "ui/Control.h"
 
 namespace {
-
-class NoGameHost : public ControllerHost {
- public:
-  bool OnTacticalScreen() override { return false; }
-  bool InMenus() override { return true; }
-  TacticalCamera* Camera() override { return nullptr; }
-  bool PickView(Matrix4*, Matrix4*, float*, float*) override { return false; }
-  bool SaveScreenshot(const char*) override { return false; }
-  int LocalSide() override { return 0; }
-  bool AppendOrders() override { return false; }
-  std::int64_t FrameNumber() override { return 0; }
-};
 
 TEST(HeldItemMode, TakingSavesTheModeAndAControlPressKeepsTheItem) {
   NoGameHost host;
