@@ -170,7 +170,6 @@ void SendEffectMessage(int type, const std::vector<std::uint8_t>& payload) {
   }
 }
 
-
 void SendEffectRemovedMessage(const EffItem* item) {
   if (!item || item->ID == -1) return;
   std::vector<std::uint8_t> payload;
