@@ -41,6 +41,22 @@ Texture* FrameOf(const SpriteEffect& s) {
 void FreeEmitter(void* p, int) { delete static_cast<ParticleSystem*>(p); }
 void FreeParticle(void* p, int) { delete static_cast<Particle*>(p); }
 
+// A particle's sprite facing the camera, turned by its twist, its colour
+// and alpha from the sprite; nothing while its frame is missing.
+void DrawTwisted(const Particle& p, int sourceBlend, bool noDepthTest) {
+  const SpriteEffect& s = p.sprite;
+  Texture* t = FrameOf(s);
+  if (!t) return;
+  const Matrix4& v = gRender.view;
+  const Vec3 right(v.m[0][0], v.m[1][0], v.m[2][0]), up(v.m[0][1], v.m[1][1], v.m[2][1]);
+  const float c = std::cos(p.twist), n = std::sin(p.twist);
+  const Vec3 axis1 = right * c + up * n, axis2 = up * c - right * n;
+  const auto byte = [](float f) { return std::uint32_t(std::clamp(f * 255.0f, 0.0f, 255.0f)); };
+  const std::uint32_t argb = byte(s.alpha) << 24 | byte(s.red) << 16 | byte(s.green) << 8 | byte(s.blue);
+  WorldQuadQueue::AddSpannedBlend(t, s.position, axis1, axis2, t->displayWidth * s.widthFactor,
+                                  t->displayHeight * s.heightFactor, sourceBlend, 4, argb, noDepthTest);
+}
+
 }  // namespace
 
 Texture** FireFrames() {
@@ -189,16 +205,7 @@ void StepDebris(Particle& p, float dt) {
   s.widthFactor = s.heightFactor;
   p.twist += dt * AgeRatio(p.age, p.lifeSpan, 2) * TwistSign(p.id) * float(p.id % 3) * kTwistStep;
   p.speed = 7 * std::exp(-p.age);
-  Texture* t = FrameOf(s);
-  if (!t) return;
-  const Matrix4& v = gRender.view;
-  const Vec3 right(v.m[0][0], v.m[1][0], v.m[2][0]), up(v.m[0][1], v.m[1][1], v.m[2][1]);
-  const float c = std::cos(p.twist), n = std::sin(p.twist);
-  const Vec3 axis1 = right * c + up * n, axis2 = up * c - right * n;
-  const auto byte = [](float f) { return std::uint32_t(std::clamp(f * 255.0f, 0.0f, 255.0f)); };
-  const std::uint32_t argb = byte(s.alpha) << 24 | byte(s.red) << 16 | byte(s.green) << 8 | byte(s.blue);
-  WorldQuadQueue::AddSpannedBlend(t, s.position, axis1, axis2, t->displayWidth * s.widthFactor,
-                                  t->displayHeight * s.heightFactor, 2, 4, argb, false);
+  DrawTwisted(p, 2, false);
 }
 
 // ---- trails ----
@@ -228,16 +235,7 @@ void StepTrail(Particle& p, float dt) {
   s.alpha = std::max(0.0f, std::fabs(p.age - 0.1f) * 10 * life * 0.2f);
   s.widthFactor = s.heightFactor = p.baseSize;
   p.twist += dt * AgeRatio(p.age, p.lifeSpan, 1) * TwistSign(p.id) * float(p.id % 3) * kTwistStep;
-  Texture* t = FrameOf(s);
-  if (!t) return;
-  const Matrix4& v = gRender.view;
-  const Vec3 right(v.m[0][0], v.m[1][0], v.m[2][0]), up(v.m[0][1], v.m[1][1], v.m[2][1]);
-  const float c = std::cos(p.twist), n = std::sin(p.twist);
-  const Vec3 axis1 = right * c + up * n, axis2 = up * c - right * n;
-  const auto byte = [](float f) { return std::uint32_t(std::clamp(f * 255.0f, 0.0f, 255.0f)); };
-  const std::uint32_t argb = byte(s.alpha) << 24 | byte(s.red) << 16 | byte(s.green) << 8 | byte(s.blue);
-  WorldQuadQueue::AddSpannedBlend(t, s.position, axis1, axis2, t->displayWidth * s.widthFactor,
-                                  t->displayHeight * s.heightFactor, 3, 4, argb, s.noDepthTest);
+  DrawTwisted(p, 3, s.noDepthTest);
 }
 
 void FollowTrail(ParticleSystem& e) {
