@@ -39,6 +39,9 @@ class AppItemHooks : public PocketItemHooks {
   void EjectLauncherCase(ZMonster* actor, Item* launcher) override;
   // The HUD's fire-trigger panel for the main selected actor (AppHudHooks.cpp).
   void UpdateFireTrigger() override;
+  // A mine not (yet) placed: no world object or string model of its own
+  // (AppItemUseHooks.cpp).
+  void RegisterReleasedExplosive(Item* mine) override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {

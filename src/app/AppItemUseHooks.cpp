@@ -8,6 +8,8 @@
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
+#include "app/AppItemHooks.h"
+#include "app/DeferredItemWork.h"
 #include "app/GameApplication.h"
 #include "core/Log.h"
 #include "effects/PlacedExplosives.h"
@@ -75,6 +77,10 @@ class AppItemUseHooks : public ItemUseHooks {
   // The walk-up of a talk order ends in the quests' dialogue.
   bool StartTalk(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
 
+  // Kind 37: the reload from the pockets, a planned context action again.
+  void AutoReloadBestClip(ZMonster* actor) override { ::AutoReloadBestClip(actor); }
+  void ContextAction(ZMonster* actor, const ContextActionOrder* order) override { ReplayContextAction(actor, order); }
+
   void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override {
     if (!gApp || !HasTacticalCamera()) return;
     if (gApp->m_CameraPath) delete gApp->m_CameraPath;
@@ -87,6 +93,16 @@ class AppItemUseHooks : public ItemUseHooks {
 AppItemUseHooks g_itemUse;
 
 }  // namespace
+
+// A new or loaded mine lies nowhere yet: the ground list places it and
+// builds its object and string models again.
+void AppItemHooks::RegisterReleasedExplosive(Item* mine) {
+  MineData* m = mine ? mine->Mine() : nullptr;
+  if (!m) return;
+  m->Object = nullptr;
+  m->WireModel = nullptr;
+  m->WireTexture = nullptr;
+}
 
 void ConnectItemUse() { SetItemUseHooks(&g_itemUse); }
 void DisconnectItemUse() { SetItemUseHooks(nullptr); }

@@ -198,7 +198,7 @@ TEST_F(ActionOps, CopiesOwnTheirPayloads) {
   QueuedAction* deferred = Node(akDeferred);
   deferred->Options = 2;
   deferred->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
-  deferred->Options1.AsRecord<ContextActionOrder>()->ObjectId = 12;
+  deferred->Options1.AsRecord<ContextActionOrder>()->PocketType = 12;
   QueuedAction* put = Node(akPutDown);
   put->Options = OwnedWord(NewPayload<PutDownOrder>());
   text->next = deferred;
@@ -207,7 +207,7 @@ TEST_F(ActionOps, CopiesOwnTheirPayloads) {
   ASSERT_EQ(CountActions(copy), 3);
   EXPECT_STREQ(copy->Options.AsText(), "Door is locked");
   EXPECT_NE(copy->Options.AsText(), text->Options.AsText());
-  EXPECT_EQ(copy->next->Options1.AsRecord<ContextActionOrder>()->ObjectId, 12);
+  EXPECT_EQ(copy->next->Options1.AsRecord<ContextActionOrder>()->PocketType, 12);
   EXPECT_EQ(copy->next->next->Options.AsRecord<PutDownOrder>()->Owner, copy->next->next);
   FreeActionList(&text);
   EXPECT_STREQ(copy->Options.AsText(), "Door is locked");

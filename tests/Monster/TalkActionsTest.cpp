@@ -37,9 +37,11 @@ struct RecordingTalk : ItemUseHooks {
     return graphAnswer;
   }
   void AutoReloadBestClip(ZMonster*) override { calls.push_back("AutoReloadBestClip"); }
-  void ContextAction(ZMonster*, const ContextActionOrder* order) override {
+  void ContextAction(ZMonster* a, const ContextActionOrder* order) override {
     calls.push_back(order ? "ContextAction " + std::to_string(order->Action) : "ContextAction none");
+    if (cancelOnContext) FreeActionList(&a->Actions);
   }
+  bool cancelOnContext = false;
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };
 
@@ -262,10 +264,20 @@ TEST_F(Talk, DeferredCommands) {
   auto* order = NewPayload<ContextActionOrder>();
   order->Action = 7;
   context->Options1 = OwnedWord(order);
-  EXPECT_TRUE(GetActionKindHandler(akDeferred)(*a, *context, 0.01f, false));
-  EXPECT_TRUE(GetActionKindHandler(akDeferred)(*a, *context, 0.01f, false));
+  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  EXPECT_FALSE(RunHead(*a));
+  EXPECT_EQ(Kinds(a), std::vector<int>{akWait}) << "popped with its payload";
   EXPECT_EQ(hooks.Count("ContextAction 7"), 1);
-  EXPECT_EQ(hooks.Count("ContextAction none"), 1) << "the payload went with the first run";
+  FreeActionList(&a->Actions);
+
+  // A replay that cancels the queue leaves nothing behind to touch.
+  context = MakeQueuedAction(a, akDeferred, a->m_Position, a->m_Position, 0.02f);
+  context->Options = 2;
+  context->Options1 = OwnedWord(NewPayload<ContextActionOrder>());
+  MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
+  hooks.cancelOnContext = true;
+  EXPECT_FALSE(RunHead(*a));
+  EXPECT_EQ(a->Actions, nullptr);
 }
 
 }  // namespace

@@ -1,18 +1,27 @@
 // Orders that use items in the demo level as "./run --level DEMO" shows it:
 // a grenade lobbed from the hands flies as a ground item, a put-down tosses
 // what is held, a reload is queued, two raiders chat, Demo\Ordnance runs,
-// and a raider walks across the yard to talk to Venn. The lines run in
-// order on one game.
+// a raider walks across the yard to talk to Venn, the lever flies off a
+// thrown grenade, a deferred reload takes the best magazine and a planned
+// drop is carried out again. The lines run in order on one game.
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "E2eGame.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GrenadeLever.h"
+#include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "core/SafeList.h"
+#include "models/ModelRef.h"
 
 namespace {
 
@@ -24,6 +33,17 @@ bool Queued(const ZMonster* a, int kind) {
   for (const QueuedAction* n = a->Actions; n; n = n->next)
     if (n->WType == kind) return true;
   return false;
+}
+
+int LeversLying() {
+  int n = 0;
+  SafeList* objects = LevelLists().objects;
+  if (!objects) return 0;
+  for (SafeListIter it(*objects); it.Next();)
+    if (const WorldObject* o = it.As<WorldObject>();
+        o && !o->m_Removed && o->m_Model && o->m_Model->Name() == "Items\\GrenadeLever.act")
+      ++n;
+  return n;
 }
 
 std::string Spot(const Vec3& p) { return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z); }
@@ -38,6 +58,8 @@ const Line kItemActionLines[] = {
        const Item* held = hale->BodyInfo.GetItemInHands();
        ASSERT_NE(held, nullptr);
        ASSERT_EQ(held->This->Name, kGrenade);
+       EXPECT_TRUE(HasGrenadeLever(held)) << "a new grenade carries its lever";
+       const int levers = LeversLying();
        const std::vector<WorldObject*> before = GroundItemsOf(kGrenade);
        const Vec3 target = hale->m_Position + Vec3{0, 0, 8};
        out = g.Say("dev_lob Hale " + Spot(target));
@@ -49,6 +71,11 @@ const Line kItemActionLines[] = {
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), held);
        // It flew toward the target, not dropped at the feet.
        EXPECT_GT(LengthSq(thrown[0]->m_Position - hale->m_Position), 4.0f);
+       // Its lever came off at the hand and lies near Hale.
+       const GroundItem* flown = AsGroundItem(thrown[0]);
+       ASSERT_NE(flown, nullptr);
+       EXPECT_FALSE(HasGrenadeLever(flown->GetItem()));
+       EXPECT_EQ(LeversLying(), levers + 1);
      }},
 
     {"AnArcIsPreviewed",
@@ -114,6 +141,83 @@ const Line kItemActionLines[] = {
        }
        EXPECT_TRUE(chatting) << "Pike did not reach Venn to chat";
        EXPECT_LE(LengthSq(pike->m_Position - venn->m_Position), 4.5f * 4.5f);
+     }},
+
+    {"ADeferredReloadTakesTheBestMagazine",
+     [](Game& g) {
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       ASSERT_NE(quist->Inventory, nullptr);
+       quist->ClearActions(true);
+       Item* weapon = quist->BodyInfo.GetItemInHands();
+       ASSERT_NE(weapon, nullptr);
+       ASSERT_NE(weapon->Weapon(), nullptr);
+       ASSERT_NE(weapon->Weapon()->Clip, nullptr);
+       Item* clip = weapon->Weapon()->Clip;
+       const int capacity = clip->GetCapacity();
+       ASSERT_GT(capacity, 3);
+       // A nearly empty magazine in the weapon, a half and a full one in the pockets.
+       clip->SetRounds(2);
+       Item* half = clip->Clone(0, true);
+       half->SetRounds(capacity / 2);
+       Item* full = clip->Clone(0, true);
+       full->SetRounds(capacity);
+       ASSERT_TRUE(quist->Inventory->AutoPlace(half));
+       ASSERT_TRUE(quist->Inventory->AutoPlace(full));
+       QueuedAction* reload = MakeQueuedAction(quist, akDeferred, quist->m_Position, quist->m_Position, 0);
+       ASSERT_NE(reload, nullptr);
+       reload->Options = 1;
+       g.Seconds(3);
+       EXPECT_EQ(weapon->Weapon()->Clip->GetRounds(), capacity);
+       int twos = 0, halves = 0;
+       for (Item* i : quist->Inventory->CollectItems(true, true)) {
+         if (i->Family() != ifClip || i->This != clip->This) continue;
+         twos += i->GetRounds() == 2;
+         halves += i->GetRounds() == capacity / 2;
+       }
+       EXPECT_EQ(twos, 1) << "the magazine that came out is in the pockets";
+       EXPECT_EQ(halves, 1) << "the half-full one stays";
+     }},
+
+    {"APlannedDropIsCarriedOutAgain",
+     [](Game& g) {
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       quist->ClearActions(true);
+       Item* weapon = quist->BodyInfo.GetItemInHands();
+       ASSERT_NE(weapon, nullptr);
+       const std::string key = weapon->This->Name;
+       const std::vector<WorldObject*> before = GroundItemsOf(key.c_str());
+       QueuedAction* drop = MakeQueuedAction(quist, akDeferred, quist->m_Position, quist->m_Position, 0);
+       ASSERT_NE(drop, nullptr);
+       drop->Options = 2;
+       auto* order = NewPayload<ContextActionOrder>();
+       ASSERT_NE(order, nullptr);
+       order->Action = 50;
+       order->PocketType = kHandsPocketType;
+       order->CellX = weapon->CellX;
+       order->CellY = weapon->CellY;
+       drop->Options1 = OwnedWord(order);
+       g.Seconds(2);
+       EXPECT_EQ(quist->BodyInfo.GetItemInHands(), nullptr);
+       EXPECT_EQ(Added(GroundItemsOf(key.c_str()), before).size(), 1u) << "the rifle is not on the ground";
+
+       // The item of the next planned action is gone: the plan is cancelled.
+       QueuedAction* gone = MakeQueuedAction(quist, akDeferred, quist->m_Position, quist->m_Position, 0);
+       ASSERT_NE(gone, nullptr);
+       gone->Options = 2;
+       auto* missing = NewPayload<ContextActionOrder>();
+       ASSERT_NE(missing, nullptr);
+       missing->Action = 50;
+       missing->PocketType = kHandsPocketType;
+       gone->Options1 = OwnedWord(missing);
+       MakeQueuedAction(quist, akWait, quist->m_Position, quist->m_Position, 5.0f);
+       g.Seconds(0.5f);
+       EXPECT_EQ(quist->Actions, nullptr);
+       // The hooks of these orders are connected.
+       const std::string log = g.RunLog();
+       for (const char* hook : {"AutoReloadBestClip is not", "ContextAction is not", "RegisterReleasedExplosive is not"})
+         EXPECT_EQ(log.find(hook), std::string::npos) << hook;
      }},
 };
 

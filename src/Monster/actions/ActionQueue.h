@@ -86,11 +86,12 @@ struct HandToHandRecord {
   std::uint8_t FirstStep = 0;
 };
 
-// Kind 37 with Options 2: the context action to carry out.
+// Kind 37 with Options 2: the context action to carry out again on the item
+// at the cell (CellX, CellY) of the actor's pocket of the type.
 struct ContextActionOrder {
   std::int32_t Action = 0;
-  std::int32_t ObjectId = -1;
-  Vec3 Point;
+  std::int32_t PocketType = -1;
+  std::int32_t CellX = 0, CellY = 0;
 };
 
 // A zeroed payload record of the pool, tagged as owned; null when the pool

@@ -181,8 +181,9 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
       w.WriteInt(c ? 1 : 0);
       if (c) {
         w.WriteInt(c->Action);
-        w.WriteInt(c->ObjectId);
-        w.WriteVector(c->Point);
+        w.WriteInt(c->PocketType);
+        w.WriteInt(c->CellX);
+        w.WriteInt(c->CellY);
       }
     } else if (a.WType != akPutDown) {
       WriteWord(w, a.Options1);
@@ -356,9 +357,9 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         if (!c) return fail();
         a->Options1 = OwnedWord(c);
         c->Action = r.ReadInt();
-        c->ObjectId = r.ReadInt();
-        r.ReadVector(&c->Point);
-        if (!Finite(c->Point)) return fail();
+        c->PocketType = r.ReadInt();
+        c->CellX = r.ReadInt();
+        c->CellY = r.ReadInt();
       }
     } else if (kind != akPutDown) {
       a->Options1 = r.ReadInt();

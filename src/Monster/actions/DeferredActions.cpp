@@ -82,20 +82,24 @@ bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
 bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (a.IsPlanningOrders()) return true;
   switch (head.Options.Int()) {
-    case 1: {
-      // Out of the queue first, freed only after the reload queued its own
-      // nodes: the dispatcher must not find a new node at this one's address.
+    case 1:
+    case 2: {
+      // Out of the queue first, freed only after the command ran: the
+      // reload queues nodes of its own (the dispatcher must not find a new
+      // node at this one's address), and a replayed action whose item is
+      // gone cancels the queue.
       QueuedAction* node = a.Actions == &head ? &head : nullptr;
       if (node) a.Actions = head.next;
-      GetItemUseHooks().AutoReloadBestClip(&a);
+      if (head.Options.Int() == 1) {
+        GetItemUseHooks().AutoReloadBestClip(&a);
+      } else {
+        GetItemUseHooks().ContextAction(&a, head.Options1.AsRecord<ContextActionOrder>());
+        head.Options1.Release();
+        head.Options1 = 0;
+      }
       if (node) DestroyQueuedAction(node, true);
       return false;
     }
-    case 2:
-      GetItemUseHooks().ContextAction(&a, head.Options1.AsRecord<ContextActionOrder>());
-      head.Options1.Release();
-      head.Options1 = 0;
-      return true;
     default:
       return true;
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GrenadeLever.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/Trajectory.h"
@@ -268,6 +269,7 @@ WorldObject* ZMonster::ReleaseGrenade(const ThrowRecord& r) {
   }
   // The fuse starts (the explosives' own rules).
   GetActionHooks().ArmExplosive(item, this);
+  if (!IsPlanningOrders()) ReleaseGrenadeLever(*this, item, object);
   return object;
 }
 

@@ -1,0 +1,111 @@
+// The automatic reload and the replay of recorded context actions (see
+// DeferredItemWork.h).
+#include "app/DeferredItemWork.h"
+
+#include <vector>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "core/Log.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/CombineItems.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "tactical/controller/Controller.h"
+
+namespace {
+
+// A double magazine loses ties and is never taken at once when full.
+bool Marked(const Item* i) {
+  const ClipInfo* c = i->ClipInfoOf();
+  return c && c->ForceDouble;
+}
+
+void IntoPockets(ZMonster& a, Item* item) {
+  if (a.Inventory && a.Inventory->AutoPlace(item)) return;
+  LogMessage(4, "%s: no pocket takes the magazine that came out; put down", a.Name ? a.Name : "actor");
+  DropItemAt(&a, item, a.m_Position, a.IsOnLocalSide());
+}
+
+// The context menu's action indices a replay knows.
+enum : int { kUnjam = 45, kDropHands = 50 };
+
+}  // namespace
+
+bool AutoReloadBestClip(ZMonster* actor) {
+  Item* weapon = actor ? actor->BodyInfo.GetItemInHands() : nullptr;
+  WeaponData* w = weapon && weapon->Family() == ifWeapon ? weapon->Weapon() : nullptr;
+  if (!w || !actor->Inventory) return false;
+  if (w->Clip && w->Clip->GetRounds() >= w->Clip->GetCapacity()) return false;
+
+  Item* best = nullptr;
+  int bestRounds = -1;
+  for (Item* i : actor->Inventory->CollectItems(true, true)) {
+    if ((i->Family() != ifClip && i->Family() != ifAmmo) || !CanCombineItems(weapon, i)) continue;
+    const int rounds = i->GetRounds();
+    if (i->Family() == ifClip && rounds >= i->GetCapacity() && !Marked(i)) {
+      best = i;
+      break;
+    }
+    if (rounds > bestRounds || (rounds == bestRounds && !Marked(i))) {
+      best = i;
+      bestRounds = rounds;
+    }
+  }
+  bool loaded = false;
+  if (best && best->GetRounds() > 0) {
+    Item* chosen = best;
+    bool done = false;
+    Item* result = chosen->Family() == ifAmmo ? LoadAmmoIntoWeapon(actor, weapon, chosen, done, false)
+                                              : ReloadWeaponWithClip(actor, weapon, chosen, done, false);
+    if (result == weapon) {
+      actor->Inventory->RemoveItem(best);
+      delete best;
+      loaded = true;
+    } else if (done) {
+      // The chosen record now holds what came out of the weapon.
+      if (best->Family() == ifClip) {
+        actor->Inventory->RemoveItem(best);
+        IntoPockets(*actor, best);
+      }
+      loaded = true;
+    }
+  }
+  if (Controller* c = TheController()) c->HandleMouse(true);
+  ZMonster* main = MainSelected();
+  if (main && main->IsPlanningOrders()) {
+    QueuedAction* again = MakeQueuedAction(actor, akDeferred, actor->m_Position, actor->m_Position, 0);
+    if (again) again->Options = 1;
+  }
+  return loaded;
+}
+
+void ReplayContextAction(ZMonster* actor, const ContextActionOrder* order) {
+  if (!actor || !order) return;
+  PocketData* pocket = actor->Inventory ? actor->Inventory->FindPocket(order->PocketType) : nullptr;
+  Item* item = nullptr;
+  for (Item* i = pocket ? pocket->m_Items : nullptr; i && !item; i = i->next)
+    if (i->CellX == order->CellX && i->CellY == order->CellY) item = i;
+  if (!item) {
+    // What the plan was made for is gone: the rest of the plan goes too.
+    LogMessage(4, "%s: the item of a planned action is gone; the plan is cancelled", actor->Name ? actor->Name : "actor");
+    actor->CancelOrdersFrom(nullptr);
+    return;
+  }
+  const bool inHands = actor->BodyInfo.GetItemInHands() == item;
+  switch (order->Action) {
+    case kUnjam:
+      if (inHands && item->Weapon()) actor->QueueWeaponCheck(false);
+      break;
+    case kDropHands:
+      if (inHands) actor->DropHandsItem();
+      break;
+    default:
+      LogMessage(4, "planned context action %d is not replayed", order->Action);
+      break;
+  }
+}
