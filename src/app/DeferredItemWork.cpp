@@ -92,7 +92,8 @@ void ReplayContextAction(ZMonster* actor, const ContextActionOrder* order) {
     if (i->CellX == order->CellX && i->CellY == order->CellY) item = i;
   if (!item) {
     // What the plan was made for is gone: the rest of the plan goes too.
-    LogMessage(4, "%s: the item of a planned action is gone; the plan is cancelled", actor->Name ? actor->Name : "actor");
+    LogMessage(4, "%s: the item of a planned action is gone; the plan is cancelled",
+               actor->Name ? actor->Name : "actor");
     actor->CancelOrdersFrom(nullptr);
     return;
   }

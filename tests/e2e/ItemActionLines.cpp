@@ -16,11 +16,11 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "core/SafeList.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
-#include "core/SafeList.h"
 #include "models/ModelRef.h"
 
 namespace {
@@ -216,7 +216,8 @@ const Line kItemActionLines[] = {
        EXPECT_EQ(quist->Actions, nullptr);
        // The hooks of these orders are connected.
        const std::string log = g.RunLog();
-       for (const char* hook : {"AutoReloadBestClip is not", "ContextAction is not", "RegisterReleasedExplosive is not"})
+       for (const char* hook :
+            {"AutoReloadBestClip is not", "ContextAction is not", "RegisterReleasedExplosive is not"})
          EXPECT_EQ(log.find(hook), std::string::npos) << hook;
      }},
 };
