@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -131,6 +132,14 @@ BENCHMARK(BM_ClosedFormAngle);
 
 enum Solver { kPlayer, kBot, kLaunch };
 
+// The thread's own CPU time in microseconds: on a busy machine the wall
+// clock's tail is the scheduler's, not the solver's.
+double ThreadMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
 // range(1): 0 the flat floor, 1 the DEMO level.
 void BM_Solve(benchmark::State& state) {
   const Solver solver = Solver(state.range(0));
@@ -140,7 +149,7 @@ void BM_Solve(benchmark::State& state) {
   PlaneQuery plane(kFloor);
   LevelArcQuery level;
   ArcQuery& floor = demo ? static_cast<ArcQuery&>(level) : plane;
-  std::vector<double> us;
+  std::vector<double> us, cpu;
   double error = 0;
   std::int64_t solved = 0;
   for (auto _ : state) {
@@ -148,10 +157,12 @@ void BM_Solve(benchmark::State& state) {
       ArcSolution s;
       ThrowRange range;
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ThreadMicros();
       const bool ok = solver == kLaunch ? SolveLaunch(floor, p.release, p.target, {0, 0, 1}, 76, 1, false, s)
                                         : SolveThrow(floor, p.release, p.target, {0, 0, 1}, 22,
                                                      solver == kPlayer ? &range : nullptr, s);
       us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      cpu.push_back(ThreadMicros() - c0);
       if (!ok) continue;
       error += MissAtTarget(p.release, s.velocity, s.target);
       ++solved;
@@ -161,6 +172,7 @@ void BM_Solve(benchmark::State& state) {
   state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
   state.counters["miss_at_target_m"] = solved ? error / double(solved) : 0;
   bench::Percentiles(state, us);
+  bench::Percentiles(state, cpu, "cpu_");
 }
 BENCHMARK(BM_Solve)
     ->ArgsProduct({{kPlayer, kBot, kLaunch}, {0, 1}})
@@ -175,11 +187,12 @@ void BM_BruteForce(benchmark::State& state) {
   PlaneQuery plane(kFloor);
   LevelArcQuery level;
   ArcQuery& floor = demo ? static_cast<ArcQuery&>(level) : plane;
-  std::vector<double> us;
+  std::vector<double> us, cpu;
   double error = 0;
   for (auto _ : state) {
     for (const Pair& p : pairs) {
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ThreadMicros();
       const Vec3 dir = HorizontalDirection(p.release, p.target, {0, 0, 1});
       float best = 1e9f;
       for (int tenth = -300; tenth <= 800; ++tenth) {
@@ -191,6 +204,7 @@ void BM_BruteForce(benchmark::State& state) {
         best = std::min(best, MissAtTarget(p.release, v, p.target));
       }
       us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      cpu.push_back(ThreadMicros() - c0);
       error += best;
     }
   }
@@ -198,6 +212,7 @@ void BM_BruteForce(benchmark::State& state) {
   state.counters["tests_per_solve"] = double(floor.tests) / double(state.iterations() * kPairs);
   state.counters["miss_at_target_m"] = error / double(state.iterations() * kPairs);
   bench::Percentiles(state, us);
+  bench::Percentiles(state, cpu, "cpu_");
 }
 BENCHMARK(BM_BruteForce)->Arg(0)->Arg(1)->ArgName("plane0_demo1")->Iterations(1);
 
