@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -107,8 +108,10 @@ void DevFire(int argc, char** argv) {
   }
 }
 
-// dev_place WHO X Y Z: stands the actor there at once.
+// dev_place WHO X Y Z: stands the actor there at once. The effects' dev_place
+// (a mine: KEY [at x y z]) shares the name and takes the other forms.
 void DevPlace(int argc, char** argv) {
+  if (argc == 2 || (argc == 6 && std::strcmp(argv[2], "at") == 0)) return;
   Vec3 p;
   if (argc != 5 || !DevNumber(argv[2], p.x) || !DevNumber(argv[3], p.y) || !DevNumber(argv[4], p.z))
     return ConsolePrint("Usage: dev_place WHO X Y Z");

@@ -21,16 +21,22 @@
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
+#include "effects/Explosions.h"
+#include "effects/TransientObjects.h"
 #include "items/ItemHooks.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
 
 namespace {
 
-// The world objects' services: the actors' answers and the clock's time scale.
+// The world objects' services: the actors' answers, the clock's time scale,
+// impact sounds and the effects that short-lived and armed objects need.
 class AppObjectServices : public ActorObjectServices {
  public:
   float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
+  ContactCallback ExplosiveContactCallback() override { return &::ExplosiveContactCallback; }
+  EffItem* NewTransientEffect(WorldObject* o) override { return ::NewTransientEffect(o); }
+  void EndTransientEffect(EffItem* item) override { ::EndTransientEffect(item); }
   bool HasImpactSounds(int c) override { return AudioHasImpactSounds(c); }
   void PlayImpactSound(int c, int m, const Vec3& at, float n, float f) override {
     AudioPlayImpactSound(c, m, at, n, f);

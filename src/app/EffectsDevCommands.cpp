@@ -261,6 +261,7 @@ void DevExplode(int argc, char** argv) {
 // A mine, trip wire or charge of that name placed at the point, counting down.
 void DevPlace(int argc, char** argv) {
   constexpr const char* kUsage = "Usage: dev_place KEY [at x y z]";
+  if (argc == 5) return;  // WHO X Y Z: the combat cheats stand an actor there
   if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
   if (!gEffectManager || !LevelLists().mines) return ConsolePrint("dev_place: no level is loaded.");
   ItemDef* def = FindItemDef(argv[1]);

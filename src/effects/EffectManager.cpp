@@ -15,9 +15,9 @@
 
 #include <vector>
 
+#include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
-#include "effects/TransientObjects.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;

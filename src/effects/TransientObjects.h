@@ -1,14 +1,13 @@
-// The ring of the last 256 short-lived world objects (casings, debris): the
-// 257th takes the oldest one's slot and destroys it, with its item.
+// The effect items of the short-lived world objects (casings, debris): the
+// ring itself lives with the world objects, which ask for these through
+// their services.
 #pragma once
 
 struct EffItem;
 class WorldObject;
-class ZMonster;
 
-// Puts the object into the level's object list with its owner; with asEffect
-// it also gets an item of type 7 (never stepped, not saved), which ends with
-// the object. Nothing (null) while orders are being planned.
-EffItem* AddTransientObject(ZMonster* owner, WorldObject* object, bool asEffect);
-// Forgets the ring (the objects belong to the level's list).
-void ClearTransientRing();
+// An item of type 7 for the object (never stepped, not saved); null without
+// an effect manager.
+EffItem* NewTransientEffect(WorldObject* object);
+// Ends the item if the manager still holds it.
+void EndTransientEffect(EffItem* item);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/ObjectServices.h"
+#include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/SafeList.h"
 #include "effects/DamageDigits.h"
@@ -129,28 +131,40 @@ TEST(DamageDigits, ThirtyTwoSlotsAndTwoAndAHalfSecondsOfGameTime) {
 
 namespace {
 
-TEST(TransientObjects, The257thTakesTheOldestSlotWithItsItem) {
+// The world objects' ring asks the effects for its items, as the game wires it.
+class EffectObjectServices : public ObjectServices {
+ public:
+  EffItem* NewTransientEffect(WorldObject* o) override { return ::NewTransientEffect(o); }
+  void EndTransientEffect(EffItem* item) override { ::EndTransientEffect(item); }
+};
+
+TEST(TransientObjects, AnItemEndsWithItsObjectsSlot) {
   SafeList objects;
   SetLevelObjectLists(&objects, nullptr, nullptr);
+  EffectObjectServices services;
+  SetObjectServices(&services);
   {
     fxtest::EffectsWorld w;
     auto* first = new WorldObject();
     EffItem* firstItem = AddTransientObject(nullptr, first, true);
     ASSERT_NE(firstItem, nullptr);
     EXPECT_EQ(firstItem->type, etTransient);
-    for (int i = 1; i < 256; ++i) AddTransientObject(nullptr, new WorldObject(), false);
-    EXPECT_EQ(objects.Count(), 256);
-    EXPECT_TRUE(objects.Contains(first));
+    for (int i = 1; i < kTransientSlots; ++i) AddTransientObject(nullptr, new WorldObject(), false);
+    EXPECT_TRUE(w.m().Contains(firstItem));
+    // The 257th takes the oldest slot: its object goes with the frame's purge,
+    // its item at once.
     AddTransientObject(nullptr, new WorldObject(), false);
-    EXPECT_EQ(objects.Count(), 256);
-    EXPECT_FALSE(objects.Contains(first));
+    EXPECT_TRUE(first->m_Removed);
     EXPECT_FALSE(w.m().Contains(firstItem));
-    // While orders are planned nothing is taken.
-    w.hooks.planning = true;
-    WorldObject planned;
-    EXPECT_EQ(AddTransientObject(nullptr, &planned, true), nullptr);
-    EXPECT_EQ(objects.Count(), 256);
+    // An object destroyed elsewhere takes its item along.
+    auto* second = new WorldObject();
+    EffItem* secondItem = AddTransientObject(nullptr, second, true);
+    ASSERT_TRUE(w.m().Contains(secondItem));
+    objects.Remove(second);
+    delete second;
+    EXPECT_FALSE(w.m().Contains(secondItem));
   }
+  SetObjectServices(nullptr);
   DeleteAllObjects(objects);
   SetLevelObjectLists(nullptr, nullptr, nullptr);
 }

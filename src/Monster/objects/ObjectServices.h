@@ -11,6 +11,7 @@
 
 class WorldObject;
 class ZMonster;
+struct EffItem;
 
 class ObjectServices : public HookTable {
  public:
@@ -48,6 +49,10 @@ class ObjectServices : public HookTable {
   // The armed explosive's contact callback (mode 1), reinstalled on load.
   using ContactCallback = bool (*)(WorldObject*);
   SQ_HOOK_R(Effects, ContactCallback, ExplosiveContactCallback, (), nullptr)
+  // The effect item (type 7) that stands for a short-lived object, and its end
+  // when the object leaves the ring.
+  SQ_HOOK_R(Effects, EffItem*, NewTransientEffect, (WorldObject * /*object*/), nullptr)
+  SQ_HOOK(Effects, EndTransientEffect, (EffItem * /*item*/))
 
   // ---- saves ----
   // A reference to fill after the last section of a save was read.

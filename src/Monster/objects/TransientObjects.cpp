@@ -7,17 +7,28 @@
 
 namespace {
 WorldObject* g_ring[kTransientSlots] = {};
+EffItem* g_items[kTransientSlots] = {};
 int g_cursor = 0;
 
+void EndItem(int slot) {
+  if (EffItem* item = g_items[slot]) {
+    g_items[slot] = nullptr;
+    Services().EndTransientEffect(item);
+  }
+}
+
 // A slot never keeps an object that was destroyed elsewhere (purged, or
-// deleted with the level).
+// deleted with the level), nor its item.
 void Forget(WorldObject* o) {
-  for (WorldObject*& slot : g_ring)
-    if (slot == o) slot = nullptr;
+  for (int i = 0; i < kTransientSlots; ++i)
+    if (g_ring[i] == o) {
+      g_ring[i] = nullptr;
+      EndItem(i);
+    }
 }
 }  // namespace
 
-EffItem* AddTransientObject(ZMonster* /*owner*/, WorldObject* object, bool /*asEffect*/) {
+EffItem* AddTransientObject(ZMonster* owner, WorldObject* object, bool asEffect) {
   if (!object) return nullptr;
   SetObjectDestroyedHook(Forget);
   SafeList* list = LevelLists().objects;
@@ -32,16 +43,22 @@ EffItem* AddTransientObject(ZMonster* /*owner*/, WorldObject* object, bool /*asE
     return nullptr;
   }
   object->m_Removed = 0;
+  object->UncollidableActor = owner;
   list->PushBack(object);
   // The oldest goes with the frame's purge: it may be inside a list walk now.
   if (WorldObject* old = g_ring[g_cursor]) old->m_Removed = 1;
+  EndItem(g_cursor);
   g_ring[g_cursor] = object;
+  EffItem* item = asEffect ? Services().NewTransientEffect(object) : nullptr;
+  g_items[g_cursor] = item;
   g_cursor = (g_cursor + 1) % kTransientSlots;
-  return nullptr;
+  return item;
 }
 
 void ClearTransientRing() {
+  // The effect list that held the items is emptied with the level.
   for (WorldObject*& slot : g_ring) slot = nullptr;
+  for (EffItem*& item : g_items) item = nullptr;
   g_cursor = 0;
 }
 

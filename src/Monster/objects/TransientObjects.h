@@ -10,10 +10,11 @@ struct EffItem;
 
 constexpr int kTransientSlots = 256;
 
-// Puts the object into m_Objects and the ring; returns the effect item that
-// wraps it when asEffect (none until the effect list exists). While the main
-// selected actor plans orders the object is flagged removed instead, so the
-// frame's purge frees it. Without a level the object is destroyed at once.
+// Puts the object into m_Objects and the ring with its owner (whom it does
+// not collide with); with asEffect it also gets an effect item of type 7,
+// which ends with the object's slot. While the main selected actor plans
+// orders the object is flagged removed instead, so the frame's purge frees
+// it. Without a level the object is destroyed at once.
 EffItem* AddTransientObject(ZMonster* owner, WorldObject* object, bool asEffect);
 // Empties the slots; the objects belong to the level's list.
 void ClearTransientRing();
