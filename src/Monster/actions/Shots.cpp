@@ -262,22 +262,41 @@ bool LineOfFireTrace(ZMonster& a, const Vec3& from, const Vec3& to, LineHit& out
   return out.hit;
 }
 
+float MisfireChance(const Item& weapon) {
+  const WeaponInfo* w = weapon.WeaponInfoOf();
+  const WeaponData* data = weapon.Weapon();
+  if (!w || !data) return 0;
+  const float c = 0.95f - weapon.GetConditionRatio();
+  if (c < 0) return 0;
+  const Item* clip = data->Clip;
+  const float m = w->MisfireProb;
+  return (1.1f - 0.1f * (clip ? clip->GetConditionRatio() : 0.0f)) * (m + (1 - m) * c * c * c);
+}
+
+float ShotSpeedFactor(const Item& weapon) {
+  const WeaponInfo* w = weapon.WeaponInfoOf();
+  if (!w || !weapon.Weapon()) return 1;
+  // A silencer slows, heat past half the capacity slows more.
+  float speed = w->SpeedModifier > 0 ? w->SpeedModifier : 1.0f;
+  if (weapon.FindAddon(apSilencer)) speed *= 0.85f;
+  if (w->HeatCapacity > 0) {
+    const float d = weapon.Weapon()->Heat / w->HeatCapacity;
+    if (d > 0.5f) {
+      const float e = std::max(0.0f, 1 - (d - 0.8f) * 0.8333333f);
+      speed *= e * e * 0.7f + 0.3f;
+    }
+  }
+  return speed;
+}
+
 bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, RoundRecord& out) {
   out = RoundRecord{};
   const bool grenade = (flags & 0x1000000) != 0;
   if (grenade || !CanFire(a, false)) return false;
   Item* weapon = a.BodyInfo.GetItemInHands();
-  const WeaponInfo* w = weapon->WeaponInfoOf();
   // A misfire: the player's worn weapons jam.
   if (!IsMultiplayerGameType() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
-    const float condition = weapon->GetConditionRatio();
-    const float c = 0.95f - condition;
-    float b = 0;
-    if (c >= 0) {
-      const Item* clip = weapon->Weapon()->Clip;
-      const float m = w->MisfireProb;
-      b = (1.1f - 0.1f * (clip ? clip->GetConditionRatio() : 0.0f)) * (m + (1 - m) * c * c * c);
-    }
+    const float b = MisfireChance(*weapon);
     if (RandomFloat() < b) {
       weapon->Weapon()->Jammed = true;
       ActorHooks& h = ActorNeighbours();
@@ -297,17 +316,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     }
     out.luck += LuckBits(1 - b);
   }
-  // The speed factor: a silencer slows, heat past half the capacity slows more.
-  float speed = w->SpeedModifier > 0 ? w->SpeedModifier : 1.0f;
-  if (weapon->FindAddon(apSilencer)) speed *= 0.85f;
-  if (w->HeatCapacity > 0) {
-    const float d = weapon->Weapon()->Heat / w->HeatCapacity;
-    if (d > 0.5f) {
-      const float e = std::max(0.0f, 1 - (d - 0.8f) * 0.8333333f);
-      speed *= e * e * 0.7f + 0.3f;
-    }
-  }
-  out.speedFactor = speed;
+  out.speedFactor = ShotSpeedFactor(*weapon);
   out.ammo = weapon->GetAmmoDef();
   out.damageKind = GetDamageKind(weapon->This, false);
   Vec3 muzzle;
