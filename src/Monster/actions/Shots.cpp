@@ -215,8 +215,10 @@ bool LineOfFireTrace(ZMonster& a, const Vec3& from, const Vec3& to, LineHit& out
     Vec3 start = from;
     for (int pass = 0; pass < 4; ++pass) {
       SegmentHit hit;
-      Vec3 end = to;
-      if (!world->TraceSegmentGrid(start, end, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
+      // Clipped to the level first: a line that leaves the level's grid
+      // (every 300 m shot line does) would otherwise meet nothing at all.
+      Vec3 clippedFrom = start, end = to;
+      if (!world->TestSegment(clippedFrom, end, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
       ZMonster* owner = hit.m_Model ? ActorOfModel(hit.m_Model) : nullptr;
       if (owner == &a) {
         start = hit.m_Point + dir * 0.05f;
