@@ -17,6 +17,8 @@ class AppExplosiveActionHooks : public GameActionHooks {
   // The actions' only table above the plain one, so the HUD's last phrase
   // (a provoked bystander's curse) is filled here too.
   void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
+  // The body skin for the worn armour and vest (app/ActorVest.cpp).
+  int VestVariant(const ZMonster* actor) override;
 };
 
 class AppExplosiveItemHooks : public AppItemHooks {

@@ -1,11 +1,15 @@
 #include "core/Random.h"
 
+#include "core/FixedDraws.h"
+
 namespace {
 
 // state * 214013 + 2531011, 15-bit results.
 struct Lcg {
   std::uint32_t state = 1;
+  int fixed = -1;  // a tool's fixed draw, 0..32766
   int Next() {
+    if (fixed >= 0) return fixed;
     state = state * 214013u + 2531011u;
     return static_cast<int>((state >> 16) & 0x7FFF);
   }
@@ -33,6 +37,11 @@ int RandomInt(int n) { return g_game.Int(n); }
 float RandomFloat() { return g_game.Float(); }
 std::uint32_t RandomState() { return g_game.state; }
 void SetRandomState(std::uint32_t state) { g_game.state = state; }
+
+void FixRandomDraws(float u) {
+  g_game.fixed = u >= 0 && u < 1 ? static_cast<int>(u * 32767.0f) : -1;
+  if (g_game.fixed > 32766) g_game.fixed = 32766;
+}
 
 void SeedLooksRandom(std::uint32_t seed) { g_looks.state = seed; }
 int LooksRandomNext() { return g_looks.Next(); }

@@ -10,6 +10,8 @@
 #include "Monster/actions/Casings.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
@@ -20,10 +22,11 @@ namespace {
 
 using namespace e2e;
 
-const char* const kCombatHooks[] = {"AttachHandModel",     "AttachWeaponModel", "IsAiming",         "CancelAiming",
-                                    "CanUseAimKind",       "TakeBlastHit",      "TakeImpact",       "TakeBulletHit",
-                                    "DeviationDraw",       "RebuildHandModel",  "FireRound",        "ReleaseHandToHand",
-                                    "LoadHandToHandTable", "RefreshPocket",     "EjectLauncherCase"};
+const char* const kCombatHooks[] = {
+    "AttachHandModel",     "AttachWeaponModel", "IsAiming",          "CancelAiming",
+    "CanUseAimKind",       "TakeBlastHit",      "TakeImpact",        "TakeBulletHit",
+    "DeviationDraw",       "RebuildHandModel",  "FireRound",         "ReleaseHandToHand",
+    "LoadHandToHandTable", "RefreshPocket",     "EjectLauncherCase", "VestVariant"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -40,7 +43,7 @@ const Line kCombatLines[] = {
      [](Game& g) {
        // A seed under which the short burst reaches Hask (under others it
        // misses, or Hask's return fire stops Hale first).
-       SeedRandom(5);
+       SeedRandom(1);
        ZMonster* hask = Actor("Raider Hask");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hask, nullptr);
@@ -81,6 +84,19 @@ const Line kCombatLines[] = {
        g.Seconds(10);
        EXPECT_GT(BlowsLanded(), before) << "Brandt never struck; he stands "
                                         << Vec3Distance(brandt->m_Position, pike->m_Position) << " away";
+     }},
+
+    {"BrandtsVestPicksHisBodySkin",
+     [](Game&) {
+       ZMonster* brandt = Actor("Brandt");
+       ASSERT_NE(brandt, nullptr);
+       EXPECT_EQ(brandt->GetSkinVariant(), -1) << "a vest over the demo's body armour has no skin of its own";
+       Item* armour = brandt->BodyInfo.GetBodyArmour();
+       ASSERT_NE(armour, nullptr);
+       ASSERT_TRUE(brandt->BodyInfo.RemoveItem(armour));
+       EXPECT_EQ(brandt->GetSkinVariant(), 1) << "the assault vest alone: the first vest skin";
+       EXPECT_EQ(ActorNeighbours().PlaceInPocket(brandt->Inventory, kBodyArmourPocket, armour, 0, 0), armour);
+       EXPECT_EQ(brandt->GetSkinVariant(), -1);
      }},
 
     {"CombatHooksAreConnected",

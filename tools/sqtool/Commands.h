@@ -23,6 +23,8 @@ int CmdDemo(const Args& args, std::ostream& out, std::ostream& err);
 int CmdFonts(const Args& args, std::ostream& out, std::ostream& err);
 int CmdGauss(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHandToHand(const Args& args, std::ostream& out, std::ostream& err);
+int CmdHit(const Args& args, std::ostream& out, std::ostream& err);
+int CmdShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err);
 int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err);

@@ -94,6 +94,12 @@ const Command kCommands[] = {
     {"video", CmdVideo,
      "video info FILE | frame FILE N OUT.png | shot GAMEDIR OUT.png FILE N [TEXT]  a video decoded; the video screen"},
     {"gauss", CmdGauss, "gauss W H P MAXF [--seed S --n N]  a missed shot's spread: sigma, acceptance, offsets, draws"},
+    {"hit", CmdHit,
+     "hit GAME AMMO [--dist M --part P --armour K[+PLATE] --from SIDE ...] [--draw U | --seed S --trials T]  a "
+     "round through armour and the hit rules"},
+    {"shot", CmdShot,
+     "shot GAME WEAPON [--ammo A --dist M --skills K=V,... --pose P ...] [--burst N --seed S]  a weapon's fire "
+     "rules: aim kinds by fire mode, heat and wear, a burst's rounds"},
     {"h2h", CmdHandToHand, "h2h [GAME] KIND [--poses A,T --skills HtH=a,STR=s --target-hth b ...]  one blow's rules"},
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
     {"effects", CmdEffects,

@@ -114,14 +114,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   }
   const WeaponInfo* w = weapon->WeaponInfoOf();
   BurstDrift drift;
-  drift.k = w ? GetPostureFactor(*w, ActorShooterFacts(a)) : 1.0f;
-  if (CanDeployBipod(a)) {
-    drift.k *= 0.25f;
-  } else if (weapon->FindAddon(apILauncher)) {
-    drift.k *= 0.7f;
-  } else if (weapon->FindAddon(apBayonet)) {
-    drift.k *= 0.9f;
-  }
+  drift.k = RecoilFactor(*weapon, ActorShooterFacts(a), CanDeployBipod(a));
   const float spreadStep = float(a.SkillInfo.Get(skShooting) + 50) * 0.00066666666f;
   drift.expFactor = float(a.SkillInfo.Get(skExperience) + 10) * 0.009090909f;
   drift.familiarity = GetWeaponAdoptation(a, weapon);
@@ -250,6 +243,19 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
 }
 
 }  // namespace
+
+float RecoilFactor(const Item& weapon, const ShooterFacts& shooter, bool bipod) {
+  const WeaponInfo* w = weapon.WeaponInfoOf();
+  float k = w ? GetPostureFactor(*w, shooter) : 1.0f;
+  if (bipod) {
+    k *= 0.25f;
+  } else if (weapon.FindAddon(apILauncher)) {
+    k *= 0.7f;
+  } else if (weapon.FindAddon(apBayonet)) {
+    k *= 0.9f;
+  }
+  return k;
+}
 
 void BurstDrift::Advance() {
   ++n;

@@ -4,6 +4,8 @@
 #pragma once
 #include "core/MathTypes.h"
 
+class Item;
+class ShooterFacts;
 class ZMonster;
 struct QueuedAction;
 
@@ -22,6 +24,10 @@ void PushPointBeyond(Vec3& point, const Vec3& origin, float heading = 0);
 // Runs the aim node at the head of the actor's queue: each call turns and
 // follows; `finished` (its time is up) plans the burst behind it.
 void ExecuteAim(ZMonster& actor, QueuedAction& head, bool finished, bool watchTarget);
+
+// The recoil factor k of a burst: the weapon's posture factor for the
+// shooter, less on a bipod or with a launcher or bayonet fitted.
+float RecoilFactor(const Item& weapon, const ShooterFacts& shooter, bool bipod);
 
 // The recoil drift of a burst, round by round (for tests and tools).
 struct BurstDrift {

@@ -35,8 +35,9 @@ Vec3 FirstObstacle(const Vec3& from, const Vec3& to) {
   CollisionWorld* world = CurrentCollisionWorld();
   if (!world || !world->HasCollision()) return to;
   SegmentHit hit;
-  Vec3 end = to;
-  if (world->TraceSegmentGrid(from, end, kLookFlags, 0xFFFFFFFFu, hit) && hit.m_T < 1.0f) return hit.m_Point;
+  // Clipped to the level first, or a line leaving its grid meets nothing.
+  Vec3 start = from, end = to;
+  if (world->TestSegment(start, end, kLookFlags, 0xFFFFFFFFu, hit) && hit.m_T < 1.0f) return hit.m_Point;
   return to;
 }
 

@@ -68,6 +68,10 @@ void ProvokeSide(ZMonster& victim, ZMonster& attacker) {
   ActorNeighbours().OnAttackQuestHook(&victim, &attacker);
 }
 
+static HitTrace* g_trace = nullptr;
+
+void SetHitTrace(HitTrace* trace) { g_trace = trace; }
+
 float LuckBits(float p) {
   p = std::isfinite(p) ? std::clamp(p, 0.0f, 1.0f) : 0.0f;
   return float((std::log(double(p) + 0.001) - std::log(1.001)) / (std::log(0.501) - std::log(1.001)));
@@ -97,6 +101,15 @@ bool ArmourZonePass(Item* round, Item* armour, int zone, float* E, float* P, flo
   const float A1 = z.ZoneParams[0], A2 = z.ZoneParams[1], A3 = z.ZoneParams[2], A4 = z.ZoneParams[3];
   const float w = z.Material >= 0 && z.Material < 5 ? kMaterialWear[z.Material] : 1.0f;
   float& condition = data->ZoneValues[zone];
+  HitTrace::Zone* seen = g_trace && g_trace->zoneCount < 12 ? &g_trace->zones[g_trace->zoneCount++] : nullptr;
+  if (seen) *seen = {zone, false, *P, A1, A2, condition, condition, *P > A1};
+  const struct Noted {
+    HitTrace::Zone* zone;
+    const float& condition;
+    ~Noted() {
+      if (zone) zone->conditionAfter = condition;
+    }
+  } noted{seen, condition};
   if (*P < A2) {
     *E = 0;
     *trauma += A4 * *P;
@@ -126,6 +139,11 @@ bool ArmourZonePass(Item* round, Item* armour, int zone, float* E, float* P, flo
   return false;
 }
 
+float RoundEnergy(const AmmoInfo& round, float speedFactor, float distance) {
+  const float vel = std::max(0.0f, Amount(speedFactor) * round.MuzzleSpeed - Amount(distance) * round.SpeedLoss);
+  return round.BulletMass * vel * vel * 0.5f * 0.001f;
+}
+
 float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item* round, int part, const Vec3& from,
                     const Vec3& at) {
   if (v.IsDead()) return 0;
@@ -137,10 +155,10 @@ float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item
   const AmmoInfo* def = round && round->This ? round->This->Ammo() : nullptr;
   AmmoData* bullet = round ? round->Ammo() : nullptr;
   if (!def || !bullet) return 0;
-  const float vel = std::max(0.0f, Amount(speed) * def->MuzzleSpeed - Amount(d) * def->SpeedLoss);
-  const float E0 = def->BulletMass * vel * vel * 0.5f * 0.001f;
+  const float E0 = RoundEnergy(*def, speed, d);
   float E = botDown ? E0 : E0 * (0.6f + 0.4f * RandomFloat());
   E = Amount(E);
+  if (g_trace) g_trace->E0 = E0, g_trace->E = E;
   const bool direct = E > 0;
   float trauma = 0, shock = 0;
   bullet->Deformation[2] = Amount(bullet->Deformation[2]);
@@ -157,7 +175,9 @@ float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item
         if (!(RandomFloat() <= data->ZoneValues[i])) continue;
         if (Item* plate = data->Plates[i]; plate && plate->Armour()) {
           if (RandomFloat() <= plate->Armour()->ZoneValues[0]) {
-            if (!ArmourZonePass(round, plate, 0, &E, &P, &trauma, &shock)) break;
+            const bool through = ArmourZonePass(round, plate, 0, &E, &P, &trauma, &shock);
+            if (g_trace && g_trace->zoneCount > 0) g_trace->zones[g_trace->zoneCount - 1].plate = true;
+            if (!through) break;
             P = E * bullet->Deformation[2];
           }
         }
@@ -229,6 +249,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     }
     if (BotDown(v)) g *= 2;
     q = g * a / k2;
+    if (g_trace) g_trace->a = a, g_trace->b = b, g_trace->q = q;
     const bool easy = v.IsOnLocalSide() && ComplexityFlags[2] != 0;
     if (!easy && RandomFloat() < q) {
       fatal = true;
@@ -239,6 +260,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     } else {
       q = easy ? -1 : q;
       p = k4 * a / k2;
+      if (g_trace) g_trace->q = q, g_trace->p = p;
       if (RandomFloat() < p) {
         crippled = true;
         switch (part) {
@@ -318,7 +340,9 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
             }
           }
           s -= t;
+          if (g_trace) g_trace->reaction = t;
         }
+        if (g_trace) g_trace->stun = std::max(s, 0.0f);
         if (s > 0) v.Stun(s, false);
       }
       if (collapsed) {
@@ -331,6 +355,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
       if (b > 0.5f * initPH) {
         const float x = (b - 0.5f * initPH) * 0.1f / initPH;
         if (RandomFloat() < x * x) {
+          if (g_trace) g_trace->lateFatal = true;
           body.AddWound(attacker, kind, part, 2 * body.InitHP, 1000000.0f);
           MarkFatal(v);
         }
@@ -357,6 +382,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
                                                  : "bullets\\bullet_flash1(body).wav";
     h.PlaySoundAt(sound, v.m_Position, 5.0f, 10.0f, 0, &v);
   }
+  if (g_trace) g_trace->fatal = fatal, g_trace->crippled = crippled, g_trace->damage = damage;
   if (attacker && attacker->StatsInfo) {
     float& luck = attacker->StatsInfo->luck;
     if (q >= 0) luck += fatal ? LuckBits(q) : -LuckBits(1 - q);

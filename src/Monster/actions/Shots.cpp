@@ -215,8 +215,10 @@ bool LineOfFireTrace(ZMonster& a, const Vec3& from, const Vec3& to, LineHit& out
     Vec3 start = from;
     for (int pass = 0; pass < 4; ++pass) {
       SegmentHit hit;
-      Vec3 end = to;
-      if (!world->TraceSegmentGrid(start, end, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
+      // Clipped to the level first: a line that leaves the level's grid
+      // (every 300 m shot line does) would otherwise meet nothing at all.
+      Vec3 clippedFrom = start, end = to;
+      if (!world->TestSegment(clippedFrom, end, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
       ZMonster* owner = hit.m_Model ? ActorOfModel(hit.m_Model) : nullptr;
       if (owner == &a) {
         start = hit.m_Point + dir * 0.05f;
@@ -262,22 +264,41 @@ bool LineOfFireTrace(ZMonster& a, const Vec3& from, const Vec3& to, LineHit& out
   return out.hit;
 }
 
+float MisfireChance(const Item& weapon) {
+  const WeaponInfo* w = weapon.WeaponInfoOf();
+  const WeaponData* data = weapon.Weapon();
+  if (!w || !data) return 0;
+  const float c = 0.95f - weapon.GetConditionRatio();
+  if (c < 0) return 0;
+  const Item* clip = data->Clip;
+  const float m = w->MisfireProb;
+  return (1.1f - 0.1f * (clip ? clip->GetConditionRatio() : 0.0f)) * (m + (1 - m) * c * c * c);
+}
+
+float ShotSpeedFactor(const Item& weapon) {
+  const WeaponInfo* w = weapon.WeaponInfoOf();
+  if (!w || !weapon.Weapon()) return 1;
+  // A silencer slows, heat past half the capacity slows more.
+  float speed = w->SpeedModifier > 0 ? w->SpeedModifier : 1.0f;
+  if (weapon.FindAddon(apSilencer)) speed *= 0.85f;
+  if (w->HeatCapacity > 0) {
+    const float d = weapon.Weapon()->Heat / w->HeatCapacity;
+    if (d > 0.5f) {
+      const float e = std::max(0.0f, 1 - (d - 0.8f) * 0.8333333f);
+      speed *= e * e * 0.7f + 0.3f;
+    }
+  }
+  return speed;
+}
+
 bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, RoundRecord& out) {
   out = RoundRecord{};
   const bool grenade = (flags & 0x1000000) != 0;
   if (grenade || !CanFire(a, false)) return false;
   Item* weapon = a.BodyInfo.GetItemInHands();
-  const WeaponInfo* w = weapon->WeaponInfoOf();
   // A misfire: the player's worn weapons jam.
   if (!IsMultiplayerGameType() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
-    const float condition = weapon->GetConditionRatio();
-    const float c = 0.95f - condition;
-    float b = 0;
-    if (c >= 0) {
-      const Item* clip = weapon->Weapon()->Clip;
-      const float m = w->MisfireProb;
-      b = (1.1f - 0.1f * (clip ? clip->GetConditionRatio() : 0.0f)) * (m + (1 - m) * c * c * c);
-    }
+    const float b = MisfireChance(*weapon);
     if (RandomFloat() < b) {
       weapon->Weapon()->Jammed = true;
       ActorHooks& h = ActorNeighbours();
@@ -297,17 +318,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     }
     out.luck += LuckBits(1 - b);
   }
-  // The speed factor: a silencer slows, heat past half the capacity slows more.
-  float speed = w->SpeedModifier > 0 ? w->SpeedModifier : 1.0f;
-  if (weapon->FindAddon(apSilencer)) speed *= 0.85f;
-  if (w->HeatCapacity > 0) {
-    const float d = weapon->Weapon()->Heat / w->HeatCapacity;
-    if (d > 0.5f) {
-      const float e = std::max(0.0f, 1 - (d - 0.8f) * 0.8333333f);
-      speed *= e * e * 0.7f + 0.3f;
-    }
-  }
-  out.speedFactor = speed;
+  out.speedFactor = ShotSpeedFactor(*weapon);
   out.ammo = weapon->GetAmmoDef();
   out.damageKind = GetDamageKind(weapon->This, false);
   Vec3 muzzle;

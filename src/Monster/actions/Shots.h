@@ -2,6 +2,7 @@
 #pragma once
 #include "core/MathTypes.h"
 
+class Item;
 class ItemDef;
 class ZMonster;
 struct CollideTri;
@@ -51,6 +52,11 @@ extern int GraceKillsLeft;
 // The rounds of one pull of the trigger by fire mode (0 single, 1 cut-off,
 // 2 short burst, 3 automatic), at most the rounds left.
 int CountRounds(const ZMonster& actor, int fireMode, int rounds, bool rifleGrenade);
+// The chance that the weapon misfires (worn weapons only; its magazine's
+// wear adds a little).
+float MisfireChance(const Item& weapon);
+// The factor on the round's speed: the weapon's own, a silencer, the heat.
+float ShotSpeedFactor(const Item& weapon);
 // Decides one round flying at the point its plan gave (flags: 0x8 led past
 // bodies, 0x10 a sure hit on the target): misfire, speed, facing, the
 // trace. False: no shot.

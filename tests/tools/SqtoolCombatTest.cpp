@@ -1,0 +1,109 @@
+// sqtool hit and shot on the demo folder: the demo's rounds and armour give
+// the outcomes the demo is tuned for, one hit can be followed draw by draw,
+// and a weapon's fire rules read as a table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "platform/fs/FileSystem.h"
+#include "sqtool/Commands.h"
+#include "support/DemoFolder.h"
+
+namespace {
+
+struct ToolResult {
+  int code;
+  std::string out, err;
+};
+
+ToolResult Tool(const sqtool::Args& args) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::ostringstream out, err;
+  const int code = sqtool::RunTool(args, out, err);
+  std::filesystem::current_path(old);
+  plat::fs::InvalidateCache();
+  return {code, out.str(), err.str()};
+}
+
+// The percentage printed after `label` ("fatal 31.2 %").
+double Percent(const std::string& out, const std::string& label) {
+  const std::size_t at = out.find(label + " ");
+  double v = -1;
+  if (at != std::string::npos) std::sscanf(out.c_str() + at + label.size() + 1, "%lf", &v);
+  return v;
+}
+
+TEST(SqtoolCombat, TheDemoRoundsAndArmourGiveTheirTunedOutcomes) {
+  ASSERT_TRUE(sqtest::DemoFolder().ok);
+  const std::string game = sqtest::DemoFolder().game.string();
+  const ToolResult body = Tool({"hit", game, "5.56 Ball", "--dist", "30", "--seed", "3", "--trials", "400"});
+  ASSERT_EQ(body.code, 0) << body.err;
+  EXPECT_GE(Percent(body.out, "fatal"), 20) << body.out;
+  EXPECT_LE(Percent(body.out, "fatal"), 50) << body.out;
+  EXPECT_GE(Percent(body.out, "mean wound"), 25) << body.out;
+  EXPECT_LE(Percent(body.out, "mean wound"), 60) << body.out;
+  const ToolResult head = Tool({"hit", game, "5.56 Ball", "--part", "1", "--seed", "3", "--trials", "300"});
+  EXPECT_GE(Percent(head.out, "fatal"), 90) << head.out;
+  const ToolResult vest =
+      Tool({"hit", game, "9mm Ball", "--dist", "10", "--armour", "Guardian Vest", "--seed", "3", "--trials", "400"});
+  EXPECT_GE(Percent(vest.out, "stopped"), 80) << vest.out;
+  const ToolResult ap = Tool({"hit", game, "5.56 AP", "--armour", "Guardian Vest", "--seed", "3", "--trials", "400"});
+  EXPECT_GE(Percent(ap.out, "pierced"), 50) << ap.out;
+}
+
+TEST(SqtoolCombat, OneHitShowsEachStepAndBadArgumentsAreRefused) {
+  ASSERT_TRUE(sqtest::DemoFolder().ok);
+  const std::string game = sqtest::DemoFolder().game.string();
+  // Every draw 0.99: the zone is not met (its strike chance is 0.9), no
+  // fatal roll succeeds.
+  const ToolResult missed =
+      Tool({"hit", game, "5.56 Ball", "--armour", "Guardian Vest", "--from", "back", "--draw", "0.99"});
+  ASSERT_EQ(missed.code, 0) << missed.err;
+  EXPECT_NE(missed.out.find("E0 1656.2 J"), std::string::npos) << missed.out;
+  EXPECT_NE(missed.out.find("armour: none met"), std::string::npos) << missed.out;
+  EXPECT_NE(missed.out.find("survived"), std::string::npos) << missed.out;
+  // Every draw 0.1: the back zone is met and the ball passes it.
+  const ToolResult met =
+      Tool({"hit", game, "5.56 Ball", "--armour", "Guardian Vest", "--from", "back", "--draw", "0.1"});
+  ASSERT_EQ(met.code, 0) << met.err;
+  EXPECT_NE(met.out.find("armour zone 1: penetration"), std::string::npos) << met.out;
+  EXPECT_NE(met.out.find("pierced"), std::string::npos) << met.out;
+  struct Case {
+    sqtool::Args args;
+    int code;
+  } cases[] = {
+      {{"hit", game}, 2},
+      {{"hit", game, "5.56 Ball", "--part", "6"}, 2},
+      {{"hit", game, "5.56 Ball", "--speed", "0"}, 2},
+      {{"hit", game, "5.56 Ball", "--from", "above"}, 2},
+      {{"hit", game, "5.56 Ball", "--draw", "1"}, 2},
+      {{"hit", game, "5.56 Ball", "--draw", "0.5", "--trials", "3"}, 2},
+      {{"hit", game, "No Such Round"}, 1},
+      {{"hit", game, "5.56 Ball", "--armour", "Falcon AR"}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Tool(c.args).code, c.code) << c.args.back();
+  }
+}
+
+TEST(SqtoolCombat, AWeaponsRulesReadAsATable) {
+  ASSERT_TRUE(sqtest::DemoFolder().ok);
+  const std::string game = sqtest::DemoFolder().game.string();
+  const ToolResult rifle = Tool({"shot", game, "Falcon AR", "--burst", "5", "--seed", "4", "--shots", "60"});
+  ASSERT_EQ(rifle.code, 0) << rifle.err;
+  EXPECT_NE(rifle.out.find("aimed   cut-off  yes          3"), std::string::npos) << rifle.out;
+  EXPECT_NE(rifle.out.find("optic   single   no"), std::string::npos) << "no scope on the demo rifle\n" << rifle.out;
+  EXPECT_NE(rifle.out.find("E0 1656 J at 30 m (5.56 Ball)"), std::string::npos) << rifle.out;
+  EXPECT_NE(rifle.out.find("burst of 5"), std::string::npos) << rifle.out;
+  EXPECT_NE(rifle.out.find("shot   60: heat   60.0"), std::string::npos) << rifle.out;
+  const ToolResult pistol = Tool({"shot", game, "Kestrel P9", "--shots", "0"});
+  ASSERT_EQ(pistol.code, 0) << pistol.err;
+  EXPECT_NE(pistol.out.find("snap    cut-off  no"), std::string::npos) << "a pistol fires single shots\n" << pistol.out;
+  EXPECT_EQ(Tool({"shot", game, "Assault Vest"}).code, 1);
+  EXPECT_EQ(Tool({"shot", game, "Falcon AR", "--skills", "XYZ=3"}).code, 2);
+}
+
+}  // namespace
