@@ -22,7 +22,6 @@
 #include "inventory/pockets/PocketData.h"
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
-#include "quest/Talk.h"
 #include "render/RenderContext.h"
 #include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -61,7 +60,7 @@ class AppControllerHost : public ControllerHost {
   int LocalSide() override { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
   bool AppendOrders() override { return win::IsKeyDown(kVkPlan) || IsMainSelectedPlanning(MainSelected()); }
   std::int64_t FrameNumber() override { return gTimeManager ? gTimeManager->m_FrameCount : 0; }
-  bool OpenDialogue(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
+  float RealTimeStep() override { return gTimeManager ? gTimeManager->m_RealStep : 0; }
   Item* PocketItemAt(Control* c, int x, int y) override {
     auto* pocket = c ? static_cast<PocketData*>(c->m_Pocket) : nullptr;
     return pocket ? pocket->ItemAt(x, y) : nullptr;

@@ -28,7 +28,9 @@
 #include "platform/window/Window.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
+#include "render/Texture.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ControllerSprites.h"
 #include "ui/Control.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
@@ -298,15 +300,76 @@ const Line kControllerWiringLines[] = {
        AnsweringUi answering({'2', kEnter});
        SetUiHooks(&answering);
        ClickAt(g, Middle(kade));
-       EXPECT_EQ(TheController()->PendingTalkListener(), kade->GUMID);
-       Until(g, 8, [&] { return answering.Opened() && TheController()->PendingTalkListener() < 0; });
+       // The controller only queues the talk action; it walks and talks.
+       const QueuedAction* talk = FindQueued(hale, akTalk);
+       ASSERT_NE(talk, nullptr) << "no talk was queued";
+       EXPECT_EQ(talk->Options.AsActor(), kade);
+       Until(g, 8, [&] { return answering.Opened() && !FindQueued(hale, akTalk); });
        g.Frames(2);
        SetUiHooks(before);
        EXPECT_TRUE(answering.Opened()) << "the dialogue never opened";
        EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - kade->m_Position)), 4.5f);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1) << "the answer did not reach the program";
        EXPECT_EQ(ScreenManager::OpenScreen(), 0);
-       EXPECT_EQ(TheController()->PendingTalkListener(), -1);
+       EXPECT_EQ(FindQueued(hale, akTalk), nullptr);
+     }},
+
+    // The world marks of the modes follow the pointer: the end of a walk,
+    // the cross of a kit, the spot where a held item goes down and the give
+    // pointer over a member near enough.
+    {"TheModesMarksFollowThePointerAndAMemberNearbyIsGivenTheItem",
+     [](Game& g) {
+       for (int i : {csEndPath2, csDisabled, csNoAmmo, csSpotRed, csSpotGreen, csTarget, csThrow}) {
+         const Texture* t = GetControllerSprite(i).texture;
+         ASSERT_NE(t, nullptr) << "sprite " << i;
+         EXPECT_FALSE(t->LoadFailed()) << "sprite " << i << " is not painted";
+       }
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Controller* c = TheController();
+       const auto near = [](EffItem* e, const Vec3& p, float d) {
+         if (!e || e->List() != 0) return false;
+         const Vec3 at = static_cast<const SpriteEffect*>(e->data)->position;
+         return std::fabs(at.x - p.x) < d && std::fabs(at.z - p.z) < d;
+       };
+       const Vec3 ground = Ahead(hale, 4) + Vec3(1.5f, 0, 0);
+       Hover(g, ground);
+       ASSERT_EQ(c->Mode(), kModeMove);
+       EXPECT_TRUE(near(c->ModeMarker(Controller::mkMain), ground, 0.3f)) << "no walk's end under the pointer";
+       EXPECT_FALSE(near(c->ModeMarker(Controller::mkDisabled), ground, 0.3f));
+
+       const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
+       Item* kit = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(kit, nullptr) << Joined(out);
+       RightClickAhead(g, hale, 2);
+       ASSERT_EQ(c->Mode(), kModeMedikitAim);
+       Hover(g, ground);
+       EXPECT_TRUE(near(c->ModeMarker(Controller::mkMain), ground, 0.3f)) << "no cross under the pointer";
+       Settle(g);
+
+       // The kit on the pointer: a green spot on the ground, the give pointer over Quist beside Hale.
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       PutActorAt(quist, hale->m_Position + Vec3(-1.2f, 0, 0.3f));
+       g.Frames(2);
+       hale->BodyInfo.ClearHandsModel();
+       hale->BodyInfo.RemoveItem(kit);
+       c->TakeItem(kit, nullptr);
+       Hover(g, ground);
+       ASSERT_EQ(c->Mode(), kModeItemOnCursor);
+       EXPECT_TRUE(near(c->ModeMarker(Controller::mkSpot), ground, 0.3f)) << "no drop spot under the pointer";
+       EXPECT_EQ(c->CursorPicture(nullptr, nullptr), nullptr) << "a pointer over the held item";
+       Hover(g, Middle(quist));
+       EXPECT_EQ(c->GiveTargetUnderCursor(), quist);
+       EXPECT_NE(c->CursorPicture(nullptr, nullptr), nullptr) << "no give pointer over Quist";
+       EXPECT_FALSE(near(c->ModeMarker(Controller::mkSpot), quist->m_Position, 2.0f)) << "the spot shows while giving";
+       ClickAt(g, Middle(quist));
+       EXPECT_EQ(MainSelected(), quist) << "Quist did not take the kit";
+       EXPECT_EQ(c->CursorItem() ? c->CursorItem()->item : nullptr, kit);
+       // Put back: the kit goes to her hands as the mode ends.
+       Settle(g);
+       SelectOnly(hale);
+       g.Frames(2);
      }},
 
     // Last: the doll's panels stay open on the screen.

@@ -116,9 +116,9 @@ class ControllerHost {
   virtual void SayImpossible(ZMonster*, int) {}
   // The planning key Z and graph test runs: orders are appended.
   virtual bool AppendOrders() = 0;
-  // The dialogue screen opens for the two; false when the game has none.
-  virtual bool OpenDialogue(ZMonster* /*speaker*/, ZMonster* /*listener*/) { return false; }
   virtual std::int64_t FrameNumber() = 0;
+  // The frame's real time step (the arc ribbon's clock).
+  virtual float RealTimeStep() { return 0; }
   // The item under the point in a control that shows a pocket (the pockets
   // lie above the controller).
   virtual Item* PocketItemAt(Control* /*control*/, int /*x*/, int /*y*/) { return nullptr; }
@@ -242,14 +242,9 @@ class Controller : public ControllerLink {
   // The item goes down at the cursor's drop point (withCursor) or beside
   // the actor, or to the member under the cursor within 2 m.
   bool DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor);
-  // The conversation between two actors (the dialogue screen answers).
-  void StartTalk(ZMonster* speaker, ZMonster* listener);
   // Mode 21: the main selected actor walks up to the actor under the cursor
-  // and talks to it once there.
+  // and talks to it once there (the talk action does both).
   bool OrderTalk();
-  // The walk of a talk order ended: the talk starts when the two are near.
-  void UpdatePendingTalk();
-  int PendingTalkListener() const { return m_TalkListener; }
   // ---- the context menu (mode 15) ----
   // The subject under the cursor for a menu: 1 an item in a pocket (0 none).
   int FindMenuSubject(Item** item, Control** control);
@@ -260,6 +255,13 @@ class Controller : public ControllerLink {
   // Runs the entry under the cursor and closes the menu.
   void ContextAction();
   void DrawContextMenu();
+  // The world markers of the current mode (ModeMarkers.cpp): the main one
+  // (path end, aim, cross, fist), the disabled sign, the ground spot.
+  enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, kMarkerSlots = 3 };
+  EffItem* ModeMarker(int slot) const;
+  // Mode 10: the member under the cursor within 2 m of the main actor, who
+  // would be handed the item (the give cursor shows).
+  ZMonster* GiveTargetUnderCursor();
   // The ring under the main selected merc follows him (once a tactical frame).
   void UpdateUnderSelectedMarker();
   EffItem* UnderSelectedMarker() const;
@@ -331,14 +333,18 @@ class Controller : public ControllerLink {
   unsigned m_PreviewViewStamp = 0;
   bool m_SystemCursorHidden = false;
   bool m_CursorsLoaded = false;
-  // A talk order under way: the speaker walks, then talks (by GUMID).
-  int m_TalkSpeaker = -1, m_TalkListener = -1;
   Texture* m_TalkCursor = nullptr;
   int m_UnderMarkerId = -1;
   Texture *m_MenuTop = nullptr, *m_MenuMedium = nullptr, *m_MenuBottom = nullptr, *m_MenuShader = nullptr;
   bool m_MenuPicturesLoaded = false;
   bool m_MenuPaused = false;
   void OpenContextMenu();
+  void SpawnModeMarkers();
+  void FreeModeMarkers();
+  void UpdateModeMarkers();
+  int m_ModeMarkers[kMarkerSlots] = {-1, -1, -1};
+  bool m_MarkersPending = false;
+  Texture* m_GiveCursor = nullptr;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 
