@@ -20,6 +20,8 @@
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/Item.h"
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
 #include "render/RenderContext.h"
@@ -64,6 +66,17 @@ class AppControllerHost : public ControllerHost {
   Item* PocketItemAt(Control* c, int x, int y) override {
     auto* pocket = c ? static_cast<PocketData*>(c->m_Pocket) : nullptr;
     return pocket ? pocket->ItemAt(x, y) : nullptr;
+  }
+  int PocketTypeOf(ZMonster* a, const Item* item) override {
+    for (PocketSet* set : {a ? a->Inventory : nullptr, a ? a->m_PlanningInventory : nullptr})
+      if (PocketData* p = set ? set->FindPocketOf(item) : nullptr) return p->m_Type;
+    return -1;
+  }
+  Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
+    PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;
+    for (Item* i = p ? p->m_Items : nullptr; i; i = i->next)
+      if (i->CellX == x && i->CellY == y) return i;
+    return nullptr;
   }
 };
 

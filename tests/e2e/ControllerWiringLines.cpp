@@ -16,8 +16,10 @@
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseCommon.h"
 #include "app/AppUiHooks.h"
 #include "core/Maths.h"
@@ -372,15 +374,18 @@ const Line kControllerWiringLines[] = {
        g.Frames(2);
      }},
 
-    // Last: the doll's panels stay open on the screen.
-    {"ARightClickOnTheHandsItemOpensItsMenuAndDropDropsIt",
+    // Last: the doll's panels stay open on the screen. A jammed, loaded
+    // rifle's menu: Unload puts its magazine on the pointer; planned, the
+    // action is also recorded and runs again with the plan; Drop drops it.
+    {"ARightClickOnTheHandsItemOpensItsMenuUnloadsAndDrops",
      [](Game& g) {
        ZMonster* hale = HaleAlone(g);
        ASSERT_NE(hale, nullptr);
-       g.Say("dev_give Hale \"Falcon AR\"");
+       g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
        Item* rifle = hale->BodyInfo.GetItemInHands();
        ASSERT_NE(rifle, nullptr);
        ASSERT_NE(rifle->Weapon(), nullptr);
+       ASSERT_NE(rifle->Weapon()->Clip, nullptr) << "the rifle came unloaded";
        rifle->Weapon()->Jammed = true;
        const std::vector<std::string> out = g.Say("dev_inv Hale");
        ASSERT_TRUE(Has(out, "open")) << Joined(out);
@@ -389,19 +394,63 @@ const Line kControllerWiringLines[] = {
        int x = -1, y = -1;
        FindPocketOf(ScreenManager::Current()->m_Controls, rifle, &x, &y);
        ASSERT_GE(x, 0) << "no pocket shows the rifle";
-       MoveMouse(x, y);
-       g.Frames(3);
-       RightClick(x, y);
-       g.Frames(3);
-       ASSERT_EQ(TheController()->Mode(), kModeMenu) << "no menu opened";
-       // Two entries, Unjam and Drop: the second row.
+       Controller* c = TheController();
        const float sy = float(win::BackBufferHeight()) / 600.0f;
-       const int rowX = x + 20, rowY = y + int((7 + 18 * 1.5f) * sy);
-       MoveMouse(rowX, rowY);
-       g.Frames(2);
-       ASSERT_EQ(TheController()->EntryUnderCursor(), 1);
-       Click(g, rowX, rowY);
-       EXPECT_NE(TheController()->Mode(), kModeMenu) << "the menu stayed open";
+       // Opens the menu and clicks the row of the action.
+       const auto choose = [&](int action) {
+         MoveMouse(x, y);
+         g.Frames(3);
+         RightClick(x, y);
+         g.Frames(3);
+         ASSERT_EQ(c->Mode(), kModeMenu) << "no menu opened";
+         const std::vector<int> rows = Controller::BuildItemMenu(hale, rifle);
+         const auto it = std::find(rows.begin(), rows.end(), action);
+         ASSERT_NE(it, rows.end()) << "no entry " << action;
+         const int row = int(it - rows.begin());
+         const int rowX = x + 20, rowY = y + int((7 + 18 * (float(row) + 0.5f)) * sy);
+         MoveMouse(rowX, rowY);
+         g.Frames(2);
+         ASSERT_EQ(c->EntryUnderCursor(), row);
+         Click(g, rowX, rowY);
+       };
+       constexpr int kUnload = 1, kUnjam = 45, kDrop = 50;
+       EXPECT_EQ(Controller::BuildItemMenu(hale, rifle), (std::vector<int>{kUnload, kUnjam, kDrop}));
+       Item* clip = rifle->Weapon()->Clip;
+       hale->m_PlanningState = 1;
+       choose(kUnload);
+       hale->m_PlanningState = 0;
+       ASSERT_NE(c->CursorItem(), nullptr) << "nothing on the pointer";
+       EXPECT_EQ(c->CursorItem()->item, clip);
+       EXPECT_EQ(rifle->Weapon()->Clip, nullptr);
+       // Planned orders wait in the plan's list.
+       const QueuedAction* planned = hale->m_PlannedList;
+       while (planned && planned->WType != akDeferred) planned = planned->next;
+       ASSERT_NE(planned, nullptr) << "the planned unload was not recorded";
+       const ContextActionOrder* order = planned->Options1.AsRecord<ContextActionOrder>();
+       ASSERT_NE(order, nullptr);
+       EXPECT_EQ(order->Action, kUnload);
+       // The plan runs: the rifle loaded again gives its magazine to the plan.
+       const ContextActionOrder replay = *order;
+       FreeActionList(&hale->m_PlannedList);
+       hale->m_PlannedTail = nullptr;
+       c->CursorItem()->item = nullptr;
+       Settle(g);
+       ASSERT_TRUE(rifle->PlugIn(clip));
+       GetItemUseHooks().ContextAction(hale, &replay);
+       EXPECT_EQ(rifle->Weapon()->Clip, nullptr) << "the recorded unload did not run";
+       ASSERT_NE(hale->m_PendingUse, nullptr);
+       EXPECT_EQ(static_cast<PendingUse*>(hale->m_PendingUse)->item, clip);
+       ASSERT_TRUE(rifle->PlugIn(clip));
+       hale->SetPendingUse(nullptr, nullptr);
+       // Recorded for a cell where nothing lies now: the rest of the plan goes.
+       ContextActionOrder gone = replay;
+       gone.Point.x += 7;
+       hale->QueueMoveTo(Ahead(hale, 3), 0, 0);
+       ASSERT_NE(hale->Actions, nullptr);
+       GetItemUseHooks().ContextAction(hale, &gone);
+       EXPECT_EQ(hale->Actions, nullptr) << "the plan went on without its item";
+       choose(kDrop);
+       EXPECT_NE(c->Mode(), kModeMenu) << "the menu stayed open";
        Until(g, 2, [&] { return hale->BodyInfo.GetItemInHands() != rifle; });
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
      }},

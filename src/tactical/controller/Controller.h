@@ -21,6 +21,7 @@ class ZMonster;
 class TacticalCamera;
 struct EffItem;
 struct CollisionObject;
+struct ContextActionOrder;
 
 // Modes named by the code that enters them.
 enum ControllerMode : int {
@@ -122,6 +123,10 @@ class ControllerHost {
   // The item under the point in a control that shows a pocket (the pockets
   // lie above the controller).
   virtual Item* PocketItemAt(Control* /*control*/, int /*x*/, int /*y*/) { return nullptr; }
+  // The type of the actor's pocket that holds the item (-1: none), and the
+  // item in the actor's pocket of a type at a cell.
+  virtual int PocketTypeOf(ZMonster* /*actor*/, const Item* /*item*/) { return -1; }
+  virtual Item* ItemInPocket(ZMonster* /*actor*/, int /*type*/, int /*x*/, int /*y*/) { return nullptr; }
 };
 
 class Controller : public ControllerLink {
@@ -252,8 +257,15 @@ class Controller : public ControllerLink {
   static std::vector<int> BuildItemMenu(ZMonster* actor, Item* item);
   // The entry under the cursor, or -1.
   int EntryUnderCursor();
-  // Runs the entry under the cursor and closes the menu.
+  // Runs the entry under the cursor and closes the menu (recorded while
+  // planning).
   void ContextAction();
+  // A recorded menu action when the plan runs: the item by its pocket and
+  // cell; gone, the rest of the plan is cancelled.
+  void ReplayContextAction(ZMonster* a, const ContextActionOrder& order);
+  // The action on the item; what came out rides the cursor (a replay: the
+  // actor's pending use). True when something changed.
+  bool RunMenuAction(ZMonster* a, int action, Item* item, Control* control, bool replay);
   void DrawContextMenu();
   // The world markers of the current mode (ModeMarkers.cpp): the main one
   // (path end, aim, cross, fist), the disabled sign, the ground spot.
