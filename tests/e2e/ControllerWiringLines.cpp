@@ -374,6 +374,41 @@ const Line kControllerWiringLines[] = {
        g.Frames(2);
      }},
 
+    // Full automatic: a press in the aim mode starts a line, the pointer
+    // draws it out and the release sweeps the burst along it.
+    {"AFullAutomaticPressDragAndReleaseSweepsTheBurst",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
+       const int burst = hale->CursorBurstType;
+       hale->CursorBurstType = 3;
+       Controller* c = TheController();
+       RightClickAhead(g, hale, 6);
+       ASSERT_EQ(c->Mode(), kModeAim);
+       int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+       ASSERT_TRUE(Pixel(Ahead(hale, 6) + Vec3(-2, 0, 0), &x0, &y0));
+       ASSERT_TRUE(Pixel(Ahead(hale, 6) + Vec3(2, 0, 0), &x1, &y1));
+       MoveMouse(x0, y0);
+       g.Frames(2);
+       Button(x0, y0, true);
+       g.Frames(2);
+       EXPECT_EQ(c->Mode(), kModeSweep) << "the press started no sweep";
+       MoveMouse(x1, y1);
+       g.Frames(2);
+       Button(x1, y1, false);
+       g.Frames(1);
+       EXPECT_NE(c->Mode(), kModeSweep) << "the sweep mode stayed";
+       std::vector<float> xs;
+       for (const QueuedAction* n = hale->Actions; n; n = n->next)
+         if (n->WType == akShot) xs.push_back(n->Destination.x);
+       ASSERT_GE(xs.size(), 3u) << "no burst was queued";
+       EXPECT_GT(std::fabs(xs.back() - xs.front()), 1.0f) << "the rounds were not spread along the line";
+       hale->CursorBurstType = burst;
+       hale->ClearActions(false);
+       Settle(g);
+     }},
+
     // Last: the doll's panels stay open on the screen. A jammed, loaded
     // rifle's menu: Unload puts its magazine on the pointer; planned, the
     // action is also recorded and runs again with the plan; Drop drops it.

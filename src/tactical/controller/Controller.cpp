@@ -89,6 +89,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       m_MarkersOnly = m_Payload.subject >= 0;
       break;
     case kModeMove:
+    case kModeSweep:
       m_MarkersOnly = true;
       break;
     case kModeMedikit:
@@ -228,6 +229,10 @@ void Controller::OnLeftButton(bool down) {
       break;
     case kModePlace:
       if (IsStringMineInHands(MainSelected())) SetMode(kModePlaceSecond, nullptr, false);
+      break;
+    case kModeTarget:
+    case kModeAim:
+      BeginSweep();
       break;
     case kModeUseTarget: {
       CursorTarget t;
@@ -559,6 +564,8 @@ int Controller::ModeHandler(int code) {
       return ItemModeOrder() ? 1 : 0;
     case kModeItemOnCursor:
       return HeldItemMode(code);
+    case kModeSweep:
+      return SweepMode(code);
     case cmInventoryDrag:
       return PanelDragMode(code);
     case kModeOffLevel:
@@ -663,6 +670,9 @@ void Controller::HandleMouse(bool force) {
       break;
     case kModeThrow:
       UpdateThrowArc();
+      break;
+    case kModeSweep:
+      FollowSweep();
       break;
     case cmInventoryDrag:
       FollowPanels();

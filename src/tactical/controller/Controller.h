@@ -32,6 +32,7 @@ enum ControllerMode : int {
   kModeAim = 4,
   kModePlace = 5,
   kModePlaceSecond = 7,
+  kModeSweep = 8,
   kModeUse = 13,
   kModeThrow = 16,
   kModeLaunch = 17,
@@ -244,6 +245,11 @@ class Controller : public ControllerLink {
   bool OrderTreat();
   bool OrderHandToHand();
   bool OrderKnifeThrow();
+  // Mode 8: the burst swept from the pressed point to the one under the cursor.
+  bool OrderFireSweep();
+  // A press in the target or aim mode with the full-automatic fire kind:
+  // the sweep's line starts there. False when it does not apply.
+  bool BeginSweep();
   // The item goes down at the cursor's drop point (withCursor) or beside
   // the actor, or to the member under the cursor within 2 m.
   bool DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor);
@@ -315,6 +321,8 @@ class Controller : public ControllerLink {
   int HeldItemMode(int code);
   int PanelDragMode(int code);
   void LeaveHeldItem();
+  int SweepMode(int code);
+  void FollowSweep();
   void DrawHeld();
   void FollowPanels();
 
