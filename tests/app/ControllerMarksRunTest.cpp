@@ -7,6 +7,7 @@
 #include "DemoShotRun.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/TimeManager.h"
 #include "core/TextReader.h"
 #include "effects/EffectManager.h"
 #include "items/Item.h"
@@ -36,13 +37,22 @@ class MarkHooks : public WithControllerHooks<ShellHooks> {
 
 class ControllerMarksRun : public apptest::DemoShotRunOf<MarkHooks> {
  protected:
+  // Frames of a fixed real step: the marks spin and the arc's arrows crawl
+  // by the real clock.
+  void Steps(GameApplication* app, int frames) {
+    for (int pass = 0; frames > 0 && pass < 1000 && app->m_Running; ++pass) {
+      if (gTimeManager) gTimeManager->ForceNextStep(1.0f / 30.0f);
+      if (app->RunPass()) --frames;
+    }
+    GrabFrame();
+  }
   // The pointer over a world point, read by the controller's frame.
   bool PointAt(GameApplication* app, const Vec3& p) {
     Controller* c = TheController();
     float x = 0, y = 0;
     if (!c || !c->ProjectToScreen(p, &x, &y)) return false;
     win::SetCursorPos(int(x), int(y));
-    RunFrames(app, 2);
+    Steps(app, 2);
     return true;
   }
 };
@@ -72,6 +82,8 @@ TEST_F(ControllerMarksRun, WalkEndFrameAndGrenadeArc) {
   app->m_Pauser.SetPause(true);
   Controller* c = TheController();
   ASSERT_NE(c, nullptr);
+  // The ring under her turned while the console slid by the real clock: a new one.
+  if (EffItem* ring = c->UnderSelectedMarker()) ring->Remove();
   c->SetMode(kModeMove, nullptr, false);
   ASSERT_TRUE(PointAt(app, h + Vec3(-1.5f, 0, 2.5f)));
   ASSERT_EQ(c->Mode(), kModeMove);
@@ -85,7 +97,7 @@ TEST_F(ControllerMarksRun, WalkEndFrameAndGrenadeArc) {
   float x = 0, y = 0;
   ASSERT_TRUE(c->ProjectToScreen(h + Vec3(1.5f, 0, 0.5f), &x, &y));
   win::SetCursorPos(int(x), int(y));
-  RunFrames(app, 2);
+  Steps(app, 2);
   ASSERT_EQ(c->Mode(), kModeFrame);
   EXPECT_EQ(CompareShot("controller_frame"), "");
   c->SetMode(kModeMove, nullptr, false);
