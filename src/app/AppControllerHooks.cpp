@@ -20,9 +20,10 @@
 #include "core/Maths.h"
 #include "core/Options.h"
 #include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/Item.h"
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
-#include "quest/Talk.h"
 #include "render/RenderContext.h"
 #include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -61,10 +62,21 @@ class AppControllerHost : public ControllerHost {
   int LocalSide() override { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
   bool AppendOrders() override { return win::IsKeyDown(kVkPlan) || IsMainSelectedPlanning(MainSelected()); }
   std::int64_t FrameNumber() override { return gTimeManager ? gTimeManager->m_FrameCount : 0; }
-  bool OpenDialogue(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
+  float RealTimeStep() override { return gTimeManager ? gTimeManager->m_RealStep : 0; }
   Item* PocketItemAt(Control* c, int x, int y) override {
     auto* pocket = c ? static_cast<PocketData*>(c->m_Pocket) : nullptr;
     return pocket ? pocket->ItemAt(x, y) : nullptr;
+  }
+  int PocketTypeOf(ZMonster* a, const Item* item) override {
+    for (PocketSet* set : {a ? a->Inventory : nullptr, a ? a->m_PlanningInventory : nullptr})
+      if (PocketData* p = set ? set->FindPocketOf(item) : nullptr) return p->m_Type;
+    return -1;
+  }
+  Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
+    PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;
+    for (Item* i = p ? p->m_Items : nullptr; i; i = i->next)
+      if (i->CellX == x && i->CellY == y) return i;
+    return nullptr;
   }
 };
 

@@ -3,6 +3,7 @@
 // controller, and the controller's view of the shell.
 #pragma once
 #include "app/AppEffectsHooks.h"
+#include "tactical/controller/ControllerSprites.h"
 
 struct CameraRecord;
 
@@ -47,8 +48,8 @@ class WithControllerHooks : public Base {
   void ControllerCapture(bool on) override { controller_shell::ControllerCapture(on); }
   void DrawSelectionFrame() override { controller_shell::DrawSelectionFrame(); }
   // The controller's pictures and markers come with the order markers.
-  void LoadControllerSprites() override {}
-  void FreeControllerSprites() override {}
+  void LoadControllerSprites() override { ::LoadControllerSprites(); }
+  void FreeControllerSprites() override { ::FreeControllerSprites(); }
   void DrawSelectionOverlays() override { controller_shell::DrawSelectionOverlays(); }
   void CursorPicking() override { controller_shell::CursorPicking(); }
   void ResetCursorPicking() override { controller_shell::ResetCursorPicking(); }

@@ -5,6 +5,7 @@
 // (at its feet when the hands are full).
 #include "app/AppItemUseHooks.h"
 
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -33,6 +34,9 @@ void IntoHandsOrFeet(ZMonster* actor, Item* item) {
 class AppItemUseHooks : public ItemUseHooks {
  public:
   bool PopControllerMode() override { return TheController() && TheController()->PopMode(); }
+  void ContextAction(ZMonster* actor, const ContextActionOrder* order) override {
+    if (TheController() && order) TheController()->ReplayContextAction(actor, *order);
+  }
 
   void TakeItemOnCursor(ZMonster* actor, Item* item) override {
     Controller* c = TheController();

@@ -16,8 +16,10 @@
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseCommon.h"
 #include "app/AppUiHooks.h"
 #include "core/Maths.h"
@@ -28,7 +30,9 @@
 #include "platform/window/Window.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
+#include "render/Texture.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ControllerSprites.h"
 #include "ui/Control.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
@@ -298,26 +302,125 @@ const Line kControllerWiringLines[] = {
        AnsweringUi answering({'2', kEnter});
        SetUiHooks(&answering);
        ClickAt(g, Middle(kade));
-       EXPECT_EQ(TheController()->PendingTalkListener(), kade->GUMID);
-       Until(g, 8, [&] { return answering.Opened() && TheController()->PendingTalkListener() < 0; });
+       // The controller only queues the talk action; it walks and talks.
+       const QueuedAction* talk = FindQueued(hale, akTalk);
+       ASSERT_NE(talk, nullptr) << "no talk was queued";
+       EXPECT_EQ(talk->Options.AsActor(), kade);
+       Until(g, 8, [&] { return answering.Opened() && !FindQueued(hale, akTalk); });
        g.Frames(2);
        SetUiHooks(before);
        EXPECT_TRUE(answering.Opened()) << "the dialogue never opened";
        EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - kade->m_Position)), 4.5f);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1) << "the answer did not reach the program";
        EXPECT_EQ(ScreenManager::OpenScreen(), 0);
-       EXPECT_EQ(TheController()->PendingTalkListener(), -1);
+       EXPECT_EQ(FindQueued(hale, akTalk), nullptr);
      }},
 
-    // Last: the doll's panels stay open on the screen.
-    {"ARightClickOnTheHandsItemOpensItsMenuAndDropDropsIt",
+    // The world marks of the modes follow the pointer: the end of a walk,
+    // the cross of a kit, the spot where a held item goes down and the give
+    // pointer over a member near enough.
+    {"TheModesMarksFollowThePointerAndAMemberNearbyIsGivenTheItem",
+     [](Game& g) {
+       for (int i : {csEndPath2, csDisabled, csNoAmmo, csSpotRed, csSpotGreen, csTarget, csThrow}) {
+         const Texture* t = GetControllerSprite(i).texture;
+         ASSERT_NE(t, nullptr) << "sprite " << i;
+         EXPECT_FALSE(t->LoadFailed()) << "sprite " << i << " is not painted";
+       }
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Controller* c = TheController();
+       const auto near = [](EffItem* e, const Vec3& p, float d) {
+         if (!e || e->List() != 0) return false;
+         const Vec3 at = static_cast<const SpriteEffect*>(e->data)->position;
+         return std::fabs(at.x - p.x) < d && std::fabs(at.z - p.z) < d;
+       };
+       const Vec3 ground = Ahead(hale, 4) + Vec3(1.5f, 0, 0);
+       Hover(g, ground);
+       ASSERT_EQ(c->Mode(), kModeMove);
+       EXPECT_TRUE(near(c->ModeMarker(Controller::mkMain), ground, 0.3f)) << "no walk's end under the pointer";
+       EXPECT_FALSE(near(c->ModeMarker(Controller::mkDisabled), ground, 0.3f));
+
+       const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
+       Item* kit = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(kit, nullptr) << Joined(out);
+       RightClickAhead(g, hale, 2);
+       ASSERT_EQ(c->Mode(), kModeMedikitAim);
+       Hover(g, ground);
+       EXPECT_TRUE(near(c->ModeMarker(Controller::mkMain), ground, 0.3f)) << "no cross under the pointer";
+       Settle(g);
+
+       // The kit on the pointer: a green spot on the ground, the give pointer over Quist beside Hale.
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(quist, nullptr);
+       PutActorAt(quist, hale->m_Position + Vec3(-1.2f, 0, 0.3f));
+       g.Frames(2);
+       hale->BodyInfo.ClearHandsModel();
+       hale->BodyInfo.RemoveItem(kit);
+       c->TakeItem(kit, nullptr);
+       Hover(g, ground);
+       ASSERT_EQ(c->Mode(), kModeItemOnCursor);
+       EXPECT_TRUE(near(c->ModeMarker(Controller::mkSpot), ground, 0.3f)) << "no drop spot under the pointer";
+       EXPECT_EQ(c->CursorPicture(nullptr, nullptr), nullptr) << "a pointer over the held item";
+       Hover(g, Middle(quist));
+       EXPECT_EQ(c->GiveTargetUnderCursor(), quist);
+       EXPECT_NE(c->CursorPicture(nullptr, nullptr), nullptr) << "no give pointer over Quist";
+       EXPECT_FALSE(near(c->ModeMarker(Controller::mkSpot), quist->m_Position, 2.0f)) << "the spot shows while giving";
+       ClickAt(g, Middle(quist));
+       EXPECT_EQ(MainSelected(), quist) << "Quist did not take the kit";
+       EXPECT_EQ(c->CursorItem() ? c->CursorItem()->item : nullptr, kit);
+       // Put back: the kit goes to her hands as the mode ends.
+       Settle(g);
+       SelectOnly(hale);
+       g.Frames(2);
+     }},
+
+    // Full automatic: a press in the aim mode starts a line, the pointer
+    // draws it out and the release sweeps the burst along it.
+    {"AFullAutomaticPressDragAndReleaseSweepsTheBurst",
      [](Game& g) {
        ZMonster* hale = HaleAlone(g);
        ASSERT_NE(hale, nullptr);
-       g.Say("dev_give Hale \"Falcon AR\"");
+       g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
+       const int burst = hale->CursorBurstType;
+       hale->CursorBurstType = 3;
+       Controller* c = TheController();
+       RightClickAhead(g, hale, 6);
+       ASSERT_EQ(c->Mode(), kModeAim);
+       int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+       ASSERT_TRUE(Pixel(Ahead(hale, 6) + Vec3(-2, 0, 0), &x0, &y0));
+       ASSERT_TRUE(Pixel(Ahead(hale, 6) + Vec3(2, 0, 0), &x1, &y1));
+       MoveMouse(x0, y0);
+       g.Frames(2);
+       Button(x0, y0, true);
+       g.Frames(2);
+       EXPECT_EQ(c->Mode(), kModeSweep) << "the press started no sweep";
+       MoveMouse(x1, y1);
+       g.Frames(2);
+       Button(x1, y1, false);
+       g.Frames(1);
+       EXPECT_NE(c->Mode(), kModeSweep) << "the sweep mode stayed";
+       std::vector<float> xs;
+       for (const QueuedAction* n = hale->Actions; n; n = n->next)
+         if (n->WType == akShot) xs.push_back(n->Destination.x);
+       ASSERT_GE(xs.size(), 3u) << "no burst was queued";
+       EXPECT_GT(std::fabs(xs.back() - xs.front()), 1.0f) << "the rounds were not spread along the line";
+       hale->CursorBurstType = burst;
+       hale->ClearActions(false);
+       Settle(g);
+     }},
+
+    // Last: the doll's panels stay open on the screen. A jammed, loaded
+    // rifle's menu: Unload puts its magazine on the pointer; planned, the
+    // action is also recorded and runs again with the plan; Drop drops it.
+    {"ARightClickOnTheHandsItemOpensItsMenuUnloadsAndDrops",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
        Item* rifle = hale->BodyInfo.GetItemInHands();
        ASSERT_NE(rifle, nullptr);
        ASSERT_NE(rifle->Weapon(), nullptr);
+       ASSERT_NE(rifle->Weapon()->Clip, nullptr) << "the rifle came unloaded";
        rifle->Weapon()->Jammed = true;
        const std::vector<std::string> out = g.Say("dev_inv Hale");
        ASSERT_TRUE(Has(out, "open")) << Joined(out);
@@ -326,19 +429,63 @@ const Line kControllerWiringLines[] = {
        int x = -1, y = -1;
        FindPocketOf(ScreenManager::Current()->m_Controls, rifle, &x, &y);
        ASSERT_GE(x, 0) << "no pocket shows the rifle";
-       MoveMouse(x, y);
-       g.Frames(3);
-       RightClick(x, y);
-       g.Frames(3);
-       ASSERT_EQ(TheController()->Mode(), kModeMenu) << "no menu opened";
-       // Two entries, Unjam and Drop: the second row.
+       Controller* c = TheController();
        const float sy = float(win::BackBufferHeight()) / 600.0f;
-       const int rowX = x + 20, rowY = y + int((7 + 18 * 1.5f) * sy);
-       MoveMouse(rowX, rowY);
-       g.Frames(2);
-       ASSERT_EQ(TheController()->EntryUnderCursor(), 1);
-       Click(g, rowX, rowY);
-       EXPECT_NE(TheController()->Mode(), kModeMenu) << "the menu stayed open";
+       // Opens the menu and clicks the row of the action.
+       const auto choose = [&](int action) {
+         MoveMouse(x, y);
+         g.Frames(3);
+         RightClick(x, y);
+         g.Frames(3);
+         ASSERT_EQ(c->Mode(), kModeMenu) << "no menu opened";
+         const std::vector<int> rows = Controller::BuildItemMenu(hale, rifle);
+         const auto it = std::find(rows.begin(), rows.end(), action);
+         ASSERT_NE(it, rows.end()) << "no entry " << action;
+         const int row = int(it - rows.begin());
+         const int rowX = x + 20, rowY = y + int((7 + 18 * (float(row) + 0.5f)) * sy);
+         MoveMouse(rowX, rowY);
+         g.Frames(2);
+         ASSERT_EQ(c->EntryUnderCursor(), row);
+         Click(g, rowX, rowY);
+       };
+       constexpr int kUnload = 1, kUnjam = 45, kDrop = 50;
+       EXPECT_EQ(Controller::BuildItemMenu(hale, rifle), (std::vector<int>{kUnload, kUnjam, kDrop}));
+       Item* clip = rifle->Weapon()->Clip;
+       hale->m_PlanningState = 1;
+       choose(kUnload);
+       hale->m_PlanningState = 0;
+       ASSERT_NE(c->CursorItem(), nullptr) << "nothing on the pointer";
+       EXPECT_EQ(c->CursorItem()->item, clip);
+       EXPECT_EQ(rifle->Weapon()->Clip, nullptr);
+       // Planned orders wait in the plan's list.
+       const QueuedAction* planned = hale->m_PlannedList;
+       while (planned && planned->WType != akDeferred) planned = planned->next;
+       ASSERT_NE(planned, nullptr) << "the planned unload was not recorded";
+       const ContextActionOrder* order = planned->Options1.AsRecord<ContextActionOrder>();
+       ASSERT_NE(order, nullptr);
+       EXPECT_EQ(order->Action, kUnload);
+       // The plan runs: the rifle loaded again gives its magazine to the plan.
+       const ContextActionOrder replay = *order;
+       FreeActionList(&hale->m_PlannedList);
+       hale->m_PlannedTail = nullptr;
+       c->CursorItem()->item = nullptr;
+       Settle(g);
+       ASSERT_TRUE(rifle->PlugIn(clip));
+       GetItemUseHooks().ContextAction(hale, &replay);
+       EXPECT_EQ(rifle->Weapon()->Clip, nullptr) << "the recorded unload did not run";
+       ASSERT_NE(hale->m_PendingUse, nullptr);
+       EXPECT_EQ(static_cast<PendingUse*>(hale->m_PendingUse)->item, clip);
+       ASSERT_TRUE(rifle->PlugIn(clip));
+       hale->SetPendingUse(nullptr, nullptr);
+       // Recorded for a cell where nothing lies now: the rest of the plan goes.
+       ContextActionOrder gone = replay;
+       gone.Point.x += 7;
+       hale->QueueMoveTo(Ahead(hale, 3), 0, 0);
+       ASSERT_NE(hale->Actions, nullptr);
+       GetItemUseHooks().ContextAction(hale, &gone);
+       EXPECT_EQ(hale->Actions, nullptr) << "the plan went on without its item";
+       choose(kDrop);
+       EXPECT_NE(c->Mode(), kModeMenu) << "the menu stayed open";
        Until(g, 2, [&] { return hale->BodyInfo.GetItemInHands() != rifle; });
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
      }},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Monster/actions/Trajectory.h"
+#include "tactical/controller/ControllerSprites.h"
 #include "tactical/controller/ThrowArc.h"
 
 namespace {
@@ -54,6 +55,38 @@ TEST(ThrowArc, StepsAndLimits) {
   EXPECT_EQ(slow.size(), 1000u);
   EXPECT_TRUE(BuildTrajectory(air, Vec3(NAN, 0, 0), Vec3(1, 0, 0), nullptr, 1).empty());
   EXPECT_TRUE(BuildTrajectory(air, Vec3(), Vec3(1, INFINITY, 0), nullptr, 1).empty());
+}
+
+// The ribbon along the arc: two vertices a point, 0.04 wide across the
+// path, its texture crawling with the clock; one point draws nothing.
+TEST(ThrowArc, TheRibbonStraddlesThePathAndItsArrowsCrawl) {
+  std::vector<RibbonVertex> strip;
+  BuildTrajectoryRibbon({Vec3(1, 1, 1)}, 0, &strip);
+  EXPECT_TRUE(strip.empty());
+  const std::vector<Vec3> path = {Vec3(0, 1, 0), Vec3(0, 1, 2), Vec3(0, 0, 4)};
+  BuildTrajectoryRibbon(path, 0, &strip);
+  ASSERT_EQ(strip.size(), 6u);
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const RibbonVertex &a = strip[2 * i], &b = strip[2 * i + 1];
+    EXPECT_EQ(a.u, 0);
+    EXPECT_EQ(b.u, 1);
+    // Across a path along z: the pair lies on x, centred on the point.
+    EXPECT_NEAR(std::fabs(b.x - a.x), 0.04f, 1e-5f);
+    EXPECT_NEAR((a.x + b.x) / 2, path[i].x, 1e-5f);
+    EXPECT_NEAR((a.z + b.z) / 2, path[i].z, 1e-5f);
+    EXPECT_EQ(a.v, b.v);
+  }
+  EXPECT_NEAR(strip[0].v, 1.0f, 1e-5f);
+  EXPECT_NEAR(strip[2].v - strip[0].v, 0.02f * 2, 1e-5f);
+  EXPECT_NEAR(strip[4].v - strip[2].v, 0.02f * std::sqrt(5.0f), 1e-5f);
+  // Half a second on: the texture moved back along the path and the band turned.
+  std::vector<RibbonVertex> later;
+  BuildTrajectoryRibbon(path, 0.5f, &later);
+  EXPECT_NEAR(later[0].v, 0.75f, 1e-5f);
+  EXPECT_GT(std::fabs(later[1].y - later[0].y), 0.01f);
+  // Straight down: the side of the last leg stays (no division by zero).
+  BuildTrajectoryRibbon({Vec3(0, 2, 0), Vec3(0, 1, 0)}, 0, &strip);
+  for (const RibbonVertex& v : strip) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.z));
 }
 
 }  // namespace

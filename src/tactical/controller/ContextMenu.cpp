@@ -2,16 +2,21 @@
 // small list of actions at the cursor; the game pauses while it is open.
 // Each entry keeps its action index; its text (a local string) is only shown.
 #include <algorithm>
+#include <cmath>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
 #include "ui/Control.h"
+#include "ui/ControlInput.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
@@ -27,7 +32,18 @@ constexpr int kMenuFont = 2;
 constexpr std::uint32_t kHovered = 0xFFFFFF00u, kPlain = 0xB4FFFFFFu;
 
 // The action indices the menus offer now, and the local string of each.
-enum MenuAction : int { maUnjam = 45, maDropHands = 50 };
+enum MenuAction : int {
+  maUnloadClip = 0,
+  maUnloadWeapon = 1,
+  maFirstAddon = 2,  // places 0..5: 2..7
+  maLastAddon = 7,
+  maInfo = 12,
+  maAddonPlace7 = 10,
+  maUnjam = 45,
+  maDropHands = 50,
+};
+constexpr int kAddonPlace7 = apBayonet, kLastPlainPlace = apILauncher;
+constexpr int kLauncherHands = ahtGrenadeLauncher, kLauncherHands2 = ahtGrenadeLauncherUsed;
 
 int StringOf(int action) {
   if (action >= 0 && action <= 27) return 704 + action;
@@ -60,7 +76,18 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item) {
   std::vector<int> out;
   if (!a || !item || !item->This || a->IsDead()) return out;
   const bool inHands = a->BodyInfo.GetItemInHands() == item;
-  if (WeaponData* w = item->Weapon(); w && w->Jammed) out.push_back(maUnjam);
+  if (WeaponData* w = item->Weapon()) {
+    const int hands = item->This->HandsType;
+    if (hands != kLauncherHands && hands != kLauncherHands2 && w->Clip && w->Clip->GetRounds() > 0)
+      out.push_back(maUnloadWeapon);
+    // One entry a detachable add-on, by its place.
+    for (int place = 0; place <= kAddonPlace7; ++place)
+      if (item->GetAddonState(place) == 1 && (place <= kLastPlainPlace || place == kAddonPlace7))
+        out.push_back(place == kAddonPlace7 ? maAddonPlace7 : maFirstAddon + place);
+    if (w->Jammed) out.push_back(maUnjam);
+  } else if (item->Clip() && item->GetRounds() > 0) {
+    out.push_back(maUnloadClip);
+  }
   if (inHands && !a->IsPlanningOrders() && ScreenManager::OpenScreen() != 5) out.push_back(maDropHands);
   return out;
 }
@@ -112,20 +139,85 @@ void Controller::ContextAction() {
   ZMonster* a = MainSelected();
   Item* item = menu.menuItem;
   if (!a || !item) return;
-  switch (menu.menuActions[std::size_t(entry)]) {
+  const int action = menu.menuActions[std::size_t(entry)];
+  // While orders are planned the action is also recorded, to run again when
+  // the plan runs (the item found by its pocket and cell then).
+  ContextActionOrder record;
+  record.Action = action;
+  record.ObjectId = m_Host.PocketTypeOf(a, item);
+  record.Point = Vec3(float(item->CellX), float(item->CellY), 0);
+  RunMenuAction(a, action, item, menu.menuControl, false);
+  if (a->IsPlanningOrders() && action != maInfo && record.ObjectId >= 0) {
+    QueuedAction* n = NewQueuedAction(akDeferred);
+    ContextActionOrder* r = n ? NewPayload<ContextActionOrder>() : nullptr;
+    if (!r) {
+      FreeActionList(&n);
+      return;
+    }
+    *r = record;
+    n->Options = 2;
+    n->Options1 = OwnedWord(r);
+    a->QueueActions(n);
+  }
+}
+
+void Controller::ReplayContextAction(ZMonster* a, const ContextActionOrder& order) {
+  if (!a) return;
+  const int x = int(order.Point.x), y = int(order.Point.y);
+  Item* item = std::isfinite(order.Point.x) && std::isfinite(order.Point.y)
+                   ? m_Host.ItemInPocket(a, order.ObjectId, x, y)
+                   : nullptr;
+  if (!item) {
+    // What the plan meant to use is gone: the rest of it goes too.
+    a->CancelOrdersFrom(nullptr);
+    return;
+  }
+  RunMenuAction(a, order.Action, item, nullptr, true);
+}
+
+bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* control, bool replay) {
+  Item* out = nullptr;
+  switch (action) {
+    case maUnloadClip:
+      if (item->Clip()) out = item->TakeOutAmmo();
+      break;
+    case maUnloadWeapon:
+      if (WeaponData* w = item->Weapon(); w && w->Clip) out = item->TakeOutClip();
+      break;
+    case maAddonPlace7:
+      out = item->DetachAddon(kAddonPlace7);
+      break;
     case maUnjam:
       if (WeaponData* w = item->Weapon(); w && a->IsPlanningOrders()) {
         w->Jammed = false;
       } else if (a->BodyInfo.GetItemInHands() == item) {
         a->QueueWeaponCheck(false);
       }
-      break;
+      return false;
     case maDropHands:
       if (!a->IsPlanningOrders() && a->BodyInfo.GetItemInHands() == item) a->DropHandsItem();
-      break;
+      return true;
     default:
+      if (action >= maFirstAddon && action <= maLastAddon) out = item->DetachAddon(action - maFirstAddon);
       break;
   }
+  if (!out) return false;
+  if (a->BodyInfo.GetItemInHands() == item) a->BodyInfo.RefreshHandsModel();
+  if (replay) {
+    // The plan's next step uses what came out.
+    a->SetPendingUse(out, nullptr);
+    return true;
+  }
+  // Onto the cursor, the pointer over the pocket the menu was opened on.
+  if (control && IsLiveControl(control)) {
+    m_CursorX = control->m_X + control->m_Width / 2;
+    m_CursorY = control->m_Y + control->m_Height / 2;
+    win::SetCursorPos(m_CursorX, m_CursorY);
+  }
+  GetItemHooks().PlayAtActor(a, "unplug.wav");
+  TakeItem(out, control);
+  CentreHeldItem();
+  return true;
 }
 
 void Controller::DrawContextMenu() {

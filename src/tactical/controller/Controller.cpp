@@ -17,6 +17,7 @@
 #include "render/Overlay2D.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/ControllerInternal.h"
+#include "tactical/controller/ControllerSprites.h"
 #include "ui/Control.h"
 #include "ui/ControlInput.h"
 #include "ui/KeyBindings.h"
@@ -88,6 +89,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       m_MarkersOnly = m_Payload.subject >= 0;
       break;
     case kModeMove:
+    case kModeSweep:
       m_MarkersOnly = true;
       break;
     case kModeMedikit:
@@ -120,10 +122,12 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
     default:
       break;
   }
+  SpawnModeMarkers();
 }
 
 void Controller::LeaveMode() {
   if (m_Mode == -1) return;
+  FreeModeMarkers();
   if (m_Mode == kModeControl && ScreenManager::Current()) {
     Control* c = m_Payload.control;
     if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
@@ -226,6 +230,10 @@ void Controller::OnLeftButton(bool down) {
     case kModePlace:
       if (IsStringMineInHands(MainSelected())) SetMode(kModePlaceSecond, nullptr, false);
       break;
+    case kModeTarget:
+    case kModeAim:
+      BeginSweep();
+      break;
     case kModeUseTarget: {
       CursorTarget t;
       if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckSwitch) OrderUseSwitch(t.normal, t.value);
@@ -284,6 +292,7 @@ void Controller::CaptureCursor(bool on) {
     m_CursorX = m_SavedCursorX;
     m_CursorY = m_SavedCursorY;
   }
+  UpdateModeMarkers();
 }
 
 // ---- input ----
@@ -555,6 +564,8 @@ int Controller::ModeHandler(int code) {
       return ItemModeOrder() ? 1 : 0;
     case kModeItemOnCursor:
       return HeldItemMode(code);
+    case kModeSweep:
+      return SweepMode(code);
     case cmInventoryDrag:
       return PanelDragMode(code);
     case kModeOffLevel:
@@ -653,13 +664,15 @@ void Controller::HandleMouse(bool force) {
   if (moved && !force) m_RightClick = false;
   if (force) return;
   UpdateUnderSelectedMarker();
-  UpdatePendingTalk();
   switch (m_Mode) {
     case kModeOwnActor:
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
       break;
     case kModeThrow:
       UpdateThrowArc();
+      break;
+    case kModeSweep:
+      FollowSweep();
       break;
     case cmInventoryDrag:
       FollowPanels();
@@ -675,6 +688,8 @@ void Controller::HandleMouse(bool force) {
     default:
       break;
   }
+  UpdateModeMarkers();
+  if (m_Mode == kModeThrow && !m_Captured) DrawTrajectoryRibbon(m_ThrowArc, m_Host.RealTimeStep());
 }
 
 void Controller::FollowCursor() {
@@ -690,20 +705,6 @@ void Controller::DrawCursor() {
     DrawLine2D(x1, y0, x1, y1, amber, amber);
     DrawLine2D(x1, y1, x0, y1, amber, amber);
     DrawLine2D(x0, y1, x0, y0, amber, amber);
-  }
-  if (m_Mode == kModeThrow && m_ThrowArc.size() > 1) {
-    // The throw's arc, projected: amber toward the spot, red at its end.
-    float px = 0, py = 0;
-    bool have = false;
-    for (const Vec3& p : m_ThrowArc) {
-      float x = 0, y = 0;
-      const bool on = ProjectToScreen(p, &x, &y);
-      if (on && have) DrawLine2D(int(px), int(py), int(x), int(y), 0xF0E0A030u, 0xF0E0A030u);
-      px = x, py = y, have = on;
-    }
-    if (have)
-      for (int d = -4; d <= 4; d += 8)
-        DrawLine2D(int(px) - 4, int(py) + d, int(px) + 4, int(py) - d, 0xFFC44028u, 0xFFC44028u);
   }
   DrawContextMenu();
   DrawHeld();
@@ -726,6 +727,7 @@ Texture* Controller::ModeCursor() {
     m_HandSelectCursor = UiRender().LoadBmpTexture("HandSelect.sqb", "NewController\\");
     m_FrameCursor = UiRender().LoadBmpTexture("MultipleSelection.tga", "Controller\\");
     m_TalkCursor = UiRender().LoadTexture("bmp\\HUD\\TalkingCursor.bmp", "", false, 0);
+    m_GiveCursor = UiRender().LoadBmpTexture("GiveItem.ifl", "Controller\\");
   }
   switch (m_Mode) {
     case kModeUse:
@@ -736,6 +738,9 @@ Texture* Controller::ModeCursor() {
       return m_FrameCursor ? m_FrameCursor : m_DefaultCursor;
     case kModeTalk:
       return m_TalkCursor ? m_TalkCursor : m_DefaultCursor;
+    case kModeItemOnCursor:
+      // The held item is the pointer; over a member near enough, the give sign.
+      return m_GiveCursor && GiveTargetUnderCursor() ? m_GiveCursor : nullptr;
     default:
       return m_DefaultCursor;
   }

@@ -21,6 +21,7 @@ class ZMonster;
 class TacticalCamera;
 struct EffItem;
 struct CollisionObject;
+struct ContextActionOrder;
 
 // Modes named by the code that enters them.
 enum ControllerMode : int {
@@ -31,6 +32,7 @@ enum ControllerMode : int {
   kModeAim = 4,
   kModePlace = 5,
   kModePlaceSecond = 7,
+  kModeSweep = 8,
   kModeUse = 13,
   kModeThrow = 16,
   kModeLaunch = 17,
@@ -116,12 +118,16 @@ class ControllerHost {
   virtual void SayImpossible(ZMonster*, int) {}
   // The planning key Z and graph test runs: orders are appended.
   virtual bool AppendOrders() = 0;
-  // The dialogue screen opens for the two; false when the game has none.
-  virtual bool OpenDialogue(ZMonster* /*speaker*/, ZMonster* /*listener*/) { return false; }
   virtual std::int64_t FrameNumber() = 0;
+  // The frame's real time step (the arc ribbon's clock).
+  virtual float RealTimeStep() { return 0; }
   // The item under the point in a control that shows a pocket (the pockets
   // lie above the controller).
   virtual Item* PocketItemAt(Control* /*control*/, int /*x*/, int /*y*/) { return nullptr; }
+  // The type of the actor's pocket that holds the item (-1: none), and the
+  // item in the actor's pocket of a type at a cell.
+  virtual int PocketTypeOf(ZMonster* /*actor*/, const Item* /*item*/) { return -1; }
+  virtual Item* ItemInPocket(ZMonster* /*actor*/, int /*type*/, int /*x*/, int /*y*/) { return nullptr; }
 };
 
 class Controller : public ControllerLink {
@@ -239,17 +245,17 @@ class Controller : public ControllerLink {
   bool OrderTreat();
   bool OrderHandToHand();
   bool OrderKnifeThrow();
+  // Mode 8: the burst swept from the pressed point to the one under the cursor.
+  bool OrderFireSweep();
+  // A press in the target or aim mode with the full-automatic fire kind:
+  // the sweep's line starts there. False when it does not apply.
+  bool BeginSweep();
   // The item goes down at the cursor's drop point (withCursor) or beside
   // the actor, or to the member under the cursor within 2 m.
   bool DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor);
-  // The conversation between two actors (the dialogue screen answers).
-  void StartTalk(ZMonster* speaker, ZMonster* listener);
   // Mode 21: the main selected actor walks up to the actor under the cursor
-  // and talks to it once there.
+  // and talks to it once there (the talk action does both).
   bool OrderTalk();
-  // The walk of a talk order ended: the talk starts when the two are near.
-  void UpdatePendingTalk();
-  int PendingTalkListener() const { return m_TalkListener; }
   // ---- the context menu (mode 15) ----
   // The subject under the cursor for a menu: 1 an item in a pocket (0 none).
   int FindMenuSubject(Item** item, Control** control);
@@ -257,9 +263,23 @@ class Controller : public ControllerLink {
   static std::vector<int> BuildItemMenu(ZMonster* actor, Item* item);
   // The entry under the cursor, or -1.
   int EntryUnderCursor();
-  // Runs the entry under the cursor and closes the menu.
+  // Runs the entry under the cursor and closes the menu (recorded while
+  // planning).
   void ContextAction();
+  // A recorded menu action when the plan runs: the item by its pocket and
+  // cell; gone, the rest of the plan is cancelled.
+  void ReplayContextAction(ZMonster* a, const ContextActionOrder& order);
+  // The action on the item; what came out rides the cursor (a replay: the
+  // actor's pending use). True when something changed.
+  bool RunMenuAction(ZMonster* a, int action, Item* item, Control* control, bool replay);
   void DrawContextMenu();
+  // The world markers of the current mode (ModeMarkers.cpp): the main one
+  // (path end, aim, cross, fist), the disabled sign, the ground spot.
+  enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, kMarkerSlots = 3 };
+  EffItem* ModeMarker(int slot) const;
+  // Mode 10: the member under the cursor within 2 m of the main actor, who
+  // would be handed the item (the give cursor shows).
+  ZMonster* GiveTargetUnderCursor();
   // The ring under the main selected merc follows him (once a tactical frame).
   void UpdateUnderSelectedMarker();
   EffItem* UnderSelectedMarker() const;
@@ -301,6 +321,8 @@ class Controller : public ControllerLink {
   int HeldItemMode(int code);
   int PanelDragMode(int code);
   void LeaveHeldItem();
+  int SweepMode(int code);
+  void FollowSweep();
   void DrawHeld();
   void FollowPanels();
 
@@ -331,14 +353,18 @@ class Controller : public ControllerLink {
   unsigned m_PreviewViewStamp = 0;
   bool m_SystemCursorHidden = false;
   bool m_CursorsLoaded = false;
-  // A talk order under way: the speaker walks, then talks (by GUMID).
-  int m_TalkSpeaker = -1, m_TalkListener = -1;
   Texture* m_TalkCursor = nullptr;
   int m_UnderMarkerId = -1;
   Texture *m_MenuTop = nullptr, *m_MenuMedium = nullptr, *m_MenuBottom = nullptr, *m_MenuShader = nullptr;
   bool m_MenuPicturesLoaded = false;
   bool m_MenuPaused = false;
   void OpenContextMenu();
+  void SpawnModeMarkers();
+  void FreeModeMarkers();
+  void UpdateModeMarkers();
+  int m_ModeMarkers[kMarkerSlots] = {-1, -1, -1};
+  bool m_MarkersPending = false;
+  Texture* m_GiveCursor = nullptr;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 

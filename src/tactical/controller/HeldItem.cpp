@@ -131,8 +131,7 @@ bool Controller::DropHeldOnWorld() {
   Item* item = m_Payload.held.item;
   if (!main) return false;
   // Handed over: the member under the cursor within 2 m takes it onto his cursor.
-  if (ZMonster* other = OwnActorUnderCursor(m_CursorX, m_CursorY);
-      other && other != main && !other->IsDead() && LengthSq(other->m_Position - main->m_Position) < 4.0f) {
+  if (ZMonster* other = GiveTargetUnderCursor()) {
     m_Payload.held.item = nullptr;
     PopMode();
     SelectOnly(other);

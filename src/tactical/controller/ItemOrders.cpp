@@ -86,8 +86,8 @@ namespace {
 constexpr float kTreatReach = 1.5f;
 constexpr float kTreatStandOff = 0.27f;
 constexpr float kReachableHeight = 1.2f;
-// Talk: the walk ends this far from the partner; the talk starts within kTalkRange.
-constexpr float kTalkStandOff = 3.6f, kTalkRange = 4.0f;
+// Talk: how often the two may turn to each other before it starts.
+constexpr int kTalkTurns = 3;
 
 float FlatDistance(const Vec3& a, const Vec3& b) {
   const float dx = a.x - b.x, dz = a.z - b.z;
@@ -194,46 +194,17 @@ bool Controller::OrderTalk() {
   ZMonster* partner = t.actor;
   if (m_Preview) return true;
   if (!m_Host.AppendOrders()) a->ClearActions(false);
-  Vec3 end;
-  a->GetQueuedEndPosition(end);
-  if (FlatDistance(end, partner->m_Position) > kTalkRange) {
-    // Up to ten places round the partner, the nearest side first.
-    Vec3 d = end - partner->m_Position;
-    const float len = std::sqrt(d.x * d.x + d.z * d.z);
-    const float base = len > 1e-4f ? std::atan2(d.z, d.x) : 0.0f;
-    bool walks = false;
-    for (int i = 0; i < 10 && !walks; ++i) {
-      const float angle = base + float((i + 1) / 2) * 0.6283185f * (i % 2 ? 1.0f : -1.0f);
-      const Vec3 at = PickGroundPoint(
-          partner->m_Position + Vec3(std::cos(angle) * kTalkStandOff, 0.5f, std::sin(angle) * kTalkStandOff), 0.02f);
-      walks = a->CanStandAt(at) && a->QueueMoveTo(at, a->GetQueuedEndWalkType(), 0);
-    }
-    // No way there: no talk across the yard.
-    if (!walks) {
-      Refuse(1, a);
-      return false;
-    }
+  // The talk action walks up, turns the two to each other and opens the
+  // dialogue; the controller only queues it.
+  const QueuedAction* before = a->GetLastAction();
+  a->QueueApproachMonster(partner, false, 0, kTalkTurns);
+  const QueuedAction* last = a->GetLastAction();
+  if (!last || last == before || last->WType != akTalk) {
+    Refuse(1, a);
+    return false;
   }
-  m_TalkSpeaker = a->GUMID;
-  m_TalkListener = partner->GUMID;
   Confirm(1, a, nullptr);
-  // Near enough already: the talk starts on the next frame.
   return true;
-}
-
-void Controller::UpdatePendingTalk() {
-  if (m_TalkListener < 0) return;
-  ZMonster* speaker = FindMonsterByGUMID(m_TalkSpeaker, false);
-  ZMonster* listener = FindMonsterByGUMID(m_TalkListener, false);
-  if (!speaker || !listener || speaker->IsDead() || listener->IsDead()) {
-    m_TalkSpeaker = m_TalkListener = -1;
-    return;
-  }
-  if (speaker->Actions) return;  // still on the way
-  m_TalkSpeaker = m_TalkListener = -1;
-  // A walk that was replaced or ended elsewhere gives no talk.
-  if (FlatDistance(speaker->m_Position, listener->m_Position) > kTalkRange + 0.5f) return;
-  StartTalk(speaker, listener);
 }
 
 bool Controller::OrderKnifeThrow() {
@@ -272,13 +243,4 @@ bool Controller::DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor
   }
   actor->QueuePutItem(item, point, true, false);
   return true;
-}
-
-void Controller::StartTalk(ZMonster* speaker, ZMonster* listener) {
-  if (!listener || speaker == listener) return;
-  if (m_Host.OpenDialogue(speaker, listener)) return;
-  // Another conversation runs, or the dialogue screen would not open.
-  LogMessage(4, "Controller: %s cannot talk to %s now", speaker && speaker->Name ? speaker->Name : "nobody",
-             listener->Name ? listener->Name : "?");
-  Refuse(1, speaker);
 }
