@@ -27,6 +27,12 @@ class AppShellHooks : public ShellHooks {
   void FreeWeaponFireFx() override;
   void ReleaseWeaponFireFxObjects() override;
   void RestoreWeaponFireFxObjects() override;
+  // Explosion debris and smoke (defined in AppSmokeHooks.cpp).
+  void LoadExplosionTextures() override;
+  void LoadSmokeTextures() override;
+  void CreateSmokeRenderer() override;
+  void ReleaseSmokeRenderer() override;
+  void DrawSmoke() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
