@@ -14,6 +14,7 @@
 #include "app/CombatDevCommands.h"
 #include "app/DevCommands.h"
 #include "app/EffectsDevCommands.h"
+#include "app/SmokeDevCommands.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -43,6 +44,7 @@ void RegisterShellCommands(Console& console) {
   RegisterHudDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterEffectsDevCommands(console);
+  RegisterSmokeDevCommands(console);
   RegisterItemActionDevCommands(console);
   RegisterCombatDevCommands(console);
 }

@@ -1,0 +1,98 @@
+// Smoke, trap tests and the explosion pictures in the running game:
+// "./run --level DEMO" with a smoke grenade thrown, a cloud made from the
+// console between two points, and a land mine under a raider. The lines run
+// in order on one game.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SenseHooks.h"
+#include "MultiPlayer/Manager.h"
+#include "core/SafeList.h"
+#include "effects/EffectManager.h"
+#include "effects/Explosions.h"
+#include "effects/Particles.h"
+#include "effects/PlacedExplosives.h"
+#include "effects/Smoke.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+
+namespace {
+
+using namespace e2e;
+
+const Line kSmokeLines[] = {
+    {"TheDebrisFramesAreLoadedAtStartAndTheHooksFilled",
+     [](Game& g) {
+       g.Frames(2);
+       EXPECT_NE(FireFrames()[0], nullptr) << "the painted fire frames";
+       EXPECT_NE(FireFrames()[19], nullptr);
+       EXPECT_NE(SenseNeighbours().TrapList(), nullptr) << "the mines list";
+       const std::string out = Joined(g.Say("dev_hooks"));
+       for (const char* hook : {"LoadExplosionTextures", "LoadSmokeTextures", "CreateSmokeRenderer", "DrawSmoke",
+                                "TrapList", "TripWireTest", "RegisterReleasedExplosive", "SmokePuffBlocks",
+                                "FindBlockingSmoke"})
+         for (const char* before : {"| ", "CONNECTED "})
+           EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
+     }},
+
+    {"AThrownSmokeGrenadeTrailsACloudThatIsDrawn",
+     [](Game& g) {
+       ItemDef* def = FindItemDef("Smoke Grenade");
+       ASSERT_NE(def, nullptr);
+       Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+       GroundItem* grenade = DropItemInto(nullptr, LevelLists().ground, item, Vec3(-4, 0.5f, 8), true);
+       ASSERT_NE(grenade, nullptr);
+       item->Grenade->Grenade = grenade;
+       const std::size_t before = SmokeClouds().size();
+       ArmExplosive(item, nullptr);
+       ASSERT_EQ(SmokeClouds().size(), before + 1);
+       const SmokeCloud* cloud = SmokeClouds().back();
+       EXPECT_EQ(cloud->FollowId(), grenade->m_Id);
+       const int drawn = SmokeCloudsDrawn();
+       g.Seconds(3);
+       EXPECT_EQ(cloud->EmitterCount(), kSmokeEmitters) << "one more each second of smoke time";
+       EXPECT_GT(cloud->LiveClusters(), 20);
+       EXPECT_GT(SmokeCloudsDrawn(), drawn) << "drawn after the fog";
+     }},
+
+    {"ACloudBetweenTwoPointsBlocksTheSensesSight",
+     [](Game& g) {
+       const auto out = g.Say("dev_smoke 6 at 8 0 -8");
+       ASSERT_TRUE(Has(out, "dev_smoke: cloud")) << (out.empty() ? "" : out.back());
+       const Vec3 a(-2, 1.6f, -7.5f), b(18, 1.6f, -7.5f);
+       int effect = -1, puff = -1;
+       g.Seconds(4);
+       ASSERT_TRUE(SenseNeighbours().FindBlockingSmoke(a, b, &effect, &puff));
+       EXPECT_TRUE(SenseNeighbours().SmokePuffBlocks(effect, puff, a, b));
+       EXPECT_TRUE(Has(g.Say("dev_smoke list"), "spheres"));
+     }},
+
+    {"AnArmedLandMineGoesOffUnderARaider",
+     [](Game& g) {
+       ZMonster* raider = nullptr;
+       const int local = gMultiPlayer->LocalSideIndex();
+       for (int s = 0; s < gMultiPlayer->SideCount() && !raider; ++s) {
+         if (s == local || !gMultiPlayer->Side(s)) continue;
+         for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
+           if (ZMonster* a = AsActor(static_cast<WorldObject*>(it.Value())); a && !a->IsDead()) raider = a;
+       }
+       ASSERT_NE(raider, nullptr);
+       Item* item = (new Item(0, 0, FindItemDef("Land Mine"), nullptr, 0))->InitSpecificData(0);
+       WorldObject* mine = PlaceExplosive(item, nullptr, raider->m_Position, true);
+       ASSERT_NE(mine, nullptr);
+       item->Mine()->State = psArmed;
+       g.Frames(3);
+       bool listed = false;
+       for (SafeListIter it(*LevelLists().mines); it.Next();)
+         listed = listed || (it.Value() == mine && !mine->m_Removed);
+       EXPECT_FALSE(listed) << "the trap test set it off";
+     }},
+};
+
+SQ_E2E_LINES(SmokeLines, kSmokeLines, "--level", "DEMO", "--time", "12:00");
+
+}  // namespace
