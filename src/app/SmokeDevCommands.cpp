@@ -29,7 +29,7 @@ void DevSmoke(int argc, char** argv) {
   int i = 1;
   float seconds = 20;
   if (i < argc && DevNumber(argv[i], seconds)) {
-    if (seconds < 0 || seconds > 3600) return ConsolePrint(kUsage);
+    if (seconds < 0 || seconds > 600) return ConsolePrint(kUsage);
     ++i;
   }
   Vec3 point;

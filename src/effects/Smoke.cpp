@@ -6,9 +6,12 @@
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
 #include "collision/CollisionWorld.h"
+#include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 
@@ -490,4 +493,59 @@ bool FindSmokeSphere(const Vec3& from, const Vec3& to, int* effect, int* puff) {
     return true;
   }
   return false;
+}
+
+// ---- saving ----
+
+namespace {
+
+constexpr float kLoadSlice = 0.075f;      // smoke seconds a loading step
+constexpr float kLongestSmoke = 2700.0f;  // ten minutes of game time
+// Clusters outlive their emitters by a minute or two; beyond that a loaded
+// cloud is only counted on.
+constexpr float kAfterglow = 200.0f;
+
+}  // namespace
+
+void SaveSmokeBlock(TextWriter& w, const void* data) {
+  const auto* c = static_cast<const SmokeCloud*>(data);
+  w.WriteInt(c->FollowId());
+  w.WriteVector(c->Origin());
+  w.WriteFloat(c->Elapsed());
+  w.WriteFloat(c->EmissionTime());
+  w.WriteFloat(c->RampTime());
+}
+
+EffItem* LoadSmokeBlock(TextReader& r) {
+  // A block cut short reads as missing, not as zeros.
+  bool cut = r.AtEnd();
+  const int follow = cut ? -1 : r.ReadInt();
+  Vec3 origin;
+  cut = cut || r.AtEnd();
+  if (!cut) r.ReadVector(&origin);
+  float figures[3] = {};
+  for (float& f : figures) {
+    cut = cut || r.AtEnd();
+    if (!cut) f = r.ReadFloat();
+  }
+  const float elapsed = figures[0], emission = figures[1], ramp = figures[2];
+  const auto sane = [](float f) { return std::isfinite(f) && f >= 0 && f <= kLongestSmoke; };
+  const bool old = std::isfinite(elapsed) && elapsed >= 0;
+  if (cut || r.Failed() || !FiniteVec(origin) || std::fabs(origin.x) > 1e6f || std::fabs(origin.y) > 1e6f ||
+      std::fabs(origin.z) > 1e6f || !old || !sane(emission) || !sane(ramp)) {
+    LogMessage(4, "Effects: a saved smoke cloud is damaged; it is dropped");
+    return nullptr;
+  }
+  EffItem* e = StartSmokeCloud(origin, emission, ramp, follow < 0 ? -1 : follow);
+  SmokeCloud* c = SmokeCloudOf(e);
+  if (!c) return nullptr;
+  // In small steps as it ran: one long step would fling its clusters away.
+  const float run = std::min(elapsed, emission + kAfterglow);
+  for (float done = 0; done < run;) {
+    const float dt = std::min(kLoadSlice, run - done);
+    c->Step(dt);
+    done += dt;
+  }
+  c->AddElapsed(elapsed - run);
+  return e;
 }

@@ -10,6 +10,8 @@
 #include "core/MathTypes.h"
 
 struct EffItem;
+class TextReader;
+class TextWriter;
 class WorldObject;
 
 inline constexpr int kSmokeClusters = 600;
@@ -114,6 +116,8 @@ class SmokeCloud {
   void SetEffectId(int id) { effectId_ = id; }
   void SetFollowId(int id) { followId_ = id; }
   float Elapsed() const { return elapsed_; }
+  // Time that passed with nothing left to move.
+  void AddElapsed(float t) { elapsed_ += t > 0 ? t : 0; }
   float EmissionTime() const { return emissionTime_; }
   float RampTime() const { return rampTime_; }
   const SmokeCluster& Cluster(int slot) const { return clusters_[std::size_t(slot)]; }
@@ -173,3 +177,10 @@ void ReleaseSmokeDeviceObjects();
 void DrawAllSmoke(bool paused);
 // How many clouds were drawn so far (a run's checks).
 int SmokeCloudsDrawn();
+
+// The "Smoke" block of the effects section (keys not written): the followed
+// object's id, the origin, the elapsed, emission and ramp times. Loading
+// makes the cloud again and brings it to its elapsed time in small steps;
+// damaged figures drop the block with a log line (null).
+void SaveSmokeBlock(TextWriter& w, const void* cloud);
+EffItem* LoadSmokeBlock(TextReader& r);

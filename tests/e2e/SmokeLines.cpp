@@ -32,9 +32,9 @@ const Line kSmokeLines[] = {
        EXPECT_NE(FireFrames()[19], nullptr);
        EXPECT_NE(SenseNeighbours().TrapList(), nullptr) << "the mines list";
        const std::string out = Joined(g.Say("dev_hooks"));
-       for (const char* hook : {"LoadExplosionTextures", "LoadSmokeTextures", "CreateSmokeRenderer", "DrawSmoke",
-                                "TrapList", "TripWireTest", "RegisterReleasedExplosive", "SmokePuffBlocks",
-                                "FindBlockingSmoke"})
+       for (const char* hook :
+            {"LoadExplosionTextures", "LoadSmokeTextures", "CreateSmokeRenderer", "DrawSmoke", "TrapList",
+             "TripWireTest", "RegisterReleasedExplosive", "SmokePuffBlocks", "FindBlockingSmoke"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},

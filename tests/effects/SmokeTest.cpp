@@ -6,8 +6,11 @@
 #include <set>
 #include <tuple>
 
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsFakes.h"
+#include "effects/EffectsSection.h"
 
 namespace {
 
@@ -119,6 +122,55 @@ TEST(SmokeCloud, DamagedFiguresMakeNoCloud) {
   cloud.Step(std::nanf(""));
   cloud.Step(-1);
   EXPECT_EQ(cloud.Elapsed(), 0.0f);
+}
+
+TEST(SmokeCloud, ALoadedCloudComesBackCloseToTheLiveOne) {
+  std::string text;
+  int live = 0, geiid = -1;
+  float elapsed = 0;
+  {
+    EffectsWorld fx;
+    EffItem* item = StartSmokeCloud(Vec3(3, 0, 4), 4.5f * 20, 1, -1);
+    ASSERT_NE(item, nullptr);
+    geiid = item->GEIID;
+    for (int i = 0; i < 80; ++i) fx.Frame(0.1f, 0.1f);  // about 36 s of smoke time
+    live = SmokeCloudOf(item)->LiveClusters();
+    elapsed = SmokeCloudOf(item)->Elapsed();
+    TextWriter out(&text);
+    SaveEffectsSection(out);
+    out.Close();
+  }
+  EffectsWorld fx;
+  TextReader in(text.data(), text.size(), false);
+  ASSERT_EQ(LoadEffectsSection(in), 1);
+  ASSERT_EQ(SmokeClouds().size(), 1u);
+  const SmokeCloud* c = SmokeClouds().front();
+  EXPECT_NEAR(c->Elapsed(), elapsed, 0.01f);
+  EXPECT_EQ(c->EffectId(), geiid);
+  EXPECT_NEAR(c->LiveClusters(), live, live / 20 + 2) << "clusters at the same pace, none flung away";
+  for (int slot = 0; slot < c->SlotRange(); ++slot)
+    if (c->Cluster(slot).live) {
+      EXPECT_LT(std::fabs(c->Cluster(slot).position.x - 3), 20.0f);
+      EXPECT_LT(c->Cluster(slot).position.y, 20.0f);
+    }
+  EXPECT_FALSE(c->Spheres().empty());
+}
+
+TEST(SmokeCloud, DamagedSavedFiguresDropTheCloud) {
+  const char* blocks[] = {
+      "Smoke -1 1 2 3 nan 10 1",   // elapsed not a number
+      "Smoke -1 1 2 3 5 -10 1",    // negative emission
+      "Smoke -1 1 2 3 5 1e30 1",   // an endless cloud
+      "Smoke -1 1e30 0 0 5 10 1",  // far outside any level
+      "Smoke -1 1 2",              // cut short
+  };
+  EffectsWorld fx;
+  for (const char* b : blocks) {
+    std::string text(b);
+    TextReader in(text.data(), text.size(), false);
+    EXPECT_EQ(LoadEffectsSection(in), 0) << b;
+  }
+  EXPECT_TRUE(SmokeClouds().empty());
 }
 
 }  // namespace
