@@ -11,6 +11,7 @@
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
+#include "audio/SoundManager.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
@@ -24,6 +25,18 @@ namespace {
 
 using namespace e2e;
 
+// Whether dev_hooks names the hook as answering its default.
+bool AnswersDefault(const std::vector<std::string>& lines, const std::string& hook) {
+  for (const std::string& l : lines) {
+    const std::size_t at = l.find(hook + ":");
+    if (at == std::string::npos) continue;
+    const std::string before = l.substr(0, at);
+    if (before.find_first_not_of(" |") == std::string::npos || before.find("CONNECTED ") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 const Line kSmokeLines[] = {
     {"TheDebrisFramesAreLoadedAtStartAndTheHooksFilled",
      [](Game& g) {
@@ -31,12 +44,12 @@ const Line kSmokeLines[] = {
        EXPECT_NE(FireFrames()[0], nullptr) << "the painted fire frames";
        EXPECT_NE(FireFrames()[19], nullptr);
        EXPECT_NE(SenseNeighbours().TrapList(), nullptr) << "the mines list";
-       const std::string out = Joined(g.Say("dev_hooks"));
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       ASSERT_FALSE(out.empty());
        for (const char* hook :
             {"LoadExplosionTextures", "LoadSmokeTextures", "CreateSmokeRenderer", "DrawSmoke", "TrapList",
              "TripWireTest", "RegisterReleasedExplosive", "SmokePuffBlocks", "FindBlockingSmoke"})
-         for (const char* before : {"| ", "CONNECTED "})
-           EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
+         EXPECT_FALSE(AnswersDefault(out, hook)) << hook << " answers its default";
      }},
 
     {"AThrownSmokeGrenadeTrailsACloudThatIsDrawn",
@@ -69,6 +82,32 @@ const Line kSmokeLines[] = {
        ASSERT_TRUE(SenseNeighbours().FindBlockingSmoke(a, b, &effect, &puff));
        EXPECT_TRUE(SenseNeighbours().SmokePuffBlocks(effect, puff, a, b));
        EXPECT_TRUE(Has(g.Say("dev_smoke list"), "spheres"));
+     }},
+
+    {"AShellsTrailIsHeardWhereTheShellFlies",
+     [](Game& g) {
+       // The demo has no airburst or rocket round: a 40 mm shell's object
+       // carries the trail they start when armed.
+       Item* item = (new Item(0, 0, FindItemDef("40mm HE"), nullptr, 0))->InitSpecificData(0);
+       GroundItem* shell = DropItemInto(nullptr, LevelLists().ground, item, Vec3(0, 6, 10), true);
+       ASSERT_NE(shell, nullptr);
+       EffItem* trail = StartProjectileTrail(shell);
+       ASSERT_NE(trail, nullptr);
+       // Heard when this run plays world sounds at all.
+       const SoundHandle probe =
+           gSoundManager ? gSoundManager->PlayAt("World\\Arm.wav", Vec3(0, 6, 10), 10, 2000, 0, nullptr, 0, false, true)
+                         : SoundHandle{};
+       if (!probe.IsEmpty()) {
+         EXPECT_GE(static_cast<ParticleSystem*>(trail->data)->loopSound, 0) << "the \"RPG\" list's loop";
+         gSoundManager->StopHandle(probe);
+       }
+       g.Frames(3);
+       trail->done = true;
+       g.Frames(2);
+       EXPECT_FALSE(gEffectManager->Contains(trail)) << "the trail and its sound end";
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       for (const char* hook : {"StartLoopSound", "MoveLoopSound", "StopLoopSound"})
+         EXPECT_FALSE(AnswersDefault(out, hook)) << hook << " answers its default";
      }},
 
     {"AnArmedLandMineGoesOffUnderARaider",
