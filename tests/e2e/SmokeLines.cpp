@@ -18,6 +18,7 @@
 #include "effects/Particles.h"
 #include "effects/PlacedExplosives.h"
 #include "effects/Smoke.h"
+#include "effects/StringModels.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 
@@ -108,6 +109,29 @@ const Line kSmokeLines[] = {
        const std::vector<std::string> out = g.Say("dev_hooks");
        for (const char* hook : {"StartLoopSound", "MoveLoopSound", "StopLoopSound"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << " answers its default";
+     }},
+
+    {"ALaidTripWireShowsItsPegs",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_give Hale \"Tripwire Mine\""), "holds"));
+       const Vec3 a = hale->m_Position + Vec3(1, 0, 0.5f), b = a + Vec3(2.5f, 0, 0);
+       const std::string line = "dev_mine Hale " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
+                                std::to_string(a.z) + " " + std::to_string(b.x) + " " + std::to_string(b.z);
+       const std::vector<std::string> out = g.Say(line);
+       ASSERT_TRUE(Has(out, "lays the mine")) << Joined(out);
+       WorldObject* wire = nullptr;
+       for (int i = 0; i < 40 && !wire; ++i) {
+         g.Seconds(0.5f);
+         for (SafeListIter it(*LevelLists().mines); it.Next();)
+           if (ShownStringModels(static_cast<WorldObject*>(it.Value())) >= 0)
+             wire = static_cast<WorldObject*>(it.Value());
+       }
+       ASSERT_NE(wire, nullptr) << "no string mine's models";
+       EXPECT_GE(ShownStringModels(wire), 1) << "the first peg stands";
+       for (int i = 0; i < 60 && ShownStringModels(wire) < 2; ++i) g.Seconds(0.5f);
+       EXPECT_GE(ShownStringModels(wire), 2) << "the string completed shows the grenade peg";
      }},
 
     {"AnArmedLandMineGoesOffUnderARaider",
