@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
 #include "Monster/actors/ZMonster.h"
@@ -49,6 +51,8 @@ class Traps : public ::testing::Test {
       for (SafeListIter it(*l); it.Next();) delete static_cast<WorldObject*>(it.Value());
       l->Clear();
     }
+    // The actors' world frees the item definitions: after the mines go.
+    actors.reset();
     FreeItemDefs();
   }
   WorldObject* Place(const char* name, const Vec3& at) {
@@ -57,16 +61,21 @@ class Traps : public ::testing::Test {
     if (o) item->Mine()->State = psArmed;
     return o;
   }
+  actortest::ActorWorld& Actors() {
+    actors = std::make_unique<actortest::ActorWorld>();
+    return *actors;
+  }
   SafeList objects, ground, mines;
   objtest::BoxLevel level{50, -10, 50};
+  std::unique_ptr<actortest::ActorWorld> actors;
 };
 
 TEST_F(Traps, ALandMineGoesOffUnderASideThatDoesNotKnowIt) {
-  actortest::ActorWorld actors;
+  actortest::ActorWorld& world = Actors();
   EffectsWorld fx;
-  const int raiders = actors.AddSide(true, 0);
-  ZMonster* hale = actors.Make("Hale", 0);
-  ZMonster* pike = actors.Make("Pike", raiders);
+  const int raiders = world.AddSide(true, 0);
+  ZMonster* hale = world.Make("Hale", 0);
+  ZMonster* pike = world.Make("Pike", raiders);
   hale->m_Position = pike->m_Position = Vec3(20, 0, 20);
   WorldObject* mine = Place("Mine", Vec3(5, 0, 5));
   ASSERT_NE(mine, nullptr);
@@ -83,9 +92,9 @@ TEST_F(Traps, ALandMineGoesOffUnderASideThatDoesNotKnowIt) {
 }
 
 TEST_F(Traps, ACountingMineAndARemoteChargeStayQuiet) {
-  actortest::ActorWorld actors;
+  actortest::ActorWorld& world = Actors();
   EffectsWorld fx;
-  ZMonster* hale = actors.Make("Hale", 0);
+  ZMonster* hale = world.Make("Hale", 0);
   WorldObject* mine = Place("Mine", Vec3(5, 0, 5));
   WorldObject* charge = Place("Charge", Vec3(8, 0, 8));
   ASSERT_NE(mine, nullptr);
@@ -100,10 +109,10 @@ TEST_F(Traps, ACountingMineAndARemoteChargeStayQuiet) {
 }
 
 TEST_F(Traps, AWireGoesOffWhenSomebodyNearStepsAcross) {
-  actortest::ActorWorld actors;
+  actortest::ActorWorld& world = Actors();
   EffectsWorld fx;
-  const int raiders = actors.AddSide(true, 0);
-  ZMonster* pike = actors.Make("Pike", raiders);
+  const int raiders = world.AddSide(true, 0);
+  ZMonster* pike = world.Make("Pike", raiders);
   pike->m_Position = Vec3(20, 0, 20);
   WorldObject* wire = Place("Wire Mine", Vec3(0, 0, 0));
   ASSERT_NE(wire, nullptr);
