@@ -1,13 +1,16 @@
 // One full smoke cloud (600 clusters, 3,000 puffs, 18,000 vertices of 32
 // bytes) stepped by one frame of smoke time and its vertex array built,
 // beside a memcpy of the same 576,000 bytes: the memory floor of any form
-// that hands the puffs to the device each frame. Headless: nothing drawn,
-// the cloud measures no level planes.
+// that hands the puffs to the device each frame. Headless: nothing drawn.
+// A cloud's start on the baked DEMO level (its three planes of walls, 26,406
+// segment queries) beside the same count of bare segment tests.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "BakedDemo.h"
+#include "collision/CollisionWorld.h"
 #include "effects/Smoke.h"
 
 namespace {
@@ -63,6 +66,34 @@ void BM_SmokeSightTest(benchmark::State& state) {
   state.counters["spheres"] = double(c.Spheres().size());
 }
 BENCHMARK(BM_SmokeSightTest)->Unit(benchmark::kNanosecond);
+
+void BM_SmokeCloudStartOnDemo(benchmark::State& state) {
+  bench::BakedLevel& demo = bench::BakedDemo();
+  SetCurrentCollisionWorld(demo.world.get());
+  for (auto _ : state) {
+    SmokeCloud c(Vec3(6, 0, -4), 90, 1, -1, true);
+    benchmark::DoNotOptimize(&c);
+  }
+  SetCurrentCollisionWorld(nullptr);
+}
+BENCHMARK(BM_SmokeCloudStartOnDemo)->Unit(benchmark::kMillisecond);
+
+// The yardstick: as many bare segment tests from the same points, 40 units.
+void BM_BareSegmentsOnDemo(benchmark::State& state) {
+  bench::BakedLevel& demo = bench::BakedDemo();
+  CollisionWorld* w = demo.world.get();
+  for (auto _ : state) {
+    int hits = 0;
+    for (int i = 0; i < 26406; ++i) {
+      const float x = float(i % 81 - 40) * 0.5f + 6, z = float(i / 81 % 81 - 40) * 0.5f - 4;
+      Vec3 from(x, 0.1f, z), to(x + (i % 2 ? 40.0f : -40.0f), 0.1f, z);
+      SegmentHit hit;
+      hits += w->TestSegment(from, to, 0, 0x9F, hit) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+}
+BENCHMARK(BM_BareSegmentsOnDemo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
