@@ -21,6 +21,7 @@
 #include "app/ItemActionDevCommands.h"
 #include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
+#include "app/SmokeDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -43,6 +44,7 @@ void RegisterShellCommands(Console& console) {
   RegisterHudDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterEffectsDevCommands(console);
+  RegisterSmokeDevCommands(console);
   RegisterItemActionDevCommands(console);
   RegisterCombatDevCommands(console);
 }

@@ -27,6 +27,12 @@ class AppShellHooks : public ShellHooks {
   void FreeWeaponFireFx() override;
   void ReleaseWeaponFireFxObjects() override;
   void RestoreWeaponFireFxObjects() override;
+  // Explosion debris and smoke (defined in AppSmokeHooks.cpp).
+  void LoadExplosionTextures() override;
+  void LoadSmokeTextures() override;
+  void CreateSmokeRenderer() override;
+  void ReleaseSmokeRenderer() override;
+  void DrawSmoke() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
@@ -86,6 +92,10 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsMainSelectedPlanning() override;
   bool IsActorEffect(EffItem* item) override;
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
+  // Shells' flight sounds (AppSmokeHooks.cpp).
+  int StartLoopSound(const char* list, const Vec3& at, float nearDistance, float farDistance) override;
+  void MoveLoopSound(int sound, const Vec3& at) override;
+  void StopLoopSound(int sound) override;
   // The camera shake (AppControllerHooks.cpp).
   void ShakeCamera(const Vec3& centre, float amplitude, float duration, int id) override;
   void SendEffectRemoved(EffItem* item) override;

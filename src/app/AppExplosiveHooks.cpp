@@ -9,6 +9,7 @@
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/PlacedExplosives.h"
+#include "effects/TrapTest.h"
 #include "effects/TripWires.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -50,6 +51,12 @@ void AppExplosiveActionHooks::TripWireNotice(WorldObject* wire, ZMonster* actor)
 void AppExplosiveActionHooks::TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) {
   const MineInfo* def = nullptr;
   if (MineData* s = PlacedOf(wire, &def)) TripWire::RemoveWatched(s->SeeMeInfo, actor);
+}
+
+void AppExplosiveActionHooks::TripWireTest(WorldObject* trap, float dt) { CheckTrap(trap, dt); }
+
+void AppExplosiveItemHooks::RegisterReleasedExplosive(Item* mine) {
+  if (mine) ForgetTrapState(mine->Mine());
 }
 
 AppExplosiveItemHooks& AppExplosiveItemHooks::Instance() {

@@ -14,6 +14,8 @@ class AppExplosiveActionHooks : public GameActionHooks {
   void TripWireAddWatched(WorldObject* wire, ZMonster* actor, int side) override;
   void TripWireNotice(WorldObject* wire, ZMonster* actor) override;
   void TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) override;
+  // The per-frame test of a placed explosive.
+  void TripWireTest(WorldObject* trap, float dt) override;
   // The actions' only table above the plain one, so the HUD's last phrase
   // (a provoked bystander's curse) is filled here too.
   void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
@@ -30,6 +32,9 @@ class AppExplosiveItemHooks : public AppItemHooks {
   int EffectId(const void* effect) override;
   // A loaded mine goes back into the world keeping its loaded fuse.
   WorldObject* PlaceExplosive(Item* item, const Vec3* position) override;
+  // A fresh explosive state: the trap test forgets what it kept of the last
+  // state at its place.
+  void RegisterReleasedExplosive(Item* mine) override;
 };
 
 void ConnectExplosives();

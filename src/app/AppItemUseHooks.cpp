@@ -14,6 +14,7 @@
 #include "app/GameApplication.h"
 #include "core/Log.h"
 #include "effects/PlacedExplosives.h"
+#include "effects/StringModels.h"
 #include "items/Item.h"
 #include "quest/Talk.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -76,6 +77,9 @@ class AppItemUseHooks : public ItemUseHooks {
   }
 
   void DetonatePlaced(WorldObject* mine) override { ::DetonatePlaced(mine); }
+  void CreateStringModels(WorldObject* mine) override { ::CreateStringModels(mine); }
+  void ShowStringModels(WorldObject* mine) override { ::ShowStringModels(mine); }
+  void ReleaseStringModels(WorldObject* mine) override { ::ReleaseStringModels(mine); }
   void DrawLaserSight(const Vec3& from, const Vec3& to, bool red) override { ::DrawLaserSight(from, to, red); }
 
   // The walk-up of a talk order ends in the quests' dialogue.

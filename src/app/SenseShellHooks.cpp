@@ -1,10 +1,12 @@
 // What the actors' senses read of the running game: the frame's game step
 // and the pause record.
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseHooks.h"
 #include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
+#include "effects/Smoke.h"
 #include "inventory/pockets/PocketHookTables.h"
 
 namespace {
@@ -14,6 +16,13 @@ class AppSenseHooks : public PocketSenseHooks {
  public:
   bool ControllerPlanning() override { return ControllerPlanningNow(); }
   int ControllerMode() override { return ControllerModeNow(); }
+  SafeList* TrapList() override { return LevelLists().mines; }
+  bool SmokePuffBlocks(int effect, int puff, const Vec3& from, const Vec3& to) override {
+    return SmokeSphereBlocks(effect, puff, from, to);
+  }
+  bool FindBlockingSmoke(const Vec3& from, const Vec3& to, int* effect, int* puff) override {
+    return FindSmokeSphere(from, to, effect, puff);
+  }
   CameraRecord* Camera() override { return ControllerCameraRecord(); }
   float FrameGameStep() override { return gTimeManager ? gTimeManager->m_GameStep : 0.0f; }
   int PauseFlags() override {

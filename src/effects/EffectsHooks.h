@@ -69,6 +69,11 @@ class EffectsHooks : public HookTable {
   SQ_HOOK(Audio, SayPhrase, (ZMonster*, const char* /*event*/))
   // A world sound of the sound manager at a point (impacts, ricochets).
   SQ_HOOK(Audio, PlaySoundAt, (const char* /*name*/, const Vec3& /*at*/, float /*near*/, float /*far*/))
+  // A looping world sound picked from an event list of the sound tables (a
+  // shell's flight): its number, -1 for none; moved with its shell, stopped.
+  SQ_HOOK_R(Audio, int, StartLoopSound, (const char* /*list*/, const Vec3& /*at*/, float /*near*/, float /*far*/), -1)
+  SQ_HOOK(Audio, MoveLoopSound, (int /*sound*/, const Vec3& /*at*/))
+  SQ_HOOK(Audio, StopLoopSound, (int /*sound*/))
 
   // ---- the quests ----
   // An explosion of the named explosive: each key place holding the centre

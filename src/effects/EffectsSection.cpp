@@ -16,6 +16,7 @@
 #include "effects/EffectTimer.h"
 #include "effects/Explosions.h"
 #include "effects/ShootData.h"
+#include "effects/Smoke.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "world/World.h"
@@ -238,6 +239,7 @@ bool LoadShot(TextReader& r, ShootData& b) {
 bool SavedType(const EffItem& i, bool suspended) {
   if (i.IsDead() || !i.data) return false;
   if (i.type == etShootData || i.type == etExplosionWave) return true;
+  if (i.type == etSmoke) return SmokeCloudOf(&i) != nullptr;
   if (i.type == etTimer) {
     const int f = static_cast<const EffectTimer*>(i.data)->FuncType;
     return f != tfCloseCall && f != tfEnemySighting;
@@ -269,6 +271,9 @@ void SaveEffectsSection(TextWriter& w) {
       } else if (i->type == etExplosionWave) {
         w.WriteKey("ExplosionWave");
         SaveExplosionWave(w, i->data);
+      } else if (i->type == etSmoke) {
+        w.WriteKey("Smoke");
+        SaveSmokeBlock(w, i->data);
       } else {
         w.WriteKey("Timer");
         SaveTimer(w, *static_cast<const EffectTimer*>(i->data));
@@ -319,6 +324,15 @@ int LoadEffectsSection(TextReader& r) {
         ++made;
         break;
       }
+    } else if (r.IsKeyword("Smoke", true)) {
+      EffItem* item = LoadSmokeBlock(r);
+      if (!item) break;
+      if (!ReadItemData(r, *item)) {
+        LogMessage(4, "Effects: a smoke cloud's item record is damaged; the rest of the section is skipped");
+        ++made;
+        break;
+      }
+      SmokeCloudOf(item)->SetEffectId(item->GEIID);
     } else if (r.IsKeyword("Timer", true)) {
       EffItem* item = StartEffectTimer(tfNone, 0, nullptr, nullptr, true, false);
       if (!item) break;

@@ -25,6 +25,7 @@
 #include "effects/FlashBang.h"
 #include "effects/Particles.h"
 #include "effects/ShootData.h"
+#include "effects/Smoke.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -114,10 +115,11 @@ bool FiguresOf(const ItemDef* def, ExplosiveFigures& out) {
   out.fuseMax = g->GrenadeParams[5];
   out.secondMin = g->GrenadeParams[6];
   out.secondMax = g->GrenadeParams[7];
+  out.smoke = g->GrenadeParams[3];
   out.sound = g->GrenadeText1.c_str();
   // Outside figures never reach a loop bound or a timer unchecked.
   for (float* f : {&out.fragmentReach, &out.waveDistance, &out.waveForce, &out.fragmentDamage, &out.fuseMin,
-                   &out.fuseMax, &out.secondMin, &out.secondMax})
+                   &out.fuseMax, &out.secondMin, &out.secondMax, &out.smoke})
     if (!std::isfinite(*f)) *f = 0;
   out.fragments = std::clamp(out.fragments, 0, 255);
   return true;
@@ -170,6 +172,8 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   }
   // A launched shell burns a trail behind it.
   if ((f.type == gtLVAirBurst || f.type == gtRPG) && !g.Trace) g.Trace = StartProjectileTrail(object);
+  // A smoke grenade's cloud follows it and outlives it.
+  if (f.type == gtHSmoke || f.type == gtLVSmoke) StartSmokeGrenade(object, std::clamp(f.smoke, 0.0f, 3600.0f));
   // Every machine watches whether its own side sees it coming.
   if (!g.CheckVisTimer)
     g.CheckVisTimer = StartEffectTimer(tfMineWatch, kWarningPeriod, object, &WarnOfExplosive, false, true);

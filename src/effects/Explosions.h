@@ -43,6 +43,7 @@ struct ExplosiveFigures {
   float fragmentReach = 0;
   float waveDistance = 0, waveForce = 0, fragmentDamage = 1;
   float fuseMin = 0, fuseMax = 0, secondMin = -1, secondMax = -1;
+  float smoke = 0;  // a smoke grenade's seconds of emission
   const char* sound = nullptr;
 };
 bool FiguresOf(const ItemDef* def, ExplosiveFigures& out);

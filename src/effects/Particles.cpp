@@ -9,6 +9,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
+#include "effects/EffectsHooks.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
@@ -38,7 +39,11 @@ Texture* FrameOf(const SpriteEffect& s) {
   return s.textures[std::clamp(s.frame, 0, s.frameCount - 1)];
 }
 
-void FreeEmitter(void* p, int) { delete static_cast<ParticleSystem*>(p); }
+void FreeEmitter(void* p, int) {
+  auto* e = static_cast<ParticleSystem*>(p);
+  if (e->loopSound >= 0) GetEffectsHooks().StopLoopSound(e->loopSound);
+  delete e;
+}
 void FreeParticle(void* p, int) { delete static_cast<Particle*>(p); }
 
 // A particle's sprite facing the camera, turned by its twist, its colour
@@ -218,6 +223,7 @@ EffItem* StartProjectileTrail(WorldObject* projectile) {
     auto* e = static_cast<ParticleSystem*>(item->data);
     e->owner = projectile;
     e->follow = &FollowTrail;
+    e->loopSound = GetEffectsHooks().StartLoopSound("RPG", projectile->m_Position, 10.0f, 2000.0f);
   }
   return item;
 }
@@ -240,4 +246,5 @@ void StepTrail(Particle& p, float dt) {
 
 void FollowTrail(ParticleSystem& e) {
   if (e.owner) e.emitter = e.owner->m_Position;
+  if (e.loopSound >= 0) GetEffectsHooks().MoveLoopSound(e.loopSound, e.emitter);
 }

@@ -28,6 +28,7 @@ struct ParticleSystem {
   SpriteEffect sprite;  // the template each particle copies
   void (*spawn)(ParticleSystem&) = nullptr;
   void (*follow)(ParticleSystem&) = nullptr;
+  int loopSound = -1;  // a trail's shell in flight, heard where it is
 };
 
 struct Particle {

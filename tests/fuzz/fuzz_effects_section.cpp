@@ -1,5 +1,5 @@
 // The effects' section of a saved level from untrusted bytes: decals, bullets
-// in flight with their rounds, timers. Whatever it reads, the manager holds
+// in flight with their rounds, timers, blast waves, smoke clouds. Whatever it reads, the manager holds
 // only finite decals, and it writes and frees what it made.
 #include <cmath>
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsSection.h"
+#include "effects/Smoke.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
@@ -47,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seeds.push_back({"wave.txt",
                      "NextID 3\nDecalManager\nCurrent 0\nExplosionWave ID -1 Center 1 0.5 2 Radius 1.5 "
                      "LastRadius 0.75 Weapon 3 Master -1\nEffItemData ID -1 GEIID 7 10 0 0 0 0 0 0\n"});
+    // A smoke cloud, a few seconds old.
+    FreeEffectManager();
+    CreateEffectManager();
+    SmokeCloudOf(StartSmokeCloud(Vec3(1, 0, 2), 90, 1, -1))->Step(2.5f);
+    seeds.push_back({"smoke.txt", Section()});
     FreeEffectManager();
   });
   CreateEffectManager();
