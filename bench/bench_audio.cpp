@@ -31,6 +31,7 @@
 #include "demo/Recipes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sound/Sound.h"
+#include "platform/sound/Wave.h"
 #include "platform/stream/Stream.h"
 #include "platform/video/Video.h"
 
@@ -43,29 +44,10 @@ namespace {
 
 // One second of a mono 16-bit 22.05 kHz tone, as a wave file.
 std::vector<std::uint8_t> ToneWave() {
-  const int rate = 22050, frames = rate;
-  std::vector<std::uint8_t> b;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + frames * 2);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  u32(frames * 2);
-  for (int i = 0; i < frames; ++i) u16(std::uint16_t(std::int16_t(9000 * std::sin(i * 0.06))));
-  return b;
+  const int rate = 22050;
+  std::vector<std::int16_t> tone(rate);
+  for (int i = 0; i < rate; ++i) tone[i] = std::int16_t(9000 * std::sin(i * 0.06));
+  return plat::sound::PcmWaveBytes(tone, 1, rate);
 }
 
 constexpr int kBlock = 1024;  // frames rendered per iteration (about 23 ms)

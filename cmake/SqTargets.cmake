@@ -52,6 +52,27 @@ function(sq_bench name src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
+# What one benchmark needs beyond sq_bench's: LIBS to link; SOURCE_DIR sets
+# SQ_SOURCE_DIR for those that bake the demo level or read data from the
+# source tree; ITEM_FIXTURES adds the items tests' small item set (and
+# SQ_SOURCE_DIR). Nothing when the benchmark is not built.
+function(sq_bench_uses name)
+  cmake_parse_arguments(ARG "SOURCE_DIR;ITEM_FIXTURES" "" "LIBS" ${ARGN})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  if(ARG_LIBS)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  endif()
+  if(ARG_ITEM_FIXTURES)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/items/ItemFixtures.cpp)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
+  if(ARG_SOURCE_DIR OR ARG_ITEM_FIXTURES)
+    target_compile_definitions(${name} PRIVATE SQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()
+
 function(sq_fuzz name src)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   if(NOT SQ_FUZZ)

@@ -547,6 +547,51 @@ void MultiPlayerManager::SendTo(int side, GameMessage* m, bool freeAfter) {
   if (freeAfter) FreeGameMessage(m);
 }
 
+void SendGameMessage(int type, const std::vector<std::uint8_t>& payload) {
+  if (!gMultiPlayer) return;
+  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
+  m->payload = payload;
+  gMultiPlayer->Send(m, true, false);
+}
+
+void SendGameMessageTo(std::initializer_list<int> sides, int type, const std::vector<std::uint8_t>& payload,
+                       bool record) {
+  if (!gMultiPlayer) return;
+  for (auto s = sides.begin(); s != sides.end(); ++s) {
+    if (*s < 0 || *s >= kMaxSides || std::find(sides.begin(), s, *s) != s) continue;
+    GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
+    m->payload = payload;
+    gMultiPlayer->SendTo(*s, m, true);
+  }
+  if (record) RecordGameMessage(type, payload);
+}
+
+void RecordGameMessage(int type, const std::vector<std::uint8_t>& payload) {
+  if (!gMultiPlayer || !gMultiPlayer->Hooks().IsRecording()) return;
+  GameMessage m;
+  m.type = type;
+  m.side = gMultiPlayer->LocalSideIndex();
+  m.payload = payload;
+  gMultiPlayer->Hooks().RecordOutgoing(m);
+}
+
+void RecordGameMessage(const GameMessage& m) {
+  if (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) gMultiPlayer->Hooks().RecordOutgoing(m);
+}
+
+void RelayGameMessage(const GameMessage& m, int senderSide, int skipSide) {
+  if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer) return;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    const GameSide* side = gMultiPlayer->Side(s);
+    if (!side || side == gMultiPlayer->LocalSide() || s == senderSide || s == skipSide || side->m_Player.ai ||
+        side->m_Player.playerNumber == kNoPlayer)
+      continue;
+    GameMessage* copy = MakeGameMessage(m.type, m.side);
+    copy->payload = m.payload;
+    gMultiPlayer->SendTo(s, copy, true);
+  }
+}
+
 void MultiPlayerManager::QueueIncoming(GameMessage* m) {
   if (!m) return;
   std::lock_guard<std::mutex> g(m_QueueLock);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -228,6 +229,22 @@ class MultiPlayerManager {
 };
 
 extern MultiPlayerManager* gMultiPlayer;
+
+// Game code's messages of the local side, made from a payload; each does
+// nothing without a manager.
+// To everybody (Send records it while recording).
+void SendGameMessage(int type, const std::vector<std::uint8_t>& payload);
+// To the player of each side named (once each; a side outside the table,
+// such as 64 for ours or a bot's, gets nothing), then recorded once unless
+// `record` is false.
+void SendGameMessageTo(std::initializer_list<int> sides, int type, const std::vector<std::uint8_t>& payload,
+                       bool record = true);
+// Recorded as outgoing while recording, sent nowhere.
+void RecordGameMessage(int type, const std::vector<std::uint8_t>& payload);
+void RecordGameMessage(const GameMessage& m);
+// On the server, every remote player except the sender's side and
+// `skipSide` gets a copy of a message from another machine.
+void RelayGameMessage(const GameMessage& m, int senderSide, int skipSide = kNoSide);
 
 // Holds the game lock for a scope (no-op without a manager).
 class GameLockGuard {

@@ -144,9 +144,7 @@ void SendShotMessage(const ZMonster& shooter, const RoundRecord& round, int bull
   const int shotNo = gEffectManager ? gEffectManager->NextID : 0;
   std::vector<std::uint8_t> payload;
   WriteShotMessage(ShotMessageOf(shooter, round, bullets, shotNo), payload);
-  GameMessage* m = MakeGameMessage(kMsgShoot, gMultiPlayer->LocalSideIndex());
-  m->payload = std::move(payload);
-  gMultiPlayer->Send(m, true, false);
+  SendGameMessage(kMsgShoot, payload);
 }
 
 void ConnectCombatMessages() {

@@ -8,6 +8,7 @@
 #include "audio/SoundObject.h"
 #include "core/Options.h"
 #include "platform/sound/Sound.h"
+#include "platform/sound/Wave.h"
 
 namespace {
 
@@ -98,27 +99,5 @@ bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo,
 }
 
 std::vector<std::uint8_t> StereoWaveBytes(const std::vector<std::int16_t>& stereo, int rate) {
-  std::vector<std::uint8_t> b;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  const std::uint32_t data = std::uint32_t(stereo.size() * 2);
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + data);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(std::uint32_t(rate));
-  u32(std::uint32_t(rate) * 4);
-  u16(4);
-  u16(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  u32(data);
-  for (std::int16_t s : stereo) u16(std::uint16_t(s));
-  return b;
+  return plat::sound::PcmWaveBytes(stereo, 2, std::uint32_t(rate));
 }

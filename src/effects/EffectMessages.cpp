@@ -155,19 +155,11 @@ void RemoveEffectMessageRoutes() {
 }
 
 void SendEffectMessage(int type, const std::vector<std::uint8_t>& payload) {
-  if (!gMultiPlayer) return;
-  if (gMultiPlayer->NetworkMode() == nmServer) {
-    GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
-    m->payload = payload;
-    gMultiPlayer->Send(m, true, false);
-  }
-  if (gMultiPlayer->Hooks().IsRecording()) {
-    GameMessage m;
-    m.type = type;
-    m.side = gMultiPlayer->LocalSideIndex();
-    m.payload = payload;
-    gMultiPlayer->Hooks().RecordOutgoing(m);
-  }
+  // A client only records: the server decides effects.
+  if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient)
+    RecordGameMessage(type, payload);
+  else
+    SendGameMessage(type, payload);
 }
 
 void SendEffectRemovedMessage(const EffItem* item) {

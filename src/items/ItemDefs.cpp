@@ -203,13 +203,7 @@ std::uint64_t ItemDefTable::Hash() const {
 int ItemDefTable::ReadStuff(TextReader& r, const ItemTables& t, bool keyItems) {
   ItemFileReader in(r, keyItems ? "KeyItems" : "Items");
   DefineItemConstants(r);
-  for (;;) {
-    in.SetEntry({});
-    if (in.Ended()) {
-      in.Problem("END is missing");
-      break;
-    }
-    if (r.IsKeyword("END", false)) break;
+  while (in.NextEntry()) {
     bool ok = true;
     auto s = std::make_unique<StuffInfo>();
     s->Name = in.Name("name", kMaxNameLength, ok);
@@ -340,13 +334,7 @@ int ItemDefTable::ReadItemInfo(TextReader& r, std::string_view language) {
 
 int ItemDefTable::ReadItemBones(TextReader& r) {
   ItemFileReader in(r, "ItemBones.ini");
-  for (;;) {
-    in.SetEntry({});
-    if (in.Ended()) {
-      in.Problem("END is missing");
-      break;
-    }
-    if (r.IsKeyword("END", false)) break;
+  while (in.NextEntry()) {
     in.Key("ITEM");
     bool ok = true;
     const std::string name = in.Name("name", kMaxNameLength, ok);

@@ -35,6 +35,31 @@ bool ItemFileReader::Ended() {
   return t.empty();
 }
 
+bool ItemFileReader::NextEntry() {
+  SetEntry({});
+  if (Ended()) {
+    Problem("END is missing");
+    return false;
+  }
+  return !r.IsKeyword("END", false);
+}
+
+bool ItemFileReader::NextNamedEntry(std::string& name, bool& ok) {
+  SetEntry({});
+  if (Ended()) {
+    Problem("the entry named \"END\" is missing");
+    return false;
+  }
+  name = Name("name", kMaxNameLength, ok);
+  if (name == "END") return false;
+  if (name.empty() && Ended()) {
+    Problem("the entry named \"END\" is missing (a bare END is no entry name)");
+    return false;
+  }
+  SetEntry(name);
+  return true;
+}
+
 std::string ItemFileReader::Peek() {
   std::string t = r.PeekToken();
   r.Rewind();

@@ -22,6 +22,13 @@ class ItemFileReader {
 
   // True when nothing but separators and comments is left.
   bool Ended();
+  // The start of the next entry of a list closed by END: false at the END
+  // (left there) or, logged, where the data ends first.
+  bool NextEntry();
+  // The name of the next entry of a list closed by an entry named "END":
+  // false at that entry or, logged, where the data ends first. Later
+  // messages name the entry.
+  bool NextNamedEntry(std::string& name, bool& ok);
   // The next token, left where it is.
   std::string Peek();
   // A fixed key: one token taken whatever it is.

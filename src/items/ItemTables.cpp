@@ -226,12 +226,7 @@ int ItemTables::ReadCalibres(TextReader& r) {
   ItemFileReader in(r, "CaliberInfo");
   DefineItemConstants(r);
   calibres.clear();
-  for (;;) {
-    if (in.Ended()) {
-      in.Problem("END is missing");
-      break;
-    }
-    if (r.IsKeyword("END", false)) break;
+  while (in.NextEntry()) {
     bool ok = true;
     std::string name = in.Name("calibre", kMaxNameLength, ok);
     if (ok && Room(in, calibres.size(), "calibres")) calibres.push_back(std::move(name));
@@ -246,20 +241,9 @@ int ItemTables::ReadAmmo(TextReader& r) {
   DefineItemConstants(r);
   ammo.clear();
   for (;;) {
-    in.SetEntry({});
-    if (in.Ended()) {
-      in.Problem("the entry named \"END\" is missing");
-      break;
-    }
     bool ok = true;
     auto a = std::make_unique<AmmoInfo>();
-    a->Name = in.Name("name", kMaxNameLength, ok);
-    if (a->Name == "END") break;
-    if (a->Name.empty() && in.Ended()) {
-      in.Problem("the entry named \"END\" is missing (a bare END is no entry name)");
-      break;
-    }
-    in.SetEntry(a->Name);
+    if (!in.NextNamedEntry(a->Name, ok)) break;
     bool okCalibre = true;
     a->Calibre = GetCalibreId(in.Name("calibre", 1024, okCalibre));
     a->BulletMass = in.Float();
@@ -302,13 +286,7 @@ int ItemTables::ReadClips(TextReader& r) {
   ItemFileReader in(r, "ClipInfo");
   DefineItemConstants(r);
   clips.clear();
-  for (;;) {
-    in.SetEntry({});
-    if (in.Ended()) {
-      in.Problem("END is missing");
-      break;
-    }
-    if (r.IsKeyword("END", false)) break;
+  while (in.NextEntry()) {
     const bool clip = r.IsKeyword("CLIP", true);
     const bool box = !clip && r.IsKeyword("BOX", true);
     if (!clip && !box) {
@@ -420,13 +398,7 @@ int ItemTables::ReadWeapons(TextReader& r) {
   ItemFileReader in(r, "WeaponInfo");
   DefineItemConstants(r);
   weapons.clear();
-  for (;;) {
-    in.SetEntry({});
-    if (in.Ended()) {
-      in.Problem("END is missing");
-      break;
-    }
-    if (r.IsKeyword("END", false)) break;
+  while (in.NextEntry()) {
     bool ok = true;
     auto w = std::make_unique<WeaponInfo>();
     in.Key("ITEM");
@@ -525,19 +497,9 @@ int ItemTables::ReadGrenades(TextReader& r) {
   ItemFileReader in(r, "GrenadeInfo");
   DefineItemConstants(r);
   for (;;) {
-    in.SetEntry({});
-    if (in.Ended()) {
-      in.Problem("the entry named \"END\" is missing");
-      break;
-    }
     bool ok = true;
-    const std::string name = in.Name("name", kMaxNameLength, ok);
-    if (name == "END") break;
-    if (name.empty() && in.Ended()) {
-      in.Problem("the entry named \"END\" is missing (a bare END is no entry name)");
-      break;
-    }
-    in.SetEntry(name);
+    std::string name;
+    if (!in.NextNamedEntry(name, ok)) break;
     GrenadeInfo* target = nullptr;
     if (const WeaponInfo* w = FindWeaponInfo(name); w && w->Grenade)
       target = w->Grenade.get();
@@ -722,20 +684,9 @@ int ItemTables::ReadArmour(TextReader& r) {
   DefineItemConstants(r);
   armour.clear();
   for (;;) {
-    in.SetEntry({});
-    if (in.Ended()) {
-      in.Problem("the entry named \"END\" is missing");
-      break;
-    }
     bool ok = true;
     auto a = std::make_unique<ArmourInfo>();
-    a->Name = in.Name("name", kMaxNameLength, ok);
-    if (a->Name == "END") break;
-    if (a->Name.empty() && in.Ended()) {
-      in.Problem("the entry named \"END\" is missing (a bare END is no entry name)");
-      break;
-    }
-    in.SetEntry(a->Name);
+    if (!in.NextNamedEntry(a->Name, ok)) break;
     a->Kind = in.Int();
     int zones = a->Kind == armSlot ? 1 : in.Int();
     if (zones < 0) {

@@ -76,6 +76,18 @@ class DemoGameRun : public ::testing::Test {
     read_ = dev && plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, width_, height_, true, frame_.data()));
   }
 
+  // Pixels of the rectangle that differ between two frames of this size.
+  int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1,
+              int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        std::size_t i = (std::size_t(y) * width_ + std::size_t(x)) * 3;
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
+      }
+    return n;
+  }
+
   std::vector<std::uint8_t> frame_;
   bool read_ = false;
 

@@ -32,17 +32,6 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-// Pixels of the rectangle that differ between two frames.
-int Changed(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 3;
-      if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++n;
-    }
-  return n;
-}
-
 // Pixels of the rectangle that are near white (the frame-rate text) in `f`
 // but were not in `before`.
 int NewlyBright(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& f, int x0, int y0, int x1,

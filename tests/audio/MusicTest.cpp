@@ -13,6 +13,7 @@
 #include "audio/SoundTables.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "platform/sound/Wave.h"
 #include "platform/stream/Stream.h"
 
 namespace {
@@ -208,30 +209,9 @@ TEST(MusicStreamPlayer, FadesFollowTheLogCurveAndZeroFadesEndAtTheirEnd) {
 
 // A WAV in memory: FFmpeg decodes it like any stream.
 std::vector<std::uint8_t> Wave(int rate, int channels, float seconds) {
-  const int frames = int(float(rate) * seconds);
-  std::vector<std::uint8_t> b;
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](std::uint16_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  const std::uint32_t data = std::uint32_t(frames * channels * 2);
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + data);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(std::uint16_t(channels));
-  u32(std::uint32_t(rate));
-  u32(std::uint32_t(rate * channels * 2));
-  u16(std::uint16_t(channels * 2));
-  u16(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  u32(data);
-  for (int i = 0; i < frames * channels; ++i) u16(std::uint16_t(std::int16_t(8000 * std::sin(i * 0.05))));
-  return b;
+  std::vector<std::int16_t> samples(std::size_t(int(float(rate) * seconds) * channels));
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(8000 * std::sin(double(i) * 0.05));
+  return plat::sound::PcmWaveBytes(samples, channels, std::uint32_t(rate));
 }
 
 TEST(StreamDecoder, ResamplesToStereo44100AndSeeks) {

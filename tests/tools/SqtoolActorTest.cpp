@@ -25,14 +25,8 @@ void WriteScrambled(const std::string& path, const std::string& text) {
 // The demo folder (the soldier's archive, the squad's pictures, the items)
 // with the test's definitions under ActorsINI\ToolTest; plain files are
 // written in the test's own folder.
-class SqtoolActorTest : public sqtest::TempFolderTest {
+class SqtoolActorTest : public tooltest::DemoFolderToolTest {
  protected:
-  void SetUp() override {
-    const sqtest::BuiltDemoFolder& demo = sqtest::DemoFolder();
-    ASSERT_TRUE(demo.ok) << demo.error;
-    game_ = demo.game.string();
-    TempFolderTest::SetUp();
-  }
   void WriteDefinition(const std::string& name, const std::string& text) {
     WriteScrambled(game_ + "/ActorsINI/ToolTest/" + name, text);
   }
@@ -40,7 +34,6 @@ class SqtoolActorTest : public sqtest::TempFolderTest {
     args.insert(args.begin(), {"actor", "--data", game_});
     return Tool(args);
   }
-  std::string game_;
 };
 
 TEST_F(SqtoolActorTest, DefinitionsAsTheGameReadsThem) {

@@ -32,16 +32,7 @@ std::string SaveText(const PocketSet& set) {
   return text;
 }
 
-class SqtoolInventoryTest : public sqtest::TempFolderTest {
- protected:
-  void SetUp() override {
-    const sqtest::BuiltDemoFolder& demo = sqtest::DemoFolder();
-    ASSERT_TRUE(demo.ok) << demo.error;
-    game_ = demo.game.string();
-    TempFolderTest::SetUp();
-  }
-  std::string game_;
-};
+using SqtoolInventoryTest = tooltest::DemoFolderToolTest;
 
 // The build check of the demo's kits: every squad file and the raiders'
 // group, seeds 1 to 16 (variants and random counts), fit whole, and each

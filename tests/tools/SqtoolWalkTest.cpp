@@ -19,20 +19,13 @@ namespace {
 using tooltest::Tool;
 using tooltest::ToolRun;
 
-class SqtoolWalkTest : public sqtest::TempFolderTest {
+class SqtoolWalkTest : public tooltest::DemoFolderToolTest {
  protected:
-  void SetUp() override {
-    const sqtest::BuiltDemoFolder& demo = sqtest::DemoFolder();
-    ASSERT_TRUE(demo.ok) << demo.error;
-    game_ = demo.game.string();
-    TempFolderTest::SetUp();
-  }
   ToolRun Walk(std::vector<std::string> more) {
     std::vector<std::string> args{"walk", game_, "DEMO"};
     args.insert(args.end(), more.begin(), more.end());
     return Tool(args);
   }
-  std::string game_;
 };
 
 TEST_F(SqtoolWalkTest, WalksArriveGoRoundOrFindNoWay) {

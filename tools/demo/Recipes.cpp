@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/TextReader.h"
+#include "platform/sound/Wave.h"
 
 namespace demo {
 
@@ -412,32 +413,10 @@ bool RunPictureRecipe(const std::string& hostPath, const Palette& palette, std::
 namespace {
 
 std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int rate) {
-  std::vector<std::uint8_t> out;
-  auto put16 = [&](unsigned v) {
-    out.push_back(v & 255);
-    out.push_back((v >> 8) & 255);
-  };
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 255);
-  };
-  std::uint32_t dataSize = std::uint32_t(samples.size() * 2);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  put32(36 + dataSize);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(16);
-  put16(1);  // PCM
-  put16(1);  // mono
-  put32(std::uint32_t(rate));
-  put32(std::uint32_t(rate) * 2);
-  put16(2);
-  put16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  put32(dataSize);
-  for (float s : samples) {
-    int v = int(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-    put16(unsigned(v) & 0xffffu);
-  }
-  return out;
+  std::vector<std::int16_t> pcm(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    pcm[i] = std::int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+  return plat::sound::PcmWaveBytes(pcm, 1, std::uint32_t(rate));
 }
 
 // Deterministic white noise in -1..1.

@@ -17,6 +17,7 @@
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sound/Sound.h"
+#include "platform/sound/Wave.h"
 #include "platform/stream/Stream.h"
 #include "sqtool/AudioSim.h"
 #include "sqtool/Commands.h"
@@ -139,9 +140,6 @@ int MusicCheck(const std::string& dir, bool check, std::ostream& out, std::ostre
   });
 }
 
-void Put16(std::ofstream& f, std::uint16_t v) { f.put(char(v & 0xFF)).put(char(v >> 8)); }
-void Put32(std::ofstream& f, std::uint32_t v) { Put16(f, std::uint16_t(v)), Put16(f, std::uint16_t(v >> 16)); }
-
 int MusicDecode(const std::string& in, const std::string& outPath, std::ostream& out, std::ostream& err) {
   std::string why;
   auto d = plat::stream::Decoder::Open(in, &why);
@@ -153,20 +151,8 @@ int MusicDecode(const std::string& in, const std::string& outPath, std::ostream&
   std::vector<std::int16_t> block(2 * 4096);
   for (int n; (n = d->Read(block.data(), 4096)) > 0;) pcm.insert(pcm.end(), block.begin(), block.begin() + n * 2);
   std::ofstream f(outPath, std::ios::binary);
-  const std::uint32_t data = std::uint32_t(pcm.size() * 2);
-  f.write("RIFF", 4);
-  Put32(f, 36 + data);
-  f.write("WAVEfmt ", 8);
-  Put32(f, 16);
-  Put16(f, 1);
-  Put16(f, 2);
-  Put32(f, plat::stream::kRate);
-  Put32(f, plat::stream::kRate * 4);
-  Put16(f, 4);
-  Put16(f, 16);
-  f.write("data", 4);
-  Put32(f, data);
-  for (std::int16_t s : pcm) Put16(f, std::uint16_t(s));
+  const std::vector<std::uint8_t> wave = plat::sound::PcmWaveBytes(pcm, 2, plat::stream::kRate);
+  f.write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
   if (!f) {
     err << "music decode: cannot write " << outPath << "\n";
     return 1;

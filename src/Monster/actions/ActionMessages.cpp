@@ -37,31 +37,6 @@ bool Networked() {
          ActorNeighbours().RecorderState() == 1;
 }
 
-// The message to everybody (and the recording).
-void Broadcast(int type, const std::vector<std::uint8_t>& payload) {
-  if (!gMultiPlayer) return;
-  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
-  m->payload = payload;
-  gMultiPlayer->Send(m, true, false);
-}
-
-// To one side's player; a side that is ours or a bot's (64) gets nothing.
-void ToSide(int side, int type, const std::vector<std::uint8_t>& payload) {
-  if (!gMultiPlayer || side < 0 || side >= kMaxSides) return;
-  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
-  m->payload = payload;
-  gMultiPlayer->SendTo(side, m, true);
-}
-
-void Record(int type, const std::vector<std::uint8_t>& payload) {
-  if (!gMultiPlayer || !gMultiPlayer->Hooks().IsRecording()) return;
-  GameMessage m;
-  m.type = type;
-  m.side = gMultiPlayer->LocalSideIndex();
-  m.payload = payload;
-  gMultiPlayer->Hooks().RecordOutgoing(m);
-}
-
 // ---- the routes of the message types ----
 
 template <bool (*Apply)(const std::uint8_t*, std::size_t, const MessageSender&)>
@@ -75,16 +50,8 @@ bool CreepRoute(const GameMessage& m) {
   const MessageSender sender = SenderOf(m);
   if (!ApplyCreepPayload(m.payload.data(), m.payload.size(), sender)) return true;
   if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer || sender.local) return true;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
-    const GameSide* side = gMultiPlayer->Side(s);
-    if (!side || s == sender.side || side == gMultiPlayer->LocalSide() || side->m_Player.ai ||
-        side->m_Player.playerNumber == kNoPlayer)
-      continue;
-    GameMessage* copy = MakeGameMessage(m.type, m.side);
-    copy->payload = m.payload;
-    gMultiPlayer->SendTo(s, copy, true);
-  }
-  Record(m.type, m.payload);
+  RelayGameMessage(m, sender.side);
+  RecordGameMessage(m.type, m.payload);
   return true;
 }
 
@@ -254,28 +221,26 @@ void SendAdrenalineChange(const ZMonster* a, int cause, float amount) {
   if (mode != nmServer && !recording) return;
   std::vector<std::uint8_t> payload;
   WriteAdrenalinePayload(payload, a->GUMID, cause, amount);
-  Broadcast(gmActorDamage, payload);
+  SendGameMessage(gmActorDamage, payload);
 }
 
 void SendCreepState(const ZMonster* a, bool on) {
   if (!a || !Networked()) return;
   std::vector<std::uint8_t> payload;
   WriteCreepPayload(payload, a->GUMID, on);
-  Broadcast(gmCreepState, payload);
+  SendGameMessage(gmCreepState, payload);
 }
 
 void SendSightingMessage(int side, const std::uint8_t* payload, int size) {
   if (!payload || size <= 0 || size > 255) return;
-  ToSide(side, gmEnemySpotted, std::vector<std::uint8_t>(payload, payload + size));
+  SendGameMessageTo({side}, gmEnemySpotted, std::vector<std::uint8_t>(payload, payload + size), false);
 }
 
 void SendBlockingMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, float duration) {
   if (!walker || !blocker) return;
   std::vector<std::uint8_t> payload;
   WriteBlockingPayload(payload, walker->GUMID, blocker->GUMID, duration);
-  ToSide(sideA, gmBlockedBySet, payload);
-  if (sideB != sideA) ToSide(sideB, gmBlockedBySet, payload);
-  Record(gmBlockedBySet, payload);
+  SendGameMessageTo({sideA, sideB}, gmBlockedBySet, payload);
 }
 
 void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMonster* blocker, bool removeActions,
@@ -283,9 +248,7 @@ void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMon
   if (!walker || !blocker) return;
   std::vector<std::uint8_t> payload;
   WriteReleasePayload(payload, walker->GUMID, blocker->GUMID, removeActions, force);
-  ToSide(sideA, gmBlockedByClear, payload);
-  if (sideB != sideA) ToSide(sideB, gmBlockedByClear, payload);
-  Record(gmBlockedByClear, payload);
+  SendGameMessageTo({sideA, sideB}, gmBlockedByClear, payload);
 }
 
 void InstallActionMessageRoutes() {

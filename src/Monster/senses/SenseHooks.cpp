@@ -10,11 +10,9 @@ constexpr int kSpotterMessage = 47;
 
 void SendToSide(int side, int type, const std::uint8_t* head, int headSize, const std::uint8_t* payload, int size) {
   if (!gMultiPlayer || gMultiPlayer->NetworkMode() == nmClient || size < 0) return;
-  GameMessage* m = MakeGameMessage(type, gMultiPlayer->LocalSideIndex());
-  m->payload.assign(head, head + headSize);
-  if (payload) m->payload.insert(m->payload.end(), payload, payload + size);
-  if (gMultiPlayer->Hooks().IsRecording()) gMultiPlayer->Hooks().RecordOutgoing(*m);
-  gMultiPlayer->SendTo(side, m, true);
+  std::vector<std::uint8_t> bytes(head, head + headSize);
+  if (payload) bytes.insert(bytes.end(), payload, payload + size);
+  SendGameMessageTo({side}, type, bytes);
 }
 
 }  // namespace

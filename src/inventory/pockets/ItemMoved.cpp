@@ -77,23 +77,12 @@ PocketData* PlacePocket(const PocketSet& doll, const ItemPlace& place) {
   return FindPlacePocket(*where, place.pocket);
 }
 
-bool IsPlayingSide(const GameSide* side) {
-  return side && !side->m_Player.ai && side->m_Player.playerNumber != kNoPlayer;
-}
-
 // The server passes a player's change on to the players other than the
 // actor's own and the sender, and records it.
 void Relay(const GameMessage& m, const MessageSender& sender, const ZMonster* actor) {
   if (!gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer || sender.local) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
-    const GameSide* side = gMultiPlayer->Side(s);
-    if (!IsPlayingSide(side) || side == gMultiPlayer->LocalSide() || s == sender.side || s == actor->SideIndex)
-      continue;
-    GameMessage* copy = MakeGameMessage(m.type, m.side);
-    copy->payload = m.payload;
-    gMultiPlayer->SendTo(s, copy, true);
-  }
-  if (gMultiPlayer->Hooks().IsRecording()) gMultiPlayer->Hooks().RecordOutgoing(m);
+  RelayGameMessage(m, sender.side, actor->SideIndex);
+  RecordGameMessage(m);
 }
 
 bool Route(const GameMessage& m) {
@@ -189,13 +178,12 @@ void SendItemMoved(const PocketData& pocket, const Item* item, int x, int y) {
   const bool found =
       item ? GetItemPlace(*actor->Inventory, item, &place) : PocketPlace(*actor->Inventory, pocket, x, y, &place);
   if (!found) return;
-  GameMessage* m = MakeGameMessage(gmItemMoved, gMultiPlayer->LocalSideIndex());
-  if (!WriteItemMovedPayload(m->payload, actor->GUMID, place, item)) {
+  std::vector<std::uint8_t> payload;
+  if (!WriteItemMovedPayload(payload, actor->GUMID, place, item)) {
     LogMessage(4, "Item-moved message not sent: the item's network form does not fit");
-    FreeGameMessage(m);
     return;
   }
-  gMultiPlayer->Send(m, true, false);
+  SendGameMessage(gmItemMoved, payload);
 }
 
 void InstallItemMovedRoute() { SetGameMessageRoute(gmItemMoved, Route); }

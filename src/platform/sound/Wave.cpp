@@ -72,4 +72,32 @@ bool ParseWave(const std::uint8_t* bytes, std::size_t size, WaveData& out, std::
   return true;
 }
 
+std::vector<std::uint8_t> PcmWaveBytes(const std::vector<std::int16_t>& samples, int channels, std::uint32_t rate) {
+  std::vector<std::uint8_t> b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+  };
+  const std::uint32_t data = std::uint32_t(samples.size() * 2);
+  const std::uint16_t frame = std::uint16_t(channels * 2);
+  b.reserve(44 + data);
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + data);
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);  // PCM
+  u16(std::uint16_t(channels));
+  u32(rate);
+  u32(rate * frame);
+  u16(frame);
+  u16(16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  u32(data);
+  for (std::int16_t s : samples) u16(std::uint16_t(s));
+  return b;
+}
+
 }  // namespace plat::sound

@@ -31,4 +31,7 @@ constexpr std::size_t kMaxWaveBytes = 64u << 20;
 // keeps the whole frames that are there.
 bool ParseWave(const std::uint8_t* bytes, std::size_t size, WaveData& out, std::string* why = nullptr);
 
+// The bytes of a 16-bit PCM wave file: `samples` interleaved, `channels` a frame.
+std::vector<std::uint8_t> PcmWaveBytes(const std::vector<std::int16_t>& samples, int channels, std::uint32_t rate);
+
 }  // namespace plat::sound

@@ -1,0 +1,37 @@
+// Who hears an effect's message and how often a recording keeps it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "MultiPlayer/Loopback.h"
+#include "MultiPlayer/Manager.h"
+#include "effects/EffectMessages.h"
+
+namespace {
+
+struct RecorderHooks : MultiPlayerHooks {
+  std::vector<int> recorded;
+  bool IsRecording() override { return true; }
+  void RecordOutgoing(const GameMessage& m) override { recorded.push_back(m.type); }
+};
+
+TEST(EffectSend, TheServerSendsAndRecordsOnceOthersOnlyRecord) {
+  MultiPlayerManager* saved = gMultiPlayer;
+  for (int mode : {nmServer, nmClient, nmNone}) {
+    RecorderHooks hooks;
+    MultiPlayerManager mp{&hooks};
+    auto t = std::make_unique<LoopbackTransport>(0);
+    LoopbackTransport* link = t.get();
+    if (mode != nmNone) mp.AttachTransport(std::move(t), mode);
+    gMultiPlayer = &mp;
+    SendEffectMessage(kMsgEffectRemoved, {1, 0, 0, 0});
+    EXPECT_EQ(hooks.recorded, std::vector<int>{kMsgEffectRemoved}) << mode;
+    if (mode != nmNone) {
+      EXPECT_EQ(link->sent.size(), mode == nmServer ? 1u : 0u) << mode;
+    }
+  }
+  gMultiPlayer = saved;
+}
+
+}  // namespace
