@@ -85,9 +85,8 @@ class AppItemUseHooks : public ItemUseHooks {
   // The walk-up of a talk order ends in the quests' dialogue.
   bool StartTalk(ZMonster* speaker, ZMonster* listener) override { return ::StartTalk(speaker, listener); }
 
-  // Kind 37: the reload from the pockets, a planned context action again.
+  // Kind 37: the reload from the pockets.
   void AutoReloadBestClip(ZMonster* actor) override { ::AutoReloadBestClip(actor); }
-  void ContextAction(ZMonster* actor, const ContextActionOrder* order) override { ReplayContextAction(actor, order); }
 
   void StartCameraFlight(const Vec3& position, const Vec3& angles, const Vec3& lookAt) override {
     if (!gApp || !HasTacticalCamera()) return;

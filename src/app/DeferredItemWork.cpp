@@ -31,9 +31,6 @@ void IntoPockets(ZMonster& a, Item* item) {
   DropItemAt(&a, item, a.m_Position, a.IsOnLocalSide());
 }
 
-// The context menu's action indices a replay knows.
-enum : int { kUnjam = 45, kDropHands = 50 };
-
 }  // namespace
 
 bool AutoReloadBestClip(ZMonster* actor) {
@@ -82,31 +79,4 @@ bool AutoReloadBestClip(ZMonster* actor) {
     if (again) again->Options = 1;
   }
   return loaded;
-}
-
-void ReplayContextAction(ZMonster* actor, const ContextActionOrder* order) {
-  if (!actor || !order) return;
-  PocketData* pocket = actor->Inventory ? actor->Inventory->FindPocket(order->PocketType) : nullptr;
-  Item* item = nullptr;
-  for (Item* i = pocket ? pocket->m_Items : nullptr; i && !item; i = i->next)
-    if (i->CellX == order->CellX && i->CellY == order->CellY) item = i;
-  if (!item) {
-    // What the plan was made for is gone: the rest of the plan goes too.
-    LogMessage(4, "%s: the item of a planned action is gone; the plan is cancelled",
-               actor->Name ? actor->Name : "actor");
-    actor->CancelOrdersFrom(nullptr);
-    return;
-  }
-  const bool inHands = actor->BodyInfo.GetItemInHands() == item;
-  switch (order->Action) {
-    case kUnjam:
-      if (inHands && item->Weapon()) actor->QueueWeaponCheck(false);
-      break;
-    case kDropHands:
-      if (inHands) actor->DropHandsItem();
-      break;
-    default:
-      LogMessage(4, "planned context action %d is not replayed", order->Action);
-      break;
-  }
 }

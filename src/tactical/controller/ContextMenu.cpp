@@ -144,10 +144,11 @@ void Controller::ContextAction() {
   // the plan runs (the item found by its pocket and cell then).
   ContextActionOrder record;
   record.Action = action;
-  record.ObjectId = m_Host.PocketTypeOf(a, item);
-  record.Point = Vec3(float(item->CellX), float(item->CellY), 0);
+  record.PocketType = m_Host.PocketTypeOf(a, item);
+  record.CellX = item->CellX;
+  record.CellY = item->CellY;
   RunMenuAction(a, action, item, menu.menuControl, false);
-  if (a->IsPlanningOrders() && action != maInfo && record.ObjectId >= 0) {
+  if (a->IsPlanningOrders() && action != maInfo && record.PocketType >= 0) {
     QueuedAction* n = NewQueuedAction(akDeferred);
     ContextActionOrder* r = n ? NewPayload<ContextActionOrder>() : nullptr;
     if (!r) {
@@ -163,10 +164,7 @@ void Controller::ContextAction() {
 
 void Controller::ReplayContextAction(ZMonster* a, const ContextActionOrder& order) {
   if (!a) return;
-  const int x = int(order.Point.x), y = int(order.Point.y);
-  Item* item = std::isfinite(order.Point.x) && std::isfinite(order.Point.y)
-                   ? m_Host.ItemInPocket(a, order.ObjectId, x, y)
-                   : nullptr;
+  Item* item = m_Host.ItemInPocket(a, order.PocketType, order.CellX, order.CellY);
   if (!item) {
     // What the plan meant to use is gone: the rest of it goes too.
     a->CancelOrdersFrom(nullptr);
