@@ -165,6 +165,22 @@ TEST_F(SoundRender, SlowMotionHalvesOnlyAFrequencyControlledSound) {
   ExpectGolden("greetings_half_speed", slow);
 }
 
+TEST_F(SoundRender, TheMenuMusicFadesInAfterTheScreenSettles) {
+  OfflineScene s;
+  s.seconds = 3;
+  s.music.frameMode = 0;
+  s.music.seed = 7;
+  const auto out = Render(s);
+  const Envelope e = EnvelopeOf(out);
+  ASSERT_GE(e.left.size(), 290u);
+  // The menu's music event waits half a second, then the track rises over
+  // half a second of fade.
+  EXPECT_LT(e.left[40], kQuiet);
+  EXPECT_GT(e.left[200], -40.0);
+  EXPECT_GT(e.left[250], e.left[60] + 10);
+  ExpectGolden("menu_music_3s", out);
+}
+
 TEST(SoundRenderTool, WritesAWaveAndRefusesBadArguments) {
   const auto& demo = sqtest::DemoFolder();
   ASSERT_TRUE(demo.ok) << demo.error;
