@@ -144,17 +144,18 @@ SavedRecord LoadParticleSystem(TextReader& r, EffItem** made) {
   // The counter names the particles (ids and their twist), so it stays a
   // whole number a particle id can hold.
   const bool finite = std::isfinite(e.lastId) && std::isfinite(e.timeToNewEntity) && std::isfinite(e.rate) &&
-                      std::isfinite(e.particleSize) && Finite(e.start) && Finite(e.prevEmitter) &&
-                      Finite(e.emitter) && Finite(e.lerpEmitter);
+                      std::isfinite(e.particleSize) && Finite(e.start) && Finite(e.prevEmitter) && Finite(e.emitter) &&
+                      Finite(e.lerpEmitter);
   if (!Restorable(e.systemType) || !finite || e.lastId < -1 || e.lastId > 1e9f || e.particlesLeft < -1) {
     LogMessage(4, "Effects: a saved particle emitter of kind %d is not restored", e.systemType);
     return SavedRecord::Dropped;
   }
   if (!gEffectManager) return SavedRecord::Dropped;
   const bool trail = e.systemType == pkTrail;
-  EffItem* item = CreateParticleSystem(
-      e.systemType, e.start, e.particlesLeft, e.particleSize, e.rate,
-      trail ? MakeTrailTemplate(e.start, e.particleSize) : MakeFireballTemplate(e.start), trail ? &SpawnTrail : &SpawnDebris);
+  EffItem* item =
+      CreateParticleSystem(e.systemType, e.start, e.particlesLeft, e.particleSize, e.rate,
+                           trail ? MakeTrailTemplate(e.start, e.particleSize) : MakeFireballTemplate(e.start),
+                           trail ? &SpawnTrail : &SpawnDebris);
   if (!item) return SavedRecord::Dropped;
   auto* made_ = static_cast<ParticleSystem*>(item->data);
   made_->lastId = e.lastId;

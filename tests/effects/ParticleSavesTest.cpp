@@ -77,11 +77,13 @@ TEST(ParticleSaves, RefusedRecordsAreSkippedAndTheRestIsRead) {
   EffectsWorld fx;
   const std::string item = " EffItemData ID -1 GEIID 40 1 1 0 0 0 0 0\n";
   const std::string emitterItem = " EffItemData ID -1 GEIID 41 2 1 0 0 0 0 0\n";
-  const std::string particle = "Particle Id 2 SystemType 3 Age 0.2 LifeSpan 1 OriginalSize 0 Twist 0 "
-                               "Direction 1 0 0 Speed 1";
-  const std::string emitter = "ParticleSystem SystemType 3 LastID 4 Start 0 0 0 PrevEmitter 0 0 0 "
-                              "Emitter 0 0 0 LerpEmitter 0 0 0 ParticlesLeft 5 TimeToNewEntity 0 "
-                              "DistRate 0.015 ParticleSize 0";
+  const std::string particle =
+      "Particle Id 2 SystemType 3 Age 0.2 LifeSpan 1 OriginalSize 0 Twist 0 "
+      "Direction 1 0 0 Speed 1";
+  const std::string emitter =
+      "ParticleSystem SystemType 3 LastID 4 Start 0 0 0 PrevEmitter 0 0 0 "
+      "Emitter 0 0 0 LerpEmitter 0 0 0 ParticlesLeft 5 TimeToNewEntity 0 "
+      "DistRate 0.015 ParticleSize 0";
   auto with = [](std::string s, const std::string& from, const std::string& to) {
     return s.replace(s.find(from), from.size(), to);
   };
