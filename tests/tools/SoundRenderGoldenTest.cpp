@@ -212,8 +212,7 @@ TEST_F(SoundRender, ALoopingTrackWrapsWithoutAGap) {
   s.music.track = "MP3\\Menu1.mp3";
   s.music.fromSeconds = float(length - 1.0);
   const auto out = Render(s);
-  EXPECT_LT(LongestHush(std::vector<std::int16_t>(out.begin() + 2 * kOfflineRate / 2, out.end())),
-            kOfflineRate / 200)
+  EXPECT_LT(LongestHush(std::vector<std::int16_t>(out.begin() + 2 * kOfflineRate / 2, out.end())), kOfflineRate / 200)
       << "a gap of 5 ms or more";
   ExpectGolden("loop_point", out);
 }
