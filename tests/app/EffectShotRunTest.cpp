@@ -42,13 +42,23 @@ class EffectShotRun : public apptest::DemoShotRunOf<WithControllerHooks<AppShell
     }
     return done();
   }
-  // Rey alone near the house, the others out of the picture.
+  // The console's slide in fixed steps too, so a slow machine (or the
+  // sanitizers) reaches the same frame.
+  bool Close(GameApplication* app) {
+    gConsole->Close();
+    for (int i = 0; i < 500 && IsConsoleOpen(); ++i) Step(app);
+    return !IsConsoleOpen();
+  }
   GameApplication* Start() {
     GameApplication* app = StartInDemo(12, gtSkirmish);
     if (!app) return nullptr;
-    SeedLooksRandom(5);
     EXPECT_NE(gEffectManager, nullptr) << "the game's effect manager";
     return gEffectManager ? app : nullptr;
+  }
+  // The draws from here on are the same in every run.
+  static void Seed() {
+    SeedRandom(11);
+    SeedLooksRandom(5);
   }
 };
 
@@ -57,17 +67,20 @@ TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
   ASSERT_NE(app, nullptr);
   sqtest::Say("dev_place Rey 6.5 0 -2");
   sqtest::Say("dev_camera 4 2.3 -5.5 20 -8");
-  ASSERT_TRUE(CloseConsole(app));
+  ASSERT_TRUE(Close(app));
   Step(app, 10);
+  Seed();
   // Three rounds a step apart from Rey's position into the stone, his
   // weapon's flash (which lives three steps) with the last.
   const char* const rounds[] = {"dev_shoot \"7.62 Ball\" from 6.5 1.3 -1.5 to 6.0 1.5 6",
                                 "dev_shoot \"7.62 Ball\" from 6.5 1.3 -1.5 to 6.5 1.7 6",
                                 "dev_shoot \"7.62 Ball\" from 6.5 1.3 -1.5 to 7.0 1.4 6"};
   for (const char* round : rounds) {
-    if (round == rounds[2]) ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_flash Rey"), "a flash of kind"));
+    if (round == rounds[2]) {
+      ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_flash Rey"), "a flash of kind"));
+    }
     ASSERT_TRUE(sqtest::Has(sqtest::Say(round), "hits triangle")) << round;
-    ASSERT_TRUE(CloseConsole(app));
+    ASSERT_TRUE(Close(app));
     Step(app);
   }
   app->m_Pauser.SetPause(true);
@@ -82,7 +95,7 @@ TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
   EXPECT_EQ(gEffectManager->Count(etSpark), 0);
   // Close up to the wall: three holes.
   sqtest::Say("dev_camera 6.5 1.5 3.1 0 0");
-  ASSERT_TRUE(CloseConsole(app));
+  ASSERT_TRUE(Close(app));
   RunFrames(app, 1);
   EXPECT_EQ(CompareShot("effects_burst_1s"), "");
   ShutDownGame(app);
@@ -92,17 +105,19 @@ TEST_F(EffectShotRun, ReyWoundedBleedsUnderDamageDigits) {
   GameApplication* app = Start();
   ASSERT_NE(app, nullptr);
   sqtest::Say("dev_place Rey 4 0 -3");
-  sqtest::Say("dev_camera 4 2.2 -5.6 0 -25");
-  ASSERT_TRUE(CloseConsole(app));
+  sqtest::Say("dev_camera 4 2.4 -7.2 0 -22");
+  ASSERT_TRUE(Close(app));
   Step(app, 10);
+  Seed();
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_wound Rey 4 30 5"), "Rey"));
-  ASSERT_TRUE(CloseConsole(app));
+  ASSERT_TRUE(Close(app));
   const int decals = LiveDecals();
   ASSERT_TRUE(StepUntil(app, [&] { return LiveDecals() > decals; })) << "no blood reached the ground";
+  Step(app, 60);
   // A wound from the console shows no digits of its own: a hit's rise over him.
   sqtest::Say("dev_select Rey");
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_digits 30"), "over Rey"));
-  ASSERT_TRUE(CloseConsole(app));
+  ASSERT_TRUE(Close(app));
   Step(app, 10);
   app->m_Pauser.SetPause(true);
   RunFrames(app, 1);
