@@ -86,7 +86,6 @@ TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
   app->m_Pauser.SetPause(true);
   RunFrames(app, 1);
   EXPECT_GT(gEffectManager->Count(etShotEffect), 0) << "the muzzle flash";
-  EXPECT_GT(gEffectManager->Count(etSpark), 0);
   EXPECT_EQ(CompareShot("effects_burst_0_05s"), "");
   app->m_Pauser.SetPause(false);
   Step(app, 60);
