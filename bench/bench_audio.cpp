@@ -2,7 +2,8 @@
 // 32..256 voices, beside a plain scalar mixer of the same voices (the
 // yardstick: gains and a pan, no resampling or filters). Music: an MP3 track
 // decoded to 44.1 kHz stereo by the stream decoder, beside bare libavcodec
-// decoding the same bytes without conversion (the yardstick). Video: a
+// decoding the same bytes without conversion (the yardstick) and the ffmpeg
+// tool decoding the same file to the same samples. Video: a
 // 640 x 480 clip's frames decoded and converted to texture pixels by the
 // video decoder, beside bare libavcodec decoding the same frames (the
 // yardstick). The sound step of a frame with 32 positional sounds playing,
@@ -15,10 +16,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -182,6 +185,35 @@ void BM_DecodeMp3BareLibavcodec(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(mp3.size()) * state.iterations());
 }
 BENCHMARK(BM_DecodeMp3BareLibavcodec)->Unit(benchmark::kMillisecond);
+
+// The ffmpeg tool decoding the same file to 44.1 kHz 16-bit stereo (the
+// stream decoder's output) and throwing it away; each run pays the tool's
+// start. Skipped where the tool is not installed (a bench-only package).
+void BM_DecodeMp3FfmpegTool(benchmark::State& state) {
+  const std::vector<std::uint8_t>& mp3 = Track();
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+    state.SkipWithError("no ffmpeg tool");
+    return;
+  }
+  char folder[] = "/tmp/bench_mp3_XXXXXX";
+  if (!::mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = std::string(folder) + "/track.mp3";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), std::streamsize(mp3.size()));
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -i " + file + " -f s16le -acodec pcm_s16le -ar 44100 -ac 2 -y /dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("the ffmpeg tool failed");
+      break;
+    }
+  }
+  std::filesystem::remove_all(folder);
+  state.SetBytesProcessed(std::int64_t(mp3.size()) * state.iterations());
+}
+BENCHMARK(BM_DecodeMp3FfmpegTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 2 s clip as the builder makes the game's (25 frames a second, 640 x 480).
 const std::vector<std::uint8_t>& Clip() {

@@ -14,8 +14,9 @@ PACKAGES=(
   libenet-dev
   # Tests only: a private X server for the full-screen window check, Boost
   # Graph's A* to check the navigation search. Benchmarks only: Embree (rays),
-  # Bullet (swept boxes) and Assimp (.x import) as yardsticks.
-  xvfb libboost-graph-dev libembree-dev libbullet-dev libassimp-dev
+  # Bullet (swept boxes), Assimp (.x import) and the ffmpeg tool (MP3
+  # decoding) as yardsticks.
+  xvfb libboost-graph-dev libembree-dev libbullet-dev libassimp-dev ffmpeg
 )
 
 missing=()

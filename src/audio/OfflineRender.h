@@ -19,20 +19,33 @@ struct OfflineSound {
   float startSeconds = 0;
 };
 
+// Music through the game's own stream player, its slots stepped in time
+// with the mixed blocks. Either the music manager chooses, as on a screen of
+// the frame mode (0: the menus), with the sound generator seeded; or one
+// track plays from a second on, looping as a track nobody stops does.
+struct OfflineMusic {
+  int frameMode = -1;  // -1: no music manager
+  std::uint32_t seed = 1;
+  std::string track;  // a game path ("MP3\\Menu1.mp3")
+  float fromSeconds = 0;
+};
+
 struct OfflineScene {
   Vec3 camera{0, 0, 0}, front{0, 0, 1}, up{0, 1, 0};
   float velocity = 1;  // the game clock's time scale
   // The length rendered; 0: until every sound has ended (at most 60 s).
   float seconds = 0;
   std::vector<OfflineSound> sounds;
+  OfflineMusic music;
 };
 
 constexpr int kOfflineRate = 44100;
 constexpr int kOfflineBlock = 1024;  // frames mixed between two sound steps
 
 // Renders the scene in the current folder (a game folder): interleaved
-// stereo, whole blocks. False with a reason when no loopback device opens or
-// a sound cannot be played; a device already open is refused too.
+// stereo, whole blocks. False with a reason when no loopback device opens, a
+// sound or the track cannot be played, or the stream worker runs; a device
+// already open is refused too.
 bool RenderOffline(const OfflineScene& scene, std::vector<std::int16_t>& stereo, std::string* why = nullptr);
 
 // The bytes of a 16-bit PCM wave file of interleaved stereo samples.

@@ -15,6 +15,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/Explosions.h"
+#include "effects/ParticleSaves.h"
 #include "effects/ShootData.h"
 #include "effects/Smoke.h"
 #include "items/Item.h"
@@ -240,11 +241,32 @@ bool SavedType(const EffItem& i, bool suspended) {
   if (i.IsDead() || !i.data) return false;
   if (i.type == etShootData || i.type == etExplosionWave) return true;
   if (i.type == etSmoke) return SmokeCloudOf(&i) != nullptr;
+  if (i.type == etParticle || i.type == etParticleSystem) return true;
   if (i.type == etTimer) {
     const int f = static_cast<const EffectTimer*>(i.data)->FuncType;
     return f != tfCloseCall && f != tfEnemySighting;
   }
   (void)suspended;
+  return false;
+}
+
+// A particle's or emitter's record and its item record; a record refused
+// for its values still has its item record read past (into an item thrown
+// away). False when the rest of the section cannot be read.
+bool FinishParticleRecord(TextReader& r, SavedRecord (*load)(TextReader&, EffItem**), int& made) {
+  EffItem* item = nullptr;
+  const SavedRecord got = load(r, &item);
+  if (got == SavedRecord::Broken) {
+    LogMessage(4, "Effects: a particle record is cut; the rest of the section is skipped");
+    return false;
+  }
+  if (got == SavedRecord::Dropped) {
+    EffItem scratch(load == LoadParticle ? etParticle : etParticleSystem, nullptr);
+    return ReadItemData(r, scratch);
+  }
+  ++made;
+  if (ReadItemData(r, *item)) return true;
+  LogMessage(4, "Effects: a particle's item record is damaged; the rest of the section is skipped");
   return false;
 }
 
@@ -274,6 +296,12 @@ void SaveEffectsSection(TextWriter& w) {
       } else if (i->type == etSmoke) {
         w.WriteKey("Smoke");
         SaveSmokeBlock(w, i->data);
+      } else if (i->type == etParticle) {
+        w.WriteKey("Particle");
+        SaveParticle(w, i->data);
+      } else if (i->type == etParticleSystem) {
+        w.WriteKey("ParticleSystem");
+        SaveParticleSystem(w, i->data);
       } else {
         w.WriteKey("Timer");
         SaveTimer(w, *static_cast<const EffectTimer*>(i->data));
@@ -333,6 +361,12 @@ int LoadEffectsSection(TextReader& r) {
         break;
       }
       SmokeCloudOf(item)->SetEffectId(item->GEIID);
+    } else if (r.IsKeyword("Particle", true)) {
+      if (!FinishParticleRecord(r, LoadParticle, made)) break;
+      continue;
+    } else if (r.IsKeyword("ParticleSystem", true)) {
+      if (!FinishParticleRecord(r, LoadParticleSystem, made)) break;
+      continue;
     } else if (r.IsKeyword("Timer", true)) {
       EffItem* item = StartEffectTimer(tfNone, 0, nullptr, nullptr, true, false);
       if (!item) break;

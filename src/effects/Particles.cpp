@@ -148,6 +148,8 @@ bool StepParticleSystem(void* p, float dt) {
   auto* e = static_cast<ParticleSystem*>(p);
   // The followed object went (spent, picked up): the trail ends with it.
   if (e->owner && (!LevelLists().ground || !LevelLists().ground->Contains(e->owner))) return false;
+  // A trail whose shell was never found again after a load ends too.
+  if (e->follow && !e->owner) return false;
   if (e->owner)
     e->timeToNewEntity += dt;
   else

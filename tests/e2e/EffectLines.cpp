@@ -214,6 +214,21 @@ const Line kEffectLines[] = {
        g.Seconds(1);
        // A ricochet may leave a second hole.
        EXPECT_GE(LiveDecals(-1), decals + 1) << "the loaded bullet arrives and leaves its hole";
+       // Burning debris half thrown: the emitter and its pieces come back.
+       g.Say("dev_explode \"Defensive Hand Grenade M61\" at -9 0.3 4");
+       g.Frames(3);
+       const int pieces = gEffectManager->Count(etParticle), emitters = gEffectManager->Count(etParticleSystem);
+       ASSERT_GT(pieces, 0);
+       g.Say("dev_effects save e2e_debris.txt");
+       TextReader d("e2e_debris.txt", false);
+       ASSERT_TRUE(d.IsKeyword("EffectManager", true));
+       EXPECT_GE(LoadEffectsSection(d), pieces + emitters);
+       std::remove("e2e_debris.txt");
+       EXPECT_EQ(gEffectManager->Count(etParticle), 2 * pieces);
+       EXPECT_EQ(gEffectManager->Count(etParticleSystem), 2 * emitters);
+       g.Seconds(3);
+       EXPECT_EQ(gEffectManager->Count(etParticle), 0) << "the loaded pieces run out too";
+       EXPECT_EQ(gEffectManager->Count(etParticleSystem), 0);
      }},
 };
 

@@ -1,6 +1,7 @@
 // The effects' section of a saved level from untrusted bytes: decals, bullets
-// in flight with their rounds, timers, blast waves, smoke clouds. Whatever it reads, the manager holds
-// only finite decals, and it writes and frees what it made.
+// in flight with their rounds, timers, blast waves, smoke clouds, particles
+// and their emitters. Whatever it reads, the manager holds only finite
+// decals, and it writes and frees what it made.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CreateEffectManager();
     SmokeCloudOf(StartSmokeCloud(Vec3(1, 0, 2), 90, 1, -1))->Step(2.5f);
     seeds.push_back({"smoke.txt", Section()});
+    // A debris emitter and one of its pieces, and a trail following a shell.
+    seeds.push_back({"particles.txt",
+                     "NextID 0\nDecalManager\nCurrent 0\nParticle Id 2 SystemType 3 Age 0.2 LifeSpan 1 "
+                     "OriginalSize 0 Twist 0.1 Direction 1 0 0 Speed 1\nEffItemData ID -1 GEIID 8 1 1 0 0 0 0 0\n"
+                     "ParticleSystem SystemType 3 LastID 4 Start 1 0.5 2 PrevEmitter 1 0.5 2 Emitter 1 0.5 2 "
+                     "LerpEmitter 1 0.5 2 ParticlesLeft 15 TimeToNewEntity -0.01 DistRate 0.015 ParticleSize 0\n"
+                     "EffItemData ID -1 GEIID 9 2 1 0 0 0 0 0\nParticleSystem SystemType 1 LastID 10 Start 0 2 0 "
+                     "PrevEmitter 0 2 0 Emitter 0 2 1 LerpEmitter 0 2 1 Owner 77 ParticlesLeft -1 "
+                     "TimeToNewEntity 0 DistRate 3.8 ParticleSize 0.0015\nEffItemData ID -1 GEIID 10 2 1 0 0 0 0 0\n"});
     FreeEffectManager();
   });
   CreateEffectManager();

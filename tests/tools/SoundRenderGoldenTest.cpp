@@ -9,6 +9,7 @@
 //   SQ_REWRITE_GOLDEN=1 build/bin/tests_tools --gtest_filter='SoundRender*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "audio/OfflineRender.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/stream/Stream.h"
 #include "support/DemoFolder.h"
 #include "support/TestSupport.h"
 #include "tools/ToolRun.h"
@@ -163,6 +165,56 @@ TEST_F(SoundRender, SlowMotionHalvesOnlyAFrequencyControlledSound) {
   EXPECT_NEAR(Pitch(fixed) / Pitch(normal), 1.0, 0.02);
   EXPECT_EQ(fixed.size(), normal.size());
   ExpectGolden("greetings_half_speed", slow);
+}
+
+TEST_F(SoundRender, TheMenuMusicFadesInAfterTheScreenSettles) {
+  OfflineScene s;
+  s.seconds = 3;
+  s.music.frameMode = 0;
+  s.music.seed = 7;
+  const auto out = Render(s);
+  const Envelope e = EnvelopeOf(out);
+  ASSERT_GE(e.left.size(), 290u);
+  // The menu's music event waits half a second, then the track rises over
+  // half a second of fade.
+  EXPECT_LT(e.left[40], kQuiet);
+  EXPECT_GT(e.left[200], -40.0);
+  EXPECT_GT(e.left[250], e.left[60] + 10);
+  ExpectGolden("menu_music_3s", out);
+}
+
+// The longest run of frames where both channels stay near silence.
+int LongestHush(const std::vector<std::int16_t>& stereo) {
+  int longest = 0, run = 0;
+  for (std::size_t i = 0; 2 * i + 1 < stereo.size(); ++i) {
+    run = std::abs(stereo[2 * i]) < 8 && std::abs(stereo[2 * i + 1]) < 8 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+TEST_F(SoundRender, ALoopingTrackWrapsWithoutAGap) {
+  std::string why;
+  auto d = plat::stream::Decoder::Open(plat::fs::Resolve("MP3\\Menu1.mp3").string(), &why);
+  ASSERT_TRUE(d) << why;
+  const double length = d->Duration();
+  ASSERT_GT(length, 5.0);
+  // The file gives its samples and no more: the encoder's delay and padding
+  // are trimmed (the container's length still counts them, 26 ms).
+  std::vector<std::int16_t> pcm(2 * 4096);
+  long frames = 0;
+  for (int n; (n = d->Read(pcm.data(), 4096)) > 0;) frames += n;
+  EXPECT_NEAR(double(frames) / kOfflineRate, length, 0.03);
+  EXPECT_EQ(frames % (kOfflineRate / 10), 0) << "the builder's tracks are whole tenths of a second";
+  // From a second before the end: the wrap falls a second in.
+  OfflineScene s;
+  s.seconds = 2;
+  s.music.track = "MP3\\Menu1.mp3";
+  s.music.fromSeconds = float(length - 1.0);
+  const auto out = Render(s);
+  EXPECT_LT(LongestHush(std::vector<std::int16_t>(out.begin() + 2 * kOfflineRate / 2, out.end())), kOfflineRate / 200)
+      << "a gap of 5 ms or more";
+  ExpectGolden("loop_point", out);
 }
 
 TEST(SoundRenderTool, WritesAWaveAndRefusesBadArguments) {

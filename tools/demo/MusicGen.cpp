@@ -1,10 +1,13 @@
 // Music of the demo folder: short looping pieces synthesised from a line of
 // recipe each (length, tempo, root note, mode, instruments) and encoded as
-// 44.1 kHz stereo 128 kbps MP3 with libavcodec's LAME encoder.
+// 44.1 kHz stereo 128 kbps MP3 with libavcodec's LAME encoder, behind an
+// info frame that names the encoder's delay and padding, so that a decoder
+// trims them and a looping track wraps without a gap.
 //
 //   Track "MP3\Menu1.mp3" Seconds 24 Tempo 84 Root 45 Mode minor Pad 0.5 Bass 0.4 Arp 0.2 Drums 0 Seed 1
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -13,7 +16,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 }
 
 namespace demo {
@@ -85,6 +90,76 @@ std::vector<float> Render(const MusicRecipe& r) {
   return out;
 }
 
+// A growing byte buffer the muxer writes and seeks in (it goes back to fill
+// in the info frame at the end).
+// (FFmpeg 5 hands the bytes to write as non-const.)
+struct Sink {
+  std::vector<std::uint8_t>* bytes;
+  std::int64_t at = 0;
+};
+
+int SinkWrite(void* opaque, std::uint8_t* data, int size) {
+  auto* s = static_cast<Sink*>(opaque);
+  if (size <= 0) return 0;
+  const std::size_t end = std::size_t(s->at) + std::size_t(size);
+  if (s->bytes->size() < end) s->bytes->resize(end);
+  std::memcpy(s->bytes->data() + s->at, data, std::size_t(size));
+  s->at = std::int64_t(end);
+  return size;
+}
+
+std::int64_t SinkSeek(void* opaque, std::int64_t offset, int whence) {
+  auto* s = static_cast<Sink*>(opaque);
+  const std::int64_t size = std::int64_t(s->bytes->size());
+  if (whence & AVSEEK_SIZE) return size;
+  std::int64_t to = offset;
+  if ((whence & ~AVSEEK_FORCE) == SEEK_CUR) to = s->at + offset;
+  if ((whence & ~AVSEEK_FORCE) == SEEK_END) to = size + offset;
+  if (to < 0) return -1;
+  s->at = to;
+  return to;
+}
+
+// The encoded packets in an MP3 file whose first frame is the info frame.
+bool Mux(const AVCodecContext* c, std::vector<AVPacket*>& packets, std::vector<std::uint8_t>& bytes,
+         std::string& error) {
+  AVFormatContext* out = nullptr;
+  if (avformat_alloc_output_context2(&out, nullptr, "mp3", nullptr) < 0 || !out) {
+    error = "libavformat has no MP3 muxer";
+    return false;
+  }
+  Sink sink{&bytes};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(4096));
+  AVIOContext* io = buffer ? avio_alloc_context(buffer, 4096, 1, &sink, nullptr, &SinkWrite, &SinkSeek) : nullptr;
+  AVStream* stream = io ? avformat_new_stream(out, nullptr) : nullptr;
+  bool ok = stream && avcodec_parameters_from_context(stream->codecpar, c) >= 0;
+  if (ok) {
+    out->pb = io;
+    stream->time_base = c->time_base;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "id3v2_version", "0", 0);  // no tag: the info frame comes first
+    ok = avformat_write_header(out, &options) >= 0;
+    av_dict_free(&options);
+  }
+  for (AVPacket* p : packets) {
+    if (!ok) break;
+    p->stream_index = 0;
+    av_packet_rescale_ts(p, c->time_base, stream->time_base);
+    ok = av_write_frame(out, p) >= 0;
+  }
+  if (ok) ok = av_write_trailer(out) >= 0;
+  if (io) {
+    avio_flush(io);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  } else {
+    av_free(buffer);
+  }
+  avformat_free_context(out);
+  if (!ok) error = "the MP3 muxer failed";
+  return ok;
+}
+
 bool EncodeMp3(const std::vector<float>& stereo, std::vector<std::uint8_t>& bytes, std::string& error) {
   const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
   if (!codec) {
@@ -99,13 +174,15 @@ bool EncodeMp3(const std::vector<float>& stereo, std::vector<std::uint8_t>& byte
     c->bit_rate = 128000;
     c->sample_rate = 44100;
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    c->time_base = AVRational{1, 44100};
     av_channel_layout_default(&c->ch_layout, 2);
     ok = avcodec_open2(c, codec, nullptr) >= 0;
     if (!ok) error = "the MP3 encoder refused its settings";
   }
+  std::vector<AVPacket*> packets;
   auto drain = [&]() {
     while (avcodec_receive_packet(c, packet) == 0) {
-      bytes.insert(bytes.end(), packet->data, packet->data + packet->size);
+      if (AVPacket* kept = av_packet_clone(packet)) packets.push_back(kept);
       av_packet_unref(packet);
     }
   };
@@ -115,6 +192,7 @@ bool EncodeMp3(const std::vector<float>& stereo, std::vector<std::uint8_t>& byte
     frame->nb_samples = c->frame_size;
     frame->format = c->sample_fmt;
     av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+    frame->pts = std::int64_t(at);
     ok = av_frame_get_buffer(frame, 0) >= 0;
     if (!ok) break;
     for (int ch = 0; ch < 2; ++ch) {
@@ -129,7 +207,10 @@ bool EncodeMp3(const std::vector<float>& stereo, std::vector<std::uint8_t>& byte
   if (ok) {
     avcodec_send_frame(c, nullptr);
     drain();
+    bytes.clear();
+    ok = Mux(c, packets, bytes, error);
   }
+  for (AVPacket*& p : packets) av_packet_free(&p);
   av_packet_free(&packet);
   av_frame_free(&frame);
   avcodec_free_context(&c);

@@ -241,19 +241,25 @@ Worker& TheWorker() {
   return w;
 }
 
+// The slots still alive (under the worker's lock); the dead are forgotten.
+std::vector<std::shared_ptr<StreamSlot::Impl>> LiveSlots(Worker& w) {
+  std::vector<std::shared_ptr<StreamSlot::Impl>> live;
+  for (auto it = w.slots.begin(); it != w.slots.end();) {
+    if (auto p = it->lock()) {
+      live.push_back(std::move(p));
+      ++it;
+    } else {
+      it = w.slots.erase(it);
+    }
+  }
+  return live;
+}
+
 void WorkerLoop() {
   Worker& w = TheWorker();
   std::unique_lock<std::mutex> g(w.lock);
   while (!w.stop) {
-    std::vector<std::shared_ptr<StreamSlot::Impl>> live;
-    for (auto it = w.slots.begin(); it != w.slots.end();) {
-      if (auto p = it->lock()) {
-        live.push_back(std::move(p));
-        ++it;
-      } else {
-        it = w.slots.erase(it);
-      }
-    }
+    std::vector<std::shared_ptr<StreamSlot::Impl>> live = LiveSlots(w);
     g.unlock();
     for (auto& s : live) s->Step();
     live.clear();
@@ -352,5 +358,21 @@ void StopWorker() {
 }
 
 bool WorkerRunning() { return TheWorker().running; }
+
+bool StepSlotsNow() {
+  Worker& w = TheWorker();
+  std::vector<std::shared_ptr<StreamSlot::Impl>> live;
+  {
+    std::lock_guard<std::mutex> g(w.lock);
+    if (w.running) return false;
+    live = LiveSlots(w);
+  }
+  for (auto& s : live) s->Step();
+  // The last reference of a slot deleted meanwhile goes under the lock, as
+  // the worker's does.
+  std::lock_guard<std::mutex> g(w.lock);
+  live.clear();
+  return true;
+}
 
 }  // namespace plat::stream

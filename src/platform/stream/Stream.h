@@ -90,5 +90,10 @@ class StreamSlot {
 void StartWorker();
 void StopWorker();
 bool WorkerRunning();
+// One pass of the worker over every slot on the caller's thread, for a
+// caller that mixes the device itself (offline rendering steps the slots in
+// time with the blocks it renders, so the result does not hang on the
+// clock). Refused (false) while the worker runs.
+bool StepSlotsNow();
 
 }  // namespace plat::stream

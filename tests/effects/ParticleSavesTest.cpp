@@ -1,0 +1,135 @@
+// Particles and emitters through the effects' section of a save: what comes
+// back, and what the reader refuses without losing the records after it.
+#include "effects/ParticleSaves.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/TextReader.h"
+#include "core/TextWriter.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "effects/EffectsFakes.h"
+#include "effects/EffectsSection.h"
+#include "effects/Particles.h"
+
+namespace {
+
+using fxtest::EffectsWorld;
+
+std::string Saved() {
+  std::string text;
+  TextWriter out(&text);
+  SaveEffectsSection(out);
+  out.Close();
+  return text;
+}
+
+template <class T>
+T* First(EffectsWorld& fx, int type) {
+  EffItem* item = fx.m().FindNextOfType(type, nullptr);
+  return item ? static_cast<T*>(item->data) : nullptr;
+}
+
+TEST(ParticleSaves, DebrisHalfReleasedComesBackAndFinishes) {
+  std::string text;
+  {
+    EffectsWorld fx;
+    EffItem* item = SpawnExplosionDebris(Vec3(1, 2, 3));
+    ASSERT_NE(item, nullptr);
+    fx.Frame(0, 0);
+    fx.Frame(0.1f, 0.1f);
+    ASSERT_EQ(fx.m().Count(etParticle), 7);
+    Particle* p = First<Particle>(fx, etParticle);
+    ASSERT_NE(p, nullptr);
+    p->twist = 0.25f;
+    text = Saved();
+  }
+  EffectsWorld fx;
+  TextReader in(text.data(), text.size(), false);
+  EXPECT_EQ(LoadEffectsSection(in), 8);
+  EXPECT_EQ(fx.m().Count(etParticle), 7);
+  auto* e = First<ParticleSystem>(fx, etParticleSystem);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->systemType, pkDebris);
+  EXPECT_EQ(e->particlesLeft, 13);
+  EXPECT_FLOAT_EQ(e->lastId, 6);
+  EXPECT_FLOAT_EQ(e->start.z, 3);
+  EXPECT_EQ(e->spawn, &SpawnDebris);
+  bool twisted = false;
+  for (EffItem* i = fx.m().FindNextOfType(etParticle, nullptr); i; i = fx.m().FindNextOfType(etParticle, i)) {
+    const auto* p = static_cast<Particle*>(i->data);
+    twisted = twisted || p->twist == 0.25f;
+    EXPECT_EQ(p->step, nullptr) << "its place was not saved: it runs out unseen";
+    EXPECT_FALSE(p->sprite.visible);
+    EXPECT_TRUE(i->pausable);
+    EXPECT_FALSE(i->realTime);
+  }
+  EXPECT_TRUE(twisted);
+  // The rest of the pieces, then every piece runs out.
+  for (int i = 0; i < 30; ++i) fx.Frame(0.1f, 0.1f);
+  EXPECT_EQ(fx.m().Count(etParticleSystem), 0);
+  EXPECT_EQ(fx.m().Count(etParticle), 0);
+}
+
+TEST(ParticleSaves, RefusedRecordsAreSkippedAndTheRestIsRead) {
+  EffectsWorld fx;
+  const std::string item = " EffItemData ID -1 GEIID 40 1 1 0 0 0 0 0\n";
+  const std::string emitterItem = " EffItemData ID -1 GEIID 41 2 1 0 0 0 0 0\n";
+  const std::string particle =
+      "Particle Id 2 SystemType 3 Age 0.2 LifeSpan 1 OriginalSize 0 Twist 0 "
+      "Direction 1 0 0 Speed 1";
+  const std::string emitter =
+      "ParticleSystem SystemType 3 LastID 4 Start 0 0 0 PrevEmitter 0 0 0 "
+      "Emitter 0 0 0 LerpEmitter 0 0 0 ParticlesLeft 5 TimeToNewEntity 0 "
+      "DistRate 0.015 ParticleSize 0";
+  auto with = [](std::string s, const std::string& from, const std::string& to) {
+    return s.replace(s.find(from), from.size(), to);
+  };
+  struct Case {
+    const char* what;
+    std::string record;
+    int made;  // items made, the timer after it included
+  };
+  const Case cases[] = {
+      {"a debris piece", particle + item, 2},
+      {"an emitter", emitter + emitterItem, 2},
+      {"smoke puffs (not restored yet)", with(particle, "SystemType 3", "SystemType 2") + item, 1},
+      {"an unknown kind", with(emitter, "SystemType 3", "SystemType 9") + emitterItem, 1},
+      {"a speed that is no number", with(particle, "Speed 1", "Speed nan") + item, 1},
+      {"a negative id", with(particle, "Id 2", "Id -4") + item, 1},
+      {"a count below -1", with(emitter, "ParticlesLeft 5", "ParticlesLeft -7") + emitterItem, 1},
+      {"a counter past any id", with(emitter, "LastID 4", "LastID 1e30") + emitterItem, 1},
+      // A missing key leaves nothing after it readable.
+      {"a cut record", with(particle, "Twist 0 ", "") + item, 0},
+  };
+  for (const Case& c : cases) {
+    fx.m().Reset();
+    const std::string text = "NextID 0\nDecalManager\nCurrent 0\n" + c.record +
+                             "Timer TimeLeft 2 FuncType 0\n EffItemData ID -1 GEIID 42 12 0 1 0 0 0 0\n";
+    TextReader in(text.data(), text.size(), false);
+    EXPECT_EQ(LoadEffectsSection(in), c.made) << c.what;
+    EXPECT_EQ(fx.m().Count(etTimer), c.made > 0 ? 1 : 0) << c.what;
+  }
+}
+
+TEST(ParticleSaves, ALoadedTrailWhoseShellIsNotFoundEnds) {
+  EffectsWorld fx;
+  const std::string text =
+      "NextID 0\nDecalManager\nCurrent 0\nParticleSystem SystemType 1 LastID 10 Start 0 2 0 PrevEmitter 0 2 0 "
+      "Emitter 0 2 1 LerpEmitter 0 2 1 Owner 77 ParticlesLeft -1 TimeToNewEntity 0 DistRate 3.8 "
+      "ParticleSize 0.0015\n EffItemData ID -1 GEIID 5 2 1 0 0 0 0 0\n";
+  TextReader in(text.data(), text.size(), false);
+  ASSERT_EQ(LoadEffectsSection(in), 1);
+  auto* e = First<ParticleSystem>(fx, etParticleSystem);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->follow, &FollowTrail);
+  EXPECT_EQ(e->spawn, &SpawnTrail);
+  EXPECT_EQ(e->owner, nullptr) << "the shell is a pending reference nobody resolved";
+  fx.Frame(0, 0);
+  fx.Frame(0.1f, 0.1f);
+  EXPECT_EQ(fx.m().Count(etParticleSystem), 0);
+}
+
+}  // namespace
