@@ -73,6 +73,9 @@ class AppHudHost : public HudHost {
   }
   float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
   float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
+  bool IsInventoryOpen(ZMonster* actor) override { return DollIsOpen(actor); }
+  void SetInventoryOpen(ZMonster* actor, bool open) override { OpenDoll(actor, open); }
+  void SinkQuickBar(ControlLink*& list) override { SinkDollQuickBar(list); }
 };
 
 AppHudHost g_host;
@@ -140,9 +143,12 @@ bool AppHudActorHooks::HasMainHud() { return MainHud::Instance() != nullptr; }
 void AppHudActorHooks::RebuildLinks() {
   if (MainHud* h = MainHud::Instance()) h->RebuildLinks();
 }
+// The fire controls in the HUD's corner (the trigger or the action button);
+// a new selection brings them back for its actor but never pops the trigger's
+// table open.
 bool AppHudActorHooks::IsFirePanelShown() {
   MainHud* h = MainHud::Instance();
-  return h && !h->Widget(MainHud::hwFireTriggerBack)->IsHidden();
+  return h && (!h->Widget(MainHud::hwFireTriggerBtn)->IsHidden() || !h->Widget(MainHud::hwActionButton)->IsHidden());
 }
 void AppHudActorHooks::AddLinkButton(ZMonster*) { RebuildLinks(); }
 // The selection's: the hover record cleared for the new main actor.
@@ -157,7 +163,7 @@ void AppHudActorHooks::ClickHudPanel() {
   if (MainHud* h = MainHud::Instance()) h->UpdateState();
 }
 void AppHudActorHooks::ToggleFirePanel() {
-  if (MainHud* h = MainHud::Instance()) h->ToggleFireTrigger();
+  if (MainHud* h = MainHud::Instance()) h->UpdateState();
 }
 
 void AppItemHooks::UpdateFireTrigger() {
@@ -179,6 +185,16 @@ PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
     if (n->WType != akHold) q.allHold = false;
   }
   return q;
+}
+
+int AppPortraitHooks::PendingActions(WorldObject* actor) {
+  const ZMonster* a = AsActor(actor);
+  return a ? a->m_PlannedOrderCount : 0;
+}
+// Idle until the frame's check has seen the actor busy (and again once it ran out of orders).
+bool AppPortraitHooks::IsMarkedIdle(WorldObject* actor) {
+  const ZMonster* a = AsActor(actor);
+  return a && !a->m_MarkedBusy;
 }
 
 bool AppConsoleHost::SetHudLogLines(int lines) {

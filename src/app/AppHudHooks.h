@@ -56,7 +56,22 @@ class AppHudActorHooks : public AppControllerActorHooks {
   void UpdateFireTrigger(ZMonster*) override;
   void ClickHudPanel() override;
   void ToggleFirePanel() override;
+  // The doll window (AppDollHooks.cpp).
+  bool HasInventoryWindow() override;
+  bool IsDollOpen(PocketSet* set) override;
+  void SetDollOpen(PocketSet* set, bool open) override;
+  void DetachInventoryWindow(PocketSet* set) override;
+  void RefreshPocketSet(PocketSet* set) override;
+  void DestroyDollWindow(Control* window) override;
 };
+
+// The main selected actor's doll on the HUD (AppDollHooks.cpp): open is its
+// main layout, centred on the screen; closed its quick-slot bar.
+bool DollIsOpen(ZMonster* actor);
+void OpenDoll(ZMonster* actor, bool open);
+// The quick-slot bars (the doll's and its containers') go under the HUD's own
+// buttons, which share their corner.
+void SinkDollQuickBar(ControlLink*& list);
 
 // The tactical screen (screen 0) is the HUD while connected.
 void ConnectHud();

@@ -23,4 +23,7 @@ class AppPortraitHooks : public PortraitHooks {
   WorldObject* SeenBy(int side, WorldObject* enemy) override;
   // The actor's action queue (AppHudHooks.cpp).
   Queue QueueOf(WorldObject* actor) override;
+  // Orders planned in hard pause, and the frame's idle check (AppHudHooks.cpp).
+  int PendingActions(WorldObject* actor) override;
+  bool IsMarkedIdle(WorldObject* actor) override;
 };

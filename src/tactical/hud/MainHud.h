@@ -59,6 +59,9 @@ class HudHost {
   // Real and game seconds since the start (the skill notes' clock).
   virtual float RealTime() { return 0; }
   virtual float GameTime() { return 0; }
+  // Puts the pocket panels that belong under the HUD's buttons (the quick-slot
+  // bar) at the front of the control list, so they are drawn and hit first.
+  virtual void SinkQuickBar(ControlLink*&) {}
 };
 
 HudHost& TheHudHost();
