@@ -76,6 +76,8 @@ class AppHudHost : public HudHost {
   bool IsInventoryOpen(ZMonster* actor) override { return DollIsOpen(actor); }
   void SetInventoryOpen(ZMonster* actor, bool open) override { OpenDoll(actor, open); }
   void SinkQuickBar(ControlLink*& list) override { SinkDollQuickBar(list); }
+  bool ClickEventIcon(ZMonster* actor, int x, int y) override { return HudClickEventIcon(actor, x, y); }
+  void JumpToEvent() override { HudJumpToEvent(); }
 };
 
 AppHudHost g_host;
@@ -213,9 +215,11 @@ void ConnectHud() {
     ShowHudOnTacticalScreen(true);
   }
   if (&ActorNeighbours() == &AppControllerActorHooks::Instance()) SetActorHooks(&AppHudActorHooks::Instance());
+  ConnectAutoCamera();
 }
 
 void DisconnectHud() {
+  DisconnectAutoCamera();
   if (&ActorNeighbours() == &AppHudActorHooks::Instance()) SetActorHooks(&AppControllerActorHooks::Instance());
   if (&Hooks() == &AppHudShellHooks::Instance()) SetShellHooks(&AppControllerShellHooks::Instance());
   ShowHudOnTacticalScreen(false);

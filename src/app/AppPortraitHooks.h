@@ -26,4 +26,7 @@ class AppPortraitHooks : public PortraitHooks {
   // Orders planned in hard pause, and the frame's idle check (AppHudHooks.cpp).
   int PendingActions(WorldObject* actor) override;
   bool IsMarkedIdle(WorldObject* actor) override;
+  // The automatic camera's icons beside the portrait (AppAutoCamera.cpp).
+  void DrawEventIcons(WorldObject* actor, int x, int y) override;
+  bool EventIconAt(WorldObject* actor, int x, int y) override;
 };

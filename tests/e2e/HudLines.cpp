@@ -24,6 +24,7 @@
 #include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "quest/QuestHooks.h"
+#include "tactical/camera/AutoCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
@@ -305,6 +306,38 @@ const Line kHudLines[] = {
        g.Frames(2);
      }},
 
+    {"AWoundedMansIconShowsBesideHisPortraitAndEnterJumpsToIt",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* hale = Actor("Hale");
+       ZMonster* quist = Actor("Quist");
+       SelectOnly(hale);
+       AutoCamera& cam = TheAutoCamera();
+       cam.ClearQueue();
+       ASSERT_NE(cam.Flags(ceWounded) & cfDrawShortcut, 0) << "AutoCamera.cfg was not read";
+       GetActionHooks().AutoCameraPost(ceWounded, quist, nullptr, 5.0f);
+       EXPECT_TRUE(GetActionHooks().AutoCameraHasEvent(ceWounded, quist));
+       g.Frames(1);
+       EXPECT_TRUE(Visible(MainHud::hwEventLink)) << "the event link shows the newest event";
+       const LinkButton* link = hud->LinkOf(quist);
+       ASSERT_NE(link, nullptr);
+       const int x = link->m_X + link->m_Width + 1, y = link->m_Y + 1;
+       ASSERT_TRUE(GetPortraitHooks().EventIconAt(quist, x, y)) << "no icon beside Quist's portrait";
+       EXPECT_FALSE(GetPortraitHooks().EventIconAt(hale, x, y));
+       // Enter takes the event as a click on its icon would.
+       Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+       g.Frames(1);
+       ASSERT_FALSE(cam.Queue().empty());
+       EXPECT_TRUE(cam.Queue().front().m_Clicked);
+       // The pause button drops nothing here (Wounded does not pause); the level's end clears all.
+       Hooks().AutoCameraDropPauseEvents();
+       EXPECT_FALSE(cam.Queue().empty());
+       Hooks().AutoCameraClearQueue();
+       EXPECT_TRUE(cam.Queue().empty());
+       g.Frames(1);
+       EXPECT_FALSE(Visible(MainHud::hwEventLink));
+     }},
+
     {"TheHudsHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
@@ -314,7 +347,9 @@ const Line kHudLines[] = {
              "HasMainHud",          "RebuildLinks",          "AddLinkButton",      "ShowSlowMotionSign",
              "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",      "QueueOf",
              "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow", "IsDollOpen",
-             "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet"})
+             "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",   "DrawEventIcons",
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraFlags",    "AutoCameraPost",
+             "AutoCameraHasEvent",  "AutoCameraClearQueue",  "loadAutoCamera"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},
