@@ -6,7 +6,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
-#include "app/AppExplosiveHooks.h"
 #include "app/AppHudHooks.h"
 #include "app/AppPortraitHooks.h"
 #include "app/GameState.h"
@@ -107,32 +106,16 @@ class AppAutoCameraHost : public AutoCameraHost {
 
 AppAutoCameraHost g_host;
 
-// The actions post in the automatic camera's own form (the seer and the one seen).
-class AppAutoCameraActionHooks : public AppExplosiveActionHooks {
- public:
-  static AppAutoCameraActionHooks& Instance() {
-    static AppAutoCameraActionHooks hooks;
-    return hooks;
-  }
-  int AutoCameraFlags(int event) override { return TheAutoCamera().Flags(event); }
-  void AutoCameraPost(int event, ZMonster* actor, ZMonster* other, float duration) override {
-    TheAutoCamera().PostEvent(event, actor, other, duration, nullptr);
-  }
-  bool AutoCameraHasEvent(int event, const ZMonster* actor) override { return TheAutoCamera().HasEvent(event, actor); }
-};
-
 void LoadFlags() { TheAutoCamera().Init(nullptr); }
 
 }  // namespace
 
 void ConnectAutoCamera() {
   TheAutoCamera().SetHost(&g_host);
-  if (&GetActionHooks() == &AppExplosiveActionHooks::Instance()) SetActionHooks(&AppAutoCameraActionHooks::Instance());
   gConfigHooks.loadAutoCamera = LoadFlags;
 }
 
 void DisconnectAutoCamera() {
-  if (&GetActionHooks() == &AppAutoCameraActionHooks::Instance()) SetActionHooks(&AppExplosiveActionHooks::Instance());
   TheAutoCamera().ClearQueue();
   TheAutoCamera().SetHost(nullptr);
   if (gConfigHooks.loadAutoCamera == LoadFlags) gConfigHooks.loadAutoCamera = nullptr;

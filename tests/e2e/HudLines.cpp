@@ -315,8 +315,8 @@ const Line kHudLines[] = {
        AutoCamera& cam = TheAutoCamera();
        cam.ClearQueue();
        ASSERT_NE(cam.Flags(ceWounded) & cfDrawShortcut, 0) << "AutoCamera.cfg was not read";
-       GetActionHooks().AutoCameraPost(ceWounded, quist, nullptr, 5.0f);
-       EXPECT_TRUE(GetActionHooks().AutoCameraHasEvent(ceWounded, quist));
+       Hooks().AutoCameraPost(ceWounded, 0.0f, quist, 5.0f, nullptr);
+       EXPECT_TRUE(cam.HasEvent(ceWounded, quist));
        g.Frames(1);
        EXPECT_TRUE(Visible(MainHud::hwEventLink)) << "the event link shows the newest event";
        const LinkButton* link = hud->LinkOf(quist);
@@ -342,14 +342,13 @@ const Line kHudLines[] = {
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
        for (const char* hook :
-            {"ShowPauseSigns",      "ClickPauseControl",     "HasOpenHudPanel",    "ShowHudMessage",
-             "SetMessageLogLayout", "LoadHudPictures",       "DrawLoadingScreen",  "HudMessage",
-             "HasMainHud",          "RebuildLinks",          "AddLinkButton",      "ShowSlowMotionSign",
-             "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",      "QueueOf",
-             "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow", "IsDollOpen",
-             "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",   "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraFlags",    "AutoCameraPost",
-             "AutoCameraHasEvent",  "AutoCameraClearQueue",  "loadAutoCamera"})
+            {"ShowPauseSigns",      "ClickPauseControl",     "HasOpenHudPanel",      "ShowHudMessage",
+             "SetMessageLogLayout", "LoadHudPictures",       "DrawLoadingScreen",    "HudMessage",
+             "HasMainHud",          "RebuildLinks",          "AddLinkButton",        "ShowSlowMotionSign",
+             "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
+             "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
+             "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},
