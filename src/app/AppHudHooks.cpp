@@ -73,6 +73,11 @@ class AppHudHost : public HudHost {
   }
   float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
   float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
+  bool IsInventoryOpen(ZMonster* actor) override { return DollIsOpen(actor); }
+  void SetInventoryOpen(ZMonster* actor, bool open) override { OpenDoll(actor, open); }
+  void SinkQuickBar(ControlLink*& list) override { SinkDollQuickBar(list); }
+  bool ClickEventIcon(ZMonster* actor, int x, int y) override { return HudClickEventIcon(actor, x, y); }
+  void JumpToEvent() override { HudJumpToEvent(); }
 };
 
 AppHudHost g_host;
@@ -140,9 +145,12 @@ bool AppHudActorHooks::HasMainHud() { return MainHud::Instance() != nullptr; }
 void AppHudActorHooks::RebuildLinks() {
   if (MainHud* h = MainHud::Instance()) h->RebuildLinks();
 }
+// The fire controls in the HUD's corner (the trigger or the action button);
+// a new selection brings them back for its actor but never pops the trigger's
+// table open.
 bool AppHudActorHooks::IsFirePanelShown() {
   MainHud* h = MainHud::Instance();
-  return h && !h->Widget(MainHud::hwFireTriggerBack)->IsHidden();
+  return h && (!h->Widget(MainHud::hwFireTriggerBtn)->IsHidden() || !h->Widget(MainHud::hwActionButton)->IsHidden());
 }
 void AppHudActorHooks::AddLinkButton(ZMonster*) { RebuildLinks(); }
 // The selection's: the hover record cleared for the new main actor.
@@ -157,7 +165,7 @@ void AppHudActorHooks::ClickHudPanel() {
   if (MainHud* h = MainHud::Instance()) h->UpdateState();
 }
 void AppHudActorHooks::ToggleFirePanel() {
-  if (MainHud* h = MainHud::Instance()) h->ToggleFireTrigger();
+  if (MainHud* h = MainHud::Instance()) h->UpdateState();
 }
 
 void AppItemHooks::UpdateFireTrigger() {
@@ -181,6 +189,16 @@ PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
   return q;
 }
 
+int AppPortraitHooks::PendingActions(WorldObject* actor) {
+  const ZMonster* a = AsActor(actor);
+  return a ? a->m_PlannedOrderCount : 0;
+}
+// Idle until the frame's check has seen the actor busy (and again once it ran out of orders).
+bool AppPortraitHooks::IsMarkedIdle(WorldObject* actor) {
+  const ZMonster* a = AsActor(actor);
+  return a && !a->m_MarkedBusy;
+}
+
 bool AppConsoleHost::SetHudLogLines(int lines) {
   TheConsoleInfo().SetLimit(lines);
   return true;
@@ -197,9 +215,11 @@ void ConnectHud() {
     ShowHudOnTacticalScreen(true);
   }
   if (&ActorNeighbours() == &AppControllerActorHooks::Instance()) SetActorHooks(&AppHudActorHooks::Instance());
+  ConnectAutoCamera();
 }
 
 void DisconnectHud() {
+  DisconnectAutoCamera();
   if (&ActorNeighbours() == &AppHudActorHooks::Instance()) SetActorHooks(&AppControllerActorHooks::Instance());
   if (&Hooks() == &AppHudShellHooks::Instance()) SetShellHooks(&AppControllerShellHooks::Instance());
   ShowHudOnTacticalScreen(false);

@@ -19,9 +19,27 @@ void DrawLoadingScreen(float progress);
 float LoadingScreenProgress();
 }  // namespace hud_shell
 
+// The automatic camera's shell entries (AppAutoCamera.cpp).
+namespace autocam_shell {
+void Update(float game, float real);
+void ClearQueue();
+void DropPauseEvents();
+int Flags(int event);
+void SetFlag(int event, int flag);
+void Post(int event, float wait, WorldObject* actor, float duration, const Vec3* pos);
+}  // namespace autocam_shell
+
 template <class Base>
 class WithHudHooks : public Base {
  public:
+  void AutoCameraUpdate(float game, float real) override { autocam_shell::Update(game, real); }
+  void AutoCameraClearQueue() override { autocam_shell::ClearQueue(); }
+  void AutoCameraDropPauseEvents() override { autocam_shell::DropPauseEvents(); }
+  int AutoCameraFlags(int event) override { return autocam_shell::Flags(event); }
+  void AutoCameraSetFlag(int event, int flag) override { autocam_shell::SetFlag(event, flag); }
+  void AutoCameraPost(int event, float wait, WorldObject* actor, float duration, const Vec3* pos) override {
+    autocam_shell::Post(event, wait, actor, duration, pos);
+  }
   void ClearHoldToShowFlags() override { hud_shell::ClearHoldToShowFlags(); }
   bool HasOpenHudPanel() override { return hud_shell::HasOpenHudPanel(); }
   void ShowSlowMotionSign(bool on) override { hud_shell::ShowSlowMotionSign(on); }
@@ -56,7 +74,29 @@ class AppHudActorHooks : public AppControllerActorHooks {
   void UpdateFireTrigger(ZMonster*) override;
   void ClickHudPanel() override;
   void ToggleFirePanel() override;
+  // The doll window (AppDollHooks.cpp).
+  bool HasInventoryWindow() override;
+  bool IsDollOpen(PocketSet* set) override;
+  void SetDollOpen(PocketSet* set, bool open) override;
+  void DetachInventoryWindow(PocketSet* set) override;
+  void RefreshPocketSet(PocketSet* set) override;
+  void DestroyDollWindow(Control* window) override;
 };
+
+// The main selected actor's doll on the HUD (AppDollHooks.cpp): open is its
+// main layout, centred on the screen; closed its quick-slot bar.
+bool DollIsOpen(ZMonster* actor);
+void OpenDoll(ZMonster* actor, bool open);
+// The quick-slot bars (the doll's and its containers') go under the HUD's own
+// buttons, which share their corner.
+void SinkDollQuickBar(ControlLink*& list);
+
+// The automatic camera on the HUD (AppAutoCamera.cpp): its flags read with
+// the options, the actions' posts, the portraits' icons and the event link.
+void ConnectAutoCamera();
+void DisconnectAutoCamera();
+bool HudClickEventIcon(ZMonster* actor, int x, int y);
+void HudJumpToEvent();
 
 // The tactical screen (screen 0) is the HUD while connected.
 void ConnectHud();

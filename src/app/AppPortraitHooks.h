@@ -23,4 +23,10 @@ class AppPortraitHooks : public PortraitHooks {
   WorldObject* SeenBy(int side, WorldObject* enemy) override;
   // The actor's action queue (AppHudHooks.cpp).
   Queue QueueOf(WorldObject* actor) override;
+  // Orders planned in hard pause, and the frame's idle check (AppHudHooks.cpp).
+  int PendingActions(WorldObject* actor) override;
+  bool IsMarkedIdle(WorldObject* actor) override;
+  // The automatic camera's icons beside the portrait (AppAutoCamera.cpp).
+  void DrawEventIcons(WorldObject* actor, int x, int y) override;
+  bool EventIconAt(WorldObject* actor, int x, int y) override;
 };

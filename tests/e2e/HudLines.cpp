@@ -18,22 +18,35 @@
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "quest/QuestHooks.h"
+#include "tactical/camera/AutoCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/LastPhrase.h"
 #include "tactical/hud/MainHud.h"
+#include "ui/ControllerLink.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/TableList.h"
+#include "ui/UiRender.h"
 
 namespace {
 
 using namespace e2e;
 
 void ClickControl(Game& g, const Control* c) { Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2); }
+
+bool OnHud(const Control* c) { return c && FindControlNode(MainHud::Instance()->m_Controls, c); }
+
+DollPocketSet* DollOf(ZMonster* a) {
+  return a && a->Inventory && a->Inventory->m_Kind == pkMonster ? static_cast<DollPocketSet*>(a->Inventory) : nullptr;
+}
 
 bool Visible(int id) {
   MainHud* h = MainHud::Instance();
@@ -94,6 +107,7 @@ const Line kHudLines[] = {
        g.Frames(2);
        ASSERT_TRUE(Visible(MainHud::hwFireTriggerBtn));
        EXPECT_FALSE(Visible(MainHud::hwActionButton));
+       EXPECT_FALSE(hud->IsFireTriggerOpen()) << "a new selection popped the fire-trigger panel open";
        ClickControl(g, hud->Widget(MainHud::hwFireTriggerBtn));
        g.Frames(2);
        ASSERT_TRUE(hud->IsFireTriggerOpen());
@@ -183,13 +197,158 @@ const Line kHudLines[] = {
        g.Say("ConsLines 8");
      }},
 
+    {"PortraitsReadTheIdleMarkAndPlannedOrders",
+     [](Game&) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       PortraitHooks& h = GetPortraitHooks();
+       hale->m_MarkedBusy = 1;
+       EXPECT_FALSE(h.IsMarkedIdle(hale));
+       hale->m_MarkedBusy = 0;
+       EXPECT_TRUE(h.IsMarkedIdle(hale));
+       EXPECT_EQ(h.PendingActions(hale), 0);
+       hale->m_PlannedOrderCount = 2;
+       EXPECT_EQ(h.PendingActions(hale), 2);
+       hale->m_PlannedOrderCount = 0;
+     }},
+
+    {"TheInventoryKeyOpensTheDollAndItsCloseButtonShutsIt",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* hale = Actor("Hale");
+       SelectOnly(hale);
+       g.Frames(2);
+       DollPocketSet* doll = DollOf(hale);
+       ASSERT_NE(doll, nullptr);
+       // Closed: the quick-slot bar is on the HUD with the weapon in hands.
+       EXPECT_TRUE(doll->m_AltLayout);
+       EXPECT_TRUE(OnHud(doll->m_QuickPanel));
+       EXPECT_FALSE(OnHud(doll->m_MainPanel));
+       PocketData* hands = doll->FindPocket(ptHands);
+       ASSERT_NE(hands, nullptr);
+       EXPECT_EQ(hands->CurrentWidget(), hands->m_HudWidget);
+       Key(SDL_SCANCODE_I, SDLK_i);
+       g.Frames(2);
+       ASSERT_FALSE(doll->m_AltLayout) << "I left the doll closed";
+       EXPECT_TRUE(OnHud(doll->m_MainPanel));
+       EXPECT_EQ(doll->m_MainPanel->m_X, UiScreenWidth() / 2 - doll->m_MainPanel->m_Width / 2) << "not centred";
+       EXPECT_TRUE(hud->Widget(MainHud::hwInvBtn)->m_On);
+       EXPECT_FALSE(Visible(MainHud::hwReloadBtn)) << "the order buttons stay while the inventory is open";
+       // The neck tab shows the neck pocket in the shoulder's place.
+       ClickControl(g, doll->m_Buttons[DollPocketSet::kNeckTab]);
+       EXPECT_EQ(doll->SelectedTab(), 2);
+       EXPECT_FALSE(doll->FindPocket(ptNeck)->m_Widget->IsHidden());
+       EXPECT_TRUE(doll->FindPocket(ptShoulderLeft)->m_Widget->IsHidden());
+       ClickControl(g, doll->m_Buttons[DollPocketSet::kLeftTab]);
+       // Another portrait takes the open window along.
+       ZMonster* quist = Actor("Quist");
+       ClickControl(g, hud->LinkOf(quist));
+       ASSERT_EQ(MainSelected(), quist);
+       EXPECT_FALSE(OnHud(doll->m_MainPanel));
+       EXPECT_FALSE(OnHud(doll->m_QuickPanel));
+       ASSERT_NE(DollOf(quist), nullptr);
+       EXPECT_FALSE(DollOf(quist)->m_AltLayout);
+       EXPECT_TRUE(OnHud(DollOf(quist)->m_MainPanel));
+       ClickControl(g, DollOf(quist)->m_Buttons[DollPocketSet::kClose]);
+       g.Frames(2);
+       EXPECT_TRUE(DollOf(quist)->m_AltLayout);
+       EXPECT_TRUE(OnHud(DollOf(quist)->m_QuickPanel));
+       EXPECT_FALSE(OnHud(DollOf(quist)->m_MainPanel));
+       EXPECT_FALSE(hud->Widget(MainHud::hwInvBtn)->m_On);
+       // Escape closes an open inventory before anything else.
+       ClickControl(g, hud->LinkOf(hale));
+       Key(SDL_SCANCODE_I, SDLK_i);
+       g.Frames(1);
+       ASSERT_FALSE(doll->m_AltLayout);
+       Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       g.Frames(1);
+       EXPECT_TRUE(doll->m_AltLayout);
+       EXPECT_EQ(ScreenManager::Current(), MainHud::Instance());
+     }},
+
+    {"TheQuickBarSwitchesFollowTheWeaponInHands",
+     [](Game& g) {
+       ZMonster* shooter = nullptr;
+       for (ZMonster* a : hud::LocalMembers())
+         if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+       ASSERT_NE(shooter, nullptr);
+       SelectOnly(shooter);
+       g.Frames(2);
+       DollPocketSet* doll = DollOf(shooter);
+       ASSERT_NE(doll, nullptr);
+       Item* weapon = shooter->BodyInfo.GetItemInHands();
+       ASSERT_NE(weapon, nullptr);
+       Control** b = doll->m_Buttons;
+       EXPECT_TRUE(b[DollPocketSet::kShutter]->IsHidden());
+       if (!weapon->FindAddon(apLaser)) {
+         ASSERT_TRUE(weapon->AttachNewAddon(FindItemDef("Laser Pointer"), 0));
+       }
+       Item* light = weapon->DetachAddon(apLight);
+       delete light;
+       weapon->Weapon()->Jammed = true;
+       g.Frames(2);
+       EXPECT_FALSE(b[DollPocketSet::kLaser]->IsHidden());
+       EXPECT_TRUE(b[DollPocketSet::kLight]->IsHidden());
+       EXPECT_FALSE(b[DollPocketSet::kShutter]->IsHidden());
+       const bool laser = weapon->IsLaserOn();
+       EXPECT_EQ(b[DollPocketSet::kLaser]->m_On != 0, laser);
+       ClickControl(g, b[DollPocketSet::kLaser]);
+       EXPECT_EQ(weapon->IsLaserOn(), !laser) << "the laser switch did not switch";
+       shooter->ClearActions(true);
+       // The painted reload button covers the shutter's place, so it is pressed as a click on it would.
+       UiController().ClickWidget(b[DollPocketSet::kShutter]);
+       EXPECT_NE(shooter->Actions, nullptr) << "the shutter queued no weapon check";
+       shooter->ClearActions(true);
+       weapon->Weapon()->Jammed = false;
+       g.Frames(2);
+       EXPECT_TRUE(b[DollPocketSet::kShutter]->IsHidden());
+       SelectOnly(Actor("Hale"));
+       g.Frames(2);
+     }},
+
+    {"AWoundedMansIconShowsBesideHisPortraitAndEnterJumpsToIt",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* hale = Actor("Hale");
+       ZMonster* quist = Actor("Quist");
+       SelectOnly(hale);
+       AutoCamera& cam = TheAutoCamera();
+       cam.ClearQueue();
+       ASSERT_NE(cam.Flags(ceWounded) & cfDrawShortcut, 0) << "AutoCamera.cfg was not read";
+       Hooks().AutoCameraPost(ceWounded, 0.0f, quist, 5.0f, nullptr);
+       EXPECT_TRUE(cam.HasEvent(ceWounded, quist));
+       g.Frames(1);
+       EXPECT_TRUE(Visible(MainHud::hwEventLink)) << "the event link shows the newest event";
+       const LinkButton* link = hud->LinkOf(quist);
+       ASSERT_NE(link, nullptr);
+       const int x = link->m_X + link->m_Width + 1, y = link->m_Y + 1;
+       ASSERT_TRUE(GetPortraitHooks().EventIconAt(quist, x, y)) << "no icon beside Quist's portrait";
+       EXPECT_FALSE(GetPortraitHooks().EventIconAt(hale, x, y));
+       // Enter takes the event as a click on its icon would.
+       Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+       g.Frames(1);
+       ASSERT_FALSE(cam.Queue().empty());
+       EXPECT_TRUE(cam.Queue().front().m_Clicked);
+       // The pause button drops nothing here (Wounded does not pause); the level's end clears all.
+       Hooks().AutoCameraDropPauseEvents();
+       EXPECT_FALSE(cam.Queue().empty());
+       Hooks().AutoCameraClearQueue();
+       EXPECT_TRUE(cam.Queue().empty());
+       g.Frames(1);
+       EXPECT_FALSE(Visible(MainHud::hwEventLink));
+     }},
+
     {"TheHudsHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
        for (const char* hook :
-            {"ShowPauseSigns", "ClickPauseControl", "HasOpenHudPanel", "ShowHudMessage", "SetMessageLogLayout",
-             "LoadHudPictures", "DrawLoadingScreen", "HudMessage", "HasMainHud", "RebuildLinks", "AddLinkButton",
-             "ShowSlowMotionSign", "UpdateFireTrigger", "ShowTargetInfo", "ClickHudPanel", "QueueOf"})
+            {"ShowPauseSigns",      "ClickPauseControl",     "HasOpenHudPanel",      "ShowHudMessage",
+             "SetMessageLogLayout", "LoadHudPictures",       "DrawLoadingScreen",    "HudMessage",
+             "HasMainHud",          "RebuildLinks",          "AddLinkButton",        "ShowSlowMotionSign",
+             "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
+             "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
+             "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},

@@ -29,6 +29,7 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdKeyPlaces(const Args& args, std::ostream& out, std::ostream& err);
 int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err);
 int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err);
+int CmdAutoCamera(const Args& args, std::ostream& out, std::ostream& err);
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err);
 int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err);
 int CmdSweep(const Args& args, std::ostream& out, std::ostream& err);

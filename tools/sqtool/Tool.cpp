@@ -53,6 +53,7 @@ const Command kCommands[] = {
     {"talkshot", CmdTalkShot,
      "talkshot GAME ROOM OUT.png [--answer N]...  each step of a conversation, drawn off-screen"},
     {"hudshot", CmdHudShot, "hudshot GAMEDIR OUT.png [W H] [--exec FILE]  the tactical HUD over a level, paused"},
+    {"autocamera", CmdAutoCamera, "autocamera [FILE]  the automatic camera's reactions as read (AutoCamera.cfg)"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},
     {"modelshot", CmdModelShot, "modelshot GAME MODEL STATE OUT.png ...  an actor playing a state, drawn off-screen"},

@@ -10,6 +10,7 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "inventory/pockets/DollQuickBar.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "ui/ControllerLink.h"
@@ -683,7 +684,9 @@ DollPocketSet::DollPocketSet() : PocketSet(pkMonster) {
     const ButtonSpec& s = kButtons[b];
     auto* c = new Control(int(s.x * sx), int(s.y * sy), s.normal, s.pressed, nullptr);
     c->m_OnPress = Control::DefaultPress;
-    c->m_OnRelease = b == kClose ? CloseRelease : b <= kNeckTab ? TabRelease : Control::DefaultRelease;
+    static const ControlCallback kQuick[] = {DollShutterRelease, DollLaserRelease, DollLightRelease,
+                                             DollNightVisionRelease};
+    c->m_OnRelease = b == kClose ? CloseRelease : b <= kNeckTab ? TabRelease : kQuick[b - kShutter];
     m_Buttons[b] = c;
     Control* panel = s.quick ? m_QuickPanel : m_MainPanel;
     if (!panel) continue;
@@ -746,7 +749,8 @@ bool DollPocketSet::AutoPlace(Item* item) {
 }
 
 void DollPocketSet::DrawExtras(float) {
-  if (m_AltLayout || !m_MainPanel || !m_Actor) return;
+  if (m_AltLayout) return UpdateDollQuickButtons(*this);
+  if (!m_MainPanel || !m_Actor) return;
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
   const int font = UiScreenWidth() > 800 ? 6 : 0;

@@ -115,6 +115,7 @@ void LinkRelease(Control* c) {
   if (!link->HitTest(ctl.CursorX(), ctl.CursorY(), false, true)) return;
   auto* a = static_cast<ZMonster*>(link->m_Actor);
   if (!a || a->IsDead() || a->SideIndex != LocalSide()) return;
+  if (TheHudHost().ClickEventIcon(a, ctl.CursorX(), ctl.CursorY())) return;
   SelectOnly(a);
   TheHudHost().TutorialEvent("Link Pressed");
   if (MainHud* h = Hud()) h->RebuildLinks();
@@ -147,6 +148,11 @@ bool StepPose(int direction) {
   MainHud::PoseOfPosition(next, &pose, &gait);
   hud::OrderPose(pose, gait, false);
   return true;
+}
+
+void EventLinkRelease(Control* c) {
+  Control::DefaultRelease(c);
+  TheHudHost().JumpToEvent();
 }
 
 }  // namespace
@@ -185,6 +191,7 @@ void hud::InstallCallbacks(MainHud& h) {
   set(MainHud::hwClearActionBtn, ClearActionRelease);
   set(MainHud::hwTakeBtn, TakeRelease);
   set(MainHud::hwInvBtn, InvRelease);
+  set(MainHud::hwEventLink, EventLinkRelease);
   set(MainHud::hwCompBtn, CompRelease);
   set(MainHud::hwGroundBtn, GroundRelease);
   set(MainHud::hwFOVBtn, FovRelease);
@@ -268,6 +275,10 @@ bool MainHud::OnKey(int key) {
       return false;
     case -117:
       Click(hwInvBtn);
+      return true;
+    case 13:
+      host.JumpToEvent();
+      host.TutorialEvent("ENTER Key Pressed");
       return true;
     case -139:
       hud::OrderPose(2, 2, all);

@@ -332,6 +332,7 @@ void MainHud::Draw(float dt) {
   if (m_Hidden || !MainSelected()) return;
   HudHost& host = TheHudHost();
   UpdateState();
+  host.SinkQuickBar(m_Controls);
   DrawConcealment(dt);
   Window::Draw(dt);
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);

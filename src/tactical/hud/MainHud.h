@@ -59,6 +59,13 @@ class HudHost {
   // Real and game seconds since the start (the skill notes' clock).
   virtual float RealTime() { return 0; }
   virtual float GameTime() { return 0; }
+  // Puts the pocket panels that belong under the HUD's buttons (the quick-slot
+  // bar) at the front of the control list, so they are drawn and hit first.
+  virtual void SinkQuickBar(ControlLink*&) {}
+  // The automatic camera: a click on an event icon beside a portrait (true
+  // when one was hit), and the jump to its chosen event (Enter, the event link).
+  virtual bool ClickEventIcon(ZMonster*, int /*x*/, int /*y*/) { return false; }
+  virtual void JumpToEvent() {}
 };
 
 HudHost& TheHudHost();
