@@ -479,7 +479,7 @@ const Line kControllerWiringLines[] = {
        hale->SetPendingUse(nullptr, nullptr);
        // Recorded for a cell where nothing lies now: the rest of the plan goes.
        ContextActionOrder gone = replay;
-       gone.Point.x += 7;
+       gone.CellX += 7;
        hale->QueueMoveTo(Ahead(hale, 3), 0, 0);
        ASSERT_NE(hale->Actions, nullptr);
        GetItemUseHooks().ContextAction(hale, &gone);
