@@ -6,6 +6,7 @@
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
 #include "inventory/pockets/PocketHookTables.h"
+#include "inventory/windows/GroundWindow.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ class AppSenseHooks : public PocketSenseHooks {
   bool ControllerPlanning() override { return ControllerPlanningNow(); }
   int ControllerMode() override { return ControllerModeNow(); }
   CameraRecord* Camera() override { return ControllerCameraRecord(); }
+  void CloseGroundWindow() override { ::CloseGroundWindow(); }
   float FrameGameStep() override { return gTimeManager ? gTimeManager->m_GameStep : 0.0f; }
   int PauseFlags() override {
     if (!gApp) return 0;

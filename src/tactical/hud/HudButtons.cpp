@@ -82,7 +82,11 @@ void CompRelease(Control* c) {
 void GroundRelease(Control* c) {
   Control::DefaultRelease(c);
   HudHost& host = TheHudHost();
-  if (!host.IsMultiplayer() && MainSelected() && host.IsGroundWindowOpen()) host.CloseGroundWindow();
+  if (host.IsMultiplayer() || !MainSelected()) return;
+  if (host.IsGroundWindowOpen())
+    host.CloseGroundWindow();
+  else
+    host.OpenGroundWindow();
 }
 
 // The sight and fire overlays exclude each other.

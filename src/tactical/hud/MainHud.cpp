@@ -129,6 +129,7 @@ MainHud::MainHud() {
 }
 
 MainHud::~MainHud() {
+  TheHudHost().CloseGroundWindow();
   delete m_FirePanel;
   delete m_FireTable;
   for (LinkButton* l : m_Links) {
@@ -332,6 +333,7 @@ void MainHud::Draw(float dt) {
   if (m_Hidden || !MainSelected()) return;
   HudHost& host = TheHudHost();
   UpdateState();
+  host.FillGroundWindow();
   DrawConcealment(dt);
   Window::Draw(dt);
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);
