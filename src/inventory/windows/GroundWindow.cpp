@@ -284,7 +284,7 @@ bool GroundWindow::ListBodies(bool onlyNew) {
   if (!m_Actor) return false;
   bool added = false;
   auto consider = [&](ZMonster* a) {
-    if (!a || !IsDownedBody(a) || !InReach(m_Actor->m_Position, a->m_Position)) return;
+    if (!a || a == m_Actor || !IsDownedBody(a) || !InReach(m_Actor->m_Position, a->m_Position)) return;
     if (m_KnownBodies.count(a)) return;
     if (!onlyNew && std::any_of(m_Shown.begin(), m_Shown.end(), [a](GroundTile* t) { return t->body == a; })) return;
     GroundTile* t = NewTile(gtBody);
