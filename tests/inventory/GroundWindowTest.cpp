@@ -206,8 +206,13 @@ TEST_F(GroundWindows, ScrollerHiddenWhileTheTilesFit) {
   Lay("Falcon Magazine", {1, 0, 1});
   GroundWindow w;
   w.Layout();
+  w.m_Panel->m_Height = 420;  // the plate's height at 800 x 600
   ASSERT_TRUE(w.FillFor(actor_));
   EXPECT_TRUE(w.m_Scroller->IsHidden());
+  for (int i = 0; i < 20; ++i) Lay("Falcon Magazine", {1, 0, 1});
+  w.Fill();
+  EXPECT_FALSE(w.m_Scroller->IsHidden()) << "21 tiles overflow the column";
+  EXPECT_GT(w.m_Scroller->m_Max, 0.0f);
   EXPECT_EQ(w.m_ScrollOffset, 0);
 }
 
