@@ -81,7 +81,7 @@ void DevDropNear(int argc, char** argv) {
   }
   // In front of him: the z axis of his heading.
   const float a = who->m_Angles.y;
-  const Vec3 at = who->m_Position + Vec3(-std::sin(a), 0.0f, std::cos(a)) * dist + Vec3(0, 0.3f, 0);
+  const Vec3 at = who->m_Position + Vec3(-std::sin(a), 0.0f, std::cos(a)) * dist;
   Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
   GroundItem* g = DropItemAt(who, item, at, true);
   if (!g) {
@@ -90,7 +90,6 @@ void DevDropNear(int argc, char** argv) {
   }
   g->TakeFromGround = locked ? 0 : 1;
   g->SetVisible(true);
-  g->StartFalling();
   ConsolePrintf("%s: %s lies %.1f m in front of %s%s.", argv[0], def->Name.c_str(), double(dist), argv[near + 1],
                 locked ? " (locked)" : "");
 }
