@@ -77,6 +77,7 @@ class AppHudHost : public HudHost {
   void CloseGroundWindow() override { ::CloseGroundWindow(); }
   void OpenGroundWindow() override { ::OpenGroundWindow(MainSelected()); }
   void FillGroundWindow() override { ::FillGroundWindow(); }
+  bool GroundWindowDoubleClick(int x, int y) override { return ::GroundWindowDoubleClick(x, y); }
   float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
 };
 

@@ -17,6 +17,7 @@
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
@@ -67,6 +68,28 @@ const Line kGroundLines[] = {
        for (GroundTile* t : w->m_Shown) bodies += t->kind == gtBody;
        EXPECT_EQ(bodies, 1) << "the dead raider";
        g.Frames(2);
+     }},
+
+    // A double click on the backpack opens its contents beside the window.
+    {"DoubleClickedBackpackOpensBeside",
+     [](Game& g) {
+       GroundWindow* w = TheGroundWindow();
+       ASSERT_NE(w, nullptr);
+       GroundTile* bag = TileOf(*w, "Field Backpack");
+       ASSERT_NE(bag, nullptr);
+       int x = 0, y = 0;
+       ASSERT_TRUE(TileCentre(*w, bag, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(2);
+       // The HUD's double click (its first press would pick the bag up).
+       ASSERT_TRUE(MainHud::Instance()->OnKey(515));
+       g.Frames(1);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "nothing left on the cursor";
+       bag = TileOf(*w, "Field Backpack");
+       ASSERT_NE(bag, nullptr) << "the bag is still listed";
+       ASSERT_NE(bag->sub, nullptr) << "its contents are open";
+       EXPECT_EQ(w->m_OpenTile, bag);
+       EXPECT_EQ(bag->sub->m_Panel->m_X, w->m_Panel->m_X + w->m_Panel->m_Width);
      }},
 
     // Pressed on its tile, the magazine rides the cursor; let go over the

@@ -776,6 +776,18 @@ void CloseGroundWindow() {
   ActorNeighbours().RaiseTutorialEvent("Inventory Closed");
 }
 
+bool GroundWindowDoubleClick(int x, int y) {
+  std::vector<GroundWindow*> chain;
+  for (GroundWindow* w = g_main; w; w = w->m_OpenTile ? w->m_OpenTile->sub : nullptr) chain.push_back(w);
+  // Sub-windows lie over their parents.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (GroundTile* t = (*it)->TileAt(x, y, false)) {
+      (*it)->TakeTile(t);
+      return true;
+    }
+  return false;
+}
+
 bool IsGroundWindowOpen() { return g_main != nullptr; }
 GroundWindow* TheGroundWindow() { return g_main; }
 

@@ -149,6 +149,9 @@ void OpenGroundWindow(ZMonster* actor);
 void CloseGroundWindow();
 bool IsGroundWindowOpen();
 GroundWindow* TheGroundWindow();
+// A double click at the point: the tile there (in the main window or an
+// open sub-window) gets its double-click action; false off every tile.
+bool GroundWindowDoubleClick(int x, int y);
 // The HUD's per-frame call while it draws.
 void FillGroundWindow();
 // Whether a window filled for the actor would list anything (the inventory

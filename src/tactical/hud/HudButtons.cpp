@@ -205,6 +205,9 @@ void hud::InstallCallbacks(MainHud& h) {
 bool MainHud::OnKey(int key) {
   if (Window::OnKey(key)) return true;
   HudHost& host = TheHudHost();
+  constexpr int kDoubleClick = 515;
+  if (key == kDoubleClick && host.GroundWindowDoubleClick(UiController().CursorX(), UiController().CursorY()))
+    return true;
   const bool ctrl = plat::window::IsKeyDown(kVkCtrl);
   if (key >= 'A' && key <= 'Z') {
     char event[] = "? Key Pressed";
