@@ -758,6 +758,8 @@ void GroundWindow::DropRemaining() {
 
 void OpenGroundWindow(ZMonster* actor) {
   if (NetworkGame() || !actor || actor->IsPlanningOrders()) return;
+  // Only the tactical HUD shows it (and closes it when it goes).
+  if (ActorNeighbours().HudState() != 0) return;
   if (g_main) CloseGroundWindow();
   auto* w = new GroundWindow();
   w->Layout();
