@@ -160,7 +160,7 @@ GroundWindow::~GroundWindow() {
   if (HeldItem* h = ui.Mode() == cmItemOnCursor ? ui.CursorItem() : nullptr; h && h->source == m_Panel)
     h->source = nullptr;
   if (m_Panel) {
-    if (m_Screen) RemoveControl(m_Screen->m_Controls, m_Panel, false);
+    if (m_Screen) delete RemoveControl(m_Screen->m_Controls, m_Panel, false);
     m_Panel->m_GroundWindow = nullptr;
     delete m_Panel;
   }
