@@ -36,6 +36,10 @@ class AppActorHooks : public PocketActorHooks {
   // The shell's input routing stands in for the controller: there is one,
   // and it never holds an item on the cursor.
   bool HasController() override { return true; }
+  // The ground window (AppGroundHooks.cpp).
+  bool IsGroundWindowOpen() override;
+  void OpenGroundWindow(ZMonster* actor) override;
+  void CloseGroundWindow() override;
   // The current camera of the level view, and the ground under the cursor
   // seen through it.
   bool PickWorldPoint(Vec3* out) override;

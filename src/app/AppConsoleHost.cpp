@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
+#include "app/AppGroundHooks.h"
 #include "app/CombatDevCommands.h"
 #include "app/DevCommands.h"
 #include "app/EffectsDevCommands.h"
@@ -43,6 +44,7 @@ void RegisterShellCommands(Console& console) {
   RegisterTalkDevCommands(console);
   RegisterHudDevCommands(console);
   RegisterPocketDevCommands(console);
+  RegisterGroundDevCommands(console);
   RegisterEffectsDevCommands(console);
   RegisterSmokeDevCommands(console);
   RegisterItemActionDevCommands(console);

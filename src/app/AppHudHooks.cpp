@@ -13,6 +13,7 @@
 #include "app/GameState.h"
 #include "app/TimeManager.h"
 #include "inventory/pockets/PocketData.h"
+#include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -72,6 +73,11 @@ class AppHudHost : public HudHost {
     if (pocket) pocket->SetHint(text);
   }
   float RealTime() override { return gTimeManager ? gTimeManager->m_GlobalRealTime : 0.0f; }
+  bool IsGroundWindowOpen() override { return ::IsGroundWindowOpen(); }
+  void CloseGroundWindow() override { ::CloseGroundWindow(); }
+  void OpenGroundWindow() override { ::OpenGroundWindow(MainSelected()); }
+  void FillGroundWindow() override { ::FillGroundWindow(); }
+  bool GroundWindowDoubleClick(int x, int y) override { return ::GroundWindowDoubleClick(x, y); }
   float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
   bool IsInventoryOpen(ZMonster* actor) override { return DollIsOpen(actor); }
   void SetInventoryOpen(ZMonster* actor, bool open) override { OpenDoll(actor, open); }

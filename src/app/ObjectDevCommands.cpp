@@ -13,6 +13,7 @@
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/AppGroundHooks.h"
 #include "app/CommandFiles.h"
 #include "app/DevCollision.h"
 #include "app/Hooks.h"
@@ -148,13 +149,15 @@ ItemDef* ItemNamed(const char* command, const std::string& key) {
 }
 
 void DevDrop(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "near") return DevDropNear(argc, argv);
   Words w = WordsOf(argc, argv);
   float at[3] = {};
   const bool given = w.Take("at", at, 3);
   float n = 1;
   w.TakeNumber(n, 1, 50);
   ItemDef* def = ItemNamed(argv[0], w.Joined());
-  if (!def) return ConsolePrint("Usage: dev_drop KEY [n] [at x y z]");
+  if (!def) return ConsolePrint("Usage: dev_drop KEY [n] [at x y z] | KEY near WHO [DIST] [locked]");
   Playground p;
   if (!Prepare(argv[0], p)) return;
   Vec3 point{at[0], at[1], at[2]};

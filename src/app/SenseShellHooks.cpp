@@ -8,6 +8,7 @@
 #include "app/TimeManager.h"
 #include "effects/Smoke.h"
 #include "inventory/pockets/PocketHookTables.h"
+#include "inventory/windows/GroundWindow.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class AppSenseHooks : public PocketSenseHooks {
     return FindSmokeSphere(from, to, effect, puff);
   }
   CameraRecord* Camera() override { return ControllerCameraRecord(); }
+  void CloseGroundWindow() override { ::CloseGroundWindow(); }
   float FrameGameStep() override { return gTimeManager ? gTimeManager->m_GameStep : 0.0f; }
   int PauseFlags() override {
     if (!gApp) return 0;

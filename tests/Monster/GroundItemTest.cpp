@@ -258,6 +258,10 @@ TEST_F(GroundItemTest, GroundListSaveLoadSaveIsIdentical) {
   RemoveGroundItem(DropItemAt(nullptr, taken, Vec3(), true));
   delete taken;
   delete DropItemAt(nullptr, NewItem("Medkit"), Vec3(), true)->TakeItem();
+  // A hidden one whose item rides the cursor refers to nothing: left out too.
+  GroundItem* emptied = DropItemAt(nullptr, NewItem("Medkit"), Vec3(), true);
+  delete emptied->TakeItem();
+  emptied->Hide();
 
   auto saveAll = [&](const char* file, SafeList& list, Item* pocket) {
     return Written(file, [&](TextWriter& w) {

@@ -22,13 +22,13 @@ WorldObject* Obj(void* v) { return static_cast<WorldObject*>(v); }
 enum class SavedAs { kRecord, kGrenadeId, kSkipped };
 
 // Ground items decide for themselves: a hidden one (its explosive owns it) is
-// written as its id; one without its item cannot be read back.
+// written as its id; one without its item cannot be read back, and a hidden
+// empty one (its item rides the cursor) has nothing to refer to.
 SavedAs Classify(WorldObject* o) {
   if (!o || o->m_Removed) return SavedAs::kSkipped;
   GroundItem* g = AsGroundItem(o);
-  if (!g) return SavedAs::kRecord;
-  if (g->Hidden) return SavedAs::kGrenadeId;
-  return g->m_Item ? SavedAs::kRecord : SavedAs::kSkipped;
+  if (!g || !g->m_Item) return g ? SavedAs::kSkipped : SavedAs::kRecord;
+  return g->Hidden ? SavedAs::kGrenadeId : SavedAs::kRecord;
 }
 
 // An armed explosive's fuse still refers to its ground item: it is hidden,

@@ -82,7 +82,11 @@ void CompRelease(Control* c) {
 void GroundRelease(Control* c) {
   Control::DefaultRelease(c);
   HudHost& host = TheHudHost();
-  if (!host.IsMultiplayer() && MainSelected() && host.IsGroundWindowOpen()) host.CloseGroundWindow();
+  if (host.IsMultiplayer() || !MainSelected()) return;
+  if (host.IsGroundWindowOpen())
+    host.CloseGroundWindow();
+  else
+    host.OpenGroundWindow();
 }
 
 // The sight and fire overlays exclude each other.
@@ -208,6 +212,9 @@ void hud::InstallCallbacks(MainHud& h) {
 bool MainHud::OnKey(int key) {
   if (Window::OnKey(key)) return true;
   HudHost& host = TheHudHost();
+  constexpr int kDoubleClick = 515;
+  if (key == kDoubleClick && host.GroundWindowDoubleClick(UiController().CursorX(), UiController().CursorY()))
+    return true;
   const bool ctrl = plat::window::IsKeyDown(kVkCtrl);
   if (key >= 'A' && key <= 'Z') {
     char event[] = "? Key Pressed";

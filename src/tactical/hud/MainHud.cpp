@@ -129,6 +129,7 @@ MainHud::MainHud() {
 }
 
 MainHud::~MainHud() {
+  TheHudHost().CloseGroundWindow();
   delete m_FirePanel;
   delete m_FireTable;
   for (LinkButton* l : m_Links) {
@@ -333,6 +334,7 @@ void MainHud::Draw(float dt) {
   HudHost& host = TheHudHost();
   UpdateState();
   host.SinkQuickBar(m_Controls);
+  host.FillGroundWindow();
   DrawConcealment(dt);
   Window::Draw(dt);
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);

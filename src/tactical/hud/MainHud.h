@@ -41,6 +41,11 @@ class HudHost {
   virtual void SetInventoryOpen(ZMonster*, bool) {}
   virtual bool IsGroundWindowOpen() { return false; }
   virtual void CloseGroundWindow() {}
+  virtual void OpenGroundWindow() {}
+  // The open ground window's per-frame update while the HUD draws.
+  virtual void FillGroundWindow() {}
+  // A double click on a ground window's tile; false when none lies there.
+  virtual bool GroundWindowDoubleClick(int, int) { return false; }
   // Escape with nothing open: the back buffer is kept and the main menu opens.
   virtual void OpenMainMenu() {}
   // The strategic map from the computer button (nothing where refused).

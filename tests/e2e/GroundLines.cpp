@@ -1,0 +1,160 @@
+// The ground window in the demo level: beside Hale a backpack, a magazine, a
+// scope, a pistol, a locked toolkit and a dead raider are listed; a magazine
+// taken to the cursor goes into his doll; a grenade dropped in is put down
+// at his feet when the window closes. The lines run in order on one game.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "E2eInput.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/WorldObject.h"
+#include "inventory/pockets/PocketSet.h"
+#include "inventory/windows/GroundWindow.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/ControllerLink.h"
+#include "ui/ScreenManager.h"
+#include "ui/Window.h"
+
+namespace {
+
+using namespace e2e;
+
+GroundTile* TileOf(GroundWindow& w, const char* key) {
+  for (GroundTile* t : w.m_Shown)
+    if (t->item && t->item->This && t->item->This->Name == key) return t;
+  return nullptr;
+}
+
+// Where a tile lies on the screen (its middle), or false when scrolled away.
+bool TileCentre(GroundWindow& w, GroundTile* tile, int* x, int* y) {
+  int top = w.m_Panel->m_Y + w.m_TopMargin + w.m_ScrollOffset;
+  for (GroundTile* t : w.m_Shown) {
+    if (t == tile) {
+      *x = w.m_Panel->m_X + w.m_LeftMargin + 20;
+      *y = top + t->height / 2;
+      return *y < w.m_Panel->m_Y + w.m_Panel->m_Height - w.m_TopMargin;
+    }
+    top += t->height;
+  }
+  return false;
+}
+
+const Line kGroundLines[] = {
+    {"WindowListsWhatLiesBesideHale",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       SelectOnly(hale);
+       g.Exec("Demo\\Inventory");
+       g.Seconds(2.0f);
+       const std::vector<std::string> out = g.Say("dev_ground");
+       ASSERT_TRUE(Has(out, "ground window lists")) << Joined(out);
+       GroundWindow* w = TheGroundWindow();
+       ASSERT_NE(w, nullptr);
+       ASSERT_NE(FindControlNode(ScreenManager::Current()->m_Controls, w->m_Panel), nullptr);
+       for (const char* key : {"Field Backpack", "Falcon Magazine", "Hawkeye Scope", "Kestrel P9", "Toolkit"})
+         EXPECT_NE(TileOf(*w, key), nullptr) << key << " is not listed";
+       GroundTile* toolkit = TileOf(*w, "Toolkit");
+       ASSERT_NE(toolkit, nullptr);
+       EXPECT_TRUE(toolkit->locked);
+       int bodies = 0;
+       for (GroundTile* t : w->m_Shown) bodies += t->kind == gtBody;
+       EXPECT_EQ(bodies, 1) << "the dead raider";
+       g.Frames(2);
+     }},
+
+    // A double click on the backpack opens its contents beside the window.
+    {"DoubleClickedBackpackOpensBeside",
+     [](Game& g) {
+       GroundWindow* w = TheGroundWindow();
+       ASSERT_NE(w, nullptr);
+       GroundTile* bag = TileOf(*w, "Field Backpack");
+       ASSERT_NE(bag, nullptr);
+       int x = 0, y = 0;
+       ASSERT_TRUE(TileCentre(*w, bag, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(2);
+       // The HUD's double click (its first press would pick the bag up).
+       ASSERT_TRUE(MainHud::Instance()->OnKey(515));
+       g.Frames(1);
+       EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "nothing left on the cursor";
+       bag = TileOf(*w, "Field Backpack");
+       ASSERT_NE(bag, nullptr) << "the bag is still listed";
+       ASSERT_NE(bag->sub, nullptr) << "its contents are open";
+       EXPECT_EQ(w->m_OpenTile, bag);
+       EXPECT_EQ(bag->sub->m_Panel->m_X, w->m_Panel->m_X + w->m_Panel->m_Width);
+     }},
+
+    // Pressed on its tile, the magazine rides the cursor; let go over the
+    // open doll, it goes into a pocket; its ground object goes at closing.
+    {"TakenMagazineGoesIntoTheDoll",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       GroundWindow* w = TheGroundWindow();
+       ASSERT_NE(w, nullptr);
+       ASSERT_TRUE(Has(g.Say("dev_inv Hale"), "doll is open"));
+       g.Frames(2);
+       GroundTile* tile = TileOf(*w, "Falcon Magazine");
+       ASSERT_NE(tile, nullptr);
+       Item* mag = tile->item;
+       const int id = tile->groundId;
+       int x = 0, y = 0;
+       ASSERT_TRUE(TileCentre(*w, tile, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(2);
+       Button(x, y, true);
+       g.Frames(2);
+       ControllerLink& ui = UiController();
+       ASSERT_EQ(ui.Mode(), cmItemOnCursor);
+       ASSERT_EQ(ui.CursorItem()->item, mag);
+       EXPECT_EQ(TileOf(*w, "Falcon Magazine"), nullptr) << "the tile went with it";
+       EXPECT_TRUE(ui.DropDraggedItem(hale->Inventory->m_MainPanel));
+       g.Frames(2);
+       EXPECT_NE(hale->Inventory->FindPocketOf(mag), nullptr) << "in a pocket now";
+       Button(x, y, false);
+       g.Frames(1);
+       GroundItem* object = AsGroundItem(FindObjectById(*LevelLists().ground, id));
+       ASSERT_NE(object, nullptr) << "kept hidden while the window is open";
+       EXPECT_EQ(object->m_Item, nullptr);
+     }},
+
+    // A grenade out of his pockets into the window, which then closes: Hale
+    // puts it down at his feet.
+    {"GrenadeDroppedInLiesAtHisFeetAfterClosing",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       GroundWindow* w = TheGroundWindow();
+       ASSERT_NE(w, nullptr);
+       Item* grenade =
+           hale->Inventory->FindItem([](Item* i, ZMonster*) { return i->This->Name == "Defensive Hand Grenade M61"; });
+       ASSERT_NE(grenade, nullptr) << "Hale carries a grenade";
+       ASSERT_TRUE(hale->Inventory->RemoveItem(grenade));
+       ControllerLink& ui = UiController();
+       ui.TakeItem(grenade, nullptr);
+       ASSERT_EQ(ui.Mode(), cmItemOnCursor);
+       const std::size_t before = w->m_Shown.size();
+       ASSERT_TRUE(ui.DropDraggedItem(w->m_Panel));
+       EXPECT_EQ(w->m_Shown.size(), before + 1);
+       EXPECT_NE(ui.Mode(), cmItemOnCursor);
+       const std::vector<WorldObject*> lying = GroundItemsOf("Defensive Hand Grenade M61");
+       ASSERT_TRUE(Has(g.Say("dev_ground"), "closed"));
+       EXPECT_EQ(TheGroundWindow(), nullptr);
+       g.Seconds(4.0f);
+       std::vector<WorldObject*> put = Added(GroundItemsOf("Defensive Hand Grenade M61"), lying);
+       ASSERT_EQ(put.size(), 1u) << "put down once";
+       EXPECT_EQ(AsGroundItem(put[0])->m_Item, grenade);
+       EXPECT_LT(std::sqrt(LengthSq(put[0]->m_Position - hale->m_Position)), 3.0f);
+       EXPECT_EQ(hale->Inventory->FindPocketOf(grenade), nullptr);
+     }},
+};
+
+SQ_E2E_LINES(GroundLines, kGroundLines, "--level", "DEMO");
+
+}  // namespace

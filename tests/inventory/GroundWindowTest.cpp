@@ -1,0 +1,228 @@
+// The ground window on a scripted level: what is listed within reach, what
+// happens to an item taken from the ground and dropped back or freed on the
+// cursor, sub-windows of containers, the scroller, and a network game.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
+#include "PocketTestSupport.h"
+#include "core/SafeList.h"
+#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketSet.h"
+#include "inventory/windows/GroundWindow.h"
+#include "items/ItemHooks.h"
+#include "ui/BasicController.h"
+#include "ui/Scroller.h"
+
+namespace {
+
+using namespace pockettest;
+
+struct LevelHooks : PocketActorHooks {
+  int gameType = 1;
+  SafeList dead;
+  int GameType() override { return gameType; }
+  SafeList* DeadActors() override { return &dead; }
+  void RaiseTutorialEvent(const char*) override {}
+};
+
+struct SideHooks : MultiPlayerHooks {
+  void SetActorSide(WorldObject* a, int side) override {
+    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
+  }
+};
+
+class GroundWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Demo().ok);
+    InitActorStatics();
+    SetItemHooks(&items_);
+    SetActorHooks(&actors_);
+    SetLevelObjectLists(&objects_, &ground_, &mines_);
+    gMultiPlayer = &mp_;
+    local_ = mp_.CreateLocalSide();
+    actor_ = new ZMonster(0, {}, "soldier.act", false);
+    actor_->BodyInfo.SetHP(100);
+    mp_.AddMember(local_, actor_);
+    SetUiController(nullptr);
+    c_.SetMode(cmUserInterface, nullptr, false);
+  }
+  void TearDown() override {
+    while (c_.Mode() == cmItemOnCursor) {
+      if (HeldItem* h = c_.CursorItem()) delete h->item;
+      if (!c_.PopMode()) break;
+    }
+    if (enemy_) {
+      mp_.RemoveMember(enemy_->SideIndex, enemy_);
+      delete enemy_;
+    }
+    mp_.RemoveMember(actor_->SideIndex, actor_);
+    delete actor_;
+    gMultiPlayer = nullptr;
+    ground_.DeleteAll([](void* v) { delete static_cast<WorldObject*>(v); });
+    actors_.dead.Clear();
+    SetLevelObjectLists(nullptr, nullptr, nullptr);
+    SetActorHooks(nullptr);
+    SetItemHooks(nullptr);
+  }
+  GroundItem* Lay(const char* key, const Vec3& at) {
+    GroundItem* g = DropItemAt(nullptr, NewItem(key), at, true);
+    g->TakeFromGround = 1;
+    g->m_PhysicsActive = 0;
+    return g;
+  }
+  void AddEnemy() {
+    const int side = mp_.AddSide(true);
+    mp_.SetAttitude(side, local_, atHostile);
+    mp_.SetAttitude(local_, side, atHostile);
+    enemy_ = new ZMonster(0, {40, 0, 40}, "soldier.act", false);
+    enemy_->BodyInfo.SetHP(100);
+    mp_.AddMember(side, enemy_);
+  }
+
+  PocketItemHooks items_;
+  LevelHooks actors_;
+  SideHooks sides_;
+  MultiPlayerManager mp_{&sides_};
+  SafeList objects_, ground_, mines_;
+  int local_ = 0;
+  ZMonster* actor_ = nullptr;
+  ZMonster* enemy_ = nullptr;
+  BasicController& c_ = GetBasicController();
+};
+
+TEST_F(GroundWindows, ReachIsEverythingWithoutEnemiesElseThreeUnits) {
+  Lay("Falcon Magazine", {50, 0, 0});
+  Lay("Hawkeye Scope", {1, 0, 1});
+  {
+    GroundWindow w;
+    EXPECT_TRUE(w.FillFor(actor_));
+    EXPECT_EQ(w.m_Shown.size(), 2u) << "no enemy: the far magazine too";
+    EXPECT_EQ(w.m_Known.size(), 2u);
+  }
+  AddEnemy();
+  ASSERT_GT(mp_.CountHostileActors(local_), 0);
+  GroundWindow w;
+  EXPECT_TRUE(w.FillFor(actor_));
+  ASSERT_EQ(w.m_Shown.size(), 1u);
+  EXPECT_EQ(w.m_Shown[0]->item->This->Name, "Hawkeye Scope");
+}
+
+TEST_F(GroundWindows, BodiesStayWhileDownAndGoOutOfReach) {
+  AddEnemy();
+  ZMonster* body = new ZMonster(0, {1, 0, 0}, "soldier.act", false);
+  body->BodyInfo.SetHP(0);
+  mp_.AddMember(local_, body);
+  GroundWindow w;
+  const bool listed = w.FillFor(actor_);
+  ASSERT_EQ(body->IsDead() || body->IsIncapacitated(), listed);
+  if (listed) {
+    EXPECT_EQ(w.m_Shown[0]->kind, gtBody);
+    w.Fill();
+    EXPECT_EQ(w.m_Shown.size(), 1u) << "still down: stays";
+    body->m_Position = {10, 0, 0};
+    w.Fill();
+    EXPECT_TRUE(w.m_Shown.empty()) << "out of reach: gone";
+  }
+  mp_.RemoveMember(body->SideIndex, body);
+  delete body;
+  w.Fill();
+  EXPECT_TRUE(w.m_Known.empty());
+}
+
+// The object gives its item up while it rides the cursor; dropped back, it
+// lies where it lay and is not put down again.
+TEST_F(GroundWindows, TakenAndDroppedBackStaysWhereItLay) {
+  GroundItem* g = Lay("Falcon Magazine", {1, 0, 1});
+  Item* mag = g->m_Item;
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  ASSERT_EQ(w.PickTile(w.m_Shown[0]), mag);
+  EXPECT_EQ(g->m_Item, nullptr);
+  EXPECT_TRUE(g->Hidden);
+  EXPECT_TRUE(w.m_Shown.empty());
+  w.Fill();
+  EXPECT_EQ(w.m_Known.size(), 1u) << "the emptied object stays known";
+  ASSERT_TRUE(w.DropHeld(c_));
+  EXPECT_NE(c_.Mode(), cmItemOnCursor);
+  EXPECT_EQ(g->m_Item, mag);
+  EXPECT_FALSE(g->Hidden);
+  ASSERT_EQ(w.m_Shown.size(), 1u);
+  w.DropRemaining();
+  EXPECT_FALSE(g->m_Removed) << "left lying";
+  EXPECT_EQ(g->m_Item, mag);
+}
+
+// A scope taken from the ground and freed on the cursor (a combination): the
+// emptied object leaves at closing without touching it, and a save meanwhile
+// writes no reference to it.
+TEST_F(GroundWindows, AnItemFreedOnTheCursorLeavesNoDanglingObject) {
+  GroundItem* g = Lay("Hawkeye Scope", {1, 0, 1});
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  Item* scope = w.PickTile(w.m_Shown[0]);
+  ASSERT_NE(scope, nullptr);
+  c_.CursorItem()->item = nullptr;
+  c_.PopMode();
+  delete scope;
+  w.Fill();
+  w.DropRemaining();
+  EXPECT_TRUE(g->m_Removed);
+  EXPECT_EQ(g->m_Item, nullptr);
+}
+
+TEST_F(GroundWindows, ContainerSubWindowTilesTakeTheLockAndCloseWithTheParent) {
+  GroundItem* bag = Lay("Field Backpack", {1, 0, 1});
+  ASSERT_NE(bag->m_Item->Stuff, nullptr);
+  ASSERT_TRUE(bag->m_Item->Stuff->AutoPlace(NewItem("Falcon Magazine")));
+  ASSERT_TRUE(bag->m_Item->Stuff->AutoPlace(NewItem("Hawkeye Scope")));
+  bag->TakeFromGround = 0;
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  GroundTile* tile = w.m_Shown[0];
+  EXPECT_TRUE(tile->locked);
+  w.TakeTile(tile);
+  ASSERT_NE(tile->sub, nullptr);
+  EXPECT_EQ(w.m_OpenTile, tile);
+  ASSERT_EQ(tile->sub->m_Shown.size(), 2u);
+  for (GroundTile* t : tile->sub->m_Shown) EXPECT_TRUE(t->locked);
+  // The bag leaves reach: its tile and sub-window go.
+  bag->m_Removed = 1;
+  w.Fill();
+  EXPECT_TRUE(w.m_Shown.empty());
+  EXPECT_EQ(w.m_OpenTile, nullptr);
+}
+
+TEST_F(GroundWindows, ScrollerHiddenWhileTheTilesFit) {
+  Lay("Falcon Magazine", {1, 0, 1});
+  GroundWindow w;
+  w.Layout();
+  w.m_Panel->m_Height = 420;  // the plate's height at 800 x 600
+  ASSERT_TRUE(w.FillFor(actor_));
+  EXPECT_TRUE(w.m_Scroller->IsHidden());
+  for (int i = 0; i < 20; ++i) Lay("Falcon Magazine", {1, 0, 1});
+  w.Fill();
+  EXPECT_FALSE(w.m_Scroller->IsHidden()) << "21 tiles overflow the column";
+  EXPECT_GT(w.m_Scroller->m_Max, 0.0f);
+  EXPECT_EQ(w.m_ScrollOffset, 0);
+}
+
+TEST_F(GroundWindows, NothingInANetworkGame) {
+  Lay("Falcon Magazine", {1, 0, 1});
+  actors_.gameType = 3;
+  GroundWindow w;
+  EXPECT_FALSE(w.FillFor(actor_));
+  OpenGroundWindow(actor_);
+  EXPECT_FALSE(IsGroundWindowOpen());
+}
+
+}  // namespace
