@@ -3,11 +3,13 @@
 // icons beside a portrait and the moves it asks of the camera.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "core/Log.h"
 #include "core/TextReader.h"
 #include "tactical/camera/AutoCamera.h"
 
@@ -78,12 +80,21 @@ class AutoCam : public ::testing::Test {
   std::unique_ptr<ZMonster> actors_[3];
 };
 
+std::vector<std::string> gLogged;
+void KeepLogLine(const char* line, std::uint32_t) { gLogged.emplace_back(line); }
+
 TEST_F(AutoCam, TheFlagFileTakesItsWordsInAnyOrderAndStopsAtABadNumber) {
   EXPECT_EQ(cam_.Flags(ceNewEnemy), cfPause | cfDrawShortcut);
   EXPECT_EQ(cam_.Flags(ceKilledEnemy), cfSelect | cfMoveCamera);
   EXPECT_EQ(cam_.Flags(ceIsExploded), 0);
-  // Select before Pause, numbers for names; 99 ends the reading.
+  // Select before Pause, numbers for names; 99 ends the reading, which the
+  // log says.
+  gLogged.clear();
+  SetLogConsoleHook(KeepLogLine);
   Flags("3 Select Pause 7 MoveCamera DrawShortcut Select 99 Wounded Pause END");
+  SetLogConsoleHook(nullptr);
+  ASSERT_EQ(gLogged.size(), 1u);
+  EXPECT_NE(gLogged[0].find("the rest is left out"), std::string::npos) << gLogged[0];
   EXPECT_EQ(cam_.Flags(ceWounded), cfSelect | cfPause);
   EXPECT_EQ(cam_.Flags(ceKilledEnemy), cfMoveCamera | cfDrawShortcut | cfSelect);
   EXPECT_EQ(cam_.Flags(ceNewEnemy), 0) << "every flag is cleared first";

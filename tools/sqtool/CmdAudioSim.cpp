@@ -19,15 +19,11 @@
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/stream/Stream.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/AudioSim.h"
 
 namespace sqtool {
 namespace {
-
-bool Number(const std::string& s, float& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-}
 
 template <class Body>
 int InFolder(const std::string& dir, const char* what, std::ostream& err, Body&& body) {
@@ -79,7 +75,7 @@ int RenderUsage(std::ostream& err) {
 bool Vec(const Args& a, std::size_t& i, Vec3& v) {
   float c[3];
   for (float& x : c)
-    if (++i >= a.size() || !Number(a[i], x)) return false;
+    if (++i >= a.size() || !Float(a[i], x)) return false;
   v = Vec3(c[0], c[1], c[2]);
   return true;
 }
@@ -107,15 +103,15 @@ int SoundRender(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (f == "--front") {
       ok = Vec(args, i, scene.front) && (scene.front.x != 0 || scene.front.y != 0 || scene.front.z != 0);
     } else if (f == "--velocity" && i + 1 < args.size()) {
-      ok = Number(args[++i], scene.velocity) && scene.velocity >= 0.05f && scene.velocity <= 4;
+      ok = Float(args[++i], scene.velocity) && scene.velocity >= 0.05f && scene.velocity <= 4;
     } else if (f == "--min" && i + 1 < args.size()) {
-      ok = Number(args[++i], minDistance) && minDistance > 0 && minDistance < 10000;
+      ok = Float(args[++i], minDistance) && minDistance > 0 && minDistance < 10000;
     } else if (f == "--max" && i + 1 < args.size()) {
-      ok = Number(args[++i], maxDistance) && maxDistance > 0 && maxDistance < 100000;
+      ok = Float(args[++i], maxDistance) && maxDistance > 0 && maxDistance < 100000;
     } else if (f == "--pitch") {
       pitch = true;
     } else if (f == "--seconds" && i + 1 < args.size()) {
-      ok = Number(args[++i], scene.seconds) && scene.seconds > 0 && scene.seconds <= 60;
+      ok = Float(args[++i], scene.seconds) && scene.seconds > 0 && scene.seconds <= 60;
     } else {
       ok = false;
     }
@@ -212,13 +208,13 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
         float mode = 0;
         const std::size_t dash = w.empty() ? std::string::npos : w[0].find('-', 1);
         if (dash != std::string::npos) {
-          if (!Number(w[0].substr(dash + 1), e.until)) w.clear();
+          if (!Float(w[0].substr(dash + 1), e.until)) w.clear();
           if (!w.empty()) w[0].resize(dash);
         }
-        if (w.size() == 3 && w[1] == "Mode" && Number(w[0], e.at) && Number(w[2], mode) && mode >= 0 && mode <= 2) {
+        if (w.size() == 3 && w[1] == "Mode" && Float(w[0], e.at) && Float(w[2], mode) && mode >= 0 && mode <= 2) {
           e.mode = int(mode);
           e.event = meChangeGameState;
-        } else if (w.size() != 2 || !Number(w[0], e.at) || (e.event = MusicEventByName(w[1])) <= 0) {
+        } else if (w.size() != 2 || !Float(w[0], e.at) || (e.event = MusicEventByName(w[1])) <= 0) {
           err << "music simulate: bad event \"" << item << "\"\n";
           return MusicUsage(err);
         }
@@ -230,7 +226,7 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
       }
       continue;
     }
-    if (!Number(v, value)) return MusicUsage(err);
+    if (!Float(v, value)) return MusicUsage(err);
     if (f == "--seconds" && value > 0 && value <= 3600) {
       seconds = value;
     } else if (f == "--seed" && value >= 0 && value <= 4294967295.0f) {
@@ -358,7 +354,7 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
     if (args[i] == "--simulate" && i + 1 < args.size()) {
       script = args[++i];
     } else if (args[i] == "--seconds" && i + 1 < args.size()) {
-      if (!Number(args[++i], seconds) || seconds <= 0 || seconds > 3600) return PhrasesUsage(err);
+      if (!Float(args[++i], seconds) || seconds <= 0 || seconds > 3600) return PhrasesUsage(err);
     } else {
       return PhrasesUsage(err);
     }
@@ -397,7 +393,7 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
       const std::size_t a = item.find(' ');
       const std::size_t b = a == std::string::npos ? a : item.find(' ', a + 1);
       Said s{0, 0, -1};
-      if (b == std::string::npos || !Number(item.substr(0, a), s.at) || s.at < 0 || s.at > 3600) {
+      if (b == std::string::npos || !Float(item.substr(0, a), s.at) || s.at < 0 || s.at > 3600) {
         err << "phrases: bad item \"" << item << "\"\n";
         return 2;
       }

@@ -8,22 +8,11 @@
 
 #include "Monster/actions/HitSpread.h"
 #include "core/Random.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
 namespace {
-
-bool Float(const std::string& s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return end && !*end && !s.empty() && std::isfinite(out);
-}
-
-bool Whole(const std::string& s, long lo, long hi, long& out) {
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return end && !*end && !s.empty() && out >= lo && out <= hi;
-}
 
 // w / (sqrt 2 erf^-1(p)), by bisection on erf.
 double ClosedSigma(double w, double p) {

@@ -10,22 +10,11 @@
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
 namespace {
-
-bool Float(const std::string& s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return end && !*end && !s.empty() && std::isfinite(out);
-}
-
-bool Whole(const std::string& s, long lo, long hi, long& out) {
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return end && !*end && !s.empty() && out >= lo && out <= hi;
-}
 
 bool Pair(const std::string& s, long lo, long hi, long& a, long& b) {
   const std::size_t comma = s.find(',');

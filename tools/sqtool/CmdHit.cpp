@@ -21,22 +21,11 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "sqtool/ActorReading.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
 namespace {
-
-bool Float(const std::string& s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return end && !*end && !s.empty() && std::isfinite(out);
-}
-
-bool Whole(const std::string& s, long lo, long hi, long& out) {
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return end && !*end && !s.empty() && out >= lo && out <= hi;
-}
 
 const char* const kSides[] = {"front", "back", "left", "right"};
 const char* const kParts[] = {"body", "head", "right arm", "left arm", "legs", "part 5"};

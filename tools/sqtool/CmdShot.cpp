@@ -29,22 +29,11 @@
 #include "items/ShooterFacts.h"
 #include "items/WeaponRules.h"
 #include "sqtool/ActorReading.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 
 namespace sqtool {
 namespace {
-
-bool Float(const std::string& s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return end && !*end && !s.empty() && std::isfinite(out);
-}
-
-bool Whole(const std::string& s, long lo, long hi, long& out) {
-  char* end = nullptr;
-  out = std::strtol(s.c_str(), &end, 10);
-  return end && !*end && !s.empty() && out >= lo && out <= hi;
-}
 
 // The weapon skills by their short names.
 const std::map<std::string, int> kSkillNames = {{"EXP", kSkillEXP}, {"SHT", kSkillSHT}, {"SNP", kSkillSNP},

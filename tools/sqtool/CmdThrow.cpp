@@ -25,6 +25,7 @@
 #include "models/ModelRef.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
 
@@ -37,11 +38,6 @@ const std::string kUsage =
 
 constexpr float kStep = 1.0f / 60;
 constexpr int kStepsPerSample = 3;  // a line every 0.05 s
-
-bool Number(const std::string& s, float& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-}
 
 struct Throw {
   std::string game, level, key;
@@ -61,21 +57,21 @@ bool Parse(const Args& args, Throw& t) {
   t.key = args[3];
   float c[6];
   for (int i = 0; i < 6; ++i)
-    if (!Number(args[std::size_t(i) + 4], c[i])) return false;
+    if (!Float(args[std::size_t(i) + 4], c[i])) return false;
   t.at = {c[0], c[1], c[2]};
   t.velocity = {c[3], c[4], c[5]};
   for (std::size_t i = 10; i < args.size(); ++i) {
     const std::string& f = args[i];
     if (f == "--seconds" && i + 1 < args.size()) {
-      if (!Number(args[++i], t.seconds) || t.seconds < 0 || t.seconds > 600) return false;
+      if (!Float(args[++i], t.seconds) || t.seconds < 0 || t.seconds > 600) return false;
     } else if (f == "--seed" && i + 1 < args.size()) {
       float s;
-      if (!Number(args[++i], s) || s < 0 || s > 4294967295.0f) return false;
+      if (!Float(args[++i], s) || s < 0 || s > 4294967295.0f) return false;
       t.seed = std::uint32_t(s);
     } else if (f == "--blast" && i + 4 < args.size()) {
       float b[4];
       for (float& v : b)
-        if (!Number(args[++i], v)) return false;
+        if (!Float(args[++i], v)) return false;
       t.blast = true;
       t.blastAt = {b[0], b[1], b[2]};
       t.blastPower = b[3];

@@ -18,6 +18,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "platform/fs/FileSystem.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
 
@@ -33,11 +34,6 @@ const char* const kUsage =
 
 // The hand of a soldier without a posed body: 0.6 of the pose box's height.
 constexpr float kPoseHeights[3] = {0.45f, 1.0f, 1.8f};
-
-bool Number(const std::string& s, float& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-}
 
 struct Request {
   std::string game, level;
@@ -57,7 +53,7 @@ struct Request {
 
 bool ReadVec(const std::vector<std::string>& a, std::size_t& i, Vec3& v) {
   if (i + 3 >= a.size()) return false;
-  return Number(a[++i], v.x) && Number(a[++i], v.y) && Number(a[++i], v.z);
+  return Float(a[++i], v.x) && Float(a[++i], v.y) && Float(a[++i], v.z);
 }
 
 bool Parse(const Args& a, Request& r) {
@@ -67,7 +63,7 @@ bool Parse(const Args& a, Request& r) {
   for (std::size_t i = 3; i < a.size(); ++i) {
     const std::string& f = a[i];
     float v = 0;
-    auto value = [&](float lo, float hi) { return i + 1 < a.size() && Number(a[++i], v) && v >= lo && v <= hi; };
+    auto value = [&](float lo, float hi) { return i + 1 < a.size() && Float(a[++i], v) && v >= lo && v <= hi; };
     if (f == "--to") {
       if (!ReadVec(a, i, r.to)) return false;
       r.haveTo = true;
@@ -199,7 +195,7 @@ int Run(const Request& r, std::ostream& out, std::ostream& err) {
   }
   if (r.level.rfind("plane:", 0) == 0) {
     float y = 0;
-    if (!Number(r.level.substr(6), y)) {
+    if (!Float(r.level.substr(6), y)) {
       err << kUsage;
       return 2;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Monster/actors/ZMonster.h"
+#include "core/Log.h"
 #include "core/Options.h"
 #include "core/TextReader.h"
 
@@ -62,7 +63,11 @@ void AutoCamera::Init(const char* path) {
 bool AutoCamera::Load(const char* path) {
   if (m_Flags) std::fill(m_Flags, m_Flags + ceEventCount, 0);
   TextReader r;
-  if (!r.Open(path ? path : "AutoCamera.cfg", false)) return false;
+  const char* name = path ? path : "AutoCamera.cfg";
+  if (!r.Open(name, false)) {
+    LogMessage(4, "%s could not be read: the automatic camera reacts to nothing", name);
+    return false;
+  }
   LoadText(r);
   return true;
 }
@@ -79,7 +84,10 @@ void AutoCamera::LoadText(TextReader& r) {
       {"Pause", cfPause}, {"Select", cfSelect}, {"DrawShortcut", cfDrawShortcut}, {"MoveCamera", cfMoveCamera}};
   while (!r.AtEnd() && !r.IsKeyword("END", false)) {
     const int event = r.ReadInt();
-    if (event < 1 || event >= ceEventCount) break;
+    if (event < 1 || event >= ceEventCount) {
+      LogMessage(4, "AutoCamera.cfg: no event where one was expected; the rest is left out");
+      break;
+    }
     // The four flag words in any order (one out of order used to be read as
     // the next event's number and turned every later event off).
     for (bool found = true; found;) {
