@@ -4,29 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <sstream>
 #include <string>
 
-#include "platform/fs/FileSystem.h"
 #include "sqtool/Commands.h"
 #include "support/DemoFolder.h"
+#include "tools/ToolRun.h"
 
 namespace {
 
-struct ToolResult {
-  int code;
-  std::string out, err;
-};
-
-ToolResult Tool(const sqtool::Args& args) {
-  const std::filesystem::path old = std::filesystem::current_path();
-  std::ostringstream out, err;
-  const int code = sqtool::RunTool(args, out, err);
-  std::filesystem::current_path(old);
-  plat::fs::InvalidateCache();
-  return {code, out.str(), err.str()};
-}
+using tooltest::Tool;
+using ToolResult = tooltest::ToolRun;
 
 // The percentage printed after `label` ("fatal 31.2 %").
 double Percent(const std::string& out, const std::string& label) {

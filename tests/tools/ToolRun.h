@@ -2,9 +2,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "platform/fs/FileSystem.h"
 #include "sqtool/Commands.h"
 #include "support/DemoFolder.h"
 #include "support/TestSupport.h"
@@ -16,9 +18,14 @@ struct ToolRun {
   std::string out, err;
 };
 
+// Commands that open a game folder change the working folder and fill the
+// file system's cache: both are put back for the next command.
 inline ToolRun Tool(const sqtool::Args& args) {
+  const std::filesystem::path old = std::filesystem::current_path();
   std::ostringstream out, err;
   const int code = sqtool::RunTool(args, out, err);
+  std::filesystem::current_path(old);
+  plat::fs::InvalidateCache();
   return {code, out.str(), err.str()};
 }
 
