@@ -53,7 +53,8 @@ Spark::Spark(int kind_, float frameRate_, const Vec3& point, const Vec3& shot, c
   body->m_Bounds.min = -half;
   body->m_Bounds.max = half;
   body->m_Position = point + d * (2 * Vec3Length(half));
-  body->m_RealTime = 1;
+  // The item already steps with the frame's real step: a real-time body
+  // would divide it by the time scale once more and race in slow motion.
   body->InitPhysics(5.5f, false);
   if (Finite(d)) body->ApplyImpulse(d, speed);
   body->SetCallback(0, &EndAtContact, 0);

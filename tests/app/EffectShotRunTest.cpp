@@ -84,8 +84,11 @@ TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
     Step(app);
   }
   app->m_Pauser.SetPause(true);
-  RunFrames(app, 1);
+  // Sparks fly on through the pause on the frame's real step: a fixed one
+  // here too, or a slow build's long frame throws them into the wall.
+  Step(app);
   EXPECT_GT(gEffectManager->Count(etShotEffect), 0) << "the muzzle flash";
+  EXPECT_GT(gEffectManager->Count(etSpark), 0);
   EXPECT_EQ(CompareShot("effects_burst_0_05s"), "");
   app->m_Pauser.SetPause(false);
   Step(app, 60);

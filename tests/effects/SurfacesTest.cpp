@@ -4,8 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "Monster/ObjectFixtures.h"
+#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "core/Maths.h"
+#include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/Blood.h"
@@ -87,6 +90,36 @@ TEST(Sparks, CountByDistance) {
     }
     EXPECT_EQ(lo, c.lo) << c.distance;
     EXPECT_EQ(hi, c.hi) << c.distance;
+  }
+}
+
+// Sparks fly on the frame's real step, paused or not, and a slow or fast
+// clock does not change their flight.
+TEST(Sparks, FlyOnTheRealStepWhateverTheClock) {
+  objtest::RecordingServices services;
+  auto flight = [&](float timeScale, bool paused) {
+    EffectsWorld w;
+    services.timeScale = timeScale;
+    w.hooks.paused = paused;
+    SeedLooksRandom(4);
+    SpawnSparks(0, Vec3(0, 5, 0), Vec3(0, 0, 1), Vec3(0, 0, -1));
+    EffItem* item = w.m().FindNextOfType(etSpark, nullptr);
+    if (!item) return Vec3(NAN, NAN, NAN);
+    const WorldObject& body = *static_cast<Spark*>(item->data)->body;
+    const Vec3 from = body.m_Position;
+    for (int f = 0; f < 2; ++f) w.Frame(paused ? 0 : timeScale / 60, 1.0f / 60);
+    EXPECT_EQ(w.m().FindNextOfType(etSpark, nullptr), item);
+    return body.m_Position - from;
+  };
+  const Vec3 plain = flight(1, false);
+  ASSERT_GT(Vec3Length(plain), 0.01f);
+  struct Case {
+    float timeScale;
+    bool paused;
+  };
+  for (const Case& c : {Case{0.25f, false}, Case{2, false}, Case{1, true}, Case{0.5f, true}}) {
+    const Vec3 d = flight(c.timeScale, c.paused);
+    EXPECT_NEAR(Vec3Length(d - plain), 0, 1e-5f) << c.timeScale << (c.paused ? " paused" : "");
   }
 }
 
