@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -49,6 +51,21 @@ void ForgetGroundObject(Item* item) {
   if (!g) return;
   g->TakeItem();
   RemoveGroundItem(g);
+}
+
+// A queued order goes on with the item: a put-down of it, or a move back
+// into a pocket.
+bool QueueUsesItem(const ZMonster& actor, const Item* item) {
+  for (const QueuedAction* a = actor.Actions; a; a = a->next) {
+    if (a->WType == akPutDown) {
+      const auto* order = a->Options.AsRecord<PutDownOrder>();
+      if (order && order->Item == item) return true;
+    } else if (a->WType == akPocketTransfer) {
+      const auto* move = a->Options.AsRecord<PocketTransfer>();
+      if (move && !move->Take) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -164,6 +181,13 @@ void Controller::PickUpToCursor(ZMonster* actor, GroundItem* ground) {
     RemoveGroundItem(ground);
   }
   (void)actor;
+  ZMonster* main = MainSelected();
+  if (main && !main->IsPlanningOrders() && QueueUsesItem(*main, item)) {
+    // The queued order takes it from here; the cursor stays free.
+    SetMode(kModeMove, nullptr, false);
+    main->SetPendingUse(item, nullptr);
+    return;
+  }
   TakeItem(item, nullptr);
   CentreHeldItem();
 }
