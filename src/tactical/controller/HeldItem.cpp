@@ -5,6 +5,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -12,8 +13,10 @@
 #include "core/Log.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "platform/window/Window.h"
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ThrowArc.h"
 #include "ui/Control.h"
 #include "ui/HeldItem.h"
 #include "ui/ScreenManager.h"
@@ -24,6 +27,8 @@
 namespace {
 
 constexpr int kSystemPauseBit = 4;
+constexpr int kVkShift = 16;
+constexpr float kSpotLift = 0.0375f;
 
 Texture* PictureOf(const Item* item) {
   return item && item->This ? item->This->GetPicture(item->AltMode != 0) : nullptr;
@@ -190,6 +195,26 @@ void Controller::PickUpToCursor(ZMonster* actor, GroundItem* ground) {
   }
   TakeItem(item, nullptr);
   CentreHeldItem();
+}
+
+void Controller::UpdateHeldThrowArc() {
+  m_ThrowArc.clear();
+  ZMonster* a = MainSelected();
+  Item* item = m_Payload.held.item;
+  Vec3 target;
+  // Over a control or a member to hand it to, nothing is put down.
+  if (!a || !item || !plat::window::IsKeyDown(kVkShift) || OverControl() || GiveTargetUnderCursor() ||
+      !PickWorldPoint(&target, kSpotLift, false))
+    return;
+  Vec3 from;
+  a->GetQueuedEndPosition(from);
+  Vec3 release, velocity;
+  float angle = 0;
+  ThrowRange range;
+  if (m_Payload.throwArc < kNoApexWanted) range.wantedApex = m_Payload.throwArc;
+  if (!a->ComputeThrowTrajectory(release, velocity, target, angle, &range, a->GetQueuedEndPose(), item, from)) return;
+  LevelArcQuery q;
+  m_ThrowArc = BuildTrajectory(q, release, velocity, nullptr, 1.0f);
 }
 
 int Controller::HeldItemMode(int code) {
