@@ -51,7 +51,8 @@ class AppItemUseHooks : public ItemUseHooks {
 
   void PickUpGroundItem(ZMonster* actor, WorldObject* object) override {
     GroundItem* ground = AsGroundItem(object);
-    if (Controller* c = TheController(); c && ground && actor && actor->IsOnLocalSide()) {
+    // A playback has no cursor to hold it: the hands take it, as a peer's.
+    if (Controller* c = TheController(); c && ground && actor && actor->IsOnLocalSide() && !IsPlayingBack()) {
       c->PickUpToCursor(actor, ground);
       return;
     }

@@ -25,6 +25,7 @@
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "tactical/controller/Controller.h"
 #include "ui/HeldItem.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -256,6 +257,15 @@ const Line kPocketLines[] = {
        const std::vector<WorldObject*> before = GroundItemsOf("Falcon Magazine");
        int wx = 0, wy = 0;
        ASSERT_TRUE(Pixel(hale->m_Position + Vec3(1.0f, 0, 1.0f), &wx, &wy));
+       // Shift held shows the arc it would fly on; let go, the arc goes.
+       MoveMouse(wx, wy);
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(2);
+       ASSERT_NE(TheController(), nullptr);
+       EXPECT_GT(TheController()->ThrowArc().size(), 1u) << "Shift shows the throw arc";
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(2);
+       EXPECT_TRUE(TheController()->ThrowArc().empty());
        Click(g, wx, wy);
        EXPECT_NE(UiController().Mode(), cmItemOnCursor);
        for (int i = 0; i < 16 && Added(GroundItemsOf("Falcon Magazine"), before).empty(); ++i) g.Seconds(0.5f);

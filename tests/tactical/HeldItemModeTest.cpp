@@ -3,6 +3,13 @@
 // it, and an item nobody placed when its mode ends is not lost.
 #include <gtest/gtest.h>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "items/Item.h"
 #include "items/ItemHooks.h"
 #include "tactical/NoGameHost.h"
@@ -80,6 +87,76 @@ TEST(HeldItemMode, AFreedItemLeavesTheCursorAndTheSavedModes) {
   EXPECT_EQ(c.CursorItem()->item, nullptr);
   c.SetMode(kModeMove, nullptr, false);
   SetItemHooks(nullptr);
+}
+
+// Picked up while a queued order goes on with it (a put-down of it, a move
+// back into a pocket): the order keeps it as the actor's pending use and the
+// cursor stays free; otherwise, or while planning, it rides the cursor.
+TEST(HeldItemMode, APickUpAQueuedOrderUsesBecomesThePendingUse) {
+  struct Case {
+    const char* name;
+    int kind;  // queued node, 0 none
+    bool take;
+    bool planning;
+    bool pending;
+  } cases[] = {
+      {"nothing queued", 0, false, false, false},
+      {"its put-down", akPutDown, false, false, true},
+      {"a move into a pocket", akPocketTransfer, false, false, true},
+      {"a take out of a pocket", akPocketTransfer, true, false, false},
+      {"its put-down, planning", akPutDown, false, true, false},
+  };
+  // Only a game with a controller has a main actor.
+  struct Selection : ActorHooks {
+    bool HasController() override { return true; }
+  } selection;
+  SetActorHooks(&selection);
+  for (const Case& k : cases) {
+    NoGameHost host;
+    Controller c(host);
+    c.SetMode(kModeOwnActor, nullptr, false);
+    ZMonster actor(7, {0, 0, 0}, "none.act", true);
+    actor.m_PlanningState = k.planning ? 1 : 0;
+    SetMainSelected(&actor);
+    auto* item = new Item(0, 0, nullptr, nullptr, 0);
+    auto* ground = new GroundItem(Vec3(), nullptr, item, true);
+    if (k.kind) {
+      QueuedAction* node = NewQueuedAction(k.kind);
+      ASSERT_NE(node, nullptr);
+      if (k.kind == akPutDown) {
+        auto* order = NewPayload<PutDownOrder>();
+        order->Item = item;
+        order->Owner = node;
+        node->Options = OwnedWord(order);
+      } else {
+        auto* move = NewPayload<PocketTransfer>();
+        move->Take = k.take ? 1 : 0;
+        node->Options = OwnedWord(move);
+      }
+      actor.Actions = node;
+    }
+    c.PickUpToCursor(&actor, ground);
+    EXPECT_EQ(ground->GetItem(), nullptr) << k.name << ": off the ground";
+    const auto* use = static_cast<const PendingUse*>(actor.m_PendingUse);
+    if (k.pending) {
+      EXPECT_EQ(c.Mode(), kModeMove) << k.name;
+      EXPECT_EQ(c.CursorItem(), nullptr) << k.name;
+      ASSERT_NE(use, nullptr) << k.name;
+      EXPECT_EQ(use->item, item) << k.name;
+    } else {
+      EXPECT_EQ(c.Mode(), kModeItemOnCursor) << k.name;
+      ASSERT_NE(c.CursorItem(), nullptr) << k.name;
+      EXPECT_EQ(c.CursorItem()->item, item) << k.name;
+      EXPECT_TRUE(use == nullptr || use->item == nullptr) << k.name;
+      c.CursorItem()->item = nullptr;
+    }
+    FreeActionList(&actor.Actions);
+    actor.m_PlanningState = 0;
+    SetMainSelected(nullptr);
+    delete item;
+    delete ground;
+  }
+  SetActorHooks(nullptr);
 }
 
 }  // namespace

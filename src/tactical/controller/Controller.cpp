@@ -671,6 +671,9 @@ void Controller::HandleMouse(bool force) {
     case kModeThrow:
       UpdateThrowArc();
       break;
+    case kModeItemOnCursor:
+      UpdateHeldThrowArc();
+      break;
     case kModeSweep:
       FollowSweep();
       break;
@@ -689,7 +692,8 @@ void Controller::HandleMouse(bool force) {
       break;
   }
   UpdateModeMarkers();
-  if (m_Mode == kModeThrow && !m_Captured) DrawTrajectoryRibbon(m_ThrowArc, m_Host.RealTimeStep());
+  if ((m_Mode == kModeThrow || (m_Mode == kModeItemOnCursor && !m_ThrowArc.empty())) && !m_Captured)
+    DrawTrajectoryRibbon(m_ThrowArc, m_Host.RealTimeStep());
 }
 
 void Controller::FollowCursor() {

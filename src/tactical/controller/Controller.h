@@ -314,6 +314,8 @@ class Controller : public ControllerLink {
   void Confirm(int kind, ZMonster* a, const Vec3* target);
   void Refuse(int kind, ZMonster* a);
   void UpdateThrowArc();
+  // Shift held with an item on the cursor: the arc it would fly on, put down.
+  void UpdateHeldThrowArc();
   bool ItemModeOrder();
   // The pointer picture of the current mode on the level.
   Texture* ModeCursor();

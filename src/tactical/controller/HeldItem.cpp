@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -10,8 +13,10 @@
 #include "core/Log.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "platform/window/Window.h"
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ThrowArc.h"
 #include "ui/Control.h"
 #include "ui/HeldItem.h"
 #include "ui/ScreenManager.h"
@@ -22,6 +27,8 @@
 namespace {
 
 constexpr int kSystemPauseBit = 4;
+constexpr int kVkShift = 16;
+constexpr float kSpotLift = 0.0375f;
 
 Texture* PictureOf(const Item* item) {
   return item && item->This ? item->This->GetPicture(item->AltMode != 0) : nullptr;
@@ -49,6 +56,21 @@ void ForgetGroundObject(Item* item) {
   if (!g) return;
   g->TakeItem();
   RemoveGroundItem(g);
+}
+
+// A queued order goes on with the item: a put-down of it, or a move back
+// into a pocket.
+bool QueueUsesItem(const ZMonster& actor, const Item* item) {
+  for (const QueuedAction* a = actor.Actions; a; a = a->next) {
+    if (a->WType == akPutDown) {
+      const auto* order = a->Options.AsRecord<PutDownOrder>();
+      if (order && order->Item == item) return true;
+    } else if (a->WType == akPocketTransfer) {
+      const auto* move = a->Options.AsRecord<PocketTransfer>();
+      if (move && !move->Take) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -164,8 +186,35 @@ void Controller::PickUpToCursor(ZMonster* actor, GroundItem* ground) {
     RemoveGroundItem(ground);
   }
   (void)actor;
+  ZMonster* main = MainSelected();
+  if (main && !main->IsPlanningOrders() && QueueUsesItem(*main, item)) {
+    // The queued order takes it from here; the cursor stays free.
+    SetMode(kModeMove, nullptr, false);
+    main->SetPendingUse(item, nullptr);
+    return;
+  }
   TakeItem(item, nullptr);
   CentreHeldItem();
+}
+
+void Controller::UpdateHeldThrowArc() {
+  m_ThrowArc.clear();
+  ZMonster* a = MainSelected();
+  Item* item = m_Payload.held.item;
+  Vec3 target;
+  // Over a control or a member to hand it to, nothing is put down.
+  if (!a || !item || !plat::window::IsKeyDown(kVkShift) || OverControl() || GiveTargetUnderCursor() ||
+      !PickWorldPoint(&target, kSpotLift, false))
+    return;
+  Vec3 from;
+  a->GetQueuedEndPosition(from);
+  Vec3 release, velocity;
+  float angle = 0;
+  ThrowRange range;
+  if (m_Payload.throwArc < kNoApexWanted) range.wantedApex = m_Payload.throwArc;
+  if (!a->ComputeThrowTrajectory(release, velocity, target, angle, &range, a->GetQueuedEndPose(), item, from)) return;
+  LevelArcQuery q;
+  m_ThrowArc = BuildTrajectory(q, release, velocity, nullptr, 1.0f);
 }
 
 int Controller::HeldItemMode(int code) {

@@ -212,6 +212,12 @@ void Controller::UpdateModeMarkers() {
     }
     case kModeItemOnCursor: {
       // Over a control or a member to hand it to, nothing lands on the ground.
+      // Shift shows the arc: the spot marks where it ends.
+      if (!m_ThrowArc.empty()) {
+        p = m_ThrowArc.back() + Vec3(0, kPathLift, 0);
+        Show(m[mkSpot], true, &p);
+        break;
+      }
       const bool hit = m_Payload.held.item && PickWorldPoint(&p, kSpotLift, false);
       Show(m[mkSpot], hit && !OverControl() && !GiveTargetUnderCursor(), &p);
       break;
