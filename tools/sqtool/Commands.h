@@ -67,5 +67,8 @@ int CmdSound(const Args& args, std::ostream& out, std::ostream& err);
 int CmdMusic(const Args& args, std::ostream& out, std::ostream& err);
 int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err);
 int CmdVideo(const Args& args, std::ostream& out, std::ostream& err);
+int CmdBlast(const Args& args, std::ostream& out, std::ostream& err);
+int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err);
+int CmdNotice(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace sqtool

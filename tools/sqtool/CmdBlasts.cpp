@@ -1,0 +1,284 @@
+// sqtool blast, smoke, notice: the explosives' figures without a level, for
+// tuning. "blast" shows an explosive's wave step by step and when it reaches
+// a point; "smoke" runs a smoke cloud in open air and reports each smoke
+// second; "notice" shows every term of the time an actor needs to notice a
+// placed explosive.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+#include "effects/Explosions.h"
+#include "effects/FlashBang.h"
+#include "effects/Smoke.h"
+#include "effects/TripWires.h"
+#include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "sqtool/CmdItemSupport.h"
+#include "sqtool/Commands.h"
+
+namespace sqtool {
+
+namespace {
+
+constexpr float kWaveSpeed = 15.0f;  // units a second, as the game's wave
+
+bool Number(const std::string& s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s.c_str(), &end);
+  return end && end != s.c_str() && !*end && std::isfinite(out);
+}
+
+// Reads "--name value" pairs (and bare flags listed in `flags`) from
+// args[first..]; false with a message on a word it does not know or a bad
+// number.
+struct Options {
+  std::vector<std::pair<std::string, float>> numbers;
+  std::vector<std::string> words, flags;
+  bool Has(const std::string& name) const {
+    for (const auto& f : flags)
+      if (f == name) return true;
+    for (const auto& n : numbers)
+      if (n.first == name) return true;
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2)
+      if (words[i] == name) return true;
+    return false;
+  }
+  // The last one given wins.
+  float Get(const std::string& name, float fallback) const {
+    for (const auto& n : numbers)
+      if (n.first == name) fallback = n.second;
+    return fallback;
+  }
+  std::string Word(const std::string& name) const {
+    for (std::size_t i = 0; i + 1 < words.size(); i += 2)
+      if (words[i] == name) return words[i + 1];
+    return "";
+  }
+};
+
+bool ReadOptions(const Args& args, std::size_t first, const std::vector<std::string>& numberNames,
+                 const std::vector<std::string>& wordNames, const std::vector<std::string>& flagNames, Options& o,
+                 std::ostream& err) {
+  auto in = [](const std::vector<std::string>& list, const std::string& s) {
+    for (const auto& x : list)
+      if (x == s) return true;
+    return false;
+  };
+  for (std::size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (in(flagNames, a)) {
+      o.flags.push_back(a);
+    } else if (in(numberNames, a) && i + 1 < args.size()) {
+      float v = 0;
+      if (!Number(args[i + 1], v)) {
+        err << args[0] << ": " << a << " wants a number, not \"" << args[i + 1] << "\"\n";
+        return false;
+      }
+      o.numbers.emplace_back(a, v);
+      ++i;
+    } else if (in(wordNames, a) && i + 1 < args.size()) {
+      o.words.push_back(a);
+      o.words.push_back(args[i + 1]);
+      ++i;
+    } else {
+      err << args[0] << ": unknown or incomplete option \"" << a << "\"\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The game folder's definition of `key`; null with a message.
+const ItemDef* OpenDef(const Args& args, std::ostream& err) {
+  if (!OpenItemGame(args[1], err)) return nullptr;
+  const ItemDef* def = FindItemDef(args[2]);
+  if (!def) {
+    err << args[0] << ": no item \"" << args[2] << "\" in " << args[1] << "\n";
+    CloseItemGame();
+  }
+  return def;
+}
+
+}  // namespace
+
+int CmdBlast(const Args& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  if (args.size() < 3 || !ReadOptions(args, 3, {"--fps", "--probe"}, {}, {}, o, err)) {
+    err << "usage: sqtool blast GAME KEY [--fps F] [--probe D]  an explosive's figures, its wave, when it reaches D\n";
+    return 2;
+  }
+  const float fps = o.Get("--fps", 60);
+  const float probe = o.Get("--probe", -1);
+  if (!(fps >= 1 && fps <= 1000)) {
+    err << "blast: --fps wants 1..1000\n";
+    return 2;
+  }
+  const ItemDef* def = OpenDef(args, err);
+  if (!def) return 1;
+  ExplosiveFigures f;
+  if (!FiguresOf(def, f)) {
+    err << "blast: \"" << args[2] << "\" is no explosive\n";
+    CloseItemGame();
+    return 1;
+  }
+  char line[256];
+  if (f.type < 0)
+    std::snprintf(line, sizeof line, "%s: placed explosive; %d fragments reaching %.1f\n", args[2].c_str(), f.fragments,
+                  double(f.fragmentReach));
+  else
+    std::snprintf(line, sizeof line,
+                  "%s: grenade type %d; %d fragments reaching %.1f, damage x%.2f; fuse %.2f..%.2f s; smoke %.1f s\n",
+                  args[2].c_str(), f.type, f.fragments, double(f.fragmentReach), double(f.fragmentDamage),
+                  double(f.fuseMin), double(f.fuseMax), double(f.smoke));
+  out << line;
+  // The wave steps as the game's does: each frame's shell [last, radius],
+  // the step that passes the distance still reaching it.
+  const float dt = 1 / fps;
+  float last = 0, radius = 0;
+  int steps = 0, probeStep = 0;
+  float probeFrom = 0, probeTo = 0;
+  for (bool goesOn = f.waveDistance > 0; goesOn && steps < 100000;) {
+    last = radius;
+    radius += dt * kWaveSpeed;
+    float from = 0, to = 0;
+    goesOn = WaveShell(last, radius, f.waveDistance, &from, &to);
+    ++steps;
+    if (!probeStep && probe >= from && probe <= to) probeStep = steps, probeFrom = from, probeTo = to;
+  }
+  std::snprintf(line, sizeof line, "wave: distance %.2f, force %.2f, %.0f units/s; %d steps at %.0f fps, %.3f s\n",
+                double(f.waveDistance), double(f.waveForce), double(kWaveSpeed), steps, double(fps),
+                double(steps * dt));
+  out << line;
+  if (probe >= 0) {
+    if (probeStep)
+      std::snprintf(line, sizeof line, "a target at %.2f is hit in step %d (%.3f s, shell %.2f..%.2f)\n", double(probe),
+                    probeStep, double(probeStep * dt), double(probeFrom), double(probeTo));
+    else
+      std::snprintf(line, sizeof line, "a target at %.2f is never hit\n", double(probe));
+    out << line;
+    if (f.type == gtHFlash) {
+      std::snprintf(line, sizeof line, "flash: radius %.2f, effect at %.2f: %.3f\n", double(f.waveForce), double(probe),
+                    double(FlashEffect(probe, f.waveForce)));
+      out << line;
+    }
+  }
+  CloseItemGame();
+  return 0;
+}
+
+int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  if (!ReadOptions(args, 1, {"--param", "--seconds", "--fps"}, {}, {}, o, err) || !o.Has("--param") ||
+      !o.Has("--seconds")) {
+    err << "usage: sqtool smoke --param P --seconds T [--fps F]  a smoke grenade's cloud in open air, each smoke "
+           "second\n";
+    return 2;
+  }
+  const float param = o.Get("--param", 0), seconds = o.Get("--seconds", 0), fps = o.Get("--fps", 60);
+  if (!(param >= 0 && param <= 1000) || !(seconds >= 0 && seconds <= 2000) || !(fps >= 1 && fps <= 1000)) {
+    err << "smoke: --param wants 0..1000, --seconds 0..2000, --fps 1..1000\n";
+    return 2;
+  }
+  // As a grenade starts it: the parameter in game seconds, the cloud's own
+  // clock running faster.
+  SmokeCloud cloud(Vec3(), kSmokeTimeScale * param, 1.0f, -1, false);
+  const float step = kSmokeTimeScale / fps;
+  char line[256];
+  std::snprintf(line, sizeof line, "emission %.1f s of smoke time; steps of %.4f s\n", double(kSmokeTimeScale * param),
+                double(step));
+  out << line;
+  float t = 0;
+  int reported = 0;
+  while (t < seconds) {
+    cloud.Step(step);
+    t += step;
+    if (int(t) > reported || t >= seconds) {
+      reported = int(t);
+      // Where the live clusters are, and the box of the spheres that block sight.
+      Vec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+      for (int i = 0; i < cloud.SlotRange(); ++i) {
+        const SmokeCluster& c = cloud.Cluster(i);
+        if (!c.live) continue;
+        lo = Vec3(std::min(lo.x, c.position.x), std::min(lo.y, c.position.y), std::min(lo.z, c.position.z));
+        hi = Vec3(std::max(hi.x, c.position.x), std::max(hi.y, c.position.y), std::max(hi.z, c.position.z));
+      }
+      const int live = cloud.LiveClusters();
+      if (!live) lo = hi = Vec3();
+      std::snprintf(line, sizeof line, "%6.2f s: %d emitters, %3d clusters in (%.1f %.1f %.1f)..(%.1f %.1f %.1f)",
+                    double(t), cloud.EmitterCount(), live, double(lo.x), double(lo.y), double(lo.z), double(hi.x),
+                    double(hi.y), double(hi.z));
+      out << line;
+      const int spheres = int(cloud.Spheres().size());
+      if (spheres) {
+        cloud.Box(&lo, &hi);
+        std::snprintf(line, sizeof line, ", %d spheres in (%.1f %.1f %.1f)..(%.1f %.1f %.1f)", spheres, double(lo.x),
+                      double(lo.y), double(lo.z), double(hi.x), double(hi.y), double(hi.z));
+        out << line;
+      }
+      out << "\n";
+    }
+  }
+  return 0;
+}
+
+int CmdNotice(const Args& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  if (args.size() < 3 || !ReadOptions(args, 3, {"--perception", "--distance", "--angle", "--light", "--sap"}, {"--aim"},
+                                      {"--lit"}, o, err)) {
+    err << "usage: sqtool notice GAME MINE --aim rough|aimed|optic|other --perception P --distance D --angle DEG "
+           "--light C [--lit] [--sap S]\n";
+    return 2;
+  }
+  const std::string aim = o.Word("--aim");
+  NoticeInputs in;
+  if (aim == "rough")
+    in.aimKind = 2;
+  else if (aim == "aimed")
+    in.aimKind = 3;
+  else if (aim == "optic")
+    in.aimKind = 4;
+  else if (aim == "other" || aim.empty())
+    in.aimKind = 1;
+  else {
+    err << "notice: --aim wants rough, aimed, optic or other\n";
+    return 2;
+  }
+  in.perception = o.Get("--perception", 50);
+  in.distance = o.Get("--distance", 5);
+  in.angle = o.Get("--angle", 0) * 0.017453293f;
+  in.light = o.Get("--light", 1);
+  in.lit = o.Has("--lit");
+  in.camouflage = o.Get("--sap", 0);
+  const ItemDef* def = OpenDef(args, err);
+  if (!def) return 1;
+  const MineInfo* mine = def->Mine();
+  if (!mine) {
+    err << "notice: \"" << args[2] << "\" is no placed explosive\n";
+    CloseItemGame();
+    return 1;
+  }
+  in.explosiveKind = mine->Type;
+  const NoticeTerms t = ComputeNoticeTime(in);
+  char line[256];
+  std::snprintf(line, sizeof line, "%s: kind %d%s; aim %s (%d); no actor: no scope, own factor 1\n", args[2].c_str(),
+                in.explosiveKind, mine->Hidden ? ", hidden" : "", aim.empty() ? "other" : aim.c_str(), in.aimKind);
+  out << line;
+  std::snprintf(line, sizeof line, "view: half angle %.3f rad, inner %.3f rad; range %.2f, effective %.2f\n",
+                double(t.halfAngle), double(t.innerAngle), double(t.range), double(t.effectiveRange));
+  out << line;
+  std::snprintf(line, sizeof line, "light m %.3f, seen distance o %.2f, base v %.3f, angle a %.3f\n", double(t.m),
+                double(t.o), double(t.v), double(t.a));
+  out << line;
+  if (t.time >= kNeverNoticed)
+    out << "never noticed\n";
+  else {
+    std::snprintf(line, sizeof line, "noticed after %.2f s\n", double(t.time));
+    out << line;
+  }
+  CloseItemGame();
+  return 0;
+}
+
+}  // namespace sqtool
