@@ -15,6 +15,7 @@
 #include "effects/TripWires.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/CmdItemSupport.h"
 #include "sqtool/Commands.h"
 
@@ -23,12 +24,6 @@ namespace sqtool {
 namespace {
 
 constexpr float kWaveSpeed = 15.0f;  // units a second, as the game's wave
-
-bool Number(const std::string& s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return end && end != s.c_str() && !*end && std::isfinite(out);
-}
 
 // Reads "--name value" pairs (and bare flags listed in `flags`) from
 // args[first..]; false with a message on a word it does not know or a bad
@@ -72,7 +67,7 @@ bool ReadOptions(const Args& args, std::size_t first, const std::vector<std::str
       o.flags.push_back(a);
     } else if (in(numberNames, a) && i + 1 < args.size()) {
       float v = 0;
-      if (!Number(args[i + 1], v)) {
+      if (!Float(args[i + 1], v)) {
         err << args[0] << ": " << a << " wants a number, not \"" << args[i + 1] << "\"\n";
         return false;
       }
