@@ -38,6 +38,7 @@ class AppActorHooks : public PocketActorHooks {
   bool HasController() override { return true; }
   // The ground window (AppGroundHooks.cpp).
   bool IsGroundWindowOpen() override;
+  bool IsGroundWindowOpenedWithDoll() override;
   void OpenGroundWindow(ZMonster* actor) override;
   void CloseGroundWindow() override;
   // The current camera of the level view, and the ground under the cursor

@@ -19,6 +19,10 @@
 bool AppActorHooks::IsGroundWindowOpen() { return ::IsGroundWindowOpen(); }
 void AppActorHooks::OpenGroundWindow(ZMonster* actor) { ::OpenGroundWindow(actor); }
 void AppActorHooks::CloseGroundWindow() { ::CloseGroundWindow(); }
+bool AppActorHooks::IsGroundWindowOpenedWithDoll() {
+  GroundWindow* w = TheGroundWindow();
+  return w && w->m_OpenedWithInventory;
+}
 
 namespace {
 

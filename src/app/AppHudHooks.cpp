@@ -77,6 +77,8 @@ class AppHudHost : public HudHost {
   void CloseGroundWindow() override { ::CloseGroundWindow(); }
   void OpenGroundWindow() override { ::OpenGroundWindow(MainSelected()); }
   void FillGroundWindow() override { ::FillGroundWindow(); }
+  void OpenGroundWindowWithDoll(ZMonster* actor) override { ::OpenGroundWindowWithDoll(actor); }
+  Control* GroundWindowHintAt(int x, int y, const char** text) override { return ::GroundWindowHintAt(x, y, text); }
   bool GroundWindowDoubleClick(int x, int y) override { return ::GroundWindowDoubleClick(x, y); }
   float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
   bool IsInventoryOpen(ZMonster* actor) override { return DollIsOpen(actor); }

@@ -20,6 +20,7 @@
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace {
@@ -152,6 +153,63 @@ const Line kGroundLines[] = {
        EXPECT_EQ(AsGroundItem(put[0])->m_Item, grenade);
        EXPECT_LT(std::sqrt(LengthSq(put[0]->m_Position - hale->m_Position)), 3.0f);
        EXPECT_EQ(hale->Inventory->FindPocketOf(grenade), nullptr);
+     }},
+
+    // The inventory key opens the window beside the doll while something is
+    // listed, the HUD shows a tile's hover text, and the key closes both.
+    {"InventoryKeyOpensTheWindowBesideTheDoll",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       PocketSet* doll = hale->Inventory;
+       MainHud* hud = MainHud::Instance();
+       ASSERT_NE(hud, nullptr);
+       if (!doll->m_AltLayout) {
+         Key(SDL_SCANCODE_I, SDLK_i);
+         g.Frames(2);
+       }
+       ASSERT_TRUE(doll->m_AltLayout);
+       ASSERT_EQ(TheGroundWindow(), nullptr);
+       Key(SDL_SCANCODE_I, SDLK_i);
+       g.Frames(2);
+       ASSERT_FALSE(doll->m_AltLayout) << "I left the doll closed";
+       GroundWindow* w = TheGroundWindow();
+       ASSERT_NE(w, nullptr) << "the window did not open with the doll";
+       EXPECT_TRUE(w->m_OpenedWithInventory);
+       EXPECT_TRUE(hud->Widget(MainHud::hwGroundBtn)->m_On);
+       Control* panel = doll->m_MainPanel;
+       EXPECT_EQ(panel->m_X, UiScreenWidth() / 2 - panel->m_Width / 2 - w->m_Panel->m_Width) << "no room made";
+       EXPECT_EQ(w->m_Panel->m_X, panel->m_X + panel->m_Width);
+       EXPECT_EQ(w->m_Panel->m_Y, panel->m_Y);
+       GroundTile* pistol = TileOf(*w, "Kestrel P9");
+       ASSERT_NE(pistol, nullptr);
+       int x = 0, y = 0;
+       ASSERT_TRUE(TileCentre(*w, pistol, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(2);
+       ASSERT_NE(w->m_Panel->m_Hint, nullptr) << "no hover text over the tile";
+       EXPECT_EQ(w->m_Panel->m_Hint->m_Text, pistol->item->GetDescription());
+       MoveMouse(w->m_Panel->m_X + 2, w->m_Panel->m_Y + 2);
+       g.Frames(2);
+       EXPECT_EQ(w->m_Panel->m_Hint, nullptr) << "the text stayed off the tiles";
+       Key(SDL_SCANCODE_I, SDLK_i);
+       g.Frames(2);
+       EXPECT_TRUE(doll->m_AltLayout);
+       EXPECT_EQ(TheGroundWindow(), nullptr) << "the window stayed after the doll closed";
+       // A window opened on its own makes the doll move over but outlives
+       // the doll's Close button.
+       ASSERT_TRUE(Has(g.Say("dev_ground"), "ground window lists"));
+       Key(SDL_SCANCODE_I, SDLK_i);
+       g.Frames(2);
+       w = TheGroundWindow();
+       ASSERT_NE(w, nullptr);
+       EXPECT_FALSE(w->m_OpenedWithInventory);
+       EXPECT_EQ(w->m_Panel->m_X, panel->m_X + panel->m_Width);
+       Control* close = static_cast<DollPocketSet*>(doll)->m_Buttons[DollPocketSet::kClose];
+       Click(g, close->m_X + close->m_Width / 2, close->m_Y + close->m_Height / 2);
+       g.Frames(2);
+       EXPECT_TRUE(doll->m_AltLayout);
+       EXPECT_EQ(TheGroundWindow(), w) << "the doll's Close shut a window it did not open";
+       ASSERT_TRUE(Has(g.Say("dev_ground"), "closed"));
      }},
 };
 

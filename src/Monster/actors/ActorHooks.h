@@ -140,6 +140,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(Controller, bool, IsGroundWindowOpen, (), false)
   SQ_HOOK(Controller, OpenGroundWindow, (ZMonster*))
   SQ_HOOK(Controller, CloseGroundWindow, ())
+  // The open ground window came with the doll (the doll's Close shuts it then).
+  SQ_HOOK_R(Controller, bool, IsGroundWindowOpenedWithDoll, (), false)
   // The main-selection marker (one) and an actor's own marker.
   SQ_HOOK(Controller, SetMainMarkerRunning, (bool))
   SQ_HOOK(Controller, SetOwnMarkerRunning, (ZMonster*, bool))

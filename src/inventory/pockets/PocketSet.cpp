@@ -656,7 +656,8 @@ void CloseRelease(Control* c) {
   if (!doll) return;
   doll->UseAltLayout(true);
   ActorHooks& h = ActorNeighbours();
-  if (h.IsGroundWindowOpen()) h.CloseGroundWindow();
+  // A window the player opened on his own stays.
+  if (h.IsGroundWindowOpen() && h.IsGroundWindowOpenedWithDoll()) h.CloseGroundWindow();
   h.RaiseTutorialEvent("Inventory Closed");
 }
 

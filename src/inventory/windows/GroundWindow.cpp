@@ -760,8 +760,11 @@ void OpenGroundWindow(ZMonster* actor) {
   if (NetworkGame() || !actor || actor->IsPlanningOrders()) return;
   // Only the tactical HUD shows it (and closes it when it goes).
   if (ActorNeighbours().HudState() != 0) return;
+  // Reopened for another actor, it still belongs to the doll that opened it.
+  const bool withDoll = g_main && g_main->m_OpenedWithInventory;
   if (g_main) CloseGroundWindow();
   auto* w = new GroundWindow();
+  w->m_OpenedWithInventory = withDoll;
   w->Layout();
   if ((w->m_Screen = ScreenManager::Current())) AppendControl(w->m_Screen->m_Controls, w->m_Panel, false);
   g_main = w;

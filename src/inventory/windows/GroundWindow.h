@@ -157,3 +157,10 @@ void FillGroundWindow();
 // Whether a window filled for the actor would list anything (the inventory
 // button opens it only then).
 bool GroundWindowWouldList(ZMonster* actor);
+// The inventory button opened the actor's doll: opens the window beside it
+// when nothing is open and it would list something (marked as opened with the
+// inventory), and moves the doll left to make room for an open window.
+void OpenGroundWindowWithDoll(ZMonster* actor);
+// The panel of the main window or an open sub-window under the point (the
+// top one; null off every panel) and its tile's hover text (null off tiles).
+Control* GroundWindowHintAt(int x, int y, const char** text);

@@ -72,6 +72,7 @@ void InvRelease(Control* c) {
   host.TutorialEvent(open ? "Inventory Closed" : "Inventory Opened");
   host.SetInventoryOpen(a, !open);
   if (open && host.IsGroundWindowOpen()) host.CloseGroundWindow();
+  if (!open && !a->IsPlanningOrders()) host.OpenGroundWindowWithDoll(a);
 }
 
 void CompRelease(Control* c) {

@@ -15,6 +15,7 @@
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudPictures.h"
+#include "ui/ControllerLink.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
@@ -335,6 +336,11 @@ void MainHud::Draw(float dt) {
   UpdateState();
   host.SinkQuickBar(m_Controls);
   host.FillGroundWindow();
+  {
+    ControllerLink& ctl = UiController();
+    const char* text = nullptr;
+    if (Control* panel = host.GroundWindowHintAt(ctl.CursorX(), ctl.CursorY(), &text)) SetControlHint(panel, text);
+  }
   DrawConcealment(dt);
   Window::Draw(dt);
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);

@@ -42,6 +42,15 @@ class HudHost {
   virtual bool IsGroundWindowOpen() { return false; }
   virtual void CloseGroundWindow() {}
   virtual void OpenGroundWindow() {}
+  // The inventory button opened the actor's doll: the ground window opens
+  // beside it when it would list something, and the doll makes room for it.
+  virtual void OpenGroundWindowWithDoll(ZMonster*) {}
+  // The ground window's panel under the point (null off it) and the hover
+  // text of its tile there (null off the tiles).
+  virtual Control* GroundWindowHintAt(int, int, const char** text) {
+    *text = nullptr;
+    return nullptr;
+  }
   // The open ground window's per-frame update while the HUD draws.
   virtual void FillGroundWindow() {}
   // A double click on a ground window's tile; false when none lies there.
