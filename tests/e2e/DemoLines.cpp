@@ -822,9 +822,15 @@ const Line kDemoLines[] = {
        if (plat::sound::IsDeviceOpen()) {
          const int before = gSoundManager->PlayingCount(kGroupWorld);
          raider->PostDeath(nullptr, 0);  // as dev_kill does
-         g.Frames(2);
+         // Counted after the frame that starts it: the cry plays in real
+         // time and may be over after a few slow frames.
+         int playing = before;
+         for (int i = 0; i < 2 && playing == before; ++i) {
+           g.Frames(1);
+           playing = gSoundManager->PlayingCount(kGroupWorld);
+         }
          EXPECT_TRUE(raider->IsDead());
-         EXPECT_EQ(gSoundManager->PlayingCount(kGroupWorld), before + 1);
+         EXPECT_EQ(playing, before + 1);
        }
        ASSERT_NE(gPhraseManager, nullptr);
        // Whoever of the squad still stands after the lines before.
