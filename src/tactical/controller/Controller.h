@@ -316,6 +316,9 @@ class Controller : public ControllerLink {
   void UpdateThrowArc();
   // Shift held with an item on the cursor: the arc it would fly on, put down.
   void UpdateHeldThrowArc();
+  // The arc the actor would throw the item on to the target (empty when no
+  // throw reaches it), drawn to `end` when given.
+  void BuildThrowArc(ZMonster& a, Item* item, const Vec3& target, const Vec3* end);
   bool ItemModeOrder();
   // The pointer picture of the current mode on the level.
   Texture* ModeCursor();

@@ -206,15 +206,7 @@ void Controller::UpdateHeldThrowArc() {
   if (!a || !item || !plat::window::IsKeyDown(kVkShift) || OverControl() || GiveTargetUnderCursor() ||
       !PickWorldPoint(&target, kSpotLift, false))
     return;
-  Vec3 from;
-  a->GetQueuedEndPosition(from);
-  Vec3 release, velocity;
-  float angle = 0;
-  ThrowRange range;
-  if (m_Payload.throwArc < kNoApexWanted) range.wantedApex = m_Payload.throwArc;
-  if (!a->ComputeThrowTrajectory(release, velocity, target, angle, &range, a->GetQueuedEndPose(), item, from)) return;
-  LevelArcQuery q;
-  m_ThrowArc = BuildTrajectory(q, release, velocity, nullptr, 1.0f);
+  BuildThrowArc(*a, item, target, nullptr);
 }
 
 int Controller::HeldItemMode(int code) {

@@ -26,17 +26,19 @@ void Controller::UpdateThrowArc() {
   ZMonster* a = MainSelected();
   Vec3 target;
   if (!a || !IsHoldingGrenade(*a) || !PickWorldPoint(&target, 0, false)) return;
+  BuildThrowArc(*a, a->BodyInfo.GetItemInHands(), target, &target);
+}
+
+void Controller::BuildThrowArc(ZMonster& a, Item* item, const Vec3& target, const Vec3* end) {
   Vec3 from;
-  a->GetQueuedEndPosition(from);
+  a.GetQueuedEndPosition(from);
   Vec3 release, velocity;
   float angle = 0;
   ThrowRange range;
   if (m_Payload.throwArc < kNoApexWanted) range.wantedApex = m_Payload.throwArc;
-  if (!a->ComputeThrowTrajectory(release, velocity, target, angle, &range, a->GetQueuedEndPose(),
-                                 a->BodyInfo.GetItemInHands(), from))
-    return;
+  if (!a.ComputeThrowTrajectory(release, velocity, target, angle, &range, a.GetQueuedEndPose(), item, from)) return;
   LevelArcQuery q;
-  m_ThrowArc = BuildTrajectory(q, release, velocity, &target, 1.0f);
+  m_ThrowArc = BuildTrajectory(q, release, velocity, end, 1.0f);
 }
 
 bool Controller::OrderThrow() {
