@@ -40,6 +40,12 @@ void AppShellHooks::TickEffects(float game, float real) {
 
 void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
 bool AppShellHooks::CompleteEffectsAfterTravel() { return gEffectManager && gEffectManager->CompleteAfterTravel(); }
+void AppShellHooks::SetAttachedEffectRunning(WorldObject* object, bool running) {
+  auto* actor = dynamic_cast<ZMonster*>(object);
+  EffItem* label = actor ? actor->NameLabelEffect : nullptr;
+  if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
+    label->SetRunning(running);
+}
 
 void AppShellHooks::CreateWeaponFireFx() { ::CreateWeaponFireFx(); }
 void AppShellHooks::FreeWeaponFireFx() { ::FreeWeaponFireFx(); }

@@ -22,6 +22,8 @@ class AppShellHooks : public ShellHooks {
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;
   bool CompleteEffectsAfterTravel() override;
+  // The main selected actor's name label runs only in a match's playing phase.
+  void SetAttachedEffectRunning(WorldObject* actor, bool running) override;
   // The muzzle flashes' meshes and program.
   void CreateWeaponFireFx() override;
   void FreeWeaponFireFx() override;

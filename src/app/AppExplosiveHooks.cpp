@@ -6,6 +6,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "app/AppEffectsHooks.h"
+#include "app/Hooks.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/PlacedExplosives.h"
@@ -117,6 +118,10 @@ void AppEffectsHooks::ExplosionAtKeyPlaces(const char* explosive, const Vec3& c)
     std::snprintf(name, sizeof name, "Explosion %s at key place %s", explosive, place->name.c_str());
     ::RaiseQuestEvent(name);
   }
+}
+
+void AppExplosiveActionHooks::PlayUi(const char* sound) {
+  if (sound) Hooks().PlayUiSound(sound);
 }
 
 void AppExplosiveActionHooks::ShowLastPhrase(ZMonster* actor, const char* text, float seconds) {

@@ -21,6 +21,8 @@ class AppExplosiveActionHooks : public GameActionHooks {
   void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
   // The body skin for the worn armour and vest (app/ActorVest.cpp).
   int VestVariant(const ZMonster* actor) override;
+  // The interface sounds the actions raise (a newly seen enemy).
+  void PlayUi(const char* sound) override;
 };
 
 class AppExplosiveItemHooks : public AppItemHooks {

@@ -8,6 +8,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppControllerHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/CommandFiles.h"
@@ -299,6 +300,9 @@ bool EnterLevel(const std::string& name) {
   // when the game folder holds a quest program: its clock runs either way.
   if (GameType == gtNone) GameType = QuestProgramPresent() ? gtCampaign : gtSkirmish;
   app.SetGameInProgress();
+  // A game runs in a level now: the frame's idle check and the selected
+  // actor's label follow the match phase.
+  if (gMultiPlayer && gMultiPlayer->m_MatchPhase == 0) gMultiPlayer->m_MatchPhase = 2;
   SetGameState(0, gsTactical);
   ScreenManager::Open(0);
   const float* c = kLevelStartCamera;
