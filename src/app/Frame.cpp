@@ -243,18 +243,20 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
 }
 
 // Mercenaries that run out of orders bring the camera and, when the player
-// asked for it, the pause.
+// asked for it, the pause. Only that automatic pause is lifted here again:
+// a pause of the player's own stands while everyone has orders.
 void IdleMercenaries(GameApplication& app) {
   if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != 0) return;
   ShellHooks& h = Hooks();
   Pauser& pauser = app.m_Pauser;
   int local = gMultiPlayer->LocalSideIndex();
   bool paused = pauser.IsPaused();
+  const int flags = h.AutoCameraFlags(kCamOutOfActions);
+  const bool autoPause = (flags & kCamFlagPause) != 0;
   if (gMultiPlayer->CountHostileActors(local) == 0) {
-    if (paused) pauser.RequestPause(false);
+    if (paused && autoPause) pauser.RequestPause(false);
     return;
   }
-  int flags = h.AutoCameraFlags(kCamOutOfActions);
   bool anyFree = false;
   ForEachMember(gMultiPlayer->LocalSide(), [&](WorldObject* o) {
     ZMonster* a = AsActor(o);
@@ -270,8 +272,8 @@ void IdleMercenaries(GameApplication& app) {
     }
     anyFree = true;
   });
-  if (anyFree && !paused && (flags & kCamFlagPause)) pauser.RequestPause(true);
-  if (paused && !anyFree) pauser.RequestPause(false);
+  if (anyFree && !paused && autoPause) pauser.RequestPause(true);
+  if (paused && !anyFree && autoPause) pauser.RequestPause(false);
 }
 
 // The camera's side of the frame: the selected actor's marker, idle

@@ -287,7 +287,10 @@ void TimeManager::Unapply(SlowMotionSegment& s) {
 void TimeManager::RequestBulletTime(float life) {
   const float half = life / 2;
   if (!(half <= 1.0f)) return;
-  AddSlowMotion(half > 0.2f ? half : 0.2f, 2.0f);
+  // Bullet time slows the clock by 2: the segment's factor multiplies the
+  // velocity, so it is 1 / 2 (2.0 itself would run the game twice as fast
+  // under the slow-motion sign).
+  AddSlowMotion(half > 0.2f ? half : 0.2f, 0.5f);
 }
 
 void TimeManager::AddSlowMotion(float duration, float factor) {

@@ -45,7 +45,7 @@ class TimeManager {
   // Explosions: factor strength / 2 (at least 0.2, none at 1.0 or more) for 2 s.
   void ScaleByFrame(float strength);
   // A bullet of that life (seconds) whose half life is a second or less:
-  // the clock's factor 2 for max(0.2, life / 2) seconds.
+  // time runs at half speed for max(0.2, life / 2) seconds.
   void RequestBulletTime(float life);
 
   // Sets the time scale, kept finite and within [kMinVelocity, kMaxVelocity].

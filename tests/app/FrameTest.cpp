@@ -241,8 +241,9 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
 
 TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   struct IdleHooks : apptest::RecordingHooks {
-    int AutoCameraFlags(int) override { return 8; }  // OutOfActions asks for the pause
+    int AutoCameraFlags(int) override { return flags; }
     bool IsHeldByActions(WorldObject*) override { return held; }
+    int flags = 8;  // OutOfActions asks for the pause
     bool held = false;
   } idle;
   SetShellHooks(&idle);
@@ -263,6 +264,15 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   idle.held = true;
   Frame(0.05);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
+  // Without the automatic pause the player's own pause stands, whether
+  // everyone is busy or no enemy is left.
+  idle.flags = 2;
+  app->m_Pauser.RequestPause(true);
+  Frame(0.05);
+  EXPECT_TRUE(app->m_Pauser.m_Pause);
+  gMultiPlayer->SetAttitude(1, 0, atNeutral);
+  Frame(0.05);
+  EXPECT_TRUE(app->m_Pauser.m_Pause);
   SetShellHooks(&hooks);
 }
 

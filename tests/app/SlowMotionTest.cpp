@@ -81,6 +81,20 @@ TEST_F(SlowMotion, ExplosionsRequestHalfTheirStrengthForTwoSeconds) {
   EXPECT_TRUE(t().m_Segments.empty());
 }
 
+// A near bullet slows the clock to half speed; a long-lived one leaves it.
+TEST_F(SlowMotion, BulletTimeHalvesTheClockWhileANearBulletFlies) {
+  struct Case {
+    float life;
+    std::vector<std::pair<float, float>> expected;
+  } cases[] = {{0.05f, {{0.2f, 0.5f}}}, {1.2f, {{0.6f, 0.5f}}}, {2.0f, {{1.0f, 0.5f}}}, {2.5f, {}}};
+  for (const Case& c : cases) {
+    t().ClearSlowMotion();
+    t().RequestBulletTime(c.life);
+    EXPECT_EQ(Segments(), c.expected) << c.life;
+    EXPECT_FLOAT_EQ(t().Velocity(), c.expected.empty() ? 1.0f : 0.5f) << c.life;
+  }
+}
+
 TEST_F(SlowMotion, BadRequestsAndTheOptionOffDoNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (auto [d, f] : {std::pair{0.0f, 0.5f}, {2.0f, 0.0f}, {-1.0f, 0.5f}, {nan, 0.5f}, {2.0f, nan}}) {

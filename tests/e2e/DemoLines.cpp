@@ -30,6 +30,7 @@
 #include "audio/SoundTables.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "core/Random.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "items/Item.h"
@@ -298,6 +299,10 @@ const Line kDemoLines[] = {
        senses::ForEachActor([&](ZMonster* a) {
          if (Vec3Distance(a->m_Position, kBlastPoint) < 6) PutActorAt(a, Vec3(x += 1.5f, 0, -16));
        });
+       // The crates' fall and the blast's draws do not hang on what the lines
+       // before used of the generators.
+       SeedRandom(1);
+       SeedLooksRandom(1);
        const std::vector<SceneObject*> before = SceneObjects();
        const std::vector<std::string> out = g.Exec("Demo\\Wiring\\Blast");
        ASSERT_TRUE(Has(out, "dev_spawn: object")) << Joined(out);
