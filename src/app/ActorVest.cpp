@@ -1,7 +1,7 @@
 #include "app/ActorVest.h"
 
 #include "Monster/actors/ZMonster.h"
-#include "app/AppExplosiveHooks.h"
+#include "app/AppActionHooks.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
@@ -35,4 +35,4 @@ int WornVestVariant(const ZMonster& a) {
   return -1;
 }
 
-int AppExplosiveActionHooks::VestVariant(const ZMonster* actor) { return actor ? WornVestVariant(*actor) : -1; }
+int AppActionHooks::VestVariant(const ZMonster* actor) { return actor ? WornVestVariant(*actor) : -1; }

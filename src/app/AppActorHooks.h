@@ -1,6 +1,8 @@
-// What actors ask of the shell: the application's state, deferred deaths,
-// the dead actors, the clock and the pause, and the camera of the level
-// view with the point under the cursor.
+// What actors ask of the game: the application's state, deferred deaths,
+// the dead actors, the clock and the pause, sound, quests, the effects, the
+// controller and camera, and the HUD. The game's one table of actor hooks,
+// installed by ConnectGame; its entries are defined with the subsystem they
+// reach (the file named at each group).
 #pragma once
 #include "Monster/actors/ActorHooks.h"
 #include "inventory/pockets/PocketHookTables.h"
@@ -33,18 +35,11 @@ class AppActorHooks : public PocketActorHooks {
   void OnShot() override;
   void MakeNoise(ZMonster* actor, const Vec3& at, float noiseRadius) override;
 
-  // The shell's input routing stands in for the controller: there is one,
-  // and it never holds an item on the cursor.
-  bool HasController() override { return true; }
   // The ground window (AppGroundHooks.cpp).
   bool IsGroundWindowOpen() override;
   bool IsGroundWindowOpenedWithDoll() override;
   void OpenGroundWindow(ZMonster* actor) override;
   void CloseGroundWindow() override;
-  // The current camera of the level view, and the ground under the cursor
-  // seen through it.
-  bool PickWorldPoint(Vec3* out) override;
-  bool CameraPosition(Vec3* out) override;
 
   // Quests (defined in AppQuestHooks.cpp).
   void RaiseQuestEvent(const char* name) override;
@@ -63,4 +58,56 @@ class AppActorHooks : public PocketActorHooks {
   // Blocking between walkers over the network (AppActionMessages.cpp).
   void SendBlocking(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, float duration) override;
   void SendRelease(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, bool removeActions, bool force) override;
+
+  // The effects (AppEffectsHooks.cpp): name labels, timers of voice
+  // remarks, the effects actors leave behind.
+  EffItem* SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster* actor) override;
+  bool IsEffectAlive(EffItem* item) override;
+  void DestroyEffect(EffItem* item) override;
+  void SetEffectRunning(EffItem* item, bool run) override;
+  void SetEffectPosition(EffItem* item, const Vec3& at) override;
+  void ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) override;
+  void SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) override;
+  bool CreateShotEffect(ZMonster* shooter, Item* weapon, const Vec3& start) override;
+  void DropActorEffects(ZMonster* actor) override;
+  void FinishFollowEffects(ZMonster* actor) override;
+  EffItem* StartSpeechTimer(float seconds, SpeechState* speech, int counter) override;
+  void CancelTimer(EffItem* timer) override;
+  // The blast figures of a grenade or mine (AppExplosiveHooks.cpp).
+  bool ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) override;
+
+  // The tactical controller and camera (AppControllerHooks.cpp).
+  bool HasController() override { return true; }
+  int ControllerMode() override;
+  void PushControllerMode() override;
+  void SetControllerMode(int mode) override;
+  void ClearSelectionFlags() override {}
+  void ClearHoverTarget() override;
+  void SetMainMarkerRunning(bool) override {}
+  void SetOwnMarkerRunning(ZMonster*, bool) override {}
+  void EndOrderPlanningOf(ZMonster*) override {}
+  void RememberSelectionView(ZMonster* actor) override;
+  void SetCameraJump(bool) override {}
+  void DropItemFromCursor(ZMonster* actor, Item* item) override;
+  // The ground under the cursor, and the tactical camera's position.
+  bool PickWorldPoint(Vec3* out) override;
+  bool CameraPosition(Vec3* out) override;
+
+  // The tactical HUD (AppHudHooks.cpp).
+  void HudMessage(const char* text, std::uint32_t argb) override;
+  bool HasMainHud() override;
+  void RebuildLinks() override;
+  bool IsFirePanelShown() override;
+  void AddLinkButton(ZMonster*) override;
+  void ShowTargetInfo(ZMonster*) override;
+  void UpdateFireTrigger(ZMonster*) override;
+  void ClickHudPanel() override;
+  void ToggleFirePanel() override;
+  // The doll window on the HUD (AppDollHooks.cpp).
+  bool HasInventoryWindow() override;
+  bool IsDollOpen(PocketSet* set) override;
+  void SetDollOpen(PocketSet* set, bool open) override;
+  void DetachInventoryWindow(PocketSet* set) override;
+  void RefreshPocketSet(PocketSet* set) override;
+  void DestroyDollWindow(Control* window) override;
 };

@@ -3,6 +3,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
+#include "app/AppShellHooks.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,6 +9,7 @@
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/ShotMessages.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"

@@ -9,6 +9,7 @@
 #include "Monster/senses/LookAtViews.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
 #include "app/GameApplication.h"
@@ -87,11 +88,6 @@ CameraRecord g_cameraRecord;
 }  // namespace
 
 // ---- the shell's entries ----
-
-AppControllerShellHooks& AppControllerShellHooks::Instance() {
-  static AppControllerShellHooks hooks;
-  return hooks;
-}
 
 void controller_shell::CreateController() {
   if (g_controller) return;
@@ -238,28 +234,23 @@ void controller_shell::FreeCameraPath(CameraPath* path) { delete path; }
 
 // ---- what actors ask ----
 
-AppControllerActorHooks& AppControllerActorHooks::Instance() {
-  static AppControllerActorHooks hooks;
-  return hooks;
-}
-
-int AppControllerActorHooks::ControllerMode() { return g_controller ? g_controller->Mode() : -1; }
-void AppControllerActorHooks::PushControllerMode() {
+int AppActorHooks::ControllerMode() { return g_controller ? g_controller->Mode() : -1; }
+void AppActorHooks::PushControllerMode() {
   if (g_controller) g_controller->PushMode();
 }
-void AppControllerActorHooks::SetControllerMode(int mode) {
+void AppActorHooks::SetControllerMode(int mode) {
   if (g_controller) g_controller->SetMode(mode, nullptr, false);
 }
 // An item pushed out of the hands or the equipment falls beside the actor.
-void AppControllerActorHooks::DropItemFromCursor(ZMonster* actor, Item* item) {
+void AppActorHooks::DropItemFromCursor(ZMonster* actor, Item* item) {
   if (g_controller) g_controller->DropItemFromCursor(actor, item, false);
 }
 
-void AppControllerActorHooks::ClearHoverTarget() {
+void AppActorHooks::ClearHoverTarget() {
   if (g_controller) g_controller->ForgetPick();
 }
 
-void AppControllerActorHooks::RememberSelectionView(ZMonster* actor) {
+void AppActorHooks::RememberSelectionView(ZMonster* actor) {
   if (!actor || !::HasTacticalCamera()) return;
   const TacticalCamera& c = TheTacticalCamera();
   actor->LastLookAtMe.AutomaticOffsetValid = true;
@@ -267,13 +258,13 @@ void AppControllerActorHooks::RememberSelectionView(ZMonster* actor) {
   actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
 }
 
-bool AppControllerActorHooks::PickWorldPoint(Vec3* out) {
+bool AppActorHooks::PickWorldPoint(Vec3* out) {
   if (!g_controller || !out) return false;
   g_controller->FollowCursor();
   return g_controller->PickWorldPoint(out, 0, false);
 }
 
-bool AppControllerActorHooks::CameraPosition(Vec3* out) {
+bool AppActorHooks::CameraPosition(Vec3* out) {
   if (!out || !::HasTacticalCamera() || !CurrentCollisionWorld()) return false;
   *out = TheTacticalCamera().m_Position;
   return true;
@@ -337,14 +328,6 @@ bool HighlightGroundItemsNow() {
 }
 }  // namespace
 
-void ConnectController() {
-  SetGroundItemHighlightQuery(HighlightGroundItemsNow);
-  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(&AppControllerShellHooks::Instance());
-  if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppControllerActorHooks::Instance());
-}
+void ConnectController() { SetGroundItemHighlightQuery(HighlightGroundItemsNow); }
 
-void DisconnectController() {
-  SetGroundItemHighlightQuery(nullptr);
-  if (&ActorNeighbours() == &AppControllerActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
-  if (&Hooks() == &AppControllerShellHooks::Instance()) SetShellHooks(&AppShellHooks::Instance());
-}
+void DisconnectController() { SetGroundItemHighlightQuery(nullptr); }

@@ -1,8 +1,9 @@
 // The tactical controller and camera in the running game: the shell's
-// controller and camera entries, what actors and their senses ask of the
-// controller, and the controller's view of the shell.
+// controller and camera entries, the senses' view of the controller, and the
+// controller's view of the shell. What actors ask of the controller is
+// AppActorHooks' (defined in AppControllerHooks.cpp).
 #pragma once
-#include "app/AppEffectsHooks.h"
+#include "app/Hooks.h"
 #include "tactical/controller/ControllerSprites.h"
 
 struct CameraRecord;
@@ -69,30 +70,6 @@ class WithControllerHooks : public Base {
   void FreeCameraPath(CameraPath* path) override { controller_shell::FreeCameraPath(path); }
 };
 
-class AppControllerShellHooks : public WithControllerHooks<AppShellHooks> {
- public:
-  static AppControllerShellHooks& Instance();
-};
-
-class AppControllerActorHooks : public AppEffectActorHooks {
- public:
-  static AppControllerActorHooks& Instance();
-
-  int ControllerMode() override;
-  void PushControllerMode() override;
-  void SetControllerMode(int mode) override;
-  void ClearSelectionFlags() override {}
-  void ClearHoverTarget() override;
-  void SetMainMarkerRunning(bool) override {}
-  void SetOwnMarkerRunning(ZMonster*, bool) override {}
-  void EndOrderPlanningOf(ZMonster*) override {}
-  void RememberSelectionView(ZMonster* actor) override;
-  void SetCameraJump(bool) override {}
-  void DropItemFromCursor(ZMonster* actor, Item* item) override;
-  bool PickWorldPoint(Vec3* out) override;
-  bool CameraPosition(Vec3* out) override;
-};
-
 // The senses' view of the controller (installed by the sense hooks).
 bool ControllerPlanningNow();
 int ControllerModeNow();
@@ -107,5 +84,6 @@ void SetTacticalCameraView(const Vec3& position, float yawDegrees, float pitchDe
 // The same view back; false without a camera.
 bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees);
 
+// The ground items' highlight follows the controller's mode and the take key.
 void ConnectController();
 void DisconnectController();

@@ -3,6 +3,7 @@
 // about it when the selection moves.
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppActorHooks.h"
 #include "app/AppHudHooks.h"
 #include "inventory/pockets/PocketSet.h"
 #include "tactical/hud/MainHud.h"
@@ -55,19 +56,19 @@ void SinkDollQuickBar(ControlLink*& list) {
   if (ZMonster* a = MainSelected()) SinkSet(list, a->Inventory);
 }
 
-bool AppHudActorHooks::HasInventoryWindow() { return MainHud::Instance() != nullptr; }
-bool AppHudActorHooks::IsDollOpen(PocketSet* set) { return set && !set->m_AltLayout; }
+bool AppActorHooks::HasInventoryWindow() { return MainHud::Instance() != nullptr; }
+bool AppActorHooks::IsDollOpen(PocketSet* set) { return set && !set->m_AltLayout; }
 // The flag only: the refresh that follows puts the chosen panel on the HUD.
-void AppHudActorHooks::SetDollOpen(PocketSet* set, bool open) {
+void AppActorHooks::SetDollOpen(PocketSet* set, bool open) {
   if (set) set->m_AltLayout = !open;
 }
-void AppHudActorHooks::DetachInventoryWindow(PocketSet* set) {
+void AppActorHooks::DetachInventoryWindow(PocketSet* set) {
   if (ControlLink** list = HudList(); list && set) set->DetachWidgets(*list, false, true);
 }
-void AppHudActorHooks::RefreshPocketSet(PocketSet* set) {
+void AppActorHooks::RefreshPocketSet(PocketSet* set) {
   if (set) set->Refresh();
 }
-void AppHudActorHooks::DestroyDollWindow(Control* window) {
+void AppActorHooks::DestroyDollWindow(Control* window) {
   if (!window) return;
   if (Window* screen = ScreenManager::Current()) delete RemoveControl(screen->m_Controls, window, false);
   delete window;

@@ -5,7 +5,8 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
-#include "app/AppExplosiveHooks.h"
+#include "app/AppActorHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -16,6 +17,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectMessages.h"
 #include "effects/EffectTimer.h"
+#include "effects/Explosions.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/SpriteEffect.h"
 #include "items/Item.h"
@@ -83,11 +85,6 @@ void AppEffectsHooks::PlaySoundAt(const char* name, const Vec3& at, float nearDi
   if (gSoundManager && name) gSoundManager->PlayAt(name, at, nearDistance, farDistance, 0, nullptr, 0, false, false);
 }
 
-AppEffectActorHooks& AppEffectActorHooks::Instance() {
-  static AppEffectActorHooks hooks;
-  return hooks;
-}
-
 namespace {
 
 bool Live(EffItem* item) { return gEffectManager && gEffectManager->Contains(item); }
@@ -102,36 +99,36 @@ void EffectsLetGo(CollideTri* triangle) {
 }  // namespace
 
 // A label sprite of 0.01 units a pixel, kept suspended until the actor shows it.
-EffItem* AppEffectActorHooks::SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster*) {
+EffItem* AppActorHooks::SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster*) {
   EffItem* item = SpawnSpriteEffect(label, at, 0.01f, 0, 0, nullptr, false);
   if (item) item->Suspend();
   return item;
 }
-bool AppEffectActorHooks::IsEffectAlive(EffItem* item) { return Live(item); }
-void AppEffectActorHooks::DestroyEffect(EffItem* item) { DestroyEffItem(&item); }
-void AppEffectActorHooks::SetEffectRunning(EffItem* item, bool run) {
+bool AppActorHooks::IsEffectAlive(EffItem* item) { return Live(item); }
+void AppActorHooks::DestroyEffect(EffItem* item) { DestroyEffItem(&item); }
+void AppActorHooks::SetEffectRunning(EffItem* item, bool run) {
   if (Live(item) && (item->List() == 0) != run) item->SetRunning(run);
 }
-void AppEffectActorHooks::SetEffectPosition(EffItem* item, const Vec3& at) {
+void AppActorHooks::SetEffectPosition(EffItem* item, const Vec3& at) {
   Vec3 p = at;
   if (Live(item)) item->SetPosition(&p);
 }
-void AppEffectActorHooks::ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) {
+void AppActorHooks::ShowDamageDigits(const char* text, const Vec3& at, std::uint32_t argb) {
   ::ShowDamageDigits(text, at, argb);
 }
-void AppEffectActorHooks::SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) {
+void AppActorHooks::SplashBlood(float amount, const Vec3& at, const Vec3& direction, ZMonster* actor) {
   SpawnBlood(amount, at, direction, actor);
 }
-bool AppEffectActorHooks::CreateShotEffect(ZMonster* shooter, Item* weapon, const Vec3& start) {
+bool AppActorHooks::CreateShotEffect(ZMonster* shooter, Item* weapon, const Vec3& start) {
   return weapon && ::CreateShotEffect(shooter, weapon->WeaponInfoOf(), start) != nullptr;
 }
-void AppEffectActorHooks::DropActorEffects(ZMonster* actor) {
+void AppActorHooks::DropActorEffects(ZMonster* actor) {
   if (gEffectManager) gEffectManager->ForgetActor(actor);
 }
-void AppEffectActorHooks::FinishFollowEffects(ZMonster* actor) {
+void AppActorHooks::FinishFollowEffects(ZMonster* actor) {
   if (gEffectManager) gEffectManager->ForgetActor(actor);
 }
-EffItem* AppEffectActorHooks::StartSpeechTimer(float seconds, SpeechState* speech, int counter) {
+EffItem* AppActorHooks::StartSpeechTimer(float seconds, SpeechState* speech, int counter) {
   EffItem* item = StartEffectTimer(tfEnemySighting, seconds, speech, nullptr, false, false);
   if (item) {
     auto* t = static_cast<EffectTimer*>(item->data);
@@ -140,7 +137,7 @@ EffItem* AppEffectActorHooks::StartSpeechTimer(float seconds, SpeechState* speec
   }
   return item;
 }
-void AppEffectActorHooks::CancelTimer(EffItem* timer) {
+void AppActorHooks::CancelTimer(EffItem* timer) {
   EffectManager* m = gEffectManager;
   if (!m) return;
   const bool was = m->safeDestroy;
@@ -150,20 +147,15 @@ void AppEffectActorHooks::CancelTimer(EffItem* timer) {
 }
 
 void ConnectEffects() {
-  // A test that installed shell hooks of its own keeps them.
-  if (HookSlot<ShellHooks>::IsDefault()) SetShellHooks(&AppShellHooks::Instance());
   SetEffectsHooks(&AppEffectsHooks::Instance());
   SetTriangleRemovedHandler(&EffectsLetGo);
   InstallEffectMessageRoutes();
-  ConnectExplosives();
-  if (&ActorNeighbours() == &AppActorHooks::Instance()) SetActorHooks(&AppEffectActorHooks::Instance());
+  // Grenades' fuses and placed explosives run on the effects' timers.
+  InstallExplosiveTimers();
 }
 
 void DisconnectEffects() {
-  if (&ActorNeighbours() == &AppEffectActorHooks::Instance()) SetActorHooks(&AppActorHooks::Instance());
-  DisconnectExplosives();
   RemoveEffectMessageRoutes();
   SetTriangleRemovedHandler(nullptr);
   SetEffectsHooks(nullptr);
-  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
 }

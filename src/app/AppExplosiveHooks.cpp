@@ -1,12 +1,16 @@
-#include "app/AppExplosiveHooks.h"
-
+// The explosives in the running game: the actions arm what they throw and
+// watch what is placed, the items end their fuse effects and name them in
+// saves, the actors read the blast figures of a weapon, the effects raise
+// the quest events of a blast in key places.
 #include <cmath>
 #include <cstdio>
 
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
+#include "app/AppActionHooks.h"
+#include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
-#include "app/Hooks.h"
+#include "app/AppItemHooks.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/PlacedExplosives.h"
@@ -18,14 +22,8 @@
 #include "items/ItemTables.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
-#include "tactical/hud/LastPhrase.h"
 
-AppExplosiveActionHooks& AppExplosiveActionHooks::Instance() {
-  static AppExplosiveActionHooks hooks;
-  return hooks;
-}
-
-void AppExplosiveActionHooks::ArmExplosive(Item* item, ZMonster* owner) { ::ArmExplosive(item, owner); }
+void AppActionHooks::ArmExplosive(Item* item, ZMonster* owner) { ::ArmExplosive(item, owner); }
 
 namespace {
 
@@ -39,45 +37,45 @@ MineData* PlacedOf(WorldObject* wire, const MineInfo** def) {
 
 }  // namespace
 
-void AppExplosiveActionHooks::TripWireAddWatched(WorldObject* wire, ZMonster* actor, int) {
+void AppActionHooks::TripWireAddWatched(WorldObject* wire, ZMonster* actor, int) {
   const MineInfo* def = nullptr;
   if (MineData* s = PlacedOf(wire, &def)) TripWire::AddWatched(s->SeeMeInfo, *s, *def, actor);
 }
 
-void AppExplosiveActionHooks::TripWireNotice(WorldObject* wire, ZMonster* actor) {
+void AppActionHooks::TripWireNotice(WorldObject* wire, ZMonster* actor) {
   const MineInfo* def = nullptr;
   if (MineData* s = PlacedOf(wire, &def)) TripWire::MarkNoticed(s->SeeMeInfo, actor);
 }
 
-void AppExplosiveActionHooks::TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) {
+void AppActionHooks::TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) {
   const MineInfo* def = nullptr;
   if (MineData* s = PlacedOf(wire, &def)) TripWire::RemoveWatched(s->SeeMeInfo, actor);
 }
 
-void AppExplosiveActionHooks::TripWireTest(WorldObject* trap, float dt) { CheckTrap(trap, dt); }
+void AppActionHooks::TripWireTest(WorldObject* trap, float dt) { CheckTrap(trap, dt); }
 
-void AppExplosiveItemHooks::RegisterReleasedExplosive(Item* mine) {
-  if (mine) ForgetTrapState(mine->Mine());
+void AppItemHooks::RegisterReleasedExplosive(Item* mine) {
+  MineData* m = mine ? mine->Mine() : nullptr;
+  if (!m) return;
+  m->Object = nullptr;
+  m->WireModel = nullptr;
+  m->WireTexture = nullptr;
+  ForgetTrapState(m);
 }
 
-AppExplosiveItemHooks& AppExplosiveItemHooks::Instance() {
-  static AppExplosiveItemHooks hooks;
-  return hooks;
-}
-
-void AppExplosiveItemHooks::EndEffect(void* effect) {
+void AppItemHooks::EndEffect(void* effect) {
   auto* item = static_cast<EffItem*>(effect);
   if (item && gEffectManager && gEffectManager->Contains(item)) item->done = true;
 }
 
-int AppExplosiveItemHooks::EffectId(const void* effect) {
+int AppItemHooks::EffectId(const void* effect) {
   const auto* item = static_cast<const EffItem*>(effect);
   return item && gEffectManager && gEffectManager->Contains(item) ? item->GEIID : -1;
 }
 
-WorldObject* AppExplosiveItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
+WorldObject* AppItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
   MineData* s = item ? item->Mine() : nullptr;
-  if (!s) return AppItemHooks::PlaceExplosive(item, position);
+  if (!s) return PocketItemHooks::PlaceExplosive(item, position);
   const int state = s->State;
   const float left = s->ActivationTimeLeft, text = s->TextTime;
   WorldObject* o = ::PlaceExplosive(item, nullptr, position ? *position : s->Pos, true);
@@ -87,24 +85,13 @@ WorldObject* AppExplosiveItemHooks::PlaceExplosive(Item* item, const Vec3* posit
   return o;
 }
 
-bool AppEffectActorHooks::ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) {
+bool AppActorHooks::ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) {
   ExplosiveFigures f;
   if (!FiguresOf(def, f)) return false;
   if (radius) *radius = f.waveDistance;
   if (factor) *factor = f.fragmentDamage;
   if (damageKind) *damageKind = f.type < 0 ? 9 : 7;
   return true;
-}
-
-void ConnectExplosives() {
-  InstallExplosiveTimers();
-  if (&GetActionHooks() == &GameActionHooks::Instance()) SetActionHooks(&AppExplosiveActionHooks::Instance());
-  if (&GetItemHooks() == &AppItemHooks::Instance()) SetItemHooks(&AppExplosiveItemHooks::Instance());
-}
-
-void DisconnectExplosives() {
-  if (&GetItemHooks() == &AppExplosiveItemHooks::Instance()) SetItemHooks(&AppItemHooks::Instance());
-  if (&GetActionHooks() == &AppExplosiveActionHooks::Instance()) SetActionHooks(&GameActionHooks::Instance());
 }
 
 void AppEffectsHooks::ExplosionAtKeyPlaces(const char* explosive, const Vec3& c) {
@@ -118,12 +105,4 @@ void AppEffectsHooks::ExplosionAtKeyPlaces(const char* explosive, const Vec3& c)
     std::snprintf(name, sizeof name, "Explosion %s at key place %s", explosive, place->name.c_str());
     ::RaiseQuestEvent(name);
   }
-}
-
-void AppExplosiveActionHooks::PlayUi(const char* sound) {
-  if (sound) Hooks().PlayUiSound(sound);
-}
-
-void AppExplosiveActionHooks::ShowLastPhrase(ZMonster* actor, const char* text, float seconds) {
-  if (actor && text) ::ShowLastPhrase(actor->Face, text, seconds, 0xffffffffu, actor->Name);
 }

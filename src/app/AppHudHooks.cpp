@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppItemHooks.h"
 #include "app/AppPortraitHooks.h"
@@ -136,43 +137,33 @@ void hud_shell::ResetLoadingScreen() { TheLoadingProgress().Init(); }
 void hud_shell::DrawLoadingScreen(float progress) { TheLoadingProgress().Show(progress); }
 float hud_shell::LoadingScreenProgress() { return TheLoadingProgress().Last(); }
 
-AppHudShellHooks& AppHudShellHooks::Instance() {
-  static AppHudShellHooks hooks;
-  return hooks;
-}
-
 // ---- the actors' entries ----
 
-AppHudActorHooks& AppHudActorHooks::Instance() {
-  static AppHudActorHooks hooks;
-  return hooks;
-}
-
-void AppHudActorHooks::HudMessage(const char* text, std::uint32_t argb) { TheConsoleInfo().AddText(text, argb); }
-bool AppHudActorHooks::HasMainHud() { return MainHud::Instance() != nullptr; }
-void AppHudActorHooks::RebuildLinks() {
+void AppActorHooks::HudMessage(const char* text, std::uint32_t argb) { TheConsoleInfo().AddText(text, argb); }
+bool AppActorHooks::HasMainHud() { return MainHud::Instance() != nullptr; }
+void AppActorHooks::RebuildLinks() {
   if (MainHud* h = MainHud::Instance()) h->RebuildLinks();
 }
 // The fire controls in the HUD's corner (the trigger or the action button);
 // a new selection brings them back for its actor but never pops the trigger's
 // table open.
-bool AppHudActorHooks::IsFirePanelShown() {
+bool AppActorHooks::IsFirePanelShown() {
   MainHud* h = MainHud::Instance();
   return h && (!h->Widget(MainHud::hwFireTriggerBtn)->IsHidden() || !h->Widget(MainHud::hwActionButton)->IsHidden());
 }
-void AppHudActorHooks::AddLinkButton(ZMonster*) { RebuildLinks(); }
+void AppActorHooks::AddLinkButton(ZMonster*) { RebuildLinks(); }
 // The selection's: the hover record cleared for the new main actor.
-void AppHudActorHooks::ShowTargetInfo(ZMonster*) {
+void AppActorHooks::ShowTargetInfo(ZMonster*) {
   if (MainHud* h = MainHud::Instance()) h->ShowTargetInfo(nullptr, nullptr, 0, true);
 }
-void AppHudActorHooks::UpdateFireTrigger(ZMonster* actor) {
+void AppActorHooks::UpdateFireTrigger(ZMonster* actor) {
   if (MainHud* h = MainHud::Instance()) h->UpdateFireTrigger(actor, true);
 }
 // The widgets follow the new main actor at once.
-void AppHudActorHooks::ClickHudPanel() {
+void AppActorHooks::ClickHudPanel() {
   if (MainHud* h = MainHud::Instance()) h->UpdateState();
 }
-void AppHudActorHooks::ToggleFirePanel() {
+void AppActorHooks::ToggleFirePanel() {
   if (MainHud* h = MainHud::Instance()) h->UpdateState();
 }
 
@@ -216,20 +207,11 @@ void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(0, on ? Ma
 
 void ConnectHud() {
   SetHudHost(&g_host);
-  // Tables of shell hooks of their own (tests that look at the level alone)
-  // keep the tactical screen bare; they ask for the HUD with the call above.
-  if (&Hooks() == &AppControllerShellHooks::Instance()) {
-    SetShellHooks(&AppHudShellHooks::Instance());
-    ShowHudOnTacticalScreen(true);
-  }
-  if (&ActorNeighbours() == &AppControllerActorHooks::Instance()) SetActorHooks(&AppHudActorHooks::Instance());
   ConnectAutoCamera();
 }
 
 void DisconnectHud() {
   DisconnectAutoCamera();
-  if (&ActorNeighbours() == &AppHudActorHooks::Instance()) SetActorHooks(&AppControllerActorHooks::Instance());
-  if (&Hooks() == &AppHudShellHooks::Instance()) SetShellHooks(&AppControllerShellHooks::Instance());
   ShowHudOnTacticalScreen(false);
   SetHudHost(nullptr);
 }

@@ -1,7 +1,11 @@
 // The tactical HUD in the running game: the tactical screen's window, the
-// shell's and the actors' HUD entries, and what the HUD asks of the game.
+// shell's HUD entries, and what the HUD asks of the game. What actors ask of
+// the HUD is AppActorHooks' (defined in AppHudHooks.cpp and AppDollHooks.cpp).
 #pragma once
 #include "app/AppControllerHooks.h"
+
+class ZMonster;
+struct ControlLink;
 
 // The shell's HUD entries, for any table of shell hooks.
 namespace hud_shell {
@@ -29,6 +33,9 @@ void SetFlag(int event, int flag);
 void Post(int event, float wait, WorldObject* actor, float duration, const Vec3* pos);
 }  // namespace autocam_shell
 
+// A table of shell hooks with the HUD's and the automatic camera's entries
+// filled (the game's own, and the tests' recording tables that run the real
+// game).
 template <class Base>
 class WithHudHooks : public Base {
  public:
@@ -56,33 +63,6 @@ class WithHudHooks : public Base {
   float LoadingScreenProgress() override { return hud_shell::LoadingScreenProgress(); }
 };
 
-class AppHudShellHooks : public WithHudHooks<AppControllerShellHooks> {
- public:
-  static AppHudShellHooks& Instance();
-};
-
-class AppHudActorHooks : public AppControllerActorHooks {
- public:
-  static AppHudActorHooks& Instance();
-
-  void HudMessage(const char* text, std::uint32_t argb) override;
-  bool HasMainHud() override;
-  void RebuildLinks() override;
-  bool IsFirePanelShown() override;
-  void AddLinkButton(ZMonster*) override;
-  void ShowTargetInfo(ZMonster*) override;
-  void UpdateFireTrigger(ZMonster*) override;
-  void ClickHudPanel() override;
-  void ToggleFirePanel() override;
-  // The doll window (AppDollHooks.cpp).
-  bool HasInventoryWindow() override;
-  bool IsDollOpen(PocketSet* set) override;
-  void SetDollOpen(PocketSet* set, bool open) override;
-  void DetachInventoryWindow(PocketSet* set) override;
-  void RefreshPocketSet(PocketSet* set) override;
-  void DestroyDollWindow(Control* window) override;
-};
-
 // The main selected actor's doll on the HUD (AppDollHooks.cpp): open is its
 // main layout, centred on the screen; closed its quick-slot bar.
 bool DollIsOpen(ZMonster* actor);
@@ -98,7 +78,9 @@ void DisconnectAutoCamera();
 bool HudClickEventIcon(ZMonster* actor, int x, int y);
 void HudJumpToEvent();
 
-// The tactical screen (screen 0) is the HUD while connected.
+// The HUD's host and the automatic camera. The tactical screen (screen 0)
+// shows the HUD once asked below (ConnectGame does with the game's own shell
+// hooks).
 void ConnectHud();
 // Makes the tactical screen the HUD (or a bare window) from its next opening.
 void ShowHudOnTacticalScreen(bool on);

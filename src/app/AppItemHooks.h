@@ -1,7 +1,7 @@
-// What the item rules and the item grid ask of the game, answered by the
-// shell until the inventory, HUD and sound subsystems exist: the open screen,
-// interface sounds, modal messages, and the definitions' pictures and cells
-// for the item lists.
+// What the item rules and the item grid ask of the game: the open screen,
+// interface sounds, modal messages, the actors, the explosives, and the
+// definitions' pictures and cells for the item lists. The game's one table of
+// item hooks, installed by ConnectGame.
 #pragma once
 #include "Monster/objects/ItemGroundHooks.h"
 #include "inventory/pockets/PocketHookTables.h"
@@ -39,8 +39,16 @@ class AppItemHooks : public PocketItemHooks {
   void EjectLauncherCase(ZMonster* actor, Item* launcher) override;
   // The HUD's fire-trigger panel for the main selected actor (AppHudHooks.cpp).
   void UpdateFireTrigger() override;
-  // A mine not (yet) placed: no world object or string model of its own
-  // (AppItemUseHooks.cpp).
+
+  // The explosives (AppExplosiveHooks.cpp). A fuse effect is marked done: the
+  // manager ends it after its walk; its GEIID, -1 for none.
+  void EndEffect(void* effect) override;
+  int EffectId(const void* effect) override;
+  // A loaded mine goes back into the world keeping its loaded fuse.
+  WorldObject* PlaceExplosive(Item* item, const Vec3* position) override;
+  // A fresh explosive state: not (yet) placed, so no world object or string
+  // model of its own, and the trap test forgets what it kept of the last
+  // state at its place.
   void RegisterReleasedExplosive(Item* mine) override;
 };
 

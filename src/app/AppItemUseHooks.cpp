@@ -9,7 +9,6 @@
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
-#include "app/AppItemHooks.h"
 #include "app/DeferredItemWork.h"
 #include "app/GameApplication.h"
 #include "core/Log.h"
@@ -104,13 +103,5 @@ AppItemUseHooks g_itemUse;
 
 // A new or loaded mine lies nowhere yet: the ground list places it and
 // builds its object and string models again.
-void AppItemHooks::RegisterReleasedExplosive(Item* mine) {
-  MineData* m = mine ? mine->Mine() : nullptr;
-  if (!m) return;
-  m->Object = nullptr;
-  m->WireModel = nullptr;
-  m->WireTexture = nullptr;
-}
-
 void ConnectItemUse() { SetItemUseHooks(&g_itemUse); }
 void DisconnectItemUse() { SetItemUseHooks(nullptr); }

@@ -3,9 +3,10 @@
 // stepped by the frames and the loading pump.
 #include <cstring>
 
+#include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppEffectsHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"

@@ -6,7 +6,7 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppEffectsHooks.h"
+#include "app/AppShellHooks.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "inventory/pockets/ContainmentRules.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AppEffectsHooks.h"
+#include "app/AppShellHooks.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundObject.h"
 #include "audio/SoundTables.h"

@@ -4,7 +4,7 @@
 
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppEffectsHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "audio/VideoScreen.h"
 #include "console/Console.h"

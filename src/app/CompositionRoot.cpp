@@ -1,8 +1,8 @@
 #include "app/CompositionRoot.h"
 
 #include "Monster/actions/ActionMessages.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorObjectServices.h"
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
@@ -16,6 +16,7 @@
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
 #include "app/ShotMessages.h"
@@ -45,7 +46,15 @@ class AppObjectServices : public ActorObjectServices {
 
 }  // namespace
 
+// Each hook table of the game is one class, installed here once; the
+// subsystems' Connect functions do their other set-up and never install a
+// table (so no order among them leaves an entry at its default).
 void ConnectGame() {
+  // The shell's entries of every built subsystem. A test that runs the game
+  // with a table of its own installed it first and keeps it; the tactical
+  // screen then stays bare unless the test asks for the HUD.
+  const bool gameShell = HookSlot<ShellHooks>::IsDefault();
+  if (gameShell) SetShellHooks(&AppShellHooks::Instance());
   // World objects and actors: what world objects ask of the actors and the
   // clock.
   static AppObjectServices objectServices;
@@ -69,7 +78,7 @@ void ConnectGame() {
   // The scene's cut-away, silhouettes and zones follow the actors.
   InstallSceneHooks(true);
   // The actors' action queues.
-  SetActionHooks(&GameActionHooks::Instance());
+  SetActionHooks(&AppActionHooks::Instance());
   // Received actor messages reach the action code.
   InstallActionMessageRoutes();
   ConnectCombatMessages();
@@ -83,6 +92,7 @@ void ConnectGame() {
   ConnectItemUse();
   // The tactical screen's HUD.
   ConnectHud();
+  if (gameShell) ShowHudOnTacticalScreen(true);
   // Sound: what the sound code asks of the game.
   ConnectAudio();
   // Quests: events, groups, sides, key places and the script host.
@@ -111,4 +121,6 @@ void DisconnectGame() {
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
   DisconnectWorldServices();
+  // A test's own table stays for the test to take away.
+  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
 }

@@ -8,7 +8,7 @@
 
 #include "DemoShotRun.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppEffectsHooks.h"
+#include "app/AppShellHooks.h"
 #include "app/TimeManager.h"
 #include "core/Random.h"
 #include "effects/DamageDigits.h"
@@ -24,9 +24,9 @@ int LiveDecals() {
   return n;
 }
 
-// The game's own shell entries (the effect and sound managers) under the
-// controller's, without the HUD.
-class EffectShotRun : public apptest::DemoShotRunOf<WithControllerHooks<AppShellHooks>> {
+// The game's own shell entries, in a table of the test's own: the tactical
+// screen stays without the HUD.
+class EffectShotRun : public apptest::DemoShotRunOf<AppShellHooks> {
  protected:
   void Step(GameApplication* app, int frames = 1) {
     for (int i = 0; i < frames; ++i) {

@@ -16,7 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
-#include "app/AppEffectsHooks.h"
+#include "app/AppShellHooks.h"
 #include "core/ByteCursor.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/ItemMoved.h"

@@ -12,11 +12,14 @@
 #include "Monster/actors/ZMonster.h"
 #include "models/MotionData.h"
 
-GameActionHooks& GameActionHooks::Instance() {
-  static GameActionHooks hooks;
+GameActionHooks::GameActionHooks() {
   static const bool handlers =
       (InstallMovementHandlers(), InstallItemActionHandlers(), InstallFireHandlers(), InstallHandToHand(), true);
   (void)handlers;
+}
+
+GameActionHooks& GameActionHooks::Instance() {
+  static GameActionHooks hooks;
   return hooks;
 }
 

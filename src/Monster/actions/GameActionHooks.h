@@ -6,6 +6,9 @@
 
 class GameActionHooks : public ActionHooks {
  public:
+  // Every table made (this one or the game's derived one) has the performers
+  // of the action kinds installed.
+  GameActionHooks();
   static GameActionHooks& Instance();
 
   std::uint8_t DefaultBreakable(int kind) override;

@@ -1,0 +1,27 @@
+// What the actions ask of the game beyond the action rules themselves: the
+// explosives they arm and watch, the HUD's last phrase, the body skin of the
+// worn vest, interface sounds. The game's one table of action hooks,
+// installed by ConnectGame; its entries are defined with the subsystem they
+// reach (the file named at each group).
+#pragma once
+#include "Monster/actions/GameActionHooks.h"
+
+class AppActionHooks : public GameActionHooks {
+ public:
+  static AppActionHooks& Instance();
+
+  // The explosives (AppExplosiveHooks.cpp): a thrown one armed, the watchers
+  // of a placed one and its per-frame test.
+  void ArmExplosive(Item* item, ZMonster* owner) override;
+  void TripWireAddWatched(WorldObject* wire, ZMonster* actor, int side) override;
+  void TripWireNotice(WorldObject* wire, ZMonster* actor) override;
+  void TripWireRemoveWatched(WorldObject* wire, ZMonster* actor) override;
+  void TripWireTest(WorldObject* trap, float dt) override;
+
+  // The HUD's last phrase (a provoked bystander's curse).
+  void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
+  // The body skin for the worn armour and vest (ActorVest.cpp).
+  int VestVariant(const ZMonster* actor) override;
+  // The interface sounds the actions raise (a newly seen enemy).
+  void PlayUi(const char* sound) override;
+};
