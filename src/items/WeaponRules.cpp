@@ -432,6 +432,25 @@ void ScatterShotDirection(Point2& offset, float chance, float distance, bool upO
   offset.y = upOnly ? std::fabs(Finite(y)) : Finite(y);
 }
 
+float BurstSpreadStep(int shootingSkill) { return float(shootingSkill + 50) * 0.00066666666f; }
+
+Point2 BurstScatter(BurstScatterMemory& memory, float chance, float distance, bool upOnly) {
+  Point2 sample;
+  ScatterShotDirection(sample, chance, distance, upOnly);
+  Point2* recent = memory.recent;
+  if (!memory.drawn) {
+    recent[0] = recent[1] = recent[2] = sample;
+    memory.drawn = true;
+    return sample;
+  }
+  const Point2 offset{(sample.x + recent[0].x + recent[1].x + recent[2].x) / 4,
+                      (sample.y + recent[0].y + recent[1].y + recent[2].y) / 4};
+  recent[2] = recent[1];
+  recent[1] = recent[0];
+  recent[0] = offset;
+  return offset;
+}
+
 namespace {
 
 Vec3 Normalised(const Vec3& v) {

@@ -49,6 +49,19 @@ float ActorThrowHitChance(const ShooterFacts& thrower, const ShooterFacts& targe
 void ScatterShotDirection(Point2& offset, float chance, float distance, bool upOnly);
 void ComputeShotDirection(Vec3& dir, const Vec3& muzzle, Vec3& target, const Point2& offset);
 
+// ---- Burst scatter ----
+// How much wider each further round at one point scatters, by the shooting
+// skill (the widening stops at 1.5).
+float BurstSpreadStep(int shootingSkill);
+// The offsets a burst's scatter remembers; one for each burst.
+struct BurstScatterMemory {
+  Point2 recent[3];
+  bool drawn = false;
+};
+// The scatter of a burst's next round: its own draw averaged with the three
+// offsets before it, so that the rounds of a burst land in one cloud.
+Point2 BurstScatter(BurstScatterMemory& memory, float chance, float distance, bool upOnly);
+
 // ---- Handling ----
 float GetWeaponReadyTime(const ShooterFacts& actor, Item* item, int aimKind);
 float GetPostureFactor(const WeaponInfo& weapon, const ShooterFacts& actor);

@@ -3,44 +3,10 @@
 // names an actor by address. The queue then runs for 30 frames of the real
 // dispatcher; after every frame what is left saves, loads and saves again
 // to the same text.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-#include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/ActionSave.h"
-#include "Monster/actions/ActorUpdate.h"
-#include "Monster/actions/GameActionHooks.h"
-#include "Monster/actors/ZMonster.h"
-#include "SoldierFolder.h"
-#include "core/Log.h"
-#include "core/TextReader.h"
-#include "core/TextWriter.h"
+#include "ActionQueueFuzz.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
-
-std::string Saved(const ZMonster& a) {
-  std::string text;
-  TextWriter w(&text);
-  WriteActionQueue(w, a);
-  return text;
-}
-
-// The queue saved, loaded into a fresh actor and saved again reads the same.
-void RoundTrip(const ZMonster& a) {
-  const std::string first = Saved(a);
-  auto* b = new ZMonster(0, {}, "soldier.act", true);
-  {
-    TextReader r(first.data(), first.size(), false);
-    ReadActionQueue(r, *b);
-  }
-  if (CountActions(b->Actions) > kMaxSavedActions) __builtin_trap();
-  if (Saved(*b) != first) __builtin_trap();
-  delete b;
-}
-
 QueuedAction* Node(int kind, float time, const Vec3& from, const Vec3& to) {
   QueuedAction* a = NewQueuedAction(kind);
   a->Time = a->InitTime = time;
@@ -51,12 +17,7 @@ QueuedAction* Node(int kind, float time, const Vec3& from, const Vec3& to) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
-  // The real handlers run what was read, as the game's frames would.
-  // The running actor has a body: the soldier's archives in a folder of their own.
-  static const bool statics =
-      (benchsupport::TheFolder(), InitActorStatics(), SetActionHooks(&GameActionHooks::Instance()), true);
-  (void)statics;
+  actionqueuefuzz::SetUp();
   fuzz::WriteSeedsIfAsked("fuzz_action_queue", [](auto& seeds) {
     auto* a = new ZMonster(0, {}, "soldier.act", true);
     QueuedAction* step = Node(akStep, 1.5f, {0, 0, 0}, {3, 0, 4});
@@ -77,20 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seeds.emplace_back("walk_sit_event_wait", fuzz::Written(false, [&](TextWriter& w) { WriteActionQueue(w, *a); }));
     delete a;
   });
-  auto* a = new ZMonster(0, {}, "soldier.act", !benchsupport::TheFolder().ok);
-  a->BodyInfo.SetHP(100);
-  a->BodyInfo.SetPHAll(100);
-  a->StandIdle();
-  {
-    TextReader r(data, size, false);
-    ReadActionQueue(r, *a);
-  }
-  if (CountActions(a->Actions) > kMaxSavedActions) __builtin_trap();
-  RoundTrip(*a);
-  for (int frame = 0; frame < 30 && a->Actions; ++frame) {
-    UpdateActor(*a, 1.0f / 60, 1.0f / 60);
-    RoundTrip(*a);
-  }
-  delete a;
+  actionqueuefuzz::ReadRunAndRoundTrip(data, size);
   return 0;
 }

@@ -4,44 +4,15 @@
 // Whatever is read saves, reads and saves again to the same text; the
 // queue then runs for 30 frames of the real dispatcher on an actor of the
 // small item set, and what is left still saves the same way.
-#include <cstddef>
-#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/ActionSave.h"
-#include "Monster/actions/ActorUpdate.h"
-#include "Monster/actions/GameActionHooks.h"
-#include "Monster/actors/ZMonster.h"
-#include "SoldierFolder.h"
-#include "core/Log.h"
-#include "core/TextReader.h"
-#include "core/TextWriter.h"
+#include "ActionQueueFuzz.h"
 #include "items/ItemFixtures.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
-void Quiet(const char*, std::uint32_t) {}
-
-std::string Saved(const ZMonster& a) {
-  std::string text;
-  TextWriter w(&text);
-  WriteActionQueue(w, a);
-  return text;
-}
-
-void RoundTrip(const ZMonster& a) {
-  const std::string first = Saved(a);
-  auto* b = new ZMonster(0, {}, "soldier.act", true);
-  {
-    TextReader r(first.data(), first.size(), false);
-    ReadActionQueue(r, *b);
-  }
-  if (CountActions(b->Actions) > kMaxSavedActions) __builtin_trap();
-  if (Saved(*b) != first) __builtin_trap();
-  delete b;
-}
-
 QueuedAction* Node(QueuedAction**& tail, int kind, float time, const Vec3& from, const Vec3& to) {
   QueuedAction* a = NewQueuedAction(kind);
   a->Time = a->InitTime = time;
@@ -92,25 +63,10 @@ void WriteSeeds(std::vector<std::pair<std::string, std::string>>& seeds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SetLogConsoleHook(Quiet);
-  static const bool statics = (benchsupport::TheFolder(), InitActorStatics(),
-                               SetActionHooks(&GameActionHooks::Instance()), itemtest::LoadGameItems(), true);
-  (void)statics;
+  actionqueuefuzz::SetUp();
+  static const bool items = (itemtest::LoadGameItems(), true);
+  (void)items;
   fuzz::WriteSeedsIfAsked("fuzz_item_use", [](auto& seeds) { WriteSeeds(seeds); });
-  auto* a = new ZMonster(0, {}, "soldier.act", !benchsupport::TheFolder().ok);
-  a->BodyInfo.SetHP(100);
-  a->BodyInfo.SetPHAll(100);
-  a->StandIdle();
-  {
-    TextReader r(data, size, false);
-    ReadActionQueue(r, *a);
-  }
-  if (CountActions(a->Actions) > kMaxSavedActions) __builtin_trap();
-  RoundTrip(*a);
-  for (int frame = 0; frame < 30 && a->Actions; ++frame) {
-    UpdateActor(*a, 1.0f / 60, 1.0f / 60);
-    RoundTrip(*a);
-  }
-  delete a;
+  actionqueuefuzz::ReadRunAndRoundTrip(data, size);
   return 0;
 }

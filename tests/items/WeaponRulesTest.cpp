@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "DemoItems.h"
 #include "ItemFixtures.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ShooterFacts.h"
 #include "items/WeaponRules.h"
 
@@ -204,4 +206,42 @@ TEST(WeaponRules, BalanceAndStatLevels) {
   EXPECT_EQ(WeaponStatLevel(r, 0, true), 2);
   EXPECT_EQ(WeaponStatLevel(r, 0, false), 3);
   EXPECT_EQ(GetWeaponClass(r), wcRifle);
+}
+
+TEST(WeaponRules, ABurstsScatterAveragesEachDrawWithTheThreeBefore) {
+  // The miss draws come in a set order; a chance under 0.75 takes them as drawn.
+  struct Draws : ItemHooks {
+    std::vector<Point2> draws;
+    std::size_t next = 0;
+    void DeviationDraw(float, float, float, float, float* x, float* y) override {
+      const Point2 d = draws[next++ % draws.size()];
+      *x = d.x;
+      *y = d.y;
+    }
+  } hooks;
+  hooks.draws = {{4, -8}, {8, 0}, {-4, 4}, {0, 12}, {16, 16}};
+  SetItemHooks(&hooks);
+  struct Case {
+    bool upOnly;
+    std::vector<Point2> expected;
+  };
+  const Case cases[] = {
+      {false, {{4, -8}, {5, -6}, {2.25f, -4.5f}, {2.8125f, -1.625f}, {6.515625f, 0.96875f}}},
+      // A lying shooter's misses only go up: the draw's height is taken whole.
+      {true, {{4, 8}, {5, 6}, {2.25f, 6.5f}, {2.8125f, 8.125f}, {6.515625f, 9.15625f}}},
+  };
+  for (const Case& c : cases) {
+    // A new burst starts over rather than averaging with the last one.
+    BurstScatterMemory memory;
+    hooks.next = 0;
+    for (std::size_t r = 0; r < c.expected.size(); ++r) {
+      const Point2 got = BurstScatter(memory, 0.5f, 30, c.upOnly);
+      EXPECT_FLOAT_EQ(got.x, c.expected[r].x) << "round " << r + 1 << (c.upOnly ? " up only" : "");
+      EXPECT_FLOAT_EQ(got.y, c.expected[r].y) << "round " << r + 1 << (c.upOnly ? " up only" : "");
+    }
+  }
+  SetItemHooks(nullptr);
+  // Each further round at one point widens by a fifteenth of a percent a skill point.
+  EXPECT_FLOAT_EQ(BurstSpreadStep(0), 1.0f / 30);
+  EXPECT_FLOAT_EQ(BurstSpreadStep(100), 0.1f);
 }

@@ -193,25 +193,14 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
           float aimTime = 0;
           return GetHitChance(shooter, weapon, 3, nullptr, distance, 1, aimTime);
         }();
-        const float spreadStep = float(shooter.Skill(kSkillSHT) + 50) * 0.00066666666f;
+        const float spreadStep = BurstSpreadStep(shooter.Skill(kSkillSHT));
         float m = 1;
-        Point2 last[3];
+        BurstScatterMemory scatter;
         for (int r = 1; r <= burst; ++r) {
           // Rounds at the same point spread wider as the burst goes on.
           if (drift.n >= 2) m = std::min(m + spreadStep, 1.5f);
           const float p = std::clamp(base * m, 0.05f, 1.0f);
-          Point2 sample;
-          ScatterShotDirection(sample, p, distance, pose == 0);
-          Point2 offset = sample;
-          if (r > 1) {
-            offset.x = (sample.x + last[0].x + last[1].x + last[2].x) / 4;
-            offset.y = (sample.y + last[0].y + last[1].y + last[2].y) / 4;
-            last[2] = last[1];
-            last[1] = last[0];
-            last[0] = offset;
-          } else {
-            last[0] = last[1] = last[2] = offset;
-          }
+          const Point2 offset = BurstScatter(scatter, p, distance, pose == 0);
           const float x = std::sin(drift.side) * distance + offset.x, y = std::sin(drift.up) * distance + offset.y;
           std::snprintf(line, sizeof line, "  %5d  %5.1f%%  %7.2f %7.2f        %6.3f %6.3f\n", r, double(100 * p),
                         double(drift.side * 57.29578f), double(drift.up * 57.29578f), double(x), double(y));

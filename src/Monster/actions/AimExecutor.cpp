@@ -115,13 +115,12 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   const WeaponInfo* w = weapon->WeaponInfoOf();
   BurstDrift drift;
   drift.k = RecoilFactor(*weapon, ActorShooterFacts(a), CanDeployBipod(a));
-  const float spreadStep = float(a.SkillInfo.Get(skShooting) + 50) * 0.00066666666f;
+  const float spreadStep = BurstSpreadStep(a.SkillInfo.Get(skShooting));
   drift.expFactor = float(a.SkillInfo.Get(skExperience) + 10) * 0.009090909f;
   drift.familiarity = GetWeaponAdoptation(a, weapon);
   drift.start = w ? w->BurstHitStart : 0;
   float m = 1.0f;
-  Point2 offsets[3];
-  bool drawn = false;
+  BurstScatterMemory scatter;
   const bool lies = a.CurrentPose == 0;
   const float heading = a.m_Angles.y;
   for (QueuedAction* S = first; S && S->WType == akShot; S = S->next) {
@@ -182,19 +181,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
           for (float& v : practice.amount) v *= (p - 0.5f) * 2;
       }
       const bool sure = p > 0.99f;
-      Point2 sample;
-      ScatterShotDirection(sample, p, distance, lies);
-      Point2 offset = sample;
-      if (drawn) {
-        offset.x = (sample.x + offsets[0].x + offsets[1].x + offsets[2].x) / 4;
-        offset.y = (sample.y + offsets[0].y + offsets[1].y + offsets[2].y) / 4;
-        offsets[2] = offsets[1];
-        offsets[1] = offsets[0];
-        offsets[0] = offset;
-      } else {
-        offsets[0] = offsets[1] = offsets[2] = offset;
-        drawn = true;
-      }
+      const Point2 offset = BurstScatter(scatter, p, distance, lies);
       const Point2 deviation{std::sin(drift.side) * distance + offset.x, std::sin(drift.up) * distance + offset.y};
       Vec3 dir;
       ComputeShotDirection(dir, muzzle, point, deviation);
