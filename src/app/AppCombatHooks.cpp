@@ -62,3 +62,7 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
 }
 
 void AppShellHooks::LoadHandToHandTable() { ::LoadHandToHandTable(); }
+bool AppShellHooks::IsHeldByActions(WorldObject* member) {
+  const auto* actor = dynamic_cast<const ZMonster*>(member);
+  return actor && actor->BulletsInFlight > 0;
+}

@@ -54,8 +54,10 @@ class AppShellHooks : public WithHudHooks<WithControllerHooks<ShellHooks>> {
   void ResetAmbience() override;
   void ShowDeathVideo(const char* text) override;  // AppVideo.cpp
 
-  // Hand to hand (defined in AppCombatHooks.cpp).
+  // Hand to hand and the shots in flight (defined in AppCombatHooks.cpp).
   void LoadHandToHandTable() override;
+  // A mercenary whose rounds still fly is not idle yet.
+  bool IsHeldByActions(WorldObject* member) override;
 
   // Pockets (defined in AppPocketHooks.cpp).
   void GiveTimeOutPenalty(WorldObject* member) override;

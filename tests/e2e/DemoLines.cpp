@@ -877,7 +877,7 @@ const Line kDemoLines[] = {
      }},
 
     // The selected mercenary's name floats over him as a sprite of the
-    // effect manager, running while he is selected.
+    // effect manager, running while he is selected and the level's game runs.
     {"SelectedActorsNameLabelIsARunningSprite",
      [](Game& g) {
        ZMonster* hale = Actor("Hale");
@@ -888,7 +888,8 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
        EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
        EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
-       for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
+       for (const char* hook :
+            {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition", "SetAttachedEffectRunning"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 

@@ -18,6 +18,7 @@
 #include "audio/Noise.h"
 #include "audio/SoundObject.h"
 #include "audio/VideoScreen.h"
+#include "core/HookTable.h"
 #include "core/Maths.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
@@ -167,6 +168,18 @@ const Line kSoundLines[] = {
        EXPECT_TRUE(HeardMarkers().empty());
        // A squad member's noise makes no marker.
        EXPECT_TRUE(Has(g.Say("dev_noise 1000 Hale"), "no marker"));
+     }},
+
+    // A newly spotted enemy sounds the interface's alarm.
+    {"ANewlySpottedEnemySoundsTheAlarm",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ZMonster* raider = Actor("Raider Dunn");
+       ASSERT_TRUE(hale && raider);
+       hale->OnEnemySpotted(raider, 1);
+       EXPECT_EQ(WavesRead("Sounds\\GUI\\Enemy"), 1);
+       for (const UnconnectedHook& h : UnconnectedHooks()) EXPECT_NE(h.hook, std::string("PlayUi"));
+       g.Frames(1);
      }},
 
     // A tossed bandage lands on the yard with an impact sound of its weight.
