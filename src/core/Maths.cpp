@@ -715,6 +715,10 @@ float Vec3YawTo(const Vec3& from, const Vec3& to) {
   return yaw;
 }
 
+Vec3 HeadingDirection(float yaw) { return {-std::sin(yaw), 0.0f, std::cos(yaw)}; }
+
+Vec3 HeadingRight(float yaw) { return {std::cos(yaw), 0.0f, std::sin(yaw)}; }
+
 float Vec3PitchTo(const Vec3& from, const Vec3& to) {
   Vec3 d = Vec3Normalize(to - from);
   return std::asin(std::clamp(d.y, -1.0f, 1.0f));

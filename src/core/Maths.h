@@ -137,6 +137,11 @@ bool IntersectTri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& po
 // ---- angles (radians; yaw in the XZ plane) ----
 // -atan2(dx, dz), in 0..2 pi.
 float Vec3YawTo(const Vec3& from, const Vec3& to);
+// The axis a yaw faces, (-sin, 0, cos): a model turned by SetAngles(0, yaw, 0)
+// looks along it, and Vec3YawTo(p, p + HeadingDirection(yaw)) gives the yaw back.
+Vec3 HeadingDirection(float yaw);
+// The right-hand side of that heading, (cos, 0, sin).
+Vec3 HeadingRight(float yaw);
 // Arc sine of the y component of the normalised direction (0 for no direction).
 float Vec3PitchTo(const Vec3& from, const Vec3& to);
 // |Vec3YawTo(from, to) - angles.y|, folded into 0..pi.

@@ -94,6 +94,8 @@ class ModelActor {
   virtual bool IsIncapacitated() const = 0;
   virtual bool IsAsleep() const = 0;
   virtual Vec3 Position() const = 0;
+  // The frame the body is drawn in: the turn, and the position in the
+  // fourth row (the aim's target goes into the model's space through it).
   virtual Matrix4 WorldMatrix() const = 0;
   virtual int Pose() const = 0;  // 0 lie, 1 sit, 2 stand
   virtual int WalkType() const = 0;

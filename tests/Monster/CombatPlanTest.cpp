@@ -16,6 +16,7 @@
 #include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorItems.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   ASSERT_NE(aim, nullptr);
   SeedRandom(5);
   ExecuteAim(*a, *aim, false, false);
-  EXPECT_NEAR(a->m_Angles.y, std::atan2(4.0f, 20.0f), 0.05f) << "turned toward the target";
+  EXPECT_NEAR(YawDifference(a->m_Angles, a->m_Position, enemy->m_Position), 0, 0.05f) << "turned toward the target";
   for (QueuedAction* n = aim->next; n && n->WType == akShot; n = n->next)
     EXPECT_EQ(n->Options1.Int() & 0xC, 0) << "nothing planned before the aim is up";
   aim->Time = 0;
@@ -166,6 +167,56 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
     ++rounds;
   }
   EXPECT_EQ(rounds, 3);
+}
+
+// Moves the actor there at once, his body and box with him.
+void StandAt(ZMonster* a, const Vec3& p) {
+  a->m_Position = p;
+  a->UpdateTransform(true);
+  a->UpdateBounds();
+}
+
+// The shooter's heading and his model's forward axis against the flat
+// direction to the point: 1 when he faces it.
+float Facing(const ZMonster& a, const Vec3& point) {
+  const Vec3 to = Vec3Normalize(Vec3(point.x - a.m_Position.x, 0, point.z - a.m_Position.z));
+  Vec3 modelAhead;
+  Vec3TransformNormal(modelAhead, Vec3(0, 0, 1), a.WorldMatrix());
+  return std::min(Dot(HeadingDirection(a.m_Angles.y), to), Dot(Vec3Normalize(modelAhead), to));
+}
+
+TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
+  const Vec3 targets[] = {{4, 0, 20}, {15, 0, 2}, {-12, 0, 6}, {-7, 0, -14}, {9, 0, -10}, {0, 0, -12}};
+  ActionKindHandler shot = GetActionKindHandler(akShot);
+  ASSERT_NE(shot, nullptr);
+  float east = 0;
+  for (const Vec3& to : targets) {
+    // Each pair on its own ground, clear of the others' lines.
+    const Vec3 at = Vec3(east += 100, 0, 0) + to;
+    ZMonster* a = Rifleman(10);
+    StandAt(a, Vec3(east, 0, 0));
+    ZMonster* enemy = world.Make("Raider", 1);
+    StandAt(enemy, at);
+    a->CursorBurstType = 1;
+    a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
+    QueuedAction* aim = AimAtHead(a);
+    ASSERT_NE(aim, nullptr);
+    SeedRandom(5);
+    ExecuteAim(*a, *aim, false, false);
+    EXPECT_GT(Facing(*a, at), 0.99f) << "the aim turns him to " << to.x << " " << to.z;
+    aim->Time = 0;
+    ExecuteAim(*a, *aim, true, false);
+    a->PopAction();
+    ASSERT_TRUE(a->Actions && a->Actions->WType == akShot);
+    const Vec3 point = a->Actions->Origin;
+    shot(*a, *a->Actions, 0, false);
+    EXPECT_GT(Facing(*a, point), 0.99f) << "the round's turn, to " << to.x << " " << to.z;
+    EXPECT_EQ(a->BodyInfo.GetItemInHands()->GetRounds(), 9) << "no round left, to " << to.x << " " << to.z;
+    const RoundRecord& r = LastRound();
+    EXPECT_GT(Dot(Vec3Normalize(r.end - r.start), Vec3Normalize(point - r.start)), 0.99f)
+        << "the round flies where he faces, to " << to.x << " " << to.z;
+    a->ClearActions(true);
+  }
 }
 
 TEST_F(Plans, AnAimNoLongerTowardItsTargetAimsAtTheTargetsMiddle) {
@@ -306,6 +357,31 @@ TEST(HandToHandTable, KnivesAreDodgedAndSideBlowsMayBeChecked) {
   EXPECT_EQ(HandToHandRow(ChooseDefenceMove(*a, *t, 0, 0.3f)).kind, hhDodge);
   t->CurrentPose = 1;
   EXPECT_EQ(ChooseDefenceMove(*a, *t, 0, 0.9f), 17) << "sitting";
+}
+
+TEST(HandToHandTable, TheDefenceTurnsWithTheDefender) {
+  actortest::ActorWorld world;
+  ZMonster* a = world.Make("Brandt");
+  ZMonster* t = world.Make("Pike", 1);
+  t->CurrentPose = 2;
+  // Facing +z: the dodges from the front, the right and the left.
+  t->SetAngles(0, 0, 0);
+  a->m_Position = Vec3(0, 0, 1);
+  const int front = ChooseDefenceMove(*a, *t, 11, 0.3f);
+  a->m_Position = Vec3(1, 0, 0);
+  const int right = ChooseDefenceMove(*a, *t, 11, 0.3f);
+  a->m_Position = Vec3(-1, 0, 0);
+  const int left = ChooseDefenceMove(*a, *t, 11, 0.3f);
+  EXPECT_NE(right, left);
+  for (float yaw : {1.1f, kPi / 2, 2.9f, 4.4f, 3 * kPi / 2, 5.8f}) {
+    t->SetAngles(0, yaw, 0);
+    a->m_Position = HeadingDirection(yaw);
+    EXPECT_EQ(ChooseDefenceMove(*a, *t, 11, 0.3f), front) << yaw;
+    a->m_Position = HeadingRight(yaw);
+    EXPECT_EQ(ChooseDefenceMove(*a, *t, 11, 0.3f), right) << yaw;
+    a->m_Position = HeadingRight(yaw) * -1;
+    EXPECT_EQ(ChooseDefenceMove(*a, *t, 11, 0.3f), left) << yaw;
+  }
 }
 
 TEST(HandToHandTable, DefenceChanceBySkillDifference) {

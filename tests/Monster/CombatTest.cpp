@@ -14,6 +14,7 @@
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "console/ConsoleVariables.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "items/ItemTables.h"
 #include "ui/GameComplexity.h"
@@ -288,8 +289,15 @@ TEST_F(Hits, TheHitSideFollowsTheVictimsHeading) {
   EXPECT_EQ(HitSide(*v, at + Vec3(0, 0, 5), at), hsFront);
   EXPECT_EQ(HitSide(*v, at + Vec3(0, 0, -5), at), hsBack);
   EXPECT_EQ(HitSide(*v, at, at), hsFront) << "a shot of no length";
-  const int left = HitSide(*v, at + Vec3(5, 0, 0), at), right = HitSide(*v, at + Vec3(-5, 0, 0), at);
-  EXPECT_TRUE((left == hsLeft && right == hsRight) || (left == hsRight && right == hsLeft));
+  // Turned any way, the sides turn with him.
+  for (float yaw : {0.0f, 1.2f, kPi / 2, 2.8f, 4.3f, 3 * kPi / 2, 5.6f}) {
+    v->SetAngles(0, yaw, 0);
+    const Vec3 ahead = HeadingDirection(yaw) * 5, right = HeadingRight(yaw) * 5;
+    EXPECT_EQ(HitSide(*v, at + ahead, at), hsFront) << yaw;
+    EXPECT_EQ(HitSide(*v, at - ahead, at), hsBack) << yaw;
+    EXPECT_EQ(HitSide(*v, at + right, at), hsRight) << yaw;
+    EXPECT_EQ(HitSide(*v, at - right, at), hsLeft) << yaw;
+  }
 }
 
 TEST_F(Hits, ArmourZonesStopInsideOrPierceAndWearByMaterial) {

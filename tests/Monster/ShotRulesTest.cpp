@@ -14,6 +14,7 @@
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/StatsInfo.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
 
@@ -188,6 +189,19 @@ TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
   shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "outside the tutorial";
   SetActionHooks(&stir);
+}
+
+TEST(CasingThrows, WithoutAnEjectionPointTheyFlyUpToTheShootersRight) {
+  SeedRandom(4);
+  for (float heading : {0.0f, 1.0f, kPi / 2, 2.6f, kPi, 4.2f, 3 * kPi / 2, 5.7f}) {
+    Vec3 direction[2];
+    float speed[2];
+    CasingThrows(heading, direction, speed);
+    for (const Vec3& d : direction) {
+      EXPECT_GT(Dot(d, HeadingRight(heading)), 0.6f) << heading;
+      EXPECT_GT(d.y, 0.2f) << heading;
+    }
+  }
 }
 
 TEST(CasingThrows, FromTheEjectionPointAlongItsAxisAtATenthOfItsLength) {

@@ -6,7 +6,9 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "core/Maths.h"
 #include "core/SmallBlockPool.h"
+#include "models/SceneModel.h"
 #include "render/Texture.h"
 #include "support/TestSupport.h"
 
@@ -233,6 +235,29 @@ TEST(ZMonster, StateTests) {
   EXPECT_EQ(a->SelectMoveAnimState(0, 0, 2, false), 135);
   b.HP = 30;
   EXPECT_EQ(a->SelectMoveAnimState(0, 0, 2, false), 136);
+}
+
+TEST(ZMonster, TheAimingFrameIsTheFrameTheBodyIsDrawnIn) {
+  // The aiming controller takes the aim's target into the model's space
+  // through this matrix: an actor away from the origin, turned any way,
+  // finds a point ahead of him straight along the model's z axis.
+  ActorWorld world;
+  ZMonster* a = world.Make("Hale");
+  for (float yaw : {0.0f, 1.0f, 2.5f, 4.0f, 5.5f}) {
+    a->m_Position = {12, 0.5f, -7};
+    a->SetAngles(0, yaw, 0);
+    Matrix4 inverse;
+    ASSERT_TRUE(MatrixInverse(inverse, nullptr, a->WorldMatrix()));
+    Vec3 local;
+    Vec3TransformCoord(local, a->m_Position + HeadingDirection(yaw) * 2 + Vec3(0, 1, 0), inverse);
+    EXPECT_NEAR(local.x, 0, 1e-4f) << yaw;
+    EXPECT_NEAR(local.y, 1, 1e-4f) << yaw;
+    EXPECT_NEAR(local.z, 2, 1e-4f) << yaw;
+    const SceneModel* body = a->BodyModel();
+    ASSERT_NE(body, nullptr);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(a->WorldMatrix().m[r][c], body->WorldMatrix().m[r][c], 1e-5f) << yaw;
+  }
 }
 
 TEST(ZMonster, DeathIsPostedOnce) {

@@ -373,4 +373,22 @@ TEST(Angles, YawPitchAndFolding) {
   EXPECT_NEAR(AngleAtVertex({-1, 0, 1}, o, {1, 0, 1}), kPi / 2, kEps);
 }
 
+TEST(Angles, TheHeadingOfAYawIsTheAxisAModelTurnedByItFaces) {
+  // A turned object's matrix is the y rotation by minus its yaw; its z axis
+  // is the heading, its x axis the right-hand side, and the yaw from a point
+  // to one ahead of it is the yaw again, in every quarter.
+  for (float yaw : {0.0f, 0.7f, kPi / 2, 2.2f, kPi, 4.0f, 3 * kPi / 2, 5.9f}) {
+    Matrix4 m;
+    MatrixRotationY(m, -yaw);
+    Vec3 z, x;
+    Vec3TransformNormal(z, {0, 0, 1}, m);
+    Vec3TransformNormal(x, {1, 0, 0}, m);
+    const Vec3 h = HeadingDirection(yaw), r = HeadingRight(yaw);
+    ExpectVec(h, z.x, z.y, z.z);
+    ExpectVec(r, x.x, x.y, x.z);
+    const Vec3 p{3, 1, -2};
+    EXPECT_NEAR(YawDifference({0, yaw, 0}, p, p + h * 4), 0, 1e-5f) << yaw;
+  }
+}
+
 }  // namespace

@@ -43,15 +43,29 @@ const Line kCombatLines[] = {
      [](Game& g) {
        // A seed under which the short burst reaches Hask (under others it
        // misses, or Hask's return fire stops Hale first).
-       SeedRandom(1);
+       SeedRandom(7);
        ZMonster* hask = Actor("Raider Hask");
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hask, nullptr);
        ASSERT_NE(hale, nullptr);
+       ASSERT_NE(hale->StatsInfo, nullptr);
        const float before = hask->BodyInfo.HP;
+       const int shots = hale->StatsInfo->shots;
        const std::vector<std::string> out = g.Exec("Demo\\Firefight");
        EXPECT_TRUE(Has(out, "Hale fires")) << Joined(out);
-       g.Seconds(6);
+       // As his first round leaves, Hale faces Hask and the rifle's muzzle is
+       // ahead of him, not behind his back.
+       const int sixSeconds = int(6 / kFrameSeconds + 0.5f);
+       int frames = 0;
+       for (; frames < sixSeconds && hale->StatsInfo->shots == shots; ++frames) g.Frames(1);
+       ASSERT_GT(hale->StatsInfo->shots, shots) << "Hale never fired";
+       const Vec3 ahead = HeadingDirection(hale->m_Angles.y);
+       Vec3 muzzle;
+       ASSERT_TRUE(hale->GetMuzzlePosition(muzzle, false));
+       EXPECT_GT(Dot(muzzle - hale->m_Position, ahead), 0.2f) << "the muzzle is not ahead of him";
+       const Vec3 toHask = hask->m_Position - hale->m_Position;
+       EXPECT_GT(Dot(Vec3Normalize(Vec3(toHask.x, 0, toHask.z)), ahead), 0.99f) << "he does not face Hask";
+       g.Frames(sixSeconds - frames);
        const RoundRecord& r = LastRound();
        EXPECT_GT(r.distance, 0) << "no round was fired";
        EXPECT_TRUE(hask->BodyInfo.HP < before || hask->IsDead() || hask->BodyInfo.PH < hask->BodyInfo.InitPH)

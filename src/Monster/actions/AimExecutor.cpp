@@ -29,11 +29,6 @@ constexpr float kReach = 300.0f;
 
 float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-float Yaw(const Vec3& from, const Vec3& to) {
-  const Vec3 d = to - from;
-  return d.x != 0 || d.z != 0 ? std::atan2(d.x, d.z) : 0.0f;
-}
-
 bool IsBotSide(const ZMonster& a) {
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
   return side && side->m_Player.ai;
@@ -288,7 +283,7 @@ void PushPointBeyond(Vec3& point, const Vec3& origin, float heading) {
   const Vec3 d = point - origin;
   const float l = Length(d);
   // On the origin there is no line: the heading gives one.
-  const Vec3 u = l > 1e-6f ? d / l : Vec3(std::sin(heading), 0, std::cos(heading));
+  const Vec3 u = l > 1e-6f ? d / l : HeadingDirection(heading);
   point = point + u;
 }
 
@@ -338,7 +333,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       }
       T = nullptr;
     }
-    a.SetAngles(a.m_Angles.x, Yaw(a.m_Position, point), a.m_Angles.z);
+    FaceToward(a, point);
   } else {
     point = aimKind == 3 || aimKind == 4 ? T->m_Position + head.Destination : CentreOf(*T);
     if (a.CanSee(T, false)) {
@@ -347,19 +342,18 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
         head.Destination = point - T->m_Position;
         for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next) n->Destination = point - T->m_Position;
       }
-      a.SetAngles(a.m_Angles.x, Yaw(a.m_Position, T->m_Position), a.m_Angles.z);
+      FaceToward(a, T->m_Position);
     } else {
       const Vec3 p0 = point;
       Vec3 muzzle;
       if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
-      const float yaw = a.m_Angles.y;
-      point = muzzle + Vec3(std::sin(yaw), 0, std::cos(yaw)) * kReach;
+      point = muzzle + HeadingDirection(a.m_Angles.y) * kReach;
       if (!IsPointTowardTarget(a, T, point)) {
         point = CentreOf(*T);
         head.Destination = point - T->m_Position;
         for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next) n->Destination = point - T->m_Position;
       }
-      a.SetAngles(a.m_Angles.x, Yaw(a.m_Position, point), a.m_Angles.z);
+      FaceToward(a, point);
       if (finished || AngleAtVertex(point, a.m_Position, p0) > 0.17453294f) {
         // The target is lost: the order aims at the point it had.
         QueuedAction* n = head.next;

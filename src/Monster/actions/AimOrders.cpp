@@ -28,8 +28,6 @@ constexpr std::uint32_t kLookFlags = 0x1049F;
 
 float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-Vec3 Forward(float yaw) { return Vec3(std::sin(yaw), 0, std::cos(yaw)); }
-
 // The first thing of the level on the line, or the end.
 Vec3 FirstObstacle(const Vec3& from, const Vec3& to) {
   CollisionWorld* world = CurrentCollisionWorld();
@@ -116,7 +114,7 @@ void RaiseWeapon(ZMonster& a) {
     a.GetQueuedEndHeading(heading);
     Vec3 eye;
     a.GetHeadPosition(eye);
-    const Vec3 point = FirstObstacle(eye, eye + Forward(heading.y) * kAhead);
+    const Vec3 point = FirstObstacle(eye, eye + HeadingDirection(heading.y) * kAhead);
     if (QueuedAction* raise = a.MakePrepareFireAction(eye, point, 2, nullptr)) {
       SetActionDuration(&a, raise);
       a.InsertActions(raise);
@@ -136,7 +134,7 @@ QueuedAction* QueueAim(ZMonster& a) {
   QueuedAction* hold = NewQueuedAction(akHold);
   if (!hold) return nullptr;
   hold->Time = hold->InitTime = 0;
-  hold->Destination = end + Forward(heading.y) * kAhead;
+  hold->Destination = end + HeadingDirection(heading.y) * kAhead;
   hold->Origin = end;
   hold->Options = kind;
   a.QueueActions(hold);
@@ -149,7 +147,7 @@ void StartAiming(ZMonster& a, int aimKind) {
   Vec3 start, heading;
   a.GetHeadPosition(start);
   a.GetQueuedEndHeading(heading);
-  const Vec3 point = FirstObstacle(start, start + Forward(heading.y) * kAhead);
+  const Vec3 point = FirstObstacle(start, start + HeadingDirection(heading.y) * kAhead);
   if (QueuedAction* chain = AimChain(a, start, point, aimKind)) a.QueueActions(chain);
 }
 

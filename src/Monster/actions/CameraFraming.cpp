@@ -237,7 +237,7 @@ float WantedHeight(const CameraRecord& camera, const Vec3& c) {
 void FramingCandidates(ZMonster& a, const CameraRecord& camera, std::vector<FramingView>& out) {
   const Vec3 p = a.m_Position, c = CentreOf(a);
   const float yaw = a.m_Angles.y;
-  const Vec3 f{-std::sin(yaw), 0, std::cos(yaw)}, l{-std::cos(yaw), 0, -std::sin(yaw)};
+  const Vec3 f = HeadingDirection(yaw), l = HeadingRight(yaw) * -1.0f;
   const Vec3 p6 = p + Vec3(0, 6, 0);
   auto fixed = [&](const Vec3& pos, const Vec3& angles, bool hide) { out.push_back({pos, angles, c, hide, false}); };
   auto placed = [&](float fx, float fy, const Vec3& d, float h) {

@@ -8,6 +8,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -61,8 +62,8 @@ WorldObject* Throw(ZMonster& shooter, const std::string& model, const Vec3& orig
 void CasingThrows(float heading, Vec3 direction[2], float speed[2]) {
   for (int i = 0; i < 2; ++i) {
     const float turn = heading + (RandomFloat() - 0.5f) * 0.7853982f;
-    // The side axis of the turned heading, lifted.
-    Vec3 d(std::cos(turn), 0, -std::sin(turn));
+    // The right-hand side of the turned heading, lifted.
+    Vec3 d = HeadingRight(turn);
     d.y += (RandomFloat() - 0.5f) * 0.15f + 0.45f;
     const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     direction[i] = l > 1e-6f ? d / l : Vec3(0, 1, 0);
@@ -132,7 +133,7 @@ WorldObject* EjectLauncherShell(ZMonster& shooter, const Item& shell) {
     shooter.GetRightHandPosition(origin);
     origin.y += 0.08f;
     const float turn = shooter.m_Angles.y + (RandomFloat() - 0.5f) * 0.7853982f;
-    Vec3 d(std::cos(turn), 0, -std::sin(turn));
+    Vec3 d = HeadingRight(turn);
     d.y += (RandomFloat() - 0.5f) * 0.15f + 0.45f;
     const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     direction[0] = l > 1e-6f ? d / l : Vec3(0, 1, 0);
@@ -143,7 +144,7 @@ WorldObject* EjectLauncherShell(ZMonster& shooter, const Item& shell) {
       NewSmallObject(shell.This->ModelName, origin, std::isfinite(weight) && weight > 0 ? weight * 0.001f : 0.0025f);
   if (!o) return nullptr;
   // The shell lies along its throw.
-  o->SetAngles(0, std::atan2(direction[0].x, direction[0].z), 0);
+  o->SetAngles(0, Vec3YawTo(Vec3(), direction[0]), 0);
   o->m_Velocity = direction[0] * speed[0];
   o->m_SpinRate = (RandomFloat() - 0.5f) * 10 + 5;
   const float t = RandomFloat() * 0.7f;

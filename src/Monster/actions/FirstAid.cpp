@@ -159,7 +159,7 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
   ItemUseHooks& h = GetItemUseHooks();
   h.PickUpGroundItem(this, object);
   if (throwAway) {
-    const Vec3 ahead = m_Position + Vec3{-std::sin(m_Angles.y), 0, std::cos(m_Angles.y)} * 25.0f;
+    const Vec3 ahead = m_Position + HeadingDirection(m_Angles.y) * 25.0f;
     if (Item* held = BodyInfo.GetItemInHands()) QueuePutItem(held, ahead, true, false);
     h.PopControllerMode();
   }

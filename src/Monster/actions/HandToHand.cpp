@@ -72,8 +72,7 @@ float FacingAngle(const ZMonster& a, const Vec3& to) {
   const Vec3 d = to - a.m_Position;
   const float l = std::sqrt(d.x * d.x + d.z * d.z);
   if (!(l > 1e-6f)) return 0;
-  const float h = a.m_Angles.y;
-  const float c = std::clamp((d.x * std::sin(h) + d.z * std::cos(h)) / l, -1.0f, 1.0f);
+  const float c = std::clamp(Dot(d, HeadingDirection(a.m_Angles.y)) / l, -1.0f, 1.0f);
   return std::acos(c);
 }
 
@@ -190,9 +189,7 @@ int ChooseDefenceMove(const ZMonster& attacker, const ZMonster& target, int stri
   int side = 2;
   if (!front) {
     const Vec3 d = attacker.m_Position - target.m_Position;
-    const float h = target.m_Angles.y;
-    const float cross = d.z * std::sin(h) - d.x * std::cos(h);
-    side = cross > 0 ? 0 : 1;
+    side = Dot(d, HeadingRight(target.m_Angles.y)) < 0 ? 0 : 1;
   }
   const HandToHandMove& strike = HandToHandRow(strikeRow);
   int kind = hhDodge;

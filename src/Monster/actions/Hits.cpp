@@ -14,6 +14,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "console/ConsoleVariables.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -82,12 +83,9 @@ int HitSide(const ZMonster& v, const Vec3& from, const Vec3& at) {
   const float length = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
   if (!(length > 1e-6f) || !std::isfinite(length)) return hsFront;
   const Vec3 dir = line / length;
-  const float h = v.m_Angles.y;
-  // The rotation's negated first column and its third column.
-  const Vec3 side(-std::cos(h), 0, std::sin(h));
-  const Vec3 fwd(std::sin(h), 0, std::cos(h));
-  const float a = dir.x * side.x + dir.z * side.z;
-  const float b = dir.x * fwd.x + dir.z * fwd.z;
+  // Along the victim's left and his heading: a line running left came from his right.
+  const float a = -Dot(dir, HeadingRight(v.m_Angles.y));
+  const float b = Dot(dir, HeadingDirection(v.m_Angles.y));
   if (std::fabs(a) < std::fabs(b)) return b > 0 ? hsBack : hsFront;
   return a > 0 ? hsRight : hsLeft;
 }

@@ -54,9 +54,6 @@ Vec3 SpinAxisFor(const Vec3& v) {
   return {v.z / len, 0, -v.x / len};
 }
 
-// The actor's forward direction for a yaw.
-Vec3 HeadingDirection(float yaw) { return {-std::sin(yaw), 0.0f, std::cos(yaw)}; }
-
 bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void LogOnce(const std::string& text) {

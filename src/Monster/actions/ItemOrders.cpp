@@ -17,6 +17,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
@@ -144,8 +145,6 @@ bool HostilesPresentFor(const ZMonster& a) {
   return false;
 }
 
-Vec3 HeadingOf(const ZMonster& a) { return {-std::sin(a.m_Angles.y), 0, std::cos(a.m_Angles.y)}; }
-
 }  // namespace
 
 bool IsBotSideActor(const ZMonster* a) {
@@ -163,7 +162,7 @@ bool ZMonster::ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3&
   const float top = ThrowTopSpeed(SkillInfo.GetThrowSpeed(), item->GetWeight());
   LevelArcQuery q;
   ArcSolution s;
-  if (!SolveThrow(q, release, target, HeadingOf(*this), top, range, s)) return false;
+  if (!SolveThrow(q, release, target, HeadingDirection(m_Angles.y), top, range, s)) return false;
   velocity = s.velocity;
   angle = s.angle;
   return true;
@@ -197,7 +196,7 @@ bool ZMonster::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target
   release = from + Vec3{0, ReleaseHeight(*this, pose, true), 0};
   LevelArcQuery q;
   ArcSolution s;
-  if (!SolveLaunch(q, release, target, HeadingOf(*this), v, k, snap, s)) return false;
+  if (!SolveLaunch(q, release, target, HeadingDirection(m_Angles.y), v, k, snap, s)) return false;
   target = s.target;
   launch = s.velocity;
   angle = s.angle;

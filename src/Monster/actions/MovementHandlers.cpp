@@ -18,6 +18,7 @@
 #include "collision/CollisionWorld.h"
 #include "collision/NavMark.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "models/MotionData.h"
 #include "world/World.h"
@@ -280,7 +281,7 @@ bool LadderEndHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
   } else {
     const Vec3 d = head.Destination - head.Origin;
-    if (d.x != 0 || d.z != 0) a.SetAngles(a.m_Angles.x, std::atan2(d.x, d.z), a.m_Angles.z);
+    if (d.x != 0 || d.z != 0) a.SetAngles(a.m_Angles.x, Vec3YawTo(head.Origin, head.Destination), a.m_Angles.z);
     a.m_Position = {head.Destination.x, head.Origin.y, head.Destination.z};
     a.PlayAnimState(kClimbDownFinal);
   }

@@ -56,11 +56,6 @@ bool OwnedHere(const ZMonster& a) {
   return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
 }
 
-float Yaw(const Vec3& from, const Vec3& to) {
-  const Vec3 d = to - from;
-  return d.x != 0 || d.z != 0 ? std::atan2(d.x, d.z) : 0.0f;
-}
-
 // The actor behind a model a trace met.
 ZMonster* ActorOfModel(CollisionObject* model) {
   auto* scene = dynamic_cast<SceneModel*>(model);
@@ -334,7 +329,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   const float h = a.m_Angles.y;
   static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
   const int pose = PoseIndex(a);
-  if (dir.x * std::sin(h) + dir.z * std::cos(h) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
+  if (Dot(dir, HeadingDirection(h)) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
   const float range = 300.0f;
   Vec3 end = muzzle + dir * range;
   out.end = end;
@@ -387,6 +382,11 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   ProvokeNearLine(a, out);
   out.luck += RoundLuck(a, out, target);
   return true;
+}
+
+void FaceToward(ZMonster& a, const Vec3& point) {
+  if (point.x == a.m_Position.x && point.z == a.m_Position.z) return;
+  a.SetAngles(a.m_Angles.x, Vec3YawTo(a.m_Position, point), a.m_Angles.z);
 }
 
 bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
@@ -487,7 +487,7 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();
     const Vec3 point = head.Origin;
-    a.SetAngles(a.m_Angles.x, Yaw(a.m_Position, point), a.m_Angles.z);
+    FaceToward(a, point);
     ExecuteShot(a, point, target, flags);
     head.Options1 = flags | 0x10000000;
     head.Breakable = 0;

@@ -61,6 +61,9 @@ float ShotSpeedFactor(const Item& weapon);
 // bodies, 0x10 a sure hit on the target): misfire, speed, facing, the
 // trace. False: no shot.
 bool ComputeRound(ZMonster& actor, ZMonster* target, const Vec3& point, int flags, RoundRecord& out);
+// Turns the actor about the vertical to face the point; a point straight
+// above or below him leaves his heading.
+void FaceToward(ZMonster& actor, const Vec3& point);
 // Fires one round: the shot's sound, the bullets, the round used up.
 bool ExecuteShot(ZMonster& actor, const Vec3& point, ZMonster* target, int flags);
 // The last round fired in this run (for the console).

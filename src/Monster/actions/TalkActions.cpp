@@ -26,12 +26,9 @@ constexpr float kNoPath = 1000000.0f;
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-// The yaw that faces from `from` to `to` (the forward axis is (-sin, 0, cos)).
-float YawToward(const Vec3& from, const Vec3& to) { return std::atan2(-(to.x - from.x), to.z - from.z); }
-
 // The actor's heading is within the tolerance of the direction to `to`.
 bool Faces(const ZMonster& a, const Vec3& to) {
-  float d = std::fmod(a.m_Angles.y - YawToward(a.m_Position, to), kTwoPi);
+  float d = std::fmod(a.m_Angles.y - Vec3YawTo(a.m_Position, to), kTwoPi);
   if (d > kPi) d -= kTwoPi;
   if (d < -kPi) d += kTwoPi;
   return !(std::fabs(d) > kFacingTolerance);
@@ -63,8 +60,7 @@ float ChatTurn() { return 3 + 5 * RandomFloat(); }
 bool WalkUpTo(ZMonster& a, ZMonster& partner, int value) {
   Vec3 away{a.m_Position.x - partner.m_Position.x, 0, a.m_Position.z - partner.m_Position.z};
   const float len = std::hypot(away.x, away.z);
-  away = len > 1e-4f && std::isfinite(len) ? away * (1 / len)
-                                           : Vec3{-std::sin(partner.m_Angles.y), 0, std::cos(partner.m_Angles.y)};
+  away = len > 1e-4f && std::isfinite(len) ? away * (1 / len) : HeadingDirection(partner.m_Angles.y);
   QueuedAction* best = nullptr;
   float bestTime = kNoPath;
   for (int i = 0; i < kPlaces; ++i) {

@@ -12,6 +12,7 @@
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -163,10 +164,9 @@ bool FindUsableAimKind(const ZMonster& a, int* aimKind, int* fireKind) {
 void BeginAim(ZMonster& a, int aimKind) {
   a.m_AimKind = aimKind;
   a.m_AimedInfo = 0;
-  const float h = a.m_Angles.y;
   Vec3 head;
   a.GetHeadPosition(head);
-  a.m_AimPoint = head + Vec3(std::sin(h), 0, std::cos(h)) * 300.0f;
+  a.m_AimPoint = head + HeadingDirection(a.m_Angles.y) * 300.0f;
   a.IsAimingPoint = 1;
 }
 

@@ -36,9 +36,6 @@ constexpr float kThrowSyncSeconds = 3.0f;
 
 const char* NameOf(const ZMonster* a) { return a && a->Name ? a->Name : ""; }
 
-// The z axis of the world matrix an object facing `yaw` gets.
-Vec3 HeadingDirection(float yaw) { return {-std::sin(yaw), 0.0f, std::cos(yaw)}; }
-
 SafeList* GroundList() { return LevelLists().ground; }
 
 }  // namespace

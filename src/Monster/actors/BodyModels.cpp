@@ -154,12 +154,8 @@ bool HandModelMatrix(const ModelRef* hand, Matrix4* out) {
   const SceneModel* body = s ? s->parent : nullptr;
   const ModelActor* owner = body ? body->owner : nullptr;
   if (!out || !body || !owner) return false;
-  // The actor's placed matrix: its world matrix at its position.
-  Matrix4 placed = owner->WorldMatrix();
-  const Vec3 p = owner->Position();
-  placed.m[3][0] = p.x, placed.m[3][1] = p.y, placed.m[3][2] = p.z, placed.m[3][3] = 1;
   Matrix4 inverse;
-  if (!MatrixInverse(inverse, nullptr, placed)) return false;
+  if (!MatrixInverse(inverse, nullptr, owner->WorldMatrix())) return false;
   *out = *s->worldMatrix * inverse;
   const ActorModelInstance* skin = body->skinned.get();
   const float k = skin ? skin->Model().Scale() : 1.0f;

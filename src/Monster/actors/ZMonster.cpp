@@ -333,6 +333,12 @@ void ZMonster::Tick(float dt) {
 
 void ZMonster::Update(float dt, float scaledDt) { GetActionHooks().ActorUpdate(this, dt, scaledDt); }
 
+Matrix4 ZMonster::WorldMatrix() const {
+  Matrix4 placed = m_World;
+  placed.m[3][0] = m_Position.x, placed.m[3][1] = m_Position.y, placed.m[3][2] = m_Position.z;
+  return placed;
+}
+
 BoundBox* ZMonster::GetCollisionBox() {
   const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
   return &ActorPoseBoxes[pose];

@@ -124,7 +124,9 @@ class ZMonster : public WorldObject, public ModelActor {
   void SetAnimationDirty() override { m_AnimationDirty = 1; }
   bool IsAsleep() const override { return BodyInfo.IsSleepingNow; }
   Vec3 Position() const override { return m_Position; }
-  Matrix4 WorldMatrix() const override { return m_World; }
+  // The frame the body is drawn in (the turn at the actor's place): the
+  // aiming takes its target into the model's space through it.
+  Matrix4 WorldMatrix() const override;
   int Pose() const override { return CurrentPose; }
   int WalkType() const override { return m_CurWalkType; }
   int AimKind() const override { return m_AimKind; }

@@ -13,6 +13,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "inventory/pockets/ItemIcon.h"
@@ -723,7 +724,7 @@ void GroundWindow::DropRemaining() {
   }
   ZMonster& a = *m_Actor;
   const float angle = a.m_Angles.y + 0.9424779f * (RandomFloat() - 1.0f);
-  const Vec3 dir(-std::sin(angle), 0.0f, std::cos(angle));
+  const Vec3 dir = HeadingDirection(angle);
   const bool living = !IsDownedBody(&a);
   bool first = true;
   for (GroundTile* t : m_Shown) {

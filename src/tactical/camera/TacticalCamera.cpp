@@ -44,8 +44,6 @@ CameraAngles Reduced(CameraAngles a) {
   return a;
 }
 
-float YawTo(const Vec3& from, const Vec3& to) { return WrapTwoPi(-std::atan2(to.x - from.x, to.z - from.z)); }
-
 // The angle unwrapped to lie within half a turn of `from`.
 float Unwrapped(float from, float to) {
   while (to - from > kPi) to -= kTwoPi;
@@ -345,7 +343,7 @@ bool CameraPath::Step(float dt, bool immediately) {
       const float flat =
           std::sqrt((n.lookAt.x - eye.x) * (n.lookAt.x - eye.x) + (n.lookAt.z - eye.z) * (n.lookAt.z - eye.z));
       CameraAngles a = c.m_Angles;
-      a.yaw = YawTo(eye, n.lookAt);
+      a.yaw = Vec3YawTo(eye, n.lookAt);
       if (flat > 1e-4f) a.pitch = std::max(-std::atan((eye.y - n.lookAt.y) / flat), TacticalCamera::kMinPathPitch);
       c.SetAngles(a);
     } else if (m_Elapsed >= 2 * m_Half) {
@@ -395,7 +393,7 @@ void CameraPath::BuildTo(const Vec3& p, const CameraAngles& target, const Vec3* 
     return;
   }
   if (lookAt) {
-    facing.yaw = YawTo(at, *lookAt);
+    facing.yaw = Vec3YawTo(at, *lookAt);
     const float lf = std::sqrt((lookAt->x - at.x) * (lookAt->x - at.x) + (lookAt->z - at.z) * (lookAt->z - at.z));
     if (lf > 1e-4f) facing.pitch = std::max(-std::atan((at.y - lookAt->y) / lf), TacticalCamera::kMinPathPitch);
   } else {

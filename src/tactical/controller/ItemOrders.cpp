@@ -241,7 +241,7 @@ bool Controller::DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor
     // Pushed out of the hands: it falls beside the actor, within 45 degrees
     // of where it looks.
     const float yaw = actor->m_Angles.y + (RandomFloat() - 0.5f) * 1.5707964f;
-    point = actor->m_Position + Vec3(-std::sin(yaw) * 1.5f, 0, std::cos(yaw) * 1.5f);
+    point = actor->m_Position + HeadingDirection(yaw) * 1.5f;
   }
   actor->QueuePutItem(item, point, true, false);
   return true;
