@@ -2,6 +2,7 @@
 // shell's and the actors' HUD entries, and what the HUD asks of the game.
 #pragma once
 #include "app/AppControllerHooks.h"
+#include "tactical/hud/HudPortraits.h"
 
 // The shell's HUD entries, for any table of shell hooks.
 namespace hud_shell {
@@ -74,6 +75,9 @@ class AppHudActorHooks : public AppControllerActorHooks {
   void UpdateFireTrigger(ZMonster*) override;
   void ClickHudPanel() override;
   void ToggleFirePanel() override;
+  void HidePortrait(ZMonster* actor) override { hud::HidePortrait(actor); }
+  void DrawPortrait(ZMonster* actor) override { hud::DrawPortrait(actor); }
+  void ShowPortraitAt(ZMonster* actor, float x, float y) override { hud::ShowPortraitAt(actor, x, y); }
   // The doll window (AppDollHooks.cpp).
   bool HasInventoryWindow() override;
   bool IsDollOpen(PocketSet* set) override;
