@@ -16,8 +16,9 @@ constexpr const char* kEnemyFrame = "Main\\GreyEnemyFrame.sqb";
 void hud::HidePortrait(ZMonster* actor) {
   if (!actor) return;
   if (actor->PortraitButton) actor->PortraitButton->m_Hidden = 1;
-  if (MainHud* h = MainHud::Instance())
-    if (LinkButton* l = h->LinkOf(actor)) l->m_Hidden = 1;
+  // A fallen member's portrait leaves the squad's bar, which closes up.
+  MainHud* h = MainHud::Instance();
+  if (h && h->LinkOf(actor)) h->RebuildLinks();
 }
 
 void hud::DrawPortrait(ZMonster* actor) {

@@ -5,7 +5,8 @@
 class ZMonster;
 
 namespace hud {
-// A dead actor's portrait, or one that has no place this frame, is hidden.
+// A dead actor's portrait, or one that has no place this frame, is hidden (a
+// fallen member's leaves the squad's bar).
 void HidePortrait(ZMonster* actor);
 // A member of the local side: his portrait is the HUD's own (made when missing).
 void DrawPortrait(ZMonster* actor);
