@@ -103,6 +103,10 @@ class AppActorHooks : public PocketActorHooks {
   void UpdateFireTrigger(ZMonster*) override;
   void ClickHudPanel() override;
   void ToggleFirePanel() override;
+  // The portrait buttons of the side pass.
+  void HidePortrait(ZMonster* actor) override;
+  void DrawPortrait(ZMonster* actor) override;
+  void ShowPortraitAt(ZMonster* actor, float x, float y) override;
   // The doll window on the HUD (AppDollHooks.cpp).
   bool HasInventoryWindow() override;
   bool IsDollOpen(PocketSet* set) override;

@@ -106,6 +106,9 @@ void controller_shell::FreeController() {
 void controller_shell::ControllerSetMode(int mode) {
   if (g_controller) g_controller->SetMode(mode, nullptr, false);
 }
+void controller_shell::CopySelectedPosition() {
+  if (g_controller) g_controller->CopySelectedPosition();
+}
 void controller_shell::ControllerShutdown() {
   if (g_controller) g_controller->Shutdown();
 }

@@ -21,6 +21,7 @@ void DrawSelectionFrame();
 void DrawSelectionOverlays();
 void CursorPicking();
 void ResetCursorPicking();
+void CopySelectedPosition();
 void CreateTacticalCamera();
 void FreeTacticalCamera();
 bool HasTacticalCamera();
@@ -54,6 +55,7 @@ class WithControllerHooks : public Base {
   void DrawSelectionOverlays() override { controller_shell::DrawSelectionOverlays(); }
   void CursorPicking() override { controller_shell::CursorPicking(); }
   void ResetCursorPicking() override { controller_shell::ResetCursorPicking(); }
+  void CopySelectedPositionToController() override { controller_shell::CopySelectedPosition(); }
   void CreateTacticalCamera() override { controller_shell::CreateTacticalCamera(); }
   void FreeTacticalCamera() override { controller_shell::FreeTacticalCamera(); }
   bool HasTacticalCamera() override { return controller_shell::HasTacticalCamera(); }

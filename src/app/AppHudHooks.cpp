@@ -19,6 +19,7 @@
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/HudPictures.h"
+#include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -166,6 +167,9 @@ void AppActorHooks::ClickHudPanel() {
 void AppActorHooks::ToggleFirePanel() {
   if (MainHud* h = MainHud::Instance()) h->UpdateState();
 }
+void AppActorHooks::HidePortrait(ZMonster* actor) { hud::HidePortrait(actor); }
+void AppActorHooks::DrawPortrait(ZMonster* actor) { hud::DrawPortrait(actor); }
+void AppActorHooks::ShowPortraitAt(ZMonster* actor, float x, float y) { hud::ShowPortraitAt(actor, x, y); }
 
 void AppItemHooks::UpdateFireTrigger() {
   if (MainHud* h = MainHud::Instance()) h->UpdateFireTrigger(MainSelected(), true);

@@ -1,7 +1,11 @@
 // The controller's modes and their stack: a push and a pop restore the mode,
-// the stack is bounded, the lock refuses modes, the screenshot name.
+// the stack is bounded, the lock refuses modes, the screenshot name; the
+// frame's copy of the main selected actor's position.
 #include <gtest/gtest.h>
 
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "tactical/NoGameHost.h"
 #include "tactical/controller/Controller.h"
 
@@ -60,6 +64,30 @@ TEST(ControllerModes, WithoutAScreenNothingIsConsumed) {
   Vec3 p;
   EXPECT_FALSE(c.PickWorldPoint(&p, 0, false));  // no view, no level
   EXPECT_EQ(c.OwnActorUnderCursor(10, 10), nullptr);
+}
+
+TEST(ControllerModes, TheSelectedPositionCopyFollowsTheMainActor) {
+  // Only a game with a controller has a main actor.
+  struct Selection : ActorHooks {
+    bool HasController() override { return true; }
+  } selection;
+  SetActorHooks(&selection);
+  NoGameHost host;
+  Controller c(host);
+  ZMonster a(1, {2, 0, -3}, "none.act", true);
+  SetMainSelected(&a);
+  c.CopySelectedPosition();
+  EXPECT_EQ(c.SelectedPosition(), Vec3(2, 0, -3));
+  // It is a copy: the actor walks on, the copy waits for the next frame.
+  a.m_Position = Vec3(4, 0, -3);
+  EXPECT_EQ(c.SelectedPosition(), Vec3(2, 0, -3));
+  c.CopySelectedPosition();
+  EXPECT_EQ(c.SelectedPosition(), Vec3(4, 0, -3));
+  // Nobody selected: the last place stays.
+  SetMainSelected(nullptr);
+  c.CopySelectedPosition();
+  EXPECT_EQ(c.SelectedPosition(), Vec3(4, 0, -3));
+  SetActorHooks(nullptr);
 }
 
 }  // namespace

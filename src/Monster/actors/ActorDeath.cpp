@@ -107,6 +107,9 @@ void ZMonster::Die(const DeathRecord* record) {
   const bool wasLocal = IsOnLocalSide();
   NotifyAiOfRemoval();
   CheckNoMoreEnemies(true);
+  // Out of its side's list the side pass no longer sees it: its portrait goes
+  // now (a member's leaves the HUD's bar).
+  h.HidePortrait(this);
   LeaveSquads(true, true);
 
   if (IsLevelLoaded()) {

@@ -27,6 +27,7 @@
 #include "core/SmallBlockPool.h"
 #include "models/MotionData.h"
 #include "packages/Package.h"
+#include "ui/LinkButton.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
 
@@ -275,6 +276,8 @@ bool ZMonster::ReleaseModel() {
     h.DestroyDollWindow(DollWindow);
     DollWindow = nullptr;
   }
+  delete PortraitButton;
+  PortraitButton = nullptr;
   if (Inventory) {
     h.DestroyPocketSet(Inventory);
     Inventory = nullptr;

@@ -16,6 +16,7 @@
 class ActionExecutor;
 class Control;
 class Item;
+class LinkButton;
 class MotionData;
 class MotionLadder;
 class PocketData;
@@ -535,6 +536,9 @@ class ZMonster : public WorldObject, public ModelActor {
   ModelRef* InHandsModel = nullptr;
   ::LastLookAtMe LastLookAtMe;
   Control* DollWindow = nullptr;
+  // The button on the HUD's enemy column, made the first time the side pass
+  // shows this actor there as a seen enemy; owned.
+  LinkButton* PortraitButton = nullptr;
   char* FaceMapName = nullptr;
   Texture* Face = nullptr;
   Texture* FaceDisabled = nullptr;

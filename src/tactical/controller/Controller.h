@@ -283,6 +283,11 @@ class Controller : public ControllerLink {
   // The ring under the main selected merc follows him (once a tactical frame).
   void UpdateUnderSelectedMarker();
   EffItem* UnderSelectedMarker() const;
+  // The main selected actor's position as the frame's simulation left it
+  // (copied once a frame after the world tick); the last one stays while
+  // nobody is selected. The selection's sounds are placed there.
+  void CopySelectedPosition();
+  const Vec3& SelectedPosition() const { return m_SelectedPosition; }
 
   // ---- preview ----
   // Runs the order of the current mode for the main selected actor without
@@ -360,6 +365,7 @@ class Controller : public ControllerLink {
   bool m_CursorsLoaded = false;
   Texture* m_TalkCursor = nullptr;
   int m_UnderMarkerId = -1;
+  Vec3 m_SelectedPosition;
   Texture *m_MenuTop = nullptr, *m_MenuMedium = nullptr, *m_MenuBottom = nullptr, *m_MenuShader = nullptr;
   bool m_MenuPicturesLoaded = false;
   bool m_MenuPaused = false;

@@ -1,6 +1,7 @@
 // The ring under the main selected merc: one marker for the whole game,
 // kept across levels, found again by its id each frame (the effects may
-// have freed it meanwhile), suspended while nobody is selected.
+// have freed it meanwhile), suspended while nobody is selected; and the
+// controller's copy of his position.
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "effects/EffectManager.h"
@@ -37,4 +38,8 @@ void Controller::UpdateUnderSelectedMarker() {
     m->SetPosition(&p);
   }
   if ((m->List() == 0) != show) m->SetRunning(show);
+}
+
+void Controller::CopySelectedPosition() {
+  if (ZMonster* a = MainSelected()) m_SelectedPosition = a->m_Position;
 }

@@ -1,0 +1,47 @@
+#include "tactical/hud/HudPortraits.h"
+
+#include "Monster/actors/ZMonster.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/LinkButton.h"
+#include "ui/UiRender.h"
+
+namespace {
+
+// The frame the enemy's button starts with; its draw picks the frame for the
+// sight of the moment, after the first draw (so the size is right at once).
+constexpr const char* kEnemyFrame = "Main\\GreyEnemyFrame.sqb";
+
+}  // namespace
+
+void hud::HidePortrait(ZMonster* actor) {
+  if (!actor) return;
+  if (actor->PortraitButton) actor->PortraitButton->m_Hidden = 1;
+  // A fallen member's portrait leaves the squad's bar, which closes up.
+  MainHud* h = MainHud::Instance();
+  if (h && h->LinkOf(actor)) h->RebuildLinks();
+}
+
+void hud::DrawPortrait(ZMonster* actor) {
+  if (!actor) return;
+  // An enemy that came over to the squad leaves the enemy column.
+  if (actor->PortraitButton) actor->PortraitButton->m_Hidden = 1;
+  MainHud* h = MainHud::Instance();
+  if (!h) return;
+  // The HUD window draws the squad's buttons with its other controls, in
+  // their place under the panels; drawing them here as well would draw each
+  // face twice. A member who joined since the HUD laid them out gets his.
+  if (!h->LinkOf(actor)) h->RebuildLinks();
+}
+
+void hud::ShowPortraitAt(ZMonster* actor, float x, float y) {
+  if (!actor) return;
+  LinkButton*& b = actor->PortraitButton;
+  if (!b) {
+    b = new LinkButton(0, 0, actor);
+    b->SetPicture(UiRender().LoadBmpTexture(kEnemyFrame, "HUD\\"));
+  }
+  b->m_X = b->m_HomeX = int(x);
+  b->m_Y = b->m_HomeY = int(y);
+  b->m_Hidden = 0;
+  b->Draw(0);
+}
