@@ -112,6 +112,7 @@ void AppEffectsHooks::TickSoundManager(float game, float real) {
   if (gSoundManager) gSoundManager->Tick(game, real);
   StepHeardMarkers(game, real);
 }
+bool AppEffectsHooks::IsVoiceBusy(ZMonster* actor) { return actor && QueuedNearMisses(*actor) > 0; }
 
 // ---- the shell's sound entries ----
 

@@ -6,8 +6,10 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppEffectsHooks.h"
 #include "app/AppHudHooks.h"
 #include "app/AppPortraitHooks.h"
+#include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "core/Options.h"
 #include "quest/QuestEvents.h"
@@ -129,6 +131,11 @@ void autocam_shell::SetFlag(int event, int flag) { TheAutoCamera().SetFlag(event
 // The shell's posters give the wait before the entry may act.
 void autocam_shell::Post(int event, float wait, WorldObject* actor, float duration, const Vec3* pos) {
   TheAutoCamera().QueueEvent(0, wait, event, AsActor(actor), nullptr, duration, pos);
+}
+
+void AppEffectsHooks::PostKilledEnemy(ZMonster* shooter, ZMonster* target) {
+  TheAutoCamera().PostEvent(ceKilledEnemy, shooter, target, 0.5f, nullptr);
+  if ((TheAutoCamera().Flags(ceKilledEnemy) & cfPause) && gApp) gApp->m_Pauser.RequestHardPause(true);
 }
 
 void AppPortraitHooks::DrawEventIcons(WorldObject* actor, int, int) { TheAutoCamera().DrawIcons(AsActor(actor)); }

@@ -5,6 +5,7 @@
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
@@ -62,6 +63,9 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
 }
 
 void AppShellHooks::LoadHandToHandTable() { ::LoadHandToHandTable(); }
+void AppEffectsHooks::RecordShooterHit(ZMonster* shooter, ZMonster* target) {
+  if (shooter && shooter->StatsInfo) shooter->StatsInfo->RecordHit(target);
+}
 bool AppShellHooks::IsHeldByActions(WorldObject* member) {
   const auto* actor = dynamic_cast<const ZMonster*>(member);
   return actor && actor->BulletsInFlight > 0;

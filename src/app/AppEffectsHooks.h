@@ -35,6 +35,13 @@ class AppEffectsHooks : public EffectsHooks {
   void OpenSoundDevice() override;
   void CloseSoundDevice() override;
   void TickSoundManager(float game, float real) override;
+  // The actor's remark queue (near misses) still waits to speak.
+  bool IsVoiceBusy(ZMonster* actor) override;
+
+  // A bullet's hit counted in the shooter's statistics (AppCombatHooks.cpp).
+  void RecordShooterHit(ZMonster* shooter, ZMonster* target) override;
+  // The automatic camera's "KilledEnemy" (AppAutoCamera.cpp).
+  void PostKilledEnemy(ZMonster* shooter, ZMonster* target) override;
 };
 
 // Installs (or takes away) the effects' table, their message routes and

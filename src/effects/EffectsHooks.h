@@ -45,8 +45,8 @@ class EffectsHooks : public HookTable {
             (ZMonster* /*target*/, ZMonster* /*shooter*/, int /*damageKind*/, float /*speedFactor*/, Item* /*bullet*/,
              int /*bodyPart*/, const Vec3& /*start*/),
             0.0f)
-  // The shooter's combat statistics count a hit.
-  SQ_HOOK(Actions, RecordShooterHit, (ZMonster * /*shooter*/))
+  // The shooter's combat statistics count a hit on the target.
+  SQ_HOOK(Actions, RecordShooterHit, (ZMonster* /*shooter*/, ZMonster* /*target*/))
 
   // ---- the controller ----
   // The controller holds the item as a marker of its current mode.

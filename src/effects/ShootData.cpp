@@ -246,8 +246,12 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
     SpawnBlood(damage, ArrivalPointOf(*b), b->direction, target);
     if (ZMonster* shooter = b->shooter) {
       const bool hostile = Hostile(shooter, target);
-      if (!h.IsVoiceBusy(target) && RandomFloat() < 0.3f && hostile) h.SayPhrase(shooter, "PC hits target ");
-      if (!b->gravity) h.RecordShooterHit(shooter);
+      // The draw is made whatever the target's voice: its remark queue is
+      // kept only where it is on the local side, and every machine's
+      // generator must stay in step through the arrival.
+      const bool remark = RandomFloat() < 0.3f;
+      if (remark && hostile && !h.IsVoiceBusy(target)) h.SayPhrase(shooter, "PC hits target ");
+      if (!b->gravity) h.RecordShooterHit(shooter, target);
       if (hostile) {
         if (target->IsDead()) {
           if (gMultiPlayer && shooter->SideIndex == gMultiPlayer->LocalSideIndex()) h.PostKilledEnemy(shooter, target);

@@ -22,11 +22,13 @@ namespace {
 
 using namespace e2e;
 
-const char* const kCombatHooks[] = {
-    "AttachHandModel",     "AttachWeaponModel", "IsAiming",          "CancelAiming",
-    "CanUseAimKind",       "TakeBlastHit",      "TakeImpact",        "TakeBulletHit",
-    "DeviationDraw",       "RebuildHandModel",  "FireRound",         "ReleaseHandToHand",
-    "LoadHandToHandTable", "RefreshPocket",     "EjectLauncherCase", "VestVariant"};
+const char* const kCombatHooks[] = {"AttachHandModel",     "AttachWeaponModel", "IsAiming",
+                                    "CancelAiming",        "CanUseAimKind",     "TakeBlastHit",
+                                    "TakeImpact",          "TakeBulletHit",     "DeviationDraw",
+                                    "RebuildHandModel",    "FireRound",         "ReleaseHandToHand",
+                                    "LoadHandToHandTable", "RefreshPocket",     "EjectLauncherCase",
+                                    "VestVariant",         "RecordShooterHit",  "IsVoiceBusy",
+                                    "PostKilledEnemy",     "Steadiness",        "IsHeldByActions"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -76,6 +78,8 @@ const Line kCombatLines[] = {
        EXPECT_TRUE(EjectionPoint(*hale, "EXTRACT", &origin, &axis, &length));
        ASSERT_NE(hale->StatsInfo, nullptr);
        EXPECT_NE(hale->StatsInfo->luck, 0.0f);
+       // A round that met Hask while he stood counts as Hale's hit.
+       if (r.actor == hask && hask->BodyInfo.HP > 0) EXPECT_GT(hale->StatsInfo->hits, 0);
        const std::string log = g.RunLog();
        EXPECT_EQ(log.find("aiming skips a step: the weapon's \"LEFTHAND\" is missing"), std::string::npos);
      }},

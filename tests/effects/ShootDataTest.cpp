@@ -42,9 +42,17 @@ TEST(BulletTracer, HeadAndTailFollowTheBullet) {
   }
 }
 
-// Combat's hit that kills when asked to.
+// Combat's hit that kills when asked to; the generator as the target's side
+// AI hears of the attack.
 struct KillingHooks : fxtest::FakeEffectsHooks {
   bool kill = false;
+  bool voiceBusy = false;
+  std::uint32_t stateAtTell = 0;
+  bool IsVoiceBusy(ZMonster*) override { return voiceBusy; }
+  void TellAttacked(ZMonster*, ZMonster*) override {
+    stateAtTell = RandomState();
+    calls.emplace_back("TellAttacked");
+  }
   float TakeBulletHit(ZMonster* target, ZMonster* shooter, int kind, float speedFactor, Item* item, int part,
                       const Vec3& start) override {
     if (kill) target->BodyInfo.HP = 0;
@@ -196,6 +204,26 @@ TEST_F(Bullets, AHostileTargetKilledOrHurtHasItsFollowUps) {
     EXPECT_FALSE(called(c.not_)) << c.not_;
     EXPECT_TRUE(called("RecordShooterHit"));
   }
+}
+
+// The target's remark queue lives only where it is on the local side: the
+// arrival draws the same whether it is busy or not.
+TEST_F(Bullets, TheTargetsBusyVoiceLeavesTheGeneratorInStep) {
+  const int enemies = world.AddSide(true, atHostile);
+  ZMonster* shooter = world.Make("Shooter", 0);
+  ZMonster* target = world.Make("Target", enemies);
+  std::uint32_t states[2] = {};
+  for (int busy = 0; busy < 2; ++busy) {
+    hooks.voiceBusy = busy != 0;
+    BulletTemplate t = Shot(10);
+    t.actorHit = target;
+    CreateBullet(t, shooter, nullptr);
+    SeedRandom(7);
+    Frames(3, 0.1f);
+    states[busy] = hooks.stateAtTell;
+  }
+  EXPECT_NE(states[0], 0u);
+  EXPECT_EQ(states[0], states[1]);
 }
 
 TEST_F(Bullets, ATracerOfNoLengthEndsWithItsLife) {

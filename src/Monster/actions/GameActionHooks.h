@@ -52,6 +52,8 @@ class GameActionHooks : public ActionHooks {
   bool QueueTargetsActor(const ZMonster* actor, const ZMonster* target) override;
   int AimKindOfPayload(const QueuedAction* action) override;
   void DecrementEasyStart() override;
+  // Nothing in the actions shakes an aim yet: every actor is fully steady.
+  float Steadiness(const ZMonster*) override { return 1.0f; }
   // Night vision, the camera's tests and flights (ItemUseActionHooks.cpp).
   Item* GetLightSource(ZMonster* actor, bool any, bool onlyIfOn) override;
   bool IsSeenByCamera(ZMonster* actor, bool extraTest) override;

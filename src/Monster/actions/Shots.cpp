@@ -407,7 +407,11 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   const QueuedAction* next = a.Actions ? a.Actions->next : nullptr;
   ShootEffects(a, round, pellets, (flags & 0x100) != 0, !next || next->WType != akShot, grenade, target);
   ExpendRound(a, grenade);
-  if (a.StatsInfo) ++a.StatsInfo->shots, a.StatsInfo->luck += round.luck;
+  // Counted through the statistics: the shot may then count one hit.
+  if (a.StatsInfo) {
+    a.StatsInfo->CountShot();
+    a.StatsInfo->luck += round.luck;
+  }
   g_lastRound = round;
   return true;
 }
