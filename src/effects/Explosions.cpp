@@ -5,10 +5,13 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -31,6 +34,7 @@
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "models/MeshObject.h"
+#include "ui/ControllerLink.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
@@ -81,6 +85,38 @@ void ForEachObject(SafeList* list, F&& f) {
   if (!list) return;
   for (SafeListIter it(*list); it.Next();)
     if (auto* o = static_cast<WorldObject*>(it.Value())) f(o);
+}
+
+// A live explosive someone picked up lies in his pockets while its hidden
+// object ticks on in the world. It goes off in his hands: it leaves the
+// pockets, the hands' model, the cursor and any use of it first, so nothing
+// keeps pointing at the spent item. Answers the holder (null: nobody).
+ZMonster* TakeFromHolder(Item* item) {
+  ZMonster* holder = nullptr;
+  ForEachActor([&](ZMonster* a) {
+    if (a->ItemUse == item) a->ItemUse = nullptr;
+    if (auto* use = static_cast<PendingUse*>(a->m_PendingUse); use && use->item == item) use->item = nullptr;
+    if (holder) return;
+    const bool inHands = a->BodyInfo.GetItemInHands() == item;
+    if (inHands) a->BodyInfo.ClearHandsModel();
+    if (a->BodyInfo.RemoveItem(item)) holder = a;
+  });
+  ControllerLink& c = UiController();
+  if (c.HoldsItem(item)) {
+    const bool riding = c.Mode() == cmItemOnCursor && c.CursorItem() && c.CursorItem()->item == item;
+    c.ForgetItem(item);
+    // Emptied, its mode is left; one saved under another stays forgotten.
+    if (riding && !c.PopMode()) c.SetMode(-1, nullptr, false);
+    // The cursor carries for the main selected actor (he gets it back).
+    if (!holder) holder = MainSelected();
+  }
+  if (holder && holder->IsDead() && GetEffectsHooks().CurrentHudState() == 0) {
+    // A ground window listing the body's kit opens again without it (it is
+    // the main selected actor's).
+    ActorHooks& h = ActorNeighbours();
+    if (ZMonster* looker = MainSelected(); looker && h.IsGroundWindowOpen()) h.OpenGroundWindow(looker);
+  }
+  return holder;
 }
 
 void EndTimer(void*& slot) {
@@ -296,6 +332,11 @@ void Explode(ExplosionRecord& r) {
   ZMonster* owner = g ? g->Owner : nullptr;
   ExplosiveFigures f;
   FiguresOf(def, f);
+  // Held, it bursts at the holder's chest, wherever its hidden object lay.
+  if (ZMonster* holder = item ? TakeFromHolder(item) : nullptr) {
+    r.position = holder->m_Position + Vec3(0, 1, 0);
+    o->m_Position = r.position;
+  }
   if (def && !IsNetworkGame()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
