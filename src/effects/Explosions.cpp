@@ -51,6 +51,8 @@ constexpr std::uint32_t kFragmentClasses = 3;
 // What an object that a blast destroyed answers.
 constexpr float kBlastDestroyed = 1000000.0f;
 constexpr float kWarningPeriod = 0.2f;
+// How soon a blasted actor's place is synchronised again.
+constexpr float kBlastSyncSeconds = 1.5f;
 
 // The wave as it runs: the panes it reached (glass keeps no list of its own).
 struct RunningWave : ExplosionWave {
@@ -515,6 +517,9 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
         a->OnBlast(w, f.waveForce);
         return;
       }
+      // His exact place goes first: the peers push him from where he stands.
+      SendActorPlace(a);
+      a->SetSyncInterval(kBlastSyncSeconds);
       SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitActor, a->GUMID)));
       a->OnBlast(w, f.waveForce);
     });
