@@ -164,15 +164,10 @@ bool FiguresOf(const ItemDef* def, ExplosiveFigures& out) {
 }
 
 const ItemDef* FragmentAmmunition() {
-  static const ItemDef* cached = nullptr;
-  static int defs = -1;
-  // The table may be built again (tests, a new game).
-  if (defs != ItemDefs().Count()) {
-    defs = ItemDefs().Count();
-    cached = FindItemDef("Expl");
-    if (cached && !cached->Ammo()) cached = nullptr;
-  }
-  return cached;
+  // Looked up each time: the table may be built again (a new game, a tool's
+  // next command) with the same count and other records.
+  const ItemDef* def = FindItemDef("Expl");
+  return def && def->Ammo() ? def : nullptr;
 }
 
 // ---- arming ----
@@ -365,7 +360,8 @@ void Explode(ExplosionRecord& r) {
   o->SetVisible(false);
 }
 
-int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* def, ZMonster* owner) {
+int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* def, ZMonster* owner,
+                   std::vector<FragmentFlight>* flights) {
   ExplosiveFigures f;
   if (!FiguresOf(def, f)) return 0;
   if (explosive) explosive->SetVisible(false);
@@ -424,6 +420,9 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
     t.end = end;
     t.distance = Vec3Distance(start, end);
     t.speedFactor = f.fragmentDamage * (0.9f + 0.5f * RandomFloat() * RandomFloat());
+    if (flights)
+      flights->push_back({dir, start, end, t.speedFactor, t.objectHit || t.actorHit != nullptr,
+                          t.actorHit ? t.actorHit->GUMID : -1, t.bodyPart});
     EffItem* b = CreateBullet(t, owner, nullptr);
     if (b && b->data) {
       auto* s = static_cast<ShootData*>(b->data);

@@ -1,10 +1,12 @@
-// sqtool blast, smoke and notice on the demo folder: the wave's steps and
-// reach at a low frame rate, the flash's falloff, a cloud growing in open
+// sqtool blast, smoke and notice on the demo folder: a seeded blast's
+// fragments in open air and in the level, the wave's steps and reach at a low
+// frame rate, the flash's falloff, a cloud growing in open
 // air, the terms of noticing a mine, and bad words refused.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ToolRun.h"
 
@@ -26,6 +28,44 @@ TEST_F(SqtoolBlasts, TheWaveReachesItsDistanceAtTenFramesASecond) {
   r = Tool({"blast", game_, "Defensive Hand Grenade M61", "--probe", "8.5"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("never hit"), std::string::npos) << r.out;
+}
+
+// The fragment lines of a run, by their prefix.
+std::vector<std::string> Fragments(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("fragment ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(SqtoolBlasts, ASeededBlastThrowsTheSameFragmentsAndTheLevelStopsSome) {
+  const sqtool::Args open = {"blast", game_, "Defensive Hand Grenade M61", "--seed", "7", "--at", "6", "0.3", "2"};
+  auto first = Tool(open), again = Tool(open);
+  ASSERT_EQ(first.code, 0) << first.err;
+  const auto lines = Fragments(first.out);
+  // 96..143 of the M61's 120, each with a direction, an end, a speed, a hit.
+  ASSERT_GE(lines.size(), 96u) << first.out;
+  ASSERT_LE(lines.size(), 143u) << first.out;
+  EXPECT_EQ(lines, Fragments(again.out)) << "the seed decides";
+  EXPECT_NE(lines[0].find("direction ("), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("end ("), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("speed x"), std::string::npos) << lines[0];
+  EXPECT_NE(first.out.find("in open air"), std::string::npos) << first.out;
+  EXPECT_EQ(first.out.find(", hit"), std::string::npos) << "nothing to hit in open air";
+  EXPECT_NE(Fragments(Tool({"blast", game_, "Defensive Hand Grenade M61", "--seed", "8"}).out), lines);
+  // By the crates of the demo level some fragments end early, on walls.
+  sqtool::Args inLevel = open;
+  inLevel.insert(inLevel.end(), {"--level", "DEMO"});
+  const auto level = Tool(inLevel);
+  ASSERT_EQ(level.code, 0) << level.err;
+  const auto levelLines = Fragments(level.out);
+  ASSERT_EQ(levelLines.size(), lines.size()) << "the same draws";
+  int hits = 0;
+  for (const auto& l : levelLines) hits += l.find(", hit") != std::string::npos;
+  EXPECT_GT(hits, 0) << level.out;
+  EXPECT_EQ(Tool({"blast", game_, "Defensive Hand Grenade M61", "--level", "NOWHERE"}).code, 1);
+  EXPECT_EQ(Tool({"blast", game_, "Defensive Hand Grenade M61", "--at", "1", "2"}).code, 2);
 }
 
 TEST_F(SqtoolBlasts, TheFlashFallsOffFromHalfItsRadius) {

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "collision/CollisionWorld.h"
+#include "collision/HeadlessWorld.h"
+#include "core/Random.h"
+#include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/FlashBang.h"
 #include "effects/Smoke.h"
@@ -18,6 +22,7 @@
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/CmdItemSupport.h"
 #include "sqtool/Commands.h"
+#include "sqtool/LevelLoad.h"
 
 namespace sqtool {
 
@@ -85,6 +90,27 @@ bool ReadOptions(const Args& args, std::size_t first, const std::vector<std::str
   return true;
 }
 
+// Takes "NAME x y z" out of the arguments (at most once).
+bool TakePoint(Args& args, const char* name, Vec3& out, bool& given, std::ostream& err) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] != name) continue;
+    float c[3];
+    if (i + 3 >= args.size() || !Float(args[i + 1], c[0]) || !Float(args[i + 2], c[1]) || !Float(args[i + 3], c[2])) {
+      err << args[0] << ": " << name << " wants three numbers\n";
+      return false;
+    }
+    if (given) {
+      err << args[0] << ": " << name << " given twice\n";
+      return false;
+    }
+    out = Vec3(c[0], c[1], c[2]);
+    given = true;
+    args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i) + 4);
+    --i;
+  }
+  return true;
+}
+
 // The game folder's definition of `key`; null with a message.
 const ItemDef* OpenDef(const Args& args, std::ostream& err) {
   if (!OpenItemGame(args[1], err)) return nullptr;
@@ -98,18 +124,30 @@ const ItemDef* OpenDef(const Args& args, std::ostream& err) {
 
 }  // namespace
 
-int CmdBlast(const Args& args, std::ostream& out, std::ostream& err) {
+int CmdBlast(const Args& given, std::ostream& out, std::ostream& err) {
+  const char* usage =
+      "usage: sqtool blast GAME KEY [--level PKG --at X Y Z] [--seed S] [--fps F] [--probe D]  an explosive's "
+      "fragments, its wave, when it reaches D\n";
+  Args args = given;
+  Vec3 at;
+  bool placed = false;
   Options o;
-  if (args.size() < 3 || !ReadOptions(args, 3, {"--fps", "--probe"}, {}, {}, o, err)) {
-    err << "usage: sqtool blast GAME KEY [--fps F] [--probe D]  an explosive's figures, its wave, when it reaches D\n";
+  if (args.size() < 3 || !TakePoint(args, "--at", at, placed, err) ||
+      !ReadOptions(args, 3, {"--fps", "--probe", "--seed"}, {"--level"}, {}, o, err)) {
+    err << usage;
     return 2;
   }
   const float fps = o.Get("--fps", 60);
   const float probe = o.Get("--probe", -1);
-  if (!(fps >= 1 && fps <= 1000)) {
-    err << "blast: --fps wants 1..1000\n";
+  const float seed = o.Get("--seed", 1);
+  if (!(fps >= 1 && fps <= 1000) || !(seed >= 0 && seed <= 4294967295.0f)) {
+    err << "blast: --fps wants 1..1000, --seed 0..4294967295\n";
     return 2;
   }
+  // The level first: its name may be a path from where the tool was started.
+  HeadlessWorld world;
+  const bool level = o.Has("--level");
+  if (level && !LoadLevelArg(o.Word("--level"), args[1], world, err, "blast")) return 1;
   const ItemDef* def = OpenDef(args, err);
   if (!def) return 1;
   ExplosiveFigures f;
@@ -128,6 +166,35 @@ int CmdBlast(const Args& args, std::ostream& out, std::ostream& err) {
                   args[2].c_str(), f.type, f.fragments, double(f.fragmentReach), double(f.fragmentDamage),
                   double(f.fuseMin), double(f.fuseMax), double(f.smoke));
   out << line;
+  // The game's own blast, seeded as a record's, in the level when one is given.
+  if (f.type != gtHFlash) {
+    if (level) SetCurrentCollisionWorld(&world);
+    CreateEffectManager();
+    ExplosionRecord r;
+    r.position = at;
+    r.seed = std::int32_t(std::uint32_t(seed));
+    std::vector<FragmentFlight> flights;
+    {
+      SeededRandomScope seeded{std::uint32_t(seed)};
+      ExplosionBlast(r, nullptr, def, nullptr, &flights);
+    }
+    FreeEffectManager();
+    if (level) SetCurrentCollisionWorld(nullptr);
+    int hits = 0;
+    for (const FragmentFlight& x : flights) hits += x.hit;
+    std::snprintf(line, sizeof line, "seed %u at (%.2f %.2f %.2f)%s: %d fragments, %d hit something\n",
+                  unsigned(std::uint32_t(seed)), double(at.x), double(at.y), double(at.z), level ? "" : " in open air",
+                  int(flights.size()), hits);
+    out << line;
+    for (std::size_t i = 0; i < flights.size(); ++i) {
+      const FragmentFlight& x = flights[i];
+      std::snprintf(line, sizeof line,
+                    "fragment %3d: direction (%.3f %.3f %.3f), end (%.2f %.2f %.2f), speed x%.3f, %s\n", int(i),
+                    double(x.direction.x), double(x.direction.y), double(x.direction.z), double(x.end.x),
+                    double(x.end.y), double(x.end.z), double(x.speedFactor), x.hit ? "hit" : "-");
+      out << line;
+    }
+  }
   // The wave steps as the game's does: each frame's shell [last, radius],
   // the step that passes the distance still reaching it.
   const float dt = 1 / fps;
