@@ -1,9 +1,10 @@
 // sqtool blast, smoke and notice on the demo folder: a seeded blast's
 // fragments in open air and in the level, the wave's steps and reach at a low
 // frame rate, the flash's falloff, a cloud growing in open
-// air, the terms of noticing a mine, and bad words refused.
+// air and held by a house's walls, its top view, the terms of noticing a mine, and bad words refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,38 @@ TEST_F(SqtoolBlasts, ASmokeCloudGrowsEachSmokeSecond) {
     if (line.find("clusters") != std::string::npos) ++reports, last = line;
   EXPECT_EQ(reports, 6) << r.out;
   EXPECT_EQ(last.find("   0 clusters"), std::string::npos) << r.out;
+}
+
+TEST_F(SqtoolBlasts, InTheHouseTheWallsHoldTheCloudAndItsTopViewIsDrawn) {
+  // The last report's cluster box: in open air the cloud spreads past where
+  // the house's east wall (x = 17) and upper floor stand.
+  auto lastLine = [](const std::string& out) {
+    std::istringstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+      if (line.find("clusters") != std::string::npos) last = line;
+    return last;
+  };
+  auto highX = [](const std::string& line) {
+    const std::size_t to = line.find(")..(");
+    float x = 0, y = 0, z = 0;
+    std::sscanf(line.c_str() + to + 4, "%f %f %f", &x, &y, &z);
+    return x;
+  };
+  const sqtool::Args open = {"smoke", "--at", "11", "0.2", "9", "--param", "20", "--seconds", "20", "--fps", "30"};
+  const auto air = Tool(open);
+  ASSERT_EQ(air.code, 0) << air.err;
+  EXPECT_GT(highX(lastLine(air.out)), 17) << air.out;
+  sqtool::Args inHouse = open;
+  inHouse.insert(inHouse.end(), {"--level", "DEMO", "--png", "top.png"});
+  const auto house = Tool(inHouse);
+  ASSERT_EQ(house.code, 0) << house.err;
+  EXPECT_LT(highX(lastLine(house.out)), 17) << house.out;
+  EXPECT_NE(house.out.find("top view: top.png, 256 x 256"), std::string::npos) << house.out;
+  const std::string png = sqtest::ReadFile("top.png");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(Tool({"smoke", "--level", "NOWHERE", "--param", "1", "--seconds", "1"}).code, 1);
 }
 
 TEST_F(SqtoolBlasts, NoticingAMineTermByTerm) {

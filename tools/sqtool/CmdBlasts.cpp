@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
@@ -19,6 +22,8 @@
 #include "effects/TripWires.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "platform/fs/FileSystem.h"
+#include "render/Picture.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/CmdItemSupport.h"
 #include "sqtool/Commands.h"
@@ -109,6 +114,46 @@ bool TakePoint(Args& args, const char* name, Vec3& out, bool& given, std::ostrea
     --i;
   }
   return true;
+}
+
+// The top view of a cloud: each live cluster's density laid on the ground
+// plan as a soft disc of its size, summed, white where it is thick (1 or
+// more), a grey cross on the origin.
+constexpr int kViewPixels = 256;
+constexpr float kViewHalf = 40.0f;  // units either side of the origin
+
+std::vector<std::uint8_t> TopViewDensity(const SmokeCloud& cloud, const Vec3& origin) {
+  std::vector<float> sum(std::size_t(kViewPixels) * kViewPixels, 0.0f);
+  const float perPixel = 2 * kViewHalf / float(kViewPixels);
+  for (int i = 0; i < cloud.SlotRange(); ++i) {
+    const SmokeCluster& c = cloud.Cluster(i);
+    if (!c.live || !(c.size > 0) || !(c.density > 0)) continue;
+    const float cx = (c.position.x - origin.x + kViewHalf) / perPixel;
+    const float cz = (c.position.z - origin.z + kViewHalf) / perPixel;
+    const float r = std::max(c.size / perPixel, 0.5f);
+    const int x0 = std::max(0, int(cx - r)), x1 = std::min(kViewPixels - 1, int(cx + r));
+    const int z0 = std::max(0, int(cz - r)), z1 = std::min(kViewPixels - 1, int(cz + r));
+    for (int z = z0; z <= z1; ++z)
+      for (int x = x0; x <= x1; ++x) {
+        const float d = std::hypot(float(x) + 0.5f - cx, float(z) + 0.5f - cz) / r;
+        if (d < 1) sum[std::size_t(z) * kViewPixels + std::size_t(x)] += c.density * (1 - d * d);
+      }
+  }
+  std::vector<std::uint8_t> rgb(sum.size() * 3);
+  for (std::size_t p = 0; p < sum.size(); ++p) {
+    const auto v = std::uint8_t(std::clamp(sum[p], 0.0f, 1.0f) * 255.0f);
+    rgb[p * 3] = rgb[p * 3 + 1] = rgb[p * 3 + 2] = v;
+  }
+  // North (+z) is up: rows run from the far side down.
+  for (int z = 0; z < kViewPixels / 2; ++z)
+    std::swap_ranges(rgb.begin() + std::ptrdiff_t(z) * kViewPixels * 3,
+                     rgb.begin() + std::ptrdiff_t(z + 1) * kViewPixels * 3,
+                     rgb.begin() + std::ptrdiff_t(kViewPixels - 1 - z) * kViewPixels * 3);
+  for (int k = -4; k <= 4; ++k)
+    for (const auto [x, z] :
+         {std::pair{kViewPixels / 2 + k, kViewPixels / 2}, std::pair{kViewPixels / 2, kViewPixels / 2 + k}})
+      for (int ch = 0; ch < 3; ++ch) rgb[(std::size_t(z) * kViewPixels + std::size_t(x)) * 3 + std::size_t(ch)] = 128;
+  return rgb;
 }
 
 // The game folder's definition of `key`; null with a message.
@@ -230,12 +275,16 @@ int CmdBlast(const Args& given, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err) {
+int CmdSmoke(const Args& given, std::ostream& out, std::ostream& err) {
+  Args args = given;
+  Vec3 at;
+  bool placed = false;
   Options o;
-  if (!ReadOptions(args, 1, {"--param", "--seconds", "--fps"}, {}, {}, o, err) || !o.Has("--param") ||
+  if (!TakePoint(args, "--at", at, placed, err) ||
+      !ReadOptions(args, 1, {"--param", "--seconds", "--fps"}, {"--level", "--png"}, {}, o, err) || !o.Has("--param") ||
       !o.Has("--seconds")) {
-    err << "usage: sqtool smoke --param P --seconds T [--fps F]  a smoke grenade's cloud in open air, each smoke "
-           "second\n";
+    err << "usage: sqtool smoke [--level PKG --at X Y Z] --param P --seconds T [--fps F] [--png OUT]  a smoke "
+           "grenade's cloud, each smoke second, and a top view of its density\n";
     return 2;
   }
   const float param = o.Get("--param", 0), seconds = o.Get("--seconds", 0), fps = o.Get("--fps", 60);
@@ -243,13 +292,20 @@ int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err) {
     err << "smoke: --param wants 0..1000, --seconds 0..2000, --fps 1..1000\n";
     return 2;
   }
+  // In a level the cloud measures its walls there, as the game's does.
+  HeadlessWorld world;
+  const bool level = o.Has("--level");
+  if (level && !LoadLevelArg(o.Word("--level"), DefaultGameFolder(), world, err, "smoke")) return 1;
+  if (level) SetCurrentCollisionWorld(&world);
   // As a grenade starts it: the parameter in game seconds, the cloud's own
   // clock running faster.
-  SmokeCloud cloud(Vec3(), kSmokeTimeScale * param, 1.0f, -1, false);
+  SmokeCloud cloud(at, kSmokeTimeScale * param, 1.0f, -1, level);
+  if (level) SetCurrentCollisionWorld(nullptr);
   const float step = kSmokeTimeScale / fps;
   char line[256];
-  std::snprintf(line, sizeof line, "emission %.1f s of smoke time; steps of %.4f s\n", double(kSmokeTimeScale * param),
-                double(step));
+  std::snprintf(line, sizeof line, "emission %.1f s of smoke time; steps of %.4f s; at (%.1f %.1f %.1f)%s\n",
+                double(kSmokeTimeScale * param), double(step), double(at.x), double(at.y), double(at.z),
+                level ? "" : " in open air");
   out << line;
   float t = 0;
   int reported = 0;
@@ -281,6 +337,19 @@ int CmdSmoke(const Args& args, std::ostream& out, std::ostream& err) {
       }
       out << "\n";
     }
+  }
+  if (o.Has("--png")) {
+    const std::string path = o.Word("--png");
+    std::vector<std::uint8_t> rgb = TopViewDensity(cloud, at), png;
+    if (!EncodePng(rgb.data(), kViewPixels, kViewPixels, 3, png) ||
+        !plat::fs::WriteAtomic(path, png.data(), png.size())) {
+      err << "smoke: cannot write " << path << "\n";
+      return 1;
+    }
+    std::snprintf(line, sizeof line, "top view: %s, %d x %d pixels over %.0f x %.0f units round (%.1f %.1f)\n",
+                  path.c_str(), kViewPixels, kViewPixels, double(2 * kViewHalf), double(2 * kViewHalf), double(at.x),
+                  double(at.z));
+    out << line;
   }
   return 0;
 }

@@ -108,7 +108,9 @@ const Command kCommands[] = {
     {"blast", CmdBlast,
      "blast GAME KEY [--level PKG --at X Y Z] [--seed S] [--fps F] [--probe D]  an explosive's fragments, its wave, "
      "when it reaches D"},
-    {"smoke", CmdSmoke, "smoke --param P --seconds T [--fps F]  a smoke cloud in open air, each smoke second"},
+    {"smoke", CmdSmoke,
+     "smoke [--level PKG --at X Y Z] --param P --seconds T [--fps F] [--png OUT]  a smoke cloud, each smoke second, "
+     "its top view"},
     {"notice", CmdNotice,
      "notice GAME MINE --aim rough|aimed|optic|other --perception P --distance D --angle DEG --light C [--lit] "
      "[--sap S]  the terms of the time to notice a placed explosive"},
