@@ -136,10 +136,34 @@ TEST_F(SqtoolBlasts, NoticingAMineTermByTerm) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("range 30.00"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("noticed after"), std::string::npos) << r.out;
+  // Every term: the perception share, the kind's factor and base, the
+  // camouflage, and where the reckoning ends.
+  for (const char* term : {"perception p 0.50", "range factor 1.0, base 7.0", "camouflage x2.00", "light m 0.600"})
+    EXPECT_NE(r.out.find(term), std::string::npos) << term << ": " << r.out;
+  r = with({"--distance", "4", "--angle", "0", "--sap", "50"});
+  EXPECT_NE(r.out.find("camouflage x1.50 (sapper 50)"), std::string::npos) << r.out;
   r = with({"--distance", "4", "--angle", "60"});
-  EXPECT_NE(r.out.find("never noticed"), std::string::npos) << "outside the view: " << r.out;
+  EXPECT_NE(r.out.find("never noticed: outside the view"), std::string::npos) << r.out;
+  r = with({"--distance", "40", "--angle", "0"});
+  EXPECT_NE(r.out.find("never noticed: seen distance beyond"), std::string::npos) << r.out;
   r = with({"--distance", "4", "--angle", "0", "--lit", "--light", "0.9"});
-  EXPECT_NE(r.out.find("noticed after 0.00 s"), std::string::npos) << "lit and bright: " << r.out;
+  EXPECT_NE(r.out.find("noticed after 0.00 s (lit and bright"), std::string::npos) << r.out;
+  // The optic aims: none (g 0.9), a scope of its own angle, a wide one.
+  const struct {
+    std::initializer_list<std::string> words;
+    const char* expect;
+  } optics[] = {
+      {{"--aim", "optic"}, "optic light g 0.90"},
+      {{"--aim", "optic", "--optic", "8", "--optic-light", "0.5"}, "half angle 0.071 rad"},
+      {{"--aim", "optic", "--wide"}, "half angle 0.786 rad"},
+  };
+  for (const auto& c : optics) {
+    sqtool::Args a = {"notice", game_, "Land Mine", "--perception", "50", "--light", "0.6", "--distance", "4"};
+    a.insert(a.end(), c.words);
+    r = Tool(a);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.expect << ": " << r.out;
+  }
 }
 
 TEST_F(SqtoolBlasts, BadWordsAreRefused) {

@@ -150,7 +150,7 @@ std::vector<std::uint8_t> TopViewDensity(const SmokeCloud& cloud, const Vec3& or
                      rgb.begin() + std::ptrdiff_t(z + 1) * kViewPixels * 3,
                      rgb.begin() + std::ptrdiff_t(kViewPixels - 1 - z) * kViewPixels * 3);
   for (int k = -4; k <= 4; ++k)
-    for (const auto [x, z] :
+    for (const auto& [x, z] :
          {std::pair{kViewPixels / 2 + k, kViewPixels / 2}, std::pair{kViewPixels / 2, kViewPixels / 2 + k}})
       for (int ch = 0; ch < 3; ++ch) rgb[(std::size_t(z) * kViewPixels + std::size_t(x)) * 3 + std::size_t(ch)] = 128;
   return rgb;
@@ -356,10 +356,11 @@ int CmdSmoke(const Args& given, std::ostream& out, std::ostream& err) {
 
 int CmdNotice(const Args& args, std::ostream& out, std::ostream& err) {
   Options o;
-  if (args.size() < 3 || !ReadOptions(args, 3, {"--perception", "--distance", "--angle", "--light", "--sap"}, {"--aim"},
-                                      {"--lit"}, o, err)) {
+  if (args.size() < 3 ||
+      !ReadOptions(args, 3, {"--perception", "--distance", "--angle", "--light", "--sap", "--optic", "--optic-light"},
+                   {"--aim"}, {"--lit", "--wide"}, o, err)) {
     err << "usage: sqtool notice GAME MINE --aim rough|aimed|optic|other --perception P --distance D --angle DEG "
-           "--light C [--lit] [--sap S]\n";
+           "--light C [--lit] [--sap S] [--optic DEG [--optic-light G] | --wide]\n";
     return 2;
   }
   const std::string aim = o.Word("--aim");
@@ -382,6 +383,12 @@ int CmdNotice(const Args& args, std::ostream& out, std::ostream& err) {
   in.light = o.Get("--light", 1);
   in.lit = o.Has("--lit");
   in.camouflage = o.Get("--sap", 0);
+  // A scope of its own angle, or a wide one (a collimator); without either
+  // the optic aim has none.
+  in.wideOptic = o.Has("--wide");
+  in.hasOptic = in.wideOptic || o.Has("--optic");
+  in.opticAngle = o.Get("--optic", 0);
+  in.opticLight = o.Get("--optic-light", 0);
   const ItemDef* def = OpenDef(args, err);
   if (!def) return 1;
   const MineInfo* mine = def->Mine();
@@ -393,19 +400,29 @@ int CmdNotice(const Args& args, std::ostream& out, std::ostream& err) {
   in.explosiveKind = mine->Type;
   const NoticeTerms t = ComputeNoticeTime(in);
   char line[256];
-  std::snprintf(line, sizeof line, "%s: kind %d%s; aim %s (%d); no actor: no scope, own factor 1\n", args[2].c_str(),
-                in.explosiveKind, mine->Hidden ? ", hidden" : "", aim.empty() ? "other" : aim.c_str(), in.aimKind);
+  const char* optic = in.aimKind != 4 ? "" : in.wideOptic ? ", wide optic" : in.hasOptic ? ", optic" : ", no optic";
+  std::snprintf(line, sizeof line, "%s: kind %d%s; aim %s (%d)%s; no actor: own factor 1\n", args[2].c_str(),
+                in.explosiveKind, mine->Hidden ? ", hidden" : "", aim.empty() ? "other" : aim.c_str(), in.aimKind,
+                optic);
+  out << line;
+  std::snprintf(line, sizeof line, "perception p %.2f; optic light g %.2f\n", double(t.p), double(t.g));
   out << line;
   std::snprintf(line, sizeof line, "view: half angle %.3f rad, inner %.3f rad; range %.2f, effective %.2f\n",
                 double(t.halfAngle), double(t.innerAngle), double(t.range), double(t.effectiveRange));
   out << line;
+  std::snprintf(line, sizeof line, "kind: range factor %.1f, base %.1f; camouflage x%.2f (sapper %.0f)\n",
+                double(t.kindFactor), double(t.base), double(t.camouflage), double(in.camouflage));
+  out << line;
   std::snprintf(line, sizeof line, "light m %.3f, seen distance o %.2f, base v %.3f, angle a %.3f\n", double(t.m),
                 double(t.o), double(t.v), double(t.a));
   out << line;
-  if (t.time >= kNeverNoticed)
-    out << "never noticed\n";
+  if (t.why == neOutsideView)
+    out << "never noticed: outside the view\n";
+  else if (t.why == neBeyondRange)
+    out << "never noticed: seen distance beyond the effective range\n";
   else {
-    std::snprintf(line, sizeof line, "noticed after %.2f s\n", double(t.time));
+    std::snprintf(line, sizeof line, "noticed after %.2f s%s\n", double(t.time),
+                  t.why == neLitAtOnce ? " (lit and bright: at once)" : "");
     out << line;
   }
   CloseItemGame();

@@ -113,7 +113,7 @@ const Command kCommands[] = {
      "its top view"},
     {"notice", CmdNotice,
      "notice GAME MINE --aim rough|aimed|optic|other --perception P --distance D --angle DEG --light C [--lit] "
-     "[--sap S]  the terms of the time to notice a placed explosive"},
+     "[--sap S] [--optic DEG [--optic-light G] | --wide]  the terms of the time to notice a placed explosive"},
     {"ricochet", CmdRicochet,
      "ricochet GAMEDIR AMMO --material M --angle DEG [--energy E ...]  a round glancing off or going through"},
 };
