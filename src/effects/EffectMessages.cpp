@@ -140,6 +140,7 @@ void InstallEffectMessageRoutes() {
   SetGameMessageRoute(kMsgEffectRemoved, &RouteEffectRemoved);
   SetGameMessageRoute(kMsgBulletHit, &RouteBulletHit);
   SetGameMessageRoute(kMsgExplosion, &RouteExplosion);
+  SetGameMessageRoute(kMsgActorPlace, &RouteActorPlace);
   SetGameMessageRoute(kMsgBlastHitActor, &RouteBlastHitActor);
   SetGameMessageRoute(kMsgBlastHitObject, &RouteBlastHitObject);
   SetGameMessageRoute(kMsgLightBroken, &RouteLightBroken);
@@ -149,6 +150,7 @@ void RemoveEffectMessageRoutes() {
   SetGameMessageRoute(kMsgEffectRemoved, nullptr);
   SetGameMessageRoute(kMsgBulletHit, nullptr);
   SetGameMessageRoute(kMsgExplosion, nullptr);
+  SetGameMessageRoute(kMsgActorPlace, nullptr);
   SetGameMessageRoute(kMsgBlastHitActor, nullptr);
   SetGameMessageRoute(kMsgBlastHitObject, nullptr);
   SetGameMessageRoute(kMsgLightBroken, nullptr);

@@ -211,3 +211,52 @@ bool RouteLightBroken(const GameMessage& m) {
   ReceiveLightBroken(m.payload.data(), m.payload.size(), FromServerOf(m));
   return true;
 }
+
+// ---- the actor's place ----
+
+void WriteActorPlace(const ActorPlace& p, std::vector<std::uint8_t>& out) {
+  ByteSink w(out);
+  w.I32(p.gumid);
+  w.V3(p.position);
+  w.V3(p.angles);
+}
+
+bool ReadActorPlace(const std::uint8_t* data, std::size_t size, ActorPlace& out) {
+  ByteCursor c(data, size);
+  ActorPlace p;
+  p.gumid = c.I32();
+  p.position = c.V3();
+  p.angles = c.V3();
+  if (c.Failed() || c.Left() != 0) return false;
+  out = p;
+  return true;
+}
+
+bool ReceiveActorPlace(const std::uint8_t* data, std::size_t size, bool fromServer) {
+  const int type = kMsgActorPlace;
+  if (!fromServer) return Refused("it did not come from the server", type);
+  ActorPlace p;
+  if (!ReadActorPlace(data, size, p)) return Refused("its size is wrong", type);
+  if (!InsideLevel(p.position)) return Refused("the place lies outside the level", type);
+  ZMonster* a = FindMonsterByGUMID(p.gumid, true);
+  if (!a) return Refused("it names no actor", type);
+  const Vec3 d = p.position - a->m_Position;
+  a->Translate(d, d, d);
+  return true;
+}
+
+bool RouteActorPlace(const GameMessage& m) {
+  ReceiveActorPlace(m.payload.data(), m.payload.size(), FromServerOf(m));
+  return true;
+}
+
+void SendActorPlace(const ZMonster* actor) {
+  if (!actor) return;
+  ActorPlace p;
+  p.gumid = actor->GUMID;
+  p.position = actor->m_Position;
+  p.angles = actor->m_Angles;
+  std::vector<std::uint8_t> payload;
+  WriteActorPlace(p, payload);
+  SendEffectMessage(kMsgActorPlace, payload);
+}

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/MathTypes.h"
+
 struct ExplosionRecord;
 struct GameMessage;
+class ZMonster;
 
 inline constexpr int kMsgExplosion = 34;
 
@@ -46,5 +49,22 @@ bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromS
 bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool fromServer);
 bool ReceiveLightBroken(const std::uint8_t* data, std::size_t size, bool fromServer);
 bool RouteBlastHitActor(const GameMessage& message);
+
+// Game message 27: an actor's exact place (GUMID, position, angles), which
+// the server sends before the wave's hit on him, so that the peers push him
+// from where he really stands. Little-endian: int32, 6 floats.
+inline constexpr int kMsgActorPlace = 27;
+struct ActorPlace {
+  std::int32_t gumid = -1;
+  Vec3 position, angles;
+};
+void WriteActorPlace(const ActorPlace& place, std::vector<std::uint8_t>& out);
+bool ReadActorPlace(const std::uint8_t* data, std::size_t size, ActorPlace& out);
+// From the server, for an actor that is there, inside the level (+100): he
+// is put at the place (his angles stay); true when applied.
+bool ReceiveActorPlace(const std::uint8_t* data, std::size_t size, bool fromServer);
+bool RouteActorPlace(const GameMessage& message);
+// The server's (or the recording's) word on the actor's place.
+void SendActorPlace(const ZMonster* actor);
 bool RouteBlastHitObject(const GameMessage& message);
 bool RouteLightBroken(const GameMessage& message);

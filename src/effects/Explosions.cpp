@@ -5,10 +5,13 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -31,6 +34,7 @@
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "models/MeshObject.h"
+#include "ui/ControllerLink.h"
 #include "world/Fragile.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
@@ -47,6 +51,8 @@ constexpr std::uint32_t kFragmentClasses = 3;
 // What an object that a blast destroyed answers.
 constexpr float kBlastDestroyed = 1000000.0f;
 constexpr float kWarningPeriod = 0.2f;
+// How soon a blasted actor's place is synchronised again.
+constexpr float kBlastSyncSeconds = 1.5f;
 
 // The wave as it runs: the panes it reached (glass keeps no list of its own).
 struct RunningWave : ExplosionWave {
@@ -81,6 +87,38 @@ void ForEachObject(SafeList* list, F&& f) {
   if (!list) return;
   for (SafeListIter it(*list); it.Next();)
     if (auto* o = static_cast<WorldObject*>(it.Value())) f(o);
+}
+
+// A live explosive someone picked up lies in his pockets while its hidden
+// object ticks on in the world. It goes off in his hands: it leaves the
+// pockets, the hands' model, the cursor and any use of it first, so nothing
+// keeps pointing at the spent item. Answers the holder (null: nobody).
+ZMonster* TakeFromHolder(Item* item) {
+  ZMonster* holder = nullptr;
+  ForEachActor([&](ZMonster* a) {
+    if (a->ItemUse == item) a->ItemUse = nullptr;
+    if (auto* use = static_cast<PendingUse*>(a->m_PendingUse); use && use->item == item) use->item = nullptr;
+    if (holder) return;
+    const bool inHands = a->BodyInfo.GetItemInHands() == item;
+    if (inHands) a->BodyInfo.ClearHandsModel();
+    if (a->BodyInfo.RemoveItem(item)) holder = a;
+  });
+  ControllerLink& c = UiController();
+  if (c.HoldsItem(item)) {
+    const bool riding = c.Mode() == cmItemOnCursor && c.CursorItem() && c.CursorItem()->item == item;
+    c.ForgetItem(item);
+    // Emptied, its mode is left; one saved under another stays forgotten.
+    if (riding && !c.PopMode()) c.SetMode(-1, nullptr, false);
+    // The cursor carries for the main selected actor (he gets it back).
+    if (!holder) holder = MainSelected();
+  }
+  if (holder && holder->IsDead() && GetEffectsHooks().CurrentHudState() == 0) {
+    // A ground window listing the body's kit opens again without it (it is
+    // the main selected actor's).
+    ActorHooks& h = ActorNeighbours();
+    if (ZMonster* looker = MainSelected(); looker && h.IsGroundWindowOpen()) h.OpenGroundWindow(looker);
+  }
+  return holder;
 }
 
 void EndTimer(void*& slot) {
@@ -126,15 +164,10 @@ bool FiguresOf(const ItemDef* def, ExplosiveFigures& out) {
 }
 
 const ItemDef* FragmentAmmunition() {
-  static const ItemDef* cached = nullptr;
-  static int defs = -1;
-  // The table may be built again (tests, a new game).
-  if (defs != ItemDefs().Count()) {
-    defs = ItemDefs().Count();
-    cached = FindItemDef("Expl");
-    if (cached && !cached->Ammo()) cached = nullptr;
-  }
-  return cached;
+  // Looked up each time: the table may be built again (a new game, a tool's
+  // next command) with the same count and other records.
+  const ItemDef* def = FindItemDef("Expl");
+  return def && def->Ammo() ? def : nullptr;
 }
 
 // ---- arming ----
@@ -296,6 +329,11 @@ void Explode(ExplosionRecord& r) {
   ZMonster* owner = g ? g->Owner : nullptr;
   ExplosiveFigures f;
   FiguresOf(def, f);
+  // Held, it bursts at the holder's chest, wherever its hidden object lay.
+  if (ZMonster* holder = item ? TakeFromHolder(item) : nullptr) {
+    r.position = holder->m_Position + Vec3(0, 1, 0);
+    o->m_Position = r.position;
+  }
   if (def && !IsNetworkGame()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
@@ -322,7 +360,8 @@ void Explode(ExplosionRecord& r) {
   o->SetVisible(false);
 }
 
-int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* def, ZMonster* owner) {
+int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* def, ZMonster* owner,
+                   std::vector<FragmentFlight>* flights) {
   ExplosiveFigures f;
   if (!FiguresOf(def, f)) return 0;
   if (explosive) explosive->SetVisible(false);
@@ -381,6 +420,9 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
     t.end = end;
     t.distance = Vec3Distance(start, end);
     t.speedFactor = f.fragmentDamage * (0.9f + 0.5f * RandomFloat() * RandomFloat());
+    if (flights)
+      flights->push_back({dir, start, end, t.speedFactor, t.objectHit || t.actorHit != nullptr,
+                          t.actorHit ? t.actorHit->GUMID : -1, t.bodyPart});
     EffItem* b = CreateBullet(t, owner, nullptr);
     if (b && b->data) {
       auto* s = static_cast<ShootData*>(b->data);
@@ -474,6 +516,9 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
         a->OnBlast(w, f.waveForce);
         return;
       }
+      // His exact place goes first: the peers push him from where he stands.
+      SendActorPlace(a);
+      a->SetSyncInterval(kBlastSyncSeconds);
       SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitActor, a->GUMID)));
       a->OnBlast(w, f.waveForce);
     });

@@ -59,8 +59,18 @@ void FireSecondStage(void* explosive);
 void DetonateExplosive(WorldObject* explosive);
 // The explosion of a record, on every machine.
 void Explode(ExplosionRecord& record);
-// Fragments and the wave; the number of fragments made.
-int ExplosionBlast(ExplosionRecord& record, WorldObject* explosive, const ItemDef* def, ZMonster* owner);
+// One fragment as the blast threw it (for the tools): where it flew, where
+// it ended (what it hit, or its full reach) and how hard.
+struct FragmentFlight {
+  Vec3 direction, start, end;
+  float speedFactor = 1;
+  bool hit = false;
+  int gumid = -1, part = 0;  // an actor hit
+};
+// Fragments and the wave; the number of fragments made. `flights`, when
+// given, gets each fragment.
+int ExplosionBlast(ExplosionRecord& record, WorldObject* explosive, const ItemDef* def, ZMonster* owner,
+                   std::vector<FragmentFlight>* flights = nullptr);
 
 // Makes the wave (type 10, game time) in the running list.
 EffItem* CreateExplosionWave(const Vec3& centre, const ItemDef* def, ZMonster* master);

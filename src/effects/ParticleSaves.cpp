@@ -16,8 +16,12 @@ bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 
 bool Key(TextReader& r, const char* key) { return !r.Failed() && r.IsKeyword(key, true); }
 
-// Kinds a save can bring back; smoke puffs wait for the smoke's own picture.
-bool Restorable(int kind) { return kind == pkTrail || kind == pkDebris; }
+bool Restorable(int kind) { return kind == pkTrail || kind == pkSmoke || kind == pkDebris; }
+
+SpriteEffect TemplateOf(int kind, const Vec3& at, float size) {
+  if (kind == pkTrail) return MakeTrailTemplate(at, size);
+  return kind == pkSmoke ? MakePuffTemplate(at) : MakeFireballTemplate(at);
+}
 
 void LinkLoaded(EffItem* item) {
   item->pausable = true;
@@ -75,7 +79,7 @@ SavedRecord LoadParticle(TextReader& r, EffItem** made) {
   }
   if (!gEffectManager) return SavedRecord::Dropped;
   auto* q = new Particle(p);
-  q->sprite = p.systemType == pkTrail ? MakeTrailTemplate(Vec3(), p.baseSize) : MakeFireballTemplate(Vec3());
+  q->sprite = TemplateOf(p.systemType, Vec3(), p.baseSize);
   q->sprite.drawingMode = 0;
   q->sprite.visible = false;
   q->step = nullptr;
@@ -151,11 +155,12 @@ SavedRecord LoadParticleSystem(TextReader& r, EffItem** made) {
     return SavedRecord::Dropped;
   }
   if (!gEffectManager) return SavedRecord::Dropped;
-  const bool trail = e.systemType == pkTrail;
-  EffItem* item =
-      CreateParticleSystem(e.systemType, e.start, e.particlesLeft, e.particleSize, e.rate,
-                           trail ? MakeTrailTemplate(e.start, e.particleSize) : MakeFireballTemplate(e.start),
-                           trail ? &SpawnTrail : &SpawnDebris);
+  const bool trail = e.systemType == pkTrail, puffs = e.systemType == pkSmoke;
+  EffItem* item = CreateParticleSystem(e.systemType, e.start, e.particlesLeft, e.particleSize, e.rate,
+                                       TemplateOf(e.systemType, e.start, e.particleSize),
+                                       trail   ? &SpawnTrail
+                                       : puffs ? &SpawnSmokePuff
+                                               : &SpawnDebris);
   if (!item) return SavedRecord::Dropped;
   auto* made_ = static_cast<ParticleSystem*>(item->data);
   made_->lastId = e.lastId;
@@ -164,6 +169,8 @@ SavedRecord LoadParticleSystem(TextReader& r, EffItem** made) {
   made_->lerpEmitter = e.lerpEmitter;
   made_->timeToNewEntity = e.timeToNewEntity;
   if (trail) made_->follow = &FollowTrail;
+  // Puffs ride their object when they had one; unowned they stay put.
+  if (puffs && owned) made_->follow = &FollowSmokePuffs;
   // The followed shell is found once the level's objects are all read.
   if (owned) Services().RegisterPendingRef(owner, reinterpret_cast<void**>(&made_->owner), "GroundObjects");
   *made = item;

@@ -20,7 +20,7 @@ void SaveParticleSystem(TextWriter& w, const void* emitter);
 // new item in `made` (linked into the running list, game time, pausable).
 // A particle's picture is rebuilt by its kind without a step of its own (its
 // place was not saved: it runs out unseen); an emitter gets its kind's
-// picture and callbacks, its followed object as a pending reference. Kind 2
-// (smoke puffs) is not restored yet: dropped with a log line.
+// picture and callbacks, its followed object as a pending reference (smoke
+// puffs, kind 2, follow theirs only when they had one).
 SavedRecord LoadParticle(TextReader& r, EffItem** made);
 SavedRecord LoadParticleSystem(TextReader& r, EffItem** made);

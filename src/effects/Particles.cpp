@@ -250,3 +250,25 @@ void FollowTrail(ParticleSystem& e) {
   if (e.owner) e.emitter = e.owner->m_Position;
   if (e.loopSound >= 0) GetEffectsHooks().MoveLoopSound(e.loopSound, e.emitter);
 }
+
+// ---- smoke puffs ----
+
+SpriteEffect MakePuffTemplate(const Vec3& position) {
+  SpriteEffect s = MakeFireballTemplate(position);
+  s.red = s.green = s.blue = 0.7f;
+  s.alpha = 1;
+  s.colourOp = 3;
+  s.alphaOp = 2;
+  return s;
+}
+
+void SpawnSmokePuff(ParticleSystem& e) {
+  Particle* p = SpawnParticle(e, &StepDebris);
+  if (!p) return;
+  p->direction = Turned(LooksRandomFloat() * kTwoPi, LooksRandomFloat() * kTwoPi * 0.25f);
+  p->speed = 0.2f;
+}
+
+void FollowSmokePuffs(ParticleSystem& e) {
+  if (e.owner) e.emitter = e.owner->m_Position;
+}

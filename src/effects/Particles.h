@@ -2,7 +2,7 @@
 // from a point, or along the path of an object it follows; each particle
 // carries a copy of the emitter's fire frames, moves, turns, fades and is
 // drawn as a camera-facing quad. Kind 3 is an explosion's burning debris,
-// kind 1 the fire trail behind a flying shell.
+// kind 1 the fire trail behind a flying shell, kind 2 a smoke grenade's puffs.
 #pragma once
 #include <cstdint>
 
@@ -62,3 +62,9 @@ EffItem* StartProjectileTrail(WorldObject* projectile);
 void SpawnTrail(ParticleSystem& emitter);
 void StepTrail(Particle& p, float dt);
 void FollowTrail(ParticleSystem& emitter);
+// A smoke grenade's puffs (kind 2; only a save brings their emitters back):
+// grey fire frames 2..5 times 0.005625 wide, drifting at 0.2 a second and
+// drawn as debris; the emitter rides the object it follows.
+SpriteEffect MakePuffTemplate(const Vec3& position);
+void SpawnSmokePuff(ParticleSystem& emitter);
+void FollowSmokePuffs(ParticleSystem& emitter);

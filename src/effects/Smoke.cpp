@@ -27,7 +27,8 @@ constexpr float kFloor = 0.1f;       // the box starts this far above the origin
 constexpr float kExtent[3] = {40.0f, 20.0f, 40.0f};
 constexpr float kSampleSpacing = 0.5f;
 constexpr float kNewEmitterInterval = 1.0f;
-constexpr std::uint32_t kPlaneFlags = 0, kPlaneClasses = 0x9F;
+// Query flags 0x9F (the level's lists, both faces), mode 0.
+constexpr std::uint32_t kPlaneFlags = 0x9F, kPlaneClasses = 0;
 
 std::vector<SmokeCloud*>& Clouds() {
   static std::vector<SmokeCloud*> clouds;

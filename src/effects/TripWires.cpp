@@ -32,6 +32,7 @@ int SideOf(int gumid) {
 NoticeTerms ComputeNoticeTime(const NoticeInputs& in) {
   NoticeTerms t;
   const float p = in.perception * 0.01f;
+  t.p = p;
   float H = 0, N = 0, range = 0;
   switch (in.aimKind) {
     case 2:
@@ -50,6 +51,7 @@ NoticeTerms ComputeNoticeTime(const NoticeInputs& in) {
         H = N = 0.053359877f, g = 0.9f;
       }
       range = (1 - g * (1 - in.light)) * 10 + 30;
+      t.g = g;
       break;
     }
     default:
@@ -58,25 +60,34 @@ NoticeTerms ComputeNoticeTime(const NoticeInputs& in) {
   }
   const int kind = std::clamp(in.explosiveKind, 0, 3);
   t.halfAngle = H, t.innerAngle = N, t.range = range;
+  t.kindFactor = kRangeFactor[kind], t.base = kBase[kind];
+  t.camouflage = 2 - in.camouflage * 0.01f;
   t.effectiveRange = range * kRangeFactor[kind] * in.ownFactor;
-  if (!(in.angle <= H) || !std::isfinite(in.distance)) return t;
+  if (!(in.angle <= H) || !std::isfinite(in.distance)) {
+    t.why = neOutsideView;
+    return t;
+  }
   const float c = std::clamp(in.light, 0.0f, 1.0f);
   float m = c;
   if (in.lit) {
     if (c >= 0.8f) {
       t.time = 0;
+      t.why = neLitAtOnce;
       return t;
     }
     m = c >= 0.5f ? 1 - std::sqrt((c - 0.5f) * 5) * 0.8f : (c - 0.2f) * 0.6666666f + 0.8f;
   }
   t.m = m;
   t.o = (2 - m) * (2 - m) * std::max(0.0f, in.distance);
-  if (!(t.o < t.effectiveRange)) return t;
+  if (!(t.o < t.effectiveRange)) {
+    t.why = neBeyondRange;
+    return t;
+  }
   float v = std::pow(t.o / (t.effectiveRange * 0.25f), 1.5f) * kBase[kind];
   if (v < kBase[kind]) v = (v + kBase[kind]) / 2;
   t.v = v;
   t.a = std::clamp((std::max(in.angle, N) - N) / (H - N + 0.0001f), 0.01f, 1.0f);
-  t.time = (2 - in.camouflage * 0.01f) * v * (t.a + 1) * (t.a + 1) * 0.5f;
+  t.time = t.camouflage * v * (t.a + 1) * (t.a + 1) * 0.5f;
   if (!std::isfinite(t.time)) t.time = kNeverNoticed;
   return t;
 }

@@ -32,10 +32,17 @@ struct NoticeInputs {
   float camouflage = 0;    // the placer's sapper skill at placing, 0..100
   float ownFactor = 1;
 };
+// Every term of the reckoning, for the tools: p the perception share, g the
+// optic's light factor, the kind's range factor and base, the camouflage's
+// multiplier (2 - camouflage / 100); `why` says where it stopped.
+enum NoticeEnd : int { neTimed, neOutsideView, neLitAtOnce, neBeyondRange };
 struct NoticeTerms {
+  float p = 0, g = 0;
   float halfAngle = 0, innerAngle = 0, range = 0, effectiveRange = 0;
+  float kindFactor = 1, base = 0, camouflage = 2;
   float m = 0, o = 0, v = 0, a = 0;
   float time = kNeverNoticed;
+  int why = neTimed;
 };
 NoticeTerms ComputeNoticeTime(const NoticeInputs& in);
 // The actor's seconds to notice the placed explosive (kNeverNoticed when it

@@ -10,6 +10,7 @@
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Loopback.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -306,6 +307,53 @@ TEST_F(Explosions, BlastMessagesRoundTripAndRefuseWhatDoesNotFit) {
   EXPECT_FALSE(ReceiveBlastHitActor(b.data(), b.size(), true)) << "GUMID 4 names nobody";
   EXPECT_FALSE(ReceiveBlastHitObject(b.data(), b.size(), true));
   EXPECT_FALSE(ReceiveLightBroken(l.data(), l.size(), true));
+}
+
+TEST_F(Explosions, TheServerSendsAnActorsPlaceBeforeTheWavesHitOnHim) {
+  actortest::ActorWorld actors;
+  auto transport = std::make_unique<LoopbackTransport>(0);
+  LoopbackTransport* wire = transport.get();
+  actors.mp.AttachTransport(std::move(transport), nmServer);
+  EffectsWorld fx;
+  ZMonster* raider = actors.Make("Raider", 0);
+  raider->GUMID = 5;
+  const Vec3 to(2, 0, 1);
+  raider->Translate(to - raider->m_Position, to - raider->m_Position, to - raider->m_Position);
+  EffItem* wave = CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), nullptr);
+  ASSERT_NE(wave, nullptr);
+  static_cast<ExplosionWave*>(wave->data)->ID = wave->ID = 9;
+  Run(fx, 1.0f / 30);
+  std::vector<int> types;
+  for (const auto& s : wire->sent) types.push_back(s.message.type);
+  ASSERT_EQ(types, (std::vector<int>{kMsgActorPlace, kMsgBlastHitActor}));
+  ActorPlace place;
+  const auto& first = wire->sent[0].message.payload;
+  ASSERT_TRUE(ReadActorPlace(first.data(), first.size(), place));
+  EXPECT_EQ(place.gumid, 5);
+  EXPECT_FLOAT_EQ(place.position.x, 2);
+  EXPECT_FLOAT_EQ(place.position.z, 1);
+  BlastHit hit;
+  const auto& second = wire->sent[1].message.payload;
+  ASSERT_TRUE(ReadBlastHit(second.data(), second.size(), hit));
+  EXPECT_EQ(hit.target, 5);
+  EXPECT_EQ(hit.wave, 9);
+  EXPECT_FLOAT_EQ(raider->m_SyncInterval, 1.5f) << "his place is watched closely a while";
+  // A peer puts him there; it believes only the server, whole, inside the level.
+  raider->Translate(Vec3(3, 0, 0), Vec3(3, 0, 0), Vec3(3, 0, 0));
+  std::vector<std::uint8_t> cut(first.begin(), first.end() - 1);
+  ActorPlace stranger = place, far = place;
+  stranger.gumid = 12345;
+  far.position = Vec3(1e9f, 0, 0);
+  std::vector<std::uint8_t> strangerBytes, farBytes;
+  WriteActorPlace(stranger, strangerBytes);
+  WriteActorPlace(far, farBytes);
+  EXPECT_FALSE(ReceiveActorPlace(first.data(), first.size(), false));
+  for (const auto* bad : {&cut, &strangerBytes, &farBytes})
+    EXPECT_FALSE(ReceiveActorPlace(bad->data(), bad->size(), true));
+  EXPECT_FLOAT_EQ(raider->m_Position.x, 5);
+  ASSERT_TRUE(ReceiveActorPlace(first.data(), first.size(), true));
+  EXPECT_FLOAT_EQ(raider->m_Position.x, 2);
+  EXPECT_FLOAT_EQ(raider->m_Position.z, 1);
 }
 
 }  // namespace

@@ -73,6 +73,50 @@ TEST(ParticleSaves, DebrisHalfReleasedComesBackAndFinishes) {
   EXPECT_EQ(fx.m().Count(etParticle), 0);
 }
 
+TEST(ParticleSaves, SmokePuffsComeBackGreyAndGoOnPuffing) {
+  std::string text;
+  {
+    EffectsWorld fx;
+    // One puff each quarter second, eight in all.
+    EffItem* item =
+        CreateParticleSystem(pkSmoke, Vec3(4, 0.5f, -2), 8, 0.002f, 0.25f, MakePuffTemplate(Vec3()), &SpawnSmokePuff);
+    ASSERT_NE(item, nullptr);
+    fx.Frame(0, 0);
+    for (int i = 0; i < 3; ++i) fx.Frame(0.25f, 0.25f);
+    ASSERT_EQ(fx.m().Count(etParticle), 4);
+    text = Saved();
+  }
+  EffectsWorld fx;
+  TextReader in(text.data(), text.size(), false);
+  EXPECT_EQ(LoadEffectsSection(in), 5);
+  auto* e = First<ParticleSystem>(fx, etParticleSystem);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->systemType, pkSmoke);
+  EXPECT_EQ(e->spawn, &SpawnSmokePuff);
+  EXPECT_EQ(e->follow, nullptr) << "it followed nothing";
+  EXPECT_EQ(e->particlesLeft, 4);
+  EXPECT_FLOAT_EQ(e->start.x, 4);
+  EXPECT_FLOAT_EQ(e->sprite.red, 0.7f);
+  EXPECT_EQ(e->sprite.colourOp, 3);
+  for (EffItem* i = fx.m().FindNextOfType(etParticle, nullptr); i; i = fx.m().FindNextOfType(etParticle, i)) {
+    const auto* p = static_cast<Particle*>(i->data);
+    EXPECT_EQ(p->systemType, pkSmoke);
+    EXPECT_FLOAT_EQ(p->sprite.green, 0.7f);
+  }
+  // New puffs rise from the emitter's own place, drawn as debris.
+  fx.Frame(0, 0);
+  fx.Frame(0.25f, 0.25f);
+  const Particle* fresh = nullptr;
+  for (EffItem* i = fx.m().FindNextOfType(etParticle, nullptr); i; i = fx.m().FindNextOfType(etParticle, i))
+    if (static_cast<Particle*>(i->data)->step) fresh = static_cast<Particle*>(i->data);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->step, &StepDebris);
+  EXPECT_EQ(fresh->id, 4) << "the ids count on";
+  EXPECT_NEAR(fresh->sprite.position.x, 4, 0.1f);
+  for (int i = 0; i < 40; ++i) fx.Frame(0.25f, 0.25f);
+  EXPECT_EQ(fx.m().Count(etParticleSystem), 0) << "it runs out of puffs";
+}
+
 TEST(ParticleSaves, RefusedRecordsAreSkippedAndTheRestIsRead) {
   EffectsWorld fx;
   const std::string item = " EffItemData ID -1 GEIID 40 1 1 0 0 0 0 0\n";
@@ -95,7 +139,7 @@ TEST(ParticleSaves, RefusedRecordsAreSkippedAndTheRestIsRead) {
   const Case cases[] = {
       {"a debris piece", particle + item, 2},
       {"an emitter", emitter + emitterItem, 2},
-      {"smoke puffs (not restored yet)", with(particle, "SystemType 3", "SystemType 2") + item, 1},
+      {"a smoke puff", with(particle, "SystemType 3", "SystemType 2") + item, 2},
       {"an unknown kind", with(emitter, "SystemType 3", "SystemType 9") + emitterItem, 1},
       {"a speed that is no number", with(particle, "Speed 1", "Speed nan") + item, 1},
       {"a negative id", with(particle, "Id 2", "Id -4") + item, 1},

@@ -1,4 +1,4 @@
-// The effects' game messages 30, 31 and 34 to 37 from untrusted bytes (the first
+// The effects' game messages 27, 30, 31 and 34 to 37 from untrusted bytes (the first
 // byte names the message): a manager with one networked bullet in flight takes
 // whatever arrives as from the server. Nothing may crash; an arrival record
 // that reads writes back to the bytes it was read from.
@@ -61,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     b = {std::uint8_t(kMsgLightBroken)};
     WriteLightBroken(2, b);
     seeds.push_back({"light_broken.bin", Bytes(b)});
+    ActorPlace place;
+    place.gumid = 4;
+    place.position = Vec3(1, 0, 2);
+    place.angles = Vec3(0, 1.5f, 0);
+    b = {std::uint8_t(kMsgActorPlace)};
+    WriteActorPlace(place, b);
+    seeds.push_back({"actor_place.bin", Bytes(b)});
   });
   if (size < 1) return 0;
   CreateEffectManager();
@@ -80,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReceiveBlastHitObject(data + 1, size - 1, true);
   else if (data[0] == kMsgLightBroken)
     ReceiveLightBroken(data + 1, size - 1, true);
+  else if (data[0] == kMsgActorPlace)
+    ReceiveActorPlace(data + 1, size - 1, true);
   else
     ReceiveBulletHit(data + 1, size - 1, true);
   if (size > 5) {

@@ -1,6 +1,6 @@
 // The effects' section of a saved level from untrusted bytes: decals, bullets
 // in flight with their rounds, timers, blast waves, smoke clouds, particles
-// and their emitters. Whatever it reads, the manager holds only finite
+// and their emitters (smoke puffs among them). Whatever it reads, the manager holds only finite
 // decals, and it writes and frees what it made.
 #include <cmath>
 #include <cstddef>
@@ -29,6 +29,13 @@ std::string Section() {
   w.Close();
   return text;
 }
+
+const char* const kPuffs =
+    "NextID 0\nDecalManager\nCurrent 0\nParticle Id 3 SystemType 2 Age 0.4 LifeSpan 1 "
+    "OriginalSize 0.002 Twist 0.3 Direction 0.5 0.5 0.7 Speed 0.2\nEffItemData ID -1 GEIID 11 1 1 0 0 0 0 0\n"
+    "ParticleSystem SystemType 2 LastID 3 Start 2 0.5 1 PrevEmitter 2 0.5 1 Emitter 2 0.5 1 LerpEmitter 2 0.5 1 "
+    "Owner 5 ParticlesLeft 40 TimeToNewEntity 0.5 DistRate 0.25 ParticleSize 0.002\n"
+    "EffItemData ID -1 GEIID 12 2 1 0 0 0 0 0\n";
 
 }  // namespace
 
@@ -63,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      "EffItemData ID -1 GEIID 9 2 1 0 0 0 0 0\nParticleSystem SystemType 1 LastID 10 Start 0 2 0 "
                      "PrevEmitter 0 2 0 Emitter 0 2 1 LerpEmitter 0 2 1 Owner 77 ParticlesLeft -1 "
                      "TimeToNewEntity 0 DistRate 3.8 ParticleSize 0.0015\nEffItemData ID -1 GEIID 10 2 1 0 0 0 0 0\n"});
+    // A smoke grenade's puffs: an emitter riding its grenade and a puff.
+    seeds.push_back({"puffs.txt", std::string(kPuffs)});
     FreeEffectManager();
   });
   CreateEffectManager();

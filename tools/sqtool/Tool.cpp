@@ -105,11 +105,15 @@ const Command kCommands[] = {
     {"quest", CmdQuest, "quest build|dump|run|state|parse  the quest assembler and interpreter (docs/quests.md)"},
     {"effects", CmdEffects,
      "effects read FILE | blood --damage D --maxhp H  the effects' save section, a wound's blood"},
-    {"blast", CmdBlast, "blast GAME KEY [--fps F] [--probe D]  an explosive's figures, its wave, when it reaches D"},
-    {"smoke", CmdSmoke, "smoke --param P --seconds T [--fps F]  a smoke cloud in open air, each smoke second"},
+    {"blast", CmdBlast,
+     "blast GAME KEY [--level PKG --at X Y Z] [--seed S] [--fps F] [--probe D]  an explosive's fragments, its wave, "
+     "when it reaches D"},
+    {"smoke", CmdSmoke,
+     "smoke [--level PKG --at X Y Z] --param P --seconds T [--fps F] [--png OUT]  a smoke cloud, each smoke second, "
+     "its top view"},
     {"notice", CmdNotice,
      "notice GAME MINE --aim rough|aimed|optic|other --perception P --distance D --angle DEG --light C [--lit] "
-     "[--sap S]  the terms of the time to notice a placed explosive"},
+     "[--sap S] [--optic DEG [--optic-light G] | --wide]  the terms of the time to notice a placed explosive"},
     {"ricochet", CmdRicochet,
      "ricochet GAMEDIR AMMO --material M --angle DEG [--energy E ...]  a round glancing off or going through"},
 };
