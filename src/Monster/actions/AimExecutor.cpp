@@ -220,6 +220,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
       planned.hit = X != nullptr;
       planned.sure = sure;
       planned.actor = X;
+      planned.impact = impact;
     }
     planned.point = point;
     if (g_plannedRounds) g_plannedRounds->push_back(planned);

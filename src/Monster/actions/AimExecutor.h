@@ -37,6 +37,7 @@ struct PlannedRound {
   bool hit = false, sure = false;
   ZMonster* actor = nullptr;  // whom the round is planned to meet
   Vec3 point;                 // the planned aim point
+  Vec3 impact;                // where the scattered round meets what it meets
 };
 // While set, every round the aim plans is appended to it; null stops.
 void RecordPlannedRounds(std::vector<PlannedRound>* record);
