@@ -3,7 +3,9 @@
 // it still converges, |z| <= 37) and beside Boost.Math's closed form
 // w / (sqrt 2 erf^-1(p)); shots resolved on the DEMO level (scatter, aim,
 // the line of fire through the level; one bullet or nine pellets at 10, 30
-// and 80 m) beside a bare segment query per projectile; a 10-round burst
+// and 80 m) beside a bare segment query per projectile; rounds planned on
+// the DEMO level (the aim's plan of a whole 10-round burst at a raider: drift,
+// scatter, hit chance, hit or miss per round) at the same distances; a 10-round burst
 // (recoil drift, scatter, aim) at the demo soldier walking, each round
 // tested against its posed body, beside a brute-force ray over every posed
 // triangle. Goal: the burst at most 1 ms p50.
@@ -19,14 +21,22 @@
 #include <vector>
 
 #include "BakedDemo.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
+#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "Percentiles.h"
 #include "SoldierFolder.h"
 #include "collision/CollisionWorld.h"
+#include "core/Maths.h"
 #include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemFixtures.h"
 #include "items/WeaponRules.h"
 #include "models/ActMesh.h"
 #include "models/ActorModel.h"
@@ -192,6 +202,128 @@ void BM_BareSegment(benchmark::State& state) {
   state.counters["projectiles_per_s"] = benchmark::Counter(n * pellets, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareSegment)->ArgsProduct({{10, 30, 80}, {1, 9}})->ArgNames({"m", "projectiles"});
+
+// ---- bursts planned on the DEMO level ----
+
+// A rifleman and a raider on the DEMO ground: the rifle of the items' test
+// tables in his hands, the real action code queueing and planning the burst.
+class Firefight {
+ public:
+  Firefight() {
+    if (!benchsupport::TheFolder().ok || itemtest::LoadGameItems().Total() != 0) return;
+    ItemDef* def = FindItemDef("Rifle");
+    if (!def || !def->Weapon()) return;
+    rifle_ = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+    SetCurrentCollisionWorld(bench::BakedDemo().world.get());
+    gMultiPlayer = &sides_;
+    SetActorHooks(&hooks_);
+    InitActorStatics();
+    SetActionHooks(&GameActionHooks::Instance());
+    const int enemy = sides_.AddSide(true);
+    sides_.SetAttitude(0, enemy, atHostile);
+    sides_.SetAttitude(enemy, 0, atHostile);
+    for (int side : {0, enemy}) {
+      auto* a = new ZMonster(0, Vec3(0, 0, 0), "soldier.act", false);
+      a->BodyInfo.SetHP(100);
+      a->BodyInfo.SetPHAll(100);
+      a->BodyInfo.MaxPH = 100;
+      a->WorldObject::SetVisible(true);
+      a->StandIdle();
+      sides_.AddMember(side, a);
+      a->SideIndex = decltype(a->SideIndex)(side);
+      (side == 0 ? shooter_ : raider_) = a;
+    }
+    // Only the rifleman's hands hold anything.
+    hooks_.hands = shooter_->Inventory = reinterpret_cast<PocketSet*>(&hooks_);
+    hooks_.rifle = rifle_;
+    shooter_->CursorAimingType = 3;
+    shooter_->CursorBurstType = 3;
+  }
+  ~Firefight() {
+    for (ZMonster* a : {shooter_, raider_}) {
+      if (!a) continue;
+      FreeActionList(&a->Actions);
+      a->Inventory = nullptr;
+      sides_.RemoveMember(a->SideIndex, a);
+      delete a;
+    }
+    delete rifle_;
+    SetActionHooks(nullptr);
+    SetActorHooks(nullptr);
+    gMultiPlayer = nullptr;
+    SetCurrentCollisionWorld(nullptr);
+  }
+  bool ok() const { return shooter_ && raider_; }
+
+  // The pair stands on the shot's ends, the rifleman facing the raider, ten
+  // rounds loaded, his skills at 50, the fire order queued up to its aim; the aim node.
+  QueuedAction* Ready(const Shot& s) {
+    Stand(shooter_, s.muzzle - Vec3(0, 1.5f, 0));
+    Stand(raider_, s.target - Vec3(0, 1.0f, 0));
+    shooter_->SetAngles(0, Vec3YawTo(shooter_->m_Position, raider_->m_Position), 0);
+    shooter_->UpdateTransform(true);
+    FreeActionList(&shooter_->Actions);
+    // A burst at an enemy is practice: every burst starts from the same skills.
+    for (int skill : {skExperience, skShooting, skSniping, skGunfighting}) shooter_->SkillInfo.Set(skill, 50);
+    rifle_->SetRounds(10);
+    Vec3 centre;
+    raider_->GetCentrePosition(centre);
+    shooter_->FireAt(raider_, centre, true, false, false);
+    while (shooter_->Actions && shooter_->Actions->WType != akAim) shooter_->PopAction();
+    if (QueuedAction* aim = shooter_->Actions) aim->Time = 0;
+    return shooter_->Actions;
+  }
+  ZMonster& Shooter() { return *shooter_; }
+
+ private:
+  struct Hooks : ActorHooks {
+    PocketSet* hands = nullptr;
+    Item* rifle = nullptr;
+    Item* PocketItem(PocketSet* s, int pocket) override {
+      return s && s == hands && pocket == kHandsPocket ? rifle : nullptr;
+    }
+  };
+  static void Stand(ZMonster* a, const Vec3& p) {
+    a->m_Position = a->m_FloorSearchPos = p;
+    a->UpdateTransform(true);
+    a->UpdateBounds();
+  }
+  Hooks hooks_;
+  MultiPlayerManager sides_;
+  Item* rifle_ = nullptr;
+  ZMonster* shooter_ = nullptr;
+  ZMonster* raider_ = nullptr;
+};
+
+// range(0): distance. The burst's plan alone is timed (the order queued
+// before it is not).
+void BM_PlanBurst(benchmark::State& state) {
+  Firefight f;
+  if (!f.ok()) return state.SkipWithError("no rifleman");
+  const int d = int(state.range(0));
+  const auto& shots = DemoShots(d);
+  SeedRandom(5);
+  std::vector<PlannedRound> record;
+  RecordPlannedRounds(&record);
+  std::int64_t rounds = 0, hits = 0;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    QueuedAction* aim = f.Ready(shots[next++ % shots.size()]);
+    if (!aim) return state.SkipWithError("no aim queued");
+    record.clear();
+    const auto t0 = Clock::now();
+    ExecuteAim(f.Shooter(), *aim, true, false);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    rounds += std::int64_t(record.size());
+    for (const PlannedRound& r : record) hits += r.hit;
+  }
+  RecordPlannedRounds(nullptr);
+  state.SetItemsProcessed(rounds);
+  state.counters["rounds_per_s"] = benchmark::Counter(double(rounds), benchmark::Counter::kIsRate);
+  state.counters["rounds_per_burst"] = double(rounds) / double(state.iterations());
+  state.counters["planned_hits"] = rounds ? double(hits) / double(rounds) : 0.0;
+}
+BENCHMARK(BM_PlanBurst)->Arg(10)->Arg(30)->Arg(80)->ArgName("m")->UseManualTime();
 
 // ---- a burst at a walking soldier ----
 

@@ -1,9 +1,11 @@
 // sqtool hit and shot on the demo folder: the demo's rounds and armour give
 // the outcomes the demo is tuned for, one hit can be followed draw by draw,
-// and a weapon's fire rules read as a table.
+// a weapon's fire rules read as a table, and a burst comes from the
+// shooter's own aim at a demo soldier.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "sqtool/Commands.h"
@@ -91,6 +93,38 @@ TEST(SqtoolCombat, AWeaponsRulesReadAsATable) {
   EXPECT_NE(pistol.out.find("snap    cut-off  no"), std::string::npos) << "a pistol fires single shots\n" << pistol.out;
   EXPECT_EQ(Tool({"shot", game, "Assault Vest"}).code, 1);
   EXPECT_EQ(Tool({"shot", game, "Falcon AR", "--skills", "XYZ=3"}).code, 2);
+}
+
+// The burst's rows: how many the aim planned to hit, and how many missed.
+struct Plan {
+  int hits = 0, misses = 0;
+};
+Plan BurstPlan(const std::string& out) {
+  Plan p;
+  std::istringstream lines(out.substr(out.find("burst of")));
+  for (std::string line; std::getline(lines, line);) {
+    p.hits += line.find("  hit, ") != std::string::npos;
+    p.misses += line.size() > 5 && line.compare(line.size() - 5, 5, " miss") == 0;
+  }
+  return p;
+}
+
+TEST(SqtoolCombat, ABurstIsPlannedByTheShootersAimAtASoldier) {
+  ASSERT_TRUE(sqtest::DemoFolder().ok);
+  const std::string game = sqtest::DemoFolder().game.string();
+  auto burst = [&](const char* dist) {
+    return Tool({"shot", game, "Falcon AR", "--burst", "5", "--seed", "4", "--dist", dist, "--shots", "0"});
+  };
+  const ToolResult near = burst("5");
+  ASSERT_EQ(near.code, 0) << near.err;
+  ASSERT_NE(near.out.find("burst of 5 at a soldier 5 m ahead"), std::string::npos) << near.out;
+  // Close up the aim plans hits on the soldier's body; far off, misses.
+  EXPECT_GE(BurstPlan(near.out).hits, 4) << near.out;
+  const ToolResult far = burst("100");
+  ASSERT_EQ(far.code, 0) << far.err;
+  EXPECT_EQ(BurstPlan(far.out).hits + BurstPlan(far.out).misses, 5) << far.out;
+  EXPECT_GE(BurstPlan(far.out).misses, 4) << far.out;
+  EXPECT_EQ(burst("5").out, near.out) << "the seed gives the same burst";
 }
 
 }  // namespace

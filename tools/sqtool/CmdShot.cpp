@@ -2,8 +2,9 @@
 // kind and fire mode whether it may be used, the rounds one pull fires, the
 // hit chance and aim time, the recoil factor and drift limits, the misfire
 // chance, the speed factor and the round's energy; then the heat and wear
-// over a string of shots. With --burst, the drift, chance and offset of each
-// round of a burst drawn as the aim plans it.
+// over a string of shots. With --burst, each round of a burst the shooter
+// fires at a demo soldier, as his aim plans it: chance, drift, offset, hit
+// and body part.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/Shots.h"
@@ -69,6 +72,7 @@ class Shooter : public ReferenceShooter {
 
 const char* const kAims[] = {"", "snap", "rough", "aimed", "optic"};
 const char* const kModes[] = {"single", "cut-off", "short", "auto"};
+const char* const kParts[] = {"body", "head", "right arm", "left arm", "legs", "part 5"};
 
 }  // namespace
 
@@ -181,32 +185,62 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
         }
       }
       if (burst > 0) {
-        SeedRandom(std::uint32_t(seed));
-        BurstDrift drift;
-        drift.k = k;
-        drift.familiarity = GetWeaponAdoptation(actor, weapon);
-        drift.expFactor = float(shooter.Skill(kSkillEXP) + 10) * 0.009090909f;
-        drift.start = w.BurstHitStart;
-        out << "burst of " << burst << " at one point (seed " << seed
-            << ", aimed): chance, drift, offset across the line (m)\n  round  chance  drift side/up (deg)  offset\n";
-        const float base = [&] {
-          float aimTime = 0;
-          return GetHitChance(shooter, weapon, 3, nullptr, distance, 1, aimTime);
-        }();
-        const float spreadStep = BurstSpreadStep(shooter.Skill(kSkillSHT));
-        float m = 1;
-        BurstScatterMemory scatter;
-        for (int r = 1; r <= burst; ++r) {
-          // Rounds at the same point spread wider as the burst goes on.
-          if (drift.n >= 2) m = std::min(m + spreadStep, 1.5f);
-          const float p = std::clamp(base * m, 0.05f, 1.0f);
-          const Point2 offset = BurstScatter(scatter, p, distance, pose == 0);
-          const float x = std::sin(drift.side) * distance + offset.x, y = std::sin(drift.up) * distance + offset.y;
-          std::snprintf(line, sizeof line, "  %5d  %5.1f%%  %7.2f %7.2f        %6.3f %6.3f\n", r, double(100 * p),
-                        double(drift.side * 57.29578f), double(drift.up * 57.29578f), double(x), double(y));
-          out << line;
-          drift.Advance();
+        // The burst goes through the actor's own fire order and the aim's
+        // plan, at a demo soldier of a hostile side standing `distance` ahead.
+        const int enemy = sides.AddSide(false);
+        sides.SetAttitude(side, enemy, atHostile);
+        sides.SetAttitude(enemy, side, atHostile);
+        ZMonster raider(0, Vec3(0, 0, distance), "soldier.act", false);
+        raider.m_Position = Vec3(0, 0, distance);
+        raider.SideIndex = decltype(raider.SideIndex)(enemy);
+        sides.AddMember(enemy, &raider);
+        for (ZMonster* a : {&actor, &raider}) {
+          a->BodyInfo.SetHP(100);
+          a->BodyInfo.SetPHAll(100);
+          a->BodyInfo.MaxPH = 100;
         }
+        raider.StandIdle();
+        raider.UpdateTransform(true);
+        raider.UpdateBounds();
+        actor.SetAngles(0, 0, 0);
+        actor.UpdateTransform(true);
+        const int loaded = weapon->GetRounds();
+        weapon->SetRounds(int(burst));
+        actor.CursorAimingType = 3;
+        actor.CursorBurstType = burst > 1 ? 3 : 0;
+        SeedRandom(std::uint32_t(seed));
+        std::vector<PlannedRound> planned;
+        RecordPlannedRounds(&planned);
+        Vec3 centre;
+        raider.GetCentrePosition(centre);
+        actor.FireAt(&raider, centre, true, false, false);
+        // The raise ends on the body's animation, which the tool does not
+        // run: the order goes straight to its aim, and the aim's time is up.
+        while (actor.Actions && actor.Actions->WType != akAim) actor.PopAction();
+        if (actor.Actions) ExecuteAim(actor, *actor.Actions, true, false);
+        RecordPlannedRounds(nullptr);
+        FreeActionList(&actor.Actions);
+        out << "burst of " << planned.size() << " at a soldier " << distance << " m ahead (seed " << seed
+            << ", aimed): chance, drift, offset across the line (m), the plan\n"
+            << "  round  chance  drift side/up (deg)  offset          plan\n";
+        int r = 0;
+        for (const PlannedRound& p : planned) {
+          const float x = std::sin(p.driftSide) * p.distance + p.offset.x;
+          const float y = std::sin(p.driftUp) * p.distance + p.offset.y;
+          std::string plan = "meets nothing";
+          if (p.actor == &raider) {
+            plan = std::string("hit, ") + kParts[std::clamp(raider.GetBodyPartAt(&p.impact), 0, 5)];
+          } else if (p.metSomething) {
+            plan = p.actor ? "hits another" : "miss";
+          }
+          std::snprintf(line, sizeof line, "  %5d  %5.1f%%  %7.2f %7.2f        %6.3f %6.3f  %s\n", ++r,
+                        double(100 * p.chance), double(p.driftSide * 57.29578f), double(p.driftUp * 57.29578f),
+                        double(x), double(y), plan.c_str());
+          out << line;
+        }
+        if (planned.size() < std::size_t(burst)) out << "  (the weapon fires " << planned.size() << " of them)\n";
+        weapon->SetRounds(loaded);
+        sides.RemoveMember(enemy, &raider);
       }
       if (shots > 0) {
         out << "heat and wear over " << shots << " shots:\n";

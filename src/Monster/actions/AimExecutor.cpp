@@ -29,6 +29,8 @@ constexpr float kReach = 300.0f;
 
 float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
+std::vector<PlannedRound>* g_plannedRounds = nullptr;
+
 bool IsBotSide(const ZMonster& a) {
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
   return side && side->m_Player.ai;
@@ -147,6 +149,9 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
       LineOfFireTrace(a, muzzle, point, hit);
     }
     int flags = S->Options1.Int();
+    PlannedRound planned;
+    planned.driftSide = drift.side;
+    planned.driftUp = drift.up;
     if (!hit.hit) {
       S->Destination = S->Origin = point;
     } else {
@@ -208,7 +213,17 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
         }
       }
       S->Options1 = flags;
+      planned.metSomething = true;
+      planned.distance = distance;
+      planned.chance = p;
+      planned.offset = offset;
+      planned.hit = X != nullptr;
+      planned.sure = sure;
+      planned.actor = X;
+      planned.impact = impact;
     }
+    planned.point = point;
+    if (g_plannedRounds) g_plannedRounds->push_back(planned);
     drift.Advance();
   }
   // Each round sweeps from its own point toward the next one's.
@@ -225,6 +240,8 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
 }
 
 }  // namespace
+
+void RecordPlannedRounds(std::vector<PlannedRound>* record) { g_plannedRounds = record; }
 
 float RecoilFactor(const Item& weapon, const ShooterFacts& shooter, bool bipod) {
   const WeaponInfo* w = weapon.WeaponInfoOf();

@@ -2,6 +2,8 @@
 // target, noticing a lost target, and, once the aim's time is up, planning
 // every round of the burst (where it goes, whether it hits and whom).
 #pragma once
+#include <vector>
+
 #include "core/MathTypes.h"
 
 class Item;
@@ -24,6 +26,21 @@ void PushPointBeyond(Vec3& point, const Vec3& origin, float heading = 0);
 // Runs the aim node at the head of the actor's queue: each call turns and
 // follows; `finished` (its time is up) plans the burst behind it.
 void ExecuteAim(ZMonster& actor, QueuedAction& head, bool finished, bool watchTarget);
+
+// What the burst planning drew for one round (for tools and benchmarks).
+struct PlannedRound {
+  bool metSomething = false;         // the line met the level or a body: the rest is drawn
+  float distance = 0;                // to what it met
+  float chance = 0;                  // after the burst's widening, the easy start and the clamps
+  float driftSide = 0, driftUp = 0;  // the recoil drift (radians)
+  Point2 offset;                     // the scatter across the line (m)
+  bool hit = false, sure = false;
+  ZMonster* actor = nullptr;  // whom the round is planned to meet
+  Vec3 point;                 // the planned aim point
+  Vec3 impact;                // where the scattered round meets what it meets
+};
+// While set, every round the aim plans is appended to it; null stops.
+void RecordPlannedRounds(std::vector<PlannedRound>* record);
 
 // The recoil factor k of a burst: the weapon's posture factor for the
 // shooter, less on a bipod or with a launcher or bayonet fitted.

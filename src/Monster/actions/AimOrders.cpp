@@ -28,14 +28,23 @@ constexpr std::uint32_t kLookFlags = 0x1049F;
 
 float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-// The first thing of the level on the line, or the end.
-Vec3 FirstObstacle(const Vec3& from, const Vec3& to) {
+// The first thing of the level on the line, or the end. The line starts in
+// the aimer's own head: his body never stops it.
+Vec3 FirstObstacle(const ZMonster& self, const Vec3& from, const Vec3& to) {
   CollisionWorld* world = CurrentCollisionWorld();
   if (!world || !world->HasCollision()) return to;
-  SegmentHit hit;
-  // Clipped to the level first, or a line leaving its grid meets nothing.
-  Vec3 start = from, end = to;
-  if (world->TestSegment(start, end, kLookFlags, 0xFFFFFFFFu, hit) && hit.m_T < 1.0f) return hit.m_Point;
+  const Vec3 d = to - from;
+  const float length = Length(d);
+  if (!(length > 1e-6f)) return to;
+  Vec3 start = from;
+  for (int pass = 0; pass < 4; ++pass) {
+    SegmentHit hit;
+    // Clipped to the level first, or a line leaving its grid meets nothing.
+    Vec3 clipped = start, end = to;
+    if (!world->TestSegment(clipped, end, kLookFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) break;
+    if (!hit.m_Model || ActorOfModel(hit.m_Model) != &self) return hit.m_Point;
+    start = hit.m_Point + d * (0.05f / length);
+  }
   return to;
 }
 
@@ -114,7 +123,7 @@ void RaiseWeapon(ZMonster& a) {
     a.GetQueuedEndHeading(heading);
     Vec3 eye;
     a.GetHeadPosition(eye);
-    const Vec3 point = FirstObstacle(eye, eye + HeadingDirection(heading.y) * kAhead);
+    const Vec3 point = FirstObstacle(a, eye, eye + HeadingDirection(heading.y) * kAhead);
     if (QueuedAction* raise = a.MakePrepareFireAction(eye, point, 2, nullptr)) {
       SetActionDuration(&a, raise);
       a.InsertActions(raise);
@@ -147,7 +156,7 @@ void StartAiming(ZMonster& a, int aimKind) {
   Vec3 start, heading;
   a.GetHeadPosition(start);
   a.GetQueuedEndHeading(heading);
-  const Vec3 point = FirstObstacle(start, start + HeadingDirection(heading.y) * kAhead);
+  const Vec3 point = FirstObstacle(a, start, start + HeadingDirection(heading.y) * kAhead);
   if (QueuedAction* chain = AimChain(a, start, point, aimKind)) a.QueueActions(chain);
 }
 
@@ -158,7 +167,7 @@ bool AimAt(ZMonster& a, const Vec3& given) {
   a.RemoveBreakableMoves();
   Vec3 start;
   a.GetHeadPosition(start);
-  const Vec3 point = FirstObstacle(start, given);
+  const Vec3 point = FirstObstacle(a, start, given);
   QueuedAction* chain = AimChain(a, start, point, aimKind);
   if (!chain) return true;
   if (QueuedAction* turn = a.MakeTurnAction(point, 0, false)) {

@@ -56,14 +56,6 @@ bool OwnedHere(const ZMonster& a) {
   return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
 }
 
-// The actor behind a model a trace met.
-ZMonster* ActorOfModel(CollisionObject* model) {
-  auto* scene = dynamic_cast<SceneModel*>(model);
-  for (SceneModel* s = scene; s; s = s->parent)
-    if (auto* a = dynamic_cast<ZMonster*>(s->owner)) return a;
-  return nullptr;
-}
-
 int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
 
 RoundRecord g_lastRound;
@@ -197,6 +189,13 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
 }
 
 // ---- one round ----
+
+ZMonster* ActorOfModel(CollisionObject* model) {
+  auto* scene = dynamic_cast<SceneModel*>(model);
+  for (SceneModel* s = scene; s; s = s->parent)
+    if (auto* a = dynamic_cast<ZMonster*>(s->owner)) return a;
+  return nullptr;
+}
 
 bool LineOfFireTrace(ZMonster& a, const Vec3& from, const Vec3& to, LineHit& out) {
   out = LineHit{};

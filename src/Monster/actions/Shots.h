@@ -2,6 +2,7 @@
 #pragma once
 #include "core/MathTypes.h"
 
+class CollisionObject;
 class Item;
 class ItemDef;
 class ZMonster;
@@ -40,6 +41,8 @@ struct LineHit {
   ZMonster* actor = nullptr;
   CollideTri* triangle = nullptr;
 };
+// The actor behind a model a trace met (nullptr: the level's own).
+ZMonster* ActorOfModel(CollisionObject* model);
 // The shot trace: the level and every body but the shooter's own; false
 // when the line meets nothing.
 bool LineOfFireTrace(ZMonster& shooter, const Vec3& from, const Vec3& to, LineHit& out);
