@@ -202,6 +202,27 @@ TEST_F(GroundWindows, ContainerSubWindowTilesTakeTheLockAndCloseWithTheParent) {
   EXPECT_EQ(w.m_OpenTile, nullptr);
 }
 
+// The context menu's open and close entries act only on a tile still shown.
+TEST_F(GroundWindows, MenuEntriesOpenAndCloseAShownTileOnly) {
+  GroundItem* bag = Lay("Field Backpack", {1, 0, 1});
+  ASSERT_NE(bag->m_Item->Stuff, nullptr);
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  GroundTile* tile = w.m_Shown[0];
+  EXPECT_TRUE(w.RunTileEntry(tile, false));
+  GroundWindow* sub = tile->sub;
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(w.RunTileEntry(tile, false));
+  EXPECT_EQ(tile->sub, sub) << "an open one stays as it is";
+  EXPECT_TRUE(w.RunTileEntry(tile, true));
+  EXPECT_EQ(tile->sub, nullptr);
+  EXPECT_EQ(w.m_OpenTile, nullptr);
+  GroundTile stranger;
+  EXPECT_FALSE(w.RunTileEntry(&stranger, false));
+  EXPECT_FALSE(w.RunTileEntry(nullptr, true));
+}
+
 TEST_F(GroundWindows, ScrollerHiddenWhileTheTilesFit) {
   Lay("Falcon Magazine", {1, 0, 1});
   GroundWindow w;

@@ -666,6 +666,17 @@ void GroundWindow::TakeTile(GroundTile* tile) {
   }
 }
 
+bool GroundWindow::RunTileEntry(const GroundTile* tile, bool close) {
+  const auto it = std::find(m_Shown.begin(), m_Shown.end(), tile);
+  if (!tile || tile == m_Marker || it == m_Shown.end()) return false;
+  GroundTile* t = *it;
+  if (close)
+    CloseSubWindow(t);
+  else if (!t->sub)
+    TakeTile(t);
+  return true;
+}
+
 void GroundWindow::FillSub() {
   const GroundTile* c = m_ContainerTile;
   if (!c) return;

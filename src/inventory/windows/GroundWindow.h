@@ -91,6 +91,10 @@ class GroundWindow : public ControlAttachment {
   bool DropHeld(ControllerLink& controller);
   void TakeTile(GroundTile* tile);
   void CloseSubWindow(GroundTile* tile);
+  // A context-menu entry on a tile: its contents open (close), or a plain
+  // item goes into the hands as on a double click. False when the tile is
+  // no longer shown here.
+  bool RunTileEntry(const GroundTile* tile, bool close);
   void DropRemaining();
   void RemoveGroundItem(GroundItem* ground);
   void UpdateScroller();
