@@ -546,6 +546,9 @@ void GroundWindow::PressAt(int x, int y) {
     PickTile(t);
     return;
   }
+  // The player moves it himself now: it stops docking for good. (The mode
+  // 11 payload names no control, so the per-frame check cannot see it.)
+  m_Follows = false;
   ControllerLink& ui = UiController();
   ui.PushMode();
   ui.SetMode(cmInventoryDrag, nullptr, false);
