@@ -209,6 +209,43 @@ TEST_F(GroundWindows, ContainerSubWindowTilesTakeTheLockAndCloseWithTheParent) {
   EXPECT_EQ(w.m_OpenTile, nullptr);
 }
 
+// The per-frame walk meets known objects in last frame's order: one gone
+// from the list before the others, one that stopped lying there, one taken
+// onto the cursor (hidden and empty) and a new one at the end are all told.
+TEST_F(GroundWindows, TheWalkTellsObjectsThatCameAndWent) {
+  GroundItem* gone = Lay("Falcon Magazine", {1, 0, 1});
+  GroundItem* moving = Lay("Hawkeye Scope", {1, 0, 1});
+  GroundItem* taken = Lay("Kestrel P9", {1, 0, 1});
+  Item* pistol = taken->m_Item;
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  w.Fill();
+  ASSERT_EQ(w.m_Known.size(), 3u);
+  GroundTile* tile = nullptr;
+  for (GroundTile* t : w.m_Shown)
+    if (t->item == pistol) tile = t;
+  ASSERT_EQ(w.PickTile(tile), pistol);
+  ASSERT_TRUE(ground_.Remove(gone));
+  delete gone;
+  moving->m_PhysicsActive = 1;
+  GroundItem* fresh = Lay("Falcon Magazine", {1, 0, 1});
+  w.Fill();
+  ASSERT_EQ(w.m_Shown.size(), 1u);
+  EXPECT_EQ(w.m_Shown[0]->item, fresh->m_Item);
+  EXPECT_EQ(w.m_Known.size(), 2u) << "the fresh one, and the taken one waiting";
+  // Let go back into the window, the pistol lies where it lay.
+  ASSERT_TRUE(w.DropHeld(c_));
+  EXPECT_EQ(taken->m_Item, pistol);
+  w.Fill();
+  EXPECT_EQ(w.m_Shown.size(), 2u);
+  EXPECT_EQ(w.m_Known.size(), 2u);
+  // A ground object that goes outside the walk leaves no stale order behind.
+  w.RemoveGroundItem(fresh);
+  w.Fill();
+  EXPECT_EQ(w.m_Known.size(), 2u) << "the magazine's object is new to the walk again";
+}
+
 // The context menu's open and close entries act only on a tile still shown.
 TEST_F(GroundWindows, MenuEntriesOpenAndCloseAShownTileOnly) {
   GroundItem* bag = Lay("Field Backpack", {1, 0, 1});
