@@ -246,6 +246,79 @@ TEST_F(GroundWindows, TheWalkTellsObjectsThatCameAndWent) {
   EXPECT_EQ(w.m_Known.size(), 2u) << "the magazine's object is new to the walk again";
 }
 
+// While an item is held over a tile a marker of that tile's height stands
+// before it; let go on the marker, the item goes before that tile.
+TEST_F(GroundWindows, AnItemLetGoOnTheMarkerGoesBeforeItsTile) {
+  Lay("Falcon Magazine", {1, 0, 1});
+  Lay("Kestrel P9", {1, 0, 1});
+  GroundWindow w;
+  w.Layout();
+  w.m_Panel->m_Width = 160, w.m_Panel->m_Height = 420;  // the plate at 800 x 600
+  ASSERT_TRUE(w.FillFor(actor_));
+  ASSERT_EQ(w.m_Shown.size(), 2u);
+  GroundTile* first = w.m_Shown[0];
+  GroundTile* second = w.m_Shown[1];
+  const int x = w.m_Panel->m_X + w.m_LeftMargin + 5, top = w.m_Panel->m_Y + w.m_TopMargin;
+  Item* held = NewItem("Hawkeye Scope");
+  c_.TakeItem(held, nullptr);
+  c_.SetCursor(x, top + first->height + second->height / 2);
+  w.Draw(0);
+  ASSERT_NE(w.m_Marker, nullptr);
+  ASSERT_EQ(w.m_Shown.size(), 3u);
+  EXPECT_EQ(w.m_Shown[1], w.m_Marker);
+  EXPECT_EQ(w.m_Marker->height, second->height);
+  EXPECT_EQ(w.TileAt(x, top + first->height + 1, true), second) << "the marker stands for the tile after it";
+  c_.SetCursor(x, top + first->height + 1);
+  ASSERT_TRUE(w.DropHeld(c_));
+  w.Draw(0);
+  EXPECT_EQ(w.m_Marker, nullptr) << "no item held: no marker";
+  ASSERT_EQ(w.m_Shown.size(), 3u);
+  EXPECT_EQ(w.m_Shown[0], first);
+  EXPECT_EQ(w.m_Shown[1]->item, held);
+  EXPECT_EQ(w.m_Shown[2], second);
+  w.m_Shown[1]->item = nullptr;
+  delete held;
+}
+
+// A member knocked out within reach is listed, gone once he is up again,
+// and kept once he dies.
+TEST_F(GroundWindows, AKnockedOutMemberIsListedUntilHeGetsUp) {
+  auto* mate = new ZMonster(0, {1, 0, 0}, "soldier.act", false);
+  mate->BodyInfo.SetHP(100);
+  mate->BodyInfo.SetPHAll(100);
+  mp_.AddMember(local_, mate);
+  actor_->BodyInfo.SetPHAll(100);
+  GroundWindow w;
+  w.Layout();
+  EXPECT_FALSE(w.FillFor(actor_)) << "standing: not listed";
+  const auto bodies = [&w] {
+    int n = 0;
+    for (const GroundTile* t : w.m_Shown) n += t->kind == gtBody;
+    return n;
+  };
+  struct Step {
+    const char* what;
+    float hp, ph;
+    int listed;
+  };
+  const Step steps[] = {
+      {"knocked out", 100, -100, 1},
+      {"up again", 100, 50, 0},
+      {"knocked out again", 100, -100, 1},
+      {"dead", 0, -100, 1},
+  };
+  for (const Step& step : steps) {
+    mate->BodyInfo.HP = step.hp;
+    mate->BodyInfo.PH = step.ph;
+    w.Fill();
+    EXPECT_EQ(bodies(), step.listed) << step.what;
+  }
+  mp_.RemoveMember(mate->SideIndex, mate);
+  w.Fill();
+  EXPECT_EQ(bodies(), 0) << "gone from every list";
+  delete mate;
+}
+
 // The context menu's open and close entries act only on a tile still shown.
 TEST_F(GroundWindows, MenuEntriesOpenAndCloseAShownTileOnly) {
   GroundItem* bag = Lay("Field Backpack", {1, 0, 1});
