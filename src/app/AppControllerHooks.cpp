@@ -22,6 +22,7 @@
 #include "core/Options.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "platform/d3d/Device.h"
 #include "platform/window/Window.h"
@@ -72,6 +73,16 @@ class AppControllerHost : public ControllerHost {
     for (PocketSet* set : {a ? a->Inventory : nullptr, a ? a->m_PlanningInventory : nullptr})
       if (PocketData* p = set ? set->FindPocketOf(item) : nullptr) return p->m_Type;
     return -1;
+  }
+  MenuTile GroundTileAt(Control* c, int x, int y) override {
+    auto* w = c ? static_cast<GroundWindow*>(c->m_GroundWindow) : nullptr;
+    GroundTile* t = w ? w->TileAt(x, y, false) : nullptr;
+    if (!t) return {};
+    return {t, t->kind, t->item, t->sub != nullptr};
+  }
+  bool RunGroundTile(Control* c, const void* tile, bool close) override {
+    auto* w = c ? static_cast<GroundWindow*>(c->m_GroundWindow) : nullptr;
+    return w && w->RunTileEntry(static_cast<const GroundTile*>(tile), close);
   }
   Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
     PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;

@@ -430,24 +430,7 @@ const Line kControllerWiringLines[] = {
        FindPocketOf(ScreenManager::Current()->m_Controls, rifle, &x, &y);
        ASSERT_GE(x, 0) << "no pocket shows the rifle";
        Controller* c = TheController();
-       const float sy = float(win::BackBufferHeight()) / 600.0f;
-       // Opens the menu and clicks the row of the action.
-       const auto choose = [&](int action) {
-         MoveMouse(x, y);
-         g.Frames(3);
-         RightClick(x, y);
-         g.Frames(3);
-         ASSERT_EQ(c->Mode(), kModeMenu) << "no menu opened";
-         const std::vector<int> rows = Controller::BuildItemMenu(hale, rifle);
-         const auto it = std::find(rows.begin(), rows.end(), action);
-         ASSERT_NE(it, rows.end()) << "no entry " << action;
-         const int row = int(it - rows.begin());
-         const int rowX = x + 20, rowY = y + int((7 + 18 * (float(row) + 0.5f)) * sy);
-         MoveMouse(rowX, rowY);
-         g.Frames(2);
-         ASSERT_EQ(c->EntryUnderCursor(), row);
-         Click(g, rowX, rowY);
-       };
+       const auto choose = [&](int action) { ChooseMenuEntry(g, x, y, action); };
        constexpr int kUnload = 1, kUnjam = 45, kDrop = 50;
        EXPECT_EQ(Controller::BuildItemMenu(hale, rifle), (std::vector<int>{kUnload, kUnjam, kDrop}));
        Item* clip = rifle->Weapon()->Clip;

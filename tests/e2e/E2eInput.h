@@ -4,8 +4,10 @@
 #pragma once
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
@@ -62,6 +64,27 @@ inline void Click(Game& g, int x, int y) {
   g.Frames(1);
   Button(x, y, false);
   g.Frames(2);
+}
+
+// A right click at the point opens the context menu, and the row of the
+// action is clicked (the menu stands at the point).
+inline void ChooseMenuEntry(Game& g, int x, int y, int action) {
+  Controller* c = TheController();
+  MoveMouse(x, y);
+  g.Frames(3);
+  RightClick(x, y);
+  g.Frames(3);
+  ASSERT_EQ(c->Mode(), kModeMenu) << "no menu opened";
+  const std::vector<int> rows = c->MenuEntries();
+  const auto it = std::find(rows.begin(), rows.end(), action);
+  ASSERT_NE(it, rows.end()) << "no entry " << action;
+  const int row = int(it - rows.begin());
+  const float sy = float(plat::window::BackBufferHeight()) / 600.0f;
+  const int rowX = x + 20, rowY = y + int((7 + 18 * (float(row) + 0.5f)) * sy);
+  MoveMouse(rowX, rowY);
+  g.Frames(2);
+  ASSERT_EQ(c->EntryUnderCursor(), row);
+  Click(g, rowX, rowY);
 }
 
 // Where the point shows on the screen.

@@ -17,6 +17,7 @@
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
@@ -91,6 +92,39 @@ const Line kGroundLines[] = {
        ASSERT_NE(bag->sub, nullptr) << "its contents are open";
        EXPECT_EQ(w->m_OpenTile, bag);
        EXPECT_EQ(bag->sub->m_Panel->m_X, w->m_Panel->m_X + w->m_Panel->m_Width);
+     }},
+
+    // A right click on a tile opens its menu: the open bag closes and opens
+    // again; the dead raider is searched beside the window, then closed.
+    {"TileMenuOpensAndClosesWhatTheTileHolds",
+     [](Game& g) {
+       GroundWindow* w = TheGroundWindow();
+       ASSERT_NE(w, nullptr);
+       Controller* c = TheController();
+       constexpr int kOpenItem = 27, kOpenBody = 28, kClose = 30;
+       const auto choose = [&](GroundTile* tile, int action) {
+         int x = 0, y = 0;
+         ASSERT_TRUE(TileCentre(*w, tile, &x, &y));
+         ChooseMenuEntry(g, x, y, action);
+         g.Frames(2);
+         EXPECT_NE(c->Mode(), kModeMenu) << "the menu stayed open";
+       };
+       GroundTile* bag = TileOf(*w, "Field Backpack");
+       ASSERT_NE(bag, nullptr);
+       ASSERT_NE(bag->sub, nullptr) << "the bag was left open";
+       choose(bag, kClose);
+       EXPECT_EQ(bag->sub, nullptr);
+       choose(bag, kOpenItem);
+       EXPECT_NE(bag->sub, nullptr);
+       GroundTile* body = nullptr;
+       for (GroundTile* t : w->m_Shown)
+         if (t->kind == gtBody) body = t;
+       ASSERT_NE(body, nullptr);
+       choose(body, kOpenBody);
+       ASSERT_NE(body->sub, nullptr) << "the raider's kit is not open";
+       EXPECT_EQ(bag->sub, nullptr) << "one open tile a window";
+       choose(body, kClose);
+       EXPECT_EQ(body->sub, nullptr);
      }},
 
     // Pressed on its tile, the magazine rides the cursor; let go over the

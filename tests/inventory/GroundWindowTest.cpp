@@ -3,9 +3,14 @@
 // cursor, sub-windows of containers, the scroller, and a network game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -29,6 +34,8 @@ struct LevelHooks : PocketActorHooks {
   int GameType() override { return gameType; }
   SafeList* DeadActors() override { return &dead; }
   void RaiseTutorialEvent(const char*) override {}
+  // A selection needs a controller.
+  bool HasController() override { return true; }
 };
 
 struct SideHooks : MultiPlayerHooks {
@@ -200,6 +207,280 @@ TEST_F(GroundWindows, ContainerSubWindowTilesTakeTheLockAndCloseWithTheParent) {
   w.Fill();
   EXPECT_TRUE(w.m_Shown.empty());
   EXPECT_EQ(w.m_OpenTile, nullptr);
+}
+
+// The per-frame walk meets known objects in last frame's order: one gone
+// from the list before the others, one that stopped lying there, one taken
+// onto the cursor (hidden and empty) and a new one at the end are all told.
+TEST_F(GroundWindows, TheWalkTellsObjectsThatCameAndWent) {
+  GroundItem* gone = Lay("Falcon Magazine", {1, 0, 1});
+  GroundItem* moving = Lay("Hawkeye Scope", {1, 0, 1});
+  GroundItem* taken = Lay("Kestrel P9", {1, 0, 1});
+  Item* pistol = taken->m_Item;
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  w.Fill();
+  ASSERT_EQ(w.m_Known.size(), 3u);
+  GroundTile* tile = nullptr;
+  for (GroundTile* t : w.m_Shown)
+    if (t->item == pistol) tile = t;
+  ASSERT_EQ(w.PickTile(tile), pistol);
+  ASSERT_TRUE(ground_.Remove(gone));
+  delete gone;
+  moving->m_PhysicsActive = 1;
+  GroundItem* fresh = Lay("Falcon Magazine", {1, 0, 1});
+  w.Fill();
+  ASSERT_EQ(w.m_Shown.size(), 1u);
+  EXPECT_EQ(w.m_Shown[0]->item, fresh->m_Item);
+  EXPECT_EQ(w.m_Known.size(), 2u) << "the fresh one, and the taken one waiting";
+  // Let go back into the window, the pistol lies where it lay.
+  ASSERT_TRUE(w.DropHeld(c_));
+  EXPECT_EQ(taken->m_Item, pistol);
+  w.Fill();
+  EXPECT_EQ(w.m_Shown.size(), 2u);
+  EXPECT_EQ(w.m_Known.size(), 2u);
+  // A ground object that goes outside the walk leaves no stale order behind.
+  w.RemoveGroundItem(fresh);
+  w.Fill();
+  EXPECT_EQ(w.m_Known.size(), 2u) << "the magazine's object is new to the walk again";
+}
+
+// While an item is held over a tile a marker of that tile's height stands
+// before it; let go on the marker, the item goes before that tile.
+TEST_F(GroundWindows, AnItemLetGoOnTheMarkerGoesBeforeItsTile) {
+  Lay("Falcon Magazine", {1, 0, 1});
+  Lay("Kestrel P9", {1, 0, 1});
+  GroundWindow w;
+  w.Layout();
+  w.m_Panel->m_Width = 160, w.m_Panel->m_Height = 420;  // the plate at 800 x 600
+  ASSERT_TRUE(w.FillFor(actor_));
+  ASSERT_EQ(w.m_Shown.size(), 2u);
+  GroundTile* first = w.m_Shown[0];
+  GroundTile* second = w.m_Shown[1];
+  const int x = w.m_Panel->m_X + w.m_LeftMargin + 5, top = w.m_Panel->m_Y + w.m_TopMargin;
+  Item* held = NewItem("Hawkeye Scope");
+  c_.TakeItem(held, nullptr);
+  c_.SetCursor(x, top + first->height + second->height / 2);
+  w.Draw(0);
+  ASSERT_NE(w.m_Marker, nullptr);
+  ASSERT_EQ(w.m_Shown.size(), 3u);
+  EXPECT_EQ(w.m_Shown[1], w.m_Marker);
+  EXPECT_EQ(w.m_Marker->height, second->height);
+  EXPECT_EQ(w.TileAt(x, top + first->height + 1, true), second) << "the marker stands for the tile after it";
+  c_.SetCursor(x, top + first->height + 1);
+  ASSERT_TRUE(w.DropHeld(c_));
+  w.Draw(0);
+  EXPECT_EQ(w.m_Marker, nullptr) << "no item held: no marker";
+  ASSERT_EQ(w.m_Shown.size(), 3u);
+  EXPECT_EQ(w.m_Shown[0], first);
+  EXPECT_EQ(w.m_Shown[1]->item, held);
+  EXPECT_EQ(w.m_Shown[2], second);
+  w.m_Shown[1]->item = nullptr;
+  delete held;
+}
+
+// A member knocked out within reach is listed, gone once he is up again,
+// and kept once he dies.
+TEST_F(GroundWindows, AKnockedOutMemberIsListedUntilHeGetsUp) {
+  auto* mate = new ZMonster(0, {1, 0, 0}, "soldier.act", false);
+  mate->BodyInfo.SetHP(100);
+  mate->BodyInfo.SetPHAll(100);
+  mp_.AddMember(local_, mate);
+  actor_->BodyInfo.SetPHAll(100);
+  GroundWindow w;
+  w.Layout();
+  EXPECT_FALSE(w.FillFor(actor_)) << "standing: not listed";
+  const auto bodies = [&w] {
+    int n = 0;
+    for (const GroundTile* t : w.m_Shown) n += t->kind == gtBody;
+    return n;
+  };
+  struct Step {
+    const char* what;
+    float hp, ph;
+    int listed;
+  };
+  const Step steps[] = {
+      {"knocked out", 100, -100, 1},
+      {"up again", 100, 50, 0},
+      {"knocked out again", 100, -100, 1},
+      {"dead", 0, -100, 1},
+  };
+  for (const Step& step : steps) {
+    mate->BodyInfo.HP = step.hp;
+    mate->BodyInfo.PH = step.ph;
+    w.Fill();
+    EXPECT_EQ(bodies(), step.listed) << step.what;
+  }
+  mp_.RemoveMember(mate->SideIndex, mate);
+  w.Fill();
+  EXPECT_EQ(bodies(), 0) << "gone from every list";
+  delete mate;
+}
+
+// The context menu's open and close entries act only on a tile still shown.
+TEST_F(GroundWindows, MenuEntriesOpenAndCloseAShownTileOnly) {
+  GroundItem* bag = Lay("Field Backpack", {1, 0, 1});
+  ASSERT_NE(bag->m_Item->Stuff, nullptr);
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  GroundTile* tile = w.m_Shown[0];
+  EXPECT_TRUE(w.RunTileEntry(tile, false));
+  GroundWindow* sub = tile->sub;
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(w.RunTileEntry(tile, false));
+  EXPECT_EQ(tile->sub, sub) << "an open one stays as it is";
+  EXPECT_TRUE(w.RunTileEntry(tile, true));
+  EXPECT_EQ(tile->sub, nullptr);
+  EXPECT_EQ(w.m_OpenTile, nullptr);
+  GroundTile stranger;
+  EXPECT_FALSE(w.RunTileEntry(&stranger, false));
+  EXPECT_FALSE(w.RunTileEntry(nullptr, true));
+}
+
+// What the player dropped into the window is put down round him when it
+// closes: in shown order, only the first after what he is busy with, his
+// turns to each spot left out; an item taken out again is not put down; a
+// knocked-out owner's queue is cleared every frame, so his go down at once.
+TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
+  struct Case {
+    const char* what;
+    int dropped;
+    int takenBack;  // the dropped item taken out again, -1 none
+    bool knockedOut;
+    bool busy;               // a wait queued before closing
+    std::vector<int> queue;  // afterwards: the dropped items put down, -1 the wait
+    int lying;               // dropped items on the ground at once
+  };
+  const Case cases[] = {
+      {"three dropped: three puts in shown order", 3, -1, false, false, {2, 1, 0}, 0},
+      {"busy: only the first goes after the wait", 3, -1, false, true, {1, 0, -1, 2}, 0},
+      {"dropped, then taken again: not put down", 3, 1, false, false, {2, 0}, 0},
+      {"knocked out: both down at once", 2, -1, true, false, {}, 2},
+  };
+  const char* const keys[] = {"Falcon Magazine", "Hawkeye Scope", "Kestrel P9"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    actor_->BodyInfo.SetPHAll(100);
+    if (c.knockedOut) actor_->BodyInfo.PH = -100;
+    ASSERT_EQ(actor_->IsIncapacitated(), c.knockedOut);
+    std::vector<Item*> items;
+    {
+      GroundWindow w;
+      w.Layout();
+      w.FillFor(actor_);
+      for (int i = 0; i < c.dropped; ++i) {
+        items.push_back(NewItem(keys[i]));
+        c_.TakeItem(items.back(), nullptr);
+        ASSERT_TRUE(w.DropHeld(c_));
+      }
+      if (c.takenBack >= 0) {
+        GroundTile* tile = nullptr;
+        for (GroundTile* t : w.m_Shown)
+          if (t->item == items[std::size_t(c.takenBack)]) tile = t;
+        ASSERT_NE(tile, nullptr);
+        ASSERT_EQ(w.PickTile(tile), items[std::size_t(c.takenBack)]);
+        c_.CursorItem()->item = nullptr;
+        c_.PopMode();
+      }
+      if (c.busy) {
+        QueuedAction* wait = NewQueuedAction(akWait);
+        wait->Time = wait->InitTime = 5;
+        actor_->QueueActions(wait);
+      }
+      w.DropRemaining();
+    }
+    std::vector<int> queue;
+    for (const QueuedAction* n = actor_->Actions; n; n = n->next) {
+      EXPECT_NE(n->WType, akTurn) << "a turn was left in the queue";
+      if (n->WType == akWait) queue.push_back(-1);
+      if (const PutDownOrder* put = n->WType == akPutDown ? n->Options.AsRecord<PutDownOrder>() : nullptr)
+        queue.push_back(int(std::find(items.begin(), items.end(), put->Item) - items.begin()));
+    }
+    EXPECT_EQ(queue, c.queue);
+    int lying = 0;
+    for (Item* i : items)
+      if (GroundItem* g = FindGroundItemByItem(ground_, i)) {
+        ++lying;
+        EXPECT_LE(std::sqrt(LengthSq(g->m_Position - actor_->m_Position)), 2.0f) << "not round him";
+      }
+    EXPECT_EQ(lying, c.lying);
+    // The puts do not own their items; those lying go with the ground list.
+    actor_->ClearActions(true);
+    for (Item* i : items)
+      if (!FindGroundItemByItem(ground_, i)) delete i;
+  }
+}
+
+// The window docks at the open doll's right edge, and a sub-window at its
+// parent's, every frame until the player first drags the panel.
+TEST_F(GroundWindows, DocksBesideTheDollUntilTheFirstDrag) {
+  Lay("Field Backpack", {1, 0, 1});
+  PocketSet* doll = actor_->Inventory;
+  ASSERT_NE(doll, nullptr);
+  ASSERT_NE(doll->m_MainPanel, nullptr);
+  doll->m_AltLayout = false;
+  SetMainSelected(actor_);
+  GroundWindow w;
+  w.Layout();
+  ASSERT_TRUE(w.FillFor(actor_));
+  w.TakeTile(w.m_Shown[0]);
+  GroundWindow* sub = w.m_Shown[0]->sub;
+  ASSERT_NE(sub, nullptr);
+  const Control& dollPanel = *doll->m_MainPanel;
+  doll->MoveTo(200, 50);
+  w.Fill();
+  EXPECT_EQ(w.m_Panel->m_X, dollPanel.m_X + dollPanel.m_Width);
+  EXPECT_EQ(w.m_Panel->m_Y, dollPanel.m_Y);
+  EXPECT_EQ(sub->m_Panel->m_X, w.m_Panel->m_X + w.m_Panel->m_Width);
+  // Pressed off the tiles, the panel is dragged; let go elsewhere, it stays.
+  w.PressAt(w.m_Panel->m_X + 1, w.m_Panel->m_Y + 1);
+  ASSERT_EQ(c_.Mode(), cmInventoryDrag);
+  w.m_Panel->m_X = 500;
+  w.Fill();
+  c_.PopMode();
+  doll->MoveTo(100, 80);
+  w.Fill();
+  EXPECT_EQ(w.m_Panel->m_X, 500) << "snapped back to the doll";
+  EXPECT_EQ(sub->m_Panel->m_X, 500 + w.m_Panel->m_Width) << "the sub-window still follows its parent";
+  SetMainSelected(nullptr);
+}
+
+// A body's sub-window lists its kit and, on top, what is stuck in it
+// (kind 2); taking that pulls it out of the body.
+TEST_F(GroundWindows, ABodyShowsItsKitAndTheKnivesStuckInIt) {
+  auto* body = new ZMonster(0, {1, 0, 0}, "soldier.act", false);
+  body->BodyInfo.SetHP(0);
+  ASSERT_TRUE(body->IsDead());
+  actors_.dead.PushBack(static_cast<WorldObject*>(body));
+  ASSERT_NE(body->Inventory, nullptr);
+  ASSERT_TRUE(body->Inventory->AutoPlace(NewItem("Falcon Magazine")));
+  // The demo has no knife: any item stuck in the body stands for one.
+  GroundItem* stuck = Lay("Kestrel P9", {1, 1, 0});
+  Item* blade = stuck->m_Item;
+  body->StickKnife(stuck, body->m_Position);
+  ASSERT_EQ(body->KnifeCount(), 1);
+  {
+    GroundWindow w;
+    w.Layout();
+    ASSERT_TRUE(w.FillFor(actor_));
+    ASSERT_EQ(w.m_Shown.size(), 1u) << "a stuck knife is no ground item";
+    ASSERT_EQ(w.m_Shown[0]->kind, gtBody);
+    w.TakeTile(w.m_Shown[0]);
+    GroundWindow* sub = w.m_Shown[0]->sub;
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->m_Shown.size(), 2u);
+    EXPECT_EQ(sub->m_Shown[0]->kind, gtKnife);
+    EXPECT_EQ(sub->m_Shown[0]->item, blade);
+    EXPECT_EQ(sub->m_Shown[1]->kind, gtItem);
+    EXPECT_EQ(sub->PickTile(sub->m_Shown[0]), blade);
+    EXPECT_EQ(body->KnifeCount(), 0);
+    EXPECT_EQ(sub->m_Shown.size(), 1u);
+  }
+  actors_.dead.Clear();
+  delete body;
 }
 
 TEST_F(GroundWindows, ScrollerHiddenWhileTheTilesFit) {

@@ -238,7 +238,7 @@ void GroundWindow::RemoveMarker() {
   m_Marker = nullptr;
 }
 
-void GroundWindow::AddKnown(const GroundTile& tile) {
+GroundTile* GroundWindow::AddKnown(const GroundTile& tile) {
   auto* copy = new GroundTile;
   copy->kind = tile.kind;
   copy->owner = this;
@@ -247,52 +247,89 @@ void GroundWindow::AddKnown(const GroundTile& tile) {
   copy->car = tile.car;
   copy->locked = tile.locked;
   copy->groundId = tile.groundId;
+  copy->seen = m_Frame;
   m_Known.push_back(copy);
-  if (tile.kind == gtItem) m_KnownGround.insert(tile.groundId);
-  if (tile.kind == gtBody) m_KnownBodies.insert(tile.body);
+  if (tile.kind == gtItem) m_KnownGround[tile.groundId] = copy;
+  if (tile.kind == gtBody) m_KnownBodies[tile.body] = copy;
+  return copy;
+}
+
+bool GroundWindow::EverythingInReach() {
+  if (!gMultiPlayer) return true;
+  const int side = gMultiPlayer->LocalSideIndex();
+  return side < 0 || gMultiPlayer->CountHostileActors(side) <= 0;
 }
 
 bool GroundWindow::InReach(const Vec3& a, const Vec3& b) {
-  if (gMultiPlayer) {
-    const int side = gMultiPlayer->LocalSideIndex();
-    if (side < 0 || gMultiPlayer->CountHostileActors(side) <= 0) return true;
-  } else {
-    return true;
-  }
-  return LengthSq(a - b) < kReach * kReach;
+  return EverythingInReach() || LengthSq(a - b) < kReach * kReach;
 }
 
-bool GroundWindow::ListGround(bool onlyNew) {
+std::size_t GroundWindow::WalkGround(bool anywhere) {
+  m_NextOrder.clear();
   SafeList* list = LevelLists().ground;
-  if (!list || !m_Actor) return false;
-  bool added = false;
+  if (!list) return 0;
+  const Vec3 at = m_Actor->m_Position;
+  std::size_t k = 0, seen = 0;
   for (SafeListNode* n = list->Head(); n; n = n->next) {
     GroundItem* g = AsGroundItem(static_cast<WorldObject*>(n->value));
-    if (!LiesOnGround(g) || !g->m_Item || !InReach(m_Actor->m_Position, g->m_Position)) continue;
-    if (onlyNew && m_KnownGround.count(g->m_Id)) continue;
-    GroundTile* t = NewTile(gtItem);
-    t->item = g->m_Item;
-    t->groundId = g->m_Id;
-    t->locked = !g->TakeFromGround || IsItemArmed(g->m_Item, true);
-    Push(t);
-    if (onlyNew) AddKnown(*t);
-    added = true;
+    if (!g) continue;
+    const bool lies = LiesOnGround(g) && g->m_Item && (anywhere || LengthSq(g->m_Position - at) < kReach * kReach);
+    GroundTile* known = nullptr;
+    if (k < m_Order.size() && m_Order[k].object == g && m_Order[k].id == g->m_Id) {
+      known = m_Order[k++].tile;
+    } else if (lies || !g->m_Item) {
+      // Off last frame's order (something came or went before it): by its
+      // id. An object neither lying here nor emptied by a take is not kept.
+      if (auto it = m_KnownGround.find(g->m_Id); it != m_KnownGround.end()) {
+        known = it->second;
+        k = std::max(k, known->order + 1);
+      }
+    }
+    GroundTile* next = known;
+    if (known) {
+      // Taken onto the cursor: the emptied object waits hidden for the item.
+      const bool stays = known->taken ? !g->m_Removed && !g->m_Item : lies && g->m_Item == known->item;
+      if (!stays) continue;
+      known->seen = m_Frame;
+    } else if (lies) {
+      GroundTile* t = NewTile(gtItem);
+      t->item = g->m_Item;
+      t->groundId = g->m_Id;
+      t->locked = !g->TakeFromGround || IsItemArmed(g->m_Item, true);
+      Push(t);
+      next = AddKnown(*t);
+    } else {
+      continue;
+    }
+    ++seen;
+    next->order = m_NextOrder.size();
+    m_NextOrder.push_back({g, g->m_Id, next});
   }
-  return added;
+  m_Order.swap(m_NextOrder);
+  return seen;
 }
 
-bool GroundWindow::ListBodies(bool onlyNew) {
-  if (!m_Actor) return false;
-  bool added = false;
+std::size_t GroundWindow::WalkBodies(bool anywhere) {
+  const Vec3 at = m_Actor->m_Position;
+  std::size_t seen = 0;
   auto consider = [&](ZMonster* a) {
-    if (!a || a == m_Actor || !IsDownedBody(a) || !InReach(m_Actor->m_Position, a->m_Position)) return;
-    if (m_KnownBodies.count(a)) return;
-    if (!onlyNew && std::any_of(m_Shown.begin(), m_Shown.end(), [a](GroundTile* t) { return t->body == a; })) return;
-    GroundTile* t = NewTile(gtBody);
-    t->body = a;
-    Push(t);
-    if (onlyNew) AddKnown(*t);
-    added = true;
+    if (!a || a == m_Actor) return;
+    const bool down = IsDownedBody(a) && (anywhere || LengthSq(a->m_Position - at) < kReach * kReach);
+    GroundTile* known = nullptr;
+    if (auto it = m_KnownBodies.find(a); it != m_KnownBodies.end()) {
+      known = it->second;
+    } else if (down) {
+      GroundTile* t = NewTile(gtBody);
+      t->body = a;
+      Push(t);
+      known = AddKnown(*t);
+      known->seen = m_Frame - 1;
+    }
+    // An actor both among the dead and in a side counts once.
+    if (known && down && known->seen != m_Frame) {
+      known->seen = m_Frame;
+      ++seen;
+    }
   };
   if (SafeList* dead = ActorNeighbours().DeadActors())
     for (SafeListNode* n = dead->Head(); n; n = n->next) consider(AsActor(static_cast<WorldObject*>(n->value)));
@@ -301,14 +338,16 @@ bool GroundWindow::ListBodies(bool onlyNew) {
       if (GameSide* side = gMultiPlayer->Side(s))
         for (SafeListNode* n = side->m_Members.Head(); n; n = n->next)
           consider(AsActor(static_cast<WorldObject*>(n->value)));
-  return added;
+  return seen;
 }
 
 bool GroundWindow::FillFor(ZMonster* actor) {
   if (NetworkGame() || !actor) return false;
   m_Actor = actor;
-  bool added = ListGround(false);
-  added = ListBodies(false) || added;
+  ++m_Frame;
+  const bool anywhere = EverythingInReach();
+  WalkGround(anywhere);
+  WalkBodies(anywhere);
   std::vector<GroundCar*> cars;
   GetGroundCarHooks().ListSquadCars(&cars);
   for (GroundCar* car : cars) {
@@ -316,11 +355,10 @@ bool GroundWindow::FillFor(ZMonster* actor) {
     GroundTile* t = NewTile(gtCar);
     t->car = car;
     Push(t);
-    added = true;
+    AddKnown(*t);
   }
-  for (GroundTile* t : m_Shown) AddKnown(*t);
   UpdateScroller();
-  return added;
+  return !m_Shown.empty();
 }
 
 GroundTile* GroundWindow::KnownTakenTileOf(const Item* item) const {
@@ -334,31 +372,27 @@ bool GroundWindow::IsKnownItem(const Item* item) const {
                      [item](const GroundTile* k) { return k->kind == gtItem && k->item == item; });
 }
 
-bool GroundWindow::Stays(const GroundTile& k) const {
-  if (!m_Actor) return false;
-  if (k.kind == gtItem) {
-    GroundItem* g = GroundById(k.groundId);
-    if (!g || g->m_Removed) return false;
-    // Taken onto the cursor: the emptied object waits hidden for the item.
-    if (k.taken) return g->m_Item == nullptr;
-    return g->m_Item == k.item && LiesOnGround(g) && InReach(m_Actor->m_Position, g->m_Position);
-  }
-  if (k.kind == gtBody)
-    return IsListedActor(k.body) && IsDownedBody(k.body) && InReach(m_Actor->m_Position, k.body->m_Position);
-  return true;
-}
-
 void GroundWindow::Fill() {
   if (m_Parent || !m_Actor || NetworkGame()) return;
-  ListGround(true);
-  ListBodies(true);
-  for (std::size_t i = 0; i < m_Known.size();) {
-    GroundTile* k = m_Known[i];
-    if (Stays(*k)) {
-      ++i;
+  ++m_Frame;
+  // One walk of the ground list and of the bodies adds what is new and marks
+  // what is still there; only when something was not marked are the known
+  // tiles gone through.
+  const bool anywhere = EverythingInReach();
+  const std::size_t seen = WalkGround(anywhere) + WalkBodies(anywhere);
+  if (seen < m_KnownGround.size() + m_KnownBodies.size()) DropVanished();
+  UpdateScroller();
+  FollowDoll();
+}
+
+void GroundWindow::DropVanished() {
+  std::vector<GroundTile*> kept;
+  kept.reserve(m_Known.size());
+  for (GroundTile* k : m_Known) {
+    if ((k->kind != gtItem && k->kind != gtBody) || k->seen == m_Frame) {
+      kept.push_back(k);
       continue;
     }
-    m_Known.erase(m_Known.begin() + std::ptrdiff_t(i));
     if (k->kind == gtItem) m_KnownGround.erase(k->groundId);
     if (k->kind == gtBody) m_KnownBodies.erase(k->body);
     auto same = [k](const GroundTile* t) {
@@ -368,8 +402,7 @@ void GroundWindow::Fill() {
     if (it != m_Shown.end()) RemoveShown(*it);
     delete k;
   }
-  UpdateScroller();
-  FollowDoll();
+  m_Known.swap(kept);
 }
 
 void GroundWindow::FollowDoll() {
@@ -546,6 +579,9 @@ void GroundWindow::PressAt(int x, int y) {
     PickTile(t);
     return;
   }
+  // The player moves it himself now: it stops docking for good. (The mode
+  // 11 payload names no control, so the per-frame check cannot see it.)
+  m_Follows = false;
   ControllerLink& ui = UiController();
   ui.PushMode();
   ui.SetMode(cmInventoryDrag, nullptr, false);
@@ -653,10 +689,7 @@ void GroundWindow::TakeTile(GroundTile* tile) {
   }
   ZMonster* main = MainSelected();
   if (!main || tile->locked) return;
-  if (gMultiPlayer) {
-    const int side = gMultiPlayer->LocalSideIndex();
-    if (side >= 0 && gMultiPlayer->CountHostileActors(side) > 0) return;
-  }
+  if (!EverythingInReach()) return;
   Item* item = PickTile(tile);
   if (!item) return;
   ControllerLink& ui = UiController();
@@ -664,6 +697,17 @@ void GroundWindow::TakeTile(GroundTile* tile) {
     if (HeldItem* h = ui.CursorItem(); h && h->item == item) h->item = nullptr;
     ui.PopMode();
   }
+}
+
+bool GroundWindow::RunTileEntry(const GroundTile* tile, bool close) {
+  const auto it = std::find(m_Shown.begin(), m_Shown.end(), tile);
+  if (!tile || tile == m_Marker || it == m_Shown.end()) return false;
+  GroundTile* t = *it;
+  if (close)
+    CloseSubWindow(t);
+  else if (!t->sub)
+    TakeTile(t);
+  return true;
 }
 
 void GroundWindow::FillSub() {
@@ -713,6 +757,8 @@ void GroundWindow::RemoveGroundItem(GroundItem* ground) {
     m_KnownGround.erase((*it)->groundId);
     delete *it;
     m_Known.erase(it);
+    // Last frame's order names the freed tile: the next walk goes by ids.
+    m_Order.clear();
   }
 }
 

@@ -5,7 +5,7 @@
 // main window is put down round the mercenary when it closes.
 #pragma once
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/HookTable.h"
@@ -62,6 +62,10 @@ struct GroundTile {
   // item up while it rides the cursor and stays hidden and empty meanwhile.
   int groundId = -1;
   bool taken = false;
+  // Known tiles: the frame of the window's last walk that found the object
+  // still there, and its place in that walk's order of the ground list.
+  unsigned seen = 0;
+  std::size_t order = 0;
 };
 
 class GroundWindow : public ControlAttachment {
@@ -91,6 +95,10 @@ class GroundWindow : public ControlAttachment {
   bool DropHeld(ControllerLink& controller);
   void TakeTile(GroundTile* tile);
   void CloseSubWindow(GroundTile* tile);
+  // A context-menu entry on a tile: its contents open (close), or a plain
+  // item goes into the hands as on a double click. False when the tile is
+  // no longer shown here.
+  bool RunTileEntry(const GroundTile* tile, bool close);
   void DropRemaining();
   void RemoveGroundItem(GroundItem* ground);
   void UpdateScroller();
@@ -98,6 +106,8 @@ class GroundWindow : public ControlAttachment {
   void PressAt(int x, int y);
 
   static bool InReach(const Vec3& a, const Vec3& b);
+  // No hostile actor in the sector: all of it is within reach.
+  static bool EverythingInReach();
 
   // Tile height of an item and of the other kinds, in pixels.
   static int ItemTileHeight(const Item* item);
@@ -128,18 +138,29 @@ class GroundWindow : public ControlAttachment {
   void RemoveMarker();
   int VisibleHeight() const;
   int TotalHeight() const;
-  void AddKnown(const GroundTile& tile);
-  bool ListGround(bool onlyNew);
-  bool ListBodies(bool onlyNew);
+  GroundTile* AddKnown(const GroundTile& tile);
+  // New things get tiles, the known ones still there are marked seen; the
+  // result counts both.
+  std::size_t WalkGround(bool anywhere);
+  std::size_t WalkBodies(bool anywhere);
+  void DropVanished();
   GroundTile* KnownTakenTileOf(const Item* item) const;
   bool IsKnownItem(const Item* item) const;
-  bool Stays(const GroundTile& known) const;
   void FillSub();
   std::string Title() const;
 
   // Known objects: ground object ids and bodies, for the per-frame look-up.
-  std::unordered_set<int> m_KnownGround;
-  std::unordered_set<const ZMonster*> m_KnownBodies;
+  std::unordered_map<int, GroundTile*> m_KnownGround;
+  std::unordered_map<const ZMonster*, GroundTile*> m_KnownBodies;
+  // The known ground objects in the ground list's order at the last walk:
+  // the next walk meets them in the same order and looks up only the rest.
+  struct Listed {
+    const GroundItem* object;
+    int id;
+    GroundTile* tile;
+  };
+  std::vector<Listed> m_Order, m_NextOrder;
+  unsigned m_Frame = 0;
 };
 
 // ---- the tactical HUD's ground window ----

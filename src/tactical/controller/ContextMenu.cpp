@@ -1,5 +1,6 @@
-// The context menu (mode 15): a right click on an item in a pocket opens a
-// small list of actions at the cursor; the game pauses while it is open.
+// The context menu (mode 15): a right click on an item in a pocket or on a
+// tile of the ground window opens a small list of actions at the cursor; the
+// game pauses while it is open.
 // Each entry keeps its action index; its text (a local string) is only shown.
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
+#include "core/Log.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -41,7 +43,15 @@ enum MenuAction : int {
   maAddonPlace7 = 10,
   maUnjam = 45,
   maDropHands = 50,
+  // The ground window's tiles: a container item, a body, a car opened; an
+  // open one closed.
+  maOpenItem = 27,
+  maOpenBody = 28,
+  maOpenCar = 29,
+  maCloseTile = 30,
 };
+
+bool IsTileAction(int action) { return action >= maOpenItem && action <= maCloseTile; }
 constexpr int kAddonPlace7 = apBayonet, kLastPlainPlace = apILauncher;
 constexpr int kLauncherHands = ahtGrenadeLauncher, kLauncherHands2 = ahtGrenadeLauncherUsed;
 
@@ -63,16 +73,37 @@ float ScaleY() { return float(win::BackBufferHeight()) / 600.0f; }
 
 }  // namespace
 
-int Controller::FindMenuSubject(Item** item, Control** control) {
+int Controller::FindMenuSubject(Item** item, Control** control, MenuTile* tile) {
   *item = nullptr;
   *control = ControlUnderCursor();
   Control* c = *control;
-  if (!c || !c->m_Pocket) return 0;
-  *item = m_Host.PocketItemAt(c, m_CursorX, m_CursorY);
-  return *item ? 1 : 0;
+  if (!c) return 0;
+  if (c->m_Pocket) {
+    *item = m_Host.PocketItemAt(c, m_CursorX, m_CursorY);
+    return *item ? 1 : 0;
+  }
+  if (!c->m_GroundWindow) return 0;
+  const MenuTile t = m_Host.GroundTileAt(c, m_CursorX, m_CursorY);
+  if (!t.tile) return 0;
+  *item = t.item;
+  if (tile) *tile = t;
+  return 2;
 }
 
-std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item) {
+std::vector<int> Controller::BuildTileMenu(ZMonster* a, const MenuTile& t) {
+  std::vector<int> out;
+  if (!t.tile) return out;
+  if (t.kind == 1 || t.kind == 2) out = BuildItemMenu(a, t.item, true);
+  if (t.kind == 3) out.push_back(maOpenBody);
+  if (t.kind == 4) out.push_back(maOpenCar);
+  // What is open beside the window offers to close instead.
+  if (t.open)
+    for (int& action : out)
+      if (action == maOpenItem || action == maOpenBody || action == maOpenCar) action = maCloseTile;
+  return out;
+}
+
+std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGround) {
   std::vector<int> out;
   if (!a || !item || !item->This || a->IsDead()) return out;
   const bool inHands = a->BodyInfo.GetItemInHands() == item;
@@ -88,6 +119,8 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item) {
   } else if (item->Clip() && item->GetRounds() > 0) {
     out.push_back(maUnloadClip);
   }
+  // A container lying about opens beside the ground window.
+  if (fromGround && item->Stuff) out.push_back(maOpenItem);
   if (inHands && !a->IsPlanningOrders() && ScreenManager::OpenScreen() != 5) out.push_back(maDropHands);
   return out;
 }
@@ -95,8 +128,11 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item) {
 void Controller::OpenContextMenu() {
   Item* item = nullptr;
   Control* control = nullptr;
-  const int kind = FindMenuSubject(&item, &control);
-  std::vector<int> actions = kind == 1 ? BuildItemMenu(MainSelected(), item) : std::vector<int>{};
+  MenuTile tile;
+  const int kind = FindMenuSubject(&item, &control, &tile);
+  std::vector<int> actions = kind == 1   ? BuildItemMenu(MainSelected(), item)
+                             : kind == 2 ? BuildTileMenu(MainSelected(), tile)
+                                         : std::vector<int>{};
   if (actions.empty()) {
     // Nothing to offer: the pointer stays over the control.
     EnterModeWith(kModeControl, nullptr);
@@ -104,6 +140,7 @@ void Controller::OpenContextMenu() {
   }
   m_Payload.menuKind = kind;
   m_Payload.menuItem = item;
+  m_Payload.menuTile = tile;
   m_Payload.menuControl = control;
   m_Payload.menuActions = std::move(actions);
   const int width = int(kMenuWidth * ScaleX());
@@ -136,10 +173,14 @@ void Controller::ContextAction() {
   const ControllerPayload menu = m_Payload;
   PopMode();
   if (entry < 0) return;
+  const int action = menu.menuActions[std::size_t(entry)];
+  if (menu.menuKind == 2 && IsTileAction(action)) {
+    RunTileAction(action, menu.menuTile, menu.menuControl);
+    return;
+  }
   ZMonster* a = MainSelected();
   Item* item = menu.menuItem;
   if (!a || !item) return;
-  const int action = menu.menuActions[std::size_t(entry)];
   // While orders are planned the action is also recorded, to run again when
   // the plan runs (the item found by its pocket and cell then).
   ContextActionOrder record;
@@ -171,6 +212,17 @@ void Controller::ReplayContextAction(ZMonster* a, const ContextActionOrder& orde
     return;
   }
   RunMenuAction(a, order.Action, item, nullptr, true);
+}
+
+bool Controller::RunTileAction(int action, const MenuTile& tile, Control* control) {
+  if (!IsTileAction(action) || !tile.tile) return false;
+  // The window may have closed while the menu was open.
+  if (!IsLiveControl(control) || !control->m_GroundWindow ||
+      !m_Host.RunGroundTile(control, tile.tile, action == maCloseTile)) {
+    LogMessage(4, "Context menu: the ground window's tile is gone; nothing done");
+    return false;
+  }
+  return true;
 }
 
 bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* control, bool replay) {
@@ -207,7 +259,7 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
     return true;
   }
   // Onto the cursor, the pointer over the pocket the menu was opened on.
-  if (control && IsLiveControl(control)) {
+  if (control && IsLiveControl(control) && control->m_Pocket) {
     m_CursorX = control->m_X + control->m_Width / 2;
     m_CursorY = control->m_Y + control->m_Height / 2;
     win::SetCursorPos(m_CursorX, m_CursorY);

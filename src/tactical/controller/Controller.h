@@ -71,6 +71,15 @@ struct CursorTarget {
   Vec3 point, normal;         // where the pick met the level object
 };
 
+// A tile of the ground window as the context menu sees it (the window lies
+// above the controller).
+struct MenuTile {
+  const void* tile = nullptr;  // the window's tile, for its action
+  int kind = 0;                // 1 item, 2 knife, 3 body, 4 car
+  Item* item = nullptr;        // kinds 1 and 2
+  bool open = false;           // its contents are open beside it
+};
+
 // The data of a mode. Actors are kept by GUMID; points and the cursor
 // record by value, so that a push and a pop copy them and nothing is shared.
 struct ControllerPayload {
@@ -85,6 +94,7 @@ struct ControllerPayload {
   // was opened over, and each entry's action index (its text is only shown).
   int menuX = 0, menuY = 0, menuKind = 0;
   Item* menuItem = nullptr;
+  MenuTile menuTile;  // kind 2
   Control* menuControl = nullptr;
   std::vector<int> menuActions;
   HeldItem held;                 // mode 10
@@ -128,6 +138,11 @@ class ControllerHost {
   // item in the actor's pocket of a type at a cell.
   virtual int PocketTypeOf(ZMonster* /*actor*/, const Item* /*item*/) { return -1; }
   virtual Item* ItemInPocket(ZMonster* /*actor*/, int /*type*/, int /*x*/, int /*y*/) { return nullptr; }
+  // The ground window's tile under the point in a control that shows the
+  // window (tile null: none), and its menu entries: its contents open (or
+  // close), or its item goes into the hands. False when the tile is gone.
+  virtual MenuTile GroundTileAt(Control* /*control*/, int /*x*/, int /*y*/) { return {}; }
+  virtual bool RunGroundTile(Control* /*control*/, const void* /*tile*/, bool /*close*/) { return false; }
 };
 
 class Controller : public ControllerLink {
@@ -257,12 +272,19 @@ class Controller : public ControllerLink {
   // and talks to it once there (the talk action does both).
   bool OrderTalk();
   // ---- the context menu (mode 15) ----
-  // The subject under the cursor for a menu: 1 an item in a pocket (0 none).
-  int FindMenuSubject(Item** item, Control** control);
-  // The entries' action indices of an item's menu for the main selected actor.
-  static std::vector<int> BuildItemMenu(ZMonster* actor, Item* item);
-  // The entry under the cursor, or -1.
+  // The subject under the cursor for a menu: 1 an item in a pocket, 2 a
+  // tile of the ground window (0 none).
+  int FindMenuSubject(Item** item, Control** control, MenuTile* tile = nullptr);
+  // The entries' action indices of an item's menu for the main selected
+  // actor; an item lying in the ground window (fromGround) may be opened.
+  static std::vector<int> BuildItemMenu(ZMonster* actor, Item* item, bool fromGround = false);
+  // A ground window tile's menu: open or close a container, a body or a car;
+  // an item's own menu.
+  static std::vector<int> BuildTileMenu(ZMonster* actor, const MenuTile& tile);
+  // The entry under the cursor, or -1; the open menu's entries (none
+  // outside mode 15).
   int EntryUnderCursor();
+  std::vector<int> MenuEntries() const { return m_Mode == kModeMenu ? m_Payload.menuActions : std::vector<int>{}; }
   // Runs the entry under the cursor and closes the menu (recorded while
   // planning).
   void ContextAction();
@@ -272,6 +294,9 @@ class Controller : public ControllerLink {
   // The action on the item; what came out rides the cursor (a replay: the
   // actor's pending use). True when something changed.
   bool RunMenuAction(ZMonster* a, int action, Item* item, Control* control, bool replay);
+  // A ground window tile's own entry (open, close) on the tile the menu was
+  // opened over; false when it is gone.
+  bool RunTileAction(int action, const MenuTile& tile, Control* control);
   void DrawContextMenu();
   // The world markers of the current mode (ModeMarkers.cpp): the main one
   // (path end, aim, cross, fist), the disabled sign, the ground spot.
