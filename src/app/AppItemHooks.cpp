@@ -1,11 +1,13 @@
 #include "app/AppItemHooks.h"
 
 #include "Monster/actions/WeaponLight.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/Questions.h"
+#include "audio/SoundObject.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -23,6 +25,10 @@ AppItemHooks& AppItemHooks::Instance() {
 int AppItemHooks::CurrentScreen() { return HUDState; }
 
 void AppItemHooks::PlayInterfaceSound(const char* name) { Hooks().PlayUiSound(name); }
+void AppItemHooks::PlayAtSelectedActor(const char* name) { PlayAtActor(MainSelected(), name); }
+void AppItemHooks::PlayAtActor(ZMonster* actor, const char* name) {
+  if (actor && name && *name) ::PlaySoundAt(name, actor->m_Position, 15.0f, 5.0f, actor);
+}
 
 void AppItemHooks::ShowMessage(const char* text) { ::ShowMessage(text, ""); }
 

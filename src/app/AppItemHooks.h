@@ -12,6 +12,10 @@ class AppItemHooks : public PocketItemHooks {
   static AppItemHooks& Instance();
   int CurrentScreen() override;
   void PlayInterfaceSound(const char* name) override;
+  // Item sounds (magazines, add-ons) at the main selected or a given actor,
+  // heard as its noise.
+  void PlayAtSelectedActor(const char* name) override;
+  void PlayAtActor(ZMonster* actor, const char* name) override;
   void ShowMessage(const char* text) override;
   void RaiseTutorialEvent(const char* name) override;
   // An item freed while on the cursor leaves it (and the modes saved under it).

@@ -437,6 +437,8 @@ const Line kControllerWiringLines[] = {
        hale->m_PlanningState = 1;
        choose(kUnload);
        hale->m_PlanningState = 0;
+       // The magazine comes out with the rifle's own sound, at Hale.
+       EXPECT_EQ(WavesRead("Sounds\\Weapons\\RifleClipOut"), 1);
        ASSERT_NE(c->CursorItem(), nullptr) << "nothing on the pointer";
        EXPECT_EQ(c->CursorItem()->item, clip);
        EXPECT_EQ(rifle->Weapon()->Clip, nullptr);

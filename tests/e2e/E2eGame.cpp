@@ -18,6 +18,7 @@
 #include "app/GameState.h"
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
+#include "audio/SoundObject.h"
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
 #include "core/Log.h"
@@ -309,6 +310,20 @@ void GameTest::TearDown() {
   }
   if (!coming.empty()) std::printf("answered a default; waits for another branch:\n%s", coming.c_str());
   EXPECT_TRUE(faults.empty()) << "hooks of built subsystems answered their default:\n" << Describe(faults);
+}
+
+int WavesRead(const std::string& prefix) {
+  struct Count {
+    std::string prefix;
+    int n = 0;
+  } count{prefix};
+  SoundCache::ForEach(
+      [](const std::string& path, const plat::sound::WaveBuffer* w, void* user) {
+        auto* c = static_cast<Count*>(user);
+        if (w && path.compare(0, c->prefix.size(), c->prefix) == 0) ++c->n;
+      },
+      &count);
+  return count.n;
 }
 
 }  // namespace e2e

@@ -96,6 +96,8 @@ float GroundBelow(const Vec3& p);
 // "" when the object has stopped moving within `height` of the ground under
 // it; else what is wrong.
 std::string RestingOnGround(const WorldObject* o, float height = 0.3f);
+// Waves whose path starts with the prefix ("Sounds\\..."), read since the start.
+int WavesRead(const std::string& prefix);
 // Stands an actor at a point as placing does (facing the level's centre).
 void PutActorAt(ZMonster* a, const Vec3& p);
 

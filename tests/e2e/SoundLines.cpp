@@ -29,21 +29,6 @@ namespace {
 
 using namespace e2e;
 
-// Waves whose path starts with the prefix, read since the start.
-int WavesRead(const std::string& prefix) {
-  struct Count {
-    std::string prefix;
-    int n = 0;
-  } count{prefix};
-  SoundCache::ForEach(
-      [](const std::string& path, const plat::sound::WaveBuffer* w, void* user) {
-        auto* c = static_cast<Count*>(user);
-        if (w && path.compare(0, c->prefix.size(), c->prefix) == 0) ++c->n;
-      },
-      &count);
-  return count.n;
-}
-
 void Unpause(Game& g) {
   if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
   if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
