@@ -8,6 +8,7 @@
 
 #include "DemoShotRun.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppShellHooks.h"
 #include "app/TimeManager.h"
@@ -67,6 +68,21 @@ TEST_F(AimShotRun, HaleAimsHisRifleAtRaiderHask) {
   hale->GetHeadPosition(eye);
   EXPECT_GT(Vec3Distance(held.point, eye), 5.0f) << "the arms aim at a point by his head";
   EXPECT_GT(Dot(Vec3Normalize(held.point - eye), Vec3Normalize(centre - eye)), 0.995f) << "the arms aim off Hask";
+  // Both hands on the rifle: the left on its fore grip.
+  Vec3 leftHand, grip;
+  ASSERT_TRUE(ModelPointPosition(hale->m_Model, "LHAND", &leftHand));
+  ASSERT_TRUE(ModelPointPosition(hale->InHandsModel, "LEFTHAND", &grip));
+  EXPECT_LT(Vec3Distance(leftHand, grip), 0.05f) << "the left hand is off the rifle";
+  // And the barrel along the line from the butt to Hask.
+  Vec3 butt, muzzle;
+  ASSERT_TRUE(ModelPointPosition(hale->InHandsModel, "BACKPOINT", &butt));
+  ASSERT_TRUE(ModelPointPosition(hale->InHandsModel, "FLASH", &muzzle));
+  EXPECT_GT(Dot(Vec3Normalize(muzzle - butt), Vec3Normalize(centre - butt)), 0.995f) << "the rifle points off Hask";
+  // From the side: Hale on the right, the rifle pointing left at Hask.
+  sqtest::Say("dev_camera -3 1.3 -13 90 -3");
+  ASSERT_TRUE(Close(app));
+  RunFrames(app, 1);
+  EXPECT_EQ(CompareShot("aim_hale_hask"), "");
   ShutDownGame(app);
 }
 

@@ -175,13 +175,33 @@ bool RayHitsModel(const ModelRef* model, const Vec3& from, const Vec3& direction
 
 bool GetHeldWeaponPoints(const ZMonster& actor, HeldWeaponPoints& out) {
   const SceneModel* hand = SceneOf(actor.InHandsModel);
-  if (!hand || !hand->parent || !hand->attachmentOffset) return false;
+  const SceneModel* body = hand ? hand->parent : nullptr;
+  const ActorModelInstance* skin = body ? body->skinned.get() : nullptr;
+  if (!skin || !hand->attachmentOffset) return false;
+  const ActorModel& model = skin->Model();
+  const int bone = hand->parentBone;
+  if (bone < 0 || bone >= model.Skeleton().Count()) return false;
+  // The aim carries these points through the bone's reference key and then
+  // its pose. The attachment already holds that key (with the body's attach
+  // turn): it comes off here, or the grips would land a second hand's offset
+  // away from the drawn weapon.
+  Matrix4 keyInverse;
+  if (!MatrixInverse(keyInverse, nullptr, model.ReferenceKeys()[bone])) return false;
+  Matrix4 attached = *hand->attachmentOffset;
+  if (model.Attach().invert)
+    for (int c = 0; c < 3; ++c) attached.m[2][c] = -attached.m[2][c];
+  const Matrix4 toBone = attached * keyInverse;
   out = HeldWeaponPoints{};
-  out.bone = hand->parentBone;
-  // A point in the weapon model's frame, carried into the bone's frame by the
-  // weapon's attachment.
-  Matrix4 m;
-  if ((out.hasBackPoint = WeaponPoint(actor, hand, "BACKPOINT", m))) out.backPoint = m * *hand->attachmentOffset;
-  if ((out.hasLeftHand = WeaponPoint(actor, hand, "LEFTHAND", m))) out.leftHand = m * *hand->attachmentOffset;
+  out.bone = bone;
+  // Only where the point is counts, not how its frame turns.
+  auto carry = [&](const char* name, Matrix4& point) {
+    Matrix4 m, at;
+    if (!WeaponPoint(actor, hand, name, m)) return false;
+    MatrixTranslation(at, m.m[3][0], m.m[3][1], m.m[3][2]);
+    point = at * toBone;
+    return true;
+  };
+  out.hasBackPoint = carry("BACKPOINT", out.backPoint);
+  out.hasLeftHand = carry("LEFTHAND", out.leftHand);
   return out.hasBackPoint || out.hasLeftHand;
 }

@@ -48,6 +48,7 @@ void ReleaseHandModel(ModelRef* hand);
 bool HandModelMatrix(const ModelRef* hand, Matrix4* out);
 // The nearest hit of a ray (unit direction) with the model's triangles.
 bool RayHitsModel(const ModelRef* model, const Vec3& from, const Vec3& direction, float* distance);
-// The weapon in hands' "BACKPOINT" and "LEFTHAND" in the frame of the bone
-// it hangs on (the first add-on model that has the point wins).
+// The weapon in hands' "BACKPOINT" and "LEFTHAND" in the bind frame of the
+// bone it hangs on, before that bone's reference key (the aim applies the key
+// and the pose); the first add-on model that has the point wins.
 bool GetHeldWeaponPoints(const ZMonster& actor, HeldWeaponPoints& out);
