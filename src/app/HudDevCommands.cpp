@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "console/Console.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
+#include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/LastPhrase.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/Control.h"
 
 namespace {
 
@@ -88,10 +92,37 @@ void DevEvent(int argc, char** argv) {
                 icon ? ", its icon beside the portrait" : " (no icon: DrawShortcut is off)");
 }
 
+// The panel as its button opens it, so that a command file can show it.
+void DevFirePanel(int argc, char** argv) {
+  if (argc > 2) return ConsolePrint("Usage: dev_firepanel [BURST]   (the main man's fire-trigger panel, 1-99 rounds)");
+  int burst = 0;
+  if (argc == 2) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(argv[1], &end, 10);
+    if (end == argv[1] || *end || errno || n < 1 || n > 99)
+      return ConsolePrintf("%s: \"%s\" is no burst length (1-99).", argv[0], argv[1]);
+    burst = int(n);
+  }
+  MainHud* hud = MainHud::Instance();
+  if (!hud) return ConsolePrintf("%s: no tactical screen.", argv[0]);
+  ZMonster* a = MainSelected();
+  if (!a) return ConsolePrintf("%s: nobody is selected.", argv[0]);
+  if (ActionKindOf(*a) != hakFirearm) return ConsolePrintf("%s: %s holds no firearm.", argv[0], a->Name);
+  if (burst) SetBurstLength(*a, burst);
+  if (hud->IsFireTriggerOpen()) hud->CloseFireTrigger(false);
+  Control* button = hud->Widget(MainHud::hwFireTriggerBtn);
+  button->m_On = button->m_PressedLook = 1;
+  hud->ToggleFireTrigger();
+  if (!hud->IsFireTriggerOpen()) return ConsolePrintf("%s: the panel did not open.", argv[0]);
+  ConsolePrintf("%s: %s's fire-trigger panel is open, burst %d.", argv[0], a->Name, BurstLength(*a));
+}
+
 }  // namespace
 
 void RegisterHudDevCommands(Console& console) {
   console.RegisterCommand(DevSay, "dev_say", true);
   console.RegisterCommand(DevLog, "dev_log", true);
   console.RegisterCommand(DevEvent, "dev_event", true);
+  console.RegisterCommand(DevFirePanel, "dev_firepanel", true);
 }

@@ -338,7 +338,7 @@ const Line kHudLines[] = {
        EXPECT_FALSE(Visible(MainHud::hwEventLink));
      }},
 
-    {"DevEventRefusesWhatItCannotPost",
+    {"HudCheatsRefuseWhatTheyCannotDo",
      [](Game& g) {
        AutoCamera& cam = TheAutoCamera();
        cam.ClearQueue();
@@ -357,6 +357,8 @@ const Line kHudLines[] = {
            {"dev_event 3 Hale Hale", "the other actor is Hale himself"},
            {"dev_event 4 Hale", "EncounteredNewEnemy needs the other actor"},
            {"dev_event 0 Hale", "ManualSelect is off in AutoCamera.cfg: nothing queued"},
+           {"dev_firepanel 0", "\"0\" is no burst length (1-99)"},
+           {"dev_firepanel 6 7", "Usage: dev_firepanel"},
        };
        for (const auto& c : cases) {
          const std::vector<std::string> out = g.Say(c.line);
