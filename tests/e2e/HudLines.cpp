@@ -338,6 +338,58 @@ const Line kHudLines[] = {
        EXPECT_FALSE(Visible(MainHud::hwEventLink));
      }},
 
+    {"HudCheatsRefuseWhatTheyCannotDo",
+     [](Game& g) {
+       AutoCamera& cam = TheAutoCamera();
+       cam.ClearQueue();
+       const struct {
+         const char* line;
+         const char* answer;
+       } cases[] = {
+           {"dev_event", "Usage: dev_event N NAME [OTHER]"},
+           {"dev_event 3", "Usage: dev_event"},
+           {"dev_event 3 Hale Quist Venn", "Usage: dev_event"},
+           {"dev_event 13 Hale", "\"13\" is no event (0-12)"},
+           {"dev_event -1 Hale", "\"-1\" is no event"},
+           {"dev_event 3x Hale", "\"3x\" is no event"},
+           {"dev_event 3 Nobody", "no actor is named \"Nobody\""},
+           {"dev_event 3 Hale Nobody", "no actor is named \"Nobody\""},
+           {"dev_event 3 Hale Hale", "the other actor is Hale himself"},
+           {"dev_event 4 Hale", "EncounteredNewEnemy needs the other actor"},
+           {"dev_event 0 Hale", "ManualSelect is off in AutoCamera.cfg: nothing queued"},
+           {"dev_firepanel 0", "\"0\" is no burst length (1-99)"},
+           {"dev_firepanel 6 7", "Usage: dev_firepanel"},
+       };
+       for (const auto& c : cases) {
+         const std::vector<std::string> out = g.Say(c.line);
+         EXPECT_TRUE(Has(out, c.answer)) << c.line << ": " << Joined(out);
+       }
+       EXPECT_TRUE(cam.Queue().empty()) << "a refused line queued an event";
+     }},
+
+    {"DevEventPutsTheIconBesideThePortrait",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* hale = Actor("Hale");
+       ZMonster* quist = Actor("Quist");
+       SelectOnly(hale);
+       AutoCamera& cam = TheAutoCamera();
+       cam.ClearQueue();
+       const std::vector<std::string> out = g.Say("dev_event 6 Quist Hale");
+       EXPECT_TRUE(Has(out, "UnderFire queued for Quist and Hale")) << Joined(out);
+       ASSERT_EQ(cam.Queue().size(), 1u);
+       EXPECT_EQ(cam.Queue().front().m_Event, ceUnderFire);
+       EXPECT_EQ(cam.Queue().front().m_Actor, quist);
+       EXPECT_EQ(cam.Queue().front().m_Other, hale);
+       g.Frames(1);
+       const LinkButton* link = hud->LinkOf(quist);
+       ASSERT_NE(link, nullptr);
+       EXPECT_TRUE(GetPortraitHooks().EventIconAt(quist, link->m_X + link->m_Width + 1, link->m_Y + 1))
+           << "no icon beside Quist's portrait";
+       cam.ClearQueue();
+       g.Frames(1);
+     }},
+
     {"TheHudsHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));

@@ -1,7 +1,8 @@
 // sqtool hudshot: the tactical HUD over a level as the game draws it, taken
 // off-screen. The game starts headless in the game folder at the asked size
 // with "--level" (and "--exec FILE" for a scripted scene, read as the game
-// reads it), runs fixed steps, pauses, and writes the back buffer. The
+// reads it) and a fixed seed, so that the same scene draws the same picture,
+// runs fixed steps, pauses, and writes the back buffer. The
 // folder's Config.sqc is put back as it was once the game has read it.
 #include <cstdlib>
 #include <filesystem>
@@ -70,18 +71,18 @@ void Frames(GameApplication* app, int frames) {
 
 int CmdHudShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: sqtool hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--exec FILE]\n"
-      "  the tactical HUD over the level (DEMO at 12:00 unless given), paused, drawn off-screen;\n"
+      "usage: sqtool hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]\n"
+      "  the tactical HUD over the level (DEMO at 12:00, seed 1 unless given), paused, drawn off-screen;\n"
       "  FILE a command file of the game folder run after the level is entered\n";
   if (args.size() < 3) {
     err << usage;
     return 2;
   }
-  std::vector<std::string> options{"--level", "DEMO", "--time", "12:00"};
+  std::vector<std::string> options{"--level", "DEMO", "--time", "12:00", "--seed", "1"};
   Args sized = {args[0], args[1], args[2]};
   for (std::size_t i = 3; i < args.size(); ++i) {
     const bool more = i + 1 < args.size();
-    if ((args[i] == "--exec" || args[i] == "--level" || args[i] == "--time") && more) {
+    if ((args[i] == "--exec" || args[i] == "--level" || args[i] == "--time" || args[i] == "--seed") && more) {
       const std::string key = args[i], value = args[++i];
       bool replaced = false;
       for (std::size_t k = 0; k + 1 < options.size(); k += 2)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
@@ -358,6 +359,11 @@ void MainHud::Draw(float dt) {
     it->left -= dt;
     it = it->left <= 0 ? m_TimedTexts.erase(it) : it + 1;
   }
+}
+
+void HudHost::MoneyAndTime(char* money, int moneySize, char* time, int timeSize) {
+  if (moneySize > 0) std::snprintf(money, std::size_t(moneySize), "$ %d", Money());
+  if (timeSize > 0) time[0] = 0;
 }
 
 void MainHud::DrawMoneyAndTime() {

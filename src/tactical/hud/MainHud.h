@@ -59,11 +59,8 @@ class HudHost {
   virtual void OpenMainMenu() {}
   // The strategic map from the computer button (nothing where refused).
   virtual void OpenStrategicMap() {}
-  // Money and game time of the money plate.
-  virtual void MoneyAndTime(char* money, int moneySize, char* time, int timeSize) {
-    if (moneySize > 0) money[0] = 0;
-    if (timeSize > 0) time[0] = 0;
-  }
+  // Money and game time of the money plate: "$ " and Money(), no clock.
+  virtual void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
   // The controller's order preview for the cursor (null without a controller).
   virtual const OrderPreview* LastPreview() { return nullptr; }
   // Money shown on the plate; the clock's hours, minutes and seconds.

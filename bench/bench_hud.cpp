@@ -1,0 +1,308 @@
+// The tactical HUD on the recording device: one HUD frame (MainHud::Draw with
+// the portraits, the message log, the cursor info, the gauges and the quick
+// bar, then the overlay flushed) over the DEMO level with every panel filled
+// by the demo's HUD scene, beside the same sprites and texts queued straight
+// into the overlay (what the HUD's own logic costs on top); draws and state
+// changes per frame are counters. And the automatic camera's frame with 200
+// queued entries. The game runs once per program, headless, paused, at
+// 1280 x 1024, in a copy of the build tree's demo folder.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "app/Entry.h"
+#include "app/GameApplication.h"
+#include "app/LevelEntry.h"
+#include "app/TimeManager.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "demo/Builder.h"
+#include "platform/d3d/RecordingDevice.h"
+#include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
+#include "render/Overlay2D.h"
+#include "tactical/camera/AutoCamera.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/UiRender.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 1280, kHeight = 1024;
+constexpr float kStep = 1.0f / 60;
+
+plat::d3d::Direct3D* MakeRecordingDirect3D(std::uint32_t) { return plat::d3d::CreateRecordingDirect3D(); }
+
+// The build tree's demo folder (made up to date under the lock the tests and
+// ./run use), copied: the game writes its options and logs into it.
+bool CopyOfDemoFolder(const fs::path& to, std::string& error) {
+  std::error_code ec;
+  const fs::path tree = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+  const int fd = ::open((tree / "game.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) ::flock(fd, LOCK_EX);
+  demo::BuildOptions opt;
+  opt.dataDir = SQ_SOURCE_DIR "/data";
+  opt.outDir = (tree / "game").string();
+  demo::BuildReport report;
+  bool ok = demo::BuildDemoFolder(opt, report);
+  error = report.error;
+  if (ok) {
+    fs::create_directories(to, ec);
+    for (const fs::directory_entry& e : fs::directory_iterator(tree / "game", ec))
+      if (e.path().filename() != ".sqdemo")
+        fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive, ec);
+    if (ec) error = "copying the demo folder: " + ec.message(), ok = false;
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// Config.sqc at the bench's screen size.
+bool SizeConfig() {
+  std::ifstream in("Config.sqc", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string config = ss.str();
+  for (auto [key, value] : {std::pair{"ScreenSizeX", kWidth}, std::pair{"ScreenSizeY", kHeight}}) {
+    const auto at = config.find(key);
+    if (at == std::string::npos) return false;
+    const auto end = config.find('\n', at);
+    config.replace(at, end == std::string::npos ? std::string::npos : end - at,
+                   std::string(key) + "  " + std::to_string(value) + " \r");
+  }
+  std::ofstream("Config.sqc", std::ios::binary) << config;
+  return true;
+}
+
+// What the HUD asks the renderer to draw, passed on to the overlay.
+class CapturingRenderer : public UiRenderer {
+ public:
+  struct Call {
+    int kind;  // 0 sprite, 1 rect, 2 scaled, 3 angle, 4 rect angle, 5 text
+    Texture* t;
+    SpriteRect r;
+    float x, y, a, b;
+    std::string text;
+    std::uint32_t colour;
+    int font;
+  };
+  std::vector<Call> calls;
+
+  void DrawSprite(Texture* t, float x, float y) override {
+    calls.push_back({0, t, {}, x, y, 0, 0, {}, 0, 0});
+    UiRenderer::DrawSprite(t, x, y);
+  }
+  void DrawSpriteRect(Texture* t, const SpriteRect& r, float x, float y) override {
+    calls.push_back({1, t, r, x, y, 0, 0, {}, 0, 0});
+    UiRenderer::DrawSpriteRect(t, r, x, y);
+  }
+  void DrawSpriteScaled(Texture* t, float x, float y, float sx, float sy) override {
+    calls.push_back({2, t, {}, x, y, sx, sy, {}, 0, 0});
+    UiRenderer::DrawSpriteScaled(t, x, y, sx, sy);
+  }
+  void DrawSpriteAngle(Texture* t, float x, float y, float angle) override {
+    calls.push_back({3, t, {}, x, y, angle, 0, {}, 0, 0});
+    UiRenderer::DrawSpriteAngle(t, x, y, angle);
+  }
+  void DrawSpriteRectAngle(Texture* t, const SpriteRect& r, float x, float y, float angle) override {
+    calls.push_back({4, t, r, x, y, angle, 0, {}, 0, 0});
+    UiRenderer::DrawSpriteRectAngle(t, r, x, y, angle);
+  }
+  void DrawText2D(int x, int y, const char* text, std::uint32_t colour, int font) override {
+    calls.push_back({5, nullptr, {}, float(x), float(y), 0, 0, text ? text : "", colour, font});
+    UiRenderer::DrawText2D(x, y, text, colour, font);
+  }
+};
+
+TexRect ToTex(const SpriteRect& r) { return {r.left, r.right, r.top, r.bottom}; }
+
+void Replay(const std::vector<CapturingRenderer::Call>& calls) {
+  for (const CapturingRenderer::Call& c : calls) {
+    switch (c.kind) {
+      case 0:
+        DrawSprite(c.t, c.x, c.y);
+        break;
+      case 1:
+        DrawSpriteRect(c.t, ToTex(c.r), c.x, c.y);
+        break;
+      case 2:
+        DrawSpriteScaled(c.t, c.x, c.y, c.a, c.b);
+        break;
+      case 3:
+        DrawSpriteRotatedUnscaled(c.t, c.x, c.y, c.a);
+        break;
+      case 4:
+        DrawSpriteRectRotated(c.t, ToTex(c.r), c.x, c.y, c.a);
+        break;
+      default:
+        DrawText2D(int(c.x), int(c.y), c.text.c_str(), c.colour, c.font);
+        break;
+    }
+  }
+}
+
+void Quiet(const char*, std::uint32_t) {}
+
+// The game in DEMO with the HUD scene, paused; null with `error` set when it
+// did not come up.
+struct Game {
+  fs::path old, root;
+  GameApplication* app = nullptr;
+  plat::d3d::RecordingDevice* device = nullptr;
+  std::string error;
+
+  Game() {
+    old = fs::current_path();
+    root = fs::temp_directory_path() / ("sq_bench_hud_" + std::to_string(::getpid()));
+    if (!CopyOfDemoFolder(root / "game", error)) return;
+    fs::current_path(root / "game");
+    plat::fs::InvalidateCache();
+    if (!SizeConfig()) {
+      error = "Config.sqc has no screen size";
+      return;
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    plat::msgbox::SetHeadless(true);
+    SetLogConsoleHook(Quiet);
+    GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
+    PendingLevelEntry() = LevelEntryRequest{};
+    std::vector<std::string> words{"bench",  "--level", "DEMO",   "--time",        "12:00",
+                                   "--seed", "1",       "--exec", "Demo\\HudScene"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    for (int i = 1; i < int(argv.size()); ++i) {
+      std::string why;
+      TakeLevelOption(int(argv.size()), argv.data(), i, why);
+    }
+    app = StartUpGame("");
+    if (!app) {
+      error = "the game did not start";
+      return;
+    }
+    device = dynamic_cast<plat::d3d::RecordingDevice*>(app->GetDevice());
+    if (device) device->keepCalls = device->keepDraws = device->tracing = false;
+    Frames(90);
+    if (gConsole && gConsole->IsOpen()) gConsole->Close();
+    if (MainHud* h = MainHud::Instance(); h && !app->m_Pauser.IsPaused()) h->ClickPauseControl(false);
+    Frames(40);
+    if (!device || !MainHud::Instance() || !MainSelected()) error = "no HUD over the level on the recording device";
+  }
+  ~Game() {
+    if (app) ShutDownGame(app);
+    GameApplication::s_CreateDirect3D = &plat::d3d::Direct3DCreate8;
+    PendingLevelEntry() = LevelEntryRequest{};
+    SetLogConsoleHook(nullptr);
+    std::error_code ec;
+    fs::current_path(old, ec);
+    fs::remove_all(root, ec);
+  }
+  void Frames(int n) {
+    for (int pass = 0; n > 0 && pass < 100 * n + 1000 && app->m_Running; ++pass) {
+      if (gTimeManager) gTimeManager->ForceNextStep(kStep);
+      if (app->RunPass()) --n;
+    }
+  }
+};
+
+Game& TheGame() {
+  static Game game;
+  return game;
+}
+
+// Draws and state changes of one frame of `frame` on the recording device.
+template <class F>
+void CountFrame(benchmark::State& state, plat::d3d::RecordingDevice* d, F&& frame) {
+  d->keepCalls = true;
+  d->tracing = true;
+  d->ClearLog();
+  d->ResetStats();
+  frame();
+  state.counters["draws/frame"] = double(d->GetStats().draws);
+  state.counters["state changes/frame"] =
+      double(d->CountCalls("ApplyStateBlock") + d->CountCalls("SetTexture") + d->CountCalls("SetVertexShader"));
+  d->keepCalls = false;
+  d->keepDraws = false;
+  d->tracing = false;
+  d->ClearLog();
+}
+
+void BM_HudFrame(benchmark::State& state) {
+  Game& g = TheGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  MainHud* hud = MainHud::Instance();
+  g.device->BeginScene();
+  auto frame = [&] {
+    hud->Draw(0);
+    FlushOverlay();
+  };
+  CountFrame(state, g.device, frame);
+  for (auto _ : state) frame();
+  g.device->EndScene();
+}
+BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
+
+// The same sprites and texts as one HUD frame, queued without the HUD.
+void BM_HudFrameSpritesOnly(benchmark::State& state) {
+  Game& g = TheGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  CapturingRenderer capture;
+  SetUiRenderer(&capture);
+  g.device->BeginScene();
+  MainHud::Instance()->Draw(0);
+  FlushOverlay();
+  SetUiRenderer(nullptr);
+  auto frame = [&] {
+    Replay(capture.calls);
+    FlushOverlay();
+  };
+  CountFrame(state, g.device, frame);
+  for (auto _ : state) frame();
+  g.device->EndScene();
+  state.counters["sprites+texts/frame"] = double(capture.calls.size());
+}
+BENCHMARK(BM_HudFrameSpritesOnly)->Unit(benchmark::kMicrosecond);
+
+// The automatic camera's frame over 200 entries of the demo's actors: every
+// event but OutOfActions (which stays while its man idles) for 2 to 8 game
+// seconds, each with an icon; no host, so nothing is selected or flown to.
+// Entries that end are posted again within the frame: the queue stays at 200.
+void BM_AutoCameraTick200(benchmark::State& state) {
+  Game& g = TheGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  std::vector<ZMonster*> actors;
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) actors.push_back(a);
+  if (actors.size() < 2) return state.SkipWithError("the demo has fewer than two actors");
+  int flags[ceEventCount] = {};
+  for (int e = 1; e < ceEventCount; ++e) flags[e] = cfDrawShortcut | cfSelect | cfMoveCamera;
+  AutoCamera cam(flags);
+  int posted = 0;
+  auto post = [&] {
+    const int e = ceIsExploded + posted % (ceEventCount - ceIsExploded);
+    ZMonster* a = actors[std::size_t(posted) % actors.size()];
+    ZMonster* o = actors[std::size_t(posted + 1) % actors.size()];
+    cam.QueueEvent(float(posted % 3) * 0.5f, 0, e, a, o, 2.0f + float(posted % 7), nullptr);
+    ++posted;
+  };
+  while (cam.Queue().size() < 200) post();
+  const int start = posted;
+  for (auto _ : state) {
+    cam.Tick(kStep, kStep);
+    while (cam.Queue().size() < 200) post();
+  }
+  state.counters["reposted/frame"] = double(posted - start) / double(state.iterations());
+}
+BENCHMARK(BM_AutoCameraTick200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The tactical HUD drawn by "sqtool hudshot" from the demo folder with its
+// scripted scenes, against golden pictures: every panel filled at 1280 x 1024
+// (six portraits, gauges, the rifle and rounds on the quick bar, money and
+// time, log lines in three colours, a last phrase, an event icon beside a
+// portrait, the pause message), and the fire-trigger panel with its burst
+// band at 800 x 600. Each shot starts the game in a child process of its
+// own: the picture layouts keep the block chosen for the first screen size
+// for the rest of a process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sqtool/Commands.h"
+#include "support/DemoFolder.h"
+#include "support/GlSupport.h"
+
+namespace {
+
+// The tool's exit code in a child process (-1 when it did not end normally).
+int RunToolApart(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::ostringstream o, e;
+    const int rc = sqtool::RunTool(args, o, e);
+    if (rc) std::fputs(e.str().c_str(), stderr);
+    std::fflush(nullptr);
+    _exit(rc);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(HudShotGoldenTest, FilledHudAndFireTriggerPanel) {
+  const sqtest::BuiltDemoFolder& folder = sqtest::DemoFolder();
+  ASSERT_TRUE(folder.ok) << folder.error;
+  const std::filesystem::path out = folder.root / "hud.png";
+  const struct {
+    const char* golden;
+    std::vector<std::string> args;
+  } shots[] = {{"hudshot_demo_1280", {"1280", "1024", "--exec", "Demo\\HudScene"}},
+               {"hudshot_fire_800", {"800", "600", "--exec", "Demo\\FirePanelScene"}}};
+  for (const auto& s : shots) {
+    SCOPED_TRACE(s.golden);
+    std::vector<std::string> args = {"hudshot", folder.game.string(), out.string()};
+    args.insert(args.end(), s.args.begin(), s.args.end());
+    std::filesystem::remove(out);
+    ASSERT_EQ(RunToolApart(args), 0);
+    sqtest::RgbImage image;
+    ASSERT_TRUE(sqtest::ReadPng(out, &image));
+    EXPECT_EQ(sqtest::CompareWithGolden("tests/tools/golden", s.golden, image, 8, 400), "");
+  }
+}
+
+}  // namespace
