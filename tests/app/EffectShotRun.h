@@ -15,6 +15,7 @@ namespace apptest {
 // screen stays without the HUD.
 class EffectShotRun : public DemoShotRunOf<AppShellHooks> {
  protected:
+  EffectShotRun() { startStep_ = 1.0f / 60; }
   void Step(GameApplication* app, int frames = 1, float seconds = 1.0f / 60) {
     for (int i = 0; i < frames; ++i) {
       gTimeManager->ForceNextStep(seconds);
