@@ -15,6 +15,7 @@
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/GameState.h"
+#include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Random.h"
 #include "support/GlSupport.h"
@@ -44,16 +45,25 @@ class DemoShotRunOf : public DemoGameRun {
     if (!app) return nullptr;
     sqtest::KeepGlDriverLoaded();
     Started();
-    RunFrames(app, 2);
+    StartFrames(app, 2);
     if (!gConsole) return nullptr;
     if (gameType != -1) GameType = gameType;
     sqtest::Say("dev_level DEMO");
     sqtest::Say(("dev_time " + std::to_string(hour) + " 0").c_str());
-    RunFrames(app, 2);
+    StartFrames(app, 2);
     SeedRandom(3);
     const std::vector<std::string> squad = sqtest::Say("dev_squad at 0 0 0");
     EXPECT_TRUE(sqtest::Has(squad, "6 of the squad placed")) << (squad.empty() ? "" : squad.back());
     return app;
+  }
+
+  // The start's frames, in fixed steps when asked (startStep_ > 0): the
+  // game clock then stands at the same second in every run.
+  void StartFrames(GameApplication* app, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (startStep_ > 0) gTimeManager->ForceNextStep(startStep_);
+      RunFrames(app, 1);
+    }
   }
 
   // Closes the console and lets its slide finish; false if it stays open.
@@ -80,6 +90,7 @@ class DemoShotRunOf : public DemoGameRun {
   // The game looks at the level through its tactical camera.
   HooksT hooks_;
   std::filesystem::path testFolder_;
+  float startStep_ = 0;
 };
 
 class DemoShotRun : public DemoShotRunOf<> {};

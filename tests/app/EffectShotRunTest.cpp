@@ -6,14 +6,10 @@
 // the same frame.
 #include <string>
 
-#include "DemoShotRun.h"
+#include "EffectShotRun.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppShellHooks.h"
-#include "app/TimeManager.h"
-#include "core/Random.h"
 #include "effects/DamageDigits.h"
 #include "effects/Decals.h"
-#include "effects/EffectManager.h"
 
 namespace {
 
@@ -24,43 +20,7 @@ int LiveDecals() {
   return n;
 }
 
-// The game's own shell entries, in a table of the test's own: the tactical
-// screen stays without the HUD.
-class EffectShotRun : public apptest::DemoShotRunOf<AppShellHooks> {
- protected:
-  void Step(GameApplication* app, int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      gTimeManager->ForceNextStep(1.0f / 60);
-      RunFrames(app, 1);
-    }
-  }
-  template <class Done>
-  bool StepUntil(GameApplication* app, Done done, int most = 600) {
-    for (int i = 0; i < most; ++i) {
-      if (done()) return true;
-      Step(app);
-    }
-    return done();
-  }
-  // The console's slide in fixed steps too, so a slow machine (or the
-  // sanitizers) reaches the same frame.
-  bool Close(GameApplication* app) {
-    gConsole->Close();
-    for (int i = 0; i < 500 && IsConsoleOpen(); ++i) Step(app);
-    return !IsConsoleOpen();
-  }
-  GameApplication* Start() {
-    GameApplication* app = StartInDemo(12, gtSkirmish);
-    if (!app) return nullptr;
-    EXPECT_NE(gEffectManager, nullptr) << "the game's effect manager";
-    return gEffectManager ? app : nullptr;
-  }
-  // The draws from here on are the same in every run.
-  static void Seed() {
-    SeedRandom(11);
-    SeedLooksRandom(5);
-  }
-};
+using apptest::EffectShotRun;
 
 TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
   GameApplication* app = Start();

@@ -1,0 +1,68 @@
+// Orders that use items in the running game held against golden pictures:
+// Hale's trip wire standing on its two pegs in the yard at noon, and Quist's
+// weapon light on the house's front wall at 23:00.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EffectShotRun.h"
+#include "Monster/actions/WeaponLight.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
+#include "core/SafeList.h"
+#include "effects/PlacedExplosives.h"
+#include "effects/StringModels.h"
+
+namespace {
+
+class OrdnanceShotRun : public apptest::EffectShotRun {};
+
+int MostStringModels() {
+  int most = -1;
+  for (SafeListIter it(*LevelLists().mines); it.Next();) most = std::max(most, ShownStringModels(it.As<WorldObject>()));
+  return most;
+}
+
+TEST_F(OrdnanceShotRun, ATripWireStandsOnItsPegs) {
+  GameApplication* app = Start(12);
+  ASSERT_NE(app, nullptr);
+  sqtest::Say("dev_place Hale 0 0 -7");
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Hale \"Tripwire Mine\""), "holds"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_mine Hale 1 0 -5 3.5 -5"), "lays the mine"));
+  sqtest::Say("dev_camera 2.25 1.6 -7.8 0 -30");
+  ASSERT_TRUE(Close(app));
+  Seed();
+  // Hale walks to the first end, lays it, walks the string to the second.
+  ASSERT_TRUE(StepUntil(
+      app, [] { return MostStringModels() >= 2; }, 3600))
+      << "the pegs";
+  // Hale steps out of the picture.
+  sqtest::Say("dev_place Hale 6 0 -2");
+  ASSERT_TRUE(Close(app));
+  Step(app, 60);
+  EXPECT_GT(PlacedMarkersDrawn(), 0);
+  EXPECT_EQ(CompareShot("ordnance_trip_wire"), "");
+  ShutDownGame(app);
+}
+
+// The laser draws only while its bearer aims, and an aim from the console
+// turns him toward his own head: the light alone is held here.
+TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
+  GameApplication* app = Start(23);
+  ASSERT_NE(app, nullptr);
+  sqtest::Say("dev_place Quist 6.5 0 3");
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Quist \"Falcon AR\" Plugged \"Tactical Light\" AND \"Laser Pointer\""),
+                          "holds"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_wlight Quist 1"), "light on"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_laser Quist 1"), "laser on"));
+  sqtest::Say("dev_turn Quist 6.5 0 6");
+  sqtest::Say("dev_camera 5 2 -1 15 -10");
+  ASSERT_TRUE(Close(app));
+  Seed();
+  Step(app, 90);
+  EXPECT_EQ(WeaponLightCount(), 1);
+  EXPECT_EQ(CompareShot("ordnance_weapon_light_2300"), "");
+  ShutDownGame(app);
+}
+
+}  // namespace
