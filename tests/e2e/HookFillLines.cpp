@@ -1,0 +1,92 @@
+// End-to-end lines of seams the running game fills at its composition root:
+// each shows the work done and that the seam no longer answers its default.
+#include <string>
+#include <vector>
+
+#include "E2eGame.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
+#include "MultiPlayer/Manager.h"
+#include "app/GameApplication.h"
+#include "audio/Noise.h"
+#include "core/HookTable.h"
+
+namespace {
+
+using namespace e2e;
+
+bool AnsweredDefault(const char* hook) {
+  for (const UnconnectedHook& h : UnconnectedHooks())
+    if (h.hook == hook) return true;
+  return false;
+}
+
+void Unpause(Game& g) {
+  if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
+  if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
+}
+
+bool HasMarkerOf(const ZMonster* actor) {
+  for (const HeardMarker& m : HeardMarkers())
+    if (m.actor == actor->GUMID) return true;
+  return false;
+}
+
+ZMonster* UnseenRaider() {
+  ZMonster* unseen = nullptr;
+  senses::ForEachActor([&](ZMonster* a) {
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !a->SeenBySide[senses::LocalSide()])
+      unseen = a;
+  });
+  return unseen;
+}
+
+const Line kHookFillLines[] = {
+    // Raiders out of sight for 45 s: a marker stands over the first of them
+    // while the game waits in hard pause.
+    {"ALongUnseenEnemyIsMarked",
+     [](Game& g) {
+       Unpause(g);
+       ClearHeardMarkers();
+       g.App().m_NoEnemyTimer = 44.99f;
+       g.Frames(2);
+       ASSERT_TRUE(g.App().m_Pauser.m_HardPause) << "no hint after 45 s without an enemy in sight";
+       ASSERT_FALSE(HeardMarkers().empty());
+       const ZMonster* marked = FindMonsterByGUMID(HeardMarkers().front().actor, true);
+       ASSERT_NE(marked, nullptr);
+       EXPECT_TRUE(gMultiPlayer->IsHostileToLocal(marked->SideIndex));
+       EXPECT_FALSE(AnsweredDefault("AddNoTargetMarker"));
+       Unpause(g);
+     }},
+
+    // An actor taken off the level takes his markers with him; another's stay.
+    // The automatic camera forgets him too: the hint above left an event of
+    // his that the next frame looks at.
+    {"ARemovedActorTakesHisMarkersAlong",
+     [](Game& g) {
+       Unpause(g);
+       ClearHeardMarkers();
+       ZMonster* gone = UnseenRaider();
+       ASSERT_NE(gone, nullptr) << "every raider is in sight";
+       ZMonster* other = Actor("Hale");
+       ASSERT_NE(other, nullptr);
+       AddHeardMarker(*other);
+       AddHeardMarker(*gone);
+       AddHeardMarker(*gone);
+       const int gumid = gone->GUMID;
+       g.App().PostCommand(acRemoveActor)->actor = gone;
+       // The frame's own pass, without the markers' step (which also drops
+       // markers of actors it no longer finds).
+       g.App().ProcessCommands();
+       EXPECT_EQ(FindMonsterByGUMID(gumid, true), nullptr) << "the actor is still on the level";
+       for (const HeardMarker& m : HeardMarkers()) EXPECT_NE(m.actor, gumid);
+       EXPECT_TRUE(HasMarkerOf(other));
+       EXPECT_FALSE(AnsweredDefault("DropActorMarkers"));
+       ClearHeardMarkers();
+       g.Frames(1);
+     }},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(HookFillLines, kHookFillLines, "--level", "DEMO");
