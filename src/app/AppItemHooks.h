@@ -34,6 +34,7 @@ class AppItemHooks : public PocketItemHooks {
   void ThrowItemOut(ZMonster* actor, Item* item) override;
   void QueueAmmoTransfer(ZMonster* actor, int rounds, Item* from, Item* to) override;
   void QueueReload(ZMonster* actor, Item* weapon) override;
+  void QueueItemWork(ZMonster* actor, float seconds) override;
   // The actor rehearses an order in hard pause that uses an item.
   bool HasPlanningAction(const ZMonster* actor) override;
   // The fire code's: a missed shot's spread, the hand model after a change of form (AppCombatHooks.cpp).

@@ -4,12 +4,17 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "audio/Noise.h"
 #include "core/HookTable.h"
+#include "core/TextReader.h"
+#include "items/CombineItems.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 
 namespace {
 
@@ -24,6 +29,19 @@ bool AnsweredDefault(const char* hook) {
 void Unpause(Game& g) {
   if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
   if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
+}
+
+// The actor's queued nodes of that kind, with their seconds.
+std::vector<float> QueuedTimes(const ZMonster* actor, int kind) {
+  std::vector<float> out;
+  for (const QueuedAction* n = actor->Actions; n; n = n->next)
+    if (n->WType == kind) out.push_back(n->Time);
+  return out;
+}
+
+Item* NewItem(const std::string& spec) {
+  TextReader r(spec.data(), spec.size(), false);
+  return LoadItemSpec(r);
 }
 
 bool HasMarkerOf(const ZMonster* actor) {
@@ -84,6 +102,36 @@ const Line kHookFillLines[] = {
        EXPECT_FALSE(AnsweredDefault("DropActorMarkers"));
        ClearHeardMarkers();
        g.Frames(1);
+     }},
+
+    // A cleaning kit dropped on Hale's dirty rifle: the rifle is clean at
+    // once and Hale works at it for 3 s, then his queue is free again.
+    {"CleaningAWeaponTakesTheActorThreeSeconds",
+     [](Game& g) {
+       Unpause(g);
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_TRUE(rifle && rifle->Weapon() && rifle->WeaponInfoOf());
+       rifle->Weapon()->Dirt = 0;
+       Item* kit = NewItem("\"Cleaning Kit\"");
+       ASSERT_NE(kit, nullptr);
+       ASSERT_TRUE(QueuedTimes(hale, akUseKit).empty());
+       bool done = false;
+       CombineItems(hale, kit, rifle, done, false);
+       EXPECT_TRUE(done);
+       EXPECT_EQ(rifle->Weapon()->Dirt, rifle->WeaponInfoOf()->DirtResource);
+       EXPECT_EQ(QueuedTimes(hale, akUseKit), std::vector<float>{3.0f});
+       EXPECT_FALSE(AnsweredDefault("QueueItemWork"));
+       g.Seconds(1);
+       const std::vector<float> left = QueuedTimes(hale, akUseKit);
+       ASSERT_EQ(left.size(), 1u) << "the work ended early";
+       EXPECT_LT(left[0], 3.0f) << "the work's time does not run";
+       g.Seconds(3);
+       Unpause(g);
+       g.Frames(2);
+       EXPECT_TRUE(QueuedTimes(hale, akUseKit).empty()) << "Hale still works at it";
+       delete kit;
      }},
 };
 
