@@ -55,6 +55,10 @@ class AppItemHooks : public PocketItemHooks {
   // model of its own, and the trap test forgets what it kept of the last
   // state at its place.
   void RegisterReleasedExplosive(Item* mine) override;
+  // A saved list of placed explosives is read: the level's go first, and a
+  // radius mine read back gets its arm ring again.
+  void ClearPlacedExplosives() override;
+  void SetUpRemoteActing(WorldObject* mine) override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {
