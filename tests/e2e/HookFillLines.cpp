@@ -6,12 +6,16 @@
 #include "E2eGame.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/LevelGlass.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameApplication.h"
 #include "audio/Noise.h"
+#include "collision/CollideTri.h"
+#include "collision/CollisionWorld.h"
 #include "core/HookTable.h"
 #include "core/TextReader.h"
+#include "effects/Decals.h"
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -60,6 +64,29 @@ ZMonster* UnseenRaider() {
 }
 
 const Line kHookFillLines[] = {
+    // The glass asks the game's decal manager for a shot's hole: it lies
+    // where the shot met the surface, on that triangle, and has its slot.
+    {"AHitMarkIsTheDecalManagersHole",
+     [](Game& g) {
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       CollisionWorld* world = CurrentCollisionWorld();
+       ASSERT_NE(world, nullptr);
+       SegmentHit hit;
+       Vec3 from = hale->m_Position + Vec3(1, 0.5f, 1), to = from - Vec3(0, 50, 0);
+       ASSERT_TRUE(world->TestSegment(from, to, 0xD0BF, 0xFFFFFFFFu, hit));
+       ASSERT_NE(hit.m_Tri, nullptr);
+       ASSERT_NE(Decals(), nullptr);
+       const int id = GlassNeighbours().CreateHitMark(hit.m_Tri, hit.m_Point, Vec3(0, -1, 0), 0);
+       ASSERT_GE(id, 0);
+       const Decal& hole = Decals()->Slot(id);
+       EXPECT_EQ(hole.triangle, hit.m_Tri);
+       EXPECT_EQ(hole.vertex, hit.m_Point);
+       EXPECT_TRUE(hole.visible);
+       EXPECT_FALSE(AnsweredDefault("CreateHitMark"));
+       g.Frames(1);
+     }},
+
     // Raiders out of sight for 45 s: a marker stands over the first of them
     // while the game waits in hard pause.
     {"ALongUnseenEnemyIsMarked",
