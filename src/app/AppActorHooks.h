@@ -75,6 +75,8 @@ class AppActorHooks : public PocketActorHooks {
   void CancelTimer(EffItem* timer) override;
   // The blast figures of a grenade or mine (AppExplosiveHooks.cpp).
   bool ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) override;
+  // The heard-noise markers of the actor (AppAudio.cpp).
+  void DropActorMarkers(ZMonster* actor) override;
 
   // The tactical controller and camera (AppControllerHooks.cpp).
   bool HasController() override { return true; }
@@ -88,6 +90,8 @@ class AppActorHooks : public PocketActorHooks {
   void EndOrderPlanningOf(ZMonster*) override {}
   void RememberSelectionView(ZMonster* actor) override;
   void SetCameraJump(bool) override {}
+  // (AppAutoCamera.cpp)
+  void DropCameraEvents(ZMonster* actor) override;
   void DropItemFromCursor(ZMonster* actor, Item* item) override;
   // The ground under the cursor, and the tactical camera's position.
   bool PickWorldPoint(Vec3* out) override;

@@ -197,6 +197,12 @@ void AppActorHooks::OnShot() { ::OnShot(); }
 void AppActorHooks::MakeNoise(ZMonster* actor, const Vec3& at, float noiseRadius) {
   if (actor) ::MakeNoise(actor, at, noiseRadius);
 }
+void AppActorHooks::DropActorMarkers(ZMonster* actor) {
+  if (actor) DropHeardMarkers(*actor);
+}
+void AppShellHooks::AddNoTargetMarker(WorldObject* object) {
+  if (ZMonster* actor = AsActor(object)) AddHeardMarker(*actor);
+}
 
 // The world objects' impact sounds (thrown and falling objects).
 bool AudioHasImpactSounds(int collisionClass) { return ::HasImpactSounds(collisionClass); }

@@ -6,6 +6,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppHudHooks.h"
 #include "app/AppPortraitHooks.h"
@@ -150,3 +151,7 @@ bool HudClickEventIcon(ZMonster* actor, int x, int y) {
   return true;
 }
 void HudJumpToEvent() { TheAutoCamera().JumpToEvent(); }
+
+void AppActorHooks::DropCameraEvents(ZMonster* actor) {
+  if (actor) TheAutoCamera().RemoveActor(actor);
+}

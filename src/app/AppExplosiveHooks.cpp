@@ -85,6 +85,12 @@ WorldObject* AppItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
   return o;
 }
 
+void AppItemHooks::ClearPlacedExplosives() { ::ClearPlacedExplosives(); }
+
+void AppItemHooks::SetUpRemoteActing(WorldObject* mine) {
+  if (mine) BuildArmRing(mine);
+}
+
 bool AppActorHooks::ExplosionRecord(const ItemDef* def, float* radius, float* factor, int* damageKind) {
   ExplosiveFigures f;
   if (!FiguresOf(def, f)) return false;

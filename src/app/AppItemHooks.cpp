@@ -83,6 +83,10 @@ void AppItemHooks::QueueReload(ZMonster* actor, Item* weapon) {
   if (actor) actor->QueueReload(false, weapon && weapon->Family() == ifAddon);
 }
 
+void AppItemHooks::QueueItemWork(ZMonster* actor, float seconds) {
+  if (actor) actor->QueueItemWork(seconds);
+}
+
 void AppItemHooks::RemoveDynamicLight(void* light) {
   // A weapon's light lit from the hands goes with its record.
   ForgetWeaponLight(light);

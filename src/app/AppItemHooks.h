@@ -34,6 +34,7 @@ class AppItemHooks : public PocketItemHooks {
   void ThrowItemOut(ZMonster* actor, Item* item) override;
   void QueueAmmoTransfer(ZMonster* actor, int rounds, Item* from, Item* to) override;
   void QueueReload(ZMonster* actor, Item* weapon) override;
+  void QueueItemWork(ZMonster* actor, float seconds) override;
   // The actor rehearses an order in hard pause that uses an item.
   bool HasPlanningAction(const ZMonster* actor) override;
   // The fire code's: a missed shot's spread, the hand model after a change of form (AppCombatHooks.cpp).
@@ -54,6 +55,10 @@ class AppItemHooks : public PocketItemHooks {
   // model of its own, and the trap test forgets what it kept of the last
   // state at its place.
   void RegisterReleasedExplosive(Item* mine) override;
+  // A saved list of placed explosives is read: the level's go first, and a
+  // radius mine read back gets its arm ring again.
+  void ClearPlacedExplosives() override;
+  void SetUpRemoteActing(WorldObject* mine) override;
 };
 
 class AppItemGridHooks : public PocketItemGridHooks {

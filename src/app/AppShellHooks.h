@@ -38,6 +38,8 @@ class AppShellHooks : public WithHudHooks<WithControllerHooks<ShellHooks>> {
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
   void FreeSoundManager() override;
+  // The heard-noise marker over a long unseen enemy.
+  void AddNoTargetMarker(WorldObject* actor) override;
   void PlayUiSound(const char* name) override;
   void PauseSoundGroups(bool on) override;
   void UpdateSoundGroups(bool stopAll) override;

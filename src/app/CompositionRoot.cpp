@@ -2,6 +2,7 @@
 
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorObjectServices.h"
+#include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
@@ -22,6 +23,7 @@
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
+#include "effects/Decals.h"
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
 #include "items/ItemHooks.h"
@@ -44,6 +46,16 @@ class AppObjectServices : public ActorObjectServices {
   }
 };
 
+// A shot that a pane withstood leaves its hole there.
+class AppGlassHooks : public GlassHooks {
+ public:
+  int CreateHitMark(const CollideTri* triangle, const Vec3& point, const Vec3& direction, int material) override {
+    DecalManager* decals = Decals();
+    // The decal keeps the level's triangle; the glass only reads it.
+    return decals ? decals->AddHitMark(const_cast<CollideTri*>(triangle), point, direction, material) : -1;
+  }
+};
+
 }  // namespace
 
 // Each hook table of the game is one class, installed here once; the
@@ -63,6 +75,8 @@ void ConnectGame() {
   // and the actors it moves and follows; the models read the level scene;
   // the physics step of world objects works on the current level.
   ConnectWorldServices();
+  static AppGlassHooks glass;
+  HookSlot<GlassHooks>::Set(&glass);
   // Items reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
@@ -120,6 +134,7 @@ void DisconnectGame() {
   SetItemGridHooks(nullptr);
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
+  HookSlot<GlassHooks>::Set(nullptr);
   DisconnectWorldServices();
   // A test's own table stays for the test to take away.
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);

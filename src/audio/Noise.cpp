@@ -81,11 +81,7 @@ void MakeNoise(WorldObject* owner, const Vec3& position, float noiseRadius) {
     it->timeLeft = 3;
     return;
   }
-  HeardMarker m;
-  m.position = actor->m_Position;
-  m.actor = actor->GUMID;
-  m.Rotate(0);
-  gMarkers.insert(gMarkers.begin(), m);
+  AddHeardMarker(*actor);
   if (hearer->IsOnLocalSide()) game.NoiseHeard(hearer, actor->m_Position + Vec3(0, 1, 0));
 }
 
@@ -105,6 +101,18 @@ void StepHeardMarkers(float gameDt, float realDt) {
 }
 
 void ClearHeardMarkers() { gMarkers.clear(); }
+
+void AddHeardMarker(const ZMonster& actor) {
+  HeardMarker m;
+  m.position = actor.m_Position;
+  m.actor = actor.GUMID;
+  m.Rotate(0);
+  gMarkers.insert(gMarkers.begin(), m);
+}
+
+void DropHeardMarkers(const ZMonster& actor) {
+  std::erase_if(gMarkers, [&](const HeardMarker& m) { return m.actor == actor.GUMID; });
+}
 
 namespace {
 

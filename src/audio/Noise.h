@@ -29,6 +29,11 @@ const std::vector<HeardMarker>& HeardMarkers();
 // their time ran out or their actor is shown.
 void StepHeardMarkers(float gameDt, float realDt);
 void ClearHeardMarkers();
+// A new marker of the actor at the head of the list (a noise heard, or an
+// enemy nobody has seen for long).
+void AddHeardMarker(const ZMonster& actor);
+// The actor leaves the level: its markers go.
+void DropHeardMarkers(const ZMonster& actor);
 // Draws every marker in the world pass after the opaque objects: an amber
 // double cone over the spot, turning with its marker (mesh made here).
 void DrawHeardMarkers();

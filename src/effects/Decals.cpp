@@ -144,6 +144,18 @@ Decal* DecalManager::PlaceImpactDecal(const ImpactRecord& r) {
   return &d;
 }
 
+int DecalManager::AddHitMark(CollideTri* triangle, const Vec3& point, const Vec3& direction, int material) {
+  if (!triangle) return -1;
+  ImpactRecord r;
+  r.triangle = triangle;
+  r.point = point;
+  r.material = material;
+  // The face the shot came from; a triangle without a normal takes the shot's.
+  r.normal = triangle->normal ? *triangle->normal : -direction;
+  if (Dot(r.normal, direction) > 0) r.normal = -r.normal;
+  return PlaceImpactDecal(r) ? cursor_ : -1;
+}
+
 namespace {
 
 MeshObject* MeshOf(const CollideTri* t) { return t ? dynamic_cast<MeshObject*>(t->owner) : nullptr; }

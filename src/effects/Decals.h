@@ -51,6 +51,9 @@ class DecalManager {
   // Puts out the lights the shot passed, then places the hole.
   Decal* AddImpactDecal(const ImpactRecord& r);
   Decal* PlaceImpactDecal(const ImpactRecord& r);
+  // A shot's permanent hole in a pane that held: on the triangle's face
+  // towards the shooter. Its slot number (the decal id), or -1.
+  int AddHitMark(CollideTri* triangle, const Vec3& point, const Vec3& direction, int material);
   void Step(float gameDt);
   void RefreshVisibility();
   // A scene object that switches state shows or hides its decals.

@@ -211,6 +211,19 @@ WorldObject* PlaceAndDetonate(Item* item, const Vec3& position) {
   return o;
 }
 
+void ClearPlacedExplosives() {
+  // A driver must not compare a deleted object's address with a new one.
+  for (PlacedDriver* d : Drivers()) {
+    d->object = nullptr;
+    d->item = nullptr;
+  }
+  SafeList* mines = LevelLists().mines;
+  if (!mines) return;
+  for (SafeListIter it(*mines); it.Next();)
+    if (WorldObject* o = it.As<WorldObject>()) o->m_Removed = 1;
+  PurgeRemovedObjects(*mines);
+}
+
 const std::vector<Vec3>* ArmRingOf(const WorldObject* mine) {
   const PlacedDriver* d = DriverOf(mine);
   return d ? &d->ring : nullptr;

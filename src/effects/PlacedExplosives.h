@@ -25,6 +25,9 @@ void UpdatePlacedExplosive(MineData& state, const MineInfo& def, WorldObject* ob
 // A trip wire's grenade goes off where it is tied; other kinds themselves.
 void DetonatePlaced(WorldObject* mine);
 WorldObject* PlaceAndDetonate(Item* item, const Vec3& position);
+// Every placed explosive of the level goes with its object (a saved list is
+// read next); their drivers end at their next step.
+void ClearPlacedExplosives();
 // A radius mine's arm ring, built again (a loaded game); the ring as it
 // stands (null for no placed explosive).
 void BuildArmRing(WorldObject* mine);

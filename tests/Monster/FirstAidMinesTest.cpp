@@ -231,6 +231,23 @@ TEST_F(ItemUse, LeavingWithoutACharacterEntryEnds) {
   EXPECT_EQ(use.Count("EntryLeavesSector"), 1);
 }
 
+// Tying a wire or cleaning a weapon: a kit node that ends when its time is up
+// and, with no mode, changes nothing of the actor's senses.
+TEST_F(ItemUse, ItemWorkIsATimedKitNode) {
+  ZMonster* a = Make("Hale");
+  const float hearing = a->HearVisCam[0];
+  a->QueueItemWork(10);
+  a->QueueItemWork(-1);
+  std::vector<QueuedAction*> work;
+  for (QueuedAction* n = a->Actions; n; n = n->next)
+    if (n->WType == akUseKit) work.push_back(n);
+  ASSERT_EQ(work.size(), 2u);
+  EXPECT_FLOAT_EQ(work[0]->Time, 10);
+  EXPECT_FLOAT_EQ(work[1]->Time, 0);
+  EXPECT_TRUE(GetActionKindHandler(akUseKit)(*a, *work[1], 0, false));
+  EXPECT_EQ(a->HearVisCam[0], hearing);
+}
+
 // ---- mines ----
 
 TEST_F(ItemUse, TheMinesTypeSaysHowItIsLaid) {

@@ -224,7 +224,7 @@ struct HitMarks : GlassHooks {
     int material;
   };
   std::vector<Mark> marks;
-  int CreateHitMark(const Vec3& p, const Vec3& d, int material) override {
+  int CreateHitMark(const CollideTri*, const Vec3& p, const Vec3& d, int material) override {
     marks.push_back({p, d, material});
     return 5;
   }

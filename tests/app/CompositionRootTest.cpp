@@ -5,6 +5,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
@@ -23,6 +24,7 @@ TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
   EXPECT_EQ(&ActorNeighbours(), &AppActorHooks::Instance());
   EXPECT_EQ(&GetActionHooks(), &AppActionHooks::Instance());
   EXPECT_EQ(&GetItemHooks(), &AppItemHooks::Instance());
+  EXPECT_FALSE(HookSlot<GlassHooks>::IsDefault());
   // The game's action table performs the queued kinds (this program asked
   // for no other table first): a walk's legs, a door, a shot.
   for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
@@ -31,6 +33,7 @@ TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
   EXPECT_TRUE(HookSlot<ActorHooks>::IsDefault());
   EXPECT_TRUE(HookSlot<ActionHooks>::IsDefault());
   EXPECT_TRUE(HookSlot<ItemHooks>::IsDefault());
+  EXPECT_TRUE(HookSlot<GlassHooks>::IsDefault());
 }
 
 // Tests that run the game install a shell table of their own first: the

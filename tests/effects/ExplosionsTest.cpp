@@ -241,6 +241,41 @@ TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {
   EXPECT_EQ(fx.m().Count(etPlacedExplosive), 0) << "its object gone, the driver ends";
 }
 
+// A saved list is read into a level that has its own explosives: they go
+// first, their drivers end, and a radius mine read back (placed silently, so
+// without its ring) gets its arm ring from the set-up that follows.
+TEST_F(Explosions, ClearedExplosivesGoAndARadiusMineGetsItsRingBack) {
+  actortest::ActorWorld actors;
+  EffectsWorld fx;
+  ItemDef* def = FindItemDef("Mine");
+  ASSERT_NE(def, nullptr);
+  // No fixture mine is a radius mine: this one is for the test.
+  auto* info = const_cast<MineInfo*>(def->Mine());
+  const int type = info->Type;
+  info->Type = mtRemoteActing;
+  Item* first = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  Item* second = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  ASSERT_NE(PlaceExplosive(first, nullptr, Vec3(1, 0, 1), true), nullptr);
+  ASSERT_NE(PlaceExplosive(second, nullptr, Vec3(4, 0, 1), true), nullptr);
+  EXPECT_EQ(fx.m().Count(etPlacedExplosive), 2);
+  ClearPlacedExplosives();
+  EXPECT_EQ(mines.Count(), 0);
+  for (int f = 0; f < 2; ++f) fx.Frame(0.1f, 0.1f);  // a new driver sits out its first frame
+  EXPECT_EQ(fx.m().Count(etPlacedExplosive), 0);
+
+  Item* read = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  WorldObject* o = PlaceExplosive(read, nullptr, Vec3(2, 0, 3), true);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(ArmRingOf(o), nullptr);
+  EXPECT_TRUE(ArmRingOf(o)->empty()) << "placed silently: no ring yet";
+  BuildArmRing(o);
+  EXPECT_FALSE(ArmRingOf(o)->empty());
+  ClearPlacedExplosives();
+  ClearPlacedExplosives();  // an empty list stays empty
+  EXPECT_EQ(mines.Count(), 0);
+  info->Type = type;
+}
+
 TEST(ExplosionMessage, RoundTripsAndRefusesDamagedRecordsWhole) {
   ExplosionRecord r;
   r.objectId = 12;

@@ -155,6 +155,30 @@ TEST(Decals, TinyTrianglesAreRefusedAndThe151stOverwritesTheFirst) {
   EXPECT_FLOAT_EQ(first->vertex.x, 999);
 }
 
+// A shot a pane withstood leaves a permanent hole on the face it came from,
+// named by its slot.
+TEST(Decals, AHitMarkSitsOnTheShotSideAndAnswersItsSlot) {
+  EffectsWorld w;
+  DecalManager& d = *Decals();
+  Tri pane(1.0f);  // normal +z
+  for (const float along : {1.0f, -1.0f}) {
+    const int id = d.AddHitMark(&pane.t, Vec3(0.2f, 0.3f, 0), Vec3(0, 0, along), 5);
+    ASSERT_EQ(id, d.Cursor());
+    const Decal& mark = d.Slot(id);
+    EXPECT_EQ(mark.triangle, &pane.t);
+    EXPECT_EQ(mark.vertex, Vec3(0.2f, 0.3f, 0));
+    EXPECT_EQ(mark.timeToLive, -1.0f);
+    EXPECT_EQ(mark.type, 0);
+    EXPECT_TRUE(mark.visible);
+    Vec3 a, c;
+    SurfaceAxes(Vec3(0, 0, -along), 0, &a, &c);
+    EXPECT_EQ(mark.right, a * 0.05f) << along;
+  }
+  EXPECT_EQ(d.AddHitMark(nullptr, Vec3(), Vec3(0, 0, 1), 5), -1);
+  EXPECT_EQ(d.AddHitMark(&pane.t, Vec3(NAN, 0, 0), Vec3(0, 0, 1), 5), -1);
+  EXPECT_EQ(d.LiveCount(), 2);
+}
+
 TEST(Decals, AWrappedSaveKeepsTheNewestAndReadsBack) {
   EffectsWorld w;
   DecalManager& d = *Decals();

@@ -247,6 +247,14 @@ void ZMonster::QueueLeaveSector(float seconds) {
   QueueActions(n);
 }
 
+void ZMonster::QueueItemWork(float seconds) {
+  QueuedAction* n = NewQueuedAction(akUseKit);
+  if (!n) return;
+  n->Origin = n->Destination = m_Position;
+  n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
+  QueueActions(n);
+}
+
 // ---- the dispatcher's handlers ----
 
 namespace {

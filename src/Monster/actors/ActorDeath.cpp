@@ -238,6 +238,7 @@ void ZMonster::NotifyAiOfRemoval() {
 
 void ZMonster::RefreshSight(int) {
   ActorHooks& h = ActorNeighbours();
+  h.DropCameraEvents(this);
   if (IsOnLocalSide()) BuildSightTable();
   ForEachSideActor([this](ZMonster* other) {
     if (other == this) return;

@@ -112,6 +112,8 @@ class ActorHooks : public HookTable {
   SQ_HOOK_R(Shell, bool, CameraPosition, (Vec3 * /*out*/), false)
   // The camera jumps to the main selected actor when the selection changes.
   SQ_HOOK(Controller, SetCameraJump, (bool))
+  // The automatic camera forgets the events of an actor leaving the level.
+  SQ_HOOK(Controller, DropCameraEvents, (ZMonster*))
   // Gives the item to a friendly actor under the cursor within 2 units, else
   // drops it in front of the actor.
   SQ_HOOK(Controller, DropItemFromCursor, (ZMonster*, Item*))

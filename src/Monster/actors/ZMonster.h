@@ -499,6 +499,9 @@ class ZMonster : public WorldObject, public ModelActor {
   bool IsHoldingUsableMedikit() const;
   void SetHearVisCam(int mode);
   void QueueLeaveSector(float seconds);
+  // Timed handiwork with the actor's items (tying a trip wire, cleaning a
+  // weapon): a kit node of that many seconds.
+  void QueueItemWork(float seconds);
   // Talk (actions/TalkActions.cpp): walk up to another actor and talk, or
   // two computer actors taking turns; the graph's resume mark.
   void QueueApproachMonster(ZMonster* other, bool now, float seconds, int value);

@@ -52,7 +52,8 @@ struct ShotLine {
 class GlassHooks : public HookTable {
  public:
   GlassHooks() : HookTable("GlassHooks") {}
-  // A bullet's hit mark on a surface of the material; its effect id, or -1.
-  SQ_HOOK_R(Effects, int, CreateHitMark, (const Vec3& /*point*/, const Vec3& /*direction*/, int /*material*/), -1)
+  // A bullet's hit mark on the triangle, of its material; its decal id, or -1.
+  SQ_HOOK_R(Effects, int, CreateHitMark,
+            (const CollideTri* /*triangle*/, const Vec3& /*point*/, const Vec3& /*direction*/, int /*material*/), -1)
 };
 inline GlassHooks& GlassNeighbours() { return HookSlot<GlassHooks>::Get(); }

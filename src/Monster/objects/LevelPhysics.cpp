@@ -101,7 +101,7 @@ bool LevelPhysics::BulletHitsGlass(const CollideTri* triangle, const ShotLine& s
   if (BreakPane(triangle, kShotStrength, c)) return true;
   if (!PaneOf(triangle) || !Glass().HasPane(triangle)) return false;
   const int material = int(std::uint32_t(triangle->material) & 0x0FFFFFFFu);
-  const int decal = GlassNeighbours().CreateHitMark(c.point, shot.direction, material);
+  const int decal = GlassNeighbours().CreateHitMark(triangle, c.point, shot.direction, material);
   if (decal >= 0) Glass().AttachDecal(triangle, decal);
   return false;
 }
