@@ -125,6 +125,18 @@ TEST(SqtoolCombat, ABurstIsPlannedByTheShootersAimAtASoldier) {
   EXPECT_EQ(BurstPlan(far.out).hits + BurstPlan(far.out).misses, 5) << far.out;
   EXPECT_GE(BurstPlan(far.out).misses, 4) << far.out;
   EXPECT_EQ(burst("5").out, near.out) << "the seed gives the same burst";
+  // Over trials: per round the share of hits, close up nearly all.
+  const ToolResult trials =
+      Tool({"shot", game, "Falcon AR", "--burst", "3", "--seed", "4", "--dist", "5", "--shots", "0", "--trials", "20"});
+  ASSERT_EQ(trials.code, 0) << trials.err;
+  ASSERT_NE(trials.out.find("burst of 3 at a soldier 5 m ahead, 20 trials from seed 4"), std::string::npos)
+      << trials.out;
+  const auto row = trials.out.find("\n      1     20");
+  ASSERT_NE(row, std::string::npos) << trials.out;
+  float chance = 0, drawn = 0, hit = 0;
+  ASSERT_EQ(std::sscanf(trials.out.c_str() + row, " 1 20 %f%% %f%% %f%%", &chance, &drawn, &hit), 3) << trials.out;
+  EXPECT_GE(hit, 90.0f) << trials.out;
+  EXPECT_EQ(Tool({"shot", game, "Falcon AR", "--burst", "3", "--trials", "0"}).code, 2);
 }
 
 }  // namespace

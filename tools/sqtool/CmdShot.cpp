@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
 #include "Monster/actions/Hits.h"
@@ -79,11 +80,11 @@ const char* const kParts[] = {"body", "head", "right arm", "left arm", "legs", "
 int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
   const char* usage =
       "usage: sqtool shot GAME WEAPON [--ammo NAME] [--dist M] [--skills K=V,...] [--pose 0..2] [--cond C]\n"
-      "       [--heat H] [--rounds N] [--burstlen L] [--shots N] [--burst N --seed S]\n";
+      "       [--heat H] [--rounds N] [--burstlen L] [--shots N] [--burst N --seed S [--trials T]]\n";
   if (args.size() < 3) return err << usage, 2;
   std::string ammoName;
   float distance = 30, condition = 1, heat = 0;
-  long pose = 2, rounds = -1, burstLen = 0, shots = 20, burst = 0, seed = 1;
+  long pose = 2, rounds = -1, burstLen = 0, shots = 20, burst = 0, seed = 1, trials = 0;
   std::map<int, int> skills;
   for (std::size_t i = 3; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -108,6 +109,8 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
       if (!Whole(args[++i], 0, 10000, shots)) return err << usage, 2;
     } else if (a == "--burst" && more) {
       if (!Whole(args[++i], 1, 100, burst)) return err << usage, 2;
+    } else if (a == "--trials" && more) {
+      if (!Whole(args[++i], 1, 100000, trials)) return err << usage, 2;
     } else if (a == "--seed" && more) {
       if (!Whole(args[++i], 0, 0x7fffffffL, seed)) return err << usage, 2;
     } else {
@@ -205,40 +208,87 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
         actor.SetAngles(0, 0, 0);
         actor.UpdateTransform(true);
         const int loaded = weapon->GetRounds();
-        weapon->SetRounds(int(burst));
         actor.CursorAimingType = 3;
         actor.CursorBurstType = burst > 1 ? 3 : 0;
-        SeedRandom(std::uint32_t(seed));
-        std::vector<PlannedRound> planned;
-        RecordPlannedRounds(&planned);
         Vec3 centre;
         raider.GetCentrePosition(centre);
-        actor.FireAt(&raider, centre, true, false, false);
-        // The raise ends on the body's animation, which the tool does not
-        // run: the order goes straight to its aim, and the aim's time is up.
-        while (actor.Actions && actor.Actions->WType != akAim) actor.PopAction();
-        if (actor.Actions) ExecuteAim(actor, *actor.Actions, true, false);
-        RecordPlannedRounds(nullptr);
-        FreeActionList(&actor.Actions);
-        out << "burst of " << planned.size() << " at a soldier " << distance << " m ahead (seed " << seed
-            << ", aimed): chance, drift, offset across the line (m), the plan\n"
-            << "  round  chance  drift side/up (deg)  offset          plan\n";
-        int r = 0;
-        for (const PlannedRound& p : planned) {
-          const float x = std::sin(p.driftSide) * p.distance + p.offset.x;
-          const float y = std::sin(p.driftUp) * p.distance + p.offset.y;
-          std::string plan = "meets nothing";
-          if (p.actor == &raider) {
-            plan = std::string("hit, ") + kParts[std::clamp(raider.GetBodyPartAt(&p.impact), 0, 5)];
-          } else if (p.metSomething) {
-            plan = p.actor ? "hits another" : "miss";
+        // One burst from a fresh aim: the same seed gives the same rounds.
+        auto planBurst = [&](std::uint32_t from) {
+          weapon->SetRounds(int(burst));
+          SeedRandom(from);
+          std::vector<PlannedRound> rounds;
+          RecordPlannedRounds(&rounds);
+          actor.FireAt(&raider, centre, true, false, false);
+          // The raise ends on the body's animation, which the tool does not
+          // run: the order goes straight to its aim, and the aim's time is up.
+          while (actor.Actions && actor.Actions->WType != akAim) actor.PopAction();
+          if (actor.Actions) ExecuteAim(actor, *actor.Actions, true, false);
+          RecordPlannedRounds(nullptr);
+          FreeActionList(&actor.Actions);
+          GetActionHooks().CancelAiming(&actor, false);
+          return rounds;
+        };
+        // 0 a hit on the soldier, 1 a miss (or another met), 2 meets nothing.
+        auto outcomeOf = [&](const PlannedRound& p) { return p.actor == &raider ? 0 : p.metSomething ? 1 : 2; };
+        if (trials > 0) {
+          // Per round of the burst: how often the plan hits, misses or meets
+          // nothing over the trials, and where the hits land.
+          struct Tally {
+            int fired = 0;
+            int planned = 0;  // the aim's draw said hit
+            int outcome[3] = {};
+            double chance = 0;
+          };
+          std::vector<Tally> tally(static_cast<std::size_t>(burst));
+          int parts[6] = {};
+          for (long t = 0; t < trials; ++t) {
+            const std::vector<PlannedRound> rounds = planBurst(std::uint32_t(seed + t));
+            for (std::size_t r = 0; r < rounds.size() && r < tally.size(); ++r) {
+              Tally& k = tally[r];
+              ++k.fired;
+              k.chance += rounds[r].chance;
+              k.planned += rounds[r].hit ? 1 : 0;
+              const int o = outcomeOf(rounds[r]);
+              ++k.outcome[o];
+              if (o == 0) ++parts[std::clamp(raider.GetBodyPartAt(&rounds[r].impact), 0, 5)];
+            }
           }
-          std::snprintf(line, sizeof line, "  %5d  %5.1f%%  %7.2f %7.2f        %6.3f %6.3f  %s\n", ++r,
-                        double(100 * p.chance), double(p.driftSide * 57.29578f), double(p.driftUp * 57.29578f),
-                        double(x), double(y), plan.c_str());
-          out << line;
+          out << "burst of " << burst << " at a soldier " << distance << " m ahead, " << trials << " trials from seed "
+              << seed << " (aimed)\n"
+              << "  round  fired  chance  drawn hit  hit    miss  nothing\n";
+          for (std::size_t r = 0; r < tally.size(); ++r) {
+            const Tally& k = tally[r];
+            const double n = std::max(1, k.fired);
+            std::snprintf(line, sizeof line, "  %5zu  %5d  %5.1f%%     %5.1f%%  %5.1f%%  %5.1f%%  %5.1f%%\n", r + 1,
+                          k.fired, 100 * k.chance / n, 100 * k.planned / n, 100 * k.outcome[0] / n,
+                          100 * k.outcome[1] / n, 100 * k.outcome[2] / n);
+            out << line;
+          }
+          out << "  hits by part:";
+          for (int part = 0; part < 5; ++part) out << (part ? ", " : " ") << kParts[part] << " " << parts[part];
+          out << "\n";
+        } else {
+          const std::vector<PlannedRound> planned = planBurst(std::uint32_t(seed));
+          out << "burst of " << planned.size() << " at a soldier " << distance << " m ahead (seed " << seed
+              << ", aimed): chance, drift, offset across the line (m), the plan\n"
+              << "  round  chance  drift side/up (deg)  offset          plan\n";
+          int r = 0;
+          for (const PlannedRound& p : planned) {
+            const float x = std::sin(p.driftSide) * p.distance + p.offset.x;
+            const float y = std::sin(p.driftUp) * p.distance + p.offset.y;
+            std::string plan = "meets nothing";
+            if (outcomeOf(p) == 0) {
+              plan = std::string("hit, ") + kParts[std::clamp(raider.GetBodyPartAt(&p.impact), 0, 5)];
+            } else if (outcomeOf(p) == 1) {
+              plan = p.actor ? "hits another" : "miss";
+            }
+            std::snprintf(line, sizeof line, "  %5d  %5.1f%%  %7.2f %7.2f        %6.3f %6.3f  %s\n", ++r,
+                          double(100 * p.chance), double(p.driftSide * 57.29578f), double(p.driftUp * 57.29578f),
+                          double(x), double(y), plan.c_str());
+            out << line;
+          }
+          if (planned.size() < std::size_t(burst)) out << "  (the weapon fires " << planned.size() << " of them)\n";
         }
-        if (planned.size() < std::size_t(burst)) out << "  (the weapon fires " << planned.size() << " of them)\n";
         weapon->SetRounds(loaded);
         sides.RemoveMember(enemy, &raider);
       }
