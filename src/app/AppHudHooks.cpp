@@ -1,7 +1,6 @@
 #include "app/AppHudHooks.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
@@ -62,10 +61,12 @@ class AppHudHost : public HudHost {
     gScreenStack.PushCurrent();
     ScreenManager::Open(kStrategicMapScreen);
   }
-  void MoneyAndTime(char* money, int moneySize, char* time, int timeSize) override {
-    HudHost::MoneyAndTime(money, moneySize, time, timeSize);
-    if (gTimeManager && timeSize > 0)
-      std::snprintf(time, std::size_t(timeSize), "%s", gTimeManager->FormatGameDate(false, false));
+  bool ClockTime(int& hours, int& minutes, float& seconds) override {
+    if (!gTimeManager) return false;
+    hours = gTimeManager->m_Hour;
+    minutes = gTimeManager->m_Minute;
+    seconds = gTimeManager->m_Seconds;
+    return true;
   }
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();

@@ -174,7 +174,8 @@ plat::d3d::Texture* Texture::Restore(bool load) {
 }
 
 void Texture::Release() {
-  if (subPicture) return;
+  // A list of layouts shows sub-pictures, but still owns its frames.
+  if (subPicture && frames.empty()) return;
   if (!frames.empty()) {
     for (Texture* f : frames) delete f;
     frames.clear();
@@ -487,6 +488,9 @@ bool ChoosePictureLayout(const std::uint8_t* data, std::size_t size, std::string
 bool Texture::LoadPictureLayout(std::string_view name) {
   std::vector<std::uint8_t> bytes;
   PictureLayoutChoice choice;
+  layout_ = true;
+  layoutWidth_ = gRender.screenWidth;
+  layoutHeight_ = gRender.screenHeight;
   if (!ReadResource(name, bytes) ||
       !ChoosePictureLayout(bytes.data(), bytes.size(), FolderOf(name), gRender.screenWidth, gRender.screenHeight,
                            CurrentLanguageName(), choice)) {
@@ -506,6 +510,26 @@ bool Texture::LoadPictureLayout(std::string_view name) {
   scaleY = choice.scaleY;
   displayWidth = baseWidth * scaleX;
   displayHeight = baseHeight * scaleY;
+  return true;
+}
+
+bool Texture::FollowScreenSize() {
+  if (!frames.empty()) {
+    bool again = false;
+    for (Texture* f : frames) again = f->FollowScreenSize() || again;
+    if (again) TakeFrame(*frames[std::size_t(CurrentFrame())]);
+    return again;
+  }
+  if (!layout_ || (layoutWidth_ == gRender.screenWidth && layoutHeight_ == gRender.screenHeight)) return false;
+  // Everything the old block set goes, the transparency tests of its rectangle too.
+  subPicture = false;
+  master = nullptr;
+  left = right = top = bottom = 0;
+  baseWidth = baseHeight = displayWidth = displayHeight = 0;
+  scaleX = scaleY = 1;
+  blendTested = transparencyTested = needsBlending = hasTransparency = false;
+  loadFailed_ = false;
+  LoadPictureLayout(std::string_view(key_).substr(0, key_.find('?')));
   return true;
 }
 
@@ -736,6 +760,9 @@ void TextureCache::Init() {
   if (!gCache) gCache = StringHashTable::Create(kBuckets);
   OpenMediaPackages();
   gReleased = false;
+  // A new device may come at another screen size (a second start, a new
+  // resolution); the layouts read their files from the packages just opened.
+  FollowScreenSize();
 }
 
 void TextureCache::ReleaseDevice() {
@@ -783,10 +810,17 @@ TextureCache::Statistics TextureCache::Gather() {
   return st;
 }
 
+// A layout asked for again at another screen size answers with that size's block.
+static Texture* Cached(void* entry) {
+  auto* t = static_cast<Texture*>(entry);
+  t->FollowScreenSize();
+  return t;
+}
+
 Texture* TextureCache::Get(std::string_view name, std::string_view mask, int mips, int limit) {
   if (!gCache) gCache = StringHashTable::Create(kBuckets);
   const std::string key = TextureKey(name, mask, mips, limit);
-  if (void* v = gCache->FindPtr(key)) return static_cast<Texture*>(v);
+  if (void* v = gCache->FindPtr(key)) return Cached(v);
   Texture* t = Texture::Load(name, mask, mips, limit);
   t->key_ = key;
   gCache->Insert(key, t);
@@ -796,7 +830,7 @@ Texture* TextureCache::Get(std::string_view name, std::string_view mask, int mip
 Texture* TextureCache::GetKeyed(std::string_view name, std::uint32_t colourKey, int mips, int limit) {
   if (!gCache) gCache = StringHashTable::Create(kBuckets);
   const std::string key = TextureKeyKeyed(name, colourKey, mips, limit);
-  if (void* v = gCache->FindPtr(key)) return static_cast<Texture*>(v);
+  if (void* v = gCache->FindPtr(key)) return Cached(v);
   Texture* t = Texture::LoadKeyed(name, colourKey, mips, limit);
   t->key_ = key;
   gCache->Insert(key, t);
@@ -834,6 +868,15 @@ void TextureCache::PurgeUnused() {
 }
 
 int TextureCache::Count() { return gCache ? gCache->Count() : 0; }
+
+void TextureCache::FollowScreenSize() {
+  if (!gCache) return;
+  // Masters are plain pictures: choosing a block only adds entries, never
+  // removes one, but the walk must not see the table grow under it.
+  std::vector<Texture*> all;
+  gCache->ForEach([&](StringHashEntry& e) { all.push_back(static_cast<Texture*>(e.value)); });
+  for (Texture* t : all) t->FollowScreenSize();
+}
 
 // ---------------------------------------------------------------------------
 // Entries

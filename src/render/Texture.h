@@ -63,6 +63,10 @@ class Texture {
   void DropDeviceTexture();
   // Steps an animated texture by real seconds.
   void Animate(float dt);
+  // A picture layout (or an animated list of them) chosen for another screen
+  // size than the current one takes the current size's block. True when it
+  // chose again.
+  bool FollowScreenSize();
 
   // ---- made outside the cache (owned by the caller) ----
   static Texture* CreateBlank(int width, int height, int mips);
@@ -113,6 +117,9 @@ class Texture {
   std::string key_;
   bool loadFailed_ = false;
   bool animatedLinked_ = false;
+  // A picture layout remembers the screen size its block was chosen for.
+  bool layout_ = false;
+  int layoutWidth_ = 0, layoutHeight_ = 0;
 };
 
 // The general entry: a mask that exists on disk asks for a plain texture with
@@ -132,7 +139,8 @@ class TextureCache {
  public:
   static constexpr int kBuckets = 5033;
 
-  // Opens the cache (and the media packages) for a device.
+  // Opens the cache (and the media packages) for a device; the picture
+  // layouts take the blocks of the screen size now in gRender.
   static void Init();
   // The device goes away: its textures are released, but every handle the
   // cache gave out stays valid and makes its texture again when next drawn
@@ -158,6 +166,10 @@ class TextureCache {
     double megaPixels = 0, megaBytes = 0;  // device textures present, every level
   };
   static Statistics Gather();
+
+ private:
+  // Every picture layout takes the block of the current screen size.
+  static void FollowScreenSize();
 };
 
 // The animated textures, newest first; the frame steps them before drawing.

@@ -166,6 +166,17 @@ const Line kHudLines[] = {
        EXPECT_EQ(gTimeManager->m_GlobalTime, start);
      }},
 
+    {"TheMoneyPlateShowsTheTimeOfDay",
+     [](Game&) {
+       ASSERT_TRUE(Visible(MainHud::hwMoneyAndTime));
+       char money[64], time[64], want[64];
+       TheHudHost().MoneyAndTime(money, sizeof money, time, sizeof time);
+       std::snprintf(want, sizeof want, "%.2d:%.2d:%05.2f", gTimeManager->m_Hour, gTimeManager->m_Minute,
+                     double(gTimeManager->m_Seconds));
+       EXPECT_STREQ(money, "$ 0");
+       EXPECT_STREQ(time, want) << "the plate shows the clock, not the date";
+     }},
+
     {"APausedGroundClickQueuesAWalk",
      [](Game& g) {
        ASSERT_TRUE(g.App().m_Pauser.IsPaused());

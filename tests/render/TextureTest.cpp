@@ -240,6 +240,59 @@ TEST_F(TextureTest, PictureLayoutBlocksByWidthAndLanguage) {
   EXPECT_EQ(t->GetDeviceTexture(), t->master->deviceTexture);
 }
 
+// A second game start at another size, or a new resolution, must not draw
+// the blocks chosen for the first size: a layout asked for again by name, one
+// held by its user and the layout frames of an animated list take the block
+// of each size in turn, and the transparency of the old rectangle is
+// forgotten.
+TEST_F(TextureTest, PictureLayoutFollowsTheScreenSize) {
+  Picture master = Solid(128, 64, 0xFF405060u);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 40; ++x) master.pixels[std::size_t(y) * 128 + x] = 0xFF000000u;  // keyed out
+  WritePicture("bmp\\HUD\\m.bmp", master);
+  WriteText("bmp\\HUD\\plate.sqb",
+            "Resolution 1280 MasterName \"m.bmp\" StartX 10 StartY 20 Width 30 Height 40\r\n"
+            "Resolution 800 MasterName \"m.bmp\" StartX 50 StartY 0 Width 60 Height 10\r\n"
+            "MasterName \"m.bmp\" StartX 0 StartY 0 Width 100 Height 50\r\n");
+  WriteText("bmp\\HUD\\big.sqb", "Resolution 1280 MasterName \"m.bmp\" StartX 1 StartY 2 Width 3 Height 4\r\n");
+  WriteText("bmp\\HUD\\anim.ifl", "plate.sqb\r\nbig.sqb\r\n");
+  const struct {
+    int w, h;
+    float left, displayWidth;
+    bool transparent, bigTaken;
+  } sizes[] = {{1280, 1024, 10, 30, true, true},
+               {800, 600, 50, 60, false, false},
+               {1024, 768, 0, 128, true, false},
+               {1280, 1024, 10, 30, true, true}};
+  Texture *big = nullptr, *anim = nullptr, *first = nullptr;
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.w);
+    gRender.screenWidth = c.w;
+    gRender.screenHeight = c.h;
+    Texture* plate = LoadBmpTexture("plate.sqb", "HUD\\");
+    if (!first) {
+      first = plate;
+      big = LoadBmpTexture("big.sqb", "HUD\\");
+      anim = LoadTexture("bmp\\HUD\\anim.ifl");
+    }
+    EXPECT_EQ(plate, first);  // one handle: its users keep their pointer
+    ASSERT_TRUE(plate->subPicture);
+    EXPECT_EQ(plate->left, c.left);
+    EXPECT_FLOAT_EQ(plate->displayWidth, c.displayWidth);
+    EXPECT_EQ(plate->HasTransparency(), c.transparent);
+    EXPECT_EQ(plate->GetDeviceTexture(), plate->master->deviceTexture);
+    // The handles held across the change follow when the next device opens the cache.
+    TextureCache::Init();
+    EXPECT_EQ(big->subPicture, c.bigTaken);
+    EXPECT_EQ(big->LoadFailed(), !c.bigTaken);
+    EXPECT_EQ(big->displayWidth, c.bigTaken ? 3.0f : 0.0f);
+    ASSERT_EQ(anim->frames.size(), 2u);
+    EXPECT_EQ(anim->frames[1]->subPicture, c.bigTaken);
+    EXPECT_EQ(anim->left, c.left);  // the frame shown, taken again
+    EXPECT_FLOAT_EQ(anim->displayWidth, c.displayWidth);
+  }
+}
+
 TEST_F(TextureTest, AnimatedListFrameTimingAndLongRuns) {
   for (int i = 0; i < 4; ++i) WritePicture("bmp\\FX\\f" + std::to_string(i) + ".bmp", Solid(4 + i, 4, 0xFF000000u + i));
   WriteText("bmp\\FX\\fire.ifl", "Period 2\r\nf0.bmp\r\nf1.bmp\r\nf2.bmp\r\nf3.bmp\r\n");

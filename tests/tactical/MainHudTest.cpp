@@ -108,6 +108,44 @@ TEST_F(MainHudTest, AMultiplayerGameHasNoMoneyPlate) {
   EXPECT_EQ(listed, MainHud::kWidgetCount - 1);
 }
 
+// The plate shows the money and the time of day to the hundredth of a second,
+// not the date; without a clock the time stays empty.
+TEST(MoneyPlateTest, MoneyAndClockTexts) {
+  struct ClockHost : HudHost {
+    int Money() override { return money; }
+    bool ClockTime(int& h, int& m, float& s) override {
+      h = hours, m = minutes, s = seconds;
+      return clock;
+    }
+    int money = 0, hours = 0, minutes = 0;
+    float seconds = 0;
+    bool clock = true;
+  };
+  const struct {
+    int money, hours, minutes;
+    float seconds;
+    bool clock;
+    const char *moneyText, *timeText;
+  } cases[] = {{0, 14, 25, 0, true, "$ 0", "14:25:00.00"},
+               {1500, 9, 5, 7.5f, true, "$ 1500", "09:05:07.50"},
+               {-20, 23, 59, 59.25f, true, "$ -20", "23:59:59.25"},
+               {7, 12, 0, 0, false, "$ 7", ""}};
+  for (const auto& c : cases) {
+    ClockHost host;
+    host.money = c.money, host.hours = c.hours, host.minutes = c.minutes, host.seconds = c.seconds;
+    host.clock = c.clock;
+    char money[64] = "x", time[64] = "x";
+    host.MoneyAndTime(money, sizeof money, time, sizeof time);
+    EXPECT_STREQ(money, c.moneyText);
+    EXPECT_STREQ(time, c.timeText);
+  }
+  // A short buffer is cut, never overrun.
+  ClockHost host;
+  char time[6] = "";
+  host.MoneyAndTime(nullptr, 0, time, sizeof time);
+  EXPECT_STREQ(time, "00:00");
+}
+
 TEST_F(MainHudTest, OneHudAtATimeIsNamed) {
   EXPECT_EQ(MainHud::Instance(), nullptr);
   {

@@ -4,8 +4,9 @@
 // time, log lines in three colours, a last phrase, an event icon beside a
 // portrait, the pause message), and the fire-trigger panel with its burst
 // band at 800 x 600. Each shot starts the game in a child process of its
-// own: the picture layouts keep the block chosen for the first screen size
-// for the rest of a process.
+// own: a second start in one process is not yet a fresh game (the developer
+// commands of the scene no longer mark the game as cheated, so the labels
+// read the name instead of "CHEATER").
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

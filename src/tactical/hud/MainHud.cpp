@@ -363,7 +363,13 @@ void MainHud::Draw(float dt) {
 
 void HudHost::MoneyAndTime(char* money, int moneySize, char* time, int timeSize) {
   if (moneySize > 0) std::snprintf(money, std::size_t(moneySize), "$ %d", Money());
-  if (timeSize > 0) time[0] = 0;
+  if (timeSize <= 0) return;
+  int hours = 0, minutes = 0;
+  float seconds = 0;
+  if (ClockTime(hours, minutes, seconds))
+    std::snprintf(time, std::size_t(timeSize), "%.2d:%.2d:%05.2f", hours, minutes, double(seconds));
+  else
+    time[0] = 0;
 }
 
 void MainHud::DrawMoneyAndTime() {

@@ -59,12 +59,15 @@ class HudHost {
   virtual void OpenMainMenu() {}
   // The strategic map from the computer button (nothing where refused).
   virtual void OpenStrategicMap() {}
-  // Money and game time of the money plate: "$ " and Money(), no clock.
-  virtual void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
+  // The texts of the money plate: "$ " and Money(), and the clock as
+  // hours:minutes:seconds with hundredths (empty without a clock).
+  void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
   // The controller's order preview for the cursor (null without a controller).
   virtual const OrderPreview* LastPreview() { return nullptr; }
-  // Money shown on the plate; the clock's hours, minutes and seconds.
+  // Money shown on the plate; the clock's hours, minutes and seconds (false
+  // without a clock).
   virtual int Money() { return 0; }
+  virtual bool ClockTime(int& /*hours*/, int& /*minutes*/, float& /*seconds*/) { return false; }
   // A pocket's hover hint (null clears it).
   virtual void SetPocketHint(PocketData*, const char*) {}
   // Real and game seconds since the start (the skill notes' clock).
