@@ -51,25 +51,6 @@ bool SmallScreen(std::string& why) {
   return true;
 }
 
-// The player's own camera settings with the shipped ones but for the pause
-// on a newly seen enemy and on a grenade, so that the scripted scenes run on
-// through a sighting; the lines about those pauses set them back.
-bool NoSightingPauses(std::string& why) {
-  std::string flags = sqtest::ReadFile("AutoCamera.cfg");
-  for (const char* event : {"EncounteredNewEnemy", "Grenade"}) {
-    const auto at = flags.find(std::string("\n") + event + ' ');
-    if (at == std::string::npos) {
-      why = std::string("AutoCamera.cfg has no ") + event;
-      return false;
-    }
-    const auto end = flags.find('\n', at + 1);
-    const auto pause = flags.find(" Pause ", at);
-    if (pause != std::string::npos && pause < end) flags.erase(pause, 6);
-  }
-  sqtest::WriteFile("AutoCamera.cfg", flags);
-  return true;
-}
-
 // The program's command line after "--data DIR" as RunGame reads it: the
 // level options, and the rest as the game's own command line.
 bool TakeArguments(const std::vector<std::string>& args, std::string& commandLine, std::string& why) {
@@ -141,7 +122,7 @@ std::unique_ptr<Game> Game::Start(const std::vector<std::string>& args, std::str
   ForgetUnconnectedHooks();
   PendingLevelEntry() = LevelEntryRequest{};
   std::string commandLine;
-  if (!SmallScreen(why) || !NoSightingPauses(why) || !TakeArguments(args, commandLine, why)) return nullptr;
+  if (!SmallScreen(why) || !sqtest::NoSightingPauses(why) || !TakeArguments(args, commandLine, why)) return nullptr;
   game->app_ = StartUpGame(commandLine);
   if (!game->app_) {
     why = "the game did not start (see " + std::string(GetLogFileName()) + ")";
