@@ -1,8 +1,9 @@
 // The actors' own posts to the automatic camera in the demo level: a raider
 // newly seen by the squad is an EncounteredNewEnemy event of his spotter,
 // with its icon beside the spotter's portrait, and the shipped settings
-// pause the game on it. The harness's settings keep that pause off (its other
-// suites script whole scenes); the lines here set it back where they need it.
+// pause the game on it; so does a raider's grenade by the squad. The
+// harness's settings keep those pauses off (its other suites script whole
+// scenes); the lines here set them back where they need them.
 #include <string>
 #include <vector>
 
@@ -105,6 +106,38 @@ const Line kCameraPostLines[] = {
        EXPECT_FALSE(s.paused);
        Settle(g);
      }},
+    // A raider's grenade lands by Quist: the nearest of the squad who hears
+    // it gets the Grenade event, looking at the thrower, and its pause.
+    {"ARaidersGrenadeNearTheSquadPauses",
+     [](Game& g) {
+       AutoCamera& cam = TheAutoCamera();
+       cam.ClearQueue();
+       cam.SetFlag(ceGrenade, cfPause);
+       g.App().m_Pauser.ClearAll();
+       ZMonster* quist = Actor("Quist");
+       ZMonster* dunn = Actor("Raider Dunn");
+       ASSERT_TRUE(quist && dunn);
+       PutActorAt(dunn, quist->m_Position - HeadingDirection(quist->m_Angles.y) * 10.0f);
+       std::vector<std::string> out = g.Say("dev_give \"Raider Dunn\" \"Defensive Hand Grenade M61\"");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       const Vec3 target = quist->m_Position + HeadingRight(quist->m_Angles.y) * 3.0f;
+       out = g.Say("dev_lob \"Raider Dunn\" " + std::to_string(target.x) + " " + std::to_string(target.y) + " " +
+                   std::to_string(target.z));
+       ASSERT_TRUE(Has(out, "throws")) << Joined(out);
+       const CameraEvent* posted = nullptr;
+       for (int i = 0; i < 120 && !posted; ++i) {
+         g.Frames(1);
+         for (const CameraEvent& e : cam.Queue())
+           if (e.m_Event == ceGrenade) posted = &e;
+       }
+       ASSERT_NE(posted, nullptr) << "no Grenade event for the squad";
+       EXPECT_EQ(posted->m_Other, dunn);
+       EXPECT_LT(Vec3Distance(posted->m_Pos, dunn->m_Position + Vec3(0, 1.0f, 0)), 0.5f)
+           << "the event does not look at the thrower";
+       EXPECT_TRUE(g.App().m_Pauser.m_HardPause) << "the grenade did not pause the game";
+       Settle(g);
+     }},
+
 };
 
 SQ_E2E_LINES(CameraPostLines, kCameraPostLines, "--level", "DEMO");
