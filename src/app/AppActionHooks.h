@@ -24,4 +24,8 @@ class AppActionHooks : public GameActionHooks {
   int VestVariant(const ZMonster* actor) override;
   // The interface sounds the actions raise (a newly seen enemy).
   void PlayUi(const char* sound) override;
+  // The automatic camera's flags, queue and posts (AppAutoCamera.cpp).
+  int AutoCameraFlags(int event) override;
+  void AutoCameraPost(int event, ZMonster* watcher, ZMonster* seen, float duration) override;
+  bool AutoCameraHasEvent(int event, const ZMonster* watcher) override;
 };

@@ -6,6 +6,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppHudHooks.h"
@@ -137,6 +138,17 @@ void autocam_shell::Post(int event, float wait, WorldObject* actor, float durati
 void AppEffectsHooks::PostKilledEnemy(ZMonster* shooter, ZMonster* target) {
   TheAutoCamera().PostEvent(ceKilledEnemy, shooter, target, 0.5f, nullptr);
   if ((TheAutoCamera().Flags(ceKilledEnemy) & cfPause) && gApp) gApp->m_Pauser.RequestHardPause(true);
+}
+
+int AppActionHooks::AutoCameraFlags(int event) { return TheAutoCamera().Flags(event); }
+bool AppActionHooks::AutoCameraHasEvent(int event, const ZMonster* watcher) {
+  return TheAutoCamera().HasEvent(event, watcher);
+}
+// The poster requests the hard pause itself when the event pauses. A grenade
+// is looked at where its thrower (the other actor) stands.
+void AppActionHooks::AutoCameraPost(int event, ZMonster* watcher, ZMonster* seen, float duration) {
+  const Vec3 thrower = seen ? seen->m_Position + Vec3(0, 1.0f, 0) : Vec3();
+  TheAutoCamera().PostEvent(event, watcher, seen, duration, event == ceGrenade && seen ? &thrower : nullptr);
 }
 
 void AppPortraitHooks::DrawEventIcons(WorldObject* actor, int, int) { TheAutoCamera().DrawIcons(AsActor(actor)); }

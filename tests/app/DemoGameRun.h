@@ -44,6 +44,8 @@ class DemoGameRun : public ::testing::Test {
       config.replace(at, end - at, std::string(key) + "  " + std::to_string(value) + " \r");
     }
     sqtest::WriteFile("Config.sqc", config);
+    std::string why;
+    ASSERT_TRUE(sqtest::NoSightingPauses(why)) << why;
     SetShellHooks(&hooks_);
   }
 

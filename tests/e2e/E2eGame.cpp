@@ -122,7 +122,7 @@ std::unique_ptr<Game> Game::Start(const std::vector<std::string>& args, std::str
   ForgetUnconnectedHooks();
   PendingLevelEntry() = LevelEntryRequest{};
   std::string commandLine;
-  if (!SmallScreen(why) || !TakeArguments(args, commandLine, why)) return nullptr;
+  if (!SmallScreen(why) || !sqtest::NoSightingPauses(why) || !TakeArguments(args, commandLine, why)) return nullptr;
   game->app_ = StartUpGame(commandLine);
   if (!game->app_) {
     why = "the game did not start (see " + std::string(GetLogFileName()) + ")";

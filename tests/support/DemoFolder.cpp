@@ -108,4 +108,20 @@ const BuiltDemoFolder& DemoFolder() {
   return holder.folder;
 }
 
+bool NoSightingPauses(std::string& why) {
+  std::string flags = ReadFile("AutoCamera.cfg");
+  for (const char* event : {"EncounteredNewEnemy", "Grenade"}) {
+    const auto at = flags.find(std::string("\n") + event + ' ');
+    if (at == std::string::npos) {
+      why = std::string("AutoCamera.cfg has no ") + event;
+      return false;
+    }
+    const auto end = flags.find('\n', at + 1);
+    const auto pause = flags.find(" Pause ", at);
+    if (pause != std::string::npos && pause < end) flags.erase(pause, 6);
+  }
+  WriteFile("AutoCamera.cfg", flags);
+  return true;
+}
+
 }  // namespace sqtest

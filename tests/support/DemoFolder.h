@@ -16,4 +16,9 @@ struct BuiltDemoFolder {
 
 const BuiltDemoFolder& DemoFolder();
 
+// The player's camera settings ("AutoCamera.cfg" in the current folder) as
+// shipped but for the pause on a newly seen enemy and on a grenade: scripted
+// scenes run on through a sighting. False, saying why, when an event is missing.
+bool NoSightingPauses(std::string& why);
+
 }  // namespace sqtest
