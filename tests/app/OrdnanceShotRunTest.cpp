@@ -12,10 +12,19 @@
 #include "core/SafeList.h"
 #include "effects/PlacedExplosives.h"
 #include "effects/StringModels.h"
+#include "items/Item.h"
 
 namespace {
 
 class OrdnanceShotRun : public apptest::EffectShotRun {};
+
+// The first mine lying in the level's mine list, or null.
+MineData* LaidMine() {
+  for (SafeListIter it(*LevelLists().mines); it.Next();)
+    if (GroundItem* g = AsGroundItem(it.As<WorldObject>()); g && !g->m_Removed && g->m_Item && g->m_Item->Mine())
+      return g->m_Item->Mine();
+  return nullptr;
+}
 
 int MostStringModels() {
   int most = -1;
@@ -42,6 +51,39 @@ TEST_F(OrdnanceShotRun, ATripWireStandsOnItsPegs) {
   Step(app, 60);
   EXPECT_GT(PlacedMarkersDrawn(), 0);
   EXPECT_EQ(CompareShot("ordnance_trip_wire"), "");
+  ShutDownGame(app);
+}
+
+// A land mine Hale lays counts its whole fuse down, then lies armed for
+// the first foot on it.
+TEST_F(OrdnanceShotRun, ALandMineHaleLaysIsArmedAfterItsFuse) {
+  GameApplication* app = Start(12);
+  ASSERT_NE(app, nullptr);
+  sqtest::Say("dev_place Hale 0 0 -7");
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Hale \"Land Mine\""), "holds"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_mine Hale 1 0 -5"), "lays the mine"));
+  ASSERT_TRUE(Close(app));
+  Seed();
+  ASSERT_TRUE(StepUntil(
+      app, [] { return LaidMine() != nullptr; }, 1800))
+      << "laid";
+  EXPECT_EQ(LaidMine()->State, psCounting);
+  EXPECT_NEAR(LaidMine()->ActivationTimeLeft, 5.0f, 0.05f) << "the whole fuse";
+  sqtest::Say("dev_place Hale 6 0 -2");
+  ASSERT_TRUE(Close(app));
+  int frames = 0;
+  ASSERT_TRUE(StepUntil(
+      app,
+      [&] {
+        ++frames;
+        return LaidMine() && LaidMine()->State == psArmed;
+      },
+      600))
+      << "state " << (LaidMine() ? LaidMine()->State : -1);
+  EXPECT_GT(frames, 4 * 60) << "armed only once its fuse ran out";
+  Step(app, 120);
+  ASSERT_NE(LaidMine(), nullptr) << "nobody stepped on it";
+  EXPECT_EQ(LaidMine()->State, psArmed);
   ShutDownGame(app);
 }
 
