@@ -1,6 +1,7 @@
 // Orders that use items in the running game held against golden pictures:
 // Hale's trip wire standing on its two pegs in the yard at noon, and Quist's
-// weapon light on the house's front wall at 23:00.
+// weapon light, then his laser and light, on the house's front wall at 23:00;
+// and a land mine Hale lays, armed once its fuse has run.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -87,8 +88,7 @@ TEST_F(OrdnanceShotRun, ALandMineHaleLaysIsArmedAfterItsFuse) {
   ShutDownGame(app);
 }
 
-// The laser draws only while its bearer aims, and an aim from the console
-// turns him toward his own head: the light alone is held here.
+// The light alone: the laser draws only while its bearer aims.
 TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
   GameApplication* app = Start(23);
   ASSERT_NE(app, nullptr);
@@ -104,6 +104,29 @@ TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
   Step(app, 90);
   EXPECT_EQ(WeaponLightCount(), 1);
   EXPECT_EQ(CompareShot("ordnance_weapon_light_2300"), "");
+  ShutDownGame(app);
+}
+
+// Quist aims at the house's front wall: the laser's beam runs from his
+// muzzle to its spot inside the light's pool.
+TEST_F(OrdnanceShotRun, QuistsLaserAndLightOnTheHouseWallAtNight) {
+  GameApplication* app = Start(23);
+  ASSERT_NE(app, nullptr);
+  sqtest::Say("dev_place Quist 6.5 0 3");
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Quist \"Falcon AR\" Plugged \"Tactical Light\" AND \"Laser Pointer\""),
+                          "holds"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_wlight Quist 1"), "light on"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_laser Quist 1"), "laser on"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_aim Quist 6.5 1.3 8"), "aims"));
+  // From the side, so the beam crosses the picture.
+  sqtest::Say("dev_camera 2 1.8 1.5 60 -10");
+  ASSERT_TRUE(Close(app));
+  Seed();
+  const int lasers = LaserSightsDrawn();
+  Step(app, 90);
+  EXPECT_EQ(WeaponLightCount(), 1);
+  EXPECT_GT(LaserSightsDrawn(), lasers) << "the beam while Quist aims";
+  EXPECT_EQ(CompareShot("ordnance_laser_2300"), "");
   ShutDownGame(app);
 }
 
