@@ -76,13 +76,7 @@ int AppItemHooks::EffectId(const void* effect) {
 WorldObject* AppItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
   MineData* s = item ? item->Mine() : nullptr;
   if (!s) return PocketItemHooks::PlaceExplosive(item, position);
-  const int state = s->State;
-  const float left = s->ActivationTimeLeft, text = s->TextTime;
-  WorldObject* o = ::PlaceExplosive(item, nullptr, position ? *position : s->Pos, true);
-  s->State = state;
-  s->ActivationTimeLeft = left;
-  s->TextTime = text;
-  return o;
+  return PlaceLoadedExplosive(item, position ? *position : s->Pos);
 }
 
 void AppItemHooks::ClearPlacedExplosives() { ::ClearPlacedExplosives(); }

@@ -76,6 +76,9 @@ class AppItemUseHooks : public ItemUseHooks {
     if (Controller* c = TheController()) c->DropDraggedItem(nullptr);
   }
 
+  WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& point, bool silent) override {
+    return ::PlaceExplosive(item, owner, point, silent);
+  }
   void DetonatePlaced(WorldObject* mine) override { ::DetonatePlaced(mine); }
   void CreateStringModels(WorldObject* mine) override { ::CreateStringModels(mine); }
   void ShowStringModels(WorldObject* mine) override { ::ShowStringModels(mine); }

@@ -169,6 +169,20 @@ WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, b
   return ground;
 }
 
+WorldObject* PlaceLoadedExplosive(Item* item, const Vec3& position) {
+  MineData* s = item ? item->Mine() : nullptr;
+  if (!s) return nullptr;
+  const int state = s->State;
+  const float left = s->ActivationTimeLeft, tick = s->TextTime;
+  WorldObject* o = PlaceExplosive(item, nullptr, position, true);
+  if (!o) return nullptr;
+  s->State = state;
+  // A damaged save counts down from nothing rather than forever.
+  s->ActivationTimeLeft = std::isfinite(left) ? std::max(left, 0.0f) : 0.0f;
+  s->TextTime = std::isfinite(tick) ? tick : 0.0f;
+  return o;
+}
+
 void UpdatePlacedExplosive(MineData& s, const MineInfo&, WorldObject* object, float dt) {
   if (s.State != psCounting) return;
   s.ActivationTimeLeft -= dt;

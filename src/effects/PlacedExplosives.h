@@ -20,6 +20,9 @@ enum PlacedState : int { psNone = 0, psCounting = 2, psArmed = 3, psGone = 4 };
 // position, counting down the definition's fuse time. Null for an item
 // that is no mine.
 WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, bool silent);
+// A loaded explosive back in the world, silently, its fuse and state as
+// they were saved (an armed mine stays armed, a counting one counts on).
+WorldObject* PlaceLoadedExplosive(Item* item, const Vec3& position);
 // One frame of the fuse: the countdown, its labels and the armed line.
 void UpdatePlacedExplosive(MineData& state, const MineInfo& def, WorldObject* object, float dt);
 // A trip wire's grenade goes off where it is tied; other kinds themselves.

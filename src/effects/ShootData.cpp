@@ -220,7 +220,9 @@ bool StepShootData(void* p, float dt) {
     else if (b->id == -1)
       BulletArrival(b, nullptr);  // a local bullet; the networked ones wait for the message
   }
-  return (b->id != -1 && remote) || b->model || !b->tracer.done;
+  // A blast's light rides on its first fragment, whose streak is over long
+  // before the light has burnt its time.
+  return (b->id != -1 && remote) || b->model || !b->tracer.done || b->lightTime > 0;
 }
 
 void BulletArrival(ShootData* b, ArrivalRecord* record) {

@@ -2,6 +2,7 @@
 // controller and the explosives are recording fakes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct RecordingItemUse : ItemUseHooks {
   std::vector<std::string> calls;
   std::vector<WorldObject*> detonated;
   std::vector<Item*> onCursor;
+  std::vector<ZMonster*> layers;
+  int silentLays = 0;
   bool squadLists = false;
   RecordingItemUse() { SetItemUseHooks(this); }
   ~RecordingItemUse() override {
@@ -35,6 +38,12 @@ struct RecordingItemUse : ItemUseHooks {
     for (Item* i : onCursor) delete i;
   }
   void Called(const char* name) override { calls.push_back(name); }
+  // A laid mine goes into the level's mine list; who laid it and how is kept.
+  WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& point, bool silent) override {
+    layers.push_back(owner);
+    if (silent) ++silentLays;
+    return DropItemInto(owner, LevelLists().mines, item, point, false);
+  }
   void DetonatePlaced(WorldObject* mine) override {
     detonated.push_back(mine);
     if (mine) mine->m_Removed = 1;
@@ -44,7 +53,7 @@ struct RecordingItemUse : ItemUseHooks {
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };
 
-// Mines go into the level's mine list as the game's item hooks place them.
+// The ground items' own hooks (dropping, removing).
 struct PlacingItemHooks : ItemGroundHooks {
   PlacingItemHooks() { SetItemHooks(this); }
   ~PlacingItemHooks() override { SetItemHooks(nullptr); }
@@ -291,6 +300,9 @@ TEST_F(ItemUse, OneLandMineInTenGoesOffAsItIsLaid) {
     if (i % 500 == 0) DeleteAllObjects(mines);
   }
   EXPECT_NEAR(double(blasts) / kLays, 0.10, 0.01);
+  // Every lay is the actor's own, with its set line.
+  EXPECT_EQ(std::count(use.layers.begin(), use.layers.end(), a), kLays);
+  EXPECT_EQ(use.silentLays, 0);
   // A controlled charge never does.
   const std::size_t before = use.detonated.size();
   for (int i = 0; i < 200; ++i) {

@@ -43,15 +43,18 @@ TEST_F(BlastShotRun, AnM61BetweenTheCratesThenASecondLater) {
   EXPECT_EQ(DynamicLights(), lights + 1) << "the blast's light";
   EXPECT_EQ(CompareShot("blast_m61_fragments"), "");
   // 0.15 s on (bullet time halves the first part of it): the fragments have
-  // ended, the fireball burns between the crates.
+  // ended but the first, which carries the blast's light for its half
+  // second; the fireball burns between the crates.
   Step(app, 8);
-  EXPECT_EQ(gEffectManager->Count(etShootData), 0);
+  EXPECT_EQ(gEffectManager->Count(etShootData), 1);
+  EXPECT_EQ(DynamicLights(), lights + 1) << "the blast's light burns on";
   EXPECT_GT(gEffectManager->Count(etSprite), 0) << "the fireball";
   EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
   EXPECT_EQ(CompareShot("blast_m61_0_15s"), "");
   // A second later the wave is over; the crates fly, the debris burns out.
   Step(app, 60);
   EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
+  EXPECT_EQ(DynamicLights(), lights) << "the blast's light is out";
   EXPECT_GT(gEffectManager->Count(etParticle), 0) << "the debris";
   EXPECT_EQ(CompareShot("blast_m61_1_15s"), "");
   ShutDownGame(app);

@@ -1,6 +1,7 @@
 // Orders that use items in the running game held against golden pictures:
 // Hale's trip wire standing on its two pegs in the yard at noon, and Quist's
-// weapon light on the house's front wall at 23:00.
+// weapon light, then his laser and light, on the house's front wall at 23:00;
+// and a land mine Hale lays, armed once its fuse has run.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,10 +13,19 @@
 #include "core/SafeList.h"
 #include "effects/PlacedExplosives.h"
 #include "effects/StringModels.h"
+#include "items/Item.h"
 
 namespace {
 
 class OrdnanceShotRun : public apptest::EffectShotRun {};
+
+// The first mine lying in the level's mine list, or null.
+MineData* LaidMine() {
+  for (SafeListIter it(*LevelLists().mines); it.Next();)
+    if (GroundItem* g = AsGroundItem(it.As<WorldObject>()); g && !g->m_Removed && g->m_Item && g->m_Item->Mine())
+      return g->m_Item->Mine();
+  return nullptr;
+}
 
 int MostStringModels() {
   int most = -1;
@@ -45,8 +55,40 @@ TEST_F(OrdnanceShotRun, ATripWireStandsOnItsPegs) {
   ShutDownGame(app);
 }
 
-// The laser draws only while its bearer aims, and an aim from the console
-// turns him toward his own head: the light alone is held here.
+// A land mine Hale lays counts its whole fuse down, then lies armed for
+// the first foot on it.
+TEST_F(OrdnanceShotRun, ALandMineHaleLaysIsArmedAfterItsFuse) {
+  GameApplication* app = Start(12);
+  ASSERT_NE(app, nullptr);
+  sqtest::Say("dev_place Hale 0 0 -7");
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Hale \"Land Mine\""), "holds"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_mine Hale 1 0 -5"), "lays the mine"));
+  ASSERT_TRUE(Close(app));
+  Seed();
+  ASSERT_TRUE(StepUntil(
+      app, [] { return LaidMine() != nullptr; }, 1800))
+      << "laid";
+  EXPECT_EQ(LaidMine()->State, psCounting);
+  EXPECT_NEAR(LaidMine()->ActivationTimeLeft, 5.0f, 0.05f) << "the whole fuse";
+  sqtest::Say("dev_place Hale 6 0 -2");
+  ASSERT_TRUE(Close(app));
+  int frames = 0;
+  ASSERT_TRUE(StepUntil(
+      app,
+      [&] {
+        ++frames;
+        return LaidMine() && LaidMine()->State == psArmed;
+      },
+      600))
+      << "state " << (LaidMine() ? LaidMine()->State : -1);
+  EXPECT_GT(frames, 4 * 60) << "armed only once its fuse ran out";
+  Step(app, 120);
+  ASSERT_NE(LaidMine(), nullptr) << "nobody stepped on it";
+  EXPECT_EQ(LaidMine()->State, psArmed);
+  ShutDownGame(app);
+}
+
+// The light alone: the laser draws only while its bearer aims.
 TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
   GameApplication* app = Start(23);
   ASSERT_NE(app, nullptr);
@@ -62,6 +104,29 @@ TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
   Step(app, 90);
   EXPECT_EQ(WeaponLightCount(), 1);
   EXPECT_EQ(CompareShot("ordnance_weapon_light_2300"), "");
+  ShutDownGame(app);
+}
+
+// Quist aims at the house's front wall: the laser's beam runs from his
+// muzzle to its spot inside the light's pool.
+TEST_F(OrdnanceShotRun, QuistsLaserAndLightOnTheHouseWallAtNight) {
+  GameApplication* app = Start(23);
+  ASSERT_NE(app, nullptr);
+  sqtest::Say("dev_place Quist 6.5 0 3");
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Quist \"Falcon AR\" Plugged \"Tactical Light\" AND \"Laser Pointer\""),
+                          "holds"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_wlight Quist 1"), "light on"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_laser Quist 1"), "laser on"));
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_aim Quist 6.5 1.3 8"), "aims"));
+  // From the side, so the beam crosses the picture.
+  sqtest::Say("dev_camera 2 1.8 1.5 60 -10");
+  ASSERT_TRUE(Close(app));
+  Seed();
+  const int lasers = LaserSightsDrawn();
+  Step(app, 90);
+  EXPECT_EQ(WeaponLightCount(), 1);
+  EXPECT_GT(LaserSightsDrawn(), lasers) << "the beam while Quist aims";
+  EXPECT_EQ(CompareShot("ordnance_laser_2300"), "");
   ShutDownGame(app);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,58 @@ TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {
   mines.Clear();
   fx.Frame(0.1f, 0.1f);
   EXPECT_EQ(fx.m().Count(etPlacedExplosive), 0) << "its object gone, the driver ends";
+}
+
+// A mine read from a save goes back as it was: armed stays armed, a counting
+// fuse counts on from what was left, a half-laid string waits; a fresh
+// placing of the same item starts its whole fuse again.
+TEST_F(Explosions, ALoadedMineKeepsItsFuseAFreshOneCountsItsWhole) {
+  actortest::ActorWorld actors;
+  EffectsWorld fx;
+  ItemDef* def = FindItemDef("Charge");  // a 3 s fuse
+  ASSERT_NE(def, nullptr);
+  struct Case {
+    int state;
+    float left;
+    int stateAfterHalfSecond, stateAfterTwoSeconds;
+  };
+  const Case cases[] = {
+      {psArmed, 0, psArmed, psArmed}, {psCounting, 1.0f, psCounting, psArmed}, {1, 2.0f, 1, 1},  // a string's first end
+  };
+  for (const Case& c : cases) {
+    Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+    MineData* m = item->Mine();
+    m->State = c.state;
+    m->ActivationTimeLeft = c.left;
+    WorldObject* o = PlaceLoadedExplosive(item, Vec3(2, 0, 2));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(m->State, c.state);
+    EXPECT_FLOAT_EQ(m->ActivationTimeLeft, c.left);
+    EXPECT_EQ(m->Object, o);
+    for (int f = 0; f < 2; ++f) fx.Frame(0.25f, 0.25f);
+    EXPECT_EQ(m->State, c.stateAfterHalfSecond) << c.state;
+    for (int f = 0; f < 6; ++f) fx.Frame(0.25f, 0.25f);
+    EXPECT_EQ(m->State, c.stateAfterTwoSeconds) << c.state;
+    // Laid again (say, picked up and laid by an actor): the whole fuse.
+    ClearPlacedExplosives();
+    Item* again = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+    again->Mine()->State = c.state;
+    ASSERT_NE(PlaceExplosive(again, nullptr, Vec3(2, 0, 2), true), nullptr);
+    EXPECT_EQ(again->Mine()->State, psCounting);
+    EXPECT_FLOAT_EQ(again->Mine()->ActivationTimeLeft, 3.0f);
+    ClearPlacedExplosives();
+    for (int f = 0; f < 2; ++f) fx.Frame(0.1f, 0.1f);
+  }
+  // A damaged save's fuse counts down from nothing.
+  Item* bad = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+  bad->Mine()->State = psCounting;
+  bad->Mine()->ActivationTimeLeft = std::nanf("");
+  ASSERT_NE(PlaceLoadedExplosive(bad, Vec3(2, 0, 2)), nullptr);
+  fx.Frame(0.1f, 0.1f);
+  fx.Frame(0.1f, 0.1f);
+  EXPECT_EQ(bad->Mine()->State, psArmed);
+  ClearPlacedExplosives();
+  for (int f = 0; f < 2; ++f) fx.Frame(0.1f, 0.1f);
 }
 
 // A saved list is read into a level that has its own explosives: they go

@@ -15,6 +15,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
 #include "items/ItemTables.h"
+#include "world/LightManager.h"
 #include "world/Materials.h"
 
 namespace {
@@ -135,6 +136,42 @@ TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
   EXPECT_EQ(hooks.hits.size(), 1u);
   EXPECT_FALSE(gEffectManager->Contains(item));
   EXPECT_EQ(shooter->BulletsInFlight, 0);
+}
+
+// A bullet's light burns its whole time even when the bullet is over
+// sooner: a blast's first fragment carries the blast's light for half a
+// second, while its short streak ends at once.
+TEST_F(Bullets, TheLightBurnsItsTimeAfterTheBulletHasEnded) {
+  LightManager lights;
+  gLightManager = &lights;
+  struct Case {
+    float lightTime, distance, life;
+    int framesLit;  // of 0.05 s, after the linking frame
+  };
+  const Case cases[] = {
+      {0.5f, 1.0f, 0.05f, 9},  // a blast's fragment 0: its streak capped at 0.05 s
+      {0.3f, 0.5f, 10.0f, 5},  // a light outlasting a short flight
+      {0.0f, 1.0f, 10.0f, 0},
+  };
+  for (const Case& c : cases) {
+    BulletTemplate t = Shot(c.distance);
+    t.lightTime = c.lightTime;
+    EffItem* item = CreateBullet(t, nullptr, nullptr);
+    ASSERT_NE(item, nullptr);
+    auto* b = static_cast<ShootData*>(item->data);
+    b->gravity = true;
+    b->life = std::min(b->life, c.life);
+    Frames(1, 0.05f);  // linked in this frame: not stepped
+    int lit = 0;
+    for (int f = 0; f < 20 && gEffectManager->Contains(item); ++f) {
+      Frames(1, 0.05f);
+      if (!lights.DynamicLights().empty()) ++lit;
+    }
+    EXPECT_EQ(lit, c.framesLit) << c.lightTime;
+    EXPECT_FALSE(gEffectManager->Contains(item)) << c.lightTime;
+    EXPECT_TRUE(lights.DynamicLights().empty()) << c.lightTime;
+  }
+  gLightManager = nullptr;
 }
 
 // A loopback of one arrival: the server decides on the arrival's seed, a

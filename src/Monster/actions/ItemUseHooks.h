@@ -60,6 +60,10 @@ class ItemUseHooks : public HookTable {
   SQ_HOOK(Strategic, EntryLeavesSector, (void* /*entry*/))
 
   // ---- placed explosives ----
+  // The mine the owner lays at the point: a fresh placing, counting down its
+  // whole fuse (silent: no set line, no arm ring); null when it finds no place.
+  SQ_HOOK_R(Effects, WorldObject*, PlaceExplosive, (Item*, ZMonster* /*owner*/, const Vec3& /*point*/, bool /*silent*/),
+            nullptr)
   // The placed mine goes off.
   SQ_HOOK(Effects, DetonatePlaced, (WorldObject * /*mine*/))
   // A string mine's peg, grenade peg and tied item: made hidden, shown when

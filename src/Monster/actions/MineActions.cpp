@@ -18,7 +18,6 @@
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
-#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 
 namespace {
@@ -175,7 +174,6 @@ void ZMonster::QueuePlaceMine(const Vec3& first, const Vec3& second) {
 }
 
 void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node) {
-  ItemHooks& items = GetItemHooks();
   ItemUseHooks& use = GetItemUseHooks();
   const bool planning = IsPlanningOrders();
   if (mode == 1) {
@@ -200,10 +198,10 @@ void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node)
   if (MineData* d = item->Mine()) d->SkillSapper = float(SkillInfo.Get(skSapper));
   if (mine->Type == kLand && !planning && RandomFloat() < risk) {
     // A clumsy hand: it goes off as it is laid.
-    if (WorldObject* placed = items.PlaceExplosive(item, &point)) use.DetonatePlaced(placed);
+    if (WorldObject* placed = use.PlaceExplosive(item, this, point, false)) use.DetonatePlaced(placed);
     return;
   }
-  WorldObject* placed = items.PlaceExplosive(item, &point);
+  WorldObject* placed = use.PlaceExplosive(item, this, point, planning);
   if (!placed) {
     LogMessage(4, "%s: the mine found no place in the world; it is lost", Name ? Name : "actor");
     delete item;
