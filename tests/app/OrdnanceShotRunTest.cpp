@@ -88,15 +88,20 @@ TEST_F(OrdnanceShotRun, ALandMineHaleLaysIsArmedAfterItsFuse) {
   ShutDownGame(app);
 }
 
-// The light alone: the laser draws only while its bearer aims.
-TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
-  GameApplication* app = Start(23);
-  ASSERT_NE(app, nullptr);
+// Quist in front of the house with a rifle, its light and its laser on.
+void ArmQuistFacingTheHouse() {
   sqtest::Say("dev_place Quist 6.5 0 3");
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Quist \"Falcon AR\" Plugged \"Tactical Light\" AND \"Laser Pointer\""),
                           "holds"));
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_wlight Quist 1"), "light on"));
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_laser Quist 1"), "laser on"));
+}
+
+// The light alone: the laser draws only while its bearer aims.
+TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
+  GameApplication* app = Start(23);
+  ASSERT_NE(app, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ArmQuistFacingTheHouse());
   sqtest::Say("dev_turn Quist 6.5 0 6");
   sqtest::Say("dev_camera 5 2 -1 15 -10");
   ASSERT_TRUE(Close(app));
@@ -112,11 +117,7 @@ TEST_F(OrdnanceShotRun, QuistsWeaponLightOnTheHouseWallAtNight) {
 TEST_F(OrdnanceShotRun, QuistsLaserAndLightOnTheHouseWallAtNight) {
   GameApplication* app = Start(23);
   ASSERT_NE(app, nullptr);
-  sqtest::Say("dev_place Quist 6.5 0 3");
-  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Quist \"Falcon AR\" Plugged \"Tactical Light\" AND \"Laser Pointer\""),
-                          "holds"));
-  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_wlight Quist 1"), "light on"));
-  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_laser Quist 1"), "laser on"));
+  ASSERT_NO_FATAL_FAILURE(ArmQuistFacingTheHouse());
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_aim Quist 6.5 1.3 8"), "aims"));
   // From the side, so the beam crosses the picture.
   sqtest::Say("dev_camera 2 1.8 1.5 60 -10");
