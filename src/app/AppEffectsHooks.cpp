@@ -33,6 +33,9 @@ void AppShellHooks::FreeEffectManager() { ::FreeEffectManager(); }
 void AppShellHooks::ResetEffectManager() {
   if (gEffectManager) gEffectManager->Reset();
 }
+void AppShellHooks::FreeEffectItems() {
+  if (gEffectManager) gEffectManager->FreeEffects();
+}
 void AppShellHooks::ClearEffectFrameFlag() {
   if (gEffectManager) gEffectManager->ClearFrameFlag();
 }

@@ -17,6 +17,7 @@ class AppShellHooks : public WithHudHooks<WithControllerHooks<ShellHooks>> {
   void CreateEffectManager() override;
   void FreeEffectManager() override;
   void ResetEffectManager() override;
+  void FreeEffectItems() override;
   void ClearEffectFrameFlag() override;
   void TickEffects(float game, float real) override;
   void EmptyEffectSlots() override;

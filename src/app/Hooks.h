@@ -105,6 +105,7 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Effects, CreateEffectManager, ())
   SQ_HOOK(Effects, FreeEffectManager, ())
   SQ_HOOK(Effects, ResetEffectManager, ())
+  SQ_HOOK(Effects, FreeEffectItems, ())
   SQ_HOOK(Effects, ClearEffectFrameFlag, ())
   SQ_HOOK(Effects, TickEffects, (float /*game*/, float /*real*/))
   SQ_HOOK(Effects, LoadExplosionTextures, ())

@@ -272,6 +272,9 @@ void GameApplication::FinalCleanup() {
   FreeStatisticsTables();
   h.FreePhrases();
   h.FreeStrategicNameTable();
+  // Live effects hold items, actors and sides (a round in flight, a blast's
+  // light): they end before those go, not with the effect manager below.
+  h.FreeEffectItems();
   delete gMultiPlayer;
   gMultiPlayer = nullptr;
   DeleteAllActors();

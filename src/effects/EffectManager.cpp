@@ -161,6 +161,11 @@ EffectManager::~EffectManager() {
   GetEffectsHooks().CloseSoundDevice();
 }
 
+void EffectManager::FreeEffects() {
+  EndAllDamageDigits();
+  FreeAll(kFreeLevelChange);
+}
+
 void EffectManager::FreeAll(int reason) {
   ++walking_;
   for (EffItem* head : {running, suspended})

@@ -148,6 +148,9 @@ class EffectManager {
   // Level change: everything but the items that run everywhere and the
   // controller's markers is freed with reason 1.
   void Reset();
+  // Shutdown: every item goes (reason 1) while the game's items, actors and
+  // sides they point at still exist; the manager itself stays.
+  void FreeEffects();
   // The clock clears it at the start of every frame.
   void ClearFrameFlag() { steppedThisFrame = false; }
 

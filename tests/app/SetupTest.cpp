@@ -110,6 +110,9 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   EXPECT_TRUE(order.skyAtEffectsEnd);
   EXPECT_LT(order.IndexOf("FreeWeaponFireFx"), order.IndexOf("FreeControllerSprites"));
   EXPECT_LT(order.IndexOf("FreeMusicManager"), order.IndexOf("FreeEffectManager"));
+  // The effects' items end before the sides, actors and item definitions go.
+  EXPECT_LT(order.IndexOf("FreeStrategicNameTable"), order.IndexOf("FreeEffectItems"));
+  EXPECT_LT(order.IndexOf("FreeEffectItems"), order.IndexOf("FreeStrategicWorld"));
 }
 
 TEST_F(Setup, WithoutTheMainMenuTheFirstFrameStartsANewGame) {
