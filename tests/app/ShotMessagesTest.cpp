@@ -10,14 +10,9 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ShotMessages.h"
 #include "items/ItemFixtures.h"
+#include "support/SideByteHooks.h"
 
 namespace {
-
-struct SideHooks : MultiPlayerHooks {
-  void SetActorSide(WorldObject* a, int side) override {
-    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
-  }
-};
 
 class ShotMessages : public ::testing::Test {
  protected:
@@ -68,7 +63,7 @@ class ShotMessages : public ::testing::Test {
     return ok;
   }
 
-  SideHooks hooks;
+  sqtest::SideByteHooks hooks;
   MultiPlayerManager manager{&hooks};
   ZMonster* actors[2] = {};
 };

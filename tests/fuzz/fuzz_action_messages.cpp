@@ -21,6 +21,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "support/FuzzSeeds.h"
+#include "support/SideByteHooks.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ constexpr Apply kAppliers[] = {ApplyActorCommandPayload, ApplySightingPayload, A
                                ApplyCreepPayload,        ApplyStunCommand,     ApplyStepAsideCommand,
                                ApplyLieDownCommand,      ApplySeenFlagCommand, ApplySpotterMessage};
 constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
-
-struct SideHooks : MultiPlayerHooks {
-  void SetActorSide(WorldObject* a, int side) override {
-    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
-  }
-};
 
 // A transport that sends nowhere, so that a mode can be set.
 struct Nowhere : NetTransport {
@@ -102,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   data += 2, size -= 2;
 
   // Two sides with an actor each (GUMIDs 0 and 1), the second actor lame.
-  SideHooks hooks;
+  sqtest::SideByteHooks hooks;
   MultiPlayerManager manager(&hooks);
   gMultiPlayer = &manager;
   manager.AddSide(true);

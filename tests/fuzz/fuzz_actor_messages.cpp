@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "support/FuzzSeeds.h"
+#include "support/SideByteHooks.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ constexpr Apply kAppliers[] = {ApplyDeathPayload, ApplyHealthPayload,   ApplyKni
 constexpr int kKinds = int(sizeof kAppliers / sizeof kAppliers[0]);
 
 // Sides that keep the actor's side byte, as the game's do.
-struct SideHooks : MultiPlayerHooks {
-  void SetActorSide(WorldObject* a, int side) override {
-    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Two sides, an actor on each (GUMIDs 0 and 1), a ground list with a knife (id 5).
-  SideHooks hooks;
+  sqtest::SideByteHooks hooks;
   MultiPlayerManager manager(&hooks);
   gMultiPlayer = &manager;
   manager.AddSide(true);

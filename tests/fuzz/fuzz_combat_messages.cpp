@@ -19,16 +19,11 @@
 #include "app/ShotMessages.h"
 #include "core/Log.h"
 #include "support/FuzzSeeds.h"
+#include "support/SideByteHooks.h"
 
 namespace {
 
 void Quiet(const char*, std::uint32_t) {}
-
-struct SideHooks : MultiPlayerHooks {
-  void SetActorSide(WorldObject* a, int side) override {
-    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
-  }
-};
 
 bool ReadShot(const std::uint8_t* data, std::size_t size, const MessageSender&) {
   ShotMessage m;
@@ -89,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sender.side = (data[1] & 0x3F) % 3;
   data += 2, size -= 2;
 
-  SideHooks hooks;
+  sqtest::SideByteHooks hooks;
   MultiPlayerManager manager(&hooks);
   gMultiPlayer = &manager;
   manager.AddSide(true);

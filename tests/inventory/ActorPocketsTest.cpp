@@ -18,6 +18,7 @@
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
+#include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
 
 namespace {
@@ -27,12 +28,6 @@ using namespace pockettest;
 // A network match: the body doll from the pockets, game type 3.
 struct MatchHooks : PocketActorHooks {
   int GameType() override { return 3; }
-};
-
-struct SideHooks : MultiPlayerHooks {
-  void SetActorSide(WorldObject* a, int side) override {
-    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
-  }
 };
 
 class ActorPockets : public ::testing::Test {
@@ -71,7 +66,7 @@ class ActorPockets : public ::testing::Test {
 
   PocketItemHooks items_;
   MatchHooks actors_;
-  SideHooks sides_;
+  sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};
   LoopbackTransport* wire_ = nullptr;
   ZMonster* actor_ = nullptr;

@@ -21,6 +21,7 @@
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
+#include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
 #include "ui/Scroller.h"
 
@@ -36,12 +37,6 @@ struct LevelHooks : PocketActorHooks {
   void RaiseTutorialEvent(const char*) override {}
   // A selection needs a controller.
   bool HasController() override { return true; }
-};
-
-struct SideHooks : MultiPlayerHooks {
-  void SetActorSide(WorldObject* a, int side) override {
-    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
-  }
 };
 
 class GroundWindows : public ::testing::Test {
@@ -95,7 +90,7 @@ class GroundWindows : public ::testing::Test {
 
   PocketItemHooks items_;
   LevelHooks actors_;
-  SideHooks sides_;
+  sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};
   SafeList objects_, ground_, mines_;
   int local_ = 0;

@@ -18,17 +18,12 @@
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
+#include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
 
 namespace {
 
 using namespace pockettest;
-
-struct SideHooks : MultiPlayerHooks {
-  void SetActorSide(WorldObject* a, int side) override {
-    if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
-  }
-};
 
 // A controller there is: the main selected actor is the cursor's.
 struct ControlledHooks : PocketActorHooks {
@@ -78,7 +73,7 @@ class HeldExplosive : public ::testing::Test {
 
   PocketItemHooks items_;
   ControlledHooks actors_;
-  SideHooks sides_;
+  sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};
   ZMonster* actor_ = nullptr;
   SafeList objects_, ground_, mines_;
