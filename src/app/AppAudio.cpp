@@ -113,6 +113,10 @@ void AppEffectsHooks::TickSoundManager(float game, float real) {
   StepHeardMarkers(game, real);
 }
 bool AppEffectsHooks::IsVoiceBusy(ZMonster* actor) { return actor && QueuedNearMisses(*actor) > 0; }
+// A shooter's remark on his hit is the same phrase queue the actors use.
+void AppEffectsHooks::SayPhrase(ZMonster* actor, const char* event) {
+  AppActorHooks::Instance().SayPhrase(actor, event);
+}
 
 // ---- the shell's sound entries ----
 

@@ -37,6 +37,7 @@ class AppEffectsHooks : public EffectsHooks {
   void TickSoundManager(float game, float real) override;
   // The actor's remark queue (near misses) still waits to speak.
   bool IsVoiceBusy(ZMonster* actor) override;
+  void SayPhrase(ZMonster* actor, const char* event) override;
 
   // A bullet's hit counted in the shooter's statistics (AppCombatHooks.cpp).
   void RecordShooterHit(ZMonster* shooter, ZMonster* target) override;

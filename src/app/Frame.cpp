@@ -402,9 +402,6 @@ void TacticalFrame() {
   if (!SimulateLevel(app, game, scaled)) return;
   CameraEvents(app, real, game);
   DrawTactical(app, mode, real);
-
-  if (app.m_DeadActors)
-    for (SafeListIter it(*app.m_DeadActors); it.Next();) Hooks().ResetDeadActorFrameValue(it.As<WorldObject>());
 }
 
 void GameApplication::RenderTactical() {

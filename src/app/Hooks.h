@@ -24,8 +24,6 @@ class ShellHooks : public HookTable {
   // The actions' own busy conditions of an idle actor: its busy flag or its
   // hold counter.
   SQ_HOOK_R(Actions, bool, IsHeldByActions, (WorldObject*), false)
-  // The per-frame draw value of a dead actor goes back to -1.
-  SQ_HOOK(Actions, ResetDeadActorFrameValue, (WorldObject*))
   // After travel: the action queue tidied (kind 32 to the end, done actions
   // freed), other sides moved to their queued end, health caught up.
   SQ_HOOK(Actions, CatchUpActorAfterTravel, (WorldObject*, bool /*localSide*/))

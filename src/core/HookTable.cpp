@@ -66,7 +66,11 @@ bool IsSubsystemBuilt(Subsystem s) {
     case Subsystem::Collision:
     case Subsystem::Items:
     case Subsystem::Actors:
+    case Subsystem::Actions:
     case Subsystem::Interface:
+    case Subsystem::Effects:
+    case Subsystem::Audio:
+    case Subsystem::Quests:
     case Subsystem::Console:
       return true;
     default:

@@ -12,7 +12,7 @@ namespace {
 class Probe : public HookTable {
  public:
   Probe() : HookTable("Probe") {}
-  SQ_HOOK(Effects, Spark, (int))
+  SQ_HOOK(TacticalAi, Spark, (int))
   SQ_HOOK_R(Actors, bool, CanSee, (), false)
   void Called(const char* hook) override { calls.push_back(hook); }
   std::vector<std::string> calls;
@@ -56,7 +56,7 @@ TEST_F(HookTableTest, DefaultsAreLoggedOnceCountedAndListedWithTheirSubsystem) {
   EXPECT_EQ(hooks[0].hook, "Spark");
   EXPECT_EQ(hooks[0].table, "Probe");
   EXPECT_EQ(hooks[0].count, 2);
-  EXPECT_EQ(hooks[0].waitsFor, Subsystem::Effects);
+  EXPECT_EQ(hooks[0].waitsFor, Subsystem::TacticalAi);
   EXPECT_EQ(hooks[1].answer, "false");
   EXPECT_EQ(IsSubsystemBuilt(hooks[1].waitsFor), true);  // actors: a wiring fault
 }

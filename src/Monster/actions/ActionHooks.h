@@ -221,7 +221,7 @@ class ActionHooks : public HookTable {
   // Route cost of a polyline of four points for a box; 1,000,000 when impossible.
   SQ_HOOK_R(Actions, float, RouteCost, (const ZMonster*, const Vec3* /*points*/, const BoundBox& /*box*/), 1000000.0f)
   // The navigation graph of the actor's AI group's current plan, or null.
-  SQ_HOOK_R(Actions, NavGraph*, GetGroupPlanArea, (const ZMonster*), nullptr)
+  SQ_HOOK_R(TacticalAi, NavGraph*, GetGroupPlanArea, (const ZMonster*), nullptr)
   SQ_HOOK_R(Actions, bool, CanDeployBipod, (ZMonster*), false)
   // How steady the actor holds its weapon: 1.0 in the normal state, less
   // makes aiming slower.

@@ -37,7 +37,7 @@ class ItemUseHooks : public HookTable {
   // conversation is over when this returns); false when none started.
   SQ_HOOK_R(Quests, bool, StartTalk, (ZMonster* /*speaker*/, ZMonster* /*listener*/), false)
   // The actor's scripted task is finished (a talk reached it).
-  SQ_HOOK(Quests, FinishScriptTask, (ZMonster*))
+  SQ_HOOK(TacticalAi, FinishScriptTask, (ZMonster*))
 
   // ---- the behaviour graphs ----
   // The state of the actor's graph executor (2 paused; 0 without one).
