@@ -85,7 +85,8 @@ TEST_F(SqtoolInventoryTest, FormsWrittenReadAndRefused) {
   const auto hale = Tool({"inventory", game_, "Squad\\Hale", "--strict", "--save", text, "--net", net});
   ASSERT_EQ(hale.code, 0) << hale.err;
   EXPECT_NE(hale.out.find("Hands: Falcon AR loaded 5.56 Ball x18"), std::string::npos) << hale.out;
-  EXPECT_NE(hale.out.find("    BeltPocketL: Falcon Magazine"), std::string::npos) << hale.out;
+  EXPECT_NE(hale.out.find("    BeltPinL: Magazine Pouch"), std::string::npos) << hale.out;
+  EXPECT_NE(hale.out.find("      CartridgeVertLeft1 [0,0]: Falcon Magazine"), std::string::npos) << hale.out;
   const std::string kit = hale.out.substr(hale.out.find("  Head:"));
   for (const std::string& in : {std::string("--load"), std::string("--read-net")}) {
     const auto back = Tool({"inventory", game_, in, in == "--load" ? text : net});
