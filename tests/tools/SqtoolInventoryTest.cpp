@@ -35,7 +35,7 @@ std::string SaveText(const PocketSet& set) {
 using SqtoolInventoryTest = tooltest::DemoFolderToolTest;
 
 // The build check of the demo's kits: every squad file and the raiders'
-// group, seeds 1 to 16 (variants and random counts), fit whole, and each
+// groups, seeds 1 to 16 (variants and random counts), fit whole, and each
 // doll's save block and network form read back into an empty doll write the
 // same again.
 TEST_F(SqtoolInventoryTest, EveryDemoLoadoutFitsAndRoundTrips) {
@@ -45,8 +45,8 @@ TEST_F(SqtoolInventoryTest, EveryDemoLoadoutFitsAndRoundTrips) {
   const struct {
     const char* file;
     bool group;
-  } files[] = {{"Squad\\Hale", false}, {"Squad\\Quist", false}, {"Squad\\Venn", false},   {"Squad\\Brandt", false},
-               {"Squad\\Rey", false},  {"Squad\\Lorne", false}, {"Groups\\Raiders", true}};
+  } files[] = {{"Squad\\Hale", false}, {"Squad\\Quist", false}, {"Squad\\Venn", false},    {"Squad\\Brandt", false},
+               {"Squad\\Rey", false},  {"Squad\\Lorne", false}, {"Groups\\Raiders", true}, {"Groups\\Scouts", true}};
   for (const auto& f : files) {
     for (std::uint32_t seed = 1; seed <= 16; ++seed) {
       SCOPED_TRACE(std::string(f.file) + " seed " + std::to_string(seed));
