@@ -1,4 +1,5 @@
-// Pockets: a body doll filled by AutoPlace beside a naive first fit over
+// Pockets: a body doll filled by AutoPlace, and by AutoPut from the cursor,
+// beside a naive first fit over
 // occupancy grids of the same pockets; the doll's save block written and
 // read beside bare tokenising of the same text; its network form beside a
 // copy of the same bytes. Items come from the items tests' small fixture set
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "core/TextReader.h"
 #include "fuzz/PocketSeeds.h"
 #include "inventory/pockets/ItemNet.h"
@@ -19,10 +21,17 @@
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "ui/BasicController.h"
+#include "ui/ControllerLink.h"
 
 namespace {
 
-bool Setup() { return pocketseeds::Setup(); }
+// The fixture has no local strings: the items' descriptions would log each
+// one they miss on every drop.
+bool Setup() {
+  SetLogSilent(true);
+  return pocketseeds::Setup();
+}
 
 Item* Make(const char* name) {
   ItemDef* d = FindItemDef(name);
@@ -74,6 +83,46 @@ void BM_AutoPlaceFullKit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_AutoPlaceFullKit);
+
+// The same kit let go one item at a time from the cursor over the doll: each
+// drop probes the pockets without changing them, then places at the first
+// free cell found. Beside the same yardstick.
+void BM_AutoPutFullKit(benchmark::State& state) {
+  if (!Setup()) return state.SkipWithError("fixture items");
+  BasicController& c = GetBasicController();
+  SetUiController(nullptr);
+  c.SetMode(cmUserInterface, nullptr, false);
+  std::vector<std::unique_ptr<PocketSet>> dolls(kBatch);
+  std::vector<std::vector<Item*>> kits(kBatch);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int b = 0; b < kBatch; ++b) {
+      dolls[std::size_t(b)].reset(CreatePocketSet(pkMonster));
+      kits[std::size_t(b)].clear();
+      for (const char* name : Kit()) kits[std::size_t(b)].push_back(Make(name));
+    }
+    state.ResumeTiming();
+    for (int b = 0; b < kBatch; ++b)
+      for (Item*& it : kits[std::size_t(b)]) {
+        if (!it) continue;
+        c.TakeItem(it, nullptr);
+        if (dolls[std::size_t(b)]->AutoPut(&c)) {
+          it = nullptr;
+        } else {
+          c.ForgetItem(it);
+          c.PopMode();
+        }
+      }
+    benchmark::DoNotOptimize(dolls.data());
+    state.PauseTiming();
+    for (auto& kit : kits)
+      for (Item* it : kit) delete it;
+    for (auto& doll : dolls) doll.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_AutoPutFullKit);
 
 // Yardstick: the same pockets as plain occupancy grids, each item's cells
 // tried at every place, rows from the top; as many kits per round.

@@ -39,13 +39,43 @@ const char* const kSquad[] = {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne"}
 
 // The hooks the pockets fill: none of them may have answered its default.
 const char* const kPocketHooks[] = {
-    "CreatePocketSet",   "ReplacePocketSet",  "ClonePocketSet",        "PocketSetWeight",     "SetPocketSetOwner",
-    "ForEachPocketItem", "SetPocketUsage",    "ClearPocketUsageMarks", "SavePocketSet",       "LoadPocketSet",
-    "FindActorItem",     "HandsItem",         "ReadItemEntry",         "CreateDollPocketSet", "DestroyPocketSet",
-    "SetDollFemale",     "PocketItem",        "FindPlaceItem",         "PlaceInPocket",       "FindPocketByType",
-    "PocketDataItem",    "PlaceInPocketData", "RemoveFromPocketData",  "FitsAnywhere",        "PocketDataWeight",
-    "AutoPlace",         "RemoveFromSet",     "ForEachSetItem",        "SetDollPicture",      "CentrePanel",
-    "WearItems",         "DrawItemIcon",      "GiveTimeOutPenalty",
+    "CreatePocketSet",
+    "ReplacePocketSet",
+    "ClonePocketSet",
+    "PocketSetWeight",
+    "SetPocketSetOwner",
+    "ForEachPocketItem",
+    "SetPocketUsage",
+    "ClearPocketUsageMarks",
+    "SavePocketSet",
+    "LoadPocketSet",
+    "FindActorItem",
+    "HandsItem",
+    "ReadItemEntry",
+    "CreateDollPocketSet",
+    "DestroyPocketSet",
+    "SetDollFemale",
+    "PocketItem",
+    "FindPlaceItem",
+    "PlaceInPocket",
+    "FindPocketByType",
+    "PocketDataItem",
+    "PlaceInPocketData",
+    "RemoveFromPocketData",
+    "FitsAnywhere",
+    "PocketDataWeight",
+    "AutoPlace",
+    "RemoveFromSet",
+    "ForEachSetItem",
+    "SetDollPicture",
+    "CentrePanel",
+    "WearItems",
+    "DrawItemIcon",
+    "GiveTimeOutPenalty",
+    "PocketWidget",
+    "RefreshPocket",
+    "PocketDataType",
+    "PocketDataAccessTime",
 };
 
 // The entries of the actor file's kit: every one must be carried.
@@ -273,10 +303,17 @@ const Line kPocketLines[] = {
            << "Hale put it down; his queue starts with kind " << (hale->Actions ? hale->Actions->WType : -1);
      }},
 
+    // After the scenario, dev_hooks names none of them.
     {"PocketHooksAreConnected",
-     [](Game&) {
-       for (const UnconnectedHook& h : UnconnectedHooks())
-         for (const char* name : kPocketHooks) EXPECT_NE(h.hook, name) << h.table << " answered its default";
+     [](Game& g) {
+       const std::vector<std::string> out = g.Say("dev_hooks");
+       ASSERT_FALSE(out.empty());
+       for (const std::string& line : out)
+         for (const char* name : kPocketHooks) {
+           const std::string hook = std::string(name) + ":";
+           EXPECT_NE(line.rfind(hook, 0), 0u) << line;
+           EXPECT_NE(line.rfind("NOT CONNECTED " + hook, 0), 0u) << line;
+         }
      }},
 };
 

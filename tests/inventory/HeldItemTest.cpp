@@ -6,11 +6,16 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Monster/actors/ActorHooks.h"
 #include "PocketTestSupport.h"
+#include "core/HookTable.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
+#include "inventory/pockets/TradeHooks.h"
 #include "items/ItemHooks.h"
 #include "ui/BasicController.h"
 #include "ui/HeldItem.h"
@@ -141,6 +146,68 @@ TEST_F(HeldItems, AMagazineDroppedOnTheRifleChangesPlacesWithItsOwn) {
   EXPECT_EQ(rifle->GetRounds(), 5);
   ASSERT_EQ(c_.Mode(), cmItemOnCursor);
   EXPECT_EQ(OnCursor()->GetRounds(), before);
+}
+
+// The trade screen shown: the pockets ask its hooks (a combination
+// repriced, the lists refreshed after the drop); a plug place gives no part
+// off its item. Its defaults answer as on any other screen, counted and
+// logged once.
+struct TradeScreen : PocketActorHooks {
+  int HudState() override { return 5; }
+};
+struct RecordingTrade : TradeHooks {
+  void RepriceItem(Item* item) override { repriced.push_back(item); }
+  void RefreshAfterDrop(Item* held, PocketSet* owner) override { refreshed.push_back({held, owner}); }
+  bool IsTradersPart(const PocketData*, const Item*) override { return ++partsAsked, false; }
+  std::vector<Item*> repriced;
+  std::vector<std::pair<Item*, PocketSet*>> refreshed;
+  int partsAsked = 0;
+};
+
+TEST_F(HeldItems, OnTheTradeScreenTheTradeHooksAreAsked) {
+  TradeScreen screen;
+  SetActorHooks(&screen);
+  RecordingTrade trade;
+  SetTradeHooks(&trade);
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  PocketData* hands = doll->FindPocket(ptHands);
+  Item* rifle = NewItem("Falcon AR");
+  ASSERT_EQ(hands->PlaceItem(rifle, 0, 0, false), rifle);
+  c_.TakeItem(Loaded("Falcon Magazine", 5), nullptr);
+  ASSERT_TRUE(hands->DropAtCell(&c_, 0, 0, nullptr, false, false));
+  EXPECT_EQ(trade.repriced, std::vector<Item*>{rifle});
+  ASSERT_EQ(trade.refreshed.size(), 1u);
+  EXPECT_EQ(trade.refreshed[0].first, OnCursor()) << "the rifle's old magazine";
+  EXPECT_EQ(trade.refreshed[0].second, doll.get());
+  delete OnCursor();
+  c_.PopMode();
+
+  std::unique_ptr<PocketSet> view(CreatePocketSet(pkInfoScreen));
+  PocketData* plug = view->FindPocket(ptPlugPlace);
+  ASSERT_NE(plug, nullptr);
+  Item* light = NewItem("Tactical Light");
+  ASSERT_EQ(plug->PlaceItem(light, 0, 0, false), light);
+  EXPECT_FALSE(plug->Take(light));
+  EXPECT_EQ(trade.partsAsked, 1);
+  EXPECT_EQ(plug->m_Items, light);
+
+  SetTradeHooks(nullptr);
+  ForgetUnconnectedHooks();
+  PocketData* leg = doll->FindPocket(ptLegLeft);
+  for (int i = 0; i < 2; ++i) {
+    Item* mag = Take("Falcon Magazine");
+    ASSERT_TRUE(leg->DropAtCell(&c_, i, 0, nullptr, false, false));
+    EXPECT_TRUE(leg->Contains(mag));
+  }
+  int answered = 0;
+  for (const UnconnectedHook& h : UnconnectedHooks())
+    if (h.table == std::string("TradeHooks")) {
+      EXPECT_EQ(h.hook, "RefreshAfterDrop");
+      EXPECT_EQ(h.count, 2);
+      ++answered;
+    }
+  EXPECT_EQ(answered, 1);
+  SetActorHooks(nullptr);
 }
 
 // A set puts the item at its first free cell, whatever lies under the cursor.

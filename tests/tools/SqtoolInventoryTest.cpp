@@ -35,7 +35,7 @@ std::string SaveText(const PocketSet& set) {
 using SqtoolInventoryTest = tooltest::DemoFolderToolTest;
 
 // The build check of the demo's kits: every squad file and the raiders'
-// group, seeds 1 to 16 (variants and random counts), fit whole, and each
+// groups, seeds 1 to 16 (variants and random counts), fit whole, and each
 // doll's save block and network form read back into an empty doll write the
 // same again.
 TEST_F(SqtoolInventoryTest, EveryDemoLoadoutFitsAndRoundTrips) {
@@ -45,8 +45,8 @@ TEST_F(SqtoolInventoryTest, EveryDemoLoadoutFitsAndRoundTrips) {
   const struct {
     const char* file;
     bool group;
-  } files[] = {{"Squad\\Hale", false}, {"Squad\\Quist", false}, {"Squad\\Venn", false},   {"Squad\\Brandt", false},
-               {"Squad\\Rey", false},  {"Squad\\Lorne", false}, {"Groups\\Raiders", true}};
+  } files[] = {{"Squad\\Hale", false}, {"Squad\\Quist", false}, {"Squad\\Venn", false},    {"Squad\\Brandt", false},
+               {"Squad\\Rey", false},  {"Squad\\Lorne", false}, {"Groups\\Raiders", true}, {"Groups\\Scouts", true}};
   for (const auto& f : files) {
     for (std::uint32_t seed = 1; seed <= 16; ++seed) {
       SCOPED_TRACE(std::string(f.file) + " seed " + std::to_string(seed));
@@ -85,7 +85,8 @@ TEST_F(SqtoolInventoryTest, FormsWrittenReadAndRefused) {
   const auto hale = Tool({"inventory", game_, "Squad\\Hale", "--strict", "--save", text, "--net", net});
   ASSERT_EQ(hale.code, 0) << hale.err;
   EXPECT_NE(hale.out.find("Hands: Falcon AR loaded 5.56 Ball x18"), std::string::npos) << hale.out;
-  EXPECT_NE(hale.out.find("    BeltPocketL: Falcon Magazine"), std::string::npos) << hale.out;
+  EXPECT_NE(hale.out.find("    BeltPinL: Magazine Pouch"), std::string::npos) << hale.out;
+  EXPECT_NE(hale.out.find("      CartridgeVertLeft1 [0,0]: Falcon Magazine"), std::string::npos) << hale.out;
   const std::string kit = hale.out.substr(hale.out.find("  Head:"));
   for (const std::string& in : {std::string("--load"), std::string("--read-net")}) {
     const auto back = Tool({"inventory", game_, in, in == "--load" ? text : net});

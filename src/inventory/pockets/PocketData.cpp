@@ -16,10 +16,13 @@
 #include "inventory/pockets/ItemIcon.h"
 #include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/TradeHooks.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "render/Texture.h"
 #include "ui/ControllerLink.h"
+#include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
@@ -55,6 +58,7 @@ void PocketPress(Control* c) {
   const int x = ctl.CursorX(), y = ctl.CursorY();
   Item* item = pocket->ItemAt(x, y);
   if (!item) return;
+  if (TradeScreenShown() && GetItemHooks().IsShiftDown() && GetTradeHooks().TakeToDesk(pocket, item)) return;
   int px = 0, py = 0;
   pocket->ItemPictureAt(item, &px, &py);
   if (!pocket->Take(item)) return;
@@ -302,8 +306,18 @@ bool PocketData::Take(Item* item) {
   // An actor in the middle of something it may not break off keeps its kit.
   if (const ZMonster* actor = OwnerActor(); actor && !actor->CanHandleItems()) return false;
   if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) {
-    // Parts of the shown item are taken out by the information window.
+    // Rounds stay in what they load.
     if (item->This && item->This->Family == ifAmmo) return false;
+    if (TradeScreenShown() && GetTradeHooks().IsTradersPart(this, item)) {
+      MessageBoxWindow::Show(GetLocalString(501, "That part came with the item and stays with it."), mbOk);
+      return false;
+    }
+    // Parts come off their host through the information view, which comes
+    // later: taken here they would stay attached to it.
+    static bool told = false;
+    if (!told) LogMessage(4, "Pockets: the information view gives no parts off its item yet");
+    told = true;
+    return false;
   }
   RemoveItem(item);
   item->SetStuffOwner(nullptr);
@@ -580,7 +594,7 @@ void PocketData::DrawDropMark(Control* c, int inset) {
     const float pw = PictureWidth(t), ph = PictureHeight(t);
     if (pw > 0 && ph > 0 && w > 0 && hgt > 0) r.DrawSpriteScaled(t, x0, y0, w / pw, hgt / ph);
   }
-  if (ActorNeighbours().HudState() == 5) return;
+  if (TradeScreenShown()) return;
   const int tw = r.GetTextWidth(text.c_str(), 0);
   r.DrawText2D(int(x0 + w) - tw, int(y0 + hgt) - 12, text.c_str(), 0xFFFFFFFFu, 0);
 }

@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/TradeHooks.h"
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -21,8 +22,6 @@
 #include "ui/UiRender.h"
 
 namespace {
-
-bool OnTradeScreen() { return ActorNeighbours().HudState() == 5; }
 
 PocketData* PocketOfControl(Control* c) { return c ? static_cast<PocketData*>(c->m_Pocket) : nullptr; }
 
@@ -142,10 +141,12 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
   if (actor && !actor->CanHandleItems()) return false;
   PocketData* source = PocketOfControl(held.source);
   float t = -1;
-  if (!OnTradeScreen() && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
+  if (!TradeScreenShown() && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
 
   bool done = false;
   int cellX = 0, cellY = 0;
+  // What a combination changed, priced again on the trade screen.
+  Item* changed = nullptr;
   if (m_SingleItem && m_Items) {
     if (freeOnly) return false;
     Item* occupant = m_Items;
@@ -153,6 +154,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
     Item* target = occupant;
     bool combined = false;
     Item* result = CombineItems(actor, dropped, target, combined, false);
+    changed = result ? result : combined ? target : nullptr;
     if (result && result == occupant) {
       // Used up in the occupant (rounds, a magazine into an empty weapon).
       held.Finish();
@@ -204,6 +206,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
       Item* target = occupant;
       bool combined = false;
       Item* result = CombineItems(actor, dropped, target, combined, false);
+      changed = result ? result : combined ? target : nullptr;
       const int ox = occupant->CellX, oy = occupant->CellY;
       if (result && result == occupant) {
         held.Finish();
@@ -236,8 +239,14 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
     }
   }
   if (done) {
-    if (!OnTradeScreen() && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
+    if (!TradeScreenShown() && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
     SetHint(m_Items ? m_Items->GetDescription().c_str() : nullptr);
+    if (TradeScreenShown()) {
+      TradeHooks& trade = GetTradeHooks();
+      if (changed) trade.RepriceItem(changed);
+      HeldItem* still = controller ? controller->CursorItem() : nullptr;
+      trade.RefreshAfterDrop(still ? still->item : nullptr, m_Owner);
+    }
   }
   RecordPlannedMove(*this, cellX, cellY);
   return done;

@@ -1,0 +1,8 @@
+#include "inventory/pockets/TradeHooks.h"
+
+#include "Monster/actors/ActorHooks.h"
+
+TradeHooks& GetTradeHooks() { return HookSlot<TradeHooks>::Get(); }
+void SetTradeHooks(TradeHooks* hooks) { HookSlot<TradeHooks>::Set(hooks); }
+
+bool TradeScreenShown() { return ActorNeighbours().HudState() == 5; }
