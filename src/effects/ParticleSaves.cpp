@@ -1,5 +1,6 @@
 #include "effects/ParticleSaves.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Monster/objects/ObjectServices.h"
@@ -21,6 +22,22 @@ bool Restorable(int kind) { return kind == pkTrail || kind == pkSmoke || kind ==
 SpriteEffect TemplateOf(int kind, const Vec3& at, float size) {
   if (kind == pkTrail) return MakeTrailTemplate(at, size);
   return kind == pkSmoke ? MakePuffTemplate(at) : MakeFireballTemplate(at);
+}
+
+void (*StepOf(int kind))(Particle&, float) { return kind == pkTrail ? &StepTrail : &StepDebris; }
+
+// A loaded particle takes up its frames and fading where its age left them,
+// so that it ends when it would have.
+void ResumeAt(Particle& p) {
+  SpriteEffect& s = p.sprite;
+  if (p.systemType == pkDebris) s.alphaOp = 4;
+  if (p.age > 0 && s.frameTime > 0 && s.frameCount > 0) {
+    const float frames = std::floor(p.age / s.frameTime);
+    s.frame = int(std::min(frames, float(s.frameCount - 1)));
+    s.frameClock = std::clamp(p.age - frames * s.frameTime, 0.0f, s.frameTime);
+  }
+  // Debris and puffs lose alpha at twice their age ratio a second.
+  if (p.systemType != pkTrail && p.lifeSpan > 0) s.alpha = std::max(0.0f, 1 - p.age * p.age / p.lifeSpan);
 }
 
 void LinkLoaded(EffItem* item) {
@@ -49,6 +66,9 @@ void SaveParticle(TextWriter& w, const void* data) {
   w.WriteVector(p.direction);
   w.WriteKey("Speed");
   w.WriteFloat(p.speed);
+  // After the record, so that readers of the older form still read it.
+  w.WriteKey("Pos");
+  w.WriteVector(p.sprite.position);
 }
 
 SavedRecord LoadParticle(TextReader& r, EffItem** made) {
@@ -70,19 +90,24 @@ SavedRecord LoadParticle(TextReader& r, EffItem** made) {
   r.ReadVector(&p.direction);
   if (!Key(r, "Speed")) return SavedRecord::Broken;
   p.speed = r.ReadFloat();
+  // Older saves have no place: such a particle runs out unseen.
+  const bool placed = Key(r, "Pos");
+  if (placed) r.ReadVector(&p.sprite.position);
   if (r.Failed()) return SavedRecord::Broken;
   const bool finite = std::isfinite(p.age) && std::isfinite(p.lifeSpan) && std::isfinite(p.baseSize) &&
-                      std::isfinite(p.twist) && std::isfinite(p.speed) && Finite(p.direction);
+                      std::isfinite(p.twist) && std::isfinite(p.speed) && Finite(p.direction) &&
+                      Finite(p.sprite.position);
   if (!Restorable(p.systemType) || !finite || p.id < 0) {
     LogMessage(4, "Effects: a saved particle of kind %d is not restored", p.systemType);
     return SavedRecord::Dropped;
   }
   if (!gEffectManager) return SavedRecord::Dropped;
   auto* q = new Particle(p);
-  q->sprite = TemplateOf(p.systemType, Vec3(), p.baseSize);
+  q->sprite = TemplateOf(p.systemType, p.sprite.position, p.baseSize);
   q->sprite.drawingMode = 0;
   q->sprite.visible = false;
-  q->step = nullptr;
+  q->step = placed ? StepOf(p.systemType) : nullptr;
+  ResumeAt(*q);
   auto* item = new EffItem(etParticle, q);
   item->onStep = &StepParticle;
   item->onFree = [](void* d, int) { delete static_cast<Particle*>(d); };

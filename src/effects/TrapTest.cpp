@@ -128,8 +128,9 @@ void CheckTrap(WorldObject* trap, float dt) {
           if (!listed && (!known || a->Pose() == 0)) near.push_back({at, a->GUMID});
         }
       }
-      // One of a side that knows it is enough.
-      if (known) break;
+      // A side that knows it has nothing more to notice; its other members
+      // still walk into a sensor's ring or lie down across a wire.
+      if (known) continue;
       MineSeen* own = TripWire::FindWatcher(s->SeeMeInfo, a);
       Vec3 head;
       a->GetHeadPosition(head);

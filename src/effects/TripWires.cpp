@@ -20,7 +20,9 @@ constexpr float kBase[4] = {7.0f, 1.0f, 7.0f, 7.0f};
 constexpr float kEyeHeight = 1.6f;
 constexpr float kRingStep = 0.012566371f;
 constexpr std::uint32_t kGroundFlags = 0x1009f;
-constexpr std::uint32_t kLineFlags = 5375, kLineClasses = 159;
+// Actors are left out of the line: the body of whoever stands in the ring
+// would block its own line (and a ring laid beside someone would have a gap).
+constexpr std::uint32_t kLineFlags = 5375, kLineClasses = 159 & ~1u;
 
 int SideOf(int gumid) {
   const ZMonster* a = FindMonsterByGUMID(gumid, true);

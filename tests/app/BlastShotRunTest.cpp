@@ -3,7 +3,7 @@
 // fragments fly, 0.15 s after (the fireball) and a second later (the crates
 // thrown, the burning debris); a smoke grenade's cloud over the yard after
 // 20 s; and at 23:00 a land mine in the yard, its marker shown once the
-// squad has noticed it.
+// squad has noticed it, and a sensor mine's ring around it.
 #include <string>
 #include <vector>
 
@@ -76,12 +76,17 @@ TEST_F(BlastShotRun, ASmokeGrenadesCloudAfterTwentySeconds) {
   ShutDownGame(app);
 }
 
-// The land mine placed in the yard in front of Hale.
-MineData* LandMine() {
+// The mine placed in the yard.
+GroundItem* PlacedMine() {
   for (SafeListIter it(*LevelLists().mines); it.Next();)
     if (GroundItem* g = AsGroundItem(it.As<WorldObject>()); g && !g->m_Removed && g->m_Item && g->m_Item->Mine())
-      return g->m_Item->Mine();
+      return g;
   return nullptr;
+}
+
+MineData* LandMine() {
+  GroundItem* g = PlacedMine();
+  return g ? g->m_Item->Mine() : nullptr;
 }
 
 TEST_F(BlastShotRun, ALandMinesMarkerOnceTheSquadHasNoticedIt) {
@@ -104,6 +109,27 @@ TEST_F(BlastShotRun, ALandMinesMarkerOnceTheSquadHasNoticedIt) {
   Step(app, 10);
   EXPECT_EQ(PlacedMarkersDrawn(), drawn + 10) << "the marker each frame";
   EXPECT_EQ(CompareShot("blast_land_mine_2300"), "");
+  ShutDownGame(app);
+}
+
+TEST_F(BlastShotRun, ASensorMinesRingWhileItCountsDown) {
+  GameApplication* app = Start(23);
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_place \"Sensor Mine\" at 3 0 -3"), "counting down"));
+  sqtest::Say("dev_camera 3 3.2 -8.5 0 -35");
+  ASSERT_TRUE(Close(app));
+  Seed();
+  GroundItem* mine = PlacedMine();
+  ASSERT_NE(mine, nullptr);
+  // Shown from the start: the ring marks where it will fire once armed.
+  const std::vector<Vec3>* ring = ArmRingOf(mine);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_GT(ring->size(), 400u) << "the yard is open around it";
+  const int drawn = PlacedMarkersDrawn();
+  Step(app, 10);
+  EXPECT_EQ(PlacedMarkersDrawn(), drawn + 10);
+  EXPECT_EQ(mine->m_Item->Mine()->State, psCounting);
+  EXPECT_EQ(CompareShot("blast_sensor_ring_2300"), "");
   ShutDownGame(app);
 }
 

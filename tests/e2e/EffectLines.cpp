@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -20,6 +21,7 @@
 #include "effects/Particles.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "world/Fragile.h"
 #include "world/SceneObject.h"
 #include "world/World.h"
@@ -137,6 +139,45 @@ const Line kEffectLines[] = {
        EXPECT_EQ(gEffectManager->Count(etExplosionWave), 1);
        g.Seconds(1);
        EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
+     }},
+
+    {"ASensorMineCountsDownAndFiresOnASoldierWithinItsRing",
+     [](Game& g) {
+       // West of the house, away from the squad and the charge.
+       const Vec3 at(-4, 0, -10);
+       for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+         if (!gMultiPlayer->Side(s)) continue;
+         for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
+           if (ZMonster* a = AsActor(it.As<WorldObject>())) {
+             ASSERT_GT(Vec3Distance(a->m_Position, at), 4.0f) << "someone stands by the mine";
+           }
+       }
+       auto out = g.Say("dev_place \"Sensor Mine\" at -4 0 -10");
+       ASSERT_TRUE(Printed(out, "counting down 5 s")) << (out.empty() ? "" : out.back());
+       GroundItem* mine = nullptr;
+       for (SafeListIter it(*LevelLists().mines); it.Next();)
+         if (GroundItem* m = AsGroundItem(it.As<WorldObject>());
+             m && !m->m_Removed && m->m_Item && m->m_Item->This->Name == "Sensor Mine")
+           mine = m;
+       ASSERT_NE(mine, nullptr);
+       MineData* state = mine->m_Item->Mine();
+       const std::vector<Vec3>* ring = ArmRingOf(mine);
+       ASSERT_NE(ring, nullptr);
+       // The corner of the wall north-east of it hides a quarter of its ring.
+       EXPECT_GT(ring->size(), 300u) << "its ring on the open ground";
+       g.Seconds(2);
+       EXPECT_EQ(state->State, psCounting);
+       EXPECT_NEAR(state->ActivationTimeLeft, 3, 0.2f);
+       g.Seconds(3.5f);
+       ASSERT_EQ(state->State, psArmed);
+       g.Seconds(1);
+       ASSERT_TRUE(LevelLists().mines->Contains(mine)) << "nobody came near: it waits";
+       const int waves = gEffectManager->Count(etExplosionWave);
+       g.Say("dev_place Venn -5.5 0 -11");
+       for (int f = 0; f < 30 && gEffectManager->Count(etExplosionWave) == waves; ++f) g.Frames(1);
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), waves + 1) << "it went off";
+       EXPECT_FALSE(LevelLists().mines->Contains(mine) && !mine->m_Removed);
+       g.Seconds(1);
      }},
 
     {"AnM61BurnsDebrisAndSplintersTheCrates",

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
@@ -44,6 +45,7 @@ TEST(ParticleSaves, DebrisHalfReleasedComesBackAndFinishes) {
     Particle* p = First<Particle>(fx, etParticle);
     ASSERT_NE(p, nullptr);
     p->twist = 0.25f;
+    p->sprite.position = Vec3(5, 6, 7);
     text = Saved();
   }
   EffectsWorld fx;
@@ -57,16 +59,30 @@ TEST(ParticleSaves, DebrisHalfReleasedComesBackAndFinishes) {
   EXPECT_FLOAT_EQ(e->lastId, 6);
   EXPECT_FLOAT_EQ(e->start.z, 3);
   EXPECT_EQ(e->spawn, &SpawnDebris);
-  bool twisted = false;
+  Particle* moved = nullptr;
   for (EffItem* i = fx.m().FindNextOfType(etParticle, nullptr); i; i = fx.m().FindNextOfType(etParticle, i)) {
-    const auto* p = static_cast<Particle*>(i->data);
-    twisted = twisted || p->twist == 0.25f;
-    EXPECT_EQ(p->step, nullptr) << "its place was not saved: it runs out unseen";
+    auto* p = static_cast<Particle*>(i->data);
+    if (p->twist == 0.25f) moved = p;
+    EXPECT_EQ(p->step, &StepDebris) << "drawn again where it was";
+    EXPECT_EQ(p->sprite.alphaOp, 4);
     EXPECT_FALSE(p->sprite.visible);
     EXPECT_TRUE(i->pausable);
     EXPECT_FALSE(i->realTime);
+    // Its frames and fading go on from its age.
+    EXPECT_EQ(p->sprite.frame, int(p->age / 0.05f + 1e-4f)) << "age " << p->age;
+    if (p->age > 0) {
+      EXPECT_LT(p->sprite.alpha, 1.0f);
+    }
+    if (p != moved) {
+      EXPECT_NEAR(p->sprite.position.z, 3, 0.8f) << "near the blast";
+    }
   }
-  EXPECT_TRUE(twisted);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_FLOAT_EQ(moved->sprite.position.y, 6);
+  const Vec3 before = moved->sprite.position;
+  fx.Frame(0, 0);
+  fx.Frame(0.1f, 0.1f);
+  EXPECT_GT(Vec3Distance(moved->sprite.position, before), 0.1f) << "it flies on";
   // The rest of the pieces, then every piece runs out.
   for (int i = 0; i < 30; ++i) fx.Frame(0.1f, 0.1f);
   EXPECT_EQ(fx.m().Count(etParticleSystem), 0);
@@ -108,7 +124,7 @@ TEST(ParticleSaves, SmokePuffsComeBackGreyAndGoOnPuffing) {
   fx.Frame(0.25f, 0.25f);
   const Particle* fresh = nullptr;
   for (EffItem* i = fx.m().FindNextOfType(etParticle, nullptr); i; i = fx.m().FindNextOfType(etParticle, i))
-    if (static_cast<Particle*>(i->data)->step) fresh = static_cast<Particle*>(i->data);
+    if (!fresh || static_cast<Particle*>(i->data)->id > fresh->id) fresh = static_cast<Particle*>(i->data);
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->step, &StepDebris);
   EXPECT_EQ(fresh->id, 4) << "the ids count on";
@@ -137,7 +153,9 @@ TEST(ParticleSaves, RefusedRecordsAreSkippedAndTheRestIsRead) {
     int made;  // items made, the timer after it included
   };
   const Case cases[] = {
-      {"a debris piece", particle + item, 2},
+      {"a debris piece of an older save, without its place", particle + item, 2},
+      {"a placed debris piece", particle + " Pos 1 2 3" + item, 2},
+      {"a place that is no number", particle + " Pos 1 nan 3" + item, 1},
       {"an emitter", emitter + emitterItem, 2},
       {"a smoke puff", with(particle, "SystemType 3", "SystemType 2") + item, 2},
       {"an unknown kind", with(emitter, "SystemType 3", "SystemType 9") + emitterItem, 1},
@@ -156,6 +174,14 @@ TEST(ParticleSaves, RefusedRecordsAreSkippedAndTheRestIsRead) {
     EXPECT_EQ(LoadEffectsSection(in), c.made) << c.what;
     EXPECT_EQ(fx.m().Count(etTimer), c.made > 0 ? 1 : 0) << c.what;
   }
+  // Where an older save leaves it is not known: it is not drawn.
+  fx.m().Reset();
+  const std::string older = "NextID 0\nDecalManager\nCurrent 0\n" + particle + item;
+  TextReader in(older.data(), older.size(), false);
+  ASSERT_EQ(LoadEffectsSection(in), 1);
+  const auto* p = First<Particle>(fx, etParticle);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->step, nullptr);
 }
 
 TEST(ParticleSaves, ALoadedTrailWhoseShellIsNotFoundEnds) {

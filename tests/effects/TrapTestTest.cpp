@@ -139,4 +139,32 @@ TEST_F(Traps, AWireGoesOffWhenSomebodyNearStepsAcross) {
   EXPECT_EQ(NearWireCount(s), 0);
 }
 
+// A sensor mine fires on anyone in its ring, the squad that knows it
+// included: every member of that side is tried, not only its first.
+TEST_F(Traps, ASensorMineFiresOnAnyoneWithinItsRing) {
+  actortest::ActorWorld& world = Actors();
+  EffectsWorld fx;
+  ItemDef* def = FindItemDef("Mine");
+  ASSERT_NE(def, nullptr);
+  // No fixture mine is a radius mine: this one is for the test.
+  auto* info = const_cast<MineInfo*>(def->Mine());
+  const int type = info->Type;
+  info->Type = mtRemoteActing;
+  ZMonster* hale = world.Make("Hale", 0);
+  ZMonster* venn = world.Make("Venn", 0);
+  hale->m_Position = venn->m_Position = Vec3(20, 0, 20);
+  WorldObject* mine = Place("Mine", Vec3(5, 0, 5));
+  ASSERT_NE(mine, nullptr);
+  MineData* s = AsGroundItem(mine)->m_Item->Mine();
+  TripWire::AddWatched(s->SeeMeInfo, *s, *info, hale);
+  TripWire::MarkNoticed(s->SeeMeInfo, hale);
+  venn->m_Position = Vec3(5 + info->ArmRadius + 0.2f, 0, 5);
+  CheckTrap(mine, 0.1f);
+  EXPECT_FALSE(mine->m_Removed) << "just outside its ring";
+  venn->m_Position = Vec3(5 + info->ArmRadius - 0.2f, 0, 5);
+  CheckTrap(mine, 0.1f);
+  EXPECT_TRUE(mine->m_Removed) << "the second of a side that knows it";
+  info->Type = type;
+}
+
 }  // namespace

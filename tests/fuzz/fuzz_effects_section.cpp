@@ -61,10 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CreateEffectManager();
     SmokeCloudOf(StartSmokeCloud(Vec3(1, 0, 2), 90, 1, -1))->Step(2.5f);
     seeds.push_back({"smoke.txt", Section()});
-    // A debris emitter and one of its pieces, and a trail following a shell.
+    // A debris emitter and two of its pieces (one of an older save, without
+    // its place), and a trail following a shell.
     seeds.push_back({"particles.txt",
                      "NextID 0\nDecalManager\nCurrent 0\nParticle Id 2 SystemType 3 Age 0.2 LifeSpan 1 "
                      "OriginalSize 0 Twist 0.1 Direction 1 0 0 Speed 1\nEffItemData ID -1 GEIID 8 1 1 0 0 0 0 0\n"
+                     "Particle Id 3 SystemType 3 Age 0.35 LifeSpan 1 OriginalSize 0 Twist 0.2 Direction 0 1 0 "
+                     "Speed 1 Pos 1.5 1.2 2\nEffItemData ID -1 GEIID 11 1 1 0 0 0 0 0\n"
                      "ParticleSystem SystemType 3 LastID 4 Start 1 0.5 2 PrevEmitter 1 0.5 2 Emitter 1 0.5 2 "
                      "LerpEmitter 1 0.5 2 ParticlesLeft 15 TimeToNewEntity -0.01 DistRate 0.015 ParticleSize 0\n"
                      "EffItemData ID -1 GEIID 9 2 1 0 0 0 0 0\nParticleSystem SystemType 1 LastID 10 Start 0 2 0 "

@@ -369,9 +369,13 @@ void Mine(Shapes& s, int kind) {
   } else if (kind == 1) {  // trip-wire mine on its stake
     s.Tube({0, -0.15f, 0}, {0, 0.1f, 0}, 0.008f, 0.008f, 6, metal);
     s.Tube({0, 0.1f, 0}, {0, 0.2f, 0}, 0.03f, 0.03f, 10, body);
-  } else {  // remote charge
+  } else if (kind == 2) {  // remote charge
     s.Box({-0.1f, 0, -0.06f}, {0.1f, 0.06f, 0.06f}, body);
     s.Box({-0.03f, 0.06f, -0.02f}, {0.03f, 0.08f, 0.02f}, metal);
+  } else {  // sensor mine: a low body, its sensor head and aerial
+    s.Tube({0, 0, 0}, {0, 0.05f, 0}, 0.13f, 0.12f, 12, body);
+    s.Box({-0.035f, 0.05f, -0.035f}, {0.035f, 0.09f, 0.035f}, metal);
+    s.Tube({0.08f, 0.05f, 0}, {0.08f, 0.3f, 0}, 0.004f, 0.003f, 6, metal);
   }
 }
 
@@ -450,6 +454,7 @@ const std::map<std::string, Builder>& Builders() {
       {"landmine", [](Shapes& s, auto&) { Mine(s, 0); }},
       {"tripwiremine", [](Shapes& s, auto&) { Mine(s, 1); }},
       {"remotecharge", [](Shapes& s, auto&) { Mine(s, 2); }},
+      {"sensormine", [](Shapes& s, auto&) { Mine(s, 3); }},
       {"fid", [](Shapes& s, auto& p) { Peg(s, p, false); }},
       {"grenadefid", [](Shapes& s, auto& p) { Peg(s, p, true); }},
       {"bodyarmour", [](Shapes& s, auto&) { Vest(s, true); }},
