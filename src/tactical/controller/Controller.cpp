@@ -92,6 +92,14 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
     case kModeSweep:
       m_MarkersOnly = true;
       break;
+    case kModeAim:
+      if (!restore) m_AimHeight = AimHeightOnEntry();
+      break;
+    case kModeLaunch: {
+      ZMonster* main = MainSelected();
+      m_AimHeight = main && main->CursorAimingType == 1 ? 0.0f : 1.5f;
+      break;
+    }
     case kModeMedikit:
       if (m_Payload.subject < 0)
         if (ZMonster* a = NonHostileActorUnderCursor(m_CursorX, m_CursorY)) m_Payload.subject = a->GUMID;
@@ -522,7 +530,10 @@ int Controller::ModeHandler(int code) {
         return 0;
       }
       if (code == 1 && tactical) {
-        OrderFire(nullptr);
+        if (Held(kVkAlt))
+          OrderCornerShot();
+        else
+          OrderFire(nullptr);
         if (!m_Preview) PopMode();
         return 1;
       }
@@ -540,6 +551,7 @@ int Controller::ModeHandler(int code) {
     case kModeMedikit:
     case kModeHandToHand:
     case kModeTalk:
+    case kModeLink:
       return TargetModeHandler(code);
     case kModePlaceSecond:
       if (code != 1 || !tactical) return 0;

@@ -47,6 +47,7 @@ enum ControllerMode : int {
   kModeFrame = 20,
   kModeTalk = 21,
   kModeOffLevel = 22,
+  kModeLink = 23,
   kModePathEnd = 26,
   kModeMeasure = 27,
 };
@@ -249,6 +250,9 @@ class Controller : public ControllerLink {
   // Alt + click: a side step, a roll or a step back toward the cursor
   // (cornerOnly: only the step round a corner). False when nothing fits.
   bool OrderStanceStep(bool cornerOnly);
+  // Aim mode, Alt + click: the step round the corner, then a shot at the
+  // point under the cursor. False when no corner step fits.
+  bool OrderCornerShot();
   // The selected (or all) members take the pose and gait.
   void OrderPoseChange(int pose, int walkType, bool allMembers);
   // The item orders of the throw, launch, place, use, medikit,
@@ -300,13 +304,22 @@ class Controller : public ControllerLink {
   void DrawContextMenu();
   // The world markers of the current mode (ModeMarkers.cpp): the main one
   // (path end, aim, cross, fist), the disabled sign, the ground spot.
-  enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, kMarkerSlots = 3 };
+  enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, mkNoAmmo = 3, kMarkerSlots = 4 };
   EffItem* ModeMarker(int slot) const;
   // Mode 10: the member under the cursor within 2 m of the main actor, who
   // would be handed the item (the give cursor shows).
   ZMonster* GiveTargetUnderCursor();
   // The ring under the main selected merc follows him (once a tactical frame).
   void UpdateUnderSelectedMarker();
+  // The main actor's weapon changed (a reload): the aim height and the aim
+  // picture of mode 4, the target marker of mode 3, made again.
+  void RefreshAimMarkers();
+  // Mode 23, a click on an own actor: the link marker goes over it (one at a time).
+  bool PlaceLinkMarker();
+  EffItem* LinkMarker() const;
+  // Mode 4's aim height on entry: the hostile actor's middle under the
+  // cursor, else the muzzle's, never closer than 0.2 to the ground.
+  float AimHeightOnEntry();
   EffItem* UnderSelectedMarker() const;
   // The main selected actor's position as the frame's simulation left it
   // (copied once a frame after the world tick); the last one stays while
@@ -398,8 +411,12 @@ class Controller : public ControllerLink {
   void SpawnModeMarkers();
   void FreeModeMarkers();
   void UpdateModeMarkers();
-  int m_ModeMarkers[kMarkerSlots] = {-1, -1, -1};
+  int m_ModeMarkers[kMarkerSlots] = {-1, -1, -1, -1};
   bool m_MarkersPending = false;
+  int m_LinkMarkerId = -1;
+  // What the aim markers were made for: the main actor's hands and rounds.
+  const void* m_AimWeapon = nullptr;
+  int m_AimRounds = -1;
   Texture* m_GiveCursor = nullptr;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
