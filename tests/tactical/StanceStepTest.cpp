@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
@@ -21,43 +20,12 @@
 #include "collision/NavMark.h"
 #include "core/Log.h"
 #include "core/Maths.h"
-#include "level/LevelBaker.h"
-#include "level/LevelDesc.h"
 #include "models/ActorModel.h"
 #include "models/ActorModelInstance.h"
+#include "tactical/BlockLevel.h"
 #include "tactical/controller/ControllerInternal.h"
 
 namespace {
-
-// The block fills x -6..0, z -6..0; its corner mark stands just outside the
-// corner, with child A along the east face (south of it) and child B along
-// the north face (west of it).
-constexpr const char* kLevel = R"(
-Name "Stance steps"
-Dim 64
-Building 0
-  Storey 0
-  Floor  Name "Ground"  Min -20 -20  Max 20 20  Material "Ground"  End
-  Box    Name "Block"  Min -6 0 -6  Max 0 3 0  Material "Stone"  End
-End
-Mark 0.5 0 0.5 A 0 B 0
-)";
-
-const LevelMembers& Members() {
-  static const LevelMembers members = [] {
-    level::LevelDesc desc;
-    std::string error;
-    const std::string text = kLevel;
-    LevelMembers m;
-    level::BakeOptions options;
-    options.lighting = false;
-    if (!level::ParseLevelDesc(std::vector<std::uint8_t>(text.begin(), text.end()), "stance.txt", desc, error) ||
-        !level::BakeLevel(desc, options, m, error))
-      ADD_FAILURE() << error;
-    return m;
-  }();
-  return members;
-}
 
 std::vector<int> Kinds(const QueuedAction* list) {
   std::vector<int> out;
@@ -70,41 +38,8 @@ const QueuedAction* Last(const QueuedAction* list) {
   return list;
 }
 
-float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-class StanceSteps : public ::testing::Test {
- protected:
-  void SetUp() override {
-    level_ = std::make_unique<HeadlessWorld>();
-    ASSERT_TRUE(level_->Load(Members()));
-    SetCurrentCollisionWorld(level_.get());
-    corner_ = level_->FindMarkById(0);
-    ASSERT_NE(corner_, nullptr);
-    ASSERT_NE(corner_->children, nullptr);
-  }
-  void TearDown() override {
-    if (CurrentCollisionWorld() == level_.get()) SetCurrentCollisionWorld(nullptr);
-  }
-  ZMonster* Soldier(const Vec3& at, float yaw) {
-    ZMonster* a = actors_.Make("Stepper");
-    a->m_Position = at;
-    a->m_FloorSearchPos = at;
-    a->SetAngles({0, yaw, 0});
-    a->UpdateTransform();
-    return a;
-  }
-  float Diagonal(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
-  // The corner's children: the one along the east face and the one along the north face.
-  NavMark* Child(float sideX) {
-    for (CPList* c = corner_->children; c; c = c->next)
-      if (c->mark->side1.x == sideX) return c->mark;
-    return nullptr;
-  }
-
-  actortest::ActorWorld actors_;
-  std::unique_ptr<HeadlessWorld> level_;
-  NavMark* corner_ = nullptr;
-};
+using StanceSteps = stancetest::BlockLevel;
+using stancetest::Flat;
 
 TEST_F(StanceSteps, ClicksByDirection) {
   // Open ground east of the block, looking north (+z).
