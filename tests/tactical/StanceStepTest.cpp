@@ -206,4 +206,26 @@ TEST_F(StanceSteps, ToTheNeighbouringMark) {
       1e-3f);
 }
 
+TEST_F(StanceSteps, TheTutorialHearsOfEachStep) {
+  struct Case {
+    const char* note;
+    Vec3 at, click;
+    float yaw;
+  } cases[] = {
+      {"SideStep", {8, 0, 4}, {6, 0, 4}, 0},
+      {"BackStep", {8, 0, 4}, {8, 0, 2.5f}, 0},
+      {"StepTurn", {1, 0, -2}, {-2, 0, 1.5f}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    ZMonster* a = Soldier(c.at, c.yaw);
+    ASSERT_TRUE(StanceStepToward(*a, c.click, false, false, true));
+    const QueuedAction* last = Last(a->Actions);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->WType, akQuestEvent);
+    ASSERT_NE(last->Options.AsText(), nullptr);
+    EXPECT_STREQ(last->Options.AsText(), c.note);
+  }
+}
+
 }  // namespace

@@ -417,6 +417,9 @@ class Controller : public ControllerLink {
   // What the aim markers were made for: the main actor's hands and rounds.
   const void* m_AimWeapon = nullptr;
   int m_AimRounds = -1;
+  // Another item in the main actor's hands, or more rounds in it, since the
+  // aim markers were made.
+  bool WeaponReloaded();
   Texture* m_GiveCursor = nullptr;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };

@@ -19,9 +19,10 @@ bool IsStringMineInHands(ZMonster* a);
 
 // The stance step of Alt + click toward the point (its height is the
 // actor's): a step to a neighbouring mark, round a corner, sideways or back.
-// append: behind the pending actions, else in their place. True when a step
-// was queued or the direction needs none.
-bool StanceStepToward(ZMonster& actor, Vec3 point, bool cornerOnly, bool append);
+// append: behind the pending actions, else in their place; tutorialNotes: a
+// quest event names the step after it. True when a step was queued or the
+// direction needs none.
+bool StanceStepToward(ZMonster& actor, Vec3 point, bool cornerOnly, bool append, bool tutorialNotes = false);
 // The first navigation mark on the way between two points that cannot be
 // walked straight (null when they can, or when no way is found).
 NavMark* FindFirstRouteMark(const Vec3& from, const Vec3& to);

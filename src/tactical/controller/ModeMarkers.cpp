@@ -130,6 +130,8 @@ void Controller::SpawnModeMarkers() {
       if (m_Mode == kModeMove) m[mkDisabled] = TableSprite(csDisabled, 0.35f * kSpriteScale, 0, &kFlat, true, 5);
       break;
     case kModeTarget:
+      m_AimWeapon = HandsItem(MainSelected());
+      m_AimRounds = HandsRounds(MainSelected());
       m[mkMain] = TargetSprite();
       m[mkDisabled] = TableSprite(csDisabled, 0.35f * kSpriteScale, 0, &kFlat, true, 3);
       break;
@@ -245,7 +247,7 @@ void Controller::UpdateModeMarkers() {
       break;
     }
     case kModeTarget: {
-      if (HandsItem(main) != m_AimWeapon || HandsRounds(main) != m_AimRounds) RefreshAimMarkers();
+      if (WeaponReloaded()) RefreshAimMarkers();
       const Vec3 at = subject ? subject->m_Position + Vec3(0, kActorMiddle, 0) : Vec3();
       const bool fires = subject && main && CanFire(*main, false);
       Show(m[mkMain], fires, &at);
@@ -262,8 +264,7 @@ void Controller::UpdateModeMarkers() {
     case kModeAim:
     case kModeLaunch: {
       // A reload (or another weapon) since the markers were made: new ones.
-      if (m_Mode == kModeAim && (HandsItem(main) != m_AimWeapon || HandsRounds(main) != m_AimRounds))
-        RefreshAimMarkers();
+      if (m_Mode == kModeAim && WeaponReloaded()) RefreshAimMarkers();
       const bool hit = main && PickWorldPoint(&p, m_AimHeight, false);
       const Vec3 ground = PickGroundPoint(p, kSpotLift);
       bool armed = main && CanFire(*main, false);
@@ -320,6 +321,14 @@ void Controller::UpdateModeMarkers() {
     default:
       break;
   }
+}
+
+bool Controller::WeaponReloaded() {
+  // Shots only spend rounds: the markers (and a height the player set) stay.
+  ZMonster* main = MainSelected();
+  const bool changed = HandsItem(main) != m_AimWeapon || HandsRounds(main) > m_AimRounds;
+  m_AimRounds = HandsRounds(main);
+  return changed;
 }
 
 void Controller::RefreshAimMarkers() {

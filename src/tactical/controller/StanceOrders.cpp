@@ -3,6 +3,7 @@
 // click steps round the corner and fires. The pose and gait changes of the
 // HUD's keys.
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/WeaponInHands.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -102,6 +104,23 @@ class RouteMarkSearcher : public NavSearcher {
   BoundBox box_;
 };
 
+// The tutorial hears of a step when the actor has made it: a quest event
+// at the end of the queue.
+void QueueQuestNote(ZMonster& a, const char* text) {
+  QueuedAction* note = NewQueuedAction(akQuestEvent);
+  if (!note) return;
+  const std::size_t n = std::strlen(text) + 1;
+  char* copy = new char[n];
+  std::memcpy(copy, text, n);
+  note->Options = ActionWord::HeapText(copy);
+  if (const QueuedAction* last = a.GetLastAction()) {
+    note->Origin = last->Origin;
+    note->Destination = last->Destination;
+  }
+  note->Time = note->InitTime = 0;
+  a.QueueActions(note);
+}
+
 bool Facing(const NavMark* m, const Vec3& p) {
   return Dot(p - m->position, m->side1) >= 0 || Dot(p - m->position, m->side2) >= 0;
 }
@@ -159,11 +178,15 @@ bool Controller::OrderStanceStep(bool cornerOnly) {
   Vec3 p;
   if (!a || !PickWorldPoint(&p, 0, false)) return false;
   if (!m_Preview) a->RecordOrderView(p, 0);
-  return StanceStepToward(*a, p, cornerOnly, m_Host.AppendOrders() || a->IsPlanningOrders());
+  const bool notes = !m_Preview && ActorNeighbours().GameType() == 0;
+  return StanceStepToward(*a, p, cornerOnly, m_Host.AppendOrders() || a->IsPlanningOrders(), notes);
 }
 
-bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append) {
+bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append, bool tutorialNotes) {
   ZMonster* a = &actor;
+  auto note = [&](const char* text) {
+    if (tutorialNotes) QueueQuestNote(*a, text);
+  };
   const Vec3 from = a->m_Position;
   p.y = from.y;
   if (!Finite(p) || !Finite(from)) return false;
@@ -197,6 +220,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append) {
           return false;
         }
         a->QueueActions(step);
+        note("StepTurnOrSideOrBack");
         return true;
       }
     }
@@ -240,6 +264,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append) {
           return true;
         }
         a->QueueActions(step);
+        note("StepTurn");
         return true;
       }
     }
@@ -301,6 +326,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append) {
     steps->Origin = from;
     if (!append) a->ClearActions(false);
     a->QueueActions(steps);
+    note(pose == 0 ? "LaySideRoll" : "SideStep");
     return true;
   }
   if (std::fabs(rel - kPiF) < kPiF / 5) {
@@ -313,6 +339,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append) {
     SetActionDuration(a, s);
     if (!append) a->ClearActions(false);
     a->QueueActions(s);
+    note("BackStep");
     return true;
   }
   return true;  // ahead and the diagonals: nothing to do
