@@ -14,8 +14,7 @@
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavMark.h"
-#include "level/LevelBaker.h"
-#include "level/LevelDesc.h"
+#include "support/DemoLevel.h"
 
 namespace stancetest {
 
@@ -37,18 +36,7 @@ Mark 0.5 0 0.5 A 0 B 0
 )";
 
 inline const LevelMembers& Members() {
-  static const LevelMembers members = [] {
-    level::LevelDesc desc;
-    std::string error;
-    const std::string text = kLevel;
-    LevelMembers m;
-    level::BakeOptions options;
-    options.lighting = false;
-    if (!level::ParseLevelDesc(std::vector<std::uint8_t>(text.begin(), text.end()), "stance.txt", desc, error) ||
-        !level::BakeLevel(desc, options, m, error))
-      ADD_FAILURE() << error;
-    return m;
-  }();
+  static const LevelMembers members = BakeLevelText(kLevel, "stance.txt");
   return members;
 }
 

@@ -85,6 +85,32 @@ bool GiveHeadings(QueuedAction* step, const Vec3& heading, const Vec3& a, const 
   return r != nullptr;
 }
 
+// A step with a turn from one point to another, looking at `lookAt` when it
+// ends; its animation state chosen as for a node of `stateKind`, its time
+// (measured with the actor at the end point) stretched by `slower`. Null
+// when the pool ran out.
+QueuedAction* NewStepTurn(ZMonster& a, const Vec3& from, const Vec3& to, int stateKind, const Vec3& lookAt,
+                          float slower) {
+  QueuedAction* step = NewQueuedAction(akStepTurn);
+  if (!step) return nullptr;
+  step->Origin = from;
+  step->Destination = to;
+  step->Options = a.SelectMoveAnimState(stateKind, 0, a.GetQueuedEndPose(), false);
+  const Vec3 at = a.m_Position;
+  a.m_Position = to;
+  SetActionDuration(&a, step);
+  a.m_Position = at;
+  step->Time *= slower;
+  step->InitTime *= slower;
+  Vec3 heading;
+  a.GetQueuedEndHeading(heading);
+  if (!GiveHeadings(step, heading, to, lookAt)) {
+    DestroyQueuedAction(step, true);
+    return nullptr;
+  }
+  return step;
+}
+
 // The graph search of the first route mark: its own small box, legs checked
 // by the route cost between stand points.
 constexpr float kRouteMarkDiagonal = 0.2828427f;
@@ -203,22 +229,8 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append, boo
         const Vec3 s = c->mark->ApproachPoint(diagonal);
         if (AngleAtVertex(p, from, s) > kMarkStepAngle) continue;
         if (SegmentCost(home + Vec3(0, 0.5f, 0), s + Vec3(0, 0.5f, 0)) >= kNavImpossible) continue;
-        QueuedAction* step = NewQueuedAction(akStepTurn);
+        QueuedAction* step = NewStepTurn(*a, from, s, akStep, home, 1.5f);
         if (!step) return false;
-        step->Origin = from;
-        step->Destination = s;
-        step->Options = a->SelectMoveAnimState(akStep, 0, a->GetQueuedEndPose(), false);
-        a->m_Position = s;
-        SetActionDuration(a, step);
-        a->m_Position = from;
-        step->Time *= 1.5f;
-        step->InitTime *= 1.5f;
-        Vec3 heading;
-        a->GetQueuedEndHeading(heading);
-        if (!GiveHeadings(step, heading, s, home)) {
-          DestroyQueuedAction(step, true);
-          return false;
-        }
         a->QueueActions(step);
         note("StepTurnOrSideOrBack");
         return true;
@@ -251,18 +263,8 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append, boo
           SetActionDuration(a, turn);
           a->QueueActions(turn);
         }
-        QueuedAction* step = NewQueuedAction(akStepTurn);
+        QueuedAction* step = NewStepTurn(*a, near, corner, akStepTurn, p, 1.0f);
         if (!step) return true;
-        step->Origin = near;
-        step->Destination = corner;
-        step->Options = a->SelectMoveAnimState(akStepTurn, 0, a->GetQueuedEndPose(), false);
-        SetActionDuration(a, step);
-        Vec3 heading;
-        a->GetQueuedEndHeading(heading);
-        if (!GiveHeadings(step, heading, corner, p)) {
-          DestroyQueuedAction(step, true);
-          return true;
-        }
         a->QueueActions(step);
         note("StepTurn");
         return true;
