@@ -66,7 +66,7 @@ TEST_F(StanceSteps, ClicksByDirection) {
     const bool east = std::string(c.name) == "back into the block";
     ZMonster* a = Soldier(east ? Vec3(4, 0, -3) : at, east ? -1.5707964f : 0);
     const Vec3 p = a->m_Position + HeadingDirection(a->m_Angles.y + c.turn) * c.distance;
-    EXPECT_EQ(StanceStepToward(*a, p, false, false), c.result);
+    EXPECT_EQ(StanceStepToward(*a, p, false), c.result);
     if (c.kind < 0) {
       EXPECT_EQ(a->Actions, nullptr);
       continue;
@@ -107,7 +107,7 @@ TEST_F(StanceSteps, ReplaceOrAppend) {
     ZMonster* a = Soldier({8, 0, 4}, 0);
     a->QueueActions(NewQueuedAction(akWait));
     ASSERT_NE(a->Actions, nullptr);
-    ASSERT_TRUE(StanceStepToward(*a, a->m_Position + HeadingDirection(3.1415927f) * 1.5f, false, append));
+    ASSERT_TRUE(StanceStepToward(*a, a->m_Position + HeadingDirection(3.1415927f) * 1.5f, false, {.append = append}));
     EXPECT_EQ(Kinds(a->Actions), append ? std::vector<int>({akWait, akStep}) : std::vector<int>({akStep}));
   }
 }
@@ -125,7 +125,7 @@ TEST_F(StanceSteps, AModelWithoutSideStepMotionGivesNoStep) {
   g_lines.clear();
   SetLogSink([](const char* line) { g_lines.emplace_back(line); });
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FALSE(StanceStepToward(*a, {6, 0, 4}, false, false));
+    EXPECT_FALSE(StanceStepToward(*a, {6, 0, 4}, false));
     EXPECT_EQ(a->Actions, nullptr);
   }
   SetLogSink(nullptr);
@@ -134,7 +134,7 @@ TEST_F(StanceSteps, AModelWithoutSideStepMotionGivesNoStep) {
   for (const std::string& line : g_lines) told += line.find("Side step of model") != std::string::npos;
   EXPECT_EQ(told, 1);
   // The model as it was: the step is back.
-  EXPECT_TRUE(StanceStepToward(*a, {6, 0, 4}, false, false));
+  EXPECT_TRUE(StanceStepToward(*a, {6, 0, 4}, false));
   EXPECT_NE(a->Actions, nullptr);
 }
 
@@ -153,7 +153,7 @@ TEST_F(StanceSteps, AroundTheCorner) {
     SCOPED_TRACE(cornerOnly ? "corner only" : "any step");
     ZMonster* a = Soldier({1, 0, -2}, 0);
     const Vec3 p{-2, 0, 1.5f};
-    ASSERT_TRUE(StanceStepToward(*a, p, cornerOnly, false));
+    ASSERT_TRUE(StanceStepToward(*a, p, cornerOnly));
     ASSERT_NE(a->Actions, nullptr);
     const std::vector<int> kinds = Kinds(a->Actions);
     ASSERT_GE(kinds.size(), 2u);
@@ -171,7 +171,7 @@ TEST_F(StanceSteps, AroundTheCorner) {
   }
   // Open ground: no corner, and the corner-only step says so.
   ZMonster* b = Soldier({8, 0, 4}, 0);
-  EXPECT_FALSE(StanceStepToward(*b, {6, 0, 4}, true, false));
+  EXPECT_FALSE(StanceStepToward(*b, {6, 0, 4}, true));
   EXPECT_EQ(b->Actions, nullptr);
 }
 
@@ -183,7 +183,7 @@ TEST_F(StanceSteps, ToTheNeighbouringMark) {
   a->m_Position.y = 0;
   const Vec3 to = Child(-1)->ApproachPoint(d);
   const Vec3 p = a->m_Position + (to - a->m_Position) * 3.0f;
-  ASSERT_TRUE(StanceStepToward(*a, p, false, false));
+  ASSERT_TRUE(StanceStepToward(*a, p, false));
   ASSERT_EQ(Kinds(a->Actions), std::vector<int>{akStepTurn});
   const QueuedAction* s = a->Actions;
   EXPECT_LT(Flat(s->Destination, to), 1e-3f);
@@ -219,12 +219,26 @@ TEST_F(StanceSteps, TheTutorialHearsOfEachStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
     ZMonster* a = Soldier(c.at, c.yaw);
-    ASSERT_TRUE(StanceStepToward(*a, c.click, false, false, true));
+    ASSERT_TRUE(StanceStepToward(*a, c.click, false, {.tutorialNotes = true}));
     const QueuedAction* last = Last(a->Actions);
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->WType, akQuestEvent);
     ASSERT_NE(last->Options.AsText(), nullptr);
     EXPECT_STREQ(last->Options.AsText(), c.note);
+  }
+}
+
+TEST_F(StanceSteps, ALyingActorRollsUnlessAPackHangsOnTheThirdPin) {
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a pack on the pin" : "nothing on the pin");
+    ZMonster* a = Soldier({8, 0, 4}, 0);
+    a->ForcePose(0, 0);
+    StanceOptions options;
+    options.thirdPinHeld = held;
+    EXPECT_EQ(StanceStepToward(*a, {6, 0, 4}, false, options), !held);
+    EXPECT_EQ(a->Actions == nullptr, held);
+    for (const QueuedAction* n = a->Actions; n; n = n->next)
+      if (n->WType == akStep) EXPECT_EQ(a->MoveClassOfState(n->Options.Int()), 5) << "not a roll";
   }
 }
 

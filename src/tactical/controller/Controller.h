@@ -139,6 +139,8 @@ class ControllerHost {
   // item in the actor's pocket of a type at a cell.
   virtual int PocketTypeOf(ZMonster* /*actor*/, const Item* /*item*/) { return -1; }
   virtual Item* ItemInPocket(ZMonster* /*actor*/, int /*type*/, int /*x*/, int /*y*/) { return nullptr; }
+  // An item hangs on the actor's doll pin of that index.
+  virtual bool HoldsOnPin(ZMonster* /*actor*/, int /*pin*/) { return false; }
   // The ground window's tile under the point in a control that shows the
   // window (tile null: none), and its menu entries: its contents open (or
   // close), or its item goes into the hands. False when the tile is gone.

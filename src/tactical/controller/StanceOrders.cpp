@@ -204,14 +204,18 @@ bool Controller::OrderStanceStep(bool cornerOnly) {
   Vec3 p;
   if (!a || !PickWorldPoint(&p, 0, false)) return false;
   if (!m_Preview) a->RecordOrderView(p, 0);
-  const bool notes = !m_Preview && ActorNeighbours().GameType() == 0;
-  return StanceStepToward(*a, p, cornerOnly, m_Host.AppendOrders() || a->IsPlanningOrders(), notes);
+  StanceOptions options;
+  options.append = m_Host.AppendOrders() || a->IsPlanningOrders();
+  options.tutorialNotes = !m_Preview && ActorNeighbours().GameType() == 0;
+  options.thirdPinHeld = m_Host.HoldsOnPin(a, 2);
+  return StanceStepToward(*a, p, cornerOnly, options);
 }
 
-bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append, bool tutorialNotes) {
+bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOptions& options) {
   ZMonster* a = &actor;
+  const bool append = options.append;
   auto note = [&](const char* text) {
-    if (tutorialNotes) QueueQuestNote(*a, text);
+    if (options.tutorialNotes) QueueQuestNote(*a, text);
   };
   const Vec3 from = a->m_Position;
   p.y = from.y;
@@ -283,6 +287,8 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, bool append, boo
   const int pose = a->GetQueuedEndPose();
   const bool left = std::fabs(rel - kPiF / 2) < kPiF / 5, right = std::fabs(rel - 3 * kPiF / 2) < kPiF / 5;
   if (left || right) {
+    // Lying, a pack on the third pin keeps the actor from rolling over it.
+    if (pose == 0 && options.thirdPinHeld) return false;
     const int walk = pose == 0 ? 5 : 4;
     const int state = a->SelectMoveAnimState(akStep, walk, pose, right);
     const float L = a->GetAnimStateDuration(state) * GetMoveSpeed(a, 0, walk, pose);
