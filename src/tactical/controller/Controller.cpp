@@ -136,6 +136,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
 void Controller::LeaveMode() {
   if (m_Mode == -1) return;
   FreeModeMarkers();
+  m_ThrowArc.clear();
   if (m_Mode == kModeControl && ScreenManager::Current()) {
     Control* c = m_Payload.control;
     if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
@@ -683,6 +684,9 @@ void Controller::HandleMouse(bool force) {
     case kModeThrow:
       UpdateThrowArc();
       break;
+    case kModeLaunch:
+      UpdateLaunchArc();
+      break;
     case kModeItemOnCursor:
       UpdateHeldThrowArc();
       break;
@@ -704,7 +708,8 @@ void Controller::HandleMouse(bool force) {
       break;
   }
   UpdateModeMarkers();
-  if ((m_Mode == kModeThrow || (m_Mode == kModeItemOnCursor && !m_ThrowArc.empty())) && !m_Captured)
+  if ((m_Mode == kModeThrow || m_Mode == kModeLaunch || (m_Mode == kModeItemOnCursor && !m_ThrowArc.empty())) &&
+      !m_Captured)
     DrawTrajectoryRibbon(m_ThrowArc, m_Host.RealTimeStep());
 }
 

@@ -359,6 +359,8 @@ class Controller : public ControllerLink {
   void Confirm(int kind, ZMonster* a, const Vec3* target);
   void Refuse(int kind, ZMonster* a);
   void UpdateThrowArc();
+  // Mode 17 without a rifle grenade: the launcher's arc to the point under the cursor.
+  void UpdateLaunchArc();
   // Shift held with an item on the cursor: the arc it would fly on, put down.
   void UpdateHeldThrowArc();
   // The arc the actor would throw the item on to the target (empty when no

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Monster/actions/AimOrders.h"
+#include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -17,6 +18,7 @@
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerSprites.h"
+#include "tactical/controller/ThrowArc.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 
@@ -273,7 +275,9 @@ void Controller::UpdateModeMarkers() {
         armed = addOn == aoReady || (addOn == aoNone && armed);
       }
       const bool inArc = hit && IsInAimArc(*main, p);
-      Show(m[mkSpot], hit, &ground);
+      // A launcher's markers stand where its arc comes down.
+      if (m_Mode == kModeLaunch && !m_ThrowArc.empty()) p = m_ThrowArc.back() + Vec3(0, kPathLift, 0);
+      Show(m[mkSpot], hit, m_Mode == kModeLaunch && !m_ThrowArc.empty() ? &p : &ground);
       Show(m[mkMain], inArc && armed, &p);
       Show(m[mkNoAmmo], inArc && !armed, &p);
       Show(m[mkDisabled], hit && !inArc, &p);
@@ -386,4 +390,20 @@ bool Controller::PlaceLinkMarker() {
     m_LinkMarkerId = e->GEIID;
   }
   return true;
+}
+
+void Controller::UpdateLaunchArc() {
+  m_ThrowArc.clear();
+  ZMonster* a = MainSelected();
+  Vec3 target;
+  if (!a || AddOnTest(a) != aoNone || !PickWorldPoint(&target, m_AimHeight, false)) return;
+  const bool snap = a->CursorAimingType == 1;
+  Vec3 from, release, launch;
+  a->GetQueuedEndPosition(from);
+  float angle = 0;
+  Vec3 aim = target;
+  if (!a->ComputeLaunchTrajectory(release, launch, aim, angle, a->GetQueuedEndPose(), nullptr, snap, from)) return;
+  // A blast-wave launcher's charge falls slowly; a snap shot flies on past the point.
+  LevelArcQuery q;
+  m_ThrowArc = BuildTrajectory(q, release, launch, snap ? nullptr : &target, ActorLauncherFiresWave(a) ? 0.1f : 1.0f);
 }
