@@ -10,36 +10,12 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "core/Maths.h"
 #include "core/Random.h"
 #include "platform/window/Window.h"
 #include "tactical/BlockLevel.h"
 #include "tactical/controller/Controller.h"
 
 namespace {
-
-// The tactical screen over the block level, looking straight down at a point.
-class LevelHost : public ControllerHost {
- public:
-  explicit LevelHost(const Vec3& at) {
-    MatrixLookAtLH(view_, at + Vec3(0, 12, -0.01f), at, {0, 1, 0});
-    MatrixPerspectiveFovLH(projection_, 0.9f, 800.0f / 600.0f, 0.1f, 200.0f);
-  }
-  bool OnTacticalScreen() override { return true; }
-  bool InMenus() override { return false; }
-  TacticalCamera* Camera() override { return nullptr; }
-  bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {
-    *view = view_, *projection = projection_, *width = 800, *height = 600;
-    return true;
-  }
-  bool SaveScreenshot(const char*) override { return false; }
-  int LocalSide() override { return 0; }
-  bool AppendOrders() override { return false; }
-  std::int64_t FrameNumber() override { return 1; }
-
- private:
-  Matrix4 view_, projection_;
-};
 
 using OrderPreviews = stancetest::BlockLevel;
 using stancetest::Flat;
@@ -54,7 +30,7 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
   ASSERT_EQ(MainSelected(), a);
   a->QueueActions(NewQueuedAction(akWait));
   // The pointer in the middle of the screen: three metres ahead of her.
-  LevelHost host({8, 0, 7});
+  stancetest::LevelHost host({8, 0, 7});
   plat::window::SetCursorPos(400, 300);
   Controller c(host);
   c.FollowCursor();
