@@ -26,7 +26,8 @@ inline float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a
 
 // The block fills x -6..0, z -6..0; its corner mark stands just outside the
 // corner, with child A along the east face (south of it) and child B along
-// the north face (west of it).
+// the north face (west of it). A second mark lies inside the block's corner,
+// on the shortest line round it but behind its walls.
 inline constexpr const char* kLevel = R"(
 Name "Stance steps"
 Dim 64
@@ -36,6 +37,7 @@ Building 0
   Box    Name "Block"  Min -6 0 -6  Max 0 3 0  Material "Stone"  End
 End
 Mark 0.5 0 0.5 A 0 B 0
+Mark -0.5 0 -0.5
 )";
 
 inline const LevelMembers& Members() {

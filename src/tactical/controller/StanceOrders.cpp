@@ -170,13 +170,14 @@ NavMark* FindFirstRouteMark(const Vec3& from, const Vec3& to) {
       NavNode* n = g->Node(i);
       if (!n || !n->mark) continue;
       const Vec3 at = n->mark->ApproachPoint(kRouteMarkDiagonal);
+      // Near enough only: the search checks a leg when it needs it.
       if (Facing(n->mark, from)) {
         const float c = DistanceCostWithin(from, at, box, 75);
-        if (c > 0 && c < kNavImpossible) g->AddEdge(s, n, c, true);
+        if (c > 0 && c < kNavImpossible) g->AddEdge(s, n, c, false);
       }
       if (Facing(n->mark, to)) {
         const float c = DistanceCostWithin(at, to, box, 75);
-        if (c > 0 && c < kNavImpossible) g->AddEdge(n, t, c, true);
+        if (c > 0 && c < kNavImpossible) g->AddEdge(n, t, c, false);
       }
     }
     RouteMarkSearcher searcher(box);
@@ -186,10 +187,9 @@ NavMark* FindFirstRouteMark(const Vec3& from, const Vec3& to) {
     g->m_Searcher = &searcher;
     if (g->FindPath(s, t)) {
       // Back from the goal: the node before the start is the first mark.
-      NavNode* last = nullptr;
-      int guard = g->m_Count + 1;
-      for (NavNode* n = t; n && n != s && guard-- > 0; n = n->predecessor) last = n;
-      if (last && last != t && last->mark) result = last->mark;
+      NavNode *last = nullptr, *n = t;
+      for (int guard = g->m_Count + 1; n && n != s && guard > 0; --guard, n = n->predecessor) last = n;
+      if (n == s && last && last != t && last->mark) result = last->mark;
     }
     g->m_PathParams = oldParams;
     g->m_Searcher = oldSearcher;
