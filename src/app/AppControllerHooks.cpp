@@ -84,6 +84,10 @@ class AppControllerHost : public ControllerHost {
     auto* w = c ? static_cast<GroundWindow*>(c->m_GroundWindow) : nullptr;
     return w && w->RunTileEntry(static_cast<const GroundTile*>(tile), close);
   }
+  bool HoldsOnPin(ZMonster* a, int pin) override {
+    PocketSet* set = a ? a->Inventory : nullptr;
+    return set && pin >= 0 && pin < set->PinCount() && set->Pin(pin) && set->Pin(pin)->m_Items;
+  }
   Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
     PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;
     for (Item* i = p ? p->m_Items : nullptr; i; i = i->next)

@@ -18,6 +18,8 @@
 #include "app/AppEffectsHooks.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "effects/EffectManager.h"
+#include "effects/SpriteEffect.h"
 #include "items/Item.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -100,6 +102,93 @@ const Line kControllerOrderLines[] = {
        EXPECT_GT(moved, 0.3f);
        // Sideways: he still looks the way he did.
        EXPECT_LT(std::fabs(hale->m_Angles.y + 1.5707964f - yaw), 0.2f);
+     }},
+
+    {"TheLinkModeMarksTheMercUnderThePointerAndAClickLinksHer",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(quist, nullptr);
+       PutActorAt(quist, hale->m_Position + Vec3(1, 0, 4));
+       g.Frames(2);
+       Controller* c = TheController();
+       c->LockMode(kModeLink);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(quist->m_Position + Vec3(0, 0.9f, 0), &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeLink);
+       EffItem* mark = c->ModeMarker(Controller::mkMain);
+       ASSERT_NE(mark, nullptr) << "no link mark";
+       EXPECT_EQ(mark->List(), 0) << "the link mark does not show over her";
+       Button(x, y, true);
+       g.Frames(1);
+       Button(x, y, false);
+       g.Frames(2);
+       EffItem* linked = c->LinkMarker();
+       ASSERT_NE(linked, nullptr) << "the click linked nobody";
+       const Vec3 at = static_cast<SpriteEffect*>(linked->data)->position;
+       EXPECT_LT(Vec3LengthSq(at - (quist->m_Position + Vec3(0, 2, 0))), 0.01f);
+       c->Unlock();
+       c->SetMode(kModeMove, nullptr, false);
+     }},
+
+    {"TheLaunchModeShowsItsAimAndGroundSpot",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Controller* c = TheController();
+       c->SetMode(kModeLaunch, nullptr, false);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(hale->m_Position + HeadingDirection(hale->m_Angles.y) * 6, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeLaunch);
+       EffItem* spot = c->ModeMarker(Controller::mkSpot);
+       ASSERT_NE(spot, nullptr);
+       EXPECT_EQ(spot->List(), 0) << "the ground spot does not show";
+       // Ahead of him, in the arc: his rifle's aim picture or the empty sign, never the disabled one.
+       EffItem* aim = c->ModeMarker(Controller::mkMain);
+       EffItem* empty = c->ModeMarker(Controller::mkNoAmmo);
+       EffItem* disabled = c->ModeMarker(Controller::mkDisabled);
+       ASSERT_NE(disabled, nullptr);
+       EXPECT_NE(disabled->List(), 0);
+       EXPECT_TRUE((aim && aim->List() == 0) != (empty && empty->List() == 0));
+       c->SetMode(kModeMove, nullptr, false);
+     }},
+
+    {"AReloadRemakesTheAimMarkerAndAShotKeepsIt",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Item* rifle = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr) << "Hale holds nothing";
+       const int rounds = rifle->GetRounds();
+       ASSERT_GT(rounds, 1);
+       Controller* c = TheController();
+       c->SetMode(kModeAim, nullptr, false);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(hale->m_Position + HeadingDirection(hale->m_Angles.y) * 6, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeAim);
+       EffItem* before = c->ModeMarker(Controller::mkMain);
+       ASSERT_NE(before, nullptr);
+       const int id = before->GEIID;
+       // A round spent: the same marker.
+       rifle->SetRounds(rounds - 1);
+       g.Frames(2);
+       ASSERT_NE(c->ModeMarker(Controller::mkMain), nullptr);
+       EXPECT_EQ(c->ModeMarker(Controller::mkMain)->GEIID, id);
+       // Reloaded: a new one, showing under the pointer.
+       rifle->SetRounds(rounds);
+       g.Frames(2);
+       EffItem* after = c->ModeMarker(Controller::mkMain);
+       ASSERT_NE(after, nullptr);
+       EXPECT_NE(after->GEIID, id);
+       EXPECT_EQ(after->List(), 0);
+       c->SetMode(kModeMove, nullptr, false);
      }},
 
     {"AnExplosionShakesTheCameraAndLeavesItAsItWas",

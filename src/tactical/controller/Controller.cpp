@@ -92,6 +92,14 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
     case kModeSweep:
       m_MarkersOnly = true;
       break;
+    case kModeAim:
+      if (!restore) m_AimHeight = AimHeightOnEntry();
+      break;
+    case kModeLaunch: {
+      ZMonster* main = MainSelected();
+      m_AimHeight = main && main->CursorAimingType == 1 ? 0.0f : 1.5f;
+      break;
+    }
     case kModeMedikit:
       if (m_Payload.subject < 0)
         if (ZMonster* a = NonHostileActorUnderCursor(m_CursorX, m_CursorY)) m_Payload.subject = a->GUMID;
@@ -128,6 +136,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
 void Controller::LeaveMode() {
   if (m_Mode == -1) return;
   FreeModeMarkers();
+  m_ThrowArc.clear();
   if (m_Mode == kModeControl && ScreenManager::Current()) {
     Control* c = m_Payload.control;
     if (IsLiveControl(c) && !c->m_Toggle) c->m_Held = 0;
@@ -522,7 +531,10 @@ int Controller::ModeHandler(int code) {
         return 0;
       }
       if (code == 1 && tactical) {
-        OrderFire(nullptr);
+        if (Held(kVkAlt))
+          OrderCornerShot();
+        else
+          OrderFire(nullptr);
         if (!m_Preview) PopMode();
         return 1;
       }
@@ -540,6 +552,7 @@ int Controller::ModeHandler(int code) {
     case kModeMedikit:
     case kModeHandToHand:
     case kModeTalk:
+    case kModeLink:
       return TargetModeHandler(code);
     case kModePlaceSecond:
       if (code != 1 || !tactical) return 0;
@@ -671,6 +684,9 @@ void Controller::HandleMouse(bool force) {
     case kModeThrow:
       UpdateThrowArc();
       break;
+    case kModeLaunch:
+      UpdateLaunchArc();
+      break;
     case kModeItemOnCursor:
       UpdateHeldThrowArc();
       break;
@@ -692,7 +708,8 @@ void Controller::HandleMouse(bool force) {
       break;
   }
   UpdateModeMarkers();
-  if ((m_Mode == kModeThrow || (m_Mode == kModeItemOnCursor && !m_ThrowArc.empty())) && !m_Captured)
+  if ((m_Mode == kModeThrow || m_Mode == kModeLaunch || (m_Mode == kModeItemOnCursor && !m_ThrowArc.empty())) &&
+      !m_Captured)
     DrawTrajectoryRibbon(m_ThrowArc, m_Host.RealTimeStep());
 }
 

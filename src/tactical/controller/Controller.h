@@ -47,6 +47,7 @@ enum ControllerMode : int {
   kModeFrame = 20,
   kModeTalk = 21,
   kModeOffLevel = 22,
+  kModeLink = 23,
   kModePathEnd = 26,
   kModeMeasure = 27,
 };
@@ -138,6 +139,8 @@ class ControllerHost {
   // item in the actor's pocket of a type at a cell.
   virtual int PocketTypeOf(ZMonster* /*actor*/, const Item* /*item*/) { return -1; }
   virtual Item* ItemInPocket(ZMonster* /*actor*/, int /*type*/, int /*x*/, int /*y*/) { return nullptr; }
+  // An item hangs on the actor's doll pin of that index.
+  virtual bool HoldsOnPin(ZMonster* /*actor*/, int /*pin*/) { return false; }
   // The ground window's tile under the point in a control that shows the
   // window (tile null: none), and its menu entries: its contents open (or
   // close), or its item goes into the hands. False when the tile is gone.
@@ -249,6 +252,9 @@ class Controller : public ControllerLink {
   // Alt + click: a side step, a roll or a step back toward the cursor
   // (cornerOnly: only the step round a corner). False when nothing fits.
   bool OrderStanceStep(bool cornerOnly);
+  // Aim mode, Alt + click: the step round the corner, then a shot at the
+  // point under the cursor. False when no corner step fits.
+  bool OrderCornerShot();
   // The selected (or all) members take the pose and gait.
   void OrderPoseChange(int pose, int walkType, bool allMembers);
   // The item orders of the throw, launch, place, use, medikit,
@@ -300,13 +306,22 @@ class Controller : public ControllerLink {
   void DrawContextMenu();
   // The world markers of the current mode (ModeMarkers.cpp): the main one
   // (path end, aim, cross, fist), the disabled sign, the ground spot.
-  enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, kMarkerSlots = 3 };
+  enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, mkNoAmmo = 3, kMarkerSlots = 4 };
   EffItem* ModeMarker(int slot) const;
   // Mode 10: the member under the cursor within 2 m of the main actor, who
   // would be handed the item (the give cursor shows).
   ZMonster* GiveTargetUnderCursor();
   // The ring under the main selected merc follows him (once a tactical frame).
   void UpdateUnderSelectedMarker();
+  // The main actor's weapon changed (a reload): the aim height and the aim
+  // picture of mode 4, the target marker of mode 3, made again.
+  void RefreshAimMarkers();
+  // Mode 23, a click on an own actor: the link marker goes over it (one at a time).
+  bool PlaceLinkMarker();
+  EffItem* LinkMarker() const;
+  // Mode 4's aim height on entry: the hostile actor's middle under the
+  // cursor, else the muzzle's, never closer than 0.2 to the ground.
+  float AimHeightOnEntry();
   EffItem* UnderSelectedMarker() const;
   // The main selected actor's position as the frame's simulation left it
   // (copied once a frame after the world tick); the last one stays while
@@ -344,6 +359,8 @@ class Controller : public ControllerLink {
   void Confirm(int kind, ZMonster* a, const Vec3* target);
   void Refuse(int kind, ZMonster* a);
   void UpdateThrowArc();
+  // Mode 17 without a rifle grenade: the launcher's arc to the point under the cursor.
+  void UpdateLaunchArc();
   // Shift held with an item on the cursor: the arc it would fly on, put down.
   void UpdateHeldThrowArc();
   // The arc the actor would throw the item on to the target (empty when no
@@ -398,8 +415,15 @@ class Controller : public ControllerLink {
   void SpawnModeMarkers();
   void FreeModeMarkers();
   void UpdateModeMarkers();
-  int m_ModeMarkers[kMarkerSlots] = {-1, -1, -1};
+  int m_ModeMarkers[kMarkerSlots] = {-1, -1, -1, -1};
   bool m_MarkersPending = false;
+  int m_LinkMarkerId = -1;
+  // What the aim markers were made for: the main actor's hands and rounds.
+  const void* m_AimWeapon = nullptr;
+  int m_AimRounds = -1;
+  // Another item in the main actor's hands, or more rounds in it, since the
+  // aim markers were made.
+  bool WeaponReloaded();
   Texture* m_GiveCursor = nullptr;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };

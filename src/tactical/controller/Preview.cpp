@@ -25,6 +25,7 @@ struct SavedActor {
         aimPref(a.CursorAimingType),
         firePref(a.CursorBurstType),
         aimKind(a.m_AimKind),
+        burstKind(a.m_BurstType),
         orderKind(a.m_OrderKind),
         aiming(a.m_Aiming),
         position(a.m_Position),
@@ -44,6 +45,7 @@ struct SavedActor {
     actor.CursorAimingType = aimPref;
     actor.CursorBurstType = firePref;
     actor.m_AimKind = aimKind;
+    actor.m_BurstType = burstKind;
     actor.m_OrderKind = orderKind;
     actor.m_Aiming = aiming;
     actor.m_Position = position;
@@ -52,7 +54,7 @@ struct SavedActor {
   }
   ZMonster& actor;
   QueuedAction *actions, *planned, *plannedTail;
-  int pose, walk, aimPref, firePref, aimKind, orderKind;
+  int pose, walk, aimPref, firePref, aimKind, burstKind, orderKind;
   AimingState aiming;
   Vec3 position, angles;
   std::uint32_t random;
@@ -125,7 +127,10 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
         OrderFire(FindMonsterByGUMID(payload.subject, false));
         break;
       case kModeAim:
-        OrderFire(nullptr);
+        if (alt)
+          OrderCornerShot();
+        else
+          OrderFire(nullptr);
         break;
       case kModeThrow:
         OrderThrow();

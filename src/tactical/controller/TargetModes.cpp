@@ -1,5 +1,6 @@
 // The modes whose subject is an actor under the cursor: the medikit looking
-// for a patient (18) and over one (19), talk (21) and hand to hand (24).
+// for a patient (18) and over one (19), talk (21), the link to an own actor
+// (23) and hand to hand (24).
 // A subject that goes leaves the mode on the idle tick, never on entry.
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -79,6 +80,10 @@ int Controller::TargetModeHandler(int code) {
       if (code != 1 || !tactical) return 0;
       OrderHandToHand();
       return 1;
+    case kModeLink:
+      // The behaviour graph's follow node: the own actor clicked is linked.
+      if (code != 1 || !tactical) return 0;
+      return PlaceLinkMarker() ? 1 : 0;
     default:
       return 0;
   }

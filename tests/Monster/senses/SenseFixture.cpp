@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "level/LevelBaker.h"
-#include "level/LevelDesc.h"
 #include "models/SceneModel.h"
+#include "support/DemoLevel.h"
 
 namespace sensetest {
 
@@ -41,18 +40,7 @@ Marks  Spacing 1.0  Area -28 -28 28 28  End
 }  // namespace
 
 const LevelMembers& TestLevelMembers() {
-  static const LevelMembers members = [] {
-    level::LevelDesc desc;
-    std::string error;
-    const std::string text = kLevel;
-    LevelMembers m;
-    level::BakeOptions options;
-    options.lighting = false;
-    if (!level::ParseLevelDesc(std::vector<std::uint8_t>(text.begin(), text.end()), "senses.txt", desc, error) ||
-        !level::BakeLevel(desc, options, m, error))
-      ADD_FAILURE() << error;
-    return m;
-  }();
+  static const LevelMembers members = BakeLevelText(kLevel, "senses.txt");
   return members;
 }
 

@@ -1,0 +1,68 @@
+// The order preview runs the order of every mode for the main selected actor
+// and leaves no trace: its queue, pose, gait, place, heading and the program's
+// random numbers are as they were, and the mode stays.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/BodyInfo.h"
+#include "Monster/actors/ZMonster.h"
+#include "core/Random.h"
+#include "platform/window/Window.h"
+#include "tactical/BlockLevel.h"
+#include "tactical/controller/Controller.h"
+
+namespace {
+
+using OrderPreviews = stancetest::BlockLevel;
+using stancetest::Flat;
+
+TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
+  // A rifle in her hands: the aim modes fire in their previews.
+  ZMonster* a = Soldier({8, 0, 4}, 0.3f);
+  a->Inventory = actors_.neighbours.CreateDollPocketSet(a);
+  actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = actortest::NewItem("Rifle");
+  ASSERT_NE(a->BodyInfo.GetItemInHands(), nullptr);
+  SetMainSelected(a);
+  ASSERT_EQ(MainSelected(), a);
+  a->QueueActions(NewQueuedAction(akWait));
+  // The pointer in the middle of the screen: three metres ahead of her.
+  stancetest::LevelHost host({8, 0, 7});
+  plat::window::SetCursorPos(400, 300);
+  Controller c(host);
+  c.FollowCursor();
+  Vec3 p;
+  ASSERT_TRUE(c.PickWorldPoint(&p, 0, false));
+  EXPECT_NEAR(Flat(p, {8, 0, 7}), 0, 0.01f);
+
+  for (int mode : {kModeMove, kModeTarget, kModeAim, kModePlace, kModePlaceSecond, kModeUse, kModeThrow, kModeLaunch,
+                   kModeMedikit, kModeHandToHand, kModeKnife, kModeLink}) {
+    SCOPED_TRACE(mode);
+    c.SetMode(mode, nullptr, false);
+    const int entered = c.Mode();  // the target mode without a target aims at a point
+    const QueuedAction* queue = a->Actions;
+    const int count = CountActions(a->Actions), pose = a->CurrentPose, walk = a->m_CurWalkType;
+    const Vec3 position = a->m_Position, angles = a->m_Angles;
+    const std::uint32_t random = RandomState();
+    OrderPreview record;
+    c.PreviewOrder(&record, false);
+    EXPECT_EQ(record.Mode, entered);
+    if (mode == kModeMove) EXPECT_EQ(record.Kind, akStep) << "the preview found no walk";
+    if (mode == kModeAim) EXPECT_NE(record.Kind, 4) << "the preview queued no shot";
+    EXPECT_EQ(a->Actions, queue);
+    EXPECT_EQ(CountActions(a->Actions), count);
+    EXPECT_EQ(a->CurrentPose, pose);
+    EXPECT_EQ(a->m_CurWalkType, walk);
+    EXPECT_EQ(a->m_Position, position);
+    EXPECT_EQ(a->m_Angles, angles);
+    EXPECT_EQ(RandomState(), random);
+    EXPECT_EQ(c.Mode(), entered);
+  }
+  c.Shutdown();
+  SetMainSelected(nullptr);
+}
+
+}  // namespace
