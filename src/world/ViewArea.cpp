@@ -506,6 +506,7 @@ void ViewArea::Draw() {
   dev->SetVertexShader(kFvf);
   dev->SetStreamSource(0, vertexBuffer, sizeof(ViewVertex));
   dev->DrawPrimitive(d3d::D3DPT_TRIANGLELIST, 0, std::uint32_t(vertexCount / 3));
+  ++draws;
   dev->SetStreamSource(0, nullptr, 0);
   dev->ApplyStateBlock(g_saveBlock);
 }

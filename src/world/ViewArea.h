@@ -71,7 +71,7 @@ class ViewArea {
   float timer = 0;  // 0 forces a computation
   plat::d3d::VertexBuffer* vertexBuffer = nullptr;
   int vertexCount = 0;
-  int computations = 0;
+  int computations = 0, draws = 0;  // counters for tests and tools
 
   // A HUD button switched the overlay: `on` is that button's state.
   void SetMode(bool fieldOfView, bool on);
