@@ -36,17 +36,26 @@ float Cross(P2 a, P2 b) { return a.u * b.w - a.w * b.u; }
 struct Seg {
   P2 p, q;
   float lo = 0, hi = 0;
+  float near = 0;  // nearest distance of the segment from the eye
 };
+
+float NearestDistance(P2 p, P2 q) {
+  const P2 d = q - p;
+  const float dd = d.u * d.u + d.w * d.w;
+  const float t = dd > 0 ? std::clamp(-(p.u * d.u + p.w * d.w) / dd, 0.0f, 1.0f) : 0;
+  return std::hypot(p.u + d.u * t, p.w + d.w * t);
+}
 
 float AngleOf(P2 p) { return std::atan2(p.u, p.w); }
 
-// Distance along the ray at angle t to the segment's line.
-float RayDistance(const Seg& s, float t) {
-  const P2 dir{std::sin(t), std::cos(t)}, d = s.q - s.p;
+// Distance along the ray in direction dir to the segment's line.
+float RayDistance(const Seg& s, P2 dir) {
+  const P2 d = s.q - s.p;
   const float den = Cross(dir, d);
   if (std::fabs(den) < 1e-12f) return std::min(std::hypot(s.p.u, s.p.w), std::hypot(s.q.u, s.q.w));
   return Cross(s.p, d) / den;
 }
+float RayDistance(const Seg& s, float t) { return RayDistance(s, P2{std::sin(t), std::cos(t)}); }
 
 // The view angle of a real angle: 1 + sin t in front, 3 - sin t behind on
 // the right, -1 - sin t behind on the left.
@@ -85,7 +94,7 @@ class Builder {
     }
     if (a + sweep > kPi) {
       // Through the ray straight behind: two pieces, each on its own side.
-      const Seg whole{p, q, 0, 0};
+      const Seg whole{p, q, 0, 0, 0};
       const float r = RayDistance(whole, kPi);
       const P2 back{0, -r};
       Clip({p, back, a, kPi});
@@ -136,7 +145,7 @@ class Builder {
       const float b = -half_ + 2 * half_ * float(i + 1) / float(pieces);
       const P2 p{std::sin(a) * ViewArea::kFar, std::cos(a) * ViewArea::kFar};
       const P2 q{std::sin(b) * ViewArea::kFar, std::cos(b) * ViewArea::kFar};
-      if (b - a > kSameAngle) segs_.push_back({p, q, a, b});
+      if (b - a > kSameAngle) segs_.push_back({p, q, a, b, NearestDistance(p, q)});
     }
     if (extent <= 0) return;
     const float e = extent;
@@ -159,6 +168,7 @@ class Builder {
   void Clip(Seg s) {
     s.lo = std::max(s.lo, -half_);
     s.hi = std::min(s.hi, half_);
+    s.near = NearestDistance(s.p, s.q);
     if (s.hi - s.lo > kSameAngle) segs_.push_back(s);
   }
   void Emit(std::vector<ViewSpan>& out, int seg, float a, float b) const;
@@ -215,20 +225,26 @@ void Builder::Envelope(std::vector<ViewSpan>& out) const {
       int best = -1;
       for (int guard = 0; guard < 64; ++guard) {
         const float m = 0.5f * (start + end);
+        const P2 dir{std::sin(m), std::cos(m)};
         float nearest = 0;
         best = -1;
         for (int k : active) {
-          const float r = RayDistance(segs_[std::size_t(k)], m);
+          const Seg& o = segs_[std::size_t(k)];
+          if (best >= 0 && o.near >= nearest) continue;
+          const float r = RayDistance(o, dir);
           if (r > 0 && (best < 0 || r < nearest)) best = k, nearest = r;
         }
         if (best < 0) break;
-        // The first crossing of another line in front of the nearest one.
+        // The first crossing of another line in front of the nearest one:
+        // only a line that comes nearer than its farthest point can.
         const Seg& s = segs_[std::size_t(best)];
         const P2 d = s.q - s.p;
+        const float reach = std::max(RayDistance(s, start), RayDistance(s, end)) * 1.001f + 1e-4f;
         float cross = end;
         for (int k : active) {
           if (k == best) continue;
           const Seg& o = segs_[std::size_t(k)];
+          if (o.near > reach) continue;
           const P2 e = o.q - o.p;
           const float den = Cross(d, e);
           if (std::fabs(den) < 1e-12f) continue;

@@ -72,6 +72,11 @@ ViewAreaInputs hud::ViewAreaInputsOf(ZMonster& actor, bool fieldOfView) {
   return in;
 }
 
+std::unique_ptr<ViewAreaValues> hud::ActorViewAreaValues(ZMonster& actor, const ViewAreaInputs& in, bool fieldOfView,
+                                                         float extent) {
+  return std::make_unique<ActorValues>(actor, in, fieldOfView, extent);
+}
+
 void hud::SetViewAreaMode(bool fieldOfView, bool on) {
   if (World* w = CurrentWorld()) w->m_ViewArea.SetMode(fieldOfView, on);
 }
@@ -96,8 +101,8 @@ void hud::StepViewArea(float real) {
   const bool fov = area.mode != 0;
   const ViewAreaInputs in = ViewAreaInputsOf(*a, fov);
   ActorValues values(*a, in, fov, w->m_Extent);
-  // A device reset took the buffer: the kept triangles go in again.
   const bool computed = area.Step(in, real, *w, values);
+  // A device reset took the buffer: the kept triangles go in again.
   if (!computed && (area.vertexBuffer || area.vertexCount == 0 || area.vertexCount > ViewArea::kMaxVertices)) return;
   if (area.Upload()) return;
   MainHud* h = MainHud::Instance();

@@ -1,6 +1,7 @@
 // The main mercenary's sight or fire area over the level (World's
 // ViewArea): the two HUD buttons switch it, the frame steps and draws it.
 #pragma once
+#include <memory>
 
 class ZMonster;
 class ViewArea;
@@ -12,6 +13,10 @@ namespace hud {
 // The eye (head or muzzle), angles and cone half-angle of the actor in the
 // overlay's mode (fieldOfView: sight, else fire).
 ViewAreaInputs ViewAreaInputsOf(ZMonster& actor, bool fieldOfView);
+// What the overlay paints for the actor at a point: its sight (time to spot
+// someone standing there) or its fire (chance to miss).
+std::unique_ptr<ViewAreaValues> ActorViewAreaValues(ZMonster& actor, const ViewAreaInputs& in, bool fieldOfView,
+                                                    float extent);
 // A HUD button switched the overlay of the current level.
 void SetViewAreaMode(bool fieldOfView, bool on);
 // Whether the current level has an overlay record, and what it shows.
