@@ -19,6 +19,7 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/HudDevCommands.h"
+#include "app/ViewAreaDevCommands.h"
 #include "app/ItemActionDevCommands.h"
 #include "app/QuestDevCommands.h"
 #include "app/SenseDevCommands.h"
@@ -43,6 +44,7 @@ void RegisterShellCommands(Console& console) {
   RegisterQuestDevCommands(console);
   RegisterTalkDevCommands(console);
   RegisterHudDevCommands(console);
+  RegisterViewAreaDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterGroundDevCommands(console);
   RegisterEffectsDevCommands(console);
