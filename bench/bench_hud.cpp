@@ -412,6 +412,11 @@ void BM_ViewAreaRayFan1440(benchmark::State& state) {
   if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
   FanOn(state, *LevelFor(state, g), DemoEye(float(state.range(0)) * 0.01f));
 }
-BENCHMARK(BM_ViewAreaRayFan1440)->Args({0, 0})->Args({314, 0})->Args({0, 1})->Args({314, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewAreaRayFan1440)
+    ->Args({0, 0})
+    ->Args({314, 0})
+    ->Args({0, 1})
+    ->Args({314, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

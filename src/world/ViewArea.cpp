@@ -195,7 +195,8 @@ void Builder::Envelope(std::vector<ViewSpan>& out) const {
   std::sort(cuts.begin(), cuts.end());
   std::vector<int> order(segs_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  std::sort(order.begin(), order.end(), [&](int x, int y) { return segs_[std::size_t(x)].lo < segs_[std::size_t(y)].lo; });
+  std::sort(order.begin(), order.end(),
+            [&](int x, int y) { return segs_[std::size_t(x)].lo < segs_[std::size_t(y)].lo; });
   std::vector<int> active;
   std::size_t next = 0;
   int runSeg = -1;

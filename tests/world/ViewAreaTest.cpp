@@ -75,16 +75,16 @@ struct FanCase {
 TestLevel ClutteredLevel() {
   TestLevel level;
   level.extent = 32;
-  Wall(level, -6, 8, 6, 8, 0, 3);           // across the front
-  Wall(level, -2, 4, 3, 10, 0, 3);          // crosses it
-  Wall(level, 1, 3, 1.5f, 3, 0, 3);         // a short near piece
-  Wall(level, 4, -3, 4, 5, 0, 3);           // on the right
-  Wall(level, -5, -4, -3, 6, 0, 3);         // on the left, slanted
-  Wall(level, -1, -6, 2, -7, 0, 3);         // behind
-  Wall(level, -8, 2, -8, 12, 0, 1);         // below the eye: no cover
-  Wall(level, 8, 2, 8, 12, 2.5f, 4);        // above the eye: no cover
+  Wall(level, -6, 8, 6, 8, 0, 3);                  // across the front
+  Wall(level, -2, 4, 3, 10, 0, 3);                 // crosses it
+  Wall(level, 1, 3, 1.5f, 3, 0, 3);                // a short near piece
+  Wall(level, 4, -3, 4, 5, 0, 3);                  // on the right
+  Wall(level, -5, -4, -3, 6, 0, 3);                // on the left, slanted
+  Wall(level, -1, -6, 2, -7, 0, 3);                // behind
+  Wall(level, -8, 2, -8, 12, 0, 1);                // below the eye: no cover
+  Wall(level, 8, 2, 8, 12, 2.5f, 4);               // above the eye: no cover
   Wall(level, -4, 2, 4, 2, 0, 3, 4, kSeeThrough);  // a fence of see-through texels
-  Wall(level, -4, 1, 4, 1, 0, 3, 9);        // a list that does not stop sight
+  Wall(level, -4, 1, 4, 1, 0, 3, 9);               // a list that does not stop sight
   // A sloped roof edge crossing the eye's height.
   level.tris.push_back({{6, 0, 12}, {12, 3, 12}, {9, 3, 16}, 4, 3, -1});
   return level;
@@ -132,8 +132,9 @@ TEST_F(ViewAreaTest, BoundaryIsTheNearestCoverOfARayFan) {
     }
     const Vec3 forward = HeadingDirection(c.yaw), right{std::cos(c.yaw), 0, std::sin(c.yaw)};
     const float first = std::fmin(c.half, kPi - 1e-3f);
-    EXPECT_NEAR(area.spans.front().a0, ViewAngle(forward, right, -std::sin(first) * right.x + std::cos(first) * forward.x,
-                                                 -std::sin(first) * right.z + std::cos(first) * forward.z),
+    EXPECT_NEAR(area.spans.front().a0,
+                ViewAngle(forward, right, -std::sin(first) * right.x + std::cos(first) * forward.x,
+                          -std::sin(first) * right.z + std::cos(first) * forward.z),
                 2e-3f);
     int checked = 0;
     constexpr int kRays = 1440;
@@ -254,13 +255,13 @@ TEST(ViewAreaColourTest, ValuesFromGreenToRed) {
     std::uint32_t argb;
   };
   const Row rows[] = {
-      {0, 2, 0x4600FF00u},      // sure: green, the least opacity
-      {0, 0.05f, 0xFF00FF00u},  // inside the aim: opaque
-      {10.01f, 2, 0x46FFFC00u}, // half way: yellow
-      {5.01f, 2, 0x46DBFC00u},  // h 57
-      {13.0f, 2, 0x3FFF6400u},  // h 52: orange, alpha from the time value
-      {20, 2, 0x14FF0000u},     // hopeless: faint red
-      {0, 1.5f, 0x7F00FF00u},   // a short time value: 255 / 2
+      {0, 2, 0x4600FF00u},       // sure: green, the least opacity
+      {0, 0.05f, 0xFF00FF00u},   // inside the aim: opaque
+      {10.01f, 2, 0x46FFFC00u},  // half way: yellow
+      {5.01f, 2, 0x46DBFC00u},   // h 57
+      {13.0f, 2, 0x3FFF6400u},   // h 52: orange, alpha from the time value
+      {20, 2, 0x14FF0000u},      // hopeless: faint red
+      {0, 1.5f, 0x7F00FF00u},    // a short time value: 255 / 2
   };
   for (const Row& r : rows) EXPECT_EQ(ViewAreaColour(r.v, r.k), r.argb) << r.v << " " << r.k;
 }
