@@ -190,11 +190,42 @@ void Builder::Emit(std::vector<ViewSpan>& out, int seg, float a, float b) const 
 // candidates' end angles; inside each stretch the nearest line at its middle
 // holds until another line crosses in front of it.
 void Builder::Envelope(std::vector<ViewSpan>& out) const {
+  // A coarse pass first: per bin of angle the farthest the boundary can be
+  // (a candidate that spans the whole bin bounds it); a candidate nearer
+  // than none of its bins' bounds is hidden everywhere and drops out.
+  constexpr int kBins = 1024;
+  const float width = 2 * half_ / kBins;
+  std::vector<P2> edges(kBins + 1);
+  for (int i = 0; i <= kBins; ++i) {
+    const float t = -half_ + width * float(i);
+    edges[std::size_t(i)] = {std::sin(t), std::cos(t)};
+  }
+  std::vector<float> bound(kBins, 1e30f);
+  auto binOf = [&](float t) { return std::clamp(int((t + half_) / width), 0, kBins - 1); };
+  for (const Seg& s : segs_) {
+    const int first = std::clamp(int(std::ceil((s.lo + half_) / width)), 0, kBins);
+    const int last = std::clamp(int(std::floor((s.hi + half_) / width)), 0, kBins);
+    float prev = RayDistance(s, edges[std::size_t(first)]);
+    for (int i = first; i < last; ++i) {
+      const float next = RayDistance(s, edges[std::size_t(i + 1)]);
+      if (prev > 0 && next > 0) bound[std::size_t(i)] = std::min(bound[std::size_t(i)], std::max(prev, next));
+      prev = next;
+    }
+  }
+  std::vector<int> order;
+  order.reserve(segs_.size());
+  for (std::size_t k = 0; k < segs_.size(); ++k) {
+    const Seg& s = segs_[k];
+    const int first = binOf(s.lo), last = binOf(s.hi);
+    for (int i = first; i <= last; ++i)
+      if (s.near <= bound[std::size_t(i)] * 1.001f + 1e-3f) {
+        order.push_back(int(k));
+        break;
+      }
+  }
   std::vector<float> cuts{-half_, half_};
-  for (const Seg& s : segs_) cuts.push_back(s.lo), cuts.push_back(s.hi);
+  for (int k : order) cuts.push_back(segs_[std::size_t(k)].lo), cuts.push_back(segs_[std::size_t(k)].hi);
   std::sort(cuts.begin(), cuts.end());
-  std::vector<int> order(segs_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   std::sort(order.begin(), order.end(),
             [&](int x, int y) { return segs_[std::size_t(x)].lo < segs_[std::size_t(y)].lo; });
   std::vector<int> active;
