@@ -515,7 +515,9 @@ void World::LoadSMInfo(int sunIndex) {
 }
 
 void World::Unload() {
+  // Off, and its buffer back to the device: a device reset must not find it.
   m_ViewArea.shown = false;
+  m_ViewArea.ReleaseBuffer();
   for (PortalPlane* p : m_OpenedPortals) p->open = 0;
   m_Viewer = m_ViewerCandidate = nullptr;
   m_ViewerTimer = m_CandidateTimer = 0;
