@@ -4,7 +4,9 @@
 // by the demo's HUD scene, beside the same sprites and texts queued straight
 // into the overlay (what the HUD's own logic costs on top); draws and state
 // changes per frame are counters. And the automatic camera's frame with 200
-// queued entries. The game runs once per program, headless, paused, at
+// queued entries. And the view area of the main mercenary on DEMO and on the
+// generated 100k-triangle level, beside a fan of 1,440 sight segments from
+// the same eye (its own cone and the full circle). The game runs once per program, headless, paused, at
 // 1280 x 1024, in a copy of the build tree's demo folder.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -25,16 +27,22 @@
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
+#include "collision/HeadlessWorld.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "demo/Builder.h"
+#include "level/LevelBaker.h"
+#include "level/LevelGen.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "render/Overlay2D.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/UiRender.h"
+#include "world/World.h"
 
 namespace {
 
@@ -304,5 +312,111 @@ void BM_AutoCameraTick200(benchmark::State& state) {
   state.counters["reposted/frame"] = double(posted - start) / double(state.iterations());
 }
 BENCHMARK(BM_AutoCameraTick200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- the view area ----
+
+namespace {
+
+// Only the shape: values that cost nothing.
+class NoValues final : public ViewAreaValues {
+ public:
+  float Value(const Vec3&, float* k) override {
+    *k = 2;
+    return 1;
+  }
+};
+
+HeadlessWorld& Generated100k() {
+  static LevelMembers members;
+  static std::unique_ptr<HeadlessWorld> world = [] {
+    const std::string text = level::GenerateLevelDesc(100000, 17);
+    level::LevelDesc desc;
+    std::string error;
+    level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
+    level::BakeLevel(desc, {}, members, error);
+    auto w = std::make_unique<HeadlessWorld>();
+    w->Load(members);
+    return w;
+  }();
+  return *world;
+}
+
+// Hale's sight cone in DEMO (eye, angles, half-angle as the overlay takes them).
+ViewAreaInputs DemoEye(float half) {
+  ViewAreaInputs in = hud::ViewAreaInputsOf(*MainSelected(), true);
+  if (half > 0) in.halfAngle = half;
+  return in;
+}
+
+void ComputeOn(benchmark::State& state, CollisionWorld& world, const ViewAreaInputs& in, ViewAreaValues& values) {
+  ViewArea area;
+  for (auto _ : state) {
+    area.Compute(in, world, values);
+    benchmark::DoNotOptimize(area.triangles.data());
+  }
+  state.counters["spans"] = double(area.spans.size());
+  state.counters["vertices"] = double(area.vertexCount);
+}
+
+// The same eye's fan of 1,440 sight segments across the cone, each as long
+// as the level is wide.
+void FanOn(benchmark::State& state, CollisionWorld& world, const ViewAreaInputs& in) {
+  constexpr int kRays = 1440;
+  constexpr std::uint32_t kSightFlags = 0x1049F;
+  const Vec3 forward = HeadingDirection(in.angles.y), right{std::cos(in.angles.y), 0, std::sin(in.angles.y)};
+  const float reach = world.m_Extent * 2.83f;
+  int hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (int i = 0; i < kRays; ++i) {
+      const float t = -in.halfAngle + 2 * in.halfAngle * (float(i) + 0.5f) / kRays;
+      Vec3 from = in.eye, to = in.eye + (forward * std::cos(t) + right * std::sin(t)) * reach;
+      SegmentHit hit;
+      hits += world.TestSegment(from, to, kSightFlags, 0, hit) && hit.m_T < 1.0f;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["rays hit"] = double(hits);
+}
+
+// Args: half-angle in hundredths of a radian (0: the actor's own), level (0 DEMO, 1 the 100k level).
+CollisionWorld* LevelFor(benchmark::State& state, Game& g) {
+  if (state.range(1) == 1) return &Generated100k();
+  (void)g;
+  return CurrentWorld();
+}
+
+void BM_ViewAreaShape(benchmark::State& state) {
+  Game& g = TheGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  NoValues values;
+  ComputeOn(state, *LevelFor(state, g), DemoEye(float(state.range(0)) * 0.01f), values);
+}
+BENCHMARK(BM_ViewAreaShape)->Args({0, 0})->Args({314, 0})->Args({0, 1})->Args({314, 1})->Unit(benchmark::kMicrosecond);
+
+// The whole computation as the overlay runs it: the actor's sight values at every ring point.
+void BM_ViewAreaSightValues(benchmark::State& state) {
+  Game& g = TheGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  World* w = CurrentWorld();
+  const ViewAreaInputs in = DemoEye(float(state.range(0)) * 0.01f);
+  std::unique_ptr<ViewAreaValues> values = hud::ActorViewAreaValues(*MainSelected(), in, true, w->m_Extent);
+  ComputeOn(state, *w, in, *values);
+}
+BENCHMARK(BM_ViewAreaSightValues)->Args({0, 0})->Unit(benchmark::kMicrosecond);
+
+void BM_ViewAreaRayFan1440(benchmark::State& state) {
+  Game& g = TheGame();
+  if (!g.error.empty()) return state.SkipWithError(g.error.c_str());
+  FanOn(state, *LevelFor(state, g), DemoEye(float(state.range(0)) * 0.01f));
+}
+BENCHMARK(BM_ViewAreaRayFan1440)
+    ->Args({0, 0})
+    ->Args({314, 0})
+    ->Args({0, 1})
+    ->Args({314, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

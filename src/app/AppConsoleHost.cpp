@@ -24,6 +24,7 @@
 #include "app/SenseDevCommands.h"
 #include "app/SmokeDevCommands.h"
 #include "app/TalkDevCommands.h"
+#include "app/ViewAreaDevCommands.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -43,6 +44,7 @@ void RegisterShellCommands(Console& console) {
   RegisterQuestDevCommands(console);
   RegisterTalkDevCommands(console);
   RegisterHudDevCommands(console);
+  RegisterViewAreaDevCommands(console);
   RegisterPocketDevCommands(console);
   RegisterGroundDevCommands(console);
   RegisterEffectsDevCommands(console);

@@ -21,6 +21,11 @@ void SetMessageLogLayout();
 void ResetLoadingScreen();
 void DrawLoadingScreen(float progress);
 float LoadingScreenProgress();
+// The view-area overlay (AppViewAreaHooks.cpp).
+void CreateHudOverlayState();
+void ResetHudOverlayState();
+void FreeHudOverlayState();
+void DrawHudOverlayWindow();
 }  // namespace hud_shell
 
 // The automatic camera's shell entries (AppAutoCamera.cpp).
@@ -61,6 +66,10 @@ class WithHudHooks : public Base {
   void ResetLoadingScreen() override { hud_shell::ResetLoadingScreen(); }
   void DrawLoadingScreen(float progress) override { hud_shell::DrawLoadingScreen(progress); }
   float LoadingScreenProgress() override { return hud_shell::LoadingScreenProgress(); }
+  void CreateHudOverlayState() override { hud_shell::CreateHudOverlayState(); }
+  void ResetHudOverlayState() override { hud_shell::ResetHudOverlayState(); }
+  void FreeHudOverlayState() override { hud_shell::FreeHudOverlayState(); }
+  void DrawHudOverlayWindow() override { hud_shell::DrawHudOverlayWindow(); }
 };
 
 // The main selected actor's doll on the HUD (AppDollHooks.cpp): open is its

@@ -34,6 +34,7 @@
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/LightManager.h"
@@ -310,10 +311,12 @@ void DrawLevelScene(float real, float game) {
   // Coronas and beams are queued by the lights' update; after the scene they
   // would be freed with the frame's batches before anyone drew them.
   if (w && gLightManager) gLightManager->Update(real);
-  if (w)
+  if (w) {
     w->Render();
-  else
+    hud::DrawViewArea();
+  } else {
     DrawWorldQueues();
+  }
   if (gRender.device) gRender.device->SetRenderState(plat::d3d::D3DRS_FOGENABLE, 0);
 }
 

@@ -18,6 +18,7 @@
 #include "world/LightSource.h"
 #include "world/Lightmaps.h"
 #include "world/TwoStateEntry.h"
+#include "world/ViewArea.h"
 
 class MeshObject;
 class ModelActor;
@@ -115,6 +116,8 @@ class World : public CollisionWorld {
   std::vector<MeshObject*> m_Objects;
   int m_RecordCount = 0;                       // object records kept
   std::vector<std::uint8_t> m_RecordedStates;  // switch states when planning began
+  // The main mercenary's sight or fire area painted over the level.
+  ViewArea m_ViewArea;
 
   // ---- switching (two-state objects: doors, gates, breakables) ----
   bool SwitchObjectState(int index, bool moveActors, bool respectBlocked);

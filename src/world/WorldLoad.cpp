@@ -515,6 +515,9 @@ void World::LoadSMInfo(int sunIndex) {
 }
 
 void World::Unload() {
+  // Off, and its buffer back to the device: a device reset must not find it.
+  m_ViewArea.shown = false;
+  m_ViewArea.ReleaseBuffer();
   for (PortalPlane* p : m_OpenedPortals) p->open = 0;
   m_Viewer = m_ViewerCandidate = nullptr;
   m_ViewerTimer = m_CandidateTimer = 0;
@@ -554,6 +557,7 @@ void World::Free() {
   for (int i = int(m_TwoStates.size()) - 1; i >= 0; --i)
     if (m_TwoStates[std::size_t(i)].state) SwitchObjectState(i, false, false);
   m_OpenedPortals.clear();
+  m_ViewArea.Free();
   for (FragileObject* f : m_Fragile) delete f;
   m_Fragile.clear();
   if (gLightManager) gLightManager->DisableAll();

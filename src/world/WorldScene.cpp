@@ -84,6 +84,9 @@ void World::ReleaseStateBlocks() {
   DeleteBlock(g_meshBlock);
   DeleteBlock(g_restoreBlock);
   ReleaseMeshStateBlocks();
+  // The view area's buffer lives in the default pool: a device reset needs it gone.
+  ReleaseViewAreaStates();
+  if (World* w = CurrentWorld()) w->m_ViewArea.ReleaseBuffer();
 }
 
 // ---- dynamic models ----

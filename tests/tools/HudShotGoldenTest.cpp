@@ -3,7 +3,8 @@
 // (six portraits, gauges, the rifle and rounds on the quick bar, money and
 // time, log lines in three colours, a last phrase, an event icon beside a
 // portrait, the pause message), and the fire-trigger panel with its burst
-// band at 800 x 600. Each shot starts the game in a child process of its
+// band at 800 x 600, and Hale's sight area over the level at 800 x 600.
+// Each shot starts the game in a child process of its
 // own: a second start in one process is not yet a fresh game (the developer
 // commands of the scene no longer mark the game as cheated, so the labels
 // read the name instead of "CHEATER").
@@ -47,7 +48,8 @@ TEST(HudShotGoldenTest, FilledHudAndFireTriggerPanel) {
     const char* golden;
     std::vector<std::string> args;
   } shots[] = {{"hudshot_demo_1280", {"1280", "1024", "--exec", "Demo\\HudScene"}},
-               {"hudshot_fire_800", {"800", "600", "--exec", "Demo\\FirePanelScene"}}};
+               {"hudshot_fire_800", {"800", "600", "--exec", "Demo\\FirePanelScene"}},
+               {"hudshot_sight_800", {"800", "600", "--exec", "Demo\\SightScene"}}};
   for (const auto& s : shots) {
     SCOPED_TRACE(s.golden);
     std::vector<std::string> args = {"hudshot", folder.game.string(), out.string()};

@@ -14,6 +14,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
 #include "ui/TableList.h"
@@ -499,6 +500,7 @@ void hud::ClickFireTable(int x, int y) {
   if (fire == fkNever || !Allowed(*a, aim, fire)) return;
   a->CursorAimingType = aim;
   a->CursorBurstType = fire;
+  hud::InvalidateViewArea();
   h->UpdateFireTrigger(a, true);
   h->CloseFireTrigger(true);
 }
@@ -509,6 +511,7 @@ bool hud::SetAimAndFireKind(int aim, int fire) {
   if (!h || !a || !Allowed(*a, aim, fire)) return false;
   a->CursorAimingType = aim;
   a->CursorBurstType = fire;
+  hud::InvalidateViewArea();
   h->UpdateFireTrigger(a, true);
   return true;
 }

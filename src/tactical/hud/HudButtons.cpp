@@ -11,6 +11,7 @@
 #include "platform/window/Window.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/MainHud.h"
+#include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
 #include "ui/KeyBindings.h"
 #include "ui/LinkButton.h"
@@ -94,11 +95,13 @@ void GroundRelease(Control* c) {
 void FovRelease(Control* c) {
   Control::DefaultRelease(c);
   if (MainHud* h = Hud()) h->Widget(MainHud::hwFOFBtn)->m_On = h->Widget(MainHud::hwFOFBtn)->m_PressedLook = 0;
+  hud::SetViewAreaMode(true, c->m_On != 0);
 }
 
 void FofRelease(Control* c) {
   Control::DefaultRelease(c);
   if (MainHud* h = Hud()) h->Widget(MainHud::hwFOVBtn)->m_On = h->Widget(MainHud::hwFOVBtn)->m_PressedLook = 0;
+  hud::SetViewAreaMode(false, c->m_On != 0);
 }
 
 void PoseRelease(Control* c) {

@@ -16,6 +16,7 @@
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudPictures.h"
+#include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
@@ -287,6 +288,12 @@ void MainHud::UpdateState() {
   if (!inv->m_Held) inv->m_On = inv->m_PressedLook = open ? 1 : 0;
   Control* ground = m_W[hwGroundBtn];
   if (!ground->m_Held) ground->m_On = ground->m_PressedLook = host.IsGroundWindowOpen() ? 1 : 0;
+  // The overlay outlives this window (it belongs to the level).
+  bool sightShown = false, fireShown = false;
+  if (hud::ViewAreaShown(&sightShown, &fireShown)) {
+    for (auto [id, on] : {std::pair{hwFOVBtn, sightShown}, std::pair{hwFOFBtn, fireShown}})
+      if (!m_W[id]->m_Held) m_W[id]->m_On = m_W[id]->m_PressedLook = on ? 1 : 0;
+  }
   if (!m_Multiplayer) {
     const bool paused = host.GamePaused();
     m_W[hwPauseMessage]->m_Hidden = !paused;
