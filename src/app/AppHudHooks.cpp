@@ -193,6 +193,11 @@ PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
   return q;
 }
 
+WorldObject* AppPortraitHooks::CurrentTarget() {
+  const Controller* c = TheController();
+  return c && c->SubjectId() >= 0 ? FindMonsterByGUMID(c->SubjectId(), false) : nullptr;
+}
+
 int AppPortraitHooks::PendingActions(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
   return a ? a->m_PlannedOrderCount : 0;

@@ -34,6 +34,7 @@
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "ui/Control.h"
+#include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/Window.h"
@@ -260,6 +261,26 @@ const Line kControllerWiringLines[] = {
        EXPECT_NE(FindQueued(hale, akHandToHand), nullptr) << "no blow was queued";
        hale->CursorBurstType = burst;
        hale->ClearActions(false);
+       PutActorAt(pike, pikeWas);
+       Settle(g);
+     }},
+
+    // The raider under the cursor is the controller's target, whose portrait
+    // reads it; over the ground there is none.
+    {"TheRaiderUnderTheCursorIsTheTargetThePortraitsRead",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(pike, nullptr);
+       const Vec3 pikeWas = pike->m_Position;
+       PutActorAt(pike, Ahead(hale, 5));
+       pike->ClearActions(false);
+       g.Frames(2);
+       Hover(g, Middle(pike));
+       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), pike) << "mode " << TheController()->Mode();
+       Hover(g, Ahead(hale, 3) + Vec3(2.5f, 0, 0));
+       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), nullptr);
        PutActorAt(pike, pikeWas);
        Settle(g);
      }},

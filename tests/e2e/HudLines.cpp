@@ -411,7 +411,8 @@ const Line kHudLines[] = {
              "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
              "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
              "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera"})
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera",
+             "CurrentTarget"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},
