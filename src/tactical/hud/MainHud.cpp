@@ -108,7 +108,8 @@ void SlidePump::Step(ControlLink* list, float dt) {
 MainHud* MainHud::Instance() { return g_hud; }
 
 MainHud::MainHud() {
-  const float sx = UiScaleX();
+  const float sx = UiScaleX(), sy = UiScaleY();
+  m_InfoText = std::make_unique<TextList>(int(213 * sx), int(277 * sy), int(580 * sx), int(148 * sy), 6);
   m_Slide.rate = 1000.0f * sx;
   m_Multiplayer = TheHudHost().IsMultiplayer();
   MakeControls();
@@ -347,6 +348,7 @@ void MainHud::Draw(float dt) {
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);
   const bool slow = host.SlowMotionGame();
   TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
+  m_InfoText->Draw(dt);
   if (!m_Multiplayer) {
     DrawMoneyAndTime();
     DrawSpeedText(dt);
@@ -359,6 +361,11 @@ void MainHud::Draw(float dt) {
     it->left -= dt;
     it = it->left <= 0 ? m_TimedTexts.erase(it) : it + 1;
   }
+}
+
+void MainHud::SetInfoText(const char* text, std::uint32_t argb) {
+  m_InfoText->Clear();
+  m_InfoText->AddJoined(text ? text : "", nullptr, argb, 0);
 }
 
 void HudHost::MoneyAndTime(char* money, int moneySize, char* time, int timeSize) {
