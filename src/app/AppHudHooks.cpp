@@ -22,6 +22,8 @@
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
+#include "world/SectorZones.h"
+#include "world/World.h"
 
 namespace {
 
@@ -68,6 +70,11 @@ class AppHudHost : public HudHost {
     seconds = gTimeManager->m_Seconds;
     return true;
   }
+  bool InExitZone(ZMonster* a) override {
+    const World* w = CurrentWorld();
+    return a && w && FindSectorZone(a->m_Position, w->m_Sector);
+  }
+  void LeaveSector() override { Hooks().LeaveSectorSquads(); }
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();
     return c ? &c->LastPreview() : nullptr;

@@ -35,6 +35,8 @@
 #include "ui/ScreenManager.h"
 #include "ui/TableList.h"
 #include "ui/UiRender.h"
+#include "world/SectorZones.h"
+#include "world/World.h"
 
 namespace {
 
@@ -399,6 +401,33 @@ const Line kHudLines[] = {
            << "no icon beside Quist's portrait";
        cam.ClearQueue();
        g.Frames(1);
+     }},
+
+    // The squad stands at the gate: once the sector has its exit zones the
+    // leave plate comes up, its button blinking, and a click asks the
+    // strategic map to take the squad out; without zones the plate goes.
+    {"ASquadInAnExitZoneBringsUpTheLeavePlate",
+     [](Game& g) {
+       g.Say("dev_zones off");
+       g.Frames(2);
+       EXPECT_FALSE(Visible(MainHud::hwLeaveButton));
+       EXPECT_FALSE(Visible(MainHud::hwLeavePanel));
+       EXPECT_TRUE(Has(g.Say("dev_zones"), "entry zone")) << "DEMO has no exit zones";
+       bool inZone = false;
+       for (ZMonster* m : hud::LocalMembers())
+         inZone |= FindSectorZone(m->m_Position, CurrentWorld()->m_Sector) != nullptr;
+       ASSERT_TRUE(inZone) << "nobody of the squad stands in an exit zone";
+       g.Frames(2);
+       Control* leave = MainHud::Instance()->Widget(MainHud::hwLeaveButton);
+       EXPECT_TRUE(Visible(MainHud::hwLeaveButton));
+       EXPECT_TRUE(Visible(MainHud::hwLeavePanel));
+       EXPECT_GT(leave->m_BlinkTimeLeft, 0);
+       ClickControl(g, leave);
+       EXPECT_TRUE(Has(g.Say("dev_hooks"), "LeaveSectorSquads: waits for strategic map"));
+       g.Say("dev_zones off");
+       g.Frames(2);
+       EXPECT_FALSE(Visible(MainHud::hwLeaveButton));
+       EXPECT_FALSE(Visible(MainHud::hwLeavePanel));
      }},
 
     {"TheHudsHooksAreFilled",

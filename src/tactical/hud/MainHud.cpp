@@ -265,6 +265,19 @@ void MainHud::UpdateState() {
   ZMonster* a = MainSelected();
   if (!a) return;
   HudHost& host = TheHudHost();
+  // The leave plate stands while a member is in an exit zone; its button
+  // blinks when it comes up.
+  Control* leave = m_W[hwLeaveButton];
+  Control* plate = m_W[hwLeavePanel];
+  const bool wasHidden = plate->m_Hidden != 0;
+  bool inZone = false;
+  for (ZMonster* m : hud::LocalMembers())
+    if ((inZone = host.InExitZone(m))) break;
+  leave->m_Hidden = plate->m_Hidden = inZone ? 0 : 1;
+  if (inZone && wasHidden) {
+    leave->m_BlinkTimeLeft = 1.8f;
+    leave->m_BlinkPeriod = 0.3f;
+  }
   if (m_PoseSlider && !m_PoseSlider->m_Held) m_PoseSlider->m_Pos = float(std::max(0, PlannedPosePosition(*a)));
   Control* aim = m_W[hwTakeAimBtn];
   if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;

@@ -61,6 +61,10 @@ class HudHost {
   virtual void OpenMainMenu() {}
   // The strategic map from the computer button (nothing where refused).
   virtual void OpenStrategicMap() {}
+  // The actor stands in one of the current sector's exit zones.
+  virtual bool InExitZone(ZMonster*) { return false; }
+  // The leave button: the squads in the sector's exit zones leave it.
+  virtual void LeaveSector() {}
   // The texts of the money plate: "$ " and Money(), and the clock as
   // hours:minutes:seconds with hundredths (empty without a clock).
   void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
