@@ -14,6 +14,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppActionHooks.h"
 #include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -126,6 +127,50 @@ const Line kHudLines[] = {
        EXPECT_EQ(shooter->CursorBurstType, 0);
        EXPECT_FALSE(hud->IsFireTriggerOpen());
        EXPECT_EQ(shooter->Actions, nullptr) << "a click on the panel reached the level";
+       SelectOnly(Actor("Hale"));
+       g.Frames(2);
+     }},
+
+    // The panel's burst stays within one round and the magazine; a pair the
+    // weapon refuses falls back to an allowed one, and a weapon that allows
+    // none leaves an empty table and no pair (-1, -1).
+    {"TheFirePanelKeepsTheBurstAndThePairWithinTheWeapon",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* shooter = nullptr;
+       for (ZMonster* a : hud::LocalMembers())
+         if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+       ASSERT_NE(shooter, nullptr) << "nobody of the squad holds a firearm";
+       SelectOnly(shooter);
+       g.Frames(2);
+       Item* rifle = shooter->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       const int burst = BurstLength(*shooter);
+       for (const auto& [set, want] : {std::pair{0, 1}, std::pair{999, std::max(1, rifle->GetCapacity())}}) {
+         SetBurstLength(*shooter, set);
+         hud->OpenFireTrigger(false);
+         EXPECT_EQ(BurstLength(*shooter), want) << "burst " << set;
+         hud->CloseFireTrigger(false);
+       }
+       SetBurstLength(*shooter, burst);
+       const int aim = shooter->CursorAimingType, fire = shooter->CursorBurstType;
+       shooter->CursorAimingType = 5;
+       ASSERT_TRUE(hud->UpdateFireTrigger(shooter, true));
+       ASSERT_FALSE(hud->FirePanel().m_RowAim.empty());
+       EXPECT_EQ(shooter->CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
+       EXPECT_TRUE(GetActionHooks().CanUseAimKind(shooter, shooter->CursorAimingType, shooter->CursorBurstType));
+       struct NoPairs : AppActionHooks {
+         bool CanUseAimKind(const ZMonster*, int, int) override { return false; }
+       } none;
+       SetActionHooks(&none);
+       hud->UpdateFireTrigger(shooter, true);
+       SetActionHooks(&AppActionHooks::Instance());
+       EXPECT_EQ(hud->FireTable().Count(), 0);
+       EXPECT_EQ(shooter->CursorAimingType, -1);
+       EXPECT_EQ(shooter->CursorBurstType, -1);
+       shooter->CursorAimingType = aim;
+       shooter->CursorBurstType = fire;
+       hud->UpdateFireTrigger(shooter, true);
        SelectOnly(Actor("Hale"));
        g.Frames(2);
      }},
