@@ -243,7 +243,7 @@ const Line kControllerWiringLines[] = {
        Settle(g);
      }},
 
-    {"BareHandsOverARaiderFightHandToHand",
+    {"BareHandsOverARaiderFightHandToHandWithHimAsTheTarget",
      [](Game& g) {
        ZMonster* hale = HaleAlone(g);
        ASSERT_NE(hale, nullptr);
@@ -257,30 +257,14 @@ const Line kControllerWiringLines[] = {
        g.Frames(2);
        Hover(g, Middle(pike));
        EXPECT_EQ(TheController()->Mode(), kModeHandToHand);
+       // Pike is the controller's target, which his portrait reads.
+       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), pike);
        ClickAt(g, Middle(pike));
        EXPECT_NE(FindQueued(hale, akHandToHand), nullptr) << "no blow was queued";
+       Hover(g, Ahead(hale, 3) + Vec3(2.5f, 0, 0));
+       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), nullptr) << "a target over the ground";
        hale->CursorBurstType = burst;
        hale->ClearActions(false);
-       PutActorAt(pike, pikeWas);
-       Settle(g);
-     }},
-
-    // The raider under the cursor is the controller's target, whose portrait
-    // reads it; over the ground there is none.
-    {"TheRaiderUnderTheCursorIsTheTargetThePortraitsRead",
-     [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
-       ASSERT_NE(hale, nullptr);
-       ZMonster* pike = Actor("Raider Pike");
-       ASSERT_NE(pike, nullptr);
-       const Vec3 pikeWas = pike->m_Position;
-       PutActorAt(pike, Ahead(hale, 5));
-       pike->ClearActions(false);
-       g.Frames(2);
-       Hover(g, Middle(pike));
-       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), pike) << "mode " << TheController()->Mode();
-       Hover(g, Ahead(hale, 3) + Vec3(2.5f, 0, 0));
-       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), nullptr);
        PutActorAt(pike, pikeWas);
        Settle(g);
      }},

@@ -56,6 +56,17 @@ bool Visible(int id) {
   return h && h->Widget(id) && !h->Widget(id)->IsHidden();
 }
 
+// The first of the squad with a firearm in hands, made the main man.
+ZMonster* ArmedMainMember(Game& g) {
+  ZMonster* shooter = nullptr;
+  for (ZMonster* a : hud::LocalMembers())
+    if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+  if (!shooter) return nullptr;
+  SelectOnly(shooter);
+  g.Frames(2);
+  return shooter;
+}
+
 const Line kHudLines[] = {
     {"TheTacticalScreenIsTheHud",
      [](Game& g) {
@@ -102,12 +113,8 @@ const Line kHudLines[] = {
     {"TheFireTriggerButtonSetsAimAndBurst",
      [](Game& g) {
        MainHud* hud = MainHud::Instance();
-       ZMonster* shooter = nullptr;
-       for (ZMonster* a : hud::LocalMembers())
-         if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+       ZMonster* shooter = ArmedMainMember(g);
        ASSERT_NE(shooter, nullptr) << "nobody of the squad holds a firearm";
-       SelectOnly(shooter);
-       g.Frames(2);
        ASSERT_TRUE(Visible(MainHud::hwFireTriggerBtn));
        EXPECT_FALSE(Visible(MainHud::hwActionButton));
        EXPECT_FALSE(hud->IsFireTriggerOpen()) << "a new selection popped the fire-trigger panel open";
@@ -137,12 +144,8 @@ const Line kHudLines[] = {
     {"TheFirePanelKeepsTheBurstAndThePairWithinTheWeapon",
      [](Game& g) {
        MainHud* hud = MainHud::Instance();
-       ZMonster* shooter = nullptr;
-       for (ZMonster* a : hud::LocalMembers())
-         if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+       ZMonster* shooter = ArmedMainMember(g);
        ASSERT_NE(shooter, nullptr) << "nobody of the squad holds a firearm";
-       SelectOnly(shooter);
-       g.Frames(2);
        Item* rifle = shooter->BodyInfo.GetItemInHands();
        ASSERT_NE(rifle, nullptr);
        const int burst = BurstLength(*shooter);
