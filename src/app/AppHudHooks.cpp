@@ -22,6 +22,8 @@
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
+#include "world/SectorZones.h"
+#include "world/World.h"
 
 namespace {
 
@@ -68,6 +70,11 @@ class AppHudHost : public HudHost {
     seconds = gTimeManager->m_Seconds;
     return true;
   }
+  bool InExitZone(ZMonster* a) override {
+    const World* w = CurrentWorld();
+    return a && w && FindSectorZone(a->m_Position, w->m_Sector);
+  }
+  void LeaveSector() override { Hooks().LeaveSectorSquads(); }
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();
     return c ? &c->LastPreview() : nullptr;
@@ -191,6 +198,11 @@ PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
     if (n->WType != akHold) q.allHold = false;
   }
   return q;
+}
+
+WorldObject* AppPortraitHooks::CurrentTarget() {
+  const Controller* c = TheController();
+  return c && c->SubjectId() >= 0 ? FindMonsterByGUMID(c->SubjectId(), false) : nullptr;
 }
 
 int AppPortraitHooks::PendingActions(WorldObject* actor) {

@@ -29,4 +29,7 @@ class AppPortraitHooks : public PortraitHooks {
   // The automatic camera's icons beside the portrait (AppAutoCamera.cpp).
   void DrawEventIcons(WorldObject* actor, int x, int y) override;
   bool EventIconAt(WorldObject* actor, int x, int y) override;
+  // The actor the controller's mode is about: a hostile one's distance on
+  // his portrait shows it (AppHudHooks.cpp).
+  WorldObject* CurrentTarget() override;
 };

@@ -28,7 +28,9 @@
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
+#include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/LastPhrase.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -61,6 +63,10 @@ class AppQuestHooks : public QuestHooks {
     if (a && text) ::ShowLastPhrase(a->Face, text, seconds, std::uint32_t(colour), a->Name);
   }
   void HudLogLine(const char* text) override { hud_shell::ShowHudMessage(text ? text : "", 0xffffffff); }
+  void SetInfoText(const char* text, int colour) override {
+    if (MainHud* h = MainHud::Instance()) h->SetInfoText(text, std::uint32_t(colour));
+  }
+  void LoadAutoCamera(const char* file) override { TheAutoCamera().Load(file); }
   const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
   void PlayDeathVideo(const char* text) override { ShowDeathVideo(text ? text : ""); }
   // The level, the actors, their pockets and the sound.

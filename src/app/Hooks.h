@@ -174,6 +174,9 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Strategic, StrategicTick, (float /*game*/))
   SQ_HOOK(Strategic, FreeSquadLinks, ())
   SQ_HOOK(Strategic, LeaveCharacterFromSector, (WorldObject*))
+  // The HUD's leave button: the player's squads in the sector's exit zones
+  // go to the strategic map.
+  SQ_HOOK(Strategic, LeaveSectorSquads, ())
   SQ_HOOK(Strategic, FreeFacePortraits, ())
   SQ_HOOK(Strategic, SetStrategicMapIdle, ())
   SQ_HOOK_R(Strategic, int, CurrentSector, (), -1)

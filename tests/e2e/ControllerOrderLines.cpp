@@ -210,7 +210,7 @@ const Line kControllerOrderLines[] = {
        EXPECT_NEAR(cam.m_Angles.roll, before.roll, 1e-4f);
      }},
 
-    {"ThePoseKeysSitHaleDownAndStandHimUp",
+    {"ThePoseKeysSitLieRunAndStandHale",
      [](Game& g) {
        ZMonster* hale = HaleAlone(g);
        ASSERT_NE(hale, nullptr);
@@ -221,6 +221,16 @@ const Line kControllerOrderLines[] = {
        Key(SDL_SCANCODE_S, SDLK_s);  // stand
        g.Seconds(2);
        EXPECT_EQ(hale->CurrentPose, 2);
+       Key(SDL_SCANCODE_L, SDLK_l);  // lie
+       g.Seconds(3);
+       EXPECT_EQ(hale->CurrentPose, 0);
+       Key(SDL_SCANCODE_R, SDLK_r);  // up and run
+       g.Seconds(3);
+       EXPECT_EQ(hale->CurrentPose, 2);
+       EXPECT_EQ(hale->WalkType(), 1);
+       Key(SDL_SCANCODE_S, SDLK_s);  // back to a walk
+       g.Seconds(1);
+       EXPECT_EQ(hale->WalkType(), 0);
      }},
 
     {"TheCameraStaysBelowTheLevelsTopPlusTen",

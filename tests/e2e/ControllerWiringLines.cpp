@@ -34,6 +34,7 @@
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "ui/Control.h"
+#include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/Window.h"
@@ -242,7 +243,7 @@ const Line kControllerWiringLines[] = {
        Settle(g);
      }},
 
-    {"BareHandsOverARaiderFightHandToHand",
+    {"BareHandsOverARaiderFightHandToHandWithHimAsTheTarget",
      [](Game& g) {
        ZMonster* hale = HaleAlone(g);
        ASSERT_NE(hale, nullptr);
@@ -256,8 +257,12 @@ const Line kControllerWiringLines[] = {
        g.Frames(2);
        Hover(g, Middle(pike));
        EXPECT_EQ(TheController()->Mode(), kModeHandToHand);
+       // Pike is the controller's target, which his portrait reads.
+       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), pike);
        ClickAt(g, Middle(pike));
        EXPECT_NE(FindQueued(hale, akHandToHand), nullptr) << "no blow was queued";
+       Hover(g, Ahead(hale, 3) + Vec3(2.5f, 0, 0));
+       EXPECT_EQ(GetPortraitHooks().CurrentTarget(), nullptr) << "a target over the ground";
        hale->CursorBurstType = burst;
        hale->ClearActions(false);
        PutActorAt(pike, pikeWas);

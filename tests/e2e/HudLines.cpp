@@ -14,6 +14,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/AppActionHooks.h"
 #include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -35,6 +36,8 @@
 #include "ui/ScreenManager.h"
 #include "ui/TableList.h"
 #include "ui/UiRender.h"
+#include "world/SectorZones.h"
+#include "world/World.h"
 
 namespace {
 
@@ -51,6 +54,17 @@ DollPocketSet* DollOf(ZMonster* a) {
 bool Visible(int id) {
   MainHud* h = MainHud::Instance();
   return h && h->Widget(id) && !h->Widget(id)->IsHidden();
+}
+
+// The first of the squad with a firearm in hands, made the main man.
+ZMonster* ArmedMainMember(Game& g) {
+  ZMonster* shooter = nullptr;
+  for (ZMonster* a : hud::LocalMembers())
+    if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+  if (!shooter) return nullptr;
+  SelectOnly(shooter);
+  g.Frames(2);
+  return shooter;
 }
 
 const Line kHudLines[] = {
@@ -99,12 +113,8 @@ const Line kHudLines[] = {
     {"TheFireTriggerButtonSetsAimAndBurst",
      [](Game& g) {
        MainHud* hud = MainHud::Instance();
-       ZMonster* shooter = nullptr;
-       for (ZMonster* a : hud::LocalMembers())
-         if (!shooter && ActionKindOf(*a) == hakFirearm) shooter = a;
+       ZMonster* shooter = ArmedMainMember(g);
        ASSERT_NE(shooter, nullptr) << "nobody of the squad holds a firearm";
-       SelectOnly(shooter);
-       g.Frames(2);
        ASSERT_TRUE(Visible(MainHud::hwFireTriggerBtn));
        EXPECT_FALSE(Visible(MainHud::hwActionButton));
        EXPECT_FALSE(hud->IsFireTriggerOpen()) << "a new selection popped the fire-trigger panel open";
@@ -124,6 +134,46 @@ const Line kHudLines[] = {
        EXPECT_EQ(shooter->CursorBurstType, 0);
        EXPECT_FALSE(hud->IsFireTriggerOpen());
        EXPECT_EQ(shooter->Actions, nullptr) << "a click on the panel reached the level";
+       SelectOnly(Actor("Hale"));
+       g.Frames(2);
+     }},
+
+    // The panel's burst stays within one round and the magazine; a pair the
+    // weapon refuses falls back to an allowed one, and a weapon that allows
+    // none leaves an empty table and no pair (-1, -1).
+    {"TheFirePanelKeepsTheBurstAndThePairWithinTheWeapon",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ZMonster* shooter = ArmedMainMember(g);
+       ASSERT_NE(shooter, nullptr) << "nobody of the squad holds a firearm";
+       Item* rifle = shooter->BodyInfo.GetItemInHands();
+       ASSERT_NE(rifle, nullptr);
+       const int burst = BurstLength(*shooter);
+       for (const auto& [set, want] : {std::pair{0, 1}, std::pair{999, std::max(1, rifle->GetCapacity())}}) {
+         SetBurstLength(*shooter, set);
+         hud->OpenFireTrigger(false);
+         EXPECT_EQ(BurstLength(*shooter), want) << "burst " << set;
+         hud->CloseFireTrigger(false);
+       }
+       SetBurstLength(*shooter, burst);
+       const int aim = shooter->CursorAimingType, fire = shooter->CursorBurstType;
+       shooter->CursorAimingType = 5;
+       ASSERT_TRUE(hud->UpdateFireTrigger(shooter, true));
+       ASSERT_FALSE(hud->FirePanel().m_RowAim.empty());
+       EXPECT_EQ(shooter->CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
+       EXPECT_TRUE(GetActionHooks().CanUseAimKind(shooter, shooter->CursorAimingType, shooter->CursorBurstType));
+       struct NoPairs : AppActionHooks {
+         bool CanUseAimKind(const ZMonster*, int, int) override { return false; }
+       } none;
+       SetActionHooks(&none);
+       hud->UpdateFireTrigger(shooter, true);
+       SetActionHooks(&AppActionHooks::Instance());
+       EXPECT_EQ(hud->FireTable().Count(), 0);
+       EXPECT_EQ(shooter->CursorAimingType, -1);
+       EXPECT_EQ(shooter->CursorBurstType, -1);
+       shooter->CursorAimingType = aim;
+       shooter->CursorBurstType = fire;
+       hud->UpdateFireTrigger(shooter, true);
        SelectOnly(Actor("Hale"));
        g.Frames(2);
      }},
@@ -401,6 +451,33 @@ const Line kHudLines[] = {
        g.Frames(1);
      }},
 
+    // The squad stands at the gate: once the sector has its exit zones the
+    // leave plate comes up, its button blinking, and a click asks the
+    // strategic map to take the squad out; without zones the plate goes.
+    {"ASquadInAnExitZoneBringsUpTheLeavePlate",
+     [](Game& g) {
+       g.Say("dev_zones off");
+       g.Frames(2);
+       EXPECT_FALSE(Visible(MainHud::hwLeaveButton));
+       EXPECT_FALSE(Visible(MainHud::hwLeavePanel));
+       EXPECT_TRUE(Has(g.Say("dev_zones"), "entry zone")) << "DEMO has no exit zones";
+       bool inZone = false;
+       for (ZMonster* m : hud::LocalMembers())
+         inZone |= FindSectorZone(m->m_Position, CurrentWorld()->m_Sector) != nullptr;
+       ASSERT_TRUE(inZone) << "nobody of the squad stands in an exit zone";
+       g.Frames(2);
+       Control* leave = MainHud::Instance()->Widget(MainHud::hwLeaveButton);
+       EXPECT_TRUE(Visible(MainHud::hwLeaveButton));
+       EXPECT_TRUE(Visible(MainHud::hwLeavePanel));
+       EXPECT_GT(leave->m_BlinkTimeLeft, 0);
+       ClickControl(g, leave);
+       EXPECT_TRUE(Has(g.Say("dev_hooks"), "LeaveSectorSquads: waits for strategic map"));
+       g.Say("dev_zones off");
+       g.Frames(2);
+       EXPECT_FALSE(Visible(MainHud::hwLeaveButton));
+       EXPECT_FALSE(Visible(MainHud::hwLeavePanel));
+     }},
+
     {"TheHudsHooksAreFilled",
      [](Game& g) {
        const std::string out = Joined(g.Say("dev_hooks"));
@@ -411,7 +488,8 @@ const Line kHudLines[] = {
              "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
              "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
              "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera"})
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera",
+             "CurrentTarget"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},

@@ -2,6 +2,7 @@
 // and the sound, in the game as "./run --level DEMO" starts it: each reaches
 // the built subsystem through the quest hooks the composition root fills, and
 // none of those hooks answers its default. The lines run in order on one game.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,11 +13,15 @@
 #include "Monster/objects/GroundItem.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
+#include "core/Options.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestHooks.h"
+#include "tactical/camera/AutoCamera.h"
+#include "tactical/hud/MainHud.h"
+#include "ui/TextList.h"
 #include "world/SceneObject.h"
 #include "world/TwoStateEntry.h"
 #include "world/World.h"
@@ -27,8 +32,9 @@ using namespace e2e;
 
 // The quest hooks these lines reach.
 const char* const kWiredHooks[] = {
-    "ChangeModel",     "HurtActor", "ForgetSeenSide", "SpawnWorldObject", "SetLights",         "LockDoorsNear",
-    "GiveItemInHands", "TakeItem",  "HasItem",        "SetHitReaction",   "PlayStreamedSound", "StreamLength",
+    "ChangeModel",       "HurtActor",       "ForgetSeenSide", "SpawnWorldObject", "SetLights",
+    "LockDoorsNear",     "GiveItemInHands", "TakeItem",       "HasItem",          "SetHitReaction",
+    "PlayStreamedSound", "StreamLength",    "SetInfoText",    "LoadAutoCamera",
 };
 
 ScriptValue S(const char* s) {
@@ -167,6 +173,29 @@ const Line kQuestHookLines[] = {
        const std::vector<std::string> out = g.Say("dev_quest groups");
        EXPECT_TRUE(Has(out, "quest group")) << Joined(out);
        EXPECT_TRUE(Has(out, "Kade [1003]")) << Joined(out);
+     }},
+
+    // 66: the HUD's info text becomes the script's one line, in its colour;
+    // 173: the automatic camera's reactions are read from "autocamera.def".
+    {"TheInfoTextAndTheCameraDefaults",
+     [](Game& g) {
+       MainHud* hud = MainHud::Instance();
+       ASSERT_NE(hud, nullptr);
+       Call(66, {S("Find the radio in the house"), I(int(0xffffff00u))});
+       Call(66, {S("Hold the gate"), I(int(0xffff4040u))});
+       ASSERT_EQ(hud->InfoText().Count(), 1);
+       EXPECT_EQ(hud->InfoText().EntryText(0), "Hold the gate");
+       EXPECT_EQ(hud->InfoText().EntryColour(0), 0xffff4040u);
+       g.Frames(1);
+       int defaults[ceEventCount] = {};
+       AutoCamera fresh(defaults);
+       ASSERT_TRUE(fresh.Load("autocamera.def"));
+       int* flags = gConfig.AutoCameraFlags;
+       const std::vector<int> was(flags, flags + ceEventCount);
+       std::fill(flags, flags + ceEventCount, cfSelect | cfMoveCamera);
+       Call(173, {});
+       for (int e = 1; e < ceEventCount; ++e) EXPECT_EQ(TheAutoCamera().Flags(e), defaults[e]) << "event " << e;
+       std::copy(was.begin(), was.end(), flags);
      }},
 
     {"NoneOfTheseHooksAnsweredItsDefault",

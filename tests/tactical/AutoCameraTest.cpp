@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "tactical/camera/AutoCamera.h"
 
 namespace {
@@ -20,6 +21,10 @@ struct RecordingHost : AutoCameraHost {
   bool seen = false, near = false;
   std::vector<std::string> calls;
   ZMonster* MainSelected() override { return main; }
+  std::vector<ZMonster*> known;  // by GUMID
+  ZMonster* FindActor(int gumid) override {
+    return gumid >= 0 && gumid < int(known.size()) ? known[std::size_t(gumid)] : nullptr;
+  }
   bool IsDead(ZMonster* a) override { return !a; }
   bool IsIncapacitated(ZMonster*) override { return false; }
   void SelectOnly(ZMonster* a, bool keep) override {
@@ -53,7 +58,11 @@ struct RecordingHost : AutoCameraHost {
 class AutoCam : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto& a : actors_) a = std::make_unique<ZMonster>(1, Vec3(0, 0, 0), "none.act", true);
+    for (auto& a : actors_) {
+      a = std::make_unique<ZMonster>(1, Vec3(0, 0, 0), "none.act", true);
+      a->GUMID = int(host_.known.size());
+      host_.known.push_back(a.get());
+    }
     cam_.SetHost(&host_);
     Flags(
         "OutOfActions DrawShortcut Wounded DrawShortcut EncounteredNewEnemy Pause DrawShortcut "
@@ -214,6 +223,88 @@ TEST_F(AutoCam, IconsStackBesideThePortraitAndRepeatsAreHidden) {
   CameraEvent* e = cam_.IconAt(61, 101, A(0));
   cam_.ClickIcon(e);
   EXPECT_TRUE(e->m_Clicked);
+}
+
+std::string SavedQueue(const AutoCamera& cam, bool notSaved = false) {
+  std::string out;
+  TextWriter w(&out);
+  cam.SaveQueue(w, notSaved);
+  w.Close();
+  return out;
+}
+
+bool LoadQueue(AutoCamera& cam, const std::string& text) {
+  TextReader r;
+  r.OpenMemory(text.data(), text.size(), false);
+  return cam.LoadQueue(r);
+}
+
+TEST_F(AutoCam, TheQueueComesBackFromTheSaveInOrderWithItsPlaces) {
+  A(2)->m_Position = Vec3(4, 0, -2);
+  cam_.PostEvent(ceWounded, A(1), A(2), 5, nullptr);
+  const Vec3 grenade(3, 1.5f, 7), noise(-2, 1, 9);
+  cam_.PostEvent(ceGrenade, A(2), nullptr, 5, &grenade);
+  cam_.PostEvent(ceNewSound, A(0), nullptr, 3, &noise);
+  cam_.Tick(0.25f, 0.25f);
+  cam_.QueueEvent(0, 1, ceOutOfActions, A(0), nullptr, 0, nullptr);
+  cam_.Disable();
+  ASSERT_EQ(Events(), (std::vector<int>{ceOutOfActions, ceGrenade, ceWounded, ceNewSound}));
+  const std::string saved = SavedQueue(cam_);
+  int flags[ceEventCount] = {};
+  AutoCamera back(flags);
+  back.SetHost(&host_);
+  ASSERT_TRUE(LoadQueue(back, saved)) << saved;
+  EXPECT_FALSE(back.Enabled());
+  ASSERT_EQ(back.Queue().size(), cam_.Queue().size()) << saved;
+  for (auto a = cam_.Queue().begin(), b = back.Queue().begin(); a != cam_.Queue().end(); ++a, ++b) {
+    SCOPED_TRACE(a->m_Event);
+    EXPECT_EQ(b->m_Event, a->m_Event);
+    EXPECT_EQ(b->m_Actor, a->m_Actor);
+    EXPECT_EQ(b->m_Other, a->m_Other);
+    EXPECT_FLOAT_EQ(b->m_Life, a->m_Life);
+    EXPECT_FLOAT_EQ(b->m_Wait, a->m_Wait);
+    EXPECT_FLOAT_EQ(b->m_IconTime, a->m_IconTime);
+    EXPECT_EQ(b->m_Done, a->m_Done);
+    if (a->m_Event == ceGrenade || a->m_Event == ceNewSound) EXPECT_EQ(b->m_Pos, a->m_Pos);
+  }
+  EXPECT_EQ(SavedQueue(back), saved);
+
+  // A sector change stores only its mark, which loads as an empty queue.
+  const std::string mark = SavedQueue(cam_, true);
+  EXPECT_EQ(mark.find("BeginCameraQueue"), std::string::npos) << mark;
+  EXPECT_TRUE(LoadQueue(back, mark));
+  EXPECT_TRUE(back.Queue().empty());
+  EXPECT_TRUE(back.Enabled());
+}
+
+TEST_F(AutoCam, AnOlderOrDamagedQueueLoadsWhatItCan) {
+  A(1)->m_Position = Vec3(5, 0, 6);
+  const struct {
+    const char* text;
+    bool ok;
+    std::vector<int> events;
+  } cases[] = {
+      // No switch: enabled. A Grenade entry of an older save stands at the
+      // thrower's head; actor 7 is gone and event 13 is none.
+      {"BeginCameraQueue 0 0 5 2.5 9 1 0 0 -1 "
+       "0 0 5 2.5 3 7 0 0 -1 "
+       "0 0 5 2.5 13 0 0 0 -1 "
+       "0 0 3 2.5 10 2 0 0 1 2 3 EndCameraQueue",
+       true,
+       {ceGrenade, ceNewSound}},
+      {"BeginCameraQueue 0 0 5 2.5 3 0 0 0 1 0 0 5", false, {ceWounded}},
+      {"0 0 5 2.5 3 0 0 0 1", false, {}},
+      {"CameraSwitchEnabled 1 BeginCameraQueue 0 0 nan 2.5 3 0 0 0 1 EndCameraQueue", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LoadQueue(cam_, c.text), c.ok);
+    EXPECT_EQ(Events(), c.events);
+    EXPECT_TRUE(cam_.Enabled());
+  }
+  LoadQueue(cam_, cases[0].text);
+  EXPECT_EQ(cam_.Queue().front().m_Pos, Vec3(5, 1, 6));
+  EXPECT_EQ(cam_.Queue().back().m_Pos, Vec3(1, 2, 3));
 }
 
 }  // namespace

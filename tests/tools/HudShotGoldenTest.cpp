@@ -1,5 +1,5 @@
 // The tactical HUD drawn by "sqtool hudshot" from the demo folder with its
-// scripted scenes, against golden pictures: every panel filled at 1280 x 1024
+// scripted scenes, against golden pictures: every panel filled at 1280 x 1024 and 800 x 600
 // (six portraits, gauges, the rifle and rounds on the quick bar, money and
 // time, log lines in three colours, a last phrase, an event icon beside a
 // portrait, the pause message), and the fire-trigger panel with its burst
@@ -48,6 +48,7 @@ TEST(HudShotGoldenTest, FilledHudAndFireTriggerPanel) {
     const char* golden;
     std::vector<std::string> args;
   } shots[] = {{"hudshot_demo_1280", {"1280", "1024", "--exec", "Demo\\HudScene"}},
+               {"hudshot_demo_800", {"800", "600", "--exec", "Demo\\HudScene"}},
                {"hudshot_fire_800", {"800", "600", "--exec", "Demo\\FirePanelScene"}},
                {"hudshot_sight_800", {"800", "600", "--exec", "Demo\\SightScene"}}};
   for (const auto& s : shots) {

@@ -11,6 +11,7 @@
 #include "core/MathTypes.h"
 
 class TextReader;
+class TextWriter;
 class ZMonster;
 
 enum CameraEventKind {
@@ -55,6 +56,8 @@ class AutoCameraHost {
  public:
   virtual ~AutoCameraHost() = default;
   virtual ZMonster* MainSelected() { return nullptr; }
+  // The actor of a saved GUMID, dead ones too (null when there is none).
+  virtual ZMonster* FindActor(int gumid);
   // The actor's state as the rules read it (the actor's own answers by default).
   virtual bool IsDead(ZMonster*);
   virtual bool IsIncapacitated(ZMonster*);
@@ -111,6 +114,11 @@ class AutoCamera {
   void DropPauseEvents();
   void RemoveActor(const ZMonster* actor);
   void ClearQueue();
+  // The queue's block in the level's save; `notSaved` (the level is stored
+  // for a sector change) writes only that mark. Loading replaces the queue
+  // and drops the entries whose actor is gone; false when the block is damaged.
+  void SaveQueue(TextWriter& w, bool notSaved) const;
+  bool LoadQueue(TextReader& r);
 
   const std::list<CameraEvent>& Queue() const { return m_Queue; }
   void SetHost(AutoCameraHost* host);

@@ -334,6 +334,9 @@ class Controller : public ControllerLink {
   // leaving a trace and fills the record; cameraMoved blanks it.
   void PreviewOrder(OrderPreview* record, bool cameraMoved);
   const OrderPreview& LastPreview() const { return m_LastPreview; }
+  // GUMID of the actor the current mode is about (the hostile one a shot
+  // would go to in fire mode), -1 for none.
+  int SubjectId() const { return m_Payload.subject; }
   // The arc of a throw from the main actor to the cursor (mode 16).
   const std::vector<Vec3>& ThrowArc() const { return m_ThrowArc; }
 

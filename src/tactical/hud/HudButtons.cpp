@@ -81,6 +81,11 @@ void CompRelease(Control* c) {
   TheHudHost().OpenStrategicMap();
 }
 
+void LeaveRelease(Control* c) {
+  Control::DefaultRelease(c);
+  TheHudHost().LeaveSector();
+}
+
 void GroundRelease(Control* c) {
   Control::DefaultRelease(c);
   HudHost& host = TheHudHost();
@@ -205,6 +210,7 @@ void hud::InstallCallbacks(MainHud& h) {
   set(MainHud::hwFOVBtn, FovRelease);
   set(MainHud::hwFOFBtn, FofRelease);
   set(MainHud::hwPoseSlider, PoseRelease);
+  set(MainHud::hwLeaveButton, LeaveRelease);
   if (Control* c = h.Widget(MainHud::hwTakeBtn)) c->m_OnPress = TakePress;
   if (Control* c = h.Widget(MainHud::hwPoseSlider)) c->m_OnPress = Scroller::Grab;
   for (LinkButton* l : h.Links()) {

@@ -109,7 +109,8 @@ void SlidePump::Step(ControlLink* list, float dt) {
 MainHud* MainHud::Instance() { return g_hud; }
 
 MainHud::MainHud() {
-  const float sx = UiScaleX();
+  const float sx = UiScaleX(), sy = UiScaleY();
+  m_InfoText = std::make_unique<TextList>(int(213 * sx), int(277 * sy), int(580 * sx), int(148 * sy), 6);
   m_Slide.rate = 1000.0f * sx;
   m_Multiplayer = TheHudHost().IsMultiplayer();
   MakeControls();
@@ -265,6 +266,19 @@ void MainHud::UpdateState() {
   ZMonster* a = MainSelected();
   if (!a) return;
   HudHost& host = TheHudHost();
+  // The leave plate stands while a member is in an exit zone; its button
+  // blinks when it comes up.
+  Control* leave = m_W[hwLeaveButton];
+  Control* plate = m_W[hwLeavePanel];
+  const bool wasHidden = plate->m_Hidden != 0;
+  bool inZone = false;
+  for (ZMonster* m : hud::LocalMembers())
+    if ((inZone = host.InExitZone(m))) break;
+  leave->m_Hidden = plate->m_Hidden = inZone ? 0 : 1;
+  if (inZone && wasHidden) {
+    leave->m_BlinkTimeLeft = 1.8f;
+    leave->m_BlinkPeriod = 0.3f;
+  }
   if (m_PoseSlider && !m_PoseSlider->m_Held) m_PoseSlider->m_Pos = float(std::max(0, PlannedPosePosition(*a)));
   Control* aim = m_W[hwTakeAimBtn];
   if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;
@@ -354,6 +368,7 @@ void MainHud::Draw(float dt) {
   if (ScreenManager::Current() == this) m_Slide.Step(m_Controls, dt);
   const bool slow = host.SlowMotionGame();
   TheConsoleInfo().Draw(host.GamePaused() && !slow ? 0.0f : dt);
+  m_InfoText->Draw(dt);
   if (!m_Multiplayer) {
     DrawMoneyAndTime();
     DrawSpeedText(dt);
@@ -366,6 +381,11 @@ void MainHud::Draw(float dt) {
     it->left -= dt;
     it = it->left <= 0 ? m_TimedTexts.erase(it) : it + 1;
   }
+}
+
+void MainHud::SetInfoText(const char* text, std::uint32_t argb) {
+  m_InfoText->Clear();
+  m_InfoText->AddJoined(text ? text : "", nullptr, argb, 0);
 }
 
 void HudHost::MoneyAndTime(char* money, int moneySize, char* time, int timeSize) {

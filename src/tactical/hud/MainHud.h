@@ -5,6 +5,7 @@
 // names it and every other part of the game reaches the HUD through it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class LinkButton;
 class PocketData;
 class Scroller;
 class TableList;
+class TextList;
 class ZMonster;
 struct OrderPreview;
 
@@ -59,6 +61,10 @@ class HudHost {
   virtual void OpenMainMenu() {}
   // The strategic map from the computer button (nothing where refused).
   virtual void OpenStrategicMap() {}
+  // The actor stands in one of the current sector's exit zones.
+  virtual bool InExitZone(ZMonster*) { return false; }
+  // The leave button: the squads in the sector's exit zones leave it.
+  virtual void LeaveSector() {}
   // The texts of the money plate: "$ " and Money(), and the clock as
   // hours:minutes:seconds with hundredths (empty without a clock).
   void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
@@ -159,6 +165,9 @@ class MainHud : public Window {
   bool ShowsPauseSigns() const;
   // Any panel of the HUD open (the inventory, the fire-trigger panel ...).
   bool HasOpenPanel() const;
+  // The scripts' info text at the right: the whole text becomes this one line.
+  void SetInfoText(const char* text, std::uint32_t argb);
+  const TextList& InfoText() const { return *m_InfoText; }
   // A text shown at a design position for a while (real seconds).
   void ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y);
   // Pose slider position 0..5 of a pose and gait.
@@ -234,6 +243,7 @@ class MainHud : public Window {
   int m_SpeedState = 0;
   float m_SpeedY = 0, m_SpeedTimer = 0, m_SpeedScale = 1.0f;
   std::string m_ConcealmentHint;
+  std::unique_ptr<TextList> m_InfoText;
 };
 
 // ---- the HUD buttons' and keys' orders (HudButtons.cpp) ----
