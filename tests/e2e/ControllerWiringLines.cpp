@@ -26,6 +26,8 @@
 #include "effects/EffectManager.h"
 #include "effects/SpriteEffect.h"
 #include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "platform/window/Window.h"
 #include "quest/TalkScreen.h"
@@ -431,8 +433,13 @@ const Line kControllerWiringLines[] = {
        ASSERT_GE(x, 0) << "no pocket shows the rifle";
        Controller* c = TheController();
        const auto choose = [&](int action) { ChooseMenuEntry(g, x, y, action); };
-       constexpr int kUnload = 1, kUnjam = 45, kDrop = 50;
-       EXPECT_EQ(Controller::BuildItemMenu(hale, rifle), (std::vector<int>{kUnload, kUnjam, kDrop}));
+       constexpr int kUnload = 1, kInfo = 12, kUnjam = 45, kUnfold = 47, kFold = 48, kDrop = 50;
+       const std::vector<int> rows = c->BuildItemMenu(hale, rifle);
+       ASSERT_GE(rows.size(), 5u);
+       EXPECT_EQ(rows.front(), kUnload);
+       EXPECT_EQ(rows[1], kFold) << "the rifle has a folded form";
+       EXPECT_EQ(std::vector<int>(rows.end() - 2, rows.end()), (std::vector<int>{kDrop, kInfo}));
+       EXPECT_NE(std::find(rows.begin(), rows.end(), kUnjam), rows.end());
        Item* clip = rifle->Weapon()->Clip;
        hale->m_PlanningState = 1;
        choose(kUnload);
@@ -469,10 +476,31 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(hale->Actions, nullptr);
        GetItemUseHooks().ContextAction(hale, &gone);
        EXPECT_EQ(hale->Actions, nullptr) << "the plan went on without its item";
+       // The stock folds and unfolds: the same rifle, another form, still in hand.
+       choose(kFold);
+       EXPECT_EQ(rifle->This->Name, "Falcon AR Folded");
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), rifle);
+       choose(kUnfold);
+       EXPECT_EQ(rifle->This->Name, "Falcon AR");
        choose(kDrop);
        EXPECT_NE(c->Mode(), kModeMenu) << "the menu stayed open";
        Until(g, 2, [&] { return hale->BodyInfo.GetItemInHands() != rifle; });
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
+       // A pistol in hand is put away into the first free weapon slot.
+       constexpr int kPutAway = 53;
+       g.Say("dev_give Hale \"Kestrel P9\"");
+       Item* pistol = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(pistol, nullptr);
+       g.Frames(2);
+       x = y = -1;
+       FindPocketOf(ScreenManager::Current()->m_Controls, pistol, &x, &y);
+       ASSERT_GE(x, 0) << "no pocket shows the pistol";
+       choose(kPutAway);
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the pistol is still in his hands";
+       const PocketData* slot = hale->Inventory->FindPocketOf(pistol);
+       ASSERT_NE(slot, nullptr) << "the pistol left his pockets";
+       EXPECT_TRUE(slot->m_Type == ptShoulderLeft || slot->m_Type == ptShoulderRight || slot->m_Type == ptNeck)
+           << slot->m_Type;
      }},
 };
 
