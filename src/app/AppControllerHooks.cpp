@@ -44,26 +44,6 @@ namespace {
 constexpr float kDegrees = kPi / 180.0f;
 constexpr int kVkAlt = 18, kVkPlan = 0x5A;
 
-// The hands item into the first free weapon slot of the doll that may take
-// it: left shoulder, right shoulder, neck.
-bool HolsterHandsItem(ZMonster* a, bool testOnly) {
-  PocketSet* set = a ? a->Inventory : nullptr;
-  Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
-  PocketData* hands = set ? set->FindPocket(ptHands) : nullptr;
-  if (!item || !item->This || !hands || !hands->Contains(item) || !a->CanHandleItems()) return false;
-  for (int type : {ptShoulderLeft, ptShoulderRight, ptNeck}) {
-    PocketData* slot = set->FindPocket(type);
-    if (!slot || slot->m_Items || !slot->Takes(item) || slot->TestPlace(item, 0, 0) != PlaceTest::kFree) continue;
-    if (testOnly) return true;
-    hands->RemoveItem(item);
-    if (slot->PlaceItem(item, 0, 0, false) == item) return true;
-    // Refused after all: back into the hands.
-    hands->PlaceItem(item, 0, 0, false);
-    return false;
-  }
-  return false;
-}
-
 // What the controller asks of the running game.
 class AppControllerHost : public ControllerHost {
  public:
@@ -144,6 +124,26 @@ std::unique_ptr<Controller> g_controller;
 CameraRecord g_cameraRecord;
 
 }  // namespace
+
+// The hands item into the first free weapon slot of the doll that may take
+// it: left shoulder, right shoulder, neck.
+bool HolsterHandsItem(ZMonster* a, bool testOnly) {
+  PocketSet* set = a ? a->Inventory : nullptr;
+  Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
+  PocketData* hands = set ? set->FindPocket(ptHands) : nullptr;
+  if (!item || !item->This || !hands || !hands->Contains(item) || !a->CanHandleItems()) return false;
+  for (int type : {ptShoulderLeft, ptShoulderRight, ptNeck}) {
+    PocketData* slot = set->FindPocket(type);
+    if (!slot || slot->m_Items || !slot->Takes(item) || slot->TestPlace(item, 0, 0) != PlaceTest::kFree) continue;
+    if (testOnly) return true;
+    hands->RemoveItem(item);
+    if (slot->PlaceItem(item, 0, 0, false) == item) return true;
+    // Refused after all: back into the hands.
+    hands->PlaceItem(item, 0, 0, false);
+    return false;
+  }
+  return false;
+}
 
 // ---- the shell's entries ----
 
