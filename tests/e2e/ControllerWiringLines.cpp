@@ -21,6 +21,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseCommon.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppUiHooks.h"
 #include "core/Maths.h"
 #include "effects/EffectManager.h"
@@ -29,6 +30,7 @@
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "platform/window/Window.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
@@ -486,21 +488,34 @@ const Line kControllerWiringLines[] = {
        EXPECT_NE(c->Mode(), kModeMenu) << "the menu stayed open";
        Until(g, 2, [&] { return hale->BodyInfo.GetItemInHands() != rifle; });
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
-       // A pistol in hand is put away into the first free weapon slot.
+       // A rifle in hand is put away into the first free weapon slot.
        constexpr int kPutAway = 53;
-       g.Say("dev_give Hale \"Kestrel P9\"");
-       Item* pistol = hale->BodyInfo.GetItemInHands();
-       ASSERT_NE(pistol, nullptr);
+       g.Say("dev_give Hale \"Longbow SR\"");
+       Item* longbow = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(longbow, nullptr);
        g.Frames(2);
        x = y = -1;
-       FindPocketOf(ScreenManager::Current()->m_Controls, pistol, &x, &y);
-       ASSERT_GE(x, 0) << "no pocket shows the pistol";
+       FindPocketOf(ScreenManager::Current()->m_Controls, longbow, &x, &y);
+       ASSERT_GE(x, 0) << "no pocket shows the rifle";
        choose(kPutAway);
-       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the pistol is still in his hands";
-       const PocketData* slot = hale->Inventory->FindPocketOf(pistol);
-       ASSERT_NE(slot, nullptr) << "the pistol left his pockets";
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the rifle is still in his hands";
+       const PocketData* slot = hale->Inventory->FindPocketOf(longbow);
+       ASSERT_NE(slot, nullptr) << "the rifle left his pockets";
        EXPECT_TRUE(slot->m_Type == ptShoulderLeft || slot->m_Type == ptShoulderRight || slot->m_Type == ptNeck)
            << slot->m_Type;
+       // Every slot taken: nothing to put the next one away into. The
+       // put-away key does it once the slot is free again.
+       g.Say("dev_give Hale \"Ranger 12\"");
+       Item* shotgun = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(shotgun, nullptr);
+       EXPECT_FALSE(HolsterHandsItem(hale, true)) << DescribePocketSet(*hale->Inventory);
+       const std::vector<int> full = c->BuildItemMenu(hale, shotgun);
+       EXPECT_EQ(std::find(full.begin(), full.end(), kPutAway), full.end());
+       delete const_cast<PocketData*>(slot)->RemoveItem(longbow);
+       Key(SDL_SCANCODE_X, SDLK_x);
+       g.Frames(3);
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "X left the shotgun in his hands";
+       EXPECT_EQ(hale->Inventory->FindPocketOf(shotgun), slot);
      }},
 };
 
