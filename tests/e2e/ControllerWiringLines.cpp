@@ -516,6 +516,28 @@ const Line kControllerWiringLines[] = {
        g.Frames(3);
        EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "X left the shotgun in his hands";
        EXPECT_EQ(hale->Inventory->FindPocketOf(shotgun), slot);
+       // A full machine-gun belt pours into two ammunition boxes: it becomes
+       // one, the other rides the pointer.
+       constexpr int kToBoxes = 46;
+       g.Say("dev_give Hale \"Anvil Belt\" Loaded \"7.62 Ball\" 100");
+       Item* belt = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(belt, nullptr);
+       ASSERT_EQ(belt->GetRounds(), 100);
+       g.Frames(2);
+       x = y = -1;
+       FindPocketOf(ScreenManager::Current()->m_Controls, belt, &x, &y);
+       ASSERT_GE(x, 0) << "no pocket shows the belt";
+       choose(kToBoxes);
+       EXPECT_EQ(belt->This->Name, "7.62 Box");
+       EXPECT_EQ(belt->GetRounds(), 50);
+       ASSERT_NE(c->CursorItem(), nullptr) << "no second box on the pointer";
+       Item* second = c->CursorItem()->item;
+       ASSERT_NE(second, nullptr);
+       EXPECT_EQ(second->This->Name, "7.62 Box");
+       EXPECT_EQ(second->GetRounds(), 50);
+       c->CursorItem()->item = nullptr;
+       delete second;
+       Settle(g);
      }},
 };
 
