@@ -22,6 +22,7 @@
 #include "core/Options.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "platform/d3d/Device.h"
@@ -30,6 +31,7 @@
 #include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
@@ -88,6 +90,31 @@ class AppControllerHost : public ControllerHost {
     PocketSet* set = a ? a->Inventory : nullptr;
     return set && pin >= 0 && pin < set->PinCount() && set->Pin(pin) && set->Pin(pin)->m_Items;
   }
+  bool HolsterHandsItem(ZMonster* a, bool testOnly) override { return ::HolsterHandsItem(a, testOnly); }
+  Control* TakeAimButton() override {
+    MainHud* hud = MainHud::Instance();
+    return hud ? hud->Widget(MainHud::hwTakeAimBtn) : nullptr;
+  }
+  bool PocketSetPanel(Control* c, MenuPanel* out) override {
+    auto* set = c ? static_cast<PocketSet*>(c->m_PocketSet) : nullptr;
+    if (!set) return false;
+    out->kind = set->m_Kind;
+    out->quickShown = set->m_AltLayout;
+    out->hasQuick = set->m_QuickPanel && set->m_QuickPanelAllowed;
+    out->tradeScreen = HUDState == 5;
+    return true;
+  }
+  bool RunPocketSetPanel(Control* c, int what) override {
+    auto* set = c ? static_cast<PocketSet*>(c->m_PocketSet) : nullptr;
+    if (!set) return false;
+    if (what == 0) set->UseAltLayout(true);
+    if (what == 1) set->UseMainLayout(true);
+    if (what == 2) {
+      if (!set->m_Draggable || set->m_AltLayout) return false;
+      set->BeginDrag(&UiController());
+    }
+    return what >= 0 && what <= 2;
+  }
   Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
     PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;
     for (Item* i = p ? p->m_Items : nullptr; i; i = i->next)
@@ -101,6 +128,26 @@ std::unique_ptr<Controller> g_controller;
 CameraRecord g_cameraRecord;
 
 }  // namespace
+
+// The hands item into the first free weapon slot of the doll that may take
+// it: left shoulder, right shoulder, neck.
+bool HolsterHandsItem(ZMonster* a, bool testOnly) {
+  PocketSet* set = a ? a->Inventory : nullptr;
+  Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
+  PocketData* hands = set ? set->FindPocket(ptHands) : nullptr;
+  if (!item || !item->This || !hands || !hands->Contains(item) || !a->CanHandleItems()) return false;
+  for (int type : {ptShoulderLeft, ptShoulderRight, ptNeck}) {
+    PocketData* slot = set->FindPocket(type);
+    if (!slot || slot->m_Items || !slot->Takes(item) || slot->TestPlace(item, 0, 0) != PlaceTest::kFree) continue;
+    if (testOnly) return true;
+    hands->RemoveItem(item);
+    if (slot->PlaceItem(item, 0, 0, false) == item) return true;
+    // Refused after all: back into the hands.
+    hands->PlaceItem(item, 0, 0, false);
+    return false;
+  }
+  return false;
+}
 
 // ---- the shell's entries ----
 

@@ -7,6 +7,7 @@
 #include "tactical/controller/ControllerSprites.h"
 
 struct CameraRecord;
+class ZMonster;
 
 // The shell's controller and camera entries, for any table of shell hooks.
 namespace controller_shell {
@@ -85,6 +86,10 @@ bool ControllerRunning();
 void SetTacticalCameraView(const Vec3& position, float yawDegrees, float pitchDegrees);
 // The same view back; false without a camera.
 bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees);
+
+// The main selected actor's hands item into the first free weapon slot of
+// its doll (the context menu and the put-away key); testOnly changes nothing.
+bool HolsterHandsItem(ZMonster* actor, bool testOnly);
 
 // The ground items' highlight follows the controller's mode and the take key.
 void ConnectController();

@@ -93,6 +93,7 @@ class AppHudHost : public HudHost {
   float GameTime() override { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
   bool IsInventoryOpen(ZMonster* actor) override { return DollIsOpen(actor); }
   void SetInventoryOpen(ZMonster* actor, bool open) override { OpenDoll(actor, open); }
+  bool HolsterHandsItem(ZMonster* actor) override { return ::HolsterHandsItem(actor, false); }
   void SinkQuickBar(ControlLink*& list) override { SinkDollQuickBar(list); }
   bool ClickEventIcon(ZMonster* actor, int x, int y) override { return HudClickEventIcon(actor, x, y); }
   void JumpToEvent() override { HudJumpToEvent(); }

@@ -154,7 +154,8 @@ Item* CombineClips(ZMonster* actor, Item*& target, Item*& dropped, bool& done, b
   const ClipInfo* dc = dropped->ClipInfoOf();
   if (!tc || !dc || tc->Calibre != dc->Calibre) return nullptr;
   ItemHooks& h = GetItemHooks();
-  if (target->This == dropped->This && tc->PairedClip >= 0) {
+  // A linked box is what the magazine is poured into, not a taped pair.
+  if (target->This == dropped->This && tc->PairedClip >= 0 && !Tables().clips[std::size_t(tc->PairedClip)]->IsBox) {
     if (Item* tape = FindActorTape(actor)) {
       done = true;
       if (testOnly) return target;

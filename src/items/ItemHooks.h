@@ -69,6 +69,10 @@ class ItemHooks : public HookTable {
   SQ_HOOK_R(Inventory, bool, InfoWindowShows, (const Item*), false)
   SQ_HOOK(Inventory, ClearInfoWindow, ())
   SQ_HOOK(Inventory, RefreshInfoWindow, (const Item*))
+  // The item information window opens for the item (a context menu entry).
+  SQ_HOOK(Inventory, OpenInfoWindow, (Item*))
+  // The window that fills a magazine round by round opens for it.
+  SQ_HOOK(Inventory, OpenClipExchange, (Item*))
   // Refreshes the fire-trigger panel of the main HUD.
   SQ_HOOK(Inventory, UpdateFireTrigger, ())
 

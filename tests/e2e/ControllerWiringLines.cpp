@@ -21,12 +21,16 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "Monster/senses/SenseCommon.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppUiHooks.h"
 #include "core/Maths.h"
 #include "effects/EffectManager.h"
 #include "effects/SpriteEffect.h"
 #include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketSet.h"
+#include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "platform/window/Window.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
@@ -436,8 +440,13 @@ const Line kControllerWiringLines[] = {
        ASSERT_GE(x, 0) << "no pocket shows the rifle";
        Controller* c = TheController();
        const auto choose = [&](int action) { ChooseMenuEntry(g, x, y, action); };
-       constexpr int kUnload = 1, kUnjam = 45, kDrop = 50;
-       EXPECT_EQ(Controller::BuildItemMenu(hale, rifle), (std::vector<int>{kUnload, kUnjam, kDrop}));
+       constexpr int kUnload = 1, kInfo = 12, kUnjam = 45, kUnfold = 47, kFold = 48, kDrop = 50;
+       const std::vector<int> rows = c->BuildItemMenu(hale, rifle);
+       ASSERT_GE(rows.size(), 5u);
+       EXPECT_EQ(rows.front(), kUnload);
+       EXPECT_EQ(rows[1], kFold) << "the rifle has a folded form";
+       EXPECT_EQ(std::vector<int>(rows.end() - 2, rows.end()), (std::vector<int>{kDrop, kInfo}));
+       EXPECT_NE(std::find(rows.begin(), rows.end(), kUnjam), rows.end());
        Item* clip = rifle->Weapon()->Clip;
        hale->m_PlanningState = 1;
        choose(kUnload);
@@ -474,10 +483,66 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(hale->Actions, nullptr);
        GetItemUseHooks().ContextAction(hale, &gone);
        EXPECT_EQ(hale->Actions, nullptr) << "the plan went on without its item";
+       // The stock folds and unfolds: the same rifle, another form, still in hand.
+       choose(kFold);
+       EXPECT_EQ(rifle->This->Name, "Falcon AR Folded");
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), rifle);
+       choose(kUnfold);
+       EXPECT_EQ(rifle->This->Name, "Falcon AR");
        choose(kDrop);
        EXPECT_NE(c->Mode(), kModeMenu) << "the menu stayed open";
        Until(g, 2, [&] { return hale->BodyInfo.GetItemInHands() != rifle; });
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), rifle) << "the rifle is still in his hands";
+       // A rifle in hand is put away into the first free weapon slot.
+       constexpr int kPutAway = 53;
+       g.Say("dev_give Hale \"Longbow SR\"");
+       Item* longbow = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(longbow, nullptr);
+       g.Frames(2);
+       x = y = -1;
+       FindPocketOf(ScreenManager::Current()->m_Controls, longbow, &x, &y);
+       ASSERT_GE(x, 0) << "no pocket shows the rifle";
+       choose(kPutAway);
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the rifle is still in his hands";
+       const PocketData* slot = hale->Inventory->FindPocketOf(longbow);
+       ASSERT_NE(slot, nullptr) << "the rifle left his pockets";
+       EXPECT_TRUE(slot->m_Type == ptShoulderLeft || slot->m_Type == ptShoulderRight || slot->m_Type == ptNeck)
+           << slot->m_Type;
+       // Every slot taken: nothing to put the next one away into. The
+       // put-away key does it once the slot is free again.
+       g.Say("dev_give Hale \"Ranger 12\"");
+       Item* shotgun = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(shotgun, nullptr);
+       EXPECT_FALSE(HolsterHandsItem(hale, true)) << DescribePocketSet(*hale->Inventory);
+       const std::vector<int> full = c->BuildItemMenu(hale, shotgun);
+       EXPECT_EQ(std::find(full.begin(), full.end(), kPutAway), full.end());
+       delete const_cast<PocketData*>(slot)->RemoveItem(longbow);
+       Key(SDL_SCANCODE_X, SDLK_x);
+       g.Frames(3);
+       EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "X left the shotgun in his hands";
+       EXPECT_EQ(hale->Inventory->FindPocketOf(shotgun), slot);
+       // A full machine-gun belt pours into two ammunition boxes: it becomes
+       // one, the other rides the pointer.
+       constexpr int kToBoxes = 46;
+       g.Say("dev_give Hale \"Anvil Belt\" Loaded \"7.62 Ball\" 100");
+       Item* belt = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(belt, nullptr);
+       ASSERT_EQ(belt->GetRounds(), 100);
+       g.Frames(2);
+       x = y = -1;
+       FindPocketOf(ScreenManager::Current()->m_Controls, belt, &x, &y);
+       ASSERT_GE(x, 0) << "no pocket shows the belt";
+       choose(kToBoxes);
+       EXPECT_EQ(belt->This->Name, "7.62 Box");
+       EXPECT_EQ(belt->GetRounds(), 50);
+       ASSERT_NE(c->CursorItem(), nullptr) << "no second box on the pointer";
+       Item* second = c->CursorItem()->item;
+       ASSERT_NE(second, nullptr);
+       EXPECT_EQ(second->This->Name, "7.62 Box");
+       EXPECT_EQ(second->GetRounds(), 50);
+       c->CursorItem()->item = nullptr;
+       delete second;
+       Settle(g);
      }},
 };
 

@@ -80,7 +80,7 @@ inline void ChooseMenuEntry(Game& g, int x, int y, int action) {
   ASSERT_NE(it, rows.end()) << "no entry " << action;
   const int row = int(it - rows.begin());
   const float sy = float(plat::window::BackBufferHeight()) / 600.0f;
-  const int rowX = x + 20, rowY = y + int((7 + 18 * (float(row) + 0.5f)) * sy);
+  const int rowX = c->MenuX() + 20, rowY = c->MenuY() + int((7 + 18 * (float(row) + 0.5f)) * sy);
   MoveMouse(rowX, rowY);
   g.Frames(2);
   ASSERT_EQ(c->EntryUnderCursor(), row);

@@ -142,6 +142,26 @@ TEST_F(Combine, MagazinesTapeTogetherOrShareRounds) {
   EXPECT_FALSE(done);
 }
 
+// A magazine whose linked clip is a box pours into it (the item menu); a tape
+// never makes two of them that box.
+TEST_F(Combine, ABoxLinkedToAMagazineIsNoTapedPair) {
+  itemtest::Files files = itemtest::BaseFiles();
+  std::string& clips = files["ClipInfo"];
+  clips.insert(clips.rfind("END"),
+               "CLIP \"Belt\" \"5.56\" \"Mag556\" 100 400 \"Box\" 400 ACTOR \"B.act\" IMAGE \"B.sqb\"\n");
+  ASSERT_EQ(itemtest::LoadGameItems(files).Total(), 0);
+  ItemPtr tape = Make("Tape");
+  hooks_.tape = tape.get();
+  bool done = false;
+  ItemPtr a = Make("Belt", 30), b = Make("Belt", 20);
+  EXPECT_EQ(Drop(b, a, done), nullptr);
+  EXPECT_TRUE(done) << "the rounds move as between any two magazines";
+  EXPECT_EQ(a->This, FindItemDef("Belt"));
+  EXPECT_EQ(a->GetRounds(), 50);
+  EXPECT_FLOAT_EQ(tape->Usage() ? tape->Usage()->NumOfUsages : 0, 0);
+  hooks_.tape = nullptr;
+}
+
 TEST_F(Combine, LooseRoundsGoIntoAMagazine) {
   bool done = false;
   ItemPtr mag = Make("Mag", 20);

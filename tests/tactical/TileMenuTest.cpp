@@ -33,7 +33,9 @@ TEST(TileMenu, EntriesByKindAndWhetherItIsOpen) {
       {"no main actor: no item entries", {&tile, 1, nullptr, false}, {}},
       {"no tile", {nullptr, 3, nullptr, false}, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Controller::BuildTileMenu(nullptr, c.tile), c.entries) << c.what;
+  NoGameHost host;
+  Controller menu(host);
+  for (const Case& c : cases) EXPECT_EQ(menu.BuildTileMenu(nullptr, c.tile), c.entries) << c.what;
 }
 
 struct TileHost : NoGameHost {

@@ -4,6 +4,8 @@
 // Each entry keeps its action index; its text (a local string) is only shown.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
@@ -39,21 +41,43 @@ enum MenuAction : int {
   maUnloadWeapon = 1,
   maFirstAddon = 2,  // places 0..5: 2..7
   maLastAddon = 7,
-  maInfo = 12,
+  maTakeAim = 8,
+  maUnplugRound = 9,
   maAddonPlace7 = 10,
-  maUnjam = 45,
-  maDropHands = 50,
+  maInfo = 12,
+  maQuickLayout = 15,
+  maMainLayout = 16,
+  maDragPanel = 17,
+  maClipExchange = 26,
   // The ground window's tiles: a container item, a body, a car opened; an
   // open one closed.
   maOpenItem = 27,
   maOpenBody = 28,
   maOpenCar = 29,
   maCloseTile = 30,
+  maUnbindMine = 38,
+  maUntieWire = 39,
+  maUseItem = 40,
+  maUnjam = 45,
+  maToBoxes = 46,
+  maSecondModel = 47,
+  maMainModel = 48,
+  maDetachPlate = 49,
+  maDropHands = 50,
+  maHolster = 53,
+  // A toolkit's conversion into the definition of index (action - maConvert).
+  maConvert = 1000,
 };
 
 bool IsTileAction(int action) { return action >= maOpenItem && action <= maCloseTile; }
+bool IsPanelAction(int action) { return action >= maQuickLayout && action <= maDragPanel; }
 constexpr int kAddonPlace7 = apBayonet, kLastPlainPlace = apILauncher;
 constexpr int kLauncherHands = ahtGrenadeLauncher, kLauncherHands2 = ahtGrenadeLauncherUsed;
+constexpr int kTacticalScreen = 0, kTradeScreen = 5;
+// The pocket set of the body doll.
+constexpr int kDollSet = 1;
+// How long smearing on camouflage takes.
+constexpr float kCamoSeconds = 3.0f;
 
 int StringOf(int action) {
   if (action >= 0 && action <= 27) return 704 + action;
@@ -66,7 +90,45 @@ int StringOf(int action) {
   return -1;
 }
 
-const char* TextOf(int action) { return GetLocalString(StringOf(action), "?"); }
+ItemDef* ConversionOf(int action) { return action > maConvert ? GetItemDef(action - maConvert) : nullptr; }
+
+const char* TextOf(int action) {
+  if (action >= maConvert) {
+    const ItemDef* d = ConversionOf(action);
+    return d ? (d->DisplayName.empty() ? d->Name.c_str() : d->DisplayName.c_str()) : "?";
+  }
+  return GetLocalString(StringOf(action), "?");
+}
+
+// The ammunition box a magazine's definition names as its linked clip.
+ItemDef* BoxNamedBy(const Item* clip) {
+  const ClipInfo* c = clip ? clip->ClipInfoOf() : nullptr;
+  const auto& clips = Tables().clips;
+  if (!c || c->PairedClip < 0 || std::size_t(c->PairedClip) >= clips.size()) return nullptr;
+  const ClipInfo* box = clips[std::size_t(c->PairedClip)].get();
+  return box && box->IsBox ? FindItemDefByInfo(box) : nullptr;
+}
+
+// A launcher add-on, alone or at a weapon's launcher place, with a round in it.
+Item* LoadedLauncher(const Item* item) {
+  const Item* launcher = item->Weapon() ? item->FindAddon(apILauncher) : item;
+  const AddonInfo* info = launcher ? launcher->AddonInfoOf() : nullptr;
+  const AddonData* d = launcher ? launcher->Addon() : nullptr;
+  return info && info->Place == apILauncher && d && d->Loaded ? const_cast<Item*>(launcher) : nullptr;
+}
+
+bool HasPlate(const Item* item) {
+  const ArmourData* a = item->Family() == ifBodyArmour ? item->Armour() : nullptr;
+  if (!a) return false;
+  for (const Item* p : a->Plates)
+    if (p) return true;
+  return false;
+}
+
+bool AddonFits(const WeaponInfo* w, const AddonInfo* a) {
+  return w && a && a->Place >= 0 && a->Place < kAddonPlaceCount && w->AllowedTypes[a->Place].Test(a->AttachType) &&
+         !w->AllowedTypes[a->Place].Test(0);
+}
 
 float ScaleX() { return float(win::BackBufferWidth()) / 800.0f; }
 float ScaleY() { return float(win::BackBufferHeight()) / 600.0f; }
@@ -78,6 +140,7 @@ int Controller::FindMenuSubject(Item** item, Control** control, MenuTile* tile) 
   *control = ControlUnderCursor();
   Control* c = *control;
   if (!c) return 0;
+  if (c->m_Children && c->m_PocketSet) return 3;
   if (c->m_Pocket) {
     *item = m_Host.PocketItemAt(c, m_CursorX, m_CursorY);
     return *item ? 1 : 0;
@@ -103,25 +166,66 @@ std::vector<int> Controller::BuildTileMenu(ZMonster* a, const MenuTile& t) {
   return out;
 }
 
+std::vector<int> Controller::BuildPanelMenu(const MenuPanel& panel) {
+  // The quick layout offers only the way back.
+  if (panel.quickShown) return {maMainLayout};
+  if (panel.kind == kDollSet && panel.tradeScreen) return {};
+  std::vector<int> out;
+  if (panel.hasQuick) out.push_back(maQuickLayout);
+  out.push_back(maDragPanel);
+  return out;
+}
+
 std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGround) {
   std::vector<int> out;
-  if (!a || !item || !item->This || a->IsDead()) return out;
+  if (!a || !item || !item->This || a->BodyInfo.HP <= 0 || !a->CanHandleItems()) return out;
   const bool inHands = a->BodyInfo.GetItemInHands() == item;
+  const int screen = GetItemHooks().CurrentScreen();
+  const int family = item->Family();
   if (WeaponData* w = item->Weapon()) {
+    const WeaponInfo* info = item->WeaponInfoOf();
     const int hands = item->This->HandsType;
     if (hands != kLauncherHands && hands != kLauncherHands2 && w->Clip && w->Clip->GetRounds() > 0)
       out.push_back(maUnloadWeapon);
-    // One entry a detachable add-on, by its place.
-    for (int place = 0; place <= kAddonPlace7; ++place)
-      if (item->GetAddonState(place) == 1 && (place <= kLastPlainPlace || place == kAddonPlace7))
-        out.push_back(place == kAddonPlace7 ? maAddonPlace7 : maFirstAddon + place);
-    if (w->Jammed) out.push_back(maUnjam);
-  } else if (item->Clip() && item->GetRounds() > 0) {
-    out.push_back(maUnloadClip);
+    if (screen == kTacticalScreen && hands == kLauncherHands) out.push_back(maTakeAim);
+    // One entry a detachable add-on, by its place; a loaded launcher may
+    // give up its round.
+    for (int place = 0; place <= kAddonPlace7; ++place) {
+      if (item->GetAddonState(place) != 1 || (place > kLastPlainPlace && place != kAddonPlace7)) continue;
+      out.push_back(place == kAddonPlace7 ? maAddonPlace7 : maFirstAddon + place);
+      if (place == apILauncher && LoadedLauncher(item)) out.push_back(maUnplugRound);
+    }
+    if (inHands && info) {
+      if (info->FoldedFrom >= 0 && info->FoldedFrom != info->UnfoldTo) out.push_back(maMainModel);
+      if (info->UnfoldTo >= 0 && info->UnfoldTo != info->FoldedFrom) out.push_back(maSecondModel);
+    }
+    if (inHands && m_Host.HolsterHandsItem(a, true)) out.push_back(maHolster);
+    if (w->Jammed && screen != kTradeScreen) out.push_back(maUnjam);
+    if (inHands && screen != kTradeScreen && !GetUiHooks().IsMultiplayerGame())
+      if (Item* kit = FindActorToolkit(a); kit && kit->This->Stuff())
+        for (const WeaponInfo* to : kit->This->Stuff()->ForWeapons)
+          if (ItemDef* d = FindItemDefByInfo(to); d && d != item->This) out.push_back(maConvert + d->Index);
+  } else if (family == ifBodyArmour) {
+    if (HasPlate(item)) out.push_back(maDetachPlate);
+  } else if (item->Clip()) {
+    if (item->GetRounds() > 0) out.push_back(maUnloadClip);
+    if (!a->IsPlanningOrders() && screen != kTradeScreen && item->ClipInfoOf()->MagazineType != 0 &&
+        m_Host.PocketTypeOf(a, item) >= 0)
+      out.push_back(maClipExchange);
+    if (BoxNamedBy(item)) out.push_back(maToBoxes);
+  } else if (family == ifAddon) {
+    if (LoadedLauncher(item)) out.push_back(maUnplugRound);
+  } else if (const MineInfo* mine = item->This->Mine()) {
+    if (mine->Type == mtString) out.push_back(maUntieWire);
+    if (mine->Type == mtControlled && item->Mine() && item->Mine()->ControllerID >= 0) out.push_back(maUnbindMine);
+  } else if (const StuffInfo* stuff = family == ifStuff ? item->This->Stuff() : nullptr) {
+    if ((stuff->StuffKind == skMineController || stuff->StuffKind == skCamoKit) && item->GetConditionRatio() > 0)
+      out.push_back(maUseItem);
   }
   // A container lying about opens beside the ground window.
   if (fromGround && item->Stuff) out.push_back(maOpenItem);
-  if (inHands && !a->IsPlanningOrders() && ScreenManager::OpenScreen() != 5) out.push_back(maDropHands);
+  if (inHands && !a->IsPlanningOrders() && screen != kTradeScreen) out.push_back(maDropHands);
+  out.push_back(maInfo);
   return out;
 }
 
@@ -130,9 +234,11 @@ void Controller::OpenContextMenu() {
   Control* control = nullptr;
   MenuTile tile;
   const int kind = FindMenuSubject(&item, &control, &tile);
-  std::vector<int> actions = kind == 1   ? BuildItemMenu(MainSelected(), item)
-                             : kind == 2 ? BuildTileMenu(MainSelected(), tile)
-                                         : std::vector<int>{};
+  MenuPanel panel;
+  std::vector<int> actions = kind == 1                                             ? BuildItemMenu(MainSelected(), item)
+                             : kind == 2                                           ? BuildTileMenu(MainSelected(), tile)
+                             : kind == 3 && m_Host.PocketSetPanel(control, &panel) ? BuildPanelMenu(panel)
+                                                                                   : std::vector<int>{};
   if (actions.empty()) {
     // Nothing to offer: the pointer stays over the control.
     EnterModeWith(kModeControl, nullptr);
@@ -176,6 +282,12 @@ void Controller::ContextAction() {
   const int action = menu.menuActions[std::size_t(entry)];
   if (menu.menuKind == 2 && IsTileAction(action)) {
     RunTileAction(action, menu.menuTile, menu.menuControl);
+    return;
+  }
+  if (menu.menuKind == 3) {
+    // The panel may have left the screen while the menu was open.
+    if (IsPanelAction(action) && IsLiveControl(menu.menuControl))
+      m_Host.RunPocketSetPanel(menu.menuControl, action - maQuickLayout);
     return;
   }
   ZMonster* a = MainSelected();
@@ -227,6 +339,8 @@ bool Controller::RunTileAction(int action, const MenuTile& tile, Control* contro
 
 bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* control, bool replay) {
   Item* out = nullptr;
+  bool changed = false;
+  const bool inHands = a->BodyInfo.GetItemInHands() == item;
   switch (action) {
     case maUnloadClip:
       if (item->Clip()) out = item->TakeOutAmmo();
@@ -237,26 +351,71 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
     case maAddonPlace7:
       out = item->DetachAddon(kAddonPlace7);
       break;
+    case maDetachPlate:
+      if (item->Family() == ifBodyArmour) out = item->DetachAddon(0);
+      break;
+    case maUnplugRound:
+      if (Item* launcher = LoadedLauncher(item)) out = item->Unplug(launcher->Addon()->Loaded);
+      break;
+    case maTakeAim:
+      if (Control* button = m_Host.TakeAimButton()) ClickWidget(button);
+      return false;
+    case maInfo:
+      GetItemHooks().OpenInfoWindow(item);
+      return false;
+    case maClipExchange:
+      GetItemHooks().OpenClipExchange(item);
+      return false;
+    case maUnbindMine:
+      if (MineData* m = item->Mine()) m->ControllerID = -1;
+      return true;
+    case maUntieWire:
+      out = UntieWire(item);
+      changed = true;
+      break;
+    case maUseItem:
+      return UseItem(a, item);
+    case maToBoxes:
+      if (GetItemHooks().CurrentScreen() != kTacticalScreen) return false;
+      out = SplitIntoBoxes(item);
+      break;
+    case maSecondModel:
+    case maMainModel:
+      if (!inHands) return false;
+      if (action == maSecondModel)
+        item->SwitchToAltModel(nullptr);
+      else
+        item->SwitchToMainModel(nullptr);
+      a->BodyInfo.RefreshHandsModel();
+      return true;
+    case maHolster:
+      return m_Host.HolsterHandsItem(a, false);
     case maUnjam:
       if (WeaponData* w = item->Weapon(); w && a->IsPlanningOrders()) {
         w->Jammed = false;
-      } else if (a->BodyInfo.GetItemInHands() == item) {
+      } else if (inHands && GetItemHooks().CurrentScreen() == kTacticalScreen) {
         a->QueueWeaponCheck(false);
       }
       return false;
     case maDropHands:
-      if (!a->IsPlanningOrders() && a->BodyInfo.GetItemInHands() == item) a->DropHandsItem();
+      if (!a->IsPlanningOrders() && inHands) a->DropHandsItem();
       return true;
     default:
       if (action >= maFirstAddon && action <= maLastAddon) out = item->DetachAddon(action - maFirstAddon);
+      if (ItemDef* to = ConversionOf(action)) out = ConvertWeapon(a, item, to, &changed);
       break;
   }
-  if (!out) return false;
-  if (a->BodyInfo.GetItemInHands() == item) a->BodyInfo.RefreshHandsModel();
+  if (!out) return changed;
+  if (inHands) a->BodyInfo.RefreshHandsModel();
+  GiveOut(a, out, control, replay);
+  return true;
+}
+
+void Controller::GiveOut(ZMonster* a, Item* out, Control* control, bool replay) {
   if (replay) {
     // The plan's next step uses what came out.
     a->SetPendingUse(out, nullptr);
-    return true;
+    return;
   }
   // Onto the cursor, the pointer over the pocket the menu was opened on.
   if (control && IsLiveControl(control) && control->m_Pocket) {
@@ -267,7 +426,140 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
   GetItemHooks().PlayAtActor(a, "unplug.wav");
   TakeItem(out, control);
   CentreHeldItem();
+}
+
+Item* Controller::UntieWire(Item* wire) {
+  MineData* m = wire->Mine();
+  const MineInfo* info = wire->This->Mine();
+  if (!m || !info || info->Type != mtString) return nullptr;
+  // The plain string every trip wire is tied from: the first of its kind.
+  ItemDef* string = nullptr;
+  for (const auto& d : ItemDefs().defs)
+    if (d && d->Family == ifStuff && d->Stuff() && d->Stuff()->StuffKind == skStringTemplate) {
+      string = d.get();
+      break;
+    }
+  if (!string) {
+    LogMessage(4, "Context menu: no string item to untie \"%s\" into; nothing done", wire->This->Name.c_str());
+    return nullptr;
+  }
+  Item* tied = m->Grenade;
+  m->Grenade = nullptr;
+  wire->FreeSpecificData();
+  wire->This = string;
+  wire->InitSpecificData(0);
+  return tied;
+}
+
+bool Controller::UseItem(ZMonster* a, Item* item) {
+  const StuffInfo* stuff = item->Family() == ifStuff ? item->This->Stuff() : nullptr;
+  if (!stuff || a->IsPlanningOrders() || !(item->GetConditionRatio() > 0)) return false;
+  if (stuff->StuffKind == skMineController) {
+    a->TriggerRemoteMines(item);
+    return true;
+  }
+  if (stuff->StuffKind != skCamoKit) return false;
+  QueuedAction* n = NewQueuedAction(akUseKit);
+  if (!n) return false;
+  n->Options = 1;
+  n->Origin = n->Destination = a->m_Position;
+  n->Time = n->InitTime = kCamoSeconds;
+  a->QueueActions(n);
+  if (!item->Usage()) item->InitSpecificData(0);
+  if (ItemUsage* u = item->Usage()) u->NumOfUsages += 1;
   return true;
+}
+
+Item* Controller::SplitIntoBoxes(Item* clip) {
+  ItemDef* boxDef = BoxNamedBy(clip);
+  const ClipInfo* box = boxDef ? boxDef->Clip() : nullptr;
+  if (!box || !clip->Clip()) return nullptr;
+  // The magazine keeps its place: a box needing more cells would overlap
+  // its neighbours there.
+  if (boxDef->CellsX > clip->This->CellsX || boxDef->CellsY > clip->This->CellsY) {
+    LogMessage(4, "Context menu: \"%s\" is larger than \"%s\"; the magazine is not emptied into boxes",
+               boxDef->Name.c_str(), clip->This->Name.c_str());
+    return nullptr;
+  }
+  Item* second = (new Item(0, 0, boxDef, nullptr, 0))->InitSpecificData(0);
+  // A new box comes full: this one starts empty.
+  if (!second->Clip()) second->SetSpecificData(new ClipData);
+  DeleteItemChain(second->Clip()->Ammo);
+  second->Clip()->Ammo = nullptr;
+  // The rounds above a box's capacity, top first, go in their order.
+  std::vector<ItemDef*> over;
+  while (clip->GetRounds() > box->Capacity) {
+    ItemDef* round = clip->GetAmmoDef();
+    if (!round || !clip->TakeRound()) break;
+    over.push_back(round);
+  }
+  for (auto it = over.rbegin(); it != over.rend(); ++it) second->AddRound(*it);
+  clip->This = boxDef;
+  return second;
+}
+
+Item* Controller::ConvertWeapon(ZMonster* a, Item* weapon, ItemDef* to, bool* changed) {
+  WeaponData* w = weapon->Weapon();
+  const WeaponInfo* from = weapon->WeaponInfoOf();
+  const WeaponInfo* next = to->Weapon();
+  if (!w || !from || !next || GetUiHooks().IsMultiplayerGame() || GetItemHooks().CurrentScreen() == kTradeScreen ||
+      a->BodyInfo.GetItemInHands() != weapon || !FindActorToolkit(a))
+    return nullptr;
+  // Add-ons of the player's own that the new weapon cannot take: nothing changes.
+  std::string misfits;
+  for (const Item* i = w->Addons; i; i = i->next)
+    if (const AddonInfo* ai = i->AddonInfoOf(); ai && ai->AttachType != 0 && !AddonFits(next, ai))
+      misfits += "^ - " + i->This->DisplayName;
+  if (!misfits.empty()) {
+    GetItemHooks().ShowMessage(
+        (std::string(GetLocalString(857, "Strip these first, they will not fit the new frame:")) + misfits).c_str());
+    return nullptr;
+  }
+  auto rescale = [](float value, float oldMost, float newMost) {
+    return oldMost > 0 && newMost > 0 ? value / oldMost * newMost : value;
+  };
+  w->Resource = rescale(w->Resource, from->Resource, next->Resource);
+  w->Dirt = rescale(w->Dirt, from->DirtResource, next->DirtResource);
+  // The old weapon's built-in parts stay with it; the new one's come from a
+  // fresh weapon of that kind.
+  Item* kept = nullptr;
+  while (Item* i = w->Addons) {
+    w->Addons = i->next;
+    i->next = nullptr;
+    i->DetachModels();
+    if (i->AddonInfoOf() && i->AddonInfoOf()->AttachType != 0)
+      kept = AppendToChain(kept, i);
+    else
+      delete i;
+  }
+  Item* fresh = (new Item(0, 0, to, nullptr, 0))->InitSpecificData(0);
+  for (WeaponData* f = fresh->Weapon(); f && f->Addons;) {
+    Item* i = f->Addons;
+    f->Addons = i->next;
+    i->next = nullptr;
+    if (i->AddonInfoOf() && i->AddonInfoOf()->AttachType == 0)
+      weapon->PlugIn(i);
+    else
+      delete i;
+  }
+  delete fresh;
+  weapon->This = to;
+  while (Item* i = kept) {
+    kept = i->next;
+    i->next = nullptr;
+    if (!weapon->PlugIn(i)) delete i;
+  }
+  // A magazine the new weapon does not take comes out rather than stay in
+  // a weapon it does not fit.
+  Item* clip = w->Clip;
+  const ClipInfo* ci = clip ? clip->ClipInfoOf() : nullptr;
+  if (ci && (ci->Calibre != next->Caliber || !next->AllowedMagazines.Test(ci->MagazineType)))
+    w->Clip = nullptr;
+  else
+    clip = nullptr;
+  a->BodyInfo.RefreshHandsModel();
+  *changed = true;
+  return clip;
 }
 
 void Controller::DrawContextMenu() {

@@ -16,6 +16,7 @@ class Control;
 struct ControlLink;
 class Texture;
 class Item;
+class ItemDef;
 class GroundItem;
 class ZMonster;
 class TacticalCamera;
@@ -79,6 +80,14 @@ struct MenuTile {
   int kind = 0;                // 1 item, 2 knife, 3 body, 4 car
   Item* item = nullptr;        // kinds 1 and 2
   bool open = false;           // its contents are open beside it
+};
+
+// A pocket set's panel as the context menu sees it.
+struct MenuPanel {
+  int kind = 0;
+  bool quickShown = false;  // the set shows its quick layout
+  bool hasQuick = false;
+  bool tradeScreen = false;
 };
 
 // The data of a mode. Actors are kept by GUMID; points and the cursor
@@ -146,6 +155,17 @@ class ControllerHost {
   // close), or its item goes into the hands. False when the tile is gone.
   virtual MenuTile GroundTileAt(Control* /*control*/, int /*x*/, int /*y*/) { return {}; }
   virtual bool RunGroundTile(Control* /*control*/, const void* /*tile*/, bool /*close*/) { return false; }
+  // The hands item goes into the first free weapon slot of the actor's doll
+  // that may take it (left shoulder, right shoulder, neck); testOnly only
+  // asks whether one would. False when none does or the actor is busy.
+  virtual bool HolsterHandsItem(ZMonster* /*actor*/, bool /*testOnly*/) { return false; }
+  // The main HUD's raise-or-lower-weapon button (null without a HUD).
+  virtual Control* TakeAimButton() { return nullptr; }
+  // The pocket set whose panel the control is (menu subject 3): its kind,
+  // whether it shows its quick layout and whether it has one.
+  virtual bool PocketSetPanel(Control* /*control*/, MenuPanel* /*out*/) { return false; }
+  // 0 the quick layout, 1 the main one, 2 the panel rides the cursor.
+  virtual bool RunPocketSetPanel(Control* /*control*/, int /*what*/) { return false; }
 };
 
 class Controller : public ControllerLink {
@@ -283,14 +303,20 @@ class Controller : public ControllerLink {
   int FindMenuSubject(Item** item, Control** control, MenuTile* tile = nullptr);
   // The entries' action indices of an item's menu for the main selected
   // actor; an item lying in the ground window (fromGround) may be opened.
-  static std::vector<int> BuildItemMenu(ZMonster* actor, Item* item, bool fromGround = false);
+  // A toolkit's conversion is 1000 + the new definition's index.
+  std::vector<int> BuildItemMenu(ZMonster* actor, Item* item, bool fromGround = false);
   // A ground window tile's menu: open or close a container, a body or a car;
   // an item's own menu.
-  static std::vector<int> BuildTileMenu(ZMonster* actor, const MenuTile& tile);
+  std::vector<int> BuildTileMenu(ZMonster* actor, const MenuTile& tile);
+  // A pocket set's panel: its other layout, or carrying it about.
+  static std::vector<int> BuildPanelMenu(const MenuPanel& panel);
   // The entry under the cursor, or -1; the open menu's entries (none
   // outside mode 15).
   int EntryUnderCursor();
   std::vector<int> MenuEntries() const { return m_Mode == kModeMenu ? m_Payload.menuActions : std::vector<int>{}; }
+  // The open menu's top left corner (moved inside the screen at its edges).
+  int MenuX() const { return m_Payload.menuX; }
+  int MenuY() const { return m_Payload.menuY; }
   // Runs the entry under the cursor and closes the menu (recorded while
   // planning).
   void ContextAction();
@@ -304,6 +330,17 @@ class Controller : public ControllerLink {
   // opened over; false when it is gone.
   bool RunTileAction(int action, const MenuTile& tile, Control* control);
   void DrawContextMenu();
+  // What the item actions do beyond the item rules (ContextMenu.cpp): what
+  // came out goes to the cursor (a replay: the actor's pending use); a trip
+  // wire gives up its grenade and is string again; a detonator fires, a camo
+  // kit is put on; a magazine is poured into ammunition boxes (the second
+  // box returned); a toolkit makes the hands weapon another kind (a magazine
+  // it no longer takes returned).
+  void GiveOut(ZMonster* a, Item* out, Control* control, bool replay);
+  static Item* UntieWire(Item* wire);
+  static bool UseItem(ZMonster* a, Item* item);
+  static Item* SplitIntoBoxes(Item* clip);
+  static Item* ConvertWeapon(ZMonster* a, Item* weapon, ItemDef* to, bool* changed);
   // The world markers of the current mode (ModeMarkers.cpp): the main one
   // (path end, aim, cross, fist), the disabled sign, the ground spot.
   enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, mkNoAmmo = 3, kMarkerSlots = 4 };

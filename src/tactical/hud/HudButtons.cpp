@@ -283,6 +283,9 @@ bool MainHud::OnKey(int key) {
     case -113:
       hud::ClearOrders(all);
       return true;
+    case -166:
+      if (main) host.HolsterHandsItem(main);
+      return false;
     case -114:
       if (UiController().Mode() != cmItemOnCursor) SelectNextByPortrait();
       host.TutorialEvent("TAB Key Pressed");

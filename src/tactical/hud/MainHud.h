@@ -41,6 +41,8 @@ class HudHost {
   // The inventory of the actor's doll: open (main layout) or the quick-slot bar.
   virtual bool IsInventoryOpen(ZMonster*) { return false; }
   virtual void SetInventoryOpen(ZMonster*, bool) {}
+  // The hands item put away into a free weapon slot of the doll.
+  virtual bool HolsterHandsItem(ZMonster*) { return false; }
   virtual bool IsGroundWindowOpen() { return false; }
   virtual void CloseGroundWindow() {}
   virtual void OpenGroundWindow() {}
