@@ -2,6 +2,7 @@
 // index and key is checked against the bytes and tables it names; a damaged
 // member is logged (member, offset, reason) and leaves nothing half-built.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -287,5 +288,63 @@ bool CollisionWorld::LoadCollisionTriangles(const std::vector<std::uint8_t>& ver
     }
   }
   for (CollideTri* t : created) t->stamp = m_QueryStamp;
+  if (version == 2) ComputeCellSpans();
   return true;
+}
+
+namespace {
+
+float AxisOf(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// The heights at which the segment test can accept a point of the triangle:
+// the record's plane over its projected corners c0, c0 + e0, c0 + e1 (what
+// the test itself uses, so a record whose parts disagree is still covered),
+// grown for rounding, which matters most on thin slivers. False when the
+// record is too odd to bound.
+bool TriangleSpan(const CollideTri& t, float& low, float& high) {
+  const int u = t.axisU, v = t.axisV, w = 3 - u - v;
+  if (u < 0 || v > 2 || u == v || w < 0 || w > 2) return false;
+  const Vec3& n = *t.normal;
+  const float nw = AxisOf(n, w);
+  if (!(std::fabs(nw) >= 0.5f) || !(Dot(n, n) < 1.5f)) return false;
+  const float e0u = t.degenerate ? 0.0f : AxisOf(*t.e0, u), e0v = AxisOf(*t.e0, v);
+  const float e1u = AxisOf(*t.e1, u), e1v = AxisOf(*t.e1, v);
+  const float area2 = std::fabs(e0u * e1v - e0v * e1u);
+  const float size = std::sqrt(std::fmax(Dot(*t.e0, *t.e0), Dot(*t.e1, *t.e1)));
+  const float slack = 0.01f + 2e-4f * (1 + size) * size * size / area2;
+  if (!(area2 > 0) || !std::isfinite(slack)) return false;
+  const float cu = AxisOf(*t.c0, u), cv = AxisOf(*t.c0, v);
+  const float corners[3][2] = {{0, 0}, {e0u, e0v}, {e1u, e1v}};
+  low = std::numeric_limits<float>::infinity();
+  high = -low;
+  for (const auto& c : corners) {
+    const float pu = cu + c[0], pv = cv + c[1];
+    const float y = w == 1 ? (-t.planeD - AxisOf(n, u) * pu - AxisOf(n, v) * pv) / nw : u == 1 ? pu : pv;
+    low = std::fmin(low, y);
+    high = std::fmax(high, y);
+  }
+  low -= slack;
+  high += slack;
+  return std::isfinite(low) && std::isfinite(high);
+}
+
+}  // namespace
+
+void CollisionWorld::ComputeCellSpans() {
+  for (int x = 0; x < kGrid; ++x)
+    for (int z = 0; z < kGrid; ++z) {
+      GridCell& c = m_Grid[x][z];
+      float low = kUnboundedY, high = -kUnboundedY;
+      bool bounded = true;
+      for (const TriList& l : c.lists)
+        for (int i = 0; i < l.count && bounded; ++i) {
+          if (!l.slots[i]) continue;
+          float lo = 0, hi = 0;
+          bounded = TriangleSpan(*l.slots[i], lo, hi);
+          low = std::fmin(low, lo);
+          high = std::fmax(high, hi);
+        }
+      c.triLow = bounded ? low : -kUnboundedY;
+      c.triHigh = bounded ? high : kUnboundedY;
+    }
 }

@@ -263,6 +263,8 @@ void CollisionWorld::FreeGrid() {
         l = TriList{};
       }
       ModelDistNode::FreeList(c.models);
+      c.triLow = -kUnboundedY;
+      c.triHigh = kUnboundedY;
       while (c.planes) {
         PlaneLink* n = c.planes->next;
         PoolDelete(c.planes);

@@ -87,6 +87,7 @@ class CollisionWorld {
   static constexpr int kMaxListEntries = 32767;
   // A triangle is placed in every cell its footprint grown by this much touches.
   static constexpr float kPlacementMargin = 0.5f;
+  static constexpr float kUnboundedY = 3.0e38f;
 
   struct TriList {
     std::int32_t count = 0;
@@ -101,6 +102,9 @@ class CollisionWorld {
     TriList lists[kListTypes];
     ModelDistNode* models = nullptr;  // dynamic-object links
     PlaneLink* planes = nullptr;      // lightmap-plane links
+    // Height span of the triangles listed in the cell, grown for rounding;
+    // the whole line while unknown. A segment clear of it cannot hit them.
+    float triLow = -kUnboundedY, triHigh = kUnboundedY;
   };
   struct VertexPool {
     Vec3* vectors = nullptr;
@@ -288,6 +292,9 @@ class CollisionWorld {
  private:
   void ClearAllStamps();
   void FreeGrid();
+  // Fills each cell's triangle height span (cells with a doubtful triangle
+  // stay unbounded).
+  void ComputeCellSpans();
   // A freed grid's cells, kept cleared for the next load (levels are
   // loaded one after another; the grid is large).
   GridCell (*m_SpareGrid)[kGrid] = nullptr;

@@ -50,6 +50,7 @@ struct SegmentWalk {
   SegmentHit& hit;
   bool horizontal;
   bool treesAllowed;
+  float lowY, highY;
 
   void Test(CollideTri* tri, bool texel) {
     float t;
@@ -97,6 +98,11 @@ struct SegmentWalk {
 
   void Cell(int x, int z) {
     const CollisionWorld::GridCell& c = w.m_Grid[x][z];
+    // Clear of every triangle's height span: only models can be hit.
+    if (lowY > c.triHigh || highY < c.triLow) {
+      Models(c);
+      return;
+    }
     if (flags & sqType4) {
       List(c.lists[4], Rule::kCommon);
       if (!horizontal) List(c.lists[5], Rule::kCommon);
@@ -117,6 +123,10 @@ struct SegmentWalk {
       List(c.lists[9], Rule::kPlain);
     }
     if (flags & sqType10) List(c.lists[10], Rule::kPlain);
+    Models(c);
+  }
+
+  void Models(const CollisionWorld::GridCell& c) {
     if (flags & sqModels) {
       const Vec3 back = -d;
       for (ModelDistNode* n = c.models; n; n = n->next) {
@@ -159,7 +169,9 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
                    classMask,
                    hit,
                    std::fabs(d.y) <= 0.01f,
-                   !(flags & sqNoTrees) || (flags & sqTreesOnly) != 0};
+                   !(flags & sqNoTrees) || (flags & sqTreesOnly) != 0,
+                   std::fmin(from.y, to.y),
+                   std::fmax(from.y, to.y)};
   bool stopped = false;
   WalkGridCells(x0, z0, x1, z1, from.x, from.z, d.x, d.z, m_CellSize, [&](int x, int z, bool last) {
     walk.Cell(x, z);

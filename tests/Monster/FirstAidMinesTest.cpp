@@ -215,6 +215,25 @@ TEST_F(ItemUse, TheFirstToPickUpTakesItFromTheOthersOrders) {
   EXPECT_EQ(b->Actions->Options.Int(), -1);
 }
 
+// A live grenade at the feet: the actor is sent to take it up (and the
+// pick-up is marked for the behaviour graph).
+TEST_F(ItemUse, ALiveGrenadeAtTheFeetIsPickedUp) {
+  ZMonster* a = Make("Hale", world.AddSide(true, 1));
+  a->m_Position = {0, 0, 0};
+  int fuse = 0;
+  GroundItem* g = DropItemAt(nullptr, actortest::NewItem("Grenade"), {1, 0, 0}, true);
+  ASSERT_NE(g, nullptr);
+  g->GetItem()->Grenade->ExplosionTimer = &fuse;
+  EXPECT_EQ(a->FindNearestGroundItem(), g);
+  const QueuedAction* pick = a->Actions;
+  while (pick && pick->WType != akPickUp) pick = pick->next;
+  ASSERT_NE(pick, nullptr) << ::testing::PrintToString(Kinds(a));
+  EXPECT_EQ(pick->Options.Int(), g->m_Id);
+  ASSERT_NE(pick->next, nullptr);
+  EXPECT_EQ(pick->next->WType, akGraphCommand);
+  g->GetItem()->Grenade->ExplosionTimer = nullptr;
+}
+
 TEST_F(ItemUse, APickUpTheHandsRefuseLeavesTheItemLying) {
   ZMonster* a = Make("Hale", world.AddSide(true, 1));
   Hold(a, actortest::NewItem("Medkit"));

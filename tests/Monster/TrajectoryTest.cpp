@@ -129,6 +129,50 @@ TEST(Trajectory, LaunchPullsAFarTargetBackAndASnapFliesHigh) {
   EXPECT_NEAR(cut.target.y, 0.5f, 1e-3f);
 }
 
+// A landing trace gives up early on a flight that never climbs to the
+// landing height; it must agree with stepping all 100 s, also for landing
+// heights a hair above or below the top and for far-off release heights.
+TEST(Trajectory, LandingTraceAgreesWithFullStepping) {
+  auto fullSteps = [](const Vec3& start, const Vec3& v, float landingY, Vec3& out) {
+    Vec3 prev = start;
+    for (int i = 1; i <= 2000; ++i) {
+      const float t = 0.05f * float(i);
+      const Vec3 p{start.x + v.x * t, start.y + v.y * t - 4.905f * t * t, start.z + v.z * t};
+      if (p.y <= landingY && prev.y > landingY) {
+        const float f = (prev.y - landingY) / (prev.y - p.y);
+        out = prev + (p - prev) * f;
+        return t - 0.05f * (1 - f);
+      }
+      prev = p;
+    }
+    return -1.0f;
+  };
+  OpenAirQuery q;
+  int landed = 0, missed = 0;
+  for (float startY : {0.0f, 1.6f, -40.0f, 3000.0f}) {
+    for (float vy : {-3.0f, 0.0f, 0.05f, 2.43f, 9.5f, 20.9f}) {
+      const float top = startY + (vy > 0 ? vy * vy / (2 * kG) : 0);
+      for (float above : {-5.0f, -1e-3f, -1e-5f, 0.0f, 1e-5f, 1e-3f, 0.3f, 48.4f}) {
+        const Vec3 start{1, startY, 2}, v{3, vy, -4};
+        Vec3 fast{}, slow{};
+        const float tf = TraceArc(q, start, v, top + above, true, fast);
+        const float ts = fullSteps(start, v, top + above, slow);
+        EXPECT_EQ(tf, ts) << startY << " " << vy << " " << above;
+        if (ts < 0) {
+          ++missed;
+          continue;
+        }
+        ++landed;
+        EXPECT_EQ(fast.x, slow.x);
+        EXPECT_EQ(fast.y, slow.y);
+        EXPECT_EQ(fast.z, slow.z);
+      }
+    }
+  }
+  EXPECT_GT(landed, 0);
+  EXPECT_GT(missed, 0);
+}
+
 TEST(Trajectory, DegenerateInputsStayFiniteOrAreRefused) {
   OpenAirQuery q;
   ArcSolution s;

@@ -33,6 +33,29 @@ struct OwnedWorld : CollisionWorld {
   }
 };
 
+// Every triangle of the grid once.
+std::vector<const CollideTri*> AllTriangles(const CollisionWorld& w) {
+  std::vector<const CollideTri*> all;
+  std::set<const CollideTri*> seen;
+  for (int x = 0; x < 64; ++x)
+    for (int z = 0; z < 64; ++z)
+      for (const auto& l : w.m_Grid[x][z].lists)
+        for (int i = 0; i < l.count; ++i)
+          if (l.slots[i] && seen.insert(l.slots[i]).second) all.push_back(l.slots[i]);
+  return all;
+}
+
+// The nearest triangle on from..to by testing every one; best its t.
+const CollideTri* NearestByLoop(const std::vector<const CollideTri*>& all, const Vec3& from, const Vec3& to,
+                                float& best) {
+  const CollideTri* nearest = nullptr;
+  for (const CollideTri* t : all) {
+    float at;
+    if (t->IntersectSegment(from, to - from, at, false) && at < best) best = at, nearest = t;
+  }
+  return nearest;
+}
+
 }  // namespace
 
 TEST(GridWalkTest, SideSharingStepsTowardTheEndCell) {
@@ -72,24 +95,14 @@ TEST(SegmentQueryTest, NearestOfEveryListAgreesWithALoopOverAllTriangles) {
   }
   CollisionWorld w;
   ASSERT_TRUE(level.Load(w));
-  std::vector<const CollideTri*> all;
-  std::set<const CollideTri*> seen;
-  for (int x = 0; x < 64; ++x)
-    for (int z = 0; z < 64; ++z)
-      for (const auto& l : w.m_Grid[x][z].lists)
-        for (int i = 0; i < l.count; ++i)
-          if (seen.insert(l.slots[i]).second) all.push_back(l.slots[i]);
+  const std::vector<const CollideTri*> all = AllTriangles(w);
   ASSERT_EQ(all.size(), level.tris.size());
   int hits = 0;
   for (int n = 0; n < 5000; ++n) {
     Vec3 from{pos(rng), h(rng), pos(rng)}, to{pos(rng), h(rng), pos(rng)};
     const Vec3 f0 = from, t0 = to;
     float best = 1;
-    const CollideTri* nearest = nullptr;
-    for (const CollideTri* t : all) {
-      float at;
-      if (t->IntersectSegment(f0, t0 - f0, at, false) && at < best) best = at, nearest = t;
-    }
+    const CollideTri* nearest = NearestByLoop(all, f0, t0, best);
     SegmentHit hit;
     const bool got = w.TestSegment(from, to, kEveryList, 0, hit);
     ASSERT_EQ(from, f0);  // inside the level: not clipped
@@ -101,6 +114,52 @@ TEST(SegmentQueryTest, NearestOfEveryListAgreesWithALoopOverAllTriangles) {
     EXPECT_EQ(hit.m_Normal, *nearest->normal);
   }
   EXPECT_GT(hits, 1000);
+}
+
+// Cells skip triangles a segment passes wholly above or below: segments
+// grazing the tops and bottoms of floors, walls, slopes and thin slivers must
+// still find exactly what a loop over every triangle finds.
+TEST(SegmentQueryTest, SegmentsGrazingTrianglesFindWhatTheLoopFinds) {
+  TestLevel level;
+  level.Quad({-20, 0, -20}, {-20, 0, 20}, {20, 0, 20}, {20, 0, -20}, 5);                   // ground
+  level.Quad({-3, 2.5f, -3}, {-3, 2.5f, 3}, {3, 2.5f, 3}, {3, 2.5f, -3}, 4);               // a roof
+  level.Quad({5, 0, -6}, {5, 4, -6}, {5, 4, 6}, {5, 0, 6}, 4);                             // a wall
+  level.Quad({-12, 0, 6}, {-12, 0, 12}, {-6, 3, 12}, {-6, 3, 6}, 4);                       // a slope
+  level.tris.push_back({{8, 1, -10}, {18, 1.0001f, 10}, {8.0002f, 1.0f, -10}, 2, 3, -1});  // a sliver
+  level.tris.push_back({{-15, 1, -15}, {-5, 6, -5}, {-15, 1.0003f, -15.0002f}, 2, 3, -1});
+  CollisionWorld w;
+  ASSERT_TRUE(level.Load(w));
+  const std::vector<const CollideTri*> all = AllTriangles(w);
+  EXPECT_LT(w.m_Grid[32][32].triHigh, 3);  // spans are known: the skip is exercised
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-19, 19), run(-4, 4);
+  const float heights[] = {0, 1, 2.5f, 3, 4, 6};
+  const float offsets[] = {-0.02f, -1e-3f, -1e-5f, 0, 1e-5f, 1e-3f, 0.02f};
+  int hits = 0, misses = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const float y = heights[n % 6] + offsets[(n / 6) % 7];
+    const float rise = n % 3 == 0 ? 0 : run(rng) * 0.01f;
+    const Vec3 f0{pos(rng), y, pos(rng)};
+    const Vec3 t0{f0.x + run(rng), y + rise, f0.z + run(rng)};
+    float best = 1;
+    const CollideTri* nearest = NearestByLoop(all, f0, t0, best);
+    Vec3 from = f0, to = t0;
+    SegmentHit hit;
+    ASSERT_EQ(w.TestSegment(from, to, kEveryList, 0, hit), nearest != nullptr) << n;
+    if (!nearest) {
+      ++misses;
+      continue;
+    }
+    ++hits;
+    EXPECT_EQ(hit.m_T, best);
+    EXPECT_EQ(hit.m_Tri, nearest);
+  }
+  EXPECT_GT(hits, 300);
+  EXPECT_GT(misses, 1000);
+  // Older records carry their own derived values: no spans, none left over
+  // from the level before.
+  ASSERT_TRUE(level.Load(w, 1));
+  EXPECT_EQ(w.m_Grid[32][32].triHigh, CollisionWorld::kUnboundedY);
 }
 
 TEST(SegmentQueryTest, ListsRulesAndFacing) {

@@ -110,4 +110,42 @@ void BadArgumentsAreRefused() {
   }
 }
 
+// The solver's throw flown by the physics step: its first contact is the
+// end the solver traced (the house front), so the velocity handed over is
+// the one solved; a flight needs an item and a level.
+TEST(ThrowTrace, TrajectoryFliesTheSolvedThrow) {
+  const auto& demo = sqtest::DemoFolder();
+  ASSERT_TRUE(demo.ok) << demo.error;
+  const std::string game = demo.game.string();
+  std::ostringstream out, err;
+  ASSERT_EQ(sqtool::RunTool({"trajectory", game, "DEMO", "--to", "12.6", "0", "12", "--release", "12.6", "1.6", "2.5",
+                             "--item", "Defensive Hand Grenade M61", "--fly"},
+                            out, err),
+            0)
+      << err.str();
+  const std::string text = out.str();
+  double endX = 0, endY = 0, endZ = 0, endT = 0, hitT = 0, hitX = 0, hitY = 0, hitZ = 0;
+  for (const std::string& line : Lines(text)) {
+    const std::vector<std::string> w = Words(line);
+    // "end: (x y z) at t s" and "first contact: t (x y z)"
+    if (w.size() == 7 && w[0] == "end:" && AsNumber(w[1], endX) && AsNumber(w[2], endY) && AsNumber(w[3], endZ))
+      AsNumber(w[5], endT);
+    if (w.size() == 6 && w[0] == "first" && AsNumber(w[2], hitT) && AsNumber(w[3], hitX) && AsNumber(w[4], hitY))
+      AsNumber(w[5], hitZ);
+  }
+  ASSERT_GT(endT, 0) << text;
+  EXPECT_NEAR(hitT, endT, 0.02) << text;
+  EXPECT_NEAR(hitX, endX, 0.1);
+  EXPECT_NEAR(hitY, endY, 0.1);
+  EXPECT_NEAR(hitZ, endZ, 0.1);
+  EXPECT_NE(text.find("rest: "), std::string::npos);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"trajectory", game, "DEMO", "--to", "1", "0", "9", "--release", "1", "1.6", "0", "--fly"},
+           {"trajectory", game, "plane:0", "--to", "1", "0", "9", "--release", "1", "1.6", "0", "--item", "Bandage",
+            "--fly"}}) {
+    std::ostringstream o, e;
+    EXPECT_EQ(sqtool::RunTool(args, o, e), 2) << o.str();
+  }
+}
+
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/fs/FileSystem.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
+#include "sqtool/ItemFlight.h"
 #include "sqtool/LevelLoad.h"
 
 namespace sqtool {
@@ -42,12 +43,7 @@ constexpr int kStepsPerSample = 3;  // a line every 0.05 s
 struct Throw {
   std::string game, level, key;
   LevelArg resolved;
-  Vec3 at, velocity;
-  float seconds = 3;
-  std::uint32_t seed = 1;
-  bool blast = false;
-  Vec3 blastAt;
-  float blastPower = 0;
+  ItemFlight flight;
 };
 
 bool Parse(const Args& args, Throw& t) {
@@ -58,23 +54,23 @@ bool Parse(const Args& args, Throw& t) {
   float c[6];
   for (int i = 0; i < 6; ++i)
     if (!Float(args[std::size_t(i) + 4], c[i])) return false;
-  t.at = {c[0], c[1], c[2]};
-  t.velocity = {c[3], c[4], c[5]};
+  t.flight.at = {c[0], c[1], c[2]};
+  t.flight.velocity = {c[3], c[4], c[5]};
   for (std::size_t i = 10; i < args.size(); ++i) {
     const std::string& f = args[i];
     if (f == "--seconds" && i + 1 < args.size()) {
-      if (!Float(args[++i], t.seconds) || t.seconds < 0 || t.seconds > 600) return false;
+      if (!Float(args[++i], t.flight.seconds) || t.flight.seconds < 0 || t.flight.seconds > 600) return false;
     } else if (f == "--seed" && i + 1 < args.size()) {
       float s;
       if (!Float(args[++i], s) || s < 0 || s > 4294967295.0f) return false;
-      t.seed = std::uint32_t(s);
+      t.flight.seed = std::uint32_t(s);
     } else if (f == "--blast" && i + 4 < args.size()) {
       float b[4];
       for (float& v : b)
         if (!Float(args[++i], v)) return false;
-      t.blast = true;
-      t.blastAt = {b[0], b[1], b[2]};
-      t.blastPower = b[3];
+      t.flight.blast = true;
+      t.flight.blastAt = {b[0], b[1], b[2]};
+      t.flight.blastPower = b[3];
     } else {
       return false;
     }
@@ -109,18 +105,25 @@ struct Splinters {
 int Run(const Throw& t, std::ostream& out, std::ostream& err) {
   HeadlessWorld world;
   if (!LoadLevel(t.resolved, world, err, "throw")) return 1;
-  LoadFragileMaterials();
   LoadLocalStrings();  // the item texts of the folder's language
   LoadItemTables();
   BuildItemDefs();
   const ItemDef* def = FindItemDef(t.key);
-  if (!def) {
+  if (def) {
+    FlyItem(world, *def, t.key, t.flight, out);
+  } else {
     err << "throw: no item \"" << t.key << "\" in the game folder's item files\n";
-    FreeItemDefs();
-    FreeLocalStrings();
-    return 1;
   }
-  const std::string model = ItemGroundModelPath(def->ModelName);
+  FreeItemDefs();
+  FreeLocalStrings();
+  return def ? 0 : 1;
+}
+
+}  // namespace
+
+void FlyItem(HeadlessWorld& world, const ItemDef& def, const std::string& key, const ItemFlight& t, std::ostream& out) {
+  LoadFragileMaterials();
+  const std::string model = ItemGroundModelPath(def.ModelName);
 
   OpenModelPacks();
   ActorObjectServices services;
@@ -145,14 +148,14 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
     body->m_Bounds.min = {-0.05f, -0.05f, -0.05f};
     body->m_Bounds.max = {0.05f, 0.05f, 0.05f};
   }
-  body->InitPhysics(float(def->Weight) / 1000.0f, true);
+  body->InitPhysics(float(def.Weight) / 1000.0f, true);
   g_contactSteps = 0;
   body->SetCallback(0, CountContact, 0);
   body->StartFalling();
   body->m_Velocity = t.velocity;
   if (t.blast) body->ApplyBlast(t.blastAt, t.blastPower);
 
-  out << "# time x y z vx vy vz active contacts (" << t.key << ", " << (body->m_Model ? model : "no model") << ", mass "
+  out << "# time x y z vx vy vz active contacts (" << key << ", " << (body->m_Model ? model : "no model") << ", mass "
       << body->m_Mass << ")\n";
   out << Line(0, *body, 0) << "\n";
   const int steps = int(std::lround(t.seconds / kStep));
@@ -189,13 +192,8 @@ int Run(const Throw& t, std::ostream& out, std::ostream& err) {
   SetCurrentCollisionWorld(nullptr);
   SetObjectServices(nullptr);
   CloseModelPacks();
-  FreeItemDefs();
-  FreeLocalStrings();
   ClearFragileMaterials();
-  return 0;
 }
-
-}  // namespace
 
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err) {
   Throw t;

@@ -20,6 +20,7 @@
 #include "platform/fs/FileSystem.h"
 #include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
+#include "sqtool/ItemFlight.h"
 #include "sqtool/LevelLoad.h"
 
 namespace sqtool {
@@ -28,9 +29,10 @@ namespace {
 const char* const kUsage =
     "usage: trajectory GAMEDIR LEVEL --to X Y Z (--from X Y Z | --release X Y Z) [--pose P] [--str S]\n"
     "                  [--item KEY | --weight W] [--apex H | --bot]\n"
-    "                  [--launch [--speed V] [--wave] [--snap] [--scatter HWP AIM --seed N]]\n"
+    "                  [--launch [--speed V] [--wave] [--snap] [--scatter HWP AIM --seed N]] [--fly]\n"
     "  LEVEL is a level package or description as for 'raycast', or plane:Y (an endless floor at Y).\n"
-    "  --from poses a soldier standing there (P 0 lie, 1 sit, 2 stand); exit 2 when no arc is found.\n";
+    "  --from poses a soldier standing there (P 0 lie, 1 sit, 2 stand); exit 2 when no arc is found.\n"
+    "  --fly then flies the --item with that velocity through the level as 'throw' does.\n";
 
 // The hand of a soldier without a posed body: 0.6 of the pose box's height.
 constexpr float kPoseHeights[3] = {0.45f, 1.0f, 1.8f};
@@ -44,7 +46,7 @@ struct Request {
   std::string item;
   float weight = 500;
   float apex = kNoApexWanted;
-  bool bot = false, launch = false, wave = false, snap = false, scatter = false;
+  bool bot = false, launch = false, wave = false, snap = false, scatter = false, fly = false;
   float speed = 76;
   int hwp = 50, aim = 3;
   std::uint32_t seed = 1;
@@ -96,6 +98,8 @@ bool Parse(const Args& a, Request& r) {
       r.wave = true;
     } else if (f == "--snap") {
       r.snap = true;
+    } else if (f == "--fly") {
+      r.fly = true;
     } else if (f == "--scatter") {
       if (!value(0, 100)) return false;
       r.hwp = int(v);
@@ -109,6 +113,8 @@ bool Parse(const Args& a, Request& r) {
       return false;
     }
   }
+  // A flight needs an item to fly and a level to fly through.
+  if (r.fly && (r.item.empty() || r.level.rfind("plane:", 0) == 0)) return false;
   return r.haveTo && r.haveFrom;
 }
 
@@ -124,13 +130,12 @@ std::string F(float f, int digits = 3) {
   return b;
 }
 
-int Solve(const Request& r, ArcQuery& q, float weight, std::ostream& out) {
-  Vec3 release = r.from;
+int Solve(const Request& r, ArcQuery& q, float weight, std::ostream& out, Vec3& release, ArcSolution& s) {
+  release = r.from;
   if (!r.release) release.y += kPoseHeights[r.pose] * 0.6f;
   Vec3 target = r.to;
   const Vec3 heading{0, 0, 1};
   out << "release: " << V(release) << "\n";
-  ArcSolution s;
   bool ok;
   if (r.launch) {
     const float k = r.wave ? 0.1f : 1.0f;
@@ -180,34 +185,57 @@ int Solve(const Request& r, ArcQuery& q, float weight, std::ostream& out) {
 
 int Run(const Request& r, std::ostream& out, std::ostream& err) {
   float weight = r.weight;
+  const ItemDef* def = nullptr;
   if (!r.item.empty()) {
     LoadLocalStrings();
     LoadItemTables();
     BuildItemDefs();
-    const ItemDef* def = FindItemDef(r.item);
+    def = FindItemDef(r.item);
     if (def) weight = float(def->Weight);
+  }
+  // The definitions stay for a flight.
+  auto freeDefs = [&] {
+    if (r.item.empty()) return;
     FreeItemDefs();
     FreeLocalStrings();
-    if (!def) {
-      err << "trajectory: no item \"" << r.item << "\" in the game folder's item files\n";
-      return 1;
-    }
+  };
+  if (!r.item.empty() && !def) {
+    freeDefs();
+    err << "trajectory: no item \"" << r.item << "\" in the game folder's item files\n";
+    return 1;
   }
+  Vec3 release;
+  ArcSolution s;
   if (r.level.rfind("plane:", 0) == 0) {
     float y = 0;
     if (!Float(r.level.substr(6), y)) {
+      freeDefs();
       err << kUsage;
       return 2;
     }
     PlaneQuery q(y);
-    return Solve(r, q, weight, out);
+    const int code = Solve(r, q, weight, out, release, s);
+    freeDefs();
+    return code;
   }
   auto world = std::make_unique<HeadlessWorld>();
-  if (!LoadLevel(r.resolved, *world, err, "trajectory")) return 1;
+  if (!LoadLevel(r.resolved, *world, err, "trajectory")) {
+    freeDefs();
+    return 1;
+  }
   SetCurrentCollisionWorld(world.get());
   LevelArcQuery q;
-  const int code = Solve(r, q, weight, out);
+  const int code = Solve(r, q, weight, out, release, s);
   SetCurrentCollisionWorld(nullptr);
+  if (code == 0 && r.fly) {
+    ItemFlight flight;
+    flight.at = release;
+    flight.velocity = s.velocity;
+    flight.seed = r.seed;
+    out << "flight:\n";
+    FlyItem(*world, *def, r.item, flight, out);
+  }
+  freeDefs();
   return code;
 }
 

@@ -54,8 +54,10 @@ class GameActionHooks : public ActionHooks {
   void DecrementEasyStart() override;
   // Nothing in the actions shakes an aim yet: every actor is fully steady.
   float Steadiness(const ZMonster*) override { return 1.0f; }
-  // Night vision, the camera's tests and flights (ItemUseActionHooks.cpp).
+  // Night vision, walking over to pick up, the camera's tests and flights
+  // (ItemUseActionHooks.cpp).
   Item* GetLightSource(ZMonster* actor, bool any, bool onlyIfOn) override;
+  void GoToAndUse(ZMonster* actor, WorldObject* object, const Vec3& point, int mode) override;
   bool IsSeenByCamera(ZMonster* actor, bool extraTest) override;
   bool TestLineOfFire(const Vec3& point, const Vec3& cameraPos, const Vec3& cameraAngles, bool pickCheck,
                       ZMonster* target, bool hideTest) override;

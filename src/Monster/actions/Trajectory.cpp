@@ -27,6 +27,14 @@ Vec3 PointAt(const Vec3& start, const Vec3& v, float t, float k) {
   return {start.x + v.x * t, start.y + v.y * t - kHalfG * k * t * t, start.z + v.z * t};
 }
 
+// A whole step past the top of a flight under plain gravity.
+bool IsFalling(const Vec3& v, float t) { return kArcGravity * (t - kTraceStep) > v.y; }
+
+// A bound well above the float error of PointAt's height at time t.
+float RoundingSlack(const Vec3& start, const Vec3& v, float t) {
+  return 1e-4f * (1 + std::fabs(start.y) + std::fabs(v.y) * t + kHalfG * t * t);
+}
+
 }  // namespace
 
 bool PlaneQuery::TestSegment(const Vec3& a, const Vec3& b, Vec3& at) {
@@ -187,6 +195,10 @@ float TraceArc(ArcQuery& q, const Vec3& start, const Vec3& v, float landingY, bo
         out = prev + (p - prev) * f;
         return t - kTraceStep * (1 - f);
       }
+      // Past the top and clearly below the landing height, the flight only
+      // falls further: a flight that never climbs to it ends here, not after
+      // 2,000 steps. The slack is far above the rounding of p.y.
+      if (IsFalling(v, t) && p.y < landingY - RoundingSlack(start, v, t)) return -1;
     } else if (q.Hit(prev, p, out)) {
       return t;
     }
