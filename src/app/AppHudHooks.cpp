@@ -206,6 +206,10 @@ WorldObject* AppPortraitHooks::CurrentTarget() {
   return c && c->SubjectId() >= 0 ? FindMonsterByGUMID(c->SubjectId(), false) : nullptr;
 }
 
+// The controller's target is marked steadily (a negative value): nothing
+// asks it to blink.
+int AppPortraitHooks::TargetHighlight() { return -1; }
+
 int AppPortraitHooks::PendingActions(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
   return a ? a->m_PlannedOrderCount : 0;

@@ -32,4 +32,5 @@ class AppPortraitHooks : public PortraitHooks {
   // The actor the controller's mode is about: a hostile one's distance on
   // his portrait shows it (AppHudHooks.cpp).
   WorldObject* CurrentTarget() override;
+  int TargetHighlight() override;
 };

@@ -489,7 +489,7 @@ const Line kHudLines[] = {
              "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
              "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
              "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera",
-             "CurrentTarget"})
+             "CurrentTarget",       "TargetHighlight"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
      }},
