@@ -30,6 +30,7 @@
 #include "tactical/camera/CameraShake.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
@@ -87,6 +88,9 @@ class AppControllerHost : public ControllerHost {
   bool HoldsOnPin(ZMonster* a, int pin) override {
     PocketSet* set = a ? a->Inventory : nullptr;
     return set && pin >= 0 && pin < set->PinCount() && set->Pin(pin) && set->Pin(pin)->m_Items;
+  }
+  void ToggleFirePanel() override {
+    if (MainHud* h = MainHud::Instance()) h->ToggleFireTrigger();
   }
   Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
     PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;

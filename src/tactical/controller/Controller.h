@@ -31,6 +31,7 @@ enum ControllerMode : int {
   kModeTarget = 3,
   kModeAim = 4,
   kModePlace = 5,
+  kModeDetonate = 6,
   kModePlaceSecond = 7,
   kModeSweep = 8,
   kModeUse = 13,
@@ -146,6 +147,9 @@ class ControllerHost {
   // close), or its item goes into the hands. False when the tile is gone.
   virtual MenuTile GroundTileAt(Control* /*control*/, int /*x*/, int /*y*/) { return {}; }
   virtual bool RunGroundTile(Control* /*control*/, const void* /*tile*/, bool /*close*/) { return false; }
+  // The HUD's fire-trigger panel opens, or closes when open (the HUD lies
+  // above the controller).
+  virtual void ToggleFirePanel() {}
 };
 
 class Controller : public ControllerLink {
@@ -266,6 +270,9 @@ class Controller : public ControllerLink {
   bool OrderTreat();
   bool OrderHandToHand();
   bool OrderKnifeThrow();
+  // Mode 6: every placed charge bound to the detonator in the main actor's
+  // hands goes off; never in a preview.
+  bool OrderDetonate();
   // Mode 8: the burst swept from the pressed point to the one under the cursor.
   bool OrderFireSweep();
   // A press in the target or aim mode with the full-automatic fire kind:
