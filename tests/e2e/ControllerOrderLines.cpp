@@ -30,6 +30,7 @@
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/MainHud.h"
 
 namespace {
 
@@ -222,6 +223,33 @@ const Line kControllerOrderLines[] = {
        EXPECT_NE(after->GEIID, id);
        EXPECT_EQ(after->List(), 0);
        c->SetMode(kModeMove, nullptr, false);
+     }},
+
+    // Shift with a right click opens the fire-trigger panel at the pointer
+    // and enters no aim mode; once more elsewhere it closes the panel.
+    {"ShiftAndARightClickOpenAndCloseTheFireTriggerPanel",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       MainHud* hud = MainHud::Instance();
+       ASSERT_NE(hud, nullptr);
+       ASSERT_FALSE(hud->IsFireTriggerOpen());
+       const auto ground = [&](float x, float z) {
+         const Vec3 p = hale->m_Position + Vec3(x, 0, z);
+         return Vec3(p.x, GroundBelow(p + Vec3(0, 1, 0)), p.z);
+       };
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(1);
+       RightClickAt(g, ground(2, 3));
+       EXPECT_TRUE(hud->IsFireTriggerOpen()) << "the panel did not open";
+       EXPECT_NE(TheController()->Mode(), kModeAim);
+       // Farther off: above the panel on the screen.
+       RightClickAt(g, ground(-3, 9));
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(1);
+       EXPECT_FALSE(hud->IsFireTriggerOpen()) << "the panel did not close";
+       EXPECT_EQ(TheController()->Mode(), kModeMove);
+       if (hud->IsFireTriggerOpen()) hud->CloseFireTrigger(false);
      }},
 
     {"AnExplosionShakesTheCameraAndLeavesItAsItWas",
