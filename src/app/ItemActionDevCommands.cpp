@@ -31,6 +31,20 @@ namespace {
 
 const char* NameOf(const ZMonster* a) { return a->Name ? a->Name : "?"; }
 
+// The item into the actor's hands; what was held goes into a pocket (or to
+// the feet). False, the item untouched, when the hands cannot take it.
+bool PutInHands(ZMonster* a, Item* item) {
+  Item* old = a->BodyInfo.GetItemInHands();
+  if (old) a->BodyInfo.RemoveItem(old);
+  if (!a->BodyInfo.TakeInHands(item, true, 0, false)) {
+    if (old && !a->BodyInfo.TakeInHands(old, true, 0, false)) DropItemAt(a, old, a->m_Position, true);
+    return false;
+  }
+  if (old && !a->BodyInfo.TakeInHands(old, false, 0, false)) DropItemAt(a, old, a->m_Position, true);
+  a->BodyInfo.RefreshHandsModel();
+  return true;
+}
+
 // dev_give WHO ENTRY: an inventory entry ("M61" or "Falcon AR" Loaded "5.56 Ball" 30) into WHO's hands.
 void DevGive(int argc, char** argv) {
   if (argc < 3) return ConsolePrint("Usage: dev_give WHO ENTRY (an inventory entry: \"Name\" [Loaded \"Ammo\" N])");
@@ -45,17 +59,11 @@ void DevGive(int argc, char** argv) {
     TextReader r(entry.data(), entry.size(), false);
     Item* item = LoadItemSpec(r);
     if (!item) return ConsolePrintf("%s: no item from \"%s\".", argv[0], entry.c_str());
-    // What was held goes into a pocket (or to the feet) to free the hands.
-    Item* old = a->BodyInfo.GetItemInHands();
-    if (old) a->BodyInfo.RemoveItem(old);
-    if (!a->BodyInfo.TakeInHands(item, true, 0, false)) {
+    if (!PutInHands(a, item)) {
       delete item;
-      if (old && !a->BodyInfo.TakeInHands(old, true, 0, false)) DropItemAt(a, old, a->m_Position, true);
       ConsolePrintf("%s: %s cannot take it.", argv[0], NameOf(a));
       continue;
     }
-    if (old && !a->BodyInfo.TakeInHands(old, false, 0, false)) DropItemAt(a, old, a->m_Position, true);
-    a->BodyInfo.RefreshHandsModel();
     ConsolePrintf("%s: %s holds %s.", argv[0], NameOf(a), item->This ? item->This->Name.c_str() : "?");
   }
 }
@@ -269,16 +277,12 @@ void DevHold(int argc, char** argv) {
       continue;
     }
     a->BodyInfo.RemoveItem(item);
-    if (old) a->BodyInfo.RemoveItem(old);
-    if (!a->BodyInfo.TakeInHands(item, true, 0, false)) {
-      // Nothing is lost: both go back where room is, else to the feet.
-      for (Item* i : {old, item})
-        if (i && !a->BodyInfo.TakeInHands(i, i == old, 0, false)) DropItemAt(a, i, a->m_Position, true);
+    if (!PutInHands(a, item)) {
+      // Nothing is lost: back where room is, else to the feet.
+      if (!a->BodyInfo.TakeInHands(item, false, 0, false)) DropItemAt(a, item, a->m_Position, true);
       ConsolePrintf("%s: %s cannot take it.", argv[0], NameOf(a));
       continue;
     }
-    if (old && !a->BodyInfo.TakeInHands(old, false, 0, false)) DropItemAt(a, old, a->m_Position, true);
-    a->BodyInfo.RefreshHandsModel();
     ConsolePrintf("%s: %s holds %s.", argv[0], NameOf(a), name.c_str());
   }
 }

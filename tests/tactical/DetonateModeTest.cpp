@@ -101,9 +101,9 @@ TEST_F(DetonateMode, TheItemInHandsChoosesWhatARightClickEnters) {
     int mode;  // kModeMove: nothing was entered, nothing saved
   };
   const Case cases[] = {
-      {"Charge", 0, kModePlace},          {"Grenade", 0, kModeThrow}, {"Medkit", 0, kModeMedikitAim},
-      {"Detonator", 0, kModeDetonate},    {"Rifle", 0, kModeAim},     {"Rifle", 5, kModeLaunch},
-      {"Rifle", 6, kModeMove},            {nullptr, 0, kModeMove},
+      {"Charge", 0, kModePlace},       {"Grenade", 0, kModeThrow}, {"Medkit", 0, kModeMedikitAim},
+      {"Detonator", 0, kModeDetonate}, {"Rifle", 0, kModeAim},     {"Rifle", 5, kModeLaunch},
+      {"Rifle", 6, kModeMove},         {nullptr, 0, kModeMove},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.item ? k.item : "empty hands");
