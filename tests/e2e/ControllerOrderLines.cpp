@@ -336,6 +336,10 @@ const Line kControllerOrderLines[] = {
        ZMonster* hale = HaleAlone(g);
        ASSERT_NE(hale, nullptr);
        Controller* c = TheController();
+       // The cheats refuse what they cannot do.
+       EXPECT_TRUE(Has(g.Say("dev_link"), "Usage: dev_link"));
+       EXPECT_TRUE(Has(g.Say("dev_link Hale"), "holds no charge")) << "a rifle was bound";
+       EXPECT_TRUE(Has(g.Say("dev_hold Hale \"No Such Thing\""), "carries no No Such Thing"));
        std::vector<std::string> out = g.Say("dev_give Hale \"Remote Charge\"");
        ASSERT_TRUE(Has(out, "holds")) << Joined(out);
        out = g.Say("dev_link Hale");
