@@ -115,6 +115,9 @@ class AppControllerHost : public ControllerHost {
     }
     return what >= 0 && what <= 2;
   }
+  void ToggleFirePanel() override {
+    if (MainHud* h = MainHud::Instance()) h->ToggleFireTrigger();
+  }
   Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
     PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;
     for (Item* i = p ? p->m_Items : nullptr; i; i = i->next)

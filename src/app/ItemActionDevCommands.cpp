@@ -3,6 +3,7 @@
 // name, "sel" or "all"; a point is X Y Z or "here".
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "console/Console.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "inventory/pockets/PocketSet.h"
+#include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "world/LightManager.h"
@@ -27,6 +30,20 @@
 namespace {
 
 const char* NameOf(const ZMonster* a) { return a->Name ? a->Name : "?"; }
+
+// The item into the actor's hands; what was held goes into a pocket (or to
+// the feet). False, the item untouched, when the hands cannot take it.
+bool PutInHands(ZMonster* a, Item* item) {
+  Item* old = a->BodyInfo.GetItemInHands();
+  if (old) a->BodyInfo.RemoveItem(old);
+  if (!a->BodyInfo.TakeInHands(item, true, 0, false)) {
+    if (old && !a->BodyInfo.TakeInHands(old, true, 0, false)) DropItemAt(a, old, a->m_Position, true);
+    return false;
+  }
+  if (old && !a->BodyInfo.TakeInHands(old, false, 0, false)) DropItemAt(a, old, a->m_Position, true);
+  a->BodyInfo.RefreshHandsModel();
+  return true;
+}
 
 // dev_give WHO ENTRY: an inventory entry ("M61" or "Falcon AR" Loaded "5.56 Ball" 30) into WHO's hands.
 void DevGive(int argc, char** argv) {
@@ -42,17 +59,11 @@ void DevGive(int argc, char** argv) {
     TextReader r(entry.data(), entry.size(), false);
     Item* item = LoadItemSpec(r);
     if (!item) return ConsolePrintf("%s: no item from \"%s\".", argv[0], entry.c_str());
-    // What was held goes into a pocket (or to the feet) to free the hands.
-    Item* old = a->BodyInfo.GetItemInHands();
-    if (old) a->BodyInfo.RemoveItem(old);
-    if (!a->BodyInfo.TakeInHands(item, true, 0, false)) {
+    if (!PutInHands(a, item)) {
       delete item;
-      if (old && !a->BodyInfo.TakeInHands(old, true, 0, false)) DropItemAt(a, old, a->m_Position, true);
       ConsolePrintf("%s: %s cannot take it.", argv[0], NameOf(a));
       continue;
     }
-    if (old && !a->BodyInfo.TakeInHands(old, false, 0, false)) DropItemAt(a, old, a->m_Position, true);
-    a->BodyInfo.RefreshHandsModel();
     ConsolePrintf("%s: %s holds %s.", argv[0], NameOf(a), item->This ? item->This->Name.c_str() : "?");
   }
 }
@@ -228,6 +239,54 @@ void DevMine(int argc, char** argv) {
   }
 }
 
+// The first item WHO carries (the hands too) that passes the test.
+Item* CarriedItem(ZMonster* a, const std::function<bool(Item*)>& test) {
+  if (!a->Inventory) return nullptr;
+  return a->Inventory->FindItem([&](Item* i, ZMonster*) { return test(i); });
+}
+
+// dev_link WHO: the charge in WHO's hands bound to the detonator WHO
+// carries, as dropping one on the other in the pockets binds them.
+void DevLink(int argc, char** argv) {
+  if (argc != 2) return ConsolePrint("Usage: dev_link WHO   (the charge in hands bound to the detonator carried)");
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    Item* charge = a->BodyInfo.GetItemInHands();
+    Item* detonator = CarriedItem(a, [](Item* i) { return i->IsMineController(); });
+    if (!charge || !charge->Mine() || !detonator) {
+      ConsolePrintf("%s: %s holds no charge or carries no detonator.", argv[0], NameOf(a));
+      continue;
+    }
+    bool done = false;
+    Item* target = charge;
+    Item* dropped = detonator;
+    LinkMineController(a, target, dropped, done, false);
+    ConsolePrintf("%s: %s's charge %s.", argv[0], NameOf(a),
+                  done ? "is bound to the detonator" : "takes no detonator (not a remote charge)");
+  }
+}
+
+// dev_hold WHO NAME: an item WHO carries goes into the hands (what was held to a pocket).
+void DevHold(int argc, char** argv) {
+  if (argc != 3) return ConsolePrint("Usage: dev_hold WHO NAME   (an item carried, by name, into the hands)");
+  const std::string name = argv[2];
+  for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    Item* old = a->BodyInfo.GetItemInHands();
+    Item* item = CarriedItem(a, [&](Item* i) { return i != old && i->This && i->This->Name == name; });
+    if (!item) {
+      ConsolePrintf("%s: %s carries no %s.", argv[0], NameOf(a), name.c_str());
+      continue;
+    }
+    a->BodyInfo.RemoveItem(item);
+    if (!PutInHands(a, item)) {
+      // Nothing is lost: back where room is, else to the feet.
+      if (!a->BodyInfo.TakeInHands(item, false, 0, false)) DropItemAt(a, item, a->m_Position, true);
+      ConsolePrintf("%s: %s cannot take it.", argv[0], NameOf(a));
+      continue;
+    }
+    ConsolePrintf("%s: %s holds %s.", argv[0], NameOf(a), name.c_str());
+  }
+}
+
 // dev_disarm WHO X Y Z|here: the nearest placed mine (within 3) disarmed.
 void DevDisarm(int argc, char** argv) {
   Vec3 p;
@@ -305,6 +364,8 @@ void RegisterItemActionDevCommands(Console& console) {
   console.RegisterCommand(DevApproach, "dev_approach", true);
   console.RegisterCommand(DevMine, "dev_mine", true);
   console.RegisterCommand(DevDisarm, "dev_disarm", true);
+  console.RegisterCommand(DevLink, "dev_link", true);
+  console.RegisterCommand(DevHold, "dev_hold", true);
   console.RegisterCommand(DevSwitch, "dev_wlight", true);
   console.RegisterCommand(DevSwitch, "dev_laser", true);
   console.RegisterCommand(DevSwitch, "dev_nv", true);

@@ -392,6 +392,16 @@ TEST_F(ItemUse, ARemoteControllerSetsOffOnlyItsOwnMines) {
   GroundItem* other = DropItemInto(nullptr, &mines, actortest::NewItem("Charge"), {2, 0, 0}, true);
   own->GetItem()->Mine()->ControllerID = 77;
   other->GetItem()->Mine()->ControllerID = 78;
+  {
+    // The controller asking what a click would do sets nothing off.
+    struct Previewing : SenseHooks {
+      Previewing() { SetSenseHooks(this); }
+      ~Previewing() override { SetSenseHooks(nullptr); }
+      bool ControllerPlanning() override { return true; }
+    } previewing;
+    a->TriggerRemoteMines(detonator);
+    EXPECT_TRUE(use.detonated.empty());
+  }
   a->TriggerRemoteMines(detonator);
   ASSERT_EQ(use.detonated.size(), 1u);
   EXPECT_EQ(use.detonated[0], own);

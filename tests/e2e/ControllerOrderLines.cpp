@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -14,16 +16,21 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "app/AppEffectsHooks.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "effects/SpriteEffect.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/hud/MainHud.h"
 
 namespace {
 
@@ -49,6 +56,33 @@ ZMonster* HaleAlone(Game& g) {
   g.Say(line);
   g.Frames(2);
   return hale;
+}
+
+// The remote charges lying in the level, not yet gone off.
+std::vector<GroundItem*> LaidCharges() {
+  std::vector<GroundItem*> out;
+  for (SafeListIter it(*LevelLists().mines); it.Next();) {
+    GroundItem* g = AsGroundItem(it.As<WorldObject>());
+    const Item* item = g && !g->m_Removed ? g->GetItem() : nullptr;
+    if (item && item->This && item->This->Name == "Remote Charge") out.push_back(g);
+  }
+  return out;
+}
+
+// A right click at the point, after a hover there.
+void RightClickAt(Game& g, const Vec3& p) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(Pixel(p, &x, &y));
+  MoveMouse(x, y);
+  g.Frames(2);
+  RightClick(x, y);
+  g.Frames(3);
+}
+
+void ClickAt(Game& g, const Vec3& p) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(Pixel(p, &x, &y));
+  Click(g, x, y);
 }
 
 const Line kControllerOrderLines[] = {
@@ -191,6 +225,33 @@ const Line kControllerOrderLines[] = {
        c->SetMode(kModeMove, nullptr, false);
      }},
 
+    // Shift with a right click opens the fire-trigger panel at the pointer
+    // and enters no aim mode; once more elsewhere it closes the panel.
+    {"ShiftAndARightClickOpenAndCloseTheFireTriggerPanel",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       MainHud* hud = MainHud::Instance();
+       ASSERT_NE(hud, nullptr);
+       ASSERT_FALSE(hud->IsFireTriggerOpen());
+       const auto ground = [&](float x, float z) {
+         const Vec3 p = hale->m_Position + Vec3(x, 0, z);
+         return Vec3(p.x, GroundBelow(p + Vec3(0, 1, 0)), p.z);
+       };
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(1);
+       RightClickAt(g, ground(2, 3));
+       EXPECT_TRUE(hud->IsFireTriggerOpen()) << "the panel did not open";
+       EXPECT_NE(TheController()->Mode(), kModeAim);
+       // Farther off: above the panel on the screen.
+       RightClickAt(g, ground(-3, 9));
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(1);
+       EXPECT_FALSE(hud->IsFireTriggerOpen()) << "the panel did not close";
+       EXPECT_EQ(TheController()->Mode(), kModeMove);
+       if (hud->IsFireTriggerOpen()) hud->CloseFireTrigger(false);
+     }},
+
     {"AnExplosionShakesTheCameraAndLeavesItAsItWas",
      [](Game& g) {
        ASSERT_TRUE(HasTacticalCamera());
@@ -275,6 +336,54 @@ const Line kControllerOrderLines[] = {
        for (const QueuedAction* n = hale->Actions; n; n = n->next) putDown |= n->WType == akPutDown;
        EXPECT_TRUE(putDown);
        g.Seconds(3);
+     }},
+
+    // A charge Hale lays, bound to the detonator he carries; with the
+    // detonator in his hands a right click readies it and a click sets the
+    // charge off (Hale well away by then).
+    {"ARightClickReadiesTheDetonatorAndAClickSetsOffTheLaidCharge",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Controller* c = TheController();
+       // The cheats refuse what they cannot do.
+       EXPECT_TRUE(Has(g.Say("dev_link"), "Usage: dev_link"));
+       EXPECT_TRUE(Has(g.Say("dev_link Hale"), "holds no charge")) << "a rifle was bound";
+       EXPECT_TRUE(Has(g.Say("dev_hold Hale \"No Such Thing\""), "carries no No Such Thing"));
+       std::vector<std::string> out = g.Say("dev_give Hale \"Remote Charge\"");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       out = g.Say("dev_link Hale");
+       ASSERT_TRUE(Has(out, "bound to the detonator")) << Joined(out);
+       ASSERT_TRUE(LaidCharges().empty());
+       // Laid a little ahead on his left, clear of the others.
+       Vec3 spot = hale->m_Position + Vec3(-2.5f, 0, 3);
+       spot.y = GroundBelow(spot + Vec3(0, 1, 0));
+       RightClickAt(g, spot);
+       ASSERT_EQ(c->Mode(), kModePlace);
+       ClickAt(g, spot);
+       // He may have a way round to walk first.
+       for (int i = 0; i < 80 && LaidCharges().empty(); ++i) g.Seconds(0.25f);
+       ASSERT_EQ(LaidCharges().size(), 1u) << "the charge was not laid";
+       const int bound = LaidCharges()[0]->GetItem()->Mine()->ControllerID;
+       EXPECT_GE(bound, 0) << "the laid charge lost its detonator";
+
+       PutActorAt(hale, spot + Vec3(0, 0, -15));
+       out = g.Say("dev_hold Hale Detonator");
+       ASSERT_TRUE(Has(out, "holds Detonator")) << Joined(out);
+       g.Frames(2);
+       const Vec3 beside = spot + Vec3(1.5f, 0, 0);
+       RightClickAt(g, beside);
+       ASSERT_EQ(c->Mode(), kModeDetonate) << "the detonator was not readied";
+       EXPECT_EQ(LaidCharges().size(), 1u) << "readying it set the charge off";
+       ClickAt(g, beside);
+       EXPECT_TRUE(LaidCharges().empty()) << "the click set nothing off";
+       EXPECT_EQ(c->Mode(), kModeDetonate);
+       // Put away, the mode ends by itself.
+       out = g.Say("dev_hold Hale Toolkit");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       g.Frames(3);
+       EXPECT_EQ(c->Mode(), kModeMove);
+       g.Seconds(2);
      }},
 
     {"TheLevelShowsTheGamesOwnPointer",

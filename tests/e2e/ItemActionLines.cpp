@@ -116,6 +116,7 @@ const Line kItemActionLines[] = {
      [](Game& g) {
        const std::vector<std::string> out = g.Exec("Demo\\Ordnance");
        EXPECT_TRUE(Has(out, "throws")) << Joined(out);
+       EXPECT_TRUE(Has(out, "bound to the detonator")) << Joined(out);
        g.Seconds(4);
      }},
 

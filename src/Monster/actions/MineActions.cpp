@@ -12,6 +12,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -274,7 +275,8 @@ void ZMonster::ExecuteDisarm(WorldObject* mine) {
 }
 
 void ZMonster::TriggerRemoteMines(Item* controller) {
-  if (!controller || IsPlanningOrders()) return;
+  // A rehearsal or the controller's preview of a click fires nothing.
+  if (!controller || IsPlanningOrders() || SenseNeighbours().ControllerPlanning()) return;
   const ItemUsage* usage = controller->Usage();
   SafeList* mines = LevelLists().mines;
   if (!usage || !mines) return;

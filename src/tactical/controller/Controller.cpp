@@ -121,6 +121,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       PickWorldPoint(&m_Payload.start, 0.25f, false);
       m_Payload.current = PickGroundPoint(m_Payload.start, 0.0375f);
       break;
+    case kModeDetonate:  // the options pointer, no world marker
     case kModeFrame:
     case kModeControl:
     case kModeIdle:
@@ -368,26 +369,31 @@ ZMonster* Controller::HostileUnderCursor() {
   return ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckHostileActor ? t.actor : nullptr;
 }
 
-// A right click in the move mode: aim with the weapon in hands.
+// A right click in the move mode: the item in hands chooses what comes
+// next; with Shift the fire-trigger panel opens or closes.
 void Controller::RightClickChoice() {
   m_RightClick = false;
-  if (Held(kVkShift)) return;  // the fire-trigger panel comes with the HUD
+  if (Held(kVkShift)) {
+    m_Host.ToggleFirePanel();
+    return;
+  }
   ZMonster* main = MainSelected();
-  Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
-  if (main && MineInHands(main)) {
-    Push(kModePlace);
-    return;
-  }
-  if (main && IsHoldingGrenade(*main)) {
-    Push(kModeThrow);
-    return;
-  }
-  if (main && main->IsHoldingUsableMedikit()) {
-    Push(kModeMedikitAim);
-    return;
-  }
+  if (!main) return;
+  if (MineInHands(main)) return Push(kModePlace);
+  if (IsHoldingGrenade(*main)) return Push(kModeThrow);
+  if (main->IsHoldingUsableMedikit()) return Push(kModeMedikitAim);
+  if (MineControllerInHands(main)) return Push(kModeDetonate);
+  Item* hands = main->BodyInfo.GetItemInHands();
   if (!hands || hands->Family() != ifWeapon) return;
-  Push(kModeAim);
+  if (ActorLauncherFiresWave(main)) {
+    PushMode();
+    main->CursorAimingType = 5;
+    SetMode(kModeLaunch, nullptr, false);
+    return;
+  }
+  if (main->CursorAimingType == 5 || main->CursorBurstType == fkLauncher) return Push(kModeLaunch);
+  // Hand to hand keeps the move mode (nothing is saved that nobody pops).
+  if (main->CursorBurstType != fkBayonet) Push(kModeAim);
 }
 
 void Controller::DragTest() {
@@ -502,7 +508,8 @@ int Controller::ModeHandler(int code) {
         if (OverControl()) {
           Push(kModeControl);
         } else if (m_RightClick) {
-          m_RightClick = false;  // the fire-trigger panel comes with the HUD
+          m_RightClick = false;
+          if (tactical) m_Host.ToggleFirePanel();
         } else if (!tactical || HostileUnderCursor() != target) {
           PopMode();
         } else if (Held(kVkCtrl)) {
@@ -559,6 +566,7 @@ int Controller::ModeHandler(int code) {
       OrderPlaceItem();
       return 1;
     case kModePlace:
+    case kModeDetonate:
     case kModeUse:
     case kModeThrow:
     case kModeLaunch:
@@ -606,6 +614,8 @@ bool Controller::ItemModeOrder() {
     case kModePlace:
     case kModePlaceSecond:
       return OrderPlaceItem();
+    case kModeDetonate:
+      return OrderDetonate();
     case kModeUse:
       return OrderUse();
     case kModeThrow:
@@ -680,6 +690,10 @@ void Controller::HandleMouse(bool force) {
   switch (m_Mode) {
     case kModeOwnActor:
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
+      break;
+    case kModeDetonate:
+      // The detonator put away (or the actor gone): back to what was before.
+      if (!MineControllerInHands(MainSelected()) && !PopMode()) SetMode(kModeMove, nullptr, false);
       break;
     case kModeThrow:
       UpdateThrowArc();

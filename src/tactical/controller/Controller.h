@@ -32,6 +32,7 @@ enum ControllerMode : int {
   kModeTarget = 3,
   kModeAim = 4,
   kModePlace = 5,
+  kModeDetonate = 6,
   kModePlaceSecond = 7,
   kModeSweep = 8,
   kModeUse = 13,
@@ -166,6 +167,9 @@ class ControllerHost {
   virtual bool PocketSetPanel(Control* /*control*/, MenuPanel* /*out*/) { return false; }
   // 0 the quick layout, 1 the main one, 2 the panel rides the cursor.
   virtual bool RunPocketSetPanel(Control* /*control*/, int /*what*/) { return false; }
+  // The HUD's fire-trigger panel opens, or closes when open (the HUD lies
+  // above the controller).
+  virtual void ToggleFirePanel() {}
 };
 
 class Controller : public ControllerLink {
@@ -286,6 +290,9 @@ class Controller : public ControllerLink {
   bool OrderTreat();
   bool OrderHandToHand();
   bool OrderKnifeThrow();
+  // Mode 6: every placed charge bound to the detonator in the main actor's
+  // hands goes off; never in a preview.
+  bool OrderDetonate();
   // Mode 8: the burst swept from the pressed point to the one under the cursor.
   bool OrderFireSweep();
   // A press in the target or aim mode with the full-automatic fire kind:

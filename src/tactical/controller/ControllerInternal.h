@@ -4,6 +4,7 @@
 
 #include "core/MathTypes.h"
 
+class Item;
 class ZMonster;
 struct MineInfo;
 struct NavMark;
@@ -16,6 +17,8 @@ std::vector<ZMonster*> SideMembers(int side);
 // The mine in the actor's hands (null: none, or no actor).
 const MineInfo* MineInHands(ZMonster* a);
 bool IsStringMineInHands(ZMonster* a);
+// The mine controller (detonator) in the actor's hands, or null.
+Item* MineControllerInHands(ZMonster* a);
 
 // How a stance step is queued: behind the pending actions (append) or in
 // their place; with a quest event naming the step after it (the tutorial);

@@ -82,6 +82,20 @@ bool IsStringMineInHands(ZMonster* a) {
   return m && m->Type == kStringMine;
 }
 
+Item* MineControllerInHands(ZMonster* a) {
+  Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
+  return item && item->IsMineController() ? item : nullptr;
+}
+
+bool Controller::OrderDetonate() {
+  ZMonster* a = MainSelected();
+  Item* detonator = MineControllerInHands(a);
+  // A preview only asks what a click would do: no charge may go off.
+  if (!detonator || m_Preview) return false;
+  a->TriggerRemoteMines(detonator);
+  return true;
+}
+
 namespace {
 
 // Within this of the patient the treatment starts where the actor stands.

@@ -151,6 +151,9 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
       case kModeKnife:
         OrderKnifeThrow();
         break;
+      case kModeDetonate:
+        OrderDetonate();  // refuses while previewing
+        break;
       default:
         break;
     }

@@ -1,0 +1,176 @@
+// A right click in the move mode: the item in hands chooses the next mode,
+// a detonator its own. In that mode a click sets off the charges bound to it
+// (the preview of the click none), and the mode ends once the detonator
+// leaves the hands.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Monster/ActorFakes.h"
+#include "Monster/actions/ItemUseHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ItemGroundHooks.h"
+#include "Monster/objects/ObjectLists.h"
+#include "core/SafeList.h"
+#include "items/Item.h"
+#include "platform/window/Window.h"
+#include "tactical/BlockLevel.h"
+#include "tactical/controller/Controller.h"
+#include "ui/ScreenManager.h"
+#include "ui/Window.h"
+
+namespace {
+
+struct PanelHost : stancetest::LevelHost {
+  using LevelHost::LevelHost;
+  int toggles = 0;
+  void ToggleFirePanel() override { ++toggles; }
+};
+
+struct Detonations : ItemUseHooks {
+  std::vector<WorldObject*> fired;
+  Detonations() { SetItemUseHooks(this); }
+  ~Detonations() override { SetItemUseHooks(nullptr); }
+  void DetonatePlaced(WorldObject* mine) override {
+    fired.push_back(mine);
+    mine->m_Removed = 1;
+  }
+};
+
+struct GroundHooks : ItemGroundHooks {
+  GroundHooks() { SetItemHooks(this); }
+  ~GroundHooks() override { SetItemHooks(nullptr); }
+};
+
+// A soldier selected on the block level, the tactical screen over the
+// point three metres ahead of her, the pointer in its middle.
+class DetonateMode : public stancetest::BlockLevel {
+ protected:
+  void SetUp() override {
+    BlockLevel::SetUp();
+    SetLevelObjectLists(&objects_, &ground_, &mines_);
+    soldier_ = Soldier({8, 0, 4}, 0.3f);
+    soldier_->Inventory = actors_.neighbours.CreateDollPocketSet(soldier_);
+    SetMainSelected(soldier_);
+    screen_.m_Hidden = 0;
+    ScreenManager::SetCurrent(&screen_);
+    plat::window::SetCursorPos(400, 300);
+  }
+  void TearDown() override {
+    Hold(nullptr);
+    SetMainSelected(nullptr);
+    ScreenManager::SetCurrent(nullptr);
+    DeleteAllObjects(mines_);
+    DeleteAllObjects(ground_);
+    DeleteAllObjects(objects_);
+    SetLevelObjectLists(nullptr, nullptr, nullptr);
+    BlockLevel::TearDown();
+  }
+  // The item goes into her hands (what was there is deleted).
+  void Hold(Item* item) {
+    Item*& hands = actortest::AsFakeSet(soldier_->Inventory)->pockets[kHandsPocket];
+    delete hands;
+    hands = item;
+  }
+  static void RightClick(Controller& c) {
+    c.OnRightButton(true);
+    c.OnRightButton(false);
+    c.HandleInput(-1);
+  }
+  GroundItem* LayCharge(float x, int controllerId) {
+    GroundItem* g = DropItemInto(nullptr, &mines_, actortest::NewItem("Charge"), {x, 0, 7}, true);
+    g->GetItem()->Mine()->ControllerID = controllerId;
+    return g;
+  }
+
+  GroundHooks groundHooks_;
+  SafeList objects_, ground_, mines_;
+  ZMonster* soldier_ = nullptr;
+  Window screen_;
+};
+
+TEST_F(DetonateMode, TheItemInHandsChoosesWhatARightClickEnters) {
+  PanelHost host({8, 0, 7});
+  Controller c(host);
+  c.FollowCursor();
+  struct Case {
+    const char* item;
+    int fireKind;
+    int mode;  // kModeMove: nothing was entered, nothing saved
+  };
+  const Case cases[] = {
+      {"Charge", 0, kModePlace},       {"Grenade", 0, kModeThrow}, {"Medkit", 0, kModeMedikitAim},
+      {"Detonator", 0, kModeDetonate}, {"Rifle", 0, kModeAim},     {"Rifle", 5, kModeLaunch},
+      {"Rifle", 6, kModeMove},         {nullptr, 0, kModeMove},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.item ? k.item : "empty hands");
+    SCOPED_TRACE(k.fireKind);
+    Hold(k.item ? actortest::NewItem(k.item) : nullptr);
+    soldier_->CursorBurstType = k.fireKind;
+    c.SetMode(kModeMove, nullptr, false);
+    RightClick(c);
+    EXPECT_EQ(c.Mode(), k.mode);
+    EXPECT_EQ(c.StackDepth(), k.mode == kModeMove ? 0u : 1u);
+    // A second right click puts the mode away.
+    if (k.mode != kModeMove) {
+      RightClick(c);
+      EXPECT_EQ(c.Mode(), kModeMove);
+    }
+    while (c.PopMode()) {
+    }
+  }
+  soldier_->CursorBurstType = 0;
+  EXPECT_EQ(host.toggles, 0) << "the fire-trigger panel needs Shift";
+  c.Shutdown();
+}
+
+TEST_F(DetonateMode, AClickFiresTheBoundChargesThePreviewNoneAndPuttingItAwayLeaves) {
+  Detonations detonations;
+  Item* detonator = actortest::NewItem("Detonator");
+  ASSERT_NE(detonator->Usage(), nullptr);
+  detonator->Usage()->GUID = 41;
+  Hold(detonator);
+  GroundItem* own = LayCharge(10, 41);
+  LayCharge(12, 42);
+  LayCharge(14, -1);
+  PanelHost host({8, 0, 7});
+  Controller c(host);
+  c.FollowCursor();
+  c.SetMode(kModeMove, nullptr, false);
+  RightClick(c);
+  ASSERT_EQ(c.Mode(), kModeDetonate);
+
+  // What a click would do, asked while the pointer rests: nothing goes off.
+  OrderPreview record;
+  c.PreviewOrder(&record, false);
+  EXPECT_TRUE(detonations.fired.empty()) << "the preview set a charge off";
+  EXPECT_EQ(record.Mode, kModeDetonate);
+  EXPECT_EQ(c.Mode(), kModeDetonate);
+
+  // A frame with the detonator in hands keeps the mode; the click fires its own charge alone.
+  c.HandleMouse(false);
+  ASSERT_EQ(c.Mode(), kModeDetonate);
+  EXPECT_EQ(c.HandleInput(1), 1);
+  ASSERT_EQ(detonations.fired.size(), 1u);
+  EXPECT_EQ(detonations.fired[0], own);
+  EXPECT_EQ(c.Mode(), kModeDetonate) << "the detonator stays ready";
+
+  // Put away: the next frame goes back to the move mode.
+  actortest::AsFakeSet(soldier_->Inventory)->pockets[kHandsPocket] = nullptr;
+  c.HandleMouse(false);
+  EXPECT_EQ(c.Mode(), kModeMove);
+  EXPECT_EQ(c.StackDepth(), 0u);
+  // Entered with nothing saved, it still ends.
+  Hold(detonator);
+  c.SetMode(kModeDetonate, nullptr, false);
+  actortest::AsFakeSet(soldier_->Inventory)->pockets[kHandsPocket] = nullptr;
+  c.HandleMouse(false);
+  EXPECT_EQ(c.Mode(), kModeMove);
+  delete detonator;
+  c.Shutdown();
+}
+
+}  // namespace
