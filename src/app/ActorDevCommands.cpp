@@ -318,6 +318,8 @@ void QueueActorDevOverlay() {
 }
 
 void RegisterActorDevCommands(Console& console) {
+  // A new console (a new game) starts with the boxes hidden.
+  g_boxes = false;
   console.RegisterCommand(DevSquad, "dev_squad", true);
   console.RegisterCommand(DevGroup, "dev_group", true);
   console.RegisterCommand(DevActor, "dev_actor", true);

@@ -126,6 +126,13 @@ GameApplication* StartUpGame(const std::string& commandLine) {
     return nullptr;
   }
 
+  // The item tables and the actor list are the whole program's: a second
+  // start would rebuild them under the running game's items.
+  if (gApp) {
+    LogMessage(5, "The game is already running; a second start is refused until it has ended");
+    g_startExit = 1;
+    return nullptr;
+  }
   InstallQuitSignalsOnce();
   InstallCrashHandler();
   ConnectGame();

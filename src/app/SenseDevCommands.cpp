@@ -189,6 +189,10 @@ void QueueSenseDevOverlay(float real) {
 }
 
 void RegisterSenseDevCommands(Console& console) {
+  // A new console (a new game) starts with nothing drawn.
+  g_sight = false;
+  g_path.clear();
+  g_pathLeft = 0;
   console.RegisterCommand(DevSight, "dev_sight", true);
   console.RegisterCommand(DevSpot, "dev_spot", true);
   console.RegisterCommand(DevActorPath, "dev_actorpath", true);

@@ -92,6 +92,8 @@ void QueueKeyPlaceDevOverlay() {
 }
 
 void RegisterTalkDevCommands(Console& console) {
+  // A new console (a new game) starts with the places hidden.
+  g_showPlaces = false;
   console.RegisterCommand(DevTalk, "dev_talk", true);
   console.RegisterCommand(DevKeyPlaces, "dev_keyplaces", true);
 }

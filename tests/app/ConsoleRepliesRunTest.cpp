@@ -61,6 +61,7 @@ TEST_F(ConsoleRepliesRun, CommandsAnswerAndNameThingsOneWay) {
   EXPECT_TRUE(Has(Say("ulg"), "is gone already")) << "a second ulg says so";
   EXPECT_TRUE(Has(Say("lg Groups\\Nobody.ini"), "cannot be read")) << "a missing group says so";
   EXPECT_TRUE(Has(Say("dev_boxes 1"), "pose boxes and names shown"));
+  ShutDownGame(app);
 }
 
 }  // namespace
