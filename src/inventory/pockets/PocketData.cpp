@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -175,8 +176,9 @@ bool PocketData::Contains(const Item* item) const {
 }
 
 bool PocketData::Takes(const Item* item) const {
-  if (m_Disabled || !item || !item->This || !CanContain(item->This)) return false;
-  return !m_ContainersOnly || item->Stuff;
+  // A pin's test first: most items are no containers, and it costs no rule look-up.
+  if (m_Disabled || !item || !item->This || (m_ContainersOnly && !item->Stuff)) return false;
+  return CanContain(item->This);
 }
 
 PlaceTest PocketData::TestPlace(const Item* item, int x, int y, Item** occupant) const {
@@ -222,13 +224,24 @@ Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
   Item* occupant = nullptr;
   const PlaceTest t = TestPlace(item, x, y, &occupant);
   if (t == PlaceTest::kRefused) return nullptr;
+  if (testOnly) return t == PlaceTest::kOccupied ? occupant : nullptr;
+  if (t == PlaceTest::kOccupied) {
+    GrenadeTutorialEvent(item);
+    return occupant;
+  }
+  return PlaceFree(item, x, y);
+}
+
+void PocketData::GrenadeTutorialEvent(const Item* item) const {
   ZMonster* actor = OwnerActor();
-  if (!testOnly && actor && actor->IsOnLocalSide() && item->This->Family == ifWeapon) {
+  if (actor && actor->IsOnLocalSide() && item->This->Family == ifWeapon) {
     const WeaponInfo* w = item->This->Weapon();
     if (w && w->Class == 7) ActorNeighbours().RaiseTutorialEvent("Has Grenade");
   }
-  if (t == PlaceTest::kOccupied) return occupant;
-  if (testOnly) return nullptr;
+}
+
+Item* PocketData::PlaceFree(Item* item, int x, int y) {
+  GrenadeTutorialEvent(item);
   if (m_SingleItem) {
     // Putting a weapon on a shoulder or the neck shows that slot's tab.
     if (m_Owner && m_Owner->m_Kind == pkMonster &&
@@ -242,24 +255,75 @@ Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
 }
 
 bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
-  if (!Takes(item)) return false;
-  if (m_SingleItem) {
-    int cols, rows;
-    ItemCells(item, &cols, &rows);
-    *x = *y = 0;
-    return cols <= m_Cols && rows <= m_Rows && (!m_Items || m_Items == item);
-  }
-  if (m_Cols <= 0 || m_Rows <= 0) return false;
+  if (!item) return false;
   int cols, rows;
   ItemCells(item, &cols, &rows);
-  // The taken cells, marked once (cells outside the grid are left out); a
-  // grid of up to 16 x 16 cells needs no allocation.
+  return FindFreeCell(item, cols, rows, x, y);
+}
+
+namespace {
+
+// Columns where `cols` free cells in a row begin, as bits (column 0 the
+// lowest): a start bit survives when every one of the next cells is free.
+std::uint64_t FreeRuns(std::uint64_t freeBits, int cols) {
+  std::uint64_t runs = freeBits;
+  for (int k = 1; k < cols && runs; ++k) runs &= freeBits >> k;
+  return runs;
+}
+
+}  // namespace
+
+bool PocketData::FindFreeCell(const Item* item, int cols, int rows, int* x, int* y) const {
+  // The cheap answers first: a full slot or a grid too small says no before
+  // the rules are asked.
+  if (m_Disabled || !item) return false;
+  if (cols > m_Cols || rows > m_Rows) return false;
+  if (m_SingleItem) {
+    if (m_Items && m_Items != item) return false;
+    if (!Takes(item)) return false;
+    *x = *y = 0;
+    return true;
+  }
+  if (m_Cols <= 0 || m_Rows <= 0 || !Takes(item)) return false;
+  if (m_Cols > 64 || m_Rows > 64) return FindFreeCellByBytes(item, cols, rows, x, y);
+  // The taken cells, one word a row (cells outside the grid are left out).
+  std::array<std::uint64_t, 64> taken;
+  std::fill_n(taken.begin(), m_Rows, std::uint64_t(0));
+  const auto span = [](int from, int to) {  // bits from .. to - 1
+    const std::uint64_t upTo = to >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
+    return upTo & ~((std::uint64_t(1) << from) - 1);
+  };
+  for (const Item* i = m_Items; i; i = i->next) {
+    if (i == item) continue;
+    int c, r;
+    ItemCells(i, &c, &r);
+    const int x0 = std::max(i->CellX, 0), x1 = std::min(i->CellX + c, m_Cols);
+    if (x0 >= x1) continue;
+    const std::uint64_t bits = span(x0, x1);
+    for (int yy = std::max(i->CellY, 0); yy < std::min(i->CellY + r, m_Rows); ++yy) taken[std::size_t(yy)] |= bits;
+  }
+  // Each row's starts of a free run as long as the item, then the first row
+  // whose next `rows` rows all share a start: rows from the top, columns
+  // from the left, as a cell-by-cell scan would find it.
+  const std::uint64_t grid = span(0, m_Cols);
+  std::array<std::uint64_t, 64> runs;
+  for (int r = 0; r < m_Rows; ++r) runs[std::size_t(r)] = FreeRuns(~taken[std::size_t(r)] & grid, cols);
+  for (int r0 = 0; r0 + rows <= m_Rows; ++r0) {
+    std::uint64_t starts = runs[std::size_t(r0)];
+    for (int k = 1; k < rows && starts; ++k) starts &= runs[std::size_t(r0 + k)];
+    if (starts) {
+      *x = std::countr_zero(starts);
+      *y = r0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Grids wider or taller than a word a row: the taken cells as bytes.
+bool PocketData::FindFreeCellByBytes(const Item* item, int cols, int rows, int* x, int* y) const {
   const std::size_t cells = std::size_t(m_Cols) * std::size_t(m_Rows);
-  std::array<std::uint8_t, 256> small;
-  std::vector<std::uint8_t> big;
-  if (cells > small.size()) big.resize(cells);
-  std::uint8_t* taken = cells > small.size() ? big.data() : small.data();
-  std::fill_n(taken, cells, std::uint8_t(0));
+  std::vector<std::uint8_t> taken(cells, 0);
   for (const Item* i = m_Items; i; i = i->next) {
     if (i == item) continue;
     int c, r;
@@ -283,8 +347,17 @@ bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
 }
 
 bool PocketData::PlaceAnywhere(Item* item) {
+  if (!item) return false;
+  int cols, rows;
+  ItemCells(item, &cols, &rows);
+  return PlaceAnywhere(item, cols, rows);
+}
+
+bool PocketData::PlaceAnywhere(Item* item, int cols, int rows) {
   int x, y;
-  return item && FindFreeCell(item, &x, &y) && PlaceItem(item, x, y, false) == item;
+  if (!item || !FindFreeCell(item, cols, rows, &x, &y)) return false;
+  // The free cell found is all PlaceItem would test again.
+  return Contains(item) || PlaceFree(item, x, y) == item;
 }
 
 Item* PocketData::RemoveItem(Item* item) {
