@@ -80,9 +80,9 @@ bool Setup() {
   ContainmentRules::Game().LoadText(Rules(), ItemDefs());
   // Sizes in cells as the game's pictures give them (the fixture has none).
   const std::pair<const char*, std::pair<int, int>> sizes[] = {
-      {"Rifle", {4, 2}},   {"Mag", {1, 2}},     {"Grenade", {1, 1}}, {"Medkit", {2, 1}},
-      {"Toolkit", {2, 2}}, {"Vest", {2, 2}},    {"Helmet", {2, 2}},  {"Goggles", {2, 1}},
-      {"Scope", {2, 1}},   {"Tape", {1, 1}},    {"Cleaning Kit", {1, 1}}};
+      {"Rifle", {4, 2}},   {"Mag", {1, 2}},  {"Grenade", {1, 1}},     {"Medkit", {2, 1}},
+      {"Toolkit", {2, 2}}, {"Vest", {2, 2}}, {"Helmet", {2, 2}},      {"Goggles", {2, 1}},
+      {"Scope", {2, 1}},   {"Tape", {1, 1}}, {"Cleaning Kit", {1, 1}}};
   for (const auto& [name, cells] : sizes)
     if (ItemDef* d = FindItemDef(name)) d->CellsX = cells.first, d->CellsY = cells.second;
   // Containers as their pins: vests and packs 2 x 2, the belt 3 x 1, the pouch 1 x 2.

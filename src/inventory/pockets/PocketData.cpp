@@ -33,8 +33,8 @@ void ItemCells(const Item* item, int* cols, int* rows) {
   int c = 0, r = 0;
   const ItemDef* def = item ? item->This : nullptr;
   if (def) {
-    const ItemDefTable& t = ItemDefs();
     if (const Texture* pic = def->GetPicture(item->AltMode != 0)) {
+      const ItemDefTable& t = ItemDefs();
       const CellLayout l = ComputeCellLayout(pic->displayWidth, pic->displayHeight, t.cellWidth, t.cellHeight);
       c = l.cellsX;
       r = l.cellsY;
@@ -263,12 +263,18 @@ bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
 
 namespace {
 
-// Columns where `cols` free cells in a row begin, as bits (column 0 the
-// lowest): a start bit survives when every one of the next cells is free.
-std::uint64_t FreeRuns(std::uint64_t freeBits, int cols) {
-  std::uint64_t runs = freeBits;
-  for (int k = 1; k < cols && runs; ++k) runs &= freeBits >> k;
-  return runs;
+// A grid of up to 8 x 8 cells as one word: row y in bits 8y .. 8y + 7,
+// column x the row's bit x. Bit order is the scan order, rows from the top.
+constexpr int kBoardSide = 8;
+
+// Bits from .. to - 1 of one row (0 <= from <= to <= 8).
+std::uint64_t RowBits(int from, int to) { return ((std::uint64_t(1) << to) - 1) & ~((std::uint64_t(1) << from) - 1); }
+
+// The same row bits in rows 0 .. rows - 1.
+std::uint64_t BoardBits(int from, int to, int rows) {
+  std::uint64_t b = 0;
+  for (int y = 0; y < rows; ++y) b |= RowBits(from, to) << (kBoardSide * y);
+  return b;
 }
 
 }  // namespace
@@ -285,42 +291,33 @@ bool PocketData::FindFreeCell(const Item* item, int cols, int rows, int* x, int*
     return true;
   }
   if (m_Cols <= 0 || m_Rows <= 0 || !Takes(item)) return false;
-  if (m_Cols > 64 || m_Rows > 64) return FindFreeCellByBytes(item, cols, rows, x, y);
-  // The taken cells, one word a row (cells outside the grid are left out).
-  std::array<std::uint64_t, 64> taken;
-  std::fill_n(taken.begin(), m_Rows, std::uint64_t(0));
-  const auto span = [](int from, int to) {  // bits from .. to - 1
-    const std::uint64_t upTo = to >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
-    return upTo & ~((std::uint64_t(1) << from) - 1);
-  };
+  if (m_Cols > kBoardSide || m_Rows > kBoardSide) return FindFreeCellByBytes(item, cols, rows, x, y);
+  // The taken cells (cells outside the grid are left out).
+  std::uint64_t taken = 0;
   for (const Item* i = m_Items; i; i = i->next) {
     if (i == item) continue;
     int c, r;
     ItemCells(i, &c, &r);
     const int x0 = std::max(i->CellX, 0), x1 = std::min(i->CellX + c, m_Cols);
-    if (x0 >= x1) continue;
-    const std::uint64_t bits = span(x0, x1);
-    for (int yy = std::max(i->CellY, 0); yy < std::min(i->CellY + r, m_Rows); ++yy) taken[std::size_t(yy)] |= bits;
+    const int y0 = std::max(i->CellY, 0), y1 = std::min(i->CellY + r, m_Rows);
+    if (x0 < x1 && y0 < y1) taken |= BoardBits(x0, x1, y1 - y0) << (kBoardSide * y0);
   }
-  // Each row's starts of a free run as long as the item, then the first row
-  // whose next `rows` rows all share a start: rows from the top, columns
-  // from the left, as a cell-by-cell scan would find it.
-  const std::uint64_t grid = span(0, m_Cols);
-  std::array<std::uint64_t, 64> runs;
-  for (int r = 0; r < m_Rows; ++r) runs[std::size_t(r)] = FreeRuns(~taken[std::size_t(r)] & grid, cols);
-  for (int r0 = 0; r0 + rows <= m_Rows; ++r0) {
-    std::uint64_t starts = runs[std::size_t(r0)];
-    for (int k = 1; k < rows && starts; ++k) starts &= runs[std::size_t(r0 + k)];
-    if (starts) {
-      *x = std::countr_zero(starts);
-      *y = r0;
-      return true;
-    }
-  }
-  return false;
+  // Where `cols` free cells in a row begin, then where `rows` such rows stack,
+  // at the places the item may start: the lowest bit is the first free place.
+  const std::uint64_t free = ~taken & BoardBits(0, m_Cols, m_Rows);
+  std::uint64_t runs = free;
+  for (int k = 1; k < cols; ++k) runs &= free >> k;
+  std::uint64_t starts = runs;
+  for (int k = 1; k < rows; ++k) starts &= runs >> (kBoardSide * k);
+  starts &= BoardBits(0, m_Cols - cols + 1, m_Rows - rows + 1);
+  if (!starts) return false;
+  const int at = std::countr_zero(starts);
+  *x = at % kBoardSide;
+  *y = at / kBoardSide;
+  return true;
 }
 
-// Grids wider or taller than a word a row: the taken cells as bytes.
+// Grids over 8 x 8 cells: the taken cells as bytes.
 bool PocketData::FindFreeCellByBytes(const Item* item, int cols, int rows, int* x, int* y) const {
   const std::size_t cells = std::size_t(m_Cols) * std::size_t(m_Rows);
   std::vector<std::uint8_t> taken(cells, 0);

@@ -282,14 +282,21 @@ bool PocketSet::AutoPut(ControllerLink* controller) {
   }
   // Probed without a side effect; the drop goes to the first free cell,
   // rows from the top, whatever lies under the cursor.
-  const Item* sized = nullptr;
+  // The held item and its cells, read again only after a refused drop.
+  const Item* held = nullptr;
   int cols = 1, rows = 1;
+  auto readHeld = [&]() {
+    const HeldItem* h = controller->CursorItem();
+    held = h ? h->item : nullptr;
+    if (held) ItemCells(held, &cols, &rows);
+  };
+  readHeld();
   auto tryPocket = [&](PocketData* p) {
-    HeldItem* h = controller->CursorItem();
-    if (!h || !h->item) return false;
-    if (h->item != sized) ItemCells(sized = h->item, &cols, &rows);
     int x = 0, y = 0;
-    return p->FindFreeCell(h->item, cols, rows, &x, &y) && p->DropAtCell(controller, x, y, nullptr, false, true);
+    if (!held || !p->FindFreeCell(held, cols, rows, &x, &y)) return false;
+    if (p->DropAtCell(controller, x, y, nullptr, false, true)) return true;
+    readHeld();
+    return false;
   };
   for (PinPocket* pin : m_Pins)
     if (tryPocket(pin)) return true;
