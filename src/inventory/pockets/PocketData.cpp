@@ -270,11 +270,11 @@ constexpr int kBoardSide = 8;
 // Bits from .. to - 1 of one row (0 <= from <= to <= 8).
 std::uint64_t RowBits(int from, int to) { return ((std::uint64_t(1) << to) - 1) & ~((std::uint64_t(1) << from) - 1); }
 
-// The same row bits in rows 0 .. rows - 1.
+// The same row bits in rows 0 .. rows - 1 (0 <= rows <= 8): the row times a
+// one in the lowest bit of each row, which never carries.
 std::uint64_t BoardBits(int from, int to, int rows) {
-  std::uint64_t b = 0;
-  for (int y = 0; y < rows; ++y) b |= RowBits(from, to) << (kBoardSide * y);
-  return b;
+  const std::uint64_t ones = rows >= kBoardSide ? 0x0101010101010101u : (std::uint64_t(1) << (kBoardSide * rows)) / 0xFF;
+  return RowBits(from, to) * ones;
 }
 
 }  // namespace
