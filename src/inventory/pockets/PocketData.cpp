@@ -273,7 +273,8 @@ std::uint64_t RowBits(int from, int to) { return ((std::uint64_t(1) << to) - 1) 
 // The same row bits in rows 0 .. rows - 1 (0 <= rows <= 8): the row times a
 // one in the lowest bit of each row, which never carries.
 std::uint64_t BoardBits(int from, int to, int rows) {
-  const std::uint64_t ones = rows >= kBoardSide ? 0x0101010101010101u : (std::uint64_t(1) << (kBoardSide * rows)) / 0xFF;
+  const std::uint64_t ones =
+      rows >= kBoardSide ? 0x0101010101010101u : (std::uint64_t(1) << (kBoardSide * rows)) / 0xFF;
   return RowBits(from, to) * ones;
 }
 

@@ -281,8 +281,8 @@ bool PocketSet::AutoPut(ControllerLink* controller) {
     return false;
   }
   // Probed without a side effect; the drop goes to the first free cell,
-  // rows from the top, whatever lies under the cursor.
-  // The held item and its cells, read again only after a refused drop.
+  // rows from the top, whatever lies under the cursor. The held item and
+  // its cells are read again only after a refused drop.
   const Item* held = nullptr;
   int cols = 1, rows = 1;
   auto readHeld = [&]() {
