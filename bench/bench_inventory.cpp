@@ -1,36 +1,96 @@
 // Pockets: a body doll filled by AutoPlace, and by AutoPut from the cursor,
-// beside a naive first fit over
-// occupancy grids of the same pockets; the doll's save block written and
-// read beside bare tokenising of the same text; its network form beside a
-// copy of the same bytes. Items come from the items tests' small fixture set
-// with every pocket type taking everything.
+// beside a naive first fit over occupancy grids of the same pockets; the
+// doll's save block written and read beside bare tokenising of the same
+// text; its network form beside a copy of the same bytes. Items come from the
+// items tests' small fixture set with the containers of every second kind
+// added, sized as in the game, and rules as the demo's: pins take their
+// containers, armour its places, pockets the rest.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "fuzz/PocketSeeds.h"
+#include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemNet.h"
 #include "inventory/pockets/PocketData.h"
+#include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemFixtures.h"
+#include "items/ItemHooks.h"
 #include "ui/BasicController.h"
 #include "ui/ControllerLink.h"
 
 namespace {
 
-// The fixture has no local strings: the items' descriptions would log each
-// one they miss on every drop.
+const char* const kContainers[] = {"Vest Rig", "Chest Rig", "Duty Belt", "Day Pack", "Small Pouch"};
+
+std::string Rules() {
+  std::string r =
+      "Hands CAN_CONTAIN_EVERYTHING\n"
+      "Head CAN_CONTAIN_FAMILY HeadArmour\n"
+      "Face CAN_CONTAIN_FAMILY FaceArmour\n"
+      "Back CAN_CONTAIN_FAMILY BodyArmour\n"
+      "Neck CAN_CONTAIN_TWO_HANDED\n"
+      "ShoulderLeft CAN_CONTAIN_TWO_HANDED\n"
+      "ShoulderRight CAN_CONTAIN_TWO_HANDED\n"
+      "Waist CAN_CONTAIN_ITEM \"Duty Belt\"\n"
+      "VestPin CAN_CONTAIN_ITEM \"Vest Rig\"\n"
+      "VestPin CAN_CONTAIN_ITEM \"Chest Rig\"\n"
+      "BagPin CAN_CONTAIN_ITEM \"Day Pack\"\n";
+  for (const char* pin : {"BeltPinL", "BeltPinR", "Belt2PinR"})
+    r += std::string(pin) + " CAN_CONTAIN_ITEM \"Small Pouch\"\n";
+  // Legs and every container pocket: anything but containers and rifles.
+  std::vector<int> pockets = {ptLegLeft, ptLegRight};
+  for (int t = ptBelt2PinR + 1; t < kPocketTypeCount; ++t)
+    if (t != ptPlugPlace && t != ptAmmoPlace) pockets.push_back(t);
+  for (int t : pockets) {
+    r += std::to_string(t) + " CAN_CONTAIN_EVERYTHING\n";
+    for (const char* c : kContainers) r += std::to_string(t) + " CANNOT_CONTAIN_ITEM \"" + c + "\"\n";
+    if (t == ptLegLeft || t == ptLegRight) r += std::to_string(t) + " CANNOT_CONTAIN_ITEM \"Rifle\"\n";
+  }
+  return r;
+}
+
+// Once per benchmark. The fixture has no local strings: the items'
+// descriptions would log each one they miss on every drop.
 bool Setup() {
   SetLogSilent(true);
-  return pocketseeds::Setup();
+  itemtest::Files files;
+  std::string items = itemtest::BaseFiles().at("Items");
+  items.insert(items.rfind("END"),
+               "\"Chest Rig\" 0 Vest2 \"Rig.sqb\" \"Rig.act\" 1000\n"
+               "\"Duty Belt\" 0 Belt2 \"Belt.sqb\" \"Belt.act\" 400\n"
+               "\"Day Pack\" 0 Bag2 \"Pack.sqb\" \"Pack.act\" 900\n"
+               "\"Small Pouch\" 0 CartoucheSmallLeft \"Pouch.sqb\" \"Pouch.act\" 100\n");
+  files["Items"] = items;
+  if (itemtest::LoadGameItems(files).Total() != 0) return false;
+  static PocketItemHooks hooks;
+  SetItemHooks(&hooks);
+  ContainmentRules::Game().LoadText(Rules(), ItemDefs());
+  // Sizes in cells as the game's pictures give them (the fixture has none).
+  const std::pair<const char*, std::pair<int, int>> sizes[] = {
+      {"Rifle", {4, 2}},   {"Mag", {1, 2}},  {"Grenade", {1, 1}},     {"Medkit", {2, 1}},
+      {"Toolkit", {2, 2}}, {"Vest", {2, 2}}, {"Helmet", {2, 2}},      {"Goggles", {2, 1}},
+      {"Scope", {2, 1}},   {"Tape", {1, 1}}, {"Cleaning Kit", {1, 1}}};
+  for (const auto& [name, cells] : sizes)
+    if (ItemDef* d = FindItemDef(name)) d->CellsX = cells.first, d->CellsY = cells.second;
+  // Containers as their pins: vests and packs 2 x 2, the belt 3 x 1, the pouch 1 x 2.
+  for (const char* name : kContainers)
+    if (ItemDef* d = FindItemDef(name)) d->CellsX = d->CellsY = 2;
+  if (ItemDef* d = FindItemDef("Duty Belt")) d->CellsX = 3, d->CellsY = 1;
+  if (ItemDef* d = FindItemDef("Small Pouch")) d->CellsX = 1, d->CellsY = 2;
+  return true;
 }
 
 Item* Make(const char* name) {
@@ -38,18 +98,32 @@ Item* Make(const char* name) {
   return d ? (new Item(0, 0, d, nullptr, 0))->InitSpecificData(0) : nullptr;
 }
 
-// The fullest kit: a vest rig, then rifles, magazines and grenades until the
-// doll's own pockets and the vest's are as full as they get.
-std::vector<const char*> Kit() {
-  std::vector<const char*> kit = {"Vest Rig", "Rifle"};
-  for (int i = 0; i < 24; ++i) kit.push_back("Mag");
+// The fullest loadout: armour, a vest rig, two rifles, then magazines and
+// grenades until every pocket is as full as it gets (the last ones fit nowhere).
+std::vector<const char*> FullestKit() {
+  std::vector<const char*> kit = {"Vest", "Helmet", "Goggles", "Vest Rig", "Rifle", "Rifle", "Medkit", "Toolkit"};
+  for (int i = 0; i < 16; ++i) kit.push_back("Mag");
   for (int i = 0; i < 8; ++i) kit.push_back("Grenade");
   return kit;
 }
 
-std::unique_ptr<PocketSet> FullDoll() {
+// A doll full of containers: a chest rig, a duty belt with a pouch on its
+// pin, a day pack, and the kit to fill them all.
+std::vector<const char*> ContainersKit() {
+  std::vector<const char*> kit = {"Chest Rig", "Duty Belt", "Small Pouch", "Day Pack", "Rifle", "Medkit", "Toolkit"};
+  for (int i = 0; i < 36; ++i) kit.push_back("Mag");
+  for (int i = 0; i < 12; ++i) kit.push_back("Grenade");
+  for (const char* name : {"Scope", "Tape", "Cleaning Kit", "Medkit"}) kit.push_back(name);
+  return kit;
+}
+
+std::vector<const char*> KitOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? FullestKit() : ContainersKit();
+}
+
+std::unique_ptr<PocketSet> FullDoll(const std::vector<const char*>& kit = FullestKit()) {
   std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
-  for (const char* name : Kit())
+  for (const char* name : kit)
     if (Item* it = Make(name); it && !doll->AutoPlace(it)) delete it;
   return doll;
 }
@@ -58,81 +132,95 @@ std::unique_ptr<PocketSet> FullDoll() {
 // every kit costs as much as placing it.
 constexpr int kBatch = 32;
 
-void BM_AutoPlaceFullKit(benchmark::State& state) {
-  if (!Setup()) return state.SkipWithError("fixture items");
-  std::vector<std::unique_ptr<PocketSet>> dolls(kBatch);
-  std::vector<std::vector<Item*>> kits(kBatch);
-  for (auto _ : state) {
-    state.PauseTiming();
+struct Batch {
+  std::vector<std::unique_ptr<PocketSet>> dolls{kBatch};
+  std::vector<std::vector<Item*>> kits{kBatch};
+  void Make(const std::vector<const char*>& kit) {
     for (int b = 0; b < kBatch; ++b) {
       dolls[std::size_t(b)].reset(CreatePocketSet(pkMonster));
       kits[std::size_t(b)].clear();
-      for (const char* name : Kit()) kits[std::size_t(b)].push_back(Make(name));
+      for (const char* name : kit) kits[std::size_t(b)].push_back(::Make(name));
     }
-    state.ResumeTiming();
-    for (int b = 0; b < kBatch; ++b)
-      for (Item*& it : kits[std::size_t(b)])
-        if (it && dolls[std::size_t(b)]->AutoPlace(it)) it = nullptr;
-    benchmark::DoNotOptimize(dolls.data());
-    state.PauseTiming();
+  }
+  void Clear() {
     for (auto& kit : kits)
       for (Item* it : kit) delete it;
     for (auto& doll : dolls) doll.reset();
+  }
+};
+
+void BM_AutoPlace(benchmark::State& state) {
+  if (!Setup()) return state.SkipWithError("fixture items");
+  const std::vector<const char*> kit = KitOf(state);
+  Batch batch;
+  for (auto _ : state) {
+    state.PauseTiming();
+    batch.Make(kit);
+    state.ResumeTiming();
+    for (int b = 0; b < kBatch; ++b)
+      for (Item*& it : batch.kits[std::size_t(b)])
+        if (it && batch.dolls[std::size_t(b)]->AutoPlace(it)) it = nullptr;
+    benchmark::DoNotOptimize(batch.dolls.data());
+    state.PauseTiming();
+    batch.Clear();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_AutoPlaceFullKit);
+BENCHMARK(BM_AutoPlace)->ArgName("containers")->Arg(0)->Arg(1);
 
 // The same kit let go one item at a time from the cursor over the doll: each
 // drop probes the pockets without changing them, then places at the first
-// free cell found. Beside the same yardstick.
-void BM_AutoPutFullKit(benchmark::State& state) {
+// free cell found. Containers first, so that their pins take them.
+void BM_AutoPut(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
   BasicController& c = GetBasicController();
   SetUiController(nullptr);
   c.SetMode(cmUserInterface, nullptr, false);
-  std::vector<std::unique_ptr<PocketSet>> dolls(kBatch);
-  std::vector<std::vector<Item*>> kits(kBatch);
+  const std::vector<const char*> kit = KitOf(state);
+  Batch batch;
   for (auto _ : state) {
     state.PauseTiming();
-    for (int b = 0; b < kBatch; ++b) {
-      dolls[std::size_t(b)].reset(CreatePocketSet(pkMonster));
-      kits[std::size_t(b)].clear();
-      for (const char* name : Kit()) kits[std::size_t(b)].push_back(Make(name));
-    }
+    batch.Make(kit);
     state.ResumeTiming();
     for (int b = 0; b < kBatch; ++b)
-      for (Item*& it : kits[std::size_t(b)]) {
+      for (Item*& it : batch.kits[std::size_t(b)]) {
         if (!it) continue;
         c.TakeItem(it, nullptr);
-        if (dolls[std::size_t(b)]->AutoPut(&c)) {
+        if (batch.dolls[std::size_t(b)]->AutoPut(&c)) {
           it = nullptr;
         } else {
           c.ForgetItem(it);
           c.PopMode();
         }
       }
-    benchmark::DoNotOptimize(dolls.data());
+    benchmark::DoNotOptimize(batch.dolls.data());
     state.PauseTiming();
-    for (auto& kit : kits)
-      for (Item* it : kit) delete it;
-    for (auto& doll : dolls) doll.reset();
+    batch.Clear();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_AutoPutFullKit);
+BENCHMARK(BM_AutoPut)->ArgName("containers")->Arg(0)->Arg(1);
+
+// The pockets of a doll wearing the kit's containers, nested sets first (as
+// AutoPlace tries them), with no rules: plain grids.
+void GridsOf(const PocketSet& set, std::vector<std::pair<int, int>>& out) {
+  for (const PinPocket* pin : set.m_Pins) out.emplace_back(pin->m_Cols, pin->m_Rows);
+  for (const PinPocket* pin : set.m_Pins)
+    if (const PocketSet* n = pin->Nested()) GridsOf(*n, out);
+  for (const PocketData* p : set.m_Pockets) out.emplace_back(p->m_Cols, p->m_Rows);
+}
 
 // Yardstick: the same pockets as plain occupancy grids, each item's cells
 // tried at every place, rows from the top; as many kits per round.
-void BM_NaiveFirstFitSameKit(benchmark::State& state) {
+void BM_NaiveFirstFit(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
-  const std::unique_ptr<PocketSet> shape(CreatePocketSet(pkMonster));
+  const std::vector<const char*> kit = KitOf(state);
   std::vector<std::pair<int, int>> pockets;
-  for (const PocketData* p : shape->m_Pockets) pockets.emplace_back(p->m_Cols, p->m_Rows);
+  GridsOf(*FullDoll(kit), pockets);
   std::vector<std::pair<int, int>> cells;
-  for (const char* name : Kit()) {
+  for (const char* name : kit) {
     std::unique_ptr<Item> it(Make(name));
     int c = 1, r = 1;
     if (it) ItemCells(it.get(), &c, &r);
@@ -164,7 +252,7 @@ void BM_NaiveFirstFitSameKit(benchmark::State& state) {
     }
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
-BENCHMARK(BM_NaiveFirstFitSameKit);
+BENCHMARK(BM_NaiveFirstFit)->ArgName("containers")->Arg(0)->Arg(1);
 
 void BM_SaveAndLoadFullDoll(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
@@ -238,4 +326,15 @@ BENCHMARK(BM_CopySameBytes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --describe: the two kits' dolls as trees, to check the fixture.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--describe") {
+    if (!Setup()) return 1;
+    std::printf("%s\n%s", DescribePocketSet(*FullDoll(FullestKit())).c_str(),
+                DescribePocketSet(*FullDoll(ContainersKit())).c_str());
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

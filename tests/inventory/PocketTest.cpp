@@ -92,35 +92,50 @@ TEST_F(Pockets, PlaceAnywhereFillsRowsFromTheTop) {
 }
 
 // The free-cell search marks the taken cells once; it must find exactly the
-// cell a scan of TestPlace, rows from the top, would.
+// cell a scan of TestPlace, rows from the top, would: on the bag's own grid,
+// on grids at the edges of the one-word board (8 wide, 8 tall, one row or
+// column) and past it, with holes left by items taken out again.
 TEST_F(Pockets, FindFreeCellAgreesWithACellByCellScan) {
-  const Cells mag("Falcon Magazine", 1, 2), rifle("Falcon AR", 4, 2), kit("Bandage", 2, 1);
-  PocketData bag(ptBagPocketMain);
-  ASSERT_GT(bag.m_Cols * bag.m_Rows, 8);
-  std::vector<ItemPtr> held;
-  const char* const sequence[] = {"Falcon AR", "Falcon Magazine", "Bandage", "Falcon Magazine", "Bandage",
-                                  "Falcon AR", "Falcon Magazine", "Bandage", "Falcon AR",       "Falcon Magazine"};
-  for (int round = 0; round < 4; ++round)
-    for (const char* key : sequence) {
-      ItemPtr probe(NewItem(key));
-      int fx = -1, fy = -1, sx = -1, sy = -1;
-      const bool found = bag.FindFreeCell(probe.get(), &fx, &fy);
-      for (int y = 0; y < bag.m_Rows && sx < 0; ++y)
-        for (int x = 0; x < bag.m_Cols && sx < 0; ++x)
-          if (bag.TestPlace(probe.get(), x, y) == PlaceTest::kFree) sx = x, sy = y;
-      ASSERT_EQ(found, sx >= 0) << key << " after " << held.size();
-      if (!found) continue;
-      EXPECT_EQ(fx, sx) << key << " after " << held.size();
-      EXPECT_EQ(fy, sy) << key << " after " << held.size();
-      ASSERT_EQ(bag.PlaceItem(probe.get(), fx, fy, false), probe.get());
-      held.push_back(std::move(probe));
+  const Cells mag("Falcon Magazine", 1, 2), rifle("Falcon AR", 4, 2), kit("Bandage", 2, 1), box("Toolkit", 3, 3);
+  const char* const sequence[] = {"Falcon AR", "Falcon Magazine", "Bandage",        "Falcon Magazine",
+                                  "Toolkit",   "Bandage",         "Falcon AR",      "Falcon Magazine",
+                                  "Bandage",   "Falcon AR",       "Falcon Magazine"};
+  struct Shape {
+    int cols, rows;  // 0: the bag's own
+  };
+  for (const Shape shape : {Shape{0, 0}, Shape{8, 8}, Shape{8, 3}, Shape{3, 8}, Shape{7, 1}, Shape{1, 7}, Shape{9, 4},
+                            Shape{4, 11}, Shape{16, 16}}) {
+    PocketData bag(ptBagPocketMain);
+    if (shape.cols) bag.m_Cols = shape.cols, bag.m_Rows = shape.rows;
+    const std::string where = std::to_string(bag.m_Cols) + "x" + std::to_string(bag.m_Rows);
+    std::vector<ItemPtr> held;
+    for (int round = 0; round < 6; ++round) {
+      for (const char* key : sequence) {
+        ItemPtr probe(NewItem(key));
+        int fx = -1, fy = -1, sx = -1, sy = -1;
+        const bool found = bag.FindFreeCell(probe.get(), &fx, &fy);
+        for (int y = 0; y < bag.m_Rows && sx < 0; ++y)
+          for (int x = 0; x < bag.m_Cols && sx < 0; ++x)
+            if (bag.TestPlace(probe.get(), x, y) == PlaceTest::kFree) sx = x, sy = y;
+        ASSERT_EQ(found, sx >= 0) << where << ": " << key << " after " << held.size();
+        if (!found) continue;
+        EXPECT_EQ(fx, sx) << where << ": " << key << " after " << held.size();
+        EXPECT_EQ(fy, sy) << where << ": " << key << " after " << held.size();
+        ASSERT_EQ(bag.PlaceItem(probe.get(), fx, fy, false), probe.get());
+        held.push_back(std::move(probe));
+      }
+      // Every third item out again: holes for the next round.
+      for (std::size_t i = std::size_t(round) % 3; i < held.size(); i += 3)
+        if (held[i] && bag.RemoveItem(held[i].get())) held[i].reset();
     }
-  EXPECT_GT(held.size(), 4u);
-  bag.m_Disabled = true;
-  ItemPtr one(NewItem("Bandage"));
-  int x, y;
-  EXPECT_FALSE(bag.FindFreeCell(one.get(), &x, &y)) << "a disabled pocket takes nothing";
-  for (ItemPtr& i : held) bag.RemoveItem(i.get());
+    EXPECT_GT(bag.ItemCount(), 1) << where;
+    bag.m_Disabled = true;
+    ItemPtr one(NewItem("Bandage"));
+    int x, y;
+    EXPECT_FALSE(bag.FindFreeCell(one.get(), &x, &y)) << where << ": a disabled pocket takes nothing";
+    for (ItemPtr& i : held)
+      if (i) bag.RemoveItem(i.get());
+  }
 }
 
 TEST_F(Pockets, SingleSlotTakesOneItemUpToItsSize) {

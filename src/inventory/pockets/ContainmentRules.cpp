@@ -57,11 +57,6 @@ void ContainmentRules::Set(int type, int index, bool on) {
   byte = on ? std::uint8_t(byte | bit) : std::uint8_t(byte & ~bit);
 }
 
-bool ContainmentRules::Allows(int type, int defIndex) const {
-  if (!IsPocketType(type) || defIndex < 0 || defIndex >= bits_) return false;
-  return (sets_[type][std::size_t(defIndex) / 8] >> (defIndex % 8)) & 1;
-}
-
 std::vector<int> ContainmentRules::AllowedIndexes(int type) const {
   std::vector<int> out;
   for (int i = 0; i < bits_; ++i)

@@ -29,7 +29,10 @@ class ContainmentRules {
 
   bool Loaded() const { return loaded_; }
   // Whether the type may hold items of the definition index; false outside the table.
-  bool Allows(int type, int defIndex) const;
+  bool Allows(int type, int defIndex) const {
+    if (!IsPocketType(type) || defIndex < 0 || defIndex >= bits_) return false;
+    return (sets_[type][std::size_t(defIndex) / 8] >> (defIndex % 8)) & 1;
+  }
   // Why each record was skipped, "line N: reason", in file order.
   const std::vector<std::string>& Skipped() const { return skipped_; }
   // Definition indexes that the type allows, in order.

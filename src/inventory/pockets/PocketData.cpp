@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -32,8 +33,8 @@ void ItemCells(const Item* item, int* cols, int* rows) {
   int c = 0, r = 0;
   const ItemDef* def = item ? item->This : nullptr;
   if (def) {
-    const ItemDefTable& t = ItemDefs();
     if (const Texture* pic = def->GetPicture(item->AltMode != 0)) {
+      const ItemDefTable& t = ItemDefs();
       const CellLayout l = ComputeCellLayout(pic->displayWidth, pic->displayHeight, t.cellWidth, t.cellHeight);
       c = l.cellsX;
       r = l.cellsY;
@@ -175,8 +176,9 @@ bool PocketData::Contains(const Item* item) const {
 }
 
 bool PocketData::Takes(const Item* item) const {
-  if (m_Disabled || !item || !item->This || !CanContain(item->This)) return false;
-  return !m_ContainersOnly || item->Stuff;
+  // A pin's test first: most items are no containers, and it costs no rule look-up.
+  if (m_Disabled || !item || !item->This || (m_ContainersOnly && !item->Stuff)) return false;
+  return CanContain(item->This);
 }
 
 PlaceTest PocketData::TestPlace(const Item* item, int x, int y, Item** occupant) const {
@@ -222,13 +224,24 @@ Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
   Item* occupant = nullptr;
   const PlaceTest t = TestPlace(item, x, y, &occupant);
   if (t == PlaceTest::kRefused) return nullptr;
+  if (testOnly) return t == PlaceTest::kOccupied ? occupant : nullptr;
+  if (t == PlaceTest::kOccupied) {
+    GrenadeTutorialEvent(item);
+    return occupant;
+  }
+  return PlaceFree(item, x, y);
+}
+
+void PocketData::GrenadeTutorialEvent(const Item* item) const {
   ZMonster* actor = OwnerActor();
-  if (!testOnly && actor && actor->IsOnLocalSide() && item->This->Family == ifWeapon) {
+  if (actor && actor->IsOnLocalSide() && item->This->Family == ifWeapon) {
     const WeaponInfo* w = item->This->Weapon();
     if (w && w->Class == 7) ActorNeighbours().RaiseTutorialEvent("Has Grenade");
   }
-  if (t == PlaceTest::kOccupied) return occupant;
-  if (testOnly) return nullptr;
+}
+
+Item* PocketData::PlaceFree(Item* item, int x, int y) {
+  GrenadeTutorialEvent(item);
   if (m_SingleItem) {
     // Putting a weapon on a shoulder or the neck shows that slot's tab.
     if (m_Owner && m_Owner->m_Kind == pkMonster &&
@@ -242,24 +255,73 @@ Item* PocketData::PlaceItem(Item* item, int x, int y, bool testOnly) {
 }
 
 bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
-  if (!Takes(item)) return false;
-  if (m_SingleItem) {
-    int cols, rows;
-    ItemCells(item, &cols, &rows);
-    *x = *y = 0;
-    return cols <= m_Cols && rows <= m_Rows && (!m_Items || m_Items == item);
-  }
-  if (m_Cols <= 0 || m_Rows <= 0) return false;
+  if (!item) return false;
   int cols, rows;
   ItemCells(item, &cols, &rows);
-  // The taken cells, marked once (cells outside the grid are left out); a
-  // grid of up to 16 x 16 cells needs no allocation.
+  return FindFreeCell(item, cols, rows, x, y);
+}
+
+namespace {
+
+// A grid of up to 8 x 8 cells as one word: row y in bits 8y .. 8y + 7,
+// column x the row's bit x. Bit order is the scan order, rows from the top.
+constexpr int kBoardSide = 8;
+
+// Bits from .. to - 1 of one row (0 <= from <= to <= 8).
+std::uint64_t RowBits(int from, int to) { return ((std::uint64_t(1) << to) - 1) & ~((std::uint64_t(1) << from) - 1); }
+
+// The same row bits in rows 0 .. rows - 1 (0 <= rows <= 8): the row times a
+// one in the lowest bit of each row, which never carries.
+std::uint64_t BoardBits(int from, int to, int rows) {
+  const std::uint64_t ones =
+      rows >= kBoardSide ? 0x0101010101010101u : (std::uint64_t(1) << (kBoardSide * rows)) / 0xFF;
+  return RowBits(from, to) * ones;
+}
+
+}  // namespace
+
+bool PocketData::FindFreeCell(const Item* item, int cols, int rows, int* x, int* y) const {
+  // The cheap answers first: a full slot or a grid too small says no before
+  // the rules are asked.
+  if (m_Disabled || !item) return false;
+  if (cols > m_Cols || rows > m_Rows) return false;
+  if (m_SingleItem) {
+    if (m_Items && m_Items != item) return false;
+    if (!Takes(item)) return false;
+    *x = *y = 0;
+    return true;
+  }
+  if (m_Cols <= 0 || m_Rows <= 0 || !Takes(item)) return false;
+  if (m_Cols > kBoardSide || m_Rows > kBoardSide) return FindFreeCellByBytes(item, cols, rows, x, y);
+  // The taken cells (cells outside the grid are left out).
+  std::uint64_t taken = 0;
+  for (const Item* i = m_Items; i; i = i->next) {
+    if (i == item) continue;
+    int c, r;
+    ItemCells(i, &c, &r);
+    const int x0 = std::max(i->CellX, 0), x1 = std::min(i->CellX + c, m_Cols);
+    const int y0 = std::max(i->CellY, 0), y1 = std::min(i->CellY + r, m_Rows);
+    if (x0 < x1 && y0 < y1) taken |= BoardBits(x0, x1, y1 - y0) << (kBoardSide * y0);
+  }
+  // Where `cols` free cells in a row begin, then where `rows` such rows stack,
+  // at the places the item may start: the lowest bit is the first free place.
+  const std::uint64_t free = ~taken & BoardBits(0, m_Cols, m_Rows);
+  std::uint64_t runs = free;
+  for (int k = 1; k < cols; ++k) runs &= free >> k;
+  std::uint64_t starts = runs;
+  for (int k = 1; k < rows; ++k) starts &= runs >> (kBoardSide * k);
+  starts &= BoardBits(0, m_Cols - cols + 1, m_Rows - rows + 1);
+  if (!starts) return false;
+  const int at = std::countr_zero(starts);
+  *x = at % kBoardSide;
+  *y = at / kBoardSide;
+  return true;
+}
+
+// Grids over 8 x 8 cells: the taken cells as bytes.
+bool PocketData::FindFreeCellByBytes(const Item* item, int cols, int rows, int* x, int* y) const {
   const std::size_t cells = std::size_t(m_Cols) * std::size_t(m_Rows);
-  std::array<std::uint8_t, 256> small;
-  std::vector<std::uint8_t> big;
-  if (cells > small.size()) big.resize(cells);
-  std::uint8_t* taken = cells > small.size() ? big.data() : small.data();
-  std::fill_n(taken, cells, std::uint8_t(0));
+  std::vector<std::uint8_t> taken(cells, 0);
   for (const Item* i = m_Items; i; i = i->next) {
     if (i == item) continue;
     int c, r;
@@ -283,8 +345,17 @@ bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
 }
 
 bool PocketData::PlaceAnywhere(Item* item) {
+  if (!item) return false;
+  int cols, rows;
+  ItemCells(item, &cols, &rows);
+  return PlaceAnywhere(item, cols, rows);
+}
+
+bool PocketData::PlaceAnywhere(Item* item, int cols, int rows) {
   int x, y;
-  return item && FindFreeCell(item, &x, &y) && PlaceItem(item, x, y, false) == item;
+  if (!item || !FindFreeCell(item, cols, rows, &x, &y)) return false;
+  // The free cell found is all PlaceItem would test again.
+  return Contains(item) || PlaceFree(item, x, y) == item;
 }
 
 Item* PocketData::RemoveItem(Item* item) {

@@ -60,8 +60,12 @@ class PocketData : public ControlAttachment {
   // The first cell, rows from the top, where TestPlace would answer free;
   // false when there is none. One pass over the items, then the cells.
   bool FindFreeCell(const Item* item, int* x, int* y) const;
+  // The same with the item's cells already worked out (ItemCells), for a
+  // search over many pockets.
+  bool FindFreeCell(const Item* item, int cols, int rows, int* x, int* y) const;
   // Really places the item at the first free place, rows from the top.
   bool PlaceAnywhere(Item* item);
+  bool PlaceAnywhere(Item* item, int cols, int rows);
   Item* RemoveItem(Item* item);
   // The item under a screen point in the current layout.
   Item* ItemAt(int x, int y) const;
@@ -124,6 +128,10 @@ class PocketData : public ControlAttachment {
  protected:
   // Links the item at the head of the list at its cell and tells the holder.
   Item* Insert(Item* item, int x, int y);
+  // PlaceItem once the place was found free and the item is not here yet.
+  Item* PlaceFree(Item* item, int x, int y);
+  void GrenadeTutorialEvent(const Item* item) const;
+  bool FindFreeCellByBytes(const Item* item, int cols, int rows, int* x, int* y) const;
   void DrawItems(Control* c, int inset);
   void DrawDropMark(Control* c, int inset);
 };

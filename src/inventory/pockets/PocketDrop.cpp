@@ -141,7 +141,9 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
   if (actor && !actor->CanHandleItems()) return false;
   PocketData* source = PocketOfControl(held.source);
   float t = -1;
-  if (!TradeScreenShown() && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
+  // Asked once: nothing in a drop opens or shuts the trade screen.
+  const bool trade = TradeScreenShown();
+  if (!trade && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
 
   bool done = false;
   int cellX = 0, cellY = 0;
@@ -195,7 +197,8 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
     Item* occupant = nullptr;
     const PlaceTest test = TestPlace(held.item, cellX, cellY, &occupant);
     if (test == PlaceTest::kFree) {
-      PlaceItem(held.item, cellX, cellY, false);
+      // Just tested: placed without asking again.
+      if (!Contains(held.item)) PlaceFree(held.item, cellX, cellY);
       KeyItemEvent(held.item);
       held.Finish();
       done = true;
@@ -239,13 +242,13 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
     }
   }
   if (done) {
-    if (!TradeScreenShown() && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
+    if (!trade && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
     SetHint(m_Items ? m_Items->GetDescription().c_str() : nullptr);
-    if (TradeScreenShown()) {
-      TradeHooks& trade = GetTradeHooks();
-      if (changed) trade.RepriceItem(changed);
+    if (trade) {
+      TradeHooks& hooks = GetTradeHooks();
+      if (changed) hooks.RepriceItem(changed);
       HeldItem* still = controller ? controller->CursorItem() : nullptr;
-      trade.RefreshAfterDrop(still ? still->item : nullptr, m_Owner);
+      hooks.RefreshAfterDrop(still ? still->item : nullptr, m_Owner);
     }
   }
   RecordPlannedMove(*this, cellX, cellY);
@@ -278,11 +281,22 @@ bool PocketSet::AutoPut(ControllerLink* controller) {
     return false;
   }
   // Probed without a side effect; the drop goes to the first free cell,
-  // rows from the top, whatever lies under the cursor.
+  // rows from the top, whatever lies under the cursor. The held item and
+  // its cells are read again only after a refused drop.
+  const Item* held = nullptr;
+  int cols = 1, rows = 1;
+  auto readHeld = [&]() {
+    const HeldItem* h = controller->CursorItem();
+    held = h ? h->item : nullptr;
+    if (held) ItemCells(held, &cols, &rows);
+  };
+  readHeld();
   auto tryPocket = [&](PocketData* p) {
-    HeldItem* h = controller->CursorItem();
     int x = 0, y = 0;
-    return h && h->item && p->FindFreeCell(h->item, &x, &y) && p->DropAtCell(controller, x, y, nullptr, false, true);
+    if (!held || !p->FindFreeCell(held, cols, rows, &x, &y)) return false;
+    if (p->DropAtCell(controller, x, y, nullptr, false, true)) return true;
+    readHeld();
+    return false;
   };
   for (PinPocket* pin : m_Pins)
     if (tryPocket(pin)) return true;

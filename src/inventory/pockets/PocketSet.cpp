@@ -375,10 +375,11 @@ bool PocketSet::AutoPlace(Item* item) {
   for (PinPocket* pin : m_Pins)
     if (PocketSet* n = pin->Nested())
       if (n->AutoPlace(item)) return true;
-  for (PocketData* p : m_Pockets) {
-    int x, y;
-    if (p->FindFreeCell(item, &x, &y)) return p->PlaceItem(item, x, y, false) == item;
-  }
+  // A pocket with a free cell always takes the item there.
+  int cols, rows;
+  ItemCells(item, &cols, &rows);
+  for (PocketData* p : m_Pockets)
+    if (p->PlaceAnywhere(item, cols, rows)) return true;
   return false;
 }
 
