@@ -17,9 +17,7 @@ inline constexpr float kNoApexWanted = 1000000.0f;
 inline constexpr float kDefaultApex = 0.3f;
 // The apex a player's throw aims for: the wanted one, or the default when
 // none (or nonsense) is given.
-inline float ThrowApexOrDefault(float wanted) {
-  return wanted >= 0 && wanted < kNoApexWanted ? wanted : kDefaultApex;
-}
+inline float ThrowApexOrDefault(float wanted) { return wanted >= 0 && wanted < kNoApexWanted ? wanted : kDefaultApex; }
 
 // The level as a flight sees it: the first hit on a segment.
 class ArcQuery {
