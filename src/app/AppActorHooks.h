@@ -90,6 +90,8 @@ class AppActorHooks : public PocketActorHooks {
   void EndOrderPlanningOf(ZMonster*) override {}
   void RememberSelectionView(ZMonster* actor) override;
   void SetCameraJump(bool) override {}
+  float ControllerThrowApex() override;
+  bool ControllerEventsSuppressed() override;
   // (AppAutoCamera.cpp)
   void DropCameraEvents(ZMonster* actor) override;
   void DropItemFromCursor(ZMonster* actor, Item* item) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/LookAtViews.h"
@@ -313,6 +314,12 @@ void AppActorHooks::SetControllerMode(int mode) {
 void AppActorHooks::DropItemFromCursor(ZMonster* actor, Item* item) {
   if (g_controller) g_controller->DropItemFromCursor(actor, item, false);
 }
+
+// The throw cursor's apex: the one Shift set in the throw or held-item mode.
+float AppActorHooks::ControllerThrowApex() { return g_controller ? g_controller->ThrowArcParameter() : kNoApexWanted; }
+
+// An order preview computes orders without their side effects.
+bool AppActorHooks::ControllerEventsSuppressed() { return ControllerPlanningNow(); }
 
 void AppActorHooks::ClearHoverTarget() {
   if (g_controller) g_controller->ForgetPick();

@@ -82,17 +82,22 @@ void DevLob(int argc, char** argv) {
   }
 }
 
-// dev_launch WHO X Y Z|here [snap]: the launcher in hands fires there.
+// dev_launch WHO X Y Z|here [snap]: the launcher in hands fires there, with
+// the aim WHO's player chose, or from the hip with "snap" (WHO's choice stays).
 void DevLaunch(int argc, char** argv) {
   Vec3 p;
   int next = 0;
   if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || (next < argc && std::string(argv[next]) != "snap") ||
       next + 1 < argc)
     return ConsolePrint("Usage: dev_launch WHO X Y Z|here [snap]");
+  const bool snap = next < argc;
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 point = p;
     const int before = CountActions(a->Actions);
+    const int chosen = a->CursorAimingType;
+    if (snap) a->CursorAimingType = 1;
     a->QueueLaunch(point, false);
+    a->CursorAimingType = chosen;
     if (CountActions(a->Actions) > before)
       ConsolePrintf("%s: %s fires at (%.1f %.1f %.1f).", argv[0], NameOf(a), double(point.x), double(point.y),
                     double(point.z));

@@ -17,6 +17,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
+#include "items/ItemDefs.h"
 
 namespace {
 
@@ -88,6 +89,40 @@ TEST_F(ItemActions, NothingInHandsQueuesNoThrow) {
   EXPECT_EQ(a->Actions, nullptr);
   a->QueueWeaponCheck(false);
   EXPECT_EQ(a->Actions, nullptr);
+}
+
+// A launch takes the aim kind the actor's player (or AI) chose: snap fires
+// from the hip, flagged on the launch and its aim; a kind no launch knows
+// aims.
+TEST_F(ItemActions, LaunchTakesTheActorsAimKind) {
+  ZMonster* a = Make("Hale");
+  Item* rifle = actortest::NewItem("Rifle");
+  ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("GL"), 0));
+  Hold(a, rifle);
+  struct Case {
+    int chosen;
+    int aimKind;
+    bool snap;
+  } const cases[] = {{1, 1, true}, {2, 2, false}, {3, 3, false}, {0, 3, false}, {9, 3, false}};
+  for (const Case& c : cases) {
+    a->ClearActions(true);
+    a->CursorAimingType = c.chosen;
+    Vec3 point{0, 0, 30};
+    a->QueueLaunch(point, false);
+    const QueuedAction *launch = nullptr, *aim = nullptr;
+    for (const QueuedAction* n = a->Actions; n; n = n->next) {
+      if (n->WType == akLaunch) launch = n;
+      if (n->WType == akAim) aim = n;
+    }
+    ASSERT_NE(launch, nullptr) << c.chosen;
+    ASSERT_NE(aim, nullptr) << c.chosen;
+    const auto* order = launch->Options.AsRecord<LaunchOrder>();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->Ricochet, c.snap ? 1 : 0) << c.chosen;
+    EXPECT_EQ(launch->Options1.Int(), c.snap ? 0x10000 : 0) << c.chosen;
+    ASSERT_NE(aim->Options.AsRecord<AimOrder>(), nullptr);
+    EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, c.aimKind) << c.chosen;
+  }
 }
 
 TEST_F(ItemActions, AReleasedGrenadeFliesOnceFromTheHand) {

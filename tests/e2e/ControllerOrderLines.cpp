@@ -1,7 +1,8 @@
 // The controller's further orders as "./run --level DEMO" gives them: the
 // preview of a click, Alt + click's side step, the shake of an explosion
-// and the game's own pointer. Window events only; pixels from the actors
-// projected through the game's camera.
+// and the game's own pointer, a throw's arc raised with Shift and a launch
+// from the hip. Window events only; pixels from the actors projected
+// through the game's camera.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -37,6 +40,22 @@ namespace {
 using namespace e2e;
 
 void AltKey(bool down) { KeyEvent(SDL_SCANCODE_LALT, SDLK_LALT, down); }
+void ShiftKey(bool down) { KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, down); }
+
+constexpr const char* kGrenade = "Defensive Hand Grenade M61";
+
+// The highest point of an arc (far below the level without one).
+float Highest(const std::vector<Vec3>& arc) {
+  float y = -1e6f;
+  for (const Vec3& p : arc) y = std::max(y, p.y);
+  return y;
+}
+
+const QueuedAction* Find(const ZMonster* a, int kind) {
+  for (const QueuedAction* n = a->Actions; n; n = n->next)
+    if (n->WType == kind) return n;
+  return nullptr;
+}
 
 // Hale alone and idle in the yard, the camera above him.
 ZMonster* HaleAlone(Game& g) {
@@ -392,6 +411,104 @@ const Line kControllerOrderLines[] = {
        int hx = -1, hy = -1;
        EXPECT_NE(TheController()->CursorPicture(&hx, &hy), nullptr);
        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the system pointer shows too";
+     }},
+
+    // Shift with the pointer pulled up raises the throw's arc; the click
+    // throws on that arc, not on the default one.
+    {"AShiftRaisedArcIsTheThrowThatIsQueued",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       const std::vector<std::string> out = g.Say(std::string("dev_give Hale \"") + kGrenade + "\"");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       Controller* c = TheController();
+       c->SetMode(kModeThrow, nullptr, false);
+       // The camera looks down at a spot 4 m north of him: the pointer has room above it.
+       const Vec3 spot = hale->m_Position + Vec3(0, 0, 4);
+       char view[128];
+       std::snprintf(view, sizeof view, "dev_camera %.2f %.2f %.2f 0 -50", double(spot.x), double(spot.y + 9),
+                     double(spot.z - 7.55f));
+       g.Say(view);
+       g.Frames(2);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(spot, &x, &y));
+       ASSERT_GT(y, 100) << "the pointer cannot go 100 pixels up";
+       MoveMouse(x, y);
+       g.Frames(3);
+       ASSERT_EQ(c->Mode(), kModeThrow);
+       const float flat = Highest(c->ThrowArc());
+       ASSERT_GT(flat, -1000.0f) << "no arc";
+       EXPECT_EQ(c->ThrowArcParameter(), kNoApexWanted);
+       ShiftKey(true);
+       g.Frames(1);
+       MoveMouse(x, y - 100);
+       g.Frames(2);
+       ShiftKey(false);
+       g.Frames(1);
+       EXPECT_NEAR(c->ThrowArcParameter(), 0.3f + 100 * 0.005f, 1e-3f);
+       int cx = -1, cy = -1;
+       plat::window::GetCursorPos(&cx, &cy);
+       EXPECT_EQ(cx, x);
+       EXPECT_EQ(cy, y) << "the pointer moved with Shift held";
+       // Its top climbs with the apex (0.5 higher).
+       EXPECT_GT(Highest(c->ThrowArc()), flat + 0.4f) << "the arc did not rise";
+
+       Button(x, y, true);
+       g.Frames(1);
+       Button(x, y, false);
+       g.Frames(1);
+       const QueuedAction* toss = Find(hale, akThrow);
+       ASSERT_NE(toss, nullptr) << "no throw was queued";
+       const auto* queued = toss->Options.AsRecord<ThrowVector>();
+       ASSERT_NE(queued, nullptr);
+       // The same throw solved for that point with the raised and the default apex.
+       Vec3 release, raised, plain;
+       float angle = 0;
+       ThrowRange high, none;
+       high.wantedApex = 0.3f + 100 * 0.005f;
+       ASSERT_TRUE(hale->ComputeThrowTrajectory(release, raised, toss->Destination, angle, &high, hale->CurrentPose,
+                                                nullptr, hale->m_Position));
+       ASSERT_TRUE(hale->ComputeThrowTrajectory(release, plain, toss->Destination, angle, &none, hale->CurrentPose,
+                                                nullptr, hale->m_Position));
+       EXPECT_LT(Vec3LengthSq(queued->Velocity - raised), 1e-4f);
+       EXPECT_GT(queued->Velocity.y, plain.y + 0.5f) << "thrown on the default arc";
+       // Nothing flies in the yard while the other lines run.
+       hale->ClearActions(true);
+       c->SetMode(kModeMove, nullptr, false);
+     }},
+
+    // A launch from the hip: snap flags the launch and its aim; the player's
+    // own choice of aim is untouched and gives the plain launch.
+    {"ASnapLaunchIsQueuedAsSnapAndTheHooksAreFilled",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       std::vector<std::string> out = g.Say("dev_give Hale \"Falcon AR\" Plugged \"GL40 Launcher\"");
+       ASSERT_TRUE(Has(out, "holds")) << Joined(out);
+       const Vec3 ahead = hale->m_Position + HeadingDirection(hale->m_Angles.y) * 20;
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_launch Hale %.2f %.2f %.2f", double(ahead.x), double(ahead.y),
+                     double(ahead.z));
+       hale->CursorAimingType = 3;
+       for (const bool snap : {true, false}) {
+         hale->ClearActions(true);
+         out = g.Say(std::string(line) + (snap ? " snap" : ""));
+         ASSERT_TRUE(Has(out, "fires")) << Joined(out);
+         const QueuedAction* launch = Find(hale, akLaunch);
+         const QueuedAction* aim = Find(hale, akAim);
+         ASSERT_NE(launch, nullptr);
+         ASSERT_NE(aim, nullptr);
+         ASSERT_NE(launch->Options.AsRecord<LaunchOrder>(), nullptr);
+         EXPECT_EQ(launch->Options.AsRecord<LaunchOrder>()->Ricochet, snap ? 1 : 0) << snap;
+         EXPECT_EQ(launch->Options1.Int(), snap ? 0x10000 : 0) << snap;
+         ASSERT_NE(aim->Options.AsRecord<AimOrder>(), nullptr);
+         EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, snap ? 1 : 3) << snap;
+         EXPECT_EQ(hale->CursorAimingType, 3);
+       }
+       hale->ClearActions(true);
+       out = g.Say("dev_hooks");
+       for (const char* hook : {"ControllerThrowApex", "CursorAimingType", "ControllerEventsSuppressed"})
+         EXPECT_FALSE(AnswersDefault(out, hook)) << hook << " answers its default";
      }},
 };
 

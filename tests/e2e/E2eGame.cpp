@@ -202,6 +202,17 @@ std::string Joined(const std::vector<std::string>& lines) {
   return s;
 }
 
+bool AnswersDefault(const std::vector<std::string>& lines, const std::string& hook) {
+  for (const std::string& l : lines) {
+    const std::size_t at = l.find(hook + ":");
+    if (at == std::string::npos) continue;
+    const std::string before = l.substr(0, at);
+    if (before.find_first_not_of(" |") == std::string::npos || before.find("CONNECTED ") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 ZMonster* Actor(const char* name) { return FindMonsterByName(name); }
 
 std::vector<WorldObject*> GroundItemsOf(const char* key) {

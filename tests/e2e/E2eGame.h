@@ -76,6 +76,8 @@ std::string Describe(const std::vector<UnconnectedHook>& hooks);
 bool Has(const std::vector<std::string>& lines, const std::string& part);
 // The lines, one a line, for a failure's message.
 std::string Joined(const std::vector<std::string>& lines);
+// Whether dev_hooks' lines name the hook as answering its default.
+bool AnswersDefault(const std::vector<std::string>& lines, const std::string& hook);
 
 ZMonster* Actor(const char* name);
 // The level's ground items whose item is of that definition (by key or shown name).

@@ -26,18 +26,6 @@ namespace {
 
 using namespace e2e;
 
-// Whether dev_hooks names the hook as answering its default.
-bool AnswersDefault(const std::vector<std::string>& lines, const std::string& hook) {
-  for (const std::string& l : lines) {
-    const std::size_t at = l.find(hook + ":");
-    if (at == std::string::npos) continue;
-    const std::string before = l.substr(0, at);
-    if (before.find_first_not_of(" |") == std::string::npos || before.find("CONNECTED ") != std::string::npos)
-      return true;
-  }
-  return false;
-}
-
 const Line kSmokeLines[] = {
     {"TheDebrisFramesAreLoadedAtStartAndTheHooksFilled",
      [](Game& g) {

@@ -57,6 +57,27 @@ TEST(ThrowArc, StepsAndLimits) {
   EXPECT_TRUE(BuildTrajectory(air, Vec3(), Vec3(1, INFINITY, 0), nullptr, 1).empty());
 }
 
+// Shift with the pointer moved: an apex not set yet starts from the one a
+// throw takes without it (else the first pull would stay stuck at "none"),
+// and it stays within 0..30.
+TEST(ThrowArc, ShiftRaisesAndLowersTheApex) {
+  struct Case {
+    float apex;
+    int previousY, y;
+    float expected;
+  } const cases[] = {
+      {kNoApexWanted, 300, 200, 0.8f},  // unset: 0.3 + 100 pixels up
+      {kNoApexWanted, 300, 360, 0.0f},  // unset and pulled down past the ground
+      {NAN, 300, 280, 0.4f},            // nonsense counts as unset
+      {2.0f, 300, 320, 1.9f},           // down lowers it
+      {29.9f, 300, 0, 30.0f},           // capped
+      {0.0f, 0, 600, 0.0f},             // never below 0
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(RaisedThrowApex(c.apex, c.previousY, c.y), c.expected, 1e-5f)
+        << c.apex << " " << c.previousY << "->" << c.y;
+}
+
 // The ribbon along the arc: two vertices a point, 0.04 wide across the
 // path, its texture crawling with the clock; one point draws nothing.
 TEST(ThrowArc, TheRibbonStraddlesThePathAndItsArrowsCrawl) {

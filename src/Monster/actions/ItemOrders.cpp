@@ -99,6 +99,13 @@ ThrowRange* RangeRecord(ZMonster& a, int mode, ThrowRange& r) {
   return &r;
 }
 
+// The aim kind the actor's player (or its AI) chose for the launch; a kind
+// no launch knows aims.
+int LaunchAimKind(const ZMonster& a) {
+  const int kind = a.CursorAimingType;
+  return kind >= 1 && kind <= 5 ? kind : 3;
+}
+
 // The right hand's height above the feet with the model posed half way
 // through the release motion; the pose box's share without a posed body.
 float ReleaseHeight(ZMonster& a, int pose, bool launch) {
@@ -261,7 +268,7 @@ void ZMonster::QueueLaunch(Vec3& point, bool now) {
   const StartState st = StartOf(*this, now);
   ActorHooks& h = ActorNeighbours();
   if (h.HasController() && !h.ControllerEventsSuppressed()) SkillInfo.Exercise(skHeavyWeapons, 1);
-  const int aimKind = h.CursorAimingType();
+  const int aimKind = LaunchAimKind(*this);
   float aimFactor = 1;
   const float spread = LaunchSpread(SkillInfo.Get(skHeavyWeapons), aimKind, &aimFactor);
   const bool snap = aimKind == 1;

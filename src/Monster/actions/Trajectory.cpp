@@ -234,8 +234,7 @@ float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z
 bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const Vec3& target, float x, float top,
                       ThrowRange& range, ArcSolution& out) {
   const float h = target.y - release.y;
-  float wanted = range.wantedApex;
-  if (!std::isfinite(wanted) || wanted < 0 || wanted >= kNoApexWanted) wanted = 0.3f;
+  const float wanted = ThrowApexOrDefault(range.wantedApex);
 
   // The flattest 15-degree step that gets there within the top speed.
   float baseAngle = kRadians45, baseSpeed = top;

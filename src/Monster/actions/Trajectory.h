@@ -13,6 +13,11 @@ inline constexpr float kLowArcLimit = 1.0367256f;   // 59.4 degrees
 inline constexpr float kHighArcLimit = 1.3194689f;  // 75.6 degrees
 inline constexpr float kArcScanStep = 0.2617994f;   // 15 degrees
 inline constexpr float kNoApexWanted = 1000000.0f;
+// The apex height above the hand a player's throw takes when none is given.
+inline constexpr float kDefaultApex = 0.3f;
+// The apex a player's throw aims for: the wanted one, or the default when
+// none (or nonsense) is given.
+inline float ThrowApexOrDefault(float wanted) { return wanted >= 0 && wanted < kNoApexWanted ? wanted : kDefaultApex; }
 
 // The level as a flight sees it: the first hit on a segment.
 class ArcQuery {

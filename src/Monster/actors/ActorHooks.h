@@ -296,10 +296,9 @@ class ActorHooks : public HookTable {
   // A pocket's type number and its access time.
   SQ_HOOK_R(Inventory, int, PocketDataType, (PocketData*), 0)
   SQ_HOOK_R(Inventory, float, PocketDataAccessTime, (PocketData*), 0.0f)
-  // The throw cursor's wanted apex (1,000,000: none), the aiming type of the
-  // cursor (1 snap, 2 rough, 3 aimed) and whether the controller's events are held back.
+  // The throw cursor's wanted apex (1,000,000: none), and whether the
+  // controller's events are held back (an order preview runs).
   SQ_HOOK_R(Controller, float, ControllerThrowApex, (), 1000000.0f)
-  SQ_HOOK_R(Controller, int, CursorAimingType, (), 3)
   SQ_HOOK_R(Controller, bool, ControllerEventsSuppressed, (), false)
   // Behaviour info of kind 2 frees its checkpoint list too.
   SQ_HOOK(TacticalAi, DestroyBehInfo, (BehInfo*))

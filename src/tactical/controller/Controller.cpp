@@ -683,6 +683,11 @@ void Controller::HandleMouse(bool force) {
   win::GetCursorPos(&x, &y);
   const bool moved = force || x != m_CursorX || y != m_CursorY;
   if (m_Captured) return;  // the camera turns; the cursor stays where it was
+  // Shift moves the throw's apex, not the pointer.
+  if (moved && !force && m_CursorY >= 0 && ShiftThrowArc(m_CursorY, y)) {
+    x = m_CursorX, y = m_CursorY;
+    win::SetCursorPos(x, y);
+  }
   m_CursorX = x, m_CursorY = y;
   if (moved && !force) m_RightClick = false;
   if (force) return;

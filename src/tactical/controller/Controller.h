@@ -383,6 +383,9 @@ class Controller : public ControllerLink {
   int SubjectId() const { return m_Payload.subject; }
   // The arc of a throw from the main actor to the cursor (mode 16).
   const std::vector<Vec3>& ThrowArc() const { return m_ThrowArc; }
+  // The apex above the hand the throw of modes 10 and 16 aims for, as Shift
+  // set it; 1,000,000 until it did.
+  float ThrowArcParameter() const { return m_Payload.throwArc; }
 
   bool m_Preview = false;
   float m_PreviewPathDelay = 0;
@@ -406,6 +409,9 @@ class Controller : public ControllerLink {
   void Confirm(int kind, ZMonster* a, const Vec3* target);
   void Refuse(int kind, ZMonster* a);
   void UpdateThrowArc();
+  // Shift with the pointer moved up or down in modes 10 and 16 raises or
+  // lowers the throw's apex; true when it did (the pointer then stays).
+  bool ShiftThrowArc(int previousY, int y);
   // Mode 17 without a rifle grenade: the launcher's arc to the point under the cursor.
   void UpdateLaunchArc();
   // Shift held with an item on the cursor: the arc it would fly on, put down.

@@ -17,9 +17,14 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ThrowArc.h"
+
+namespace {
+constexpr int kVkShift = 16;
+}  // namespace
 
 void Controller::UpdateThrowArc() {
   m_ThrowArc.clear();
@@ -27,6 +32,16 @@ void Controller::UpdateThrowArc() {
   Vec3 target;
   if (!a || !IsHoldingGrenade(*a) || !PickWorldPoint(&target, 0, false)) return;
   BuildThrowArc(*a, a->BodyInfo.GetItemInHands(), target, &target);
+}
+
+bool Controller::ShiftThrowArc(int previousY, int y) {
+  if (y == previousY || !plat::window::IsKeyDown(kVkShift) || m_RightHeld) return false;
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  if (m_Mode == kModeThrow ? !IsHoldingGrenade(*a) : (m_Mode != kModeItemOnCursor || !m_Payload.held.item))
+    return false;
+  m_Payload.throwArc = RaisedThrowApex(m_Payload.throwArc, previousY, y);
+  return true;
 }
 
 void Controller::BuildThrowArc(ZMonster& a, Item* item, const Vec3& target, const Vec3* end) {

@@ -1,5 +1,6 @@
 #include "tactical/controller/ThrowArc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Monster/actions/Trajectory.h"
@@ -33,4 +34,11 @@ std::vector<Vec3> BuildTrajectory(ArcQuery& level, const Vec3& start, Vec3 veloc
     p = next;
   }
   return out;
+}
+
+float RaisedThrowApex(float apex, int previousY, int y) {
+  // Higher than this the fastest throw cannot climb anyway.
+  constexpr float kHighestApex = 30.0f;
+  const float raised = ThrowApexOrDefault(apex) + float(previousY - y) * 0.005f;
+  return std::clamp(raised, 0.0f, kHighestApex);
 }

@@ -12,3 +12,8 @@ class ArcQuery;
 // target itself.
 std::vector<Vec3> BuildTrajectory(ArcQuery& level, const Vec3& start, Vec3 velocity, const Vec3* target,
                                   float gravityFactor);
+
+// The throw's wanted apex after the pointer moved from previousY to y with
+// Shift held: 0.005 a pixel upward, never below 0 nor above 30. An apex not
+// set yet starts from the one a throw takes by default.
+float RaisedThrowApex(float apex, int previousY, int y);
