@@ -290,7 +290,7 @@ void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
     for (QueuedAction* q = a->Actions; q; q = q->next) {
       if (q->WType != akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
-      if (p && ((item && p->Item == item) || (objectId != -1 && p->ArmedId == objectId))) {
+      if (p && ((item && p->ItemId == item->m_Id) || (objectId != -1 && p->ArmedId == objectId))) {
         a->ClearActions(true);
         return;
       }

@@ -1,5 +1,8 @@
 #include "items/Item.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "core/SmallBlockPool.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -58,8 +61,45 @@ void Item::operator delete(void* p) {
   if (p) SmallBlockPool::Free(p);
 }
 
+// ---- Identity ----
+
+namespace {
+
+int g_nextItemId = 1;
+int g_keepIdsDepth = 0;
+
+// Every live item by id; the newest of those sharing an id is last. Never
+// freed: items may outlive static destruction.
+std::unordered_map<int, std::vector<Item*>>& ItemsById() {
+  static auto* items = new std::unordered_map<int, std::vector<Item*>>();
+  return *items;
+}
+
+void Register(Item* item) { ItemsById()[item->m_Id].push_back(item); }
+
+void Unregister(Item* item) {
+  auto& all = ItemsById();
+  auto found = all.find(item->m_Id);
+  if (found == all.end()) return;
+  auto& same = found->second;
+  same.erase(std::remove(same.begin(), same.end(), item), same.end());
+  if (same.empty()) all.erase(found);
+}
+
+}  // namespace
+
+KeepItemIds::KeepItemIds() { ++g_keepIdsDepth; }
+KeepItemIds::~KeepItemIds() { --g_keepIdsDepth; }
+
+Item* FindItemById(int id) {
+  auto& all = ItemsById();
+  auto found = all.find(id);
+  return found == all.end() || found->second.empty() ? nullptr : found->second.back();
+}
+
 Item::Item(int cellX, int cellY, ItemDef* def, Item* nextItem, std::uint8_t createFlag)
-    : CellX(cellX), CellY(cellY), This(def), next(nextItem) {
+    : CellX(cellX), CellY(cellY), This(def), next(nextItem), m_Id(g_nextItemId++) {
+  Register(this);
   if (!def) return;
   def->CreateFlag = createFlag;
   CreateStuff(0);
@@ -67,6 +107,7 @@ Item::Item(int cellX, int cellY, ItemDef* def, Item* nextItem, std::uint8_t crea
 }
 
 Item::~Item() {
+  Unregister(this);
   ItemHooks& h = GetItemHooks();
   h.RemoveGroundItemOf(this);
   if (MineData* m = Mine()) {
@@ -274,6 +315,11 @@ Item* Item::Contains(const ItemDef* def) {
 
 Item* Item::Clone(std::uint8_t createFlag, bool copyState) const {
   auto* c = new Item(CellX, CellY, This, nullptr, createFlag);
+  if (g_keepIdsDepth > 0) {
+    Unregister(c);
+    c->m_Id = m_Id;
+    Register(c);
+  }
   ItemHooks& h = GetItemHooks();
   if (copyState && State) {
     c->State = new ItemState(*State);

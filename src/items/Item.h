@@ -136,6 +136,20 @@ struct MineData : ItemData {
   std::vector<MineSeen> SeeMeInfo;
 };
 
+// While one lives, item copies keep the ids of their originals: a copy of
+// the pockets for planned orders names the same items as the real ones.
+class KeepItemIds {
+ public:
+  KeepItemIds();
+  ~KeepItemIds();
+  KeepItemIds(const KeepItemIds&) = delete;
+  KeepItemIds& operator=(const KeepItemIds&) = delete;
+};
+
+// The live item of that id, or null. Where a copy shares the id, the newest
+// copy answers (the real item again once the copies are gone).
+Item* FindItemById(int id);
+
 class Item {
  public:
   // A null definition makes an empty item without pocket set.
@@ -159,6 +173,10 @@ class Item {
   GrenadeState* Grenade = nullptr;
   PocketSet* Stuff = nullptr;
   std::uint8_t PlacedFlag = 0;
+  // The item's identity for this run (not saved): orders name their item by
+  // it, so an order outlives the pointer. A copy made under KeepItemIds
+  // shares it with its original.
+  int m_Id = 0;
 
   // ---- Family ----
   int Family() const;

@@ -19,6 +19,16 @@ Item* NewItem(const char* definition) {
   return def ? (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0) : nullptr;
 }
 
+PocketSet* CopyPocketSet(RecordingNeighbours& owner, PocketSet* set) {
+  const KeepItemIds sameIds;
+  owner.sets.push_back(std::make_unique<FakePocketSet>(*AsFakeSet(set)));
+  FakePocketSet* copy = owner.sets.back().get();
+  for (auto& [n, item] : copy->pockets)
+    if (item) item = item->Clone(0, true);
+  for (Item*& item : copy->backpack) item = item->Clone(0, true);
+  return AsSet(copy);
+}
+
 ActorFolder::ActorFolder() {
   const modeltest::SoldierFolder& soldier = modeltest::Soldier();
   if (!soldier.ok) {

@@ -30,6 +30,11 @@ namespace actortest {
 // A new item of a definition of the small item tables (the tests' own).
 Item* NewItem(const char* definition);
 
+struct RecordingNeighbours;
+// The deep copy of a fake doll that planning works on, made as the inventory
+// makes it: copies of the items under the same ids. The owner keeps it.
+PocketSet* CopyPocketSet(RecordingNeighbours& owner, PocketSet* set);
+
 // A body doll: numbered pockets holding one item each, a hands pocket
 // (type 5) and a backpack that takes anything up to its capacity. The items
 // in it go with it.

@@ -8,11 +8,13 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "Monster/senses/SenseHooks.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -170,7 +172,7 @@ TEST_F(ItemActions, PutDownSpinIsTheSameFromOneStampAndLeavesTheStream) {
     Item* rifle = actortest::NewItem("Rifle");
     Hold(a, rifle);
     PutDownOrder order;
-    order.Item = rifle;
+    order.ItemId = rifle->m_Id;
     order.Point = {0, 2, 3};
     order.Stamp = 1234;
     SeedRandom(77);
@@ -178,11 +180,89 @@ TEST_F(ItemActions, PutDownSpinIsTheSameFromOneStampAndLeavesTheStream) {
     WorldObject* o = a->ReleaseItem({0, 0, 3}, order);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(RandomState(), before) << "the put-down draws in its own guard";
-    EXPECT_EQ(order.Item, nullptr);
+    EXPECT_EQ(order.ItemId, -1);
     EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
     spin = o->m_SpinRate;
   }
   EXPECT_EQ(spins[0], spins[1]);
+}
+
+// Planning already in hard pause, on a copy of the doll made as the
+// inventory makes it: copies of the items under the same ids.
+struct PlanningSenses : SenseHooks {
+  actortest::RecordingNeighbours* owner = nullptr;
+  int PauseFlags() override { return 2; }
+  PocketSet* ClonePocketSet(PocketSet* s) override { return actortest::CopyPocketSet(*owner, s); }
+};
+
+// The queue run to its end, each node at once.
+void CarryOut(ZMonster& a) {
+  for (int guard = 0; a.Actions && guard < 100; ++guard) {
+    QueuedAction* head = a.Actions;
+    head->Time = 0;
+    DispatchHeadAction(a, 0, true);
+    if (a.Actions == head) a.PopAction();
+  }
+}
+
+// A throw or put-down planned on the copy of the pockets is carried out
+// after the copy is gone: with the real item of the same id, or, when that
+// item has left the hands, not at all.
+TEST_F(ItemActions, PlannedThrowAndPutDownNameTheirItemById) {
+  struct Case {
+    const char* name;
+    bool toss;  // a put-down, else a throw
+    bool gone;  // the planned item is gone before the plan runs
+  };
+  for (const Case& c : {Case{"Throw", false, false}, Case{"ThrowGone", false, true}, Case{"Put", true, false},
+                        Case{"PutGone", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const char* kind = c.toss ? "Rifle" : "Grenade";
+    ZMonster* a = Make(c.name);
+    Item* real = actortest::NewItem(kind);
+    Hold(a, real);
+    PlanningSenses senses;
+    senses.owner = &world.neighbours;
+    SetSenseHooks(&senses);
+    ASSERT_EQ(a->RequestOrderPlanning(), 1);
+    Item* copy = a->BodyInfo.GetItemInHands();
+    ASSERT_NE(copy, real);
+    EXPECT_EQ(copy->m_Id, real->m_Id);
+    EXPECT_EQ(FindItemById(real->m_Id), copy);
+    if (c.toss) {
+      a->QueuePutItem(copy, {0, 0, 3}, false, false);
+    } else {
+      a->QueueThrowAt({6, 0, 0}, false);
+    }
+    RehearseOrders(*a);
+    EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr) << "the rehearsal let the copy go";
+    EXPECT_EQ(GroundCount(), 1);
+    QueuedAction* planned = a->EndOrderPlanning();
+    SetSenseHooks(nullptr);
+    EXPECT_EQ(GroundCount(), 0) << "the rehearsal's object went with the snapshot";
+    ASSERT_EQ(a->BodyInfo.GetItemInHands(), real);
+    EXPECT_EQ(FindItemById(real->m_Id), real);
+
+    Item* other = nullptr;
+    if (c.gone) {
+      a->BodyInfo.RemoveItem(real);
+      delete real;
+      other = actortest::NewItem(kind);
+      Hold(a, other);
+    }
+    a->Actions = planned;
+    CarryOut(*a);
+    EXPECT_EQ(a->Actions, nullptr);
+    if (c.gone) {
+      EXPECT_EQ(GroundCount(), 0);
+      EXPECT_EQ(a->BodyInfo.GetItemInHands(), other) << "another item is not the planned one";
+    } else {
+      ASSERT_EQ(GroundCount(), 1);
+      for (SafeListIter it(ground); it.Next();) EXPECT_EQ(AsGroundItem(it.As<WorldObject>())->GetItem(), real);
+      EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr);
+    }
+    DeleteAllObjects(ground);
+  }
 }
 
 TEST_F(ItemActions, ReloadIsRefusedOnTheTradeScreen) {

@@ -391,8 +391,10 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
     for (const QueuedAction* n = actor_->Actions; n; n = n->next) {
       EXPECT_NE(n->WType, akTurn) << "a turn was left in the queue";
       if (n->WType == akWait) queue.push_back(-1);
-      if (const PutDownOrder* put = n->WType == akPutDown ? n->Options.AsRecord<PutDownOrder>() : nullptr)
-        queue.push_back(int(std::find(items.begin(), items.end(), put->Item) - items.begin()));
+      if (const PutDownOrder* put = n->WType == akPutDown ? n->Options.AsRecord<PutDownOrder>() : nullptr) {
+        auto named = [put](const Item* i) { return i->m_Id == put->ItemId; };
+        queue.push_back(int(std::find_if(items.begin(), items.end(), named) - items.begin()));
+      }
     }
     EXPECT_EQ(queue, c.queue);
     int lying = 0;

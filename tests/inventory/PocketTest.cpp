@@ -261,6 +261,27 @@ TEST_F(Pockets, SaveLoadSaveIsIdenticalAndClonesKeepOrder) {
   EXPECT_EQ(Saved(*clone), first);
 }
 
+// Orders planned on the copy of the pockets name their items by id: the
+// copy's items answer to the ids of the real ones, contents included.
+TEST_F(Pockets, PlanningCopyNamesTheSameItems) {
+  std::unique_ptr<PocketSet> doll(CreatePocketSet(pkMonster));
+  for (const char* key : {"Falcon AR", "Utility Belt", "Ammo Pouch", "Falcon Magazine"})
+    ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
+  std::vector<int> ids, copyIds;
+  doll->ForEachItemDeep([&](Item* i) { ids.push_back(i->m_Id); });
+  PocketSenseHooks hooks;
+  std::unique_ptr<PocketSet> copy(hooks.ClonePocketSet(doll.get()));
+  ASSERT_NE(copy, nullptr);
+  copy->ForEachItemDeep([&](Item* i) {
+    copyIds.push_back(i->m_Id);
+    EXPECT_EQ(FindItemById(i->m_Id), i) << "the newest copy answers";
+  });
+  EXPECT_EQ(copyIds, ids);
+  EXPECT_GE(ids.size(), 4u);
+  copy.reset();
+  doll->ForEachItemDeep([&](Item* i) { EXPECT_EQ(FindItemById(i->m_Id), i); });
+}
+
 // A pouch on the belt's right pin turns to that side; read back, it must
 // stay turned (a left pouch refused the block and with it the whole belt).
 TEST_F(Pockets, PouchesOnBothBeltPinsReadBackTheSame) {

@@ -194,6 +194,34 @@ TEST_F(ItemRules, ClonesAreDeepAndKeepOrder) {
   delete g2;
 }
 
+// Orders find their item by id: a copy is a new item, unless it is made to
+// stand for the same one (planning's copy), and then the newest answers.
+TEST_F(ItemRules, IdsFindItemsAndStandInCopiesShareThem) {
+  Item* rifle = Make("Rifle");
+  const int id = rifle->m_Id;
+  EXPECT_EQ(FindItemById(id), rifle);
+  Item* split = rifle->Clone(0, true);
+  EXPECT_NE(split->m_Id, id);
+  EXPECT_EQ(FindItemById(id), rifle);
+  Item* standIn = nullptr;
+  {
+    const KeepItemIds sameIds;
+    standIn = rifle->Clone(0, true);
+  }
+  EXPECT_EQ(standIn->m_Id, id);
+  EXPECT_EQ(standIn->Weapon()->Clip->m_Id, rifle->Weapon()->Clip->m_Id);
+  EXPECT_EQ(FindItemById(id), standIn);
+  Item* after = rifle->Clone(0, true);
+  EXPECT_NE(after->m_Id, id) << "the guard ended";
+  delete standIn;
+  EXPECT_EQ(FindItemById(id), rifle);
+  delete rifle;
+  EXPECT_EQ(FindItemById(id), nullptr);
+  EXPECT_EQ(FindItemById(split->m_Id), split);
+  delete split;
+  delete after;
+}
+
 TEST_F(ItemRules, WeightConditionAndDescription) {
   Item* box = Make("Box");
   EXPECT_EQ(box->GetRounds(), 60);

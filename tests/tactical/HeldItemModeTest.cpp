@@ -125,7 +125,7 @@ TEST(HeldItemMode, APickUpAQueuedOrderUsesBecomesThePendingUse) {
       ASSERT_NE(node, nullptr);
       if (k.kind == akPutDown) {
         auto* order = NewPayload<PutDownOrder>();
-        order->Item = item;
+        order->ItemId = item->m_Id;
         order->Owner = node;
         node->Options = OwnedWord(order);
       } else {

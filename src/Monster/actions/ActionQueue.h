@@ -47,9 +47,14 @@ struct AimOrder {
   std::uint8_t TargetSeen = 1;
 };
 
+// Orders name their item by id (Item::m_Id), found when they run: a planned
+// order outlives the copy of the pockets it was given on. Ids start at 1:
+// 0 or -1 names none.
+
 // Kind 9: the launch velocity.
 struct ThrowVector {
   Vec3 Velocity;
+  std::int32_t ItemId = -1;  // the grenade in hands when ordered, else whatever is there; -2 once thrown (not saved)
 };
 
 // Kind 10.
@@ -57,12 +62,13 @@ struct LaunchOrder {
   float Angle = 0;
   std::int32_t GrenadeId = -1;  // not saved
   std::uint8_t Ricochet = 0;
+  std::int32_t LauncherId = -1;  // the item in hands when ordered, else whatever is there (not saved)
 };
 
 // Kind 16.
 struct PutDownOrder {
-  ::Item* Item = nullptr;
-  Vec3 Point;  // launch velocity
+  std::int32_t ItemId = -1;  // the item to put down; none once released
+  Vec3 Point;                // launch velocity
   std::int32_t ArmedId = -1;
   QueuedAction* Owner = nullptr;
   std::int32_t PlaceholderId = -1;

@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "items/Item.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void WriteQueuedAction(TextWriter& w, const QueuedAction& a) {
     case akPutDown: {
       const auto* p = a.Options.AsRecord<PutDownOrder>();
       w.WriteKey("Item", false);
-      w.WriteInt(p && p->Item ? 1 : 0);
+      w.WriteInt(p && p->ItemId > 0 ? 1 : 0);
       w.WriteKey("Point", false);
       w.WriteVector(p ? p->Point : Vec3());
       w.WriteKey("ArmedId", false);
@@ -288,7 +289,8 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       if (!Key(r, "Item")) return fail();
       // The item is the one in hands: it is saved with the pockets.
       const bool hadItem = r.ReadInt() != 0;
-      p->Item = hadItem && owner ? owner->BodyInfo.GetItemInHands() : nullptr;
+      const Item* held = hadItem && owner ? owner->BodyInfo.GetItemInHands() : nullptr;
+      p->ItemId = held ? held->m_Id : -1;
       if (!Key(r, "Point")) return fail();
       r.ReadVector(&p->Point);
       if (!Key(r, "ArmedId")) return fail();

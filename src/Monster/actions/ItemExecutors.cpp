@@ -273,10 +273,23 @@ WorldObject* ZMonster::ReleaseGrenade(const ThrowRecord& r) {
 // ---- putting down ----
 
 WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
-  Item* item = order.Item;
-  if (!item) return nullptr;
-  order.Item = nullptr;
-  if (BodyInfo.GetItemInHands() == item) TakeOutOfHands(*this, item);
+  const int itemId = order.ItemId;
+  if (itemId <= 0) return nullptr;
+  order.ItemId = -1;
+  Item* item = FindItemById(itemId);
+  if (!item) {
+    LogMessage(4, "%s: the item to put down (id %d) is gone; nothing is put down", Name ? Name : "actor", itemId);
+    return nullptr;
+  }
+  SafeList* ground = LevelLists().ground;
+  if (!IsItemArmed(item, true) && ground && FindGroundItemByItem(*ground, item)) {
+    LogMessage(4, "%s: the item to put down (id %d) already lies on the ground", Name ? Name : "actor", itemId);
+    return nullptr;
+  }
+  // Wherever it sits among the actor's things (a planned put-down may name
+  // one still in a pocket), it leaves them first.
+  if (BodyInfo.GetItemInHands() == item) BodyInfo.ClearHandsModel();
+  BodyInfo.RemoveItem(item);
   // The spin is the put-down's own draw, the same on every machine.
   SeededRandomScope seeded(std::uint32_t(order.Stamp));
   const Vec3 v = FiniteVec(order.Point) ? order.Point : Vec3{};
@@ -461,10 +474,31 @@ namespace {
 
 bool SecondHalf(const QueuedAction& n) { return n.Time <= n.InitTime * 0.5f; }
 
+constexpr std::int32_t kThrown = -2;
+
+// Whether the item an order named is the one in the actor's hands (an order
+// that names none takes whatever is there). When it is not, the order is
+// called off, logged.
+bool HandsHoldOrdered(ZMonster& a, std::int32_t id, const char* what) {
+  if (id <= 0) return true;
+  const Item* held = a.BodyInfo.GetItemInHands();
+  if (held && held->m_Id == id) return true;
+  LogMessage(4, "%s: the %s (id %d) is no longer in hands; the order is called off", a.Name ? a.Name : "actor", what,
+             int(id));
+  return false;
+}
+
 bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
-  if (SecondHalf(head))
-    if (const auto* v = head.Options.AsRecord<ThrowVector>()) a.ExecuteGrenadeThrow(head.Destination, v->Velocity);
+  auto* v = head.Options.AsRecord<ThrowVector>();
+  if (v && v->ItemId != kThrown && SecondHalf(head)) {
+    if (HandsHoldOrdered(a, v->ItemId, "grenade to throw")) {
+      a.ExecuteGrenadeThrow(head.Destination, v->Velocity);
+    } else {
+      head.Time = 0;
+    }
+    v->ItemId = kThrown;  // one release per node
+  }
   GetActionHooks().CancelAiming(&a, true);
   return true;
 }
@@ -483,7 +517,12 @@ bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (SecondHalf(head) && !head.Options.IsZero()) {
-    a.ExecuteLaunch(head.Destination, head.Options.AsRecord<LaunchOrder>());
+    LaunchOrder* order = head.Options.AsRecord<LaunchOrder>();
+    if (order && HandsHoldOrdered(a, order->LauncherId, "launcher")) {
+      a.ExecuteLaunch(head.Destination, order);
+    } else {
+      head.Time = 0;
+    }
     head.Options.Release();
   }
   a.PlayAnimState(kShootStates[PoseIndex(a.CurrentPose)]);
@@ -493,7 +532,8 @@ bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
 bool PutDownHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
   auto* order = head.Options.AsRecord<PutDownOrder>();
-  if (order && order->Item && SecondHalf(head)) a.ReleaseItem(head.Destination, *order);
+  // Nothing put down (the item is gone): the node ends.
+  if (order && order->ItemId > 0 && SecondHalf(head) && !a.ReleaseItem(head.Destination, *order)) head.Time = 0;
   return true;
 }
 

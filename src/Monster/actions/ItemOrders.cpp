@@ -231,6 +231,7 @@ void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
     return;
   }
   payload->Velocity = velocity;
+  if (const Item* held = BodyInfo.GetItemInHands()) payload->ItemId = held->m_Id;
   Chain c;
   if (st.pose == 0) c.Add(NewPoseChange(this, 1, 0));
   c.Add(MakeTurnAction(point, 0, now));
@@ -293,6 +294,7 @@ void ZMonster::QueueLaunch(Vec3& point, bool now) {
   order->Angle = angle;
   order->GrenadeId = -1;
   order->Ricochet = snap ? 1 : 0;
+  if (const Item* held = BodyInfo.GetItemInHands()) order->LauncherId = held->m_Id;
   node->Destination = point;
   node->Origin = st.position;
   node->Options = OwnedWord(order);
@@ -343,7 +345,7 @@ void ZMonster::QueuePutItem(Item* item, const Vec3& point, bool now, bool instan
   Chain c;
   const float dx = point.x - st.position.x, dz = point.z - st.position.z;
   if (dx * dx + dz * dz > 0.01f) c.Add(MakeTurnAction(point, 0, now));
-  order->Item = item;
+  order->ItemId = item->m_Id;
   order->Point = velocity;
   WorldObject* armed = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   order->ArmedId = armed ? armed->m_Id : -1;

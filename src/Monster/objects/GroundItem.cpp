@@ -283,7 +283,11 @@ void RemoveGroundItem(GroundItem* ground) {
 
 GroundItem* CloneGroundItem(GroundItem* ground) {
   if (!ground) return nullptr;
-  Item* copy = ground->m_Item ? ground->m_Item->Clone(0, true) : nullptr;
+  Item* copy = nullptr;
+  if (ground->m_Item) {
+    const KeepItemIds sameIds;  // the copy stands for the same item
+    copy = ground->m_Item->Clone(0, true);
+  }
   const std::string model = ground->m_Model ? std::string(ground->ModelName()) : GroundModelOf(copy);
   auto* clone = new GroundItem(Vec3(), model.c_str(), copy, ground->m_Shown != 0);
   SetNextGroundObjectId(PeekNextGroundObjectId() - 1);

@@ -197,6 +197,9 @@ void PocketActorHooks::WearItems(PocketSet* set, float amount) {
 
 PocketSet* PocketSenseHooks::ClonePocketSet(PocketSet* set) {
   if (!set) return nullptr;
+  // Planned orders name the items of this copy; the real ones answer to the
+  // same ids once the copy is gone.
+  const KeepItemIds sameIds;
   PocketSet* copy = set->Clone(set->m_ContainerItem);
   if (copy) copy->SetOwner(set->m_Actor);
   return copy;

@@ -64,7 +64,7 @@ bool QueueUsesItem(const ZMonster& actor, const Item* item) {
   for (const QueuedAction* a = actor.Actions; a; a = a->next) {
     if (a->WType == akPutDown) {
       const auto* order = a->Options.AsRecord<PutDownOrder>();
-      if (order && order->Item == item) return true;
+      if (order && item && order->ItemId == item->m_Id) return true;
     } else if (a->WType == akPocketTransfer) {
       const auto* move = a->Options.AsRecord<PocketTransfer>();
       if (move && !move->Take) return true;

@@ -2,7 +2,6 @@
 // cancelling, and the pockets that planning works on a copy of.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
@@ -38,14 +37,7 @@ QueuedAction* ListOf(std::initializer_list<int> kinds) {
 // inventory's deep copy makes them.
 struct CopyingSenses : sensetest::FakeSenses {
   actortest::RecordingNeighbours* owner = nullptr;
-  PocketSet* ClonePocketSet(PocketSet* s) override {
-    owner->sets.push_back(std::make_unique<actortest::FakePocketSet>(*actortest::AsFakeSet(s)));
-    actortest::FakePocketSet* copy = owner->sets.back().get();
-    for (auto& [n, item] : copy->pockets)
-      if (item) item = item->Clone(0, true);
-    for (Item*& item : copy->backpack) item = item->Clone(0, true);
-    return actortest::AsSet(copy);
-  }
+  PocketSet* ClonePocketSet(PocketSet* s) override { return actortest::CopyPocketSet(*owner, s); }
 };
 
 TEST(Planning, WaitsForTheHardPauseThenPlans) {
