@@ -31,13 +31,8 @@ const char* NameOf(const ZMonster* a) { return a->Name ? a->Name : "?"; }
 // dev_give WHO ENTRY: an inventory entry ("M61" or "Falcon AR" Loaded "5.56 Ball" 30) into WHO's hands.
 void DevGive(int argc, char** argv) {
   if (argc < 3) return ConsolePrint("Usage: dev_give WHO ENTRY (an inventory entry: \"Name\" [Loaded \"Ammo\" N])");
-  std::string entry;
-  for (int i = 2; i < argc; ++i) {
-    if (i > 2) entry += ' ';
-    const std::string word = argv[i];
-    // A bare word of a name is quoted for the reader.
-    entry += word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
-  }
+  // A name of several words is quoted again for the reader.
+  const std::string entry = JoinConsoleWords(argc, argv, 2);
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     TextReader r(entry.data(), entry.size(), false);
     Item* item = LoadItemSpec(r);
