@@ -24,12 +24,9 @@ TEST(LaterCommandsQueue, RunsLinesWhenDueEarliestFirstThenInTheOrderAdded) {
     float seconds;
     std::vector<std::string> ran;
   } steps[] = {
-      {0.0f, {"now"}},  // a paused frame still runs what is due already
-      {0.5f, {}},
-      {0.0f, {}},  // paused: the clock stands
-      {0.5f, {"a"}},
-      {0.9f, {}},
-      {0.1f, {"b", "c"}},  // both due together run in the order added
+      {0.0f, {"now"}},                                  // a paused frame still runs what is due already
+      {0.5f, {}},      {0.0f, {}},                      // paused: the clock stands
+      {0.5f, {"a"}},   {0.9f, {}}, {0.1f, {"b", "c"}},  // both due together run in the order added
       {5.0f, {}},
   };
   for (const Step& s : steps) {
