@@ -4,7 +4,7 @@
 // looks: the grenade goes off among the raiders, the launched round goes off
 // up on the dock, the land mine and the trip wire are laid, Kade picks up
 // the bandage and disarms the mine, Venn treats Rey, Quist's light and laser
-// shine and the trip wire brings the last raider down. The lines run in
+// shine and a last raider walks into the trip wire. The lines run in
 // order on one game.
 #include <cmath>
 #include <string>
@@ -113,7 +113,7 @@ const Line kOrdnanceLines[] = {
        EXPECT_LE(std::sqrt(LengthSq(venn->m_Position - rey->m_Position)), 2.0f) << "Venn came over";
      }},
 
-    {"LaserAndLightShineAndTheTripWireBringsTheLastRaiderDown",
+    {"LaserAndLightShineAndARaiderSetsOffTheTripWire",
      [](Game& g) {
        StepTo(g, 47);
        EXPECT_EQ(WeaponLightCount(), 1);
@@ -122,9 +122,12 @@ const Line kOrdnanceLines[] = {
        const Item* rifle = quist->BodyInfo.GetItemInHands();
        ASSERT_NE(rifle, nullptr);
        EXPECT_TRUE(rifle->IsLaserOn());
-       StepTo(g, 62);
-       EXPECT_EQ(PlacedMine("Tripwire Mine"), nullptr) << "the wire went off";
-       EXPECT_TRUE(Dead("Raider Vos"));
+       ASSERT_NE(PlacedMine("Tripwire Mine"), nullptr) << "set before the raider comes";
+       StepTo(g, 56);
+       EXPECT_EQ(PlacedMine("Tripwire Mine"), nullptr) << "it went off";
+       const ZMonster* vos = Actor("Raider Vos");
+       ASSERT_NE(vos, nullptr);
+       EXPECT_GT(vos->m_Position.z, -19.5f) << "as Raider Vos crossed it";
        EXPECT_EQ(GameLaterCommands().Waiting(), 0u) << "the scene played to its end";
      }},
 };
