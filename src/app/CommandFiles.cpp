@@ -1,6 +1,7 @@
 #include "app/CommandFiles.h"
 
 #include "app/AppConsoleHost.h"
+#include "app/LaterCommands.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "platform/fs/FileSystem.h"
@@ -65,4 +66,5 @@ bool RunCommandFileIfPresent(const std::string& path) {
 void RegisterCommandFileCommands(Console& console) {
   // Command files may hold cheats of every kind.
   console.RegisterCommand(DevExec, "dev_exec", true);
+  RegisterLaterCommands(console);
 }

@@ -20,6 +20,7 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/InputRouting.h"
+#include "app/LaterCommands.h"
 #include "app/SenseDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "app/TimeManager.h"
@@ -378,6 +379,8 @@ void FrameStep() {
       });
   }
   if (ScreenManager::IsModal()) return;
+  // Lines of a command file that wait on the game's clock ("dev_after").
+  if (CurrentWorld()) TickLaterCommands(game);
   app.ProcessCommands();
 }
 

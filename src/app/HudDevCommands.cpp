@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "console/Console.h"
+#include "core/Options.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
@@ -118,6 +119,30 @@ void DevFirePanel(int argc, char** argv) {
   ConsolePrintf("%s: %s's fire-trigger panel is open, burst %d.", argv[0], a->Name, BurstLength(*a));
 }
 
+// The pauses of AutoCamera.cfg taken off for this run (the file stays as it
+// is), so that a scripted scene plays on while the squad spots raiders.
+int g_pausesTakenOff[ceEventCount] = {};
+
+void DevAutoPause(int argc, char** argv) {
+  const std::string what = argc == 2 ? argv[1] : "";
+  if (argc > 2 || (argc == 2 && what != "on" && what != "off"))
+    return ConsolePrint("Usage: dev_autopause [on|off]   (off: the automatic camera pauses on no event this run)");
+  int* flags = gConfig.AutoCameraFlags;
+  for (int e = 0; e < ceEventCount; ++e) {
+    if (what == "off" && (flags[e] & cfPause)) {
+      g_pausesTakenOff[e] = 1;
+      flags[e] &= ~cfPause;
+    } else if (what == "on" && g_pausesTakenOff[e]) {
+      g_pausesTakenOff[e] = 0;
+      flags[e] |= cfPause;
+    }
+  }
+  std::string pausing;
+  for (int e = 0; e < ceEventCount; ++e)
+    if (flags[e] & cfPause) pausing += " " + EventName(e);
+  ConsolePrintf("%s: the automatic camera pauses on%s.", argv[0], pausing.empty() ? " no event" : pausing.c_str());
+}
+
 }  // namespace
 
 void RegisterHudDevCommands(Console& console) {
@@ -125,4 +150,5 @@ void RegisterHudDevCommands(Console& console) {
   console.RegisterCommand(DevLog, "dev_log", true);
   console.RegisterCommand(DevEvent, "dev_event", true);
   console.RegisterCommand(DevFirePanel, "dev_firepanel", true);
+  console.RegisterCommand(DevAutoPause, "dev_autopause", true);
 }

@@ -48,12 +48,13 @@ bool PutInHands(ZMonster* a, Item* item) {
 // dev_give WHO ENTRY: an inventory entry ("M61" or "Falcon AR" Loaded "5.56 Ball" 30) into WHO's hands.
 void DevGive(int argc, char** argv) {
   if (argc < 3) return ConsolePrint("Usage: dev_give WHO ENTRY (an inventory entry: \"Name\" [Loaded \"Ammo\" N])");
+  // The reader takes names quoted: every word but the keywords and counts is.
   std::string entry;
   for (int i = 2; i < argc; ++i) {
-    if (i > 2) entry += ' ';
     const std::string word = argv[i];
-    // A bare word of a name is quoted for the reader.
-    entry += word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
+    const bool bare = word == "Loaded" || word == "Plugged" || word == "AND" ||
+                      (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos);
+    entry += (i > 2 ? " " : "") + (bare ? word : "\"" + word + "\"");
   }
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     TextReader r(entry.data(), entry.size(), false);
@@ -123,11 +124,37 @@ void DevPut(int argc, char** argv) {
   }
 }
 
-// dev_reload WHO [launcher]: a reload queued.
+// A round from the pockets into the launcher under the weapon in hands, as
+// one dropped on it loads it (which queues the reload); false when none fits.
+bool LoadLauncherFromPockets(ZMonster* a) {
+  Item* weapon = a->BodyInfo.GetItemInHands();
+  Item* launcher = weapon ? weapon->FindAddon(apILauncher) : nullptr;
+  if (!launcher || !a->Inventory || launcher->GetRounds() >= launcher->GetCapacity()) return false;
+  for (Item* round : a->Inventory->CollectItems(true, true)) {
+    if (round->Family() != ifAmmo || !CanCombineItems(round, launcher)) continue;
+    Item* dropped = round;
+    bool done = false;
+    const int before = launcher->GetRounds();
+    CombineItems(a, dropped, launcher, done, false);
+    if (launcher->GetRounds() == before) continue;
+    if (round->GetRounds() <= 0) {
+      a->Inventory->RemoveItem(round);
+      delete round;
+    }
+    return true;
+  }
+  return false;
+}
+
+// dev_reload WHO [launcher]: a reload queued; the launcher is loaded from the pockets first.
 void DevReload(int argc, char** argv) {
   if (argc < 2 || argc > 3 || (argc == 3 && std::string(argv[2]) != "launcher"))
     return ConsolePrint("Usage: dev_reload WHO [launcher]");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
+    if (argc == 3 && LoadLauncherFromPockets(a)) {
+      ConsolePrintf("%s: %s loads the launcher.", argv[0], NameOf(a));
+      continue;
+    }
     QueuedAction* n = a->QueueReload(false, argc == 3);
     ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), n ? "reloads" : "cannot reload now");
   }

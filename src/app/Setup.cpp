@@ -16,6 +16,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
+#include "app/LaterCommands.h"
 #include "app/LevelEntry.h"
 #include "app/SceneManagers.h"
 #include "app/SenseDevCommands.h"
@@ -170,6 +171,7 @@ int GameApplication::UnloadLevel() {
   SetMainSelected(nullptr);
   FreeLevelLists();
   h.AutoCameraClearQueue();
+  ClearLaterCommands();
   ::FreeRenderBatches();
   WorldQuadQueue::FreeAll();
   if (gTimeManager) gTimeManager->ClearSlowMotion();

@@ -86,6 +86,16 @@ std::vector<std::string> SplitConsoleLine(const char* line) {
   return words;
 }
 
+std::string JoinConsoleWords(int argc, char** argv, int first) {
+  std::string line;
+  for (int i = first; i < argc && argv[i]; ++i) {
+    if (i > first) line += ' ';
+    const std::string word = argv[i];
+    line += word.empty() || word.find(' ') != std::string::npos ? "\"" + word + "\"" : word;
+  }
+  return line;
+}
+
 // ---- construction ----
 
 Console::Console() {

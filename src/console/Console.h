@@ -180,6 +180,9 @@ void MarkGameCheated();
 // that starts with a double quote runs to the next one (quotes dropped, an
 // empty "" counts); any other word runs to the next blank.
 std::vector<std::string> SplitConsoleLine(const char* line);
+// The words from `first` on joined into a line that splits into them again:
+// a word that is empty or holds a blank is quoted.
+std::string JoinConsoleWords(int argc, char** argv, int first);
 
 // A name typed for a file of one of the game's folders (a save, a recording):
 // no folder separators, no "..", no drive or wildcard characters.

@@ -51,6 +51,8 @@ constexpr std::uint32_t kFragmentClasses = 3;
 // What an object that a blast destroyed answers.
 constexpr float kBlastDestroyed = 1000000.0f;
 constexpr float kWarningPeriod = 0.2f;
+// How often a burnt-out fuse looks whether its explosive lies still yet.
+constexpr float kStillLook = 0.2f;
 // How soon a blasted actor's place is synchronised again.
 constexpr float kBlastSyncSeconds = 1.5f;
 
@@ -245,10 +247,24 @@ bool ExplosiveContactCallback(WorldObject* explosive) {
 }
 
 void MarkFuseBurnt(void* explosive) {
-  if (GrenadeState* g = StateOf(static_cast<WorldObject*>(explosive))) {
-    g->ActivateTimer = nullptr;
-    g->Explodable = true;
+  auto* o = static_cast<WorldObject*>(explosive);
+  GrenadeState* g = StateOf(o);
+  if (!g) return;
+  g->ActivateTimer = nullptr;
+  g->Explodable = true;
+  // One that goes off on contact meets nothing more once it lies still: it
+  // goes off where it lies (unless a second stage is still to come). While
+  // it still moves, its next contact sets it off, else a look a moment later.
+  if (o->m_Removed || g->ExplosionTimer) return;
+  Item* item = ItemOf(o);
+  ExplosiveFigures f;
+  if (!item || !FiguresOf(item->This, f)) return;
+  if (f.type != gtHStdDefense && f.type != gtHStdOffensive && f.type != gtHFlash && f.type != gtLVHighExplosive) return;
+  if (o->m_PhysicsActive) {
+    g->ActivateTimer = StartEffectTimer(tfFuse, kStillLook, o, &MarkFuseBurnt, false, false);
+    return;
   }
+  DetonateExplosive(o);
 }
 
 void FireSecondStage(void* explosive) {

@@ -114,9 +114,14 @@ const Line kItemActionLines[] = {
 
     {"OrdnanceFileRuns",
      [](Game& g) {
+       // Its scene waits on the game's clock; OrdnanceLines plays it whole.
        const std::vector<std::string> out = g.Exec("Demo\\Ordnance");
-       EXPECT_TRUE(Has(out, "throws")) << Joined(out);
-       EXPECT_TRUE(Has(out, "bound to the detonator")) << Joined(out);
+       EXPECT_TRUE(Has(out, "Rey holds Defensive Hand Grenade M61")) << Joined(out);
+       EXPECT_TRUE(Has(g.Say("dev_after clear"), "waiting lines dropped"));
+       g.Say("dev_autopause on");
+       // What the lines below take from the file as it was: Quist's rifle.
+       EXPECT_TRUE(
+           Has(g.Say("dev_give Quist \"Falcon AR\" Plugged \"Tactical Light\" AND \"Laser Pointer\""), "holds"));
        g.Seconds(4);
      }},
 

@@ -209,6 +209,7 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
   EXPECT_EQ(item->Grenade->ActivateTimer, first) << "armed once";
   // A contact before the fuse burnt bounces on.
   EXPECT_TRUE(ExplosiveContactCallback(g));
+  g->m_PhysicsActive = true;  // still rolling: it waits for its next contact
   MarkFuseBurnt(g);
   EXPECT_TRUE(item->Grenade->Explodable);
   for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());

@@ -463,6 +463,11 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   }
   object->VisibleMaster = this;
   if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
+  // The round's fuse finds its object by this id, as a thrown grenade's does.
+  if (x->Grenade) {
+    x->Grenade->GroundObjectID = object->m_Id;
+    x->Grenade->Destination = destination;
+  }
   (void)wave;  // wave ammunition's slower fall belongs to the object's physics
   if (!IsPlanningOrders()) GetActionHooks().ArmExplosive(x, this);
   return true;

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kUseStates[3] = {132, 131, 130};
 constexpr float kNoWalkReach = 1.0f;
+// Where a disarmer stops, from the mine: within reach, off a land mine's ring.
+constexpr float kDisarmStop = 0.9f;
 constexpr float kNeutralReach = 8.0f;
 constexpr float kLayingNoise = 8.0f;
 
@@ -233,8 +235,16 @@ void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node)
 
 bool ZMonster::QueueDisarm(WorldObject* mine) {
   if (!mine) return false;
+  // The walk ends short of the mine, within reach: a land mine goes off
+  // under the foot of one who does not know it lies there.
+  Vec3 from;
+  GetQueuedEndPosition(from);
+  const Vec3 to{mine->m_Position.x - from.x, 0, mine->m_Position.z - from.z};
+  const float flat = std::sqrt(LengthSq(to));
   bool failed = false;
-  QueuedAction* walk = WalkTo(*this, mine->m_Position, &failed);
+  QueuedAction* walk = nullptr;
+  if (flat > kDisarmStop) walk = WalkTo(*this, mine->m_Position - to * (kDisarmStop / flat), &failed);
+  if (flat <= kDisarmStop || failed) walk = WalkTo(*this, mine->m_Position, &failed);
   if (failed) return false;
   QueuedAction* node = TrapNode(*this, akDisarm, mine->m_Position, mine->m_Id);
   if (!node) {
