@@ -51,7 +51,8 @@ void DevPreview(int argc, char** argv) {
   if (what == "heading" && argc == 3) {
     char* end = nullptr;
     const double degrees = std::strtod(argv[2], &end);
-    if (!gOpen || !end || *end || !std::isfinite(degrees)) return ConsolePrint("dev_preview: no preview open or no angle.");
+    if (!gOpen || !end || *end || !std::isfinite(degrees))
+      return ConsolePrint("dev_preview: no preview open or no angle.");
     gOpen->preview->turnRate = 0;
     gOpen->preview->heading = StepPreviewHeading(float(degrees * 3.14159265358979 / 180), 0, 0);
     return ConsolePrintf("dev_preview: heading %.0f degrees.", degrees);

@@ -67,8 +67,9 @@ PreviewFraming FitPreviewBox(const Vec3& min, const Vec3& max, const Vec3& trans
   // turning radius: the nearest corner of a turning box comes that much
   // nearer, and at the centre's depth alone it would leave the frame.
   const float across = std::sqrt(w * w + d * d);
-  f.distance = std::max(across * (screen.width / rw) / (2 * tx), std::sqrt(h * h + d * d) * (screen.height / rh) / (2 * ty)) +
-               across / 2;
+  f.distance =
+      std::max(across * (screen.width / rw) / (2 * tx), std::sqrt(h * h + d * d) * (screen.height / rh) / (2 * ty)) +
+      across / 2;
   if (item) {
     if (f.distance < 0.3f) f.distance *= 2;
     f.distance = std::max(f.distance, kItemNearest);
