@@ -3,6 +3,7 @@
 
 #include "app/DevCollision.h"
 #include "app/DevModel.h"
+#include "app/DevPreview.h"
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/ObjectDevCommands.h"
@@ -104,6 +105,7 @@ void RegisterDeveloperCommands(Console& console) {
   console.RegisterCommand(DevPause, "dev_pause", true);
   RegisterCollisionDevCommands(console);
   RegisterModelDevCommands(console);
+  RegisterPreviewDevCommands(console);
   RegisterObjectDevCommands(console);
   RegisterLevelDevCommands(console);
   RegisterItemDevCommands(console);

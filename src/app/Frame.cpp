@@ -16,6 +16,7 @@
 #include "app/ActorDevCommands.h"
 #include "app/AppAudio.h"
 #include "app/DevModel.h"
+#include "app/DevPreview.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -76,6 +77,7 @@ void DrawConsoleAndOverlay(float real) {
   if (HasConsole()) ConsoleDraw(real);
   FlushOverlay();
   DrawDevModel(real);
+  DrawDevPreview(real);
 }
 
 void UpdateAllSides(float dt, float scaled) {

@@ -13,6 +13,7 @@
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DevModel.h"
+#include "app/DevPreview.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -165,6 +166,8 @@ int GameApplication::UnloadLevel() {
   ShellHooks& h = Hooks();
   if (!CurrentWorld()) return 0;
   h.StopRecorder();
+  // A preview's model belongs to the level's scene.
+  FreeDevPreview();
   FreeSightTable();
   h.FreeTacticalAi();
   if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->CloseSession();

@@ -26,12 +26,9 @@ d3d::D3DLIGHT8 Directional(const Vec3& dir, float diffuse) {
 
 }  // namespace
 
-void DrawPreviewActor(PreviewActor& actor, const PreviewCamera& camera, int width, int height, const Vec3* lodEye) {
+void DrawLitModels(SceneModel* const* models, int count, const Matrix4& view, const Matrix4& proj, const Vec3& lodEye) {
   d3d::Device* dev = gRender.device;
-  SceneModel* body = actor.BodyModel();
-  if (!dev || !body) return;
-  Matrix4 view, proj;
-  Matrices(camera, width, height, view, proj);
+  if (!dev) return;
   dev->SetTransform(d3d::D3DTS_VIEW, &view);
   dev->SetTransform(d3d::D3DTS_PROJECTION, &proj);
   // A warm key light from the front left and a cool fill from behind.
@@ -46,12 +43,20 @@ void DrawPreviewActor(PreviewActor& actor, const PreviewCamera& camera, int widt
   dev->SetRenderState(d3d::D3DRS_ZENABLE, 1);
   dev->SetRenderState(d3d::D3DRS_ZWRITEENABLE, 1);
   const Vec3 savedEye = gRender.cameraPosition;
-  gRender.cameraPosition = lodEye ? *lodEye : camera.eye;
-  body->Render(false);
-  if (actor.Weapon()) actor.Weapon()->Render(false);
+  gRender.cameraPosition = lodEye;
+  for (int i = 0; i < count; ++i)
+    if (models[i]) models[i]->Render(false);
   gRender.cameraPosition = savedEye;
   dev->LightEnable(0, false);
   dev->LightEnable(1, false);
+}
+
+void DrawPreviewActor(PreviewActor& actor, const PreviewCamera& camera, int width, int height, const Vec3* lodEye) {
+  SceneModel* models[2] = {actor.BodyModel(), actor.Weapon()};
+  if (!models[0]) return;
+  Matrix4 view, proj;
+  Matrices(camera, width, height, view, proj);
+  DrawLitModels(models, 2, view, proj, lodEye ? *lodEye : camera.eye);
 }
 
 bool ProjectPreviewPoint(const PreviewCamera& camera, int width, int height, const Vec3& world, float& x, float& y) {

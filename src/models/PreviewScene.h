@@ -5,6 +5,7 @@
 #include "core/MathTypes.h"
 
 class PreviewActor;
+class SceneModel;
 
 struct PreviewCamera {
   Vec3 eye{1.2f, 1.45f, 2.8f};
@@ -17,5 +18,9 @@ struct PreviewCamera {
 // when null).
 void DrawPreviewActor(PreviewActor& actor, const PreviewCamera& camera, int width, int height,
                       const Vec3* lodEye = nullptr);
+// The same lights over models drawn with a view and projection of the
+// caller's (inside a begun scene); a null model is skipped. The level of
+// detail follows `lodEye`.
+void DrawLitModels(SceneModel* const* models, int count, const Matrix4& view, const Matrix4& proj, const Vec3& lodEye);
 // The screen position of a world point for that camera; false behind it.
 bool ProjectPreviewPoint(const PreviewCamera& camera, int width, int height, const Vec3& world, float& x, float& y);

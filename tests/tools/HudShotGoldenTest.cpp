@@ -3,7 +3,8 @@
 // (six portraits, gauges, the rifle and rounds on the quick bar, money and
 // time, log lines in three colours, a last phrase, an event icon beside a
 // portrait, the pause message), and the fire-trigger panel with its burst
-// band at 800 x 600, and Hale's sight area over the level at 800 x 600.
+// band at 800 x 600, Hale's sight area over the level at 800 x 600, and the
+// 3D previews of a rifle and of Hale, each at a set heading.
 // Each shot starts the game in a child process of its
 // own: a second start in one process is not yet a fresh game (the developer
 // commands of the scene no longer mark the game as cheated, so the labels
@@ -50,7 +51,9 @@ TEST(HudShotGoldenTest, FilledHudAndFireTriggerPanel) {
   } shots[] = {{"hudshot_demo_1280", {"1280", "1024", "--exec", "Demo\\HudScene"}},
                {"hudshot_demo_800", {"800", "600", "--exec", "Demo\\HudScene"}},
                {"hudshot_fire_800", {"800", "600", "--exec", "Demo\\FirePanelScene"}},
-               {"hudshot_sight_800", {"800", "600", "--exec", "Demo\\SightScene"}}};
+               {"hudshot_sight_800", {"800", "600", "--exec", "Demo\\SightScene"}},
+               {"hudshot_preview_item_800", {"800", "600", "--exec", "Demo\\PreviewItemScene"}},
+               {"hudshot_preview_actor_800", {"800", "600", "--exec", "Demo\\PreviewActorScene"}}};
   for (const auto& s : shots) {
     SCOPED_TRACE(s.golden);
     std::vector<std::string> args = {"hudshot", folder.game.string(), out.string()};
