@@ -393,6 +393,8 @@ class Controller : public ControllerLink {
   float m_AimHeight = 0;
 
  private:
+  // A previewed fire chain: its target, aim point and where it would strike.
+  void PreviewShot(OrderPreview* record, ZMonster& actor);
   int ModeHandler(int code);
   // Modes 18, 19, 21 and 24: an actor under the cursor is the subject.
   int TargetModeHandler(int code);

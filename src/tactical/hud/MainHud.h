@@ -195,6 +195,8 @@ class MainHud : public Window {
   bool ShowTargetInfo(Item* item, PocketData* pocket, float dt, bool immediate);
   // What the order under the cursor would do, beside the cursor.
   void CursorInfo();
+  // The texts it drew last, top to bottom.
+  const std::vector<std::string>& CursorLines() const { return m_CursorLines; }
   // Whether the game-speed text is shown (state 0 hidden .. 3 leaving).
   int SpeedTextState() const { return m_SpeedState; }
 
@@ -237,6 +239,7 @@ class MainHud : public Window {
   Item* m_HoverItem = nullptr;
   PocketData* m_HoverPocket = nullptr;
   Item* m_LastItem = nullptr;
+  std::vector<std::string> m_CursorLines;
   PocketData* m_LastPocket = nullptr;
   float m_HoverDelay = 0.12f;
   // Gauges: the heart's beat, the skills' blink clock, the concealment
