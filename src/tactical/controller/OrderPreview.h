@@ -27,6 +27,6 @@ struct OrderPreview {
   bool HasAim = false;
   Vec3 AimPoint;
   float AimScreenX = 0, AimScreenY = 0, CameraDistance = 0;
-  bool LightOnLine = false;  // a lamp of the level lies on the line of fire
+  bool LightOnLine = false;    // a lamp of the level lies on the line of fire
   ZMonster* Member = nullptr;  // mode 21: the actor the order walks up to
 };

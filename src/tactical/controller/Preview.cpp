@@ -5,9 +5,9 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/actions/Shots.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
@@ -115,8 +115,7 @@ int PreviewShotZone(ZMonster& a, ZMonster* target, const Vec3& muzzle, const Vec
   const float len = std::sqrt(LengthSq(d));
   const Vec3 to = len > 1e-4f ? aim + d * (0.3f / len) : aim;
   LineHit hit;
-  if (LineOfFireTrace(a, muzzle, to, hit) && (hit.objectHit || hit.actor != target) &&
-      hit.distance < len - 0.05f)
+  if (LineOfFireTrace(a, muzzle, to, hit) && (hit.objectHit || hit.actor != target) && hit.distance < len - 0.05f)
     return kShotBlocked;
   return target ? target->GetBodyPartAt(&aim) : 0;
 }

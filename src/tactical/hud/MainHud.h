@@ -70,7 +70,8 @@ class HudHost {
   // The texts of the money plate: "$ " and Money(), and the clock as
   // hours:minutes:seconds with hundredths (empty without a clock).
   void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
-  // The controller's order preview for the cursor (null without a controller).
+  // The controller's order preview for the cursor, brought up to date (null
+  // without a controller).
   virtual const OrderPreview* LastPreview() { return nullptr; }
   // Money shown on the plate; the clock's hours, minutes and seconds (false
   // without a clock).
