@@ -77,7 +77,7 @@ class AppHudHost : public HudHost {
   void LeaveSector() override { Hooks().LeaveSectorSquads(); }
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();
-    return c ? &c->LastPreview() : nullptr;
+    return c ? &c->RefreshPreview() : nullptr;
   }
   void SetPocketHint(PocketData* pocket, const char* text) override {
     if (pocket) pocket->SetHint(text);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -37,7 +39,9 @@
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerSprites.h"
+#include "tactical/hud/MainHud.h"
 #include "ui/Control.h"
+#include "ui/GameComplexity.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
@@ -415,6 +419,51 @@ const Line kControllerWiringLines[] = {
        EXPECT_GT(std::fabs(xs.back() - xs.front()), 1.0f) << "the rounds were not spread along the line";
        hale->CursorBurstType = burst;
        hale->ClearActions(false);
+       Settle(g);
+     }},
+
+    // The cursor info over a raider in fire mode: the burst, the part the
+    // rounds would strike and the chance of a hit (on Easy; Medium hides it).
+    {"PikeUnderTheCursorInFireModeShowsTheHitChance",
+     [](Game& g) {
+       const int shown = ComplexityFlags[6];
+       ComplexityFlags[6] = 1;
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       // A loaded rifle (the sweep's, when it ran before: a second one
+       // would fill the slots the next line needs).
+       const Item* held = hale->BodyInfo.GetItemInHands();
+       if (!held || !held->Weapon() || held->GetRounds() < 2)
+         g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
+       ZMonster* pike = Actor("Raider Pike");
+       ASSERT_NE(pike, nullptr);
+       const Vec3 pikeWas = pike->m_Position;
+       const int burst = hale->CursorBurstType;
+       hale->CursorBurstType = 2;
+       PutActorAt(pike, Ahead(hale, 6));
+       pike->ClearActions(false);
+       g.Frames(2);
+       Hover(g, Middle(pike));
+       ASSERT_EQ(TheController()->Mode(), kModeTarget);
+       const OrderPreview& p = TheController()->LastPreview();
+       EXPECT_EQ(p.Object, pike) << "the preview's shot has no target";
+       EXPECT_GE(p.Zone, 0) << "the shot would not reach";
+       const std::vector<std::string>& lines = MainHud::Instance()->CursorLines();
+       std::string all;
+       for (const std::string& l : lines) all += "[" + l + "] ";
+       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+         return std::regex_match(l, std::regex(R"(\d+(-\d+)? rounds)"));
+       })) << all;
+       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+         return l.rfind("Hit: ", 0) == 0;
+       })) << all;
+       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+         return std::regex_match(l, std::regex(R"(Chance [1-9]\d*%)"));
+       })) << all;
+       EXPECT_EQ(hale->Actions, nullptr) << "the preview left actions";
+       ComplexityFlags[6] = shown;
+       hale->CursorBurstType = burst;
+       PutActorAt(pike, pikeWas);
        Settle(g);
      }},
 

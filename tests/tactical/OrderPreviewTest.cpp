@@ -11,6 +11,8 @@
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "tactical/BlockLevel.h"
 #include "tactical/controller/Controller.h"
@@ -62,6 +64,53 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
     EXPECT_EQ(c.Mode(), entered);
   }
   c.Shutdown();
+  SetMainSelected(nullptr);
+}
+
+// An aimed shot at the point under the cursor says where it goes and
+// whether the block stands in the way or the weapon does not reach.
+TEST_F(OrderPreviews, AShotPreviewKnowsItsPointAndWhatStopsIt) {
+  ZMonster* a = Soldier({8, 0, 4}, 0);
+  a->Inventory = actors_.neighbours.CreateDollPocketSet(a);
+  Item* rifle = actortest::NewItem("Rifle");
+  actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = rifle;
+  SetMainSelected(a);
+  WeaponInfo* info = const_cast<WeaponInfo*>(rifle->WeaponInfoOf());
+  ASSERT_NE(info, nullptr);
+  const float maxRange = info->MaxRange;
+  struct Case {
+    Vec3 from, at;
+    float maxRange;
+    int zone;
+  };
+  // The block fills x -6..0, z -6..0 and stands 3 high.
+  const Case cases[] = {
+      {{8, 0, 4}, {8, 0, 9}, 100, 0},
+      {{-3, 0, -10}, {-3, 0, 3}, 100, kShotBlocked},
+      {{8, 0, -10}, {8, 0, 3}, 100, 0},
+      {{8, 0, 4}, {8, 0, 9}, 3, kShotOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    info->MaxRange = c.maxRange;
+    a->m_Position = c.from;
+    a->UpdateTransform();
+    stancetest::LevelHost host(c.at);
+    plat::window::SetCursorPos(400, 300);
+    Controller ctl(host);
+    ctl.FollowCursor();
+    ctl.SetMode(kModeAim, nullptr, false);
+    OrderPreview record;
+    ctl.PreviewOrder(&record, false);
+    EXPECT_TRUE(record.Kind == akShot || record.Kind == akAim) << record.Kind;
+    ASSERT_TRUE(record.HasAim);
+    EXPECT_NEAR(Flat(record.AimPoint, c.at), 0, 0.05f);
+    EXPECT_NEAR(record.AimScreenX, 400, 2);
+    EXPECT_EQ(record.Object, nullptr) << "a point, no one";
+    EXPECT_EQ(record.Zone, c.zone);
+    ctl.Shutdown();
+  }
+  info->MaxRange = maxRange;
   SetMainSelected(nullptr);
 }
 

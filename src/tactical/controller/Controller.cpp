@@ -53,6 +53,19 @@ Controller::~Controller() {
 
 // ---- modes ----
 
+const OrderPreview& Controller::RefreshPreview() {
+  // Once a frame: the pointer's handler and the HUD both ask.
+  const std::int64_t frame = m_Host.FrameNumber();
+  if (frame == m_PreviewFrame) return m_LastPreview;
+  m_PreviewFrame = frame;
+  // The preview waits for the camera to stand still.
+  TacticalCamera* cam = m_Host.Camera();
+  const unsigned stamp = cam ? cam->m_ViewStamp : 0;
+  PreviewOrder(&m_LastPreview, stamp != m_PreviewViewStamp);
+  m_PreviewViewStamp = stamp;
+  return m_LastPreview;
+}
+
 void Controller::SetMode(int mode, void* /*payload*/, bool /*restore*/) {
   EnterModeWith(mode, nullptr);
   HandleMouse(true);
@@ -715,14 +728,9 @@ void Controller::HandleMouse(bool force) {
     case cmInventoryDrag:
       FollowPanels();
       break;
-    case kModeMove: {
-      // The preview waits for the camera to stand still.
-      TacticalCamera* cam = m_Host.Camera();
-      const unsigned stamp = cam ? cam->m_ViewStamp : 0;
-      PreviewOrder(&m_LastPreview, stamp != m_PreviewViewStamp);
-      m_PreviewViewStamp = stamp;
+    case kModeMove:
+      RefreshPreview();
       break;
-    }
     default:
       break;
   }

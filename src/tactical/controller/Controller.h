@@ -378,6 +378,9 @@ class Controller : public ControllerLink {
   // leaving a trace and fills the record; cameraMoved blanks it.
   void PreviewOrder(OrderPreview* record, bool cameraMoved);
   const OrderPreview& LastPreview() const { return m_LastPreview; }
+  // The preview of the current mode brought up to date (the HUD's cursor
+  // info asks every frame, whatever the mode).
+  const OrderPreview& RefreshPreview();
   // GUMID of the actor the current mode is about (the hostile one a shot
   // would go to in fire mode), -1 for none.
   int SubjectId() const { return m_Payload.subject; }
@@ -393,6 +396,8 @@ class Controller : public ControllerLink {
   float m_AimHeight = 0;
 
  private:
+  // A previewed fire chain: its target, aim point and where it would strike.
+  void PreviewShot(OrderPreview* record, ZMonster& actor);
   int ModeHandler(int code);
   // Modes 18, 19, 21 and 24: an actor under the cursor is the subject.
   int TargetModeHandler(int code);
@@ -456,6 +461,7 @@ class Controller : public ControllerLink {
   OrderPreview m_LastPreview;
   std::vector<Vec3> m_ThrowArc;
   unsigned m_PreviewViewStamp = 0;
+  std::int64_t m_PreviewFrame = -1;
   bool m_SystemCursorHidden = false;
   bool m_CursorsLoaded = false;
   Texture* m_TalkCursor = nullptr;

@@ -223,8 +223,7 @@ bool Controller::OrderTalk() {
   CursorTarget t;
   if (!a || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckFriendlyActor || !t.actor) return false;
   ZMonster* partner = t.actor;
-  if (m_Preview) return true;
-  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Preview && !m_Host.AppendOrders()) a->ClearActions(false);
   // The talk action walks up, turns the two to each other and opens the
   // dialogue; the controller only queues it.
   const QueuedAction* before = a->GetLastAction();

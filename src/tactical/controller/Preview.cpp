@@ -1,13 +1,21 @@
 // The order preview: the order a left click would give, run for the main
 // selected actor on an emptied queue, read and thrown away. Nothing of the
 // actor, the modes or the program's random numbers may change.
+#include <cmath>
+
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "core/Maths.h"
 #include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "platform/window/Window.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
+#include "world/World.h"
 
 namespace {
 
@@ -86,7 +94,60 @@ std::uint32_t KindColour(const QueuedAction& n, int moveClass) {
   }
 }
 
+// Where the rounds of a fire chain go: the aim node's point, made absolute,
+// and the actor it is fired at (null: a point).
+bool ShotAim(const QueuedAction* q, Vec3* point, ZMonster** target) {
+  for (const QueuedAction* n = q; n; n = n->next) {
+    if (n->WType != akAim) continue;
+    const AimOrder* o = n->Options.AsRecord<AimOrder>();
+    if (!o) return false;
+    *target = o->Target.AsActor();
+    *point = o->Absolute || !*target ? o->Point : (*target)->m_Position + o->Point;
+    return true;
+  }
+  return false;
+}
+
+int PreviewShotZone(ZMonster& a, ZMonster* target, const Vec3& muzzle, const Vec3& aim, float maxRange) {
+  if (maxRange > 0 && Vec3Distance(muzzle, aim) >= maxRange) return kShotOutOfRange;
+  // A little past the point, so that a trace ending on the body still meets it.
+  const Vec3 d = aim - muzzle;
+  const float len = std::sqrt(LengthSq(d));
+  const Vec3 to = len > 1e-4f ? aim + d * (0.3f / len) : aim;
+  LineHit hit;
+  if (LineOfFireTrace(a, muzzle, to, hit) && (hit.objectHit || hit.actor != target) && hit.distance < len - 0.05f)
+    return kShotBlocked;
+  return target ? target->GetBodyPartAt(&aim) : 0;
+}
+
+bool LightOnLineOfFire(const Vec3& muzzle, const Vec3& aim) {
+  const World* w = CurrentWorld();
+  if (!w) return false;
+  for (const LevelLight& l : w->m_Lights.Items()) {
+    float t = 0;
+    if (l.light && PointSegmentDistSq(l.light->Position, muzzle, aim - muzzle, &t) < 0.01f) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void Controller::PreviewShot(OrderPreview* record, ZMonster& a) {
+  Vec3 aim;
+  ZMonster* target = nullptr;
+  if (!ShotAim(a.Actions, &aim, &target)) return;
+  record->Object = target;
+  record->HasAim = true;
+  record->AimPoint = aim;
+  Vec3 muzzle;
+  if (!a.GetMuzzlePosition(muzzle, false)) muzzle = a.m_Position + Vec3(0, a.GetMuzzleHeight(), 0);
+  const Item* weapon = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* info = weapon ? weapon->WeaponInfoOf() : nullptr;
+  record->Zone = PreviewShotZone(a, target, muzzle, aim, info ? info->MaxRange : 0);
+  record->LightOnLine = LightOnLineOfFire(muzzle, aim);
+  if (!ProjectToScreen(aim, &record->AimScreenX, &record->AimScreenY)) record->HasAim = false;
+  if (const TacticalCamera* cam = m_Host.Camera()) record->CameraDistance = Vec3Distance(cam->m_Position, aim);
+}
 
 void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
   ZMonster* a = MainSelected();
@@ -154,6 +215,12 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
       case kModeDetonate:
         OrderDetonate();  // refuses while previewing
         break;
+      case kModeTalk: {
+        CursorTarget t;
+        if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckFriendlyActor) record->Member = t.actor;
+        OrderTalk();
+        break;
+      }
       default:
         break;
     }
@@ -178,6 +245,7 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
       if (decisive->WType == 8) duration -= decisive->Time;
       if ((record->Kind == 4 && duration > 0) || duration < 0) duration = 0;
       record->Duration = duration;
+      if (record->Kind == akAim || record->Kind == akShot) PreviewShot(record, *a);
     }
   }
   m_Preview = false;

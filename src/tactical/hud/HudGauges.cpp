@@ -7,12 +7,17 @@
 #include <string>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
+#include "core/Maths.h"
 #include "items/Item.h"
+#include "items/WeaponRules.h"
 #include "render/Overlay2D.h"
 #include "tactical/controller/OrderPreview.h"
 #include "tactical/hud/FireTrigger.h"
@@ -20,6 +25,7 @@
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
+#include "ui/GameComplexity.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 
@@ -99,6 +105,21 @@ std::string hud::BurstText(int n, int rounds, int experience) {
   if (high == 1) return GetLocalString(246, "1 round");
   const int id = (high % 10 == 1 && high > 20) ? 247 : (high % 10 == 2 || high % 10 == 3) ? 248 : 249;
   return FormatLocal(id, "%d rounds", high);
+}
+
+std::vector<std::string> hud::ShotLines(const ShotInfo& shot) {
+  const std::string prefix = GetLocalString(251, "Hit: ");
+  if (shot.mode == 3 && shot.zone >= 0 && shot.zone <= 4) {
+    static const char* const kParts[] = {"body", "head", "right arm", "left arm", "legs"};
+    std::vector<std::string> lines{prefix + GetLocalString(443 + shot.zone, kParts[shot.zone])};
+    if (shot.chance >= 0) lines.push_back(FormatLocal(252, "Chance %.0f%%", double(shot.chance * 100)));
+    if (shot.aimedHint) lines.push_back(GetLocalString(253, "Alt: aimed shot"));
+    return lines;
+  }
+  if (shot.zone == -1) return {GetLocalString(254, "No line of fire")};
+  if (shot.zone == -2) return {GetLocalString(255, "Out of range")};
+  if (shot.lamp) return {prefix + GetLocalString(256, "a lamp")};
+  return {};
 }
 
 std::string hud::GameSpeedText(float scale) {
@@ -330,6 +351,7 @@ void MainHud::InstallGauges() {
 // ---- hover services ----
 
 void MainHud::CursorInfo() {
+  m_CursorLines.clear();
   const OrderPreview* p = TheHudHost().LastPreview();
   ZMonster* a = MainSelected();
   if (!p || !a || p->Mode < 0) return;
@@ -339,29 +361,73 @@ void MainHud::CursorInfo() {
   UiRenderer& r = UiRender();
   ControllerLink& ctl = UiController();
   const float sy = UiScaleY();
+  const int w = UiScreenWidth(), h = UiScreenHeight();
   int hotX = 0, hotY = 0;
   Texture* cursor = ctl.CursorPicture(&hotX, &hotY);
   int x = int(float(ctl.CursorX() - hotX) + (cursor ? PictureWidth(cursor) : 0));
   int y = ctl.CursorY() - hotY;
-  x = std::clamp(x, 0, std::max(0, UiScreenWidth() - 1));
-  y = std::clamp(y, 0, std::max(0, UiScreenHeight() - 1));
-  int m = 0;
-  if (p->Kind == akAim || p->Kind == akShot) {
-    // Shots: the burst's rounds first.
-    const Item* item = a->BodyInfo.GetItemInHands();
-    if (item && (a->CursorBurstType == 2 || a->CursorBurstType == 3)) {
-      const std::string burst = hud::BurstText(BurstLength(*a), item->GetRounds(), a->SkillInfo.Get(skExperience));
-      r.DrawText2D(x, y, burst.c_str(), kWhite, 6);
-      m = r.GetTextHeight(burst.c_str(), 6);
+  int M = 0, m = 0;
+  const auto line = [&](const std::string& text, std::uint32_t colour) {
+    r.DrawText2D(x + M, y + m, text.c_str(), colour, 6);
+    m_CursorLines.push_back(text);
+    m += r.GetTextHeight(text.c_str(), 6);
+  };
+  const bool shot = p->Kind == akAim || p->Kind == akShot;
+  if (shot && !CanFire(*a, false)) return;
+  const int fireKind = a->CursorBurstType;
+  if (shot && fireKind <= 6) {
+    float k = 3 * 0.46f, range = 0;
+    if (p->HasAim) {
+      // Beside the aim point, nearer to it the farther it lies.
+      const float c = std::max(p->CameraDistance, 0.1f);
+      k = std::max(0.0f, k * (1 - 0.006f * c));
+      x = int(p->AimScreenX) + int(0.4f / c * float(w));
+      y = int(p->AimScreenY) - int(0.4f / c * float(h));
+      range = Vec3Distance(a->m_Position, p->AimPoint);
     }
-  } else {
+    x = std::clamp(x, 0, std::max(0, w - 1));
+    y = std::clamp(y, 0, std::max(0, h - 1));
+    static const char* const kBurst[] = {"Single.sqb", "CutOff.sqb", "Short.sqb", "FullAuto.sqb"};
+    Texture* burst = r.LoadBmpTexture(kBurst[fireKind >= 1 && fireKind <= 3 ? fireKind : 0], "NewController\\");
+    const float bw = burst ? float(PictureWidth(burst)) : 0;
+    M = int(k * float(int(bw)));
+    const Item* item = a->BodyInfo.GetItemInHands();
+    if (item && (fireKind == 2 || fireKind == 3))
+      line(hud::BurstText(BurstLength(*a), item->GetRounds(), a->SkillInfo.Get(skExperience)), kWhite);
+    hud::ShotInfo info;
+    info.mode = p->Mode;
+    info.zone = p->Zone;
+    info.lamp = p->LightOnLine;
+    info.aimedHint = fireKind == 0 && p->Alt;
+    if (ComplexityFlags[6] && p->Object) {
+      ActorShooterFacts shooter(*a), target(*p->Object);
+      float aimTime = 0;
+      info.chance = GetHitChance(shooter, a->BodyInfo.GetItemInHands(), std::max(1, a->CursorAimingType), &target,
+                                 range, 1.0f, aimTime);
+      AdjustHitChance(info.chance, target, std::clamp(p->Zone, 0, 4), -1, shooter);
+      info.chance = std::clamp(info.chance, 0.0f, 1.0f);
+    }
+    for (const std::string& s : hud::ShotLines(info)) line(s, kWhite);
+    if (burst) {
+      r.DrawSpriteScaled(burst, float(x + M), float(y + m), k, k);
+      M += int(2 * bw);
+    }
+  } else if (!shot && p->Kind == akTalk && p->Mode == 21) {
+    // Who the order walks up to, under what it does.
+    line(GetLocalString(id, ""), p->Colour);
+    if (p->Member && p->Member->Name) line(p->Member->Name, kYellow);
+    return;
+  } else if (!shot) {
+    x = std::clamp(x, 0, std::max(0, w - 1));
+    y = std::clamp(y, 0, std::max(0, h - 1));
     const char* text = GetLocalString(id, "");
     r.DrawText2D(x, y, text, p->Colour, 6);
+    m_CursorLines.push_back(text);
     m = r.GetTextHeight(text, 2) + int(4 * sy);
   }
-  if (p->Kind == 31) return;
   const std::string last = FormatLocal(258, "%.1f s", double(p->Duration));
-  r.DrawText2D(x, y + m, last.c_str(), p->Colour, 6);
+  r.DrawText2D(x + M, y + m, last.c_str(), p->Colour, 6);
+  m_CursorLines.push_back(last);
 }
 
 bool MainHud::ShowTargetInfo(Item* item, PocketData* pocket, float dt, bool immediate) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct QueuedAction;
 
@@ -12,6 +13,15 @@ int ActionNameId(int kind);
 int ActionNameId(const QueuedAction& action);
 // The rounds a burst of length n fires (below 1: every round loaded).
 std::string BurstText(int n, int rounds, int experience);
+// The cursor info's lines under a shot's burst: where it would strike and
+// how likely (chance < 0: not shown), the aimed-shot hint, or why it would
+// not reach; a lamp on the line of fire when nothing else is said.
+struct ShotInfo {
+  int mode = 0, zone = 0;
+  float chance = -1;
+  bool aimedHint = false, lamp = false;
+};
+std::vector<std::string> ShotLines(const ShotInfo& shot);
 // "Speed" text of a time scale.
 std::string GameSpeedText(float scale);
 // The concealment indicator's y for a concealment 0..1.

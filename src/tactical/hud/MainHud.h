@@ -70,7 +70,8 @@ class HudHost {
   // The texts of the money plate: "$ " and Money(), and the clock as
   // hours:minutes:seconds with hundredths (empty without a clock).
   void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
-  // The controller's order preview for the cursor (null without a controller).
+  // The controller's order preview for the cursor, brought up to date (null
+  // without a controller).
   virtual const OrderPreview* LastPreview() { return nullptr; }
   // Money shown on the plate; the clock's hours, minutes and seconds (false
   // without a clock).
@@ -195,6 +196,8 @@ class MainHud : public Window {
   bool ShowTargetInfo(Item* item, PocketData* pocket, float dt, bool immediate);
   // What the order under the cursor would do, beside the cursor.
   void CursorInfo();
+  // The texts it drew last, top to bottom.
+  const std::vector<std::string>& CursorLines() const { return m_CursorLines; }
   // Whether the game-speed text is shown (state 0 hidden .. 3 leaving).
   int SpeedTextState() const { return m_SpeedState; }
 
@@ -237,6 +240,7 @@ class MainHud : public Window {
   Item* m_HoverItem = nullptr;
   PocketData* m_HoverPocket = nullptr;
   Item* m_LastItem = nullptr;
+  std::vector<std::string> m_CursorLines;
   PocketData* m_LastPocket = nullptr;
   float m_HoverDelay = 0.12f;
   // Gauges: the heart's beat, the skills' blink clock, the concealment
