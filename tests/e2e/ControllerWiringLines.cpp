@@ -36,13 +36,13 @@
 #include "quest/script/Interpreter.h"
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
-#include "world/World.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "ui/Control.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/Window.h"
+#include "world/World.h"
 
 namespace {
 
