@@ -263,3 +263,27 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   EXPECT_EQ(soldier_->Actions, nullptr) << "a click walked while the HUD slid in";
   c.Shutdown();
 }
+
+// A press in the move mode frames once the pointer has gone more than eight
+// scaled pixels; eight keeps the move mode.
+TEST_F(DetonateMode, DraggingMoreThanEightPixelsFrames) {
+  PanelHost host({8, 0, 7});
+  Controller c(host);
+  const float sx = float(plat::window::BackBufferWidth()) / 800.0f;
+  const int eight = int(8 * sx);
+  for (const int by : {eight, eight + 1}) {
+    SCOPED_TRACE(by);
+    c.SetMode(kModeMove, nullptr, false);
+    plat::window::SetCursorPos(400, 300);
+    c.FollowCursor();
+    c.OnLeftButton(true);
+    plat::window::SetCursorPos(400 + by, 300);
+    c.FollowCursor();
+    c.HandleInput(-1);
+    EXPECT_EQ(c.Mode(), by > 8 * sx ? kModeFrame : kModeMove);
+    c.OnLeftButton(false);
+    while (c.PopMode()) {
+    }
+  }
+  c.Shutdown();
+}
