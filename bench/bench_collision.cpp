@@ -5,7 +5,6 @@
 // FindRoute legs and the load of a 100k-triangle level. Per-call p50 and p99
 // are reported as counters.
 #include <benchmark/benchmark.h>
-#include <embree3/rtcore.h>
 
 #include <btBulletCollisionCommon.h>
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <set>
 #include <vector>
 
+#include "BenchLevels.h"
 #include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
@@ -34,46 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Level {
-  LevelMembers members;
-  std::unique_ptr<HeadlessWorld> world;
-  std::vector<const CollideTri*> tris;
-};
-
-Level& Generated(int triangles) {
-  static std::map<int, std::unique_ptr<Level>> cache;
-  auto& slot = cache[triangles];
-  if (slot) return *slot;
-  slot = std::make_unique<Level>();
-  const std::string text = level::GenerateLevelDesc(triangles, 17);
-  level::LevelDesc desc;
-  std::string error;
-  level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
-  level::BakeLevel(desc, {}, slot->members, error);
-  slot->world = std::make_unique<HeadlessWorld>();
-  slot->world->Load(slot->members);
-  std::set<const CollideTri*> seen;
-  for (int x = 0; x < 64; ++x)
-    for (int z = 0; z < 64; ++z)
-      for (const auto& l : slot->world->m_Grid[x][z].lists)
-        for (int i = 0; i < l.count; ++i)
-          if (l.slots[i] && seen.insert(l.slots[i]).second) slot->tris.push_back(l.slots[i]);
-  return *slot;
-}
-
-Level& Demo() {
-  static std::unique_ptr<Level> demo = [] {
-    auto l = std::make_unique<Level>();
-    level::LevelDesc desc;
-    std::string error;
-    level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-    level::BakeLevel(desc, {}, l->members, error);
-    l->world = std::make_unique<HeadlessWorld>();
-    l->world->Load(l->members);
-    return l;
-  }();
-  return *demo;
-}
+using bench::Demo;
+using bench::Generated;
+using bench::Level;
 
 struct Segment {
   Vec3 a, b;
@@ -124,48 +87,20 @@ void BM_RaysOurs(benchmark::State& state) {
 
 void BM_RaysEmbree(benchmark::State& state) {
   Level& l = Generated(int(state.range(0)));
-  RTCDevice device = rtcNewDevice("threads=1");
-  RTCScene scene = rtcNewScene(device);
-  RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-  auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                        3 * sizeof(float), l.tris.size() * 3));
-  auto* idx = static_cast<unsigned*>(
-      rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), l.tris.size()));
-  for (std::size_t i = 0; i < l.tris.size(); ++i) {
-    const Vec3* c[3] = {l.tris[i]->c0, l.tris[i]->c1, l.tris[i]->c2};
-    for (int k = 0; k < 3; ++k) {
-      v[(i * 3 + std::size_t(k)) * 3 + 0] = c[k]->x;
-      v[(i * 3 + std::size_t(k)) * 3 + 1] = c[k]->y;
-      v[(i * 3 + std::size_t(k)) * 3 + 2] = c[k]->z;
-      idx[i * 3 + std::size_t(k)] = unsigned(i * 3 + std::size_t(k));
-    }
-  }
-  rtcCommitGeometry(geom);
-  rtcAttachGeometry(scene, geom);
-  rtcReleaseGeometry(geom);
-  rtcCommitScene(scene);
+  bench::EmbreeScene scene(l.tris);
   const std::vector<Segment> segs = Segments(*l.world, 4096, 1);
   std::vector<double> ns;
   std::size_t i = 0, hits = 0;
   for (auto _ : state) {
     const Segment& s = segs[i++ % segs.size()];
-    RTCIntersectContext ctx;
-    rtcInitIntersectContext(&ctx);
-    RTCRayHit rh{};
-    rh.ray.org_x = s.a.x, rh.ray.org_y = s.a.y, rh.ray.org_z = s.a.z;
-    rh.ray.dir_x = s.b.x - s.a.x, rh.ray.dir_y = s.b.y - s.a.y, rh.ray.dir_z = s.b.z - s.a.z;
-    rh.ray.tnear = 0, rh.ray.tfar = 1, rh.ray.mask = ~0u;
-    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
     const auto t0 = Clock::now();
-    rtcIntersect1(scene, &ctx, &rh);
+    const bool hit = scene.Hit(s.a, s.b - s.a);
     ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
-    hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    hits += hit;
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
   bench::Percentiles(state, ns, "", "ns");
-  rtcReleaseScene(scene);
-  rtcReleaseDevice(device);
 }
 
 void BM_RaysLoop(benchmark::State& state) {

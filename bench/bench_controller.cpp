@@ -1,14 +1,24 @@
 // The throw cursor's arc, rebuilt every frame in the throw mode, on the
 // DEMO level (999 steps at most, each a segment query) beside the same arc
-// in open air: the stepping alone, the yardstick.
+// in open air: the stepping alone, the yardstick. The world point under the
+// cursor, never cached (a new frame each call), on DEMO and on a generated
+// 100k-triangle level, beside Embree and a loop over every triangle on the
+// same rays; per-call p50 and p99 as counters, rays per second as items.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BakedDemo.h"
+#include "BenchLevels.h"
 #include "Monster/actions/Trajectory.h"
+#include "Percentiles.h"
+#include "collision/CollisionWorld.h"
+#include "core/Maths.h"
+#include "platform/window/Window.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/controller/ThrowArc.h"
 
 namespace {
@@ -42,6 +52,126 @@ void BM_ThrowArcOnDemo(benchmark::State& state) {
   state.SetLabel(openAir ? "open air (stepping only)" : "DEMO level");
 }
 BENCHMARK(BM_ThrowArcOnDemo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+using Clock = std::chrono::steady_clock;
+constexpr float kRayLength = 424.27502f;
+
+// An 800x600 view from above one side of the level down over its middle;
+// every call is a new frame, so nothing is cached.
+class PickHost : public ControllerHost {
+ public:
+  explicit PickHost(float extent) {
+    const Vec3 at(0, 0, 0), eye(0, extent * 0.35f, -extent * 0.6f);
+    MatrixLookAtLH(view_, eye, at, {0, 1, 0});
+    MatrixPerspectiveFovLH(projection_, 0.9f, 800.0f / 600.0f, 0.1f, 500.0f);
+  }
+  bool OnTacticalScreen() override { return true; }
+  bool InMenus() override { return false; }
+  TacticalCamera* Camera() override { return nullptr; }
+  bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {
+    *view = view_, *projection = projection_, *width = 800, *height = 600;
+    return true;
+  }
+  bool SaveScreenshot(const char*) override { return false; }
+  int LocalSide() override { return 0; }
+  bool AppendOrders() override { return false; }
+  std::int64_t FrameNumber() override { return ++frame_; }
+
+ private:
+  Matrix4 view_, projection_;
+  std::int64_t frame_ = 0;
+};
+
+// Arg 0: DEMO; otherwise a generated level of that many triangles.
+bench::Level& PickLevel(std::int64_t arg) { return arg == 0 ? bench::Demo() : bench::Generated(int(arg)); }
+
+// Pixels spread over the screen, the same for every contender.
+std::vector<std::pair<int, int>> Pixels() {
+  std::vector<std::pair<int, int>> out;
+  for (int y = 7; y < 600; y += 37)
+    for (int x = 5; x < 800; x += 41) out.push_back({x, y});
+  return out;
+}
+
+// The rays of those pixels (from the camera, kRayLength long).
+std::vector<std::pair<Vec3, Vec3>> Rays(Controller& c) {
+  std::vector<std::pair<Vec3, Vec3>> out;
+  for (auto [x, y] : Pixels()) {
+    Vec3 from, dir;
+    if (c.ScreenRay(x, y, &from, &dir)) out.push_back({from, dir * kRayLength});
+  }
+  return out;
+}
+
+void BM_PickWorldPoint(benchmark::State& state) {
+  bench::Level& l = PickLevel(state.range(0));
+  SetCurrentCollisionWorld(l.world.get());
+  PickHost host(l.world->m_Extent);
+  Controller c(host);
+  const auto pixels = Pixels();
+  std::vector<double> ns;
+  std::size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const auto [x, y] = pixels[i++ % pixels.size()];
+    plat::window::SetCursorPos(x, y);
+    c.FollowCursor();
+    Vec3 p;
+    const auto t0 = Clock::now();
+    hits += c.PickWorldPoint(&p, 0, false);
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_rate"] = double(hits) / double(state.iterations());
+  state.counters["triangles"] = double(l.tris.size());
+  bench::Percentiles(state, ns, "", "ns");
+  c.Shutdown();
+  SetCurrentCollisionWorld(nullptr);
+}
+
+void BM_PickEmbree(benchmark::State& state) {
+  bench::Level& l = PickLevel(state.range(0));
+  PickHost host(l.world->m_Extent);
+  Controller c(host);
+  const auto rays = Rays(c);
+  bench::EmbreeScene scene(l.tris);
+  std::vector<double> ns;
+  std::size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const auto& [from, d] = rays[i++ % rays.size()];
+    const auto t0 = Clock::now();
+    hits += scene.Hit(from, d);
+    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_rate"] = double(hits) / double(state.iterations());
+  bench::Percentiles(state, ns, "", "ns");
+  c.Shutdown();
+}
+
+void BM_PickLoop(benchmark::State& state) {
+  bench::Level& l = PickLevel(state.range(0));
+  PickHost host(l.world->m_Extent);
+  Controller c(host);
+  const auto rays = Rays(c);
+  std::size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const auto& [from, d] = rays[i++ % rays.size()];
+    float best = 1;
+    for (const CollideTri* t : l.tris) {
+      float at;
+      if (t->IntersectSegment(from, d, at, false) && at < best) best = at;
+    }
+    hits += best < 1;
+    benchmark::DoNotOptimize(best);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_rate"] = double(hits) / double(state.iterations());
+  c.Shutdown();
+}
+
+BENCHMARK(BM_PickWorldPoint)->Arg(0)->Arg(100000);
+BENCHMARK(BM_PickEmbree)->Arg(0)->Arg(100000);
+BENCHMARK(BM_PickLoop)->Arg(0)->Arg(100000);
 
 }  // namespace
 

@@ -119,6 +119,29 @@ class AppControllerHost : public ControllerHost {
   void ToggleFirePanel() override {
     if (MainHud* h = MainHud::Instance()) h->ToggleFireTrigger();
   }
+  bool FirePanelShown() override {
+    MainHud* h = MainHud::Instance();
+    return h && h->IsFireTriggerOpen();
+  }
+  bool FirePanelMissedAt(int x, int y) override {
+    MainHud* h = MainHud::Instance();
+    if (!h || !h->IsFireTriggerOpen()) return false;
+    const Control* panel = h->Widget(MainHud::hwFireTriggerBack);
+    for (const Control* c = h->HitTest(x, y, true, false); c; c = c->m_Parent)
+      if (c == panel) return false;
+    return true;
+  }
+  void HideFirePanel() override {
+    if (MainHud* h = MainHud::Instance()) h->CloseFireTrigger(false);
+  }
+  bool HudSliding() override {
+    MainHud* h = MainHud::Instance();
+    return h && ScreenManager::Current() == h && !h->m_Slide.settled;
+  }
+  void PutHandsItemAgain(ZMonster* a, Item* item) override {
+    PocketData* hands = a && a->Inventory ? a->Inventory->FindPocket(ptHands) : nullptr;
+    if (hands && hands->Contains(item)) hands->Put(item, true, item->CellX, item->CellY);
+  }
   Item* ItemInPocket(ZMonster* a, int type, int x, int y) override {
     PocketData* p = a && a->Inventory ? a->Inventory->FindPocket(type) : nullptr;
     for (Item* i = p ? p->m_Items : nullptr; i; i = i->next)

@@ -46,6 +46,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/Window.h"
+#include "world/World.h"
 
 namespace {
 
@@ -591,6 +592,67 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(second->GetRounds(), 50);
        c->CursorItem()->item = nullptr;
        delete second;
+       Settle(g);
+     }},
+
+    // What the pointer is over, by kind: a member, a raider in sight, his
+    // corpse, the house door (its switch); the world pick under a still
+    // pointer follows the camera.
+    {"UnderThePointerAMemberARaiderTheDoorAndACorpse",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       Controller* c = TheController();
+       ZMonster* quist = Actor("Quist");
+       ZMonster* dunn = Actor("Raider Dunn");
+       ASSERT_NE(quist, nullptr);
+       ASSERT_NE(dunn, nullptr);
+       PutActorAt(quist, Ahead(hale, 4) + Vec3(-2, 0, 0));
+       PutActorAt(dunn, Ahead(hale, 5) + Vec3(2, 0, 0));
+       dunn->ClearActions(false);
+       g.Frames(3);
+       CursorTarget t;
+       const auto under = [&](const Vec3& p) -> int {
+         int x = 0, y = 0;
+         t = CursorTarget{};
+         if (!Pixel(p, &x, &y)) return ckNothing;
+         MoveMouse(x, y);
+         g.Frames(2);
+         c->ClassifyUnderCursor(x, y, &t);
+         return t.kind;
+       };
+       EXPECT_EQ(under(Middle(quist)), ckOwnActor);
+       EXPECT_EQ(t.actor, quist);
+       EXPECT_EQ(under(Middle(dunn)), ckHostileActor);
+       EXPECT_EQ(t.actor, dunn);
+       g.Say("dev_kill \"Raider Dunn\"");
+       g.Seconds(2);
+       ASSERT_TRUE(dunn->IsDead());
+       EXPECT_EQ(under(dunn->m_Position + Vec3(0, 0.2f, 0)), ckDeadActor);
+       EXPECT_EQ(t.actor, dunn);
+
+       // The world point under a pointer that stays put moves with the camera.
+       Vec3 before, after;
+       ASSERT_TRUE(under(Ahead(hale, 2)) == ckNothing && c->PickWorldPoint(&before, 0, false));
+       const Vec3 p = hale->m_Position;
+       char line[128];
+       std::snprintf(line, sizeof line, "dev_camera %.2f %.2f %.2f 0 -50", double(p.x + 3), double(p.y + 9),
+                     double(p.z - 8));
+       g.Say(line);
+       g.Frames(1);
+       ASSERT_TRUE(c->PickWorldPoint(&after, 0, false));
+       EXPECT_GT(Vec3LengthSq(after - before), 1.0f) << "the pick kept the old camera's point";
+
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       Vec3 lo, hi;
+       ASSERT_TRUE(w->SwitchObjectBox(1, lo, hi));
+       PutActorAt(hale, Vec3((lo.x + hi.x) / 2, 0, lo.z - 5));
+       g.Say("dev_camera 8.5 3 -2 0 -12");
+       g.Frames(1);
+       EXPECT_EQ(under((lo + hi) * 0.5f), ckSwitch);
+       EXPECT_EQ(t.value, 1);
+
        Settle(g);
      }},
 };

@@ -25,8 +25,23 @@ namespace {
 
 struct PanelHost : stancetest::LevelHost {
   using LevelHost::LevelHost;
-  int toggles = 0;
-  void ToggleFirePanel() override { ++toggles; }
+  int toggles = 0, hides = 0;
+  bool shown = false, sliding = false;
+  Control* panel = nullptr;  // a control inside the panel
+  void ToggleFirePanel() override {
+    ++toggles;
+    shown = !shown;
+  }
+  bool FirePanelShown() override { return shown; }
+  bool FirePanelMissedAt(int x, int y) override {
+    return shown && !(panel && x >= panel->m_X && x < panel->m_X + panel->m_Width && y >= panel->m_Y &&
+                      y < panel->m_Y + panel->m_Height);
+  }
+  void HideFirePanel() override {
+    ++hides;
+    shown = false;
+  }
+  bool HudSliding() override { return sliding; }
 };
 
 struct Detonations : ItemUseHooks {
@@ -174,3 +189,101 @@ TEST_F(DetonateMode, AClickFiresTheBoundChargesThePreviewNoneAndPuttingItAwayLea
 }
 
 }  // namespace
+
+// With the fire-trigger panel shown, a press beside it only closes it: no
+// order, no aim mode, and its release is no click; a right click on a HUD
+// control closes it too. While the HUD slides in, input waits.
+TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
+  Hold(actortest::NewItem("Rifle"));
+  PanelHost host({8, 0, 7});
+  Controller c(host);
+  c.FollowCursor();
+  c.SetMode(kModeMove, nullptr, false);
+
+  host.shown = true;
+  RightClick(c);
+  EXPECT_EQ(host.hides, 1);
+  EXPECT_EQ(c.Mode(), kModeMove) << "the press that closed the panel aimed";
+  RightClick(c);
+  EXPECT_EQ(c.Mode(), kModeAim) << "the next right click is a plain one";
+  while (c.PopMode()) {
+  }
+  c.SetMode(kModeMove, nullptr, false);
+
+  host.shown = true;
+  c.OnLeftButton(true);
+  c.OnLeftButton(false);
+  EXPECT_EQ(c.HandleInput(1), 1);
+  EXPECT_EQ(host.hides, 2);
+  EXPECT_EQ(soldier_->Actions, nullptr) << "the click that closed the panel walked";
+
+  // A control beside the pointer's place on the HUD: the press lands on it
+  // (no hide), its release closes the panel and runs nothing.
+  static int releases;
+  releases = 0;
+  Control button;
+  button.m_X = 380, button.m_Y = 280, button.m_Width = button.m_Height = 40;
+  button.m_OnPress = [](Control* b) { b->m_Held = true; };
+  button.m_OnRelease = [](Control*) { ++releases; };
+  AppendControl(screen_.m_Controls, &button, false);
+  host.shown = true;
+  c.HandleInput(-1);
+  c.OnLeftButton(true);
+  EXPECT_EQ(host.hides, 2) << "a press on a control closed the panel";
+  c.OnLeftButton(false);
+  c.HandleInput(1);
+  EXPECT_EQ(host.hides, 3);
+  EXPECT_EQ(releases, 0);
+  // A right click on it while the panel shows: the panel toggles shut.
+  host.shown = true;
+  c.HandleInput(-1);
+  ASSERT_EQ(c.Mode(), kModeControl);
+  RightClick(c);
+  EXPECT_FALSE(host.shown);
+  EXPECT_NE(c.Mode(), kModeMenu);
+  // Inside the panel a click is the panel's own.
+  host.shown = true;
+  host.panel = &button;
+  c.OnLeftButton(true);
+  c.OnLeftButton(false);
+  c.HandleInput(1);
+  EXPECT_TRUE(host.shown);
+  EXPECT_EQ(releases, 1);
+  RemoveControl(screen_.m_Controls, &button, false);
+  host.panel = nullptr;
+
+  host.shown = false;
+  host.sliding = true;
+  while (c.PopMode()) {
+  }
+  c.SetMode(kModeMove, nullptr, false);
+  c.OnLeftButton(true);
+  c.OnLeftButton(false);
+  EXPECT_EQ(c.HandleInput(1), 0);
+  EXPECT_EQ(soldier_->Actions, nullptr) << "a click walked while the HUD slid in";
+  c.Shutdown();
+}
+
+// A press in the move mode frames once the pointer has gone more than eight
+// scaled pixels; eight keeps the move mode.
+TEST_F(DetonateMode, DraggingMoreThanEightPixelsFrames) {
+  PanelHost host({8, 0, 7});
+  Controller c(host);
+  const float sx = float(plat::window::BackBufferWidth()) / 800.0f;
+  const int eight = int(8 * sx);
+  for (const int by : {eight, eight + 1}) {
+    SCOPED_TRACE(by);
+    c.SetMode(kModeMove, nullptr, false);
+    plat::window::SetCursorPos(400, 300);
+    c.FollowCursor();
+    c.OnLeftButton(true);
+    plat::window::SetCursorPos(400 + by, 300);
+    c.FollowCursor();
+    c.HandleInput(-1);
+    EXPECT_EQ(c.Mode(), by > 8 * sx ? kModeFrame : kModeMove);
+    c.OnLeftButton(false);
+    while (c.PopMode()) {
+    }
+  }
+  c.Shutdown();
+}

@@ -76,11 +76,17 @@ struct MenuHost : NoGameHost {
   }
   Control* TakeAimButton() override { return &aimButton; }
   int PocketTypeOf(ZMonster*, const Item*) override { return 12; }
+  Item* inPocket = nullptr;
+  std::vector<Item*> putAgain;
+  Item* ItemInPocket(ZMonster*, int, int, int) override { return inPocket; }
+  void PutHandsItemAgain(ZMonster*, Item* item) override { putAgain.push_back(item); }
 };
 
 // The actor's hands and pockets: one hands item, one toolkit carried.
 struct Pockets : ActorHooks {
   Item* hands = nullptr;
+  int gameType = 0;
+  int GameType() override { return gameType; }
   bool HasController() override { return true; }
   Item* PocketItem(PocketSet*, int pocket) override { return pocket == kHandsPocket ? hands : nullptr; }
   void DestroyPocketSet(PocketSet*) override {}
@@ -287,6 +293,35 @@ TEST_F(ItemMenu, WhatCameOutRidesTheCursor) {
   EXPECT_EQ(wire->This->Name, "Wire Kit");
   EXPECT_EQ(wire->Mine(), nullptr);
   menu_.PopMode();
+}
+
+// A change made in place to the hands item is put again in a shared game
+// (so that it goes out), never in a game of one, never for another item.
+TEST_F(ItemMenu, AChangeToTheHandsItemIsPutAgainInASharedGame) {
+  const struct {
+    int gameType;
+    bool inHands;
+    bool putAgain;
+  } cases[] = {{3, true, true}, {0, true, false}, {3, false, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.gameType);
+    SCOPED_TRACE(k.inHands);
+    ItemPtr charge = Make("Charge");
+    charge->Mine()->ControllerID = 4;
+    pockets_.gameType = k.gameType;
+    pockets_.hands = k.inHands ? charge.get() : nullptr;
+    host_.inPocket = charge.get();
+    host_.putAgain.clear();
+    ContextActionOrder order;
+    order.Action = kUnbindMine;
+    order.PocketType = 12;
+    menu_.ReplayContextAction(actor_.get(), order);
+    EXPECT_EQ(charge->Mine()->ControllerID, -1);
+    EXPECT_EQ(host_.putAgain, k.putAgain ? std::vector<Item*>{charge.get()} : std::vector<Item*>{});
+  }
+  host_.inPocket = nullptr;
+  pockets_.hands = nullptr;
+  pockets_.gameType = 0;
 }
 
 // Poured into boxes: the belt becomes a box holding a box's worth, what is

@@ -300,7 +300,7 @@ void Controller::ContextAction() {
   record.PocketType = m_Host.PocketTypeOf(a, item);
   record.CellX = item->CellX;
   record.CellY = item->CellY;
-  RunMenuAction(a, action, item, menu.menuControl, false);
+  ShareHandsChange(a, item, RunMenuAction(a, action, item, menu.menuControl, false));
   if (a->IsPlanningOrders() && action != maInfo && record.PocketType >= 0) {
     QueuedAction* n = NewQueuedAction(akDeferred);
     ContextActionOrder* r = n ? NewPayload<ContextActionOrder>() : nullptr;
@@ -323,7 +323,7 @@ void Controller::ReplayContextAction(ZMonster* a, const ContextActionOrder& orde
     a->CancelOrdersFrom(nullptr);
     return;
   }
-  RunMenuAction(a, order.Action, item, nullptr, true);
+  ShareHandsChange(a, item, RunMenuAction(a, order.Action, item, nullptr, true));
 }
 
 bool Controller::RunTileAction(int action, const MenuTile& tile, Control* control) {

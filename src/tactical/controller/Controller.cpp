@@ -8,6 +8,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
+#include "Monster/senses/SenseHooks.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "items/Item.h"
@@ -232,10 +233,28 @@ Control* Controller::ControlUnderCursor() {
 
 bool Controller::OverControl() { return ControlUnderCursor() != nullptr; }
 
+bool Controller::HudTakesPress() {
+  if (!m_Host.OnTacticalScreen()) return false;
+  if (m_Host.HudSliding()) return true;
+  if (!m_Host.FirePanelShown() || OverControl()) return false;
+  m_Host.HideFirePanel();
+  return true;
+}
+
+void Controller::ShareHandsChange(ZMonster* a, Item* item, bool changed) {
+  if (!changed || !a || !item || a->BodyInfo.GetItemInHands() != item) return;
+  if (IsMultiplayerGameType() || IsRecordingGame()) m_Host.PutHandsItemAgain(a, item);
+}
+
 void Controller::OnLeftButton(bool down) {
   m_RightClick = false;
   m_LeftHeld = down;
   if (!down) return;
+  m_LeftSwallowed = false;
+  if (HudTakesPress()) {
+    m_LeftSwallowed = true;
+    return;
+  }
   // A press on a control is the interface's, whatever the mode (menus have
   // no idle tick to enter mode 9 first).
   Control* c = ControlUnderCursor();
@@ -269,6 +288,16 @@ void Controller::OnLeftButton(bool down) {
 
 void Controller::OnRightButton(bool down) {
   TacticalCamera* cam = m_Host.Camera();
+  if (down) m_RightSwallowed = false;
+  if (down && m_Mode != kModeControl && HudTakesPress()) {
+    m_RightSwallowed = true;
+    return;
+  }
+  if (!down && m_RightSwallowed) {
+    m_RightSwallowed = false;
+    m_RightHeld = false;
+    return;
+  }
   if (down) {
     if (m_Mode == kModeControl || OverControl()) {
       if (m_Mode != kModeControl) Push(kModeControl);
@@ -323,6 +352,15 @@ void Controller::CaptureCursor(bool on) {
 int Controller::HandleInput(int code) {
   Window* w = ScreenManager::Current();
   if (!w) return 0;
+  if (m_Host.OnTacticalScreen() && m_Host.HudSliding()) return 0;
+  if (code == 1 && m_LeftSwallowed) {
+    m_LeftSwallowed = false;
+    return 1;
+  }
+  if (code == 1 && m_Host.OnTacticalScreen() && m_Host.FirePanelMissedAt(m_CursorX, m_CursorY)) {
+    m_Host.HideFirePanel();
+    return 1;
+  }
   if (code == 1)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload.control);
   if (ConsoleHandleKey(code)) return 1;
@@ -484,11 +522,15 @@ int Controller::ModeHandler(int code) {
         if (!OverControl() && !(c && m_LeftHeld)) {
           PopMode();
         } else if (m_RightClick) {
-          // A right click on an item opens its menu.
+          // A right click on an item opens its menu; on the HUD with the
+          // fire-trigger panel shown it closes the panel instead.
           m_RightClick = false;
           Item* item = nullptr;
           Control* over = nullptr;
-          if (FindMenuSubject(&item, &over)) Push(kModeMenu);
+          if (tactical && m_Host.FirePanelShown())
+            m_Host.ToggleFirePanel();
+          else if (FindMenuSubject(&item, &over))
+            Push(kModeMenu);
         }
         return 0;
       }

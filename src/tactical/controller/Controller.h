@@ -170,6 +170,17 @@ class ControllerHost {
   // The HUD's fire-trigger panel opens, or closes when open (the HUD lies
   // above the controller).
   virtual void ToggleFirePanel() {}
+  // The panel is shown; the HUD's control at the point is neither the panel
+  // nor one of its rows (a click there closes it).
+  virtual bool FirePanelShown() { return false; }
+  virtual bool FirePanelMissedAt(int /*x*/, int /*y*/) { return false; }
+  virtual void HideFirePanel() {}
+  // The main HUD is the current screen and its controls still slide in:
+  // input waits.
+  virtual bool HudSliding() { return false; }
+  // The hands pocket puts its item again, so that a change made to it in
+  // place goes out to the other players or into the recording.
+  virtual void PutHandsItemAgain(ZMonster* /*actor*/, Item* /*item*/) {}
 };
 
 class Controller : public ControllerLink {
@@ -403,6 +414,11 @@ class Controller : public ControllerLink {
   int TargetModeHandler(int code);
   int GlobalAction(int code);
   bool OverControl();
+  // On the tactical screen: a press that the HUD's state takes (sliding in,
+  // or the fire-trigger panel closed by a press beside it).
+  bool HudTakesPress();
+  // After a menu action changed the item in place (shared games only).
+  void ShareHandsChange(ZMonster* a, Item* item, bool changed);
   bool ChooseHoverMode();
   void RightClickChoice();
   ZMonster* HostileUnderCursor();
@@ -446,6 +462,8 @@ class Controller : public ControllerLink {
   bool m_MarkersOnly = false;
   bool m_Captured = false;
   bool m_RightClick = false;
+  // A press that only closed the fire-trigger panel: its release is no click.
+  bool m_LeftSwallowed = false, m_RightSwallowed = false;
   bool m_LeftHeld = false, m_RightHeld = false, m_MiddleHeld = false;
   bool m_Locked = false;
   int m_LockedMode = -1;

@@ -2,6 +2,7 @@
 // actors by side, and the classification the hover and click choices use.
 #include <cmath>
 
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -120,7 +121,7 @@ ZMonster* Controller::ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, v
   }
   ZMonster* best = nullptr;
   float bestDistance = limit;
-  senses::ForEachActor([&](ZMonster* a) {
+  const auto test = [&](ZMonster* a) {
     if (!a->m_Model || (accept && !accept(a, ctx))) return;
     // A cheap sphere round the body first.
     const Vec3 centre = a->m_Position + Vec3(0, 0.9f, 0);
@@ -131,7 +132,12 @@ ZMonster* Controller::ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, v
       bestDistance = d;
       best = a;
     }
-  });
+  };
+  senses::ForEachActor(test);
+  // Corpses have left their sides; only the plain classification asks for them.
+  if (SafeList* dead = accept ? nullptr : ActorNeighbours().DeadActors())
+    for (SafeListIter it(*dead); it.Next();)
+      if (ZMonster* a = AsActor(it.As<WorldObject>())) test(a);
   if (best && hit) *hit = from + dir * bestDistance;
   return best;
 }

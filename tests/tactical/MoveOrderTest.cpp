@@ -1,0 +1,95 @@
+// A click on the ground walks the selected soldier there: the order replaces
+// what she was doing, or comes after it while orders are appended; a double
+// click runs and ends in her gait; a point she cannot reach is refused.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "platform/window/Window.h"
+#include "tactical/BlockLevel.h"
+#include "tactical/controller/Controller.h"
+
+namespace {
+
+struct OrderHost : stancetest::LevelHost {
+  using LevelHost::LevelHost;
+  bool append = false;
+  int confirmed = 0, refused = 0;
+  bool AppendOrders() override { return append; }
+  void ConfirmOrder(ZMonster*) override { ++confirmed; }
+  void SayImpossible(ZMonster*, int) override { ++refused; }
+};
+
+class MoveOrders : public stancetest::BlockLevel {
+ protected:
+  void SetUp() override {
+    BlockLevel::SetUp();
+    soldier_ = Soldier({8, 0, 4}, 0);
+    soldier_->Select(true);
+    SetMainSelected(soldier_);
+    plat::window::SetCursorPos(400, 300);
+  }
+  void TearDown() override {
+    FreeActionList(&soldier_->Actions);
+    SetMainSelected(nullptr);
+    BlockLevel::TearDown();
+  }
+  ZMonster* soldier_ = nullptr;
+};
+
+TEST_F(MoveOrders, ReplaceOrAppend) {
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "append" : "replace");
+    FreeActionList(&soldier_->Actions);
+    soldier_->QueueActions(NewQueuedAction(akWait));
+    OrderHost host({8, 0, 10});
+    host.append = append;
+    Controller c(host);
+    c.FollowCursor();
+    ASSERT_TRUE(c.OrderMove(false));
+    ASSERT_NE(soldier_->Actions, nullptr);
+    EXPECT_EQ(soldier_->Actions->WType == akWait, append);
+    EXPECT_NE(soldier_->Actions->next, nullptr) << "no walk";
+    EXPECT_EQ(host.confirmed, 1);
+    EXPECT_EQ(host.refused, 0);
+    c.Shutdown();
+  }
+}
+
+TEST_F(MoveOrders, ADoubleClickRunsAndEndsInTheGaitSheHad) {
+  const int gait = soldier_->GetQueuedEndWalkType();
+  std::vector<int> firstState;
+  for (bool run : {false, true}) {
+    FreeActionList(&soldier_->Actions);
+    OrderHost host({8, 0, 12});
+    Controller c(host);
+    c.FollowCursor();
+    ASSERT_TRUE(c.OrderMove(run));
+    ASSERT_NE(soldier_->Actions, nullptr);
+    const QueuedAction* step = soldier_->Actions;
+    while (step && step->WType != akStep) step = step->next;
+    ASSERT_NE(step, nullptr);
+    firstState.push_back(int(step->Options.Int()));
+    EXPECT_EQ(soldier_->GetQueuedEndWalkType(), gait) << (run ? "run" : "walk");
+    c.Shutdown();
+  }
+  EXPECT_NE(firstState[0], firstState[1]) << "the double click walked";
+}
+
+TEST_F(MoveOrders, AnUnreachablePointIsRefusedAndQueuesNothing) {
+  // The top of the block: nobody climbs there.
+  OrderHost host({-3, 3, -3});
+  Controller c(host);
+  c.FollowCursor();
+  EXPECT_FALSE(c.OrderMove(false));
+  EXPECT_EQ(soldier_->Actions, nullptr);
+  EXPECT_EQ(host.refused, 1);
+  EXPECT_EQ(host.confirmed, 0);
+  c.Shutdown();
+}
+
+}  // namespace
