@@ -226,8 +226,13 @@ TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   EXPECT_EQ(knife->This->Name, "Bayonet");
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), knife);
   EXPECT_EQ(a->ItemUse, knife);
+  EXPECT_TRUE(w.neighbours.gifts.empty()) << "a game of one tells nobody";
+  // A network game tells player 0.
+  w.neighbours.gameType = 3;
+  Item* second = a->GiveNewItem("Bayonet");
+  ASSERT_NE(second, nullptr);
   ASSERT_EQ(w.neighbours.gifts.size(), 1u);
-  EXPECT_EQ(w.neighbours.gifts[0].second, -1);
+  EXPECT_EQ(w.neighbours.gifts[0], std::make_pair(second, -1));
   // Without pockets the gift has nowhere to go: destroyed, nothing sent.
   ZMonster* bare = w.Make("Raider", 1);
   PocketSet* pockets = bare->Inventory;
@@ -584,6 +589,7 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     ASSERT_NE(dropped, nullptr) << c.what;
     EXPECT_EQ(dropped->GetItem(), grenade) << c.what;
     EXPECT_EQ(dropped->m_Id, id) << c.what;
+    EXPECT_EQ(grenade->Grenade->GroundObjectID, id) << c.what << ": arming would not find the object";
     ASSERT_EQ(w.actions.armed.size(), 1u) << c.what;
     EXPECT_EQ(w.actions.armed[0].second, rey) << c.what;
     // Only the server passes the message on, with the id it gave.

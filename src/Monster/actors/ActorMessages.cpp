@@ -16,6 +16,7 @@
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "items/Item.h"
 
 namespace {
 
@@ -240,6 +241,8 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   WorldObject* object = DropItemAt(actor, item, actor->m_Position, false);
   if (!object) return true;  // no item was given
   object->SetNetId(objectId);
+  // Arming finds the explosive's object by this id.
+  if (item->Grenade) item->Grenade->GroundObjectID = objectId;
   GetActionHooks().ArmExplosive(item, actor);
   return true;
 }
