@@ -200,8 +200,7 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
     const int hands = item->This->HandsType;
     if (hands != kLauncherHands && hands != kLauncherHands2 && w->Clip && w->Clip->GetRounds() > 0)
       out.push_back(maUnloadWeapon);
-    if (screen == kTacticalScreen && !fromGround && item->Grenade && !item->Grenade->Armed &&
-        !item->Grenade->IsCase)
+    if (screen == kTacticalScreen && !fromGround && item->Grenade && !item->Grenade->Armed && !item->Grenade->IsCase)
       out.push_back(maArmGrenade);
     if (screen == kTacticalScreen && hands == kLauncherHands) out.push_back(maTakeAim);
     // One entry a detachable add-on, by its place; a loaded launcher may
