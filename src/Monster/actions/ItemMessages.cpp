@@ -103,11 +103,10 @@ bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const Messa
   const int gumid = c.I32();
   const ItemPlace place = ReadItemPlace(c);
   if (!IsWhole(c, kWhat)) return false;
-  ZMonster* actor = LiveActorById(gumid);
-  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  ZMonster* actor = nullptr;
+  Item* item = nullptr;
+  if (!FindPlacedItem(gumid, place, sender, kWhat, &actor, &item)) return false;
   ActorHooks& h = ActorNeighbours();
-  Item* item = actor->Inventory ? h.FindPlaceItem(actor->Inventory, place) : nullptr;
-  if (!item) return Refuse(kWhat, "no item at the place");
   if (!IsOneUseMedical(item)) return Refuse(kWhat, "not an item used up in one go");
   // Everybody else hears it from here, while the item is still where it was.
   if (AnswersForAll()) h.SendItemUse(actor, item, true);
