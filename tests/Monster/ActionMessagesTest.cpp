@@ -194,7 +194,7 @@ TEST_F(ActionMessages, ActorCommandsGoByTheirSubType) {
   EXPECT_TRUE(RouteGameMessage(m));
   ASSERT_NE(rey->Actions, nullptr);
   EXPECT_EQ(rey->Actions->WType, akHitReaction);
-  m.type = 52;
+  m.type = 40;  // a type no subsystem reads yet
   EXPECT_FALSE(RouteGameMessage(m));
 }
 

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "models/ModelRef.h"
@@ -36,6 +38,8 @@ struct Neighbours : actortest::RecordingNeighbours {
   std::vector<KnifeHitRecord> knivesSent;
   void SendThrow(ZMonster* a, WorldObject*) override { throwsSent.push_back(a); }
   void SendGiveItem(ZMonster*, Item* i, int id) override { gifts.push_back({i, id}); }
+  std::vector<std::pair<Item*, bool>> uses;
+  void SendItemUse(ZMonster*, Item* i, bool toAll) override { uses.push_back({i, toAll}); }
   void SendKnifeHit(ZMonster*, const void* r) override { knivesSent.push_back(*static_cast<const KnifeHitRecord*>(r)); }
 };
 
@@ -222,8 +226,13 @@ TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   EXPECT_EQ(knife->This->Name, "Bayonet");
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), knife);
   EXPECT_EQ(a->ItemUse, knife);
+  EXPECT_TRUE(w.neighbours.gifts.empty()) << "a game of one tells nobody";
+  // A network game tells player 0.
+  w.neighbours.gameType = 3;
+  Item* second = a->GiveNewItem("Bayonet");
+  ASSERT_NE(second, nullptr);
   ASSERT_EQ(w.neighbours.gifts.size(), 1u);
-  EXPECT_EQ(w.neighbours.gifts[0].second, -1);
+  EXPECT_EQ(w.neighbours.gifts[0], std::make_pair(second, -1));
   // Without pockets the gift has nowhere to go: destroyed, nothing sent.
   ZMonster* bare = w.Make("Raider", 1);
   PocketSet* pockets = bare->Inventory;
@@ -580,6 +589,7 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     ASSERT_NE(dropped, nullptr) << c.what;
     EXPECT_EQ(dropped->GetItem(), grenade) << c.what;
     EXPECT_EQ(dropped->m_Id, id) << c.what;
+    EXPECT_EQ(grenade->Grenade->GroundObjectID, id) << c.what << ": arming would not find the object";
     ASSERT_EQ(w.actions.armed.size(), 1u) << c.what;
     EXPECT_EQ(w.actions.armed[0].second, rey) << c.what;
     // Only the server passes the message on, with the id it gave.
@@ -588,6 +598,129 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
       EXPECT_EQ(w.neighbours.gifts[0].second, id) << c.what;
     } else {
       EXPECT_TRUE(w.neighbours.gifts.empty()) << c.what;
+    }
+  }
+}
+
+// A launch from the hands: the item leaves the hands as a ground object with
+// the id and the state received, or nothing moves at all.
+TEST(ActorMessages, AReceivedLaunchIsCheckedWhole) {
+  const MessageSender server{true, -1}, peerOfSide0{false, 0};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  constexpr int kUsedId = -3, kArmedId = -4;
+  struct Case {
+    const char* what;
+    MessageSender sender;
+    bool known, holding, armed;
+    Vec3 offset, velocity;
+    int objectId;
+    int trim;
+    bool applied;
+  };
+  const Vec3 hand{0, 1.5f, 0}, fast{0, 5, 20};
+  const Case cases[] = {
+      {"a launch from the server", server, true, true, false, hand, fast, 900, 0, true},
+      {"an armed grenade keeps its own object", server, true, true, true, hand, fast, kArmedId, 0, true},
+      {"a peer's word", peerOfSide0, true, true, false, hand, fast, 900, 0, false},
+      {"an unknown actor", server, false, true, false, hand, fast, 900, 0, false},
+      {"empty hands", server, true, false, false, hand, fast, 900, 0, false},
+      {"a short message", server, true, true, false, hand, fast, 900, -1, false},
+      {"a long message", server, true, true, false, hand, fast, 900, 1, false},
+      {"a velocity not a number", server, true, true, false, hand, {0, nan, 20}, 900, 0, false},
+      {"a start at infinity", server, true, true, false, {inf, 1, 0}, fast, 900, 0, false},
+      {"a start 4 from the launcher", server, true, true, false, {0, 0, 4}, fast, 900, 0, false},
+      {"faster than 300", server, true, true, false, hand, {0, 0, 301}, 900, 0, false},
+      {"an id a ground object has", server, true, true, false, hand, fast, kUsedId, 0, false},
+      {"no id", server, true, true, false, hand, fast, -1, 0, false},
+  };
+  for (const Case& c : cases) {
+    ItemWorld w;
+    w.world.SetNetworkMode(2);
+    ZMonster* a = w.Make("Quist");
+    a->m_Position = {3, 0, 3};
+    const int usedId = w.Knife({9, 0, 9})->m_Id;
+    Item* grenade = NewItem("Grenade");
+    int armedId = -1;
+    if (c.armed) {
+      grenade->Grenade->Armed = true;
+      GroundItem* held = DropItemAt(a, grenade, a->m_Position, false);
+      ASSERT_NE(held, nullptr);
+      armedId = held->m_Id;
+    }
+    if (c.holding) w.Hold(a, grenade);
+    const int before = w.ground.Count();
+    ObjectState state;
+    state.position = a->m_Position + c.offset;
+    state.active = 1;
+    state.velocity = c.velocity;
+    state.spinAxis = {1, 0, 0};
+    state.spinRate = 4;
+    const int id = c.objectId == kUsedId ? usedId : c.objectId == kArmedId ? armedId : c.objectId;
+    std::vector<std::uint8_t> b;
+    WriteHandLaunchPayload(b, c.known ? a->GUMID : 4242, id, state);
+    b.resize(std::size_t(int(b.size()) + c.trim));
+    ASSERT_EQ(ApplyHandLaunchPayload(b.data(), b.size(), c.sender), c.applied) << c.what;
+    if (!c.applied) {
+      EXPECT_EQ(a->BodyInfo.GetItemInHands(), c.holding ? grenade : nullptr) << c.what;
+      EXPECT_EQ(w.ground.Count(), before) << c.what;
+      if (!c.holding && !c.armed) delete grenade;
+      continue;
+    }
+    EXPECT_EQ(a->BodyInfo.GetItemInHands(), nullptr) << c.what;
+    EXPECT_EQ(w.ground.Count(), before + (c.armed ? 0 : 1)) << c.what;
+    GroundItem* flying = AsGroundItem(FindObjectById(w.ground, id));
+    ASSERT_NE(flying, nullptr) << c.what;
+    EXPECT_EQ(flying->GetItem(), grenade) << c.what;
+    EXPECT_NEAR(Vec3Distance(flying->m_Position, state.position), 0, 1e-4f) << c.what;
+  }
+}
+
+// An item used up in one go: used here (and, on the server, told to
+// everybody) only when everything in the message holds.
+TEST(ActorMessages, AReceivedItemUseIsCheckedWhole) {
+  const MessageSender server{true, -1}, peerOfSide0{false, 0}, peerOfSide1{false, 1};
+  const ItemPlace hands{kHandsPocket}, otherCell{kHandsPocket, 1, 0};
+  struct Case {
+    const char* what;
+    int mode;  // 2 client, 3 server
+    MessageSender sender;
+    bool known;
+    const char* item;
+    ItemPlace place;
+    int trim;
+    bool applied;
+  };
+  const Case cases[] = {
+      {"a client hears the server", 2, server, true, "Stim", hands, 0, true},
+      {"the server takes a side's word for its actor", 3, peerOfSide0, true, "Stim", hands, 0, true},
+      {"but not for another side's actor", 3, peerOfSide1, true, "Stim", hands, 0, false},
+      {"a client refuses a peer", 2, peerOfSide0, true, "Stim", hands, 0, false},
+      {"an unknown actor", 2, server, false, "Stim", hands, 0, false},
+      {"a cell with nothing in it", 2, server, true, "Stim", otherCell, 0, false},
+      {"a medikit that heals over time", 2, server, true, "Medkit", hands, 0, false},
+      {"a grenade", 2, server, true, "Grenade", hands, 0, false},
+      {"a short message", 2, server, true, "Stim", hands, -1, false},
+      {"a long message", 2, server, true, "Stim", hands, 1, false},
+  };
+  for (const Case& c : cases) {
+    ItemWorld w;
+    w.world.SetNetworkMode(c.mode);
+    ZMonster* a = w.Make("Rey", 0);
+    w.Make("Raider", w.world.AddSide(true, 1));
+    Item* item = NewItem(c.item);
+    w.Hold(a, item);
+    std::vector<std::uint8_t> b;
+    WriteItemUsePayload(b, c.known ? a->GUMID : 4242, c.place);
+    b.resize(std::size_t(int(b.size()) + c.trim));
+    ASSERT_EQ(ApplyItemUsePayload(b.data(), b.size(), c.sender), c.applied) << c.what;
+    // The stim's calm is what shows it was taken.
+    EXPECT_EQ(a->Adrenaline[6], c.applied ? 4.0f : 0.0f) << c.what;
+    EXPECT_EQ(a->BodyInfo.GetItemInHands(), item) << c.what;
+    if (c.applied && c.mode == 3) {
+      ASSERT_EQ(w.neighbours.uses.size(), 1u) << c.what;
+      EXPECT_EQ(w.neighbours.uses[0], std::make_pair(item, true)) << c.what;
+    } else {
+      EXPECT_TRUE(w.neighbours.uses.empty()) << c.what;
     }
   }
 }

@@ -655,6 +655,36 @@ const Line kControllerWiringLines[] = {
 
        Settle(g);
      }},
+
+    // The grenade's pin pulled from its menu: the message goes round player
+    // 0 (this machine) and the grenade lies armed at his feet.
+    {"APulledPinLetsTheGrenadeGoArmedAtHisFeet",
+     [](Game& g) {
+       ZMonster* hale = HaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       g.Say("dev_give Hale \"Defensive Hand Grenade M61\"");
+       Item* grenade = hale->BodyInfo.GetItemInHands();
+       ASSERT_NE(grenade, nullptr);
+       ASSERT_NE(grenade->Grenade, nullptr);
+       g.Frames(2);
+       int x = -1, y = -1;
+       FindPocketOf(ScreenManager::Current()->m_Controls, grenade, &x, &y);
+       if (x < 0) {
+         g.Say("dev_inv Hale");
+         g.Frames(2);
+         FindPocketOf(ScreenManager::Current()->m_Controls, grenade, &x, &y);
+       }
+       ASSERT_GE(x, 0) << "no pocket shows the grenade";
+       constexpr int kPullPin = 51;
+       ChooseMenuEntry(g, x, y, kPullPin);
+       Until(g, 1, [&] { return hale->BodyInfo.GetItemInHands() != grenade; });
+       EXPECT_NE(hale->BodyInfo.GetItemInHands(), grenade) << "the grenade is still in his hands";
+       EXPECT_EQ(hale->ItemUse, nullptr);
+       EXPECT_TRUE(grenade->Grenade->Armed) << "the pin is in";
+       WorldObject* lying = grenade->Grenade->Grenade;
+       ASSERT_NE(lying, nullptr) << "the grenade is on no ground object";
+       EXPECT_LT(Vec3Distance(lying->m_Position, hale->m_Position), 1.5f);
+     }},
 };
 
 }  // namespace

@@ -106,6 +106,7 @@ Addon "END")"},
 "END")"},
       {"Items", R"(
 "Medkit" Medikit None "Medkit.sqb" "Medkit.act" Speed 1 Energy 0.4 ADuration 6 Usages 10 HealsDamages 1200
+"Stim" Medikit None "Stim.sqb" "Stim.act" Speed 0 Energy 0.5 ADuration 4 Usages 1 100
 "Toolkit" Toolkit None "Toolkit.sqb" "Toolkit.act" FOR "Rifle" FOR "MG" 2200
 "Cleaning Kit" CleaningKit None "Clean.sqb" "Clean.act" Usages 5 350
 "Tape" Tape None "Tape.sqb" "Tape.act" Usages 3 150

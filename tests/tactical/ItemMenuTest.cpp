@@ -42,6 +42,7 @@ enum : int {
   kFold = 48,
   kRemovePlate = 49,
   kDrop = 50,
+  kPullPin = 51,
   kPutAway = 53,
   kConvert = 1000,
 };
@@ -90,6 +91,10 @@ struct Pockets : ActorHooks {
   bool HasController() override { return true; }
   Item* PocketItem(PocketSet*, int pocket) override { return pocket == kHandsPocket ? hands : nullptr; }
   void DestroyPocketSet(PocketSet*) override {}
+  // Messages 51 and 52 as sent: the item, and the id or the to-all flag.
+  std::vector<std::pair<Item*, int>> toGround, used;
+  void SendGiveItem(ZMonster*, Item* item, int objectId) override { toGround.push_back({item, objectId}); }
+  void SendItemUse(ZMonster*, Item* item, bool toAll) override { used.push_back({item, toAll ? 1 : 0}); }
 };
 
 struct Inventory : ItemHooks {
@@ -234,6 +239,16 @@ TEST_F(ItemMenu, EntriesByWhatTheItemIsAndWhereItIs) {
        {},
        {kUse, kInfo}},
       {"a cleaning kit has no use entry", "Cleaning Kit", false, none, {}, {kUse}},
+      {"a stim is used from the menu", "Stim", false, none, {kUse}, {}},
+      {"a medikit that heals over time is not", "Medkit", false, none, {}, {kUse}},
+      {"a grenade's pin is pulled", "Grenade", false, none, {kPullPin}, {}},
+      {"not once it is armed",
+       "Grenade",
+       true,
+       [](Item* i, MenuHost&, Inventory&, ZMonster&) { i->Grenade->Armed = true; },
+       {kDrop},
+       {kPullPin}},
+      {"a rifle has no pin", "Rifle", true, none, {}, {kPullPin}},
   };
   ItemPtr toolkit = Make("Toolkit");
   kit = toolkit.get();
@@ -382,6 +397,34 @@ TEST_F(ItemMenu, FormsUsesAndWindows) {
   menu_.RunMenuAction(actor_.get(), kInfo, mag.get(), nullptr, false);
   menu_.RunMenuAction(actor_.get(), kClipExchange, mag.get(), nullptr, false);
   EXPECT_EQ(inventory_.calls, (std::vector<std::string>{"info Mag", "exchange Mag"}));
+}
+
+// Pulling a grenade's pin and taking a stim both go through player 0's
+// machine: the menu only remembers the grenade and sends the message.
+TEST_F(ItemMenu, APulledPinAndAStimAreSentToPlayerZero) {
+  ItemPtr grenade = Make("Grenade");
+  pockets_.hands = grenade.get();
+  EXPECT_FALSE(Has(menu_.BuildItemMenu(actor_.get(), grenade.get(), true), kPullPin)) << "nothing from the ground";
+  actor_->m_PlanningState = 1;
+  EXPECT_TRUE(menu_.RunMenuAction(actor_.get(), kPullPin, grenade.get(), nullptr, false));
+  EXPECT_TRUE(pockets_.toGround.empty()) << "a plan pulls it when it runs";
+  actor_->m_PlanningState = 0;
+  EXPECT_TRUE(menu_.RunMenuAction(actor_.get(), kPullPin, grenade.get(), nullptr, false));
+  EXPECT_EQ(pockets_.toGround, (std::vector<std::pair<Item*, int>>{{grenade.get(), -1}}));
+  EXPECT_EQ(actor_->ItemUse, grenade.get());
+  grenade->Grenade->Armed = true;
+  EXPECT_FALSE(menu_.RunMenuAction(actor_.get(), kPullPin, grenade.get(), nullptr, false)) << "armed already";
+  EXPECT_EQ(pockets_.toGround.size(), 1u);
+  actor_->ItemUse = nullptr;
+  pockets_.hands = nullptr;
+
+  ItemPtr stim = Make("Stim");
+  actor_->OnLadderID = 2;
+  EXPECT_FALSE(menu_.RunMenuAction(actor_.get(), kUse, stim.get(), nullptr, false)) << "hands busy on a ladder";
+  actor_->OnLadderID = -1;
+  EXPECT_TRUE(menu_.RunMenuAction(actor_.get(), kUse, stim.get(), nullptr, false));
+  EXPECT_EQ(pockets_.used, (std::vector<std::pair<Item*, int>>{{stim.get(), 0}}));
+  EXPECT_EQ(actor_->Actions, nullptr) << "no kit action for a stim";
 }
 
 // A toolkit makes the hands rifle a machine gun: refused with the list of

@@ -264,6 +264,7 @@ void InstallActionMessageRoutes() {
   SetActorCommandRoute(2, ApplySeenFlagCommand);
   SetActorCommandRoute(5, ApplyLieDownCommand);
   InstallThrowMessageRoute();
+  InstallItemMessageRoutes();
 }
 
 void RemoveActionMessageRoutes() {
@@ -272,4 +273,5 @@ void RemoveActionMessageRoutes() {
     SetGameMessageRoute(type, nullptr);
   for (int sub : {0, 1, 2, 5}) SetActorCommandRoute(sub, nullptr);
   RemoveThrowMessageRoute();
+  RemoveItemMessageRoutes();
 }

@@ -39,6 +39,25 @@ bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const 
 void InstallThrowMessageRoute();
 void RemoveThrowMessageRoute();
 
+// Message 41, an item launched from the hands: launcher GUMID, the ground
+// object id, the object's state. Refused whole like the throw above, and
+// for a speed above 300.
+// Message 52, an item used: user GUMID, the packed place of the item (a
+// one-use medical item with something left in it). Message 51 (an item let
+// go at the actor's feet) is read by the actors' own code.
+enum : int { gmHandItemLaunch = 41, gmItemToGround = 51, gmItemUse = 52 };
+struct ItemPlace;
+struct ObjectState;
+void WriteHandLaunchPayload(std::vector<std::uint8_t>& out, int gumid, int objectId, const ObjectState& state);
+bool ApplyHandLaunchPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+void WriteItemUsePayload(std::vector<std::uint8_t>& out, int gumid, const ItemPlace& place);
+bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender);
+// A medical item used up in one go: a medikit that heals nothing over time.
+bool IsOneUseMedical(const Item* item);
+// The receivers of 41, 51 and 52.
+void InstallItemMessageRoutes();
+void RemoveItemMessageRoutes();
+
 // The actor's side is played by the computer.
 bool IsBotSideActor(const ZMonster* actor);
 // The muzzle speed of the launcher of an item in hands (its under-barrel

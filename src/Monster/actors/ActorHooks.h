@@ -276,6 +276,9 @@ class ActorHooks : public HookTable {
   // The item-to-ground message (actor, the item's place, ground object id;
   // -1 for the server to give one), to player 0; the item is still carried.
   SQ_HOOK(Network, SendGiveItem, (ZMonster*, Item*, int /*objectId*/))
+  // The item-use message (actor, the item's place): to player 0, or as the
+  // server's answer to everybody; the item is still carried.
+  SQ_HOOK(Network, SendItemUse, (ZMonster*, Item*, bool /*toAll*/))
   SQ_HOOK(Network, SendKnifeHit, (ZMonster*, const void* /*record*/))
   // A finished head in a network game: true pops it here (the server tells
   // the peers; a client leaves a replicated head for the server to end).

@@ -243,7 +243,9 @@ Item* ZMonster::GiveNewItem(const char* itemName) {
     return nullptr;
   }
   ItemUse = item;
-  h.SendGiveItem(this, item, -1);
+  // The peers hear of the gift; in a game of one nobody needs telling, and
+  // the message would let the gift go again at the actor's feet.
+  if (IsMultiplayerGameType() || h.RecorderState() != 0) h.SendGiveItem(this, item, -1);
   return item;
 }
 

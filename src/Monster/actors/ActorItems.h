@@ -10,6 +10,7 @@
 
 class ByteCursor;
 class ByteSink;
+class Item;
 class WorldObject;
 class ZMonster;
 struct ObjectState;
@@ -98,6 +99,10 @@ ItemPlace ReadItemPlace(ByteCursor& c);
 // it from the server only; the server only from the player of the actor's side.
 // A refusal is logged with `what`.
 bool IsSenderAllowed(const MessageSender& sender, const ZMonster* actor, const char* what);
+// The live actor a message names, when the sender may speak for it, and the
+// item at the place in its pockets; false (logged with `what`) otherwise.
+bool FindPlacedItem(int gumid, const ItemPlace& place, const MessageSender& sender, const char* what, ZMonster** actor,
+                    Item** item);
 
 // Received payloads, each refused whole (logged, nothing changes) when the
 // sender may not speak for the actor, an actor or object does not resolve,

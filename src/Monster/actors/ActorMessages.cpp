@@ -16,6 +16,7 @@
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "items/Item.h"
 
 namespace {
 
@@ -65,6 +66,17 @@ bool IsSenderAllowed(const MessageSender& sender, const ZMonster* actor, const c
   }
   // A client, a local game replaying a recording: the server's word only.
   if (!sender.fromServer) return Refuse(what, "not from the server");
+  return true;
+}
+
+bool FindPlacedItem(int gumid, const ItemPlace& place, const MessageSender& sender, const char* what, ZMonster** actor,
+                    Item** item) {
+  ZMonster* a = LiveActorById(gumid);
+  if (!IsSenderAllowed(sender, a, what)) return false;
+  Item* found = a->Inventory ? ActorNeighbours().FindPlaceItem(a->Inventory, place) : nullptr;
+  if (!found) return Refuse(what, "no item at the place");
+  *actor = a;
+  *item = found;
   return true;
 }
 
@@ -215,11 +227,10 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   const ItemPlace place = ReadItemPlace(c);
   int objectId = c.I32();
   if (!IsWhole(c, kWhat)) return false;
-  ZMonster* actor = LiveActorById(gumid);
-  if (!IsSenderAllowed(sender, actor, kWhat)) return false;
+  ZMonster* actor = nullptr;
+  Item* item = nullptr;
+  if (!FindPlacedItem(gumid, place, sender, kWhat, &actor, &item)) return false;
   ActorHooks& h = ActorNeighbours();
-  Item* item = actor->Inventory ? h.FindPlaceItem(actor->Inventory, place) : nullptr;
-  if (!item) return Refuse(kWhat, "no item at the place");
   // The server gives the id; what it sends names an object nobody has yet.
   const bool givesId = !IsNetworkClient() && !IsPlayingBack();
   if (givesId && sender.side >= 0 && objectId != -1) return Refuse(kWhat, "a player chose the ground object id");
@@ -240,6 +251,8 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
   WorldObject* object = DropItemAt(actor, item, actor->m_Position, false);
   if (!object) return true;  // no item was given
   object->SetNetId(objectId);
+  // Arming finds the explosive's object by this id.
+  if (item->Grenade) item->Grenade->GroundObjectID = objectId;
   GetActionHooks().ArmExplosive(item, actor);
   return true;
 }

@@ -53,6 +53,9 @@ class PocketActorHooks : public ActorHooks {
   void WearItems(PocketSet* set, float amount) override;
   int PocketDataType(PocketData* pocket) override;
   float PocketDataAccessTime(PocketData* pocket) override;
+  // Messages 51 and 52, which name the item by its place (ItemSends.cpp).
+  void SendGiveItem(ZMonster* actor, Item* item, int objectId) override;
+  void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
 };
 
 // Planning orders in hard pause works on a deep copy of the pockets.

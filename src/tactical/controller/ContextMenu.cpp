@@ -9,6 +9,8 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
@@ -64,6 +66,8 @@ enum MenuAction : int {
   maMainModel = 48,
   maDetachPlate = 49,
   maDropHands = 50,
+  // A grenade's pin pulled: it is let go, armed, at the actor's feet.
+  maArmGrenade = 51,
   maHolster = 53,
   // A toolkit's conversion into the definition of index (action - maConvert).
   maConvert = 1000,
@@ -130,6 +134,15 @@ bool AddonFits(const WeaponInfo* w, const AddonInfo* a) {
          !w->AllowedTypes[a->Place].Test(0);
 }
 
+bool ArmGrenade(ZMonster* a, Item* grenade) {
+  if (!grenade->Grenade || grenade->Grenade->Armed || !a->CanHandleItems()) return false;
+  // While planning, the plan's record pulls the pin when the plan runs.
+  if (a->IsPlanningOrders()) return true;
+  a->ItemUse = grenade;
+  ActorNeighbours().SendGiveItem(a, grenade, -1);
+  return true;
+}
+
 float ScaleX() { return float(win::BackBufferWidth()) / 800.0f; }
 float ScaleY() { return float(win::BackBufferHeight()) / 600.0f; }
 
@@ -187,6 +200,8 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
     const int hands = item->This->HandsType;
     if (hands != kLauncherHands && hands != kLauncherHands2 && w->Clip && w->Clip->GetRounds() > 0)
       out.push_back(maUnloadWeapon);
+    if (screen == kTacticalScreen && !fromGround && item->Grenade && !item->Grenade->Armed && !item->Grenade->IsCase)
+      out.push_back(maArmGrenade);
     if (screen == kTacticalScreen && hands == kLauncherHands) out.push_back(maTakeAim);
     // One entry a detachable add-on, by its place; a loaded launcher may
     // give up its round.
@@ -219,7 +234,8 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
     if (mine->Type == mtString) out.push_back(maUntieWire);
     if (mine->Type == mtControlled && item->Mine() && item->Mine()->ControllerID >= 0) out.push_back(maUnbindMine);
   } else if (const StuffInfo* stuff = family == ifStuff ? item->This->Stuff() : nullptr) {
-    if ((stuff->StuffKind == skMineController || stuff->StuffKind == skCamoKit) && item->GetConditionRatio() > 0)
+    if (((stuff->StuffKind == skMineController || stuff->StuffKind == skCamoKit) && item->GetConditionRatio() > 0) ||
+        IsOneUseMedical(item))
       out.push_back(maUseItem);
   }
   // A container lying about opens beside the ground window.
@@ -400,6 +416,8 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
     case maDropHands:
       if (!a->IsPlanningOrders() && inHands) a->DropHandsItem();
       return true;
+    case maArmGrenade:
+      return ArmGrenade(a, item);
     default:
       if (action >= maFirstAddon && action <= maLastAddon) out = item->DetachAddon(action - maFirstAddon);
       if (ItemDef* to = ConversionOf(action)) out = ConvertWeapon(a, item, to, &changed);
@@ -456,6 +474,12 @@ bool Controller::UseItem(ZMonster* a, Item* item) {
   if (!stuff || a->IsPlanningOrders() || !(item->GetConditionRatio() > 0)) return false;
   if (stuff->StuffKind == skMineController) {
     a->TriggerRemoteMines(item);
+    return true;
+  }
+  if (IsOneUseMedical(item)) {
+    if (!a->CanHandleItems()) return false;
+    // Player 0's machine applies the use and tells the others.
+    ActorNeighbours().SendItemUse(a, item, false);
     return true;
   }
   if (stuff->StuffKind != skCamoKit) return false;
