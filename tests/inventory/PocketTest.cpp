@@ -28,9 +28,11 @@ struct Cells {
     if (!def) return;
     old[0] = def->CellsX, old[1] = def->CellsY;
     def->CellsX = cols, def->CellsY = rows;
+    ItemSizesChanged();
   }
   ~Cells() {
     if (def) def->CellsX = old[0], def->CellsY = old[1];
+    ItemSizesChanged();
   }
   ItemDef* def;
   int old[2] = {};
