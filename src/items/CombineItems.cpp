@@ -168,7 +168,8 @@ Item* CombineClips(ZMonster* actor, Item*& target, Item*& dropped, bool& done, b
         t->Ammo = AppendToChain(t->Ammo, d->Ammo);
         d->Ammo = nullptr;
       }
-      if (ItemDef* pair = FindItemDefByInfo(Tables().clips[std::size_t(tc->PairedClip)].get())) target->SetDefinition(pair);
+      if (ItemDef* pair = FindItemDefByInfo(Tables().clips[std::size_t(tc->PairedClip)].get()))
+        target->SetDefinition(pair);
       if (ItemUsage* u = tape->Usage()) u->NumOfUsages += 1;
       return target;
     }

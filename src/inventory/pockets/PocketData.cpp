@@ -303,7 +303,6 @@ bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
   return FindFreeCell(item, cols, rows, x, y);
 }
 
-
 bool PocketData::FindFreeCell(const Item* item, int cols, int rows, int* x, int* y) const {
   // The cheap answers first: a full slot or a grid too small says no before
   // the rules are asked.

@@ -59,7 +59,8 @@ class PocketData : public ControlAttachment {
   // containers only), whatever the cell.
   bool Takes(const Item* item) const;
   // The first cell, rows from the top, where TestPlace would answer free;
-  // false when there is none. One pass over the items, then the cells.
+  // false when there is none. Small grids keep their taken cells between
+  // searches (KeptCells).
   bool FindFreeCell(const Item* item, int* x, int* y) const;
   // The same with the item's cells already worked out (ItemCells), for a
   // search over many pockets.

@@ -370,8 +370,10 @@ void PocketSet::RestoreLayoutPosition(bool withContents) {
 
 bool PocketSet::AutoPlace(Item* item) {
   if (!item) return false;
+  // Pins take containers only: any other item is placed there only if it
+  // already lies there.
   for (PinPocket* pin : m_Pins)
-    if (pin->PlaceItem(item, 0, 0, false) == item) return true;
+    if (item->Stuff ? pin->PlaceItem(item, 0, 0, false) == item : pin->Contains(item)) return true;
   for (PinPocket* pin : m_Pins)
     if (PocketSet* n = pin->Nested())
       if (n->AutoPlace(item)) return true;
