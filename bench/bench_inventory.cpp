@@ -90,6 +90,7 @@ bool Setup() {
     if (ItemDef* d = FindItemDef(name)) d->CellsX = d->CellsY = 2;
   if (ItemDef* d = FindItemDef("Duty Belt")) d->CellsX = 3, d->CellsY = 1;
   if (ItemDef* d = FindItemDef("Small Pouch")) d->CellsX = 1, d->CellsY = 2;
+  ItemSizesChanged();
   return true;
 }
 

@@ -64,10 +64,7 @@ void AppItemGridHooks::CellSize(float* w, float* h) {
   *h = ItemDefs().cellHeight;
 }
 
-void AppItemGridHooks::SetCellSize(float w, float h) {
-  ItemDefs().cellWidth = w;
-  ItemDefs().cellHeight = h;
-}
+void AppItemGridHooks::SetCellSize(float w, float h) { SetItemCellSize(w, h); }
 
 void AppItemHooks::ThrowItemOut(ZMonster* actor, Item* item) {
   if (!item) return;

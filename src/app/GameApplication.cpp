@@ -21,6 +21,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "items/ItemDefs.h"
 #include "models/MeshObject.h"
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Mesh.h"
@@ -575,6 +576,9 @@ bool GameApplication::EmergencySave(std::string& path) {
 // ---- frames ----
 
 void GameApplication::BeginFrame() {
+  // Pictures follow the screen size outside the items' own setters: pockets
+  // work out their taken cells again at least once a frame.
+  ItemSizesChanged();
   std::uint32_t colour = 0xFF000000u;
   bool sceneScreen = HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26;
   if (!m_HideLevel && CurrentWorld() && !IsLevelChanging() && sceneScreen && gSkyManager && !gSkyManager->IsNight())

@@ -62,6 +62,8 @@ void SwapItemRecords(Item* a, Item* b) {
   std::swap(a->Grenade, b->Grenade);
   std::swap(a->Stuff, b->Stuff);
   std::swap(a->PlacedFlag, b->PlacedFlag);
+  // Definitions, pictures and cells changed places.
+  ItemSizesChanged();
 }
 
 // ---- Can they combine ----
@@ -167,7 +169,8 @@ Item* CombineClips(ZMonster* actor, Item*& target, Item*& dropped, bool& done, b
         t->Ammo = AppendToChain(t->Ammo, d->Ammo);
         d->Ammo = nullptr;
       }
-      if (ItemDef* pair = FindItemDefByInfo(Tables().clips[std::size_t(tc->PairedClip)].get())) target->This = pair;
+      if (ItemDef* pair = FindItemDefByInfo(Tables().clips[std::size_t(tc->PairedClip)].get()))
+        target->SetDefinition(pair);
       if (ItemUsage* u = tape->Usage()) u->NumOfUsages += 1;
       return target;
     }
@@ -434,7 +437,7 @@ Item* CombineWithKitOrString(ZMonster* actor, Item*& target, Item*& dropped, boo
       if (testOnly) return target;
       h.QueueItemWork(actor, kTripWireSeconds);
       other->FreeSpecificData();
-      other->This = mineDef;
+      other->SetDefinition(mineDef);
       other->InitSpecificData(0);
       other->Mine()->Grenade = weapon->Clone(0, true);
       // The new mine stands where the target stood; the dropped record,

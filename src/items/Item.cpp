@@ -289,6 +289,18 @@ void Item::SetOwner(void* pocket) {
   OwnerCellY = CellY;
 }
 
+void Item::SetAltMode(int mode) {
+  if (mode == AltMode) return;
+  AltMode = mode;
+  ItemSizesChanged();
+}
+
+void Item::SetDefinition(ItemDef* def) {
+  if (def == This) return;
+  This = def;
+  ItemSizesChanged();
+}
+
 void Item::SetStuffOwner(ZMonster* actor) {
   if (Stuff) GetItemHooks().SetPocketSetOwner(Stuff, actor);
 }

@@ -202,6 +202,10 @@ class Item {
   void CreateStuff(int kind);
   void SetOwner(void* pocket);
   void SetStuffOwner(ZMonster* actor);
+  // Both change the item's size in cells: an item that may lie in a pocket
+  // changes them only through these, which tell the pockets.
+  void SetAltMode(int mode);
+  void SetDefinition(ItemDef* def);
   void SetGroundModel(ModelRef* model);
   ModelRef* GetGroundModel() const { return GroundModel; }
   // The item itself or the first content of that definition.

@@ -72,6 +72,8 @@ CellLayout ComputeCellLayout(float displayWidth, float displayHeight, float cell
   return c;
 }
 
+std::uint32_t item_sizes::epoch = 1;
+
 // ---- ItemDef ----
 
 const GrenadeInfo* ItemDef::Grenade() const {
@@ -98,6 +100,7 @@ void ItemDef::ComputeCellSize(bool alt) {
   CellsY = c.cellsY;
   CellOffsetX = c.offsetX;
   CellOffsetY = c.offsetY;
+  ItemSizesChanged();
 }
 
 const char* ItemDef::GetAddonPointName(int place) const {
@@ -143,6 +146,7 @@ void ItemDefTable::Clear() {
   byName_.clear();
   healthColPicture = energyColPicture = woundColPicture = nullptr;
   for (auto& p : classPictures) p = nullptr;
+  ItemSizesChanged();
 }
 
 void ItemDefTable::IndexName(const ItemDef* def) {
@@ -432,6 +436,7 @@ void ItemDefTable::LoadPictures() {
     d->Picture = LoadItemPicture(d->PictureName);
     d->AltPicture = LoadItemPicture(d->AltPictureName);
   }
+  ItemSizesChanged();
 }
 
 void ItemDefTable::ComputeCells() {
@@ -444,8 +449,14 @@ void ItemDefTable::ComputeCells() {
 ItemDefTable& ItemDefs() { return g_defs; }
 
 void UpdateCellSize() {
-  g_defs.cellWidth = 23.0f * float(gRender.screenWidth) / 800.0f;
-  g_defs.cellHeight = 23.0f * float(gRender.screenHeight) / 600.0f;
+  SetItemCellSize(23.0f * float(gRender.screenWidth) / 800.0f, 23.0f * float(gRender.screenHeight) / 600.0f);
+}
+
+void SetItemCellSize(float width, float height) {
+  if (width == g_defs.cellWidth && height == g_defs.cellHeight) return;
+  g_defs.cellWidth = width;
+  g_defs.cellHeight = height;
+  ItemSizesChanged();
 }
 
 namespace {

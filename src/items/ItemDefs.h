@@ -115,6 +115,16 @@ class ItemDef {
   bool modelTried_ = false;
 };
 
+// Raised whenever an item's size in cells may have changed: an item's
+// definition or picture choice, or the definitions' pictures, cells or cell
+// size. Pockets keep the cells their items take only while it stays put.
+// Items change under the game lock, as the searches that read it.
+namespace item_sizes {
+extern std::uint32_t epoch;
+}
+inline std::uint32_t ItemSizesEpoch() { return item_sizes::epoch; }
+inline void ItemSizesChanged() { ++item_sizes::epoch; }
+
 // Cells and centring offsets of a picture of display size w x h in cells of
 // cw x ch pixels (a size exactly on a multiple keeps its count).
 struct CellLayout {
@@ -186,6 +196,8 @@ ItemDefTable& ItemDefs();
 
 // Cell size for the current screen (23 x the screen scale).
 void UpdateCellSize();
+// Any other cell size (a grid drawn at its own scale) goes through here.
+void SetItemCellSize(float width, float height);
 // Builds the definitions from Tables() and the files of the game folder;
 // returns the count of problems logged.
 int BuildItemDefs();

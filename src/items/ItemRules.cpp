@@ -432,7 +432,7 @@ void Item::DetachModelsFromParent(ModelRef* host, bool refresh) {
 }
 
 void Item::ShowInHands(ZMonster* actor, bool alt) {
-  AltMode = alt ? 1 : 0;
+  SetAltMode(alt ? 1 : 0);
   ItemHooks& h = GetItemHooks();
   if (actor && h.HandsItem(actor) == this) {
     h.RebuildHandModel(actor);
@@ -449,7 +449,7 @@ void SwitchDefinition(Item* weapon, int to, ModelRef* host) {
   ItemDef* def = FindItemDefByInfo(t.weapons[std::size_t(to)].get());
   if (!def || def == weapon->This) return;
   for (Item* a = weapon->Weapon()->Addons; a; a = a->next) a->DetachModels();
-  weapon->This = def;
+  weapon->SetDefinition(def);
   if (Item* stock = weapon->DetachAddon(apStock)) delete stock;
   for (const std::string& plug : def->Weapon()->StdPlug)
     if (ItemDef* d = FindItemDef(plug); d && d->Addon() && d->Addon()->Place == apStock) weapon->AttachNewAddon(d, 0);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Monster/actors/ActorItems.h"
@@ -16,7 +18,9 @@
 #include "inventory/pockets/ItemNet.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
+#include "items/CombineItems.h"
 #include "items/ItemHooks.h"
+#include "render/Texture.h"
 
 namespace {
 
@@ -28,9 +32,11 @@ struct Cells {
     if (!def) return;
     old[0] = def->CellsX, old[1] = def->CellsY;
     def->CellsX = cols, def->CellsY = rows;
+    ItemSizesChanged();
   }
   ~Cells() {
     if (def) def->CellsX = old[0], def->CellsY = old[1];
+    ItemSizesChanged();
   }
   ItemDef* def;
   int old[2] = {};
@@ -136,6 +142,100 @@ TEST_F(Pockets, FindFreeCellAgreesWithACellByCellScan) {
     for (ItemPtr& i : held)
       if (i) bag.RemoveItem(i.get());
   }
+}
+
+// The first free cell for the item as FindFreeCell answers it, and as a
+// scan of TestPlace (which reads the items every time) does; -1, -1: none.
+std::pair<int, int> Found(const PocketData& p, const Item* item) {
+  int x = -1, y = -1;
+  return p.FindFreeCell(item, &x, &y) ? std::pair(x, y) : std::pair(-1, -1);
+}
+
+std::pair<int, int> Scanned(const PocketData& p, const Item* item) {
+  for (int y = 0; y < p.m_Rows; ++y)
+    for (int x = 0; x < p.m_Cols; ++x)
+      if (p.TestPlace(item, x, y) == PlaceTest::kFree) return {x, y};
+  return {-1, -1};
+}
+
+// A pocket keeps its taken cells between searches: an item that grows where
+// it lies (its other picture, another definition, records swapped with a
+// wider item) must show in the next search, or a drop would overlap it.
+TEST_F(Pockets, KeptCellsSeeItemsChangeSizeWhereTheyLie) {
+  const Cells one("Bandage", 1, 1), probeCells("Falcon Magazine", 1, 1), wideCells("Toolkit", 3, 1);
+  const float cellW = ItemDefs().cellWidth, cellH = ItemDefs().cellHeight;
+  SetItemCellSize(23, 23);
+  // Pictures of 1 x 1 and 3 x 1 cells for the bandage, for this test only.
+  ItemDef* bandage = FindItemDef("Bandage");
+  ASSERT_NE(bandage, nullptr);
+  Texture small, broad;
+  small.displayWidth = small.displayHeight = broad.displayHeight = 23;
+  broad.displayWidth = 69;
+  Texture* const oldPictures[] = {bandage->Picture, bandage->AltPicture};
+  bandage->Picture = &small;
+  bandage->AltPicture = &broad;
+  ItemSizesChanged();
+  const std::pair<const char*, std::function<void(Item*, Item*)>> changes[] = {
+      {"its other picture", [](Item* lying, Item*) { lying->SetAltMode(1); }},
+      {"another definition", [](Item* lying, Item*) { lying->SetDefinition(FindItemDef("Toolkit")); }},
+      {"records swapped", [](Item* lying, Item* wide) { SwapItemRecords(lying, wide); }},
+  };
+  for (const auto& [what, grow] : changes) {
+    PocketData bag(ptBagPocketMain);
+    bag.m_Cols = 4, bag.m_Rows = 1;
+    ItemPtr lying(NewItem("Bandage")), wide(NewItem("Toolkit")), probe(NewItem("Falcon Magazine"));
+    ASSERT_EQ(bag.PlaceItem(lying.get(), 0, 0, false), lying.get()) << what;
+    EXPECT_EQ(Found(bag, probe.get()), std::pair(1, 0)) << what;
+    grow(lying.get(), wide.get());
+    EXPECT_EQ(Scanned(bag, probe.get()), std::pair(3, 0)) << what;
+    EXPECT_EQ(Found(bag, probe.get()), std::pair(3, 0)) << what;
+    bag.RemoveItem(lying.get());
+  }
+  bandage->Picture = oldPictures[0];
+  bandage->AltPicture = oldPictures[1];
+  SetItemCellSize(cellW, cellH);
+  ItemSizesChanged();
+}
+
+// Puts and removals between searches, an item searched for where it lies
+// (its own cells count as free), and a whole set read over one searched
+// before: each search as the scan, the read set as a fresh one.
+TEST_F(Pockets, KeptCellsFollowPutsRemovalsAndReads) {
+  const Cells one("Bandage", 1, 1), mag("Falcon Magazine", 1, 2);
+  PocketData bag(ptBagPocketMain);
+  bag.m_Cols = 3, bag.m_Rows = 2;
+  ItemPtr a(NewItem("Bandage")), b(NewItem("Bandage")), probe(NewItem("Falcon Magazine"));
+  EXPECT_EQ(Found(bag, probe.get()), std::pair(0, 0));
+  ASSERT_EQ(bag.PlaceItem(a.get(), 0, 0, false), a.get());
+  EXPECT_EQ(Found(bag, probe.get()), std::pair(1, 0));
+  ASSERT_EQ(bag.PlaceItem(b.get(), 1, 1, false), b.get());
+  EXPECT_EQ(Found(bag, probe.get()), std::pair(2, 0));
+  EXPECT_EQ(Found(bag, a.get()), Scanned(bag, a.get())) << "the item's own cell";
+  EXPECT_EQ(Found(bag, a.get()), std::pair(0, 0));
+  bag.RemoveItem(a.get());
+  EXPECT_EQ(Found(bag, probe.get()), std::pair(0, 0));
+  bag.RemoveItem(b.get());
+  EXPECT_EQ(Found(bag, b.get()), std::pair(0, 0));
+
+  std::unique_ptr<PocketSet> full(CreatePocketSet(pkMonster)), searched(CreatePocketSet(pkMonster)),
+      fresh(CreatePocketSet(pkMonster));
+  for (const char* key : {"Assault Vest", "Falcon AR", "Falcon Magazine", "Falcon Magazine", "Bandage",
+                          "Falcon Magazine", "Falcon Magazine"})
+    ASSERT_TRUE(full->AutoPlace(NewItem(key))) << key;
+  ASSERT_TRUE(searched->AutoPlace(NewItem("Bandage")));
+  const std::string text = Saved(*full);
+  for (PocketSet* set : {searched.get(), fresh.get()}) {
+    TextReader r(text.data(), text.size(), false);
+    std::string why;
+    ASSERT_TRUE(set->Load(r, &why)) << why;
+  }
+  Item* fromSearched = NewItem("Falcon Magazine");
+  Item* fromFresh = NewItem("Falcon Magazine");
+  ASSERT_TRUE(searched->AutoPlace(fromSearched));
+  ASSERT_TRUE(fresh->AutoPlace(fromFresh));
+  EXPECT_EQ(searched->FindPocketOf(fromSearched)->m_Type, fresh->FindPocketOf(fromFresh)->m_Type);
+  EXPECT_EQ(std::pair(fromSearched->CellX, fromSearched->CellY), std::pair(fromFresh->CellX, fromFresh->CellY));
+  EXPECT_EQ(Saved(*searched), Saved(*fresh));
 }
 
 TEST_F(Pockets, SingleSlotTakesOneItemUpToItsSize) {

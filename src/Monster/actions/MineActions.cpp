@@ -112,7 +112,7 @@ Item* UntieStringMine(Item* mine) {
   ClearItemGroundObject(tied);
   if (ItemDef* string = StringTemplateDef()) {
     mine->FreeSpecificData();
-    mine->This = string;
+    mine->SetDefinition(string);
     mine->InitSpecificData(0);
   } else {
     LogMessage(4, "The item tables have no string template; the disarmed trip wire stays a mine");

@@ -211,7 +211,7 @@ Item* Reader::Read(int pocketType, int wantFamily) {
     return nullptr;
   }
   std::unique_ptr<Item> item(new Item(cx, cy, def, nullptr, 0));
-  item->AltMode = alt ? 1 : 0;
+  item->SetAltMode(alt ? 1 : 0);
   item->InitSpecificData(0);
   switch (def->Family) {
     case ifWeapon: {
@@ -333,10 +333,12 @@ bool ReadPocketSetNet(PocketSet& set, const std::uint8_t* data, std::size_t size
   for (int k = 0; k < set.PocketCount(); ++k) {
     DeleteItemChain(set.Pocket(k)->m_Items);
     set.Pocket(k)->m_Items = nullptr;
+    set.Pocket(k)->ItemsChanged();
   }
   for (int k = 0; k < set.PinCount(); ++k) {
     DeleteItemChain(set.Pin(k)->m_Items);
     set.Pin(k)->m_Items = nullptr;
+    set.Pin(k)->ItemsChanged();
   }
   scratch->MoveItemsTo(set);
   set.SetOwner(set.m_Actor);

@@ -120,6 +120,39 @@ void DeleteChain(Item* head) {
 
 }  // namespace
 
+namespace {
+
+// A grid of up to 8 x 8 cells as one word: row y in bits 8y .. 8y + 7,
+// column x the row's bit x. Bit order is the scan order, rows from the top.
+constexpr int kBoardSide = 8;
+
+// Bits from .. to - 1 of one row (0 <= from <= to <= 8).
+std::uint64_t RowBits(int from, int to) { return ((std::uint64_t(1) << to) - 1) & ~((std::uint64_t(1) << from) - 1); }
+
+// The same row bits in rows 0 .. rows - 1 (0 <= rows <= 8): the row times a
+// one in the lowest bit of each row, which never carries.
+std::uint64_t BoardBits(int from, int to, int rows) {
+  const std::uint64_t ones =
+      rows >= kBoardSide ? 0x0101010101010101u : (std::uint64_t(1) << (kBoardSide * rows)) / 0xFF;
+  return RowBits(from, to) * ones;
+}
+
+// One of 64 bits picked by the item's address.
+std::uint64_t MemberBit(const Item* i) {
+  return std::uint64_t(1) << ((std::uintptr_t(i) >> 4) * 0x9E3779B97F4A7C15u >> 58);
+}
+
+// The item's cells on the board, the part inside a grid of cols x rows.
+std::uint64_t ItemBoardBits(const Item* i, int cols, int rows) {
+  int c, r;
+  ItemCells(i, &c, &r);
+  const int x0 = std::max(i->CellX, 0), x1 = std::min(i->CellX + c, cols);
+  const int y0 = std::max(i->CellY, 0), y1 = std::min(i->CellY + r, rows);
+  return x0 < x1 && y0 < y1 ? BoardBits(x0, x1, y1 - y0) << (kBoardSide * y0) : 0;
+}
+
+}  // namespace
+
 PocketData::PocketData(int type) : m_Type(IsPocketType(type) ? type : 0) {
   const PocketLayout& l = PocketLayoutOf(m_Type);
   m_Cols = l.cols;
@@ -208,10 +241,19 @@ PlaceTest PocketData::TestPlace(const Item* item, int x, int y, Item** occupant)
 }
 
 Item* PocketData::Insert(Item* item, int x, int y) {
+  const bool kept = !m_SingleItem && TakenCellsKept();
   item->CellX = x;
   item->CellY = y;
   item->next = m_Items;
   m_Items = item;
+  ++m_Changes;
+  // A new item on a kept board adds its cells; the rest stays good.
+  if (kept) {
+    m_Kept.bits |= ItemBoardBits(item, m_Cols, m_Rows);
+    m_Kept.members |= MemberBit(item);
+    m_Kept.changes = m_Changes;
+    m_Kept.head = m_Items;
+  }
   item->SetOwner(this);
   item->SetStuffOwner(OwnerActor());
   Put(item, true, x, y);
@@ -261,25 +303,6 @@ bool PocketData::FindFreeCell(const Item* item, int* x, int* y) const {
   return FindFreeCell(item, cols, rows, x, y);
 }
 
-namespace {
-
-// A grid of up to 8 x 8 cells as one word: row y in bits 8y .. 8y + 7,
-// column x the row's bit x. Bit order is the scan order, rows from the top.
-constexpr int kBoardSide = 8;
-
-// Bits from .. to - 1 of one row (0 <= from <= to <= 8).
-std::uint64_t RowBits(int from, int to) { return ((std::uint64_t(1) << to) - 1) & ~((std::uint64_t(1) << from) - 1); }
-
-// The same row bits in rows 0 .. rows - 1 (0 <= rows <= 8): the row times a
-// one in the lowest bit of each row, which never carries.
-std::uint64_t BoardBits(int from, int to, int rows) {
-  const std::uint64_t ones =
-      rows >= kBoardSide ? 0x0101010101010101u : (std::uint64_t(1) << (kBoardSide * rows)) / 0xFF;
-  return RowBits(from, to) * ones;
-}
-
-}  // namespace
-
 bool PocketData::FindFreeCell(const Item* item, int cols, int rows, int* x, int* y) const {
   // The cheap answers first: a full slot or a grid too small says no before
   // the rules are asked.
@@ -291,31 +314,62 @@ bool PocketData::FindFreeCell(const Item* item, int cols, int rows, int* x, int*
     *x = *y = 0;
     return true;
   }
-  if (m_Cols <= 0 || m_Rows <= 0 || !Takes(item)) return false;
-  if (m_Cols > kBoardSide || m_Rows > kBoardSide) return FindFreeCellByBytes(item, cols, rows, x, y);
-  // The taken cells (cells outside the grid are left out).
-  std::uint64_t taken = 0;
-  for (const Item* i = m_Items; i; i = i->next) {
-    if (i == item) continue;
-    int c, r;
-    ItemCells(i, &c, &r);
-    const int x0 = std::max(i->CellX, 0), x1 = std::min(i->CellX + c, m_Cols);
-    const int y0 = std::max(i->CellY, 0), y1 = std::min(i->CellY + r, m_Rows);
-    if (x0 < x1 && y0 < y1) taken |= BoardBits(x0, x1, y1 - y0) << (kBoardSide * y0);
+  if (m_Cols <= 0 || m_Rows <= 0) return false;
+  if (m_Cols > kBoardSide || m_Rows > kBoardSide) return Takes(item) && FindFreeCellByBytes(item, cols, rows, x, y);
+  if (!TakenCellsKept()) KeepTakenCells();
+#ifndef NDEBUG
+  if (const std::uint64_t now = TakenCells(nullptr); now != m_Kept.bits) {
+    LogMessage(2, "Pockets: the kept cells of %s missed a change of an item's size", PocketTypeName(m_Type));
+    m_Kept.bits = now;
   }
+#endif
+  std::uint64_t taken = m_Kept.bits;
+  // The item itself, when it lies here, leaves its cells free.
+  if ((m_Kept.members & MemberBit(item)) && Contains(item)) taken = TakenCells(item);
+  if (taken == m_Kept.grid) return false;
   // Where `cols` free cells in a row begin, then where `rows` such rows stack,
   // at the places the item may start: the lowest bit is the first free place.
-  const std::uint64_t free = ~taken & BoardBits(0, m_Cols, m_Rows);
+  const std::uint64_t free = ~taken & m_Kept.grid;
   std::uint64_t runs = free;
   for (int k = 1; k < cols; ++k) runs &= free >> k;
   std::uint64_t starts = runs;
   for (int k = 1; k < rows; ++k) starts &= runs >> (kBoardSide * k);
   starts &= BoardBits(0, m_Cols - cols + 1, m_Rows - rows + 1);
-  if (!starts) return false;
+  // The rules last: most pockets a search passes have no room.
+  if (!starts || !Takes(item)) return false;
   const int at = std::countr_zero(starts);
   *x = at % kBoardSide;
   *y = at / kBoardSide;
   return true;
+}
+
+std::uint64_t PocketData::TakenCells(const Item* skip) const {
+  std::uint64_t taken = 0;
+  for (const Item* i = m_Items; i; i = i->next)
+    if (i != skip) taken |= ItemBoardBits(i, m_Cols, m_Rows);
+  return taken;
+}
+
+void PocketData::KeepTakenCells() const {
+  KeptCells& k = m_Kept;
+  k.bits = k.members = 0;
+  for (const Item* i = m_Items; i; i = i->next) {
+    k.bits |= ItemBoardBits(i, m_Cols, m_Rows);
+    k.members |= MemberBit(i);
+  }
+  k.grid = BoardBits(0, m_Cols, m_Rows);
+  k.changes = m_Changes;
+  k.epoch = ItemSizesEpoch();
+  k.head = m_Items;
+  k.cols = m_Cols;
+  k.rows = m_Rows;
+  k.known = true;
+}
+
+bool PocketData::TakenCellsKept() const {
+  const KeptCells& k = m_Kept;
+  return k.known && k.changes == m_Changes && k.head == m_Items && k.epoch == ItemSizesEpoch() && k.cols == m_Cols &&
+         k.rows == m_Rows;
 }
 
 // Grids over 8 x 8 cells: the taken cells as bytes.
@@ -368,6 +422,7 @@ Item* PocketData::RemoveItem(Item* item) {
   }
   *link = item->next;
   item->next = nullptr;
+  ++m_Changes;
   Put(nullptr, false, item->CellX, item->CellY);
   return item;
 }
@@ -466,9 +521,11 @@ void PocketData::Restore(bool withItems) {
   if (withItems) {
     if (!m_NotOwner) DeleteChain(m_Items);
     m_Items = nullptr;
+    ++m_Changes;
     Put(nullptr, false, 0, 0);
     m_Items = m_Snapshot;
     m_Snapshot = nullptr;
+    ++m_Changes;
     for (Item* i = m_Items; i; i = i->next) {
       i->SetOwner(this);
       i->SetStuffOwner(OwnerActor());
@@ -553,6 +610,7 @@ bool PocketData::Accept(std::vector<Item*>& read, std::string* why) {
   }
   if (!m_NotOwner) DeleteChain(m_Items);
   m_Items = nullptr;
+  ++m_Changes;
   Item** tail = &m_Items;
   for (Item* i : read) {
     if (m_Type == ptBeltPinL || m_Type == ptBeltPinR) i->CreateStuff(m_Type);

@@ -5,6 +5,7 @@
 // put (size, free cells, the containment rules), keeps the holder's body in
 // step after every change (Put), and saves and loads its contents.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ class PocketData : public ControlAttachment {
   // containers only), whatever the cell.
   bool Takes(const Item* item) const;
   // The first cell, rows from the top, where TestPlace would answer free;
-  // false when there is none. One pass over the items, then the cells.
+  // false when there is none. Small grids keep their taken cells between
+  // searches (KeptCells).
   bool FindFreeCell(const Item* item, int* x, int* y) const;
   // The same with the item's cells already worked out (ItemCells), for a
   // search over many pockets.
@@ -106,6 +108,10 @@ class PocketData : public ControlAttachment {
 
   int ItemCount() const;
   bool Contains(const Item* item) const;
+  // Code outside the pocket linked or unlinked items of m_Items itself (a
+  // whole set read, moved or copied): the pocket works out its taken cells
+  // again.
+  void ItemsChanged() { ++m_Changes; }
 
   int m_Type = 0;
   Control* m_Widget = nullptr;
@@ -132,6 +138,26 @@ class PocketData : public ControlAttachment {
   Item* PlaceFree(Item* item, int x, int y);
   void GrenadeTutorialEvent(const Item* item) const;
   bool FindFreeCellByBytes(const Item* item, int cols, int rows, int* x, int* y) const;
+  // The cells every item takes on a grid up to 8 x 8, but `skip`'s.
+  std::uint64_t TakenCells(const Item* skip) const;
+  bool TakenCellsKept() const;
+  void KeepTakenCells() const;
   void DrawItems(Control* c, int inset);
   void DrawDropMark(Control* c, int inset);
+
+ private:
+  // The taken cells of a small grid kept between searches: good while
+  // nothing was put here or taken out (m_Changes, the list's head), no item
+  // changed its size anywhere (ItemSizesEpoch) and the grid is the same.
+  struct KeptCells {
+    std::uint64_t bits = 0;
+    std::uint64_t grid = 0;     // the grid's own cells
+    std::uint64_t members = 0;  // a bit from each item's address: a clear one says "not here"
+    std::uint32_t changes = 0, epoch = 0;
+    const Item* head = nullptr;
+    int cols = 0, rows = 0;
+    bool known = false;
+  };
+  mutable KeptCells m_Kept;
+  std::uint32_t m_Changes = 0;
 };

@@ -370,8 +370,10 @@ void PocketSet::RestoreLayoutPosition(bool withContents) {
 
 bool PocketSet::AutoPlace(Item* item) {
   if (!item) return false;
+  // Pins take containers only: any other item is placed there only if it
+  // already lies there.
   for (PinPocket* pin : m_Pins)
-    if (pin->PlaceItem(item, 0, 0, false) == item) return true;
+    if (item->Stuff ? pin->PlaceItem(item, 0, 0, false) == item : pin->Contains(item)) return true;
   for (PinPocket* pin : m_Pins)
     if (PocketSet* n = pin->Nested())
       if (n->AutoPlace(item)) return true;
@@ -504,6 +506,7 @@ PocketSet* PocketSet::Clone(Item* containerItem) const {
   copy->m_AltLayout = m_AltLayout;
   auto copyPocket = [](const PocketData* from, PocketData* to) {
     to->m_Disabled = from->m_Disabled;
+    to->ItemsChanged();
     Item** tail = &to->m_Items;
     for (const Item* i = from->m_Items; i; i = i->next) {
       Item* c = i->Clone(0, true);
@@ -526,6 +529,8 @@ void PocketSet::MoveItemsTo(PocketSet& to) {
   auto move = [](PocketData* from, PocketData* dest) {
     Item* items = from->m_Items;
     from->m_Items = nullptr;
+    from->ItemsChanged();
+    dest->ItemsChanged();
     Item** tail = &dest->m_Items;
     while (*tail) tail = &(*tail)->next;
     *tail = items;
@@ -584,10 +589,12 @@ bool PocketSet::Load(TextReader& r, std::string* error, int depth) {
   for (PocketData* p : m_Pockets) {
     DeleteItemChain(p->m_Items);
     p->m_Items = nullptr;
+    p->ItemsChanged();
   }
   for (PinPocket* p : m_Pins) {
     DeleteItemChain(p->m_Items);
     p->m_Items = nullptr;
+    p->ItemsChanged();
   }
   scratch->MoveItemsTo(*this);
   scratch->m_Actor = nullptr;
