@@ -249,7 +249,7 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   c.HandleInput(1);
   EXPECT_TRUE(host.shown);
   EXPECT_EQ(releases, 1);
-  RemoveControl(screen_.m_Controls, &button, false);
+  RemoveControl(screen_.m_Controls, &button, true);  // the button is not owned: only its link goes
   host.panel = nullptr;
 
   host.shown = false;
