@@ -65,9 +65,12 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 }
 
 // The picture's bytes: a package entry or disk file, or the placeholder of
-// its kind when it is missing.
-bool ReadResource(std::string_view name, std::vector<std::uint8_t>& out) {
+// its kind when it is missing. `folder`, when asked for, is where names inside
+// the bytes are looked up: a placeholder names its pictures beside itself,
+// not beside the missing file it stands in for.
+bool ReadResource(std::string_view name, std::vector<std::uint8_t>& out, std::string* folder = nullptr) {
   PackageFile f = OpenResourceOrReplace(name);
+  if (folder) *folder = FolderOf(f.IsPlaceholder() ? std::string_view(PlaceholderFor(name)) : name);
   if (f.Found()) {
     out = f.Bytes();
     return true;
@@ -367,7 +370,8 @@ bool Texture::RecreateFromKey() {
 
 bool Texture::LoadAnimated(std::string_view name, bool keyed, std::uint32_t key, int mips) {
   std::vector<std::uint8_t> bytes;
-  if (gAnimatedDepth >= kMaxAnimatedDepth || !ReadResource(name, bytes)) {
+  std::string folder;
+  if (gAnimatedDepth >= kMaxAnimatedDepth || !ReadResource(name, bytes, &folder)) {
     MarkFailed(name);
     return false;
   }
@@ -381,7 +385,6 @@ bool Texture::LoadAnimated(std::string_view name, bool keyed, std::uint32_t key,
       period = 1.0f;
     }
   }
-  const std::string folder = FolderOf(name);
   if (gAnimatedDepth == 0) gAnimatedFramesLeft = kMaxFrames;
   ++gAnimatedDepth;
   while (!reader.AtEnd() && int(frames.size()) < kMaxFrames) {
@@ -491,8 +494,9 @@ bool Texture::LoadPictureLayout(std::string_view name) {
   layout_ = true;
   layoutWidth_ = gRender.screenWidth;
   layoutHeight_ = gRender.screenHeight;
-  if (!ReadResource(name, bytes) ||
-      !ChoosePictureLayout(bytes.data(), bytes.size(), FolderOf(name), gRender.screenWidth, gRender.screenHeight,
+  std::string folder;
+  if (!ReadResource(name, bytes, &folder) ||
+      !ChoosePictureLayout(bytes.data(), bytes.size(), folder, gRender.screenWidth, gRender.screenHeight,
                            CurrentLanguageName(), choice)) {
     LogMessage(5, "Picture layout %s has no block for this screen", std::string(name).c_str());
     loadFailed_ = true;

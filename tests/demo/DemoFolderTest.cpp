@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 
 #include "app/Installation.h"
@@ -215,6 +216,28 @@ TEST_F(DemoFolderTest, ConsolePicturesAndSoundAreWhereTheGameLooks) {
   EXPECT_TRUE(std::all_of(pic.pixels.begin(), pic.pixels.end(), [](std::uint32_t c) { return (c >> 24) >= 200; }));
   CloseSoundPackages();
   CloseMediaPackages();
+}
+
+// A sound an item or object file names but no recipe makes is only heard as
+// the placeholder, and found in play at best: every quoted wave name of the
+// demo's INI files is in the sound packs, under Sounds.
+TEST_F(DemoFolderTest, EverySoundTheIniFilesNameIsBuilt) {
+  OpenSoundPackages();
+  const std::regex wave("\"([^\"]+\\.wav)\"", std::regex::icase);
+  int named = 0;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(Data() / "game" / "INI")) {
+    if (!e.is_regular_file()) continue;
+    const std::string text = sqtest::ReadFile(e.path());
+    for (std::sregex_iterator m(text.begin(), text.end(), wave), end; m != end; ++m) {
+      std::string name = (*m)[1];
+      // Some files write the separator doubled, as the text reader takes it.
+      for (std::size_t at; (at = name.find("\\\\")) != std::string::npos;) name.erase(at, 1);
+      ++named;
+      EXPECT_TRUE(ResourceExists("Sounds\\" + name)) << name << " (named in " << e.path().filename() << ")";
+    }
+  }
+  EXPECT_GE(named, 20);
+  CloseSoundPackages();
 }
 
 TEST_F(DemoFolderTest, FontSetsLoadThroughTheGameFontLoader) {

@@ -293,6 +293,25 @@ TEST_F(TextureTest, PictureLayoutFollowsTheScreenSize) {
   }
 }
 
+TEST_F(TextureTest, AMissingLayoutOrListShowsThePlaceholderPictureBesideItsOwnFile) {
+  WritePicture("bmp\\MissingTexture.bmp", Solid(8, 8, 0xFFC03020u));
+  WriteText("bmp\\MissingTexture.sqb", "MasterName \"MissingTexture.bmp\" StartX 0 StartY 0 Width 8 Height 8\r\n");
+  WriteText("bmp\\MissingTexture.ifl", "MissingTexture.bmp\r\n");
+  Texture* layout = LoadBmpTexture("Gone.sqb", "HUD\\");
+  Texture* list = LoadTexture("bmp\\FX\\Gone.ifl");
+  ASSERT_TRUE(layout->subPicture);
+  ASSERT_NE(layout->master, nullptr);
+  EXPECT_FALSE(layout->master->LoadFailed());
+  EXPECT_EQ(layout->GetDeviceTexture(), layout->master->deviceTexture);
+  ASSERT_EQ(list->frames.size(), 1u);
+  EXPECT_NE(list->GetDeviceTexture(), nullptr);
+  // Only the two missing files are reported, not a placeholder looked for
+  // in their folders.
+  EXPECT_EQ(LogCount("Resource is missing"), 2);
+  EXPECT_EQ(LogCount("bmp\\HUD\\MissingTexture"), 0);
+  EXPECT_EQ(LogCount("bmp\\FX\\MissingTexture"), 0);
+}
+
 TEST_F(TextureTest, AnimatedListFrameTimingAndLongRuns) {
   for (int i = 0; i < 4; ++i) WritePicture("bmp\\FX\\f" + std::to_string(i) + ".bmp", Solid(4 + i, 4, 0xFF000000u + i));
   WriteText("bmp\\FX\\fire.ifl", "Period 2\r\nf0.bmp\r\nf1.bmp\r\nf2.bmp\r\nf3.bmp\r\n");
