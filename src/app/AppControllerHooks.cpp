@@ -134,6 +134,15 @@ class AppControllerHost : public ControllerHost {
   void HideFirePanel() override {
     if (MainHud* h = MainHud::Instance()) h->CloseFireTrigger(false);
   }
+  bool TakeButtonOn() override {
+    MainHud* h = MainHud::Instance();
+    Control* take = h ? h->Widget(MainHud::hwTakeBtn) : nullptr;
+    return take && take->m_On;
+  }
+  void ClearTakeButton() override {
+    MainHud* h = MainHud::Instance();
+    if (Control* take = h ? h->Widget(MainHud::hwTakeBtn) : nullptr) take->m_On = take->m_PressedLook = 0;
+  }
   bool HudSliding() override {
     MainHud* h = MainHud::Instance();
     return h && ScreenManager::Current() == h && !h->m_Slide.settled;

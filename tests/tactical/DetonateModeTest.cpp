@@ -42,6 +42,9 @@ struct PanelHost : stancetest::LevelHost {
     shown = false;
   }
   bool HudSliding() override { return sliding; }
+  bool takeOn = false;
+  bool TakeButtonOn() override { return takeOn; }
+  void ClearTakeButton() override { takeOn = false; }
 };
 
 struct Detonations : ItemUseHooks {
@@ -251,6 +254,21 @@ TEST_F(DetonateMode, AShownFireTriggerPanelTakesThePressBesideIt) {
   EXPECT_EQ(releases, 1);
   RemoveControl(screen_.m_Controls, &button, true);  // the button is not owned: only its link goes
   host.panel = nullptr;
+
+  // A right click while the pick-up button is held: a panel beside the
+  // pointer closes first, the next one lets go of the button; neither aims.
+  host.shown = true;
+  host.takeOn = true;
+  while (c.PopMode()) {
+  }
+  c.SetMode(kModeMove, nullptr, false);
+  EXPECT_EQ(c.HandleInput(2), 1);
+  EXPECT_EQ(host.hides, 4);
+  EXPECT_TRUE(host.takeOn) << "the press that closed the panel let go of the button";
+  EXPECT_EQ(c.HandleInput(2), 1);
+  EXPECT_FALSE(host.takeOn);
+  EXPECT_EQ(host.hides, 4);
+  EXPECT_EQ(c.Mode(), kModeMove);
 
   host.shown = false;
   host.sliding = true;

@@ -361,6 +361,15 @@ int Controller::HandleInput(int code) {
     m_Host.HideFirePanel();
     return 1;
   }
+  // A right click while the pick-up button is held only lets go of it (or of
+  // a fire-trigger panel beside the pointer first).
+  if (code == 2 && m_Host.OnTacticalScreen() && m_Host.TakeButtonOn()) {
+    if (m_Host.FirePanelMissedAt(m_CursorX, m_CursorY))
+      m_Host.HideFirePanel();
+    else
+      m_Host.ClearTakeButton();
+    return 1;
+  }
   if (code == 1)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload.control);
   if (ConsoleHandleKey(code)) return 1;

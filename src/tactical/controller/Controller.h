@@ -175,6 +175,10 @@ class ControllerHost {
   virtual bool FirePanelShown() { return false; }
   virtual bool FirePanelMissedAt(int /*x*/, int /*y*/) { return false; }
   virtual void HideFirePanel() {}
+  // The HUD's pick-up button is held on (by its key or a press); clearing it
+  // drops its on-state and pressed look.
+  virtual bool TakeButtonOn() { return false; }
+  virtual void ClearTakeButton() {}
   // The main HUD is the current screen and its controls still slide in:
   // input waits.
   virtual bool HudSliding() { return false; }
