@@ -4,17 +4,30 @@
 // cursor, never cached (a new frame each call), on DEMO and on a generated
 // 100k-triangle level, beside Embree and a loop over every triangle on the
 // same rays; per-call p50 and p99 as counters, rays per second as items.
+// What lies under the cursor (actors first), never cached, with demo
+// soldiers standing on DEMO; the move mode's order preview each frame with
+// the cursor moving, beside a bare path built between the same points.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BakedDemo.h"
 #include "BenchLevels.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Trajectory.h"
+#include "Monster/actors/ActorBlocking.h"
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "Percentiles.h"
+#include "SoldierFolder.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "platform/window/Window.h"
@@ -60,8 +73,8 @@ constexpr float kRayLength = 424.27502f;
 // every call is a new frame, so nothing is cached.
 class PickHost : public ControllerHost {
  public:
-  explicit PickHost(float extent) {
-    const Vec3 at(0, 0, 0), eye(0, extent * 0.35f, -extent * 0.6f);
+  explicit PickHost(float extent) : PickHost(Vec3(0, extent * 0.35f, -extent * 0.6f), Vec3(0, 0, 0)) {}
+  PickHost(const Vec3& eye, const Vec3& at) {
     MatrixLookAtLH(view_, eye, at, {0, 1, 0});
     MatrixPerspectiveFovLH(projection_, 0.9f, 800.0f / 600.0f, 0.1f, 500.0f);
   }
@@ -172,6 +185,159 @@ void BM_PickLoop(benchmark::State& state) {
 BENCHMARK(BM_PickWorldPoint)->Arg(0)->Arg(100000);
 BENCHMARK(BM_PickEmbree)->Arg(0)->Arg(100000);
 BENCHMARK(BM_PickLoop)->Arg(0)->Arg(100000);
+
+// Nine demo soldiers on DEMO round the level's middle, the first (main
+// selected) in front of a camera 12 m above and 9 m behind her; every
+// second one on a hostile side, unseen. Without a renderer only her body
+// is skinned where she stands (the others' skins stay at the origin), so
+// only she is met; their sphere tests still run. Level objects (switches,
+// doors) are not loaded: a miss ends after the actors.
+// Selection needs a controller to exist.
+struct WithController : ActorHooks {
+  bool HasController() override { return true; }
+};
+
+class Squad {
+ public:
+  Squad() {
+    benchsupport::TheFolder();
+    SetActorHooks(&hooks_);
+    SetCurrentCollisionWorld(DemoLevel().world.get());
+    gMultiPlayer = &sides_;
+    InitActorStatics();
+    SetActionHooks(&GameActionHooks::Instance());
+    const int enemy = sides_.AddSide(true);
+    sides_.SetAttitude(0, enemy, atHostile);
+    sides_.SetAttitude(enemy, 0, atHostile);
+    for (int i = 0; i < 9; ++i) {
+      const float angle = float(i) * 0.7f;
+      const Vec3 at = Ground(i == 0 ? Vec3(0, 0, 0) : Vec3(4.0f * std::cos(angle), 0, 6.0f + 4.0f * std::sin(angle)));
+      auto* a = new ZMonster(0, at, "soldier.act", false);
+      a->m_Position = a->m_FloorSearchPos = at;
+      a->BodyInfo.SetHP(100);
+      a->BodyInfo.SetPHAll(100);
+      a->BodyInfo.MaxPH = 100;
+      a->WorldObject::SetVisible(true);
+      a->StandIdle();
+      const int side = i % 2 ? enemy : 0;
+      sides_.AddMember(side, a);
+      a->SideIndex = decltype(a->SideIndex)(side);
+      actors_.push_back(a);
+    }
+    for (ZMonster* a : actors_) a->Update(1.0f / 60, 1.0f / 60);
+    SetMainSelected(actors_[0]);
+    if (MainSelected() != actors_[0]) std::fprintf(stderr, "the soldier was not selected\n");
+    const Vec3 me = actors_[0]->m_Position;
+    host_ = std::make_unique<PickHost>(me + Vec3(0, 12, -9), me + Vec3(0, 0, 6));
+  }
+  ~Squad() {
+    SetMainSelected(nullptr);
+    for (ZMonster* a : actors_) {
+      FreeActionList(&a->Actions);
+      FreeBlockingLists(a);
+      sides_.RemoveMember(a->SideIndex, a);
+    }
+    for (ZMonster* a : actors_) delete a;
+    SetActionHooks(nullptr);
+    SetActorHooks(nullptr);
+    gMultiPlayer = nullptr;
+    SetCurrentCollisionWorld(nullptr);
+  }
+  static Vec3 Ground(Vec3 p) {
+    p.y = 50;
+    Vec3 ground = p;
+    DropPointToGround(p, ground, DemoLevel().world.get());
+    return ground;
+  }
+  ZMonster& Main() { return *actors_[0]; }
+  const std::vector<ZMonster*>& Actors() const { return actors_; }
+  PickHost& Host() { return *host_; }
+
+ private:
+  WithController hooks_;
+  MultiPlayerManager sides_;
+  std::vector<ZMonster*> actors_;
+  std::unique_ptr<PickHost> host_;
+};
+
+double Nanoseconds(Clock::time_point t0) {
+  return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+}
+
+// The screen grid plus every soldier's place on the screen.
+void BM_ClassifyUnderCursor(benchmark::State& state) {
+  Squad squad;
+  Controller c(squad.Host());
+  auto pixels = Pixels();
+  for (int round = 0; round < 12; ++round)
+    for (ZMonster* a : squad.Actors()) {
+      float x, y;
+      if (c.ProjectToScreen(a->m_Position + Vec3(0, 0.9f, 0), &x, &y)) pixels.push_back({int(x), int(y)});
+    }
+  std::vector<double> ns;
+  std::size_t i = 0, actors = 0;
+  for (auto _ : state) {
+    const auto [x, y] = pixels[i++ % pixels.size()];
+    plat::window::SetCursorPos(x, y);
+    c.FollowCursor();
+    CursorTarget t;
+    const auto t0 = Clock::now();
+    c.ClassifyUnderCursor(x, y, &t);
+    ns.push_back(Nanoseconds(t0));
+    actors += t.actor != nullptr;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["actor_rate"] = double(actors) / double(state.iterations());
+  bench::Percentiles(state, ns, "", "ns");
+  c.Shutdown();
+}
+BENCHMARK(BM_ClassifyUnderCursor);
+
+// Arg 0: the move mode's preview, the cursor on a new pixel each frame;
+// arg 1: BuildPath alone from her to the point each of those pixels picks.
+void BM_MovePreview(benchmark::State& state) {
+  Squad squad;
+  Controller c(squad.Host());
+  c.SetMode(kModeMove, nullptr, false);
+  std::vector<std::pair<int, int>> pixels;
+  std::vector<Vec3> points;
+  for (auto [x, y] : Pixels()) {
+    plat::window::SetCursorPos(x, y);
+    c.FollowCursor();
+    Vec3 p;
+    if (!c.PickWorldPoint(&p, 0, false)) continue;
+    pixels.push_back({x, y});
+    points.push_back(p + Vec3(0, 0.02f, 0));
+  }
+  const bool bare = state.range(0) == 1;
+  ZMonster& a = squad.Main();
+  std::vector<double> us;
+  std::size_t i = 0, walks = 0;
+  OrderPreview record;
+  for (auto _ : state) {
+    const std::size_t k = i++ % pixels.size();
+    if (bare) {
+      const auto t0 = Clock::now();
+      QueuedAction* path = a.BuildPath(points[k], a.GetQueuedEndWalkType(), false, 1, nullptr);
+      us.push_back(bench::Since(t0));
+      walks += path != nullptr;
+      FreeActionList(&path);
+    } else {
+      plat::window::SetCursorPos(pixels[k].first, pixels[k].second);
+      c.FollowCursor();
+      const auto t0 = Clock::now();
+      c.PreviewOrder(&record, false);
+      us.push_back(bench::Since(t0));
+      walks += record.Kind == akStep;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["walk_rate"] = double(walks) / double(state.iterations());
+  bench::Percentiles(state, us);
+  state.SetLabel(bare ? "BuildPath alone" : "move-mode preview");
+  c.Shutdown();
+}
+BENCHMARK(BM_MovePreview)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
