@@ -88,6 +88,14 @@ HintText::HintText(const char* text, int action) : m_Action(action), m_Text(text
 
 void HintText::SetText(const char* text) { m_Text = text ? text : ""; }
 
+bool HintText::Resolve() {
+  if (m_Stale && m_Make) {
+    m_Text = m_Make(m_Source);
+    m_Stale = false;
+  }
+  return !m_Text.empty();
+}
+
 std::string HintText::Format() const {
   if (!HasAction()) return m_Text;
   int key = KeyBindings::KeyForAction(m_Action);
@@ -156,12 +164,34 @@ void Control::AddChild(Control* child, bool owned) {
 
 void Control::SetHint(const char* text) {
   const char* t = text ? text : "";
-  if (m_Hint ? m_Hint->m_Text == t : *t == 0) return;
+  if (m_Hint && !m_Hint->Lazy() ? m_Hint->m_Text == t : !m_Hint && *t == 0) return;
   Window* screen = ScreenManager::Current();
   if (screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint)
     screen->m_HintPopup->Reset();
   delete m_Hint;
   m_Hint = *t ? new HintText(t, 0) : nullptr;
+}
+
+void Control::SetLazyHint(HintText::MakeText make, const void* source) {
+  if (!make) return SetHint(nullptr);
+  Window* screen = ScreenManager::Current();
+  const bool shown = screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint;
+  if (m_Hint && m_Hint->m_Make == make && m_Hint->m_Source == source) {
+    m_Hint->m_Stale = true;
+    // On screen the text is needed now; the popup starts again only when it changed.
+    if (shown) {
+      const std::string before = m_Hint->m_Text;
+      m_Hint->Resolve();
+      if (m_Hint->m_Text != before) screen->m_HintPopup->Reset();
+    }
+    return;
+  }
+  if (shown) screen->m_HintPopup->Reset();
+  delete m_Hint;
+  m_Hint = new HintText("", 0);
+  m_Hint->m_Make = make;
+  m_Hint->m_Source = source;
+  m_Hint->m_Stale = true;
 }
 
 bool Control::StepSlide(int step) {

@@ -39,9 +39,18 @@ struct HintText {
   bool HasAction() const { return m_Action != 0; }
   // The text, or "text (key)" with the name of the key bound to the action.
   std::string Format() const;
+  // A hint whose text is made only when it is about to be shown: `make`
+  // answers it from `source` (empty: no hint).
+  using MakeText = std::string (*)(const void* source);
+  bool Lazy() const { return m_Make != nullptr; }
+  // Makes the text when it is stale; false when it is empty.
+  bool Resolve();
 
   int m_Action = 0;  // 0 none, else a key-binding action -100..-175
   std::string m_Text;
+  MakeText m_Make = nullptr;
+  const void* m_Source = nullptr;
+  bool m_Stale = false;
 };
 
 // Shift, Ctrl and Alt as they were at Capture.
@@ -92,6 +101,9 @@ class Control {
   void SetVisible(bool visible) { m_Hidden = !visible; }
   void Hide() { m_Hidden = 1; }
   void SetHint(const char* text);
+  // A hint whose text `make` gives from `source` when the hint is shown; set
+  // again, it only marks the text stale.
+  void SetLazyHint(HintText::MakeText make, const void* source);
   // Moves a sliding control by a whole number of pixels; true when the slide is over.
   bool StepSlide(int step);
   // The part of the picture to draw while sliding, and where.

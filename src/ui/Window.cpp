@@ -56,5 +56,7 @@ HintText* Window::HintAt(int x, int y) {
   Window* screen = ScreenManager::Current();
   if (!screen) return nullptr;
   Control* c = screen->HitTest(x, y, true, true);
+  // A lazy hint makes its text now; an empty one is no hint.
+  if (c && c->m_Hint && c->m_Hint->Lazy() && !c->m_Hint->Resolve()) return nullptr;
   return c ? c->m_Hint : nullptr;
 }

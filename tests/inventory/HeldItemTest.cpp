@@ -90,6 +90,36 @@ TEST_F(HeldItems, AnItemInTheWayIsSwappedOntoTheCursor) {
   EXPECT_FALSE(pocket->Contains(mag));
 }
 
+// The pocket's hint names the item on top after a drop; its text is made
+// when the hint is shown, and stays the dropped item's after it leaves.
+TEST_F(HeldItems, TheHintShowsTheDroppedItemsDescription) {
+  std::unique_ptr<PocketSet> belt(CreatePocketSet(pkBelt));
+  PocketData* pocket = belt->FindPocket(PocketTypeByName("BeltPocketL"));
+  ASSERT_NE(pocket, nullptr);
+  ASSERT_NE(pocket->m_Widget, nullptr);
+  Item* mag = Take("Falcon Magazine");
+  ASSERT_TRUE(pocket->DropAtCell(&c_, 0, 0, nullptr, false, false));
+  HintText* hint = pocket->m_Widget->m_Hint;
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(hint->Resolve());
+  EXPECT_EQ(hint->m_Text, mag->GetDescription());
+  // Swapped: the grenade's text, made again.
+  Item* grenade = Take("Defensive Hand Grenade M61");
+  ASSERT_TRUE(pocket->DropAtCell(&c_, 0, 0, nullptr, false, false));
+  ASSERT_EQ(OnCursor(), mag);
+  ASSERT_NE(pocket->m_Widget->m_Hint, nullptr);
+  ASSERT_TRUE(pocket->m_Widget->m_Hint->Resolve());
+  const std::string text = grenade->GetDescription();
+  EXPECT_EQ(pocket->m_Widget->m_Hint->m_Text, text);
+  Item* gone = pocket->RemoveItem(grenade);
+  ASSERT_EQ(gone, grenade);
+  delete gone;
+  ASSERT_TRUE(pocket->m_Widget->m_Hint->Resolve());
+  EXPECT_EQ(pocket->m_Widget->m_Hint->m_Text, text);
+  pocket->SetHint(nullptr);
+  EXPECT_EQ(pocket->m_Widget->m_Hint, nullptr);
+}
+
 struct Refusal {
   const char* name;
   const char* held;

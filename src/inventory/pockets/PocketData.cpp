@@ -137,11 +137,6 @@ std::uint64_t BoardBits(int from, int to, int rows) {
   return RowBits(from, to) * ones;
 }
 
-// One of 64 bits picked by the item's address.
-std::uint64_t MemberBit(const Item* i) {
-  return std::uint64_t(1) << ((std::uintptr_t(i) >> 4) * 0x9E3779B97F4A7C15u >> 58);
-}
-
 // The item's cells on the board, the part inside a grid of cols x rows.
 std::uint64_t ItemBoardBits(const Item* i, int cols, int rows) {
   int c, r;
@@ -417,6 +412,7 @@ Item* PocketData::RemoveItem(Item* item) {
   Item** link = &m_Items;
   while (*link && *link != item) link = &(*link)->next;
   if (!*link) return nullptr;
+  if (item == m_HintItem) ResolveHints();
   if (item->Stuff) {
     if (Window* screen = ScreenManager::Current()) item->Stuff->DetachWidgets(screen->m_Controls, false, true);
   }
@@ -474,6 +470,27 @@ Item* PocketData::ItemAt(int x, int y) const {
     if (col >= i->CellX && col < i->CellX + w && row >= i->CellY && row < i->CellY + h) return i;
   }
   return nullptr;
+}
+
+void PocketData::SetItemHint(const Item* item) {
+  if (!item) return SetHint(nullptr);
+  m_HintItem = item;
+  if (m_Widget) m_Widget->SetLazyHint(&PocketData::HintOfItem, this);
+  if (m_HudWidget) m_HudWidget->SetLazyHint(&PocketData::HintOfItem, this);
+}
+
+std::string PocketData::HintOfItem(const void* pocket) {
+  const auto* p = static_cast<const PocketData*>(pocket);
+  // Gone from here without the pocket knowing (a whole list replaced): no hint.
+  return p->m_HintItem && p->Contains(p->m_HintItem) ? p->m_HintItem->GetDescription() : std::string();
+}
+
+// The hint item leaves: its text is made while it is still here.
+void PocketData::ResolveHints() {
+  for (Control* c : {m_Widget, m_HudWidget})
+    if (c && c->m_Hint && c->m_Hint->m_Make == &PocketData::HintOfItem && c->m_Hint->m_Source == this)
+      c->m_Hint->Resolve();
+  m_HintItem = nullptr;
 }
 
 void PocketData::SetHint(const char* text) {

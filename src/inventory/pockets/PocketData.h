@@ -65,6 +65,10 @@ class PocketData : public ControlAttachment {
   // The same with the item's cells already worked out (ItemCells), for a
   // search over many pockets.
   bool FindFreeCell(const Item* item, int cols, int rows, int* x, int* y) const;
+  // True when the item (`cols` x `rows`) surely finds no free cell here,
+  // told without a call: disabled, too small, a taken slot, every kept cell
+  // taken. False says nothing: FindFreeCell answers.
+  bool SurelyNoRoom(const Item* item, int cols, int rows) const;
   // Really places the item at the first free place, rows from the top.
   bool PlaceAnywhere(Item* item);
   bool PlaceAnywhere(Item* item, int cols, int rows);
@@ -74,6 +78,8 @@ class PocketData : public ControlAttachment {
   // Where the item's picture is drawn (its top-left corner) in the current layout.
   void ItemPictureAt(const Item* item, int* x, int* y) const;
   void SetHint(const char* text);
+  // The item's description as the hint, made only when the hint is shown.
+  void SetItemHint(const Item* item);
   float Weight() const;
   void WearItems(float amount);
   void ConsumeItems(float amount);
@@ -85,6 +91,10 @@ class PocketData : public ControlAttachment {
   bool Drop(ControllerLink* controller, int x, int y, ZMonster* monster, bool freeOnly);
   // The same at the cell given, whoever holds the item.
   bool DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly);
+  // The same with the trade screen's state asked by the caller (once for
+  // many pockets: nothing in a drop opens or shuts it).
+  bool DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly,
+                  bool trade);
   // Let go over the pocket's widget (the controller's drop); the pocket it
   // came from charges its owner too.
   bool DropHeld() override;
@@ -149,6 +159,10 @@ class PocketData : public ControlAttachment {
   // The taken cells of a small grid kept between searches: good while
   // nothing was put here or taken out (m_Changes, the list's head), no item
   // changed its size anywhere (ItemSizesEpoch) and the grid is the same.
+  // A bit from the item's address for KeptCells::members.
+  static std::uint64_t MemberBit(const Item* i) {
+    return std::uint64_t(1) << ((std::uintptr_t(i) >> 4) * 0x9E3779B97F4A7C15u >> 58);
+  }
   struct KeptCells {
     std::uint64_t bits = 0;
     std::uint64_t grid = 0;     // the grid's own cells
@@ -160,4 +174,20 @@ class PocketData : public ControlAttachment {
   };
   mutable KeptCells m_Kept;
   std::uint32_t m_Changes = 0;
+  // The item whose description the widgets' hints show, made when asked.
+  const Item* m_HintItem = nullptr;
+  static std::string HintOfItem(const void* pocket);
+  void ResolveHints();
 };
+
+namespace item_sizes {
+extern std::uint32_t epoch;
+}
+
+inline bool PocketData::SurelyNoRoom(const Item* item, int cols, int rows) const {
+  if (m_Disabled || cols > m_Cols || rows > m_Rows) return true;
+  if (m_SingleItem) return m_Items && m_Items != item;
+  const KeptCells& k = m_Kept;
+  return k.known && k.bits == k.grid && k.changes == m_Changes && k.head == m_Items && k.epoch == item_sizes::epoch &&
+         k.cols == m_Cols && k.rows == m_Rows && !(k.members & MemberBit(item));
+}

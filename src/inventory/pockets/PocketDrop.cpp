@@ -128,6 +128,12 @@ bool PocketData::Drop(ControllerLink* controller, int x, int y, ZMonster* monste
 
 bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly) {
   if (m_Disabled) return false;
+  return DropAtCell(controller, x, y, monster, atCursor, freeOnly, TradeScreenShown());
+}
+
+bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* monster, bool atCursor, bool freeOnly,
+                            bool trade) {
+  if (m_Disabled) return false;
   Held held;
   if (!held.Read(controller, monster)) return false;
   if (m_Type == ptPlugPlace || m_Type == ptAmmoPlace) return m_Owner && m_Owner->AutoPut(controller);
@@ -141,8 +147,6 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
   if (actor && !actor->CanHandleItems()) return false;
   PocketData* source = PocketOfControl(held.source);
   float t = -1;
-  // Asked once: nothing in a drop opens or shuts the trade screen.
-  const bool trade = TradeScreenShown();
   if (!trade && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
 
   bool done = false;
@@ -223,7 +227,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
         if (PlaceItem(held.item, cellX, cellY, false) != held.item) {
           // Grown by what it absorbed: tried once more as a fresh drop,
           // whose answer (and its charge and record) is the drop's.
-          return DropAtCell(controller, x, y, monster, atCursor, false);
+          return DropAtCell(controller, x, y, monster, atCursor, false, trade);
         }
         held.Finish();
         done = true;
@@ -243,7 +247,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
   }
   if (done) {
     if (!trade && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
-    SetHint(m_Items ? m_Items->GetDescription().c_str() : nullptr);
+    SetItemHint(m_Items);
     if (trade) {
       TradeHooks& hooks = GetTradeHooks();
       if (changed) hooks.RepriceItem(changed);
@@ -291,10 +295,11 @@ bool PocketSet::AutoPut(ControllerLink* controller) {
     if (held) ItemCells(held, &cols, &rows);
   };
   readHeld();
+  const bool trade = TradeScreenShown();
   auto tryPocket = [&](PocketData* p) {
     int x = 0, y = 0;
-    if (!held || !p->FindFreeCell(held, cols, rows, &x, &y)) return false;
-    if (p->DropAtCell(controller, x, y, nullptr, false, true)) return true;
+    if (!held || p->SurelyNoRoom(held, cols, rows) || !p->FindFreeCell(held, cols, rows, &x, &y)) return false;
+    if (p->DropAtCell(controller, x, y, nullptr, false, true, trade)) return true;
     readHeld();
     return false;
   };

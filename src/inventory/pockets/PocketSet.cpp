@@ -381,7 +381,7 @@ bool PocketSet::AutoPlace(Item* item) {
   int cols, rows;
   ItemCells(item, &cols, &rows);
   for (PocketData* p : m_Pockets)
-    if (p->PlaceAnywhere(item, cols, rows)) return true;
+    if (!p->SurelyNoRoom(item, cols, rows) && p->PlaceAnywhere(item, cols, rows)) return true;
   return false;
 }
 
