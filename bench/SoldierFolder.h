@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "demo/BuildSupport.h"
 #include "demo/Builder.h"
@@ -18,6 +20,29 @@
 #include "platform/fs/FileSystem.h"
 
 namespace benchsupport {
+
+// A side hostile to side 0 both ways; its index.
+inline int AddHostileSide(MultiPlayerManager& sides) {
+  const int enemy = sides.AddSide(true);
+  sides.SetAttitude(0, enemy, atHostile);
+  sides.SetAttitude(enemy, 0, atHostile);
+  return enemy;
+}
+
+// A demo soldier standing at the point with full health, visible, a member
+// of the side.
+inline ZMonster* AddDemoSoldier(MultiPlayerManager& sides, int side, const Vec3& at) {
+  auto* a = new ZMonster(0, at, "soldier.act", false);
+  a->m_Position = a->m_FloorSearchPos = at;
+  a->BodyInfo.SetHP(100);
+  a->BodyInfo.SetPHAll(100);
+  a->BodyInfo.MaxPH = 100;
+  a->WorldObject::SetVisible(true);
+  a->StandIdle();
+  sides.AddMember(side, a);
+  a->SideIndex = decltype(a->SideIndex)(side);
+  return a;
+}
 
 inline void Quiet(const char*, std::uint32_t) {}
 

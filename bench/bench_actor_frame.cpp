@@ -48,22 +48,9 @@ class Squads {
     gMultiPlayer = &sides_;
     InitActorStatics();
     SetActionHooks(&GameActionHooks::Instance());
-    const int enemy = sides_.AddSide(true);
-    sides_.SetAttitude(0, enemy, atHostile);
-    sides_.SetAttitude(enemy, 0, atHostile);
-    for (int i = 0; i < count; ++i) {
-      auto* a = new ZMonster(0, RandomPoint(), "soldier.act", false);
-      a->m_Position = a->m_FloorSearchPos = RandomPoint();
-      a->BodyInfo.SetHP(100);
-      a->BodyInfo.SetPHAll(100);
-      a->BodyInfo.MaxPH = 100;
-      a->WorldObject::SetVisible(true);
-      a->StandIdle();
-      const int side = i % 2 ? enemy : 0;
-      sides_.AddMember(side, a);
-      a->SideIndex = decltype(a->SideIndex)(side);
-      actors_.push_back(a);
-    }
+    const int enemy = benchsupport::AddHostileSide(sides_);
+    for (int i = 0; i < count; ++i)
+      actors_.push_back(benchsupport::AddDemoSoldier(sides_, i % 2 ? enemy : 0, RandomPoint()));
     BuildSightTable();
     for (ZMonster* a : actors_) SendSomewhere(a);
   }

@@ -206,23 +206,11 @@ class Squad {
     gMultiPlayer = &sides_;
     InitActorStatics();
     SetActionHooks(&GameActionHooks::Instance());
-    const int enemy = sides_.AddSide(true);
-    sides_.SetAttitude(0, enemy, atHostile);
-    sides_.SetAttitude(enemy, 0, atHostile);
+    const int enemy = benchsupport::AddHostileSide(sides_);
     for (int i = 0; i < 9; ++i) {
       const float angle = float(i) * 0.7f;
       const Vec3 at = Ground(i == 0 ? Vec3(0, 0, 0) : Vec3(4.0f * std::cos(angle), 0, 6.0f + 4.0f * std::sin(angle)));
-      auto* a = new ZMonster(0, at, "soldier.act", false);
-      a->m_Position = a->m_FloorSearchPos = at;
-      a->BodyInfo.SetHP(100);
-      a->BodyInfo.SetPHAll(100);
-      a->BodyInfo.MaxPH = 100;
-      a->WorldObject::SetVisible(true);
-      a->StandIdle();
-      const int side = i % 2 ? enemy : 0;
-      sides_.AddMember(side, a);
-      a->SideIndex = decltype(a->SideIndex)(side);
-      actors_.push_back(a);
+      actors_.push_back(benchsupport::AddDemoSoldier(sides_, i % 2 ? enemy : 0, at));
     }
     for (ZMonster* a : actors_) a->Update(1.0f / 60, 1.0f / 60);
     SetMainSelected(actors_[0]);
