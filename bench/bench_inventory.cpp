@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Monster/actors/ActorHooks.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "fuzz/PocketSeeds.h"
@@ -77,6 +78,12 @@ bool Setup() {
   if (itemtest::LoadGameItems(files).Total() != 0) return false;
   static PocketItemHooks hooks;
   SetItemHooks(&hooks);
+  // The game's HUD answers whether the trade screen is up; the default
+  // would log on every drop.
+  static struct : ActorHooks {
+    int HudState() override { return 0; }
+  } hud;
+  SetActorHooks(&hud);
   ContainmentRules::Game().LoadText(Rules(), ItemDefs());
   // Sizes in cells as the game's pictures give them (the fixture has none).
   const std::pair<const char*, std::pair<int, int>> sizes[] = {
@@ -129,8 +136,9 @@ std::unique_ptr<PocketSet> FullDoll(const std::vector<const char*>& kit = Fulles
   return doll;
 }
 
-// Dolls and kits are made for a batch at a time: pausing the clock around
-// every kit costs as much as placing it.
+// Kits are made for a batch at a time: pausing the clock around every kit
+// costs as much as placing it. The dolls are made once and emptied between
+// rounds, as a soldier's doll lives through a game.
 constexpr int kBatch = 32;
 
 struct Batch {
@@ -138,15 +146,20 @@ struct Batch {
   std::vector<std::vector<Item*>> kits{kBatch};
   void Make(const std::vector<const char*>& kit) {
     for (int b = 0; b < kBatch; ++b) {
-      dolls[std::size_t(b)].reset(CreatePocketSet(pkMonster));
+      std::unique_ptr<PocketSet>& doll = dolls[std::size_t(b)];
+      if (!doll) doll.reset(CreatePocketSet(pkMonster));
+      for (Item* it : doll->CollectItems(false, false)) {
+        doll->RemoveItem(it);
+        delete it;
+      }
       kits[std::size_t(b)].clear();
       for (const char* name : kit) kits[std::size_t(b)].push_back(::Make(name));
     }
   }
+  // What found no place.
   void Clear() {
     for (auto& kit : kits)
-      for (Item* it : kit) delete it;
-    for (auto& doll : dolls) doll.reset();
+      for (Item*& it : kit) delete std::exchange(it, nullptr);
   }
 };
 

@@ -81,12 +81,19 @@ bool IsSubsystemBuilt(Subsystem s) {
 void NoteUnconnectedHook(const char* table, const char* hook, Subsystem waitsFor, const char* answer) {
   {
     std::lock_guard lock(gMutex);
+    // Hooks name themselves with literals: the same pointers come back on
+    // every call, so they are tried before any text is compared.
+    for (UnconnectedHook& h : gHooks)
+      if (h.hookKey == hook && h.tableKey == table) {
+        ++h.count;
+        return;
+      }
     for (UnconnectedHook& h : gHooks)
       if (h.hook == hook && h.table == table) {
         ++h.count;
         return;
       }
-    gHooks.push_back({table, hook, answer, waitsFor, 1});
+    gHooks.push_back({table, hook, answer, waitsFor, 1, table, hook});
   }
   // A built subsystem left unconnected is a wiring fault: it goes to the
   // console too. The others are expected until their subsystem arrives.

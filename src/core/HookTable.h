@@ -42,10 +42,13 @@ struct UnconnectedHook {
   std::string table, hook, answer;
   Subsystem waitsFor;
   long count = 0;
+  const char* tableKey = nullptr;  // the names as first passed
+  const char* hookKey = nullptr;
 };
 
 // Logs "<hook> is not connected; answered <answer>" the first time a hook
-// answers its default in this run, and counts every answer.
+// answers its default in this run, and counts every answer. The names are
+// literals (or live as long as the run): they are matched by address first.
 void NoteUnconnectedHook(const char* table, const char* hook, Subsystem waitsFor, const char* answer);
 // The hooks that answered their default this run, in the order of their first answer.
 std::vector<UnconnectedHook> UnconnectedHooks();

@@ -1,6 +1,7 @@
 #include "ui/BasicController.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
@@ -36,11 +37,11 @@ void BasicController::PushMode() { m_Stack.push_back(SavedMode{m_Mode, m_Payload
 
 bool BasicController::PopMode() {
   if (m_Stack.empty()) return false;
-  SavedMode top = m_Stack.back();
+  SavedMode top = std::move(m_Stack.back());
   m_Stack.pop_back();
   SetMode(top.mode, top.payload, true);
   m_Held = top.held;
-  m_Panels = top.panels;
+  m_Panels = std::move(top.panels);
   return true;
 }
 

@@ -89,9 +89,10 @@ HintText::HintText(const char* text, int action) : m_Action(action), m_Text(text
 void HintText::SetText(const char* text) { m_Text = text ? text : ""; }
 
 bool HintText::Resolve() {
-  if (m_Stale && m_Make) {
+  if (m_Make && (m_Stale || (m_Version && *m_Version != m_SeenVersion))) {
     m_Text = m_Make(m_Source);
     m_Stale = false;
+    if (m_Version) m_SeenVersion = *m_Version;
   }
   return !m_Text.empty();
 }
@@ -172,12 +173,13 @@ void Control::SetHint(const char* text) {
   m_Hint = *t ? new HintText(t, 0) : nullptr;
 }
 
-void Control::SetLazyHint(HintText::MakeText make, const void* source) {
+void Control::SetLazyHint(HintText::MakeText make, const void* source, const std::uint32_t* version) {
   if (!make) return SetHint(nullptr);
   Window* screen = ScreenManager::Current();
   const bool shown = screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint;
   if (m_Hint && m_Hint->m_Make == make && m_Hint->m_Source == source) {
     m_Hint->m_Stale = true;
+    m_Hint->m_Version = version;
     // On screen the text is needed now; the popup starts again only when it changed.
     if (shown) {
       const std::string before = m_Hint->m_Text;
@@ -191,6 +193,7 @@ void Control::SetLazyHint(HintText::MakeText make, const void* source) {
   m_Hint = new HintText("", 0);
   m_Hint->m_Make = make;
   m_Hint->m_Source = source;
+  m_Hint->m_Version = version;
   m_Hint->m_Stale = true;
 }
 

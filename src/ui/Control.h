@@ -43,13 +43,18 @@ struct HintText {
   // answers it from `source` (empty: no hint).
   using MakeText = std::string (*)(const void* source);
   bool Lazy() const { return m_Make != nullptr; }
-  // Makes the text when it is stale; false when it is empty.
+  // Makes the text when it is stale or the source's change counter moved;
+  // false when it is empty.
   bool Resolve();
 
   int m_Action = 0;  // 0 none, else a key-binding action -100..-175
   std::string m_Text;
   MakeText m_Make = nullptr;
   const void* m_Source = nullptr;
+  // Optional: the source counts its changes here, so that it marks no
+  // widget when its text changes.
+  const std::uint32_t* m_Version = nullptr;
+  std::uint32_t m_SeenVersion = 0;
   bool m_Stale = false;
 };
 
@@ -103,7 +108,7 @@ class Control {
   void SetHint(const char* text);
   // A hint whose text `make` gives from `source` when the hint is shown; set
   // again, it only marks the text stale.
-  void SetLazyHint(HintText::MakeText make, const void* source);
+  void SetLazyHint(HintText::MakeText make, const void* source, const std::uint32_t* version = nullptr);
   // Moves a sliding control by a whole number of pixels; true when the slide is over.
   bool StepSlide(int step);
   // The part of the picture to draw while sliding, and where.

@@ -116,8 +116,14 @@ TEST_F(HeldItems, TheHintShowsTheDroppedItemsDescription) {
   delete gone;
   ASSERT_TRUE(pocket->m_Widget->m_Hint->Resolve());
   EXPECT_EQ(pocket->m_Widget->m_Hint->m_Text, text);
+  // The HUD's plain text over it; the next drop shows the dropped item again.
   pocket->SetHint(nullptr);
   EXPECT_EQ(pocket->m_Widget->m_Hint, nullptr);
+  ASSERT_EQ(OnCursor(), mag);
+  ASSERT_TRUE(pocket->DropAtCell(&c_, 0, 0, nullptr, false, false));
+  ASSERT_NE(pocket->m_Widget->m_Hint, nullptr);
+  ASSERT_TRUE(pocket->m_Widget->m_Hint->Resolve());
+  EXPECT_EQ(pocket->m_Widget->m_Hint->m_Text, mag->GetDescription());
 }
 
 struct Refusal {

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <string>
+
 #include "ui/BasicController.h"
 #include "ui/HintPopup.h"
 #include "ui/KeyBindings.h"
@@ -107,6 +110,31 @@ TEST_F(HintPopupTest, ActionHintsShowTheBoundKeyAndChangesReset) {
   EXPECT_EQ(popup_->CurrentHint(), nullptr);
   button_->SetHint("Another text");  // the same text: nothing happens
   EXPECT_NE(button_->m_Hint, nullptr);
+}
+
+// A lazy hint made from a source that counts its changes: the text is made
+// again once the count moved, and a hint on screen whose text changed starts
+// the popup over.
+TEST_F(HintPopupTest, ALazyHintFollowsItsSourcesChangeCount) {
+  static std::string text;
+  std::uint32_t version = 0;
+  auto make = [](const void* source) { return *static_cast<const std::string*>(source); };
+  text = "First";
+  button_->SetLazyHint(make, &text, &version);
+  for (int i = 0; i < 3; ++i) Rest(320, 310);
+  ASSERT_EQ(popup_->State(), 1);
+  EXPECT_EQ(popup_->m_Text->EntryText(0), "First");
+  text = "Second";  // not counted: the made text stays
+  ASSERT_TRUE(button_->m_Hint->Resolve());
+  EXPECT_EQ(button_->m_Hint->m_Text, "First");
+  ++version;
+  button_->SetLazyHint(make, &text, &version);
+  EXPECT_EQ(button_->m_Hint->m_Text, "Second");
+  EXPECT_EQ(popup_->State(), 0);
+  text = "Third";
+  ++version;
+  ASSERT_TRUE(button_->m_Hint->Resolve());
+  EXPECT_EQ(button_->m_Hint->m_Text, "Third");
 }
 
 }  // namespace

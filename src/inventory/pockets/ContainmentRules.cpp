@@ -46,15 +46,15 @@ ContainmentRules& ContainmentRules::Game() {
 void ContainmentRules::Reset() {
   loaded_ = false;
   bits_ = 0;
-  for (auto& s : sets_) s.clear();
+  byDef_.clear();
   skipped_.clear();
 }
 
 void ContainmentRules::Set(int type, int index, bool on) {
   if (!IsPocketType(type) || index < 0 || index >= bits_) return;
-  std::uint8_t& byte = sets_[type][std::size_t(index) / 8];
-  const auto bit = std::uint8_t(1u << (index % 8));
-  byte = on ? std::uint8_t(byte | bit) : std::uint8_t(byte & ~bit);
+  std::uint64_t& word = byDef_[std::size_t(index)].words[type / 64];
+  const std::uint64_t typeBit = std::uint64_t(1) << (type % 64);
+  word = on ? word | typeBit : word & ~typeBit;
 }
 
 std::vector<int> ContainmentRules::AllowedIndexes(int type) const {
@@ -84,7 +84,7 @@ int ContainmentRules::LoadText(std::string_view text, const ItemDefTable& defs) 
   loaded_ = true;
   // Every index the table hands out (0 .. Count - 1) has its bit.
   bits_ = std::max(defs.Count(), 1);
-  for (auto& s : sets_) s.assign((std::size_t(bits_) + 7) / 8, 0);
+  byDef_.assign(std::size_t(bits_), PocketTypeMask{});
 
   TextReader r;
   r.OpenMemory(text.data(), text.size(), false);

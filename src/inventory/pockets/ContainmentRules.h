@@ -14,6 +14,15 @@
 
 class ItemDefTable;
 
+// The pocket types that may hold one definition, a bit each.
+struct PocketTypeMask {
+  std::uint64_t words[2] = {0, 0};
+  bool Has(int type) const {
+    return IsPocketType(type) && (words[std::size_t(type) / 64] >> (std::size_t(type) % 64)) & 1;
+  }
+  bool Empty() const { return !(words[0] | words[1]); }
+};
+
 class ContainmentRules {
  public:
   // The game's table (filled on first use from the game folder).
@@ -31,7 +40,12 @@ class ContainmentRules {
   // Whether the type may hold items of the definition index; false outside the table.
   bool Allows(int type, int defIndex) const {
     if (!IsPocketType(type) || defIndex < 0 || defIndex >= bits_) return false;
-    return (sets_[type][std::size_t(defIndex) / 8] >> (defIndex % 8)) & 1;
+    return byDef_[std::size_t(defIndex)].Has(type);
+  }
+  // Every type that may hold items of the definition index (none outside the
+  // table): one look-up for a search over many pockets.
+  PocketTypeMask TypesFor(int defIndex) const {
+    return defIndex >= 0 && defIndex < bits_ ? byDef_[std::size_t(defIndex)] : PocketTypeMask{};
   }
   // Why each record was skipped, "line N: reason", in file order.
   const std::vector<std::string>& Skipped() const { return skipped_; }
@@ -42,6 +56,8 @@ class ContainmentRules {
   void Set(int type, int index, bool on);
   bool loaded_ = false;
   int bits_ = 0;  // definitions covered: indexes 0 .. bits_ - 1
-  std::vector<std::uint8_t> sets_[kPocketTypeCount];
+  // A bit per type for each definition: a search over many pockets asks
+  // about one definition, whose bits then sit together.
+  std::vector<PocketTypeMask> byDef_;
   std::vector<std::string> skipped_;
 };

@@ -23,6 +23,7 @@
 #include "items/ItemHooks.h"
 #include "render/Texture.h"
 #include "ui/ControllerLink.h"
+#include "ui/HintPopup.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
@@ -64,7 +65,7 @@ void PocketPress(Control* c) {
   pocket->ItemPictureAt(item, &px, &py);
   if (!pocket->Take(item)) return;
   item->SetOwner(pocket);
-  pocket->SetHint(nullptr);
+  pocket->SetItemHint(nullptr);
   ctl.TakeItem(item, c);
   if (HeldItem* h = ctl.CursorItem(); h && h->item == item) {
     h->offsetX = px - x;
@@ -157,6 +158,9 @@ PocketData::PocketData(int type) : m_Type(IsPocketType(type) ? type : 0) {
   if (m_Type == ptNone) return;
   m_Widget = MakeWidget(this, l.inventory, l.picture, l.x, l.y);
   m_HudWidget = MakeWidget(this, l.hud, l.hudPicture, l.hudX, l.hudY);
+  // The widgets keep one lazy hint: drops and takes only count a change.
+  m_PlainHint = true;
+  SetItemHint(nullptr);
   if (l.back) {
     m_BackWidget = new Control(0, 0, l.back, nullptr, nullptr);
     m_BackWidget->m_HoverPic = m_BackWidget->m_Normal;
@@ -176,6 +180,13 @@ PocketData::~PocketData() {
   delete m_Widget;
   delete m_HudWidget;
   delete m_BackWidget;
+}
+
+PocketTypeMask PocketTypesFor(const Item* item) {
+  if (!item || !item->This) return {};
+  ContainmentRules& rules = ContainmentRules::Game();
+  if (!rules.Loaded()) rules.Load();
+  return rules.TypesFor(item->This->Index);
 }
 
 bool PocketData::CanContain(const ItemDef* def) const {
@@ -473,10 +484,21 @@ Item* PocketData::ItemAt(int x, int y) const {
 }
 
 void PocketData::SetItemHint(const Item* item) {
-  if (!item) return SetHint(nullptr);
   m_HintItem = item;
-  if (m_Widget) m_Widget->SetLazyHint(&PocketData::HintOfItem, this);
-  if (m_HudWidget) m_HudWidget->SetLazyHint(&PocketData::HintOfItem, this);
+  ++m_HintVersion;
+  if (m_PlainHint) {
+    m_PlainHint = false;
+    for (Control* c : {m_Widget, m_HudWidget})
+      if (c) c->SetLazyHint(&PocketData::HintOfItem, this, &m_HintVersion);
+    return;
+  }
+  // The widgets' hints follow m_HintVersion; one on screen is made again now
+  // (the popup starts over when its text changed).
+  Window* screen = ScreenManager::Current();
+  const HintText* shown = screen && screen->m_HintPopup ? screen->m_HintPopup->CurrentHint() : nullptr;
+  if (!shown || shown->m_Source != this || shown->m_Make != &PocketData::HintOfItem) return;
+  for (Control* c : {m_Widget, m_HudWidget})
+    if (c && c->m_Hint == shown) c->SetLazyHint(&PocketData::HintOfItem, this, &m_HintVersion);
 }
 
 std::string PocketData::HintOfItem(const void* pocket) {
@@ -494,6 +516,7 @@ void PocketData::ResolveHints() {
 }
 
 void PocketData::SetHint(const char* text) {
+  m_PlainHint = true;
   if (m_Widget) m_Widget->SetHint(text);
   if (m_HudWidget) m_HudWidget->SetHint(text);
 }

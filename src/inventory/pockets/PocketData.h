@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "ui/Control.h"
 
@@ -23,6 +24,10 @@ class ZMonster;
 // An item's size in cells from its current picture (the alternative one when
 // its flag asks and the definition has one), at least 1 x 1.
 void ItemCells(const Item* item, int* cols, int* rows);
+
+// The pocket types whose rules let the item in (none without a definition):
+// asked once, it rules pockets out of a search before they are looked at.
+PocketTypeMask PocketTypesFor(const Item* item);
 
 // What a placement would do, without doing it.
 enum class PlaceTest { kFree, kOccupied, kRefused };
@@ -78,7 +83,8 @@ class PocketData : public ControlAttachment {
   // Where the item's picture is drawn (its top-left corner) in the current layout.
   void ItemPictureAt(const Item* item, int* x, int* y) const;
   void SetHint(const char* text);
-  // The item's description as the hint, made only when the hint is shown.
+  // The item's description as the hint, made only when the hint is shown
+  // (null: no hint).
   void SetItemHint(const Item* item);
   float Weight() const;
   void WearItems(float amount);
@@ -123,7 +129,7 @@ class PocketData : public ControlAttachment {
   // again.
   void ItemsChanged() { ++m_Changes; }
 
-  int m_Type = 0;
+  const int m_Type = 0;  // fixed: sets keep a copy for their searches
   Control* m_Widget = nullptr;
   Control* m_HudWidget = nullptr;
   Control* m_BackWidget = nullptr;
@@ -174,8 +180,12 @@ class PocketData : public ControlAttachment {
   };
   mutable KeptCells m_Kept;
   std::uint32_t m_Changes = 0;
-  // The item whose description the widgets' hints show, made when asked.
+  // The item whose description the widgets' hints show, made when asked;
+  // its changes are counted for the hints to see.
   const Item* m_HintItem = nullptr;
+  std::uint32_t m_HintVersion = 0;
+  // The widgets show a plain text (SetHint), not the item's.
+  bool m_PlainHint = false;
   static std::string HintOfItem(const void* pocket);
   void ResolveHints();
 };

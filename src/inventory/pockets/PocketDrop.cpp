@@ -289,24 +289,29 @@ bool PocketSet::AutoPut(ControllerLink* controller) {
   // its cells are read again only after a refused drop.
   const Item* held = nullptr;
   int cols = 1, rows = 1;
+  PocketTypeMask types;
   auto readHeld = [&]() {
     const HeldItem* h = controller->CursorItem();
     held = h ? h->item : nullptr;
     if (held) ItemCells(held, &cols, &rows);
+    types = PocketTypesFor(held);
   };
   readHeld();
   const bool trade = TradeScreenShown();
+  // Only pockets whose rules let the item in are looked at.
   auto tryPocket = [&](PocketData* p) {
     int x = 0, y = 0;
-    if (!held || p->SurelyNoRoom(held, cols, rows) || !p->FindFreeCell(held, cols, rows, &x, &y)) return false;
+    if (p->SurelyNoRoom(held, cols, rows) || !p->FindFreeCell(held, cols, rows, &x, &y)) return false;
     if (p->DropAtCell(controller, x, y, nullptr, false, true, trade)) return true;
     readHeld();
     return false;
   };
-  for (PinPocket* pin : m_Pins)
-    if (tryPocket(pin)) return true;
-  for (PocketData* p : m_Pockets)
-    if (tryPocket(p)) return true;
+  // Pins take containers only.
+  if (held && held->Stuff)
+    for (PinPocket* pin : m_Pins)
+      if (held && types.Has(pin->m_Type) && tryPocket(pin)) return true;
+  for (std::size_t i = 0; i < m_Pockets.size() && held; ++i)
+    if (types.Has(m_PocketTypes[i]) && tryPocket(m_Pockets[i])) return true;
   return false;
 }
 

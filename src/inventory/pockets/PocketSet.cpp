@@ -239,7 +239,7 @@ void PocketSet::AddPocket(PocketData* pocket, bool pin) {
   if (pin)
     m_Pins.push_back(static_cast<PinPocket*>(pocket));
   else
-    m_Pockets.push_back(pocket);
+    m_Pockets.push_back(pocket), m_PocketTypes.push_back(std::uint8_t(pocket->m_Type));
   m_MainHomeX = m_MainPanel->m_HomeX;
   m_MainHomeY = m_MainPanel->m_HomeY;
 }
@@ -250,6 +250,7 @@ PocketSet::~PocketSet() {
   for (PocketData* p : m_Pockets) delete p;
   for (PinPocket* p : m_Pins) delete p;
   m_Pockets.clear();
+  m_PocketTypes.clear();
   m_Pins.clear();
   delete m_MainPanel;
   delete m_QuickPanel;
@@ -370,18 +371,27 @@ void PocketSet::RestoreLayoutPosition(bool withContents) {
 
 bool PocketSet::AutoPlace(Item* item) {
   if (!item) return false;
+  int cols, rows;
+  ItemCells(item, &cols, &rows);
+  return AutoPlaceSearch(item, cols, rows, PocketTypesFor(item));
+}
+
+bool PocketSet::AutoPlaceSearch(Item* item, int cols, int rows, const PocketTypeMask& types) {
   // Pins take containers only: any other item is placed there only if it
   // already lies there.
   for (PinPocket* pin : m_Pins)
     if (item->Stuff ? pin->PlaceItem(item, 0, 0, false) == item : pin->Contains(item)) return true;
+  // Nested sets belong to containers, never to a doll: the plain search.
   for (PinPocket* pin : m_Pins)
     if (PocketSet* n = pin->Nested())
-      if (n->AutoPlace(item)) return true;
-  // A pocket with a free cell always takes the item there.
-  int cols, rows;
-  ItemCells(item, &cols, &rows);
-  for (PocketData* p : m_Pockets)
-    if (!p->SurelyNoRoom(item, cols, rows) && p->PlaceAnywhere(item, cols, rows)) return true;
+      if (n->AutoPlaceSearch(item, cols, rows, types)) return true;
+  // A pocket with a free cell always takes the item there; only pockets
+  // whose rules let it in are looked at.
+  for (std::size_t i = 0; i < m_Pockets.size(); ++i) {
+    PocketData* p = m_Pockets[i];
+    if (types.Has(m_PocketTypes[i]) && !p->SurelyNoRoom(item, cols, rows) && p->PlaceAnywhere(item, cols, rows))
+      return true;
+  }
   return false;
 }
 
@@ -402,8 +412,8 @@ bool PocketSet::RemoveItem(Item* item) {
 }
 
 PocketData* PocketSet::FindPocket(int type) const {
-  for (PocketData* p : m_Pockets)
-    if (p->m_Type == type) return p;
+  for (std::size_t i = 0; i < m_Pockets.size(); ++i)
+    if (m_PocketTypes[i] == type) return m_Pockets[i];
   for (PinPocket* pin : m_Pins) {
     if (pin->m_Type == type) return pin;
     if (PocketSet* n = pin->Nested())
@@ -728,8 +738,8 @@ void DollPocketSet::SelectTab(int tab) {
   static const int kTypes[3] = {ptShoulderLeft, ptShoulderRight, ptNeck};
   for (int t = 0; t < 3; ++t) {
     // Only the doll's own pockets: a pinned container has no weapon slots.
-    for (PocketData* p : m_Pockets)
-      if (p->m_Type == kTypes[t] && p->m_Widget) p->m_Widget->SetVisible(t == tab);
+    for (std::size_t i = 0; i < m_Pockets.size(); ++i)
+      if (m_PocketTypes[i] == kTypes[t] && m_Pockets[i]->m_Widget) m_Pockets[i]->m_Widget->SetVisible(t == tab);
     if (Control* b = m_Buttons[kLeftTab + t]) {
       b->m_On = t == tab ? 1 : 0;
       b->m_PressedLook = t == tab ? 1 : 0;

@@ -104,6 +104,11 @@ class PocketSet : public ControlAttachment {
   void MakeQuickPanel(const char* picture, int x, int y);
   Control* MakePanel(const char* picture, int x, int y);
   void AddPocket(PocketData* pocket, bool pin);
+  // AutoPlace's search with the item's cells and pocket types worked out.
+  bool AutoPlaceSearch(Item* item, int cols, int rows, const PocketTypeMask& types);
+  // The pockets' types in m_Pockets' order: a search rules pockets out by
+  // type without touching them.
+  std::vector<std::uint8_t> m_PocketTypes;
 };
 
 class PinPocket : public PocketData {
