@@ -7,6 +7,8 @@
 // containers, armour its places, pockets the rest.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +165,37 @@ struct Batch {
   }
 };
 
+void PlaceBatch(Batch& batch) {
+  for (int b = 0; b < kBatch; ++b)
+    for (Item*& it : batch.kits[std::size_t(b)])
+      if (it && batch.dolls[std::size_t(b)]->AutoPlace(it)) it = nullptr;
+  benchmark::DoNotOptimize(batch.dolls.data());
+}
+
+// Each item let go from the cursor over the doll: the drop probes the
+// pockets without changing them, then places at the first free cell found.
+void PutBatch(Batch& batch, BasicController& c) {
+  for (int b = 0; b < kBatch; ++b)
+    for (Item*& it : batch.kits[std::size_t(b)]) {
+      if (!it) continue;
+      c.TakeItem(it, nullptr);
+      if (batch.dolls[std::size_t(b)]->AutoPut(&c)) {
+        it = nullptr;
+      } else {
+        c.ForgetItem(it);
+        c.PopMode();
+      }
+    }
+  benchmark::DoNotOptimize(batch.dolls.data());
+}
+
+BasicController& CursorController() {
+  BasicController& c = GetBasicController();
+  SetUiController(nullptr);
+  c.SetMode(cmUserInterface, nullptr, false);
+  return c;
+}
+
 void BM_AutoPlace(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
   const std::vector<const char*> kit = KitOf(state);
@@ -171,10 +204,7 @@ void BM_AutoPlace(benchmark::State& state) {
     state.PauseTiming();
     batch.Make(kit);
     state.ResumeTiming();
-    for (int b = 0; b < kBatch; ++b)
-      for (Item*& it : batch.kits[std::size_t(b)])
-        if (it && batch.dolls[std::size_t(b)]->AutoPlace(it)) it = nullptr;
-    benchmark::DoNotOptimize(batch.dolls.data());
+    PlaceBatch(batch);
     state.PauseTiming();
     batch.Clear();
     state.ResumeTiming();
@@ -183,32 +213,18 @@ void BM_AutoPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoPlace)->ArgName("containers")->Arg(0)->Arg(1);
 
-// The same kit let go one item at a time from the cursor over the doll: each
-// drop probes the pockets without changing them, then places at the first
-// free cell found. Containers first, so that their pins take them.
+// The same kit let go one item at a time from the cursor over the doll.
+// Containers first, so that their pins take them.
 void BM_AutoPut(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");
-  BasicController& c = GetBasicController();
-  SetUiController(nullptr);
-  c.SetMode(cmUserInterface, nullptr, false);
+  BasicController& c = CursorController();
   const std::vector<const char*> kit = KitOf(state);
   Batch batch;
   for (auto _ : state) {
     state.PauseTiming();
     batch.Make(kit);
     state.ResumeTiming();
-    for (int b = 0; b < kBatch; ++b)
-      for (Item*& it : batch.kits[std::size_t(b)]) {
-        if (!it) continue;
-        c.TakeItem(it, nullptr);
-        if (batch.dolls[std::size_t(b)]->AutoPut(&c)) {
-          it = nullptr;
-        } else {
-          c.ForgetItem(it);
-          c.PopMode();
-        }
-      }
-    benchmark::DoNotOptimize(batch.dolls.data());
+    PutBatch(batch, c);
     state.PauseTiming();
     batch.Clear();
     state.ResumeTiming();
@@ -228,23 +244,22 @@ void GridsOf(const PocketSet& set, std::vector<std::pair<int, int>>& out) {
 
 // Yardstick: the same pockets as plain occupancy grids, each item's cells
 // tried at every place, rows from the top; as many kits per round.
-void BM_NaiveFirstFit(benchmark::State& state) {
-  if (!Setup()) return state.SkipWithError("fixture items");
-  const std::vector<const char*> kit = KitOf(state);
-  std::vector<std::pair<int, int>> pockets;
-  GridsOf(*FullDoll(kit), pockets);
-  std::vector<std::pair<int, int>> cells;
-  for (const char* name : kit) {
-    std::unique_ptr<Item> it(Make(name));
-    int c = 1, r = 1;
-    if (it) ItemCells(it.get(), &c, &r);
-    cells.emplace_back(c, r);
+struct NaiveKit {
+  std::vector<std::pair<int, int>> pockets, cells;
+  explicit NaiveKit(const std::vector<const char*>& kit) {
+    GridsOf(*FullDoll(kit), pockets);
+    for (const char* name : kit) {
+      std::unique_ptr<Item> it(Make(name));
+      int c = 1, r = 1;
+      if (it) ItemCells(it.get(), &c, &r);
+      cells.emplace_back(c, r);
+    }
   }
-  for (auto _ : state)
+  int PlaceBatch() const {
+    int placed = 0;
     for (int b = 0; b < kBatch; ++b) {
       std::vector<std::vector<std::uint8_t>> grids;
       for (auto [w, h] : pockets) grids.emplace_back(std::size_t(w > 0 ? w : 1) * std::size_t(h > 0 ? h : 1), 0);
-      int placed = 0;
       for (auto [c, r] : cells) {
         bool done = false;
         for (std::size_t p = 0; p < pockets.size() && !done; ++p) {
@@ -262,11 +277,69 @@ void BM_NaiveFirstFit(benchmark::State& state) {
         }
         placed += done;
       }
-      benchmark::DoNotOptimize(placed);
     }
+    return placed;
+  }
+};
+
+void BM_NaiveFirstFit(benchmark::State& state) {
+  if (!Setup()) return state.SkipWithError("fixture items");
+  const NaiveKit naive(KitOf(state));
+  for (auto _ : state) benchmark::DoNotOptimize(naive.PlaceBatch());
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_NaiveFirstFit)->ArgName("containers")->Arg(0)->Arg(1);
+
+// Ours and the naive first fit on the same batch one right after the other,
+// which goes first alternating, so that both meet the machine in the same
+// state: their ratio holds where separate runs drift with the machine's
+// load. ratio_p50 is the median of the rounds' ratios (ours / naive).
+void BM_PlacementPaired(benchmark::State& state) {
+  if (!Setup()) return state.SkipWithError("fixture items");
+  BasicController& c = CursorController();
+  const std::vector<const char*> kit = KitOf(state);
+  const bool put = state.range(1) != 0;
+  const NaiveKit naive(kit);
+  Batch batch;
+  using Clock = std::chrono::steady_clock;
+  auto usSince = [](Clock::time_point t0) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  };
+  std::vector<double> ours, theirs, ratio;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    batch.Make(kit);
+    auto runOurs = [&] {
+      const auto t0 = Clock::now();
+      if (put)
+        PutBatch(batch, c);
+      else
+        PlaceBatch(batch);
+      ours.push_back(usSince(t0));
+    };
+    auto runNaive = [&] {
+      const auto t0 = Clock::now();
+      benchmark::DoNotOptimize(naive.PlaceBatch());
+      theirs.push_back(usSince(t0));
+    };
+    if (round++ & 1) {
+      runOurs(), runNaive();
+    } else {
+      runNaive(), runOurs();
+    }
+    ratio.push_back(ours.back() / std::max(1e-3, theirs.back()));
+    batch.Clear();
+  }
+  if (ratio.empty()) return;
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ratio_p50"] = median(ratio);
+  state.counters["ours_p50_us"] = median(ours);
+  state.counters["naive_p50_us"] = median(theirs);
+}
+BENCHMARK(BM_PlacementPaired)->ArgNames({"containers", "put"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 void BM_SaveAndLoadFullDoll(benchmark::State& state) {
   if (!Setup()) return state.SkipWithError("fixture items");

@@ -327,6 +327,11 @@ void AppEffectsHooks::ShakeCamera(const Vec3& centre, float amplitude, float dur
   TheCameraShake().Add(centre, amplitude, duration, id, ::HasTacticalCamera() ? &TheTacticalCamera() : nullptr);
 }
 
+bool AppEffectsHooks::IsModeSubject(EffItem* item) {
+  const Controller* c = TheController();
+  return c && c->IsModeSubject(item);
+}
+
 bool controller_shell::CameraPathStep(CameraPath* path, float real) {
   return path && path->Step(real, gConfig.PositionCameraImmediately != 0);
 }

@@ -26,6 +26,7 @@ class AppEffectsHooks : public EffectsHooks {
   void StopLoopSound(int sound) override;
   // The camera shake (AppControllerHooks.cpp).
   void ShakeCamera(const Vec3& centre, float amplitude, float duration, int id) override;
+  bool IsModeSubject(EffItem* item) override;
   void SendEffectRemoved(EffItem* item) override;
   void SendBulletArrived(ShootData* bullet, const ArrivalRecord& record) override;
   // Quest events of an explosion in key places (AppExplosiveHooks.cpp).

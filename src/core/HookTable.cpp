@@ -68,6 +68,7 @@ bool IsSubsystemBuilt(Subsystem s) {
     case Subsystem::Actors:
     case Subsystem::Actions:
     case Subsystem::Interface:
+    case Subsystem::Controller:
     case Subsystem::Effects:
     case Subsystem::Audio:
     case Subsystem::Quests:

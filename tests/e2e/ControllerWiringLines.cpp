@@ -330,8 +330,8 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(FindQueued(hale, akTalk), nullptr);
      }},
 
-    // The world marks of the modes follow the pointer: the end of a walk,
-    // the cross of a kit, the spot where a held item goes down and the give
+    // The world marks of the modes follow the pointer (and outlive the
+    // effects' reset of a level change): the end of a walk, the cross of a kit, the spot where a held item goes down and the give
     // pointer over a member near enough.
     {"TheModesMarksFollowThePointerAndAMemberNearbyIsGivenTheItem",
      [](Game& g) {
@@ -353,6 +353,14 @@ const Line kControllerWiringLines[] = {
        ASSERT_EQ(c->Mode(), kModeMove);
        EXPECT_TRUE(near(c->ModeMarker(Controller::mkMain), ground, 0.3f)) << "no walk's end under the pointer";
        EXPECT_FALSE(near(c->ModeMarker(Controller::mkDisabled), ground, 0.3f));
+       // A level change's reset of the effects keeps the mode's marks.
+       EffItem* end = c->ModeMarker(Controller::mkMain);
+       ASSERT_TRUE(c->IsModeSubject(end));
+       EXPECT_FALSE(c->IsModeSubject(hale->NameLabelEffect));
+       gEffectManager->Reset();
+       Hover(g, ground + Vec3(0.5f, 0, 0));
+       EXPECT_EQ(c->ModeMarker(Controller::mkMain), end) << "the walk's end went with the level's effects";
+       EXPECT_TRUE(near(end, ground + Vec3(0.5f, 0, 0), 0.3f));
 
        const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
        Item* kit = hale->BodyInfo.GetItemInHands();

@@ -367,6 +367,9 @@ class Controller : public ControllerLink {
   // (path end, aim, cross, fist), the disabled sign, the ground spot.
   enum MarkerSlot : int { mkMain = 0, mkDisabled = 1, mkSpot = 2, mkNoAmmo = 3, kMarkerSlots = 4 };
   EffItem* ModeMarker(int slot) const;
+  // The effect is a marker of the current mode: it outlives a level change
+  // (the effects' reset keeps it).
+  bool IsModeSubject(const EffItem* item) const;
   // Mode 10: the member under the cursor within 2 m of the main actor, who
   // would be handed the item (the give cursor shows).
   ZMonster* GiveTargetUnderCursor();

@@ -112,6 +112,13 @@ EffItem* Controller::ModeMarker(int slot) const {
   return slot >= 0 && slot < kMarkerSlots ? Find(m_ModeMarkers[slot]) : nullptr;
 }
 
+bool Controller::IsModeSubject(const EffItem* item) const {
+  if (!item) return false;
+  for (int slot = 0; slot < kMarkerSlots; ++slot)
+    if (ModeMarker(slot) == item) return true;
+  return false;
+}
+
 void Controller::SpawnModeMarkers() {
   // Without effects yet (the start, a level loading) they come later.
   m_MarkersPending = !gEffectManager || !ControllerSpritesLoaded();
