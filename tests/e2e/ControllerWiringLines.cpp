@@ -331,8 +331,9 @@ const Line kControllerWiringLines[] = {
      }},
 
     // The world marks of the modes follow the pointer (and outlive the
-    // effects' reset of a level change): the end of a walk, the cross of a kit, the spot where a held item goes down and the give
-    // pointer over a member near enough.
+    // effects' reset of a level change): the end of a walk, the cross of a
+    // kit, the spot where a held item goes down and the give pointer over a
+    // member near enough.
     {"TheModesMarksFollowThePointerAndAMemberNearbyIsGivenTheItem",
      [](Game& g) {
        for (int i : {csEndPath2, csDisabled, csNoAmmo, csSpotRed, csSpotGreen, csTarget, csThrow}) {
