@@ -75,7 +75,8 @@ int ContainmentRules::Load(const char* path) {
   }
   const auto data = file.WholeFileData();
   const int skipped = LoadText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), ItemDefs());
-  LogMessage(3, "Pockets: \"%s\" read, %d record(s) skipped", path, skipped);
+  // Skipped records change what pockets take: the run log says so, not only the console.
+  LogMessage(skipped > 0 ? 5 : 3, "Pockets: \"%s\" read, %d record(s) skipped", path, skipped);
   return skipped;
 }
 
