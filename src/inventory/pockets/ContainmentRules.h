@@ -20,7 +20,6 @@ struct PocketTypeMask {
   bool Has(int type) const {
     return IsPocketType(type) && (words[std::size_t(type) / 64] >> (std::size_t(type) % 64)) & 1;
   }
-  bool Empty() const { return !(words[0] | words[1]); }
 };
 
 class ContainmentRules {

@@ -236,10 +236,12 @@ void PocketSet::AddPocket(PocketData* pocket, bool pin) {
     LinkWidget(m_QuickPanel, pocket->m_HudWidget);
   }
   pocket->m_Owner = this;
-  if (pin)
+  if (pin) {
     m_Pins.push_back(static_cast<PinPocket*>(pocket));
-  else
-    m_Pockets.push_back(pocket), m_PocketTypes.push_back(std::uint8_t(pocket->m_Type));
+  } else {
+    m_Pockets.push_back(pocket);
+    m_PocketTypes.push_back(std::uint8_t(pocket->m_Type));
+  }
   m_MainHomeX = m_MainPanel->m_HomeX;
   m_MainHomeY = m_MainPanel->m_HomeY;
 }
