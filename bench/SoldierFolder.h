@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -42,6 +44,18 @@ inline ZMonster* AddDemoSoldier(MultiPlayerManager& sides, int side, const Vec3&
   sides.AddMember(side, a);
   a->SideIndex = decltype(a->SideIndex)(side);
   return a;
+}
+
+// Takes the soldiers out of their sides and frees them: their queued
+// actions and blocking lists first.
+inline void RemoveDemoSoldiers(MultiPlayerManager& sides, std::vector<ZMonster*>& actors) {
+  for (ZMonster* a : actors) {
+    FreeActionList(&a->Actions);
+    FreeBlockingLists(a);
+    sides.RemoveMember(a->SideIndex, a);
+  }
+  for (ZMonster* a : actors) delete a;
+  actors.clear();
 }
 
 inline void Quiet(const char*, std::uint32_t) {}

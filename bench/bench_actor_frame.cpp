@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "BakedDemo.h"
-#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GameActionHooks.h"
-#include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/Spotting.h"
@@ -56,12 +54,7 @@ class Squads {
   }
   ~Squads() {
     FreeSightTable();
-    for (ZMonster* a : actors_) {
-      FreeActionList(&a->Actions);
-      FreeBlockingLists(a);
-      sides_.RemoveMember(a->SideIndex, a);
-    }
-    for (ZMonster* a : actors_) delete a;
+    benchsupport::RemoveDemoSoldiers(sides_, actors_);
     SetActionHooks(nullptr);
     gMultiPlayer = nullptr;
     SetCurrentCollisionWorld(nullptr);

@@ -31,6 +31,7 @@
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "platform/window/Window.h"
+#include "support/FixedViewHost.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ThrowArc.h"
 
@@ -69,30 +70,16 @@ BENCHMARK(BM_ThrowArcOnDemo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 using Clock = std::chrono::steady_clock;
 constexpr float kRayLength = 424.27502f;
 
+double Nanoseconds(Clock::time_point t0) {
+  return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+}
+
 // An 800x600 view from above one side of the level down over its middle;
 // every call is a new frame, so nothing is cached.
-class PickHost : public ControllerHost {
+class PickHost : public FixedViewHost {
  public:
   explicit PickHost(float extent) : PickHost(Vec3(0, extent * 0.35f, -extent * 0.6f), Vec3(0, 0, 0)) {}
-  PickHost(const Vec3& eye, const Vec3& at) {
-    MatrixLookAtLH(view_, eye, at, {0, 1, 0});
-    MatrixPerspectiveFovLH(projection_, 0.9f, 800.0f / 600.0f, 0.1f, 500.0f);
-  }
-  bool OnTacticalScreen() override { return true; }
-  bool InMenus() override { return false; }
-  TacticalCamera* Camera() override { return nullptr; }
-  bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {
-    *view = view_, *projection = projection_, *width = 800, *height = 600;
-    return true;
-  }
-  bool SaveScreenshot(const char*) override { return false; }
-  int LocalSide() override { return 0; }
-  bool AppendOrders() override { return false; }
-  std::int64_t FrameNumber() override { return ++frame_; }
-
- private:
-  Matrix4 view_, projection_;
-  std::int64_t frame_ = 0;
+  PickHost(const Vec3& eye, const Vec3& at) : FixedViewHost(eye, at, 500.0f, true) {}
 };
 
 // Arg 0: DEMO; otherwise a generated level of that many triangles.
@@ -131,7 +118,7 @@ void BM_PickWorldPoint(benchmark::State& state) {
     Vec3 p;
     const auto t0 = Clock::now();
     hits += c.PickWorldPoint(&p, 0, false);
-    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+    ns.push_back(Nanoseconds(t0));
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
@@ -153,7 +140,7 @@ void BM_PickEmbree(benchmark::State& state) {
     const auto& [from, d] = rays[i++ % rays.size()];
     const auto t0 = Clock::now();
     hits += scene.Hit(from, d);
-    ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
+    ns.push_back(Nanoseconds(t0));
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
@@ -220,12 +207,7 @@ class Squad {
   }
   ~Squad() {
     SetMainSelected(nullptr);
-    for (ZMonster* a : actors_) {
-      FreeActionList(&a->Actions);
-      FreeBlockingLists(a);
-      sides_.RemoveMember(a->SideIndex, a);
-    }
-    for (ZMonster* a : actors_) delete a;
+    benchsupport::RemoveDemoSoldiers(sides_, actors_);
     SetActionHooks(nullptr);
     SetActorHooks(nullptr);
     gMultiPlayer = nullptr;
@@ -247,10 +229,6 @@ class Squad {
   std::vector<ZMonster*> actors_;
   std::unique_ptr<PickHost> host_;
 };
-
-double Nanoseconds(Clock::time_point t0) {
-  return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
-}
 
 // The screen grid plus every soldier's place on the screen.
 void BM_ClassifyUnderCursor(benchmark::State& state) {

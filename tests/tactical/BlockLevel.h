@@ -17,6 +17,7 @@
 #include "collision/NavMark.h"
 #include "core/Maths.h"
 #include "support/DemoLevel.h"
+#include "support/FixedViewHost.h"
 #include "tactical/controller/Controller.h"
 
 namespace stancetest {
@@ -80,26 +81,9 @@ class BlockLevel : public ::testing::Test {
 };
 
 // The tactical screen over the block level, looking straight down at a point.
-class LevelHost : public ControllerHost {
+class LevelHost : public FixedViewHost {
  public:
-  explicit LevelHost(const Vec3& at) {
-    MatrixLookAtLH(view_, at + Vec3(0, 12, -0.01f), at, {0, 1, 0});
-    MatrixPerspectiveFovLH(projection_, 0.9f, 800.0f / 600.0f, 0.1f, 200.0f);
-  }
-  bool OnTacticalScreen() override { return true; }
-  bool InMenus() override { return false; }
-  TacticalCamera* Camera() override { return nullptr; }
-  bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {
-    *view = view_, *projection = projection_, *width = 800, *height = 600;
-    return true;
-  }
-  bool SaveScreenshot(const char*) override { return false; }
-  int LocalSide() override { return 0; }
-  bool AppendOrders() override { return false; }
-  std::int64_t FrameNumber() override { return 1; }
-
- private:
-  Matrix4 view_, projection_;
+  explicit LevelHost(const Vec3& at) : FixedViewHost(at + Vec3(0, 12, -0.01f), at, 200.0f, false) {}
 };
 
 }  // namespace stancetest
