@@ -10,7 +10,6 @@
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
 #include "app/AppItemHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/ShotMessages.h"
 #include "effects/ShootData.h"
 #include "items/Item.h"
@@ -62,11 +61,6 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
   for (int i = 0; i < bullets; ++i) CreateBullet(t, shooter, nullptr);
 }
 
-void AppShellHooks::LoadHandToHandTable() { ::LoadHandToHandTable(); }
 void AppEffectsHooks::RecordShooterHit(ZMonster* shooter, ZMonster* target) {
   if (shooter && shooter->StatsInfo) shooter->StatsInfo->RecordHit(target);
-}
-bool AppShellHooks::IsHeldByActions(WorldObject* member) {
-  const auto* actor = dynamic_cast<const ZMonster*>(member);
-  return actor && actor->BulletsInFlight > 0;
 }

@@ -25,6 +25,7 @@
 #include "app/SmokeDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "app/ViewAreaDevCommands.h"
+#include "audio/SoundManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -175,7 +176,7 @@ bool AppConsoleHost::SetMouseSensitivity(float value) {
   return true;
 }
 
-void AppConsoleHost::PlayUiSound(const char* name) { Hooks().PlayUiSound(name); }
+void AppConsoleHost::PlayUiSound(const char* name) { ::PlayUiSound(name); }
 
 bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) {
   plat::d3d::Device* device = gApp ? gApp->GetDevice() : nullptr;

@@ -234,12 +234,10 @@ void controller_shell::ResetCursorPicking() {
   if (g_controller) g_controller->ForgetPick();
 }
 
-void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
 void controller_shell::FreeTacticalCamera() {
   TheCameraShake().Clear();
   ::FreeTacticalCamera();
 }
-bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
 
 void controller_shell::CameraTurnStart() {
   // The orbit pivot: the point under the cursor, picked afresh.

@@ -6,7 +6,6 @@
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
@@ -22,43 +21,6 @@
 #include "effects/SpriteEffect.h"
 #include "items/Item.h"
 #include "world/WorldModelHooks.h"
-
-AppShellHooks& AppShellHooks::Instance() {
-  static AppShellHooks hooks;
-  return hooks;
-}
-
-void AppShellHooks::CreateEffectManager() { ::CreateEffectManager(); }
-void AppShellHooks::FreeEffectManager() { ::FreeEffectManager(); }
-void AppShellHooks::ResetEffectManager() {
-  if (gEffectManager) gEffectManager->Reset();
-}
-void AppShellHooks::FreeEffectItems() {
-  if (gEffectManager) gEffectManager->FreeEffects();
-}
-void AppShellHooks::ClearEffectFrameFlag() {
-  if (gEffectManager) gEffectManager->ClearFrameFlag();
-}
-void AppShellHooks::TickEffects(float game, float real) {
-  if (gEffectManager) gEffectManager->Tick(game, real);
-}
-
-void AppShellHooks::EmptyEffectSlots() { EndAllDamageDigits(); }
-bool AppShellHooks::CompleteEffectsAfterTravel() { return gEffectManager && gEffectManager->CompleteAfterTravel(); }
-void AppShellHooks::SetAttachedEffectRunning(WorldObject* object, bool running) {
-  auto* actor = dynamic_cast<ZMonster*>(object);
-  EffItem* label = actor ? actor->NameLabelEffect : nullptr;
-  if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
-    label->SetRunning(running);
-}
-
-void AppShellHooks::CreateWeaponFireFx() { ::CreateWeaponFireFx(); }
-void AppShellHooks::FreeWeaponFireFx() { ::FreeWeaponFireFx(); }
-// The program and state block follow the device; the meshes keep their CPU copies.
-void AppShellHooks::ReleaseWeaponFireFxObjects() {
-  if (gWeaponFireFx) gWeaponFireFx->renderer.Release();
-}
-void AppShellHooks::RestoreWeaponFireFxObjects() {}
 
 AppEffectsHooks& AppEffectsHooks::Instance() {
   static AppEffectsHooks hooks;

@@ -1,6 +1,5 @@
 // The effects in the running game: what the effects ask of the shell, the
-// controller and the recorder. The shell's effect entries (the manager made,
-// reset, ticked and freed by the shell's set-up and frame) are AppShellHooks'.
+// controller and the recorder.
 // The sound manager joins the effect manager through AppEffectsHooks'
 // OpenSoundDevice, CloseSoundDevice and TickSoundManager.
 #pragma once

@@ -11,6 +11,7 @@
 #include "app/AppPortraitHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
@@ -138,8 +139,6 @@ void hud_shell::ShowHudMessage(const char* text, std::uint32_t argb) { TheConsol
 void hud_shell::ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y) {
   if (MainHud* h = MainHud::Instance()) h->ShowTimedText(text, argb, font, seconds, x, y);
 }
-
-void hud_shell::LoadHudPictures() { ::LoadHudPictures(); }
 
 void hud_shell::SetMessageLogLayout() { TheConsoleInfo().Reset(UiScreenWidth(), UiScaleX(), UiScaleY()); }
 

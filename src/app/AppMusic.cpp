@@ -6,7 +6,6 @@
 #include "app/AppActorHooks.h"
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppShellHooks.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
 #include "audio/MusicManager.h"
@@ -27,7 +26,7 @@ void SetMusicEnabled(bool on) {
 
 }  // namespace
 
-void AppShellHooks::CreateMusicStreamPlayer() {
+void CreateMusicStreamPlayer() {
   plat::stream::StartWorker();
   delete gMusicStreamPlayer;
   // Called on the stream worker: the window queue carries it to the main thread.
@@ -41,38 +40,12 @@ void AppShellHooks::CreateMusicStreamPlayer() {
   gConfigHooks.setMusicEnabled = &SetMusicEnabled;
 }
 
-void AppShellHooks::FreeMusicStreamPlayer() {
+void FreeMusicStreamPlayer() {
   gConfigHooks.setMusicEnabled = nullptr;
   delete gMusicStreamPlayer;
   gMusicStreamPlayer = nullptr;
   // The worker stops before the effect manager closes the sound device.
   plat::stream::StopWorker();
-}
-
-void AppShellHooks::StepMusicStream(float real) {
-  if (gMusicStreamPlayer) gMusicStreamPlayer->Tick(real);
-}
-
-void AppShellHooks::MusicGraphEvent(int slot) {
-  if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(slot);
-}
-
-void AppShellHooks::CreateMusicManager() {
-  delete gMusicManager;
-  gMusicManager = new MusicManager;
-}
-
-void AppShellHooks::FreeMusicManager() {
-  delete gMusicManager;
-  gMusicManager = nullptr;
-}
-
-void AppShellHooks::MusicTick(float real) {
-  if (gMusicManager) gMusicManager->Tick(real);
-}
-
-void AppShellHooks::PostMusicEvent(int event) {
-  if (gMusicManager) gMusicManager->PostEvent(event);
 }
 
 void AppActorHooks::PostMusicEvent(int event) {

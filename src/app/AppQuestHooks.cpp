@@ -9,7 +9,6 @@
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
 #include "app/AppQuestWorld.h"
-#include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
@@ -91,14 +90,6 @@ class AppQuestHooks : public QuestHooks {
 };
 
 }  // namespace
-
-// ---- The shell's quest entries ----
-void AppShellHooks::CheckKeyPlaces() { ::CheckKeyPlaces(); }
-void AppShellHooks::UpdateScriptSectorName(bool force) { ::UpdateScriptSectorName(force); }
-void AppShellHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }
-void AppShellHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
-void AppShellHooks::FreeQuestScripts() { ::FreeQuestScripts(); }
-void AppShellHooks::FreeQuestSides() { ResetQuestSides(); }
 
 // ---- The actors' quest entries ----
 void AppActorHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }

@@ -9,6 +9,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -17,6 +18,7 @@
 #include "core/SafeList.h"
 #include "core/Utility.h"
 #include "platform/fs/FileSystem.h"
+#include "quest/QuestEvents.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 
@@ -146,7 +148,7 @@ void GameApplication::ProcessCommands() {
         RemoveActorFromLevel(*this, cmd->actor);
         break;
       case acQuestEvent:
-        if (CurrentWorld()) h.RaiseQuestEvent(cmd->text.c_str());
+        if (CurrentWorld()) ::RaiseQuestEvent(cmd->text.c_str());
         break;
       case acOpenScreen:
         ScreenManager::Open(cmd->arg);
@@ -205,7 +207,7 @@ void GameApplication::LeaveSector() {
   m_RunningCommand = -1;
   ScreenManager::Open(3);
   if (!CurrentWorld()) h.SetStrategicMapIdle();
-  h.ControllerSetMode(9);
+  controller_shell::ControllerSetMode(9);
 }
 
 void GameApplication::EnterSector(int sector, bool flag) {
@@ -222,7 +224,7 @@ void GameApplication::EnterSector(int sector, bool flag) {
 void GameApplication::StartNewGame() {
   m_Pauser.ClearAll();
   PostCommand(acNewGame);
-  Hooks().SetMessageLogLayout();
+  hud_shell::SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
   if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);

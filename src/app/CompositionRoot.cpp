@@ -17,7 +17,6 @@
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/SenseDevCommands.h"
 #include "app/ShotMessages.h"
@@ -62,11 +61,6 @@ class AppGlassHooks : public GlassHooks {
 // subsystems' Connect functions do their other set-up and never install a
 // table (so no order among them leaves an entry at its default).
 void ConnectGame() {
-  // The shell's entries of every built subsystem. A test that runs the game
-  // with a table of its own installed it first and keeps it; the tactical
-  // screen then stays bare unless the test asks for the HUD.
-  const bool gameShell = HookSlot<ShellHooks>::IsDefault();
-  if (gameShell) SetShellHooks(&AppShellHooks::Instance());
   // World objects and actors: what world objects ask of the actors and the
   // clock.
   static AppObjectServices objectServices;
@@ -106,7 +100,7 @@ void ConnectGame() {
   ConnectItemUse();
   // The tactical screen's HUD.
   ConnectHud();
-  if (gameShell) ShowHudOnTacticalScreen(true);
+  ShowHudOnTacticalScreen(true);
   // Sound: what the sound code asks of the game.
   ConnectAudio();
   // Quests: events, groups, sides, key places and the script host.
@@ -136,6 +130,4 @@ void DisconnectGame() {
   SetObjectServices(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
   DisconnectWorldServices();
-  // A test's own table stays for the test to take away.
-  if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);
 }

@@ -1,6 +1,8 @@
 #include "app/GameState.h"
 
 #include "app/Hooks.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
 
 int GameState = gsMenus;
 int HUDState = 6;
@@ -38,6 +40,6 @@ void SetGameState(int screen, int frameMode) {
   bool changed = frameMode != GameState;
   HUDState = screen;
   GameState = frameMode;
-  if (changed) Hooks().PostMusicEvent(3);
-  Hooks().SoundGameStateChanged(screen, frameMode);
+  if (changed && gMusicManager) gMusicManager->PostEvent(3);
+  if (gSoundManager) gSoundManager->OnScreenChange();
 }

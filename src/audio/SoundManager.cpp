@@ -11,6 +11,10 @@
 
 SoundManager* gSoundManager = nullptr;
 
+void PlayUiSound(const char* name) {
+  if (gSoundManager && name) gSoundManager->PlayUi(name);
+}
+
 namespace {
 
 bool IsTacticalScreen(int hud) { return hud == 0 || hud == 24 || hud == 26; }

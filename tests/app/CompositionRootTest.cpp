@@ -9,8 +9,8 @@
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/CompositionRoot.h"
+#include "app/Hooks.h"
 #include "items/ItemHooks.h"
 #include "support/TestSupport.h"
 
@@ -20,7 +20,8 @@ using CompositionRoot = sqtest::TempFolderTest;
 
 TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
   ConnectGame();
-  EXPECT_EQ(&Hooks(), &AppShellHooks::Instance());
+  // The shell's table waits for subsystems not built yet: the defaults answer.
+  EXPECT_TRUE(HookSlot<ShellHooks>::IsDefault());
   EXPECT_EQ(&ActorNeighbours(), &AppActorHooks::Instance());
   EXPECT_EQ(&GetActionHooks(), &AppActionHooks::Instance());
   EXPECT_EQ(&GetItemHooks(), &AppItemHooks::Instance());

@@ -252,7 +252,7 @@ const Line kHudLines[] = {
      [](Game& g) {
        const std::vector<std::string> out = g.Say("ConsLines 100");
        EXPECT_FALSE(Has(out, "not built")) << Joined(out);
-       for (int i = 0; i < 60; ++i) Hooks().ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
+       for (int i = 0; i < 60; ++i) hud_shell::ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
        EXPECT_EQ(TheConsoleInfo().Count(), 40);
        EXPECT_STREQ(TheConsoleInfo().Line(39), "line 59");
        g.Say("ConsLines 8");
@@ -376,7 +376,7 @@ const Line kHudLines[] = {
        AutoCamera& cam = TheAutoCamera();
        cam.ClearQueue();
        ASSERT_NE(cam.Flags(ceWounded) & cfDrawShortcut, 0) << "AutoCamera.cfg was not read";
-       Hooks().AutoCameraPost(ceWounded, 0.0f, quist, 5.0f, nullptr);
+       autocam_shell::Post(ceWounded, 0.0f, quist, 5.0f, nullptr);
        EXPECT_TRUE(cam.HasEvent(ceWounded, quist));
        g.Frames(1);
        EXPECT_TRUE(Visible(MainHud::hwEventLink)) << "the event link shows the newest event";
@@ -391,9 +391,9 @@ const Line kHudLines[] = {
        ASSERT_FALSE(cam.Queue().empty());
        EXPECT_TRUE(cam.Queue().front().m_Clicked);
        // The pause button drops nothing here (Wounded does not pause); the level's end clears all.
-       Hooks().AutoCameraDropPauseEvents();
+       autocam_shell::DropPauseEvents();
        EXPECT_FALSE(cam.Queue().empty());
-       Hooks().AutoCameraClearQueue();
+       autocam_shell::ClearQueue();
        EXPECT_TRUE(cam.Queue().empty());
        g.Frames(1);
        EXPECT_FALSE(Visible(MainHud::hwEventLink));
