@@ -3,9 +3,12 @@
 #include <deque>
 #include <string>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "core/Log.h"
 #include "quest/QuestHooks.h"
 #include "quest/script/Interpreter.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -20,8 +23,8 @@ bool EventsAllowed() {
   QuestHooks& h = QuestNeighbours();
   const int type = h.GameType();
   if (type == kSkirmish || type == kMultiplayer) return false;
-  if (h.OpenScreen() == kRecorderScreen) return false;
-  return !h.IsMainSelectedPlanning();
+  if (ScreenManager::OpenScreen() == kRecorderScreen) return false;
+  return !IsMainSelectedPlanning(MainSelected());
 }
 
 }  // namespace

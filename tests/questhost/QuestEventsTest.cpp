@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "questhost/QuestHostFixture.h"
+#include "ui/ScreenManager.h"
 
 namespace questhost {
 namespace {
@@ -34,13 +38,20 @@ TEST_F(QuestEvents, RaisedEventsRunAtOnceOnlyWhereQuestsPlay) {
       {"skirmish", 2, 0, false, false},         {"multiplayer", 3, 0, false, false},
       {"recorder screen", 1, 26, false, false}, {"planning orders", 1, 0, true, false},
   };
+  // The main selected actor, planning orders or not.
+  actortest::ActorWorld world;
+  ZMonster* hale = world.Make("Hale");
+  SetMainSelected(hale);
   for (const Case& c : cases) {
     hooks.gameType = c.gameType;
-    hooks.screen = c.screen;
-    hooks.planning = c.planning;
+    if (c.screen != 0) ScreenManager::Open(c.screen);
+    hale->m_PlanningState = c.planning ? 1 : 0;
     RaiseQuestEvent("A");
     EXPECT_EQ(Take().size(), c.runs ? 1u : 0u) << c.what;
+    ScreenManager::CloseAll();
   }
+  hale->m_PlanningState = 0;
+  SetMainSelected(nullptr);
 }
 
 TEST_F(QuestEvents, HeldEventsRunInOrderAfterTheOutermostFlush) {
@@ -76,9 +87,10 @@ TEST_F(QuestEvents, AFlushedEventThatHoldsAndFlushesAgainRunsItsOwnQueue) {
 TEST_F(QuestEvents, HeldEventsAreCheckedAgainWhenFlushed) {
   HoldQuestEvents();
   RaiseQuestEvent("A");
-  hooks.screen = 26;
+  ScreenManager::Open(26);
   FlushQuestEvents();
   EXPECT_TRUE(Take().empty());
+  ScreenManager::CloseAll();
 }
 
 TEST_F(QuestEvents, SuffixedNamesNeedBothPartsAndAreCut) {

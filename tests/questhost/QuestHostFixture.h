@@ -15,8 +15,6 @@ namespace questhost {
 class FakeQuestHooks : public QuestHooks {
  public:
   int gameType = 1;
-  int screen = 0;
-  bool planning = false;
   bool levelLoaded = true;
   std::string sector = "Base";
   bool playerInSector = true;
@@ -28,8 +26,6 @@ class FakeQuestHooks : public QuestHooks {
   void Called(const char* hook) override { calls.emplace_back(hook); }
   int GameType() override { return gameType; }
   void SetGameType(int t) override { gameType = t; }
-  int OpenScreen() override { return screen; }
-  bool IsMainSelectedPlanning() override { return planning; }
   bool IsLevelLoaded() override { return levelLoaded; }
   const char* CurrentSectorName() override { return sector.c_str(); }
   bool IsPlayerInCurrentSector() override { return playerInSector; }

@@ -201,7 +201,6 @@ TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
 }
 
 TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
-  quest.screen = kTalkScreen;
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ClearListener();
   Press({'2', kEnter});
@@ -209,7 +208,7 @@ TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
   EXPECT_EQ(kade->Actions, nullptr);
   EXPECT_EQ(kade->m_PlannedList, nullptr);
   // Outside the talk screen the second list stays.
-  quest.screen = 0;
+  ASSERT_NE(ScreenManager::OpenScreen(), kTalkScreen);
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ScriptValue args[12], result;
   args[0].SetString("Kade");
