@@ -33,15 +33,6 @@ bool AppEffectsHooks::IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused();
 void AppEffectsHooks::RequestBulletTime(float life) {
   if (gTimeManager) gTimeManager->RequestBulletTime(life);
 }
-bool AppEffectsHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
-bool AppEffectsHooks::IsActorEffect(EffItem* item) {
-  if (!item || !gMultiPlayer) return false;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
-  return false;
-}
 void AppEffectsHooks::SendEffectRemoved(EffItem* item) { SendEffectRemovedMessage(item); }
 void AppEffectsHooks::SendBulletArrived(ShootData* bullet, const ArrivalRecord& record) {
   SendBulletHitMessage(bullet, record);

@@ -8,16 +8,11 @@
 class AppEffectsHooks : public EffectsHooks {
  public:
   static AppEffectsHooks& Instance();
-  // A bullet's hit on an actor (AppCombatHooks.cpp).
-  float TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor, Item* bullet,
-                      int bodyPart, const Vec3& start) override;
 
   int CurrentGameState() override;
   int CurrentHudState() override;
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
-  bool IsMainSelectedPlanning() override;
-  bool IsActorEffect(EffItem* item) override;
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
   // Shells' flight sounds (AppSmokeHooks.cpp).
   int StartLoopSound(const char* list, const Vec3& at, float nearDistance, float farDistance) override;
@@ -39,8 +34,6 @@ class AppEffectsHooks : public EffectsHooks {
   bool IsVoiceBusy(ZMonster* actor) override;
   void SayPhrase(ZMonster* actor, const char* event) override;
 
-  // A bullet's hit counted in the shooter's statistics (AppCombatHooks.cpp).
-  void RecordShooterHit(ZMonster* shooter, ZMonster* target) override;
   // The automatic camera's "KilledEnemy" (AppAutoCamera.cpp).
   void PostKilledEnemy(ZMonster* shooter, ZMonster* target) override;
 };

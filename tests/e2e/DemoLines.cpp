@@ -271,8 +271,7 @@ const Line kDemoLines[] = {
        g.Say("dev_timescale 1");
        g.Seconds(1);
        EXPECT_EQ(gEffectManager->Count(etShootData), before) << "bullets still fly";
-       for (const char* hook : {"CreateEffectManager", "TickEffects", "ClearEffectFrameFlag", "CurrentGameState",
-                                "IsGamePaused", "RequestBulletTime", "IsMainSelectedPlanning"})
+       for (const char* hook : {"CurrentGameState", "IsGamePaused", "RequestBulletTime"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
@@ -847,7 +846,7 @@ const Line kDemoLines[] = {
        g.Frames(2);
        EXPECT_EQ(gPhraseManager->LastSpoken(), gPhraseManager->Find("Slightly Wounded "));
        EXPECT_EQ(gPhraseManager->Queued(), 0);
-       for (const char* hook : {"TickPhrases", "TickSoundManager", "OpenSoundDevice", "CreateSoundManager"})
+       for (const char* hook : {"TickSoundManager", "OpenSoundDevice"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 
@@ -888,8 +887,7 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(gEffectManager->Contains(hale->NameLabelEffect));
        EXPECT_EQ(hale->NameLabelEffect->type, etSprite);
        EXPECT_EQ(hale->NameLabelEffect->List(), 0) << "the label of the selected actor is suspended";
-       for (const char* hook :
-            {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition", "SetAttachedEffectRunning"})
+       for (const char* hook : {"SpawnLabelEffect", "IsEffectAlive", "SetEffectRunning", "SetEffectPosition"})
          EXPECT_EQ(TimesAnswered(hook), 0) << hook << " answered its default";
      }},
 

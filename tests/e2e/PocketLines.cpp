@@ -71,7 +71,6 @@ const char* const kPocketHooks[] = {
     "CentrePanel",
     "WearItems",
     "DrawItemIcon",
-    "GiveTimeOutPenalty",
     "PocketWidget",
     "RefreshPocket",
     "PocketDataType",
