@@ -32,7 +32,6 @@
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SkyManager.h"
-#include "world/WorldEnv.h"
 
 namespace {
 
@@ -169,13 +168,6 @@ void AudioPlayImpactSound(int collisionClass, int material, const Vec3& at, floa
 
 namespace {
 
-// A sound event of the level (a lamp switched, a torch broken): a name
-// picked from the event's list, played at the point.
-void PlayWorldEventSound(const char* event, const Vec3& position, float distance, float noiseRadius) {
-  const std::string name = PickWeightedSound(EventSoundList(SoundEventIndex(event ? event : "")));
-  PlaySoundAt(name.c_str(), position, distance, noiseRadius, nullptr);
-}
-
 GameAudioServices gServices;
 
 }  // namespace
@@ -183,12 +175,10 @@ GameAudioServices gServices;
 void ConnectAudio() {
   SetAudioServices(&gServices);
   ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen);
-  gWorldEnv.playSoundAt = &PlayWorldEventSound;
 }
 
 void DisconnectAudio() {
   ScreenManager::RegisterScreen(VideoScreen::kScreen, nullptr);
-  gWorldEnv.playSoundAt = nullptr;
   SetAudioServices(nullptr);
 }
 

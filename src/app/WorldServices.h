@@ -5,8 +5,29 @@
 // current. The composition root connects them, once.
 #pragma once
 
+#include <vector>
+
+#include "world/WorldEnv.h"
+
 class WorldObject;
 struct CollideTri;
+
+// What the world scene reads of the shell, the sound and the actors (tools
+// put a clock of their own in).
+class AppWorldEnv : public WorldEnv {
+ public:
+  bool Clock(ClockReading* out) override;
+  bool Paused() override;
+  int Screen() override;
+  void LoadingPump(float progress) override;
+  void Sound(const char* event, const Vec3& p, float distance, float noiseRadius) override;
+  bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) override;
+  bool Planning() override;
+  void StandingActors(std::vector<WorldObject*>& out) override;
+  bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) override;
+  void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) override;
+};
+AppWorldEnv& GameWorldEnv();
 
 void ConnectWorldServices();
 void DisconnectWorldServices();

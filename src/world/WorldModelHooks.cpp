@@ -38,9 +38,9 @@ class WorldModelHooks : public ModelHooks {
     Texture* t = GetLightmapTexture(page);
     return t ? t->GetDeviceTexture() : nullptr;
   }
-  bool AlternateLighting() override { return NightVisionMode() && gWorldEnv.Screen() == 0; }
+  bool AlternateLighting() override { return NightVisionMode() && GetWorldEnv().Screen() == 0; }
   void SelectLightsForBox(const Vec3& min, const Vec3& max) override {
-    if (gLightManager && gWorldEnv.Screen() != 14) gLightManager->SelectLightsForBox(&min, &max);
+    if (gLightManager && GetWorldEnv().Screen() != 14) gLightManager->SelectLightsForBox(&min, &max);
   }
   // A ground item is drawn once the local side discovered it.
   bool GroundItemCheckPickUp(GroundItem* item) override { return !item || item->IsDiscovered(); }

@@ -156,7 +156,7 @@ TEST_F(LightmapsTest, OverlaysFollowTheMainActorsEyes) {
   static bool lightOn = false;
   static float vision = 0.4f;
   static bool head = false;
-  gWorldEnv.mainActorVision = [](bool* l, float* v, bool* h) {
+  wtest::gTestWorldEnv.vision_ = [](bool* l, float* v, bool* h) {
     *l = lightOn, *v = vision, *h = head;
     return true;
   };

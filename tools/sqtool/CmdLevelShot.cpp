@@ -225,7 +225,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   d3d::Device* dev = screen.Device();
-  const WorldEnv savedEnv = gWorldEnv;
+  WorldEnv* savedEnv = &GetWorldEnv();
   gRender = RenderContext{};
   gRender.device = dev;
   gRender.screenWidth = a.width;
@@ -248,8 +248,11 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   // The game's world services (the physics on the current level among them),
   // with the shot's fixed clock and casters.
   ConnectWorldServices();
-  gWorldEnv.readClock = &FixedClock;
-  gWorldEnv.collectShadowCasters = &ShotCasters;
+  struct ShotWorldEnv : AppWorldEnv {
+    bool Clock(ClockReading* out) override { return FixedClock(out); }
+    void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) override { ShotCasters(out, detail); }
+  } env;
+  SetWorldEnv(&env);
   gLightManager = new LightManager;
   gSkyManager = new SkyManager;
   gSkyManager->Init();
@@ -376,7 +379,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   TextureCache::Free();
   gRender = savedRender;
   DisconnectWorldServices();
-  gWorldEnv = savedEnv;
+  SetWorldEnv(savedEnv);
   CloseMediaPackages();
   return code;
 }

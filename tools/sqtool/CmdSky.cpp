@@ -67,9 +67,12 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err) {
   g_clock.hour = hour;
   g_clock.minute = minute;
   g_clock.sunIndex = TimeManager::SunIndexForMinute(hour * 60 + minute);
-  const WorldEnv savedEnv = gWorldEnv;
-  gWorldEnv = WorldEnv{};
-  gWorldEnv.readClock = &FixedClock;
+  // The sky alone, on the asked clock.
+  struct SkyClock : WorldEnv {
+    bool Clock(ClockReading* out) override { return FixedClock(out); }
+  } env;
+  WorldEnv* savedEnv = &GetWorldEnv();
+  SetWorldEnv(&env);
 
   LightManager lights;
   LightManager* savedLights = gLightManager;
@@ -131,7 +134,7 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err) {
   delete sky;
   gSkyManager = savedSky;
   gLightManager = savedLights;
-  gWorldEnv = savedEnv;
+  SetWorldEnv(savedEnv);
   return status;
 }
 
