@@ -18,6 +18,7 @@
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppUiHooks.h"
+#include "app/GameApplication.h"
 #include "app/SenseDevCommands.h"
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
@@ -26,6 +27,7 @@
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
 #include "items/ItemHooks.h"
+#include "render/RenderContext.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
 
@@ -69,6 +71,7 @@ void ConnectGame() {
   // and the actors it moves and follows; the models read the level scene;
   // the physics step of world objects works on the current level.
   ConnectWorldServices();
+  SetRenderHooks(&GameRenderHooks());
   static AppGlassHooks glass;
   HookSlot<GlassHooks>::Set(&glass);
   // Items reach actors, models and the item grid's pictures.
@@ -129,5 +132,6 @@ void DisconnectGame() {
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
+  SetRenderHooks(nullptr);
   DisconnectWorldServices();
 }

@@ -98,7 +98,20 @@ void UpdateRenderView() {
   TakeCameraView();
 }
 
+// What the rendering core asks of the application and the camera.
+class AppRenderHooks : public RenderHooks {
+ public:
+  int FrameCounter() override { return ClockFrame(); }
+  void UpdateViewMatrix() override { UpdateRenderView(); }
+  void ShowMessageBox(const char* text, const char* caption) override { RenderMessageBox(text, caption); }
+};
+
 }  // namespace
+
+RenderHooks& GameRenderHooks() {
+  static AppRenderHooks hooks;
+  return hooks;
+}
 
 const char* ErrorText(std::uint32_t code) {
   switch (code) {
@@ -490,9 +503,6 @@ void GameApplication::BindRenderContext() {
   gRender.screenHeight = m_BackBufferHeight;
   gRender.identity = m_Identity;
   gRender.projection = m_Projection;
-  gRender.frameCounter = &ClockFrame;
-  gRender.updateViewMatrix = &UpdateRenderView;
-  gRender.messageBox = &RenderMessageBox;
 }
 
 void GameApplication::SyncRenderContext() {

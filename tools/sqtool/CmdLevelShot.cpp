@@ -232,7 +232,12 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   gRender.screenHeight = a.height;
   MatrixIdentity(gRender.identity);
   MatrixPerspectiveFovLH(gRender.projection, 0.7853982f, float(a.width) / float(a.height), 0.3f, 2000.0f);
-  gRender.frameCounter = &FrameCount;
+  // The shot's own frame counter.
+  struct ShotFrames : RenderHooks {
+    int FrameCounter() override { return FrameCount(); }
+  } frames;
+  RenderHooks* savedHooks = &GetRenderHooks();
+  SetRenderHooks(&frames);
   gRender.realTimeStep = kStep;
   dev->SetTransform(d3d::D3DTS_PROJECTION, &gRender.projection);
   SetDefaultRenderStates(dev);
@@ -378,6 +383,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ReleaseDeviceObjects();
   TextureCache::Free();
   gRender = savedRender;
+  SetRenderHooks(savedHooks);
   DisconnectWorldServices();
   SetWorldEnv(savedEnv);
   CloseMediaPackages();
