@@ -110,19 +110,13 @@ class AppAutoCameraHost : public AutoCameraHost {
 
 AppAutoCameraHost g_host;
 
-void LoadFlags() { TheAutoCamera().Init(nullptr); }
-
 }  // namespace
 
-void ConnectAutoCamera() {
-  TheAutoCamera().SetHost(&g_host);
-  gConfigHooks.loadAutoCamera = LoadFlags;
-}
+void ConnectAutoCamera() { TheAutoCamera().SetHost(&g_host); }
 
 void DisconnectAutoCamera() {
   TheAutoCamera().ClearQueue();
   TheAutoCamera().SetHost(nullptr);
-  if (gConfigHooks.loadAutoCamera == LoadFlags) gConfigHooks.loadAutoCamera = nullptr;
 }
 
 void autocam_shell::Update(float game, float real) { TheAutoCamera().Tick(game, real); }

@@ -18,14 +18,6 @@
 
 namespace win = plat::window;
 
-namespace {
-
-void SetMusicEnabled(bool on) {
-  if (gMusicManager) gMusicManager->SetEnabled(on);
-}
-
-}  // namespace
-
 void CreateMusicStreamPlayer() {
   plat::stream::StartWorker();
   delete gMusicStreamPlayer;
@@ -37,11 +29,9 @@ void CreateMusicStreamPlayer() {
   gMusicStreamPlayer->onTrackEnding = [] {
     if (gMusicManager) gMusicManager->OnTrackEnding();
   };
-  gConfigHooks.setMusicEnabled = &SetMusicEnabled;
 }
 
 void FreeMusicStreamPlayer() {
-  gConfigHooks.setMusicEnabled = nullptr;
   delete gMusicStreamPlayer;
   gMusicStreamPlayer = nullptr;
   // The worker stops before the effect manager closes the sound device.

@@ -23,11 +23,14 @@
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
+#include "audio/MusicManager.h"
+#include "core/Options.h"
 #include "effects/Decals.h"
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
 #include "items/ItemHooks.h"
 #include "render/RenderContext.h"
+#include "tactical/camera/AutoCamera.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
 
@@ -57,6 +60,19 @@ class AppGlassHooks : public GlassHooks {
   }
 };
 
+// What the options ask when a setting changes: the automatic camera's
+// reactions read again, the music switched, the device made again.
+class AppConfigHooks : public ConfigHooks {
+ public:
+  void LoadAutoCamera() override { TheAutoCamera().Init(nullptr); }
+  void SetMusicEnabled(bool on) override {
+    if (gMusicManager) gMusicManager->SetEnabled(on);
+  }
+  void ResetDevice() override {
+    if (gApp && gApp->GetDevice()) gApp->ResetDevice();
+  }
+};
+
 }  // namespace
 
 // Each hook table of the game is one class, installed here once; the
@@ -72,6 +88,8 @@ void ConnectGame() {
   // the physics step of world objects works on the current level.
   ConnectWorldServices();
   SetRenderHooks(&GameRenderHooks());
+  static AppConfigHooks config;
+  SetConfigHooks(&config);
   static AppGlassHooks glass;
   HookSlot<GlassHooks>::Set(&glass);
   // Items reach actors, models and the item grid's pictures.
@@ -132,6 +150,7 @@ void DisconnectGame() {
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
+  SetConfigHooks(nullptr);
   SetRenderHooks(nullptr);
   DisconnectWorldServices();
 }

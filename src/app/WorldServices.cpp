@@ -92,10 +92,6 @@ bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) {
   return true;
 }
 
-void ResetDevice() {
-  if (gApp && gApp->GetDevice()) gApp->ResetDevice();
-}
-
 // A sound event of the level (a lamp switched, a torch broken): a name
 // picked from the event's list, played at the point.
 void PlayWorldEventSound(const char* event, const Vec3& position, float distance, float noiseRadius) {
@@ -153,7 +149,6 @@ void ConnectWorldServices() {
   InstallWorldModelHooks();
   // A door that changes makes the actors' cached sight lines stale.
   SetSwitchChangedListener(&InvalidateSightTable);
-  gConfigHooks.resetDevice = &ResetDevice;
   LevelPhysics& physics = GamePhysics();
   physics.SetPaneBrokenHook(&BreakLevelPane, nullptr);
   physics.Install();
@@ -161,7 +156,6 @@ void ConnectWorldServices() {
 
 void DisconnectWorldServices() {
   if (CurrentPhysicsLevel() == &GamePhysics()) SetPhysicsLevel(nullptr);
-  gConfigHooks.resetDevice = nullptr;
   SetSwitchChangedListener(nullptr);
   SetModelHooks(nullptr);
   SetWorldEnv(nullptr);

@@ -488,7 +488,7 @@ const Line kHudLines[] = {
              "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
              "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
              "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera",
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "LoadAutoCamera",
              "CurrentTarget",       "TargetHighlight"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";
