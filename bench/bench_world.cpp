@@ -19,6 +19,7 @@
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "models/MeshObject.h"
+#include "models/ModelHooks.h"
 #include "packages/PackArchive.h"
 #include "platform/d3d/Mesh.h"
 #include "platform/d3d/RecordingDevice.h"
@@ -118,7 +119,7 @@ struct Scene {
     TextureCache::Init();
     CreateBatchStateBlocks();
     // The models find the level scene as they do in the game.
-    InstallWorldModelHooks();
+    SetModelHooks(&WorldModelHookTable());
     gLightManager = new LightManager;
   }
 };

@@ -37,7 +37,7 @@ namespace {
 
 std::string gDeviceName;
 
-class GameAudioServices : public AudioServices {
+class AppAudioServices : public AudioServices {
  public:
   int HudState() override { return HUDState; }
   bool IsPaused() override { return gApp && gApp->m_Pauser.m_Pause; }
@@ -166,21 +166,16 @@ void AudioPlayImpactSound(int collisionClass, int material, const Vec3& at, floa
   ::PlayImpactSound(collisionClass, material, at, nearDistance, farDistance);
 }
 
-namespace {
+namespace {}  // namespace
 
-GameAudioServices gServices;
-
-}  // namespace
-
-void ConnectAudio() {
-  SetAudioServices(&gServices);
-  ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen);
+AudioServices& GameAudioServices() {
+  static AppAudioServices services;
+  return services;
 }
 
-void DisconnectAudio() {
-  ScreenManager::RegisterScreen(VideoScreen::kScreen, nullptr);
-  SetAudioServices(nullptr);
-}
+void ConnectAudio() { ScreenManager::RegisterScreen(VideoScreen::kScreen, &CreateVideoScreen); }
+
+void DisconnectAudio() { ScreenManager::RegisterScreen(VideoScreen::kScreen, nullptr); }
 
 const char* SoundDeviceName() { return gDeviceName.c_str(); }
 

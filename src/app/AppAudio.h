@@ -3,6 +3,10 @@
 // device and step are members of AppEffectsHooks, defined in AppAudio.cpp.
 #pragma once
 
+class AudioServices;
+// What the sound code asks of the game (ConnectGame installs it).
+AudioServices& GameAudioServices();
+// The video screen.
 void ConnectAudio();
 
 // The music stream players (their worker feeds the sound device; a file's

@@ -112,12 +112,7 @@ AppAutoCameraHost g_host;
 
 }  // namespace
 
-void ConnectAutoCamera() { TheAutoCamera().SetHost(&g_host); }
-
-void DisconnectAutoCamera() {
-  TheAutoCamera().ClearQueue();
-  TheAutoCamera().SetHost(nullptr);
-}
+AutoCameraHost& GameAutoCameraHost() { return g_host; }
 
 void autocam_shell::Update(float game, float real) { TheAutoCamera().Tick(game, real); }
 void autocam_shell::ClearQueue() { TheAutoCamera().ClearQueue(); }

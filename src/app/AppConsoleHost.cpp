@@ -35,8 +35,6 @@
 #include "world/SkyParameters.h"
 #include "world/World.h"
 
-namespace {
-
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
   RegisterActorDevCommands(console);
@@ -54,12 +52,8 @@ void RegisterShellCommands(Console& console) {
   RegisterCombatDevCommands(console);
 }
 
-}  // namespace
-
 void EnsureConsole() {
   if (HasConsole()) return;
-  // The developer commands join before "autoexec" runs, so that it may use them.
-  SetConsoleExtraCommands(&RegisterShellCommands);
   CreateConsole();
 }
 

@@ -430,14 +430,8 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees) 
 
 int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->TeleportSelected() : -1; }
 
-namespace {
 // Ground items show highlighted while the take key is held or a use mode runs.
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
   return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
 }
-}  // namespace
-
-void ConnectController() { SetGroundItemHighlightQuery(HighlightGroundItemsNow); }
-
-void DisconnectController() { SetGroundItemHighlightQuery(nullptr); }

@@ -55,5 +55,4 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees);
 bool HolsterHandsItem(ZMonster* actor, bool testOnly);
 
 // The ground items' highlight follows the controller's mode and the take key.
-void ConnectController();
-void DisconnectController();
+bool HighlightGroundItemsNow();

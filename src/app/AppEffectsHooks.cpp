@@ -47,12 +47,11 @@ bool Live(EffItem* item) { return gEffectManager && gEffectManager->Contains(ite
 
 void SpeechTimerCall(void* speech, int counter) { static_cast<SpeechState*>(speech)->OnTimer(counter); }
 
-// A triangle leaves the level (broken glass, a switched object).
+}  // namespace
+
 void EffectsLetGo(CollideTri* triangle) {
   if (gEffectManager) gEffectManager->TriangleRemoved(triangle);
 }
-
-}  // namespace
 
 // A label sprite of 0.01 units a pixel, kept suspended until the actor shows it.
 EffItem* AppActorHooks::SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster*) {
@@ -103,15 +102,9 @@ void AppActorHooks::CancelTimer(EffItem* timer) {
 }
 
 void ConnectEffects() {
-  SetEffectsHooks(&AppEffectsHooks::Instance());
-  SetTriangleRemovedHandler(&EffectsLetGo);
   InstallEffectMessageRoutes();
   // Grenades' fuses and placed explosives run on the effects' timers.
   InstallExplosiveTimers();
 }
 
-void DisconnectEffects() {
-  RemoveEffectMessageRoutes();
-  SetTriangleRemovedHandler(nullptr);
-  SetEffectsHooks(nullptr);
-}
+void DisconnectEffects() { RemoveEffectMessageRoutes(); }

@@ -38,7 +38,11 @@ class AppEffectsHooks : public EffectsHooks {
   void PostKilledEnemy(ZMonster* shooter, ZMonster* target) override;
 };
 
-// Installs (or takes away) the effects' table, their message routes and
-// the explosives' timers.
+struct CollideTri;
+// A triangle leaves the level (broken glass, a switched object): the
+// effects let go of it.
+void EffectsLetGo(CollideTri* triangle);
+
+// The effects' message routes and the explosives' timers.
 void ConnectEffects();
 void DisconnectEffects();

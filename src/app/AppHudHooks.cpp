@@ -226,13 +226,4 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
 
 void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(0, on ? MakeMainHud : nullptr); }
 
-void ConnectHud() {
-  SetHudHost(&g_host);
-  ConnectAutoCamera();
-}
-
-void DisconnectHud() {
-  DisconnectAutoCamera();
-  ShowHudOnTacticalScreen(false);
-  SetHudHost(nullptr);
-}
+HudHost& GameHudHost() { return g_host; }

@@ -50,15 +50,14 @@ void SinkDollQuickBar(ControlLink*& list);
 
 // The automatic camera on the HUD (AppAutoCamera.cpp): its flags read with
 // the options, the actions' posts, the portraits' icons and the event link.
-void ConnectAutoCamera();
-void DisconnectAutoCamera();
+class AutoCameraHost;
+AutoCameraHost& GameAutoCameraHost();
 bool HudClickEventIcon(ZMonster* actor, int x, int y);
 void HudJumpToEvent();
 
-// The HUD's host and the automatic camera. The tactical screen (screen 0)
-// shows the HUD once asked below (ConnectGame does with the game's own shell
-// hooks).
-void ConnectHud();
-// Makes the tactical screen the HUD (or a bare window) from its next opening.
+// What the HUD asks of the running game (ConnectGame installs it).
+class HudHost;
+HudHost& GameHudHost();
+// Makes the tactical screen the HUD (or a bare window) from its next opening
+// (ConnectGame asks for the HUD; tests that want the level bare do not).
 void ShowHudOnTacticalScreen(bool on);
-void DisconnectHud();

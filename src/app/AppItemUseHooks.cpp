@@ -106,5 +106,4 @@ AppItemUseHooks g_itemUse;
 
 // A new or loaded mine lies nowhere yet: the ground list places it and
 // builds its object and string models again.
-void ConnectItemUse() { SetItemUseHooks(&g_itemUse); }
-void DisconnectItemUse() { SetItemUseHooks(nullptr); }
+ItemUseHooks& GameItemUseHooks() { return g_itemUse; }

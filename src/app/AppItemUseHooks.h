@@ -1,5 +1,7 @@
 // The item-using actions' hooks: picking up, first aid, mines, framing.
 #pragma once
 
-void ConnectItemUse();
-void DisconnectItemUse();
+class ItemUseHooks;
+
+// The game's table (ConnectGame installs it).
+ItemUseHooks& GameItemUseHooks();

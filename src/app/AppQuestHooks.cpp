@@ -111,16 +111,15 @@ void StartLevelQuests() {
   LoadQuestScripts();
 }
 
+QuestHooks& GameQuestHooks() { return AppQuestHooks::Instance(); }
+
 void ConnectQuests() {
-  SetQuestHooks(&AppQuestHooks::Instance());
   ResetQuestSides();
   RegisterQuestIdCodes();
   RegisterTalkScreen();
-  SetGameScriptHost(&GameScriptHost::Instance());
 }
 
 void DisconnectQuests() {
   ScreenManager::RegisterScreen(kTalkScreen, nullptr);
   FreeWorldSectors();
-  SetQuestHooks(nullptr);
 }

@@ -47,7 +47,7 @@ class AppSenseHooks : public PocketSenseHooks {
 
 }  // namespace
 
-void InstallSenseHooks(bool on) {
+SenseHooks& GameSenseHooks() {
   static AppSenseHooks hooks;
-  SetSenseHooks(on ? &hooks : nullptr);
+  return hooks;
 }

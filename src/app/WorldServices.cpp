@@ -99,13 +99,12 @@ void PlayWorldEventSound(const char* event, const Vec3& position, float distance
   PlaySoundAt(name.c_str(), position, distance, noiseRadius, nullptr);
 }
 
-// The game's physics step: on the current level, whichever that is.
+}  // namespace
+
 LevelPhysics& GamePhysics() {
   static LevelPhysics physics;
   return physics;
 }
-
-}  // namespace
 
 void BreakLevelPane(const CollideTri* triangle, WorldObject*, void*) {
   if (!triangle) return;
@@ -142,21 +141,4 @@ void AppWorldEnv::ShadowCasters(std::vector<ShadowCasterSource>& out, int detail
 AppWorldEnv& GameWorldEnv() {
   static AppWorldEnv env;
   return env;
-}
-
-void ConnectWorldServices() {
-  SetWorldEnv(&GameWorldEnv());
-  InstallWorldModelHooks();
-  // A door that changes makes the actors' cached sight lines stale.
-  SetSwitchChangedListener(&InvalidateSightTable);
-  LevelPhysics& physics = GamePhysics();
-  physics.SetPaneBrokenHook(&BreakLevelPane, nullptr);
-  physics.Install();
-}
-
-void DisconnectWorldServices() {
-  if (CurrentPhysicsLevel() == &GamePhysics()) SetPhysicsLevel(nullptr);
-  SetSwitchChangedListener(nullptr);
-  SetModelHooks(nullptr);
-  SetWorldEnv(nullptr);
 }

@@ -1,14 +1,13 @@
-// The world's services as the running game connects them: what the world
-// scene reads of the shell and of the actors, the models' view of the level
-// scene, the options' calls into the shell, the sight table told of doors,
-// and the physics step of world objects, which works on whichever level is
-// current. The composition root connects them, once.
+// The world's services in the running game: what the world scene reads of
+// the shell and of the actors, and the physics step of world objects, which
+// works on whichever level is current. The composition root installs them.
 #pragma once
 
 #include <vector>
 
 #include "world/WorldEnv.h"
 
+class LevelPhysics;
 class WorldObject;
 struct CollideTri;
 
@@ -29,8 +28,8 @@ class AppWorldEnv : public WorldEnv {
 };
 AppWorldEnv& GameWorldEnv();
 
-void ConnectWorldServices();
-void DisconnectWorldServices();
+// The game's physics step of world objects.
+LevelPhysics& GamePhysics();
 
 // A cached level entered again has its glass whole: the physics forgets the
 // panes it saw broken there.

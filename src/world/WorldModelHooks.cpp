@@ -79,7 +79,9 @@ WorldModelHooks g_hooks;
 
 }  // namespace
 
-void InstallWorldModelHooks() { SetModelHooks(&g_hooks); }
+ModelHooks& WorldModelHookTable() { return g_hooks; }
 
 void SetGroundItemHighlightQuery(bool (*query)()) { g_highlightQuery = query; }
 void SetTriangleRemovedHandler(void (*handler)(CollideTri*)) { g_triangleRemoved = handler; }
+bool HasGroundItemHighlightQuery() { return g_highlightQuery != nullptr; }
+bool HasTriangleRemovedHandler() { return g_triangleRemoved != nullptr; }

@@ -1,44 +1,51 @@
-// The game's hook tables come from the one composition root: one table for
-// each seam, whole from the start, and the defaults back after the run.
+// The game's seams come from the one composition root: every table,
+// interface and setter in its list is filled by ConnectGame (or, waiting for
+// a subsystem not built yet, left at its logged defaults), and the defaults
+// are back after DisconnectGame.
 #include <gtest/gtest.h>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
-#include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
-#include "app/AppItemHooks.h"
 #include "app/CompositionRoot.h"
 #include "app/Hooks.h"
-#include "items/ItemHooks.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using CompositionRoot = sqtest::TempFolderTest;
 
-TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
+TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
+  for (const Seam& s : kSeams) ASSERT_TRUE(IsSeamFilledByGame(s.name).has_value()) << s.name << " is not known";
+  EXPECT_FALSE(IsSeamFilledByGame("NoSuchSeam").has_value());
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " filled before the game";
   ConnectGame();
-  // The shell's table waits for subsystems not built yet: the defaults answer.
-  EXPECT_TRUE(HookSlot<ShellHooks>::IsDefault());
+  for (const Seam& s : kSeams)
+    EXPECT_EQ(*IsSeamFilledByGame(s.name), s.filled)
+        << s.name << (s.filled ? " stands at its default" : " waits, yet the game filled it");
   EXPECT_EQ(&ActorNeighbours(), &AppActorHooks::Instance());
   EXPECT_EQ(&GetActionHooks(), &AppActionHooks::Instance());
-  EXPECT_EQ(&GetItemHooks(), &AppItemHooks::Instance());
-  EXPECT_FALSE(HookSlot<GlassHooks>::IsDefault());
   // The game's action table performs the queued kinds (this program asked
   // for no other table first): a walk's legs, a door, a shot.
   for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
   DisconnectGame();
-  EXPECT_TRUE(HookSlot<ShellHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ActorHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ActionHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ItemHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<GlassHooks>::IsDefault());
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";
 }
 
-// Tests that run the game install a shell table of their own first: the
-// game keeps it, and fills every other seam as always.
+// Connecting twice fills the same seams (a tool's command inside a game
+// connection connects again).
+TEST_F(CompositionRoot, ConnectingAgainChangesNothing) {
+  ConnectGame();
+  ConnectGame();
+  for (const Seam& s : kSeams) EXPECT_EQ(*IsSeamFilledByGame(s.name), s.filled) << s.name;
+  DisconnectGame();
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name;
+}
+
+// Tests that run the game install a shell table of their own: the game
+// leaves it (it has none of its own), and fills every other seam as always.
 TEST_F(CompositionRoot, AShellTableInstalledBeforeTheGameStays) {
   struct Own : ShellHooks {
   } own;

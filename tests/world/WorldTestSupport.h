@@ -76,7 +76,7 @@ class WorldTest : public sqtest::TempFolderTest {
     SeedLooksRandom(1);
     CreateBatchStateBlocks();
     // The models find the level scene through the world's model hooks.
-    InstallWorldModelHooks();
+    SetModelHooks(&WorldModelHookTable());
     // The world's pictures are not in the test's folder: the placeholder stands in.
     WritePlaceholder();
   }

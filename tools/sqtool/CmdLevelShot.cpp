@@ -252,7 +252,6 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   g_clock.realStep = kStep;
   // The game's world services (the physics on the current level among them),
   // with the shot's fixed clock and casters.
-  ConnectWorldServices();
   struct ShotWorldEnv : AppWorldEnv {
     bool Clock(ClockReading* out) override { return FixedClock(out); }
     void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) override { ShotCasters(out, detail); }
@@ -384,7 +383,6 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   TextureCache::Free();
   gRender = savedRender;
   SetRenderHooks(savedHooks);
-  DisconnectWorldServices();
   SetWorldEnv(savedEnv);
   CloseMediaPackages();
   return code;

@@ -43,22 +43,25 @@ ShotObjects::~ShotObjects() {
   CloseModelPacks();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetObjectServices(nullptr);
-  SetItemHooks(nullptr);
   if (gConsole) DestroyConsole();
   FreeItemDefs();
 }
 
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
+  game_ = std::make_unique<GameConnection>();
   SetObjectServices(&state_->services);
-  // Items reach their ground objects as in the game.
-  SetItemHooks(&AppItemHooks::Instance());
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
   OpenModelPacks();
   // The item names of the folder's language, as the game reads them.
   LoadLocalStrings();
   LoadItemTables();
   BuildItemDefs();
+  // The command file's console knows the developer commands alone, not
+  // every command of the shell.
+  const ConsoleCommandRegistrar shellCommands = ConsoleExtraCommandsInUse();
+  SetConsoleExtraCommands(nullptr);
   CreateConsole();
+  SetConsoleExtraCommands(shellCommands);
   if (!gConsole) return err << "no console for the command file\n", false;
   RegisterDeveloperCommands(*gConsole);
   const std::uint64_t before = gConsole->LinesAdded();
