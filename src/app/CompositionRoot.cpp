@@ -257,6 +257,20 @@ void DisconnectGame() {
   plat::msgbox::SetLogHook(nullptr);
 }
 
+bool IsBuiltSubsystem(Subsystem s) {
+  switch (s) {
+    case Subsystem::TacticalAi:
+    case Subsystem::Inventory:  // trade and the economy
+    case Subsystem::Strategic:
+    case Subsystem::Saves:
+    case Subsystem::Menus:
+    case Subsystem::Network:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::optional<bool> IsSeamFilledByGame(std::string_view name) {
   struct Check {
     std::string_view name;

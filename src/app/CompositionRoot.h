@@ -58,6 +58,14 @@
 #include <optional>
 #include <string_view>
 
+#include "core/HookTable.h"
+
+// The subsystems this game is built with: a hook of one of them that answers
+// its default is a wiring fault (dev_hooks marks it; the end-to-end tests
+// fail on it). The others are expected to answer their defaults until they
+// arrive.
+bool IsBuiltSubsystem(Subsystem s);
+
 // Connects every seam of the game.
 void ConnectGame();
 // Restores the defaults (the end of the run).

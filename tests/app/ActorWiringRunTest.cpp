@@ -11,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
+#include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/TimeManager.h"
@@ -132,7 +133,7 @@ TEST_F(ActorWiringRun, NoActorHookOfABuiltSubsystemAnswersItsDefault) {
   for (const UnconnectedHook& h : UnconnectedHooks()) {
     const bool ours =
         h.table == "ActorHooks" || h.table == "SenseHooks" || h.table == "ObjectServices" || h.table == "ActionHooks";
-    if (ours && IsSubsystemBuilt(h.waitsFor)) faults.push_back(h.table + "::" + h.hook);
+    if (ours && IsBuiltSubsystem(h.waitsFor)) faults.push_back(h.table + "::" + h.hook);
   }
   EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
 }

@@ -34,6 +34,19 @@ TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
   for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";
 }
 
+// The subsystems not built yet are the ones whose hooks may answer their
+// defaults in the running game.
+TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
+  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Inventory, Subsystem::Strategic, Subsystem::Saves,
+                      Subsystem::Menus, Subsystem::Network})
+    EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
+  for (Subsystem s :
+       {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene, Subsystem::Collision,
+        Subsystem::Items, Subsystem::Actors, Subsystem::Actions, Subsystem::Interface, Subsystem::Controller,
+        Subsystem::Effects, Subsystem::Audio, Subsystem::Quests, Subsystem::Console})
+    EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
+}
+
 // Connecting twice fills the same seams (a tool's command inside a game
 // connection connects again).
 TEST_F(CompositionRoot, ConnectingAgainChangesNothing) {
