@@ -26,7 +26,23 @@ function(sq_tests name dir)
   add_executable(${name} ${_src})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} sq_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  sq_test_compile(${name})
+  sq_sanitizer_program(${name})
   sq_suite_tests(${name})
+endfunction()
+
+# How test programs are compiled: their common headers parsed once per
+# program, their own code at a light optimisation.
+function(sq_test_compile name)
+  # Test code itself needs no speed (the game's code it calls is built
+  # optimised in its libraries); -Og compiles it in two thirds of the time.
+  if(NOT SQ_SANITIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  endif()
+  if(SQ_PRECOMPILED_HEADERS)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional>
+      <map> <algorithm> <filesystem>)
+  endif()
 endfunction()
 
 # CTest runs each GoogleTest suite of the program as one test, listed when the
@@ -40,9 +56,16 @@ set(SQ_SUITE_PREFIX [==[${_short}]==])
 set(SQ_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(SQ_SUITE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(SQ_SUITE_ENV [==[SQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null]==])
+set(SQ_SUITE_SLOW [==[$<TARGET_PROPERTY:${name},SQ_SLOW_SUITES>]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+endfunction()
+
+# Suites whose tests each start a game of their own: CTest runs each of their
+# tests apart and starts them first, so that none holds the end of the run.
+function(sq_slow_suites name)
+  set_property(TARGET ${name} APPEND PROPERTY SQ_SLOW_SUITES ${ARGN})
 endfunction()
 
 function(sq_bench name src)

@@ -26,8 +26,6 @@
 
 namespace fs = std::filesystem;
 
-// Mesa's leak suppressions come with the drawing-test support.
-
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
