@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/OrderPreview.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ActorShooterFacts.h"
@@ -19,7 +20,6 @@
 #include "items/Item.h"
 #include "items/WeaponRules.h"
 #include "render/Overlay2D.h"
-#include "tactical/controller/OrderPreview.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
