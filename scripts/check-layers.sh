@@ -14,12 +14,14 @@ if [ "${1:-}" = --graph ]; then
 fi
 src=${1:-src}
 if [ -z "$graph" ]; then
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
   if [ -f build/build.ninja ]; then
     # Re-runs CMake only when a CMakeLists.txt or a globbed folder changed.
-    cmake --build --preset default --target build.ninja >/dev/null
+    cmake --build --preset default --target build.ninja >"$log" 2>&1 || { cat "$log"; exit 1; }
   else
-    cmake --preset default >/dev/null
+    cmake --preset default >"$log" 2>&1 || { cat "$log"; exit 1; }
   fi
   graph=build/library-graph.txt
 fi
-exec python3 scripts/check_layers.py "$graph" "$src"
+python3 scripts/check_layers.py "$graph" "$src"

@@ -184,7 +184,7 @@ def main():
         print(f'{len(bad)} layering fault(s); the rules are in scripts/check_layers.py, '
               f'the links in src/CMakeLists.txt')
         sys.exit(1)
-    print(f'layers: {len(graph)} libraries, every include follows a link, every link is used')
+    print(f'layers: {len(graph)} targets of src/, every include follows a link, every link is used')
 
 
 if __name__ == '__main__':
