@@ -16,9 +16,9 @@
 #include "Monster/actors/ZMonster.h"
 #include "items/Item.h"
 #include "render/RenderContext.h"
+#include "rules/GameComplexity.h"
 #include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
-#include "ui/GameComplexity.h"
 #include "ui/UiTestSupport.h"
 
 namespace {

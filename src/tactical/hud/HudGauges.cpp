@@ -20,12 +20,12 @@
 #include "items/Item.h"
 #include "items/WeaponRules.h"
 #include "render/Overlay2D.h"
+#include "rules/GameComplexity.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
-#include "ui/GameComplexity.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 
