@@ -14,6 +14,46 @@ function(sq_library name dir)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # The folders whose files (headers included) belong to the library, for the
+  # layering check (sq_write_library_graph).
+  set(_folders ${dir})
+  foreach(_sub IN LISTS ARG_SUBDIRS)
+    list(APPEND _folders ${dir}/${_sub})
+  endforeach()
+  set_target_properties(${name} PROPERTIES SQ_FOLDERS "${_folders}")
+endfunction()
+
+# Writes the library graph of the targets defined in the current folder (src/)
+# to OUTPUT when the build is generated, one line per target:
+#   target|its folders|the targets it links|the targets it passes on to its users
+# The links are CMake's own, as the build sees them once every CMakeLists.txt
+# has run; scripts/check-layers.sh reads the file. A target made outside
+# sq_library owns the folders of its sources.
+function(sq_write_library_graph output)
+  get_property(_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(_text "")
+  foreach(_t IN LISTS _targets)
+    get_target_property(_folders ${_t} SQ_FOLDERS)
+    if(NOT _folders)
+      set(_folders "")
+      get_target_property(_sources ${_t} SOURCES)
+      foreach(_file IN LISTS _sources)
+        get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        get_filename_component(_dir ${_file} DIRECTORY)
+        file(RELATIVE_PATH _dir ${CMAKE_CURRENT_SOURCE_DIR} ${_dir})
+        if(_dir STREQUAL "")
+          set(_dir ".")
+        endif()
+        list(APPEND _folders ${_dir})
+      endforeach()
+      list(REMOVE_DUPLICATES _folders)
+    endif()
+    string(JOIN " " _folders ${_folders})
+    string(APPEND _text "${_t}|${_folders}"
+      "|$<JOIN:$<TARGET_PROPERTY:${_t},LINK_LIBRARIES>, >"
+      "|$<JOIN:$<TARGET_PROPERTY:${_t},INTERFACE_LINK_LIBRARIES>, >\n")
+  endforeach()
+  file(GENERATE OUTPUT ${output} CONTENT "${_text}")
 endfunction()
 
 # One GoogleTest program per tested folder.

@@ -29,7 +29,6 @@ using HRESULT = std::int32_t;
 constexpr HRESULT kNetOk = 0;
 constexpr HRESULT kNetFail = static_cast<HRESULT>(0x80004005u);  // E_FAIL
 
-constexpr int kNoSide = 64;            // an actor of no side
 constexpr int kNoPlayer = 64;          // a side without a player number
 constexpr int kPlayerSideId = 1001;    // quest side id of the player's actors
 constexpr int kPlayerNameLength = 34;  // longest saved player name

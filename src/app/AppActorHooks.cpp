@@ -12,7 +12,6 @@ AppActorHooks& AppActorHooks::Instance() {
 
 bool AppActorHooks::IsAppRunning() { return gApp && gApp->m_Running; }
 bool AppActorHooks::IsLevelChanging() { return gApp && gApp->IsLevelChanging(); }
-bool AppActorHooks::IsGameCheated() { return gApp && gApp->m_WasDirtyCheat; }
 int AppActorHooks::GameType() { return ::GameType; }
 int AppActorHooks::HudState() { return HUDState; }
 float AppActorHooks::GameTime() { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }

@@ -15,7 +15,6 @@ class AppActorHooks : public PocketActorHooks {
 
   bool IsAppRunning() override;
   bool IsLevelChanging() override;
-  bool IsGameCheated() override;
   int GameType() override;
   int HudState() override;
   float GameTime() override;

@@ -69,7 +69,6 @@ AppConsoleHost& AppConsoleHost::Instance() {
 
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
-  if (gApp) gApp->m_WasDirtyCheat = true;
   // The main character's label now reads "CHEATER".
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
 }
@@ -146,8 +145,6 @@ int AppConsoleHost::RemoveSide(int side) {
   gMultiPlayer->RemoveSide(side);
   return int(members.size());
 }
-
-bool AppConsoleHost::IsGameCheated() { return gApp ? gApp->m_WasDirtyCheat : ConsoleHost::IsGameCheated(); }
 
 void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;

@@ -7,7 +7,6 @@ class AppConsoleHost : public ConsoleHost {
   static AppConsoleHost& Instance();
 
   void MarkGameCheated() override;
-  bool IsGameCheated() override;
   void SetShowFps(bool on) override;
   int GameType() override;
   int NetworkMode() override;

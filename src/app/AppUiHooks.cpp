@@ -62,5 +62,3 @@ WorldObject* AppUiHooks::MainSelectedActor() { return MainSelected(); }
 void AppUiHooks::SetMainSelected(WorldObject* actor) { ::SetMainSelected(AsActor(actor)); }
 
 bool AppUiHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
-
-bool AppUiHooks::IsGameCheated() { return gApp && gApp->m_WasDirtyCheat; }

@@ -28,7 +28,6 @@ class AppUiHooks : public UiHooks {
   WorldObject* MainSelectedActor() override;
   void SetMainSelected(WorldObject* actor) override;
   bool IsMainSelectedPlanning() override;
-  bool IsGameCheated() override;
   // Filled by the quests (AppQuestHooks.cpp).
   bool RestartTalk() override;
 };

@@ -27,6 +27,7 @@
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
 #include "items/ItemHooks.h"
+#include "quest/QuestState.h"
 #include "ui/ItemGrid.h"
 #include "ui/UiHooks.h"
 
@@ -109,8 +110,10 @@ void ConnectGame() {
   if (gameShell) ShowHudOnTacticalScreen(true);
   // Sound: what the sound code asks of the game.
   ConnectAudio();
-  // Quests: events, groups, sides, key places and the script host.
+  // Quests: events, groups, sides, key places and the script host; their key
+  // of the options file.
   ConnectQuests();
+  LendQuestConfigKeys();
 }
 
 void DisconnectGame() {

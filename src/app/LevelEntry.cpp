@@ -24,6 +24,7 @@
 #include "core/Random.h"
 #include "packages/LevelNames.h"
 #include "quest/QuestState.h"
+#include "rules/Cheats.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -334,10 +335,10 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
   // The level's own scene first (the demo's squad), then what was asked for.
   // The scene is the game's data setting itself up, not the player cheating:
   // its developer commands leave the game unmarked.
-  const bool cheated = gApp && gApp->m_WasDirtyCheat;
+  const bool cheated = Cheats().used;
   RunCommandFileIfPresent(LevelStartFile(name));
-  if (gApp && !cheated && gApp->m_WasDirtyCheat) {
-    gApp->m_WasDirtyCheat = false;
+  if (!cheated && Cheats().used) {
+    Cheats().used = false;
     for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
   }
   StartLevelQuests();

@@ -22,7 +22,6 @@
 #include "app/SceneManagers.h"
 #include "app/SenseDevCommands.h"
 #include "app/TimeManager.h"
-#include "console/ConsoleVariables.h"
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
@@ -32,7 +31,8 @@
 #include "models/ActorModel.h"
 #include "models/ModelRef.h"
 #include "render/RenderBatch.h"
-#include "ui/GameComplexity.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
 #include "world/Lightmaps.h"
@@ -227,7 +227,7 @@ void GameApplication::ResetWorld() {
 
 void GameApplication::UpdateSidesAfterTravel() {
   // Immortality lasts until the squad next travels.
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
   ShellHooks& h = Hooks();
   for (int pass = 0; pass < kMaxTravelPasses; ++pass) {
     if (gMultiPlayer) {

@@ -20,7 +20,7 @@
 #include "core/Options.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Texture.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "rules/Cheats.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -23,6 +24,8 @@ struct PictureSlot {
 };
 std::vector<PictureSlot> g_pictures;
 }  // namespace
+
+void ConsoleHost::MarkGameCheated() { Cheats().used = true; }
 
 bool ConsoleHost::OpenScreen(int screen) {
   ScreenManager::Open(screen);

@@ -11,10 +11,10 @@ class ConsoleHost {
   virtual ~ConsoleHost() = default;
 
   // ---- game state ----
-  // Sets the application's cheated flag (saved with the game and shown by the
-  // name label, the HUD and the hall of fame) and refreshes the name label.
-  virtual void MarkGameCheated() { m_Cheated = true; }
-  virtual bool IsGameCheated() { return m_Cheated; }
+  // Sets the game's cheated flag (rules/Cheats.h: saved with the game and
+  // shown by the name label, the HUD and the hall of fame); the game's host
+  // also refreshes the name label.
+  virtual void MarkGameCheated();
   // The frame counter ("FPS:%.1f") drawn by the tactical and menu frames.
   virtual void SetShowFps(bool /*on*/) {}
   // -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 multiplayer.
@@ -105,9 +105,6 @@ class ConsoleHost {
   virtual bool KeyDown(int vk);
   // The Windows-1251 character the last key typed, or -1 (as ToAscii).
   virtual int CharacterForKey(int vk);
-
- private:
-  bool m_Cheated = false;
 };
 
 // The host in use (never null; the stand-alone default unless replaced).

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "items/InventoryNames.h"
 #include "items/ItemFileReader.h"
 
 namespace {
@@ -114,7 +115,7 @@ bool Room(ItemFileReader& in, std::size_t count, const char* what) {
 }  // namespace
 
 void DefineItemConstants(TextReader& reader) {
-  reader.DefinePocketKinds();
+  DefinePocketKinds(reader);
   for (const NamedValue& c : kItemConstants) reader.DefineInt(c.name, c.value);
 }
 

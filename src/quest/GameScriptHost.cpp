@@ -9,7 +9,7 @@
 #include "quest/QuestState.h"
 #include "quest/Talk.h"
 #include "quest/script/Interpreter.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "quest/IdCodeSupport.h"
 
 #include "core/Log.h"
+#include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "platform/fs/FileSystem.h"
@@ -30,6 +31,13 @@ QuestFlags& TheQuestFlags() {
   static QuestFlags flags;
   return flags;
 }
+
+int& ConfiguredMaxCivilians() {
+  static int civilians = -1;
+  return civilians;
+}
+
+void LendQuestConfigKeys() { LendConfigKey({"MaxCivilians", "SlomoEnabled", &ConfiguredMaxCivilians(), -1}); }
 
 bool QuestProgramPresent() { return plat::fs::IsFile(std::string(kQuestProgramBase) + ".gen"); }
 

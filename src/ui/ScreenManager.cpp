@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Log.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
@@ -230,8 +230,7 @@ int ScreenStack::Back() {
       [[fallthrough]];
     case 0:
       // Back to the tactical screen while the local side has members.
-      if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr; local && local->MemberCount() > 0)
-        ScreenManager::Open(0);
+      if (LocalSideHasMembers()) ScreenManager::Open(0);
       break;
     case 3:
     case 4:

@@ -50,9 +50,6 @@ class UiHooks : public HookTable {
   // Starts the dialogue again with the two remembered partners; false when
   // either of them is gone.
   SQ_HOOK_R(Quests, bool, RestartTalk, (), false)
-
-  // ---- Console ----
-  SQ_HOOK_R(Console, bool, IsGameCheated, (), false)
 };
 
 // The hooks in use (never null: the defaults unless replaced).

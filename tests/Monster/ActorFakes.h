@@ -24,6 +24,7 @@
 #include "core/TextReader.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "rules/Cheats.h"
 
 namespace actortest {
 
@@ -110,7 +111,6 @@ struct RecordingNeighbours : ActorHooks {
   int recorder = 0;
   int gameLevel = 0;
   float gameTime = 0;
-  bool cheated = false;
   // Name labels the label effects show.
   std::vector<Texture*> labels;
   int liveEffects = 0;
@@ -121,6 +121,7 @@ struct RecordingNeighbours : ActorHooks {
   ~RecordingNeighbours() override {
     SetActorHooks(nullptr);
     dead.Clear();
+    Cheats().used = false;
   }
   void Called(const char* name) override { calls.push_back(name); }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
@@ -128,7 +129,6 @@ struct RecordingNeighbours : ActorHooks {
   int GameType() override { return gameType; }
   int HudState() override { return hudState; }
   float GameTime() override { return gameTime; }
-  bool IsGameCheated() override { return cheated; }
   int RecorderState() override { return recorder; }
   int CurrentGameLevel() override { return gameLevel; }
   SafeList* DeadActors() override { return hasDeadList ? &dead : nullptr; }

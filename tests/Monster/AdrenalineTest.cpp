@@ -9,7 +9,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GameActionHooks.h"
-#include "console/ConsoleVariables.h"
+#include "rules/Cheats.h"
 
 namespace {
 
@@ -109,14 +109,14 @@ TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
 }
 
 TEST_F(Adrenaline, ImmortalPlayersAreNotStunned) {
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   ZMonster* mine = world.Make("Hale", 0);
   mine->Stun(2, false);
   EXPECT_EQ(mine->Actions, nullptr);
   ZMonster* enemy = Enemy();
   enemy->Stun(2, false);
   EXPECT_NE(enemy->Actions, nullptr);
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
 }
 
 TEST_F(Adrenaline, HistorySamplesMoveDownAndStayFinite) {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
-#include "console/ConsoleVariables.h"
 #include "core/LocalStrings.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "rules/Cheats.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -136,7 +136,7 @@ TEST_F(BodyTest, RegenerationNeverTakesANegativeOrNonFiniteStep) {
 }
 
 TEST_F(BodyTest, ImmortalCheatKeepsTheLocalSideWhole) {
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   Body().HP = 10;
   Body().PH = -5;
   Body().Update(0.1f);
@@ -146,7 +146,7 @@ TEST_F(BodyTest, ImmortalCheatKeepsTheLocalSideWhole) {
   Body().HP = 10;
   Body().Update(0.1f);
   EXPECT_LT(Body().HP, 11);
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
 }
 
 TEST_F(BodyTest, WoundPhrasesSeverityAndLogLines) {

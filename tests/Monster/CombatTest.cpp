@@ -13,11 +13,11 @@
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
-#include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "items/ItemTables.h"
-#include "ui/GameComplexity.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -258,12 +258,12 @@ class Hits : public ::testing::Test {
   Hits() {
     SetActionHooks(&GameActionHooks::Instance());
     for (int& f : ComplexityFlags) f = 0;
-    gConsoleVars.ImmortalCheat = 0;
+    Cheats().immortal = 0;
   }
   ~Hits() override {
     SetActionHooks(&world.actions);
     for (int& f : ComplexityFlags) f = 0;
-    gConsoleVars.ImmortalCheat = 0;
+    Cheats().immortal = 0;
   }
   ZMonster* Victim(int side = 1) {
     ZMonster* a = world.Make("Raider", side);
@@ -359,11 +359,11 @@ TEST_F(Hits, LimbsTakeAQuarterOfTheShock) {
 
 TEST_F(Hits, TheImmortalCheatAndTheEasyRuleSpareTheLocalSide) {
   ZMonster* mine = Victim(0);
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   EXPECT_EQ(TakeHit(*mine, nullptr, hkShot, 5000, 5000, 1, true), 0);
   EXPECT_TRUE(world.neighbours.sounds.empty());
   EXPECT_EQ(mine->BodyInfo.PH, 100);
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
   ComplexityFlags[2] = 1;
   SeedRandom(5);
   // The body roll would always kill (q = 0.2 x 1000 / 100): the rule caps it.

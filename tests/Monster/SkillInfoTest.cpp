@@ -10,8 +10,8 @@
 #include "Monster/ActorFakes.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "rules/GameComplexity.h"
 #include "support/TestSupport.h"
-#include "ui/GameComplexity.h"
 
 namespace {
 

@@ -97,7 +97,7 @@ TEST(ZMonster, NameLabelsForThePlayersActorsOnly) {
   other->SetName("Farmer");
   EXPECT_EQ(other->NameLabelTexture, nullptr);
   // The main character of a cheated game.
-  world.neighbours.cheated = true;
+  Cheats().used = true;
   merc->GUMID = 0;
   merc->RebuildNameLabel();
   EXPECT_STREQ(merc->NameLabelText(), "CHEATER");

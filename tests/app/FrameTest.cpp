@@ -1,9 +1,9 @@
 #include "AppTestSupport.h"
 #include "app/AppConsoleHost.h"
 #include "app/InputRouting.h"
-#include "console/ConsoleVariables.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "rules/Cheats.h"
 #include "ui/KeyBindings.h"
 
 namespace {
@@ -26,7 +26,7 @@ class Frames : public apptest::AppFixture {
     GameType = gtCampaign;
   }
   void TearDown() override {
-    gConsoleVars.ImmortalCheat = 0;
+    Cheats().immortal = 0;
     AppFixture::TearDown();
   }
   void Tactical(int screen = 0) {
@@ -86,7 +86,7 @@ TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
 TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   Tactical();
   TestActor* a = NewActor(0);
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   Wound(a);
   TestObject obj;
   app->m_Objects->PushBack(&obj);
@@ -108,7 +108,7 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   Tactical();
   TestActor* a = NewActor(0);
   TestActor* dead = NewActor(0);
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   Wound(a);
   dead->BodyInfo.HP = 0;
   hooks.hasStrategicWorld = true;

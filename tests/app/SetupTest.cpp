@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 #include "app/DebugLineList.h"
-#include "console/ConsoleVariables.h"
-#include "ui/GameComplexity.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 #include "ui/Window.h"
 #include "world/LightManager.h"
 #include "world/SkyManager.h"
@@ -155,10 +155,10 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
   apptest::TestActor* a = NewActor(0);
   gTimeManager->SetVelocity(0.5f);
   settling.changesLeft = 1;  // a grenade in flight settles in the first pass
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   a->SavedAttitude = 1;
   app->UpdateSidesAfterTravel();
-  EXPECT_EQ(gConsoleVars.ImmortalCheat, 0);  // travel ends immortality
+  EXPECT_EQ(Cheats().immortal, 0);  // travel ends immortality
   EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 2);
   EXPECT_EQ(settling.Count("FinishTravel"), 2);
   EXPECT_EQ(gTimeManager->Velocity(), 1.0f);

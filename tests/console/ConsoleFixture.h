@@ -17,8 +17,9 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/Scrambler.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 #include "support/TestSupport.h"
-#include "ui/GameComplexity.h"
 #include "ui/UiTestSupport.h"
 
 namespace contest {
@@ -37,7 +38,6 @@ struct DrawnText {
 class RecordingHost : public ConsoleHost {
  public:
   void MarkGameCheated() override { ++cheatMarks; }
-  bool IsGameCheated() override { return cheatMarks > 0; }
   void SetShowFps(bool on) override { showFps = on; }
   int GameType() override { return gameType; }
   int NetworkMode() override { return networkMode; }

@@ -41,6 +41,7 @@
 #include "platform/window/Window.h"
 #include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
+#include "rules/Cheats.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -125,7 +126,7 @@ const Line kDemoLines[] = {
     {"StartFileLeavesTheGameUncheated",
      [](Game&) {
        ASSERT_NE(gApp, nullptr);
-       EXPECT_FALSE(gApp->m_WasDirtyCheat);
+       EXPECT_FALSE(Cheats().used);
        ZMonster* main = nullptr;
        for (ZMonster* a : SideMembers(true))
          if (a->GUMID == 0) main = a;

@@ -7,7 +7,7 @@
 #include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "questhost/QuestHostFixture.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace questhost {
 namespace {

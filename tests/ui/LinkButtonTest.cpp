@@ -2,6 +2,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "core/MathTypes.h"
+#include "rules/Cheats.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiTestSupport.h"
@@ -96,9 +97,10 @@ TEST_F(LinkButtonTest, OwnActorShowsItsQueueTimeAndName) {
 
   // The main selected actor of a cheated game shows the label in place of its name.
   hooks_.mainSelected = me;
-  hooks_.cheated = true;
+  Cheats().used = true;
   render_.draws.clear();
   button.Draw(0);
+  Cheats().used = false;
   EXPECT_NE(Text("CHEATED"), nullptr);
   EXPECT_EQ(Text("2")->colour, 0xffffff00u);
 }

@@ -103,7 +103,6 @@ class TestHooks : public UiHooks {
   WorldObject* MainSelectedActor() override { return mainSelected; }
   bool IsMainSelectedPlanning() override { return planning; }
   bool RestartTalk() override { return talkPartners; }
-  bool IsGameCheated() override { return cheated; }
 
   void SetBit(int bit, bool on) { pauseBits = on ? (pauseBits | (1 << bit)) : (pauseBits & ~(1 << bit)); }
 
@@ -117,7 +116,6 @@ class TestHooks : public UiHooks {
   WorldObject* mainSelected = nullptr;
   bool planning = false;
   bool talkPartners = false;
-  bool cheated = false;
   std::vector<int> posted;
   std::vector<std::pair<int, int>> states;
   std::atomic<int> frames{0};

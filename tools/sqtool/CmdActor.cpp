@@ -15,6 +15,7 @@
 #include "core/TextReader.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
+#include "items/InventoryNames.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "packages/Package.h"

@@ -18,6 +18,7 @@
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
+#include "items/InventoryNames.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "sqtool/ActorReading.h"

@@ -12,8 +12,8 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
-#include "console/ConsoleVariables.h"
-#include "ui/GameComplexity.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ void ZMonster::UpdateAdrenalineHistory(float dt) {
 }
 
 void ZMonster::Stun(float seconds, bool clearAfter) {
-  if (!IsMultiplayerGameType() && IsOnLocalSide() && gConsoleVars.ImmortalCheat) return;
+  if (!IsMultiplayerGameType() && IsOnLocalSide() && Cheats().immortal) return;
   if (seconds == -1) seconds = SkillInfo.GetReactionTime();
   if (!std::isfinite(seconds) || seconds <= 0) return;
   if (Networked() && !IsControlledHere(this)) {

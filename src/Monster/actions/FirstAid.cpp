@@ -21,7 +21,7 @@
 #include "core/SafeList.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 

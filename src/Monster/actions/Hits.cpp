@@ -13,13 +13,13 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
-#include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
-#include "ui/GameComplexity.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed
 
 float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int part, bool direct) {
   ActorHooks& h = ActorNeighbours();
-  if (!IsMultiplayerGameType() && gConsoleVars.ImmortalCheat && v.IsOnLocalSide()) return 0;
+  if (!IsMultiplayerGameType() && Cheats().immortal && v.IsOnLocalSide()) return 0;
   a = Amount(a);
   b = Amount(b);
   ::BodyInfo& body = v.BodyInfo;

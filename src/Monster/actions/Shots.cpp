@@ -31,7 +31,7 @@
 #include "items/ItemTables.h"
 #include "items/WeaponRules.h"
 #include "models/SceneModel.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "items/InventoryNames.h"
 #include "items/Item.h"
 #include "platform/fs/FileSystem.h"
 
@@ -101,8 +102,8 @@ void RegisterBehaviourKeywords(TextReader& r) {
       {"NoReaction", 0},  {"Stand", 1},      {"Patrol", 2}, {"Search", 3},       {"Defend", 4},
       {"ForceSearch", 6}, {"MoveSearch", 7}, {"Basic", 0},  {"Intermediate", 1}, {"Smart", 2}};
   for (auto [name, value] : names) r.DefineInt(name, value);
-  r.DefinePocketPlaces();
-  r.DefinePocketKinds();
+  DefinePocketPlaces(r);
+  DefinePocketKinds(r);
 }
 
 // ---- the inventory section ----

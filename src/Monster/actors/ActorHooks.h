@@ -59,8 +59,6 @@ class ActorHooks : public HookTable {
   // ---- Application ----
   SQ_HOOK_R(Shell, bool, IsAppRunning, (), true)
   SQ_HOOK_R(Shell, bool, IsLevelChanging, (), false)
-  // A console cheat was used in this game.
-  SQ_HOOK_R(Shell, bool, IsGameCheated, (), false)
   // -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 multiplayer.
   SQ_HOOK_R(Shell, int, GameType, (), -1)
   // The open screen (0 the tactical screen, 5 trade), -1 none.

@@ -15,7 +15,6 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
-#include "console/ConsoleVariables.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
@@ -24,6 +23,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "rules/Cheats.h"
 #include "ui/UiRender.h"
 
 namespace {
@@ -260,7 +260,7 @@ void BodyInfo::Update(float dt) {
   if (!owner || !std::isfinite(dt)) return;
   dt = std::min(dt, kMaxUpkeepStep);
   ActorHooks& h = ActorNeighbours();
-  if (!IsMultiplayerGameType() && gConsoleVars.ImmortalCheat && owner->IsOnLocalSide()) {
+  if (!IsMultiplayerGameType() && Cheats().immortal && owner->IsOnLocalSide()) {
     HP = InitHP;
     PH = InitPH;
     return;

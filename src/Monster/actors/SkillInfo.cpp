@@ -11,7 +11,7 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "core/SmallBlockPool.h"
 #include "models/MotionData.h"
 #include "packages/Package.h"
+#include "rules/Cheats.h"
 #include "ui/LinkButton.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
@@ -420,9 +421,7 @@ void ZMonster::RebuildNameLabel() {
   MakeNameLabel(NameLabelText(), kLabelColour);
 }
 
-const char* ZMonster::NameLabelText() const {
-  return ActorNeighbours().IsGameCheated() && GUMID == 0 ? "CHEATER" : Name;
-}
+const char* ZMonster::NameLabelText() const { return Cheats().used && GUMID == 0 ? "CHEATER" : Name; }
 
 void ZMonster::MakeNameLabel(const char* text, std::uint32_t argb) {
   ActorHooks& h = ActorNeighbours();

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "items/InventoryNames.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 
@@ -89,8 +90,8 @@ int ContainmentRules::LoadText(std::string_view text, const ItemDefTable& defs) 
 
   TextReader r;
   r.OpenMemory(text.data(), text.size(), false);
-  r.DefinePocketPlaces();
-  r.DefineItemKinds();
+  DefinePocketPlaces(r);
+  DefineItemKinds(r);
   auto lineAt = [&](std::uint64_t at) {
     const std::size_t end = std::min<std::size_t>(std::size_t(at), text.size());
     return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n'));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/OrderPreview.h"
 #include "core/MathTypes.h"
-#include "tactical/controller/OrderPreview.h"
 #include "ui/ControllerLink.h"
 
 class Control;

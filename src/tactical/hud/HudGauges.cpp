@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/OrderPreview.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ActorShooterFacts.h"
@@ -19,13 +20,12 @@
 #include "items/Item.h"
 #include "items/WeaponRules.h"
 #include "render/Overlay2D.h"
-#include "tactical/controller/OrderPreview.h"
+#include "rules/GameComplexity.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
-#include "ui/GameComplexity.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 

@@ -1,4 +1,4 @@
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 #include <algorithm>
 #include <string>

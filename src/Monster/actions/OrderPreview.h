@@ -1,6 +1,7 @@
 // What a left click at the cursor would make the main selected actor do:
 // the controller runs the very order on a saved copy of the actor's state,
-// reads the queue and puts everything back. The HUD draws the record.
+// reads the queue and puts everything back. The HUD draws the record; it
+// lives with the actions it describes, below both.
 #pragma once
 #include <cstdint>
 
