@@ -68,7 +68,6 @@ class AppSceneHooks : public SceneHooks {
     });
   }
 
-  int GameType() override { return ::GameType; }
   void DrawSoundMarkers() override { DrawHeardMarkers(); }
 };
 

@@ -22,6 +22,7 @@
 #include "core/Log.h"
 #include "effects/EffectManager.h"
 #include "effects/ShootData.h"
+#include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 
@@ -39,7 +40,7 @@ bool Inside(const Vec3& v, float limit) {
          std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
 }
 
-bool Networked() { return IsMultiplayerGameType() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()); }
+bool Networked() { return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()); }
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Texture.h"
 #include "ui/GameComplexity.h"
@@ -111,11 +112,10 @@ void CmdSay(int argc, char** argv) {
   NotYet(argv[0], kNoChat);
 }
 
-bool InMultiplayerGame() { return GetConsoleHost().GameType() == 3; }
 
 void CmdAp(int argc, char** argv) {
   ConsoleHost& host = GetConsoleHost();
-  if (!InMultiplayerGame()) return Say(GetLocalString(259));
+  if (!IsMultiplayerGame()) return Say(GetLocalString(259));
   if (argc < 2) return Say("Usage: ap time_to_add");
   if (host.NetworkMode() == 2) return Say(GetLocalString(260));
   if (host.NetworkMode() != 3) return;
@@ -125,7 +125,7 @@ void CmdAp(int argc, char** argv) {
 }
 
 void CmdSp(int argc, char** argv) {
-  if (!InMultiplayerGame()) return Say(GetLocalString(259));
+  if (!IsMultiplayerGame()) return Say(GetLocalString(259));
   if (argc < 3) return Say("Usage: sp player_name time_to_share");
   NotYet(argv[0], kNoNetMessages);
 }
@@ -279,7 +279,7 @@ void CmdUnlockAllDoors(int, char**) { Toggle(gConsoleSwitches.UnlockAllDoors); }
 
 void CmdHireChar(int argc, char** argv) {
   if (argc > 7) return Say("Usage: _hirechar [name ...] (at most six names)");
-  if (!GetConsoleHost().OpenScreen(2)) return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
+  if (!GetConsoleHost().OpenScreen(ScreenId::Hire)) return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
   // The screen opens; handing it the names waits for the hire screen itself.
   if (argc > 1) ConsolePrintf("%s: the names are not passed on yet: %s.", argv[0], kNoHireScreen);
 }
@@ -345,7 +345,7 @@ void CmdShowVideo(int argc, char** argv) {
   if (!gConfig.ShowVideo) return Say("MainConfig.ShowVideo = false");
   if (argc >= 2 && !CheckGamePath(argv[0], argv[1])) return;
   const std::string text = argc > 2 ? Join(argc - 2, argv + 2, " ") : "";
-  if (!GetConsoleHost().ShowVideo(argc >= 2 ? argv[1] : "Media\\Video\\logo.bik", text.c_str(), 0))
+  if (!GetConsoleHost().ShowVideo(argc >= 2 ? argv[1] : "Media\\Video\\logo.bik", text.c_str(), ScreenId::MainHud))
     NotYet(argv[0], kNoVideo);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
@@ -24,7 +25,7 @@ struct PictureSlot {
 std::vector<PictureSlot> g_pictures;
 }  // namespace
 
-bool ConsoleHost::OpenScreen(int screen) {
+bool ConsoleHost::OpenScreen(ScreenId screen) {
   ScreenManager::Open(screen);
   return ScreenManager::OpenScreen() == screen;
 }

@@ -105,7 +105,7 @@ Trace Cast(const Vec3& from, const Vec3& direction, std::uint32_t flags, std::ui
 
 int NextNetworkId() {
   EffectManager* m = gEffectManager;
-  if (!m || !((IsNetworkGame() && IsServerOfRunningMatch()) || IsRecording())) return -1;
+  if (!m || !((IsNetworkSession() && IsServerOfRunningMatch()) || IsRecording())) return -1;
   return m->NextID++;
 }
 

@@ -112,7 +112,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
   b->freed = false;
   b->arrivalPending = true;
   b->life = b->timeLeft + 0.01f;
-  if (!IsNetworkGame() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
+  if (!IsNetworkSession() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
   if (b->shooter) {
     if (b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
     ++b->shooter->BulletsInFlight;
@@ -182,7 +182,7 @@ void DecideArrival(ShootData* b) {
     BulletArrival(b, &record);
   }
   if (b->id == -1) return;
-  if (IsNetworkGame() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
+  if (IsNetworkSession() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
   // Its end tells nobody: the arrival message did.
   if (EffectManager* m = gEffectManager)
     if (EffItem* item = m->FindByData(b)) item->SetID(-1);
@@ -212,7 +212,7 @@ bool StepShootData(void* p, float dt) {
   }
   b->tracer.Update();
   b->life -= dt;
-  if (!IsNetworkGame() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
+  if (!IsNetworkSession() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
   StepLight(*b, dt);
   if (b->timeLeft <= 0 && b->arrivalPending) {
     if (!remote)

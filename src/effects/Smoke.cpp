@@ -14,6 +14,7 @@
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -428,7 +429,7 @@ namespace {
 
 bool StepSmokeItem(void* data, float dt) {
   // Smoke lives in the tactical view only; elsewhere it waits.
-  if (GetEffectsHooks().CurrentGameState() != 1) return true;
+  if (GetEffectsHooks().CurrentGameState() != FrameMode::Tactical) return true;
   static_cast<SmokeCloud*>(data)->Step(dt * kSmokeTimeScale);
   return true;
 }

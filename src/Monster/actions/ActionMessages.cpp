@@ -16,6 +16,7 @@
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using msgread::Refuse;
 int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
 
 bool Networked() {
-  return IsMultiplayerGameType() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
+  return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
          ActorNeighbours().RecorderState() == 1;
 }
 

@@ -19,6 +19,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "ui/GameComplexity.h"
@@ -137,7 +138,7 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
     ground->Hide();
   }
   if (!IsOnLocalSide()) {
-    const bool force = IsMultiplayerGameType() && ActorNeighbours().GameType() == 3;
+    const bool force = IsMultiplayerGame();
     if (!BodyInfo.TakeInHands(item, true, 0, force)) {
       // The hands refused it: it stays where it lies (an armed one shown again, held by nobody).
       if (armed) {

@@ -16,6 +16,7 @@
 #include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -52,7 +53,7 @@ void MarkFatal(ZMonster& v) {
 
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
-  return attacker && !IsMultiplayerGameType() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
+  return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
          !IsBotSide(*attacker) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }
 
@@ -209,7 +210,7 @@ float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed
 
 float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int part, bool direct) {
   ActorHooks& h = ActorNeighbours();
-  if (!IsMultiplayerGameType() && gConsoleVars.ImmortalCheat && v.IsOnLocalSide()) return 0;
+  if (!IsMultiplayerGame() && gConsoleVars.ImmortalCheat && v.IsOnLocalSide()) return 0;
   a = Amount(a);
   b = Amount(b);
   ::BodyInfo& body = v.BodyInfo;

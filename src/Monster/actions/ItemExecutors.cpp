@@ -28,6 +28,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -75,7 +76,7 @@ void TakeOutOfHands(ZMonster& a, Item* item) {
   a.BodyInfo.RemoveItem(item);
 }
 
-bool Networked() { return IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1; }
+bool Networked() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
 
 // Two independent normal draws (Box-Muller), for the scatter of a thrown item.
 void NormalPair(float& a, float& b) {

@@ -20,6 +20,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -399,8 +400,8 @@ float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
 }
 
 void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
-  const int screen = ActorNeighbours().HudState();
-  if (screen != 0 && screen != 4 && screen != -1) return;
+  const ScreenId screen = ActorNeighbours().HudState();
+  if (screen != ScreenId::MainHud && screen != ScreenId::PersonalInfo && screen != ScreenId::None) return;
   GetActionHooks().CancelAiming(this, true);
   QueuedAction* n = NewQueuedAction(akInventory);
   if (!n) return;
@@ -427,7 +428,7 @@ void ZMonster::QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now) {
 }
 
 QueuedAction* ZMonster::QueueReload(bool now, bool launcher) {
-  if (ActorNeighbours().HudState() == 5) return nullptr;
+  if (ActorNeighbours().HudState() == ScreenId::Trade) return nullptr;
   QueuedAction* n = NewQueuedAction(akReload);
   if (!n) return nullptr;
   n->Origin = n->Destination = m_Position;
@@ -480,7 +481,7 @@ bool ZMonster::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
 void ZMonster::ReactToMeleeAttack(ZMonster* attacker) {
   if (!attacker || attacker == this || !gMultiPlayer) return;
   ActorHooks& h = ActorNeighbours();
-  if (h.GameType() == 0 || m_EmergencyPlan) return;
+  if (GameType() == GameKind::Tutorial || m_EmergencyPlan) return;
   if (gMultiPlayer->Attitude(SideIndex, attacker->SideIndex) != 1) return;
   bool seen = false;
   for (int s = 0; s < kSides && !seen; ++s)

@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -121,7 +122,7 @@ Item* UntieStringMine(Item* mine) {
 }
 
 void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
-  if (!actor.IsOnLocalSide() || IsMultiplayerGameType() || IsPlayingBack() || !gMultiPlayer) return;
+  if (!actor.IsOnLocalSide() || IsMultiplayerGame() || IsPlayingBack() || !gMultiPlayer) return;
   ActorHooks& h = ActorNeighbours();
   h.MakeNoise(&actor, noiseAt, kLayingNoise);
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {

@@ -12,6 +12,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/WeaponRules.h"
 
 namespace {
@@ -41,7 +42,7 @@ float ChanceAgainst(ZMonster& shooter, ZMonster& other) {
 }  // namespace
 
 ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
-  if (IsBotSide(shooter) || IsMultiplayerGameType() || IsPlayingBack()) return nullptr;
+  if (IsBotSide(shooter) || IsMultiplayerGame() || IsPlayingBack()) return nullptr;
   const Vec3 line = round.end - round.start;
   ZMonster* nearest = nullptr;
   float best = 0;
@@ -104,7 +105,7 @@ float RoundLuck(ZMonster& shooter, const RoundRecord& round, ZMonster* target) {
 
 void RaiseFireTutorialEvents(ZMonster& a, int fireMode, int aimKind, bool sweep) {
   ActorHooks& h = ActorNeighbours();
-  if (h.GameType() != 0 || !a.IsOnLocalSide()) return;
+  if (GameType() != GameKind::Tutorial || !a.IsOnLocalSide()) return;
   h.RaiseTutorialEvent("Fire Action");
   if (sweep || fireMode != 0) h.RaiseTutorialEvent("Burst Fire Action");
   static const char* const kByAim[4] = {"SnapFire", "RoughFire", "AimFire", "AimOptFire"};

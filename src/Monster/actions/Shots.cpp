@@ -26,6 +26,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -291,7 +292,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   if (grenade || !CanFire(a, false)) return false;
   Item* weapon = a.BodyInfo.GetItemInHands();
   // A misfire: the player's worn weapons jam.
-  if (!IsMultiplayerGameType() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
+  if (!IsMultiplayerGame() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
     const float b = MisfireChance(*weapon);
     if (RandomFloat() < b) {
       weapon->Weapon()->Jammed = true;
@@ -465,7 +466,7 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int kind = head.Options.Int();
   if (head.Time > 0) BeginAim(a, kind);
   // The raise is over: the aim behind it turns the shooter at once.
-  if (head.Time <= 0 && !IsMultiplayerGameType() && head.next && head.next->WType == akAim)
+  if (head.Time <= 0 && !IsMultiplayerGame() && head.next && head.next->WType == akAim)
     ExecuteAim(a, *head.next, false, false);
   a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
   return true;

@@ -19,6 +19,7 @@
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
 float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  const bool networked = IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1;
+  const bool networked = IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1;
   const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b));
   if (!networked || mode == nmNone || mode == nmLocal || !theirs) return PlanStepAside(mover, b, point);
   // Timed here on a copy of the blocker's first node; its owner plans it.

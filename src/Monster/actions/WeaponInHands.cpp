@@ -13,6 +13,7 @@
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -99,7 +100,7 @@ bool CanFireEx(const ZMonster& a, bool strict, bool* jammed) {
     return false;
   }
   if (w->GetRounds() > 0) return true;
-  return !(strict || ActorNeighbours().HudState() == 0);
+  return !(strict || ActorNeighbours().HudState() == ScreenId::MainHud);
 }
 
 bool IsHoldingGrenade(const ZMonster& a) {

@@ -25,6 +25,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 #include "models/MotionData.h"
 #include "packages/Package.h"
 #include "ui/LinkButton.h"
@@ -85,7 +86,6 @@ bool IsPlayingBack() {
   return state == 2 || state == 3;
 }
 
-bool IsMultiplayerGameType() { return ActorNeighbours().GameType() == 3; }
 
 bool IsControlledHere(const ZMonster* actor) {
   if (!actor) return false;
@@ -309,7 +309,7 @@ void ZMonster::SetVisible(bool visible) {
   // A player out of the match watches everything.
   if (mp && mp->IsLocalSideOut()) visible = true;
   const int local = mp ? mp->LocalSideIndex() : kNoSideIndex;
-  if (mp && IsMultiplayerGameType()) {
+  if (mp && IsMultiplayerGame()) {
     const int mode = mp->NetworkMode();
     for (int i = 0; i < kSides && i < kMaxSides; ++i) {
       const GameSide* side = mp->Side(i);

@@ -22,6 +22,7 @@
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "models/SceneModel.h"
 #include "world/LightManager.h"
@@ -195,7 +196,7 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
     in.visionFactor = observer->HearVisCam[2];
     in.nightVision = observer->NightVision != 0;
     in.observerLight = GetActionHooks().GetLightSource(observer, false, true) != nullptr;
-    in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGameType();
+    in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGame();
   }
   in.yawDifference = YawDifference(observerAngles, {observerPos.x, targetPos.y, observerPos.z}, targetPos);
   const float dx = targetPos.x - observerPos.x, dz = targetPos.z - observerPos.z;
