@@ -12,6 +12,11 @@
 
 MultiPlayerManager* gMultiPlayer = nullptr;
 
+bool IsBotSide(int side) {
+  const GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
+  return s && s->m_Player.ai;
+}
+
 bool IsNetworkSession() {
   return gMultiPlayer && (gMultiPlayer->NetworkMode() == nmClient || gMultiPlayer->NetworkMode() == nmServer);
 }

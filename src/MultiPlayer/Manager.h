@@ -232,6 +232,8 @@ extern MultiPlayerManager* gMultiPlayer;
 // This machine is a network client or server (whatever the game type: a
 // multiplayer match played on one machine is no network session).
 bool IsNetworkSession();
+// The side is played by the computer (a bot side); false without a manager or side.
+bool IsBotSide(int side);
 
 // Game code's messages of the local side, made from a payload; each does
 // nothing without a manager.

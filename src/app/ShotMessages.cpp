@@ -20,6 +20,7 @@
 #include "collision/CollisionWorld.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "effects/EffectManager.h"
 #include "effects/ShootData.h"
 #include "game/GameModes.h"
@@ -36,8 +37,7 @@ bool Refuse(const char* why) {
 }
 
 bool Inside(const Vec3& v, float limit) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) <= limit &&
-         std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+  return Finite(v) && std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
 }
 
 bool Networked() { return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()); }

@@ -20,6 +20,7 @@
 #include "core/Options.h"
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "render/Texture.h"
 #include "ui/GameComplexity.h"
 
@@ -323,7 +324,7 @@ void CmdUnloadGroup(int, char** argv) {
 void CmdAttach(int argc, char** argv) {
   const char* usage = "Usage: attach ANGLE <axis> <degrees> | POS <axis> <value> | RESET | GEN";
   if (argc < 2) return Say(usage);
-  for (char* p = argv[1]; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = argv[1]; *p; ++p) *p = plat::text::AsciiUpper(*p);
   bool tune = std::strcmp(argv[1], "ANGLE") == 0 || std::strcmp(argv[1], "POS") == 0;
   bool other = std::strcmp(argv[1], "RESET") == 0 || std::strcmp(argv[1], "GEN") == 0;
   if ((tune && argc < 4) || (!tune && !other)) return Say(usage);

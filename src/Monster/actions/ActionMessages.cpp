@@ -16,6 +16,7 @@
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "game/GameModes.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr float kMaxStunSeconds = 60.0f;
 constexpr float kMaxStepAside = 5.0f;
 constexpr float kMaxAdrenaline = 100.0f;
 
-using msgread::Finite;
 using msgread::FromServer;
 using msgread::IsWhole;
 using msgread::LiveActorById;

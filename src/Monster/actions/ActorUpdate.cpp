@@ -26,8 +26,6 @@ constexpr int kSleep = 174, kStandWin = 162, kRaimStand = 81;
 constexpr int kAimStates[3] = {7, 6, 5};
 constexpr int kClimbUp = 35, kClimbDown = 36;
 
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
-
 int IdleState(const ZMonster& a) {
   const int p = PoseIndex(a.CurrentPose);
   if (p == 2 && a.IsWounded()) return asIdleWoundedStand;

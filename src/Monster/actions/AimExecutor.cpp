@@ -32,18 +32,13 @@ float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z
 
 std::vector<PlannedRound>* g_plannedRounds = nullptr;
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 // Only the machine that owns the actor plans its rounds.
 bool PlansHere(const ZMonster& a) {
   if (IsPlayingBack()) return false;
   if (!IsMultiplayerGame()) return true;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode != nmClient && mode != nmServer) return true;
-  return a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  return a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
 }
 
 Vec3 CentreOf(const ZMonster& t) {
@@ -410,7 +405,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   if (order) a.m_Aiming.direction = order->Extra;
   if (!finished || !(CanFire(a, false))) return;
   if (IsMultiplayerGame() && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer && !a.IsOnLocalSide() &&
-      !IsBotSide(a)) {
+      !IsBotSide(a.SideIndex)) {
     for (int i = 0; i < LiveActorCount(); ++i)
       if (ZMonster* m = LiveActor(i)) GetActionHooks().AnimateModel(m, 0, 0, true);
   }

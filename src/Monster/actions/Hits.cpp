@@ -26,12 +26,7 @@ namespace {
 
 constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
-bool BotDown(const ZMonster& a) { return IsBotSide(a) && a.BodyInfo.PH <= 0; }
+bool BotDown(const ZMonster& a) { return IsBotSide(a.SideIndex) && a.BodyInfo.PH <= 0; }
 
 // A count the rules read: negative or not a number counts nothing.
 float Amount(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
@@ -41,7 +36,7 @@ std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
 
 bool OwnedHere(const ZMonster& a) {
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
 }
 
 void MarkFatal(ZMonster& v) {
@@ -54,7 +49,7 @@ void MarkFatal(ZMonster& v) {
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
   return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
-         !IsBotSide(*attacker) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
+         !IsBotSide(attacker->SideIndex) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }
 
 float PoseDuration(ZMonster& v, const int (&states)[3]) {

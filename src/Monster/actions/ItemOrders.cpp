@@ -36,8 +36,6 @@ constexpr int kIdleStates[3] = {73, 71, 69};
 constexpr int kThrowMode = 16;
 constexpr int kItemOnCursorMode = 10;
 
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
-
 // Drops every queued node of the kind that has not started running.
 void RemoveQueuedKind(ZMonster& a, int kind) {
   QueuedAction** link = &a.Actions;
@@ -155,10 +153,7 @@ bool HostilesPresentFor(const ZMonster& a) {
 
 }  // namespace
 
-bool IsBotSideActor(const ZMonster* a) {
-  const GameSide* side = a && gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
+bool IsBotSideActor(const ZMonster* a) { return a && IsBotSide(a->SideIndex); }
 
 // ---- flights ----
 

@@ -8,6 +8,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -33,8 +34,6 @@ constexpr float kLayingNoise = 8.0f;
 
 enum MineType : int { kLand = 0, kRemoteActing = 1, kString = 2, kControlled = 3 };
 enum MineStateValue : int { kFirstEndPlaced = 1, kComplete = 3, kDisarmed = 4 };
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 const MineInfo* MineInfoOf(const Item* item) { return item && item->This ? item->This->Mine() : nullptr; }
 

@@ -32,11 +32,6 @@ GameSide* SideOf(int side) {
   return gMultiPlayer && side >= 0 && side < kMaxSides ? gMultiPlayer->Side(side) : nullptr;
 }
 
-bool IsBotSide(int side) {
-  const GameSide* s = SideOf(side);
-  return s && s->m_Player.ai;
-}
-
 template <class F>
 void ForEachMember(int side, F&& f) {
   GameSide* s = SideOf(side);

@@ -28,11 +28,6 @@ constexpr float kRaise = 0.1875f;
 
 float Size(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
 
-bool IsBotSide(const ZMonster* a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 bool IsHostile(const ZMonster* a, const ZMonster* b) {
   return gMultiPlayer && gMultiPlayer->Attitude(a->SideIndex, b->SideIndex) == 1;
 }
@@ -197,7 +192,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     SendBlockedBy(&a, b, 2.0f);
     return true;
   }
-  if (IsBotSide(&a)) {
+  if (IsBotSide(a.SideIndex)) {
     if (AskToMakeRoom(&a, b, std::fmax(Size(&a), Size(b)))) return false;
     a.ClearActions(false);
     return true;
@@ -259,7 +254,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   if (!head || a.IsPlanningOrders()) return true;
   ZMonster* b = FindBlockingActor(&a, previous);
   if (!b) return true;
-  const bool bot = IsBotSide(&a);
+  const bool bot = IsBotSide(a.SideIndex);
   if (b->OnLadderID != -1 || IsHostile(&a, b)) {
     a.m_Position = previous;
     if (bot) return false;
@@ -347,7 +342,7 @@ float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   const bool networked = IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1;
-  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b));
+  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b->SideIndex));
   if (!networked || mode == nmNone || mode == nmLocal || !theirs) return PlanStepAside(mover, b, point);
   // Timed here on a copy of the blocker's first node; its owner plans it.
   float seconds = 0;

@@ -92,11 +92,7 @@ bool IsControlledHere(const ZMonster* actor) {
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode == nmNone || mode == nmLocal) return true;
   if (actor->IsOnLocalSide()) return true;
-  if (mode == nmServer) {
-    const GameSide* side = gMultiPlayer->Side(actor->SideIndex);
-    return side && side->m_Player.ai;
-  }
-  return false;
+  return mode == nmServer && IsBotSide(actor->SideIndex);
 }
 
 bool IsSafeDataName(const char* name, const char* what) {

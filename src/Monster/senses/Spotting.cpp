@@ -67,8 +67,6 @@ constexpr float kReacquireDistance = 3.0f;
 constexpr std::uint32_t kFloorFlags = 0x409F;
 constexpr int kMaxSavedEntries = 4096;
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
 // The view cone and range of an aim kind (the first term of the spot time).
 void ConeAndRange(const SpotInputs& in, float& H, float& N, float& R) {
@@ -338,7 +336,7 @@ bool SpotState::Load(TextReader& r) {
     const int gumid = r.ReadInt();
     if (r.Failed()) break;
     ++read;
-    if (!Finite(time) || !Finite(age) || gumid < 0 || read > kMaxSavedEntries) {
+    if (!std::isfinite(time) || !std::isfinite(age) || gumid < 0 || read > kMaxSavedEntries) {
       ++dropped;
       continue;
     }

@@ -69,7 +69,6 @@ bool LegFree(const Vec3& from, const Vec3& to, const BoundBox& box) {
   return RouteSegmentCost(from, to, box) < kNavImpossible;
 }
 
-bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // A step with a turn's heading record: from the heading to the one that
 // looks from `a` toward `b`.
