@@ -21,6 +21,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "fuzz/PocketSeeds.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemNet.h"
 #include "inventory/pockets/PocketData.h"
@@ -83,7 +84,7 @@ bool Setup() {
   // The game's HUD answers whether the trade screen is up; the default
   // would log on every drop.
   static struct : ActorHooks {
-    int HudState() override { return 0; }
+    ScreenId HudState() override { return ScreenId::MainHud; }
   } hud;
   SetActorHooks(&hud);
   ContainmentRules::Game().LoadText(Rules(), ItemDefs());

@@ -107,7 +107,6 @@ class MultiPlayerHooks : public HookTable {
   // Tactical AI.
   SQ_HOOK(TacticalAi, OnSideRemovedFromAi, (int /*side*/))
   // The game and its pause record.
-  SQ_HOOK_R(Shell, bool, IsMultiplayerGame, (), false)
   SQ_HOOK(Shell, CopyPauseSideSlot, (int /*from*/, int /*to*/))
   // A side slot fell empty: whatever was kept for it must not pass to the next side there.
   SQ_HOOK(Shell, ClearPauseSideSlot, (int /*slot*/))
@@ -228,6 +227,12 @@ class MultiPlayerManager {
 };
 
 extern MultiPlayerManager* gMultiPlayer;
+
+// This machine is a network client or server (whatever the game type: a
+// multiplayer match played on one machine is no network session).
+bool IsNetworkSession();
+// The side is played by the computer (a bot side); false without a manager or side.
+bool IsBotSide(int side);
 
 // Game code's messages of the local side, made from a payload; each does
 // nothing without a manager.

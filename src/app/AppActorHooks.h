@@ -5,6 +5,7 @@
 // reach (the file named at each group).
 #pragma once
 #include "Monster/actors/ActorHooks.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketHookTables.h"
 
 class AppActorHooks : public PocketActorHooks {
@@ -15,8 +16,7 @@ class AppActorHooks : public PocketActorHooks {
 
   bool IsAppRunning() override;
   bool IsLevelChanging() override;
-  int GameType() override;
-  int HudState() override;
+  ScreenId HudState() override;
   float GameTime() override;
   bool IsPaused() override;
   void PostDeathCommand(int gumid, DeathRecord* record) override;

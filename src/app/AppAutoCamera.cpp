@@ -75,7 +75,7 @@ class AppAutoCameraHost : public AutoCameraHost {
     return gMultiPlayer && a && gMultiPlayer->Attitude(gMultiPlayer->LocalSideIndex(), a->SideIndex) == 0;
   }
   void TutorialEvent(const char* name) override {
-    if (GameType == 0) RaiseTutorialEvent(name);
+    if (GameType() == GameKind::Tutorial) RaiseTutorialEvent(name);
   }
   void HideEventLink() override {
     if (MainHud* h = MainHud::Instance()) h->Widget(MainHud::hwEventLink)->Hide();

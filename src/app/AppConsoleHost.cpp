@@ -29,6 +29,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
@@ -150,7 +151,6 @@ void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;
 }
 
-int AppConsoleHost::GameType() { return ::GameType; }
 
 int AppConsoleHost::NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
 

@@ -21,6 +21,7 @@
 #include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
@@ -48,8 +49,8 @@ constexpr int kVkAlt = 18, kVkPlan = 0x5A;
 // What the controller asks of the running game.
 class AppControllerHost : public ControllerHost {
  public:
-  bool OnTacticalScreen() override { return GameState == gsTactical && HUDState == 0 && CurrentCollisionWorld(); }
-  bool InMenus() override { return GameState == gsMenus; }
+  bool OnTacticalScreen() override { return GameState == FrameMode::Tactical && HUDState == ScreenId::MainHud && CurrentCollisionWorld(); }
+  bool InMenus() override { return GameState == FrameMode::Menus; }
   TacticalCamera* Camera() override { return HasTacticalCamera() ? &TheTacticalCamera() : nullptr; }
   bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {
     if (!gApp) return false;
@@ -102,7 +103,7 @@ class AppControllerHost : public ControllerHost {
     out->kind = set->m_Kind;
     out->quickShown = set->m_AltLayout;
     out->hasQuick = set->m_QuickPanel && set->m_QuickPanelAllowed;
-    out->tradeScreen = HUDState == 5;
+    out->tradeScreen = HUDState == ScreenId::Trade;
     return true;
   }
   bool RunPocketSetPanel(Control* c, int what) override {
@@ -222,7 +223,7 @@ void controller_shell::ControllerCapture(bool on) {
 // The tactical frame draws the cursor after the level (its lines would go
 // with the level's batches); the other frames after their screens.
 void controller_shell::DrawSelectionFrame() {
-  if (g_controller && GameState != gsTactical) g_controller->DrawCursor();
+  if (g_controller && GameState != FrameMode::Tactical) g_controller->DrawCursor();
 }
 void controller_shell::DrawSelectionOverlays() {
   if (g_controller) g_controller->DrawCursor();
@@ -255,7 +256,8 @@ void controller_shell::CameraZoom(float amount) {
   const int mode = g_controller->Mode();
   const bool zooms = (mode >= 1 && mode <= 6) || mode == 10 || mode == 13 || mode == 14 || mode == 18 ||
                      (mode >= 20 && mode <= 22) || mode == 24 || mode == 0 ||
-                     (mode == 9 && (HUDState == 20 || HUDState == 24 || HUDState == 26));
+                     (mode == 9 && (HUDState == ScreenId::MultiplayerWait || HUDState == ScreenId::TimedMessage ||
+                                    HUDState == ScreenId::RecorderPanel));
   if (!zooms) return;
   g_controller->FollowCursor();
   Vec3 p;
@@ -303,7 +305,7 @@ bool controller_shell::CameraUpdate(float real) {
   in.rightHeld = g_controller && g_controller->RightHeld();
   in.middleHeld = g_controller && g_controller->MiddleHeld();
   in.keysTaken = IsConsoleOpen() || ScreenManager::IsModal();
-  in.edgeScroll = HUDState == 0 && win::PointerInFocusedWindow();
+  in.edgeScroll = HUDState == ScreenId::MainHud && win::PointerInFocusedWindow();
   in.screenWidth = gApp->m_BackBufferWidth;
   in.screenHeight = gApp->m_BackBufferHeight;
   in.sensitivity = gApp->m_MouseSensitivity;

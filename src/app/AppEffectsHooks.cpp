@@ -20,6 +20,7 @@
 #include "effects/Explosions.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/SpriteEffect.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "world/WorldModelHooks.h"
 
@@ -65,8 +66,8 @@ AppEffectsHooks& AppEffectsHooks::Instance() {
   return hooks;
 }
 
-int AppEffectsHooks::CurrentGameState() { return GameState; }
-int AppEffectsHooks::CurrentHudState() { return HUDState; }
+FrameMode AppEffectsHooks::CurrentGameState() { return GameState; }
+ScreenId AppEffectsHooks::CurrentHudState() { return HUDState; }
 bool AppEffectsHooks::IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
 void AppEffectsHooks::RequestBulletTime(float life) {
   if (gTimeManager) gTimeManager->RequestBulletTime(life);

@@ -5,6 +5,7 @@
 // OpenSoundDevice, CloseSoundDevice and TickSoundManager.
 #pragma once
 #include "effects/EffectsHooks.h"
+#include "game/GameModes.h"
 
 class AppEffectsHooks : public EffectsHooks {
  public:
@@ -13,8 +14,8 @@ class AppEffectsHooks : public EffectsHooks {
   float TakeBulletHit(ZMonster* target, ZMonster* shooter, int damageKind, float speedFactor, Item* bullet,
                       int bodyPart, const Vec3& start) override;
 
-  int CurrentGameState() override;
-  int CurrentHudState() override;
+  FrameMode CurrentGameState() override;
+  ScreenId CurrentHudState() override;
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
   bool IsMainSelectedPlanning() override;

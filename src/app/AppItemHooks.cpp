@@ -9,6 +9,7 @@
 #include "app/Questions.h"
 #include "audio/SoundObject.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
@@ -22,7 +23,7 @@ AppItemHooks& AppItemHooks::Instance() {
   return hooks;
 }
 
-int AppItemHooks::CurrentScreen() { return HUDState; }
+ScreenId AppItemHooks::CurrentScreen() { return HUDState; }
 
 void AppItemHooks::PlayInterfaceSound(const char* name) { Hooks().PlayUiSound(name); }
 void AppItemHooks::PlayAtSelectedActor(const char* name) { PlayAtActor(MainSelected(), name); }

@@ -4,13 +4,14 @@
 // item hooks, installed by ConnectGame.
 #pragma once
 #include "Monster/objects/ItemGroundHooks.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "ui/ItemGrid.h"
 
 class AppItemHooks : public PocketItemHooks {
  public:
   static AppItemHooks& Instance();
-  int CurrentScreen() override;
+  ScreenId CurrentScreen() override;
   void PlayInterfaceSound(const char* name) override;
   // Item sounds (magazines, add-ons) at the main selected or a given actor,
   // heard as its noise.

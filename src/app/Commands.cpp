@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/Utility.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
@@ -149,7 +150,7 @@ void GameApplication::ProcessCommands() {
         if (CurrentWorld()) h.RaiseQuestEvent(cmd->text.c_str());
         break;
       case acOpenScreen:
-        ScreenManager::Open(cmd->arg);
+        ScreenManager::Open(ScreenId(cmd->arg));
         break;
       case acNoAction:
         break;
@@ -203,7 +204,7 @@ void GameApplication::LeaveSector() {
   m_RunningCommand = acEnterSector;
   UnloadLevel();
   m_RunningCommand = -1;
-  ScreenManager::Open(3);
+  ScreenManager::Open(ScreenId::StrategicMap);
   if (!CurrentWorld()) h.SetStrategicMapIdle();
   h.ControllerSetMode(9);
 }
@@ -225,7 +226,7 @@ void GameApplication::StartNewGame() {
   Hooks().SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
-  if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
+  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
 }
 
 bool GameApplication::LoadGameByName(const char* name) {
@@ -245,7 +246,7 @@ bool GameApplication::LoadGameByName(const char* name) {
     ShowMessage("Could not find save file", path.c_str());
     return false;
   }
-  GameType = gtCampaign;
+  SetGameType(GameKind::Campaign);
   AppCommand* c = PostCommand(acLoadGame);
   c->text = path;
   m_Pauser.ClearAll();

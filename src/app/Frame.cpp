@@ -30,6 +30,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
@@ -129,7 +130,7 @@ void TacticalUpkeep(GameApplication& app, float real, float game) {
   h.AmbienceFade(game);
   // Drawn from the sound code's generator: how often birds sing must not
   // move the game's draws.
-  if (SoundRandomFloat() < real * 0.01f && HUDState == 0) h.PlayEnvironmentSound();
+  if (SoundRandomFloat() < real * 0.01f && HUDState == ScreenId::MainHud) h.PlayEnvironmentSound();
   UpdateAlternateLighting();
 }
 
@@ -186,7 +187,7 @@ void SimulatePaused(GameApplication& app, float scaled) {
 // False when the strategic tick started a level change: the frame ends.
 bool SimulateRunning(GameApplication& app, float game, float scaled) {
   ShellHooks& h = Hooks();
-  if (GameType != gtMultiplayer && h.RecorderState() != 2 && HUDState != 26 && h.HasStrategicWorld()) {
+  if (!IsMultiplayerGame() && h.RecorderState() != 2 && HUDState != ScreenId::RecorderPanel && h.HasStrategicWorld()) {
     h.StrategicTick(game);
     if (app.IsLevelChanging()) return false;
   }
@@ -218,7 +219,7 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
     }
   }
   int recorder = h.RecorderState();
-  if (GameType != gtMultiplayer && recorder != 2 && recorder != 3) NoEnemySeen(app, game);
+  if (!IsMultiplayerGame() && recorder != 2 && recorder != 3) NoEnemySeen(app, game);
   return true;
 }
 
@@ -227,10 +228,11 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
 // without the level. False when a level change ended the frame.
 bool SimulateLevel(GameApplication& app, float game, float scaled) {
   ShellHooks& h = Hooks();
+  // The scene screens, the dialogue and the strategic map.
   bool screenSimulates =
-      HUDState == 0 || HUDState == 1 || HUDState == 3 || HUDState == 20 || HUDState == 24 || HUDState == 26;
+      IsSceneScreen(HUDState) || HUDState == ScreenId::Talk || HUDState == ScreenId::StrategicMap;
   if (!screenSimulates || !gMultiPlayer || gMultiPlayer->m_Dispatching) return true;
-  if (HUDState == 20) game = 0;
+  if (HUDState == ScreenId::MultiplayerWait) game = 0;
   const Pauser& pauser = app.m_Pauser;
   bool anyPause = pauser.m_Pause || pauser.m_HardPause || pauser.m_SystemPause;
   // Order planning in hard pause runs the level on, with the paused step.
@@ -250,7 +252,7 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
 // asked for it, the pause. Only that automatic pause is lifted here again:
 // a pause of the player's own stands while everyone has orders.
 void IdleMercenaries(GameApplication& app) {
-  if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != 0) return;
+  if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != ScreenId::MainHud) return;
   ShellHooks& h = Hooks();
   Pauser& pauser = app.m_Pauser;
   int local = gMultiPlayer->LocalSideIndex();
@@ -287,7 +289,7 @@ void CameraEvents(GameApplication& app, float real, float game) {
   if (ZMonster* selected = MainSelected())
     h.SetAttachedEffectRunning(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
   IdleMercenaries(app);
-  if (HUDState == 0 && !IsMainSelectedPlanning()) h.AutoCameraUpdate(game, real);
+  if (HUDState == ScreenId::MainHud && !IsMainSelectedPlanning()) h.AutoCameraUpdate(game, real);
 }
 
 // ---- drawing ----
@@ -295,7 +297,7 @@ void CameraEvents(GameApplication& app, float real, float game) {
 // The pause the player cannot miss (until the HUD shows its own signs): a
 // panel names it, and a line says which key goes on.
 void DrawPauseSign(GameApplication& app) {
-  if (HUDState != 0 || IsMultiplayerGame() || !CurrentWorld() ||
+  if (HUDState != ScreenId::MainHud || IsMultiplayerGame() || !CurrentWorld() ||
       (MainHud::Instance() && MainHud::Instance()->ShowsPauseSigns()))
     return;
   app.m_Pauser.DrawLocalPauseSign();
@@ -323,18 +325,18 @@ void DrawLevelScene(float real, float game) {
   if (gRender.device) gRender.device->SetRenderState(plat::d3d::D3DRS_FOGENABLE, 0);
 }
 
-void DrawTactical(GameApplication& app, int modeAtStart, float real) {
+void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real) {
   ShellHooks& h = Hooks();
   h.CursorPicking();
   app.BeginFrame();
   h.UpdateViewMatrix();
   if (gShadowMap && CurrentWorld()) gShadowMap->Update(app.m_InScene);
   // A switch to the map during this frame draws the map already.
-  if (GameState == gsStrategic && modeAtStart != gsStrategic)
+  if (GameState == FrameMode::Strategic && modeAtStart != FrameMode::Strategic)
     app.RenderStrategic();
   else
     app.RenderTactical();
-  if (HUDState == 0) h.DrawSelectionOverlays();
+  if (HUDState == ScreenId::MainHud) h.DrawSelectionOverlays();
   DrawPauseSign(app);
   h.DrawSmoke();
   DrawConsoleAndOverlay(real);
@@ -355,16 +357,16 @@ void FrameStep() {
   if (gTimeManager) gTimeManager->Update(!ScreenManager::IsModal());
 
   switch (GameState) {
-    case gsMenus:
+    case FrameMode::Menus:
       MenuFrame();
       break;
-    case gsTactical:
+    case FrameMode::Tactical:
       TacticalFrame();
       break;
-    case gsStrategic:
+    case FrameMode::Strategic:
       // A network game has no strategic simulation: the level keeps running
       // under the map.
-      if (GameType == gtMultiplayer)
+      if (IsMultiplayerGame())
         TacticalFrame();
       else
         StrategicFrame();
@@ -404,7 +406,7 @@ void TacticalFrame() {
   const float scaled = clock.Velocity() * real;
   // The frame mode this frame began in: a screen switch inside it changes
   // GameState through SetGameState alone.
-  const int mode = GameState;
+  const FrameMode mode = GameState;
 
   TacticalUpkeep(app, real, game);
   if (!SimulateLevel(app, game, scaled)) return;
@@ -422,9 +424,9 @@ void GameApplication::RenderTactical() {
   h.MusicTick(real);
   h.DrawSelectionFrame();
   DrawFps();
-  if (HUDState == 3)
+  if (HUDState == ScreenId::StrategicMap)
     h.TickEffects(game, real);
-  else if (HUDState != 5)
+  else if (HUDState != ScreenId::Trade)
     DrawLevelScene(real, game);
   FreeRenderBatches();
   WorldQuadQueue::FreeAll();
@@ -479,7 +481,7 @@ void GameApplication::RenderStrategic() {
 
 void MenuFrame() {
   ShellHooks& h = Hooks();
-  if (HUDState == 10 && h.GammaPreviewActive()) h.ApplyGammaRamp();
+  if (HUDState == ScreenId::OptionsSystem && h.GammaPreviewActive()) h.ApplyGammaRamp();
   AnimateTextures(gTimeManager->m_RealStep);
   gApp->RenderMenu();
 }

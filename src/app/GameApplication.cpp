@@ -21,6 +21,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
 #include "platform/d3d/Device.h"
@@ -580,7 +581,7 @@ void GameApplication::BeginFrame() {
   // work out their taken cells again at least once a frame.
   ItemSizesChanged();
   std::uint32_t colour = 0xFF000000u;
-  bool sceneScreen = HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26;
+  bool sceneScreen = IsSceneScreen(HUDState);
   if (!m_HideLevel && CurrentWorld() && !IsLevelChanging() && sceneScreen && gSkyManager && !gSkyManager->IsNight())
     colour = gSkyManager->GetClearColour();
   if (!m_Device) return;
@@ -671,7 +672,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_KEYUP:
     case win::WM_SYSKEYUP:
-      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == 0) h.ClearHoldToShowFlags();
+      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == ScreenId::MainHud) h.ClearHoldToShowFlags();
       h.ControllerSetLastKey(-1);
       break;
     case win::WM_SYSCOMMAND:
@@ -694,7 +695,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_RBUTTONDOWN:
       RouteRightButton(true);
-      if (GameState == gsTactical) {
+      if (GameState == FrameMode::Tactical) {
         bool turned = true;
         if (gConfig.AlternativeControl || win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
         if (turned) RouteRightButton(true);
@@ -708,7 +709,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       RouteInputCode(2);
       break;
     case win::WM_MBUTTONDOWN:
-      if (GameState != gsMenus) {
+      if (GameState != FrameMode::Menus) {
         bool turned = true;
         if (!gConfig.AlternativeControl && !win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
         if (turned) h.ControllerMiddleButton(true);
@@ -722,7 +723,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_MOUSEWHEEL: {
       float steps = float(win::WheelDelta(wParam)) / 120.0f;
-      if (!ScrollByWheel(steps) && h.HasTacticalCamera() && (HUDState == 0 || HUDState == 26)) {
+      if (!ScrollByWheel(steps) && h.HasTacticalCamera() && (HUDState == ScreenId::MainHud || HUDState == ScreenId::RecorderPanel)) {
         m_ReleasePending = false;
         h.CameraZoom(steps * 0.2f);
       }

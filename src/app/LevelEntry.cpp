@@ -22,6 +22,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "packages/LevelNames.h"
 #include "quest/QuestState.h"
 #include "rules/Cheats.h"
@@ -299,13 +300,13 @@ bool EnterLevel(const std::string& name) {
   BuildSightTable();
   // A level entered on its own is played as a skirmish, or as a campaign
   // when the game folder holds a quest program: its clock runs either way.
-  if (GameType == gtNone) GameType = QuestProgramPresent() ? gtCampaign : gtSkirmish;
+  if (GameType() == GameKind::None) SetGameType(QuestProgramPresent() ? GameKind::Campaign : GameKind::Skirmish);
   app.SetGameInProgress();
   // A game runs in a level now: the frame's idle check and the selected
   // actor's label follow the match phase.
   if (gMultiPlayer && gMultiPlayer->m_MatchPhase == 0) gMultiPlayer->m_MatchPhase = 2;
-  SetGameState(0, gsTactical);
-  ScreenManager::Open(0);
+  SetGameState(ScreenId::MainHud, FrameMode::Tactical);
+  ScreenManager::Open(ScreenId::MainHud);
   const float* c = kLevelStartCamera;
   SetTacticalCameraView({c[0], c[1], c[2]}, c[3], c[4]);
   Hooks().UpdateViewMatrix();

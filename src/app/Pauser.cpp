@@ -20,6 +20,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "ui/KeyBindings.h"
 
@@ -75,7 +76,7 @@ void Pauser::SetFlag(int kind, bool on) {
   bool mp = IsMultiplayerGame();
   bool localBit = (LocalBits() & BitOf(kind)) != 0;
   (kind == prPause ? m_PendingPause : m_PendingHardPause) = mp ? localBit : on;
-  if ((HUDState == 0 || HUDState == 24) && on && !pausedBefore && (!mp || localBit)) h.PlayUiSound("GUI\\Pause1.wav");
+  if ((HUDState == ScreenId::MainHud || HUDState == ScreenId::TimedMessage) && on && !pausedBefore && (!mp || localBit)) h.PlayUiSound("GUI\\Pause1.wav");
   // The run log tells when the game waits and when it goes on again.
   if (changed && !mp) LogInfo("%s %s", kind == prPause ? "Pause" : "Hard pause", on ? "begins" : "ends");
   if (changed && !LevelChanging()) {
@@ -155,7 +156,7 @@ void Pauser::OnPauseButton() {
 }
 
 void Pauser::UpdatePauseWidgets() {
-  if (HUDState != 0) return;
+  if (HUDState != ScreenId::MainHud) return;
   bool hardSign, mainSign, hardAnim;
   if (IsMultiplayerGame()) {
     std::uint8_t bits = LocalBits();
@@ -419,7 +420,7 @@ void Pauser::CopySideSlot(int from, int to) {
 }
 
 void Pauser::DrawPauseBars() {
-  if (HUDState != 0 || !gMultiPlayer) return;
+  if (HUDState != ScreenId::MainHud || !gMultiPlayer) return;
   ShellHooks& h = Hooks();
   bool anyTime = false;
   float largest = 0;

@@ -111,7 +111,7 @@ void DevQuest(int argc, char** argv) {
     }
     ConsolePrintf("dev_quest: %s loaded; its start-up ran.", base.c_str());
     PrintChanges(q, before);
-    if (GameType == gtSkirmish || GameType == gtMultiplayer)
+    if (IsQuestlessGame(GameType()))
       ConsolePrint("  (the clock ticks quest timers in campaign and tutorial games; here dev_quest tick does)");
     return;
   }

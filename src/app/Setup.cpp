@@ -25,6 +25,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -101,7 +102,7 @@ void GameApplication::FreeLevelLists() {
 }
 
 bool GameApplication::IsGameInProgress() const {
-  if (GameType == gtMultiplayer)
+  if (IsMultiplayerGame())
     return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone && gMultiPlayer->m_MatchPhase == 2;
   return m_GameInProgress;
 }
@@ -142,10 +143,10 @@ void GameApplication::InitGame() {
   h.CreateWeaponFireFx();
   h.CreateAIManager();
   if (gConfig.StartMainMenu) {
-    ScreenManager::Open(6);
+    ScreenManager::Open(ScreenId::MainMenu);
   } else {
-    HUDState = 6;
-    GameType = gtCampaign;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::Campaign);
     StartNewGame();
   }
   SetGameComplexity(LoadGameComplexity());
@@ -170,7 +171,7 @@ int GameApplication::UnloadLevel() {
   FreeDevPreview();
   FreeSightTable();
   h.FreeTacticalAi();
-  if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->CloseSession();
+  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->CloseSession();
   SetMainSelected(nullptr);
   FreeLevelLists();
   h.AutoCameraClearQueue();
@@ -218,7 +219,7 @@ void GameApplication::ResetWorld() {
   h.ClearStrategicState();
   DeleteAllActors();
   h.ResetStrategicWorld();
-  if (GameType != gtMultiplayer) {
+  if (!IsMultiplayerGame()) {
     h.FreeAIManager();
     h.CreateAIManager();
   }
@@ -319,5 +320,5 @@ void GameApplication::ShowGameOver(const char* text) {
   StopForVideo();
   Hooks().AddHallOfFameEntry();
   m_GameOverText = text ? text : "";
-  ScreenManager::Open(25);
+  ScreenManager::Open(ScreenId::Outro);
 }

@@ -16,6 +16,7 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "platform/time/Time.h"
 #include "quest/script/Interpreter.h"
 #include "world/SunModel.h"
@@ -39,7 +40,7 @@ void TellLevelSunIndex(int sunIndex) {
   if (World* w = CurrentWorld()) w->LoadSMInfo(sunIndex);
 }
 
-bool ScriptEventsAllowed() { return !IsMultiplayerGame() && HUDState != 26 && !(gApp && gApp->IsLevelChanging()); }
+bool ScriptEventsAllowed() { return !IsMultiplayerGame() && HUDState != ScreenId::RecorderPanel && !(gApp && gApp->IsLevelChanging()); }
 
 }  // namespace
 
@@ -111,7 +112,7 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   // Camera.
   bool levelChanging = gApp && gApp->IsLevelChanging();
-  if (gApp && !levelChanging && (HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26)) {
+  if (gApp && !levelChanging && IsSceneScreen(HUDState)) {
     Pauser& p = gApp->m_Pauser;
     if (h.HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
       if (gApp->m_CameraPath) {
@@ -137,7 +138,7 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   // Game step.
   float game = 0;
-  if (GameState != gsMenus || HUDState == 14) {
+  if (GameState != FrameMode::Menus || HUDState == ScreenId::CharSelect) {
     bool runs = true;
     if (gApp) {
       const Pauser& p = gApp->m_Pauser;
@@ -145,13 +146,13 @@ void TimeManager::Update(bool allowScriptTimers) {
       runs = p.m_Slomo || !anyPause || (gMultiPlayer && gMultiPlayer->m_MatchPhase == 1);
     }
     game = runs ? m_Velocity * real : 0.0f;
-    if (GameState != gsMenus) h.EconomyUpdate(game);
+    if (GameState != FrameMode::Menus) h.EconomyUpdate(game);
     if (gApp && gApp->IsGameInProgress()) Advance(game);
   }
 
   // Quest script timers.
-  if (allowScriptTimers && (GameState == gsTactical || GameState == gsStrategic) && HUDState == 0 &&
-      GameType != gtSkirmish && GameType != gtMultiplayer) {
+  if (allowScriptTimers && GameState != FrameMode::Menus && HUDState == ScreenId::MainHud &&
+      !IsQuestlessGame(GameType())) {
     m_ScriptRealAcc += real;
     if (m_ScriptRealAcc >= 1.0f) {
       GameQuestScript().FireQuestEvent(1, 0);
@@ -273,7 +274,7 @@ void TimeManager::Apply(SlowMotionSegment& s) {
   if (s.applied) return;
   SetVelocity(m_Velocity * s.currentFactor);
   s.applied = true;
-  if (HUDState == 0) Hooks().ShowSlowMotionSign(true);
+  if (HUDState == ScreenId::MainHud) Hooks().ShowSlowMotionSign(true);
 }
 
 void TimeManager::Unapply(SlowMotionSegment& s) {

@@ -40,7 +40,7 @@ bool ReadClock(ClockReading* out) {
 }
 
 bool IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
-int OpenScreen() { return HUDState; }
+int OpenScreen() { return int(HUDState); }
 void LoadingPump(float progress) {
   if (gApp) gApp->RunLoadingPump(progress);
 }

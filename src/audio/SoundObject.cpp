@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
 
@@ -154,7 +155,7 @@ bool SoundObject::Step(SoundObject* s, float /*dt*/) {
   AudioServices& services = GetAudioServices();
   float velocity = 1.0f;
   // Slow motion lowers the pitch of what plays in the level.
-  if (services.HudState() == 0 && services.ClockVelocity(&velocity))
+  if (services.HudState() == ScreenId::MainHud && services.ClockVelocity(&velocity))
     s->SetFrequency(std::uint32_t(std::max(0.0f, float(s->baseFrequency) * velocity)));
   if (s->is3D && s->followsListener) {
     Vec3 at, front, up;

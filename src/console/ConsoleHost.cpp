@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
@@ -27,7 +28,7 @@ std::vector<PictureSlot> g_pictures;
 
 void ConsoleHost::MarkGameCheated() { Cheats().used = true; }
 
-bool ConsoleHost::OpenScreen(int screen) {
+bool ConsoleHost::OpenScreen(ScreenId screen) {
   ScreenManager::Open(screen);
   return ScreenManager::OpenScreen() == screen;
 }

@@ -3,12 +3,16 @@
 // fourth row, projection depth 0..1. Operations that take an `out` may be
 // given the same object as an input unless noted otherwise.
 #pragma once
+#include <cmath>
+
 #include "core/MathTypes.h"
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2 * kPi;
 
 // ---- vectors ----
+// Every coordinate is a number: no NaN, no infinity (outside bytes are checked with it).
+inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float SqrtF(float x);
 float Vec3Length(const Vec3& v);
 float Vec3LengthSq(const Vec3& v);

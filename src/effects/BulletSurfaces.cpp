@@ -37,7 +37,6 @@ constexpr std::uint32_t kActorsAndObjects = 3, kObjectsOnly = 2;
 constexpr float kReach = 300.0f, kMissDistance = 150.0f;
 constexpr int kWindow = 9;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool Deciding() { return !IsNetworkClient() && !IsPlayback(); }
 
@@ -105,7 +104,7 @@ Trace Cast(const Vec3& from, const Vec3& direction, std::uint32_t flags, std::ui
 
 int NextNetworkId() {
   EffectManager* m = gEffectManager;
-  if (!m || !((IsNetworkGame() && IsServerOfRunningMatch()) || IsRecording())) return -1;
+  if (!m || !((IsNetworkSession() && IsServerOfRunningMatch()) || IsRecording())) return -1;
   return m->NextID++;
 }
 

@@ -26,7 +26,6 @@ constexpr float kImpactScale = 0.05f;
 constexpr float kDecalBias = 5.0f;
 constexpr float kHoleTexelSize = 0.0375f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool TinyTriangle(const CollideTri* t) {
   if (!t || !t->e0 || !t->e1 || !t->e2) return true;

@@ -13,6 +13,5 @@ bool IsPlayback() {
   const int r = GetEffectsHooks().RecorderState();
   return r == 2 || r == 3;
 }
-bool IsNetworkGame() { return Mode() == 2 || Mode() == 3; }
 bool IsRecording() { return GetEffectsHooks().RecorderState() == 1; }
 bool IsServerOfRunningMatch() { return Mode() == 3 && gMultiPlayer && gMultiPlayer->m_MatchPhase == 2; }

@@ -29,6 +29,7 @@
 #include "effects/Particles.h"
 #include "effects/ShootData.h"
 #include "effects/Smoke.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -114,7 +115,7 @@ ZMonster* TakeFromHolder(Item* item) {
     // The cursor carries for the main selected actor (he gets it back).
     if (!holder) holder = MainSelected();
   }
-  if (holder && holder->IsDead() && GetEffectsHooks().CurrentHudState() == 0) {
+  if (holder && holder->IsDead() && GetEffectsHooks().CurrentHudState() == ScreenId::MainHud) {
     // A ground window listing the body's kit opens again without it (it is
     // the main selected actor's).
     ActorHooks& h = ActorNeighbours();
@@ -324,7 +325,7 @@ void DetonateExplosive(WorldObject* explosive) {
   r.seed = RandomNext();
   if (gEffectManager) r.firstEffectId = gEffectManager->NextID++;
   Explode(r);
-  if ((IsNetworkGame() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
+  if ((IsNetworkSession() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
 }
 
 void Explode(ExplosionRecord& r) {
@@ -350,7 +351,7 @@ void Explode(ExplosionRecord& r) {
     r.position = holder->m_Position + Vec3(0, 1, 0);
     o->m_Position = r.position;
   }
-  if (def && !IsNetworkGame()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
+  if (def && !IsNetworkSession()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
   if (f.type == gtHFlash)
@@ -395,7 +396,7 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
   const bool decides = Decides();
   std::size_t nextHit = 0;
   int id = r.firstEffectId;
-  const bool networked = IsNetworkGame() || IsRecording() || IsPlayback();
+  const bool networked = IsNetworkSession() || IsRecording() || IsPlayback();
   if (decides) r.hits.clear();
   for (int i = 0; i < n; ++i) {
     float x = 0, z = 0, l = 0;
@@ -513,7 +514,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
   if (decides) {
     // Peers repeat each hit with the seed drawn here (not when time passes
     // on the map: nobody else runs that).
-    const bool tell = !settle && (IsNetworkGame() || IsRecording());
+    const bool tell = !settle && (IsNetworkSession() || IsRecording());
     auto told = [&](int type, std::int32_t target) {
       BlastHit h;
       h.target = target;
@@ -652,7 +653,7 @@ EffItem* LoadExplosionWave(TextReader& r) {
   if (r.Failed()) return nullptr;
   const ItemDef* def = weapon > 0 && weapon < ItemDefs().Count() ? ItemDefs().ByIndex(weapon) : nullptr;
   ExplosiveFigures f;
-  const bool finite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z) &&
+  const bool finite = Finite(centre) &&
                       std::isfinite(radius) && std::isfinite(last);
   if (!FiguresOf(def, f) || !finite) {
     LogMessage(4, "Effects: a saved blast wave names no explosive (%d) or is damaged; it is dropped", weapon);

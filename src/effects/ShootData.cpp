@@ -34,7 +34,6 @@ bool Hostile(const ZMonster* from, const ZMonster* to) {
   return gMultiPlayer && gMultiPlayer->Attitude(from->SideIndex, to->SideIndex) == atHostile;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The shooter's kill: experience for it and, less, for every member of the
 // sides allied to its side.
@@ -112,7 +111,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
   b->freed = false;
   b->arrivalPending = true;
   b->life = b->timeLeft + 0.01f;
-  if (!IsNetworkGame() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
+  if (!IsNetworkSession() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
   if (b->shooter) {
     if (b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
     ++b->shooter->BulletsInFlight;
@@ -182,7 +181,7 @@ void DecideArrival(ShootData* b) {
     BulletArrival(b, &record);
   }
   if (b->id == -1) return;
-  if (IsNetworkGame() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
+  if (IsNetworkSession() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
   // Its end tells nobody: the arrival message did.
   if (EffectManager* m = gEffectManager)
     if (EffItem* item = m->FindByData(b)) item->SetID(-1);
@@ -212,7 +211,7 @@ bool StepShootData(void* p, float dt) {
   }
   b->tracer.Update();
   b->life -= dt;
-  if (!IsNetworkGame() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
+  if (!IsNetworkSession() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
   StepLight(*b, dt);
   if (b->timeLeft <= 0 && b->arrivalPending) {
     if (!remote)

@@ -169,7 +169,7 @@ bool SeenBySide(const std::vector<MineSeen>& list, int side) {
 Vec3 GroundPointBelow(const Vec3& point, float lift) {
   Vec3 out = point;
   CollisionWorld* w = CurrentCollisionWorld();
-  if (w && std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z)) {
+  if (w && Finite(point)) {
     Vec3 from = point + Vec3(0, 1, 0), to = point - Vec3(0, 200, 0);
     SegmentHit hit;
     if (w->TestSegment(from, to, kGroundFlags, 0xFFFFFFFFu, hit)) out = hit.m_Point;

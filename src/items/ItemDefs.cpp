@@ -12,6 +12,7 @@
 #include "items/ItemHooks.h"
 #include "items/ItemModels.h"
 #include "models/ModelRef.h"
+#include "platform/text/Encoding.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 
@@ -348,7 +349,7 @@ int ItemDefTable::ReadItemBones(TextReader& r) {
     if (!d) in.Problem("no item has this name; its points are skipped");
     while (!in.Ended() && !r.IsKeyword("END", false) && !r.IsKeyword("ITEM", false)) {
       std::string point = r.ReadQuoted();
-      for (char& c : point) c = char(std::toupper(static_cast<unsigned char>(c)));
+      point = plat::text::AsciiUpper(point);
       const int index = GetAddonPointIndex(point);
       if (d && index >= 0) d->ModelPoints.Set(index);
     }

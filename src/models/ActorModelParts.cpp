@@ -9,6 +9,7 @@
 #include "models/ActorModel.h"
 #include "packages/PackArchive.h"
 #include "platform/d3d/Mesh.h"
+#include "platform/text/Encoding.h"
 #include "platform/xfile/XFile.h"
 #include "render/Texture.h"
 
@@ -34,7 +35,7 @@ constexpr int kSizeLimits[3] = {-1, 128, 32};
 bool EndsWithBody(const std::string& name) {
   if (name.size() < 9) return false;
   std::string tail = name.substr(name.size() - 9);
-  for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
+  tail = plat::text::AsciiUpper(tail);
   return tail == "_BODY.TGA";
 }
 

@@ -8,17 +8,16 @@
 #include "core/Options.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 
 namespace {
 
 std::unique_ptr<PackArchive> g_sets[3][kPackageSlots];
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Upper(s[i]) != prefix[i]) return false;
+    if (plat::text::AsciiUpper(s[i]) != prefix[i]) return false;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include "core/HookTable.h"
 #include "core/MathTypes.h"
+#include "game/GameModes.h"
 
 class ZMonster;
 
@@ -16,10 +17,8 @@ class QuestHooks : public HookTable {
   QuestHooks() : HookTable("QuestHooks") {}
 
   // ---- The application ----
-  SQ_HOOK_R(Shell, int, GameType, (), -1)
-  SQ_HOOK(Shell, SetGameType, (int))
-  // The open screen's number (-1 for none).
-  SQ_HOOK_R(Shell, int, OpenScreen, (), -1)
+  // The open screen (None for none).
+  SQ_HOOK_R(Shell, ScreenId, OpenScreen, (), ScreenId::None)
   SQ_HOOK_R(Shell, bool, IsMainSelectedPlanning, (), false)
   SQ_HOOK_R(Shell, bool, IsLevelLoaded, (), false)
 

@@ -15,6 +15,7 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "quest/IdCodeSupport.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kFarAway = 10000;
 
-bool Multiplayer() { return GetUiHooks().IsMultiplayerGame(); }
+bool Multiplayer() { return IsMultiplayerGame(); }
 
 float Distance(const Vec3& a, const Vec3& b) {
   const Vec3 d = a - b;
@@ -301,7 +302,7 @@ void ClearActions(const UserFuncCall& c) {
   ZMonster* a = CharacterOrActor(c.Str(0));
   if (!a) return;
   a->ClearActions(false);
-  if (QuestNeighbours().OpenScreen() == kTalkScreen) FreeTalkPartnerActions();
+  if (QuestNeighbours().OpenScreen() == ScreenId::Talk) FreeTalkPartnerActions();
 }
 // 150..153
 void SetRarityLimit(const UserFuncCall& c) { QuestNeighbours().SetRarityLimit(float(c.Int(0)) * 0.01f); }

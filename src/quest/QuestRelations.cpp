@@ -11,6 +11,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kMultiplayer = 3;
 
 bool ValidAttitude(int r) { return r >= 0 && r <= 3; }
 
@@ -98,7 +98,7 @@ int NearestSide(MultiPlayerManager* mp, ZMonster* actor) {
 void RecomputeRelations() {
   QuestHooks& h = QuestNeighbours();
   MultiPlayerManager* mp = gMultiPlayer;
-  if (!mp || h.GameType() == kMultiplayer || !h.StrategicAIManagerExists()) return;
+  if (!mp || IsMultiplayerGame() || !h.StrategicAIManagerExists()) return;
   // 1. Who sees whom, by GUMID.
   std::vector<std::pair<int, int>> spotters;
   for (int s = 0; s < mp->SideCount(); ++s)

@@ -7,6 +7,7 @@
 #include "MultiPlayer/SideView.h"
 #include "core/LocalStrings.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kYellow = 0xffffff00u, kWhite = 0xffffffffu;
-constexpr int kRecorderPanel = 26;
 constexpr int kHitReaction = 27;
 
 void DrawCentred(const char* text, int x, int width, int y, std::uint32_t colour, int font) {
@@ -70,7 +70,7 @@ void LinkButton::Draw(float dt) {
     Texture* face = h.Face(m_Actor, isMain || h.IsSelected(m_Actor));
     const float faceX = float(m_X) + 6 * xs, faceY = float(m_Y) - ys;
     if (face) r.DrawSprite(face, faceX, faceY);
-    if (ScreenManager::OpenScreen() != kRecorderPanel) h.DrawEventIcons(m_Actor, m_X, m_Y);
+    if (ScreenManager::OpenScreen() != ScreenId::RecorderPanel) h.DrawEventIcons(m_Actor, m_X, m_Y);
     const PortraitHooks::Queue q = h.QueueOf(m_Actor);
     const bool dead = h.IsDead(m_Actor), out = h.IsIncapacitated(m_Actor);
     const bool red = out || !(h.PH(m_Actor) > 0) || dead || (q.firstKind == kHitReaction && q.firstOption == 1);

@@ -1,6 +1,7 @@
 #include "world/WorldEnv.h"
 
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 
 WorldEnv gWorldEnv;
 
@@ -24,10 +25,10 @@ bool WorldEnv::Paused() const {
   return false;
 }
 
-int WorldEnv::Screen() const {
-  if (openScreen) return openScreen();
+ScreenId WorldEnv::Screen() const {
+  if (openScreen) return ScreenFromNumber(openScreen());
   Unconnected("openScreen", Subsystem::Shell, "0");
-  return 0;
+  return ScreenId::MainHud;
 }
 
 void WorldEnv::Sound(const char* event, const Vec3& p, float a, float b) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "game/GameModes.h"
 
 class World;
 class WorldObject;
@@ -50,7 +51,7 @@ struct WorldEnv {
 
   bool Clock(ClockReading* out) const;
   bool Paused() const;
-  int Screen() const;
+  ScreenId Screen() const;
   int SunIndex() const {
     ClockReading c;
     return Clock(&c) ? c.sunIndex : 0;

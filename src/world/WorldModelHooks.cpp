@@ -2,6 +2,7 @@
 
 #include "Monster/objects/GroundItem.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "models/ModelHooks.h"
 #include "models/SceneModel.h"
 #include "render/Texture.h"
@@ -38,9 +39,9 @@ class WorldModelHooks : public ModelHooks {
     Texture* t = GetLightmapTexture(page);
     return t ? t->GetDeviceTexture() : nullptr;
   }
-  bool AlternateLighting() override { return NightVisionMode() && gWorldEnv.Screen() == 0; }
+  bool AlternateLighting() override { return NightVisionMode() && gWorldEnv.Screen() == ScreenId::MainHud; }
   void SelectLightsForBox(const Vec3& min, const Vec3& max) override {
-    if (gLightManager && gWorldEnv.Screen() != 14) gLightManager->SelectLightsForBox(&min, &max);
+    if (gLightManager && gWorldEnv.Screen() != ScreenId::CharSelect) gLightManager->SelectLightsForBox(&min, &max);
   }
   // A ground item is drawn once the local side discovered it.
   bool GroundItemCheckPickUp(GroundItem* item) override { return !item || item->IsDiscovered(); }

@@ -192,7 +192,7 @@ TEST(Selection, OnlyLivingActorsOfTheLocalSide) {
   venn->BodyInfo.HP = 50;
   SetMainSelected(venn);
   EXPECT_EQ(MainSelected(), hale);
-  cursor.hudState = 5;
+  cursor.hudState = ScreenId::Trade;
   SetMainSelected(venn);
   EXPECT_EQ(MainSelected(), venn);
   SetActorHooks(&world.neighbours);

@@ -22,9 +22,11 @@
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "rules/Cheats.h"
+#include "support/GameTypeScope.h"
 
 namespace actortest {
 
@@ -106,8 +108,8 @@ struct RecordingNeighbours : ActorHooks {
   std::map<int, int> characters;  // GUMIDs in the character list
   SafeList dead;
   bool hasDeadList = true;
-  int gameType = 1;
-  int hudState = 0;
+  GameTypeScope gameType{GameKind::Campaign};
+  ScreenId hudState = ScreenId::MainHud;
   int recorder = 0;
   int gameLevel = 0;
   float gameTime = 0;
@@ -126,8 +128,7 @@ struct RecordingNeighbours : ActorHooks {
   void Called(const char* name) override { calls.push_back(name); }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 
-  int GameType() override { return gameType; }
-  int HudState() override { return hudState; }
+  ScreenId HudState() override { return hudState; }
   float GameTime() override { return gameTime; }
   int RecorderState() override { return recorder; }
   int CurrentGameLevel() override { return gameLevel; }
@@ -270,7 +271,6 @@ struct RecordingNeighbours : ActorHooks {
 // Side hooks that keep the actor's side byte and record the game's messages
 // while recording.
 struct ActorSideHooks : MultiPlayerHooks {
-  bool multiplayer = false;
   bool recording = false;
   std::vector<GameMessage> recorded;
   bool IsRecording() override { return recording; }
@@ -278,7 +278,6 @@ struct ActorSideHooks : MultiPlayerHooks {
   void SetActorSide(WorldObject* a, int side) override {
     if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
   }
-  bool IsMultiplayerGame() override { return multiplayer; }
 };
 
 using objtest::NullTransport;

@@ -22,6 +22,7 @@
 #include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "support/TestSupport.h"
@@ -139,7 +140,7 @@ TEST(ActorItems, ThrowOutCreatesAGroundItemOnlyWhereTheWorldIsKept) {
     ItemWorld w;
     if (c.networkMode) w.world.SetNetworkMode(c.networkMode);
     w.neighbours.recorder = c.recorder;
-    w.neighbours.gameType = c.multiplayer ? 3 : 1;
+    SetGameType(c.multiplayer ? GameKind::Multiplayer : GameKind::Campaign);
     ZMonster* a = w.Make("Brandt");
     a->m_Position = {2, 0, 5};
     a->SetAngles(0, 1.0f, 0);
@@ -228,7 +229,7 @@ TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   EXPECT_EQ(a->ItemUse, knife);
   EXPECT_TRUE(w.neighbours.gifts.empty()) << "a game of one tells nobody";
   // A network game tells player 0.
-  w.neighbours.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   Item* second = a->GiveNewItem("Bayonet");
   ASSERT_NE(second, nullptr);
   ASSERT_EQ(w.neighbours.gifts.size(), 1u);

@@ -10,6 +10,7 @@
 #include "core/LocalStrings.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "support/TestSupport.h"
 
@@ -142,7 +143,7 @@ TEST_F(BodyTest, ImmortalCheatKeepsTheLocalSideWhole) {
   Body().Update(0.1f);
   EXPECT_FLOAT_EQ(Body().HP, 100);
   EXPECT_FLOAT_EQ(Body().PH, 100);
-  world.neighbours.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   Body().HP = 10;
   Body().Update(0.1f);
   EXPECT_LT(Body().HP, 11);
@@ -182,7 +183,7 @@ TEST_F(BodyTest, WoundPhrasesSeverityAndLogLines) {
 }
 
 TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
-  world.neighbours.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   Body().SetPHAll(100);
   world.SetNetworkMode(nmServer);
   Body().SetPH(95, false);  // crosses nothing
@@ -196,7 +197,7 @@ TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
   Body().SetPH(-5, false);  // crosses 0: the server decides
   EXPECT_FLOAT_EQ(Body().PH, 40);
   world.SetNetworkMode(nmNone);
-  world.neighbours.gameType = 1;
+  SetGameType(GameKind::Campaign);
   Body().SetPH(-5, false);
   EXPECT_FLOAT_EQ(Body().PH, -5);
 }

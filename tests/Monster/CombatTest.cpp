@@ -15,6 +15,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/ItemTables.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
@@ -178,9 +179,9 @@ TEST_F(Weapons, JamsStopThePlayersSideAndEmptyWeaponsCountOffScreenZero) {
   EXPECT_FALSE(CanFire(*a, false)) << "nobody fires from a ladder";
   a->OnLadderID = -1;
   rifle->SetRounds(0);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   EXPECT_FALSE(CanFireEx(*a, false, &jammed));
-  world.neighbours.hudState = 5;
+  world.neighbours.hudState = ScreenId::Trade;
   EXPECT_TRUE(CanFireEx(*a, false, &jammed)) << "an empty weapon is ready off screen zero";
   EXPECT_FALSE(CanFireEx(*a, true, &jammed));
 }
@@ -212,7 +213,7 @@ TEST_F(Weapons, AShotWearsHeatsAndTakesARound) {
   EXPECT_EQ(a->PerformIdleChecks, 0);
   // An empty weapon on screen zero cannot fire: nothing changes.
   rifle->SetRounds(0);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   a->PerformIdleChecks = 4;
   ExpendRound(*a, false);
   EXPECT_FLOAT_EQ(w->Heat, 1.0f);
@@ -475,7 +476,7 @@ TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
   EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, -10, 0.01f), 0, r)) << "straight down";
   EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle, 0, r)) << "a shot of no length";
   Held(a)->SetRounds(0);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, 10), 0, r)) << "no rounds";
 }
 

@@ -18,6 +18,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 
@@ -267,9 +268,9 @@ TEST_F(ItemActions, PlannedThrowAndPutDownNameTheirItemById) {
 
 TEST_F(ItemActions, ReloadIsRefusedOnTheTradeScreen) {
   ZMonster* a = Make("Hale");
-  world.neighbours.hudState = 5;
+  world.neighbours.hudState = ScreenId::Trade;
   EXPECT_EQ(a->QueueReload(false, false), nullptr);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   QueuedAction* n = a->QueueReload(false, true);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->Options.Int(), 1);

@@ -13,6 +13,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "core/MathTypes.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "render/RenderContext.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
   hooks.portraits.clear();
   ObjectList::UpdateSide(list, 0.1f, enemy);
   EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"hide A", "hide B", "hide C", "hide D", "hide E"}));
-  hooks.hudState = 5;
+  hooks.hudState = ScreenId::Trade;
   hooks.portraits.clear();
   actions.log.clear();
   ObjectList::UpdateSide(list, 0.1f, 0);

@@ -12,6 +12,7 @@
 #include "Monster/actions/WeaponLight.h"
 #include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/senses/LookAtViews.h"
+#include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -124,7 +125,7 @@ TEST(CameraFraming, APlacedViewKeepsThePointAtItsScreenPlace) {
   for (float fx : {0.185f, 0.5f, 0.835f}) {
     Vec3 pos, angles;
     PlaceCameraToFrame(camera, a, fx, 0.57f, {0, 0, 1}, 20, pos, angles);
-    ASSERT_TRUE(std::isfinite(pos.x) && std::isfinite(pos.y) && std::isfinite(pos.z));
+    ASSERT_TRUE(Finite(pos));
     EXPECT_FLOAT_EQ(pos.y, 20);
     EXPECT_LT(pos.z, a.z) << "behind the point along -D";
     CameraRecord c = camera;

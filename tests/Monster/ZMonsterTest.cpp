@@ -8,6 +8,7 @@
 #include "Monster/actors/ActorBlocking.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 #include "models/SceneModel.h"
 #include "render/Texture.h"
 #include "support/TestSupport.h"
@@ -326,7 +327,7 @@ TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
     std::vector<Sent> sent;
     void SendBlocking(int a, int b, ZMonster*, ZMonster*, float) override { sent.push_back({a, b}); }
   } hooks;
-  hooks.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   const int human = world.mp.AddSide(false);
   const int bot = world.mp.AddSide(true);
   ZMonster* walker = world.Make("W", human);

@@ -30,6 +30,7 @@
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "models/ActorModel.h"
 #include "models/SoldierFolder.h"
 #include "platform/fs/FileSystem.h"
@@ -232,9 +233,9 @@ class AppFixture : public sqtest::TempFolderTest {
     savedConfig_ = gConfig;
     ConnectGame();
     SetShellHooks(&hooks);
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
+    GameState = FrameMode::Menus;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::None);
     app = std::make_unique<GameApplication>();
     gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
     TimeManager::SetClock(&FakeClock);
@@ -257,9 +258,9 @@ class AppFixture : public sqtest::TempFolderTest {
     DisconnectGame();
     ForgetStartUp();
     gConfig = savedConfig_;
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
+    GameState = FrameMode::Menus;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::None);
     sqtest::TempFolderTest::TearDown();
   }
 

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
       RecordingHooks::RunEnterSector(sector, flag);
       screenAtEntry = ScreenManager::OpenScreen();
     }
-    int screenAtEntry = -1;
+    ScreenId screenAtEntry = ScreenId::None;
   } entering;
   SetShellHooks(&entering);
   EnterEmptyLevel();
@@ -38,8 +39,8 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
   app->PostCommand(acActorDied, 5);                  // dropped
   app->ProcessCommands();
   EXPECT_EQ(entering.Count("RunEnterSector 12 1 changing"), 1);
-  EXPECT_EQ(entering.screenAtEntry, 4);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 4);
+  EXPECT_EQ(entering.screenAtEntry, ScreenId::PersonalInfo);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
   EXPECT_EQ(CurrentWorld(), nullptr);  // the old level went before the new one comes
   ASSERT_EQ(app->CommandCount(), 2u);
   EXPECT_EQ(app->CommandAt(0)->type, acNoAction);
@@ -75,7 +76,7 @@ TEST_F(CommandQueue, ActorDeathFindsTheActorAndOtherwiseDoesNothing) {
   app->ProcessCommands();
   EXPECT_TRUE(a->IsDead());
   EXPECT_FALSE(other->IsDead());
-  EXPECT_EQ(ScreenManager::OpenScreen(), 9);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Save);
   EXPECT_TRUE(Runs().empty());
 }
 
@@ -111,7 +112,7 @@ TEST_F(CommandQueue, RemoveCommandsTakesOnlyMatchingTypeAndArgument) {
 TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
   ASSERT_TRUE(plat::fs::MakeFolder("Saves"));
   sqtest::WriteFile("Saves/Slot1.sav", "x");
-  GameType = gtSkirmish;
+  SetGameType(GameKind::Skirmish);
 
   // A missing save posts nothing, keeps the game type and says so (here,
   // without a window, in the log).
@@ -123,7 +124,7 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
   SetLogSink(nullptr);
   VerboseLogging = verbose;
   EXPECT_EQ(app->CommandCount(), 0u);
-  EXPECT_EQ(GameType, gtSkirmish);
+  EXPECT_EQ(GameType(), GameKind::Skirmish);
   bool said = false;
   for (const std::string& line : g_logLines)
     said |= line.find("Could not find save file Saves\\Slot2.sav") != std::string::npos;
@@ -137,7 +138,7 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
 
   app->m_Pauser.m_Pause = true;
   EXPECT_TRUE(app->LoadGameByName("Slot1.dsc"));
-  EXPECT_EQ(GameType, gtCampaign);
+  EXPECT_EQ(GameType(), GameKind::Campaign);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
   app->ProcessCommands();
   EXPECT_EQ(Runs(), (std::vector<std::string>{"LoadGame Saves\\Slot1.sav"}));
@@ -148,7 +149,7 @@ TEST_F(CommandQueue, LeaveSectorUnloadsAndOpensTheStrategicMap) {
   app->PostLeaveSector();
   app->PostCommand(acOpenScreen, 8);  // cleared by the leave
   app->ProcessCommands();
-  EXPECT_EQ(ScreenManager::OpenScreen(), 3);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
   EXPECT_LT(hooks.IndexOf("UnloadSectorState"), hooks.IndexOf("ControllerSetMode"));
   EXPECT_EQ(CurrentWorld(), nullptr);
 }

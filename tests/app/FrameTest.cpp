@@ -3,6 +3,7 @@
 #include "app/InputRouting.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "ui/KeyBindings.h"
 
@@ -23,14 +24,14 @@ class Frames : public apptest::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     app->CreateLevelLists();
-    GameType = gtCampaign;
+    SetGameType(GameKind::Campaign);
   }
   void TearDown() override {
     Cheats().immortal = 0;
     AppFixture::TearDown();
   }
-  void Tactical(int screen = 0) {
-    GameState = gsTactical;
+  void Tactical(ScreenId screen = ScreenId::MainHud) {
+    GameState = FrameMode::Tactical;
     HUDState = screen;
   }
   // The body upkeep of a frame shows on an actor of the player's side while
@@ -41,24 +42,26 @@ class Frames : public apptest::AppFixture {
 
 TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
   struct Case {
-    int mode, type, screen;
+    FrameMode mode;
+    GameKind type;
+    ScreenId screen;
     const char* ran;  // a hook only that frame calls
     const char* notRan;
   } cases[] = {
-      {gsMenus, gtCampaign, 10, "GammaPreviewActive", "CheckKeyPlaces"},
-      {gsTactical, gtCampaign, 0, "CheckKeyPlaces", "StrategicTick 0.000000"},
-      {gsStrategic, gtCampaign, 3, "StrategicTick 0.050000", "CheckKeyPlaces"},
-      {gsStrategic, gtMultiplayer, 3, "CheckKeyPlaces", "StrategicTick 0.050000"},
+      {FrameMode::Menus, GameKind::Campaign, ScreenId::OptionsSystem, "GammaPreviewActive", "CheckKeyPlaces"},
+      {FrameMode::Tactical, GameKind::Campaign, ScreenId::MainHud, "CheckKeyPlaces", "StrategicTick 0.000000"},
+      {FrameMode::Strategic, GameKind::Campaign, ScreenId::StrategicMap, "StrategicTick 0.050000", "CheckKeyPlaces"},
+      {FrameMode::Strategic, GameKind::Multiplayer, ScreenId::StrategicMap, "CheckKeyPlaces", "StrategicTick 0.050000"},
   };
   hooks.hasStrategicWorld = true;
   for (const Case& c : cases) {
     hooks.calls.clear();
     GameState = c.mode;
     HUDState = c.screen;
-    GameType = c.type;
+    SetGameType(c.type);
     Frame(0.05);
-    EXPECT_TRUE(hooks.Has(c.ran)) << c.mode << "/" << c.type;
-    EXPECT_FALSE(hooks.Has(c.notRan)) << c.mode << "/" << c.type;
+    EXPECT_TRUE(hooks.Has(c.ran)) << int(c.mode) << "/" << int(c.type);
+    EXPECT_FALSE(hooks.Has(c.notRan)) << int(c.mode) << "/" << int(c.type);
     EXPECT_EQ(GameState, c.mode);
   }
 }
@@ -69,17 +72,17 @@ TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
   struct Switching : apptest::RecordingHooks {
     void CheckKeyPlaces() override {
       Called("CheckKeyPlaces");
-      ::SetGameState(0, gsTactical);
+      ::SetGameState(ScreenId::MainHud, FrameMode::Tactical);
     }
   } switching;
   SetShellHooks(&switching);
-  GameType = gtMultiplayer;
-  GameState = gsStrategic;
-  HUDState = 3;
+  SetGameType(GameKind::Multiplayer);
+  GameState = FrameMode::Strategic;
+  HUDState = ScreenId::StrategicMap;
   Frame(0.05);
   EXPECT_TRUE(switching.Has("CheckKeyPlaces"));
-  EXPECT_EQ(GameState, gsTactical);
-  EXPECT_EQ(HUDState, 0);
+  EXPECT_EQ(GameState, FrameMode::Tactical);
+  EXPECT_EQ(HUDState, ScreenId::MainHud);
   SetShellHooks(&hooks);
 }
 
@@ -140,13 +143,13 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
 }
 
 TEST_F(Frames, ScreenTwentySimulatesWithoutTime) {
-  Tactical(20);
+  Tactical(ScreenId::MultiplayerWait);
   TestActor* a = NewActor(0);
   Frame(0.05);
   EXPECT_EQ(a->ticks.size(), 2u);
   EXPECT_TRUE(AllZero(a->ticks));
   // Screens without a world do not simulate at all.
-  Tactical(5);
+  Tactical(ScreenId::Trade);
   Frame(0.05);
   EXPECT_EQ(a->ticks.size(), 2u);
 }
@@ -279,12 +282,14 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
 TEST_F(Frames, FpsTextInEveryModeAndModalLoopsHoldTheCommands) {
   app->m_ShowFps = true;
   apptest::OverlayTexts drawn;
-  for (int mode : {gsMenus, gsTactical, gsStrategic}) {
+  for (FrameMode mode : {FrameMode::Menus, FrameMode::Tactical, FrameMode::Strategic}) {
     GameState = mode;
-    HUDState = mode == gsStrategic ? 3 : mode == gsTactical ? 0 : 6;
+    HUDState = mode == FrameMode::Strategic ? ScreenId::StrategicMap
+               : mode == FrameMode::Tactical ? ScreenId::MainHud
+                                             : ScreenId::MainMenu;
     drawn.Arm();
     Frame(0.05);
-    EXPECT_TRUE(drawn.Has("FPS:20.0")) << mode;
+    EXPECT_TRUE(drawn.Has("FPS:20.0")) << int(mode);
   }
   ScreenManager::SetModal(true);
   app->PostCommand(acOpenScreen, 4);

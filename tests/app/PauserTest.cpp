@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Loopback.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "items/ItemFixtures.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 class PauseSinglePlayer : public apptest::AppFixture {};
 
 TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
-  HUDState = 0;
+  HUDState = ScreenId::MainHud;
   Pauser& p = app->m_Pauser;
   p.RequestHardPause(true);
   p.RequestHardPause(true);
@@ -27,7 +28,7 @@ TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
 // Until the HUD has its pause controls, the pause button does what their
 // click would: it pauses, and ends a pause or a hard pause.
 TEST_F(PauseSinglePlayer, ThePauseButtonPausesAndEndsEitherPause) {
-  HUDState = 0;
+  HUDState = ScreenId::MainHud;
   Pauser& p = app->m_Pauser;
   p.OnPauseButton();
   EXPECT_TRUE(p.m_Pause);
@@ -72,7 +73,7 @@ class PauseServer : public apptest::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    GameType = gtMultiplayer;
+    SetGameType(GameKind::Multiplayer);
     auto t = std::make_unique<LoopbackTransport>(0);
     link = t.get();
     gMultiPlayer->AttachTransport(std::move(t), nmServer);

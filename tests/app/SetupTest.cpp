@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "app/DebugLineList.h"
+#include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "ui/Window.h"
@@ -30,7 +31,7 @@ struct OrderHooks : apptest::RecordingHooks {
   void CreateHudOverlayState() override {
     Called("CreateHudOverlayState");
     activeBeforeHud = gApp->m_Active;
-    menuBeforeHud = ScreenManager::OpenScreen() == 6;
+    menuBeforeHud = ScreenManager::OpenScreen() == ScreenId::MainMenu;
     consoleBeforeHud = HasConsole();
   }
   void FreeWeaponFireFx() override {
@@ -118,13 +119,13 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
 TEST_F(Setup, WithoutTheMainMenuTheFirstFrameStartsANewGame) {
   gConfig.StartMainMenu = 0;
   app->InitGame();
-  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
-  EXPECT_EQ(HUDState, 6);
-  EXPECT_EQ(GameType, gtCampaign);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::None);
+  EXPECT_EQ(HUDState, ScreenId::MainMenu);
+  EXPECT_EQ(GameType(), GameKind::Campaign);
   ASSERT_EQ(app->CommandCount(), 1u);
   Frame(0.02);
   EXPECT_TRUE(order.Has("RunNewGame changing"));
-  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::None);
 }
 
 TEST_F(Setup, ResetWorldRightAfterStartUpOnlyEndsTheGame) {

@@ -17,6 +17,7 @@
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "quest/Talk.h"
 #include "quest/TalkScreen.h"
 #include "quest/script/Interpreter.h"
@@ -124,7 +125,7 @@ TEST_F(TalkRun, KadesQuestionAndHisReplyOverThePausedLevel) {
   EXPECT_EQ(ask, "");
   EXPECT_EQ(reply, "");
   EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
   ShutDownGame(app);
 }
 

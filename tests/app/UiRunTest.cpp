@@ -18,6 +18,7 @@
 #include "app/Questions.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
 #include "support/DemoFolder.h"
@@ -116,8 +117,8 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   ASSERT_NE(app->GetDevice(), nullptr);
   SetUiHooks(&hooks_);
   // The game starts in the main menu.
-  EXPECT_EQ(ScreenManager::OpenScreen(), 6);
-  EXPECT_EQ(HUDState, 6);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  EXPECT_EQ(HUDState, ScreenId::MainMenu);
   RunFrames(app, 2);
   ASSERT_TRUE(read_);
   const std::vector<std::uint8_t> menu = frame_;
@@ -125,8 +126,8 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   // A screen switch from the console: the old screen goes at the next frame.
   ASSERT_NE(gConsole, nullptr);
   gConsole->Execute("dev_screen 18");
-  EXPECT_EQ(ScreenManager::OpenScreen(), 18);
-  EXPECT_EQ(HUDState, 18);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
+  EXPECT_EQ(HUDState, ScreenId::Credits);
   EXPECT_NE(ScreenManager::Previous(), nullptr);
   RunFrames(app, 1);
   EXPECT_EQ(ScreenManager::Previous(), nullptr);
@@ -137,7 +138,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   // Every screen number can be switched to and drawn, whatever frame it runs in.
   for (int screen = 0; screen < kScreenCount; ++screen) {
     gConsole->Execute(("dev_screen " + std::to_string(screen)).c_str());
-    EXPECT_EQ(ScreenManager::OpenScreen(), screen);
+    EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId(screen));
     RunFrames(app, 1);
   }
   gConsole->Execute("dev_screen 18");
@@ -153,7 +154,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
             kWidth * kHeight / 9 / 2);
   EXPECT_EQ(Changed(credits, hooks_.boxFrame, 0, 0, kWidth, 30), 0);
   EXPECT_FALSE(ScreenManager::IsModal());
-  EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
   EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
   RunFrames(app, 1);
   EXPECT_EQ(Changed(credits, frame_, 0, 0, kWidth, kHeight), 0);

@@ -9,6 +9,7 @@
 #include "audio/SoundManager.h"
 #include "core/Options.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "support/TestSupport.h"
 
 using namespace wavetest;
@@ -21,7 +22,7 @@ class FakeGame : public AudioServices {
   int hud = 0;
   bool paused = false, hardPaused = false, levelChanging = false;
   float velocity = 1.0f;
-  int HudState() override { return hud; }
+  ScreenId HudState() override { return ScreenId(hud); }
   bool IsPaused() override { return paused; }
   bool IsHardPaused() override { return hardPaused; }
   bool IsLevelChanging() override { return levelChanging; }

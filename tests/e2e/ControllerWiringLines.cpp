@@ -28,6 +28,7 @@
 #include "core/Maths.h"
 #include "effects/EffectManager.h"
 #include "effects/SpriteEffect.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
@@ -326,7 +327,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_TRUE(answering.Opened()) << "the dialogue never opened";
        EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - kade->m_Position)), 4.5f);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1) << "the answer did not reach the program";
-       EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        EXPECT_EQ(FindQueued(hale, akTalk), nullptr);
      }},
 

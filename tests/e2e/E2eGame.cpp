@@ -24,6 +24,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "platform/fs/FileSystem.h"
@@ -142,9 +143,9 @@ Game::~Game() {
   plat::fs::InvalidateCache();
   ResetLogFile();
   gConfig = savedConfig_;
-  GameState = gsMenus;
-  HUDState = 6;
-  GameType = gtNone;
+  GameState = FrameMode::Menus;
+  HUDState = ScreenId::MainMenu;
+  SetGameType(GameKind::None);
 }
 
 void Game::Frames(int frames) {

@@ -22,7 +22,7 @@ class FuzzHost : public ConsoleHost {
   int TextHeight(const char*, int) override { return 12; }
   int TextWidth(const char* text, int) override { return 7 * int(std::strlen(text)); }
   void DrawPicture(int, float, float) override {}
-  bool OpenScreen(int) override { return true; }
+  bool OpenScreen(ScreenId) override { return true; }
   void DrawText(const char*, float, float, std::uint32_t, int) override {}
   bool shift = false, ctrl = false;
 };

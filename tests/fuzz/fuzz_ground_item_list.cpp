@@ -10,6 +10,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void StepAndCheck(WorldObject& o) {
   for (int i = 0; i < 4; ++i) o.Step(0.05f);

@@ -14,12 +14,14 @@
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
 #include "PocketTestSupport.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
 #include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
+#include "support/GameTypeScope.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ using namespace pockettest;
 
 // A network match: the body doll from the pockets, game type 3.
 struct MatchHooks : PocketActorHooks {
-  int GameType() override { return 3; }
+  GameTypeScope gameType{GameKind::Multiplayer};
 };
 
 class ActorPockets : public ::testing::Test {

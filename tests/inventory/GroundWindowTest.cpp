@@ -17,6 +17,7 @@
 #include "MultiPlayer/Manager.h"
 #include "PocketTestSupport.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/windows/GroundWindow.h"
@@ -24,15 +25,15 @@
 #include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
 #include "ui/Scroller.h"
+#include "support/GameTypeScope.h"
 
 namespace {
 
 using namespace pockettest;
 
 struct LevelHooks : PocketActorHooks {
-  int gameType = 1;
+  GameTypeScope gameType{GameKind::Campaign};
   SafeList dead;
-  int GameType() override { return gameType; }
   SafeList* DeadActors() override { return &dead; }
   void RaiseTutorialEvent(const char*) override {}
   // A selection needs a controller.
@@ -496,7 +497,7 @@ TEST_F(GroundWindows, ScrollerHiddenWhileTheTilesFit) {
 
 TEST_F(GroundWindows, NothingInANetworkGame) {
   Lay("Falcon Magazine", {1, 0, 1});
-  actors_.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   GroundWindow w;
   EXPECT_FALSE(w.FillFor(actor_));
   OpenGroundWindow(actor_);

@@ -12,6 +12,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "PocketTestSupport.h"
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
@@ -189,7 +190,7 @@ TEST_F(HeldItems, AMagazineDroppedOnTheRifleChangesPlacesWithItsOwn) {
 // off its item. Its defaults answer as on any other screen, counted and
 // logged once.
 struct TradeScreen : PocketActorHooks {
-  int HudState() override { return 5; }
+  ScreenId HudState() override { return ScreenId::Trade; }
 };
 struct RecordingTrade : TradeHooks {
   void RepriceItem(Item* item) override { repriced.push_back(item); }

@@ -8,6 +8,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
 #include "questhost/QuestHostFixture.h"
@@ -123,7 +124,7 @@ TEST_F(KeyPlacesCheck, EventsRunAfterTheCheckAndNotInSkirmish) {
   CheckKeyPlaces();
   EXPECT_EQ(holds, (std::vector<int>{0}));
   At(hale, 60, 0, 60);
-  hooks.gameType = 2;
+  SetGameType(GameKind::Skirmish);
   CheckKeyPlaces();
   EXPECT_TRUE(Take().size() == 1u);  // only the reaching above
 }

@@ -6,6 +6,7 @@
 
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "questhost/QuestHostFixture.h"
@@ -27,15 +28,19 @@ class QuestEvents : public QuestHostTest {
 TEST_F(QuestEvents, RaisedEventsRunAtOnceOnlyWhereQuestsPlay) {
   struct Case {
     const char* what;
-    int gameType, screen;
+    GameKind gameType;
+    ScreenId screen;
     bool planning, runs;
   } cases[] = {
-      {"campaign", 1, 0, false, true},          {"tutorial", 0, 0, false, true},
-      {"skirmish", 2, 0, false, false},         {"multiplayer", 3, 0, false, false},
-      {"recorder screen", 1, 26, false, false}, {"planning orders", 1, 0, true, false},
+      {"campaign", GameKind::Campaign, ScreenId::MainHud, false, true},
+      {"tutorial", GameKind::Tutorial, ScreenId::MainHud, false, true},
+      {"skirmish", GameKind::Skirmish, ScreenId::MainHud, false, false},
+      {"multiplayer", GameKind::Multiplayer, ScreenId::MainHud, false, false},
+      {"recorder screen", GameKind::Campaign, ScreenId::RecorderPanel, false, false},
+      {"planning orders", GameKind::Campaign, ScreenId::MainHud, true, false},
   };
   for (const Case& c : cases) {
-    hooks.gameType = c.gameType;
+    SetGameType(c.gameType);
     hooks.screen = c.screen;
     hooks.planning = c.planning;
     RaiseQuestEvent("A");
@@ -76,7 +81,7 @@ TEST_F(QuestEvents, AFlushedEventThatHoldsAndFlushesAgainRunsItsOwnQueue) {
 TEST_F(QuestEvents, HeldEventsAreCheckedAgainWhenFlushed) {
   HoldQuestEvents();
   RaiseQuestEvent("A");
-  hooks.screen = 26;
+  hooks.screen = ScreenId::RecorderPanel;
   FlushQuestEvents();
   EXPECT_TRUE(Take().empty());
 }
@@ -92,10 +97,10 @@ TEST_F(QuestEvents, SuffixedNamesNeedBothPartsAndAreCut) {
 }
 
 TEST_F(QuestEvents, TutorialEventsRunOnlyInTheTutorial) {
-  hooks.gameType = 1;
+  SetGameType(GameKind::Campaign);
   RaiseTutorialEvent("A");
   EXPECT_TRUE(Take().empty());
-  hooks.gameType = 0;
+  SetGameType(GameKind::Tutorial);
   RaiseTutorialEvent("A");
   EXPECT_EQ(Take().size(), 1u);
 }

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "game/GameModes.h"
 #include "quest/QuestHooks.h"
 #include "quest/RecordingHost.h"
+#include "support/GameTypeScope.h"
 
 namespace questhost {
 
 class FakeQuestHooks : public QuestHooks {
  public:
-  int gameType = 1;
-  int screen = 0;
+  GameTypeScope gameType{GameKind::Campaign};
+  ScreenId screen = ScreenId::MainHud;
   bool planning = false;
   bool levelLoaded = true;
   std::string sector = "Base";
@@ -26,9 +28,7 @@ class FakeQuestHooks : public QuestHooks {
   std::vector<std::string> calls;
 
   void Called(const char* hook) override { calls.emplace_back(hook); }
-  int GameType() override { return gameType; }
-  void SetGameType(int t) override { gameType = t; }
-  int OpenScreen() override { return screen; }
+  ScreenId OpenScreen() override { return screen; }
   bool IsMainSelectedPlanning() override { return planning; }
   bool IsLevelLoaded() override { return levelLoaded; }
   const char* CurrentSectorName() override { return sector.c_str(); }

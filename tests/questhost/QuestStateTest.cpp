@@ -9,6 +9,7 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/QuestAsm.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestSides.h"
@@ -82,7 +83,7 @@ TEST_F(QuestState, ACampaignSectionRoundTripsWithTheScriptState) {
 }
 
 TEST_F(QuestState, AMultiplayerSectionHoldsThreeKeysOnly) {
-  hooks.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   NewQuestGroup()->AddMember(1);
   PlayerTeam() = {"Hale"};
   const std::string text = Save(true);

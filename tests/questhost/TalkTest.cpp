@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestAsm.h"
 #include "quest/Talk.h"
@@ -160,7 +161,7 @@ TEST_F(Talk, AnswerByNumberOnlyWithinTheAnswersOffered) {
   EXPECT_EQ(g_answersSeen[1], GetLocalString(kTalkContinueString, "Continue..."));
   EXPECT_EQ(GameQuestScript().IntVariable(31), 0);  // the pass ended in the rule
   // The conversation is over: back on the tactical screen, the pause as it was.
-  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
   EXPECT_EQ(hooks_.pauseBits & 2, 0);
 }
 
@@ -201,7 +202,7 @@ TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
 }
 
 TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
-  quest.screen = kTalkScreen;
+  quest.screen = ScreenId::Talk;
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ClearListener();
   Press({'2', kEnter});
@@ -209,7 +210,7 @@ TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
   EXPECT_EQ(kade->Actions, nullptr);
   EXPECT_EQ(kade->m_PlannedList, nullptr);
   // Outside the talk screen the second list stays.
-  quest.screen = 0;
+  quest.screen = ScreenId::MainHud;
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ScriptValue args[12], result;
   args[0].SetString("Kade");
@@ -234,11 +235,11 @@ TEST_F(Talk, TheHistoryKeepsBothSidesOfTheExchange) {
   const std::vector<std::string> expected = {"Kade: Halt.", "", "Hale: Three", "Kade: Go on then."};
   EXPECT_EQ(g_historySeen, expected);
   // A short history needs no scroll bar.
-  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
 }
 
 TEST_F(Talk, AShortHistoryShowsNoScrollBarAndIgnoresTheWheel) {
-  ScreenManager::Open(kTalkScreen);
+  ScreenManager::Open(ScreenId::Talk);
   TalkScreen* s = OpenTalkScreen();
   ASSERT_NE(s, nullptr);
   s->SetPartners(kade, hale);
@@ -258,7 +259,7 @@ TEST_F(Talk, AShortHistoryShowsNoScrollBarAndIgnoresTheWheel) {
 TEST_F(Talk, NothingStartsWithTheSameActorTwiceOrWithoutAListener) {
   EXPECT_FALSE(StartTalk(kade, kade));
   EXPECT_FALSE(StartTalk(hale, nullptr));
-  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::None);
 }
 
 TEST_F(Talk, TheApplicationStoppingEndsAStepWithoutAnAnswer) {

@@ -14,6 +14,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
@@ -22,6 +23,7 @@
 #include "tactical/controller/Controller.h"
 #include "ui/Control.h"
 #include "ui/UiHooks.h"
+#include "support/GameTypeScope.h"
 
 namespace {
 
@@ -86,8 +88,7 @@ struct MenuHost : NoGameHost {
 // The actor's hands and pockets: one hands item, one toolkit carried.
 struct Pockets : ActorHooks {
   Item* hands = nullptr;
-  int gameType = 0;
-  int GameType() override { return gameType; }
+  GameTypeScope gameType{GameKind::Tutorial};
   bool HasController() override { return true; }
   Item* PocketItem(PocketSet*, int pocket) override { return pocket == kHandsPocket ? hands : nullptr; }
   void DestroyPocketSet(PocketSet*) override {}
@@ -103,7 +104,7 @@ struct Inventory : ItemHooks {
   Item* FindActorItem(ZMonster*, bool (*fn)(const Item*)) override {
     return toolkit && fn(toolkit) ? toolkit : nullptr;
   }
-  int CurrentScreen() override { return 0; }
+  ScreenId CurrentScreen() override { return ScreenId::MainHud; }
   void ShowMessage(const char* text) override { calls.push_back(std::string("message ") + text); }
   void OpenInfoWindow(Item* item) override { calls.push_back("info " + item->This->Name); }
   void OpenClipExchange(Item* item) override { calls.push_back("exchange " + item->This->Name); }
@@ -314,16 +315,16 @@ TEST_F(ItemMenu, WhatCameOutRidesTheCursor) {
 // (so that it goes out), never in a game of one, never for another item.
 TEST_F(ItemMenu, AChangeToTheHandsItemIsPutAgainInASharedGame) {
   const struct {
-    int gameType;
+    GameKind gameType;
     bool inHands;
     bool putAgain;
-  } cases[] = {{3, true, true}, {0, true, false}, {3, false, false}};
+  } cases[] = {{GameKind::Multiplayer, true, true}, {GameKind::Tutorial, true, false}, {GameKind::Multiplayer, false, false}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.gameType);
+    SCOPED_TRACE(int(k.gameType));
     SCOPED_TRACE(k.inHands);
     ItemPtr charge = Make("Charge");
     charge->Mine()->ControllerID = 4;
-    pockets_.gameType = k.gameType;
+    SetGameType(k.gameType);
     pockets_.hands = k.inHands ? charge.get() : nullptr;
     host_.inPocket = charge.get();
     host_.putAgain.clear();
@@ -336,7 +337,7 @@ TEST_F(ItemMenu, AChangeToTheHandsItemIsPutAgainInASharedGame) {
   }
   host_.inPocket = nullptr;
   pockets_.hands = nullptr;
-  pockets_.gameType = 0;
+  SetGameType(GameKind::Tutorial);
 }
 
 // Poured into boxes: the belt becomes a box holding a box's worth, what is

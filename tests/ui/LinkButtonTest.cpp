@@ -2,6 +2,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "core/MathTypes.h"
+#include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
@@ -47,7 +48,7 @@ class LinkButtonTest : public UiTest {
     enemySide_ = manager_.AddSide(true);
     manager_.SetAttitude(manager_.LocalSideIndex(), enemySide_, atHostile);
     SetPortraitHooks(&portraits_);
-    ScreenManager::Open(0);
+    ScreenManager::Open(ScreenId::MainHud);
   }
   void TearDown() override {
     SetPortraitHooks(nullptr);

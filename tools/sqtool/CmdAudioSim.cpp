@@ -17,6 +17,7 @@
 #include "audio/Phrases.h"
 #include "audio/SoundTables.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/stream/Stream.h"
 #include "sqtool/ArgNumbers.h"
@@ -156,7 +157,7 @@ namespace {
 
 class MusicScene : public AudioServices {
  public:
-  int FrameMode() override { return mode; }
+  FrameMode GameFrameMode() override { return FrameMode(mode); }
   bool CurrentSector(int* id, bool* canLeave) override {
     *id = sector;
     *canLeave = leave;

@@ -15,6 +15,7 @@
 #include "core/LocalStrings.h"
 #include "core/Options.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestState.h"
@@ -193,7 +194,7 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
       StartTalk(speakers.front(), listeners.front());
       SetUiHooks(nullptr);
       ScreenManager::CloseAll();
-      ScreenManager::RegisterScreen(kTalkScreen, nullptr);
+      ScreenManager::RegisterScreen(ScreenId::Talk, nullptr);
       for (const std::string& p : hooks.written) out << "wrote " << p << "\n";
       if (hooks.written.empty()) {
         err << "talkshot: the room \"" << room << "\" says nothing\n";

@@ -82,7 +82,7 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
   ShotHooks hooks;
   hooks.screen = &screen;
   SetUiHooks(&hooks);
-  ScreenManager::Open(6);
+  ScreenManager::Open(ScreenId::MainMenu);
   const int answer = MessageBoxWindow::Show(text.c_str(), mbYes | mbNo, true);
   SetUiHooks(nullptr);
   ScreenManager::CloseAll();

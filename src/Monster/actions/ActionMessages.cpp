@@ -16,6 +16,8 @@
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ constexpr float kMaxStunSeconds = 60.0f;
 constexpr float kMaxStepAside = 5.0f;
 constexpr float kMaxAdrenaline = 100.0f;
 
-using msgread::Finite;
 using msgread::FromServer;
 using msgread::IsWhole;
 using msgread::LiveActorById;
@@ -33,7 +34,7 @@ using msgread::Refuse;
 int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
 
 bool Networked() {
-  return IsMultiplayerGameType() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
+  return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
          ActorNeighbours().RecorderState() == 1;
 }
 

@@ -13,6 +13,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ bool ZMonster::HasMoveQueued() const {
 bool ZMonster::CanHandleItems() const {
   ActorHooks& h = ActorNeighbours();
   if (IsPlanningOrders()) return true;
-  if (h.HudState() > 0) return true;
+  if (const ScreenId s = h.HudState(); s != ScreenId::MainHud && s != ScreenId::None) return true;
   if (OnLadderID >= 0) return false;
   if (BodyInfo.IsSleepingNow) return false;
   if (h.IsPaused()) {

@@ -17,6 +17,7 @@
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "items/WeaponRules.h"
@@ -31,18 +32,13 @@ float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z
 
 std::vector<PlannedRound>* g_plannedRounds = nullptr;
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 // Only the machine that owns the actor plans its rounds.
 bool PlansHere(const ZMonster& a) {
   if (IsPlayingBack()) return false;
-  if (!IsMultiplayerGameType()) return true;
+  if (!IsMultiplayerGame()) return true;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode != nmClient && mode != nmServer) return true;
-  return a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  return a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
 }
 
 Vec3 CentreOf(const ZMonster& t) {
@@ -408,8 +404,8 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   }
   if (order) a.m_Aiming.direction = order->Extra;
   if (!finished || !(CanFire(a, false))) return;
-  if (IsMultiplayerGameType() && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer && !a.IsOnLocalSide() &&
-      !IsBotSide(a)) {
+  if (IsMultiplayerGame() && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer && !a.IsOnLocalSide() &&
+      !IsBotSide(a.SideIndex)) {
     for (int i = 0; i < LiveActorCount(); ++i)
       if (ZMonster* m = LiveActor(i)) GetActionHooks().AnimateModel(m, 0, 0, true);
   }

@@ -48,11 +48,6 @@ Vec3 FirstObstacle(const ZMonster& self, const Vec3& from, const Vec3& to) {
   return to;
 }
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 // A weapon that aims: in hands, a weapon, no grenade.
 bool CanAimWith(const ZMonster& a) {
   const WeaponInfo* w = GetHeldWeaponInfo(a);
@@ -206,7 +201,7 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   float I = w && w->BurstFireTime > 0 ? w->BurstFireTime : 0.5f;
   const Item* held = a.BodyInfo.GetItemInHands();
   const int rounds = held ? held->GetRounds() : 0;
-  const int n = IsBotSide(a) ? std::max(0, botCount) : CountRounds(a, fkAutomatic, rounds, false);
+  const int n = IsBotSide(a.SideIndex) ? std::max(0, botCount) : CountRounds(a, fkAutomatic, rounds, false);
   T = std::max(T, 4.5f * I);
   if (T > 0 && n > 0 && T > float(n) * I) I = T / float(n);
   float D = target ? SweepStart(from, to, target->m_Position, T) : 0.0f;

@@ -10,6 +10,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -19,6 +20,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "rules/GameComplexity.h"
@@ -30,8 +32,6 @@ constexpr int kTakeStates[3] = {113, 112, 109};
 constexpr int kItemOnCursorMode = 10;
 constexpr int kGraphCommand = 34;
 constexpr float kTreatReach = 1.5f;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 // A wound's two amounts still to hurt: the pending hit and the bleeding.
 float BleedAmount(const Wound& w) { return w.bleed == kNoBleed || w.bleed < 0 ? 0.0f : w.bleed; }
@@ -137,7 +137,7 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
     ground->Hide();
   }
   if (!IsOnLocalSide()) {
-    const bool force = IsMultiplayerGameType() && ActorNeighbours().GameType() == 3;
+    const bool force = IsMultiplayerGame();
     if (!BodyInfo.TakeInHands(item, true, 0, force)) {
       // The hands refused it: it stays where it lies (an armed one shown again, held by nobody).
       if (armed) {

@@ -18,6 +18,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 
@@ -80,7 +81,7 @@ HandToHandRecord* RecordOf(QueuedAction* n) {
   return n && n->WType == akHandToHand ? n->Options.AsRecord<HandToHandRecord>() : nullptr;
 }
 
-bool MustSend() { return IsMultiplayerGameType() || IsRecordingGame(); }
+bool MustSend() { return IsMultiplayerGame() || IsRecordingGame(); }
 
 void PutI32(std::uint8_t* p, std::int32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(std::uint32_t(v) >> (8 * i));
@@ -324,7 +325,7 @@ bool ResolveHandToHand(ZMonster& a, ZMonster& target, int row, bool firstStep, b
   }
   if (target.BodyInfo.PH < 0) {
     damage *= 12;
-  } else if (IsMultiplayerGameType()) {
+  } else if (IsMultiplayerGame()) {
     damage *= 0.4f;
     shock *= 0.6f;
   }

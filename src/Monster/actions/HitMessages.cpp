@@ -8,6 +8,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ bool HitNewsText(HitNews news, const ZMonster& v, const ZMonster* attacker, int 
                  unsigned* argb) {
   const int seen = Seen(v);
   if (seen == 3) return false;
-  const bool mp = IsMultiplayerGameType();
+  const bool mp = IsMultiplayerGame();
   const std::string label = Label(attacker);
   const char* side = SideName(v.SideIndex);
   const char* name = v.Name ? v.Name : "";

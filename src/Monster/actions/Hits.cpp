@@ -15,6 +15,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -25,12 +26,7 @@ namespace {
 
 constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
-bool BotDown(const ZMonster& a) { return IsBotSide(a) && a.BodyInfo.PH <= 0; }
+bool BotDown(const ZMonster& a) { return IsBotSide(a.SideIndex) && a.BodyInfo.PH <= 0; }
 
 // A count the rules read: negative or not a number counts nothing.
 float Amount(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
@@ -40,7 +36,7 @@ std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
 
 bool OwnedHere(const ZMonster& a) {
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
 }
 
 void MarkFatal(ZMonster& v) {
@@ -52,8 +48,8 @@ void MarkFatal(ZMonster& v) {
 
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
-  return attacker && !IsMultiplayerGameType() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
-         !IsBotSide(*attacker) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
+  return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
+         !IsBotSide(attacker->SideIndex) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }
 
 float PoseDuration(ZMonster& v, const int (&states)[3]) {
@@ -209,7 +205,7 @@ float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed
 
 float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int part, bool direct) {
   ActorHooks& h = ActorNeighbours();
-  if (!IsMultiplayerGameType() && Cheats().immortal && v.IsOnLocalSide()) return 0;
+  if (!IsMultiplayerGame() && Cheats().immortal && v.IsOnLocalSide()) return 0;
   a = Amount(a);
   b = Amount(b);
   ::BodyInfo& body = v.BodyInfo;

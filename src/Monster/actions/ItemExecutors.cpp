@@ -14,6 +14,7 @@
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/StatsInfo.h"
@@ -28,6 +29,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -45,7 +47,6 @@ constexpr float kCameraReach = 30.0f;
 constexpr int kCamPauseFlag = 8;
 constexpr std::uint32_t kRefusalColour = 0xFFFF0000u;
 
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 // unit(v.z, 0, -v.x); a flight straight up or down spins about x.
 Vec3 SpinAxisFor(const Vec3& v) {
@@ -54,7 +55,6 @@ Vec3 SpinAxisFor(const Vec3& v) {
   return {v.z / len, 0, -v.x / len};
 }
 
-bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void LogOnce(const std::string& text) {
   static std::set<std::string> logged;
@@ -75,7 +75,7 @@ void TakeOutOfHands(ZMonster& a, Item* item) {
   a.BodyInfo.RemoveItem(item);
 }
 
-bool Networked() { return IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1; }
+bool Networked() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
 
 // Two independent normal draws (Box-Muller), for the scatter of a thrown item.
 void NormalPair(float& a, float& b) {
@@ -190,7 +190,7 @@ bool ThrowRecord::Read(const std::uint8_t* data, std::size_t size) {
   r.velocity = {f[8], f[9], f[10]};
   const float limit = 1000000.0f;
   auto inside = [limit](const Vec3& v) {
-    return FiniteVec(v) && std::fabs(v.x) < limit && std::fabs(v.y) < limit && std::fabs(v.z) < limit;
+    return Finite(v) && std::fabs(v.x) < limit && std::fabs(v.y) < limit && std::fabs(v.z) < limit;
   };
   if (!inside(r.hand) || !inside(r.target) || !inside(r.velocity) || !std::isfinite(r.spin) ||
       std::fabs(r.spin) > 1000 || LengthSq(r.velocity) > 300.0f * 300.0f || r.id < -1) {
@@ -230,7 +230,7 @@ bool ZMonster::PrepareGrenadeThrow(ThrowRecord& r, const Vec3& destination, cons
   WorldObject* armed = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   r.id = armed ? armed->m_Id : NextGroundObjectId();
   r.spin = (RandomFloat() - 0.5f) * 10 + 7;
-  r.velocity = FiniteVec(velocity) ? velocity : Vec3{};
+  r.velocity = Finite(velocity) ? velocity : Vec3{};
   SkillInfo.Exercise(skThrowing, 1);
   // The draws, in this order: theta, h (a bot side's thrower draws them too).
   const float s = ThrowSpread(SkillInfo.Get(skThrowing), IsBotSideActor(this));
@@ -292,7 +292,7 @@ WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
   BodyInfo.RemoveItem(item);
   // The spin is the put-down's own draw, the same on every machine.
   SeededRandomScope seeded(std::uint32_t(order.Stamp));
-  const Vec3 v = FiniteVec(order.Point) ? order.Point : Vec3{};
+  const Vec3 v = Finite(order.Point) ? order.Point : Vec3{};
   LaunchRecord launch;
   launch.start = HandPoint(*this);
   launch.angles = m_Angles;
@@ -337,10 +337,10 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
   const Vec3 d = aim - hand;
   const Vec3 across = Vec3Normalize({-d.z, 0, d.x});
   const Vec3 down = Vec3Normalize({d.x * d.y, -(d.x * d.x + d.z * d.z), d.y * d.z});
-  if (FiniteVec(across) && FiniteVec(down)) aim = aim + across * ox + down * oy;
+  if (Finite(across) && Finite(down)) aim = aim + across * ox + down * oy;
 
   const Vec3 dir = Vec3Normalize(aim - hand);
-  const Vec3 velocity = FiniteVec(dir) ? dir * ((float(thr) * 0.1f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
+  const Vec3 velocity = Finite(dir) ? dir * ((float(thr) * 0.1f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
   const float horizontal = std::fmax(0.01f, std::hypot(velocity.x, velocity.z));
   const float t = std::fmax(0.01f, std::sqrt(LengthSq(aim - hand)) / horizontal);
   const float spin = (RandomFloat() * 7 + 3) * kTwoPi;

@@ -20,6 +20,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -34,8 +35,6 @@ constexpr int kIdleStates[3] = {73, 71, 69};
 // Controller input modes whose payload limits a throw's apex.
 constexpr int kThrowMode = 16;
 constexpr int kItemOnCursorMode = 10;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 // Drops every queued node of the kind that has not started running.
 void RemoveQueuedKind(ZMonster& a, int kind) {
@@ -154,10 +153,7 @@ bool HostilesPresentFor(const ZMonster& a) {
 
 }  // namespace
 
-bool IsBotSideActor(const ZMonster* a) {
-  const GameSide* side = a && gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
+bool IsBotSideActor(const ZMonster* a) { return a && IsBotSide(a->SideIndex); }
 
 // ---- flights ----
 
@@ -399,8 +395,8 @@ float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
 }
 
 void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
-  const int screen = ActorNeighbours().HudState();
-  if (screen != 0 && screen != 4 && screen != -1) return;
+  const ScreenId screen = ActorNeighbours().HudState();
+  if (screen != ScreenId::MainHud && screen != ScreenId::PersonalInfo && screen != ScreenId::None) return;
   GetActionHooks().CancelAiming(this, true);
   QueuedAction* n = NewQueuedAction(akInventory);
   if (!n) return;
@@ -427,7 +423,7 @@ void ZMonster::QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now) {
 }
 
 QueuedAction* ZMonster::QueueReload(bool now, bool launcher) {
-  if (ActorNeighbours().HudState() == 5) return nullptr;
+  if (ActorNeighbours().HudState() == ScreenId::Trade) return nullptr;
   QueuedAction* n = NewQueuedAction(akReload);
   if (!n) return nullptr;
   n->Origin = n->Destination = m_Position;
@@ -480,7 +476,7 @@ bool ZMonster::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
 void ZMonster::ReactToMeleeAttack(ZMonster* attacker) {
   if (!attacker || attacker == this || !gMultiPlayer) return;
   ActorHooks& h = ActorNeighbours();
-  if (h.GameType() == 0 || m_EmergencyPlan) return;
+  if (GameType() == GameKind::Tutorial || m_EmergencyPlan) return;
   if (gMultiPlayer->Attitude(SideIndex, attacker->SideIndex) != 1) return;
   bool seen = false;
   for (int s = 0; s < kSides && !seen; ++s)

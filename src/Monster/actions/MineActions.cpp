@@ -8,6 +8,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -17,6 +18,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -32,8 +34,6 @@ constexpr float kLayingNoise = 8.0f;
 
 enum MineType : int { kLand = 0, kRemoteActing = 1, kString = 2, kControlled = 3 };
 enum MineStateValue : int { kFirstEndPlaced = 1, kComplete = 3, kDisarmed = 4 };
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 const MineInfo* MineInfoOf(const Item* item) { return item && item->This ? item->This->Mine() : nullptr; }
 
@@ -121,7 +121,7 @@ Item* UntieStringMine(Item* mine) {
 }
 
 void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
-  if (!actor.IsOnLocalSide() || IsMultiplayerGameType() || IsPlayingBack() || !gMultiPlayer) return;
+  if (!actor.IsOnLocalSide() || IsMultiplayerGame() || IsPlayingBack() || !gMultiPlayer) return;
   ActorHooks& h = ActorNeighbours();
   h.MakeNoise(&actor, noiseAt, kLayingNoise);
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {

@@ -10,6 +10,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 
@@ -222,7 +223,7 @@ void DrawOrderMarkers(ZMonster& a) {
   if (!g_markers || a.IsDead() || a.IsIncapacitated() || !gMultiPlayer) return;
   const int local = gMultiPlayer->LocalSideIndex();
   const bool own = a.IsOnLocalSide();
-  const bool ally = IsMultiplayerGameType() && gMultiPlayer->Attitude(local, a.SideIndex) == atAllied;
+  const bool ally = IsMultiplayerGame() && gMultiPlayer->Attitude(local, a.SideIndex) == atAllied;
   if (!own && !ally) return;
   MarkerView view;
   view.playback = IsPlayback();

@@ -26,6 +26,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -44,16 +45,12 @@ constexpr int kRaimingStand = 80, kRaimStand = 81, kRshootStand = 88;
 // The trace of a round: level, scenery and actors.
 constexpr std::uint32_t kShotFlags = 0x1049F;
 
-int PoseIndex(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
-
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
+// Unlike PoseIndex, a negative pose reads as lying here.
+int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
 
 bool OwnedHere(const ZMonster& a) {
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
 }
 
 int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
@@ -79,7 +76,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
     case fkShortBurst:
       return std::min(int(5 - 3 * RandomFloat()), rounds);
     case fkAutomatic: {
-      if (IsBotSide(a)) return std::min(rounds, 10);
+      if (IsBotSide(a.SideIndex)) return std::min(rounds, 10);
       const int L = a.m_BurstRecord ? a.m_BurstRecord->MyFTBurstLen : 0;
       if (L <= 0) return rounds;
       const int s = L < rounds ? int((0.2f - 0.0019f * float(a.SkillInfo.Get(skExperience))) * float(L) + 1) : 0;
@@ -291,7 +288,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   if (grenade || !CanFire(a, false)) return false;
   Item* weapon = a.BodyInfo.GetItemInHands();
   // A misfire: the player's worn weapons jam.
-  if (!IsMultiplayerGameType() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
+  if (!IsMultiplayerGame() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
     const float b = MisfireChance(*weapon);
     if (RandomFloat() < b) {
       weapon->Weapon()->Jammed = true;
@@ -327,7 +324,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   // Facing: forward and within the pose's vertical limits.
   const float h = a.m_Angles.y;
   static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
-  const int pose = PoseIndex(a);
+  const int pose = ClampedPoseRow(a);
   if (Dot(dir, HeadingDirection(h)) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
   const float range = 300.0f;
   Vec3 end = muzzle + dir * range;
@@ -364,7 +361,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     out.triangle = hit.triangle;
     out.objectHit = hit.objectHit;
     if (!hit.actor) break;
-    if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
+    if (IsBotSide(a.SideIndex) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
     out.actor = hit.actor;
     out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
     if (!(flags & 0x8) || pass == 19) break;
@@ -423,7 +420,7 @@ bool HoldsWeapon(const ZMonster& a) { return GetHeldWeaponInfo(a) != nullptr; }
 
 void Idle(ZMonster& a, QueuedAction& head) {
   head.Time = 0;
-  a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+  a.PlayAnimState(kIdleStates[ClampedPoseRow(a)]);
 }
 
 bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
@@ -431,9 +428,9 @@ bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (aim == 1) {
     a.PlayAnimState(kRaimStand);
   } else if (aim >= 2 && aim <= 5) {
-    a.PlayAnimState(kAimStates[PoseIndex(a)]);
+    a.PlayAnimState(kAimStates[ClampedPoseRow(a)]);
   } else {
-    a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+    a.PlayAnimState(kIdleStates[ClampedPoseRow(a)]);
   }
   if (!head.Options1.IsZero()) return head.Time > 0;
   if (head.Time > 0) return true;
@@ -453,7 +450,7 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (finished) head.Options1 = 1;
   const auto* order = head.Options.AsRecord<AimOrder>();
   const int kind = order ? order->AimKind : AimKindOf(a);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
   return true;
 }
 
@@ -465,9 +462,9 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int kind = head.Options.Int();
   if (head.Time > 0) BeginAim(a, kind);
   // The raise is over: the aim behind it turns the shooter at once.
-  if (head.Time <= 0 && !IsMultiplayerGameType() && head.next && head.next->WType == akAim)
+  if (head.Time <= 0 && !IsMultiplayerGame() && head.next && head.next->WType == akAim)
     ExecuteAim(a, *head.next, false, false);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
   return true;
 }
 
@@ -486,7 +483,7 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
       return true;
     }
   }
-  a.PlayAnimState(PoseIndex(a) == 2 && (flags & 0x10000) ? kRshootStand : kShootStates[PoseIndex(a)]);
+  a.PlayAnimState(ClampedPoseRow(a) == 2 && (flags & 0x10000) ? kRshootStand : kShootStates[ClampedPoseRow(a)]);
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();
     const Vec3 point = head.Origin;

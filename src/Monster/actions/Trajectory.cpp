@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "collision/CollisionWorld.h"
+#include "core/Maths.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr std::uint32_t kArcMode = 2;
 // has reached it: a target on the floor is always "hit" by its own arc.
 constexpr float kReachedTarget = 0.3f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 

@@ -19,6 +19,7 @@
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ constexpr float kImpossible = 1000000.0f;
 constexpr float kRaise = 0.1875f;
 
 float Size(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
-
-bool IsBotSide(const ZMonster* a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
 
 bool IsHostile(const ZMonster* a, const ZMonster* b) {
   return gMultiPlayer && gMultiPlayer->Attitude(a->SideIndex, b->SideIndex) == 1;
@@ -196,7 +192,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     SendBlockedBy(&a, b, 2.0f);
     return true;
   }
-  if (IsBotSide(&a)) {
+  if (IsBotSide(a.SideIndex)) {
     if (AskToMakeRoom(&a, b, std::fmax(Size(&a), Size(b)))) return false;
     a.ClearActions(false);
     return true;
@@ -258,7 +254,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   if (!head || a.IsPlanningOrders()) return true;
   ZMonster* b = FindBlockingActor(&a, previous);
   if (!b) return true;
-  const bool bot = IsBotSide(&a);
+  const bool bot = IsBotSide(a.SideIndex);
   if (b->OnLadderID != -1 || IsHostile(&a, b)) {
     a.m_Position = previous;
     if (bot) return false;
@@ -345,8 +341,8 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
 float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  const bool networked = IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1;
-  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b));
+  const bool networked = IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1;
+  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b->SideIndex));
   if (!networked || mode == nmNone || mode == nmLocal || !theirs) return PlanStepAside(mover, b, point);
   // Timed here on a copy of the blocker's first node; its owner plans it.
   float seconds = 0;

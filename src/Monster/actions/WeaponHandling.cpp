@@ -3,6 +3,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
@@ -13,8 +14,6 @@ constexpr int kReloadStates[3] = {86, 84, 82};
 constexpr int kLauncherReloadStates[3] = {87, 85, 83};
 constexpr int kUseStates[3] = {132, 131, 130};
 constexpr float kRelockNoise = 15.0f;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 void PlayRelockSound(ZMonster& a) {
   Item* item = a.BodyInfo.GetItemInHands();

@@ -8,6 +8,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 
 void ListAddUnique(ActorLink*& list, ZMonster* actor) {
   if (ListContains(list, actor)) return;
@@ -69,7 +70,7 @@ int MessageSide(const ZMonster* a) {
 
 bool ShouldSend() {
   const bool recording = ActorNeighbours().RecorderState() == 1;
-  return (IsMultiplayerGameType() || recording) && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer;
+  return (IsMultiplayerGame() || recording) && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "core/Utility.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void ZMonster::PostDeath(ZMonster* killer, int damageKind) {
   record->seed = RandomNext();
   record->killer = killer ? killer->GUMID : -1;
   record->kind = damageKind;
-  if (IsMultiplayerGameType() || h.RecorderState() == 1) h.SendDeath(this, *record);
+  if (IsMultiplayerGame() || h.RecorderState() == 1) h.SendDeath(this, *record);
   h.PostDeathCommand(GUMID, record);
 }
 
@@ -101,7 +102,7 @@ void ZMonster::Die(const DeathRecord* record) {
   BodyInfo.HP = -1;
   BodyInfo.ClearWounds();
   void* entry = h.CharacterEntry(GUMID);
-  if (IsMultiplayerGameType() && killer && AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
+  if (IsMultiplayerGame() && killer && AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
     GetActionHooks().QueueVictoryPose(killer, 2.0f);
   const int side = SideIndex;
   const bool wasLocal = IsOnLocalSide();
@@ -114,7 +115,7 @@ void ZMonster::Die(const DeathRecord* record) {
 
   if (IsLevelLoaded()) {
     const std::string label = KillerLabel(killer);
-    const bool mp = IsMultiplayerGameType();
+    const bool mp = IsMultiplayerGame();
     const bool female = GetSex() != 0;
     const char* name = Name ? Name : "";
     std::string text;

@@ -13,6 +13,7 @@
 #include "core/HookTable.h"
 
 #include "core/MathTypes.h"
+#include "game/GameModes.h"
 
 struct HeldWeaponPoints;
 
@@ -59,10 +60,8 @@ class ActorHooks : public HookTable {
   // ---- Application ----
   SQ_HOOK_R(Shell, bool, IsAppRunning, (), true)
   SQ_HOOK_R(Shell, bool, IsLevelChanging, (), false)
-  // -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 multiplayer.
-  SQ_HOOK_R(Shell, int, GameType, (), -1)
-  // The open screen (0 the tactical screen, 5 trade), -1 none.
-  SQ_HOOK_R(Shell, int, HudState, (), -1)
+  // The open screen (None for none).
+  SQ_HOOK_R(Shell, ScreenId, HudState, (), ScreenId::None)
   // Total game seconds.
   SQ_HOOK_R(Shell, float, GameTime, (), 0.0f)
   SQ_HOOK_R(Shell, bool, IsPaused, (), false)

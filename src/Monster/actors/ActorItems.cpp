@@ -20,6 +20,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/Utility.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 
@@ -163,7 +164,7 @@ WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const Launc
   WorldObject* carrier = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   id = carrier ? carrier->m_Id : NextGroundObjectId();
   WorldObject* object = ThrowItemOutAt(item, id, r);
-  if (object && (IsMultiplayerGameType() || h.RecorderState() == 1)) {
+  if (object && (IsMultiplayerGame() || h.RecorderState() == 1)) {
     object->SetNetId(id);
     object->SetSyncInterval(kThrowSyncSeconds);
     h.SendThrow(this, object);
@@ -185,7 +186,7 @@ WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchReco
     object = DropItemAt(this, item, r.start, IsOnLocalSide());
   }
   if (!object) return nullptr;
-  if (IsMultiplayerGameType() || h.RecorderState() != 0) object->SetNetId(objectId);
+  if (IsMultiplayerGame() || h.RecorderState() != 0) object->SetNetId(objectId);
   // It counts as taken from the ground: its owner threw it.
   if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
   object->UncollidableActor = this;
@@ -245,7 +246,7 @@ Item* ZMonster::GiveNewItem(const char* itemName) {
   ItemUse = item;
   // The peers hear of the gift; in a game of one nobody needs telling, and
   // the message would let the gift go again at the actor's feet.
-  if (IsMultiplayerGameType() || h.RecorderState() != 0) h.SendGiveItem(this, item, -1);
+  if (IsMultiplayerGame() || h.RecorderState() != 0) h.SendGiveItem(this, item, -1);
   return item;
 }
 

@@ -9,6 +9,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "world/SkyManager.h"
@@ -43,7 +44,7 @@ void ZMonster::Select(bool updateHud) {
     }
   }
   Selected = 1;
-  if (updateHud && h.HudState() == 0 && h.HasMainHud()) {
+  if (updateHud && h.HudState() == ScreenId::MainHud && h.HasMainHud()) {
     h.ShowTargetInfo(this);
     h.ClickHudPanel();
   }
@@ -72,11 +73,11 @@ void ZMonster::Deselect() {
 void SetMainSelected(ZMonster* actor) {
   ActorHooks& h = ActorNeighbours();
   if (!h.HasController()) return;
-  const int screen = h.HudState();
-  if (h.ControllerMode() == kItemOnCursorMode && screen != 5) return;
+  const ScreenId screen = h.HudState();
+  if (h.ControllerMode() == kItemOnCursorMode && screen != ScreenId::Trade) return;
   ZMonster* old = g_mainSelected;
   const bool changed = actor != old;
-  const bool windows = screen == 0 && h.HasInventoryWindow();
+  const bool windows = screen == ScreenId::MainHud && h.HasInventoryWindow();
   bool dollOpen = false;
   if (windows && old) {
     dollOpen = old->Inventory && h.IsDollOpen(old->Inventory);
@@ -94,13 +95,13 @@ void SetMainSelected(ZMonster* actor) {
       }
       h.SetMainMarkerRunning(true);
     }
-    if (h.GameType() == 0 && actor->Name) {
+    if (GameType() == GameKind::Tutorial && actor->Name) {
       const std::string event = std::string("New MainSelected ") + actor->Name;
       h.RaiseTutorialEvent(event.c_str());
     }
     h.SetOwnMarkerRunning(actor, true);
   }
-  if (screen != 0 || !h.HasMainHud() || !h.HasInventoryWindow()) return;
+  if (screen != ScreenId::MainHud || !h.HasMainHud() || !h.HasInventoryWindow()) return;
   h.UpdateFireTrigger(actor);
   if (!changed) return;
   if (!h.IsFirePanelShown()) h.ToggleFirePanel();

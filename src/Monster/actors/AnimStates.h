@@ -9,6 +9,10 @@
 
 struct QueuedAction;
 
+// The row of a pose (0 lie, 1 sit, 2 stand) in the per-pose state tables;
+// any other value reads as standing.
+constexpr int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+
 // Animation state numbers used by the movement tables (0..176).
 enum AnimState : int {
   asClimbUpFinalStand = 37,

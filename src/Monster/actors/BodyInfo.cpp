@@ -20,6 +20,7 @@
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -109,7 +110,7 @@ void BodyInfo::SetPH(float value, bool immediate) {
   }
   ActorHooks& h = ActorNeighbours();
   const bool recording = h.RecorderState() == 1;
-  if (!IsMultiplayerGameType() && !recording) {
+  if (!IsMultiplayerGame() && !recording) {
     PH = value;
     return;
   }
@@ -146,7 +147,7 @@ void BodyInfo::SetHealth(float hp, float ph) {
     if (owner->Selected) owner->Selected = 0;
   }
   // The message log tells that the actor went down.
-  const bool mp = IsMultiplayerGameType();
+  const bool mp = IsMultiplayerGame();
   const char* sideName = SideName(owner->SideIndex);
   const char* name = owner->Name ? owner->Name : "";
   std::string text;
@@ -193,7 +194,7 @@ Wound* BodyInfo::AddWound(ZMonster* attacker, int damageKind, int bodyPart, floa
     const std::string label = AttackerLabel(attacker);
     const char* sev = GetLocalString(419 + severity, "wound");
     const char* part = bodyPart >= 0 && bodyPart <= 4 ? GetLocalString(443 + bodyPart, "body") : "";
-    const bool mp = IsMultiplayerGameType();
+    const bool mp = IsMultiplayerGame();
     const char* sideName = SideName(owner->SideIndex);
     const char* name = owner->Name ? owner->Name : "";
     std::string text;
@@ -260,7 +261,7 @@ void BodyInfo::Update(float dt) {
   if (!owner || !std::isfinite(dt)) return;
   dt = std::min(dt, kMaxUpkeepStep);
   ActorHooks& h = ActorNeighbours();
-  if (!IsMultiplayerGameType() && Cheats().immortal && owner->IsOnLocalSide()) {
+  if (!IsMultiplayerGame() && Cheats().immortal && owner->IsOnLocalSide()) {
     HP = InitHP;
     PH = InitPH;
     return;
@@ -454,7 +455,7 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
     if (owner->m_Model && !model.empty()) act.AttachHandModel(owner, model.c_str());
     HideItemGroundModel(newItem);
   }
-  if (h.HudState() == 0 && h.HasMainHud()) h.UpdateFireTrigger(owner);
+  if (h.HudState() == ScreenId::MainHud && h.HasMainHud()) h.UpdateFireTrigger(owner);
 }
 
 void BodyInfo::DropBodyArmour(Item*, bool drop) {

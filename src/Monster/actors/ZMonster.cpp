@@ -25,6 +25,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 #include "models/MotionData.h"
 #include "packages/Package.h"
 #include "rules/Cheats.h"
@@ -86,18 +87,13 @@ bool IsPlayingBack() {
   return state == 2 || state == 3;
 }
 
-bool IsMultiplayerGameType() { return ActorNeighbours().GameType() == 3; }
 
 bool IsControlledHere(const ZMonster* actor) {
   if (!actor) return false;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode == nmNone || mode == nmLocal) return true;
   if (actor->IsOnLocalSide()) return true;
-  if (mode == nmServer) {
-    const GameSide* side = gMultiPlayer->Side(actor->SideIndex);
-    return side && side->m_Player.ai;
-  }
-  return false;
+  return mode == nmServer && IsBotSide(actor->SideIndex);
 }
 
 bool IsSafeDataName(const char* name, const char* what) {
@@ -310,7 +306,7 @@ void ZMonster::SetVisible(bool visible) {
   // A player out of the match watches everything.
   if (mp && mp->IsLocalSideOut()) visible = true;
   const int local = mp ? mp->LocalSideIndex() : kNoSideIndex;
-  if (mp && IsMultiplayerGameType()) {
+  if (mp && IsMultiplayerGame()) {
     const int mode = mp->NetworkMode();
     for (int i = 0; i < kSides && i < kMaxSides; ++i) {
       const GameSide* side = mp->Side(i);

@@ -739,4 +739,3 @@ bool IsControlledHere(const ZMonster* actor);
 // Network helpers: a client, a playback.
 bool IsNetworkClient();
 bool IsPlayingBack();
-bool IsMultiplayerGameType();

@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 #include "world/World.h"
 
 namespace {
@@ -125,7 +126,7 @@ bool IsGroundSnapshotActive() { return g_snapshot.active; }
 int ZMonster::RequestOrderPlanning() {
   if (m_PlanningState != 0) return m_PlanningState;
   SenseHooks& h = SenseNeighbours();
-  if (IsMultiplayerGameType())
+  if (IsMultiplayerGame())
     if (const int flag = h.MultiplayerPauseFlag()) return flag;
   m_SavedPauseFlags = h.PauseFlags() & 7;
   m_PlanningState = 2;

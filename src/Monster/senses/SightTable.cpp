@@ -17,6 +17,7 @@
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "models/AnimInfo.h"
@@ -422,7 +423,7 @@ ZMonster* ZMonster::UpdateSeenEnemies() {
 
 void ZMonster::SetSeenByPlayer(int side, bool seen) {
   if (side < 0 || side >= kSides) return;
-  if (!IsMultiplayerGameType() && !IsRecordingGame()) {
+  if (!IsMultiplayerGame() && !IsRecordingGame()) {
     SeenBySide[side] = seen ? 1 : 0;
     SetVisible(seen);
     return;

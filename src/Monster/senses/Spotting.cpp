@@ -22,6 +22,7 @@
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "models/SceneModel.h"
 #include "world/LightManager.h"
@@ -66,8 +67,6 @@ constexpr float kReacquireDistance = 3.0f;
 constexpr std::uint32_t kFloorFlags = 0x409F;
 constexpr int kMaxSavedEntries = 4096;
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
 // The view cone and range of an aim kind (the first term of the spot time).
 void ConeAndRange(const SpotInputs& in, float& H, float& N, float& R) {
@@ -195,7 +194,7 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
     in.visionFactor = observer->HearVisCam[2];
     in.nightVision = observer->NightVision != 0;
     in.observerLight = GetActionHooks().GetLightSource(observer, false, true) != nullptr;
-    in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGameType();
+    in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGame();
   }
   in.yawDifference = YawDifference(observerAngles, {observerPos.x, targetPos.y, observerPos.z}, targetPos);
   const float dx = targetPos.x - observerPos.x, dz = targetPos.z - observerPos.z;
@@ -337,7 +336,7 @@ bool SpotState::Load(TextReader& r) {
     const int gumid = r.ReadInt();
     if (r.Failed()) break;
     ++read;
-    if (!Finite(time) || !Finite(age) || gumid < 0 || read > kMaxSavedEntries) {
+    if (!std::isfinite(time) || !std::isfinite(age) || gumid < 0 || read > kMaxSavedEntries) {
       ++dropped;
       continue;
     }

@@ -3,6 +3,7 @@
 // a conversation.
 #include <algorithm>
 
+#include "platform/text/Encoding.h"
 #include "quest/script/Interpreter.h"
 #include "quest/script/InterpreterScopes.h"
 #include "quest/script/Opcodes.h"
@@ -441,7 +442,7 @@ std::vector<int> ObjectsIn(const ScriptList& list) {
 
 void QuestInterpreter::DisplayRoom(const std::string& name, int listNumber) {
   std::string upper = name;
-  UpperAscii(upper);
+  upper = plat::text::AsciiUpper(upper);
   SetStringVariable(0, upper);
   currentRoom_ = listNumber;
   LeaveScriptContext();
@@ -470,7 +471,7 @@ void QuestInterpreter::RoomCheck(const QuestNode* node) {
   QuestNode call;
   call.opcode = opCallMethod;
   call.SetText(node->text);
-  UpperAscii(call.text);
+  call.text = plat::text::AsciiUpper(call.text);
   for (int object : objects) {
     PushThis(object);
     if (Evaluate(node->firstChild)) CallMethod(&call);
@@ -589,7 +590,7 @@ namespace {
 
 std::string AttributeName(std::string_view name) {
   std::string n(name.substr(0, 127));
-  UpperAscii(n);
+  n = plat::text::AsciiUpper(n);
   return n;
 }
 

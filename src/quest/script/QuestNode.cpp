@@ -1,6 +1,7 @@
 #include "quest/script/QuestNode.h"
 
 #include "core/Scrambler.h"
+#include "platform/text/Encoding.h"
 #include "quest/script/Opcodes.h"
 
 QuestNode* NewQuestNode(int opcode, int value) {
@@ -64,11 +65,6 @@ int QuestTreeDepth(const QuestNode* node) {
     if (d > deepest) deepest = d;
   }
   return deepest + 1;
-}
-
-void UpperAscii(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
 }
 
 bool QuestTexts::Add(int index, std::string_view text) {
@@ -199,7 +195,7 @@ QuestNode* QuestCodeReader::ReadNode(std::size_t& pos, int depth, bool build, bo
         if (!name.empty()) ScrambleBytes(name.data(), name.size(), kQuestStringScrambleState);
         const std::size_t end = name.find('\0');
         if (end != std::string::npos) name.resize(end);
-        if (opcode != opRoomParameter && opcode != opSetRoomParameter && opcode != opParamName) UpperAscii(name);
+        if (opcode != opRoomParameter && opcode != opSetRoomParameter && opcode != opParamName) name = plat::text::AsciiUpper(name);
         n->SetText(name);
       }
       pos += std::size_t(length);

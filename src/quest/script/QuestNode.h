@@ -112,5 +112,3 @@ class QuestCodeReader {
   QuestReadError* error_ = nullptr;
 };
 
-// Upper-cases with the ASCII rule.
-void UpperAscii(std::string& text);

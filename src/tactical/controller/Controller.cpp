@@ -11,6 +11,7 @@
 #include "Monster/senses/SenseHooks.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "platform/fs/FileSystem.h"
@@ -243,7 +244,7 @@ bool Controller::HudTakesPress() {
 
 void Controller::ShareHandsChange(ZMonster* a, Item* item, bool changed) {
   if (!changed || !a || !item || a->BodyInfo.GetItemInHands() != item) return;
-  if (IsMultiplayerGameType() || IsRecordingGame()) m_Host.PutHandsItemAgain(a, item);
+  if (IsMultiplayerGame() || IsRecordingGame()) m_Host.PutHandsItemAgain(a, item);
 }
 
 void Controller::OnLeftButton(bool down) {

@@ -11,6 +11,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "platform/window/Window.h"
@@ -91,7 +92,7 @@ void Controller::TakeItem(Item* item, Control* source) {
     }
     UiHooks& ui = GetUiHooks();
     m_Payload.savedPause = (ui.PauseBits() & kSystemPauseBit) ? 1 : 0;
-    if (m_Host.OnTacticalScreen() && !ui.IsMultiplayerGame()) ui.SetSystemPause(true);
+    if (m_Host.OnTacticalScreen() && !IsMultiplayerGame()) ui.SetSystemPause(true);
   }
   HeldItem& h = m_Payload.held;
   h = HeldItem{};
@@ -130,7 +131,7 @@ void Controller::LeaveHeldItem() {
   // pause come back with the pop.
   if (item && !m_Stack.empty() && m_Stack.back().payload.held.item == item) return;
   UiHooks& ui = GetUiHooks();
-  if (m_Host.OnTacticalScreen() && !ui.IsMultiplayerGame()) ui.SetSystemPause(m_Payload.savedPause != 0);
+  if (m_Host.OnTacticalScreen() && !IsMultiplayerGame()) ui.SetSystemPause(m_Payload.savedPause != 0);
   if (item) GiveBack(item);
 }
 

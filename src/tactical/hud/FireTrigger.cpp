@@ -10,6 +10,7 @@
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -105,7 +106,7 @@ int FireString(int fire) { return fire >= 0 && fire <= 6 ? 149 + fire : -1; }
 
 void ShowActionKind(int kind) {
   MainHud* h = MainHud::Instance();
-  if (!h || kind == hakFirearm || ScreenManager::OpenScreen() != 0) return;
+  if (!h || kind == hakFirearm || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
   Control* single = h->Widget(MainHud::hwFTSingle);
   single->SetPicture(ActionPicture(kind) ? Full(ActionPicture(kind)) : nullptr);
   h->Widget(MainHud::hwFTSnap)->m_Normal = nullptr;
@@ -338,7 +339,7 @@ void MainHud::MakeFireTrigger() {
   m_W[hwActionButton]->m_OnRelease = [](Control* c) {
     Control::DefaultRelease(c);
     ZMonster* a = MainSelected();
-    if (!a || ScreenManager::OpenScreen() != 0) return;
+    if (!a || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
     const int kind = ActionKindOf(*a);
     if (kind == hakThrow) {
       UiController().SetMode(kModeThrow, nullptr, false);
@@ -442,7 +443,7 @@ void MainHud::CloseFireTrigger(bool restoreMode) {
   Control* button = m_W[hwFireTriggerBtn];
   if (button->m_On) button->m_On = button->m_PressedLook = 0;
   ZMonster* a = MainSelected();
-  if (!restoreMode || !a || ScreenManager::OpenScreen() != 0) return;
+  if (!restoreMode || !a || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
   ControllerLink& ctl = UiController();
   const int saved = m_SavedMode;
   if (saved != 2 && saved != 4 && saved != 9 && saved != kModeTarget) return;
@@ -490,7 +491,7 @@ const char* MainHud::FireCellHint(int x, int y) const {
 void hud::ClickFireTable(int x, int y) {
   MainHud* h = MainHud::Instance();
   ZMonster* a = MainSelected();
-  if (!h || !a || ScreenManager::OpenScreen() != 0) return;
+  if (!h || !a || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
   TableList& table = h->FireTable();
   const int row = table.HitRow(x, y);
   const int column = std::max(0, table.HitColumn(x, y));

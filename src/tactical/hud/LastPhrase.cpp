@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/GameModes.h"
 #include "ui/ScreenManager.h"
 #include "ui/TextList.h"
 #include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace {
-constexpr int kStrategicMap = 3;
 constexpr std::uint32_t kWhite = 0xffffffffu;
 // Longer phrases take the tall frame.
 constexpr std::size_t kShortPhrase = 50;
@@ -21,7 +21,7 @@ LastPhrasePanel::LastPhrasePanel(Texture* portrait, const char* text)
               nullptr, nullptr),
       m_Portrait(portrait) {
   const float sx = UiScaleX(), sy = UiScaleY();
-  const bool map = ScreenManager::OpenScreen() == kStrategicMap;
+  const bool map = ScreenManager::OpenScreen() == ScreenId::StrategicMap;
   m_X = m_HomeX = int((map ? 53 : 603) * sx);
   m_Y = m_HomeY = int((map ? 38 : 30) * sy);
   m_PortraitX = 12 * sx;

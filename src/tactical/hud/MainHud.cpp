@@ -11,6 +11,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -112,7 +113,7 @@ MainHud::MainHud() {
   const float sx = UiScaleX(), sy = UiScaleY();
   m_InfoText = std::make_unique<TextList>(int(213 * sx), int(277 * sy), int(580 * sx), int(148 * sy), 6);
   m_Slide.rate = 1000.0f * sx;
-  m_Multiplayer = TheHudHost().IsMultiplayer();
+  m_Multiplayer = IsMultiplayerGame();
   MakeControls();
   if (m_Multiplayer && m_W[hwMoneyAndTime]) {
     RemoveControl(m_Controls, m_W[hwMoneyAndTime], true);
