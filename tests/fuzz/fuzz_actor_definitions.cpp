@@ -15,7 +15,6 @@
 #include "core/TextReader.h"
 #include "items/Item.h"
 #include "items/ItemFixtures.h"
-#include "support/FuzzFiles.h"
 
 namespace {
 void QuietDefinitions(const char*, std::uint32_t) {}
@@ -80,9 +79,6 @@ void CheckActor(const ZMonster* a) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SetLogConsoleHook(QuietDefinitions);
   static const bool ready = [] {
-    // Models and pictures named by the input are looked for in an empty
-    // folder, the same wherever the run started.
-    fuzz::EnterTempFolder();
     InitActorStatics();
     return itemtest::LoadGameItems().Total() == 0;
   }();
