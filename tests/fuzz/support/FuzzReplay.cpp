@@ -1,8 +1,10 @@
 // The replay program: runs one fuzz target, as libFuzzer would, on the empty
 // input and then on every file named (a folder: every file in it, in name
 // order), once each. A crash, a trap or a sanitizer report ends it with
-// that input's name printed last; otherwise it exits 0.
-//   tests_fuzz_replay TARGET [FILE|FOLDER]...
+// that input's name printed last; otherwise it exits 0. --corpus ROOT adds
+// the folder ROOT/TARGET when there is one (CTest names the corpus root, so
+// that a target's first seeds need no new configure).
+//   tests_fuzz_replay TARGET [--corpus ROOT] [FILE|FOLDER]...
 //   tests_fuzz_replay --list
 #include "support/FuzzReplay.h"
 
@@ -31,18 +33,33 @@ const FuzzTarget* FindFuzzTarget(const char* name) {
   return nullptr;
 }
 
+// A folder's files, sorted by name.
+void CollectFolder(const stdfs::path& folder, std::vector<stdfs::path>& out) {
+  std::error_code ec;
+  std::vector<stdfs::path> files;
+  for (const stdfs::directory_entry& e : stdfs::directory_iterator(folder, ec))
+    if (e.is_regular_file(ec)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  out.insert(out.end(), files.begin(), files.end());
+}
+
 // The inputs named: files as given, folders' files sorted by name.
-bool CollectReplayInputs(int argc, char** argv, std::vector<stdfs::path>& out) {
+bool CollectReplayInputs(const char* target, int argc, char** argv, std::vector<stdfs::path>& out) {
   for (int i = 2; i < argc; ++i) {
+    std::error_code ec;
+    if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
+      const stdfs::path seeds = stdfs::path(argv[++i]) / target;
+      if (!stdfs::is_directory(seeds, ec)) {
+        std::fprintf(stderr, "%s: no seeds in '%s'\n", target, seeds.c_str());
+        continue;
+      }
+      CollectFolder(seeds, out);
+      continue;
+    }
     if (argv[i][0] == '-') continue;  // libFuzzer-style flags (FuzzInit adds one)
     const stdfs::path p = argv[i];
-    std::error_code ec;
     if (stdfs::is_directory(p, ec)) {
-      std::vector<stdfs::path> files;
-      for (const stdfs::directory_entry& e : stdfs::directory_iterator(p, ec))
-        if (e.is_regular_file(ec)) files.push_back(e.path());
-      std::sort(files.begin(), files.end());
-      out.insert(out.end(), files.begin(), files.end());
+      CollectFolder(p, out);
     } else if (stdfs::is_regular_file(p, ec)) {
       out.push_back(p);
     } else {
@@ -69,7 +86,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tests_fuzz_replay TARGET [FILE|FOLDER]...\n       tests_fuzz_replay --list\n");
+    std::fprintf(stderr,
+                 "usage: tests_fuzz_replay TARGET [--corpus ROOT] [FILE|FOLDER]...\n       tests_fuzz_replay --list\n");
     return 2;
   }
   const FuzzTarget* target = FindFuzzTarget(argv[1]);
@@ -80,7 +98,7 @@ int main(int argc, char** argv) {
   LLVMFuzzerInitialize(&argc, &argv);
   if (target->initialize) target->initialize(&argc, &argv);
   std::vector<stdfs::path> inputs;
-  if (!CollectReplayInputs(argc, argv, inputs)) return 2;
+  if (!CollectReplayInputs(target->name, argc, argv, inputs)) return 2;
 
   const auto start = std::chrono::steady_clock::now();
   std::fprintf(stderr, "%s: the empty input\n", target->name);
