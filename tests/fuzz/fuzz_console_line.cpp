@@ -1,16 +1,14 @@
 // The console on arbitrary input: typed lines, command-file contents and raw
 // key codes (with slides and draws in between), each on a fresh console.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/Console.h"
 #include "console/ConsoleHost.h"
 #include "console/ConsoleVariables.h"
+#include "support/FuzzFiles.h"
 
 namespace {
 
@@ -34,8 +32,7 @@ void InitOnce() {
   if (done) return;
   done = true;
   // Commands may write files ("dumpph"): keep them out of the caller's folder.
-  char folder[] = "/tmp/fuzz_console_XXXXXX";
-  if (mkdtemp(folder) && chdir(folder) != 0) std::abort();
+  fuzz::EnterTempFolder();
   SetConsoleHost(&gHost);
 }
 

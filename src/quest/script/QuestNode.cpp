@@ -68,15 +68,19 @@ int QuestTreeDepth(const QuestNode* node) {
 }
 
 bool QuestTexts::Add(int index, std::string_view text) {
-  if (index < 0 || index >= kCount || has_[std::size_t(index)]) return false;
+  if (index < 0 || index >= kCount || Has(index)) return false;
+  if (std::size_t(index) >= texts_.size()) {
+    texts_.resize(std::size_t(index) + 1);
+    has_.resize(std::size_t(index) + 1, false);
+  }
   texts_[std::size_t(index)].assign(text.substr(0, std::size_t(kMaxQuestNameLength)));
   has_[std::size_t(index)] = true;
   return true;
 }
 
 void QuestTexts::Clear() {
-  for (auto& t : texts_) std::string().swap(t);
-  has_.assign(kCount, false);
+  std::vector<std::string>().swap(texts_);
+  std::vector<bool>().swap(has_);
 }
 
 bool QuestCodeReader::Fail(std::size_t at, const char* what) {
