@@ -151,7 +151,6 @@ void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;
 }
 
-
 int AppConsoleHost::NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
 
 bool AppConsoleHost::AddPauseTime(float seconds) {

@@ -49,7 +49,9 @@ constexpr int kVkAlt = 18, kVkPlan = 0x5A;
 // What the controller asks of the running game.
 class AppControllerHost : public ControllerHost {
  public:
-  bool OnTacticalScreen() override { return GameState == FrameMode::Tactical && HUDState == ScreenId::MainHud && CurrentCollisionWorld(); }
+  bool OnTacticalScreen() override {
+    return GameState == FrameMode::Tactical && HUDState == ScreenId::MainHud && CurrentCollisionWorld();
+  }
   bool InMenus() override { return GameState == FrameMode::Menus; }
   TacticalCamera* Camera() override { return HasTacticalCamera() ? &TheTacticalCamera() : nullptr; }
   bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {

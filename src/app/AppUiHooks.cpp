@@ -30,7 +30,6 @@ bool AppUiHooks::IsLevelChanging() { return gApp && gApp->IsLevelChanging(); }
 
 void AppUiHooks::SetGameState(ScreenId screen, FrameMode frameMode) { ::SetGameState(screen, frameMode); }
 
-
 int AppUiHooks::PauseBits() {
   if (!gApp) return 0;
   const Pauser& p = gApp->m_Pauser;

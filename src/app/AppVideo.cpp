@@ -15,7 +15,9 @@
 
 void AppShellHooks::ShowDeathVideo(const char* text) { ::ShowDeathVideo(text); }
 
-bool AppConsoleHost::ShowVideo(const char* path, const char* text, ScreenId after) { return ::ShowVideo(path, text, after); }
+bool AppConsoleHost::ShowVideo(const char* path, const char* text, ScreenId after) {
+  return ::ShowVideo(path, text, after);
+}
 
 bool AppConsoleHost::ShowDeathVideo(const char* text) {
   ::ShowDeathVideo(text);

@@ -229,8 +229,7 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
 bool SimulateLevel(GameApplication& app, float game, float scaled) {
   ShellHooks& h = Hooks();
   // The scene screens, the dialogue and the strategic map.
-  bool screenSimulates =
-      IsSceneScreen(HUDState) || HUDState == ScreenId::Talk || HUDState == ScreenId::StrategicMap;
+  bool screenSimulates = IsSceneScreen(HUDState) || HUDState == ScreenId::Talk || HUDState == ScreenId::StrategicMap;
   if (!screenSimulates || !gMultiPlayer || gMultiPlayer->m_Dispatching) return true;
   if (HUDState == ScreenId::MultiplayerWait) game = 0;
   const Pauser& pauser = app.m_Pauser;

@@ -723,7 +723,8 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_MOUSEWHEEL: {
       float steps = float(win::WheelDelta(wParam)) / 120.0f;
-      if (!ScrollByWheel(steps) && h.HasTacticalCamera() && (HUDState == ScreenId::MainHud || HUDState == ScreenId::RecorderPanel)) {
+      if (!ScrollByWheel(steps) && h.HasTacticalCamera() &&
+          (HUDState == ScreenId::MainHud || HUDState == ScreenId::RecorderPanel)) {
         m_ReleasePending = false;
         h.CameraZoom(steps * 0.2f);
       }

@@ -22,7 +22,8 @@ bool g_rightHeld = false;
 
 // The pause keys act on a level shown on the tactical screen.
 bool GameKey(int code) {
-  if (!gApp || GameState != FrameMode::Tactical || HUDState != ScreenId::MainHud || code <= 2 || code == 515) return false;
+  if (!gApp || GameState != FrameMode::Tactical || HUDState != ScreenId::MainHud || code <= 2 || code == 515)
+    return false;
   Pauser& pauser = gApp->m_Pauser;
   if (code == PauseButtonKey()) {
     pauser.OnPauseButton();

@@ -76,7 +76,8 @@ void Pauser::SetFlag(int kind, bool on) {
   bool mp = IsMultiplayerGame();
   bool localBit = (LocalBits() & BitOf(kind)) != 0;
   (kind == prPause ? m_PendingPause : m_PendingHardPause) = mp ? localBit : on;
-  if ((HUDState == ScreenId::MainHud || HUDState == ScreenId::TimedMessage) && on && !pausedBefore && (!mp || localBit)) h.PlayUiSound("GUI\\Pause1.wav");
+  if ((HUDState == ScreenId::MainHud || HUDState == ScreenId::TimedMessage) && on && !pausedBefore && (!mp || localBit))
+    h.PlayUiSound("GUI\\Pause1.wav");
   // The run log tells when the game waits and when it goes on again.
   if (changed && !mp) LogInfo("%s %s", kind == prPause ? "Pause" : "Hard pause", on ? "begins" : "ends");
   if (changed && !LevelChanging()) {

@@ -40,7 +40,9 @@ void TellLevelSunIndex(int sunIndex) {
   if (World* w = CurrentWorld()) w->LoadSMInfo(sunIndex);
 }
 
-bool ScriptEventsAllowed() { return !IsMultiplayerGame() && HUDState != ScreenId::RecorderPanel && !(gApp && gApp->IsLevelChanging()); }
+bool ScriptEventsAllowed() {
+  return !IsMultiplayerGame() && HUDState != ScreenId::RecorderPanel && !(gApp && gApp->IsLevelChanging());
+}
 
 }  // namespace
 

@@ -113,7 +113,6 @@ void CmdSay(int argc, char** argv) {
   NotYet(argv[0], kNoChat);
 }
 
-
 void CmdAp(int argc, char** argv) {
   ConsoleHost& host = GetConsoleHost();
   if (!IsMultiplayerGame()) return Say(GetLocalString(259));
@@ -280,7 +279,8 @@ void CmdUnlockAllDoors(int, char**) { Toggle(gConsoleSwitches.UnlockAllDoors); }
 
 void CmdHireChar(int argc, char** argv) {
   if (argc > 7) return Say("Usage: _hirechar [name ...] (at most six names)");
-  if (!GetConsoleHost().OpenScreen(ScreenId::Hire)) return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
+  if (!GetConsoleHost().OpenScreen(ScreenId::Hire))
+    return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
   // The screen opens; handing it the names waits for the hire screen itself.
   if (argc > 1) ConsolePrintf("%s: the names are not passed on yet: %s.", argv[0], kNoHireScreen);
 }

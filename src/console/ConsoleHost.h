@@ -4,8 +4,8 @@
 // host stands alone (no drawing, nothing to act on), and tests install a
 // recording one.
 #pragma once
-#include "game/GameModes.h"
 #include <cstdint>
+#include "game/GameModes.h"
 
 class ConsoleHost {
  public:

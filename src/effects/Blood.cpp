@@ -26,7 +26,6 @@ constexpr float kNoTarget = 1000000.0f;
 Texture* gDropFrames[kBloodDropFrames] = {};
 bool gBloodLoaded = false;
 
-
 CollisionWorld* Level() { return CurrentCollisionWorld(); }
 
 }  // namespace

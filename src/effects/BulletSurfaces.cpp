@@ -37,7 +37,6 @@ constexpr std::uint32_t kActorsAndObjects = 3, kObjectsOnly = 2;
 constexpr float kReach = 300.0f, kMissDistance = 150.0f;
 constexpr int kWindow = 9;
 
-
 bool Deciding() { return !IsNetworkClient() && !IsPlayback(); }
 
 Vec3 ArrivalPoint(const ShootData& b) { return b.start + b.direction * (b.speed * b.flightTime); }

@@ -276,7 +276,8 @@ void EffectManager::Tick(float gameDt, float realDt) {
   steppedThisFrame = true;
   lastRealDt = realDt;
   EffectsHooks& h = GetEffectsHooks();
-  if (decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade) decals->Step(gameDt);
+  if (decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade)
+    decals->Step(gameDt);
   const bool tactical = h.CurrentGameState() == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 void WriteItemData(TextWriter& w, const EffItem& i) {
   w.WriteKey("EffItemData");
   w.WriteKey("ID");

@@ -653,8 +653,7 @@ EffItem* LoadExplosionWave(TextReader& r) {
   if (r.Failed()) return nullptr;
   const ItemDef* def = weapon > 0 && weapon < ItemDefs().Count() ? ItemDefs().ByIndex(weapon) : nullptr;
   ExplosiveFigures f;
-  const bool finite = Finite(centre) &&
-                      std::isfinite(radius) && std::isfinite(last);
+  const bool finite = Finite(centre) && std::isfinite(radius) && std::isfinite(last);
   if (!FiguresOf(def, f) || !finite) {
     LogMessage(4, "Effects: a saved blast wave names no explosive (%d) or is damaged; it is dropped", weapon);
     return nullptr;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 bool Key(TextReader& r, const char* key) { return !r.Failed() && r.IsKeyword(key, true); }
 
 bool Restorable(int kind) { return kind == pkTrail || kind == pkSmoke || kind == pkDebris; }

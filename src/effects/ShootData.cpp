@@ -34,7 +34,6 @@ bool Hostile(const ZMonster* from, const ZMonster* to) {
   return gMultiPlayer && gMultiPlayer->Attitude(from->SideIndex, to->SideIndex) == atHostile;
 }
 
-
 // The shooter's kill: experience for it and, less, for every member of the
 // sides allied to its side.
 void ExerciseKill(ZMonster* shooter) {

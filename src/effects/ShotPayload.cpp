@@ -10,7 +10,6 @@
 #include "items/ItemDefs.h"
 #include "world/World.h"
 
-
 void ShotPayload::Write(std::vector<std::uint8_t>& out) const {
   ByteSink w(out);
   const std::size_t n = bullets.size() > 255 ? 255 : bullets.size();

@@ -80,7 +80,6 @@ bool SegmentCrossesBox(const Vec3& a, const Vec3& b, const Vec3& low, const Vec3
   return true;
 }
 
-
 }  // namespace
 
 SmokeParams& SmokeTuning() {

@@ -14,7 +14,6 @@ namespace {
 Texture* gSparkFrame = nullptr;
 constexpr float kAlong = 0.013f, kAcross = 0.00085f;
 
-
 // A spark dies at its first touch.
 bool EndAtContact(WorldObject*) { return false; }
 

@@ -15,7 +15,6 @@ int NextOtherGUID = 0;
 
 namespace {
 
-
 // The shared found-mine sign, loaded with the first mine data.
 Texture* g_minePicture = nullptr;
 

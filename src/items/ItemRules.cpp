@@ -14,7 +14,6 @@
 
 namespace {
 
-
 bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == ScreenId::Trade; }
 
 bool IsLauncherAddon(const Item* a) {

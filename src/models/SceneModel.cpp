@@ -71,7 +71,8 @@ constexpr AddonPlace kAddonPlaces[8] = {{"OPTIC", nullptr}, {"LASER", "LASER_TL"
 
 // ---- construction ----
 
-SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneIn) : path_(plat::text::AsciiUpper(pathIn)) {
+SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneIn)
+    : path_(plat::text::AsciiUpper(pathIn)) {
   if (path_.find("TURTLE") != std::string::npos) {
     effect.kind = kLightningEffect;
     effect.active = 1;

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 bool ValidAttitude(int r) { return r >= 0 && r <= 3; }
 
 std::uint8_t Attitude(const ZMonster* a, int questSide) { return a->GetAttitude(questSide); }

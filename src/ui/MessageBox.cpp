@@ -117,7 +117,8 @@ int MessageBoxWindow::Show(const char* text, int buttons, bool drawBackground) {
   MessageBoxWindow* box = Create(buttons);
   UiHooks& hooks = GetUiHooks();
   // Without an actor the tactical screen has nothing worth showing behind the box.
-  box->m_DrawBackground = drawBackground && !(!hooks.MainSelectedActor() && ScreenManager::OpenScreen() == ScreenId::MainHud);
+  box->m_DrawBackground =
+      drawBackground && !(!hooks.MainSelectedActor() && ScreenManager::OpenScreen() == ScreenId::MainHud);
   if (box->m_Text) box->m_Text->AddLine(text ? text : "", 0xff000000u, box->m_Text->m_Font, 0);
   return box->RunModal(true);
 }

@@ -3,8 +3,8 @@
 // so the control appended last lies on top), a cursor picture, a default
 // control for clicks that hit nothing, and a hint popup for its hints.
 #pragma once
-#include "game/GameModes.h"
 #include <cstdint>
+#include "game/GameModes.h"
 
 #include "ui/Control.h"
 

@@ -28,7 +28,6 @@ namespace {
 using objtest::Body;
 using objtest::LowestCorner;
 
-
 class LevelPhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {

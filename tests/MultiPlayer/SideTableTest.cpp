@@ -11,8 +11,8 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "game/GameModes.h"
-#include "support/TestSupport.h"
 #include "support/GameTypeScope.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -284,7 +284,7 @@ TEST_F(Frames, FpsTextInEveryModeAndModalLoopsHoldTheCommands) {
   apptest::OverlayTexts drawn;
   for (FrameMode mode : {FrameMode::Menus, FrameMode::Tactical, FrameMode::Strategic}) {
     GameState = mode;
-    HUDState = mode == FrameMode::Strategic ? ScreenId::StrategicMap
+    HUDState = mode == FrameMode::Strategic  ? ScreenId::StrategicMap
                : mode == FrameMode::Tactical ? ScreenId::MainHud
                                              : ScreenId::MainMenu;
     drawn.Arm();

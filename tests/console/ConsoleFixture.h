@@ -20,9 +20,9 @@
 #include "game/GameModes.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "support/GameTypeScope.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
-#include "support/GameTypeScope.h"
 
 namespace contest {
 

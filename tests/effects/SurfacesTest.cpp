@@ -25,7 +25,6 @@ namespace {
 
 using fxtest::EffectsWorld;
 
-
 // A triangle with sides of the given length.
 struct Tri {
   Vec3 p[3], e[3], n;

@@ -30,7 +30,6 @@ struct TwoActors : AutoCameraHost {
   ZMonster* FindActor(int gumid) override { return gumid == 0 || gumid == 1 ? actors[gumid].get() : nullptr; }
 };
 
-
 std::string Saved(const AutoCamera& cam) {
   std::string out;
   TextWriter w(&out);

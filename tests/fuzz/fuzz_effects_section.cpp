@@ -21,7 +21,6 @@
 
 namespace {
 
-
 std::string Section() {
   std::string text;
   TextWriter w(&text);

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 void StepAndCheck(WorldObject& o) {
   for (int i = 0; i < 4; ++i) o.Step(0.05f);
   if (!Finite(o.m_Position) || !Finite(o.m_Velocity) || !Finite(o.m_Centre)) __builtin_trap();

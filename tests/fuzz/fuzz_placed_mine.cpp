@@ -25,7 +25,6 @@ namespace {
 
 void Quiet(const char*, std::uint32_t) {}
 
-
 std::string Save(const Item* item) {
   std::string text;
   TextWriter w(&text);

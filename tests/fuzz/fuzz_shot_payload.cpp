@@ -15,7 +15,6 @@
 
 namespace {
 
-
 std::string Bytes(const ShotPayload& p) {
   std::vector<std::uint8_t> b;
   p.Write(b);

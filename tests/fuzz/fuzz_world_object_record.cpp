@@ -14,7 +14,6 @@
 
 namespace {
 
-
 void StepAndCheck(WorldObject& o) {
   for (int i = 0; i < 4; ++i) o.PhysicsStep(0.05f);
   if (!Finite(o.m_Position) || !Finite(o.m_Velocity) || !Finite(o.m_Centre)) __builtin_trap();

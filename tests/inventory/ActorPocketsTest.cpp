@@ -19,9 +19,9 @@
 #include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
+#include "support/GameTypeScope.h"
 #include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
-#include "support/GameTypeScope.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
+#include "support/GameTypeScope.h"
 #include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
 #include "ui/Scroller.h"
-#include "support/GameTypeScope.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
 #include "items/ItemHooks.h"
+#include "support/GameTypeScope.h"
 #include "tactical/NoGameHost.h"
 #include "tactical/controller/Controller.h"
 #include "ui/Control.h"
 #include "ui/UiHooks.h"
-#include "support/GameTypeScope.h"
 
 namespace {
 
@@ -318,7 +318,8 @@ TEST_F(ItemMenu, AChangeToTheHandsItemIsPutAgainInASharedGame) {
     GameKind gameType;
     bool inHands;
     bool putAgain;
-  } cases[] = {{GameKind::Multiplayer, true, true}, {GameKind::Tutorial, true, false}, {GameKind::Multiplayer, false, false}};
+  } cases[] = {
+      {GameKind::Multiplayer, true, true}, {GameKind::Tutorial, true, false}, {GameKind::Multiplayer, false, false}};
   for (const auto& k : cases) {
     SCOPED_TRACE(int(k.gameType));
     SCOPED_TRACE(k.inHands);

@@ -9,10 +9,10 @@
 
 #include "game/GameModes.h"
 #include "render/RenderContext.h"
+#include "support/GameTypeScope.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiTestSupport.h"
-#include "support/GameTypeScope.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) 
   ScreenManager::Open(ScreenId::StrategicMap);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
   EXPECT_EQ(ScreenManager::Instance(ScreenId::Load), nullptr);  // no longer reachable...
-  EXPECT_EQ(ScreenManager::Previous(), load);      // ...but alive until the next frame
+  EXPECT_EQ(ScreenManager::Previous(), load);                   // ...but alive until the next frame
   EXPECT_EQ(g_alive, 1);
   EXPECT_EQ(hooks_.states.back(), std::make_pair(ScreenId::StrategicMap, FrameMode::Strategic));
   ScreenManager::DeletePrevious();

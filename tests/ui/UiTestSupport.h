@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/GameTypeScope.h"
 #include "support/TestSupport.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
-#include "support/GameTypeScope.h"
 
 class Texture;
 class WorldObject;

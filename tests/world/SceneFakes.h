@@ -15,8 +15,8 @@
 #include "level/LevelDesc.h"
 #include "models/SceneModel.h"
 #include "render/RenderContext.h"
-#include "world/SceneHooks.h"
 #include "support/GameTypeScope.h"
+#include "world/SceneHooks.h"
 
 namespace wtest {
 

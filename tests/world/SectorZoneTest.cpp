@@ -163,7 +163,8 @@ TEST_F(SectorZoneDots, NoDotsInATutorialANetworkGameOrDuringPlayback) {
     bool recorder;
     int dots, networkZones;
   };
-  for (const Case& c : {Case{GameKind::Tutorial, false, 0, 0}, Case{GameKind::Multiplayer, false, 0, 1}, Case{GameKind::Campaign, true, 0, 0}, Case{GameKind::Skirmish, true, 0, 0},
+  for (const Case& c : {Case{GameKind::Tutorial, false, 0, 0}, Case{GameKind::Multiplayer, false, 0, 1},
+                        Case{GameKind::Campaign, true, 0, 0}, Case{GameKind::Skirmish, true, 0, 0},
                         Case{GameKind::Campaign, false, 20, 0}, Case{GameKind::None, false, 20, 0}}) {
     SCOPED_TRACE(int(c.gameType));
     SetGameType(c.gameType);

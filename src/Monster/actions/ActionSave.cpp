@@ -36,7 +36,6 @@ void WriteWord(TextWriter& w, const ActionWord& word) {
   }
 }
 
-
 // Reads the key and what follows; false when the key is not next.
 bool Key(TextReader& r, const char* key) { return r.IsKeyword(key, true); }
 

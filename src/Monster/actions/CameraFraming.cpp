@@ -25,7 +25,6 @@ constexpr float kLowestFlightPitch = -1.5704823f;
 // How high above the feet the low ring of views stands.
 constexpr float kLowViewHeight = 2.0f;
 
-
 // A segment query; the hit point and triangle when something is met.
 bool Segment(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t mode, Vec3* point = nullptr,
              const CollideTri** tri = nullptr) {

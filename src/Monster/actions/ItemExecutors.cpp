@@ -47,14 +47,12 @@ constexpr float kCameraReach = 30.0f;
 constexpr int kCamPauseFlag = 8;
 constexpr std::uint32_t kRefusalColour = 0xFFFF0000u;
 
-
 // unit(v.z, 0, -v.x); a flight straight up or down spins about x.
 Vec3 SpinAxisFor(const Vec3& v) {
   const float len = std::hypot(v.z, v.x);
   if (!(len > 1e-6f) || !std::isfinite(len)) return {1, 0, 0};
   return {v.z / len, 0, -v.x / len};
 }
-
 
 void LogOnce(const std::string& text) {
   static std::set<std::string> logged;

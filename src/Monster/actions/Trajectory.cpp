@@ -20,7 +20,6 @@ constexpr std::uint32_t kArcMode = 2;
 // has reached it: a target on the floor is always "hit" by its own arc.
 constexpr float kReachedTarget = 0.3f;
 
-
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
 Vec3 PointAt(const Vec3& start, const Vec3& v, float t, float k) {

@@ -197,7 +197,8 @@ void CancelAiming(ZMonster& a, bool notify) {
   a.IsAimingPoint = 0;
   if (!notify || !ActorNeighbours().IsAppRunning()) return;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  const bool owner = mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
+  const bool owner =
+      mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
   if (!owner) return;
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
     a.SetCreeping(false, true);

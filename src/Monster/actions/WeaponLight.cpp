@@ -66,7 +66,6 @@ bool Registered(const LightSource* light) {
   return false;
 }
 
-
 Vec3 Forward(const ZMonster& a) {
   const float yaw = a.m_Angles.y, pitch = a.m_Angles.x;
   return {-std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};

@@ -18,8 +18,8 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
-#include "items/InventoryNames.h"
 #include "game/GameModes.h"
+#include "items/InventoryNames.h"
 #include "items/Item.h"
 #include "platform/fs/FileSystem.h"
 

@@ -29,5 +29,4 @@ ZMonster* LiveActorById(int gumid) {
   return a && !a->IsDead() ? a : nullptr;
 }
 
-
 }  // namespace msgread

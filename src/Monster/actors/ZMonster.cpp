@@ -87,7 +87,6 @@ bool IsPlayingBack() {
   return state == 2 || state == 3;
 }
 
-
 bool IsControlledHere(const ZMonster* actor) {
   if (!actor) return false;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;

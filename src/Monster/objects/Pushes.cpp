@@ -12,7 +12,6 @@
 
 namespace {
 
-
 void PutFloat(std::vector<std::uint8_t>& out, float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, 4);

@@ -19,7 +19,6 @@ constexpr float kFarRay = 1000.0f;
 constexpr int kSolverSteps = 5;
 constexpr float kStartPitch = -1.57048f;
 
-
 // A segment query that reports whether anything was hit (and where).
 bool RayHits(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t mask, Vec3* point = nullptr) {
   CollisionWorld* w = CurrentCollisionWorld();

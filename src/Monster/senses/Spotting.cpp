@@ -67,7 +67,6 @@ constexpr float kReacquireDistance = 3.0f;
 constexpr std::uint32_t kFloorFlags = 0x409F;
 constexpr int kMaxSavedEntries = 4096;
 
-
 // The view cone and range of an aim kind (the first term of the spot time).
 void ConeAndRange(const SpotInputs& in, float& H, float& N, float& R) {
   const float t = in.eyeSight;

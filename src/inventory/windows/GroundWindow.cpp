@@ -43,7 +43,6 @@ constexpr const char* kCorpsePicture = "Monsters\\Corpse.tga";
 
 GroundWindow* g_main = nullptr;
 
-
 // Still in a side or among the dead (the level may have gone first).
 bool IsListedActor(const ZMonster* a) {
   auto in = [a](SafeList* list) {

@@ -199,7 +199,8 @@ QuestNode* QuestCodeReader::ReadNode(std::size_t& pos, int depth, bool build, bo
         if (!name.empty()) ScrambleBytes(name.data(), name.size(), kQuestStringScrambleState);
         const std::size_t end = name.find('\0');
         if (end != std::string::npos) name.resize(end);
-        if (opcode != opRoomParameter && opcode != opSetRoomParameter && opcode != opParamName) name = plat::text::AsciiUpper(name);
+        if (opcode != opRoomParameter && opcode != opSetRoomParameter && opcode != opParamName)
+          name = plat::text::AsciiUpper(name);
         n->SetText(name);
       }
       pos += std::size_t(length);

@@ -110,4 +110,3 @@ class QuestCodeReader {
   const QuestTexts* texts_;
   QuestReadError* error_ = nullptr;
 };
-

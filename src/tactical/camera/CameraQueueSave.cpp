@@ -15,7 +15,6 @@ namespace {
 // Events whose other field is a plain number, not an actor.
 bool OtherIsNumber(int event) { return event == ceOutOfActions || event == ceIsExploded || event == ceNoTarget; }
 
-
 }  // namespace
 
 void AutoCamera::SaveQueue(TextWriter& w, bool notSaved) const {

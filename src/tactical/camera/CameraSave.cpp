@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // The stored view's statuses: none, or a view kept by the key.
 constexpr int kLastStatus = 3;
 

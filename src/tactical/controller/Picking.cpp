@@ -26,7 +26,6 @@ constexpr std::uint32_t kGroundFlags = 0x1009f;
 constexpr float kRayLength = 424.27502f;
 constexpr int kActionForceAttack = -146;
 
-
 }  // namespace
 
 bool Controller::ScreenRay(int x, int y, Vec3* from, Vec3* direction) {

@@ -69,7 +69,6 @@ bool LegFree(const Vec3& from, const Vec3& to, const BoundBox& box) {
   return RouteSegmentCost(from, to, box) < kNavImpossible;
 }
 
-
 // A step with a turn's heading record: from the heading to the one that
 // looks from `a` toward `b`.
 bool GiveHeadings(QueuedAction* step, const Vec3& heading, const Vec3& a, const Vec3& b) {
