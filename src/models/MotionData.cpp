@@ -17,6 +17,7 @@
 SQ_POOLED(MStage)
 SQ_POOLED(MotionLadder)
 SQ_POOLED(MDItem)
+#undef SQ_POOLED
 
 // ---- MStage ----
 

@@ -21,6 +21,9 @@
 
 inline constexpr std::size_t kPackMaxIndexSize = 64u << 20;
 
+// Entry names are matched in ASCII upper case.
+inline char PackNameUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 struct PackEntry {
   std::int32_t offset = 0;
   std::int32_t packedSize = 0;
