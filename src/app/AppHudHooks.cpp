@@ -12,6 +12,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "core/Colour.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xffffffffu;
 constexpr int kMainMenuScreen = 6, kStrategicMapScreen = 3;
 
 // What the HUD asks of the running game.
@@ -99,7 +99,7 @@ class AppHudHost : public HudHost {
   void JumpToEvent() override { HudJumpToEvent(); }
 };
 
-AppHudHost g_host;
+AppHudHost g_hudHost;
 
 Window* MakeMainHud() { return new MainHud(); }
 
@@ -228,7 +228,7 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
 void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(0, on ? MakeMainHud : nullptr); }
 
 void ConnectHud() {
-  SetHudHost(&g_host);
+  SetHudHost(&g_hudHost);
   ConnectAutoCamera();
 }
 
