@@ -7,6 +7,7 @@
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2 * kPi;
+constexpr float kRadiansPerDegree = kPi / 180;
 
 // ---- vectors ----
 float SqrtF(float x);

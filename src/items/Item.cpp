@@ -14,8 +14,6 @@ int NextOtherGUID = 0;
 
 namespace {
 
-constexpr int kTradeScreen = 5;
-
 // The shared found-mine sign, loaded with the first mine data.
 Texture* g_minePicture = nullptr;
 
@@ -236,7 +234,7 @@ Item* Item::InitSpecificData(std::uint8_t createFlag) {
       break;
   }
   ItemHooks& h = GetItemHooks();
-  if (h.CurrentScreen() == kTradeScreen) h.TradeInitItem(this);
+  if (h.CurrentScreen() == kItemTradeScreen) h.TradeInitItem(this);
   return this;
 }
 

@@ -157,3 +157,8 @@ class ItemHooks : public HookTable {
 ItemHooks& GetItemHooks();
 // Replaces the hooks (null restores the defaults). The caller keeps ownership.
 void SetItemHooks(ItemHooks* hooks);
+
+// The screens CurrentScreen answers.
+inline constexpr int kItemTacticalScreen = 0;
+inline constexpr int kItemTradeScreen = 5;
+inline bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == kItemTradeScreen; }

@@ -13,11 +13,6 @@
 
 namespace {
 
-constexpr int kTacticalScreen = 0;
-constexpr int kTradeScreen = 5;
-
-bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == kTradeScreen; }
-
 bool IsLauncherAddon(const Item* a) {
   const AddonInfo* info = a ? a->AddonInfoOf() : nullptr;
   return info && info->Place == apILauncher;
@@ -308,7 +303,7 @@ Item* Item::DetachAddon(int place) {
     }
   if (!found) return nullptr;
   ItemHooks& h = GetItemHooks();
-  if (h.CurrentScreen() == kTacticalScreen) h.UpdateFireTrigger();
+  if (h.CurrentScreen() == kItemTacticalScreen) h.UpdateFireTrigger();
   if (AddonData* d = found->Addon(); d && d->Model) ReleaseItemModel(d->Model);
   if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient && !found->AddonInfoOf()->AddonSound2.empty())
     h.PlayAtSelectedActor(found->AddonInfoOf()->AddonSound2.c_str());
