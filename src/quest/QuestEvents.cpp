@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kTutorial = 0, kSkirmish = 2, kMultiplayer = 3;
 constexpr int kRecorderScreen = 26;
 constexpr std::size_t kMaxSuffixedName = 99;
 
@@ -19,7 +18,7 @@ std::deque<std::string> g_queue;
 bool EventsAllowed() {
   QuestHooks& h = QuestNeighbours();
   const int type = h.GameType();
-  if (type == kSkirmish || type == kMultiplayer) return false;
+  if (type == kQuestSkirmishGame || type == kQuestMultiplayerGame) return false;
   if (h.OpenScreen() == kRecorderScreen) return false;
   return !h.IsMainSelectedPlanning();
 }
@@ -39,7 +38,7 @@ void RaiseQuestEvent(const char* name) {
 }
 
 void RaiseTutorialEvent(const char* name) {
-  if (!name || QuestNeighbours().GameType() != kTutorial) return;
+  if (!name || QuestNeighbours().GameType() != kQuestTutorialGame) return;
   GameQuestScript().FireNamedEvent(name);
 }
 

@@ -154,3 +154,6 @@ class QuestHooks : public HookTable {
 QuestHooks& QuestNeighbours();
 // Replaces the hooks (null restores the defaults); the caller keeps ownership.
 void SetQuestHooks(QuestHooks* hooks);
+
+// The game types GameType answers.
+inline constexpr int kQuestTutorialGame = 0, kQuestSkirmishGame = 2, kQuestMultiplayerGame = 3;

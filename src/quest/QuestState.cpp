@@ -15,11 +15,9 @@
 
 namespace {
 
-constexpr int kSkirmish = 2, kMultiplayer = 3;
-
 bool HasQuests() {
   const int type = QuestNeighbours().GameType();
-  return type != kSkirmish && type != kMultiplayer;
+  return type != kQuestSkirmishGame && type != kQuestMultiplayerGame;
 }
 
 std::string g_fullName;
@@ -87,7 +85,7 @@ bool SaveQuestState(TextWriter& w, bool withScriptState, const std::string& save
   w.WriteKey("TeamSize");
   w.WriteInt(int(team.size()));
   for (const std::string& name : team) w.WriteQuoted(name);
-  if (QuestNeighbours().GameType() == kMultiplayer) return true;
+  if (QuestNeighbours().GameType() == kQuestMultiplayerGame) return true;
   SaveQuestGroups(w);
   SavePairRelations(w);
   if (!withScriptState) return true;
@@ -124,7 +122,7 @@ bool LoadQuestState(TextReader& r, const std::string& savePath) {
     LogMessage(5, "Quest section: %d team members, the first %d kept", n, kMaxTeamMembers);
     ok = false;
   }
-  if (QuestNeighbours().GameType() == kMultiplayer) return ok;
+  if (QuestNeighbours().GameType() == kQuestMultiplayerGame) return ok;
   ok = LoadQuestGroups(r) && ok;
   ok = LoadPairRelations(r) && ok;
   QuestInterpreter& q = GameQuestScript();
