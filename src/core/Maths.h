@@ -3,6 +3,8 @@
 // fourth row, projection depth 0..1. Operations that take an `out` may be
 // given the same object as an input unless noted otherwise.
 #pragma once
+#include <cmath>
+
 #include "core/MathTypes.h"
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -20,6 +22,8 @@ Vec3& Vec3Set(Vec3& v, float x, float y, float z);
 Vec3& Vec3MulAdd(const Vec3& p, const Vec3& d, float t, Vec3& out);
 float Vec3Distance(const Vec3& a, const Vec3& b);
 bool Vec3IsZero(const Vec3& v);
+// No coordinate is NaN or infinite.
+inline bool Vec3IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 Vec3 Vec3Lerp(const Vec3& a, const Vec3& b, float t);
 Vec3 Vec3Minimize(const Vec3& a, const Vec3& b);
 Vec3 Vec3Maximize(const Vec3& a, const Vec3& b);

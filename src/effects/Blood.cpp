@@ -26,8 +26,6 @@ constexpr float kNoTarget = 1000000.0f;
 Texture* gDropFrames[kBloodDropFrames] = {};
 bool gBloodLoaded = false;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 CollisionWorld* Level() { return CurrentCollisionWorld(); }
 
 }  // namespace
@@ -84,7 +82,7 @@ BloodDrop::BloodDrop(int kind_, float frameRate_, float time, const Vec3& start,
   Vec3 launch = Vec3LengthSq(direction) > 0 ? Vec3Normalize(direction) : Vec3(0, 1, 0);
   launch = launch + Vec3(spread * (LooksRandomFloat() * 2 - 1), spread * (LooksRandomFloat() * 2 - 1),
                          spread * (LooksRandomFloat() * 2 - 1));
-  if (!Finite(launch)) return;
+  if (!Vec3IsFinite(launch)) return;
   body->ApplyImpulse(launch, strength * 0.003f);
   CollisionWorld* level = Level();
   if (!level) return;
@@ -124,7 +122,7 @@ bool BloodDrop::Step(void* p, float dt) {
     }
   }
   Texture* t = gDropFrames[d.frame];
-  if (t && d.body && Finite(d.body->m_Position)) {
+  if (t && d.body && Vec3IsFinite(d.body->m_Position)) {
     const std::uint32_t a = std::uint32_t(std::clamp(d.alpha, 0.0f, 1.0f) * 255.0f);
     WorldQuadQueue::AddFlatEx(t, d.body->m_Position, t->displayWidth * d.size, t->displayHeight * d.size, 2, 4,
                               a << 24 | 0xFFFFFFu, false);
@@ -172,7 +170,7 @@ void FreeBloodSpot(void* p, int reason) {
 }
 
 void SpawnBlood(float damage, const Vec3& point, const Vec3& direction, ZMonster* actor) {
-  if (!gEffectManager || !(damage > 0) || !Finite(point) || !Finite(direction)) return;
+  if (!gEffectManager || !(damage > 0) || !Vec3IsFinite(point) || !Vec3IsFinite(direction)) return;
   Vec3 start = point;
   if (actor && actor->m_Model && Vec3LengthSq(direction) > 0) {
     float distance = 0;

@@ -26,8 +26,6 @@ constexpr float kImpactScale = 0.05f;
 constexpr float kDecalBias = 5.0f;
 constexpr float kHoleTexelSize = 0.0375f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool TinyTriangle(const CollideTri* t) {
   if (!t || !t->e0 || !t->e1 || !t->e2) return true;
   return Vec3LengthSq(*t->e0) < 0.0625f || Vec3LengthSq(*t->e1) < 0.0625f || Vec3LengthSq(*t->e2) < 0.0625f;
@@ -72,7 +70,8 @@ void SurfaceAxes(const Vec3& n, float angle, Vec3* axisA, Vec3* axisC) {
 
 void QueueBiasedQuad(Texture* texture, const Vec3& at, const Vec3& axis1, const Vec3& axis2, float size1, float size2,
                      int colourOp, int alphaOp, std::uint32_t colour, bool noDepthTest, float bias) {
-  if (!texture || !Finite(at) || !Finite(axis1) || !Finite(axis2) || !std::isfinite(size1) || !std::isfinite(size2))
+  if (!texture || !Vec3IsFinite(at) || !Vec3IsFinite(axis1) || !Vec3IsFinite(axis2) || !std::isfinite(size1) ||
+      !std::isfinite(size2))
     return;
   WorldQuadQueue::AddSpannedBlend(texture, at, axis1, axis2, size1, size2, colourOp, alphaOp, colour, noDepthTest);
   auto& runs = WorldQuadQueue::SpannedRuns();
@@ -128,7 +127,7 @@ Decal* DecalManager::AddImpactDecal(const ImpactRecord& r) {
 }
 
 Decal* DecalManager::PlaceImpactDecal(const ImpactRecord& r) {
-  if (!Finite(r.point) || !Finite(r.normal)) return nullptr;
+  if (!Vec3IsFinite(r.point) || !Vec3IsFinite(r.normal)) return nullptr;
   Decal& d = Next();
   d = Decal();
   d.texture = r.texture ? r.texture : MaterialDecal(r.material);
@@ -286,7 +285,8 @@ bool DecalManager::Load(TextReader& r) {
       d.triangle = world ? world->FindTriangleByUID(uid) : nullptr;
     }
     cursor_ = i;
-    if (!std::isfinite(d.timeToLive) || !Finite(d.right) || !Finite(d.up) || !Finite(d.vertex) || !Finite(d.angles)) {
+    if (!std::isfinite(d.timeToLive) || !Vec3IsFinite(d.right) || !Vec3IsFinite(d.up) || !Vec3IsFinite(d.vertex) ||
+        !Vec3IsFinite(d.angles)) {
       LogMessage(4, "Effects: decal %d holds a value that is not a number; it is dropped", i);
       d = Decal();
       continue;

@@ -9,6 +9,7 @@
 #include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/Decals.h"
@@ -23,8 +24,6 @@
 #include "world/World.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void WriteItemData(TextWriter& w, const EffItem& i) {
   w.WriteKey("EffItemData");
@@ -53,8 +52,8 @@ bool ReadItemData(TextReader& r, EffItem& i) {
   // The kind of the record that came before stands; a velocity that is not a
   // number stops the item.
   if (type != i.type) LogMessage(4, "Effects: an item of type %d was saved as type %d", i.type, type);
-  i.velocity = Finite(v) ? v : Vec3();
-  if (!Finite(v)) i.moving = false;
+  i.velocity = Vec3IsFinite(v) ? v : Vec3();
+  if (!Vec3IsFinite(v)) i.moving = false;
   if (i.type == etShootData && i.data) static_cast<ShootData*>(i.data)->id = i.ID;
   return !r.Failed();
 }
@@ -222,7 +221,8 @@ bool LoadShot(TextReader& r, ShootData& b) {
   const float numbers[] = {b.tracer.width,   b.timeLeft,       b.flightTime,         b.lightTime,     b.speed,
                            b.life,           b.tracer.segment, b.tracer.maxDistance, b.energy,        b.speedFactor,
                            b.lightColour[0], b.lightColour[1], b.lightColour[2],     b.lightColour[3]};
-  bool finite = Finite(b.start) && Finite(b.direction) && Finite(b.position) && Finite(b.hitNormal);
+  bool finite =
+      Vec3IsFinite(b.start) && Vec3IsFinite(b.direction) && Vec3IsFinite(b.position) && Vec3IsFinite(b.hitNormal);
   for (float f : numbers) finite = finite && std::isfinite(f);
   if (!finite || r.Failed() || b.bodyPart < 0 || b.bodyPart > 5) {
     LogMessage(4, "Effects: a saved bullet holds a value it cannot have; it is dropped");

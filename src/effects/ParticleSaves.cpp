@@ -6,14 +6,13 @@
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/Particles.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool Key(TextReader& r, const char* key) { return !r.Failed() && r.IsKeyword(key, true); }
 
@@ -95,8 +94,8 @@ SavedRecord LoadParticle(TextReader& r, EffItem** made) {
   if (placed) r.ReadVector(&p.sprite.position);
   if (r.Failed()) return SavedRecord::Broken;
   const bool finite = std::isfinite(p.age) && std::isfinite(p.lifeSpan) && std::isfinite(p.baseSize) &&
-                      std::isfinite(p.twist) && std::isfinite(p.speed) && Finite(p.direction) &&
-                      Finite(p.sprite.position);
+                      std::isfinite(p.twist) && std::isfinite(p.speed) && Vec3IsFinite(p.direction) &&
+                      Vec3IsFinite(p.sprite.position);
   if (!Restorable(p.systemType) || !finite || p.id < 0) {
     LogMessage(4, "Effects: a saved particle of kind %d is not restored", p.systemType);
     return SavedRecord::Dropped;
@@ -173,8 +172,8 @@ SavedRecord LoadParticleSystem(TextReader& r, EffItem** made) {
   // The counter names the particles (ids and their twist), so it stays a
   // whole number a particle id can hold.
   const bool finite = std::isfinite(e.lastId) && std::isfinite(e.timeToNewEntity) && std::isfinite(e.rate) &&
-                      std::isfinite(e.particleSize) && Finite(e.start) && Finite(e.prevEmitter) && Finite(e.emitter) &&
-                      Finite(e.lerpEmitter);
+                      std::isfinite(e.particleSize) && Vec3IsFinite(e.start) && Vec3IsFinite(e.prevEmitter) &&
+                      Vec3IsFinite(e.emitter) && Vec3IsFinite(e.lerpEmitter);
   if (!Restorable(e.systemType) || !finite || e.lastId < -1 || e.lastId > 1e9f || e.particlesLeft < -1) {
     LogMessage(4, "Effects: a saved particle emitter of kind %d is not restored", e.systemType);
     return SavedRecord::Dropped;

@@ -34,8 +34,6 @@ bool Hostile(const ZMonster* from, const ZMonster* to) {
   return gMultiPlayer && gMultiPlayer->Attitude(from->SideIndex, to->SideIndex) == atHostile;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The shooter's kill: experience for it and, less, for every member of the
 // sides allied to its side.
 void ExerciseKill(ZMonster* shooter) {
@@ -99,7 +97,7 @@ void BulletTracer::Update() {
   // The camera on the bullet's line sees no streak.
   if (!(Vec3LengthSq(across) > 1e-12f) || !texture) return;
   const Vec3 side = Vec3Normalize(across);
-  if (!Finite(side) || !Finite(mid) || !std::isfinite(length) || !std::isfinite(w)) return;
+  if (!Vec3IsFinite(side) || !Vec3IsFinite(mid) || !std::isfinite(length) || !std::isfinite(w)) return;
   WorldQuadQueue::AddSpanned(texture, mid, b.direction, side, length, w, false);
 }
 
@@ -127,7 +125,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
 
 namespace {
 
-void ReleaseLight(ShootData& b) {
+void ReleaseMuzzleLight(ShootData& b) {
   auto* light = static_cast<LightSource*>(b.light);
   if (!light) return;
   if (gLightManager) gLightManager->RemoveDynamicLight(light);
@@ -141,7 +139,7 @@ void StepLight(ShootData& b, float dt) {
   b.lightTime -= dt;
   if (b.lightTime <= 0 || !gLightManager) {
     b.lightTime = 0;
-    ReleaseLight(b);
+    ReleaseMuzzleLight(b);
     return;
   }
   auto* light = static_cast<LightSource*>(b.light);
@@ -163,7 +161,7 @@ void FreeShootData(void* p, int) {
   b->spent = true;
   delete b->model;
   b->model = nullptr;
-  ReleaseLight(*b);
+  ReleaseMuzzleLight(*b);
   delete b->bulletItem;
   b->bulletItem = nullptr;
   if (b->shooter && --b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
@@ -303,7 +301,7 @@ EffItem* CreateBullet(const BulletTemplate& t, ZMonster* shooter, const ShootDat
     LogMessage(5, "A bullet without ammunition is not made");
     return nullptr;
   }
-  if (!Finite(t.start) || !Finite(t.end) || !std::isfinite(t.distance) || !std::isfinite(t.speedFactor)) {
+  if (!Vec3IsFinite(t.start) || !Vec3IsFinite(t.end) || !std::isfinite(t.distance) || !std::isfinite(t.speedFactor)) {
     LogMessage(5, "A bullet with a point or speed that is not a number is not made");
     return nullptr;
   }

@@ -5,15 +5,12 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "effects/ShootData.h"
 #include "items/ItemDefs.h"
 #include "world/World.h"
 
-namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
+namespace {}  // namespace
 
 void ShotPayload::Write(std::vector<std::uint8_t>& out) const {
   ByteSink w(out);
@@ -66,7 +63,7 @@ bool ShotPayload::Read(const std::uint8_t* data, std::size_t size, std::size_t* 
       why = "an object flag is neither 0 nor 1";
     else if (b.bodyPart >= kBodyPartCount)
       why = "a body part is out of range";
-    else if (!Finite(b.start) || !Finite(b.end) || !std::isfinite(b.distance) || !Finite(b.normal))
+    else if (!Vec3IsFinite(b.start) || !Vec3IsFinite(b.end) || !std::isfinite(b.distance) || !Vec3IsFinite(b.normal))
       why = "a point is not a number";
     else
       p.bullets.push_back(b);

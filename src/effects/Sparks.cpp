@@ -14,8 +14,6 @@ namespace {
 Texture* gSparkFrame = nullptr;
 constexpr float kAlong = 0.013f, kAcross = 0.00085f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A spark dies at its first touch.
 bool EndAtContact(WorldObject*) { return false; }
 
@@ -56,7 +54,7 @@ Spark::Spark(int kind_, float frameRate_, const Vec3& point, const Vec3& shot, c
   // The item already steps with the frame's real step: a real-time body
   // would divide it by the time scale once more and race in slow motion.
   body->InitPhysics(5.5f, false);
-  if (Finite(d)) body->ApplyImpulse(d, speed);
+  if (Vec3IsFinite(d)) body->ApplyImpulse(d, speed);
   body->SetCallback(0, &EndAtContact, 0);
 }
 
@@ -70,7 +68,7 @@ bool Spark::Step(void* p, float dt) {
   b.PhysicsStep(dt);
   if (b.m_Position.y < 0) b.m_Removed = 1;
   if (b.m_Removed) return false;
-  if (!gSparkFrame || !(Vec3LengthSq(b.m_Velocity) > 1e-12f) || !Finite(b.m_Position)) return true;
+  if (!gSparkFrame || !(Vec3LengthSq(b.m_Velocity) > 1e-12f) || !Vec3IsFinite(b.m_Position)) return true;
   const Vec3 along = Vec3Normalize(b.m_Velocity);
   const Vec3 across(-along.z, 0, along.x);
   const float w = kAlong * PictureWidth(), h = kAcross * PictureHeight();
@@ -83,7 +81,7 @@ bool Spark::Step(void* p, float dt) {
 void Spark::Free(void* p, int) { delete static_cast<Spark*>(p); }
 
 void SpawnSparks(float distance, const Vec3& point, const Vec3& shot, const Vec3& normal) {
-  if (!gEffectManager || !Finite(point) || !Finite(shot) || !Finite(normal)) return;
+  if (!gEffectManager || !Vec3IsFinite(point) || !Vec3IsFinite(shot) || !Vec3IsFinite(normal)) return;
   const int n = SparkCount(distance, LooksRandomInt(6));
   for (int i = 0; i < n; ++i) {
     auto* s = new Spark(0, 1, point, shot, normal, 0.3f, 0.85f, 0.8f + LooksRandomFloat() * 1.22f);

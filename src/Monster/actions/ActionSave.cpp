@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
@@ -34,8 +35,6 @@ void WriteWord(TextWriter& w, const ActionWord& word) {
     w.WriteInt(word.Int());
   }
 }
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Reads the key and what follows; false when the key is not next.
 bool Key(TextReader& r, const char* key) { return r.IsKeyword(key, true); }
@@ -249,7 +248,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         if (!Key(r, "Extra")) return fail();
         r.ReadVector(&o->Extra);
         o->Repeat = Key(r, "Repeat") ? 1 : 0;
-        if (o->AimKind < 0 || o->AimKind > 5 || !Finite(o->Point) || !Finite(o->Extra)) return fail();
+        if (o->AimKind < 0 || o->AimKind > 5 || !Vec3IsFinite(o->Point) || !Vec3IsFinite(o->Extra)) return fail();
       }
       break;
     case akShot:
@@ -263,7 +262,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       if (!v) return fail();
       a->Options = OwnedWord(v);
       r.ReadVector(&v->Velocity);
-      if (!Finite(v->Velocity)) return fail();
+      if (!Vec3IsFinite(v->Velocity)) return fail();
       break;
     }
     case akLaunch: {
@@ -299,7 +298,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
       p->PlaceholderId = r.ReadInt();
       if (!Key(r, "Stamp")) return fail();
       p->Stamp = r.ReadInt();
-      if (!Finite(p->Point)) return fail();
+      if (!Vec3IsFinite(p->Point)) return fail();
       break;
     }
     case akHandToHand: {
@@ -349,7 +348,7 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
         a->Options1 = OwnedWord(t);
         r.ReadVector(&t->OriginAngle);
         r.ReadVector(&t->DestinationAngle);
-        if (!Finite(t->OriginAngle) || !Finite(t->DestinationAngle)) return fail();
+        if (!Vec3IsFinite(t->OriginAngle) || !Vec3IsFinite(t->DestinationAngle)) return fail();
       }
     } else if (kind == akWait) {
       if (!ReadActorRef(r, a->Options1)) return fail();
@@ -373,8 +372,8 @@ QueuedAction* ReadQueuedAction(TextReader& r, ZMonster* owner) {
   a->Breakable = r.ReadInt() != 0;
   if (!Key(r, "Deletable")) return fail();
   a->Deletable = r.ReadInt() != 0;
-  if (r.Failed() || !std::isfinite(a->Time) || !std::isfinite(a->InitTime) || !Finite(a->Origin) ||
-      !Finite(a->Destination))
+  if (r.Failed() || !std::isfinite(a->Time) || !std::isfinite(a->InitTime) || !Vec3IsFinite(a->Origin) ||
+      !Vec3IsFinite(a->Destination))
     return fail();
   return a;
 }

@@ -25,8 +25,6 @@ constexpr float kLowestFlightPitch = -1.5704823f;
 // How high above the feet the low ring of views stands.
 constexpr float kLowViewHeight = 2.0f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A segment query; the hit point and triangle when something is met.
 bool Segment(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t mode, Vec3* point = nullptr,
              const CollideTri** tri = nullptr) {
@@ -63,7 +61,7 @@ bool PointInCameraView(const CameraRecord& base, const Vec3& cameraPos, const Ve
 
 bool TestCameraSight(const Vec3& point, const Vec3& cameraPos, const Vec3& cameraAngles, bool pickCheck) {
   CameraRecord* camera = SenseNeighbours().Camera();
-  if (!camera || !Finite(point) || !Finite(cameraPos) || !Finite(cameraAngles)) return false;
+  if (!camera || !Vec3IsFinite(point) || !Vec3IsFinite(cameraPos) || !Vec3IsFinite(cameraAngles)) return false;
   if (!PointInCameraView(*camera, cameraPos, cameraAngles, point)) return false;
   // Nothing of the level stands between.
   if (Segment(cameraPos, point, 0x4143F, 0)) return false;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "collision/CollisionWorld.h"
+#include "core/Maths.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr std::uint32_t kArcMode = 2;
 // A bot's arc that first touches the level this near the target (horizontally)
 // has reached it: a target on the floor is always "hit" by its own arc.
 constexpr float kReachedTarget = 0.3f;
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
@@ -337,7 +336,7 @@ bool SolveBotThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, Vec3 targe
 
 bool SolveThrow(ArcQuery& q, const Vec3& release, const Vec3& target, const Vec3& heading, float topSpeed,
                 ThrowRange* range, ArcSolution& out) {
-  if (!(topSpeed > 0) || !std::isfinite(topSpeed) || !Finite(release) || !Finite(target)) return false;
+  if (!(topSpeed > 0) || !std::isfinite(topSpeed) || !Vec3IsFinite(release) || !Vec3IsFinite(target)) return false;
   const Vec3 dir = HorizontalDirection(release, target, heading);
   float x;
   const Vec3 t = UsableTarget(release, target, dir, x);
@@ -347,7 +346,7 @@ bool SolveThrow(ArcQuery& q, const Vec3& release, const Vec3& target, const Vec3
 
 bool SolveLaunch(ArcQuery& q, const Vec3& release, const Vec3& target, const Vec3& heading, float v, float k, bool high,
                  ArcSolution& out) {
-  if (!(v > 0) || !std::isfinite(v) || !(k > 0) || !Finite(release) || !Finite(target)) return false;
+  if (!(v > 0) || !std::isfinite(v) || !(k > 0) || !Vec3IsFinite(release) || !Vec3IsFinite(target)) return false;
   const Vec3 dir = HorizontalDirection(release, target, heading);
   float x;
   Vec3 t = UsableTarget(release, target, dir, x);

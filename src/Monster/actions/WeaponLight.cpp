@@ -66,8 +66,6 @@ bool Registered(const LightSource* light) {
   return false;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 Vec3 Forward(const ZMonster& a) {
   const float yaw = a.m_Angles.y, pitch = a.m_Angles.x;
   return {-std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
@@ -141,7 +139,7 @@ void ZMonster::UpdateWeaponLightAndLaser() {
     Vec3 from, toward;
     BeamPoints(*this, from, toward);
     Vec3 dir = Vec3Normalize(toward - from);
-    if (Finite(from) && Finite(dir)) static_cast<LightSource*>(w->Light)->SetPosition(&from, &dir);
+    if (Vec3IsFinite(from) && Vec3IsFinite(dir)) static_cast<LightSource*>(w->Light)->SetPosition(&from, &dir);
   }
 
   // The laser: only while its bearer aims (or is about to fire).
@@ -157,7 +155,7 @@ void ZMonster::UpdateWeaponLightAndLaser() {
   Vec3 from, toward;
   BeamPoints(*this, from, toward);
   const Vec3 dir = Vec3Normalize(toward - from);
-  if (!Finite(from) || !Finite(dir)) return;
+  if (!Vec3IsFinite(from) || !Vec3IsFinite(dir)) return;
   Vec3 end = from + dir * reach;
   if (CollisionWorld* world = CurrentCollisionWorld(); world && world->HasCollision()) {
     Vec3 a = from, b = end;

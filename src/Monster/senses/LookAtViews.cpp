@@ -19,8 +19,6 @@ constexpr float kFarRay = 1000.0f;
 constexpr int kSolverSteps = 5;
 constexpr float kStartPitch = -1.57048f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A segment query that reports whether anything was hit (and where).
 bool RayHits(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t mask, Vec3* point = nullptr) {
   CollisionWorld* w = CurrentCollisionWorld();
@@ -144,11 +142,11 @@ bool LastLookAtMe::Load(TextReader& r) {
     r.SkipKeyword("AutomaticAngle");
     r.ReadVector(&AutomaticAngle);
   }
-  if (Status < kNone || Status > kRelative || !Finite(Pos) || !Finite(Angle)) {
+  if (Status < kNone || Status > kRelative || !Vec3IsFinite(Pos) || !Vec3IsFinite(Angle)) {
     Status = kNone;
     Pos = Angle = Vec3();
   }
-  if (AutomaticOffsetValid && (!Finite(AutomaticPos) || !Finite(AutomaticAngle))) {
+  if (AutomaticOffsetValid && (!Vec3IsFinite(AutomaticPos) || !Vec3IsFinite(AutomaticAngle))) {
     AutomaticOffsetValid = false;
     AutomaticPos = AutomaticAngle = Vec3();
   }

@@ -66,9 +66,6 @@ constexpr float kReacquireDistance = 3.0f;
 constexpr std::uint32_t kFloorFlags = 0x409F;
 constexpr int kMaxSavedEntries = 4096;
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-
 // The view cone and range of an aim kind (the first term of the spot time).
 void ConeAndRange(const SpotInputs& in, float& H, float& N, float& R) {
   const float t = in.eyeSight;
@@ -337,7 +334,7 @@ bool SpotState::Load(TextReader& r) {
     const int gumid = r.ReadInt();
     if (r.Failed()) break;
     ++read;
-    if (!Finite(time) || !Finite(age) || gumid < 0 || read > kMaxSavedEntries) {
+    if (!std::isfinite(time) || !std::isfinite(age) || gumid < 0 || read > kMaxSavedEntries) {
       ++dropped;
       continue;
     }
@@ -365,8 +362,8 @@ bool SpotState::Load(TextReader& r) {
   r.ReadFloat();
   r.SkipKeyword("LastLightSample");
   r.ReadVector(&lastLightSample);
-  if (!Finite(lastLookedAt)) lastLookedAt = Vec3();
-  if (!Finite(lastLightSample)) lastLightSample = {kNotSpotted, kNotSpotted, kNotSpotted};
+  if (!Vec3IsFinite(lastLookedAt)) lastLookedAt = Vec3();
+  if (!Vec3IsFinite(lastLightSample)) lastLightSample = {kNotSpotted, kNotSpotted, kNotSpotted};
   if (savedPose < -1 || savedPose > 2) savedPose = -1;
   if (savedWalkType < 0 || savedWalkType > 7) savedWalkType = 0;
   // Sampled again on the next question.

@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "tactical/camera/TacticalCamera.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The stored view's statuses: none, or a view kept by the key.
 constexpr int kLastStatus = 3;
@@ -63,24 +62,24 @@ bool LoadTacticalCamera(TacticalCamera& c, TextReader& r) {
   }
   const bool ended = r.Failed() || !whole;
   bool damaged = false;
-  if (Finite(position)) {
+  if (Vec3IsFinite(position)) {
     c.ClampToBounds(position);
     c.SetPosition(position, true);
   } else {
     damaged = true;
   }
-  if (Finite(angles)) {
+  if (Vec3IsFinite(angles)) {
     c.SetAngles(CameraAngles{std::fmax(angles.x, TacticalCamera::kMinPathPitch), angles.y, 0});
   } else {
     damaged = true;
   }
   const float length = std::sqrt(move.x * move.x + move.y * move.y + move.z * move.z);
-  if (Finite(move) && length > 1e-4f)
+  if (Vec3IsFinite(move) && length > 1e-4f)
     c.m_MoveDirection = move * (1.0f / length);
   else
     damaged = true;
   c.m_Stored = StoredView{};
-  if (status > 0 && status <= kLastStatus && Finite(storedPosition) && Finite(storedAngles)) {
+  if (status > 0 && status <= kLastStatus && Vec3IsFinite(storedPosition) && Vec3IsFinite(storedAngles)) {
     c.ClampToBounds(storedPosition);
     c.m_Stored.position = storedPosition;
     c.m_Stored.angles = CameraAngles{std::fmax(storedAngles.x, TacticalCamera::kMinPathPitch), storedAngles.y, 0};

@@ -26,8 +26,6 @@ constexpr std::uint32_t kGroundFlags = 0x1009f;
 constexpr float kRayLength = 424.27502f;
 constexpr int kActionForceAttack = -146;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 bool Controller::ScreenRay(int x, int y, Vec3* from, Vec3* direction) {
@@ -46,7 +44,7 @@ bool Controller::ScreenRay(int x, int y, Vec3* from, Vec3* direction) {
   if (!(len > 1e-6f)) return false;
   *direction = d * (1.0f / len);
   *from = Vec3(inv.m[3][0], inv.m[3][1], inv.m[3][2]);
-  return Finite(*from) && Finite(*direction);
+  return Vec3IsFinite(*from) && Vec3IsFinite(*direction);
 }
 
 bool Controller::ProjectToScreen(const Vec3& p, float* x, float* y) {
@@ -99,7 +97,7 @@ Vec3 Controller::PickGroundPoint(const Vec3& point, float height) {
     m_GroundIn = point;
     m_GroundOut = point;
     CollisionWorld* world = CurrentCollisionWorld();
-    if (world && Finite(point)) {
+    if (world && Vec3IsFinite(point)) {
       Vec3 from = point, to = point - Vec3(0, 200, 0);
       SegmentHit hit;
       if (world->TestSegment(from, to, kGroundFlags, 0xFFFFFFFFu, hit)) m_GroundOut = hit.m_Point;

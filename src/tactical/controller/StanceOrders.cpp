@@ -68,8 +68,6 @@ bool LegFree(const Vec3& from, const Vec3& to, const BoundBox& box) {
   return RouteSegmentCost(from, to, box) < kNavImpossible;
 }
 
-bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // A step with a turn's heading record: from the heading to the one that
 // looks from `a` toward `b`.
 bool GiveHeadings(QueuedAction* step, const Vec3& heading, const Vec3& a, const Vec3& b) {
@@ -219,7 +217,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
   };
   const Vec3 from = a->m_Position;
   p.y = from.y;
-  if (!Finite(p) || !Finite(from)) return false;
+  if (!Vec3IsFinite(p) || !Vec3IsFinite(from)) return false;
   const BoundBox box = StepTestBox(*a);
   const float diagonal = ActorDiagonal(*a);
   CollisionWorld* world = CurrentCollisionWorld();
