@@ -19,21 +19,16 @@
 
 namespace {
 
-constexpr int kIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
 constexpr int kDeathLay = 54, kDeathSit1 = 46, kDeathStand1 = 39;
-constexpr int kSleep = 174, kStandWin = 162, kRaimStand = 81;
-constexpr int kAimStates[3] = {7, 6, 5};
-constexpr int kClimbUp = 35, kClimbDown = 36;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+constexpr int kSleep = 174, kStandWin = 162;
 
 int IdleState(const ZMonster& a) {
   const int p = PoseIndex(a.CurrentPose);
   if (p == 2 && a.IsWounded()) return asIdleWoundedStand;
-  return kIdleStates[p];
+  return kPoseIdleStates[p];
 }
 
-bool IsMultiplayer() { return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone; }
+bool HasNetworkMode() { return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone; }
 
 // A dead or knocked-out actor leaves its ladder and lies.
 void Fall(ZMonster& a) {
@@ -111,7 +106,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     if (!a.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
     if (a.Actions->WType != akStep) return false;
     step *= 0.5f;
-  } else if (IsMultiplayer() && !instant && !IsControlledHere(&a)) {
+  } else if (HasNetworkMode() && !instant && !IsControlledHere(&a)) {
     // Remote actors wait for their owner, except walking legs at half speed.
     if (!a.Actions || a.Actions->WType != akStep) return false;
     step *= 0.5f;
@@ -127,11 +122,11 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
   }
   if (!a.Actions) {
     if (a.OnLadderID >= 0) {
-      a.PlayAnimState(kClimbDown, nullptr, true);
+      a.PlayAnimState(asClimbDownStand, nullptr, true);
     } else if (a.m_AimKind == 1) {
-      a.PlayAnimState(kRaimStand);
+      a.PlayAnimState(asRaimStand);
     } else if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
-      a.PlayAnimState(kAimStates[PoseIndex(a.CurrentPose)]);
+      a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
     } else {
       a.PlayAnimState(IdleState(a));
     }

@@ -10,6 +10,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -25,13 +26,9 @@
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr int kTakeStates[3] = {113, 112, 109};
-constexpr int kItemOnCursorMode = 10;
 constexpr int kGraphCommand = 34;
 constexpr float kTreatReach = 1.5f;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 // A wound's two amounts still to hurt: the pending hit and the bleeding.
 float BleedAmount(const Wound& w) { return w.bleed == kNoBleed || w.bleed < 0 ? 0.0f : w.bleed; }
@@ -344,7 +341,7 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }
 
 bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
   GetActionHooks().CancelAiming(&a, true);
   return true;

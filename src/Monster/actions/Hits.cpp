@@ -25,23 +25,13 @@ namespace {
 
 constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
-bool BotDown(const ZMonster& a) { return IsBotSide(a) && a.BodyInfo.PH <= 0; }
+bool BotDown(const ZMonster& a) { return IsOnBotSide(a) && a.BodyInfo.PH <= 0; }
 
 // A count the rules read: negative or not a number counts nothing.
 float Amount(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 float AtLeastOne(float v) { return std::isfinite(v) && v >= 1 ? v : 1.0f; }
 
 std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
-
-bool OwnedHere(const ZMonster& a) {
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
-}
 
 void MarkFatal(ZMonster& v) {
   if (SpeechState* s = v.SpeechState) {
@@ -53,7 +43,7 @@ void MarkFatal(ZMonster& v) {
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
   return attacker && !IsMultiplayerGameType() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
-         !IsBotSide(*attacker) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
+         !IsOnBotSide(*attacker) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }
 
 float PoseDuration(ZMonster& v, const int (&states)[3]) {
@@ -326,7 +316,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
         } else {
           static constexpr int kHurt[3] = {68, 65, 62};
           const float t = PoseDuration(v, kHurt);
-          if (OwnedHere(v)) {
+          if (IsControlledHere(&v)) {
             if (QueuedAction* n = NewQueuedAction(akHitReaction)) {
               n->Time = n->InitTime = t;
               n->Destination = n->Origin = v.m_Position;

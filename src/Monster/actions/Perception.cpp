@@ -24,15 +24,13 @@ constexpr float kStaysSeen = 3.0f;     // how long a lost actor stays seen
 constexpr float kReturning = 1.0f;     // the shortest absence of a returning enemy
 constexpr float kReturnLift = 3.01f;
 constexpr int kCamNewEnemy = 4, kCamOldEnemy = 5;
-constexpr int kCamPauseFlag = 8;
 constexpr int kRecorderScreen = 26;
-constexpr int kComputerSideKind = 1;
 
 GameSide* SideOf(int side) {
   return gMultiPlayer && side >= 0 && side < kMaxSides ? gMultiPlayer->Side(side) : nullptr;
 }
 
-bool IsBotSide(int side) {
+bool IsBotSideIndex(int side) {
   const GameSide* s = SideOf(side);
   return s && s->m_Player.ai;
 }
@@ -45,7 +43,7 @@ void ForEachMember(int side, F&& f) {
     if (ZMonster* m = AsActor(it.As<WorldObject>())) f(m);
 }
 
-bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kCamPauseFlag) != 0; }
+bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kAutoCameraPauseFlag) != 0; }
 
 void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
   if (!flags) return;
@@ -161,7 +159,7 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
           return;
         }
         if (t >= kNewSighting) longUnseen = true;
-        if (reactionFree && !IsBotSide(m->SideIndex) && AttitudeOf(m->SideIndex, a.SideIndex) == atHostile) {
+        if (reactionFree && !IsBotSideIndex(m->SideIndex) && AttitudeOf(m->SideIndex, a.SideIndex) == atHostile) {
           reactionFree = false;
           int flags = 0;
           if (t >= kNewSighting) {
@@ -216,7 +214,7 @@ void ZMonster::UpdatePerception(float dt) {
     ZMonster* const spotter = SpotterSlots[u];
     if (AttitudeOf(u, SideIndex) == atAllied) {
       SpotterSlots[u] = nullptr;
-    } else if (IsBotSide(u)) {
+    } else if (IsBotSideIndex(u)) {
       BotSideRule(*this, u, dt);
     } else {
       PlayerSideRule(*this, u, dt);

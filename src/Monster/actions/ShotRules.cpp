@@ -25,11 +25,6 @@ constexpr int kLongBurst = 8;
 constexpr int kWarnSweep = 2;
 constexpr float kWarnSeconds = 1.0f;
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 float ChanceAgainst(ZMonster& shooter, ZMonster& other) {
   float aimTime = 0;
   ActorShooterFacts facts(shooter), tf(other);
@@ -41,7 +36,7 @@ float ChanceAgainst(ZMonster& shooter, ZMonster& other) {
 }  // namespace
 
 ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
-  if (IsBotSide(shooter) || IsMultiplayerGameType() || IsPlayingBack()) return nullptr;
+  if (IsOnBotSide(shooter) || IsMultiplayerGameType() || IsPlayingBack()) return nullptr;
   const Vec3 line = round.end - round.start;
   ZMonster* nearest = nullptr;
   float best = 0;
@@ -71,7 +66,7 @@ ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
 bool WarnOfLongBurst(ZMonster& shooter, const Vec3& point) {
   int rounds = 0;
   for (const QueuedAction* n = shooter.Actions; n && n->WType == akShot; n = n->next) ++rounds;
-  if (rounds <= kLongBurst || IsBotSide(shooter)) return false;
+  if (rounds <= kLongBurst || IsOnBotSide(shooter)) return false;
   const Vec3 at = shooter.m_Position;
   const float radius = Vec3Distance(point, at);
   Vec3 farthest = point;

@@ -17,6 +17,7 @@
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorShooterFacts.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -37,24 +38,11 @@ namespace {
 
 // Animation states.
 constexpr int kAimingStates[3] = {4, 3, 2};  // AIMING_LAY, _SIT, _STAND
-constexpr int kAimStates[3] = {7, 6, 5};     // AIM_LAY, _SIT, _STAND
-constexpr int kShootStates[3] = {96, 94, 92};
-constexpr int kIdleStates[3] = {73, 71, 69};
-constexpr int kRaimingStand = 80, kRaimStand = 81, kRshootStand = 88;
+constexpr int kRaimingStand = 80, kRshootStand = 88;
 // The trace of a round: level, scenery and actors.
 constexpr std::uint32_t kShotFlags = 0x1049F;
 
-int PoseIndex(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
-
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
-bool OwnedHere(const ZMonster& a) {
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
-}
+int ClampedPoseIndex(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
 
 int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
 
@@ -79,7 +67,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
     case fkShortBurst:
       return std::min(int(5 - 3 * RandomFloat()), rounds);
     case fkAutomatic: {
-      if (IsBotSide(a)) return std::min(rounds, 10);
+      if (IsOnBotSide(a)) return std::min(rounds, 10);
       const int L = a.m_BurstRecord ? a.m_BurstRecord->MyFTBurstLen : 0;
       if (L <= 0) return rounds;
       const int s = L < rounds ? int((0.2f - 0.0019f * float(a.SkillInfo.Get(skExperience))) * float(L) + 1) : 0;
@@ -327,7 +315,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   // Facing: forward and within the pose's vertical limits.
   const float h = a.m_Angles.y;
   static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
-  const int pose = PoseIndex(a);
+  const int pose = ClampedPoseIndex(a);
   if (Dot(dir, HeadingDirection(h)) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
   const float range = 300.0f;
   Vec3 end = muzzle + dir * range;
@@ -364,7 +352,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     out.triangle = hit.triangle;
     out.objectHit = hit.objectHit;
     if (!hit.actor) break;
-    if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
+    if (IsOnBotSide(a) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
     out.actor = hit.actor;
     out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
     if (!(flags & 0x8) || pass == 19) break;
@@ -421,19 +409,19 @@ namespace {
 
 bool HoldsWeapon(const ZMonster& a) { return GetHeldWeaponInfo(a) != nullptr; }
 
-void Idle(ZMonster& a, QueuedAction& head) {
+void PlayIdle(ZMonster& a, QueuedAction& head) {
   head.Time = 0;
-  a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+  a.PlayAnimState(kPoseIdleStates[ClampedPoseIndex(a)]);
 }
 
 bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int aim = head.Options.Int();
   if (aim == 1) {
-    a.PlayAnimState(kRaimStand);
+    a.PlayAnimState(asRaimStand);
   } else if (aim >= 2 && aim <= 5) {
-    a.PlayAnimState(kAimStates[PoseIndex(a)]);
+    a.PlayAnimState(kPoseAimStates[ClampedPoseIndex(a)]);
   } else {
-    a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+    a.PlayAnimState(kPoseIdleStates[ClampedPoseIndex(a)]);
   }
   if (!head.Options1.IsZero()) return head.Time > 0;
   if (head.Time > 0) return true;
@@ -444,7 +432,7 @@ bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   // The burst is planned once, on the first call after the aim's time.
@@ -453,13 +441,13 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (finished) head.Options1 = 1;
   const auto* order = head.Options.AsRecord<AimOrder>();
   const int kind = order ? order->AimKind : AimKindOf(a);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseIndex(a)]);
   return true;
 }
 
 bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   const int kind = head.Options.Int();
@@ -467,17 +455,17 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   // The raise is over: the aim behind it turns the shooter at once.
   if (head.Time <= 0 && !IsMultiplayerGameType() && head.next && head.next->WType == akAim)
     ExecuteAim(a, *head.next, false, false);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseIndex(a)]);
   return true;
 }
 
 bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   const int flags = head.Options1.Int();
-  if (OwnedHere(a) && (flags & 0x1000000) == 0) {
+  if (IsControlledHere(&a) && (flags & 0x1000000) == 0) {
     const Item* held = a.BodyInfo.GetItemInHands();
     if (held && held->GetRounds() <= 0) {
       if (LogOncePerKey("Out of rounds: the burst ends for actor", a.GUMID))
@@ -486,7 +474,7 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
       return true;
     }
   }
-  a.PlayAnimState(PoseIndex(a) == 2 && (flags & 0x10000) ? kRshootStand : kShootStates[PoseIndex(a)]);
+  a.PlayAnimState(ClampedPoseIndex(a) == 2 && (flags & 0x10000) ? kRshootStand : kPoseShootStates[ClampedPoseIndex(a)]);
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();
     const Vec3 point = head.Origin;

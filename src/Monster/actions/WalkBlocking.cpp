@@ -16,21 +16,16 @@
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
 
 namespace {
 
-constexpr float kImpossible = 1000000.0f;
 constexpr float kRaise = 0.1875f;
 
 float Size(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
-
-bool IsBotSide(const ZMonster* a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
 
 bool IsHostile(const ZMonster* a, const ZMonster* b) {
   return gMultiPlayer && gMultiPlayer->Attitude(a->SideIndex, b->SideIndex) == 1;
@@ -124,7 +119,7 @@ int StepGait(const QueuedAction* n) {
 // nobody standing on the leg.
 bool CanStepTo(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const BoundBox box = RaisedBox(b);
-  if (!(RouteSegmentCost(b->m_Position, point, box) < kImpossible)) return false;
+  if (!(RouteSegmentCost(b->m_Position, point, box) < kNavImpossible)) return false;
   DetachedQueue moverQueue(mover);
   EmptiedBlockers none(b);
   b->m_PathStamp = int(FreshStamp());
@@ -196,7 +191,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     SendBlockedBy(&a, b, 2.0f);
     return true;
   }
-  if (IsBotSide(&a)) {
+  if (IsOnBotSide(a)) {
     if (AskToMakeRoom(&a, b, std::fmax(Size(&a), Size(b)))) return false;
     a.ClearActions(false);
     return true;
@@ -258,7 +253,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   if (!head || a.IsPlanningOrders()) return true;
   ZMonster* b = FindBlockingActor(&a, previous);
   if (!b) return true;
-  const bool bot = IsBotSide(&a);
+  const bool bot = IsOnBotSide(a);
   if (b->OnLadderID != -1 || IsHostile(&a, b)) {
     a.m_Position = previous;
     if (bot) return false;
@@ -346,7 +341,7 @@ float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   const bool networked = IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1;
-  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b));
+  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsOnBotSide(*b));
   if (!networked || mode == nmNone || mode == nmLocal || !theirs) return PlanStepAside(mover, b, point);
   // Timed here on a copy of the blocker's first node; its owner plans it.
   float seconds = 0;
@@ -403,7 +398,7 @@ float RouteCostThreeLegs(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3
   const Vec3* legs[4] = {&a, &b, &c, &d};
   for (int i = 0; i < 3; ++i) {
     const float cost = RouteSegmentCost(*legs[i], *legs[i + 1], box);
-    if (!(cost < kImpossible)) return kImpossible;
+    if (!(cost < kNavImpossible)) return kNavImpossible;
     total += cost;
   }
   return total;

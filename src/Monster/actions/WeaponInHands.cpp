@@ -22,11 +22,6 @@
 
 namespace {
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 Item* HeldWeapon(const ZMonster& a) {
   Item* item = a.BodyInfo.GetItemInHands();
   return item && item->Family() == ifWeapon && item->Weapon() ? item : nullptr;
@@ -94,7 +89,7 @@ bool CanFireEx(const ZMonster& a, bool strict, bool* jammed) {
   if (jammed) *jammed = false;
   const Item* w = HeldWeapon(a);
   if (!w || a.OnLadderID != -1) return false;
-  if (w->Weapon()->Jammed && !IsBotSide(a)) {
+  if (w->Weapon()->Jammed && !IsOnBotSide(a)) {
     if (jammed) *jammed = true;
     return false;
   }
@@ -201,7 +196,7 @@ void CancelAiming(ZMonster& a, bool notify) {
   a.IsAimingPoint = 0;
   if (!notify || !ActorNeighbours().IsAppRunning()) return;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  const bool owner = mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  const bool owner = mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsOnBotSide(a));
   if (!owner) return;
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
     a.SetCreeping(false, true);
@@ -279,7 +274,7 @@ bool CanDeployBipod(ZMonster& a) {
       return world->TraceSegmentGrid(from, from - Vec3(0, 0.4f, 0), 0x1009F, 0xFFFFFFFFu, hit) && hit.m_T < 1.0f;
     };
     result = below(s) ? 1 : 0;
-    if (!result && !IsBotSide(a) && hasMuzzle) result = below((s + muzzle) * 0.5f) ? 1 : 0;
+    if (!result && !IsOnBotSide(a) && hasMuzzle) result = below((s + muzzle) * 0.5f) ? 1 : 0;
   }
   return result == 1;
 }

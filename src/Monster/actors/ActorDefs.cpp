@@ -28,8 +28,6 @@ constexpr int kScatterTries = 200;
 // A ring mark lies below this height.
 constexpr float kRingMarkTop = 5.0f;
 
-bool IsMultiplayer() { return ActorNeighbours().GameType() == 3; }
-
 // The rest of the line: up to a carriage return or, in files written with
 // line feeds only, a line feed; trailing blanks dropped.
 std::string ReadRestOfLine(TextReader& r) {
@@ -72,7 +70,7 @@ void PlaceInDoll(ZMonster* a, Item* item, int pocket, const char* what) {
 // Worn on arrival unless the entry says it is new.
 void Wear(TextReader& r, Item* item, float lowBase, float lowSpan) {
   const bool undamaged = r.IsKeyword("NotDamaged", true) || r.IsKeyword("NoDamaged", true);
-  if (undamaged || IsMultiplayer()) return;
+  if (undamaged || IsMultiplayerGameType()) return;
   const float r1 = RandomFloat();
   const float r2 = RandomFloat();
   item->SetConditionRatio(lowBase + lowSpan * r2, 0.8f + 0.2f * r1);

@@ -41,8 +41,6 @@ int ClampSkill(long long v) { return int(std::clamp<long long>(v, -kSkillValueLi
 
 std::uint8_t ToByte(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }
 
-bool IsMultiplayer() { return ActorNeighbours().GameType() == 3; }
-
 }  // namespace
 
 const char* SkillKey(int skill) { return skill >= 0 && skill < kSkillCount ? kKeys[skill] : nullptr; }
@@ -156,7 +154,7 @@ int SkillInfo::GrowthLimit(int skill) const {
 }
 
 bool SkillInfo::CanGrow(int skill) const {
-  if (!InRange(skill) || IsMultiplayer()) return false;
+  if (!InRange(skill) || IsMultiplayerGameType()) return false;
   return values[skill] < GrowthLimit(skill);
 }
 
@@ -205,7 +203,7 @@ float SkillInfo::Gain(int skill, float x) {
 }
 
 void SkillInfo::Exercise(int skill, float amount) {
-  if (!InRange(skill) || IsMultiplayer()) return;
+  if (!InRange(skill) || IsMultiplayerGameType()) return;
   if (values[skill] < InitialValues[skill]) values[skill] = InitialValues[skill];
   const float learning = float(values[skIntellect]) * 0.007f + 0.3f;
   const float gain = Gain(skill, amount) * learning;

@@ -37,7 +37,6 @@ BoundBox ActorPoseBoxes[4];
 namespace {
 
 // The kind of a side run by the computer (scripted and idle sides show unseen).
-constexpr int kComputerSideKind = 1;
 
 constexpr const char* kModelFolder = "Monsters\\";
 constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
@@ -86,6 +85,18 @@ bool IsPlayingBack() {
 }
 
 bool IsMultiplayerGameType() { return ActorNeighbours().GameType() == 3; }
+
+bool IsMultiplayerOrRecording() { return IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1; }
+
+bool IsOnBotSide(const ZMonster& actor) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(actor.SideIndex) : nullptr;
+  return side && side->m_Player.ai;
+}
+
+const char* SidePlayerName(int sideIndex) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(sideIndex) : nullptr;
+  return side ? side->m_Player.name.c_str() : "";
+}
 
 bool IsControlledHere(const ZMonster* actor) {
   if (!actor) return false;

@@ -740,3 +740,9 @@ bool IsControlledHere(const ZMonster* actor);
 bool IsNetworkClient();
 bool IsPlayingBack();
 bool IsMultiplayerGameType();
+// A multiplayer game, or a recording being made: actors' changes go out as messages.
+bool IsMultiplayerOrRecording();
+// The actor's side is played by the computer (a bot side of a network game).
+bool IsOnBotSide(const ZMonster& actor);
+// The player name of a side; "" for none.
+const char* SidePlayerName(int sideIndex);
