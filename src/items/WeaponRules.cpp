@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMinChance = 0.04f;
 
 float Finite(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
