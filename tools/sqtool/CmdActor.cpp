@@ -40,7 +40,7 @@ std::string Fixed(float v, int decimals = 2) {
   return b;
 }
 
-std::string DescribeItem(const Item& item) {
+std::string ItemSummary(const Item& item) {
   std::string s = item.This ? item.This->Name : "(no definition)";
   if (const ItemDef* ammo = item.GetAmmoDef()) s += " loaded " + ammo->Name + " x" + std::to_string(item.GetRounds());
   if (const WeaponData* w = item.Weapon())
@@ -64,7 +64,7 @@ void PrintItems(const PocketSet& set, const std::string& within, std::ostream& o
     const char* place = PocketPlaceName(pocket->m_Type);
     const std::string where = within + (place ? place : "pocket");
     for (const Item* it = pocket->m_Items; it; it = it->next) {
-      out << "item       " << where << ": " << DescribeItem(*it) << "\n";
+      out << "item       " << where << ": " << ItemSummary(*it) << "\n";
       if (it->Stuff) PrintItems(*it->Stuff, where + " > ", out);
     }
   };

@@ -10,7 +10,8 @@ namespace {
 
 class TokenLexer {
  public:
-  TokenLexer(const std::uint8_t* begin, const std::uint8_t* end, bool doubles) : p_(begin), end_(end), doubles_(doubles) {}
+  TokenLexer(const std::uint8_t* begin, const std::uint8_t* end, bool doubles)
+      : p_(begin), end_(end), doubles_(doubles) {}
 
   bool AtEnd() const { return p_ >= end_; }
   std::size_t Left() const { return std::size_t(end_ - p_); }
