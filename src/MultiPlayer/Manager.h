@@ -59,6 +59,9 @@ struct PortraitChoice {
   int Pick(int count);
 };
 
+// The kind of a side played by the computer (GameSide::m_Kind).
+inline constexpr int kComputerSideKind = 1;
+
 class GameSide {
  public:
   explicit GameSide(int index) : m_Index(index) {}
@@ -71,7 +74,7 @@ class GameSide {
   int m_Index;
   PlayerRecord m_Player;
   bool m_Counted = false;
-  int m_Kind = 1;  // 1 computer side, 2 scripted, 3 idle
+  int m_Kind = 1;  // kComputerSideKind, 2 scripted, 3 idle
   int m_Team = 0;
   int m_NameSlot = -1;  // entry of the side-name table this side holds
   std::array<PortraitChoice, 6> m_Portraits;

@@ -108,14 +108,14 @@ class AppAutoCameraHost : public AutoCameraHost {
   }
 };
 
-AppAutoCameraHost g_host;
+AppAutoCameraHost g_autoCameraHost;
 
 void LoadFlags() { TheAutoCamera().Init(nullptr); }
 
 }  // namespace
 
 void ConnectAutoCamera() {
-  TheAutoCamera().SetHost(&g_host);
+  TheAutoCamera().SetHost(&g_autoCameraHost);
   gConfigHooks.loadAutoCamera = LoadFlags;
 }
 

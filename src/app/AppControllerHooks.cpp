@@ -162,7 +162,7 @@ class AppControllerHost : public ControllerHost {
   }
 };
 
-AppControllerHost g_host;
+AppControllerHost g_controllerHost;
 std::unique_ptr<Controller> g_controller;
 CameraRecord g_cameraRecord;
 
@@ -192,7 +192,7 @@ bool HolsterHandsItem(ZMonster* a, bool testOnly) {
 
 void controller_shell::CreateController() {
   if (g_controller) return;
-  g_controller = std::make_unique<Controller>(g_host);
+  g_controller = std::make_unique<Controller>(g_controllerHost);
   SetTheController(g_controller.get());
   SetUiController(g_controller.get());
 }

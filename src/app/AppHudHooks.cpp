@@ -12,6 +12,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "core/Colour.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
@@ -27,8 +28,6 @@
 #include "world/World.h"
 
 namespace {
-
-constexpr std::uint32_t kWhite = 0xffffffffu;
 
 // What the HUD asks of the running game.
 class AppHudHost : public HudHost {
@@ -98,7 +97,7 @@ class AppHudHost : public HudHost {
   void JumpToEvent() override { HudJumpToEvent(); }
 };
 
-AppHudHost g_host;
+AppHudHost g_hudHost;
 
 Window* MakeMainHud() { return new MainHud(); }
 
@@ -227,7 +226,7 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
 void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(ScreenId::MainHud, on ? MakeMainHud : nullptr); }
 
 void ConnectHud() {
-  SetHudHost(&g_host);
+  SetHudHost(&g_hudHost);
   ConnectAutoCamera();
 }
 

@@ -27,6 +27,7 @@
 #include "app/TimeManager.h"
 #include "audio/SoundTables.h"
 #include "console/Console.h"
+#include "core/Colour.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -55,7 +56,6 @@ constexpr int kCamNewSound = 10;  // also the contact hint after a long quiet
 constexpr int kCamFlagDrawShortcut = 4;
 constexpr int kCamFlagPause = 8;
 constexpr float kNoEnemyHint = 45.0f;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 template <class F>
 void ForEachMember(GameSide* side, F&& f) {
@@ -63,14 +63,14 @@ void ForEachMember(GameSide* side, F&& f) {
   for (SafeListIter it(side->m_Members); it.Next();) f(it.As<WorldObject>());
 }
 
-bool IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
+bool SelectedIsPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
 
 void DrawFps() {
   DrawMusicDebug();
   if (!gApp->m_ShowFps || !gTimeManager) return;
   char text[32];
   std::snprintf(text, sizeof text, "FPS:%.1f", double(gTimeManager->m_Fps));
-  QueueText2D(2, 0, text, kWhite, 3);
+  QueueText2D(2, 0, text, kArgbWhite, 3);
 }
 
 // The frame's 2D overlay ends with the console over everything queued so far.
@@ -235,7 +235,7 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
   const Pauser& pauser = app.m_Pauser;
   bool anyPause = pauser.m_Pause || pauser.m_HardPause || pauser.m_SystemPause;
   // Order planning in hard pause runs the level on, with the paused step.
-  if (!pauser.m_Slomo && anyPause && !IsMainSelectedPlanning())
+  if (!pauser.m_Slomo && anyPause && !SelectedIsPlanning())
     SimulatePaused(app, scaled);
   else if (!SimulateRunning(app, game, scaled))
     return false;
@@ -288,7 +288,7 @@ void CameraEvents(GameApplication& app, float real, float game) {
   if (ZMonster* selected = MainSelected())
     h.SetAttachedEffectRunning(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
   IdleMercenaries(app);
-  if (HUDState == ScreenId::MainHud && !IsMainSelectedPlanning()) h.AutoCameraUpdate(game, real);
+  if (HUDState == ScreenId::MainHud && !SelectedIsPlanning()) h.AutoCameraUpdate(game, real);
 }
 
 // ---- drawing ----

@@ -15,6 +15,7 @@
 #include "Monster/objects/WorldObject.h"
 #include "app/AppGroundHooks.h"
 #include "app/CommandFiles.h"
+#include "app/DevArgs.h"
 #include "app/DevCollision.h"
 #include "app/Hooks.h"
 #include "app/WorldServices.h"
@@ -34,12 +35,6 @@ namespace {
 
 constexpr float kBlastReach = 5.0f;
 
-bool Number(const char* s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s, &end);
-  return end && end != s && !*end && std::isfinite(out);
-}
-
 // The words of a command after its name, with "at x y z" (or any keyword
 // and numbers) taken off the end.
 struct Words {
@@ -48,13 +43,13 @@ struct Words {
     const int size = int(words.size());
     if (size < n + 1 || words[std::size_t(size - n - 1)] != keyword) return false;
     for (int i = 0; i < n; ++i)
-      if (!Number(words[std::size_t(size - n + i)].c_str(), out[i])) return false;
+      if (!DevFiniteNumber(words[std::size_t(size - n + i)].c_str(), out[i])) return false;
     words.resize(std::size_t(size - n - 1));
     return true;
   }
   // A last word that is a number in [lo, hi].
   bool TakeNumber(float& out, float lo, float hi) {
-    if (words.size() < 2 || !Number(words.back().c_str(), out) || out < lo || out > hi) return false;
+    if (words.size() < 2 || !DevFiniteNumber(words.back().c_str(), out) || out < lo || out > hi) return false;
     words.pop_back();
     return true;
   }

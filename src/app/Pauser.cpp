@@ -1,6 +1,7 @@
 #include "app/Pauser.h"
 
 #include "MultiPlayer/Manager.h"
+#include "core/Colour.h"
 
 #include <cmath>
 #include <string>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFFFF0000u;
 // Each requested kind multiplies a side's drain rate by this per second.
 constexpr float kDrainGrowth = 1.0f;
 
@@ -354,8 +354,8 @@ void Pauser::TimeOut() {
   RequestHardPause(false);
   int recorder = h.RecorderState();
   if (recorder != 2 && recorder != 3) {
-    h.ShowHudMessage(GetLocalString(675, "Your pause time is used up"), kRed);
-    h.ShowTimedText("Real-Time", kRed, 10, 3.0f, 337, 483);
+    h.ShowHudMessage(GetLocalString(675, "Your pause time is used up"), kArgbRed);
+    h.ShowTimedText("Real-Time", kArgbRed, 10, 3.0f, 337, 483);
   }
   if (h.ScenarioTimeOutPenalty() && gMultiPlayer && gMultiPlayer->LocalSide()) {
     static const char kPenaltyItem[] = "Defensive Hand Grenade M61";

@@ -70,7 +70,7 @@ void RestoreAttitudes() {
 void SettleList(SafeList* l) {
   if (l) ObjectList::SettleAll(*l);
 }
-void PurgeList(SafeList* l) {
+void PurgeSettledList(SafeList* l) {
   if (l) PurgeRemovedObjects(*l);
 }
 
@@ -246,9 +246,9 @@ void GameApplication::UpdateSidesAfterTravel() {
     SettleList(m_Objects);
     // The small covers are world objects of the level too: they come to rest.
     SettleList(m_SmallCovers);
-    PurgeList(m_Objects);
-    PurgeList(m_GroundObjects);
-    PurgeList(m_Mines);
+    PurgeSettledList(m_Objects);
+    PurgeSettledList(m_GroundObjects);
+    PurgeSettledList(m_Mines);
     h.FinishTravel();
     if (!changed) {
       if (gTimeManager) gTimeManager->SetVelocity(1.0f);

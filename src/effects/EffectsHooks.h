@@ -100,3 +100,6 @@ bool IsPlayback();
 bool IsRecording();
 // A networked match runs with this machine as its server.
 bool IsServerOfRunningMatch();
+// This machine decides what happens (explosions, traps, ricochets): it is
+// neither a network client nor playing a recording back.
+bool DecidesOutcomes();

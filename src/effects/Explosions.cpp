@@ -62,8 +62,6 @@ struct RunningWave : ExplosionWave {
   std::vector<const FragileObject*> panes;
 };
 
-bool Decides() { return !IsNetworkClient() && !IsPlayback(); }
-
 GrenadeState* StateOf(WorldObject* o) {
   GroundItem* g = AsGroundItem(o);
   return g && g->m_Item ? g->m_Item->Grenade : nullptr;
@@ -191,7 +189,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   object->SetCallback(1, &ExplosiveContactCallback, 0);
   if (g.Armed && (g.ActivateTimer || g.ExplosionTimer || g.Explodable)) return;
   g.Owner = owner;
-  if (Decides()) {
+  if (DecidesOutcomes()) {
     float delay = 0;
     if (f.fuseMin > 0) {
       delay = Between(f.fuseMin, std::max(f.fuseMin, f.fuseMax));
@@ -220,7 +218,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
 }
 
 bool ExplosiveContactCallback(WorldObject* explosive) {
-  if (!Decides()) return true;
+  if (!DecidesOutcomes()) return true;
   Item* item = ItemOf(explosive);
   GrenadeState* g = StateOf(explosive);
   ExplosiveFigures f;
@@ -318,7 +316,7 @@ void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
 // ---- the explosion ----
 
 void DetonateExplosive(WorldObject* explosive) {
-  if (!explosive || !Decides()) return;
+  if (!explosive || !DecidesOutcomes()) return;
   ExplosionRecord r;
   r.objectId = explosive->m_Id;
   r.position = explosive->m_Position;
@@ -393,7 +391,7 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
     n = 0;
   }
   CollisionWorld* w = CurrentCollisionWorld();
-  const bool decides = Decides();
+  const bool decides = DecidesOutcomes();
   std::size_t nextHit = 0;
   int id = r.firstEffectId;
   const bool networked = IsNetworkSession() || IsRecording() || IsPlayback();
@@ -596,11 +594,11 @@ bool StepExplosionWave(void* p, float dt) {
   w->LastRadius = w->Radius;
   w->Radius += dt * kWaveSpeed;
   ExplosiveFigures f;
-  if (!FiguresOf(w->Weapon, f)) return !Decides();
+  if (!FiguresOf(w->Weapon, f)) return !DecidesOutcomes();
   float from = 0, to = 0;
   const bool goesOn = WaveShell(w->LastRadius, w->Radius, f.waveDistance, &from, &to);
-  if (from <= to) BlastShell(*w, f, from, to, Decides(), false);
-  return goesOn || !Decides();
+  if (from <= to) BlastShell(*w, f, from, to, DecidesOutcomes(), false);
+  return goesOn || !DecidesOutcomes();
 }
 
 void ApplyWaveEverywhere(void* p) {
@@ -608,7 +606,7 @@ void ApplyWaveEverywhere(void* p) {
   ExplosiveFigures f;
   if (!w || !FiguresOf(w->Weapon, f)) return;
   // Only what the wave would still have reached, not the whole map.
-  BlastShell(*w, f, std::min(w->Radius, f.waveDistance), f.waveDistance, Decides(), true);
+  BlastShell(*w, f, std::min(w->Radius, f.waveDistance), f.waveDistance, DecidesOutcomes(), true);
   w->LastRadius = w->Radius = f.waveDistance;
 }
 

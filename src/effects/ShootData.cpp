@@ -125,7 +125,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
 
 namespace {
 
-void ReleaseLight(ShootData& b) {
+void ReleaseMuzzleLight(ShootData& b) {
   auto* light = static_cast<LightSource*>(b.light);
   if (!light) return;
   if (gLightManager) gLightManager->RemoveDynamicLight(light);
@@ -139,7 +139,7 @@ void StepLight(ShootData& b, float dt) {
   b.lightTime -= dt;
   if (b.lightTime <= 0 || !gLightManager) {
     b.lightTime = 0;
-    ReleaseLight(b);
+    ReleaseMuzzleLight(b);
     return;
   }
   auto* light = static_cast<LightSource*>(b.light);
@@ -161,7 +161,7 @@ void FreeShootData(void* p, int) {
   b->spent = true;
   delete b->model;
   b->model = nullptr;
-  ReleaseLight(*b);
+  ReleaseMuzzleLight(*b);
   delete b->bulletItem;
   b->bulletItem = nullptr;
   if (b->shooter && --b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;

@@ -19,7 +19,7 @@
 namespace {
 
 std::vector<std::unique_ptr<KeyPlace>> g_places;
-int g_nextId = 0;
+int g_nextKeyPlaceId = 0;
 // Who stands in which places (ids, in entering order), by GUMID.
 std::unordered_map<int, std::vector<int>> g_inside;
 
@@ -84,7 +84,7 @@ int LoadKeyPlaces(TextReader& r, int sector) {
                  p->type);
       continue;
     }
-    p->id = g_nextId++;
+    p->id = g_nextKeyPlaceId++;
     g_places.push_back(std::move(p));
     ++read;
   }
@@ -111,7 +111,7 @@ void FreeKeyPlaces() {
     if (ZMonster* a = LiveActor(i)) a->CurPlace = nullptr;
   g_inside.clear();
   g_places.clear();
-  g_nextId = 0;
+  g_nextKeyPlaceId = 0;
 }
 
 void CheckKeyPlaces() {

@@ -70,8 +70,6 @@ void RelationToLocalSide(ZMonster* actor, int relation) {
   RecomputeRelations();
 }
 
-void Nothing(const UserFuncCall&) {}
-
 // 69, 70
 void MakeHostile(const UserFuncCall& c) { RelationToLocalSide(CharacterOrActor(c.Str(0)), 1); }
 void SetRelationToPlayer(const UserFuncCall& c) {
@@ -174,7 +172,7 @@ void AddLogLine(const UserFuncCall& c) {
 
 void RegisterQuestIdCodes() {
   static constexpr IdCodeEntry kTable[] = {
-      {65, Nothing, kNotRecorded},
+      {65, IgnoreCall, kNotRecorded},
       {69, MakeHostile, kRecorded},
       {70, SetRelationToPlayer, kRecorded},
       {71, MakeGroupHostile, kRecorded},

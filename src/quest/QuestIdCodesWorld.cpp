@@ -46,8 +46,6 @@ std::vector<int> MembersOf(int groupId) {
   return g ? g->members : std::vector<int>();
 }
 
-void Nothing(const UserFuncCall&) {}
-
 // 91, 92
 void GoToPlace(const UserFuncCall& c, bool run) {
   ZMonster* a = CharacterByName(c.Str(0));
@@ -519,16 +517,16 @@ void RegisterWorldIdCodes() {
       {131, KillCharacter, kRecorded},
       {132, EnemiesPresent, kNotRecorded},
       {133, GroupSeesCharacter, kNotRecorded},
-      {134, Nothing, kRecorded},
-      {135, Nothing, kRecorded},
-      {136, Nothing, kNotRecorded},
+      {134, IgnoreCall, kRecorded},
+      {135, IgnoreCall, kRecorded},
+      {136, IgnoreCall, kNotRecorded},
       {137, SetTargetForGroup, kRecorded},
       {138, SetTargetOfCharacter, kRecorded},
       {139, GetCurrentPlace, kNotRecorded},
       {140, GiveItem, kRecorded},
       {141, PostGuards, kRecorded},
       {142, SetKeyPlace, kRecorded},
-      {143, Nothing, kNotRecorded},
+      {143, IgnoreCall, kNotRecorded},
       {144, SetLights, kRecorded},
       {145, LockDoorsNearCharacter, kRecorded},
       {146, LockDoorsNearPlace, kRecorded},

@@ -23,12 +23,6 @@
 
 namespace {
 
-int LivePool() {
-  int n = 0;
-  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) n += SmallBlockPool::Program().LiveCount(c);
-  return n;
-}
-
 // Actors with the real queue code in the action seams.
 class ActionOps : public ::testing::Test {
  protected:
@@ -192,7 +186,7 @@ TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
 // Copies (the rehearsal, the split) take their own payloads, so freeing one
 // never frees the other's.
 TEST_F(ActionOps, CopiesOwnTheirPayloads) {
-  const int before = LivePool();
+  const int before = actortest::LivePoolBlocks();
   QueuedAction* text = Node(akQuestEvent);
   text->Options = ActionWord::HeapText(DupString("Door is locked"));
   QueuedAction* deferred = Node(akDeferred);
@@ -212,7 +206,7 @@ TEST_F(ActionOps, CopiesOwnTheirPayloads) {
   FreeActionList(&text);
   EXPECT_STREQ(copy->Options.AsText(), "Door is locked");
   FreeActionList(&copy);
-  EXPECT_EQ(LivePool(), before);
+  EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }
 
 TEST_F(ActionOps, EstimatesFollowLoadFatigueAndPose) {

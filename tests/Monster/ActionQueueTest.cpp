@@ -11,19 +11,13 @@
 
 namespace {
 
-int LivePool() {
-  int n = 0;
-  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) n += SmallBlockPool::Program().LiveCount(c);
-  return n;
-}
-
 char* HeapText(const char* t) { return DupString(t); }
 
 // Every owned payload goes with its node, whatever its kind; plain values,
 // actors and other references are left alone.
 TEST(ActionQueue, ReleasingANodeFreesWhatItOwnsByKind) {
   actortest::RecordingActions actions;
-  const int before = LivePool();
+  const int before = actortest::LivePoolBlocks();
   struct Case {
     int kind;
     bool firstOwned, secondOwned;
@@ -56,7 +50,7 @@ TEST(ActionQueue, ReleasingANodeFreesWhatItOwnsByKind) {
   EXPECT_EQ(CountActions(list), 11);
   FreeActionList(&list);
   EXPECT_EQ(list, nullptr);
-  EXPECT_EQ(LivePool(), before);
+  EXPECT_EQ(actortest::LivePoolBlocks(), before);
   EXPECT_EQ(actions.Count("ReleaseHandToHand"), 1);
 }
 

@@ -32,6 +32,10 @@ namespace actortest {
 
 // A new item of a definition of the small item tables (the tests' own).
 Item* NewItem(const char* definition);
+// Blocks of the program's small-block pool in use, over every size class.
+int LivePoolBlocks();
+// A texture's key without its "?" options; empty for none.
+std::string PicturePath(const Texture* t);
 
 struct RecordingNeighbours;
 // The deep copy of a fake doll that planning works on, made as the inventory

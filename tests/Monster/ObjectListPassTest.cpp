@@ -166,8 +166,8 @@ TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
 // ---- the object lists' walks ----
 
 // Records its calls.
-struct Probe : WorldObject {
-  Probe(int id, std::vector<std::string>* log) : WorldObject(id, Vec3(0, 5, 0), nullptr, true, 0, true), log(log) {
+struct PassProbe : WorldObject {
+  PassProbe(int id, std::vector<std::string>* log) : WorldObject(id, Vec3(0, 5, 0), nullptr, true, 0, true), log(log) {
     m_Bounds.min = {-0.5f, -0.5f, -0.5f};
     m_Bounds.max = {0.5f, 0.5f, 0.5f};
   }
@@ -182,8 +182,8 @@ struct Probe : WorldObject {
 TEST(ObjectListWalks, EveryObjectNotFlaggedAndTheSettlingOfMovingOnes) {
   std::vector<std::string> log;
   SafeList list;
-  Probe a(1, &log), b(2, &log), c(3, &log);
-  for (Probe* p : {&a, &b, &c}) list.PushBack(p);
+  PassProbe a(1, &log), b(2, &log), c(3, &log);
+  for (PassProbe* p : {&a, &b, &c}) list.PushBack(p);
   list.PushBack(nullptr);  // a placeholder of the loader
   b.m_Removed = 1;
   ObjectList::TickAll(list, 1);
@@ -201,12 +201,12 @@ TEST(ObjectListWalks, EveryObjectNotFlaggedAndTheSettlingOfMovingOnes) {
 
 TEST(ObjectListWalks, FindByIdAndIntersecting) {
   std::vector<std::string> log;
-  Probe a(1, &log), b(2, &log), c(3, &log);
+  PassProbe a(1, &log), b(2, &log), c(3, &log);
   a.m_Position = {0, 0, 0};
   b.m_Position = {0.8f, 0, 0};
   c.m_Position = {5, 0, 0};
   PtrList list;
-  for (Probe* p : {&a, &b, &c}) list.PushBack(p);
+  for (PassProbe* p : {&a, &b, &c}) list.PushBack(p);
   EXPECT_EQ(ObjectList::FindById(list, 3), &c);
   EXPECT_EQ(ObjectList::FindById(list, 7), nullptr);
   EXPECT_EQ(ObjectList::FindIntersecting(list, &a), &b) << "not itself";

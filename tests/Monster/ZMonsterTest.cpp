@@ -18,7 +18,7 @@ namespace {
 using actortest::ActorWorld;
 
 // The path a cached picture was made from (the cache keys it upper-cased).
-std::string PicturePath(const Texture* t) { return t ? t->Key().substr(0, t->Key().find('?')) : ""; }
+using actortest::PicturePath;
 
 TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   ActorWorld world;

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::vector<std::string> g_logLines;
-void KeepLine(const char* line) { g_logLines.push_back(line); }
+std::vector<std::string> g_queueLogLines;
+void KeepQueueLogLine(const char* line) { g_queueLogLines.push_back(line); }
 
 class CommandQueue : public apptest::AppFixture {
  protected:
@@ -116,17 +116,17 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
 
   // A missing save posts nothing, keeps the game type and says so (here,
   // without a window, in the log).
-  g_logLines.clear();
+  g_queueLogLines.clear();
   const bool verbose = VerboseLogging;
   VerboseLogging = true;
-  SetLogSink(&KeepLine);
+  SetLogSink(&KeepQueueLogLine);
   EXPECT_FALSE(app->LoadGameByName("Slot2.dsc"));
   SetLogSink(nullptr);
   VerboseLogging = verbose;
   EXPECT_EQ(app->CommandCount(), 0u);
   EXPECT_EQ(GameType(), GameKind::Skirmish);
   bool said = false;
-  for (const std::string& line : g_logLines)
+  for (const std::string& line : g_queueLogLines)
     said |= line.find("Could not find save file Saves\\Slot2.sav") != std::string::npos;
   EXPECT_TRUE(said);
 

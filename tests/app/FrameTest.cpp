@@ -12,8 +12,8 @@ namespace {
 using apptest::TestActor;
 using apptest::TestObject;
 
-std::vector<std::string> g_logLines;
-void KeepLine(const char* line) { g_logLines.push_back(line); }
+std::vector<std::string> g_frameLogLines;
+void KeepFrameLogLine(const char* line) { g_frameLogLines.push_back(line); }
 
 bool AllZero(const std::vector<float>& v) {
   return std::all_of(v.begin(), v.end(), [](float x) { return x == 0; });
@@ -192,13 +192,13 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
   NewActor(0, 1);
   NewActor(1, 2);
   gMultiPlayer->SetAttitude(1, 0, atHostile);
-  g_logLines.clear();
-  SetLogSink(&KeepLine);
+  g_frameLogLines.clear();
+  SetLogSink(&KeepFrameLogLine);
   for (int i = 0; i < 460 && !app->m_Pauser.m_HardPause; ++i) Frame(0.1);
   SetLogSink(nullptr);
   ASSERT_TRUE(app->m_Pauser.m_HardPause);
   bool why = false;
-  for (const std::string& line : g_logLines) why |= line.find("No enemy seen for 45 s") != std::string::npos;
+  for (const std::string& line : g_frameLogLines) why |= line.find("No enemy seen for 45 s") != std::string::npos;
   EXPECT_TRUE(why);
 
   // With no key bound to "Pause" the keyboard's Pause key is the pause button.
@@ -212,13 +212,13 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
   Frame(0.1);
   EXPECT_EQ(gTimeManager->m_GameStep, 0.0f);  // the game waits
 
-  g_logLines.clear();
-  SetLogSink(&KeepLine);
+  g_frameLogLines.clear();
+  SetLogSink(&KeepFrameLogLine);
   RouteInputCode(19);
   SetLogSink(nullptr);
   EXPECT_FALSE(app->m_Pauser.IsPaused());
   bool ended = false;
-  for (const std::string& line : g_logLines) ended |= line.find("Hard pause ends") != std::string::npos;
+  for (const std::string& line : g_frameLogLines) ended |= line.find("Hard pause ends") != std::string::npos;
   EXPECT_TRUE(ended);
   drawn.Arm();
   Frame(0.1);

@@ -338,4 +338,15 @@ int WavesRead(const std::string& prefix) {
   return count.n;
 }
 
+bool AnsweredDefault(const char* hook) {
+  for (const UnconnectedHook& h : UnconnectedHooks())
+    if (h.hook == hook) return true;
+  return false;
+}
+
+void Unpause(Game& g) {
+  if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
+  if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
+}
+
 }  // namespace e2e

@@ -30,11 +30,6 @@ namespace {
 
 using namespace e2e;
 
-void Unpause(Game& g) {
-  if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
-  if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
-}
-
 const Line kSoundLines[] = {
     // The level's music: the quiet sector music of INI\MusicManager.ini
     // streams from MP3\ and moves on; fire at the squad turns it to battle.

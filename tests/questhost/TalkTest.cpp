@@ -39,7 +39,7 @@ std::vector<std::string> g_answersSeen;   // the answer list when a look step ra
 std::vector<std::string> g_historySeen;   // the history at the last look
 std::vector<std::string> g_selectedSeen;  // "listener speaker" selection marks at each look
 
-std::string Lines(const TextList* list) {
+std::string JoinedLines(const TextList* list) {
   std::string text;
   for (int i = 0; list && i < list->Count(); ++i) text += (i ? "|" : "") + list->EntryText(i);
   return text;
@@ -62,7 +62,7 @@ void PlayFrame(TestHooks& hooks) {
   } else if (s.look) {
     g_selectedSeen.push_back(std::to_string(int(screen->Listener()->Selected)) + " " +
                              std::to_string(int(screen->Speaker()->Selected)));
-    g_answersSeen.push_back(Lines(screen->Answers()));
+    g_answersSeen.push_back(JoinedLines(screen->Answers()));
     g_historySeen.clear();
     for (int i = 0; screen->History() && i < screen->History()->Count(); ++i)
       g_historySeen.push_back(screen->History()->EntryText(i));

@@ -28,7 +28,6 @@ namespace sqtool {
 namespace {
 
 const char* const kSides[] = {"front", "back", "left", "right"};
-const char* const kParts[] = {"body", "head", "right arm", "left arm", "legs", "part 5"};
 
 struct HitSetup {
   std::string ammo, armour, plate;
@@ -107,7 +106,7 @@ void PrintTrace(std::ostream& out, const HitSetup& s, const HitTrace& t, float p
                   double(z.conditionBefore), double(z.conditionAfter));
     out << line;
   }
-  std::snprintf(line, sizeof line, "to the %s: energy a %.1f, shock b %.1f\n", kParts[s.part], double(t.a),
+  std::snprintf(line, sizeof line, "to the %s: energy a %.1f, shock b %.1f\n", kBodyPartNames[s.part], double(t.a),
                 double(t.b));
   out << line;
   if (t.q >= 0)
@@ -221,7 +220,7 @@ int CmdHit(const Args& args, std::ostream& out, std::ostream& err) {
       const double n = double(trials);
       char line[256];
       std::snprintf(line, sizeof line, "%ld hits of %s at %.0f m on the %s from the %s (seed %ld)\n", trials,
-                    s.ammo.c_str(), double(s.distance), kParts[s.part], kSides[s.side], seed);
+                    s.ammo.c_str(), double(s.distance), kBodyPartNames[s.part], kSides[s.side], seed);
       out << line;
       std::snprintf(line, sizeof line, "fatal %.1f %%, crippled %.1f %%, mean wound %.1f (%ld wounds)\n",
                     100 * fatal / n, 100 * crippled / n, wounds ? woundSum / double(wounds) : 0.0, wounds);

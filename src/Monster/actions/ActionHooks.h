@@ -268,3 +268,6 @@ class ActionHooks : public HookTable {
 ActionHooks& GetActionHooks();
 // Replaces the hooks (null restores the defaults); the caller keeps ownership.
 void SetActionHooks(ActionHooks* hooks);
+
+// The pause flag of AutoCameraFlags.
+inline constexpr int kAutoCameraPauseFlag = 8;

@@ -27,9 +27,7 @@
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr int kTakeStates[3] = {113, 112, 109};
-constexpr int kItemOnCursorMode = 10;
 constexpr int kGraphCommand = 34;
 constexpr float kTreatReach = 1.5f;
 
@@ -344,7 +342,7 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }
 
 bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
   GetActionHooks().CancelAiming(&a, true);
   return true;

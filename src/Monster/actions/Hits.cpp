@@ -34,11 +34,6 @@ float AtLeastOne(float v) { return std::isfinite(v) && v >= 1 ? v : 1.0f; }
 
 std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
 
-bool OwnedHere(const ZMonster& a) {
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
-}
-
 void MarkFatal(ZMonster& v) {
   if (SpeechState* s = v.SpeechState) {
     s->firstHit = s->hitBefore ? 0 : 1;
@@ -322,7 +317,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
         } else {
           static constexpr int kHurt[3] = {68, 65, 62};
           const float t = PoseDuration(v, kHurt);
-          if (OwnedHere(v)) {
+          if (IsControlledHere(&v)) {
             if (QueuedAction* n = NewQueuedAction(akHitReaction)) {
               n->Time = n->InitTime = t;
               n->Destination = n->Origin = v.m_Position;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GrenadeLever.h"
 #include "Monster/actions/ItemActions.h"
@@ -39,12 +40,9 @@
 
 namespace {
 
-constexpr int kThrowStates[3] = {117, 116, 114};
-constexpr int kShootStates[3] = {96, 94, 92};
 constexpr float kLauncherSoundNear = 25.0f, kLauncherSoundFar = 300.0f, kLauncherNoise = 150.0f;
 constexpr int kGrenadeCameraEvent = 9;
 constexpr float kCameraReach = 30.0f;
-constexpr int kCamPauseFlag = 8;
 constexpr std::uint32_t kRefusalColour = 0xFFFF0000u;
 
 // unit(v.z, 0, -v.x); a flight straight up or down spins about x.
@@ -72,8 +70,6 @@ void TakeOutOfHands(ZMonster& a, Item* item) {
   a.BodyInfo.ClearHandsModel();
   a.BodyInfo.RemoveItem(item);
 }
-
-bool Networked() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
 
 // Two independent normal draws (Box-Muller), for the scatter of a thrown item.
 void NormalPair(float& a, float& b) {
@@ -105,7 +101,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
   if (!nearest) return;
   ActionHooks& h = GetActionHooks();
   h.AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
-  if (h.AutoCameraFlags(kGrenadeCameraEvent) & kCamPauseFlag) SenseNeighbours().RequestHardPause(true);
+  if (h.AutoCameraFlags(kGrenadeCameraEvent) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 
 // The computer's actors are warned where the grenade is going: a bot's
@@ -214,7 +210,7 @@ void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity
     ShowThrowToNearestListener(*this, object, r.target);
   }
   // Peers replay the release through the landed throw message.
-  if (object && !IsPlanningOrders() && Networked()) {
+  if (object && !IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(r.id);
     ActorNeighbours().SendThrow(this, object);
   }
@@ -304,7 +300,7 @@ WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
     return nullptr;
   }
   object->VisibleMaster = this;
-  if (Networked()) object->SetSyncInterval(2.0f);
+  if (IsMultiplayerOrRecording()) object->SetSyncInterval(2.0f);
   return object;
 }
 
@@ -364,7 +360,7 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
     return;
   }
   object->VisibleMaster = this;
-  if (!IsPlanningOrders() && Networked()) {
+  if (!IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(id);
     object->SetSyncInterval(1.0f);
     ActorNeighbours().SendThrow(this, object);
@@ -492,7 +488,7 @@ bool HandsHoldOrdered(ZMonster& a, std::int32_t id, const char* what) {
 }
 
 bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   auto* v = head.Options.AsRecord<ThrowVector>();
   if (v && v->ItemId != kThrown && SecondHalf(head)) {
     if (HandsHoldOrdered(a, v->ItemId, "grenade to throw")) {
@@ -507,7 +503,7 @@ bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }
 
 bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   if (SecondHalf(head) && a.BodyInfo.GetItemInHands()) {
     ZMonster* target = head.Options.AsActor();
     a.ThrowAtMonster(target, head.Destination.x, head.Destination.y, head.Destination.z, head.Options1.Int());
@@ -528,12 +524,12 @@ bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     head.Options.Release();
   }
-  a.PlayAnimState(kShootStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseShootStates[PoseIndex(a.CurrentPose)]);
   return true;
 }
 
 bool PutDownHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   auto* order = head.Options.AsRecord<PutDownOrder>();
   // Nothing put down (the item is gone): the node ends.
   if (order && order->ItemId > 0 && SecondHalf(head) && !a.ReleaseItem(head.Destination, *order)) head.Time = 0;

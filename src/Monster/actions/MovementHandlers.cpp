@@ -25,16 +25,14 @@
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr int kTurnStates[3] = {129, 128, 127};
-constexpr int kIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
-constexpr int kClimbUp = 35, kClimbDown = 36, kClimbUpFinal = 37, kClimbDownFinal = 38;
+constexpr int kClimbUpFinal = 37, kClimbDownFinal = 38;
 
 int P(const ZMonster& a) { return a.CurrentPose >= 0 && a.CurrentPose <= 2 ? a.CurrentPose : 2; }
 
 int Idle(const ZMonster& a) {
   if (P(a) == 2 && a.IsWounded()) return asIdleWoundedStand;
-  return kIdleStates[P(a)];
+  return kPoseIdleStates[P(a)];
 }
 
 void ChargePH(ZMonster& a, int type, int moveClass, float step) {
@@ -172,7 +170,7 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     head.Time = 0;
     return true;
   }
-  a.PlayAnimState(kUseStates[P(a)]);
+  a.PlayAnimState(kPoseUseStates[P(a)]);
   if (head.Time > 0 || a.IsPlanningOrders()) {
     GetActionHooks().CancelAiming(&a, true);
     return true;
@@ -236,7 +234,7 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   }
   const bool up = head.Destination.y >= head.Origin.y;
   if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
-    a.PlayAnimState(up ? kClimbUp : kClimbDown, nullptr, true);
+    a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand, nullptr, true);
     return false;
   }
   a.OnLadderID = ladder;
@@ -246,7 +244,7 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   } else {
     a.m_Position = Along(head);
   }
-  a.PlayAnimState(up ? kClimbUp : kClimbDown);
+  a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand);
   if (head.Options.Int() == 0 && head.Time <= 0) {
     a.OnLadderID = -1;
     a.CurrentPose = 2;

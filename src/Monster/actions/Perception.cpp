@@ -26,7 +26,6 @@ constexpr float kReturning = 1.0f;     // the shortest absence of a returning en
 constexpr float kReturnLift = 3.01f;
 constexpr int kCamNewEnemy = 4, kCamOldEnemy = 5;
 constexpr int kCamPauseFlag = 8;
-constexpr int kComputerSideKind = 1;
 
 GameSide* SideOf(int side) {
   return gMultiPlayer && side >= 0 && side < kMaxSides ? gMultiPlayer->Side(side) : nullptr;
@@ -40,7 +39,7 @@ void ForEachMember(int side, F&& f) {
     if (ZMonster* m = AsActor(it.As<WorldObject>())) f(m);
 }
 
-bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kCamPauseFlag) != 0; }
+bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kAutoCameraPauseFlag) != 0; }
 
 void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
   if (!flags) return;

@@ -16,6 +16,7 @@
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr float kImpossible = 1000000.0f;
 constexpr float kRaise = 0.1875f;
 
 float Size(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
@@ -120,7 +120,7 @@ int StepGait(const QueuedAction* n) {
 // nobody standing on the leg.
 bool CanStepTo(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const BoundBox box = RaisedBox(b);
-  if (!(RouteSegmentCost(b->m_Position, point, box) < kImpossible)) return false;
+  if (!(RouteSegmentCost(b->m_Position, point, box) < kNavImpossible)) return false;
   DetachedQueue moverQueue(mover);
   EmptiedBlockers none(b);
   b->m_PathStamp = int(FreshStamp());
@@ -399,7 +399,7 @@ float RouteCostThreeLegs(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3
   const Vec3* legs[4] = {&a, &b, &c, &d};
   for (int i = 0; i < 3; ++i) {
     const float cost = RouteSegmentCost(*legs[i], *legs[i + 1], box);
-    if (!(cost < kImpossible)) return kImpossible;
+    if (!(cost < kNavImpossible)) return kNavImpossible;
     total += cost;
   }
   return total;

@@ -48,7 +48,7 @@ void FreeActorLinks(ActorLink*& list) {
 namespace {
 
 template <class F>
-void ForEachActor(F&& f) {
+void ForEachActorAndBody(F&& f) {
   if (gMultiPlayer)
     for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
       if (GameSide* side = gMultiPlayer->Side(s))
@@ -79,7 +79,7 @@ void FreeBlockingLists(ZMonster* actor) {
   if (!actor) return;
   FreeActorLinks(actor->BlockedBy);
   FreeActorLinks(actor->HandlingBlocker);
-  ForEachActor([actor](ZMonster* other) {
+  ForEachActorAndBody([actor](ZMonster* other) {
     if (other == actor) return;
     while (ListRemove(other->BlockedBy, actor)) {
     }

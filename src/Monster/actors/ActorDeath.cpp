@@ -15,6 +15,7 @@
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
@@ -32,19 +33,7 @@
 
 namespace {
 
-constexpr std::uint32_t kDefaultColour = 0xFFFFFFFFu;
 constexpr int kPlaceTries = 20;
-
-const char* SideName(int index) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(index) : nullptr;
-  return side ? side->m_Player.name.c_str() : "";
-}
-
-int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex; }
-
-std::uint8_t AttitudeOf(int from, int to) {
-  return gMultiPlayer ? gMultiPlayer->Attitude(from, to) : std::uint8_t(atNeutral);
-}
 
 template <class F>
 void ForEachSideActor(F&& f) {
@@ -57,9 +46,9 @@ void ForEachSideActor(F&& f) {
 
 std::string KillerLabel(const ZMonster* killer) {
   if (!killer) return {};
-  if (AttitudeOf(LocalSide(), killer->SideIndex) == atHostile)
-    return FormatChecked("[%s]", {SideName(killer->SideIndex)});
-  return FormatChecked("%s [%s]", {killer->Name ? killer->Name : "", SideName(killer->SideIndex)});
+  if (senses::AttitudeOf(senses::LocalSide(), killer->SideIndex) == atHostile)
+    return FormatChecked("[%s]", {SidePlayerName(killer->SideIndex)});
+  return FormatChecked("%s [%s]", {killer->Name ? killer->Name : "", SidePlayerName(killer->SideIndex)});
 }
 
 }  // namespace
@@ -102,7 +91,7 @@ void ZMonster::Die(const DeathRecord* record) {
   BodyInfo.HP = -1;
   BodyInfo.ClearWounds();
   void* entry = h.CharacterEntry(GUMID);
-  if (IsMultiplayerGame() && killer && AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
+  if (IsMultiplayerGame() && killer && senses::AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
     GetActionHooks().QueueVictoryPose(killer, 2.0f);
   const int side = SideIndex;
   const bool wasLocal = IsOnLocalSide();
@@ -120,20 +109,20 @@ void ZMonster::Die(const DeathRecord* record) {
     const char* name = Name ? Name : "";
     std::string text;
     bool post = true;
-    const std::uint8_t att = AttitudeOf(LocalSide(), side);
+    const std::uint8_t att = senses::AttitudeOf(senses::LocalSide(), side);
     if (wasLocal) {
-      text = mp ? FormatLocal(female ? 960 : 471, "%s killed %s [%s]", label.c_str(), name, SideName(side))
+      text = mp ? FormatLocal(female ? 960 : 471, "%s killed %s [%s]", label.c_str(), name, SidePlayerName(side))
                 : FormatLocal(female ? 961 : 472, "%s is dead", name);
     } else if (att == atHostile) {
-      text = mp ? FormatLocal(female ? 958 : 467, "%s killed [%s]", label.c_str(), SideName(side))
+      text = mp ? FormatLocal(female ? 958 : 467, "%s killed [%s]", label.c_str(), SidePlayerName(side))
                 : FormatLocal(468, "Enemy killed");
     } else if (att == atAllied) {
-      text = mp ? FormatLocal(female ? 959 : 469, "%s killed [%s]", label.c_str(), SideName(side))
+      text = mp ? FormatLocal(female ? 959 : 469, "%s killed [%s]", label.c_str(), SidePlayerName(side))
                 : FormatLocal(470, "Ally killed");
     } else {
       post = false;
     }
-    if (post) h.HudMessage(text.c_str(), kDefaultColour);
+    if (post) h.HudMessage(text.c_str(), kLogDefaultColour);
     if (!wasLocal) {
       const char* cry = h.PickDeathCry(female);
       if (cry && *cry) h.PlaySoundAt(cry, m_Position, 2.0f, 100.0f, 30.0f, this);

@@ -326,3 +326,8 @@ class ActorHooks : public HookTable {
 ActorHooks& ActorNeighbours();
 // Replaces the hooks (null restores the defaults); the caller keeps ownership.
 void SetActorHooks(ActorHooks* hooks);
+
+// ControllerMode's mode with an item on the cursor.
+inline constexpr int kItemOnCursorMode = 10;
+// The message log's own colour, for HudMessage.
+inline constexpr std::uint32_t kLogDefaultColour = 0xFFFFFFFFu;

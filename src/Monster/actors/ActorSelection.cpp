@@ -19,7 +19,6 @@ namespace {
 ZMonster* g_mainSelected = nullptr;
 // The night highlight raises the material colours by this much.
 constexpr float kNightHighlight = 0.3f;
-constexpr int kItemOnCursorMode = 10;
 constexpr int kMoveMode = 2;
 
 }  // namespace

@@ -39,7 +39,6 @@ BoundBox ActorPoseBoxes[4];
 namespace {
 
 // The kind of a side run by the computer (scripted and idle sides show unseen).
-constexpr int kComputerSideKind = 1;
 
 constexpr const char* kModelFolder = "Monsters\\";
 constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
@@ -85,6 +84,13 @@ bool IsNetworkClient() { return gMultiPlayer && gMultiPlayer->NetworkMode() == n
 bool IsPlayingBack() {
   const int state = ActorNeighbours().RecorderState();
   return state == 2 || state == 3;
+}
+
+bool IsMultiplayerOrRecording() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
+
+const char* SidePlayerName(int sideIndex) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(sideIndex) : nullptr;
+  return side ? side->m_Player.name.c_str() : "";
 }
 
 bool IsControlledHere(const ZMonster* actor) {

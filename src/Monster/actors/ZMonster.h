@@ -739,3 +739,7 @@ bool IsControlledHere(const ZMonster* actor);
 // Network helpers: a client, a playback.
 bool IsNetworkClient();
 bool IsPlayingBack();
+// A multiplayer game, or a recording being made: actors' changes go out as messages.
+bool IsMultiplayerOrRecording();
+// The player name of a side; "" for none.
+const char* SidePlayerName(int sideIndex);

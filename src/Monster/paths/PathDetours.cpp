@@ -12,6 +12,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr float kImpossible = 1000000.0f;
 // Steps closer than this join already.
 constexpr float kJoinGap = 0.01f;
 // Ground probe: 0.3 above to 0.3 below a point of the leg.
@@ -48,11 +48,6 @@ QueuedAction* NewStep(ZMonster* actor, int kind, const Vec3& from, const Vec3& t
   q->Options = actor->SelectMoveAnimState(kind, walkType, pose, false);
   GetActionHooks().SetActionDuration(actor, q);
   return q;
-}
-
-void PushFront(QueuedAction** list, QueuedAction* a) {
-  a->next = *list;
-  *list = a;
 }
 
 }  // namespace
@@ -96,7 +91,7 @@ bool HasGroundAlong(const Vec3& from, const Vec3& to, const BoundBox&) {
 bool ZMonster::BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box) {
   const BoundBox& b = box ? *box : *GetCollisionBox();
   return SegmentBlockedByActor(from, to, this, false, b, nullptr, false) == 0 &&
-         RouteSegmentCost(from, to, b) < kImpossible && HasGroundAlong(from, to, b);
+         RouteSegmentCost(from, to, b) < kNavImpossible && HasGroundAlong(from, to, b);
 }
 
 int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour, const BoundBox& box,
@@ -181,13 +176,13 @@ int PlanSideDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, ZMonste
     cost[k] = GetActionHooks().RouteCost(searcher, line, box);
   }
   for (int k = 0; k < 2; ++k) {
-    if (!(cost[k] < kImpossible)) continue;
+    if (!(cost[k] < kNavImpossible)) continue;
     const Vec3 points[4] = {from, pairs[k][0], pairs[k][1], to};
-    for (int leg = 0; leg < 3 && cost[k] < kImpossible; ++leg)
+    for (int leg = 0; leg < 3 && cost[k] < kNavImpossible; ++leg)
       if (SegmentBlockedByActor(points[leg], points[leg + 1], searcher, true, box, &legs[k][leg], smallBlockers) == 1)
-        cost[k] = kImpossible;
+        cost[k] = kNavImpossible;
   }
-  if (!(cost[0] < kImpossible) && !(cost[1] < kImpossible)) {
+  if (!(cost[0] < kNavImpossible) && !(cost[1] < kNavImpossible)) {
     for (auto& pair : legs)
       for (DetourNode*& c : pair) DetourNode::Free(c);
     DetourNode::Free(*tree);
@@ -282,7 +277,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
   if (!node || node->kind < 1 || node->kind > 4) {
     QueuedAction* step = NewStep(actor, akStep, from, to, walkType, pose);
     if (!step) return false;
-    PushFront(list, step);
+    PushFrontAction(list, step);
     return true;
   }
   auto markBlocker = [&] {
@@ -321,7 +316,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
         } else {
           QueuedAction* step = NewStep(actor, akStep, node->b, to, walkType, pose);
           if (!step) return false;
-          PushFront(list, step);
+          PushFrontAction(list, step);
         }
       }
       ok = EmitDetour(actor, node->a, node->b, node->child[0], list, walkType, pose, box);
@@ -331,7 +326,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
         // from where the walk before it ended.
         QueuedAction* step = NewStep(actor, akStep, from, node->a, walkType, pose);
         if (!step) return false;
-        PushFront(list, step);
+        PushFrontAction(list, step);
         markBlocker();
       }
       break;
@@ -363,7 +358,7 @@ bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<i
     // The walk step the door's foot point lies on, else the one whose end is nearest to it.
     QueuedAction* onStep = nullptr;
     QueuedAction* nearest = nullptr;
-    float nearestDist = kImpossible;
+    float nearestDist = kNavImpossible;
     Vec3 footOn, footNearest;
     for (QueuedAction* a = *list; a && !onStep; a = a->next) {
       if (a->WType != akStep) continue;

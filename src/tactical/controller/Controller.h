@@ -21,7 +21,7 @@ class GroundItem;
 class ZMonster;
 class TacticalCamera;
 struct EffItem;
-struct CollisionObject;
+class CollisionObject;
 struct ContextActionOrder;
 
 // Modes named by the code that enters them.
