@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
@@ -133,7 +132,7 @@ void DevSquad(int argc, char** argv) {
     centre = CameraGroundPoint();
   PlaceGroupAround(squad, centre, 1.5f, 9.0f);
   for (ZMonster* a : squad) {
-    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    a->ForcePose(a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
   BuildSightTable();
@@ -178,7 +177,7 @@ void DevGroup(int argc, char** argv) {
   // Nobody looks for them yet: shown so that they can be seen.
   for (ZMonster* a : group) {
     a->SetVisible(true);
-    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    a->ForcePose(a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
   BuildSightTable();

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ShadowCasters.h"
 #include "Monster/actors/ZMonster.h"
@@ -48,7 +47,7 @@ void LoadingPump(float progress) {
 bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) {
   ZMonster* actor = MainSelected();
   if (!actor) return false;
-  *lightOn = GetActionHooks().GetLightSource(actor, false, true) != nullptr;
+  *lightOn = actor->GetNightVision(false, true) != nullptr;
   *vision = actor->HearVisCam[2];
   *headDamaged = actor->BodyInfo.m_HeadDamaged;
   return true;

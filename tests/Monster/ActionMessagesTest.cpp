@@ -10,7 +10,7 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -23,13 +23,11 @@ using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
 class ActionMessages : public ::testing::Test {
  protected:
   ActionMessages() {
-    SetActionHooks(&GameActionHooks::Instance());
     InstallActionMessageRoutes();
   }
   ~ActionMessages() override {
     RemoveActionMessageRoutes();
     for (ZMonster* a : world.actors) FreeActionList(&a->Actions);
-    SetActionHooks(&world.actions);
   }
   actortest::ActorWorld world;
 };

@@ -12,7 +12,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -32,8 +32,6 @@ int LivePool() {
 // Actors with the real queue code in the action seams.
 class ActionOps : public ::testing::Test {
  protected:
-  ActionOps() { SetActionHooks(&GameActionHooks::Instance()); }
-  ~ActionOps() override { SetActionHooks(&world.actions); }
 
   ZMonster* Actor(const char* name = "Hale") { return world.Make(name); }
 

@@ -9,7 +9,7 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -62,7 +62,6 @@ struct PlacingItemHooks : ItemGroundHooks {
 class ItemUse : public ::testing::Test {
  protected:
   ItemUse() {
-    SetActionHooks(&GameActionHooks::Instance());
     SetLevelObjectLists(&objects, &ground, &mines);
   }
   ~ItemUse() override {
@@ -70,7 +69,6 @@ class ItemUse : public ::testing::Test {
     DeleteAllObjects(ground);
     DeleteAllObjects(mines);
     SetLevelObjectLists(nullptr, nullptr, nullptr);
-    SetActionHooks(&world.actions);
     ComplexityFlags[3] = 0;
   }
   ZMonster* Make(const char* name, int side = 0) {
@@ -523,7 +521,7 @@ TEST_F(ItemUse, AReloadRelocksOnceAndACheckClearsAJamForARound) {
 
 namespace {
 
-struct CameraPosts : GameActionHooks {
+struct CameraPosts : actortest::RecordingActions {
   std::vector<std::pair<int, ZMonster*>> posts;
   int flags = 0;
   void AutoCameraPost(int event, ZMonster* watcher, ZMonster*, float) override { posts.push_back({event, watcher}); }
@@ -550,7 +548,6 @@ struct Warnings : RecordingItemUse {
 
 TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
   CameraPosts camera;
-  SetActionHooks(&camera);
   ZMonster* hale = Make("Hale");
   hale->m_Position = {0, 0, 10};
   ZMonster* raider = Make("Raider", world.AddSide(true, 1));
@@ -562,13 +559,11 @@ TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
   ASSERT_EQ(camera.posts.size(), 1u) << "only the raider's throw is shown";
   EXPECT_EQ(camera.posts[0].first, 9);
   EXPECT_EQ(camera.posts[0].second, hale);
-  SetActionHooks(&GameActionHooks::Instance());
 }
 
 TEST_F(ItemUse, TheGrenadeCamerasPauseFlagPausesTheGame) {
   CameraPosts camera;
   camera.flags = 8;
-  SetActionHooks(&camera);
   HardPauses pauses;
   ZMonster* hale = Make("Hale");
   hale->m_Position = {0, 0, 10};
@@ -577,7 +572,6 @@ TEST_F(ItemUse, TheGrenadeCamerasPauseFlagPausesTheGame) {
   raider->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
   EXPECT_EQ(camera.posts.size(), 1u);
   EXPECT_EQ(pauses.asked, 1);
-  SetActionHooks(&GameActionHooks::Instance());
 }
 
 TEST_F(ItemUse, ThrownGrenadesWarnTheComputersActors) {

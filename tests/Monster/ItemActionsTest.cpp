@@ -9,7 +9,7 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -26,7 +26,6 @@ namespace {
 class ItemActions : public ::testing::Test {
  protected:
   ItemActions() {
-    SetActionHooks(&GameActionHooks::Instance());
     SetLevelObjectLists(&objects, &ground, &mines);
   }
   ~ItemActions() override {
@@ -34,7 +33,6 @@ class ItemActions : public ::testing::Test {
     DeleteAllObjects(ground);
     DeleteAllObjects(mines);
     SetLevelObjectLists(nullptr, nullptr, nullptr);
-    SetActionHooks(&world.actions);
   }
   ZMonster* Make(const char* name, int side = 0) {
     ZMonster* a = world.Make(name, side);

@@ -9,7 +9,7 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/Casings.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/Shots.h"
@@ -178,7 +178,6 @@ TEST_F(ShotRules, AMisfireCostsLuck) {
 }
 
 TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
-  SetActionHooks(&GameActionHooks::Instance());
   world.neighbours.gameType = 0;
   shooter->CursorAimingType = 1;
   shooter->CursorBurstType = 2;
@@ -188,7 +187,6 @@ TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
   world.neighbours.gameType = 1;
   shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "outside the tutorial";
-  SetActionHooks(&stir);
 }
 
 TEST(CasingThrows, WithoutAnEjectionPointTheyFlyUpToTheShootersRight) {

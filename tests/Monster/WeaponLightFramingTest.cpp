@@ -7,7 +7,7 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/CameraFraming.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/WeaponLight.h"
 #include "Monster/objects/ItemGroundHooks.h"
@@ -29,13 +29,11 @@ struct LightForgettingItems : ItemGroundHooks {
 class WeaponLight : public ::testing::Test {
  protected:
   WeaponLight() {
-    SetActionHooks(&GameActionHooks::Instance());
     gLightManager = &manager;
   }
   ~WeaponLight() override {
     ForgetAllWeaponLights();
     gLightManager = nullptr;
-    SetActionHooks(&world.actions);
   }
   ZMonster* Make(const char* name) {
     ZMonster* a = world.Make(name, 0);
@@ -147,7 +145,6 @@ TEST(CameraFraming, APlacedViewKeepsThePointAtItsScreenPlace) {
 
 TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
   actortest::ActorWorld world;
-  SetActionHooks(&GameActionHooks::Instance());
   ZMonster* a = world.Make("Hale");
   CameraRecord camera;
   for (bool walking : {false, true}) {
@@ -177,7 +174,6 @@ TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
     EXPECT_EQ(walkingViews, 5) << walking;
     FreeActionList(&a->Actions);
   }
-  SetActionHooks(&world.actions);
 }
 
 }  // namespace

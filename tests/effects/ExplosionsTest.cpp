@@ -8,6 +8,7 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -414,7 +415,8 @@ TEST_F(Explosions, TheServerSendsAnActorsPlaceBeforeTheWavesHitOnHim) {
   Run(fx, 1.0f / 30);
   std::vector<int> types;
   for (const auto& s : wire->sent) types.push_back(s.message.type);
-  ASSERT_EQ(types, (std::vector<int>{kMsgActorPlace, kMsgBlastHitActor}));
+  // Then the blast's shock to his adrenaline, which the server tells too.
+  ASSERT_EQ(types, (std::vector<int>{kMsgActorPlace, kMsgBlastHitActor, gmActorDamage}));
   ActorPlace place;
   const auto& first = wire->sent[0].message.payload;
   ASSERT_TRUE(ReadActorPlace(first.data(), first.size(), place));

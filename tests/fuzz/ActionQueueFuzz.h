@@ -10,7 +10,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
 #include "Monster/actions/ActorUpdate.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "SoldierFolder.h"
 #include "core/Log.h"
@@ -26,7 +26,7 @@ inline void Quiet(const char*, std::uint32_t) {}
 inline void SetUp() {
   SetLogConsoleHook(Quiet);
   static const bool statics =
-      (benchsupport::TheFolder(), InitActorStatics(), SetActionHooks(&GameActionHooks::Instance()), true);
+      (benchsupport::TheFolder(), InitActorStatics(), true);
   (void)statics;
 }
 

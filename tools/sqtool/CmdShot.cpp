@@ -225,7 +225,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
           if (actor.Actions) ExecuteAim(actor, *actor.Actions, true, false);
           RecordPlannedRounds(nullptr);
           FreeActionList(&actor.Actions);
-          GetActionHooks().CancelAiming(&actor, false);
+          CancelAiming(actor, false);
           return rounds;
         };
         // 0 a hit on the soldier, 1 a miss (or another met), 2 meets nothing.

@@ -10,6 +10,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GrenadeLever.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorHooks.h"
@@ -504,7 +505,7 @@ bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     v->ItemId = kThrown;  // one release per node
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
@@ -516,7 +517,7 @@ bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     // A target that is gone, or a throw that was refused, ends the node.
     if (!target || a.BodyInfo.GetItemInHands()) head.Time = 0;
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 

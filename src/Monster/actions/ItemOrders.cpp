@@ -8,6 +8,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actions/QueueFitting.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorHooks.h"
@@ -401,7 +402,7 @@ float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
 void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
   const int screen = ActorNeighbours().HudState();
   if (screen != 0 && screen != 4 && screen != -1) return;
-  GetActionHooks().CancelAiming(this, true);
+  CancelAiming(*this, true);
   QueuedAction* n = NewQueuedAction(akInventory);
   if (!n) return;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -37,7 +37,7 @@ void ZMonster::Select(bool updateHud) {
     h.ClearSelectionFlags();
     Item* inHands = BodyInfo.GetItemInHands();
     if (inHands && inHands->Family() == ifWeapon &&
-        !GetActionHooks().CanUseAimKind(this, CursorAimingType, CursorBurstType)) {
+        !CanUseAimKind(*this, CursorAimingType, CursorBurstType)) {
       CursorAimingType = 2;
       CursorBurstType = 0;
     }

@@ -194,7 +194,7 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
     in.eyeSight = float(observer->SkillInfo.Get(skEyeSight)) / 100.0f;
     in.visionFactor = observer->HearVisCam[2];
     in.nightVision = observer->NightVision != 0;
-    in.observerLight = GetActionHooks().GetLightSource(observer, false, true) != nullptr;
+    in.observerLight = observer->GetNightVision(false, true) != nullptr;
     in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGameType();
   }
   in.yawDifference = YawDifference(observerAngles, {observerPos.x, targetPos.y, observerPos.z}, targetPos);
