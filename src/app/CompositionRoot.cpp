@@ -1,7 +1,6 @@
 #include "app/CompositionRoot.h"
 
 #include "Monster/actions/ActionMessages.h"
-#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
@@ -13,6 +12,7 @@
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/AppObjectServices.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
@@ -31,20 +31,6 @@
 #include "ui/UiHooks.h"
 
 namespace {
-
-// The world objects' services: the actors' answers, the clock's time scale,
-// impact sounds and the effects that short-lived and armed objects need.
-class AppObjectServices : public ActorObjectServices {
- public:
-  float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
-  ContactCallback ExplosiveContactCallback() override { return &::ExplosiveContactCallback; }
-  EffItem* NewTransientEffect(WorldObject* o) override { return ::NewTransientEffect(o); }
-  void EndTransientEffect(EffItem* item) override { ::EndTransientEffect(item); }
-  bool HasImpactSounds(int c) override { return AudioHasImpactSounds(c); }
-  void PlayImpactSound(int c, int m, const Vec3& at, float n, float f) override {
-    AudioPlayImpactSound(c, m, at, n, f);
-  }
-};
 
 // A shot that a pane withstood leaves its hole there.
 class AppGlassHooks : public GlassHooks {
@@ -69,8 +55,7 @@ void ConnectGame() {
   if (gameShell) SetShellHooks(&AppShellHooks::Instance());
   // World objects and actors: what world objects ask of the actors and the
   // clock.
-  static AppObjectServices objectServices;
-  SetObjectServices(&objectServices);
+  SetObjectServices(&AppObjectServices::Instance());
   // The world scene reads the clock, the pause and the screen of the shell
   // and the actors it moves and follows; the models read the level scene;
   // the physics step of world objects works on the current level.
