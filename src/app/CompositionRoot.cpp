@@ -17,9 +17,9 @@
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
+#include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
-#include "app/SenseDevCommands.h"
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
@@ -73,7 +73,7 @@ void ConnectGame() {
   SetUiHooks(&AppUiHooks::Instance());
   SetPortraitHooks(&AppPortraitHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
-  InstallSenseHooks(true);
+  SetSenseHooks(&AppSenseHooks::Instance());
   // The scene's cut-away, silhouettes and zones follow the actors.
   InstallSceneHooks(true);
   // The actors' action queues.
@@ -110,7 +110,7 @@ void DisconnectGame() {
   RemoveActionMessageRoutes();
   SetActionHooks(nullptr);
   InstallSceneHooks(false);
-  InstallSenseHooks(false);
+  SetSenseHooks(nullptr);
   SetActorHooks(nullptr);
   SetPortraitHooks(nullptr);
   SetUiHooks(nullptr);

@@ -369,8 +369,7 @@ TEST_F(Pockets, PlanningCopyNamesTheSameItems) {
     ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
   std::vector<int> ids, copyIds;
   doll->ForEachItemDeep([&](Item* i) { ids.push_back(i->m_Id); });
-  PocketSenseHooks hooks;
-  std::unique_ptr<PocketSet> copy(hooks.ClonePocketSet(doll.get()));
+  std::unique_ptr<PocketSet> copy(PlanningCopyOf(doll.get()));
   ASSERT_NE(copy, nullptr);
   copy->ForEachItemDeep([&](Item* i) {
     copyIds.push_back(i->m_Id);

@@ -9,6 +9,7 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SpotState.h"
@@ -604,7 +605,7 @@ void ZMonster::SendSpotter(int side, ZMonster* spotter) {
 // ---- every frame ----
 
 void TickTripWires(float dt) {
-  SafeList* traps = SenseNeighbours().TrapList();
+  SafeList* traps = LevelLists().mines;
   if (!traps) return;
   for (SafeListIter it(*traps); it.Next();) {
     WorldObject* trap = it.As<WorldObject>();

@@ -195,7 +195,7 @@ void PocketActorHooks::WearItems(PocketSet* set, float amount) {
   if (set) set->ForEachItemA(amount);
 }
 
-PocketSet* PocketSenseHooks::ClonePocketSet(PocketSet* set) {
+PocketSet* PlanningCopyOf(const PocketSet* set) {
   if (!set) return nullptr;
   // Planned orders name the items of this copy; the real ones answer to the
   // same ids once the copy is gone.
@@ -205,7 +205,7 @@ PocketSet* PocketSenseHooks::ClonePocketSet(PocketSet* set) {
   return copy;
 }
 
-void* PocketSenseHooks::PocketWidget(void* pocket) {
+void* PocketWidgetOf(void* pocket) {
   return pocket ? static_cast<PocketData*>(pocket)->m_Widget : nullptr;
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/objects/ItemGroundHooks.h"
-#include "Monster/senses/SenseHooks.h"
 #include "ui/ItemGrid.h"
 
 struct ItemPlace;
@@ -58,12 +57,11 @@ class PocketActorHooks : public ActorHooks {
   void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
 };
 
-// Planning orders in hard pause works on a deep copy of the pockets.
-class PocketSenseHooks : public SenseHooks {
- public:
-  PocketSet* ClonePocketSet(PocketSet* set) override;
-  void* PocketWidget(void* pocket) override;
-};
+// Planning orders in hard pause works on a deep copy of the pockets: its
+// items answer to the ids of the real ones, and it belongs to the same actor.
+PocketSet* PlanningCopyOf(const PocketSet* set);
+// The widget the pocket shows now (a pending use keeps it), or null.
+void* PocketWidgetOf(void* pocket);
 
 class PocketItemGridHooks : public ItemGridHooks {
  public:
