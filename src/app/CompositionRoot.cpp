@@ -88,7 +88,7 @@ void ConnectGame() {
   // The tactical controller and camera.
   ConnectController();
   // Picking up, first aid, mines and framing reach the controller and camera.
-  ConnectItemUse();
+  SetItemUseHooks(&AppItemUseHooks::Instance());
   // The tactical screen's HUD.
   ConnectHud();
   if (gameShell) ShowHudOnTacticalScreen(true);
@@ -102,7 +102,7 @@ void DisconnectGame() {
   DisconnectQuests();
   DisconnectAudio();
   DisconnectHud();
-  DisconnectItemUse();
+  SetItemUseHooks(nullptr);
   DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);
