@@ -370,17 +370,20 @@ void AppActorHooks::RememberSelectionView(ZMonster* actor) {
   actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
 }
 
-bool AppActorHooks::PickWorldPoint(Vec3* out) {
+bool PickCursorWorldPoint(Vec3* out) {
   if (!g_controller || !out) return false;
   g_controller->FollowCursor();
   return g_controller->PickWorldPoint(out, 0, false);
 }
 
-bool AppActorHooks::CameraPosition(Vec3* out) {
+bool TacticalCameraPosition(Vec3* out) {
   if (!out || !::HasTacticalCamera() || !CurrentCollisionWorld()) return false;
   *out = TheTacticalCamera().m_Position;
   return true;
 }
+
+bool AppActorHooks::PickWorldPoint(Vec3* out) { return PickCursorWorldPoint(out); }
+bool AppActorHooks::CameraPosition(Vec3* out) { return TacticalCameraPosition(out); }
 
 // ---- the senses ----
 

@@ -73,10 +73,14 @@ class WithControllerHooks : public Base {
   void FreeCameraPath(CameraPath* path) override { controller_shell::FreeCameraPath(path); }
 };
 
-// The senses' view of the controller (installed by the sense hooks).
+// The senses' view of the controller.
 bool ControllerPlanningNow();
 int ControllerModeNow();
 CameraRecord* ControllerCameraRecord();
+// The ground under the cursor (the controller following it first), and the
+// tactical camera's position while a level is loaded; false without either.
+bool PickCursorWorldPoint(Vec3* out);
+bool TacticalCameraPosition(Vec3* out);
 
 // Where the window procedure's input goes (InputRouting).
 bool ControllerRunning();

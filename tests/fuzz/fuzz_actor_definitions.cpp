@@ -1,7 +1,8 @@
 // Actor definitions and groups from data or mods: the input is read as one
-// definition and as a group, with inventories whose entries make items and a
-// doll that takes them. The health and factors of every actor made must stay
-// numbers, and a group never holds more than its limit.
+// definition and as a group, with inventories whose entries make items of
+// the small item set and a doll that takes them. The health and factors of
+// every actor made must stay numbers, and a group never holds more than its
+// limit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,25 +13,24 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "items/Item.h"
+#include "items/ItemFixtures.h"
 
 namespace {
 void Quiet(const char*, std::uint32_t) {}
 
-// Items are the addresses of one byte array; the doll keeps its four pockets.
-std::uint8_t g_items[64];
+// The doll is one byte's address; it keeps eight pockets and takes every
+// other item placed anywhere. What it holds goes with the input.
 std::uint8_t g_doll;
 
 class Neighbours : public ActorHooks {
  public:
-  int next = 0;
+  int placed = 0;
   Item* pockets[8] = {};
-  Item* ReadItemEntry(TextReader& r) override {
-    if (r.ReadQuoted().empty()) return nullptr;
-    if (r.IsKeyword("Loaded", true)) {
-      r.ReadQuoted();
-      r.ReadInt();
-    }
-    return reinterpret_cast<Item*>(&g_items[next++ % 64]);
+  std::vector<Item*> kept;
+  ~Neighbours() override {
+    for (Item* i : pockets) delete i;
+    for (Item* i : kept) delete i;
   }
   PocketSet* CreateDollPocketSet(ZMonster*) override { return reinterpret_cast<PocketSet*>(&g_doll); }
   Item* PocketItem(PocketSet*, int pocket) override { return pocket >= 0 && pocket < 8 ? pockets[pocket] : nullptr; }
@@ -39,8 +39,12 @@ class Neighbours : public ActorHooks {
     if (!pockets[pocket]) pockets[pocket] = item;
     return pockets[pocket];
   }
-  bool AutoPlace(PocketSet*, Item*) override { return (next & 1) != 0; }
-  int CurrentGameLevel() override { return next % 12; }
+  bool AutoPlace(PocketSet*, Item* item) override {
+    if ((++placed & 1) == 0) return false;
+    kept.push_back(item);
+    return true;
+  }
+  int CurrentGameLevel() override { return placed % 12; }
 };
 
 void Check(const ZMonster* a) {
@@ -51,8 +55,8 @@ void Check(const ZMonster* a) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SetLogConsoleHook(Quiet);
-  static const bool statics = (InitActorStatics(), true);
-  (void)statics;
+  static const bool statics = (InitActorStatics(), itemtest::LoadGameItems().Total() == 0);
+  if (!statics) __builtin_trap();
   Neighbours neighbours;
   SetActorHooks(&neighbours);
   {

@@ -13,6 +13,7 @@
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
+#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
 #include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketHookTables.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace pockettest;
 
 // A network match: the body doll from the pockets, game type 3.
-struct MatchHooks : PocketActorHooks {
+struct MatchHooks : pockettest::DollActorHooks {
   int GameType() override { return 3; }
 };
 

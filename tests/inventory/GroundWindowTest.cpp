@@ -15,6 +15,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
+#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
 #include "core/SafeList.h"
 #include "inventory/pockets/PocketHookTables.h"
@@ -29,7 +30,7 @@ namespace {
 
 using namespace pockettest;
 
-struct LevelHooks : PocketActorHooks {
+struct LevelHooks : pockettest::DollActorHooks {
   int gameType = 1;
   SafeList dead;
   int GameType() override { return gameType; }

@@ -11,6 +11,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
+#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace pockettest;
 
 // A controller there is: the main selected actor is the cursor's.
-struct ControlledHooks : PocketActorHooks {
+struct ControlledHooks : pockettest::DollActorHooks {
   bool HasController() override { return true; }
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
+#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/PocketHookTables.h"
@@ -188,7 +189,7 @@ TEST_F(HeldItems, AMagazineDroppedOnTheRifleChangesPlacesWithItsOwn) {
 // repriced, the lists refreshed after the drop); a plug place gives no part
 // off its item. Its defaults answer as on any other screen, counted and
 // logged once.
-struct TradeScreen : PocketActorHooks {
+struct TradeScreen : pockettest::DollActorHooks {
   int HudState() override { return 5; }
 };
 struct RecordingTrade : TradeHooks {

@@ -114,41 +114,29 @@ Item* PocketItemHooks::HandsItem(const ZMonster* actor) {
   return hands ? hands->m_Items : nullptr;
 }
 
-// ---- actor hooks ----
+// ---- the actors' pockets ----
 
-PocketSet* PocketActorHooks::CreateDollPocketSet(ZMonster* actor) {
+PocketSet* CreateActorDoll(ZMonster* actor) {
   PocketSet* set = ::CreatePocketSet(pkMonster);
   set->SetOwner(actor);
   return set;
 }
 
-void PocketActorHooks::DestroyPocketSet(PocketSet* set) { delete set; }
-
-void PocketActorHooks::SetDollFemale(PocketSet* set, bool female) {
+void MarkDollFemale(PocketSet* set, bool female) {
   if (set && set->m_Kind == pkMonster) static_cast<DollPocketSet*>(set)->SetFemale(female);
 }
 
-Item* PocketActorHooks::PocketItem(PocketSet* set, int pocket) {
+Item* DollPocketItem(PocketSet* set, int pocket) {
   PocketData* p = DollPocketAt(set, pocket);
   return p ? p->m_Items : nullptr;
 }
 
-Item* PocketActorHooks::FindPlaceItem(PocketSet* set, const ItemPlace& place) {
-  return set ? FindPlaceItemIn(*set, place) : nullptr;
-}
-
-Item* PocketActorHooks::PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) {
+Item* PlaceInDollPocket(PocketSet* set, int pocket, Item* item, int x, int y) {
   PocketData* p = DollPocketAt(set, pocket);
   return p ? p->PlaceItem(item, x, y, false) : nullptr;
 }
 
-PocketData* PocketActorHooks::FindPocketByType(PocketSet* set, int type) {
-  return set ? set->FindPocket(type) : nullptr;
-}
-
-Item* PocketActorHooks::PocketDataItem(PocketData* pocket) { return pocket ? pocket->m_Items : nullptr; }
-
-bool PocketActorHooks::RefreshPocket(PocketSet* set, int type) {
+bool RefreshPocketOfType(PocketSet* set, int type) {
   PocketData* p = set ? set->FindPocket(type) : nullptr;
   if (!p) return false;
   Item* item = p->m_Items;
@@ -156,43 +144,13 @@ bool PocketActorHooks::RefreshPocket(PocketSet* set, int type) {
   return true;
 }
 
-Item* PocketActorHooks::PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) {
-  return pocket ? pocket->PlaceItem(item, x, y, false) : nullptr;
-}
-
-Item* PocketActorHooks::RemoveFromPocketData(PocketData* pocket, Item* item) {
-  return pocket ? pocket->RemoveItem(item) : nullptr;
-}
-
-bool PocketActorHooks::FitsAnywhere(PocketData* pocket, Item* item) { return pocket && pocket->PlaceAnywhere(item); }
-
-float PocketActorHooks::PocketDataWeight(PocketData* pocket) { return pocket ? pocket->Weight() : 0.0f; }
-
-bool PocketActorHooks::AutoPlace(PocketSet* set, Item* item) { return set && set->AutoPlace(item); }
-
-bool PocketActorHooks::RemoveFromSet(PocketSet* set, Item* item) { return set && set->RemoveItem(item); }
-
-float PocketActorHooks::PocketSetWeight(PocketSet* set) { return set ? set->TotalWeight() : 0.0f; }
-
-int PocketActorHooks::PocketDataType(PocketData* pocket) { return pocket ? pocket->m_Type : 0; }
-
-float PocketActorHooks::PocketDataAccessTime(PocketData* pocket) { return pocket ? pocket->m_AccessTime : 0.0f; }
-
-void PocketActorHooks::ForEachSetItem(PocketSet* set, void (*fn)(Item*, void*), void* data) {
-  if (set && fn) set->ForEachItemDeep([&](Item* i) { fn(i, data); });
-}
-
-void PocketActorHooks::SetDollPicture(PocketSet* set, const char* path) {
+void SetDollBodyPicture(PocketSet* set, const char* path) {
   if (set && set->m_Kind == pkMonster) static_cast<DollPocketSet*>(set)->SetBodyPicture(path);
 }
 
-void PocketActorHooks::CentrePanel(PocketSet* set) {
+void CentrePocketPanel(PocketSet* set) {
   Control* panel = set ? set->m_MainPanel : nullptr;
   if (panel) set->MoveTo(UiScreenWidth() / 2 - panel->m_Width / 2, UiScreenHeight() / 2 - panel->m_Height / 2);
-}
-
-void PocketActorHooks::WearItems(PocketSet* set, float amount) {
-  if (set) set->ForEachItemA(amount);
 }
 
 PocketSet* PlanningCopyOf(const PocketSet* set) {

@@ -28,34 +28,29 @@ class PocketItemHooks : public ItemGroundHooks {
   Item* HandsItem(const ZMonster* actor) override;
 };
 
-class PocketActorHooks : public ActorHooks {
- public:
-  PocketSet* CreateDollPocketSet(ZMonster* actor) override;
-  void DestroyPocketSet(PocketSet* set) override;
-  void SetDollFemale(PocketSet* set, bool female) override;
-  Item* PocketItem(PocketSet* set, int pocket) override;
-  Item* FindPlaceItem(PocketSet* set, const ItemPlace& place) override;
-  Item* PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) override;
-  PocketData* FindPocketByType(PocketSet* set, int type) override;
-  Item* PocketDataItem(PocketData* pocket) override;
-  bool RefreshPocket(PocketSet* set, int type) override;
-  Item* PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) override;
-  Item* RemoveFromPocketData(PocketData* pocket, Item* item) override;
-  bool FitsAnywhere(PocketData* pocket, Item* item) override;
-  float PocketDataWeight(PocketData* pocket) override;
-  bool AutoPlace(PocketSet* set, Item* item) override;
-  bool RemoveFromSet(PocketSet* set, Item* item) override;
-  float PocketSetWeight(PocketSet* set) override;
-  void ForEachSetItem(PocketSet* set, void (*fn)(Item*, void*), void* data) override;
-  void SetDollPicture(PocketSet* set, const char* path) override;
-  void CentrePanel(PocketSet* set) override;
-  void WearItems(PocketSet* set, float amount) override;
-  int PocketDataType(PocketData* pocket) override;
-  float PocketDataAccessTime(PocketData* pocket) override;
-  // Messages 51 and 52, which name the item by its place (ItemSends.cpp).
-  void SendGiveItem(ZMonster* actor, Item* item, int objectId) override;
-  void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
-};
+// ---- what the actors ask of their pockets ----
+// The actor's body doll.
+PocketSet* CreateActorDoll(ZMonster* actor);
+// The doll of a female body (its picture and fittings); other sets ignore it.
+void MarkDollFemale(PocketSet* set, bool female);
+// The item of a doll pocket by index (1 head armour, 2 light, 3 hands, 7
+// body armour), or null.
+Item* DollPocketItem(PocketSet* set, int pocket);
+// Places into a pocket of the set by index at a cell: the item when placed,
+// the occupant of a taken single-slot pocket, null when refused.
+Item* PlaceInDollPocket(PocketSet* set, int pocket, Item* item, int x, int y);
+// The first pocket of the type has its put run again with its own item (the
+// hands model, the peers told); false without such a pocket.
+bool RefreshPocketOfType(PocketSet* set, int type);
+// The doll picture for pockets of layout kind 2 that have none.
+void SetDollBodyPicture(PocketSet* set, const char* path);
+// The set's main panel in the middle of the screen.
+void CentrePocketPanel(PocketSet* set);
+// Messages 51 and 52, which name the item by its place (ItemSends.cpp): the
+// item let go at the feet (the ground object's id, -1 for the server to give
+// one) and the item used; the item is still carried.
+void SendItemToGroundByPlace(ZMonster* actor, Item* item, int objectId);
+void SendItemUseByPlace(ZMonster* actor, Item* item, bool toAll);
 
 // Planning orders in hard pause works on a deep copy of the pockets: its
 // items answer to the ids of the real ones, and it belongs to the same actor.
