@@ -2,7 +2,7 @@
 // the items in them, and the item messages that name an item by its place.
 #include "app/AppActorHooks.h"
 #include "inventory/pockets/PocketData.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 
 PocketSet* AppActorHooks::CreateDollPocketSet(ZMonster* actor) { return CreateActorDoll(actor); }

@@ -4,7 +4,7 @@
 #include "app/GameApplication.h"
 #include "app/TimeManager.h"
 #include "effects/Smoke.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/windows/GroundWindow.h"
 
 AppSenseHooks& AppSenseHooks::Instance() {

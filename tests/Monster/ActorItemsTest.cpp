@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
@@ -113,7 +113,7 @@ struct ItemWorld {
 
   Neighbours neighbours;
   QueueKeeper actions;
-  ItemGroundHooks itemHooks;
+  objtest::GroundItemHooks itemHooks;
   HitTrace trace;  // the last hit the combat code took
   SafeList objects, ground, mines;
   actortest::ActorWorld world;

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/actions/ActionQueue.h"
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseHooks.h"
 #include "core/Random.h"
@@ -54,7 +54,7 @@ struct RecordingItemUse : ItemUseHooks {
 };
 
 // The ground items' own hooks (dropping, removing).
-struct PlacingItemHooks : ItemGroundHooks {
+struct PlacingItemHooks : objtest::GroundItemHooks {
   PlacingItemHooks() { SetItemHooks(this); }
   ~PlacingItemHooks() override { SetItemHooks(nullptr); }
 };

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/actions/CameraFraming.h"
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/CameraFraming.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/WeaponLight.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/senses/LookAtViews.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -20,7 +20,7 @@
 namespace {
 
 // The game's items forget a weapon's light through this hook.
-struct LightForgettingItems : ItemGroundHooks {
+struct LightForgettingItems : objtest::GroundItemHooks {
   LightForgettingItems() { SetItemHooks(this); }
   ~LightForgettingItems() override { SetItemHooks(nullptr); }
   void RemoveDynamicLight(void* light) override { ForgetWeaponLight(light); }

@@ -13,10 +13,10 @@
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
-#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
+#include "inventory/PocketTestHooks.h"
 #include "inventory/pockets/ItemMoved.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
 #include "support/SideByteHooks.h"
@@ -65,7 +65,7 @@ class ActorPockets : public ::testing::Test {
   }
   PocketData* Hands() { return actor_->Inventory->FindPocket(ptHands); }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   MatchHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};

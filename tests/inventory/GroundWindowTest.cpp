@@ -15,10 +15,10 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
-#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
 #include "core/SafeList.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
@@ -89,7 +89,7 @@ class GroundWindows : public ::testing::Test {
     mp_.AddMember(side, enemy_);
   }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   LevelHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};

@@ -11,12 +11,12 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
-#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
 #include "support/SideByteHooks.h"
@@ -72,7 +72,7 @@ class HeldExplosive : public ::testing::Test {
     return found;
   }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   ControlledHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
-#include "PocketTestHooks.h"
 #include "PocketTestSupport.h"
 #include "core/HookTable.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "inventory/pockets/TradeHooks.h"
@@ -51,7 +51,7 @@ class HeldItems : public ::testing::Test {
     HeldItem* h = c_.CursorItem();
     return h ? h->item : nullptr;
   }
-  PocketItemHooks hooks_;
+  pockettest::ContainerItemHooks hooks_;
   BasicController& c_ = GetBasicController();
 };
 

@@ -1,13 +1,43 @@
-// The pockets' answers to the actors, given as the game's table gives them
-// (the game's own table lives in the app), for the tests of the pockets.
-// Header only: the fuzz targets and benchmarks of the pockets use it too.
+// The pockets' answers to the actors and to the item rules, given as the
+// game's tables give them (the game's own tables live in the app), for the
+// tests of the pockets. Header only: the fuzz targets and benchmarks of the
+// pockets use it too.
 #pragma once
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/actors/ActorHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketData.h"
-#include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 
 namespace pockettest {
+
+// The item rules' pocket and ground-object entries; every other entry
+// answers its default.
+struct ContainerItemHooks : objtest::GroundItemHooks {
+  PocketSet* CreatePocketSet(int kind, Item* owner) override { return CreateContainerPocketSet(kind, owner); }
+  PocketSet* ReplacePocketSet(PocketSet* old, int kind, Item* owner) override {
+    return ReplaceContainerPocketSet(old, kind, owner);
+  }
+  void DestroyPocketSet(PocketSet* set) override { delete set; }
+  PocketSet* ClonePocketSet(const PocketSet* set, Item* owner) override { return set ? set->Clone(owner) : nullptr; }
+  float PocketSetWeight(const PocketSet* set) override { return set ? set->TotalWeight() : 0.0f; }
+  void SetPocketSetOwner(PocketSet* set, ZMonster* actor) override {
+    if (set) set->SetOwner(actor);
+  }
+  void ForEachPocketItem(PocketSet* set, void (*fn)(Item*, void*), void* data) override {
+    if (set && fn) set->ForEachItem([&](Item* i) { fn(i, data); });
+  }
+  void SetPocketUsage(PocketSet* set, float numOfUsages) override { SetContainerUsage(set, numOfUsages); }
+  void ClearPocketUsageMarks(PocketSet* set) override {
+    if (set) set->EnableAllPockets();
+  }
+  void SavePocketSet(const PocketSet* set, TextWriter& w) override {
+    if (set) set->Save(w);
+  }
+  PocketSet* LoadPocketSet(TextReader& r, Item* owner) override { return LoadContainerPocketSet(r, owner); }
+  Item* FindActorItem(ZMonster* actor, bool (*fn)(const Item*)) override { return FindActorPocketItem(actor, fn); }
+  Item* HandsItem(const ZMonster* actor) override { return ActorHandsItem(actor); }
+};
 
 // The actors' doll and pockets; every other entry answers its default.
 struct DollActorHooks : ActorHooks {

@@ -18,7 +18,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/FixedDraws.h"
 #include "core/Random.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "sqtool/ActorReading.h"

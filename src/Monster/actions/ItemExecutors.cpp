@@ -100,7 +100,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
     if (!m || m->IsDead()) continue;
     const float d = std::sqrt(LengthSq(m->m_Position - target));
     const bool hears = d < 5 + 0.04f * float(m->SkillInfo.Get(skHearing));
-    if (d < best && (hears || GetItemHooks().ActorSeesObject(m, grenade))) {
+    if (d < best && (hears || (grenade && m->CanSeePoint(grenade->m_Centre, true, nullptr)))) {
       best = d;
       nearest = m;
     }

@@ -12,7 +12,7 @@
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "inventory/pockets/ItemNet.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 

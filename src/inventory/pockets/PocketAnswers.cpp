@@ -1,4 +1,4 @@
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 
 #include <cmath>
 
@@ -24,9 +24,9 @@ PocketData* DollPocketAt(PocketSet* set, int index) { return set ? set->Pocket(i
 
 }  // namespace
 
-// ---- item hooks ----
+// ---- containers ----
 
-PocketSet* PocketItemHooks::CreatePocketSet(int kind, Item* owner) {
+PocketSet* CreateContainerPocketSet(int kind, Item* owner) {
   if (!IsContainerKind(kind)) {
     LogMessage(4, "Pockets: \"%s\" names set kind %d, which no container has",
                owner && owner->This ? owner->This->Name.c_str() : "?", kind);
@@ -37,8 +37,8 @@ PocketSet* PocketItemHooks::CreatePocketSet(int kind, Item* owner) {
   return set;
 }
 
-PocketSet* PocketItemHooks::ReplacePocketSet(PocketSet* old, int kind, Item* owner) {
-  PocketSet* set = CreatePocketSet(kind, owner);
+PocketSet* ReplaceContainerPocketSet(PocketSet* old, int kind, Item* owner) {
+  PocketSet* set = CreateContainerPocketSet(kind, owner);
   if (!set) return old;
   if (old) {
     if (old->PocketCount() == set->PocketCount() && old->PinCount() == set->PinCount()) old->MoveItemsTo(*set);
@@ -48,23 +48,7 @@ PocketSet* PocketItemHooks::ReplacePocketSet(PocketSet* old, int kind, Item* own
   return set;
 }
 
-void PocketItemHooks::DestroyPocketSet(PocketSet* set) { delete set; }
-
-PocketSet* PocketItemHooks::ClonePocketSet(const PocketSet* set, Item* owner) {
-  return set ? set->Clone(owner) : nullptr;
-}
-
-float PocketItemHooks::PocketSetWeight(const PocketSet* set) { return set ? set->TotalWeight() : 0.0f; }
-
-void PocketItemHooks::SetPocketSetOwner(PocketSet* set, ZMonster* actor) {
-  if (set) set->SetOwner(actor);
-}
-
-void PocketItemHooks::ForEachPocketItem(PocketSet* set, void (*fn)(Item*, void*), void* data) {
-  if (set && fn) set->ForEachItem([&](Item* i) { fn(i, data); });
-}
-
-void PocketItemHooks::SetPocketUsage(PocketSet* set, float numOfUsages) {
+void SetContainerUsage(PocketSet* set, float numOfUsages) {
   if (!set) return;
   const Item* owner = set->m_ContainerItem;
   const StuffInfo* s = owner && owner->This ? owner->This->Stuff() : nullptr;
@@ -73,15 +57,7 @@ void PocketItemHooks::SetPocketUsage(PocketSet* set, float numOfUsages) {
   set->DisableRandomPockets(1.0f - numOfUsages / usages);
 }
 
-void PocketItemHooks::ClearPocketUsageMarks(PocketSet* set) {
-  if (set) set->EnableAllPockets();
-}
-
-void PocketItemHooks::SavePocketSet(const PocketSet* set, TextWriter& w) {
-  if (set) set->Save(w);
-}
-
-PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
+PocketSet* LoadContainerPocketSet(TextReader& r, Item* owner) {
   int kind = owner && owner->This ? owner->This->PocketKind : 0;
   // A pouch on the belt's right pin was turned to that side (the next kind):
   // its block says so.
@@ -90,7 +66,7 @@ PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
     r.Rewind();
     if (written == kind + 1) kind += 1;
   }
-  PocketSet* set = CreatePocketSet(kind, owner);
+  PocketSet* set = CreateContainerPocketSet(kind, owner);
   if (!set) return nullptr;
   ++g_loadDepth;
   std::string why;
@@ -104,12 +80,12 @@ PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
   return set;
 }
 
-Item* PocketItemHooks::FindActorItem(ZMonster* actor, bool (*fn)(const Item*)) {
+Item* FindActorPocketItem(ZMonster* actor, bool (*fn)(const Item*)) {
   if (!actor || !actor->Inventory || !fn) return nullptr;
   return actor->Inventory->FindItem([fn](Item* i, ZMonster*) { return fn(i); });
 }
 
-Item* PocketItemHooks::HandsItem(const ZMonster* actor) {
+Item* ActorHandsItem(const ZMonster* actor) {
   const PocketData* hands = actor && actor->Inventory ? actor->Inventory->Pocket(kHandsPocket) : nullptr;
   return hands ? hands->m_Items : nullptr;
 }
@@ -166,8 +142,6 @@ PocketSet* PlanningCopyOf(const PocketSet* set) {
 void* PocketWidgetOf(void* pocket) {
   return pocket ? static_cast<PocketData*>(pocket)->m_Widget : nullptr;
 }
-
-void PocketItemGridHooks::DrawItemIcon(const ItemEntry* entry, float x, float y) { DrawItemEntryIcon(entry, x, y); }
 
 // ---- places ----
 

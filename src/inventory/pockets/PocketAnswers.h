@@ -1,32 +1,31 @@
-// The pockets' answers to what the layers below ask of them: the item rules'
-// pocket entries (a container's own set, its weight, copies and saves, the
-// actor's hands), the actors' inventory entries (the body doll and its
-// pockets) and the item lists' overlays. The game's hook tables derive from
-// these; the composition root installs them.
+// The pockets' answers to what the layers below ask of them: the item
+// rules' pocket entries (a container's own set, its condition and saves, the
+// actor's items), the actors' inventory entries (the body doll and its
+// pockets), the pocket copies of order planning and the places that name an
+// item in messages. The game's hook tables in the app call them.
 #pragma once
-#include "Monster/actors/ActorHooks.h"
-#include "Monster/objects/ItemGroundHooks.h"
-#include "ui/ItemGrid.h"
 
+class Item;
+class PocketData;
+class PocketSet;
+class TextReader;
+class ZMonster;
 struct ItemPlace;
 
-class PocketItemHooks : public ItemGroundHooks {
- public:
-  PocketSet* CreatePocketSet(int kind, Item* owner) override;
-  PocketSet* ReplacePocketSet(PocketSet* old, int kind, Item* owner) override;
-  void DestroyPocketSet(PocketSet* set) override;
-  PocketSet* ClonePocketSet(const PocketSet* set, Item* owner) override;
-  float PocketSetWeight(const PocketSet* set) override;
-  void SetPocketSetOwner(PocketSet* set, ZMonster* actor) override;
-  void ForEachPocketItem(PocketSet* set, void (*fn)(Item*, void*), void* data) override;
-  // The container's condition: the share of its usages left keeps its pockets.
-  void SetPocketUsage(PocketSet* set, float numOfUsages) override;
-  void ClearPocketUsageMarks(PocketSet* set) override;
-  void SavePocketSet(const PocketSet* set, TextWriter& w) override;
-  PocketSet* LoadPocketSet(TextReader& r, Item* owner) override;
-  Item* FindActorItem(ZMonster* actor, bool (*fn)(const Item*)) override;
-  Item* HandsItem(const ZMonster* actor) override;
-};
+// ---- what the item rules ask of a container's pockets ----
+// A new pocket set of a container's layout kind owned by the item (null,
+// logged, for a kind no container has).
+PocketSet* CreateContainerPocketSet(int kind, Item* owner);
+// A pin's set (kinds 15, 16) taking over the contents of `old`, which it
+// deletes; `old` itself when no set of the kind can be made.
+PocketSet* ReplaceContainerPocketSet(PocketSet* old, int kind, Item* owner);
+// The container's condition: the share of its usages left keeps its pockets.
+void SetContainerUsage(PocketSet* set, float numOfUsages);
+// The "Stuff" block of a container read back; null (logged) when refused.
+PocketSet* LoadContainerPocketSet(TextReader& r, Item* owner);
+// The first item in the actor's pockets that fn accepts, and the item in its hands.
+Item* FindActorPocketItem(ZMonster* actor, bool (*fn)(const Item*));
+Item* ActorHandsItem(const ZMonster* actor);
 
 // ---- what the actors ask of their pockets ----
 // The actor's body doll.
@@ -57,11 +56,6 @@ void SendItemUseByPlace(ZMonster* actor, Item* item, bool toAll);
 PocketSet* PlanningCopyOf(const PocketSet* set);
 // The widget the pocket shows now (a pending use keeps it), or null.
 void* PocketWidgetOf(void* pocket);
-
-class PocketItemGridHooks : public ItemGridHooks {
- public:
-  void DrawItemIcon(const ItemEntry* entry, float x, float y) override;
-};
 
 // The place of an item carried by the set: the index of its pocket (pockets
 // first, then pins) and its cell, and for an item inside a pinned container
