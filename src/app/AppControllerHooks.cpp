@@ -36,7 +36,6 @@
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
-#include "world/WorldModelHooks.h"
 
 namespace win = plat::window;
 
@@ -437,12 +436,10 @@ int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->Tel
 
 namespace {
 // Ground items show highlighted while the take key is held or a use mode runs.
+}  // namespace
+
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
   return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
 }
-}  // namespace
 
-void ConnectController() { SetGroundItemHighlightQuery(HighlightGroundItemsNow); }
-
-void DisconnectController() { SetGroundItemHighlightQuery(nullptr); }

@@ -11,6 +11,7 @@
 #include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppModelHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppObjectServices.h"
 #include "app/AppPocketHooks.h"
@@ -60,6 +61,7 @@ void ConnectGame() {
   // and the actors it moves and follows; the models read the level scene;
   // the physics step of world objects works on the current level.
   ConnectWorldServices();
+  SetModelHooks(&AppModelHooks::Instance());
   static AppGlassHooks glass;
   HookSlot<GlassHooks>::Set(&glass);
   // Items reach actors, models and the item grid's pictures.
@@ -85,8 +87,6 @@ void ConnectGame() {
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
   ConnectEffects();
-  // The tactical controller and camera.
-  ConnectController();
   // Picking up, first aid, mines and framing reach the controller and camera.
   SetItemUseHooks(&AppItemUseHooks::Instance());
   // The tactical screen's HUD.
@@ -103,7 +103,6 @@ void DisconnectGame() {
   DisconnectAudio();
   DisconnectHud();
   SetItemUseHooks(nullptr);
-  DisconnectController();
   DisconnectEffects();
   SetConsoleHost(nullptr);
   DisconnectCombatMessages();
@@ -120,6 +119,7 @@ void DisconnectGame() {
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
+  SetModelHooks(nullptr);
   DisconnectWorldServices();
   // A test's own table stays for the test to take away.
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);

@@ -22,7 +22,6 @@
 #include "world/Fragile.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace {
 
@@ -121,7 +120,6 @@ void ConnectWorldServices() {
   gWorldEnv.isPlanning = &IsPlanning;
   gWorldEnv.standingActors = &StandingActors;
   gWorldEnv.moveActorsOutOf = &MoveActorsOutOf;
-  InstallWorldModelHooks();
   // A door that changes makes the actors' cached sight lines stale.
   SetSwitchChangedListener(&InvalidateSightTable);
   gConfigHooks.resetDevice = &ResetDevice;
@@ -134,6 +132,5 @@ void DisconnectWorldServices() {
   if (CurrentPhysicsLevel() == &GamePhysics()) SetPhysicsLevel(nullptr);
   gConfigHooks.resetDevice = nullptr;
   SetSwitchChangedListener(nullptr);
-  SetModelHooks(nullptr);
   gWorldEnv = WorldEnv{};
 }

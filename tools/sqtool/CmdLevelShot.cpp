@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Monster/actors/ShadowCasters.h"
+#include "app/AppModelHooks.h"
 #include "app/LevelEntry.h"
 #include "app/WorldServices.h"
 #include "core/Maths.h"
@@ -245,9 +246,11 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   g_clock.minute = a.minute;
   g_clock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
   g_clock.realStep = kStep;
-  // The game's world services (the physics on the current level among them),
-  // with the shot's fixed clock and casters.
+  // The game's world services (the physics on the current level among them)
+  // and the models' view of the level scene, with the shot's fixed clock and
+  // casters.
   ConnectWorldServices();
+  SetModelHooks(&AppModelHooks::Instance());
   gWorldEnv.readClock = &FixedClock;
   gWorldEnv.collectShadowCasters = &ShotCasters;
   gLightManager = new LightManager;
@@ -375,6 +378,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ReleaseDeviceObjects();
   TextureCache::Free();
   gRender = savedRender;
+  SetModelHooks(nullptr);
   DisconnectWorldServices();
   gWorldEnv = savedEnv;
   CloseMediaPackages();
