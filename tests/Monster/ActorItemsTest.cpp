@@ -45,7 +45,7 @@ struct Neighbours : actortest::RecordingNeighbours {
 };
 
 // The explosives' hooks, recorded.
-struct QueueKeeper : actortest::RecordingActions {
+struct ExplosiveCalls : actortest::RecordingActions {
   std::vector<std::pair<WorldObject*, int>> watched;
   std::vector<std::pair<Item*, ZMonster*>> armed;
   void TripWireAddWatched(WorldObject* w, ZMonster*, int side) override { watched.push_back({w, side}); }
@@ -112,7 +112,7 @@ struct ItemWorld {
   }
 
   Neighbours neighbours;
-  QueueKeeper actions;
+  ExplosiveCalls actions;
   objtest::GroundItemHooks itemHooks;
   HitTrace trace;  // the last hit the combat code took
   SafeList objects, ground, mines;
