@@ -143,11 +143,9 @@ class ActionHooks : public HookTable {
   SQ_HOOK_R(Controller, bool, AutoCameraHasEvent, (int /*event*/, const ZMonster* /*watcher*/), false)
 
   // ---- the worn equipment ----
-  // Equipment conditions of the body model's parts (kind 0 always holds).
-  virtual bool TestAnimCondition(const ZMonster*, int kind, int /*value*/) {
-    Unconnected("TestAnimCondition", Subsystem::Inventory, "kind == 0");
-    return kind == 0;
-  }
+  // An equipment condition (kinds 1 .. 6) of a body model's part: whether
+  // the worn item of that kind is the table's entry of the value.
+  SQ_HOOK_R(Inventory, bool, TestAnimCondition, (const ZMonster*, int /*kind*/, int /*value*/), false)
   // The body skin for the worn armour and vest.
   SQ_HOOK_R(Inventory, int, VestVariant, (const ZMonster*), -1)
 

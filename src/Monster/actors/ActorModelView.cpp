@@ -28,8 +28,9 @@ struct HandsItem : HandsItemSnapshot {
 
 }  // namespace
 
+// Kind 0 always holds; the equipment kinds ask what is worn.
 bool ZMonster::TestAnimCondition(int kind, int value) const {
-  return GetActionHooks().TestAnimCondition(this, kind, value);
+  return kind == 0 || GetActionHooks().TestAnimCondition(this, kind, value);
 }
 
 int ZMonster::GetSkinVariant() const { return GetActionHooks().VestVariant(this); }
