@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorDefs.h"
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
-#include "app/AppActorHooks.h"
+#include "app/AppControllerHooks.h"
 #include "app/DevArgs.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -25,6 +23,7 @@
 #include "core/TextReader.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "quest/QuestRelations.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "world/World.h"
@@ -49,8 +48,7 @@ bool ReadBoundedInt(const char* text, int& out) {
 // The ground under the camera's view, else under the level's middle.
 Vec3 CameraGroundPoint() {
   Vec3 p;
-  ActorHooks& h = ActorNeighbours();
-  if (!h.PickWorldPoint(&p) && !h.CameraPosition(&p)) p = Vec3();
+  if (!PickCursorWorldPoint(&p) && !TacticalCameraPosition(&p)) p = Vec3();
   Vec3 ground = p;
   DropPointToGround(p + Vec3(0, 2, 0), ground);
   return ground;
@@ -123,7 +121,7 @@ void DevSquad(int argc, char** argv) {
     centre = CameraGroundPoint();
   PlaceGroupAround(squad, centre, 1.5f, 9.0f);
   for (ZMonster* a : squad) {
-    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    a->ForcePose(a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
   BuildSightTable();
@@ -158,7 +156,7 @@ void DevGroup(int argc, char** argv) {
   // recompute of the relations keeps the side and its attitude.
   for (ZMonster* a : group) {
     a->SetQuestSide(attitude == "hostile" ? 1007 : 1003);
-    ActorNeighbours().SetSideRelation(a, 1001, att);
+    SetActorSideRelation(a, 1001, att);
   }
   if (where == "line") {
     if (!PlaceGroupOnLine(group, true)) PlaceGroupAround(group, FarFromLocalSide(), 1.5f, 9.0f);
@@ -168,7 +166,7 @@ void DevGroup(int argc, char** argv) {
   // Nobody looks for them yet: shown so that they can be seen.
   for (ZMonster* a : group) {
     a->SetVisible(true);
-    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    a->ForcePose(a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
   BuildSightTable();

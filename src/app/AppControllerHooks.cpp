@@ -37,7 +37,6 @@
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
-#include "world/WorldModelHooks.h"
 
 namespace win = plat::window;
 
@@ -374,17 +373,20 @@ void AppActorHooks::RememberSelectionView(ZMonster* actor) {
   actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
 }
 
-bool AppActorHooks::PickWorldPoint(Vec3* out) {
+bool PickCursorWorldPoint(Vec3* out) {
   if (!g_controller || !out) return false;
   g_controller->FollowCursor();
   return g_controller->PickWorldPoint(out, 0, false);
 }
 
-bool AppActorHooks::CameraPosition(Vec3* out) {
+bool TacticalCameraPosition(Vec3* out) {
   if (!out || !::HasTacticalCamera() || !CurrentCollisionWorld()) return false;
   *out = TheTacticalCamera().m_Position;
   return true;
 }
+
+bool AppActorHooks::PickWorldPoint(Vec3* out) { return PickCursorWorldPoint(out); }
+bool AppActorHooks::CameraPosition(Vec3* out) { return TacticalCameraPosition(out); }
 
 // ---- the senses ----
 
@@ -438,12 +440,9 @@ int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->Tel
 
 namespace {
 // Ground items show highlighted while the take key is held or a use mode runs.
+}  // namespace
+
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
   return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
 }
-}  // namespace
-
-void ConnectController() { SetGroundItemHighlightQuery(HighlightGroundItemsNow); }
-
-void DisconnectController() { SetGroundItemHighlightQuery(nullptr); }

@@ -73,10 +73,17 @@ class WithControllerHooks : public Base {
   void FreeCameraPath(CameraPath* path) override { controller_shell::FreeCameraPath(path); }
 };
 
-// The senses' view of the controller (installed by the sense hooks).
+// The senses' view of the controller.
 bool ControllerPlanningNow();
 int ControllerModeNow();
 CameraRecord* ControllerCameraRecord();
+// The ground under the cursor (the controller following it first), and the
+// tactical camera's position while a level is loaded; false without either.
+bool PickCursorWorldPoint(Vec3* out);
+bool TacticalCameraPosition(Vec3* out);
+// Ground items are drawn highlighted: the take key held or the controller in
+// a use mode.
+bool HighlightGroundItemsNow();
 
 // Where the window procedure's input goes (InputRouting).
 bool ControllerRunning();
@@ -90,7 +97,3 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees);
 // The main selected actor's hands item into the first free weapon slot of
 // its doll (the context menu and the put-away key); testOnly changes nothing.
 bool HolsterHandsItem(ZMonster* actor, bool testOnly);
-
-// The ground items' highlight follows the controller's mode and the take key.
-void ConnectController();
-void DisconnectController();

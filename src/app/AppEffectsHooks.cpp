@@ -22,7 +22,6 @@
 #include "effects/SpriteEffect.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
-#include "world/WorldModelHooks.h"
 
 AppShellHooks& AppShellHooks::Instance() {
   static AppShellHooks hooks;
@@ -95,11 +94,6 @@ bool Live(EffItem* item) { return gEffectManager && gEffectManager->Contains(ite
 
 void SpeechTimerCall(void* speech, int counter) { static_cast<SpeechState*>(speech)->OnTimer(counter); }
 
-// A triangle leaves the level (broken glass, a switched object).
-void EffectsLetGo(CollideTri* triangle) {
-  if (gEffectManager) gEffectManager->TriangleRemoved(triangle);
-}
-
 }  // namespace
 
 // A label sprite of 0.01 units a pixel, kept suspended until the actor shows it.
@@ -152,7 +146,6 @@ void AppActorHooks::CancelTimer(EffItem* timer) {
 
 void ConnectEffects() {
   SetEffectsHooks(&AppEffectsHooks::Instance());
-  SetTriangleRemovedHandler(&EffectsLetGo);
   InstallEffectMessageRoutes();
   // Grenades' fuses and placed explosives run on the effects' timers.
   InstallExplosiveTimers();
@@ -160,6 +153,5 @@ void ConnectEffects() {
 
 void DisconnectEffects() {
   RemoveEffectMessageRoutes();
-  SetTriangleRemovedHandler(nullptr);
   SetEffectsHooks(nullptr);
 }

@@ -1,7 +1,6 @@
 #include "app/CompositionRoot.h"
 
 #include "Monster/actions/ActionMessages.h"
-#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
@@ -12,14 +11,16 @@
 #include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppModelHooks.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/AppObjectServices.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
+#include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/AppUiHooks.h"
-#include "app/SenseDevCommands.h"
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
@@ -32,20 +33,6 @@
 #include "ui/UiHooks.h"
 
 namespace {
-
-// The world objects' services: the actors' answers, the clock's time scale,
-// impact sounds and the effects that short-lived and armed objects need.
-class AppObjectServices : public ActorObjectServices {
- public:
-  float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
-  ContactCallback ExplosiveContactCallback() override { return &::ExplosiveContactCallback; }
-  EffItem* NewTransientEffect(WorldObject* o) override { return ::NewTransientEffect(o); }
-  void EndTransientEffect(EffItem* item) override { ::EndTransientEffect(item); }
-  bool HasImpactSounds(int c) override { return AudioHasImpactSounds(c); }
-  void PlayImpactSound(int c, int m, const Vec3& at, float n, float f) override {
-    AudioPlayImpactSound(c, m, at, n, f);
-  }
-};
 
 // A shot that a pane withstood leaves its hole there.
 class AppGlassHooks : public GlassHooks {
@@ -70,12 +57,12 @@ void ConnectGame() {
   if (gameShell) SetShellHooks(&AppShellHooks::Instance());
   // World objects and actors: what world objects ask of the actors and the
   // clock.
-  static AppObjectServices objectServices;
-  SetObjectServices(&objectServices);
+  SetObjectServices(&AppObjectServices::Instance());
   // The world scene reads the clock, the pause and the screen of the shell
   // and the actors it moves and follows; the models read the level scene;
   // the physics step of world objects works on the current level.
   ConnectWorldServices();
+  SetModelHooks(&AppModelHooks::Instance());
   static AppGlassHooks glass;
   HookSlot<GlassHooks>::Set(&glass);
   // Items reach actors, models and the item grid's pictures.
@@ -89,7 +76,7 @@ void ConnectGame() {
   SetUiHooks(&AppUiHooks::Instance());
   SetPortraitHooks(&AppPortraitHooks::Instance());
   SetActorHooks(&AppActorHooks::Instance());
-  InstallSenseHooks(true);
+  SetSenseHooks(&AppSenseHooks::Instance());
   // The scene's cut-away, silhouettes and zones follow the actors.
   InstallSceneHooks(true);
   // The actors' action queues.
@@ -101,10 +88,8 @@ void ConnectGame() {
   SetConsoleHost(&AppConsoleHost::Instance());
   // The effect manager, its timers and bullets.
   ConnectEffects();
-  // The tactical controller and camera.
-  ConnectController();
   // Picking up, first aid, mines and framing reach the controller and camera.
-  ConnectItemUse();
+  SetItemUseHooks(&AppItemUseHooks::Instance());
   // The tactical screen's HUD.
   ConnectHud();
   if (gameShell) ShowHudOnTacticalScreen(true);
@@ -120,15 +105,14 @@ void DisconnectGame() {
   DisconnectQuests();
   DisconnectAudio();
   DisconnectHud();
-  DisconnectItemUse();
-  DisconnectController();
+  SetItemUseHooks(nullptr);
   DisconnectEffects();
   SetConsoleHost(nullptr);
   DisconnectCombatMessages();
   RemoveActionMessageRoutes();
   SetActionHooks(nullptr);
   InstallSceneHooks(false);
-  InstallSenseHooks(false);
+  SetSenseHooks(nullptr);
   SetActorHooks(nullptr);
   SetPortraitHooks(nullptr);
   SetUiHooks(nullptr);
@@ -138,6 +122,7 @@ void DisconnectGame() {
   SetItemHooks(nullptr);
   SetObjectServices(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
+  SetModelHooks(nullptr);
   DisconnectWorldServices();
   // A test's own table stays for the test to take away.
   if (&Hooks() == &AppShellHooks::Instance()) SetShellHooks(nullptr);

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppControllerHooks.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 
@@ -58,8 +58,7 @@ bool DevNumber(const char* text, float& out) {
 
 bool DevPoint(int argc, char** argv, int at, Vec3& out, int& next) {
   if (at < argc && std::string(argv[at]) == "here") {
-    ActorHooks& h = ActorNeighbours();
-    if (!h.PickWorldPoint(&out) && !h.CameraPosition(&out)) return false;
+    if (!PickCursorWorldPoint(&out) && !TacticalCameraPosition(&out)) return false;
     next = at + 1;
     return true;
   }

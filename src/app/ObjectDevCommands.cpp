@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppGroundHooks.h"
 #include "app/CommandFiles.h"
 #include "app/DevArgs.h"
@@ -109,8 +109,7 @@ bool Prepare(const char* command, Playground& p) {
 // The point under the cursor, else under the camera, else the given one.
 bool TargetPoint(Vec3& out) {
   Vec3 p;
-  ActorHooks& h = ActorNeighbours();
-  if (!h.PickWorldPoint(&p) && !h.CameraPosition(&p)) return false;
+  if (!PickCursorWorldPoint(&p) && !TacticalCameraPosition(&p)) return false;
   DropPointToGround(p + Vec3(0, 2, 0), out);
   return true;
 }
@@ -183,8 +182,7 @@ void DevToss(int argc, char** argv) {
   if (!Prepare(argv[0], p)) return;
   Vec3 start{from[0], from[1], from[2]}, target{to[0], to[1], to[2]};
   if (!given) {
-    ActorHooks& h = ActorNeighbours();
-    if (!h.CameraPosition(&start) || !h.PickWorldPoint(&target))
+    if (!TacticalCameraPosition(&start) || !PickCursorWorldPoint(&target))
       return ConsolePrintf("%s: no camera view; say where: from x y z to x y z.", argv[0]);
   }
   const Vec3 d = target - start;

@@ -9,8 +9,8 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/senses/SenseHooks.h"
 
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -40,7 +40,7 @@ void FollowHardPause(bool on) {
   if (!a) return;
   if (on) {
     if (a->m_PlanningState == 2) a->BeginOrderPlanning();
-  } else if (a->IsPlanningOrders() && SenseNeighbours().ControllerMode() != 10) {
+  } else if (a->IsPlanningOrders() && ControllerModeNow() != 10) {
     a->RestorePlanningPose();
   }
 }

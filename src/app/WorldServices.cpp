@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ShadowCasters.h"
 #include "Monster/actors/ZMonster.h"
@@ -23,7 +22,6 @@
 #include "world/Fragile.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace {
 
@@ -48,7 +46,7 @@ void LoadingPump(float progress) {
 bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) {
   ZMonster* actor = MainSelected();
   if (!actor) return false;
-  *lightOn = GetActionHooks().GetLightSource(actor, false, true) != nullptr;
+  *lightOn = actor->GetNightVision(false, true) != nullptr;
   *vision = actor->HearVisCam[2];
   *headDamaged = actor->BodyInfo.m_HeadDamaged;
   return true;
@@ -122,7 +120,6 @@ void ConnectWorldServices() {
   gWorldEnv.isPlanning = &IsPlanning;
   gWorldEnv.standingActors = &StandingActors;
   gWorldEnv.moveActorsOutOf = &MoveActorsOutOf;
-  InstallWorldModelHooks();
   // A door that changes makes the actors' cached sight lines stale.
   SetSwitchChangedListener(&InvalidateSightTable);
   gConfigHooks.resetDevice = &ResetDevice;
@@ -135,6 +132,5 @@ void DisconnectWorldServices() {
   if (CurrentPhysicsLevel() == &GamePhysics()) SetPhysicsLevel(nullptr);
   gConfigHooks.resetDevice = nullptr;
   SetSwitchChangedListener(nullptr);
-  SetModelHooks(nullptr);
   gWorldEnv = WorldEnv{};
 }

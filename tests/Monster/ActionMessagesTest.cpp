@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -22,14 +22,10 @@ using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
 
 class ActionMessages : public ::testing::Test {
  protected:
-  ActionMessages() {
-    SetActionHooks(&GameActionHooks::Instance());
-    InstallActionMessageRoutes();
-  }
+  ActionMessages() { InstallActionMessageRoutes(); }
   ~ActionMessages() override {
     RemoveActionMessageRoutes();
     for (ZMonster* a : world.actors) FreeActionList(&a->Actions);
-    SetActionHooks(&world.actions);
   }
   actortest::ActorWorld world;
 };

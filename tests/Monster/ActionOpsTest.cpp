@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -26,9 +26,6 @@ namespace {
 // Actors with the real queue code in the action seams.
 class ActionOps : public ::testing::Test {
  protected:
-  ActionOps() { SetActionHooks(&GameActionHooks::Instance()); }
-  ~ActionOps() override { SetActionHooks(&world.actions); }
-
   ZMonster* Actor(const char* name = "Hale") { return world.Make(name); }
 
   static QueuedAction* Node(int kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {

@@ -51,7 +51,6 @@ TEST(ActionQueue, ReleasingANodeFreesWhatItOwnsByKind) {
   FreeActionList(&list);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(actortest::LivePoolBlocks(), before);
-  EXPECT_EQ(actions.Count("ReleaseHandToHand"), 1);
 }
 
 TEST(ActionQueue, WordsKeepTheirKindApart) {
@@ -66,19 +65,32 @@ TEST(ActionQueue, WordsKeepTheirKindApart) {
   EXPECT_TRUE(record.IsValue());
 }
 
-TEST(ActionQueue, DefaultHooksNeverKeepAnAction) {
+// A new node takes its kind's Breakable: moves, turns, holds and waits give
+// way to a new order, a shot, a pose change or a reload does not. The queue
+// keeps what is appended; clearing it all frees every node.
+TEST(ActionQueue, NewNodesTakeTheirKindsBreakableAndTheQueueKeepsThem) {
   actortest::ActorWorld world;
   ZMonster* a = world.Make("Hale");
-  QueuedAction* list = NewQueuedAction(akStep);
-  list->next = NewQueuedAction(akTurn);
-  SetActionHooks(nullptr);  // the real defaults
-  GetActionHooks().QueueActions(a, list);
+  const int before = actortest::LivePoolBlocks();
+  for (int kind : {akStep, akTurn, akHold, akWait, akShot, akPose, akReload}) {
+    QueuedAction* n = NewQueuedAction(kind);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Breakable, kind == akShot || kind == akPose || kind == akReload ? 0 : 1) << kind;
+    DestroyQueuedAction(n, true);
+  }
+  QueuedAction* list = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    QueuedAction* wait = NewQueuedAction(akWait);
+    wait->Time = wait->InitTime = 1;
+    wait->Origin = wait->Destination = a->m_Position;
+    wait->next = list;
+    list = wait;
+  }
+  a->QueueActions(list);
+  EXPECT_EQ(CountActions(a->Actions), 2);
+  a->ClearActions(true);
   EXPECT_EQ(a->Actions, nullptr);
-  a->Actions = NewQueuedAction(akWait);
-  GetActionHooks().ClearActions(a, false);
-  EXPECT_EQ(a->Actions, nullptr);
-  EXPECT_EQ(GetActionHooks().DefaultBreakable(akShot), 1);
-  SetActionHooks(&world.actions);
+  EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }
 
 // ---- animation states and turns ----

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -55,7 +55,7 @@ class GroundItemTest : public sqtest::TempFolderTest {
     return sqtest::ReadFile(file);
   }
   objtest::RecordingServices services;
-  ItemGroundHooks hooks;
+  objtest::GroundItemHooks hooks;
   SafeList objects, ground, mines;
 };
 

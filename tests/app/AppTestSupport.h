@@ -89,21 +89,14 @@ class RecordingHooks : public ShellHooks {
   }
 };
 
-// A real actor whose per-frame step and side-pass tick are only noted: the
+// A real actor whose per-frame update and side-pass tick are only noted: the
 // frame's calls reach it as they reach every actor.
 class TestActor : public ZMonster {
  public:
   TestActor() : ZMonster(0, {0, 0, 0}, "soldier.act", false) {}
   void Tick(float dt) override { ticks.push_back(dt); }
+  void Update(float dt, float) override { ticks.push_back(dt); }
   std::vector<float> ticks;
-};
-
-// The action code's per-frame update of a test actor, noted with its ticks.
-struct TestActions : actortest::RecordingActions {
-  void ActorUpdate(ZMonster* a, float dt, float) override {
-    Called("ActorUpdate");
-    if (auto* t = dynamic_cast<TestActor*>(a)) t->ticks.push_back(dt);
-  }
 };
 
 // A real world object whose steps and ticks are noted.
@@ -171,7 +164,7 @@ class LiveActors {
   // Deleted by the code under test.
   void Deleted(ZMonster* a) { std::erase(actors, a); }
 
-  TestActions actions;
+  actortest::RecordingActions actions;
   actortest::RecordingNeighbours neighbours;
   std::vector<ZMonster*> actors;
 };

@@ -9,6 +9,10 @@
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
+#include "app/AppItemUseHooks.h"
+#include "app/AppModelHooks.h"
+#include "app/AppObjectServices.h"
+#include "app/AppSenseHooks.h"
 #include "app/AppShellHooks.h"
 #include "app/CompositionRoot.h"
 #include "items/ItemHooks.h"
@@ -24,15 +28,25 @@ TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
   EXPECT_EQ(&ActorNeighbours(), &AppActorHooks::Instance());
   EXPECT_EQ(&GetActionHooks(), &AppActionHooks::Instance());
   EXPECT_EQ(&GetItemHooks(), &AppItemHooks::Instance());
+  EXPECT_EQ(&GetItemGridHooks(), &AppItemGridHooks::Instance());
+  EXPECT_EQ(&SenseNeighbours(), &AppSenseHooks::Instance());
+  EXPECT_EQ(&GetItemUseHooks(), &AppItemUseHooks::Instance());
+  EXPECT_EQ(&Services(), &AppObjectServices::Instance());
+  EXPECT_EQ(&GetModelHooks(), &AppModelHooks::Instance());
   EXPECT_FALSE(HookSlot<GlassHooks>::IsDefault());
-  // The game's action table performs the queued kinds (this program asked
-  // for no other table first): a walk's legs, a door, a shot.
+  // The action code performs the queued kinds whatever is installed: a
+  // walk's legs, a door, a shot.
   for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
   DisconnectGame();
   EXPECT_TRUE(HookSlot<ShellHooks>::IsDefault());
   EXPECT_TRUE(HookSlot<ActorHooks>::IsDefault());
   EXPECT_TRUE(HookSlot<ActionHooks>::IsDefault());
   EXPECT_TRUE(HookSlot<ItemHooks>::IsDefault());
+  EXPECT_TRUE(HookSlot<ItemGridHooks>::IsDefault());
+  EXPECT_TRUE(HookSlot<SenseHooks>::IsDefault());
+  EXPECT_TRUE(HookSlot<ItemUseHooks>::IsDefault());
+  EXPECT_TRUE(HookSlot<ObjectServices>::IsDefault());
+  EXPECT_TRUE(HookSlot<ModelHooks>::IsDefault());
   EXPECT_TRUE(HookSlot<GlassHooks>::IsDefault());
 }
 

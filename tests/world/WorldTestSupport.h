@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppModelHooks.h"
 #include "core/Options.h"
 #include "core/Random.h"
 #include "models/ModelHooks.h"
@@ -16,7 +17,6 @@
 #include "support/TestSupport.h"
 #include "world/LightGroups.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace wtest {
 
@@ -57,8 +57,8 @@ class WorldTest : public sqtest::TempFolderTest {
     for (auto& s : gLightGroupStates) s = kGroupOff;
     SeedLooksRandom(1);
     CreateBatchStateBlocks();
-    // The models find the level scene through the world's model hooks.
-    InstallWorldModelHooks();
+    // The models find the level scene through the game's model hooks.
+    SetModelHooks(&AppModelHooks::Instance());
     // The world's pictures are not in the test's folder: the placeholder stands in.
     WritePlaceholder();
   }

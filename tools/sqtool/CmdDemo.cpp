@@ -1,11 +1,11 @@
 #include <fstream>
 #include <ostream>
 
+#include "app/AppModelHooks.h"
 #include "demo/Builder.h"
 #include "demo/Image.h"
 #include "models/ModelHooks.h"
 #include "sqtool/Commands.h"
-#include "world/WorldModelHooks.h"
 
 namespace sqtool {
 
@@ -39,7 +39,7 @@ int CmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
 
   // The builder loads its models as the game does: their material ids are
   // the world scene's answer.
-  InstallWorldModelHooks();
+  SetModelHooks(&AppModelHooks::Instance());
   struct Unhook {
     ~Unhook() { SetModelHooks(nullptr); }
   } unhook;

@@ -18,6 +18,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/FixedDraws.h"
 #include "core/Random.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "sqtool/ActorReading.h"
@@ -69,7 +70,7 @@ bool OneHit(const HitSetup& s, MultiPlayerManager& sides, int side, HitTrace& tr
       delete armour;
     } else {
       const int pocket = s.part == 1 ? kHeadArmourPocket : kBodyArmourPocket;
-      if (ActorNeighbours().PlaceInPocket(victim.Inventory, pocket, armour, 0, 0) != armour) {
+      if (PlaceInDollPocket(victim.Inventory, pocket, armour, 0, 0) != armour) {
         err << "hit: \"" << s.armour << "\" does not go on the soldier\n";
         delete armour;
         ok = false;

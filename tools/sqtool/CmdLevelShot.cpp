@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Monster/actors/ShadowCasters.h"
+#include "app/AppModelHooks.h"
 #include "app/LevelEntry.h"
 #include "app/WorldServices.h"
 #include "core/Maths.h"
@@ -241,9 +242,11 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   g_shotClock.minute = a.minute;
   g_shotClock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
   g_shotClock.realStep = kShotStep;
-  // The game's world services (the physics on the current level among them),
-  // with the shot's fixed clock and casters.
+  // The game's world services (the physics on the current level among them)
+  // and the models' view of the level scene, with the shot's fixed clock and
+  // casters.
   ConnectWorldServices();
+  SetModelHooks(&AppModelHooks::Instance());
   gWorldEnv.readClock = &ShotClock;
   gWorldEnv.collectShadowCasters = &ShotCasters;
   gLightManager = new LightManager;
@@ -371,6 +374,7 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ReleaseDeviceObjects();
   TextureCache::Free();
   gRender = savedRender;
+  SetModelHooks(nullptr);
   DisconnectWorldServices();
   gWorldEnv = savedEnv;
   CloseMediaPackages();

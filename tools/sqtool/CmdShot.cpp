@@ -27,6 +27,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -140,7 +141,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
     for (const auto& [name, skill] : kSkillNames) actor.SkillInfo.Set(skill, 50);
     for (const auto& [skill, value] : skills) actor.SkillInfo.Set(skill, value);
     Item* weapon = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-    if (ActorNeighbours().PlaceInPocket(actor.Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
+    if (PlaceInDollPocket(actor.Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
       err << "shot: \"" << args[2] << "\" does not go into the hands\n";
       delete weapon;
       code = 1;
@@ -224,7 +225,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
           if (actor.Actions) ExecuteAim(actor, *actor.Actions, true, false);
           RecordPlannedRounds(nullptr);
           FreeActionList(&actor.Actions);
-          GetActionHooks().CancelAiming(&actor, false);
+          CancelAiming(actor, false);
           return rounds;
         };
         // 0 a hit on the soldier, 1 a miss (or another met), 2 meets nothing.

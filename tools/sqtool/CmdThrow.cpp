@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectList.h"
@@ -15,6 +14,7 @@
 #include "Monster/objects/Shivers.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/AppObjectServices.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/LocalStrings.h"
@@ -126,8 +126,7 @@ void FlyItem(HeadlessWorld& world, const ItemDef& def, const std::string& key, c
   const std::string model = ItemGroundModelPath(def.ModelName);
 
   OpenModelPacks();
-  ActorObjectServices services;
-  SetObjectServices(&services);
+  SetObjectServices(&AppObjectServices::Instance());
   SetCurrentCollisionWorld(&world);
   LevelPhysics physics(world);
   physics.Install();

@@ -5,12 +5,12 @@
 #include <ostream>
 #include <vector>
 
-#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
 #include "app/AppItemHooks.h"
+#include "app/AppObjectServices.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
@@ -27,7 +27,6 @@
 namespace sqtool {
 
 struct ShotObjects::State {
-  ActorObjectServices services;
   SafeList objects, ground, mines;
 };
 
@@ -49,7 +48,7 @@ ShotObjects::~ShotObjects() {
 }
 
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
-  SetObjectServices(&state_->services);
+  SetObjectServices(&AppObjectServices::Instance());
   // Items reach their ground objects as in the game.
   SetItemHooks(&AppItemHooks::Instance());
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);

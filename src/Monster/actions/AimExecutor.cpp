@@ -6,6 +6,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
@@ -404,7 +405,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   if (IsMultiplayerGame() && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer && !a.IsOnLocalSide() &&
       !IsBotSide(a.SideIndex)) {
     for (int i = 0; i < LiveActorCount(); ++i)
-      if (ZMonster* m = LiveActor(i)) GetActionHooks().AnimateModel(m, 0, 0, true);
+      if (ZMonster* m = LiveActor(i)) AnimateActorModel(*m, 0, 0, true);
   }
   PlanBurst(a, head, order, T);
 }

@@ -7,6 +7,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/QueueFitting.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
@@ -188,7 +189,7 @@ bool ZMonster::TreatActor(QueuedAction& node, float dt, bool first) {
   if (OpenWounds(*patient) == 0) {
     if (patient->IsIncapacitated()) {
       patient->ClearActions(true);
-      GetActionHooks().CancelAiming(patient, true);
+      CancelAiming(*patient, true);
       if (localHealer) {
         if (b.PH < 0.1f) b.SetPH(0.1f, true);
       } else {
@@ -259,15 +260,14 @@ namespace {
 
 bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
-  ActionHooks& act = GetActionHooks();
   if (head.Options.Int() == -1 && head.Options1.Int() == -1) {
     // Somebody else took it: nothing to take.
     head.Time = 0;
-    act.CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   if (head.Time > 0) {
-    act.CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   if (a.IsOnLocalSide() && ActorNeighbours().ControllerMode() == kItemOnCursorMode) GetItemUseHooks().DropDraggedItem();
@@ -283,7 +283,7 @@ bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const QueuedAction* next = head.next;
   const bool throwAway = next && next->WType == kGraphCommand && next->Options1.Int() == 2;
   a.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
-  act.CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
@@ -337,20 +337,20 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
     return false;
   }
   a.PlayAnimState(InventoryState(type, head.Options1.Int() == 1, a.CurrentPose));
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool FirstAidHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   const bool first = !head.Options1.IsZero();
   head.Options1 = 0;
   ZMonster* patient = head.Options.AsActor();

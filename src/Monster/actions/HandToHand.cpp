@@ -8,7 +8,6 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
@@ -127,8 +126,6 @@ void LoadHandToHandTable() { g_loaded = true; }
 int BlowsLanded() { return g_blows; }
 
 // A blow's record holds nothing of its own to let go.
-void GameActionHooks::ReleaseHandToHand(void*) {}
-
 const HandToHandMove& HandToHandRow(int row) { return kTable[std::clamp(row, 0, kHandToHandRows - 1)]; }
 
 bool IsInStrikeReach(const ZMonster& a, const QueuedAction& node) {

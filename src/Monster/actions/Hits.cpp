@@ -5,7 +5,6 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HitMessages.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
@@ -378,13 +377,4 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     if (p >= 0) luck += crippled ? LuckBits(p) : -LuckBits(1 - p);
   }
   return damage;
-}
-
-float GameActionHooks::TakeBlastHit(ZMonster* a, ZMonster* master, int kind, float factor, Item* item, int part,
-                                    const Vec3& hitPoint, const Vec3& actorPoint) {
-  return a ? ::TakeBulletHit(*a, master, kind, factor, item, part, hitPoint, actorPoint) : 0.0f;
-}
-
-void GameActionHooks::TakeImpact(ZMonster* a, ZMonster* attacker, const Vec3& point, float, float speed) {
-  if (a) ::TakeImpact(*a, attacker, point, speed);
 }

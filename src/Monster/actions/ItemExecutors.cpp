@@ -13,6 +13,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/Trajectory.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
@@ -93,7 +94,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
     if (!m || m->IsDead()) continue;
     const float d = std::sqrt(LengthSq(m->m_Position - target));
     const bool hears = d < 5 + 0.04f * float(m->SkillInfo.Get(skHearing));
-    if (d < best && (hears || GetItemHooks().ActorSeesObject(m, grenade))) {
+    if (d < best && (hears || (grenade && m->CanSeePoint(grenade->m_Centre, true, nullptr)))) {
       best = d;
       nearest = m;
     }
@@ -498,7 +499,7 @@ bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     v->ItemId = kThrown;  // one release per node
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
@@ -510,7 +511,7 @@ bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     // A target that is gone, or a throw that was refused, ends the node.
     if (!target || a.BodyInfo.GetItemInHands()) head.Time = 0;
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 

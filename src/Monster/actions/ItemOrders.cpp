@@ -10,6 +10,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/QueueFitting.h"
 #include "Monster/actions/Trajectory.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -393,7 +394,7 @@ float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
 void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
   const ScreenId screen = ActorNeighbours().HudState();
   if (screen != ScreenId::MainHud && screen != ScreenId::PersonalInfo && screen != ScreenId::None) return;
-  GetActionHooks().CancelAiming(this, true);
+  CancelAiming(*this, true);
   QueuedAction* n = NewQueuedAction(akInventory);
   if (!n) return;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;

@@ -9,6 +9,7 @@
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/WalkBlocking.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
@@ -82,7 +83,7 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   const int state = head.Options.Int();
   a.PlayAnimState(a.SideType == 2 && state == 2 ? 156 : state);
   if (!WalkStep(a, head)) return false;
-  if (!creeping) GetActionHooks().CancelAiming(&a, true);
+  if (!creeping) CancelAiming(a, true);
   // The walk toward an opponent ends as soon as a blow reaches him; a
   // blocked walk may have cleared the queue, this node with it.
   if (a.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
@@ -99,7 +100,7 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
       a.PlayAnimState(Idle(a));
     } else if (!noAnimation) {
       a.PlayAnimState(kTurnStates[P(a)]);
-      GetActionHooks().CancelAiming(&a, true);
+      CancelAiming(a, true);
     }
   } else if (!noAnimation) {
     a.PlayAnimState(kTurnStates[P(a)]);
@@ -110,7 +111,7 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(head.Options.Int());
   if (!a.ExecuteAnimatedMove()) return false;
-  GetActionHooks().CancelAiming(&a, false);
+  CancelAiming(a, false);
   ChargePH(a, 2, 1, step);
   return true;
 }
@@ -144,7 +145,7 @@ bool PoseHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     static const char* const events[3] = {"SetPose Lay", "SetPose Sit", "SetPose Stand"};
     ActorNeighbours().RaiseTutorialEvent(events[P(a)]);
   }
-  if (change->Pose == 0) GetActionHooks().CancelAiming(&a, true);
+  if (change->Pose == 0) CancelAiming(a, true);
   ChargePH(a, 3, 1, step);
   return true;
 }
@@ -172,7 +173,7 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
   }
   a.PlayAnimState(kPoseUseStates[P(a)]);
   if (head.Time > 0 || a.IsPlanningOrders()) {
-    GetActionHooks().CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   ActorHooks& h = ActorNeighbours();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -49,7 +50,7 @@ void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
     std::memcpy(payload, &w, 4);
     std::memcpy(payload + 4, &s, 4);
     payload[8] = std::uint8_t(flags);
-    GetActionHooks().SendSighting(watcher->SideIndex, payload, int(sizeof payload));
+    SendSightingMessage(watcher->SideIndex, payload, int(sizeof payload));
     return;
   }
   watcher->OnEnemySpotted(seen, flags);

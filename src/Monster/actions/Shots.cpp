@@ -10,7 +10,6 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/ShotRules.h"
@@ -498,22 +497,21 @@ void InstallFireHandlers() {
   SetActionKindHandler(akPrepareFire, PrepareFireHandler);
 }
 
-bool GameActionHooks::QueueTargetsActor(const ZMonster* a, const ZMonster* target) {
-  if (!a || !target) return false;
-  for (const QueuedAction* n = a->Actions; n; n = n->next) {
-    if (n->WType == akShot && n->Options.AsActor() == target) return true;
+bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
+  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+    if (n->WType == akShot && n->Options.AsActor() == &target) return true;
     if (n->WType != akAim) continue;
     const auto* order = n->Options.AsRecord<AimOrder>();
-    if (order && order->Target.AsActor() == target) return true;
+    if (order && order->Target.AsActor() == &target) return true;
   }
   return false;
 }
 
-int GameActionHooks::AimKindOfPayload(const QueuedAction* n) {
+int AimKindOfPayload(const QueuedAction* n) {
   const auto* order = n && n->WType == akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
   return order ? order->AimKind : -1;
 }
 
-void GameActionHooks::DecrementEasyStart() {
+void DecrementEasyStart() {
   if (GraceKillsLeft > 0) --GraceKillsLeft;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
@@ -138,7 +139,7 @@ bool TalkHandler(ZMonster& a, QueuedAction& head, float, bool) {
   }
   if (a.MotionData) a.MotionData->Clear();
   a.PlayAnimState(kStandTalk);
-  GetActionHooks().AnimateModel(&a, SenseNeighbours().FrameGameStep(), 0, true);
+  AnimateActorModel(a, SenseNeighbours().FrameGameStep(), 0, true);
   ItemUseHooks& h = GetItemUseHooks();
   // The dialogue runs its scripts: the partner is looked up again after it.
   const ActionWord who = ActionWord::ActorId(partner->GUMID);

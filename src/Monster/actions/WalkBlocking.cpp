@@ -197,7 +197,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     a.ClearActions(false);
     return true;
   }
-  if (!GetActionHooks().HasMoveQueued(b)) a.RemoveBreakableMoves();
+  if (!b->HasMoveQueued()) a.RemoveBreakableMoves();
   return false;
 }
 
@@ -267,8 +267,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   const bool farToEnd = LengthSq(previous - end) >= r * r;
   if (head->WType == akStepTurn) return Replan(a, b, previous, true);
   if (LengthSq(head->Destination - previous) >= r * r) return Replan(a, b, previous, false);
-  ActionHooks& act = GetActionHooks();
-  if (act.HasMoveQueued(b)) {
+  if (b->HasMoveQueued()) {
     const QueuedAction* bh = b->Actions;
     if (!bh || bh->WType != akStep || LengthSq(bh->Destination - b->m_Position) >= r * r) {
       a.m_Position = previous;
@@ -276,7 +275,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
     }
     if (farToEnd) return Replan(a, b, previous, true);
     if (!bot) return GiveUp(a, b, previous);
-    if (LengthSq(act.GetQueuedEndPosition(b) - b->m_Position) >= r * r) {
+    if (LengthSq(QueuedEndPosition(*b) - b->m_Position) >= r * r) {
       a.m_Position = previous;
       return false;
     }
@@ -307,7 +306,7 @@ bool TryStepAhead(ZMonster* mover, ZMonster* b, float distance) {
 
 float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
-  if (GetActionHooks().HasMoveQueued(b)) {
+  if (b->HasMoveQueued()) {
     DetachedQueue former(b);
     QueuedAction* old = former.Take();
     b->MoveFreely = 1;
@@ -328,7 +327,7 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const float d1 = BuildStepAside(b, mover, point, 0);
   QueuedAction* first = b->Actions;
   b->Actions = nullptr;
-  const float d2 = BuildStepAside(b, mover, point, GetActionHooks().GetQueuedEndPose(b) == 0 ? 5 : 4);
+  const float d2 = BuildStepAside(b, mover, point, b->GetQueuedEndPose() == 0 ? 5 : 4);
   if (d2 > 0 && (d1 <= 0 || d2 < 1.2f * d1)) {
     FreeActionList(&first);
     return d2;

@@ -2,6 +2,7 @@
 // and, for a check that succeeds, the jam cleared at the cost of a round.
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -35,7 +36,7 @@ bool ReloadHandler(ZMonster& a, QueuedAction& head, float, bool) {
     PlayRelockSound(a);
     RefreshHands(a);
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -106,7 +107,7 @@ void SendBlockedBy(ZMonster* walker, ZMonster* blocker, float duration) {
   if (ShouldSend()) {
     const int a = MessageSide(walker);
     const int b = MessageSide(blocker);
-    ActorNeighbours().SendBlocking(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, duration);
+    SendBlockingMessage(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, duration);
   }
   SetBlockedBy(walker, blocker, duration);
 }
@@ -138,7 +139,7 @@ bool SendClearBlockedBy(ZMonster* walker, ZMonster* blocker, bool removeActions,
   if (ShouldSend() && ActorNeighbours().IsAppRunning() && blocker) {
     const int a = MessageSide(walker);
     const int b = MessageSide(blocker);
-    ActorNeighbours().SendRelease(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, removeActions, force);
+    SendReleaseMessage(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, removeActions, force);
   }
   return ClearBlockedBy(walker, blocker, removeActions, force);
 }

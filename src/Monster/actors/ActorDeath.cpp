@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
@@ -92,7 +94,7 @@ void ZMonster::Die(const DeathRecord* record) {
   BodyInfo.ClearWounds();
   void* entry = h.CharacterEntry(GUMID);
   if (IsMultiplayerGame() && killer && senses::AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
-    GetActionHooks().QueueVictoryPose(killer, 2.0f);
+    killer->QueueVictoryPose(2.0f);
   const int side = SideIndex;
   const bool wasLocal = IsOnLocalSide();
   NotifyAiOfRemoval();
@@ -157,7 +159,7 @@ void ZMonster::Die(const DeathRecord* record) {
   }
   if (gMultiPlayer && gMultiPlayer->IsHostileToLocal(side)) {
     h.RaiseQuestEvent("Killed enemy");
-    GetActionHooks().DecrementEasyStart();
+    DecrementEasyStart();
   }
   if (Name) h.QuestDeathByName(Name);
   if (dead) dead->PushBack(static_cast<WorldObject*>(this));
@@ -184,8 +186,8 @@ void ZMonster::CheckNoMoreEnemies(bool) {
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   const GameSide* own = gMultiPlayer ? gMultiPlayer->Side(SideIndex) : nullptr;
   if (mode == nmNone || mode == nmLocal || IsOnLocalSide() || (mode == nmServer && own && own->m_Counted)) {
-    GetActionHooks().ClearActions(this, true);
-    GetActionHooks().CancelAiming(this, true);
+    ClearActions(true);
+    CancelAiming(*this, true);
     Deselect();
   }
   const int side = SideIndex;
@@ -232,7 +234,7 @@ void ZMonster::RefreshSight(int) {
   if (IsOnLocalSide()) BuildSightTable();
   ForEachSideActor([this](ZMonster* other) {
     if (other == this) return;
-    if (GetActionHooks().QueueTargetsActor(other, this)) GetActionHooks().ClearActions(other, true);
+    if (QueueTargetsActor(*other, *this)) other->ClearActions(true);
     if (SideIndex < kSides && other->SpotterSlots[SideIndex] == this) other->SpotterSlots[SideIndex] = nullptr;
     other->ForgetActor(this);
   });
@@ -273,7 +275,7 @@ bool ZMonster::IsClearOfActors(const Vec3& p) const {
   const float ownDiagonal = m_Bounds.diagonal;
   ForEachSideActor([&](ZMonster* other) {
     if (!clear || other == this || other->MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
-    if (GetActionHooks().HasMoveQueued(other)) return;
+    if (other->HasMoveQueued()) return;
     if (std::fabs(other->m_Position.y - p.y) >= 1) return;
     const float dx = other->m_Position.x - p.x;
     const float dz = other->m_Position.z - p.z;

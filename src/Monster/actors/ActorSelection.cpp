@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -34,10 +34,8 @@ void ZMonster::Select(bool updateHud) {
   }
   if (IsOnLocalSide()) {
     if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
-    h.ClearSelectionFlags();
     Item* inHands = BodyInfo.GetItemInHands();
-    if (inHands && inHands->Family() == ifWeapon &&
-        !GetActionHooks().CanUseAimKind(this, CursorAimingType, CursorBurstType)) {
+    if (inHands && inHands->Family() == ifWeapon && !CanUseAimKind(*this, CursorAimingType, CursorBurstType)) {
       CursorAimingType = 2;
       CursorBurstType = 0;
     }
@@ -81,10 +79,7 @@ void SetMainSelected(ZMonster* actor) {
   if (windows && old) {
     dollOpen = old->Inventory && h.IsDollOpen(old->Inventory);
     if (old->Inventory) h.DetachInventoryWindow(old->Inventory);
-    if (changed && old->m_PlanningState == 1) h.EndOrderPlanningOf(old);
   }
-  h.SetMainMarkerRunning(false);
-  if (old) h.SetOwnMarkerRunning(old, false);
   g_mainSelected = actor;
   if (actor) {
     if (windows) {
@@ -92,13 +87,11 @@ void SetMainSelected(ZMonster* actor) {
         h.SetDollOpen(actor->Inventory, dollOpen);
         h.RefreshPocketSet(actor->Inventory);
       }
-      h.SetMainMarkerRunning(true);
     }
     if (GameType() == GameKind::Tutorial && actor->Name) {
       const std::string event = std::string("New MainSelected ") + actor->Name;
       h.RaiseTutorialEvent(event.c_str());
     }
-    h.SetOwnMarkerRunning(actor, true);
   }
   if (screen != ScreenId::MainHud || !h.HasMainHud() || !h.HasInventoryWindow()) return;
   h.UpdateFireTrigger(actor);
@@ -122,10 +115,7 @@ void SelectOnly(ZMonster* actor) {
   ActorHooks& h = ActorNeighbours();
   if (!actor || actor->IsDead() || !actor->IsOnLocalSide()) return;
   ZMonster* previous = g_mainSelected;
-  if (previous) {
-    h.RememberSelectionView(previous);
-    if (previous != actor) h.SetCameraJump(true);
-  }
+  if (previous) h.RememberSelectionView(previous);
   if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
     for (SafeListIter it(local->m_Members); it.Next();)
       if (ZMonster* a = AsActor(it.As<WorldObject>())) a->Deselect();
@@ -135,10 +125,8 @@ void SelectOnly(ZMonster* actor) {
   if (h.HasMainHud()) h.RebuildLinks();
 }
 
-void SelectOnlyKeepView(ZMonster* actor) {
-  SelectOnly(actor);
-  ActorNeighbours().SetCameraJump(false);
-}
+// No camera follows a selection yet, so keeping the view is the plain selection.
+void SelectOnlyKeepView(ZMonster* actor) { SelectOnly(actor); }
 
 void ForgetMainSelected(const ZMonster* actor) {
   if (g_mainSelected == actor) g_mainSelected = nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/BodyModels.h"
@@ -136,8 +136,8 @@ void BodyInfo::SetHealth(float hp, float ph) {
   if (!owner || !owner->IsIncapacitated()) return;
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
   if (mode == nmNone || mode == nmLocal || owner->IsOnLocalSide() || (mode == nmServer && side && side->m_Counted)) {
-    GetActionHooks().ClearActions(owner, true);
-    GetActionHooks().CancelAiming(owner, true);
+    owner->ClearActions(true);
+    CancelAiming(*owner, true);
     if (owner->Selected) owner->Selected = 0;
   }
   // The message log tells that the actor went down.
@@ -428,8 +428,7 @@ bool BodyInfo::RemoveItem(Item* item) {
 void BodyInfo::UpdateHandsModel(Item* newItem) {
   if (!owner) return;
   ActorHooks& h = ActorNeighbours();
-  ActionHooks& act = GetActionHooks();
-  if (act.IsAiming(owner) && (!newItem || newItem->Family() != ifWeapon)) act.CancelAiming(owner, true);
+  if (IsAiming(*owner) && (!newItem || newItem->Family() != ifWeapon)) CancelAiming(*owner, true);
   if (Item* current = GetItemInHands()) {
     current->DetachModels();
     // The light goes off with its model, and on again when it was on.
@@ -446,7 +445,7 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
   } else {
     ClearItemGroundObject(newItem);
     const std::string model = newItem->This ? newItem->This->GetModelName(newItem->AltMode != 0) : std::string();
-    if (owner->m_Model && !model.empty()) act.AttachHandModel(owner, model.c_str());
+    if (owner->m_Model && !model.empty()) AttachHandModel(*owner, model.c_str());
     HideItemGroundModel(newItem);
   }
   if (h.HudState() == ScreenId::MainHud && h.HasMainHud()) h.UpdateFireTrigger(owner);

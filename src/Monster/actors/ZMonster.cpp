@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/OrderMarkers.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -232,7 +235,6 @@ ZMonster::~ZMonster() {
 
 bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
-  ActionHooks& act = GetActionHooks();
   FreeString(ININame);
   FreeString(m_DeferredModelName);
   FreeString(FaceMapName);
@@ -246,12 +248,12 @@ bool ZMonster::ReleaseModel() {
   }
   delete[] Attitudes;
   Attitudes = nullptr;
-  act.ClearActions(this, true);
+  ClearActions(true);
   FreeActionList(&Actions);  // whatever the action code left
   FreeActionList(&m_ParkedActions);
   h.ClearReplicatedActions(this);
   h.FreeRecordedAction(this);
-  if (Inventory) act.CancelAiming(this, false);
+  if (Inventory) CancelAiming(*this, false);
   NotifyActorReleased(this, false, false, true);
   FreeBlockingLists(this);
   FreeStuckKnives(this);
@@ -261,7 +263,8 @@ bool ZMonster::ReleaseModel() {
     if (h.IsEffectAlive(m_OwnMarker)) h.DestroyEffect(m_OwnMarker);
     m_OwnMarker = nullptr;
   }
-  act.FreePendingList(this);
+  FreeActionList(&m_PlannedList);
+  m_PlannedTail = nullptr;
   FreeString(DeathEvent);
   FreeString(RoomName);
   delete[] PulseSamples;
@@ -331,12 +334,22 @@ void ZMonster::SetVisible(bool visible) {
   if (InHandsModel) SetModelVisible(InHandsModel, shown);
 }
 
+// Which sides see the actor and what it is about to do; the queue runs in the update.
 void ZMonster::Tick(float dt) {
-  GetActionHooks().ActorTick(this, dt);
+  UpdatePerception(dt);
+  DrawOrderMarkers(*this);
   PlaceNameLabel();
 }
 
-void ZMonster::Update(float dt, float scaledDt) { GetActionHooks().ActorUpdate(this, dt, scaledDt); }
+// The behaviour-graph executor, the action queue and the breathing; orders
+// rehearsed in hard pause run on their own.
+void ZMonster::Update(float dt, float scaledDt) {
+  if (IsPlanningOrders()) {
+    RehearseOrders(*this);
+    return;
+  }
+  UpdateActor(*this, dt, scaledDt);
+}
 
 Matrix4 ZMonster::WorldMatrix() const {
   Matrix4 placed = m_World;

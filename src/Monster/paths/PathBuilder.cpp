@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -86,7 +87,7 @@ QueuedAction* NewMove(ZMonster* actor, int kind, const Vec3& from, const Vec3& t
   q->Origin = from;
   q->Destination = to;
   q->Options = actor->SelectMoveAnimState(kind, walkType, pose, false);
-  GetActionHooks().SetActionDuration(actor, q);
+  SetActionDuration(actor, q);
   return q;
 }
 
@@ -95,7 +96,7 @@ QueuedAction* NewTurn(ZMonster* actor, const Vec3& heading, const Vec3& from, co
   QueuedAction* t = BuildTurnAction(heading, from, to, walkType);
   if (!t) return nullptr;
   t->Options = actor->SelectMoveAnimState(akTurn, walkType, pose, false);
-  GetActionHooks().SetActionDuration(actor, t);
+  SetActionDuration(actor, t);
   return t;
 }
 
@@ -285,14 +286,12 @@ class PathBuild {
 };
 
 QueuedAction* PathBuild::Run(bool withLadderExit) {
-  ActionHooks& act = GetActionHooks();
   world_ = CurrentCollisionWorld();
   limit_ = request_ ? request_->limit : kNavImpossible;
   if (now_) {
     start_ = {a_->m_Position, a_->m_Angles, a_->CurrentPose, a_->OnLadderID};
   } else {
-    start_ = {act.GetQueuedEndPosition(a_), act.GetQueuedEndHeading(a_), act.GetQueuedEndPose(a_),
-              act.GetQueuedEndLadder(a_)};
+    start_ = {QueuedEndPosition(*a_), QueuedEndHeading(*a_), a_->GetQueuedEndPose(), a_->GetQueuedEndLadder()};
   }
   box_ = MakePathBox(start_.pose);
   ladderStart_ = start_.position;
@@ -319,7 +318,7 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
     if (now_) {
       a_->m_Position = dest_;
     } else {
-      act.SetQueuedEndPosition(a_, dest_);
+      a_->SetQueuedEndPosition(dest_);
     }
     RoutePoint::FreeList(route);
     return nullptr;
@@ -589,7 +588,7 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
       for (QueuedAction* l : {first, second}) {
         l->Options = up ? 1 : 0;
         l->Options1 = ladder;
-        GetActionHooks().SetActionDuration(a_, l);
+        SetActionDuration(a_, l);
       }
       PushFrontAction(list, second);
       PushFrontAction(list, first);

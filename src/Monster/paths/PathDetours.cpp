@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -46,7 +47,7 @@ QueuedAction* NewStep(ZMonster* actor, int kind, const Vec3& from, const Vec3& t
   q->Origin = from;
   q->Destination = to;
   q->Options = actor->SelectMoveAnimState(kind, walkType, pose, false);
-  GetActionHooks().SetActionDuration(actor, q);
+  SetActionDuration(actor, q);
   return q;
 }
 
@@ -101,12 +102,11 @@ int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, 
   const bool atFrom = LengthSq(from - searcher->m_Position) < 0.001f;
   const bool atTo = LengthSq(to - searcher->m_Position) < 0.001f;
   const Vec3 d = to - from;
-  ActionHooks& act = GetActionHooks();
   int answer = 0;
   bool done = false;
   senses::ForEachActor([&](ZMonster* r) {
     if (done || r == searcher || r->MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (!InLinkList(searcher->HandlingBlocker, r) && act.HasMoveQueued(r)) return;
+    if (!InLinkList(searcher->HandlingBlocker, r) && r->HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;
@@ -173,7 +173,7 @@ int PlanSideDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, ZMonste
   const Vec3 lift{0, 0.03f, 0};
   for (int k = 0; k < 2; ++k) {
     const Vec3 line[4] = {from + lift, pairs[k][0], pairs[k][1], to + lift};
-    cost[k] = GetActionHooks().RouteCost(searcher, line, box);
+    cost[k] = RouteCostThreeLegs(line[0], line[1], line[2], line[3], box);
   }
   for (int k = 0; k < 2; ++k) {
     if (!(cost[k] < kNavImpossible)) continue;
@@ -206,12 +206,11 @@ int PlanActorDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, const 
   const bool atFrom = from == searcher->m_Position;
   const bool atTo = to == searcher->m_Position;
   const Vec3 d = to - from;
-  ActionHooks& act = GetActionHooks();
   ZMonster* blocker = nullptr;
   float reach = 0, tBlock = 0;
   senses::ForEachActor([&](ZMonster* r) {
     if (blocker || r == searcher || r->MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (act.HasMoveQueued(r)) return;
+    if (r->HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;
@@ -346,7 +345,6 @@ bool BuildDetourActions(ZMonster* actor, const Vec3& from, const Vec3& to, Detou
 bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<int>& doors) {
   CollisionWorld* w = CurrentCollisionWorld();
   if (!w || !list) return true;
-  ActionHooks& act = GetActionHooks();
   bool lockedHandled = false;
   std::vector<int> handled;
   for (int door : doors) {
@@ -398,9 +396,9 @@ bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<i
     rest->next = step->next;
     doorAction->next = rest;
     step->next = doorAction;
-    act.SetActionDuration(actor, step);
-    act.SetActionDuration(actor, doorAction);
-    act.SetActionDuration(actor, rest);
+    SetActionDuration(actor, step);
+    SetActionDuration(actor, doorAction);
+    SetActionDuration(actor, rest);
     if (w->SwitchState(door) == 0 && w->SwitchLocked(door) != 0) lockedHandled = true;
   }
   return !lockedHandled;
@@ -427,7 +425,6 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
   const bool firstIsUpper = l.ends[0]->position.y >= l.ends[1]->position.y;
   const NavMark* upper = firstIsUpper ? l.ends[0] : l.ends[1];
   const NavMark* lower = firstIsUpper ? l.ends[1] : l.ends[0];
-  ActionHooks& act = GetActionHooks();
   QueuedAction* climb = nullptr;
   for (QueuedAction* a = *list; a; a = a->next)
     if (a->WType == akLadderClimb && a->Options1.Int() == ladder) {
@@ -448,7 +445,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
     down->Destination = lower->position;
     down->Options = 0;
     down->Options1 = ladder;
-    act.SetActionDuration(actor, down);
+    SetActionDuration(actor, down);
     down->next = rest;
     *list = down;
     return;
@@ -467,7 +464,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
   for (QueuedAction* a : {up, off}) {
     a->Options = 1;
     a->Options1 = ladder;
-    act.SetActionDuration(actor, a);
+    SetActionDuration(actor, a);
   }
   off->next = *list;
   up->next = off;

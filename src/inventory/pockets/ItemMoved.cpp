@@ -13,7 +13,7 @@
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/ItemNet.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/SkillInfo.h"
@@ -62,7 +61,7 @@ int AttachmentColumn(const Item* item) {
   return fkNever;
 }
 
-bool Allowed(ZMonster& a, int aim, int fire) { return GetActionHooks().CanUseAimKind(&a, aim, fire); }
+bool Allowed(ZMonster& a, int aim, int fire) { return CanUseAimKind(a, aim, fire); }
 
 const char* AimPicture(int aim) {
   static const char* const kNames[] = {nullptr,

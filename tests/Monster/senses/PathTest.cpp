@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
 #include "Monster/senses/SenseFixture.h"
@@ -72,7 +73,12 @@ TEST_F(Paths, ADirectRouteIsATurnAndSteps) {
   EXPECT_EQ(b.list->WType, akTurn);
   EXPECT_EQ(Last(b.list)->WType, akStep);
   EXPECT_EQ(Last(b.list)->Destination, Vec3(-10, 0, 5));
-  EXPECT_FLOAT_EQ(b.list->next->Time, kTimeFromAnimation);  // the action code times it
+  // The action code times the steps from the walk's speed.
+  const QueuedAction* step = b.list->next;
+  EXPECT_NE(step->Time, kTimeFromAnimation);
+  EXPECT_GT(step->Time, 0);
+  EXPECT_FLOAT_EQ(step->Time, EstimateActionDuration(a, step));
+  EXPECT_FLOAT_EQ(step->InitTime, step->Time);
 }
 
 TEST_F(Paths, GroundIsProbedAlongLongRoutes) {

@@ -1,4 +1,4 @@
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 
 #include <cmath>
 
@@ -24,9 +24,9 @@ PocketData* DollPocketAt(PocketSet* set, int index) { return set ? set->Pocket(i
 
 }  // namespace
 
-// ---- item hooks ----
+// ---- containers ----
 
-PocketSet* PocketItemHooks::CreatePocketSet(int kind, Item* owner) {
+PocketSet* CreateContainerPocketSet(int kind, Item* owner) {
   if (!IsContainerKind(kind)) {
     LogMessage(4, "Pockets: \"%s\" names set kind %d, which no container has",
                owner && owner->This ? owner->This->Name.c_str() : "?", kind);
@@ -37,8 +37,8 @@ PocketSet* PocketItemHooks::CreatePocketSet(int kind, Item* owner) {
   return set;
 }
 
-PocketSet* PocketItemHooks::ReplacePocketSet(PocketSet* old, int kind, Item* owner) {
-  PocketSet* set = CreatePocketSet(kind, owner);
+PocketSet* ReplaceContainerPocketSet(PocketSet* old, int kind, Item* owner) {
+  PocketSet* set = CreateContainerPocketSet(kind, owner);
   if (!set) return old;
   if (old) {
     if (old->PocketCount() == set->PocketCount() && old->PinCount() == set->PinCount()) old->MoveItemsTo(*set);
@@ -48,23 +48,7 @@ PocketSet* PocketItemHooks::ReplacePocketSet(PocketSet* old, int kind, Item* own
   return set;
 }
 
-void PocketItemHooks::DestroyPocketSet(PocketSet* set) { delete set; }
-
-PocketSet* PocketItemHooks::ClonePocketSet(const PocketSet* set, Item* owner) {
-  return set ? set->Clone(owner) : nullptr;
-}
-
-float PocketItemHooks::PocketSetWeight(const PocketSet* set) { return set ? set->TotalWeight() : 0.0f; }
-
-void PocketItemHooks::SetPocketSetOwner(PocketSet* set, ZMonster* actor) {
-  if (set) set->SetOwner(actor);
-}
-
-void PocketItemHooks::ForEachPocketItem(PocketSet* set, void (*fn)(Item*, void*), void* data) {
-  if (set && fn) set->ForEachItem([&](Item* i) { fn(i, data); });
-}
-
-void PocketItemHooks::SetPocketUsage(PocketSet* set, float numOfUsages) {
+void SetContainerUsage(PocketSet* set, float numOfUsages) {
   if (!set) return;
   const Item* owner = set->m_ContainerItem;
   const StuffInfo* s = owner && owner->This ? owner->This->Stuff() : nullptr;
@@ -73,15 +57,7 @@ void PocketItemHooks::SetPocketUsage(PocketSet* set, float numOfUsages) {
   set->DisableRandomPockets(1.0f - numOfUsages / usages);
 }
 
-void PocketItemHooks::ClearPocketUsageMarks(PocketSet* set) {
-  if (set) set->EnableAllPockets();
-}
-
-void PocketItemHooks::SavePocketSet(const PocketSet* set, TextWriter& w) {
-  if (set) set->Save(w);
-}
-
-PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
+PocketSet* LoadContainerPocketSet(TextReader& r, Item* owner) {
   int kind = owner && owner->This ? owner->This->PocketKind : 0;
   // A pouch on the belt's right pin was turned to that side (the next kind):
   // its block says so.
@@ -90,7 +66,7 @@ PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
     r.Rewind();
     if (written == kind + 1) kind += 1;
   }
-  PocketSet* set = CreatePocketSet(kind, owner);
+  PocketSet* set = CreateContainerPocketSet(kind, owner);
   if (!set) return nullptr;
   ++g_loadDepth;
   std::string why;
@@ -104,51 +80,39 @@ PocketSet* PocketItemHooks::LoadPocketSet(TextReader& r, Item* owner) {
   return set;
 }
 
-Item* PocketItemHooks::FindActorItem(ZMonster* actor, bool (*fn)(const Item*)) {
+Item* FindActorPocketItem(ZMonster* actor, bool (*fn)(const Item*)) {
   if (!actor || !actor->Inventory || !fn) return nullptr;
   return actor->Inventory->FindItem([fn](Item* i, ZMonster*) { return fn(i); });
 }
 
-Item* PocketItemHooks::HandsItem(const ZMonster* actor) {
+Item* ActorHandsItem(const ZMonster* actor) {
   const PocketData* hands = actor && actor->Inventory ? actor->Inventory->Pocket(kHandsPocket) : nullptr;
   return hands ? hands->m_Items : nullptr;
 }
 
-// ---- actor hooks ----
+// ---- the actors' pockets ----
 
-PocketSet* PocketActorHooks::CreateDollPocketSet(ZMonster* actor) {
+PocketSet* CreateActorDoll(ZMonster* actor) {
   PocketSet* set = ::CreatePocketSet(pkMonster);
   set->SetOwner(actor);
   return set;
 }
 
-void PocketActorHooks::DestroyPocketSet(PocketSet* set) { delete set; }
-
-void PocketActorHooks::SetDollFemale(PocketSet* set, bool female) {
+void MarkDollFemale(PocketSet* set, bool female) {
   if (set && set->m_Kind == pkMonster) static_cast<DollPocketSet*>(set)->SetFemale(female);
 }
 
-Item* PocketActorHooks::PocketItem(PocketSet* set, int pocket) {
+Item* DollPocketItem(PocketSet* set, int pocket) {
   PocketData* p = DollPocketAt(set, pocket);
   return p ? p->m_Items : nullptr;
 }
 
-Item* PocketActorHooks::FindPlaceItem(PocketSet* set, const ItemPlace& place) {
-  return set ? FindPlaceItemIn(*set, place) : nullptr;
-}
-
-Item* PocketActorHooks::PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) {
+Item* PlaceInDollPocket(PocketSet* set, int pocket, Item* item, int x, int y) {
   PocketData* p = DollPocketAt(set, pocket);
   return p ? p->PlaceItem(item, x, y, false) : nullptr;
 }
 
-PocketData* PocketActorHooks::FindPocketByType(PocketSet* set, int type) {
-  return set ? set->FindPocket(type) : nullptr;
-}
-
-Item* PocketActorHooks::PocketDataItem(PocketData* pocket) { return pocket ? pocket->m_Items : nullptr; }
-
-bool PocketActorHooks::RefreshPocket(PocketSet* set, int type) {
+bool RefreshPocketOfType(PocketSet* set, int type) {
   PocketData* p = set ? set->FindPocket(type) : nullptr;
   if (!p) return false;
   Item* item = p->m_Items;
@@ -156,46 +120,16 @@ bool PocketActorHooks::RefreshPocket(PocketSet* set, int type) {
   return true;
 }
 
-Item* PocketActorHooks::PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) {
-  return pocket ? pocket->PlaceItem(item, x, y, false) : nullptr;
-}
-
-Item* PocketActorHooks::RemoveFromPocketData(PocketData* pocket, Item* item) {
-  return pocket ? pocket->RemoveItem(item) : nullptr;
-}
-
-bool PocketActorHooks::FitsAnywhere(PocketData* pocket, Item* item) { return pocket && pocket->PlaceAnywhere(item); }
-
-float PocketActorHooks::PocketDataWeight(PocketData* pocket) { return pocket ? pocket->Weight() : 0.0f; }
-
-bool PocketActorHooks::AutoPlace(PocketSet* set, Item* item) { return set && set->AutoPlace(item); }
-
-bool PocketActorHooks::RemoveFromSet(PocketSet* set, Item* item) { return set && set->RemoveItem(item); }
-
-float PocketActorHooks::PocketSetWeight(PocketSet* set) { return set ? set->TotalWeight() : 0.0f; }
-
-int PocketActorHooks::PocketDataType(PocketData* pocket) { return pocket ? pocket->m_Type : 0; }
-
-float PocketActorHooks::PocketDataAccessTime(PocketData* pocket) { return pocket ? pocket->m_AccessTime : 0.0f; }
-
-void PocketActorHooks::ForEachSetItem(PocketSet* set, void (*fn)(Item*, void*), void* data) {
-  if (set && fn) set->ForEachItemDeep([&](Item* i) { fn(i, data); });
-}
-
-void PocketActorHooks::SetDollPicture(PocketSet* set, const char* path) {
+void SetDollBodyPicture(PocketSet* set, const char* path) {
   if (set && set->m_Kind == pkMonster) static_cast<DollPocketSet*>(set)->SetBodyPicture(path);
 }
 
-void PocketActorHooks::CentrePanel(PocketSet* set) {
+void CentrePocketPanel(PocketSet* set) {
   Control* panel = set ? set->m_MainPanel : nullptr;
   if (panel) set->MoveTo(UiScreenWidth() / 2 - panel->m_Width / 2, UiScreenHeight() / 2 - panel->m_Height / 2);
 }
 
-void PocketActorHooks::WearItems(PocketSet* set, float amount) {
-  if (set) set->ForEachItemA(amount);
-}
-
-PocketSet* PocketSenseHooks::ClonePocketSet(PocketSet* set) {
+PocketSet* PlanningCopyOf(const PocketSet* set) {
   if (!set) return nullptr;
   // Planned orders name the items of this copy; the real ones answer to the
   // same ids once the copy is gone.
@@ -205,11 +139,7 @@ PocketSet* PocketSenseHooks::ClonePocketSet(PocketSet* set) {
   return copy;
 }
 
-void* PocketSenseHooks::PocketWidget(void* pocket) {
-  return pocket ? static_cast<PocketData*>(pocket)->m_Widget : nullptr;
-}
-
-void PocketItemGridHooks::DrawItemIcon(const ItemEntry* entry, float x, float y) { DrawItemEntryIcon(entry, x, y); }
+void* PocketWidgetOf(void* pocket) { return pocket ? static_cast<PocketData*>(pocket)->m_Widget : nullptr; }
 
 // ---- places ----
 
