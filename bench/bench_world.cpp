@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppModelHooks.h"
 #include "core/Frustum.h"
 #include "core/Maths.h"
 #include "core/Options.h"
@@ -30,7 +31,6 @@
 #include "world/LightManager.h"
 #include "world/View.h"
 #include "world/World.h"
-#include "world/WorldModelHooks.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ struct Scene {
     TextureCache::Init();
     CreateBatchStateBlocks();
     // The models find the level scene as they do in the game.
-    SetModelHooks(&WorldModelHookTable());
+    SetModelHooks(&AppModelHooks::Instance());
     gLightManager = new LightManager;
   }
 };

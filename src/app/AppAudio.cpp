@@ -27,6 +27,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "platform/sound/Sound.h"
 #include "quest/QuestEvents.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -39,7 +40,7 @@ std::string gDeviceName;
 
 class AppAudioServices : public AudioServices {
  public:
-  int HudState() override { return HUDState; }
+  ScreenId HudState() override { return HUDState; }
   bool IsPaused() override { return gApp && gApp->m_Pauser.m_Pause; }
   bool IsHardPaused() override { return gApp && gApp->m_Pauser.m_HardPause; }
   bool IsLevelChanging() override { return gApp && gApp->IsLevelChanging(); }
@@ -73,7 +74,7 @@ class AppAudioServices : public AudioServices {
     return true;
   }
   void RaiseQuestEvent(const char* name) override { ::RaiseQuestEvent(name); }
-  int FrameMode() override { return GameState; }
+  FrameMode GameFrameMode() override { return GameState; }
   int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
   void ReleaseCursorCapture() override { controller_shell::ControllerCapture(false); }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {

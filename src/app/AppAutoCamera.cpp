@@ -75,7 +75,7 @@ class AppAutoCameraHost : public AutoCameraHost {
     return gMultiPlayer && a && gMultiPlayer->Attitude(gMultiPlayer->LocalSideIndex(), a->SideIndex) == 0;
   }
   void TutorialEvent(const char* name) override {
-    if (GameType == 0) RaiseTutorialEvent(name);
+    if (GameType() == GameKind::Tutorial) RaiseTutorialEvent(name);
   }
   void HideEventLink() override {
     if (MainHud* h = MainHud::Instance()) h->Widget(MainHud::hwEventLink)->Hide();
@@ -108,11 +108,11 @@ class AppAutoCameraHost : public AutoCameraHost {
   }
 };
 
-AppAutoCameraHost g_host;
+AppAutoCameraHost g_autoCameraHost;
 
 }  // namespace
 
-AutoCameraHost& GameAutoCameraHost() { return g_host; }
+AutoCameraHost& GameAutoCameraHost() { return g_autoCameraHost; }
 
 void autocam_shell::Update(float game, float real) { TheAutoCamera().Tick(game, real); }
 void autocam_shell::ClearQueue() { TheAutoCamera().ClearQueue(); }

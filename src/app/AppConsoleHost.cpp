@@ -30,6 +30,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
@@ -64,7 +65,6 @@ AppConsoleHost& AppConsoleHost::Instance() {
 
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
-  if (gApp) gApp->m_WasDirtyCheat = true;
   // The main character's label now reads "CHEATER".
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
 }
@@ -142,13 +142,9 @@ int AppConsoleHost::RemoveSide(int side) {
   return int(members.size());
 }
 
-bool AppConsoleHost::IsGameCheated() { return gApp ? gApp->m_WasDirtyCheat : ConsoleHost::IsGameCheated(); }
-
 void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;
 }
-
-int AppConsoleHost::GameType() { return ::GameType; }
 
 int AppConsoleHost::NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
 

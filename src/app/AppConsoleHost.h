@@ -1,6 +1,7 @@
 // What the developer console asks of the game, answered by the shell.
 #pragma once
 #include "console/ConsoleHost.h"
+#include "game/GameModes.h"
 
 class Console;
 
@@ -9,15 +10,13 @@ class AppConsoleHost : public ConsoleHost {
   static AppConsoleHost& Instance();
 
   void MarkGameCheated() override;
-  bool IsGameCheated() override;
   void SetShowFps(bool on) override;
-  int GameType() override;
   int NetworkMode() override;
   bool AddPauseTime(float seconds) override;
   bool SetMouseSensitivity(float value) override;
   void PlayUiSound(const char* name) override;
   // Videos (defined in AppVideo.cpp).
-  bool ShowVideo(const char* path, const char* text, int after) override;
+  bool ShowVideo(const char* path, const char* text, ScreenId after) override;
   bool ShowDeathVideo(const char* text) override;
   bool EndWithDeathVideo(const char* text) override;
   bool SoundCacheStatistics(int* entries, int* buckets, double* mean, double* deviation) override;  // AppAudio.cpp

@@ -36,10 +36,17 @@ bool CameraPathStep(CameraPath* path, float real);
 void FreeCameraPath(CameraPath* path);
 }  // namespace controller_shell
 
-// The senses' view of the controller (installed by the sense hooks).
+// The senses' view of the controller.
 bool ControllerPlanningNow();
 int ControllerModeNow();
 CameraRecord* ControllerCameraRecord();
+// The ground under the cursor (the controller following it first), and the
+// tactical camera's position while a level is loaded; false without either.
+bool PickCursorWorldPoint(Vec3* out);
+bool TacticalCameraPosition(Vec3* out);
+// Ground items are drawn highlighted: the take key held or the controller in
+// a use mode.
+bool HighlightGroundItemsNow();
 
 // Where the window procedure's input goes (InputRouting).
 bool ControllerRunning();
@@ -53,6 +60,3 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees);
 // The main selected actor's hands item into the first free weapon slot of
 // its doll (the context menu and the put-away key); testOnly changes nothing.
 bool HolsterHandsItem(ZMonster* actor, bool testOnly);
-
-// The ground items' highlight follows the controller's mode and the take key.
-bool HighlightGroundItemsNow();

@@ -19,16 +19,16 @@
 #include "effects/Explosions.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/SpriteEffect.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
-#include "world/WorldModelHooks.h"
 
 AppEffectsHooks& AppEffectsHooks::Instance() {
   static AppEffectsHooks hooks;
   return hooks;
 }
 
-int AppEffectsHooks::CurrentGameState() { return GameState; }
-int AppEffectsHooks::CurrentHudState() { return HUDState; }
+FrameMode AppEffectsHooks::CurrentGameState() { return GameState; }
+ScreenId AppEffectsHooks::CurrentHudState() { return HUDState; }
 bool AppEffectsHooks::IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
 void AppEffectsHooks::RequestBulletTime(float life) {
   if (gTimeManager) gTimeManager->RequestBulletTime(life);
@@ -48,10 +48,6 @@ bool Live(EffItem* item) { return gEffectManager && gEffectManager->Contains(ite
 void SpeechTimerCall(void* speech, int counter) { static_cast<SpeechState*>(speech)->OnTimer(counter); }
 
 }  // namespace
-
-void EffectsLetGo(CollideTri* triangle) {
-  if (gEffectManager) gEffectManager->TriangleRemoved(triangle);
-}
 
 // A label sprite of 0.01 units a pixel, kept suspended until the actor shows it.
 EffItem* AppActorHooks::SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster*) {

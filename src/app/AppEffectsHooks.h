@@ -4,13 +4,14 @@
 // OpenSoundDevice, CloseSoundDevice and TickSoundManager.
 #pragma once
 #include "effects/EffectsHooks.h"
+#include "game/GameModes.h"
 
 class AppEffectsHooks : public EffectsHooks {
  public:
   static AppEffectsHooks& Instance();
 
-  int CurrentGameState() override;
-  int CurrentHudState() override;
+  FrameMode CurrentGameState() override;
+  ScreenId CurrentHudState() override;
   bool IsGamePaused() override;
   void RequestBulletTime(float life) override;
   void PlaySoundAt(const char* name, const Vec3& at, float nearDistance, float farDistance) override;
@@ -37,11 +38,6 @@ class AppEffectsHooks : public EffectsHooks {
   // The automatic camera's "KilledEnemy" (AppAutoCamera.cpp).
   void PostKilledEnemy(ZMonster* shooter, ZMonster* target) override;
 };
-
-struct CollideTri;
-// A triangle leaves the level (broken glass, a switched object): the
-// effects let go of it.
-void EffectsLetGo(CollideTri* triangle);
 
 // The effects' message routes and the explosives' timers.
 void ConnectEffects();

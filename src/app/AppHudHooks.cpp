@@ -13,6 +13,8 @@
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "core/Colour.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
@@ -28,13 +30,9 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xffffffffu;
-constexpr int kMainMenuScreen = 6, kStrategicMapScreen = 3;
-
 // What the HUD asks of the running game.
 class AppHudHost : public HudHost {
  public:
-  bool IsMultiplayer() override { return IsMultiplayerGame(); }
   bool SlowMotionGame() override { return gApp && gApp->m_Pauser.m_Slomo; }
   bool GamePaused() override {
     return gApp && (gApp->m_Pauser.m_Pause || gApp->m_Pauser.m_HardPause) && !gApp->m_Pauser.m_Slomo;
@@ -53,16 +51,16 @@ class AppHudHost : public HudHost {
     if (gTimeManager) gTimeManager->SetVelocity(v);
   }
   void TutorialEvent(const char* name) override {
-    if (GameType == 0) ::RaiseTutorialEvent(name);
+    if (GameType() == GameKind::Tutorial) ::RaiseTutorialEvent(name);
   }
   void OpenMainMenu() override {
     if (gApp) gApp->CaptureBackBuffer(true, false);
-    ScreenManager::Open(kMainMenuScreen);
+    ScreenManager::Open(ScreenId::MainMenu);
   }
   void OpenStrategicMap() override {
-    if (GameType == 0) return;
+    if (GameType() == GameKind::Tutorial) return;
     gScreenStack.PushCurrent();
-    ScreenManager::Open(kStrategicMapScreen);
+    ScreenManager::Open(ScreenId::StrategicMap);
   }
   bool ClockTime(int& hours, int& minutes, float& seconds) override {
     if (!gTimeManager) return false;
@@ -100,7 +98,7 @@ class AppHudHost : public HudHost {
   void JumpToEvent() override { HudJumpToEvent(); }
 };
 
-AppHudHost g_host;
+AppHudHost g_hudHost;
 
 Window* MakeMainHud() { return new MainHud(); }
 
@@ -224,6 +222,6 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
   return true;
 }
 
-void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(0, on ? MakeMainHud : nullptr); }
+void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(ScreenId::MainHud, on ? MakeMainHud : nullptr); }
 
-HudHost& GameHudHost() { return g_host; }
+HudHost& GameHudHost() { return g_hudHost; }

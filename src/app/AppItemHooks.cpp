@@ -10,6 +10,7 @@
 #include "audio/SoundManager.h"
 #include "audio/SoundObject.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/ModelRef.h"
@@ -24,7 +25,7 @@ AppItemHooks& AppItemHooks::Instance() {
   return hooks;
 }
 
-int AppItemHooks::CurrentScreen() { return HUDState; }
+ScreenId AppItemHooks::CurrentScreen() { return HUDState; }
 
 void AppItemHooks::PlayInterfaceSound(const char* name) { ::PlayUiSound(name); }
 void AppItemHooks::PlayAtSelectedActor(const char* name) { PlayAtActor(MainSelected(), name); }

@@ -14,6 +14,7 @@
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
 #include "audio/VideoScreen.h"
+#include "game/GameModes.h"
 #include "quest/GameScriptHost.h"
 #include "quest/KeyPlaces.h"
 #include "quest/NpcTeams.h"
@@ -39,12 +40,10 @@ class AppQuestHooks : public QuestHooks {
     static AppQuestHooks hooks;
     return hooks;
   }
-  int GameType() override { return ::GameType; }
-  void SetGameType(int type) override { ::GameType = type; }
   bool IsLevelLoaded() override { return ::IsLevelLoaded(); }
   // Until the strategic map is built, its AI manager counts as made with the
   // game outside multiplayer.
-  bool StrategicAIManagerExists() override { return gApp && ::GameType != gtMultiplayer; }
+  bool StrategicAIManagerExists() override { return gApp && !IsMultiplayerGame(); }
   // Until the strategic map is built, the sector is the one whose package is
   // the entered level's.
   int CurrentSector() override { return ::IsLevelLoaded() ? SectorOfPackage(DeveloperLevelPath()) : -1; }
@@ -104,7 +103,7 @@ bool AppConsoleHost::RaiseQuestEvent(const char* name) {
 
 void StartLevelQuests() {
   LoadWorldSectors();
-  if (GameType != gtCampaign && GameType != gtTutorial) return;
+  if (GameType() != GameKind::Campaign && GameType() != GameKind::Tutorial) return;
   FreeQuestScripts();
   // The start-up knows where it runs (it populates that sector).
   ::UpdateScriptSectorName(false);
@@ -120,6 +119,6 @@ void ConnectQuests() {
 }
 
 void DisconnectQuests() {
-  ScreenManager::RegisterScreen(kTalkScreen, nullptr);
+  ScreenManager::RegisterScreen(ScreenId::Talk, nullptr);
   FreeWorldSectors();
 }

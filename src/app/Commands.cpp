@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/Utility.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "quest/QuestEvents.h"
 #include "ui/ScreenManager.h"
@@ -151,7 +152,7 @@ void GameApplication::ProcessCommands() {
         if (CurrentWorld()) ::RaiseQuestEvent(cmd->text.c_str());
         break;
       case acOpenScreen:
-        ScreenManager::Open(cmd->arg);
+        ScreenManager::Open(ScreenId(cmd->arg));
         break;
       case acNoAction:
         break;
@@ -205,7 +206,7 @@ void GameApplication::LeaveSector() {
   m_RunningCommand = acEnterSector;
   UnloadLevel();
   m_RunningCommand = -1;
-  ScreenManager::Open(3);
+  ScreenManager::Open(ScreenId::StrategicMap);
   if (!CurrentWorld()) h.SetStrategicMapIdle();
   controller_shell::ControllerSetMode(9);
 }
@@ -227,7 +228,7 @@ void GameApplication::StartNewGame() {
   hud_shell::SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
-  if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
+  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
 }
 
 bool GameApplication::LoadGameByName(const char* name) {
@@ -247,7 +248,7 @@ bool GameApplication::LoadGameByName(const char* name) {
     ShowMessage("Could not find save file", path.c_str());
     return false;
   }
-  GameType = gtCampaign;
+  SetGameType(GameKind::Campaign);
   AppCommand* c = PostCommand(acLoadGame);
   c->text = path;
   m_Pauser.ClearAll();

@@ -6,7 +6,6 @@
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorHooks.h"
-#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/LevelGlass.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectServices.h"
@@ -22,15 +21,17 @@
 #include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppModelHooks.h"
 #include "app/AppMultiPlayerHooks.h"
+#include "app/AppObjectServices.h"
 #include "app/AppPocketHooks.h"
 #include "app/AppPortraitHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
+#include "app/AppSenseHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
-#include "app/SenseDevCommands.h"
 #include "app/ShotMessages.h"
 #include "app/TimeManager.h"
 #include "app/WorldServices.h"
@@ -56,6 +57,7 @@
 #include "platform/xfile/XFile.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestHooks.h"
+#include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "render/RenderContext.h"
 #include "tactical/camera/AutoCamera.h"
@@ -65,23 +67,8 @@
 #include "ui/UiHooks.h"
 #include "world/SceneHooks.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace {
-
-// The world objects' services: the actors' answers, the clock's time scale,
-// impact sounds and the effects that short-lived and armed objects need.
-class AppObjectServices : public ActorObjectServices {
- public:
-  float TimeScale() override { return gTimeManager ? gTimeManager->Velocity() : 1.0f; }
-  ContactCallback ExplosiveContactCallback() override { return &::ExplosiveContactCallback; }
-  EffItem* NewTransientEffect(WorldObject* o) override { return ::NewTransientEffect(o); }
-  void EndTransientEffect(EffItem* item) override { ::EndTransientEffect(item); }
-  bool HasImpactSounds(int c) override { return AudioHasImpactSounds(c); }
-  void PlayImpactSound(int c, int m, const Vec3& at, float n, float f) override {
-    AudioPlayImpactSound(c, m, at, n, f);
-  }
-};
 
 // A shot that a pane withstood leaves its hole there.
 class AppGlassHooks : public GlassHooks {
@@ -121,10 +108,6 @@ void ShowCoreMessage(const char* text, const char* caption) {
 }
 
 // The game's own tables of the other hooks.
-AppObjectServices& GameObjectServices() {
-  static AppObjectServices services;
-  return services;
-}
 AppGlassHooks& GameGlassHooks() {
   static AppGlassHooks glass;
   return glass;
@@ -157,15 +140,14 @@ void ConnectGame() {
   // Items (6) reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
-  // Models (3) read the level scene.
-  SetModelHooks(&WorldModelHookTable());
+  // Models (3) read the level scene and its lights, let the effects go of a
+  // triangle that leaves the level, and highlight ground items as the
+  // controller's mode and take key say.
+  SetModelHooks(&AppModelHooks::Instance());
   // Effects (13): what they ask of the shell, controller and sound; their
   // message routes and the explosives' timers.
   SetEffectsHooks(&AppEffectsHooks::Instance());
-  SetTriangleRemovedHandler(&EffectsLetGo);
   ConnectEffects();
-  // The controller (11): the ground items' highlight follows its mode.
-  SetGroundItemHighlightQuery(&HighlightGroundItemsNow);
   // Sound and video (14).
   SetAudioServices(&GameAudioServices());
   ConnectAudio();
@@ -180,13 +162,13 @@ void ConnectGame() {
   // Actions and combat (8): the action queues, the item-using actions,
   // received actor messages.
   SetActionHooks(&AppActionHooks::Instance());
-  SetItemUseHooks(&GameItemUseHooks());
+  SetItemUseHooks(&AppItemUseHooks::Instance());
   InstallActionMessageRoutes();
   ConnectCombatMessages();
   // World objects and actors (7), their senses.
-  SetObjectServices(&GameObjectServices());
+  SetObjectServices(&AppObjectServices::Instance());
   SetActorHooks(&AppActorHooks::Instance());
-  SetSenseHooks(&GameSenseHooks());
+  SetSenseHooks(&AppSenseHooks::Instance());
   // The world scene (4): the clock, pause, screen, sound and actors it
   // reads; the scene's cut-away, silhouettes and zones; doors make the sight
   // lines stale; the physics step of world objects works on the current
@@ -203,10 +185,11 @@ void ConnectGame() {
   SetConsoleHost(&AppConsoleHost::Instance());
   SetConsoleExtraCommands(&RegisterShellCommands);
   // Quests (15): their view of the game, the script host, sides, game
-  // functions and the talk screen.
+  // functions and the talk screen; their key of the options file.
   SetQuestHooks(&GameQuestHooks());
   SetGameScriptHost(&GameScriptHost::Instance());
   ConnectQuests();
+  LendQuestConfigKeys();
   // Pockets (12): the containment rules afresh, other machines' moves.
   ConnectPockets();
 }
@@ -239,9 +222,7 @@ void DisconnectGame() {
   SetHudHost(nullptr);
   DisconnectAudio();
   SetAudioServices(nullptr);
-  SetGroundItemHighlightQuery(nullptr);
   DisconnectEffects();
-  SetTriangleRemovedHandler(nullptr);
   SetEffectsHooks(nullptr);
   SetModelHooks(nullptr);
   SetItemGridHooks(nullptr);
@@ -311,8 +292,6 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"MessageHook", [] { return MessageHookInUse() == &ShowCoreMessage; }},
       {"ConsoleCommands", [] { return ConsoleExtraCommandsInUse() == &RegisterShellCommands; }},
       {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},
-      {"GroundHighlight", [] { return HasGroundItemHighlightQuery(); }},
-      {"TriangleHandler", [] { return HasTriangleRemovedHandler(); }},
       {"GamePhysics", [] { return CurrentPhysicsLevel() == &GamePhysics(); }},
   };
   for (const Check& c : kChecks)

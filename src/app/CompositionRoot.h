@@ -40,8 +40,6 @@
 //   message hook      core -> the message box
 //   console commands  console -> the shell's developer commands
 //   switch listener   collision -> the senses' sight table
-//   ground highlight  world -> the controller's mode and take key
-//   triangle handler  world -> the effects
 //   game physics      objects -> the current level (its panes burst into splinters)
 //
 // Not filled here, with their reasons: the controller's host goes to the
@@ -79,16 +77,15 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},   {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},      {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},     {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},      {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},   {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", false}, {"ConsoleHost", true},     {"HudHost", true},
-    {"AutoCameraHost", true},  {"AudioServices", true},   {"MsgBoxLogHook", true},   {"D3dLogHook", true},
-    {"FontLogHook", true},     {"XFileLogHook", true},    {"KeyStateReader", true},  {"MessageHook", true},
-    {"ConsoleCommands", true}, {"SwitchListener", true},  {"GroundHighlight", true}, {"TriangleHandler", true},
-    {"GamePhysics", true},
+    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", false},     {"GroundCarHooks", false}, {"ConsoleHost", true},    {"HudHost", true},
+    {"AutoCameraHost", true},  {"AudioServices", true},   {"MsgBoxLogHook", true},  {"D3dLogHook", true},
+    {"FontLogHook", true},     {"XFileLogHook", true},    {"KeyStateReader", true}, {"MessageHook", true},
+    {"ConsoleCommands", true}, {"SwitchListener", true},  {"GamePhysics", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

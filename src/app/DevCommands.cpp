@@ -16,6 +16,7 @@
 
 #include "console/Console.h"
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -29,10 +30,10 @@ void DevScreen(int argc, char** argv) {
     return ConsolePrint("Usage: dev_screen <screen number 0..28>");
   // Screens not built yet show their number and name, over the level view too.
   ScreenManager::SetShowScreenNames(true);
-  ScreenManager::Open(int(screen));
-  if (ScreenManager::OpenScreen() != screen)
+  ScreenManager::Open(ScreenId(screen));
+  if (ScreenManager::OpenScreen() != ScreenId(screen))
     return ConsolePrintf("%s: screen %ld was not opened (refused, or queued behind a message box).", argv[0], screen);
-  ConsolePrintf("%s: screen %ld (%s) is open.", argv[0], screen, ScreenManager::NameOf(int(screen)));
+  ConsolePrintf("%s: screen %ld (%s) is open.", argv[0], screen, ScreenManager::NameOf(ScreenId(screen)));
 }
 
 void DevMessageBox(int argc, char** argv) {

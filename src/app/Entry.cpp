@@ -76,7 +76,7 @@ const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTE
 // the special command lines, 1 when the game could not or would not start.
 int g_startExit = 0;
 
-constexpr const char* kUsage =
+constexpr const char* kProgramUsage =
     "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM] [--seed N]] [--exec FILE] [IU | O "
     "RECORDING]\n"
     "  --data DIR   the game folder (default: the current folder)\n"
@@ -222,7 +222,7 @@ int RunGame(int argc, char** argv) {
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+      std::fputs(kProgramUsage, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--headless") == 0) {
@@ -247,7 +247,7 @@ int RunGame(int argc, char** argv) {
     }
     if (argv[i][0] == '-') {
       // The game's own command line has no options: a word like this is a typo.
-      std::fprintf(stderr, "sqproject: unknown option '%s'\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "sqproject: unknown option '%s'\n%s", argv[i], kProgramUsage);
       return 2;
     }
     if (!commandLine.empty()) commandLine += ' ';

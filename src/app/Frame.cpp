@@ -31,11 +31,13 @@
 #include "audio/Phrases.h"
 #include "audio/SoundTables.h"
 #include "console/Console.h"
+#include "core/Colour.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "effects/Smoke.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestState.h"
@@ -62,7 +64,6 @@ constexpr int kCamNewSound = 10;  // also the contact hint after a long quiet
 constexpr int kCamFlagDrawShortcut = 4;
 constexpr int kCamFlagPause = 8;
 constexpr float kNoEnemyHint = 45.0f;
-constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 
 template <class F>
 void ForEachMember(GameSide* side, F&& f) {
@@ -70,14 +71,14 @@ void ForEachMember(GameSide* side, F&& f) {
   for (SafeListIter it(side->m_Members); it.Next();) f(it.As<WorldObject>());
 }
 
-bool IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
+bool SelectedIsPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
 
 void DrawFps() {
   DrawMusicDebug();
   if (!gApp->m_ShowFps || !gTimeManager) return;
   char text[32];
   std::snprintf(text, sizeof text, "FPS:%.1f", double(gTimeManager->m_Fps));
-  QueueText2D(2, 0, text, kWhite, 3);
+  QueueText2D(2, 0, text, kArgbWhite, 3);
 }
 
 // The frame's 2D overlay ends with the console over everything queued so far.
@@ -148,7 +149,7 @@ void TacticalUpkeep(GameApplication& app, float real, float game) {
   gEnvironmentSounds.Decay(game);
   // Drawn from the sound code's generator: how often birds sing must not
   // move the game's draws.
-  if (SoundRandomFloat() < real * 0.01f && HUDState == 0) gEnvironmentSounds.Play();
+  if (SoundRandomFloat() < real * 0.01f && HUDState == ScreenId::MainHud) gEnvironmentSounds.Play();
   UpdateAlternateLighting();
 }
 
@@ -204,7 +205,7 @@ void SimulatePaused(GameApplication& app, float scaled) {
 // False when the strategic tick started a level change: the frame ends.
 bool SimulateRunning(GameApplication& app, float game, float scaled) {
   ShellHooks& h = Hooks();
-  if (GameType != gtMultiplayer && h.RecorderState() != 2 && HUDState != 26 && h.HasStrategicWorld()) {
+  if (!IsMultiplayerGame() && h.RecorderState() != 2 && HUDState != ScreenId::RecorderPanel && h.HasStrategicWorld()) {
     h.StrategicTick(game);
     if (app.IsLevelChanging()) return false;
   }
@@ -236,7 +237,7 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
     }
   }
   int recorder = h.RecorderState();
-  if (GameType != gtMultiplayer && recorder != 2 && recorder != 3) NoEnemySeen(app, game);
+  if (!IsMultiplayerGame() && recorder != 2 && recorder != 3) NoEnemySeen(app, game);
   return true;
 }
 
@@ -244,14 +245,14 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
 // tactical AI; skipped while incoming messages are applied and on screens
 // without the level. False when a level change ended the frame.
 bool SimulateLevel(GameApplication& app, float game, float scaled) {
-  bool screenSimulates =
-      HUDState == 0 || HUDState == 1 || HUDState == 3 || HUDState == 20 || HUDState == 24 || HUDState == 26;
+  // The scene screens, the dialogue and the strategic map.
+  bool screenSimulates = IsSceneScreen(HUDState) || HUDState == ScreenId::Talk || HUDState == ScreenId::StrategicMap;
   if (!screenSimulates || !gMultiPlayer || gMultiPlayer->m_Dispatching) return true;
-  if (HUDState == 20) game = 0;
+  if (HUDState == ScreenId::MultiplayerWait) game = 0;
   const Pauser& pauser = app.m_Pauser;
   bool anyPause = pauser.m_Pause || pauser.m_HardPause || pauser.m_SystemPause;
   // Order planning in hard pause runs the level on, with the paused step.
-  if (!pauser.m_Slomo && anyPause && !IsMainSelectedPlanning())
+  if (!pauser.m_Slomo && anyPause && !SelectedIsPlanning())
     SimulatePaused(app, scaled);
   else if (!SimulateRunning(app, game, scaled))
     return false;
@@ -267,7 +268,7 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
 // asked for it, the pause. Only that automatic pause is lifted here again:
 // a pause of the player's own stands while everyone has orders.
 void IdleMercenaries(GameApplication& app) {
-  if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != 0) return;
+  if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != ScreenId::MainHud) return;
   Pauser& pauser = app.m_Pauser;
   int local = gMultiPlayer->LocalSideIndex();
   bool paused = pauser.IsPaused();
@@ -301,7 +302,7 @@ void IdleMercenaries(GameApplication& app) {
 void CameraEvents(GameApplication& app, float real, float game) {
   if (ZMonster* selected = MainSelected()) RunNameLabel(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
   IdleMercenaries(app);
-  if (HUDState == 0 && !IsMainSelectedPlanning()) autocam_shell::Update(game, real);
+  if (HUDState == ScreenId::MainHud && !SelectedIsPlanning()) autocam_shell::Update(game, real);
 }
 
 // ---- drawing ----
@@ -309,7 +310,7 @@ void CameraEvents(GameApplication& app, float real, float game) {
 // The pause the player cannot miss (until the HUD shows its own signs): a
 // panel names it, and a line says which key goes on.
 void DrawPauseSign(GameApplication& app) {
-  if (HUDState != 0 || IsMultiplayerGame() || !CurrentWorld() ||
+  if (HUDState != ScreenId::MainHud || IsMultiplayerGame() || !CurrentWorld() ||
       (MainHud::Instance() && MainHud::Instance()->ShowsPauseSigns()))
     return;
   app.m_Pauser.DrawLocalPauseSign();
@@ -336,18 +337,18 @@ void DrawLevelScene(float real, float game) {
   if (gRender.device) gRender.device->SetRenderState(plat::d3d::D3DRS_FOGENABLE, 0);
 }
 
-void DrawTactical(GameApplication& app, int modeAtStart, float real) {
+void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real) {
   ShellHooks& h = Hooks();
   controller_shell::CursorPicking();
   app.BeginFrame();
   controller_shell::UpdateViewMatrix();
   if (gShadowMap && CurrentWorld()) gShadowMap->Update(app.m_InScene);
   // A switch to the map during this frame draws the map already.
-  if (GameState == gsStrategic && modeAtStart != gsStrategic)
+  if (GameState == FrameMode::Strategic && modeAtStart != FrameMode::Strategic)
     app.RenderStrategic();
   else
     app.RenderTactical();
-  if (HUDState == 0) controller_shell::DrawSelectionOverlays();
+  if (HUDState == ScreenId::MainHud) controller_shell::DrawSelectionOverlays();
   DrawPauseSign(app);
   DrawAllSmoke(app.m_Pauser.IsPaused());
   DrawConsoleAndOverlay(real);
@@ -368,16 +369,16 @@ void FrameStep() {
   if (gTimeManager) gTimeManager->Update(!ScreenManager::IsModal());
 
   switch (GameState) {
-    case gsMenus:
+    case FrameMode::Menus:
       MenuFrame();
       break;
-    case gsTactical:
+    case FrameMode::Tactical:
       TacticalFrame();
       break;
-    case gsStrategic:
+    case FrameMode::Strategic:
       // A network game has no strategic simulation: the level keeps running
       // under the map.
-      if (GameType == gtMultiplayer)
+      if (IsMultiplayerGame())
         TacticalFrame();
       else
         StrategicFrame();
@@ -417,7 +418,7 @@ void TacticalFrame() {
   const float scaled = clock.Velocity() * real;
   // The frame mode this frame began in: a screen switch inside it changes
   // GameState through SetGameState alone.
-  const int mode = GameState;
+  const FrameMode mode = GameState;
 
   TacticalUpkeep(app, real, game);
   if (!SimulateLevel(app, game, scaled)) return;
@@ -434,9 +435,9 @@ void GameApplication::RenderTactical() {
   if (gMusicManager) gMusicManager->Tick(real);
   controller_shell::DrawSelectionFrame();
   DrawFps();
-  if (HUDState == 3)
+  if (HUDState == ScreenId::StrategicMap)
     StepEffectList(game, real);
-  else if (HUDState != 5)
+  else if (HUDState != ScreenId::Trade)
     DrawLevelScene(real, game);
   FreeRenderBatches();
   WorldQuadQueue::FreeAll();
@@ -490,7 +491,7 @@ void GameApplication::RenderStrategic() {
 
 void MenuFrame() {
   ShellHooks& h = Hooks();
-  if (HUDState == 10 && h.GammaPreviewActive()) h.ApplyGammaRamp();
+  if (HUDState == ScreenId::OptionsSystem && h.GammaPreviewActive()) h.ApplyGammaRamp();
   AnimateTextures(gTimeManager->m_RealStep);
   gApp->RenderMenu();
 }

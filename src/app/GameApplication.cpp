@@ -26,6 +26,7 @@
 #include "core/Options.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/Smoke.h"
+#include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
 #include "platform/d3d/Device.h"
@@ -48,7 +49,7 @@
 #include "world/SkyManager.h"
 #include "world/World.h"
 
-using namespace plat::d3d;
+namespace d3d = plat::d3d;
 namespace win = plat::window;
 namespace mb = plat::msgbox;
 
@@ -56,7 +57,7 @@ GameApplication* gApp = nullptr;
 int ScreenWidth = 800, ScreenHeight = 600;
 float LayoutScaleX = 1.0f, LayoutScaleY = 1.0f;
 
-GameApplication::Direct3DFactory GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+GameApplication::Direct3DFactory GameApplication::s_CreateDirect3D = &d3d::Direct3DCreate8;
 
 namespace {
 
@@ -201,23 +202,25 @@ std::uint32_t GameApplication::DisplayErrorMsg(std::uint32_t code, int kind) {
 
 namespace {
 
-Format FindDepthStencil(Direct3D* d3d, std::uint32_t adapter, DevType type, Format format, unsigned d, unsigned s) {
+d3d::Format FindDepthStencil(d3d::Direct3D* direct3d, std::uint32_t adapter, d3d::DevType type, d3d::Format format,
+                             unsigned d, unsigned s) {
   struct Candidate {
-    Format format;
+    d3d::Format format;
     unsigned maxDepth, maxStencil;
   };
   static const Candidate kCandidates[] = {
-      {D3DFMT_D16, 16, 0},   {D3DFMT_D15S1, 15, 1},   {D3DFMT_D24X8, 24, 0},
-      {D3DFMT_D24S8, 24, 8}, {D3DFMT_D24X4S4, 24, 4}, {D3DFMT_D32, 32, 0},
+      {d3d::D3DFMT_D16, 16, 0},   {d3d::D3DFMT_D15S1, 15, 1},   {d3d::D3DFMT_D24X8, 24, 0},
+      {d3d::D3DFMT_D24S8, 24, 8}, {d3d::D3DFMT_D24X4S4, 24, 4}, {d3d::D3DFMT_D32, 32, 0},
   };
   for (const Candidate& c : kCandidates) {
     if (d > c.maxDepth || s > c.maxStencil) continue;
-    if (Failed(d3d->CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, c.format)))
+    if (d3d::Failed(direct3d->CheckDeviceFormat(adapter, type, format, d3d::D3DUSAGE_DEPTHSTENCIL,
+                                                d3d::D3DRTYPE_SURFACE, c.format)))
       continue;
-    if (Failed(d3d->CheckDepthStencilMatch(adapter, type, format, format, c.format))) continue;
+    if (d3d::Failed(direct3d->CheckDepthStencilMatch(adapter, type, format, format, c.format))) continue;
     return c.format;
   }
-  return D3DFMT_UNKNOWN;
+  return d3d::D3DFMT_UNKNOWN;
 }
 
 }  // namespace
@@ -232,13 +235,13 @@ std::int32_t GameApplication::BuildDeviceList() {
     m_D3D->GetAdapterIdentifier(a, 0, &ar.id);
     m_D3D->GetAdapterDisplayMode(a, &ar.desktop);
 
-    std::vector<D3DDISPLAYMODE> modes;
+    std::vector<d3d::D3DDISPLAYMODE> modes;
     std::uint32_t modeCount = m_D3D->GetAdapterModeCount(a);
     for (std::uint32_t m = 0; m < modeCount; ++m) {
-      D3DDISPLAYMODE dm = {};
-      if (Failed(m_D3D->EnumAdapterModes(a, m, &dm))) continue;
+      d3d::D3DDISPLAYMODE dm = {};
+      if (d3d::Failed(m_D3D->EnumAdapterModes(a, m, &dm))) continue;
       if (dm.Width < 800 || dm.Height < 600) continue;
-      auto same = std::find_if(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& o) {
+      auto same = std::find_if(modes.begin(), modes.end(), [&](const d3d::D3DDISPLAYMODE& o) {
         return o.Width == dm.Width && o.Height == dm.Height && o.Format == dm.Format;
       });
       if (same != modes.end())
@@ -246,46 +249,46 @@ std::int32_t GameApplication::BuildDeviceList() {
       else if (int(modes.size()) < DeviceSettings::kMaxListedModes)
         modes.push_back(dm);
     }
-    std::vector<Format> formats{ar.desktop.Format};
+    std::vector<d3d::Format> formats{ar.desktop.Format};
     for (const auto& dm : modes)
       if (std::find(formats.begin(), formats.end(), dm.Format) == formats.end() &&
           int(formats.size()) < DeviceSettings::kMaxFormats)
         formats.push_back(dm.Format);
-    std::stable_sort(modes.begin(), modes.end(), [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
+    std::stable_sort(modes.begin(), modes.end(), [](const d3d::D3DDISPLAYMODE& x, const d3d::D3DDISPLAYMODE& y) {
       if (x.Format != y.Format) return x.Format > y.Format;
       if (x.Width != y.Width) return x.Width < y.Width;
       return x.Height < y.Height;
     });
 
-    for (DevType type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+    for (d3d::DevType type : {d3d::D3DDEVTYPE_HAL, d3d::D3DDEVTYPE_REF}) {
       DeviceRecord dr;
       dr.type = type;
-      if (Failed(m_D3D->GetDeviceCaps(a, type, &dr.caps))) continue;
+      if (d3d::Failed(m_D3D->GetDeviceCaps(a, type, &dr.caps))) continue;
       struct Usable {
-        Format format;
+        d3d::Format format;
         std::uint32_t behaviour;
-        Format depth;
+        d3d::Format depth;
       };
       std::vector<Usable> usable;
       bool canWindow = false, suitsDesktop = false;
       for (std::size_t fi = 0; fi < formats.size(); ++fi) {
-        Format f = formats[fi];
-        if (Failed(m_D3D->CheckDeviceType(a, type, f, f, false))) continue;
-        if (type == D3DDEVTYPE_HAL) {
+        d3d::Format f = formats[fi];
+        if (d3d::Failed(m_D3D->CheckDeviceType(a, type, f, f, false))) continue;
+        if (type == d3d::D3DDEVTYPE_HAL) {
           halExists = true;
-          canWindow = (dr.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;
+          canWindow = (dr.caps.Caps2 & d3d::D3DCAPS2_CANRENDERWINDOWED) != 0;
           if (fi == 0) suitsDesktop = true;
         }
-        std::uint32_t behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-        if (dr.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
-          behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-          if (dr.caps.DevCaps & D3DDEVCAPS_PUREDEVICE) behaviour |= D3DCREATE_PUREDEVICE;
+        std::uint32_t behaviour = d3d::D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+        if (dr.caps.DevCaps & d3d::D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
+          behaviour = d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING;
+          if (dr.caps.DevCaps & d3d::D3DDEVCAPS_PUREDEVICE) behaviour |= d3d::D3DCREATE_PUREDEVICE;
         }
-        Format depth = FindDepthStencil(m_D3D, a, type, f, m_MinDepthBits, m_MinStencilBits);
-        if (depth == D3DFMT_UNKNOWN) continue;
+        d3d::Format depth = FindDepthStencil(m_D3D, a, type, f, m_MinDepthBits, m_MinStencilBits);
+        if (depth == d3d::D3DFMT_UNKNOWN) continue;
         usable.push_back({f, behaviour, depth});
       }
-      if (type == D3DDEVTYPE_HAL) {
+      if (type == d3d::D3DDEVTYPE_HAL) {
         halWindowed = halWindowed || canWindow;
         halDesktop = halDesktop || suitsDesktop;
       }
@@ -293,7 +296,7 @@ std::int32_t GameApplication::BuildDeviceList() {
         auto u = std::find_if(usable.begin(), usable.end(), [&](const Usable& x) { return x.format == dm.Format; });
         if (u == usable.end() || int(dr.modes.size()) >= DeviceSettings::kMaxModes) continue;
         dr.modes.push_back({dm.Width, dm.Height, dm.Format, u->behaviour, u->depth});
-        if (type == D3DDEVTYPE_HAL) halCompatible = true;
+        if (type == d3d::D3DDEVTYPE_HAL) halCompatible = true;
       }
       // The mode of the options' size, 32-bit when there is one.
       dr.currentMode = 0;
@@ -302,7 +305,7 @@ std::int32_t GameApplication::BuildDeviceList() {
       for (int m = 0; m < int(dr.modes.size()); ++m) {
         const ModeRecord& mr = dr.modes[m];
         if (int(mr.width) != gConfig.ScreenSizeX || int(mr.height) != gConfig.ScreenSizeY) continue;
-        if (mr.format == D3DFMT_A8R8G8B8 || mr.format == D3DFMT_X8R8G8B8) {
+        if (mr.format == d3d::D3DFMT_A8R8G8B8 || mr.format == d3d::D3DFMT_X8R8G8B8) {
           dr.currentMode = m;
           found = true;
           break;
@@ -327,7 +330,7 @@ std::int32_t GameApplication::BuildDeviceList() {
       ds.currentAdapter = a;
       ds.adapters[a].currentDevice = d;
       m_Windowed = !gConfig.FullScreen;
-      if (dr.type == D3DDEVTYPE_REF) {
+      if (dr.type == d3d::D3DDEVTYPE_REF) {
         std::uint32_t warning = !halExists       ? kErrNoHardwareDevice
                                 : !halCompatible ? kErrHalNotCompatible
                                 : !halWindowed   ? kErrNoWindowedHal
@@ -342,7 +345,7 @@ std::int32_t GameApplication::BuildDeviceList() {
 }
 
 std::int32_t GameApplication::Create() {
-  m_D3D = s_CreateDirect3D ? s_CreateDirect3D(D3D_SDK_VERSION) : nullptr;
+  m_D3D = s_CreateDirect3D ? s_CreateDirect3D(d3d::D3D_SDK_VERSION) : nullptr;
   if (!m_D3D) return static_cast<std::int32_t>(DisplayErrorMsg(kErrNoDirect3D, emExit));
   std::int32_t hr = BuildDeviceList();
   if (hr != 0) {
@@ -377,8 +380,8 @@ std::int32_t GameApplication::Create() {
     return hr;
   }
   DeviceSettings& ds = *m_Settings;
-  if (Failed(
-          m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, ds.present.BackBufferFormat, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1)))
+  if (d3d::Failed(m_D3D->CheckDeviceFormat(0, d3d::D3DDEVTYPE_HAL, ds.present.BackBufferFormat, 0,
+                                           d3d::D3DRTYPE_TEXTURE, d3d::D3DFMT_DXT1)))
     gConfig.CompressedTextures = 0;
   return 0;
 }
@@ -389,19 +392,19 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   DeviceRecord* dr = ds.Device();
   ModeRecord* mode = ds.Mode();
   if (!ar || !dr || !mode) return static_cast<std::int32_t>(kErrNoCompatibleDevices);
-  D3DPRESENT_PARAMETERS& pp = ds.present;
+  d3d::D3DPRESENT_PARAMETERS& pp = ds.present;
   pp = {};
   pp.BackBufferWidth = std::uint32_t(gConfig.ScreenSizeX);
   pp.BackBufferHeight = std::uint32_t(gConfig.ScreenSizeY);
   pp.BackBufferCount = 1;
   pp.MultiSampleType = dr->multiSample;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
   pp.hDeviceWindow = win::GetSdlWindow();
   pp.Windowed = m_Windowed;
   pp.EnableAutoDepthStencil = true;
   pp.AutoDepthStencilFormat = mode->depthStencil;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  pp.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+  pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  pp.FullScreen_PresentationInterval = d3d::D3DPRESENT_INTERVAL_DEFAULT;
   if (m_Windowed) {
     pp.BackBufferFormat = ar->desktop.Format;
     pp.FullScreen_RefreshRateInHz = 0;
@@ -409,28 +412,28 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
     pp.BackBufferFormat = mode->format;
     pp.FullScreen_RefreshRateInHz = 120;
   }
-  HRESULT hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
-  if (Failed(hr) && !m_Windowed) {
+  d3d::HRESULT hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
+  if (d3d::Failed(hr) && !m_Windowed) {
     for (std::uint32_t rate : {100u, 85u, 75u, 0u}) {
       pp.FullScreen_RefreshRateInHz = rate;
       hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
-      if (Succeeded(hr)) break;
+      if (d3d::Succeeded(hr)) break;
     }
   }
-  if (Failed(hr)) {
+  if (d3d::Failed(hr)) {
     m_Device = nullptr;
-    if (dr->type == D3DDEVTYPE_HAL) {
+    if (dr->type == d3d::D3DDEVTYPE_HAL) {
       DisplayErrorMsg(static_cast<std::uint32_t>(hr), emNoHardware);
       gConfig.ShadowDetails = 0;
     }
     return hr;
   }
-  m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  m_Device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   m_Device->Present(nullptr, nullptr, nullptr, nullptr);
   SetDefaultRenderStates(m_Device);
   m_Device->GetDeviceCaps(&ds.caps);
-  Surface* back = nullptr;
-  if (Succeeded(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+  d3d::Surface* back = nullptr;
+  if (d3d::Succeeded(m_Device->GetBackBuffer(0, d3d::D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
     back->GetDesc(&ds.backBuffer);
     back->Release();
     m_BackBufferWidth = int(ds.backBuffer.Width);
@@ -441,19 +444,19 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   plat::d3d::Mesh::AdoptWaiting(m_Device);
   // The texture format of the options must be one the device can make.
   plat::d3d::Texture* test = nullptr;
-  if (Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<Format>(gConfig.TextureFormat), D3DPOOL_MANAGED,
-                                     &test)) ||
+  if (d3d::Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<d3d::Format>(gConfig.TextureFormat),
+                                          d3d::D3DPOOL_MANAGED, &test)) ||
       !test) {
-    LogMessage(5, "Texture format %d cannot be made; %d is used", gConfig.TextureFormat, int(D3DFMT_A4R4G4B4));
-    gConfig.TextureFormat = D3DFMT_A4R4G4B4;
+    LogMessage(5, "Texture format %d cannot be made; %d is used", gConfig.TextureFormat, int(d3d::D3DFMT_A4R4G4B4));
+    gConfig.TextureFormat = d3d::D3DFMT_A4R4G4B4;
     gConfig.Save("Config.sqc");
   } else {
     test->Release();
   }
   hr = InitDeviceObjects();
-  if (Failed(hr)) return hr;
+  if (d3d::Failed(hr)) return hr;
   hr = RestoreDeviceObjects();
-  if (Failed(hr)) return hr;
+  if (d3d::Failed(hr)) return hr;
   // A new device after the old one was deleted: the sky's buffers went with
   // it, so the sky is made again as after a reset.
   if (m_SetupState != 0) MakeSkyManager();
@@ -492,7 +495,7 @@ std::int32_t GameApplication::RestoreDeviceObjects() {
     horizontal = vertical * float(m_BackBufferWidth) / float(std::max(1, m_BackBufferHeight));
   }
   MatrixPerspectiveFovLH(m_Projection, vertical, horizontal / vertical, 0.3f, 2000.0f);
-  if (m_Device) m_Device->SetTransform(D3DTS_PROJECTION, &m_Projection);
+  if (m_Device) m_Device->SetTransform(d3d::D3DTS_PROJECTION, &m_Projection);
   gRender.projection = m_Projection;
   return 0;
 }
@@ -533,14 +536,15 @@ std::int32_t GameApplication::ResetDevice() {
   if (!m_Device) return kDeviceError;
   // What the device still has bound holds references: the released buffers
   // would stay alive and the reset would be refused.
-  for (int stage = 0; stage < kMaxTextureStages; ++stage) m_Device->SetTexture(std::uint32_t(stage), nullptr);
-  for (int stream = 0; stream < kMaxStreams; ++stream) m_Device->SetStreamSource(std::uint32_t(stream), nullptr, 0);
+  for (int stage = 0; stage < d3d::kMaxTextureStages; ++stage) m_Device->SetTexture(std::uint32_t(stage), nullptr);
+  for (int stream = 0; stream < d3d::kMaxStreams; ++stream)
+    m_Device->SetStreamSource(std::uint32_t(stream), nullptr, 0);
   m_Device->SetIndices(nullptr, 0);
-  HRESULT hr = m_Device->Reset(&m_Settings->present);
-  if (Failed(hr)) return hr;
+  d3d::HRESULT hr = m_Device->Reset(&m_Settings->present);
+  if (d3d::Failed(hr)) return hr;
   SetDefaultRenderStates(m_Device);
   hr = RestoreDeviceObjects();
-  if (Failed(hr)) return hr;
+  if (d3d::Failed(hr)) return hr;
   CreateSmokeDeviceObjects();
   SkyManager::CreateStateBlocks();
   CreateBatchStateBlocks();
@@ -560,9 +564,9 @@ std::int32_t GameApplication::ResetDevice() {
 
 bool GameApplication::CheckDevice() {
   if (!m_Device) return false;
-  HRESULT hr = m_Device->TestCooperativeLevel();
-  if (Succeeded(hr)) return true;
-  if (hr != D3DERR_DEVICENOTRESET) return false;
+  d3d::HRESULT hr = m_Device->TestCooperativeLevel();
+  if (d3d::Succeeded(hr)) return true;
+  if (hr != d3d::D3DERR_DEVICENOTRESET) return false;
   if (ResetDevice() == 0) return true;
   std::string text = GetLocalString(929, "The display device was lost and could not be restored.");
   std::string path;
@@ -595,13 +599,13 @@ void GameApplication::BeginFrame() {
   // work out their taken cells again at least once a frame.
   ItemSizesChanged();
   std::uint32_t colour = 0xFF000000u;
-  bool sceneScreen = HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26;
+  bool sceneScreen = IsSceneScreen(HUDState);
   if (!m_HideLevel && CurrentWorld() && !IsLevelChanging() && sceneScreen && gSkyManager && !gSkyManager->IsNight())
     colour = gSkyManager->GetClearColour();
   if (!m_Device) return;
   SyncRenderContext();
-  m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
-  m_InScene = Succeeded(m_Device->BeginScene());
+  m_Device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+  m_InScene = d3d::Succeeded(m_Device->BeginScene());
 }
 
 void GameApplication::EndFrame() {
@@ -631,8 +635,9 @@ void GameApplication::RunLoadingPump(float progress) {
   if (progress > 0 && progress < 1 && progress - hud_shell::LoadingScreenProgress() < 0.03f) return;
   if (m_Windowed) {
     if (m_Device) {
-      m_InScene = Succeeded(m_Device->BeginScene());
-      if (progress == 0) m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+      m_InScene = d3d::Succeeded(m_Device->BeginScene());
+      if (progress == 0)
+        m_Device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     }
   } else {
     BeginFrame();
@@ -684,7 +689,8 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_KEYUP:
     case win::WM_SYSKEYUP:
-      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == 0) hud_shell::ClearHoldToShowFlags();
+      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == ScreenId::MainHud)
+        hud_shell::ClearHoldToShowFlags();
       controller_shell::ControllerSetLastKey(-1);
       break;
     case win::WM_SYSCOMMAND:
@@ -707,7 +713,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_RBUTTONDOWN:
       RouteRightButton(true);
-      if (GameState == gsTactical) {
+      if (GameState == FrameMode::Tactical) {
         bool turned = true;
         if (gConfig.AlternativeControl || win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
         if (turned) RouteRightButton(true);
@@ -721,7 +727,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       RouteInputCode(2);
       break;
     case win::WM_MBUTTONDOWN:
-      if (GameState != gsMenus) {
+      if (GameState != FrameMode::Menus) {
         bool turned = true;
         if (!gConfig.AlternativeControl && !win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
         if (turned) controller_shell::ControllerMiddleButton(true);
@@ -735,7 +741,8 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_MOUSEWHEEL: {
       float steps = float(win::WheelDelta(wParam)) / 120.0f;
-      if (!ScrollByWheel(steps) && ::HasTacticalCamera() && (HUDState == 0 || HUDState == 26)) {
+      if (!ScrollByWheel(steps) && ::HasTacticalCamera() &&
+          (HUDState == ScreenId::MainHud || HUDState == ScreenId::RecorderPanel)) {
         m_ReleasePending = false;
         controller_shell::CameraZoom(steps * 0.2f);
       }

@@ -190,7 +190,6 @@ class GameApplication {
   bool m_DoFlash = false;
   std::string m_GameOverText;
   bool m_GameInProgress = false;
-  bool m_WasDirtyCheat = false;
   float m_MouseSensitivity = 0.002f;
   int m_VideoAfter = 0;
   int m_SetupState = 0;

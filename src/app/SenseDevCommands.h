@@ -11,5 +11,3 @@ void RegisterSenseDevCommands(Console& console);
 // it sees the other (a stand-in for the perception tick) and the answers of
 // hostile pairs are drawn; a path from dev_actorpath is drawn for a while.
 void QueueSenseDevOverlay(float real);
-// The senses' view of the running game (ConnectGame installs it).
-SenseHooks& GameSenseHooks();

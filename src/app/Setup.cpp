@@ -43,6 +43,7 @@
 #include "effects/MuzzleFlash.h"
 #include "effects/Particles.h"
 #include "effects/Smoke.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -51,9 +52,10 @@
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
 #include "render/RenderBatch.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
-#include "ui/GameComplexity.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
 #include "world/Lightmaps.h"
@@ -90,7 +92,7 @@ void RestoreAttitudes() {
 void SettleList(SafeList* l) {
   if (l) ObjectList::SettleAll(*l);
 }
-void PurgeList(SafeList* l) {
+void PurgeSettledList(SafeList* l) {
   if (l) PurgeRemovedObjects(*l);
 }
 
@@ -122,7 +124,7 @@ void GameApplication::FreeLevelLists() {
 }
 
 bool GameApplication::IsGameInProgress() const {
-  if (GameType == gtMultiplayer)
+  if (IsMultiplayerGame())
     return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone && gMultiPlayer->m_MatchPhase == 2;
   return m_GameInProgress;
 }
@@ -167,10 +169,10 @@ void GameApplication::InitGame() {
   ::CreateWeaponFireFx();
   h.CreateAIManager();
   if (gConfig.StartMainMenu) {
-    ScreenManager::Open(6);
+    ScreenManager::Open(ScreenId::MainMenu);
   } else {
-    HUDState = 6;
-    GameType = gtCampaign;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::Campaign);
     StartNewGame();
   }
   SetGameComplexity(LoadGameComplexity());
@@ -195,7 +197,7 @@ int GameApplication::UnloadLevel() {
   FreeDevPreview();
   FreeSightTable();
   h.FreeTacticalAi();
-  if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->CloseSession();
+  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->CloseSession();
   SetMainSelected(nullptr);
   FreeLevelLists();
   autocam_shell::ClearQueue();
@@ -246,7 +248,7 @@ void GameApplication::ResetWorld() {
   h.ClearStrategicState();
   DeleteAllActors();
   h.ResetStrategicWorld();
-  if (GameType != gtMultiplayer) {
+  if (!IsMultiplayerGame()) {
     h.FreeAIManager();
     h.CreateAIManager();
   }
@@ -255,7 +257,7 @@ void GameApplication::ResetWorld() {
 
 void GameApplication::UpdateSidesAfterTravel() {
   // Immortality lasts until the squad next travels.
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
   ShellHooks& h = Hooks();
   for (int pass = 0; pass < kMaxTravelPasses; ++pass) {
     if (gMultiPlayer) {
@@ -273,9 +275,9 @@ void GameApplication::UpdateSidesAfterTravel() {
     SettleList(m_Objects);
     // The small covers are world objects of the level too: they come to rest.
     SettleList(m_SmallCovers);
-    PurgeList(m_Objects);
-    PurgeList(m_GroundObjects);
-    PurgeList(m_Mines);
+    PurgeSettledList(m_Objects);
+    PurgeSettledList(m_GroundObjects);
+    PurgeSettledList(m_Mines);
     h.FinishTravel();
     if (!changed) {
       if (gTimeManager) gTimeManager->SetVelocity(1.0f);
@@ -349,5 +351,5 @@ void GameApplication::ShowGameOver(const char* text) {
   StopForVideo();
   Hooks().AddHallOfFameEntry();
   m_GameOverText = text ? text : "";
-  ScreenManager::Open(25);
+  ScreenManager::Open(ScreenId::Outro);
 }

@@ -18,6 +18,7 @@
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "platform/time/Time.h"
 #include "quest/QuestEvents.h"
 #include "quest/script/Interpreter.h"
@@ -42,7 +43,9 @@ void TellLevelSunIndex(int sunIndex) {
   if (World* w = CurrentWorld()) w->LoadSMInfo(sunIndex);
 }
 
-bool ScriptEventsAllowed() { return !IsMultiplayerGame() && HUDState != 26 && !(gApp && gApp->IsLevelChanging()); }
+bool ScriptEventsAllowed() {
+  return !IsMultiplayerGame() && HUDState != ScreenId::RecorderPanel && !(gApp && gApp->IsLevelChanging());
+}
 
 }  // namespace
 
@@ -114,7 +117,7 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   // Camera.
   bool levelChanging = gApp && gApp->IsLevelChanging();
-  if (gApp && !levelChanging && (HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26)) {
+  if (gApp && !levelChanging && IsSceneScreen(HUDState)) {
     Pauser& p = gApp->m_Pauser;
     if (hud_shell::HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
       if (gApp->m_CameraPath) {
@@ -140,7 +143,7 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   // Game step.
   float game = 0;
-  if (GameState != gsMenus || HUDState == 14) {
+  if (GameState != FrameMode::Menus || HUDState == ScreenId::CharSelect) {
     bool runs = true;
     if (gApp) {
       const Pauser& p = gApp->m_Pauser;
@@ -148,13 +151,13 @@ void TimeManager::Update(bool allowScriptTimers) {
       runs = p.m_Slomo || !anyPause || (gMultiPlayer && gMultiPlayer->m_MatchPhase == 1);
     }
     game = runs ? m_Velocity * real : 0.0f;
-    if (GameState != gsMenus) h.EconomyUpdate(game);
+    if (GameState != FrameMode::Menus) h.EconomyUpdate(game);
     if (gApp && gApp->IsGameInProgress()) Advance(game);
   }
 
   // Quest script timers.
-  if (allowScriptTimers && (GameState == gsTactical || GameState == gsStrategic) && HUDState == 0 &&
-      GameType != gtSkirmish && GameType != gtMultiplayer) {
+  if (allowScriptTimers && GameState != FrameMode::Menus && HUDState == ScreenId::MainHud &&
+      !IsQuestlessGame(GameType())) {
     m_ScriptRealAcc += real;
     if (m_ScriptRealAcc >= 1.0f) {
       GameQuestScript().FireQuestEvent(1, 0);
@@ -275,7 +278,7 @@ void TimeManager::Apply(SlowMotionSegment& s) {
   if (s.applied) return;
   SetVelocity(m_Velocity * s.currentFactor);
   s.applied = true;
-  if (HUDState == 0) hud_shell::ShowSlowMotionSign(true);
+  if (HUDState == ScreenId::MainHud) hud_shell::ShowSlowMotionSign(true);
 }
 
 void TimeManager::Unapply(SlowMotionSegment& s) {

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ShadowCasters.h"
 #include "Monster/actors/ZMonster.h"
@@ -26,7 +25,6 @@
 #include "world/Fragile.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace {
 
@@ -43,7 +41,7 @@ bool ReadClock(ClockReading* out) {
 }
 
 bool IsGamePaused() { return gApp && gApp->m_Pauser.IsPaused(); }
-int OpenScreen() { return HUDState; }
+ScreenId OpenScreen() { return HUDState; }
 void LoadingPump(float progress) {
   if (gApp) gApp->RunLoadingPump(progress);
 }
@@ -51,7 +49,7 @@ void LoadingPump(float progress) {
 bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) {
   ZMonster* actor = MainSelected();
   if (!actor) return false;
-  *lightOn = GetActionHooks().GetLightSource(actor, false, true) != nullptr;
+  *lightOn = actor->GetNightVision(false, true) != nullptr;
   *vision = actor->HearVisCam[2];
   *headDamaged = actor->BodyInfo.m_HeadDamaged;
   return true;
@@ -121,7 +119,7 @@ void MendLevelPhysicsPanes() { GamePhysics().MendPanes(); }
 
 bool AppWorldEnv::Clock(ClockReading* out) { return ReadClock(out); }
 bool AppWorldEnv::Paused() { return IsGamePaused(); }
-int AppWorldEnv::Screen() { return OpenScreen(); }
+ScreenId AppWorldEnv::Screen() { return OpenScreen(); }
 void AppWorldEnv::LoadingPump(float progress) { ::LoadingPump(progress); }
 void AppWorldEnv::Sound(const char* event, const Vec3& p, float distance, float noiseRadius) {
   PlayWorldEventSound(event, p, distance, noiseRadius);

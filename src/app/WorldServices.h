@@ -17,7 +17,7 @@ class AppWorldEnv : public WorldEnv {
  public:
   bool Clock(ClockReading* out) override;
   bool Paused() override;
-  int Screen() override;
+  ScreenId Screen() override;
   void LoadingPump(float progress) override;
   void Sound(const char* event, const Vec3& p, float distance, float noiseRadius) override;
   bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) override;

@@ -37,8 +37,6 @@ void CollisionWorld::ClipSegment(Vec3& from, Vec3& to) const {
 
 namespace {
 
-bool Inside(const Vec3& p, float e) { return -e < p.x && p.x < e && -e < p.z && p.z < e; }
-
 enum class Rule { kCommon, kTree, kPlain };
 
 struct SegmentWalk {
@@ -147,7 +145,7 @@ struct SegmentWalk {
 
 bool CollisionWorld::TestSegment(Vec3& from, Vec3& to, std::uint32_t flags, std::uint32_t classMask, SegmentHit& hit) {
   ClipSegment(from, to);
-  if (!Inside(from, m_Extent) || !Inside(to, m_Extent)) return false;
+  if (!InsideGrid(from, m_Extent) || !InsideGrid(to, m_Extent)) return false;
   return TraceSegmentGrid(from, to, flags, classMask, hit);
 }
 

@@ -20,8 +20,6 @@ enum : int {
   fmtX4R4G4B4 = 30,
 };
 
-constexpr int kAutoCameraEventCount = 13;
-
 // What reading "Config.sqc" found.
 struct ConfigLoadReport {
   enum Result { kRead, kMissing, kDamaged };
@@ -79,9 +77,6 @@ struct Config {
   char LastAddress[256];
   int LastPort;
   char LastPlayerName[120];
-  // Reaction flags of the automatic camera per combat event; they belong to
-  // "AutoCamera.cfg", not to "Config.sqc".
-  int AutoCameraFlags[kAutoCameraEventCount];
 
   Config() { SetDefaults(); }
   void SetDefaults();
@@ -105,9 +100,22 @@ struct Config {
 };
 
 extern Config gConfig;
-// How many civilians a level may hold (-1: as the level says); quest scripts
-// read it. Kept in "Config.sqc" though it is no field of the record.
-extern int MaxCivilians;
+
+// A key of "Config.sqc" whose value a subsystem above the core keeps (the core
+// knows no game rules): the owner lends its integer and its default, and the
+// file holds the key right after the record's key `after`. Until it is lent
+// the key is skipped when read and left out when written, so the owner lends
+// it before the file is read (the composition root does).
+struct ConfigKeyLoan {
+  const char* key;
+  const char* after;
+  int* value;
+  int defaultValue;
+};
+// A second loan of the same key replaces the first.
+void LendConfigKey(const ConfigKeyLoan& loan);
+// Takes every loan back (tests).
+void ForgetConfigKeyLoans();
 
 // What the options ask of the subsystems above them when a setting changes
 // (the composition root installs the game's table; until then nothing

@@ -20,6 +20,7 @@
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
+#include "game/GameModes.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;
@@ -277,8 +278,9 @@ void EffectManager::Tick(float gameDt, float realDt) {
   steppedThisFrame = true;
   lastRealDt = realDt;
   EffectsHooks& h = GetEffectsHooks();
-  if (decals && h.CurrentGameState() != 0 && h.CurrentHudState() != 5) decals->Step(gameDt);
-  const bool tactical = h.CurrentGameState() == 1;
+  if (decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade)
+    decals->Step(gameDt);
+  const bool tactical = h.CurrentGameState() == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
   ForEach(running, [&](EffItem* i) {

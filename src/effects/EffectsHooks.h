@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 
 struct EffItem;
 class Item;
@@ -27,9 +28,8 @@ class EffectsHooks : public HookTable {
   EffectsHooks() : HookTable("EffectsHooks") {}
 
   // ---- the shell ----
-  // GameState: 0 menus, 1 tactical, 2 strategic map.
-  SQ_HOOK_R(Shell, int, CurrentGameState, (), 1)
-  SQ_HOOK_R(Shell, int, CurrentHudState, (), 0)
+  SQ_HOOK_R(Shell, FrameMode, CurrentGameState, (), FrameMode::Tactical)
+  SQ_HOOK_R(Shell, ScreenId, CurrentHudState, (), ScreenId::MainHud)
   // Slow motion off and any of pause, hard pause or system pause set.
   SQ_HOOK_R(Shell, bool, IsGamePaused, (), false)
   // The clock's bullet time for a bullet of that life (seconds).
@@ -80,10 +80,13 @@ EffectsHooks& GetEffectsHooks();
 // Null restores the defaults; the caller keeps ownership.
 void SetEffectsHooks(EffectsHooks* hooks);
 
-// Where this machine stands (IsNetworkClient: Monster/actors/ZMonster.h): a
-// recording played back, a network game, or recording.
+// Where this machine stands (IsNetworkClient: Monster/actors/ZMonster.h,
+// IsNetworkSession: MultiPlayer/Manager.h): a recording played back, or
+// recording.
 bool IsPlayback();
-bool IsNetworkGame();
 bool IsRecording();
 // A networked match runs with this machine as its server.
 bool IsServerOfRunningMatch();
+// This machine decides what happens (explosions, traps, ricochets): it is
+// neither a network client nor playing a recording back.
+bool DecidesOutcomes();

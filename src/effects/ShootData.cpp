@@ -36,8 +36,6 @@ bool Hostile(const ZMonster* from, const ZMonster* to) {
   return gMultiPlayer && gMultiPlayer->Attitude(from->SideIndex, to->SideIndex) == atHostile;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The shooter's kill: experience for it and, less, for every member of the
 // sides allied to its side.
 void ExerciseKill(ZMonster* shooter) {
@@ -114,7 +112,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
   b->freed = false;
   b->arrivalPending = true;
   b->life = b->timeLeft + 0.01f;
-  if (!IsNetworkGame() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
+  if (!IsNetworkSession() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
   if (b->shooter) {
     if (b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
     ++b->shooter->BulletsInFlight;
@@ -129,7 +127,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
 
 namespace {
 
-void ReleaseLight(ShootData& b) {
+void ReleaseMuzzleLight(ShootData& b) {
   auto* light = static_cast<LightSource*>(b.light);
   if (!light) return;
   if (gLightManager) gLightManager->RemoveDynamicLight(light);
@@ -143,7 +141,7 @@ void StepLight(ShootData& b, float dt) {
   b.lightTime -= dt;
   if (b.lightTime <= 0 || !gLightManager) {
     b.lightTime = 0;
-    ReleaseLight(b);
+    ReleaseMuzzleLight(b);
     return;
   }
   auto* light = static_cast<LightSource*>(b.light);
@@ -165,7 +163,7 @@ void FreeShootData(void* p, int) {
   b->spent = true;
   delete b->model;
   b->model = nullptr;
-  ReleaseLight(*b);
+  ReleaseMuzzleLight(*b);
   delete b->bulletItem;
   b->bulletItem = nullptr;
   if (b->shooter && --b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
@@ -184,7 +182,7 @@ void DecideArrival(ShootData* b) {
     BulletArrival(b, &record);
   }
   if (b->id == -1) return;
-  if (IsNetworkGame() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
+  if (IsNetworkSession() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
   // Its end tells nobody: the arrival message did.
   if (EffectManager* m = gEffectManager)
     if (EffItem* item = m->FindByData(b)) item->SetID(-1);
@@ -214,7 +212,7 @@ bool StepShootData(void* p, float dt) {
   }
   b->tracer.Update();
   b->life -= dt;
-  if (!IsNetworkGame() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
+  if (!IsNetworkSession() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
   StepLight(*b, dt);
   if (b->timeLeft <= 0 && b->arrivalPending) {
     if (!remote)

@@ -1,5 +1,5 @@
 // What the quests' game side asks of the layers above it (the application's
-// game type, level and clock, the HUD and the automatic camera) and of the
+// level and clock, the HUD and the automatic camera) and of the
 // subsystems not built yet (the strategic map, the tactical AI, trade,
 // menus, saves' pending references, the recorder). The actors, the level,
 // the pockets and the sound are called directly (quest/QuestWorld.h). Each
@@ -17,8 +17,6 @@ class QuestHooks : public HookTable {
   QuestHooks() : HookTable("QuestHooks") {}
 
   // ---- The application ----
-  SQ_HOOK_R(Shell, int, GameType, (), -1)
-  SQ_HOOK(Shell, SetGameType, (int))
   SQ_HOOK_R(Shell, bool, IsLevelLoaded, (), false)
 
   // ---- Strategic map ----

@@ -8,6 +8,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "platform/msgbox/MessageBox.h"
 #include "quest/IdCodeSupport.h"
 #include "quest/NpcTeams.h"
@@ -27,7 +28,7 @@ constexpr std::size_t kMaxPendingLine = 1023;
 // 1, 2
 void NameByFile(const UserFuncCall& c, bool tutorialOnly) {
   const std::string file = c.Str(0);
-  const bool look = !tutorialOnly || QuestNeighbours().GameType() == 0;
+  const bool look = !tutorialOnly || GameType() == GameKind::Tutorial;
   if (ZMonster* a = look ? CharacterByFile(file) : nullptr; a && a->Name) return c.Return(std::string_view(a->Name));
   const char* dead = file.empty() ? nullptr : QuestNeighbours().DeadCharacterName(file.c_str());
   c.Return(std::string_view(dead ? dead : ""));
@@ -150,7 +151,7 @@ void SayLine(const UserFuncCall& c, float seconds, int colour, bool pause) {
   const std::string text = c.Str(1);
   if (ZMonster* a = CharacterOrActor(c.Str(0))) h.ShowLastPhrase(a, text.c_str(), seconds, colour);
   UiHooks& ui = GetUiHooks();
-  if (!pause || ui.IsMultiplayerGame()) return;
+  if (!pause || IsMultiplayerGame()) return;
   // A pause the player asked for stays his.
   if (ui.PauseBits() & 7) return;
   ui.SetHardPause(true);
@@ -172,7 +173,7 @@ void QuestAssert(const UserFuncCall& c) {
 }
 // 66..68
 void SetHudInfoText(const UserFuncCall& c) {
-  if (ScreenManager::OpenScreen() == 0) QuestNeighbours().SetInfoText(c.Str(0).c_str(), c.Int(1));
+  if (ScreenManager::OpenScreen() == ScreenId::MainHud) QuestNeighbours().SetInfoText(c.Str(0).c_str(), c.Int(1));
 }
 void PlaceSideSquads(const UserFuncCall& c) { QuestNeighbours().BringInSidePatrols(c.Int(0)); }
 void SquadMembersHostile(const UserFuncCall& c) {

@@ -17,6 +17,7 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "quest/IdCodeSupport.h"
@@ -36,7 +37,7 @@ namespace {
 
 constexpr int kFarAway = 10000;
 
-bool Multiplayer() { return GetUiHooks().IsMultiplayerGame(); }
+bool Multiplayer() { return IsMultiplayerGame(); }
 
 float Distance(const Vec3& a, const Vec3& b) {
   const Vec3 d = a - b;
@@ -48,8 +49,6 @@ std::vector<int> MembersOf(int groupId) {
   const QuestGroup* g = FindQuestGroup(groupId);
   return g ? g->members : std::vector<int>();
 }
-
-void Nothing(const UserFuncCall&) {}
 
 // 91, 92
 void GoToPlace(const UserFuncCall& c, bool run) {
@@ -304,7 +303,7 @@ void ClearActions(const UserFuncCall& c) {
   ZMonster* a = CharacterOrActor(c.Str(0));
   if (!a) return;
   a->ClearActions(false);
-  if (ScreenManager::OpenScreen() == kTalkScreen) FreeTalkPartnerActions();
+  if (ScreenManager::OpenScreen() == ScreenId::Talk) FreeTalkPartnerActions();
 }
 // 150..153
 void SetRarityLimit(const UserFuncCall& c) { QuestNeighbours().SetRarityLimit(float(c.Int(0)) * 0.01f); }
@@ -521,16 +520,16 @@ void RegisterWorldIdCodes() {
       {131, KillCharacter, kRecorded},
       {132, EnemiesPresent, kNotRecorded},
       {133, GroupSeesCharacter, kNotRecorded},
-      {134, Nothing, kRecorded},
-      {135, Nothing, kRecorded},
-      {136, Nothing, kNotRecorded},
+      {134, IgnoreCall, kRecorded},
+      {135, IgnoreCall, kRecorded},
+      {136, IgnoreCall, kNotRecorded},
       {137, SetTargetForGroup, kRecorded},
       {138, SetTargetOfCharacter, kRecorded},
       {139, GetCurrentPlace, kNotRecorded},
       {140, GiveItem, kRecorded},
       {141, PostGuards, kRecorded},
       {142, SetKeyPlace, kRecorded},
-      {143, Nothing, kNotRecorded},
+      {143, IgnoreCall, kNotRecorded},
       {144, SetLights, kRecorded},
       {145, LockDoorsNearCharacter, kRecorded},
       {146, LockDoorsNearPlace, kRecorded},

@@ -8,6 +8,7 @@
 #include "core/Options.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "render/DeviceUtil.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 
@@ -131,11 +132,6 @@ void RecordMetal(d3d::Device* dev, std::uint32_t* token) {
   dev->SetTextureStageState(2, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
   dev->SetTextureStageState(3, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
   dev->EndStateBlock(token);
-}
-
-void DeleteBlock(std::uint32_t& token) {
-  if (token && gRender.device) gRender.device->DeleteStateBlock(token);
-  token = 0;
 }
 
 // Normals pointing away from the centre, for glass that has none.

@@ -1,4 +1,5 @@
 #include "world/Lightmaps.h"
+#include "game/GameModes.h"
 #include "world/WorldTextures.h"
 
 #include <cstring>
@@ -159,7 +160,7 @@ bool LightmapTexelSum(int page, int s, int t, int* sum) {
 
 Texture* GetLightmapTexture(int page) {
   if (!ValidPage(page)) return nullptr;
-  const int set = g_nightVision && GetWorldEnv().Screen() == 0 ? kNightSet : kNormalSet;
+  const int set = g_nightVision && GetWorldEnv().Screen() == ScreenId::MainHud ? kNightSet : kNormalSet;
   ClockReading clock;
   const int slot = CurrentSlot(&clock);
   if (Texture* t = g_pages[set][page][slot]) return t;
@@ -205,7 +206,7 @@ void SetAlternateLighting(bool on) {
 }
 
 void UpdateAlternateLighting() {
-  if (GetWorldEnv().Screen() != 0) return;
+  if (GetWorldEnv().Screen() != ScreenId::MainHud) return;
   bool wish = false;
   bool lightOn = false, headDamaged = false;
   float vision = 1.0f;

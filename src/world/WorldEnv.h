@@ -3,12 +3,13 @@
 // the few calls into sound and actors. The composition root installs the
 // game's table; tools and tests install their own. A call left unconnected
 // answers as a game without that subsystem would (no clock, not paused,
-// screen 0, no sounds, no actors) and is logged once by its name.
+// the level's screen, no sounds, no actors) and is logged once by its name.
 #pragma once
 #include <vector>
 
 #include "core/HookTable.h"
 #include "core/MathTypes.h"
+#include "game/GameModes.h"
 
 class World;
 class WorldObject;
@@ -32,8 +33,8 @@ class WorldEnv : public HookTable {
   SQ_HOOK_R(Shell, bool, Clock, (ClockReading * /*out*/), false)
   // Pause, hard pause or system pause set and slow motion off.
   SQ_HOOK_R(Shell, bool, Paused, (), false)
-  // The open screen number (HUDState).
-  SQ_HOOK_R(Shell, int, Screen, (), 0)
+  // The open screen (HUDState).
+  SQ_HOOK_R(Shell, ScreenId, Screen, (), ScreenId::MainHud)
   // Keeps the loading screen alive while a level loads (progress 0..1).
   SQ_HOOK(Shell, LoadingPump, (float /*progress*/))
 

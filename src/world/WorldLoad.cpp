@@ -22,7 +22,6 @@
 #include "world/Materials.h"
 #include "world/World.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kWiringWidth = 320, kWiringHeight = 240;
 
 class ActorWiringRun : public apptest::DemoGameRun {
  protected:
-  ActorWiringRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  ActorWiringRun() : DemoGameRun(kWiringWidth, kWiringHeight, hooks_) {}
   // The game looks at the level through its tactical camera.
   ShellHooks hooks_;
 };
@@ -42,7 +42,7 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
   sqtest::Say("dev_level DEMO");
   // Looking down on the yard, the cursor in the middle of the picture.
   sqtest::Say("dev_camera 0 12 -30 0 -45");
-  plat::window::SetCursorPos(kWidth / 2, kHeight / 2);
+  plat::window::SetCursorPos(kWiringWidth / 2, kWiringHeight / 2);
   RunFrames(app, 2);
 
   // The camera's position is the actors' camera position.
@@ -118,7 +118,7 @@ TEST_F(ActorWiringRun, NoActorHookOfABuiltSubsystemAnswersItsDefault) {
   ASSERT_NE(gConsole, nullptr);
   sqtest::Say("dev_level DEMO");
   sqtest::Say("dev_camera 0 12 -30 0 -45");
-  plat::window::SetCursorPos(kWidth / 2, kHeight / 2);
+  plat::window::SetCursorPos(kWiringWidth / 2, kWiringHeight / 2);
   RunFrames(app, 2);
   SeedRandom(3);
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_exec Demo\\Actors"), "6 of the squad placed"));

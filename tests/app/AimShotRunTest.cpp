@@ -13,6 +13,7 @@
 #include "app/TimeManager.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "models/AnimInfo.h"
 #include "models/ModelActor.h"
 
@@ -34,7 +35,7 @@ class AimShotRun : public apptest::DemoShotRunOf<ShellHooks, 480, 360> {
 };
 
 TEST_F(AimShotRun, HaleAimsHisRifleAtRaiderHask) {
-  GameApplication* app = StartInDemo(12, gtSkirmish);
+  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
   ASSERT_NE(app, nullptr);
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "actors on side 1"));
   ZMonster* hale = FindMonsterByName("Hale");

@@ -32,6 +32,7 @@
 #include "audio/SoundObject.h"
 #include "console/Console.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "models/ActorModel.h"
 #include "models/SoldierFolder.h"
 #include "platform/fs/FileSystem.h"
@@ -87,21 +88,14 @@ class RecordingHooks : public ShellHooks {
   void LoadGame(const char* path) override { calls.push_back(std::string("LoadGame ") + path); }
 };
 
-// A real actor whose per-frame step and side-pass tick are only noted: the
+// A real actor whose per-frame update and side-pass tick are only noted: the
 // frame's calls reach it as they reach every actor.
 class TestActor : public ZMonster {
  public:
   TestActor() : ZMonster(0, {0, 0, 0}, "soldier.act", false) {}
   void Tick(float dt) override { ticks.push_back(dt); }
+  void Update(float dt, float) override { ticks.push_back(dt); }
   std::vector<float> ticks;
-};
-
-// The action code's per-frame update of a test actor, noted with its ticks.
-struct TestActions : actortest::RecordingActions {
-  void ActorUpdate(ZMonster* a, float dt, float) override {
-    Called("ActorUpdate");
-    if (auto* t = dynamic_cast<TestActor*>(a)) t->ticks.push_back(dt);
-  }
 };
 
 // A real world object whose steps and ticks are noted.
@@ -169,7 +163,7 @@ class LiveActors {
   // Deleted by the code under test.
   void Deleted(ZMonster* a) { std::erase(actors, a); }
 
-  TestActions actions;
+  actortest::RecordingActions actions;
   actortest::RecordingNeighbours neighbours;
   std::vector<ZMonster*> actors;
 };
@@ -292,9 +286,9 @@ class AppFixture : public sqtest::TempFolderTest {
     savedConfig_ = gConfig;
     ConnectGame();
     SetShellHooks(&hooks);
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
+    GameState = FrameMode::Menus;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::None);
     app = std::make_unique<GameApplication>();
     gMultiPlayer = new MultiPlayerManager(&AppMultiPlayerHooks::Instance());
     TimeManager::SetClock(&FakeClock);
@@ -317,9 +311,9 @@ class AppFixture : public sqtest::TempFolderTest {
     DisconnectGame();
     ForgetStartUp();
     gConfig = savedConfig_;
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
+    GameState = FrameMode::Menus;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::None);
     sqtest::TempFolderTest::TearDown();
   }
 

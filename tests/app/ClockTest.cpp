@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/QuestAsm.h"
 #include "quest/script/Interpreter.h"
 
@@ -43,8 +44,8 @@ TEST_F(Clock, RealStepIsClampedAndAStillClockGivesAMillisecond) {
 }
 
 TEST_F(Clock, GameStepFollowsVelocityAndIsZeroInMenusAndPause) {
-  GameState = gsTactical;
-  HUDState = 0;
+  GameState = FrameMode::Tactical;
+  HUDState = ScreenId::MainHud;
   t().SetVelocity(0.5f);
   fakeNow += 0.05;
   t().Update(true);
@@ -60,12 +61,12 @@ TEST_F(Clock, GameStepFollowsVelocityAndIsZeroInMenusAndPause) {
   EXPECT_GT(t().m_GameStep, 0.0f);
   app->m_Pauser.m_Slomo = app->m_Pauser.m_Pause = false;
 
-  GameState = gsMenus;
-  HUDState = 6;
+  GameState = FrameMode::Menus;
+  HUDState = ScreenId::MainMenu;
   fakeNow += 0.05;
   t().Update(true);
   EXPECT_EQ(t().m_GameStep, 0.0f);
-  HUDState = 14;  // the one menu screen where time runs
+  HUDState = ScreenId::CharSelect;  // the one menu screen where time runs
   fakeNow += 0.05;
   t().Update(true);
   EXPECT_GT(t().m_GameStep, 0.0f);

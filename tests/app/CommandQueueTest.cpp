@@ -2,12 +2,13 @@
 #include "app/AppControllerHooks.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 
 namespace {
 
-std::vector<std::string> g_logLines;
-void KeepLine(const char* line) { g_logLines.push_back(line); }
+std::vector<std::string> g_queueLogLines;
+void KeepQueueLogLine(const char* line) { g_queueLogLines.push_back(line); }
 
 class CommandQueue : public apptest::AppFixture {
  protected:
@@ -27,7 +28,7 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
       RecordingHooks::RunEnterSector(sector, flag);
       screenAtEntry = ScreenManager::OpenScreen();
     }
-    int screenAtEntry = -1;
+    ScreenId screenAtEntry = ScreenId::None;
   } entering;
   SetShellHooks(&entering);
   apptest::QuestEventLog events({"Quest A"});
@@ -40,8 +41,8 @@ TEST_F(CommandQueue, RunsInOrderAndEnterSectorKeepsOnlyEventsAndSquadNotesBehind
   app->PostCommand(acActorDied, 5);                  // dropped
   app->ProcessCommands();
   EXPECT_EQ(entering.Count("RunEnterSector 12 1 changing"), 1);
-  EXPECT_EQ(entering.screenAtEntry, 4);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 4);
+  EXPECT_EQ(entering.screenAtEntry, ScreenId::PersonalInfo);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
   EXPECT_EQ(CurrentWorld(), nullptr);  // the old level went before the new one comes
   ASSERT_EQ(app->CommandCount(), 2u);
   EXPECT_EQ(app->CommandAt(0)->type, acNoAction);
@@ -78,7 +79,7 @@ TEST_F(CommandQueue, ActorDeathFindsTheActorAndOtherwiseDoesNothing) {
   app->ProcessCommands();
   EXPECT_TRUE(a->IsDead());
   EXPECT_FALSE(other->IsDead());
-  EXPECT_EQ(ScreenManager::OpenScreen(), 9);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Save);
   EXPECT_TRUE(Runs().empty());
   EXPECT_EQ(events.Count("No level"), 0);
 }
@@ -115,21 +116,21 @@ TEST_F(CommandQueue, RemoveCommandsTakesOnlyMatchingTypeAndArgument) {
 TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
   ASSERT_TRUE(plat::fs::MakeFolder("Saves"));
   sqtest::WriteFile("Saves/Slot1.sav", "x");
-  GameType = gtSkirmish;
+  SetGameType(GameKind::Skirmish);
 
   // A missing save posts nothing, keeps the game type and says so (here,
   // without a window, in the log).
-  g_logLines.clear();
+  g_queueLogLines.clear();
   const bool verbose = VerboseLogging;
   VerboseLogging = true;
-  SetLogSink(&KeepLine);
+  SetLogSink(&KeepQueueLogLine);
   EXPECT_FALSE(app->LoadGameByName("Slot2.dsc"));
   SetLogSink(nullptr);
   VerboseLogging = verbose;
   EXPECT_EQ(app->CommandCount(), 0u);
-  EXPECT_EQ(GameType, gtSkirmish);
+  EXPECT_EQ(GameType(), GameKind::Skirmish);
   bool said = false;
-  for (const std::string& line : g_logLines)
+  for (const std::string& line : g_queueLogLines)
     said |= line.find("Could not find save file Saves\\Slot2.sav") != std::string::npos;
   EXPECT_TRUE(said);
 
@@ -141,7 +142,7 @@ TEST_F(CommandQueue, LoadGameByNamePostsOnlyForAnExistingSaveWithASafeName) {
 
   app->m_Pauser.m_Pause = true;
   EXPECT_TRUE(app->LoadGameByName("Slot1.dsc"));
-  EXPECT_EQ(GameType, gtCampaign);
+  EXPECT_EQ(GameType(), GameKind::Campaign);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
   app->ProcessCommands();
   EXPECT_EQ(Runs(), (std::vector<std::string>{"LoadGame Saves\\Slot1.sav"}));
@@ -162,7 +163,7 @@ TEST_F(CommandQueue, LeaveSectorUnloadsAndOpensTheStrategicMap) {
   app->PostLeaveSector();
   app->PostCommand(acOpenScreen, 8);  // cleared by the leave
   app->ProcessCommands();
-  EXPECT_EQ(ScreenManager::OpenScreen(), 3);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
   EXPECT_TRUE(leaving.Has("UnloadSectorState"));
   EXPECT_NE(leaving.modeAtUnload, 9);
   EXPECT_EQ(ControllerModeNow(), 9);

@@ -7,8 +7,14 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
+#include "app/AppItemHooks.h"
+#include "app/AppItemUseHooks.h"
+#include "app/AppModelHooks.h"
+#include "app/AppObjectServices.h"
+#include "app/AppSenseHooks.h"
 #include "app/CompositionRoot.h"
 #include "app/Hooks.h"
 #include "support/TestSupport.h"
@@ -27,8 +33,15 @@ TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
         << s.name << (s.filled ? " stands at its default" : " waits, yet the game filled it");
   EXPECT_EQ(&ActorNeighbours(), &AppActorHooks::Instance());
   EXPECT_EQ(&GetActionHooks(), &AppActionHooks::Instance());
-  // The game's action table performs the queued kinds (this program asked
-  // for no other table first): a walk's legs, a door, a shot.
+  EXPECT_EQ(&GetItemHooks(), &AppItemHooks::Instance());
+  EXPECT_EQ(&GetItemGridHooks(), &AppItemGridHooks::Instance());
+  EXPECT_EQ(&SenseNeighbours(), &AppSenseHooks::Instance());
+  EXPECT_EQ(&GetItemUseHooks(), &AppItemUseHooks::Instance());
+  EXPECT_EQ(&Services(), &AppObjectServices::Instance());
+  EXPECT_EQ(&GetModelHooks(), &AppModelHooks::Instance());
+  EXPECT_FALSE(HookSlot<GlassHooks>::IsDefault());
+  // The action code performs the queued kinds whatever is installed: a
+  // walk's legs, a door, a shot.
   for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
   DisconnectGame();
   for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";

@@ -10,6 +10,7 @@
 #include "app/TimeManager.h"
 #include "core/TextReader.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
@@ -41,7 +42,7 @@ class ControllerMarksRun : public apptest::DemoShotRun {
 };
 
 TEST_F(ControllerMarksRun, WalkEndFrameAndGrenadeArc) {
-  GameApplication* app = StartInDemo(12, gtSkirmish);
+  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
   ASSERT_NE(app, nullptr);
   ZMonster* quist = FindMonsterByName("Quist");
   ASSERT_NE(quist, nullptr);

@@ -16,6 +16,7 @@
 #include "app/Hooks.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
@@ -58,9 +59,9 @@ class DemoGameRun : public ::testing::Test {
     plat::fs::InvalidateCache();
     ResetLogFile();
     gConfig = savedConfig_;
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
+    GameState = FrameMode::Menus;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::None);
   }
 
   // The game started as the program starts it, with a bare tactical screen:

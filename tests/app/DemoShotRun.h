@@ -16,6 +16,7 @@
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "support/GlSupport.h"
 
 namespace apptest {
@@ -36,16 +37,16 @@ class DemoShotRunOf : public DemoGameRun {
   }
 
   // The game started, DEMO entered at `hour` (as a game of `gameType`
-  // unless -1); the squad stands by the gate (placement draws on the game's
+  // unless None); the squad stands by the gate (placement draws on the game's
   // random numbers: seeded).
-  GameApplication* StartInDemo(int hour, int gameType = -1) {
+  GameApplication* StartInDemo(int hour, GameKind gameType = GameKind::None) {
     GameApplication* app = StartBareGame();
     if (!app) return nullptr;
     sqtest::KeepGlDriverLoaded();
     Started();
     StartFrames(app, 2);
     if (!gConsole) return nullptr;
-    if (gameType != -1) GameType = gameType;
+    if (gameType != GameKind::None) SetGameType(gameType);
     sqtest::Say("dev_level DEMO");
     sqtest::Say(("dev_time " + std::to_string(hour) + " 0").c_str());
     StartFrames(app, 2);

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace plat::d3d;
+namespace d3d = plat::d3d;
 
 struct NullTransport : NetTransport {
   void SendToServer(const GameMessage&) override {}
@@ -28,54 +28,57 @@ struct NullTransport : NetTransport {
   void RelayToSide(int, const GameMessage&) override {}
 };
 
-Direct3D* MakeRecordingDirect3D(std::uint32_t) { return CreateRecordingDirect3D(); }
+d3d::Direct3D* RecordingDirect3D(std::uint32_t) { return d3d::CreateRecordingDirect3D(); }
 
 // A Direct3D object with a chosen mode list; devices record.
-class FakeDirect3D final : public Direct3D {
+class FakeDirect3D final : public d3d::Direct3D {
  public:
-  std::vector<D3DDISPLAYMODE> modes;
+  std::vector<d3d::D3DDISPLAYMODE> modes;
   std::vector<std::uint32_t> refusedRates;  // full-screen rates CreateDevice refuses
   std::vector<std::uint32_t> triedRates;
   std::uint32_t GetAdapterCount() override { return 1; }
-  HRESULT GetAdapterIdentifier(std::uint32_t, std::uint32_t, D3DADAPTER_IDENTIFIER8* id) override {
+  d3d::HRESULT GetAdapterIdentifier(std::uint32_t, std::uint32_t, d3d::D3DADAPTER_IDENTIFIER8* id) override {
     *id = {};
-    return D3D_OK;
+    return d3d::D3D_OK;
   }
   std::uint32_t GetAdapterModeCount(std::uint32_t) override { return std::uint32_t(modes.size()); }
-  HRESULT EnumAdapterModes(std::uint32_t, std::uint32_t m, D3DDISPLAYMODE* out) override {
+  d3d::HRESULT EnumAdapterModes(std::uint32_t, std::uint32_t m, d3d::D3DDISPLAYMODE* out) override {
     *out = modes[m];
-    return D3D_OK;
+    return d3d::D3D_OK;
   }
-  HRESULT GetAdapterDisplayMode(std::uint32_t, D3DDISPLAYMODE* mode) override {
-    *mode = {1024, 768, 60, D3DFMT_X8R8G8B8};
-    return D3D_OK;
+  d3d::HRESULT GetAdapterDisplayMode(std::uint32_t, d3d::D3DDISPLAYMODE* mode) override {
+    *mode = {1024, 768, 60, d3d::D3DFMT_X8R8G8B8};
+    return d3d::D3D_OK;
   }
-  HRESULT CheckDeviceType(std::uint32_t, DevType type, Format, Format, bool) override {
-    return type == D3DDEVTYPE_HAL ? D3D_OK : E_FAIL;
+  d3d::HRESULT CheckDeviceType(std::uint32_t, d3d::DevType type, d3d::Format, d3d::Format, bool) override {
+    return type == d3d::D3DDEVTYPE_HAL ? d3d::D3D_OK : d3d::E_FAIL;
   }
-  HRESULT CheckDeviceFormat(std::uint32_t, DevType, Format, std::uint32_t, ResourceType, Format f) override {
-    return f == D3DFMT_D16 || f == D3DFMT_D24S8 ? D3D_OK : E_FAIL;
+  d3d::HRESULT CheckDeviceFormat(std::uint32_t, d3d::DevType, d3d::Format, std::uint32_t, d3d::ResourceType,
+                                 d3d::Format f) override {
+    return f == d3d::D3DFMT_D16 || f == d3d::D3DFMT_D24S8 ? d3d::D3D_OK : d3d::E_FAIL;
   }
-  HRESULT CheckDepthStencilMatch(std::uint32_t, DevType, Format, Format, Format) override { return D3D_OK; }
-  HRESULT GetDeviceCaps(std::uint32_t, DevType type, D3DCAPS8* caps) override {
+  d3d::HRESULT CheckDepthStencilMatch(std::uint32_t, d3d::DevType, d3d::Format, d3d::Format, d3d::Format) override {
+    return d3d::D3D_OK;
+  }
+  d3d::HRESULT GetDeviceCaps(std::uint32_t, d3d::DevType type, d3d::D3DCAPS8* caps) override {
     *caps = {};
     caps->DeviceType = type;
-    caps->Caps2 = D3DCAPS2_CANRENDERWINDOWED;
-    return D3D_OK;
+    caps->Caps2 = d3d::D3DCAPS2_CANRENDERWINDOWED;
+    return d3d::D3D_OK;
   }
-  HRESULT CreateDevice(std::uint32_t, DevType, WindowHandle, std::uint32_t, D3DPRESENT_PARAMETERS* pp,
-                       Device** out) override {
+  d3d::HRESULT CreateDevice(std::uint32_t, d3d::DevType, d3d::WindowHandle, std::uint32_t,
+                            d3d::D3DPRESENT_PARAMETERS* pp, d3d::Device** out) override {
     if (!pp->Windowed) {
       triedRates.push_back(pp->FullScreen_RefreshRateInHz);
       for (auto r : refusedRates)
-        if (r == pp->FullScreen_RefreshRateInHz) return E_FAIL;
+        if (r == pp->FullScreen_RefreshRateInHz) return d3d::E_FAIL;
     }
-    return CreateRecordingDevice(*pp, out);
+    return d3d::CreateRecordingDevice(*pp, out);
   }
 };
 
 FakeDirect3D* g_fake = nullptr;
-Direct3D* MakeFake(std::uint32_t) {
+d3d::Direct3D* MakeFake(std::uint32_t) {
   g_fake->AddRef();
   return g_fake;
 }
@@ -95,7 +98,7 @@ class DeviceFixture : public apptest::AppFixture {
     gConfig.ScreenSizeX = 800;
     gConfig.ScreenSizeY = 600;
     gConfig.FullScreen = 0;
-    GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
+    GameApplication::s_CreateDirect3D = &RecordingDirect3D;
   }
   void TearDown() override {
     // A test that marks the game set up has the debug lines' buffer made on
@@ -104,12 +107,12 @@ class DeviceFixture : public apptest::AppFixture {
     if (app) app->DeleteDeviceObjects();
     FreeSkyManager();
     plat::window::DestroyMainWindow();
-    GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+    GameApplication::s_CreateDirect3D = &d3d::Direct3DCreate8;
     SetShellHooks(&hooks);
     AppFixture::TearDown();
   }
   DeviceHooks device_;
-  RecordingDevice* Recorder() { return static_cast<RecordingDevice*>(app->GetDevice()); }
+  d3d::RecordingDevice* Recorder() { return static_cast<d3d::RecordingDevice*>(app->GetDevice()); }
 };
 
 TEST_F(DeviceFixture, CreatesTheWindowAndDeviceAndItsObjectsInOrder) {
@@ -238,7 +241,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
 TEST(DeviceList, SmallModesGiveNoCompatibleDevice) {
   plat::msgbox::SetHeadless(true);
   FakeDirect3D fake;
-  fake.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}, {800, 500, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{640, 480, 60, d3d::D3DFMT_X8R8G8B8}, {800, 500, 60, d3d::D3DFMT_X8R8G8B8}};
   g_fake = &fake;
   GameApplication app;
   app.m_D3D = MakeFake(120);
@@ -253,27 +256,27 @@ TEST(DeviceList, PrefersThe32BitModeOfTheOptionsSize) {
   gConfig.ScreenSizeY = 768;
   FakeDirect3D fake;
   g_fake = &fake;
-  fake.modes = {{1024, 768, 60, D3DFMT_R5G6B5},
-                {1024, 768, 75, D3DFMT_X8R8G8B8},
-                {1024, 768, 60, D3DFMT_X8R8G8B8},
-                {800, 600, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{1024, 768, 60, d3d::D3DFMT_R5G6B5},
+                {1024, 768, 75, d3d::D3DFMT_X8R8G8B8},
+                {1024, 768, 60, d3d::D3DFMT_X8R8G8B8},
+                {800, 600, 60, d3d::D3DFMT_X8R8G8B8}};
   {
     GameApplication app;
     app.m_D3D = MakeFake(120);
     ASSERT_EQ(app.BuildDeviceList(), 0);
     ModeRecord* m = app.Settings().Mode();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(m->format, d3d::D3DFMT_X8R8G8B8);
     EXPECT_EQ(m->width, 1024u);
-    EXPECT_NE(m->depthStencil, D3DFMT_UNKNOWN);
+    EXPECT_NE(m->depthStencil, d3d::D3DFMT_UNKNOWN);
     EXPECT_EQ(app.Settings().Device()->modes.size(), 3u);  // the same mode twice is listed once
   }
-  fake.modes = {{1024, 768, 60, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{1024, 768, 60, d3d::D3DFMT_R5G6B5}, {800, 600, 60, d3d::D3DFMT_X8R8G8B8}};
   {
     GameApplication app;
     app.m_D3D = MakeFake(120);
     ASSERT_EQ(app.BuildDeviceList(), 0);
-    EXPECT_EQ(app.Settings().Mode()->format, D3DFMT_R5G6B5);
+    EXPECT_EQ(app.Settings().Mode()->format, d3d::D3DFMT_R5G6B5);
   }
   gConfig = saved;
 }
@@ -297,7 +300,7 @@ TEST_F(FontFolder, FullScreenFallsBackThroughTheRefreshRates) {
   gConfig.FullScreen = 1;
   FakeDirect3D fake;
   g_fake = &fake;
-  fake.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{800, 600, 60, d3d::D3DFMT_X8R8G8B8}};
   fake.refusedRates = {120, 100};
   apptest::RecordingHooks hooks;
   SetShellHooks(&hooks);

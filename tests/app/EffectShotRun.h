@@ -7,6 +7,7 @@
 #include "app/TimeManager.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 
 namespace apptest {
 
@@ -36,7 +37,7 @@ class EffectShotRun : public DemoShotRunOf<ShellHooks> {
     return !IsConsoleOpen();
   }
   GameApplication* Start(int hour = 12) {
-    GameApplication* app = StartInDemo(hour, gtSkirmish);
+    GameApplication* app = StartInDemo(hour, GameKind::Skirmish);
     if (!app) return nullptr;
     EXPECT_NE(gEffectManager, nullptr) << "the game's effect manager";
     return gEffectManager ? app : nullptr;

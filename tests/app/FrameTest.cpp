@@ -2,9 +2,10 @@
 #include "app/AppConsoleHost.h"
 #include "app/InputRouting.h"
 #include "audio/Noise.h"
-#include "console/ConsoleVariables.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
+#include "rules/Cheats.h"
 #include "tactical/camera/AutoCamera.h"
 #include "ui/KeyBindings.h"
 
@@ -13,8 +14,8 @@ namespace {
 using apptest::TestActor;
 using apptest::TestObject;
 
-std::vector<std::string> g_logLines;
-void KeepLine(const char* line) { g_logLines.push_back(line); }
+std::vector<std::string> g_frameLogLines;
+void KeepFrameLogLine(const char* line) { g_frameLogLines.push_back(line); }
 
 bool AllZero(const std::vector<float>& v) {
   return std::all_of(v.begin(), v.end(), [](float x) { return x == 0; });
@@ -25,14 +26,14 @@ class Frames : public apptest::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     app->CreateLevelLists();
-    GameType = gtCampaign;
+    SetGameType(GameKind::Campaign);
   }
   void TearDown() override {
-    gConsoleVars.ImmortalCheat = 0;
+    Cheats().immortal = 0;
     AppFixture::TearDown();
   }
-  void Tactical(int screen = 0) {
-    GameState = gsTactical;
+  void Tactical(ScreenId screen = ScreenId::MainHud) {
+    GameState = FrameMode::Tactical;
     HUDState = screen;
   }
   // The body upkeep of a frame shows on an actor of the player's side while
@@ -43,24 +44,26 @@ class Frames : public apptest::AppFixture {
 
 TEST_F(Frames, EachFrameModeRunsItsOwnFrame) {
   struct Case {
-    int mode, type, screen;
+    FrameMode mode;
+    GameKind type;
+    ScreenId screen;
     const char* ran;  // a hook only that frame calls
     const char* notRan;
   } cases[] = {
-      {gsMenus, gtCampaign, 10, "GammaPreviewActive", "AutoSaveTick"},
-      {gsTactical, gtCampaign, 0, "AutoSaveTick", "StrategicTick 0.000000"},
-      {gsStrategic, gtCampaign, 3, "StrategicTick 0.050000", "AutoSaveTick"},
-      {gsStrategic, gtMultiplayer, 3, "AutoSaveTick", "StrategicTick 0.050000"},
+      {FrameMode::Menus, GameKind::Campaign, ScreenId::OptionsSystem, "GammaPreviewActive", "AutoSaveTick"},
+      {FrameMode::Tactical, GameKind::Campaign, ScreenId::MainHud, "AutoSaveTick", "StrategicTick 0.000000"},
+      {FrameMode::Strategic, GameKind::Campaign, ScreenId::StrategicMap, "StrategicTick 0.050000", "AutoSaveTick"},
+      {FrameMode::Strategic, GameKind::Multiplayer, ScreenId::StrategicMap, "AutoSaveTick", "StrategicTick 0.050000"},
   };
   hooks.hasStrategicWorld = true;
   for (const Case& c : cases) {
     hooks.calls.clear();
     GameState = c.mode;
     HUDState = c.screen;
-    GameType = c.type;
+    SetGameType(c.type);
     Frame(0.05);
-    EXPECT_TRUE(hooks.Has(c.ran)) << c.mode << "/" << c.type;
-    EXPECT_FALSE(hooks.Has(c.notRan)) << c.mode << "/" << c.type;
+    EXPECT_TRUE(hooks.Has(c.ran)) << int(c.mode) << "/" << int(c.type);
+    EXPECT_FALSE(hooks.Has(c.notRan)) << int(c.mode) << "/" << int(c.type);
     EXPECT_EQ(GameState, c.mode);
   }
 }
@@ -71,25 +74,25 @@ TEST_F(Frames, AScreenSwitchInsideTheMultiplayerMapFrameIsKept) {
   struct Switching : apptest::RecordingHooks {
     bool IsTacticalAiEnabled() override {
       Called("IsTacticalAiEnabled");
-      ::SetGameState(0, gsTactical);
+      ::SetGameState(ScreenId::MainHud, FrameMode::Tactical);
       return true;
     }
   } switching;
   SetShellHooks(&switching);
-  GameType = gtMultiplayer;
-  GameState = gsStrategic;
-  HUDState = 3;
+  SetGameType(GameKind::Multiplayer);
+  GameState = FrameMode::Strategic;
+  HUDState = ScreenId::StrategicMap;
   Frame(0.05);
   EXPECT_TRUE(switching.Has("IsTacticalAiEnabled"));
-  EXPECT_EQ(GameState, gsTactical);
-  EXPECT_EQ(HUDState, 0);
+  EXPECT_EQ(GameState, FrameMode::Tactical);
+  EXPECT_EQ(HUDState, ScreenId::MainHud);
   SetShellHooks(&hooks);
 }
 
 TEST_F(Frames, PausedTacticalFrameStepsEverythingWithZero) {
   Tactical();
   TestActor* a = NewActor(0);
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   Wound(a);
   TestObject obj;
   app->m_Objects->PushBack(&obj);
@@ -111,7 +114,7 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   Tactical();
   TestActor* a = NewActor(0);
   TestActor* dead = NewActor(0);
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   Wound(a);
   dead->BodyInfo.HP = 0;
   hooks.hasStrategicWorld = true;
@@ -139,13 +142,13 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
 }
 
 TEST_F(Frames, ScreenTwentySimulatesWithoutTime) {
-  Tactical(20);
+  Tactical(ScreenId::MultiplayerWait);
   TestActor* a = NewActor(0);
   Frame(0.05);
   EXPECT_EQ(a->ticks.size(), 2u);
   EXPECT_TRUE(AllZero(a->ticks));
   // Screens without a world do not simulate at all.
-  Tactical(5);
+  Tactical(ScreenId::Trade);
   Frame(0.05);
   EXPECT_EQ(a->ticks.size(), 2u);
 }
@@ -201,13 +204,13 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
   NewActor(0, 1);
   NewActor(1, 2);
   gMultiPlayer->SetAttitude(1, 0, atHostile);
-  g_logLines.clear();
-  SetLogSink(&KeepLine);
+  g_frameLogLines.clear();
+  SetLogSink(&KeepFrameLogLine);
   for (int i = 0; i < 460 && !app->m_Pauser.m_HardPause; ++i) Frame(0.1);
   SetLogSink(nullptr);
   ASSERT_TRUE(app->m_Pauser.m_HardPause);
   bool why = false;
-  for (const std::string& line : g_logLines) why |= line.find("No enemy seen for 45 s") != std::string::npos;
+  for (const std::string& line : g_frameLogLines) why |= line.find("No enemy seen for 45 s") != std::string::npos;
   EXPECT_TRUE(why);
 
   // With no key bound to "Pause" the keyboard's Pause key is the pause button.
@@ -221,13 +224,13 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
   Frame(0.1);
   EXPECT_EQ(gTimeManager->m_GameStep, 0.0f);  // the game waits
 
-  g_logLines.clear();
-  SetLogSink(&KeepLine);
+  g_frameLogLines.clear();
+  SetLogSink(&KeepFrameLogLine);
   RouteInputCode(19);
   SetLogSink(nullptr);
   EXPECT_FALSE(app->m_Pauser.IsPaused());
   bool ended = false;
-  for (const std::string& line : g_logLines) ended |= line.find("Hard pause ends") != std::string::npos;
+  for (const std::string& line : g_frameLogLines) ended |= line.find("Hard pause ends") != std::string::npos;
   EXPECT_TRUE(ended);
   drawn.Arm();
   Frame(0.1);
@@ -252,7 +255,8 @@ TEST_F(Frames, TheLongQuietPauseShowsWhyAndEndsByKeyOrConsole) {
 }
 
 TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
-  int& flags = gConfig.AutoCameraFlags[ceOutOfActions];
+  int& flags = TheAutoCameraFlags()[ceOutOfActions];
+  const int savedFlags = flags;
   flags = cfPause;  // OutOfActions asks for the pause
   Tactical();
   gMultiPlayer->m_MatchPhase = 2;
@@ -289,17 +293,20 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   EXPECT_TRUE(app->m_Pauser.m_Pause);
   merc->BulletsInFlight = 0;
   TheAutoCamera().ClearQueue();
+  flags = savedFlags;
 }
 
 TEST_F(Frames, FpsTextInEveryModeAndModalLoopsHoldTheCommands) {
   app->m_ShowFps = true;
   apptest::OverlayTexts drawn;
-  for (int mode : {gsMenus, gsTactical, gsStrategic}) {
+  for (FrameMode mode : {FrameMode::Menus, FrameMode::Tactical, FrameMode::Strategic}) {
     GameState = mode;
-    HUDState = mode == gsStrategic ? 3 : mode == gsTactical ? 0 : 6;
+    HUDState = mode == FrameMode::Strategic  ? ScreenId::StrategicMap
+               : mode == FrameMode::Tactical ? ScreenId::MainHud
+                                             : ScreenId::MainMenu;
     drawn.Arm();
     Frame(0.05);
-    EXPECT_TRUE(drawn.Has("FPS:20.0")) << mode;
+    EXPECT_TRUE(drawn.Has("FPS:20.0")) << int(mode);
   }
   ScreenManager::SetModal(true);
   app->PostCommand(acOpenScreen, 4);

@@ -2,6 +2,7 @@
 #include "MultiPlayer/Loopback.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
@@ -20,8 +21,8 @@ void KeepLogLine(const char* line) { g_logLines.push_back(line); }
 class PauseSinglePlayer : public apptest::AppFixture {};
 
 TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
-  HUDState = 0;
-  GameType = gtTutorial;  // the pause's events are the tutorial's
+  HUDState = ScreenId::MainHud;
+  SetGameType(GameKind::Tutorial);  // the pause's events are the tutorial's
   apptest::InterfaceSounds sounds(dir_, {"GUI/Pause1.wav"});
   apptest::QuestEventLog events({"Game Hard Paused", "Game Hard UnPaused"});
   Pauser& p = app->m_Pauser;
@@ -42,7 +43,7 @@ TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
 // Until the HUD has its pause controls, the pause button does what their
 // click would: it pauses, and ends a pause or a hard pause.
 TEST_F(PauseSinglePlayer, ThePauseButtonPausesAndEndsEitherPause) {
-  HUDState = 0;
+  HUDState = ScreenId::MainHud;
   Pauser& p = app->m_Pauser;
   p.OnPauseButton();
   EXPECT_TRUE(p.m_Pause);
@@ -91,7 +92,7 @@ class PauseServer : public apptest::AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    GameType = gtMultiplayer;
+    SetGameType(GameKind::Multiplayer);
     auto t = std::make_unique<LoopbackTransport>(0);
     link = t.get();
     gMultiPlayer->AttachTransport(std::move(t), nmServer);

@@ -9,6 +9,7 @@
 #include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
+#include "game/GameModes.h"
 #include "quest/script/Interpreter.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(QuestRun, DemoQuestRunsInTheGameAndTheClockTicksItsTimers) {
   sqtest::Say("dev_quest restart");
   sqtest::Say("dev_quest event \"Demo gate opened\"");
   ASSERT_EQ(q.IntVariable(kStage), 2);
-  GameType = gtCampaign;
+  SetGameType(GameKind::Campaign);
   app->m_Pauser.SetPause(false);
   app->m_Pauser.SetHardPause(false);
   gTimeManager->SetVelocity(20);

@@ -3,12 +3,13 @@
 #include "audio/MusicManager.h"
 #include "audio/MusicStreamPlayer.h"
 #include "audio/Phrases.h"
-#include "console/ConsoleVariables.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectTimer.h"
 #include "effects/MuzzleFlash.h"
+#include "game/GameModes.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 #include "tactical/controller/Controller.h"
-#include "ui/GameComplexity.h"
 #include "ui/Window.h"
 #include "world/LightManager.h"
 #include "world/SkyManager.h"
@@ -42,7 +43,7 @@ struct OrderHooks : apptest::RecordingHooks {
   void CreateAIManager() override {
     Called("CreateAIManager");
     fireFxAtAi = gWeaponFireFx != nullptr;
-    menuAtAi = ScreenManager::OpenScreen() == 6;
+    menuAtAi = ScreenManager::OpenScreen() == ScreenId::MainMenu;
     consoleAtAi = HasConsole();
   }
   void ClearStrategicState() override {
@@ -126,7 +127,7 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
   EXPECT_TRUE(order.fireFxAtAi);
   EXPECT_FALSE(order.menuAtAi);
   EXPECT_FALSE(order.consoleAtAi);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 6);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
   EXPECT_TRUE(HasConsole());
   EXPECT_TRUE(gApp->m_Active);
   EXPECT_EQ(app->m_SetupState, 1);
@@ -164,13 +165,13 @@ TEST_F(Setup, InitGameMakesEveryManagerInOrder) {
 TEST_F(Setup, WithoutTheMainMenuTheFirstFrameStartsANewGame) {
   gConfig.StartMainMenu = 0;
   app->InitGame();
-  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
-  EXPECT_EQ(HUDState, 6);
-  EXPECT_EQ(GameType, gtCampaign);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::None);
+  EXPECT_EQ(HUDState, ScreenId::MainMenu);
+  EXPECT_EQ(GameType(), GameKind::Campaign);
   ASSERT_EQ(app->CommandCount(), 1u);
   Frame(0.02);
   EXPECT_TRUE(order.Has("RunNewGame changing"));
-  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::None);
 }
 
 TEST_F(Setup, ResetWorldRightAfterStartUpOnlyEndsTheGame) {
@@ -192,13 +193,13 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
   // An actor who holds a temporary attitude towards the player's side.
   apptest::TestActor* a = NewActor(0);
   gTimeManager->SetVelocity(0.5f);
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   a->SavedAttitude = 1;
   // A blast moving an object settles in the first pass: one more pass follows.
   ASSERT_NE(StartEffectTimer(tfSecondStage, 100.0f, nullptr, nullptr, false, false), nullptr);
   order.calls.clear();
   app->UpdateSidesAfterTravel();
-  EXPECT_EQ(gConsoleVars.ImmortalCheat, 0);  // travel ends immortality
+  EXPECT_EQ(Cheats().immortal, 0);  // travel ends immortality
   EXPECT_EQ(order.Count("FinishTravel"), 2);
   EXPECT_EQ(gEffectManager->Count(-1), 0);
   EXPECT_EQ(gTimeManager->Velocity(), 1.0f);

@@ -12,6 +12,7 @@
 #include "app/Entry.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/KeyBindings.h"
@@ -53,7 +54,7 @@ TEST_F(WiringRun, KeysCfgAutoexecWheelAndInputMethodTextReachTheGame) {
   EXPECT_FLOAT_EQ(app->m_MouseSensitivity, 0.0125f);
   EXPECT_EQ(KeyBindings::ActionForKey('J'), -148);
   // The command file could use the developer command.
-  EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
   ASSERT_NE(gConsole, nullptr);
 
   // Releasing the key bound to -148 on screen 0 clears the HUD's

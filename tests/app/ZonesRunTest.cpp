@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kZonesWidth = 320, kZonesHeight = 240;
 
 class ZonesRun : public apptest::DemoGameRun {
  protected:
-  ZonesRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  ZonesRun() : DemoGameRun(kZonesWidth, kZonesHeight, hooks_) {}
   void TearDown() override {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

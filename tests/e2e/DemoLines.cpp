@@ -34,6 +34,7 @@
 #include "core/Random.h"
 #include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
@@ -42,6 +43,7 @@
 #include "platform/window/Window.h"
 #include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
+#include "rules/Cheats.h"
 #include "ui/ScreenManager.h"
 #include "world/Fog.h"
 #include "world/Fragile.h"
@@ -126,7 +128,7 @@ const Line kDemoLines[] = {
     {"StartFileLeavesTheGameUncheated",
      [](Game&) {
        ASSERT_NE(gApp, nullptr);
-       EXPECT_FALSE(gApp->m_WasDirtyCheat);
+       EXPECT_FALSE(Cheats().used);
        ZMonster* main = nullptr;
        for (ZMonster* a : SideMembers(true))
          if (a->GUMID == 0) main = a;
@@ -741,10 +743,10 @@ const Line kDemoLines[] = {
     // question that Escape answers No.
     {"ScreenOpensAndAMessageBoxIsAnswered",
      [](Game& g) {
-       const int level = ScreenManager::OpenScreen();
+       const ScreenId level = ScreenManager::OpenScreen();
        std::vector<std::string> out = g.Say("dev_screen 18");
        EXPECT_TRUE(Has(out, "dev_screen: screen 18 (")) << Joined(out);
-       EXPECT_EQ(ScreenManager::OpenScreen(), 18);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
        g.Frames(2);
        for (bool down : {true, false}) {
          SDL_Event e{};
@@ -756,8 +758,8 @@ const Line kDemoLines[] = {
        }
        out = g.Say("dev_msgbox Leave the sector?");
        EXPECT_TRUE(Has(out, "dev_msgbox: answered No.")) << Joined(out);
-       EXPECT_EQ(ScreenManager::OpenScreen(), 18);
-       g.Say("dev_screen " + std::to_string(level));
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
+       g.Say("dev_screen " + std::to_string(int(level)));
        g.Frames(1);
        EXPECT_EQ(ScreenManager::OpenScreen(), level);
      }},

@@ -12,6 +12,7 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActionHooks.h"
@@ -161,13 +162,15 @@ const Line kHudLines[] = {
        ASSERT_TRUE(hud->UpdateFireTrigger(shooter, true));
        ASSERT_FALSE(hud->FirePanel().m_RowAim.empty());
        EXPECT_EQ(shooter->CursorAimingType, hud->FirePanel().m_RowAim.back()) << "the launcher pair stayed";
-       EXPECT_TRUE(GetActionHooks().CanUseAimKind(shooter, shooter->CursorAimingType, shooter->CursorBurstType));
-       struct NoPairs : AppActionHooks {
-         bool CanUseAimKind(const ZMonster*, int, int) override { return false; }
-       } none;
-       SetActionHooks(&none);
+       EXPECT_TRUE(CanUseAimKind(*shooter, shooter->CursorAimingType, shooter->CursorBurstType));
+       // A rifle that fires neither single shots nor bursts allows no pair.
+       auto* rules = const_cast<WeaponInfo*>(rifle->WeaponInfoOf());
+       ASSERT_NE(rules, nullptr);
+       const bool single = rules->Single, bursts = rules->Burst;
+       rules->Single = rules->Burst = false;
        hud->UpdateFireTrigger(shooter, true);
-       SetActionHooks(&AppActionHooks::Instance());
+       rules->Single = single;
+       rules->Burst = bursts;
        EXPECT_EQ(hud->FireTable().Count(), 0);
        EXPECT_EQ(shooter->CursorAimingType, -1);
        EXPECT_EQ(shooter->CursorBurstType, -1);

@@ -20,7 +20,7 @@
 #include "core/ByteCursor.h"
 #include "core/HookTable.h"
 #include "inventory/pockets/ItemMoved.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"

@@ -14,7 +14,6 @@
 #include "Monster/objects/GroundItem.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
-#include "core/Options.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -187,7 +186,7 @@ const Line kQuestHookLines[] = {
        int defaults[ceEventCount] = {};
        AutoCamera fresh(defaults);
        ASSERT_TRUE(fresh.Load("autocamera.def"));
-       int* flags = gConfig.AutoCameraFlags;
+       int* flags = TheAutoCameraFlags();
        const std::vector<int> was(flags, flags + ceEventCount);
        std::fill(flags, flags + ceEventCount, cfSelect | cfMoveCamera);
        Call(173, {});

@@ -9,6 +9,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -67,17 +68,17 @@ TEST(EffectManager, TimeBasePauseAndGameStateChooseTheStep) {
   struct Case {
     const char* name;
     bool pausable, realTime, everywhere, paused;
-    int gameState;
+    FrameMode gameState;
     std::vector<float> expected;  // the step given, none when not stepped
     float moved;
   };
   const Case cases[] = {
-      {"real time", false, true, false, false, 1, {0.5f}, 0.5f},
-      {"game time", false, false, false, false, 1, {0.25f}, 0.25f},
-      {"pausable while paused", true, true, false, true, 1, {0.0f}, 0.0f},
-      {"not pausable while paused", false, false, false, true, 1, {0.25f}, 0.25f},
-      {"strategic map", false, true, false, false, 2, {}, 0.0f},
-      {"strategic map, everywhere", false, true, true, false, 2, {0.5f}, 0.5f},
+      {"real time", false, true, false, false, FrameMode::Tactical, {0.5f}, 0.5f},
+      {"game time", false, false, false, false, FrameMode::Tactical, {0.25f}, 0.25f},
+      {"pausable while paused", true, true, false, true, FrameMode::Tactical, {0.0f}, 0.0f},
+      {"not pausable while paused", false, false, false, true, FrameMode::Tactical, {0.25f}, 0.25f},
+      {"strategic map", false, true, false, false, FrameMode::Strategic, {}, 0.0f},
+      {"strategic map, everywhere", false, true, true, false, FrameMode::Strategic, {0.5f}, 0.5f},
   };
   for (const Case& c : cases) {
     Probe p;

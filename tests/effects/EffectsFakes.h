@@ -6,12 +6,13 @@
 
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
+#include "game/GameModes.h"
 
 namespace fxtest {
 
 class FakeEffectsHooks : public EffectsHooks {
  public:
-  int gameState = 1;
+  FrameMode gameState = FrameMode::Tactical;
   bool paused = false;
   int recorder = 0;
   std::vector<float> bulletTimes;
@@ -20,7 +21,7 @@ class FakeEffectsHooks : public EffectsHooks {
   int sentArrivals = 0, sentRemovals = 0;
 
   void Called(const char* hook) override { calls.emplace_back(hook); }
-  int CurrentGameState() override { return gameState; }
+  FrameMode CurrentGameState() override { return gameState; }
   bool IsGamePaused() override { return paused; }
   void RequestBulletTime(float life) override { bulletTimes.push_back(life); }
   int RecorderState() override { return recorder; }

@@ -143,7 +143,7 @@ TEST_F(IdCodes, CodesOfTheLayersAboveAndOfSubsystemsNotBuiltReachTheirHooks) {
       {180, "GameDate"},
   };
   // The info text goes to the HUD of the tactical screen only.
-  ScreenManager::Open(0);
+  ScreenManager::Open(ScreenId::MainHud);
   for (const auto& c : cases) {
     quest.calls.clear();
     Call(c.id, std::vector<ScriptValue>(11, S("Hale")));

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kRecreatedWidth = 320, kRecreatedHeight = 240;
 
 struct Mean {
   double r = 0, g = 0, b = 0;
@@ -30,13 +30,13 @@ struct Mean {
 Mean MeanOfRows(const std::vector<std::uint8_t>& f, int y0, int y1) {
   Mean m;
   for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 3;
+    for (int x = 0; x < kRecreatedWidth; ++x) {
+      const std::size_t i = (std::size_t(y) * kRecreatedWidth + std::size_t(x)) * 3;
       m.r += f[i];
       m.g += f[i + 1];
       m.b += f[i + 2];
     }
-  const double n = double(y1 - y0) * kWidth;
+  const double n = double(y1 - y0) * kRecreatedWidth;
   return {m.r / n, m.g / n, m.b / n};
 }
 
@@ -48,7 +48,7 @@ void ExpectNear(const Mean& a, const Mean& b, double tolerance, const char* what
 
 class DeviceRecreation : public apptest::DemoGameRun {
  protected:
-  DeviceRecreation() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  DeviceRecreation() : DemoGameRun(kRecreatedWidth, kRecreatedHeight, hooks_) {}
   void TearDown() override {
     // The game took SIGINT and SIGTERM for itself; the test program wants them back.
     std::signal(SIGINT, SIG_DFL);
@@ -67,18 +67,18 @@ TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   ASSERT_NE(CurrentWorld(), nullptr);
   ASSERT_NE(gSkyManager, nullptr);
   // The pointer rests in the middle: the camera does not scroll at the edge.
-  plat::window::SetCursorPos(kWidth / 2, kHeight / 2);
+  plat::window::SetCursorPos(kRecreatedWidth / 2, kRecreatedHeight / 2);
   RunFrames(app, 3);
   ASSERT_TRUE(read_);
   const std::vector<std::uint8_t> first = frame_;
-  const Mean sky = MeanOfRows(first, 0, kHeight / 5), whole = MeanOfRows(first, 0, kHeight);
+  const Mean sky = MeanOfRows(first, 0, kRecreatedHeight / 5), whole = MeanOfRows(first, 0, kRecreatedHeight);
   ASSERT_GT(sky.b, 60.0);  // a blue noon sky stands at the top of the view
 
   // A lost device is reset: device objects and the sky are made again.
   ASSERT_EQ(app->ResetDevice(), 0);
   RunFrames(app, 3);
-  ExpectNear(MeanOfRows(frame_, 0, kHeight / 5), sky, 6.0, "sky after the reset");
-  ExpectNear(MeanOfRows(frame_, 0, kHeight), whole, 6.0, "view after the reset");
+  ExpectNear(MeanOfRows(frame_, 0, kRecreatedHeight / 5), sky, 6.0, "sky after the reset");
+  ExpectNear(MeanOfRows(frame_, 0, kRecreatedHeight), whole, 6.0, "view after the reset");
 
   // The device goes away and a new one comes, the level and its sky still in
   // place: the picture handles they took stay valid and load again on the
@@ -104,13 +104,13 @@ TEST_F(DeviceRecreation, LevelSkyDrawsAgainAfterResetAndANewDevice) {
   EXPECT_NE(skyPicture->deviceTexture, nullptr);
   // The sky was made again on the new device: its blue stands at the top of
   // the view again, as on the first device, not the bare clear colour.
-  EXPECT_GT(MeanOfRows(frame_, 0, kHeight / 5).b, 60.0);
-  ExpectNear(MeanOfRows(frame_, 0, kHeight / 5), sky, 6.0, "sky on the new device");
+  EXPECT_GT(MeanOfRows(frame_, 0, kRecreatedHeight / 5).b, 60.0);
+  ExpectNear(MeanOfRows(frame_, 0, kRecreatedHeight / 5), sky, 6.0, "sky on the new device");
   // And the level with it: its meshes and lightmaps came over to the new
   // device, so the ground and walls stand where they stood.
-  ExpectNear(MeanOfRows(frame_, kHeight / 2, kHeight), MeanOfRows(first, kHeight / 2, kHeight), 6.0,
-             "lower half on the new device");
-  ExpectNear(MeanOfRows(frame_, 0, kHeight), whole, 6.0, "view on the new device");
+  ExpectNear(MeanOfRows(frame_, kRecreatedHeight / 2, kRecreatedHeight),
+             MeanOfRows(first, kRecreatedHeight / 2, kRecreatedHeight), 6.0, "lower half on the new device");
+  ExpectNear(MeanOfRows(frame_, 0, kRecreatedHeight), whole, 6.0, "view on the new device");
 
   ShutDownGame(app);
   EXPECT_EQ(gApp, nullptr);

@@ -22,7 +22,7 @@ struct Shot {
 
 // From outside the gate looking into the yard, and from the yard at the house.
 const std::vector<std::string> kGate = {"--camera", "0", "1.7", "-38", "0", "-4"};
-const std::vector<std::string> kHouse = {"--camera", "10", "1.7", "-4", "5", "2"};
+const std::vector<std::string> kHouseCamera = {"--camera", "10", "1.7", "-4", "5", "2"};
 const std::vector<std::string> kYard = {"--camera", "0", "1.7", "-20", "0", "-10"};
 const std::vector<std::string> kCrates = {"--camera", "-8.8", "2.2", "-1.5", "0", "-18"};
 
@@ -49,7 +49,7 @@ TEST(LevelShotGoldenTest, DemoYardAtTheTimesOfDay) {
     std::vector<std::string> args = {"level", "shot", folder.game.string(), "DEMO", out.string(), "--size",
                                      "400",   "300"};
     const std::string name = s.golden;
-    const std::vector<std::string>& camera = name.find("house") != std::string::npos    ? kHouse
+    const std::vector<std::string>& camera = name.find("house") != std::string::npos    ? kHouseCamera
                                              : name.find("crates") != std::string::npos ? kCrates
                                              : name.find("shadow") != std::string::npos ? kYard
                                                                                         : kGate;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppModelHooks.h"
 #include "core/Options.h"
 #include "core/Random.h"
 #include "models/ModelHooks.h"
@@ -17,13 +18,12 @@
 #include "support/TestSupport.h"
 #include "world/LightGroups.h"
 #include "world/WorldEnv.h"
-#include "world/WorldModelHooks.h"
 
 namespace wtest {
 
 inline ClockReading gClock;
 inline bool gPaused = false;
-inline int gScreen = 0;
+inline ScreenId gScreen = ScreenId::MainHud;
 inline std::vector<std::string> gSounds;
 
 // The world's view of the shell that the test sets: its clock, pause,
@@ -36,7 +36,7 @@ class TestWorldEnv : public WorldEnv {
     return true;
   }
   bool Paused() override { return gPaused; }
-  int Screen() override { return gScreen; }
+  ScreenId Screen() override { return gScreen; }
   void Sound(const char* event, const Vec3&, float, float) override { gSounds.push_back(event); }
   bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) override {
     return vision_ ? vision_(lightOn, vision, headDamaged) : WorldEnv::MainActorVision(lightOn, vision, headDamaged);
@@ -69,14 +69,14 @@ class WorldTest : public sqtest::TempFolderTest {
     gTestWorldEnv.casters_ = nullptr;
     SetWorldEnv(&gTestWorldEnv);
     gPaused = false;
-    gScreen = 0;
+    gScreen = ScreenId::MainHud;
     gSounds.clear();
     SetTime(12, 0);
     for (auto& s : gLightGroupStates) s = kGroupOff;
     SeedLooksRandom(1);
     CreateBatchStateBlocks();
-    // The models find the level scene through the world's model hooks.
-    SetModelHooks(&WorldModelHookTable());
+    // The models find the level scene through the game's model hooks.
+    SetModelHooks(&AppModelHooks::Instance());
     // The world's pictures are not in the test's folder: the placeholder stands in.
     WritePlaceholder();
   }

@@ -15,6 +15,9 @@ class ZMonster;
 
 namespace sqtool {
 
+// The body parts by the numbers the hit rules give them, for printing.
+inline constexpr const char* kBodyPartNames[] = {"body", "head", "right arm", "left arm", "legs", "part 5"};
+
 class ActorReading {
  public:
   // Opens the game folder (empty: the current one); `level` is the game level

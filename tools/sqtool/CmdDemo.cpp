@@ -9,7 +9,7 @@ namespace sqtool {
 
 namespace {
 
-const char* kUsage =
+const char* kDemoUsage =
     "usage: sqtool demo build OUT [--data DIR] [--force] [--verbose]\n"
     "       sqtool demo sheet OUT.png [--data DIR]\n";
 
@@ -17,7 +17,7 @@ const char* kUsage =
 
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3 || (args[1] != "build" && args[1] != "sheet")) {
-    err << kUsage;
+    err << kDemoUsage;
     return 2;
   }
   std::string data;
@@ -30,7 +30,7 @@ int CmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
     else if (args[i] == "--verbose" && args[1] == "build")
       verbose = true;
     else {
-      err << "sqtool demo: unknown option '" << args[i] << "'\n" << kUsage;
+      err << "sqtool demo: unknown option '" << args[i] << "'\n" << kDemoUsage;
       return 2;
     }
   }

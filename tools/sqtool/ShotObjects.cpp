@@ -5,12 +5,10 @@
 #include <ostream>
 #include <vector>
 
-#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
-#include "app/AppItemHooks.h"
 #include "app/CommandFiles.h"
 #include "app/DevCommands.h"
 #include "console/Console.h"
@@ -27,7 +25,6 @@
 namespace sqtool {
 
 struct ShotObjects::State {
-  ActorObjectServices services;
   SafeList objects, ground, mines;
 };
 
@@ -42,14 +39,12 @@ ShotObjects::~ShotObjects() {
   // Run opened the model packs: their cache holds every model given back.
   CloseModelPacks();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
-  SetObjectServices(nullptr);
   if (gConsole) DestroyConsole();
   FreeItemDefs();
 }
 
 bool ShotObjects::Run(const std::string& file, std::ostream& out, std::ostream& err) {
   game_ = std::make_unique<GameConnection>();
-  SetObjectServices(&state_->services);
   SetLevelObjectLists(&state_->objects, &state_->ground, &state_->mines);
   OpenModelPacks();
   // The item names of the folder's language, as the game reads them.

@@ -118,7 +118,7 @@ const Command kCommands[] = {
      "ricochet GAMEDIR AMMO --material M --angle DEG [--energy E ...]  a round glancing off or going through"},
 };
 
-void Usage(std::ostream& err) {
+void ToolUsage(std::ostream& err) {
   err << "usage: sqtool COMMAND ...\ncommands:\n";
   for (const auto& c : kCommands) err << "  " << c.usage << "\n";
   err << "  help                        this list\n";
@@ -128,11 +128,11 @@ void Usage(std::ostream& err) {
 
 int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    Usage(err);
+    ToolUsage(err);
     return 2;
   }
   if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-    Usage(out);
+    ToolUsage(out);
     return 0;
   }
   for (const auto& c : kCommands)
@@ -153,7 +153,7 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
       return code;
     }
   err << "sqtool: unknown command '" << args[0] << "'\n";
-  Usage(err);
+  ToolUsage(err);
   return 2;
 }
 
