@@ -52,7 +52,6 @@
 // Setters
 //   msgbox, d3d, font, xfile log hooks   platform -> the game's log
 //   key-state reader  core -> the window's keyboard
-//   message hook      core -> the message box
 //   console commands  console -> the shell's developer commands
 //   log console hook  core -> the console's output (while a console exists)
 //   switch listener   collision -> the senses' sight table
@@ -95,15 +94,15 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", false}, {"ConsoleHost", true},    {"HudHost", true},
-    {"AutoCameraHost", true},  {"AudioServices", true},   {"MsgBoxLogHook", true},  {"D3dLogHook", true},
-    {"FontLogHook", true},     {"XFileLogHook", true},    {"KeyStateReader", true}, {"MessageHook", true},
-    {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
+    {"ShellHooks", false},    {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},     {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},       {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},    {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},     {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", false},    {"GroundCarHooks", false}, {"ConsoleHost", true},    {"HudHost", true},
+    {"AutoCameraHost", true}, {"AudioServices", true},   {"MsgBoxLogHook", true},  {"D3dLogHook", true},
+    {"FontLogHook", true},    {"XFileLogHook", true},    {"KeyStateReader", true}, {"ConsoleCommands", true},
+    {"LogConsoleHook", true}, {"SwitchListener", true},  {"GamePhysics", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for
