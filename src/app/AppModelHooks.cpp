@@ -46,10 +46,10 @@ plat::d3d::Texture* AppModelHooks::LightmapTexture(int page) {
   return t ? t->GetDeviceTexture() : nullptr;
 }
 
-bool AppModelHooks::AlternateLighting() { return NightVisionMode() && gWorldEnv.Screen() == ScreenId::MainHud; }
+bool AppModelHooks::AlternateLighting() { return NightVisionMode() && GetWorldEnv().Screen() == ScreenId::MainHud; }
 
 void AppModelHooks::SelectLightsForBox(const Vec3& min, const Vec3& max) {
-  if (gLightManager && gWorldEnv.Screen() != ScreenId::CharSelect) gLightManager->SelectLightsForBox(&min, &max);
+  if (gLightManager && GetWorldEnv().Screen() != ScreenId::CharSelect) gLightManager->SelectLightsForBox(&min, &max);
 }
 
 bool AppModelHooks::ShadowFallsOn(MeshObject* mesh) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,32 @@ namespace wtest {
 
 inline ClockReading gClock;
 inline bool gPaused = false;
-inline int gScreen = 0;
+inline ScreenId gScreen = ScreenId::MainHud;
 inline std::vector<std::string> gSounds;
 
-inline bool TestClock(ClockReading* out) {
-  *out = gClock;
-  return true;
-}
+// The world's view of the shell that the test sets: its clock, pause,
+// screen and recorded sound events; the main actor's vision and the shadow
+// casters when a test gives them.
+class TestWorldEnv : public WorldEnv {
+ public:
+  bool Clock(ClockReading* out) override {
+    *out = gClock;
+    return true;
+  }
+  bool Paused() override { return gPaused; }
+  ScreenId Screen() override { return gScreen; }
+  void Sound(const char* event, const Vec3&, float, float) override { gSounds.push_back(event); }
+  bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) override {
+    return vision_ ? vision_(lightOn, vision, headDamaged) : WorldEnv::MainActorVision(lightOn, vision, headDamaged);
+  }
+  void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) override {
+    if (casters_) return casters_(out, detail);
+    WorldEnv::ShadowCasters(out, detail);
+  }
+  std::function<bool(bool*, float*, bool*)> vision_;
+  std::function<void(std::vector<ShadowCasterSource>&, int)> casters_;
+};
+inline TestWorldEnv gTestWorldEnv;
 
 // Sets the clock to a time of day with its time slot.
 void SetTime(int hour, int minute);
@@ -45,13 +65,11 @@ class WorldTest : public sqtest::TempFolderTest {
     device_->BeginScene();
     gConfig.SetDefaults();
     gConfig.TextureFormat = fmtA8R8G8B8;
-    gWorldEnv = WorldEnv{};
-    gWorldEnv.readClock = &TestClock;
-    gWorldEnv.isPaused = [] { return gPaused; };
-    gWorldEnv.openScreen = [] { return gScreen; };
-    gWorldEnv.playSoundAt = [](const char* e, const Vec3&, float, float) { gSounds.push_back(e); };
+    gTestWorldEnv.vision_ = nullptr;
+    gTestWorldEnv.casters_ = nullptr;
+    SetWorldEnv(&gTestWorldEnv);
     gPaused = false;
-    gScreen = 0;
+    gScreen = ScreenId::MainHud;
     gSounds.clear();
     SetTime(12, 0);
     for (auto& s : gLightGroupStates) s = kGroupOff;
@@ -67,7 +85,7 @@ class WorldTest : public sqtest::TempFolderTest {
     FreeRenderBatches();
     ReleaseBatchStateBlocks();
     TextureCache::Free();
-    gWorldEnv = WorldEnv{};
+    SetWorldEnv(nullptr);
     gRender = RenderContext{};
     if (device_) {
       device_->EndScene();
