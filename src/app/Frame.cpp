@@ -1,8 +1,10 @@
-// The frame driver: one frame of the current frame mode, the health upkeep of
-// every live actor, then the deferred commands. The tactical frame reads as
-// its phases: the clock's upkeep, the simulation of the level (object lists,
-// actors, sides, tactical AI, camera events), then the drawing (picking, the
-// scene, the overlays).
+// The frame driver. A frame simulates, then draws: the clock's step, the
+// current frame mode's simulation (for the tactical screens: the clock's
+// upkeep, the level's object lists, actors, sides and tactical AI, the camera
+// events, the cursor's pick and input, the music, the sky, the effects and
+// the lights), the body upkeep; then the drawing of what that left; then the
+// autosave check and the deferred commands. StepFrame runs the same frame
+// without the drawing (no device call), DrawFrame draws without stepping.
 #include <cstdio>
 
 #include "Monster/actors/ActorLists.h"
