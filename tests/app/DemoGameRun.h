@@ -17,6 +17,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "game/GameModes.h"
+#include "MultiPlayer/Manager.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
@@ -80,6 +81,14 @@ class DemoGameRun : public ::testing::Test {
         --frames;
         GrabFrame();
       }
+  }
+
+  // One frame stepped as the main loop steps it, without drawing it (the
+  // headless step): the pictures drawn later are the same.
+  static void StepUndrawn(GameApplication* app) {
+    if (!app->m_Running) return;
+    GameLockGuard lock(gMultiPlayer);
+    StepFrame();
   }
 
   // The back buffer as the last presented frame left it (rows top down, R G B).
