@@ -184,6 +184,9 @@ void ConnectGame() {
   // developer commands.
   SetConsoleHost(&AppConsoleHost::Instance());
   SetConsoleExtraCommands(&RegisterShellCommands);
+  // The console shows the log's lines; a test or tool that catches them
+  // itself set its own hook first and keeps it.
+  if (!LogConsoleHookInUse()) SetLogConsoleHook(&ShowLogLineInConsole);
   // Quests (15): their view of the game, the script host, sides, game
   // functions and the talk screen; their key of the options file.
   SetQuestHooks(&GameQuestHooks());
@@ -199,6 +202,7 @@ void DisconnectGame() {
   DisconnectQuests();
   SetGameScriptHost(nullptr);
   SetQuestHooks(nullptr);
+  if (LogConsoleHookInUse() == &ShowLogLineInConsole) SetLogConsoleHook(nullptr);
   SetConsoleExtraCommands(nullptr);
   SetConsoleHost(nullptr);
   SetUiHooks(nullptr);
@@ -291,6 +295,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"KeyStateReader", [] { return KeyStateReaderInUse() == &plat::window::IsKeyDown; }},
       {"MessageHook", [] { return MessageHookInUse() == &ShowCoreMessage; }},
       {"ConsoleCommands", [] { return ConsoleExtraCommandsInUse() == &RegisterShellCommands; }},
+      {"LogConsoleHook", [] { return LogConsoleHookInUse() == &ShowLogLineInConsole; }},
       {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},
       {"GamePhysics", [] { return CurrentPhysicsLevel() == &GamePhysics(); }},
   };

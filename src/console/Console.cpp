@@ -31,19 +31,11 @@ constexpr const char* kEditPicture = "bmp\\HUD\\Cheater\\CheaterEdit.tga";
 constexpr const char* kQueryable[] = {"DO_DRAW_FPS", "CheaterActive"};
 
 // Log lines arrive on whatever thread logged; they wait here until the
-// console's own thread takes them. Kept outside the console so that the hook
-// never touches a console being destroyed.
+// console's own thread takes them. Kept outside the console so that a line
+// never touches a console being destroyed; kept only while one exists.
 std::mutex gLogLinesMutex;
 std::deque<ConsoleLine> gLogLines;
-
-void LogHook(const char* line, std::uint32_t argb) {
-  if (!line) return;
-  std::string text(line);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::lock_guard lock(gLogLinesMutex);
-  gLogLines.push_back({std::move(text), argb, false});
-  while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
-}
+bool gLogLinesKept = false;
 
 bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
   return name.size() >= prefix.size() && strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0;
@@ -534,17 +526,32 @@ void CreateConsole() {
   gConsole = new Console();
   RegisterConsoleCommands(*gConsole);
   if (gExtraCommands) gExtraCommands(*gConsole);
-  SetLogConsoleHook(&LogHook);
+  {
+    std::lock_guard lock(gLogLinesMutex);
+    gLogLinesKept = true;
+  }
   gConsole->RunFile("autoexec");
 }
 
 void DestroyConsole() {
-  SetLogConsoleHook(nullptr);
+  {
+    std::lock_guard lock(gLogLinesMutex);
+    gLogLinesKept = false;
+    gLogLines.clear();
+  }
   delete gConsole;
   gConsole = nullptr;
   gConsoleVars.CheaterActive = 0;
+}
+
+void ShowLogLineInConsole(const char* line, std::uint32_t argb) {
+  if (!line) return;
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   std::lock_guard lock(gLogLinesMutex);
-  gLogLines.clear();
+  if (!gLogLinesKept) return;
+  gLogLines.push_back({std::move(text), argb, false});
+  while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
 }
 
 bool ConsoleHandleKey(int key) {
