@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "ui/TextList.h"
 
 Console* gConsole = nullptr;
@@ -43,10 +44,6 @@ void LogHook(const char* line, std::uint32_t argb) {
   std::lock_guard lock(gLogLinesMutex);
   gLogLines.push_back({std::move(text), argb, false});
   while (gLogLines.size() > std::size_t(kConsoleMaxLines)) gLogLines.pop_front();
-}
-
-bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
-  return name.size() >= prefix.size() && strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
 std::string VFormat(const char* format, va_list ap) {
@@ -224,12 +221,12 @@ void Console::Complete() {
   std::vector<std::string> found;
   // Only the uncheated names are offered.
   for (const char* name : kQueryable) {
-    if (!StartsWithNoCase(name, prefix)) continue;
+    if (!plat::text::StartsWithNoCase(name, prefix)) continue;
     AppendLine(std::string("[$]   ") + name, kConsoleText);
     found.emplace_back(name);
   }
   for (const Command& c : m_Commands) {
-    if (c.cheat || !StartsWithNoCase(c.name, prefix)) continue;
+    if (c.cheat || !plat::text::StartsWithNoCase(c.name, prefix)) continue;
     AppendLine("    " + c.name, kConsoleText);
     found.push_back(c.name);
   }
