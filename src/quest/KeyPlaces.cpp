@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -126,12 +127,7 @@ void CheckKeyPlaces() {
   for (auto& place : g_places) {
     if (place->sector != sector) continue;
     for (int s = 0; s < mp->SideCount(); ++s) {
-      GameSide* side = mp->Side(s);
-      if (!side) continue;
-      std::vector<ZMonster*> members;
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>())) members.push_back(a);
-      for (ZMonster* a : members) {
+      for (ZMonster* a : senses::SideActors(mp->Side(s))) {
         const bool isLocal = s == local;
         if (!isLocal && !(a->RoomName && *a->RoomName)) continue;
         std::vector<int>& in = g_inside[a->GUMID];
