@@ -116,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || a->BodyInfo.HP > 50) __builtin_trap();
 
   SetLevelObjectLists(nullptr, nullptr, nullptr);
+  soldiers.Release();  // a knife stuck in a soldier goes with him, before the knife itself
   ground.Clear();
   delete knife;
   return 0;

@@ -28,13 +28,18 @@ struct SoldiersOnSides {
       manager.AddMember(i, actors[i]);
     }
   }
-  ~SoldiersOnSides() {
+  ~SoldiersOnSides() { Release(); }
+  // Frees the soldiers now (before objects they may hold, such as a knife
+  // stuck in one); the fixture then holds none.
+  void Release() {
     for (int i = 0; i < 2; ++i) {
+      if (!actors[i]) continue;
       manager.RemoveMember(i, actors[i]);
       FreeActionList(&actors[i]->Actions);
       delete actors[i];
+      actors[i] = nullptr;
     }
-    gMultiPlayer = nullptr;
+    if (gMultiPlayer == &manager) gMultiPlayer = nullptr;
   }
   SoldiersOnSides(const SoldiersOnSides&) = delete;
   SoldiersOnSides& operator=(const SoldiersOnSides&) = delete;
