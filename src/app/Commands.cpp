@@ -8,6 +8,7 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
@@ -104,10 +105,9 @@ void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
 void UnloadActorsOfSector(GameApplication& app) {
   ShellHooks& h = Hooks();
   std::vector<ZMonster*> gone;
-  if (gMultiPlayer)
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !h.IsInCharacterList(a)) gone.push_back(a);
+  senses::ForEachActor([&](ZMonster* a) {
+    if (!h.IsInCharacterList(a)) gone.push_back(a);
+  });
   if (app.m_DeadActors)
     for (SafeListIter it(*app.m_DeadActors); it.Next();)
       if (ZMonster* a = AsActor(it.As<WorldObject>())) gone.push_back(a);

@@ -13,6 +13,7 @@
 #include "Monster/objects/ObjectList.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/Spotting.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
@@ -170,7 +171,7 @@ void NoEnemySeen(GameApplication& app, float game) {
       if (!a) return;
       anyMembers = true;
       if (!first) first = a;
-      if (local >= 0 && local < ZMonster::kSides && a->SeenBySide[local]) seen = true;
+      if (senses::IsSeenBy(*a, local)) seen = true;
     });
   }
   if (seen || !anyMembers) {

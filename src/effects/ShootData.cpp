@@ -8,6 +8,7 @@
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/WorldObject.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -43,10 +44,7 @@ void ExerciseKill(ZMonster* shooter) {
   if (!gMultiPlayer) return;
   for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
     if (gMultiPlayer->Attitude(shooter->SideIndex, s) != atAllied) continue;
-    GameSide* side = gMultiPlayer->Side(s);
-    if (!side) continue;
-    for (SafeListIter it(side->m_Members); it.Next();)
-      if (auto* a = it.As<ZMonster>()) a->SkillInfo.Exercise(kExperienceSkill, 1.0f);
+    senses::ForEachSideActor(gMultiPlayer->Side(s), [](ZMonster* a) { a->SkillInfo.Exercise(kExperienceSkill, 1.0f); });
   }
 }
 
