@@ -36,6 +36,9 @@ class AppShellHooks : public WithHudHooks<WithControllerHooks<ShellHooks>> {
   void ReleaseSmokeRenderer() override;
   void DrawSmoke() override;
 
+  // The new game until saves build it (AppMenus.cpp).
+  void RunNewGame() override;
+
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;
   void FreeSoundManager() override;

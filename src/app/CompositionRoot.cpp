@@ -11,6 +11,7 @@
 #include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppMenus.h"
 #include "app/AppModelHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppObjectServices.h"
@@ -99,9 +100,12 @@ void ConnectGame() {
   // of the options file.
   ConnectQuests();
   LendQuestConfigKeys();
+  // The front end: the menus' screens and their hooks.
+  ConnectMenus();
 }
 
 void DisconnectGame() {
+  DisconnectMenus();
   DisconnectQuests();
   DisconnectAudio();
   DisconnectHud();

@@ -1,0 +1,137 @@
+// The front end as "./run" shows it (no --level): the game starts on the main
+// menu, and each line drives it with the mouse and keys as a player does.
+// The lines run in order on one game.
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "E2eGame.h"
+#include "E2eInput.h"
+#include "app/GameApplication.h"
+#include "core/Log.h"
+#include "game/GameModes.h"
+#include "menus/MainMenu.h"
+#include "ui/Control.h"
+#include "ui/ScreenManager.h"
+#include "ui/UiRender.h"
+#include "world/World.h"
+
+namespace {
+
+using namespace e2e;
+
+MainMenuScreen* Menu() { return dynamic_cast<MainMenuScreen*>(ScreenManager::Current()); }
+
+void ClickMenuControl(Game& g, const Control* c) {
+  ASSERT_NE(c, nullptr);
+  Click(g, c->m_X + c->m_Width / 2, c->m_Y + c->m_Height / 2);
+}
+
+// The alpha of the picture drawn under a screen point, read from its texture.
+int AlphaUnder(Control* c, int x, int y) {
+  PictureInfo info;
+  UiRenderer& r = UiRender();
+  if (!c->m_Normal || !r.Info(c->m_Normal, &info)) return -1;
+  float tx = float(x - c->m_X) / info.scaleX, ty = float(y - c->m_Y) / info.scaleY;
+  if (info.subPicture) tx += info.originX, ty += info.originY;
+  TexelFormat f;
+  std::uint32_t v = 0;
+  if (!r.ReadTexel(c->m_Normal, int(tx), int(ty), &f, &v)) return -1;
+  return f == TexelFormat::kA8R8G8B8 ? int(v >> 24) : f == TexelFormat::kA4R4G4B4 ? int((v >> 12) & 15) : -1;
+}
+
+void StartsOnTheMainMenu(Game& g) {
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr) << "screen 6 is still the placeholder";
+  // No game yet: Continue and Save are greyed, Quit is not.
+  EXPECT_TRUE(m->m_Buttons[mmContinue]->m_Greyed);
+  EXPECT_TRUE(m->m_Buttons[mmSaveGame]->m_Greyed);
+  EXPECT_FALSE(m->m_Buttons[mmQuit]->m_Greyed);
+  EXPECT_NE(m->m_Cursor, nullptr);
+  EXPECT_EQ(UiController().CursorPicture(nullptr, nullptr), m->m_Cursor);
+}
+
+void ATargetShotLeavesAHole(Game& g) {
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  Control* t = m->m_Targets[2];
+  const int x = t->m_X + t->m_Width / 2, y = t->m_Y + int(float(t->m_Height) * 0.35f);
+  const int before = AlphaUnder(t, x, y);
+  ASSERT_GT(before, 0) << "the target is not opaque where it is shot";
+  Click(g, x, y);
+  EXPECT_EQ(AlphaUnder(t, x, y), 0) << "no hole where the target was shot";
+  EXPECT_GE(WavesRead("Sounds\\GUI\\5,7.wav"), 1) << "no shot was heard";
+}
+
+void GreyedContinueIsInert(Game& g) {
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  Control* cont = m->m_Buttons[mmContinue];
+  const int x = cont->m_X + cont->m_Width / 2, y = cont->m_Y + cont->m_Height / 2;
+  ClickMenuControl(g, cont);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  // The press still shot the plate.
+  EXPECT_EQ(AlphaUnder(cont, x, y), 0);
+}
+
+void NewGameDemoStartsTheCampaign(Game& g) {
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  ClickMenuControl(g, m->m_Buttons[mmNewGame]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::NewGame);
+  auto* ng = dynamic_cast<NewGameMenu*>(ScreenManager::Current());
+  ASSERT_NE(ng, nullptr);
+  // The Demo button asks for the difficulty; Enter takes Medium.
+  const Control* demo = ng->m_Buttons[ngDemo];
+  const int x = demo->m_X + demo->m_Width / 2, y = demo->m_Y + demo->m_Height / 2;
+  MoveMouse(x, y);
+  g.Frames(2);
+  Button(x, y, true);
+  g.Frames(1);
+  Button(x, y, false);
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(2);
+  EXPECT_EQ(GameType(), GameKind::Campaign);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video) << "the intro does not play";
+  // Two videos of two seconds, then the new game.
+  g.Seconds(6);
+  EXPECT_TRUE(AnsweredDefault("RunNewGame")) << "the new game did not reach the saves' seam";
+  EXPECT_NE(CurrentWorld(), nullptr) << "the interim new game entered no level";
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  EXPECT_NE(Actor("Hale"), nullptr);
+  EXPECT_TRUE(g.App().IsGameInProgress());
+}
+
+void EscapeOpensTheMenuAndContinueReturns(Game& g) {
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->m_Buttons[mmContinue]->m_Greyed);
+  EXPECT_FALSE(m->m_Buttons[mmSaveGame]->m_Greyed);
+  ClickMenuControl(g, m->m_Buttons[mmContinue]);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  EXPECT_NE(CurrentWorld(), nullptr);
+}
+
+void DevHooksNameTheSeams(Game& g) {
+  const std::vector<std::string> lines = g.Say("dev_hooks");
+  EXPECT_TRUE(AnswersDefault(lines, "RunNewGame")) << Joined(lines);
+}
+
+const Line kMenuLines[] = {
+    {"StartsOnTheMainMenu", StartsOnTheMainMenu},
+    {"ATargetShotLeavesAHole", ATargetShotLeavesAHole},
+    {"GreyedContinueIsInert", GreyedContinueIsInert},
+    {"NewGameDemoStartsTheCampaign", NewGameDemoStartsTheCampaign},
+    {"EscapeOpensTheMenuAndContinueReturns", EscapeOpensTheMenuAndContinueReturns},
+    {"DevHooksNameTheSeams", DevHooksNameTheSeams},
+};
+
+}  // namespace
+
+SQ_E2E_LINES(MenuLines, kMenuLines);
