@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "menus/MenuHooks.h"
 #include "menus/Menus.h"
+#include "menus/OptionsPages.h"
 #include "world/World.h"
 
 namespace {
@@ -47,6 +48,11 @@ void AppShellHooks::RunNewGame() {
   NoteUnconnectedHook("ShellHooks", "RunNewGame", Subsystem::Saves, "the DEMO level");
   if (!EnterLevelWithScene("DEMO")) LogMessage(5, "The new game could not enter the DEMO level");
 }
+
+// The display's gamma ramp of the options (at start-up and while the System
+// page moves it).
+void AppShellHooks::ApplyGammaRamp() { ::ApplyGammaRamp(); }
+bool AppShellHooks::GammaPreviewActive() { return GammaChanged(); }
 
 void ConnectMenus() {
   SetMenuHooks(&g_menuHooks);

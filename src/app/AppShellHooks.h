@@ -36,8 +36,11 @@ class AppShellHooks : public WithHudHooks<WithControllerHooks<ShellHooks>> {
   void ReleaseSmokeRenderer() override;
   void DrawSmoke() override;
 
-  // The new game until saves build it (AppMenus.cpp).
+  // The front end (AppMenus.cpp): the new game until saves build it, the
+  // System page's gamma.
   void RunNewGame() override;
+  void ApplyGammaRamp() override;
+  bool GammaPreviewActive() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;

@@ -2,9 +2,14 @@
 
 #include "game/GameModes.h"
 #include "menus/MainMenu.h"
+#include "menus/OptionsPages.h"
 #include "ui/ScreenManager.h"
 
 void RegisterMenuScreens() {
   ScreenManager::RegisterScreen(ScreenId::MainMenu, &CreateMainMenuScreen);
   ScreenManager::RegisterScreen(ScreenId::NewGame, &CreateNewGameMenu);
+  ScreenManager::RegisterScreen(ScreenId::OptionsSystem, &CreateOptionsSystemPage);
+  ScreenManager::RegisterScreen(ScreenId::OptionsEvents, &CreateOptionsEventsPage);
+  ScreenManager::RegisterScreen(ScreenId::OptionsGame, &CreateOptionsGamePage);
+  ScreenManager::RegisterScreen(ScreenId::OptionsControls, &CreateOptionsControlsPage);
 }

@@ -1,5 +1,5 @@
 // The front end's screens in the screen switch.
 #pragma once
 
-// Registers the front-end screens (main menu, new game) with ScreenManager.
+// Registers the front-end screens (main menu, new game, the option pages) with ScreenManager.
 void RegisterMenuScreens();

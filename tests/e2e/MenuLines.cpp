@@ -10,8 +10,14 @@
 #include "E2eInput.h"
 #include "app/GameApplication.h"
 #include "core/Log.h"
+#include "core/Options.h"
 #include "game/GameModes.h"
 #include "menus/MainMenu.h"
+#include "menus/OptionsPages.h"
+#include "platform/d3d/Device.h"
+#include "render/RenderContext.h"
+#include "rules/GameComplexity.h"
+#include "tactical/camera/AutoCamera.h"
 #include "ui/Control.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
@@ -118,6 +124,75 @@ void EscapeOpensTheMenuAndContinueReturns(Game& g) {
   EXPECT_NE(CurrentWorld(), nullptr);
 }
 
+void OptionsGammaPreviewAndCloseRestores(Game& g) {
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::OptionsSystem);
+  auto* page = dynamic_cast<OptionsSystemPage*>(ScreenManager::Current());
+  ASSERT_NE(page, nullptr);
+  const int before = gConfig.GammaValue;
+  const int moved = before > 128 ? 20 : 230;
+  // The slider as a drag leaves it: the page reads it back and the menu
+  // frame sets the ramp.
+  page->m_Sliders[3]->m_Pos = float(moved);
+  g.Frames(3);
+  EXPECT_EQ(gConfig.GammaValue, moved);
+  EXPECT_FALSE(GammaChanged()) << "the menu frame did not set the ramp";
+  plat::d3d::D3DGAMMARAMP ramp{};
+  gRender.device->GetGammaRamp(&ramp);
+  std::uint16_t expected[256];
+  MakeGammaRamp(moved, expected);
+  EXPECT_EQ(ramp.red[128], expected[128]);
+  EXPECT_EQ(ramp.blue[200], expected[200]);
+  ClickMenuControl(g, page->m_Close);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  EXPECT_EQ(gConfig.GammaValue, before) << "Close did not restore the snapshot";
+}
+
+void OptionsApplyWritesTheFiles(Game& g) {
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  auto* page = dynamic_cast<OptionsSystemPage*>(ScreenManager::Current());
+  ASSERT_NE(page, nullptr);
+  page->m_Sliders[3]->m_Pos = 77;
+  g.Frames(2);
+  ClickMenuControl(g, page->m_Apply);
+  ClickMenuControl(g, page->m_Close);
+  EXPECT_EQ(gConfig.GammaValue, 77) << "Close after Apply keeps the applied value";
+  Config read;
+  ASSERT_TRUE(read.Load("Config.sqc"));
+  EXPECT_EQ(read.GammaValue, 77);
+  // The Events page: a toggle acts at once, Apply writes "AutoCamera.cfg".
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  ClickMenuControl(g, dynamic_cast<OptionsPage*>(ScreenManager::Current())->m_Tabs[2]);
+  auto* events = dynamic_cast<OptionsEventsPage*>(ScreenManager::Current());
+  ASSERT_NE(events, nullptr);
+  const int wounded = TheAutoCameraFlags()[3];
+  ClickMenuControl(g, events->m_Toggles[2][2]);  // Wounded: Pause
+  EXPECT_EQ(TheAutoCameraFlags()[3], wounded ^ cfPause);
+  ClickMenuControl(g, events->m_Ok);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  int fromFile[13] = {};
+  AutoCamera reader(fromFile);
+  ASSERT_TRUE(reader.Load("AutoCamera.cfg"));
+  EXPECT_EQ(reader.Flags(3), wounded ^ cfPause);
+  // Put it back for the lines that follow.
+  TheAutoCameraFlags()[3] = wounded;
+  WriteAutoCameraFile("AutoCamera.cfg", TheAutoCameraFlags());
+  // The Game page's difficulty is inert while a game runs.
+  ClickMenuControl(g, Menu()->m_Buttons[mmOptions]);
+  ClickMenuControl(g, dynamic_cast<OptionsPage*>(ScreenManager::Current())->m_Tabs[1]);
+  auto* game = dynamic_cast<OptionsGamePage*>(ScreenManager::Current());
+  ASSERT_NE(game, nullptr);
+  const int level = GameComplexity;
+  ClickMenuControl(g, game->m_Levels[level == gcHard ? gcEasy : gcHard]);
+  EXPECT_EQ(GameComplexity, level);
+  ClickMenuControl(g, game->m_Close);
+  ClickMenuControl(g, Menu()->m_Buttons[mmContinue]);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
 void DevHooksNameTheSeams(Game& g) {
   const std::vector<std::string> lines = g.Say("dev_hooks");
   EXPECT_TRUE(AnswersDefault(lines, "RunNewGame")) << Joined(lines);
@@ -129,6 +204,8 @@ const Line kMenuLines[] = {
     {"GreyedContinueIsInert", GreyedContinueIsInert},
     {"NewGameDemoStartsTheCampaign", NewGameDemoStartsTheCampaign},
     {"EscapeOpensTheMenuAndContinueReturns", EscapeOpensTheMenuAndContinueReturns},
+    {"OptionsGammaPreviewAndCloseRestores", OptionsGammaPreviewAndCloseRestores},
+    {"OptionsApplyWritesTheFiles", OptionsApplyWritesTheFiles},
     {"DevHooksNameTheSeams", DevHooksNameTheSeams},
 };
 
