@@ -2,15 +2,24 @@
 // campaign's start, and the new game's interim answer until saves exist.
 #include "app/AppMenus.h"
 
+#include <string>
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/SideView.h"
+#include "app/AppActorHooks.h"
+#include "app/AppConsoleHost.h"
 #include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
+#include "app/TimeManager.h"
 #include "core/HookTable.h"
 #include "core/Log.h"
+#include "menus/HallOfFame.h"
 #include "menus/MenuHooks.h"
 #include "menus/Menus.h"
 #include "menus/OptionsPages.h"
+#include "rules/Cheats.h"
+#include "ui/ScreenManager.h"
 #include "world/World.h"
 
 namespace {
@@ -35,6 +44,8 @@ class AppMenuHooks : public MenuHooks {
     if (gApp) gApp->m_VideoAfter = 0;
   }
   bool LocalSideHasMembers() override { return ::LocalSideHasMembers(); }
+  int EndOfGameState() override { return gApp ? gApp->m_VideoAfter : 0; }
+  const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
 };
 
 AppMenuHooks g_menuHooks;
@@ -46,8 +57,63 @@ AppMenuHooks g_menuHooks;
 // new game reaches a fight; it stays listed by dev_hooks as waiting for saves.
 void AppShellHooks::RunNewGame() {
   NoteUnconnectedHook("ShellHooks", "RunNewGame", Subsystem::Saves, "the DEMO level");
-  if (!EnterLevelWithScene("DEMO")) LogMessage(5, "The new game could not enter the DEMO level");
+  if (!EnterLevelWithScene("DEMO")) {
+    LogMessage(5, "The new game could not enter the DEMO level");
+    return;
+  }
+  if (gTimeManager) TheGameStats().StartClock(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime);
 }
+
+// The game's statistics: made with the application, counted by the pause
+// button and the actors, filed into the hall of fame when the game ends.
+void AppShellHooks::CreateGameStats() { TheGameStats() = GameStats{}; }
+void AppShellHooks::FreeGameStats() { TheGameStats().Clear(); }
+void AppShellHooks::CountPause() { ++TheGameStats().Pauses; }
+void AppActorHooks::CountGameStat(GameStat stat) { TheGameStats().Count(int(stat)); }
+
+namespace {
+
+bool CaptureForHallOfFame(const char* path) {
+  if (!gApp) return false;
+  gApp->CaptureBackBuffer(false, false);
+  return gApp->SaveCaptureBmp(path);
+}
+
+// The hero (GUMID 0), else nobody: the finishing date stands in.
+std::string HallOfFameName() {
+  if (Cheats().used) return "CHEATER";
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i)
+    if (a->GUMID == 0) return a->Name;
+  return "";
+}
+
+}  // namespace
+
+void AppShellHooks::AddHallOfFameEntry() {
+  GameStats& s = TheGameStats();
+  if (gTimeManager) s.Update(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime, 0);
+  ::AddHallOfFameEntry(s, HallOfFameName(), FormatLocalDate(true), &CaptureForHallOfFame);
+}
+
+bool AppConsoleHost::ShowGameOver(const char* text) {
+  if (!gApp) return false;
+  gApp->ShowGameOver(text);
+  return true;
+}
+
+namespace menus_shell {
+
+void ShowOutro(int ending) {
+  if (!gApp) return;
+  gApp->m_GameOverText = std::to_string(ending);
+  ScreenManager::Open(ScreenId::Outro);
+}
+
+void ShowGameOver(int ending) {
+  if (gApp) gApp->ShowGameOver(std::to_string(ending).c_str());
+}
+
+}  // namespace menus_shell
 
 // The display's gamma ramp of the options (at start-up and while the System
 // page moves it).

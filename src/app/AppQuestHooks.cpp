@@ -1,4 +1,5 @@
 #include "app/AppQuestHooks.h"
+#include "app/AppMenus.h"
 
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorSelection.h"
@@ -68,6 +69,8 @@ class AppQuestHooks : public QuestHooks {
   void LoadAutoCamera(const char* file) override { TheAutoCamera().Load(file); }
   const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
   void PlayDeathVideo(const char* text) override { ShowDeathVideo(text ? text : ""); }
+  void ShowOutro(int ending) override { menus_shell::ShowOutro(ending); }
+  void ShowGameOver(int ending) override { menus_shell::ShowGameOver(ending); }
   // The level, the actors, their pockets and the sound.
   void ChangeModel(ZMonster* a, const char* model) override { quest_world::ChangeModel(a, model); }
   void HurtActor(ZMonster* a, int cause, float amount) override { quest_world::HurtActor(a, cause, amount); }

@@ -41,6 +41,10 @@ class AppShellHooks : public WithHudHooks<WithControllerHooks<ShellHooks>> {
   void RunNewGame() override;
   void ApplyGammaRamp() override;
   bool GammaPreviewActive() override;
+  void CreateGameStats() override;
+  void FreeGameStats() override;
+  void CountPause() override;
+  void AddHallOfFameEntry() override;
 
   // Sound (defined in AppAudio.cpp).
   void CreateSoundManager() override;

@@ -20,6 +20,10 @@ class MenuHooks : public HookTable {
   SQ_HOOK(Shell, StartNewGame, ())
   // The end-of-game state (1 after the death video, 2 after the outro) back to 0.
   SQ_HOOK(Shell, ResetEndOfGame, ())
+  // The end-of-game state: 1 after the death video, 2 after the game-over
+  // outro; and the text the game over was given (its outro's number).
+  SQ_HOOK_R(Shell, int, EndOfGameState, (), 0)
+  SQ_HOOK_R(Shell, const char*, GameOverText, (), "")
   // The local player's side has members (a game to go back to).
   SQ_HOOK_R(Shell, bool, LocalSideHasMembers, (), false)
 

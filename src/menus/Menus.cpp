@@ -1,6 +1,7 @@
 #include "menus/Menus.h"
 
 #include "game/GameModes.h"
+#include "menus/EndScreens.h"
 #include "menus/MainMenu.h"
 #include "menus/OptionsPages.h"
 #include "ui/ScreenManager.h"
@@ -12,4 +13,7 @@ void RegisterMenuScreens() {
   ScreenManager::RegisterScreen(ScreenId::OptionsEvents, &CreateOptionsEventsPage);
   ScreenManager::RegisterScreen(ScreenId::OptionsGame, &CreateOptionsGamePage);
   ScreenManager::RegisterScreen(ScreenId::OptionsControls, &CreateOptionsControlsPage);
+  ScreenManager::RegisterScreen(ScreenId::Credits, &CreateCreditsScreen);
+  ScreenManager::RegisterScreen(ScreenId::Outro, &CreateOutroScreen);
+  ScreenManager::RegisterScreen(ScreenId::HallOfFame, &CreateHallOfFameScreen);
 }

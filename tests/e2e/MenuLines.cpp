@@ -12,9 +12,11 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "game/GameModes.h"
+#include "menus/EndScreens.h"
 #include "menus/MainMenu.h"
 #include "menus/OptionsPages.h"
 #include "platform/d3d/Device.h"
+#include "platform/fs/FileSystem.h"
 #include "render/RenderContext.h"
 #include "rules/GameComplexity.h"
 #include "tactical/camera/AutoCamera.h"
@@ -193,6 +195,54 @@ void OptionsApplyWritesTheFiles(Game& g) {
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
 }
 
+void WinShowsOutroHallOfFameAndCredits(Game& g) {
+  ASSERT_TRUE(g.App().IsGameInProgress());
+  g.Say("win 0");
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Outro);
+  auto* outro = dynamic_cast<OutroScreen*>(ScreenManager::Current());
+  ASSERT_NE(outro, nullptr);
+  ASSERT_NE(outro->m_Outro, nullptr) << "outro 0 was not read";
+  EXPECT_EQ(outro->m_Outro->size(), 3u);
+  EXPECT_EQ(outro->m_Clock->Frame(), 0);
+  EXPECT_NE(outro->m_Picture, nullptr);
+  // The frames follow their delays (six seconds each).
+  g.Seconds(6.5f);
+  EXPECT_EQ(outro->m_Clock->Frame(), 1);
+  Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  g.Frames(1);
+  EXPECT_EQ(outro->m_Clock->Frame(), 2);
+  // Space on the last frame finishes into the hall of fame.
+  Key(SDL_SCANCODE_SPACE, SDLK_SPACE);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::HallOfFame);
+  auto* hof = dynamic_cast<HallOfFameScreen*>(ScreenManager::Current());
+  ASSERT_NE(hof, nullptr);
+  ASSERT_FALSE(hof->m_Hof.entries.empty()) << "the game was not filed";
+  // The hero (GUMID 0) gives the name: the cheat mark of "win" comes after it ran.
+  EXPECT_EQ(hof->m_Hof.entries.front().name, "Hale");
+  EXPECT_TRUE(plat::fs::IsFile("Saves\\HallOfFame\\Shot" + std::to_string(hof->m_Hof.entries.front().shot) + ".bmp"));
+  // Closing plays the outro video, then the credits.
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Video);
+  g.Seconds(3);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
+  auto* credits = dynamic_cast<CreditsScreen*>(ScreenManager::Current());
+  ASSERT_NE(credits, nullptr);
+  EXPECT_EQ(credits->m_Shots.size(), 3u);
+  EXPECT_FALSE(credits->m_Data.elements.empty());
+  g.Seconds(1);
+  EXPECT_LT(credits->m_Scroll, float(UiScreenHeight())) << "the credits do not scroll";
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  // The game is over: nothing to continue.
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_TRUE(Menu()->m_Buttons[mmContinue]->m_Greyed);
+  EXPECT_FALSE(Menu()->m_Buttons[mmHallOfFame]->m_Disabled);
+}
+
 void DevHooksNameTheSeams(Game& g) {
   const std::vector<std::string> lines = g.Say("dev_hooks");
   EXPECT_TRUE(AnswersDefault(lines, "RunNewGame")) << Joined(lines);
@@ -206,6 +256,7 @@ const Line kMenuLines[] = {
     {"EscapeOpensTheMenuAndContinueReturns", EscapeOpensTheMenuAndContinueReturns},
     {"OptionsGammaPreviewAndCloseRestores", OptionsGammaPreviewAndCloseRestores},
     {"OptionsApplyWritesTheFiles", OptionsApplyWritesTheFiles},
+    {"WinShowsOutroHallOfFameAndCredits", WinShowsOutroHallOfFameAndCredits},
     {"DevHooksNameTheSeams", DevHooksNameTheSeams},
 };
 
