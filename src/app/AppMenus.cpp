@@ -44,6 +44,7 @@ class AppMenuHooks : public MenuHooks {
     if (gApp) gApp->m_VideoAfter = 0;
   }
   bool LocalSideHasMembers() override { return ::LocalSideHasMembers(); }
+  bool LoadGameByName(const char* file) override { return gApp && gApp->LoadGameByName(file); }
   int EndOfGameState() override { return gApp ? gApp->m_VideoAfter : 0; }
   const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
 };

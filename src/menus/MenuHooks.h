@@ -24,8 +24,23 @@ class MenuHooks : public HookTable {
   // outro; and the text the game over was given (its outro's number).
   SQ_HOOK_R(Shell, int, EndOfGameState, (), 0)
   SQ_HOOK_R(Shell, const char*, GameOverText, (), "")
+  // GameApplication::LoadGameByName: a save's description file name.
+  SQ_HOOK_R(Shell, bool, LoadGameByName, (const char* /*file*/), false)
   // The local player's side has members (a game to go back to).
   SQ_HOOK_R(Shell, bool, LocalSideHasMembers, (), false)
+
+  // ---- Strategic map ----
+  // The display name of the loaded level's sector; null without one.
+  SQ_HOOK_R(Strategic, const char*, CurrentSectorName, (), nullptr)
+
+  // ---- Saves ----
+  // Writes the running game as "Saves\<name>.sav" with its description
+  // (slot kind 3: named, no question of its own); true when written.
+  SQ_HOOK_R(Saves, bool, SaveGame, (const char* /*name*/, int /*slotKind*/), false)
+
+  // ---- Recorder ----
+  // Plays the recording of that name (under "Saves\GamePlay\").
+  SQ_HOOK(Network, PlayRecording, (const char* /*name*/))
 
   // ---- Multiplayer ----
   // The local player is out of the running match.

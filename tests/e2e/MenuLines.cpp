@@ -1,6 +1,7 @@
 // The front end as "./run" shows it (no --level): the game starts on the main
 // menu, and each line drives it with the mouse and keys as a player does.
 // The lines run in order on one game.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,18 +10,22 @@
 #include "E2eGame.h"
 #include "E2eInput.h"
 #include "app/GameApplication.h"
+#include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "core/TextWriter.h"
 #include "game/GameModes.h"
 #include "menus/EndScreens.h"
 #include "menus/MainMenu.h"
 #include "menus/OptionsPages.h"
+#include "menus/SaveScreens.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "render/RenderContext.h"
 #include "rules/GameComplexity.h"
 #include "tactical/camera/AutoCamera.h"
 #include "ui/Control.h"
+#include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
@@ -28,6 +33,17 @@
 namespace {
 
 using namespace e2e;
+
+// A key that types a character: its press, the text it gave, its release.
+void TypeKey(SDL_Scancode code, SDL_Keycode sym, const char* text) {
+  KeyEvent(code, sym, true);
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = WindowId();
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+  SDL_PushEvent(&e);
+  KeyEvent(code, sym, false);
+}
 
 MainMenuScreen* Menu() { return dynamic_cast<MainMenuScreen*>(ScreenManager::Current()); }
 
@@ -195,6 +211,78 @@ void OptionsApplyWritesTheFiles(Game& g) {
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
 }
 
+void F5SavesThroughTheSaveScreen(Game& g) {
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  Key(SDL_SCANCODE_F5, SDLK_F5);
+  g.Frames(2);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Save);
+  auto* s = dynamic_cast<SaveScreen*>(ScreenManager::Current());
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->m_Editing);
+  ASSERT_NE(s->m_Edit, nullptr);
+  // No sector names yet (the strategic map): the proposal is local string 933 numbered.
+  EXPECT_EQ(std::string(s->m_Edit->Text()), std::string(GetLocalString(933)) + "_0");
+  // A letter first replaces the proposal; a slash is refused as typed.
+  TypeKey(SDL_SCANCODE_B, SDLK_b, "b");
+  TypeKey(SDL_SCANCODE_SLASH, SDLK_SLASH, "/");
+  TypeKey(SDL_SCANCODE_X, SDLK_x, "x");
+  g.Frames(2);
+  const std::string typed = s->m_Edit->Text();
+  EXPECT_EQ(typed.size(), 2u) << typed;
+  EXPECT_EQ(typed.find('/'), std::string::npos);
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(2);
+  EXPECT_TRUE(AnsweredDefault("SaveGame")) << "the save did not reach the saves' seam";
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
+void F6ListsTheSavesWithThumbnails(Game& g) {
+  // A description as the save code writes it, and its thumbnail.
+  plat::fs::MakeFolder("Saves\\Shots");
+  {
+    TextWriter w("Saves\\Menu_0.dsc", true);
+    w.WriteKey("Save");
+    w.WriteQuoted("Menu_0");
+    w.WriteKey("Time");
+    w.WriteQuoted("1 day 12:00");
+    w.WriteKey("Money");
+    w.WriteInt(100);
+    w.WriteKey("Shot");
+    w.WriteQuoted("Saves\\Shots\\Menu_0.jpg");
+    ASSERT_TRUE(w.Close());
+  }
+  // The save itself, so that loading it reaches the save code.
+  ASSERT_TRUE(plat::fs::WriteAtomic("Saves\\Menu_0.sav", "x", 1));
+  std::vector<std::uint8_t> jpeg;
+  ASSERT_TRUE(plat::fs::ReadWhole("bmp\\MissingTexture.jpg", jpeg));
+  ASSERT_TRUE(plat::fs::WriteAtomic("Saves\\Shots\\Menu_0.jpg", jpeg.data(), jpeg.size()));
+  plat::fs::InvalidateCache();
+  Key(SDL_SCANCODE_F6, SDLK_F6);
+  g.Frames(3);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
+  auto* l = dynamic_cast<LoadScreen*>(ScreenManager::Current());
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->m_Entries.size(), 1u);
+  EXPECT_EQ(l->m_Entries[0].name, "Menu_0");
+  EXPECT_TRUE(l->m_Entries[0].loadable);
+  EXPECT_NE(l->m_Entries[0].thumbnail, nullptr) << "the thumbnail was not shown";
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+}
+
+void LoadFromTheMainMenu(Game& g) {
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->m_Buttons[mmLoadGame]->m_Greyed) << "a save is there";
+  ClickMenuControl(g, m->m_Buttons[mmLoadGame]);
+  ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(3);
+  EXPECT_TRUE(AnsweredDefault("LoadGame")) << "the load did not reach the saves' seam";
+}
+
 void WinShowsOutroHallOfFameAndCredits(Game& g) {
   ASSERT_TRUE(g.App().IsGameInProgress());
   g.Say("win 0");
@@ -256,7 +344,10 @@ const Line kMenuLines[] = {
     {"EscapeOpensTheMenuAndContinueReturns", EscapeOpensTheMenuAndContinueReturns},
     {"OptionsGammaPreviewAndCloseRestores", OptionsGammaPreviewAndCloseRestores},
     {"OptionsApplyWritesTheFiles", OptionsApplyWritesTheFiles},
+    {"F5SavesThroughTheSaveScreen", F5SavesThroughTheSaveScreen},
+    {"F6ListsTheSavesWithThumbnails", F6ListsTheSavesWithThumbnails},
     {"WinShowsOutroHallOfFameAndCredits", WinShowsOutroHallOfFameAndCredits},
+    {"LoadFromTheMainMenu", LoadFromTheMainMenu},
     {"DevHooksNameTheSeams", DevHooksNameTheSeams},
 };
 
