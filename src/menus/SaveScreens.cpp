@@ -56,7 +56,7 @@ void DeleteThumbnail(const std::string& shot) {
 
 void ListAreaPress(Control* c);
 void DeleteRelease(Control* c);
-void CloseRelease(Control* c) {
+void SaveListCloseRelease(Control* c) {
   Control::DefaultRelease(c);
   ListOf(c)->Leave();
 }
@@ -74,7 +74,7 @@ void LoadRelease(Control* c) {
   Control::DefaultRelease(c);
   if (CursorOn(c)) s->LoadSelected();
 }
-void TabRelease(Control* c) {
+void LoadTabRelease(Control* c) {
   Control::DefaultRelease(c);
   static_cast<LoadScreen*>(c->m_Owner)->ToggleTab();
 }
@@ -269,13 +269,13 @@ LoadScreen::LoadScreen() : SaveListScreen(ScreenId::Load) {
   m_Delete = Picture(this, 422, 503, "Menu\\Save\\DeleteUp.sqb", "Menu\\Save\\DeleteDown.sqb");
   m_Delete->m_OnRelease = DeleteRelease;
   m_Close = Picture(this, 653, 513, "Menu\\Save\\CloseUp.sqb", "Menu\\Save\\CloseDown.sqb");
-  m_Close->m_OnRelease = CloseRelease;
+  m_Close->m_OnRelease = SaveListCloseRelease;
   m_TabsUp[0] = Picture(this, 50, 41.40625f, "Menu\\Load\\LoadTabUp.sqb", nullptr);
   m_TabsUp[1] = Picture(this, 188.28125f, 41.40625f, "Menu\\Load\\ReplaysTabUp.sqb", nullptr);
   m_TabsDown[0] = Picture(this, 50, 41.40625f, "Menu\\Load\\LoadTabDown.sqb", nullptr);
   m_TabsDown[1] = Picture(this, 188.28125f, 41.40625f, "Menu\\Load\\ReplaysTabDown.sqb", nullptr);
   for (Control* t : m_TabsUp) t->m_OnPress = t->m_OnRelease = Control::NoAction;
-  for (Control* t : m_TabsDown) t->m_OnRelease = TabRelease;
+  for (Control* t : m_TabsDown) t->m_OnRelease = LoadTabRelease;
   m_Scroller =
       new Scroller(int(478.90625f * UiScaleX()), int(114.84375f * UiScaleY()), "Menu\\Save\\tbarback.sqb", nullptr);
   m_Scroller->m_Vertical = 1;
@@ -405,7 +405,7 @@ SaveScreen::SaveScreen() : SaveListScreen(ScreenId::Save) {
   m_Delete = Picture(this, 422, 503, "Menu\\Save\\DeleteUp.sqb", "Menu\\Save\\DeleteDown.sqb");
   m_Delete->m_OnRelease = DeleteRelease;
   m_Close = Picture(this, 653, 513, "Menu\\Save\\CloseUp.sqb", "Menu\\Save\\CloseDown.sqb");
-  m_Close->m_OnRelease = CloseRelease;
+  m_Close->m_OnRelease = SaveListCloseRelease;
   Control* tab = Picture(this, 88.28125f, 49.21875f, "Menu\\Save\\TabName.sqb", nullptr);
   tab->m_OnPress = tab->m_OnRelease = Control::NoAction;
   m_Scroller =
