@@ -333,7 +333,13 @@ void WinShowsOutroHallOfFameAndCredits(Game& g) {
 
 void DevHooksNameTheSeams(Game& g) {
   const std::vector<std::string> lines = g.Say("dev_hooks");
-  EXPECT_TRUE(AnswersDefault(lines, "RunNewGame")) << Joined(lines);
+  // The saves' seams answered (with the demo level for the new game) ...
+  for (const char* seam : {"RunNewGame", "SaveGame", "LoadGame"})
+    EXPECT_TRUE(AnswersDefault(lines, seam)) << seam << "\n" << Joined(lines);
+  // ... and the front end's own hooks are connected.
+  for (const char* hook : {"ApplyGammaRamp", "GammaPreviewActive", "CreateGameStats", "CountPause",
+                           "AddHallOfFameEntry", "CountGameStat", "ShowOutro", "ShowGameOver"})
+    EXPECT_FALSE(AnsweredDefault(hook)) << hook;
 }
 
 const Line kMenuLines[] = {
