@@ -8,7 +8,6 @@
 #include "MultiPlayer/SideView.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
 #include "app/TimeManager.h"
@@ -49,14 +48,19 @@ class AppMenuHooks : public MenuHooks {
   const char* GameOverText() override { return gApp ? gApp->m_GameOverText.c_str() : ""; }
 };
 
-AppMenuHooks g_menuHooks;
-
 }  // namespace
 
+MenuHooks& GameMenuHooks() {
+  static AppMenuHooks hooks;
+  return hooks;
+}
+
+namespace menus_shell {
+
 // The campaign's first sector is built by the saves' new-game sequence. Until
-// that exists the seam answers with the demo level and its scene, so that a
-// new game reaches a fight; it stays listed by dev_hooks as waiting for saves.
-void AppShellHooks::RunNewGame() {
+// that exists the demo level and its scene stand in, so that a new game
+// reaches a fight; the seam stays listed by dev_hooks as waiting for saves.
+void NewGameWithoutSaves() {
   NoteUnconnectedHook("ShellHooks", "RunNewGame", Subsystem::Saves, "the DEMO level");
   if (!EnterLevelWithScene("DEMO")) {
     LogMessage(5, "The new game could not enter the DEMO level");
@@ -65,11 +69,12 @@ void AppShellHooks::RunNewGame() {
   if (gTimeManager) TheGameStats().StartClock(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime);
 }
 
-// The game's statistics: made with the application, counted by the pause
-// button and the actors, filed into the hall of fame when the game ends.
-void AppShellHooks::CreateGameStats() { TheGameStats() = GameStats{}; }
-void AppShellHooks::FreeGameStats() { TheGameStats().Clear(); }
-void AppShellHooks::CountPause() { ++TheGameStats().Pauses; }
+void ResetGameStats() { TheGameStats() = GameStats{}; }
+void ClearGameStats() { TheGameStats().Clear(); }
+void CountPause() { ++TheGameStats().Pauses; }
+
+}  // namespace menus_shell
+
 void AppActorHooks::CountGameStat(GameStat stat) { TheGameStats().Count(int(stat)); }
 
 namespace {
@@ -90,7 +95,7 @@ std::string HallOfFameName() {
 
 }  // namespace
 
-void AppShellHooks::AddHallOfFameEntry() {
+void menus_shell::FileHallOfFameEntry() {
   GameStats& s = TheGameStats();
   if (gTimeManager) s.Update(gTimeManager->m_GlobalTime, gTimeManager->m_GlobalRealTime, 0);
   ::AddHallOfFameEntry(s, HallOfFameName(), FormatLocalDate(true), &CaptureForHallOfFame);
@@ -115,15 +120,3 @@ void ShowGameOver(int ending) {
 }
 
 }  // namespace menus_shell
-
-// The display's gamma ramp of the options (at start-up and while the System
-// page moves it).
-void AppShellHooks::ApplyGammaRamp() { ::ApplyGammaRamp(); }
-bool AppShellHooks::GammaPreviewActive() { return GammaChanged(); }
-
-void ConnectMenus() {
-  SetMenuHooks(&g_menuHooks);
-  RegisterMenuScreens();
-}
-
-void DisconnectMenus() { SetMenuHooks(nullptr); }

@@ -37,7 +37,7 @@ bool EnterLevel(const std::string& name);
 // cheating) and the quests of the level.
 bool EnterLevelWithScene(const std::string& name, int hour = -1, int minute = 0);
 
-// The world's level cache (one level) as the shell's hooks use it.
+// The world's level cache (one level) as the shell's set-up uses it.
 void FindCachedLevel(const std::string& packagePath, int sector);
 void FreeCachedLevel();
 // The package path the level cache takes when a sector's path is not known.

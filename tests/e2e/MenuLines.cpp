@@ -336,10 +336,9 @@ void DevHooksNameTheSeams(Game& g) {
   // The saves' seams answered (with the demo level for the new game) ...
   for (const char* seam : {"RunNewGame", "SaveGame", "LoadGame"})
     EXPECT_TRUE(AnswersDefault(lines, seam)) << seam << "\n" << Joined(lines);
-  // ... and the front end's own hooks are connected.
-  for (const char* hook : {"ApplyGammaRamp", "GammaPreviewActive", "CreateGameStats", "CountPause",
-                           "AddHallOfFameEntry", "CountGameStat", "ShowOutro", "ShowGameOver"})
-    EXPECT_FALSE(AnsweredDefault(hook)) << hook;
+  // ... and the front end's hooks of the lower layers are connected (the
+  // shell calls the menus directly).
+  for (const char* hook : {"CountGameStat", "ShowOutro", "ShowGameOver"}) EXPECT_FALSE(AnsweredDefault(hook)) << hook;
 }
 
 const Line kMenuLines[] = {
