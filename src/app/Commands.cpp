@@ -11,6 +11,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -180,7 +181,11 @@ void GameApplication::ProcessCommands() {
           h.RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
         } else if (cmd->type == acNewGame) {
           ResetWorld();
-          h.RunNewGame();
+          // Until saves build the new game, the demo level stands in.
+          if (HookSlot<ShellHooks>::IsDefault())
+            menus_shell::NewGameWithoutSaves();
+          else
+            h.RunNewGame();
         } else {
           ResetWorld();
           h.LoadGame(cmd->text.c_str());

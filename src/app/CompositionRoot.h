@@ -27,6 +27,7 @@
 //   ActorHooks, ActionHooks, ItemUseHooks, SenseHooks, ObjectServices,
 //   GlassHooks, ItemHooks, ItemGridHooks, ModelHooks
 //                    actors, actions, items and models -> the layers above them
+//   MenuHooks        menus -> the shell (and saves, recorder, strategic map, network)
 //   TradeHooks, GroundCarHooks
 //                    waits: trade and the strategic map's cars (no game table yet)
 // Interfaces
@@ -82,10 +83,11 @@ inline constexpr Seam kSeams[] = {
     {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
     {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
     {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", false}, {"ConsoleHost", true},    {"HudHost", true},
-    {"AutoCameraHost", true},  {"AudioServices", true},   {"MsgBoxLogHook", true},  {"D3dLogHook", true},
-    {"FontLogHook", true},     {"XFileLogHook", true},    {"KeyStateReader", true}, {"MessageHook", true},
-    {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
+    {"TradeHooks", false},     {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"MessageHook", true},     {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true},
+    {"GamePhysics", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

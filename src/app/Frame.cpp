@@ -41,6 +41,7 @@
 #include "effects/EffectManager.h"
 #include "effects/Smoke.h"
 #include "game/GameModes.h"
+#include "menus/OptionsPages.h"
 #include "platform/d3d/Device.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestState.h"
@@ -382,9 +383,8 @@ bool SimulateStrategicFrame(GameApplication& app) {
 }
 
 void SimulateMenuFrame() {
-  ShellHooks& h = Hooks();
   const float real = gTimeManager->m_RealStep;
-  if (HUDState == ScreenId::OptionsSystem && h.GammaPreviewActive()) h.ApplyGammaRamp();
+  if (HUDState == ScreenId::OptionsSystem && GammaChanged()) ApplyGammaRamp();
   AnimateTextures(real);
   FollowSystemCursor();
   StepMusic(real);

@@ -1,6 +1,7 @@
 #include "app/Pauser.h"
 
 #include "MultiPlayer/Manager.h"
+#include "app/AppMenus.h"
 #include "core/Colour.h"
 
 #include <cmath>
@@ -157,7 +158,7 @@ void Pauser::OnPauseButton() {
       RequestPause(false);
     }
   }
-  h.CountPause();
+  menus_shell::CountPause();
 }
 
 void Pauser::UpdatePauseWidgets() {
