@@ -78,15 +78,15 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
-    {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
-    {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
-    {"MessageHook", true},     {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true},
+    {"ShellHooks", false}, {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},  {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},    {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true}, {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},  {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", false}, {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},     {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},  {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"MessageHook", true}, {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true},
     {"GamePhysics", true},
 };
 

@@ -325,9 +325,9 @@ void StepMusic(float real) {
 // What the frame's simulation leaves to its drawing and to the upkeep after it.
 struct FramePhase {
   FrameMode modeAtStart = FrameMode::Menus;
-  bool draw = true;         // false: a level change ended the frame
-  bool autoSave = false;    // a tactical frame ends with the autosave check
-  float gameSinceDrawn = 0; // game time the sky and fog have not seen drawn yet
+  bool draw = true;          // false: a level change ended the frame
+  bool autoSave = false;     // a tactical frame ends with the autosave check
+  float gameSinceDrawn = 0;  // game time the sky and fog have not seen drawn yet
 };
 FramePhase gFramePhase;
 

@@ -144,7 +144,6 @@ void Pauser::ClearAll() {
 }
 
 void Pauser::OnPauseButton() {
-  ShellHooks& h = Hooks();
   bool mp = IsMultiplayerGame();
   bool paused = mp ? (LocalBits() & 1) != 0 : m_Pause;
   bool hard = mp ? (LocalBits() & 2) != 0 : m_HardPause;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"
@@ -17,7 +18,6 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "game/GameModes.h"
-#include "MultiPlayer/Manager.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
