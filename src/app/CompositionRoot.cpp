@@ -21,6 +21,7 @@
 #include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppMenus.h"
 #include "app/AppModelHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppObjectServices.h"
@@ -49,6 +50,8 @@
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
+#include "menus/MenuHooks.h"
+#include "menus/Menus.h"
 #include "models/ModelHooks.h"
 #include "platform/d3d/Device.h"
 #include "platform/font/Font.h"
@@ -184,6 +187,9 @@ void ConnectGame() {
   // developer commands.
   SetConsoleHost(&AppConsoleHost::Instance());
   SetConsoleExtraCommands(&RegisterShellCommands);
+  // The console shows the log's lines; a test or tool that catches them
+  // itself set its own hook first and keeps it.
+  if (!LogConsoleHookInUse()) SetLogConsoleHook(&ShowLogLineInConsole);
   // Quests (15): their view of the game, the script host, sides, game
   // functions and the talk screen; their key of the options file.
   SetQuestHooks(&GameQuestHooks());
@@ -192,13 +198,18 @@ void ConnectGame() {
   LendQuestConfigKeys();
   // Pockets (12): the containment rules afresh, other machines' moves.
   ConnectPockets();
+  // The front end (18): its view of the shell, its screens.
+  SetMenuHooks(&GameMenuHooks());
+  RegisterMenuScreens();
 }
 
 void DisconnectGame() {
+  SetMenuHooks(nullptr);
   DisconnectPockets();
   DisconnectQuests();
   SetGameScriptHost(nullptr);
   SetQuestHooks(nullptr);
+  if (LogConsoleHookInUse() == &ShowLogLineInConsole) SetLogConsoleHook(nullptr);
   SetConsoleExtraCommands(nullptr);
   SetConsoleHost(nullptr);
   SetUiHooks(nullptr);
@@ -280,6 +291,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"ModelHooks", [] { return !HookSlot<ModelHooks>::IsDefault(); }},
       {"TradeHooks", [] { return !HookSlot<TradeHooks>::IsDefault(); }},
       {"GroundCarHooks", [] { return !HookSlot<GroundCarHooks>::IsDefault(); }},
+      {"MenuHooks", [] { return !HookSlot<MenuHooks>::IsDefault(); }},
       {"ConsoleHost", [] { return &GetConsoleHost() == &AppConsoleHost::Instance(); }},
       {"HudHost", [] { return &TheHudHost() == &GameHudHost(); }},
       {"AutoCameraHost", [] { return &TheAutoCamera().Host() == &GameAutoCameraHost(); }},
@@ -291,6 +303,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"KeyStateReader", [] { return KeyStateReaderInUse() == &plat::window::IsKeyDown; }},
       {"MessageHook", [] { return MessageHookInUse() == &ShowCoreMessage; }},
       {"ConsoleCommands", [] { return ConsoleExtraCommandsInUse() == &RegisterShellCommands; }},
+      {"LogConsoleHook", [] { return LogConsoleHookInUse() == &ShowLogLineInConsole; }},
       {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},
       {"GamePhysics", [] { return CurrentPhysicsLevel() == &GamePhysics(); }},
   };

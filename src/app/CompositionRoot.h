@@ -27,6 +27,7 @@
 //   ActorHooks, ActionHooks, ItemUseHooks, SenseHooks, ObjectServices,
 //   GlassHooks, ItemHooks, ItemGridHooks, ModelHooks
 //                    actors, actions, items and models -> the layers above them
+//   MenuHooks        menus -> the shell (and saves, recorder, strategic map, network)
 //   TradeHooks, GroundCarHooks
 //                    waits: trade and the strategic map's cars (no game table yet)
 // Interfaces
@@ -39,14 +40,14 @@
 //   key-state reader  core -> the window's keyboard
 //   message hook      core -> the message box
 //   console commands  console -> the shell's developer commands
+//   log console hook  core -> the console's output (kept while a console exists)
 //   switch listener   collision -> the senses' sight table
 //   game physics      objects -> the current level (its panes burst into splinters)
 //
 // Not filled here, with their reasons: the controller's host goes to the
 // controller when the set-up makes it, and the controller registers itself
 // with the interface then (SetTheController, SetUiController); the window's
-// procedure is set when the window opens; the console hands the log its
-// hook while it exists; the world's HUD hit test (SetHudHitTest) stays
+// procedure is set when the window opens; the world's HUD hit test (SetHudHitTest) stays
 // unset (the HUD's hit test marks what it hovers, so it cannot answer for
 // another caller yet); the UI renderer's default is the game's renderer
 // (tests replace it). Registries of many slots (game message routes,
@@ -77,15 +78,16 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},     {"GroundCarHooks", false}, {"ConsoleHost", true},    {"HudHost", true},
-    {"AutoCameraHost", true},  {"AudioServices", true},   {"MsgBoxLogHook", true},  {"D3dLogHook", true},
-    {"FontLogHook", true},     {"XFileLogHook", true},    {"KeyStateReader", true}, {"MessageHook", true},
-    {"ConsoleCommands", true}, {"SwitchListener", true},  {"GamePhysics", true},
+    {"ShellHooks", false}, {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},  {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},    {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true}, {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},  {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", false}, {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},     {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},  {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"MessageHook", true}, {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true},
+    {"GamePhysics", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

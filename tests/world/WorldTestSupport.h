@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
+#include "support/RecordingDeviceScope.h"
 #include "support/TestSupport.h"
 #include "world/LightGroups.h"
 #include "world/WorldEnv.h"
@@ -88,10 +90,9 @@ class WorldTest : public sqtest::TempFolderTest {
  protected:
   void SetUp() override {
     sqtest::TempFolderTest::SetUp();
-    device_ = plat::d3d::CreateRecordingDevice(800, 600);
     gRender = RenderContext{};
-    gRender.device = device_;
-    device_->BeginScene();
+    scope_ = std::make_unique<sqtest::RecordingDeviceScope>(800, 600);
+    device_ = scope_->Device();
     gConfig.SetDefaults();
     gConfig.TextureFormat = fmtA8R8G8B8;
     gTestWorldEnv.vision_ = nullptr;
@@ -115,13 +116,12 @@ class WorldTest : public sqtest::TempFolderTest {
     ReleaseBatchStateBlocks();
     TextureCache::Free();
     SetWorldEnv(nullptr);
+    scope_.reset();
+    device_ = nullptr;
     gRender = RenderContext{};
-    if (device_) {
-      device_->EndScene();
-      device_->Release();
-    }
     sqtest::TempFolderTest::TearDown();
   }
+  std::unique_ptr<sqtest::RecordingDeviceScope> scope_;
   plat::d3d::RecordingDevice* device_ = nullptr;
 };
 
