@@ -265,9 +265,6 @@ void OutroScreen::Draw(float dt) {
 
 // ---- hall of fame ----
 
-bool& CameFromOutro() { return g_cameFromOutro; }
-bool& PlayOutroVideo() { return g_playOutroVideo; }
-
 std::string FormatCount(int value) {
   char text[24];
   if (value <= 1000)

@@ -96,9 +96,6 @@ class HallOfFameScreen : public Window {
   Texture* m_Headers[2] = {};
   int m_PauseBits = 0;
 };
-// Set by the outro when it finishes into the hall of fame.
-bool& CameFromOutro();
-bool& PlayOutroVideo();
 
 // ---- credits ----
 

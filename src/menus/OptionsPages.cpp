@@ -291,9 +291,6 @@ void OptionsSnapshot::Restore() const {
   std::copy(cameraFlags, cameraFlags + kCameraEvents + 1, TheAutoCameraFlags());
 }
 
-OptionsSnapshot& SharedOptionsSnapshot() { return g_shared; }
-bool& TakeSnapshotOnSystemOpen() { return g_takeSnapshot; }
-
 // ---- the page base ----
 
 OptionsPage::OptionsPage(ScreenId screen, const char* back, float backX, float backY) : MenuScreenBase(screen) {

@@ -47,10 +47,6 @@ struct OptionsSnapshot {
   void Take();
   void Restore() const;
 };
-OptionsSnapshot& SharedOptionsSnapshot();
-// Set at start-up and by the Close of the System and Events pages: the System
-// page takes the shared snapshot when it next opens.
-bool& TakeSnapshotOnSystemOpen();
 
 // ---- the pages ----
 
