@@ -35,20 +35,6 @@ constexpr const char* kConfigFile = "Config.sqc";
 constexpr std::uint32_t kRuleOffColour = 0xff55643cu;
 constexpr float kRuleStep = 25.7813f, kRuleHeight = 21.857f;
 
-const char* const kEventNames[kCameraEvents + 1] = {"",
-                                                    "OutOfActions",
-                                                    "IsExploded",
-                                                    "Wounded",
-                                                    "EncounteredNewEnemy",
-                                                    "EncounteredOldEnemy",
-                                                    "UnderFire",
-                                                    "KilledEnemy",
-                                                    "Fires",
-                                                    "Grenade",
-                                                    "NewSound",
-                                                    "NoTarget",
-                                                    "WillBeHit"};
-
 OptionsSnapshot g_shared;
 bool g_takeSnapshot = true;
 bool g_gammaChanged = false;
@@ -262,7 +248,7 @@ void WriteAutoCameraText(TextWriter& w, const int flags[kCameraEvents + 1]) {
   static const std::pair<int, const char*> kWords[4] = {
       {cfPause, "Pause"}, {cfSelect, "Select"}, {cfDrawShortcut, "DrawShortcut"}, {cfMoveCamera, "MoveCamera"}};
   for (int e = 1; e <= kCameraEvents; ++e) {
-    w.WriteKey(kEventNames[e]);
+    w.WriteKey(CameraEventName(e));
     for (const auto& [bit, word] : kWords)
       if (flags[e] & bit) {
         w.WriteChar(' ');
