@@ -9,6 +9,7 @@
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/AppGroundHooks.h"
@@ -129,9 +130,7 @@ int AppConsoleHost::RemoveSide(int side) {
   GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
   if (!s) return -1;
   // The side's actors go with it instead of lingering on no side.
-  std::vector<ZMonster*> members;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>())) members.push_back(a);
+  const std::vector<ZMonster*> members = senses::SideActors(s);
   for (ZMonster* a : members) {
     if (MainSelected() == a) SetMainSelected(nullptr);
     gMultiPlayer->RemoveMember(side, a);

@@ -19,6 +19,7 @@ class AppConsoleHost : public ConsoleHost {
   bool ShowVideo(const char* path, const char* text, ScreenId after) override;
   bool ShowDeathVideo(const char* text) override;
   bool EndWithDeathVideo(const char* text) override;
+  bool ShowGameOver(const char* text) override;
   bool SoundCacheStatistics(int* entries, int* buckets, double* mean, double* deviation) override;  // AppAudio.cpp
   bool SetMusicPosition(float seconds) override;                                                    // AppMusic.cpp
   bool AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) override;

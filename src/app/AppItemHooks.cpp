@@ -3,6 +3,7 @@
 #include "Monster/actions/WeaponLight.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -95,9 +96,7 @@ void AppItemHooks::RemoveDynamicLight(void* light) {
 void AppItemHooks::ForEachSideActor(ZMonster* owner, void (*fn)(ZMonster*, void*), void* data) {
   GameSide* side =
       owner && gMultiPlayer && owner->SideIndex < kMaxSides ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
-  if (!side || !fn) return;
-  for (SafeListIter it(side->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>())) fn(a, data);
+  if (fn) senses::ForEachSideActor(side, [&](ZMonster* a) { fn(a, data); });
 }
 
 bool AppItemHooks::ActorSeesObject(ZMonster* actor, WorldObject* object) {

@@ -1,4 +1,5 @@
 #include "app/AppQuestHooks.h"
+#include "app/AppMenus.h"
 
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actors/ActorSelection.h"
@@ -60,6 +61,9 @@ class AppQuestHooks : public QuestHooks {
   }
   void LoadAutoCamera(const char* file) override { TheAutoCamera().Load(file); }
   const char* GameDate() override { return gTimeManager ? gTimeManager->FormatGameDate(false, true) : ""; }
+  // The front end: an outro outside a game over, the game's end.
+  void ShowOutro(int ending) override { menus_shell::ShowOutro(ending); }
+  void ShowGameOver(int ending) override { menus_shell::ShowGameOver(ending); }
 };
 
 }  // namespace

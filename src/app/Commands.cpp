@@ -8,8 +8,10 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -104,10 +106,9 @@ void RemoveActorFromLevel(GameApplication& app, WorldObject* actor) {
 void UnloadActorsOfSector(GameApplication& app) {
   ShellHooks& h = Hooks();
   std::vector<ZMonster*> gone;
-  if (gMultiPlayer)
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      for (SafeListIter it(gMultiPlayer->Side(s)->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !h.IsInCharacterList(a)) gone.push_back(a);
+  senses::ForEachActor([&](ZMonster* a) {
+    if (!h.IsInCharacterList(a)) gone.push_back(a);
+  });
   if (app.m_DeadActors)
     for (SafeListIter it(*app.m_DeadActors); it.Next();)
       if (ZMonster* a = AsActor(it.As<WorldObject>())) gone.push_back(a);
@@ -180,7 +181,11 @@ void GameApplication::ProcessCommands() {
           h.RunEnterSector(static_cast<int>(cmd->value), cmd->flag != 0);
         } else if (cmd->type == acNewGame) {
           ResetWorld();
-          h.RunNewGame();
+          // Until saves build the new game, the demo level stands in.
+          if (HookSlot<ShellHooks>::IsDefault())
+            menus_shell::NewGameWithoutSaves();
+          else
+            h.RunNewGame();
         } else {
           ResetWorld();
           h.LoadGame(cmd->text.c_str());

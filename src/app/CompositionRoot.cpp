@@ -21,6 +21,7 @@
 #include "app/AppHudHooks.h"
 #include "app/AppItemHooks.h"
 #include "app/AppItemUseHooks.h"
+#include "app/AppMenus.h"
 #include "app/AppModelHooks.h"
 #include "app/AppMultiPlayerHooks.h"
 #include "app/AppObjectServices.h"
@@ -49,6 +50,8 @@
 #include "inventory/pockets/TradeHooks.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
+#include "menus/MenuHooks.h"
+#include "menus/Menus.h"
 #include "models/ModelHooks.h"
 #include "platform/d3d/Device.h"
 #include "platform/font/Font.h"
@@ -190,9 +193,13 @@ void ConnectGame() {
   LendQuestConfigKeys();
   // Pockets (12): the containment rules afresh, other machines' moves.
   ConnectPockets();
+  // The front end (18): its view of the shell, its screens.
+  SetMenuHooks(&GameMenuHooks());
+  RegisterMenuScreens();
 }
 
 void DisconnectGame() {
+  SetMenuHooks(nullptr);
   DisconnectPockets();
   DisconnectQuests();
   SetGameScriptHost(nullptr);
@@ -278,6 +285,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"ModelHooks", [] { return !HookSlot<ModelHooks>::IsDefault(); }},
       {"TradeHooks", [] { return !HookSlot<TradeHooks>::IsDefault(); }},
       {"GroundCarHooks", [] { return !HookSlot<GroundCarHooks>::IsDefault(); }},
+      {"MenuHooks", [] { return !HookSlot<MenuHooks>::IsDefault(); }},
       {"ConsoleHost", [] { return &GetConsoleHost() == &AppConsoleHost::Instance(); }},
       {"HudHost", [] { return &TheHudHost() == &GameHudHost(); }},
       {"AutoCameraHost", [] { return &TheAutoCamera().Host() == &GameAutoCameraHost(); }},

@@ -44,6 +44,7 @@
 //                                                              tactical AI, strategic map
 //   SenseHooks        senses -> controller, camera, ground window, smoke, pause, pockets
 //                                                              trade
+//   MenuHooks         menus -> the shell                       saves, strategic map, multiplayer
 // Interfaces
 //   ConsoleHost       console -> the game's answers to the console's commands
 //   HudHost           tactical/hud -> shell, pockets, ground window, controller
@@ -94,15 +95,15 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},    {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},     {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},       {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true},    {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},     {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false},    {"GroundCarHooks", false}, {"ConsoleHost", true},    {"HudHost", true},
-    {"AutoCameraHost", true}, {"AudioServices", true},   {"MsgBoxLogHook", true},  {"D3dLogHook", true},
-    {"FontLogHook", true},    {"XFileLogHook", true},    {"KeyStateReader", true}, {"ConsoleCommands", true},
-    {"LogConsoleHook", true}, {"SwitchListener", true},  {"GamePhysics", true},
+    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", false},     {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

@@ -21,6 +21,7 @@
 #include "core/Options.h"
 #include "core/Random.h"
 #include "core/SmallBlockPool.h"
+#include "menus/OptionsPages.h"
 #include "packages/PackArchive.h"
 #include "packages/Package.h"
 #include "platform/d3d/Device.h"
@@ -186,7 +187,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
     FreeLocalStrings();
     return nullptr;
   }
-  Hooks().ApplyGammaRamp();
+  ApplyGammaRamp();
   app->InitGame();
   LogOpenedPacks();
   EnterRequestedLevel(*app);

@@ -8,6 +8,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "app/GameState.h"
@@ -168,13 +169,13 @@ GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>
   if (KeyBindings::MouseSensitivity(&sensitivity)) m_MouseSensitivity = sensitivity;
   MatrixIdentity(m_Identity);
   MatrixIdentity(m_Projection);
-  Hooks().CreateGameStats();
+  menus_shell::ResetGameStats();
 }
 
 GameApplication::~GameApplication() {
   ::FreeFonts();
   m_Capture.buffer.clear();
-  Hooks().FreeGameStats();
+  menus_shell::ClearGameStats();
   DestroyConsole();
   KeyBindings::Clear();
   ClearCommands();

@@ -71,14 +71,6 @@ class ShellHooks : public HookTable {
   SQ_HOOK(Saves, RunNewGame, ())
   SQ_HOOK(Saves, UnloadSectorState, (int /*sector*/))
 
-  // ---- Menus ----
-  SQ_HOOK(Menus, ApplyGammaRamp, ())
-  SQ_HOOK_R(Menus, bool, GammaPreviewActive, (), false)
-  SQ_HOOK(Menus, CreateGameStats, ())
-  SQ_HOOK(Menus, FreeGameStats, ())
-  SQ_HOOK(Menus, CountPause, ())
-  SQ_HOOK(Menus, AddHallOfFameEntry, ())
-
   // ---- Multiplayer and recorder ----
   SQ_HOOK_R(Network, int, RecorderState, (), 0)  // 1 recording, 2 playing back, 3 paused playback
   SQ_HOOK_R(Network, float, RecordedVelocity, (), 1.0f)

@@ -1,6 +1,7 @@
 #include "app/Pauser.h"
 
 #include "MultiPlayer/Manager.h"
+#include "app/AppMenus.h"
 #include "core/Colour.h"
 
 #include <cmath>
@@ -143,7 +144,6 @@ void Pauser::ClearAll() {
 }
 
 void Pauser::OnPauseButton() {
-  ShellHooks& h = Hooks();
   bool mp = IsMultiplayerGame();
   bool paused = mp ? (LocalBits() & 1) != 0 : m_Pause;
   bool hard = mp ? (LocalBits() & 2) != 0 : m_HardPause;
@@ -157,7 +157,7 @@ void Pauser::OnPauseButton() {
       RequestPause(false);
     }
   }
-  h.CountPause();
+  menus_shell::CountPause();
 }
 
 void Pauser::UpdatePauseWidgets() {

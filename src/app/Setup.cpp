@@ -15,6 +15,7 @@
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/AppUiHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DevModel.h"
@@ -349,7 +350,7 @@ void GameApplication::PlayVideoByName(const char* text) {
 void GameApplication::ShowGameOver(const char* text) {
   m_VideoAfter = 2;
   StopForVideo();
-  Hooks().AddHallOfFameEntry();
+  menus_shell::FileHallOfFameEntry();
   m_GameOverText = text ? text : "";
   ScreenManager::Open(ScreenId::Outro);
 }

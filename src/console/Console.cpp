@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "ui/TextList.h"
 
 Console* gConsole = nullptr;
@@ -36,10 +37,6 @@ constexpr const char* kQueryable[] = {"DO_DRAW_FPS", "CheaterActive"};
 std::mutex gLogLinesMutex;
 std::deque<ConsoleLine> gLogLines;
 bool gLogLinesKept = false;
-
-bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
-  return name.size() >= prefix.size() && strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
 
 std::string VFormat(const char* format, va_list ap) {
   va_list copy;
@@ -216,12 +213,12 @@ void Console::Complete() {
   std::vector<std::string> found;
   // Only the uncheated names are offered.
   for (const char* name : kQueryable) {
-    if (!StartsWithNoCase(name, prefix)) continue;
+    if (!plat::text::StartsWithNoCase(name, prefix)) continue;
     AppendLine(std::string("[$]   ") + name, kConsoleText);
     found.emplace_back(name);
   }
   for (const Command& c : m_Commands) {
-    if (c.cheat || !StartsWithNoCase(c.name, prefix)) continue;
+    if (c.cheat || !plat::text::StartsWithNoCase(c.name, prefix)) continue;
     AppendLine("    " + c.name, kConsoleText);
     found.push_back(c.name);
   }

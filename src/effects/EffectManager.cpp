@@ -277,9 +277,11 @@ void EffectManager::Tick(float gameDt, float realDt) {
   if (steppedThisFrame) return;
   steppedThisFrame = true;
   lastRealDt = realDt;
+  ++tickCount_;
+  ForgetEndedStreaks();
   EffectsHooks& h = GetEffectsHooks();
-  if (decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade)
-    decals->Step(gameDt);
+  decalsStepped_ = decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade;
+  if (decalsStepped_) decals->Step(gameDt);
   const bool tactical = h.CurrentGameState() == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
@@ -297,12 +299,26 @@ void EffectManager::Tick(float gameDt, float realDt) {
       }
       keep = i->onStep(i->data, dt);
     }
-    if (!keep) i->done = true;
+    if (!keep)
+      i->done = true;
+    else if (i->onDraw)
+      i->drawTick = tickCount_;
   });
   --walking_;
   Sweep();
   StepDamageDigits(gameDt);
   h.TickSoundManager(gameDt, realDt);
+}
+
+void EffectManager::Draw() {
+  if (tickCount_ == 0) return;
+  if (decalsStepped_ && decals) decals->Draw();
+  ++walking_;
+  ForEach(running, [&](EffItem* i) {
+    if (i->onDraw && !i->done && i->drawTick == tickCount_) i->onDraw(i->data);
+  });
+  --walking_;
+  DrawEndedStreaks();
 }
 
 void EffectManager::Sweep() {

@@ -12,6 +12,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -75,15 +76,6 @@ Item* ItemOf(WorldObject* o) {
 float Between(float a, float b) { return a + (b - a) * RandomFloat(); }
 
 template <class F>
-void ForEachActor(F&& f) {
-  if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>()) f(a);
-}
-
-template <class F>
 void ForEachObject(SafeList* list, F&& f) {
   if (!list) return;
   for (SafeListIter it(*list); it.Next();)
@@ -96,7 +88,7 @@ void ForEachObject(SafeList* list, F&& f) {
 // keeps pointing at the spent item. Answers the holder (null: nobody).
 ZMonster* TakeFromHolder(Item* item) {
   ZMonster* holder = nullptr;
-  ForEachActor([&](ZMonster* a) {
+  senses::ForEachActor([&](ZMonster* a) {
     if (a->ItemUse == item) a->ItemUse = nullptr;
     if (auto* use = static_cast<PendingUse*>(a->m_PendingUse); use && use->item == item) use->item = nullptr;
     if (holder) return;
@@ -286,8 +278,9 @@ void WarnOfExplosive(void* explosive) {
     if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->CanSeePoint(o->m_Centre, true, nullptr)) seen = true;
   if (!seen) return;
   const Vec3 at = o->m_Position;
-  for (SafeListIter it(side->m_Members); it.Next();)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
+  senses::ForEachSideActor(side, [&](ZMonster* a) {
+    if (!a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
+  });
   // Once is enough: the timer ends itself (the manager frees it after its walk).
   auto* timer = static_cast<EffItem*>(g->CheckVisTimer);
   g->CheckVisTimer = nullptr;
@@ -301,7 +294,7 @@ void InstallExplosiveTimers() {
 }
 
 void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
-  ForEachActor([&](ZMonster* a) {
+  senses::ForEachActor([&](ZMonster* a) {
     for (QueuedAction* q = a->Actions; q; q = q->next) {
       if (q->WType != akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
@@ -523,7 +516,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       SendEffectMessage(type, payload);
       return h.seed;
     };
-    ForEachActor([&](ZMonster* a) {
+    senses::ForEachActor([&](ZMonster* a) {
       if (a->IsDead() || a->HasBlastId(w.ID) || !inShell(a->m_Position)) return;
       if (!a->HasClearLineFrom(w.Center)) return;
       a->AddBlastId(w.ID);
@@ -612,7 +605,7 @@ void ApplyWaveEverywhere(void* p) {
 
 void FreeExplosionWave(void* p, int) {
   auto* w = static_cast<RunningWave*>(p);
-  ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
+  senses::ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().objects, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().ground, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   for (SceneObject* o : SceneObjects()) o->RemoveBlastId(w->ID);

@@ -386,7 +386,7 @@ float LightManager::GetLightLevelAt(const Vec3* p, float* pointLevel, float* spo
   return total;
 }
 
-void LightManager::Update(float dt) {
+void LightManager::Step() {
   ClockReading clock;
   if (levelLights_ && GetWorldEnv().Clock(&clock)) {
     const bool night = IsNightWindow(clock.hour, clock.minute);
@@ -398,7 +398,9 @@ void LightManager::Update(float dt) {
   PropagateChanges();
   RestoreDynamicLights(false);
   RepaintDynamicLights();
+}
 
+void LightManager::UpdateCoronasAndBeams(float dt) {
   const Vec3 eye = gRender.cameraPosition;
   for (auto& b : beams_) b->visible = false;
   for (auto it = beams_.begin(); it != beams_.end(); ++it) {

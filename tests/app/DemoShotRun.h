@@ -4,7 +4,6 @@
 // seed, the console closed before the picture is taken. The tactical screen
 // is bare unless a test shows the HUD (in Started()).
 #pragma once
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,11 +28,6 @@ class DemoShotRunOf : public DemoGameRun {
   void SetUp() override {
     testFolder_ = std::filesystem::current_path();
     DemoGameRun::SetUp();
-  }
-  void TearDown() override {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    DemoGameRun::TearDown();
   }
 
   // The game started, DEMO entered at `hour` (as a game of `gameType`

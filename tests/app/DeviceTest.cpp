@@ -6,6 +6,9 @@
 #include "app/AppControllerHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "game/GameModes.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
@@ -339,6 +342,94 @@ TEST_F(DeviceFixture, FreeTextureMemoryShrinksWithTheDevicesTextures) {
   big->Release();
   ASSERT_TRUE(AppConsoleHost::Instance().AvailableTextureMemory(&after, &estimate));
   EXPECT_EQ(after, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's entry points on the recording device.
+class FrameOnDevice : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    ASSERT_EQ(app->Create(), 0);
+    app->CreateLevelLists();
+    SetGameType(GameKind::Campaign);
+    EnterEmptyLevel();
+    CreateEffectManager();
+    GameState = FrameMode::Tactical;
+    HUDState = ScreenId::MainHud;
+  }
+  void TearDown() override {
+    FreeEffectManager();
+    DeviceFixture::TearDown();
+  }
+  void Advance(double seconds) { fakeNow += seconds; }
+};
+
+// The headless step runs the level, its actors and its effects and makes no
+// device call at all; the drawing shows what it left, and drawing the same
+// state again shows the same and steps nothing.
+TEST_F(FrameOnDevice, TheHeadlessStepMakesNoDeviceCallAndTheDrawStepsNothing) {
+  apptest::TestActor* a = NewActor(0);
+  EffItem* text = ShowFloatingText(10, 10, "still here", 0xFFFFFFFFu, 0, 5.0f, true);
+  ASSERT_NE(text, nullptr);
+  const auto* floating = static_cast<const FloatingText*>(text->data);
+  Recorder()->ClearLog();
+  apptest::OverlayTexts drawn;
+  for (int i = 0; i < 3; ++i) {
+    Advance(0.05);
+    StepFrame();
+  }
+  EXPECT_TRUE(Recorder()->calls.empty()) << Recorder()->calls.front();
+  EXPECT_TRUE(Recorder()->draws.empty());
+  EXPECT_EQ(a->ticks.size(), 6u) << "the actor's update and its side's pass, three times";
+  EXPECT_TRUE(device_.Has("TickTacticalAi"));
+  // The text's first step waits for the frame after the one that made it.
+  EXPECT_NEAR(floating->left, 5.0f - 0.1f, 1e-4f);
+
+  const float left = floating->left;
+  const std::size_t ticks = a->ticks.size();
+  for (int i = 0; i < 2; ++i) {
+    drawn.Arm();
+    Recorder()->ClearLog();
+    DrawFrame();
+    EXPECT_TRUE(drawn.Has("still here")) << i;
+    EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u) << i;
+    EXPECT_EQ(Recorder()->CountCalls("Present"), 1u) << i;
+  }
+  EXPECT_EQ(floating->left, left) << "drawing steps nothing";
+  EXPECT_EQ(a->ticks.size(), ticks);
+}
+
+// A switch to the map during a tactical frame draws the map in the frame's
+// own scene: one BeginScene, one EndScene, one Present.
+TEST_F(FrameOnDevice, ASwitchToTheMapInsideATacticalFrameOpensOneScene) {
+  struct SwitchingToTheMap : apptest::RecordingHooks {
+    bool IsTacticalAiEnabled() override {
+      Called("IsTacticalAiEnabled");
+      ::SetGameState(ScreenId::StrategicMap, FrameMode::Strategic);
+      return false;
+    }
+  } switching;
+  SetShellHooks(&switching);
+  NewActor(0);
+  Recorder()->ClearLog();
+  Advance(0.05);
+  FrameStep();
+  EXPECT_TRUE(switching.Has("IsTacticalAiEnabled"));
+  EXPECT_EQ(GameState, FrameMode::Strategic);
+  EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("EndScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("Present"), 1u);
+  // The next frame is the map's own, again one scene.
+  Recorder()->ClearLog();
+  Advance(0.05);
+  FrameStep();
+  EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("Present"), 1u);
+  SetShellHooks(&device_);
 }
 
 }  // namespace

@@ -21,11 +21,26 @@ class EffectShotRun : public DemoShotRunOf<ShellHooks> {
       RunFrames(app, 1);
     }
   }
+  // The same steps, none of them drawn (what nobody looks at).
+  void StepHeadless(GameApplication* app, int frames, float seconds = 1.0f / 60) {
+    for (int i = 0; i < frames; ++i) {
+      gTimeManager->ForceNextStep(seconds);
+      StepUndrawn(app);
+    }
+  }
+  // The same steps, only the last one drawn: the picture to compare.
+  void StepToPicture(GameApplication* app, int frames) {
+    StepHeadless(app, frames - 1);
+    Step(app);
+  }
   template <class Done>
-  bool StepUntil(GameApplication* app, Done done, int most = 600) {
+  bool StepUntil(GameApplication* app, Done done, int most = 600, bool drawn = true) {
     for (int i = 0; i < most; ++i) {
       if (done()) return true;
-      Step(app);
+      if (drawn)
+        Step(app);
+      else
+        StepHeadless(app, 1);
     }
     return done();
   }

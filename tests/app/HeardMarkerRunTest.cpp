@@ -24,7 +24,7 @@ TEST_F(HeardMarkerRun, AnAmberMarkerOverTheUnseenRaider) {
   RunFrames(app, 2);
   ZMonster* unseen = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !a->SeenBySide[senses::LocalSide()])
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !senses::IsSeenByLocalSide(*a))
       unseen = a;
   });
   ASSERT_NE(unseen, nullptr) << "every raider is in sight";

@@ -9,6 +9,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "menus/HallOfFame.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/MainHud.h"
@@ -43,6 +44,7 @@ TEST_F(PauseSinglePlayer, HardPauseTwicePlaysTheSoundAndRaisesTheEventOnce) {
 // Until the HUD has its pause controls, the pause button does what their
 // click would: it pauses, and ends a pause or a hard pause.
 TEST_F(PauseSinglePlayer, ThePauseButtonPausesAndEndsEitherPause) {
+  const int pausesBefore = TheGameStats().Pauses;
   HUDState = ScreenId::MainHud;
   Pauser& p = app->m_Pauser;
   p.OnPauseButton();
@@ -59,7 +61,7 @@ TEST_F(PauseSinglePlayer, ThePauseButtonPausesAndEndsEitherPause) {
   EXPECT_FALSE(p.m_HardPause);
   EXPECT_FALSE(p.IsPaused());
   EXPECT_TRUE(TheAutoCamera().Queue().empty());
-  EXPECT_EQ(hooks.Count("CountPause"), 3);
+  EXPECT_EQ(TheGameStats().Pauses - pausesBefore, 3);
 
   // The HUD's pause control takes the click: it asks for the hard pause.
   {

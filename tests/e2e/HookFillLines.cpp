@@ -46,7 +46,7 @@ bool HasMarkerOf(const ZMonster* actor) {
 ZMonster* UnseenRaider() {
   ZMonster* unseen = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !a->SeenBySide[senses::LocalSide()])
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !senses::IsSeenByLocalSide(*a))
       unseen = a;
   });
   return unseen;

@@ -10,6 +10,7 @@
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
 #include "game/GameModes.h"
+#include "render/Overlay2D.h"
 
 namespace {
 
@@ -265,6 +266,37 @@ TEST(FloatingText, FadesOverItsLastSecondsUnlessItIsShort) {
     t->left -= c.after;
     EXPECT_EQ(t->Colour(), c.colour) << c.seconds << " s after " << c.after;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's step changes the effects and queues nothing; the drawing
+// queues what the step left, the same each time, and changes nothing.
+TEST(EffectDrawing, TheStepQueuesNothingAndDrawingTwiceQueuesTheSame) {
+  fxtest::EffectsWorld w;
+  gOverlay.ClearTexts();
+  EffItem* item = ShowFloatingText(10, 20, "Close call", 0x80112233u, 2, 3.0f, true);
+  ASSERT_NE(item, nullptr);
+  auto* t = static_cast<FloatingText*>(item->data);
+  w.Frame(0.1f, 0.1f);  // made before this frame's step: its first step is the next
+  w.Frame(0.1f, 0.1f);
+  EXPECT_TRUE(gOverlay.Texts().empty()) << "the step drew";
+  EXPECT_NEAR(t->left, 2.9f, 1e-5f);
+  w.m().Draw();
+  ASSERT_EQ(gOverlay.Texts().size(), 1u);
+  EXPECT_EQ(gOverlay.Texts()[0].text, "Close call");
+  w.m().Draw();
+  ASSERT_EQ(gOverlay.Texts().size(), 2u);
+  EXPECT_EQ(gOverlay.Texts()[1].text, "Close call");
+  EXPECT_NEAR(t->left, 2.9f, 1e-5f) << "drawing steps nothing";
+  // Ended in its step: nothing more to draw.
+  gOverlay.ClearTexts();
+  w.Frame(5.0f, 5.0f);
+  EXPECT_EQ(w.m().Count(etFloatingText), 0);
+  w.m().Draw();
+  EXPECT_TRUE(gOverlay.Texts().empty());
 }
 
 }  // namespace

@@ -53,6 +53,12 @@ const Command kCommands[] = {
     {"talkshot", CmdTalkShot,
      "talkshot GAME ROOM OUT.png [--answer N]...  each step of a conversation, drawn off-screen"},
     {"hudshot", CmdHudShot, "hudshot GAMEDIR OUT.png [W H] [--seed N] [--exec FILE]  the HUD over a level, paused"},
+    {"menushot", CmdMenuShot,
+     "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]  a front-end screen, "
+     "off-screen"},
+    {"hof", CmdHof, "hof [GAMEDIR]  the hall of fame's entries: name, score, hours, loads, finished, shot"},
+    {"credits", CmdCredits, "credits [GAMEDIR]  the credits' pictures and lines as the screen reads them"},
+    {"outro", CmdOutro, "outro [GAMEDIR]  the outros and their frames as the outro screen reads them"},
     {"autocamera", CmdAutoCamera, "autocamera [FILE]  the automatic camera's reactions as read (AutoCamera.cfg)"},
     {"x", CmdX, "x dump FILE | convert IN OUT --text|--binary  DirectX .x files"},
     {"sky", CmdSky, "sky HH:MM [--fog FILE]      the sun, light, sky colours and lamps at a time of day"},

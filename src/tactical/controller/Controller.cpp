@@ -35,7 +35,8 @@ namespace {
 
 Controller* g_controller = nullptr;
 
-constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionFirstSlot = -130, kActionLastSlot = -138;
+constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionSaveScreen = -126, kActionLoadScreen = -127,
+              kActionFirstSlot = -130, kActionLastSlot = -138;
 
 bool Held(int vk) { return win::IsKeyDown(vk); }
 
@@ -711,6 +712,11 @@ int Controller::GlobalAction(int code) {
     return 1;
   }
   if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
+  // F5 and F6: the save and the load screen, from the game.
+  if ((action == kActionSaveScreen || action == kActionLoadScreen) && !m_Host.InMenus()) {
+    ScreenManager::Open(action == kActionSaveScreen ? ScreenId::Save : ScreenId::Load);
+    return 1;
+  }
   // The pose keys, until the HUD's key handler takes them first.
   struct PoseKey {
     int action, pose, walk;

@@ -8,6 +8,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "audio/ActorSounds.h"
 #include "core/Log.h"
@@ -21,12 +22,7 @@
 
 // The local side's members in the HUD's slot order (the side's list order).
 std::vector<ZMonster*> SideMembers(int side) {
-  std::vector<ZMonster*> out;
-  GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
-  if (!s) return out;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !a->IsDead()) out.push_back(a);
-  return out;
+  return senses::SideActors(gMultiPlayer ? gMultiPlayer->Side(side) : nullptr, true);
 }
 
 namespace {

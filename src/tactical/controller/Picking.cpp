@@ -151,9 +151,7 @@ bool HostileTo(const ZMonster* a, int local) {
          gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
 }
 
-bool SeenOrVisible(const ZMonster* a, int local) {
-  return (local >= 0 && local < ZMonster::kSides && a->SeenBySide[local]) || a->IsVisible();
-}
+bool SeenOrVisible(const ZMonster* a, int local) { return senses::IsSeenBy(*a, local) || a->IsVisible(); }
 
 }  // namespace
 
@@ -219,7 +217,7 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
   const bool force = plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack));
   const bool hostile = gMultiPlayer && local >= 0 && local < ZMonster::kSides && a->SideIndex < ZMonster::kSides &&
                        gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
-  const bool seen = local >= 0 && local < ZMonster::kSides && a->SeenBySide[local];
+  const bool seen = senses::IsSeenBy(*a, local);
   if (hostile || force) {
     if (seen || a->IsVisible()) {
       out->kind = ckHostileActor;

@@ -6,6 +6,7 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
@@ -172,12 +173,7 @@ void EventLinkRelease(Control* c) {
 }  // namespace
 
 std::vector<ZMonster*> hud::LocalMembers() {
-  std::vector<ZMonster*> out;
-  GameSide* s = gMultiPlayer ? gMultiPlayer->Side(LocalSide()) : nullptr;
-  if (!s) return out;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* a = AsActor(it.As<WorldObject>()); a && !a->IsDead()) out.push_back(a);
-  return out;
+  return senses::SideActors(gMultiPlayer ? gMultiPlayer->Side(LocalSide()) : nullptr, true);
 }
 
 std::vector<ZMonster*> hud::SelectedMembers(bool all) {
