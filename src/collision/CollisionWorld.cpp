@@ -9,6 +9,7 @@
 #include "collision/LMPlane.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "collision/SegmentTree.h"
 #include "core/HookTable.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
@@ -253,6 +254,7 @@ void CollisionWorld::UnlinkModel(CollisionObject* model) {
 }
 
 void CollisionWorld::FreeGrid() {
+  m_SegmentTree.reset();
   if (!m_Grid) return;
   for (int x = 0; x < kGrid; ++x)
     for (int z = 0; z < kGrid; ++z) {
@@ -278,6 +280,16 @@ void CollisionWorld::FreeGrid() {
   }
   m_Grid = nullptr;
 }
+
+bool CollisionWorld::BuildSegmentTree() {
+  m_SegmentTree.reset();
+  auto tree = std::make_unique<SegmentTree>();
+  if (!m_Grid || !tree->Build(*this)) return false;
+  m_SegmentTree = std::move(tree);
+  return true;
+}
+
+void CollisionWorld::DropSegmentTree() { m_SegmentTree.reset(); }
 
 void CollisionWorld::FreeLightmapPlanes() {
   if (m_Grid)

@@ -10,6 +10,7 @@
 // order of a group's list), CellKey / SlotForKey, ReadDim.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "collision/Portal.h"
@@ -26,6 +27,7 @@ struct SweepBox;
 struct LMPlane;
 struct NavMark;
 struct CPList;
+class SegmentTree;
 
 // Query flags of the segment queries: which lists and rules a walk uses.
 enum SegmentQueryFlags : std::uint32_t {
@@ -216,9 +218,28 @@ class CollisionWorld {
   std::uint32_t NextQueryStamp();
 
   // ---- segment queries ----
+  // The answers are those of the grid walk (TraceSegmentCells) to the bit:
+  // the same nearest triangle or model, ties going to the one the walk meets
+  // first, the same fields of the hit. With a segment tree the triangles
+  // come from it and only the models are looked for along the cells.
   bool TestSegment(Vec3& from, Vec3& to, std::uint32_t flags, std::uint32_t classMask, SegmentHit& hit);
   bool TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
                         SegmentHit& hit);
+  // The walk over the grid cells the segment crosses, testing every listed
+  // triangle and linked model: the reference the tree's answers keep to,
+  // and the query of a grid without a tree.
+  bool TraceSegmentCells(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
+                         SegmentHit& hit);
+  // Many segments, each answered as TestSegment answers it (the segments
+  // are clipped in place, `hits` and `results` get one entry each).
+  void TestSegments(Vec3* from, Vec3* to, int count, std::uint32_t flags, std::uint32_t classMask, SegmentHit* hits,
+                    bool* results);
+  // The tree over the grid's triangles for the segment queries, built when
+  // the collision is loaded. A grid filled by hand has none until this is
+  // called; false (no tree, the cells are walked) when it cannot have one.
+  bool BuildSegmentTree();
+  void DropSegmentTree();
+  const SegmentTree* Tree() const { return m_SegmentTree.get(); }
   void TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& backward,
                     const Vec3& forward);
   void TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& forward);
@@ -298,6 +319,18 @@ class CollisionWorld {
   // A freed grid's cells, kept cleared for the next load (levels are
   // loaded one after another; the grid is large).
   GridCell (*m_SpareGrid)[kGrid] = nullptr;
+  std::unique_ptr<SegmentTree> m_SegmentTree;
+
+ public:
+  // Scratch of the tree queries that need the walk's order of cells (ties,
+  // models): the walk's cells and, by cell, the query that marked it and the
+  // cell's place in the walk (stamp << 8 | place).
+  struct WalkScratch {
+    std::vector<std::int32_t> cells;
+    std::vector<std::uint32_t> marks;
+    std::uint32_t stamp = 0;
+  };
+  WalkScratch m_Walk;
 };
 
 // The first triangle of a hide list (TriCellRef records) that the box touches.

@@ -1,11 +1,14 @@
 // Segment queries, the screen pick ray, segment hit lists and lightmap-plane rays.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "collision/CollideTri.h"
 #include "collision/CollisionObject.h"
 #include "collision/CollisionWorld.h"
 #include "collision/GridWalk.h"
 #include "collision/LMPlane.h"
+#include "collision/SegmentTree.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
 
@@ -41,31 +44,67 @@ bool Inside(const Vec3& p, float e) { return -e < p.x && p.x < e && -e < p.z && 
 
 enum class Rule { kCommon, kTree, kPlain };
 
-struct SegmentWalk {
-  CollisionWorld& w;
-  const Vec3& from;
-  const Vec3& to;
-  Vec3 d;
-  std::uint32_t flags, classMask;
-  SegmentHit& hit;
-  bool horizontal;
-  bool treesAllowed;
-  float lowY, highY;
+struct ListStep {
+  int list;
+  Rule rule;
+  bool skipSeeThrough;
+  bool steepOnly;
+};
 
-  void Test(CollideTri* tri, bool texel) {
-    float t;
-    if (tri->IntersectSegment(from, d, t, texel) && t < hit.m_T) {
-      hit.m_Model = nullptr;
-      hit.m_T = t;
-      hit.m_Normal = *tri->normal;
-      hit.m_Tri = tri;
+// The lists a query's flags walk in a cell, in the walk's order, with the
+// rule each applies to the triangles it lists.
+struct QueryRules {
+  std::uint32_t flags;
+  bool treesAllowed;
+  ListStep steps[CollisionWorld::kListTypes];
+  int count = 0;
+  std::uint32_t lists = 0;                      // bit l: list l is walked
+  int position[CollisionWorld::kListTypes];     // each list's step, -1 when not walked
+
+  QueryRules(std::uint32_t f, bool horizontal)
+      : flags(f), treesAllowed(!(f & sqNoTrees) || (f & sqTreesOnly) != 0) {
+    for (int& p : position) p = -1;
+    auto add = [&](int list, Rule rule, bool skipSeeThrough = false, bool steepOnly = false) {
+      position[list] = count;
+      steps[count++] = {list, rule, skipSeeThrough, steepOnly};
+      lists |= 1u << list;
+    };
+    if (f & sqType4) {
+      add(4, Rule::kCommon);
+      if (!horizontal) add(5, Rule::kCommon);
     }
-    tri->stamp = w.m_QueryStamp;
+    if (f & sqType2) add(2, Rule::kCommon);
+    if (f & sqType3) add(3, Rule::kCommon);
+    if (f & sqType0) add(0, Rule::kCommon);
+    if (f & sqType1) add(1, Rule::kCommon);
+    if (f & sqType6) add(6, Rule::kTree);
+    if (f & sqType8Solid) {
+      add(8, Rule::kCommon, true);
+    } else if (f & sqType8) {
+      add(8, Rule::kTree);
+    }
+    if (f & sqType9Steep) {
+      add(9, Rule::kPlain, false, true);
+    } else if (f & sqType9) {
+      add(9, Rule::kPlain);
+    }
+    if (f & sqType10) add(10, Rule::kPlain);
   }
 
-  // Owner, stamp and facing checks shared by the common and tree rules.
-  bool Facing(const CollideTri* tri) const {
-    if (tri->stamp == w.m_QueryStamp) return false;
+  bool Texel(const ListStep& s) const { return s.rule == Rule::kTree && (flags & sqTexelTest); }
+
+  // Whether a list of this step lets the triangle be tested (its query
+  // stamp aside): the plain rule, or the tree, see-through, owner and facing
+  // checks of the common and tree rules.
+  bool Passes(const ListStep& s, const CollideTri* tri, const Vec3& d) const {
+    if (s.rule == Rule::kPlain) return !s.steepOnly || std::fabs(tri->normal->y) > 0.1f;
+    if (s.skipSeeThrough && tri->SeeThroughMaterial()) return false;
+    auto tree = [tri] { return tri->owner && tri->owner->m_Tree; };
+    if (s.rule == Rule::kCommon) {
+      if (!treesAllowed && tree()) return false;
+    } else if (tree() ? !treesAllowed : (flags & sqTreesOnly) != 0) {
+      return false;
+    }
     if (!(flags & sqBothSides) && tri->owner) {
       if (tri->owner->m_Hidden) return false;
       if (!(Dot(d, *tri->normal) < 0)) return false;
@@ -73,73 +112,282 @@ struct SegmentWalk {
     return true;
   }
 
-  void List(const CollisionWorld::TriList& l, Rule rule, bool skipSeeThrough = false, bool steepOnly = false) {
-    const bool texel = rule == Rule::kTree && (flags & sqTexelTest);
+  // The step through which a cell tests a triangle standing in `triLists`:
+  // the first that lets it be tested; null when none does.
+  const ListStep* First(std::uint32_t triLists, const CollideTri* tri, const Vec3& d) const {
+    if (!(triLists & lists)) return nullptr;
+    for (int i = 0; i < count; ++i)
+      if ((triLists >> steps[i].list & 1) && Passes(steps[i], tri, d)) return &steps[i];
+    return nullptr;
+  }
+};
+
+// The box probes of a model (an actor's box reaching 0.2 lower); t is the
+// distance from the start to the box over the segment's length.
+bool ModelBoxMeets(const Vec3& from, const Vec3& to, CollisionObject* model, const Vec3& backward,
+                   const Vec3& forward, float& t) {
+  const float savedMinY = model->m_BoxMin.y;
+  if (model->m_ActorModel) model->m_BoxMin.y -= 0.2f;
+  bool met = false;
+  if (BoxBoundProbe(model->m_BoxMin, model->m_BoxMax, from, forward) &&
+      BoxBoundProbe(model->m_BoxMin, model->m_BoxMax, to, backward)) {
+    const float len = Vec3Length(forward);
+    t = model->DistanceTo(from) / len;
+    met = true;
+  }
+  model->m_BoxMin.y = savedMinY;
+  return met;
+}
+
+void AcceptModel(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, float t) {
+  hit.m_T = t;
+  hit.m_LastModel = model;
+  hit.m_Point = from + (to - from) * t;
+  hit.m_Model = model;
+}
+
+void AcceptTriangle(SegmentHit& hit, CollideTri* tri, float t) {
+  hit.m_Model = nullptr;
+  hit.m_T = t;
+  hit.m_Normal = *tri->normal;
+  hit.m_Tri = tri;
+}
+
+// The model's own answer: its exact test or its box probes.
+bool ModelMeets(std::uint32_t flags, const Vec3& from, const Vec3& to, const Vec3& d, CollisionObject* m, float& t) {
+  if (flags & sqExactModels) {
+    t = 1;
+    return m->IntersectExact(from, d, t);
+  }
+  return ModelBoxMeets(from, to, m, -d, d, t);
+}
+
+bool Usable(const CollisionObject* m, std::uint32_t stamp, std::uint32_t classMask) {
+  return m && m->m_QueryStamp != stamp && m->m_Collidable && (m->m_ClassMask & classMask);
+}
+
+// The walk over the cells: every listed triangle the lists let through, once
+// (query stamps), then the cell's models.
+struct CellWalk {
+  CollisionWorld& w;
+  const Vec3& from;
+  const Vec3& to;
+  Vec3 d;
+  const QueryRules& rules;
+  std::uint32_t classMask;
+  SegmentHit& hit;
+  float lowY, highY;
+
+  void List(const CollisionWorld::TriList& l, const ListStep& s) {
+    const bool texel = rules.Texel(s);
     for (int i = 0; i < l.count; ++i) {
       CollideTri* tri = l.slots[i];
-      if (!tri) continue;
-      if (rule == Rule::kPlain) {
-        if (tri->stamp == w.m_QueryStamp) continue;
-        if (steepOnly && !(std::fabs(tri->normal->y) > 0.1f)) continue;
-        Test(tri, false);
-        continue;
-      }
-      if (skipSeeThrough && tri->SeeThroughMaterial()) continue;
-      const bool tree = tri->owner && tri->owner->m_Tree;
-      if (rule == Rule::kCommon) {
-        if (tree && !treesAllowed) continue;
-      } else if (tree ? !treesAllowed : (flags & sqTreesOnly) != 0) {
-        continue;
-      }
-      if (!Facing(tri)) continue;
-      Test(tri, texel);
+      if (!tri || tri->stamp == w.m_QueryStamp || !rules.Passes(s, tri, d)) continue;
+      float t;
+      if (tri->IntersectSegment(from, d, t, texel) && t < hit.m_T) AcceptTriangle(hit, tri, t);
+      tri->stamp = w.m_QueryStamp;
     }
   }
 
   void Cell(int x, int z) {
     const CollisionWorld::GridCell& c = w.m_Grid[x][z];
     // Clear of every triangle's height span: only models can be hit.
-    if (lowY > c.triHigh || highY < c.triLow) {
-      Models(c);
-      return;
-    }
-    if (flags & sqType4) {
-      List(c.lists[4], Rule::kCommon);
-      if (!horizontal) List(c.lists[5], Rule::kCommon);
-    }
-    if (flags & sqType2) List(c.lists[2], Rule::kCommon);
-    if (flags & sqType3) List(c.lists[3], Rule::kCommon);
-    if (flags & sqType0) List(c.lists[0], Rule::kCommon);
-    if (flags & sqType1) List(c.lists[1], Rule::kCommon);
-    if (flags & sqType6) List(c.lists[6], Rule::kTree);
-    if (flags & sqType8Solid) {
-      List(c.lists[8], Rule::kCommon, true);
-    } else if (flags & sqType8) {
-      List(c.lists[8], Rule::kTree);
-    }
-    if (flags & sqType9Steep) {
-      List(c.lists[9], Rule::kPlain, false, true);
-    } else if (flags & sqType9) {
-      List(c.lists[9], Rule::kPlain);
-    }
-    if (flags & sqType10) List(c.lists[10], Rule::kPlain);
-    Models(c);
+    if (!(lowY > c.triHigh || highY < c.triLow))
+      for (int i = 0; i < rules.count; ++i) List(c.lists[rules.steps[i].list], rules.steps[i]);
+    if (rules.flags & sqModels) Models(c);
   }
 
   void Models(const CollisionWorld::GridCell& c) {
-    if (flags & sqModels) {
-      const Vec3 back = -d;
+    for (ModelDistNode* n = c.models; n; n = n->next) {
+      CollisionObject* m = n->object;
+      if (!Usable(m, w.m_QueryStamp, classMask)) continue;
+      float t;
+      if (ModelMeets(rules.flags, from, to, d, m, t) && t < hit.m_T) AcceptModel(from, to, hit, m, t);
+      m->m_QueryStamp = w.m_QueryStamp;
+    }
+  }
+};
+
+// The same answers from the segment tree. The nearest triangle the lists let
+// through and the grid holds is the walk's nearest: a triangle stands in
+// every cell its footprint (grown by the placement margin) touches, so the
+// walk meets it no later than the cell of its hit point, and never stops
+// before a nearer hit. Where the walk's order decides (equal distances, the
+// models along the cells and what they leave in the hit), the order is
+// rebuilt from the cells the segment crosses and the slots of the triangles.
+struct TreeWalk {
+  CollisionWorld& w;
+  const SegmentTree& tree;
+  const Vec3& from;
+  const Vec3& to;
+  Vec3 d;
+  const QueryRules& rules;
+  int x0, z0, x1, z1;
+  float lowY, highY;
+  bool walked = false;
+
+  // Where the walk meets a triangle: the cell's place in the walk, the step
+  // and the slot; a triangle the walk never meets sorts last.
+  struct Key {
+    int cell = 1 << 30, step = 0, slot = 0;
+    bool operator<(const Key& o) const {
+      return cell != o.cell ? cell < o.cell : step != o.step ? step < o.step : slot < o.slot;
+    }
+    bool Met() const { return cell != 1 << 30; }
+  };
+  struct Event {
+    Key key;
+    float t;
+    int index;
+  };
+
+  // The triangle is in the grid now (a door's other state and broken panes
+  // are taken out of their slots).
+  bool Live(int i) const {
+    const CollideTri* tri = tree.Triangle(i);
+    for (const std::int32_t* k = tree.SlotsBegin(i); k != tree.SlotsEnd(i); ++k)
+      if (CollideTri** slot = w.CheckedSlotForKey(*k); slot && *slot == tri) return true;
+    return false;
+  }
+
+  // What a cell does with the triangle the tree found at t: tested through
+  // the first step that lets it, with that step's texel test.
+  bool Accepts(int i, float t) const {
+    CollideTri* tri = tree.Triangle(i);
+    const ListStep* s = rules.First(tree.Lists(i), tri, d);
+    if (!s || !Live(i)) return false;
+    if (!rules.Texel(*s)) return true;
+    float again = t;
+    return tri->IntersectSegment(from, d, again, true);
+  }
+
+  void Walk() {
+    if (walked) return;
+    walked = true;
+    CollisionWorld::WalkScratch& s = w.m_Walk;
+    if (s.marks.size() != std::size_t(CollisionWorld::kGrid * CollisionWorld::kGrid)) {
+      s.marks.assign(std::size_t(CollisionWorld::kGrid * CollisionWorld::kGrid), 0);
+      s.stamp = 0;
+    }
+    if (++s.stamp >= (1u << 24)) {
+      std::fill(s.marks.begin(), s.marks.end(), 0);
+      s.stamp = 1;
+    }
+    s.cells.clear();
+    WalkGridCells(x0, z0, x1, z1, from.x, from.z, d.x, d.z, w.m_CellSize, [&](int x, int z, bool) {
+      const std::int32_t cell = x * CollisionWorld::kGrid + z;
+      if (s.marks[std::size_t(cell)] >> 8 != s.stamp)
+        s.marks[std::size_t(cell)] = s.stamp << 8 | std::uint32_t(s.cells.size());
+      s.cells.push_back(cell);
+      return false;
+    });
+  }
+
+  Key Visit(int i) {
+    Walk();
+    const CollisionWorld::WalkScratch& s = w.m_Walk;
+    const CollideTri* tri = tree.Triangle(i);
+    Key best;
+    for (const std::int32_t* k = tree.SlotsBegin(i); k != tree.SlotsEnd(i); ++k) {
+      const int x = *k & 63, z = (*k >> 6) & 63, list = (*k >> 12) & 15, slot = *k >> 16;
+      const std::uint32_t mark = s.marks[std::size_t(x * CollisionWorld::kGrid + z)];
+      if (mark >> 8 != s.stamp || list >= CollisionWorld::kListTypes) continue;
+      const int step = rules.position[list];
+      if (step < 0) continue;
+      const CollisionWorld::GridCell& c = w.m_Grid[x][z];
+      if (lowY > c.triHigh || highY < c.triLow) continue;
+      const CollisionWorld::TriList& l = c.lists[list];
+      if (slot < 0 || slot >= l.count || l.slots[slot] != tri) continue;
+      if (!rules.Passes(rules.steps[step], tri, d)) continue;
+      const Key key{int(mark & 0xFF), step, slot};
+      if (key < best) best = key;
+    }
+    return best;
+  }
+
+  // The walk's nearest triangle; -1 when there is none.
+  int Nearest(float& bestT) {
+    int best = -1;
+    bestT = 1;
+    tree.Trace(from, d, rules.lists, 1.0f, [&](int i, float t) {
+      if (best < 0 ? !(t < 1) : t > bestT) return bestT;
+      if (!Accepts(i, t)) return bestT;
+      if (best < 0 || t < bestT) {
+        best = i, bestT = t;
+      } else if (Visit(i) < Visit(best)) {
+        best = i;
+      }
+      return bestT;
+    });
+    return best;
+  }
+
+  // Every triangle hit the walk would meet, in the walk's order.
+  std::vector<Event> Events() {
+    std::vector<Event> events;
+    tree.Trace(from, d, rules.lists, 1.0f, [&](int i, float t) {
+      if (t < 1 && Accepts(i, t))
+        if (const Key k = Visit(i); k.Met()) events.push_back({k, t, i});
+      return 1.0f;
+    });
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.key < b.key; });
+    return events;
+  }
+
+  // Models are linked into the cells: walk them in order with the triangles
+  // where the walk meets them. As long as no model would take the hit, the
+  // nearest triangle alone stands for them all (none stops the walk before
+  // it); once one would, every triangle hit takes its place in the order.
+  bool WithModels(int nearest, float nearestT, std::uint32_t classMask, SegmentHit& hit) {
+    Walk();
+    const std::vector<std::int32_t>& cells = w.m_Walk.cells;
+    const int nearestCell = nearest >= 0 ? Visit(nearest).cell : -1;
+    bool ordered = nearest >= 0 && nearestCell == Key().cell;  // a tree hit the walk cannot see
+    std::vector<Event> events;
+    std::size_t next = 0;
+    if (ordered) events = Events();
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const int x = cells[k] / CollisionWorld::kGrid, z = cells[k] % CollisionWorld::kGrid;
+      const bool last = k + 1 == cells.size();
+      const CollisionWorld::GridCell& c = w.m_Grid[x][z];
+      if (!ordered) {
+        if (int(k) == nearestCell && nearestT < hit.m_T) AcceptTriangle(hit, tree.Triangle(nearest), nearestT);
+      } else {
+        for (; next < events.size() && events[next].key.cell == int(k); ++next)
+          if (events[next].t < hit.m_T) AcceptTriangle(hit, tree.Triangle(events[next].index), events[next].t);
+      }
       for (ModelDistNode* n = c.models; n; n = n->next) {
         CollisionObject* m = n->object;
-        if (!m || m->m_QueryStamp == w.m_QueryStamp || !m->m_Collidable || !(m->m_ClassMask & classMask)) continue;
-        if (flags & sqExactModels) {
-          w.TestModelExact(from, to, hit, m, d);
-        } else {
-          w.TestModelBox(from, to, hit, m, back, d);
-        }
+        if (!Usable(m, w.m_QueryStamp, classMask)) continue;
+        float t;
+        const bool met = ModelMeets(rules.flags, from, to, d, m, t);
         m->m_QueryStamp = w.m_QueryStamp;
+        if (!met || !(t < hit.m_T)) continue;
+        if (!ordered) {
+          // The hit as the walk has it before this cell's models: the
+          // nearest triangle met so far (the first met of equals).
+          ordered = true;
+          events = Events();
+          hit.m_T = 1;
+          hit.m_Tri = nullptr;
+          for (; next < events.size() && events[next].key.cell <= int(k); ++next)
+            if (events[next].t < hit.m_T) AcceptTriangle(hit, tree.Triangle(events[next].index), events[next].t);
+          if (!(t < hit.m_T)) continue;
+        }
+        AcceptModel(from, to, hit, m, t);
       }
+      if (last || !(hit.m_T < 1)) continue;
+      hit.m_Point = from + d * hit.m_T;
+      if (std::floor(hit.m_Point.x / w.m_CellSize) + 32 == float(x) &&
+          std::floor(hit.m_Point.z / w.m_CellSize) + 32 == float(z))
+        return true;
     }
+    if (hit.m_T < 1) {
+      hit.m_Point = from + d * hit.m_T;
+      return true;
+    }
+    hit.m_Model = nullptr;
+    return false;
   }
 };
 
@@ -151,8 +399,14 @@ bool CollisionWorld::TestSegment(Vec3& from, Vec3& to, std::uint32_t flags, std:
   return TraceSegmentGrid(from, to, flags, classMask, hit);
 }
 
+void CollisionWorld::TestSegments(Vec3* from, Vec3* to, int count, std::uint32_t flags, std::uint32_t classMask,
+                                  SegmentHit* hits, bool* results) {
+  for (int i = 0; i < count; ++i) results[i] = TestSegment(from[i], to[i], flags, classMask, hits[i]);
+}
+
 bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
                                       SegmentHit& hit) {
+  if (!m_SegmentTree) return TraceSegmentCells(from, to, flags, classMask, hit);
   const Vec3 d = to - from;
   hit.m_LastModel = nullptr;
   hit.m_T = 1.0f;
@@ -161,17 +415,33 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
   if (!m_Grid || !CellIndex(from.x, x0) || !CellIndex(to.x, x1) || !CellIndex(from.z, z0) || !CellIndex(to.z, z1))
     return false;
   NextQueryStamp();
-  SegmentWalk walk{*this,
-                   from,
-                   to,
-                   d,
-                   flags,
-                   classMask,
-                   hit,
-                   std::fabs(d.y) <= 0.01f,
-                   !(flags & sqNoTrees) || (flags & sqTreesOnly) != 0,
-                   std::fmin(from.y, to.y),
-                   std::fmax(from.y, to.y)};
+  const QueryRules rules(flags, std::fabs(d.y) <= 0.01f);
+  TreeWalk walk{*this, *m_SegmentTree, from, to, d, rules, x0, z0, x1, z1, std::fmin(from.y, to.y),
+                std::fmax(from.y, to.y)};
+  float t = 1;
+  const int nearest = walk.Nearest(t);
+  if (flags & sqModels) return walk.WithModels(nearest, t, classMask, hit);
+  if (nearest < 0) {
+    hit.m_Model = nullptr;
+    return false;
+  }
+  AcceptTriangle(hit, m_SegmentTree->Triangle(nearest), t);
+  hit.m_Point = from + d * hit.m_T;
+  return true;
+}
+
+bool CollisionWorld::TraceSegmentCells(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
+                                       SegmentHit& hit) {
+  const Vec3 d = to - from;
+  hit.m_LastModel = nullptr;
+  hit.m_T = 1.0f;
+  hit.m_Tri = nullptr;
+  int x0, x1, z0, z1;
+  if (!m_Grid || !CellIndex(from.x, x0) || !CellIndex(to.x, x1) || !CellIndex(from.z, z0) || !CellIndex(to.z, z1))
+    return false;
+  NextQueryStamp();
+  const QueryRules rules(flags, std::fabs(d.y) <= 0.01f);
+  CellWalk walk{*this, from, to, d, rules, classMask, hit, std::fmin(from.y, to.y), std::fmax(from.y, to.y)};
   bool stopped = false;
   WalkGridCells(x0, z0, x1, z1, from.x, from.z, d.x, d.z, m_CellSize, [&](int x, int z, bool last) {
     walk.Cell(x, z);
@@ -193,31 +463,14 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
 
 void CollisionWorld::TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model,
                                   const Vec3& backward, const Vec3& forward) {
-  const float savedMinY = model->m_BoxMin.y;
-  if (model->m_ActorModel) model->m_BoxMin.y -= 0.2f;
-  if (BoxBoundProbe(model->m_BoxMin, model->m_BoxMax, from, forward) &&
-      BoxBoundProbe(model->m_BoxMin, model->m_BoxMax, to, backward)) {
-    const float len = Vec3Length(forward);
-    const float t = model->DistanceTo(from) / len;
-    if (t < hit.m_T) {
-      hit.m_T = t;
-      hit.m_LastModel = model;
-      hit.m_Point = from + (to - from) * t;
-      hit.m_Model = model;
-    }
-  }
-  model->m_BoxMin.y = savedMinY;
+  float t;
+  if (ModelBoxMeets(from, to, model, backward, forward, t) && t < hit.m_T) AcceptModel(from, to, hit, model, t);
 }
 
 void CollisionWorld::TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model,
                                     const Vec3& forward) {
   float t = 1;
-  if (model->IntersectExact(from, forward, t) && t < hit.m_T) {
-    hit.m_T = t;
-    hit.m_LastModel = model;
-    hit.m_Point = from + (to - from) * t;
-    hit.m_Model = model;
-  }
+  if (model->IntersectExact(from, forward, t) && t < hit.m_T) AcceptModel(from, to, hit, model, t);
 }
 
 bool CollisionWorld::PickScreenRay(const PickView& view, float x, float y, std::uint32_t flags, std::uint32_t classMask,

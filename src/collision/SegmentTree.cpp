@@ -1,0 +1,374 @@
+#include "collision/SegmentTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "collision/CollideTri.h"
+#include "collision/CollisionWorld.h"
+#include "core/Log.h"
+
+namespace {
+
+constexpr int kPackWidth = 4;
+constexpr int kLeafTriangles = 4;   // a leaf of one pack while splitting can go on
+constexpr int kMaxLeafPacks = 16;   // what LeafRef can name
+constexpr int kMedianDepth = 32;    // from here on splits halve, so that depth stays capped
+constexpr int kBins = 16;
+
+struct Box {
+  float lo[3] = {INFINITY, INFINITY, INFINITY};
+  float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  void Add(const Box& b) {
+    for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], b.lo[a]), hi[a] = std::fmax(hi[a], b.hi[a]);
+  }
+  void Add(const float p[3]) {
+    for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], p[a]), hi[a] = std::fmax(hi[a], p[a]);
+  }
+  float Area() const {
+    const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+    return x < 0 ? 0 : 2 * (x * y + y * z + z * x);
+  }
+};
+
+float AxisOf(const Vec3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+
+// The box of every point IntersectSegment can accept for the record, from
+// the values the test itself reads (c0, the projection's derived values, the
+// plane), so that a record whose parts disagree is still covered. The
+// projected corners are where the test's (a, b) are (0, 0), (1, 0) and
+// (0, 1); the rounding slack is the one the cell height spans use, which
+// grows on thin slivers, plus a share of the coordinates' size. False when
+// the record cannot be bounded: odd axes, a plane standing along its own
+// projection, corners that are not numbers.
+bool AcceptBox(const CollideTri& t, Box& out) {
+  const int u = t.axisU, v = t.axisV;
+  if (!((u == 0 && v == 1) || (u == 0 && v == 2) || (u == 1 && v == 2))) return false;
+  const int w = 3 - u - v;
+  const Vec3& n = *t.normal;
+  const double nu = AxisOf(n, u), nv = AxisOf(n, v), nw = AxisOf(n, w);
+  if (!(std::fabs(nw) >= 0.5) || !(nu * nu + nv * nv + nw * nw < 1.5)) return false;
+  double p[3] = {0, 0, 0}, q[3] = {0, 0, 0};
+  if (t.degenerate) {
+    // b = p k1, a = (q - b dv) k2
+    p[1] = 0, q[1] = 1.0 / double(t.k2);
+    p[2] = 1.0 / double(t.k1), q[2] = t.dv;
+  } else {
+    // b = (q du - p k2) invDet, a = (p - b k1) invDu
+    if (!(t.invDet != 0) || !(t.du != 0)) return false;
+    p[1] = 1.0 / double(t.invDu), q[1] = p[1] * double(t.k2) / double(t.du);
+    p[2] = t.k1, q[2] = (1.0 / double(t.invDet) + double(t.k1) * double(t.k2)) / double(t.du);
+  }
+  for (int k = 1; k < 3; ++k)
+    if (!std::isfinite(p[k]) || !std::isfinite(q[k])) return false;
+  const double area2 = std::fabs(p[1] * q[2] - q[1] * p[2]);
+  const double size = std::sqrt(std::fmax(std::fmax(p[1] * p[1] + q[1] * q[1], p[2] * p[2] + q[2] * q[2]),
+                                          (p[2] - p[1]) * (p[2] - p[1]) + (q[2] - q[1]) * (q[2] - q[1])));
+  const double cu = AxisOf(*t.c0, u), cv = AxisOf(*t.c0, v);
+  double corner[3][3];
+  double far = 1;
+  for (int k = 0; k < 3; ++k) {
+    const double U = cu + p[k], V = cv + q[k];
+    const double W = (-double(t.planeD) - nu * U - nv * V) / nw;
+    corner[k][u] = U, corner[k][v] = V, corner[k][w] = W;
+    far = std::fmax(far, std::fmax(std::fabs(U), std::fmax(std::fabs(V), std::fabs(W))));
+  }
+  const double slack = 0.01 + 2e-4 * (1 + size) * size * size / area2 + 1e-5 * far;
+  if (!(area2 > 0) || !std::isfinite(slack)) return false;
+  double grow[3];
+  grow[u] = grow[v] = slack;
+  grow[w] = slack * (2 + (std::fabs(nu) + std::fabs(nv)) / std::fabs(nw));
+  for (int a = 0; a < 3; ++a) {
+    double lo = corner[0][a], hi = corner[0][a];
+    for (int k = 1; k < 3; ++k) lo = std::fmin(lo, corner[k][a]), hi = std::fmax(hi, corner[k][a]);
+    out.lo[a] = float(lo - grow[a]);
+    out.hi[a] = float(hi + grow[a]);
+    // Rounding to float must not pull the box in.
+    if (double(out.lo[a]) > lo - grow[a]) out.lo[a] = std::nextafter(out.lo[a], -INFINITY);
+    if (double(out.hi[a]) < hi + grow[a]) out.hi[a] = std::nextafter(out.hi[a], INFINITY);
+    if (!std::isfinite(out.lo[a]) || !std::isfinite(out.hi[a])) return false;
+  }
+  return true;
+}
+
+class Builder {
+ public:
+  Builder(std::vector<SegmentTree::Node>& nodes, std::vector<SegmentTree::Pack>& packs,
+          const std::vector<CollideTri*>& tris, const std::vector<std::uint32_t>& lists, const std::vector<Box>& boxes)
+      : nodes_(nodes), packs_(packs), tris_(tris), lists_(lists), boxes_(boxes) {}
+
+  std::vector<int> prims;
+  std::vector<float> centre[3];
+  int depth = 0;
+
+  std::int32_t Build(int b, int e, int level) {
+    depth = std::max(depth, level + 1);
+    if (e - b <= kLeafTriangles) return Leaf(b, e);
+    struct Range {
+      int b, e;
+      Box box;
+    };
+    Range ranges[4];
+    int count = 1;
+    ranges[0] = {b, e, BoxOf(b, e)};
+    while (count < 4) {
+      int pick = -1;
+      for (int i = 0; i < count; ++i)
+        if (ranges[i].e - ranges[i].b > kLeafTriangles &&
+            (pick < 0 || ranges[i].box.Area() > ranges[pick].box.Area()))
+          pick = i;
+      if (pick < 0) break;
+      const Range r = ranges[pick];
+      const int mid = Split(r.b, r.e, level);
+      ranges[pick] = {r.b, mid, BoxOf(r.b, mid)};
+      ranges[count++] = {mid, r.e, BoxOf(mid, r.e)};
+    }
+    const std::size_t index = nodes_.size();
+    nodes_.emplace_back();
+    for (int c = 0; c < 4; ++c) {
+      SegmentTree::Node& n = nodes_[index];
+      for (int a = 0; a < 3; ++a) n.box[a][c] = INFINITY, n.box[a + 3][c] = -INFINITY;
+      n.child[c] = 0;
+      n.lists[c] = 0;
+    }
+    for (int c = 0; c < count; ++c) {
+      const std::int32_t ref = Build(ranges[c].b, ranges[c].e, level + 1);
+      std::uint32_t bits = 0;
+      for (int i = ranges[c].b; i < ranges[c].e; ++i) bits |= lists_[std::size_t(prims[std::size_t(i)])];
+      SegmentTree::Node& n = nodes_[index];
+      for (int a = 0; a < 3; ++a) n.box[a][c] = ranges[c].box.lo[a], n.box[a + 3][c] = ranges[c].box.hi[a];
+      n.child[c] = ref;
+      n.lists[c] = bits;
+    }
+    return std::int32_t(index);
+  }
+
+ private:
+  Box BoxOf(int b, int e) const {
+    Box box;
+    for (int i = b; i < e; ++i) box.Add(boxes_[std::size_t(prims[std::size_t(i)])]);
+    return box;
+  }
+
+  int Median(int b, int e) {
+    Box c;
+    for (int i = b; i < e; ++i) {
+      const float p[3] = {centre[0][std::size_t(prims[std::size_t(i)])], centre[1][std::size_t(prims[std::size_t(i)])],
+                          centre[2][std::size_t(prims[std::size_t(i)])]};
+      c.Add(p);
+    }
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+      if (c.hi[a] - c.lo[a] > c.hi[axis] - c.lo[axis]) axis = a;
+    const int mid = b + (e - b) / 2;
+    const std::vector<float>& key = centre[axis];
+    std::nth_element(prims.begin() + b, prims.begin() + mid, prims.begin() + e,
+                     [&](int x, int y) { return key[std::size_t(x)] < key[std::size_t(y)]; });
+    return mid;
+  }
+
+  // Binned surface-area split; halves by count where bins cannot tell.
+  int Split(int b, int e, int level) {
+    if (level >= kMedianDepth) return Median(b, e);
+    Box c;
+    for (int i = b; i < e; ++i) {
+      const std::size_t p = std::size_t(prims[std::size_t(i)]);
+      const float pt[3] = {centre[0][p], centre[1][p], centre[2][p]};
+      c.Add(pt);
+    }
+    float bestCost = INFINITY;
+    int bestAxis = -1, bestBin = 0;
+    for (int a = 0; a < 3; ++a) {
+      const float extent = c.hi[a] - c.lo[a];
+      if (!(extent > 0)) continue;
+      const float scale = float(kBins) / extent;
+      Box bins[kBins];
+      int counts[kBins] = {};
+      for (int i = b; i < e; ++i) {
+        const std::size_t p = std::size_t(prims[std::size_t(i)]);
+        const int k = std::min(kBins - 1, int((centre[a][p] - c.lo[a]) * scale));
+        ++counts[k];
+        bins[k].Add(boxes_[p]);
+      }
+      float rightArea[kBins];
+      int rightCount[kBins];
+      Box acc;
+      int n = 0;
+      for (int k = kBins - 1; k > 0; --k) {
+        acc.Add(bins[k]);
+        n += counts[k];
+        rightArea[k] = acc.Area();
+        rightCount[k] = n;
+      }
+      acc = Box();
+      n = 0;
+      for (int k = 0; k < kBins - 1; ++k) {
+        acc.Add(bins[k]);
+        n += counts[k];
+        if (n == 0 || rightCount[k + 1] == 0) continue;
+        const float cost = acc.Area() * float(n) + rightArea[k + 1] * float(rightCount[k + 1]);
+        if (cost < bestCost) bestCost = cost, bestAxis = a, bestBin = k;
+      }
+    }
+    if (bestAxis < 0) return Median(b, e);
+    const float scale = float(kBins) / (c.hi[bestAxis] - c.lo[bestAxis]);
+    const float lo = c.lo[bestAxis];
+    const std::vector<float>& key = centre[bestAxis];
+    const auto mid = std::partition(prims.begin() + b, prims.begin() + e, [&](int p) {
+      return std::min(kBins - 1, int((key[std::size_t(p)] - lo) * scale)) <= bestBin;
+    });
+    const int m = int(mid - prims.begin());
+    if (m == b || m == e) return Median(b, e);
+    return m;
+  }
+
+  std::int32_t Leaf(int b, int e) {
+    const int n = e - b;
+    const int packs = (n + kPackWidth - 1) / kPackWidth;
+    const std::int32_t first = std::int32_t(packs_.size());
+    for (int k = 0; k < packs; ++k) {
+      SegmentTree::Pack pack{};
+      for (int lane = 0; lane < kPackWidth; ++lane) {
+        const int i = b + k * kPackWidth + lane;
+        pack.index[lane] = -1;
+        if (i >= e) continue;
+        const int id = prims[std::size_t(i)];
+        const CollideTri& t = *tris_[std::size_t(id)];
+        pack.nx[lane] = t.normal->x;
+        pack.ny[lane] = t.normal->y;
+        pack.nz[lane] = t.normal->z;
+        pack.negPlaneD[lane] = -t.planeD;
+        pack.c0u[lane] = AxisOf(*t.c0, t.axisU);
+        pack.c0v[lane] = AxisOf(*t.c0, t.axisV);
+        pack.du[lane] = t.du;
+        pack.dv[lane] = t.dv;
+        pack.k1[lane] = t.k1;
+        pack.k2[lane] = t.k2;
+        pack.invDet[lane] = t.degenerate ? 0.0f : t.invDet;
+        pack.invDu[lane] = t.degenerate ? 0.0f : t.invDu;
+        pack.uIsY[lane] = t.axisU == 1 ? -1 : 0;
+        pack.vIsZ[lane] = t.axisV == 2 ? -1 : 0;
+        pack.degenerate[lane] = t.degenerate ? -1 : 0;
+        pack.lists[lane] = lists_[std::size_t(id)];
+        pack.index[lane] = id;
+      }
+      packs_.push_back(pack);
+    }
+    return LeafRef(first, packs);
+  }
+
+  std::vector<SegmentTree::Node>& nodes_;
+  std::vector<SegmentTree::Pack>& packs_;
+  const std::vector<CollideTri*>& tris_;
+  const std::vector<std::uint32_t>& lists_;
+  const std::vector<Box>& boxes_;
+};
+
+}  // namespace
+
+void SegmentTree::Clear() {
+  nodes_.clear();
+  packs_.clear();
+  tris_.clear();
+  lists_.clear();
+  slotStart_.clear();
+  slots_.clear();
+  odd_.clear();
+  root_ = 0;
+  hasRoot_ = false;
+  depth_ = 0;
+}
+
+bool SegmentTree::IntersectOdd(int i, const Vec3& from, const Vec3& d, float& t) const {
+  return tris_[std::size_t(i)]->IntersectSegment(from, d, t, false);
+}
+
+SegmentTree::Shape SegmentTree::Describe() const {
+  Shape s;
+  s.triangles = int(tris_.size());
+  s.nodes = int(nodes_.size());
+  s.packs = int(packs_.size());
+  s.odd = int(odd_.size());
+  s.depth = depth_;
+  return s;
+}
+
+bool SegmentTree::Build(const CollisionWorld& world) {
+  Clear();
+  if (!world.m_Grid) return false;
+  // Every slot in file order, numbering the triangles as they first appear.
+  std::unordered_map<const CollideTri*, int> number;
+  std::vector<std::pair<int, std::int32_t>> slots;
+  for (int x = 0; x < CollisionWorld::kGrid; ++x)
+    for (int z = 0; z < CollisionWorld::kGrid; ++z)
+      for (int l = 0; l < CollisionWorld::kListTypes; ++l) {
+        const CollisionWorld::TriList& list = world.m_Grid[x][z].lists[l];
+        for (int i = 0; i < list.count; ++i) {
+          CollideTri* t = list.slots[i];
+          if (!t) continue;
+          const auto [it, added] = number.try_emplace(t, int(tris_.size()));
+          if (added) tris_.push_back(t);
+          slots.push_back({it->second, CollisionWorld::CellKey(x, z, l, i)});
+        }
+      }
+  if (tris_.empty()) return false;
+  const std::size_t n = tris_.size();
+  slotStart_.assign(n + 1, 0);
+  for (const auto& s : slots) ++slotStart_[std::size_t(s.first) + 1];
+  for (std::size_t i = 0; i < n; ++i) slotStart_[i + 1] += slotStart_[i];
+  slots_.resize(slots.size());
+  {
+    std::vector<std::uint32_t> fill(slotStart_.begin(), slotStart_.end() - 1);
+    for (const auto& s : slots) slots_[fill[std::size_t(s.first)]++] = s.second;
+  }
+  // The lists of a triangle, the same in every cell it stands in.
+  lists_.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t first = 0, cell = 0;
+    std::int32_t cellKey = -1;
+    bool firstDone = false;
+    for (std::uint32_t k = slotStart_[i]; k <= slotStart_[i + 1]; ++k) {
+      const bool end = k == slotStart_[i + 1];
+      const std::int32_t key = end ? -1 : slots_[k] & 0xFFF;
+      if (end || key != cellKey) {
+        if (cellKey >= 0) {
+          if (!firstDone) {
+            first = cell, firstDone = true;
+          } else if (cell != first) {
+            LogMessage(4,
+                       "Level collision: triangle uid %d stands in lists 0x%X in one cell and 0x%X in another; "
+                       "segment queries walk the grid",
+                       int(tris_[i]->uid), unsigned(first), unsigned(cell));
+            Clear();
+            return false;
+          }
+        }
+        cellKey = key;
+        cell = 0;
+      }
+      if (!end) cell |= 1u << ((slots_[k] >> 12) & 15);
+    }
+    lists_[i] = first;
+  }
+
+  std::vector<Box> boxes(n);
+  Builder b(nodes_, packs_, tris_, lists_, boxes);
+  for (auto& c : b.centre) c.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!AcceptBox(*tris_[i], boxes[i])) {
+      odd_.push_back(std::int32_t(i));
+      continue;
+    }
+    b.prims.push_back(int(i));
+    for (int a = 0; a < 3; ++a) b.centre[a][i] = 0.5f * (boxes[i].lo[a] + boxes[i].hi[a]);
+  }
+  if (!b.prims.empty()) {
+    nodes_.reserve(b.prims.size() / 2 + 1);
+    packs_.reserve(b.prims.size() / 3 + 1);
+    root_ = b.Build(0, int(b.prims.size()), 0);
+    hasRoot_ = true;
+    depth_ = b.depth;
+  }
+  static_assert(kMaxLeafPacks == 16, "LeafRef keeps four bits of pack count");
+  return true;
+}

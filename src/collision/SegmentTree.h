@@ -1,0 +1,334 @@
+// A bounding-volume hierarchy over a level's triangles for the segment
+// queries: four boxes a node, four triangles a pack, both tested four at a
+// time (SSE2, with a plain loop where it is missing). Built once per level
+// load by binned surface-area splits, stored flat in depth-first order.
+//
+// The pack test repeats CollideTri::IntersectSegment operation for operation
+// (the same products, sums and divisions in the same order), so its hits and
+// their t are the scalar test's to the bit. Boxes are grown past every point
+// the scalar test can accept, its rounding on thin slivers included; records
+// that cannot be bounded so (odd projection axes, planes that stand along
+// their own projection) are tested one by one beside the tree.
+//
+// The tree only finds candidates. Which lists a triangle stands in, the rules
+// of a query's lists, whether the triangle is in the grid right now and the
+// order in which the grid walk would have met it are the query's business
+// (SegmentQueries.cpp); the tree keeps for each triangle the lists and grid
+// slots it stood in when it was built.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+class CollisionWorld;
+struct CollideTri;
+
+class SegmentTree {
+ public:
+  // Four children: boxes in rows min x, min y, min z, max x, max y, max z;
+  // a child >= 0 is a node, < 0 a leaf (see LeafRef); lists is the union of
+  // the list bits of the triangles below the child (0 for an empty child).
+  struct alignas(16) Node {
+    float box[6][4];
+    std::int32_t child[4];
+    std::uint32_t lists[4];
+  };
+  // Four triangles side by side: the values IntersectSegment reads, with the
+  // projection axes as lane masks (u is y; v is z).
+  struct alignas(16) Pack {
+    float nx[4], ny[4], nz[4], negPlaneD[4];
+    float c0u[4], c0v[4];
+    float du[4], dv[4], k1[4], k2[4], invDet[4], invDu[4];
+    std::int32_t uIsY[4], vIsZ[4], degenerate[4];
+    std::uint32_t lists[4];
+    std::int32_t index[4];  // triangle number, -1 for an empty lane
+  };
+  struct Shape {
+    int triangles = 0, nodes = 0, packs = 0, odd = 0, depth = 0;
+  };
+
+  // Over every triangle in the grid's slots. False, with nothing built, when
+  // the grid has no triangles or a triangle stands in different lists in
+  // different cells (the query rules could not be told per triangle; logged).
+  bool Build(const CollisionWorld& world);
+  void Clear();
+  bool Empty() const { return tris_.empty(); }
+  Shape Describe() const;
+
+  int TriangleCount() const { return int(tris_.size()); }
+  CollideTri* Triangle(int i) const { return tris_[std::size_t(i)]; }
+  // Bit l: the triangle stands in list l.
+  std::uint32_t Lists(int i) const { return lists_[std::size_t(i)]; }
+  // The grid slots (CollisionWorld::CellKey) it stood in, in file order.
+  const std::int32_t* SlotsBegin(int i) const { return slots_.data() + slotStart_[std::size_t(i)]; }
+  const std::int32_t* SlotsEnd(int i) const { return slots_.data() + slotStart_[std::size_t(i) + 1]; }
+
+  // Calls hit(index, t) for every triangle in one of `lists` that the
+  // segment from + s d, s in 0..1, meets (as IntersectSegment without the
+  // texel test finds it) at t <= limit, nearer boxes first. hit returns the
+  // limit from then on: boxes and triangles beyond it are passed over.
+  template <class Hit>
+  void Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit&& hit) const;
+
+ private:
+  struct Query;
+  static constexpr int kMaxDepth = 64;
+  // A triangle tested one by one: IntersectSegment without the texel test.
+  bool IntersectOdd(int i, const Vec3& from, const Vec3& d, float& t) const;
+  template <class Hit>
+  float Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, float limit, Hit& hit) const;
+
+  std::vector<Node> nodes_;
+  std::vector<Pack> packs_;
+  std::vector<CollideTri*> tris_;
+  std::vector<std::uint32_t> lists_;
+  std::vector<std::uint32_t> slotStart_;
+  std::vector<std::int32_t> slots_;
+  std::vector<std::int32_t> odd_;  // tested one by one
+  std::int32_t root_ = 0;
+  bool hasRoot_ = false;
+  int depth_ = 0;
+};
+
+// ---- leaf references: ~(first pack << 4 | packs - 1) ----
+inline std::int32_t LeafRef(std::int32_t firstPack, int packs) { return ~(firstPack << 4 | (packs - 1)); }
+inline std::int32_t LeafFirstPack(std::int32_t ref) { return (~ref) >> 4; }
+inline int LeafPacks(std::int32_t ref) { return ((~ref) & 15) + 1; }
+
+namespace segtree {
+
+#if defined(__SSE2__)
+struct F4 {
+  __m128 v;
+};
+inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
+inline F4 Splat(float f) { return {_mm_set1_ps(f)}; }
+inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
+inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
+inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
+inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(a.v, b.v)}; }
+inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
+inline F4 Le(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
+inline F4 Lt(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline F4 Ge(F4 a, F4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+inline F4 Gt(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
+inline F4 And(F4 a, F4 b) { return {_mm_and_ps(a.v, b.v)}; }
+inline F4 Or(F4 a, F4 b) { return {_mm_or_ps(a.v, b.v)}; }
+inline F4 AndNot(F4 a, F4 b) { return {_mm_andnot_ps(b.v, a.v)}; }  // a and not b
+inline F4 Select(F4 mask, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))}; }
+inline F4 MaskOf(const std::int32_t* p) { return {_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)))}; }
+// Lanes whose word shares a bit with `bits`.
+inline F4 AnyBits(const std::uint32_t* p, std::uint32_t bits) {
+  const __m128i w = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(int(bits)));
+  return {_mm_castsi128_ps(_mm_xor_si128(_mm_cmpeq_epi32(w, _mm_setzero_si128()), _mm_set1_epi32(-1)))};
+}
+inline int Bits(F4 mask) { return _mm_movemask_ps(mask.v); }
+inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
+#else
+// The same operations lane by lane, for targets without SSE2.
+struct F4 {
+  float v[4];
+};
+inline std::uint32_t Word(float f) {
+  std::uint32_t w;
+  __builtin_memcpy(&w, &f, 4);
+  return w;
+}
+inline float Float(std::uint32_t w) {
+  float f;
+  __builtin_memcpy(&f, &w, 4);
+  return f;
+}
+template <class Op>
+inline F4 Lanes(F4 a, F4 b, Op op) {
+  F4 r;
+  for (int i = 0; i < 4; ++i) r.v[i] = op(a.v[i], b.v[i]);
+  return r;
+}
+inline float Mask(bool b) { return Float(b ? 0xFFFFFFFFu : 0u); }
+inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 Splat(float f) { return {{f, f, f, f}}; }
+inline F4 operator+(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x + y; }); }
+inline F4 operator-(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x - y; }); }
+inline F4 operator*(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x * y; }); }
+inline F4 operator/(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x / y; }); }
+inline F4 Min(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x < y ? x : y; }); }
+inline F4 Max(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline F4 Le(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x <= y); }); }
+inline F4 Lt(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x < y); }); }
+inline F4 Ge(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x >= y); }); }
+inline F4 Gt(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x > y); }); }
+inline F4 And(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) & Word(y)); }); }
+inline F4 Or(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) | Word(y)); }); }
+inline F4 AndNot(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) & ~Word(y)); }); }
+inline F4 Select(F4 mask, F4 a, F4 b) { return Or(And(mask, a), AndNot(b, mask)); }
+inline F4 MaskOf(const std::int32_t* p) {
+  return {{Mask(p[0] != 0), Mask(p[1] != 0), Mask(p[2] != 0), Mask(p[3] != 0)}};
+}
+inline F4 AnyBits(const std::uint32_t* p, std::uint32_t bits) {
+  return {{Mask(p[0] & bits), Mask(p[1] & bits), Mask(p[2] & bits), Mask(p[3] & bits)}};
+}
+inline int Bits(F4 m) {
+  int r = 0;
+  for (int i = 0; i < 4; ++i) r |= int(Word(m.v[i]) >> 31) << i;
+  return r;
+}
+inline void Store(float* p, F4 a) {
+  for (int i = 0; i < 4; ++i) p[i] = a.v[i];
+}
+#endif
+
+}  // namespace segtree
+
+struct SegmentTree::Query {
+  segtree::F4 ox, oy, oz, dx, dy, dz;
+  // Slab planes: the near plane of each axis pulled toward the segment start
+  // and the far one pushed away by `pad`, which covers the rounding of hit
+  // points on long or far segments.
+  segtree::F4 nearO[3], farO[3], inv[3];
+  int nearRow[3], farRow[3];
+  float start[3], delta[3];
+
+  Query(const Vec3& from, const Vec3& d) {
+    using namespace segtree;
+    start[0] = from.x, start[1] = from.y, start[2] = from.z;
+    delta[0] = d.x, delta[1] = d.y, delta[2] = d.z;
+    ox = Splat(from.x), oy = Splat(from.y), oz = Splat(from.z);
+    dx = Splat(d.x), dy = Splat(d.y), dz = Splat(d.z);
+    float mag = 1;
+    for (int a = 0; a < 3; ++a) mag = std::fmax(mag, std::fmax(std::fabs(start[a]), std::fabs(start[a] + delta[a])));
+    const float pad = 4e-6f * mag;
+    for (int a = 0; a < 3; ++a) {
+      // A direction of (nearly) zero keeps a finite inverse: 0 * inverse stays 0.
+      float da = delta[a];
+      if (!(std::fabs(da) >= 1e-30f)) da = std::signbit(da) ? -1e-30f : 1e-30f;
+      const float inverse = 1.0f / da;
+      const float s = inverse >= 0 ? 1.0f : -1.0f;
+      inv[a] = Splat(inverse);
+      nearRow[a] = inverse >= 0 ? a : a + 3;
+      farRow[a] = inverse >= 0 ? a + 3 : a;
+      nearO[a] = Splat(start[a] + pad * s);
+      farO[a] = Splat(start[a] - pad * s);
+    }
+  }
+};
+
+template <class Hit>
+float SegmentTree::Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, float limit, Hit& hit) const {
+  using namespace segtree;
+  const Pack* p = &packs_[std::size_t(LeafFirstPack(ref))];
+  const Pack* end = p + LeafPacks(ref);
+  for (; p != end; ++p) {
+    F4 valid = AnyBits(p->lists, lists);
+    if (!Bits(valid)) continue;
+    const F4 nx = Load(p->nx), ny = Load(p->ny), nz = Load(p->nz);
+    // IntersectSegment, step by step.
+    const F4 denom = nx * q.dx + ny * q.dy + nz * q.dz;
+    valid = And(valid, Or(Le(denom, Splat(-0.000001f)), Ge(denom, Splat(0.000001f))));
+    const F4 t = (Load(p->negPlaneD) - (nx * q.ox + ny * q.oy + nz * q.oz)) / denom;
+    valid = AndNot(valid, Or(Lt(t, Splat(0.0f)), Gt(t, Splat(1.0f))));
+    valid = And(valid, Le(t, Splat(limit)));
+    if (!Bits(valid)) continue;
+    const F4 hx = q.ox + q.dx * t, hy = q.oy + q.dy * t, hz = q.oz + q.dz * t;
+    const F4 pu = Select(MaskOf(p->uIsY), hy, hx) - Load(p->c0u);
+    const F4 qv = Select(MaskOf(p->vIsZ), hz, hy) - Load(p->c0v);
+    const F4 du = Load(p->du), dv = Load(p->dv), k1 = Load(p->k1), k2 = Load(p->k2);
+    const F4 bPlain = (qv * du - pu * k2) * Load(p->invDet);
+    const F4 aPlain = (pu - bPlain * k1) * Load(p->invDu);
+    const F4 bFlat = pu * k1;
+    const F4 aFlat = (qv - bFlat * dv) * k2;
+    const F4 flat = MaskOf(p->degenerate);
+    const F4 b = Select(flat, bFlat, bPlain), a = Select(flat, aFlat, aPlain);
+    const F4 one = Splat(1.0f), zero = Splat(0.0f);
+    valid = And(valid, And(Ge(b, zero), Ge(a, zero)));
+    valid = AndNot(valid, Or(Gt(b, one), Gt(a + b, one)));
+    int bits = Bits(valid);
+    if (!bits) continue;
+    alignas(16) float ts[4];
+    Store(ts, t);
+    while (bits) {
+      const int lane = __builtin_ctz(unsigned(bits));
+      bits &= bits - 1;
+      if (ts[lane] <= limit) limit = hit(p->index[lane], ts[lane]);
+    }
+  }
+  return limit;
+}
+
+template <class Hit>
+void SegmentTree::Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit&& hit) const {
+  using namespace segtree;
+  for (std::int32_t i : odd_) {
+    if (!(lists_[std::size_t(i)] & lists)) continue;
+    float t = 0;
+    if (IntersectOdd(i, from, d, t) && t <= limit) limit = hit(i, t);
+  }
+  if (!hasRoot_) return;
+  const Query q(from, d);
+  if (root_ < 0) {
+    Leaf(q, root_, lists, limit, hit);
+    return;
+  }
+  struct Entry {
+    std::int32_t ref;
+    float near;
+  };
+  // Depth is capped at build; three children wait at most per level.
+  Entry stack[3 * kMaxDepth + 8];
+  int top = 0;
+  std::int32_t ref = root_;
+  float near = 0;
+  const F4 zero = Splat(0.0f);
+  for (;;) {
+    if (near <= limit) {
+      if (ref < 0) {
+        limit = Leaf(q, ref, lists, limit, hit);
+      } else {
+        const Node& n = nodes_[std::size_t(ref)];
+        const F4 tx0 = (Load(n.box[q.nearRow[0]]) - q.nearO[0]) * q.inv[0];
+        const F4 ty0 = (Load(n.box[q.nearRow[1]]) - q.nearO[1]) * q.inv[1];
+        const F4 tz0 = (Load(n.box[q.nearRow[2]]) - q.nearO[2]) * q.inv[2];
+        const F4 tx1 = (Load(n.box[q.farRow[0]]) - q.farO[0]) * q.inv[0];
+        const F4 ty1 = (Load(n.box[q.farRow[1]]) - q.farO[1]) * q.inv[1];
+        const F4 tz1 = (Load(n.box[q.farRow[2]]) - q.farO[2]) * q.inv[2];
+        const F4 tNear = Max(Max(tx0, ty0), Max(tz0, zero));
+        const F4 tFar = Min(Min(tx1, ty1), Min(tz1, Splat(limit)));
+        int bits = Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists)));
+        if (bits) {
+          alignas(16) float tn[4];
+          Store(tn, tNear);
+          // Nearest child next; the others wait on the stack, farthest deepest.
+          Entry found[4];
+          int count = 0;
+          while (bits) {
+            const int c = __builtin_ctz(unsigned(bits));
+            bits &= bits - 1;
+            Entry e{n.child[c], tn[c]};
+            int k = count++;
+            while (k > 0 && found[k - 1].near < e.near) {
+              found[k] = found[k - 1];
+              --k;
+            }
+            found[k] = e;
+          }
+          for (int k = 0; k < count - 1; ++k) stack[top++] = found[k];
+          ref = found[count - 1].ref;
+          near = found[count - 1].near;
+          continue;
+        }
+      }
+    }
+    if (top == 0) return;
+    --top;
+    ref = stack[top].ref;
+    near = stack[top].near;
+  }
+}
