@@ -1,5 +1,7 @@
 // Collision and navigation speed beside yardsticks on the same data: rays
-// (our segment query, Embree's rtcIntersect1, a loop over every triangle),
+// (our segment query through the segment tree, the grid walk it replaced,
+// Embree's rtcIntersect1, a loop over every triangle; and the three side by
+// side with their ratios),
 // swept boxes (ours, Bullet's convexSweepTest), A* on the demo graph (ours
 // and Boost's astar_search, cold and warm, and the two warm side by side),
 // FindRoute legs and the load of a 100k-triangle level. Per-call p50 and p99
@@ -19,11 +21,13 @@
 #include <vector>
 
 #include "BenchLevels.h"
+#include "Paired.h"
 #include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/NavGraph.h"
 #include "collision/NavMark.h"
+#include "collision/SegmentTree.h"
 #include "collision/PathPlanner.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
@@ -59,9 +63,12 @@ std::vector<Segment> Segments(const CollisionWorld& w, int n, std::uint32_t seed
 
 constexpr std::uint32_t kRayFlags = 0xD0BF;
 
+// Arg 1: the grid walk the tree replaced (today's query before it).
 void BM_RaysOurs(benchmark::State& state) {
   Level& l = Generated(int(state.range(0)));
   HeadlessWorld& w = *l.world;
+  const bool walk = state.range(1) != 0;
+  w.m_WalkCells = walk;
   const std::vector<Segment> segs = Segments(w, 4096, 1);
   std::vector<double> ns;
   std::size_t i = 0, hits = 0, tested = 0;
@@ -72,17 +79,64 @@ void BM_RaysOurs(benchmark::State& state) {
     const auto t0 = Clock::now();
     hits += w.TestSegment(a, b, kRayFlags, 0, hit);
     ns.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count()));
-    if (ns.size() <= 512) {  // triangles tested carry the query's stamp
+    if (walk && ns.size() <= 512) {  // triangles the walk tested carry the query's stamp
       state.PauseTiming();
       for (const CollideTri* t : l.tris) tested += t->stamp == w.m_QueryStamp;
       state.ResumeTiming();
     }
   }
+  w.m_WalkCells = false;
   state.SetItemsProcessed(state.iterations());
+  state.SetLabel(walk ? "grid walk" : "segment tree");
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
-  state.counters["tris_per_ray"] = double(tested) / double(std::min<std::size_t>(ns.size(), 512));
+  if (walk) state.counters["tris_per_ray"] = double(tested) / double(std::min<std::size_t>(ns.size(), 512));
   state.counters["triangles"] = double(l.tris.size());
+  if (!walk && w.Tree()) {
+    const SegmentTree::Shape shape = w.Tree()->Describe();
+    state.counters["tree_nodes"] = shape.nodes;
+    state.counters["tree_leaf_depth"] = shape.leafDepth;
+  }
   bench::Percentiles(state, ns, "", "ns");
+}
+
+// Embree, the tree and the grid walk on the same batches of 64 segments.
+// embree_ns, ours_ns, walk_ns: per segment (medians of the batches);
+// ours_throughput_ratio: our rays per second over Embree's (the goal is at
+// least 0.5), goal_met 1 when it holds.
+void BM_RaysPaired(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  HeadlessWorld& w = *l.world;
+  bench::EmbreeScene scene(l.tris);
+  const std::vector<Segment> segs = Segments(w, 4096, 1);
+  constexpr int kBatch = 64;
+  std::size_t hits[3] = {};
+  auto ours = [&](bool walk) {
+    return [&, walk](std::size_t round) {
+      w.m_WalkCells = walk;
+      for (int k = 0; k < kBatch; ++k) {
+        const Segment& s = segs[(round * kBatch + std::size_t(k)) % segs.size()];
+        Vec3 a = s.a, b = s.b;
+        SegmentHit hit;
+        hits[walk ? 2 : 1] += w.TestSegment(a, b, kRayFlags, 0, hit);
+      }
+      w.m_WalkCells = false;
+    };
+  };
+  bench::Paired paired;
+  paired.Add("embree", [&](std::size_t round) {
+    for (int k = 0; k < kBatch; ++k) {
+      const Segment& s = segs[(round * kBatch + std::size_t(k)) % segs.size()];
+      hits[0] += scene.Hit(s.a, s.b - s.a);
+    }
+  });
+  paired.Add("ours", ours(false));
+  paired.Add("walk", ours(true));
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, kBatch);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  paired.Report(state);
+  state.counters["goal_met"] = 1.0 / paired.TimeRatio(1) >= 0.5 ? 1 : 0;
+  state.counters["hit_rate"] = double(hits[1]) / double(state.iterations() * kBatch);
 }
 
 void BM_RaysEmbree(benchmark::State& state) {
@@ -401,7 +455,8 @@ void BM_Load100k(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RaysOurs)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_RaysOurs)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
+BENCHMARK(BM_RaysPaired)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysEmbree)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysLoop)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SweepOurs)->Arg(10000)->Arg(100000);
@@ -411,3 +466,30 @@ BENCHMARK(BM_AStarBoost)->Arg(0)->Arg(1);
 BENCHMARK(BM_AStarPaired);
 BENCHMARK(BM_FindRouteLegs);
 BENCHMARK(BM_Load100k)->Unit(benchmark::kMillisecond);
+namespace {
+void BM_TmpTrace(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  HeadlessWorld& w = *l.world;
+  const std::vector<Segment> segs = Segments(w, 4096, 1);
+  std::size_t i = 0, hits = 0;
+  const SegmentTree& tree = *w.Tree();
+  const int mode = int(state.range(1));
+  for (auto _ : state) {
+    const Segment& s = segs[i++ % segs.size()];
+    if (mode == 0) {
+      float best = 1;
+      tree.Trace(s.a, s.b - s.a, 0x7FF, 1.0f, [&](const SegmentTree::Candidate& c) { if (c.t < best) best = c.t; return best; });
+      hits += best < 1;
+    } else {
+      Vec3 a = s.a, b = s.b;
+      w.ClipSegment(a, b);
+      int x0, x1, z0, z1;
+      hits += w.CellIndex(a.x, x0) && w.CellIndex(b.x, x1) && w.CellIndex(a.z, z0) && w.CellIndex(b.z, z1);
+      w.NextQueryStamp();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["hit_rate"] = double(hits) / double(state.iterations());
+}
+}
+BENCHMARK(BM_TmpTrace)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1});

@@ -199,6 +199,15 @@ void CollisionWorld::ClearAllStamps() {
 void CollisionWorld::TakeOutTriangles(const CollisionObject* owner, TriCellRef** list) {
   if (!m_Grid || !owner || !list) return;
   if (*list) PutBackTriangles(list);
+  TakeOut(owner, nullptr, list);
+}
+
+void CollisionWorld::TakeOutTriangle(const CollisionObject* owner, const CollideTri* triangle, TriCellRef** list) {
+  if (!m_Grid || !owner || !triangle || !list) return;
+  TakeOut(owner, triangle, list);
+}
+
+void CollisionWorld::TakeOut(const CollisionObject* owner, const CollideTri* only, TriCellRef** list) {
   // Triangles stand in every cell their footprint grown by half a unit
   // touches; looking only under the box would leave some of them behind.
   const float m = kPlacementMargin;
@@ -210,9 +219,10 @@ void CollisionWorld::TakeOutTriangles(const CollisionObject* owner, TriCellRef**
         TriList& l = m_Grid[x][z].lists[t];
         for (int i = 0; i < l.count; ++i) {
           CollideTri* tri = l.slots[i];
-          if (!tri || tri->owner != owner) continue;
+          if (!tri || (only ? tri != only : tri->owner != owner)) continue;
           *list = PoolNew<TriCellRef>(CellKey(x, z, t, i), tri, *list);
           l.slots[i] = nullptr;
+          if (m_SegmentTree) m_SegmentTree->SlotChanged(tri, nullptr);
         }
       }
 }
@@ -224,6 +234,7 @@ void CollisionWorld::PutBackTriangles(TriCellRef** list) {
     *list = r->next;
     if (CollideTri** slot = CheckedSlotForKey(r->key)) {
       r->tri->stamp = 0;
+      if (m_SegmentTree) m_SegmentTree->SlotChanged(*slot, r->tri);
       *slot = r->tri;
     }
     PoolDelete(r);

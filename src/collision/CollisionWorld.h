@@ -206,8 +206,11 @@ class CollisionWorld {
   bool CellIndex(float v, int& cell) const;
 
   // Takes an object's triangles out of every slot of the cells under its box
-  // and records them (head first) in *list; puts them back again.
+  // and records them (head first) in *list; puts them back again. One of
+  // its triangles alone (a broken pane) the same way. While there is a
+  // segment tree, slots change only through these (it counts them).
   void TakeOutTriangles(const CollisionObject* owner, TriCellRef** list);
+  void TakeOutTriangle(const CollisionObject* owner, const CollideTri* triangle, TriCellRef** list);
   void PutBackTriangles(TriCellRef** list);
   // Links a placed model into (or out of) the dynamic lists of the cells under its box.
   void LinkModel(CollisionObject* model);
@@ -240,6 +243,8 @@ class CollisionWorld {
   bool BuildSegmentTree();
   void DropSegmentTree();
   const SegmentTree* Tree() const { return m_SegmentTree.get(); }
+  // The queries walk the cells even with a tree (the benchmarks' yardstick).
+  bool m_WalkCells = false;
   void TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& backward,
                     const Vec3& forward);
   void TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& forward);
@@ -313,6 +318,7 @@ class CollisionWorld {
  private:
   void ClearAllStamps();
   void FreeGrid();
+  void TakeOut(const CollisionObject* owner, const CollideTri* only, TriCellRef** list);
   // Fills each cell's triangle height span (cells with a doubtful triangle
   // stay unbounded).
   void ComputeCellSpans();
@@ -323,12 +329,9 @@ class CollisionWorld {
 
  public:
   // Scratch of the tree queries that need the walk's order of cells (ties,
-  // models): the walk's cells and, by cell, the query that marked it and the
-  // cell's place in the walk (stamp << 8 | place).
+  // models): the cells the walk crosses (x * kGrid + z), in order.
   struct WalkScratch {
     std::vector<std::int32_t> cells;
-    std::vector<std::uint32_t> marks;
-    std::uint32_t stamp = 0;
   };
   WalkScratch m_Walk;
 };

@@ -95,31 +95,56 @@ struct QueryRules {
 
   // Whether a list of this step lets the triangle be tested (its query
   // stamp aside): the plain rule, or the tree, see-through, owner and facing
-  // checks of the common and tree rules.
-  bool Passes(const ListStep& s, const CollideTri* tri, const Vec3& d) const {
-    if (s.rule == Rule::kPlain) return !s.steepOnly || std::fabs(tri->normal->y) > 0.1f;
-    if (s.skipSeeThrough && tri->SeeThroughMaterial()) return false;
-    auto tree = [tri] { return tri->owner && tri->owner->m_Tree; };
+  // checks of the common and tree rules. The view gives what they read.
+  template <class View>
+  bool Passes(const ListStep& s, const View& tri, const Vec3& d) const {
+    if (s.rule == Rule::kPlain) return !s.steepOnly || tri.Steep();
+    if (s.skipSeeThrough && tri.SeeThrough()) return false;
+    auto tree = [&tri] {
+      const CollisionObject* o = tri.Owner();
+      return o && o->m_Tree;
+    };
     if (s.rule == Rule::kCommon) {
       if (!treesAllowed && tree()) return false;
     } else if (tree() ? !treesAllowed : (flags & sqTreesOnly) != 0) {
       return false;
     }
-    if (!(flags & sqBothSides) && tri->owner) {
-      if (tri->owner->m_Hidden) return false;
-      if (!(Dot(d, *tri->normal) < 0)) return false;
-    }
+    if (!(flags & sqBothSides))
+      if (const CollisionObject* o = tri.Owner()) {
+        if (o->m_Hidden) return false;
+        if (!(Dot(d, tri.Normal()) < 0)) return false;
+      }
     return true;
   }
 
   // The step through which a cell tests a triangle standing in `triLists`:
   // the first that lets it be tested; null when none does.
-  const ListStep* First(std::uint32_t triLists, const CollideTri* tri, const Vec3& d) const {
+  template <class View>
+  const ListStep* First(std::uint32_t triLists, const View& tri, const Vec3& d) const {
     if (!(triLists & lists)) return nullptr;
     for (int i = 0; i < count; ++i)
       if ((triLists >> steps[i].list & 1) && Passes(steps[i], tri, d)) return &steps[i];
     return nullptr;
   }
+};
+
+// A triangle met in a cell, as the rules read it.
+struct CellTriangle {
+  const CollideTri* tri;
+  bool SeeThrough() const { return tri->SeeThroughMaterial(); }
+  bool Steep() const { return std::fabs(tri->normal->y) > 0.1f; }
+  const CollisionObject* Owner() const { return tri->owner; }
+  const Vec3& Normal() const { return *tri->normal; }
+};
+
+// A triangle the tree found: the same from its word and its record's copies.
+struct TreeTriangle {
+  std::uint32_t word;
+  const SegmentTree::Info& info;
+  bool SeeThrough() const { return word & SegmentTree::kSeeThrough; }
+  bool Steep() const { return word & SegmentTree::kSteep; }
+  const CollisionObject* Owner() const { return word & SegmentTree::kOwned ? info.owner : nullptr; }
+  const Vec3& Normal() const { return info.normal; }
 };
 
 // The box probes of a model (an actor's box reaching 0.2 lower); t is the
@@ -182,7 +207,7 @@ struct CellWalk {
     const bool texel = rules.Texel(s);
     for (int i = 0; i < l.count; ++i) {
       CollideTri* tri = l.slots[i];
-      if (!tri || tri->stamp == w.m_QueryStamp || !rules.Passes(s, tri, d)) continue;
+      if (!tri || tri->stamp == w.m_QueryStamp || !rules.Passes(s, CellTriangle{tri}, d)) continue;
       float t;
       if (tri->IntersectSegment(from, d, t, texel) && t < hit.m_T) AcceptTriangle(hit, tri, t);
       tri->stamp = w.m_QueryStamp;
@@ -237,97 +262,88 @@ struct TreeWalk {
   };
   struct Event {
     Key key;
-    float t;
-    int index;
+    SegmentTree::Candidate hit;
   };
 
-  // The triangle is in the grid now (a door's other state and broken panes
-  // are taken out of their slots).
-  bool Live(int i) const {
-    const CollideTri* tri = tree.Triangle(i);
-    for (const std::int32_t* k = tree.SlotsBegin(i); k != tree.SlotsEnd(i); ++k)
-      if (CollideTri** slot = w.CheckedSlotForKey(*k); slot && *slot == tri) return true;
-    return false;
-  }
-
-  // What a cell does with the triangle the tree found at t: tested through
-  // the first step that lets it, with that step's texel test.
-  bool Accepts(int i, float t) const {
-    CollideTri* tri = tree.Triangle(i);
-    const ListStep* s = rules.First(tree.Lists(i), tri, d);
-    if (!s || !Live(i)) return false;
+  // What a cell does with the triangle the tree found: tested through the
+  // first step that lets it, with that step's texel test (the tree passes
+  // over triangles no grid slot holds now).
+  bool Accepts(const SegmentTree::Candidate& c) const {
+    const ListStep* s = rules.First(c.word, TreeTriangle{c.word, tree.Triangle(c.index)}, d);
+    if (!s) return false;
     if (!rules.Texel(*s)) return true;
-    float again = t;
-    return tri->IntersectSegment(from, d, again, true);
+    float again = c.t;
+    return c.tri->IntersectSegment(from, d, again, true);
   }
 
+  static void Accept(SegmentHit& hit, const SegmentTree::Candidate& c) {
+    hit.m_Model = nullptr;
+    hit.m_T = c.t;
+    hit.m_Normal = c.normal;
+    hit.m_Tri = c.tri;
+  }
+
+  // The cells the walk crosses, in order. Every step goes one cell along x
+  // or z toward the end cell, so a cell's place in the walk is its distance
+  // in steps from the first.
   void Walk() {
     if (walked) return;
     walked = true;
-    CollisionWorld::WalkScratch& s = w.m_Walk;
-    if (s.marks.size() != std::size_t(CollisionWorld::kGrid * CollisionWorld::kGrid)) {
-      s.marks.assign(std::size_t(CollisionWorld::kGrid * CollisionWorld::kGrid), 0);
-      s.stamp = 0;
-    }
-    if (++s.stamp >= (1u << 24)) {
-      std::fill(s.marks.begin(), s.marks.end(), 0);
-      s.stamp = 1;
-    }
-    s.cells.clear();
+    std::vector<std::int32_t>& cells = w.m_Walk.cells;
+    cells.clear();
     WalkGridCells(x0, z0, x1, z1, from.x, from.z, d.x, d.z, w.m_CellSize, [&](int x, int z, bool) {
-      const std::int32_t cell = x * CollisionWorld::kGrid + z;
-      if (s.marks[std::size_t(cell)] >> 8 != s.stamp)
-        s.marks[std::size_t(cell)] = s.stamp << 8 | std::uint32_t(s.cells.size());
-      s.cells.push_back(cell);
+      cells.push_back(x * CollisionWorld::kGrid + z);
       return false;
     });
   }
 
+  int PlaceInWalk(int x, int z) const {
+    const std::vector<std::int32_t>& cells = w.m_Walk.cells;
+    const std::size_t k = std::size_t(std::abs(x - x0) + std::abs(z - z0));
+    return k < cells.size() && cells[k] == x * CollisionWorld::kGrid + z ? int(k) : -1;
+  }
+
   Key Visit(int i) {
     Walk();
-    const CollisionWorld::WalkScratch& s = w.m_Walk;
-    const CollideTri* tri = tree.Triangle(i);
+    const SegmentTree::Info& info = tree.Triangle(i);
+    const CollideTri* tri = info.tri;
     Key best;
-    for (const std::int32_t* k = tree.SlotsBegin(i); k != tree.SlotsEnd(i); ++k) {
+    for (const std::int32_t* k = tree.SlotsBegin(info); k != tree.SlotsEnd(info); ++k) {
       const int x = *k & 63, z = (*k >> 6) & 63, list = (*k >> 12) & 15, slot = *k >> 16;
-      const std::uint32_t mark = s.marks[std::size_t(x * CollisionWorld::kGrid + z)];
-      if (mark >> 8 != s.stamp || list >= CollisionWorld::kListTypes) continue;
+      const int place = PlaceInWalk(x, z);
+      if (place < 0 || place > best.cell || list >= CollisionWorld::kListTypes) continue;
       const int step = rules.position[list];
       if (step < 0) continue;
       const CollisionWorld::GridCell& c = w.m_Grid[x][z];
       if (lowY > c.triHigh || highY < c.triLow) continue;
       const CollisionWorld::TriList& l = c.lists[list];
       if (slot < 0 || slot >= l.count || l.slots[slot] != tri) continue;
-      if (!rules.Passes(rules.steps[step], tri, d)) continue;
-      const Key key{int(mark & 0xFF), step, slot};
+      if (!rules.Passes(rules.steps[step], TreeTriangle{info.word, info}, d)) continue;
+      const Key key{place, step, slot};
       if (key < best) best = key;
     }
     return best;
   }
 
-  // The walk's nearest triangle; -1 when there is none.
-  int Nearest(float& bestT) {
-    int best = -1;
-    bestT = 1;
-    tree.Trace(from, d, rules.lists, 1.0f, [&](int i, float t) {
-      if (best < 0 ? !(t < 1) : t > bestT) return bestT;
-      if (!Accepts(i, t)) return bestT;
-      if (best < 0 || t < bestT) {
-        best = i, bestT = t;
-      } else if (Visit(i) < Visit(best)) {
-        best = i;
-      }
+  // The walk's nearest triangle; false when there is none.
+  bool Nearest(SegmentTree::Candidate& best) {
+    bool found = false;
+    float bestT = 1;
+    tree.Trace(from, d, rules.lists, 1.0f, [&](const SegmentTree::Candidate& c) {
+      if (!found ? !(c.t < 1) : c.t > bestT) return bestT;
+      if (!Accepts(c)) return bestT;
+      if (!found || c.t < bestT || Visit(c.index) < Visit(best.index)) best = c, bestT = c.t, found = true;
       return bestT;
     });
-    return best;
+    return found;
   }
 
   // Every triangle hit the walk would meet, in the walk's order.
   std::vector<Event> Events() {
     std::vector<Event> events;
-    tree.Trace(from, d, rules.lists, 1.0f, [&](int i, float t) {
-      if (t < 1 && Accepts(i, t))
-        if (const Key k = Visit(i); k.Met()) events.push_back({k, t, i});
+    tree.Trace(from, d, rules.lists, 1.0f, [&](const SegmentTree::Candidate& c) {
+      if (c.t < 1 && Accepts(c))
+        if (const Key k = Visit(c.index); k.Met()) events.push_back({k, c});
       return 1.0f;
     });
     std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.key < b.key; });
@@ -338,11 +354,11 @@ struct TreeWalk {
   // where the walk meets them. As long as no model would take the hit, the
   // nearest triangle alone stands for them all (none stops the walk before
   // it); once one would, every triangle hit takes its place in the order.
-  bool WithModels(int nearest, float nearestT, std::uint32_t classMask, SegmentHit& hit) {
+  bool WithModels(const SegmentTree::Candidate* nearest, std::uint32_t classMask, SegmentHit& hit) {
     Walk();
     const std::vector<std::int32_t>& cells = w.m_Walk.cells;
-    const int nearestCell = nearest >= 0 ? Visit(nearest).cell : -1;
-    bool ordered = nearest >= 0 && nearestCell == Key().cell;  // a tree hit the walk cannot see
+    const int nearestCell = nearest ? Visit(nearest->index).cell : -1;
+    bool ordered = nearest && nearestCell == Key().cell;  // a tree hit the walk cannot see
     std::vector<Event> events;
     std::size_t next = 0;
     if (ordered) events = Events();
@@ -351,10 +367,10 @@ struct TreeWalk {
       const bool last = k + 1 == cells.size();
       const CollisionWorld::GridCell& c = w.m_Grid[x][z];
       if (!ordered) {
-        if (int(k) == nearestCell && nearestT < hit.m_T) AcceptTriangle(hit, tree.Triangle(nearest), nearestT);
+        if (int(k) == nearestCell && nearest->t < hit.m_T) Accept(hit, *nearest);
       } else {
         for (; next < events.size() && events[next].key.cell == int(k); ++next)
-          if (events[next].t < hit.m_T) AcceptTriangle(hit, tree.Triangle(events[next].index), events[next].t);
+          if (events[next].hit.t < hit.m_T) Accept(hit, events[next].hit);
       }
       for (ModelDistNode* n = c.models; n; n = n->next) {
         CollisionObject* m = n->object;
@@ -371,7 +387,7 @@ struct TreeWalk {
           hit.m_T = 1;
           hit.m_Tri = nullptr;
           for (; next < events.size() && events[next].key.cell <= int(k); ++next)
-            if (events[next].t < hit.m_T) AcceptTriangle(hit, tree.Triangle(events[next].index), events[next].t);
+            if (events[next].hit.t < hit.m_T) Accept(hit, events[next].hit);
           if (!(t < hit.m_T)) continue;
         }
         AcceptModel(from, to, hit, m, t);
@@ -406,7 +422,7 @@ void CollisionWorld::TestSegments(Vec3* from, Vec3* to, int count, std::uint32_t
 
 bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
                                       SegmentHit& hit) {
-  if (!m_SegmentTree) return TraceSegmentCells(from, to, flags, classMask, hit);
+  if (!m_SegmentTree || m_WalkCells) return TraceSegmentCells(from, to, flags, classMask, hit);
   const Vec3 d = to - from;
   hit.m_LastModel = nullptr;
   hit.m_T = 1.0f;
@@ -418,14 +434,14 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
   const QueryRules rules(flags, std::fabs(d.y) <= 0.01f);
   TreeWalk walk{*this, *m_SegmentTree, from, to, d, rules, x0, z0, x1, z1, std::fmin(from.y, to.y),
                 std::fmax(from.y, to.y)};
-  float t = 1;
-  const int nearest = walk.Nearest(t);
-  if (flags & sqModels) return walk.WithModels(nearest, t, classMask, hit);
-  if (nearest < 0) {
+  SegmentTree::Candidate nearest;
+  const bool found = walk.Nearest(nearest);
+  if (flags & sqModels) return walk.WithModels(found ? &nearest : nullptr, classMask, hit);
+  if (!found) {
     hit.m_Model = nullptr;
     return false;
   }
-  AcceptTriangle(hit, m_SegmentTree->Triangle(nearest), t);
+  TreeWalk::Accept(hit, nearest);
   hit.m_Point = from + d * hit.m_T;
   return true;
 }

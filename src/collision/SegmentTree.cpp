@@ -94,8 +94,8 @@ bool AcceptBox(const CollideTri& t, Box& out) {
 class Builder {
  public:
   Builder(std::vector<SegmentTree::Node>& nodes, std::vector<SegmentTree::Pack>& packs,
-          const std::vector<CollideTri*>& tris, const std::vector<std::uint32_t>& lists, const std::vector<Box>& boxes)
-      : nodes_(nodes), packs_(packs), tris_(tris), lists_(lists), boxes_(boxes) {}
+          const std::vector<SegmentTree::Info>& info, const std::vector<Box>& boxes)
+      : nodes_(nodes), packs_(packs), info_(info), boxes_(boxes) {}
 
   std::vector<int> prims;
   std::vector<float> centre[3];
@@ -134,7 +134,8 @@ class Builder {
     for (int c = 0; c < count; ++c) {
       const std::int32_t ref = Build(ranges[c].b, ranges[c].e, level + 1);
       std::uint32_t bits = 0;
-      for (int i = ranges[c].b; i < ranges[c].e; ++i) bits |= lists_[std::size_t(prims[std::size_t(i)])];
+      for (int i = ranges[c].b; i < ranges[c].e; ++i)
+        bits |= info_[std::size_t(prims[std::size_t(i)])].word & SegmentTree::kListBits;
       SegmentTree::Node& n = nodes_[index];
       for (int a = 0; a < 3; ++a) n.box[a][c] = ranges[c].box.lo[a], n.box[a + 3][c] = ranges[c].box.hi[a];
       n.child[c] = ref;
@@ -233,7 +234,13 @@ class Builder {
         pack.index[lane] = -1;
         if (i >= e) continue;
         const int id = prims[std::size_t(i)];
-        const CollideTri& t = *tris_[std::size_t(id)];
+        const CollideTri& t = *info_[std::size_t(id)].tri;
+        std::uint32_t word = info_[std::size_t(id)].word;
+        if (t.axisU == 1) word |= SegmentTree::kUIsY;
+        if (t.axisV == 2) word |= SegmentTree::kVIsZ;
+        if (t.degenerate) word |= SegmentTree::kFlat;
+        pack.word[lane] = word;
+        pack.tri[lane] = info_[std::size_t(id)].tri;
         pack.nx[lane] = t.normal->x;
         pack.ny[lane] = t.normal->y;
         pack.nz[lane] = t.normal->z;
@@ -246,10 +253,6 @@ class Builder {
         pack.k2[lane] = t.k2;
         pack.invDet[lane] = t.degenerate ? 0.0f : t.invDet;
         pack.invDu[lane] = t.degenerate ? 0.0f : t.invDu;
-        pack.uIsY[lane] = t.axisU == 1 ? -1 : 0;
-        pack.vIsZ[lane] = t.axisV == 2 ? -1 : 0;
-        pack.degenerate[lane] = t.degenerate ? -1 : 0;
-        pack.lists[lane] = lists_[std::size_t(id)];
         pack.index[lane] = id;
       }
       packs_.push_back(pack);
@@ -259,8 +262,7 @@ class Builder {
 
   std::vector<SegmentTree::Node>& nodes_;
   std::vector<SegmentTree::Pack>& packs_;
-  const std::vector<CollideTri*>& tris_;
-  const std::vector<std::uint32_t>& lists_;
+  const std::vector<SegmentTree::Info>& info_;
   const std::vector<Box>& boxes_;
 };
 
@@ -269,10 +271,11 @@ class Builder {
 void SegmentTree::Clear() {
   nodes_.clear();
   packs_.clear();
-  tris_.clear();
-  lists_.clear();
-  slotStart_.clear();
+  info_.clear();
   slots_.clear();
+  held_.clear();
+  lane_.clear();
+  byAddress_.clear();
   odd_.clear();
   root_ = 0;
   hasRoot_ = false;
@@ -280,16 +283,83 @@ void SegmentTree::Clear() {
 }
 
 bool SegmentTree::IntersectOdd(int i, const Vec3& from, const Vec3& d, float& t) const {
-  return tris_[std::size_t(i)]->IntersectSegment(from, d, t, false);
+  return info_[std::size_t(i)].tri->IntersectSegment(from, d, t, false);
+}
+
+int SegmentTree::IndexOf(const CollideTri* tri) const {
+  const auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(tri, std::int32_t(-1)));
+  return it != byAddress_.end() && it->first == tri ? it->second : -1;
+}
+
+void SegmentTree::SlotChanged(const CollideTri* was, const CollideTri* now) {
+  if (was == now) return;
+  // A count that saturated is left alone: it no longer tells when it reaches 0.
+  if (const int i = was ? IndexOf(was) : -1; i >= 0 && held_[std::size_t(i)] != 0xFFFF && held_[std::size_t(i)] > 0)
+    if (--held_[std::size_t(i)] == 0) SetOut(i, true);
+  if (const int i = now ? IndexOf(now) : -1; i >= 0 && held_[std::size_t(i)] != 0xFFFF)
+    if (held_[std::size_t(i)]++ == 0) SetOut(i, false);
+}
+
+void SegmentTree::SetOut(int i, bool out) {
+  auto mark = [out](std::uint32_t& word) { word = out ? word | kOut : word & ~kOut; };
+  mark(info_[std::size_t(i)].word);
+  if (const std::int32_t at = lane_[std::size_t(i)]; at >= 0) mark(packs_[std::size_t(at / 4)].word[at % 4]);
 }
 
 SegmentTree::Shape SegmentTree::Describe() const {
   Shape s;
-  s.triangles = int(tris_.size());
+  s.triangles = int(info_.size());
   s.nodes = int(nodes_.size());
   s.packs = int(packs_.size());
   s.odd = int(odd_.size());
   s.depth = depth_;
+  if (!hasRoot_ || s.packs == 0) return s;
+  auto area = [](const float lo[3], const float hi[3]) {
+    const double x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+    return 2 * (x * y + y * z + z * x);
+  };
+  double rootArea = 0;
+  long children = 0, lanes = 0;
+  double depthSum = 0, cost = 0;
+  struct Item {
+    std::int32_t ref;
+    int depth;
+    double area;
+  };
+  std::vector<Item> todo{{root_, 1, 1}};
+  if (root_ >= 0) {
+    const Node& n = nodes_[std::size_t(root_)];
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int c = 0; c < 4; ++c)
+      for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], n.box[a][c]), hi[a] = std::fmax(hi[a], n.box[a + 3][c]);
+    rootArea = area(lo, hi);
+    todo[0].area = rootArea;
+  }
+  while (!todo.empty()) {
+    const Item it = todo.back();
+    todo.pop_back();
+    const double share = rootArea > 0 ? it.area / rootArea : 1;
+    if (it.ref < 0) {
+      for (int k = 0; k < LeafPacks(it.ref); ++k) {
+        const Pack& p = packs_[std::size_t(LeafFirstPack(it.ref) + k)];
+        for (int lane = 0; lane < 4; ++lane)
+          if (p.index[lane] >= 0) ++lanes, depthSum += it.depth, cost += share;
+      }
+      continue;
+    }
+    cost += share;
+    const Node& n = nodes_[std::size_t(it.ref)];
+    for (int c = 0; c < 4; ++c) {
+      if (!n.lists[c]) continue;
+      ++children;
+      const float lo[3] = {n.box[0][c], n.box[1][c], n.box[2][c]}, hi[3] = {n.box[3][c], n.box[4][c], n.box[5][c]};
+      todo.push_back({n.child[c], it.depth + 1, area(lo, hi)});
+    }
+  }
+  s.leafDepth = lanes ? depthSum / double(lanes) : 0;
+  s.lanesUsed = double(lanes) / (4.0 * double(s.packs));
+  s.childrenUsed = s.nodes ? double(children) / double(s.nodes) : 0;
+  s.cost = cost;
   return s;
 }
 
@@ -298,6 +368,7 @@ bool SegmentTree::Build(const CollisionWorld& world) {
   if (!world.m_Grid) return false;
   // Every slot in file order, numbering the triangles as they first appear.
   std::unordered_map<const CollideTri*, int> number;
+  std::vector<CollideTri*> tris;
   std::vector<std::pair<int, std::int32_t>> slots;
   for (int x = 0; x < CollisionWorld::kGrid; ++x)
     for (int z = 0; z < CollisionWorld::kGrid; ++z)
@@ -306,29 +377,29 @@ bool SegmentTree::Build(const CollisionWorld& world) {
         for (int i = 0; i < list.count; ++i) {
           CollideTri* t = list.slots[i];
           if (!t) continue;
-          const auto [it, added] = number.try_emplace(t, int(tris_.size()));
-          if (added) tris_.push_back(t);
+          const auto [it, added] = number.try_emplace(t, int(tris.size()));
+          if (added) tris.push_back(t);
           slots.push_back({it->second, CollisionWorld::CellKey(x, z, l, i)});
         }
       }
-  if (tris_.empty()) return false;
-  const std::size_t n = tris_.size();
-  slotStart_.assign(n + 1, 0);
-  for (const auto& s : slots) ++slotStart_[std::size_t(s.first) + 1];
-  for (std::size_t i = 0; i < n; ++i) slotStart_[i + 1] += slotStart_[i];
+  if (tris.empty()) return false;
+  const std::size_t n = tris.size();
+  std::vector<std::uint32_t> start(n + 1, 0);
+  for (const auto& s : slots) ++start[std::size_t(s.first) + 1];
+  for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
   slots_.resize(slots.size());
   {
-    std::vector<std::uint32_t> fill(slotStart_.begin(), slotStart_.end() - 1);
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (const auto& s : slots) slots_[fill[std::size_t(s.first)]++] = s.second;
   }
-  // The lists of a triangle, the same in every cell it stands in.
-  lists_.assign(n, 0);
+  info_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
+    // The lists of a triangle, the same in every cell it stands in.
     std::uint32_t first = 0, cell = 0;
     std::int32_t cellKey = -1;
     bool firstDone = false;
-    for (std::uint32_t k = slotStart_[i]; k <= slotStart_[i + 1]; ++k) {
-      const bool end = k == slotStart_[i + 1];
+    for (std::uint32_t k = start[i]; k <= start[i + 1]; ++k) {
+      const bool end = k == start[i + 1];
       const std::int32_t key = end ? -1 : slots_[k] & 0xFFF;
       if (end || key != cellKey) {
         if (cellKey >= 0) {
@@ -338,7 +409,7 @@ bool SegmentTree::Build(const CollisionWorld& world) {
             LogMessage(4,
                        "Level collision: triangle uid %d stands in lists 0x%X in one cell and 0x%X in another; "
                        "segment queries walk the grid",
-                       int(tris_[i]->uid), unsigned(first), unsigned(cell));
+                       int(tris[i]->uid), unsigned(first), unsigned(cell));
             Clear();
             return false;
           }
@@ -348,14 +419,26 @@ bool SegmentTree::Build(const CollisionWorld& world) {
       }
       if (!end) cell |= 1u << ((slots_[k] >> 12) & 15);
     }
-    lists_[i] = first;
+    const CollideTri& t = *tris[i];
+    std::uint32_t word = first;
+    if (t.SeeThroughMaterial()) word |= kSeeThrough;
+    if (std::fabs(t.normal->y) > 0.1f) word |= kSteep;
+    if (t.owner) word |= kOwned;
+    info_[i] = {tris[i], t.owner, *t.normal, word, start[i], start[i + 1]};
   }
+  held_.resize(n);
+  byAddress_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    held_[i] = std::uint16_t(std::min<std::uint32_t>(start[i + 1] - start[i], 0xFFFF));
+    byAddress_[i] = {tris[i], std::int32_t(i)};
+  }
+  std::sort(byAddress_.begin(), byAddress_.end());
 
   std::vector<Box> boxes(n);
-  Builder b(nodes_, packs_, tris_, lists_, boxes);
+  Builder b(nodes_, packs_, info_, boxes);
   for (auto& c : b.centre) c.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!AcceptBox(*tris_[i], boxes[i])) {
+    if (!AcceptBox(*tris[i], boxes[i])) {
       odd_.push_back(std::int32_t(i));
       continue;
     }
@@ -369,6 +452,10 @@ bool SegmentTree::Build(const CollisionWorld& world) {
     hasRoot_ = true;
     depth_ = b.depth;
   }
+  lane_.assign(n, -1);
+  for (std::size_t k = 0; k < packs_.size(); ++k)
+    for (int lane = 0; lane < 4; ++lane)
+      if (packs_[k].index[lane] >= 0) lane_[std::size_t(packs_[k].index[lane])] = std::int32_t(k * 4 + std::size_t(lane));
   static_assert(kMaxLeafPacks == 16, "LeafRef keeps four bits of pack count");
   return true;
 }

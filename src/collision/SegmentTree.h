@@ -10,11 +10,12 @@
 // that cannot be bounded so (odd projection axes, planes that stand along
 // their own projection) are tested one by one beside the tree.
 //
-// The tree only finds candidates. Which lists a triangle stands in, the rules
-// of a query's lists, whether the triangle is in the grid right now and the
-// order in which the grid walk would have met it are the query's business
+// The tree only finds candidates. The rules of a query's lists and the order
+// in which the grid walk would have met a triangle are the query's business
 // (SegmentQueries.cpp); the tree keeps for each triangle the lists and grid
-// slots it stood in when it was built.
+// slots it stood in when it was built, what the rules read of it, and how
+// many of its slots hold it now (the grid's writers tell it: a door's other
+// state and broken panes leave the grid while the tree keeps them).
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -27,8 +28,14 @@
 #include <emmintrin.h>
 #endif
 
+class CollisionObject;
 class CollisionWorld;
 struct CollideTri;
+
+// ---- leaf references: ~(first pack << 4 | packs - 1) ----
+inline std::int32_t LeafRef(std::int32_t firstPack, int packs) { return ~(firstPack << 4 | (packs - 1)); }
+inline std::int32_t LeafFirstPack(std::int32_t ref) { return (~ref) >> 4; }
+inline int LeafPacks(std::int32_t ref) { return ((~ref) & 15) + 1; }
 
 class SegmentTree {
  public:
@@ -40,18 +47,41 @@ class SegmentTree {
     std::int32_t child[4];
     std::uint32_t lists[4];
   };
-  // Four triangles side by side: the values IntersectSegment reads, with the
-  // projection axes as lane masks (u is y; v is z).
-  struct alignas(16) Pack {
+  // A triangle's word: its lists in bits 0..10, then what the list rules and
+  // the pack test read of it without going to its record.
+  static constexpr std::uint32_t kListBits = 0x7FF;
+  static constexpr std::uint32_t kSeeThrough = 1u << 16;  // CollideTri::SeeThroughMaterial
+  static constexpr std::uint32_t kSteep = 1u << 17;       // |normal y| > 0.1
+  static constexpr std::uint32_t kOwned = 1u << 18;       // has an owner
+  static constexpr std::uint32_t kUIsY = 1u << 19;        // projection axis u is y (else x)
+  static constexpr std::uint32_t kVIsZ = 1u << 20;        // projection axis v is z (else y)
+  static constexpr std::uint32_t kFlat = 1u << 21;        // the record's degenerate flag
+  static constexpr std::uint32_t kOut = 1u << 22;         // no grid slot holds it now
+  // Four triangles side by side: the values IntersectSegment reads, and the
+  // records (four cache lines).
+  struct alignas(64) Pack {
+    std::uint32_t word[4];  // 0 for an empty lane
     float nx[4], ny[4], nz[4], negPlaneD[4];
     float c0u[4], c0v[4];
     float du[4], dv[4], k1[4], k2[4], invDet[4], invDu[4];
-    std::int32_t uIsY[4], vIsZ[4], degenerate[4];
-    std::uint32_t lists[4];
     std::int32_t index[4];  // triangle number, -1 for an empty lane
+    CollideTri* tri[4];
+  };
+  // A triangle the segment meets: its number, t, word, record and normal
+  // (the record's, copied).
+  struct Candidate {
+    std::int32_t index;
+    float t;
+    std::uint32_t word;
+    CollideTri* tri;
+    Vec3 normal;
   };
   struct Shape {
     int triangles = 0, nodes = 0, packs = 0, odd = 0, depth = 0;
+    double leafDepth = 0;    // mean depth of a triangle's leaf
+    double lanesUsed = 0;    // mean share of a pack's lanes in use
+    double childrenUsed = 0; // mean children of a node
+    double cost = 0;         // surface-area cost: nodes and triangles met by a ray through the root's box
   };
 
   // Over every triangle in the grid's slots. False, with nothing built, when
@@ -59,21 +89,35 @@ class SegmentTree {
   // different cells (the query rules could not be told per triangle; logged).
   bool Build(const CollisionWorld& world);
   void Clear();
-  bool Empty() const { return tris_.empty(); }
+  bool Empty() const { return info_.empty(); }
   Shape Describe() const;
 
-  int TriangleCount() const { return int(tris_.size()); }
-  CollideTri* Triangle(int i) const { return tris_[std::size_t(i)]; }
-  // Bit l: the triangle stands in list l.
-  std::uint32_t Lists(int i) const { return lists_[std::size_t(i)]; }
-  // The grid slots (CollisionWorld::CellKey) it stood in, in file order.
-  const std::int32_t* SlotsBegin(int i) const { return slots_.data() + slotStart_[std::size_t(i)]; }
-  const std::int32_t* SlotsEnd(int i) const { return slots_.data() + slotStart_[std::size_t(i) + 1]; }
+  // What the queries read of a triangle, in one place: the record, its
+  // owner, a copy of its normal, its word, the grid slots
+  // (CollisionWorld::CellKey) it stood in at build, in file order.
+  struct Info {
+    CollideTri* tri;
+    CollisionObject* owner;
+    Vec3 normal;
+    std::uint32_t word;
+    std::uint32_t slotBegin, slotEnd;
+  };
+  int TriangleCount() const { return int(info_.size()); }
+  const Info& Triangle(int i) const { return info_[std::size_t(i)]; }
+  const std::int32_t* SlotsBegin(const Info& t) const { return slots_.data() + t.slotBegin; }
+  const std::int32_t* SlotsEnd(const Info& t) const { return slots_.data() + t.slotEnd; }
+  // Some grid slot holds the triangle now.
+  bool InGrid(int i) const { return held_[std::size_t(i)] != 0; }
+  // A grid slot changed from `was` to `now` (either may be null or a
+  // triangle the tree does not know). A triangle no slot holds is passed
+  // over (kOut).
+  void SlotChanged(const CollideTri* was, const CollideTri* now);
 
-  // Calls hit(index, t) for every triangle in one of `lists` that the
-  // segment from + s d, s in 0..1, meets (as IntersectSegment without the
-  // texel test finds it) at t <= limit, nearer boxes first. hit returns the
-  // limit from then on: boxes and triangles beyond it are passed over.
+  // Calls hit(const Candidate&) for every triangle in one of `lists` and in
+  // the grid now that the segment from + s d, s in 0..1, meets (as
+  // IntersectSegment without the texel test finds it) at t <= limit, nearer
+  // boxes first. hit returns the limit from then on: boxes and triangles
+  // beyond it are passed over.
   template <class Hit>
   void Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit&& hit) const;
 
@@ -84,23 +128,28 @@ class SegmentTree {
   bool IntersectOdd(int i, const Vec3& from, const Vec3& d, float& t) const;
   template <class Hit>
   float Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, float limit, Hit& hit) const;
+  void Prefetch(std::int32_t ref) const {
+    const char* p = ref >= 0 ? reinterpret_cast<const char*>(&nodes_[std::size_t(ref)])
+                             : reinterpret_cast<const char*>(&packs_[std::size_t(LeafFirstPack(ref))]);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+  }
 
   std::vector<Node> nodes_;
   std::vector<Pack> packs_;
-  std::vector<CollideTri*> tris_;
-  std::vector<std::uint32_t> lists_;
-  std::vector<std::uint32_t> slotStart_;
+  int IndexOf(const CollideTri* tri) const;
+  void SetOut(int i, bool out);
+
+  std::vector<Info> info_;
   std::vector<std::int32_t> slots_;
+  std::vector<std::uint16_t> held_;  // slots holding each triangle now (saturating)
+  std::vector<std::int32_t> lane_;   // pack * 4 + lane of each triangle, -1 for the odd ones
+  std::vector<std::pair<const CollideTri*, std::int32_t>> byAddress_;  // sorted, for SlotChanged
   std::vector<std::int32_t> odd_;  // tested one by one
   std::int32_t root_ = 0;
   bool hasRoot_ = false;
   int depth_ = 0;
 };
-
-// ---- leaf references: ~(first pack << 4 | packs - 1) ----
-inline std::int32_t LeafRef(std::int32_t firstPack, int packs) { return ~(firstPack << 4 | (packs - 1)); }
-inline std::int32_t LeafFirstPack(std::int32_t ref) { return (~ref) >> 4; }
-inline int LeafPacks(std::int32_t ref) { return ((~ref) & 15) + 1; }
 
 namespace segtree {
 
@@ -124,11 +173,16 @@ inline F4 And(F4 a, F4 b) { return {_mm_and_ps(a.v, b.v)}; }
 inline F4 Or(F4 a, F4 b) { return {_mm_or_ps(a.v, b.v)}; }
 inline F4 AndNot(F4 a, F4 b) { return {_mm_andnot_ps(b.v, a.v)}; }  // a and not b
 inline F4 Select(F4 mask, F4 a, F4 b) { return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))}; }
-inline F4 MaskOf(const std::int32_t* p) { return {_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)))}; }
 // Lanes whose word shares a bit with `bits`.
 inline F4 AnyBits(const std::uint32_t* p, std::uint32_t bits) {
   const __m128i w = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi32(int(bits)));
   return {_mm_castsi128_ps(_mm_xor_si128(_mm_cmpeq_epi32(w, _mm_setzero_si128()), _mm_set1_epi32(-1)))};
+}
+// Lanes whose word has every bit of `bits`.
+inline F4 AllBits(const std::uint32_t* p, std::uint32_t bits) {
+  const __m128i b = _mm_set1_epi32(int(bits));
+  const __m128i w = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), b);
+  return {_mm_castsi128_ps(_mm_cmpeq_epi32(w, b))};
 }
 inline int Bits(F4 mask) { return _mm_movemask_ps(mask.v); }
 inline void Store(float* p, F4 a) { _mm_store_ps(p, a.v); }
@@ -170,8 +224,9 @@ inline F4 And(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Flo
 inline F4 Or(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) | Word(y)); }); }
 inline F4 AndNot(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) & ~Word(y)); }); }
 inline F4 Select(F4 mask, F4 a, F4 b) { return Or(And(mask, a), AndNot(b, mask)); }
-inline F4 MaskOf(const std::int32_t* p) {
-  return {{Mask(p[0] != 0), Mask(p[1] != 0), Mask(p[2] != 0), Mask(p[3] != 0)}};
+inline F4 AllBits(const std::uint32_t* p, std::uint32_t bits) {
+  return {{Mask((p[0] & bits) == bits), Mask((p[1] & bits) == bits), Mask((p[2] & bits) == bits),
+           Mask((p[3] & bits) == bits)}};
 }
 inline F4 AnyBits(const std::uint32_t* p, std::uint32_t bits) {
   return {{Mask(p[0] & bits), Mask(p[1] & bits), Mask(p[2] & bits), Mask(p[3] & bits)}};
@@ -227,7 +282,7 @@ float SegmentTree::Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, f
   const Pack* p = &packs_[std::size_t(LeafFirstPack(ref))];
   const Pack* end = p + LeafPacks(ref);
   for (; p != end; ++p) {
-    F4 valid = AnyBits(p->lists, lists);
+    F4 valid = AndNot(AnyBits(p->word, lists), AnyBits(p->word, kOut));
     if (!Bits(valid)) continue;
     const F4 nx = Load(p->nx), ny = Load(p->ny), nz = Load(p->nz);
     // IntersectSegment, step by step.
@@ -238,14 +293,14 @@ float SegmentTree::Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, f
     valid = And(valid, Le(t, Splat(limit)));
     if (!Bits(valid)) continue;
     const F4 hx = q.ox + q.dx * t, hy = q.oy + q.dy * t, hz = q.oz + q.dz * t;
-    const F4 pu = Select(MaskOf(p->uIsY), hy, hx) - Load(p->c0u);
-    const F4 qv = Select(MaskOf(p->vIsZ), hz, hy) - Load(p->c0v);
+    const F4 pu = Select(AllBits(p->word, kUIsY), hy, hx) - Load(p->c0u);
+    const F4 qv = Select(AllBits(p->word, kVIsZ), hz, hy) - Load(p->c0v);
     const F4 du = Load(p->du), dv = Load(p->dv), k1 = Load(p->k1), k2 = Load(p->k2);
     const F4 bPlain = (qv * du - pu * k2) * Load(p->invDet);
     const F4 aPlain = (pu - bPlain * k1) * Load(p->invDu);
     const F4 bFlat = pu * k1;
     const F4 aFlat = (qv - bFlat * dv) * k2;
-    const F4 flat = MaskOf(p->degenerate);
+    const F4 flat = AllBits(p->word, kFlat);
     const F4 b = Select(flat, bFlat, bPlain), a = Select(flat, aFlat, aPlain);
     const F4 one = Splat(1.0f), zero = Splat(0.0f);
     valid = And(valid, And(Ge(b, zero), Ge(a, zero)));
@@ -257,7 +312,9 @@ float SegmentTree::Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, f
     while (bits) {
       const int lane = __builtin_ctz(unsigned(bits));
       bits &= bits - 1;
-      if (ts[lane] <= limit) limit = hit(p->index[lane], ts[lane]);
+      if (ts[lane] <= limit)
+        limit = hit(Candidate{p->index[lane], ts[lane], p->word[lane], p->tri[lane],
+                              Vec3{p->nx[lane], p->ny[lane], p->nz[lane]}});
     }
   }
   return limit;
@@ -267,16 +324,13 @@ template <class Hit>
 void SegmentTree::Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit&& hit) const {
   using namespace segtree;
   for (std::int32_t i : odd_) {
-    if (!(lists_[std::size_t(i)] & lists)) continue;
+    const Info& info = info_[std::size_t(i)];
+    if (!(info.word & lists) || (info.word & kOut)) continue;
     float t = 0;
-    if (IntersectOdd(i, from, d, t) && t <= limit) limit = hit(i, t);
+    if (IntersectOdd(i, from, d, t) && t <= limit) limit = hit(Candidate{i, t, info.word, info.tri, info.normal});
   }
   if (!hasRoot_) return;
   const Query q(from, d);
-  if (root_ < 0) {
-    Leaf(q, root_, lists, limit, hit);
-    return;
-  }
   struct Entry {
     std::int32_t ref;
     float near;
@@ -285,50 +339,54 @@ void SegmentTree::Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, fl
   Entry stack[3 * kMaxDepth + 8];
   int top = 0;
   std::int32_t ref = root_;
-  float near = 0;
   const F4 zero = Splat(0.0f);
   for (;;) {
-    if (near <= limit) {
-      if (ref < 0) {
-        limit = Leaf(q, ref, lists, limit, hit);
-      } else {
-        const Node& n = nodes_[std::size_t(ref)];
-        const F4 tx0 = (Load(n.box[q.nearRow[0]]) - q.nearO[0]) * q.inv[0];
-        const F4 ty0 = (Load(n.box[q.nearRow[1]]) - q.nearO[1]) * q.inv[1];
-        const F4 tz0 = (Load(n.box[q.nearRow[2]]) - q.nearO[2]) * q.inv[2];
-        const F4 tx1 = (Load(n.box[q.farRow[0]]) - q.farO[0]) * q.inv[0];
-        const F4 ty1 = (Load(n.box[q.farRow[1]]) - q.farO[1]) * q.inv[1];
-        const F4 tz1 = (Load(n.box[q.farRow[2]]) - q.farO[2]) * q.inv[2];
-        const F4 tNear = Max(Max(tx0, ty0), Max(tz0, zero));
-        const F4 tFar = Min(Min(tx1, ty1), Min(tz1, Splat(limit)));
-        int bits = Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists)));
-        if (bits) {
-          alignas(16) float tn[4];
-          Store(tn, tNear);
-          // Nearest child next; the others wait on the stack, farthest deepest.
-          Entry found[4];
-          int count = 0;
-          while (bits) {
-            const int c = __builtin_ctz(unsigned(bits));
-            bits &= bits - 1;
-            Entry e{n.child[c], tn[c]};
-            int k = count++;
-            while (k > 0 && found[k - 1].near < e.near) {
-              found[k] = found[k - 1];
-              --k;
-            }
-            found[k] = e;
-          }
-          for (int k = 0; k < count - 1; ++k) stack[top++] = found[k];
-          ref = found[count - 1].ref;
-          near = found[count - 1].near;
+    if (ref < 0) {
+      limit = Leaf(q, ref, lists, limit, hit);
+    } else {
+      const Node& n = nodes_[std::size_t(ref)];
+      const F4 tx0 = (Load(n.box[q.nearRow[0]]) - q.nearO[0]) * q.inv[0];
+      const F4 ty0 = (Load(n.box[q.nearRow[1]]) - q.nearO[1]) * q.inv[1];
+      const F4 tz0 = (Load(n.box[q.nearRow[2]]) - q.nearO[2]) * q.inv[2];
+      const F4 tx1 = (Load(n.box[q.farRow[0]]) - q.farO[0]) * q.inv[0];
+      const F4 ty1 = (Load(n.box[q.farRow[1]]) - q.farO[1]) * q.inv[1];
+      const F4 tz1 = (Load(n.box[q.farRow[2]]) - q.farO[2]) * q.inv[2];
+      const F4 tNear = Max(Max(tx0, ty0), Max(tz0, zero));
+      const F4 tFar = Min(Min(tx1, ty1), Min(tz1, Splat(limit)));
+      int bits = Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists)));
+      if (bits) {
+        alignas(16) float tn[4];
+        Store(tn, tNear);
+        int c = __builtin_ctz(unsigned(bits));
+        bits &= bits - 1;
+        if (!bits) {  // one child: straight down
+          ref = n.child[c];
           continue;
         }
+        // Several: onto the stack, then ordered so that the nearest is on top.
+        // The ones that wait are fetched meanwhile.
+        const int base = top;
+        stack[top++] = {n.child[c], tn[c]};
+        Prefetch(n.child[c]);
+        do {
+          c = __builtin_ctz(unsigned(bits));
+          bits &= bits - 1;
+          const Entry e{n.child[c], tn[c]};
+          Prefetch(e.ref);
+          int k = top++;
+          for (; k > base && stack[k - 1].near < e.near; --k) stack[k] = stack[k - 1];
+          stack[k] = e;
+        } while (bits);
+        ref = stack[--top].ref;
+        continue;
       }
     }
-    if (top == 0) return;
-    --top;
+    // The next waiting child still nearer than the limit.
+    for (;;) {
+      if (top == 0) return;
+      --top;
+      if (stack[top].near <= limit) break;
+    }
     ref = stack[top].ref;
-    near = stack[top].near;
   }
 }

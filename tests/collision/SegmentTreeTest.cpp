@@ -15,7 +15,6 @@
 #include "collision/CollisionObject.h"
 #include "collision/SegmentTree.h"
 #include "core/Maths.h"
-#include "core/SmallBlockPool.h"
 
 namespace {
 
@@ -319,21 +318,13 @@ TEST(SegmentTreeTest, TrianglesTakenOutOfTheGridAreNotHit) {
   w.TakeOutTriangles(w.owners[0], &door);
   ASSERT_NE(door, nullptr);
   EXPECT_FLOAT_EQ(firstX(), 4);
-  // The pane's lower triangle leaves every slot it stands in.
+  // The pane's lower triangle breaks: it leaves every slot it stands in.
   SegmentHit hit;
   ASSERT_TRUE(w.TraceSegmentGrid({0, 1, 0.5f}, {8, 1, 0.5f}, sqType4 | sqBothSides, 0, hit));
-  CollideTri* pane = hit.m_Tri;
+  w.owners[1]->m_BoxMin = {4, 0, -3}, w.owners[1]->m_BoxMax = {4, 4, 3};
   TriCellRef* broken = nullptr;
-  for (int x = 0; x < 64; ++x)
-    for (int z = 0; z < 64; ++z)
-      for (int l = 0; l < CollisionWorld::kListTypes; ++l) {
-        CollisionWorld::TriList& list = w.m_Grid[x][z].lists[l];
-        for (int i = 0; i < list.count; ++i)
-          if (list.slots[i] == pane) {
-            broken = PoolNew<TriCellRef>(CollisionWorld::CellKey(x, z, l, i), pane, broken);
-            list.slots[i] = nullptr;
-          }
-      }
+  w.TakeOutTriangle(w.owners[1], hit.m_Tri, &broken);
+  ASSERT_NE(broken, nullptr);
   EXPECT_FLOAT_EQ(firstX(), 6);
   w.PutBackTriangles(&broken);
   w.PutBackTriangles(&door);
