@@ -128,6 +128,24 @@ struct QueryRules {
   }
 };
 
+// The rules of a query, kept for the few flag sets the game asks with (a
+// handful per thread, replaced in turn).
+const QueryRules& RulesFor(std::uint32_t flags, bool horizontal) {
+  struct Kept {
+    std::uint32_t key = 0;
+    bool used = false;
+    QueryRules rules{0, false};
+  };
+  thread_local Kept kept[8];
+  thread_local unsigned next = 0;
+  const std::uint32_t key = flags << 1 | (horizontal ? 1u : 0u);
+  for (Kept& k : kept)
+    if (k.used && k.key == key) return k.rules;
+  Kept& k = kept[next++ % 8];
+  k.key = key, k.used = true, k.rules = QueryRules(flags, horizontal);
+  return k.rules;
+}
+
 // A triangle met in a cell, as the rules read it.
 struct CellTriangle {
   const CollideTri* tri;
@@ -431,7 +449,7 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
   if (!m_Grid || !CellIndex(from.x, x0) || !CellIndex(to.x, x1) || !CellIndex(from.z, z0) || !CellIndex(to.z, z1))
     return false;
   NextQueryStamp();
-  const QueryRules rules(flags, std::fabs(d.y) <= 0.01f);
+  const QueryRules& rules = RulesFor(flags, std::fabs(d.y) <= 0.01f);
   TreeWalk walk{*this, *m_SegmentTree, from, to, d, rules, x0, z0, x1, z1, std::fmin(from.y, to.y),
                 std::fmax(from.y, to.y)};
   SegmentTree::Candidate nearest;
@@ -456,7 +474,7 @@ bool CollisionWorld::TraceSegmentCells(const Vec3& from, const Vec3& to, std::ui
   if (!m_Grid || !CellIndex(from.x, x0) || !CellIndex(to.x, x1) || !CellIndex(from.z, z0) || !CellIndex(to.z, z1))
     return false;
   NextQueryStamp();
-  const QueryRules rules(flags, std::fabs(d.y) <= 0.01f);
+  const QueryRules& rules = RulesFor(flags, std::fabs(d.y) <= 0.01f);
   CellWalk walk{*this, from, to, d, rules, classMask, hit, std::fmin(from.y, to.y), std::fmax(from.y, to.y)};
   bool stopped = false;
   WalkGridCells(x0, z0, x1, z1, from.x, from.z, d.x, d.z, m_CellSize, [&](int x, int z, bool last) {

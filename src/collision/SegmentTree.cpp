@@ -14,7 +14,7 @@ constexpr int kPackWidth = 4;
 constexpr int kLeafTriangles = 4;   // a leaf of one pack while splitting can go on
 constexpr int kMaxLeafPacks = 16;   // what LeafRef can name
 constexpr int kMedianDepth = 32;    // from here on splits halve, so that depth stays capped
-constexpr int kBins = 16;
+constexpr int kBins = 32;
 
 struct Box {
   float lo[3] = {INFINITY, INFINITY, INFINITY};
