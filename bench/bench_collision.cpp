@@ -99,7 +99,8 @@ void BM_RaysOurs(benchmark::State& state) {
   bench::Percentiles(state, ns, "", "ns");
 }
 
-// Embree, the tree and the grid walk on the same batches of 64 segments.
+// Embree and the tree (arg 1: and the grid walk) on the same batches of 64
+// segments.
 // embree_ns, ours_ns, walk_ns: per segment (medians of the batches);
 // ours_throughput_ratio: our rays per second over Embree's (the goal is at
 // least 0.5), goal_met 1 when it holds.
@@ -130,7 +131,7 @@ void BM_RaysPaired(benchmark::State& state) {
     }
   });
   paired.Add("ours", ours(false));
-  paired.Add("walk", ours(true));
+  if (state.range(1)) paired.Add("walk", ours(true));
   std::size_t round = 0;
   for (auto _ : state) paired.Round(round++, kBatch);
   state.SetItemsProcessed(state.iterations() * kBatch);
@@ -456,7 +457,7 @@ void BM_Load100k(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RaysOurs)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
-BENCHMARK(BM_RaysPaired)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_RaysPaired)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
 BENCHMARK(BM_RaysEmbree)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysLoop)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SweepOurs)->Arg(10000)->Arg(100000);
@@ -476,7 +477,18 @@ void BM_TmpTrace(benchmark::State& state) {
   const int mode = int(state.range(1));
   for (auto _ : state) {
     const Segment& s = segs[i++ % segs.size()];
-    if (mode == 0) {
+    if (mode == 2 || mode == 3) {
+      Vec3 a = s.a, b = s.b;
+      a.y += 1000, b.y += 1000;
+      if (mode == 2) {
+        float best = 1;
+        tree.Trace(a, b - a, 0x7FF, 1.0f, [&](const SegmentTree::Candidate& c) { if (c.t < best) best = c.t; return best; });
+        hits += best < 1;
+      } else {
+        SegmentHit hit;
+        hits += w.TestSegment(a, b, kRayFlags, 0, hit);
+      }
+    } else if (mode == 0) {
       float best = 1;
       tree.Trace(s.a, s.b - s.a, 0x7FF, 1.0f, [&](const SegmentTree::Candidate& c) { if (c.t < best) best = c.t; return best; });
       hits += best < 1;
@@ -492,4 +504,4 @@ void BM_TmpTrace(benchmark::State& state) {
   state.counters["hit_rate"] = double(hits) / double(state.iterations());
 }
 }
-BENCHMARK(BM_TmpTrace)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1});
+BENCHMARK(BM_TmpTrace)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({10000, 2})->Args({10000, 3});

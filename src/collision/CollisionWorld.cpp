@@ -101,19 +101,26 @@ void CollisionWorld::ComputeBounds() {
   m_ClipExtent = m_Extent * 0.99f;
 }
 
+// floor(v / cell size) + 32 without the library's floor (a call on plain
+// SSE2): for a quotient q the cell is valid exactly when -32 <= q < 32, and
+// then truncation corrected for negative fractions is the floor.
 int CollisionWorld::CellOf(float v) const {
   if (!(m_CellSize > 0)) return 0;
-  const float f = std::floor(v / m_CellSize) + 32;
-  if (!(f >= 0)) return 0;  // also not a number
-  if (f > 63) return 63;
-  return int(f);
+  const float q = v / m_CellSize;
+  if (!(q >= -32.0f)) return 0;  // also not a number
+  if (!(q < 32.0f)) return 63;
+  int i = int(q);
+  if (float(i) > q) --i;
+  return i + 32;
 }
 
 bool CollisionWorld::CellIndex(float v, int& cell) const {
   if (!(m_CellSize > 0)) return false;
-  const float f = std::floor(v / m_CellSize) + 32;
-  if (!(f >= 0 && f <= 63)) return false;
-  cell = int(f);
+  const float q = v / m_CellSize;
+  if (!(q >= -32.0f && q < 32.0f)) return false;
+  int i = int(q);
+  if (float(i) > q) --i;
+  cell = i + 32;
   return true;
 }
 

@@ -334,6 +334,14 @@ class CollisionWorld {
     std::vector<std::int32_t> cells;
   };
   WalkScratch m_Walk;
+
+ private:
+  // The last view PickScreenRay inverted, and its inverse.
+  struct PickInverse {
+    Matrix4 view, inverse;
+    bool valid = false;
+  };
+  PickInverse m_PickInverse;
 };
 
 // The first triangle of a hide list (TriCellRef records) that the box touches.

@@ -1,6 +1,7 @@
 // Segment queries, the screen pick ray, segment hit lists and lightmap-plane rays.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "collision/CollideTri.h"
@@ -511,8 +512,13 @@ bool CollisionWorld::PickScreenRay(const PickView& view, float x, float y, std::
                                    SegmentHit& hit) {
   const float vx = (2 * x / view.width - 1) / view.projection.m[0][0];
   const float vy = -((2 * y / view.height - 1) / view.projection.m[1][1]);
-  Matrix4 inv;
-  if (!MatrixInverse(inv, nullptr, view.view)) return false;
+  // The view stays the same from pick to pick: its inverse is kept.
+  if (!m_PickInverse.valid || std::memcmp(&m_PickInverse.view, &view.view, sizeof(Matrix4)) != 0) {
+    m_PickInverse.view = view.view;
+    m_PickInverse.valid = MatrixInverse(m_PickInverse.inverse, nullptr, view.view);
+  }
+  if (!m_PickInverse.valid) return false;
+  const Matrix4& inv = m_PickInverse.inverse;
   Vec3 start{inv.m[3][0], inv.m[3][1], inv.m[3][2]};
   const Vec3 r1{inv.m[0][0], inv.m[0][1], inv.m[0][2]}, r2{inv.m[1][0], inv.m[1][1], inv.m[1][2]},
       r3{inv.m[2][0], inv.m[2][1], inv.m[2][2]};

@@ -101,9 +101,19 @@ class Builder {
   std::vector<float> centre[3];
   int depth = 0;
 
-  std::int32_t Build(int b, int e, int level) {
-    depth = std::max(depth, level + 1);
+  // The tree over prims[b, e): a leaf, or a node whose children's nodes
+  // and leaf packs are placed side by side (one fetch brings neighbours).
+  std::int32_t Build(int b, int e) {
     if (e - b <= kLeafTriangles) return Leaf(b, e);
+    const std::size_t index = nodes_.size();
+    nodes_.emplace_back();
+    Fill(index, b, e, 0);
+    return std::int32_t(index);
+  }
+
+ private:
+  void Fill(std::size_t index, int b, int e, int level) {
+    depth = std::max(depth, level + 1);
     struct Range {
       int b, e;
       Box box;
@@ -123,28 +133,33 @@ class Builder {
       ranges[pick] = {r.b, mid, BoxOf(r.b, mid)};
       ranges[count++] = {mid, r.e, BoxOf(mid, r.e)};
     }
-    const std::size_t index = nodes_.size();
-    nodes_.emplace_back();
+    std::int32_t refs[4] = {};
+    for (int c = 0; c < count; ++c) {
+      if (ranges[c].e - ranges[c].b <= kLeafTriangles) {
+        refs[c] = Leaf(ranges[c].b, ranges[c].e);
+      } else {
+        refs[c] = std::int32_t(nodes_.size());
+        nodes_.emplace_back();
+      }
+    }
+    SegmentTree::Node& n = nodes_[index];
     for (int c = 0; c < 4; ++c) {
-      SegmentTree::Node& n = nodes_[index];
       for (int a = 0; a < 3; ++a) n.box[a][c] = INFINITY, n.box[a + 3][c] = -INFINITY;
       n.child[c] = 0;
       n.lists[c] = 0;
     }
     for (int c = 0; c < count; ++c) {
-      const std::int32_t ref = Build(ranges[c].b, ranges[c].e, level + 1);
       std::uint32_t bits = 0;
       for (int i = ranges[c].b; i < ranges[c].e; ++i)
         bits |= info_[std::size_t(prims[std::size_t(i)])].word & SegmentTree::kListBits;
-      SegmentTree::Node& n = nodes_[index];
       for (int a = 0; a < 3; ++a) n.box[a][c] = ranges[c].box.lo[a], n.box[a + 3][c] = ranges[c].box.hi[a];
-      n.child[c] = ref;
+      n.child[c] = refs[c];
       n.lists[c] = bits;
     }
-    return std::int32_t(index);
+    for (int c = 0; c < count; ++c)
+      if (refs[c] >= 0) Fill(std::size_t(refs[c]), ranges[c].b, ranges[c].e, level + 1);
   }
 
- private:
   Box BoxOf(int b, int e) const {
     Box box;
     for (int i = b; i < e; ++i) box.Add(boxes_[std::size_t(prims[std::size_t(i)])]);
@@ -448,7 +463,7 @@ bool SegmentTree::Build(const CollisionWorld& world) {
   if (!b.prims.empty()) {
     nodes_.reserve(b.prims.size() / 2 + 1);
     packs_.reserve(b.prims.size() / 3 + 1);
-    root_ = b.Build(0, int(b.prims.size()), 0);
+    root_ = b.Build(0, int(b.prims.size()));
     hasRoot_ = true;
     depth_ = b.depth;
   }

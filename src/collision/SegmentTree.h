@@ -158,6 +158,7 @@ struct F4 {
   __m128 v;
 };
 inline F4 Load(const float* p) { return {_mm_load_ps(p)}; }
+inline F4 F4Of(const float* p) { return {_mm_loadu_ps(p)}; }
 inline F4 Splat(float f) { return {_mm_set1_ps(f)}; }
 inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
@@ -209,6 +210,7 @@ inline F4 Lanes(F4 a, F4 b, Op op) {
 }
 inline float Mask(bool b) { return Float(b ? 0xFFFFFFFFu : 0u); }
 inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 F4Of(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
 inline F4 Splat(float f) { return {{f, f, f, f}}; }
 inline F4 operator+(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x + y; }); }
 inline F4 operator-(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x - y; }); }
@@ -259,17 +261,24 @@ struct SegmentTree::Query {
     ox = Splat(from.x), oy = Splat(from.y), oz = Splat(from.z);
     dx = Splat(d.x), dy = Splat(d.y), dz = Splat(d.z);
     float mag = 1;
-    for (int a = 0; a < 3; ++a) mag = std::fmax(mag, std::fmax(std::fabs(start[a]), std::fabs(start[a] + delta[a])));
-    const float pad = 4e-6f * mag;
     for (int a = 0; a < 3; ++a) {
-      // A direction of (nearly) zero keeps a finite inverse: 0 * inverse stays 0.
-      float da = delta[a];
-      if (!(std::fabs(da) >= 1e-30f)) da = std::signbit(da) ? -1e-30f : 1e-30f;
-      const float inverse = 1.0f / da;
-      const float s = inverse >= 0 ? 1.0f : -1.0f;
-      inv[a] = Splat(inverse);
-      nearRow[a] = inverse >= 0 ? a : a + 3;
-      farRow[a] = inverse >= 0 ? a + 3 : a;
+      const float s = start[a] < 0 ? -start[a] : start[a], e = start[a] + delta[a];
+      const float f = e < 0 ? -e : e;
+      mag = mag < s ? s : mag;
+      mag = mag < f ? f : mag;
+    }
+    const float pad = 4e-6f * mag;
+    // A direction of (nearly) zero keeps a finite inverse: 0 * inverse stays 0.
+    float da[4] = {delta[0], delta[1], delta[2], 1.0f};
+    for (int a = 0; a < 3; ++a)
+      if (!(da[a] >= 1e-30f || da[a] <= -1e-30f)) da[a] = std::signbit(da[a]) ? -1e-30f : 1e-30f;
+    alignas(16) float inverse[4];
+    Store(inverse, Splat(1.0f) / F4Of(da));
+    for (int a = 0; a < 3; ++a) {
+      const float s = inverse[a] >= 0 ? 1.0f : -1.0f;
+      inv[a] = Splat(inverse[a]);
+      nearRow[a] = inverse[a] >= 0 ? a : a + 3;
+      farRow[a] = inverse[a] >= 0 ? a + 3 : a;
       nearO[a] = Splat(start[a] + pad * s);
       farO[a] = Splat(start[a] - pad * s);
     }
@@ -353,31 +362,39 @@ void SegmentTree::Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, fl
       const F4 tz1 = (Load(n.box[q.farRow[2]]) - q.farO[2]) * q.inv[2];
       const F4 tNear = Max(Max(tx0, ty0), Max(tz0, zero));
       const F4 tFar = Min(Min(tx1, ty1), Min(tz1, Splat(limit)));
-      int bits = Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists)));
+      const int bits = Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists)));
       if (bits) {
         alignas(16) float tn[4];
         Store(tn, tNear);
-        int c = __builtin_ctz(unsigned(bits));
-        bits &= bits - 1;
-        if (!bits) {  // one child: straight down
-          ref = n.child[c];
+        if (!(bits & (bits - 1))) {  // one child: straight down
+          ref = n.child[__builtin_ctz(unsigned(bits))];
           continue;
         }
-        // Several: onto the stack, then ordered so that the nearest is on top.
-        // The ones that wait are fetched meanwhile.
-        const int base = top;
-        stack[top++] = {n.child[c], tn[c]};
-        Prefetch(n.child[c]);
-        do {
-          c = __builtin_ctz(unsigned(bits));
-          bits &= bits - 1;
-          const Entry e{n.child[c], tn[c]};
-          Prefetch(e.ref);
-          int k = top++;
-          for (; k > base && stack[k - 1].near < e.near; --k) stack[k] = stack[k - 1];
-          stack[k] = e;
-        } while (bits);
-        ref = stack[--top].ref;
+        // Several: sorted by entry distance (distances are not negative, so
+        // their bits order as numbers; a child missed sorts last), the
+        // farther ones onto the stack, the nearest next.
+        std::uint64_t key[4];
+        for (int c = 0; c < 4; ++c) {
+          std::uint32_t w;
+          __builtin_memcpy(&w, &tn[c], 4);
+          key[c] = (bits >> c & 1 ? std::uint64_t(w) << 32 : ~std::uint64_t(0) << 32) | std::uint32_t(c);
+        }
+        auto order = [](std::uint64_t& x, std::uint64_t& y) {
+          const std::uint64_t lo = x < y ? x : y, hi = x < y ? y : x;
+          x = lo, y = hi;
+        };
+        order(key[0], key[1]);
+        order(key[2], key[3]);
+        order(key[0], key[2]);
+        order(key[1], key[3]);
+        order(key[1], key[2]);
+        const int count = __builtin_popcount(unsigned(bits));
+        for (int k = count - 1; k > 0; --k) {
+          const int c = int(key[k] & 3);
+          stack[top++] = {n.child[c], tn[c]};
+          Prefetch(n.child[c]);
+        }
+        ref = n.child[key[0] & 3];
         continue;
       }
     }
