@@ -445,13 +445,22 @@ void BM_FindRouteLegs(benchmark::State& state) {
   state.counters["passable"] = double(ok) / double(state.iterations());
 }
 
+// The load of a 100k-triangle level, and of its segment tree alone
+// (tree_ms, built again on the loaded level; part of the load).
 void BM_Load100k(benchmark::State& state) {
   Level& l = Generated(100000);
+  double treeMs = 0;
   for (auto _ : state) {
     HeadlessWorld w;
     benchmark::DoNotOptimize(w.Load(l.members));
+    state.PauseTiming();
+    const auto t0 = Clock::now();
+    w.BuildSegmentTree();
+    treeMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    state.ResumeTiming();
   }
   state.counters["triangles"] = double(l.tris.size());
+  state.counters["tree_ms"] = treeMs / double(state.iterations());
 }
 
 }  // namespace

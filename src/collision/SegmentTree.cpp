@@ -16,14 +16,16 @@ constexpr int kMaxLeafPacks = 16;   // what LeafRef can name
 constexpr int kMedianDepth = 32;    // from here on splits halve, so that depth stays capped
 constexpr int kBins = 32;
 
-struct Box {
-  float lo[3] = {INFINITY, INFINITY, INFINITY};
-  float hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+struct alignas(16) Box {
+  float lo[4] = {INFINITY, INFINITY, INFINITY, 0};
+  float hi[4] = {-INFINITY, -INFINITY, -INFINITY, 0};
   void Add(const Box& b) {
-    for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], b.lo[a]), hi[a] = std::fmax(hi[a], b.hi[a]);
+    using namespace segtree;
+    Store(lo, Min(Load(lo), Load(b.lo)));
+    Store(hi, Max(Load(hi), Load(b.hi)));
   }
   void Add(const float p[3]) {
-    for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], p[a]), hi[a] = std::fmax(hi[a], p[a]);
+    for (int a = 0; a < 3; ++a) lo[a] = p[a] < lo[a] ? p[a] : lo[a], hi[a] = p[a] > hi[a] ? p[a] : hi[a];
   }
   float Area() const {
     const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
@@ -192,46 +194,55 @@ class Builder {
       const float pt[3] = {centre[0][p], centre[1][p], centre[2][p]};
       c.Add(pt);
     }
+    // The three axes binned in one pass over the pieces.
+    float scale[3], lo[3];
+    bool usable[3];
+    for (int a = 0; a < 3; ++a) {
+      const float extent = c.hi[a] - c.lo[a];
+      usable[a] = extent > 0;
+      scale[a] = usable[a] ? float(kBins) / extent : 0;
+      lo[a] = c.lo[a];
+    }
+    Box bins[3][kBins];
+    int counts[3][kBins] = {};
+    for (int i = b; i < e; ++i) {
+      const std::size_t p = std::size_t(prims[std::size_t(i)]);
+      const Box& box = boxes_[p];
+      for (int a = 0; a < 3; ++a) {
+        const int k = std::min(kBins - 1, int((centre[a][p] - lo[a]) * scale[a]));
+        ++counts[a][k];
+        bins[a][k].Add(box);
+      }
+    }
     float bestCost = INFINITY;
     int bestAxis = -1, bestBin = 0;
     for (int a = 0; a < 3; ++a) {
-      const float extent = c.hi[a] - c.lo[a];
-      if (!(extent > 0)) continue;
-      const float scale = float(kBins) / extent;
-      Box bins[kBins];
-      int counts[kBins] = {};
-      for (int i = b; i < e; ++i) {
-        const std::size_t p = std::size_t(prims[std::size_t(i)]);
-        const int k = std::min(kBins - 1, int((centre[a][p] - c.lo[a]) * scale));
-        ++counts[k];
-        bins[k].Add(boxes_[p]);
-      }
+      if (!usable[a]) continue;
       float rightArea[kBins];
       int rightCount[kBins];
       Box acc;
       int n = 0;
       for (int k = kBins - 1; k > 0; --k) {
-        acc.Add(bins[k]);
-        n += counts[k];
+        acc.Add(bins[a][k]);
+        n += counts[a][k];
         rightArea[k] = acc.Area();
         rightCount[k] = n;
       }
       acc = Box();
       n = 0;
       for (int k = 0; k < kBins - 1; ++k) {
-        acc.Add(bins[k]);
-        n += counts[k];
+        acc.Add(bins[a][k]);
+        n += counts[a][k];
         if (n == 0 || rightCount[k + 1] == 0) continue;
         const float cost = acc.Area() * float(n) + rightArea[k + 1] * float(rightCount[k + 1]);
         if (cost < bestCost) bestCost = cost, bestAxis = a, bestBin = k;
       }
     }
     if (bestAxis < 0) return Median(b, e);
-    const float scale = float(kBins) / (c.hi[bestAxis] - c.lo[bestAxis]);
-    const float lo = c.lo[bestAxis];
     const std::vector<float>& key = centre[bestAxis];
+    const float s = scale[bestAxis], l = lo[bestAxis];
     const auto mid = std::partition(prims.begin() + b, prims.begin() + e, [&](int p) {
-      return std::min(kBins - 1, int((key[std::size_t(p)] - lo) * scale)) <= bestBin;
+      return std::min(kBins - 1, int((key[std::size_t(p)] - l) * s)) <= bestBin;
     });
     const int m = int(mid - prims.begin());
     if (m == b || m == e) return Median(b, e);
