@@ -6,6 +6,7 @@
 
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
+#include "collision/Geometry.h"
 #include "core/Log.h"
 
 namespace {
@@ -35,51 +36,79 @@ struct alignas(16) Box {
 
 float AxisOf(const Vec3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
 
+enum class Reach { kBounded, kNever, kUnbounded };
+
 // The box of every point IntersectSegment can accept for the record, from
 // the values the test itself reads (c0, the projection's derived values, the
 // plane), so that a record whose parts disagree is still covered. The
 // projected corners are where the test's (a, b) are (0, 0), (1, 0) and
-// (0, 1); the rounding slack is the one the cell height spans use, which
-// grows on thin slivers, plus a share of the coordinates' size. False when
-// the record cannot be bounded: odd axes, a plane standing along its own
-// projection, corners that are not numbers.
-bool AcceptBox(const CollideTri& t, Box& out) {
-  const int u = t.axisU, v = t.axisV;
-  if (!((u == 0 && v == 1) || (u == 0 && v == 2) || (u == 1 && v == 2))) return false;
-  const int w = 3 - u - v;
+// (0, 1). Around them, how far the test's rounding lets a point through:
+// each product and sum of the barycentric step may err by an ulp of its
+// size, which moves a and b, and so the point along the edges; bounded
+// with the record's own values (a needle whose long edge runs nearly along
+// a projection axis divides by a small du and reaches farthest), four times
+// over, plus a share of the coordinates' size. kNever when no point can
+// pass (a normal that is no number or nought, an infinite inverse);
+// kUnbounded when the passing points have no box (odd axes, a plane standing
+// along its own projection, corners in a line): such a level keeps walking
+// the grid.
+Reach AcceptBox(const CollideTri& t, Box& out, double (&corner)[3][3], double (&grow)[3]) {
   const Vec3& n = *t.normal;
+  if (!std::isfinite(n.x + n.y + n.z) || (n.x == 0 && n.y == 0 && n.z == 0)) return Reach::kNever;
+  const int u = t.axisU, v = t.axisV;
+  if (!((u == 0 && v == 1) || (u == 0 && v == 2) || (u == 1 && v == 2))) return Reach::kUnbounded;
+  const int w = 3 - u - v;
   const double nu = AxisOf(n, u), nv = AxisOf(n, v), nw = AxisOf(n, w);
-  if (!(std::fabs(nw) >= 0.5) || !(nu * nu + nv * nv + nw * nw < 1.5)) return false;
+  if (!(std::fabs(nw) >= 0.5) || !(nu * nu + nv * nv + nw * nw < 1.5)) return Reach::kUnbounded;
+  const double du = t.du, dv = t.dv, k1 = t.k1, k2 = t.k2, invDet = t.invDet, invDu = t.invDu;
   double p[3] = {0, 0, 0}, q[3] = {0, 0, 0};
   if (t.degenerate) {
-    // b = p k1, a = (q - b dv) k2
-    p[1] = 0, q[1] = 1.0 / double(t.k2);
-    p[2] = 1.0 / double(t.k1), q[2] = t.dv;
+    // b = p k1, a = (q - b dv) k2: an infinite factor passes nothing
+    if (std::isinf(k1) || std::isinf(k2)) return Reach::kNever;
+    p[1] = 0, q[1] = 1.0 / k2;
+    p[2] = 1.0 / k1, q[2] = dv;
   } else {
     // b = (q du - p k2) invDet, a = (p - b k1) invDu
-    if (!(t.invDet != 0) || !(t.du != 0)) return false;
-    p[1] = 1.0 / double(t.invDu), q[1] = p[1] * double(t.k2) / double(t.du);
-    p[2] = t.k1, q[2] = (1.0 / double(t.invDet) + double(t.k1) * double(t.k2)) / double(t.du);
+    if (std::isinf(invDet) || std::isinf(invDu)) return Reach::kNever;
+    if (!(invDet != 0) || !(du != 0)) return Reach::kUnbounded;
+    p[1] = 1.0 / invDu, q[1] = p[1] * k2 / du;
+    p[2] = k1, q[2] = (1.0 / invDet + k1 * k2) / du;
   }
   for (int k = 1; k < 3; ++k)
-    if (!std::isfinite(p[k]) || !std::isfinite(q[k])) return false;
+    if (!std::isfinite(p[k]) || !std::isfinite(q[k])) return Reach::kUnbounded;
   const double area2 = std::fabs(p[1] * q[2] - q[1] * p[2]);
-  const double size = std::sqrt(std::fmax(std::fmax(p[1] * p[1] + q[1] * q[1], p[2] * p[2] + q[2] * q[2]),
-                                          (p[2] - p[1]) * (p[2] - p[1]) + (q[2] - q[1]) * (q[2] - q[1])));
+  if (!(area2 > 0)) return Reach::kUnbounded;
+  // The test's errors in a and b over points near the triangle (|p| <= rp,
+  // |q| <= rq): an ulp of each rounded difference, product and sum.
+  const double e = 0x1p-24;
+  const double rp = 1.2 * std::fmax(std::fabs(p[1]), std::fabs(p[2])) + 1e-6;
+  const double rq = 1.2 * std::fmax(std::fabs(q[1]), std::fabs(q[2])) + 1e-6;
+  double errA, errB;
+  if (t.degenerate) {
+    errB = e * (2 * rp * std::fabs(k1) + 1);
+    errA = e * (std::fabs(k2) * (2 * rq + 3 * std::fabs(dv)) + 2) + std::fabs(k2 * dv) * errB;
+  } else {
+    errB = e * (2 * std::fabs(invDet) * (rq * std::fabs(du) + rp * std::fabs(k2)) + 3);
+    errA = e * (std::fabs(invDu) * (2 * rp + 3 * std::fabs(k1)) + 2) + std::fabs(invDu * k1) * errB;
+  }
+  // The passing points are a triangle in (a, b) grown by the errors (a
+  // quarter more), and so the triangle of the corners below in (p, q).
+  const double da = 1.25 * errA + e, db = 1.25 * errB + e;
+  if (!(da < 0.05 && db < 0.05)) return Reach::kUnbounded;  // beyond what rp and rq assume
+  const double ab[3][2] = {{-da, -db}, {1 + 2 * da + db, -db}, {-da, 1 + da + 2 * db}};
   const double cu = AxisOf(*t.c0, u), cv = AxisOf(*t.c0, v);
-  double corner[3][3];
   double far = 1;
   for (int k = 0; k < 3; ++k) {
-    const double U = cu + p[k], V = cv + q[k];
+    const double U = cu + ab[k][0] * p[1] + ab[k][1] * p[2], V = cv + ab[k][0] * q[1] + ab[k][1] * q[2];
     const double W = (-double(t.planeD) - nu * U - nv * V) / nw;
     corner[k][u] = U, corner[k][v] = V, corner[k][w] = W;
     far = std::fmax(far, std::fmax(std::fabs(U), std::fmax(std::fabs(V), std::fabs(W))));
   }
-  const double slack = 0.01 + 2e-4 * (1 + size) * size * size / area2 + 1e-5 * far;
-  if (!(area2 > 0) || !std::isfinite(slack)) return false;
-  double grow[3];
+  // What is left: the record's corners held as floats, the plane's rounding.
+  const double slack = 1e-4 + 1e-6 * far;
+  if (!std::isfinite(slack) || !std::isfinite(far)) return Reach::kUnbounded;
   grow[u] = grow[v] = slack;
-  grow[w] = slack * (2 + (std::fabs(nu) + std::fabs(nv)) / std::fabs(nw));
+  grow[w] = slack * (1 + (std::fabs(nu) + std::fabs(nv)) / std::fabs(nw));
   for (int a = 0; a < 3; ++a) {
     double lo = corner[0][a], hi = corner[0][a];
     for (int k = 1; k < 3; ++k) lo = std::fmin(lo, corner[k][a]), hi = std::fmax(hi, corner[k][a]);
@@ -88,9 +117,9 @@ bool AcceptBox(const CollideTri& t, Box& out) {
     // Rounding to float must not pull the box in.
     if (double(out.lo[a]) > lo - grow[a]) out.lo[a] = std::nextafter(out.lo[a], -INFINITY);
     if (double(out.hi[a]) < hi + grow[a]) out.hi[a] = std::nextafter(out.hi[a], INFINITY);
-    if (!std::isfinite(out.lo[a]) || !std::isfinite(out.hi[a])) return false;
+    if (!std::isfinite(out.lo[a]) || !std::isfinite(out.hi[a])) return Reach::kUnbounded;
   }
-  return true;
+  return Reach::kBounded;
 }
 
 class Builder {
@@ -302,14 +331,9 @@ void SegmentTree::Clear() {
   held_.clear();
   lane_.clear();
   byAddress_.clear();
-  odd_.clear();
   root_ = 0;
   hasRoot_ = false;
   depth_ = 0;
-}
-
-bool SegmentTree::IntersectOdd(int i, const Vec3& from, const Vec3& d, float& t) const {
-  return info_[std::size_t(i)].tri->IntersectSegment(from, d, t, false);
 }
 
 int SegmentTree::IndexOf(const CollideTri* tri) const {
@@ -337,7 +361,6 @@ SegmentTree::Shape SegmentTree::Describe() const {
   s.triangles = int(info_.size());
   s.nodes = int(nodes_.size());
   s.packs = int(packs_.size());
-  s.odd = int(odd_.size());
   s.depth = depth_;
   if (!hasRoot_ || s.packs == 0) return s;
   auto area = [](const float lo[3], const float hi[3]) {
@@ -432,7 +455,7 @@ bool SegmentTree::Build(const CollisionWorld& world) {
           if (!firstDone) {
             first = cell, firstDone = true;
           } else if (cell != first) {
-            LogMessage(4,
+            LogMessage(5,
                        "Level collision: triangle uid %d stands in lists 0x%X in one cell and 0x%X in another; "
                        "segment queries walk the grid",
                        int(tris[i]->uid), unsigned(first), unsigned(cell));
@@ -463,10 +486,53 @@ bool SegmentTree::Build(const CollisionWorld& world) {
   std::vector<Box> boxes(n);
   Builder b(nodes_, packs_, info_, boxes);
   for (auto& c : b.centre) c.resize(n);
+  // The walk meets a triangle only in the cells that list it. The tree
+  // answers as the walk does when every cell a triangle's points reach
+  // lists it (the baker places triangles so, with room to spare): checked
+  // here, else the cells are walked.
+  std::vector<std::uint32_t> listed(std::size_t(CollisionWorld::kGrid * CollisionWorld::kGrid), 0);
+  const float cell = world.m_CellSize;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!AcceptBox(*tris[i], boxes[i])) {
-      odd_.push_back(std::int32_t(i));
-      continue;
+    double corner[3][3], grow[3];
+    const Reach reach = AcceptBox(*tris[i], boxes[i], corner, grow);
+    if (reach == Reach::kNever) continue;
+    if (reach == Reach::kUnbounded) {
+      LogMessage(5, "Level collision: triangle uid %d cannot be bounded; segment queries walk the grid",
+                 int(tris[i]->uid));
+      Clear();
+      return false;
+    }
+    if (cell > 0) {
+      for (std::uint32_t k = info_[i].slotBegin; k < info_[i].slotEnd; ++k)
+        listed[std::size_t((slots_[k] & 63) * CollisionWorld::kGrid + ((slots_[k] >> 6) & 63))] = std::uint32_t(i) + 1;
+      const float g = float(std::fmax(grow[0], grow[2])) + 0.05f;
+      const Point2 c2[3] = {{float(corner[0][0]), float(corner[0][2])},
+                            {float(corner[1][0]), float(corner[1][2])},
+                            {float(corner[2][0]), float(corner[2][2])}};
+      const Point2 e2[3] = {{c2[1].x - c2[0].x, c2[1].y - c2[0].y},
+                            {c2[2].x - c2[1].x, c2[2].y - c2[1].y},
+                            {c2[0].x - c2[2].x, c2[0].y - c2[2].y}};
+      const int x0 = world.CellOf(boxes[i].lo[0] - g), x1 = world.CellOf(boxes[i].hi[0] + g);
+      const int z0 = world.CellOf(boxes[i].lo[2] - g), z1 = world.CellOf(boxes[i].hi[2] + g);
+      for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z) {
+          if (listed[std::size_t(x * CollisionWorld::kGrid + z)] == std::uint32_t(i) + 1) continue;
+          // The cell grown by g (cells 0 and 63 reach beyond the edges).
+          const float bx0 = boxes[i].lo[0] - g - 1, bx1 = boxes[i].hi[0] + g + 1;
+          const float bz0 = boxes[i].lo[2] - g - 1, bz1 = boxes[i].hi[2] + g + 1;
+          const float cx0 = x == 0 ? std::fmin(bx0, -32 * cell) : float(x - 32) * cell - g;
+          const float cx1 = x == 63 ? std::fmax(bx1, 32 * cell) : float(x - 31) * cell + g;
+          const float cz0 = z == 0 ? std::fmin(bz0, -32 * cell) : float(z - 32) * cell - g;
+          const float cz1 = z == 63 ? std::fmax(bz1, 32 * cell) : float(z - 31) * cell + g;
+          const float rect[4] = {(cx0 + cx1) / 2, (cz0 + cz1) / 2, (cx1 - cx0) / 2, (cz1 - cz0) / 2};
+          if (!TriangleOverlapsBox2D(c2, e2, rect)) continue;
+          LogMessage(5,
+                     "Level collision: triangle uid %d reaches cell (%d, %d) that does not list it; segment queries "
+                     "walk the grid",
+                     int(tris[i]->uid), x, z);
+          Clear();
+          return false;
+        }
     }
     b.prims.push_back(int(i));
     for (int a = 0; a < 3; ++a) b.centre[a][i] = 0.5f * (boxes[i].lo[a] + boxes[i].hi[a]);

@@ -6,9 +6,10 @@
 // The pack test repeats CollideTri::IntersectSegment operation for operation
 // (the same products, sums and divisions in the same order), so its hits and
 // their t are the scalar test's to the bit. Boxes are grown past every point
-// the scalar test can accept, its rounding on thin slivers included; records
-// that cannot be bounded so (odd projection axes, planes that stand along
-// their own projection) are tested one by one beside the tree.
+// the scalar test can accept, its rounding on thin slivers included. A level
+// with records that cannot be bounded so (odd projection axes, planes that
+// stand along their own projection) or triangles missing from cells they
+// reach gets no tree: its queries walk the cells as before.
 //
 // The tree only finds candidates. The rules of a query's lists and the order
 // in which the grid walk would have met a triangle are the query's business
@@ -77,7 +78,7 @@ class SegmentTree {
     Vec3 normal;
   };
   struct Shape {
-    int triangles = 0, nodes = 0, packs = 0, odd = 0, depth = 0;
+    int triangles = 0, nodes = 0, packs = 0, depth = 0;
     double leafDepth = 0;    // mean depth of a triangle's leaf
     double lanesUsed = 0;    // mean share of a pack's lanes in use
     double childrenUsed = 0; // mean children of a node
@@ -85,8 +86,9 @@ class SegmentTree {
   };
 
   // Over every triangle in the grid's slots. False, with nothing built, when
-  // the grid has no triangles or a triangle stands in different lists in
-  // different cells (the query rules could not be told per triangle; logged).
+  // the grid has no triangles, a triangle stands in different lists in
+  // different cells (the query rules could not be told per triangle), cannot
+  // be bounded or reaches a cell that does not list it (logged).
   bool Build(const CollisionWorld& world);
   void Clear();
   bool Empty() const { return info_.empty(); }
@@ -124,8 +126,6 @@ class SegmentTree {
  private:
   struct Query;
   static constexpr int kMaxDepth = 64;
-  // A triangle tested one by one: IntersectSegment without the texel test.
-  bool IntersectOdd(int i, const Vec3& from, const Vec3& d, float& t) const;
   template <class Hit>
   float Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, float limit, Hit& hit) const;
   void Prefetch(std::int32_t ref) const {
@@ -143,9 +143,8 @@ class SegmentTree {
   std::vector<Info> info_;
   std::vector<std::int32_t> slots_;
   std::vector<std::uint16_t> held_;  // slots holding each triangle now (saturating)
-  std::vector<std::int32_t> lane_;   // pack * 4 + lane of each triangle, -1 for the odd ones
+  std::vector<std::int32_t> lane_;   // pack * 4 + lane of each triangle
   std::vector<std::pair<const CollideTri*, std::int32_t>> byAddress_;  // sorted, for SlotChanged
-  std::vector<std::int32_t> odd_;  // tested one by one
   std::int32_t root_ = 0;
   bool hasRoot_ = false;
   int depth_ = 0;
@@ -332,12 +331,6 @@ float SegmentTree::Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, f
 template <class Hit>
 void SegmentTree::Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit&& hit) const {
   using namespace segtree;
-  for (std::int32_t i : odd_) {
-    const Info& info = info_[std::size_t(i)];
-    if (!(info.word & lists) || (info.word & kOut)) continue;
-    float t = 0;
-    if (IntersectOdd(i, from, d, t) && t <= limit) limit = hit(Candidate{i, t, info.word, info.tri, info.normal});
-  }
   if (!hasRoot_) return;
   const Query q(from, d);
   struct Entry {

@@ -332,29 +332,42 @@ TEST(SegmentTreeTest, TrianglesTakenOutOfTheGridAreNotHit) {
 }
 
 // Slivers, needles and nearly edge-on triangles: the tree's boxes must hold
-// every point the scalar test accepts, rounding included.
+// every point the scalar test accepts, rounding included (which on a needle
+// reaches past its ends).
 TEST(SegmentTreeTest, SliversAndGrazingSegmentsFindWhatTheWalkFinds) {
   std::mt19937 rng(13);
-  std::uniform_real_distribution<float> pos(-25, 25), big(0.5f, 20), tiny(-1, 1), h(0, 6);
+  std::uniform_real_distribution<float> pos(-25, 25), big(0.5f, 20), tiny(-1, 1), h(0, 6), turn(0.3f, 1.3f);
   std::vector<Tri> tris;
   for (int i = 0; i < 800; ++i) {
+    // Needles lying about level, none along an axis, as thin as a ten
+    // thousandth of their length (thinner ones whose short edge comes first
+    // divide by too little to be bounded).
     const Vec3 a{pos(rng), h(rng), pos(rng)};
-    const float e = std::pow(10.0f, -1 - float(i % 6));  // down to a millionth
-    const Vec3 along{big(rng) * tiny(rng), tiny(rng) * 3, big(rng) * tiny(rng)};
-    const Vec3 off{tiny(rng) * e, tiny(rng) * e, tiny(rng) * e};
-    tris.push_back({a, a + along, a + along * 0.5f + off, 1u << 4 | 1u << 9, 3, -1});
+    const float len = big(rng), angle = turn(rng) + 1.5708f * float(i % 4);
+    const Vec3 dir{std::cos(angle), tiny(rng) * 0.2f, std::sin(angle)};
+    const float width = len * std::pow(10.0f, -1 - float(i % 4));
+    const Vec3 side{-dir.z * width, tiny(rng) * width * 0.5f, dir.x * width};
+    const Vec3 b = a + dir * len;
+    tris.push_back(i % 2 ? Tri{a, b, a + dir * (len * 0.5f) + side, 1u << 4 | 1u << 9, 3, -1}
+                         : Tri{a, a + side, b, 1u << 4 | 1u << 9, 3, -1});
   }
   World w(1);
   ASSERT_TRUE(w.Load(tris, 32));
-  const SegmentTree::Shape shape = w.Tree()->Describe();
-  EXPECT_GT(shape.triangles - shape.odd, 0);
-  std::uniform_real_distribution<float> run(-6, 6);
+  ASSERT_NE(w.Tree(), nullptr);  // slivers are bounded, however thin
+  std::uniform_real_distribution<float> run(-6, 6), past(0, 1e-3f);
   int hits = 0;
-  for (int n = 0; n < 40000; ++n) {
-    // Aimed at a triangle's corner or its middle, from anywhere near.
+  for (int n = 0; n < 60000; ++n) {
+    // Aimed at a triangle's middle, an edge's middle, or just past a corner
+    // of the needle (where only the test's rounding lets a point through),
+    // from anywhere near.
     const Tri& t = tris[std::size_t(n) % tris.size()];
-    const Vec3 target = n % 2 ? t.a + (t.b - t.a) * 0.5f : (t.a + t.b + t.c) * (1.0f / 3);
-    const Vec3 from{target.x + run(rng), target.y + run(rng) * (n % 3 ? 1.0f : 1e-4f), target.z + run(rng)};
+    Vec3 target = (t.a + t.b + t.c) * (1.0f / 3);
+    if (n % 3 == 1) target = t.a + (t.b - t.a) * 0.5f;
+    if (n % 3 == 2) {
+      const Vec3& corner = n % 2 ? t.a : t.b;
+      target = corner + (corner - (t.a + t.b + t.c) * (1.0f / 3)) * past(rng);
+    }
+    const Vec3 from{target.x + run(rng), target.y + run(rng) * (n % 5 ? 1.0f : 1e-4f), target.z + run(rng)};
     const Vec3 to = target + (target - from) * 0.5f;
     ExpectSameAnswer(w, from, to, sqType4 | sqType9 | sqBothSides, 0, n, &hits);
     if (HasFatalFailure()) return;
@@ -363,8 +376,16 @@ TEST(SegmentTreeTest, SliversAndGrazingSegmentsFindWhatTheWalkFinds) {
 }
 
 // A grid filled by hand has no tree until asked; a level whose triangle
-// stands in different lists in different cells keeps walking the cells.
+// stands in different lists in different cells, or whose needle the test's
+// rounding lets through farther than the cells that list it reach, keeps
+// walking the cells.
 TEST(SegmentTreeTest, WithoutATreeTheCellsAreWalked) {
+  {
+    // e0 runs along z but for a ten-thousandth in x: a divides by that.
+    World needle(1);
+    ASSERT_TRUE(needle.Load({{{0, 1, -10}, {0.00011f, 1, 10}, {20, 1, 0}, 1u << 4, 3, -1}}, 32));
+    EXPECT_EQ(needle.Tree(), nullptr);
+  }
   World w(1);
   ASSERT_TRUE(w.Load({{{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, 1u << 4, 3, -1}}, 16));
   ASSERT_NE(w.Tree(), nullptr);

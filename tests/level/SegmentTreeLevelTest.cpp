@@ -243,8 +243,8 @@ void CompareLevel(const LevelMembers& members, const char* name, int loopEvery) 
     Compare(w, i % loopEvery == 0 ? loop.get() : nullptr, segs[std::size_t(i)], flags, tally, i);
     if (::testing::Test::HasFatalFailure()) return;
   }
-  std::printf("%s: %zu triangles (%d odd, %d nodes, depth %d), %d doors; %d segments, %d hits, %d against the loop, %d ties\n",
-              name, triangles, shape.odd, shape.nodes, shape.depth, int(w.m_Doors.size()), tally.asked,
+  std::printf("%s: %zu triangles (%d nodes, depth %d), %d doors; %d segments, %d hits, %d against the loop, %d ties\n",
+              name, triangles, shape.nodes, shape.depth, int(w.m_Doors.size()), tally.asked,
               tally.hits, tally.looped, tally.ties);
   // The tree holds both states of every door; the grid one at a time.
   EXPECT_GE(std::size_t(shape.triangles), triangles);
