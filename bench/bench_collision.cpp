@@ -1,7 +1,7 @@
 // Collision and navigation speed beside yardsticks on the same data: rays
 // (our segment query through the segment tree, the grid walk it replaced,
 // Embree's rtcIntersect1, a loop over every triangle; and the three side by
-// side with their ratios),
+// side with their ratios; fans from one eye),
 // swept boxes (ours, Bullet's convexSweepTest), A* on the demo graph (ours
 // and Boost's astar_search, cold and warm, and the two warm side by side),
 // FindRoute legs and the load of a 100k-triangle level. Per-call p50 and p99
@@ -138,6 +138,46 @@ void BM_RaysPaired(benchmark::State& state) {
   paired.Report(state);
   state.counters["goal_met"] = 1.0 / paired.TimeRatio(1) >= 0.5 ? 1 : 0;
   state.counters["hit_rate"] = double(hits[1]) / double(state.iterations() * kBatch);
+}
+
+// Fans of 64 segments from one eye (a view's rays: 20 to 40 units within a
+// 60-degree cone about level), Embree's and ours side by side.
+void BM_RaysFan(benchmark::State& state) {
+  Level& l = Generated(int(state.range(0)));
+  HeadlessWorld& w = *l.world;
+  bench::EmbreeScene scene(l.tris);
+  constexpr int kFan = 64;
+  std::mt19937 rng(9);
+  const float e = w.m_Extent * 0.9f;
+  std::uniform_real_distribution<float> xz(-e, e), y(0.5f, 3), len(20, 40), spread(-0.5f, 0.5f), turn(0, 6.2831853f);
+  std::vector<std::vector<Segment>> fans(256);
+  for (auto& fan : fans) {
+    const Vec3 eye{xz(rng), y(rng) + 1, xz(rng)};
+    const float heading = turn(rng);
+    for (int k = 0; k < kFan; ++k) {
+      const float a = heading + spread(rng), l2 = len(rng);
+      Vec3 to{eye.x + l2 * std::cos(a), y(rng), eye.z + l2 * std::sin(a)};
+      to.x = std::clamp(to.x, -e, e), to.z = std::clamp(to.z, -e, e);
+      fan.push_back({eye, to});
+    }
+  }
+  std::size_t hits[2] = {};
+  bench::Paired paired;
+  paired.Add("embree", [&](std::size_t round) {
+    for (const Segment& s : fans[round % fans.size()]) hits[0] += scene.Hit(s.a, s.b - s.a);
+  });
+  paired.Add("ours", [&](std::size_t round) {
+    for (const Segment& s : fans[round % fans.size()]) {
+      Vec3 a = s.a, b = s.b;
+      SegmentHit hit;
+      hits[1] += w.TestSegment(a, b, kRayFlags, 0, hit);
+    }
+  });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, kFan);
+  state.SetItemsProcessed(state.iterations() * kFan);
+  paired.Report(state);
+  state.counters["hit_rate"] = double(hits[1]) / double(state.iterations() * kFan);
 }
 
 void BM_RaysEmbree(benchmark::State& state) {
@@ -466,6 +506,7 @@ void BM_Load100k(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RaysOurs)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
+BENCHMARK(BM_RaysFan)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysPaired)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
 BENCHMARK(BM_RaysEmbree)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysLoop)->Arg(10000)->Arg(100000);

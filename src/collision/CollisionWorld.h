@@ -233,10 +233,6 @@ class CollisionWorld {
   // and the query of a grid without a tree.
   bool TraceSegmentCells(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
                          SegmentHit& hit);
-  // Many segments, each answered as TestSegment answers it (the segments
-  // are clipped in place, `hits` and `results` get one entry each).
-  void TestSegments(Vec3* from, Vec3* to, int count, std::uint32_t flags, std::uint32_t classMask, SegmentHit* hits,
-                    bool* results);
   // The tree over the grid's triangles for the segment queries, built when
   // the collision is loaded. A grid filled by hand has none until this is
   // called; false (no tree, the cells are walked) when it cannot have one.

@@ -130,7 +130,8 @@ struct QueryRules {
 };
 
 // The rules of a query, kept for the few flag sets the game asks with (a
-// handful per thread, replaced in turn).
+// handful per thread, replaced in turn: hold the reference only for one
+// query).
 const QueryRules& RulesFor(std::uint32_t flags, bool horizontal) {
   struct Kept {
     std::uint32_t key = 0;
@@ -268,6 +269,7 @@ struct TreeWalk {
   const QueryRules& rules;
   int x0, z0, x1, z1;
   float lowY, highY;
+  std::vector<std::int32_t>& cells;  // the walk's cells, once Walk() ran
   bool walked = false;
 
   // Where the walk meets a triangle: the cell's place in the walk, the step
@@ -308,7 +310,6 @@ struct TreeWalk {
   void Walk() {
     if (walked) return;
     walked = true;
-    std::vector<std::int32_t>& cells = w.m_Walk.cells;
     cells.clear();
     WalkGridCells(x0, z0, x1, z1, from.x, from.z, d.x, d.z, w.m_CellSize, [&](int x, int z, bool) {
       cells.push_back(x * CollisionWorld::kGrid + z);
@@ -317,7 +318,6 @@ struct TreeWalk {
   }
 
   int PlaceInWalk(int x, int z) const {
-    const std::vector<std::int32_t>& cells = w.m_Walk.cells;
     const std::size_t k = std::size_t(std::abs(x - x0) + std::abs(z - z0));
     return k < cells.size() && cells[k] == x * CollisionWorld::kGrid + z ? int(k) : -1;
   }
@@ -344,16 +344,22 @@ struct TreeWalk {
     return best;
   }
 
+  // The walk's nearest triangle so far, offered the tree's candidates one
+  // by one; returns the limit beyond which none can be nearer.
+  bool found = false;
+  float bestT = 1;
+  SegmentTree::Candidate best{};
+  float Offer(const SegmentTree::Candidate& c) {
+    if (!found ? !(c.t < 1) : c.t > bestT || c.index == best.index) return bestT;
+    if (!Accepts(c)) return bestT;
+    if (!found || c.t < bestT || Visit(c.index) < Visit(best.index)) best = c, bestT = c.t, found = true;
+    return bestT;
+  }
+
   // The walk's nearest triangle; false when there is none.
-  bool Nearest(SegmentTree::Candidate& best) {
-    bool found = false;
-    float bestT = 1;
-    tree.Trace(from, d, rules.lists, 1.0f, [&](const SegmentTree::Candidate& c) {
-      if (!found ? !(c.t < 1) : c.t > bestT) return bestT;
-      if (!Accepts(c)) return bestT;
-      if (!found || c.t < bestT || Visit(c.index) < Visit(best.index)) best = c, bestT = c.t, found = true;
-      return bestT;
-    });
+  bool Nearest(SegmentTree::Candidate& out) {
+    tree.Trace(from, d, rules.lists, 1.0f, [&](const SegmentTree::Candidate& c) { return Offer(c); });
+    out = best;
     return found;
   }
 
@@ -375,7 +381,6 @@ struct TreeWalk {
   // it); once one would, every triangle hit takes its place in the order.
   bool WithModels(const SegmentTree::Candidate* nearest, std::uint32_t classMask, SegmentHit& hit) {
     Walk();
-    const std::vector<std::int32_t>& cells = w.m_Walk.cells;
     const int nearestCell = nearest ? Visit(nearest->index).cell : -1;
     bool ordered = nearest && nearestCell == Key().cell;  // a tree hit the walk cannot see
     std::vector<Event> events;
@@ -434,11 +439,6 @@ bool CollisionWorld::TestSegment(Vec3& from, Vec3& to, std::uint32_t flags, std:
   return TraceSegmentGrid(from, to, flags, classMask, hit);
 }
 
-void CollisionWorld::TestSegments(Vec3* from, Vec3* to, int count, std::uint32_t flags, std::uint32_t classMask,
-                                  SegmentHit* hits, bool* results) {
-  for (int i = 0; i < count; ++i) results[i] = TestSegment(from[i], to[i], flags, classMask, hits[i]);
-}
-
 bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_t classMask,
                                       SegmentHit& hit) {
   if (!m_SegmentTree || m_WalkCells) return TraceSegmentCells(from, to, flags, classMask, hit);
@@ -452,7 +452,7 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
   NextQueryStamp();
   const QueryRules& rules = RulesFor(flags, std::fabs(d.y) <= 0.01f);
   TreeWalk walk{*this, *m_SegmentTree, from, to, d, rules, x0, z0, x1, z1, std::fmin(from.y, to.y),
-                std::fmax(from.y, to.y)};
+                std::fmax(from.y, to.y), m_Walk.cells};
   SegmentTree::Candidate nearest;
   const bool found = walk.Nearest(nearest);
   if (flags & sqModels) return walk.WithModels(found ? &nearest : nullptr, classMask, hit);
