@@ -57,12 +57,12 @@ struct ListStep {
 struct QueryRules {
   std::uint32_t flags;
   bool treesAllowed;
-  ListStep steps[CollisionWorld::kListTypes];
+  ListStep steps[CollisionWorld::kListTypes] = {};
   int count = 0;
   std::uint32_t lists = 0;                      // bit l: list l is walked
-  int position[CollisionWorld::kListTypes];     // each list's step, -1 when not walked
+  int position[CollisionWorld::kListTypes] = {};  // each list's step, -1 when not walked
 
-  QueryRules(std::uint32_t f, bool horizontal)
+  constexpr QueryRules(std::uint32_t f, bool horizontal)
       : flags(f), treesAllowed(!(f & sqNoTrees) || (f & sqTreesOnly) != 0) {
     for (int& p : position) p = -1;
     auto add = [&](int list, Rule rule, bool skipSeeThrough = false, bool steepOnly = false) {
@@ -268,9 +268,9 @@ struct TreeWalk {
   Vec3 d;
   const QueryRules& rules;
   int x0, z0, x1, z1;
-  float lowY, highY;
   std::vector<std::int32_t>& cells;  // the walk's cells, once Walk() ran
   bool walked = false;
+  float lowY = 0, highY = 0;  // the segment's height span, once Walk() ran
 
   // Where the walk meets a triangle: the cell's place in the walk, the step
   // and the slot; a triangle the walk never meets sorts last.
@@ -310,6 +310,7 @@ struct TreeWalk {
   void Walk() {
     if (walked) return;
     walked = true;
+    lowY = std::fmin(from.y, to.y), highY = std::fmax(from.y, to.y);
     cells.clear();
     WalkGridCells(x0, z0, x1, z1, from.x, from.z, d.x, d.z, w.m_CellSize, [&](int x, int z, bool) {
       cells.push_back(x * CollisionWorld::kGrid + z);
@@ -451,8 +452,7 @@ bool CollisionWorld::TraceSegmentGrid(const Vec3& from, const Vec3& to, std::uin
     return false;
   NextQueryStamp();
   const QueryRules& rules = RulesFor(flags, std::fabs(d.y) <= 0.01f);
-  TreeWalk walk{*this, *m_SegmentTree, from, to, d, rules, x0, z0, x1, z1, std::fmin(from.y, to.y),
-                std::fmax(from.y, to.y), m_Walk.cells};
+  TreeWalk walk{*this, *m_SegmentTree, from, to, d, rules, x0, z0, x1, z1, m_Walk.cells};
   SegmentTree::Candidate nearest;
   const bool found = walk.Nearest(nearest);
   if (flags & sqModels) return walk.WithModels(found ? &nearest : nullptr, classMask, hit);

@@ -333,6 +333,7 @@ void SegmentTree::Clear() {
   byAddress_.clear();
   root_ = 0;
   hasRoot_ = false;
+  lists_ = 0;
   depth_ = 0;
 }
 
@@ -542,6 +543,7 @@ bool SegmentTree::Build(const CollisionWorld& world) {
     packs_.reserve(b.prims.size() / 3 + 1);
     root_ = b.Build(0, int(b.prims.size()));
     hasRoot_ = true;
+    for (const Info& t : info_) lists_ |= t.word & kListBits;
     depth_ = b.depth;
   }
   lane_.assign(n, -1);

@@ -128,6 +128,8 @@ class SegmentTree {
   static constexpr int kMaxDepth = 64;
   template <class Hit>
   float Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, float limit, Hit& hit) const;
+  template <bool kByLists, class Hit>
+  void Walk(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit& hit) const;
   void Prefetch(std::int32_t ref) const {
     const char* p = ref >= 0 ? reinterpret_cast<const char*>(&nodes_[std::size_t(ref)])
                              : reinterpret_cast<const char*>(&packs_[std::size_t(LeafFirstPack(ref))]);
@@ -147,6 +149,7 @@ class SegmentTree {
   std::vector<std::pair<const CollideTri*, std::int32_t>> byAddress_;  // sorted, for SlotChanged
   std::int32_t root_ = 0;
   bool hasRoot_ = false;
+  std::uint32_t lists_ = 0;  // every list a triangle of the tree stands in
   int depth_ = 0;
 };
 
@@ -330,8 +333,19 @@ float SegmentTree::Leaf(const Query& q, std::int32_t ref, std::uint32_t lists, f
 
 template <class Hit>
 void SegmentTree::Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit&& hit) const {
-  using namespace segtree;
   if (!hasRoot_) return;
+  // When every list of the level is asked, nodes need not be told apart by
+  // their lists (an empty child's box is inside out: it is never entered).
+  if ((lists & lists_) == lists_) {
+    Walk<false>(from, d, lists, limit, hit);
+  } else {
+    Walk<true>(from, d, lists, limit, hit);
+  }
+}
+
+template <bool kByLists, class Hit>
+void SegmentTree::Walk(const Vec3& from, const Vec3& d, std::uint32_t lists, float limit, Hit& hit) const {
+  using namespace segtree;
   const Query q(from, d);
   struct Entry {
     std::int32_t ref;
@@ -355,7 +369,7 @@ void SegmentTree::Trace(const Vec3& from, const Vec3& d, std::uint32_t lists, fl
       const F4 tz1 = (Load(n.box[q.farRow[2]]) - q.farO[2]) * q.inv[2];
       const F4 tNear = Max(Max(tx0, ty0), Max(tz0, zero));
       const F4 tFar = Min(Min(tx1, ty1), Min(tz1, Splat(limit)));
-      const int bits = Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists)));
+      const int bits = kByLists ? Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists))) : Bits(Le(tNear, tFar));
       if (bits) {
         alignas(16) float tn[4];
         Store(tn, tNear);
