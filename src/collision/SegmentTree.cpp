@@ -149,10 +149,11 @@ class Builder {
       int b, e;
       Box box;
     };
-    Range ranges[4];
+    constexpr int kWidth = SegmentTree::kWidth;
+    Range ranges[kWidth];
     int count = 1;
     ranges[0] = {b, e, BoxOf(b, e)};
-    while (count < 4) {
+    while (count < kWidth) {
       int pick = -1;
       for (int i = 0; i < count; ++i)
         if (ranges[i].e - ranges[i].b > kLeafTriangles &&
@@ -164,7 +165,7 @@ class Builder {
       ranges[pick] = {r.b, mid, BoxOf(r.b, mid)};
       ranges[count++] = {mid, r.e, BoxOf(mid, r.e)};
     }
-    std::int32_t refs[4] = {};
+    std::int32_t refs[kWidth] = {};
     for (int c = 0; c < count; ++c) {
       if (ranges[c].e - ranges[c].b <= kLeafTriangles) {
         refs[c] = Leaf(ranges[c].b, ranges[c].e);
@@ -174,7 +175,7 @@ class Builder {
       }
     }
     SegmentTree::Node& n = nodes_[index];
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kWidth; ++c) {
       for (int a = 0; a < 3; ++a) n.box[a][c] = INFINITY, n.box[a + 3][c] = -INFINITY;
       n.child[c] = 0;
       n.lists[c] = 0;
@@ -380,7 +381,7 @@ SegmentTree::Shape SegmentTree::Describe() const {
   if (root_ >= 0) {
     const Node& n = nodes_[std::size_t(root_)];
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < kWidth; ++c)
       for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], n.box[a][c]), hi[a] = std::fmax(hi[a], n.box[a + 3][c]);
     rootArea = area(lo, hi);
     todo[0].area = rootArea;
@@ -399,7 +400,7 @@ SegmentTree::Shape SegmentTree::Describe() const {
     }
     cost += share;
     const Node& n = nodes_[std::size_t(it.ref)];
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kWidth; ++c) {
       if (!n.lists[c]) continue;
       ++children;
       const float lo[3] = {n.box[0][c], n.box[1][c], n.box[2][c]}, hi[3] = {n.box[3][c], n.box[4][c], n.box[5][c]};

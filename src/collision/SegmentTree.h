@@ -40,13 +40,15 @@ inline int LeafPacks(std::int32_t ref) { return ((~ref) & 15) + 1; }
 
 class SegmentTree {
  public:
-  // Four children: boxes in rows min x, min y, min z, max x, max y, max z;
-  // a child >= 0 is a node, < 0 a leaf (see LeafRef); lists is the union of
-  // the list bits of the triangles below the child (0 for an empty child).
-  struct alignas(16) Node {
-    float box[6][4];
-    std::int32_t child[4];
-    std::uint32_t lists[4];
+  // kWidth children: boxes in rows min x, min y, min z, max x, max y, max
+  // z; a child >= 0 is a node, < 0 a leaf (see LeafRef); lists is the union
+  // of the list bits of the triangles below the child (0 for an empty
+  // child, whose box is inside out).
+  static constexpr int kWidth = 8;
+  struct alignas(64) Node {
+    float box[6][kWidth];
+    std::int32_t child[kWidth];
+    std::uint32_t lists[kWidth];
   };
   // A triangle's word: its lists in bits 0..10, then what the list rules and
   // the pack test read of it without going to its record.
@@ -135,6 +137,10 @@ class SegmentTree {
                              : reinterpret_cast<const char*>(&packs_[std::size_t(LeafFirstPack(ref))]);
     __builtin_prefetch(p);
     __builtin_prefetch(p + 64);
+    if (ref >= 0) {
+      __builtin_prefetch(p + 128);
+      __builtin_prefetch(p + 192);
+    }
   }
 
   std::vector<Node> nodes_;
@@ -351,8 +357,8 @@ void SegmentTree::Walk(const Vec3& from, const Vec3& d, std::uint32_t lists, flo
     std::int32_t ref;
     float near;
   };
-  // Depth is capped at build; three children wait at most per level.
-  Entry stack[3 * kMaxDepth + 8];
+  // Depth is capped at build; kWidth - 1 children wait at most per level.
+  Entry stack[(kWidth - 1) * kMaxDepth + 8];
   int top = 0;
   std::int32_t ref = root_;
   const F4 zero = Splat(0.0f);
@@ -361,47 +367,41 @@ void SegmentTree::Walk(const Vec3& from, const Vec3& d, std::uint32_t lists, flo
       limit = Leaf(q, ref, lists, limit, hit);
     } else {
       const Node& n = nodes_[std::size_t(ref)];
-      const F4 tx0 = (Load(n.box[q.nearRow[0]]) - q.nearO[0]) * q.inv[0];
-      const F4 ty0 = (Load(n.box[q.nearRow[1]]) - q.nearO[1]) * q.inv[1];
-      const F4 tz0 = (Load(n.box[q.nearRow[2]]) - q.nearO[2]) * q.inv[2];
-      const F4 tx1 = (Load(n.box[q.farRow[0]]) - q.farO[0]) * q.inv[0];
-      const F4 ty1 = (Load(n.box[q.farRow[1]]) - q.farO[1]) * q.inv[1];
-      const F4 tz1 = (Load(n.box[q.farRow[2]]) - q.farO[2]) * q.inv[2];
-      const F4 tNear = Max(Max(tx0, ty0), Max(tz0, zero));
-      const F4 tFar = Min(Min(tx1, ty1), Min(tz1, Splat(limit)));
-      const int bits = kByLists ? Bits(And(Le(tNear, tFar), AnyBits(n.lists, lists))) : Bits(Le(tNear, tFar));
+      // Four children at a time.
+      alignas(16) float tn[kWidth];
+      int bits = 0;
+      for (int h = 0; h < kWidth; h += 4) {
+        const F4 tx0 = (Load(n.box[q.nearRow[0]] + h) - q.nearO[0]) * q.inv[0];
+        const F4 ty0 = (Load(n.box[q.nearRow[1]] + h) - q.nearO[1]) * q.inv[1];
+        const F4 tz0 = (Load(n.box[q.nearRow[2]] + h) - q.nearO[2]) * q.inv[2];
+        const F4 tx1 = (Load(n.box[q.farRow[0]] + h) - q.farO[0]) * q.inv[0];
+        const F4 ty1 = (Load(n.box[q.farRow[1]] + h) - q.farO[1]) * q.inv[1];
+        const F4 tz1 = (Load(n.box[q.farRow[2]] + h) - q.farO[2]) * q.inv[2];
+        const F4 tNear = Max(Max(tx0, ty0), Max(tz0, zero));
+        const F4 tFar = Min(Min(tx1, ty1), Min(tz1, Splat(limit)));
+        const F4 in = kByLists ? And(Le(tNear, tFar), AnyBits(n.lists + h, lists)) : Le(tNear, tFar);
+        bits |= Bits(in) << h;
+        Store(tn + h, tNear);
+      }
       if (bits) {
-        alignas(16) float tn[4];
-        Store(tn, tNear);
         if (!(bits & (bits - 1))) {  // one child: straight down
           ref = n.child[__builtin_ctz(unsigned(bits))];
           continue;
         }
-        // Several: sorted by entry distance (distances are not negative, so
-        // their bits order as numbers; a child missed sorts last), the
-        // farther ones onto the stack, the nearest next.
-        std::uint64_t key[4];
-        for (int c = 0; c < 4; ++c) {
-          std::uint32_t w;
-          __builtin_memcpy(&w, &tn[c], 4);
-          key[c] = (bits >> c & 1 ? std::uint64_t(w) << 32 : ~std::uint64_t(0) << 32) | std::uint32_t(c);
-        }
-        auto order = [](std::uint64_t& x, std::uint64_t& y) {
-          const std::uint64_t lo = x < y ? x : y, hi = x < y ? y : x;
-          x = lo, y = hi;
-        };
-        order(key[0], key[1]);
-        order(key[2], key[3]);
-        order(key[0], key[2]);
-        order(key[1], key[3]);
-        order(key[1], key[2]);
-        const int count = __builtin_popcount(unsigned(bits));
-        for (int k = count - 1; k > 0; --k) {
-          const int c = int(key[k] & 3);
-          stack[top++] = {n.child[c], tn[c]};
-          Prefetch(n.child[c]);
-        }
-        ref = n.child[key[0] & 3];
+        // Several: onto the stack ordered by entry distance (distances are
+        // not negative, so their bits order as numbers), the nearest on top
+        // and next; the others are fetched meanwhile.
+        const int base = top;
+        do {
+          const int c = __builtin_ctz(unsigned(bits));
+          bits &= bits - 1;
+          const Entry e{n.child[c], tn[c]};
+          int k = top++;
+          for (; k > base && stack[k - 1].near < e.near; --k) stack[k] = stack[k - 1];
+          stack[k] = e;
+        } while (bits);
+        for (int k = base; k < top - 1; ++k) Prefetch(stack[k].ref);
+        ref = stack[--top].ref;
         continue;
       }
     }
