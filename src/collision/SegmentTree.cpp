@@ -43,33 +43,37 @@ enum class Reach { kBounded, kNever, kUnbounded };
 // plane), so that a record whose parts disagree is still covered. The
 // projected corners are where the test's (a, b) are (0, 0), (1, 0) and
 // (0, 1). Around them, how far the test's rounding lets a point through:
-// each product and sum of the barycentric step may err by an ulp of its
-// size, which moves a and b, and so the point along the edges; bounded
-// with the record's own values (a needle whose long edge runs nearly along
-// a projection axis divides by a small du and reaches farthest), four times
-// over, plus a share of the coordinates' size. kNever when no point can
-// pass (a normal that is no number or nought, an infinite inverse);
-// kUnbounded when the passing points have no box (odd axes, a plane standing
-// along its own projection, corners in a line): such a level keeps walking
-// the grid.
+// each difference, product and sum of the barycentric step may err by an
+// ulp of its size, which moves a and b, and so the point along the edges;
+// bounded with the record's own values (a needle whose long edge runs
+// nearly along a projection axis divides by a small du and reaches
+// farthest), a quarter over, plus a share of the coordinates' size. kNever
+// when no point can pass (a value the test reads that is no number, an
+// infinite one, a normal of nought); kUnbounded when the passing points
+// have no box (odd axes, a plane standing along its own projection,
+// corners in a line, rounding that reaches too far): such a level keeps
+// walking the grid.
 Reach AcceptBox(const CollideTri& t, Box& out, double (&corner)[3][3], double (&grow)[3]) {
   const Vec3& n = *t.normal;
+  const Vec3& c0 = *t.c0;
   if (!std::isfinite(n.x + n.y + n.z) || (n.x == 0 && n.y == 0 && n.z == 0)) return Reach::kNever;
   const int u = t.axisU, v = t.axisV;
   if (!((u == 0 && v == 1) || (u == 0 && v == 2) || (u == 1 && v == 2))) return Reach::kUnbounded;
+  // The test reads c0 along u and v only: its third coordinate may be anything.
+  if (!std::isfinite(AxisOf(c0, u) + AxisOf(c0, v) + t.planeD)) return Reach::kNever;
   const int w = 3 - u - v;
   const double nu = AxisOf(n, u), nv = AxisOf(n, v), nw = AxisOf(n, w);
   if (!(std::fabs(nw) >= 0.5) || !(nu * nu + nv * nv + nw * nw < 1.5)) return Reach::kUnbounded;
   const double du = t.du, dv = t.dv, k1 = t.k1, k2 = t.k2, invDet = t.invDet, invDu = t.invDu;
   double p[3] = {0, 0, 0}, q[3] = {0, 0, 0};
   if (t.degenerate) {
-    // b = p k1, a = (q - b dv) k2: an infinite factor passes nothing
-    if (std::isinf(k1) || std::isinf(k2)) return Reach::kNever;
+    // b = p k1, a = (q - b dv) k2: a factor that is no number or infinite passes nothing
+    if (!std::isfinite(k1) || !std::isfinite(k2) || !std::isfinite(dv)) return Reach::kNever;
     p[1] = 0, q[1] = 1.0 / k2;
     p[2] = 1.0 / k1, q[2] = dv;
   } else {
     // b = (q du - p k2) invDet, a = (p - b k1) invDu
-    if (std::isinf(invDet) || std::isinf(invDu)) return Reach::kNever;
+    if (!std::isfinite(du + k1 + k2 + invDet + invDu)) return Reach::kNever;
     if (!(invDet != 0) || !(du != 0)) return Reach::kUnbounded;
     p[1] = 1.0 / invDu, q[1] = p[1] * k2 / du;
     p[2] = k1, q[2] = (1.0 / invDet + k1 * k2) / du;
@@ -96,7 +100,7 @@ Reach AcceptBox(const CollideTri& t, Box& out, double (&corner)[3][3], double (&
   const double da = 1.25 * errA + e, db = 1.25 * errB + e;
   if (!(da < 0.05 && db < 0.05)) return Reach::kUnbounded;  // beyond what rp and rq assume
   const double ab[3][2] = {{-da, -db}, {1 + 2 * da + db, -db}, {-da, 1 + da + 2 * db}};
-  const double cu = AxisOf(*t.c0, u), cv = AxisOf(*t.c0, v);
+  const double cu = AxisOf(c0, u), cv = AxisOf(c0, v);
   double far = 1;
   for (int k = 0; k < 3; ++k) {
     const double U = cu + ab[k][0] * p[1] + ab[k][1] * p[2], V = cv + ab[k][0] * q[1] + ab[k][1] * q[2];

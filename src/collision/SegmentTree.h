@@ -1,7 +1,8 @@
 // A bounding-volume hierarchy over a level's triangles for the segment
-// queries: four boxes a node, four triangles a pack, both tested four at a
+// queries: eight boxes a node and four triangles a pack, tested four at a
 // time (SSE2, with a plain loop where it is missing). Built once per level
-// load by binned surface-area splits, stored flat in depth-first order.
+// load by binned surface-area splits, stored flat with a node's children
+// side by side.
 //
 // The pack test repeats CollideTri::IntersectSegment operation for operation
 // (the same products, sums and divisions in the same order), so its hits and
@@ -84,7 +85,7 @@ class SegmentTree {
     double leafDepth = 0;    // mean depth of a triangle's leaf
     double lanesUsed = 0;    // mean share of a pack's lanes in use
     double childrenUsed = 0; // mean children of a node
-    double cost = 0;         // surface-area cost: nodes and triangles met by a ray through the root's box
+    double cost = 0;         // surface-area cost: nodes and triangles a ray through the root's box meets
   };
 
   // Over every triangle in the grid's slots. False, with nothing built, when
@@ -93,7 +94,6 @@ class SegmentTree {
   // be bounded or reaches a cell that does not list it (logged).
   bool Build(const CollisionWorld& world);
   void Clear();
-  bool Empty() const { return info_.empty(); }
   Shape Describe() const;
 
   // What the queries read of a triangle, in one place: the record, its
@@ -106,12 +106,9 @@ class SegmentTree {
     std::uint32_t word;
     std::uint32_t slotBegin, slotEnd;
   };
-  int TriangleCount() const { return int(info_.size()); }
   const Info& Triangle(int i) const { return info_[std::size_t(i)]; }
   const std::int32_t* SlotsBegin(const Info& t) const { return slots_.data() + t.slotBegin; }
   const std::int32_t* SlotsEnd(const Info& t) const { return slots_.data() + t.slotEnd; }
-  // Some grid slot holds the triangle now.
-  bool InGrid(int i) const { return held_[std::size_t(i)] != 0; }
   // A grid slot changed from `was` to `now` (either may be null or a
   // triangle the tree does not know). A triangle no slot holds is passed
   // over (kOut).
@@ -143,11 +140,11 @@ class SegmentTree {
     }
   }
 
-  std::vector<Node> nodes_;
-  std::vector<Pack> packs_;
   int IndexOf(const CollideTri* tri) const;
   void SetOut(int i, bool out);
 
+  std::vector<Node> nodes_;
+  std::vector<Pack> packs_;
   std::vector<Info> info_;
   std::vector<std::int32_t> slots_;
   std::vector<std::uint16_t> held_;  // slots holding each triangle now (saturating)
@@ -388,9 +385,8 @@ void SegmentTree::Walk(const Vec3& from, const Vec3& d, std::uint32_t lists, flo
           ref = n.child[__builtin_ctz(unsigned(bits))];
           continue;
         }
-        // Several: onto the stack ordered by entry distance (distances are
-        // not negative, so their bits order as numbers), the nearest on top
-        // and next; the others are fetched meanwhile.
+        // Several: onto the stack ordered by entry distance, the nearest on
+        // top and next; the others are fetched meanwhile.
         const int base = top;
         do {
           const int c = __builtin_ctz(unsigned(bits));
