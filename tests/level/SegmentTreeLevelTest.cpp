@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -181,8 +183,22 @@ struct Tally {
   int asked = 0, hits = 0, ties = 0, looped = 0;
 };
 
-// One segment: the tree's answer, the walk's and (when asked) the loop's.
-void Compare(HeadlessWorld& w, const Loop* loop, const Segment& s, std::uint32_t flags, Tally& tally, int n) {
+// A segment inside the level, the tree's answer and (once run) the loop's.
+struct LoopCheck {
+  int n;
+  Vec3 a, b;
+  std::uint32_t flags;
+  bool hit;
+  float t;
+  const CollideTri* tri;
+  float loopT = 1;
+  std::vector<const CollideTri*> nearest;
+};
+
+// One segment: the tree's answer against the walk's; a check for the loop
+// when asked.
+void Compare(HeadlessWorld& w, bool withLoop, const Segment& s, std::uint32_t flags, Tally& tally, int n,
+             std::vector<LoopCheck>& checks) {
   Vec3 a = s.a, b = s.b;
   SegmentHit byTree, byWalk;
   byTree.m_Point = byWalk.m_Point = {7, 7, 7};
@@ -191,9 +207,9 @@ void Compare(HeadlessWorld& w, const Loop* loop, const Segment& s, std::uint32_t
   Vec3 a2 = s.a, b2 = s.b;
   w.ClipSegment(a2, b2);
   bool walk = false;
-  if (std::fabs(a2.x) < w.m_Extent && std::fabs(a2.z) < w.m_Extent && std::fabs(b2.x) < w.m_Extent &&
-      std::fabs(b2.z) < w.m_Extent)
-    walk = w.TraceSegmentCells(a2, b2, flags, 0xFFFFFFFFu, byWalk);
+  const bool inside = std::fabs(a2.x) < w.m_Extent && std::fabs(a2.z) < w.m_Extent && std::fabs(b2.x) < w.m_Extent &&
+                      std::fabs(b2.z) < w.m_Extent;
+  if (inside) walk = w.TraceSegmentCells(a2, b2, flags, 0xFFFFFFFFu, byWalk);
   ++tally.asked;
   ASSERT_EQ(tree, walk) << "segment " << n << " flags 0x" << std::hex << flags;
   ASSERT_TRUE(SameBits(byTree.m_T, byWalk.m_T)) << n << ": " << byTree.m_T << " vs " << byWalk.m_T;
@@ -203,25 +219,32 @@ void Compare(HeadlessWorld& w, const Loop* loop, const Segment& s, std::uint32_t
   ASSERT_TRUE(SameBits(byTree.m_Point, byWalk.m_Point)) << n;
   ASSERT_TRUE(SameBits(byTree.m_Normal, byWalk.m_Normal)) << n;
   if (tree) ++tally.hits;
-  if (!loop || !walk) {
-    if (loop && !tree) {
-      // Inside the level with no hit: the loop finds none either.
-      if (std::fabs(a2.x) < w.m_Extent && std::fabs(a2.z) < w.m_Extent && std::fabs(b2.x) < w.m_Extent &&
-          std::fabs(b2.z) < w.m_Extent) {
-        std::vector<const CollideTri*> nearest;
-        loop->Nearest(a2, b2, flags, nearest);
-        ++tally.looped;
-        ASSERT_TRUE(nearest.empty()) << "segment " << n << " misses a triangle the loop meets";
-      }
+  if (withLoop && inside) checks.push_back({n, a2, b2, flags, tree, byTree.m_T, byTree.m_Tri, 1, {}});
+}
+
+// The loop over every triangle for the checks gathered, on a few threads:
+// it only reads the level (the stand-in owners have no texture to lock),
+// then its answers against the tree's.
+void RunLoop(const Loop& loop, std::vector<LoopCheck>& checks, Tally& tally) {
+  const unsigned threads = std::max(1u, std::min(3u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned k = 0; k < threads; ++k)
+    pool.emplace_back([&, k] {
+      for (std::size_t i = k; i < checks.size(); i += threads)
+        checks[i].loopT = loop.Nearest(checks[i].a, checks[i].b, checks[i].flags, checks[i].nearest);
+    });
+  for (std::thread& t : pool) t.join();
+  for (const LoopCheck& c : checks) {
+    ++tally.looped;
+    if (!c.hit) {
+      ASSERT_TRUE(c.nearest.empty()) << "segment " << c.n << " misses a triangle the loop meets";
+      continue;
     }
-    return;
+    ASSERT_TRUE(SameBits(c.loopT, c.t)) << c.n << ": loop " << c.loopT << " tree " << c.t;
+    ASSERT_NE(std::find(c.nearest.begin(), c.nearest.end(), c.tri), c.nearest.end()) << c.n;
+    if (c.nearest.size() > 1) ++tally.ties;
   }
-  std::vector<const CollideTri*> nearest;
-  const float t = loop->Nearest(a2, b2, flags, nearest);
-  ++tally.looped;
-  ASSERT_TRUE(SameBits(t, byTree.m_T)) << n << ": loop " << t << " tree " << byTree.m_T;
-  ASSERT_NE(std::find(nearest.begin(), nearest.end(), byTree.m_Tri), nearest.end()) << n;
-  if (nearest.size() > 1) ++tally.ties;
+  checks.clear();
 }
 
 void CompareLevel(const LevelMembers& members, const char* name, int loopEvery) {
@@ -233,16 +256,21 @@ void CompareLevel(const LevelMembers& members, const char* name, int loopEvery) 
   const SegmentTree::Shape shape = w.Tree()->Describe();
   const std::vector<Segment> segs = Segments(w, kSegments, 5);
   Tally tally;
+  std::vector<LoopCheck> checks;
   for (int i = 0; i < kSegments; ++i) {
     // Halfway every door changes state: the tree must follow the grid's slots.
     if (i == kSegments / 2) {
+      RunLoop(*loop, checks, tally);
+      if (::testing::Test::HasFatalFailure()) return;
       for (std::size_t d = 0; d < w.m_Doors.size(); ++d) w.SwitchDoor(int(d));
       loop = std::make_unique<Loop>(w);
     }
     const std::uint32_t flags = kFlagSets[std::size_t(i) % std::size(kFlagSets)];
-    Compare(w, i % loopEvery == 0 ? loop.get() : nullptr, segs[std::size_t(i)], flags, tally, i);
+    Compare(w, i % loopEvery == 0, segs[std::size_t(i)], flags, tally, i, checks);
     if (::testing::Test::HasFatalFailure()) return;
   }
+  RunLoop(*loop, checks, tally);
+  if (::testing::Test::HasFatalFailure()) return;
   std::printf("%s: %zu triangles (%d nodes, depth %d), %d doors; %d segments, %d hits, %d against the loop, %d ties\n",
               name, triangles, shape.nodes, shape.depth, int(w.m_Doors.size()), tally.asked,
               tally.hits, tally.looped, tally.ties);
@@ -255,9 +283,11 @@ TEST(SegmentTreeLevelTest, DemoAnswersAreTheWalksAndTheLoops) { CompareLevel(Dem
 
 TEST(SegmentTreeLevelTest, OutpostAnswersAreTheWalksAndTheLoops) { CompareLevel(BakeFile("OUTPOST"), "OUTPOST", 1); }
 
-// The loop over 100,000 triangles is slow: it checks every 100th segment.
+// The loop over 100,000 triangles is slow: it checks every 100th segment,
+// or every one with SQ_SEGMENT_LOOP_ALL=1 in the environment (minutes).
 TEST(SegmentTreeLevelTest, GeneratedLevelAnswersAreTheWalksAndTheLoops) {
-  CompareLevel(BakeGenerated(100000), "generated", 100);
+  const char* all = std::getenv("SQ_SEGMENT_LOOP_ALL");
+  CompareLevel(BakeGenerated(100000), "generated", all && std::string(all) == "1" ? 1 : 100);
 }
 
 }  // namespace
