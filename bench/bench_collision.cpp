@@ -180,6 +180,57 @@ void BM_RaysFan(benchmark::State& state) {
   state.counters["hit_rate"] = double(hits[1]) / double(state.iterations() * kFan);
 }
 
+// Segments that also ask the models linked into the cells (arg 1: that
+// many soldier-sized boxes standing about the 10k level): the tree with the
+// models, the tree without them, and the grid walk with them, pair by pair.
+// with_models_ns over tree_ns is what the cells' model lists cost a query.
+void BM_RaysModels(benchmark::State& state) {
+  Level& l = Generated(10000);
+  HeadlessWorld& w = *l.world;
+  const int count = int(state.range(0));
+  std::mt19937 rng(11);
+  const float e = w.m_Extent * 0.95f;
+  std::uniform_real_distribution<float> xz(-e, e);
+  std::vector<std::unique_ptr<CollisionObject>> models;
+  for (int i = 0; i < count; ++i) {
+    auto m = std::make_unique<CollisionObject>();
+    const Vec3 at{xz(rng), 0, xz(rng)};
+    m->m_BoxMin = at + Vec3{-0.3f, 0, -0.3f};
+    m->m_BoxMax = at + Vec3{0.3f, 1.8f, 0.3f};
+    m->m_Collidable = true;
+    m->m_ClassMask = 1;
+    w.LinkModel(m.get());
+    models.push_back(std::move(m));
+  }
+  const std::vector<Segment> segs = Segments(w, 4096, 1);
+  constexpr int kBatch = 64;
+  std::size_t hits = 0, modelHits = 0;
+  auto run = [&](std::uint32_t flags, bool walk) {
+    return [&, flags, walk](std::size_t round) {
+      w.m_WalkCells = walk;
+      for (int k = 0; k < kBatch; ++k) {
+        const Segment& s = segs[(round * kBatch + std::size_t(k)) % segs.size()];
+        Vec3 a = s.a, b = s.b;
+        SegmentHit hit;
+        const bool got = w.TestSegment(a, b, flags, 0xFFFFFFFFu, hit);
+        if (flags & sqModels && !walk) hits += got, modelHits += got && hit.m_Model;
+      }
+      w.m_WalkCells = false;
+    };
+  };
+  bench::Paired paired;
+  paired.Add("tree", run(kRayFlags, false));
+  paired.Add("with_models", run(kRayFlags | sqModels, false));
+  paired.Add("walk_with_models", run(kRayFlags | sqModels, true));
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, kBatch);
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  paired.Report(state);
+  state.counters["hit_rate"] = double(hits) / double(state.iterations() * kBatch);
+  state.counters["model_hit_rate"] = double(modelHits) / double(state.iterations() * kBatch);
+  for (auto& m : models) w.UnlinkModel(m.get());
+}
+
 void BM_RaysEmbree(benchmark::State& state) {
   Level& l = Generated(int(state.range(0)));
   bench::EmbreeScene scene(l.tris);
@@ -508,6 +559,7 @@ void BM_Load100k(benchmark::State& state) {
 BENCHMARK(BM_RaysOurs)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
 BENCHMARK(BM_RaysFan)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysPaired)->Args({10000, 0})->Args({100000, 0})->Args({10000, 1})->Args({100000, 1});
+BENCHMARK(BM_RaysModels)->Arg(0)->Arg(32)->Arg(128);
 BENCHMARK(BM_RaysEmbree)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_RaysLoop)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_SweepOurs)->Arg(10000)->Arg(100000);
