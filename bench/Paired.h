@@ -30,9 +30,8 @@ class Paired {
       Contender& c = contenders_[(round + k) % n];
       const auto t0 = std::chrono::steady_clock::now();
       c.run(round);
-      const double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::steady_clock::now() - t0)
-                                   .count());
+      const double ns =
+          double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
       c.perItem.push_back(ns / items);
       c.total += ns;
     }

@@ -32,6 +32,7 @@
 #include "audio/SoundObject.h"
 #include "core/Options.h"
 #include "demo/Recipes.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/sound/Sound.h"
 #include "platform/sound/Wave.h"
@@ -296,7 +297,7 @@ std::filesystem::path ToneFolder() {
 // The tactical screen with a camera looking along +z.
 class CameraServices : public AudioServices {
  public:
-  int HudState() override { return 0; }
+  ScreenId HudState() override { return ScreenId::MainHud; }
   bool Camera(Vec3* p, Vec3* f, Vec3* u) override {
     *p = Vec3(0, 0, 0);
     *f = Vec3(0, 0, 1);

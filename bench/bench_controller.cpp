@@ -21,7 +21,6 @@
 #include "BakedDemo.h"
 #include "BenchLevels.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
@@ -244,7 +243,6 @@ class Squad {
     SetCurrentCollisionWorld(DemoLevel().world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();
-    SetActionHooks(&GameActionHooks::Instance());
     const int enemy = benchsupport::AddHostileSide(sides_);
     for (int i = 0; i < 9; ++i) {
       const float angle = float(i) * 0.7f;
@@ -260,7 +258,6 @@ class Squad {
   ~Squad() {
     SetMainSelected(nullptr);
     benchsupport::RemoveDemoSoldiers(sides_, actors_);
-    SetActionHooks(nullptr);
     SetActorHooks(nullptr);
     gMultiPlayer = nullptr;
     SetCurrentCollisionWorld(nullptr);

@@ -17,6 +17,7 @@
 #include "app/TimeManager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ class Shell {
       gMultiPlayer->AddMember(i / 30, actors_.back().get());
     }
     for (int i = 0; i < 64; ++i) app_->m_Objects->PushBack(&objects_[i % 8]);
-    GameType = gtCampaign;
-    GameState = gsTactical;
-    HUDState = 0;
+    SetGameType(GameKind::Campaign);
+    GameState = FrameMode::Tactical;
+    HUDState = ScreenId::MainHud;
     app_->m_Pauser.m_Pause = paused;
   }
   ~Shell() {

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 
@@ -25,7 +26,7 @@ constexpr float kReach = 3.0f;
 
 struct DeadList : ActorHooks {
   SafeList dead;
-  int GameType() override { return 1; }
+  DeadList() { SetGameType(GameKind::Campaign); }
   SafeList* DeadActors() override { return &dead; }
 };
 

@@ -22,6 +22,7 @@
 #include "MultiPlayer/Manager.h"
 #include "SoldierFolder.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "quest/QuestAsm.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
@@ -333,7 +334,7 @@ namespace {
 // The relations' world: the strategic AI manager stands, outside multiplayer.
 class RelationHooks : public QuestHooks {
  public:
-  int GameType() override { return 1; }
+  RelationHooks() { SetGameType(GameKind::Campaign); }
   bool StrategicAIManagerExists() override { return true; }
 };
 

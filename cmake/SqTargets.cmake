@@ -14,6 +14,46 @@ function(sq_library name dir)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # The folders whose files (headers included) belong to the library, for the
+  # layering check (sq_write_library_graph).
+  set(_folders ${dir})
+  foreach(_sub IN LISTS ARG_SUBDIRS)
+    list(APPEND _folders ${dir}/${_sub})
+  endforeach()
+  set_target_properties(${name} PROPERTIES SQ_FOLDERS "${_folders}")
+endfunction()
+
+# Writes the library graph of the targets defined in the current folder (src/)
+# to OUTPUT when the build is generated, one line per target:
+#   target|its folders|the targets it links|the targets it passes on to its users
+# The links are CMake's own, as the build sees them once every CMakeLists.txt
+# has run; scripts/check-layers.sh reads the file. A target made outside
+# sq_library owns the folders of its sources.
+function(sq_write_library_graph output)
+  get_property(_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  set(_text "")
+  foreach(_t IN LISTS _targets)
+    get_target_property(_folders ${_t} SQ_FOLDERS)
+    if(NOT _folders)
+      set(_folders "")
+      get_target_property(_sources ${_t} SOURCES)
+      foreach(_file IN LISTS _sources)
+        get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        get_filename_component(_dir ${_file} DIRECTORY)
+        file(RELATIVE_PATH _dir ${CMAKE_CURRENT_SOURCE_DIR} ${_dir})
+        if(_dir STREQUAL "")
+          set(_dir ".")
+        endif()
+        list(APPEND _folders ${_dir})
+      endforeach()
+      list(REMOVE_DUPLICATES _folders)
+    endif()
+    string(JOIN " " _folders ${_folders})
+    string(APPEND _text "${_t}|${_folders}"
+      "|$<JOIN:$<TARGET_PROPERTY:${_t},LINK_LIBRARIES>, >"
+      "|$<JOIN:$<TARGET_PROPERTY:${_t},INTERFACE_LINK_LIBRARIES>, >\n")
+  endforeach()
+  file(GENERATE OUTPUT ${output} CONTENT "${_text}")
 endfunction()
 
 # One GoogleTest program per tested folder.
@@ -26,7 +66,28 @@ function(sq_tests name dir)
   add_executable(${name} ${_src})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} sq_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  sq_test_compile(${name})
+  sq_sanitizer_program(${name})
   sq_suite_tests(${name})
+endfunction()
+
+# How test programs are compiled: their common headers parsed once per
+# program, their own code at a light optimisation.
+function(sq_test_compile name)
+  # Test code itself needs no speed (the game's code it calls is built
+  # optimised in its libraries); -Og compiles it in two thirds of the time.
+  # Under the sanitizers the test code is left unoptimised: instrumented at
+  # -O1 it took twice the compile time, while the tests spend their time in
+  # the libraries' -O1 code.
+  if(SQ_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  else()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  endif()
+  if(SQ_PRECOMPILED_HEADERS)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory> <functional>
+      <map> <algorithm> <filesystem>)
+  endif()
 endfunction()
 
 # CTest runs each GoogleTest suite of the program as one test, listed when the
@@ -40,9 +101,16 @@ set(SQ_SUITE_PREFIX [==[${_short}]==])
 set(SQ_SUITE_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(SQ_SUITE_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(SQ_SUITE_ENV [==[SQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null]==])
+set(SQ_SUITE_SLOW [==[$<TARGET_PROPERTY:${name},SQ_SLOW_SUITES>]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
+endfunction()
+
+# Suites whose tests each start a game of their own: CTest runs each of their
+# tests apart and starts them first, so that none holds the end of the run.
+function(sq_slow_suites name)
+  set_property(TARGET ${name} APPEND PROPERTY SQ_SLOW_SUITES ${ARGN})
 endfunction()
 
 function(sq_bench name src)

@@ -8,8 +8,18 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 
 MultiPlayerManager* gMultiPlayer = nullptr;
+
+bool IsBotSide(int side) {
+  const GameSide* s = gMultiPlayer ? gMultiPlayer->Side(side) : nullptr;
+  return s && s->m_Player.ai;
+}
+
+bool IsNetworkSession() {
+  return gMultiPlayer && (gMultiPlayer->NetworkMode() == nmClient || gMultiPlayer->NetworkMode() == nmServer);
+}
 
 // ---- messages ----
 
@@ -291,7 +301,7 @@ int MultiPlayerManager::RemoveSide(int index) {
     return m_SideCount;
   }
   if (m_LocalSide == s) m_LocalSide = nullptr;
-  if (Hooks().IsMultiplayerGame() && m_MatchPhase != 0) KillAllMembers(index);
+  if (IsMultiplayerGame() && m_MatchPhase != 0) KillAllMembers(index);
   Hooks().RenumberDeadActors(index, 0);
   Hooks().OnSideRemovedFromAi(index);
   ReleaseSideName(s->m_NameSlot);
@@ -365,7 +375,7 @@ void MultiPlayerManager::RemoveSideNetwork(int index) {
     return;
   }
   RemoveSide(index);
-  if (Hooks().IsMultiplayerGame()) Send(MakeGameMessage(gmSidesChanged), true, false);
+  if (IsMultiplayerGame()) Send(MakeGameMessage(gmSidesChanged), true, false);
 }
 
 void MultiPlayerManager::SetAttitudesByTeam() {
@@ -394,7 +404,7 @@ bool MultiPlayerManager::IsHostileToLocal(int side) const {
 }
 
 bool MultiPlayerManager::IsLocalSideOut() const {
-  if (!Hooks().IsMultiplayerGame() || m_MatchPhase != 2) return false;
+  if (!IsMultiplayerGame() || m_MatchPhase != 2) return false;
   if (!m_LocalSide) return true;
   return m_LocalSide->m_Player.playerId == -1 || m_LocalSide->m_Members.Empty();
 }
@@ -633,7 +643,7 @@ void MultiPlayerManager::ProcessQueue() {
 
 void MultiPlayerManager::Tick(float realStep) {
   if (m_Transport) m_Transport->Service();
-  if (Hooks().IsMultiplayerGame() && m_MatchPhase == 2) {
+  if (IsMultiplayerGame() && m_MatchPhase == 2) {
     Hooks().UpdatePauseRealTime(realStep);
     Hooks().MatchTimers(realStep);
     if (m_NetworkMode == nmServer) {

@@ -29,7 +29,6 @@ using HRESULT = std::int32_t;
 constexpr HRESULT kNetOk = 0;
 constexpr HRESULT kNetFail = static_cast<HRESULT>(0x80004005u);  // E_FAIL
 
-constexpr int kNoSide = 64;            // an actor of no side
 constexpr int kNoPlayer = 64;          // a side without a player number
 constexpr int kPlayerSideId = 1001;    // quest side id of the player's actors
 constexpr int kPlayerNameLength = 34;  // longest saved player name
@@ -60,6 +59,9 @@ struct PortraitChoice {
   int Pick(int count);
 };
 
+// The kind of a side played by the computer (GameSide::m_Kind).
+inline constexpr int kComputerSideKind = 1;
+
 class GameSide {
  public:
   explicit GameSide(int index) : m_Index(index) {}
@@ -72,7 +74,7 @@ class GameSide {
   int m_Index;
   PlayerRecord m_Player;
   bool m_Counted = false;
-  int m_Kind = 1;  // 1 computer side, 2 scripted, 3 idle
+  int m_Kind = 1;  // kComputerSideKind, 2 scripted, 3 idle
   int m_Team = 0;
   int m_NameSlot = -1;  // entry of the side-name table this side holds
   std::array<PortraitChoice, 6> m_Portraits;
@@ -108,7 +110,6 @@ class MultiPlayerHooks : public HookTable {
   // Tactical AI.
   SQ_HOOK(TacticalAi, OnSideRemovedFromAi, (int /*side*/))
   // The game and its pause record.
-  SQ_HOOK_R(Shell, bool, IsMultiplayerGame, (), false)
   SQ_HOOK(Shell, CopyPauseSideSlot, (int /*from*/, int /*to*/))
   // A side slot fell empty: whatever was kept for it must not pass to the next side there.
   SQ_HOOK(Shell, ClearPauseSideSlot, (int /*slot*/))
@@ -229,6 +230,12 @@ class MultiPlayerManager {
 };
 
 extern MultiPlayerManager* gMultiPlayer;
+
+// This machine is a network client or server (whatever the game type: a
+// multiplayer match played on one machine is no network session).
+bool IsNetworkSession();
+// The side is played by the computer (a bot side); false without a manager or side.
+bool IsBotSide(int side);
 
 // Game code's messages of the local side, made from a payload; each does
 // nothing without a manager.

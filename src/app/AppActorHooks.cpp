@@ -4,6 +4,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
+#include "game/GameModes.h"
 
 AppActorHooks& AppActorHooks::Instance() {
   static AppActorHooks hooks;
@@ -12,9 +13,7 @@ AppActorHooks& AppActorHooks::Instance() {
 
 bool AppActorHooks::IsAppRunning() { return gApp && gApp->m_Running; }
 bool AppActorHooks::IsLevelChanging() { return gApp && gApp->IsLevelChanging(); }
-bool AppActorHooks::IsGameCheated() { return gApp && gApp->m_WasDirtyCheat; }
-int AppActorHooks::GameType() { return ::GameType; }
-int AppActorHooks::HudState() { return HUDState; }
+ScreenId AppActorHooks::HudState() { return HUDState; }
 float AppActorHooks::GameTime() { return gTimeManager ? gTimeManager->m_GlobalTime : 0.0f; }
 
 bool AppActorHooks::IsPaused() {

@@ -75,7 +75,7 @@ class AppAutoCameraHost : public AutoCameraHost {
     return gMultiPlayer && a && gMultiPlayer->Attitude(gMultiPlayer->LocalSideIndex(), a->SideIndex) == 0;
   }
   void TutorialEvent(const char* name) override {
-    if (GameType == 0) RaiseTutorialEvent(name);
+    if (GameType() == GameKind::Tutorial) RaiseTutorialEvent(name);
   }
   void HideEventLink() override {
     if (MainHud* h = MainHud::Instance()) h->Widget(MainHud::hwEventLink)->Hide();
@@ -108,22 +108,11 @@ class AppAutoCameraHost : public AutoCameraHost {
   }
 };
 
-AppAutoCameraHost g_host;
-
-void LoadFlags() { TheAutoCamera().Init(nullptr); }
+AppAutoCameraHost g_autoCameraHost;
 
 }  // namespace
 
-void ConnectAutoCamera() {
-  TheAutoCamera().SetHost(&g_host);
-  gConfigHooks.loadAutoCamera = LoadFlags;
-}
-
-void DisconnectAutoCamera() {
-  TheAutoCamera().ClearQueue();
-  TheAutoCamera().SetHost(nullptr);
-  if (gConfigHooks.loadAutoCamera == LoadFlags) gConfigHooks.loadAutoCamera = nullptr;
-}
+AutoCameraHost& GameAutoCameraHost() { return g_autoCameraHost; }
 
 void autocam_shell::Update(float game, float real) { TheAutoCamera().Tick(game, real); }
 void autocam_shell::ClearQueue() { TheAutoCamera().ClearQueue(); }

@@ -25,16 +25,16 @@
 #include "app/SmokeDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "app/ViewAreaDevCommands.h"
+#include "audio/SoundManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
-
-namespace {
 
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
@@ -53,12 +53,8 @@ void RegisterShellCommands(Console& console) {
   RegisterCombatDevCommands(console);
 }
 
-}  // namespace
-
 void EnsureConsole() {
   if (HasConsole()) return;
-  // The developer commands join before "autoexec" runs, so that it may use them.
-  SetConsoleExtraCommands(&RegisterShellCommands);
   CreateConsole();
 }
 
@@ -69,7 +65,6 @@ AppConsoleHost& AppConsoleHost::Instance() {
 
 void AppConsoleHost::MarkGameCheated() {
   ConsoleHost::MarkGameCheated();
-  if (gApp) gApp->m_WasDirtyCheat = true;
   // The main character's label now reads "CHEATER".
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
 }
@@ -147,13 +142,9 @@ int AppConsoleHost::RemoveSide(int side) {
   return int(members.size());
 }
 
-bool AppConsoleHost::IsGameCheated() { return gApp ? gApp->m_WasDirtyCheat : ConsoleHost::IsGameCheated(); }
-
 void AppConsoleHost::SetShowFps(bool on) {
   if (gApp) gApp->m_ShowFps = on;
 }
-
-int AppConsoleHost::GameType() { return ::GameType; }
 
 int AppConsoleHost::NetworkMode() { return gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone; }
 
@@ -175,7 +166,7 @@ bool AppConsoleHost::SetMouseSensitivity(float value) {
   return true;
 }
 
-void AppConsoleHost::PlayUiSound(const char* name) { Hooks().PlayUiSound(name); }
+void AppConsoleHost::PlayUiSound(const char* name) { ::PlayUiSound(name); }
 
 bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) {
   plat::d3d::Device* device = gApp ? gApp->GetDevice() : nullptr;

@@ -1,21 +1,22 @@
 // What the developer console asks of the game, answered by the shell.
 #pragma once
 #include "console/ConsoleHost.h"
+#include "game/GameModes.h"
+
+class Console;
 
 class AppConsoleHost : public ConsoleHost {
  public:
   static AppConsoleHost& Instance();
 
   void MarkGameCheated() override;
-  bool IsGameCheated() override;
   void SetShowFps(bool on) override;
-  int GameType() override;
   int NetworkMode() override;
   bool AddPauseTime(float seconds) override;
   bool SetMouseSensitivity(float value) override;
   void PlayUiSound(const char* name) override;
   // Videos (defined in AppVideo.cpp).
-  bool ShowVideo(const char* path, const char* text, int after) override;
+  bool ShowVideo(const char* path, const char* text, ScreenId after) override;
   bool ShowDeathVideo(const char* text) override;
   bool EndWithDeathVideo(const char* text) override;
   bool SoundCacheStatistics(int* entries, int* buckets, double* mean, double* deviation) override;  // AppAudio.cpp
@@ -41,6 +42,9 @@ class AppConsoleHost : public ConsoleHost {
   bool SetHudLogLines(int lines) override;
 };
 
-// Makes the console, with the shell's developer commands, unless it exists.
-// Creating it runs the command file "autoexec".
+// The shell's developer commands, joined to every console made (ConnectGame
+// names them to the console, so that "autoexec" may use them).
+void RegisterShellCommands(Console& console);
+// Makes the console unless it exists. Creating it runs the command file
+// "autoexec".
 void EnsureConsole();

@@ -21,6 +21,7 @@
 #include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
@@ -36,7 +37,6 @@
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
-#include "world/WorldModelHooks.h"
 
 namespace win = plat::window;
 
@@ -48,8 +48,10 @@ constexpr int kVkAlt = 18, kVkPlan = 0x5A;
 // What the controller asks of the running game.
 class AppControllerHost : public ControllerHost {
  public:
-  bool OnTacticalScreen() override { return GameState == gsTactical && HUDState == 0 && CurrentCollisionWorld(); }
-  bool InMenus() override { return GameState == gsMenus; }
+  bool OnTacticalScreen() override {
+    return GameState == FrameMode::Tactical && HUDState == ScreenId::MainHud && CurrentCollisionWorld();
+  }
+  bool InMenus() override { return GameState == FrameMode::Menus; }
   TacticalCamera* Camera() override { return HasTacticalCamera() ? &TheTacticalCamera() : nullptr; }
   bool PickView(Matrix4* view, Matrix4* projection, float* width, float* height) override {
     if (!gApp) return false;
@@ -102,7 +104,7 @@ class AppControllerHost : public ControllerHost {
     out->kind = set->m_Kind;
     out->quickShown = set->m_AltLayout;
     out->hasQuick = set->m_QuickPanel && set->m_QuickPanelAllowed;
-    out->tradeScreen = HUDState == 5;
+    out->tradeScreen = HUDState == ScreenId::Trade;
     return true;
   }
   bool RunPocketSetPanel(Control* c, int what) override {
@@ -159,7 +161,7 @@ class AppControllerHost : public ControllerHost {
   }
 };
 
-AppControllerHost g_host;
+AppControllerHost g_controllerHost;
 std::unique_ptr<Controller> g_controller;
 CameraRecord g_cameraRecord;
 
@@ -189,7 +191,7 @@ bool HolsterHandsItem(ZMonster* a, bool testOnly) {
 
 void controller_shell::CreateController() {
   if (g_controller) return;
-  g_controller = std::make_unique<Controller>(g_host);
+  g_controller = std::make_unique<Controller>(g_controllerHost);
   SetTheController(g_controller.get());
   SetUiController(g_controller.get());
 }
@@ -222,7 +224,7 @@ void controller_shell::ControllerCapture(bool on) {
 // The tactical frame draws the cursor after the level (its lines would go
 // with the level's batches); the other frames after their screens.
 void controller_shell::DrawSelectionFrame() {
-  if (g_controller && GameState != gsTactical) g_controller->DrawCursor();
+  if (g_controller && GameState != FrameMode::Tactical) g_controller->DrawCursor();
 }
 void controller_shell::DrawSelectionOverlays() {
   if (g_controller) g_controller->DrawCursor();
@@ -234,12 +236,10 @@ void controller_shell::ResetCursorPicking() {
   if (g_controller) g_controller->ForgetPick();
 }
 
-void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
 void controller_shell::FreeTacticalCamera() {
   TheCameraShake().Clear();
   ::FreeTacticalCamera();
 }
-bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
 
 void controller_shell::CameraTurnStart() {
   // The orbit pivot: the point under the cursor, picked afresh.
@@ -255,7 +255,8 @@ void controller_shell::CameraZoom(float amount) {
   const int mode = g_controller->Mode();
   const bool zooms = (mode >= 1 && mode <= 6) || mode == 10 || mode == 13 || mode == 14 || mode == 18 ||
                      (mode >= 20 && mode <= 22) || mode == 24 || mode == 0 ||
-                     (mode == 9 && (HUDState == 20 || HUDState == 24 || HUDState == 26));
+                     (mode == 9 && (HUDState == ScreenId::MultiplayerWait || HUDState == ScreenId::TimedMessage ||
+                                    HUDState == ScreenId::RecorderPanel));
   if (!zooms) return;
   g_controller->FollowCursor();
   Vec3 p;
@@ -303,7 +304,7 @@ bool controller_shell::CameraUpdate(float real) {
   in.rightHeld = g_controller && g_controller->RightHeld();
   in.middleHeld = g_controller && g_controller->MiddleHeld();
   in.keysTaken = IsConsoleOpen() || ScreenManager::IsModal();
-  in.edgeScroll = HUDState == 0 && win::PointerInFocusedWindow();
+  in.edgeScroll = HUDState == ScreenId::MainHud && win::PointerInFocusedWindow();
   in.screenWidth = gApp->m_BackBufferWidth;
   in.screenHeight = gApp->m_BackBufferHeight;
   in.sensitivity = gApp->m_MouseSensitivity;
@@ -370,17 +371,20 @@ void AppActorHooks::RememberSelectionView(ZMonster* actor) {
   actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
 }
 
-bool AppActorHooks::PickWorldPoint(Vec3* out) {
+bool PickCursorWorldPoint(Vec3* out) {
   if (!g_controller || !out) return false;
   g_controller->FollowCursor();
   return g_controller->PickWorldPoint(out, 0, false);
 }
 
-bool AppActorHooks::CameraPosition(Vec3* out) {
+bool TacticalCameraPosition(Vec3* out) {
   if (!out || !::HasTacticalCamera() || !CurrentCollisionWorld()) return false;
   *out = TheTacticalCamera().m_Position;
   return true;
 }
+
+bool AppActorHooks::PickWorldPoint(Vec3* out) { return PickCursorWorldPoint(out); }
+bool AppActorHooks::CameraPosition(Vec3* out) { return TacticalCameraPosition(out); }
 
 // ---- the senses ----
 
@@ -432,14 +436,8 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees) 
 
 int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->TeleportSelected() : -1; }
 
-namespace {
 // Ground items show highlighted while the take key is held or a use mode runs.
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
   return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
 }
-}  // namespace
-
-void ConnectController() { SetGroundItemHighlightQuery(HighlightGroundItemsNow); }
-
-void DisconnectController() { SetGroundItemHighlightQuery(nullptr); }

@@ -11,7 +11,10 @@
 #include "app/AppPortraitHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/Hooks.h"
 #include "app/TimeManager.h"
+#include "core/Colour.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
@@ -27,13 +30,9 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xffffffffu;
-constexpr int kMainMenuScreen = 6, kStrategicMapScreen = 3;
-
 // What the HUD asks of the running game.
 class AppHudHost : public HudHost {
  public:
-  bool IsMultiplayer() override { return IsMultiplayerGame(); }
   bool SlowMotionGame() override { return gApp && gApp->m_Pauser.m_Slomo; }
   bool GamePaused() override {
     return gApp && (gApp->m_Pauser.m_Pause || gApp->m_Pauser.m_HardPause) && !gApp->m_Pauser.m_Slomo;
@@ -52,16 +51,16 @@ class AppHudHost : public HudHost {
     if (gTimeManager) gTimeManager->SetVelocity(v);
   }
   void TutorialEvent(const char* name) override {
-    if (GameType == 0) ::RaiseTutorialEvent(name);
+    if (GameType() == GameKind::Tutorial) ::RaiseTutorialEvent(name);
   }
   void OpenMainMenu() override {
     if (gApp) gApp->CaptureBackBuffer(true, false);
-    ScreenManager::Open(kMainMenuScreen);
+    ScreenManager::Open(ScreenId::MainMenu);
   }
   void OpenStrategicMap() override {
-    if (GameType == 0) return;
+    if (GameType() == GameKind::Tutorial) return;
     gScreenStack.PushCurrent();
-    ScreenManager::Open(kStrategicMapScreen);
+    ScreenManager::Open(ScreenId::StrategicMap);
   }
   bool ClockTime(int& hours, int& minutes, float& seconds) override {
     if (!gTimeManager) return false;
@@ -99,7 +98,7 @@ class AppHudHost : public HudHost {
   void JumpToEvent() override { HudJumpToEvent(); }
 };
 
-AppHudHost g_host;
+AppHudHost g_hudHost;
 
 Window* MakeMainHud() { return new MainHud(); }
 
@@ -138,8 +137,6 @@ void hud_shell::ShowHudMessage(const char* text, std::uint32_t argb) { TheConsol
 void hud_shell::ShowTimedText(const char* text, std::uint32_t argb, int font, float seconds, int x, int y) {
   if (MainHud* h = MainHud::Instance()) h->ShowTimedText(text, argb, font, seconds, x, y);
 }
-
-void hud_shell::LoadHudPictures() { ::LoadHudPictures(); }
 
 void hud_shell::SetMessageLogLayout() { TheConsoleInfo().Reset(UiScreenWidth(), UiScaleX(), UiScaleY()); }
 
@@ -225,15 +222,6 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
   return true;
 }
 
-void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(0, on ? MakeMainHud : nullptr); }
+void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(ScreenId::MainHud, on ? MakeMainHud : nullptr); }
 
-void ConnectHud() {
-  SetHudHost(&g_host);
-  ConnectAutoCamera();
-}
-
-void DisconnectHud() {
-  DisconnectAutoCamera();
-  ShowHudOnTacticalScreen(false);
-  SetHudHost(nullptr);
-}
+HudHost& GameHudHost() { return g_hudHost; }

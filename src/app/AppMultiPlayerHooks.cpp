@@ -31,8 +31,6 @@ void AppMultiPlayerHooks::KillActor(WorldObject* a) {
   if (ZMonster* actor = AsActor(a)) actor->Die(nullptr);
 }
 
-bool AppMultiPlayerHooks::IsMultiplayerGame() { return ::IsMultiplayerGame(); }
-
 void AppMultiPlayerHooks::RenumberDeadActors(int from, int to) {
   if (!gApp || !gApp->m_DeadActors) return;
   for (SafeListIter it(*gApp->m_DeadActors); it.Next();) {

@@ -12,7 +12,6 @@ class AppMultiPlayerHooks : public MultiPlayerHooks {
   int ActorSideId(WorldObject* a) override;
   void KillActor(WorldObject* a) override;
   void RenumberDeadActors(int from, int to) override;
-  bool IsMultiplayerGame() override;
   void CopyPauseSideSlot(int from, int to) override;
   void ClearPauseSideSlot(int slot) override;
   void UpdatePauseRealTime(float real) override;

@@ -44,8 +44,7 @@ class AppSceneHooks : public SceneHooks {
     f.highlighted = a->HighlightTime > 0;
     const int local = senses::LocalSide();
     f.playerSide = a->SideIndex == local;
-    const GameSide* side = gMultiPlayer && a->SideIndex < kMaxSides ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-    f.hostileBot = side && side->m_Player.ai && senses::AttitudeOf(a->SideIndex, local) == atHostile;
+    f.hostileBot = IsBotSide(a->SideIndex) && senses::AttitudeOf(a->SideIndex, local) == atHostile;
     f.secondModel = a->InHandsModel ? a->InHandsModel->Model() : nullptr;
     Vec3 mn, mx;
     a->GetBounds(mn, mx);
@@ -68,13 +67,12 @@ class AppSceneHooks : public SceneHooks {
     });
   }
 
-  int GameType() override { return ::GameType; }
   void DrawSoundMarkers() override { DrawHeardMarkers(); }
 };
 
 }  // namespace
 
-void InstallSceneHooks(bool on) {
+SceneHooks& GameSceneHooks() {
   static AppSceneHooks hooks;
-  HookSlot<SceneHooks>::Set(on ? &hooks : nullptr);
+  return hooks;
 }

@@ -5,6 +5,7 @@
 #include "Monster/senses/OrderPlanning.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "game/GameModes.h"
 
 AppUiHooks& AppUiHooks::Instance() {
   static AppUiHooks hooks;
@@ -21,15 +22,13 @@ void AppUiHooks::FrameStep() {
   if (gApp) gApp->ModalFrame();
 }
 
-void AppUiHooks::PostOpenScreen(int screen) {
-  if (gApp) gApp->PostCommand(acOpenScreen, screen);
+void AppUiHooks::PostOpenScreen(ScreenId screen) {
+  if (gApp) gApp->PostCommand(acOpenScreen, int(screen));
 }
 
 bool AppUiHooks::IsLevelChanging() { return gApp && gApp->IsLevelChanging(); }
 
-void AppUiHooks::SetGameState(int screen, int frameMode) { ::SetGameState(screen, frameMode); }
-
-bool AppUiHooks::IsMultiplayerGame() { return ::IsMultiplayerGame(); }
+void AppUiHooks::SetGameState(ScreenId screen, FrameMode frameMode) { ::SetGameState(screen, frameMode); }
 
 int AppUiHooks::PauseBits() {
   if (!gApp) return 0;
@@ -62,5 +61,3 @@ WorldObject* AppUiHooks::MainSelectedActor() { return MainSelected(); }
 void AppUiHooks::SetMainSelected(WorldObject* actor) { ::SetMainSelected(AsActor(actor)); }
 
 bool AppUiHooks::IsMainSelectedPlanning() { return ::IsMainSelectedPlanning(MainSelected()); }
-
-bool AppUiHooks::IsGameCheated() { return gApp && gApp->m_WasDirtyCheat; }

@@ -2,6 +2,7 @@
 // application's run state, frames run from inside a modal loop, the deferred
 // screen switch, the game state and the pause record.
 #pragma once
+#include "game/GameModes.h"
 #include "ui/UiHooks.h"
 
 class AppUiHooks : public UiHooks {
@@ -12,10 +13,9 @@ class AppUiHooks : public UiHooks {
   bool IsAppActive() override;
   bool CheckDevice() override;
   void FrameStep() override;
-  void PostOpenScreen(int screen) override;
+  void PostOpenScreen(ScreenId screen) override;
   bool IsLevelChanging() override;
-  void SetGameState(int screen, int frameMode) override;
-  bool IsMultiplayerGame() override;
+  void SetGameState(ScreenId screen, FrameMode frameMode) override;
 
   int PauseBits() override;
   void SetPause(bool on) override;
@@ -28,7 +28,6 @@ class AppUiHooks : public UiHooks {
   WorldObject* MainSelectedActor() override;
   void SetMainSelected(WorldObject* actor) override;
   bool IsMainSelectedPlanning() override;
-  bool IsGameCheated() override;
   // Filled by the quests (AppQuestHooks.cpp).
   bool RestartTalk() override;
 };

@@ -4,17 +4,17 @@
 
 #include "app/AppAudio.h"
 #include "app/AppConsoleHost.h"
-#include "app/AppShellHooks.h"
 #include "app/GameApplication.h"
 #include "audio/VideoScreen.h"
 #include "console/Console.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/video/Video.h"
 #include "ui/ScreenManager.h"
 
-void AppShellHooks::ShowDeathVideo(const char* text) { ::ShowDeathVideo(text); }
-
-bool AppConsoleHost::ShowVideo(const char* path, const char* text, int after) { return ::ShowVideo(path, text, after); }
+bool AppConsoleHost::ShowVideo(const char* path, const char* text, ScreenId after) {
+  return ::ShowVideo(path, text, after);
+}
 
 bool AppConsoleHost::ShowDeathVideo(const char* text) {
   ::ShowDeathVideo(text);
@@ -40,7 +40,7 @@ void DevVideo(int argc, char** argv) {
   ConsolePrintf("%s: %s: %d x %d, %.3g fps, %d frame(s), %s%s%s.", argv[0], path.c_str(), file->Width(), file->Height(),
                 file->FrameRate(), file->FrameCount(), file->CodecName().c_str(),
                 file->HasSound() ? " with " : ", silent", file->SoundCodecName().c_str());
-  const int back = ScreenManager::OpenScreen();
-  if (!::ShowVideo(path.c_str(), text.c_str(), back >= 0 && back < kScreenCount && back != 28 ? back : 6))
+  const ScreenId back = ScreenManager::OpenScreen();
+  if (!::ShowVideo(path.c_str(), text.c_str(), IsScreen(back) && back != ScreenId::Video ? back : ScreenId::MainMenu))
     ConsolePrintf("%s: the video screen did not open.", argv[0]);
 }

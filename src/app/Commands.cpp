@@ -9,6 +9,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -16,7 +17,9 @@
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "core/Utility.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
+#include "quest/QuestEvents.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 
@@ -146,10 +149,10 @@ void GameApplication::ProcessCommands() {
         RemoveActorFromLevel(*this, cmd->actor);
         break;
       case acQuestEvent:
-        if (CurrentWorld()) h.RaiseQuestEvent(cmd->text.c_str());
+        if (CurrentWorld()) ::RaiseQuestEvent(cmd->text.c_str());
         break;
       case acOpenScreen:
-        ScreenManager::Open(cmd->arg);
+        ScreenManager::Open(ScreenId(cmd->arg));
         break;
       case acNoAction:
         break;
@@ -203,9 +206,9 @@ void GameApplication::LeaveSector() {
   m_RunningCommand = acEnterSector;
   UnloadLevel();
   m_RunningCommand = -1;
-  ScreenManager::Open(3);
+  ScreenManager::Open(ScreenId::StrategicMap);
   if (!CurrentWorld()) h.SetStrategicMapIdle();
-  h.ControllerSetMode(9);
+  controller_shell::ControllerSetMode(9);
 }
 
 void GameApplication::EnterSector(int sector, bool flag) {
@@ -222,10 +225,10 @@ void GameApplication::EnterSector(int sector, bool flag) {
 void GameApplication::StartNewGame() {
   m_Pauser.ClearAll();
   PostCommand(acNewGame);
-  Hooks().SetMessageLogLayout();
+  hud_shell::SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
-  if (GameType != gtMultiplayer && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
+  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);
 }
 
 bool GameApplication::LoadGameByName(const char* name) {
@@ -245,7 +248,7 @@ bool GameApplication::LoadGameByName(const char* name) {
     ShowMessage("Could not find save file", path.c_str());
     return false;
   }
-  GameType = gtCampaign;
+  SetGameType(GameKind::Campaign);
   AppCommand* c = PostCommand(acLoadGame);
   c->text = path;
   m_Pauser.ClearAll();

@@ -1,11 +1,13 @@
 #include "app/DevArgs.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppControllerHooks.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 
@@ -23,6 +25,31 @@ std::vector<ZMonster*> DevActors(const char* command, const std::string& who) {
   return out;
 }
 
+ZMonster* DevActorNamed(const char* command, const char* name) {
+  ZMonster* a = FindMonsterByName(name);
+  if (!a) ConsolePrintf("%s: no actor is named \"%s\".", command, name);
+  return a;
+}
+
+const char* DevActorName(const ZMonster* a) { return a && a->Name ? a->Name : "?"; }
+
+bool DevFiniteNumber(const char* text, float& out) {
+  char* end = nullptr;
+  out = std::strtof(text, &end);
+  return end && end != text && !*end && std::isfinite(out);
+}
+
+bool DevNumbers(int argc, char** argv, int first, float* out, int n) {
+  if (argc < first + n) return false;
+  for (int i = 0; i < n; ++i) {
+    const char* s = argv[first + i];
+    const char* end = s + std::strlen(s);
+    const auto r = std::from_chars(s, end, out[i]);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+  }
+  return true;
+}
+
 bool DevNumber(const char* text, float& out) {
   char* end = nullptr;
   out = std::strtof(text, &end);
@@ -31,8 +58,7 @@ bool DevNumber(const char* text, float& out) {
 
 bool DevPoint(int argc, char** argv, int at, Vec3& out, int& next) {
   if (at < argc && std::string(argv[at]) == "here") {
-    ActorHooks& h = ActorNeighbours();
-    if (!h.PickWorldPoint(&out) && !h.CameraPosition(&out)) return false;
+    if (!PickCursorWorldPoint(&out) && !TacticalCameraPosition(&out)) return false;
     next = at + 1;
     return true;
   }

@@ -1,6 +1,7 @@
 #include "app/DevCommands.h"
 #include "app/AppAudio.h"
 
+#include "app/CompositionRoot.h"
 #include "app/DevCollision.h"
 #include "app/DevModel.h"
 #include "app/DevPreview.h"
@@ -15,6 +16,7 @@
 
 #include "console/Console.h"
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
@@ -28,10 +30,10 @@ void DevScreen(int argc, char** argv) {
     return ConsolePrint("Usage: dev_screen <screen number 0..28>");
   // Screens not built yet show their number and name, over the level view too.
   ScreenManager::SetShowScreenNames(true);
-  ScreenManager::Open(int(screen));
-  if (ScreenManager::OpenScreen() != screen)
+  ScreenManager::Open(ScreenId(screen));
+  if (ScreenManager::OpenScreen() != ScreenId(screen))
     return ConsolePrintf("%s: screen %ld was not opened (refused, or queued behind a message box).", argv[0], screen);
-  ConsolePrintf("%s: screen %ld (%s) is open.", argv[0], screen, ScreenManager::NameOf(int(screen)));
+  ConsolePrintf("%s: screen %ld (%s) is open.", argv[0], screen, ScreenManager::NameOf(ScreenId(screen)));
 }
 
 void DevMessageBox(int argc, char** argv) {
@@ -65,7 +67,7 @@ void DevHooks(int argc, char** argv) {
   if (hooks.empty()) return ConsolePrintf("%s: every hook asked this run was connected.", argv[0]);
   int faults = 0;
   for (const UnconnectedHook& h : hooks) {
-    const bool built = IsSubsystemBuilt(h.waitsFor);
+    const bool built = IsBuiltSubsystem(h.waitsFor);
     faults += built;
     ConsolePrintf("%s%s: waits for %s; answered %s, %ld time%s (%s)", built ? "NOT CONNECTED " : "", h.hook.c_str(),
                   SubsystemName(h.waitsFor), h.answer.c_str(), h.count, h.count == 1 ? "" : "s", h.table.c_str());

@@ -190,7 +190,6 @@ class GameApplication {
   bool m_DoFlash = false;
   std::string m_GameOverText;
   bool m_GameInProgress = false;
-  bool m_WasDirtyCheat = false;
   float m_MouseSensitivity = 0.002f;
   int m_VideoAfter = 0;
   int m_SetupState = 0;
@@ -205,6 +204,11 @@ class GameApplication {
 };
 
 extern GameApplication* gApp;
+
+class RenderHooks;
+// What the rendering core asks of the application and the camera: the
+// clock's frame counter, the camera's view, the message box.
+RenderHooks& GameRenderHooks();
 // The screen size and the 800 x 600 design-space scales.
 extern int ScreenWidth, ScreenHeight;
 extern float LayoutScaleX, LayoutScaleY;

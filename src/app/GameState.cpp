@@ -1,43 +1,26 @@
 #include "app/GameState.h"
 
 #include "app/Hooks.h"
+#include "audio/MusicManager.h"
+#include "audio/SoundManager.h"
+#include "game/GameModes.h"
 
-int GameState = gsMenus;
-int HUDState = 6;
-int GameType = gtNone;
-int LastGameScreen = 0;
-int LastGameMode = gsTactical;
+FrameMode GameState = FrameMode::Menus;
+ScreenId HUDState = ScreenId::MainMenu;
+ScreenId LastGameScreen = ScreenId::MainHud;
+FrameMode LastGameMode = FrameMode::Tactical;
 
-int FrameModeOfScreen(int screen) {
-  switch (screen) {
-    case 0:
-    case 1:
-    case 2:
-    case 5:
-    case 15:
-    case 20:
-    case 24:
-    case 26:
-      return gsTactical;
-    case 3:
-    case 4:
-      return gsStrategic;
-    default:
-      return gsMenus;
-  }
-}
-
-void SetGameState(int screen, int frameMode) {
-  if (frameMode != gsMenus) {
+void SetGameState(ScreenId screen, FrameMode frameMode) {
+  if (frameMode != FrameMode::Menus) {
     LastGameScreen = screen;
     LastGameMode = frameMode;
-  } else if (GameState != gsMenus) {
+  } else if (GameState != FrameMode::Menus) {
     LastGameScreen = HUDState;
     LastGameMode = GameState;
   }
   bool changed = frameMode != GameState;
   HUDState = screen;
   GameState = frameMode;
-  if (changed) Hooks().PostMusicEvent(3);
-  Hooks().SoundGameStateChanged(screen, frameMode);
+  if (changed && gMusicManager) gMusicManager->PostEvent(3);
+  if (gSoundManager) gSoundManager->OnScreenChange();
 }

@@ -1,24 +1,15 @@
-// The frame mode, the open screen and the game type: one global value each,
-// saved under its name. They change only through SetGameState, which the
-// screen switch calls.
+// The frame mode and the open screen: one global value each, saved under its
+// name. They change only through SetGameState, which the screen switch calls.
+// The game type lives beside their types (game/GameModes.h).
 #pragma once
+#include "game/GameModes.h"
 
-// 0 menus, 1 tactical level, 2 strategic map.
-extern int GameState;
-// The number of the open screen, 0..28.
-extern int HUDState;
-// -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 multiplayer.
-extern int GameType;
-
-enum : int { gsMenus = 0, gsTactical = 1, gsStrategic = 2 };
-enum : int { gtNone = -1, gtTutorial = 0, gtCampaign = 1, gtSkirmish = 2, gtMultiplayer = 3 };
+extern FrameMode GameState;
+// The open screen.
+extern ScreenId HUDState;
 
 // The last (screen, frame mode) whose mode was not the menus, for the save code.
-extern int LastGameScreen;
-extern int LastGameMode;
+extern ScreenId LastGameScreen;
+extern FrameMode LastGameMode;
 
-// The frame mode a screen runs in.
-int FrameModeOfScreen(int screen);
-void SetGameState(int screen, int frameMode);
-
-inline bool IsMultiplayerGame() { return GameType == gtMultiplayer; }
+void SetGameState(ScreenId screen, FrameMode frameMode);

@@ -7,7 +7,6 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "console/Console.h"
-#include "core/Options.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
@@ -127,7 +126,7 @@ void DevAutoPause(int argc, char** argv) {
   const std::string what = argc == 2 ? argv[1] : "";
   if (argc > 2 || (argc == 2 && what != "on" && what != "off"))
     return ConsolePrint("Usage: dev_autopause [on|off]   (off: the automatic camera pauses on no event this run)");
-  int* flags = gConfig.AutoCameraFlags;
+  int* flags = TheAutoCameraFlags();
   for (int e = 0; e < ceEventCount; ++e) {
     if (what == "off" && (flags[e] & cfPause)) {
       g_pausesTakenOff[e] = 1;

@@ -4,6 +4,7 @@
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "console/Console.h"
+#include "game/GameModes.h"
 #include "tactical/controller/Controller.h"
 #include "ui/BasicController.h"
 #include "ui/KeyBindings.h"
@@ -21,7 +22,8 @@ bool g_rightHeld = false;
 
 // The pause keys act on a level shown on the tactical screen.
 bool GameKey(int code) {
-  if (!gApp || GameState != gsTactical || HUDState != 0 || code <= 2 || code == 515) return false;
+  if (!gApp || GameState != FrameMode::Tactical || HUDState != ScreenId::MainHud || code <= 2 || code == 515)
+    return false;
   Pauser& pauser = gApp->m_Pauser;
   if (code == PauseButtonKey()) {
     pauser.OnPauseButton();

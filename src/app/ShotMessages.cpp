@@ -20,8 +20,10 @@
 #include "collision/CollisionWorld.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "effects/EffectManager.h"
 #include "effects/ShootData.h"
+#include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 
@@ -35,11 +37,10 @@ bool Refuse(const char* why) {
 }
 
 bool Inside(const Vec3& v, float limit) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) <= limit &&
-         std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+  return Finite(v) && std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
 }
 
-bool Networked() { return IsMultiplayerGameType() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()); }
+bool Networked() { return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -16,7 +17,10 @@
 #include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "platform/time/Time.h"
+#include "quest/QuestEvents.h"
 #include "quest/script/Interpreter.h"
 #include "world/SunModel.h"
 #include "world/World.h"
@@ -39,7 +43,9 @@ void TellLevelSunIndex(int sunIndex) {
   if (World* w = CurrentWorld()) w->LoadSMInfo(sunIndex);
 }
 
-bool ScriptEventsAllowed() { return !IsMultiplayerGame() && HUDState != 26 && !(gApp && gApp->IsLevelChanging()); }
+bool ScriptEventsAllowed() {
+  return !IsMultiplayerGame() && HUDState != ScreenId::RecorderPanel && !(gApp && gApp->IsLevelChanging());
+}
 
 }  // namespace
 
@@ -107,29 +113,29 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   if (real > kMaxRealStep) real = kMaxRealStep;
   m_RealStep = real;
-  h.ClearEffectFrameFlag();
+  if (gEffectManager) gEffectManager->ClearFrameFlag();
 
   // Camera.
   bool levelChanging = gApp && gApp->IsLevelChanging();
-  if (gApp && !levelChanging && (HUDState == 0 || HUDState == 20 || HUDState == 24 || HUDState == 26)) {
+  if (gApp && !levelChanging && IsSceneScreen(HUDState)) {
     Pauser& p = gApp->m_Pauser;
-    if (h.HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
+    if (hud_shell::HasOpenHudPanel() || IsMainSelectedPlanning(MainSelected())) {
       if (gApp->m_CameraPath) {
-        h.FreeCameraPath(gApp->m_CameraPath);
+        controller_shell::FreeCameraPath(gApp->m_CameraPath);
         gApp->m_CameraPath = nullptr;
       }
-      gApp->m_ReleasePending = h.CameraUpdate(real);
+      gApp->m_ReleasePending = controller_shell::CameraUpdate(real);
     } else if (h.RecorderState() != 2) {
       bool savedSystemPause = p.m_SystemPause;
       if (gApp->m_CameraPath) {
         p.m_SystemPause = true;
-        if (!h.CameraPathStep(gApp->m_CameraPath, real)) {
-          h.FreeCameraPath(gApp->m_CameraPath);
+        if (!controller_shell::CameraPathStep(gApp->m_CameraPath, real)) {
+          controller_shell::FreeCameraPath(gApp->m_CameraPath);
           gApp->m_CameraPath = nullptr;
         }
       } else {
         p.m_SystemPause = false;
-        gApp->m_ReleasePending = h.CameraUpdate(real);
+        gApp->m_ReleasePending = controller_shell::CameraUpdate(real);
       }
       p.m_SystemPause = savedSystemPause;
     }
@@ -137,7 +143,7 @@ void TimeManager::Update(bool allowScriptTimers) {
 
   // Game step.
   float game = 0;
-  if (GameState != gsMenus || HUDState == 14) {
+  if (GameState != FrameMode::Menus || HUDState == ScreenId::CharSelect) {
     bool runs = true;
     if (gApp) {
       const Pauser& p = gApp->m_Pauser;
@@ -145,13 +151,13 @@ void TimeManager::Update(bool allowScriptTimers) {
       runs = p.m_Slomo || !anyPause || (gMultiPlayer && gMultiPlayer->m_MatchPhase == 1);
     }
     game = runs ? m_Velocity * real : 0.0f;
-    if (GameState != gsMenus) h.EconomyUpdate(game);
+    if (GameState != FrameMode::Menus) h.EconomyUpdate(game);
     if (gApp && gApp->IsGameInProgress()) Advance(game);
   }
 
   // Quest script timers.
-  if (allowScriptTimers && (GameState == gsTactical || GameState == gsStrategic) && HUDState == 0 &&
-      GameType != gtSkirmish && GameType != gtMultiplayer) {
+  if (allowScriptTimers && GameState != FrameMode::Menus && HUDState == ScreenId::MainHud &&
+      !IsQuestlessGame(GameType())) {
     m_ScriptRealAcc += real;
     if (m_ScriptRealAcc >= 1.0f) {
       GameQuestScript().FireQuestEvent(1, 0);
@@ -176,7 +182,6 @@ void TimeManager::Advance(float dt) {
     LogMessage(5, "Game time step %g cut to a year", double(dt));
     dt = kMaxAdvance;
   }
-  ShellHooks& h = Hooks();
   m_GlobalTime += dt;
   m_Seconds += dt;
   bool events = ScriptEventsAllowed();
@@ -187,7 +192,7 @@ void TimeManager::Advance(float dt) {
       if (events) GameQuestScript().FireQuestEventSlot(2, 1);
       m_Minute -= 60;
       ++m_Hour;
-      if (m_Hour == 9 && !(gApp && gApp->IsLevelChanging())) h.RaiseQuestEvent("Day passed");
+      if (m_Hour == 9 && !(gApp && gApp->IsLevelChanging())) ::RaiseQuestEvent("Day passed");
       if (m_Hour > 23) {
         m_Hour = 0;
         if (++m_Day > MonthLength(m_Month)) {
@@ -273,7 +278,7 @@ void TimeManager::Apply(SlowMotionSegment& s) {
   if (s.applied) return;
   SetVelocity(m_Velocity * s.currentFactor);
   s.applied = true;
-  if (HUDState == 0) Hooks().ShowSlowMotionSign(true);
+  if (HUDState == ScreenId::MainHud) hud_shell::ShowSlowMotionSign(true);
 }
 
 void TimeManager::Unapply(SlowMotionSegment& s) {
@@ -281,7 +286,7 @@ void TimeManager::Unapply(SlowMotionSegment& s) {
   float v = m_Velocity / s.currentFactor;
   SetVelocity(v > 1.0f ? 1.0f : v);
   s.applied = false;
-  Hooks().ShowSlowMotionSign(false);
+  hud_shell::ShowSlowMotionSign(false);
 }
 
 void TimeManager::RequestBulletTime(float life) {

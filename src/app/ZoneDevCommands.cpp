@@ -8,6 +8,7 @@
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "platform/text/Encoding.h"
 #include "world/SectorZones.h"
 #include "world/World.h"
 
@@ -17,11 +18,6 @@ constexpr const char* kWorldFile = "WorldINI\\World.ini";
 // Corners are expected inside the strategic map's limits; anything far
 // beyond a level is damaged data.
 constexpr float kMapLimit = 150.0f, kFarthest = 10000.0f;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool Sane(const Vec3& v) {
   return std::fabs(v.x) <= kFarthest && std::fabs(v.y) <= kFarthest && std::fabs(v.z) <= kFarthest;
@@ -98,7 +94,7 @@ bool ReadExitPoint(TextReader& r, ExitZoneRecord& z) {
 
 std::string PackOf(const std::string& levelName) {
   const std::size_t slash = levelName.find_last_of("\\/");
-  return Upper(slash == std::string::npos ? levelName : levelName.substr(slash + 1));
+  return plat::text::AsciiUpper(slash == std::string::npos ? levelName : levelName.substr(slash + 1));
 }
 
 void DevZones(int argc, char** argv) {
@@ -131,7 +127,7 @@ void DevZones(int argc, char** argv) {
 
 std::vector<ExitZoneRecord> ReadSectorExitZones(TextReader& r, const std::string& pack) {
   std::vector<ExitZoneRecord> out;
-  const std::string wanted = Upper(pack);
+  const std::string wanted = plat::text::AsciiUpper(pack);
   bool inSector = false;
   std::string current;
   for (;;) {
@@ -150,7 +146,7 @@ std::vector<ExitZoneRecord> ReadSectorExitZones(TextReader& r, const std::string
       inSector = true;
       current.clear();
     } else if (t == "Pack" && inSector) {
-      current = Upper(r.ReadQuoted());
+      current = plat::text::AsciiUpper(r.ReadQuoted());
     } else if (t == "Desc") {
       // The rest of the line, quoted or not.
       const std::string next = r.PeekToken();

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "core/MathTypes.h"
+#include "game/GameModes.h"
 
 class ZMonster;
 
 class AudioServices {
  public:
   virtual ~AudioServices() = default;
-  // The open screen (`HUDState`); 0 is the tactical screen.
-  virtual int HudState() { return 6; }
+  // The open screen (`HUDState`).
+  virtual ScreenId HudState() { return ScreenId::MainMenu; }
   virtual bool IsPaused() { return false; }
   virtual bool IsHardPaused() { return false; }
   // The deferred command being run enters, starts or loads a game.
@@ -41,8 +42,8 @@ class AudioServices {
   // The controller lets the pointer go (the video screen).
   virtual void ReleaseCursorCapture() {}
   // ---- what the music follows ----
-  // The frame mode: 0 menus, 1 tactical, 2 strategic map.
-  virtual int FrameMode() { return 0; }
+  // The frame mode (`GameState`).
+  virtual FrameMode GameFrameMode() { return FrameMode::Menus; }
   // The current sector's id and whether the squad may leave it (no enemy
   // holds it); false without a current sector.
   virtual bool CurrentSector(int* /*id*/, bool* /*canLeave*/) { return false; }

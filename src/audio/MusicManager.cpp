@@ -12,6 +12,7 @@
 #include "core/Options.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 
 MusicManager* gMusicManager = nullptr;
 
@@ -183,7 +184,7 @@ MusicEvent* MusicManager::PostEvent(int event) {
   e.event = event;
   e.delay = kDelays[event];
   AudioServices& game = GetAudioServices();
-  if (event == meChangeGameState) e.parameter = game.FrameMode();
+  if (event == meChangeGameState) e.parameter = int(game.GameFrameMode());
   if (event == meEnterSector) {
     int id = -1;
     bool canLeave = true;
@@ -229,7 +230,7 @@ void MusicManager::Tick(float realDt) {
     }
   }
   for (MusicEvent& e : events_) e.delay -= realDt;
-  const int mode = GetAudioServices().FrameMode();
+  const FrameMode mode = GetAudioServices().GameFrameMode();
   // Oldest first; after each event handled or dropped the walk starts
   // again, so events that handlers post (or remove) are met in this frame.
   for (bool again = true; again;) {
@@ -239,7 +240,7 @@ void MusicManager::Tick(float realDt) {
       bool drop = false;
       auto superseding = events_.end();
       if (it->event == meChangeGameState) {
-        drop = it->parameter != mode;
+        drop = it->parameter != int(mode);
       } else if (kSupersededBy[it->event] >= 0) {
         for (auto later = std::next(it); later != events_.end(); ++later)
           if (later->event == kSupersededBy[it->event]) {
@@ -375,7 +376,7 @@ void MusicManager::HandleEvent(const MusicEvent& e) {
       break;
     case meDeferredSetState:
       if (e.parameter == 7) {
-        if (game.FrameMode() == 2 && state_ != msOnMarch && !patrolSeen) {
+        if (game.GameFrameMode() == FrameMode::Strategic && state_ != msOnMarch && !patrolSeen) {
           fadeMode_ = 0;
           SwitchTo(msOnMarch);
         }

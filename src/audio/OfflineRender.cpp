@@ -10,6 +10,7 @@
 #include "audio/SoundObject.h"
 #include "audio/SoundTables.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "platform/sound/Sound.h"
 #include "platform/sound/Wave.h"
 #include "platform/stream/Stream.h"
@@ -20,8 +21,8 @@ namespace {
 class SceneServices : public AudioServices {
  public:
   explicit SceneServices(const OfflineScene& s) : scene_(s) {}
-  int HudState() override { return 0; }
-  int FrameMode() override { return std::max(0, scene_.music.frameMode); }
+  ScreenId HudState() override { return ScreenId::MainHud; }
+  FrameMode GameFrameMode() override { return FrameMode(std::max(0, scene_.music.frameMode)); }
   bool ClockVelocity(float* v) override {
     *v = scene_.velocity;
     return true;

@@ -8,12 +8,19 @@
 #include "audio/AudioServices.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 
 SoundManager* gSoundManager = nullptr;
 
+void PlayUiSound(const char* name) {
+  if (gSoundManager && name) gSoundManager->PlayUi(name);
+}
+
 namespace {
 
-bool IsTacticalScreen(int hud) { return hud == 0 || hud == 24 || hud == 26; }
+bool IsTacticalScreen(ScreenId s) {
+  return s == ScreenId::MainHud || s == ScreenId::TimedMessage || s == ScreenId::RecorderPanel;
+}
 
 // The group's volume with duck level n: x = 1/2^n, (2x - x^2)(b + 10000) - 10000.
 int DuckedVolume(int base, int duck) {

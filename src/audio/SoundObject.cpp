@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
 
@@ -32,7 +33,7 @@ void NoteNoVoice() {
   LogMessage(4, "Sound: all %d voices in use; %ld sound(s) refused so far", plat::sound::kMaxVoices, refused);
 }
 
-int ClampVolume(float v) {
+int ClampVolumeToInt(float v) {
   if (!(v >= -10000.0f)) return -10000;  // NaN too
   if (v >= 0.0f) return 0;
   return int(v);
@@ -40,8 +41,8 @@ int ClampVolume(float v) {
 
 }  // namespace
 
-int FxSoundVolume() { return ClampVolume(gConfig.FXSoundVolume); }
-int AmbientSoundVolume() { return ClampVolume(gConfig.AmbientSoundVolume); }
+int FxSoundVolume() { return ClampVolumeToInt(gConfig.FXSoundVolume); }
+int AmbientSoundVolume() { return ClampVolumeToInt(gConfig.AmbientSoundVolume); }
 
 namespace SoundCache {
 
@@ -154,7 +155,7 @@ bool SoundObject::Step(SoundObject* s, float /*dt*/) {
   AudioServices& services = GetAudioServices();
   float velocity = 1.0f;
   // Slow motion lowers the pitch of what plays in the level.
-  if (services.HudState() == 0 && services.ClockVelocity(&velocity))
+  if (services.HudState() == ScreenId::MainHud && services.ClockVelocity(&velocity))
     s->SetFrequency(std::uint32_t(std::max(0.0f, float(s->baseFrequency) * velocity)));
   if (s->is3D && s->followsListener) {
     Vec3 at, front, up;

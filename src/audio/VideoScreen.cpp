@@ -7,6 +7,7 @@
 #include "audio/AudioServices.h"
 #include "audio/MusicStreamPlayer.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/video/Video.h"
@@ -20,10 +21,8 @@ namespace d3d = plat::d3d;
 namespace {
 
 constexpr const char* kDeathVideo = "Media\\Video\\herodeath.bik";
-constexpr int kMainMenu = 6;
-
 // The screen a video goes on to (the completion is a plain function).
-int gAfterVideo = kMainMenu;
+ScreenId gAfterVideo = ScreenId::MainMenu;
 void OpenScreenAfterVideo() { ScreenManager::Open(gAfterVideo); }
 
 }  // namespace
@@ -181,7 +180,7 @@ void VideoScreen::Draw(float dt) {
 
 Window* CreateVideoScreen() { return new VideoScreen; }
 
-bool ShowVideo(const char* path, const char* text, int after) {
+bool ShowVideo(const char* path, const char* text, ScreenId after) {
   ScreenManager::Open(VideoScreen::kScreen);
   auto* screen = dynamic_cast<VideoScreen*>(ScreenManager::Instance(VideoScreen::kScreen));
   if (!screen || ScreenManager::Current() != screen) {
@@ -195,5 +194,5 @@ bool ShowVideo(const char* path, const char* text, int after) {
 }
 
 void ShowDeathVideo(const char* text) {
-  if (!ShowVideo(kDeathVideo, text, kMainMenu)) ScreenManager::Open(kMainMenu);
+  if (!ShowVideo(kDeathVideo, text, ScreenId::MainMenu)) ScreenManager::Open(ScreenId::MainMenu);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/GameModes.h"
 #include "ui/Window.h"
 
 namespace plat::video {
@@ -49,7 +50,7 @@ class BinkPlayer {
 
 class VideoScreen : public Window {
  public:
-  static constexpr int kScreen = 28;
+  static constexpr ScreenId kScreen = ScreenId::Video;
   static constexpr int kMaxLines = 10;
   static constexpr int kLineBytes = 100;  // 99 characters and the end
 
@@ -87,4 +88,4 @@ Window* CreateVideoScreen();
 void ShowDeathVideo(const char* text);
 // Screen 28 playing any video (a game path) with the text; then screen `after`.
 // False when the screen switch refused screen 28.
-bool ShowVideo(const char* path, const char* text, int after);
+bool ShowVideo(const char* path, const char* text, ScreenId after);

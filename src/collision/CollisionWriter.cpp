@@ -14,13 +14,14 @@ int CollisionMemberWriter::AddTriangle(const CollisionTriangleSource& t) {
 }
 
 void CollisionMemberWriter::AddToList(int x, int z, int listType, int triangle) {
-  lists_[{x, z, listType}].push_back(triangle);
+  const int list = ListIndex(x, z, listType);
+  if (list >= 0) lists_[std::size_t(list)].push_back(triangle);
   ++holders_[std::size_t(triangle)];
 }
 
 int CollisionMemberWriter::ListSize(int x, int z, int listType) const {
-  auto it = lists_.find({x, z, listType});
-  return it == lists_.end() ? 0 : int(it->second.size());
+  const int list = ListIndex(x, z, listType);
+  return list < 0 ? 0 : int(lists_[std::size_t(list)].size());
 }
 
 namespace {
@@ -75,8 +76,7 @@ bool CollisionMemberWriter::Write(int version, std::vector<std::uint8_t>& vertex
   for (int x = 0; x < 64; ++x)
     for (int z = 0; z < 64; ++z)
       for (int t = 0; t < 11; ++t) {
-        auto it = lists_.find({x, z, t});
-        const std::vector<int>* l = it == lists_.end() ? nullptr : &it->second;
+        const std::vector<int>* l = &lists_[std::size_t(ListIndex(x, z, t))];
         if (t >= lists) {
           if (l && !l->empty()) {
             error = "version 0 has no list 10";

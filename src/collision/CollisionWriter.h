@@ -4,9 +4,7 @@
 // slot a shared reference to it. Versions 0, 1 (104-byte images) and 2.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -23,7 +21,8 @@ class CollisionMemberWriter {
  public:
   // The triangle's number.
   int AddTriangle(const CollisionTriangleSource& t);
-  // Appends a triangle to the end of one list of one cell.
+  // Appends a triangle to the end of one list of one cell (x and z 0..63,
+  // listType 0..10; a list outside the grid is never written).
   void AddToList(int x, int z, int listType, int triangle);
   int TriangleCount() const { return int(triangles_.size()); }
   // Slots of one list.
@@ -38,5 +37,11 @@ class CollisionMemberWriter {
  private:
   std::vector<CollisionTriangleSource> triangles_;
   std::vector<int> holders_;
-  std::map<std::tuple<int, int, int>, std::vector<int>> lists_;  // (x, z, type) -> triangles
+  // One list a cell and type, (x * 64 + z) * 11 + type: a bake looks up
+  // every one of them, far more often than it fills one.
+  static constexpr int kGridLists = 64 * 64 * 11;
+  static int ListIndex(int x, int z, int listType) {
+    return x >= 0 && x < 64 && z >= 0 && z < 64 && listType >= 0 && listType < 11 ? (x * 64 + z) * 11 + listType : -1;
+  }
+  std::vector<std::vector<int>> lists_ = std::vector<std::vector<int>>(kGridLists);  // triangles
 };

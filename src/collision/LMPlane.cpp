@@ -13,8 +13,6 @@ constexpr float kHalfScale = 135.0f / 65535.0f;
 constexpr float kXzScale = 240.0f / 65535.0f;
 constexpr float kYScale = 125.0f / 65535.0f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 Vec3 Row(const Matrix4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 void SetRow(Matrix4& m, int r, const Vec3& v) { m.m[r][0] = v.x, m.m[r][1] = v.y, m.m[r][2] = v.z; }
 

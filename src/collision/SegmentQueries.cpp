@@ -41,8 +41,6 @@ void CollisionWorld::ClipSegment(Vec3& from, Vec3& to) const {
 
 namespace {
 
-bool Inside(const Vec3& p, float e) { return -e < p.x && p.x < e && -e < p.z && p.z < e; }
-
 enum class Rule { kCommon, kTree, kPlain };
 
 struct ListStep {
@@ -59,7 +57,7 @@ struct QueryRules {
   bool treesAllowed;
   ListStep steps[CollisionWorld::kListTypes] = {};
   int count = 0;
-  std::uint32_t lists = 0;                      // bit l: list l is walked
+  std::uint32_t lists = 0;                        // bit l: list l is walked
   int position[CollisionWorld::kListTypes] = {};  // each list's step, -1 when not walked
 
   constexpr QueryRules(std::uint32_t f, bool horizontal)
@@ -169,8 +167,8 @@ struct TreeTriangle {
 
 // The box probes of a model (an actor's box reaching 0.2 lower); t is the
 // distance from the start to the box over the segment's length.
-bool ModelBoxMeets(const Vec3& from, const Vec3& to, CollisionObject* model, const Vec3& backward,
-                   const Vec3& forward, float& t) {
+bool ModelBoxMeets(const Vec3& from, const Vec3& to, CollisionObject* model, const Vec3& backward, const Vec3& forward,
+                   float& t) {
   const float savedMinY = model->m_BoxMin.y;
   if (model->m_ActorModel) model->m_BoxMin.y -= 0.2f;
   bool met = false;
@@ -436,7 +434,7 @@ struct TreeWalk {
 
 bool CollisionWorld::TestSegment(Vec3& from, Vec3& to, std::uint32_t flags, std::uint32_t classMask, SegmentHit& hit) {
   ClipSegment(from, to);
-  if (!Inside(from, m_Extent) || !Inside(to, m_Extent)) return false;
+  if (!InsideGrid(from, m_Extent) || !InsideGrid(to, m_Extent)) return false;
   return TraceSegmentGrid(from, to, flags, classMask, hit);
 }
 

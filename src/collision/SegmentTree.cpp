@@ -12,9 +12,9 @@
 namespace {
 
 constexpr int kPackWidth = 4;
-constexpr int kLeafTriangles = 4;   // a leaf of one pack while splitting can go on
-constexpr int kMaxLeafPacks = 16;   // what LeafRef can name
-constexpr int kMedianDepth = 32;    // from here on splits halve, so that depth stays capped
+constexpr int kLeafTriangles = 4;  // a leaf of one pack while splitting can go on
+constexpr int kMaxLeafPacks = 16;  // what LeafRef can name
+constexpr int kMedianDepth = 32;   // from here on splits halve, so that depth stays capped
 constexpr int kBins = 32;
 
 struct alignas(16) Box {
@@ -34,7 +34,7 @@ struct alignas(16) Box {
   }
 };
 
-float AxisOf(const Vec3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+float TreeAxisValue(const Vec3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
 
 enum class Reach { kBounded, kNever, kUnbounded };
 
@@ -60,9 +60,9 @@ Reach AcceptBox(const CollideTri& t, Box& out, double (&corner)[3][3], double (&
   const int u = t.axisU, v = t.axisV;
   if (!((u == 0 && v == 1) || (u == 0 && v == 2) || (u == 1 && v == 2))) return Reach::kUnbounded;
   // The test reads c0 along u and v only: its third coordinate may be anything.
-  if (!std::isfinite(AxisOf(c0, u) + AxisOf(c0, v) + t.planeD)) return Reach::kNever;
+  if (!std::isfinite(TreeAxisValue(c0, u) + TreeAxisValue(c0, v) + t.planeD)) return Reach::kNever;
   const int w = 3 - u - v;
-  const double nu = AxisOf(n, u), nv = AxisOf(n, v), nw = AxisOf(n, w);
+  const double nu = TreeAxisValue(n, u), nv = TreeAxisValue(n, v), nw = TreeAxisValue(n, w);
   if (!(std::fabs(nw) >= 0.5) || !(nu * nu + nv * nv + nw * nw < 1.5)) return Reach::kUnbounded;
   const double du = t.du, dv = t.dv, k1 = t.k1, k2 = t.k2, invDet = t.invDet, invDu = t.invDu;
   double p[3] = {0, 0, 0}, q[3] = {0, 0, 0};
@@ -100,7 +100,7 @@ Reach AcceptBox(const CollideTri& t, Box& out, double (&corner)[3][3], double (&
   const double da = 1.25 * errA + e, db = 1.25 * errB + e;
   if (!(da < 0.05 && db < 0.05)) return Reach::kUnbounded;  // beyond what rp and rq assume
   const double ab[3][2] = {{-da, -db}, {1 + 2 * da + db, -db}, {-da, 1 + da + 2 * db}};
-  const double cu = AxisOf(c0, u), cv = AxisOf(c0, v);
+  const double cu = TreeAxisValue(c0, u), cv = TreeAxisValue(c0, v);
   double far = 1;
   for (int k = 0; k < 3; ++k) {
     const double U = cu + ab[k][0] * p[1] + ab[k][1] * p[2], V = cv + ab[k][0] * q[1] + ab[k][1] * q[2];
@@ -160,8 +160,7 @@ class Builder {
     while (count < kWidth) {
       int pick = -1;
       for (int i = 0; i < count; ++i)
-        if (ranges[i].e - ranges[i].b > kLeafTriangles &&
-            (pick < 0 || ranges[i].box.Area() > ranges[pick].box.Area()))
+        if (ranges[i].e - ranges[i].b > kLeafTriangles && (pick < 0 || ranges[i].box.Area() > ranges[pick].box.Area()))
           pick = i;
       if (pick < 0) break;
       const Range r = ranges[pick];
@@ -305,8 +304,8 @@ class Builder {
         pack.ny[lane] = t.normal->y;
         pack.nz[lane] = t.normal->z;
         pack.negPlaneD[lane] = -t.planeD;
-        pack.c0u[lane] = AxisOf(*t.c0, t.axisU);
-        pack.c0v[lane] = AxisOf(*t.c0, t.axisV);
+        pack.c0u[lane] = TreeAxisValue(*t.c0, t.axisU);
+        pack.c0v[lane] = TreeAxisValue(*t.c0, t.axisV);
         pack.du[lane] = t.du;
         pack.dv[lane] = t.dv;
         pack.k1[lane] = t.k1;
@@ -554,7 +553,8 @@ bool SegmentTree::Build(const CollisionWorld& world) {
   lane_.assign(n, -1);
   for (std::size_t k = 0; k < packs_.size(); ++k)
     for (int lane = 0; lane < 4; ++lane)
-      if (packs_[k].index[lane] >= 0) lane_[std::size_t(packs_[k].index[lane])] = std::int32_t(k * 4 + std::size_t(lane));
+      if (packs_[k].index[lane] >= 0)
+        lane_[std::size_t(packs_[k].index[lane])] = std::int32_t(k * 4 + std::size_t(lane));
   static_assert(kMaxLeafPacks == 16, "LeafRef keeps four bits of pack count");
   return true;
 }

@@ -82,10 +82,10 @@ class SegmentTree {
   };
   struct Shape {
     int triangles = 0, nodes = 0, packs = 0, depth = 0;
-    double leafDepth = 0;    // mean depth of a triangle's leaf
-    double lanesUsed = 0;    // mean share of a pack's lanes in use
-    double childrenUsed = 0; // mean children of a node
-    double cost = 0;         // surface-area cost: nodes and triangles a ray through the root's box meets
+    double leafDepth = 0;     // mean depth of a triangle's leaf
+    double lanesUsed = 0;     // mean share of a pack's lanes in use
+    double childrenUsed = 0;  // mean children of a node
+    double cost = 0;          // surface-area cost: nodes and triangles a ray through the root's box meets
   };
 
   // Over every triangle in the grid's slots. False, with nothing built, when
@@ -147,8 +147,8 @@ class SegmentTree {
   std::vector<Pack> packs_;
   std::vector<Info> info_;
   std::vector<std::int32_t> slots_;
-  std::vector<std::uint16_t> held_;  // slots holding each triangle now (saturating)
-  std::vector<std::int32_t> lane_;   // pack * 4 + lane of each triangle
+  std::vector<std::uint16_t> held_;                                    // slots holding each triangle now (saturating)
+  std::vector<std::int32_t> lane_;                                     // pack * 4 + lane of each triangle
   std::vector<std::pair<const CollideTri*, std::int32_t>> byAddress_;  // sorted, for SlotChanged
   std::int32_t root_ = 0;
   bool hasRoot_ = false;
@@ -217,19 +217,45 @@ inline float Mask(bool b) { return Float(b ? 0xFFFFFFFFu : 0u); }
 inline F4 Load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
 inline F4 F4Of(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
 inline F4 Splat(float f) { return {{f, f, f, f}}; }
-inline F4 operator+(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x + y; }); }
-inline F4 operator-(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x - y; }); }
-inline F4 operator*(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x * y; }); }
-inline F4 operator/(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x / y; }); }
-inline F4 Min(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x < y ? x : y; }); }
-inline F4 Max(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return x > y ? x : y; }); }
-inline F4 Le(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x <= y); }); }
-inline F4 Lt(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x < y); }); }
-inline F4 Ge(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x >= y); }); }
-inline F4 Gt(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Mask(x > y); }); }
-inline F4 And(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) & Word(y)); }); }
-inline F4 Or(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) | Word(y)); }); }
-inline F4 AndNot(F4 a, F4 b) { return Lanes(a, b, [](float x, float y) { return Float(Word(x) & ~Word(y)); }); }
+inline F4 operator+(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return x + y; });
+}
+inline F4 operator-(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return x - y; });
+}
+inline F4 operator*(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return x * y; });
+}
+inline F4 operator/(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return x / y; });
+}
+inline F4 Min(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return x < y ? x : y; });
+}
+inline F4 Max(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return x > y ? x : y; });
+}
+inline F4 Le(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return Mask(x <= y); });
+}
+inline F4 Lt(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return Mask(x < y); });
+}
+inline F4 Ge(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return Mask(x >= y); });
+}
+inline F4 Gt(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return Mask(x > y); });
+}
+inline F4 And(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return Float(Word(x) & Word(y)); });
+}
+inline F4 Or(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return Float(Word(x) | Word(y)); });
+}
+inline F4 AndNot(F4 a, F4 b) {
+  return Lanes(a, b, [](float x, float y) { return Float(Word(x) & ~Word(y)); });
+}
 inline F4 Select(F4 mask, F4 a, F4 b) { return Or(And(mask, a), AndNot(b, mask)); }
 inline F4 AllBits(const std::uint32_t* p, std::uint32_t bits) {
   return {{Mask((p[0] & bits) == bits), Mask((p[1] & bits) == bits), Mask((p[2] & bits) == bits),

@@ -18,9 +18,11 @@
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "render/Texture.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -111,11 +113,9 @@ void CmdSay(int argc, char** argv) {
   NotYet(argv[0], kNoChat);
 }
 
-bool InMultiplayerGame() { return GetConsoleHost().GameType() == 3; }
-
 void CmdAp(int argc, char** argv) {
   ConsoleHost& host = GetConsoleHost();
-  if (!InMultiplayerGame()) return Say(GetLocalString(259));
+  if (!IsMultiplayerGame()) return Say(GetLocalString(259));
   if (argc < 2) return Say("Usage: ap time_to_add");
   if (host.NetworkMode() == 2) return Say(GetLocalString(260));
   if (host.NetworkMode() != 3) return;
@@ -125,7 +125,7 @@ void CmdAp(int argc, char** argv) {
 }
 
 void CmdSp(int argc, char** argv) {
-  if (!InMultiplayerGame()) return Say(GetLocalString(259));
+  if (!IsMultiplayerGame()) return Say(GetLocalString(259));
   if (argc < 3) return Say("Usage: sp player_name time_to_share");
   NotYet(argv[0], kNoNetMessages);
 }
@@ -279,7 +279,8 @@ void CmdUnlockAllDoors(int, char**) { Toggle(gConsoleSwitches.UnlockAllDoors); }
 
 void CmdHireChar(int argc, char** argv) {
   if (argc > 7) return Say("Usage: _hirechar [name ...] (at most six names)");
-  if (!GetConsoleHost().OpenScreen(2)) return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
+  if (!GetConsoleHost().OpenScreen(ScreenId::Hire))
+    return ConsolePrintf("%s: the hire screen could not be opened.", argv[0]);
   // The screen opens; handing it the names waits for the hire screen itself.
   if (argc > 1) ConsolePrintf("%s: the names are not passed on yet: %s.", argv[0], kNoHireScreen);
 }
@@ -323,7 +324,7 @@ void CmdUnloadGroup(int, char** argv) {
 void CmdAttach(int argc, char** argv) {
   const char* usage = "Usage: attach ANGLE <axis> <degrees> | POS <axis> <value> | RESET | GEN";
   if (argc < 2) return Say(usage);
-  for (char* p = argv[1]; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+  for (char* p = argv[1]; *p; ++p) *p = plat::text::AsciiUpper(*p);
   bool tune = std::strcmp(argv[1], "ANGLE") == 0 || std::strcmp(argv[1], "POS") == 0;
   bool other = std::strcmp(argv[1], "RESET") == 0 || std::strcmp(argv[1], "GEN") == 0;
   if ((tune && argc < 4) || (!tune && !other)) return Say(usage);
@@ -345,7 +346,7 @@ void CmdShowVideo(int argc, char** argv) {
   if (!gConfig.ShowVideo) return Say("MainConfig.ShowVideo = false");
   if (argc >= 2 && !CheckGamePath(argv[0], argv[1])) return;
   const std::string text = argc > 2 ? Join(argc - 2, argv + 2, " ") : "";
-  if (!GetConsoleHost().ShowVideo(argc >= 2 ? argv[1] : "Media\\Video\\logo.bik", text.c_str(), 0))
+  if (!GetConsoleHost().ShowVideo(argc >= 2 ? argv[1] : "Media\\Video\\logo.bik", text.c_str(), ScreenId::MainHud))
     NotYet(argv[0], kNoVideo);
 }
 

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "rules/Cheats.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -24,7 +26,9 @@ struct PictureSlot {
 std::vector<PictureSlot> g_pictures;
 }  // namespace
 
-bool ConsoleHost::OpenScreen(int screen) {
+void ConsoleHost::MarkGameCheated() { Cheats().used = true; }
+
+bool ConsoleHost::OpenScreen(ScreenId screen) {
   ScreenManager::Open(screen);
   return ScreenManager::OpenScreen() == screen;
 }

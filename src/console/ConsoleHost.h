@@ -5,20 +5,19 @@
 // recording one.
 #pragma once
 #include <cstdint>
+#include "game/GameModes.h"
 
 class ConsoleHost {
  public:
   virtual ~ConsoleHost() = default;
 
   // ---- game state ----
-  // Sets the application's cheated flag (saved with the game and shown by the
-  // name label, the HUD and the hall of fame) and refreshes the name label.
-  virtual void MarkGameCheated() { m_Cheated = true; }
-  virtual bool IsGameCheated() { return m_Cheated; }
+  // Sets the game's cheated flag (rules/Cheats.h: saved with the game and
+  // shown by the name label, the HUD and the hall of fame); the game's host
+  // also refreshes the name label.
+  virtual void MarkGameCheated();
   // The frame counter ("FPS:%.1f") drawn by the tactical and menu frames.
   virtual void SetShowFps(bool /*on*/) {}
-  // -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 multiplayer.
-  virtual int GameType() { return -1; }
   // 0 none, 1 local, 2 client, 3 server.
   virtual int NetworkMode() { return 0; }
   // Adds pause time to every side of a multiplayer match; false when there is no match.
@@ -33,7 +32,7 @@ class ConsoleHost {
   virtual void PlayUiSound(const char* /*name*/) {}
   // The video screen plays a game file with subtitle lines ("^" between
   // them), then opens `after` (0 or 6); false while there is no video screen.
-  virtual bool ShowVideo(const char* /*path*/, const char* /*text*/, int /*after*/) { return false; }
+  virtual bool ShowVideo(const char* /*path*/, const char* /*text*/, ScreenId /*after*/) { return false; }
   virtual bool ShowDeathVideo(const char* /*text*/) { return false; }
   // Ends the game with the death video and the text.
   virtual bool EndWithDeathVideo(const char* /*text*/) { return false; }
@@ -46,7 +45,7 @@ class ConsoleHost {
   virtual bool SetMusicPosition(float /*seconds*/) { return false; }
   // Opens a screen by number through the screen switch; false when the
   // switch refused it.
-  virtual bool OpenScreen(int screen);
+  virtual bool OpenScreen(ScreenId screen);
   // Releases the textures not drawn lately; false without a texture cache.
   virtual bool PurgeUnusedTextures();
   // The device's free texture memory; false without a device. `estimate` is
@@ -105,9 +104,6 @@ class ConsoleHost {
   virtual bool KeyDown(int vk);
   // The Windows-1251 character the last key typed, or -1 (as ToAscii).
   virtual int CharacterForKey(int vk);
-
- private:
-  bool m_Cheated = false;
 };
 
 // The host in use (never null; the stand-alone default unless replaced).

@@ -9,6 +9,7 @@
 
 #include "console/Console.h"
 #include "console/ConsoleHost.h"
+#include "rules/Cheats.h"
 
 ConsoleVariables gConsoleVars;
 ConsoleSwitches gConsoleSwitches;
@@ -36,7 +37,7 @@ const VarInfo kVariables[] = {
     SQ_VAR(NoTex, VarType::kInt, false),
     SQ_VAR(VisibleSectorCheat, VarType::kInt, false),
     SQ_VAR(ShopCheat, VarType::kInt, false),
-    SQ_VAR(ImmortalCheat, VarType::kInt, false),
+    {"ImmortalCheat", VarType::kInt, [] { return static_cast<void*>(&Cheats().immortal); }, false},
     SQ_VAR(SectorToLoad, VarType::kString, false),
     SQ_VAR(RandomAttackOn, VarType::kInt, false),
     SQ_VAR(DebugMMKeys, VarType::kInt, false),
@@ -82,6 +83,7 @@ locale_t CLocale() {
 void ResetConsoleVariables() {
   gConsoleVars = ConsoleVariables();
   gConsoleSwitches = ConsoleSwitches();
+  Cheats().immortal = 0;
 }
 
 int ConsoleAtoi(const char* text) {

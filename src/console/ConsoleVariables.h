@@ -13,8 +13,7 @@ struct ConsoleVariables {
   // The strategic map shows other sides' characters it would hide.
   int VisibleSectorCheat = 0;
   int ShopCheat = 1;
-  // The local side takes no damage outside multiplayer games.
-  int ImmortalCheat = 0;
+  // ImmortalCheat, the variable of the same name, is the rules' (rules/Cheats.h).
   std::string SectorToLoad;
   int RandomAttackOn = 1;
   int DebugMMKeys = 0;
@@ -54,7 +53,8 @@ struct ConsoleSwitches {
 
 extern ConsoleSwitches gConsoleSwitches;
 
-// The static defaults again (tests; a new console does not reset them).
+// The static defaults again, ImmortalCheat's included (tests; a new console
+// does not reset them).
 void ResetConsoleVariables();
 
 // The variable step of a console line: a bare DO_DRAW_FPS or CheaterActive

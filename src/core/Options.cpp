@@ -1,6 +1,6 @@
 #include "core/Options.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +14,8 @@
 #include "platform/fs/FileSystem.h"
 
 Config gConfig;
-int MaxCivilians = -1;
-ConfigHooks gConfigHooks;
+ConfigHooks& GetConfigHooks() { return HookSlot<ConfigHooks>::Get(); }
+void SetConfigHooks(ConfigHooks* hooks) { HookSlot<ConfigHooks>::Set(hooks); }
 
 namespace {
 
@@ -39,22 +39,28 @@ enum class Kind {
   kFormat,     // TextureFormat: a format name or number
   kMusic,      // MusicEnable: through SetMusicEnabled
   kReadAsOff,  // ShowVideo, ShouldPlayPromo: read, then off whatever the file says
-  kCivilians,  // MaxCivilians: the global integer
+  kLent,       // an integer a subsystem above lent (ConfigKeyLoan)
 };
 
 struct Field {
   const char* key;
   Kind kind;
   void* value;
-  std::size_t size;  // text capacity
+  std::size_t size;   // text capacity
+  int lentDefault{};  // kLent: the owner's default
 };
 
-// The keys in the order they are written; one table serves reading and writing.
-auto Fields(const Config& config) {
+std::vector<ConfigKeyLoan>& Loans() {
+  static std::vector<ConfigKeyLoan> loans;
+  return loans;
+}
+
+// The keys in the order they are written, the lent ones after the keys they
+// follow; one table serves reading and writing.
+std::vector<Field> Fields(const Config& config) {
   auto& c = const_cast<Config&>(config);
-#define F(kind, name) \
-  Field { #name, kind, &c.name, sizeof c.name }
-  return std::to_array<Field>({
+#define F(kind, name) Field{#name, kind, &c.name, sizeof c.name}
+  std::vector<Field> fields({
       {"// Video parameters", Kind::kSection, nullptr, 0},
       F(Kind::kBool, FullScreen),
       F(Kind::kInt, ScreenSizeX),
@@ -96,7 +102,6 @@ auto Fields(const Config& config) {
       F(Kind::kInt, ASInterval),
       {"\n// Slomo parameters", Kind::kSection, nullptr, 0},
       F(Kind::kBool, SlomoEnabled),
-      {"MaxCivilians", Kind::kCivilians, &MaxCivilians, sizeof MaxCivilians},
       {"\n// Multiplayer parameters", Kind::kSection, nullptr, 0},
       F(Kind::kFloat, SynchPosInterval),
       F(Kind::kText, LastScenario),
@@ -107,6 +112,13 @@ auto Fields(const Config& config) {
       F(Kind::kText, LastPlayerName),
   });
 #undef F
+  for (const ConfigKeyLoan& loan : Loans()) {
+    auto at =
+        std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return std::strcmp(f.key, loan.after) == 0; });
+    if (at != fields.end()) ++at;
+    fields.insert(at, Field{loan.key, Kind::kLent, loan.value, sizeof(int), loan.defaultValue});
+  }
+  return fields;
 }
 
 void CopyText(char* out, std::size_t size, const char* text) {
@@ -115,6 +127,19 @@ void CopyText(char* out, std::size_t size, const char* text) {
 }
 
 }  // namespace
+
+void LendConfigKey(const ConfigKeyLoan& loan) {
+  if (!loan.key || !loan.after || !loan.value) return;
+  auto& loans = Loans();
+  for (ConfigKeyLoan& l : loans)
+    if (std::strcmp(l.key, loan.key) == 0) {
+      l = loan;
+      return;
+    }
+  loans.push_back(loan);
+}
+
+void ForgetConfigKeyLoans() { Loans().clear(); }
 
 const char* TextureFormatName(int format) {
   for (const FormatName& f : kFormatNames)
@@ -164,7 +189,6 @@ void Config::SetDefaults() {
   CopyText(LastAddress, sizeof LastAddress, "");
   LastPort = 0;
   CopyText(LastPlayerName, sizeof LastPlayerName, "");
-  for (int& f : AutoCameraFlags) f = 4;
 }
 
 namespace {
@@ -195,17 +219,14 @@ bool HoldsNonText(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 bool Config::Load(std::string_view path, ConfigLoadReport* report) {
-  if (gConfigHooks.loadAutoCamera)
-    gConfigHooks.loadAutoCamera();
-  else
-    NoteUnconnectedHook("ConfigHooks", "loadAutoCamera", Subsystem::Controller, "nothing");
+  GetConfigHooks().LoadAutoCamera();
   if (report) *report = ConfigLoadReport{};
   TextReader reader;
   if (!reader.Open(path, false)) return false;
   reader.DefineBooleans();
   for (const FormatName& f : kFormatNames) reader.DefineInt(f.name, f.value);
-  auto fields = Fields(*this);
-  std::array<std::uint8_t, fields.size()> seen{};
+  const std::vector<Field> fields = Fields(*this);
+  std::vector<std::uint8_t> seen(fields.size());
   Parse(reader, seen.data());
   if (!report) return true;
 
@@ -239,8 +260,8 @@ bool Config::Load(std::string_view path, ConfigLoadReport* report) {
       all = false;
       continue;
     }
-    if (f.kind == Kind::kCivilians)
-      MaxCivilians = -1;
+    if (f.kind == Kind::kLent)
+      *static_cast<int*>(f.value) = f.lentDefault;
     else
       std::memcpy(f.value, defaultFields[i].value, f.size);
     if (!report->defaulted.empty()) report->defaulted += ", ";
@@ -278,7 +299,7 @@ void Config::Parse(TextReader& reader, std::uint8_t* seen) {
         break;
       case Kind::kInt:
       case Kind::kFormat:
-      case Kind::kCivilians:
+      case Kind::kLent:
         *static_cast<int*>(hit->value) = reader.ReadInt();
         break;
       case Kind::kFloat:
@@ -326,7 +347,7 @@ void Config::Write(TextWriter& writer) const {
         writer.WriteInt(*static_cast<const std::uint8_t*>(f.value));
         break;
       case Kind::kInt:
-      case Kind::kCivilians:
+      case Kind::kLent:
         writer.WriteInt(*static_cast<const int*>(f.value));
         break;
       case Kind::kFloat:
@@ -351,17 +372,11 @@ void Config::Write(TextWriter& writer) const {
 void Config::SetMusicEnabled(bool on) {
   if ((MusicEnable != 0) == on) return;
   MusicEnable = on ? 1 : 0;
-  if (gConfigHooks.setMusicEnabled)
-    gConfigHooks.setMusicEnabled(on);
-  else
-    NoteUnconnectedHook("ConfigHooks", "setMusicEnabled", Subsystem::Audio, "nothing");
+  GetConfigHooks().SetMusicEnabled(on);
 }
 
 void Config::SetOneBitAlphaTrees(bool on) {
   if ((OneBitAlphaTrees != 0) == on) return;
   OneBitAlphaTrees = on ? 1 : 0;
-  if (gConfigHooks.resetDevice)
-    gConfigHooks.resetDevice();
-  else
-    NoteUnconnectedHook("ConfigHooks", "resetDevice", Subsystem::Shell, "nothing");
+  GetConfigHooks().ResetDevice();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "core/HookTable.h"
 
 class TextReader;
 class TextWriter;
@@ -18,8 +19,6 @@ enum : int {
   fmtA4R4G4B4 = 26,
   fmtX4R4G4B4 = 30,
 };
-
-constexpr int kAutoCameraEventCount = 13;
 
 // What reading "Config.sqc" found.
 struct ConfigLoadReport {
@@ -78,9 +77,6 @@ struct Config {
   char LastAddress[256];
   int LastPort;
   char LastPlayerName[120];
-  // Reaction flags of the automatic camera per combat event; they belong to
-  // "AutoCamera.cfg", not to "Config.sqc".
-  int AutoCameraFlags[kAutoCameraEventCount];
 
   Config() { SetDefaults(); }
   void SetDefaults();
@@ -104,18 +100,40 @@ struct Config {
 };
 
 extern Config gConfig;
-// How many civilians a level may hold (-1: as the level says); quest scripts
-// read it. Kept in "Config.sqc" though it is no field of the record.
-extern int MaxCivilians;
 
-// The subsystems above set these when they exist (the composition root
-// connects them); until then nothing happens and the call is logged.
-struct ConfigHooks {
-  void (*loadAutoCamera)() = nullptr;       // reset and read "AutoCamera.cfg"
-  void (*setMusicEnabled)(bool) = nullptr;  // start or stop the music stream
-  void (*resetDevice)() = nullptr;          // make the device again after a texture setting changed
+// A key of "Config.sqc" whose value a subsystem above the core keeps (the core
+// knows no game rules): the owner lends its integer and its default, and the
+// file holds the key right after the record's key `after`. Until it is lent
+// the key is skipped when read and left out when written, so the owner lends
+// it before the file is read (the composition root does).
+struct ConfigKeyLoan {
+  const char* key;
+  const char* after;
+  int* value;
+  int defaultValue;
 };
-extern ConfigHooks gConfigHooks;
+// A second loan of the same key replaces the first.
+void LendConfigKey(const ConfigKeyLoan& loan);
+// Takes every loan back (tests).
+void ForgetConfigKeyLoans();
+
+// What the options ask of the subsystems above them when a setting changes
+// (the composition root installs the game's table; until then nothing
+// happens and the call is logged).
+class ConfigHooks : public HookTable {
+ public:
+  ConfigHooks() : HookTable("ConfigHooks") {}
+  // Resets and reads "AutoCamera.cfg".
+  SQ_HOOK(Controller, LoadAutoCamera, ())
+  // Starts or stops the music stream.
+  SQ_HOOK(Audio, SetMusicEnabled, (bool /*on*/))
+  // Makes the device again after a texture setting changed.
+  SQ_HOOK(Shell, ResetDevice, ())
+};
+// The table in use (never null: the defaults unless one was installed).
+ConfigHooks& GetConfigHooks();
+// Null restores the defaults; the caller keeps ownership.
+void SetConfigHooks(ConfigHooks* hooks);
 
 // "D3DFMT_A8R8G8B8" for 21 and so on; null for a number without a name.
 const char* TextureFormatName(int format);

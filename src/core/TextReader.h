@@ -144,11 +144,9 @@ class TextReader {
   const ConstValue* FindConstant(std::string_view name) const;
   void CreateConstants();
   void FreeConstants();
-  // Prepared sets.
+  // The words every file may use for 1 and 0 ("Yes", "true", "No", ...). The
+  // game's own sets live with their owners (items/InventoryNames.h).
   void DefineBooleans();
-  void DefinePocketKinds();
-  void DefineItemKinds();
-  void DefinePocketPlaces();
 
   // The most strings ReadRandomString chooses from; further ones are read and dropped.
   static constexpr int kMaxChoices = 40;
@@ -200,8 +198,3 @@ class TextReader {
   std::string scratch_;
   int warnings_ = 0;
 };
-
-// The pocket places a reader's DefinePocketPlaces names, by number: the name,
-// or null outside 0..kPocketPlaceCount-1.
-inline constexpr int kPocketPlaceCount = 75;
-const char* PocketPlaceName(int place);

@@ -26,8 +26,6 @@ constexpr float kNoTarget = 1000000.0f;
 Texture* gDropFrames[kBloodDropFrames] = {};
 bool gBloodLoaded = false;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 CollisionWorld* Level() { return CurrentCollisionWorld(); }
 
 }  // namespace

@@ -26,8 +26,6 @@ constexpr float kImpactScale = 0.05f;
 constexpr float kDecalBias = 5.0f;
 constexpr float kHoleTexelSize = 0.0375f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool TinyTriangle(const CollideTri* t) {
   if (!t || !t->e0 || !t->e1 || !t->e2) return true;
   return Vec3LengthSq(*t->e0) < 0.0625f || Vec3LengthSq(*t->e1) < 0.0625f || Vec3LengthSq(*t->e2) < 0.0625f;

@@ -1,7 +1,9 @@
 #include "effects/EffectManager.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "effects/Blood.h"
 #include "effects/DamageDigits.h"
@@ -18,6 +20,7 @@
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
+#include "game/GameModes.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;
@@ -275,8 +278,9 @@ void EffectManager::Tick(float gameDt, float realDt) {
   steppedThisFrame = true;
   lastRealDt = realDt;
   EffectsHooks& h = GetEffectsHooks();
-  if (decals && h.CurrentGameState() != 0 && h.CurrentHudState() != 5) decals->Step(gameDt);
-  const bool tactical = h.CurrentGameState() == 1;
+  if (decals && h.CurrentGameState() != FrameMode::Menus && h.CurrentHudState() != ScreenId::Trade)
+    decals->Step(gameDt);
+  const bool tactical = h.CurrentGameState() == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
   ForEach(running, [&](EffItem* i) {
@@ -360,6 +364,20 @@ void EffectManager::Reset() {
   ClearTransientRing();
 }
 
+namespace {
+
+// An actor of some side holds the item as its name label.
+bool IsActorNameLabel(const EffItem* item) {
+  if (!item || !gMultiPlayer) return false;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    if (GameSide* side = gMultiPlayer->Side(s))
+      for (SafeListIter it(side->m_Members); it.Next();)
+        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+  return false;
+}
+
+}  // namespace
+
 bool EffectManager::CompleteAfterTravel() {
   EffectsHooks& h = GetEffectsHooks();
   bool changed = false;
@@ -371,7 +389,7 @@ bool EffectManager::CompleteAfterTravel() {
       if (i->IsDead()) continue;
       switch (i->type) {
         case etSprite:
-          if (h.IsActorEffect(i) || h.IsModeSubject(i)) continue;
+          if (IsActorNameLabel(i) || h.IsModeSubject(i)) continue;
           break;
         case etTransient:
           continue;

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool Refused(int message, const char* why) {
+bool RefuseMessage(int message, const char* why) {
   LogMessage(4, "Game message %d refused: %s", message, why);
   return false;
 }
@@ -57,19 +57,20 @@ bool ReadArrivalPayload(const std::uint8_t* data, std::size_t size, ArrivalRecor
       r.continuationObjectId = c.I32();
     }
   }
-  if (c.Failed()) return Refused(kMsgBulletHit, "the arrival record is cut short");
-  if (stopped > 1 || ricochet > 1 || hit > 1) return Refused(kMsgBulletHit, "a flag of the arrival is not 0 or 1");
+  if (c.Failed()) return RefuseMessage(kMsgBulletHit, "the arrival record is cut short");
+  if (stopped > 1 || ricochet > 1 || hit > 1)
+    return RefuseMessage(kMsgBulletHit, "a flag of the arrival is not 0 or 1");
   r.stopped = stopped;
   r.ricochet = ricochet;
   r.continuationHit = hit;
   if (gumid != -1) {
     r.continuationActor = FindMonsterByGUMID(gumid, true);
-    if (!r.continuationActor) return Refused(kMsgBulletHit, "the continuation's actor is unknown");
+    if (!r.continuationActor) return RefuseMessage(kMsgBulletHit, "the continuation's actor is unknown");
   }
   if (r.continuationObjectId != -1) {
     World* w = CurrentWorld();
     if (!w || !w->FindTriangleByUID(r.continuationObjectId))
-      return Refused(kMsgBulletHit, "the continuation's object is unknown");
+      return RefuseMessage(kMsgBulletHit, "the continuation's object is unknown");
   }
   out = r;
   if (used) *used = c.Pos();
@@ -90,28 +91,28 @@ void WriteBulletHit(int id, const ArrivalRecord& r, std::vector<std::uint8_t>& o
 }
 
 bool ReceiveEffectRemoved(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  if (!fromServer) return Refused(kMsgEffectRemoved, "it did not come from the server");
+  if (!fromServer) return RefuseMessage(kMsgEffectRemoved, "it did not come from the server");
   ByteCursor c(data, size);
   const int id = c.I32();
-  if (c.Failed()) return Refused(kMsgEffectRemoved, "it is cut short");
+  if (c.Failed()) return RefuseMessage(kMsgEffectRemoved, "it is cut short");
   EffItem* item = gEffectManager && id != -1 ? gEffectManager->FindByID(id) : nullptr;
-  if (!item) return Refused(kMsgEffectRemoved, "no effect has that id");
+  if (!item) return RefuseMessage(kMsgEffectRemoved, "no effect has that id");
   // It runs on here without its id.
   item->SetID(-1);
   return true;
 }
 
 bool ReceiveBulletHit(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  if (!fromServer) return Refused(kMsgBulletHit, "it did not come from the server");
+  if (!fromServer) return RefuseMessage(kMsgBulletHit, "it did not come from the server");
   ByteCursor c(data, size);
   const int id = c.I32();
-  if (c.Failed()) return Refused(kMsgBulletHit, "it is cut short");
+  if (c.Failed()) return RefuseMessage(kMsgBulletHit, "it is cut short");
   EffItem* item = LiveBullet(id);
-  if (!item) return Refused(kMsgBulletHit, "no bullet in flight has that id");
+  if (!item) return RefuseMessage(kMsgBulletHit, "no bullet in flight has that id");
   ArrivalRecord r;
   if (!ReadArrivalPayload(data + 4, size - 4, r)) return false;
   auto* b = static_cast<ShootData*>(item->data);
-  if (!b->arrivalPending) return Refused(kMsgBulletHit, "the bullet has arrived already");
+  if (!b->arrivalPending) return RefuseMessage(kMsgBulletHit, "the bullet has arrived already");
   SeededRandomScope seeded(std::uint32_t(r.seed));
   BulletArrival(b, &r);
   return true;

@@ -1,5 +1,6 @@
 #include "effects/EffectsHooks.h"
 
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 
 EffectsHooks& GetEffectsHooks() { return HookSlot<EffectsHooks>::Get(); }
@@ -13,6 +14,6 @@ bool IsPlayback() {
   const int r = GetEffectsHooks().RecorderState();
   return r == 2 || r == 3;
 }
-bool IsNetworkGame() { return Mode() == 2 || Mode() == 3; }
 bool IsRecording() { return GetEffectsHooks().RecorderState() == 1; }
 bool IsServerOfRunningMatch() { return Mode() == 3 && gMultiPlayer && gMultiPlayer->m_MatchPhase == 2; }
+bool DecidesOutcomes() { return !IsNetworkClient() && !IsPlayback(); }

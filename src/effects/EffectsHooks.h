@@ -1,8 +1,10 @@
 // What the effects ask of the layers above them (the shell's clock, pause
-// and screen, the controller, the recorder) and of subsystems not built yet
-// (combat's bullet hits, the sound manager, the tactical AI). The game's
-// composition root installs the real answers (app/AppEffectsHooks.cpp);
-// tests install recording ones. The defaults answer "nothing" and log it.
+// and screen, the controller and camera, the sound manager, the quests'
+// key places) and of subsystems not built yet (the tactical AI, the
+// network game and the recorder). Actors and combat, below the effects, are
+// called directly. The game's composition root installs the real answers
+// (app/AppEffectsHooks.cpp); tests install recording ones. The defaults
+// answer "nothing" and log it.
 //
 // The sound seam: the effect manager owns the sound device and steps the
 // sound manager once a frame. OpenSoundDevice runs when the manager is made,
@@ -12,6 +14,7 @@
 #include <cstdint>
 
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 
 struct EffItem;
 class Item;
@@ -25,28 +28,12 @@ class EffectsHooks : public HookTable {
   EffectsHooks() : HookTable("EffectsHooks") {}
 
   // ---- the shell ----
-  // GameState: 0 menus, 1 tactical, 2 strategic map.
-  SQ_HOOK_R(Shell, int, CurrentGameState, (), 1)
-  SQ_HOOK_R(Shell, int, CurrentHudState, (), 0)
+  SQ_HOOK_R(Shell, FrameMode, CurrentGameState, (), FrameMode::Tactical)
+  SQ_HOOK_R(Shell, ScreenId, CurrentHudState, (), ScreenId::MainHud)
   // Slow motion off and any of pause, hard pause or system pause set.
   SQ_HOOK_R(Shell, bool, IsGamePaused, (), false)
   // The clock's bullet time for a bullet of that life (seconds).
   SQ_HOOK(Shell, RequestBulletTime, (float /*life*/))
-
-  // ---- actors ----
-  // An actor holds the item as its own (a name label).
-  SQ_HOOK_R(Actors, bool, IsActorEffect, (EffItem*), false)
-  // The main selected actor is planning orders (timers stand still).
-  SQ_HOOK_R(Actors, bool, IsMainSelectedPlanning, (), false)
-
-  // ---- combat ----
-  // The hit of a bullet on an actor; answers the damage.
-  SQ_HOOK_R(Actions, float, TakeBulletHit,
-            (ZMonster* /*target*/, ZMonster* /*shooter*/, int /*damageKind*/, float /*speedFactor*/, Item* /*bullet*/,
-             int /*bodyPart*/, const Vec3& /*start*/),
-            0.0f)
-  // The shooter's combat statistics count a hit on the target.
-  SQ_HOOK(Actions, RecordShooterHit, (ZMonster* /*shooter*/, ZMonster* /*target*/))
 
   // ---- the controller ----
   // The controller holds the item as a marker of its current mode.
@@ -93,10 +80,13 @@ EffectsHooks& GetEffectsHooks();
 // Null restores the defaults; the caller keeps ownership.
 void SetEffectsHooks(EffectsHooks* hooks);
 
-// Where this machine stands (IsNetworkClient: Monster/actors/ZMonster.h): a
-// recording played back, a network game, or recording.
+// Where this machine stands (IsNetworkClient: Monster/actors/ZMonster.h,
+// IsNetworkSession: MultiPlayer/Manager.h): a recording played back, or
+// recording.
 bool IsPlayback();
-bool IsNetworkGame();
 bool IsRecording();
 // A networked match runs with this machine as its server.
 bool IsServerOfRunningMatch();
+// This machine decides what happens (explosions, traps, ricochets): it is
+// neither a network client nor playing a recording back.
+bool DecidesOutcomes();

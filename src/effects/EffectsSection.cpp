@@ -9,6 +9,7 @@
 #include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/Decals.h"
@@ -23,8 +24,6 @@
 #include "world/World.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void WriteItemData(TextWriter& w, const EffItem& i) {
   w.WriteKey("EffItemData");

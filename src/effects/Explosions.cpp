@@ -29,6 +29,7 @@
 #include "effects/Particles.h"
 #include "effects/ShootData.h"
 #include "effects/Smoke.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -60,8 +61,6 @@ constexpr float kBlastSyncSeconds = 1.5f;
 struct RunningWave : ExplosionWave {
   std::vector<const FragileObject*> panes;
 };
-
-bool Decides() { return !IsNetworkClient() && !IsPlayback(); }
 
 GrenadeState* StateOf(WorldObject* o) {
   GroundItem* g = AsGroundItem(o);
@@ -114,7 +113,7 @@ ZMonster* TakeFromHolder(Item* item) {
     // The cursor carries for the main selected actor (he gets it back).
     if (!holder) holder = MainSelected();
   }
-  if (holder && holder->IsDead() && GetEffectsHooks().CurrentHudState() == 0) {
+  if (holder && holder->IsDead() && GetEffectsHooks().CurrentHudState() == ScreenId::MainHud) {
     // A ground window listing the body's kit opens again without it (it is
     // the main selected actor's).
     ActorHooks& h = ActorNeighbours();
@@ -179,7 +178,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   GrenadeState& g = *item->Grenade;
   ExplosiveFigures f;
   if (!FiguresOf(item->This, f) || f.type < 0) return;
-  if (GetEffectsHooks().IsMainSelectedPlanning()) {
+  if (IsMainSelectedPlanning(MainSelected())) {
     g.Armed = true;
     return;
   }
@@ -190,7 +189,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   object->SetCallback(1, &ExplosiveContactCallback, 0);
   if (g.Armed && (g.ActivateTimer || g.ExplosionTimer || g.Explodable)) return;
   g.Owner = owner;
-  if (Decides()) {
+  if (DecidesOutcomes()) {
     float delay = 0;
     if (f.fuseMin > 0) {
       delay = Between(f.fuseMin, std::max(f.fuseMin, f.fuseMax));
@@ -219,7 +218,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
 }
 
 bool ExplosiveContactCallback(WorldObject* explosive) {
-  if (!Decides()) return true;
+  if (!DecidesOutcomes()) return true;
   Item* item = ItemOf(explosive);
   GrenadeState* g = StateOf(explosive);
   ExplosiveFigures f;
@@ -284,7 +283,7 @@ void WarnOfExplosive(void* explosive) {
   ItemHooks& h = GetItemHooks();
   bool seen = false;
   for (SafeListIter it(side->m_Members); it.Next() && !seen;)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && h.ActorSeesObject(a, o)) seen = true;
+    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->CanSeePoint(o->m_Centre, true, nullptr)) seen = true;
   if (!seen) return;
   const Vec3 at = o->m_Position;
   for (SafeListIter it(side->m_Members); it.Next();)
@@ -317,14 +316,14 @@ void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
 // ---- the explosion ----
 
 void DetonateExplosive(WorldObject* explosive) {
-  if (!explosive || !Decides()) return;
+  if (!explosive || !DecidesOutcomes()) return;
   ExplosionRecord r;
   r.objectId = explosive->m_Id;
   r.position = explosive->m_Position;
   r.seed = RandomNext();
   if (gEffectManager) r.firstEffectId = gEffectManager->NextID++;
   Explode(r);
-  if ((IsNetworkGame() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
+  if ((IsNetworkSession() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
 }
 
 void Explode(ExplosionRecord& r) {
@@ -350,7 +349,7 @@ void Explode(ExplosionRecord& r) {
     r.position = holder->m_Position + Vec3(0, 1, 0);
     o->m_Position = r.position;
   }
-  if (def && !IsNetworkGame()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
+  if (def && !IsNetworkSession()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
   if (f.type == gtHFlash)
@@ -392,10 +391,10 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
     n = 0;
   }
   CollisionWorld* w = CurrentCollisionWorld();
-  const bool decides = Decides();
+  const bool decides = DecidesOutcomes();
   std::size_t nextHit = 0;
   int id = r.firstEffectId;
-  const bool networked = IsNetworkGame() || IsRecording() || IsPlayback();
+  const bool networked = IsNetworkSession() || IsRecording() || IsPlayback();
   if (decides) r.hits.clear();
   for (int i = 0; i < n; ++i) {
     float x = 0, z = 0, l = 0;
@@ -513,7 +512,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
   if (decides) {
     // Peers repeat each hit with the seed drawn here (not when time passes
     // on the map: nobody else runs that).
-    const bool tell = !settle && (IsNetworkGame() || IsRecording());
+    const bool tell = !settle && (IsNetworkSession() || IsRecording());
     auto told = [&](int type, std::int32_t target) {
       BlastHit h;
       h.target = target;
@@ -595,11 +594,11 @@ bool StepExplosionWave(void* p, float dt) {
   w->LastRadius = w->Radius;
   w->Radius += dt * kWaveSpeed;
   ExplosiveFigures f;
-  if (!FiguresOf(w->Weapon, f)) return !Decides();
+  if (!FiguresOf(w->Weapon, f)) return !DecidesOutcomes();
   float from = 0, to = 0;
   const bool goesOn = WaveShell(w->LastRadius, w->Radius, f.waveDistance, &from, &to);
-  if (from <= to) BlastShell(*w, f, from, to, Decides(), false);
-  return goesOn || !Decides();
+  if (from <= to) BlastShell(*w, f, from, to, DecidesOutcomes(), false);
+  return goesOn || !DecidesOutcomes();
 }
 
 void ApplyWaveEverywhere(void* p) {
@@ -607,7 +606,7 @@ void ApplyWaveEverywhere(void* p) {
   ExplosiveFigures f;
   if (!w || !FiguresOf(w->Weapon, f)) return;
   // Only what the wave would still have reached, not the whole map.
-  BlastShell(*w, f, std::min(w->Radius, f.waveDistance), f.waveDistance, Decides(), true);
+  BlastShell(*w, f, std::min(w->Radius, f.waveDistance), f.waveDistance, DecidesOutcomes(), true);
   w->LastRadius = w->Radius = f.waveDistance;
 }
 
@@ -652,8 +651,7 @@ EffItem* LoadExplosionWave(TextReader& r) {
   if (r.Failed()) return nullptr;
   const ItemDef* def = weapon > 0 && weapon < ItemDefs().Count() ? ItemDefs().ByIndex(weapon) : nullptr;
   ExplosiveFigures f;
-  const bool finite = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z) &&
-                      std::isfinite(radius) && std::isfinite(last);
+  const bool finite = Finite(centre) && std::isfinite(radius) && std::isfinite(last);
   if (!FiguresOf(def, f) || !finite) {
     LogMessage(4, "Effects: a saved blast wave names no explosive (%d) or is damaged; it is dropped", weapon);
     return nullptr;

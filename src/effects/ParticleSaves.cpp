@@ -6,14 +6,13 @@
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/Particles.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool Key(TextReader& r, const char* key) { return !r.Failed() && r.IsKeyword(key, true); }
 

@@ -13,6 +13,7 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/TripWires.h"
@@ -198,7 +199,7 @@ void UpdatePlacedExplosive(MineData& s, const MineInfo&, WorldObject* object, fl
     if (s.ActivationTimeLeft >= 1 && object) {
       char label[24];
       std::snprintf(label, sizeof label, "%d s", int(s.ActivationTimeLeft));
-      ActorNeighbours().ShowDamageDigits(label, object->m_Position + Vec3(0, 0.5f, 0), kGreen);
+      ShowDamageDigits(label, object->m_Position + Vec3(0, 0.5f, 0), kGreen);
     }
   }
 }

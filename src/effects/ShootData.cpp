@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/Hits.h"
 #include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
@@ -33,8 +35,6 @@ constexpr int kExperienceSkill = 12;
 bool Hostile(const ZMonster* from, const ZMonster* to) {
   return gMultiPlayer && gMultiPlayer->Attitude(from->SideIndex, to->SideIndex) == atHostile;
 }
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The shooter's kill: experience for it and, less, for every member of the
 // sides allied to its side.
@@ -112,7 +112,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
   b->freed = false;
   b->arrivalPending = true;
   b->life = b->timeLeft + 0.01f;
-  if (!IsNetworkGame() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
+  if (!IsNetworkSession() && !IsPlayback()) GetEffectsHooks().RequestBulletTime(b->life);
   if (b->shooter) {
     if (b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
     ++b->shooter->BulletsInFlight;
@@ -127,7 +127,7 @@ EffItem* CreateShootDataItem(const ShootData& tmpl) {
 
 namespace {
 
-void ReleaseLight(ShootData& b) {
+void ReleaseMuzzleLight(ShootData& b) {
   auto* light = static_cast<LightSource*>(b.light);
   if (!light) return;
   if (gLightManager) gLightManager->RemoveDynamicLight(light);
@@ -141,7 +141,7 @@ void StepLight(ShootData& b, float dt) {
   b.lightTime -= dt;
   if (b.lightTime <= 0 || !gLightManager) {
     b.lightTime = 0;
-    ReleaseLight(b);
+    ReleaseMuzzleLight(b);
     return;
   }
   auto* light = static_cast<LightSource*>(b.light);
@@ -163,7 +163,7 @@ void FreeShootData(void* p, int) {
   b->spent = true;
   delete b->model;
   b->model = nullptr;
-  ReleaseLight(*b);
+  ReleaseMuzzleLight(*b);
   delete b->bulletItem;
   b->bulletItem = nullptr;
   if (b->shooter && --b->shooter->BulletsInFlight < 0) b->shooter->BulletsInFlight = 0;
@@ -182,7 +182,7 @@ void DecideArrival(ShootData* b) {
     BulletArrival(b, &record);
   }
   if (b->id == -1) return;
-  if (IsNetworkGame() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
+  if (IsNetworkSession() || IsRecording()) GetEffectsHooks().SendBulletArrived(b, record);
   // Its end tells nobody: the arrival message did.
   if (EffectManager* m = gEffectManager)
     if (EffItem* item = m->FindByData(b)) item->SetID(-1);
@@ -212,7 +212,7 @@ bool StepShootData(void* p, float dt) {
   }
   b->tracer.Update();
   b->life -= dt;
-  if (!IsNetworkGame() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
+  if (!IsNetworkSession() && !IsPlayback() && b->life <= 0) b->tracer.done = true;
   StepLight(*b, dt);
   if (b->timeLeft <= 0 && b->arrivalPending) {
     if (!remote)
@@ -243,8 +243,11 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
   b->hitPending = false;
 
   if (ZMonster* target = b->targetActor) {
+    // The bullet ends on the actor: its centre stands for the point of arrival.
+    Vec3 centre;
+    target->GetCentrePosition(centre);
     const float damage =
-        h.TakeBulletHit(target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start);
+        TakeBulletHit(*target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start, centre);
     SpawnBlood(damage, ArrivalPointOf(*b), b->direction, target);
     if (ZMonster* shooter = b->shooter) {
       const bool hostile = Hostile(shooter, target);
@@ -253,7 +256,7 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
       // generator must stay in step through the arrival.
       const bool remark = RandomFloat() < 0.3f;
       if (remark && hostile && !h.IsVoiceBusy(target)) h.SayPhrase(shooter, "PC hits target ");
-      if (!b->gravity) h.RecordShooterHit(shooter, target);
+      if (!b->gravity && shooter->StatsInfo) shooter->StatsInfo->RecordHit(target);
       if (hostile) {
         if (target->IsDead()) {
           if (gMultiPlayer && shooter->SideIndex == gMultiPlayer->LocalSideIndex()) h.PostKilledEnemy(shooter, target);

@@ -5,15 +5,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "effects/ShootData.h"
 #include "items/ItemDefs.h"
 #include "world/World.h"
-
-namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-}  // namespace
 
 void ShotPayload::Write(std::vector<std::uint8_t>& out) const {
   ByteSink w(out);

@@ -14,6 +14,7 @@
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -78,8 +79,6 @@ bool SegmentCrossesBox(const Vec3& a, const Vec3& b, const Vec3& low, const Vec3
   }
   return true;
 }
-
-bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 
@@ -174,7 +173,7 @@ Vec3 SmokeCloud::FollowedPosition(bool* found) const {
   *found = false;
   if (followId_ < 0 || !LevelLists().ground) return origin_;
   WorldObject* o = FindObjectById(*LevelLists().ground, followId_);
-  if (!o || o->m_Removed || !FiniteVec(o->m_Position)) return origin_;
+  if (!o || o->m_Removed || !Finite(o->m_Position)) return origin_;
   *found = true;
   return o->m_Position;
 }
@@ -394,7 +393,7 @@ bool SmokeCloud::SphereBlocks(int sphere, const Vec3& from, const Vec3& to) cons
 }
 
 bool SmokeCloud::BlocksSight(const Vec3& from, const Vec3& to, int* sphere) const {
-  if (spheres_.empty() || !FiniteVec(from) || !FiniteVec(to)) return false;
+  if (spheres_.empty() || !Finite(from) || !Finite(to)) return false;
   if (!SegmentCrossesBox(from, to, boxLow_, boxHigh_)) return false;
   for (int i = 0; i < int(spheres_.size()); ++i)
     if (SphereBlocks(i, from, to)) {
@@ -428,7 +427,7 @@ namespace {
 
 bool StepSmokeItem(void* data, float dt) {
   // Smoke lives in the tactical view only; elsewhere it waits.
-  if (GetEffectsHooks().CurrentGameState() != 1) return true;
+  if (GetEffectsHooks().CurrentGameState() != FrameMode::Tactical) return true;
   static_cast<SmokeCloud*>(data)->Step(dt * kSmokeTimeScale);
   return true;
 }
@@ -455,7 +454,7 @@ EffItem* WrapCloud(SmokeCloud* cloud) {
 }  // namespace
 
 EffItem* StartSmokeCloud(const Vec3& origin, float emissionTime, float rampTime, int followId) {
-  if (!gEffectManager || !FiniteVec(origin) || !std::isfinite(emissionTime) || !std::isfinite(rampTime)) return nullptr;
+  if (!gEffectManager || !Finite(origin) || !std::isfinite(emissionTime) || !std::isfinite(rampTime)) return nullptr;
   return WrapCloud(new SmokeCloud(origin, std::max(emissionTime, 0.0f), std::max(rampTime, 0.0f), followId));
 }
 
@@ -532,7 +531,7 @@ EffItem* LoadSmokeBlock(TextReader& r) {
   const float elapsed = figures[0], emission = figures[1], ramp = figures[2];
   const auto sane = [](float f) { return std::isfinite(f) && f >= 0 && f <= kLongestSmoke; };
   const bool old = std::isfinite(elapsed) && elapsed >= 0;
-  if (cut || r.Failed() || !FiniteVec(origin) || std::fabs(origin.x) > 1e6f || std::fabs(origin.y) > 1e6f ||
+  if (cut || r.Failed() || !Finite(origin) || std::fabs(origin.x) > 1e6f || std::fabs(origin.y) > 1e6f ||
       std::fabs(origin.z) > 1e6f || !old || !sane(emission) || !sane(ramp)) {
     LogMessage(4, "Effects: a saved smoke cloud is damaged; it is dropped");
     return nullptr;

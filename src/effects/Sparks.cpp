@@ -14,8 +14,6 @@ namespace {
 Texture* gSparkFrame = nullptr;
 constexpr float kAlong = 0.013f, kAcross = 0.00085f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A spark dies at its first touch.
 bool EndAtContact(WorldObject*) { return false; }
 

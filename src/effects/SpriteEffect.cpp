@@ -22,8 +22,6 @@ std::uint32_t Byte(float component) {
   return v >= 255.0f ? 255u : std::uint32_t(v);
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 Texture* FrameTexture(const SpriteEffect& s) {
   if (!s.textures || s.frame < 0 || s.frame >= s.frameCount) return nullptr;
   return s.textures[s.frame];

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -107,7 +106,7 @@ float NoticeTime(const MineData& s, const MineInfo& def, ZMonster* actor) {
     in.opticLight = scope.shadowImpact;
   }
   in.light = LightLevelAt(s.Pos);
-  in.lit = GetActionHooks().GetLightSource(actor, false, true) != nullptr;
+  in.lit = actor->GetNightVision(false, true) != nullptr;
   in.distance = Vec3Distance(actor->m_Position, s.Pos);
   in.angle = YawDifference(actor->m_Angles, actor->m_Position, s.Pos);
   in.explosiveKind = def.Type;
@@ -169,7 +168,7 @@ bool SeenBySide(const std::vector<MineSeen>& list, int side) {
 Vec3 GroundPointBelow(const Vec3& point, float lift) {
   Vec3 out = point;
   CollisionWorld* w = CurrentCollisionWorld();
-  if (w && std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z)) {
+  if (w && Finite(point)) {
     Vec3 from = point + Vec3(0, 1, 0), to = point - Vec3(0, 200, 0);
     SegmentHit hit;
     if (w->TestSegment(from, to, kGroundFlags, 0xFFFFFFFFu, hit)) out = hit.m_Point;

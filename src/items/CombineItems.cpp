@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -11,12 +12,8 @@
 
 namespace {
 
-constexpr int kTacticalScreen = 0;
-constexpr int kTradeScreen = 5;
 constexpr float kCleaningSeconds = 3.0f;
 constexpr float kTripWireSeconds = 10.0f;
-
-bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == kTradeScreen; }
 
 int CalibreOf(const Item* i) {
   if (const ClipInfo* c = i->ClipInfoOf()) return c->Calibre;
@@ -237,7 +234,7 @@ Item* ReloadWeaponWithClip(ZMonster* actor, Item*& weapon, Item*& magazine, bool
         CombineClips(actor, inWeapon, magazine, moved, false);
         h.QueueReload(actor, weapon);
       }
-      if (emptied && h.CurrentScreen() == kTacticalScreen) {
+      if (emptied && h.CurrentScreen() == ScreenId::MainHud) {
         if (!testOnly) {
           Item* copy = magazine->Clone(0, true);
           h.ThrowItemOut(actor, copy);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemInternal.h"
@@ -13,8 +14,6 @@
 int NextOtherGUID = 0;
 
 namespace {
-
-constexpr int kTradeScreen = 5;
 
 // The shared found-mine sign, loaded with the first mine data.
 Texture* g_minePicture = nullptr;
@@ -236,7 +235,7 @@ Item* Item::InitSpecificData(std::uint8_t createFlag) {
       break;
   }
   ItemHooks& h = GetItemHooks();
-  if (h.CurrentScreen() == kTradeScreen) h.TradeInitItem(this);
+  if (h.CurrentScreen() == ScreenId::Trade) h.TradeInitItem(this);
   return this;
 }
 

@@ -7,17 +7,17 @@
 
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "items/ItemFileReader.h"
 #include "items/ItemHooks.h"
 #include "items/ItemModels.h"
 #include "models/ModelRef.h"
+#include "platform/text/Encoding.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 
 namespace {
-
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 const char* const kPointNames[kModelPointCount] = {"FLASH", "LAUNCHER", "OPTIC",    "LASER", "BAYONET",
                                                    "BIPOD", "TL",       "LASER_TL", "BUCK"};
@@ -348,7 +348,7 @@ int ItemDefTable::ReadItemBones(TextReader& r) {
     if (!d) in.Problem("no item has this name; its points are skipped");
     while (!in.Ended() && !r.IsKeyword("END", false) && !r.IsKeyword("ITEM", false)) {
       std::string point = r.ReadQuoted();
-      for (char& c : point) c = char(std::toupper(static_cast<unsigned char>(c)));
+      point = plat::text::AsciiUpper(point);
       const int index = GetAddonPointIndex(point);
       if (d && index >= 0) d->ModelPoints.Set(index);
     }
@@ -393,9 +393,9 @@ int ItemDefTable::ReadRotations(TextReader& r) {
     bool ok = true;
     const std::string name = in.Name("name", 1024, ok);
     Vec3 angles;
-    if (in.Optional("X")) angles.x = in.Float() * kDegreesToRadians;
-    if (in.Optional("Y")) angles.y = in.Float() * kDegreesToRadians;
-    if (in.Optional("Z")) angles.z = in.Float() * kDegreesToRadians;
+    if (in.Optional("X")) angles.x = in.Float() * kRadiansPerDegree;
+    if (in.Optional("Y")) angles.y = in.Float() * kRadiansPerDegree;
+    if (in.Optional("Z")) angles.z = in.Float() * kRadiansPerDegree;
     if (ItemDef* d = Find(name))
       d->GroundRotation = angles;
     else

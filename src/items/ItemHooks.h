@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 
 class Item;
 class ItemDef;
@@ -47,7 +48,7 @@ class ItemHooks : public HookTable {
 
   // ---- Inventory: trade screen, cursor, information window ----
   // The open screen (0 tactical, 5 trade).
-  SQ_HOOK_R(Inventory, int, CurrentScreen, (), -1)
+  SQ_HOOK_R(Inventory, ScreenId, CurrentScreen, (), ScreenId::None)
   SQ_HOOK_R(Inventory, bool, IsShiftDown, (), false)
   SQ_HOOK_R(Inventory, bool, TradeCanAfford, (const Item*), false)
   // Blinks one of the trade screen's two counters (0, 1).
@@ -157,3 +158,6 @@ class ItemHooks : public HookTable {
 ItemHooks& GetItemHooks();
 // Replaces the hooks (null restores the defaults). The caller keeps ownership.
 void SetItemHooks(ItemHooks* hooks);
+
+// The trade screen is open.
+inline bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == ScreenId::Trade; }

@@ -5,6 +5,7 @@
 
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -12,11 +13,6 @@
 #include "items/ItemModels.h"
 
 namespace {
-
-constexpr int kTacticalScreen = 0;
-constexpr int kTradeScreen = 5;
-
-bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == kTradeScreen; }
 
 bool IsLauncherAddon(const Item* a) {
   const AddonInfo* info = a ? a->AddonInfoOf() : nullptr;
@@ -308,7 +304,7 @@ Item* Item::DetachAddon(int place) {
     }
   if (!found) return nullptr;
   ItemHooks& h = GetItemHooks();
-  if (h.CurrentScreen() == kTacticalScreen) h.UpdateFireTrigger();
+  if (h.CurrentScreen() == ScreenId::MainHud) h.UpdateFireTrigger();
   if (AddonData* d = found->Addon(); d && d->Model) ReleaseItemModel(d->Model);
   if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient && !found->AddonInfoOf()->AddonSound2.empty())
     h.PlayAtSelectedActor(found->AddonInfoOf()->AddonSound2.c_str());

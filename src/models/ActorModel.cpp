@@ -7,6 +7,7 @@
 #include "core/TextReader.h"
 #include "models/Animation.h"
 #include "packages/PackArchive.h"
+#include "platform/text/Encoding.h"
 #include "render/RenderContext.h"
 
 const char* const ActorSpeedNames[kActorSpeedCount] = {
@@ -15,12 +16,6 @@ const char* const ActorSpeedNames[kActorSpeedCount] = {
     "l_walk_back", "s_strafe_r",     "c_strafe_r",     "l_roll_l",    "s_climb_ladder", "s_climb_ladder_final_distance",
     "s_creep",     "s_run_creep",    "c_creep",        "c_run_creep",
 };
-
-std::string UpperName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // ---- AnimationTable ----
 
@@ -37,7 +32,7 @@ void AnimationTable::Insert(const std::string& upperName, Animation* anim) {
 }
 
 Animation* AnimationTable::Find(std::string_view name) const {
-  auto it = map_.find(UpperName(name));
+  auto it = map_.find(plat::text::AsciiUpper(name));
   return it == map_.end() ? nullptr : it->second;
 }
 
@@ -164,7 +159,7 @@ void ActorModel::ReadInfo(TextReader& in) {
     in.Rewind();
     if (tok.empty() || tok == "END") break;
     std::string written = Cut(in.ReadQuoted(), kMaxAnimationName);
-    std::string name = UpperName(written);
+    std::string name = plat::text::AsciiUpper(written);
     std::string file = written + ".act.def";
     if (in.IsKeyword("file", true)) file = Cut(in.ReadQuoted(), kMaxMemberName);
     int first = -1, last = -1;

@@ -108,8 +108,6 @@ class AnimationTable {
   std::unordered_map<std::string, Animation*> map_;
 };
 
-std::string UpperName(std::string_view name);
-
 class ActorModel {
  public:
   // Limits of the files; more is cut or refused, logged.

@@ -21,8 +21,6 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-constexpr int kSizeLimits[3] = {-1, 128, 32};
-
 // Device states the drawing changes, put back as they were.
 class SavedStates {
  public:
@@ -67,7 +65,7 @@ class SavedStates {
 
 Texture* SwapTexture(const std::string& name, int set) {
   if (name.empty()) return nullptr;
-  Texture* t = LoadTexture("MEDIA\\Actors\\" + name, {}, false, kSizeLimits[set]);
+  Texture* t = LoadTexture("MEDIA\\Actors\\" + name, {}, false, kActorTextureSizeLimits[set]);
   return t && !t->LoadFailed() ? t : nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "models/Animation.h"
 #include "models/ModelActor.h"
 #include "platform/d3d/Mesh.h"
+#include "platform/text/Encoding.h"
 
 namespace d3d = plat::d3d;
 
@@ -92,7 +93,7 @@ Animation* ActorModelInstance::GetAnimation(std::string_view name, int state, bo
   AimingController* c = CreateAimingController(*owner_, *model_, state);
   if (!c) return base;
   copy = Animation::CopyWithAiming(base, c);
-  copies_.Insert(UpperName(name), copy);
+  copies_.Insert(plat::text::AsciiUpper(name), copy);
   return copy;
 }
 

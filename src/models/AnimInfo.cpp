@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "platform/text/Encoding.h"
 
 const char* const AnimStateNames[kAnimStateCount] = {
     "PREPARE_LAUNCHER_STAND",
@@ -274,17 +275,12 @@ struct ListReader {
   }
 };
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 void AnimInfoTable::Load(TextReader& in, const CopyHandler& onCopy, std::string_view what) {
   DefineConstants(in);
   if (in.IsKeyword("COPY", true)) {
-    std::string path = UpperAscii(in.ReadQuoted());
+    std::string path = plat::text::AsciiUpper(in.ReadQuoted());
     if (path.find("ACTORS\\") == std::string::npos) path = "ACTORS\\MONSTERS\\" + path;
     if (onCopy) onCopy(path);
   }

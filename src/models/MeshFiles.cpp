@@ -16,6 +16,7 @@
 #include "packages/PackArchive.h"
 #include "platform/d3d/Mesh.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/text/Encoding.h"
 #include "platform/xfile/XFile.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
@@ -23,8 +24,6 @@
 namespace d3d = plat::d3d;
 
 namespace {
-
-void XLog(int level, const char* text) { LogMessage(level, "%s", text); }
 
 bool ReadMemberOrFile(PackArchive* pack, std::string_view path, std::vector<std::uint8_t>& out) {
   if (pack) return pack->ReadEntry(path, out);
@@ -36,8 +35,6 @@ constexpr d3d::D3DCOLORVALUE kWhite{1, 1, 1, 1};
 }  // namespace
 
 bool ReadXDocument(PackArchive* pack, std::string_view path, plat::xfile::Document& doc) {
-  static const bool hooked = (plat::xfile::SetLogHook(XLog), true);
-  (void)hooked;
   std::vector<std::uint8_t> bytes;
   if (!ReadMemberOrFile(pack, path, bytes)) {
     LogMessage(4, "Mesh %s: no such file", std::string(path).c_str());
@@ -54,7 +51,7 @@ bool ReadXDocument(PackArchive* pack, std::string_view path, plat::xfile::Docume
 void MeshObject::LoadX(int index, PackArchive* pack, std::string_view pathIn, MaterialAlias* aliases,
                        const SMInfoObject* lightmapInfo, bool vertexColourFlag, bool fadeFlag) {
   vertexColours = vertexColourFlag ? 1 : 0;
-  const std::string path = UpperName(pathIn);
+  const std::string path = plat::text::AsciiUpper(pathIn);
   objectIndex = index;
   worldMatrix.reset();
   lightmapPage = -1;
@@ -92,7 +89,7 @@ void MeshObject::LoadX(int index, PackArchive* pack, std::string_view pathIn, Ma
     m.Ambient = {};
     d3d::D3DMATERIAL8 alt = m;
     if (!x.materials[i].textureFilename.empty()) {
-      const std::string texture = UpperName(x.materials[i].textureFilename);
+      const std::string texture = plat::text::AsciiUpper(x.materials[i].textureFilename);
       m.Diffuse = kWhite;
       m.Emissive = {0.3f, 0.3f, 0.3f, 1};
       alt.Diffuse = {0, 1, 0, 1};

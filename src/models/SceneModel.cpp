@@ -13,6 +13,7 @@
 #include "packages/PackArchive.h"
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Mesh.h"
+#include "platform/text/Encoding.h"
 #include "render/RenderContext.h"
 
 namespace d3d = plat::d3d;
@@ -70,7 +71,8 @@ constexpr AddonPlace kAddonPlaces[8] = {{"OPTIC", nullptr}, {"LASER", "LASER_TL"
 
 // ---- construction ----
 
-SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneIn) : path_(UpperName(pathIn)) {
+SceneModel::SceneModel(PackArchive* pack, std::string_view pathIn, World* sceneIn)
+    : path_(plat::text::AsciiUpper(pathIn)) {
   if (path_.find("TURTLE") != std::string::npos) {
     effect.kind = kLightningEffect;
     effect.active = 1;
@@ -335,7 +337,7 @@ void SceneModel::UpdateBoneMatrices() {
 
 Animation* SceneModel::GetAnimation(std::string_view name, int aimingType, bool withAiming) {
   if (!skinned) return nullptr;
-  return skinned->GetAnimation(UpperName(name), aimingType, withAiming);
+  return skinned->GetAnimation(plat::text::AsciiUpper(name), aimingType, withAiming);
 }
 
 const char* SceneModel::FindAnimationName(const Animation* anim) const {

@@ -23,12 +23,10 @@ std::int32_t ReadInt32(const std::uint8_t* p) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (plat::text::AsciiUpper(a[i]) != plat::text::AsciiUpper(b[i])) return false;
   return true;
 }
 
@@ -101,7 +99,7 @@ std::size_t FoldKey(std::string_view rest, char* buf) {
     if (len + need >= kMaxKey || depth >= kMaxKey / 2) return 0;
     if (depth) buf[len++] = '\\';
     starts[depth++] = len;
-    for (char c : part) buf[len++] = Upper(c);
+    for (char c : part) buf[len++] = plat::text::AsciiUpper(c);
   }
   while (len > 1 && buf[len - 1] == '.' && buf[len - 2] != '\\' && buf[len - 2] != '.') --len;
   return len;
@@ -115,7 +113,7 @@ PackArchive::~PackArchive() { Close(); }
 
 std::string PackArchive::LookupKey(std::string_view name) {
   std::string k = FoldRelative(name);
-  for (char& c : k) c = Upper(c);
+  for (char& c : k) c = plat::text::AsciiUpper(c);
   return k;
 }
 
@@ -279,8 +277,8 @@ const PackEntry* PackArchive::Find(std::string_view path) const {
     const std::string& folder = gameFolder_;
     if (rest.size() < folder.size()) return nullptr;
     for (std::size_t i = 0; i < folder.size(); ++i) {
-      char a = rest[i] == '/' ? '\\' : Upper(rest[i]);
-      if (a != Upper(folder[i])) return nullptr;
+      char a = rest[i] == '/' ? '\\' : plat::text::AsciiUpper(rest[i]);
+      if (a != plat::text::AsciiUpper(folder[i])) return nullptr;
     }
     rest.remove_prefix(folder.size());
   }

@@ -5,11 +5,12 @@
 
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
 #include "quest/Talk.h"
 #include "quest/script/Interpreter.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void GameScriptHost::ExportScriptVariables(QuestInterpreter& q) {
   QuestFlags& f = TheQuestFlags();
   QuestHooks& h = QuestNeighbours();
   for (int i = 0; i < 3; ++i) PutInt(q, i, f.hostInts[i]);
-  PutInt(q, kGameTypeVar, h.GameType());
+  PutInt(q, kGameTypeVar, int(GameType()));
   PutInt(q, kIsNewDemoVar, f.IsNewDemo);
   PutInt(q, kMaxCiviliansVar, f.MaxCivilians);
   PutInt(q, kQuestSideVar, f.QuestSide);
@@ -118,7 +119,7 @@ void GameScriptHost::ImportScriptVariables(QuestInterpreter& q) {
   for (int i = 0; i < 3; ++i) GetInt(q, i, f.hostInts[i]);
   int v = 0;
   // Only a game type the game knows.
-  if (GetInt(q, kGameTypeVar, v) && v >= -1 && v <= 3 && v != h.GameType()) h.SetGameType(v);
+  if (GameKind kind; GetInt(q, kGameTypeVar, v) && GameKindFromNumber(v, &kind)) SetGameType(kind);
   GetInt(q, kIsNewDemoVar, f.IsNewDemo);
   GetInt(q, kMaxCiviliansVar, f.MaxCivilians);
   GetInt(q, kQuestSideVar, f.QuestSide);

@@ -8,25 +8,27 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "platform/text/Encoding.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestHooks.h"
 
 namespace {
 
 std::vector<std::unique_ptr<KeyPlace>> g_places;
-int g_nextId = 0;
+int g_nextKeyPlaceId = 0;
 // Who stands in which places (ids, in entering order), by GUMID.
 std::unordered_map<int, std::vector<int>> g_inside;
 
 constexpr int kMaxPlaces = 4096;
 constexpr float kMaxCoordinate = 1.0e6f;
 
-bool Finite(const Vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) < kMaxCoordinate &&
-         std::fabs(v.y) < kMaxCoordinate && std::fabs(v.z) < kMaxCoordinate;
+bool WithinWorld(const Vec3& v) {
+  return Finite(v) && std::fabs(v.x) < kMaxCoordinate && std::fabs(v.y) < kMaxCoordinate &&
+         std::fabs(v.z) < kMaxCoordinate;
 }
 
 struct WorldSector {
@@ -34,11 +36,6 @@ struct WorldSector {
 };
 std::vector<WorldSector> g_sectors;
 bool g_sectorsRead = false;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -81,13 +78,13 @@ int LoadKeyPlaces(TextReader& r, int sector) {
       }
       p->size = {2 * dx, 0.5f, 2 * dz};
     }
-    if (p->name.empty() || p->type < kpShop || p->type > kpOther || !Finite(p->center) || !Finite(p->size) ||
+    if (p->name.empty() || p->type < kpShop || p->type > kpOther || !WithinWorld(p->center) || !WithinWorld(p->size) ||
         int(g_places.size()) >= kMaxPlaces) {
       LogMessage(5, "Key place \"%s\" of %s refused (name, type %d or box)", p->name.c_str(), r.Path().c_str(),
                  p->type);
       continue;
     }
-    p->id = g_nextId++;
+    p->id = g_nextKeyPlaceId++;
     g_places.push_back(std::move(p));
     ++read;
   }
@@ -114,7 +111,7 @@ void FreeKeyPlaces() {
     if (ZMonster* a = LiveActor(i)) a->CurPlace = nullptr;
   g_inside.clear();
   g_places.clear();
-  g_nextId = 0;
+  g_nextKeyPlaceId = 0;
 }
 
 void CheckKeyPlaces() {
@@ -245,7 +242,7 @@ bool LoadWorldSectors() {
       g_sectors.back().name = r.ReadQuoted();
       named = true;
     } else if (inSector && t == "Pack") {
-      g_sectors.back().pack = Upper(r.ReadQuoted());
+      g_sectors.back().pack = plat::text::AsciiUpper(r.ReadQuoted());
     }
   }
   LogMessage(4, "%d sectors and %d key places from WorldINI\\World.ini", int(g_sectors.size()), int(g_places.size()));
@@ -259,7 +256,7 @@ void FreeWorldSectors() {
 }
 
 int SectorOfPackage(const std::string& package) {
-  std::string name = Upper(package);
+  std::string name = plat::text::AsciiUpper(package);
   if (const auto slash = name.find_last_of("\\/"); slash != std::string::npos) name = name.substr(slash + 1);
   for (std::size_t i = 0; i < g_sectors.size(); ++i)
     if (!g_sectors[i].pack.empty() && g_sectors[i].pack == name) return int(i);

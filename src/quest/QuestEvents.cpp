@@ -3,25 +3,25 @@
 #include <deque>
 #include <string>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "quest/QuestHooks.h"
 #include "quest/script/Interpreter.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
-constexpr int kTutorial = 0, kSkirmish = 2, kMultiplayer = 3;
-constexpr int kRecorderScreen = 26;
 constexpr std::size_t kMaxSuffixedName = 99;
 
 int g_holds = 0;
 std::deque<std::string> g_queue;
 
 bool EventsAllowed() {
-  QuestHooks& h = QuestNeighbours();
-  const int type = h.GameType();
-  if (type == kSkirmish || type == kMultiplayer) return false;
-  if (h.OpenScreen() == kRecorderScreen) return false;
-  return !h.IsMainSelectedPlanning();
+  if (IsQuestlessGame(GameType())) return false;
+  if (ScreenManager::OpenScreen() == ScreenId::RecorderPanel) return false;
+  return !IsMainSelectedPlanning(MainSelected());
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void RaiseQuestEvent(const char* name) {
 }
 
 void RaiseTutorialEvent(const char* name) {
-  if (!name || QuestNeighbours().GameType() != kTutorial) return;
+  if (!name || GameType() != GameKind::Tutorial) return;
   GameQuestScript().FireNamedEvent(name);
 }
 

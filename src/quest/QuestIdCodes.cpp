@@ -11,6 +11,7 @@
 #include "MultiPlayer/Manager.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "quest/GameScriptHost.h"
 #include "quest/IdCodeSupport.h"
 #include "quest/QuestGroups.h"
@@ -32,7 +33,7 @@ ZMonster* CharacterOrActor(const std::string& name) {
 ZMonster* CharacterByFile(const std::string& file) {
   if (file.empty()) return nullptr;
   QuestHooks& h = QuestNeighbours();
-  if (h.GameType() == 0 && file != "Main") return nullptr;
+  if (GameType() == GameKind::Tutorial && file != "Main") return nullptr;
   if (ZMonster* a = h.FindCharacterByFile(file.c_str())) return a;
   ZMonster* found = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
@@ -68,8 +69,6 @@ void RelationToLocalSide(ZMonster* actor, int relation) {
   for (int m : members) SetActorPairRelation(actor->GUMID, m, relation);
   RecomputeRelations();
 }
-
-void Nothing(const UserFuncCall&) {}
 
 // 69, 70
 void MakeHostile(const UserFuncCall& c) { RelationToLocalSide(CharacterOrActor(c.Str(0)), 1); }
@@ -173,7 +172,7 @@ void AddLogLine(const UserFuncCall& c) {
 
 void RegisterQuestIdCodes() {
   static constexpr IdCodeEntry kTable[] = {
-      {65, Nothing, kNotRecorded},
+      {65, IgnoreCall, kNotRecorded},
       {69, MakeHostile, kRecorded},
       {70, SetRelationToPlayer, kRecorded},
       {71, MakeGroupHostile, kRecorded},

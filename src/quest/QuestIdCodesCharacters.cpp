@@ -8,13 +8,16 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "platform/msgbox/MessageBox.h"
 #include "quest/IdCodeSupport.h"
 #include "quest/NpcTeams.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestTeams.h"
+#include "quest/QuestWorld.h"
 #include "ui/MessageBox.h"
+#include "ui/ScreenManager.h"
 #include "ui/TextList.h"
 #include "ui/UiHooks.h"
 
@@ -25,7 +28,7 @@ constexpr std::size_t kMaxPendingLine = 1023;
 // 1, 2
 void NameByFile(const UserFuncCall& c, bool tutorialOnly) {
   const std::string file = c.Str(0);
-  const bool look = !tutorialOnly || QuestNeighbours().GameType() == 0;
+  const bool look = !tutorialOnly || GameType() == GameKind::Tutorial;
   if (ZMonster* a = look ? CharacterByFile(file) : nullptr; a && a->Name) return c.Return(std::string_view(a->Name));
   const char* dead = file.empty() ? nullptr : QuestNeighbours().DeadCharacterName(file.c_str());
   c.Return(std::string_view(dead ? dead : ""));
@@ -141,14 +144,14 @@ bool SpeechPath(const std::string& sound, std::string& path) {
 }
 void PlaySpeech(const UserFuncCall& c) {
   std::string path;
-  if (SpeechPath(c.Str(0), path)) QuestNeighbours().PlayStreamedSound(path.c_str());
+  if (SpeechPath(c.Str(0), path)) quest_world::PlayStreamedSound(path.c_str());
 }
 void SayLine(const UserFuncCall& c, float seconds, int colour, bool pause) {
   QuestHooks& h = QuestNeighbours();
   const std::string text = c.Str(1);
   if (ZMonster* a = CharacterOrActor(c.Str(0))) h.ShowLastPhrase(a, text.c_str(), seconds, colour);
   UiHooks& ui = GetUiHooks();
-  if (!pause || ui.IsMultiplayerGame()) return;
+  if (!pause || IsMultiplayerGame()) return;
   // A pause the player asked for stays his.
   if (ui.PauseBits() & 7) return;
   ui.SetHardPause(true);
@@ -157,10 +160,9 @@ void SayWithSpeech(const UserFuncCall& c) {
   std::string path;
   float seconds = 2.0f;
   if (SpeechPath(c.Str(2), path)) {
-    QuestHooks& h = QuestNeighbours();
-    const float length = h.StreamLength(path.c_str());
+    const float length = quest_world::StreamLength(path.c_str());
     if (std::isfinite(length) && length > seconds) seconds = length;
-    h.PlayStreamedSound(path.c_str());
+    quest_world::PlayStreamedSound(path.c_str());
   }
   SayLine(c, seconds, c.Int(3), c.Int(4) != 0);
 }
@@ -171,8 +173,7 @@ void QuestAssert(const UserFuncCall& c) {
 }
 // 66..68
 void SetHudInfoText(const UserFuncCall& c) {
-  QuestHooks& h = QuestNeighbours();
-  if (h.OpenScreen() == 0) h.SetInfoText(c.Str(0).c_str(), c.Int(1));
+  if (ScreenManager::OpenScreen() == ScreenId::MainHud) QuestNeighbours().SetInfoText(c.Str(0).c_str(), c.Int(1));
 }
 void PlaceSideSquads(const UserFuncCall& c) { QuestNeighbours().BringInSidePatrols(c.Int(0)); }
 void SquadMembersHostile(const UserFuncCall& c) {

@@ -11,14 +11,13 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestSides.h"
 
 namespace {
-
-constexpr int kMultiplayer = 3;
 
 bool ValidAttitude(int r) { return r >= 0 && r <= 3; }
 
@@ -28,7 +27,7 @@ void SetAttitudeByte(ZMonster* a, int questSide, std::uint8_t r) {
   if (a->Attitudes && IsQuestSideId(questSide)) a->Attitudes[questSide - kFirstQuestSideId] = r;
 }
 
-std::vector<ZMonster*> MembersOf(GameSide* s) {
+std::vector<ZMonster*> ActorsOfSide(GameSide* s) {
   std::vector<ZMonster*> out;
   if (!s) return out;
   for (SafeListIter it(s->m_Members); it.Next();)
@@ -82,7 +81,7 @@ namespace {
 // stance towards the local side matches the actor's (else the last one).
 int NearestSide(MultiPlayerManager* mp, ZMonster* actor) {
   const int local = mp->LocalSideIndex();
-  const std::vector<ZMonster*> player = MembersOf(local >= 0 ? mp->Side(local) : nullptr);
+  const std::vector<ZMonster*> player = ActorsOfSide(local >= 0 ? mp->Side(local) : nullptr);
   int fallback = -1;
   for (int s = 0; s < mp->SideCount(); ++s) {
     if (s == local || !mp->Side(s)) continue;
@@ -98,11 +97,11 @@ int NearestSide(MultiPlayerManager* mp, ZMonster* actor) {
 void RecomputeRelations() {
   QuestHooks& h = QuestNeighbours();
   MultiPlayerManager* mp = gMultiPlayer;
-  if (!mp || h.GameType() == kMultiplayer || !h.StrategicAIManagerExists()) return;
+  if (!mp || IsMultiplayerGame() || !h.StrategicAIManagerExists()) return;
   // 1. Who sees whom, by GUMID.
   std::vector<std::pair<int, int>> spotters;
   for (int s = 0; s < mp->SideCount(); ++s)
-    for (ZMonster* m : MembersOf(mp->Side(s)))
+    for (ZMonster* m : ActorsOfSide(mp->Side(s)))
       for (ZMonster* spotter : m->SpotterSlots)
         if (spotter) spotters.emplace_back(m->GUMID, spotter->GUMID);
   // 2. The dead keep the side of a living actor of their side.
@@ -111,7 +110,7 @@ void RecomputeRelations() {
     for (SafeListIter it(*list); it.Next();)
       if (ZMonster* d = AsActor(it.As<WorldObject>())) {
         GameSide* side = d->SideIndex < mp->SideCount() ? mp->Side(d->SideIndex) : nullptr;
-        const std::vector<ZMonster*> members = MembersOf(side);
+        const std::vector<ZMonster*> members = ActorsOfSide(side);
         dead.emplace_back(d, members.empty() ? -1 : members.front()->GUMID);
       }
   // 3. Every side but the local player's is emptied into buckets by SideType.
@@ -119,7 +118,7 @@ void RecomputeRelations() {
   std::vector<ZMonster*> buckets[3];
   for (int s = 0; s < mp->SideCount(); ++s) {
     if (s == local) continue;
-    for (ZMonster* m : MembersOf(mp->Side(s))) {
+    for (ZMonster* m : ActorsOfSide(mp->Side(s))) {
       mp->RemoveMember(s, m);
       // Other kinds than 2 and 3 are placed as computer-controlled actors.
       const int kind = m->SideType == 2 || m->SideType == 3 ? m->SideType : 1;
@@ -144,7 +143,7 @@ void RecomputeRelations() {
     for (int s = 0; s < mp->SideCount() && joined < 0; ++s) {
       if (s == mp->LocalSideIndex()) continue;
       bool fits = true;
-      for (ZMonster* member : MembersOf(mp->Side(s))) {
+      for (ZMonster* member : ActorsOfSide(mp->Side(s))) {
         const auto row = rowOf.find(member);
         if (row == rowOf.end()) continue;
         if (std::memcmp(rows.data() + row->second * n, mine, n) != 0) {
@@ -154,7 +153,7 @@ void RecomputeRelations() {
       }
       for (int i = 0; fits && i < mp->SideCount(); ++i) {
         const std::uint8_t j = mp->Attitude(s, i);
-        for (ZMonster* m : MembersOf(mp->Side(i))) {
+        for (ZMonster* m : ActorsOfSide(mp->Side(i))) {
           const auto row = rowOf.find(m);
           const std::uint8_t r = row != rowOf.end() ? mine[row->second] : Relation(actor, m);
           if (!SameHostility(r, j)) {
@@ -176,7 +175,7 @@ void RecomputeRelations() {
       mp->Side(joined)->m_Kind = actor->SideType;
       mp->SetAttitude(joined, joined, 0);
       for (int b = 0; b < joined; ++b) {
-        const std::vector<ZMonster*> members = MembersOf(mp->Side(b));
+        const std::vector<ZMonster*> members = ActorsOfSide(mp->Side(b));
         if (members.empty()) continue;
         const std::uint8_t r = Relation(actor, members.front());
         mp->SetAttitude(joined, b, r);
@@ -206,7 +205,7 @@ void RecomputeRelations() {
   }
   // 8. Spotter slots follow the spotters' new sides.
   for (int s = 0; s < mp->SideCount(); ++s)
-    for (ZMonster* m : MembersOf(mp->Side(s)))
+    for (ZMonster* m : ActorsOfSide(mp->Side(s)))
       for (ZMonster*& slot : m->SpotterSlots) slot = nullptr;
   for (auto& [actorId, spotterId] : spotters) {
     ZMonster* a = FindMonsterByGUMID(actorId, true);

@@ -1,8 +1,10 @@
 #include "quest/QuestState.h"
 
+#include "game/GameModes.h"
 #include "quest/IdCodeSupport.h"
 
 #include "core/Log.h"
+#include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "platform/fs/FileSystem.h"
@@ -15,12 +17,7 @@
 
 namespace {
 
-constexpr int kSkirmish = 2, kMultiplayer = 3;
-
-bool HasQuests() {
-  const int type = QuestNeighbours().GameType();
-  return type != kSkirmish && type != kMultiplayer;
-}
+bool HasQuests() { return !IsQuestlessGame(GameType()); }
 
 std::string g_fullName;
 
@@ -30,6 +27,13 @@ QuestFlags& TheQuestFlags() {
   static QuestFlags flags;
   return flags;
 }
+
+int& ConfiguredMaxCivilians() {
+  static int civilians = -1;
+  return civilians;
+}
+
+void LendQuestConfigKeys() { LendConfigKey({"MaxCivilians", "SlomoEnabled", &ConfiguredMaxCivilians(), -1}); }
 
 bool QuestProgramPresent() { return plat::fs::IsFile(std::string(kQuestProgramBase) + ".gen"); }
 
@@ -87,7 +91,7 @@ bool SaveQuestState(TextWriter& w, bool withScriptState, const std::string& save
   w.WriteKey("TeamSize");
   w.WriteInt(int(team.size()));
   for (const std::string& name : team) w.WriteQuoted(name);
-  if (QuestNeighbours().GameType() == kMultiplayer) return true;
+  if (IsMultiplayerGame()) return true;
   SaveQuestGroups(w);
   SavePairRelations(w);
   if (!withScriptState) return true;
@@ -124,7 +128,7 @@ bool LoadQuestState(TextReader& r, const std::string& savePath) {
     LogMessage(5, "Quest section: %d team members, the first %d kept", n, kMaxTeamMembers);
     ok = false;
   }
-  if (QuestNeighbours().GameType() == kMultiplayer) return ok;
+  if (IsMultiplayerGame()) return ok;
   ok = LoadQuestGroups(r) && ok;
   ok = LoadPairRelations(r) && ok;
   QuestInterpreter& q = GameQuestScript();

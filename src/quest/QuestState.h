@@ -27,6 +27,13 @@ struct QuestFlags {
 };
 QuestFlags& TheQuestFlags();
 
+// How many civilians a level may hold (-1: as the level says), for the
+// scripts: the key "MaxCivilians" of "Config.sqc", right after "SlomoEnabled".
+int& ConfiguredMaxCivilians();
+// Lends that key to the options record (core/Options.h), so that the file
+// reads and writes it; done before the file is read.
+void LendQuestConfigKeys();
+
 // Whether the game folder holds the quest program (its code file).
 bool QuestProgramPresent();
 // Empties the teams; except in skirmish and multiplayer sets IsNewDemo and

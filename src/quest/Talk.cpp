@@ -6,6 +6,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
 #include "quest/TalkScreen.h"
@@ -111,7 +112,7 @@ bool StartTalk(ZMonster* speaker, ZMonster* listener) {
   // One conversation at a time: a script cannot start another inside it.
   if (g_talkDepth > 0) return false;
   UiHooks& hooks = GetUiHooks();
-  ScreenManager::Open(kTalkScreen);
+  ScreenManager::Open(ScreenId::Talk);
   TalkScreen* s = OpenTalkScreen();
   if (!s) {
     LogMessage(4, "StartTalk: the dialogue screen could not be opened");
@@ -142,10 +143,10 @@ bool StartTalk(ZMonster* speaker, ZMonster* listener) {
   ZMonster* main = MainSelected();
   if (after == 5) {
     if (main) ::SetMainSelected(main);
-    ScreenManager::Open(5);
+    ScreenManager::Open(ScreenId::Trade);
     QuestNeighbours().OpenTradeScreen(g_tradeShop.c_str(), NameOf(listener).c_str(), main);
   } else if (s) {
-    ScreenManager::Open(0);
+    ScreenManager::Open(ScreenId::MainHud);
     if (listener) listener->Deselect();
     if (main) ::SetMainSelected(main);
   }

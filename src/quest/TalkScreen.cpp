@@ -5,6 +5,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "quest/script/Interpreter.h"
 #include "ui/ControllerLink.h"
 #include "ui/ScreenManager.h"
@@ -32,7 +33,7 @@ bool Inside(const Control* c, int x, int y) {
 }  // namespace
 
 TalkScreen::TalkScreen() {
-  m_ScreenNumber = kTalkScreen;
+  m_ScreenNumber = ScreenId::Talk;
   m_Default = nullptr;
   m_Scroller = new Scroller(ScaledX(784), ScaledY(378), "Talk\\Scroller.sqb", nullptr);
   m_Scroller->m_Thumb = m_Scroller->m_GrabbedThumb = UiRender().LoadBmpTexture("Talk\\ScrollerPimpa.sqb", "HUD\\");
@@ -216,10 +217,10 @@ void TalkScreen::Draw(float dt) {
 }
 
 TalkScreen* OpenTalkScreen() {
-  if (ScreenManager::OpenScreen() != kTalkScreen) return nullptr;
-  return static_cast<TalkScreen*>(ScreenManager::Instance(kTalkScreen));
+  if (ScreenManager::OpenScreen() != ScreenId::Talk) return nullptr;
+  return static_cast<TalkScreen*>(ScreenManager::Instance(ScreenId::Talk));
 }
 
 void RegisterTalkScreen() {
-  ScreenManager::RegisterScreen(kTalkScreen, [] { return static_cast<Window*>(new TalkScreen()); });
+  ScreenManager::RegisterScreen(ScreenId::Talk, [] { return static_cast<Window*>(new TalkScreen()); });
 }

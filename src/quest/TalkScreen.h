@@ -12,7 +12,6 @@
 class ZMonster;
 class QuestInterpreter;
 
-inline constexpr int kTalkScreen = 1;
 inline constexpr int kTalkHistoryLines = 70;
 inline constexpr std::uint32_t kTalkWhite = 0xffffffffu;
 inline constexpr std::uint32_t kTalkGrey = 0xff8c8c8cu;

@@ -1,20 +1,14 @@
 #include "render/Picture.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/Log.h"
 #include "platform/fs/FileSystem.h"
-
-extern "C" {
-#include <jpeglib.h>
-// After jpeglib.h: the message codes.
-#include <jerror.h>
-}
-#include <zlib.h>
+#include "platform/jpeg/Jpeg.h"
+#include "platform/zip/Zlib.h"
 
 namespace {
 
@@ -40,175 +34,44 @@ unsigned Expand5(unsigned v) { return (v << 3) | (v >> 2); }
 
 std::string Shown(std::string_view name) { return name.empty() ? std::string("(memory)") : std::string(name); }
 
-// ---- libjpeg glue ----
-// Errors jump back to the caller instead of ending the program.
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr info) {
-  auto* err = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, err->message);
-  std::longjmp(err->jump, 1);
-}
-// Trace messages are dropped. A warning means damaged data (the decoder
-// would pad with grey or skip to the next marker): a damaged resource is
-// refused, not shown half grey. Unknown JFIF revisions and Adobe transforms
-// are only notes about a sound file.
-void JpegQuiet(j_common_ptr, int) {}
-void JpegStrict(j_common_ptr info, int level) {
-  if (level >= 0) return;
-  const int code = info->err->msg_code;
-  if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
-  JpegErrorExit(info);
-}
-
-// No Huffman-coded scan spends less than a bit on an 8 x 8 block of the
-// first component, so a real picture holds at most 512 pixels a byte; twice
-// that leaves room for arithmetic coding of flat pictures, and stops a few
-// forged bytes from claiming hundreds of megabytes.
-constexpr std::uint64_t kJpegMaxPixelsPerByte = 1024;
-
-struct JpegHeaderInfo {
-  int width = 0, height = 0, components = 0;
-  int densityUnit = 0, xDensity = 0, yDensity = 0;
-};
-
-// Decodes into `out`; everything that must survive the jump lives outside
-// this frame or is plain data.
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out, JpegError& err) {
-  jpeg_decompress_struct info;
-  std::memset(&info, 0, sizeof info);
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  err.mgr.emit_message = JpegStrict;
-  err.message[0] = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&info);
-    out.clear();
-    return false;
+// ---- JPEG into a BMP file image ----
+// Rows arrive top-down as R, G, B (or grey) and are stored bottom-up as B, G, R.
+class BmpImageSink : public plat::jpeg::RowSink {
+ public:
+  explicit BmpImageSink(std::vector<std::uint8_t>& out) : m_Out(out) {}
+  void Begin(const plat::jpeg::Header& h) override {
+    m_Width = std::size_t(h.width);
+    m_Height = std::size_t(h.height);
+    m_Components = h.components;
+    m_Stride = (m_Width * std::size_t(m_Components) + 3) & ~std::size_t(3);
+    const std::size_t palette = m_Components == 1 ? 256 * 4 : 0;
+    m_Out.assign(kBmpHeaderSize + palette + m_Stride * m_Height, 0);
+    WriteBmpHeader(m_Out.data(), h.width, h.height, m_Components, h.densityUnit, h.xDensity, h.yDensity);
+    for (std::size_t i = 0; i < palette / 4; ++i) {
+      std::uint8_t* e = m_Out.data() + kBmpHeaderSize + i * 4;
+      e[0] = e[1] = e[2] = std::uint8_t(i);
+    }
+    m_Pixels = kBmpHeaderSize + palette;
   }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&info, TRUE);
-  if (info.image_width == 0 || info.image_height == 0 || info.image_width > unsigned(kMaxPictureSide) ||
-      info.image_height > unsigned(kMaxPictureSide)) {
-    std::snprintf(err.message, sizeof err.message, "picture size %ux%u out of range", info.image_width,
-                  info.image_height);
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  if (std::uint64_t(info.image_width) * info.image_height > std::uint64_t(size) * kJpegMaxPixelsPerByte) {
-    std::snprintf(err.message, sizeof err.message, "picture size %ux%u far beyond what %zu bytes can hold",
-                  info.image_width, info.image_height, size);
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&info);
-  const int comps = info.output_components;
-  if (comps != 1 && comps != 3) {
-    std::snprintf(err.message, sizeof err.message, "%d output components", comps);
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  const std::size_t width = info.output_width, height = info.output_height;
-  const std::size_t stride = (width * comps + 3) & ~std::size_t(3);
-  const std::size_t palette = comps == 1 ? 256 * 4 : 0;
-  out.assign(kBmpHeaderSize + palette + stride * height, 0);
-  WriteBmpHeader(out.data(), int(width), int(height), comps, info.density_unit, info.X_density, info.Y_density);
-  for (std::size_t i = 0; i < palette / 4; ++i) {
-    std::uint8_t* e = out.data() + kBmpHeaderSize + i * 4;
-    e[0] = e[1] = e[2] = std::uint8_t(i);
-  }
-  JSAMPARRAY row =
-      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, JDIMENSION(width * comps), 1);
-  std::uint8_t* pixels = out.data() + kBmpHeaderSize + palette;
-  while (info.output_scanline < info.output_height) {
-    const std::size_t line = info.output_scanline;
-    if (jpeg_read_scanlines(&info, row, 1) != 1) break;
-    std::uint8_t* dst = pixels + (height - 1 - line) * stride;
-    const std::uint8_t* src = row[0];
-    if (comps == 3) {
-      for (std::size_t x = 0; x < width; ++x) {
+  void Row(int line, const std::uint8_t* src) override {
+    if (line < 0 || std::size_t(line) >= m_Height) return;
+    std::uint8_t* dst = m_Out.data() + m_Pixels + (m_Height - 1 - std::size_t(line)) * m_Stride;
+    if (m_Components == 3) {
+      for (std::size_t x = 0; x < m_Width; ++x) {
         dst[x * 3 + 0] = src[x * 3 + 2];
         dst[x * 3 + 1] = src[x * 3 + 1];
         dst[x * 3 + 2] = src[x * 3 + 0];
       }
     } else {
-      std::memcpy(dst, src, width);
+      std::memcpy(dst, src, m_Width);
     }
   }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
 
-struct JpegOut {
-  jpeg_destination_mgr mgr;
-  std::vector<std::uint8_t>* out;
-  std::size_t used;
+ private:
+  std::vector<std::uint8_t>& m_Out;
+  std::size_t m_Width = 0, m_Height = 0, m_Stride = 0, m_Pixels = 0;
+  int m_Components = 0;
 };
-constexpr std::size_t kJpegChunk = 64 * 1024;
-
-void JpegInitDest(j_compress_ptr info) {
-  auto* d = reinterpret_cast<JpegOut*>(info->dest);
-  d->out->resize(kJpegChunk);
-  d->used = 0;
-  d->mgr.next_output_byte = d->out->data();
-  d->mgr.free_in_buffer = d->out->size();
-}
-boolean JpegEmpty(j_compress_ptr info) {
-  auto* d = reinterpret_cast<JpegOut*>(info->dest);
-  const std::size_t old = d->out->size();
-  d->out->resize(old * 2);
-  d->mgr.next_output_byte = d->out->data() + old;
-  d->mgr.free_in_buffer = d->out->size() - old;
-  return TRUE;
-}
-void JpegTerm(j_compress_ptr info) {
-  auto* d = reinterpret_cast<JpegOut*>(info->dest);
-  d->out->resize(d->out->size() - d->mgr.free_in_buffer);
-}
-
-bool CompressJpeg(const std::uint8_t* rows, int width, int height, int quality, std::vector<std::uint8_t>& out,
-                  JpegError& err) {
-  jpeg_compress_struct info;
-  std::memset(&info, 0, sizeof info);
-  JpegOut dest;
-  std::memset(&dest, 0, sizeof dest);
-  dest.out = &out;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  err.mgr.emit_message = JpegQuiet;
-  err.message[0] = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&info);
-    out.clear();
-    return false;
-  }
-  jpeg_create_compress(&info);
-  dest.mgr.init_destination = JpegInitDest;
-  dest.mgr.empty_output_buffer = JpegEmpty;
-  dest.mgr.term_destination = JpegTerm;
-  info.dest = &dest.mgr;
-  info.image_width = JDIMENSION(width);
-  info.image_height = JDIMENSION(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(rows + std::size_t(info.next_scanline) * std::size_t(width) * 3);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return true;
-}
 
 // ---- BMP ----
 struct Mask {
@@ -327,9 +190,10 @@ bool JpegToBmpImage(const std::uint8_t* data, std::size_t size, std::vector<std:
     LogMessage(5, "JPEG picture refused: no data");
     return false;
   }
-  JpegError err;
-  if (!DecodeJpeg(data, size, out, err)) {
-    LogMessage(5, "JPEG picture refused: %s", err.message);
+  BmpImageSink sink(out);
+  std::string error;
+  if (!plat::jpeg::Decode(data, size, kMaxPictureSide, sink, error)) {
+    LogMessage(5, "JPEG picture refused: %s", error.c_str());
     out.clear();
     return false;
   }
@@ -358,9 +222,9 @@ bool EncodeJpeg(const std::uint8_t* rows, int width, int height, int quality, st
     LogMessage(5, "JPEG encoding refused: picture %dx%d", width, height);
     return false;
   }
-  JpegError err;
-  if (!CompressJpeg(rows, width, height, quality, out, err)) {
-    LogMessage(5, "JPEG encoding failed: %s", err.message);
+  std::string error;
+  if (!plat::jpeg::Encode(rows, width, height, quality, out, error)) {
+    LogMessage(5, "JPEG encoding failed: %s", error.c_str());
     return false;
   }
   return true;
@@ -771,7 +635,7 @@ void PngChunk(std::vector<std::uint8_t>& out, const char* type, const std::uint8
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
   if (size) out.insert(out.end(), data, data + size);
-  PutBe32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+  PutBe32(out, plat::zip::Crc32(out.data() + start, out.size() - start));
 }
 
 }  // namespace
@@ -789,9 +653,8 @@ bool EncodePng(const std::uint8_t* rows, int width, int height, int channels, st
     raw.push_back(0);  // filter: none
     raw.insert(raw.end(), rows + row * std::size_t(y), rows + row * std::size_t(y + 1));
   }
-  uLongf packedSize = compressBound(uLong(raw.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 6) != Z_OK) {
+  std::vector<std::uint8_t> packed;
+  if (!plat::zip::Compress(raw.data(), raw.size(), 6, packed)) {
     LogMessage(5, "PNG encoding failed");
     return false;
   }
@@ -801,7 +664,7 @@ bool EncodePng(const std::uint8_t* rows, int width, int height, int channels, st
   PutBe32(ihdr, std::uint32_t(height));
   ihdr.insert(ihdr.end(), {8, std::uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});  // 8 bits, RGB(A), no interlace
   PngChunk(out, "IHDR", ihdr.data(), ihdr.size());
-  PngChunk(out, "IDAT", packed.data(), packedSize);
+  PngChunk(out, "IDAT", packed.data(), packed.size());
   PngChunk(out, "IEND", nullptr, 0);
   return true;
 }

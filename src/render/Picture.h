@@ -1,7 +1,8 @@
 // Picture files: JPEG decoding into an in-memory BMP file image, JPEG and PNG
-// writing (libjpeg, 6b interface; zlib), and the readers of BMP and TGA pictures
-// into 32-bit ARGB pixels. Every reader checks its headers against the bytes
-// it was given and refuses bad input with a log line.
+// writing (libjpeg and zlib behind platform/jpeg and platform/zip), and the
+// readers of BMP and TGA pictures into 32-bit ARGB pixels. Every reader checks
+// its headers against the bytes it was given and refuses bad input with a log
+// line.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/GameModes.h"
 #include "ui/Control.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
@@ -36,7 +37,7 @@ bool ReleaseControl(Control* c, int code, int cursorX, int cursorY) {
 void ClickControlAt(Control* c, int* cursorX, int* cursorY) {
   if (!c) return;
   const int x = *cursorX, y = *cursorY;
-  const int screen = ScreenManager::OpenScreen();
+  const ScreenId screen = ScreenManager::OpenScreen();
   const std::uint8_t hover = c->m_Hover;
   *cursorX = c->m_X + c->m_Width / 2;
   *cursorY = c->m_Y + c->m_Height / 2;

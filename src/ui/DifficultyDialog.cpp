@@ -1,6 +1,6 @@
 #include "ui/DifficultyDialog.h"
 
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 

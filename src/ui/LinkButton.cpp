@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
-#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/LocalStrings.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
+#include "rules/Cheats.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/Window.h"
@@ -14,10 +16,7 @@
 namespace {
 
 constexpr std::uint32_t kRed = 0xffff0000u, kGreen = 0xff00ff00u, kYellow = 0xffffff00u, kWhite = 0xffffffffu;
-constexpr int kRecorderPanel = 26;
 constexpr int kHitReaction = 27;
-
-int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; }
 
 void DrawCentred(const char* text, int x, int width, int y, std::uint32_t colour, int font) {
   UiRenderer& r = UiRender();
@@ -31,20 +30,11 @@ PortraitHooks& GetPortraitHooks() { return HookSlot<PortraitHooks>::Get(); }
 void SetPortraitHooks(PortraitHooks* hooks) { HookSlot<PortraitHooks>::Set(hooks); }
 
 bool EnemyUnderFire(WorldObject* actor) {
-  MultiPlayerManager* m = gMultiPlayer;
-  const int local = LocalSide();
-  if (!m || local == kNoSide) return false;
+  const int local = LocalSideIndex();
   PortraitHooks& h = GetPortraitHooks();
-  for (int s = 0; s < m->SideCount(); ++s) {
-    GameSide* side = m->Side(s);
-    if (!side || m->Attitude(local, s) != atHostile) continue;
-    for (SafeListIter it(side->m_Members); it.Next();) {
-      auto* enemy = it.As<WorldObject>();
-      if (h.KnowsOf(local, enemy) && !h.IsDead(enemy) && !h.IsIncapacitated(enemy) && h.HasLineOfFire(enemy, actor))
-        return true;
-    }
-  }
-  return false;
+  return AnyHostileMember(local, [&](WorldObject* enemy) {
+    return h.KnowsOf(local, enemy) && !h.IsDead(enemy) && !h.IsIncapacitated(enemy) && h.HasLineOfFire(enemy, actor);
+  });
 }
 
 LinkButton::LinkButton(int x, int y, WorldObject* actor) : m_Actor(actor) {
@@ -55,7 +45,8 @@ LinkButton::LinkButton(int x, int y, WorldObject* actor) : m_Actor(actor) {
 }
 
 Control* LinkButton::HitTest(int x, int y, bool useMask, bool boxOnly) {
-  if (m_Actor && GetPortraitHooks().SideIndex(m_Actor) == LocalSide() && GetPortraitHooks().EventIconAt(m_Actor, x, y))
+  if (m_Actor && GetPortraitHooks().SideIndex(m_Actor) == LocalSideIndex() &&
+      GetPortraitHooks().EventIconAt(m_Actor, x, y))
     return this;
   return Control::HitTest(x, y, useMask, boxOnly);
 }
@@ -70,7 +61,7 @@ void LinkButton::Draw(float dt) {
   UiRenderer& r = UiRender();
   const float xs = UiScaleX(), ys = UiScaleY();
   WorldObject* main = ui.MainSelectedActor();
-  const int local = LocalSide();
+  const int local = LocalSideIndex();
   const int side = h.SideIndex(m_Actor);
   const bool isMain = m_Actor == main;
   char text[64];
@@ -79,7 +70,7 @@ void LinkButton::Draw(float dt) {
     Texture* face = h.Face(m_Actor, isMain || h.IsSelected(m_Actor));
     const float faceX = float(m_X) + 6 * xs, faceY = float(m_Y) - ys;
     if (face) r.DrawSprite(face, faceX, faceY);
-    if (ScreenManager::OpenScreen() != kRecorderPanel) h.DrawEventIcons(m_Actor, m_X, m_Y);
+    if (ScreenManager::OpenScreen() != ScreenId::RecorderPanel) h.DrawEventIcons(m_Actor, m_X, m_Y);
     const PortraitHooks::Queue q = h.QueueOf(m_Actor);
     const bool dead = h.IsDead(m_Actor), out = h.IsIncapacitated(m_Actor);
     const bool red = out || !(h.PH(m_Actor) > 0) || dead || (q.firstKind == kHitReaction && q.firstOption == 1);
@@ -109,7 +100,7 @@ void LinkButton::Draw(float dt) {
     else if (q.any)
       colour = kGreen;
     const char* name = h.Name(m_Actor);
-    if (ui.IsGameCheated() && isMain && h.Id(m_Actor) == 0) {
+    if (Cheats().used && isMain && h.Id(m_Actor) == 0) {
       static const char kLabel[] = {'C', 'H', 'E', 'A', 'T', 'E', 'D', 0};
       name = kLabel;
     }
@@ -120,8 +111,7 @@ void LinkButton::Draw(float dt) {
     return;
   }
 
-  if (gMultiPlayer && local != kNoSide && side >= 0 && side < kMaxSides &&
-      gMultiPlayer->Attitude(local, side) == atHostile && main) {
+  if (local != kNoSide && IsHostileSide(local, side) && main) {
     const bool inSight = h.SeenBy(local, m_Actor) == main || h.CanSee(main, m_Actor);
     Vec3 a, b;
     const float distance = h.Position(main, &a) && h.Position(m_Actor, &b) ? Vec3Distance(a, b) : 0.0f;

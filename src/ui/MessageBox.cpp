@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "ui/ControllerLink.h"
 #include "ui/ModalLoop.h"
@@ -116,7 +117,8 @@ int MessageBoxWindow::Show(const char* text, int buttons, bool drawBackground) {
   MessageBoxWindow* box = Create(buttons);
   UiHooks& hooks = GetUiHooks();
   // Without an actor the tactical screen has nothing worth showing behind the box.
-  box->m_DrawBackground = drawBackground && !(!hooks.MainSelectedActor() && ScreenManager::OpenScreen() == 0);
+  box->m_DrawBackground =
+      drawBackground && !(!hooks.MainSelectedActor() && ScreenManager::OpenScreen() == ScreenId::MainHud);
   if (box->m_Text) box->m_Text->AddLine(text ? text : "", 0xff000000u, box->m_Text->m_Font, 0);
   return box->RunModal(true);
 }
@@ -140,7 +142,7 @@ void MessageBoxWindow::AnswerRunning(int result) {
 int MessageBoxWindow::RunModal(bool deleteAfter) {
   UiHooks& hooks = GetUiHooks();
   ControllerLink& controller = UiController();
-  const bool multiplayer = hooks.IsMultiplayerGame();
+  const bool multiplayer = IsMultiplayerGame();
   const int pauses = hooks.PauseBits();
   if (!multiplayer) hooks.RequestSystemPause(true);
   const bool actor = hooks.MainSelectedActor() != nullptr;

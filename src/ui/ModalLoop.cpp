@@ -1,6 +1,6 @@
 #include "ui/ModalLoop.h"
 
-#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "platform/window/Window.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
@@ -12,19 +12,6 @@ namespace {
 // While waiting with nothing to do, the loop sleeps this long without the
 // game lock, so that threads waiting for the lock get it.
 constexpr int kIdleWaitMs = 1;
-
-// Gives up every level of the game lock this thread holds; returns how many.
-int ReleaseGameLock() {
-  MultiPlayerManager* m = gMultiPlayer;
-  if (!m || !m->HoldsLock()) return 0;
-  const int depth = m->LockDepth();
-  for (int i = 0; i < depth; ++i) m->Unlock();
-  return depth;
-}
-
-void RetakeGameLock(int depth) {
-  for (int i = 0; i < depth; ++i) gMultiPlayer->Lock();
-}
 
 }  // namespace
 

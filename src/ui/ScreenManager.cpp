@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "MultiPlayer/Manager.h"
+#include "MultiPlayer/SideView.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "ui/ControllerLink.h"
 #include "ui/EditBox.h"
 #include "ui/MessageBox.h"
@@ -16,41 +17,43 @@ namespace {
 
 struct ScreenInfo {
   const char* name;
-  int frameMode;
+  FrameMode frameMode;
   int controllerMode;
 };
 
 const ScreenInfo kScreens[kScreenCount] = {
-    {"MainHud", 1, cmMove},
-    {"TalkScreen", 1, cmUserInterface},
-    {"HireScreen", 1, cmUserInterface},
-    {"StratMapScreen", 2, cmUserInterface},
-    {"PersInfoScreen", 2, cmUserInterface},
-    {"TradeScreen", 1, cmUserInterface},
-    {"MainMenuScreen", 0, cmUserInterface},
-    {"NewGameMenu", 0, cmUserInterface},
-    {"LoadScreen", 0, cmUserInterface},
-    {"SaveScreen", 0, cmUserInterface},
-    {"OptionsSystemPage", 0, cmUserInterface},
-    {"OptionsEventsPage", 0, cmUserInterface},
-    {"OptionsGamePage", 0, cmUserInterface},
-    {"OptionsControlsPage", 0, cmUserInterface},
-    {"CharSelectScreen", 0, cmUserInterface},
-    {"ActionModelerScreen", 1, cmUserInterface},
-    {"MultiplayerMenu", 0, cmUserInterface},
-    {"CharCreateDialogScreen", 0, cmUserInterface},
-    {"CreditsScreen", 0, cmUserInterface},
-    {"SkirmishSetupScreen", 0, cmUserInterface},
-    {"WaitScreen", 1, cmUserInterface},
-    {"NetSetupScreen", 0, cmUserInterface},
-    {"FindGameScreen", 0, cmUserInterface},
-    {"LobbyScreen", 0, cmUserInterface},
-    {"TimedMessageScreen", 1, cmUserInterface},
-    {"OutroScreen", 0, cmUserInterface},
-    {"RecorderPanel", 1, cmUserInterface},
-    {"HallOfFameScreen", 0, cmUserInterface},
-    {"VideoScreen", 0, cmUserInterface},
+    {"MainHud", FrameMode::Tactical, cmMove},
+    {"TalkScreen", FrameMode::Tactical, cmUserInterface},
+    {"HireScreen", FrameMode::Tactical, cmUserInterface},
+    {"StratMapScreen", FrameMode::Strategic, cmUserInterface},
+    {"PersInfoScreen", FrameMode::Strategic, cmUserInterface},
+    {"TradeScreen", FrameMode::Tactical, cmUserInterface},
+    {"MainMenuScreen", FrameMode::Menus, cmUserInterface},
+    {"NewGameMenu", FrameMode::Menus, cmUserInterface},
+    {"LoadScreen", FrameMode::Menus, cmUserInterface},
+    {"SaveScreen", FrameMode::Menus, cmUserInterface},
+    {"OptionsSystemPage", FrameMode::Menus, cmUserInterface},
+    {"OptionsEventsPage", FrameMode::Menus, cmUserInterface},
+    {"OptionsGamePage", FrameMode::Menus, cmUserInterface},
+    {"OptionsControlsPage", FrameMode::Menus, cmUserInterface},
+    {"CharSelectScreen", FrameMode::Menus, cmUserInterface},
+    {"ActionModelerScreen", FrameMode::Tactical, cmUserInterface},
+    {"MultiplayerMenu", FrameMode::Menus, cmUserInterface},
+    {"CharCreateDialogScreen", FrameMode::Menus, cmUserInterface},
+    {"CreditsScreen", FrameMode::Menus, cmUserInterface},
+    {"SkirmishSetupScreen", FrameMode::Menus, cmUserInterface},
+    {"WaitScreen", FrameMode::Tactical, cmUserInterface},
+    {"NetSetupScreen", FrameMode::Menus, cmUserInterface},
+    {"FindGameScreen", FrameMode::Menus, cmUserInterface},
+    {"LobbyScreen", FrameMode::Menus, cmUserInterface},
+    {"TimedMessageScreen", FrameMode::Tactical, cmUserInterface},
+    {"OutroScreen", FrameMode::Menus, cmUserInterface},
+    {"RecorderPanel", FrameMode::Tactical, cmUserInterface},
+    {"HallOfFameScreen", FrameMode::Menus, cmUserInterface},
+    {"VideoScreen", FrameMode::Menus, cmUserInterface},
 };
+
+const ScreenInfo& ScreenInfoOf(ScreenId s) { return kScreens[int(s)]; }
 
 bool g_showScreenNames = false;
 
@@ -58,14 +61,14 @@ bool g_showScreenNames = false;
 // switching to it can be seen. Over the level view the name is in the way.
 class PlaceholderScreen : public Window {
  public:
-  explicit PlaceholderScreen(int screen) {
+  explicit PlaceholderScreen(ScreenId screen) {
     m_ScreenNumber = screen;
-    std::snprintf(m_Title, sizeof(m_Title), "%d  %s", screen, ScreenManager::NameOf(screen));
+    std::snprintf(m_Title, sizeof(m_Title), "%d  %s", int(screen), ScreenManager::NameOf(screen));
   }
   void Draw(float dt) override {
     if (m_Hidden) return;
     Window::Draw(dt);
-    if (m_ScreenNumber == 0 && !g_showScreenNames) return;
+    if (m_ScreenNumber == ScreenId::MainHud && !g_showScreenNames) return;
     UiRenderer& r = UiRender();
     const int font = 3;
     // Near the top, where a message box over the screen leaves it readable.
@@ -80,7 +83,7 @@ class PlaceholderScreen : public Window {
 Window* g_current = nullptr;
 Window* g_previous = nullptr;
 bool g_modal = false;
-int g_openScreen = kNoScreen;
+ScreenId g_openScreen = ScreenId::None;
 Window* g_instances[kScreenCount] = {};
 ScreenFactory g_factories[kScreenCount] = {};
 
@@ -88,43 +91,39 @@ ScreenFactory g_factories[kScreenCount] = {};
 
 ScreenStack gScreenStack;
 
-int ScreenManager::FrameModeOf(int screen) {
-  return screen >= 0 && screen < kScreenCount ? kScreens[screen].frameMode : 0;
+FrameMode ScreenManager::FrameModeOf(ScreenId screen) {
+  return IsScreen(screen) ? ScreenInfoOf(screen).frameMode : FrameMode::Menus;
 }
 
-int ScreenManager::ControllerModeOf(int screen) {
-  return screen >= 0 && screen < kScreenCount ? kScreens[screen].controllerMode : cmUserInterface;
+int ScreenManager::ControllerModeOf(ScreenId screen) {
+  return IsScreen(screen) ? ScreenInfoOf(screen).controllerMode : cmUserInterface;
 }
 
 void ScreenManager::SetShowScreenNames(bool show) { g_showScreenNames = show; }
 bool ScreenManager::ShowScreenNames() { return g_showScreenNames; }
 
-const char* ScreenManager::NameOf(int screen) {
-  return screen >= 0 && screen < kScreenCount ? kScreens[screen].name : "none";
-}
+const char* ScreenManager::NameOf(ScreenId screen) { return IsScreen(screen) ? ScreenInfoOf(screen).name : "none"; }
 
-void ScreenManager::RegisterScreen(int screen, ScreenFactory factory) {
-  if (screen < 0 || screen >= kScreenCount) {
-    LogMessage(5, "RegisterScreen: no screen %d", screen);
+void ScreenManager::RegisterScreen(ScreenId screen, ScreenFactory factory) {
+  if (!IsScreen(screen)) {
+    LogMessage(5, "RegisterScreen: no screen %d", int(screen));
     return;
   }
-  g_factories[screen] = factory;
+  g_factories[int(screen)] = factory;
 }
 
 Window* ScreenManager::Current() { return g_current; }
 Window* ScreenManager::Previous() { return g_previous; }
-int ScreenManager::OpenScreen() { return g_openScreen; }
+ScreenId ScreenManager::OpenScreen() { return g_openScreen; }
 bool ScreenManager::IsModal() { return g_modal; }
 void ScreenManager::SetModal(bool modal) { g_modal = modal; }
 void ScreenManager::SetCurrent(Window* w) { g_current = w; }
 
-Window* ScreenManager::Instance(int screen) {
-  return screen >= 0 && screen < kScreenCount ? g_instances[screen] : nullptr;
-}
+Window* ScreenManager::Instance(ScreenId screen) { return IsScreen(screen) ? g_instances[int(screen)] : nullptr; }
 
-void ScreenManager::Open(int screen) {
-  if (screen < 0 || screen >= kScreenCount) {
-    LogMessage(5, "Open screen: no screen %d", screen);
+void ScreenManager::Open(ScreenId screen) {
+  if (!IsScreen(screen)) {
+    LogMessage(5, "Open screen: no screen %d", int(screen));
     return;
   }
   UiHooks& hooks = GetUiHooks();
@@ -132,26 +131,26 @@ void ScreenManager::Open(int screen) {
   const int mode = controller.Mode();
   if (hooks.IsMainSelectedPlanning() || mode == cmItemOnCursor || mode == cmInventoryDrag || mode == cmGraphDrag)
     return;
-  if (g_current && g_current == g_instances[screen]) return;
+  if (g_current && g_current == g_instances[int(screen)]) return;
   if (g_modal) {
     // The box closes first; the switch runs after the frame.
     MessageBoxWindow::AnswerRunning(mbOk);
     hooks.PostOpenScreen(screen);
     return;
   }
-  const int remembered = g_openScreen;
-  Window* w = g_factories[screen] ? g_factories[screen]() : nullptr;
+  const ScreenId remembered = g_openScreen;
+  Window* w = g_factories[int(screen)] ? g_factories[int(screen)]() : nullptr;
   if (!w) w = new PlaceholderScreen(screen);
   w->m_ScreenNumber = screen;
-  g_instances[screen] = w;
+  g_instances[int(screen)] = w;
   delete g_previous;
   Window* outgoing = g_current;
   g_previous = outgoing;
   w->m_Hidden = 0;
   for (int k = 0; k < kScreenCount; ++k) {
     if (g_instances[k] == w) {
-      g_openScreen = k;
-      hooks.SetGameState(k, kScreens[k].frameMode);
+      g_openScreen = ScreenId(k);
+      hooks.SetGameState(ScreenId(k), kScreens[k].frameMode);
       controller.SetMode(-1, nullptr, false);
       controller.SetMode(kScreens[k].controllerMode, nullptr, false);
     }
@@ -159,7 +158,9 @@ void ScreenManager::Open(int screen) {
   }
   g_current = w;
   hooks.SetMainSelected(hooks.MainSelectedActor());
-  if (screen == 0 && !hooks.IsLevelChanging() && remembered != 1 && remembered != 20) UiRender().PurgeUnused();
+  if (screen == ScreenId::MainHud && !hooks.IsLevelChanging() && remembered != ScreenId::Talk &&
+      remembered != ScreenId::MultiplayerWait)
+    UiRender().PurgeUnused();
 }
 
 void ScreenManager::DeletePrevious() {
@@ -185,7 +186,7 @@ void ScreenManager::CloseAll() {
   delete g_current;
   g_previous = g_current = nullptr;
   for (Window*& w : g_instances) w = nullptr;
-  g_openScreen = kNoScreen;
+  g_openScreen = ScreenId::None;
   g_modal = false;
 }
 
@@ -193,51 +194,50 @@ void ScreenManager::CloseAll() {
 
 void ScreenStack::Clear() {
   m_Top = 0;
-  m_Remembered = kNoScreen;
+  m_Remembered = ScreenId::None;
 }
 
 bool ScreenStack::PushCurrent() {
-  const int open = ScreenManager::OpenScreen();
+  const ScreenId open = ScreenManager::OpenScreen();
   bool pushed = false;
   if (open != m_Remembered) {
     if (m_Top >= kCapacity) {
-      LogMessage(5, "Screen stack full: screen %d not remembered", open);
+      LogMessage(5, "Screen stack full: screen %d not remembered", int(open));
     } else {
       m_Numbers[m_Top++] = open;
       pushed = true;
     }
   }
-  m_Remembered = kNoScreen;
+  m_Remembered = ScreenId::None;
   return pushed;
 }
 
-int ScreenStack::Pop() {
-  m_Remembered = kNoScreen;
+ScreenId ScreenStack::Pop() {
+  m_Remembered = ScreenId::None;
   if (m_Top <= 0) {
     LogMessage(5, "Screen stack empty: nothing to go back to");
-    return kNoScreen;
+    return ScreenId::None;
   }
   return m_Numbers[--m_Top];
 }
 
-int ScreenStack::Back() {
-  const int screen = Pop();
+ScreenId ScreenStack::Back() {
+  const ScreenId screen = Pop();
   m_Remembered = ScreenManager::OpenScreen();
   UiHooks& hooks = GetUiHooks();
   switch (screen) {
-    case 1:
+    case ScreenId::Talk:
       if (hooks.RestartTalk()) break;
       [[fallthrough]];
-    case 0:
+    case ScreenId::MainHud:
       // Back to the tactical screen while the local side has members.
-      if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr; local && local->MemberCount() > 0)
-        ScreenManager::Open(0);
+      if (LocalSideHasMembers()) ScreenManager::Open(ScreenId::MainHud);
       break;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 24:
+    case ScreenId::StrategicMap:
+    case ScreenId::PersonalInfo:
+    case ScreenId::Trade:
+    case ScreenId::MainMenu:
+    case ScreenId::TimedMessage:
       ScreenManager::Open(screen);
       break;
     default:

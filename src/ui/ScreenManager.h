@@ -1,5 +1,5 @@
 // The screen switch: the game shows one screen at a time, chosen by its
-// number 0..28. Every opening builds a fresh screen; the screen it replaces
+// number 0..28 (ScreenId). Every opening builds a fresh screen; the screen it replaces
 // stays alive as the previous window until the next frame starts (so that the
 // button callback that opened the new screen can run to its end) and, while a
 // modal box runs, until the box is closed.
@@ -10,21 +10,20 @@
 // that reaches the screen, IsModal while a modal box runs its loop, and
 // CloseAll at shutdown.
 #pragma once
+#include "game/GameModes.h"
 
 class Window;
-
-constexpr int kScreenCount = 29;
 
 // Builds one screen, hidden; the subsystem that owns a screen registers it.
 using ScreenFactory = Window* (*)();
 
 class ScreenManager {
  public:
-  static void Open(int screen);
+  static void Open(ScreenId screen);
   static Window* Current();
   static Window* Previous();
-  // The number of the open screen (29 before the first screen).
-  static int OpenScreen();
+  // The open screen (None before the first screen).
+  static ScreenId OpenScreen();
   // Deletes the previous window; nothing while a modal box runs.
   static void DeletePrevious();
   static bool IsModal();
@@ -32,8 +31,8 @@ class ScreenManager {
   // Makes another window current without a switch (modal boxes).
   static void SetCurrent(Window* w);
   // The open instance of a screen number, or null.
-  static Window* Instance(int screen);
-  static void RegisterScreen(int screen, ScreenFactory factory);
+  static Window* Instance(ScreenId screen);
+  static void RegisterScreen(ScreenId screen, ScreenFactory factory);
   // The frame's drawing of the current window.
   static void Draw(float dt);
   static bool OnKey(int key);
@@ -48,9 +47,9 @@ class ScreenManager {
   static void CloseAll();
 
   // The frame mode and controller mode each screen runs in, and its name.
-  static int FrameModeOf(int screen);
-  static int ControllerModeOf(int screen);
-  static const char* NameOf(int screen);
+  static FrameMode FrameModeOf(ScreenId screen);
+  static int ControllerModeOf(ScreenId screen);
+  static const char* NameOf(ScreenId screen);
   // Screens not built yet stand as empty windows with their number and name
   // written on them; over the 3D view (the main HUD) only while a developer
   // asks (dev_screen).
@@ -65,16 +64,16 @@ class ScreenStack {
   static constexpr int kCapacity = 100;
   // Pushes the open screen unless it is the remembered one; false when full.
   bool PushCurrent();
-  // The last pushed number; 29 when empty.
-  int Pop();
-  // Pops a number and reopens that screen (0, 1, 3, 4, 5, 6 and 24 only).
-  int Back();
+  // The last pushed screen; None when empty.
+  ScreenId Pop();
+  // Pops a screen and reopens it (0, 1, 3, 4, 5, 6 and 24 only).
+  ScreenId Back();
   int Count() const { return m_Top; }
   void Clear();
 
-  int m_Remembered = 29;
+  ScreenId m_Remembered = ScreenId::None;
   int m_Top = 0;
-  int m_Numbers[kCapacity] = {};
+  ScreenId m_Numbers[kCapacity] = {};
 };
 
 extern ScreenStack gScreenStack;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 
 class WorldObject;
 
@@ -23,11 +24,10 @@ class UiHooks : public HookTable {
   // update of the outer frame must not run again (the modal flag is set).
   SQ_HOOK(Shell, FrameStep, ())
   // Deferred screen switch (application command 5), run after the frame.
-  SQ_HOOK(Shell, PostOpenScreen, (int /*screen*/))
+  SQ_HOOK(Shell, PostOpenScreen, (ScreenId /*screen*/))
   SQ_HOOK_R(Shell, bool, IsLevelChanging, (), false)
   // Stores the open screen and the frame mode and tells sound and music.
-  SQ_HOOK(Shell, SetGameState, (int /*screen*/, int /*frameMode*/))
-  SQ_HOOK_R(Shell, bool, IsMultiplayerGame, (), false)
+  SQ_HOOK(Shell, SetGameState, (ScreenId /*screen*/, FrameMode /*frameMode*/))
 
   // ---- Pause record ----
   // Bit 0 pause, bit 1 hard pause, bit 2 system pause.
@@ -50,9 +50,6 @@ class UiHooks : public HookTable {
   // Starts the dialogue again with the two remembered partners; false when
   // either of them is gone.
   SQ_HOOK_R(Quests, bool, RestartTalk, (), false)
-
-  // ---- Console ----
-  SQ_HOOK_R(Console, bool, IsGameCheated, (), false)
 };
 
 // The hooks in use (never null: the defaults unless replaced).

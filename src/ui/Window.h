@@ -4,6 +4,7 @@
 // control for clicks that hit nothing, and a hint popup for its hints.
 #pragma once
 #include <cstdint>
+#include "game/GameModes.h"
 
 #include "ui/Control.h"
 
@@ -18,8 +19,6 @@ class PocketSetView {
   virtual bool IsFirstPanelVisible() = 0;
   virtual Control* CloseControl() = 0;
 };
-
-constexpr int kNoScreen = 29;
 
 class Window {
  public:
@@ -42,7 +41,7 @@ class Window {
   static HintText* HintAt(int x, int y);
 
   ControlLink* m_Controls = nullptr;
-  int m_ScreenNumber = kNoScreen;
+  ScreenId m_ScreenNumber = ScreenId::None;
   Texture* m_Cursor = nullptr;
   int m_CursorHotX = 0, m_CursorHotY = 0;
   std::uint8_t m_Hidden = 1;  // screens are shown by the screen switch

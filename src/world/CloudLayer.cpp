@@ -20,7 +20,7 @@
 namespace d3d = plat::d3d;
 
 namespace {
-constexpr std::uint32_t kFvf = d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE | d3d::D3DFVF_TEX1;
+constexpr std::uint32_t kCloudFvf = d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE | d3d::D3DFVF_TEX1;
 constexpr int kVerticesPerBuffer = 1500;
 constexpr float kSpawnRate = 5.0f;
 constexpr float kSpread = 1200.0f;
@@ -67,7 +67,7 @@ void CloudLayer::Init() {
   ReleaseDevice();
   d3d::Device* dev = gRender.device;
   if (!dev) return;
-  for (auto*& b : buffers_) b = MakeBuffer(kVerticesPerBuffer * sizeof(ColourTexVertex3D), kFvf);
+  for (auto*& b : buffers_) b = MakeBuffer(kVerticesPerBuffer * sizeof(ColourTexVertex3D), kCloudFvf);
   for (std::uint32_t* token : {&saveBlock_, &drawBlock_}) {
     dev->BeginStateBlock();
     dev->SetRenderState(d3d::D3DRS_ZWRITEENABLE, 0);
@@ -242,7 +242,7 @@ void CloudLayer::Update(float step, bool updateOnly) {
   if (!updateOnly && dev) {
     dev->CaptureStateBlock(saveBlock_);
     dev->ApplyStateBlock(drawBlock_);
-    dev->SetVertexShader(kFvf);
+    dev->SetVertexShader(kCloudFvf);
     for (int i = 0; i < 3; ++i) {
       if (counts_[i] <= 0 || !buffers_[i]) continue;
       dev->SetTexture(0, textures_[i] ? textures_[i]->GetDeviceTexture() : nullptr);

@@ -7,6 +7,7 @@
 #include "collision/CollideTri.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "platform/text/Encoding.h"
 #include "world/WorldTextures.h"
 
 const char* const kMaterialNames[kMaterialCount] = {"Unknown", "Metal",   "Wood",      "Stone",  "Grass",
@@ -32,7 +33,7 @@ void ReadMaterialKinds(TextReader& r) {
     if (texture.empty()) break;
     const int id = MaterialIdByName(r.ReadToken());
     if (id < 0) continue;
-    for (char& c : texture) c = char(std::toupper(static_cast<unsigned char>(c)));
+    texture = plat::text::AsciiUpper(texture);
     g_kinds[texture] = id;
   }
 }

@@ -44,10 +44,6 @@ class SceneHooks : public HookTable {
   // Where the living actors of the player's side stand.
   SQ_HOOK(Actors, PlayerActorPositions, (std::vector<Vec3>*))
 
-  // ---- the game ----
-  // -1 none, 0 tutorial, 1 campaign, 2 skirmish, 3 network game.
-  SQ_HOOK_R(Shell, int, GameType, (), -1)
-
   // ---- the network game and the recorder ----
   // A network game shows its own zones instead of the sector's.
   SQ_HOOK(Network, DrawNetworkZones, ())

@@ -21,6 +21,7 @@
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 #include "packages/Package.h"
+#include "platform/text/Encoding.h"
 
 int gSceneObjectMaxId = 0;
 
@@ -28,14 +29,13 @@ namespace {
 
 std::vector<SceneObject*> g_objects;
 
-bool Finite(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f; }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+// A number a scene record may carry: finite and far from overflowing.
+bool Bounded(float v) { return std::isfinite(v) && std::fabs(v) < 1e9f; }
 
 bool StartsNoCase(const std::string& s, const char* prefix) {
   std::size_t i = 0;
   for (; prefix[i]; ++i)
-    if (i >= s.size() || Lower(s[i]) != Lower(prefix[i])) return false;
+    if (i >= s.size() || plat::text::AsciiLower(s[i]) != plat::text::AsciiLower(prefix[i])) return false;
   return true;
 }
 
@@ -145,7 +145,7 @@ bool ReadObjectFile(const std::uint8_t* data, std::size_t size, ObjectFile& out)
   }
   if (out.model.empty() || r.Failed()) return false;
   for (float v : {out.weight, out.health, out.initialHealth, out.armour})
-    if (!Finite(v)) return false;
+    if (!Bounded(v)) return false;
   return true;
 }
 
@@ -422,8 +422,8 @@ bool SceneObject::Load(TextReader& r) {
   Vec3 p;
   r.ReadVector(&p);
   for (int i = 0; i < 16; ++i)
-    if (!Finite(t.m[i / 4][i % 4])) return false;
-  if (!Finite(h) || !Finite(p.x) || !Finite(p.y) || !Finite(p.z)) return false;
+    if (!Bounded(t.m[i / 4][i % 4])) return false;
+  if (!Bounded(h) || !Bounded(p.x) || !Bounded(p.y) || !Bounded(p.z)) return false;
   health = h;
   SetTransform(t, p);
   UpdateDamageState();

@@ -5,6 +5,7 @@
 
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
 #include "world/SceneHooks.h"
@@ -20,7 +21,6 @@ constexpr float kCycle = 1.5f;
 constexpr float kLongestEdge = 2000.0f;
 constexpr float kDotScale = 0.003f;
 constexpr float kDotZBias = 7;
-enum : int { kTutorial = 0, kNetworkGame = 3 };
 
 std::map<int, std::vector<std::unique_ptr<SectorZone>>>& Zones() {
   static std::map<int, std::vector<std::unique_ptr<SectorZone>>> zones;
@@ -96,9 +96,8 @@ SectorZone* FindSectorZone(const Vec3& p, int sector) {
 
 void World::DrawSectorZones() {
   SceneHooks& h = SceneNeighbours();
-  const int gameType = h.GameType();
-  if (gameType == kTutorial) return;
-  if (gameType == kNetworkGame) return h.DrawNetworkZones();
+  if (GameType() == GameKind::Tutorial) return;
+  if (IsMultiplayerGame()) return h.DrawNetworkZones();
   auto& zones = SectorZonesOf(m_Sector);
   if (zones.empty() || h.RecorderPlaying()) return;
   std::vector<Vec3> actors;

@@ -1,9 +1,8 @@
 // The actors' tests stand on the demo soldier's archive (in a temporary
 // folder of their own), the small item tables, recording fakes of the
-// neighbours that are still seams (the action code with scripted blast
-// damage; the shell, HUD, sound, quests, network and AI with recorded calls;
-// a pocket set with the doll pockets 1, 2, 3, 7 and a hands pocket standing
-// in for the inventory) and a side table with the local side.
+// neighbours that are still seams (the shell, HUD, camera, explosives,
+// sound, quests, network and AI with recorded calls; a pocket set with the doll pockets 1, 2, 3, 7 and a hands pocket
+// standing in for the inventory) and a side table with the local side.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -22,13 +21,20 @@
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "rules/Cheats.h"
+#include "support/GameTypeScope.h"
 
 namespace actortest {
 
 // A new item of a definition of the small item tables (the tests' own).
 Item* NewItem(const char* definition);
+// Blocks of the program's small-block pool in use, over every size class.
+int LivePoolBlocks();
+// A texture's key without its "?" options; empty for none.
+std::string PicturePath(const Texture* t);
 
 struct RecordingNeighbours;
 // The deep copy of a fake doll that planning works on, made as the inventory
@@ -58,35 +64,14 @@ inline FakePocketSet* AsFakeSet(PocketSet* s) { return reinterpret_cast<FakePock
 // The hands pocket of the fake is its pocket 3, seen as pocket data.
 inline PocketData* HandsData(FakePocketSet* s) { return reinterpret_cast<PocketData*>(s); }
 
+// The action hooks above the actions' library (explosives, HUD, camera,
+// sounds, the AI), recorded; the actions themselves run for real.
 struct RecordingActions : ActionHooks {
   std::vector<std::string> calls;
-  float blastDamage = 0;
-  struct Blast {
-    ZMonster* actor;
-    int kind;
-    float factor;
-    Vec3 hit, at;
-  };
-  std::vector<Blast> blasts;
-  bool aiming = false;
-  bool canUseAimKind = true;
-  std::map<const ZMonster*, bool> moving;
 
   RecordingActions() { SetActionHooks(this); }
   ~RecordingActions() override { SetActionHooks(nullptr); }
   void Called(const char* name) override { calls.push_back(name); }
-  float TakeBlastHit(ZMonster* a, ZMonster*, int kind, float factor, Item*, int, const Vec3& hit,
-                     const Vec3& at) override {
-    Called("TakeBlastHit");
-    blasts.push_back({a, kind, factor, hit, at});
-    return blastDamage;
-  }
-  bool IsAiming(const ZMonster*) override { return aiming; }
-  bool CanUseAimKind(const ZMonster*, int, int) override { return canUseAimKind; }
-  bool HasMoveQueued(const ZMonster* a) override {
-    auto it = moving.find(a);
-    return it != moving.end() && it->second;
-  }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };
 
@@ -105,12 +90,11 @@ struct RecordingNeighbours : ActorHooks {
   std::map<int, int> characters;  // GUMIDs in the character list
   SafeList dead;
   bool hasDeadList = true;
-  int gameType = 1;
-  int hudState = 0;
+  GameTypeScope gameType{GameKind::Campaign};
+  ScreenId hudState = ScreenId::MainHud;
   int recorder = 0;
   int gameLevel = 0;
   float gameTime = 0;
-  bool cheated = false;
   // Name labels the label effects show.
   std::vector<Texture*> labels;
   int liveEffects = 0;
@@ -121,14 +105,13 @@ struct RecordingNeighbours : ActorHooks {
   ~RecordingNeighbours() override {
     SetActorHooks(nullptr);
     dead.Clear();
+    Cheats().used = false;
   }
   void Called(const char* name) override { calls.push_back(name); }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 
-  int GameType() override { return gameType; }
-  int HudState() override { return hudState; }
+  ScreenId HudState() override { return hudState; }
   float GameTime() override { return gameTime; }
-  bool IsGameCheated() override { return cheated; }
   int RecorderState() override { return recorder; }
   int CurrentGameLevel() override { return gameLevel; }
   SafeList* DeadActors() override { return hasDeadList ? &dead : nullptr; }
@@ -270,7 +253,6 @@ struct RecordingNeighbours : ActorHooks {
 // Side hooks that keep the actor's side byte and record the game's messages
 // while recording.
 struct ActorSideHooks : MultiPlayerHooks {
-  bool multiplayer = false;
   bool recording = false;
   std::vector<GameMessage> recorded;
   bool IsRecording() override { return recording; }
@@ -278,7 +260,6 @@ struct ActorSideHooks : MultiPlayerHooks {
   void SetActorSide(WorldObject* a, int side) override {
     if (ZMonster* m = AsActor(a)) m->SideIndex = std::uint8_t(side);
   }
-  bool IsMultiplayerGame() override { return multiplayer; }
 };
 
 using objtest::NullTransport;

@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
-#include "console/ConsoleVariables.h"
+#include "rules/Cheats.h"
 
 namespace {
 
 class Adrenaline : public ::testing::Test {
  protected:
-  Adrenaline() { SetActionHooks(&GameActionHooks::Instance()); }
-  ~Adrenaline() override { SetActionHooks(&world.actions); }
-
   // An enemy (side 1) with experience 20: a change counts in full.
   ZMonster* Enemy() {
     ZMonster* a = world.Make("Raider", 1);
@@ -109,14 +106,14 @@ TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
 }
 
 TEST_F(Adrenaline, ImmortalPlayersAreNotStunned) {
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   ZMonster* mine = world.Make("Hale", 0);
   mine->Stun(2, false);
   EXPECT_EQ(mine->Actions, nullptr);
   ZMonster* enemy = Enemy();
   enemy->Stun(2, false);
   EXPECT_NE(enemy->Actions, nullptr);
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
 }
 
 TEST_F(Adrenaline, HistorySamplesMoveDownAndStayFinite) {

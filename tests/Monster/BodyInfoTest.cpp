@@ -7,10 +7,11 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
-#include "console/ConsoleVariables.h"
 #include "core/LocalStrings.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
+#include "rules/Cheats.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -105,6 +106,9 @@ TEST_F(BodyTest, AClientGivesTheDamageBackAndWaitsForTheServer) {
 }
 
 TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
+  QueuedAction* wait = NewQueuedAction(akWait);
+  wait->Time = wait->InitTime = 5;
+  actor->Actions = wait;
   Body().AddWound(nullptr, 1, bpBody, 95, kNoBleed);
   Body().Update(0.1f);
   EXPECT_TRUE(actor->IsIncapacitated());
@@ -112,7 +116,7 @@ TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
   Body().Update(15);  // nothing left to strike again
   EXPECT_TRUE(world.neighbours.deaths.empty());
   // Going down was announced and the actor stopped.
-  EXPECT_GE(world.actions.Count("ClearActions"), 1);
+  EXPECT_EQ(actor->Actions, nullptr);
   ASSERT_FALSE(world.neighbours.hud.empty());
   EXPECT_EQ(world.neighbours.hud.back().second, 0xFFFF0000u);
 }
@@ -136,17 +140,17 @@ TEST_F(BodyTest, RegenerationNeverTakesANegativeOrNonFiniteStep) {
 }
 
 TEST_F(BodyTest, ImmortalCheatKeepsTheLocalSideWhole) {
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   Body().HP = 10;
   Body().PH = -5;
   Body().Update(0.1f);
   EXPECT_FLOAT_EQ(Body().HP, 100);
   EXPECT_FLOAT_EQ(Body().PH, 100);
-  world.neighbours.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   Body().HP = 10;
   Body().Update(0.1f);
   EXPECT_LT(Body().HP, 11);
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
 }
 
 TEST_F(BodyTest, WoundPhrasesSeverityAndLogLines) {
@@ -182,7 +186,7 @@ TEST_F(BodyTest, WoundPhrasesSeverityAndLogLines) {
 }
 
 TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
-  world.neighbours.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   Body().SetPHAll(100);
   world.SetNetworkMode(nmServer);
   Body().SetPH(95, false);  // crosses nothing
@@ -196,7 +200,7 @@ TEST_F(BodyTest, StaminaMarksInAMultiplayerGame) {
   Body().SetPH(-5, false);  // crosses 0: the server decides
   EXPECT_FLOAT_EQ(Body().PH, 40);
   world.SetNetworkMode(nmNone);
-  world.neighbours.gameType = 1;
+  SetGameType(GameKind::Campaign);
   Body().SetPH(-5, false);
   EXPECT_FLOAT_EQ(Body().PH, -5);
 }
@@ -270,14 +274,16 @@ TEST_F(BodyTest, HandsAndArmourThroughTheDoll) {
 }
 
 TEST_F(BodyTest, HandsModelFollowsTheItem) {
+  objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
   Item* rifle = actortest::NewItem("Rifle");  // its definition names "Rifle.act"
   actortest::AsFakeSet(actor->Inventory)->pockets[3] = rifle;
-  world.actions.aiming = true;
+  actor->m_AimKind = 2;
   Body().UpdateHandsModel(rifle);  // a weapon keeps the aim
-  EXPECT_EQ(world.actions.Count("CancelAiming"), 0);
-  EXPECT_EQ(world.actions.Count("AttachHandModel"), 1);
+  EXPECT_EQ(actor->m_AimKind, 2);
+  EXPECT_NE(actor->InHandsModel, nullptr);
   Body().UpdateHandsModel(nullptr);
-  EXPECT_EQ(world.actions.Count("CancelAiming"), 1);
+  EXPECT_EQ(actor->m_AimKind, 0);
+  EXPECT_EQ(actor->InHandsModel, nullptr);
   EXPECT_FLOAT_EQ(actor->HandsWeightFactor, 1.0f);
 }
 

@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
-#include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/ItemTables.h"
-#include "ui/GameComplexity.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -178,9 +179,9 @@ TEST_F(Weapons, JamsStopThePlayersSideAndEmptyWeaponsCountOffScreenZero) {
   EXPECT_FALSE(CanFire(*a, false)) << "nobody fires from a ladder";
   a->OnLadderID = -1;
   rifle->SetRounds(0);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   EXPECT_FALSE(CanFireEx(*a, false, &jammed));
-  world.neighbours.hudState = 5;
+  world.neighbours.hudState = ScreenId::Trade;
   EXPECT_TRUE(CanFireEx(*a, false, &jammed)) << "an empty weapon is ready off screen zero";
   EXPECT_FALSE(CanFireEx(*a, true, &jammed));
 }
@@ -212,7 +213,7 @@ TEST_F(Weapons, AShotWearsHeatsAndTakesARound) {
   EXPECT_EQ(a->PerformIdleChecks, 0);
   // An empty weapon on screen zero cannot fire: nothing changes.
   rifle->SetRounds(0);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   a->PerformIdleChecks = 4;
   ExpendRound(*a, false);
   EXPECT_FLOAT_EQ(w->Heat, 1.0f);
@@ -256,14 +257,12 @@ TEST_F(Weapons, AimingStartsAheadAndCancellingStopsHolds) {
 class Hits : public ::testing::Test {
  protected:
   Hits() {
-    SetActionHooks(&GameActionHooks::Instance());
     for (int& f : ComplexityFlags) f = 0;
-    gConsoleVars.ImmortalCheat = 0;
+    Cheats().immortal = 0;
   }
   ~Hits() override {
-    SetActionHooks(&world.actions);
     for (int& f : ComplexityFlags) f = 0;
-    gConsoleVars.ImmortalCheat = 0;
+    Cheats().immortal = 0;
   }
   ZMonster* Victim(int side = 1) {
     ZMonster* a = world.Make("Raider", side);
@@ -359,11 +358,11 @@ TEST_F(Hits, LimbsTakeAQuarterOfTheShock) {
 
 TEST_F(Hits, TheImmortalCheatAndTheEasyRuleSpareTheLocalSide) {
   ZMonster* mine = Victim(0);
-  gConsoleVars.ImmortalCheat = 1;
+  Cheats().immortal = 1;
   EXPECT_EQ(TakeHit(*mine, nullptr, hkShot, 5000, 5000, 1, true), 0);
   EXPECT_TRUE(world.neighbours.sounds.empty());
   EXPECT_EQ(mine->BodyInfo.PH, 100);
-  gConsoleVars.ImmortalCheat = 0;
+  Cheats().immortal = 0;
   ComplexityFlags[2] = 1;
   SeedRandom(5);
   // The body roll would always kill (q = 0.2 x 1000 / 100): the rule caps it.
@@ -406,8 +405,6 @@ namespace {
 
 class Firing : public Weapons {
  protected:
-  Firing() { SetActionHooks(&GameActionHooks::Instance()); }
-  ~Firing() override { SetActionHooks(&world.actions); }
   ZMonster* Rifleman(int rounds) {
     ZMonster* a = Holding("Rifle");
     Held(a)->SetRounds(rounds);
@@ -475,7 +472,7 @@ TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
   EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, -10, 0.01f), 0, r)) << "straight down";
   EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle, 0, r)) << "a shot of no length";
   Held(a)->SetRounds(0);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, 10), 0, r)) << "no rounds";
 }
 
@@ -516,14 +513,13 @@ TEST_F(Firing, TheQueueNamesTheActorsItAimsAt) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
   ZMonster* other = world.Make("Raider Two", 1);
-  GameActionHooks& hooks = GameActionHooks::Instance();
-  EXPECT_FALSE(hooks.QueueTargetsActor(a, enemy));
+  EXPECT_FALSE(QueueTargetsActor(*a, *enemy));
   a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), false, false, false);
-  EXPECT_TRUE(hooks.QueueTargetsActor(a, enemy));
-  EXPECT_FALSE(hooks.QueueTargetsActor(a, other));
+  EXPECT_TRUE(QueueTargetsActor(*a, *enemy));
+  EXPECT_FALSE(QueueTargetsActor(*a, *other));
   for (const QueuedAction* n = a->Actions; n; n = n->next)
     if (n->WType == akAim) {
-      EXPECT_EQ(hooks.AimKindOfPayload(n), a->CursorAimingType);
+      EXPECT_EQ(AimKindOfPayload(n), a->CursorAimingType);
     }
   a->ClearActions(true);
 }

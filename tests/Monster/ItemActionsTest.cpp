@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -18,6 +18,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 
@@ -25,16 +26,12 @@ namespace {
 
 class ItemActions : public ::testing::Test {
  protected:
-  ItemActions() {
-    SetActionHooks(&GameActionHooks::Instance());
-    SetLevelObjectLists(&objects, &ground, &mines);
-  }
+  ItemActions() { SetLevelObjectLists(&objects, &ground, &mines); }
   ~ItemActions() override {
     DeleteAllObjects(objects);
     DeleteAllObjects(ground);
     DeleteAllObjects(mines);
     SetLevelObjectLists(nullptr, nullptr, nullptr);
-    SetActionHooks(&world.actions);
   }
   ZMonster* Make(const char* name, int side = 0) {
     ZMonster* a = world.Make(name, side);
@@ -267,9 +264,9 @@ TEST_F(ItemActions, PlannedThrowAndPutDownNameTheirItemById) {
 
 TEST_F(ItemActions, ReloadIsRefusedOnTheTradeScreen) {
   ZMonster* a = Make("Hale");
-  world.neighbours.hudState = 5;
+  world.neighbours.hudState = ScreenId::Trade;
   EXPECT_EQ(a->QueueReload(false, false), nullptr);
-  world.neighbours.hudState = 0;
+  world.neighbours.hudState = ScreenId::MainHud;
   QueuedAction* n = a->QueueReload(false, true);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->Options.Int(), 1);

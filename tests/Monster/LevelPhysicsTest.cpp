@@ -17,6 +17,7 @@
 #include "collision/CollisionWorld.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/SweepBox.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "support/DemoLevel.h"
@@ -26,8 +27,6 @@ namespace {
 
 using objtest::Body;
 using objtest::LowestCorner;
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 class LevelPhysicsTest : public ::testing::Test {
  protected:

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/Casings.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/StatsInfo.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 
 namespace {
@@ -178,17 +179,15 @@ TEST_F(ShotRules, AMisfireCostsLuck) {
 }
 
 TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
-  SetActionHooks(&GameActionHooks::Instance());
-  world.neighbours.gameType = 0;
+  SetGameType(GameKind::Tutorial);
   shooter->CursorAimingType = 1;
   shooter->CursorBurstType = 2;
   shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "fire, burst fire, snap fire";
   FreeActionList(&shooter->Actions);
-  world.neighbours.gameType = 1;
+  SetGameType(GameKind::Campaign);
   shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "outside the tutorial";
-  SetActionHooks(&stir);
 }
 
 TEST(CasingThrows, WithoutAnEjectionPointTheyFlyUpToTheShootersRight) {

@@ -10,8 +10,9 @@
 #include "Monster/ActorFakes.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
+#include "rules/GameComplexity.h"
 #include "support/TestSupport.h"
-#include "ui/GameComplexity.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(SkillTest, ExerciseLiftsAValueBelowItsStartAndReportsPoints) {
   ASSERT_EQ(world.neighbours.hud.size(), 1u);
   EXPECT_EQ(world.neighbours.hud[0].second, 0xFFFFFF00u);
   // No growth in a multiplayer game.
-  world.neighbours.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   s.Exercise(skMedicine, 100);
   EXPECT_EQ(s.values[skMedicine], 1);
   EXPECT_FALSE(s.CanGrow(skMedicine));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Monster/actions/Trajectory.h"
+#include "core/Maths.h"
 #include "core/Random.h"
 
 namespace {
@@ -179,7 +180,7 @@ TEST(Trajectory, DegenerateInputsStayFiniteOrAreRefused) {
   ThrowRange range;
   // Straight down: the target moves 0.01 ahead on the heading.
   ASSERT_TRUE(SolveThrow(q, {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, 13.85f, &range, s));
-  EXPECT_TRUE(std::isfinite(s.velocity.x) && std::isfinite(s.velocity.y) && std::isfinite(s.velocity.z));
+  EXPECT_TRUE(Finite(s.velocity));
   EXPECT_GE(s.velocity.x, 0);
   range.wantedApex = NAN;
   ASSERT_TRUE(SolveThrow(q, {0, 1, 0}, {0, 0, 5}, {0, 0, 1}, 13.85f, &range, s));
@@ -191,7 +192,7 @@ TEST(Trajectory, DegenerateInputsStayFiniteOrAreRefused) {
   EXPECT_FALSE(SolveLaunch(q, {0, 1, 0}, {0, 0, 5}, {0, 0, 1}, 0, 1, false, s));
   EXPECT_FALSE(SolveLaunch(q, {0, 1, 0}, {0, 0, 5}, {0, 0, 1}, -3, 1, false, s));
   ASSERT_TRUE(SolveLaunch(q, {0, 1, 0}, {0, 1, 0}, {0, 0, 0}, 30, 0.1f, false, s));
-  EXPECT_TRUE(std::isfinite(s.velocity.x) && std::isfinite(s.velocity.y) && std::isfinite(s.velocity.z));
+  EXPECT_TRUE(Finite(s.velocity));
 }
 
 TEST(Trajectory, ScatterBoundsOverManySeeds) {

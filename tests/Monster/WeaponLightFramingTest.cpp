@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/GroundItemTestHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/CameraFraming.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/WeaponLight.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/senses/LookAtViews.h"
+#include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // The game's items forget a weapon's light through this hook.
-struct LightForgettingItems : ItemGroundHooks {
+struct LightForgettingItems : objtest::GroundItemHooks {
   LightForgettingItems() { SetItemHooks(this); }
   ~LightForgettingItems() override { SetItemHooks(nullptr); }
   void RemoveDynamicLight(void* light) override { ForgetWeaponLight(light); }
@@ -28,14 +29,10 @@ struct LightForgettingItems : ItemGroundHooks {
 
 class WeaponLight : public ::testing::Test {
  protected:
-  WeaponLight() {
-    SetActionHooks(&GameActionHooks::Instance());
-    gLightManager = &manager;
-  }
+  WeaponLight() { gLightManager = &manager; }
   ~WeaponLight() override {
     ForgetAllWeaponLights();
     gLightManager = nullptr;
-    SetActionHooks(&world.actions);
   }
   ZMonster* Make(const char* name) {
     ZMonster* a = world.Make(name, 0);
@@ -124,7 +121,7 @@ TEST(CameraFraming, APlacedViewKeepsThePointAtItsScreenPlace) {
   for (float fx : {0.185f, 0.5f, 0.835f}) {
     Vec3 pos, angles;
     PlaceCameraToFrame(camera, a, fx, 0.57f, {0, 0, 1}, 20, pos, angles);
-    ASSERT_TRUE(std::isfinite(pos.x) && std::isfinite(pos.y) && std::isfinite(pos.z));
+    ASSERT_TRUE(Finite(pos));
     EXPECT_FLOAT_EQ(pos.y, 20);
     EXPECT_LT(pos.z, a.z) << "behind the point along -D";
     CameraRecord c = camera;
@@ -147,7 +144,6 @@ TEST(CameraFraming, APlacedViewKeepsThePointAtItsScreenPlace) {
 
 TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
   actortest::ActorWorld world;
-  SetActionHooks(&GameActionHooks::Instance());
   ZMonster* a = world.Make("Hale");
   CameraRecord camera;
   for (bool walking : {false, true}) {
@@ -177,7 +173,6 @@ TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
     EXPECT_EQ(walkingViews, 5) << walking;
     FreeActionList(&a->Actions);
   }
-  SetActionHooks(&world.actions);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
+#include "support/GameTypeScope.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -19,7 +21,7 @@ struct RecordingHooks : MultiPlayerHooks {
   std::map<WorldObject*, int> sideOf;
   std::map<WorldObject*, int> sideId;
   std::vector<std::string> calls;
-  bool multiplayer = false;
+  GameTypeScope gameType;
   void SetActorSide(WorldObject* a, int side) override { sideOf[a] = side; }
   int ActorSideId(WorldObject* a) override { return sideId[a]; }
   void KillActor(WorldObject*) override { calls.push_back("kill"); }
@@ -27,7 +29,6 @@ struct RecordingHooks : MultiPlayerHooks {
   void CopyPauseSideSlot(int from, int to) override {
     calls.push_back("pause-slot " + std::to_string(from) + "->" + std::to_string(to));
   }
-  bool IsMultiplayerGame() override { return multiplayer; }
   void DispatchMessage(GameMessage& m) override {
     calls.push_back("dispatch " + std::to_string(m.type) + " from " + std::to_string(m.player));
   }
@@ -87,7 +88,7 @@ TEST_F(SideTable, RemovingASideMovesLaterSidesWithAttitudesAndMembers) {
 }
 
 TEST_F(SideTable, RemovingASideInAMatchKillsItsMembers) {
-  hooks.multiplayer = true;
+  SetGameType(GameKind::Multiplayer);
   mp.m_MatchPhase = 2;
   mp.AddSide(true);
   mp.AddMember(1, Actor(1));

@@ -10,16 +10,16 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppShellHooks.h"
 #include "app/TimeManager.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "models/AnimInfo.h"
 #include "models/ModelActor.h"
 
 namespace {
 
-class AimShotRun : public apptest::DemoShotRunOf<AppShellHooks, 480, 360> {
+class AimShotRun : public apptest::DemoShotRunOf<ShellHooks, 480, 360> {
  protected:
   void Step(GameApplication* app, int frames = 1) {
     for (int i = 0; i < frames; ++i) {
@@ -35,7 +35,7 @@ class AimShotRun : public apptest::DemoShotRunOf<AppShellHooks, 480, 360> {
 };
 
 TEST_F(AimShotRun, HaleAimsHisRifleAtRaiderHask) {
-  GameApplication* app = StartInDemo(12, gtSkirmish);
+  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
   ASSERT_NE(app, nullptr);
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "actors on side 1"));
   ZMonster* hale = FindMonsterByName("Hale");

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/QuestAsm.h"
 #include "quest/script/Interpreter.h"
 
@@ -43,8 +44,8 @@ TEST_F(Clock, RealStepIsClampedAndAStillClockGivesAMillisecond) {
 }
 
 TEST_F(Clock, GameStepFollowsVelocityAndIsZeroInMenusAndPause) {
-  GameState = gsTactical;
-  HUDState = 0;
+  GameState = FrameMode::Tactical;
+  HUDState = ScreenId::MainHud;
   t().SetVelocity(0.5f);
   fakeNow += 0.05;
   t().Update(true);
@@ -60,12 +61,12 @@ TEST_F(Clock, GameStepFollowsVelocityAndIsZeroInMenusAndPause) {
   EXPECT_GT(t().m_GameStep, 0.0f);
   app->m_Pauser.m_Slomo = app->m_Pauser.m_Pause = false;
 
-  GameState = gsMenus;
-  HUDState = 6;
+  GameState = FrameMode::Menus;
+  HUDState = ScreenId::MainMenu;
   fakeNow += 0.05;
   t().Update(true);
   EXPECT_EQ(t().m_GameStep, 0.0f);
-  HUDState = 14;  // the one menu screen where time runs
+  HUDState = ScreenId::CharSelect;  // the one menu screen where time runs
   fakeNow += 0.05;
   t().Update(true);
   EXPECT_GT(t().m_GameStep, 0.0f);
@@ -97,14 +98,17 @@ TEST_F(Clock, CalendarRollsOverMinutesDaysMonthsAndYears) {
 
 TEST_F(Clock, DayPassedIsRaisedOnceAtNine) {
   // The game's quest program waits for 200 units of timer counter 3 (one
-  // each advance) and one of counter 2 (one each game hour).
+  // each advance) and one of counter 2 (one each game hour), and counts the
+  // days that pass.
   questasm::AsmOutput built;
   std::string error;
   ASSERT_TRUE(questasm::Assemble(R"((int Advances 1)
 (int Hours 2)
+(int Days 30)
 (startup
   (Task 6 (Timer "T3" 200) (Assign Advances (Add Advances 1)) 0)
-  (Task 10 (Timer "T2" 1) (Assign Hours (Add Hours 1)) 0)))",
+  (Task 10 (Timer "T2" 1) (Assign Hours (Add Hours 1)) 0)
+  (Task 14 (Event "Day passed") (Assign Days (Add Days 1)) 0)))",
                                  "clock", built, error))
       << error;
   QuestInterpreter& q = GameQuestScript();
@@ -113,7 +117,7 @@ TEST_F(Clock, DayPassedIsRaisedOnceAtNine) {
   for (int i = 0; i < 199; ++i) t().Advance(1.0f);
   EXPECT_EQ(q.IntVariable(1), 0);
   t().Advance(1.0f);
-  EXPECT_EQ(hooks.Count("RaiseQuestEvent Day passed"), 1);
+  EXPECT_EQ(q.IntVariable(30), 1);
   EXPECT_EQ(t().m_Hour, 9);
   // The hour event fires once per hour, the time event every advance.
   EXPECT_EQ(q.IntVariable(1), 1);

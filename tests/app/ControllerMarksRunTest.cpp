@@ -10,6 +10,7 @@
 #include "app/TimeManager.h"
 #include "core/TextReader.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
@@ -18,24 +19,7 @@ namespace {
 
 namespace win = plat::window;
 
-// The controller's shell entries and the effect manager (the marks are
-// effects); nothing else of the game's shell.
-class MarkHooks : public WithControllerHooks<ShellHooks> {
- public:
-  void CreateEffectManager() override { ::CreateEffectManager(); }
-  void FreeEffectManager() override { ::FreeEffectManager(); }
-  void ResetEffectManager() override {
-    if (gEffectManager) gEffectManager->Reset();
-  }
-  void ClearEffectFrameFlag() override {
-    if (gEffectManager) gEffectManager->ClearFrameFlag();
-  }
-  void TickEffects(float game, float real) override {
-    if (gEffectManager) gEffectManager->Tick(game, real);
-  }
-};
-
-class ControllerMarksRun : public apptest::DemoShotRunOf<MarkHooks> {
+class ControllerMarksRun : public apptest::DemoShotRun {
  protected:
   // Frames of a fixed real step: the marks spin and the arc's arrows crawl
   // by the real clock.
@@ -58,7 +42,7 @@ class ControllerMarksRun : public apptest::DemoShotRunOf<MarkHooks> {
 };
 
 TEST_F(ControllerMarksRun, WalkEndFrameAndGrenadeArc) {
-  GameApplication* app = StartInDemo(12, gtSkirmish);
+  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
   ASSERT_NE(app, nullptr);
   ZMonster* quist = FindMonsterByName("Quist");
   ASSERT_NE(quist, nullptr);

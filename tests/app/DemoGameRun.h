@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/AppHudHooks.h"
+#include "app/Entry.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "core/Log.h"
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/msgbox/MessageBox.h"
@@ -56,9 +59,17 @@ class DemoGameRun : public ::testing::Test {
     plat::fs::InvalidateCache();
     ResetLogFile();
     gConfig = savedConfig_;
-    GameState = gsMenus;
-    HUDState = 6;
-    GameType = gtNone;
+    GameState = FrameMode::Menus;
+    HUDState = ScreenId::MainMenu;
+    SetGameType(GameKind::None);
+  }
+
+  // The game started as the program starts it, with a bare tactical screen:
+  // the HUD only where a test asks for it.
+  GameApplication* StartBareGame() {
+    GameApplication* app = StartUpGame("");
+    ShowHudOnTacticalScreen(false);
+    return app;
   }
 
   // Runs passes of the main loop until `frames` frames were drawn; `frame_`

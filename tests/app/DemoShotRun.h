@@ -1,9 +1,8 @@
 // The demo level drawn by the real game from a fixed camera and held
 // against golden pictures: the game started headless (320 x 240 unless
 // asked), the level entered at a fixed hour with the squad placed by a fixed
-// seed, the console closed before the picture is taken. The shell's hooks
-// decide what the game draws over the level (the tactical camera's alone, or
-// with the HUD).
+// seed, the console closed before the picture is taken. The tactical screen
+// is bare unless a test shows the HUD (in Started()).
 #pragma once
 #include <csignal>
 #include <filesystem>
@@ -11,18 +10,18 @@
 #include <vector>
 
 #include "DemoGameRun.h"
-#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/GameState.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "support/GlSupport.h"
 
 namespace apptest {
 
-template <class HooksT = WithControllerHooks<ShellHooks>, int W = 320, int H = 240>
+template <class HooksT = ShellHooks, int W = 320, int H = 240>
 class DemoShotRunOf : public DemoGameRun {
  protected:
   static constexpr int kWidth = W, kHeight = H;
@@ -38,16 +37,16 @@ class DemoShotRunOf : public DemoGameRun {
   }
 
   // The game started, DEMO entered at `hour` (as a game of `gameType`
-  // unless -1); the squad stands by the gate (placement draws on the game's
+  // unless None); the squad stands by the gate (placement draws on the game's
   // random numbers: seeded).
-  GameApplication* StartInDemo(int hour, int gameType = -1) {
-    GameApplication* app = StartUpGame("");
+  GameApplication* StartInDemo(int hour, GameKind gameType = GameKind::None) {
+    GameApplication* app = StartBareGame();
     if (!app) return nullptr;
     sqtest::KeepGlDriverLoaded();
     Started();
     StartFrames(app, 2);
     if (!gConsole) return nullptr;
-    if (gameType != -1) GameType = gameType;
+    if (gameType != GameKind::None) SetGameType(gameType);
     sqtest::Say("dev_level DEMO");
     sqtest::Say(("dev_time " + std::to_string(hour) + " 0").c_str());
     StartFrames(app, 2);
@@ -87,7 +86,7 @@ class DemoShotRunOf : public DemoGameRun {
   // Right after the start-up, before the first frame.
   virtual void Started() {}
 
-  // The game looks at the level through its tactical camera.
+  // The subsystems not built yet, as a test sees them.
   HooksT hooks_;
   std::filesystem::path testFolder_;
   float startStep_ = 0;

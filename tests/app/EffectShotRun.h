@@ -4,16 +4,15 @@
 // the same frame.
 #pragma once
 #include "DemoShotRun.h"
-#include "app/AppShellHooks.h"
 #include "app/TimeManager.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 
 namespace apptest {
 
-// The game's own shell entries, in a table of the test's own: the tactical
-// screen stays without the HUD.
-class EffectShotRun : public DemoShotRunOf<AppShellHooks> {
+// The whole game; the tactical screen stays without the HUD.
+class EffectShotRun : public DemoShotRunOf<ShellHooks> {
  protected:
   EffectShotRun() { startStep_ = 1.0f / 60; }
   void Step(GameApplication* app, int frames = 1, float seconds = 1.0f / 60) {
@@ -38,7 +37,7 @@ class EffectShotRun : public DemoShotRunOf<AppShellHooks> {
     return !IsConsoleOpen();
   }
   GameApplication* Start(int hour = 12) {
-    GameApplication* app = StartInDemo(hour, gtSkirmish);
+    GameApplication* app = StartInDemo(hour, GameKind::Skirmish);
     if (!app) return nullptr;
     EXPECT_NE(gEffectManager, nullptr) << "the game's effect manager";
     return gEffectManager ? app : nullptr;

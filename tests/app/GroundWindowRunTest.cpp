@@ -7,6 +7,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/AppHudHooks.h"
+#include "game/GameModes.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-class GroundWindowRun : public apptest::DemoShotRunOf<WithHudHooks<WithControllerHooks<ShellHooks>>, 800, 600> {
+class GroundWindowRun : public apptest::DemoShotRunOf<ShellHooks, 800, 600> {
  protected:
   void Started() override { ShowHudOnTacticalScreen(true); }
   void TearDown() override {
@@ -24,7 +25,7 @@ class GroundWindowRun : public apptest::DemoShotRunOf<WithHudHooks<WithControlle
 };
 
 TEST_F(GroundWindowRun, DockedBesideTheDollWithTheBagOpen) {
-  GameApplication* app = StartInDemo(12, gtSkirmish);
+  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
   ASSERT_NE(app, nullptr);
   ZMonster* hale = FindMonsterByName("Hale");
   ASSERT_NE(hale, nullptr);

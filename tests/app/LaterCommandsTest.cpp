@@ -5,6 +5,7 @@
 #include "app/AppConsoleHost.h"
 #include "app/ConsoleLines.h"
 #include "app/LaterCommands.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ class LaterCommandsInTheFrame : public apptest::AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     app->CreateLevelLists();
-    GameType = gtCampaign;
-    GameState = gsTactical;
-    HUDState = 0;
+    SetGameType(GameKind::Campaign);
+    GameState = FrameMode::Tactical;
+    HUDState = ScreenId::MainHud;
     EnsureConsole();
     gConsole->RegisterCommand(Note, "t_note", false);
     g_noted.clear();

@@ -6,6 +6,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "Monster/actors/ZMonster.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ class OrderMarkersRun : public apptest::DemoShotRun {
 TEST_F(OrderMarkersRun, FootprintsEndMarkTurnArrowAndSigns) {
   // A skirmish: the campaign's quest program would place the gate's sergeant,
   // seen sooner or later depending on the machine's speed.
-  GameApplication* app = StartInDemo(12, gtSkirmish);
+  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
   ASSERT_NE(app, nullptr);
   app->m_Pauser.SetPause(true);
   ZMonster* lorne = FindMonsterByName("Lorne");

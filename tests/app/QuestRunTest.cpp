@@ -9,6 +9,7 @@
 #include "app/Entry.h"
 #include "app/TimeManager.h"
 #include "console/Console.h"
+#include "game/GameModes.h"
 #include "quest/script/Interpreter.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST_F(QuestRun, DemoQuestRunsInTheGameAndTheClockTicksItsTimers) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
@@ -56,7 +57,7 @@ TEST_F(QuestRun, DemoQuestRunsInTheGameAndTheClockTicksItsTimers) {
   sqtest::Say("dev_quest restart");
   sqtest::Say("dev_quest event \"Demo gate opened\"");
   ASSERT_EQ(q.IntVariable(kStage), 2);
-  GameType = gtCampaign;
+  SetGameType(GameKind::Campaign);
   app->m_Pauser.SetPause(false);
   app->m_Pauser.SetHardPause(false);
   gTimeManager->SetVelocity(20);

@@ -5,6 +5,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SpotState.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using SightLinesRun = apptest::DemoShotRun;
 
 TEST_F(SightLinesRun, LinesBetweenTheSquadAndTheRaidersAtNoonAndAtNight) {
   // A skirmish: the raiders' group stands on its line, and no quest program runs.
-  GameApplication* app = StartInDemo(12, gtSkirmish);
+  GameApplication* app = StartInDemo(12, GameKind::Skirmish);
   ASSERT_NE(app, nullptr);
   EXPECT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "6 actors"));
   app->m_Pauser.SetPause(true);

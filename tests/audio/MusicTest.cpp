@@ -13,6 +13,7 @@
 #include "audio/SoundTables.h"
 #include "core/Log.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/sound/Wave.h"
 #include "platform/stream/Stream.h"
 
@@ -28,8 +29,8 @@ END)";
 
 class FrameModeServices : public AudioServices {
  public:
-  int FrameMode() override { return mode; }
-  int mode = 1;
+  FrameMode GameFrameMode() override { return mode; }
+  FrameMode mode = FrameMode::Tactical;
 };
 
 class MusicManagerTest : public ::testing::Test {
@@ -174,26 +175,26 @@ TEST_F(MusicManagerTest, SupersededPairsCancelAndStaleModesAreDropped) {
   EXPECT_TRUE(music.Events().empty());
   EXPECT_TRUE(music.enemiesSeen);
   // A frame mode posted and changed within its delay is stale.
-  services.mode = 2;
+  services.mode = FrameMode::Strategic;
   music.PostEvent(meChangeGameState);
-  services.mode = 0;
+  services.mode = FrameMode::Menus;
   music.PostEvent(meChangeGameState);
   Run(0.6f);
   EXPECT_EQ(music.State(), msMenu);
 }
 
 TEST_F(MusicManagerTest, MenuMusicIsRememberedAcrossTheMap) {
-  services.mode = 0;
+  services.mode = FrameMode::Menus;
   music.PostEvent(meChangeGameState);
   Run(0.6f);
   ASSERT_EQ(music.State(), msMenu);
-  services.mode = 2;
+  services.mode = FrameMode::Strategic;
   music.PostEvent(meChangeGameState);
   Run(0.6f);
   EXPECT_EQ(music.State(), msOnMarch);
   ASSERT_EQ(music.Remembered().size(), 2u);  // at most two: the menu's, the sector's
   EXPECT_EQ(music.Remembered().front().state, msMenu);
-  services.mode = 0;
+  services.mode = FrameMode::Menus;
   music.PostEvent(meChangeGameState);
   Run(0.6f);
   EXPECT_EQ(music.State(), msMenu);

@@ -9,6 +9,7 @@
 #include "audio/SoundManager.h"
 #include "core/Options.h"
 #include "effects/EffectManager.h"
+#include "game/GameModes.h"
 #include "support/TestSupport.h"
 
 using namespace wavetest;
@@ -16,12 +17,12 @@ namespace snd = plat::sound;
 
 namespace {
 
-class FakeGame : public AudioServices {
+class SoundGame : public AudioServices {
  public:
   int hud = 0;
   bool paused = false, hardPaused = false, levelChanging = false;
   float velocity = 1.0f;
-  int HudState() override { return hud; }
+  ScreenId HudState() override { return ScreenId(hud); }
   bool IsPaused() override { return paused; }
   bool IsHardPaused() override { return hardPaused; }
   bool IsLevelChanging() override { return levelChanging; }
@@ -82,7 +83,7 @@ class SoundManagerTest : public sqtest::TempFolderTest {
     }
   }
 
-  FakeGame game;
+  SoundGame game;
   std::unique_ptr<SoundManager> manager;
   Config savedConfig_;
 };

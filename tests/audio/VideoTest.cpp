@@ -9,6 +9,7 @@
 #include "audio/VideoScreen.h"
 #include "core/Log.h"
 #include "demo/Recipes.h"
+#include "game/GameModes.h"
 #include "platform/video/Video.h"
 #include "support/TestSupport.h"
 #include "ui/ScreenManager.h"
@@ -197,7 +198,7 @@ TEST_F(VideoScreenTest, ADamagedVideoPlaysWhatItHoldsAndGoesOn) {
 
 TEST_F(VideoScreenTest, TheDeathVideoWithoutItsFileGoesStraightToTheMainMenu) {
   ShowDeathVideo("You fell^Base camp");
-  EXPECT_EQ(ScreenManager::OpenScreen(), 6);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
 }
 
 }  // namespace

@@ -88,8 +88,10 @@ struct World : CollisionWorld {
       s.face = std::uint8_t(s.uid % 200);
       const int id = w.AddTriangle(s);
       const float m = CollisionWorld::kPlacementMargin;
-      const float x0 = std::fmin(t.a.x, std::fmin(t.b.x, t.c.x)) - m, x1 = std::fmax(t.a.x, std::fmax(t.b.x, t.c.x)) + m;
-      const float z0 = std::fmin(t.a.z, std::fmin(t.b.z, t.c.z)) - m, z1 = std::fmax(t.a.z, std::fmax(t.b.z, t.c.z)) + m;
+      const float x0 = std::fmin(t.a.x, std::fmin(t.b.x, t.c.x)) - m,
+                  x1 = std::fmax(t.a.x, std::fmax(t.b.x, t.c.x)) + m;
+      const float z0 = std::fmin(t.a.z, std::fmin(t.b.z, t.c.z)) - m,
+                  z1 = std::fmax(t.a.z, std::fmax(t.b.z, t.c.z)) + m;
       for (int x = cell(x0); x <= cell(x1); ++x)
         for (int z = cell(z0); z <= cell(z1); ++z)
           for (int l = 0; l < CollisionWorld::kListTypes; ++l)
@@ -133,8 +135,9 @@ void ExpectSameAnswer(CollisionWorld& w, const Vec3& from, const Vec3& to, std::
 std::vector<Tri> MixedLevel(std::mt19937& rng, int owners) {
   std::uniform_real_distribution<float> pos(-28, 28), size(0.3f, 4), h(-2, 8);
   std::uniform_int_distribution<int> owner(-1, owners - 1), pickLists(0, 9), mat(0, 3);
-  const std::uint32_t listSets[] = {1u << 4, 1u << 5, 1u << 2 | 1u << 9, 1u << 6, 1u << 8, 1u << 6 | 1u << 8,
-                                    1u << 9, 1u << 10, 1u << 0 | 1u << 1, 1u << 3 | 1u << 4 | 1u << 10};
+  const std::uint32_t listSets[] = {
+      1u << 4,           1u << 5, 1u << 2 | 1u << 9, 1u << 6,           1u << 8,
+      1u << 6 | 1u << 8, 1u << 9, 1u << 10,          1u << 0 | 1u << 1, 1u << 3 | 1u << 4 | 1u << 10};
   std::vector<Tri> tris;
   auto material = [&] {
     const int m = mat(rng);
@@ -162,8 +165,8 @@ std::vector<Tri> MixedLevel(std::mt19937& rng, int owners) {
         break;
       }
       default:
-        tris.push_back({a, a + Vec3{size(rng), h(rng) * 0.3f, size(rng) - 2}, a + Vec3{size(rng) - 2, h(rng) * 0.3f, size(rng)},
-                        lists, m, o});
+        tris.push_back({a, a + Vec3{size(rng), h(rng) * 0.3f, size(rng) - 2},
+                        a + Vec3{size(rng) - 2, h(rng) * 0.3f, size(rng)}, lists, m, o});
     }
   }
   return tris;
@@ -183,9 +186,9 @@ TEST(SegmentTreeTest, AnswersAreTheWalksUnderEveryRule) {
   int hits = 0;
   for (int n = 0; n < 30000; ++n) {
     Vec3 from{pos(rng), h(rng), pos(rng)}, to{pos(rng), h(rng), pos(rng)};
-    if (n % 3 == 0) to.y = from.y = std::round(from.y);       // along a floor's height
-    if (n % 7 == 0) to = {from.x, from.y - 12, from.z};       // straight down onto the floors
-    if (n % 11 == 0) from.y = std::round(from.y);             // starting on one
+    if (n % 3 == 0) to.y = from.y = std::round(from.y);  // along a floor's height
+    if (n % 7 == 0) to = {from.x, from.y - 12, from.z};  // straight down onto the floors
+    if (n % 11 == 0) from.y = std::round(from.y);        // starting on one
     const std::uint32_t flags = bits(rng) & ~std::uint32_t(sqModels);
     ExpectSameAnswer(w, from, to, flags, 0xFFFFFFFFu, n, &hits);
     if (HasFatalFailure()) return;
@@ -205,8 +208,8 @@ TEST(SegmentTreeTest, ModelsAlongTheCellsLeaveTheWalksHit) {
   for (int i = 0; i < 80; ++i) {
     auto* m = new Thing;
     const Tri& t = tris[std::size_t(i * 7) % tris.size()];
-    const Vec3 c = i % 4 ? (t.a + t.b + t.c) * (1.0f / 3) + Vec3{off(rng), off(rng), off(rng)}
-                         : Vec3{pos(rng), h(rng), pos(rng)};
+    const Vec3 c =
+        i % 4 ? (t.a + t.b + t.c) * (1.0f / 3) + Vec3{off(rng), off(rng), off(rng)} : Vec3{pos(rng), h(rng), pos(rng)};
     const float s = size(rng);
     m->m_BoxMin = c - Vec3{s, s, s} * 0.5f;
     m->m_BoxMax = c + Vec3{s, s, s} * 0.5f;
@@ -217,8 +220,9 @@ TEST(SegmentTreeTest, ModelsAlongTheCellsLeaveTheWalksHit) {
     models.push_back(m);
   }
   std::uniform_real_distribution<float> end(-30, 30), y(-3, 8), u(0, 1);
-  const std::uint32_t flagSets[] = {0x1049F, 0x49F, 0x1F3F, 0x14FF, 0x173F, 0x41F, 0x1FBF | sqModels, 0xD0BF | sqModels,
-                                    sqModels | sqType4, sqModels};
+  const std::uint32_t flagSets[] = {
+      0x1049F, 0x49F, 0x1F3F, 0x14FF, 0x173F, 0x41F, 0x1FBF | sqModels, 0xD0BF | sqModels, sqModels | sqType4,
+      sqModels};
   const std::uint32_t classSets[] = {0xFFFFFFFFu, 1, 2, 3, 0};
   int hits = 0, modelHits = 0, overTriangle = 0;
   for (int n = 0; n < 40000; ++n) {
@@ -400,7 +404,7 @@ TEST(SegmentTreeTest, WithoutATreeTheCellsAreWalked) {
   CollideTri* tri = moved.slots[0];
   CollisionWorld::TriList& other = w.m_Grid[31][32].lists[2];
   delete[] other.slots;
-  other.slots = new CollideTri*[1]{tri};
+  other.slots = new CollideTri* [1] { tri };
   other.count = 1;
   ++tri->refCount;
   EXPECT_FALSE(w.BuildSegmentTree());

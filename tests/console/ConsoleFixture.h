@@ -17,8 +17,11 @@
 #include "core/Log.h"
 #include "core/Options.h"
 #include "core/Scrambler.h"
+#include "game/GameModes.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
+#include "support/GameTypeScope.h"
 #include "support/TestSupport.h"
-#include "ui/GameComplexity.h"
 #include "ui/UiTestSupport.h"
 
 namespace contest {
@@ -37,9 +40,7 @@ struct DrawnText {
 class RecordingHost : public ConsoleHost {
  public:
   void MarkGameCheated() override { ++cheatMarks; }
-  bool IsGameCheated() override { return cheatMarks > 0; }
   void SetShowFps(bool on) override { showFps = on; }
-  int GameType() override { return gameType; }
   int NetworkMode() override { return networkMode; }
   bool AddPauseTime(float seconds) override {
     pauseAdded += seconds;
@@ -50,7 +51,7 @@ class RecordingHost : public ConsoleHost {
     return true;
   }
   void PlayUiSound(const char* name) override { sounds.push_back(name); }
-  bool OpenScreen(int screen) override {
+  bool OpenScreen(ScreenId screen) override {
     screens.push_back(screen);
     return true;
   }
@@ -93,12 +94,12 @@ class RecordingHost : public ConsoleHost {
   };
   int cheatMarks = 0;
   bool showFps = false;
-  int gameType = 1;
+  GameTypeScope gameType{GameKind::Campaign};
   int networkMode = 0;
   float pauseAdded = 0;
   float sensitivity = -1;
   std::vector<std::string> sounds;
-  std::vector<int> screens;
+  std::vector<ScreenId> screens;
   std::vector<std::string> skySet;
   int deviceResets = 0;
   bool hasDevice = true;

@@ -296,7 +296,7 @@ TEST_F(ConsoleTest, AutoexecRunsAtStartUp) {
   EXPECT_EQ(c.SlideDirection(), 0);
   EXPECT_EQ(c.Top(), 0.0f);
   EXPECT_EQ(gConsoleVars.DO_DRAW_FPS, 1);
-  EXPECT_EQ(gConsoleVars.ImmortalCheat, 1);
+  EXPECT_EQ(Cheats().immortal, 1);
   EXPECT_EQ(gConsoleVars.SectorToLoad.size(), kConsoleMaxFileLine - 13);
   EXPECT_FLOAT_EQ(gConsoleVars.TempFloat2, 2.5f);
   EXPECT_FLOAT_EQ(gConsoleVars.TempFloat4, 4.0f);

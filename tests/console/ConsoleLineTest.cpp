@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "console/ConsoleFixture.h"
+#include "game/GameModes.h"
 #include "render/Texture.h"
 #include "ui/ScreenManager.h"
 
@@ -149,7 +150,7 @@ TEST_F(ConsoleTest, CheaterActiveIsTheOpenFlag) {
 }
 
 TEST_F(ConsoleTest, CommandsActOnWhatExists) {
-  host_.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   host_.networkMode = 3;
   Run({"Ap 2.5", "Ap -1", "Sensitivity 0.004", "Prob", "FreeCamera", "_visibility name Joe"});
   EXPECT_FLOAT_EQ(host_.pauseAdded, 2.5f);
@@ -164,7 +165,7 @@ TEST_F(ConsoleTest, CommandsActOnWhatExists) {
   gConfig.ShowVideo = 0;
   EXPECT_EQ(Run({"showvideo"}).back().text, "MainConfig.ShowVideo = false");
   Run({"_hirechar"});
-  EXPECT_EQ(host_.screens, std::vector<int>{2});
+  EXPECT_EQ(host_.screens, std::vector<ScreenId>{ScreenId::Hire});
   // sky: a value names a size; every use resets the device, which builds the sky again.
   EXPECT_EQ(Run({"sky scale"}).back().text, "Usage: sky <scale|bottom_height|size|max_height> <value>");
   Run({"sky size 600", "sky brightness 3"});
@@ -175,7 +176,7 @@ TEST_F(ConsoleTest, CommandsActOnWhatExists) {
 TEST_F(ConsoleTest, ScreensOpenThroughTheScreenSwitch) {
   SetConsoleHost(nullptr);
   std::vector<ConsoleLine> out = Run({"_hirechar Ann Bob"});
-  EXPECT_EQ(ScreenManager::OpenScreen(), 2);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Hire);
   EXPECT_EQ(out.back().text, "_hirechar: the names are not passed on yet: the hire screen is not built.");
   ScreenManager::CloseAll();
 }

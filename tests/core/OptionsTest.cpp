@@ -13,16 +13,21 @@ namespace {
 std::vector<bool> gMusicCalls;
 void RecordMusic(bool on) { gMusicCalls.push_back(on); }
 
+// A key a subsystem above lends, as the quests lend "MaxCivilians".
+int gCivilians = -1;
+
 class OptionsTest : public sqtest::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    MaxCivilians = -1;
+    gCivilians = -1;
+    LendConfigKey({"MaxCivilians", "SlomoEnabled", &gCivilians, -1});
     gMusicCalls.clear();
   }
   void TearDown() override {
-    gConfigHooks = {};
-    MaxCivilians = -1;
+    SetConfigHooks(nullptr);
+    ForgetConfigKeyLoans();
+    gCivilians = -1;
     TempFolderTest::TearDown();
   }
 };
@@ -68,11 +73,11 @@ TEST_F(OptionsTest, EverySettingSurvivesSaveAndLoad) {
   std::strcpy(a.LastAddress, "192.168.1.20");
   a.LastPort = 2302;
   std::strcpy(a.LastPlayerName, "\xC8\xE2\xE0\xED");  // Windows-1251
-  MaxCivilians = 12;
+  gCivilians = 12;
   ASSERT_TRUE(a.Save("Config.sqc"));
   std::string first = sqtest::ReadFile("Config.sqc");
 
-  MaxCivilians = -1;
+  gCivilians = -1;
   Config b;
   ASSERT_TRUE(b.Load("config.SQC"));
   EXPECT_EQ(b.FullScreen, 0);
@@ -83,7 +88,7 @@ TEST_F(OptionsTest, EverySettingSurvivesSaveAndLoad) {
   EXPECT_EQ(b.MusicEnable, 0);
   EXPECT_STREQ(b.LastScenario, "Harbour night");
   EXPECT_STREQ(b.LastPlayerName, "\xC8\xE2\xE0\xED");
-  EXPECT_EQ(MaxCivilians, 12);
+  EXPECT_EQ(gCivilians, 12);
   ASSERT_TRUE(b.Save("Config.sqc"));
   EXPECT_EQ(sqtest::ReadFile("Config.sqc"), first);
 }
@@ -142,13 +147,17 @@ TEST_F(OptionsTest, TextureFormatIsWrittenBackAsTheFormatItHolds) {
 }
 
 TEST_F(OptionsTest, MusicSwitchTellsTheMusicOnlyOnAChange) {
-  gConfigHooks.setMusicEnabled = RecordMusic;
+  struct Music : ConfigHooks {
+    void SetMusicEnabled(bool on) override { RecordMusic(on); }
+  } music;
+  SetConfigHooks(&music);
   Config c;
   sqtest::WriteFile("Config.sqc", "MusicEnable 1 MusicEnable 0 MusicEnable 0");
   ASSERT_TRUE(c.Load("Config.sqc"));
   EXPECT_FALSE(c.IsMusicEnabled());
   c.SetMusicEnabled(true);
   EXPECT_EQ(gMusicCalls, (std::vector<bool>{false, true}));
+  SetConfigHooks(nullptr);
 }
 
 TEST_F(OptionsTest, AFailedSaveIsReported) {
@@ -199,4 +208,38 @@ TEST_F(OptionsTest, DamagedFilesAreReportedAndWhatCouldNotBeReadIsDefaulted) {
   sqtest::WriteFile("Config.sqc", noise);
   config.Load("Config.sqc", &report);
   EXPECT_EQ(report.defaulted, "every value");
+}
+
+TEST_F(OptionsTest, LentKeysStandAfterTheirKeyAndOnlyWhileLent) {
+  // Lent: read, written in its place, defaulted with a damaged file.
+  sqtest::WriteFile("Config.sqc", "MaxCivilians 9\r\nScreenSizeX 800\r\n");
+  ASSERT_TRUE(Config().Load("Config.sqc"));
+  EXPECT_EQ(gCivilians, 9);
+  ASSERT_TRUE(Config().Save("Config.sqc"));
+  EXPECT_NE(sqtest::ReadFile("Config.sqc").find("\r\nSlomoEnabled  1 \r\nMaxCivilians  9 \r\n\r\n// Multiplayer"),
+            std::string::npos);
+  sqtest::WriteFile("Config.sqc", "ScreenSizeX 800\r\nMaxCivilians many\r\n");
+  ConfigLoadReport report;
+  ASSERT_TRUE(Config().Load("Config.sqc", &report));
+  EXPECT_EQ(report.result, ConfigLoadReport::kDamaged);
+  EXPECT_EQ(gCivilians, -1);
+  EXPECT_NE(report.defaulted.find("MaxCivilians"), std::string::npos) << report.defaulted;
+
+  // Lent again: the new loan replaces the old one.
+  int other = 3;
+  LendConfigKey({"MaxCivilians", "SlomoEnabled", &other, 0});
+  sqtest::WriteFile("Config.sqc", "MaxCivilians 4\r\n");
+  ASSERT_TRUE(Config().Load("Config.sqc"));
+  EXPECT_EQ(other, 4);
+  EXPECT_EQ(gCivilians, -1);
+
+  // Not lent: skipped when read, left out when written.
+  ForgetConfigKeyLoans();
+  sqtest::WriteFile("Config.sqc", "MaxCivilians 7\r\nScreenSizeX 640\r\n");
+  Config c;
+  ASSERT_TRUE(c.Load("Config.sqc"));
+  EXPECT_EQ(c.ScreenSizeX, 640);
+  EXPECT_EQ(other, 4);
+  ASSERT_TRUE(c.Save("Config.sqc"));
+  EXPECT_EQ(sqtest::ReadFile("Config.sqc").find("MaxCivilians"), std::string::npos);
 }

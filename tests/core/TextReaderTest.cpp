@@ -255,36 +255,7 @@ TEST_F(TextReaderTest, ConstantsAreLookedUpBeforeConversion) {
   EXPECT_EQ(r.FindConstant("Max"), nullptr);
 }
 
-TEST_F(TextReaderTest, PreparedSetsHaveTheirValues) {
-  TextReader r;
-  r.DefinePocketKinds();
-  r.DefineItemKinds();  // "None" only in pocket kinds; item kinds shadow nothing else
-  struct {
-    const char* name;
-    int value;
-  } expected[] = {{"Monster", 1}, {"InfoScreen", 14}, {"Weapon", 0}, {"Other", 10},
-                  {"Key", 12},    {"Clip", 7},        {"Bag2", 13},  {"CartoucheSmallRight", 11}};
-  for (const auto& e : expected) {
-    ASSERT_NE(r.FindConstant(e.name), nullptr) << e.name;
-    EXPECT_EQ(r.FindConstant(e.name)->i, e.value) << e.name;
-  }
-  TextReader places;
-  places.DefinePocketPlaces();
-  struct {
-    const char* name;
-    int value;
-  } place[] = {{"None", 0},
-               {"Belt2PinR", 17},
-               {"Vest2Pocket2x1_D", 35},
-               {"Holster", 39},
-               {"ClipPocket", 40},
-               {"CartridgeSmallRightRD", 60},
-               {"Bag2PocketMain", 61},
-               {"AmmoPlace", 74}};
-  for (const auto& e : place) {
-    ASSERT_NE(places.FindConstant(e.name), nullptr) << e.name;
-    EXPECT_EQ(places.FindConstant(e.name)->i, e.value) << e.name;
-  }
+TEST_F(TextReaderTest, BooleanWordsAreOneAndZero) {
   TextReader booleans;
   booleans.DefineBooleans();
   EXPECT_EQ(booleans.FindConstant("TRUE")->i, 1);

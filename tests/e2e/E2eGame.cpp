@@ -12,6 +12,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"
@@ -24,6 +25,7 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "platform/fs/FileSystem.h"
@@ -142,9 +144,9 @@ Game::~Game() {
   plat::fs::InvalidateCache();
   ResetLogFile();
   gConfig = savedConfig_;
-  GameState = gsMenus;
-  HUDState = 6;
-  GameType = gtNone;
+  GameState = FrameMode::Menus;
+  HUDState = ScreenId::MainMenu;
+  SetGameType(GameKind::None);
 }
 
 void Game::Frames(int frames) {
@@ -182,7 +184,7 @@ std::string Game::RunLog() const {
 std::vector<UnconnectedHook> WiringFaults() {
   std::vector<UnconnectedHook> out;
   for (const UnconnectedHook& h : UnconnectedHooks())
-    if (IsSubsystemBuilt(h.waitsFor)) out.push_back(h);
+    if (IsBuiltSubsystem(h.waitsFor)) out.push_back(h);
   return out;
 }
 
@@ -335,6 +337,17 @@ int WavesRead(const std::string& prefix) {
       },
       &count);
   return count.n;
+}
+
+bool AnsweredDefault(const char* hook) {
+  for (const UnconnectedHook& h : UnconnectedHooks())
+    if (h.hook == hook) return true;
+  return false;
+}
+
+void Unpause(Game& g) {
+  if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
+  if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
 }
 
 }  // namespace e2e

@@ -10,6 +10,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/GameState.h"
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestSides.h"
@@ -31,7 +32,7 @@ const char* const kQuestHooks[] = {
 const Line kQuestLines[] = {
     {"TheDemoIsACampaignWithItsQuestProgramLoaded",
      [](Game&) {
-       EXPECT_EQ(GameType, gtCampaign);
+       EXPECT_EQ(GameType(), GameKind::Campaign);
        QuestInterpreter& q = GameQuestScript();
        ASSERT_TRUE(q.IsLoaded());
        EXPECT_EQ(q.IntVariable(kStage), 1);

@@ -20,6 +20,7 @@
 #include "audio/VideoScreen.h"
 #include "core/HookTable.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "packages/Package.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/window/Window.h"
@@ -28,11 +29,6 @@
 namespace {
 
 using namespace e2e;
-
-void Unpause(Game& g) {
-  if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
-  if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
-}
 
 const Line kSoundLines[] = {
     // The level's music: the quiet sector music of INI\MusicManager.ini
@@ -203,7 +199,7 @@ const Line kSoundLines[] = {
     // lines, the music paused, and goes back to the level when it ends.
     {"TheLogoVideoPlaysAndTheLevelComesBack",
      [](Game& g) {
-       const int level = ScreenManager::OpenScreen();
+       const ScreenId level = ScreenManager::OpenScreen();
        const std::vector<std::string> out = g.Say("dev_video Media\\Video\\logo.bik SQ^Project");
        ASSERT_TRUE(Has(out, "640 x 480")) << Joined(out);
        ASSERT_EQ(ScreenManager::OpenScreen(), VideoScreen::kScreen);
@@ -226,7 +222,7 @@ const Line kSoundLines[] = {
        ASSERT_NE(screen, nullptr);
        EXPECT_STREQ(screen->Line(1), "Base camp");
        g.Seconds(6);
-       EXPECT_EQ(ScreenManager::OpenScreen(), 6);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainMenu);
      }},
 };
 

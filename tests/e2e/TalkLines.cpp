@@ -9,6 +9,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "quest/KeyPlaces.h"
 #include "quest/QuestGroups.h"
@@ -59,7 +60,7 @@ const Line kTalkLines[] = {
        Keys({'5', '2', kEnter});
        const std::vector<std::string> out = g.Say("dev_talk Kade Hale");
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1) << Joined(out);
-       EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        g.Frames(2);
      }},
 
@@ -101,7 +102,7 @@ const Line kTalkLines[] = {
      [](Game& g) {
        Keys({kEnter});
        g.Say("dev_talk Kade Hale");
-       EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 3);
      }},
 
@@ -111,7 +112,7 @@ const Line kTalkLines[] = {
        // stack's return to the dialogue asks the quests.
        Keys({kEnter});
        EXPECT_TRUE(GetUiHooks().RestartTalk());
-       EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+       EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        for (const UnconnectedHook& h : UnconnectedHooks())
          for (const char* name : {"QuestDeathByName", "RestartTalk"})
            EXPECT_NE(h.hook, std::string(name)) << h.table << " answered its default";

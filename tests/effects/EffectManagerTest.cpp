@@ -4,8 +4,12 @@
 
 #include <vector>
 
+#include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -64,17 +68,17 @@ TEST(EffectManager, TimeBasePauseAndGameStateChooseTheStep) {
   struct Case {
     const char* name;
     bool pausable, realTime, everywhere, paused;
-    int gameState;
+    FrameMode gameState;
     std::vector<float> expected;  // the step given, none when not stepped
     float moved;
   };
   const Case cases[] = {
-      {"real time", false, true, false, false, 1, {0.5f}, 0.5f},
-      {"game time", false, false, false, false, 1, {0.25f}, 0.25f},
-      {"pausable while paused", true, true, false, true, 1, {0.0f}, 0.0f},
-      {"not pausable while paused", false, false, false, true, 1, {0.25f}, 0.25f},
-      {"strategic map", false, true, false, false, 2, {}, 0.0f},
-      {"strategic map, everywhere", false, true, true, false, 2, {0.5f}, 0.5f},
+      {"real time", false, true, false, false, FrameMode::Tactical, {0.5f}, 0.5f},
+      {"game time", false, false, false, false, FrameMode::Tactical, {0.25f}, 0.25f},
+      {"pausable while paused", true, true, false, true, FrameMode::Tactical, {0.0f}, 0.0f},
+      {"not pausable while paused", false, false, false, true, FrameMode::Tactical, {0.25f}, 0.25f},
+      {"strategic map", false, true, false, false, FrameMode::Strategic, {}, 0.0f},
+      {"strategic map, everywhere", false, true, true, false, FrameMode::Strategic, {0.5f}, 0.5f},
   };
   for (const Case& c : cases) {
     Probe p;
@@ -218,7 +222,13 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
   for (const Case& c : cases) {
     EffectsWorld w;
     gCalls = 0;
-    w.hooks.planning = c.planning;
+    // The main selected actor plans orders, or nobody is selected.
+    actortest::ActorWorld actors;
+    if (c.planning) {
+      ZMonster* planner = actors.Make("Planner");
+      planner->m_PlanningState = 1;
+      SetMainSelected(planner);
+    }
     EffItem* t = StartEffectTimer(tfMineWatch, c.seconds, &gCalls, &CountCall, false, c.repeat);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(w.m().FindTimerFor(&gCalls), t);
@@ -226,6 +236,7 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
     for (float s : c.steps) w.Frame(s, s);
     EXPECT_EQ(gCalls, c.calls) << c.name;
     EXPECT_EQ(w.m().Contains(t), c.alive) << c.name;
+    SetMainSelected(nullptr);
   }
 }
 

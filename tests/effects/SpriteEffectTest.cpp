@@ -13,6 +13,7 @@
 #include "effects/DamageDigits.h"
 #include "effects/EffectsFakes.h"
 #include "effects/TransientObjects.h"
+#include "game/GameModes.h"
 
 namespace {
 

@@ -25,8 +25,6 @@ namespace {
 
 using fxtest::EffectsWorld;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // A triangle with sides of the given length.
 struct Tri {
   Vec3 p[3], e[3], n;

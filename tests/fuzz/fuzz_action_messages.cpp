@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool once = [] {
     SetLogConsoleHook(Quiet);
     InitActorStatics();
-    SetActionHooks(&GameActionHooks::Instance());
     InstallActionMessageRoutes();
     return true;
   }();

@@ -1,8 +1,8 @@
 // An actor's saved action queue from untrusted bytes: whatever it reads is
 // written, read and written again to the same text, and nothing it read
-// names an actor by address. The queue then runs for 30 frames of the real
-// dispatcher; after every frame what is left saves, loads and saves again
-// to the same text.
+// names an actor by address. The queue then runs for half a second of game
+// time (ten frames) of the real dispatcher; after every frame what is left
+// saves, loads and saves again to the same text.
 #include "ActionQueueFuzz.h"
 #include "support/FuzzSeeds.h"
 

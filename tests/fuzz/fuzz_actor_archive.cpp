@@ -45,8 +45,13 @@ const char* const kNames[] = {"actor.act.hi",
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SetLogConsoleHook(Quiet);
-  static const fuzzsupport::ScratchFolder folder("sq_fuzz_actor");
-  static const std::string base = (folder.path / "model").string();
+  // Relative names: looking a member up in any case lists only this folder,
+  // not every folder from the root down.
+  static const std::string base = [] {
+    static const fuzzsupport::ScratchFolder folder("sq_fuzz_actor");
+    plat::fs::ChangeFolder(folder.path.string());
+    return std::string("model");
+  }();
   std::map<std::string, std::vector<std::uint8_t>> members;
   std::size_t at = 0;
   while (at + 3 <= size) {

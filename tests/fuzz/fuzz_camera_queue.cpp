@@ -9,6 +9,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "tactical/camera/AutoCamera.h"
@@ -28,8 +29,6 @@ struct TwoActors : AutoCameraHost {
   }
   ZMonster* FindActor(int gumid) override { return gumid == 0 || gumid == 1 ? actors[gumid].get() : nullptr; }
 };
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::string Saved(const AutoCamera& cam) {
   std::string out;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "support/FuzzSeeds.h"
@@ -13,7 +14,6 @@
 
 namespace {
 void Quiet(const char*, std::uint32_t) {}
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

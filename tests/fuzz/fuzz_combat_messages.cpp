@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool once = [] {
     SetLogConsoleHook(Quiet);
     InitActorStatics();
-    SetActionHooks(&GameActionHooks::Instance());
     return true;
   }();
   (void)once;

@@ -1,16 +1,14 @@
 // The console on arbitrary input: typed lines, command-file contents and raw
 // key codes (with slides and draws in between), each on a fresh console.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/Console.h"
 #include "console/ConsoleHost.h"
 #include "console/ConsoleVariables.h"
+#include "support/FuzzFiles.h"
 
 namespace {
 
@@ -22,7 +20,7 @@ class FuzzHost : public ConsoleHost {
   int TextHeight(const char*, int) override { return 12; }
   int TextWidth(const char* text, int) override { return 7 * int(std::strlen(text)); }
   void DrawPicture(int, float, float) override {}
-  bool OpenScreen(int) override { return true; }
+  bool OpenScreen(ScreenId) override { return true; }
   void DrawText(const char*, float, float, std::uint32_t, int) override {}
   bool shift = false, ctrl = false;
 };
@@ -34,8 +32,7 @@ void InitOnce() {
   if (done) return;
   done = true;
   // Commands may write files ("dumpph"): keep them out of the caller's folder.
-  char folder[] = "/tmp/fuzz_console_XXXXXX";
-  if (mkdtemp(folder) && chdir(folder) != 0) std::abort();
+  fuzz::EnterTempFolder();
   SetConsoleHost(&gHost);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "collision/CollideTri.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/Decals.h"
@@ -19,8 +20,6 @@
 #include "support/FuzzSeeds.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::string Section() {
   std::string text;

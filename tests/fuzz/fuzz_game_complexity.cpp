@@ -1,7 +1,7 @@
 // The difficulty file "GameComplexity.sqc" on any bytes: it is plain text in
 // the game folder. The level must stay one of the four, the flags 0 or 1.
+#include "rules/GameComplexity.h"
 #include "support/FuzzFiles.h"
-#include "ui/GameComplexity.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::WriteInput("GameComplexity.sqc", data, size);

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -18,8 +19,6 @@
 #include "items/ItemFixtures.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void StepAndCheck(WorldObject& o) {
   for (int i = 0; i < 4; ++i) o.Step(0.05f);
@@ -31,7 +30,7 @@ void StepAndCheck(WorldObject& o) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool loaded = itemtest::LoadGameItems().Total() == 0;
   if (!loaded) __builtin_trap();
-  static ItemGroundHooks hooks;
+  static objtest::GroundItemHooks hooks;
   SetItemHooks(&hooks);
   SafeList objects, ground, mines;
   SetLevelObjectLists(&objects, &ground, &mines);

@@ -2,8 +2,9 @@
 // throw's velocity, the launch, the put-down, the mine and disarm points,
 // first aid, the pocket transfer and the deferred reload or context action.
 // Whatever is read saves, reads and saves again to the same text; the
-// queue then runs for 30 frames of the real dispatcher on an actor of the
-// small item set, and what is left still saves the same way.
+// queue then runs for half a second of game time (ten frames) of the real
+// dispatcher on an actor of the small item set, and what is left still saves
+// the same way.
 #include <string>
 #include <utility>
 #include <vector>

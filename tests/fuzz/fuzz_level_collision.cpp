@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   w.m_ClipExtent = 39.6f;
   w.m_LowestY = 0;
   if (w.LoadCollision(pool, tris, {})) {
-    static const Vec3 kEnds[][2] = {{{-30, 5, -30}, {30, -1, 30}}, {{3, 20, -2}, {3, -5, -2}},
-                                    {{-35, 0.5f, 7}, {35, 0.5f, 7}}, {{20, 1, -33}, {-4, 2, 31}}};
+    static const Vec3 kEnds[][2] = {{{-30, 5, -30}, {30, -1, 30}},
+                                    {{3, 20, -2}, {3, -5, -2}},
+                                    {{-35, 0.5f, 7}, {35, 0.5f, 7}},
+                                    {{20, 1, -33}, {-4, 2, 31}}};
     for (const auto& e : kEnds)
       for (std::uint32_t flags : {0xD0BFu, 0x1009Fu, 0x1049Fu, 0x8000u, 0x7FBFFu}) {
         SegmentHit byTree, byWalk;

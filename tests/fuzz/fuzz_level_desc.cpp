@@ -1,5 +1,8 @@
 // Level descriptions: modders write them by hand. Small ones that read are
-// baked too, which runs the geometry, the marks and the members' writers.
+// baked too, which runs the geometry, the marks, the scene and the members'
+// writers. The lighting stage is left out: it casts hundreds of thousands of
+// rays on a thread per core even for the smallest level (seconds an input);
+// the lamps it reads have passed the parser's checks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (size > 2048) return 0;
   LevelMembers members;
-  level::BakeLevel(desc, {}, members, error);
+  level::BakeOptions options;
+  options.lighting = false;
+  level::BakeLevel(desc, options, members, error);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
@@ -23,8 +24,6 @@
 namespace {
 
 void Quiet(const char*, std::uint32_t) {}
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::string Save(const Item* item) {
   std::string text;

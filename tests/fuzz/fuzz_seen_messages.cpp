@@ -7,27 +7,32 @@
 #include <utility>
 #include <vector>
 
-#include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/Spotting.h"
+#include "MultiPlayer/GameMessage.h"
+#include "MultiPlayer/Manager.h"
 #include "SenseFuzz.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
 
-// What the game's senders hand to the network, kept as seeds: the first
-// byte as this target reads it (kind, from the server), then the side.
-struct Capture : SenseHooks {
+// What the game's senders hand to the side table, kept as seeds: the first
+// byte as this target reads it (kind, from the server), then the side. The
+// senders go through the side table, which hands each message to the
+// recorder while recording.
+struct Capture : MultiPlayerHooks {
   std::vector<std::pair<std::string, std::string>>* seeds = nullptr;
-  void Keep(const char* name, std::uint8_t kind, int side, const std::uint8_t* p, int size) {
-    std::string bytes{char(kind | 2), char(side)};
-    bytes.append(reinterpret_cast<const char*>(p), std::size_t(size));
-    seeds->emplace_back(name, bytes);
-  }
-  void SendActorCommand(int side, int, const std::uint8_t* p, int size) override {
-    Keep("seen_flag", 0, side, p, size);
-  }
-  void SendSpotterMessage(int side, const std::uint8_t* p, int size) override { Keep("spotter", 1, side, p, size); }
+  int side = 0;
   bool IsRecording() override { return true; }
+  void RecordOutgoing(const GameMessage& m) override {
+    // An actor command carries its sub-type and size before the payload.
+    const bool spotter = m.type == kSpotterType;
+    const std::size_t head = spotter ? 0 : 2;
+    if (m.payload.size() < head) return;
+    std::string bytes{char((spotter ? 1 : 0) | 2), char(side)};
+    bytes.append(m.payload.begin() + std::ptrdiff_t(head), m.payload.end());
+    seeds->emplace_back(spotter ? "spotter" : "seen_flag", bytes);
+  }
+  static constexpr int kSpotterType = 47;
 };
 
 }  // namespace
@@ -37,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteSeedsIfAsked("fuzz_seen_messages", [](auto& seeds) {
     Capture capture;
     capture.seeds = &seeds;
-    SetSenseHooks(&capture);
+    SetMultiPlayerHooks(&capture);
     sensefuzz::g_actors[1]->SetSeenByPlayer(0, true);
     sensefuzz::g_actors[1]->SendSpotter(0, sensefuzz::g_actors[0]);
-    SetSenseHooks(nullptr);
+    SetMultiPlayerHooks(nullptr);
   });
   if (size < 2) return 0;
   const bool spotter = data[0] & 1, fromServer = data[0] & 2;

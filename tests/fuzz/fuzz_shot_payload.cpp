@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Maths.h"
 #include "effects/ShotPayload.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 std::string Bytes(const ShotPayload& p) {
   std::vector<std::uint8_t> b;

@@ -6,6 +6,7 @@
 
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "items/InventoryNames.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextReader r(data, size, scrambled);
   if (constants) {
     r.DefineBooleans();
-    r.DefinePocketPlaces();
+    DefinePocketPlaces(r);
     r.DefineFloat("Half", 0.5f);
     r.DefineVector("Up", Vec3(0, 1, 0));
     r.DefineString("Text", "t");

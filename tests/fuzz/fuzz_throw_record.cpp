@@ -11,6 +11,7 @@
 
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/Trajectory.h"
+#include "core/Maths.h"
 #include "support/FuzzSeeds.h"
 
 namespace {
@@ -45,11 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ThrowRange range;
   range.wantedApex = r.spin;
   const float speed = std::sqrt(LengthSq(r.velocity));
-  if (SolveThrow(floor, r.hand, r.target, r.velocity, speed, &range, s) &&
-      !(std::isfinite(s.velocity.x) && std::isfinite(s.velocity.y) && std::isfinite(s.velocity.z)))
-    std::abort();
-  if (SolveLaunch(floor, r.hand, r.target, r.velocity, speed, 1, r.id & 1, s) &&
-      !(std::isfinite(s.velocity.x) && std::isfinite(s.velocity.y) && std::isfinite(s.velocity.z)))
-    std::abort();
+  if (SolveThrow(floor, r.hand, r.target, r.velocity, speed, &range, s) && !Finite(s.velocity)) std::abort();
+  if (SolveLaunch(floor, r.hand, r.target, r.velocity, speed, 1, r.id & 1, s) && !Finite(s.velocity)) std::abort();
   return 0;
 }

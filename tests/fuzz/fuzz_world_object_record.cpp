@@ -8,12 +8,11 @@
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
+#include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void StepAndCheck(WorldObject& o) {
   for (int i = 0; i < 4; ++i) o.PhysicsStep(0.05f);

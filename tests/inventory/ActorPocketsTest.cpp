@@ -14,10 +14,13 @@
 #include "MultiPlayer/Loopback.h"
 #include "MultiPlayer/Manager.h"
 #include "PocketTestSupport.h"
+#include "game/GameModes.h"
+#include "inventory/PocketTestHooks.h"
 #include "inventory/pockets/ItemMoved.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
+#include "support/GameTypeScope.h"
 #include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
 
@@ -26,8 +29,8 @@ namespace {
 using namespace pockettest;
 
 // A network match: the body doll from the pockets, game type 3.
-struct MatchHooks : PocketActorHooks {
-  int GameType() override { return 3; }
+struct MatchHooks : pockettest::DollActorHooks {
+  GameTypeScope gameType{GameKind::Multiplayer};
 };
 
 class ActorPockets : public ::testing::Test {
@@ -64,7 +67,7 @@ class ActorPockets : public ::testing::Test {
   }
   PocketData* Hands() { return actor_->Inventory->FindPocket(ptHands); }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   MatchHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};

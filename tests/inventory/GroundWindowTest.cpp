@@ -17,10 +17,13 @@
 #include "MultiPlayer/Manager.h"
 #include "PocketTestSupport.h"
 #include "core/SafeList.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "game/GameModes.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
+#include "support/GameTypeScope.h"
 #include "support/SideByteHooks.h"
 #include "ui/BasicController.h"
 #include "ui/Scroller.h"
@@ -29,10 +32,9 @@ namespace {
 
 using namespace pockettest;
 
-struct LevelHooks : PocketActorHooks {
-  int gameType = 1;
+struct LevelHooks : pockettest::DollActorHooks {
+  GameTypeScope gameType{GameKind::Campaign};
   SafeList dead;
-  int GameType() override { return gameType; }
   SafeList* DeadActors() override { return &dead; }
   void RaiseTutorialEvent(const char*) override {}
   // A selection needs a controller.
@@ -88,7 +90,7 @@ class GroundWindows : public ::testing::Test {
     mp_.AddMember(side, enemy_);
   }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   LevelHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};
@@ -496,7 +498,7 @@ TEST_F(GroundWindows, ScrollerHiddenWhileTheTilesFit) {
 
 TEST_F(GroundWindows, NothingInANetworkGame) {
   Lay("Falcon Magazine", {1, 0, 1});
-  actors_.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   GroundWindow w;
   EXPECT_FALSE(w.FillFor(actor_));
   OpenGroundWindow(actor_);

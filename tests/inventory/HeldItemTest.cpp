@@ -12,7 +12,9 @@
 #include "Monster/actors/ActorHooks.h"
 #include "PocketTestSupport.h"
 #include "core/HookTable.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "game/GameModes.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "inventory/pockets/TradeHooks.h"
@@ -50,7 +52,7 @@ class HeldItems : public ::testing::Test {
     HeldItem* h = c_.CursorItem();
     return h ? h->item : nullptr;
   }
-  PocketItemHooks hooks_;
+  pockettest::ContainerItemHooks hooks_;
   BasicController& c_ = GetBasicController();
 };
 
@@ -188,8 +190,8 @@ TEST_F(HeldItems, AMagazineDroppedOnTheRifleChangesPlacesWithItsOwn) {
 // repriced, the lists refreshed after the drop); a plug place gives no part
 // off its item. Its defaults answer as on any other screen, counted and
 // logged once.
-struct TradeScreen : PocketActorHooks {
-  int HudState() override { return 5; }
+struct TradeScreen : pockettest::DollActorHooks {
+  ScreenId HudState() override { return ScreenId::Trade; }
 };
 struct RecordingTrade : TradeHooks {
   void RepriceItem(Item* item) override { repriced.push_back(item); }

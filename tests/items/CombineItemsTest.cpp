@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ItemFixtures.h"
+#include "game/GameModes.h"
 #include "items/CombineItems.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -19,11 +20,11 @@ using ItemPtr = std::unique_ptr<Item>;
 // queues and the messages shown are recorded.
 struct ActorHooks : ItemHooks {
   Item* tape = nullptr;
-  int screen = 0;
+  ScreenId screen = ScreenId::MainHud;
   std::vector<std::string> messages, work;
   int transferred = 0, reloads = 0, thrown = 0;
   Item* FindActorItem(ZMonster*, bool (*fn)(const Item*)) override { return tape && fn(tape) ? tape : nullptr; }
-  int CurrentScreen() override { return screen; }
+  ScreenId CurrentScreen() override { return screen; }
   void ShowMessage(const char* text) override { messages.emplace_back(text); }
   void QueueAmmoTransfer(ZMonster*, int rounds, Item*, Item*) override { transferred += rounds; }
   void QueueReload(ZMonster*, Item*) override { ++reloads; }
@@ -348,7 +349,7 @@ TEST_F(Combine, NothingOnTheTradeScreenWithShift) {
   struct Shift : ActorHooks {
     bool IsShiftDown() override { return true; }
   } shift;
-  shift.screen = 5;
+  shift.screen = ScreenId::Trade;
   SetItemHooks(&shift);
   ItemPtr rifle = Make("Rifle"), scope = Make("Scope");
   Item* d = scope.get();

@@ -118,7 +118,11 @@ class Loop {
     auto has = [&](int l) { return (lists >> l & 1) != 0; };
     texel = false;
     for (int l : {4, 5, 2, 3, 0, 1}) {
-      const std::uint32_t flag = l == 4 || l == 5 ? sqType4 : l == 2 ? sqType2 : l == 3 ? sqType3 : l == 0 ? sqType0 : sqType1;
+      const std::uint32_t flag = l == 4 || l == 5 ? sqType4
+                                 : l == 2         ? sqType2
+                                 : l == 3         ? sqType3
+                                 : l == 0         ? sqType0
+                                                  : sqType1;
       if (!(f & flag) || !has(l) || (l == 5 && horizontal)) continue;
       if (common()) return true;
     }
@@ -272,8 +276,8 @@ void CompareLevel(const LevelMembers& members, const char* name, int loopEvery) 
   RunLoop(*loop, checks, tally);
   if (::testing::Test::HasFatalFailure()) return;
   std::printf("%s: %zu triangles (%d nodes, depth %d), %d doors; %d segments, %d hits, %d against the loop, %d ties\n",
-              name, triangles, shape.nodes, shape.depth, int(w.m_Doors.size()), tally.asked,
-              tally.hits, tally.looped, tally.ties);
+              name, triangles, shape.nodes, shape.depth, int(w.m_Doors.size()), tally.asked, tally.hits, tally.looped,
+              tally.ties);
   // The tree holds both states of every door; the grid one at a time.
   EXPECT_GE(std::size_t(shape.triangles), triangles);
   EXPECT_GT(tally.hits, tally.asked / 5) << name;

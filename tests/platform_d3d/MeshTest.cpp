@@ -281,6 +281,32 @@ TEST(MeshClone, PartsCarryOverAndNewOnesStartNeutral) {
   x.Release();
 }
 
+TEST(MeshClone, SameLayoutCopiesEveryByteAndPointSizesStayNeutral) {
+  LoadedXMesh x;
+  ASSERT_TRUE(LoadText(kCube, x));
+  const std::uint32_t fvf = x.mesh->GetFVF();
+  const std::size_t bytes = std::size_t(x.mesh->GetNumVertices()) * x.mesh->GetNumBytesPerVertex();
+  Mesh* c = nullptr;
+  ASSERT_EQ(x.mesh->CloneMeshFVF(x.mesh->GetOptions(), fvf, nullptr, &c), D3D_OK);
+  Ptr<Mesh> same(c);
+  EXPECT_EQ(std::memcmp(same->VertexData(), x.mesh->VertexData(), bytes), 0);
+  EXPECT_EQ(Indices(same.get()), Indices(x.mesh));
+  // A point size is not a part a clone carries: a mesh that has one keeps
+  // it zero in its clone of the same format too.
+  ASSERT_EQ(x.mesh->CloneMeshFVF(0, D3DFVF_XYZ | D3DFVF_PSIZE, nullptr, &c), D3D_OK);
+  Ptr<Mesh> sized(c);
+  std::uint8_t* v = sized->MutableVertexData();
+  for (std::uint32_t i = 0; i < sized->GetNumVertices(); ++i) std::memset(v + i * 16 + 12, 0x7F, 4);
+  ASSERT_EQ(sized->CloneMeshFVF(0, D3DFVF_XYZ | D3DFVF_PSIZE, nullptr, &c), D3D_OK);
+  Ptr<Mesh> again(c);
+  for (std::uint32_t i = 0; i < again->GetNumVertices(); ++i) {
+    const std::uint8_t* d = again->VertexData() + i * 16;
+    EXPECT_EQ(std::memcmp(d, sized->VertexData() + i * 16, 12), 0);
+    EXPECT_EQ(std::memcmp(d + 12, "\0\0\0\0", 4), 0);
+  }
+  x.Release();
+}
+
 TEST(MeshQueries, RayHitsTheNearestFaceFromEitherSideAndBoundsCoverEveryVertex) {
   LoadedXMesh x;
   ASSERT_TRUE(LoadText(kCube, x));

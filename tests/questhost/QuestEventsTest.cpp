@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/QuestEvents.h"
 #include "quest/QuestGroups.h"
 #include "questhost/QuestHostFixture.h"
+#include "ui/ScreenManager.h"
 
 namespace questhost {
 namespace {
@@ -27,20 +32,31 @@ class QuestEvents : public QuestHostTest {
 TEST_F(QuestEvents, RaisedEventsRunAtOnceOnlyWhereQuestsPlay) {
   struct Case {
     const char* what;
-    int gameType, screen;
+    GameKind gameType;
+    ScreenId screen;
     bool planning, runs;
   } cases[] = {
-      {"campaign", 1, 0, false, true},          {"tutorial", 0, 0, false, true},
-      {"skirmish", 2, 0, false, false},         {"multiplayer", 3, 0, false, false},
-      {"recorder screen", 1, 26, false, false}, {"planning orders", 1, 0, true, false},
+      {"campaign", GameKind::Campaign, ScreenId::MainHud, false, true},
+      {"tutorial", GameKind::Tutorial, ScreenId::MainHud, false, true},
+      {"skirmish", GameKind::Skirmish, ScreenId::MainHud, false, false},
+      {"multiplayer", GameKind::Multiplayer, ScreenId::MainHud, false, false},
+      {"recorder screen", GameKind::Campaign, ScreenId::RecorderPanel, false, false},
+      {"planning orders", GameKind::Campaign, ScreenId::MainHud, true, false},
   };
+  // The main selected actor, planning orders or not.
+  actortest::ActorWorld world;
+  ZMonster* hale = world.Make("Hale");
+  SetMainSelected(hale);
   for (const Case& c : cases) {
-    hooks.gameType = c.gameType;
-    hooks.screen = c.screen;
-    hooks.planning = c.planning;
+    SetGameType(c.gameType);
+    if (c.screen != ScreenId::MainHud) ScreenManager::Open(c.screen);
+    hale->m_PlanningState = c.planning ? 1 : 0;
     RaiseQuestEvent("A");
     EXPECT_EQ(Take().size(), c.runs ? 1u : 0u) << c.what;
+    ScreenManager::CloseAll();
   }
+  hale->m_PlanningState = 0;
+  SetMainSelected(nullptr);
 }
 
 TEST_F(QuestEvents, HeldEventsRunInOrderAfterTheOutermostFlush) {
@@ -76,9 +92,10 @@ TEST_F(QuestEvents, AFlushedEventThatHoldsAndFlushesAgainRunsItsOwnQueue) {
 TEST_F(QuestEvents, HeldEventsAreCheckedAgainWhenFlushed) {
   HoldQuestEvents();
   RaiseQuestEvent("A");
-  hooks.screen = 26;
+  ScreenManager::Open(ScreenId::RecorderPanel);
   FlushQuestEvents();
   EXPECT_TRUE(Take().empty());
+  ScreenManager::CloseAll();
 }
 
 TEST_F(QuestEvents, SuffixedNamesNeedBothPartsAndAreCut) {
@@ -92,10 +109,10 @@ TEST_F(QuestEvents, SuffixedNamesNeedBothPartsAndAreCut) {
 }
 
 TEST_F(QuestEvents, TutorialEventsRunOnlyInTheTutorial) {
-  hooks.gameType = 1;
+  SetGameType(GameKind::Campaign);
   RaiseTutorialEvent("A");
   EXPECT_TRUE(Take().empty());
-  hooks.gameType = 0;
+  SetGameType(GameKind::Tutorial);
   RaiseTutorialEvent("A");
   EXPECT_EQ(Take().size(), 1u);
 }

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "game/GameModes.h"
 #include "quest/QuestHooks.h"
 #include "quest/RecordingHost.h"
+#include "support/GameTypeScope.h"
 
 namespace questhost {
 
 class FakeQuestHooks : public QuestHooks {
  public:
-  int gameType = 1;
-  int screen = 0;
-  bool planning = false;
+  GameTypeScope gameType{GameKind::Campaign};
   bool levelLoaded = true;
   std::string sector = "Base";
   bool playerInSector = true;
@@ -26,10 +26,6 @@ class FakeQuestHooks : public QuestHooks {
   std::vector<std::string> calls;
 
   void Called(const char* hook) override { calls.emplace_back(hook); }
-  int GameType() override { return gameType; }
-  void SetGameType(int t) override { gameType = t; }
-  int OpenScreen() override { return screen; }
-  bool IsMainSelectedPlanning() override { return planning; }
   bool IsLevelLoaded() override { return levelLoaded; }
   const char* CurrentSectorName() override { return sector.c_str(); }
   bool IsPlayerInCurrentSector() override { return playerInSector; }

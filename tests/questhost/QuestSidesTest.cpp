@@ -9,6 +9,7 @@
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestRelations.h"
 #include "quest/QuestSides.h"
@@ -250,8 +251,8 @@ TEST_F(Relations, MoreFactionsThanSidesStillPlaceEveryActor) {
 TEST_F(Relations, NothingIsRecomputedInMultiplayerOrWithoutTheManager) {
   const int s = world.mp.AddSide(true);
   ZMonster* a = Make("A", s, 1007, 2);
-  for (auto [type, manager] : {std::pair{3, true}, std::pair{1, false}}) {
-    hooks.gameType = type;
+  for (auto [type, manager] : {std::pair{GameKind::Multiplayer, true}, std::pair{GameKind::Campaign, false}}) {
+    SetGameType(type);
     hooks.aiManager = manager;
     RecomputeRelations();
     EXPECT_EQ(a->SideIndex, s);

@@ -1,12 +1,15 @@
 // The quest section of a save and its quest-state file.
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/Options.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "quest/QuestAsm.h"
 #include "quest/QuestGroups.h"
 #include "quest/QuestSides.h"
@@ -80,7 +83,7 @@ TEST_F(QuestState, ACampaignSectionRoundTripsWithTheScriptState) {
 }
 
 TEST_F(QuestState, AMultiplayerSectionHoldsThreeKeysOnly) {
-  hooks.gameType = 3;
+  SetGameType(GameKind::Multiplayer);
   NewQuestGroup()->AddMember(1);
   PlayerTeam() = {"Hale"};
   const std::string text = Save(true);
@@ -141,6 +144,39 @@ TEST_F(QuestState, TheMainCharacterKeepsItsFullName) {
   const std::string other = "GlobalSides";
   TextReader ro(other.data(), other.size(), false);
   EXPECT_FALSE(LoadMainCharacter(ro));
+}
+
+}  // namespace
+}  // namespace questhost
+
+namespace questhost {
+namespace {
+
+// The quests keep "MaxCivilians" of the options file where it always stood.
+TEST_F(QuestState, MaxCiviliansIsTheirKeyOfTheOptionsFile) {
+  LendQuestConfigKeys();
+  ConfiguredMaxCivilians() = -1;
+  {
+    TextWriter w("Config.sqc", false, 1024);
+    w.WriteKey("MaxCivilians", true);
+    w.WriteInt(6);
+    ASSERT_TRUE(w.Close());
+  }
+  Config config;
+  ASSERT_TRUE(config.Load("Config.sqc"));
+  EXPECT_EQ(ConfiguredMaxCivilians(), 6);
+  ConfiguredMaxCivilians() = 2;
+  std::string text;
+  TextWriter w(&text);
+  config.Write(w);
+  w.Close();
+  const std::size_t slomo = text.find("SlomoEnabled  1 ");
+  const std::size_t civilians = text.find("MaxCivilians  2 ");
+  ASSERT_NE(slomo, std::string::npos) << text;
+  ASSERT_NE(civilians, std::string::npos) << text;
+  EXPECT_EQ(text.find_first_not_of(" \r\n", slomo + std::strlen("SlomoEnabled  1")), civilians) << text;
+  ForgetConfigKeyLoans();
+  ConfiguredMaxCivilians() = -1;
 }
 
 }  // namespace

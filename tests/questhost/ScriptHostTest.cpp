@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "game/GameModes.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "questhost/QuestHostFixture.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace questhost {
 namespace {
@@ -35,15 +36,15 @@ class ScriptHost : public QuestHostTest {
 };
 
 TEST_F(ScriptHost, AScriptThatSetsTheGameTypeChangesTheGame) {
-  hud.gameType = 1;
+  SetGameType(GameKind::Campaign);
   LoadGame("(int GameType 3) (int Seen 30) (startup (Assign Seen GameType) (Assign GameType 0))");
   EXPECT_EQ(GameQuestScript().IntVariable(30), 1);
-  EXPECT_EQ(hud.gameType, 0);
+  EXPECT_EQ(GameType(), GameKind::Tutorial);
   // Only -1..3 are game types.
   LoadGame("(int GameType 3) (startup (Assign GameType 7))");
-  EXPECT_EQ(hud.gameType, 0);
+  EXPECT_EQ(GameType(), GameKind::Tutorial);
   LoadGame("(int GameType 3) (startup (Assign GameType -1))");
-  EXPECT_EQ(hud.gameType, -1);
+  EXPECT_EQ(GameType(), GameKind::None);
 }
 
 TEST_F(ScriptHost, VariablesTheProgramLacksAreSkipped) {

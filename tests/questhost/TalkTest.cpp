@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestAsm.h"
 #include "quest/Talk.h"
@@ -38,7 +39,7 @@ std::vector<std::string> g_answersSeen;   // the answer list when a look step ra
 std::vector<std::string> g_historySeen;   // the history at the last look
 std::vector<std::string> g_selectedSeen;  // "listener speaker" selection marks at each look
 
-std::string Lines(const TextList* list) {
+std::string JoinedLines(const TextList* list) {
   std::string text;
   for (int i = 0; list && i < list->Count(); ++i) text += (i ? "|" : "") + list->EntryText(i);
   return text;
@@ -61,7 +62,7 @@ void PlayFrame(TestHooks& hooks) {
   } else if (s.look) {
     g_selectedSeen.push_back(std::to_string(int(screen->Listener()->Selected)) + " " +
                              std::to_string(int(screen->Speaker()->Selected)));
-    g_answersSeen.push_back(Lines(screen->Answers()));
+    g_answersSeen.push_back(JoinedLines(screen->Answers()));
     g_historySeen.clear();
     for (int i = 0; screen->History() && i < screen->History()->Count(); ++i)
       g_historySeen.push_back(screen->History()->EntryText(i));
@@ -160,7 +161,7 @@ TEST_F(Talk, AnswerByNumberOnlyWithinTheAnswersOffered) {
   EXPECT_EQ(g_answersSeen[1], GetLocalString(kTalkContinueString, "Continue..."));
   EXPECT_EQ(GameQuestScript().IntVariable(31), 0);  // the pass ended in the rule
   // The conversation is over: back on the tactical screen, the pause as it was.
-  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
   EXPECT_EQ(hooks_.pauseBits & 2, 0);
 }
 
@@ -201,7 +202,6 @@ TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
 }
 
 TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
-  quest.screen = kTalkScreen;
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ClearListener();
   Press({'2', kEnter});
@@ -209,7 +209,7 @@ TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
   EXPECT_EQ(kade->Actions, nullptr);
   EXPECT_EQ(kade->m_PlannedList, nullptr);
   // Outside the talk screen the second list stays.
-  quest.screen = 0;
+  ASSERT_NE(ScreenManager::OpenScreen(), ScreenId::Talk);
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ScriptValue args[12], result;
   args[0].SetString("Kade");
@@ -234,11 +234,11 @@ TEST_F(Talk, TheHistoryKeepsBothSidesOfTheExchange) {
   const std::vector<std::string> expected = {"Kade: Halt.", "", "Hale: Three", "Kade: Go on then."};
   EXPECT_EQ(g_historySeen, expected);
   // A short history needs no scroll bar.
-  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
 }
 
 TEST_F(Talk, AShortHistoryShowsNoScrollBarAndIgnoresTheWheel) {
-  ScreenManager::Open(kTalkScreen);
+  ScreenManager::Open(ScreenId::Talk);
   TalkScreen* s = OpenTalkScreen();
   ASSERT_NE(s, nullptr);
   s->SetPartners(kade, hale);
@@ -258,7 +258,7 @@ TEST_F(Talk, AShortHistoryShowsNoScrollBarAndIgnoresTheWheel) {
 TEST_F(Talk, NothingStartsWithTheSameActorTwiceOrWithoutAListener) {
   EXPECT_FALSE(StartTalk(kade, kade));
   EXPECT_FALSE(StartTalk(hale, nullptr));
-  EXPECT_EQ(ScreenManager::OpenScreen(), kNoScreen);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::None);
 }
 
 TEST_F(Talk, TheApplicationStoppingEndsAStepWithoutAnAnswer) {

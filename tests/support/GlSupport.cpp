@@ -11,11 +11,6 @@
 #include "render/Picture.h"
 #include "support/TestSupport.h"
 
-// The system libraries SDL and the GL driver load stay mapped in leak-checked
-// builds (KeepSystemLibrariesMapped), so their blocks stay reachable. Only
-// D-Bus, which SDL's X11 video brings up, loses a block of its own at shutdown.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace sqtest {
 
 namespace {

@@ -10,15 +10,15 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/OrderPreview.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "items/Item.h"
 #include "render/RenderContext.h"
-#include "tactical/controller/OrderPreview.h"
+#include "rules/GameComplexity.h"
 #include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
-#include "ui/GameComplexity.h"
 #include "ui/UiTestSupport.h"
 
 namespace {

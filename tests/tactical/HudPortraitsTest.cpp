@@ -7,6 +7,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "game/GameModes.h"
 #include "tactical/hud/HudPortraits.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/LinkButton.h"
@@ -34,7 +35,7 @@ class HudPortraitsTest : public UiTest {
     SetPortraitHooks(&portraits_);
     render_.Define("bmp\\HUD\\Main\\GreyEnemyFrame.sqb", 60, 25);
     render_.Define("bmp\\HUD\\Main\\EnemyFrame.sqb", 60, 25);
-    ScreenManager::Open(0);
+    ScreenManager::Open(ScreenId::MainHud);
     hale_ = Make(manager_.LocalSideIndex(), {0, 0, 0});
     raider_ = Make(enemySide_, {3, 0, 4});
     hooks_.mainSelected = hale_;

@@ -14,10 +14,12 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
 #include "items/ItemHooks.h"
+#include "support/GameTypeScope.h"
 #include "tactical/NoGameHost.h"
 #include "tactical/controller/Controller.h"
 #include "ui/Control.h"
@@ -86,8 +88,7 @@ struct MenuHost : NoGameHost {
 // The actor's hands and pockets: one hands item, one toolkit carried.
 struct Pockets : ActorHooks {
   Item* hands = nullptr;
-  int gameType = 0;
-  int GameType() override { return gameType; }
+  GameTypeScope gameType{GameKind::Tutorial};
   bool HasController() override { return true; }
   Item* PocketItem(PocketSet*, int pocket) override { return pocket == kHandsPocket ? hands : nullptr; }
   void DestroyPocketSet(PocketSet*) override {}
@@ -103,11 +104,10 @@ struct Inventory : ItemHooks {
   Item* FindActorItem(ZMonster*, bool (*fn)(const Item*)) override {
     return toolkit && fn(toolkit) ? toolkit : nullptr;
   }
-  int CurrentScreen() override { return 0; }
+  ScreenId CurrentScreen() override { return ScreenId::MainHud; }
   void ShowMessage(const char* text) override { calls.push_back(std::string("message ") + text); }
   void OpenInfoWindow(Item* item) override { calls.push_back("info " + item->This->Name); }
   void OpenClipExchange(Item* item) override { calls.push_back("exchange " + item->This->Name); }
-  void PlayAtActor(ZMonster*, const char*) override {}
 };
 
 class ItemMenu : public ::testing::Test {
@@ -314,16 +314,17 @@ TEST_F(ItemMenu, WhatCameOutRidesTheCursor) {
 // (so that it goes out), never in a game of one, never for another item.
 TEST_F(ItemMenu, AChangeToTheHandsItemIsPutAgainInASharedGame) {
   const struct {
-    int gameType;
+    GameKind gameType;
     bool inHands;
     bool putAgain;
-  } cases[] = {{3, true, true}, {0, true, false}, {3, false, false}};
+  } cases[] = {
+      {GameKind::Multiplayer, true, true}, {GameKind::Tutorial, true, false}, {GameKind::Multiplayer, false, false}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.gameType);
+    SCOPED_TRACE(int(k.gameType));
     SCOPED_TRACE(k.inHands);
     ItemPtr charge = Make("Charge");
     charge->Mine()->ControllerID = 4;
-    pockets_.gameType = k.gameType;
+    SetGameType(k.gameType);
     pockets_.hands = k.inHands ? charge.get() : nullptr;
     host_.inPocket = charge.get();
     host_.putAgain.clear();
@@ -336,7 +337,7 @@ TEST_F(ItemMenu, AChangeToTheHandsItemIsPutAgainInASharedGame) {
   }
   host_.inPocket = nullptr;
   pockets_.hands = nullptr;
-  pockets_.gameType = 0;
+  SetGameType(GameKind::Tutorial);
 }
 
 // Poured into boxes: the belt becomes a box holding a box's worth, what is

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "game/GameModes.h"
 #include "render/RenderContext.h"
+#include "support/GameTypeScope.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiTestSupport.h"
@@ -16,7 +18,6 @@ namespace {
 
 class RecordingHudHost : public HudHost {
  public:
-  bool IsMultiplayer() override { return multiplayer; }
   bool GamePaused() override { return paused; }
   void RequestHardPause(bool on) override { requests.push_back(on ? "hard on" : "hard off"); }
   void PauseKey() override { requests.push_back("pause key"); }
@@ -24,7 +25,8 @@ class RecordingHudHost : public HudHost {
   void SetTimeScale(float v) override { scale = v; }
   void OpenMainMenu() override { requests.push_back("main menu"); }
   bool IsInventoryOpen(ZMonster*) override { return inventory; }
-  bool multiplayer = false, paused = false, inventory = false;
+  GameTypeScope gameType;
+  bool paused = false, inventory = false;
   float scale = 1.0f;
   std::vector<std::string> requests;
 };
@@ -100,7 +102,7 @@ TEST_F(MainHudTest, AClickFindsTheButtonOverThePlateAndPassesThePauseSign) {
 }
 
 TEST_F(MainHudTest, AMultiplayerGameHasNoMoneyPlate) {
-  host_.multiplayer = true;
+  SetGameType(GameKind::Multiplayer);
   MainHud hud;
   EXPECT_EQ(hud.Widget(MainHud::hwMoneyAndTime), nullptr);
   int listed = 0;
@@ -184,7 +186,7 @@ TEST_F(MainHudTest, TimeScaleKeysStepWithinTheirBounds) {
     EXPECT_TRUE(hud.OnKey(c.action));
     EXPECT_NEAR(host_.scale, c.to, 1e-4f) << c.action << " from " << c.from;
   }
-  host_.multiplayer = true;
+  SetGameType(GameKind::Multiplayer);
   host_.scale = 1.0f;
   EXPECT_FALSE(hud.OnKey(-171));
   EXPECT_EQ(host_.scale, 1.0f);

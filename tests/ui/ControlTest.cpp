@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/Options.h"
+#include "game/GameModes.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
@@ -314,7 +315,7 @@ class FakePocketSet : public PocketSetView {
 void CountClick(Control* c) { ++c->m_UserFlags[0]; }
 
 TEST_F(ControlTest, EscapeClosesAnOpenInventoryPanelOnly) {
-  ScreenManager::Open(6);
+  ScreenManager::Open(ScreenId::MainMenu);
   Window* screen = ScreenManager::Current();
   ASSERT_NE(screen, nullptr);
   EXPECT_FALSE(screen->OnKey(27));  // no panel

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/GameModes.h"
 #include "ui/BasicController.h"
 #include "ui/HintPopup.h"
 #include "ui/KeyBindings.h"
@@ -19,7 +20,7 @@ class HintPopupTest : public UiTest {
     render_.Define("bmp\\HUD\\Hint\\Middle.tga", 200, 10);
     render_.Define("bmp\\HUD\\Hint\\Bottom.tga", 200, 6);
     render_.Define("bmp\\HUD\\btn.bmp", 100, 40);
-    ScreenManager::Open(12);
+    ScreenManager::Open(ScreenId::OptionsGame);
     screen_ = ScreenManager::Current();
     screen_->m_Cursor = FakeRenderer::Tex(render_.Define("cursor", 16, 16));
     button_ = new Control(300, 300, "btn.bmp", nullptr, nullptr);

@@ -2,6 +2,8 @@
 
 #include "MultiPlayer/Manager.h"
 #include "core/MathTypes.h"
+#include "game/GameModes.h"
+#include "rules/Cheats.h"
 #include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiTestSupport.h"
@@ -46,7 +48,7 @@ class LinkButtonTest : public UiTest {
     enemySide_ = manager_.AddSide(true);
     manager_.SetAttitude(manager_.LocalSideIndex(), enemySide_, atHostile);
     SetPortraitHooks(&portraits_);
-    ScreenManager::Open(0);
+    ScreenManager::Open(ScreenId::MainHud);
   }
   void TearDown() override {
     SetPortraitHooks(nullptr);
@@ -96,9 +98,10 @@ TEST_F(LinkButtonTest, OwnActorShowsItsQueueTimeAndName) {
 
   // The main selected actor of a cheated game shows the label in place of its name.
   hooks_.mainSelected = me;
-  hooks_.cheated = true;
+  Cheats().used = true;
   render_.draws.clear();
   button.Draw(0);
+  Cheats().used = false;
   EXPECT_NE(Text("CHEATED"), nullptr);
   EXPECT_EQ(Text("2")->colour, 0xffffff00u);
 }

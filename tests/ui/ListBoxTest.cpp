@@ -1,3 +1,4 @@
+#include "game/GameModes.h"
 #include "ui/BasicController.h"
 #include "ui/ListBox.h"
 #include "ui/ScreenManager.h"
@@ -16,7 +17,7 @@ class ListBoxTest : public UiTest {
     const std::string folder = "bmp\\HUD\\Menu\\Multiplayer\\SessionConfiguring\\";
     render_.Define(folder + "ListBox.sqb", 100, 20);
     render_.Define(folder + "ListBoxLineMap.sqb", 100, 20);
-    ScreenManager::Open(19);
+    ScreenManager::Open(ScreenId::SkirmishSetup);
     box_ = new ListBox(50, 100);
     AppendControl(ScreenManager::Current()->m_Controls, box_, true);
     box_->m_OnChange = Changed;

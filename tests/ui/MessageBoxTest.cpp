@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "MultiPlayer/Manager.h"
+#include "game/GameModes.h"
 #include "platform/window/Messages.h"
 #include "platform/window/Window.h"
+#include "rules/GameComplexity.h"
 #include "ui/BasicController.h"
 #include "ui/DifficultyDialog.h"
-#include "ui/GameComplexity.h"
 #include "ui/MessageBox.h"
 #include "ui/ScreenManager.h"
 #include "ui/Scroller.h"
@@ -103,7 +104,7 @@ TEST_F(MessageBoxTest, PausesTheGameUnlessMultiplayerAndRestoresIt) {
   EXPECT_EQ(during, 1 | 4);  // the system pause meanwhile
   EXPECT_EQ(hooks_.pauseBits, 1);
 
-  hooks_.multiplayer = true;
+  SetGameType(GameKind::Multiplayer);
   hooks_.systemPauseRequests = 0;
   hooks_.pauseBits = 2;
   g_script = {[&] { hooks_.pauseBits = 0; }, [] { Key(13); }};
@@ -152,8 +153,8 @@ TEST_F(MessageBoxTest, ShortTextIsCentredLongTextScrolls) {
 }
 
 TEST_F(MessageBoxTest, DrawsTheScreenBehindAndKeepsThePreviousScreenAlive) {
-  ScreenManager::Open(6);
-  ScreenManager::Open(7);
+  ScreenManager::Open(ScreenId::MainMenu);
+  ScreenManager::Open(ScreenId::NewGame);
   Window* previous = ScreenManager::Previous();
   ASSERT_NE(previous, nullptr);
   bool drewBackground = false;
@@ -170,7 +171,7 @@ TEST_F(MessageBoxTest, DrawsTheScreenBehindAndKeepsThePreviousScreenAlive) {
   MessageBoxWindow::Show("Leave?", mbYes | mbNo);
   EXPECT_TRUE(drewBackground);
   EXPECT_EQ(ScreenManager::Previous(), previous);  // still alive: a callback of it may have asked
-  EXPECT_EQ(ScreenManager::OpenScreen(), 7);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::NewGame);
   ScreenManager::DeletePrevious();
   EXPECT_EQ(ScreenManager::Previous(), nullptr);
 }
@@ -181,7 +182,7 @@ TEST_F(MessageBoxTest, ModalLoopGivesTheGameLockAwayAndTakesClicksFromAnotherThr
   MultiPlayerManager manager;
   gMultiPlayer = &manager;
   win::SetWindowProc(RouteToController);
-  ScreenManager::Open(6);
+  ScreenManager::Open(ScreenId::MainMenu);
 
   std::mutex m;
   std::condition_variable cv;

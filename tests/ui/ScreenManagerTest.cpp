@@ -1,4 +1,5 @@
 #include "MultiPlayer/Manager.h"
+#include "game/GameModes.h"
 #include "ui/BasicController.h"
 #include "ui/EditBox.h"
 #include "ui/MessageBox.h"
@@ -22,28 +23,28 @@ Window* MakeCounted() { return new CountedScreen(); }
 
 TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) {
   g_alive = 0;
-  ScreenManager::RegisterScreen(8, MakeCounted);
-  ScreenManager::Open(8);
+  ScreenManager::RegisterScreen(ScreenId::Load, MakeCounted);
+  ScreenManager::Open(ScreenId::Load);
   Window* load = ScreenManager::Current();
   ASSERT_NE(load, nullptr);
-  EXPECT_EQ(load->m_ScreenNumber, 8);
+  EXPECT_EQ(load->m_ScreenNumber, ScreenId::Load);
   EXPECT_EQ(load->m_Hidden, 0);
-  EXPECT_EQ(ScreenManager::Instance(8), load);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 8);
+  EXPECT_EQ(ScreenManager::Instance(ScreenId::Load), load);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Load);
   ASSERT_EQ(hooks_.states.size(), 1u);
-  EXPECT_EQ(hooks_.states[0], std::make_pair(8, 0));
+  EXPECT_EQ(hooks_.states[0], std::make_pair(ScreenId::Load, FrameMode::Menus));
   EXPECT_EQ(GetBasicController().Mode(), cmUserInterface);
 
-  ScreenManager::Open(8);  // already open: not even rebuilt
+  ScreenManager::Open(ScreenId::Load);  // already open: not even rebuilt
   EXPECT_EQ(ScreenManager::Current(), load);
   EXPECT_EQ(g_alive, 1);
 
-  ScreenManager::Open(3);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 3);
-  EXPECT_EQ(ScreenManager::Instance(8), nullptr);  // no longer reachable...
-  EXPECT_EQ(ScreenManager::Previous(), load);      // ...but alive until the next frame
+  ScreenManager::Open(ScreenId::StrategicMap);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::StrategicMap);
+  EXPECT_EQ(ScreenManager::Instance(ScreenId::Load), nullptr);  // no longer reachable...
+  EXPECT_EQ(ScreenManager::Previous(), load);                   // ...but alive until the next frame
   EXPECT_EQ(g_alive, 1);
-  EXPECT_EQ(hooks_.states.back(), std::make_pair(3, 2));
+  EXPECT_EQ(hooks_.states.back(), std::make_pair(ScreenId::StrategicMap, FrameMode::Strategic));
   ScreenManager::DeletePrevious();
   EXPECT_EQ(g_alive, 0);
   EXPECT_EQ(ScreenManager::Previous(), nullptr);
@@ -53,7 +54,7 @@ TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) 
   render_.draws.clear();
   ScreenManager::Draw(0.02f);
   EXPECT_TRUE(render_.Drew("3  StratMapScreen"));
-  ScreenManager::Open(0);
+  ScreenManager::Open(ScreenId::MainHud);
   render_.draws.clear();
   ScreenManager::Draw(0.02f);
   EXPECT_FALSE(render_.Drew("0  MainHud"));
@@ -64,73 +65,76 @@ TEST_F(ScreenManagerTest, OpensByNumberAndFreesThePreviousScreenAtTheNextFrame) 
 }
 
 TEST_F(ScreenManagerTest, RefusedWhilePlanningOrCarryingSomething) {
-  ScreenManager::Open(6);
+  ScreenManager::Open(ScreenId::MainMenu);
   Window* menu = ScreenManager::Current();
   hooks_.planning = true;
-  ScreenManager::Open(7);
+  ScreenManager::Open(ScreenId::NewGame);
   EXPECT_EQ(ScreenManager::Current(), menu);
   hooks_.planning = false;
   for (int mode : {cmItemOnCursor, cmInventoryDrag, cmGraphDrag}) {
     GetBasicController().SetMode(mode, nullptr, false);
-    ScreenManager::Open(7);
+    ScreenManager::Open(ScreenId::NewGame);
     EXPECT_EQ(ScreenManager::Current(), menu) << mode;
   }
   GetBasicController().SetMode(cmUserInterface, nullptr, false);
-  ScreenManager::Open(7);
+  ScreenManager::Open(ScreenId::NewGame);
   EXPECT_NE(ScreenManager::Current(), menu);
-  ScreenManager::Open(99);  // no such screen
-  EXPECT_EQ(ScreenManager::OpenScreen(), 7);
+  ScreenManager::Open(ScreenId(99));  // no such screen
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::NewGame);
 }
 
 TEST_F(ScreenManagerTest, TacticalScreenPurgesTexturesUnlessComingFromDialogueOrWaiting) {
   struct Case {
-    int from;
+    ScreenId from;
     bool levelChange;
     int purges;
   };
-  const Case cases[] = {{6, false, 1}, {1, false, 0}, {20, false, 0}, {6, true, 0}};
+  const Case cases[] = {{ScreenId::MainMenu, false, 1},
+                        {ScreenId::Talk, false, 0},
+                        {ScreenId::MultiplayerWait, false, 0},
+                        {ScreenId::MainMenu, true, 0}};
   for (const Case& c : cases) {
     ScreenManager::CloseAll();
     render_.purges = 0;
     hooks_.levelChanging = c.levelChange;
     ScreenManager::Open(c.from);
-    ScreenManager::Open(0);
-    EXPECT_EQ(render_.purges, c.purges) << "from " << c.from;
+    ScreenManager::Open(ScreenId::MainHud);
+    EXPECT_EQ(render_.purges, c.purges) << "from " << int(c.from);
     EXPECT_EQ(GetBasicController().Mode(), cmMove);
-    EXPECT_EQ(hooks_.states.back(), std::make_pair(0, 1));
+    EXPECT_EQ(hooks_.states.back(), std::make_pair(ScreenId::MainHud, FrameMode::Tactical));
   }
 }
 
 TEST_F(ScreenManagerTest, SwitchDuringAModalBoxIsDeferredAndAnswersTheBox) {
-  ScreenManager::Open(6);
+  ScreenManager::Open(ScreenId::MainMenu);
   Window* menu = ScreenManager::Current();
   // A callback of the box asks for a switch while the loop runs.
   hooks_.onFrame = [](TestHooks& h) {
-    if (h.frames == 1) ScreenManager::Open(8);
+    if (h.frames == 1) ScreenManager::Open(ScreenId::Load);
   };
   const int answer = MessageBoxWindow::Show("Question", mbYes | mbNo);
   EXPECT_EQ(answer, mbOk);
   ASSERT_EQ(hooks_.posted.size(), 1u);
-  EXPECT_EQ(hooks_.posted[0], 8);
+  EXPECT_EQ(hooks_.posted[0], ScreenId::Load);
   EXPECT_EQ(ScreenManager::Current(), menu);  // nothing switched yet
   EXPECT_FALSE(ScreenManager::IsModal());
 }
 
 TEST_F(ScreenManagerTest, ScreenStackRemembersAndGoesBack) {
   ScreenStack& s = gScreenStack;
-  ScreenManager::Open(3);
+  ScreenManager::Open(ScreenId::StrategicMap);
   EXPECT_TRUE(s.PushCurrent());
-  ScreenManager::Open(4);
+  ScreenManager::Open(ScreenId::PersonalInfo);
   EXPECT_TRUE(s.PushCurrent());
-  ScreenManager::Open(5);
-  EXPECT_EQ(s.Back(), 4);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 4);
-  EXPECT_EQ(s.m_Remembered, 5);
+  ScreenManager::Open(ScreenId::Trade);
+  EXPECT_EQ(s.Back(), ScreenId::PersonalInfo);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::PersonalInfo);
+  EXPECT_EQ(s.m_Remembered, ScreenId::Trade);
   // Pushing the remembered screen does nothing (but forgets it).
-  ScreenManager::Open(5);
-  s.m_Remembered = 5;
+  ScreenManager::Open(ScreenId::Trade);
+  s.m_Remembered = ScreenId::Trade;
   EXPECT_FALSE(s.PushCurrent());
-  EXPECT_EQ(s.m_Remembered, kNoScreen);
+  EXPECT_EQ(s.m_Remembered, ScreenId::None);
   EXPECT_EQ(s.Count(), 1);
 
   // Back to the dialogue without partners: the tactical HUD, when the local
@@ -141,29 +145,29 @@ TEST_F(ScreenManagerTest, ScreenStackRemembersAndGoesBack) {
   MultiPlayerManager sides(&quiet);
   gMultiPlayer = &sides;
   s.Clear();
-  ScreenManager::Open(1);
+  ScreenManager::Open(ScreenId::Talk);
   s.PushCurrent();
-  ScreenManager::Open(5);
-  EXPECT_EQ(s.Back(), 1);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 5);
+  ScreenManager::Open(ScreenId::Trade);
+  EXPECT_EQ(s.Back(), ScreenId::Talk);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Trade);
   s.PushCurrent();  // remembered is 5: not pushed
-  s.m_Numbers[s.m_Top++] = 1;
+  s.m_Numbers[s.m_Top++] = ScreenId::Talk;
   int member = 0;
   sides.AddMember(sides.LocalSideIndex(), reinterpret_cast<WorldObject*>(&member));
-  EXPECT_EQ(s.Back(), 1);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
+  EXPECT_EQ(s.Back(), ScreenId::Talk);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
   sides.RemoveMember(sides.LocalSideIndex(), reinterpret_cast<WorldObject*>(&member));
   gMultiPlayer = nullptr;
 
   // Numbers that are not reopened, and the bounds.
   s.Clear();
-  s.m_Numbers[s.m_Top++] = 13;
-  EXPECT_EQ(s.Back(), 13);
-  EXPECT_EQ(ScreenManager::OpenScreen(), 0);
-  EXPECT_EQ(s.Pop(), kNoScreen);  // empty: refused
+  s.m_Numbers[s.m_Top++] = ScreenId::OptionsControls;
+  EXPECT_EQ(s.Back(), ScreenId::OptionsControls);
+  EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
+  EXPECT_EQ(s.Pop(), ScreenId::None);  // empty: refused
   EXPECT_EQ(s.Count(), 0);
   for (int i = 0; i < ScreenStack::kCapacity; ++i) {
-    s.m_Remembered = kNoScreen;
+    s.m_Remembered = ScreenId::None;
     EXPECT_TRUE(s.PushCurrent());
   }
   EXPECT_FALSE(s.PushCurrent());  // full: refused
@@ -192,16 +196,16 @@ struct EditScreen : Window {
 
 TEST_F(ScreenManagerTest, TheWheelScrollsTheScreensListAndTypedTextReachesItsFocusedBox) {
   EXPECT_FALSE(ScreenManager::ScrollByWheel(1));  // no screen
-  ScreenManager::RegisterScreen(3, [] { return static_cast<Window*>(new ListScreen()); });
-  ScreenManager::Open(3);
+  ScreenManager::RegisterScreen(ScreenId::StrategicMap, [] { return static_cast<Window*>(new ListScreen()); });
+  ScreenManager::Open(ScreenId::StrategicMap);
   auto* screen = static_cast<ListScreen*>(ScreenManager::Current());
   float before = screen->list.m_Offset;
   EXPECT_TRUE(ScreenManager::ScrollByWheel(-1));
   EXPECT_LT(screen->list.m_Offset, before);
   EXPECT_FALSE(ScreenManager::TypeCharacter('x'));  // no edit box there
 
-  ScreenManager::RegisterScreen(4, [] { return static_cast<Window*>(new EditScreen()); });
-  ScreenManager::Open(4);
+  ScreenManager::RegisterScreen(ScreenId::PersonalInfo, [] { return static_cast<Window*>(new EditScreen()); });
+  ScreenManager::Open(ScreenId::PersonalInfo);
   auto* edit = static_cast<EditScreen*>(ScreenManager::Current());
   EXPECT_FALSE(ScreenManager::ScrollByWheel(1));
   EXPECT_FALSE(ScreenManager::TypeCharacter('x'));  // not focused

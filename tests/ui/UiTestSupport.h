@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/GameTypeScope.h"
 #include "support/TestSupport.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
@@ -87,10 +88,9 @@ class TestHooks : public UiHooks {
   bool IsAppActive() override { return active; }
   bool CheckDevice() override { return true; }
   void FrameStep() override;
-  void PostOpenScreen(int screen) override { posted.push_back(screen); }
+  void PostOpenScreen(ScreenId screen) override { posted.push_back(screen); }
   bool IsLevelChanging() override { return levelChanging; }
-  void SetGameState(int screen, int frameMode) override { states.push_back({screen, frameMode}); }
-  bool IsMultiplayerGame() override { return multiplayer; }
+  void SetGameState(ScreenId screen, FrameMode frameMode) override { states.push_back({screen, frameMode}); }
   int PauseBits() override { return pauseBits; }
   void SetPause(bool on) override { SetBit(0, on); }
   void SetHardPause(bool on) override { SetBit(1, on); }
@@ -103,23 +103,21 @@ class TestHooks : public UiHooks {
   WorldObject* MainSelectedActor() override { return mainSelected; }
   bool IsMainSelectedPlanning() override { return planning; }
   bool RestartTalk() override { return talkPartners; }
-  bool IsGameCheated() override { return cheated; }
 
   void SetBit(int bit, bool on) { pauseBits = on ? (pauseBits | (1 << bit)) : (pauseBits & ~(1 << bit)); }
 
   std::atomic<bool> running{true};
   bool active = true;
   bool levelChanging = false;
-  bool multiplayer = false;
+  GameTypeScope gameType;
   std::atomic<int> pauseBits{0};
   int systemPauseRequests = 0;
   std::atomic<bool> modalMarker{false};
   WorldObject* mainSelected = nullptr;
   bool planning = false;
   bool talkPartners = false;
-  bool cheated = false;
-  std::vector<int> posted;
-  std::vector<std::pair<int, int>> states;
+  std::vector<ScreenId> posted;
+  std::vector<std::pair<ScreenId, FrameMode>> states;
   std::atomic<int> frames{0};
   // Called from FrameStep (inside modal loops).
   void (*onFrame)(TestHooks&) = nullptr;

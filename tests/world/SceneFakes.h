@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "level/LevelBaker.h"
 #include "level/LevelDesc.h"
 #include "models/SceneModel.h"
 #include "render/RenderContext.h"
+#include "support/GameTypeScope.h"
 #include "world/SceneHooks.h"
 
 namespace wtest {
@@ -22,7 +24,7 @@ struct FakeScene : SceneHooks {
   ModelActor* main = nullptr;
   std::map<ModelActor*, SceneActorFacts> facts;
   std::vector<Vec3> players;
-  int gameType = 2;
+  GameTypeScope gameType{GameKind::Skirmish};
   bool recorder = false;
   int networkZones = 0, refreshes = 0;
   ModelActor* refreshedExcept = nullptr;
@@ -40,7 +42,6 @@ struct FakeScene : SceneHooks {
     return true;
   }
   void PlayerActorPositions(std::vector<Vec3>* out) override { *out = players; }
-  int GameType() override { return gameType; }
   void DrawNetworkZones() override { ++networkZones; }
   bool RecorderPlaying() override { return recorder; }
 

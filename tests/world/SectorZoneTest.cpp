@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "collision/HeadlessWorld.h"
+#include "game/GameModes.h"
 #include "packages/PackArchive.h"
 #include "platform/fs/FileSystem.h"
 #include "render/Picture.h"
@@ -158,14 +159,15 @@ TEST_F(SectorZoneDots, BlueUntilAnActorOfThePlayerStepsInThenYellowInTheSameFram
 
 TEST_F(SectorZoneDots, NoDotsInATutorialANetworkGameOrDuringPlayback) {
   struct Case {
-    int gameType;
+    GameKind gameType;
     bool recorder;
     int dots, networkZones;
   };
-  for (const Case& c : {Case{0, false, 0, 0}, Case{3, false, 0, 1}, Case{1, true, 0, 0}, Case{2, true, 0, 0},
-                        Case{1, false, 20, 0}, Case{-1, false, 20, 0}}) {
-    SCOPED_TRACE(c.gameType);
-    scene_.gameType = c.gameType;
+  for (const Case& c : {Case{GameKind::Tutorial, false, 0, 0}, Case{GameKind::Multiplayer, false, 0, 1},
+                        Case{GameKind::Campaign, true, 0, 0}, Case{GameKind::Skirmish, true, 0, 0},
+                        Case{GameKind::Campaign, false, 20, 0}, Case{GameKind::None, false, 20, 0}}) {
+    SCOPED_TRACE(int(c.gameType));
+    SetGameType(c.gameType);
     scene_.recorder = c.recorder;
     scene_.networkZones = 0;
     EXPECT_EQ(Frame().second, c.dots);

@@ -17,6 +17,7 @@
 #include "audio/Phrases.h"
 #include "audio/SoundTables.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/stream/Stream.h"
 #include "sqtool/ArgNumbers.h"
@@ -24,18 +25,6 @@
 
 namespace sqtool {
 namespace {
-
-template <class Body>
-int InFolder(const std::string& dir, const char* what, std::ostream& err, Body&& body) {
-  const std::string old = plat::fs::CurrentFolder();
-  if (!plat::fs::ChangeFolder(dir)) {
-    err << what << ": no game folder " << dir << "\n";
-    return 1;
-  }
-  const int code = body();
-  plat::fs::ChangeFolder(old);
-  return code;
-}
 
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t");
@@ -123,7 +112,7 @@ int SoundRender(const Args& args, std::ostream& out, std::ostream& err) {
   if (scene.sounds.empty()) return RenderUsage(err);
   std::vector<std::int16_t> stereo;
   std::string why;
-  const int code = InFolder(args[2], "sound render", err, [&] {
+  const int code = InGameFolder(args[2], "sound render", err, [&] {
     if (!RenderOffline(scene, stereo, &why)) {
       err << "sound render: " << why << "\n";
       return 1;
@@ -156,7 +145,7 @@ namespace {
 
 class MusicScene : public AudioServices {
  public:
-  int FrameMode() override { return mode; }
+  FrameMode GameFrameMode() override { return FrameMode(mode); }
   bool CurrentSector(int* id, bool* canLeave) override {
     *id = sector;
     *canLeave = leave;
@@ -244,7 +233,7 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::stable_sort(script.begin(), script.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
 
-  return InFolder(args[2], "music simulate", err, [&] {
+  return InGameFolder(args[2], "music simulate", err, [&] {
     SetAudioServices(&scene);
     SeedSoundRandom(seed);
     int code = 0;
@@ -359,7 +348,7 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
       return PhrasesUsage(err);
     }
   }
-  return InFolder(args[1], "phrases", err, [&] {
+  return InGameFolder(args[1], "phrases", err, [&] {
     TextReader r;
     if (!r.Open("INI\\phrases", true) || r.Failed()) {
       err << "phrases: INI\\phrases cannot be read\n";

@@ -91,7 +91,7 @@ int CmdInvShot(const Args& args, std::ostream& out, std::ostream& err) {
     if (doll) {
       // The doll alone, on a bare tactical screen (no HUD plates around it).
       ShowHudOnTacticalScreen(false);
-      ScreenManager::Open(0);
+      ScreenManager::Open(ScreenId::MainHud);
       Window* shownOn = ScreenManager::Current();
       // As the doll window opens it: the doll and every pinned container's panel.
       std::function<void(PocketSet*)> layout = [&](PocketSet* set) {

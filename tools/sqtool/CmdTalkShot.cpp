@@ -15,6 +15,7 @@
 #include "core/LocalStrings.h"
 #include "core/Options.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
 #include "platform/d3d/Device.h"
 #include "quest/GameScriptHost.h"
 #include "quest/QuestState.h"
@@ -48,7 +49,7 @@ class ShotHost : public GameScriptHost {
 };
 
 // Each frame of a waiting step: drawn, written, then answered.
-class ShotHooks : public UiHooks {
+class TalkShotHooks : public UiHooks {
  public:
   void FrameStep() override {
     TalkScreen* s = OpenTalkScreen();
@@ -181,7 +182,7 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
       err << "talkshot: the quest program " << kQuestProgramBase << " could not be loaded\n";
       code = 1;
     } else {
-      ShotHooks hooks;
+      TalkShotHooks hooks;
       hooks.screen = &screen;
       hooks.width = width;
       hooks.height = height;
@@ -193,7 +194,7 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
       StartTalk(speakers.front(), listeners.front());
       SetUiHooks(nullptr);
       ScreenManager::CloseAll();
-      ScreenManager::RegisterScreen(kTalkScreen, nullptr);
+      ScreenManager::RegisterScreen(ScreenId::Talk, nullptr);
       for (const std::string& p : hooks.written) out << "wrote " << p << "\n";
       if (hooks.written.empty()) {
         err << "talkshot: the room \"" << room << "\" says nothing\n";

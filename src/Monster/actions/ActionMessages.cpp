@@ -16,6 +16,8 @@
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "core/Maths.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -23,24 +25,23 @@ constexpr float kMaxStunSeconds = 60.0f;
 constexpr float kMaxStepAside = 5.0f;
 constexpr float kMaxAdrenaline = 100.0f;
 
-using msgread::Finite;
 using msgread::FromServer;
 using msgread::IsWhole;
 using msgread::LiveActorById;
 using msgread::Refuse;
 
 // The side this machine plays (none outside a match).
-int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
+int LocalSideOrNone() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1; }
 
-bool Networked() {
-  return IsMultiplayerGameType() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
+bool IsMultiplayerOrAnyRecording() {
+  return IsMultiplayerGame() || (gMultiPlayer && gMultiPlayer->Hooks().IsRecording()) ||
          ActorNeighbours().RecorderState() == 1;
 }
 
 // ---- the routes of the message types ----
 
 template <bool (*Apply)(const std::uint8_t*, std::size_t, const MessageSender&)>
-bool Route(const GameMessage& m) {
+bool RouteActionMessage(const GameMessage& m) {
   Apply(m.payload.data(), m.payload.size(), SenderOf(m));
   return true;
 }
@@ -111,12 +112,12 @@ bool ApplyLieDownCommand(const std::uint8_t* data, std::size_t size, const Messa
 
 bool ApplySeenFlagCommand(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
   return ApplySeenFlagPayload(data, int(std::min<std::size_t>(size, 256)), sender.local || sender.fromServer,
-                              LocalSide());
+                              LocalSideOrNone());
 }
 
 bool ApplySpotterMessage(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
   return ApplySpotterPayload(data, int(std::min<std::size_t>(size, 256)), sender.local || sender.fromServer,
-                             LocalSide());
+                             LocalSideOrNone());
 }
 
 bool ApplySightingPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
@@ -225,7 +226,7 @@ void SendAdrenalineChange(const ZMonster* a, int cause, float amount) {
 }
 
 void SendCreepState(const ZMonster* a, bool on) {
-  if (!a || !Networked()) return;
+  if (!a || !IsMultiplayerOrAnyRecording()) return;
   std::vector<std::uint8_t> payload;
   WriteCreepPayload(payload, a->GUMID, on);
   SendGameMessage(gmCreepState, payload);
@@ -252,13 +253,13 @@ void SendReleaseMessage(int sideA, int sideB, const ZMonster* walker, const ZMon
 }
 
 void InstallActionMessageRoutes() {
-  SetGameMessageRoute(gmActorCommand, Route<ApplyActorCommandPayload>);
-  SetGameMessageRoute(gmBlockedBySet, Route<ApplyBlockingPayload>);
-  SetGameMessageRoute(gmBlockedByClear, Route<ApplyReleasePayload>);
-  SetGameMessageRoute(gmEnemySpotted, Route<ApplySightingPayload>);
-  SetGameMessageRoute(gmActorDamage, Route<ApplyAdrenalinePayload>);
+  SetGameMessageRoute(gmActorCommand, RouteActionMessage<ApplyActorCommandPayload>);
+  SetGameMessageRoute(gmBlockedBySet, RouteActionMessage<ApplyBlockingPayload>);
+  SetGameMessageRoute(gmBlockedByClear, RouteActionMessage<ApplyReleasePayload>);
+  SetGameMessageRoute(gmEnemySpotted, RouteActionMessage<ApplySightingPayload>);
+  SetGameMessageRoute(gmActorDamage, RouteActionMessage<ApplyAdrenalinePayload>);
   SetGameMessageRoute(gmCreepState, CreepRoute);
-  SetGameMessageRoute(gmSeenBy, Route<ApplySpotterMessage>);
+  SetGameMessageRoute(gmSeenBy, RouteActionMessage<ApplySpotterMessage>);
   SetActorCommandRoute(0, ApplyStunCommand);
   SetActorCommandRoute(1, ApplyStepAsideCommand);
   SetActorCommandRoute(2, ApplySeenFlagCommand);

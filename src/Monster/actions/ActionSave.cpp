@@ -10,6 +10,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/WorldObject.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "items/Item.h"
@@ -34,8 +35,6 @@ void WriteWord(TextWriter& w, const ActionWord& word) {
     w.WriteInt(word.Int());
   }
 }
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Reads the key and what follows; false when the key is not next.
 bool Key(TextReader& r, const char* key) { return r.IsKeyword(key, true); }

@@ -14,26 +14,20 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
 
 namespace {
 
-constexpr int kIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
 constexpr int kDeathLay = 54, kDeathSit1 = 46, kDeathStand1 = 39;
-constexpr int kSleep = 174, kStandWin = 162, kRaimStand = 81;
-constexpr int kAimStates[3] = {7, 6, 5};
-constexpr int kClimbUp = 35, kClimbDown = 36;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
+constexpr int kSleep = 174, kStandWin = 162;
 
 int IdleState(const ZMonster& a) {
   const int p = PoseIndex(a.CurrentPose);
   if (p == 2 && a.IsWounded()) return asIdleWoundedStand;
-  return kIdleStates[p];
+  return kPoseIdleStates[p];
 }
-
-bool IsMultiplayer() { return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone; }
 
 // A dead or knocked-out actor leaves its ladder and lies.
 void Fall(ZMonster& a) {
@@ -62,7 +56,7 @@ bool IsQueued(const ZMonster& a, const QueuedAction* node) {
 // then drops the rest of the frame); a playback leaves it to the recorded
 // stream. True when the rest of the frame is dropped.
 bool FinishHead(ZMonster& a, QueuedAction* head) {
-  if (IsMultiplayerGameType()) {
+  if (IsMultiplayerGame()) {
     if (ActorNeighbours().SyncActionQueue(&a, head) && a.Actions == head) a.PopAction();
     return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient;
   }
@@ -105,13 +99,13 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     return false;
   }
   a.DeathAnim = -1;
-  if (IsMultiplayerGameType() && !instant && !ActorNeighbours().SyncPosition(&a)) {
+  if (IsMultiplayerGame() && !instant && !ActorNeighbours().SyncPosition(&a)) {
     // Out of step with its owner: paused or remote actors wait, except
     // walking legs at half speed.
     if (!a.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
     if (a.Actions->WType != akStep) return false;
     step *= 0.5f;
-  } else if (IsMultiplayer() && !instant && !IsControlledHere(&a)) {
+  } else if (IsNetworkSession() && !instant && !IsControlledHere(&a)) {
     // Remote actors wait for their owner, except walking legs at half speed.
     if (!a.Actions || a.Actions->WType != akStep) return false;
     step *= 0.5f;
@@ -127,11 +121,11 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
   }
   if (!a.Actions) {
     if (a.OnLadderID >= 0) {
-      a.PlayAnimState(kClimbDown, nullptr, true);
+      a.PlayAnimState(asClimbDownStand, nullptr, true);
     } else if (a.m_AimKind == 1) {
-      a.PlayAnimState(kRaimStand);
+      a.PlayAnimState(asRaimStand);
     } else if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
-      a.PlayAnimState(kAimStates[PoseIndex(a.CurrentPose)]);
+      a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
     } else {
       a.PlayAnimState(IdleState(a));
     }

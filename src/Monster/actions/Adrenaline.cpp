@@ -12,8 +12,9 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
-#include "console/ConsoleVariables.h"
-#include "ui/GameComplexity.h"
+#include "game/GameModes.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ bool PlayingBack() {
   const int r = ActorNeighbours().RecorderState();
   return r == 2 || r == 3;
 }
-
-bool Networked() { return IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1; }
 
 // Time swings the level back: each reversal halves a positive swing, and a
 // negative one ends it.
@@ -73,7 +72,7 @@ void ZMonster::ChangeAdrenaline(int cause, float amount) {
 
 void ZMonster::AddAdrenaline(int cause, float amount) {
   float* a = Adrenaline;
-  const bool calming = !IsMultiplayerGameType() && a[kCalmTime] > 0;
+  const bool calming = !IsMultiplayerGame() && a[kCalmTime] > 0;
   if (calming && a[kCalmElapsed] > 0.3f * a[kCalmTime])
     amount *= (a[kCalmElapsed] - 0.3f * a[kCalmTime]) / (0.7f * a[kCalmTime]);
   if (cause != 0 && ComplexityFlags[kSofterShockRule] && IsOnLocalSide()) amount *= 0.25f;
@@ -115,10 +114,10 @@ void ZMonster::UpdateAdrenalineHistory(float dt) {
 }
 
 void ZMonster::Stun(float seconds, bool clearAfter) {
-  if (!IsMultiplayerGameType() && IsOnLocalSide() && gConsoleVars.ImmortalCheat) return;
+  if (!IsMultiplayerGame() && IsOnLocalSide() && Cheats().immortal) return;
   if (seconds == -1) seconds = SkillInfo.GetReactionTime();
   if (!std::isfinite(seconds) || seconds <= 0) return;
-  if (Networked() && !IsControlledHere(this)) {
+  if (IsMultiplayerOrRecording() && !IsControlledHere(this)) {
     if (NetworkMode() == nmClient) return;
     // The owner stuns its own actor: {GUMID, seconds, clearAfter}.
     std::uint8_t payload[9];

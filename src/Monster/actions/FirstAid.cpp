@@ -7,9 +7,11 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/QueueFitting.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -19,19 +21,16 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr int kTakeStates[3] = {113, 112, 109};
-constexpr int kItemOnCursorMode = 10;
 constexpr int kGraphCommand = 34;
 constexpr float kTreatReach = 1.5f;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 // A wound's two amounts still to hurt: the pending hit and the bleeding.
 float BleedAmount(const Wound& w) { return w.bleed == kNoBleed || w.bleed < 0 ? 0.0f : w.bleed; }
@@ -137,7 +136,7 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
     ground->Hide();
   }
   if (!IsOnLocalSide()) {
-    const bool force = IsMultiplayerGameType() && ActorNeighbours().GameType() == 3;
+    const bool force = IsMultiplayerGame();
     if (!BodyInfo.TakeInHands(item, true, 0, force)) {
       // The hands refused it: it stays where it lies (an armed one shown again, held by nobody).
       if (armed) {
@@ -190,7 +189,7 @@ bool ZMonster::TreatActor(QueuedAction& node, float dt, bool first) {
   if (OpenWounds(*patient) == 0) {
     if (patient->IsIncapacitated()) {
       patient->ClearActions(true);
-      GetActionHooks().CancelAiming(patient, true);
+      CancelAiming(*patient, true);
       if (localHealer) {
         if (b.PH < 0.1f) b.SetPH(0.1f, true);
       } else {
@@ -261,15 +260,14 @@ namespace {
 
 bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
-  ActionHooks& act = GetActionHooks();
   if (head.Options.Int() == -1 && head.Options1.Int() == -1) {
     // Somebody else took it: nothing to take.
     head.Time = 0;
-    act.CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   if (head.Time > 0) {
-    act.CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   if (a.IsOnLocalSide() && ActorNeighbours().ControllerMode() == kItemOnCursorMode) GetItemUseHooks().DropDraggedItem();
@@ -285,7 +283,7 @@ bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const QueuedAction* next = head.next;
   const bool throwAway = next && next->WType == kGraphCommand && next->Options1.Int() == 2;
   a.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
-  act.CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
@@ -339,20 +337,20 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
     return false;
   }
   a.PlayAnimState(InventoryState(type, head.Options1.Int() == 1, a.CurrentPose));
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool FirstAidHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   const bool first = !head.Options1.IsZero();
   head.Options1 = 0;
   ZMonster* patient = head.Options.AsActor();

@@ -5,7 +5,6 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HitMessages.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
@@ -13,35 +12,26 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
-#include "console/ConsoleVariables.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
-#include "ui/GameComplexity.h"
+#include "rules/Cheats.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
 constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
-bool BotDown(const ZMonster& a) { return IsBotSide(a) && a.BodyInfo.PH <= 0; }
+bool BotDown(const ZMonster& a) { return IsBotSide(a.SideIndex) && a.BodyInfo.PH <= 0; }
 
 // A count the rules read: negative or not a number counts nothing.
 float Amount(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 float AtLeastOne(float v) { return std::isfinite(v) && v >= 1 ? v : 1.0f; }
 
 std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
-
-bool OwnedHere(const ZMonster& a) {
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
-}
 
 void MarkFatal(ZMonster& v) {
   if (SpeechState* s = v.SpeechState) {
@@ -52,8 +42,8 @@ void MarkFatal(ZMonster& v) {
 
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
-  return attacker && !IsMultiplayerGameType() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
-         !IsBotSide(*attacker) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
+  return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
+         !IsBotSide(attacker->SideIndex) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }
 
 float PoseDuration(ZMonster& v, const int (&states)[3]) {
@@ -209,7 +199,7 @@ float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed
 
 float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int part, bool direct) {
   ActorHooks& h = ActorNeighbours();
-  if (!IsMultiplayerGameType() && gConsoleVars.ImmortalCheat && v.IsOnLocalSide()) return 0;
+  if (!IsMultiplayerGame() && Cheats().immortal && v.IsOnLocalSide()) return 0;
   a = Amount(a);
   b = Amount(b);
   ::BodyInfo& body = v.BodyInfo;
@@ -326,7 +316,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
         } else {
           static constexpr int kHurt[3] = {68, 65, 62};
           const float t = PoseDuration(v, kHurt);
-          if (OwnedHere(v)) {
+          if (IsControlledHere(&v)) {
             if (QueuedAction* n = NewQueuedAction(akHitReaction)) {
               n->Time = n->InitTime = t;
               n->Destination = n->Origin = v.m_Position;
@@ -387,13 +377,4 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     if (p >= 0) luck += crippled ? LuckBits(p) : -LuckBits(1 - p);
   }
   return damage;
-}
-
-float GameActionHooks::TakeBlastHit(ZMonster* a, ZMonster* master, int kind, float factor, Item* item, int part,
-                                    const Vec3& hitPoint, const Vec3& actorPoint) {
-  return a ? ::TakeBulletHit(*a, master, kind, factor, item, part, hitPoint, actorPoint) : 0.0f;
-}
-
-void GameActionHooks::TakeImpact(ZMonster* a, ZMonster* attacker, const Vec3& point, float, float speed) {
-  if (a) ::TakeImpact(*a, attacker, point, speed);
 }

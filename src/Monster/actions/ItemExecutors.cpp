@@ -7,13 +7,16 @@
 #include <set>
 #include <string>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GrenadeLever.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/Trajectory.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/StatsInfo.h"
@@ -28,6 +31,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -37,15 +41,10 @@
 
 namespace {
 
-constexpr int kThrowStates[3] = {117, 116, 114};
-constexpr int kShootStates[3] = {96, 94, 92};
 constexpr float kLauncherSoundNear = 25.0f, kLauncherSoundFar = 300.0f, kLauncherNoise = 150.0f;
 constexpr int kGrenadeCameraEvent = 9;
 constexpr float kCameraReach = 30.0f;
-constexpr int kCamPauseFlag = 8;
 constexpr std::uint32_t kRefusalColour = 0xFFFF0000u;
-
-int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 // unit(v.z, 0, -v.x); a flight straight up or down spins about x.
 Vec3 SpinAxisFor(const Vec3& v) {
@@ -53,8 +52,6 @@ Vec3 SpinAxisFor(const Vec3& v) {
   if (!(len > 1e-6f) || !std::isfinite(len)) return {1, 0, 0};
   return {v.z / len, 0, -v.x / len};
 }
-
-bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void LogOnce(const std::string& text) {
   static std::set<std::string> logged;
@@ -74,8 +71,6 @@ void TakeOutOfHands(ZMonster& a, Item* item) {
   a.BodyInfo.ClearHandsModel();
   a.BodyInfo.RemoveItem(item);
 }
-
-bool Networked() { return IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1; }
 
 // Two independent normal draws (Box-Muller), for the scatter of a thrown item.
 void NormalPair(float& a, float& b) {
@@ -99,7 +94,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
     if (!m || m->IsDead()) continue;
     const float d = std::sqrt(LengthSq(m->m_Position - target));
     const bool hears = d < 5 + 0.04f * float(m->SkillInfo.Get(skHearing));
-    if (d < best && (hears || GetItemHooks().ActorSeesObject(m, grenade))) {
+    if (d < best && (hears || (grenade && m->CanSeePoint(grenade->m_Centre, true, nullptr)))) {
       best = d;
       nearest = m;
     }
@@ -107,7 +102,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
   if (!nearest) return;
   ActionHooks& h = GetActionHooks();
   h.AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
-  if (h.AutoCameraFlags(kGrenadeCameraEvent) & kCamPauseFlag) SenseNeighbours().RequestHardPause(true);
+  if (h.AutoCameraFlags(kGrenadeCameraEvent) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 
 // The computer's actors are warned where the grenade is going: a bot's
@@ -190,7 +185,7 @@ bool ThrowRecord::Read(const std::uint8_t* data, std::size_t size) {
   r.velocity = {f[8], f[9], f[10]};
   const float limit = 1000000.0f;
   auto inside = [limit](const Vec3& v) {
-    return FiniteVec(v) && std::fabs(v.x) < limit && std::fabs(v.y) < limit && std::fabs(v.z) < limit;
+    return Finite(v) && std::fabs(v.x) < limit && std::fabs(v.y) < limit && std::fabs(v.z) < limit;
   };
   if (!inside(r.hand) || !inside(r.target) || !inside(r.velocity) || !std::isfinite(r.spin) ||
       std::fabs(r.spin) > 1000 || LengthSq(r.velocity) > 300.0f * 300.0f || r.id < -1) {
@@ -216,7 +211,7 @@ void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity
     ShowThrowToNearestListener(*this, object, r.target);
   }
   // Peers replay the release through the landed throw message.
-  if (object && !IsPlanningOrders() && Networked()) {
+  if (object && !IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(r.id);
     ActorNeighbours().SendThrow(this, object);
   }
@@ -230,7 +225,7 @@ bool ZMonster::PrepareGrenadeThrow(ThrowRecord& r, const Vec3& destination, cons
   WorldObject* armed = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   r.id = armed ? armed->m_Id : NextGroundObjectId();
   r.spin = (RandomFloat() - 0.5f) * 10 + 7;
-  r.velocity = FiniteVec(velocity) ? velocity : Vec3{};
+  r.velocity = Finite(velocity) ? velocity : Vec3{};
   SkillInfo.Exercise(skThrowing, 1);
   // The draws, in this order: theta, h (a bot side's thrower draws them too).
   const float s = ThrowSpread(SkillInfo.Get(skThrowing), IsBotSideActor(this));
@@ -292,7 +287,7 @@ WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
   BodyInfo.RemoveItem(item);
   // The spin is the put-down's own draw, the same on every machine.
   SeededRandomScope seeded(std::uint32_t(order.Stamp));
-  const Vec3 v = FiniteVec(order.Point) ? order.Point : Vec3{};
+  const Vec3 v = Finite(order.Point) ? order.Point : Vec3{};
   LaunchRecord launch;
   launch.start = HandPoint(*this);
   launch.angles = m_Angles;
@@ -306,7 +301,7 @@ WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
     return nullptr;
   }
   object->VisibleMaster = this;
-  if (Networked()) object->SetSyncInterval(2.0f);
+  if (IsMultiplayerOrRecording()) object->SetSyncInterval(2.0f);
   return object;
 }
 
@@ -337,10 +332,10 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
   const Vec3 d = aim - hand;
   const Vec3 across = Vec3Normalize({-d.z, 0, d.x});
   const Vec3 down = Vec3Normalize({d.x * d.y, -(d.x * d.x + d.z * d.z), d.y * d.z});
-  if (FiniteVec(across) && FiniteVec(down)) aim = aim + across * ox + down * oy;
+  if (Finite(across) && Finite(down)) aim = aim + across * ox + down * oy;
 
   const Vec3 dir = Vec3Normalize(aim - hand);
-  const Vec3 velocity = FiniteVec(dir) ? dir * ((float(thr) * 0.1f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
+  const Vec3 velocity = Finite(dir) ? dir * ((float(thr) * 0.1f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
   const float horizontal = std::fmax(0.01f, std::hypot(velocity.x, velocity.z));
   const float t = std::fmax(0.01f, std::sqrt(LengthSq(aim - hand)) / horizontal);
   const float spin = (RandomFloat() * 7 + 3) * kTwoPi;
@@ -366,7 +361,7 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
     return;
   }
   object->VisibleMaster = this;
-  if (!IsPlanningOrders() && Networked()) {
+  if (!IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(id);
     object->SetSyncInterval(1.0f);
     ActorNeighbours().SendThrow(this, object);
@@ -494,7 +489,7 @@ bool HandsHoldOrdered(ZMonster& a, std::int32_t id, const char* what) {
 }
 
 bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   auto* v = head.Options.AsRecord<ThrowVector>();
   if (v && v->ItemId != kThrown && SecondHalf(head)) {
     if (HandsHoldOrdered(a, v->ItemId, "grenade to throw")) {
@@ -504,19 +499,19 @@ bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     v->ItemId = kThrown;  // one release per node
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   if (SecondHalf(head) && a.BodyInfo.GetItemInHands()) {
     ZMonster* target = head.Options.AsActor();
     a.ThrowAtMonster(target, head.Destination.x, head.Destination.y, head.Destination.z, head.Options1.Int());
     // A target that is gone, or a throw that was refused, ends the node.
     if (!target || a.BodyInfo.GetItemInHands()) head.Time = 0;
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
@@ -530,12 +525,12 @@ bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     head.Options.Release();
   }
-  a.PlayAnimState(kShootStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseShootStates[PoseIndex(a.CurrentPose)]);
   return true;
 }
 
 bool PutDownHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   auto* order = head.Options.AsRecord<PutDownOrder>();
   // Nothing put down (the item is gone): the node ends.
   if (order && order->ItemId > 0 && SecondHalf(head) && !a.ReleaseItem(head.Destination, *order)) head.Time = 0;

@@ -10,12 +10,12 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kPixelSize = 0.0375f;
 // Ground pictures sit a little over the floor and are drawn over it.
 constexpr float kLift = 0.05f;
@@ -222,7 +222,7 @@ void DrawOrderMarkers(ZMonster& a) {
   if (!g_markers || a.IsDead() || a.IsIncapacitated() || !gMultiPlayer) return;
   const int local = gMultiPlayer->LocalSideIndex();
   const bool own = a.IsOnLocalSide();
-  const bool ally = IsMultiplayerGameType() && gMultiPlayer->Attitude(local, a.SideIndex) == atAllied;
+  const bool ally = IsMultiplayerGame() && gMultiPlayer->Attitude(local, a.SideIndex) == atAllied;
   if (!own && !ally) return;
   MarkerView view;
   view.playback = IsPlayback();

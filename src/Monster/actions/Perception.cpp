@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -14,6 +15,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 
 namespace {
 
@@ -25,16 +27,9 @@ constexpr float kReturning = 1.0f;     // the shortest absence of a returning en
 constexpr float kReturnLift = 3.01f;
 constexpr int kCamNewEnemy = 4, kCamOldEnemy = 5;
 constexpr int kCamPauseFlag = 8;
-constexpr int kRecorderScreen = 26;
-constexpr int kComputerSideKind = 1;
 
 GameSide* SideOf(int side) {
   return gMultiPlayer && side >= 0 && side < kMaxSides ? gMultiPlayer->Side(side) : nullptr;
-}
-
-bool IsBotSide(int side) {
-  const GameSide* s = SideOf(side);
-  return s && s->m_Player.ai;
 }
 
 template <class F>
@@ -45,17 +40,17 @@ void ForEachMember(int side, F&& f) {
     if (ZMonster* m = AsActor(it.As<WorldObject>())) f(m);
 }
 
-bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kCamPauseFlag) != 0; }
+bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kAutoCameraPauseFlag) != 0; }
 
 void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
   if (!flags) return;
-  if (IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1) {
+  if (IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1) {
     std::uint8_t payload[12] = {};
     const std::int32_t w = watcher->GUMID, s = seen->GUMID;
     std::memcpy(payload, &w, 4);
     std::memcpy(payload + 4, &s, 4);
     payload[8] = std::uint8_t(flags);
-    GetActionHooks().SendSighting(watcher->SideIndex, payload, int(sizeof payload));
+    SendSightingMessage(watcher->SideIndex, payload, int(sizeof payload));
     return;
   }
   watcher->OnEnemySpotted(seen, flags);
@@ -198,7 +193,7 @@ float SightAdrenalineAmount(float distance) {
 void ZMonster::UpdatePerception(float dt) {
   if (IsDead() || !gMultiPlayer) return;
   // A network match that is not running sees nothing.
-  if (IsMultiplayerGameType() && gMultiPlayer->m_MatchPhase != 2) return;
+  if (IsMultiplayerGame() && gMultiPlayer->m_MatchPhase != 2) return;
   const int local = senses::LocalSide();
   GameSide* own = SideOf(SideIndex);
   if (!(AttitudeOf(local, SideIndex) != atAllied && own && own->m_Kind == kComputerSideKind)) SetVisible(true);
@@ -209,7 +204,7 @@ void ZMonster::UpdatePerception(float dt) {
     if (InHandsModel) SetModelVisible(InHandsModel, true);
   }
   const int mode = gMultiPlayer->NetworkMode();
-  if (mode == nmClient || ActorNeighbours().HudState() == kRecorderScreen) return;
+  if (mode == nmClient || ActorNeighbours().HudState() == ScreenId::RecorderPanel) return;
   for (int u = 0; u < gMultiPlayer->SideCount() && u < kSides; ++u) {
     std::uint8_t before[kSides];
     std::memcpy(before, SeenBySide, sizeof before);
@@ -221,7 +216,7 @@ void ZMonster::UpdatePerception(float dt) {
     } else {
       PlayerSideRule(*this, u, dt);
     }
-    if (IsMultiplayerGameType() && SpotterSlots[u] != spotter) SendSpotter(u, SpotterSlots[u]);
+    if (IsMultiplayerGame() && SpotterSlots[u] != spotter) SendSpotter(u, SpotterSlots[u]);
     for (int i = 0; i < kSides; ++i) {
       if (SeenBySide[i] == before[i]) continue;
       const bool seen = SeenBySide[i] != 0;

@@ -12,6 +12,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/WeaponRules.h"
 
 namespace {
@@ -25,11 +26,6 @@ constexpr int kLongBurst = 8;
 constexpr int kWarnSweep = 2;
 constexpr float kWarnSeconds = 1.0f;
 
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
 float ChanceAgainst(ZMonster& shooter, ZMonster& other) {
   float aimTime = 0;
   ActorShooterFacts facts(shooter), tf(other);
@@ -41,7 +37,7 @@ float ChanceAgainst(ZMonster& shooter, ZMonster& other) {
 }  // namespace
 
 ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
-  if (IsBotSide(shooter) || IsMultiplayerGameType() || IsPlayingBack()) return nullptr;
+  if (IsBotSide(shooter.SideIndex) || IsMultiplayerGame() || IsPlayingBack()) return nullptr;
   const Vec3 line = round.end - round.start;
   ZMonster* nearest = nullptr;
   float best = 0;
@@ -71,7 +67,7 @@ ZMonster* ProvokeNearLine(ZMonster& shooter, const RoundRecord& round) {
 bool WarnOfLongBurst(ZMonster& shooter, const Vec3& point) {
   int rounds = 0;
   for (const QueuedAction* n = shooter.Actions; n && n->WType == akShot; n = n->next) ++rounds;
-  if (rounds <= kLongBurst || IsBotSide(shooter)) return false;
+  if (rounds <= kLongBurst || IsBotSide(shooter.SideIndex)) return false;
   const Vec3 at = shooter.m_Position;
   const float radius = Vec3Distance(point, at);
   Vec3 farthest = point;
@@ -104,7 +100,7 @@ float RoundLuck(ZMonster& shooter, const RoundRecord& round, ZMonster* target) {
 
 void RaiseFireTutorialEvents(ZMonster& a, int fireMode, int aimKind, bool sweep) {
   ActorHooks& h = ActorNeighbours();
-  if (h.GameType() != 0 || !a.IsOnLocalSide()) return;
+  if (GameType() != GameKind::Tutorial || !a.IsOnLocalSide()) return;
   h.RaiseTutorialEvent("Fire Action");
   if (sweep || fireMode != 0) h.RaiseTutorialEvent("Burst Fire Action");
   static const char* const kByAim[4] = {"SnapFire", "RoughFire", "AimFire", "AimOptFire"};

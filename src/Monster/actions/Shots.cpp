@@ -10,13 +10,13 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorShooterFacts.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -26,35 +26,24 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "items/WeaponRules.h"
 #include "models/SceneModel.h"
-#include "ui/GameComplexity.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
 // Animation states.
 constexpr int kAimingStates[3] = {4, 3, 2};  // AIMING_LAY, _SIT, _STAND
-constexpr int kAimStates[3] = {7, 6, 5};     // AIM_LAY, _SIT, _STAND
-constexpr int kShootStates[3] = {96, 94, 92};
-constexpr int kIdleStates[3] = {73, 71, 69};
-constexpr int kRaimingStand = 80, kRaimStand = 81, kRshootStand = 88;
+constexpr int kRaimingStand = 80, kRshootStand = 88;
 // The trace of a round: level, scenery and actors.
 constexpr std::uint32_t kShotFlags = 0x1049F;
 
-int PoseIndex(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
-
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
-
-bool OwnedHere(const ZMonster& a) {
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
-}
+// Unlike PoseIndex, a negative pose reads as lying here.
+int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
 
 int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
 
@@ -79,7 +68,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
     case fkShortBurst:
       return std::min(int(5 - 3 * RandomFloat()), rounds);
     case fkAutomatic: {
-      if (IsBotSide(a)) return std::min(rounds, 10);
+      if (IsBotSide(a.SideIndex)) return std::min(rounds, 10);
       const int L = a.m_BurstRecord ? a.m_BurstRecord->MyFTBurstLen : 0;
       if (L <= 0) return rounds;
       const int s = L < rounds ? int((0.2f - 0.0019f * float(a.SkillInfo.Get(skExperience))) * float(L) + 1) : 0;
@@ -291,7 +280,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   if (grenade || !CanFire(a, false)) return false;
   Item* weapon = a.BodyInfo.GetItemInHands();
   // A misfire: the player's worn weapons jam.
-  if (!IsMultiplayerGameType() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
+  if (!IsMultiplayerGame() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
     const float b = MisfireChance(*weapon);
     if (RandomFloat() < b) {
       weapon->Weapon()->Jammed = true;
@@ -327,7 +316,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   // Facing: forward and within the pose's vertical limits.
   const float h = a.m_Angles.y;
   static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
-  const int pose = PoseIndex(a);
+  const int pose = ClampedPoseRow(a);
   if (Dot(dir, HeadingDirection(h)) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
   const float range = 300.0f;
   Vec3 end = muzzle + dir * range;
@@ -364,7 +353,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     out.triangle = hit.triangle;
     out.objectHit = hit.objectHit;
     if (!hit.actor) break;
-    if (IsBotSide(a) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
+    if (IsBotSide(a.SideIndex) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
     out.actor = hit.actor;
     out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
     if (!(flags & 0x8) || pass == 19) break;
@@ -421,19 +410,19 @@ namespace {
 
 bool HoldsWeapon(const ZMonster& a) { return GetHeldWeaponInfo(a) != nullptr; }
 
-void Idle(ZMonster& a, QueuedAction& head) {
+void PlayIdle(ZMonster& a, QueuedAction& head) {
   head.Time = 0;
-  a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+  a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
 }
 
 bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int aim = head.Options.Int();
   if (aim == 1) {
-    a.PlayAnimState(kRaimStand);
+    a.PlayAnimState(asRaimStand);
   } else if (aim >= 2 && aim <= 5) {
-    a.PlayAnimState(kAimStates[PoseIndex(a)]);
+    a.PlayAnimState(kPoseAimStates[ClampedPoseRow(a)]);
   } else {
-    a.PlayAnimState(kIdleStates[PoseIndex(a)]);
+    a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
   }
   if (!head.Options1.IsZero()) return head.Time > 0;
   if (head.Time > 0) return true;
@@ -444,7 +433,7 @@ bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   // The burst is planned once, on the first call after the aim's time.
@@ -453,31 +442,31 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (finished) head.Options1 = 1;
   const auto* order = head.Options.AsRecord<AimOrder>();
   const int kind = order ? order->AimKind : AimKindOf(a);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
   return true;
 }
 
 bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   const int kind = head.Options.Int();
   if (head.Time > 0) BeginAim(a, kind);
   // The raise is over: the aim behind it turns the shooter at once.
-  if (head.Time <= 0 && !IsMultiplayerGameType() && head.next && head.next->WType == akAim)
+  if (head.Time <= 0 && !IsMultiplayerGame() && head.next && head.next->WType == akAim)
     ExecuteAim(a, *head.next, false, false);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[PoseIndex(a)]);
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
   return true;
 }
 
 bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   const int flags = head.Options1.Int();
-  if (OwnedHere(a) && (flags & 0x1000000) == 0) {
+  if (IsControlledHere(&a) && (flags & 0x1000000) == 0) {
     const Item* held = a.BodyInfo.GetItemInHands();
     if (held && held->GetRounds() <= 0) {
       if (LogOncePerKey("Out of rounds: the burst ends for actor", a.GUMID))
@@ -486,7 +475,7 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
       return true;
     }
   }
-  a.PlayAnimState(PoseIndex(a) == 2 && (flags & 0x10000) ? kRshootStand : kShootStates[PoseIndex(a)]);
+  a.PlayAnimState(ClampedPoseRow(a) == 2 && (flags & 0x10000) ? kRshootStand : kPoseShootStates[ClampedPoseRow(a)]);
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();
     const Vec3 point = head.Origin;
@@ -508,22 +497,21 @@ void InstallFireHandlers() {
   SetActionKindHandler(akPrepareFire, PrepareFireHandler);
 }
 
-bool GameActionHooks::QueueTargetsActor(const ZMonster* a, const ZMonster* target) {
-  if (!a || !target) return false;
-  for (const QueuedAction* n = a->Actions; n; n = n->next) {
-    if (n->WType == akShot && n->Options.AsActor() == target) return true;
+bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
+  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+    if (n->WType == akShot && n->Options.AsActor() == &target) return true;
     if (n->WType != akAim) continue;
     const auto* order = n->Options.AsRecord<AimOrder>();
-    if (order && order->Target.AsActor() == target) return true;
+    if (order && order->Target.AsActor() == &target) return true;
   }
   return false;
 }
 
-int GameActionHooks::AimKindOfPayload(const QueuedAction* n) {
+int AimKindOfPayload(const QueuedAction* n) {
   const auto* order = n && n->WType == akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
   return order ? order->AimKind : -1;
 }
 
-void GameActionHooks::DecrementEasyStart() {
+void DecrementEasyStart() {
   if (GraceKillsLeft > 0) --GraceKillsLeft;
 }

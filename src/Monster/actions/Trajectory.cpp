@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "collision/CollisionWorld.h"
+#include "core/Maths.h"
 
 namespace {
 
@@ -18,8 +19,6 @@ constexpr std::uint32_t kArcMode = 2;
 // A bot's arc that first touches the level this near the target (horizontally)
 // has reached it: a target on the floor is always "hit" by its own arc.
 constexpr float kReachedTarget = 0.3f;
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 float HorizontalDistance(const Vec3& a, const Vec3& b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
@@ -229,8 +228,6 @@ Vec3 UsableTarget(const Vec3& release, const Vec3& target, const Vec3& dir, floa
 
 float HorizontalSpeed(const Vec3& v) { return std::hypot(v.x, v.z); }
 
-float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const Vec3& target, float x, float top,
                       ThrowRange& range, ArcSolution& out) {
   const float h = target.y - release.y;
@@ -264,7 +261,7 @@ bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const V
   for (int pass = 0; pass < 2 && !done; ++pass, vy = vyWanted + 0.05f) {
     while (!done && vy >= 0 && vy <= vyTop + 1e-4f) {
       const Vec3 v{dir.x * q0, vy, dir.z * q0};
-      const float u = Length(v);
+      const float u = Vec3Length(v);
       Vec3 end;
       const bool landing = vy * vy + kTwoG * h >= 0;
       const float t = TraceArc(q, release, v, release.y + h, landing, end);
@@ -276,7 +273,7 @@ bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const V
           remembered = v;
         }
         const Vec3 stretched{v.x * s, vy, v.z * s};
-        if (Length(stretched) <= top) {
+        if (Vec3Length(stretched) <= top) {
           chosen = stretched;
           done = true;
           break;
@@ -291,7 +288,7 @@ bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const V
   range.apex = PointAt(release, chosen, tApex, 1);
   range.apex.y -= release.y;
   out.velocity = chosen;
-  out.speed = Length(chosen);
+  out.speed = Vec3Length(chosen);
   out.angle = std::atan2(chosen.y, HorizontalSpeed(chosen));
   out.target = target;
   return true;

@@ -16,21 +16,17 @@
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 
 namespace {
 
-constexpr float kImpossible = 1000000.0f;
 constexpr float kRaise = 0.1875f;
 
 float Size(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
-
-bool IsBotSide(const ZMonster* a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a->SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
 
 bool IsHostile(const ZMonster* a, const ZMonster* b) {
   return gMultiPlayer && gMultiPlayer->Attitude(a->SideIndex, b->SideIndex) == 1;
@@ -124,7 +120,7 @@ int StepGait(const QueuedAction* n) {
 // nobody standing on the leg.
 bool CanStepTo(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const BoundBox box = RaisedBox(b);
-  if (!(RouteSegmentCost(b->m_Position, point, box) < kImpossible)) return false;
+  if (!(RouteSegmentCost(b->m_Position, point, box) < kNavImpossible)) return false;
   DetachedQueue moverQueue(mover);
   EmptiedBlockers none(b);
   b->m_PathStamp = int(FreshStamp());
@@ -196,12 +192,12 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     SendBlockedBy(&a, b, 2.0f);
     return true;
   }
-  if (IsBotSide(&a)) {
+  if (IsBotSide(a.SideIndex)) {
     if (AskToMakeRoom(&a, b, std::fmax(Size(&a), Size(b)))) return false;
     a.ClearActions(false);
     return true;
   }
-  if (!GetActionHooks().HasMoveQueued(b)) a.RemoveBreakableMoves();
+  if (!b->HasMoveQueued()) a.RemoveBreakableMoves();
   return false;
 }
 
@@ -258,7 +254,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   if (!head || a.IsPlanningOrders()) return true;
   ZMonster* b = FindBlockingActor(&a, previous);
   if (!b) return true;
-  const bool bot = IsBotSide(&a);
+  const bool bot = IsBotSide(a.SideIndex);
   if (b->OnLadderID != -1 || IsHostile(&a, b)) {
     a.m_Position = previous;
     if (bot) return false;
@@ -271,8 +267,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   const bool farToEnd = LengthSq(previous - end) >= r * r;
   if (head->WType == akStepTurn) return Replan(a, b, previous, true);
   if (LengthSq(head->Destination - previous) >= r * r) return Replan(a, b, previous, false);
-  ActionHooks& act = GetActionHooks();
-  if (act.HasMoveQueued(b)) {
+  if (b->HasMoveQueued()) {
     const QueuedAction* bh = b->Actions;
     if (!bh || bh->WType != akStep || LengthSq(bh->Destination - b->m_Position) >= r * r) {
       a.m_Position = previous;
@@ -280,7 +275,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
     }
     if (farToEnd) return Replan(a, b, previous, true);
     if (!bot) return GiveUp(a, b, previous);
-    if (LengthSq(act.GetQueuedEndPosition(b) - b->m_Position) >= r * r) {
+    if (LengthSq(QueuedEndPosition(*b) - b->m_Position) >= r * r) {
       a.m_Position = previous;
       return false;
     }
@@ -311,7 +306,7 @@ bool TryStepAhead(ZMonster* mover, ZMonster* b, float distance) {
 
 float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
-  if (GetActionHooks().HasMoveQueued(b)) {
+  if (b->HasMoveQueued()) {
     DetachedQueue former(b);
     QueuedAction* old = former.Take();
     b->MoveFreely = 1;
@@ -332,7 +327,7 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const float d1 = BuildStepAside(b, mover, point, 0);
   QueuedAction* first = b->Actions;
   b->Actions = nullptr;
-  const float d2 = BuildStepAside(b, mover, point, GetActionHooks().GetQueuedEndPose(b) == 0 ? 5 : 4);
+  const float d2 = BuildStepAside(b, mover, point, b->GetQueuedEndPose() == 0 ? 5 : 4);
   if (d2 > 0 && (d1 <= 0 || d2 < 1.2f * d1)) {
     FreeActionList(&first);
     return d2;
@@ -345,8 +340,8 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
 float PlanStepAsideNet(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  const bool networked = IsMultiplayerGameType() || ActorNeighbours().RecorderState() == 1;
-  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b));
+  const bool networked = IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1;
+  const bool theirs = !b->IsOnLocalSide() && !(mode == nmServer && IsBotSide(b->SideIndex));
   if (!networked || mode == nmNone || mode == nmLocal || !theirs) return PlanStepAside(mover, b, point);
   // Timed here on a copy of the blocker's first node; its owner plans it.
   float seconds = 0;
@@ -403,7 +398,7 @@ float RouteCostThreeLegs(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3
   const Vec3* legs[4] = {&a, &b, &c, &d};
   for (int i = 0; i < 3; ++i) {
     const float cost = RouteSegmentCost(*legs[i], *legs[i + 1], box);
-    if (!(cost < kImpossible)) return kImpossible;
+    if (!(cost < kNavImpossible)) return kNavImpossible;
     total += cost;
   }
   return total;

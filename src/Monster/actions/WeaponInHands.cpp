@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Monster/actions/ActionHooks.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
@@ -13,6 +12,7 @@
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -21,11 +21,6 @@
 #include "models/SceneModel.h"
 
 namespace {
-
-bool IsBotSide(const ZMonster& a) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(a.SideIndex) : nullptr;
-  return side && side->m_Player.ai;
-}
 
 Item* HeldWeapon(const ZMonster& a) {
   Item* item = a.BodyInfo.GetItemInHands();
@@ -94,12 +89,12 @@ bool CanFireEx(const ZMonster& a, bool strict, bool* jammed) {
   if (jammed) *jammed = false;
   const Item* w = HeldWeapon(a);
   if (!w || a.OnLadderID != -1) return false;
-  if (w->Weapon()->Jammed && !IsBotSide(a)) {
+  if (w->Weapon()->Jammed && !IsBotSide(a.SideIndex)) {
     if (jammed) *jammed = true;
     return false;
   }
   if (w->GetRounds() > 0) return true;
-  return !(strict || ActorNeighbours().HudState() == 0);
+  return !(strict || ActorNeighbours().HudState() == ScreenId::MainHud);
 }
 
 bool IsHoldingGrenade(const ZMonster& a) {
@@ -201,7 +196,8 @@ void CancelAiming(ZMonster& a, bool notify) {
   a.IsAimingPoint = 0;
   if (!notify || !ActorNeighbours().IsAppRunning()) return;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  const bool owner = mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a));
+  const bool owner =
+      mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
   if (!owner) return;
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
     a.SetCreeping(false, true);
@@ -279,7 +275,7 @@ bool CanDeployBipod(ZMonster& a) {
       return world->TraceSegmentGrid(from, from - Vec3(0, 0.4f, 0), 0x1009F, 0xFFFFFFFFu, hit) && hit.m_T < 1.0f;
     };
     result = below(s) ? 1 : 0;
-    if (!result && !IsBotSide(a) && hasMuzzle) result = below((s + muzzle) * 0.5f) ? 1 : 0;
+    if (!result && !IsBotSide(a.SideIndex) && hasMuzzle) result = below((s + muzzle) * 0.5f) ? 1 : 0;
   }
   return result == 1;
 }
@@ -305,25 +301,3 @@ void AddWeaponAdoptation(ZMonster& a, const Item* item, int amount) {
     }
   a.WeaponAdoptationList = new WeaponAdoption{item->This->Index, float(amount), a.WeaponAdoptationList};
 }
-
-// ---- the actor code's seams ----
-
-void GameActionHooks::AttachHandModel(ZMonster* a, const char* model) {
-  if (a) ::AttachHandModel(*a, model);
-}
-
-void GameActionHooks::AttachWeaponModel(ZMonster* a, bool aiming) {
-  if (a) ::AttachWeaponModel(*a, aiming);
-}
-
-bool GameActionHooks::CanUseAimKind(const ZMonster* a, int aimKind, int fireMode) {
-  return a && ::CanUseAimKind(*a, aimKind, fireMode);
-}
-
-void GameActionHooks::CancelAiming(ZMonster* a, bool notify) {
-  if (a) ::CancelAiming(*a, notify);
-}
-
-bool GameActionHooks::IsAiming(const ZMonster* a) { return a && ::IsAiming(*a); }
-
-bool GameActionHooks::CanDeployBipod(ZMonster* a) { return a && ::CanDeployBipod(*a); }

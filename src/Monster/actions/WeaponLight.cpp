@@ -66,8 +66,6 @@ bool Registered(const LightSource* light) {
   return false;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 Vec3 Forward(const ZMonster& a) {
   const float yaw = a.m_Angles.y, pitch = a.m_Angles.x;
   return {-std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};

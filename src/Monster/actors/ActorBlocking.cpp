@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 
 void ListAddUnique(ActorLink*& list, ZMonster* actor) {
   if (ListContains(list, actor)) return;
@@ -47,7 +49,7 @@ void FreeActorLinks(ActorLink*& list) {
 namespace {
 
 template <class F>
-void ForEachActor(F&& f) {
+void ForEachActorAndBody(F&& f) {
   if (gMultiPlayer)
     for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
       if (GameSide* side = gMultiPlayer->Side(s))
@@ -69,7 +71,7 @@ int MessageSide(const ZMonster* a) {
 
 bool ShouldSend() {
   const bool recording = ActorNeighbours().RecorderState() == 1;
-  return (IsMultiplayerGameType() || recording) && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer;
+  return (IsMultiplayerGame() || recording) && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer;
 }
 
 }  // namespace
@@ -78,7 +80,7 @@ void FreeBlockingLists(ZMonster* actor) {
   if (!actor) return;
   FreeActorLinks(actor->BlockedBy);
   FreeActorLinks(actor->HandlingBlocker);
-  ForEachActor([actor](ZMonster* other) {
+  ForEachActorAndBody([actor](ZMonster* other) {
     if (other == actor) return;
     while (ListRemove(other->BlockedBy, actor)) {
     }
@@ -105,7 +107,7 @@ void SendBlockedBy(ZMonster* walker, ZMonster* blocker, float duration) {
   if (ShouldSend()) {
     const int a = MessageSide(walker);
     const int b = MessageSide(blocker);
-    ActorNeighbours().SendBlocking(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, duration);
+    SendBlockingMessage(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, duration);
   }
   SetBlockedBy(walker, blocker, duration);
 }
@@ -137,7 +139,7 @@ bool SendClearBlockedBy(ZMonster* walker, ZMonster* blocker, bool removeActions,
   if (ShouldSend() && ActorNeighbours().IsAppRunning() && blocker) {
     const int a = MessageSide(walker);
     const int b = MessageSide(blocker);
-    ActorNeighbours().SendRelease(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, removeActions, force);
+    SendReleaseMessage(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, removeActions, force);
   }
   return ClearBlockedBy(walker, blocker, removeActions, force);
 }

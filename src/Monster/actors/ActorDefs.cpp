@@ -18,6 +18,8 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/TextReader.h"
+#include "game/GameModes.h"
+#include "items/InventoryNames.h"
 #include "items/Item.h"
 #include "platform/fs/FileSystem.h"
 
@@ -27,8 +29,6 @@ constexpr const char* kInventoryEnd = "EndOfInventory";
 constexpr int kScatterTries = 200;
 // A ring mark lies below this height.
 constexpr float kRingMarkTop = 5.0f;
-
-bool IsMultiplayer() { return ActorNeighbours().GameType() == 3; }
 
 // The rest of the line: up to a carriage return or, in files written with
 // line feeds only, a line feed; trailing blanks dropped.
@@ -72,7 +72,7 @@ void PlaceInDoll(ZMonster* a, Item* item, int pocket, const char* what) {
 // Worn on arrival unless the entry says it is new.
 void Wear(TextReader& r, Item* item, float lowBase, float lowSpan) {
   const bool undamaged = r.IsKeyword("NotDamaged", true) || r.IsKeyword("NoDamaged", true);
-  if (undamaged || IsMultiplayer()) return;
+  if (undamaged || IsMultiplayerGame()) return;
   const float r1 = RandomFloat();
   const float r2 = RandomFloat();
   item->SetConditionRatio(lowBase + lowSpan * r2, 0.8f + 0.2f * r1);
@@ -101,8 +101,8 @@ void RegisterBehaviourKeywords(TextReader& r) {
       {"NoReaction", 0},  {"Stand", 1},      {"Patrol", 2}, {"Search", 3},       {"Defend", 4},
       {"ForceSearch", 6}, {"MoveSearch", 7}, {"Basic", 0},  {"Intermediate", 1}, {"Smart", 2}};
   for (auto [name, value] : names) r.DefineInt(name, value);
-  r.DefinePocketPlaces();
-  r.DefinePocketKinds();
+  DefinePocketPlaces(r);
+  DefinePocketKinds(r);
 }
 
 // ---- the inventory section ----
@@ -311,7 +311,7 @@ std::vector<ZMonster*> LoadActorGroup(int sideIndex, TextReader& r, void* questG
     if (questGroup) h.QuestGroupAdd(questGroup, a);
     actors.push_back(a);
   }
-  if (h.GameType() == 2) PlaceGroupOnLine(actors, true);
+  if (GameType() == GameKind::Skirmish) PlaceGroupOnLine(actors, true);
   if (!actors.empty()) {
     const int group = h.CreateAiGroup(sideIndex, actors.data(), int(actors.size()), behaviour, aiLevel,
                                       checkpoints.data(), int(checkpoints.size()));

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/Hits.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -20,6 +21,7 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/Utility.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 
@@ -163,7 +165,7 @@ WorldObject* ZMonster::ThrowItemOut(Item* item, const Matrix4* from, const Launc
   WorldObject* carrier = IsItemArmed(item, true) ? ItemGroundObject(item) : nullptr;
   id = carrier ? carrier->m_Id : NextGroundObjectId();
   WorldObject* object = ThrowItemOutAt(item, id, r);
-  if (object && (IsMultiplayerGameType() || h.RecorderState() == 1)) {
+  if (object && (IsMultiplayerGame() || h.RecorderState() == 1)) {
     object->SetNetId(id);
     object->SetSyncInterval(kThrowSyncSeconds);
     h.SendThrow(this, object);
@@ -185,7 +187,7 @@ WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchReco
     object = DropItemAt(this, item, r.start, IsOnLocalSide());
   }
   if (!object) return nullptr;
-  if (IsMultiplayerGameType() || h.RecorderState() != 0) object->SetNetId(objectId);
+  if (IsMultiplayerGame() || h.RecorderState() != 0) object->SetNetId(objectId);
   // It counts as taken from the ground: its owner threw it.
   if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
   object->UncollidableActor = this;
@@ -245,7 +247,7 @@ Item* ZMonster::GiveNewItem(const char* itemName) {
   ItemUse = item;
   // The peers hear of the gift; in a game of one nobody needs telling, and
   // the message would let the gift go again at the actor's feet.
-  if (IsMultiplayerGameType() || h.RecorderState() != 0) h.SendGiveItem(this, item, -1);
+  if (IsMultiplayerGame() || h.RecorderState() != 0) h.SendGiveItem(this, item, -1);
   return item;
 }
 
@@ -310,7 +312,7 @@ void ZMonster::ApplyKnifeHit(const KnifeHitRecord& record) {
   const Item* item = g ? g->GetItem() : nullptr;
   const float weight = item ? item->GetWeight() : 0.0f;
   const float factor = weight > 250 ? std::sqrt(weight * 0.004f) : 1.0f;
-  GetActionHooks().TakeImpact(this, knife->UncollidableActor, record.point, record.angle, record.speed * factor);
+  TakeImpact(*this, knife->UncollidableActor, record.point, record.speed * factor);
   knife->Stop(false);
   StickKnife(knife, record.point);
 }
@@ -404,7 +406,8 @@ WorldObject* ZMonster::FindNearestGroundItem() {
     }
   }
   if (!best) return nullptr;
-  GetActionHooks().GoToAndUse(this, best, best->m_Position, 2);
+  Vec3 at = best->m_Position;
+  GoToAndUse(best, at, 2);
   for (QueuedAction* a = Actions; a; a = a->next) {
     if (a->WType != akPickUp) continue;
     if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {

@@ -8,6 +8,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/MathTypes.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "ui/UiRender.h"
 
 namespace {
@@ -22,9 +23,6 @@ BoundBox BoxAround(const Vec3& p) { return BoundBox({p.x - 1, p.y - 1, p.z - 1},
 
 // The portrait column of the side pass, in design units; shared by all sides.
 constexpr float kColumnTop = 390, kColumnRight = 750, kRowStep = 27, kColumnStep = 63, kColumnBottom = 10;
-// Screens on which the side pass shows portraits: the tactical screen and
-// the view of the tactical AI's graphs.
-constexpr int kTacticalScreen = 0, kModelerScreen = 26;
 float g_portraitY = kColumnTop;
 float g_portraitX = -1;  // unset
 
@@ -68,8 +66,9 @@ void ObjectList::UpdateSide(SafeList& list, float tickArg, int sideIndex) {
     if (!a) continue;
     if (!a->m_Removed) a->Tick(tickArg);
     if (it.Flag() == 0) continue;  // left the list during its tick
-    const int screen = h.HudState();
-    if (screen != kTacticalScreen && screen != kModelerScreen) continue;
+    // Portraits show on the tactical screen and over the recorder panel.
+    const ScreenId screen = h.HudState();
+    if (screen != ScreenId::MainHud && screen != ScreenId::RecorderPanel) continue;
     const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide;
     if (a->IsDead()) {
       h.HidePortrait(a);

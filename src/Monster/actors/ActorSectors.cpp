@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/TextReader.h"
 #include "core/Utility.h"
+#include "items/InventoryNames.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
 #include "models/SkeletonPose.h"
@@ -73,8 +74,8 @@ void ZMonster::Reload(bool restore) {
     if (!h.LoadInventoryFromStore(this) && ININame && IsSafeDataName(ININame, "Actor definition")) {
       TextReader r;
       if (r.Open(std::string("ActorsINI\\") + ININame + ".ini", true) && r.FindKeyword("Inventory", false)) {
-        r.DefinePocketPlaces();
-        r.DefinePocketKinds();
+        DefinePocketPlaces(r);
+        DefinePocketKinds(r);
         ReadInventory(r);
       }
     }

@@ -2,13 +2,14 @@
 
 #include <string>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "world/SkyManager.h"
@@ -18,7 +19,6 @@ namespace {
 ZMonster* g_mainSelected = nullptr;
 // The night highlight raises the material colours by this much.
 constexpr float kNightHighlight = 0.3f;
-constexpr int kItemOnCursorMode = 10;
 constexpr int kMoveMode = 2;
 
 }  // namespace
@@ -34,16 +34,14 @@ void ZMonster::Select(bool updateHud) {
   }
   if (IsOnLocalSide()) {
     if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
-    h.ClearSelectionFlags();
     Item* inHands = BodyInfo.GetItemInHands();
-    if (inHands && inHands->Family() == ifWeapon &&
-        !GetActionHooks().CanUseAimKind(this, CursorAimingType, CursorBurstType)) {
+    if (inHands && inHands->Family() == ifWeapon && !CanUseAimKind(*this, CursorAimingType, CursorBurstType)) {
       CursorAimingType = 2;
       CursorBurstType = 0;
     }
   }
   Selected = 1;
-  if (updateHud && h.HudState() == 0 && h.HasMainHud()) {
+  if (updateHud && h.HudState() == ScreenId::MainHud && h.HasMainHud()) {
     h.ShowTargetInfo(this);
     h.ClickHudPanel();
   }
@@ -72,19 +70,16 @@ void ZMonster::Deselect() {
 void SetMainSelected(ZMonster* actor) {
   ActorHooks& h = ActorNeighbours();
   if (!h.HasController()) return;
-  const int screen = h.HudState();
-  if (h.ControllerMode() == kItemOnCursorMode && screen != 5) return;
+  const ScreenId screen = h.HudState();
+  if (h.ControllerMode() == kItemOnCursorMode && screen != ScreenId::Trade) return;
   ZMonster* old = g_mainSelected;
   const bool changed = actor != old;
-  const bool windows = screen == 0 && h.HasInventoryWindow();
+  const bool windows = screen == ScreenId::MainHud && h.HasInventoryWindow();
   bool dollOpen = false;
   if (windows && old) {
     dollOpen = old->Inventory && h.IsDollOpen(old->Inventory);
     if (old->Inventory) h.DetachInventoryWindow(old->Inventory);
-    if (changed && old->m_PlanningState == 1) h.EndOrderPlanningOf(old);
   }
-  h.SetMainMarkerRunning(false);
-  if (old) h.SetOwnMarkerRunning(old, false);
   g_mainSelected = actor;
   if (actor) {
     if (windows) {
@@ -92,15 +87,13 @@ void SetMainSelected(ZMonster* actor) {
         h.SetDollOpen(actor->Inventory, dollOpen);
         h.RefreshPocketSet(actor->Inventory);
       }
-      h.SetMainMarkerRunning(true);
     }
-    if (h.GameType() == 0 && actor->Name) {
+    if (GameType() == GameKind::Tutorial && actor->Name) {
       const std::string event = std::string("New MainSelected ") + actor->Name;
       h.RaiseTutorialEvent(event.c_str());
     }
-    h.SetOwnMarkerRunning(actor, true);
   }
-  if (screen != 0 || !h.HasMainHud() || !h.HasInventoryWindow()) return;
+  if (screen != ScreenId::MainHud || !h.HasMainHud() || !h.HasInventoryWindow()) return;
   h.UpdateFireTrigger(actor);
   if (!changed) return;
   if (!h.IsFirePanelShown()) h.ToggleFirePanel();
@@ -122,10 +115,7 @@ void SelectOnly(ZMonster* actor) {
   ActorHooks& h = ActorNeighbours();
   if (!actor || actor->IsDead() || !actor->IsOnLocalSide()) return;
   ZMonster* previous = g_mainSelected;
-  if (previous) {
-    h.RememberSelectionView(previous);
-    if (previous != actor) h.SetCameraJump(true);
-  }
+  if (previous) h.RememberSelectionView(previous);
   if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
     for (SafeListIter it(local->m_Members); it.Next();)
       if (ZMonster* a = AsActor(it.As<WorldObject>())) a->Deselect();
@@ -135,10 +125,8 @@ void SelectOnly(ZMonster* actor) {
   if (h.HasMainHud()) h.RebuildLinks();
 }
 
-void SelectOnlyKeepView(ZMonster* actor) {
-  SelectOnly(actor);
-  ActorNeighbours().SetCameraJump(false);
-}
+// No camera follows a selection yet, so keeping the view is the plain selection.
+void SelectOnlyKeepView(ZMonster* actor) { SelectOnly(actor); }
 
 void ForgetMainSelected(const ZMonster* actor) {
   if (g_mainSelected == actor) g_mainSelected = nullptr;

@@ -29,6 +29,4 @@ ZMonster* LiveActorById(int gumid) {
   return a && !a->IsDead() ? a : nullptr;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace msgread

@@ -19,6 +19,5 @@ bool IsWhole(const ByteCursor& c, const char* what);
 bool FromServer(const MessageSender& sender, const char* what);
 // The live actor with that GUMID, or null (unknown or dead).
 ZMonster* LiveActorById(int gumid);
-bool Finite(const Vec3& v);
 
 }  // namespace msgread

@@ -11,7 +11,8 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
-#include "ui/GameComplexity.h"
+#include "game/GameModes.h"
+#include "rules/GameComplexity.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ const float kGaitCost[3][8] = {
 int ClampSkill(long long v) { return int(std::clamp<long long>(v, -kSkillValueLimit, kSkillValueLimit)); }
 
 std::uint8_t ToByte(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }
-
-bool IsMultiplayer() { return ActorNeighbours().GameType() == 3; }
 
 }  // namespace
 
@@ -156,7 +155,7 @@ int SkillInfo::GrowthLimit(int skill) const {
 }
 
 bool SkillInfo::CanGrow(int skill) const {
-  if (!InRange(skill) || IsMultiplayer()) return false;
+  if (!InRange(skill) || IsMultiplayerGame()) return false;
   return values[skill] < GrowthLimit(skill);
 }
 
@@ -205,7 +204,7 @@ float SkillInfo::Gain(int skill, float x) {
 }
 
 void SkillInfo::Exercise(int skill, float amount) {
-  if (!InRange(skill) || IsMultiplayer()) return;
+  if (!InRange(skill) || IsMultiplayerGame()) return;
   if (values[skill] < InitialValues[skill]) values[skill] = InitialValues[skill];
   const float learning = float(values[skIntellect]) * 0.007f + 0.3f;
   const float gain = Gain(skill, amount) * learning;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/OrderMarkers.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -25,8 +28,10 @@
 #include "core/Random.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "game/GameModes.h"
 #include "models/MotionData.h"
 #include "packages/Package.h"
+#include "rules/Cheats.h"
 #include "ui/LinkButton.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
@@ -37,7 +42,6 @@ BoundBox ActorPoseBoxes[4];
 namespace {
 
 // The kind of a side run by the computer (scripted and idle sides show unseen).
-constexpr int kComputerSideKind = 1;
 
 constexpr const char* kModelFolder = "Monsters\\";
 constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
@@ -85,18 +89,19 @@ bool IsPlayingBack() {
   return state == 2 || state == 3;
 }
 
-bool IsMultiplayerGameType() { return ActorNeighbours().GameType() == 3; }
+bool IsMultiplayerOrRecording() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
+
+const char* SidePlayerName(int sideIndex) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(sideIndex) : nullptr;
+  return side ? side->m_Player.name.c_str() : "";
+}
 
 bool IsControlledHere(const ZMonster* actor) {
   if (!actor) return false;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode == nmNone || mode == nmLocal) return true;
   if (actor->IsOnLocalSide()) return true;
-  if (mode == nmServer) {
-    const GameSide* side = gMultiPlayer->Side(actor->SideIndex);
-    return side && side->m_Player.ai;
-  }
-  return false;
+  return mode == nmServer && IsBotSide(actor->SideIndex);
 }
 
 bool IsSafeDataName(const char* name, const char* what) {
@@ -230,7 +235,6 @@ ZMonster::~ZMonster() {
 
 bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
-  ActionHooks& act = GetActionHooks();
   FreeString(ININame);
   FreeString(m_DeferredModelName);
   FreeString(FaceMapName);
@@ -244,12 +248,12 @@ bool ZMonster::ReleaseModel() {
   }
   delete[] Attitudes;
   Attitudes = nullptr;
-  act.ClearActions(this, true);
+  ClearActions(true);
   FreeActionList(&Actions);  // whatever the action code left
   FreeActionList(&m_ParkedActions);
   h.ClearReplicatedActions(this);
   h.FreeRecordedAction(this);
-  if (Inventory) act.CancelAiming(this, false);
+  if (Inventory) CancelAiming(*this, false);
   NotifyActorReleased(this, false, false, true);
   FreeBlockingLists(this);
   FreeStuckKnives(this);
@@ -259,7 +263,8 @@ bool ZMonster::ReleaseModel() {
     if (h.IsEffectAlive(m_OwnMarker)) h.DestroyEffect(m_OwnMarker);
     m_OwnMarker = nullptr;
   }
-  act.FreePendingList(this);
+  FreeActionList(&m_PlannedList);
+  m_PlannedTail = nullptr;
   FreeString(DeathEvent);
   FreeString(RoomName);
   delete[] PulseSamples;
@@ -309,7 +314,7 @@ void ZMonster::SetVisible(bool visible) {
   // A player out of the match watches everything.
   if (mp && mp->IsLocalSideOut()) visible = true;
   const int local = mp ? mp->LocalSideIndex() : kNoSideIndex;
-  if (mp && IsMultiplayerGameType()) {
+  if (mp && IsMultiplayerGame()) {
     const int mode = mp->NetworkMode();
     for (int i = 0; i < kSides && i < kMaxSides; ++i) {
       const GameSide* side = mp->Side(i);
@@ -329,12 +334,22 @@ void ZMonster::SetVisible(bool visible) {
   if (InHandsModel) SetModelVisible(InHandsModel, shown);
 }
 
+// Which sides see the actor and what it is about to do; the queue runs in the update.
 void ZMonster::Tick(float dt) {
-  GetActionHooks().ActorTick(this, dt);
+  UpdatePerception(dt);
+  DrawOrderMarkers(*this);
   PlaceNameLabel();
 }
 
-void ZMonster::Update(float dt, float scaledDt) { GetActionHooks().ActorUpdate(this, dt, scaledDt); }
+// The behaviour-graph executor, the action queue and the breathing; orders
+// rehearsed in hard pause run on their own.
+void ZMonster::Update(float dt, float scaledDt) {
+  if (IsPlanningOrders()) {
+    RehearseOrders(*this);
+    return;
+  }
+  UpdateActor(*this, dt, scaledDt);
+}
 
 Matrix4 ZMonster::WorldMatrix() const {
   Matrix4 placed = m_World;
@@ -420,9 +435,7 @@ void ZMonster::RebuildNameLabel() {
   MakeNameLabel(NameLabelText(), kLabelColour);
 }
 
-const char* ZMonster::NameLabelText() const {
-  return ActorNeighbours().IsGameCheated() && GUMID == 0 ? "CHEATER" : Name;
-}
+const char* ZMonster::NameLabelText() const { return Cheats().used && GUMID == 0 ? "CHEATER" : Name; }
 
 void ZMonster::MakeNameLabel(const char* text, std::uint32_t argb) {
   ActorHooks& h = ActorNeighbours();

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 void PutFloat(std::vector<std::uint8_t>& out, float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, 4);

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -17,6 +19,7 @@
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "models/AnimInfo.h"
@@ -165,7 +168,7 @@ bool ActorSeesEnemy(ZMonster* actor) {
 
 int ZMonster::GetPendingAimKind(bool searchQueue) const {
   auto aimOf = [&](const QueuedAction* a) {
-    const int k = GetActionHooks().AimKindOfPayload(a);
+    const int k = AimKindOfPayload(a);
     return k == -1 ? m_AimKind : k;
   };
   const auto isAim = [](const QueuedAction* a) { return a->WType == akHold || a->WType == akAim; };
@@ -315,7 +318,7 @@ bool ZMonster::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, 
   if (SceneModel* body = BodyModel(); body && body->IsSkinned()) PoseBodyForStates(*this, kStates[row], 3, handsType);
   bool r = HasLineOfFire(target, false, poseTest);
   if (r) r = CanSee(target, false);
-  GetActionHooks().CanDeployBipod(this);
+  ::CanDeployBipod(*this);
   CurrentPose = savedPose;
   // Posed again from its current animation; nothing playing yet, its pose's idle state.
   if (SceneModel* body = BodyModel(); body && body->IsSkinned() && !ReapplyBodyPose(*this)) StandIdle();
@@ -422,7 +425,7 @@ ZMonster* ZMonster::UpdateSeenEnemies() {
 
 void ZMonster::SetSeenByPlayer(int side, bool seen) {
   if (side < 0 || side >= kSides) return;
-  if (!IsMultiplayerGameType() && !IsRecordingGame()) {
+  if (!IsMultiplayerGame() && !IsRecordingGame()) {
     SeenBySide[side] = seen ? 1 : 0;
     SetVisible(seen);
     return;

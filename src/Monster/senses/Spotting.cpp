@@ -9,6 +9,7 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SpotState.h"
@@ -22,6 +23,7 @@
 #include "core/SmallBlockPool.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "models/SceneModel.h"
 #include "world/LightManager.h"
@@ -65,9 +67,6 @@ constexpr float kReacquireDistance = 3.0f;
 // Floor probe: 0.5 above the feet to 50 below.
 constexpr std::uint32_t kFloorFlags = 0x409F;
 constexpr int kMaxSavedEntries = 4096;
-
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
 // The view cone and range of an aim kind (the first term of the spot time).
 void ConeAndRange(const SpotInputs& in, float& H, float& N, float& R) {
@@ -194,8 +193,8 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
     in.eyeSight = float(observer->SkillInfo.Get(skEyeSight)) / 100.0f;
     in.visionFactor = observer->HearVisCam[2];
     in.nightVision = observer->NightVision != 0;
-    in.observerLight = GetActionHooks().GetLightSource(observer, false, true) != nullptr;
-    in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGameType();
+    in.observerLight = observer->GetNightVision(false, true) != nullptr;
+    in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGame();
   }
   in.yawDifference = YawDifference(observerAngles, {observerPos.x, targetPos.y, observerPos.z}, targetPos);
   const float dx = targetPos.x - observerPos.x, dz = targetPos.z - observerPos.z;
@@ -337,7 +336,7 @@ bool SpotState::Load(TextReader& r) {
     const int gumid = r.ReadInt();
     if (r.Failed()) break;
     ++read;
-    if (!Finite(time) || !Finite(age) || gumid < 0 || read > kMaxSavedEntries) {
+    if (!std::isfinite(time) || !std::isfinite(age) || gumid < 0 || read > kMaxSavedEntries) {
       ++dropped;
       continue;
     }
@@ -604,7 +603,7 @@ void ZMonster::SendSpotter(int side, ZMonster* spotter) {
 // ---- every frame ----
 
 void TickTripWires(float dt) {
-  SafeList* traps = SenseNeighbours().TrapList();
+  SafeList* traps = LevelLists().mines;
   if (!traps) return;
   for (SafeListIter it(*traps); it.Next();) {
     WorldObject* trap = it.As<WorldObject>();

@@ -6,6 +6,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
@@ -25,7 +26,7 @@ void PutAgain(ZMonster* a, int pocketType, Item* item) {
 }
 
 // The laser and the light switch only on the tactical screen.
-ZMonster* SwitchingActor() { return ActorNeighbours().HudState() == 0 ? MainSelected() : nullptr; }
+ZMonster* SwitchingActor() { return ActorNeighbours().HudState() == ScreenId::MainHud ? MainSelected() : nullptr; }
 
 bool Over(const Control* c) {
   ControllerLink& ui = UiController();

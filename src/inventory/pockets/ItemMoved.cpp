@@ -11,8 +11,9 @@
 #include "MultiPlayer/MessageRoutes.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/ItemNet.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 
@@ -172,7 +173,7 @@ void SendItemMoved(const PocketData& pocket, const Item* item, int x, int y) {
   ZMonster* actor = pocket.OwnerActor();
   if (!actor || !actor->Inventory || actor->IsPlanningOrders() || !IsControlledHere(actor)) return;
   const bool armed = IsArmed(item) || HoldsArmed(pocket);
-  if (!IsMultiplayerGameType() && !gMultiPlayer->Hooks().IsRecording() && !armed) return;
+  if (!IsMultiplayerGame() && !gMultiPlayer->Hooks().IsRecording() && !armed) return;
   if (!IsSeenType(pocket.m_Type) && !armed) return;
   ItemPlace place;
   const bool found =

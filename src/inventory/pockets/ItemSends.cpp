@@ -9,7 +9,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool PlaceOf(ZMonster* actor, Item* item, ItemPlace* place, const char* what) {
 
 }  // namespace
 
-void PocketActorHooks::SendGiveItem(ZMonster* actor, Item* item, int objectId) {
+void SendItemToGroundByPlace(ZMonster* actor, Item* item, int objectId) {
   ItemPlace place;
   if (!PlaceOf(actor, item, &place, "Item-to-ground")) return;
   std::vector<std::uint8_t> payload;
@@ -47,7 +47,7 @@ void PocketActorHooks::SendGiveItem(ZMonster* actor, Item* item, int objectId) {
   SendPlaced(gmItemToGround, payload, objectId != -1);
 }
 
-void PocketActorHooks::SendItemUse(ZMonster* actor, Item* item, bool toAll) {
+void SendItemUseByPlace(ZMonster* actor, Item* item, bool toAll) {
   ItemPlace place;
   if (!PlaceOf(actor, item, &place, "Item-use")) return;
   std::vector<std::uint8_t> payload;

@@ -10,6 +10,7 @@
 #include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/DollQuickBar.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -157,8 +158,8 @@ const KindLayout& LayoutOfKind(int kind) {
 ControlLink** InventoryScreenList() {
   Window* screen = ScreenManager::Current();
   if (!screen) return nullptr;
-  const int open = ActorNeighbours().HudState();
-  if (open != 0 && open != 4 && open != 5) return nullptr;
+  const ScreenId open = ActorNeighbours().HudState();
+  if (open != ScreenId::MainHud && open != ScreenId::PersonalInfo && open != ScreenId::Trade) return nullptr;
   return &screen->m_Controls;
 }
 
@@ -272,8 +273,8 @@ void PocketSet::DrawExtras(float) {}
 
 void PocketSet::AttachWidgets(ControlLink*& list, bool topOnly, bool quick) {
   if (!topOnly && m_Kind != pkInfoScreen && IsOwnerGone()) {
-    const int open = ActorNeighbours().HudState();
-    if (open != 4 && open != 5) return;
+    const ScreenId open = ActorNeighbours().HudState();
+    if (open != ScreenId::PersonalInfo && open != ScreenId::Trade) return;
   }
   if (!m_QuickPanelAllowed) quick = false;
   Control* panel = CurrentPanel();
@@ -300,8 +301,8 @@ void PocketSet::AttachAll() {
 void PocketSet::ShowIfVisible() {
   ControlLink** list = InventoryScreenList();
   if (!list) return;
-  const int open = ActorNeighbours().HudState();
-  if (IsOwnerGone() && open != 4 && open != 5) return;
+  const ScreenId open = ActorNeighbours().HudState();
+  if (IsOwnerGone() && open != ScreenId::PersonalInfo && open != ScreenId::Trade) return;
   AttachWidgets(*list, false, true);
 }
 

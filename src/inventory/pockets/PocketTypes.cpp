@@ -1,8 +1,9 @@
 #include "inventory/pockets/PocketTypes.h"
 
 #include "core/TextReader.h"
+#include "items/InventoryNames.h"
 
-static_assert(kPocketTypeCount == kPocketPlaceCount, "pocket types are the reader's pocket places");
+static_assert(kPocketTypeCount == kPocketPlaceCount, "pocket types are the pocket places");
 
 namespace {
 

@@ -29,7 +29,7 @@ enum PocketType : int {
   ptPlugPlace = 73,
   ptAmmoPlace = 74,
 };
-inline constexpr int kPocketTypeCount = 75;  // the reader's pocket places (kPocketPlaceCount)
+inline constexpr int kPocketTypeCount = 75;  // the pocket places (items/InventoryNames.h)
 
 inline bool IsPocketType(int type) { return type >= 0 && type < kPocketTypeCount; }
 // "Hands" for 5; null outside 0..74.

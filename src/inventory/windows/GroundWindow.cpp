@@ -16,6 +16,7 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "inventory/pockets/ItemIcon.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
@@ -33,7 +34,6 @@ void SetGroundCarHooks(GroundCarHooks* hooks) { HookSlot<GroundCarHooks>::Set(ho
 
 namespace {
 
-constexpr int kNetworkGame = 3;
 constexpr float kReach = 3.0f;
 constexpr float kTitleWidth = 105.46875f;
 constexpr int kTitleFont = 6;
@@ -42,8 +42,6 @@ constexpr int kCellHeight = 23;
 constexpr const char* kCorpsePicture = "Monsters\\Corpse.tga";
 
 GroundWindow* g_main = nullptr;
-
-bool NetworkGame() { return ActorNeighbours().GameType() == kNetworkGame; }
 
 // Still in a side or among the dead (the level may have gone first).
 bool IsListedActor(const ZMonster* a) {
@@ -342,7 +340,7 @@ std::size_t GroundWindow::WalkBodies(bool anywhere) {
 }
 
 bool GroundWindow::FillFor(ZMonster* actor) {
-  if (NetworkGame() || !actor) return false;
+  if (IsMultiplayerGame() || !actor) return false;
   m_Actor = actor;
   ++m_Frame;
   const bool anywhere = EverythingInReach();
@@ -373,7 +371,7 @@ bool GroundWindow::IsKnownItem(const Item* item) const {
 }
 
 void GroundWindow::Fill() {
-  if (m_Parent || !m_Actor || NetworkGame()) return;
+  if (m_Parent || !m_Actor || IsMultiplayerGame()) return;
   ++m_Frame;
   // One walk of the ground list and of the bodies adds what is new and marks
   // what is still there; only when something was not marked are the known
@@ -763,7 +761,7 @@ void GroundWindow::RemoveGroundItem(GroundItem* ground) {
 }
 
 void GroundWindow::DropRemaining() {
-  if (m_Parent || !m_Actor || NetworkGame()) return;
+  if (m_Parent || !m_Actor || IsMultiplayerGame()) return;
   if (!IsListedActor(m_Actor)) {
     LogMessage(4, "Ground window: its mercenary is gone; nothing is put down");
     return;
@@ -804,9 +802,9 @@ void GroundWindow::DropRemaining() {
 // ---- the HUD's window ----
 
 void OpenGroundWindow(ZMonster* actor) {
-  if (NetworkGame() || !actor || actor->IsPlanningOrders()) return;
+  if (IsMultiplayerGame() || !actor || actor->IsPlanningOrders()) return;
   // Only the tactical HUD shows it (and closes it when it goes).
-  if (ActorNeighbours().HudState() != 0) return;
+  if (ActorNeighbours().HudState() != ScreenId::MainHud) return;
   // Reopened for another actor, it still belongs to the doll that opened it.
   const bool withDoll = g_main && g_main->m_OpenedWithInventory;
   if (g_main) CloseGroundWindow();
@@ -820,7 +818,7 @@ void OpenGroundWindow(ZMonster* actor) {
 }
 
 void CloseGroundWindow() {
-  if (NetworkGame() || !g_main) return;
+  if (IsMultiplayerGame() || !g_main) return;
   GroundWindow* w = g_main;
   w->DropRemaining();
   g_main = nullptr;

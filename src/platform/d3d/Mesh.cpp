@@ -223,7 +223,12 @@ HRESULT Mesh::CloneMeshFVF(std::uint32_t options, std::uint32_t fvf, Device* dev
   if (Failed(hr)) return hr;
   const VertexParts& a = parts_;
   const VertexParts& b = m->parts_;
-  for (std::uint32_t v = 0; v < vertices_; ++v) {
+  // The same format without parts the copy leaves out (the fourth float of
+  // a transformed position, the point size): the buffer as it is. Every
+  // actor made clones its body's meshes.
+  const bool wholeVertices =
+      fvf == fvf_ && (fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZ && !(fvf & D3DFVF_PSIZE) && vb_.size() >= m->vb_.size();
+  for (std::uint32_t v = 0; v < vertices_ && !wholeVertices; ++v) {
     const std::uint8_t* s = vb_.data() + std::size_t(v) * a.size;
     std::uint8_t* d = m->vb_.data() + std::size_t(v) * b.size;
     std::memcpy(d + b.position, s + a.position, 12);
@@ -238,8 +243,13 @@ HRESULT Mesh::CloneMeshFVF(std::uint32_t options, std::uint32_t fvf, Device* dev
     for (int t = 0; t < b.texCount && t < a.texCount; ++t)
       std::memcpy(d + b.texCoord[t], s + a.texCoord[t], std::size_t(std::min(a.texSize[t], b.texSize[t])) * 4);
   }
-  for (std::uint32_t f = 0; f < faces_; ++f)
-    for (int k = 0; k < 3; ++k) m->SetIndex(f, k, Index(f, k));
+  if (wholeVertices) std::memcpy(m->vb_.data(), vb_.data(), m->vb_.size());
+  if (m->Has32BitIndices() == Has32BitIndices() && ib_.size() >= m->ib_.size()) {
+    std::memcpy(m->ib_.data(), ib_.data(), m->ib_.size());
+  } else {
+    for (std::uint32_t f = 0; f < faces_; ++f)
+      for (int k = 0; k < 3; ++k) m->SetIndex(f, k, Index(f, k));
+  }
   m->attributes_ = attributes_;
   m->table_ = table_;
   *out = m;

@@ -17,13 +17,6 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return r;
-}
-
 // Listing of one real folder: lower-case name -> name on disk.
 struct Listing {
   std::unordered_map<std::string, std::string> names;
@@ -39,7 +32,7 @@ const Listing& ListFolder(const std::string& folder, bool refresh) {
   std::error_code ec;
   for (stdfs::directory_iterator di(folder.empty() ? "." : folder, ec), end; !ec && di != end; di.increment(ec)) {
     std::string n = di->path().filename().string();
-    l.names.emplace(Lower(n), n);
+    l.names.emplace(plat::text::AsciiLower(n), n);
   }
   return g_cache[folder] = std::move(l);
 }
@@ -84,7 +77,7 @@ stdfs::path Resolve(std::string_view gamePath) {
       continue;
     }
     std::string folder = out;
-    std::string key = Lower(comp);
+    std::string key = plat::text::AsciiLower(comp);
     const Listing* l = &ListFolder(folder, false);
     auto f = l->names.find(key);
     if (f == l->names.end()) {

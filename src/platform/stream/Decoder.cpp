@@ -35,6 +35,10 @@ struct Decoder::Impl {
   bool failed = false;
   std::int64_t framesOut = 0;
   std::int64_t frameCap = -1;
+  // What the resampler was made for: a decoder may change its output in
+  // mid-stream (a damaged or crafted file), and converting such a frame with
+  // the old set-up reads past its planes.
+  int swrFormat = -1, swrChannels = 0, swrRate = 0;
 
   ~Impl() {
     av_frame_free(&frame);
@@ -66,18 +70,26 @@ struct Decoder::Impl {
     return true;
   }
 
-  bool ResetConverter() {
+  bool ResetConverter() { return MakeConverter(codec->sample_fmt, codec->ch_layout, codec->sample_rate); }
+
+  bool MakeConverter(int sampleFormat, const AVChannelLayout& layout, int rate) {
     swr_free(&swr);
+    swrFormat = -1;
+    if (layout.nb_channels < 1 || layout.nb_channels > 8 || rate < 1000 || rate > 384000) return false;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout in;
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-      av_channel_layout_default(&in, codec->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&in, &codec->ch_layout) < 0)
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&in, layout.nb_channels);
+    else if (av_channel_layout_copy(&in, &layout) < 0)
       return false;
-    const int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kRate, &in, codec->sample_fmt,
-                                       codec->sample_rate, 0, nullptr);
+    const int rc = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kRate, &in, AVSampleFormat(sampleFormat), rate,
+                                       0, nullptr);
     av_channel_layout_uninit(&in);
-    return rc >= 0 && swr && swr_init(swr) >= 0;
+    if (rc < 0 || !swr || swr_init(swr) < 0) return false;
+    swrFormat = sampleFormat;
+    swrChannels = layout.nb_channels;
+    swrRate = rate;
+    return true;
   }
 
   bool Fail(std::string* why, const std::string& text) {
@@ -91,6 +103,12 @@ struct Decoder::Impl {
       const int got = ReceiveFrame(format, codec, packet, frame, stream, eof, failed, true);
       if (got < 0) return Broken();
       if (got == 0) return false;
+      if ((frame->format != swrFormat || frame->ch_layout.nb_channels != swrChannels ||
+           frame->sample_rate != swrRate) &&
+          !MakeConverter(frame->format, frame->ch_layout, frame->sample_rate)) {
+        av_frame_unref(frame);
+        return Broken();
+      }
       const int outMax = swr_get_out_samples(swr, frame->nb_samples);
       if (outMax < 0) return Broken();
       std::vector<std::int16_t> out(std::size_t(outMax) * 2);

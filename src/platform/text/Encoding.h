@@ -16,4 +16,20 @@ std::string Cp1251ToUtf8(std::string_view s);
 // Malformed UTF-8 sequences become `fallback`.
 std::string Utf8ToCp1251(std::string_view s, unsigned char fallback = '?');
 
+// Letter case of the Latin letters only (file names, keys, record names): the
+// other bytes, Windows-1251's Cyrillic included, stay as they are, whatever
+// the C library's locale.
+constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+inline std::string AsciiUpper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = AsciiUpper(c);
+  return r;
+}
+inline std::string AsciiLower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = AsciiLower(c);
+  return r;
+}
+
 }  // namespace plat::text

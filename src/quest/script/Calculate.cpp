@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/Random.h"
+#include "platform/text/Encoding.h"
 #include "quest/script/Interpreter.h"
 #include "quest/script/InterpreterScopes.h"
 #include "quest/script/Opcodes.h"
@@ -555,7 +556,7 @@ bool QuestInterpreter::MatchEventPattern(const QuestNode* node, const char* even
     text = node->text;
   } else {
     text = CalculateString(node->firstChild);
-    UpperAscii(text);
+    text = plat::text::AsciiUpper(text);
   }
   if (!eventName) return !text.empty() && text[0] == 'T';
   const std::string_view name(eventName);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text/Encoding.h"
 #include "quest/script/Interpreter.h"
 #include "quest/script/InterpreterScopes.h"
 #include "quest/script/Opcodes.h"
@@ -121,7 +122,7 @@ class Parser {
   static QuestNode* AttributeOfThis(const std::string& name) {
     QuestNode* n = NewQuestNode(opAttribute);
     std::string upper = name;
-    UpperAscii(upper);
+    upper = plat::text::AsciiUpper(upper);
     n->SetText(upper);
     // The object under test: `this`, which the room searches set to each object in turn.
     n->Append(NewQuestNode(opObjectRef, 0));

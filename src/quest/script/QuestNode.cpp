@@ -1,6 +1,7 @@
 #include "quest/script/QuestNode.h"
 
 #include "core/Scrambler.h"
+#include "platform/text/Encoding.h"
 #include "quest/script/Opcodes.h"
 
 QuestNode* NewQuestNode(int opcode, int value) {
@@ -66,21 +67,20 @@ int QuestTreeDepth(const QuestNode* node) {
   return deepest + 1;
 }
 
-void UpperAscii(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-}
-
 bool QuestTexts::Add(int index, std::string_view text) {
-  if (index < 0 || index >= kCount || has_[std::size_t(index)]) return false;
+  if (index < 0 || index >= kCount || Has(index)) return false;
+  if (std::size_t(index) >= texts_.size()) {
+    texts_.resize(std::size_t(index) + 1);
+    has_.resize(std::size_t(index) + 1, false);
+  }
   texts_[std::size_t(index)].assign(text.substr(0, std::size_t(kMaxQuestNameLength)));
   has_[std::size_t(index)] = true;
   return true;
 }
 
 void QuestTexts::Clear() {
-  for (auto& t : texts_) std::string().swap(t);
-  has_.assign(kCount, false);
+  std::vector<std::string>().swap(texts_);
+  std::vector<bool>().swap(has_);
 }
 
 bool QuestCodeReader::Fail(std::size_t at, const char* what) {
@@ -199,7 +199,8 @@ QuestNode* QuestCodeReader::ReadNode(std::size_t& pos, int depth, bool build, bo
         if (!name.empty()) ScrambleBytes(name.data(), name.size(), kQuestStringScrambleState);
         const std::size_t end = name.find('\0');
         if (end != std::string::npos) name.resize(end);
-        if (opcode != opRoomParameter && opcode != opSetRoomParameter && opcode != opParamName) UpperAscii(name);
+        if (opcode != opRoomParameter && opcode != opSetRoomParameter && opcode != opParamName)
+          name = plat::text::AsciiUpper(name);
         n->SetText(name);
       }
       pos += std::size_t(length);

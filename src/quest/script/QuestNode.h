@@ -65,17 +65,16 @@ int QuestTreeDepth(const QuestNode* node);
 class QuestTexts {
  public:
   static constexpr int kCount = 8192;
-  QuestTexts() : texts_(kCount), has_(kCount, false) {}
   // The text, or "ERROR" for a missing one or an index outside the table.
-  const char* Get(int index) const {
-    return index >= 0 && index < kCount && has_[std::size_t(index)] ? texts_[std::size_t(index)].c_str() : "ERROR";
-  }
-  bool Has(int index) const { return index >= 0 && index < kCount && has_[std::size_t(index)]; }
+  const char* Get(int index) const { return Has(index) ? texts_[std::size_t(index)].c_str() : "ERROR"; }
+  bool Has(int index) const { return index >= 0 && std::size_t(index) < has_.size() && has_[std::size_t(index)]; }
   // The first text of an index wins; texts outside the table are dropped.
   bool Add(int index, std::string_view text);
   void Clear();
 
  private:
+  // Grown to the highest index added: a program numbers its texts from 0,
+  // and every interpreter and loaded program holds a table.
   std::vector<std::string> texts_;
   std::vector<bool> has_;
 };
@@ -111,6 +110,3 @@ class QuestCodeReader {
   const QuestTexts* texts_;
   QuestReadError* error_ = nullptr;
 };
-
-// Upper-cases with the ASCII rule.
-void UpperAscii(std::string& text);

@@ -8,16 +8,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/text/Encoding.h"
 #include "quest/script/Interpreter.h"
 #include "quest/script/InterpreterScopes.h"
 #include "quest/script/Opcodes.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-  UpperAscii(s);
-  return s;
-}
 
 int TimerCounterOf(const std::string& name) {
   return name.size() >= 2 && name[0] == 'T' && name[1] >= '1' && name[1] <= '9' ? name[1] - '0' : 0;
@@ -164,7 +160,7 @@ void QuestInterpreter::FireNamedEvent(const char* name) {
     return;
   }
   if (!loaded_) return;
-  const std::string quoted = Upper(QuoteEventName(name));
+  const std::string quoted = plat::text::AsciiUpper(QuoteEventName(name));
   EntryScope entry(*this);
   EnterScriptContext(true);
   FireEventByName(quoted.c_str(), 0, 0);
@@ -213,12 +209,12 @@ void QuestInterpreter::RaiseEvent(const QuestNode* event) {
       AdvanceTimerCounter(TimerCounterOf(event->text), 1);
       return;
     }
-    const std::string name = Upper(QuoteEventName(event->text));
+    const std::string name = plat::text::AsciiUpper(QuoteEventName(event->text));
     FireEventByName(name.c_str(), 0, 0);
     return;
   }
   if (event->firstChild) {
-    const std::string name = Upper(QuoteEventName(CalculateString(event->firstChild)));
+    const std::string name = plat::text::AsciiUpper(QuoteEventName(CalculateString(event->firstChild)));
     FireEventByName(name.c_str(), 0, 0);
     return;
   }
@@ -499,7 +495,7 @@ void QuestInterpreter::PrepareTree(QuestNode* node) {
         }
         if (!n->hasText) {
           std::string text = CalculateString(n->firstChild);
-          UpperAscii(text);
+          text = plat::text::AsciiUpper(text);
           FreeQuestTree(n->firstChild);
           n->lastChild = nullptr;
           n->SetText(text);

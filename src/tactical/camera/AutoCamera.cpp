@@ -1,11 +1,11 @@
 #include "tactical/camera/AutoCamera.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
-#include "core/Options.h"
 #include "core/TextReader.h"
 
 namespace {
@@ -37,8 +37,17 @@ ZMonster* AutoCameraHost::FindActor(int gumid) { return FindMonsterByGUMID(gumid
 
 const char* CameraEventName(int event) { return event >= 0 && event < ceEventCount ? kNames[event] : ""; }
 
+int* TheAutoCameraFlags() {
+  static std::array<int, ceEventCount> flags = [] {
+    std::array<int, ceEventCount> f;
+    f.fill(cfDrawShortcut);
+    return f;
+  }();
+  return flags.data();
+}
+
 AutoCamera& TheAutoCamera() {
-  static AutoCamera camera(gConfig.AutoCameraFlags);
+  static AutoCamera camera(TheAutoCameraFlags());
   return camera;
 }
 

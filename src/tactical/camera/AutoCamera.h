@@ -122,6 +122,7 @@ class AutoCamera {
 
   const std::list<CameraEvent>& Queue() const { return m_Queue; }
   void SetHost(AutoCameraHost* host);
+  AutoCameraHost& Host() const { return *m_Host; }
 
  private:
   bool Has(int event, int flag) const { return (Flags(event) & flag) != 0; }
@@ -141,5 +142,8 @@ class AutoCamera {
   AutoCameraHost* m_Host = nullptr;
 };
 
-// The game's automatic camera on `Config::AutoCameraFlags`.
+// The game's reaction flags, one word per event: those of "AutoCamera.cfg"
+// once read, 4 (draw the shortcut) for every event before.
+int* TheAutoCameraFlags();
+// The game's automatic camera on those flags.
 AutoCamera& TheAutoCamera();

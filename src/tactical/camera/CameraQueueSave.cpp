@@ -5,6 +5,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "tactical/camera/AutoCamera.h"
@@ -13,9 +14,6 @@ namespace {
 
 // Events whose other field is a plain number, not an actor.
 bool OtherIsNumber(int event) { return event == ceOutOfActions || event == ceIsExploded || event == ceNoTarget; }
-
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
 }  // namespace
 
@@ -87,8 +85,8 @@ bool AutoCamera::LoadQueue(TextReader& r) {
     if (r.Failed()) break;
     e.m_Actor = m_Host->FindActor(actor);
     // An unknown event, a number that is no number or an actor that is gone.
-    if (e.m_Event <= ceManualSelect || e.m_Event >= ceEventCount || !e.m_Actor || !Finite(e.m_Wait) ||
-        !Finite(e.m_Delay) || !Finite(e.m_Life) || !Finite(e.m_IconTime) || !Finite(e.m_Pos)) {
+    if (e.m_Event <= ceManualSelect || e.m_Event >= ceEventCount || !e.m_Actor || !std::isfinite(e.m_Wait) ||
+        !std::isfinite(e.m_Delay) || !std::isfinite(e.m_Life) || !std::isfinite(e.m_IconTime) || !Finite(e.m_Pos)) {
       ++dropped;
       continue;
     }

@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "tactical/camera/TacticalCamera.h"
 
 namespace {
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The stored view's statuses: none, or a view kept by the key.
 constexpr int kLastStatus = 3;

@@ -18,8 +18,6 @@ constexpr std::uint32_t kGroundFlags = 0x1009f;
 constexpr int kActionForward = -100, kActionBackward = -101, kActionLeft = -102, kActionRight = -103, kActionUp = -104,
               kActionDown = -105, kActionFast = -128;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The first surface on the segment (false without a level or a hit).
 bool SegmentHits(Vec3 from, Vec3 to, std::uint32_t flags, SegmentHit* out = nullptr) {
   CollisionWorld* w = CurrentCollisionWorld();

@@ -13,8 +13,10 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "audio/SoundObject.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
@@ -77,7 +79,6 @@ bool IsTileAction(int action) { return action >= maOpenItem && action <= maClose
 bool IsPanelAction(int action) { return action >= maQuickLayout && action <= maDragPanel; }
 constexpr int kAddonPlace7 = apBayonet, kLastPlainPlace = apILauncher;
 constexpr int kLauncherHands = ahtGrenadeLauncher, kLauncherHands2 = ahtGrenadeLauncherUsed;
-constexpr int kTacticalScreen = 0, kTradeScreen = 5;
 // The pocket set of the body doll.
 constexpr int kDollSet = 1;
 // How long smearing on camouflage takes.
@@ -193,16 +194,16 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
   std::vector<int> out;
   if (!a || !item || !item->This || a->BodyInfo.HP <= 0 || !a->CanHandleItems()) return out;
   const bool inHands = a->BodyInfo.GetItemInHands() == item;
-  const int screen = GetItemHooks().CurrentScreen();
+  const ScreenId screen = GetItemHooks().CurrentScreen();
   const int family = item->Family();
   if (WeaponData* w = item->Weapon()) {
     const WeaponInfo* info = item->WeaponInfoOf();
     const int hands = item->This->HandsType;
     if (hands != kLauncherHands && hands != kLauncherHands2 && w->Clip && w->Clip->GetRounds() > 0)
       out.push_back(maUnloadWeapon);
-    if (screen == kTacticalScreen && !fromGround && item->Grenade && !item->Grenade->Armed && !item->Grenade->IsCase)
+    if (screen == ScreenId::MainHud && !fromGround && item->Grenade && !item->Grenade->Armed && !item->Grenade->IsCase)
       out.push_back(maArmGrenade);
-    if (screen == kTacticalScreen && hands == kLauncherHands) out.push_back(maTakeAim);
+    if (screen == ScreenId::MainHud && hands == kLauncherHands) out.push_back(maTakeAim);
     // One entry a detachable add-on, by its place; a loaded launcher may
     // give up its round.
     for (int place = 0; place <= kAddonPlace7; ++place) {
@@ -215,8 +216,8 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
       if (info->UnfoldTo >= 0 && info->UnfoldTo != info->FoldedFrom) out.push_back(maSecondModel);
     }
     if (inHands && m_Host.HolsterHandsItem(a, true)) out.push_back(maHolster);
-    if (w->Jammed && screen != kTradeScreen) out.push_back(maUnjam);
-    if (inHands && screen != kTradeScreen && !GetUiHooks().IsMultiplayerGame())
+    if (w->Jammed && screen != ScreenId::Trade) out.push_back(maUnjam);
+    if (inHands && screen != ScreenId::Trade && !IsMultiplayerGame())
       if (Item* kit = FindActorToolkit(a); kit && kit->This->Stuff())
         for (const WeaponInfo* to : kit->This->Stuff()->ForWeapons)
           if (ItemDef* d = FindItemDefByInfo(to); d && d != item->This) out.push_back(maConvert + d->Index);
@@ -224,7 +225,7 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
     if (HasPlate(item)) out.push_back(maDetachPlate);
   } else if (item->Clip()) {
     if (item->GetRounds() > 0) out.push_back(maUnloadClip);
-    if (!a->IsPlanningOrders() && screen != kTradeScreen && item->ClipInfoOf()->MagazineType != 0 &&
+    if (!a->IsPlanningOrders() && screen != ScreenId::Trade && item->ClipInfoOf()->MagazineType != 0 &&
         m_Host.PocketTypeOf(a, item) >= 0)
       out.push_back(maClipExchange);
     if (BoxNamedBy(item)) out.push_back(maToBoxes);
@@ -240,7 +241,7 @@ std::vector<int> Controller::BuildItemMenu(ZMonster* a, Item* item, bool fromGro
   }
   // A container lying about opens beside the ground window.
   if (fromGround && item->Stuff) out.push_back(maOpenItem);
-  if (inHands && !a->IsPlanningOrders() && screen != kTradeScreen) out.push_back(maDropHands);
+  if (inHands && !a->IsPlanningOrders() && screen != ScreenId::Trade) out.push_back(maDropHands);
   out.push_back(maInfo);
   return out;
 }
@@ -392,7 +393,7 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
     case maUseItem:
       return UseItem(a, item);
     case maToBoxes:
-      if (GetItemHooks().CurrentScreen() != kTacticalScreen) return false;
+      if (GetItemHooks().CurrentScreen() != ScreenId::MainHud) return false;
       out = SplitIntoBoxes(item);
       break;
     case maSecondModel:
@@ -409,7 +410,7 @@ bool Controller::RunMenuAction(ZMonster* a, int action, Item* item, Control* con
     case maUnjam:
       if (WeaponData* w = item->Weapon(); w && a->IsPlanningOrders()) {
         w->Jammed = false;
-      } else if (inHands && GetItemHooks().CurrentScreen() == kTacticalScreen) {
+      } else if (inHands && GetItemHooks().CurrentScreen() == ScreenId::MainHud) {
         a->QueueWeaponCheck(false);
       }
       return false;
@@ -441,7 +442,7 @@ void Controller::GiveOut(ZMonster* a, Item* out, Control* control, bool replay) 
     m_CursorY = control->m_Y + control->m_Height / 2;
     win::SetCursorPos(m_CursorX, m_CursorY);
   }
-  GetItemHooks().PlayAtActor(a, "unplug.wav");
+  if (a) PlaySoundAt("unplug.wav", a->m_Position, 15.0f, 5.0f, a);
   TakeItem(out, control);
   CentreHeldItem();
 }
@@ -526,7 +527,7 @@ Item* Controller::ConvertWeapon(ZMonster* a, Item* weapon, ItemDef* to, bool* ch
   WeaponData* w = weapon->Weapon();
   const WeaponInfo* from = weapon->WeaponInfoOf();
   const WeaponInfo* next = to->Weapon();
-  if (!w || !from || !next || GetUiHooks().IsMultiplayerGame() || GetItemHooks().CurrentScreen() == kTradeScreen ||
+  if (!w || !from || !next || IsMultiplayerGame() || GetItemHooks().CurrentScreen() == ScreenId::Trade ||
       a->BodyInfo.GetItemInHands() != weapon || !FindActorToolkit(a))
     return nullptr;
   // Add-ons of the player's own that the new weapon cannot take: nothing changes.

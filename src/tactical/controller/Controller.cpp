@@ -11,9 +11,11 @@
 #include "Monster/senses/SenseHooks.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -33,7 +35,6 @@ namespace {
 
 Controller* g_controller = nullptr;
 
-constexpr int kVkShift = 16, kVkCtrl = 17, kVkAlt = 18, kVkEscape = 27;
 constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionFirstSlot = -130, kActionLastSlot = -138;
 
 bool Held(int vk) { return win::IsKeyDown(vk); }
@@ -119,7 +120,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
         if (ZMonster* a = NonHostileActorUnderCursor(m_CursorX, m_CursorY)) m_Payload.subject = a->GUMID;
       break;
     case kModeHandToHand:
-      m_Payload.ctrlAtEntry = Held(kVkCtrl);
+      m_Payload.ctrlAtEntry = Held(win::VK_CONTROL);
       if (ZMonster* a = OtherSideActorUnderCursor(m_CursorX, m_CursorY, nullptr)) m_Payload.subject = a->GUMID;
       break;
     case kModeMenu:
@@ -243,7 +244,7 @@ bool Controller::HudTakesPress() {
 
 void Controller::ShareHandsChange(ZMonster* a, Item* item, bool changed) {
   if (!changed || !a || !item || a->BodyInfo.GetItemInHands() != item) return;
-  if (IsMultiplayerGameType() || IsRecordingGame()) m_Host.PutHandsItemAgain(a, item);
+  if (IsMultiplayerGame() || IsRecordingGame()) m_Host.PutHandsItemAgain(a, item);
 }
 
 void Controller::OnLeftButton(bool down) {
@@ -373,7 +374,7 @@ int Controller::HandleInput(int code) {
   if (code == 1)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload.control);
   if (ConsoleHandleKey(code)) return 1;
-  if (m_Mode == kModeMenu && code == kVkEscape) {
+  if (m_Mode == kModeMenu && code == win::VK_ESCAPE) {
     PopMode();
     return 1;
   }
@@ -433,7 +434,7 @@ ZMonster* Controller::HostileUnderCursor() {
 // next; with Shift the fire-trigger panel opens or closes.
 void Controller::RightClickChoice() {
   m_RightClick = false;
-  if (Held(kVkShift)) {
+  if (Held(win::VK_SHIFT)) {
     m_Host.ToggleFirePanel();
     return;
   }
@@ -491,13 +492,13 @@ int Controller::ModeHandler(int code) {
       }
       if (code != 1 || !subject) return 0;
       ZMonster* main = MainSelected();
-      if (Held(kVkCtrl) || Held(kVkShift)) {
+      if (Held(win::VK_CONTROL) || Held(win::VK_SHIFT)) {
         if (!subject->Selected)
           subject->Select(true);
-        else if (subject != main || Held(kVkShift))
+        else if (subject != main || Held(win::VK_SHIFT))
           subject->Deselect();
         if (!MainSelected()) SetMainSelected(subject);
-      } else if (Held(kVkAlt)) {
+      } else if (Held(win::VK_MENU)) {
         if (subject != main) subject->Deselect();
       } else {
         SelectOnlyKeepView(subject);
@@ -520,8 +521,8 @@ int Controller::ModeHandler(int code) {
         return 0;
       }
       if (!tactical) return 0;
-      if (code == 1 && Held(kVkShift)) return OrderTurn() ? 1 : 0;
-      if (code == 1 && Held(kVkAlt)) return OrderStanceStep(false) ? 1 : 0;
+      if (code == 1 && Held(win::VK_SHIFT)) return OrderTurn() ? 1 : 0;
+      if (code == 1 && Held(win::VK_MENU)) return OrderStanceStep(false) ? 1 : 0;
       if (code == 1) return OrderMove(false) ? 1 : 0;
       if (code == 515) return OrderMove(true) ? 1 : 0;
       return 0;
@@ -576,7 +577,7 @@ int Controller::ModeHandler(int code) {
           if (tactical) m_Host.ToggleFirePanel();
         } else if (!tactical || HostileUnderCursor() != target) {
           PopMode();
-        } else if (Held(kVkCtrl)) {
+        } else if (Held(win::VK_CONTROL)) {
           Push(kModeHandToHand);
         }
         return 0;
@@ -602,7 +603,7 @@ int Controller::ModeHandler(int code) {
         return 0;
       }
       if (code == 1 && tactical) {
-        if (Held(kVkAlt))
+        if (Held(win::VK_MENU))
           OrderCornerShot();
         else
           OrderFire(nullptr);

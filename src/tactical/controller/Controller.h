@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/OrderPreview.h"
 #include "core/MathTypes.h"
-#include "tactical/controller/OrderPreview.h"
 #include "ui/ControllerLink.h"
 
 class Control;
@@ -21,7 +21,7 @@ class GroundItem;
 class ZMonster;
 class TacticalCamera;
 struct EffItem;
-struct CollisionObject;
+class CollisionObject;
 struct ContextActionOrder;
 
 // Modes named by the code that enters them.

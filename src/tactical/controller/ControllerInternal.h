@@ -11,6 +11,10 @@ struct NavMark;
 
 // A mine's type that is laid peg by peg.
 constexpr int kStringMine = 2;
+// The quarter turn the marker sprites are tilted by (as the game's data has it).
+constexpr float kQuarterTurn = 1.5704822f;
+// How far above the picked surface a spot marker stands.
+constexpr float kSpotLift = 0.0375f;
 
 // The side's living members in the HUD's slot order (the side's list order).
 std::vector<ZMonster*> SideMembers(int side);

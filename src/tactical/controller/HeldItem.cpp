@@ -11,11 +11,14 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ThrowArc.h"
 #include "ui/Control.h"
 #include "ui/HeldItem.h"
@@ -27,8 +30,6 @@
 namespace {
 
 constexpr int kSystemPauseBit = 4;
-constexpr int kVkShift = 16;
-constexpr float kSpotLift = 0.0375f;
 
 Texture* PictureOf(const Item* item) {
   return item && item->This ? item->This->GetPicture(item->AltMode != 0) : nullptr;
@@ -91,7 +92,7 @@ void Controller::TakeItem(Item* item, Control* source) {
     }
     UiHooks& ui = GetUiHooks();
     m_Payload.savedPause = (ui.PauseBits() & kSystemPauseBit) ? 1 : 0;
-    if (m_Host.OnTacticalScreen() && !ui.IsMultiplayerGame()) ui.SetSystemPause(true);
+    if (m_Host.OnTacticalScreen() && !IsMultiplayerGame()) ui.SetSystemPause(true);
   }
   HeldItem& h = m_Payload.held;
   h = HeldItem{};
@@ -130,7 +131,7 @@ void Controller::LeaveHeldItem() {
   // pause come back with the pop.
   if (item && !m_Stack.empty() && m_Stack.back().payload.held.item == item) return;
   UiHooks& ui = GetUiHooks();
-  if (m_Host.OnTacticalScreen() && !ui.IsMultiplayerGame()) ui.SetSystemPause(m_Payload.savedPause != 0);
+  if (m_Host.OnTacticalScreen() && !IsMultiplayerGame()) ui.SetSystemPause(m_Payload.savedPause != 0);
   if (item) GiveBack(item);
 }
 
@@ -203,7 +204,7 @@ void Controller::UpdateHeldThrowArc() {
   Item* item = m_Payload.held.item;
   Vec3 target;
   // Over a control or a member to hand it to, nothing is put down.
-  if (!a || !item || !plat::window::IsKeyDown(kVkShift) || OverControl() || GiveTargetUnderCursor() ||
+  if (!a || !item || !plat::window::IsKeyDown(plat::window::VK_SHIFT) || OverControl() || GiveTargetUnderCursor() ||
       !PickWorldPoint(&target, kSpotLift, false))
     return;
   BuildThrowArc(*a, item, target, nullptr);

@@ -17,14 +17,13 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ThrowArc.h"
 
-namespace {
-constexpr int kVkShift = 16;
-}  // namespace
+namespace {}  // namespace
 
 void Controller::UpdateThrowArc() {
   m_ThrowArc.clear();
@@ -35,7 +34,7 @@ void Controller::UpdateThrowArc() {
 }
 
 bool Controller::ShiftThrowArc(int previousY, int y) {
-  if (y == previousY || !plat::window::IsKeyDown(kVkShift) || m_RightHeld) return false;
+  if (y == previousY || !plat::window::IsKeyDown(plat::window::VK_SHIFT) || m_RightHeld) return false;
   ZMonster* a = MainSelected();
   if (!a) return false;
   if (m_Mode == kModeThrow ? !IsHoldingGrenade(*a) : (m_Mode != kModeItemOnCursor || !m_Payload.held.item))

@@ -26,8 +26,6 @@ constexpr std::uint32_t kGroundFlags = 0x1009f;
 constexpr float kRayLength = 424.27502f;
 constexpr int kActionForceAttack = -146;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 bool Controller::ScreenRay(int x, int y, Vec3* from, Vec3* direction) {

@@ -21,6 +21,7 @@
 #include "collision/Routes.h"
 #include "core/Log.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "tactical/controller/Controller.h"
@@ -67,8 +68,6 @@ bool SweepHits(const Vec3& from, const Vec3& to, const BoundBox& box) {
 bool LegFree(const Vec3& from, const Vec3& to, const BoundBox& box) {
   return RouteSegmentCost(from, to, box) < kNavImpossible;
 }
-
-bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // A step with a turn's heading record: from the heading to the one that
 // looks from `a` toward `b`.
@@ -206,7 +205,7 @@ bool Controller::OrderStanceStep(bool cornerOnly) {
   if (!m_Preview) a->RecordOrderView(p, 0);
   StanceOptions options;
   options.append = m_Host.AppendOrders() || a->IsPlanningOrders();
-  options.tutorialNotes = !m_Preview && ActorNeighbours().GameType() == 0;
+  options.tutorialNotes = !m_Preview && GameType() == GameKind::Tutorial;
   options.thirdPinHeld = m_Host.HoldsOnPin(a, 2);
   return StanceStepToward(*a, p, cornerOnly, options);
 }

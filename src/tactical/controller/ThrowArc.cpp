@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "Monster/actions/Trajectory.h"
+#include "core/Maths.h"
 
 std::vector<Vec3> BuildTrajectory(ArcQuery& level, const Vec3& start, Vec3 velocity, const Vec3* target,
                                   float gravityFactor) {
   std::vector<Vec3> out;
-  const auto finite = [](const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-  if (!finite(start) || !finite(velocity) || !std::isfinite(gravityFactor) || (target && !finite(*target))) return out;
+  if (!Finite(start) || !Finite(velocity) || !std::isfinite(gravityFactor) || (target && !Finite(*target))) return out;
   const float speedSq = velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z;
   const float dt = speedSq > 10000.0f ? 0.005f : 0.05f;
   const Vec3 a(0, gravityFactor * -9.81f, 0);

@@ -115,7 +115,7 @@ bool ConsoleInfo::Load(TextReader& r) {
   const int saved = r.ReadInt();
   m_Count = 0;
   // More lines than the log holds: the newest stay.
-  const int skip = std::max(0, saved - kMaxLines);
+  const int skip = saved > kMaxLines ? saved - kMaxLines : 0;
   for (int i = 0; i < saved && !r.AtEnd(); ++i) {
     char line[kLineSize];
     r.ReadQuoted(line, sizeof line);

@@ -4,15 +4,17 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "core/Colour.h"
 #include "core/LocalStrings.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
@@ -22,10 +24,8 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xffffffffu;
 constexpr int kModeAim = 4, kModeTarget = 3, kModeLaunch = 17, kModeThrow = 16;
 
-Texture* Full(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
 Texture* Framed(const char* name) { return UiRender().LoadBmpTexture(name, "HUD\\FireTrigger\\"); }
 
 int RoundHalfUp(float v) { return int(std::floor(v + 0.5f)); }
@@ -61,7 +61,7 @@ int AttachmentColumn(const Item* item) {
   return fkNever;
 }
 
-bool Allowed(ZMonster& a, int aim, int fire) { return GetActionHooks().CanUseAimKind(&a, aim, fire); }
+bool Allowed(ZMonster& a, int aim, int fire) { return CanUseAimKind(a, aim, fire); }
 
 const char* AimPicture(int aim) {
   static const char* const kNames[] = {nullptr,
@@ -105,9 +105,9 @@ int FireString(int fire) { return fire >= 0 && fire <= 6 ? 149 + fire : -1; }
 
 void ShowActionKind(int kind) {
   MainHud* h = MainHud::Instance();
-  if (!h || kind == hakFirearm || ScreenManager::OpenScreen() != 0) return;
+  if (!h || kind == hakFirearm || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
   Control* single = h->Widget(MainHud::hwFTSingle);
-  single->SetPicture(ActionPicture(kind) ? Full(ActionPicture(kind)) : nullptr);
+  single->SetPicture(ActionPicture(kind) ? HudPicture(ActionPicture(kind)) : nullptr);
   h->Widget(MainHud::hwFTSnap)->m_Normal = nullptr;
   single->m_Hidden = 0;
   static const int kHints[] = {163, 162, 164, 165};
@@ -162,7 +162,7 @@ Texture* FireTriggerCellPicture(ZMonster& a, int aim, int fire) {
   static const char* const kStates[] = {"", "Hl", "S_O", "S"};
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\HUD\\FireTrigger\\%s%s.sqb", kRows[row], kStates[state]);
-  return Full(name);
+  return HudPicture(name);
 }
 
 // ---- the burst slider ----
@@ -220,7 +220,7 @@ void BurstSlider::Draw(float dt) {
   if (right < limit) band(m_FillRight, m_CapRight, right, std::min(limit - right, w), false);
   char text[80];
   std::snprintf(text, sizeof text, "%i", int(m_Pos));
-  r.DrawText2D(int(tx) + 3, m_Y + 1, text, kWhite, 2);
+  r.DrawText2D(int(tx) + 3, m_Y + 1, text, kArgbWhite, 2);
   if (MainHud::Instance())
     if (ZMonster* a = MainSelected()) SetBurstLength(*a, int(m_Pos));
 }
@@ -338,7 +338,7 @@ void MainHud::MakeFireTrigger() {
   m_W[hwActionButton]->m_OnRelease = [](Control* c) {
     Control::DefaultRelease(c);
     ZMonster* a = MainSelected();
-    if (!a || ScreenManager::OpenScreen() != 0) return;
+    if (!a || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
     const int kind = ActionKindOf(*a);
     if (kind == hakThrow) {
       UiController().SetMode(kModeThrow, nullptr, false);
@@ -369,7 +369,7 @@ bool MainHud::UpdateFireTrigger(ZMonster* a, bool checkRules) {
     int fallbackAim = -1, fallbackFire = -1;
     for (int aim = 1; aim <= 4; ++aim) {
       TableCell cells[4];
-      Texture* forbidden = Full("bmp\\HUD\\FireTrigger\\FT_Disabled.sqb");
+      Texture* forbidden = HudPicture("bmp\\HUD\\FireTrigger\\FT_Disabled.sqb");
       for (TableCell& c : cells) c.picture = forbidden;
       for (int c = 0; c < 4; ++c) {
         const int fire = p.m_Columns[c];
@@ -401,8 +401,8 @@ bool MainHud::UpdateFireTrigger(ZMonster* a, bool checkRules) {
       table.Select(at == p.m_RowAim.end() ? -1 : int(at - p.m_RowAim.begin()));
       const char* fire = FirePicture(a->CursorBurstType);
       const char* aim = AimPicture(a->CursorAimingType);
-      m_W[hwFTSnap]->SetPicture(fire ? Full(fire) : nullptr);
-      m_W[hwFTSingle]->SetPicture(aim ? Full(aim) : nullptr);
+      m_W[hwFTSnap]->SetPicture(fire ? HudPicture(fire) : nullptr);
+      m_W[hwFTSingle]->SetPicture(aim ? HudPicture(aim) : nullptr);
     }
     if (WeaponOf(item)->Burst && item->GetRounds() > 0) p.m_Height += p.m_BandHeight;
   }
@@ -442,7 +442,7 @@ void MainHud::CloseFireTrigger(bool restoreMode) {
   Control* button = m_W[hwFireTriggerBtn];
   if (button->m_On) button->m_On = button->m_PressedLook = 0;
   ZMonster* a = MainSelected();
-  if (!restoreMode || !a || ScreenManager::OpenScreen() != 0) return;
+  if (!restoreMode || !a || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
   ControllerLink& ctl = UiController();
   const int saved = m_SavedMode;
   if (saved != 2 && saved != 4 && saved != 9 && saved != kModeTarget) return;
@@ -490,7 +490,7 @@ const char* MainHud::FireCellHint(int x, int y) const {
 void hud::ClickFireTable(int x, int y) {
   MainHud* h = MainHud::Instance();
   ZMonster* a = MainSelected();
-  if (!h || !a || ScreenManager::OpenScreen() != 0) return;
+  if (!h || !a || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
   TableList& table = h->FireTable();
   const int row = table.HitRow(x, y);
   const int column = std::max(0, table.HitColumn(x, y));

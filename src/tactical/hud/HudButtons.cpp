@@ -8,6 +8,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/MainHud.h"
@@ -89,7 +90,7 @@ void LeaveRelease(Control* c) {
 void GroundRelease(Control* c) {
   Control::DefaultRelease(c);
   HudHost& host = TheHudHost();
-  if (host.IsMultiplayer() || !MainSelected()) return;
+  if (IsMultiplayerGame() || !MainSelected()) return;
   if (host.IsGroundWindowOpen())
     host.CloseGroundWindow();
   else
@@ -346,7 +347,7 @@ bool MainHud::OnKey(int key) {
       return false;
     case -148: {
       const int mode = UiController().Mode();
-      if (ScreenManager::OpenScreen() == 0 && mode != 24 && mode != 25) {
+      if (ScreenManager::OpenScreen() == ScreenId::MainHud && mode != 24 && mode != 25) {
         Control* take = m_W[hwTakeBtn];
         take->m_On = take->m_PressedLook = 1;
         m_TakeLatch = true;
@@ -364,11 +365,11 @@ bool MainHud::OnKey(int key) {
     case -170:
       return StepPose(-1);
     case -171:
-      if (host.IsMultiplayer()) return false;
+      if (IsMultiplayerGame()) return false;
       if (host.TimeScale() < 5) host.SetTimeScale(host.TimeScale() * 1.5f);
       return true;
     case -172:
-      if (host.IsMultiplayer()) return false;
+      if (IsMultiplayerGame()) return false;
       if (host.TimeScale() > 0.2f) host.SetTimeScale(host.TimeScale() * (2.0f / 3.0f));
       return true;
     case -174:

@@ -4,6 +4,9 @@
 
 class Texture;
 
+// A HUD picture at full size with black keyed out, loaded on first use; null
+// when it cannot be loaded.
+Texture* HudPicture(const char* name);
 // Loads the shared HUD pictures once (game set-up).
 void LoadHudPictures();
 // The number of shared pictures that loaded (a missing file counts its placeholder).

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Colour.h"
+#include "game/GameModes.h"
 #include "ui/ScreenManager.h"
 #include "ui/TextList.h"
 #include "ui/UiRender.h"
 #include "ui/Window.h"
 
 namespace {
-constexpr int kStrategicMap = 3;
-constexpr std::uint32_t kWhite = 0xffffffffu;
 // Longer phrases take the tall frame.
 constexpr std::size_t kShortPhrase = 50;
 }  // namespace
@@ -21,7 +21,7 @@ LastPhrasePanel::LastPhrasePanel(Texture* portrait, const char* text)
               nullptr, nullptr),
       m_Portrait(portrait) {
   const float sx = UiScaleX(), sy = UiScaleY();
-  const bool map = ScreenManager::OpenScreen() == kStrategicMap;
+  const bool map = ScreenManager::OpenScreen() == ScreenId::StrategicMap;
   m_X = m_HomeX = int((map ? 53 : 603) * sx);
   m_Y = m_HomeY = int((map ? 38 : 30) * sy);
   m_PortraitX = 12 * sx;
@@ -52,7 +52,7 @@ void LastPhrasePanel::Draw(float dt) {
   m_Text->Draw(dt);
   UiRenderer& r = UiRender();
   if (m_Portrait) r.DrawSprite(m_Portrait, float(m_X) + m_PortraitX, float(m_Y) + m_PortraitY);
-  if (!m_Name.empty()) r.DrawText2D(m_X + m_NameX, m_Y + m_NameY, m_Name.c_str(), kWhite, 2);
+  if (!m_Name.empty()) r.DrawText2D(m_X + m_NameX, m_Y + m_NameY, m_Name.c_str(), kArgbWhite, 2);
   m_TimeLeft -= dt;
   if (m_TimeLeft <= 0) m_Hidden = 1;
 }

@@ -9,8 +9,10 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "core/SafeList.h"
+#include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "tactical/hud/ConsoleInfo.h"
@@ -29,8 +31,6 @@ namespace {
 MainHud* g_hud = nullptr;
 HudHost g_defaultHost;
 HudHost* g_host = &g_defaultHost;
-
-constexpr std::uint32_t kYellow = 0xffffff00u, kWhite = 0xffffffffu;
 
 // One row of the widget table: design position, pictures, hint.
 struct WidgetSpec {
@@ -87,8 +87,6 @@ int Round(float v) { return int(std::floor(v + 0.5f)); }
 const char* BlinkFrame() { return "bmp\\HUD\\Main\\MercFaceFrame.sqb"; }
 const char* SelectedFrame() { return "bmp\\HUD\\Main\\SelectedMercFrame.sqb"; }
 
-Texture* FullPicture(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
-
 }  // namespace
 
 HudHost& TheHudHost() { return *g_host; }
@@ -112,7 +110,7 @@ MainHud::MainHud() {
   const float sx = UiScaleX(), sy = UiScaleY();
   m_InfoText = std::make_unique<TextList>(int(213 * sx), int(277 * sy), int(580 * sx), int(148 * sy), 6);
   m_Slide.rate = 1000.0f * sx;
-  m_Multiplayer = TheHudHost().IsMultiplayer();
+  m_Multiplayer = IsMultiplayerGame();
   MakeControls();
   if (m_Multiplayer && m_W[hwMoneyAndTime]) {
     RemoveControl(m_Controls, m_W[hwMoneyAndTime], true);
@@ -123,9 +121,9 @@ MainHud::MainHud() {
   hud::InstallCallbacks(*this);
   RebuildLinks();
   if (m_Multiplayer && TheHudHost().SlowMotionGame()) {
-    m_W[hwPauseMessage]->m_Normal = FullPicture("bmp\\HUD\\Main\\SlomoMessage.sqb");
-    m_W[hwPauseMessage]->m_BlinkPic = FullPicture("bmp\\HUD\\Main\\SlomoMessage_Blink.sqb");
-    m_W[hwEnemyPauseMessage]->SetPicture(FullPicture("bmp\\HUD\\Main\\ElseSlomo.sqb"));
+    m_W[hwPauseMessage]->m_Normal = HudPicture("bmp\\HUD\\Main\\SlomoMessage.sqb");
+    m_W[hwPauseMessage]->m_BlinkPic = HudPicture("bmp\\HUD\\Main\\SlomoMessage_Blink.sqb");
+    m_W[hwEnemyPauseMessage]->SetPicture(HudPicture("bmp\\HUD\\Main\\ElseSlomo.sqb"));
   }
   MakeFireTrigger();
   InstallGauges();
@@ -222,10 +220,10 @@ void MainHud::RebuildLinks() {
     l->m_X = l->m_HomeX = 0;
     l->m_Y = l->m_HomeY = int(y0);
     y0 = float(int(y0 + 69 * sy));
-    l->m_BlinkPic = FullPicture(BlinkFrame());
+    l->m_BlinkPic = HudPicture(BlinkFrame());
     l->m_Digit = std::uint8_t(number++);
     l->m_Hidden = 0;
-    l->SetPicture(FullPicture(a == main || a->Selected ? SelectedFrame() : BlinkFrame()));
+    l->SetPicture(HudPicture(a == main || a->Selected ? SelectedFrame() : BlinkFrame()));
     l->m_OnPress = Control::DefaultPress;
     ordered.push_back(l);
   }
@@ -430,7 +428,7 @@ void MainHud::DrawPlanningLine() {
     text = FormatLocal(id, "%d orders planned", n);
   }
   Control* pm = m_W[hwPauseMessage];
-  UiRender().DrawText2D(pm->m_X, pm->m_Y + int(30 * UiScaleY()), text.c_str(), kYellow, 2);
+  UiRender().DrawText2D(pm->m_X, pm->m_Y + int(30 * UiScaleY()), text.c_str(), kArgbYellow, 2);
 }
 
 Control* MainHud::HitTest(int x, int y, bool useMask, bool boxOnly) {

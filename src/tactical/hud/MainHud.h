@@ -27,7 +27,6 @@ struct OrderPreview;
 class HudHost {
  public:
   virtual ~HudHost() = default;
-  virtual bool IsMultiplayer() { return false; }
   // A multiplayer game that slows down instead of pausing.
   virtual bool SlowMotionGame() { return false; }
   // Pause, hard pause or system pause (never in slow motion).

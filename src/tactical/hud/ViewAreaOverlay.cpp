@@ -9,6 +9,7 @@
 #include "Monster/senses/Spotting.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
+#include "game/GameModes.h"
 #include "items/WeaponRules.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ControllerLink.h"
@@ -55,7 +56,7 @@ class ActorValues final : public ViewAreaValues {
   int aimKind_ = 0, fireAim_ = 0;
 };
 
-bool OnTacticalScreen() { return ScreenManager::OpenScreen() == 0; }
+bool OnTacticalScreen() { return ScreenManager::OpenScreen() == ScreenId::MainHud; }
 
 }  // namespace
 

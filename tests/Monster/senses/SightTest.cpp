@@ -15,6 +15,7 @@
 #include "Monster/senses/SpotState.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
+#include "game/GameModes.h"
 #include "models/SceneModel.h"
 
 namespace {
@@ -333,7 +334,7 @@ TEST(SeenFlags, AlliesAlwaysShowOnlyUnseenComputerSidesHide) {
 
 TEST(SeenFlags, ANetworkGameSetsTheSeenBytesOfTheSidesItsModeKeeps) {
   SenseWorld w;
-  w.points.gameType = 3;  // the neighbours the senses see
+  SetGameType(GameKind::Multiplayer);  // the neighbours the senses see
   const int counted = w.AddSide(true, atHostile), other = w.AddSide(false, atHostile);
   struct Case {
     int mode;
@@ -352,7 +353,7 @@ TEST(SeenFlags, ANetworkGameSetsTheSeenBytesOfTheSidesItsModeKeeps) {
     EXPECT_EQ(a->SeenBySide[other] != 0, c.other);
   }
   // Outside a network game the bytes are the seen flags' own business.
-  w.points.gameType = 2;
+  SetGameType(GameKind::Skirmish);
   ZMonster* b = w.Make("Raider", counted, {0, 0, 0});
   b->SetVisible(true);
   EXPECT_EQ(b->SeenBySide[0], 0);

@@ -1,5 +1,8 @@
 // Linked into every fuzz target: millions of refused inputs must not fill the
-// terminal or a log folder with their refusals.
+// terminal or a log folder with their refusals. Every target runs in an empty
+// folder of its own in memory: what an input names (a model, a picture, a
+// pack) is looked for there, whatever folder the run started in, and a
+// case-blind lookup that misses lists only that folder.
 #include <unistd.h>
 
 #include <climits>
@@ -8,12 +11,13 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "support/FuzzFiles.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   SetLogSilent(true);
-  // Targets that read files by name work in a temporary folder: the corpus
-  // folders, dictionaries and crash inputs named on the command line must
-  // still mean the places seen from where the run started.
+  // The targets work in a temporary folder: the corpus folders, dictionaries
+  // and crash inputs named on the command line must still mean the places
+  // seen from where the run started.
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return 0;
   const std::string base = std::string(cwd) + "/";
@@ -42,5 +46,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   args.push_back(nullptr);
   *argv = args.data();
   *argc = int(owned.size());
+  fuzz::EnterTempFolder();
   return 0;
 }

@@ -1,0 +1,15 @@
+// The names item, pocket and actor files use for numbers, defined in a reader
+// before such a file is read: item kinds ("Weapon" 0 ... "Other" 10, "Key"
+// 12), pocket-set kinds ("None" 0 ... "InfoScreen" 14) and pocket places
+// ("None" 0 ... "AmmoPlace" 74).
+#pragma once
+
+class TextReader;
+
+void DefineItemKinds(TextReader& reader);
+void DefinePocketKinds(TextReader& reader);
+void DefinePocketPlaces(TextReader& reader);
+
+// The pocket places by number: the name, or null outside 0..kPocketPlaceCount-1.
+inline constexpr int kPocketPlaceCount = 75;
+const char* PocketPlaceName(int place);

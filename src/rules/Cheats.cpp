@@ -1,0 +1,6 @@
+#include "rules/Cheats.h"
+
+GameCheats& Cheats() {
+  static GameCheats cheats;
+  return cheats;
+}
