@@ -257,7 +257,7 @@ class Controller : public ControllerLink {
   // else raised by it. Returns whether a surface was hit.
   bool PickWorldPoint(Vec3* out, float height, bool absolute);
   // Forces a new pick on the next call (the camera's orbit pivot).
-  void ForgetPick() { m_PickStamp = ~0ull; }
+  void ForgetPick() { m_PickStamp = m_ActorRayStamp = ~0ull; }
   Vec3 PickGroundPoint(const Vec3& point, float height);
   bool ScreenRay(int x, int y, Vec3* from, Vec3* direction);
   ZMonster* OwnActorUnderCursor(int x, int y);
@@ -481,6 +481,14 @@ class Controller : public ControllerLink {
   Vec3 m_PickPoint, m_PickNormal;
   const void* m_PickOwner = nullptr;  // the level object the pick met, or null
   bool m_PickHit = false;
+  // The actor picks' screen ray and how far the level lets it reach, kept
+  // as the world pick is (one cursor position, frame and view).
+  int m_ActorRayX = 10000, m_ActorRayY = 10000;
+  std::uint64_t m_ActorRayStamp = ~0ull;
+  const void* m_ActorRayWorld = nullptr;
+  bool m_ActorRayOk = false;
+  Vec3 m_ActorRayFrom, m_ActorRayDir;
+  float m_ActorRayLimit = 0;
   Vec3 m_GroundIn{1000000, 1000000, 1000000}, m_GroundOut;
   int m_ShotSecond = -1;
   OrderPreview m_LastPreview;

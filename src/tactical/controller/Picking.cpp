@@ -107,16 +107,27 @@ Vec3 Controller::PickGroundPoint(const Vec3& point, float height) {
 }
 
 ZMonster* Controller::ActorUnderCursor(int x, int y, bool (*accept)(ZMonster*, void*), void* ctx, Vec3* hit) {
-  Vec3 from, dir;
-  if (!ScreenRay(x, y, &from, &dir)) return nullptr;
-  // Nothing behind the level's surfaces.
-  float limit = kRayLength;
-  if (CollisionWorld* world = CurrentCollisionWorld()) {
-    Vec3 a = from, b = from + dir * kRayLength;
-    SegmentHit hit;
-    if (world->TestSegment(a, b, kWorldPickFlags, 0xFFFFFFFFu, hit))
-      limit = std::sqrt(LengthSq(hit.m_Point - from)) + 0.3f;
+  // The ray and the level's reach along it hold for one cursor position
+  // within one frame and one view, as the world pick's: a frame's several
+  // asks (hover, mode marks, classification) cast it once.
+  TacticalCamera* cam = m_Host.Camera();
+  const std::uint64_t stamp = (std::uint64_t(m_Host.FrameNumber()) << 32) ^ std::uint64_t(cam ? cam->m_ViewStamp : 0u);
+  CollisionWorld* world = CurrentCollisionWorld();
+  if (x != m_ActorRayX || y != m_ActorRayY || stamp != m_ActorRayStamp || world != m_ActorRayWorld) {
+    m_ActorRayX = x, m_ActorRayY = y, m_ActorRayStamp = stamp, m_ActorRayWorld = world;
+    m_ActorRayOk = ScreenRay(x, y, &m_ActorRayFrom, &m_ActorRayDir);
+    // Nothing behind the level's surfaces.
+    m_ActorRayLimit = kRayLength;
+    if (m_ActorRayOk && world) {
+      Vec3 a = m_ActorRayFrom, b = m_ActorRayFrom + m_ActorRayDir * kRayLength;
+      SegmentHit level;
+      if (world->TestSegment(a, b, kWorldPickFlags, 0xFFFFFFFFu, level))
+        m_ActorRayLimit = std::sqrt(LengthSq(level.m_Point - m_ActorRayFrom)) + 0.3f;
+    }
   }
+  if (!m_ActorRayOk) return nullptr;
+  const Vec3 from = m_ActorRayFrom, dir = m_ActorRayDir;
+  const float limit = m_ActorRayLimit;
   ZMonster* best = nullptr;
   float bestDistance = limit;
   const auto test = [&](ZMonster* a) {
