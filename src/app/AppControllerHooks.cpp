@@ -125,6 +125,10 @@ class AppControllerHost : public ControllerHost {
     MainHud* h = MainHud::Instance();
     return h && h->IsFireTriggerOpen();
   }
+  bool HudPanelOpen() override {
+    MainHud* h = MainHud::Instance();
+    return h && h->HasOpenPanel();
+  }
   bool FirePanelMissedAt(int x, int y) override {
     MainHud* h = MainHud::Instance();
     if (!h || !h->IsFireTriggerOpen()) return false;

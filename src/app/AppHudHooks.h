@@ -86,6 +86,9 @@ void ConnectAutoCamera();
 void DisconnectAutoCamera();
 bool HudClickEventIcon(ZMonster* actor, int x, int y);
 void HudJumpToEvent();
+// The tactical camera flies back to its stored view (Num 0, the automatic
+// camera's jump with nothing to jump to); nothing without one.
+void FlyToStoredView();
 
 // The HUD's host and the automatic camera. The tactical screen (screen 0)
 // shows the HUD once asked below (ConnectGame does with the game's own shell

@@ -92,4 +92,29 @@ TEST_F(MoveOrders, AnUnreachablePointIsRefusedAndQueuesNothing) {
   c.Shutdown();
 }
 
+// A pose key while walking: the change cuts in before the walk (he crouches
+// at once); while orders are planned it waits behind the walk.
+TEST_F(MoveOrders, APoseChangeCutsInBeforeTheWalkUnlessPlanned) {
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "planned" : "at once");
+    FreeActionList(&soldier_->Actions);
+    OrderHost host({8, 0, 12});
+    Controller c(host);
+    c.FollowCursor();
+    ASSERT_TRUE(c.OrderMove(false));
+    host.append = append;
+    c.OrderPoseChange(1, 0, false);
+    int poseAt = -1, stepAt = -1, i = 0;
+    for (const QueuedAction* n = soldier_->Actions; n; n = n->next, ++i) {
+      if (n->WType == akPose && poseAt < 0) poseAt = i;
+      if (n->WType == akStep && stepAt < 0) stepAt = i;
+    }
+    ASSERT_GE(poseAt, 0) << "no pose change";
+    ASSERT_GE(stepAt, 0) << "the walk was lost";
+    EXPECT_EQ(poseAt < stepAt, !append);
+    EXPECT_EQ(soldier_->GetQueuedEndPose(), 1);
+    c.Shutdown();
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -18,6 +19,7 @@
 #include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "render/Overlay2D.h"
+#include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ControllerSprites.h"
@@ -87,6 +89,11 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
   m_Payload = ControllerPayload{};
   if (mode < 0) return;
   m_Mode = mode;
+  // Drags and the context menu hold the automatic camera still.
+  if (mode == kModeItemOnCursor || mode == cmInventoryDrag || mode == cmGraphDrag || mode == kModeMenu)
+    TheAutoCamera().Disable();
+  else
+    TheAutoCamera().Enable();
   if (restore && KeepsPayload(mode)) m_Payload = *restore;
   switch (mode) {
     case kModeTarget:
@@ -280,6 +287,7 @@ void Controller::OnLeftButton(bool down) {
     case kModeUseTarget: {
       CursorTarget t;
       if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckSwitch) OrderUseSwitch(t.normal, t.value);
+      if (t.kind == ckLightSwitch) OrderUseLightSwitch(t.point, t.normal, t.value);
       break;
     }
     default:
@@ -365,6 +373,7 @@ int Controller::HandleInput(int code) {
   // A right click while the pick-up button is held only lets go of it (or of
   // a fire-trigger panel beside the pointer first).
   if (code == 2 && m_Host.OnTacticalScreen() && m_Host.TakeButtonOn()) {
+    m_RightClick = false;  // used up here: no aim mode follows
     if (m_Host.FirePanelMissedAt(m_CursorX, m_CursorY))
       m_Host.HideFirePanel();
     else
@@ -402,6 +411,7 @@ bool Controller::ChooseHoverMode() {
       break;
     }
     case ckSwitch:
+    case ckLightSwitch:
       mode = kModeUseTarget;
       break;
     case ckFriendlyActor:
@@ -410,10 +420,18 @@ bool Controller::ChooseHoverMode() {
     case ckHostileActor: {
       ZMonster* main = MainSelected();
       if (!main) return false;
-      // Bare hands (or a thing that is no weapon) fight hand to hand.
       Item* hands = main->BodyInfo.GetItemInHands();
-      const bool handToHand = main->CursorBurstType == 6 || !hands || hands->Family() != ifWeapon;
-      mode = handToHand ? kModeHandToHand : kModeTarget;
+      const bool knife = hands && ActorHandsType(*main) == ahtKnife;
+      if (knife && main->CurrentPose != 0) {
+        mode = kModeKnife;
+      } else if (hands && hands->GetRounds() > 0 &&
+                 (main->CursorAimingType == 5 || main->CursorBurstType == fkLauncher)) {
+        mode = kModeLaunch;
+      } else {
+        // Bare hands (or a thing that is neither weapon nor knife) fight hand to hand.
+        const bool handToHand = main->CursorBurstType == fkBayonet || !hands || (hands->Family() != ifWeapon && !knife);
+        mode = handToHand ? kModeHandToHand : kModeTarget;
+      }
       break;
     }
     default:
@@ -516,7 +534,10 @@ int Controller::ModeHandler(int code) {
         // A drag that began here frames, whatever the hover chose meanwhile.
         const bool dragging = m_LeftHeld && m_DragStartX >= 0;
         if (tactical) ChooseHoverMode();
-        if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected()) RightClickChoice();
+        if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected())
+          RightClickChoice();
+        else if (tactical && m_Mode == kModeMove && MainSelected() && m_Host.TakeButtonOn())
+          Push(kModeUse);  // the take button held: what is under the pointer is taken
         if (dragging) DragTest();
         return 0;
       }
@@ -586,7 +607,8 @@ int Controller::ModeHandler(int code) {
       return 0;
     }
     case kModeAim:
-      if (tactical && code != 1 && code != 2) {
+      // Aiming at a point looks past the hostiles under the pointer.
+      if (tactical && code != 1 && code != 2 && !m_AimPointMode) {
         if (ZMonster* hostile = HostileUnderCursor()) {
           SetMode(kModeTarget, nullptr, false);
           m_Payload.subject = hostile->GUMID;
@@ -598,16 +620,22 @@ int Controller::ModeHandler(int code) {
           Push(kModeControl);
         } else if (m_RightClick) {
           m_RightClick = false;
+          m_AimPointMode = false;
           PopMode();
         }
         return 0;
       }
       if (code == 1 && tactical) {
-        if (Held(win::VK_MENU))
+        if (m_AimPointMode)
+          OrderAimAtPoint();
+        else if (Held(win::VK_MENU))
           OrderCornerShot();
         else
           OrderFire(nullptr);
-        if (!m_Preview) PopMode();
+        if (!m_Preview) {
+          m_AimPointMode = false;
+          PopMode();
+        }
         return 1;
       }
       return 0;
@@ -616,7 +644,8 @@ int Controller::ModeHandler(int code) {
         CursorTarget t;
         if (OverControl())
           Push(kModeControl);
-        else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckSwitch)
+        else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) ||
+                 (t.kind != ckSwitch && t.kind != ckLightSwitch))
           PopMode();
       }
       return code == 1 ? 1 : 0;
@@ -630,9 +659,19 @@ int Controller::ModeHandler(int code) {
       if (code != 1 || !tactical) return 0;
       OrderPlaceItem();
       return 1;
+    case kModeUse:
+      // Mode 13 lasts while the take button is held on.
+      if (code == -1) {
+        if (OverControl())
+          Push(kModeControl);
+        else if (!m_Host.TakeButtonOn() && !PopMode())
+          SetMode(kModeMove, nullptr, false);
+        return 0;
+      }
+      if (code != 1 || !tactical) return 0;
+      return OrderUse() ? 1 : 0;
     case kModePlace:
     case kModeDetonate:
-    case kModeUse:
     case kModeThrow:
     case kModeLaunch:
     case kModeKnife:
@@ -711,18 +750,6 @@ int Controller::GlobalAction(int code) {
     return 1;
   }
   if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
-  // The pose keys, until the HUD's key handler takes them first.
-  struct PoseKey {
-    int action, pose, walk;
-  };
-  static constexpr PoseKey kPoseKeys[] = {{-107, 2, 0}, {-108, 1, 0}, {-109, 2, 1},
-                                          {-110, 0, 0}, {-139, 2, 2}, {-140, 1, 2}};
-  if (!m_Host.InMenus() && m_Host.OnTacticalScreen())
-    for (const PoseKey& k : kPoseKeys)
-      if (action == k.action) {
-        OrderPoseChange(k.pose, k.walk, false);
-        return 1;
-      }
   return 0;
 }
 

@@ -19,6 +19,7 @@ class Item;
 class ItemDef;
 class GroundItem;
 class ZMonster;
+class WorldObject;
 class TacticalCamera;
 struct EffItem;
 class CollisionObject;
@@ -167,6 +168,9 @@ class ControllerHost {
   virtual bool PocketSetPanel(Control* /*control*/, MenuPanel* /*out*/) { return false; }
   // 0 the quick layout, 1 the main one, 2 the panel rides the cursor.
   virtual bool RunPocketSetPanel(Control* /*control*/, int /*what*/) { return false; }
+  // A panel of the HUD is open (the inventory, the fire-trigger panel ...):
+  // an empty weapon is then not reloaded by a click.
+  virtual bool HudPanelOpen() { return false; }
   // The HUD's fire-trigger panel opens, or closes when open (the HUD lies
   // above the controller).
   virtual void ToggleFirePanel() {}
@@ -268,6 +272,8 @@ class Controller : public ControllerLink {
   // Another side's actor that the player's side sees or that is visible.
   ZMonster* OtherSideActorUnderCursor(int x, int y, Vec3* hit);
   bool ClassifyUnderCursor(int x, int y, CursorTarget* out);
+  // A ground item under the pixel that the squad may pick up (null: none).
+  WorldObject* UsableObjectUnderCursor(int x, int y);
   // The point on the screen of a world point; false behind the camera.
   bool ProjectToScreen(const Vec3& p, float* x, float* y);
 
@@ -283,17 +289,23 @@ class Controller : public ControllerLink {
   bool OrderMove(bool run);
   // The selected members turn to face the point under the cursor.
   bool OrderTurn();
-  // The selected members with a weapon fire at the actor (or at the point
-  // under the cursor when there is none).
+  // The main selected actor fires at the actor (or at the point under the
+  // cursor when there is none); an empty weapon is reloaded instead.
   bool OrderFire(ZMonster* target);
   // The main selected actor walks up to the door (switch object) and uses it.
   bool OrderUseSwitch(const Vec3& hitNormal, int switchIndex);
+  // The main selected actor walks up to the light switch and works it (its
+  // lamps change over when he gets there).
+  bool OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal, int switchIndex);
   // Alt + click: a side step, a roll or a step back toward the cursor
   // (cornerOnly: only the step round a corner). False when nothing fits.
   bool OrderStanceStep(bool cornerOnly);
   // Aim mode, Alt + click: the step round the corner, then a shot at the
   // point under the cursor. False when no corner step fits.
   bool OrderCornerShot();
+  // Aim-point mode: the main selected actor turns and aims at the point
+  // under the cursor at the aim height; false outside its aiming arc.
+  bool OrderAimAtPoint();
   // The selected (or all) members take the pose and gait.
   void OrderPoseChange(int pose, int walkType, bool allMembers);
   // The item orders of the throw, launch, place, use, medikit,
@@ -409,6 +421,9 @@ class Controller : public ControllerLink {
   float ThrowArcParameter() const { return m_Payload.throwArc; }
 
   bool m_Preview = false;
+  // The HUD's aim-point button is on: a click in modes 4 and 8 aims at the
+  // point instead of firing.
+  bool m_AimPointMode = false;
   float m_PreviewPathDelay = 0;
   int m_HeldKey = -1;
   float m_AimHeight = 0;

@@ -6,11 +6,14 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
+#include "core/SafeList.h"
 #include "models/MeshObject.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
@@ -231,4 +234,32 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
   }
   *out = CursorTarget{};
   return false;
+}
+
+WorldObject* Controller::UsableObjectUnderCursor(int x, int y) {
+  Vec3 from, dir;
+  if (!ScreenRay(x, y, &from, &dir)) return nullptr;
+  const float len = std::sqrt(LengthSq(dir));
+  if (!(len > 1e-6f)) return nullptr;
+  dir = dir * (1.0f / len);
+  constexpr float kReach = 424.27502f, kItemRadius = 0.35f;
+  // The ground items first: the nearest along the ray whose small box the ray
+  // passes through.
+  WorldObject* best = nullptr;
+  float bestAlong = kReach;
+  SafeList* ground = LevelLists().ground;
+  if (!ground) return nullptr;
+  for (SafeListIter it(*ground); it.Next();) {
+    WorldObject* o = it.As<WorldObject>();
+    GroundItem* g = AsGroundItem(o);
+    if (!g || o->m_Removed || !g->GetItem()) continue;
+    const Vec3 centre = o->m_Position + Vec3(0, 0.15f, 0);
+    const float along = Dot(centre - from, dir);
+    if (along < 0 || along > bestAlong) continue;
+    const Vec3 off = centre - (from + dir * along);
+    if (LengthSq(off) > kItemRadius * kItemRadius) continue;
+    best = o;
+    bestAlong = along;
+  }
+  return best;
 }
