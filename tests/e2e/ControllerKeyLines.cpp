@@ -3,6 +3,7 @@
 // raises the weapon, Num 0 flies back to the stored view, a click on an
 // enemy's portrait frames him without a walk, and Z plans orders that
 // Shift+R hands to the man to carry out in turn.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -26,6 +27,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
+#include "models/ModelActor.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
@@ -51,7 +53,7 @@ ZMonster* KeyLinesHaleAlone(Game& g) {
   if (!hale) return nullptr;
   SelectOnly(hale);
   senses::ForEachActor([&](ZMonster* a) {
-    if (a != hale && a->SideIndex == hale->SideIndex && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
+    if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
       PutActorAt(a, hale->m_Position + Vec3(5, 0, -5));
   });
   hale->ClearActions(false);
@@ -229,16 +231,19 @@ const Line kControllerKeyLines[] = {
        ZMonster* hale = KeyLinesHaleAlone(g);
        ASSERT_NE(hale, nullptr);
        const Vec3 start = hale->m_Position;
-       const Vec3 points[3] = {KeyLinesGroundNear(hale, 2, 3), KeyLinesGroundNear(hale, -2, 5),
-                               KeyLinesGroundNear(hale, 0, 7)};
+       const Vec3 points[3] = {KeyLinesGroundNear(hale, 1.5f, 2), KeyLinesGroundNear(hale, -1.5f, 3.5f),
+                               KeyLinesGroundNear(hale, 0, 5)};
        Key(SDL_SCANCODE_Z, SDLK_z);
        g.Frames(3);
        ASSERT_TRUE(hale->IsPlanningOrders()) << "Z started no planning";
        ASSERT_TRUE(g.App().m_Pauser.m_HardPause);
        const int plannedBefore = hale->m_PlannedOrderCount;
-       for (const Vec3& p : points) {
-         ClickAt(g, p);
+       for (int i = 0; i < 3; ++i) {
+         ClickAt(g, points[i]);
          g.Frames(3);
+         EXPECT_EQ(hud::PlannedOrderCount(*hale), i + 1)
+             << "click " << i << " in mode " << TheController()->Mode() << ", Hale at " << hale->m_Position.x << " "
+             << hale->m_Position.z << ", point " << points[i].x << " " << points[i].z;
        }
        g.Frames(3);
        EXPECT_EQ(hale->m_PlannedOrderCount - plannedBefore, 3);
@@ -302,6 +307,58 @@ const Line kControllerKeyLines[] = {
        EXPECT_TRUE(KeyLinesHasAction(hale, akHold)) << "end-turn queued no aim for the idle";
        hale->ClearActions(false);
        CancelAiming(*hale, false);
+     }},
+
+    // The pointer resting on Quist: the floor cut-away follows him.
+    {"TheFloorCutAwayFollowsTheMemberUnderThePointer",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ZMonster* quist = Actor("Quist");
+       ASSERT_NE(hale, nullptr);
+       ASSERT_NE(quist, nullptr);
+       PutActorAt(quist, hale->m_Position + Vec3(2.5f, 0, 4));
+       g.Frames(2);
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(quist->m_Position + Vec3(0, 0.9f, 0), &x, &y));
+       MoveMouse(x, y);
+       g.Seconds(2);
+       EXPECT_EQ(TheController()->Mode(), kModeOwnActor);
+       EXPECT_EQ(w->Viewer(), static_cast<ModelActor*>(quist)) << "the cut-away does not follow Quist";
+       MoveMouse(plat::window::BackBufferWidth() / 2, plat::window::BackBufferHeight() / 3);
+       g.Frames(3);
+     }},
+
+    // Shift with the pointer pulled up raises the aim of the aim mode; the
+    // pointer stays where it was.
+    {"ShiftAndThePointerRaiseTheAimHeight",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       const Vec3 spot = KeyLinesGroundNear(hale, 0, 6);
+       int x = 0, y = 0;
+       ASSERT_TRUE(Pixel(spot, &x, &y));
+       MoveMouse(x, y);
+       g.Frames(2);
+       RightClick(x, y);
+       g.Frames(3);
+       Controller* c = TheController();
+       ASSERT_EQ(c->Mode(), kModeAim) << "the right click readied no aim";
+       const float before = c->m_AimHeight;
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(1);
+       MoveMouse(x, y - 40);
+       g.Frames(2);
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(1);
+       // 0.005 a pixel: up by some tenths, as far as the pointer's pull went.
+       EXPECT_GT(c->m_AimHeight, before + 0.05f);
+       EXPECT_LE(c->m_AimHeight, before + 0.2f + 1e-4f);
+       EXPECT_EQ(c->CursorY(), y) << "the pointer moved";
+       RightClick(x, y);
+       g.Frames(3);
+       EXPECT_EQ(c->Mode(), kModeMove);
      }},
 
     // The aim-point key (\\): the next click turns him to aim at the point,

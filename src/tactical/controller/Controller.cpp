@@ -776,7 +776,7 @@ void Controller::HandleMouse(bool force) {
   const bool moved = force || x != m_CursorX || y != m_CursorY;
   if (m_Captured) return;  // the camera turns; the cursor stays where it was
   // Shift moves the throw's apex, not the pointer.
-  if (moved && !force && m_CursorY >= 0 && ShiftThrowArc(m_CursorY, y)) {
+  if (moved && !force && m_CursorY >= 0 && (ShiftThrowArc(m_CursorY, y) || ShiftAimHeight(m_CursorY, y))) {
     x = m_CursorX, y = m_CursorY;
     win::SetCursorPos(x, y);
   }
@@ -786,7 +786,22 @@ void Controller::HandleMouse(bool force) {
   UpdateUnderSelectedMarker();
   switch (m_Mode) {
     case kModeOwnActor:
+    case kModeTarget:
+    case kModeHandToHand:
+    case kModeKnife:
+      // The floor cut-away shows the floor of the man the pointer is on.
       if (ZMonster* s = FindMonsterByGUMID(m_Payload.subject, false)) m_Host.FollowActorFloor(s);
+      break;
+    case kModeAim: {
+      // Nothing to aim with any more (put away, dropped): back to what was before.
+      ZMonster* main = MainSelected();
+      Item* hands = main ? main->BodyInfo.GetItemInHands() : nullptr;
+      if ((!hands || hands->Family() != ifWeapon) && !PopMode()) SetMode(kModeMove, nullptr, false);
+      break;
+    }
+    case kModePlace:
+      // The mine was put away or laid: the place mode ends.
+      if (!MineInHands(MainSelected()) && !PopMode()) SetMode(kModeMove, nullptr, false);
       break;
     case kModeDetonate:
       // The detonator put away (or the actor gone): back to what was before.

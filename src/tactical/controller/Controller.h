@@ -455,6 +455,9 @@ class Controller : public ControllerLink {
   // Shift with the pointer moved up or down in modes 10 and 16 raises or
   // lowers the throw's apex; true when it did (the pointer then stays).
   bool ShiftThrowArc(int previousY, int y);
+  // Shift with the pointer moved up or down in modes 4, 8 and 17 raises or
+  // lowers the aim height (0..30); true when it did (the pointer then stays).
+  bool ShiftAimHeight(int previousY, int y);
   // Mode 17 without a rifle grenade: the launcher's arc to the point under the cursor.
   void UpdateLaunchArc();
   // Shift held with an item on the cursor: the arc it would fly on, put down.

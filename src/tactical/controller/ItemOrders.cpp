@@ -1,5 +1,6 @@
 // The item orders of the controller's modes: throw, launch, place, use,
 // medikit, hand to hand, knife, the drop of an item and talk.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -42,6 +43,19 @@ bool Controller::ShiftThrowArc(int previousY, int y) {
   if (m_Mode == kModeThrow ? !IsHoldingGrenade(*a) : (m_Mode != kModeItemOnCursor || !m_Payload.held.item))
     return false;
   m_Payload.throwArc = RaisedThrowApex(m_Payload.throwArc, previousY, y);
+  return true;
+}
+
+bool Controller::ShiftAimHeight(int previousY, int y) {
+  if (y == previousY || !plat::window::IsKeyDown(plat::window::VK_SHIFT) || m_RightHeld) return false;
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  // Snap shots from the launcher go where the hip points: no height to set.
+  if (m_Mode == kModeLaunch ? a->CursorAimingType == 1 : (m_Mode != kModeAim && m_Mode != kModeSweep)) return false;
+  const float before = m_AimHeight;
+  m_AimHeight = std::clamp(m_AimHeight + float(previousY - y) * 0.005f, 0.0f, 30.0f);
+  // The sweep's line starts as much higher or lower.
+  if (m_Mode == kModeSweep) m_Payload.start.y += m_AimHeight - before;
   return true;
 }
 
