@@ -105,20 +105,9 @@ class AppAutoCameraHost : public AutoCameraHost {
 
 AppAutoCameraHost g_autoCameraHost;
 
-void LoadFlags() { TheAutoCamera().Init(nullptr); }
-
 }  // namespace
 
-void ConnectAutoCamera() {
-  TheAutoCamera().SetHost(&g_autoCameraHost);
-  gConfigHooks.loadAutoCamera = LoadFlags;
-}
-
-void DisconnectAutoCamera() {
-  TheAutoCamera().ClearQueue();
-  TheAutoCamera().SetHost(nullptr);
-  if (gConfigHooks.loadAutoCamera == LoadFlags) gConfigHooks.loadAutoCamera = nullptr;
-}
+AutoCameraHost& GameAutoCameraHost() { return g_autoCameraHost; }
 
 void autocam_shell::Update(float game, float real) { TheAutoCamera().Tick(game, real); }
 void autocam_shell::ClearQueue() { TheAutoCamera().ClearQueue(); }

@@ -25,6 +25,7 @@
 #include "app/SmokeDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "app/ViewAreaDevCommands.h"
+#include "audio/SoundManager.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -34,8 +35,6 @@
 #include "ui/KeyBindings.h"
 #include "world/SkyParameters.h"
 #include "world/World.h"
-
-namespace {
 
 void RegisterShellCommands(Console& console) {
   RegisterDeveloperCommands(console);
@@ -54,12 +53,8 @@ void RegisterShellCommands(Console& console) {
   RegisterCombatDevCommands(console);
 }
 
-}  // namespace
-
 void EnsureConsole() {
   if (HasConsole()) return;
-  // The developer commands join before "autoexec" runs, so that it may use them.
-  SetConsoleExtraCommands(&RegisterShellCommands);
   CreateConsole();
 }
 
@@ -171,7 +166,7 @@ bool AppConsoleHost::SetMouseSensitivity(float value) {
   return true;
 }
 
-void AppConsoleHost::PlayUiSound(const char* name) { Hooks().PlayUiSound(name); }
+void AppConsoleHost::PlayUiSound(const char* name) { ::PlayUiSound(name); }
 
 bool AppConsoleHost::AvailableTextureMemory(std::uint64_t* bytes, bool* estimate) {
   plat::d3d::Device* device = gApp ? gApp->GetDevice() : nullptr;

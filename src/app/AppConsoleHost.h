@@ -3,6 +3,8 @@
 #include "console/ConsoleHost.h"
 #include "game/GameModes.h"
 
+class Console;
+
 class AppConsoleHost : public ConsoleHost {
  public:
   static AppConsoleHost& Instance();
@@ -40,6 +42,9 @@ class AppConsoleHost : public ConsoleHost {
   bool SetHudLogLines(int lines) override;
 };
 
-// Makes the console, with the shell's developer commands, unless it exists.
-// Creating it runs the command file "autoexec".
+// The shell's developer commands, joined to every console made (ConnectGame
+// names them to the console, so that "autoexec" may use them).
+void RegisterShellCommands(Console& console);
+// Makes the console unless it exists. Creating it runs the command file
+// "autoexec".
 void EnsureConsole();

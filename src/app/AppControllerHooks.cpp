@@ -245,12 +245,10 @@ void controller_shell::ResetCursorPicking() {
   if (g_controller) g_controller->ForgetPick();
 }
 
-void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
 void controller_shell::FreeTacticalCamera() {
   TheCameraShake().Clear();
   ::FreeTacticalCamera();
 }
-bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
 
 void controller_shell::CameraTurnStart() {
   // The orbit pivot: the point under the cursor, picked afresh.
@@ -447,10 +445,7 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees) 
 
 int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->TeleportSelected() : -1; }
 
-namespace {
 // Ground items show highlighted while the take key is held or a use mode runs.
-}  // namespace
-
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
   return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));

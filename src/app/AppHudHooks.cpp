@@ -11,6 +11,7 @@
 #include "app/AppPortraitHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
+#include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "core/Colour.h"
 #include "game/GameModes.h"
@@ -148,8 +149,6 @@ void hud_shell::ShowTimedText(const char* text, std::uint32_t argb, int font, fl
   if (MainHud* h = MainHud::Instance()) h->ShowTimedText(text, argb, font, seconds, x, y);
 }
 
-void hud_shell::LoadHudPictures() { ::LoadHudPictures(); }
-
 void hud_shell::SetMessageLogLayout() { TheConsoleInfo().Reset(UiScreenWidth(), UiScaleX(), UiScaleY()); }
 
 void hud_shell::ResetLoadingScreen() { TheLoadingProgress().Init(); }
@@ -236,13 +235,4 @@ bool AppConsoleHost::SetHudLogLines(int lines) {
 
 void ShowHudOnTacticalScreen(bool on) { ScreenManager::RegisterScreen(ScreenId::MainHud, on ? MakeMainHud : nullptr); }
 
-void ConnectHud() {
-  SetHudHost(&g_hudHost);
-  ConnectAutoCamera();
-}
-
-void DisconnectHud() {
-  DisconnectAutoCamera();
-  ShowHudOnTacticalScreen(false);
-  SetHudHost(nullptr);
-}
+HudHost& GameHudHost() { return g_hudHost; }

@@ -72,7 +72,7 @@ class AppSceneHooks : public SceneHooks {
 
 }  // namespace
 
-void InstallSceneHooks(bool on) {
+SceneHooks& GameSceneHooks() {
   static AppSceneHooks hooks;
-  HookSlot<SceneHooks>::Set(on ? &hooks : nullptr);
+  return hooks;
 }

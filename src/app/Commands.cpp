@@ -9,6 +9,7 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -18,6 +19,7 @@
 #include "core/Utility.h"
 #include "game/GameModes.h"
 #include "platform/fs/FileSystem.h"
+#include "quest/QuestEvents.h"
 #include "ui/ScreenManager.h"
 #include "world/World.h"
 
@@ -147,7 +149,7 @@ void GameApplication::ProcessCommands() {
         RemoveActorFromLevel(*this, cmd->actor);
         break;
       case acQuestEvent:
-        if (CurrentWorld()) h.RaiseQuestEvent(cmd->text.c_str());
+        if (CurrentWorld()) ::RaiseQuestEvent(cmd->text.c_str());
         break;
       case acOpenScreen:
         ScreenManager::Open(ScreenId(cmd->arg));
@@ -206,7 +208,7 @@ void GameApplication::LeaveSector() {
   m_RunningCommand = -1;
   ScreenManager::Open(ScreenId::StrategicMap);
   if (!CurrentWorld()) h.SetStrategicMapIdle();
-  h.ControllerSetMode(9);
+  controller_shell::ControllerSetMode(9);
 }
 
 void GameApplication::EnterSector(int sector, bool flag) {
@@ -223,7 +225,7 @@ void GameApplication::EnterSector(int sector, bool flag) {
 void GameApplication::StartNewGame() {
   m_Pauser.ClearAll();
   PostCommand(acNewGame);
-  Hooks().SetMessageLogLayout();
+  hud_shell::SetMessageLogLayout();
   TruncateFile("Saves\\Temp.sav");
   TruncateFile("Saves\\Actors.sav");
   if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->SetNetworkMode(nmLocal);

@@ -33,15 +33,6 @@ namespace mb = plat::msgbox;
 
 namespace {
 
-void LogBoxLine(const char* line) { LogMessage(5, "%s", line); }
-void LogDeviceLine(int level, const char* text) {
-  // What the device is belongs in every run's log, not only verbose ones.
-  if (std::strncmp(text, "OpenGL device:", 14) == 0)
-    LogInfo("%s", text);
-  else
-    LogMessage(level, "%s", text);
-}
-
 void InstallQuitSignalsOnce() {
   // After the first signal the second one must still end the process.
   if (!plat::window::QuitSignal()) plat::window::InstallQuitSignalHandlers();
@@ -136,8 +127,6 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   InstallQuitSignalsOnce();
   InstallCrashHandler();
   ConnectGame();
-  mb::SetLogHook(&LogBoxLine);
-  plat::d3d::SetLogHook(&LogDeviceLine);
 
   SetThreadName("Main thread");
   if (!LooksLikeGameFolder()) {

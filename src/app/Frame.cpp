@@ -15,6 +15,7 @@
 #include "MultiPlayer/Manager.h"
 #include "app/ActorDevCommands.h"
 #include "app/AppAudio.h"
+#include "app/AppHudHooks.h"
 #include "app/DevModel.h"
 #include "app/DevPreview.h"
 #include "app/GameApplication.h"
@@ -25,14 +26,21 @@
 #include "app/SenseDevCommands.h"
 #include "app/TalkDevCommands.h"
 #include "app/TimeManager.h"
+#include "audio/MusicManager.h"
+#include "audio/Noise.h"
+#include "audio/Phrases.h"
 #include "audio/SoundTables.h"
 #include "console/Console.h"
 #include "core/Colour.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
+#include "effects/EffectManager.h"
+#include "effects/Smoke.h"
 #include "game/GameModes.h"
 #include "platform/d3d/Device.h"
+#include "quest/KeyPlaces.h"
+#include "quest/QuestState.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "render/RenderContext.h"
@@ -111,26 +119,37 @@ void StepSceneObjects(float game) {
   }
 }
 
+// The effect list's step: a zero game step holds what pauses.
+void StepEffectList(float game, float real) {
+  if (gEffectManager) gEffectManager->Tick(game, real);
+}
+
+// The main selected actor's name label runs only in a match's playing phase.
+void RunNameLabel(ZMonster* actor, bool running) {
+  EffItem* label = actor->NameLabelEffect;
+  if (label && gEffectManager && gEffectManager->Contains(label) && (label->List() == 0) != running)
+    label->SetRunning(running);
+}
+
 // ---- upkeep of the clock's side ----
 
 // Key places, the slow-motion ramp, the hard-pause countdown, voice phrases,
 // animated textures, ambience and the day and night lightmaps.
 void TacticalUpkeep(GameApplication& app, float real, float game) {
-  ShellHooks& h = Hooks();
-  if (!ScreenManager::IsModal()) h.CheckKeyPlaces();
-  h.UpdateScriptSectorName(false);
+  if (!ScreenManager::IsModal()) ::CheckKeyPlaces();
+  ::UpdateScriptSectorName(false);
   gTimeManager->StepSlowMotion(game);
   Pauser& pauser = app.m_Pauser;
   if (pauser.m_HardPauseCountdown > 0) {
     pauser.m_HardPauseCountdown -= game;
     if (pauser.m_HardPauseCountdown < 0) pauser.RequestHardPause(true);
   }
-  h.TickPhrases();
+  if (gPhraseManager) gPhraseManager->Tick();
   AnimateTextures(real);
-  h.AmbienceFade(game);
+  gEnvironmentSounds.Decay(game);
   // Drawn from the sound code's generator: how often birds sing must not
   // move the game's draws.
-  if (SoundRandomFloat() < real * 0.01f && HUDState == ScreenId::MainHud) h.PlayEnvironmentSound();
+  if (SoundRandomFloat() < real * 0.01f && HUDState == ScreenId::MainHud) gEnvironmentSounds.Play();
   UpdateAlternateLighting();
 }
 
@@ -139,7 +158,6 @@ void TacticalUpkeep(GameApplication& app, float real, float game) {
 // Hostile sides that stay out of sight for long get the player a hint, and
 // the game waits in hard pause for the player to look.
 void NoEnemySeen(GameApplication& app, float game) {
-  ShellHooks& h = Hooks();
   int local = gMultiPlayer->LocalSideIndex();
   bool anyMembers = false, seen = false;
   ZMonster* first = nullptr;
@@ -160,11 +178,11 @@ void NoEnemySeen(GameApplication& app, float game) {
   app.m_NoEnemyTimer += game;
   if (app.m_NoEnemyTimer <= kNoEnemyHint) return;
   app.m_NoEnemyTimer = 0;
-  h.AddNoTargetMarker(first);
-  h.AutoCameraSetFlag(kCamNewSound, kCamFlagDrawShortcut);
+  AddHeardMarker(*first);
+  autocam_shell::SetFlag(kCamNewSound, kCamFlagDrawShortcut);
   Vec3 pos = first->m_Position;
   pos.y += 1.0f;
-  h.AutoCameraPost(kCamNewSound, 0.0f, first, 6.0f, &pos);
+  autocam_shell::Post(kCamNewSound, 0.0f, first, 6.0f, &pos);
   LogInfo("No enemy seen for %.0f s: the game waits in hard pause (the Pause key or \"dev_pause off\" goes on)",
           double(kNoEnemyHint));
   app.m_Pauser.RequestHardPause(true);
@@ -227,7 +245,6 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
 // tactical AI; skipped while incoming messages are applied and on screens
 // without the level. False when a level change ended the frame.
 bool SimulateLevel(GameApplication& app, float game, float scaled) {
-  ShellHooks& h = Hooks();
   // The scene screens, the dialogue and the strategic map.
   bool screenSimulates = IsSceneScreen(HUDState) || HUDState == ScreenId::Talk || HUDState == ScreenId::StrategicMap;
   if (!screenSimulates || !gMultiPlayer || gMultiPlayer->m_Dispatching) return true;
@@ -243,7 +260,7 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
   PurgeList(app.m_GroundObjects);
   PurgeList(app.m_Mines);
   TickList(app.m_Objects, game);
-  h.CopySelectedPositionToController();
+  controller_shell::CopySelectedPosition();
   return true;
 }
 
@@ -252,11 +269,10 @@ bool SimulateLevel(GameApplication& app, float game, float scaled) {
 // a pause of the player's own stands while everyone has orders.
 void IdleMercenaries(GameApplication& app) {
   if (!gMultiPlayer || gMultiPlayer->m_MatchPhase != 2 || HUDState != ScreenId::MainHud) return;
-  ShellHooks& h = Hooks();
   Pauser& pauser = app.m_Pauser;
   int local = gMultiPlayer->LocalSideIndex();
   bool paused = pauser.IsPaused();
-  const int flags = h.AutoCameraFlags(kCamOutOfActions);
+  const int flags = autocam_shell::Flags(kCamOutOfActions);
   const bool autoPause = (flags & kCamFlagPause) != 0;
   if (gMultiPlayer->CountHostileActors(local) == 0) {
     if (paused && autoPause) pauser.RequestPause(false);
@@ -266,13 +282,13 @@ void IdleMercenaries(GameApplication& app) {
   ForEachMember(gMultiPlayer->LocalSide(), [&](WorldObject* o) {
     ZMonster* a = AsActor(o);
     if (!a) return;
-    if (a->Actions || a->IsDead() || a->IsIncapacitated() || h.IsHeldByActions(a)) {
+    if (a->Actions || a->IsDead() || a->IsIncapacitated() || a->BulletsInFlight > 0) {
       a->m_MarkedBusy = 1;
       return;
     }
     if (a->m_MarkedBusy) {
-      h.AutoCameraPost(kCamOutOfActions, app.m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
-                       nullptr);
+      autocam_shell::Post(kCamOutOfActions, app.m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
+                          nullptr);
       a->m_MarkedBusy = 0;
     }
     anyFree = true;
@@ -284,11 +300,9 @@ void IdleMercenaries(GameApplication& app) {
 // The camera's side of the frame: the selected actor's marker, idle
 // mercenaries and the automatic camera.
 void CameraEvents(GameApplication& app, float real, float game) {
-  ShellHooks& h = Hooks();
-  if (ZMonster* selected = MainSelected())
-    h.SetAttachedEffectRunning(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
+  if (ZMonster* selected = MainSelected()) RunNameLabel(selected, gMultiPlayer && gMultiPlayer->m_MatchPhase == 2);
   IdleMercenaries(app);
-  if (HUDState == ScreenId::MainHud && !SelectedIsPlanning()) h.AutoCameraUpdate(game, real);
+  if (HUDState == ScreenId::MainHud && !SelectedIsPlanning()) autocam_shell::Update(game, real);
 }
 
 // ---- drawing ----
@@ -304,9 +318,8 @@ void DrawPauseSign(GameApplication& app) {
 
 // The level scene with its sky, effects, fog and lights.
 void DrawLevelScene(float real, float game) {
-  ShellHooks& h = Hooks();
   if (gSkyManager) gSkyManager->Render(game, false);
-  h.TickEffects(game, real);
+  StepEffectList(game, real);
   if (gFog && gFog->enabled) gFog->Render(game);
   QueueActorDevOverlay();
   QueueSenseDevOverlay(real);
@@ -326,20 +339,20 @@ void DrawLevelScene(float real, float game) {
 
 void DrawTactical(GameApplication& app, FrameMode modeAtStart, float real) {
   ShellHooks& h = Hooks();
-  h.CursorPicking();
+  controller_shell::CursorPicking();
   app.BeginFrame();
-  h.UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   if (gShadowMap && CurrentWorld()) gShadowMap->Update(app.m_InScene);
   // A switch to the map during this frame draws the map already.
   if (GameState == FrameMode::Strategic && modeAtStart != FrameMode::Strategic)
     app.RenderStrategic();
   else
     app.RenderTactical();
-  if (HUDState == ScreenId::MainHud) h.DrawSelectionOverlays();
+  if (HUDState == ScreenId::MainHud) controller_shell::DrawSelectionOverlays();
   DrawPauseSign(app);
-  h.DrawSmoke();
+  DrawAllSmoke(app.m_Pauser.IsPaused());
   DrawConsoleAndOverlay(real);
-  h.DrawHudOverlayWindow();
+  hud_shell::DrawHudOverlayWindow();
   app.EndFrame();
   h.AutoSaveTick();
 }
@@ -414,22 +427,21 @@ void TacticalFrame() {
 }
 
 void GameApplication::RenderTactical() {
-  ShellHooks& h = Hooks();
   float real = gTimeManager->m_RealStep;
   float game = gTimeManager->m_GameStep;
   FollowSystemCursor();
   if (m_ReleasePending) RouteInputCode(-1);
   ScreenManager::Draw(real);
-  h.MusicTick(real);
-  h.DrawSelectionFrame();
+  if (gMusicManager) gMusicManager->Tick(real);
+  controller_shell::DrawSelectionFrame();
   DrawFps();
   if (HUDState == ScreenId::StrategicMap)
-    h.TickEffects(game, real);
+    StepEffectList(game, real);
   else if (HUDState != ScreenId::Trade)
     DrawLevelScene(real, game);
   FreeRenderBatches();
   WorldQuadQueue::FreeAll();
-  h.UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
 }
 
 void StrategicFrame() {
@@ -440,7 +452,7 @@ void StrategicFrame() {
   float scaled = gTimeManager->Velocity() * real;
   AnimateTextures(real);
   if (app.m_ReleasePending) RouteInputCode(-1);
-  h.TickPhrases();
+  if (gPhraseManager) gPhraseManager->Tick();
   if (!app.m_Pauser.m_SystemPause) {
     h.StrategicTick(game);
     if (app.IsLevelChanging()) return;
@@ -451,30 +463,29 @@ void StrategicFrame() {
   PurgeList(app.m_GroundObjects);
   PurgeList(app.m_Mines);
   app.RenderStrategic();
-  h.UpdateScriptSectorName(false);
+  ::UpdateScriptSectorName(false);
 }
 
 void GameApplication::RenderStrategic() {
-  ShellHooks& h = Hooks();
   float real = gTimeManager->m_RealStep;
   float game = gTimeManager->m_GameStep;
-  h.UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   FollowSystemCursor();
   if (m_ReleasePending) RouteInputCode(-1);
-  h.TickEffects(game, real);
+  StepEffectList(game, real);
   if (m_DoFlash)
     m_DoFlash = false;
   else
     ScreenManager::Draw(real);
-  h.MusicTick(real);
-  h.DrawSelectionFrame();
+  if (gMusicManager) gMusicManager->Tick(real);
+  controller_shell::DrawSelectionFrame();
   BeginFrame();
   WorldQuadQueue::FreeAll();
   DrawFps();
   DrawConsoleAndOverlay(real);
   FreeRenderBatches();
   WorldQuadQueue::FreeAll();
-  h.DrawHudOverlayWindow();
+  hud_shell::DrawHudOverlayWindow();
   EndFrame();
 }
 
@@ -486,16 +497,15 @@ void MenuFrame() {
 }
 
 void GameApplication::RenderMenu() {
-  ShellHooks& h = Hooks();
   float real = gTimeManager->m_RealStep;
   float game = gTimeManager->m_GameStep;
-  h.UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   FollowSystemCursor();
   ScreenManager::Draw(real);
-  h.MusicTick(real);
-  h.DrawSelectionFrame();
+  if (gMusicManager) gMusicManager->Tick(real);
+  controller_shell::DrawSelectionFrame();
   BeginFrame();
-  h.TickEffects(game, real);
+  StepEffectList(game, real);
   DrawFps();
   DrawConsoleAndOverlay(real);
   FreeRenderBatches();

@@ -204,6 +204,11 @@ class GameApplication {
 };
 
 extern GameApplication* gApp;
+
+class RenderHooks;
+// What the rendering core asks of the application and the camera: the
+// clock's frame counter, the camera's view, the message box.
+RenderHooks& GameRenderHooks();
 // The screen size and the 800 x 600 design-space scales.
 extern int ScreenWidth, ScreenHeight;
 extern float LayoutScaleX, LayoutScaleY;

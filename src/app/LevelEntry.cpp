@@ -111,7 +111,7 @@ void DevCamera(int argc, char** argv) {
     float v[5];
     if (!DevNumbers(argc, argv, 1, v, 5)) return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
     SetTacticalCameraView({v[0], v[1], v[2]}, v[3], v[4]);
-    Hooks().UpdateViewMatrix();
+    controller_shell::UpdateViewMatrix();
   } else if (argc != 1) {
     return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
   }
@@ -299,7 +299,7 @@ bool EnterLevel(const std::string& name) {
   ScreenManager::Open(ScreenId::MainHud);
   const float* c = kLevelStartCamera;
   SetTacticalCameraView({c[0], c[1], c[2]}, c[3], c[4]);
-  Hooks().UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   RefreshSky();
   LogMessage(4, "Level %s entered with the tactical camera", g_devPath.c_str());
   return true;

@@ -34,7 +34,7 @@ void EnterRequestedLevel(GameApplication& app);
 // not a plain package name or a level that could not be made current.
 bool EnterLevel(const std::string& name);
 
-// The world's level cache (one level) as the shell's hooks use it.
+// The world's level cache (one level) as the shell's set-up uses it.
 void FindCachedLevel(const std::string& packagePath, int sector);
 void FreeCachedLevel();
 // The package path the level cache takes when a sector's path is not known.

@@ -26,6 +26,7 @@ SwitchChangedListener g_switchListener = nullptr;
 }  // namespace
 
 void SetSwitchChangedListener(SwitchChangedListener listener) { g_switchListener = listener; }
+SwitchChangedListener SwitchChangedListenerInUse() { return g_switchListener; }
 void NotifySwitchChanged() {
   if (g_switchListener) return g_switchListener();
   NoteUnconnectedHook("CollisionWorld", "SwitchChangedListener", Subsystem::Actors, "nothing");

@@ -310,6 +310,7 @@ Vec3* PullSegmentEnd(const Vec3& anchor, Vec3& moved, float s);
 // the composition root connects the actors' sight table.
 using SwitchChangedListener = void (*)();
 void SetSwitchChangedListener(SwitchChangedListener listener);
+SwitchChangedListener SwitchChangedListenerInUse();
 void NotifySwitchChanged();
 
 // The level whose collision the game queries now (set by the level loader).

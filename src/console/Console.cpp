@@ -527,6 +527,7 @@ ConsoleCommandRegistrar gExtraCommands = nullptr;
 }  // namespace
 
 void SetConsoleExtraCommands(ConsoleCommandRegistrar registrar) { gExtraCommands = registrar; }
+ConsoleCommandRegistrar ConsoleExtraCommandsInUse() { return gExtraCommands; }
 
 void CreateConsole() {
   if (gConsole) return;

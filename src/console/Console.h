@@ -162,6 +162,7 @@ void CreateConsole();
 // CreateConsole after its own and before "autoexec" runs.
 using ConsoleCommandRegistrar = void (*)(Console& console);
 void SetConsoleExtraCommands(ConsoleCommandRegistrar registrar);
+ConsoleCommandRegistrar ConsoleExtraCommandsInUse();
 void DestroyConsole();
 // The controller's entry for every input code; creates the console when
 // there is none yet. True when the code was consumed.

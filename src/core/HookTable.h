@@ -3,7 +3,8 @@
 // 0; the program's composition root installs the real ones at start-up, tests
 // install recording ones. A default that answers is never silent: it logs its
 // name once per run and is counted, so `dev_hooks` can list what the running
-// game left unconnected and the end-to-end tests can fail on it.
+// game left unconnected and the end-to-end tests can fail on it (which
+// subsystems count as built is the game's to say, not this file's).
 #pragma once
 #include <string>
 #include <vector>
@@ -32,11 +33,8 @@ enum class Subsystem : int {
   Console = 20,
 };
 
-// "effects (13)".
+// "effects", "tactical AI".
 const char* SubsystemName(Subsystem s);
-// Whether the subsystem is part of the running game yet: a default answered
-// for a built subsystem is a wiring fault.
-bool IsSubsystemBuilt(Subsystem s);
 
 struct UnconnectedHook {
   std::string table, hook, answer;

@@ -9,8 +9,8 @@
 #include "platform/system/System.h"
 
 namespace {
-bool (*g_keyReader)(int) = nullptr;
-void (*g_messageHook)(const char*, const char*) = nullptr;
+KeyStateReader g_keyReader = nullptr;
+MessageHook g_messageHook = nullptr;
 }  // namespace
 
 bool FileExists(std::string_view path) {
@@ -31,7 +31,8 @@ bool IsKeyDown(int virtualKey) {
   return g_keyReader(virtualKey);
 }
 
-void SetKeyStateReader(bool (*reader)(int)) { g_keyReader = reader; }
+void SetKeyStateReader(KeyStateReader reader) { g_keyReader = reader; }
+KeyStateReader KeyStateReaderInUse() { return g_keyReader; }
 
 bool Point2Equal(const Point2& a, const Point2& b) { return std::memcmp(&a, &b, sizeof(Point2)) == 0; }
 bool Point2NotEqual(const Point2& a, const Point2& b) { return !Point2Equal(a, b); }
@@ -50,4 +51,5 @@ void TestCallBack() {
     LogMessage(3, "%s", "Test callback!");
 }
 
-void SetMessageHook(void (*show)(const char*, const char*)) { g_messageHook = show; }
+void SetMessageHook(MessageHook show) { g_messageHook = show; }
+MessageHook MessageHookInUse() { return g_messageHook; }

@@ -13,7 +13,9 @@ bool TruncateFile(std::string_view path);
 // Whether a key (Windows virtual-key number) is held. Answers "not pressed"
 // until the window layer installs its key-state reader.
 bool IsKeyDown(int virtualKey);
-void SetKeyStateReader(bool (*reader)(int virtualKey));
+using KeyStateReader = bool (*)(int virtualKey);
+void SetKeyStateReader(KeyStateReader reader);
+KeyStateReader KeyStateReaderInUse();
 
 // Both 32-bit words equal (bit for bit).
 bool Point2Equal(const Point2& a, const Point2& b);
@@ -27,4 +29,6 @@ bool GetWindowsVersionText(std::string& out);
 void TestCallBack();
 // Where TestCallBack's message goes; the message-box layer installs itself
 // here. Without one the text is logged.
-void SetMessageHook(void (*show)(const char* text, const char* caption));
+using MessageHook = void (*)(const char* text, const char* caption);
+void SetMessageHook(MessageHook show);
+MessageHook MessageHookInUse();

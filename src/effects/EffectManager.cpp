@@ -1,7 +1,9 @@
 #include "effects/EffectManager.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
 #include "effects/Blood.h"
 #include "effects/DamageDigits.h"
@@ -362,6 +364,20 @@ void EffectManager::Reset() {
   ClearTransientRing();
 }
 
+namespace {
+
+// An actor of some side holds the item as its name label.
+bool IsActorNameLabel(const EffItem* item) {
+  if (!item || !gMultiPlayer) return false;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
+    if (GameSide* side = gMultiPlayer->Side(s))
+      for (SafeListIter it(side->m_Members); it.Next();)
+        if (auto* a = it.As<ZMonster>(); a && a->NameLabelEffect == item) return true;
+  return false;
+}
+
+}  // namespace
+
 bool EffectManager::CompleteAfterTravel() {
   EffectsHooks& h = GetEffectsHooks();
   bool changed = false;
@@ -373,7 +389,7 @@ bool EffectManager::CompleteAfterTravel() {
       if (i->IsDead()) continue;
       switch (i->type) {
         case etSprite:
-          if (h.IsActorEffect(i) || h.IsModeSubject(i)) continue;
+          if (IsActorNameLabel(i) || h.IsModeSubject(i)) continue;
           break;
         case etTransient:
           continue;

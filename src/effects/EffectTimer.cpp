@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/senses/OrderPlanning.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
 #include "effects/EffectManager.h"
@@ -25,7 +27,7 @@ EffectTimer::Callback TimerCallbackForType(int funcType) {
 bool EffectTimer::Step(void* p, float dt) {
   auto* t = static_cast<EffectTimer*>(p);
   // Orders being planned hold every timer, real time ones too.
-  if (GetEffectsHooks().IsMainSelectedPlanning()) return true;
+  if (IsMainSelectedPlanning(MainSelected())) return true;
   t->TimeLeft -= dt;
   if (t->TimeLeft >= 0) return true;
   if (TimerNamesObject(t->FuncType) && !t->data && t->callback) {

@@ -178,7 +178,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   GrenadeState& g = *item->Grenade;
   ExplosiveFigures f;
   if (!FiguresOf(item->This, f) || f.type < 0) return;
-  if (GetEffectsHooks().IsMainSelectedPlanning()) {
+  if (IsMainSelectedPlanning(MainSelected())) {
     g.Armed = true;
     return;
   }

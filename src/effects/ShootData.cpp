@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Monster/actions/Hits.h"
 #include "Monster/actors/SkillInfo.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/WorldObject.h"
 #include "MultiPlayer/Manager.h"
@@ -241,8 +243,11 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
   b->hitPending = false;
 
   if (ZMonster* target = b->targetActor) {
+    // The bullet ends on the actor: its centre stands for the point of arrival.
+    Vec3 centre;
+    target->GetCentrePosition(centre);
     const float damage =
-        h.TakeBulletHit(target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start);
+        TakeBulletHit(*target, b->shooter, b->damageKind, b->speedFactor, b->bulletItem, b->bodyPart, b->start, centre);
     SpawnBlood(damage, ArrivalPointOf(*b), b->direction, target);
     if (ZMonster* shooter = b->shooter) {
       const bool hostile = Hostile(shooter, target);
@@ -251,7 +256,7 @@ void BulletArrival(ShootData* b, ArrivalRecord* record) {
       // generator must stay in step through the arrival.
       const bool remark = RandomFloat() < 0.3f;
       if (remark && hostile && !h.IsVoiceBusy(target)) h.SayPhrase(shooter, "PC hits target ");
-      if (!b->gravity) h.RecordShooterHit(shooter, target);
+      if (!b->gravity && shooter->StatsInfo) shooter->StatsInfo->RecordHit(target);
       if (hostile) {
         if (target->IsDead()) {
           if (gMultiPlayer && shooter->SideIndex == gMultiPlayer->LocalSideIndex()) h.PostKilledEnemy(shooter, target);

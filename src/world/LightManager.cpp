@@ -259,7 +259,7 @@ void LightManager::ToggleLights(const std::vector<LightSource*>& lights) {
   }
   RepaintDynamicLights();
   if (!lights.empty() && lights.front())
-    gWorldEnv.Sound(lights.front()->on ? "LIGHT_ON" : "LIGHT_OFF", lights.front()->Position, 10.0f, 10.0f);
+    GetWorldEnv().Sound(lights.front()->on ? "LIGHT_ON" : "LIGHT_OFF", lights.front()->Position, 10.0f, 10.0f);
 }
 
 void LightManager::AddLevelLights(LevelLightList& lights) {
@@ -388,7 +388,7 @@ float LightManager::GetLightLevelAt(const Vec3* p, float* pointLevel, float* spo
 
 void LightManager::Update(float dt) {
   ClockReading clock;
-  if (levelLights_ && gWorldEnv.Clock(&clock)) {
+  if (levelLights_ && GetWorldEnv().Clock(&clock)) {
     const bool night = IsNightWindow(clock.hour, clock.minute);
     if (night && !night_)
       SwitchLevelLightsOn(*levelLights_, 0);

@@ -128,7 +128,7 @@ void SkyManager::Refresh() {
 }
 
 void SkyManager::RenderSteps(float step, bool updateOnly, bool ignorePause) {
-  if (!ignorePause && gWorldEnv.Paused()) step = 0;
+  if (!ignorePause && GetWorldEnv().Paused()) step = 0;
   d3d::Device* dev = gRender.device;
   if (dev) {
     dev->CaptureStateBlock(g_savedBlock);
@@ -136,7 +136,7 @@ void SkyManager::RenderSteps(float step, bool updateOnly, bool ignorePause) {
   }
   SetWorldTranslation(gRender.cameraPosition);
   ClockReading clock;
-  gWorldEnv.Clock(&clock);
+  GetWorldEnv().Clock(&clock);
   SkyRotation(SkyAngle(SecondsOfDay(clock)), rotation_);
   if (sun_) sun_->Update(rotation_);
   if (moon_) moon_->Update(rotation_);

@@ -1,5 +1,7 @@
-// The game's hook tables come from the one composition root: one table for
-// each seam, whole from the start, and the defaults back after the run.
+// The game's seams come from the one composition root: every table,
+// interface and setter in its list is filled by ConnectGame (or, waiting for
+// a subsystem not built yet, left at its logged defaults), and the defaults
+// are back after DisconnectGame.
 #include <gtest/gtest.h>
 
 #include "Monster/actions/ActionHooks.h"
@@ -13,18 +15,22 @@
 #include "app/AppModelHooks.h"
 #include "app/AppObjectServices.h"
 #include "app/AppSenseHooks.h"
-#include "app/AppShellHooks.h"
 #include "app/CompositionRoot.h"
-#include "items/ItemHooks.h"
+#include "app/Hooks.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 using CompositionRoot = sqtest::TempFolderTest;
 
-TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
+TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
+  for (const Seam& s : kSeams) ASSERT_TRUE(IsSeamFilledByGame(s.name).has_value()) << s.name << " is not known";
+  EXPECT_FALSE(IsSeamFilledByGame("NoSuchSeam").has_value());
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " filled before the game";
   ConnectGame();
-  EXPECT_EQ(&Hooks(), &AppShellHooks::Instance());
+  for (const Seam& s : kSeams)
+    EXPECT_EQ(*IsSeamFilledByGame(s.name), s.filled)
+        << s.name << (s.filled ? " stands at its default" : " waits, yet the game filled it");
   EXPECT_EQ(&ActorNeighbours(), &AppActorHooks::Instance());
   EXPECT_EQ(&GetActionHooks(), &AppActionHooks::Instance());
   EXPECT_EQ(&GetItemHooks(), &AppItemHooks::Instance());
@@ -38,20 +44,34 @@ TEST_F(CompositionRoot, InstallsOneWholeTableForEachSeamAndTakesThemAway) {
   // walk's legs, a door, a shot.
   for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
   DisconnectGame();
-  EXPECT_TRUE(HookSlot<ShellHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ActorHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ActionHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ItemHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ItemGridHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<SenseHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ItemUseHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<ObjectServices>::IsDefault());
-  EXPECT_TRUE(HookSlot<ModelHooks>::IsDefault());
-  EXPECT_TRUE(HookSlot<GlassHooks>::IsDefault());
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";
 }
 
-// Tests that run the game install a shell table of their own first: the
-// game keeps it, and fills every other seam as always.
+// The subsystems not built yet are the ones whose hooks may answer their
+// defaults in the running game.
+TEST_F(CompositionRoot, TheGameIsBuiltWithoutTheSubsystemsStillToCome) {
+  for (Subsystem s : {Subsystem::TacticalAi, Subsystem::Inventory, Subsystem::Strategic, Subsystem::Saves,
+                      Subsystem::Menus, Subsystem::Network})
+    EXPECT_FALSE(IsBuiltSubsystem(s)) << SubsystemName(s);
+  for (Subsystem s :
+       {Subsystem::Shell, Subsystem::Rendering, Subsystem::Models, Subsystem::WorldScene, Subsystem::Collision,
+        Subsystem::Items, Subsystem::Actors, Subsystem::Actions, Subsystem::Interface, Subsystem::Controller,
+        Subsystem::Effects, Subsystem::Audio, Subsystem::Quests, Subsystem::Console})
+    EXPECT_TRUE(IsBuiltSubsystem(s)) << SubsystemName(s);
+}
+
+// Connecting twice fills the same seams (a tool's command inside a game
+// connection connects again).
+TEST_F(CompositionRoot, ConnectingAgainChangesNothing) {
+  ConnectGame();
+  ConnectGame();
+  for (const Seam& s : kSeams) EXPECT_EQ(*IsSeamFilledByGame(s.name), s.filled) << s.name;
+  DisconnectGame();
+  for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name;
+}
+
+// Tests that run the game install a shell table of their own: the game
+// leaves it (it has none of its own), and fills every other seam as always.
 TEST_F(CompositionRoot, AShellTableInstalledBeforeTheGameStays) {
   struct Own : ShellHooks {
   } own;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/AppHudHooks.h"
+#include "app/Entry.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -60,6 +62,14 @@ class DemoGameRun : public ::testing::Test {
     GameState = FrameMode::Menus;
     HUDState = ScreenId::MainMenu;
     SetGameType(GameKind::None);
+  }
+
+  // The game started as the program starts it, with a bare tactical screen:
+  // the HUD only where a test asks for it.
+  GameApplication* StartBareGame() {
+    GameApplication* app = StartUpGame("");
+    ShowHudOnTacticalScreen(false);
+    return app;
   }
 
   // Runs passes of the main loop until `frames` frames were drawn; `frame_`

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "platform/d3d/RecordingDevice.h"
@@ -10,6 +11,8 @@
 #include "platform/window/Window.h"
 #include "render/TextureFont.h"
 #include "support/DemoFolder.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/Controller.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 #include "world/SkyManager.h"
@@ -80,28 +83,8 @@ d3d::Direct3D* MakeFake(std::uint32_t) {
   return g_fake;
 }
 
-// Notes what the device's built objects look like when the seams of the
-// subsystems not built yet run between them.
-struct DeviceHooks : apptest::RecordingHooks {
-  void CreateTacticalCamera() override {
-    Called("CreateTacticalCamera");
-    fontsAtCamera = GetFont(0) != nullptr;
-  }
-  void CreateSmokeRenderer() override {
-    Called("CreateSmokeRenderer");
-    fontsAtSmoke = GetFont(0) != nullptr;
-    skyAtSmoke = gSkyManager != nullptr;
-  }
-  void ReleaseWeaponFireFxObjects() override {
-    Called("ReleaseWeaponFireFxObjects");
-    skyAtRelease = gSkyManager != nullptr;
-  }
-  void RestoreWeaponFireFxObjects() override {
-    Called("RestoreWeaponFireFxObjects");
-    skyAtRestore = gSkyManager != nullptr;
-  }
-  bool fontsAtCamera = true, fontsAtSmoke = false, skyAtSmoke = true, skyAtRelease = false, skyAtRestore = true;
-};
+// Notes the calls into the subsystems not built yet (a save).
+struct DeviceHooks : apptest::RecordingHooks {};
 
 class DeviceFixture : public apptest::AppFixture {
  protected:
@@ -137,10 +120,8 @@ TEST_F(DeviceFixture, CreatesTheWindowAndDeviceAndItsObjectsInOrder) {
   ASSERT_NE(app->GetDevice(), nullptr);
   EXPECT_TRUE(plat::window::HasWindow());
   EXPECT_EQ(app->m_BackBufferWidth, 800);
-  // The camera first, then the fonts, then the rest of the device objects.
-  EXPECT_LT(device_.IndexOf("CreateTacticalCamera"), device_.IndexOf("CreateSmokeRenderer"));
-  EXPECT_FALSE(device_.fontsAtCamera);
-  EXPECT_TRUE(device_.fontsAtSmoke);
+  // The camera and the fonts with the device objects.
+  EXPECT_TRUE(HasTacticalCamera());
   EXPECT_NE(GetFont(0), nullptr);
   // The projection: near plane 0.3, far plane 2000, left-handed.
   EXPECT_FLOAT_EQ(app->m_Projection.m[2][3], 1.0f);
@@ -157,13 +138,7 @@ TEST_F(DeviceFixture, LostDeviceIsResetAndItsObjectsMadeAgain) {
   EXPECT_FALSE(app->CheckDevice());  // still lost: no frame
   EXPECT_TRUE(app->CheckDevice());   // can be reset now
   EXPECT_TRUE(app->m_Running);
-  // The sky goes with the released objects and comes back after the restored ones.
-  EXPECT_LT(device_.IndexOf("ReleaseSmokeRenderer"), device_.IndexOf("ReleaseWeaponFireFxObjects"));
-  EXPECT_LT(device_.IndexOf("ReleaseWeaponFireFxObjects"), device_.IndexOf("CreateSmokeRenderer"));
-  EXPECT_LT(device_.IndexOf("CreateSmokeRenderer"), device_.IndexOf("RestoreWeaponFireFxObjects"));
-  EXPECT_TRUE(device_.skyAtRelease);
-  EXPECT_FALSE(device_.skyAtSmoke);
-  EXPECT_FALSE(device_.skyAtRestore);
+  // The sky goes with the released objects and comes back with the restored ones.
   EXPECT_NE(gSkyManager, nullptr);
 }
 
@@ -177,10 +152,7 @@ TEST_F(DeviceFixture, NewDeviceAfterTheOldIsDeletedMakesTheSkyAgain) {
   app->DeleteDeviceObjects();
   EXPECT_EQ(gSkyManager, nullptr);
   device_.calls.clear();
-  device_.skyAtSmoke = true;
   ASSERT_EQ(app->Create(), 0);
-  // Made after the device objects it draws with.
-  EXPECT_FALSE(device_.skyAtSmoke);
   EXPECT_NE(gSkyManager, nullptr);
 }
 
@@ -235,6 +207,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
     std::vector<int> codes;
   } screen;
   ASSERT_EQ(app->Create(), 0);
+  controller_shell::CreateController();
   ScreenManager::SetCurrent(&screen);
   app->MsgProc(w::WM_KEYDOWN, 0x41, 0);
   app->MsgProc(w::WM_LBUTTONUP, 0, 0);
@@ -242,7 +215,9 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   app->MsgProc(w::WM_RBUTTONUP, 0, 0);
   // Key, left click, double click, release, right click.
   EXPECT_EQ(screen.codes, (std::vector<int>{0x41, 1, 515, -1, 2}));
-  EXPECT_EQ(device_.Count("ControllerSetLastKey"), 1);
+  // The controller knows the key held.
+  ASSERT_NE(TheController(), nullptr);
+  EXPECT_EQ(TheController()->m_HeldKey, 0x41);
 
   app->m_RunningCommand = acEnterSector;
   screen.codes.clear();
@@ -260,6 +235,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   app->MsgProc(w::WM_DESTROY, 0, 0);
   EXPECT_FALSE(app->m_Running);
   ScreenManager::SetCurrent(nullptr);
+  controller_shell::FreeController();
 }
 
 TEST(DeviceList, SmallModesGiveNoCompatibleDevice) {

@@ -4,7 +4,6 @@
 // the same frame.
 #pragma once
 #include "DemoShotRun.h"
-#include "app/AppShellHooks.h"
 #include "app/TimeManager.h"
 #include "core/Random.h"
 #include "effects/EffectManager.h"
@@ -12,9 +11,8 @@
 
 namespace apptest {
 
-// The game's own shell entries, in a table of the test's own: the tactical
-// screen stays without the HUD.
-class EffectShotRun : public DemoShotRunOf<AppShellHooks> {
+// The whole game; the tactical screen stays without the HUD.
+class EffectShotRun : public DemoShotRunOf<ShellHooks> {
  protected:
   EffectShotRun() { startStep_ = 1.0f / 60; }
   void Step(GameApplication* app, int frames = 1, float seconds = 1.0f / 60) {

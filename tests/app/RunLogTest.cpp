@@ -46,7 +46,7 @@ class RunLog : public apptest::DemoGameRun {
 };
 
 TEST_F(RunLog, AHealthyStartSaysWhatItFoundAndTheEndSaysWhy) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 1);

@@ -58,7 +58,8 @@ TEST_F(HookTableTest, DefaultsAreLoggedOnceCountedAndListedWithTheirSubsystem) {
   EXPECT_EQ(hooks[0].count, 2);
   EXPECT_EQ(hooks[0].waitsFor, Subsystem::TacticalAi);
   EXPECT_EQ(hooks[1].answer, "false");
-  EXPECT_EQ(IsSubsystemBuilt(hooks[1].waitsFor), true);  // actors: a wiring fault
+  EXPECT_EQ(hooks[1].waitsFor, Subsystem::Actors);
+  EXPECT_STREQ(SubsystemName(hooks[1].waitsFor), "world objects and actors");
 }
 
 TEST_F(HookTableTest, AnInstalledTableAnswersAndNullRestoresTheDefaults) {

@@ -12,6 +12,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"
@@ -183,7 +184,7 @@ std::string Game::RunLog() const {
 std::vector<UnconnectedHook> WiringFaults() {
   std::vector<UnconnectedHook> out;
   for (const UnconnectedHook& h : UnconnectedHooks())
-    if (IsSubsystemBuilt(h.waitsFor)) out.push_back(h);
+    if (IsBuiltSubsystem(h.waitsFor)) out.push_back(h);
   return out;
 }
 

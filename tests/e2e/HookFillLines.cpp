@@ -89,7 +89,6 @@ const Line kHookFillLines[] = {
        const ZMonster* marked = FindMonsterByGUMID(HeardMarkers().front().actor, true);
        ASSERT_NE(marked, nullptr);
        EXPECT_TRUE(gMultiPlayer->IsHostileToLocal(marked->SideIndex));
-       EXPECT_FALSE(AnsweredDefault("AddNoTargetMarker"));
        Unpause(g);
      }},
 

@@ -256,7 +256,7 @@ const Line kHudLines[] = {
      [](Game& g) {
        const std::vector<std::string> out = g.Say("ConsLines 100");
        EXPECT_FALSE(Has(out, "not built")) << Joined(out);
-       for (int i = 0; i < 60; ++i) Hooks().ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
+       for (int i = 0; i < 60; ++i) hud_shell::ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
        EXPECT_EQ(TheConsoleInfo().Count(), 40);
        EXPECT_STREQ(TheConsoleInfo().Line(39), "line 59");
        g.Say("ConsLines 8");
@@ -380,7 +380,7 @@ const Line kHudLines[] = {
        AutoCamera& cam = TheAutoCamera();
        cam.ClearQueue();
        ASSERT_NE(cam.Flags(ceWounded) & cfDrawShortcut, 0) << "AutoCamera.cfg was not read";
-       Hooks().AutoCameraPost(ceWounded, 0.0f, quist, 5.0f, nullptr);
+       autocam_shell::Post(ceWounded, 0.0f, quist, 5.0f, nullptr);
        EXPECT_TRUE(cam.HasEvent(ceWounded, quist));
        g.Frames(1);
        EXPECT_TRUE(Visible(MainHud::hwEventLink)) << "the event link shows the newest event";
@@ -395,9 +395,9 @@ const Line kHudLines[] = {
        ASSERT_FALSE(cam.Queue().empty());
        EXPECT_TRUE(cam.Queue().front().m_Clicked);
        // The pause button drops nothing here (Wounded does not pause); the level's end clears all.
-       Hooks().AutoCameraDropPauseEvents();
+       autocam_shell::DropPauseEvents();
        EXPECT_FALSE(cam.Queue().empty());
-       Hooks().AutoCameraClearQueue();
+       autocam_shell::ClearQueue();
        EXPECT_TRUE(cam.Queue().empty());
        g.Frames(1);
        EXPECT_FALSE(Visible(MainHud::hwEventLink));
@@ -492,7 +492,7 @@ const Line kHudLines[] = {
              "UpdateFireTrigger",   "ShowTargetInfo",        "ClickHudPanel",        "QueueOf",
              "PendingActions",      "IsMarkedIdle",          "HasInventoryWindow",   "IsDollOpen",
              "SetDollOpen",         "DetachInventoryWindow", "RefreshPocketSet",     "DrawEventIcons",
-             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "loadAutoCamera",
+             "EventIconAt",         "AutoCameraUpdate",      "AutoCameraClearQueue", "LoadAutoCamera",
              "CurrentTarget",       "TargetHighlight"})
          for (const char* before : {"| ", "CONNECTED "})
            EXPECT_EQ(out.find(before + std::string(hook) + ":"), std::string::npos) << hook << " answers its default";

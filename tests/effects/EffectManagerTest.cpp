@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "Monster/ActorFakes.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
 #include "game/GameModes.h"
@@ -219,7 +222,13 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
   for (const Case& c : cases) {
     EffectsWorld w;
     gCalls = 0;
-    w.hooks.planning = c.planning;
+    // The main selected actor plans orders, or nobody is selected.
+    actortest::ActorWorld actors;
+    if (c.planning) {
+      ZMonster* planner = actors.Make("Planner");
+      planner->m_PlanningState = 1;
+      SetMainSelected(planner);
+    }
     EffItem* t = StartEffectTimer(tfMineWatch, c.seconds, &gCalls, &CountCall, false, c.repeat);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(w.m().FindTimerFor(&gCalls), t);
@@ -227,6 +236,7 @@ TEST(EffectTimer, CallsBackOnceItsTimeIsOver) {
     for (float s : c.steps) w.Frame(s, s);
     EXPECT_EQ(gCalls, c.calls) << c.name;
     EXPECT_EQ(w.m().Contains(t), c.alive) << c.name;
+    SetMainSelected(nullptr);
   }
 }
 

@@ -47,15 +47,21 @@ inline void WriteText(const std::string& gamePath, const std::string& text) {
   ASSERT_TRUE(plat::fs::WriteAtomic(gamePath, text.data(), text.size()));
 }
 
+// The frame counter the test sets (gFrame).
+struct TestRenderHooks : RenderHooks {
+  int FrameCounter() override { return Frame(); }
+};
+
 class RenderTest : public sqtest::TempFolderTest {
  protected:
+  TestRenderHooks clock_;
   void SetUp() override {
     sqtest::TempFolderTest::SetUp();
     device_ = plat::d3d::CreateRecordingDevice(800, 600);
     gRender = RenderContext{};
     gRender.device = device_;
     device_->BeginScene();  // drawing is refused outside a scene
-    gRender.frameCounter = &Frame;
+    SetRenderHooks(&clock_);
     gFrame = 0;
     gConfig.SetDefaults();
     gConfig.TextureFormat = fmtA8R8G8B8;
@@ -66,6 +72,7 @@ class RenderTest : public sqtest::TempFolderTest {
   void TearDown() override {
     TextureCache::Free();
     SetLogConsoleHook(nullptr);
+    SetRenderHooks(nullptr);
     gRender = RenderContext{};
     if (device_) {
       device_->EndScene();

@@ -4,19 +4,19 @@
 #include <string_view>
 #include <vector>
 
-#include "Monster/senses/SightTable.h"
-#include "collision/CollisionWorld.h"
 #include "core/Log.h"
+#include "platform/d3d/Device.h"
 
 #include "sqtool/Commands.h"
+#include "sqtool/GameConnection.h"
 
 namespace sqtool {
 namespace {
 
 std::vector<std::string> gLogged;
 void KeepLogLine(const char* line) {
-  // A tool runs parts of the game without its composition root: the hooks it
-  // leaves at their defaults are noted by the hook tables, not the command's answer.
+  // A tool runs parts of the game without all of its managers: the hooks
+  // left at their defaults are noted by the hook tables, not the command's answer.
   if (std::strstr(line, " is not connected; answered ")) return;
   if (gLogged.size() < 20) gLogged.emplace_back(line);
 }
@@ -140,10 +140,15 @@ int RunTool(const Args& args, std::ostream& out, std::ostream& err) {
   for (const auto& c : kCommands)
     if (args[0] == c.name) {
       LogToTool capture;
-      // A door switched by a command makes cached sight lines stale, as in the game.
-      SetSwitchChangedListener(&InvalidateSightTable);
-      int code = c.run(args, out, err);
-      SetSwitchChangedListener(nullptr);
+      int code = 0;
+      {
+        // The command runs the game's code connected as the game connects it;
+        // the device's description stays out of the command's answer (the
+        // device layer reports its errors itself).
+        GameConnection game;
+        plat::d3d::SetLogHook(nullptr);
+        code = c.run(args, out, err);
+      }
       // What the game's code logged and the command did not report itself.
       std::string rest = LoggedReason();
       if (!rest.empty()) err << "sqtool: " << rest << "\n";

@@ -1,4 +1,4 @@
-#include "app/AppQuestWorld.h"
+#include "quest/QuestWorld.h"
 
 #include <algorithm>
 #include <cctype>
