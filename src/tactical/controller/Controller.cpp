@@ -1,6 +1,7 @@
 #include "tactical/controller/Controller.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -10,6 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
+#include "collision/CollisionWorld.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
@@ -288,6 +290,7 @@ void Controller::OnLeftButton(bool down) {
       CursorTarget t;
       if (ClassifyUnderCursor(m_CursorX, m_CursorY, &t) && t.kind == ckSwitch) OrderUseSwitch(t.normal, t.value);
       if (t.kind == ckLightSwitch) OrderUseLightSwitch(t.point, t.normal, t.value);
+      if (t.kind == ckPassage) OrderPassThrough(t.value);
       break;
     }
     default:
@@ -412,6 +415,7 @@ bool Controller::ChooseHoverMode() {
     }
     case ckSwitch:
     case ckLightSwitch:
+    case ckPassage:
       mode = kModeUseTarget;
       break;
     case ckFriendlyActor:
@@ -441,6 +445,15 @@ bool Controller::ChooseHoverMode() {
   if (mode == m_Mode) return true;
   Push(mode);
   return true;
+}
+
+bool Controller::PointerOffLevel() {
+  CollisionWorld* world = CurrentCollisionWorld();
+  if (!world) return false;
+  Vec3 p;
+  if (!PickWorldPoint(&p, 0, false)) return true;
+  const float e = world->m_Extent;
+  return e > 0 && (std::fabs(p.x) > e || std::fabs(p.z) > e);
 }
 
 ZMonster* Controller::HostileUnderCursor() {
@@ -645,7 +658,7 @@ int Controller::ModeHandler(int code) {
         if (OverControl())
           Push(kModeControl);
         else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) ||
-                 (t.kind != ckSwitch && t.kind != ckLightSwitch))
+                 (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage))
           PopMode();
       }
       return code == 1 ? 1 : 0;
@@ -699,10 +712,21 @@ int Controller::ModeHandler(int code) {
           Push(kModeControl);
           return 0;
         }
-        ZMonster* own = OwnActorUnderCursor(m_CursorX, m_CursorY);
-        if (own && own != MainSelected()) {
-          Push(kModeOwnActor);
-          return 0;
+        // Whoever stands against the sky is still pointed at.
+        CursorTarget t;
+        if (tactical && ClassifyUnderCursor(m_CursorX, m_CursorY, &t)) {
+          if (t.kind == ckOwnActor && t.actor != MainSelected()) {
+            Push(kModeOwnActor);
+            return 0;
+          }
+          if (t.kind == ckHostileActor) {
+            Push(kModeTarget);
+            return 0;
+          }
+          if (t.kind == ckFriendlyActor) {
+            Push(kModeTalk);
+            return 0;
+          }
         }
         DragTest();
       }
@@ -784,6 +808,25 @@ void Controller::HandleMouse(bool force) {
   if (moved && !force) m_RightClick = false;
   if (force) return;
   UpdateUnderSelectedMarker();
+  switch (m_Mode) {
+    case kModeMove:
+    case kModeAim:
+    case kModePlace:
+    case kModeThrow:
+    case kModeLaunch:
+    case kModeLink:
+      // Pointing past the level's edge: no marker, the default pointer.
+      if (m_Host.OnTacticalScreen() && PointerOffLevel()) {
+        Push(kModeOffLevel);
+        return;
+      }
+      break;
+    case kModeOffLevel:
+      if (!PointerOffLevel() && !OverControl() && !PopMode()) SetMode(kModeMove, nullptr, false);
+      return;
+    default:
+      break;
+  }
   switch (m_Mode) {
     case kModeOwnActor:
     case kModeTarget:

@@ -70,7 +70,7 @@ enum CursorKind : int {
 
 struct CursorTarget {
   int kind = ckNothing;
-  int value = 0;              // switch index, light group
+  int value = 0;              // switch index, light group, passage (the level's ladder index)
   ZMonster* actor = nullptr;  // kinds 5..8
   Vec3 point, normal;         // where the pick met the level object
 };
@@ -297,6 +297,10 @@ class Controller : public ControllerLink {
   // The main selected actor walks up to the light switch and works it (its
   // lamps change over when he gets there).
   bool OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal, int switchIndex);
+  // Use mode over a passage (a ladder or stair with a mark at each end):
+  // the main selected actor walks to its far end, the one with the longer
+  // path. False when neither end is reached or in a preview.
+  bool OrderPassThrough(int ladder);
   // Alt + click: a side step, a roll or a step back toward the cursor
   // (cornerOnly: only the step round a corner). False when nothing fits.
   bool OrderStanceStep(bool cornerOnly);
@@ -442,6 +446,9 @@ class Controller : public ControllerLink {
   // After a menu action changed the item in place (shared games only).
   void ShareHandsChange(ZMonster* a, Item* item, bool changed);
   bool ChooseHoverMode();
+  // The point under the cursor lies off the level: the pick meets nothing,
+  // or its x or z is beyond the level's extent.
+  bool PointerOffLevel();
   void RightClickChoice();
   ZMonster* HostileUnderCursor();
   void DragTest();

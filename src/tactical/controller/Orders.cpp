@@ -13,8 +13,10 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/paths/PathBuilder.h"
 #include "MultiPlayer/Manager.h"
 #include "audio/ActorSounds.h"
+#include "collision/NavMark.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
@@ -294,6 +296,36 @@ bool Controller::OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal
   if (a->GetQueuedEndPose() == 2)
     if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->QueueActions(stand);
   Confirm(1, a, &hitPoint);
+  return true;
+}
+
+bool Controller::OrderPassThrough(int ladder) {
+  ZMonster* a = MainSelected();
+  CollisionWorld* w = CurrentCollisionWorld();
+  if (!a || !w || m_Preview || ladder < 0 || ladder >= int(w->m_Ladders.size())) return false;
+  const CollisionWorld::Ladder& l = w->m_Ladders[std::size_t(ladder)];
+  if (!l.ends[0] || !l.ends[1]) return false;
+  const BoundBox* box = a->GetCollisionBox();
+  const float diagonal = box ? box->diagonal : 0.85f;
+  const auto standAt = [&](const NavMark* m) { return m->ApproachPoint(diagonal); };
+  // The second search is limited by the cost the first one found.
+  PathRequest request;
+  request.destMark = l.ends[0];
+  QueuedAction* first = a->BuildPath(standAt(l.ends[0]), 0, true, 1, &request);
+  request.destMark = l.ends[1];
+  QueuedAction* second = a->BuildPath(standAt(l.ends[1]), 0, true, 1, &request);
+  // The longer path leads to the far side; equal counts take the second.
+  const int n1 = CountActions(first), n2 = CountActions(second);
+  QueuedAction* run = n1 > n2 ? first : second;
+  QueuedAction* other = run == first ? second : first;
+  FreeActionList(&other);
+  if (!run) {
+    Refuse(1, a);
+    return false;
+  }
+  a->InsertActions(run);
+  const Vec3 far = standAt(run == first ? l.ends[0] : l.ends[1]);
+  Confirm(1, a, &far);
   return true;
 }
 

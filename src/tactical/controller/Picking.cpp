@@ -190,22 +190,36 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
   *out = CursorTarget{};
   ZMonster* a = ActorUnderCursor(x, y, nullptr, nullptr);
   if (!a) {
-    // The level's objects: light switches, then doors and gates.
+    // The level's objects: light switches, doors and gates, then passages.
     World* w = CurrentWorld();
-    if (!w || x != m_CursorX || y != m_CursorY || !PickWorldPoint(nullptr, 0, false) || !m_PickOwner) return false;
+    CollisionWorld* cw = CurrentCollisionWorld();
+    if (!cw || x != m_CursorX || y != m_CursorY || !PickWorldPoint(nullptr, 0, false) || !m_PickOwner) return false;
     const auto* mesh = static_cast<const MeshObject*>(static_cast<const CollisionObject*>(m_PickOwner));
     out->point = m_PickPoint;
     out->normal = m_PickNormal;
-    if (const auto light = w->m_LightSwitchOf.find(mesh); light != w->m_LightSwitchOf.end()) {
-      out->kind = ckLightSwitch;
-      out->value = light->second;
-      return true;
+    if (w) {
+      if (const auto light = w->m_LightSwitchOf.find(mesh); light != w->m_LightSwitchOf.end()) {
+        out->kind = ckLightSwitch;
+        out->value = light->second;
+        return true;
+      }
+      if (const int index = w->TwoStateIndexOf(mesh); index >= 0) {
+        out->kind = ckSwitch;
+        out->value = index;
+        return true;
+      }
     }
-    if (const int index = w->TwoStateIndexOf(mesh); index >= 0) {
-      out->kind = ckSwitch;
-      out->value = index;
-      return true;
+    // A ladder or stair with a mark at each end: the squad passes through.
+    for (std::size_t i = 0; i < cw->m_Ladders.size(); ++i) {
+      const CollisionWorld::Ladder& l = cw->m_Ladders[i];
+      if (l.object && l.object == m_PickOwner && l.ends[0] && l.ends[1]) {
+        out->kind = ckPassage;
+        out->value = int(i);
+        return true;
+      }
     }
+    // Quest objects (kind 9) need an event name on the level's objects,
+    // which the level files as read do not carry.
     *out = CursorTarget{};
     return false;
   }
