@@ -193,8 +193,15 @@ bool Controller::OrderMove(bool run) {
       Refuse(1, a);
       continue;
     }
+    // A previewed walk that found no path plans again only after a while.
+    if (m_Preview && !append) {
+      m_PreviewPathDelay -= m_Host.RealTimeStep();
+      if (m_PreviewPathDelay > 0) return false;
+      m_PreviewPathDelay = 0;
+    }
     const int endPose = a->GetQueuedEndPose();
     const bool ok = append ? a->QueueMoveTo(at, gait, 1) : a->MoveTo(at, gait, 1);
+    if (m_Preview && !append && !ok) m_PreviewPathDelay = 0.5f;
     // A run ordered by a double click ends in the gait the actor had.
     if (ok && gait != current && a->Actions) a->SetPose(endPose, current, false);
     if (ok) {
