@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "Monster/actions/ActionQueue.h"
@@ -14,6 +15,7 @@
 #include "collision/CollisionWorld.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
@@ -158,8 +160,47 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
   SpawnModeMarkers();
 }
 
+void Controller::ShakeCursor(int minX, int minY, int maxX, int maxY) {
+  // Looks only: the game's generator stays in step.
+  const int dx = minX + (maxX > minX ? LooksRandomInt(maxX - minX) : 0);
+  const int dy = minY + (maxY > minY ? LooksRandomInt(maxY - minY) : 0);
+  m_ShakeHomeX = m_CursorX, m_ShakeHomeY = m_CursorY;
+  m_ShakePending = true;
+  m_CursorX += dx, m_CursorY += dy;
+  win::SetCursorPos(m_CursorX, m_CursorY);
+}
+
+void Controller::UndoShake() {
+  if (!m_ShakePending) return;
+  m_ShakePending = false;
+  m_CursorX = m_ShakeHomeX, m_CursorY = m_ShakeHomeY;
+  win::SetCursorPos(m_CursorX, m_CursorY);
+}
+
+void Controller::GlideShakeHome(int* x, int* y) {
+  if (!m_ShakePending) return;
+  const int dx = m_ShakeHomeX - *x, dy = m_ShakeHomeY - *y;
+  // Moved away by the player: the pointer is his again.
+  if (dx * dx + dy * dy > 30 * 30) {
+    *x = m_ShakeHomeX, *y = m_ShakeHomeY;
+    m_ShakePending = false;
+  } else {
+    const float dt = m_Host.RealTimeStep();
+    const auto toward = [dt](int at, int home) {
+      if (at == home) return at;
+      const int d = home - at, n = std::abs(d);
+      const int step = std::min(n, std::max(1, int(10.0f * dt * float(n))));
+      return at + (d > 0 ? step : -step);
+    };
+    *x = toward(*x, m_ShakeHomeX), *y = toward(*y, m_ShakeHomeY);
+    if (*x == m_ShakeHomeX && *y == m_ShakeHomeY) m_ShakePending = false;
+  }
+  win::SetCursorPos(*x, *y);
+}
+
 void Controller::LeaveMode() {
   if (m_Mode == -1) return;
+  UndoShake();
   FreeModeMarkers();
   m_ThrowArc.clear();
   if (m_Mode == kModeControl && ScreenManager::Current()) {
@@ -797,6 +838,7 @@ bool Controller::Screenshot() {
 void Controller::HandleMouse(bool force) {
   int x = m_CursorX, y = m_CursorY;
   win::GetCursorPos(&x, &y);
+  GlideShakeHome(&x, &y);
   const bool moved = force || x != m_CursorX || y != m_CursorY;
   if (m_Captured) return;  // the camera turns; the cursor stays where it was
   // Shift moves the throw's apex, not the pointer.

@@ -255,6 +255,13 @@ class Controller : public ControllerLink {
   // Once a frame (force false) and after every SetMode (force true).
   void HandleMouse(bool force);
   void DrawCursor();
+  // The menu buttons kick the pointer by minX + [0, maxX - minX) and
+  // minY + [0, maxY - minY) pixels; it glides back home over the next frames
+  // (at once when the player moves it more than 30 pixels away) and goes
+  // straight home when the mode is left or UndoShake is called.
+  void ShakeCursor(int minX, int minY, int maxX, int maxY);
+  void UndoShake();
+  bool CursorShaken() const { return m_ShakePending; }
 
   // ---- picking ----
   // The world point under the cursor; with absolute its y is `height`,
@@ -446,6 +453,8 @@ class Controller : public ControllerLink {
   // After a menu action changed the item in place (shared games only).
   void ShareHandsChange(ZMonster* a, Item* item, bool changed);
   bool ChooseHoverMode();
+  // A shaken pointer read from the system moves toward home.
+  void GlideShakeHome(int* x, int* y);
   // The point under the cursor lies off the level: the pick meets nothing,
   // or its x or z is beyond the level's extent.
   bool PointerOffLevel();
@@ -491,6 +500,8 @@ class Controller : public ControllerLink {
   int m_CursorX = -1, m_CursorY = -1;
   int m_SavedCursorX = -1, m_SavedCursorY = -1;
   int m_DragStartX = -1, m_DragStartY = -1;
+  bool m_ShakePending = false;
+  int m_ShakeHomeX = -1, m_ShakeHomeY = -1;
   bool m_MarkersOnly = false;
   bool m_Captured = false;
   bool m_RightClick = false;
