@@ -262,6 +262,17 @@ const Line kHudLines[] = {
        g.Say("ConsLines 8");
      }},
 
+    {"ConsLines1ShowsTheNewestLine",
+     [](Game& g) {
+       g.Say("ConsLines 1");
+       hud_shell::ShowHudMessage("the older line", 0xffffffffu);
+       hud_shell::ShowHudMessage("the newest line", 0xffffffffu);
+       g.Frames(3);
+       ASSERT_EQ(TheConsoleInfo().Count(), 1);
+       EXPECT_STREQ(TheConsoleInfo().Line(0), "the newest line");
+       g.Say("ConsLines 8");
+     }},
+
     {"PortraitsReadTheIdleMarkAndPlannedOrders",
      [](Game&) {
        ZMonster* hale = Actor("Hale");
