@@ -37,6 +37,7 @@
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
+#include "world/World.h"
 
 namespace win = plat::window;
 
@@ -124,6 +125,14 @@ class AppControllerHost : public ControllerHost {
   bool FirePanelShown() override {
     MainHud* h = MainHud::Instance();
     return h && h->IsFireTriggerOpen();
+  }
+  // The floor cut-away shows the floor of the man under the pointer.
+  void FollowActorFloor(ZMonster* actor) override {
+    if (World* w = CurrentWorld()) w->SetViewerActor(actor);
+  }
+  bool HudPanelOpen() override {
+    MainHud* h = MainHud::Instance();
+    return h && h->HasOpenPanel();
   }
   bool FirePanelMissedAt(int x, int y) override {
     MainHud* h = MainHud::Instance();

@@ -18,6 +18,7 @@
 #include "inventory/pockets/PocketData.h"
 #include "inventory/windows/GroundWindow.h"
 #include "quest/QuestEvents.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/HudPictures.h"
@@ -96,6 +97,7 @@ class AppHudHost : public HudHost {
   void SinkQuickBar(ControlLink*& list) override { SinkDollQuickBar(list); }
   bool ClickEventIcon(ZMonster* actor, int x, int y) override { return HudClickEventIcon(actor, x, y); }
   void JumpToEvent() override { HudJumpToEvent(); }
+  void ReturnToSavedView() override { FlyToStoredView(); }
 };
 
 AppHudHost g_hudHost;
@@ -103,6 +105,15 @@ AppHudHost g_hudHost;
 Window* MakeMainHud() { return new MainHud(); }
 
 }  // namespace
+
+// The flight becomes the running one (the frame steps and frees it).
+void FlyToStoredView() {
+  if (!gApp || !HasTacticalCamera()) return;
+  if (CameraPath* path = TheTacticalCamera().ReturnToSavedView()) {
+    delete gApp->m_CameraPath;
+    gApp->m_CameraPath = path;
+  }
+}
 
 // ---- the shell's entries ----
 

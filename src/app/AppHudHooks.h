@@ -54,6 +54,9 @@ class AutoCameraHost;
 AutoCameraHost& GameAutoCameraHost();
 bool HudClickEventIcon(ZMonster* actor, int x, int y);
 void HudJumpToEvent();
+// The tactical camera flies back to its stored view (Num 0, the automatic
+// camera's jump with nothing to jump to); nothing without one.
+void FlyToStoredView();
 
 // What the HUD asks of the running game (ConnectGame installs it).
 class HudHost;

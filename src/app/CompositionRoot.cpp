@@ -106,9 +106,6 @@ void LogDeviceLine(int level, const char* text) {
     LogMessage(level, "%s", text);
 }
 void LogLayerLine(int level, const char* text) { LogMessage(level, "%s", text); }
-void ShowCoreMessage(const char* text, const char* caption) {
-  plat::msgbox::MessageBox(text, caption, plat::msgbox::MB_OK);
-}
 
 // The game's own tables of the other hooks.
 AppGlassHooks& GameGlassHooks() {
@@ -127,8 +124,7 @@ AppConfigHooks& GameConfigHooks() {
 // screens, game functions) and never install one.
 void ConnectGame() {
   // The shell (1): the platform layers log to the game's log, the core reads
-  // the keyboard and shows its message through the window and the message
-  // box, the side table puts actors on sides and keeps the pause record's
+  // the keyboard through the window, the side table puts actors on sides and keeps the pause record's
   // slots, the options reach the camera, the music and the device, the
   // rendering core reads the clock and the camera.
   plat::msgbox::SetLogHook(&LogBoxLine);
@@ -136,7 +132,6 @@ void ConnectGame() {
   plat::font::SetLogHook(&LogLayerLine);
   plat::xfile::SetLogHook(&LogLayerLine);
   SetKeyStateReader(&plat::window::IsKeyDown);
-  SetMessageHook(&ShowCoreMessage);
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
@@ -241,7 +236,6 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
-  SetMessageHook(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);
@@ -301,7 +295,6 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"FontLogHook", [] { return plat::font::LogHookInUse() == &LogLayerLine; }},
       {"XFileLogHook", [] { return plat::xfile::LogHookInUse() == &LogLayerLine; }},
       {"KeyStateReader", [] { return KeyStateReaderInUse() == &plat::window::IsKeyDown; }},
-      {"MessageHook", [] { return MessageHookInUse() == &ShowCoreMessage; }},
       {"ConsoleCommands", [] { return ConsoleExtraCommandsInUse() == &RegisterShellCommands; }},
       {"LogConsoleHook", [] { return LogConsoleHookInUse() == &ShowLogLineInConsole; }},
       {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},

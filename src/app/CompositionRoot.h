@@ -6,53 +6,70 @@
 // connecting, as a test's recording table). The game's programs and every
 // tool command that runs game code connect here.
 //
-// The seams that remain, each with the upward call it serves or the
-// subsystem not built yet that it waits for (kSeams below lists them for the
-// composition root's test, which walks every one):
+// The seams that remain, each with the upward call it serves and the
+// subsystems still to come that some of its entries wait for ("trade" is
+// what is not built of the inventory: the item information and
+// clip-exchange windows, markets and the trade screen). kSeams below lists
+// them for the composition root's test, which walks every seam and every
+// entry of every table.
 //
-// Hook tables
-//   ShellHooks       waits: tactical AI, trade and economy, strategic map,
-//                    saves, menus, multiplayer and recorder (no game table yet)
-//   UiHooks          ui -> the shell's frame and pause record, actors, dialogue, console
-//   PortraitHooks    ui -> actors, action queues, the HUD (and the strategic roster)
-//   MultiPlayerHooks MultiPlayer -> actors, the shell's pause record (and AI, network)
-//   QuestHooks       quest -> game type, level, clock, HUD, camera (and 16, 9, 12, 18, 17, 19)
-//   ScriptHost       quest/script -> the quests' game functions
-//   SceneHooks       world -> actors, game type, heard markers (and network zones)
-//   EffectsHooks     effects -> the shell's clock and screen, controller and camera,
-//                    sound, key places (and tactical AI, network)
-//   WorldEnv         world -> the shell's clock, pause, screen and loading pump, sound, actors
-//   RenderHooks      render -> the clock's frame counter, the camera, the message box
-//   ConfigHooks      core -> automatic camera, music, device
-//   ActorHooks, ActionHooks, ItemUseHooks, SenseHooks, ObjectServices,
-//   GlassHooks, ItemHooks, ItemGridHooks, ModelHooks
-//                    actors, actions, items and models -> the layers above them
-//   MenuHooks        menus -> the shell (and saves, recorder, strategic map, network)
-//   TradeHooks, GroundCarHooks
-//                    waits: trade and the strategic map's cars (no game table yet)
+// Hook tables                 upward call                     waits for
+//   ShellHooks        (none: no game table)                   tactical AI, trade, strategic map,
+//                                                              saves, menus, multiplayer
+//   TradeHooks        (none: no game table)                   trade
+//   GroundCarHooks    (none: no game table)                   strategic map
+//   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
+//   PortraitHooks     ui -> actors, action queues, HUD         strategic map
+//   ItemGridHooks     ui -> item pictures and cells            trade
+//   MultiPlayerHooks  MultiPlayer -> actors, pause record       tactical AI, multiplayer
+//   QuestHooks        quest -> level, HUD, camera              strategic map, tactical AI, trade,
+//                                                              menus, saves, multiplayer
+//   ScriptHost        quest/script -> the quests' game functions
+//   SceneHooks        world -> actors, sound markers           multiplayer
+//   WorldEnv          world -> clock, pause, screen, loading, sound, actors
+//   EffectsHooks      effects -> clock, screen, controller, sound, key places
+//                                                              tactical AI, multiplayer
+//   RenderHooks       render -> frame counter, camera, message box
+//   ConfigHooks       core -> automatic camera, music, device
+//   ModelHooks        models -> level scene, lights, shadows, effects, highlight
+//   ItemHooks         items -> actors, pockets, models, sound   trade, saves, tactical AI
+//   GlassHooks        objects -> the effects' hit marks
+//   ObjectServices    objects -> actors, clock, sound, effects  saves, multiplayer
+//   ActorHooks        actors -> controller, HUD, effects, sound, quests, pockets
+//                                                              tactical AI, trade, strategic map,
+//                                                              saves, menus, multiplayer
+//   ActionHooks       actions -> explosives, HUD, camera, sound, worn items
+//                                                              tactical AI, trade
+//   ItemUseHooks      actions -> controller, camera, explosives, talk
+//                                                              tactical AI, strategic map
+//   SenseHooks        senses -> controller, camera, ground window, smoke, pause, pockets
+//                                                              trade
+//   MenuHooks         menus -> the shell                       saves, strategic map, multiplayer
 // Interfaces
-//   ConsoleHost      console -> the game's answers to the console's commands
-//   HudHost          tactical/hud -> the shell, pockets, ground window, controller
-//   AutoCameraHost   tactical/camera -> selection, camera moves, HUD pictures
-//   AudioServices    audio -> the shell's state and clock, camera, actors, quests
+//   ConsoleHost       console -> the game's answers to the console's commands
+//   HudHost           tactical/hud -> shell, pockets, ground window, controller
+//   AutoCameraHost    tactical/camera -> selection, camera moves, HUD pictures
+//   AudioServices     audio -> shell state and clock, camera, actors, quests
 // Setters
-//   msgbox, d3d, font and xfile log hooks   platform -> the game's log
+//   msgbox, d3d, font, xfile log hooks   platform -> the game's log
 //   key-state reader  core -> the window's keyboard
-//   message hook      core -> the message box
 //   console commands  console -> the shell's developer commands
-//   log console hook  core -> the console's output (kept while a console exists)
+//   log console hook  core -> the console's output (while a console exists)
 //   switch listener   collision -> the senses' sight table
 //   game physics      objects -> the current level (its panes burst into splinters)
 //
 // Not filled here, with their reasons: the controller's host goes to the
 // controller when the set-up makes it, and the controller registers itself
 // with the interface then (SetTheController, SetUiController); the window's
-// procedure is set when the window opens; the world's HUD hit test (SetHudHitTest) stays
-// unset (the HUD's hit test marks what it hovers, so it cannot answer for
-// another caller yet); the UI renderer's default is the game's renderer
-// (tests replace it). Registries of many slots (game message routes,
-// action kinds, screens, timer kinds, the quests' game functions) are filled
-// by the subsystems' own Connect functions, which ConnectGame calls.
+// procedure is set when the window opens; the level's object lists are
+// handed to the objects when the set-up makes them (SetLevelObjectLists);
+// the world's HUD hit test (SetHudHitTest) stays unset (the HUD's hit test
+// marks what it hovers, so it cannot answer for another caller yet); the UI
+// renderer's default is the game's renderer (tests replace it); a developer
+// command may put a physics level of its own over the game's while it runs.
+// Registries of many slots (game message routes, action kinds, screens,
+// timer kinds, the quests' game functions) are filled by the subsystems' own
+// Connect functions, which ConnectGame calls.
 #pragma once
 #include <optional>
 #include <string_view>
@@ -78,16 +95,15 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false}, {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
-    {"QuestHooks", true},  {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
-    {"WorldEnv", true},    {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
-    {"ActionHooks", true}, {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
-    {"GlassHooks", true},  {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
-    {"TradeHooks", false}, {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
-    {"HudHost", true},     {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
-    {"D3dLogHook", true},  {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
-    {"MessageHook", true}, {"ConsoleCommands", true}, {"LogConsoleHook", true}, {"SwitchListener", true},
-    {"GamePhysics", true},
+    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
+    {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
+    {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
+    {"GlassHooks", true},      {"ItemHooks", true},       {"ItemGridHooks", true},  {"ModelHooks", true},
+    {"TradeHooks", false},     {"GroundCarHooks", false}, {"MenuHooks", true},      {"ConsoleHost", true},
+    {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
+    {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
+    {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

@@ -59,7 +59,7 @@ int FirstActionKind(WorldObject* o) {
 }  // namespace
 
 GameMessage* MakePauseRequestMessage(int kind, bool on) {
-  GameMessage* m = MakeGameMessage(gmPauseRequest);
+  GameMessage* m = MakeGameMessage(GameMessageKind::kPauseRequest);
   m->payload = {static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(on ? 1 : 0)};
   return m;
 }

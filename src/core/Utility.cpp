@@ -6,11 +6,11 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/msgbox/MessageBox.h"
 #include "platform/system/System.h"
 
 namespace {
 KeyStateReader g_keyReader = nullptr;
-MessageHook g_messageHook = nullptr;
 }  // namespace
 
 bool FileExists(std::string_view path) {
@@ -44,12 +44,4 @@ bool GetWindowsVersionText(std::string& out) {
   return true;
 }
 
-void TestCallBack() {
-  if (g_messageHook)
-    g_messageHook("Test callback!", "");
-  else
-    LogMessage(3, "%s", "Test callback!");
-}
-
-void SetMessageHook(MessageHook show) { g_messageHook = show; }
-MessageHook MessageHookInUse() { return g_messageHook; }
+void TestCallBack() { plat::msgbox::MessageBox("Test callback!", "", plat::msgbox::MB_OK); }

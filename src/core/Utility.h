@@ -25,10 +25,5 @@ bool Point2NotEqual(const Point2& a, const Point2& b);
 // out is replaced, not appended to.
 bool GetWindowsVersionText(std::string& out);
 
-// Shows "Test callback!" with an empty caption through the message hook.
+// Shows "Test callback!" with an empty caption in a message box.
 void TestCallBack();
-// Where TestCallBack's message goes; the message-box layer installs itself
-// here. Without one the text is logged.
-using MessageHook = void (*)(const char* text, const char* caption);
-void SetMessageHook(MessageHook show);
-MessageHook MessageHookInUse();

@@ -506,7 +506,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
     // Peers repeat each hit with the seed drawn here (not when time passes
     // on the map: nobody else runs that).
     const bool tell = !settle && (IsNetworkSession() || IsRecording());
-    auto told = [&](int type, std::int32_t target) {
+    auto told = [&](GameMessageKind type, std::int32_t target) {
       BlastHit h;
       h.target = target;
       h.wave = w.ID;
@@ -527,7 +527,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       // His exact place goes first: the peers push him from where he stands.
       SendActorPlace(a);
       a->SetSyncInterval(kBlastSyncSeconds);
-      SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitActor, a->GUMID)));
+      SeededRandomScope seeded(std::uint32_t(told(GameMessageKind::kBlastHitActor, a->GUMID)));
       a->OnBlast(w, f.waveForce);
     });
     // A blast may destroy some.
@@ -536,7 +536,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Centre) || !o->HasClearLineFrom(w.Center)) continue;
       float result = 0;
       if (tell) {
-        SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitObject, o->m_Id)));
+        SeededRandomScope seeded(std::uint32_t(told(GameMessageKind::kBlastHitObject, o->m_Id)));
         result = o->OnBlast(w, f.waveForce);
       } else {
         result = o->OnBlast(w, f.waveForce);
@@ -553,7 +553,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
         if (tell) {
           std::vector<std::uint8_t> payload;
           WriteLightBroken(i, payload);
-          SendEffectMessage(kMsgLightBroken, payload);
+          SendEffectMessage(GameMessageKind::kLightBroken, payload);
         }
         gLightManager->RemoveLight(light, true);
       }

@@ -21,7 +21,7 @@ bool Contains(ControlLink* list, const Control* c) {
 
 bool IsLiveControl(const Control* c) {
   Window* w = ScreenManager::Current();
-  return c && w && (c == w->m_Default || Contains(w->m_Controls, c));
+  return c && w && (c == w->m_Default || Contains(w->m_Controls, c) || w->OwnsOutsideControl(c));
 }
 
 bool ReleaseControl(Control* c, int code, int cursorX, int cursorY) {

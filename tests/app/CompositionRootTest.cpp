@@ -1,8 +1,12 @@
 // The game's seams come from the one composition root: every table,
 // interface and setter in its list is filled by ConnectGame (or, waiting for
-// a subsystem not built yet, left at its logged defaults), and the defaults
-// are back after DisconnectGame.
+// a subsystem not built yet, left at its logged defaults), every entry of
+// every table is answered by the table in use unless it waits for a
+// subsystem still to come, and the defaults are back after DisconnectGame.
 #include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
@@ -45,6 +49,49 @@ TEST_F(CompositionRoot, FillsEverySeamOfItsListAndTakesThemAway) {
   for (int kind : {akStep, akDoor, akShot}) EXPECT_NE(GetActionKindHandler(kind), nullptr) << kind;
   DisconnectGame();
   for (const Seam& s : kSeams) EXPECT_FALSE(*IsSeamFilledByGame(s.name)) << s.name << " stays filled after the game";
+}
+
+// Every entry of every hook table: once the game is connected, the table in
+// use answers each entry of a built subsystem itself. A table the game
+// leaves at its defaults holds only entries that wait for a subsystem still
+// to come; every table installed through a slot is one of the listed seams.
+TEST_F(CompositionRoot, NoTableInUseAnswersABuiltSubsystemWithItsDefault) {
+  ConnectGame();
+  const std::vector<InstalledHookTable> tables = InstalledHookTables();
+  const std::vector<HookEntry> entries = HookEntries();
+  auto listed = [](std::string_view table) -> const Seam* {
+    for (const Seam& s : kSeams)
+      if (s.name == table) return &s;
+    return nullptr;
+  };
+  // Every table of the game is made before any test runs.
+  EXPECT_GE(tables.size(), 21u);
+  for (const InstalledHookTable& t : tables) {
+    const Seam* seam = listed(t.table);
+    ASSERT_NE(seam, nullptr) << t.table << " is installed through a slot but not in the seam list";
+    EXPECT_EQ(!t.isDefault(), seam->filled) << t.table;
+  }
+  int walked = 0, waiting = 0;
+  for (const HookEntry& e : entries) {
+    const InstalledHookTable* table = nullptr;
+    for (const InstalledHookTable& t : tables)
+      if (std::string_view(t.table) == e.table) table = &t;
+    // The script host's defaults stand for a host the game replaces whole.
+    if (!table) {
+      EXPECT_NE(listed(e.table), nullptr) << e.table << "." << e.name << " belongs to no listed seam";
+      continue;
+    }
+    ASSERT_GE(e.slot, 0) << e.table << "." << e.name << ": this build cannot tell who answers";
+    ++walked;
+    if (!LeavesEntryToDefault(table->installed(), e)) continue;
+    ++waiting;
+    EXPECT_FALSE(IsBuiltSubsystem(e.waitsFor))
+        << e.table << "." << e.name << " answers its default, yet " << SubsystemName(e.waitsFor) << " is built";
+  }
+  // Every entry of the game's tables was walked; some still wait.
+  EXPECT_GE(walked, 500);
+  EXPECT_GT(waiting, 0);
+  DisconnectGame();
 }
 
 // The subsystems not built yet are the ones whose hooks may answer their

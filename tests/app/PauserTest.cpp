@@ -139,7 +139,7 @@ TEST_F(PauseServer, TheSideComesFromTheSendingPlayer) {
   EXPECT_EQ(p.m_Sides[1].requests, 0);
   // No side plays for player 9, and a short message is refused.
   Request(9, prPause, true);
-  GameMessage* shortMsg = MakeGameMessage(gmPauseRequest);
+  GameMessage* shortMsg = MakeGameMessage(GameMessageKind::kPauseRequest);
   shortMsg->player = 1;
   gMultiPlayer->QueueIncoming(shortMsg);
   gMultiPlayer->ProcessQueue();
@@ -258,7 +258,7 @@ TEST_F(PauseServer, ClientWithoutTimeSendsNoRequest) {
   p.RequestPause(true);
   ASSERT_EQ(client->sent.size(), 1u);
   EXPECT_EQ(client->sent[0].route, "server");
-  EXPECT_EQ(client->sent[0].message.type, gmPauseRequest);
+  EXPECT_EQ(client->sent[0].message.type, WireType(GameMessageKind::kPauseRequest));
   p.RequestPause(true);  // already pending
   EXPECT_EQ(client->sent.size(), 1u);
   p.m_PendingPause = false;

@@ -101,11 +101,12 @@ const Line kHudLines[] = {
        ASSERT_EQ(MainSelected(), hale);
        hale->ClearActions(true);
        const Vec3 before = hale->m_Position;
-       // The bare plate beside the pose slider, and the map button's neighbour.
+       // The bare plate beside the pose slider, and the sight overlay's button
+       // on and off (the take-aim button beside it raises the weapon now).
        const Control* plate = hud->Widget(MainHud::hwActionFrame);
        Click(g, plate->m_X + 4, plate->m_Y + plate->m_Height - 6);
-       ClickControl(g, hud->Widget(MainHud::hwTakeAimBtn));
-       ClickControl(g, hud->Widget(MainHud::hwTakeAimBtn));
+       ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
+       ClickControl(g, hud->Widget(MainHud::hwFOVBtn));
        EXPECT_EQ(hale->Actions, nullptr) << "a HUD click reached the level";
        g.Frames(30);
        EXPECT_LT(LengthSq(hale->m_Position - before), 0.01f);
@@ -258,6 +259,17 @@ const Line kHudLines[] = {
        for (int i = 0; i < 60; ++i) hud_shell::ShowHudMessage(("line " + std::to_string(i)).c_str(), 0xffffffffu);
        EXPECT_EQ(TheConsoleInfo().Count(), 40);
        EXPECT_STREQ(TheConsoleInfo().Line(39), "line 59");
+       g.Say("ConsLines 8");
+     }},
+
+    {"ConsLines1ShowsTheNewestLine",
+     [](Game& g) {
+       g.Say("ConsLines 1");
+       hud_shell::ShowHudMessage("the older line", 0xffffffffu);
+       hud_shell::ShowHudMessage("the newest line", 0xffffffffu);
+       g.Frames(3);
+       ASSERT_EQ(TheConsoleInfo().Count(), 1);
+       EXPECT_STREQ(TheConsoleInfo().Line(0), "the newest line");
        g.Say("ConsLines 8");
      }},
 

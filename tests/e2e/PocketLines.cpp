@@ -205,7 +205,7 @@ const Line kPocketLines[] = {
        ItemPlace place;
        ASSERT_TRUE(GetItemPlace(*quist->Inventory, held, &place));
        GameMessage m;
-       m.type = gmItemMoved;
+       m.type = WireType(GameMessageKind::kItemMoved);
        ASSERT_TRUE(WriteItemMovedPayload(m.payload, quist->GUMID, place, nullptr));
        ASSERT_TRUE(RouteGameMessage(m));
        EXPECT_EQ(quist->BodyInfo.GetItemInHands(), nullptr) << "taken out";

@@ -52,7 +52,9 @@ const Command kCommands[] = {
     {"keyplaces", CmdKeyPlaces, "keyplaces GAME [--at X Y Z]  the world's key places; whether a point stands in each"},
     {"talkshot", CmdTalkShot,
      "talkshot GAME ROOM OUT.png [--answer N]...  each step of a conversation, drawn off-screen"},
-    {"hudshot", CmdHudShot, "hudshot GAMEDIR OUT.png [W H] [--seed N] [--exec FILE]  the HUD over a level, paused"},
+    {"hudshot", CmdHudShot,
+     "hudshot GAMEDIR OUT.png [W H] [--level NAME] [--time HH:MM] [--seed N] [--exec FILE]  the HUD over a level, "
+     "paused"},
     {"menushot", CmdMenuShot,
      "menushot GAMEDIR SCREEN OUT.png [--size W H] [--exec FILE] [--seed N] [--time S]  a front-end screen, "
      "off-screen"},

@@ -81,6 +81,9 @@ void SetMainSelected(ZMonster* actor) {
     dollOpen = old->Inventory && h.IsDollOpen(old->Inventory);
     if (old->Inventory) h.DetachInventoryWindow(old->Inventory);
   }
+  // Another man chosen while the old one plans: his plan becomes his queue.
+  if (changed && old && old->IsPlanningOrders())
+    if (QueuedAction* planned = old->EndOrderPlanning()) old->QueueActions(planned);
   g_mainSelected = actor;
   if (actor) {
     if (windows) {
