@@ -34,8 +34,8 @@ TEST(Utility, KeysAnswerNotPressedWithoutAReader) {
 
 TEST(Utility, PointsCompareBitForBit) {
   EXPECT_TRUE(Point2Equal({1, 2}, {1, 2}));
-  EXPECT_TRUE(Point2NotEqual({1, 2}, {2, 1}));
-  EXPECT_TRUE(Point2NotEqual({0.0f, 0}, {-0.0f, 0}));
+  EXPECT_FALSE(Point2Equal({1, 2}, {2, 1}));
+  EXPECT_FALSE(Point2Equal({0.0f, 0}, {-0.0f, 0}));
 }
 
 TEST(Utility, VersionTextReplacesTheBuffer) {
