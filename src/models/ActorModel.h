@@ -169,7 +169,6 @@ class ActorModel {
   Texture* MaterialTexture(int i, int set) const;
   // Slot of the first material whose texture ends in "_BODY.TGA", or -1.
   int BodyMaterial() const { return bodyMaterial_; }
-  const std::string& SkinVariantName(int v) const { return variantNames_[std::size_t(v)]; }
   // A body skin variant (0 "_armour", 1 "_razgr", 2 "_razgr2") at a size set,
   // loaded on first use when its file exists; null otherwise.
   Texture* SkinVariantTexture(int variant, int set) const;

@@ -191,17 +191,6 @@ float* SceneModel::GetBounds(float out[6]) const {
   return out + 3;
 }
 
-void SceneModel::CopyPlacement(const SceneModel* from) {
-  if (!from) return;
-  *worldMatrix = *from->worldMatrix;
-  if (!combined.empty() && !from->combined.empty()) combined[0] = from->combined[0];
-  visible = from->visible;
-  m_BoxMin = from->m_BoxMin;
-  m_BoxMax = from->m_BoxMax;
-  boxCentre = from->boxCentre;
-  boxSize = from->boxSize;
-}
-
 void SceneModel::SetVisibleFlags(int flags) {
   visible = flags != 0 ? 1 : 0;
   m_Collidable = (flags & 8) != 0;
@@ -349,12 +338,6 @@ void SceneModel::MarkBonesChanged(bool now) {
 }
 
 // ---- attachment ----
-
-SceneModel* SceneModel::TopAncestor() {
-  SceneModel* top = this;
-  while (top->parent) top = top->parent;
-  return top;
-}
 
 bool SceneModel::Attach(SceneModel* child, int bone) {
   if (!child || child == this) return false;
