@@ -210,12 +210,6 @@ bool JpegFileToBmpImage(std::string_view path, std::vector<std::uint8_t>& out) {
   return JpegToBmpImage(file.data(), file.size(), out);
 }
 
-bool JpegFileToBmpFile(std::string_view jpegPath, std::string_view bmpPath) {
-  std::vector<std::uint8_t> bmp;
-  if (!JpegFileToBmpImage(jpegPath, bmp)) return false;
-  return plat::fs::WriteAtomic(bmpPath, bmp.data(), bmp.size());
-}
-
 bool EncodeJpeg(const std::uint8_t* rows, int width, int height, int quality, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!rows || width <= 0 || height <= 0 || width > 65500 || height > 65500) {

@@ -132,8 +132,6 @@ TEST_F(JpegFiles, SaveAndReadBackThroughGamePaths) {
       const std::uint8_t* s = &rows[(std::size_t(y) * 64 + x) * 3];
       EXPECT_TRUE(Near(p.At(x, y), 0xFF000000u | (s[0] << 16) | (s[1] << 8) | s[2], 6)) << x << "," << y;
     }
-  ASSERT_TRUE(JpegFileToBmpFile("Shot_01.jpg", "Shot_01.bmp"));
-  EXPECT_EQ(sqtest::ReadFile("Shot_01.bmp").size(), bmp.size());
   EXPECT_FALSE(JpegFileToBmpImage("missing.jpg", bmp));
 }
 
