@@ -64,8 +64,6 @@ VertexParts PartsOfFvf(std::uint32_t fvf) {
   return p;
 }
 
-std::uint32_t GetFVFVertexSize(std::uint32_t fvf) { return PartsOfFvf(fvf).size; }
-
 // ---- the mesh ----
 
 HRESULT Mesh::Create(std::uint32_t faces, std::uint32_t vertices, std::uint32_t options, std::uint32_t fvf,
@@ -190,18 +188,6 @@ void Mesh::SetIndex(std::uint32_t face, int corner, std::uint32_t value) {
 D3DVECTOR Mesh::Position(std::uint32_t vertex) const {
   const std::uint8_t* p = vb_.data() + std::size_t(vertex) * parts_.size;
   return {GetF(p), GetF(p + 4), GetF(p + 8)};
-}
-
-HRESULT Mesh::GetAttributeTable(AttributeRange* table, std::uint32_t* count) const {
-  if (!count) return D3DERR_INVALIDCALL;
-  if (!table) {
-    *count = std::uint32_t(table_.size());
-    return D3D_OK;
-  }
-  const std::uint32_t n = std::min<std::uint32_t>(*count, std::uint32_t(table_.size()));
-  std::copy_n(table_.begin(), n, table);
-  *count = n;
-  return D3D_OK;
 }
 
 HRESULT Mesh::SetAttributeTable(const AttributeRange* table, std::uint32_t count) {

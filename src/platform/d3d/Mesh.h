@@ -58,8 +58,6 @@ struct VertexParts {
   bool valid = false;
 };
 VertexParts PartsOfFvf(std::uint32_t fvf);
-// The utility library's D3DXGetFVFVertexSize; 0 for a format meshes do not hold.
-std::uint32_t GetFVFVertexSize(std::uint32_t fvf);
 
 class Mesh : public Unknown {
  public:
@@ -87,8 +85,6 @@ class Mesh : public Unknown {
   HRESULT LockAttributeBuffer(std::uint32_t flags, std::uint32_t** data);
   HRESULT UnlockAttributeBuffer();
 
-  // `table` null gives the count only; otherwise `*count` entries at most.
-  HRESULT GetAttributeTable(AttributeRange* table, std::uint32_t* count) const;
   HRESULT SetAttributeTable(const AttributeRange* table, std::uint32_t count);
   const std::vector<AttributeRange>& AttributeTable() const { return table_; }
 
