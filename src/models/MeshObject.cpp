@@ -467,8 +467,6 @@ void DrawMeshSubsetWithShader(d3d::Mesh* mesh, int subset, std::uint32_t vertexS
   if (ib) ib->Release();
 }
 
-void MeshObject::ForgetTextures() { std::fill(textures.begin(), textures.end(), nullptr); }
-
 // ---- the collision grid ----
 
 void MeshObject::UnregisterTriangles(World* world) {

@@ -130,7 +130,6 @@ class MeshObject : public CollisionObject {
   // is the attribute table's entry of that attribute id; nothing is drawn for
   // a subset without one.
   void DrawSubsetWithShader(int subset, std::uint32_t vertexShader, std::uint32_t stream);
-  void ForgetTextures();
   // The texture of a subset in the current set, loaded on first use.
   Texture* SubsetTexture(int subset, int set);
   MaterialMesh* AsMaterialMesh() { return &materialView_; }

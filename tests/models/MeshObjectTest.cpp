@@ -255,8 +255,6 @@ TEST_F(MeshObjectTest, RenderDrawsEverySubsetWithItsMaterialAndUntexturedOnesFro
   EXPECT_FLOAT_EQ(scope.Device()->draws[0].state.material.Diffuse.r, 0.5f);
   // One texture set: the texture came with the mesh.
   EXPECT_NE(m.textures[1], nullptr);
-  m.ForgetTextures();
-  EXPECT_EQ(m.textures[1], nullptr);
 }
 
 TEST(MeshObjectGrid, TrianglesTakenOutTwiceAreNeverLostAndGoBack) {
