@@ -533,6 +533,13 @@ void KeepSystemLibrariesMapped() {
 }
 SDL_Window* GetSdlWindow() { return g.window; }
 
+void SetWindowPlacement(int x, int y, int width, int height) {
+  if (!g.window || g.fullScreen) return;
+  SDL_SetWindowSize(g.window, std::max(1, width), std::max(1, height));
+  SDL_SetWindowPosition(g.window, x, y);
+  SDL_ShowWindow(g.window);
+}
+
 void SetBackBufferSize(int width, int height) {
   g.bbWidth = std::max(1, width);
   g.bbHeight = std::max(1, height);

@@ -43,6 +43,8 @@ bool HasWindow();
 void KeepSystemLibrariesMapped();
 // For the device layer: GL context creation, buffer swaps, gamma ramp.
 SDL_Window* GetSdlWindow();
+// Moves, sizes and shows a windowed game's window (SetWindowPos); nothing in full screen.
+void SetWindowPlacement(int x, int y, int width, int height);
 
 // The back buffer the game draws into; cursor positions are in its pixels.
 void SetBackBufferSize(int width, int height);
