@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Monster/actions/HandToHand.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -90,6 +91,18 @@ void RestoreAttitudes() {
     if (a->SavedAttitude != 3) a->RestoreAttitude();
 }
 
+// What a game leaves in the program's own records, which the next game must
+// not meet: a new game, or a second game in one process, starts as a fresh
+// program does.
+void ForgetTheLastGame() {
+  ClearObjectIds();
+  // A dev_after line of the last game would run in the next one.
+  ClearLaterCommands();
+  // The first step of a game is a left one.
+  SetNextFootstepRight(false);
+  GraceKillsLeft = 0;
+}
+
 void SettleList(SafeList* l) {
   if (l) ObjectList::SettleAll(*l);
 }
@@ -135,6 +148,7 @@ void GameApplication::InitGame() {
   m_SetupState = 1;
   // A game starts unmarked; cheats belong to the game they were used in.
   Cheats() = GameCheats{};
+  ForgetTheLastGame();
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
   h.CreateStrategicWorld();
@@ -248,7 +262,7 @@ void GameApplication::ResetWorld() {
   m_Pauser.ClearAll();
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
-  ClearObjectIds();
+  ForgetTheLastGame();
   h.ClearStrategicState();
   DeleteAllActors();
   h.ResetStrategicWorld();
