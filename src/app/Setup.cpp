@@ -53,6 +53,7 @@
 #include "models/ModelRef.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "quest/Talk.h"
 #include "render/RenderBatch.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
@@ -101,6 +102,10 @@ void ForgetTheLastGame() {
   // The first step of a game is a left one.
   SetNextFootstepRight(false);
   GraceKillsLeft = 0;
+  // The scripts' flags and names of the last game (a loaded game reads its own).
+  TheQuestFlags() = QuestFlags{};
+  SetMainCharacterFullName("");
+  ForgetLastTalk();
 }
 
 void SettleList(SafeList* l) {
@@ -262,7 +267,12 @@ void GameApplication::ResetWorld() {
   m_Pauser.ClearAll();
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
-  ForgetTheLastGame();
+  {
+    // The side the new-game screen chose goes on into the game it starts.
+    const int chosenSide = TheQuestFlags().QuestSide;
+    ForgetTheLastGame();
+    TheQuestFlags().QuestSide = chosenSide;
+  }
   h.ClearStrategicState();
   DeleteAllActors();
   h.ResetStrategicWorld();
