@@ -51,6 +51,7 @@
 #include "items/ItemTables.h"
 #include "models/ActorModel.h"
 #include "models/ModelRef.h"
+#include "quest/KeyPlaces.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
 #include "quest/Talk.h"
@@ -267,6 +268,9 @@ void GameApplication::ResetWorld() {
   m_Pauser.ClearAll();
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
+  // The key places go with them (who stood inside is kept by actor number,
+  // which the next game hands out again); the next level reads them anew.
+  FreeWorldSectors();
   {
     // The side the new-game screen chose goes on into the game it starts.
     const int chosenSide = TheQuestFlags().QuestSide;

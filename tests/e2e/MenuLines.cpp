@@ -25,6 +25,7 @@
 #include "menus/OptionsPages.h"
 #include "menus/SaveScreens.h"
 #include "platform/d3d/Device.h"
+#include "quest/KeyPlaces.h"
 #include "platform/fs/FileSystem.h"
 #include "render/RenderContext.h"
 #include "rules/Cheats.h"
@@ -184,6 +185,7 @@ void ANewGameAfterAGameStartsClean(Game& g) {
   }
   ASSERT_TRUE(NextFootstepIsRight()) << "Hale never stepped with his left foot";
   const int lastGameActors = NextGUMID;
+  const std::size_t places = KeyPlaces().size();
 
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);
@@ -222,6 +224,8 @@ void ANewGameAfterAGameStartsClean(Game& g) {
   EXPECT_STREQ(hero->Name, "Hale");
   EXPECT_STREQ(hero->NameLabelText(), hero->Name);
   EXPECT_EQ(g.App().m_SetupState, 2);
+  // The key places went with the last game and were read again for this one.
+  EXPECT_EQ(KeyPlaces().size(), places);
 }
 
 void OptionsGammaPreviewAndCloseRestores(Game& g) {
