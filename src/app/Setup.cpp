@@ -103,6 +103,7 @@ void ForgetTheLastGame() {
   // The first step of a game is a left one.
   SetNextFootstepRight(false);
   GraceKillsLeft = 0;
+  ForgetLastRound();
   // The scripts' flags and names of the last game (a loaded game reads its own).
   TheQuestFlags() = QuestFlags{};
   SetMainCharacterFullName("");
@@ -235,6 +236,7 @@ int GameApplication::UnloadLevel() {
   if (gSoundManager) gSoundManager->OnLevelUnload();
   ClearHeardMarkers();
   ForgetNearMisses();
+  ForgetLastRound();
   controller_shell::ResetCamera();
   if (gEffectManager) gEffectManager->Reset();
   ReplaceLightManager();

@@ -186,6 +186,7 @@ void ANewGameAfterAGameStartsClean(Game& g) {
   ASSERT_TRUE(NextFootstepIsRight()) << "Hale never stepped with his left foot";
   const int lastGameActors = NextGUMID;
   const std::size_t places = KeyPlaces().size();
+  EXPECT_GT(places, 0u) << "the demo world has a key place";
 
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);

@@ -24,6 +24,7 @@ struct FirstGame {
   bool rightFootNext = false;
   int grace = 0;
   int actors = 0;
+  bool fired = false;
 };
 FirstGame gFirstGame;
 
@@ -33,10 +34,10 @@ class SecondGameLines : public GameTest, public ::testing::WithParamInterface<Li
     gFirstGame = FirstGame{};
     StartGame({"--level", "DEMO"});
     if (Game* g = game()) {
-      // Lines due in the second game's first seconds, were they kept.
-      g->Say("dev_after 1 dev_drop Bandage 2 at 3 0.15 -12");
-      g->Say("dev_after 2 dev_grace 7");
       g->Say("dev_grace 3");
+      // Rounds fly between the squad and two raiders: the console keeps the last.
+      g->Exec("Demo\\Firefight");
+      g->Seconds(2);
       if (ZMonster* hale = Actor("Hale")) {
         g->Say("dev_move Hale " + PointWords(hale->m_Position + Vec3(3, 0, 0)) + " walk");
         for (int i = 0; i < 240 && !NextFootstepIsRight(); ++i) {
@@ -44,7 +45,11 @@ class SecondGameLines : public GameTest, public ::testing::WithParamInterface<Li
           g->Frames(1);
         }
       }
-      gFirstGame = {Cheats().used, GameLaterCommands().Waiting(), NextFootstepIsRight(), GraceKillsLeft, NextGUMID};
+      // Lines due in the second game's first seconds, were they kept.
+      g->Say("dev_after 1 dev_drop Bandage 2 at 3 0.15 -12");
+      g->Say("dev_after 2 dev_grace 7");
+      gFirstGame = {Cheats().used, GameLaterCommands().Waiting(), NextFootstepIsRight(), GraceKillsLeft, NextGUMID,
+                    LastRound().distance > 0};
     }
     StopGame();
     StartGame({"--level", "DEMO"});
@@ -59,9 +64,10 @@ const Line kSecondGameLines[] = {
        const FirstGame& f = gFirstGame;
        EXPECT_TRUE(f.cheated);
        EXPECT_GE(f.waiting, 2u);
-       EXPECT_TRUE(f.rightFootNext) << "Hale's walk ended on the right foot";
+       EXPECT_TRUE(f.rightFootNext) << "Hale's walk did not end on his left foot";
        EXPECT_EQ(f.grace, 3);
        EXPECT_GT(f.actors, 1);
+       EXPECT_TRUE(f.fired) << "no round of the firefight was recorded";
      }},
 
     {"TheHeroIsGumidZeroAndUncheated",
@@ -89,6 +95,17 @@ const Line kSecondGameLines[] = {
        EXPECT_TRUE(GroundItemsOf("Bandage").empty()) << "the first game's dev_drop ran";
        EXPECT_EQ(GraceKillsLeft, 0) << "the first game's dev_grace ran";
        EXPECT_FALSE(Cheats().used);
+     }},
+
+    // The console's record of the last round named the first game's actors
+    // (gone with it: under the sanitizers a look at one stops the program).
+    // Last: a console dev command marks the game cheated.
+    {"TheLastRoundIsNotTheFirstGames",
+     [](Game& g) {
+       EXPECT_EQ(LastRound().distance, 0.0f);
+       EXPECT_EQ(LastRound().actor, nullptr);
+       const std::vector<std::string> out = g.Say("dev_shots");
+       EXPECT_TRUE(Has(out, "no round was fired yet")) << Joined(out);
      }},
 };
 
