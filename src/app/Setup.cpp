@@ -60,6 +60,7 @@
 #include "rules/GameComplexity.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
+#include "tactical/hud/SkillNotes.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
 #include "world/Lightmaps.h"
@@ -108,6 +109,8 @@ void ForgetTheLastGame() {
   TheQuestFlags() = QuestFlags{};
   SetMainCharacterFullName("");
   ForgetLastTalk();
+  // Skill rises noted by actor number.
+  TheSkillHighlighter().Clear();
 }
 
 void SettleList(SafeList* l) {
