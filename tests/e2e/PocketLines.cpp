@@ -23,6 +23,7 @@
 #include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
+#include "support/TestSupport.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "tactical/controller/Controller.h"
@@ -78,9 +79,11 @@ const char* const kPocketHooks[] = {
 };
 
 // The entries of the actor file's kit: every one must be carried.
+// (The source tree as the harness finds it: the running game's folder is
+// the current one.)
 int KitEntries(const char* name) {
-  const char* root = std::getenv("SQ_SOURCE_DIR");
-  std::ifstream f(std::string(root ? root : ".") + "/data/game/ActorsINI/Squad/" + name + ".ini");
+  std::ifstream f(sqtest::SourceDir() / "data" / "game" / "ActorsINI" / "Squad" / (std::string(name) + ".ini"));
+  if (!f) ADD_FAILURE() << "the actor file of " << name << " is not in the source tree";
   int n = 0;
   std::string word;
   while (f >> word)
