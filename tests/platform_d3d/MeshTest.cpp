@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -498,4 +499,59 @@ TEST(MeshSkin, WeightsBlendTheBoneMatricesAndBindPoseIsExact) {
     EXPECT_NEAR(drawn->Position(v).z, fx <= 1 ? 3.0f : 0.0f, 1e-6f) << v;
   }
   x.Release();
+}
+
+// The vector update gives the portable loop's bits: random bones with one to
+// six influences a vertex, vertices without any, normals that vanish, big and
+// odd numbers in the matrices and a 32-byte vertex with parts after the normal.
+// Odd rounds draw every vertex's influences from a few lists (the limbs of a
+// model), which the update blends once each.
+TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
+  std::mt19937 rng(52);
+  std::uniform_real_distribution<float> any(-3, 3), weight(0, 1);
+  const VertexParts parts = PartsOfFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+  ASSERT_EQ(parts.size, 32u);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint32_t vertices = 1 + rng() % 400, bones = 1 + rng() % 40;
+    SkinInfo skin(vertices);
+    std::vector<SkinInfo::Bone> table(bones);
+    using Influences = std::vector<std::pair<std::uint32_t, float>>;
+    auto draw = [&] {
+      Influences list;
+      const std::uint32_t n = 1 + rng() % 6;
+      for (std::uint32_t k = 0; k < n; ++k) list.push_back({std::uint32_t(rng() % bones), weight(rng)});
+      return list;
+    };
+    std::vector<Influences> limbs(1 + rng() % 8);
+    for (Influences& l : limbs) l = draw();
+    for (std::uint32_t v = 0; v < vertices; ++v) {
+      if (v % 17 == 3) continue;  // no weights: copied
+      for (const auto& [bone, w] : round % 2 ? limbs[rng() % limbs.size()] : draw()) {
+        table[bone].vertices.push_back(v);
+        table[bone].weights.push_back(w);
+      }
+    }
+    for (SkinInfo::Bone& b : table) ASSERT_TRUE(skin.AddBone(b));
+    // Some bones left out: the others carry their weight (scaled).
+    std::vector<int> map(bones);
+    for (std::uint32_t b = 0; b < bones; ++b) map[b] = rng() % 9 == 0 ? -1 : int(b);
+    skin.MapBones(map);
+    std::vector<D3DMATRIX> m(bones);
+    for (D3DMATRIX& x : m)
+      for (auto& row : x.m)
+        for (float& c : row) c = rng() % 23 == 0 ? any(rng) * 1e6f : any(rng);
+    m[0] = D3DMATRIX{};  // a collapsed bone: normals of zero length
+    std::vector<std::uint8_t> src(std::size_t(vertices) * parts.size), a(src.size(), 0xAB), b(src.size(), 0xAB);
+    for (std::size_t i = 0; i + 4 <= src.size(); i += 4) {
+      const float f = any(rng);
+      std::memcpy(&src[i], &f, 4);
+    }
+    ASSERT_TRUE(skin.Update(m.data(), m.size(), src.data(), a.data(), parts));
+    ASSERT_TRUE(skin.UpdateScalar(m.data(), m.size(), src.data(), b.data(), parts));
+    ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size()));
+    // The texture coordinates after the normal stay as they were.
+    EXPECT_EQ(a[24], 0xAB);
+    EXPECT_EQ(a[31], 0xAB);
+  }
 }
