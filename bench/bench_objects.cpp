@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,7 @@ struct Episode {
   double totalMs = 0;
   long long subSteps = 0;
   int resting = 0;
+  double digest = 0;  // of the final poses: the same numbers give the same digest
 };
 
 Episode OursEpisode(LevelPhysics& physics, const std::vector<Vec3>& points, int frames, bool pile) {
@@ -187,6 +189,14 @@ Episode OursEpisode(LevelPhysics& physics, const std::vector<Vec3>& points, int 
   }
   e.subSteps = PhysicsSubSteps() - before;
   for (auto& o : bodies) e.resting += o->m_PhysicsActive ? 0 : 1;
+  std::uint32_t h = 2166136261u;
+  for (auto& o : bodies) {
+    const float f[6] = {o->m_Position.x, o->m_Position.y, o->m_Position.z,
+                        o->m_Orientation[0].x, o->m_Orientation[0].y, o->m_Orientation[1].z};
+    const auto* b = reinterpret_cast<const unsigned char*>(f);
+    for (std::size_t i = 0; i < sizeof f; ++i) h = (h ^ b[i]) * 16777619u;
+  }
+  e.digest = double(h % 1000000u);
   if (pile) static_cast<PileLevel&>(physics).bodies.clear();
   SetPhysicsLevel(nullptr);
   return e;
@@ -247,14 +257,17 @@ void RunOurs(benchmark::State& state, LevelPhysics& physics, const std::vector<V
   std::vector<double> frameMs;
   long long subSteps = 0;
   int resting = 0;
+  double digest = 0;
   for (auto _ : state) {
     Episode e = OursEpisode(physics, points, frames, pile);
     if (e.frameMs.empty()) return state.SkipWithError("the pile's box model did not load");
     frameMs.insert(frameMs.end(), e.frameMs.begin(), e.frameMs.end());
     subSteps += e.subSteps;
     resting = e.resting;
+    digest = e.digest;
   }
   Report(state, frameMs);
+  state.counters["pose_digest"] = digest;
   state.counters["substeps_per_frame"] = double(subSteps) / double(state.iterations() * frames);
   state.counters["at_rest"] = resting;
 }
