@@ -4,12 +4,14 @@
 #pragma once
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "level/LevelBaker.h"
@@ -33,6 +35,8 @@ inline void ListTriangles(Level& l) {
 }
 
 inline Level& Generated(int triangles) {
+  // A smoke run (as a test) only shows that the rows work: small levels.
+  if (Smoke()) triangles = std::min(triangles, 5000);
   static std::map<int, std::unique_ptr<Level>> cache;
   auto& slot = cache[triangles];
   if (slot) return *slot;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "app/Entry.h"
@@ -331,7 +332,7 @@ class NoValues final : public ViewAreaValues {
 HeadlessWorld& Generated100k() {
   static LevelMembers members;
   static std::unique_ptr<HeadlessWorld> world = [] {
-    const std::string text = level::GenerateLevelDesc(100000, 17);
+    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
     level::LevelDesc desc;
     std::string error;
     level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/Shivers.h"
@@ -367,12 +368,12 @@ void BM_PaneSplintersSettle(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DropOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_DropBullet)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PileOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PileBullet)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_DropPaired)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PilePaired)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_DropOurs)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(2));
+BENCHMARK(BM_DropBullet)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(2));
+BENCHMARK(BM_PileOurs)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(2));
+BENCHMARK(BM_PileBullet)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(2));
+BENCHMARK(BM_DropPaired)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(2));
+BENCHMARK(BM_PilePaired)->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(4));
 BENCHMARK(BM_PaneSplintersSettle)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

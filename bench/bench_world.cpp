@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "core/Frustum.h"
 #include "core/Maths.h"
 #include "core/Options.h"
@@ -42,7 +43,8 @@ std::string HundredThousandTriangles() {
   auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   char line[240];
   std::string t = "Name \"Generated\"\nDim 256\nLightmapDensity 1\n";
-  for (int b = 0; b < 20; ++b) {
+  // A smoke run (as a test) bakes three buildings of the twenty.
+  for (int b = 0; b < (bench::Smoke() ? 3 : 20); ++b) {
     const float cx = -80.0f + 40.0f * float(b % 5), cz = -60.0f + 40.0f * float(b / 5);
     t += "Building " + std::to_string(b) + "\n  Storey 0\n";
     int objects = 0;
@@ -162,7 +164,7 @@ void BM_Bake(benchmark::State& state, const char* package) {
   }
   for (int i = 0; i < level::kBakeStages; ++i) state.counters[level::BakeStageName(i)] = report.seconds[i];
 }
-BENCHMARK_CAPTURE(BM_Bake, demo, "DEMO")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bake, demo, "DEMO")->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(3))->UseRealTime();
 BENCHMARK_CAPTURE(BM_Bake, generated_100k, "GEN100K")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Yardstick: opening the package and reading every member, nothing built.
