@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "Percentiles.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Percentiles.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"

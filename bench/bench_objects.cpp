@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
-#include "Percentiles.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/Shivers.h"
 #include "Monster/objects/TransientObjects.h"
 #include "Monster/objects/WorldObject.h"
+#include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "core/SafeList.h"
@@ -192,7 +192,7 @@ Episode OursEpisode(LevelPhysics& physics, const std::vector<Vec3>& points, int 
   for (auto& o : bodies) e.resting += o->m_PhysicsActive ? 0 : 1;
   std::uint32_t h = 2166136261u;
   for (auto& o : bodies) {
-    const float f[6] = {o->m_Position.x, o->m_Position.y, o->m_Position.z,
+    const float f[6] = {o->m_Position.x,       o->m_Position.y,       o->m_Position.z,
                         o->m_Orientation[0].x, o->m_Orientation[0].y, o->m_Orientation[1].z};
     const auto* b = reinterpret_cast<const unsigned char*>(f);
     for (std::size_t i = 0; i < sizeof f; ++i) h = (h ^ b[i]) * 16777619u;
@@ -287,8 +287,7 @@ void RunBullet(benchmark::State& state, const std::vector<Vec3>& points, int fra
 
 // Ours and Bullet's on the same bodies one right after the other, which goes
 // first alternating; ratio: the sum of our frames over the sum of Bullet's.
-void RunPaired(benchmark::State& state, LevelPhysics& physics, const std::vector<Vec3>& points, int frames,
-               bool pile) {
+void RunPaired(benchmark::State& state, LevelPhysics& physics, const std::vector<Vec3>& points, int frames, bool pile) {
   BoxModelFolder folder;
   std::vector<double> ours, theirs;
   double sumOurs = 0, sumTheirs = 0;

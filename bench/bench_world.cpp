@@ -164,7 +164,10 @@ void BM_Bake(benchmark::State& state, const char* package) {
   }
   for (int i = 0; i < level::kBakeStages; ++i) state.counters[level::BakeStageName(i)] = report.seconds[i];
 }
-BENCHMARK_CAPTURE(BM_Bake, demo, "DEMO")->Unit(benchmark::kMillisecond)->Iterations(bench::Iterations(3))->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bake, demo, "DEMO")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Iterations(3))
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Bake, generated_100k, "GEN100K")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Yardstick: opening the package and reading every member, nothing built.
