@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "BakedDemo.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/Spotting.h"
@@ -45,7 +44,6 @@ class Squads {
     SetCurrentCollisionWorld(l.world.get());
     gMultiPlayer = &sides_;
     InitActorStatics();
-    SetActionHooks(&GameActionHooks::Instance());
     const int enemy = benchsupport::AddHostileSide(sides_);
     for (int i = 0; i < count; ++i)
       actors_.push_back(benchsupport::AddDemoSoldier(sides_, i % 2 ? enemy : 0, RandomPoint()));
@@ -55,7 +53,6 @@ class Squads {
   ~Squads() {
     FreeSightTable();
     benchsupport::RemoveDemoSoldiers(sides_, actors_);
-    SetActionHooks(nullptr);
     gMultiPlayer = nullptr;
     SetCurrentCollisionWorld(nullptr);
   }

@@ -23,7 +23,6 @@
 #include "BakedDemo.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorHooks.h"
@@ -218,7 +217,6 @@ class Firefight {
     gMultiPlayer = &sides_;
     SetActorHooks(&hooks_);
     InitActorStatics();
-    SetActionHooks(&GameActionHooks::Instance());
     const int enemy = sides_.AddSide(true);
     sides_.SetAttitude(0, enemy, atHostile);
     sides_.SetAttitude(enemy, 0, atHostile);
@@ -248,7 +246,6 @@ class Firefight {
       delete a;
     }
     delete rifle_;
-    SetActionHooks(nullptr);
     SetActorHooks(nullptr);
     gMultiPlayer = nullptr;
     SetCurrentCollisionWorld(nullptr);

@@ -22,10 +22,11 @@
 #include "core/TextReader.h"
 #include "fuzz/PocketSeeds.h"
 #include "game/GameModes.h"
+#include "inventory/PocketTestHooks.h"
 #include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemNet.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketData.h"
-#include "inventory/pockets/PocketHookTables.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
@@ -79,7 +80,7 @@ bool Setup() {
                "\"Small Pouch\" 0 CartoucheSmallLeft \"Pouch.sqb\" \"Pouch.act\" 100\n");
   files["Items"] = items;
   if (itemtest::LoadGameItems(files).Total() != 0) return false;
-  static PocketItemHooks hooks;
+  static pockettest::ContainerItemHooks hooks;
   SetItemHooks(&hooks);
   // The game's HUD answers whether the trade screen is up; the default
   // would log on every drop.

@@ -59,6 +59,9 @@ struct PortraitChoice {
   int Pick(int count);
 };
 
+// The kind of a side played by the computer (GameSide::m_Kind).
+inline constexpr int kComputerSideKind = 1;
+
 class GameSide {
  public:
   explicit GameSide(int index) : m_Index(index) {}
@@ -71,7 +74,7 @@ class GameSide {
   int m_Index;
   PlayerRecord m_Player;
   bool m_Counted = false;
-  int m_Kind = 1;  // 1 computer side, 2 scripted, 3 idle
+  int m_Kind = 1;  // kComputerSideKind, 2 scripted, 3 idle
   int m_Team = 0;
   int m_NameSlot = -1;  // entry of the side-name table this side holds
   std::array<PortraitChoice, 6> m_Portraits;
@@ -238,11 +241,18 @@ bool IsBotSide(int side);
 // nothing without a manager.
 // To everybody (Send records it while recording).
 void SendGameMessage(int type, const std::vector<std::uint8_t>& payload);
+inline void SendGameMessage(GameMessageKind kind, const std::vector<std::uint8_t>& payload) {
+  SendGameMessage(WireType(kind), payload);
+}
 // To the player of each side named (once each; a side outside the table,
 // such as 64 for ours or a bot's, gets nothing), then recorded once unless
 // `record` is false.
 void SendGameMessageTo(std::initializer_list<int> sides, int type, const std::vector<std::uint8_t>& payload,
                        bool record = true);
+inline void SendGameMessageTo(std::initializer_list<int> sides, GameMessageKind kind,
+                              const std::vector<std::uint8_t>& payload, bool record = true) {
+  SendGameMessageTo(sides, WireType(kind), payload, record);
+}
 // Recorded as outgoing while recording, sent nowhere.
 void RecordGameMessage(int type, const std::vector<std::uint8_t>& payload);
 void RecordGameMessage(const GameMessage& m);

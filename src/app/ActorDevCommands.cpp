@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorDefs.h"
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppActorHooks.h"
+#include "app/AppControllerHooks.h"
+#include "app/DevArgs.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "collision/CollisionWorld.h"
@@ -24,6 +24,7 @@
 #include "core/TextReader.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "quest/QuestRelations.h"
 #include "render/Overlay2D.h"
 #include "render/RenderBatch.h"
 #include "world/World.h"
@@ -37,13 +38,7 @@ bool g_boxes = false;
 const std::uint32_t kSideColours[] = {0xFF40E040u, 0xFFE04040u, 0xFF4080FFu, 0xFFE0C040u,
                                       0xFFC040E0u, 0xFF40E0E0u, 0xFFFF8040u, 0xFFA0A0A0u};
 
-bool ReadFloat(const char* text, float& out) {
-  char* end = nullptr;
-  out = std::strtof(text, &end);
-  return end && end != text && !*end && std::isfinite(out);
-}
-
-bool ReadInt(const char* text, int& out) {
+bool ReadBoundedInt(const char* text, int& out) {
   char* end = nullptr;
   const long v = std::strtol(text, &end, 10);
   if (!end || end == text || *end || v < -1000000 || v > 1000000) return false;
@@ -51,17 +46,10 @@ bool ReadInt(const char* text, int& out) {
   return true;
 }
 
-ZMonster* Named(const char* command, const char* name) {
-  ZMonster* a = FindMonsterByName(name);
-  if (!a) ConsolePrintf("%s: no actor is named \"%s\".", command, name);
-  return a;
-}
-
 // The ground under the camera's view, else under the level's middle.
 Vec3 CameraGroundPoint() {
   Vec3 p;
-  ActorHooks& h = ActorNeighbours();
-  if (!h.PickWorldPoint(&p) && !h.CameraPosition(&p)) p = Vec3();
+  if (!PickCursorWorldPoint(&p) && !TacticalCameraPosition(&p)) p = Vec3();
   Vec3 ground = p;
   DropPointToGround(p + Vec3(0, 2, 0), ground);
   return ground;
@@ -101,7 +89,8 @@ void DevSquad(int argc, char** argv) {
   Vec3 at;
   bool given = false;
   if (argc >= 5 && std::string(argv[argc - 4]) == "at") {
-    if (!ReadFloat(argv[argc - 3], at.x) || !ReadFloat(argv[argc - 2], at.y) || !ReadFloat(argv[argc - 1], at.z))
+    if (!DevFiniteNumber(argv[argc - 3], at.x) || !DevFiniteNumber(argv[argc - 2], at.y) ||
+        !DevFiniteNumber(argv[argc - 1], at.z))
       return ConsolePrint("Usage: dev_squad [NAME...] [at x y z]");
     given = true;
     argc -= 4;
@@ -133,7 +122,7 @@ void DevSquad(int argc, char** argv) {
     centre = CameraGroundPoint();
   PlaceGroupAround(squad, centre, 1.5f, 9.0f);
   for (ZMonster* a : squad) {
-    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    a->ForcePose(a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
   BuildSightTable();
@@ -168,7 +157,7 @@ void DevGroup(int argc, char** argv) {
   // recompute of the relations keeps the side and its attitude.
   for (ZMonster* a : group) {
     a->SetQuestSide(attitude == "hostile" ? 1007 : 1003);
-    ActorNeighbours().SetSideRelation(a, 1001, att);
+    SetActorSideRelation(a, 1001, att);
   }
   if (where == "line") {
     if (!PlaceGroupOnLine(group, true)) PlaceGroupAround(group, FarFromLocalSide(), 1.5f, 9.0f);
@@ -178,7 +167,7 @@ void DevGroup(int argc, char** argv) {
   // Nobody looks for them yet: shown so that they can be seen.
   for (ZMonster* a : group) {
     a->SetVisible(true);
-    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    a->ForcePose(a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
   BuildSightTable();
@@ -214,7 +203,7 @@ void PrintActor(const ZMonster* a) {
 void DevActor(int argc, char** argv) {
   if (argc > 2) return ConsolePrint("Usage: dev_actor [name]");
   if (argc == 2) {
-    if (ZMonster* a = Named(argv[0], argv[1])) PrintActor(a);
+    if (ZMonster* a = DevActorNamed(argv[0], argv[1])) PrintActor(a);
     return;
   }
   if (LiveActorCount() == 0) return ConsolePrintf("%s: no actors.", argv[0]);
@@ -226,7 +215,7 @@ void DevActor(int argc, char** argv) {
 void DevThrow(int argc, char** argv) {
   if (argc != 3) return ConsolePrint("Usage: dev_throw <name> <item key>");
   if (!NeedsLevel(argv[0])) return;
-  ZMonster* a = Named(argv[0], argv[1]);
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   if (IsNetworkClient() || IsPlayingBack()) return ConsolePrintf("%s: only the server throws items.", argv[0]);
   ItemDef* def = FindItemDef(argv[2]);
@@ -239,7 +228,7 @@ void DevThrow(int argc, char** argv) {
 
 void DevSelect(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_select <name>");
-  ZMonster* a = Named(argv[0], argv[1]);
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   SelectOnly(a);
   if (MainSelected() != a) ConsolePrintf("%s: only living actors of your side can be selected.", argv[0]);
@@ -248,10 +237,10 @@ void DevSelect(int argc, char** argv) {
 void DevWound(int argc, char** argv) {
   float damage = 0, bleed = kNoBleed;
   int part = 0;
-  if ((argc != 4 && argc != 5) || !ReadInt(argv[2], part) || part < 0 || part > 5 || !ReadFloat(argv[3], damage) ||
-      damage < 0 || (argc == 5 && (!ReadFloat(argv[4], bleed) || bleed < 0)))
+  if ((argc != 4 && argc != 5) || !ReadBoundedInt(argv[2], part) || part < 0 || part > 5 ||
+      !DevFiniteNumber(argv[3], damage) || damage < 0 || (argc == 5 && (!DevFiniteNumber(argv[4], bleed) || bleed < 0)))
     return ConsolePrint("Usage: dev_wound <name> <part 0..5> <damage> [bleed per 10 s]");
-  ZMonster* a = Named(argv[0], argv[1]);
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   a->BodyInfo.AddWound(nullptr, 12, part, damage, bleed);
   if (a->StatsInfo) a->StatsInfo->RecordWound(nullptr);
@@ -261,12 +250,12 @@ void DevWound(int argc, char** argv) {
 
 void DevKill(int argc, char** argv) {
   int kind = 0;
-  if ((argc != 2 && argc != 4) || (argc == 4 && (!ReadInt(argv[3], kind) || kind < 0 || kind > 12)))
+  if ((argc != 2 && argc != 4) || (argc == 4 && (!ReadBoundedInt(argv[3], kind) || kind < 0 || kind > 12)))
     return ConsolePrint("Usage: dev_kill <name> [killer kind 0..12]");
-  ZMonster* a = Named(argv[0], argv[1]);
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   ZMonster* killer = nullptr;
-  if (argc == 4 && !(killer = Named(argv[0], argv[2]))) return;
+  if (argc == 4 && !(killer = DevActorNamed(argv[0], argv[2]))) return;
   if (a->IsDead()) return ConsolePrintf("%s: %s is dead already.", argv[0], argv[1]);
   a->PostDeath(killer, kind);
   if (killer)
@@ -301,7 +290,7 @@ void QueueBox(const Vec3& mn, const Vec3& mx, std::uint32_t c) {
 void QueueActorDevOverlay() {
   if (!g_boxes) return;
   Matrix4 view;
-  const bool hasView = Hooks().GetViewMatrix(&view);
+  const bool hasView = controller_shell::GetViewMatrix(&view);
   for (int i = 0; ZMonster* a = LiveActor(i); ++i) {
     if (!a->m_Model) continue;
     std::uint32_t c = a->SideIndex < ZMonster::kSides ? kSideColours[a->SideIndex % 8] : 0xFF808080u;

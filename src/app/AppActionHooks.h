@@ -1,12 +1,12 @@
-// What the actions ask of the game beyond the action rules themselves: the
-// explosives they arm and watch, the HUD's last phrase, the body skin of the
-// worn vest, interface sounds. The game's one table of action hooks,
-// installed by ConnectGame; its entries are defined with the subsystem they
-// reach (the file named at each group).
+// What the actions and the actor code ask of the game above their library:
+// the explosives they arm and watch, the HUD's last phrase, the body skin of
+// the worn vest, interface sounds, the automatic camera. The game's one
+// table of action hooks, installed by ConnectGame; its entries are defined
+// with the subsystem they reach (the file named at each group).
 #pragma once
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 
-class AppActionHooks : public GameActionHooks {
+class AppActionHooks : public ActionHooks {
  public:
   static AppActionHooks& Instance();
 

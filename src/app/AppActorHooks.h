@@ -1,18 +1,20 @@
 // What actors ask of the game: the application's state, deferred deaths,
 // the dead actors, the clock and the pause, sound, quests, the effects, the
-// controller and camera, and the HUD. The game's one table of actor hooks,
-// installed by ConnectGame; its entries are defined with the subsystem they
-// reach (the file named at each group).
+// controller and camera, the HUD and the pockets. The game's one table of
+// actor hooks, installed by ConnectGame; its entries are defined with the
+// subsystem they reach (the file named at each group).
 #pragma once
 #include "Monster/actors/ActorHooks.h"
 #include "game/GameModes.h"
-#include "inventory/pockets/PocketHookTables.h"
 
-class AppActorHooks : public PocketActorHooks {
+class AppActorHooks : public ActorHooks {
  public:
   static AppActorHooks& Instance();
   // A fired round's bullets (AppCombatHooks.cpp).
   void FireRound(ZMonster* shooter, const RoundRecord& round, int bullets) override;
+
+  // The game's statistics (AppMenus.cpp).
+  void CountGameStat(GameStat stat) override;
 
   bool IsAppRunning() override;
   bool IsLevelChanging() override;
@@ -54,10 +56,6 @@ class AppActorHooks : public PocketActorHooks {
   void QuestDeathByName(const char* name) override;
   void OnAttackQuestHook(ZMonster* victim, ZMonster* attacker) override;
 
-  // Blocking between walkers over the network (AppActionMessages.cpp).
-  void SendBlocking(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, float duration) override;
-  void SendRelease(int sideA, int sideB, ZMonster* walker, ZMonster* blocker, bool removeActions, bool force) override;
-
   // The effects (AppEffectsHooks.cpp): name labels, timers of voice
   // remarks, the effects actors leave behind.
   EffItem* SpawnLabelEffect(const Vec3& at, Texture* label, ZMonster* actor) override;
@@ -82,13 +80,8 @@ class AppActorHooks : public PocketActorHooks {
   int ControllerMode() override;
   void PushControllerMode() override;
   void SetControllerMode(int mode) override;
-  void ClearSelectionFlags() override {}
   void ClearHoverTarget() override;
-  void SetMainMarkerRunning(bool) override {}
-  void SetOwnMarkerRunning(ZMonster*, bool) override {}
-  void EndOrderPlanningOf(ZMonster*) override {}
   void RememberSelectionView(ZMonster* actor) override;
-  void SetCameraJump(bool) override {}
   float ControllerThrowApex() override;
   bool ControllerEventsSuppressed() override;
   // (AppAutoCamera.cpp)
@@ -119,4 +112,31 @@ class AppActorHooks : public PocketActorHooks {
   void DetachInventoryWindow(PocketSet* set) override;
   void RefreshPocketSet(PocketSet* set) override;
   void DestroyDollWindow(Control* window) override;
+
+  // The pockets (AppActorPockets.cpp): the body doll, its pockets and the
+  // items in them, and the item messages that name an item by its place.
+  PocketSet* CreateDollPocketSet(ZMonster* actor) override;
+  void DestroyPocketSet(PocketSet* set) override;
+  void SetDollFemale(PocketSet* set, bool female) override;
+  Item* PocketItem(PocketSet* set, int pocket) override;
+  Item* FindPlaceItem(PocketSet* set, const ItemPlace& place) override;
+  Item* PlaceInPocket(PocketSet* set, int pocket, Item* item, int x, int y) override;
+  PocketData* FindPocketByType(PocketSet* set, int type) override;
+  Item* PocketDataItem(PocketData* pocket) override;
+  bool RefreshPocket(PocketSet* set, int type) override;
+  Item* PlaceInPocketData(PocketData* pocket, Item* item, int x, int y) override;
+  Item* RemoveFromPocketData(PocketData* pocket, Item* item) override;
+  bool FitsAnywhere(PocketData* pocket, Item* item) override;
+  float PocketDataWeight(PocketData* pocket) override;
+  bool AutoPlace(PocketSet* set, Item* item) override;
+  bool RemoveFromSet(PocketSet* set, Item* item) override;
+  float PocketSetWeight(PocketSet* set) override;
+  void ForEachSetItem(PocketSet* set, void (*fn)(Item*, void*), void* data) override;
+  void SetDollPicture(PocketSet* set, const char* path) override;
+  void CentrePanel(PocketSet* set) override;
+  void WearItems(PocketSet* set, float amount) override;
+  int PocketDataType(PocketData* pocket) override;
+  float PocketDataAccessTime(PocketData* pocket) override;
+  void SendGiveItem(ZMonster* actor, Item* item, int objectId) override;
+  void SendItemUse(ZMonster* actor, Item* item, bool toAll) override;
 };

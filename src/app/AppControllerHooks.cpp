@@ -37,7 +37,7 @@
 #include "ui/Control.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
-#include "world/WorldModelHooks.h"
+#include "world/World.h"
 
 namespace win = plat::window;
 
@@ -126,6 +126,14 @@ class AppControllerHost : public ControllerHost {
     MainHud* h = MainHud::Instance();
     return h && h->IsFireTriggerOpen();
   }
+  // The floor cut-away shows the floor of the man under the pointer.
+  void FollowActorFloor(ZMonster* actor) override {
+    if (World* w = CurrentWorld()) w->SetViewerActor(actor);
+  }
+  bool HudPanelOpen() override {
+    MainHud* h = MainHud::Instance();
+    return h && h->HasOpenPanel();
+  }
   bool FirePanelMissedAt(int x, int y) override {
     MainHud* h = MainHud::Instance();
     if (!h || !h->IsFireTriggerOpen()) return false;
@@ -162,7 +170,7 @@ class AppControllerHost : public ControllerHost {
   }
 };
 
-AppControllerHost g_host;
+AppControllerHost g_controllerHost;
 std::unique_ptr<Controller> g_controller;
 CameraRecord g_cameraRecord;
 
@@ -192,7 +200,7 @@ bool HolsterHandsItem(ZMonster* a, bool testOnly) {
 
 void controller_shell::CreateController() {
   if (g_controller) return;
-  g_controller = std::make_unique<Controller>(g_host);
+  g_controller = std::make_unique<Controller>(g_controllerHost);
   SetTheController(g_controller.get());
   SetUiController(g_controller.get());
 }
@@ -237,12 +245,10 @@ void controller_shell::ResetCursorPicking() {
   if (g_controller) g_controller->ForgetPick();
 }
 
-void controller_shell::CreateTacticalCamera() { ::CreateTacticalCamera(); }
 void controller_shell::FreeTacticalCamera() {
   TheCameraShake().Clear();
   ::FreeTacticalCamera();
 }
-bool controller_shell::HasTacticalCamera() { return ::HasTacticalCamera(); }
 
 void controller_shell::CameraTurnStart() {
   // The orbit pivot: the point under the cursor, picked afresh.
@@ -374,17 +380,20 @@ void AppActorHooks::RememberSelectionView(ZMonster* actor) {
   actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
 }
 
-bool AppActorHooks::PickWorldPoint(Vec3* out) {
+bool PickCursorWorldPoint(Vec3* out) {
   if (!g_controller || !out) return false;
   g_controller->FollowCursor();
   return g_controller->PickWorldPoint(out, 0, false);
 }
 
-bool AppActorHooks::CameraPosition(Vec3* out) {
+bool TacticalCameraPosition(Vec3* out) {
   if (!out || !::HasTacticalCamera() || !CurrentCollisionWorld()) return false;
   *out = TheTacticalCamera().m_Position;
   return true;
 }
+
+bool AppActorHooks::PickWorldPoint(Vec3* out) { return PickCursorWorldPoint(out); }
+bool AppActorHooks::CameraPosition(Vec3* out) { return TacticalCameraPosition(out); }
 
 // ---- the senses ----
 
@@ -436,14 +445,8 @@ bool TacticalCameraView(Vec3* position, float* yawDegrees, float* pitchDegrees) 
 
 int AppConsoleHost::TeleportSelected() { return g_controller ? g_controller->TeleportSelected() : -1; }
 
-namespace {
 // Ground items show highlighted while the take key is held or a use mode runs.
 bool HighlightGroundItemsNow() {
   const int mode = g_controller ? g_controller->Mode() : -1;
   return mode == 13 || mode == kModeUseTarget || win::IsKeyDown(KeyBindings::KeyForAction(-148));
 }
-}  // namespace
-
-void ConnectController() { SetGroundItemHighlightQuery(HighlightGroundItemsNow); }
-
-void DisconnectController() { SetGroundItemHighlightQuery(nullptr); }

@@ -7,6 +7,7 @@
 
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
+#include "Monster/objects/ObjectLists.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppEffectsHooks.h"
@@ -75,7 +76,8 @@ int AppItemHooks::EffectId(const void* effect) {
 
 WorldObject* AppItemHooks::PlaceExplosive(Item* item, const Vec3* position) {
   MineData* s = item ? item->Mine() : nullptr;
-  if (!s) return PocketItemHooks::PlaceExplosive(item, position);
+  // Without its explosive state it lies among the mines as it was saved.
+  if (!s) return DropItemInto(nullptr, LevelLists().mines, item, position ? *position : Vec3(), false);
   return PlaceLoadedExplosive(item, position ? *position : s->Pos);
 }
 

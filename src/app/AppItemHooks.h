@@ -1,14 +1,14 @@
 // What the item rules and the item grid ask of the game: the open screen,
-// interface sounds, modal messages, the actors, the explosives, and the
-// definitions' pictures and cells for the item lists. The game's one table of
-// item hooks, installed by ConnectGame.
+// interface sounds, modal messages, the actors, the explosives, the ground
+// objects and the pockets, and the definitions' pictures and cells for the
+// item lists. The game's one table of item hooks and its one table of item
+// grid hooks, installed by ConnectGame.
 #pragma once
-#include "Monster/objects/ItemGroundHooks.h"
 #include "game/GameModes.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "items/ItemHooks.h"
 #include "ui/ItemGrid.h"
 
-class AppItemHooks : public PocketItemHooks {
+class AppItemHooks : public ItemHooks {
  public:
   static AppItemHooks& Instance();
   ScreenId CurrentScreen() override;
@@ -60,13 +60,39 @@ class AppItemHooks : public PocketItemHooks {
   // radius mine read back gets its arm ring again.
   void ClearPlacedExplosives() override;
   void SetUpRemoteActing(WorldObject* mine) override;
+
+  // The ground objects (AppItemPockets.cpp): the one carrying an item, a
+  // grenade's object released, saved and read back, a saved object's block.
+  void RemoveGroundItemOf(Item* item) override;
+  void ReleaseWorldObject(WorldObject* object) override;
+  void SaveWorldObject(const WorldObject* object, TextWriter& w) override;
+  int WorldObjectId(const WorldObject* object) override;
+  WorldObject* LoadGrenadeObject(TextReader& r, Item* item) override;
+  bool LoadWorldObjectBlock(WorldObject* object, TextReader& r) override;
+
+  // A container's own pockets and the actors' pockets (AppItemPockets.cpp).
+  PocketSet* CreatePocketSet(int kind, Item* owner) override;
+  PocketSet* ReplacePocketSet(PocketSet* old, int kind, Item* owner) override;
+  void DestroyPocketSet(PocketSet* set) override;
+  PocketSet* ClonePocketSet(const PocketSet* set, Item* owner) override;
+  float PocketSetWeight(const PocketSet* set) override;
+  void SetPocketSetOwner(PocketSet* set, ZMonster* actor) override;
+  void ForEachPocketItem(PocketSet* set, void (*fn)(Item*, void*), void* data) override;
+  void SetPocketUsage(PocketSet* set, float numOfUsages) override;
+  void ClearPocketUsageMarks(PocketSet* set) override;
+  void SavePocketSet(const PocketSet* set, TextWriter& w) override;
+  PocketSet* LoadPocketSet(TextReader& r, Item* owner) override;
+  Item* FindActorItem(ZMonster* actor, bool (*fn)(const Item*)) override;
+  Item* HandsItem(const ZMonster* actor) override;
 };
 
-class AppItemGridHooks : public PocketItemGridHooks {
+class AppItemGridHooks : public ItemGridHooks {
  public:
   static AppItemGridHooks& Instance();
   Texture* Picture(const ItemDef* def, bool alternative) override;
   void CentringOffset(const ItemDef* def, bool alternative, float* x, float* y) override;
   void CellSize(float* w, float* h) override;
   void SetCellSize(float w, float h) override;
+  // The inventory's background and state of an item at a cell corner.
+  void DrawItemIcon(const ItemEntry* entry, float x, float y) override;
 };

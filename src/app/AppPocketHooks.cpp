@@ -6,7 +6,7 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppShellHooks.h"
+#include "app/DevArgs.h"
 #include "console/Console.h"
 #include "core/Log.h"
 #include "inventory/pockets/ContainmentRules.h"
@@ -33,9 +33,8 @@ void DisconnectPockets() {
 
 // A side whose pause time ran out: each member's weapon is taken and a hand
 // grenade put in its place.
-void AppShellHooks::GiveTimeOutPenalty(WorldObject* member) {
+void GiveTimeOutPenalty(ZMonster* a) {
   static const char kPenaltyItem[] = "Defensive Hand Grenade M61";
-  ZMonster* a = AsActor(member);
   PocketData* hands = a && a->Inventory ? a->Inventory->FindPocket(ptHands) : nullptr;
   ItemDef* def = FindItemDef(kPenaltyItem);
   if (!hands || !def) return;
@@ -52,15 +51,9 @@ void AppShellHooks::GiveTimeOutPenalty(WorldObject* member) {
 
 namespace {
 
-ZMonster* Named(const char* command, const char* name) {
-  ZMonster* a = FindMonsterByName(name);
-  if (!a) ConsolePrintf("%s: no actor is named \"%s\".", command, name);
-  return a;
-}
-
 void DevPockets(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_pockets <name>");
-  ZMonster* a = Named(argv[0], argv[1]);
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   if (!a->Inventory) return ConsolePrintf("%s: %s carries no pockets.", argv[0], argv[1]);
   ConsolePrintf("%s carries %.0f g (capacity %d g):", a->Name ? a->Name : argv[1], a->Inventory->TotalWeight(),
@@ -77,7 +70,7 @@ void DevPockets(int argc, char** argv) {
 
 void DevInv(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_inv <name>");
-  ZMonster* a = Named(argv[0], argv[1]);
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   if (!a->Inventory) return ConsolePrintf("%s: %s carries no pockets.", argv[0], argv[1]);
   Window* screen = ScreenManager::Current();

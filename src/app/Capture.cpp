@@ -10,7 +10,7 @@
 #include "platform/fs/FileSystem.h"
 #include "render/Picture.h"
 
-using namespace plat::d3d;
+namespace d3d = plat::d3d;
 
 namespace {
 
@@ -42,13 +42,13 @@ void WriteCaptureBmpHeader(int width, int height, std::uint8_t* out) {
 
 bool ConvertPixel(std::uint32_t format, const std::uint8_t* src, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {
   switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
+    case d3d::D3DFMT_A8R8G8B8:
+    case d3d::D3DFMT_X8R8G8B8:
       b = src[0];
       g = src[1];
       r = src[2];
       return true;
-    case D3DFMT_R5G6B5: {
+    case d3d::D3DFMT_R5G6B5: {
       unsigned w = unsigned(src[0]) | (unsigned(src[1]) << 8);
       r = std::uint8_t(((w >> 11) & 31) * 255 / 31);
       g = std::uint8_t(((w >> 5) & 63) * 255 / 63);
@@ -62,10 +62,10 @@ bool ConvertPixel(std::uint32_t format, const std::uint8_t* src, std::uint8_t& r
 
 int BytesPerPixel(std::uint32_t format) {
   switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
+    case d3d::D3DFMT_A8R8G8B8:
+    case d3d::D3DFMT_X8R8G8B8:
       return 4;
-    case D3DFMT_R5G6B5:
+    case d3d::D3DFMT_R5G6B5:
       return 2;
     default:
       return 0;
@@ -101,14 +101,15 @@ void GameApplication::CaptureBackBuffer(bool rgbTopDown, bool thumbnail) {
   cap.width = cap.height = 0;
   if (!m_Device) return;
 
-  Surface* back = nullptr;
-  if (Failed(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return;
-  D3DSURFACE_DESC desc = {};
+  d3d::Surface* back = nullptr;
+  if (d3d::Failed(m_Device->GetBackBuffer(0, d3d::D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return;
+  d3d::D3DSURFACE_DESC desc = {};
   back->GetDesc(&desc);
   int sw = int(desc.Width), sh = int(desc.Height);
   int bpp = BytesPerPixel(desc.Format);
-  D3DLOCKED_RECT locked = {};
-  if (bpp == 0 || sw <= 0 || sh <= 0 || Failed(back->LockRect(&locked, nullptr, D3DLOCK_READONLY)) || !locked.pBits) {
+  d3d::D3DLOCKED_RECT locked = {};
+  if (bpp == 0 || sw <= 0 || sh <= 0 || d3d::Failed(back->LockRect(&locked, nullptr, d3d::D3DLOCK_READONLY)) ||
+      !locked.pBits) {
     if (bpp == 0) LogMessage(5, "Screen capture: back-buffer format %u is not converted", unsigned(desc.Format));
     back->Release();
     return;

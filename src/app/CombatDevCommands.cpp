@@ -110,7 +110,7 @@ void DevFire(int argc, char** argv) {
 
 // dev_place WHO X Y Z: stands the actor there at once. The effects' dev_place
 // (a mine: KEY [at x y z]) shares the name and takes the other forms.
-void DevPlace(int argc, char** argv) {
+void DevPlaceActor(int argc, char** argv) {
   if (argc == 2 || (argc == 6 && std::strcmp(argv[2], "at") == 0)) return;
   Vec3 p;
   if (argc != 5 || !DevNumber(argv[2], p.x) || !DevNumber(argv[3], p.y) || !DevNumber(argv[4], p.z))
@@ -156,7 +156,7 @@ void RegisterCombatDevCommands(Console& console) {
   console.RegisterCommand(DevHandToHand, "dev_h2h", true);
   console.RegisterCommand(DevAim, "dev_aim", true);
   console.RegisterCommand(DevSweep, "dev_sweep", true);
-  console.RegisterCommand(DevPlace, "dev_place", true);
+  console.RegisterCommand(DevPlaceActor, "dev_place", true);
   console.RegisterCommand(DevShots, "dev_shots", true);
   console.RegisterCommand(DevGrace, "dev_grace", true);
 }

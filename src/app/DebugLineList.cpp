@@ -2,20 +2,21 @@
 
 #include <cstring>
 
+#include "app/AppControllerHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "platform/d3d/Device.h"
 
-using namespace plat::d3d;
+namespace d3d = plat::d3d;
 
 DebugLineList* gDebugLines = nullptr;
 
 void DebugLineList::Create() {
   if (gDebugLines) return;
   gDebugLines = new DebugLineList;
-  Device* dev = gApp ? gApp->GetDevice() : nullptr;
-  if (dev && Failed(dev->CreateVertexBuffer(kBufferBytes, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT,
-                                            &gDebugLines->m_Buffer)))
+  d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
+  if (dev && d3d::Failed(dev->CreateVertexBuffer(kBufferBytes, 0, d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE,
+                                                 d3d::D3DPOOL_DEFAULT, &gDebugLines->m_Buffer)))
     gDebugLines->m_Buffer = nullptr;
 }
 
@@ -37,13 +38,13 @@ void DebugLineList::Clear() {
 }
 
 void DebugLineList::Draw() {
-  Device* dev = gApp ? gApp->GetDevice() : nullptr;
+  d3d::Device* dev = gApp ? gApp->GetDevice() : nullptr;
   if (m_Lines.empty() || !dev || !m_Buffer) {
     Clear();
     return;
   }
   void* data = nullptr;
-  if (Failed(m_Buffer->Lock(0, 0, &data, 0)) || !data) {
+  if (d3d::Failed(m_Buffer->Lock(0, 0, &data, 0)) || !data) {
     Clear();
     return;
   }
@@ -61,21 +62,21 @@ void DebugLineList::Draw() {
   }
   m_Buffer->Unlock();
 
-  dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  dev->SetRenderState(d3d::D3DRS_ZENABLE, d3d::D3DZB_FALSE);
   dev->SetTexture(0, nullptr);
   // The lines carry their colour in the vertices.
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-  dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  dev->SetTextureStageState(0, d3d::D3DTSS_COLOROP, d3d::D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, d3d::D3DTSS_COLORARG1, d3d::D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_DIFFUSE);
+  dev->SetTextureStageState(1, d3d::D3DTSS_COLOROP, d3d::D3DTOP_DISABLE);
+  dev->SetTextureStageState(1, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_DISABLE);
   Matrix4 view;
-  if (Hooks().GetViewMatrix(&view)) dev->SetTransform(D3DTS_VIEW, &view);
-  dev->SetTransform(D3DTS_PROJECTION, &gApp->m_Projection);
+  if (controller_shell::GetViewMatrix(&view)) dev->SetTransform(d3d::D3DTS_VIEW, &view);
+  dev->SetTransform(d3d::D3DTS_PROJECTION, &gApp->m_Projection);
   dev->SetStreamSource(0, m_Buffer, 16);
-  dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
-  dev->DrawPrimitive(D3DPT_LINELIST, 0, static_cast<std::uint32_t>(m_Lines.size()));
-  dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  dev->SetVertexShader(d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE);
+  dev->DrawPrimitive(d3d::D3DPT_LINELIST, 0, static_cast<std::uint32_t>(m_Lines.size()));
+  dev->SetRenderState(d3d::D3DRS_ZENABLE, d3d::D3DZB_TRUE);
   Clear();
 }

@@ -1,26 +1,53 @@
 #include "app/DevArgs.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppControllerHooks.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 
 std::vector<ZMonster*> DevActors(const char* command, const std::string& who) {
   std::vector<ZMonster*> out;
   if (who == "sel" || who == "all") {
-    GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
-    if (local)
-      for (SafeListIter it(local->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>()); a && (who == "all" || a->Selected)) out.push_back(a);
+    senses::ForEachSideActor(gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr, [&](ZMonster* a) {
+      if (who == "all" || a->Selected) out.push_back(a);
+    });
   } else if (ZMonster* a = FindMonsterByName(who.c_str())) {
     out.push_back(a);
   }
   if (out.empty()) ConsolePrintf("%s: nobody answers to \"%s\".", command, who.c_str());
   return out;
+}
+
+ZMonster* DevActorNamed(const char* command, const char* name) {
+  ZMonster* a = FindMonsterByName(name);
+  if (!a) ConsolePrintf("%s: no actor is named \"%s\".", command, name);
+  return a;
+}
+
+const char* DevActorName(const ZMonster* a) { return a && a->Name ? a->Name : "?"; }
+
+bool DevFiniteNumber(const char* text, float& out) {
+  char* end = nullptr;
+  out = std::strtof(text, &end);
+  return end && end != text && !*end && std::isfinite(out);
+}
+
+bool DevNumbers(int argc, char** argv, int first, float* out, int n) {
+  if (argc < first + n) return false;
+  for (int i = 0; i < n; ++i) {
+    const char* s = argv[first + i];
+    const char* end = s + std::strlen(s);
+    const auto r = std::from_chars(s, end, out[i]);
+    if (r.ec != std::errc() || r.ptr != end) return false;
+  }
+  return true;
 }
 
 bool DevNumber(const char* text, float& out) {
@@ -31,8 +58,7 @@ bool DevNumber(const char* text, float& out) {
 
 bool DevPoint(int argc, char** argv, int at, Vec3& out, int& next) {
   if (at < argc && std::string(argv[at]) == "here") {
-    ActorHooks& h = ActorNeighbours();
-    if (!h.PickWorldPoint(&out) && !h.CameraPosition(&out)) return false;
+    if (!PickCursorWorldPoint(&out) && !TacticalCameraPosition(&out)) return false;
     next = at + 1;
     return true;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DevArgs.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "collision/PathPlanner.h"
@@ -16,17 +17,6 @@ namespace {
 // Every list but 5 and 7 (5 joins for a sloping segment), both sides.
 constexpr std::uint32_t kEveryList = 0xD0BF;
 constexpr const char* kDemoPackage = "Media.pack\\DEMO";
-
-bool Numbers(int argc, char** argv, float* out, int n) {
-  if (argc < n + 1) return false;
-  for (int i = 0; i < n; ++i) {
-    const char* s = argv[i + 1];
-    const char* end = s + std::char_traits<char>::length(s);
-    const auto r = std::from_chars(s, end, out[i]);
-    if (r.ec != std::errc() || r.ptr != end) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -61,7 +51,8 @@ void DevRay(int argc, char** argv) {
     const auto r = std::from_chars(b, end, flags, hex ? 16 : 10);
     if (r.ec != std::errc() || r.ptr != end) argc = 0;
   }
-  if ((argc != 7 && argc != 8) || !Numbers(argc, argv, c, 6)) return ConsolePrint("Usage: dev_ray x y z x y z [flags]");
+  if ((argc != 7 && argc != 8) || !DevNumbers(argc, argv, 1, c, 6))
+    return ConsolePrint("Usage: dev_ray x y z x y z [flags]");
   CollisionWorld* w = DevCollisionLevel(argv[0]);
   if (!w) return;
   Vec3 from{c[0], c[1], c[2]}, to{c[3], c[4], c[5]};
@@ -78,7 +69,7 @@ void DevRay(int argc, char** argv) {
 
 void DevPath(int argc, char** argv) {
   float c[6];
-  if (argc != 7 || !Numbers(argc, argv, c, 6)) return ConsolePrint("Usage: dev_path x y z x y z");
+  if (argc != 7 || !DevNumbers(argc, argv, 1, c, 6)) return ConsolePrint("Usage: dev_path x y z x y z");
   CollisionWorld* w = DevCollisionLevel(argv[0]);
   if (!w) return;
   PlannedPath path;

@@ -38,12 +38,6 @@ constexpr std::uint32_t kShotTrace = 7999;
 constexpr float kReach = 300.0f;
 constexpr float kMissDistance = 150.0f;
 
-bool Number(const char* s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s, &end);
-  return end && end != s && !*end && std::isfinite(out);
-}
-
 const ItemDef* Ammunition(const char* name) {
   if (name) {
     const ItemDef* d = FindItemDef(name);
@@ -68,7 +62,8 @@ void DevShoot(int argc, char** argv) {
     float v[6];
     if (std::string(argv[at]) != "from" || std::string(argv[at + 4]) != "to") return ConsolePrint(kShootUsage);
     for (int i = 0; i < 3; ++i)
-      if (!Number(argv[at + 1 + i], v[i]) || !Number(argv[at + 5 + i], v[3 + i])) return ConsolePrint(kShootUsage);
+      if (!DevFiniteNumber(argv[at + 1 + i], v[i]) || !DevFiniteNumber(argv[at + 5 + i], v[3 + i]))
+        return ConsolePrint(kShootUsage);
     from = Vec3(v[0], v[1], v[2]);
     to = Vec3(v[3], v[4], v[5]);
     segment = true;
@@ -214,7 +209,7 @@ bool PointOrAhead(int argc, char** argv, Vec3& at) {
   if (argc == 6) {
     float v[3];
     for (int i = 0; i < 3; ++i)
-      if (!Number(argv[3 + i], v[i])) return false;
+      if (!DevFiniteNumber(argv[3 + i], v[i])) return false;
     at = Vec3(v[0], v[1], v[2]);
     return true;
   }
@@ -259,7 +254,7 @@ void DevExplode(int argc, char** argv) {
 }
 
 // A mine, trip wire or charge of that name placed at the point, counting down.
-void DevPlace(int argc, char** argv) {
+void DevPlaceMine(int argc, char** argv) {
   constexpr const char* kUsage = "Usage: dev_place KEY [at x y z]";
   if (argc == 5) return;  // WHO X Y Z: the combat cheats stand an actor there
   if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
@@ -280,7 +275,7 @@ void DevPlace(int argc, char** argv) {
 }  // namespace
 
 void RegisterEffectsDevCommands(Console& console) {
-  console.RegisterCommand(DevPlace, "dev_place", true);
+  console.RegisterCommand(DevPlaceMine, "dev_place", true);
   console.RegisterCommand(DevExplode, "dev_explode", true);
   console.RegisterCommand(DevFlash, "dev_flash", true);
   console.RegisterCommand(DevShoot, "dev_shoot", true);

@@ -21,6 +21,7 @@
 #include "core/Options.h"
 #include "core/Random.h"
 #include "core/SmallBlockPool.h"
+#include "menus/OptionsPages.h"
 #include "packages/PackArchive.h"
 #include "packages/Package.h"
 #include "platform/d3d/Device.h"
@@ -32,15 +33,6 @@
 namespace mb = plat::msgbox;
 
 namespace {
-
-void LogBoxLine(const char* line) { LogMessage(5, "%s", line); }
-void LogDeviceLine(int level, const char* text) {
-  // What the device is belongs in every run's log, not only verbose ones.
-  if (std::strncmp(text, "OpenGL device:", 14) == 0)
-    LogInfo("%s", text);
-  else
-    LogMessage(level, "%s", text);
-}
 
 void InstallQuitSignalsOnce() {
   // After the first signal the second one must still end the process.
@@ -85,7 +77,7 @@ const char* SignalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTE
 // the special command lines, 1 when the game could not or would not start.
 int g_startExit = 0;
 
-constexpr const char* kUsage =
+constexpr const char* kProgramUsage =
     "usage: sqproject [--data DIR] [--headless] [--level NAME [--time HH:MM] [--seed N]] [--exec FILE] [IU | O "
     "RECORDING]\n"
     "  --data DIR   the game folder (default: the current folder)\n"
@@ -136,8 +128,6 @@ GameApplication* StartUpGame(const std::string& commandLine) {
   InstallQuitSignalsOnce();
   InstallCrashHandler();
   ConnectGame();
-  mb::SetLogHook(&LogBoxLine);
-  plat::d3d::SetLogHook(&LogDeviceLine);
 
   SetThreadName("Main thread");
   if (!LooksLikeGameFolder()) {
@@ -197,7 +187,7 @@ GameApplication* StartUpGame(const std::string& commandLine) {
     FreeLocalStrings();
     return nullptr;
   }
-  Hooks().ApplyGammaRamp();
+  ApplyGammaRamp();
   app->InitGame();
   LogOpenedPacks();
   EnterRequestedLevel(*app);
@@ -233,7 +223,7 @@ int RunGame(int argc, char** argv) {
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
+      std::fputs(kProgramUsage, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--headless") == 0) {
@@ -258,7 +248,7 @@ int RunGame(int argc, char** argv) {
     }
     if (argv[i][0] == '-') {
       // The game's own command line has no options: a word like this is a typo.
-      std::fprintf(stderr, "sqproject: unknown option '%s'\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "sqproject: unknown option '%s'\n%s", argv[i], kProgramUsage);
       return 2;
     }
     if (!commandLine.empty()) commandLine += ' ';

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "MultiPlayer/Manager.h"
+#include "app/AppHudHooks.h"
+#include "app/AppMenus.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
 #include "app/GameState.h"
@@ -16,11 +18,15 @@
 #include "app/Questions.h"
 #include "app/SceneManagers.h"
 #include "app/TimeManager.h"
+#include "audio/MusicManager.h"
+#include "audio/MusicStreamPlayer.h"
 #include "console/Console.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Options.h"
+#include "effects/MuzzleFlash.h"
+#include "effects/Smoke.h"
 #include "game/GameModes.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
@@ -36,6 +42,7 @@
 #include "render/RenderStates.h"
 #include "render/Texture.h"
 #include "render/TextureFont.h"
+#include "tactical/camera/TacticalCamera.h"
 #include "ui/KeyBindings.h"
 #include "ui/ScreenManager.h"
 #include "world/Lightmaps.h"
@@ -43,7 +50,7 @@
 #include "world/SkyManager.h"
 #include "world/World.h"
 
-using namespace plat::d3d;
+namespace d3d = plat::d3d;
 namespace win = plat::window;
 namespace mb = plat::msgbox;
 
@@ -51,7 +58,7 @@ GameApplication* gApp = nullptr;
 int ScreenWidth = 800, ScreenHeight = 600;
 float LayoutScaleX = 1.0f, LayoutScaleY = 1.0f;
 
-GameApplication::Direct3DFactory GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+GameApplication::Direct3DFactory GameApplication::s_CreateDirect3D = &d3d::Direct3DCreate8;
 
 namespace {
 
@@ -73,7 +80,7 @@ void RenderMessageBox(const char* text, const char* caption) {
 // eye moved onto the camera's axes (its first three columns).
 void TakeCameraView() {
   Matrix4 view;
-  if (!Hooks().GetViewMatrix(&view)) return;
+  if (!controller_shell::GetViewMatrix(&view)) return;
   gRender.view = view;
   Vec3 eye;
   eye.x = -(view.m[3][0] * view.m[0][0] + view.m[3][1] * view.m[0][1] + view.m[3][2] * view.m[0][2]);
@@ -89,11 +96,24 @@ void ReleaseShaderMaterials() {
 }
 
 void UpdateRenderView() {
-  Hooks().UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   TakeCameraView();
 }
 
+// What the rendering core asks of the application and the camera.
+class AppRenderHooks : public RenderHooks {
+ public:
+  int FrameCounter() override { return ClockFrame(); }
+  void UpdateViewMatrix() override { UpdateRenderView(); }
+  void ShowMessageBox(const char* text, const char* caption) override { RenderMessageBox(text, caption); }
+};
+
 }  // namespace
+
+RenderHooks& GameRenderHooks() {
+  static AppRenderHooks hooks;
+  return hooks;
+}
 
 const char* ErrorText(std::uint32_t code) {
   switch (code) {
@@ -149,13 +169,13 @@ GameApplication::GameApplication() : m_Settings(std::make_unique<DeviceSettings>
   if (KeyBindings::MouseSensitivity(&sensitivity)) m_MouseSensitivity = sensitivity;
   MatrixIdentity(m_Identity);
   MatrixIdentity(m_Projection);
-  Hooks().CreateGameStats();
+  menus_shell::ResetGameStats();
 }
 
 GameApplication::~GameApplication() {
   ::FreeFonts();
   m_Capture.buffer.clear();
-  Hooks().FreeGameStats();
+  menus_shell::ClearGameStats();
   DestroyConsole();
   KeyBindings::Clear();
   ClearCommands();
@@ -183,23 +203,25 @@ std::uint32_t GameApplication::DisplayErrorMsg(std::uint32_t code, int kind) {
 
 namespace {
 
-Format FindDepthStencil(Direct3D* d3d, std::uint32_t adapter, DevType type, Format format, unsigned d, unsigned s) {
+d3d::Format FindDepthStencil(d3d::Direct3D* direct3d, std::uint32_t adapter, d3d::DevType type, d3d::Format format,
+                             unsigned d, unsigned s) {
   struct Candidate {
-    Format format;
+    d3d::Format format;
     unsigned maxDepth, maxStencil;
   };
   static const Candidate kCandidates[] = {
-      {D3DFMT_D16, 16, 0},   {D3DFMT_D15S1, 15, 1},   {D3DFMT_D24X8, 24, 0},
-      {D3DFMT_D24S8, 24, 8}, {D3DFMT_D24X4S4, 24, 4}, {D3DFMT_D32, 32, 0},
+      {d3d::D3DFMT_D16, 16, 0},   {d3d::D3DFMT_D15S1, 15, 1},   {d3d::D3DFMT_D24X8, 24, 0},
+      {d3d::D3DFMT_D24S8, 24, 8}, {d3d::D3DFMT_D24X4S4, 24, 4}, {d3d::D3DFMT_D32, 32, 0},
   };
   for (const Candidate& c : kCandidates) {
     if (d > c.maxDepth || s > c.maxStencil) continue;
-    if (Failed(d3d->CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, c.format)))
+    if (d3d::Failed(direct3d->CheckDeviceFormat(adapter, type, format, d3d::D3DUSAGE_DEPTHSTENCIL,
+                                                d3d::D3DRTYPE_SURFACE, c.format)))
       continue;
-    if (Failed(d3d->CheckDepthStencilMatch(adapter, type, format, format, c.format))) continue;
+    if (d3d::Failed(direct3d->CheckDepthStencilMatch(adapter, type, format, format, c.format))) continue;
     return c.format;
   }
-  return D3DFMT_UNKNOWN;
+  return d3d::D3DFMT_UNKNOWN;
 }
 
 }  // namespace
@@ -214,13 +236,13 @@ std::int32_t GameApplication::BuildDeviceList() {
     m_D3D->GetAdapterIdentifier(a, 0, &ar.id);
     m_D3D->GetAdapterDisplayMode(a, &ar.desktop);
 
-    std::vector<D3DDISPLAYMODE> modes;
+    std::vector<d3d::D3DDISPLAYMODE> modes;
     std::uint32_t modeCount = m_D3D->GetAdapterModeCount(a);
     for (std::uint32_t m = 0; m < modeCount; ++m) {
-      D3DDISPLAYMODE dm = {};
-      if (Failed(m_D3D->EnumAdapterModes(a, m, &dm))) continue;
+      d3d::D3DDISPLAYMODE dm = {};
+      if (d3d::Failed(m_D3D->EnumAdapterModes(a, m, &dm))) continue;
       if (dm.Width < 800 || dm.Height < 600) continue;
-      auto same = std::find_if(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& o) {
+      auto same = std::find_if(modes.begin(), modes.end(), [&](const d3d::D3DDISPLAYMODE& o) {
         return o.Width == dm.Width && o.Height == dm.Height && o.Format == dm.Format;
       });
       if (same != modes.end())
@@ -228,46 +250,46 @@ std::int32_t GameApplication::BuildDeviceList() {
       else if (int(modes.size()) < DeviceSettings::kMaxListedModes)
         modes.push_back(dm);
     }
-    std::vector<Format> formats{ar.desktop.Format};
+    std::vector<d3d::Format> formats{ar.desktop.Format};
     for (const auto& dm : modes)
       if (std::find(formats.begin(), formats.end(), dm.Format) == formats.end() &&
           int(formats.size()) < DeviceSettings::kMaxFormats)
         formats.push_back(dm.Format);
-    std::stable_sort(modes.begin(), modes.end(), [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
+    std::stable_sort(modes.begin(), modes.end(), [](const d3d::D3DDISPLAYMODE& x, const d3d::D3DDISPLAYMODE& y) {
       if (x.Format != y.Format) return x.Format > y.Format;
       if (x.Width != y.Width) return x.Width < y.Width;
       return x.Height < y.Height;
     });
 
-    for (DevType type : {D3DDEVTYPE_HAL, D3DDEVTYPE_REF}) {
+    for (d3d::DevType type : {d3d::D3DDEVTYPE_HAL, d3d::D3DDEVTYPE_REF}) {
       DeviceRecord dr;
       dr.type = type;
-      if (Failed(m_D3D->GetDeviceCaps(a, type, &dr.caps))) continue;
+      if (d3d::Failed(m_D3D->GetDeviceCaps(a, type, &dr.caps))) continue;
       struct Usable {
-        Format format;
+        d3d::Format format;
         std::uint32_t behaviour;
-        Format depth;
+        d3d::Format depth;
       };
       std::vector<Usable> usable;
       bool canWindow = false, suitsDesktop = false;
       for (std::size_t fi = 0; fi < formats.size(); ++fi) {
-        Format f = formats[fi];
-        if (Failed(m_D3D->CheckDeviceType(a, type, f, f, false))) continue;
-        if (type == D3DDEVTYPE_HAL) {
+        d3d::Format f = formats[fi];
+        if (d3d::Failed(m_D3D->CheckDeviceType(a, type, f, f, false))) continue;
+        if (type == d3d::D3DDEVTYPE_HAL) {
           halExists = true;
-          canWindow = (dr.caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED) != 0;
+          canWindow = (dr.caps.Caps2 & d3d::D3DCAPS2_CANRENDERWINDOWED) != 0;
           if (fi == 0) suitsDesktop = true;
         }
-        std::uint32_t behaviour = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-        if (dr.caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
-          behaviour = D3DCREATE_HARDWARE_VERTEXPROCESSING;
-          if (dr.caps.DevCaps & D3DDEVCAPS_PUREDEVICE) behaviour |= D3DCREATE_PUREDEVICE;
+        std::uint32_t behaviour = d3d::D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+        if (dr.caps.DevCaps & d3d::D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
+          behaviour = d3d::D3DCREATE_HARDWARE_VERTEXPROCESSING;
+          if (dr.caps.DevCaps & d3d::D3DDEVCAPS_PUREDEVICE) behaviour |= d3d::D3DCREATE_PUREDEVICE;
         }
-        Format depth = FindDepthStencil(m_D3D, a, type, f, m_MinDepthBits, m_MinStencilBits);
-        if (depth == D3DFMT_UNKNOWN) continue;
+        d3d::Format depth = FindDepthStencil(m_D3D, a, type, f, m_MinDepthBits, m_MinStencilBits);
+        if (depth == d3d::D3DFMT_UNKNOWN) continue;
         usable.push_back({f, behaviour, depth});
       }
-      if (type == D3DDEVTYPE_HAL) {
+      if (type == d3d::D3DDEVTYPE_HAL) {
         halWindowed = halWindowed || canWindow;
         halDesktop = halDesktop || suitsDesktop;
       }
@@ -275,7 +297,7 @@ std::int32_t GameApplication::BuildDeviceList() {
         auto u = std::find_if(usable.begin(), usable.end(), [&](const Usable& x) { return x.format == dm.Format; });
         if (u == usable.end() || int(dr.modes.size()) >= DeviceSettings::kMaxModes) continue;
         dr.modes.push_back({dm.Width, dm.Height, dm.Format, u->behaviour, u->depth});
-        if (type == D3DDEVTYPE_HAL) halCompatible = true;
+        if (type == d3d::D3DDEVTYPE_HAL) halCompatible = true;
       }
       // The mode of the options' size, 32-bit when there is one.
       dr.currentMode = 0;
@@ -284,7 +306,7 @@ std::int32_t GameApplication::BuildDeviceList() {
       for (int m = 0; m < int(dr.modes.size()); ++m) {
         const ModeRecord& mr = dr.modes[m];
         if (int(mr.width) != gConfig.ScreenSizeX || int(mr.height) != gConfig.ScreenSizeY) continue;
-        if (mr.format == D3DFMT_A8R8G8B8 || mr.format == D3DFMT_X8R8G8B8) {
+        if (mr.format == d3d::D3DFMT_A8R8G8B8 || mr.format == d3d::D3DFMT_X8R8G8B8) {
           dr.currentMode = m;
           found = true;
           break;
@@ -309,7 +331,7 @@ std::int32_t GameApplication::BuildDeviceList() {
       ds.currentAdapter = a;
       ds.adapters[a].currentDevice = d;
       m_Windowed = !gConfig.FullScreen;
-      if (dr.type == D3DDEVTYPE_REF) {
+      if (dr.type == d3d::D3DDEVTYPE_REF) {
         std::uint32_t warning = !halExists       ? kErrNoHardwareDevice
                                 : !halCompatible ? kErrHalNotCompatible
                                 : !halWindowed   ? kErrNoWindowedHal
@@ -324,7 +346,7 @@ std::int32_t GameApplication::BuildDeviceList() {
 }
 
 std::int32_t GameApplication::Create() {
-  m_D3D = s_CreateDirect3D ? s_CreateDirect3D(D3D_SDK_VERSION) : nullptr;
+  m_D3D = s_CreateDirect3D ? s_CreateDirect3D(d3d::D3D_SDK_VERSION) : nullptr;
   if (!m_D3D) return static_cast<std::int32_t>(DisplayErrorMsg(kErrNoDirect3D, emExit));
   std::int32_t hr = BuildDeviceList();
   if (hr != 0) {
@@ -359,8 +381,8 @@ std::int32_t GameApplication::Create() {
     return hr;
   }
   DeviceSettings& ds = *m_Settings;
-  if (Failed(
-          m_D3D->CheckDeviceFormat(0, D3DDEVTYPE_HAL, ds.present.BackBufferFormat, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1)))
+  if (d3d::Failed(m_D3D->CheckDeviceFormat(0, d3d::D3DDEVTYPE_HAL, ds.present.BackBufferFormat, 0,
+                                           d3d::D3DRTYPE_TEXTURE, d3d::D3DFMT_DXT1)))
     gConfig.CompressedTextures = 0;
   return 0;
 }
@@ -371,19 +393,19 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   DeviceRecord* dr = ds.Device();
   ModeRecord* mode = ds.Mode();
   if (!ar || !dr || !mode) return static_cast<std::int32_t>(kErrNoCompatibleDevices);
-  D3DPRESENT_PARAMETERS& pp = ds.present;
+  d3d::D3DPRESENT_PARAMETERS& pp = ds.present;
   pp = {};
   pp.BackBufferWidth = std::uint32_t(gConfig.ScreenSizeX);
   pp.BackBufferHeight = std::uint32_t(gConfig.ScreenSizeY);
   pp.BackBufferCount = 1;
   pp.MultiSampleType = dr->multiSample;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.SwapEffect = d3d::D3DSWAPEFFECT_DISCARD;
   pp.hDeviceWindow = win::GetSdlWindow();
   pp.Windowed = m_Windowed;
   pp.EnableAutoDepthStencil = true;
   pp.AutoDepthStencilFormat = mode->depthStencil;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  pp.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+  pp.Flags = d3d::D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  pp.FullScreen_PresentationInterval = d3d::D3DPRESENT_INTERVAL_DEFAULT;
   if (m_Windowed) {
     pp.BackBufferFormat = ar->desktop.Format;
     pp.FullScreen_RefreshRateInHz = 0;
@@ -391,28 +413,28 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
     pp.BackBufferFormat = mode->format;
     pp.FullScreen_RefreshRateInHz = 120;
   }
-  HRESULT hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
-  if (Failed(hr) && !m_Windowed) {
+  d3d::HRESULT hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
+  if (d3d::Failed(hr) && !m_Windowed) {
     for (std::uint32_t rate : {100u, 85u, 75u, 0u}) {
       pp.FullScreen_RefreshRateInHz = rate;
       hr = m_D3D->CreateDevice(ds.currentAdapter, dr->type, pp.hDeviceWindow, mode->behaviour, &pp, &m_Device);
-      if (Succeeded(hr)) break;
+      if (d3d::Succeeded(hr)) break;
     }
   }
-  if (Failed(hr)) {
+  if (d3d::Failed(hr)) {
     m_Device = nullptr;
-    if (dr->type == D3DDEVTYPE_HAL) {
+    if (dr->type == d3d::D3DDEVTYPE_HAL) {
       DisplayErrorMsg(static_cast<std::uint32_t>(hr), emNoHardware);
       gConfig.ShadowDetails = 0;
     }
     return hr;
   }
-  m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  m_Device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   m_Device->Present(nullptr, nullptr, nullptr, nullptr);
   SetDefaultRenderStates(m_Device);
   m_Device->GetDeviceCaps(&ds.caps);
-  Surface* back = nullptr;
-  if (Succeeded(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
+  d3d::Surface* back = nullptr;
+  if (d3d::Succeeded(m_Device->GetBackBuffer(0, d3d::D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
     back->GetDesc(&ds.backBuffer);
     back->Release();
     m_BackBufferWidth = int(ds.backBuffer.Width);
@@ -423,19 +445,19 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   plat::d3d::Mesh::AdoptWaiting(m_Device);
   // The texture format of the options must be one the device can make.
   plat::d3d::Texture* test = nullptr;
-  if (Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<Format>(gConfig.TextureFormat), D3DPOOL_MANAGED,
-                                     &test)) ||
+  if (d3d::Failed(m_Device->CreateTexture(256, 256, 1, 0, static_cast<d3d::Format>(gConfig.TextureFormat),
+                                          d3d::D3DPOOL_MANAGED, &test)) ||
       !test) {
-    LogMessage(5, "Texture format %d cannot be made; %d is used", gConfig.TextureFormat, int(D3DFMT_A4R4G4B4));
-    gConfig.TextureFormat = D3DFMT_A4R4G4B4;
+    LogMessage(5, "Texture format %d cannot be made; %d is used", gConfig.TextureFormat, int(d3d::D3DFMT_A4R4G4B4));
+    gConfig.TextureFormat = d3d::D3DFMT_A4R4G4B4;
     gConfig.Save("Config.sqc");
   } else {
     test->Release();
   }
   hr = InitDeviceObjects();
-  if (Failed(hr)) return hr;
+  if (d3d::Failed(hr)) return hr;
   hr = RestoreDeviceObjects();
-  if (Failed(hr)) return hr;
+  if (d3d::Failed(hr)) return hr;
   // A new device after the old one was deleted: the sky's buffers went with
   // it, so the sky is made again as after a reset.
   if (m_SetupState != 0) MakeSkyManager();
@@ -443,8 +465,7 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
 }
 
 std::int32_t GameApplication::InitDeviceObjects() {
-  ShellHooks& h = Hooks();
-  h.CreateTacticalCamera();
+  ::CreateTacticalCamera();
   TextureCache::Init();
   if (::LoadFonts() != 0) {
     LogMessage(5, "InitFont FAILED!");
@@ -458,7 +479,7 @@ std::int32_t GameApplication::InitDeviceObjects() {
   ::CreateMeshStateBlock();
   // The material state blocks are recorded with the mesh device objects.
   MaterialShaders::CreateStateBlocks();
-  h.CreateSmokeRenderer();
+  CreateSmokeDeviceObjects();
   SkyManager::CreateStateBlocks();
   if (gConfig.ShadowDetails > 0) ShadowMapRenderer::Create();
   return 0;
@@ -470,12 +491,12 @@ std::int32_t GameApplication::RestoreDeviceObjects() {
     return kDeviceError;
   }
   float horizontal = 0, vertical = 0;
-  if (!Hooks().CameraFieldOfView(&horizontal, &vertical) || !(vertical > 0) || !(horizontal > 0)) {
+  if (!controller_shell::CameraFieldOfView(&horizontal, &vertical) || !(vertical > 0) || !(horizontal > 0)) {
     vertical = 0.7853982f;  // a quarter turn over two
     horizontal = vertical * float(m_BackBufferWidth) / float(std::max(1, m_BackBufferHeight));
   }
   MatrixPerspectiveFovLH(m_Projection, vertical, horizontal / vertical, 0.3f, 2000.0f);
-  if (m_Device) m_Device->SetTransform(D3DTS_PROJECTION, &m_Projection);
+  if (m_Device) m_Device->SetTransform(d3d::D3DTS_PROJECTION, &m_Projection);
   gRender.projection = m_Projection;
   return 0;
 }
@@ -486,9 +507,6 @@ void GameApplication::BindRenderContext() {
   gRender.screenHeight = m_BackBufferHeight;
   gRender.identity = m_Identity;
   gRender.projection = m_Projection;
-  gRender.frameCounter = &ClockFrame;
-  gRender.updateViewMatrix = &UpdateRenderView;
-  gRender.messageBox = &RenderMessageBox;
 }
 
 void GameApplication::SyncRenderContext() {
@@ -497,9 +515,8 @@ void GameApplication::SyncRenderContext() {
 }
 
 std::int32_t GameApplication::ResetDevice() {
-  ShellHooks& h = Hooks();
   TextureFont::InvalidateShared();
-  h.ReleaseSmokeRenderer();
+  ReleaseSmokeDeviceObjects();
   SkyManager::ReleaseStateBlocks();
   ReleaseBatchStateBlocks();
   WorldQuadQueue::ReleaseDeviceObjects();
@@ -512,21 +529,24 @@ std::int32_t GameApplication::ResetDevice() {
   if (shadowRenderer) gShadowMap->Release();
   if (m_SetupState != 0) {
     DebugLineList::Destroy();
-    h.ReleaseWeaponFireFxObjects();
+    // The muzzle flashes' program and state block follow the device; their
+    // meshes keep their CPU copies and need nothing when it comes back.
+    if (gWeaponFireFx) gWeaponFireFx->renderer.Release();
     FreeSkyManager();
   }
   if (!m_Device) return kDeviceError;
   // What the device still has bound holds references: the released buffers
   // would stay alive and the reset would be refused.
-  for (int stage = 0; stage < kMaxTextureStages; ++stage) m_Device->SetTexture(std::uint32_t(stage), nullptr);
-  for (int stream = 0; stream < kMaxStreams; ++stream) m_Device->SetStreamSource(std::uint32_t(stream), nullptr, 0);
+  for (int stage = 0; stage < d3d::kMaxTextureStages; ++stage) m_Device->SetTexture(std::uint32_t(stage), nullptr);
+  for (int stream = 0; stream < d3d::kMaxStreams; ++stream)
+    m_Device->SetStreamSource(std::uint32_t(stream), nullptr, 0);
   m_Device->SetIndices(nullptr, 0);
-  HRESULT hr = m_Device->Reset(&m_Settings->present);
-  if (Failed(hr)) return hr;
+  d3d::HRESULT hr = m_Device->Reset(&m_Settings->present);
+  if (d3d::Failed(hr)) return hr;
   SetDefaultRenderStates(m_Device);
   hr = RestoreDeviceObjects();
-  if (Failed(hr)) return hr;
-  h.CreateSmokeRenderer();
+  if (d3d::Failed(hr)) return hr;
+  CreateSmokeDeviceObjects();
   SkyManager::CreateStateBlocks();
   CreateBatchStateBlocks();
   WorldQuadQueue::CreateDeviceObjects();
@@ -538,7 +558,6 @@ std::int32_t GameApplication::ResetDevice() {
   if (shadowRenderer && gShadowMap && !gShadowMap->Restore()) ShadowMapRenderer::Destroy();
   if (m_SetupState != 0) {
     DebugLineList::Create();
-    h.RestoreWeaponFireFxObjects();
     MakeSkyManager();
   }
   return 0;
@@ -546,9 +565,9 @@ std::int32_t GameApplication::ResetDevice() {
 
 bool GameApplication::CheckDevice() {
   if (!m_Device) return false;
-  HRESULT hr = m_Device->TestCooperativeLevel();
-  if (Succeeded(hr)) return true;
-  if (hr != D3DERR_DEVICENOTRESET) return false;
+  d3d::HRESULT hr = m_Device->TestCooperativeLevel();
+  if (d3d::Succeeded(hr)) return true;
+  if (hr != d3d::D3DERR_DEVICENOTRESET) return false;
   if (ResetDevice() == 0) return true;
   std::string text = GetLocalString(929, "The display device was lost and could not be restored.");
   std::string path;
@@ -586,8 +605,8 @@ void GameApplication::BeginFrame() {
     colour = gSkyManager->GetClearColour();
   if (!m_Device) return;
   SyncRenderContext();
-  m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
-  m_InScene = Succeeded(m_Device->BeginScene());
+  m_Device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+  m_InScene = d3d::Succeeded(m_Device->BeginScene());
 }
 
 void GameApplication::EndFrame() {
@@ -602,7 +621,6 @@ void GameApplication::EndFrame() {
 }
 
 void GameApplication::RunLoadingPump(float progress) {
-  ShellHooks& h = Hooks();
   {
     GameLockGuard lock(gMultiPlayer);
     win::Msg msg;
@@ -612,19 +630,20 @@ void GameApplication::RunLoadingPump(float progress) {
     }
   }
   float real = gTimeManager ? gTimeManager->QueryElapsed() : 0.0f;
-  h.StepMusicStream(real);
-  h.MusicTick(real);
-  if (progress == 0) h.ResetLoadingScreen();
-  if (progress > 0 && progress < 1 && progress - h.LoadingScreenProgress() < 0.03f) return;
+  if (gMusicStreamPlayer) gMusicStreamPlayer->Tick(real);
+  if (gMusicManager) gMusicManager->Tick(real);
+  if (progress == 0) hud_shell::ResetLoadingScreen();
+  if (progress > 0 && progress < 1 && progress - hud_shell::LoadingScreenProgress() < 0.03f) return;
   if (m_Windowed) {
     if (m_Device) {
-      m_InScene = Succeeded(m_Device->BeginScene());
-      if (progress == 0) m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+      m_InScene = d3d::Succeeded(m_Device->BeginScene());
+      if (progress == 0)
+        m_Device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     }
   } else {
     BeginFrame();
   }
-  h.DrawLoadingScreen(progress);
+  hud_shell::DrawLoadingScreen(progress);
   ::FlushOverlay();
   EndFrame();
 }
@@ -639,7 +658,6 @@ void GameApplication::ConfirmQuit() {
 // ---- window procedure and main loop ----
 
 win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win::LPARAM lParam) {
-  ShellHooks& h = Hooks();
   if (IsLevelChanging() && msg != win::WM_DESTROY && msg != win::WM_ACTIVATE && msg != win::WM_SYSCOMMAND &&
       msg != win::WM_MUSIC_SLOT0 && msg != win::WM_MUSIC_SLOT1 && msg != win::WM_MUSIC_SPEECH)
     return win::DefWindowProc(msg, wParam, lParam);
@@ -647,8 +665,8 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
   if (mouseButton && IsConsoleOpen()) return win::DefWindowProc(msg, wParam, lParam);
 
   auto cameraTurnStart = [&]() {
-    if (!h.HasTacticalCamera()) return false;
-    h.CameraTurnStart();
+    if (!::HasTacticalCamera()) return false;
+    controller_shell::CameraTurnStart();
     return true;
   };
   switch (msg) {
@@ -662,7 +680,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN:
-      h.ControllerSetLastKey(int(wParam));
+      controller_shell::ControllerSetLastKey(int(wParam));
       RouteInputCode(int(wParam));
       break;
     case win::WM_CHAR:
@@ -672,8 +690,9 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_KEYUP:
     case win::WM_SYSKEYUP:
-      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == ScreenId::MainHud) h.ClearHoldToShowFlags();
-      h.ControllerSetLastKey(-1);
+      if (KeyBindings::ActionForKey(int(wParam)) == -148 && HUDState == ScreenId::MainHud)
+        hud_shell::ClearHoldToShowFlags();
+      controller_shell::ControllerSetLastKey(-1);
       break;
     case win::WM_SYSCOMMAND:
       if (!m_Windowed) {
@@ -699,11 +718,11 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
         bool turned = true;
         if (gConfig.AlternativeControl || win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
         if (turned) RouteRightButton(true);
-        h.ControllerCapture(true);
+        controller_shell::ControllerCapture(true);
       }
       break;
     case win::WM_RBUTTONUP:
-      h.ControllerCapture(false);
+      controller_shell::ControllerCapture(false);
       RouteRightButton(false);
       RouteInputCode(-1);
       RouteInputCode(2);
@@ -712,33 +731,33 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       if (GameState != FrameMode::Menus) {
         bool turned = true;
         if (!gConfig.AlternativeControl && !win::IsKeyDown(0x12 /* VK_MENU */)) turned = cameraTurnStart();
-        if (turned) h.ControllerMiddleButton(true);
-        h.ControllerCapture(true);
+        if (turned) controller_shell::ControllerMiddleButton(true);
+        controller_shell::ControllerCapture(true);
       }
       break;
     case win::WM_MBUTTONUP:
-      h.ControllerCapture(false);
-      h.ControllerMiddleButton(false);
+      controller_shell::ControllerCapture(false);
+      controller_shell::ControllerMiddleButton(false);
       RouteInputCode(-1);
       break;
     case win::WM_MOUSEWHEEL: {
       float steps = float(win::WheelDelta(wParam)) / 120.0f;
-      if (!ScrollByWheel(steps) && h.HasTacticalCamera() &&
+      if (!ScrollByWheel(steps) && ::HasTacticalCamera() &&
           (HUDState == ScreenId::MainHud || HUDState == ScreenId::RecorderPanel)) {
         m_ReleasePending = false;
-        h.CameraZoom(steps * 0.2f);
+        controller_shell::CameraZoom(steps * 0.2f);
       }
       ScreenManager::OnWheel(steps);
       break;
     }
     case win::WM_MUSIC_SLOT0:
-      h.MusicGraphEvent(0);
+      if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(0);
       break;
     case win::WM_MUSIC_SLOT1:
-      h.MusicGraphEvent(1);
+      if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(1);
       break;
     case win::WM_MUSIC_SPEECH:
-      h.MusicGraphEvent(-1);
+      if (gMusicStreamPlayer) gMusicStreamPlayer->OnGraphEvent(-1);
       break;
     default:
       break;
@@ -800,13 +819,12 @@ void GameApplication::Cleanup() {
 }
 
 void GameApplication::DeleteDeviceObjects() {
-  ShellHooks& h = Hooks();
   for (int i = 0; i < kFontCount; ++i)
     if (TextureFont* font = GetFont(i)) font->InvalidateDeviceObjects();
   TextureFont::InvalidateShared();
   ::ReleaseSpriteStateBlock();
   WorldQuadQueue::ReleaseDeviceObjects();
-  h.ReleaseSmokeRenderer();
+  ReleaseSmokeDeviceObjects();
   SkyManager::ReleaseStateBlocks();
   // The sky's buffers belong to this device (a new device makes a new sky).
   if (m_SetupState != 0) FreeSkyManager();
@@ -821,7 +839,7 @@ void GameApplication::DeleteDeviceObjects() {
   // handles across a device, and the handles load again on the next device.
   TextureCache::ReleaseDevice();
   DeleteMeshStateBlock();
-  h.FreeTacticalCamera();
+  controller_shell::FreeTacticalCamera();
   if (gShadowMap) gShadowMap->Release();
   ReleaseShaderMaterials();
   if (m_Device) {

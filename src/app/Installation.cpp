@@ -8,13 +8,12 @@
 
 namespace {
 
-using Item = InstallationItem;
 constexpr auto kFile = InstallationItem::kFile;
 constexpr auto kFolder = InstallationItem::kFolder;
 constexpr auto kPack = InstallationItem::kPack;
 
 // In the order they are tested; the first missing one stops the check.
-constexpr Item kItems[] = {
+constexpr InstallationItem kItems[] = {
     {kFile, "autocamera.def"},
     {kFile, "autocamera.cfg"},
     {kFolder, "Log"},
@@ -119,7 +118,7 @@ bool CheckInstallation(std::string& text, bool quiet) {
   text.clear();
   bool ok = true;
   try {
-    for (const Item& item : kItems) {
+    for (const InstallationItem& item : kItems) {
       switch (item.kind) {
         case kFile:
           ok = CheckFileExists(item.name, text);

@@ -29,8 +29,6 @@
 
 namespace {
 
-const char* NameOf(const ZMonster* a) { return a->Name ? a->Name : "?"; }
-
 // The item into the actor's hands; what was held goes into a pocket (or to
 // the feet). False, the item untouched, when the hands cannot take it.
 bool PutInHands(ZMonster* a, Item* item) {
@@ -62,10 +60,10 @@ void DevGive(int argc, char** argv) {
     if (!item) return ConsolePrintf("%s: no item from \"%s\".", argv[0], entry.c_str());
     if (!PutInHands(a, item)) {
       delete item;
-      ConsolePrintf("%s: %s cannot take it.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s cannot take it.", argv[0], DevActorName(a));
       continue;
     }
-    ConsolePrintf("%s: %s holds %s.", argv[0], NameOf(a), item->This ? item->This->Name.c_str() : "?");
+    ConsolePrintf("%s: %s holds %s.", argv[0], DevActorName(a), item->This ? item->This->Name.c_str() : "?");
   }
 }
 
@@ -79,7 +77,7 @@ void DevLob(int argc, char** argv) {
     const int before = CountActions(a->Actions);
     a->QueueThrowAt(p, false);
     const bool queued = CountActions(a->Actions) > before;
-    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), queued ? "throws" : "has nothing to throw there");
+    ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "throws" : "has nothing to throw there");
   }
 }
 
@@ -100,10 +98,10 @@ void DevLaunch(int argc, char** argv) {
     a->QueueLaunch(point, false);
     a->CursorAimingType = chosen;
     if (CountActions(a->Actions) > before)
-      ConsolePrintf("%s: %s fires at (%.1f %.1f %.1f).", argv[0], NameOf(a), double(point.x), double(point.y),
+      ConsolePrintf("%s: %s fires at (%.1f %.1f %.1f).", argv[0], DevActorName(a), double(point.x), double(point.y),
                     double(point.z));
     else
-      ConsolePrintf("%s: %s has no loaded launcher in hands.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s has no loaded launcher in hands.", argv[0], DevActorName(a));
   }
 }
 
@@ -116,11 +114,11 @@ void DevPut(int argc, char** argv) {
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Item* item = a->BodyInfo.GetItemInHands();
     if (!item) {
-      ConsolePrintf("%s: %s holds nothing.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s holds nothing.", argv[0], DevActorName(a));
       continue;
     }
     a->QueuePutItem(item, p, false, false);
-    ConsolePrintf("%s: %s puts it down.", argv[0], NameOf(a));
+    ConsolePrintf("%s: %s puts it down.", argv[0], DevActorName(a));
   }
 }
 
@@ -152,11 +150,11 @@ void DevReload(int argc, char** argv) {
     return ConsolePrint("Usage: dev_reload WHO [launcher]");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (argc == 3 && LoadLauncherFromPockets(a)) {
-      ConsolePrintf("%s: %s loads the launcher.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s loads the launcher.", argv[0], DevActorName(a));
       continue;
     }
     QueuedAction* n = a->QueueReload(false, argc == 3);
-    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), n ? "reloads" : "cannot reload now");
+    ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), n ? "reloads" : "cannot reload now");
   }
 }
 
@@ -172,14 +170,14 @@ void DevArc(int argc, char** argv) {
     ThrowRange range;
     ThrowRange* record = IsBotSideActor(a) ? nullptr : &range;
     if (!a->ComputeThrowTrajectory(release, velocity, p, angle, record, a->CurrentPose, nullptr, a->m_Position)) {
-      ConsolePrintf("%s: %s has no throw there.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s has no throw there.", argv[0], DevActorName(a));
       continue;
     }
     LevelArcQuery q;
     Vec3 end;
     const float t = TraceArcToObstacle(q, release, velocity, end);
     ConsolePrintf("%s: %s releases at (%.2f %.2f %.2f), %.1f deg, %.2f m/s; lands (%.2f %.2f %.2f) after %.2f s.",
-                  argv[0], NameOf(a), double(release.x), double(release.y), double(release.z),
+                  argv[0], DevActorName(a), double(release.x), double(release.y), double(release.z),
                   double(angle * 57.29578f), double(std::sqrt(LengthSq(velocity))), double(end.x), double(end.y),
                   double(end.z), double(t));
   }
@@ -213,7 +211,7 @@ void DevPickup(int argc, char** argv) {
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 at = o->m_Position;
     const bool queued = a->GoToAndUse(o, at, a->m_CurWalkType);
-    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), queued ? "goes to pick it up" : "finds no way there");
+    ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "goes to pick it up" : "finds no way there");
   }
 }
 
@@ -225,7 +223,7 @@ void DevTreat(int argc, char** argv) {
   ZMonster* patient = patients.front();
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (!a->IsHoldingUsableMedikit()) {
-      ConsolePrintf("%s: %s holds no usable medikit.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s holds no usable medikit.", argv[0], DevActorName(a));
       continue;
     }
     const Vec3 d = a->m_Position - patient->m_Position;
@@ -236,7 +234,7 @@ void DevTreat(int argc, char** argv) {
     n->Options = ActionWord::Actor(patient);
     n->Options1 = 1;
     a->QueueActions(n);
-    ConsolePrintf("%s: %s treats %s.", argv[0], NameOf(a), NameOf(patient));
+    ConsolePrintf("%s: %s treats %s.", argv[0], DevActorName(a), DevActorName(patient));
   }
 }
 
@@ -250,7 +248,7 @@ void DevApproach(int argc, char** argv) {
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (a == other) continue;
     a->QueueApproachMonster(other, true, 0, 3);
-    ConsolePrintf("%s: %s walks up to %s.", argv[0], NameOf(a), NameOf(other));
+    ConsolePrintf("%s: %s walks up to %s.", argv[0], DevActorName(a), DevActorName(other));
   }
 }
 
@@ -267,7 +265,7 @@ void DevMine(int argc, char** argv) {
     const int before = CountActions(a->Actions);
     a->QueuePlaceMine(p, second);
     const bool queued = CountActions(a->Actions) > before;
-    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), queued ? "lays the mine" : "holds no mine or finds no way");
+    ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "lays the mine" : "holds no mine or finds no way");
   }
 }
 
@@ -285,14 +283,14 @@ void DevLink(int argc, char** argv) {
     Item* charge = a->BodyInfo.GetItemInHands();
     Item* detonator = CarriedItem(a, [](Item* i) { return i->IsMineController(); });
     if (!charge || !charge->Mine() || !detonator) {
-      ConsolePrintf("%s: %s holds no charge or carries no detonator.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s holds no charge or carries no detonator.", argv[0], DevActorName(a));
       continue;
     }
     bool done = false;
     Item* target = charge;
     Item* dropped = detonator;
     LinkMineController(a, target, dropped, done, false);
-    ConsolePrintf("%s: %s's charge %s.", argv[0], NameOf(a),
+    ConsolePrintf("%s: %s's charge %s.", argv[0], DevActorName(a),
                   done ? "is bound to the detonator" : "takes no detonator (not a remote charge)");
   }
 }
@@ -305,17 +303,17 @@ void DevHold(int argc, char** argv) {
     Item* old = a->BodyInfo.GetItemInHands();
     Item* item = CarriedItem(a, [&](Item* i) { return i != old && i->This && i->This->Name == name; });
     if (!item) {
-      ConsolePrintf("%s: %s carries no %s.", argv[0], NameOf(a), name.c_str());
+      ConsolePrintf("%s: %s carries no %s.", argv[0], DevActorName(a), name.c_str());
       continue;
     }
     a->BodyInfo.RemoveItem(item);
     if (!PutInHands(a, item)) {
       // Nothing is lost: back where room is, else to the feet.
       if (!a->BodyInfo.TakeInHands(item, false, 0, false)) DropItemAt(a, item, a->m_Position, true);
-      ConsolePrintf("%s: %s cannot take it.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s cannot take it.", argv[0], DevActorName(a));
       continue;
     }
-    ConsolePrintf("%s: %s holds %s.", argv[0], NameOf(a), name.c_str());
+    ConsolePrintf("%s: %s holds %s.", argv[0], DevActorName(a), name.c_str());
   }
 }
 
@@ -328,11 +326,11 @@ void DevDisarm(int argc, char** argv) {
   WorldObject* mine = NearestIn(LevelLists().mines, p, 3.0f);
   if (!mine) return ConsolePrintf("%s: no mine lies there.", argv[0]);
   for (ZMonster* a : DevActors(argv[0], argv[1]))
-    ConsolePrintf("%s: %s %s.", argv[0], NameOf(a), a->QueueDisarm(mine) ? "disarms it" : "finds no way there");
+    ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), a->QueueDisarm(mine) ? "disarms it" : "finds no way there");
 }
 
 // dev_wlight|dev_laser|dev_nv WHO 0|1: the weapon light, the laser, the goggles.
-void DevSwitch(int argc, char** argv) {
+void DevGearSwitch(int argc, char** argv) {
   const std::string cmd = argv[0];
   if (argc != 3 || (std::string(argv[2]) != "0" && std::string(argv[2]) != "1"))
     return ConsolePrintf("Usage: %s WHO 0|1", argv[0]);
@@ -340,12 +338,12 @@ void DevSwitch(int argc, char** argv) {
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (cmd == "dev_nv") {
       a->NightVision = on ? 1 : 0;
-      ConsolePrintf("%s: %s's night vision %s.", argv[0], NameOf(a), on ? "on" : "off");
+      ConsolePrintf("%s: %s's night vision %s.", argv[0], DevActorName(a), on ? "on" : "off");
       continue;
     }
     Item* w = a->BodyInfo.GetItemInHands();
     if (!w || !w->Weapon()) {
-      ConsolePrintf("%s: %s holds no weapon.", argv[0], NameOf(a));
+      ConsolePrintf("%s: %s holds no weapon.", argv[0], DevActorName(a));
       continue;
     }
     if (cmd == "dev_wlight") {
@@ -353,7 +351,8 @@ void DevSwitch(int argc, char** argv) {
     } else {
       w->SetLaserOn(on);
     }
-    ConsolePrintf("%s: %s's %s %s.", argv[0], NameOf(a), cmd == "dev_wlight" ? "light" : "laser", on ? "on" : "off");
+    ConsolePrintf("%s: %s's %s %s.", argv[0], DevActorName(a), cmd == "dev_wlight" ? "light" : "laser",
+                  on ? "on" : "off");
   }
 }
 
@@ -373,7 +372,7 @@ void DevFrame(int argc, char** argv) {
   } else {
     who.front()->FrameWithCamera();
   }
-  ConsolePrintf("%s: the camera flies to %s.", argv[0], NameOf(who.front()));
+  ConsolePrintf("%s: the camera flies to %s.", argv[0], DevActorName(who.front()));
 }
 
 // dev_dynlights: the dynamic lights in use and the weapon lights among them.
@@ -398,9 +397,9 @@ void RegisterItemActionDevCommands(Console& console) {
   console.RegisterCommand(DevDisarm, "dev_disarm", true);
   console.RegisterCommand(DevLink, "dev_link", true);
   console.RegisterCommand(DevHold, "dev_hold", true);
-  console.RegisterCommand(DevSwitch, "dev_wlight", true);
-  console.RegisterCommand(DevSwitch, "dev_laser", true);
-  console.RegisterCommand(DevSwitch, "dev_nv", true);
+  console.RegisterCommand(DevGearSwitch, "dev_wlight", true);
+  console.RegisterCommand(DevGearSwitch, "dev_laser", true);
+  console.RegisterCommand(DevGearSwitch, "dev_nv", true);
   console.RegisterCommand(DevFrame, "dev_frame", true);
   console.RegisterCommand(DevDynLights, "dev_dynlights", true);
 }

@@ -12,6 +12,7 @@
 #include "app/AppControllerHooks.h"
 #include "app/AppQuestHooks.h"
 #include "app/CommandFiles.h"
+#include "app/DevArgs.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -44,17 +45,6 @@ bool PlainName(const std::string& s) {
   if (s.empty() || s.size() > 64) return false;
   for (unsigned char c : s)
     if (!std::isalnum(c) && c != '_' && c != '-') return false;
-  return true;
-}
-
-bool Numbers(int argc, char** argv, int first, float* out, int n) {
-  if (argc < first + n) return false;
-  for (int i = 0; i < n; ++i) {
-    const char* s = argv[first + i];
-    const char* end = s + std::strlen(s);
-    const auto r = std::from_chars(s, end, out[i]);
-    if (r.ec != std::errc() || r.ptr != end) return false;
-  }
   return true;
 }
 
@@ -94,7 +84,7 @@ void DevTime(int argc, char** argv) {
   if (!gTimeManager) return ConsolePrintf("%s: there is no clock.", argv[0]);
   if (argc == 3) {
     float t[2];
-    if (!Numbers(argc, argv, 1, t, 2) || t[0] < 0 || t[0] > 23 || t[1] < 0 || t[1] > 59)
+    if (!DevNumbers(argc, argv, 1, t, 2) || t[0] < 0 || t[0] > 23 || t[1] < 0 || t[1] > 59)
       return ConsolePrint("Usage: dev_time [HH MM]");
     gTimeManager->SetTimeOfDay(int(t[0]), int(t[1]), 0);
   } else if (argc != 1) {
@@ -107,7 +97,7 @@ void DevTimeScale(int argc, char** argv) {
   if (!gTimeManager) return ConsolePrintf("%s: there is no clock.", argv[0]);
   float v;
   if (argc == 2) {
-    if (!Numbers(argc, argv, 1, &v, 1)) return ConsolePrint("Usage: dev_timescale [factor]");
+    if (!DevNumbers(argc, argv, 1, &v, 1)) return ConsolePrint("Usage: dev_timescale [factor]");
     // The asked scale holds: a running slow motion would set its own scale
     // back when it ends.
     gTimeManager->ClearSlowMotion();
@@ -119,9 +109,9 @@ void DevTimeScale(int argc, char** argv) {
 void DevCamera(int argc, char** argv) {
   if (argc == 6) {
     float v[5];
-    if (!Numbers(argc, argv, 1, v, 5)) return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
+    if (!DevNumbers(argc, argv, 1, v, 5)) return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
     SetTacticalCameraView({v[0], v[1], v[2]}, v[3], v[4]);
-    Hooks().UpdateViewMatrix();
+    controller_shell::UpdateViewMatrix();
   } else if (argc != 1) {
     return ConsolePrint("Usage: dev_camera x y z yaw pitch   (degrees)");
   }
@@ -133,7 +123,7 @@ void DevCamera(int argc, char** argv) {
 
 void DevSpawn(int argc, char** argv) {
   float v[4];
-  if (argc != 6 || !Numbers(argc, argv, 2, v, 4)) return ConsolePrint("Usage: dev_spawn NAME x y z degrees");
+  if (argc != 6 || !DevNumbers(argc, argv, 2, v, 4)) return ConsolePrint("Usage: dev_spawn NAME x y z degrees");
   if (!CurrentWorld()) return ConsolePrintf("%s: no level is loaded.", argv[0]);
   Matrix4 m;
   MatrixRotationY(m, v[3] * 3.14159265f / 180);
@@ -148,7 +138,7 @@ void DevDoor(int argc, char** argv) {
   World* w = Level(argv[0]);
   float n;
   if (!w) return;
-  if (argc != 2 || !Numbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_TwoStates.size()))
+  if (argc != 2 || !DevNumbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_TwoStates.size()))
     return ConsolePrintf("Usage: dev_door N   (0..%d)", int(w->m_TwoStates.size()) - 1);
   const bool ok = w->SwitchObjectState(int(n), true, true);
   ConsolePrintf("%s %d: %s", argv[0], int(n),
@@ -159,16 +149,16 @@ void DevSwitch(int argc, char** argv) {
   World* w = Level(argv[0]);
   float n;
   if (!w) return;
-  if (argc != 2 || !Numbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_SwitchLights.size()))
+  if (argc != 2 || !DevNumbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_SwitchLights.size()))
     return ConsolePrintf("Usage: dev_switch N   (0..%d)", int(w->m_SwitchLights.size()) - 1);
   if (gLightManager) gLightManager->ToggleLights(w->m_SwitchLights[std::size_t(n)]);
   ConsolePrintf("%s %d: switched.", argv[0], int(n));
 }
 
-void DevLight(int argc, char** argv) {
+void DevLampGroup(int argc, char** argv) {
   float g;
   if (argc == 1) return;  // a bare dev_light is the actors' light listing
-  if (argc != 3 || !Numbers(argc, argv, 1, &g, 1) || g < 2 || g > 511)
+  if (argc != 3 || !DevNumbers(argc, argv, 1, &g, 1) || g < 2 || g > 511)
     return ConsolePrint("Usage: dev_light GROUP on|off|break   (lamp groups 2..511)");
   if (!Level(argv[0]) || !gLightManager) return;
   LightSource* l = gLightManager->FindByGroup(int(g));
@@ -191,7 +181,7 @@ void DevBreak(int argc, char** argv) {
   if (!w) return;
   float n = 0;
   const bool all = argc == 2 && std::strcmp(argv[1], "all") == 0;
-  if (argc != 2 || (!all && (!Numbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_Fragile.size()))))
+  if (argc != 2 || (!all && (!DevNumbers(argc, argv, 1, &n, 1) || n < 0 || n >= float(w->m_Fragile.size()))))
     return ConsolePrintf("Usage: dev_break N|all   (0..%d)", int(w->m_Fragile.size()) - 1);
   for (std::size_t i = 0; i < w->m_Fragile.size(); ++i)
     if (all || i == std::size_t(n)) w->m_Fragile[i]->HitAll(1.0f);
@@ -208,10 +198,10 @@ void DevFog(int argc, char** argv) {
     gFog->enabled = what == "on";
   } else if (what == "save") {
     if (!gFog->Save()) return ConsolePrintf("%s: INI\\fog.ini could not be written.", argv[0]);
-  } else if ((what == "min" || what == "max") && argc == 3 && Numbers(argc, argv, 2, v, 1)) {
+  } else if ((what == "min" || what == "max") && argc == 3 && DevNumbers(argc, argv, 2, v, 1)) {
     if (!slot) slot = Fog::Sample{};
     (what == "min" ? slot->minRange : slot->maxRange) = int(v[0]);
-  } else if (what == "colour" && argc == 5 && Numbers(argc, argv, 2, v, 3)) {
+  } else if (what == "colour" && argc == 5 && DevNumbers(argc, argv, 2, v, 3)) {
     if (!slot) slot = Fog::Sample{};
     slot->colour = 0xFF000000u | std::uint32_t(int(v[0]) & 255) << 16 | std::uint32_t(int(v[1]) & 255) << 8 |
                    std::uint32_t(int(v[2]) & 255);
@@ -309,7 +299,7 @@ bool EnterLevel(const std::string& name) {
   ScreenManager::Open(ScreenId::MainHud);
   const float* c = kLevelStartCamera;
   SetTacticalCameraView({c[0], c[1], c[2]}, c[3], c[4]);
-  Hooks().UpdateViewMatrix();
+  controller_shell::UpdateViewMatrix();
   RefreshSky();
   LogMessage(4, "Level %s entered with the tactical camera", g_devPath.c_str());
   return true;
@@ -328,11 +318,16 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
     LogMessage(5, "--level %s: %s", g_request.level.c_str(), why.c_str());
     return;
   }
-  if (!EnterLevel(name)) {
+  if (!EnterLevelWithScene(name, g_request.hour, g_request.minute)) {
     LogMessage(5, "The level %s could not be entered", name.c_str());
     return;
   }
-  if (g_request.hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(g_request.hour, g_request.minute, 0);
+  if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
+}
+
+bool EnterLevelWithScene(const std::string& name, int hour, int minute) {
+  if (!EnterLevel(name)) return false;
+  if (hour >= 0 && gTimeManager) gTimeManager->SetTimeOfDay(hour, minute, 0);
   // The level's own scene first (the demo's squad), then what was asked for.
   // The scene is the game's data setting itself up, not the player cheating:
   // its developer commands leave the game unmarked.
@@ -343,7 +338,7 @@ void EnterRequestedLevel(GameApplication& /*app*/) {
     for (int i = 0; ZMonster* a = LiveActor(i); ++i) a->RebuildNameLabel();
   }
   StartLevelQuests();
-  if (!g_request.exec.empty()) RunCommandFile(g_request.exec);
+  return true;
 }
 
 void RegisterLevelDevCommands(Console& console) {
@@ -353,7 +348,7 @@ void RegisterLevelDevCommands(Console& console) {
   console.RegisterCommand(DevCamera, "dev_camera", true);
   console.RegisterCommand(DevDoor, "dev_door", true);
   console.RegisterCommand(DevSwitch, "dev_switch", true);
-  console.RegisterCommand(DevLight, "dev_light", true);
+  console.RegisterCommand(DevLampGroup, "dev_light", true);
   console.RegisterCommand(DevBreak, "dev_break", true);
   console.RegisterCommand(DevFog, "dev_fog", true);
   console.RegisterCommand(DevSpawn, "dev_spawn", true);

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actors/ActorHooks.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/WorldObject.h"
+#include "app/AppControllerHooks.h"
 #include "app/AppGroundHooks.h"
 #include "app/CommandFiles.h"
+#include "app/DevArgs.h"
 #include "app/DevCollision.h"
 #include "app/Hooks.h"
 #include "app/WorldServices.h"
@@ -34,12 +35,6 @@ namespace {
 
 constexpr float kBlastReach = 5.0f;
 
-bool Number(const char* s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s, &end);
-  return end && end != s && !*end && std::isfinite(out);
-}
-
 // The words of a command after its name, with "at x y z" (or any keyword
 // and numbers) taken off the end.
 struct Words {
@@ -48,13 +43,13 @@ struct Words {
     const int size = int(words.size());
     if (size < n + 1 || words[std::size_t(size - n - 1)] != keyword) return false;
     for (int i = 0; i < n; ++i)
-      if (!Number(words[std::size_t(size - n + i)].c_str(), out[i])) return false;
+      if (!DevFiniteNumber(words[std::size_t(size - n + i)].c_str(), out[i])) return false;
     words.resize(std::size_t(size - n - 1));
     return true;
   }
   // A last word that is a number in [lo, hi].
   bool TakeNumber(float& out, float lo, float hi) {
-    if (words.size() < 2 || !Number(words.back().c_str(), out) || out < lo || out > hi) return false;
+    if (words.size() < 2 || !DevFiniteNumber(words.back().c_str(), out) || out < lo || out > hi) return false;
     words.pop_back();
     return true;
   }
@@ -114,8 +109,7 @@ bool Prepare(const char* command, Playground& p) {
 // The point under the cursor, else under the camera, else the given one.
 bool TargetPoint(Vec3& out) {
   Vec3 p;
-  ActorHooks& h = ActorNeighbours();
-  if (!h.PickWorldPoint(&p) && !h.CameraPosition(&p)) return false;
+  if (!PickCursorWorldPoint(&p) && !TacticalCameraPosition(&p)) return false;
   DropPointToGround(p + Vec3(0, 2, 0), out);
   return true;
 }
@@ -188,8 +182,7 @@ void DevToss(int argc, char** argv) {
   if (!Prepare(argv[0], p)) return;
   Vec3 start{from[0], from[1], from[2]}, target{to[0], to[1], to[2]};
   if (!given) {
-    ActorHooks& h = ActorNeighbours();
-    if (!h.CameraPosition(&start) || !h.PickWorldPoint(&target))
+    if (!TacticalCameraPosition(&start) || !PickCursorWorldPoint(&target))
       return ConsolePrintf("%s: no camera view; say where: from x y z to x y z.", argv[0]);
   }
   const Vec3 d = target - start;

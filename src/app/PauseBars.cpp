@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/Colour.h"
 #include "ui/UiRender.h"
 
 namespace {
 
-constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr std::uint32_t kNameColour = 0xFFE6DCB9u;
 constexpr int kRealTimeFont = 10;
 constexpr int kNameFont = 0;
@@ -49,7 +49,7 @@ void DrawPauseRealTime() {
   UiRenderer& r = UiRender();
   const char* text = "Real-Time";
   int right = int(X(800 - kPauseRealTimeRight));
-  r.DrawText2D(right - r.GetTextWidth(text, kRealTimeFont), int(Y(kPauseRealTimeY)), text, kRed, kRealTimeFont);
+  r.DrawText2D(right - r.GetTextWidth(text, kRealTimeFont), int(Y(kPauseRealTimeY)), text, kArgbRed, kRealTimeFont);
 }
 
 float DrawPausePanel(const std::vector<PauseBarLine>& lines) {

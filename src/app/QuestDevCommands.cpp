@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kQuestUsage =
     "Usage: dev_quest [load [BASE]|event NAME|tick COUNTER UNITS|pass|var N [VALUE]|vars|tasks|groups|restart]";
 // The campaign's program, as the game loads it.
 constexpr const char* kGameProgram = "Quests\\QST\\QAll_Demo";
 
-bool ReadInt(const char* text, int& out) {
+bool ReadWholeInt(const char* text, int& out) {
   const char* end = text + std::strlen(text);
   const auto r = std::from_chars(text, end, out);
   return r.ec == std::errc() && r.ptr == end;
@@ -101,7 +101,7 @@ void DevQuest(int argc, char** argv) {
   if (what.empty()) return PrintStatus(q);
   if (what == "groups" && argc == 2) return PrintGroups();
   if (what == "load") {
-    if (argc > 3) return ConsolePrint(kUsage);
+    if (argc > 3) return ConsolePrint(kQuestUsage);
     const std::string base = argc == 3 ? argv[2] : kGameProgram;
     if (!IsGameFolderPath(base)) return ConsolePrintf("dev_quest: %s is not a path inside the game folder.", argv[2]);
     const Snapshot before = Snapshot::Of(q);
@@ -122,7 +122,7 @@ void DevQuest(int argc, char** argv) {
     ConsolePrintf("dev_quest: event %s raised.", QuestInterpreter::QuoteEventName(argv[2]).c_str());
   } else if (what == "tick" && argc == 4) {
     int counter = 0, units = 0;
-    if (!ReadInt(argv[2], counter) || !ReadInt(argv[3], units) || counter < 0 || counter >= kTimerCounters ||
+    if (!ReadWholeInt(argv[2], counter) || !ReadWholeInt(argv[3], units) || counter < 0 || counter >= kTimerCounters ||
         units < 1 || units > 1'000'000)
       return ConsolePrintf("Usage: dev_quest tick COUNTER UNITS   (counters 0..%d, units 1..1000000)",
                            kTimerCounters - 1);
@@ -134,7 +134,7 @@ void DevQuest(int argc, char** argv) {
     ConsolePrintf("dev_quest: rule pass%s.", unwound ? " (ended by an exit)" : "");
   } else if (what == "var" && (argc == 3 || argc == 4)) {
     int id = 0, value = 0;
-    if (!ReadInt(argv[2], id) || id < 0 || id >= q.IntCount() || (argc == 4 && !ReadInt(argv[3], value)))
+    if (!ReadWholeInt(argv[2], id) || id < 0 || id >= q.IntCount() || (argc == 4 && !ReadWholeInt(argv[3], value)))
       return ConsolePrintf("Usage: dev_quest var N [VALUE]   (integer variables 0..%d)", q.IntCount() - 1);
     if (argc == 4) q.IntVariable(id) = value;
     return ConsolePrintf("dev_quest: int %d = %d", id, q.IntVariable(id));
@@ -151,7 +151,7 @@ void DevQuest(int argc, char** argv) {
     q.RestartQuestProgram();
     ConsolePrint("dev_quest: the program starts again; its start-up ran.");
   } else {
-    return ConsolePrint(kUsage);
+    return ConsolePrint(kQuestUsage);
   }
   PrintChanges(q, before);
 }

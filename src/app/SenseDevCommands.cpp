@@ -13,6 +13,8 @@
 #include "Monster/senses/SightTable.h"
 #include "Monster/senses/SpotState.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppControllerHooks.h"
+#include "app/DevArgs.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
 #include "collision/CollisionWorld.h"
@@ -34,25 +36,11 @@ bool g_sight = false;
 std::vector<Vec3> g_path;
 float g_pathLeft = 0;
 
-bool ReadFloat(const char* text, float& out) {
-  char* end = nullptr;
-  out = std::strtof(text, &end);
-  return end && end != text && !*end && std::isfinite(out);
-}
-
-bool NeedsLevel(const char* command) {
+bool NeedsLevelWithCollision(const char* command) {
   if (gApp && gMultiPlayer && CurrentWorld() && CurrentCollisionWorld()) return true;
   ConsolePrintf("%s: no level is loaded (try --level DEMO).", command);
   return false;
 }
-
-ZMonster* Named(const char* command, const char* name) {
-  ZMonster* a = FindMonsterByName(name);
-  if (!a) ConsolePrintf("%s: no actor is named \"%s\".", command, name);
-  return a;
-}
-
-const char* NameOf(const ZMonster* a) { return a && a->Name ? a->Name : "?"; }
 
 void Line(const Vec3& a, const Vec3& b, std::uint32_t c) {
   const LineVertex3D v[2] = {{a.x, a.y, a.z, c}, {b.x, b.y, b.z, c}};
@@ -75,7 +63,7 @@ std::vector<ZMonster*> LivingActors() {
 void DevSight(int argc, char** argv) {
   if (argc == 2 && (argv[1][0] == '0' || argv[1][0] == '1') && !argv[1][1]) {
     g_sight = argv[1][0] == '1';
-    if (g_sight && NeedsLevel(argv[0])) BuildSightTable();
+    if (g_sight && NeedsLevelWithCollision(argv[0])) BuildSightTable();
   } else if (argc != 1) {
     return ConsolePrint("Usage: dev_sight [0|1]");
   }
@@ -84,30 +72,30 @@ void DevSight(int argc, char** argv) {
 
 void DevSpot(int argc, char** argv) {
   if (argc != 2) return ConsolePrint("Usage: dev_spot NAME");
-  if (!NeedsLevel(argv[0])) return;
-  ZMonster* a = Named(argv[0], argv[1]);
+  if (!NeedsLevelWithCollision(argv[0])) return;
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
-  ConsolePrintf("%s: light %.2f, concealment %.2f, stealth %.2f, %d observers.", NameOf(a), double(a->GetLightLevel()),
-                double(a->GetConcealment()), double(a->GetStealth()), a->SpotState.Count());
+  ConsolePrintf("%s: light %.2f, concealment %.2f, stealth %.2f, %d observers.", DevActorName(a),
+                double(a->GetLightLevel()), double(a->GetConcealment()), double(a->GetStealth()), a->SpotState.Count());
   for (const SpottedByEntry* e = a->SpotState.spottedBy; e; e = e->next) {
     if (e->time >= kNotSpotted)
-      ConsolePrintf("  %s: lost (unseen %.1f s)", NameOf(e->observer), double(e->age));
+      ConsolePrintf("  %s: lost (unseen %.1f s)", DevActorName(e->observer), double(e->age));
     else if (e->time <= 0)
-      ConsolePrintf("  %s: spotted", NameOf(e->observer));
+      ConsolePrintf("  %s: spotted", DevActorName(e->observer));
     else
-      ConsolePrintf("  %s: %.1f s to go", NameOf(e->observer), double(e->time));
+      ConsolePrintf("  %s: %.1f s to go", DevActorName(e->observer), double(e->time));
   }
   for (int s = 0; s < ZMonster::kSides; ++s)
-    if (a->SpotterSlots[s]) ConsolePrintf("  side %d's spotter: %s", s, NameOf(a->SpotterSlots[s]));
+    if (a->SpotterSlots[s]) ConsolePrintf("  side %d's spotter: %s", s, DevActorName(a->SpotterSlots[s]));
 }
 
-void DevLight(int argc, char** argv) {
+void DevActorLights(int argc, char** argv) {
   if (argc != 1) return;  // dev_light GROUP ... switches a lamp (the level's command)
-  if (!NeedsLevel(argv[0])) return;
+  if (!NeedsLevelWithCollision(argv[0])) return;
   int shown = 0;
   senses::ForEachActor([&](ZMonster* a) {
     if (a->IsDead()) return;
-    ConsolePrintf("  %-12s side %2d  light %.2f  concealment %.2f", NameOf(a), int(a->SideIndex),
+    ConsolePrintf("  %-12s side %2d  light %.2f  concealment %.2f", DevActorName(a), int(a->SideIndex),
                   double(a->GetLightLevel()), double(a->GetConcealment()));
     ++shown;
   });
@@ -116,11 +104,11 @@ void DevLight(int argc, char** argv) {
 
 void DevActorPath(int argc, char** argv) {
   float x = 0, z = 0, walk = 0;
-  if ((argc != 4 && argc != 5) || !ReadFloat(argv[2], x) || !ReadFloat(argv[3], z) ||
-      (argc == 5 && (!ReadFloat(argv[4], walk) || walk < 0 || walk > 7)))
+  if ((argc != 4 && argc != 5) || !DevFiniteNumber(argv[2], x) || !DevFiniteNumber(argv[3], z) ||
+      (argc == 5 && (!DevFiniteNumber(argv[4], walk) || walk < 0 || walk > 7)))
     return ConsolePrint("Usage: dev_actorpath NAME X Z [WALK 0..7]");
-  if (!NeedsLevel(argv[0])) return;
-  ZMonster* a = Named(argv[0], argv[1]);
+  if (!NeedsLevelWithCollision(argv[0])) return;
+  ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   // The floor of the actor's own storey there (not a roof above it), else the highest.
   const Vec3 above{x, a->m_Position.y + 1.8f, z};
@@ -130,8 +118,8 @@ void DevActorPath(int argc, char** argv) {
   PathRequest request;
   QueuedAction* list = a->BuildPath(dest, int(walk), false, 0, &request);
   if (!list)
-    return ConsolePrintf("%s: no path for %s to (%.1f %.1f %.1f).", argv[0], NameOf(a), double(dest.x), double(dest.y),
-                         double(dest.z));
+    return ConsolePrintf("%s: no path for %s to (%.1f %.1f %.1f).", argv[0], DevActorName(a), double(dest.x),
+                         double(dest.y), double(dest.z));
   g_path.clear();
   g_path.push_back(a->m_Position);
   int count = 0;
@@ -139,7 +127,7 @@ void DevActorPath(int argc, char** argv) {
     ConsolePrint(("  " + DescribePathAction(q)).c_str());
     if (q->WType != akTurn) g_path.push_back(q->Destination);
   }
-  ConsolePrintf("%s: %d actions for %s (nothing walks them yet).", argv[0], count, NameOf(a));
+  ConsolePrintf("%s: %d actions for %s (nothing walks them yet).", argv[0], count, DevActorName(a));
   FreeActionList(&list);
   g_pathLeft = kPathShownFor;
 }
@@ -155,7 +143,7 @@ void QueueSenseDevOverlay(float real) {
   if (!g_sight || !gMultiPlayer || !CurrentCollisionWorld()) return;
   const std::vector<ZMonster*> living = LivingActors();
   Matrix4 view;
-  const bool hasView = gApp && Hooks().GetViewMatrix(&view);
+  const bool hasView = gApp && controller_shell::GetViewMatrix(&view);
   for (ZMonster* a : living) {
     for (ZMonster* b : living) {
       if (a == b) continue;
@@ -196,5 +184,5 @@ void RegisterSenseDevCommands(Console& console) {
   console.RegisterCommand(DevSight, "dev_sight", true);
   console.RegisterCommand(DevSpot, "dev_spot", true);
   console.RegisterCommand(DevActorPath, "dev_actorpath", true);
-  console.RegisterCommand(DevLight, "dev_light", true);
+  console.RegisterCommand(DevActorLights, "dev_light", true);
 }

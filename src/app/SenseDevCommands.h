@@ -3,6 +3,7 @@
 #pragma once
 
 class Console;
+class SenseHooks;
 
 // dev_sight, dev_spot, dev_actorpath, dev_light.
 void RegisterSenseDevCommands(Console& console);
@@ -10,5 +11,3 @@ void RegisterSenseDevCommands(Console& console);
 // it sees the other (a stand-in for the perception tick) and the answers of
 // hostile pairs are drawn; a path from dev_actorpath is drawn for a while.
 void QueueSenseDevOverlay(float real);
-// The senses' view of the running game (installed with the game's hooks).
-void InstallSenseHooks(bool on);

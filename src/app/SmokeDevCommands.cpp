@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "Usage: dev_smoke [SECONDS] [at X Y Z | here] | dev_smoke list";
+constexpr const char* kSmokeUsage = "Usage: dev_smoke [SECONDS] [at X Y Z | here] | dev_smoke list";
 
 void ListClouds() {
   if (SmokeClouds().empty()) return ConsolePrint("dev_smoke: no smoke.");
@@ -29,7 +29,7 @@ void DevSmoke(int argc, char** argv) {
   int i = 1;
   float seconds = 20;
   if (i < argc && DevNumber(argv[i], seconds)) {
-    if (seconds < 0 || seconds > 600) return ConsolePrint(kUsage);
+    if (seconds < 0 || seconds > 600) return ConsolePrint(kSmokeUsage);
     ++i;
   }
   Vec3 point;
@@ -38,10 +38,10 @@ void DevSmoke(int argc, char** argv) {
     // No point: the ground under the cursor, or the view.
     char here[] = "here";
     char* words[] = {argv[0], here};
-    if (!DevPoint(2, words, 1, point, next)) return ConsolePrint(kUsage);
+    if (!DevPoint(2, words, 1, point, next)) return ConsolePrint(kSmokeUsage);
   } else {
     if (std::strcmp(argv[i], "at") == 0) ++i;
-    if (!DevPoint(argc, argv, i, point, next) || next != argc) return ConsolePrint(kUsage);
+    if (!DevPoint(argc, argv, i, point, next) || next != argc) return ConsolePrint(kSmokeUsage);
   }
   EffItem* e = StartSmokeCloud(point, kSmokeTimeScale * seconds, 1, -1);
   if (!e) return ConsolePrint("dev_smoke: no cloud could be made there.");

@@ -33,7 +33,7 @@ void NoteNoVoice() {
   LogMessage(4, "Sound: all %d voices in use; %ld sound(s) refused so far", plat::sound::kMaxVoices, refused);
 }
 
-int ClampVolume(float v) {
+int ClampVolumeToInt(float v) {
   if (!(v >= -10000.0f)) return -10000;  // NaN too
   if (v >= 0.0f) return 0;
   return int(v);
@@ -41,8 +41,8 @@ int ClampVolume(float v) {
 
 }  // namespace
 
-int FxSoundVolume() { return ClampVolume(gConfig.FXSoundVolume); }
-int AmbientSoundVolume() { return ClampVolume(gConfig.AmbientSoundVolume); }
+int FxSoundVolume() { return ClampVolumeToInt(gConfig.FXSoundVolume); }
+int AmbientSoundVolume() { return ClampVolumeToInt(gConfig.AmbientSoundVolume); }
 
 namespace SoundCache {
 

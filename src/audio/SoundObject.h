@@ -43,7 +43,7 @@ void ForEach(void (*visit)(const std::string& path, const plat::sound::WaveBuffe
 int FxSoundVolume();
 int AmbientSoundVolume();
 
-class EffItem;
+struct EffItem;
 class WorldObject;
 
 class SoundObject {

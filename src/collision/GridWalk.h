@@ -3,6 +3,11 @@
 // the corner test deciding between x and z. visit(x, z, last) returns true to stop.
 #pragma once
 
+#include "core/MathTypes.h"
+
+// True when p lies inside the square the grid covers, |x| and |z| below e.
+inline bool InsideGrid(const Vec3& p, float e) { return -e < p.x && p.x < e && -e < p.z && p.z < e; }
+
 template <class Visit>
 void WalkGridCells(int x0, int z0, int x1, int z1, float fromX, float fromZ, float dx, float dz, float cellSize,
                    Visit&& visit) {

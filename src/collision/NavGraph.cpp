@@ -1184,3 +1184,5 @@ void NavGraph::ReversePath(NavNode* goal) {
     goal = prev;
   }
 }
+
+#undef SQ_INLINE

@@ -16,10 +16,6 @@ bool HitListBlocksSweep(const SweepBox& box, const TriCellRef* list) {
   return false;
 }
 
-namespace {
-bool Inside(const Vec3& p, float e) { return -e < p.x && p.x < e && -e < p.z && p.z < e; }
-}  // namespace
-
 bool CollisionWorld::LeafBlocks(const Vec3& from, const Vec3& to) const {
   if (!m_LeafTable) return false;
   int li[4];
@@ -38,7 +34,7 @@ bool CollisionWorld::TestSweptBox(Vec3& from, Vec3& to, const Vec3& boxMin, cons
                                   DoorNode** doors) {
   ClipSegment(from, to);
   // A move that leaves the level cannot be made.
-  if (!Inside(from, m_Extent) || !Inside(to, m_Extent)) return true;
+  if (!InsideGrid(from, m_Extent) || !InsideGrid(to, m_Extent)) return true;
   return TraceSweptBoxGrid(from, to, boxMin, boxMax, blocker, doors);
 }
 
@@ -105,7 +101,7 @@ bool CollisionWorld::TraceSweptBoxGrid(const Vec3& from, const Vec3& to, const V
 CollideTriRef* CollisionWorld::CollectSweptBoxHits(Vec3& from, Vec3& to, const Vec3& boxMin, const Vec3& boxMax,
                                                    ModelDistNode** models) {
   ClipSegment(from, to);
-  if (!Inside(from, m_Extent) || !Inside(to, m_Extent)) return nullptr;
+  if (!InsideGrid(from, m_Extent) || !InsideGrid(to, m_Extent)) return nullptr;
   return CollectSweptBoxGrid(from, to, boxMin, boxMax, models);
 }
 

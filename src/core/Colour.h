@@ -24,6 +24,12 @@ class ColourHsv {
   std::uint32_t ToArgb() const;
 };
 
+// Plain opaque colours as the drawing and log calls take them (0xAARRGGBB).
+inline constexpr std::uint32_t kArgbWhite = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kArgbRed = 0xFFFF0000u;
+inline constexpr std::uint32_t kArgbGreen = 0xFF00FF00u;
+inline constexpr std::uint32_t kArgbYellow = 0xFFFFFF00u;
+
 // The colours the modules share.
 ColourHsv ColourDarkBlue();   // 0, 0, 64
 ColourHsv ColourLightGrey();  // 200, 200, 200

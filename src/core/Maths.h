@@ -9,10 +9,13 @@
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2 * kPi;
+constexpr float kRadiansPerDegree = kPi / 180;
 
 // ---- vectors ----
 // Every coordinate is a number: no NaN, no infinity (outside bytes are checked with it).
 inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// The value, or the fallback where it is NaN or infinite.
+inline float FiniteOr(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
 float SqrtF(float x);
 float Vec3Length(const Vec3& v);
 float Vec3LengthSq(const Vec3& v);

@@ -170,3 +170,5 @@ int SmallBlockPool::LiveCount(int sizeClass) const {
 }
 
 int SmallBlockPool::HeapChunkCount() const { return chunkCount_; }
+
+#undef SQ_POOL_ASAN

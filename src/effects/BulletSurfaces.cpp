@@ -37,8 +37,6 @@ constexpr std::uint32_t kActorsAndObjects = 3, kObjectsOnly = 2;
 constexpr float kReach = 300.0f, kMissDistance = 150.0f;
 constexpr int kWindow = 9;
 
-bool Deciding() { return !IsNetworkClient() && !IsPlayback(); }
-
 Vec3 ArrivalPoint(const ShootData& b) { return b.start + b.direction * (b.speed * b.flightTime); }
 
 const MaterialDesc& Desc(int m) { return gMaterialDescs[m >= 0 && m < kMaterialCount ? m : 0]; }
@@ -171,7 +169,7 @@ Vec3 RicochetDirection(const Vec3& direction, const Vec3& normal, float r, const
 
 bool RicochetBullet(ShootData* b, ArrivalRecord* record) {
   if (!b) return false;
-  const bool deciding = Deciding() || !record;
+  const bool deciding = DecidesOutcomes() || !record;
   bool ricochet;
   const AmmoInfo* ammo = b->bulletItem && b->bulletItem->This ? b->bulletItem->This->Ammo() : nullptr;
   const float probability = ammo ? ammo->AmmoParamA : 0.0f;
@@ -213,7 +211,7 @@ bool RicochetBullet(ShootData* b, ArrivalRecord* record) {
 
 EffItem* ContinueBullet(ShootData* b, ArrivalRecord* record, bool brokenGlass) {
   if (!b) return nullptr;
-  const bool deciding = Deciding() || !record;
+  const bool deciding = DecidesOutcomes() || !record;
   if (!deciding && record->continuingId == -1) return nullptr;
   const int entry = brokenGlass ? kWindow : MaterialOfTriangle(b->targetObject);
   const Vec3 p = ArrivalPoint(*b);

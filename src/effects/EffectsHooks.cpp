@@ -1,5 +1,6 @@
 #include "effects/EffectsHooks.h"
 
+#include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 
 EffectsHooks& GetEffectsHooks() { return HookSlot<EffectsHooks>::Get(); }
@@ -15,3 +16,4 @@ bool IsPlayback() {
 }
 bool IsRecording() { return GetEffectsHooks().RecorderState() == 1; }
 bool IsServerOfRunningMatch() { return Mode() == 3 && gMultiPlayer && gMultiPlayer->m_MatchPhase == 2; }
+bool DecidesOutcomes() { return !IsNetworkClient() && !IsPlayback(); }

@@ -21,8 +21,8 @@
 
 namespace {
 
-bool Refused(const char* why, int type = kMsgExplosion) {
-  LogMessage(4, "Game message %d refused: %s", type, why);
+bool RefuseExplosionMessage(const char* why, GameMessageKind type = GameMessageKind::kExplosion) {
+  LogMessage(4, "Game message %d refused: %s", WireType(type), why);
   return false;
 }
 
@@ -74,23 +74,26 @@ bool ReadExplosionPayload(const std::uint8_t* data, std::size_t size, ExplosionR
   r.seed = c.I32();
   r.firstEffectId = c.I32();
   const int n = c.U8();
-  if (c.Failed() || !c.Has(std::size_t(n) * 6) || c.Left() != std::size_t(n) * 6) return Refused("its size is wrong");
-  if (!InsideLevel(r.position)) return Refused("its centre lies outside the level");
+  if (c.Failed() || !c.Has(std::size_t(n) * 6) || c.Left() != std::size_t(n) * 6)
+    return RefuseExplosionMessage("its size is wrong");
+  if (!InsideLevel(r.position)) return RefuseExplosionMessage("its centre lies outside the level");
   r.hits.resize(std::size_t(n));
   for (auto& h : r.hits) h.fragment = c.U8();
   for (auto& h : r.hits) h.gumid = c.I32();
   for (auto& h : r.hits) h.part = c.U8();
   for (std::size_t i = 0; i < r.hits.size(); ++i) {
-    if (i > 0 && r.hits[i].fragment <= r.hits[i - 1].fragment) return Refused("its hits are out of order");
-    if (r.hits[i].part < 0 || r.hits[i].part >= kBodyPartCount) return Refused("a body part is out of range");
-    if (!FindMonsterByGUMID(r.hits[i].gumid, true)) return Refused("a GUMID names nobody");
+    if (i > 0 && r.hits[i].fragment <= r.hits[i - 1].fragment)
+      return RefuseExplosionMessage("its hits are out of order");
+    if (r.hits[i].part < 0 || r.hits[i].part >= kBodyPartCount)
+      return RefuseExplosionMessage("a body part is out of range");
+    if (!FindMonsterByGUMID(r.hits[i].gumid, true)) return RefuseExplosionMessage("a GUMID names nobody");
   }
   out = std::move(r);
   return true;
 }
 
 bool ReceiveExplosion(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  if (!fromServer) return Refused("it did not come from the server");
+  if (!fromServer) return RefuseExplosionMessage("it did not come from the server");
   ExplosionRecord r;
   if (!ReadExplosionPayload(data, size, r)) return false;
   Explode(r);
@@ -105,7 +108,7 @@ bool RouteExplosion(const GameMessage& m) {
 void SendExplosionMessage(const ExplosionRecord& r) {
   std::vector<std::uint8_t> payload;
   WriteExplosionPayload(r, payload);
-  SendEffectMessage(kMsgExplosion, payload);
+  SendEffectMessage(GameMessageKind::kExplosion, payload);
 }
 
 // ---- the wave's hits ----
@@ -145,25 +148,25 @@ namespace {
 
 // A hit from the server, whole, on a wave still running; refused aloud
 // otherwise.
-bool ReadLiveHit(const std::uint8_t* data, std::size_t size, bool fromServer, int type, BlastHit& h,
+bool ReadLiveHit(const std::uint8_t* data, std::size_t size, bool fromServer, GameMessageKind type, BlastHit& h,
                  ExplosionWave*& wave, float& force) {
-  if (!fromServer) return Refused("it did not come from the server", type);
-  if (!ReadBlastHit(data, size, h)) return Refused("its size is wrong", type);
+  if (!fromServer) return RefuseExplosionMessage("it did not come from the server", type);
+  if (!ReadBlastHit(data, size, h)) return RefuseExplosionMessage("its size is wrong", type);
   wave = LiveWave(h.wave, &force);
-  if (!wave) return Refused("it names no running blast wave", type);
+  if (!wave) return RefuseExplosionMessage("it names no running blast wave", type);
   return true;
 }
 
 }  // namespace
 
 bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgBlastHitActor;
+  const GameMessageKind type = GameMessageKind::kBlastHitActor;
   BlastHit h;
   ExplosionWave* wave = nullptr;
   float force = 0;
   if (!ReadLiveHit(data, size, fromServer, type, h, wave, force)) return false;
   ZMonster* a = FindMonsterByGUMID(h.target, false);
-  if (!a || a->IsDead()) return Refused("it names no living actor", type);
+  if (!a || a->IsDead()) return RefuseExplosionMessage("it names no living actor", type);
   if (a->HasBlastId(wave->ID)) return true;
   a->AddBlastId(wave->ID);
   SeededRandomScope seeded(std::uint32_t(h.seed));
@@ -172,13 +175,13 @@ bool ReceiveBlastHitActor(const std::uint8_t* data, std::size_t size, bool fromS
 }
 
 bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgBlastHitObject;
+  const GameMessageKind type = GameMessageKind::kBlastHitObject;
   BlastHit h;
   ExplosionWave* wave = nullptr;
   float force = 0;
   if (!ReadLiveHit(data, size, fromServer, type, h, wave, force)) return false;
   SceneObject* o = FindSceneObject(h.target);
-  if (!o || o->m_Removed) return Refused("it names no scene object", type);
+  if (!o || o->m_Removed) return RefuseExplosionMessage("it names no scene object", type);
   if (o->HasBlastId(wave->ID)) return true;
   SeededRandomScope seeded(std::uint32_t(h.seed));
   if (o->OnBlast(*wave, force) < 1000000.0f) o->AddBlastId(wave->ID);
@@ -186,13 +189,13 @@ bool ReceiveBlastHitObject(const std::uint8_t* data, std::size_t size, bool from
 }
 
 bool ReceiveLightBroken(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgLightBroken;
-  if (!fromServer) return Refused("it did not come from the server", type);
+  const GameMessageKind type = GameMessageKind::kLightBroken;
+  if (!fromServer) return RefuseExplosionMessage("it did not come from the server", type);
   std::int32_t index = -1;
-  if (!ReadLightBroken(data, size, index)) return Refused("its size is wrong", type);
+  if (!ReadLightBroken(data, size, index)) return RefuseExplosionMessage("its size is wrong", type);
   World* world = CurrentWorld();
   if (!world || !gLightManager || index < 0 || index >= world->m_Lights.Count() || !world->m_Lights.At(index))
-    return Refused("it names no level light", type);
+    return RefuseExplosionMessage("it names no level light", type);
   gLightManager->RemoveLight(world->m_Lights.At(index), true);
   return true;
 }
@@ -233,13 +236,13 @@ bool ReadActorPlace(const std::uint8_t* data, std::size_t size, ActorPlace& out)
 }
 
 bool ReceiveActorPlace(const std::uint8_t* data, std::size_t size, bool fromServer) {
-  const int type = kMsgActorPlace;
-  if (!fromServer) return Refused("it did not come from the server", type);
+  const GameMessageKind type = GameMessageKind::kActorPlace;
+  if (!fromServer) return RefuseExplosionMessage("it did not come from the server", type);
   ActorPlace p;
-  if (!ReadActorPlace(data, size, p)) return Refused("its size is wrong", type);
-  if (!InsideLevel(p.position)) return Refused("the place lies outside the level", type);
+  if (!ReadActorPlace(data, size, p)) return RefuseExplosionMessage("its size is wrong", type);
+  if (!InsideLevel(p.position)) return RefuseExplosionMessage("the place lies outside the level", type);
   ZMonster* a = FindMonsterByGUMID(p.gumid, true);
-  if (!a) return Refused("it names no actor", type);
+  if (!a) return RefuseExplosionMessage("it names no actor", type);
   const Vec3 d = p.position - a->m_Position;
   a->Translate(d, d, d);
   return true;
@@ -258,5 +261,5 @@ void SendActorPlace(const ZMonster* actor) {
   p.angles = actor->m_Angles;
   std::vector<std::uint8_t> payload;
   WriteActorPlace(p, payload);
-  SendEffectMessage(kMsgActorPlace, payload);
+  SendEffectMessage(GameMessageKind::kActorPlace, payload);
 }

@@ -12,6 +12,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -62,8 +63,6 @@ struct RunningWave : ExplosionWave {
   std::vector<const FragileObject*> panes;
 };
 
-bool Decides() { return !IsNetworkClient() && !IsPlayback(); }
-
 GrenadeState* StateOf(WorldObject* o) {
   GroundItem* g = AsGroundItem(o);
   return g && g->m_Item ? g->m_Item->Grenade : nullptr;
@@ -75,15 +74,6 @@ Item* ItemOf(WorldObject* o) {
 }
 
 float Between(float a, float b) { return a + (b - a) * RandomFloat(); }
-
-template <class F>
-void ForEachActor(F&& f) {
-  if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (auto* a = it.As<ZMonster>()) f(a);
-}
 
 template <class F>
 void ForEachObject(SafeList* list, F&& f) {
@@ -98,7 +88,7 @@ void ForEachObject(SafeList* list, F&& f) {
 // keeps pointing at the spent item. Answers the holder (null: nobody).
 ZMonster* TakeFromHolder(Item* item) {
   ZMonster* holder = nullptr;
-  ForEachActor([&](ZMonster* a) {
+  senses::ForEachActor([&](ZMonster* a) {
     if (a->ItemUse == item) a->ItemUse = nullptr;
     if (auto* use = static_cast<PendingUse*>(a->m_PendingUse); use && use->item == item) use->item = nullptr;
     if (holder) return;
@@ -180,7 +170,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   GrenadeState& g = *item->Grenade;
   ExplosiveFigures f;
   if (!FiguresOf(item->This, f) || f.type < 0) return;
-  if (GetEffectsHooks().IsMainSelectedPlanning()) {
+  if (IsMainSelectedPlanning(MainSelected())) {
     g.Armed = true;
     return;
   }
@@ -191,7 +181,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   object->SetCallback(1, &ExplosiveContactCallback, 0);
   if (g.Armed && (g.ActivateTimer || g.ExplosionTimer || g.Explodable)) return;
   g.Owner = owner;
-  if (Decides()) {
+  if (DecidesOutcomes()) {
     float delay = 0;
     if (f.fuseMin > 0) {
       delay = Between(f.fuseMin, std::max(f.fuseMin, f.fuseMax));
@@ -220,7 +210,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
 }
 
 bool ExplosiveContactCallback(WorldObject* explosive) {
-  if (!Decides()) return true;
+  if (!DecidesOutcomes()) return true;
   Item* item = ItemOf(explosive);
   GrenadeState* g = StateOf(explosive);
   ExplosiveFigures f;
@@ -285,11 +275,12 @@ void WarnOfExplosive(void* explosive) {
   ItemHooks& h = GetItemHooks();
   bool seen = false;
   for (SafeListIter it(side->m_Members); it.Next() && !seen;)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && h.ActorSeesObject(a, o)) seen = true;
+    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->CanSeePoint(o->m_Centre, true, nullptr)) seen = true;
   if (!seen) return;
   const Vec3 at = o->m_Position;
-  for (SafeListIter it(side->m_Members); it.Next();)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
+  senses::ForEachSideActor(side, [&](ZMonster* a) {
+    if (!a->IsDead()) h.SendGrenadeEvent(a, 3, &at);
+  });
   // Once is enough: the timer ends itself (the manager frees it after its walk).
   auto* timer = static_cast<EffItem*>(g->CheckVisTimer);
   g->CheckVisTimer = nullptr;
@@ -303,7 +294,7 @@ void InstallExplosiveTimers() {
 }
 
 void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
-  ForEachActor([&](ZMonster* a) {
+  senses::ForEachActor([&](ZMonster* a) {
     for (QueuedAction* q = a->Actions; q; q = q->next) {
       if (q->WType != akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
@@ -318,7 +309,7 @@ void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
 // ---- the explosion ----
 
 void DetonateExplosive(WorldObject* explosive) {
-  if (!explosive || !Decides()) return;
+  if (!explosive || !DecidesOutcomes()) return;
   ExplosionRecord r;
   r.objectId = explosive->m_Id;
   r.position = explosive->m_Position;
@@ -393,7 +384,7 @@ int ExplosionBlast(ExplosionRecord& r, WorldObject* explosive, const ItemDef* de
     n = 0;
   }
   CollisionWorld* w = CurrentCollisionWorld();
-  const bool decides = Decides();
+  const bool decides = DecidesOutcomes();
   std::size_t nextHit = 0;
   int id = r.firstEffectId;
   const bool networked = IsNetworkSession() || IsRecording() || IsPlayback();
@@ -515,7 +506,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
     // Peers repeat each hit with the seed drawn here (not when time passes
     // on the map: nobody else runs that).
     const bool tell = !settle && (IsNetworkSession() || IsRecording());
-    auto told = [&](int type, std::int32_t target) {
+    auto told = [&](GameMessageKind type, std::int32_t target) {
       BlastHit h;
       h.target = target;
       h.wave = w.ID;
@@ -525,7 +516,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       SendEffectMessage(type, payload);
       return h.seed;
     };
-    ForEachActor([&](ZMonster* a) {
+    senses::ForEachActor([&](ZMonster* a) {
       if (a->IsDead() || a->HasBlastId(w.ID) || !inShell(a->m_Position)) return;
       if (!a->HasClearLineFrom(w.Center)) return;
       a->AddBlastId(w.ID);
@@ -536,7 +527,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       // His exact place goes first: the peers push him from where he stands.
       SendActorPlace(a);
       a->SetSyncInterval(kBlastSyncSeconds);
-      SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitActor, a->GUMID)));
+      SeededRandomScope seeded(std::uint32_t(told(GameMessageKind::kBlastHitActor, a->GUMID)));
       a->OnBlast(w, f.waveForce);
     });
     // A blast may destroy some.
@@ -545,7 +536,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
       if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Centre) || !o->HasClearLineFrom(w.Center)) continue;
       float result = 0;
       if (tell) {
-        SeededRandomScope seeded(std::uint32_t(told(kMsgBlastHitObject, o->m_Id)));
+        SeededRandomScope seeded(std::uint32_t(told(GameMessageKind::kBlastHitObject, o->m_Id)));
         result = o->OnBlast(w, f.waveForce);
       } else {
         result = o->OnBlast(w, f.waveForce);
@@ -562,7 +553,7 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
         if (tell) {
           std::vector<std::uint8_t> payload;
           WriteLightBroken(i, payload);
-          SendEffectMessage(kMsgLightBroken, payload);
+          SendEffectMessage(GameMessageKind::kLightBroken, payload);
         }
         gLightManager->RemoveLight(light, true);
       }
@@ -596,11 +587,11 @@ bool StepExplosionWave(void* p, float dt) {
   w->LastRadius = w->Radius;
   w->Radius += dt * kWaveSpeed;
   ExplosiveFigures f;
-  if (!FiguresOf(w->Weapon, f)) return !Decides();
+  if (!FiguresOf(w->Weapon, f)) return !DecidesOutcomes();
   float from = 0, to = 0;
   const bool goesOn = WaveShell(w->LastRadius, w->Radius, f.waveDistance, &from, &to);
-  if (from <= to) BlastShell(*w, f, from, to, Decides(), false);
-  return goesOn || !Decides();
+  if (from <= to) BlastShell(*w, f, from, to, DecidesOutcomes(), false);
+  return goesOn || !DecidesOutcomes();
 }
 
 void ApplyWaveEverywhere(void* p) {
@@ -608,13 +599,13 @@ void ApplyWaveEverywhere(void* p) {
   ExplosiveFigures f;
   if (!w || !FiguresOf(w->Weapon, f)) return;
   // Only what the wave would still have reached, not the whole map.
-  BlastShell(*w, f, std::min(w->Radius, f.waveDistance), f.waveDistance, Decides(), true);
+  BlastShell(*w, f, std::min(w->Radius, f.waveDistance), f.waveDistance, DecidesOutcomes(), true);
   w->LastRadius = w->Radius = f.waveDistance;
 }
 
 void FreeExplosionWave(void* p, int) {
   auto* w = static_cast<RunningWave*>(p);
-  ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
+  senses::ForEachActor([&](ZMonster* a) { a->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().objects, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   ForEachObject(LevelLists().ground, [&](WorldObject* o) { o->RemoveBlastId(w->ID); });
   for (SceneObject* o : SceneObjects()) o->RemoveBlastId(w->ID);

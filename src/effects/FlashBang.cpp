@@ -30,7 +30,7 @@ struct FlashLight {
   float timeLeft = kFlashTime, totalTime = kFlashTime;
 };
 
-void ReleaseLight(FlashLight& f) {
+void ReleaseFlashLight(FlashLight& f) {
   if (f.light && gLightManager) gLightManager->RemoveDynamicLight(f.light.get());
   f.light.reset();
 }
@@ -38,7 +38,7 @@ void ReleaseLight(FlashLight& f) {
 bool StepFlashLight(void* p, float dt) {
   auto* f = static_cast<FlashLight*>(p);
   if (!(f->timeLeft > 0)) {
-    ReleaseLight(*f);
+    ReleaseFlashLight(*f);
     return false;
   }
   f->timeLeft -= dt;
@@ -58,7 +58,7 @@ bool StepFlashLight(void* p, float dt) {
 
 void FreeFlashLight(void* p, int) {
   auto* f = static_cast<FlashLight*>(p);
-  ReleaseLight(*f);
+  ReleaseFlashLight(*f);
   delete f;
 }
 

@@ -13,6 +13,7 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
 #include "effects/TripWires.h"
@@ -116,8 +117,14 @@ bool StepPlaced(void* p, float dt) {
   const MineInfo* def = d->item->This ? d->item->This->Mine() : nullptr;
   if (!state || !def) return false;
   UpdatePlacedExplosive(*state, *def, d->object, dt);
-  DrawMarker(*d, *state, *def);
   return true;
+}
+
+void DrawPlacedMarker(void* p) {
+  const auto* d = static_cast<const PlacedDriver*>(p);
+  const MineData* state = d->item ? d->item->Mine() : nullptr;
+  const MineInfo* def = d->item && d->item->This ? d->item->This->Mine() : nullptr;
+  if (state && def) DrawMarker(*d, *state, *def);
 }
 
 void FreePlaced(void* p, int) {
@@ -161,6 +168,7 @@ WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, b
     e->pausable = true;
     e->realTime = false;
     e->onStep = &StepPlaced;
+    e->onDraw = &DrawPlacedMarker;
     e->onFree = &FreePlaced;
     e->LinkInto(0);
     Drivers().push_back(d);
@@ -198,7 +206,7 @@ void UpdatePlacedExplosive(MineData& s, const MineInfo&, WorldObject* object, fl
     if (s.ActivationTimeLeft >= 1 && object) {
       char label[24];
       std::snprintf(label, sizeof label, "%d s", int(s.ActivationTimeLeft));
-      ActorNeighbours().ShowDamageDigits(label, object->m_Position + Vec3(0, 0.5f, 0), kGreen);
+      ShowDamageDigits(label, object->m_Position + Vec3(0, 0.5f, 0), kGreen);
     }
   }
 }

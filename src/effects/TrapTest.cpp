@@ -43,9 +43,6 @@ bool SegmentFree(Vec3 from, Vec3 to) {
   return !w || !w->TestSegment(from, to, kSightFlags, kSightClasses, hit);
 }
 
-// Only the machine that decides explosions sets one off.
-bool Decides() { return !IsNetworkClient() && !IsPlayback(); }
-
 bool Within(const Vec3& a, const Vec3& b, float r) {
   return std::fabs(a.x - b.x) <= r && std::fabs(a.y - b.y) <= r && std::fabs(a.z - b.z) <= r;
 }
@@ -92,7 +89,7 @@ void CheckTrap(WorldObject* trap, float dt) {
   Item* item = g ? g->m_Item : nullptr;
   const MineInfo* def = item && item->This ? item->This->Mine() : nullptr;
   MineData* s = item ? item->Mine() : nullptr;
-  if (!def || !s || !Decides()) return;
+  if (!def || !s || !DecidesOutcomes()) return;
   const float radius = std::isfinite(def->ArmRadius) ? def->ArmRadius : 0.0f;
   std::vector<NearWire>& near = NearLists()[s];
   if (def->Type == mkString && WireCrossed(near, *s, radius)) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -107,7 +106,7 @@ float NoticeTime(const MineData& s, const MineInfo& def, ZMonster* actor) {
     in.opticLight = scope.shadowImpact;
   }
   in.light = LightLevelAt(s.Pos);
-  in.lit = GetActionHooks().GetLightSource(actor, false, true) != nullptr;
+  in.lit = actor->GetNightVision(false, true) != nullptr;
   in.distance = Vec3Distance(actor->m_Position, s.Pos);
   in.angle = YawDifference(actor->m_Angles, actor->m_Position, s.Pos);
   in.explosiveKind = def.Type;

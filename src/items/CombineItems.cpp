@@ -15,8 +15,6 @@ namespace {
 constexpr float kCleaningSeconds = 3.0f;
 constexpr float kTripWireSeconds = 10.0f;
 
-bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == ScreenId::Trade; }
-
 int CalibreOf(const Item* i) {
   if (const ClipInfo* c = i->ClipInfoOf()) return c->Calibre;
   if (const AmmoInfo* a = i->AmmoInfoOf()) return a->Calibre;

@@ -7,6 +7,7 @@
 
 #include "core/LocalStrings.h"
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "items/ItemFileReader.h"
 #include "items/ItemHooks.h"
@@ -17,8 +18,6 @@
 #include "render/Texture.h"
 
 namespace {
-
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 const char* const kPointNames[kModelPointCount] = {"FLASH", "LAUNCHER", "OPTIC",    "LASER", "BAYONET",
                                                    "BIPOD", "TL",       "LASER_TL", "BUCK"};
@@ -394,9 +393,9 @@ int ItemDefTable::ReadRotations(TextReader& r) {
     bool ok = true;
     const std::string name = in.Name("name", 1024, ok);
     Vec3 angles;
-    if (in.Optional("X")) angles.x = in.Float() * kDegreesToRadians;
-    if (in.Optional("Y")) angles.y = in.Float() * kDegreesToRadians;
-    if (in.Optional("Z")) angles.z = in.Float() * kDegreesToRadians;
+    if (in.Optional("X")) angles.x = in.Float() * kRadiansPerDegree;
+    if (in.Optional("Y")) angles.y = in.Float() * kRadiansPerDegree;
+    if (in.Optional("Z")) angles.z = in.Float() * kRadiansPerDegree;
     if (ItemDef* d = Find(name))
       d->GroundRotation = angles;
     else

@@ -158,3 +158,6 @@ class ItemHooks : public HookTable {
 ItemHooks& GetItemHooks();
 // Replaces the hooks (null restores the defaults). The caller keeps ownership.
 void SetItemHooks(ItemHooks* hooks);
+
+// The trade screen is open.
+inline bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == ScreenId::Trade; }

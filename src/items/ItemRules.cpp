@@ -14,8 +14,6 @@
 
 namespace {
 
-bool OnTradeScreen() { return GetItemHooks().CurrentScreen() == ScreenId::Trade; }
-
 bool IsLauncherAddon(const Item* a) {
   const AddonInfo* info = a ? a->AddonInfoOf() : nullptr;
   return info && info->Place == apILauncher;

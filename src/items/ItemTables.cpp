@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "items/InventoryNames.h"
 #include "items/ItemFileReader.h"
 
 namespace {
-
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 // The order of the ATT blocks of a weapon entry; the eighth is its magazines.
 constexpr int kAttBlockPlaces[] = {apLaser, apLight, apScope, apBipod, apSilencer, apILauncher, apBayonet};
@@ -268,8 +267,8 @@ int ItemTables::ReadAmmo(TextReader& r) {
     if (in.Optional("SHOTGUN")) {
       const int pellets = in.Int();
       a->Pellets = pellets < 0 ? 0 : pellets > 255 ? 255 : pellets;
-      a->Spread1 = in.Float() * kDegreesToRadians;
-      a->Spread2 = in.Float() * kDegreesToRadians;
+      a->Spread1 = in.Float() * kRadiansPerDegree;
+      a->Spread2 = in.Float() * kRadiansPerDegree;
     }
     if (in.Optional("GRENADE")) a->Grenade = std::make_unique<GrenadeInfo>();
     if (!ok) {
@@ -560,7 +559,7 @@ int ItemTables::ReadMines(TextReader& r) {
     m->ArmRadius = in.Float();
     if (in.Optional("MaxStringLength")) m->MaxStringLength = in.Float();
     in.Key("BurstAngle");
-    m->BurstAngle = in.Float() * kDegreesToRadians;
+    m->BurstAngle = in.Float() * kRadiansPerDegree;
     in.Key("ShiversCount");
     m->ShiversCount = in.Int();
     in.Key("ShiversMass");

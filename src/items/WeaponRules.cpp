@@ -15,7 +15,6 @@ namespace {
 
 constexpr float kMinChance = 0.04f;
 
-float Finite(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
 float Ratio(float a, float b) { return b > 0 ? a / b : 1.0f; }
 float Skill(const ShooterFacts& a, int skill) { return float(a.Skill(skill)); }
 
@@ -141,14 +140,14 @@ float Falloff(float x, float k, float lo, float hi, float s0, float s1) {
   const float span = A(s0) - A(s1);
   // A flat curve would divide by nothing: fall off in a straight line.
   if (!(std::fabs(span) > 1e-7f)) return 1 - (1 - kMinChance) * t;
-  return Finite((A(s0 + t * (s1 - s0)) - A(s1)) * (1 - kMinChance) / span + kMinChance, kMinChance);
+  return FiniteOr((A(s0 + t * (s1 - s0)) - A(s1)) * (1 - kMinChance) / span + kMinChance, kMinChance);
 }
 
 float Bell(float x, float c, float w, float below) {
   const float q = w != 0 ? (x - c) / w : 0;
   float b = 1 - std::exp(-4 * q * q);
   if (x < c) b *= below;
-  return Finite(b);
+  return FiniteOr(b);
 }
 
 float ScaledBell(float x, float add, float mul, float c, float w, float below) {
@@ -173,7 +172,7 @@ float PoseSteadiness(int pose, bool bipod) {
 void PoseAdjust(const ShooterFacts& actor, float weight, int pose, float& value, float x) {
   const float k = pose == 0 ? 0.15f : pose == 1 ? 0.7f : pose == 2 ? 1.0f : 0.0f;
   if (k == 0) return;
-  const float f = Finite(actor.SkillFactor(int(weight)), 1);
+  const float f = FiniteOr(actor.SkillFactor(int(weight)), 1);
   value *= x * (f - 1) * k + 1;
 }
 
@@ -183,7 +182,7 @@ float Fitness(const ShooterFacts& actor) {
   if (actor.Crippled(kCrippledLeftArm)) f -= 0.05f;
   if (actor.Crippled(kCrippledRightArm)) f -= 0.2f;
   if (actor.Crippled(kCrippledHead)) f -= 0.15f;
-  return Finite(f);
+  return FiniteOr(f);
 }
 
 float WeaponFalloff(const WeaponInfo& w, float distance) {
@@ -199,8 +198,8 @@ float WeaponFalloff(const WeaponInfo& w, float distance) {
 float ComputeHitChance(const ShooterFacts& actor, Item* item, int K, const ShooterFacts* target, float D, float light,
                        float& aimTime) {
   aimTime = 0;
-  light = std::clamp(Finite(light), 0.0f, 1.0f);
-  D = std::max(Finite(D), 0.0f);
+  light = std::clamp(FiniteOr(light), 0.0f, 1.0f);
+  D = std::max(FiniteOr(D), 0.0f);
   const bool given = item != nullptr;
   if (!given) {
     item = actor.HandsItem();
@@ -217,14 +216,14 @@ float ComputeHitChance(const ShooterFacts& actor, Item* item, int K, const Shoot
     }
   }
   if (!item->This || !item->This->Info) return 0;
-  const float L = std::clamp(target ? Finite(target->LightLevel()) : light, 0.0f, 1.0f);
+  const float L = std::clamp(target ? FiniteOr(target->LightLevel()) : light, 0.0f, 1.0f);
   const float W = item->GetWeight();
   const float WF = WeightFactor(W);
   const int pose = actor.Pose();
   float Pst = PoseSteadiness(pose, false);
   if (K != 1 && actor.CanDeployBipod()) Pst = 1.0f;
   const float Pst2 = Pst * Pst;
-  const float Fam = std::clamp(Finite(actor.Familiarity(item->This)), 0.0f, 1.0f);
+  const float Fam = std::clamp(FiniteOr(actor.Familiarity(item->This)), 0.0f, 1.0f);
   const float EXP = Skill(actor, kSkillEXP), SHT = Skill(actor, kSkillSHT), SNP = Skill(actor, kSkillSNP);
   const float GFT = Skill(actor, kSkillGFT), HWP = Skill(actor, kSkillHWP), THR = Skill(actor, kSkillTHR);
   float c = 0, a = 0, v = 1, m = 1, P = kNoAimTime;
@@ -324,10 +323,10 @@ float ComputeHitChance(const ShooterFacts& actor, Item* item, int K, const Shoot
   LightPenalty(actor, c, m);
   P = a;
 done:
-  const float steady = Finite(actor.Steadiness(), 1);
+  const float steady = FiniteOr(actor.Steadiness(), 1);
   if (steady < 1) P *= (1 - steady) * 2 + 1;
-  aimTime = Finite(P, kNoAimTime);
-  return std::clamp(Finite(c), 0.0f, 1.0f);
+  aimTime = FiniteOr(P, kNoAimTime);
+  return std::clamp(FiniteOr(c), 0.0f, 1.0f);
 }
 
 float GetHitChance(const ShooterFacts& actor, Item* item, int aimKind, const ShooterFacts* target, float distance,
@@ -337,10 +336,10 @@ float GetHitChance(const ShooterFacts& actor, Item* item, int aimKind, const Sho
   if (used && used->Family() == ifWeapon) {
     const WeaponInfo* w = used->WeaponInfoOf();
     if (!w) return 0;
-    const float f = WeaponFalloff(*w, std::max(Finite(distance), 0.0f));
+    const float f = WeaponFalloff(*w, std::max(FiniteOr(distance), 0.0f));
     c *= f * f;
   }
-  return std::clamp(Finite(c), 0.0f, 1.0f);
+  return std::clamp(FiniteOr(c), 0.0f, 1.0f);
 }
 
 float GetHitChanceIdle(const ShooterFacts& actor, Item* item, int aimKind, const ShooterFacts* target, float distance,
@@ -353,12 +352,12 @@ float GetRangeFactor(const ShooterFacts& actor, Item* item, float distance) {
   if (!item) item = actor.HandsItem();
   const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
   if (!w) return 0;
-  const float f = WeaponFalloff(*w, std::max(Finite(distance), 0.0f));
+  const float f = WeaponFalloff(*w, std::max(FiniteOr(distance), 0.0f));
   return f * f;
 }
 
 void AdjustHitChance(float& c, const ShooterFacts& target, int part, int pose, const ShooterFacts& shooter) {
-  c = Finite(c);
+  c = FiniteOr(c);
   if (c >= 1) {
     c = 1;
     return;
@@ -393,7 +392,7 @@ void AdjustHitChance(float& c, const ShooterFacts& target, int part, int pose, c
     else if (s > 25)
       c *= (400 - s) * 0.0025333334f + 0.05f;
   }
-  c = std::min(Finite(c), 0.99f);
+  c = std::min(FiniteOr(c), 0.99f);
 }
 
 float ThrowHitChance(const ShooterFacts& thrower, int kind, float x, float light) {
@@ -403,7 +402,7 @@ float ThrowHitChance(const ShooterFacts& thrower, int kind, float x, float light
   const float e = x > 0 ? std::min(1.0f, std::pow(reach / x, 1.2f)) : 1.0f;
   float g = kind >= 0 && kind < 8 ? kKind[kind] : 1.0f;
   if (s > 60) g *= s / 60;
-  return std::clamp(Finite(e * g * (0.3f * std::clamp(Finite(light), 0.0f, 1.0f) + 0.7f)), 0.0f, 1.0f);
+  return std::clamp(FiniteOr(e * g * (0.3f * std::clamp(FiniteOr(light), 0.0f, 1.0f) + 0.7f)), 0.0f, 1.0f);
 }
 
 float ActorThrowHitChance(const ShooterFacts& thrower, const ShooterFacts& target, int kind) {
@@ -413,7 +412,7 @@ float ActorThrowHitChance(const ShooterFacts& thrower, const ShooterFacts& targe
 // ---- Shot direction ----
 
 void ScatterShotDirection(Point2& offset, float chance, float distance, bool upOnly) {
-  chance = Finite(chance);
+  chance = FiniteOr(chance);
   float f = 1;
   if (chance >= 0.75f) {
     f = (1 - chance) * 4;
@@ -428,8 +427,8 @@ void ScatterShotDirection(Point2& offset, float chance, float distance, bool upO
   const float term = distance <= 15 ? 0.4f * distance + 1 : 7.0f;
   float x = 0, y = 0;
   GetItemHooks().DeviationDraw(0.5f * f, 0.8f * f, chance, term, &x, &y);
-  offset.x = Finite(x);
-  offset.y = upOnly ? std::fabs(Finite(y)) : Finite(y);
+  offset.x = FiniteOr(x);
+  offset.y = upOnly ? std::fabs(FiniteOr(y)) : FiniteOr(y);
 }
 
 float BurstSpreadStep(int shootingSkill) { return float(shootingSkill + 50) * 0.00066666666f; }
@@ -477,7 +476,7 @@ float GetWeaponReadyTime(const ShooterFacts& actor, Item* item, int K) {
   if (!w) return 0;
   if (K == 5) return 11111.0f;
   const float b = 1 - GetBalance(item, !actor.CountedSide());
-  const float c = 1 - std::clamp(Finite(actor.Familiarity(item->This)), 0.0f, 1.0f);
+  const float c = 1 - std::clamp(FiniteOr(actor.Familiarity(item->This)), 0.0f, 1.0f);
   const float W = item->GetWeight();
   const float T = w->PrepareTime;
   float p, d, f, e;
@@ -485,7 +484,7 @@ float GetWeaponReadyTime(const ShooterFacts& actor, Item* item, int K) {
     case 1:
       p = 0.5f;
       PoseAdjust(actor, W, actor.Pose(), p, 1);
-      return Finite((c + 0.5f * b + 1.3f) * T + p - 0.5f);
+      return FiniteOr((c + 0.5f * b + 1.3f) * T + p - 0.5f);
     case 2:
       d = 0.7f, f = 0.8f * (b + 1) + 0.5f * c, e = 0.7f;
       break;
@@ -500,7 +499,7 @@ float GetWeaponReadyTime(const ShooterFacts& actor, Item* item, int K) {
   }
   p = d;
   PoseAdjust(actor, W, actor.Pose(), p, 1);
-  return Finite((f + 1) * T + p - e);
+  return FiniteOr((f + 1) * T + p - e);
 }
 
 float GetPostureFactor(const WeaponInfo& weapon, const ShooterFacts& actor) {
@@ -510,7 +509,7 @@ float GetPostureFactor(const WeaponInfo& weapon, const ShooterFacts& actor) {
   // Heavier weapons steady the burst less: 1.0 up to 1000, falling to 0.5 at 10000.
   const float weight = w <= 1000 ? 1.0f : w >= 10000 ? 0.5f : 1.0f - (w - 1000) * 0.000055555556f;
   const float stamina = (1 - Ratio(actor.PH(), actor.InitPH())) * 1.2f + 0.8f;
-  return Finite(posture * weight * stamina, 1);
+  return FiniteOr(posture * weight * stamina, 1);
 }
 
 float GetFireTimeFactor(const ShooterFacts& actor, float time, int n) {
@@ -523,7 +522,7 @@ float GetFireTimeFactor(const ShooterFacts& actor, float time, int n) {
   else
     n = std::min(n, 5);
   const float base = std::max((2 - b) * 0.5f, 0.0f);
-  return Finite(time * std::pow(base, float(n) * 0.5f));
+  return FiniteOr(time * std::pow(base, float(n) * 0.5f));
 }
 
 float WeaponClassCurve(int weaponClass, float w) {
@@ -549,9 +548,9 @@ float GetBalance(Item* weapon, bool withLoad) {
   WeaponData* d = weapon ? weapon->Weapon() : nullptr;
   if (!info || !d) return 0.5f;
   float B = info->Balance;
-  if (!withLoad) return std::clamp(Finite(B), 0.0f, 1.0f);
+  if (!withLoad) return std::clamp(FiniteOr(B), 0.0f, 1.0f);
   const float W = float(info->Weight);
-  if (!(W > 0)) return std::clamp(Finite(B), 0.0f, 1.0f);
+  if (!(W > 0)) return std::clamp(FiniteOr(B), 0.0f, 1.0f);
   if (!(d->BalanceCache > 0)) {
     // The standard magazine, full, weighed once.
     for (const std::string& plug : info->StdPlug) {
@@ -606,7 +605,7 @@ float GetBalance(Item* weapon, bool withLoad) {
         break;
     }
   }
-  return std::clamp(Finite(B, 0.5f), 0.0f, 1.0f);
+  return std::clamp(FiniteOr(B, 0.5f), 0.0f, 1.0f);
 }
 
 // ---- Information window ----
@@ -640,13 +639,13 @@ void GetWeaponRanges(const ShooterFacts& actor, Item* item, int K, float table[k
     if (weakest) {
       const float v = std::max(0.0f, w->SpeedModifier * weakest->MuzzleSpeed - float(d) * weakest->SpeedLoss);
       const float e = 0.5f * weakest->BulletMass * 0.001f * v * v * 0.6f * weakest->DamageFactors[0] * 0.25f;
-      if (d == 50) nearEnergy = Finite(e);
+      if (d == 50) nearEnergy = FiniteOr(e);
     }
     if (strongest) {
       const float v = std::max(0.0f, w->SpeedModifier * strongest->MuzzleSpeed - float(d) * strongest->SpeedLoss);
       const float e = 0.5f * strongest->BulletMass * 0.001f * v * v * float(strongest->Pellets) *
                       strongest->DamageFactors[0] * 0.25f;
-      maxEnergy = std::max(maxEnergy, Finite(e));
+      maxEnergy = std::max(maxEnergy, FiniteOr(e));
     }
   }
   rangeValue = int(sum * 0.005f);

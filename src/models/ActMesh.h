@@ -17,6 +17,9 @@ class Device;
 class PackArchive;
 class Texture;
 
+// The largest texture side of an actor's texture size sets (0 full size).
+inline constexpr int kActorTextureSizeLimits[3] = {-1, 128, 32};
+
 struct ActMeshLevel {
   plat::d3d::Mesh* mesh = nullptr;      // drawable (skinned parts: updated by skinning)
   plat::d3d::SkinMesh* skin = nullptr;  // skinned parts: the bind-pose mesh and its weights

@@ -30,7 +30,6 @@ const ActMeshLevel& ActMesh::Level(int level) const {
 namespace {
 
 const char* const kVariantSuffixes[3] = {"_armour.tga", "_razgr.tga", "_razgr2.tga"};
-constexpr int kSizeLimits[3] = {-1, 128, 32};
 
 bool EndsWithBody(const std::string& name) {
   if (name.size() < 9) return false;
@@ -194,7 +193,7 @@ Texture* ActorModel::MaterialTexture(int i, int set) const {
   if (i < 0 || i >= MaterialCount() || set < 0 || set > 2 || textureNames_[std::size_t(i)].empty()) return nullptr;
   if (!textureTried_[set][std::size_t(i)]) {
     textureTried_[set][std::size_t(i)] = 1;
-    Texture* t = LoadTexture(textureNames_[std::size_t(i)], {}, false, kSizeLimits[set]);
+    Texture* t = LoadTexture(textureNames_[std::size_t(i)], {}, false, kActorTextureSizeLimits[set]);
     textures_[set][std::size_t(i)] = t && !t->LoadFailed() ? t : nullptr;
   }
   return textures_[set][std::size_t(i)];
@@ -203,7 +202,7 @@ Texture* ActorModel::MaterialTexture(int i, int set) const {
 Texture* ActorModel::SkinVariantTexture(int v, int set) const {
   if (v < 0 || v > 2 || set < 0 || set > 2 || !variantAvailable_[v]) return nullptr;
   if (!variants_[v][set]) {
-    Texture* t = LoadTexture(variantNames_[v], {}, false, kSizeLimits[set]);
+    Texture* t = LoadTexture(variantNames_[v], {}, false, kActorTextureSizeLimits[set]);
     if (!t || t->LoadFailed()) {
       variantAvailable_[v] = false;
       return nullptr;

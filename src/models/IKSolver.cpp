@@ -280,7 +280,7 @@ double Evaluate(DenseMatrix& gradient, int type, int count, const IKJoint* joint
   return ErrorOf(type, target, e);
 }
 
-double Dot(const DenseMatrix& a, const DenseMatrix& b) {
+double ColumnDot(const DenseMatrix& a, const DenseMatrix& b) {
   double s = 0;
   for (int i = 0; i < a.Rows() && i < b.Rows(); ++i) s += a.At(i, 0) * b.At(i, 0);
   return s;
@@ -321,7 +321,7 @@ struct Search {
   // Along s from x0 (error f0, gradient g0). Answers the accepted step
   // measured from x0, kNoDescent or kNoStep; y gets g(accepted) - g0.
   double LineSearch(const DenseMatrix& x0, const DenseMatrix& s, double f0, const DenseMatrix& g0, DenseMatrix& y) {
-    const double slope0 = Dot(g0, s);
+    const double slope0 = ColumnDot(g0, s);
     if (std::fabs(slope0) < kFlatSlope || slope0 > 0 || !std::isfinite(slope0)) return kNoDescent;
     double alpha = step0;
     double best = kNoStep;
@@ -332,7 +332,7 @@ struct Search {
       DenseMatrix x = xBase.Add(s.Scale(alpha));
       IKSetAngles(count, joints, x);
       double f = Eval(g);
-      double slopeA = Dot(g, s);
+      double slopeA = ColumnDot(g, s);
       if (!std::isfinite(f) || !std::isfinite(slopeA)) {
         alpha *= 0.5;
         continue;
@@ -434,9 +434,9 @@ IKSolveStats IKSolve(IKFrame& effector, int count, IKJoint* joints, int type, co
       continue;
     }
     DenseMatrix dx = s.Scale(alpha);
-    double dxy = Dot(dx, y);
+    double dxy = ColumnDot(dx, y);
     DenseMatrix hy = DenseMatrix::Multiply(h, y);
-    double yhy = Dot(y, hy);
+    double yhy = ColumnDot(y, hy);
     if (!std::isfinite(dxy) || std::fabs(dxy) < 1e-300 || !std::isfinite(yhy)) continue;
     DenseMatrix dxT = DenseMatrix::Transpose(dx), hyT = DenseMatrix::Transpose(hy);
     if (yhy > dxy) {

@@ -18,6 +18,7 @@
 SQ_POOLED(MStage)
 SQ_POOLED(MotionLadder)
 SQ_POOLED(MDItem)
+#undef SQ_POOLED
 
 // ---- MStage ----
 
@@ -480,12 +481,6 @@ void MotionData::Save(TextWriter& out, const AnimationNamer& name) const {
   }
 }
 
-namespace {
-
-float Finite(float v, float otherwise) { return std::isfinite(v) ? v : otherwise; }
-
-}  // namespace
-
 void MotionData::Load(TextReader& in, const AnimationResolver& resolve) {
   Clear();
   in.SkipKeyword("MotionData");
@@ -494,8 +489,8 @@ void MotionData::Load(TextReader& in, const AnimationResolver& resolve) {
   while (in.IsKeyword("MDItem", true)) {
     int key = in.ReadInt();
     bool fadingIn = in.ReadBool();
-    float weight = std::clamp(Finite(in.ReadFloat(), 0), 0.0f, 1.0f);
-    float speed = Finite(in.ReadFloat(), 2.0f);
+    float weight = std::clamp(FiniteOr(in.ReadFloat(), 0), 0.0f, 1.0f);
+    float speed = FiniteOr(in.ReadFloat(), 2.0f);
     in.SkipKeyword("MotionLadder");
     auto* ladder = new MotionLadder;
     std::vector<bool> kept;  // per saved stage
@@ -505,14 +500,14 @@ void MotionData::Load(TextReader& in, const AnimationResolver& resolve) {
       std::string name = in.ReadQuoted();
       bool blend = in.ReadBool();
       int mode = in.ReadInt();
-      float weightS = Finite(in.ReadFloat(), 1);
+      float weightS = FiniteOr(in.ReadFloat(), 1);
       int bone = in.ReadInt();
       int direction = in.ReadInt();
-      float start = Finite(in.ReadFloat(), 0);
-      float end = Finite(in.ReadFloat(), 0);
-      float speedS = Finite(in.ReadFloat(), 1);
+      float start = FiniteOr(in.ReadFloat(), 0);
+      float end = FiniteOr(in.ReadFloat(), 0);
+      float speedS = FiniteOr(in.ReadFloat(), 1);
       int loop = in.ReadInt();
-      float current = Finite(in.ReadFloat(), start);
+      float current = FiniteOr(in.ReadFloat(), start);
       int touched = in.IsKeyword("Touched", true) ? in.ReadInt() : 0;
       Animation* anim = resolve ? resolve(name) : nullptr;
       if (!anim) {

@@ -97,10 +97,6 @@ bool PackSink::Output(const std::uint8_t* bytes, std::size_t count) {
 
 namespace {
 
-constexpr int kMaxCodeLength = 16;
-constexpr int kLitLenCodes = 510;  // 256 literals, match lengths 3..256
-constexpr int kCodeLenCodes = 19;
-constexpr int kPositionCodes = 17;
 constexpr std::size_t kInputChunk = 64 * 1024;
 constexpr std::size_t kFileWindow = kPackWindowSize + 128 * 1024;
 
@@ -179,24 +175,24 @@ class HuffmanTable {
   // decodes), so a lookup can never fall off the table.
   bool Build(const std::uint8_t* lengths, int n, std::string& error) {
     single_ = -1;
-    std::uint16_t count[kMaxCodeLength + 1] = {};
+    std::uint16_t count[kPackMaxCodeLength + 1] = {};
     for (int s = 0; s < n; ++s) {
-      if (lengths[s] > kMaxCodeLength) {
+      if (lengths[s] > kPackMaxCodeLength) {
         error = "code length above 16";
         return false;
       }
       ++count[lengths[s]];
     }
     std::uint32_t space = 0;
-    for (int l = 1; l <= kMaxCodeLength; ++l) space += std::uint32_t(count[l]) << (kMaxCodeLength - l);
-    if (space != (1u << kMaxCodeLength)) {
-      error = space > (1u << kMaxCodeLength) ? "over-subscribed Huffman code" : "incomplete Huffman code";
+    for (int l = 1; l <= kPackMaxCodeLength; ++l) space += std::uint32_t(count[l]) << (kPackMaxCodeLength - l);
+    if (space != (1u << kPackMaxCodeLength)) {
+      error = space > (1u << kPackMaxCodeLength) ? "over-subscribed Huffman code" : "incomplete Huffman code";
       return false;
     }
-    std::uint32_t next[kMaxCodeLength + 2] = {};
+    std::uint32_t next[kPackMaxCodeLength + 2] = {};
     std::uint32_t code = 0;
     int index = 0;
-    for (int l = 1; l <= kMaxCodeLength; ++l) {
+    for (int l = 1; l <= kPackMaxCodeLength; ++l) {
       next[l] = first_[l] = code;
       count_[l] = count[l];
       firstIndex_[l] = std::uint16_t(index);
@@ -204,7 +200,7 @@ class HuffmanTable {
       code = (code + count[l]) << 1;
     }
     std::fill(table_.begin(), table_.end(), 0);
-    std::uint16_t fill[kMaxCodeLength + 1] = {};
+    std::uint16_t fill[kPackMaxCodeLength + 1] = {};
     for (int s = 0; s < n; ++s) {
       int l = lengths[s];
       if (!l) continue;
@@ -221,14 +217,14 @@ class HuffmanTable {
 
   int Decode(BitReader& br) const {
     if (single_ >= 0) return single_;
-    std::uint32_t v = br.Peek(kMaxCodeLength);
-    std::uint16_t e = table_[v >> (kMaxCodeLength - bits_)];
+    std::uint32_t v = br.Peek(kPackMaxCodeLength);
+    std::uint16_t e = table_[v >> (kPackMaxCodeLength - bits_)];
     if (e >> 10) {
       br.Skip(e >> 10);
       return e & 1023;
     }
-    for (int l = bits_ + 1; l <= kMaxCodeLength; ++l) {
-      std::uint32_t c = v >> (kMaxCodeLength - l);
+    for (int l = bits_ + 1; l <= kPackMaxCodeLength; ++l) {
+      std::uint32_t c = v >> (kPackMaxCodeLength - l);
       if (c - first_[l] < count_[l]) {
         br.Skip(l);
         return sorted_[firstIndex_[l] + (c - first_[l])];
@@ -241,10 +237,10 @@ class HuffmanTable {
   int bits_;
   int single_ = -1;
   std::vector<std::uint16_t> table_;  // symbol | length << 10; 0 = longer code
-  std::uint32_t first_[kMaxCodeLength + 1] = {};
-  std::uint32_t count_[kMaxCodeLength + 1] = {};
-  std::uint16_t firstIndex_[kMaxCodeLength + 1] = {};
-  std::uint16_t sorted_[kLitLenCodes] = {};
+  std::uint32_t first_[kPackMaxCodeLength + 1] = {};
+  std::uint32_t count_[kPackMaxCodeLength + 1] = {};
+  std::uint16_t firstIndex_[kPackMaxCodeLength + 1] = {};
+  std::uint16_t sorted_[kPackLitLenCodes] = {};
 };
 
 }  // namespace
@@ -327,7 +323,7 @@ struct PackDecoder::Impl {
   // Code-length and position code lengths: a count, then 3-bit lengths with
   // 7 extended by a run of 1 bits; `special` marks where a 2-bit zero run follows.
   bool ReadShortLengths(HuffmanTable& t, int symbols, int countBits, int special) {
-    std::uint8_t lengths[kCodeLenCodes] = {};
+    std::uint8_t lengths[kPackCodeLenCodes] = {};
     int n = int(bits.Get(countBits));
     if (n == 0) {
       int c = int(bits.Get(countBits));
@@ -341,7 +337,7 @@ struct PackDecoder::Impl {
       int c = int(bits.Get(3));
       if (c == 7) {
         while (bits.Get(1)) {
-          if (++c > kMaxCodeLength) return Fail("code length above 16");
+          if (++c > kPackMaxCodeLength) return Fail("code length above 16");
         }
       }
       lengths[i++] = std::uint8_t(c);
@@ -354,15 +350,15 @@ struct PackDecoder::Impl {
   }
 
   bool ReadLitLenLengths(HuffmanTable& t, const HuffmanTable& lengthCode) {
-    std::uint8_t lengths[kLitLenCodes] = {};
+    std::uint8_t lengths[kPackLitLenCodes] = {};
     int n = int(bits.Get(9));
     if (n == 0) {
       int c = int(bits.Get(9));
-      if (c >= kLitLenCodes) return Fail("single code out of range");
+      if (c >= kPackLitLenCodes) return Fail("single code out of range");
       t.SetSingle(c);
       return true;
     }
-    if (n > kLitLenCodes) return Fail("code count out of range");
+    if (n > kPackLitLenCodes) return Fail("code count out of range");
     int i = 0;
     while (i < n) {
       int c = lengthCode.Decode(bits);
@@ -375,7 +371,7 @@ struct PackDecoder::Impl {
         lengths[i++] = std::uint8_t(c - 2);
       }
     }
-    return t.Build(lengths, kLitLenCodes, d.error_) || Fail("bad code");
+    return t.Build(lengths, kPackLitLenCodes, d.error_) || Fail("bad code");
   }
 };
 
@@ -441,8 +437,8 @@ bool PackDecoder::DecodeHuffman() {
   while (s.produced < s.total) {
     if (blockLeft == 0) {
       blockLeft = std::uint16_t(s.bits.Get(16));  // 0 wraps to 65,536 codes
-      if (!s.ReadShortLengths(lengthCode, kCodeLenCodes, 5, 3) || !s.ReadLitLenLengths(litLen, lengthCode) ||
-          !s.ReadShortLengths(position, kPositionCodes, 5, -1))
+      if (!s.ReadShortLengths(lengthCode, kPackCodeLenCodes, 5, 3) || !s.ReadLitLenLengths(litLen, lengthCode) ||
+          !s.ReadShortLengths(position, kPackPositionCodes, 5, -1))
         return false;
     }
     --blockLeft;

@@ -15,6 +15,11 @@ inline constexpr int kPackWindowSize = 26624;
 inline constexpr std::int64_t kPackMaxEntrySize = 256LL << 20;  // packed or unpacked bytes of one entry
 inline constexpr int kPackMaxMatch = 256;
 inline constexpr int kPackEntryFlagText = 1;
+// The Huffman code alphabets of methods 1..3 (the decoder's and the encoder's).
+inline constexpr int kPackMaxCodeLength = 16;
+inline constexpr int kPackLitLenCodes = 510;  // 256 literals, match lengths 3..256
+inline constexpr int kPackCodeLenCodes = 19;
+inline constexpr int kPackPositionCodes = 17;
 
 // Where packed bytes come from: a memory block, or a range of an open file
 // read with pread (the file position is not touched, so readers of one

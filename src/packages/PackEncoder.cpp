@@ -9,10 +9,6 @@
 
 namespace {
 
-constexpr int kMaxCodeLength = 16;
-constexpr int kLitLenCodes = 510;
-constexpr int kCodeLenCodes = 19;
-constexpr int kPositionCodes = 17;
 constexpr std::size_t kBlockTokens = 32768;
 
 // Method 4 distances reach 512 * 15 + 8191 = 15,871, so a match looks at most
@@ -174,18 +170,18 @@ void BuildLengths(const std::uint32_t* freq, int n, std::uint8_t* lengths) {
       maxDepth = std::max(maxDepth, depth[leaf]);
       ++leaf;
     }
-    if (maxDepth <= kMaxCodeLength) return;
+    if (maxDepth <= kPackMaxCodeLength) return;
     for (auto& x : f)
       if (x) x = std::max<std::uint32_t>(1, x >> 1);
   }
 }
 
 void CanonicalCodes(const std::uint8_t* lengths, int n, std::uint16_t* codes) {
-  std::uint32_t count[kMaxCodeLength + 1] = {}, next[kMaxCodeLength + 1] = {};
+  std::uint32_t count[kPackMaxCodeLength + 1] = {}, next[kPackMaxCodeLength + 1] = {};
   for (int s = 0; s < n; ++s) ++count[lengths[s]];
   count[0] = 0;
   std::uint32_t code = 0;
-  for (int l = 1; l <= kMaxCodeLength; ++l) {
+  for (int l = 1; l <= kPackMaxCodeLength; ++l) {
     next[l] = code;
     code = (code + count[l]) << 1;
   }
@@ -254,7 +250,7 @@ void WalkLitLenLengths(const std::uint8_t* lengths, int n, F&& item) {
 int PositionCode(std::uint32_t distance) { return distance ? std::bit_width(distance) : 0; }
 
 void WriteHuffmanBlock(BitWriter& w, const std::vector<Token>& tokens) {
-  std::uint32_t cFreq[kLitLenCodes] = {}, pFreq[kPositionCodes] = {};
+  std::uint32_t cFreq[kPackLitLenCodes] = {}, pFreq[kPackPositionCodes] = {};
   for (const Token& t : tokens) {
     if (t.length == 0) {
       ++cFreq[t.literal];
@@ -265,27 +261,27 @@ void WriteHuffmanBlock(BitWriter& w, const std::vector<Token>& tokens) {
   }
   w.Put(16, std::uint32_t(tokens.size()));
 
-  std::uint8_t cLen[kLitLenCodes] = {};
-  std::uint16_t cCode[kLitLenCodes] = {};
+  std::uint8_t cLen[kPackLitLenCodes] = {};
+  std::uint16_t cCode[kPackLitLenCodes] = {};
   int cOnly = 0;
-  bool cSingle = Distinct(cFreq, kLitLenCodes, &cOnly) < 2;
+  bool cSingle = Distinct(cFreq, kPackLitLenCodes, &cOnly) < 2;
   if (!cSingle) {
-    BuildLengths(cFreq, kLitLenCodes, cLen);
-    CanonicalCodes(cLen, kLitLenCodes, cCode);
-    int n = kLitLenCodes;
+    BuildLengths(cFreq, kPackLitLenCodes, cLen);
+    CanonicalCodes(cLen, kPackLitLenCodes, cCode);
+    int n = kPackLitLenCodes;
     while (n > 0 && cLen[n - 1] == 0) --n;
-    std::uint32_t tFreq[kCodeLenCodes] = {};
+    std::uint32_t tFreq[kPackCodeLenCodes] = {};
     WalkLitLenLengths(cLen, n, [&](int sym, int, std::uint32_t) { ++tFreq[sym]; });
-    std::uint8_t tLen[kCodeLenCodes] = {};
-    std::uint16_t tCode[kCodeLenCodes] = {};
+    std::uint8_t tLen[kPackCodeLenCodes] = {};
+    std::uint16_t tCode[kPackCodeLenCodes] = {};
     int tOnly = 0;
-    if (Distinct(tFreq, kCodeLenCodes, &tOnly) < 2) {
+    if (Distinct(tFreq, kPackCodeLenCodes, &tOnly) < 2) {
       w.Put(5, 0);
       w.Put(5, std::uint32_t(tOnly));
     } else {
-      BuildLengths(tFreq, kCodeLenCodes, tLen);
-      CanonicalCodes(tLen, kCodeLenCodes, tCode);
-      WriteShortLengths(w, tLen, kCodeLenCodes, 5, 3);
+      BuildLengths(tFreq, kPackCodeLenCodes, tLen);
+      CanonicalCodes(tLen, kPackCodeLenCodes, tCode);
+      WriteShortLengths(w, tLen, kPackCodeLenCodes, 5, 3);
     }
     w.Put(9, std::uint32_t(n));
     WalkLitLenLengths(cLen, n, [&](int sym, int extraBits, std::uint32_t extra) {
@@ -299,16 +295,16 @@ void WriteHuffmanBlock(BitWriter& w, const std::vector<Token>& tokens) {
     w.Put(9, std::uint32_t(cOnly));
   }
 
-  std::uint8_t pLen[kPositionCodes] = {};
-  std::uint16_t pCode[kPositionCodes] = {};
+  std::uint8_t pLen[kPackPositionCodes] = {};
+  std::uint16_t pCode[kPackPositionCodes] = {};
   int pOnly = 0;
-  if (Distinct(pFreq, kPositionCodes, &pOnly) < 2) {
+  if (Distinct(pFreq, kPackPositionCodes, &pOnly) < 2) {
     w.Put(5, 0);
     w.Put(5, std::uint32_t(pOnly));
   } else {
-    BuildLengths(pFreq, kPositionCodes, pLen);
-    CanonicalCodes(pLen, kPositionCodes, pCode);
-    WriteShortLengths(w, pLen, kPositionCodes, 5, -1);
+    BuildLengths(pFreq, kPackPositionCodes, pLen);
+    CanonicalCodes(pLen, kPackPositionCodes, pCode);
+    WriteShortLengths(w, pLen, kPackPositionCodes, 5, -1);
   }
 
   for (const Token& t : tokens) {

@@ -31,6 +31,8 @@ struct IdCodeEntry {
   bool recorded;
 };
 inline constexpr bool kRecorded = true, kNotRecorded = false;
+// The game function of codes that do nothing here.
+inline void IgnoreCall(const UserFuncCall&) {}
 inline void RegisterIdCodes(std::span<const IdCodeEntry> table) {
   for (const IdCodeEntry& e : table) GameScriptHost::Register(e.id, e.handler, e.recorded);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SightTable.h"
@@ -45,7 +44,7 @@ bool ReadTeamFile(const std::string& file, QuestGroup* group, std::vector<ZMonst
 void ShowNewActors(const std::vector<ZMonster*>& actors) {
   for (ZMonster* a : actors) {
     a->SetVisible(true);
-    GetActionHooks().ForcePose(a, a->CurrentPose, a->m_CurWalkType);
+    a->ForcePose(a->CurrentPose, a->m_CurWalkType);
     a->StandIdle();
   }
   if (!actors.empty()) BuildSightTable();

@@ -14,7 +14,7 @@
 namespace {
 
 std::vector<std::unique_ptr<QuestGroup>> g_groups;  // newest first
-int g_nextId = 0;
+int g_nextGroupId = 0;
 
 // A saved group holds at most this many members and a save this many groups:
 // a damaged count never makes the reader allocate without bound.
@@ -56,8 +56,8 @@ bool QuestGroup::HasMember(int gumid) const {
 
 QuestGroup* NewQuestGroup() {
   auto g = std::make_unique<QuestGroup>();
-  g->id = g_nextId;
-  if (g_nextId < kMaxId) ++g_nextId;
+  g->id = g_nextGroupId;
+  if (g_nextGroupId < kMaxId) ++g_nextGroupId;
   g_groups.insert(g_groups.begin(), std::move(g));
   return g_groups.front().get();
 }
@@ -80,12 +80,12 @@ QuestGroup* FindGroupOfActor(int gumid) {
 
 void FreeQuestGroups() {
   g_groups.clear();
-  g_nextId = 0;
+  g_nextGroupId = 0;
 }
 
 const std::vector<std::unique_ptr<QuestGroup>>& QuestGroups() { return g_groups; }
 
-int NextQuestGroupId() { return g_nextId; }
+int NextQuestGroupId() { return g_nextGroupId; }
 
 void OnActorRemovedFromQuestGroups(int gumid) {
   std::string event;
@@ -114,7 +114,7 @@ void SaveQuestGroups(TextWriter& w) {
     w.WriteInt(g->CurrentState);
   }
   w.WriteKey("NextQGUID");
-  w.WriteInt(g_nextId);
+  w.WriteInt(g_nextGroupId);
 }
 
 bool LoadQuestGroups(TextReader& r) {
@@ -156,9 +156,9 @@ bool LoadQuestGroups(TextReader& r) {
     read.push_back(std::move(g));
   }
   g_groups = std::move(read);
-  if (r.IsKeyword("NextQGUID", true)) g_nextId = std::max(0, r.ReadInt());
+  if (r.IsKeyword("NextQGUID", true)) g_nextGroupId = std::max(0, r.ReadInt());
   // Ids handed out later never repeat a loaded one.
   for (const auto& g : g_groups)
-    if (g->id >= g_nextId) g_nextId = g->id < kMaxId ? g->id + 1 : kMaxId;
+    if (g->id >= g_nextGroupId) g_nextGroupId = g->id < kMaxId ? g->id + 1 : kMaxId;
   return int(g_groups.size()) == count;
 }

@@ -63,14 +63,9 @@ namespace {
 void RelationToLocalSide(ZMonster* actor, int relation) {
   GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr;
   if (!actor || !local) return;
-  std::vector<int> members;
-  for (SafeListIter it(local->m_Members); it.Next();)
-    if (ZMonster* m = AsActor(it.As<WorldObject>())) members.push_back(m->GUMID);
-  for (int m : members) SetActorPairRelation(actor->GUMID, m, relation);
+  for (ZMonster* m : senses::SideActors(local)) SetActorPairRelation(actor->GUMID, m->GUMID, relation);
   RecomputeRelations();
 }
-
-void Nothing(const UserFuncCall&) {}
 
 // 69, 70
 void MakeHostile(const UserFuncCall& c) { RelationToLocalSide(CharacterOrActor(c.Str(0)), 1); }
@@ -174,7 +169,7 @@ void AddLogLine(const UserFuncCall& c) {
 
 void RegisterQuestIdCodes() {
   static constexpr IdCodeEntry kTable[] = {
-      {65, Nothing, kNotRecorded},
+      {65, IgnoreCall, kNotRecorded},
       {69, MakeHostile, kRecorded},
       {70, SetRelationToPlayer, kRecorded},
       {71, MakeGroupHostile, kRecorded},

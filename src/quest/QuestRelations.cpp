@@ -8,6 +8,7 @@
 
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -27,13 +28,7 @@ void SetAttitudeByte(ZMonster* a, int questSide, std::uint8_t r) {
   if (a->Attitudes && IsQuestSideId(questSide)) a->Attitudes[questSide - kFirstQuestSideId] = r;
 }
 
-std::vector<ZMonster*> MembersOf(GameSide* s) {
-  std::vector<ZMonster*> out;
-  if (!s) return out;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* m = AsActor(it.As<WorldObject>())) out.push_back(m);
-  return out;
-}
+std::vector<ZMonster*> ActorsOfSide(GameSide* s) { return senses::SideActors(s); }
 
 // 0 and 2 count as equal: only hostility must agree.
 bool SameHostility(std::uint8_t a, std::uint8_t b) { return (a == 1) == (b == 1); }
@@ -81,7 +76,7 @@ namespace {
 // stance towards the local side matches the actor's (else the last one).
 int NearestSide(MultiPlayerManager* mp, ZMonster* actor) {
   const int local = mp->LocalSideIndex();
-  const std::vector<ZMonster*> player = MembersOf(local >= 0 ? mp->Side(local) : nullptr);
+  const std::vector<ZMonster*> player = ActorsOfSide(local >= 0 ? mp->Side(local) : nullptr);
   int fallback = -1;
   for (int s = 0; s < mp->SideCount(); ++s) {
     if (s == local || !mp->Side(s)) continue;
@@ -101,7 +96,7 @@ void RecomputeRelations() {
   // 1. Who sees whom, by GUMID.
   std::vector<std::pair<int, int>> spotters;
   for (int s = 0; s < mp->SideCount(); ++s)
-    for (ZMonster* m : MembersOf(mp->Side(s)))
+    for (ZMonster* m : ActorsOfSide(mp->Side(s)))
       for (ZMonster* spotter : m->SpotterSlots)
         if (spotter) spotters.emplace_back(m->GUMID, spotter->GUMID);
   // 2. The dead keep the side of a living actor of their side.
@@ -110,7 +105,7 @@ void RecomputeRelations() {
     for (SafeListIter it(*list); it.Next();)
       if (ZMonster* d = AsActor(it.As<WorldObject>())) {
         GameSide* side = d->SideIndex < mp->SideCount() ? mp->Side(d->SideIndex) : nullptr;
-        const std::vector<ZMonster*> members = MembersOf(side);
+        const std::vector<ZMonster*> members = ActorsOfSide(side);
         dead.emplace_back(d, members.empty() ? -1 : members.front()->GUMID);
       }
   // 3. Every side but the local player's is emptied into buckets by SideType.
@@ -118,7 +113,7 @@ void RecomputeRelations() {
   std::vector<ZMonster*> buckets[3];
   for (int s = 0; s < mp->SideCount(); ++s) {
     if (s == local) continue;
-    for (ZMonster* m : MembersOf(mp->Side(s))) {
+    for (ZMonster* m : ActorsOfSide(mp->Side(s))) {
       mp->RemoveMember(s, m);
       // Other kinds than 2 and 3 are placed as computer-controlled actors.
       const int kind = m->SideType == 2 || m->SideType == 3 ? m->SideType : 1;
@@ -143,7 +138,7 @@ void RecomputeRelations() {
     for (int s = 0; s < mp->SideCount() && joined < 0; ++s) {
       if (s == mp->LocalSideIndex()) continue;
       bool fits = true;
-      for (ZMonster* member : MembersOf(mp->Side(s))) {
+      for (ZMonster* member : ActorsOfSide(mp->Side(s))) {
         const auto row = rowOf.find(member);
         if (row == rowOf.end()) continue;
         if (std::memcmp(rows.data() + row->second * n, mine, n) != 0) {
@@ -153,7 +148,7 @@ void RecomputeRelations() {
       }
       for (int i = 0; fits && i < mp->SideCount(); ++i) {
         const std::uint8_t j = mp->Attitude(s, i);
-        for (ZMonster* m : MembersOf(mp->Side(i))) {
+        for (ZMonster* m : ActorsOfSide(mp->Side(i))) {
           const auto row = rowOf.find(m);
           const std::uint8_t r = row != rowOf.end() ? mine[row->second] : Relation(actor, m);
           if (!SameHostility(r, j)) {
@@ -175,7 +170,7 @@ void RecomputeRelations() {
       mp->Side(joined)->m_Kind = actor->SideType;
       mp->SetAttitude(joined, joined, 0);
       for (int b = 0; b < joined; ++b) {
-        const std::vector<ZMonster*> members = MembersOf(mp->Side(b));
+        const std::vector<ZMonster*> members = ActorsOfSide(mp->Side(b));
         if (members.empty()) continue;
         const std::uint8_t r = Relation(actor, members.front());
         mp->SetAttitude(joined, b, r);
@@ -205,7 +200,7 @@ void RecomputeRelations() {
   }
   // 8. Spotter slots follow the spotters' new sides.
   for (int s = 0; s < mp->SideCount(); ++s)
-    for (ZMonster* m : MembersOf(mp->Side(s)))
+    for (ZMonster* m : ActorsOfSide(mp->Side(s)))
       for (ZMonster*& slot : m->SpotterSlots) slot = nullptr;
   for (auto& [actorId, spotterId] : spotters) {
     ZMonster* a = FindMonsterByGUMID(actorId, true);

@@ -8,6 +8,7 @@
 #include "core/Options.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "render/DeviceUtil.h"
 #include "render/RenderContext.h"
 #include "render/Texture.h"
 
@@ -95,12 +96,7 @@ std::uint32_t gPixel[4] = {};
 
 int gUsage = -1;
 
-void ShowMessage(const char* text, const char* caption) {
-  if (gRender.messageBox)
-    gRender.messageBox(text, caption);
-  else
-    LogMessage(5, "%s %s", caption, text);
-}
+void ShowMessage(const char* text, const char* caption) { GetRenderHooks().ShowMessageBox(text, caption); }
 
 void SetVec(std::uint32_t reg, float x, float y, float z, float w) {
   const float v[4] = {x, y, z, w};
@@ -138,11 +134,6 @@ void RecordMetal(d3d::Device* dev, std::uint32_t* token) {
   dev->EndStateBlock(token);
 }
 
-void DeleteBlock(std::uint32_t& token) {
-  if (token && gRender.device) gRender.device->DeleteStateBlock(token);
-  token = 0;
-}
-
 // Normals pointing away from the centre, for glass that has none.
 void PrepareRadialNormals(MaterialMesh* mesh) {
   if (mesh->HasNormals()) return;
@@ -175,7 +166,7 @@ void DrawGlassHighlight(MaterialMesh* mesh, d3d::Texture* lightmap) {
       return;
     }
   }
-  if (gRender.updateViewMatrix) gRender.updateViewMatrix();
+  GetRenderHooks().UpdateViewMatrix();
   Matrix4 t;
   MatrixTranspose(t, gRender.view);
   dev->SetVertexShaderConstant(0, t.m, 4);

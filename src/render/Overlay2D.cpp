@@ -24,7 +24,7 @@ constexpr std::uint32_t kLineFvf = d3d::D3DFVF_XYZRHW | d3d::D3DFVF_DIFFUSE;
 std::uint32_t gSpriteBlock = 0;
 // The states that sprites and texts change, saved before the overlay and
 // put back after it (and around callbacks).
-std::uint32_t gSavedBlock = 0;
+std::uint32_t gOverlaySavedBlock = 0;
 std::vector<SpriteVertex> gScratch;
 
 void RecordSaved(d3d::Device* dev) {
@@ -37,7 +37,7 @@ void RecordSaved(d3d::Device* dev) {
   dev->SetTextureStageState(0, d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_SELECTARG1);
   dev->SetTextureStageState(0, d3d::D3DTSS_MAGFILTER, d3d::D3DTEXF_LINEAR);
   dev->SetTextureStageState(0, d3d::D3DTSS_MINFILTER, d3d::D3DTEXF_LINEAR);
-  dev->EndStateBlock(&gSavedBlock);
+  dev->EndStateBlock(&gOverlaySavedBlock);
 }
 
 }  // namespace
@@ -156,15 +156,15 @@ void Overlay2D::Flush() {
     const Kind kind = next == rIdx ? kSprites : next == tIdx ? kText : kCallbacks;
     if (dev && kind != last) {
       if (last == kNone || last == kCallbacks) {
-        if (kind != kCallbacks && gSavedBlock) dev->CaptureStateBlock(gSavedBlock);
+        if (kind != kCallbacks && gOverlaySavedBlock) dev->CaptureStateBlock(gOverlaySavedBlock);
       }
       if (kind == kSprites) {
         if (gSpriteBlock) dev->ApplyStateBlock(gSpriteBlock);
         dev->SetVertexShader(kSpriteFvf);
       } else if (kind == kText) {
         TextureFont::ApplyTextStates();
-      } else if (last != kNone && gSavedBlock) {
-        dev->ApplyStateBlock(gSavedBlock);  // callbacks run under the states from before the overlay
+      } else if (last != kNone && gOverlaySavedBlock) {
+        dev->ApplyStateBlock(gOverlaySavedBlock);  // callbacks run under the states from before the overlay
       }
     }
     last = kind;
@@ -189,7 +189,7 @@ void Overlay2D::Flush() {
       c.function(c.a, c.b);
     }
   }
-  if (dev && (last == kSprites || last == kText) && gSavedBlock) dev->ApplyStateBlock(gSavedBlock);
+  if (dev && (last == kSprites || last == kText) && gOverlaySavedBlock) dev->ApplyStateBlock(gOverlaySavedBlock);
   Clear();
 }
 
@@ -352,9 +352,9 @@ void CreateSpriteStateBlock() {
 void ReleaseSpriteStateBlock() {
   if (gRender.device) {
     if (gSpriteBlock) gRender.device->DeleteStateBlock(gSpriteBlock);
-    if (gSavedBlock) gRender.device->DeleteStateBlock(gSavedBlock);
+    if (gOverlaySavedBlock) gRender.device->DeleteStateBlock(gOverlaySavedBlock);
   }
-  gSpriteBlock = gSavedBlock = 0;
+  gSpriteBlock = gOverlaySavedBlock = 0;
   gOverlay.ClearRuns();
 }
 

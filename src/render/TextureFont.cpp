@@ -25,7 +25,7 @@ constexpr std::uint32_t kTextFvf = d3d::D3DFVF_XYZRHW | d3d::D3DFVF_DIFFUSE | d3
 
 std::unique_ptr<TextureFont> gFonts[kFontCount];
 d3d::VertexBuffer* gBuffer = nullptr;
-std::uint32_t gSavedBlock = 0, gTextBlock = 0;
+std::uint32_t gTextSavedBlock = 0, gTextBlock = 0;
 
 void RecordTextStates(d3d::Device* dev, std::uint32_t* token) {
   dev->BeginStateBlock();
@@ -138,7 +138,7 @@ bool TextureFont::RestoreShared() {
     gBuffer = nullptr;
     return false;
   }
-  RecordTextStates(dev, &gSavedBlock);
+  RecordTextStates(dev, &gTextSavedBlock);
   RecordTextStates(dev, &gTextBlock);
   return true;
 }
@@ -148,10 +148,10 @@ void TextureFont::InvalidateShared() {
   if (gBuffer) gBuffer->Release();
   gBuffer = nullptr;
   if (gRender.device) {
-    if (gSavedBlock) gRender.device->DeleteStateBlock(gSavedBlock);
+    if (gTextSavedBlock) gRender.device->DeleteStateBlock(gTextSavedBlock);
     if (gTextBlock) gRender.device->DeleteStateBlock(gTextBlock);
   }
-  gSavedBlock = gTextBlock = 0;
+  gTextSavedBlock = gTextBlock = 0;
 }
 
 void TextureFont::ApplyTextStates() {
@@ -162,7 +162,7 @@ void TextureFont::ApplyTextStates() {
   dev->SetStreamSource(0, gBuffer, sizeof(TextVertex));
 }
 
-std::uint32_t TextureFont::SavedBlock() { return gSavedBlock; }
+std::uint32_t TextureFont::SavedBlock() { return gTextSavedBlock; }
 std::uint32_t TextureFont::TextBlock() { return gTextBlock; }
 
 void TextureFont::DrawText(float x, float y, std::uint32_t colour, const char* text) {

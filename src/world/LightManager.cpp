@@ -23,7 +23,6 @@ LightManager* gLightManager = nullptr;
 
 namespace {
 
-constexpr float kMinPhi = 0.01f;  // a cone of no angle would divide by zero
 constexpr float kCoronaFade = 0.7f;
 
 std::uint32_t DiffuseBytes(const LightSource& l, unsigned alpha) {
@@ -34,7 +33,7 @@ std::uint32_t DiffuseBytes(const LightSource& l, unsigned alpha) {
 // The spot factor of a direction a (radians off the axis): 1 inside Theta,
 // falling to 0 at Phi.
 float SpotFactor(float a, float theta, float phi) {
-  phi = std::max(phi, kMinPhi);
+  phi = std::max(phi, kLightMinPhi);
   if (a > phi) return 0;
   if (a <= theta || phi <= theta) return 1;
   return 1 - (a - theta) / (phi - theta);
@@ -54,7 +53,7 @@ void LightBeam::Rebuild() {
   // The cone widens every edge of the near face by the light's own angle. A
   // pyramid through one apex would keep the near face's proportions instead,
   // and the flat face of lamps hung side by side would fan out over the sky.
-  const float spread = std::tan(std::max(l.Phi, kMinPhi) / 2) * len;
+  const float spread = std::tan(std::max(l.Phi, kLightMinPhi) / 2) * len;
   const float nw = (width > 0 ? width : 0.2f) / 2, nh = (height > 0 ? height : 0.2f) / 2;
   const float fw = nw + spread, fh = nh + spread;
   const float sg[4] = {1, -1, -1, 1}, sh[4] = {1, 1, -1, -1};
@@ -260,7 +259,7 @@ void LightManager::ToggleLights(const std::vector<LightSource*>& lights) {
   }
   RepaintDynamicLights();
   if (!lights.empty() && lights.front())
-    gWorldEnv.Sound(lights.front()->on ? "LIGHT_ON" : "LIGHT_OFF", lights.front()->Position, 10.0f, 10.0f);
+    GetWorldEnv().Sound(lights.front()->on ? "LIGHT_ON" : "LIGHT_OFF", lights.front()->Position, 10.0f, 10.0f);
 }
 
 void LightManager::AddLevelLights(LevelLightList& lights) {
@@ -387,9 +386,9 @@ float LightManager::GetLightLevelAt(const Vec3* p, float* pointLevel, float* spo
   return total;
 }
 
-void LightManager::Update(float dt) {
+void LightManager::Step() {
   ClockReading clock;
-  if (levelLights_ && gWorldEnv.Clock(&clock)) {
+  if (levelLights_ && GetWorldEnv().Clock(&clock)) {
     const bool night = IsNightWindow(clock.hour, clock.minute);
     if (night && !night_)
       SwitchLevelLightsOn(*levelLights_, 0);
@@ -399,7 +398,9 @@ void LightManager::Update(float dt) {
   PropagateChanges();
   RestoreDynamicLights(false);
   RepaintDynamicLights();
+}
 
+void LightManager::UpdateCoronasAndBeams(float dt) {
   const Vec3 eye = gRender.cameraPosition;
   for (auto& b : beams_) b->visible = false;
   for (auto it = beams_.begin(); it != beams_.end(); ++it) {

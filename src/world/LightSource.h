@@ -18,6 +18,8 @@ struct D3DLIGHT8;
 }
 
 enum : std::uint32_t { kLightPoint = 1, kLightSpot = 2, kLightDirectional = 3, kLightUnread = 0x7FFFFFFFu };
+// The narrowest spot cone the lights take: a cone of no angle would divide by zero.
+inline constexpr float kLightMinPhi = 0.01f;
 
 struct LightSource {
   // ---- the Direct3D light ----

@@ -17,8 +17,6 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-constexpr float kMinPhi = 0.01f;
-
 // Texels of a locked rectangle as 16-bit channels (A collects light beyond full scale).
 struct Channels {
   int r, g, b, a;
@@ -137,7 +135,7 @@ void PaintSpot(const LockedRect& page, d3d::Texture* tex, PaintRect& r, const Li
     if (r.right < r.left || r.bottom < r.top) return;
   }
   SaveTexels(page, r);
-  const float phi = std::max(l.Phi, kMinPhi);
+  const float phi = std::max(l.Phi, kLightMinPhi);
   const Vec3 dir = Vec3Normalize(l.Direction);
   int lx0 = 1 << 30, ly0 = 1 << 30, lx1 = -1, ly1 = -1;
   for (int y = r.top; y <= r.bottom; ++y)
@@ -190,7 +188,7 @@ void PaintIntoLevel(DynamicLight& dl) {
     const Vec3 h = d.y >= 0.9f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
     const Vec3 a1 = Cross(d, h), a2 = Cross(d, a1);
     const Vec3 f = l.Position + d * l.Range;
-    const float t = l.Range * std::tan(std::min(std::max(l.Phi, kMinPhi), 1.55f));
+    const float t = l.Range * std::tan(std::min(std::max(l.Phi, kLightMinPhi), 1.55f));
     dl.frustum[0] = l.Position;
     dl.frustum[1] = f + (a1 + a2) * t;
     dl.frustum[2] = f + (a1 - a2) * t;

@@ -20,13 +20,13 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-constexpr std::uint32_t kFvf = d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE | d3d::D3DFVF_TEX1;
+constexpr std::uint32_t kSkyFvf = d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE | d3d::D3DFVF_TEX1;
 constexpr int kGrid = 33;          // 32 columns and rows, made 33
 constexpr int kPatches = 4;        // across and down
 constexpr int kPatchCells = 8;     // (kGrid - 1) / kPatches
 constexpr int kVarianceSize = 63;  // 2^(2 log2 8) - 1
 constexpr int kDistanceShift = 6;
-constexpr int kBuckets = 512;
+constexpr int kSkyBuckets = 512;
 
 // ---- the refinement, kept only while Init runs ----
 struct RVertex {
@@ -175,9 +175,9 @@ class Refinement {
     if (t->index > kVarianceSize) return 0;
     const Vec3& c = t->centroid;
     const int d = int(-(view_.m[2][0] * c.x + view_.m[2][1] * c.y + view_.m[2][2] * c.z + view_.m[3][2]));
-    if (d < 0) return kBuckets - 1;
+    if (d < 0) return kSkyBuckets - 1;
     const int p = (t->variance[t->index] + 256) - (d >> kDistanceShift);
-    return std::clamp(p, 1, kBuckets - 1);
+    return std::clamp(p, 1, kSkyBuckets - 1);
   }
 
   void Enqueue(RTri* t) {
@@ -280,7 +280,7 @@ class Refinement {
   std::deque<RVertex> vertices_;
   std::deque<RTri> tris_;
   std::vector<Patch> patches_;
-  RTri* buckets_[kBuckets] = {};
+  RTri* buckets_[kSkyBuckets] = {};
   int top_ = 0;
   int count_ = 0;
   int splits_ = 0;
@@ -356,11 +356,16 @@ void SkyDome::ReleaseDeviceObjects() {
 void SkyDome::Upload() {
   ReleaseBuffer(buffer_);
   if (vertices_.empty()) return;
-  buffer_ = MakeBuffer(std::uint32_t(vertices_.size() * sizeof(Vertex)), kFvf);
+  buffer_ = MakeBuffer(std::uint32_t(vertices_.size() * sizeof(Vertex)), kSkyFvf);
   FillBuffer(buffer_, vertices_.data(), vertices_.size() * sizeof(Vertex));
 }
 
 void SkyDome::Update(float step, bool updateOnly) {
+  Step(step);
+  FillAndDraw(!updateOnly);
+}
+
+void SkyDome::Step(float step) {
   timer_ += step;
   if (timer_ > period_) {
     timer_ = 0;
@@ -371,11 +376,19 @@ void SkyDome::Update(float step, bool updateOnly) {
     Recolour();
     if (!night) {
       ColourVertices();
-      FillBuffer(buffer_, vertices_.data(), vertices_.size() * sizeof(Vertex));
+      bufferStale_ = true;
     }
     recolour_ = false;
   }
-  if (!updateOnly && !night) Draw();
+}
+
+void SkyDome::FillAndDraw(bool draw) {
+  if (bufferStale_) {
+    FillBuffer(buffer_, vertices_.data(), vertices_.size() * sizeof(Vertex));
+    bufferStale_ = false;
+  }
+  const bool night = gSkyManager && gSkyManager->IsNight();
+  if (draw && !night) Draw();
 }
 
 void SkyDome::Recolour() {
@@ -439,7 +452,7 @@ void SkyDome::Draw() {
   dev->ApplyStateBlock(drawBlock_);
   const float plane[4] = {0, 1, 0, -gRender.cameraPosition.y + 80.0f * gSkyParameters.scale};
   dev->SetClipPlane(0, plane);
-  dev->SetVertexShader(kFvf);
+  dev->SetVertexShader(kSkyFvf);
   dev->SetTexture(0, texture_ ? texture_->GetDeviceTexture() : nullptr);
   dev->SetStreamSource(0, buffer_, sizeof(Vertex));
   dev->DrawPrimitive(d3d::D3DPT_TRIANGLELIST, 0, std::uint32_t(vertices_.size() / 3));

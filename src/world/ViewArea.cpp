@@ -15,7 +15,7 @@ namespace d3d = plat::d3d;
 
 namespace {
 
-constexpr std::uint32_t kFvf = d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE;
+constexpr std::uint32_t kViewAreaFvf = d3d::D3DFVF_XYZ | d3d::D3DFVF_DIFFUSE;
 constexpr int kOccluderLists = 8;  // the solid and sight-stopping lists
 constexpr float kSameAngle = 1e-6f;
 constexpr float kMaxSpanRange = 0.31415927f;
@@ -29,7 +29,7 @@ struct P2 {
   float u = 0, w = 0;
 };
 P2 operator-(P2 a, P2 b) { return {a.u - b.u, a.w - b.w}; }
-float Cross(P2 a, P2 b) { return a.u * b.w - a.w * b.u; }
+float PerpDot(P2 a, P2 b) { return a.u * b.w - a.w * b.u; }
 
 // A candidate occluder: the line through p and q, seen over the real angles
 // lo..hi (measured from forward, positive to the right).
@@ -51,9 +51,9 @@ float AngleOf(P2 p) { return std::atan2(p.u, p.w); }
 // Distance along the ray in direction dir to the segment's line.
 float RayDistance(const Seg& s, P2 dir) {
   const P2 d = s.q - s.p;
-  const float den = Cross(dir, d);
+  const float den = PerpDot(dir, d);
   if (std::fabs(den) < 1e-12f) return std::min(std::hypot(s.p.u, s.p.w), std::hypot(s.q.u, s.q.w));
-  return Cross(s.p, d) / den;
+  return PerpDot(s.p, d) / den;
 }
 float RayDistance(const Seg& s, float t) { return RayDistance(s, P2{std::sin(t), std::cos(t)}); }
 
@@ -82,7 +82,7 @@ class Builder {
 
   // A 2D segment of an occluder, cut at the back ray and to the cone.
   void Add(P2 p, P2 q) {
-    if (std::fabs(Cross(p, q)) < 1e-9f) return;  // along a ray: it hides nothing
+    if (std::fabs(PerpDot(p, q)) < 1e-9f) return;  // along a ray: it hides nothing
     float a = AngleOf(p), b = AngleOf(q);
     float sweep = b - a;
     if (sweep > kPi) sweep -= 2 * kPi;
@@ -278,9 +278,9 @@ void Builder::Envelope(std::vector<ViewSpan>& out) const {
           const Seg& o = segs_[std::size_t(k)];
           if (o.near > reach) continue;
           const P2 e = o.q - o.p;
-          const float den = Cross(d, e);
+          const float den = PerpDot(d, e);
           if (std::fabs(den) < 1e-12f) continue;
-          const float t = Cross(o.p - s.p, e) / den;
+          const float t = PerpDot(o.p - s.p, e) / den;
           const P2 x{s.p.u + d.u * t, s.p.w + d.w * t};
           if (x.u * x.u + x.w * x.w < 1e-10f) continue;
           const float at = AngleOf(x);
@@ -535,7 +535,7 @@ bool ViewArea::Upload() {
     d3d::D3DVERTEXBUFFER_DESC desc{};
     if (d3d::Failed(vertexBuffer->GetDesc(&desc)) || desc.Size < bytes) ReleaseBuffer();
   }
-  if (!vertexBuffer) vertexBuffer = MakeBuffer(std::uint32_t(kMaxVertices) * sizeof(ViewVertex), kFvf);
+  if (!vertexBuffer) vertexBuffer = MakeBuffer(std::uint32_t(kMaxVertices) * sizeof(ViewVertex), kViewAreaFvf);
   if (!vertexBuffer || !FillBuffer(vertexBuffer, triangles.data(), bytes)) {
     ReleaseBuffer();
     LogMessage(5, "View area: the vertex buffer cannot be made; the overlay goes off");
@@ -551,7 +551,7 @@ void ViewArea::Draw() {
   dev->ApplyStateBlock(g_drawBlock);
   dev->SetTransform(d3d::D3DTS_WORLD, &gRender.identity);
   dev->SetTexture(0, nullptr);
-  dev->SetVertexShader(kFvf);
+  dev->SetVertexShader(kViewAreaFvf);
   dev->SetStreamSource(0, vertexBuffer, sizeof(ViewVertex));
   dev->DrawPrimitive(d3d::D3DPT_TRIANGLELIST, 0, std::uint32_t(vertexCount / 3));
   ++draws;

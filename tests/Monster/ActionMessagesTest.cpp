@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/MessageRoutes.h"
@@ -22,14 +22,10 @@ using Apply = bool (*)(const std::uint8_t*, std::size_t, const MessageSender&);
 
 class ActionMessages : public ::testing::Test {
  protected:
-  ActionMessages() {
-    SetActionHooks(&GameActionHooks::Instance());
-    InstallActionMessageRoutes();
-  }
+  ActionMessages() { InstallActionMessageRoutes(); }
   ~ActionMessages() override {
     RemoveActionMessageRoutes();
     for (ZMonster* a : world.actors) FreeActionList(&a->Actions);
-    SetActionHooks(&world.actions);
   }
   actortest::ActorWorld world;
 };
@@ -68,7 +64,7 @@ std::vector<std::uint8_t> Spotter(int spotter, int gumid) {
   s.I32(gumid);
   return b;
 }
-std::vector<std::uint8_t> Adrenaline(int gumid, int cause, float amount) {
+std::vector<std::uint8_t> AdrenalineMessage(int gumid, int cause, float amount) {
   std::vector<std::uint8_t> b;
   WriteAdrenalinePayload(b, gumid, cause, amount);
   return b;
@@ -121,12 +117,12 @@ TEST_F(ActionMessages, EachMessageIsCheckedWholeBeforeItActs) {
       {"a sighting with flag 16", 2, Sighting(ours, theirs, 16), server, ApplySightingPayload, false},
       {"a sighting of an unknown actor", 2, Sighting(ours, 999, 1), server, ApplySightingPayload, false},
       {"a local sighting", 3, Sighting(ours, theirs, 1), local, ApplySightingPayload, true},
-      {"adrenaline from the server", 2, Adrenaline(ours, 3, 1), server, ApplyAdrenalinePayload, true},
-      {"adrenaline from a peer", 3, Adrenaline(ours, 3, 1), peerOfSide0, ApplyAdrenalinePayload, false},
-      {"adrenaline of cause 0", 2, Adrenaline(ours, 0, 1), server, ApplyAdrenalinePayload, false},
-      {"adrenaline of cause 5", 2, Adrenaline(ours, 5, 1), server, ApplyAdrenalinePayload, false},
-      {"adrenaline over 100", 2, Adrenaline(ours, 1, 101), server, ApplyAdrenalinePayload, false},
-      {"adrenaline of no number", 2, Adrenaline(ours, 1, nan), server, ApplyAdrenalinePayload, false},
+      {"adrenaline from the server", 2, AdrenalineMessage(ours, 3, 1), server, ApplyAdrenalinePayload, true},
+      {"adrenaline from a peer", 3, AdrenalineMessage(ours, 3, 1), peerOfSide0, ApplyAdrenalinePayload, false},
+      {"adrenaline of cause 0", 2, AdrenalineMessage(ours, 0, 1), server, ApplyAdrenalinePayload, false},
+      {"adrenaline of cause 5", 2, AdrenalineMessage(ours, 5, 1), server, ApplyAdrenalinePayload, false},
+      {"adrenaline over 100", 2, AdrenalineMessage(ours, 1, 101), server, ApplyAdrenalinePayload, false},
+      {"adrenaline of no number", 2, AdrenalineMessage(ours, 1, nan), server, ApplyAdrenalinePayload, false},
       {"creeping from the actor's player", 3, Creep(ours, 1), peerOfSide0, ApplyCreepPayload, true},
       {"creeping from another player", 3, Creep(ours, 0), peerOfEnemies, ApplyCreepPayload, false},
       {"creeping from the server", 2, Creep(theirs, 1), server, ApplyCreepPayload, true},
@@ -139,7 +135,7 @@ TEST_F(ActionMessages, EachMessageIsCheckedWholeBeforeItActs) {
       {"a spotter from a peer", 3, Spotter(mate, theirs), peerOfSide0, ApplySpotterMessage, false},
       {"an unknown spotter", 2, Spotter(999, theirs), server, ApplySpotterMessage, false},
       {"a spotter of an unknown actor", 2, Spotter(ours, 999), server, ApplySpotterMessage, false},
-      {"a long spotter record", 2, Adrenaline(ours, 1, 1), server, ApplySpotterMessage, false},
+      {"a long spotter record", 2, AdrenalineMessage(ours, 1, 1), server, ApplySpotterMessage, false},
       {"a local spotter", 3, Spotter(ours, theirs), local, ApplySpotterMessage, true},
   };
   for (const Case& c : cases) {
@@ -162,10 +158,10 @@ TEST_F(ActionMessages, TheSightBookkeepingArrivesThroughTheTables) {
   GameMessage m;
   m.player = 0;  // from the server
   WriteActorCommand(m.payload, 2, Seen(raider->GUMID, 1));
-  m.type = gmActorCommand;
+  m.type = WireType(GameMessageKind::kActorCommand);
   EXPECT_TRUE(RouteGameMessage(m));
   EXPECT_EQ(raider->SeenBySide[0], 1);
-  m.type = gmSeenBy;
+  m.type = WireType(GameMessageKind::kSeenBy);
   m.payload = Spotter(rey->GUMID, raider->GUMID);
   EXPECT_TRUE(RouteGameMessage(m));
   EXPECT_EQ(raider->SpotterSlots[0], rey);
@@ -189,7 +185,7 @@ TEST_F(ActionMessages, ActorCommandsGoByTheirSubType) {
   EXPECT_EQ(rey->Actions, nullptr);
   // Through the type table, as the dispatcher hands it over.
   GameMessage m;
-  m.type = gmActorCommand;
+  m.type = WireType(GameMessageKind::kActorCommand);
   m.payload = whole;
   EXPECT_TRUE(RouteGameMessage(m));
   ASSERT_NE(rey->Actions, nullptr);

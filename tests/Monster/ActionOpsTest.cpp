@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "collision/CollisionWorld.h"
 #include "core/Log.h"
@@ -23,18 +23,9 @@
 
 namespace {
 
-int LivePool() {
-  int n = 0;
-  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) n += SmallBlockPool::Program().LiveCount(c);
-  return n;
-}
-
 // Actors with the real queue code in the action seams.
 class ActionOps : public ::testing::Test {
  protected:
-  ActionOps() { SetActionHooks(&GameActionHooks::Instance()); }
-  ~ActionOps() override { SetActionHooks(&world.actions); }
-
   ZMonster* Actor(const char* name = "Hale") { return world.Make(name); }
 
   static QueuedAction* Node(int kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
@@ -192,7 +183,7 @@ TEST_F(ActionOps, SplittingKeepsRunningWorkAndCutsBreakableLegs) {
 // Copies (the rehearsal, the split) take their own payloads, so freeing one
 // never frees the other's.
 TEST_F(ActionOps, CopiesOwnTheirPayloads) {
-  const int before = LivePool();
+  const int before = actortest::LivePoolBlocks();
   QueuedAction* text = Node(akQuestEvent);
   text->Options = ActionWord::HeapText(DupString("Door is locked"));
   QueuedAction* deferred = Node(akDeferred);
@@ -212,7 +203,7 @@ TEST_F(ActionOps, CopiesOwnTheirPayloads) {
   FreeActionList(&text);
   EXPECT_STREQ(copy->Options.AsText(), "Door is locked");
   FreeActionList(&copy);
-  EXPECT_EQ(LivePool(), before);
+  EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }
 
 TEST_F(ActionOps, EstimatesFollowLoadFatigueAndPose) {

@@ -11,19 +11,13 @@
 
 namespace {
 
-int LivePool() {
-  int n = 0;
-  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) n += SmallBlockPool::Program().LiveCount(c);
-  return n;
-}
-
 char* HeapText(const char* t) { return DupString(t); }
 
 // Every owned payload goes with its node, whatever its kind; plain values,
 // actors and other references are left alone.
 TEST(ActionQueue, ReleasingANodeFreesWhatItOwnsByKind) {
   actortest::RecordingActions actions;
-  const int before = LivePool();
+  const int before = actortest::LivePoolBlocks();
   struct Case {
     int kind;
     bool firstOwned, secondOwned;
@@ -56,8 +50,7 @@ TEST(ActionQueue, ReleasingANodeFreesWhatItOwnsByKind) {
   EXPECT_EQ(CountActions(list), 11);
   FreeActionList(&list);
   EXPECT_EQ(list, nullptr);
-  EXPECT_EQ(LivePool(), before);
-  EXPECT_EQ(actions.Count("ReleaseHandToHand"), 1);
+  EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }
 
 TEST(ActionQueue, WordsKeepTheirKindApart) {
@@ -72,19 +65,32 @@ TEST(ActionQueue, WordsKeepTheirKindApart) {
   EXPECT_TRUE(record.IsValue());
 }
 
-TEST(ActionQueue, DefaultHooksNeverKeepAnAction) {
+// A new node takes its kind's Breakable: moves, turns, holds and waits give
+// way to a new order, a shot, a pose change or a reload does not. The queue
+// keeps what is appended; clearing it all frees every node.
+TEST(ActionQueue, NewNodesTakeTheirKindsBreakableAndTheQueueKeepsThem) {
   actortest::ActorWorld world;
   ZMonster* a = world.Make("Hale");
-  QueuedAction* list = NewQueuedAction(akStep);
-  list->next = NewQueuedAction(akTurn);
-  SetActionHooks(nullptr);  // the real defaults
-  GetActionHooks().QueueActions(a, list);
+  const int before = actortest::LivePoolBlocks();
+  for (int kind : {akStep, akTurn, akHold, akWait, akShot, akPose, akReload}) {
+    QueuedAction* n = NewQueuedAction(kind);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->Breakable, kind == akShot || kind == akPose || kind == akReload ? 0 : 1) << kind;
+    DestroyQueuedAction(n, true);
+  }
+  QueuedAction* list = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    QueuedAction* wait = NewQueuedAction(akWait);
+    wait->Time = wait->InitTime = 1;
+    wait->Origin = wait->Destination = a->m_Position;
+    wait->next = list;
+    list = wait;
+  }
+  a->QueueActions(list);
+  EXPECT_EQ(CountActions(a->Actions), 2);
+  a->ClearActions(true);
   EXPECT_EQ(a->Actions, nullptr);
-  a->Actions = NewQueuedAction(akWait);
-  GetActionHooks().ClearActions(a, false);
-  EXPECT_EQ(a->Actions, nullptr);
-  EXPECT_EQ(GetActionHooks().DefaultBreakable(akShot), 1);
-  SetActionHooks(&world.actions);
+  EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }
 
 // ---- animation states and turns ----

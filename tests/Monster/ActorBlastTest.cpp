@@ -1,7 +1,5 @@
-// Actors in blasts: the shock measured against the health the blast found,
-// the hit point the explosion's reach gives, the orders a blast cancels, the
-// knock-down on landing, the landing place and group placement on the demo
-// level.
+// Actors in blasts: the orders a blast cancels, the knock-down on landing, the landing place and group placement on the
+// demo level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "collision/CollisionWorld.h"
@@ -25,27 +24,32 @@
 
 namespace {
 
-TEST(ActorBlast, ShockKnockDownAndHitPoint) {
+// The combat code measures a blast's hit by its round; a blast brings none,
+// so it deals no damage and no shock, and only an actor with little health
+// left lies down when it lands. An actor controlled here loses its orders,
+// pauses a second and feels it.
+TEST(ActorBlast, ShockKnockDownAndOrders) {
   struct Case {
     const char* what;
-    float health, damage;
+    float health;
     bool record;
-    float shock;
     int poseAfterLanding;
   };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {"a fifth of the health lays the actor down", 100, 20, true, 0.2f, 0},
-      {"a tenth does not", 100, 10, true, 0.1f, 2},
-      {"health 8 lies down without damage", 8, 0, true, 0, 0},
-      {"no health left: no shock, no division", 0, 5, true, 0, 0},
-      {"damage that is no number counts as none", 100, nan, false, 0, 2},
+      {"full health stays up", 100, true, 2},
+      {"health 8 lies down without damage", 8, true, 0},
+      {"no health left: no shock, no division", 0, true, 0},
+      {"a weapon without a blast record", 100, false, 2},
   };
   for (const Case& c : cases) {
     actortest::ActorWorld world;
     ZMonster* a = world.Make("Rey", 0, c.health);
     a->m_Position = {2, 0, 3};
-    world.actions.blastDamage = c.damage;
+    QueuedAction* wait = NewQueuedAction(akWait);
+    wait->Time = wait->InitTime = 5;
+    wait->Origin = wait->Destination = a->m_Position;
+    a->Actions = wait;
+    const float adrenaline = a->Adrenaline[0];
     world.neighbours.explosion = c.record;
     world.neighbours.explosionRadius = 2;
     world.neighbours.explosionFactor = 0.5f;
@@ -54,22 +58,20 @@ TEST(ActorBlast, ShockKnockDownAndHitPoint) {
     ExplosionWave wave;
     wave.Center = {6, 0, 6};
     wave.Weapon = &grenade;
-    const float d = a->OnBlastAt(&wave, 10);
-    ASSERT_EQ(world.actions.blasts.size(), 1u) << c.what;
-    const auto& blast = world.actions.blasts[0];
-    EXPECT_FLOAT_EQ(a->BlastShock, c.shock) << c.what;
-    EXPECT_FLOAT_EQ(blast.factor, c.record ? 0.5f : 0) << c.what;
-    EXPECT_EQ(blast.kind, c.record ? 3 : 0) << c.what;
-    // The hit lies d * d / R from the actor toward the centre; without a reach, at the actor.
-    const Vec3 toward = Vec3Normalize(wave.Center - a->m_Position);
-    const Vec3 expected = c.record ? a->m_Position + toward * (d * d / 8) : a->m_Position;
-    EXPECT_NEAR(Vec3Distance(blast.hit, expected), 0, 1e-3f) << c.what;
-    // Controlled here: the orders go, aiming stops, a second of delay.
-    for (const char* call : {"ClearActions", "CancelAiming", "ChangeHealth", "Delay"})
-      EXPECT_EQ(world.actions.Count(call), 1) << c.what << ": " << call;
+    a->OnBlastAt(&wave, 10);
+    EXPECT_FLOAT_EQ(a->BodyInfo.HP, c.health) << c.what;
+    EXPECT_FLOAT_EQ(a->BlastShock, 0) << c.what;
+    // Controlled here: the orders go, a second's pause heads the queue, the
+    // adrenaline rises (its stun follows the pause).
+    ASSERT_NE(a->Actions, nullptr) << c.what;
+    EXPECT_EQ(a->Actions->WType, akHitReaction) << c.what;
+    EXPECT_FLOAT_EQ(a->Actions->Time, 1) << c.what;
+    for (const QueuedAction* q = a->Actions; q; q = q->next) EXPECT_EQ(q->WType, akHitReaction) << c.what;
+    EXPECT_GT(a->Adrenaline[0], adrenaline) << c.what;
     a->OnLanded();
     EXPECT_EQ(a->CurrentPose, c.poseAfterLanding) << c.what;
     EXPECT_EQ(a->BlastShock, 0) << c.what;
+    FreeActionList(&a->Actions);
   }
 }
 
@@ -78,9 +80,13 @@ TEST(ActorBlast, WithoutABlastRecordOnlyThePushCounts) {
   ZMonster* a = world.Make("Quist");
   world.neighbours.pick = true;
   world.neighbours.pickPoint = {1, 0, 1};
+  QueuedAction* wait = NewQueuedAction(akWait);
+  wait->Time = wait->InitTime = 5;
+  a->Actions = wait;
   EXPECT_EQ(a->OnBlastAt(nullptr, 5), 0);
-  EXPECT_TRUE(world.actions.blasts.empty());
-  EXPECT_EQ(world.actions.Count("ClearActions"), 0);
+  EXPECT_EQ(a->Actions, wait) << "the orders stay";
+  EXPECT_FLOAT_EQ(a->Adrenaline[0], 0);
+  FreeActionList(&a->Actions);
 }
 
 TEST(ActorBlast, LandingPlaceOnTheDemoLevel) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
 #include "collision/HeadlessWorld.h"
@@ -56,6 +57,7 @@ class DeathTest : public ::testing::Test {
 };
 
 TEST_F(DeathTest, TheLastHostileBringsNoMoreEnemies) {
+  GraceKillsLeft = 5;
   ZMonster* r1 = world.Make("Raider 1", raiders);
   ZMonster* r2 = world.Make("Raider 2", raiders);
   ZMonster* farmer = world.Make("Farmer", farmers);
@@ -74,7 +76,9 @@ TEST_F(DeathTest, TheLastHostileBringsNoMoreEnemies) {
   EXPECT_EQ(world.neighbours.dead.Count(), 3);
   EXPECT_EQ(world.mp.Side(raiders)->MemberCount(), 0);
   EXPECT_FLOAT_EQ(r2->BodyInfo.HP, -1);
-  EXPECT_EQ(world.actions.Count("DecrementEasyStart"), 2);
+  // Each hostile kill uses up one of the easy start's kills.
+  EXPECT_EQ(GraceKillsLeft, 3);
+  GraceKillsLeft = 0;
 }
 
 TEST_F(DeathTest, ADeathWithoutKillerStillRaisesItsEvents) {
@@ -160,9 +164,9 @@ TEST_F(DeathTest, StandingActorsBlockAPlaceWalkersDoNot) {
   EXPECT_FALSE(rey->CanStandAt(yard));
   EXPECT_TRUE(rey->CanStandAt(yard + Vec3(2, 0, 0)));
   EXPECT_TRUE(rey->CanStandAt(yard + Vec3(0.3f, 1.5f, 0)));  // another storey
-  world.actions.moving[quist] = true;
+  quist->Actions = NewQueuedAction(akStep);                  // walking on
   EXPECT_TRUE(rey->CanStandAt(yard));
-  world.actions.moving[quist] = false;
+  FreeActionList(&quist->Actions);
   quist->BodyInfo.PH = 0;  // down: not in the way
   EXPECT_TRUE(rey->CanStandAt(yard));
   quist->BodyInfo.PH = 50;
@@ -218,9 +222,9 @@ TEST(Selection, NightHighlightAndTheCursorAim) {
   hale->Select(false);  // no sky: day, no highlight
   EXPECT_FLOAT_EQ(colour, 0);
   hale->Deselect();
-  // A weapon that cannot take the cursor's aim kind falls back to rough aim.
+  // A weapon that cannot take the cursor's aim kind (a rifle without a
+  // scope) falls back to rough aim.
   actortest::AsFakeSet(hale->Inventory)->pockets[3] = actortest::NewItem("Rifle");
-  world.actions.canUseAimKind = false;
   hale->CursorAimingType = 4;
   hale->CursorBurstType = 2;
   hale->Select(false);

@@ -24,7 +24,7 @@ namespace {
 using actortest::AsFakeSet;
 
 // The path a cached picture was made from (the cache keys it upper-cased).
-std::string PicturePath(const Texture* t) { return t ? t->Key().substr(0, t->Key().find('?')) : ""; }
+using actortest::PicturePath;
 
 // Runs in the actors' own temporary folder.
 class DefsTest : public ::testing::Test {

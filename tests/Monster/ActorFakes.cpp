@@ -5,9 +5,11 @@
 
 #include <system_error>
 
+#include "core/SmallBlockPool.h"
 #include "items/ItemFixtures.h"
 #include "models/ActorModel.h"
 #include "models/SoldierFolder.h"
+#include "render/Texture.h"
 
 namespace actortest {
 
@@ -80,5 +82,13 @@ ActorWorld::~ActorWorld() {
   FreeActorModelCache();
   gMultiPlayer = nullptr;
 }
+
+int LivePoolBlocks() {
+  int n = 0;
+  for (int c = 0; c <= SmallBlockPool::kClassCount; ++c) n += SmallBlockPool::Program().LiveCount(c);
+  return n;
+}
+
+std::string PicturePath(const Texture* t) { return t ? t->Key().substr(0, t->Key().find('?')) : ""; }
 
 }  // namespace actortest

@@ -1,9 +1,8 @@
 // The actors' tests stand on the demo soldier's archive (in a temporary
 // folder of their own), the small item tables, recording fakes of the
-// neighbours that are still seams (the action code with scripted blast
-// damage; the shell, HUD, sound, quests, network and AI with recorded calls;
-// a pocket set with the doll pockets 1, 2, 3, 7 and a hands pocket standing
-// in for the inventory) and a side table with the local side.
+// neighbours that are still seams (the shell, HUD, camera, explosives,
+// sound, quests, network and AI with recorded calls; a pocket set with the doll pockets 1, 2, 3, 7 and a hands pocket
+// standing in for the inventory) and a side table with the local side.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +31,10 @@ namespace actortest {
 
 // A new item of a definition of the small item tables (the tests' own).
 Item* NewItem(const char* definition);
+// Blocks of the program's small-block pool in use, over every size class.
+int LivePoolBlocks();
+// A texture's key without its "?" options; empty for none.
+std::string PicturePath(const Texture* t);
 
 struct RecordingNeighbours;
 // The deep copy of a fake doll that planning works on, made as the inventory
@@ -61,35 +64,14 @@ inline FakePocketSet* AsFakeSet(PocketSet* s) { return reinterpret_cast<FakePock
 // The hands pocket of the fake is its pocket 3, seen as pocket data.
 inline PocketData* HandsData(FakePocketSet* s) { return reinterpret_cast<PocketData*>(s); }
 
+// The action hooks above the actions' library (explosives, HUD, camera,
+// sounds, the AI), recorded; the actions themselves run for real.
 struct RecordingActions : ActionHooks {
   std::vector<std::string> calls;
-  float blastDamage = 0;
-  struct Blast {
-    ZMonster* actor;
-    int kind;
-    float factor;
-    Vec3 hit, at;
-  };
-  std::vector<Blast> blasts;
-  bool aiming = false;
-  bool canUseAimKind = true;
-  std::map<const ZMonster*, bool> moving;
 
   RecordingActions() { SetActionHooks(this); }
   ~RecordingActions() override { SetActionHooks(nullptr); }
   void Called(const char* name) override { calls.push_back(name); }
-  float TakeBlastHit(ZMonster* a, ZMonster*, int kind, float factor, Item*, int, const Vec3& hit,
-                     const Vec3& at) override {
-    Called("TakeBlastHit");
-    blasts.push_back({a, kind, factor, hit, at});
-    return blastDamage;
-  }
-  bool IsAiming(const ZMonster*) override { return aiming; }
-  bool CanUseAimKind(const ZMonster*, int, int) override { return canUseAimKind; }
-  bool HasMoveQueued(const ZMonster* a) override {
-    auto it = moving.find(a);
-    return it != moving.end() && it->second;
-  }
   int Count(const std::string& name) const { return int(std::count(calls.begin(), calls.end(), name)); }
 };
 

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/GroundItemTestHooks.h"
+#include "Monster/actions/Hits.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/ObjectState.h"
 #include "core/Maths.h"
@@ -44,35 +45,28 @@ struct Neighbours : actortest::RecordingNeighbours {
   void SendKnifeHit(ZMonster*, const void* r) override { knivesSent.push_back(*static_cast<const KnifeHitRecord*>(r)); }
 };
 
-// Actions that keep what is queued.
-struct QueueKeeper : actortest::RecordingActions {
-  std::vector<QueuedAction> queued;
-  struct Impact {
-    ZMonster* attacker;
-    float angle, speed;
-  };
-  std::vector<Impact> impacts;
+// The explosives' hooks, recorded.
+struct ExplosiveCalls : actortest::RecordingActions {
   std::vector<std::pair<WorldObject*, int>> watched;
   std::vector<std::pair<Item*, ZMonster*>> armed;
-  void QueueActions(ZMonster*, QueuedAction* list) override {
-    for (QueuedAction* a = list; a; a = a->next) queued.push_back(*a);
-    FreeActionList(&list);
-  }
-  void TakeImpact(ZMonster*, ZMonster* attacker, const Vec3&, float angle, float speed) override {
-    impacts.push_back({attacker, angle, speed});
-  }
   void TripWireAddWatched(WorldObject* w, ZMonster*, int side) override { watched.push_back({w, side}); }
   void ArmExplosive(Item* i, ZMonster* owner) override { armed.push_back({i, owner}); }
-  void GoToAndUse(ZMonster* a, WorldObject*, const Vec3&, int mode) override {
-    Called("GoToAndUse");
-    EXPECT_EQ(mode, 2);
-    // The action code sends the actor to pick the item up.
-    if (QueuedAction* pick = NewQueuedAction(akPickUp)) {
-      pick->next = a->Actions;
-      a->Actions = pick;
-    }
-  }
 };
+
+// The impacts the combat code took: each leaves a wound of kind 11 that
+// names its attacker.
+std::vector<const Wound*> Impacts(const ZMonster* a) {
+  std::vector<const Wound*> found;
+  for (const Wound* w = a->BodyInfo.wounds; w; w = w->next)
+    if (w->damageKind == hkImpact) found.push_back(w);
+  return found;
+}
+
+// An impact at speed s carries (0.6 .. 1) x s x s x 0.6 of energy.
+void ExpectImpactEnergy(const HitTrace& trace, float speed, const char* what) {
+  EXPECT_GE(trace.a, 0.36f * speed * speed * 0.999f) << what;
+  EXPECT_LE(trace.a, 0.6f * speed * speed * 1.001f) << what;
+}
 
 // A world with the level's ground items. The fakes above outlive the actor
 // world, so the actors are released while they are still installed. The
@@ -84,6 +78,7 @@ struct ItemWorld {
     SetActionHooks(&actions);
     SetItemHooks(&itemHooks);
     SetLevelObjectLists(&objects, &ground, &mines);
+    SetHitTrace(&trace);
     objtest::WriteBoxModel("Items\\Bayonet.act", {-0.15f, -0.02f, -0.02f}, {0.15f, 0.02f, 0.02f});
     sqtest::WriteFile("Actors/Items/Bayonet.act.inf", "TotalSceneBones 1 \"CENTER\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
     objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
@@ -96,6 +91,7 @@ struct ItemWorld {
     neighbours.dropped.clear();
     SetLevelObjectLists(nullptr, nullptr, nullptr);
     SetItemHooks(nullptr);
+    SetHitTrace(nullptr);
   }
   ZMonster* Make(const char* name, int side = 0) {
     ZMonster* a = world.Make(name, side);
@@ -117,8 +113,9 @@ struct ItemWorld {
   }
 
   Neighbours neighbours;
-  QueueKeeper actions;
-  ItemGroundHooks itemHooks;
+  ExplosiveCalls actions;
+  objtest::GroundItemHooks itemHooks;
+  HitTrace trace;  // the last hit the combat code took
   SafeList objects, ground, mines;
   actortest::ActorWorld world;
 };
@@ -264,7 +261,7 @@ TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
     KnifeHitRecord record;
     EXPECT_EQ(target->TryStickKnife(knife, velocity, record), c.result) << c.degrees;
     EXPECT_EQ(target->KnifeCount(), c.stuck ? 1 : 0) << c.degrees;
-    EXPECT_EQ(int(w.actions.impacts.size()), c.stuck ? 1 : 0) << c.degrees;
+    EXPECT_EQ(int(Impacts(target).size()), c.stuck ? 1 : 0) << c.degrees;
     EXPECT_EQ(w.ground.Contains(knife), !c.stuck) << c.degrees;
     const bool recorded = c.result || c.stuck;
     ASSERT_EQ(int(w.neighbours.knivesSent.size()), recorded ? 1 : 0) << c.degrees;
@@ -272,8 +269,8 @@ TEST(ActorItems, KnifeAnglesDecideBetweenStickingHittingAndMissing) {
     EXPECT_NEAR(w.neighbours.knivesSent[0].angle, r, 1e-4f) << c.degrees;
     EXPECT_EQ(w.neighbours.knivesSent[0].knifeId, knife->m_Id) << c.degrees;
     if (c.stuck) {
-      EXPECT_EQ(w.actions.impacts[0].attacker, thrower);
-      EXPECT_NEAR(w.actions.impacts[0].speed, 10 * std::sqrt(300 * 0.004f), 1e-3f);
+      EXPECT_EQ(Impacts(target)[0]->attacker, thrower);
+      ExpectImpactEnergy(w.trace, 10 * std::sqrt(300 * 0.004f), "a stuck knife");
       EXPECT_NEAR(Vec3Distance(w.neighbours.knivesSent[0].point, surface), 0, 1e-3f);
     }
   }
@@ -297,12 +294,12 @@ TEST(ActorItems, KnivesGrazeOutOfReachAndHeavyKnivesHitHarder) {
   record.knifeId = knife->m_Id;
   record.speed = 3;
   target->ApplyKnifeHit(record);
-  ASSERT_EQ(w.actions.impacts.size(), 1u);
-  EXPECT_FLOAT_EQ(w.actions.impacts[0].speed, 6);
+  ASSERT_EQ(Impacts(target).size(), 1u);
+  ExpectImpactEnergy(w.trace, 6, "a heavy knife");
   // A record naming no knife on the ground changes nothing.
   record.knifeId = 999;
   target->ApplyKnifeHit(record);
-  EXPECT_EQ(w.actions.impacts.size(), 1u);
+  EXPECT_EQ(Impacts(target).size(), 1u);
 }
 
 TEST(ActorItems, StuckKnivesFollowTheirBoneAndReopenTheirWound) {
@@ -348,13 +345,18 @@ TEST(ActorItems, NearestLiveExplosiveSendsTheActorAndMarksThePickUp) {
     return g;
   };
   grenade({0.5f, 0, 0}, false);
-  GroundItem* nearObject = grenade({3, 0, 0}, true);
+  // Within reach: no walk (there is no level to walk on), the pick-up at once.
+  GroundItem* nearObject = grenade({1, 0, 0}, true);
   GroundItem* farObject = grenade({0, 0, 6}, true);
   EXPECT_EQ(a->FindNearestGroundItem(), nearObject);
-  ASSERT_EQ(CountActions(a->Actions), 2);
-  EXPECT_EQ(a->Actions->WType, akPickUp);
-  EXPECT_EQ(a->Actions->next->WType, akGraphCommand);
-  EXPECT_EQ(a->Actions->next->Time, 0);
+  const QueuedAction* pick = a->Actions;
+  while (pick && pick->WType != akPickUp) pick = pick->next;
+  ASSERT_NE(pick, nullptr) << "no pick-up queued";
+  EXPECT_EQ(pick->Options.Int(), nearObject->m_Id);
+  ASSERT_NE(pick->next, nullptr);
+  EXPECT_EQ(pick->next->WType, akGraphCommand);
+  EXPECT_EQ(pick->next->Time, 0);
+  FreeActionList(&a->Actions);
   for (GroundItem* g : {nearObject, farObject}) g->GetItem()->Grenade->ExplosionTimer = nullptr;
   EXPECT_EQ(a->FindNearestGroundItem(), nullptr);
 }
@@ -381,22 +383,24 @@ TEST(ActorItems, PoseTestsLeaveThePoseAndLookAroundQueuesFiveSteps) {
   a->CanTakePose(2);
   EXPECT_EQ(a->CurrentPose, 1);
   EXPECT_FALSE(a->CanTakePose(3));
-  EXPECT_EQ(a->TestAnimStateClearance(asIdleStand), -1) << "a state without motions";
+  EXPECT_EQ(a->TestAnimStateClearance(asIdleStand), 1000000.0f) << "no level in the way";
+  EXPECT_EQ(a->TestAnimStateClearance(9999), -1) << "a state without motions";
 
   a->SetAngles(0, 1.0f, 0);
   a->LookAround(4, 1.0f);
-  ASSERT_EQ(w.actions.queued.size(), 5u);
+  ASSERT_EQ(CountActions(a->Actions), 5);
   const int kinds[] = {akTurn, akWait, akTurn, akWait, akTurn};
   const float headings[] = {0.5f, 0, 1.5f, 0, 1.0f};
-  for (int i = 0; i < 5; ++i) {
-    const QueuedAction& q = w.actions.queued[std::size_t(i)];
-    EXPECT_EQ(q.WType, kinds[i]) << i;
-    EXPECT_EQ(q.Breakable, 1) << i;
-    if (q.WType == akTurn)
-      EXPECT_NEAR(q.Destination.y, headings[i], 1e-5f) << i;
+  int i = 0;
+  for (const QueuedAction* q = a->Actions; q; q = q->next, ++i) {
+    EXPECT_EQ(q->WType, kinds[i]) << i;
+    EXPECT_EQ(q->Breakable, 1) << i;
+    if (q->WType == akTurn)
+      EXPECT_NEAR(q->Destination.y, headings[i], 1e-5f) << i;
     else
-      EXPECT_FLOAT_EQ(q.Time, 2) << i;
+      EXPECT_FLOAT_EQ(q->Time, 2) << i;
   }
+  FreeActionList(&a->Actions);
 }
 
 TEST(ActorItems, HandsAndFireQuestions) {

@@ -14,25 +14,13 @@
 
 namespace {
 
-struct MovingActions : actortest::RecordingActions {
-  Vec3 velocity;
-  float steadiness = 1;
-  bool bipod = false;
-  Vec3 QueuedMoveVelocity(const ZMonster*) override { return velocity; }
-  float Steadiness(const ZMonster*) override { return steadiness; }
-  bool CanDeployBipod(ZMonster*) override { return bipod; }
-};
-
 struct ShooterWorld {
-  ShooterWorld() { SetActionHooks(&actions); }
-  ~ShooterWorld() { SetActionHooks(nullptr); }
   // Skills 50, full health, standing: what the reference shooter stands for.
   ZMonster* MakeReferenceLike() {
     ZMonster* a = world.Make("Venn", 0, 100);
     for (int s = 0; s < kSkillCount; ++s) a->SkillInfo.Set(s, 50);
     return a;
   }
-  MovingActions actions;
   actortest::ActorWorld world;
 };
 
@@ -88,10 +76,9 @@ TEST(ActorShooterFacts, EachFactComesFromItsPlace) {
   EXPECT_FLOAT_EQ(facts.LightmapLight(), 0.4f);
   EXPECT_FLOAT_EQ(facts.LightSourceValue(), 0.3f);
 
-  w.actions.steadiness = 0.6f;
-  w.actions.bipod = true;
-  EXPECT_FLOAT_EQ(facts.Steadiness(), 0.6f);
-  EXPECT_TRUE(facts.CanDeployBipod());
+  // Nothing shakes an aim yet; a bipod needs a weapon that has one.
+  EXPECT_FLOAT_EQ(facts.Steadiness(), 1.0f);
+  EXPECT_FALSE(facts.CanDeployBipod());
 }
 
 TEST(ActorShooterFacts, FamiliarityIsTheWeaponListsValueInHundredths) {
@@ -135,9 +122,20 @@ TEST(ActorShooterFacts, CrossingSpeedIsTheMoveAcrossTheShootersLine) {
   };
   for (const Case& c : cases) {
     target->m_Position = c.target;
-    w.actions.velocity = c.velocity;
+    // A step of one second from where the target stands, at the velocity.
+    QueuedAction* step = NewQueuedAction(akStep);
+    step->Origin = c.target;
+    step->Destination = c.target + c.velocity;
+    step->Time = step->InitTime = 1;
+    target->Actions = step;
     EXPECT_NEAR(ActorShooterFacts(*target).CrossingSpeed(shooter), c.expected, 1e-5f) << c.what;
+    FreeActionList(&target->Actions);
   }
+  // Anything else at the head of the queue is no move.
+  target->Actions = NewQueuedAction(akWait);
+  target->Actions->Time = target->Actions->InitTime = 1;
+  EXPECT_FLOAT_EQ(ActorShooterFacts(*target).CrossingSpeed(shooter), 0);
+  FreeActionList(&target->Actions);
 }
 
 }  // namespace

@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "rules/Cheats.h"
 
 namespace {
 
 class Adrenaline : public ::testing::Test {
  protected:
-  Adrenaline() { SetActionHooks(&GameActionHooks::Instance()); }
-  ~Adrenaline() override { SetActionHooks(&world.actions); }
-
   // An enemy (side 1) with experience 20: a change counts in full.
   ZMonster* Enemy() {
     ZMonster* a = world.Make("Raider", 1);

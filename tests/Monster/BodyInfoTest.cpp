@@ -106,6 +106,9 @@ TEST_F(BodyTest, AClientGivesTheDamageBackAndWaitsForTheServer) {
 }
 
 TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
+  QueuedAction* wait = NewQueuedAction(akWait);
+  wait->Time = wait->InitTime = 5;
+  actor->Actions = wait;
   Body().AddWound(nullptr, 1, bpBody, 95, kNoBleed);
   Body().Update(0.1f);
   EXPECT_TRUE(actor->IsIncapacitated());
@@ -113,7 +116,7 @@ TEST_F(BodyTest, AKnockOutByAHitThatDoesNotBleedStillClosesIt) {
   Body().Update(15);  // nothing left to strike again
   EXPECT_TRUE(world.neighbours.deaths.empty());
   // Going down was announced and the actor stopped.
-  EXPECT_GE(world.actions.Count("ClearActions"), 1);
+  EXPECT_EQ(actor->Actions, nullptr);
   ASSERT_FALSE(world.neighbours.hud.empty());
   EXPECT_EQ(world.neighbours.hud.back().second, 0xFFFF0000u);
 }
@@ -271,14 +274,16 @@ TEST_F(BodyTest, HandsAndArmourThroughTheDoll) {
 }
 
 TEST_F(BodyTest, HandsModelFollowsTheItem) {
+  objtest::WriteBoxModel("Items\\Rifle.act", {-0.05f, -0.05f, -0.5f}, {0.05f, 0.05f, 0.5f});
   Item* rifle = actortest::NewItem("Rifle");  // its definition names "Rifle.act"
   actortest::AsFakeSet(actor->Inventory)->pockets[3] = rifle;
-  world.actions.aiming = true;
+  actor->m_AimKind = 2;
   Body().UpdateHandsModel(rifle);  // a weapon keeps the aim
-  EXPECT_EQ(world.actions.Count("CancelAiming"), 0);
-  EXPECT_EQ(world.actions.Count("AttachHandModel"), 1);
+  EXPECT_EQ(actor->m_AimKind, 2);
+  EXPECT_NE(actor->InHandsModel, nullptr);
   Body().UpdateHandsModel(nullptr);
-  EXPECT_EQ(world.actions.Count("CancelAiming"), 1);
+  EXPECT_EQ(actor->m_AimKind, 0);
+  EXPECT_EQ(actor->InHandsModel, nullptr);
   EXPECT_FLOAT_EQ(actor->HandsWeightFactor, 1.0f);
 }
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
 #include "Monster/actions/AimOrders.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/HitMessages.h"
 #include "Monster/actions/ShotEffects.h"
@@ -97,10 +97,8 @@ TEST(Sweeps, TheTargetsPlaceAlongTheSweepIsItsStart) {
 
 class Plans : public ::testing::Test {
  protected:
-  Plans() { SetActionHooks(&GameActionHooks::Instance()); }
   ~Plans() override {
     for (ZMonster* a : world.actors) a->ClearActions(true);
-    SetActionHooks(&world.actions);
     GraceKillsLeft = 0;
   }
   ZMonster* Rifleman(int rounds) {
@@ -266,7 +264,6 @@ TEST_F(Plans, ASweepSpreadsItsRoundsAlongTheLine) {
 }
 
 TEST_F(Plans, TheWeaponCheckClearsAJamForOneRound) {
-  GameActionHooks::Instance();
   ZMonster* a = Rifleman(10);
   Item* rifle = a->BodyInfo.GetItemInHands();
   rifle->Weapon()->Jammed = true;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
-#include "Monster/actions/GameActionHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/Shots.h"
@@ -257,12 +257,10 @@ TEST_F(Weapons, AimingStartsAheadAndCancellingStopsHolds) {
 class Hits : public ::testing::Test {
  protected:
   Hits() {
-    SetActionHooks(&GameActionHooks::Instance());
     for (int& f : ComplexityFlags) f = 0;
     Cheats().immortal = 0;
   }
   ~Hits() override {
-    SetActionHooks(&world.actions);
     for (int& f : ComplexityFlags) f = 0;
     Cheats().immortal = 0;
   }
@@ -407,8 +405,6 @@ namespace {
 
 class Firing : public Weapons {
  protected:
-  Firing() { SetActionHooks(&GameActionHooks::Instance()); }
-  ~Firing() override { SetActionHooks(&world.actions); }
   ZMonster* Rifleman(int rounds) {
     ZMonster* a = Holding("Rifle");
     Held(a)->SetRounds(rounds);
@@ -517,14 +513,13 @@ TEST_F(Firing, TheQueueNamesTheActorsItAimsAt) {
   ZMonster* a = Rifleman(10);
   ZMonster* enemy = world.Make("Raider", 1);
   ZMonster* other = world.Make("Raider Two", 1);
-  GameActionHooks& hooks = GameActionHooks::Instance();
-  EXPECT_FALSE(hooks.QueueTargetsActor(a, enemy));
+  EXPECT_FALSE(QueueTargetsActor(*a, *enemy));
   a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), false, false, false);
-  EXPECT_TRUE(hooks.QueueTargetsActor(a, enemy));
-  EXPECT_FALSE(hooks.QueueTargetsActor(a, other));
+  EXPECT_TRUE(QueueTargetsActor(*a, *enemy));
+  EXPECT_FALSE(QueueTargetsActor(*a, *other));
   for (const QueuedAction* n = a->Actions; n; n = n->next)
     if (n->WType == akAim) {
-      EXPECT_EQ(hooks.AimKindOfPayload(n), a->CursorAimingType);
+      EXPECT_EQ(AimKindOfPayload(n), a->CursorAimingType);
     }
   a->ClearActions(true);
 }

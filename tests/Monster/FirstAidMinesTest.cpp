@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/GroundItemTestHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseHooks.h"
 #include "core/Random.h"
@@ -54,23 +54,19 @@ struct RecordingItemUse : ItemUseHooks {
 };
 
 // The ground items' own hooks (dropping, removing).
-struct PlacingItemHooks : ItemGroundHooks {
+struct PlacingItemHooks : objtest::GroundItemHooks {
   PlacingItemHooks() { SetItemHooks(this); }
   ~PlacingItemHooks() override { SetItemHooks(nullptr); }
 };
 
 class ItemUse : public ::testing::Test {
  protected:
-  ItemUse() {
-    SetActionHooks(&GameActionHooks::Instance());
-    SetLevelObjectLists(&objects, &ground, &mines);
-  }
+  ItemUse() { SetLevelObjectLists(&objects, &ground, &mines); }
   ~ItemUse() override {
     DeleteAllObjects(objects);
     DeleteAllObjects(ground);
     DeleteAllObjects(mines);
     SetLevelObjectLists(nullptr, nullptr, nullptr);
-    SetActionHooks(&world.actions);
     ComplexityFlags[3] = 0;
   }
   ZMonster* Make(const char* name, int side = 0) {
@@ -523,7 +519,7 @@ TEST_F(ItemUse, AReloadRelocksOnceAndACheckClearsAJamForARound) {
 
 namespace {
 
-struct CameraPosts : GameActionHooks {
+struct CameraPosts : actortest::RecordingActions {
   std::vector<std::pair<int, ZMonster*>> posts;
   int flags = 0;
   void AutoCameraPost(int event, ZMonster* watcher, ZMonster*, float) override { posts.push_back({event, watcher}); }
@@ -550,7 +546,6 @@ struct Warnings : RecordingItemUse {
 
 TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
   CameraPosts camera;
-  SetActionHooks(&camera);
   ZMonster* hale = Make("Hale");
   hale->m_Position = {0, 0, 10};
   ZMonster* raider = Make("Raider", world.AddSide(true, 1));
@@ -562,13 +557,11 @@ TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
   ASSERT_EQ(camera.posts.size(), 1u) << "only the raider's throw is shown";
   EXPECT_EQ(camera.posts[0].first, 9);
   EXPECT_EQ(camera.posts[0].second, hale);
-  SetActionHooks(&GameActionHooks::Instance());
 }
 
 TEST_F(ItemUse, TheGrenadeCamerasPauseFlagPausesTheGame) {
   CameraPosts camera;
   camera.flags = 8;
-  SetActionHooks(&camera);
   HardPauses pauses;
   ZMonster* hale = Make("Hale");
   hale->m_Position = {0, 0, 10};
@@ -577,7 +570,6 @@ TEST_F(ItemUse, TheGrenadeCamerasPauseFlagPausesTheGame) {
   raider->ExecuteGrenadeThrow({0, 0, 11}, {0, 4, 8});
   EXPECT_EQ(camera.posts.size(), 1u);
   EXPECT_EQ(pauses.asked, 1);
-  SetActionHooks(&GameActionHooks::Instance());
 }
 
 TEST_F(ItemUse, ThrownGrenadesWarnTheComputersActors) {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/ObjectFixtures.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-Item* NewItem(const char* key) {
+Item* NewGroundTestItem(const char* key) {
   ItemDef* def = FindItemDef(key);
   EXPECT_NE(def, nullptr) << key;
   return (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
@@ -55,7 +55,7 @@ class GroundItemTest : public sqtest::TempFolderTest {
     return sqtest::ReadFile(file);
   }
   objtest::RecordingServices services;
-  ItemGroundHooks hooks;
+  objtest::GroundItemHooks hooks;
   SafeList objects, ground, mines;
 };
 
@@ -72,7 +72,7 @@ TEST_F(GroundItemTest, DroppedItemsLieInTheGroundListWithTheirModel) {
   };
   int id = PeekNextGroundObjectId();
   for (const Case& c : cases) {
-    Item* item = NewItem(c.key);
+    Item* item = NewGroundTestItem(c.key);
     GroundItem* g = DropItemAt(nullptr, item, Vec3(1, 2, 3), true);
     ASSERT_NE(g, nullptr) << c.key;
     EXPECT_EQ(g->GetItem(), item) << c.key;
@@ -93,8 +93,8 @@ TEST_F(GroundItemTest, DroppedItemsLieInTheGroundListWithTheirModel) {
 }
 
 TEST_F(GroundItemTest, ThinItemsGetPickableBoundsAfterTheirFirstStep) {
-  GroundItem* rifle = DropItemAt(nullptr, NewItem("Rifle"), Vec3(0, 1, 0), true);
-  GroundItem* crate = DropItemAt(nullptr, NewItem("Turtle"), Vec3(5, 1, 0), true);
+  GroundItem* rifle = DropItemAt(nullptr, NewGroundTestItem("Rifle"), Vec3(0, 1, 0), true);
+  GroundItem* crate = DropItemAt(nullptr, NewGroundTestItem("Turtle"), Vec3(5, 1, 0), true);
   for (GroundItem* g : {rifle, crate}) {
     g->StartFalling();
     EXPECT_TRUE(g->Step(0.05f));
@@ -127,7 +127,7 @@ TEST_F(GroundItemTest, DiscoveryBySightAndItsWaits) {
       {"armed while planning", false, false, true, true, 2, true, 0, 0},
   };
   for (const Case& c : cases) {
-    Item* item = NewItem("Grenade");
+    Item* item = NewGroundTestItem("Grenade");
     item->Grenade->Armed = c.armed;
     GroundItem* g = DropItemAt(nullptr, item, Vec3(), c.shown);
     if (c.hidden) g->Hide();
@@ -150,12 +150,12 @@ TEST_F(GroundItemTest, DiscoveryBySightAndItsWaits) {
 
 TEST_F(GroundItemTest, TakingItemsAndDestroyingThem) {
   // An unarmed grenade is let go and the ground item goes at the purge.
-  Item* loose = NewItem("Grenade");
+  Item* loose = NewGroundTestItem("Grenade");
   GroundItem* g1 = DropItemAt(nullptr, loose, Vec3(), true);
   RemoveGroundItem(g1);
   EXPECT_EQ(g1->GetItem(), nullptr);
   // An armed one stays with its hidden ground item, which its fuse still needs.
-  Item* armed = NewItem("Grenade");
+  Item* armed = NewGroundTestItem("Grenade");
   armed->Grenade->Armed = true;
   GroundItem* g2 = DropItemAt(nullptr, armed, Vec3(), true);
   EXPECT_EQ(armed->Grenade->Grenade, g2);
@@ -174,7 +174,7 @@ TEST_F(GroundItemTest, TakingItemsAndDestroyingThem) {
   EXPECT_EQ(ground.Count(), 0);
   delete loose;
   // An item destroyed while lying: the ground item lets go and is removed.
-  Item* rifle = NewItem("Rifle");
+  Item* rifle = NewGroundTestItem("Rifle");
   GroundItem* g3 = DropItemAt(nullptr, rifle, Vec3(), true);
   delete rifle;
   EXPECT_EQ(g3->GetItem(), nullptr);
@@ -184,7 +184,7 @@ TEST_F(GroundItemTest, TakingItemsAndDestroyingThem) {
 }
 
 TEST_F(GroundItemTest, ClonesForPlanningKeepTheIdAndConsumeNone) {
-  GroundItem* g = DropItemAt(nullptr, NewItem("Rifle"), Vec3(3, 0, 4), true);
+  GroundItem* g = DropItemAt(nullptr, NewGroundTestItem("Rifle"), Vec3(3, 0, 4), true);
   g->SetAngles(0, 1.0f, 0);
   const int next = PeekNextGroundObjectId();
   SafeList copy;
@@ -203,7 +203,7 @@ TEST_F(GroundItemTest, ClonesForPlanningKeepTheIdAndConsumeNone) {
 
 TEST_F(GroundItemTest, HandWrittenRecordLoadsIntoTheRightFields) {
   // The item block is the items' own; take it from their writer.
-  Item* turtle = NewItem("Turtle");
+  Item* turtle = NewGroundTestItem("Turtle");
   const std::string block = Written("item.txt", [&](TextWriter& w) { turtle->Save(w); });
   delete turtle;
   // name, active, removed, position, angles, mass, weight factor, centre,
@@ -242,24 +242,24 @@ TEST_F(GroundItemTest, HandWrittenRecordLoadsIntoTheRightFields) {
 TEST_F(GroundItemTest, GroundListSaveLoadSaveIsIdentical) {
   int actor = 0;  // any address stands for an actor
   services.gumids[&actor] = 9;
-  GroundItem* rifle = DropItemAt(nullptr, NewItem("Rifle"), Vec3(1, 0.2f, 2), true);
+  GroundItem* rifle = DropItemAt(nullptr, NewGroundTestItem("Rifle"), Vec3(1, 0.2f, 2), true);
   rifle->Master = reinterpret_cast<ZMonster*>(&actor);
   rifle->TakeFromGround = 1;
-  Item* lying = NewItem("Grenade");
+  Item* lying = NewGroundTestItem("Grenade");
   lying->Grenade->Armed = true;
   DropItemAt(nullptr, lying, Vec3(3, 0.1f, 1), false)->m_DiscoveryTimer = 2.5f;
   // A carried armed grenade: its hidden object is listed by id only.
-  Item* carried = NewItem("Grenade");
+  Item* carried = NewGroundTestItem("Grenade");
   carried->Grenade->Armed = true;
   GroundItem* hidden = DropItemAt(nullptr, carried, Vec3(5, 0, 5), true);
   hidden->Hide();
   // A removed item and an itemless one are left out.
-  Item* taken = NewItem("Turtle");
+  Item* taken = NewGroundTestItem("Turtle");
   RemoveGroundItem(DropItemAt(nullptr, taken, Vec3(), true));
   delete taken;
-  delete DropItemAt(nullptr, NewItem("Medkit"), Vec3(), true)->TakeItem();
+  delete DropItemAt(nullptr, NewGroundTestItem("Medkit"), Vec3(), true)->TakeItem();
   // A hidden one whose item rides the cursor refers to nothing: left out too.
-  GroundItem* emptied = DropItemAt(nullptr, NewItem("Medkit"), Vec3(), true);
+  GroundItem* emptied = DropItemAt(nullptr, NewGroundTestItem("Medkit"), Vec3(), true);
   delete emptied->TakeItem();
   emptied->Hide();
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorUpdate.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -26,16 +26,12 @@ namespace {
 
 class ItemActions : public ::testing::Test {
  protected:
-  ItemActions() {
-    SetActionHooks(&GameActionHooks::Instance());
-    SetLevelObjectLists(&objects, &ground, &mines);
-  }
+  ItemActions() { SetLevelObjectLists(&objects, &ground, &mines); }
   ~ItemActions() override {
     DeleteAllObjects(objects);
     DeleteAllObjects(ground);
     DeleteAllObjects(mines);
     SetLevelObjectLists(nullptr, nullptr, nullptr);
-    SetActionHooks(&world.actions);
   }
   ZMonster* Make(const char* name, int side = 0) {
     ZMonster* a = world.Make(name, side);

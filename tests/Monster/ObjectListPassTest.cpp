@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorLists.h"
 #include "Monster/actors/ActorSelection.h"
 #include "core/MathTypes.h"
@@ -31,36 +34,42 @@ struct PortraitHooks : actortest::RecordingNeighbours {
   void PostMusicEvent(int e) override { music.push_back(e); }
 };
 
-// Actions that record updates and can make an actor leave its list.
-struct UpdateActions : actortest::RecordingActions {
-  std::vector<std::string> log;
+// The strategic map takes an actor that leaves the sector out of the list.
+struct LeavingSector : ItemUseHooks {
   SafeList* leaveFrom = nullptr;
   ZMonster* leaver = nullptr;
-  void ActorUpdate(ZMonster* a, float, float) override {
-    log.push_back(std::string("update ") + a->Name);
-    if (a == leaver && leaveFrom) leaveFrom->Remove(static_cast<WorldObject*>(a));
+  LeavingSector() { SetItemUseHooks(this); }
+  ~LeavingSector() override { SetItemUseHooks(nullptr); }
+  void EntryLeavesSector(void*) override {
+    if (leaveFrom && leaver) leaveFrom->Remove(static_cast<WorldObject*>(leaver));
   }
-  void ActorTick(ZMonster* a, float) override { log.push_back(std::string("tick ") + a->Name); }
 };
+
+// Each actor's name label follows it in the tick: the effect is placed once a tick.
+constexpr std::uintptr_t kLabelEffect = 0xA000;
 
 // Five actors in a row along x (0, 10, .. 40), named A .. E.
 class ActorListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetActorHooks(&hooks);
-    SetActionHooks(&actions);
     enemy = world.AddSide(true, atHostile);
     for (int i = 0; i < 5; ++i) {
       const std::string name(1, char('A' + i));
       ZMonster* a = world.Make(name.c_str(), ZMonster::kNoSideIndex);
       a->m_Position = {float(i * 10), 0, 0};
       a->UpdateTransform(true);
+      a->NameLabelEffect = reinterpret_cast<EffItem*>(kLabelEffect);
       actors.push_back(a);
       list.PushBack(static_cast<WorldObject*>(a));
       ptrs.PushBack(static_cast<WorldObject*>(a));
     }
   }
   void TearDown() override {
+    for (ZMonster* a : actors) {
+      a->NameLabelEffect = nullptr;
+      FreeActionList(&a->Actions);
+    }
     list.Clear();
     ptrs.Clear();
     SetMainSelected(nullptr);
@@ -69,7 +78,6 @@ class ActorListTest : public ::testing::Test {
 
   actortest::ActorWorld world;
   PortraitHooks hooks;
-  UpdateActions actions;
   int enemy = 0;
   std::vector<ZMonster*> actors;
   SafeList list;
@@ -100,11 +108,24 @@ TEST_F(ActorListTest, FindByNameAndGumid) {
 }
 
 TEST_F(ActorListTest, UpdateActorsSurvivesAnActorLeavingTheList) {
-  actions.leaveFrom = &list;
-  actions.leaver = actors[1];
+  // Every actor waits a second; B leaves the sector at once.
+  LeavingSector leaving;
+  leaving.leaveFrom = &list;
+  leaving.leaver = actors[1];
+  hooks.characters[actors[1]->GUMID] = 1;
+  for (ZMonster* a : actors) {
+    QueuedAction* n = NewQueuedAction(a == actors[1] ? int(akLeaveSector) : int(akWait));
+    n->Time = n->InitTime = a == actors[1] ? 0 : 1;
+    n->Origin = n->Destination = a->m_Position;
+    a->Actions = n;
+  }
   actors[2]->m_Position = {25, 0, 0};  // the update brings the model along
   ObjectList::UpdateActors(list, 0.1f, 0.1f);
-  EXPECT_EQ(actions.log, (std::vector<std::string>{"update A", "update B", "update C", "update D", "update E"}));
+  for (int i : {0, 2, 3, 4}) {
+    ASSERT_NE(actors[std::size_t(i)]->Actions, nullptr) << i;
+    EXPECT_FLOAT_EQ(actors[std::size_t(i)]->Actions->Time, 0.9f) << "each actor's queue ran: " << i;
+  }
+  EXPECT_FALSE(list.Contains(W(1)));
   EXPECT_EQ(list.Count(), 4);
   EXPECT_FLOAT_EQ(actors[2]->BodyModel()->worldMatrix->m[3][0], 25);
   // Every actor is deselected.
@@ -117,13 +138,16 @@ TEST_F(ActorListTest, UpdateActorsSurvivesAnActorLeavingTheList) {
 TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
   gRender.screenWidth = 1600;  // scaled 2 x 0.5
   gRender.screenHeight = 300;
+  // A network match that has not begun: the ticks' perception leaves every
+  // actor shown or hidden as set here.
+  SetGameType(GameKind::Multiplayer);
   actors[1]->BodyInfo.HP = 0;  // dead
   actors[2]->WorldObject::SetVisible(false);
   for (int i : {0, 3, 4}) actors[std::size_t(i)]->WorldObject::SetVisible(true);
   ObjectList::UpdateSide(list, 0.1f, 0);  // the local side
   EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"draw A", "hide B", "draw C", "draw D", "draw E"}));
   EXPECT_TRUE(hooks.music.empty());
-  EXPECT_EQ(actions.log.size(), 5u) << "each actor ticks";
+  EXPECT_EQ(hooks.Count("SetEffectPosition"), 5) << "each actor ticks";
 
   // A hostile side with a main selected actor: the column from (750, 390).
   hooks.portraits.clear();
@@ -154,10 +178,10 @@ TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
   EXPECT_EQ(hooks.portraits, (std::vector<std::string>{"hide A", "hide B", "hide C", "hide D", "hide E"}));
   hooks.hudState = ScreenId::Trade;
   hooks.portraits.clear();
-  actions.log.clear();
+  const int placed = hooks.Count("SetEffectPosition");
   ObjectList::UpdateSide(list, 0.1f, 0);
   EXPECT_TRUE(hooks.portraits.empty());
-  EXPECT_EQ(actions.log.size(), 5u);
+  EXPECT_EQ(hooks.Count("SetEffectPosition"), placed + 5);
   EXPECT_FLOAT_EQ(ObjectList::PortraitY(), 390);
   gRender.screenWidth = 800;
   gRender.screenHeight = 600;
@@ -166,8 +190,8 @@ TEST_F(ActorListTest, SidePassLaysOutEnemyPortraitsInColumns) {
 // ---- the object lists' walks ----
 
 // Records its calls.
-struct Probe : WorldObject {
-  Probe(int id, std::vector<std::string>* log) : WorldObject(id, Vec3(0, 5, 0), nullptr, true, 0, true), log(log) {
+struct PassProbe : WorldObject {
+  PassProbe(int id, std::vector<std::string>* log) : WorldObject(id, Vec3(0, 5, 0), nullptr, true, 0, true), log(log) {
     m_Bounds.min = {-0.5f, -0.5f, -0.5f};
     m_Bounds.max = {0.5f, 0.5f, 0.5f};
   }
@@ -182,8 +206,8 @@ struct Probe : WorldObject {
 TEST(ObjectListWalks, EveryObjectNotFlaggedAndTheSettlingOfMovingOnes) {
   std::vector<std::string> log;
   SafeList list;
-  Probe a(1, &log), b(2, &log), c(3, &log);
-  for (Probe* p : {&a, &b, &c}) list.PushBack(p);
+  PassProbe a(1, &log), b(2, &log), c(3, &log);
+  for (PassProbe* p : {&a, &b, &c}) list.PushBack(p);
   list.PushBack(nullptr);  // a placeholder of the loader
   b.m_Removed = 1;
   ObjectList::TickAll(list, 1);
@@ -201,12 +225,12 @@ TEST(ObjectListWalks, EveryObjectNotFlaggedAndTheSettlingOfMovingOnes) {
 
 TEST(ObjectListWalks, FindByIdAndIntersecting) {
   std::vector<std::string> log;
-  Probe a(1, &log), b(2, &log), c(3, &log);
+  PassProbe a(1, &log), b(2, &log), c(3, &log);
   a.m_Position = {0, 0, 0};
   b.m_Position = {0.8f, 0, 0};
   c.m_Position = {5, 0, 0};
   PtrList list;
-  for (Probe* p : {&a, &b, &c}) list.PushBack(p);
+  for (PassProbe* p : {&a, &b, &c}) list.PushBack(p);
   EXPECT_EQ(ObjectList::FindById(list, 3), &c);
   EXPECT_EQ(ObjectList::FindById(list, 7), nullptr);
   EXPECT_EQ(ObjectList::FindIntersecting(list, &a), &b) << "not itself";

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/OrderMarkers.h"
 #include "core/Maths.h"
 
@@ -16,10 +16,8 @@ namespace {
 
 class Markers : public ::testing::Test {
  protected:
-  Markers() { SetActionHooks(&GameActionHooks::Instance()); }
   ~Markers() override {
     for (ZMonster* a : world.actors) FreeActionList(&a->Actions);
-    SetActionHooks(&world.actions);
   }
   static QueuedAction* Node(int kind, float time = 1, Vec3 from = {}, Vec3 to = {}) {
     QueuedAction* a = NewQueuedAction(kind);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/Casings.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/Shots.h"
@@ -179,7 +179,6 @@ TEST_F(ShotRules, AMisfireCostsLuck) {
 }
 
 TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
-  SetActionHooks(&GameActionHooks::Instance());
   SetGameType(GameKind::Tutorial);
   shooter->CursorAimingType = 1;
   shooter->CursorBurstType = 2;
@@ -189,7 +188,6 @@ TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
   SetGameType(GameKind::Campaign);
   shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "outside the tutorial";
-  SetActionHooks(&stir);
 }
 
 TEST(CasingThrows, WithoutAnEjectionPointTheyFlyUpToTheShootersRight) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "core/Random.h"
@@ -47,11 +47,7 @@ struct RecordingTalk : ItemUseHooks {
 
 class Talk : public ::testing::Test {
  protected:
-  Talk() {
-    SetActionHooks(&GameActionHooks::Instance());
-    raiders = world.AddSide(true, 1);
-  }
-  ~Talk() override { SetActionHooks(&world.actions); }
+  Talk() { raiders = world.AddSide(true, 1); }
   ZMonster* Make(const char* name, int side, const Vec3& at, float yaw) {
     ZMonster* a = world.Make(name, side);
     if (!a->Inventory) a->Inventory = world.neighbours.CreateDollPocketSet(a);

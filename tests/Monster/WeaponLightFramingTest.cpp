@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/GroundItemTestHooks.h"
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/CameraFraming.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/WeaponLight.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/senses/LookAtViews.h"
 #include "core/Maths.h"
 #include "items/Item.h"
@@ -21,7 +21,7 @@
 namespace {
 
 // The game's items forget a weapon's light through this hook.
-struct LightForgettingItems : ItemGroundHooks {
+struct LightForgettingItems : objtest::GroundItemHooks {
   LightForgettingItems() { SetItemHooks(this); }
   ~LightForgettingItems() override { SetItemHooks(nullptr); }
   void RemoveDynamicLight(void* light) override { ForgetWeaponLight(light); }
@@ -29,14 +29,10 @@ struct LightForgettingItems : ItemGroundHooks {
 
 class WeaponLight : public ::testing::Test {
  protected:
-  WeaponLight() {
-    SetActionHooks(&GameActionHooks::Instance());
-    gLightManager = &manager;
-  }
+  WeaponLight() { gLightManager = &manager; }
   ~WeaponLight() override {
     ForgetAllWeaponLights();
     gLightManager = nullptr;
-    SetActionHooks(&world.actions);
   }
   ZMonster* Make(const char* name) {
     ZMonster* a = world.Make(name, 0);
@@ -148,7 +144,6 @@ TEST(CameraFraming, APlacedViewKeepsThePointAtItsScreenPlace) {
 
 TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
   actortest::ActorWorld world;
-  SetActionHooks(&GameActionHooks::Instance());
   ZMonster* a = world.Make("Hale");
   CameraRecord camera;
   for (bool walking : {false, true}) {
@@ -178,7 +173,6 @@ TEST(CameraFraming, AWalkerIsTriedFromItsWalkingViewsFirstAndNotAgain) {
     EXPECT_EQ(walkingViews, 5) << walking;
     FreeActionList(&a->Actions);
   }
-  SetActionHooks(&world.actions);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorBlocking.h"
+#include "MultiPlayer/Loopback.h"
 #include "core/Maths.h"
 #include "core/SmallBlockPool.h"
 #include "game/GameModes.h"
@@ -18,7 +22,7 @@ namespace {
 using actortest::ActorWorld;
 
 // The path a cached picture was made from (the cache keys it upper-cased).
-std::string PicturePath(const Texture* t) { return t ? t->Key().substr(0, t->Key().find('?')) : ""; }
+using actortest::PicturePath;
 
 TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   ActorWorld world;
@@ -320,31 +324,34 @@ TEST(Blocking, ReleaseVisitsEachEntryOnce) {
 
 TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
   ActorWorld world;
-  struct Sent {
-    int a, b;
-  };
-  struct Hooks : actortest::RecordingNeighbours {
-    std::vector<Sent> sent;
-    void SendBlocking(int a, int b, ZMonster*, ZMonster*, float) override { sent.push_back({a, b}); }
-  } hooks;
   SetGameType(GameKind::Multiplayer);
   const int human = world.mp.AddSide(false);
   const int bot = world.mp.AddSide(true);
   ZMonster* walker = world.Make("W", human);
   ZMonster* blocker = world.Make("B", bot);
-  world.SetNetworkMode(nmServer);
+  auto transport = std::make_unique<LoopbackTransport>(0);
+  LoopbackTransport* wire = transport.get();
+  world.mp.AttachTransport(std::move(transport), nmServer);
+  // The blocking messages and where they went.
+  auto sent = [&] {
+    std::vector<std::string> routes;
+    for (const auto& s : wire->sent)
+      if (s.message.type == WireType(GameMessageKind::kBlockedBySet)) routes.push_back(s.route);
+    return routes;
+  };
   SendBlockedBy(walker, blocker, 1);
-  ASSERT_EQ(hooks.sent.size(), 1u);
-  EXPECT_EQ(hooks.sent[0].a, human);
-  EXPECT_EQ(hooks.sent[0].b, 64);  // a bot side gets nothing
+  // The walker's side hears of it; a bot side gets nothing.
+  EXPECT_EQ(sent(), std::vector<std::string>{"relay " + std::to_string(human)});
   // The blocker is a bot on the server: controlled here, so it gives way.
   EXPECT_NE(blocker->Actions, nullptr);
-  // A client queues nothing for an actor it does not control.
-  world.SetNetworkMode(nmClient);
+  // A client neither tells anybody nor queues for an actor it does not control.
+  auto client = std::make_unique<LoopbackTransport>(1);
+  wire = client.get();
+  world.mp.AttachTransport(std::move(client), nmClient);
   FreeActionList(&blocker->Actions);
   SendBlockedBy(walker, blocker, 1);
   EXPECT_EQ(blocker->Actions, nullptr);
-  EXPECT_EQ(hooks.sent.size(), 1u);
+  EXPECT_TRUE(sent().empty());
   world.SetNetworkMode(nmNone);
 }
 

@@ -11,7 +11,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
-#include "app/AppControllerHooks.h"
+#include "app/CompositionRoot.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/TimeManager.h"
@@ -24,17 +24,17 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kWiringWidth = 320, kWiringHeight = 240;
 
 class ActorWiringRun : public apptest::DemoGameRun {
  protected:
-  ActorWiringRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  ActorWiringRun() : DemoGameRun(kWiringWidth, kWiringHeight, hooks_) {}
   // The game looks at the level through its tactical camera.
-  WithControllerHooks<ShellHooks> hooks_;
+  ShellHooks hooks_;
 };
 
 TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
@@ -42,7 +42,7 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
   sqtest::Say("dev_level DEMO");
   // Looking down on the yard, the cursor in the middle of the picture.
   sqtest::Say("dev_camera 0 12 -30 0 -45");
-  plat::window::SetCursorPos(kWidth / 2, kHeight / 2);
+  plat::window::SetCursorPos(kWiringWidth / 2, kWiringHeight / 2);
   RunFrames(app, 2);
 
   // The camera's position is the actors' camera position.
@@ -111,14 +111,14 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
 // answered its default waits for a subsystem that is not there yet.
 TEST_F(ActorWiringRun, NoActorHookOfABuiltSubsystemAnswersItsDefault) {
   ForgetUnconnectedHooks();
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);
   ASSERT_NE(gConsole, nullptr);
   sqtest::Say("dev_level DEMO");
   sqtest::Say("dev_camera 0 12 -30 0 -45");
-  plat::window::SetCursorPos(kWidth / 2, kHeight / 2);
+  plat::window::SetCursorPos(kWiringWidth / 2, kWiringHeight / 2);
   RunFrames(app, 2);
   SeedRandom(3);
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_exec Demo\\Actors"), "6 of the squad placed"));
@@ -133,7 +133,7 @@ TEST_F(ActorWiringRun, NoActorHookOfABuiltSubsystemAnswersItsDefault) {
   for (const UnconnectedHook& h : UnconnectedHooks()) {
     const bool ours =
         h.table == "ActorHooks" || h.table == "SenseHooks" || h.table == "ObjectServices" || h.table == "ActionHooks";
-    if (ours && IsSubsystemBuilt(h.waitsFor)) faults.push_back(h.table + "::" + h.hook);
+    if (ours && IsBuiltSubsystem(h.waitsFor)) faults.push_back(h.table + "::" + h.hook);
   }
   EXPECT_TRUE(faults.empty()) << testing::PrintToString(faults);
 }

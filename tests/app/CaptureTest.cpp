@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace plat::d3d;
+namespace d3d = plat::d3d;
 
 std::uint32_t U32(const std::string& s, std::size_t at) {
   return std::uint8_t(s[at]) | std::uint8_t(s[at + 1]) << 8 | std::uint8_t(s[at + 2]) << 16 |
@@ -55,7 +55,7 @@ bool DecodeJpeg(const std::string& bytes, DecodedJpeg& out) {
   return true;
 }
 
-Direct3D* MakeRecordingDirect3D(std::uint32_t) { return CreateRecordingDirect3D(); }
+d3d::Direct3D* CaptureDirect3D(std::uint32_t) { return d3d::CreateRecordingDirect3D(); }
 
 class Capture : public apptest::AppFixture {
  protected:
@@ -67,21 +67,21 @@ class Capture : public apptest::AppFixture {
     gConfig.ScreenSizeX = 800;
     gConfig.ScreenSizeY = 600;
     gConfig.FullScreen = 0;
-    GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
+    GameApplication::s_CreateDirect3D = &CaptureDirect3D;
     CopyFontPack();
     ASSERT_EQ(app->Create(), 0);
     // A known frame: red, with a blue top-left quarter and a green bottom-right pixel.
-    Device* d = app->GetDevice();
-    d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
-    D3DRECT quarter{0, 0, 400, 300};
-    d->Clear(1, &quarter, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
-    D3DRECT corner{799, 599, 800, 600};
-    d->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    d3d::Device* d = app->GetDevice();
+    d->Clear(0, nullptr, d3d::D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    d3d::D3DRECT quarter{0, 0, 400, 300};
+    d->Clear(1, &quarter, d3d::D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    d3d::D3DRECT corner{799, 599, 800, 600};
+    d->Clear(1, &corner, d3d::D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
   }
   void TearDown() override {
     if (app) app->DeleteDeviceObjects();
     plat::window::DestroyMainWindow();
-    GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+    GameApplication::s_CreateDirect3D = &d3d::Direct3DCreate8;
     AppFixture::TearDown();
   }
 };
@@ -150,21 +150,21 @@ TEST(CapturePictures, RowsArePaddedAndPixelsConverted) {
 
   std::uint8_t r, g, b;
   const std::uint8_t red565[] = {0x00, 0xF8};
-  ASSERT_TRUE(ConvertPixel(D3DFMT_R5G6B5, red565, r, g, b));
+  ASSERT_TRUE(ConvertPixel(d3d::D3DFMT_R5G6B5, red565, r, g, b));
   EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{255, 0, 0}));
   const std::uint8_t green565[] = {0xE0, 0x07};
-  ASSERT_TRUE(ConvertPixel(D3DFMT_R5G6B5, green565, r, g, b));
+  ASSERT_TRUE(ConvertPixel(d3d::D3DFMT_R5G6B5, green565, r, g, b));
   EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{0, 255, 0}));
   const std::uint8_t argb[] = {0x30, 0x20, 0x10, 0xFF};
-  ASSERT_TRUE(ConvertPixel(D3DFMT_X8R8G8B8, argb, r, g, b));
+  ASSERT_TRUE(ConvertPixel(d3d::D3DFMT_X8R8G8B8, argb, r, g, b));
   EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{0x10, 0x20, 0x30}));
-  EXPECT_FALSE(ConvertPixel(D3DFMT_X1R5G5B5, argb, r, g, b));
+  EXPECT_FALSE(ConvertPixel(d3d::D3DFMT_X1R5G5B5, argb, r, g, b));
 }
 
 TEST_F(Capture, DebugLinesKeep1023AndDrawThemAtOnce) {
   DebugLineList::Create();
   ASSERT_NE(gDebugLines, nullptr);
-  auto* rec = static_cast<RecordingDevice*>(app->GetDevice());
+  auto* rec = static_cast<d3d::RecordingDevice*>(app->GetDevice());
   rec->ClearLog();
   gDebugLines->Draw();  // nothing stored: no state touched
   EXPECT_EQ(rec->CountCalls("SetRenderState"), 0u);
@@ -177,7 +177,7 @@ TEST_F(Capture, DebugLinesKeep1023AndDrawThemAtOnce) {
   EXPECT_EQ(rec->draws[0].call.primitiveCount, 1023u);
   EXPECT_EQ(gDebugLines->StoredCount(), 0);
   std::uint32_t z = 0;
-  app->GetDevice()->GetRenderState(D3DRS_ZENABLE, &z);
+  app->GetDevice()->GetRenderState(d3d::D3DRS_ZENABLE, &z);
   EXPECT_EQ(z, 1u);
   DebugLineList::Destroy();
 }

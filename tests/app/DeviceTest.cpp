@@ -3,20 +3,26 @@
 #include "AppTestSupport.h"
 #include "MultiPlayer/Manager.h"
 #include "app/AppConsoleHost.h"
+#include "app/AppControllerHooks.h"
 #include "app/DebugLineList.h"
 #include "app/DeviceSettings.h"
+#include "effects/EffectManager.h"
+#include "effects/EffectTimer.h"
+#include "game/GameModes.h"
 #include "platform/d3d/RecordingDevice.h"
 #include "platform/msgbox/MessageBox.h"
 #include "platform/window/Window.h"
 #include "render/TextureFont.h"
 #include "support/DemoFolder.h"
+#include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/Controller.h"
 #include "ui/ScreenManager.h"
 #include "ui/Window.h"
 #include "world/SkyManager.h"
 
 namespace {
 
-using namespace plat::d3d;
+namespace d3d = plat::d3d;
 
 struct NullTransport : NetTransport {
   void SendToServer(const GameMessage&) override {}
@@ -25,80 +31,63 @@ struct NullTransport : NetTransport {
   void RelayToSide(int, const GameMessage&) override {}
 };
 
-Direct3D* MakeRecordingDirect3D(std::uint32_t) { return CreateRecordingDirect3D(); }
+d3d::Direct3D* RecordingDirect3D(std::uint32_t) { return d3d::CreateRecordingDirect3D(); }
 
 // A Direct3D object with a chosen mode list; devices record.
-class FakeDirect3D final : public Direct3D {
+class FakeDirect3D final : public d3d::Direct3D {
  public:
-  std::vector<D3DDISPLAYMODE> modes;
+  std::vector<d3d::D3DDISPLAYMODE> modes;
   std::vector<std::uint32_t> refusedRates;  // full-screen rates CreateDevice refuses
   std::vector<std::uint32_t> triedRates;
   std::uint32_t GetAdapterCount() override { return 1; }
-  HRESULT GetAdapterIdentifier(std::uint32_t, std::uint32_t, D3DADAPTER_IDENTIFIER8* id) override {
+  d3d::HRESULT GetAdapterIdentifier(std::uint32_t, std::uint32_t, d3d::D3DADAPTER_IDENTIFIER8* id) override {
     *id = {};
-    return D3D_OK;
+    return d3d::D3D_OK;
   }
   std::uint32_t GetAdapterModeCount(std::uint32_t) override { return std::uint32_t(modes.size()); }
-  HRESULT EnumAdapterModes(std::uint32_t, std::uint32_t m, D3DDISPLAYMODE* out) override {
+  d3d::HRESULT EnumAdapterModes(std::uint32_t, std::uint32_t m, d3d::D3DDISPLAYMODE* out) override {
     *out = modes[m];
-    return D3D_OK;
+    return d3d::D3D_OK;
   }
-  HRESULT GetAdapterDisplayMode(std::uint32_t, D3DDISPLAYMODE* mode) override {
-    *mode = {1024, 768, 60, D3DFMT_X8R8G8B8};
-    return D3D_OK;
+  d3d::HRESULT GetAdapterDisplayMode(std::uint32_t, d3d::D3DDISPLAYMODE* mode) override {
+    *mode = {1024, 768, 60, d3d::D3DFMT_X8R8G8B8};
+    return d3d::D3D_OK;
   }
-  HRESULT CheckDeviceType(std::uint32_t, DevType type, Format, Format, bool) override {
-    return type == D3DDEVTYPE_HAL ? D3D_OK : E_FAIL;
+  d3d::HRESULT CheckDeviceType(std::uint32_t, d3d::DevType type, d3d::Format, d3d::Format, bool) override {
+    return type == d3d::D3DDEVTYPE_HAL ? d3d::D3D_OK : d3d::E_FAIL;
   }
-  HRESULT CheckDeviceFormat(std::uint32_t, DevType, Format, std::uint32_t, ResourceType, Format f) override {
-    return f == D3DFMT_D16 || f == D3DFMT_D24S8 ? D3D_OK : E_FAIL;
+  d3d::HRESULT CheckDeviceFormat(std::uint32_t, d3d::DevType, d3d::Format, std::uint32_t, d3d::ResourceType,
+                                 d3d::Format f) override {
+    return f == d3d::D3DFMT_D16 || f == d3d::D3DFMT_D24S8 ? d3d::D3D_OK : d3d::E_FAIL;
   }
-  HRESULT CheckDepthStencilMatch(std::uint32_t, DevType, Format, Format, Format) override { return D3D_OK; }
-  HRESULT GetDeviceCaps(std::uint32_t, DevType type, D3DCAPS8* caps) override {
+  d3d::HRESULT CheckDepthStencilMatch(std::uint32_t, d3d::DevType, d3d::Format, d3d::Format, d3d::Format) override {
+    return d3d::D3D_OK;
+  }
+  d3d::HRESULT GetDeviceCaps(std::uint32_t, d3d::DevType type, d3d::D3DCAPS8* caps) override {
     *caps = {};
     caps->DeviceType = type;
-    caps->Caps2 = D3DCAPS2_CANRENDERWINDOWED;
-    return D3D_OK;
+    caps->Caps2 = d3d::D3DCAPS2_CANRENDERWINDOWED;
+    return d3d::D3D_OK;
   }
-  HRESULT CreateDevice(std::uint32_t, DevType, WindowHandle, std::uint32_t, D3DPRESENT_PARAMETERS* pp,
-                       Device** out) override {
+  d3d::HRESULT CreateDevice(std::uint32_t, d3d::DevType, d3d::WindowHandle, std::uint32_t,
+                            d3d::D3DPRESENT_PARAMETERS* pp, d3d::Device** out) override {
     if (!pp->Windowed) {
       triedRates.push_back(pp->FullScreen_RefreshRateInHz);
       for (auto r : refusedRates)
-        if (r == pp->FullScreen_RefreshRateInHz) return E_FAIL;
+        if (r == pp->FullScreen_RefreshRateInHz) return d3d::E_FAIL;
     }
-    return CreateRecordingDevice(*pp, out);
+    return d3d::CreateRecordingDevice(*pp, out);
   }
 };
 
 FakeDirect3D* g_fake = nullptr;
-Direct3D* MakeFake(std::uint32_t) {
+d3d::Direct3D* MakeFake(std::uint32_t) {
   g_fake->AddRef();
   return g_fake;
 }
 
-// Notes what the device's built objects look like when the seams of the
-// subsystems not built yet run between them.
-struct DeviceHooks : apptest::RecordingHooks {
-  void CreateTacticalCamera() override {
-    Called("CreateTacticalCamera");
-    fontsAtCamera = GetFont(0) != nullptr;
-  }
-  void CreateSmokeRenderer() override {
-    Called("CreateSmokeRenderer");
-    fontsAtSmoke = GetFont(0) != nullptr;
-    skyAtSmoke = gSkyManager != nullptr;
-  }
-  void ReleaseWeaponFireFxObjects() override {
-    Called("ReleaseWeaponFireFxObjects");
-    skyAtRelease = gSkyManager != nullptr;
-  }
-  void RestoreWeaponFireFxObjects() override {
-    Called("RestoreWeaponFireFxObjects");
-    skyAtRestore = gSkyManager != nullptr;
-  }
-  bool fontsAtCamera = true, fontsAtSmoke = false, skyAtSmoke = true, skyAtRelease = false, skyAtRestore = true;
-};
+// Notes the calls into the subsystems not built yet (a save).
+struct DeviceHooks : apptest::RecordingHooks {};
 
 class DeviceFixture : public apptest::AppFixture {
  protected:
@@ -112,7 +101,7 @@ class DeviceFixture : public apptest::AppFixture {
     gConfig.ScreenSizeX = 800;
     gConfig.ScreenSizeY = 600;
     gConfig.FullScreen = 0;
-    GameApplication::s_CreateDirect3D = &MakeRecordingDirect3D;
+    GameApplication::s_CreateDirect3D = &RecordingDirect3D;
   }
   void TearDown() override {
     // A test that marks the game set up has the debug lines' buffer made on
@@ -121,12 +110,12 @@ class DeviceFixture : public apptest::AppFixture {
     if (app) app->DeleteDeviceObjects();
     FreeSkyManager();
     plat::window::DestroyMainWindow();
-    GameApplication::s_CreateDirect3D = &Direct3DCreate8;
+    GameApplication::s_CreateDirect3D = &d3d::Direct3DCreate8;
     SetShellHooks(&hooks);
     AppFixture::TearDown();
   }
   DeviceHooks device_;
-  RecordingDevice* Recorder() { return static_cast<RecordingDevice*>(app->GetDevice()); }
+  d3d::RecordingDevice* Recorder() { return static_cast<d3d::RecordingDevice*>(app->GetDevice()); }
 };
 
 TEST_F(DeviceFixture, CreatesTheWindowAndDeviceAndItsObjectsInOrder) {
@@ -134,10 +123,8 @@ TEST_F(DeviceFixture, CreatesTheWindowAndDeviceAndItsObjectsInOrder) {
   ASSERT_NE(app->GetDevice(), nullptr);
   EXPECT_TRUE(plat::window::HasWindow());
   EXPECT_EQ(app->m_BackBufferWidth, 800);
-  // The camera first, then the fonts, then the rest of the device objects.
-  EXPECT_LT(device_.IndexOf("CreateTacticalCamera"), device_.IndexOf("CreateSmokeRenderer"));
-  EXPECT_FALSE(device_.fontsAtCamera);
-  EXPECT_TRUE(device_.fontsAtSmoke);
+  // The camera and the fonts with the device objects.
+  EXPECT_TRUE(HasTacticalCamera());
   EXPECT_NE(GetFont(0), nullptr);
   // The projection: near plane 0.3, far plane 2000, left-handed.
   EXPECT_FLOAT_EQ(app->m_Projection.m[2][3], 1.0f);
@@ -154,13 +141,7 @@ TEST_F(DeviceFixture, LostDeviceIsResetAndItsObjectsMadeAgain) {
   EXPECT_FALSE(app->CheckDevice());  // still lost: no frame
   EXPECT_TRUE(app->CheckDevice());   // can be reset now
   EXPECT_TRUE(app->m_Running);
-  // The sky goes with the released objects and comes back after the restored ones.
-  EXPECT_LT(device_.IndexOf("ReleaseSmokeRenderer"), device_.IndexOf("ReleaseWeaponFireFxObjects"));
-  EXPECT_LT(device_.IndexOf("ReleaseWeaponFireFxObjects"), device_.IndexOf("CreateSmokeRenderer"));
-  EXPECT_LT(device_.IndexOf("CreateSmokeRenderer"), device_.IndexOf("RestoreWeaponFireFxObjects"));
-  EXPECT_TRUE(device_.skyAtRelease);
-  EXPECT_FALSE(device_.skyAtSmoke);
-  EXPECT_FALSE(device_.skyAtRestore);
+  // The sky goes with the released objects and comes back with the restored ones.
   EXPECT_NE(gSkyManager, nullptr);
 }
 
@@ -174,10 +155,7 @@ TEST_F(DeviceFixture, NewDeviceAfterTheOldIsDeletedMakesTheSkyAgain) {
   app->DeleteDeviceObjects();
   EXPECT_EQ(gSkyManager, nullptr);
   device_.calls.clear();
-  device_.skyAtSmoke = true;
   ASSERT_EQ(app->Create(), 0);
-  // Made after the device objects it draws with.
-  EXPECT_FALSE(device_.skyAtSmoke);
   EXPECT_NE(gSkyManager, nullptr);
 }
 
@@ -232,6 +210,7 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
     std::vector<int> codes;
   } screen;
   ASSERT_EQ(app->Create(), 0);
+  controller_shell::CreateController();
   ScreenManager::SetCurrent(&screen);
   app->MsgProc(w::WM_KEYDOWN, 0x41, 0);
   app->MsgProc(w::WM_LBUTTONUP, 0, 0);
@@ -239,7 +218,9 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   app->MsgProc(w::WM_RBUTTONUP, 0, 0);
   // Key, left click, double click, release, right click.
   EXPECT_EQ(screen.codes, (std::vector<int>{0x41, 1, 515, -1, 2}));
-  EXPECT_EQ(device_.Count("ControllerSetLastKey"), 1);
+  // The controller knows the key held.
+  ASSERT_NE(TheController(), nullptr);
+  EXPECT_EQ(TheController()->m_HeldKey, 0x41);
 
   app->m_RunningCommand = acEnterSector;
   screen.codes.clear();
@@ -257,12 +238,13 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   app->MsgProc(w::WM_DESTROY, 0, 0);
   EXPECT_FALSE(app->m_Running);
   ScreenManager::SetCurrent(nullptr);
+  controller_shell::FreeController();
 }
 
 TEST(DeviceList, SmallModesGiveNoCompatibleDevice) {
   plat::msgbox::SetHeadless(true);
   FakeDirect3D fake;
-  fake.modes = {{640, 480, 60, D3DFMT_X8R8G8B8}, {800, 500, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{640, 480, 60, d3d::D3DFMT_X8R8G8B8}, {800, 500, 60, d3d::D3DFMT_X8R8G8B8}};
   g_fake = &fake;
   GameApplication app;
   app.m_D3D = MakeFake(120);
@@ -277,27 +259,27 @@ TEST(DeviceList, PrefersThe32BitModeOfTheOptionsSize) {
   gConfig.ScreenSizeY = 768;
   FakeDirect3D fake;
   g_fake = &fake;
-  fake.modes = {{1024, 768, 60, D3DFMT_R5G6B5},
-                {1024, 768, 75, D3DFMT_X8R8G8B8},
-                {1024, 768, 60, D3DFMT_X8R8G8B8},
-                {800, 600, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{1024, 768, 60, d3d::D3DFMT_R5G6B5},
+                {1024, 768, 75, d3d::D3DFMT_X8R8G8B8},
+                {1024, 768, 60, d3d::D3DFMT_X8R8G8B8},
+                {800, 600, 60, d3d::D3DFMT_X8R8G8B8}};
   {
     GameApplication app;
     app.m_D3D = MakeFake(120);
     ASSERT_EQ(app.BuildDeviceList(), 0);
     ModeRecord* m = app.Settings().Mode();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->format, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(m->format, d3d::D3DFMT_X8R8G8B8);
     EXPECT_EQ(m->width, 1024u);
-    EXPECT_NE(m->depthStencil, D3DFMT_UNKNOWN);
+    EXPECT_NE(m->depthStencil, d3d::D3DFMT_UNKNOWN);
     EXPECT_EQ(app.Settings().Device()->modes.size(), 3u);  // the same mode twice is listed once
   }
-  fake.modes = {{1024, 768, 60, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{1024, 768, 60, d3d::D3DFMT_R5G6B5}, {800, 600, 60, d3d::D3DFMT_X8R8G8B8}};
   {
     GameApplication app;
     app.m_D3D = MakeFake(120);
     ASSERT_EQ(app.BuildDeviceList(), 0);
-    EXPECT_EQ(app.Settings().Mode()->format, D3DFMT_R5G6B5);
+    EXPECT_EQ(app.Settings().Mode()->format, d3d::D3DFMT_R5G6B5);
   }
   gConfig = saved;
 }
@@ -321,7 +303,7 @@ TEST_F(FontFolder, FullScreenFallsBackThroughTheRefreshRates) {
   gConfig.FullScreen = 1;
   FakeDirect3D fake;
   g_fake = &fake;
-  fake.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
+  fake.modes = {{800, 600, 60, d3d::D3DFMT_X8R8G8B8}};
   fake.refusedRates = {120, 100};
   apptest::RecordingHooks hooks;
   SetShellHooks(&hooks);
@@ -360,6 +342,94 @@ TEST_F(DeviceFixture, FreeTextureMemoryShrinksWithTheDevicesTextures) {
   big->Release();
   ASSERT_TRUE(AppConsoleHost::Instance().AvailableTextureMemory(&after, &estimate));
   EXPECT_EQ(after, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's entry points on the recording device.
+class FrameOnDevice : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    ASSERT_EQ(app->Create(), 0);
+    app->CreateLevelLists();
+    SetGameType(GameKind::Campaign);
+    EnterEmptyLevel();
+    CreateEffectManager();
+    GameState = FrameMode::Tactical;
+    HUDState = ScreenId::MainHud;
+  }
+  void TearDown() override {
+    FreeEffectManager();
+    DeviceFixture::TearDown();
+  }
+  void Advance(double seconds) { fakeNow += seconds; }
+};
+
+// The headless step runs the level, its actors and its effects and makes no
+// device call at all; the drawing shows what it left, and drawing the same
+// state again shows the same and steps nothing.
+TEST_F(FrameOnDevice, TheHeadlessStepMakesNoDeviceCallAndTheDrawStepsNothing) {
+  apptest::TestActor* a = NewActor(0);
+  EffItem* text = ShowFloatingText(10, 10, "still here", 0xFFFFFFFFu, 0, 5.0f, true);
+  ASSERT_NE(text, nullptr);
+  const auto* floating = static_cast<const FloatingText*>(text->data);
+  Recorder()->ClearLog();
+  apptest::OverlayTexts drawn;
+  for (int i = 0; i < 3; ++i) {
+    Advance(0.05);
+    StepFrame();
+  }
+  EXPECT_TRUE(Recorder()->calls.empty()) << Recorder()->calls.front();
+  EXPECT_TRUE(Recorder()->draws.empty());
+  EXPECT_EQ(a->ticks.size(), 6u) << "the actor's update and its side's pass, three times";
+  EXPECT_TRUE(device_.Has("TickTacticalAi"));
+  // The text's first step waits for the frame after the one that made it.
+  EXPECT_NEAR(floating->left, 5.0f - 0.1f, 1e-4f);
+
+  const float left = floating->left;
+  const std::size_t ticks = a->ticks.size();
+  for (int i = 0; i < 2; ++i) {
+    drawn.Arm();
+    Recorder()->ClearLog();
+    DrawFrame();
+    EXPECT_TRUE(drawn.Has("still here")) << i;
+    EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u) << i;
+    EXPECT_EQ(Recorder()->CountCalls("Present"), 1u) << i;
+  }
+  EXPECT_EQ(floating->left, left) << "drawing steps nothing";
+  EXPECT_EQ(a->ticks.size(), ticks);
+}
+
+// A switch to the map during a tactical frame draws the map in the frame's
+// own scene: one BeginScene, one EndScene, one Present.
+TEST_F(FrameOnDevice, ASwitchToTheMapInsideATacticalFrameOpensOneScene) {
+  struct SwitchingToTheMap : apptest::RecordingHooks {
+    bool IsTacticalAiEnabled() override {
+      Called("IsTacticalAiEnabled");
+      ::SetGameState(ScreenId::StrategicMap, FrameMode::Strategic);
+      return false;
+    }
+  } switching;
+  SetShellHooks(&switching);
+  NewActor(0);
+  Recorder()->ClearLog();
+  Advance(0.05);
+  FrameStep();
+  EXPECT_TRUE(switching.Has("IsTacticalAiEnabled"));
+  EXPECT_EQ(GameState, FrameMode::Strategic);
+  EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("EndScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("Present"), 1u);
+  // The next frame is the map's own, again one scene.
+  Recorder()->ClearLog();
+  Advance(0.05);
+  FrameStep();
+  EXPECT_EQ(Recorder()->CountCalls("BeginScene"), 1u);
+  EXPECT_EQ(Recorder()->CountCalls("Present"), 1u);
+  SetShellHooks(&device_);
 }
 
 }  // namespace

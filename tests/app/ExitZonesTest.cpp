@@ -12,13 +12,13 @@
 
 namespace {
 
-std::vector<ExitZoneRecord> Read(const std::string& text, const char* pack = "DEMO") {
+std::vector<ExitZoneRecord> ReadZones(const std::string& text, const char* pack = "DEMO") {
   TextReader r(text.data(), text.size(), false);
   return ReadSectorExitZones(r, pack);
 }
 
 TEST(ExitZones, CentreAndSizeGiveTheCornersFromTheLowestAround) {
-  const auto z = Read(
+  const auto z = ReadZones(
       "Town Name \"T\" Sector Name \"Base\" Pack \"demo\" Desc \"A Pack of lies\"\n"
       "ExitPoint Center 0 0 -30 Size 4 0 2\n");
   ASSERT_EQ(z.size(), 1u);
@@ -44,7 +44,7 @@ TEST(ExitZones, PointsInAnyOrderAreSortedAndDirectionTurnsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto z = Read(std::string("Sector Pack \"DEMO\" ExitPoint ") + c.block + " Unsafe");
+    const auto z = ReadZones(std::string("Sector Pack \"DEMO\" ExitPoint ") + c.block + " Unsafe");
     ASSERT_EQ(z.size(), 1u);
     EXPECT_EQ(z[0].corners[0], c.first);
     EXPECT_TRUE(z[0].unsafe);
@@ -66,13 +66,13 @@ TEST(ExitZones, OnlyTheSectorOfThePackTheLastBlockFirstDamagedOnesSkipped) {
       "  ExitPoint Center 5 0 5 Size 2 0 2 CarPoint Pos 5 0 5 Rotation 0 1 0\n"
       "  Leavable 1\n"
       "Town Sector Pack \"LATER\" ExitPoint Center 7 0 7 Size 1 0 1\n";
-  const auto z = Read(text);
+  const auto z = ReadZones(text);
   ASSERT_EQ(z.size(), 2u);
   EXPECT_EQ(z[0].corners[0], Vec3(3, 0, 3));
   EXPECT_EQ(z[1].corners[0], Vec3(-1, 0, -1));
-  EXPECT_TRUE(Read(text, "NOWHERE").empty());
-  EXPECT_TRUE(Read("").empty());
-  EXPECT_TRUE(Read("ExitPoint Center 0 0 0 Size 1 0 1").empty());  // outside any sector
+  EXPECT_TRUE(ReadZones(text, "NOWHERE").empty());
+  EXPECT_TRUE(ReadZones("").empty());
+  EXPECT_TRUE(ReadZones("ExitPoint Center 0 0 0 Size 1 0 1").empty());  // outside any sector
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kGameWidth = 800, kGameHeight = 600;
 
 // Pixels of the rectangle that are near white (the frame-rate text) in `f`
 // but were not in `before`.
@@ -38,7 +38,7 @@ int NewlyBright(const std::vector<std::uint8_t>& before, const std::vector<std::
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
-      std::size_t i = (std::size_t(y) * kWidth + std::size_t(x)) * 3;
+      std::size_t i = (std::size_t(y) * kGameWidth + std::size_t(x)) * 3;
       if (bright(&f[i]) && !bright(&before[i])) ++n;
     }
   return n;
@@ -67,7 +67,7 @@ SDL_Scancode ScancodeFor(char c) {
 
 class GameRun : public apptest::DemoGameRun {
  protected:
-  GameRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  GameRun() : DemoGameRun(kGameWidth, kGameHeight, hooks_) {}
   void TearDown() override {
     // The game took SIGINT and SIGTERM for itself; the test program wants them back.
     std::signal(SIGINT, SIG_DFL);
@@ -79,11 +79,11 @@ class GameRun : public apptest::DemoGameRun {
 };
 
 TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   ASSERT_NE(app->GetDevice(), nullptr);
-  EXPECT_EQ(app->m_BackBufferWidth, kWidth);
+  EXPECT_EQ(app->m_BackBufferWidth, kGameWidth);
   RunFrames(app, 3);
   ASSERT_TRUE(read_);
   const std::vector<std::uint8_t> idle = frame_;
@@ -98,8 +98,8 @@ TEST_F(GameRun, ConsoleOpensRunsACommandAndTheFrameRateShows) {
   EXPECT_EQ(gConsole->SlideDirection(), 0);
   const int bottom = int(gConsole->Top()) + gConsole->BodyHeight();
   ASSERT_GT(bottom, 40);
-  ASSERT_LT(bottom, kHeight);
-  EXPECT_GT(Changed(idle, frame_, 0, 0, kWidth, bottom), kWidth * bottom / 2);
+  ASSERT_LT(bottom, kGameHeight);
+  EXPECT_GT(Changed(idle, frame_, 0, 0, kGameWidth, bottom), kGameWidth * bottom / 2);
 
   // A typed line shows in the edit strip and runs on Enter.
   for (char c : std::string("DO_DRAW_FPS 1")) PushTyped(ScancodeFor(c), c);

@@ -11,7 +11,6 @@
 #include "DemoGameRun.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "app/AppControllerHooks.h"
 #include "app/AppUiHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
@@ -26,7 +25,7 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kTalkWidth = 800, kTalkHeight = 600;
 // The dialogue's panels start at 370; a strip of the level stays above them.
 constexpr int kTop = 330;
 constexpr int kEnter = 0x0d, kDown = 0x28;
@@ -46,7 +45,7 @@ class LookingUiHooks : public AppUiHooks {
 
 class TalkRun : public apptest::DemoGameRun {
  protected:
-  TalkRun() : DemoGameRun(kWidth, kHeight, shell_) {}
+  TalkRun() : DemoGameRun(kTalkWidth, kTalkHeight, shell_) {}
   void SetUp() override {
     testFolder_ = std::filesystem::current_path();
     DemoGameRun::SetUp();
@@ -60,23 +59,23 @@ class TalkRun : public apptest::DemoGameRun {
   }
   // The lower part of the back buffer against tests/app/golden/<name>.png.
   std::string CompareLowerPart(const char* name) {
-    const sqtest::RgbImage whole = sqtest::GrabBackBuffer(gApp->GetDevice(), kWidth, kHeight);
+    const sqtest::RgbImage whole = sqtest::GrabBackBuffer(gApp->GetDevice(), kTalkWidth, kTalkHeight);
     sqtest::RgbImage part;
-    part.width = kWidth;
-    part.height = kHeight - kTop;
-    part.rgb.assign(whole.rgb.begin() + std::ptrdiff_t(kTop) * kWidth * 3, whole.rgb.end());
+    part.width = kTalkWidth;
+    part.height = kTalkHeight - kTop;
+    part.rgb.assign(whole.rgb.begin() + std::ptrdiff_t(kTop) * kTalkWidth * 3, whole.rgb.end());
     const std::filesystem::path game = std::filesystem::current_path();
     std::filesystem::current_path(testFolder_);
     std::string why = sqtest::CompareWithGolden("tests/app/golden", name, part, 8, 200);
     std::filesystem::current_path(game);
     return why;
   }
-  WithControllerHooks<ShellHooks> shell_;
+  ShellHooks shell_;
   std::filesystem::path testFolder_;
 };
 
 TEST_F(TalkRun, KadesQuestionAndHisReplyOverThePausedLevel) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
+constexpr int kUiWidth = 800, kUiHeight = 600;
 
 void PushButton(int x, int y, bool down) {
   SDL_Event e{};
@@ -53,7 +53,7 @@ void PushClick(int x, int y) {
   PushButton(x, y, false);
 }
 
-void PushKey(SDL_Scancode sc) {
+void TapKey(SDL_Scancode sc) {
   apptest::PushKey(sc, true);
   apptest::PushKey(sc, false);
 }
@@ -73,10 +73,11 @@ class ClickHooks : public AppUiHooks {
       return;
     }
     if (clicked) return;
-    boxFrame.assign(std::size_t(kWidth) * kHeight * 3, 0);
-    if (gApp && gApp->GetDevice()) gApp->GetDevice()->ReadBackBuffer24(0, 0, kWidth, kHeight, true, boxFrame.data());
+    boxFrame.assign(std::size_t(kUiWidth) * kUiHeight * 3, 0);
+    if (gApp && gApp->GetDevice())
+      gApp->GetDevice()->ReadBackBuffer24(0, 0, kUiWidth, kUiHeight, true, boxFrame.data());
     if (key) {
-      PushKey(key);
+      TapKey(key);
     } else {
       Control* b = box->Button(answer);
       if (!b) return;
@@ -99,7 +100,7 @@ class ClickHooks : public AppUiHooks {
 
 class UiRun : public apptest::DemoGameRun {
  protected:
-  UiRun() : DemoGameRun(kWidth, kHeight, shell_) {}
+  UiRun() : DemoGameRun(kUiWidth, kUiHeight, shell_) {}
 
   static std::string LastConsoleLine() {
     std::vector<ConsoleLine> lines = gConsole->Lines();
@@ -111,7 +112,7 @@ class UiRun : public apptest::DemoGameRun {
 };
 
 TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   ASSERT_NE(app->GetDevice(), nullptr);
@@ -133,7 +134,7 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   EXPECT_EQ(ScreenManager::Previous(), nullptr);
   const std::vector<std::uint8_t> credits = frame_;
   // Its title stands at the top in place of the menu's.
-  EXPECT_GT(Changed(menu, credits, 0, 0, kWidth, kHeight / 6), 50);
+  EXPECT_GT(Changed(menu, credits, 0, 0, kUiWidth, kUiHeight / 6), 50);
 
   // Every screen number can be switched to and drawn, whatever frame it runs in.
   for (int screen = 0; screen < kScreenCount; ++screen) {
@@ -150,14 +151,14 @@ TEST_F(UiRun, ScreenSwitchAndMessageBoxesAnsweredWithTheMouse) {
   gConsole->Execute("dev_msgbox Leave the sector?");
   EXPECT_TRUE(hooks_.clicked);
   EXPECT_EQ(LastConsoleLine(), "dev_msgbox: answered No.");
-  EXPECT_GT(Changed(credits, hooks_.boxFrame, kWidth / 3, kHeight / 3, 2 * kWidth / 3, 2 * kHeight / 3),
-            kWidth * kHeight / 9 / 2);
-  EXPECT_EQ(Changed(credits, hooks_.boxFrame, 0, 0, kWidth, 30), 0);
+  EXPECT_GT(Changed(credits, hooks_.boxFrame, kUiWidth / 3, kUiHeight / 3, 2 * kUiWidth / 3, 2 * kUiHeight / 3),
+            kUiWidth * kUiHeight / 9 / 2);
+  EXPECT_EQ(Changed(credits, hooks_.boxFrame, 0, 0, kUiWidth, 30), 0);
   EXPECT_FALSE(ScreenManager::IsModal());
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::Credits);
   EXPECT_EQ(MessageBoxWindow::Running(), nullptr);
   RunFrames(app, 1);
-  EXPECT_EQ(Changed(credits, frame_, 0, 0, kWidth, kHeight), 0);
+  EXPECT_EQ(Changed(credits, frame_, 0, 0, kUiWidth, kUiHeight), 0);
   EXPECT_FALSE(app->m_Pauser.m_SystemPause);
 
   // A box asked between the frame's BeginScene and EndScene gets frames of

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "DemoGameRun.h"
-#include "app/AppControllerHooks.h"
 #include "app/ConsoleLines.h"
 #include "app/Entry.h"
 #include "app/Hooks.h"
@@ -16,11 +15,11 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
+constexpr int kZonesWidth = 320, kZonesHeight = 240;
 
 class ZonesRun : public apptest::DemoGameRun {
  protected:
-  ZonesRun() : DemoGameRun(kWidth, kHeight, hooks_) {}
+  ZonesRun() : DemoGameRun(kZonesWidth, kZonesHeight, hooks_) {}
   void TearDown() override {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -37,11 +36,11 @@ class ZonesRun : public apptest::DemoGameRun {
     return n;
   }
   // The game looks at the level through its tactical camera.
-  WithControllerHooks<ShellHooks> hooks_;
+  ShellHooks hooks_;
 };
 
 TEST_F(ZonesRun, TheDemosEntryZonesAreOutlinedOnTheGroundAndTakenAway) {
-  GameApplication* app = StartUpGame("");
+  GameApplication* app = StartBareGame();
   ASSERT_NE(app, nullptr);
   sqtest::KeepGlDriverLoaded();
   RunFrames(app, 2);

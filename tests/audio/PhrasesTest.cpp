@@ -10,7 +10,7 @@
 
 namespace {
 
-class FakeGame : public AudioServices {
+class PhraseGame : public AudioServices {
  public:
   float now = 100;
   bool sunUp = true, night = false;
@@ -57,7 +57,7 @@ class PhrasesTest : public ::testing::Test {
     }
   }
   void Say(const char* name, int actor = 7) { phrases.Queue(phrases.Find(name), actor); }
-  FakeGame game;
+  PhraseGame game;
   PhraseManager phrases;
 };
 

@@ -17,7 +17,7 @@ namespace snd = plat::sound;
 
 namespace {
 
-class FakeGame : public AudioServices {
+class SoundGame : public AudioServices {
  public:
   int hud = 0;
   bool paused = false, hardPaused = false, levelChanging = false;
@@ -83,7 +83,7 @@ class SoundManagerTest : public sqtest::TempFolderTest {
     }
   }
 
-  FakeGame game;
+  SoundGame game;
   std::unique_ptr<SoundManager> manager;
   Config savedConfig_;
 };

@@ -7,7 +7,7 @@
 namespace {
 
 int g_values[16];
-void* V(int i) { return &g_values[i]; }
+void* ValueAt(int i) { return &g_values[i]; }
 int I(void* v) { return static_cast<int>(static_cast<int*>(v) - g_values); }
 
 std::vector<int> Contents(const SafeList& list) {
@@ -17,7 +17,7 @@ std::vector<int> Contents(const SafeList& list) {
 }
 
 SafeList* MakeList(SafeList& list, int n) {
-  for (int i = 0; i < n; ++i) list.PushBack(V(i));
+  for (int i = 0; i < n; ++i) list.PushBack(ValueAt(i));
   return &list;
 }
 
@@ -25,19 +25,19 @@ TEST(SafeList, PushRemoveAndTail) {
   SafeList list;
   MakeList(list, 3);
   EXPECT_EQ(list.Count(), 3);
-  EXPECT_TRUE(list.Contains(V(1)));
-  EXPECT_TRUE(list.Remove(V(2)));  // the tail
+  EXPECT_TRUE(list.Contains(ValueAt(1)));
+  EXPECT_TRUE(list.Remove(ValueAt(2)));  // the tail
   EXPECT_EQ(I(list.Tail()->value), 1);
-  list.PushBack(V(5));
+  list.PushBack(ValueAt(5));
   EXPECT_EQ(Contents(list), (std::vector<int>{0, 1, 5}));
-  EXPECT_FALSE(list.Remove(V(9)));
-  EXPECT_TRUE(list.Remove(V(0)));  // the head
-  EXPECT_TRUE(list.Remove(V(1)));
-  EXPECT_TRUE(list.Remove(V(5)));
+  EXPECT_FALSE(list.Remove(ValueAt(9)));
+  EXPECT_TRUE(list.Remove(ValueAt(0)));  // the head
+  EXPECT_TRUE(list.Remove(ValueAt(1)));
+  EXPECT_TRUE(list.Remove(ValueAt(5)));
   EXPECT_EQ(list.Head(), nullptr);
   EXPECT_EQ(list.Tail(), nullptr);
   EXPECT_EQ(list.Count(), 0);
-  list.PushBack(V(7));
+  list.PushBack(ValueAt(7));
   EXPECT_EQ(Contents(list), (std::vector<int>{7}));
 }
 
@@ -64,7 +64,7 @@ TEST(SafeList, WalkSurvivesRemovalOfTheCurrentElement) {
     for (SafeListIter it(list); it.Next();) {
       int v = I(it.Value());
       visited.push_back(v);
-      if (c.removeWhenVisiting[v] >= 0) list.Remove(V(c.removeWhenVisiting[v]));
+      if (c.removeWhenVisiting[v] >= 0) list.Remove(ValueAt(c.removeWhenVisiting[v]));
     }
     EXPECT_EQ(visited, c.visited) << c.name;
     EXPECT_EQ(Contents(list), c.left) << c.name;
@@ -79,12 +79,12 @@ TEST(SafeList, RemovalMovesOnlyTheIteratorsOnTheNode) {
   a.Next();
   a.Next();  // on 1
   b.Next();  // on 0
-  list.Remove(V(1));
+  list.Remove(ValueAt(1));
   EXPECT_EQ(a.Flag(), 0);
   EXPECT_EQ(I(a.Value()), 2);
   EXPECT_EQ(b.Flag(), 1);
   EXPECT_EQ(I(b.Value()), 0);
-  list.Remove(V(3));  // not under any iterator
+  list.Remove(ValueAt(3));  // not under any iterator
   EXPECT_EQ(I(a.Value()), 2);
   // The next step of a does not skip its new element.
   ASSERT_TRUE(a.Next());
@@ -104,14 +104,14 @@ TEST(SafeList, ManyIteratorsAreAllFixedUp) {
     its.back().Next();  // all on 1
   }
   EXPECT_EQ(list.IteratorCount(), 20);
-  list.Remove(V(1));
+  list.Remove(ValueAt(1));
   for (auto& it : its) {
     EXPECT_EQ(I(it.Value()), 2);
     EXPECT_EQ(it.Flag(), 0);
   }
   its.erase(its.begin() + 3, its.begin() + 9);  // copies move around: registration follows
   EXPECT_EQ(list.IteratorCount(), 14);
-  list.Remove(V(2));
+  list.Remove(ValueAt(2));
   for (auto& it : its) EXPECT_EQ(it.Value(), nullptr);
   its.clear();
   EXPECT_EQ(list.IteratorCount(), 0);
@@ -127,7 +127,7 @@ TEST(SafeList, CopiedIteratorRegistersAndAssignmentMovesLists) {
   SafeListIter copy(a);
   EXPECT_EQ(one.IteratorCount(), 2);
   EXPECT_EQ(I(copy.Value()), 1);
-  one.Remove(V(1));
+  one.Remove(ValueAt(1));
   EXPECT_EQ(I(copy.Value()), 2);
   copy = SafeListIter(two);
   EXPECT_EQ(one.IteratorCount(), 1);
@@ -196,7 +196,7 @@ TEST(SafeList, ForEachMayRemoveAnything) {
   list.ForEach([&](void* v) {
     seen.push_back(I(v));
     list.Remove(v);
-    if (I(v) == 2) list.Remove(V(3));
+    if (I(v) == 2) list.Remove(ValueAt(3));
   });
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 4, 5}));
   EXPECT_EQ(list.Count(), 0);
@@ -210,7 +210,7 @@ std::vector<int> Contents(const PtrList& list) {
 
 TEST(PtrList, RemoveAtRemoveIfAndDeleteAll) {
   PtrList list;
-  for (int i = 0; i < 6; ++i) list.PushBack(V(i));
+  for (int i = 0; i < 6; ++i) list.PushBack(ValueAt(i));
   EXPECT_TRUE(list.RemoveAt(0));
   EXPECT_TRUE(list.RemoveAt(4));  // the tail
   EXPECT_FALSE(list.RemoveAt(4));
@@ -218,8 +218,8 @@ TEST(PtrList, RemoveAtRemoveIfAndDeleteAll) {
   EXPECT_EQ(Contents(list), (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(I(list.At(2)), 3);
   EXPECT_EQ(list.At(9), nullptr);
-  list.PushBack(V(8));  // the tail pointer was kept right
-  EXPECT_TRUE(list.Remove(V(2)));
+  list.PushBack(ValueAt(8));  // the tail pointer was kept right
+  EXPECT_TRUE(list.Remove(ValueAt(2)));
   EXPECT_EQ(Contents(list), (std::vector<int>{1, 3, 4, 8}));
 
   g_destroyed = 0;
@@ -227,7 +227,7 @@ TEST(PtrList, RemoveAtRemoveIfAndDeleteAll) {
   EXPECT_EQ(removed, 2);
   EXPECT_EQ(g_destroyed, 2);
   EXPECT_EQ(Contents(list), (std::vector<int>{1, 3}));
-  list.PushBack(V(9));
+  list.PushBack(ValueAt(9));
   EXPECT_EQ(Contents(list), (std::vector<int>{1, 3, 9}));
 
   list.DeleteAll(CountDestroy);

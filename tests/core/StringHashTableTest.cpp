@@ -12,7 +12,7 @@ namespace {
 int g_freed = 0;
 void CountFree(void*) { ++g_freed; }
 
-void* V(int n) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(n)); }
+void* Payload(int n) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(n)); }
 
 class StringHashTableTest : public ::testing::Test {
  protected:
@@ -38,14 +38,14 @@ TEST(StringHash, MatchesTheRecurrence) {
 }
 
 TEST_F(StringHashTableTest, NewerKeyShadowsOlderUntilRemoved) {
-  table_->Insert("MEDIA\\GUN.X", V(1));
-  table_->Insert("MEDIA\\GUN.X", V(2));
+  table_->Insert("MEDIA\\GUN.X", Payload(1));
+  table_->Insert("MEDIA\\GUN.X", Payload(2));
   ASSERT_NE(table_->Find("MEDIA\\GUN.X"), nullptr);
-  EXPECT_EQ(table_->FindPtr("MEDIA\\GUN.X"), V(2));
+  EXPECT_EQ(table_->FindPtr("MEDIA\\GUN.X"), Payload(2));
   EXPECT_EQ(table_->Count(), 2);
   EXPECT_TRUE(table_->Remove("MEDIA\\GUN.X", CountFree));
   EXPECT_EQ(g_freed, 1);
-  EXPECT_EQ(table_->FindPtr("MEDIA\\GUN.X"), V(1));
+  EXPECT_EQ(table_->FindPtr("MEDIA\\GUN.X"), Payload(1));
   EXPECT_TRUE(table_->Remove("MEDIA\\GUN.X"));
   EXPECT_EQ(table_->Find("MEDIA\\GUN.X"), nullptr);
   EXPECT_FALSE(table_->Remove("MEDIA\\GUN.X"));
@@ -54,28 +54,28 @@ TEST_F(StringHashTableTest, NewerKeyShadowsOlderUntilRemoved) {
 
 TEST_F(StringHashTableTest, KeysAreExactAndCopied) {
   std::string key = "Textures\\Wall";
-  table_->Insert(key, V(5));
+  table_->Insert(key, Payload(5));
   key[0] = 'X';  // the table keeps its own copy
-  EXPECT_EQ(table_->FindPtr("Textures\\Wall"), V(5));
+  EXPECT_EQ(table_->FindPtr("Textures\\Wall"), Payload(5));
   EXPECT_EQ(table_->Find("TEXTURES\\WALL"), nullptr);
   EXPECT_EQ(table_->Find("Textures\\Wal"), nullptr);
-  table_->Insert("", V(6));
-  EXPECT_EQ(table_->FindPtr(""), V(6));
+  table_->Insert("", Payload(6));
+  EXPECT_EQ(table_->FindPtr(""), Payload(6));
 }
 
 TEST_F(StringHashTableTest, FindValueRemovePairAndRemoveIf) {
   // Many keys so that buckets hold chains.
-  for (int i = 0; i < 500; ++i) table_->Insert("key" + std::to_string(i), V(i + 1));
-  for (int i = 0; i < 500; i += 37) EXPECT_EQ(table_->FindPtr("key" + std::to_string(i)), V(i + 1));
-  StringHashEntry* e = table_->FindValue(V(123));
+  for (int i = 0; i < 500; ++i) table_->Insert("key" + std::to_string(i), Payload(i + 1));
+  for (int i = 0; i < 500; i += 37) EXPECT_EQ(table_->FindPtr("key" + std::to_string(i)), Payload(i + 1));
+  StringHashEntry* e = table_->FindValue(Payload(123));
   ASSERT_NE(e, nullptr);
   EXPECT_STREQ(e->key, "key122");
-  EXPECT_EQ(table_->FindValue(V(9999)), nullptr);
+  EXPECT_EQ(table_->FindValue(Payload(9999)), nullptr);
 
-  table_->Insert("key7", V(1000));
-  EXPECT_FALSE(table_->RemovePair("key7", V(999)));
-  EXPECT_TRUE(table_->RemovePair("key7", V(8)));  // the older one, under the newer
-  EXPECT_EQ(table_->FindPtr("key7"), V(1000));
+  table_->Insert("key7", Payload(1000));
+  EXPECT_FALSE(table_->RemovePair("key7", Payload(999)));
+  EXPECT_TRUE(table_->RemovePair("key7", Payload(8)));  // the older one, under the newer
+  EXPECT_EQ(table_->FindPtr("key7"), Payload(1000));
 
   int before = table_->Count();
   int removed = table_->RemoveIf(CountFree, [](void*) { return true; });
@@ -91,7 +91,7 @@ TEST_F(StringHashTableTest, FindValueRemovePairAndRemoveIf) {
 
 TEST(StringHashTableMissing, MissingTableAnswersNone) {
   StringHashTable* none = nullptr;
-  StringHashTable::Insert(none, "x", V(1));
+  StringHashTable::Insert(none, "x", Payload(1));
   EXPECT_EQ(StringHashTable::Find(none, "x"), nullptr);
   StringHashTable::Destroy(none);
 }
@@ -100,8 +100,8 @@ class StringHashDumpTest : public sqtest::TempFolderTest {};
 
 TEST_F(StringHashDumpTest, DumpAppendsKeys) {
   StringHashTable* t = StringHashTable::Create(1);
-  t->Insert("one", V(1));
-  t->Insert("two", V(2));
+  t->Insert("one", Payload(1));
+  t->Insert("two", Payload(2));
   ASSERT_TRUE(t->DumpKeys("keys.txt"));
   ASSERT_TRUE(t->DumpKeys("KEYS.TXT"));  // same file, any case
   EXPECT_EQ(sqtest::ReadFile("keys.txt"), "two\r\none\r\ntwo\r\none\r\n");

@@ -63,18 +63,12 @@ Sighting SightDunn(Game& g) {
 }
 
 // Restores the harness's settings and an unpaused, empty camera.
-void Settle(Game& g) {
+void SettleCamera(Game& g) {
   AutoCamera& cam = TheAutoCamera();
   cam.ClearQueue();
   cam.Load("AutoCamera.cfg");
   g.App().m_Pauser.ClearAll();
   g.Frames(2);
-}
-
-bool AnsweredDefault(const char* hook) {
-  for (const UnconnectedHook& h : UnconnectedHooks())
-    if (h.hook == hook) return true;
-  return false;
 }
 
 const Line kCameraPostLines[] = {
@@ -94,7 +88,7 @@ const Line kCameraPostLines[] = {
        EXPECT_EQ(GetActionHooks().AutoCameraFlags(ceNewEnemy), TheAutoCamera().Flags(ceNewEnemy));
        for (const char* hook : {"AutoCameraFlags", "AutoCameraPost", "AutoCameraHasEvent"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << " answered its default";
-       Settle(g);
+       SettleCamera(g);
      }},
 
     {"WithThePauseOffTheSightingPostsWithoutPausing",
@@ -104,7 +98,7 @@ const Line kCameraPostLines[] = {
        ASSERT_NE(s.spotter, nullptr);
        EXPECT_TRUE(s.posted);
        EXPECT_FALSE(s.paused);
-       Settle(g);
+       SettleCamera(g);
      }},
     // A raider's grenade lands by Quist: the nearest of the squad who hears
     // it gets the Grenade event, looking at the thrower, and its pause.
@@ -135,7 +129,7 @@ const Line kCameraPostLines[] = {
        EXPECT_LT(Vec3Distance(posted->m_Pos, dunn->m_Position + Vec3(0, 1.0f, 0)), 0.5f)
            << "the event does not look at the thrower";
        EXPECT_TRUE(g.App().m_Pauser.m_HardPause) << "the grenade did not pause the game";
-       Settle(g);
+       SettleCamera(g);
      }},
 
 };

@@ -98,12 +98,6 @@ void RightClickAt(Game& g, const Vec3& p) {
   g.Frames(3);
 }
 
-void ClickAt(Game& g, const Vec3& p) {
-  int x = 0, y = 0;
-  ASSERT_TRUE(Pixel(p, &x, &y));
-  Click(g, x, y);
-}
-
 const Line kControllerOrderLines[] = {
     {"TheCursorOnTheGroundPreviewsAWalkAndLeavesHaleAsHeWas",
      [](Game& g) {

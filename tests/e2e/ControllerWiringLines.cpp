@@ -61,7 +61,7 @@ const QueuedAction* FindQueued(const ZMonster* a, int kind) {
 }
 
 // Hale alone and idle at `at` (his own place when null), the camera behind him.
-ZMonster* HaleAlone(Game& g, const Vec3* at = nullptr) {
+ZMonster* HaleAloneAt(Game& g, const Vec3* at = nullptr) {
   ZMonster* hale = Actor("Hale");
   if (!hale) return nullptr;
   if (at) PutActorAt(hale, *at);
@@ -113,18 +113,12 @@ void Until(Game& g, float seconds, Done done) {
 }
 
 // Back to the walk with nothing saved, the pointer in a corner.
-void Settle(Game& g) {
+void SettleController(Game& g) {
   while (TheController()->PopMode()) {
   }
   TheController()->SetMode(kModeMove, nullptr, false);
   MoveMouse(5, 5);
   g.Frames(3);
-}
-
-void ClickAt(Game& g, const Vec3& p) {
-  int x = 0, y = 0;
-  ASSERT_TRUE(Pixel(p, &x, &y));
-  Click(g, x, y);
 }
 
 // While the dialogue waits, its frames press the keys (again every few
@@ -153,8 +147,8 @@ class AnsweringUi : public AppUiHooks {
   int talkFrames_ = 0;
 };
 
-constexpr int kKadeStage = 35;  // the demo program's variable for Kade's talk
-constexpr int kEnter = 0x0d;
+constexpr int kKadeTalkStage = 35;  // the demo program's variable for Kade's talk
+constexpr int kEnterKey = 0x0d;
 
 // The centre of a HUD control the pointer can rest on.
 bool ControlCentre(int* x, int* y) {
@@ -190,7 +184,7 @@ const Line kControllerWiringLines[] = {
     // every hover pushes and pops, nothing piles up.
     {"AThousandFramesOnAndOffAControlLeaveTheStackShallow",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        int cx = 0, cy = 0;
        ASSERT_TRUE(ControlCentre(&cx, &cy)) << "no HUD control to hover";
@@ -210,7 +204,7 @@ const Line kControllerWiringLines[] = {
        }
        EXPECT_TRUE(sawControl && sawMove) << "the pointer never changed the mode";
        EXPECT_LE(deepest, 2u);
-       Settle(g);
+       SettleController(g);
      }},
 
     {"TheRingUnderTheMainMercFollowsTheSelection",
@@ -230,7 +224,7 @@ const Line kControllerWiringLines[] = {
 
     {"AKitsRightClickThenAClickOnQuistQueuesFirstAid",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        ZMonster* quist = Actor("Quist");
        ASSERT_NE(quist, nullptr);
@@ -250,12 +244,12 @@ const Line kControllerWiringLines[] = {
        const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
        Until(g, 4, near);
        EXPECT_TRUE(near()) << "Hale did not walk up";
-       Settle(g);
+       SettleController(g);
      }},
 
     {"BareHandsOverARaiderFightHandToHandWithHimAsTheTarget",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        ZMonster* pike = Actor("Raider Pike");
        ASSERT_NE(pike, nullptr);
@@ -276,12 +270,12 @@ const Line kControllerWiringLines[] = {
        hale->CursorBurstType = burst;
        hale->ClearActions(false);
        PutActorAt(pike, pikeWas);
-       Settle(g);
+       SettleController(g);
      }},
 
     {"AChargeInHandsIsLaidWhereTheCursorPoints",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        const std::vector<std::string> out = g.Say("dev_give Hale \"Remote Charge\"");
        ASSERT_TRUE(Has(out, "Remote Charge") || hale->BodyInfo.GetItemInHands()) << Joined(out);
@@ -293,7 +287,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_NE(TheController()->Mode(), kModePlace) << "the place mode stayed";
        Until(g, 6, [&] { return hale->BodyInfo.GetItemInHands() == nullptr; });
        EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the charge was not laid";
-       Settle(g);
+       SettleController(g);
      }},
 
     {"AClickOnKadeWalksUpAndHisDialogueOpensAndEnds",
@@ -303,7 +297,7 @@ const Line kControllerWiringLines[] = {
        PutActorAt(kade, {3, GroundBelow({3, 3, -26}), -26});  // his place at the gate
        kade->ClearActions(false);
        const Vec3 at = Ahead(kade, 9);
-       ZMonster* hale = HaleAlone(g, &at);
+       ZMonster* hale = HaleAloneAt(g, &at);
        ASSERT_NE(hale, nullptr);
        // Look back at the gate from beside Hale.
        char line[128];
@@ -314,7 +308,7 @@ const Line kControllerWiringLines[] = {
        Hover(g, Middle(kade));
        ASSERT_EQ(TheController()->Mode(), kModeTalk) << "Kade is not a partner to talk to";
        UiHooks* before = &GetUiHooks();
-       AnsweringUi answering({'2', kEnter});
+       AnsweringUi answering({'2', kEnterKey});
        SetUiHooks(&answering);
        ClickAt(g, Middle(kade));
        // The controller only queues the talk action; it walks and talks.
@@ -326,7 +320,7 @@ const Line kControllerWiringLines[] = {
        SetUiHooks(before);
        EXPECT_TRUE(answering.Opened()) << "the dialogue never opened";
        EXPECT_LT(std::sqrt(Vec3LengthSq(hale->m_Position - kade->m_Position)), 4.5f);
-       EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 1) << "the answer did not reach the program";
+       EXPECT_EQ(GameQuestScript().IntVariable(kKadeTalkStage), 1) << "the answer did not reach the program";
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        EXPECT_EQ(FindQueued(hale, akTalk), nullptr);
      }},
@@ -342,7 +336,7 @@ const Line kControllerWiringLines[] = {
          ASSERT_NE(t, nullptr) << "sprite " << i;
          EXPECT_FALSE(t->LoadFailed()) << "sprite " << i << " is not painted";
        }
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        Controller* c = TheController();
        const auto near = [](EffItem* e, const Vec3& p, float d) {
@@ -371,7 +365,7 @@ const Line kControllerWiringLines[] = {
        ASSERT_EQ(c->Mode(), kModeMedikitAim);
        Hover(g, ground);
        EXPECT_TRUE(near(c->ModeMarker(Controller::mkMain), ground, 0.3f)) << "no cross under the pointer";
-       Settle(g);
+       SettleController(g);
 
        // The kit on the pointer: a green spot on the ground, the give pointer over Quist beside Hale.
        ZMonster* quist = Actor("Quist");
@@ -393,7 +387,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(MainSelected(), quist) << "Quist did not take the kit";
        EXPECT_EQ(c->CursorItem() ? c->CursorItem()->item : nullptr, kit);
        // Put back: the kit goes to her hands as the mode ends.
-       Settle(g);
+       SettleController(g);
        SelectOnly(hale);
        g.Frames(2);
      }},
@@ -402,7 +396,7 @@ const Line kControllerWiringLines[] = {
     // draws it out and the release sweeps the burst along it.
     {"AFullAutomaticPressDragAndReleaseSweepsTheBurst",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
        const int burst = hale->CursorBurstType;
@@ -430,7 +424,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_GT(std::fabs(xs.back() - xs.front()), 1.0f) << "the rounds were not spread along the line";
        hale->CursorBurstType = burst;
        hale->ClearActions(false);
-       Settle(g);
+       SettleController(g);
      }},
 
     // The cursor info over a raider in fire mode: the burst, the part the
@@ -439,7 +433,7 @@ const Line kControllerWiringLines[] = {
      [](Game& g) {
        const int shown = ComplexityFlags[6];
        ComplexityFlags[6] = 1;
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        // A loaded rifle (the sweep's, when it ran before: a second one
        // would fill the slots the next line needs).
@@ -475,7 +469,7 @@ const Line kControllerWiringLines[] = {
        ComplexityFlags[6] = shown;
        hale->CursorBurstType = burst;
        PutActorAt(pike, pikeWas);
-       Settle(g);
+       SettleController(g);
      }},
 
     // Last: the doll's panels stay open on the screen. A jammed, loaded
@@ -483,7 +477,7 @@ const Line kControllerWiringLines[] = {
     // action is also recorded and runs again with the plan; Drop drops it.
     {"ARightClickOnTheHandsItemOpensItsMenuUnloadsAndDrops",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        g.Say("dev_give Hale \"Falcon AR\" Loaded \"5.56 Ball\" 30");
        Item* rifle = hale->BodyInfo.GetItemInHands();
@@ -528,7 +522,7 @@ const Line kControllerWiringLines[] = {
        FreeActionList(&hale->m_PlannedList);
        hale->m_PlannedTail = nullptr;
        c->CursorItem()->item = nullptr;
-       Settle(g);
+       SettleController(g);
        ASSERT_TRUE(rifle->PlugIn(clip));
        GetItemUseHooks().ContextAction(hale, &replay);
        EXPECT_EQ(rifle->Weapon()->Clip, nullptr) << "the recorded unload did not run";
@@ -602,7 +596,7 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(second->GetRounds(), 50);
        c->CursorItem()->item = nullptr;
        delete second;
-       Settle(g);
+       SettleController(g);
      }},
 
     // What the pointer is over, by kind: a member, a raider in sight, his
@@ -610,7 +604,7 @@ const Line kControllerWiringLines[] = {
     // pointer follows the camera.
     {"UnderThePointerAMemberARaiderTheDoorAndACorpse",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        Controller* c = TheController();
        ZMonster* quist = Actor("Quist");
@@ -663,14 +657,14 @@ const Line kControllerWiringLines[] = {
        EXPECT_EQ(under((lo + hi) * 0.5f), ckSwitch);
        EXPECT_EQ(t.value, 1);
 
-       Settle(g);
+       SettleController(g);
      }},
 
     // The grenade's pin pulled from its menu: the message goes round player
     // 0 (this machine) and the grenade lies armed at his feet.
     {"APulledPinLetsTheGrenadeGoArmedAtHisFeet",
      [](Game& g) {
-       ZMonster* hale = HaleAlone(g);
+       ZMonster* hale = HaleAloneAt(g);
        ASSERT_NE(hale, nullptr);
        g.Say("dev_give Hale \"Defensive Hand Grenade M61\"");
        Item* grenade = hale->BodyInfo.GetItemInHands();

@@ -20,6 +20,7 @@
 #include "core/HookTable.h"
 #include "core/MathTypes.h"
 #include "core/Options.h"
+#include "support/GameRun.h"
 
 class GameApplication;
 class WorldObject;
@@ -60,8 +61,7 @@ class Game {
  private:
   Game() = default;
   GameApplication* app_ = nullptr;
-  std::filesystem::path oldCwd_;
-  Config savedConfig_;
+  sqtest::GameRunScope scope_;
 };
 
 // The hooks of built subsystems that answered their default this run: each
@@ -78,6 +78,14 @@ bool Has(const std::vector<std::string>& lines, const std::string& part);
 std::string Joined(const std::vector<std::string>& lines);
 // Whether dev_hooks' lines name the hook as answering its default.
 bool AnswersDefault(const std::vector<std::string>& lines, const std::string& hook);
+// Whether the hook has answered its default (the run's record of unconnected hooks).
+bool AnsweredDefault(const char* hook);
+// Lifts the pause and the hard pause, should either be on.
+void Unpause(Game& g);
+// The x y z words of a point for a console command.
+inline std::string PointWords(const Vec3& p) {
+  return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z);
+}
 
 ZMonster* Actor(const char* name);
 // The level's ground items whose item is of that definition (by key or shown name).

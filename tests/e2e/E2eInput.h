@@ -96,6 +96,13 @@ inline bool Pixel(const Vec3& p, int* x, int* y) {
   return true;
 }
 
+// A left click on the point's pixel.
+inline void ClickAt(Game& g, const Vec3& p) {
+  int x = 0, y = 0;
+  ASSERT_TRUE(Pixel(p, &x, &y));
+  Click(g, x, y);
+}
+
 // The camera looks down at the squad from the south-west of the yard.
 inline void LookAtTheSquad(Game& g) {
   ZMonster* hale = Actor("Hale");

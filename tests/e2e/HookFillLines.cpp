@@ -24,17 +24,6 @@ namespace {
 
 using namespace e2e;
 
-bool AnsweredDefault(const char* hook) {
-  for (const UnconnectedHook& h : UnconnectedHooks())
-    if (h.hook == hook) return true;
-  return false;
-}
-
-void Unpause(Game& g) {
-  if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
-  if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
-}
-
 // The actor's queued nodes of that kind, with their seconds.
 std::vector<float> QueuedTimes(const ZMonster* actor, int kind) {
   std::vector<float> out;
@@ -57,7 +46,7 @@ bool HasMarkerOf(const ZMonster* actor) {
 ZMonster* UnseenRaider() {
   ZMonster* unseen = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !a->SeenBySide[senses::LocalSide()])
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !senses::IsSeenByLocalSide(*a))
       unseen = a;
   });
   return unseen;
@@ -100,7 +89,6 @@ const Line kHookFillLines[] = {
        const ZMonster* marked = FindMonsterByGUMID(HeardMarkers().front().actor, true);
        ASSERT_NE(marked, nullptr);
        EXPECT_TRUE(gMultiPlayer->IsHostileToLocal(marked->SideIndex));
-       EXPECT_FALSE(AnsweredDefault("AddNoTargetMarker"));
        Unpause(g);
      }},
 

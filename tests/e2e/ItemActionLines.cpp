@@ -27,7 +27,7 @@ namespace {
 
 using namespace e2e;
 
-constexpr const char* kGrenade = "Defensive Hand Grenade M61";
+constexpr const char* kHandGrenade = "Defensive Hand Grenade M61";
 
 bool Queued(const ZMonster* a, int kind) {
   for (const QueuedAction* n = a->Actions; n; n = n->next)
@@ -46,27 +46,25 @@ int LeversLying() {
   return n;
 }
 
-std::string Spot(const Vec3& p) { return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z); }
-
 const Line kItemActionLines[] = {
     {"ALobbedGrenadeFliesFromTheHands",
      [](Game& g) {
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
-       std::vector<std::string> out = g.Say(std::string("dev_give Hale \"") + kGrenade + "\"");
+       std::vector<std::string> out = g.Say(std::string("dev_give Hale \"") + kHandGrenade + "\"");
        ASSERT_TRUE(Has(out, "holds")) << Joined(out);
        const Item* held = hale->BodyInfo.GetItemInHands();
        ASSERT_NE(held, nullptr);
-       ASSERT_EQ(held->This->Name, kGrenade);
+       ASSERT_EQ(held->This->Name, kHandGrenade);
        EXPECT_TRUE(HasGrenadeLever(held)) << "a new grenade carries its lever";
        const int levers = LeversLying();
-       const std::vector<WorldObject*> before = GroundItemsOf(kGrenade);
+       const std::vector<WorldObject*> before = GroundItemsOf(kHandGrenade);
        const Vec3 target = hale->m_Position + Vec3{0, 0, 8};
-       out = g.Say("dev_lob Hale " + Spot(target));
+       out = g.Say("dev_lob Hale " + PointWords(target));
        ASSERT_TRUE(Has(out, "throws")) << Joined(out);
        EXPECT_TRUE(Queued(hale, akThrow));
        g.Seconds(3);
-       const std::vector<WorldObject*> thrown = Added(GroundItemsOf(kGrenade), before);
+       const std::vector<WorldObject*> thrown = Added(GroundItemsOf(kHandGrenade), before);
        ASSERT_EQ(thrown.size(), 1u) << "no grenade left Hale's hands";
        EXPECT_NE(hale->BodyInfo.GetItemInHands(), held);
        // It flew toward the target, not dropped at the feet.

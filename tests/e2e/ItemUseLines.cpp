@@ -22,8 +22,6 @@ namespace {
 
 using namespace e2e;
 
-std::string Spot(const Vec3& p) { return std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z); }
-
 int OpenWounds(const ZMonster* a) {
   int n = 0;
   for (const Wound* w = a->BodyInfo.wounds; w; w = w->next)
@@ -67,12 +65,12 @@ const Line kItemUseLines[] = {
        std::vector<std::string> out = g.Say("dev_give Hale \"Remote Charge\"");
        ASSERT_TRUE(Has(out, "holds")) << Joined(out);
        const Vec3 spot = hale->m_Position + Vec3{0.5f, 0, 0.5f};
-       out = g.Say("dev_mine Hale " + Spot(spot));
+       out = g.Say("dev_mine Hale " + PointWords(spot));
        ASSERT_TRUE(Has(out, "lays the mine")) << Joined(out);
        g.Seconds(6);
        ASSERT_EQ(MinesNamed("Remote Charge"), 1) << "no charge was laid";
        EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr);
-       out = g.Say("dev_disarm Hale " + Spot(spot));
+       out = g.Say("dev_disarm Hale " + PointWords(spot));
        ASSERT_TRUE(Has(out, "disarms it")) << Joined(out);
        g.Seconds(6);
        EXPECT_EQ(MinesNamed("Remote Charge"), 0);
@@ -110,7 +108,7 @@ const Line kItemUseLines[] = {
        ASSERT_TRUE(Has(out, "holds")) << Joined(out);
        ZMonster* hale = Actor("Hale");
        ASSERT_NE(hale, nullptr);
-       out = g.Say("dev_mine Hale " + Spot(hale->m_Position + Vec3{0.5f, 0, -0.5f}));
+       out = g.Say("dev_mine Hale " + PointWords(hale->m_Position + Vec3{0.5f, 0, -0.5f}));
        ASSERT_TRUE(Has(out, "lays the mine")) << Joined(out);
        g.Seconds(6);
        EXPECT_EQ(MinesNamed("Remote Charge"), 1);

@@ -32,12 +32,11 @@ const Line kSmokeLines[] = {
        g.Frames(2);
        EXPECT_NE(FireFrames()[0], nullptr) << "the painted fire frames";
        EXPECT_NE(FireFrames()[19], nullptr);
-       EXPECT_NE(SenseNeighbours().TrapList(), nullptr) << "the mines list";
+       EXPECT_NE(LevelLists().mines, nullptr) << "the mines list";
        const std::vector<std::string> out = g.Say("dev_hooks");
        ASSERT_FALSE(out.empty());
-       for (const char* hook :
-            {"LoadExplosionTextures", "LoadSmokeTextures", "CreateSmokeRenderer", "DrawSmoke", "TrapList",
-             "TripWireTest", "RegisterReleasedExplosive", "SmokePuffBlocks", "FindBlockingSmoke"})
+       for (const char* hook : {"LoadExplosionTextures", "LoadSmokeTextures", "CreateSmokeRenderer", "DrawSmoke",
+                                "TripWireTest", "RegisterReleasedExplosive", "SmokePuffBlocks", "FindBlockingSmoke"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << " answers its default";
      }},
 

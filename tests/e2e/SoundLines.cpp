@@ -30,11 +30,6 @@ namespace {
 
 using namespace e2e;
 
-void Unpause(Game& g) {
-  if (g.App().m_Pauser.m_HardPause) g.Say("dev_pause off");
-  if (g.App().m_Pauser.m_Pause) g.Say("dev_pause off");
-}
-
 const Line kSoundLines[] = {
     // The level's music: the quiet sector music of INI\MusicManager.ini
     // streams from MP3\ and moves on; fire at the squad turns it to battle.
@@ -136,8 +131,7 @@ const Line kSoundLines[] = {
        Unpause(g);
        ZMonster* unseen = nullptr;
        senses::ForEachActor([&](ZMonster* a) {
-         if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) &&
-             !a->SeenBySide[senses::LocalSide()])
+         if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !senses::IsSeenByLocalSide(*a))
            unseen = a;
        });
        ASSERT_NE(unseen, nullptr) << "every raider is in sight";

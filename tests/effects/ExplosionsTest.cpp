@@ -8,6 +8,7 @@
 
 #include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -15,6 +16,7 @@
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "effects/DamageDigits.h"
 #include "effects/EffectTimer.h"
 #include "effects/EffectsFakes.h"
 #include "effects/EffectsSection.h"
@@ -230,10 +232,18 @@ TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {
   EXPECT_EQ(item->Mine()->State, psCounting);
   auto& n = actors.neighbours;
   ASSERT_EQ(n.hud.size(), 1u) << "the set line";
-  // Quarter seconds add up exactly: a label after 1.25 s (1.75 s left), none
-  // after 2.5 s (0.5 s left).
-  for (int f = 0; f < 17; ++f) fx.Frame(0.25f, 0.25f);
-  EXPECT_EQ(n.digits, std::vector<std::string>{"1 s"});
+  // Quarter seconds add up exactly: one label, in the sixth frame (between
+  // one and two seconds left: "1 s"), none a second and a quarter later
+  // (less than a second left).
+  int labels = 0, labelFrame = -1;
+  for (int f = 0; f < 17; ++f) {
+    const int before = LiveDamageDigits();
+    fx.Frame(0.25f, 0.25f);
+    if (LiveDamageDigits() > before) ++labels, labelFrame = f;
+  }
+  EXPECT_EQ(labels, 1);
+  EXPECT_EQ(labelFrame, 5);
+  EndAllDamageDigits();
   EXPECT_EQ(item->Mine()->State, psArmed);
   ASSERT_EQ(n.hud.size(), 2u);
   EXPECT_EQ(n.hud.back().second, 0xFFFF0000u);
@@ -414,7 +424,9 @@ TEST_F(Explosions, TheServerSendsAnActorsPlaceBeforeTheWavesHitOnHim) {
   Run(fx, 1.0f / 30);
   std::vector<int> types;
   for (const auto& s : wire->sent) types.push_back(s.message.type);
-  ASSERT_EQ(types, (std::vector<int>{kMsgActorPlace, kMsgBlastHitActor}));
+  // Then the blast's shock to his adrenaline, which the server tells too.
+  ASSERT_EQ(types, (std::vector<int>{WireType(GameMessageKind::kActorPlace), WireType(GameMessageKind::kBlastHitActor),
+                                     WireType(GameMessageKind::kActorDamage)}));
   ActorPlace place;
   const auto& first = wire->sent[0].message.payload;
   ASSERT_TRUE(ReadActorPlace(first.data(), first.size(), place));

@@ -14,7 +14,6 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
 #include "Monster/actions/ActorUpdate.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "SoldierFolder.h"
 #include "core/Log.h"
@@ -29,8 +28,7 @@ inline void Quiet(const char*, std::uint32_t) {}
 // running actor has a body: the soldier's archives in a folder of their own.
 inline void SetUp() {
   SetLogConsoleHook(Quiet);
-  static const bool statics =
-      (benchsupport::TheFolder(), InitActorStatics(), SetActionHooks(&GameActionHooks::Instance()), true);
+  static const bool statics = (benchsupport::TheFolder(), InitActorStatics(), true);
   (void)statics;
 }
 

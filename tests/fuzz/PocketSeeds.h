@@ -5,8 +5,9 @@
 
 #include "ItemSeeds.h"
 #include "core/TextWriter.h"
+#include "inventory/PocketTestHooks.h"
 #include "inventory/pockets/ContainmentRules.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
 
@@ -23,7 +24,7 @@ inline std::string Save(const PocketSet& set) {
 // Once per process; false when the fixture items do not load.
 inline bool Setup() {
   if (itemtest::LoadGameItems().Total() != 0) return false;
-  static PocketItemHooks hooks;
+  static pockettest::ContainerItemHooks hooks;
   SetItemHooks(&hooks);
   std::string rules;
   for (int t = 0; t < kPocketTypeCount; ++t) rules += std::to_string(t) + " CAN_CONTAIN_EVERYTHING\n";

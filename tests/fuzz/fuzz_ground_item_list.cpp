@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
@@ -30,7 +30,7 @@ void StepAndCheck(WorldObject& o) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool loaded = itemtest::LoadGameItems().Total() == 0;
   if (!loaded) __builtin_trap();
-  static ItemGroundHooks hooks;
+  static objtest::GroundItemHooks hooks;
   SetItemHooks(&hooks);
   SafeList objects, ground, mines;
   SetLevelObjectLists(&objects, &ground, &mines);

@@ -15,8 +15,9 @@
 #include "MultiPlayer/Manager.h"
 #include "PocketTestSupport.h"
 #include "game/GameModes.h"
+#include "inventory/PocketTestHooks.h"
 #include "inventory/pockets/ItemMoved.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
 #include "support/GameTypeScope.h"
@@ -28,7 +29,7 @@ namespace {
 using namespace pockettest;
 
 // A network match: the body doll from the pockets, game type 3.
-struct MatchHooks : PocketActorHooks {
+struct MatchHooks : pockettest::DollActorHooks {
   GameTypeScope gameType{GameKind::Multiplayer};
 };
 
@@ -61,12 +62,12 @@ class ActorPockets : public ::testing::Test {
   }
   int Sent() const {
     int n = 0;
-    for (const auto& s : wire_->sent) n += s.message.type == gmItemMoved;
+    for (const auto& s : wire_->sent) n += s.message.type == WireType(GameMessageKind::kItemMoved);
     return n;
   }
   PocketData* Hands() { return actor_->Inventory->FindPocket(ptHands); }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   MatchHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};

@@ -18,7 +18,8 @@
 #include "PocketTestSupport.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/windows/GroundWindow.h"
 #include "items/ItemHooks.h"
@@ -31,7 +32,7 @@ namespace {
 
 using namespace pockettest;
 
-struct LevelHooks : PocketActorHooks {
+struct LevelHooks : pockettest::DollActorHooks {
   GameTypeScope gameType{GameKind::Campaign};
   SafeList dead;
   SafeList* DeadActors() override { return &dead; }
@@ -89,7 +90,7 @@ class GroundWindows : public ::testing::Test {
     mp_.AddMember(side, enemy_);
   }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   LevelHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};

@@ -15,7 +15,8 @@
 #include "core/SafeList.h"
 #include "effects/EffectManager.h"
 #include "effects/Explosions.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/ItemHooks.h"
 #include "support/SideByteHooks.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace pockettest;
 
 // A controller there is: the main selected actor is the cursor's.
-struct ControlledHooks : PocketActorHooks {
+struct ControlledHooks : pockettest::DollActorHooks {
   bool HasController() override { return true; }
 };
 
@@ -71,7 +72,7 @@ class HeldExplosive : public ::testing::Test {
     return found;
   }
 
-  PocketItemHooks items_;
+  pockettest::ContainerItemHooks items_;
   ControlledHooks actors_;
   sqtest::SideByteHooks sides_;
   MultiPlayerManager mp_{&sides_};

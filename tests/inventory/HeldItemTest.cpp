@@ -13,7 +13,8 @@
 #include "PocketTestSupport.h"
 #include "core/HookTable.h"
 #include "game/GameModes.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "inventory/pockets/PocketTypes.h"
 #include "inventory/pockets/TradeHooks.h"
@@ -51,7 +52,7 @@ class HeldItems : public ::testing::Test {
     HeldItem* h = c_.CursorItem();
     return h ? h->item : nullptr;
   }
-  PocketItemHooks hooks_;
+  pockettest::ContainerItemHooks hooks_;
   BasicController& c_ = GetBasicController();
 };
 
@@ -189,7 +190,7 @@ TEST_F(HeldItems, AMagazineDroppedOnTheRifleChangesPlacesWithItsOwn) {
 // repriced, the lists refreshed after the drop); a plug place gives no part
 // off its item. Its defaults answer as on any other screen, counted and
 // logged once.
-struct TradeScreen : PocketActorHooks {
+struct TradeScreen : pockettest::DollActorHooks {
   ScreenId HudState() override { return ScreenId::Trade; }
 };
 struct RecordingTrade : TradeHooks {

@@ -13,10 +13,11 @@
 #include "PocketTestSupport.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
+#include "inventory/PocketTestHooks.h"
 #include "inventory/pockets/ContainmentRules.h"
 #include "inventory/pockets/ItemIcon.h"
 #include "inventory/pockets/ItemNet.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/CombineItems.h"
 #include "items/ItemHooks.h"
@@ -50,7 +51,7 @@ class Pockets : public ::testing::Test {
     SetItemHooks(&hooks_);
   }
   void TearDown() override { SetItemHooks(nullptr); }
-  PocketItemHooks hooks_;
+  pockettest::ContainerItemHooks hooks_;
 };
 
 std::string Saved(const PocketSet& set) {
@@ -369,8 +370,7 @@ TEST_F(Pockets, PlanningCopyNamesTheSameItems) {
     ASSERT_TRUE(doll->AutoPlace(NewItem(key))) << key;
   std::vector<int> ids, copyIds;
   doll->ForEachItemDeep([&](Item* i) { ids.push_back(i->m_Id); });
-  PocketSenseHooks hooks;
-  std::unique_ptr<PocketSet> copy(hooks.ClonePocketSet(doll.get()));
+  std::unique_ptr<PocketSet> copy(PlanningCopyOf(doll.get()));
   ASSERT_NE(copy, nullptr);
   copy->ForEachItemDeep([&](Item* i) {
     copyIds.push_back(i->m_Id);

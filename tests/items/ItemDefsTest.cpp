@@ -5,14 +5,13 @@
 #include <functional>
 
 #include "ItemFixtures.h"
+#include "core/Maths.h"
 #include "items/ItemDefs.h"
 
 using itemtest::Files;
 using itemtest::LoadGameItems;
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 ItemDef& Def(const char* name) {
   ItemDef* d = FindItemDef(name);

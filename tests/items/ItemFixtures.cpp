@@ -142,7 +142,7 @@ const std::string& Text(const Files& overrides, const std::string& name) {
   return it != overrides.end() ? it->second : BaseFiles().at(name);
 }
 
-int Read(const Files& overrides, const std::string& name, const std::function<int(TextReader&)>& read) {
+int ReadFixtureFile(const Files& overrides, const std::string& name, const std::function<int(TextReader&)>& read) {
   const std::string& text = Text(overrides, name);
   TextReader r(text.data(), text.size(), false);
   return read(r);
@@ -153,15 +153,15 @@ int Read(const Files& overrides, const std::string& name, const std::function<in
 LoadResult LoadTables(ItemTables& t, const Files& o) {
   LoadResult res;
   t.Clear();
-  res.problems["AttachTypes"] = Read(o, "AttachTypes", [&](TextReader& r) { return t.ReadAttachTypes(r); });
-  res.problems["CaliberInfo"] = Read(o, "CaliberInfo", [&](TextReader& r) { return t.ReadCalibres(r); });
-  res.problems["AmmoInfo"] = Read(o, "AmmoInfo", [&](TextReader& r) { return t.ReadAmmo(r); });
-  res.problems["ClipInfo"] = Read(o, "ClipInfo", [&](TextReader& r) { return t.ReadClips(r); });
-  res.problems["WeaponInfo"] = Read(o, "WeaponInfo", [&](TextReader& r) { return t.ReadWeapons(r); });
-  res.problems["GrenadeInfo"] = Read(o, "GrenadeInfo", [&](TextReader& r) { return t.ReadGrenades(r); });
-  res.problems["MineInfo"] = Read(o, "MineInfo", [&](TextReader& r) { return t.ReadMines(r); });
-  res.problems["AddonInfo"] = Read(o, "AddonInfo", [&](TextReader& r) { return t.ReadAddons(r); });
-  res.problems["ArmourInfo"] = Read(o, "ArmourInfo", [&](TextReader& r) { return t.ReadArmour(r); });
+  res.problems["AttachTypes"] = ReadFixtureFile(o, "AttachTypes", [&](TextReader& r) { return t.ReadAttachTypes(r); });
+  res.problems["CaliberInfo"] = ReadFixtureFile(o, "CaliberInfo", [&](TextReader& r) { return t.ReadCalibres(r); });
+  res.problems["AmmoInfo"] = ReadFixtureFile(o, "AmmoInfo", [&](TextReader& r) { return t.ReadAmmo(r); });
+  res.problems["ClipInfo"] = ReadFixtureFile(o, "ClipInfo", [&](TextReader& r) { return t.ReadClips(r); });
+  res.problems["WeaponInfo"] = ReadFixtureFile(o, "WeaponInfo", [&](TextReader& r) { return t.ReadWeapons(r); });
+  res.problems["GrenadeInfo"] = ReadFixtureFile(o, "GrenadeInfo", [&](TextReader& r) { return t.ReadGrenades(r); });
+  res.problems["MineInfo"] = ReadFixtureFile(o, "MineInfo", [&](TextReader& r) { return t.ReadMines(r); });
+  res.problems["AddonInfo"] = ReadFixtureFile(o, "AddonInfo", [&](TextReader& r) { return t.ReadAddons(r); });
+  res.problems["ArmourInfo"] = ReadFixtureFile(o, "ArmourInfo", [&](TextReader& r) { return t.ReadArmour(r); });
   return res;
 }
 
@@ -169,14 +169,18 @@ LoadResult LoadGameItems(const Files& o) {
   LoadResult res = LoadTables(Tables(), o);
   ItemDefTable& d = ItemDefs();
   d.Clear();
-  res.problems["Items"] = Read(o, "Items", [&](TextReader& r) { return d.ReadStuff(r, Tables(), false); });
-  res.problems["KeyItems"] = Read(o, "KeyItems", [&](TextReader& r) { return d.ReadStuff(r, Tables(), true); });
+  res.problems["Items"] = ReadFixtureFile(o, "Items", [&](TextReader& r) { return d.ReadStuff(r, Tables(), false); });
+  res.problems["KeyItems"] =
+      ReadFixtureFile(o, "KeyItems", [&](TextReader& r) { return d.ReadStuff(r, Tables(), true); });
   d.AddFamilyDefs(Tables());
-  res.problems["ItemInfo"] = Read(o, "ItemInfo", [&](TextReader& r) { return d.ReadItemInfo(r, "English"); });
-  res.problems["ItemBones"] = Read(o, "ItemBones", [&](TextReader& r) { return d.ReadItemBones(r); });
-  res.problems["ModelMap"] = Read(o, "ModelMap", [&](TextReader& r) { return d.ReadModelMap(r); });
-  res.problems["ItemsRotation"] = Read(o, "ItemsRotation", [&](TextReader& r) { return d.ReadRotations(r); });
-  res.problems["FlashParam"] = Read(o, "FlashParam", [&](TextReader& r) { return d.ReadFlashParams(r, Tables()); });
+  res.problems["ItemInfo"] =
+      ReadFixtureFile(o, "ItemInfo", [&](TextReader& r) { return d.ReadItemInfo(r, "English"); });
+  res.problems["ItemBones"] = ReadFixtureFile(o, "ItemBones", [&](TextReader& r) { return d.ReadItemBones(r); });
+  res.problems["ModelMap"] = ReadFixtureFile(o, "ModelMap", [&](TextReader& r) { return d.ReadModelMap(r); });
+  res.problems["ItemsRotation"] =
+      ReadFixtureFile(o, "ItemsRotation", [&](TextReader& r) { return d.ReadRotations(r); });
+  res.problems["FlashParam"] =
+      ReadFixtureFile(o, "FlashParam", [&](TextReader& r) { return d.ReadFlashParams(r, Tables()); });
   return res;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ItemFixtures.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "items/ItemTables.h"
 
@@ -14,8 +15,6 @@ using itemtest::LoadResult;
 using itemtest::LoadTables;
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 const WeaponInfo& WeaponOf(const ItemTables& t, const char* name) {
   const WeaponInfo* w = t.FindWeaponInfo(name);

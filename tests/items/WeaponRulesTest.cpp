@@ -37,7 +37,7 @@ struct FakeShooter : ReferenceShooter {
   float CrossingSpeed(const ShooterFacts&) const override { return crossing; }
 };
 
-ItemPtr Make(const char* name) {
+ItemPtr MakeWeapon(const char* name) {
   ItemDef* d = FindItemDef(name);
   EXPECT_NE(d, nullptr) << name;
   return ItemPtr((new Item(0, 0, d, nullptr, 0))->InitSpecificData(0));
@@ -89,7 +89,7 @@ TEST(WeaponRules, EdgesOfTheHitChance) {
   ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
   FakeShooter target;
   // Within reach with a bayonet on the weapon in hands: a sure hit.
-  ItemPtr rifle = Make("Rifle");
+  ItemPtr rifle = MakeWeapon("Rifle");
   rifle->AttachNewAddon(FindItemDef("Bayonet"), 0);
   FakeShooter holder(rifle.get());
   float aim = 0;
@@ -98,7 +98,7 @@ TEST(WeaponRules, EdgesOfTheHitChance) {
   FakeShooter bare;
   EXPECT_FLOAT_EQ(GetHitChance(bare, nullptr, 3, &target, 5, 1, aim), 0);
   // Optic aim without a scope.
-  ItemPtr plain = Make("Rifle");
+  ItemPtr plain = MakeWeapon("Rifle");
   EXPECT_FLOAT_EQ(GetHitChance(holder, plain.get(), 4, nullptr, 50, 1, aim), 0);
   EXPECT_FLOAT_EQ(aim, kNoAimTime);
   // With one it works, nearer is better, and a shaky actor aims longer.
@@ -129,7 +129,7 @@ TEST(WeaponRules, EdgesOfTheHitChance) {
 
 TEST(WeaponRules, BodyPartsThrowsAndCurves) {
   ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
-  ItemPtr rifle = Make("Rifle");
+  ItemPtr rifle = MakeWeapon("Rifle");
   FakeShooter shooter(rifle.get()), target;
   for (float c : {0.0f, 0.3f, 0.74f, 0.75f, 0.9f, 0.999f}) {
     for (int part = 0; part < 5; ++part) {
@@ -188,13 +188,13 @@ TEST(WeaponRules, BodyPartsThrowsAndCurves) {
 
 TEST(WeaponRules, BalanceAndStatLevels) {
   ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
-  ItemPtr rifle = Make("Rifle");
+  ItemPtr rifle = MakeWeapon("Rifle");
   const float loaded = GetBalance(rifle.get(), true);
   EXPECT_FLOAT_EQ(GetBalance(rifle.get(), false), 0.55f);
   EXPECT_GT(rifle->Weapon()->BalanceCache, 0);
   rifle->AttachNewAddon(FindItemDef("GL"), 0);
   EXPECT_LT(GetBalance(rifle.get(), true), loaded);
-  ItemPtr scope = Make("Scope");
+  ItemPtr scope = MakeWeapon("Scope");
   EXPECT_FLOAT_EQ(GetBalance(scope.get(), true), 0.5f);
   // A weightless weapon gets no corrections rather than a division by zero.
   Tables().weapons[0]->Weight = 0;

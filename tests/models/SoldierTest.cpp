@@ -43,7 +43,7 @@ class SoldierTest : public InSoldierFolder {
   std::vector<std::unique_ptr<PreviewActor>> actors_;
 };
 
-Vec3 Row(const Matrix4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
+Vec3 MatrixRow(const Matrix4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 float Degrees(const Vec3& a, const Vec3& b) {
   float c = Dot(Vec3Normalize(a), Vec3Normalize(b));
@@ -205,7 +205,7 @@ TEST_F(SoldierTest, PlantedFeetMoveWithTheGround) {
       std::vector<Vec3> at;
       for (int f = 0; f < frames; ++f) {
         sk.ApplyWhole(*anim, float(f) * dt + 1e-5f, pose.data());
-        at.push_back(Row(bind[foot] * pose[std::size_t(foot)], 3));
+        at.push_back(MatrixRow(bind[foot] * pose[std::size_t(foot)], 3));
       }
       float ground = 1e9f;
       for (const Vec3& p : at) ground = std::min(ground, p.y);
@@ -285,10 +285,10 @@ TEST_F(SoldierTest, AimingReachesTargetsAllAround) {
       for (int b = 0; b < sk.Count(); ++b) pose[std::size_t(b)] = copy->Key(last, b);
       sk.Compose(pose.data());
       const Matrix4 weapon = bind[rhand] * pose[std::size_t(rhand)];
-      const Vec3 butt = Row(a.weaponPoints.backPoint * weapon, 3);
-      const Vec3 grip = Row(a.weaponPoints.leftHand * weapon, 3);
-      const Vec3 hand = Row(bind[lhand] * pose[std::size_t(lhand)], 3);
-      EXPECT_LT(Degrees(Row(weapon, 2), a.aimPoint - butt), 3.0f) << elevation << " " << azimuth;
+      const Vec3 butt = MatrixRow(a.weaponPoints.backPoint * weapon, 3);
+      const Vec3 grip = MatrixRow(a.weaponPoints.leftHand * weapon, 3);
+      const Vec3 hand = MatrixRow(bind[lhand] * pose[std::size_t(lhand)], 3);
+      EXPECT_LT(Degrees(MatrixRow(weapon, 2), a.aimPoint - butt), 3.0f) << elevation << " " << azimuth;
       EXPECT_LT(Vec3Distance(hand, grip), 0.02f) << elevation << " " << azimuth;
       copy->Release();
     }

@@ -65,7 +65,7 @@ std::string* StaticModelsTest::error_ = nullptr;
 demo::ItemModelNeeds* StaticModelsTest::needs_ = nullptr;
 bool StaticModelsTest::ok_ = false;
 
-Vec3 Row(const Matrix4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
+Vec3 RowOf(const Matrix4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 }  // namespace
 
@@ -106,7 +106,7 @@ TEST_F(StaticModelsTest, AddOnsHangStraightOnTheirMounts) {
   // The child's axes are the rifle's: the stored third row was turned over for the game.
   for (SceneModel* child : {scope.Model(), magazine.Model()})
     for (int r = 0; r < 3; ++r) {
-      const Vec3 a = Row(child->WorldMatrix(), r), b = Row(world, r);
+      const Vec3 a = RowOf(child->WorldMatrix(), r), b = RowOf(world, r);
       EXPECT_NEAR(Vec3Length(a - b), 0.0f, 1e-5f) << r;
     }
   // The scope sits on top of the receiver, ahead of the grip.
@@ -130,7 +130,7 @@ TEST_F(StaticModelsTest, PointsTheActionsReadKeepTheirMeaning) {
   // Casings fly from EXTRACT along its first row at |row| x 0.1 metres a second.
   Matrix4 extract;
   ASSERT_TRUE(rifle->GetPointWorldMatrix(rifle->FindBone("EXTRACT"), &extract, true));
-  const Vec3 row = Row(extract, 0);
+  const Vec3 row = RowOf(extract, 0);
   EXPECT_NEAR(Vec3Length(row) * 0.1f, 2.0f, 1e-4f);
   EXPECT_GT(row.x, 0.0f);  // to the right
   EXPECT_GT(row.y, 0.0f);  // and up

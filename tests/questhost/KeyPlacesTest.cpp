@@ -18,7 +18,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-int Read(const char* text, int sector) {
+int ReadPlaces(const char* text, int sector) {
   TextReader r(text, std::strlen(text), false);
   return LoadKeyPlaces(r, sector);
 }
@@ -29,12 +29,12 @@ class KeyPlacesCheck : public QuestHostTest {
     QuestHostTest::SetUp();
     gMultiPlayer = &world.mp;
     FreeKeyPlaces();
-    ASSERT_EQ(Read(R"(Place "Dock" Type Quest Center 23 1.2 -16 Size 3 1 4
+    ASSERT_EQ(ReadPlaces(R"(Place "Dock" Type Quest Center 23 1.2 -16 Size 3 1 4
 Place "Pier" Type Quest Center 28 1.2 -16 Size 3 1 4
 Place "Store" Type Shop Point 0 0 Point 4 0 Point 4 2 Point 0 2
 Place "Far" Type Quest Center 0 0 0 Size 100 100 100
 End)",
-                   0),
+                         0),
               4);
     // "Far" is in another sector: it never counts.
     FindKeyPlace("Far")->sector = 1;
@@ -54,7 +54,7 @@ End)",
 
 TEST(KeyPlaceBoxes, FourCornersGiveTheBoxOfTheirSpread) {
   FreeKeyPlaces();
-  ASSERT_EQ(Read(R"(Place "Yard" Type Other Point 0 0 Point 4 0 Point 4 2 Point 0 2)", 3), 1);
+  ASSERT_EQ(ReadPlaces(R"(Place "Yard" Type Other Point 0 0 Point 4 0 Point 4 2 Point 0 2)", 3), 1);
   const KeyPlace* p = FindKeyPlace("Yard");
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->id, 0);
@@ -73,10 +73,10 @@ TEST(KeyPlaceBoxes, FourCornersGiveTheBoxOfTheirSpread) {
 
 TEST(KeyPlaceBoxes, DamagedDefinitionsAreRefused) {
   FreeKeyPlaces();
-  EXPECT_EQ(Read(R"(Place "" Type Quest Center 0 0 0 Size 1 1 1)", 0), 0);
-  EXPECT_EQ(Read(R"(Place "A" Type 9 Center 0 0 0 Size 1 1 1)", 0), 0);
-  EXPECT_EQ(Read(R"(Place "A" Type Quest Center 1e30 0 0 Size 1 1 1)", 0), 0);
-  EXPECT_EQ(Read(R"(Place "A" Type Quest Point 0 0 Point 1 1)", 0), 0);
+  EXPECT_EQ(ReadPlaces(R"(Place "" Type Quest Center 0 0 0 Size 1 1 1)", 0), 0);
+  EXPECT_EQ(ReadPlaces(R"(Place "A" Type 9 Center 0 0 0 Size 1 1 1)", 0), 0);
+  EXPECT_EQ(ReadPlaces(R"(Place "A" Type Quest Center 1e30 0 0 Size 1 1 1)", 0), 0);
+  EXPECT_EQ(ReadPlaces(R"(Place "A" Type Quest Point 0 0 Point 1 1)", 0), 0);
   EXPECT_TRUE(KeyPlaces().empty());
 }
 

@@ -39,7 +39,7 @@ std::vector<std::string> g_answersSeen;   // the answer list when a look step ra
 std::vector<std::string> g_historySeen;   // the history at the last look
 std::vector<std::string> g_selectedSeen;  // "listener speaker" selection marks at each look
 
-std::string Lines(const TextList* list) {
+std::string JoinedLines(const TextList* list) {
   std::string text;
   for (int i = 0; list && i < list->Count(); ++i) text += (i ? "|" : "") + list->EntryText(i);
   return text;
@@ -62,7 +62,7 @@ void PlayFrame(TestHooks& hooks) {
   } else if (s.look) {
     g_selectedSeen.push_back(std::to_string(int(screen->Listener()->Selected)) + " " +
                              std::to_string(int(screen->Speaker()->Selected)));
-    g_answersSeen.push_back(Lines(screen->Answers()));
+    g_answersSeen.push_back(JoinedLines(screen->Answers()));
     g_historySeen.clear();
     for (int i = 0; screen->History() && i < screen->History()->Count(); ++i)
       g_historySeen.push_back(screen->History()->EntryText(i));
@@ -202,7 +202,6 @@ TEST_F(Talk, TheListenersSecondListFollowsHisQueueAfterTheTalk) {
 }
 
 TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
-  quest.screen = ScreenId::Talk;
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ClearListener();
   Press({'2', kEnter});
@@ -210,7 +209,7 @@ TEST_F(Talk, ClearingTheListenersActionsDuringTheTalkDropsHisSecondList) {
   EXPECT_EQ(kade->Actions, nullptr);
   EXPECT_EQ(kade->m_PlannedList, nullptr);
   // Outside the talk screen the second list stays.
-  quest.screen = ScreenId::MainHud;
+  ASSERT_NE(ScreenManager::OpenScreen(), ScreenId::Talk);
   kade->m_PlannedList = kade->m_PlannedTail = Node(akStep, false);
   ScriptValue args[12], result;
   args[0].SetString("Kade");

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Monster/ActorFakes.h"
+#include "Monster/GroundItemTestHooks.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ItemGroundHooks.h"
 #include "Monster/objects/ObjectLists.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
@@ -57,7 +57,7 @@ struct Detonations : ItemUseHooks {
   }
 };
 
-struct GroundHooks : ItemGroundHooks {
+struct GroundHooks : objtest::GroundItemHooks {
   GroundHooks() { SetItemHooks(this); }
   ~GroundHooks() override { SetItemHooks(nullptr); }
 };

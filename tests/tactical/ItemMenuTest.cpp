@@ -108,7 +108,6 @@ struct Inventory : ItemHooks {
   void ShowMessage(const char* text) override { calls.push_back(std::string("message ") + text); }
   void OpenInfoWindow(Item* item) override { calls.push_back("info " + item->This->Name); }
   void OpenClipExchange(Item* item) override { calls.push_back("exchange " + item->This->Name); }
-  void PlayAtActor(ZMonster*, const char*) override {}
 };
 
 class ItemMenu : public ::testing::Test {

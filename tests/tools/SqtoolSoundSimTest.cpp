@@ -9,8 +9,6 @@
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(SqtoolRicochet, FollowsTheMaterialAndTheAngle) {
   const auto& demo = sqtest::DemoFolder();
   ASSERT_TRUE(demo.ok) << demo.error;
@@ -18,17 +16,17 @@ TEST(SqtoolRicochet, FollowsTheMaterialAndTheAngle) {
   // Metal glances off from 1.05 rad (60 deg); the demo's ball rounds always do.
   const auto metal = tooltest::Tool({"ricochet", game, "5.56 Ball", "--material", "Metal", "--angle", "70"});
   ASSERT_EQ(metal.code, 0) << metal.err;
-  EXPECT_TRUE(Has(metal.out, "100000 of 100000 trials")) << metal.out;
-  EXPECT_TRUE(Has(metal.out, "glances off with energy 0.500")) << metal.out;
+  EXPECT_TRUE(tooltest::Contains(metal.out, "100000 of 100000 trials")) << metal.out;
+  EXPECT_TRUE(tooltest::Contains(metal.out, "glances off with energy 0.500")) << metal.out;
   const auto steep = tooltest::Tool({"ricochet", game, "5.56 Ball", "--material", "Metal", "--angle", "50"});
-  EXPECT_TRUE(Has(steep.out, "ricochet: never")) << steep.out;
+  EXPECT_TRUE(tooltest::Contains(steep.out, "ricochet: never")) << steep.out;
   const auto spent = tooltest::Tool(
       {"ricochet", game, "5.56 Ball", "--material", "Metal", "--angle", "70", "--energy", "0.3", "--trials", "10"});
-  EXPECT_TRUE(Has(spent.out, "ricochet: never")) << spent.out;
+  EXPECT_TRUE(tooltest::Contains(spent.out, "ricochet: never")) << spent.out;
   // Leaves take 5%: a round goes on through them; metal stops it.
   const auto leaves = tooltest::Tool({"ricochet", game, "9mm Ball", "--material", "Leaves", "--angle", "0"});
-  EXPECT_TRUE(Has(leaves.out, "-> goes on")) << leaves.out;
-  EXPECT_TRUE(Has(metal.out, "-> stops")) << metal.out;
+  EXPECT_TRUE(tooltest::Contains(leaves.out, "-> goes on")) << leaves.out;
+  EXPECT_TRUE(tooltest::Contains(metal.out, "-> stops")) << metal.out;
   for (const sqtool::Args& bad : std::vector<sqtool::Args>{
            {"ricochet", game, "5.56 Ball", "--material", "Metal"},
            {"ricochet", game, "5.56 Ball", "--material", "Metal", "--angle", "91"},
@@ -44,17 +42,17 @@ TEST(SqtoolPhrases, ListsTheTableAndSimulatesWhoSpeaks) {
   const std::string game = demo.game.string();
   const auto table = tooltest::Tool({"phrases", game});
   ASSERT_EQ(table.code, 0) << table.err;
-  EXPECT_TRUE(Has(table.out, "20 phrase(s) on 3 level(s)")) << table.out;
+  EXPECT_TRUE(tooltest::Contains(table.out, "20 phrase(s) on 3 level(s)")) << table.out;
   const auto run =
       tooltest::Tool({"phrases", game, "--simulate",
                       "0 Rey Confirms Order; 0.5 Hale Confirms Order; 1 Rey Close Call; 1.2 Hale PC sees an enemy"});
   ASSERT_EQ(run.code, 0) << run.err;
-  EXPECT_TRUE(Has(run.out, "0.00 s  spoken: \"Confirms Order Rey\"")) << run.out;
+  EXPECT_TRUE(tooltest::Contains(run.out, "0.00 s  spoken: \"Confirms Order Rey\"")) << run.out;
   // Hale's confirmation falls within Rey's 4 s: dropped. The sighting
   // (level 0) goes first once the common 2 s pause has passed.
-  EXPECT_FALSE(Has(run.out, "spoken: \"Confirms Order Hale\"")) << run.out;
-  EXPECT_TRUE(Has(run.out, "2.00 s  spoken: \"PC sees an enemy Hale\"")) << run.out;
-  EXPECT_TRUE(Has(run.out, "2 of 4 spoken")) << run.out;
+  EXPECT_FALSE(tooltest::Contains(run.out, "spoken: \"Confirms Order Hale\"")) << run.out;
+  EXPECT_TRUE(tooltest::Contains(run.out, "2.00 s  spoken: \"PC sees an enemy Hale\"")) << run.out;
+  EXPECT_TRUE(tooltest::Contains(run.out, "2 of 4 spoken")) << run.out;
   EXPECT_EQ(tooltest::Tool({"phrases", game, "--simulate", "0 Rey Sings"}).code, 2);
   EXPECT_EQ(tooltest::Tool({"phrases", game, "--simulate", "x Rey Close Call"}).code, 2);
 }
@@ -75,7 +73,7 @@ TEST(SqtoolMusic, SimulatesAFightInASector) {
   EXPECT_EQ(states, (std::vector<std::string>{"Undefined", "PeaceSector", "AnxietySector", "War", "AnxietySector",
                                               "PeaceSector"}))
       << run.out;
-  EXPECT_TRUE(Has(run.out, "track MP3\\Battle")) << run.out;
+  EXPECT_TRUE(tooltest::Contains(run.out, "track MP3\\Battle")) << run.out;
   EXPECT_EQ(tooltest::Tool({"music", "simulate", game, "--events", "3 Dance"}).code, 2);
   EXPECT_EQ(tooltest::Tool({"music", "simulate", game, "--events", "9-3 UnderFire"}).code, 2);
   EXPECT_EQ(tooltest::Tool({"music", "simulate", game, "--hour", "25"}).code, 2);

@@ -29,6 +29,8 @@ inline ToolRun Tool(const sqtool::Args& args) {
   return {code, out.str(), err.str()};
 }
 
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // A test in a folder of its own with the built demo game folder at `game_`.
 class DemoFolderToolTest : public sqtest::TempFolderTest {
  protected:

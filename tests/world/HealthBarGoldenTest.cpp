@@ -25,7 +25,7 @@ namespace {
 
 namespace d3d = plat::d3d;
 
-constexpr int kWidth = 96, kHeight = 72;
+constexpr int kBarShotWidth = 96, kBarShotHeight = 72;
 
 // A column picture 4 wide and 32 tall, lighter towards the top.
 void WriteColumn(const std::string& path, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
@@ -45,7 +45,7 @@ void WriteColumn(const std::string& path, std::uint32_t r, std::uint32_t g, std:
 
 class HealthBarGolden : public sqtest::TempFolderTest {
  protected:
-  static void SetUpTestSuite() { failure_ = gl_.Open(kWidth, kHeight, "health bar test"); }
+  static void SetUpTestSuite() { failure_ = gl_.Open(kBarShotWidth, kBarShotHeight, "health bar test"); }
   static void TearDownTestSuite() { gl_.Close(); }
   void SetUp() override {
     ASSERT_TRUE(failure_.empty()) << failure_;
@@ -104,7 +104,7 @@ TEST_F(HealthBarGolden, FullBleedingAndTired) {
   const BodyInfo* bars[] = {&full, &bleeding, &tired};
   for (int i = 0; i < 3; ++i) bars[i]->DrawHealthBar(8 + 30 * i, 4, 1.0f, 2.0f);
   FlushOverlay();
-  const sqtest::RgbImage image = sqtest::GrabBackBuffer(gl_.device, kWidth, kHeight);
+  const sqtest::RgbImage image = sqtest::GrabBackBuffer(gl_.device, kBarShotWidth, kBarShotHeight);
   EXPECT_EQ(sqtest::CompareWithGolden("tests/world/golden", "health_bars", image, 10, 12), "");
 }
 

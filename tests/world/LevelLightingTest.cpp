@@ -59,7 +59,7 @@ class MemberLayers : public LayerSource {
   const LevelMembers& members_;
 };
 
-float Half() { return 0.5f; }
+float MiddleDraw() { return 0.5f; }
 
 struct Baked {
   level::LevelDesc desc;
@@ -124,7 +124,7 @@ class LevelLightingTest : public ::testing::Test {
     job.twoStates = doors.data();
     job.twoStateCount = int(doors.size());
     job.layers = &layers;
-    job.random = &Half;
+    job.random = &MiddleDraw;
     ComposeLightmap(job, texels.data(), 64 * 4);
     std::uint32_t v;
     std::memcpy(&v, texels.data() + (std::size_t(y) * 64 + x) * 4, 4);

@@ -38,7 +38,7 @@ struct Bytes {
   Bytes& mark() { return u8(0xFF).u8(0x7C).u8(0xFF).u8(0x7C); }
 };
 
-float Half() { return 0.5f; }  // every random factor of composition becomes 1.0 for the sun
+float SunNeutralDraw() { return 0.5f; }  // every random factor of composition becomes 1.0 for the sun
 
 struct Page {
   int dim;
@@ -73,7 +73,7 @@ class ComposeTest : public ::testing::Test {
     job.twoStates = doors.data();
     job.twoStateCount = int(doors.size());
     job.layers = &layers;
-    job.random = &Half;
+    job.random = &SunNeutralDraw;
     ComposeLightmap(job, p.texels.data(), dim * (sixteen ? 2 : 4));
     return p;
   }

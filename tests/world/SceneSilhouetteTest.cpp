@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kHouse = R"(
+constexpr const char* kHouseLevel = R"(
 Name "House"
 Dim 64
 Building 0
@@ -44,7 +44,7 @@ class Silhouettes : public wtest::WorldTest {
  protected:
   void SetUp() override {
     wtest::WorldTest::SetUp();
-    wtest::BakeInto(kHouse, "HOUSE");
+    wtest::BakeInto(kHouseLevel, "HOUSE");
     world_ = World::Load("Media.pack\\HOUSE", -1);
     ASSERT_NE(world_, nullptr);
     ASSERT_EQ(world_->m_Complexes.size(), 1u);

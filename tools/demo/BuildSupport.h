@@ -21,6 +21,8 @@ extern const char* const kBuilderVersion;
 extern const char* const kFontMakerSource;
 
 std::string Lower(std::string_view s);
+// ASCII letters in upper case.
+std::string Upper(std::string_view s);
 // Slashes turned into the backslashes of game paths.
 std::string Backslashed(std::string_view s);
 bool ReadHost(const std::filesystem::path& p, std::vector<std::uint8_t>& out);

@@ -131,7 +131,7 @@ std::vector<std::uint8_t> EncodeBmp(const Image& img) {
 namespace {
 
 // R, G, B (and A) bytes of the pixels, rows top-down.
-std::vector<std::uint8_t> Bytes(const Image& img, int channels) {
+std::vector<std::uint8_t> PixelBytes(const Image& img, int channels) {
   std::vector<std::uint8_t> out;
   out.reserve(img.pixels.size() * std::size_t(channels));
   for (std::uint32_t c : img.pixels) {
@@ -147,13 +147,13 @@ std::vector<std::uint8_t> Bytes(const Image& img, int channels) {
 
 std::vector<std::uint8_t> EncodeJpeg(const Image& img, int quality) {
   std::vector<std::uint8_t> out;
-  if (img.Empty() || !::EncodeJpeg(Bytes(img, 3).data(), img.width, img.height, quality, out)) return {};
+  if (img.Empty() || !::EncodeJpeg(PixelBytes(img, 3).data(), img.width, img.height, quality, out)) return {};
   return out;
 }
 
 std::vector<std::uint8_t> EncodePng(const Image& img) {
   std::vector<std::uint8_t> out;
-  if (img.Empty() || !::EncodePng(Bytes(img, 4).data(), img.width, img.height, 4, out)) return {};
+  if (img.Empty() || !::EncodePng(PixelBytes(img, 4).data(), img.width, img.height, 4, out)) return {};
   return out;
 }
 

@@ -1,6 +1,7 @@
 // A 32-bit ARGB picture in memory and the picture file formats the demo
 // builder writes: TGA (32-bit with alpha), BMP (24-bit), JPEG and PNG.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ inline int AlphaOf(std::uint32_t c) { return int(c >> 24); }
 inline int RedOf(std::uint32_t c) { return int((c >> 16) & 255); }
 inline int GreenOf(std::uint32_t c) { return int((c >> 8) & 255); }
 inline int BlueOf(std::uint32_t c) { return int(c & 255); }
+
+// A channel value rounded and clamped to 0..255.
+inline int ChannelByte(float v) { return std::clamp(int(v + 0.5f), 0, 255); }
 
 // Source-over blend of `src` whose alpha is further scaled by `coverage` (0..255).
 std::uint32_t BlendOver(std::uint32_t dst, std::uint32_t src, int coverage = 255);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/Maths.h"
 #include "demo/BuildSupport.h"
 #include "demo/Builder.h"
 #include "demo/Image.h"
@@ -23,12 +24,12 @@ namespace fs = std::filesystem;
 constexpr const char* kLevelTexturesVersion = "level-textures-3";
 constexpr const char* kPack = "media1";
 constexpr int kSize = 128;  // one texture covers two metres
-constexpr float kPi = 3.14159265358979f;
 
-int Byte(float v) { return std::clamp(int(v + 0.5f), 0, 255); }
-std::uint32_t Rgb(float r, float g, float b, float a = 255) { return Argb(Byte(a), Byte(r), Byte(g), Byte(b)); }
+std::uint32_t Rgb(float r, float g, float b, float a = 255) {
+  return Argb(ChannelByte(a), ChannelByte(r), ChannelByte(g), ChannelByte(b));
+}
 
-std::uint32_t Hash(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+std::uint32_t LatticeHash(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   std::uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
@@ -44,7 +45,7 @@ struct TileNoise {
   float Lattice(int x, int y, int period) const {
     x = ((x % period) + period) % period;
     y = ((y % period) + period) % period;
-    return Unit(Hash(seed, std::uint32_t(x * 4099 + y), std::uint32_t(period)));
+    return Unit(LatticeHash(seed, std::uint32_t(x * 4099 + y), std::uint32_t(period)));
   }
   // u, v in 0..1 over the picture; `cells` lattice cells across.
   float Value(float u, float v, int cells) const {
@@ -109,12 +110,12 @@ Image Planks() {
   return Paint([&](float u, float v) {
     const int board = int(v * 4);
     const float inBoard = v * 4 - float(board);
-    const float tone = 0.85f + 0.2f * Unit(Hash(13, std::uint32_t(board), 7));
+    const float tone = 0.85f + 0.2f * Unit(LatticeHash(13, std::uint32_t(board), 7));
     const float grain = n.Fbm(u * 0.25f + float(board) * 0.25f, v * 4, 4, 4);
     float f = tone * (0.82f + 0.3f * std::sin(grain * 18 + inBoard * 5) * 0.5f + 0.1f * grain);
     if (inBoard < 0.04f || inBoard > 0.97f) f *= 0.45f;  // the seam between boards
     // Each board's end joint at its own place.
-    const float joint = Unit(Hash(13, std::uint32_t(board), 3));
+    const float joint = Unit(LatticeHash(13, std::uint32_t(board), 3));
     if (std::fabs(u - joint) < 0.005f) f *= 0.5f;
     return Shade(150, 104, 62, f);
   });
@@ -129,7 +130,7 @@ Image Stone() {
     const int col = int(std::floor(su));
     const float fu = su - float(col), fv = v * 8 - float(row);
     const float edge = std::min({fu, 1 - fu, fv * 0.5f, (1 - fv) * 0.5f});
-    const float tone = 0.75f + 0.3f * Unit(Hash(14, std::uint32_t(row), std::uint32_t((col % 4 + 4) % 4)));
+    const float tone = 0.75f + 0.3f * Unit(LatticeHash(14, std::uint32_t(row), std::uint32_t((col % 4 + 4) % 4)));
     float f = tone * (0.85f + 0.3f * (n.Fbm(u, v, 8, 4) - 0.5f));
     if (edge < 0.03f) return Shade(92, 88, 80, 0.9f + 0.2f * n.Value(u, v, 32));
     if (edge < 0.06f) f *= 0.85f;
@@ -238,7 +239,8 @@ Image Gravel() {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx) {
         const int gx = cx + dx, gy = cy + dy;
-        const std::uint32_t h = Hash(21, std::uint32_t((gx + cells) % cells), std::uint32_t((gy + cells) % cells));
+        const std::uint32_t h =
+            LatticeHash(21, std::uint32_t((gx + cells) % cells), std::uint32_t((gy + cells) % cells));
         const float px = float(gx) + 0.2f + 0.6f * Unit(h), py = float(gy) + 0.2f + 0.6f * Unit(h >> 8);
         const float d = std::hypot(x - px, y - py);
         if (d < best) {
@@ -365,12 +367,6 @@ bool MakeLevelPictures(std::vector<BuiltFile>& out, std::string& /*error*/) {
       out.push_back({std::string("MEDIA\\Textures\\Decals\\") + kHoles[style] + std::to_string(variant) + ".tga",
                      EncodeTga(Hole(style, variant)), kPack});
   return true;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 float Note(int midi) { return 440.0f * std::pow(2.0f, float(midi - 69) / 12.0f); }
 
-float Noise(std::uint32_t& s) {
+float NextNoiseSample(std::uint32_t& s) {
   s = s * 1664525u + 1013904223u;
   return float(s >> 9) / float(1u << 23) * 2.0f - 1.0f;
 }
@@ -78,7 +78,7 @@ std::vector<float> Render(const MusicRecipe& r) {
       const float kickT = std::fmod(beats, 2.0f) * beat;
       const float kick = std::sin(2.0f * float(std::numbers::pi) * (50.0f + 60.0f * std::exp(-kickT * 30)) * kickT) *
                          std::exp(-kickT * 12.0f);
-      const float hat = Noise(noise) * std::exp(-sinceStep * 60.0f) * 0.3f;
+      const float hat = NextNoiseSample(noise) * std::exp(-sinceStep * 60.0f) * 0.3f;
       left += (kick + hat) * r.drums;
       right += (kick + hat * 0.7f) * r.drums;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Maths.h"
 #include "demo/BuildSupport.h"
 #include "demo/Image.h"
 #include "demo/Painter.h"
@@ -14,8 +15,7 @@ namespace {
 
 // Raise when the pictures drawn for the same sources change.
 constexpr const char* kSkyPicturesVersion = "sky-pictures-4";
-constexpr const char* kPack = "bmp1";
-constexpr float kPi = 3.14159265358979f;
+constexpr const char* kSkyPack = "bmp1";
 // The noise's grey levels gather around 61 with a spread of about 7.
 constexpr float kNoiseMean = 61.0f;
 constexpr float kNoiseSpread = 7.0f;
@@ -25,7 +25,6 @@ float Smooth(float e0, float e1, float x) {
   const float t = Clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
 }
-int Byte(float v) { return std::clamp(int(v + 0.5f), 0, 255); }
 
 // The noise around its mean, in units of its spread, softened by three box
 // passes of `radius` (its low octaves step in blocks).
@@ -71,12 +70,12 @@ Image Radial(int size, F&& f) {
   return img;
 }
 
-std::uint32_t WhiteAlpha(float a) { return Argb(Byte(a * 255), 255, 255, 255); }
+std::uint32_t WhiteAlpha(float a) { return Argb(ChannelByte(a * 255), 255, 255, 255); }
 
 // A small deterministic generator for shapes (never the game's).
-struct Shapes {
+struct SkyShapes {
   std::uint32_t s;
-  explicit Shapes(std::uint32_t seed) : s(seed) {}
+  explicit SkyShapes(std::uint32_t seed) : s(seed) {}
   float Next() {
     s = s * 1664525u + 1013904223u;
     return float(s >> 8) / 16777216.0f;
@@ -92,7 +91,7 @@ Image SkyBitmap() {
     const float haze = Smooth(0.55f, 1.0f, t);
     for (int x = 0; x < 256; ++x) {
       // Deep blue at the top, warm haze at the horizon; never pure black (the colour key).
-      const int r = Byte(52 + 150 * haze), g = Byte(82 + 118 * haze), b = Byte(142 + 48 * haze);
+      const int r = ChannelByte(52 + 150 * haze), g = ChannelByte(82 + 118 * haze), b = ChannelByte(142 + 48 * haze);
       img.At(x, y) = Argb(255, r, g, b);
     }
   }
@@ -160,8 +159,8 @@ Image Moon(const ValueNoise& noise, bool quarter) {
       if (quarter) lit = Smooth(-0.08f, 0.08f, u);  // first quarter: the right half lit
       const float base = (212 - 58 * sea) * limb;
       const float shade = 0.16f + 0.84f * lit;
-      const int grey = std::max(Byte(base * shade), 12);
-      img.At(x, y) = Argb(Byte(255 * cover * (0.25f + 0.75f * lit)), grey, grey, std::min(255, grey + 6));
+      const int grey = std::max(ChannelByte(base * shade), 12);
+      img.At(x, y) = Argb(ChannelByte(255 * cover * (0.25f + 0.75f * lit)), grey, grey, std::min(255, grey + 6));
     }
   return img;
 }
@@ -172,8 +171,8 @@ Image Star() {
     const float spikes = std::exp(-std::fabs(u) * 22) * std::exp(-std::fabs(v) * 3) +
                          std::exp(-std::fabs(v) * 22) * std::exp(-std::fabs(u) * 3);
     const float a = Clamp01(std::exp(-r * r * 9) + 0.35f * spikes) * Smooth(1.0f, 0.8f, r);
-    const int c = Byte(255 * a);
-    return Argb(Byte(255 * a), c, c, c);
+    const int c = ChannelByte(255 * a);
+    return Argb(ChannelByte(255 * a), c, c, c);
   });
 }
 
@@ -190,8 +189,8 @@ Image Cloud(const ValueNoise& noise, int variant) {
       const float d = density[std::size_t(y) * size + x];
       const float a = Clamp01((0.7f - r) * 2.0f + d * 0.45f) * Smooth(1.0f, 0.8f, r * stretch);
       // Lit from above: the lower parts a little greyer.
-      const int grey = Byte(246 - 30 * Clamp01(v * 0.5f + 0.5f) - 10 * Clamp01(-d));
-      img.At(x, y) = Argb(Byte(235 * a), grey, grey, std::min(255, grey + 5));
+      const int grey = ChannelByte(246 - 30 * Clamp01(v * 0.5f + 0.5f) - 10 * Clamp01(-d));
+      img.At(x, y) = Argb(ChannelByte(235 * a), grey, grey, std::min(255, grey + 5));
     }
   return img;
 }
@@ -201,7 +200,7 @@ Image CoronaGlow() {
     const float r = std::sqrt(u * u + v * v), a = std::atan2(v, u);
     const float rays = 0.25f * std::pow(std::fabs(std::cos(2 * a)), 16.0f) * std::exp(-r * 2.5f);
     const float glow = Clamp01(std::exp(-r * r * 6) + rays) * Smooth(1.0f, 0.75f, r);
-    return Argb(Byte(255 * glow), 255, Byte(232 + 18 * glow), Byte(196 + 40 * glow));
+    return Argb(ChannelByte(255 * glow), 255, ChannelByte(232 + 18 * glow), ChannelByte(196 + 40 * glow));
   });
 }
 
@@ -227,7 +226,7 @@ bool InPolygon(const std::vector<PointF>& p, float x, float y) {
 // A shot-through pane: a jagged hole and cracks running from it to the frame.
 Image BrokenGlass(const Palette& palette, int variant, bool opaque) {
   const int size = 128;
-  Shapes rnd(0x51A55u + std::uint32_t(variant) * 7919u);
+  SkyShapes rnd(0x51A55u + std::uint32_t(variant) * 7919u);
   Image img(size, size, opaque ? Argb(255, 118, 130, 134) : Argb(72, 188, 208, 214));
   Painter paint(img, palette);
   const float cx = 40 + rnd.Next() * 48, cy = 40 + rnd.Next() * 48;
@@ -314,16 +313,16 @@ Image LightningStreaks() {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       const float g = Clamp01(glow[std::size_t(y) * kSize + x]);
-      img.At(x, y) = Argb(255, Byte(190 * g), Byte(205 * g), Byte(255 * g));
+      img.At(x, y) = Argb(255, ChannelByte(190 * g), ChannelByte(205 * g), ChannelByte(255 * g));
     }
   return img;
 }
 
 void Tga(std::vector<BuiltFile>& out, const char* path, const Image& img) {
-  out.push_back({path, EncodeTga(img), kPack});
+  out.push_back({path, EncodeTga(img), kSkyPack});
 }
 void Bmp(std::vector<BuiltFile>& out, const char* path, const Image& img) {
-  out.push_back({path, EncodeBmp(img), kPack});
+  out.push_back({path, EncodeBmp(img), kSkyPack});
 }
 
 bool MakeSkyPictures(std::vector<BuiltFile>& out, std::string& /*error*/) {

@@ -72,7 +72,7 @@ const char* const kSources[] = {"models/soldier/Skeleton.txt", "models/soldier/P
                                 "models/soldier/Speeds.txt",   "models/soldier/Animations.txt",
                                 "models/AnimInfo.txt",         "pictures/Palette.txt"};
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> StringBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // Writes an archive through a scratch folder and hands back its two files.
 bool PackArchiveFiles(const std::string& gameBase, const std::map<std::string, std::vector<std::uint8_t>>& members,
@@ -115,12 +115,12 @@ void AddMeshes(const Rig& rig, const SoldierMeshNames& names, std::map<std::stri
       bool binary = level == 0 && (part == kPartBody || part == kPartVest);
       m[member] = WriteXMesh(MakeSoldierPart(rig, part, level, names), binary);
     }
-  m["actor.act.descr"] = Bytes(SoldierDescrText());
+  m["actor.act.descr"] = StringBytes(SoldierDescrText());
 }
 
 // Loads the archives as the game does and refuses them when the model check
 // finds a trap.
-bool CheckModels(const std::vector<BuiltFile>& files, std::string& error) {
+bool CheckSoldierModels(const std::vector<BuiltFile>& files, std::string& error) {
   std::error_code ec;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path(ec) / ("sqdemo-soldier-check-" + std::to_string(::getpid()));
@@ -160,10 +160,10 @@ bool MakeSoldier(const std::filesystem::path& data, std::vector<BuiltFile>& out,
   if (!BuildSoldierAnimations(std::string(animText.begin(), animText.end()), src, anims, error)) return false;
 
   std::map<std::string, std::vector<std::uint8_t>> m;
-  m["actor.act.hi"] = Bytes(src.rig.HierarchyText());
-  m["Attach"] = Bytes("RotateX 0\nRotateY 0\nRotateZ 0\nScale 1\nInvert false\n");
-  m["Speed"] = Bytes(SoldierSpeedText(src.speeds));
-  m["Info"] = Bytes(SoldierInfoText(anims));
+  m["actor.act.hi"] = StringBytes(src.rig.HierarchyText());
+  m["Attach"] = StringBytes("RotateX 0\nRotateY 0\nRotateZ 0\nScale 1\nInvert false\n");
+  m["Speed"] = StringBytes(SoldierSpeedText(src.speeds));
+  m["Info"] = StringBytes(SoldierInfoText(anims));
   m["AnimInfo"] = table;
   for (const SoldierAnimation& a : anims) {
     if (a.keys.empty()) continue;
@@ -184,16 +184,16 @@ bool MakeSoldier(const std::filesystem::path& data, std::vector<BuiltFile>& out,
 
   // A second soldier in another uniform: his own meshes, everything else copied.
   std::map<std::string, std::vector<std::uint8_t>> b;
-  b["AnimInfo"] = Bytes("COPY \"soldier.act\"\nEND\n");
+  b["AnimInfo"] = StringBytes("COPY \"soldier.act\"\nEND\n");
   SoldierMeshNames desert;
   desert.body = "soldier_b_BODY.tga";
   desert.gear = "soldier_b_gear.tga";
   AddMeshes(src.rig, desert, b);
   if (!PackArchiveFiles("Actors\\Monsters\\soldier_b.act", b, out, error)) return false;
-  return CheckModels(out, error);
+  return CheckSoldierModels(out, error);
 }
 
-bool MakeTextures(const std::filesystem::path& data, std::vector<BuiltFile>& out, std::string& error) {
+bool MakeSoldierTextures(const std::filesystem::path& data, std::vector<BuiltFile>& out, std::string& error) {
   Palette pal;
   if (!LoadPalette((data / "pictures/Palette.txt").string(), pal, error)) return false;
   auto add = [&](const std::string& name, const Image& img) {
@@ -244,7 +244,7 @@ bool AddSoldierTargets(GeneratorContext& ctx, std::string& error) {
                            return MakeSoldier(data, out, err);
                          }});
   ctx.targets.push_back({"model:soldier-textures", hash, [data](std::vector<BuiltFile>& out, std::string& err) {
-                           return MakeTextures(data, out, err);
+                           return MakeSoldierTextures(data, out, err);
                          }});
   return true;
 }

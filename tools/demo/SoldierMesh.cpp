@@ -46,7 +46,7 @@ struct Weights {
 };
 
 // Blend of two bones: 1 - t of a, t of b.
-Weights Mix(int a, int b, float t) {
+Weights BlendWeights(int a, int b, float t) {
   Weights w;
   w.Add(a, 1 - t).Add(b, t);
   return w.Normalize();
@@ -212,7 +212,7 @@ void Torso(Ctx& c) {
       for (std::size_t i = 0; i + 1 < std::size(centres); ++i)
         if (r.y <= centres[i + 1].first || i + 2 == std::size(centres)) {
           float t = std::clamp((r.y - centres[i].first) / (centres[i + 1].first - centres[i].first), 0.0f, 1.0f);
-          g.w = Mix(centres[i].second, centres[i + 1].second, t);
+          g.w = BlendWeights(centres[i].second, centres[i + 1].second, t);
           break;
         }
     }
@@ -254,7 +254,7 @@ void Fist(Ctx& c, const char* side, float u0) {
     r.ra = rx[i], r.rb = rz[i];
     r.square = 3;
     r.v = 0.50f + 0.10f * float(i) / 4;
-    r.w = i < 3 ? Weights(hand) : Mix(hand, finger, 0.6f);
+    r.w = i < 3 ? Weights(hand) : BlendWeights(hand, finger, 0.6f);
     rings.push_back(r);
   }
   Tube(c.m, Thin(rings, c.level), c.Sides(8), u0, u0 + 0.06f, true, true);
@@ -312,7 +312,7 @@ void Boot(Ctx& c, const char* side, float u0) {
     g.ra = r.rx, g.rb = r.ry;
     g.square = 3;
     g.v = 0.62f + 0.16f * (r.z + 0.085f) / 0.25f;
-    g.w = r.z < 0.06f ? Weights(foot) : Mix(foot, toe, std::min(1.0f, (r.z - 0.06f) / 0.06f));
+    g.w = r.z < 0.06f ? Weights(foot) : BlendWeights(foot, toe, std::min(1.0f, (r.z - 0.06f) / 0.06f));
     rings.push_back(g);
   }
   Tube(c.m, Thin(rings, c.level), c.Sides(10), u0, u0 + 0.125f, true, true);
@@ -337,7 +337,7 @@ void Head(Ctx& c) {
     r.ra = 0.082f * std::cos(lat) * jaw;
     r.rb = 0.098f * std::cos(lat);
     r.v = 0.95f - 0.9f * t;
-    r.w = t < 0.15f ? Mix(head, neck, 0.3f) : Weights(head);
+    r.w = t < 0.15f ? BlendWeights(head, neck, 0.3f) : Weights(head);
     rings.push_back(r);
   }
   // Neck stump under the jaw, then the skull closed at the crown.
@@ -345,7 +345,7 @@ void Head(Ctx& c) {
   stump.centre = Vec3(0, 1.585f, 0.0f);
   stump.ra = 0.05f, stump.rb = 0.05f;
   stump.v = 1.0f;
-  stump.w = Mix(head, neck, 0.5f);
+  stump.w = BlendWeights(head, neck, 0.5f);
   rings.insert(rings.begin(), stump);
   // u starts at the back and runs round: the face is at u = 0.5.
   for (Ring& r : rings) r.a = Vec3(0, 0, -1), r.b = Vec3(-1, 0, 0), std::swap(r.ra, r.rb);
@@ -426,8 +426,8 @@ void Vest(Ctx& c) {
     g.square = 2.6f;
     g.v = 0.02f + 0.45f * (r.y - 1.0f) / 0.43f;
     float t = (r.y - 1.05f) / 0.13f;
-    g.w = r.y < 1.18f ? Mix(bones[0].second, bones[1].second, std::clamp(t, 0.0f, 1.0f))
-                      : Mix(bones[1].second, bones[2].second, std::clamp((r.y - 1.18f) / 0.18f, 0.0f, 1.0f));
+    g.w = r.y < 1.18f ? BlendWeights(bones[0].second, bones[1].second, std::clamp(t, 0.0f, 1.0f))
+                      : BlendWeights(bones[1].second, bones[2].second, std::clamp((r.y - 1.18f) / 0.18f, 0.0f, 1.0f));
     rings.push_back(g);
   }
   Tube(c.m, Thin(rings, c.level), c.Sides(14), 0.5f, 1.0f, false, false);
@@ -443,7 +443,7 @@ void Vest(Ctx& c) {
         p.ra = 0.038f, p.rb = 0.028f;
         p.square = 5;
         p.v = 0.30f + 0.15f * float(k);
-        p.w = Mix(bones[0].second, bones[1].second, 0.5f);
+        p.w = BlendWeights(bones[0].second, bones[1].second, 0.5f);
         pouch.push_back(p);
       }
       Tube(c.m, pouch, c.Sides(8), 0.55f + 0.12f * float(i), 0.65f + 0.12f * float(i), true, true);

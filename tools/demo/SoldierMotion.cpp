@@ -14,7 +14,6 @@ namespace demo {
 namespace {
 
 constexpr float kFps = 30;
-constexpr float kDeg = kPi / 180;
 
 Matrix4 Frame(const Matrix4& rotation, const Vec3& p) {
   Matrix4 f = rotation;
@@ -24,7 +23,7 @@ Matrix4 Frame(const Matrix4& rotation, const Vec3& p) {
 
 Matrix4 Pitch(float degrees) {
   Matrix4 m;
-  MatrixRotationX(m, degrees * kDeg);
+  MatrixRotationX(m, degrees * kRadiansPerDegree);
   return m;
 }
 

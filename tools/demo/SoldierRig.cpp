@@ -11,8 +11,6 @@ namespace demo {
 
 namespace {
 
-constexpr float kDeg = kPi / 180;
-
 Vec3 Translation(const Matrix4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
 Matrix4 RotationOf(const Matrix4& m) {
@@ -133,7 +131,7 @@ RigPose BindPose(const Rig& rig) {
 
 Quaternion TurnDegrees(float pitch, float yaw, float roll) {
   Quaternion q;
-  QuaternionRotationYawPitchRoll(q, yaw * kDeg, pitch * kDeg, roll * kDeg);
+  QuaternionRotationYawPitchRoll(q, yaw * kRadiansPerDegree, pitch * kRadiansPerDegree, roll * kRadiansPerDegree);
   return q;
 }
 
@@ -269,7 +267,7 @@ bool ParsePoses(const std::string& text, const Rig& rig, PoseLibrary& out, std::
       if (in.IsKeyword("Hips", true)) {
         pose.hips.x = in.ReadFloat(), pose.hips.y = in.ReadFloat(), pose.hips.z = in.ReadFloat();
       } else if (in.IsKeyword("Heading", true)) {
-        pose.heading = in.ReadFloat() * kDeg;
+        pose.heading = in.ReadFloat() * kRadiansPerDegree;
       } else if (in.IsKeyword("RightGrip", true)) {
         grip.right = true;
         grip.rightFrame = ReadFrame(in);

@@ -157,7 +157,7 @@ ItemPoint Extract(const Vec3& at, const Vec3& direction, float speed) {
   return ItemPoint{"EXTRACT", at, false, true, Vec3Normalize(direction) * (speed * 10.0f)};
 }
 
-using Builder = std::function<void(Shapes&, std::vector<ItemPoint>&)>;
+using ShapeBuilder = std::function<void(Shapes&, std::vector<ItemPoint>&)>;
 
 // ---- firearms (grip at the origin, barrel along +z) ----
 
@@ -322,14 +322,14 @@ void Lever(Shapes& s) {
 
 // ---- wearables, kits and others ----
 
-void Vest(Shapes& s, bool armour) {
+void VestShape(Shapes& s, bool armour) {
   const int body = s.Material(kOlive), plate = s.Material(kPolymer);
   s.Box({-0.2f, 0, -0.03f}, {0.2f, 0.45f, 0.03f}, body);
   if (armour) s.Box({-0.15f, 0.1f, 0.03f}, {0.15f, 0.4f, 0.05f}, plate);
   for (float x : {-0.12f, 0.0f, 0.12f}) s.Box({x - 0.05f, 0.05f, 0.03f}, {x + 0.05f, 0.17f, 0.07f}, body);
 }
 
-void Helmet(Shapes& s) {
+void HelmetShape(Shapes& s) {
   const int body = s.Material(kOlive);
   s.Ball({0, 0.0f, 0}, {0.13f, 0.12f, 0.15f}, 12, 6, body);
 }
@@ -386,8 +386,8 @@ void Peg(Shapes& s, std::vector<ItemPoint>& p, bool grenade) {
 }
 
 // Item models by lower-case base name.
-const std::map<std::string, Builder>& Builders() {
-  static const std::map<std::string, Builder> table = {
+const std::map<std::string, ShapeBuilder>& Builders() {
+  static const std::map<std::string, ShapeBuilder> table = {
       {"assaultrifle", [](Shapes& s, auto& p) { Rifle(s, p, 0.36f, 0.52f, false); }},
       {"assaultrifle_alt", [](Shapes& s, auto& p) { Rifle(s, p, 0.36f, 0.52f, true); }},
       {"assaultriflefolded", [](Shapes& s, auto& p) { Rifle(s, p, 0.0f, 0.52f, false); }},
@@ -457,13 +457,13 @@ const std::map<std::string, Builder>& Builders() {
       {"sensormine", [](Shapes& s, auto&) { Mine(s, 3); }},
       {"fid", [](Shapes& s, auto& p) { Peg(s, p, false); }},
       {"grenadefid", [](Shapes& s, auto& p) { Peg(s, p, true); }},
-      {"bodyarmour", [](Shapes& s, auto&) { Vest(s, true); }},
-      {"vest", [](Shapes& s, auto&) { Vest(s, false); }},
+      {"bodyarmour", [](Shapes& s, auto&) { VestShape(s, true); }},
+      {"vest", [](Shapes& s, auto&) { VestShape(s, false); }},
       {"armourplate",
        [](Shapes& s, auto&) {
          Kit(s, {0.12f, 0.012f, 0.15f}, kPolymer, false);
        }},
-      {"helmet", [](Shapes& s, auto&) { Helmet(s); }},
+      {"helmet", [](Shapes& s, auto&) { HelmetShape(s); }},
       {"nightvision", [](Shapes& s, auto&) { Goggles(s); }},
       {"medkit",
        [](Shapes& s, auto&) {
@@ -529,7 +529,7 @@ const std::map<std::string, Builder>& Builders() {
   return table;
 }
 
-std::string BaseName(const std::string& path) {
+std::string ModelBaseName(const std::string& path) {
   std::size_t slash = path.find_last_of("\\/");
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   if (base.size() > 4 && base.compare(base.size() - 4, 4, ".act") == 0) base.resize(base.size() - 4);
@@ -571,7 +571,7 @@ std::string SceneBonesText(const std::vector<ItemPoint>& points) {
 StaticModel MakeItemModel(const std::string& name) {
   StaticModel model;
   model.path = "Actors\\" + name;
-  const std::string base = BaseName(name);
+  const std::string base = ModelBaseName(name);
   model.mesh.name = base;
   Shapes s(model.mesh);
   auto it = Builders().find(base);

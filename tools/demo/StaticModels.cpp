@@ -125,7 +125,7 @@ Image Painted(const Palette& pal, const char* base, const char* shade, std::uint
   return img;
 }
 
-bool MakeTextures(const std::filesystem::path& data, std::vector<BuiltFile>& out, std::string& error) {
+bool MakeModelTextures(const std::filesystem::path& data, std::vector<BuiltFile>& out, std::string& error) {
   Palette pal;
   if (!LoadPalette((data / "pictures/Palette.txt").string(), pal, error)) return false;
   auto add = [&](const std::string& path, const Image& img) {
@@ -304,8 +304,8 @@ void AddModel(const StaticModel& m, std::vector<BuiltFile>& out) {
 
 // Loads every model as the game does (from plain files) and refuses the
 // build when one draws nothing or lacks a point its item needs.
-bool CheckModels(const std::vector<BuiltFile>& files, const std::vector<StaticModel>& models,
-                 const ItemModelNeeds& needs, std::string& error) {
+bool CheckStaticModels(const std::vector<BuiltFile>& files, const std::vector<StaticModel>& models,
+                       const ItemModelNeeds& needs, std::string& error) {
   std::error_code ec;
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path(ec) / ("sqdemo-static-check-" + std::to_string(::getpid()));
@@ -370,8 +370,8 @@ bool MakeStaticModels(const std::filesystem::path& dataIn, std::vector<BuiltFile
   question.binary = true;
   models.push_back(std::move(question));
   for (const StaticModel& m : models) AddModel(m, out);
-  if (!CheckModels(out, models, needs, error)) return false;
-  return MakeTextures(dataDir, out, error);
+  if (!CheckStaticModels(out, models, needs, error)) return false;
+  return MakeModelTextures(dataDir, out, error);
 }
 
 bool AddStaticModelTargets(GeneratorContext& ctx, std::string& error) {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
+#include "core/Maths.h"
 #include "demo/Painter.h"
 #include "demo/Recipes.h"
 
@@ -22,9 +22,7 @@ namespace demo {
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
-std::uint32_t Mix(std::uint32_t a, std::uint32_t b, float t) {
+std::uint32_t MixOpaque(std::uint32_t a, std::uint32_t b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   auto ch = [&](int s) { return int(float((a >> s) & 255) * (1 - t) + float((b >> s) & 255) * t); };
   return Argb(255, ch(16), ch(8), ch(0));
@@ -40,13 +38,14 @@ Image PaintFrame(const VideoRecipe& r, int index, int frames) {
   const float t = float(index) / float(std::max(frames - 1, 1));
   const float w = float(r.width), h = float(r.height);
   if (r.style == 0) {
-    p.GradientV(0, 0, r.width, r.height, Mix(0xff101820u, 0xff283818u, t), 0xff05080au);
+    p.GradientV(0, 0, r.width, r.height, MixOpaque(0xff101820u, 0xff283818u, t), 0xff05080au);
     for (int k = 0; k < 6; ++k) {
       const float radius = std::fmod(t * w * 0.6f + float(k) * w * 0.1f, w * 0.6f);
       p.Ring(w / 2, h / 2, radius, 3, Argb(int(200 * (1 - radius / (w * 0.6f))), 160, 200, 120));
     }
   } else {
-    p.GradientV(0, 0, r.width, r.height, Mix(0xff303030u, 0xff400000u, t), Mix(0xff101010u, 0xff000000u, t));
+    p.GradientV(0, 0, r.width, r.height, MixOpaque(0xff303030u, 0xff400000u, t),
+                MixOpaque(0xff101010u, 0xff000000u, t));
     const float y = h * (0.2f + 0.5f * t * t);
     p.Line(w * 0.2f, y, w * 0.8f, y + h * 0.05f * std::sin(t * kPi * 3), 4, 0xffc0c0c0u);
   }

@@ -21,6 +21,7 @@
 #include "core/Maths.h"
 #include "level/LevelCharts.h"
 #include "level/LevelGeometry.h"
+#include "level/LevelText.h"
 #include "packages/PackEncoder.h"
 #include "packages/PackWriter.h"
 
@@ -424,8 +425,6 @@ bool BuildPlanes(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, st
   return true;
 }
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
 // Wall-clock time of each stage into the report.
 class StageClock {
  public:
@@ -568,7 +567,7 @@ bool BakeLevel(const LevelDesc& desc, const BakeOptions& options, LevelMembers& 
     report.vectors = c.I32();
   }
 
-  out["Dim"] = Bytes(std::to_string(desc.dim) + (desc.doubleRes ? " DOUBLE" : "") + "\r\n");
+  out["Dim"] = TextBytes(std::to_string(desc.dim) + (desc.doubleRes ? " DOUBLE" : "") + "\r\n");
   out["LevelObjects"] = HeadlessWorld::WriteLevelObjects(objs.world.m_Groups, objs.switches);
   out["VertexPool"] = pool;
   out["CollideTri"] = tris;

@@ -9,7 +9,7 @@
 namespace level {
 namespace {
 
-std::string Num(float v) {
+std::string RoundedText(float v) {
   char b[32];
   const auto r = std::to_chars(b, b + sizeof b, std::round(v * 100) / 100);
   return std::string(b, r.ptr);
@@ -62,12 +62,13 @@ std::string GenerateLevelDesc(int triangles, std::uint32_t seed) {
     if (texels <= 32LL * 256 * 256 / 2) break;
   }
   std::string t = "// A generated level: " + std::to_string(boxes) + " boxes, seed " + std::to_string(seed) + ".\r\n";
-  t += "Name \"Generated\"\r\nDim 256\r\nLightmapDensity " + Num(density) + "\r\nBuilding 0\r\n  Storey 0\r\n";
-  t += "  Floor Min " + Num(-half) + " " + Num(-half) + " Max " + Num(half) + " " + Num(half) +
-       " Material \"Ground\" NoMarks End\r\n";
+  t += "Name \"Generated\"\r\nDim 256\r\nLightmapDensity " + RoundedText(density) + "\r\nBuilding 0\r\n  Storey 0\r\n";
+  t += "  Floor Min " + RoundedText(-half) + " " + RoundedText(-half) + " Max " + RoundedText(half) + " " +
+       RoundedText(half) + " Material \"Ground\" NoMarks End\r\n";
   for (const Box& b : made)
-    t += "  Box Min " + Num(b.x) + " " + Num(b.y) + " " + Num(b.z) + " Max " + Num(b.x + b.sx) + " " + Num(b.y + b.sy) +
-         " " + Num(b.z + b.sz) + " Material \"Wood\" End\r\n";
+    t += "  Box Min " + RoundedText(b.x) + " " + RoundedText(b.y) + " " + RoundedText(b.z) + " Max " +
+         RoundedText(b.x + b.sx) + " " + RoundedText(b.y + b.sy) + " " + RoundedText(b.z + b.sz) +
+         " Material \"Wood\" End\r\n";
   t += "End\r\n";
   return t;
 }

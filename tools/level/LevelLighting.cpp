@@ -12,6 +12,7 @@
 #include "collision/CollideTri.h"
 #include "core/ByteCursor.h"
 #include "core/Maths.h"
+#include "level/LevelText.h"
 #include "world/LightmapCompose.h"
 #include "world/SunModel.h"
 
@@ -39,12 +40,6 @@ bool LetsLightThrough(const CollideTri& t) {
 }
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-std::string Num(float f) {
-  char b[32];
-  const auto r = std::to_chars(b, b + sizeof b, f);
-  return std::string(b, r.ptr);
-}
 
 // ---- texels of the pages ----
 
@@ -323,13 +318,14 @@ std::vector<std::uint8_t> WriteTorchIni(const std::vector<BakedLight>& lights) {
       "// The level's light groups, the last group first.\r\nCount " + std::to_string(lights.size()) + "\r\n";
   for (auto it = lights.rbegin(); it != lights.rend(); ++it) {
     const BakedLight& l = *it;
-    auto v = [](const Vec3& p) { return Num(p.x) + " " + Num(p.y) + " " + Num(p.z); };
+    auto v = [](const Vec3& p) { return FloatText(p.x) + " " + FloatText(p.y) + " " + FloatText(p.z); };
     t += l.portal ? "Portal" : l.kind == 2 ? "Torch" : "Omni";
     t += " " + v(l.position) + " Direction " + v(l.direction);
-    if (!l.portal) t += " Phi " + Num(l.phi) + " Theta " + Num(l.theta);
-    t += " Range " + Num(l.range);
-    if (!l.portal) t += " Color " + Num(l.colour[0]) + " " + Num(l.colour[1]) + " " + Num(l.colour[2]);
-    t += " Intensity " + Num(l.intensity);
+    if (!l.portal) t += " Phi " + FloatText(l.phi) + " Theta " + FloatText(l.theta);
+    t += " Range " + FloatText(l.range);
+    if (!l.portal)
+      t += " Color " + FloatText(l.colour[0]) + " " + FloatText(l.colour[1]) + " " + FloatText(l.colour[2]);
+    t += " Intensity " + FloatText(l.intensity);
     if (l.beam >= 0) t += " Group " + std::to_string(l.beam);
     if (l.alwaysOn) t += " AlwaysOn";
     t += "  // group " + std::to_string(l.group) + (l.name.empty() ? "" : ", " + l.name) + "\r\n";

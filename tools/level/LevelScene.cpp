@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/Maths.h"
+#include "level/LevelText.h"
 #include "models/MeshObject.h"
 #include "platform/d3d/Mesh.h"
 
@@ -20,12 +21,7 @@ namespace d3d = plat::d3d;
 constexpr float kTextureTile = 2.0f;  // metres a texture repeats over
 constexpr float kSmallLod = 90.0f;    // small props are not drawn farther away
 
-std::string Num(float f) {
-  char b[32];
-  const auto r = std::to_chars(b, b + sizeof b, f);
-  return std::string(b, r.ptr);
-}
-std::string V3(const Vec3& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
+std::string V3(const Vec3& v) { return FloatText(v.x) + " " + FloatText(v.y) + " " + FloatText(v.z); }
 
 int MeshMaterial(const LevelMesh& m) { return m.tris.empty() ? 0 : m.tris[0].material & 0x0FFFFFFF; }
 
@@ -166,8 +162,6 @@ std::vector<Portal> CollectPortals(const LevelDesc& desc, const std::vector<Leve
   return out;
 }
 
-std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
 }  // namespace
 
 std::string MaterialTexture(int material) {
@@ -257,7 +251,7 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
       if (b.passable) rec += " PASSABLE";
       if (m.tree) rec += " TREE";
       const Vec3 size = m.boxMax - m.boxMin;
-      if (std::max(size.x, std::max(size.y, size.z)) < 1.5f) rec += " LOD " + Num(kSmallLod);
+      if (std::max(size.x, std::max(size.y, size.z)) < 1.5f) rec += " LOD " + FloatText(kSmallLod);
       const std::string meshName = "o" + std::to_string(i);
       rec += " " + meshName;
       const int material = MeshMaterial(m);
@@ -287,13 +281,13 @@ bool BakeScene(const LevelDesc& desc, const std::vector<LevelMesh>& meshes, cons
     index += rec + "\n";
     ++report.portals;
   }
-  out["index.s3p"] = Bytes(index);
+  out["index.s3p"] = TextBytes(index);
   // SMInfo: a record per object in the order the level hands them out
   // (buildings in order, each list from the last object read to the first).
   std::string sm;
   for (const auto& [building, list] : byBuilding)
     for (auto it = list.rbegin(); it != list.rend(); ++it) sm += "Object \"" + meshes[*it].name + "\" map -1\n";
-  for (int slot = 0; slot < 16; ++slot) out["SMInfo." + std::to_string(slot)] = Bytes(sm);
+  for (int slot = 0; slot < 16; ++slot) out["SMInfo." + std::to_string(slot)] = TextBytes(sm);
   if (reportOut) *reportOut = report;
   return true;
 }

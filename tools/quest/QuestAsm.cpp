@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/Scrambler.h"
+#include "platform/thread/Thread.h"
 #include "quest/QuestAsmInternal.h"
 #include "quest/script/Opcodes.h"
 
@@ -609,8 +610,15 @@ std::string ProgramAssembler::SymbolText() const {
 }  // namespace
 
 bool Assemble(std::string_view source, std::string_view name, AsmOutput& out, std::string& error) {
-  ProgramAssembler a;
-  return a.Run(source, name, out, error);
+  // Compiling recurses once per level of a statement tree, and a program may
+  // nest as deep as the interpreter takes (1,000 levels): a stack of its own.
+  bool ok = false;
+  const bool ran = plat::thread::RunWithStack(std::size_t(64) << 20, [&] {
+    ProgramAssembler a;
+    ok = a.Run(source, name, out, error);
+  });
+  if (!ran) error = "no thread to assemble on";
+  return ran && ok;
 }
 
 bool WriteProgram(const AsmOutput& out, const std::string& outBase, std::string& error) {

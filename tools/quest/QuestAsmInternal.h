@@ -2,6 +2,8 @@
 // checks every form it prints by compiling it again.
 #pragma once
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,5 +71,9 @@ int CheckInt32(const SExpr& at, std::int64_t v);
 void Put16(std::vector<std::uint8_t>& out, int v);
 void Put32(std::vector<std::uint8_t>& out, int v);
 void PutScrambled(std::vector<std::uint8_t>& out, const std::string& bytes);
+// The signed 16-bit number at p (p + 2 within d).
+inline int Get16(const std::vector<std::uint8_t>& d, std::size_t p) {
+  return std::int16_t(std::uint16_t(d[p] | d[p + 1] << 8));
+}
 
 }  // namespace questasm

@@ -71,14 +71,6 @@ int EventPatternValue(std::string_view text) {
 
 // ---- Encoding ------------------------------------------------------------------------
 
-namespace {
-
-int Get16(const std::vector<std::uint8_t>& d, std::size_t p) {
-  return std::int16_t(std::uint16_t(d[p] | d[p + 1] << 8));
-}
-
-}  // namespace
-
 void EncodeNode(const RawNode& n, std::vector<std::uint8_t>& out) {
   Put16(out, n.opcode);
   switch (FormOf(n.opcode)) {

@@ -91,9 +91,6 @@ SymbolFile ParseSymbols(std::string_view text) {
   return f;
 }
 
-int Get16(const std::vector<std::uint8_t>& d, std::size_t p) {
-  return std::int16_t(std::uint16_t(d[p] | d[p + 1] << 8));
-}
 int Get32(const std::vector<std::uint8_t>& d, std::size_t p) {
   return int(std::uint32_t(d[p]) | std::uint32_t(d[p + 1]) << 8 | std::uint32_t(d[p + 2]) << 16 |
              std::uint32_t(d[p + 3]) << 24);

@@ -4,13 +4,19 @@
 #pragma once
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "sqtool/GameConnection.h"
 
 class PocketSet;
 class ZMonster;
 
 namespace sqtool {
+
+// The body parts by the numbers the hit rules give them, for printing.
+inline constexpr const char* kBodyPartNames[] = {"body", "head", "right arm", "left arm", "legs", "part 5"};
 
 class ActorReading {
  public:
@@ -36,6 +42,7 @@ class ActorReading {
 
  private:
   bool ok_ = false;
+  std::unique_ptr<GameConnection> game_;
   std::string oldFolder_;
   bool changedFolder_ = false;
   bool ownsCache_ = false;

@@ -13,6 +13,12 @@ inline bool Float(const std::string& s, float& out) {
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
 }
 
+// A float, infinities and NaN too.
+inline bool AnyFloat(const std::string& s, float& out) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
 // A whole number within lo..hi.
 inline bool Whole(const std::string& s, long lo, long hi, long& out) {
   char* end = nullptr;

@@ -27,7 +27,7 @@
 namespace sqtool {
 namespace {
 
-void Usage(std::ostream& err) {
+void ActorUsage(std::ostream& err) {
   err << "usage: sqtool actor [--data DIR] FILE [--plain] [--group] [--seed N] [--level L]\n"
          "  FILE  a definition under the game folder (ActorsINI\\Squad\\Hale.ini, or Squad\\Hale),\n"
          "        with --plain a readable file on disk (data/game/ActorsINI/Squad/Hale.ini)\n"
@@ -41,7 +41,7 @@ std::string Fixed(float v, int decimals = 2) {
   return b;
 }
 
-std::string Describe(const Item& item) {
+std::string ItemSummary(const Item& item) {
   std::string s = item.This ? item.This->Name : "(no definition)";
   if (const ItemDef* ammo = item.GetAmmoDef()) s += " loaded " + ammo->Name + " x" + std::to_string(item.GetRounds());
   if (const WeaponData* w = item.Weapon())
@@ -65,7 +65,7 @@ void PrintItems(const PocketSet& set, const std::string& within, std::ostream& o
     const char* place = PocketPlaceName(pocket->m_Type);
     const std::string where = within + (place ? place : "pocket");
     for (const Item* it = pocket->m_Items; it; it = it->next) {
-      out << "item       " << where << ": " << Describe(*it) << "\n";
+      out << "item       " << where << ": " << ItemSummary(*it) << "\n";
       if (it->Stuff) PrintItems(*it->Stuff, where + " > ", out);
     }
   };
@@ -136,18 +136,18 @@ int CmdActor(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (a == "--group") {
       group = true;
     } else if (a == "--seed") {
-      if (!number(seed)) return Usage(err), 2;
+      if (!number(seed)) return ActorUsage(err), 2;
     } else if (a == "--level") {
-      if (!number(level) || level < -1000000 || level > 1000000) return Usage(err), 2;
+      if (!number(level) || level < -1000000 || level > 1000000) return ActorUsage(err), 2;
     } else if (file.empty() && !a.empty() && a[0] != '-') {
       file = a;
     } else {
-      Usage(err);
+      ActorUsage(err);
       return 2;
     }
   }
   if (file.empty()) {
-    Usage(err);
+    ActorUsage(err);
     return 2;
   }
   std::string text;

@@ -14,7 +14,7 @@
 namespace sqtool {
 
 namespace {
-int Usage(std::ostream& err) {
+int ActorPathUsage(std::ostream& err) {
   err << "usage: sqtool actorpath GAMEDIR PACK X Y Z X Y Z [--walk W] [--pose P] [--approach A] [--local] [--lock N]\n"
          "                          [--stand X Y Z]...\n"
          "  PACK is a level package by its name in GAMEDIR's Media.pack (DEMO), Media.pack\\DEMO, its .sqp or\n"
@@ -29,7 +29,7 @@ int Usage(std::ostream& err) {
 int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err) {
   using namespace senses_tool;
   Vec3 from, to;
-  if (args.size() < 9 || !Point(args, 3, from) || !Point(args, 6, to)) return Usage(err);
+  if (args.size() < 9 || !Point(args, 3, from) || !Point(args, 6, to)) return ActorPathUsage(err);
   float walk = 0, pose = 2, approach = 0;
   bool local = false;
   std::vector<int> locks;
@@ -51,7 +51,7 @@ int CmdActorPath(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (f == "--stand" && standing.size() < 3 && Point(args, i + 1, standing.emplace_back())) {
       i += 3;
     } else {
-      return Usage(err);
+      return ActorPathUsage(err);
     }
   }
   Scene scene;

@@ -26,18 +26,6 @@
 namespace sqtool {
 namespace {
 
-template <class Body>
-int InFolder(const std::string& dir, const char* what, std::ostream& err, Body&& body) {
-  const std::string old = plat::fs::CurrentFolder();
-  if (!plat::fs::ChangeFolder(dir)) {
-    err << what << ": no game folder " << dir << "\n";
-    return 1;
-  }
-  const int code = body();
-  plat::fs::ChangeFolder(old);
-  return code;
-}
-
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
@@ -124,7 +112,9 @@ int SoundRender(const Args& args, std::ostream& out, std::ostream& err) {
   if (scene.sounds.empty()) return RenderUsage(err);
   std::vector<std::int16_t> stereo;
   std::string why;
-  const int code = InFolder(args[2], "sound render", err, [&] {
+  const int code = InGameFolder(args[2], "sound render", err, [&] {
+    OfflineSceneServices services(scene);
+    ToolAudioServices installed(services);
     if (!RenderOffline(scene, stereo, &why)) {
       err << "sound render: " << why << "\n";
       return 1;
@@ -245,8 +235,8 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::stable_sort(script.begin(), script.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
 
-  return InFolder(args[2], "music simulate", err, [&] {
-    SetAudioServices(&scene);
+  return InGameFolder(args[2], "music simulate", err, [&] {
+    ToolAudioServices installed(scene);
     SeedSoundRandom(seed);
     int code = 0;
     {
@@ -316,7 +306,6 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
       }
       out << Seconds(seconds) << "  end: " << music.Describe() << "\n";
     }
-    SetAudioServices(nullptr);
     return code;
   });
 }
@@ -360,7 +349,7 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
       return PhrasesUsage(err);
     }
   }
-  return InFolder(args[1], "phrases", err, [&] {
+  return InGameFolder(args[1], "phrases", err, [&] {
     TextReader r;
     if (!r.Open("INI\\phrases", true) || r.Failed()) {
       err << "phrases: INI\\phrases cannot be read\n";
@@ -414,7 +403,7 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
     }
     std::stable_sort(said.begin(), said.end(), [](const Said& x, const Said& y) { return x.at < y.at; });
     if (seconds < 0) seconds = (said.empty() ? 0 : said.back().at) + 30;
-    SetAudioServices(&scene);
+    ToolAudioServices installed(scene);
     constexpr float kStep = 0.05f;
     std::size_t next = 0;
     int spoken = 0;
@@ -430,7 +419,6 @@ int CmdPhrases(const Args& args, std::ostream& out, std::ostream& err) {
       spoken += int(scene.spoken.size());
       scene.spoken.clear();
     }
-    SetAudioServices(nullptr);
     out << spoken << " of " << said.size() << " spoken, " << m.Queued() << " still waiting\n";
     return 0;
   });

@@ -3,15 +3,13 @@
 
 #include "demo/Builder.h"
 #include "demo/Image.h"
-#include "models/ModelHooks.h"
 #include "sqtool/Commands.h"
-#include "world/WorldModelHooks.h"
 
 namespace sqtool {
 
 namespace {
 
-const char* kUsage =
+const char* kDemoUsage =
     "usage: sqtool demo build OUT [--data DIR] [--force] [--verbose]\n"
     "       sqtool demo sheet OUT.png [--data DIR]\n";
 
@@ -19,7 +17,7 @@ const char* kUsage =
 
 int CmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3 || (args[1] != "build" && args[1] != "sheet")) {
-    err << kUsage;
+    err << kDemoUsage;
     return 2;
   }
   std::string data;
@@ -32,17 +30,13 @@ int CmdDemo(const Args& args, std::ostream& out, std::ostream& err) {
     else if (args[i] == "--verbose" && args[1] == "build")
       verbose = true;
     else {
-      err << "sqtool demo: unknown option '" << args[i] << "'\n" << kUsage;
+      err << "sqtool demo: unknown option '" << args[i] << "'\n" << kDemoUsage;
       return 2;
     }
   }
 
   // The builder loads its models as the game does: their material ids are
-  // the world scene's answer.
-  InstallWorldModelHooks();
-  struct Unhook {
-    ~Unhook() { SetModelHooks(nullptr); }
-  } unhook;
+  // the world scene's answer (the game's connection gives it).
 
   if (args[1] == "build") {
     demo::BuildOptions opt;

@@ -20,20 +20,20 @@ namespace sqtool {
 
 namespace {
 
-int Usage(std::ostream& err) {
+int EffectsUsage(std::ostream& err) {
   err << "usage: sqtool effects read FILE                   what the effects' save section holds\n"
          "       sqtool effects blood --damage D --maxhp H [--seed S]  the drops of a wound\n";
   return 2;
 }
 
-bool Number(const std::string& s, float& out) {
+bool ParsedFloat(const std::string& s, float& out) {
   char* end = nullptr;
   out = std::strtof(s.c_str(), &end);
   return end && end != s.c_str() && !*end;
 }
 
 int Read(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 3) return Usage(err);
+  if (args.size() != 3) return EffectsUsage(err);
   TextReader r(args[2], false);
   if (r.Failed()) {
     err << "effects: " << args[2] << " cannot be read\n";
@@ -83,7 +83,7 @@ int Blood(const Args& args, std::ostream& out, std::ostream& err) {
   float damage = -1, maxHealth = -1, seed = 1;
   for (std::size_t i = 2; i + 1 < args.size(); i += 2) {
     float v = 0;
-    if (!Number(args[i + 1], v)) return Usage(err);
+    if (!ParsedFloat(args[i + 1], v)) return EffectsUsage(err);
     if (args[i] == "--damage")
       damage = v;
     else if (args[i] == "--maxhp")
@@ -91,9 +91,9 @@ int Blood(const Args& args, std::ostream& out, std::ostream& err) {
     else if (args[i] == "--seed")
       seed = v;
     else
-      return Usage(err);
+      return EffectsUsage(err);
   }
-  if (damage < 0 || maxHealth <= 0 || args.size() % 2 != 0) return Usage(err);
+  if (damage < 0 || maxHealth <= 0 || args.size() % 2 != 0) return EffectsUsage(err);
   SeedLooksRandom(std::uint32_t(seed));
   const int k = 1 + LooksRandomInt(3);
   const BloodPlan p = PlanBlood(damage, maxHealth, Vec3(0, 0, 1), k);
@@ -109,7 +109,7 @@ int Blood(const Args& args, std::ostream& out, std::ostream& err) {
 int CmdEffects(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() >= 2 && args[1] == "read") return Read(args, out, err);
   if (args.size() >= 2 && args[1] == "blood") return Blood(args, out, err);
-  return Usage(err);
+  return EffectsUsage(err);
 }
 
 }  // namespace sqtool

@@ -12,14 +12,14 @@
 namespace sqtool {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kFontsUsage =
     "usage: sqtool fonts OUT [--ini FILE]   rasterise the font sets\n"
     "  OUT an existing folder: the members Fonts_<set>.fnt are written into it;\n"
     "  otherwise OUT is a pack archive base (OUT.sqp + OUT.sqi, e.g. GAME/Fonts).\n"
     "  FILE lists RESOLUTION blocks of eleven Font \"face\" size flags lines (FontMaker.ini);\n"
     "  without it the built-in table is used.\n";
 
-std::string GamePath(const std::string& arg) { return plat::text::Utf8ToCp1251(arg); }
+std::string FontGamePath(const std::string& arg) { return plat::text::Utf8ToCp1251(arg); }
 
 bool EndsWith(const std::string& s, const char* tail) {
   const std::string t = tail;
@@ -33,7 +33,7 @@ int CmdFonts(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 4 && args[2] == "--ini") {
     ini = args[3];
   } else if (args.size() != 2) {
-    err << kUsage;
+    err << kFontsUsage;
     return 2;
   }
   std::vector<FontMakerBlock> blocks;
@@ -42,7 +42,7 @@ int CmdFonts(const Args& args, std::ostream& out, std::ostream& err) {
     TextReader reader;
     std::string text;
     if (!ini.empty()) {
-      if (!reader.Open(GamePath(ini), false)) {
+      if (!reader.Open(FontGamePath(ini), false)) {
         err << "sqtool: cannot read '" << ini << "'\n";
         return 1;
       }
@@ -69,7 +69,7 @@ int CmdFonts(const Args& args, std::ostream& out, std::ostream& err) {
     members.emplace_back(block.MemberName(), std::move(bytes));
   }
 
-  std::string target = GamePath(args[1]);
+  std::string target = FontGamePath(args[1]);
   if (plat::fs::IsFolder(target)) {
     for (const auto& [name, bytes] : members) {
       std::string path = target + "\\" + name;

@@ -22,7 +22,7 @@ bool Pair(const std::string& s, long lo, long hi, long& a, long& b) {
 }
 
 // "HtH=40,STR=55" in any order.
-bool Skills(const std::string& s, long& hth, long& str) {
+bool ParseHandSkills(const std::string& s, long& hth, long& str) {
   std::size_t at = 0;
   while (at < s.size()) {
     std::size_t end = s.find(',', at);
@@ -53,7 +53,7 @@ int CmdHandToHand(const Args& args, std::ostream& out, std::ostream& err) {
     if (a == "--poses" && more) {
       if (!Pair(args[++i], 0, 2, pa, pt)) return err << usage, 2;
     } else if (a == "--skills" && more) {
-      if (!Skills(args[++i], hth, str)) return err << usage, 2;
+      if (!ParseHandSkills(args[++i], hth, str)) return err << usage, 2;
     } else if (a == "--target-hth" && more) {
       if (!Whole(args[++i], -100, 200, targetHth)) return err << usage, 2;
     } else if (a == "--draw" && more) {

@@ -18,6 +18,7 @@
 #include "MultiPlayer/Manager.h"
 #include "core/FixedDraws.h"
 #include "core/Random.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "sqtool/ActorReading.h"
@@ -28,7 +29,6 @@ namespace sqtool {
 namespace {
 
 const char* const kSides[] = {"front", "back", "left", "right"};
-const char* const kParts[] = {"body", "head", "right arm", "left arm", "legs", "part 5"};
 
 struct HitSetup {
   std::string ammo, armour, plate;
@@ -70,7 +70,7 @@ bool OneHit(const HitSetup& s, MultiPlayerManager& sides, int side, HitTrace& tr
       delete armour;
     } else {
       const int pocket = s.part == 1 ? kHeadArmourPocket : kBodyArmourPocket;
-      if (ActorNeighbours().PlaceInPocket(victim.Inventory, pocket, armour, 0, 0) != armour) {
+      if (PlaceInDollPocket(victim.Inventory, pocket, armour, 0, 0) != armour) {
         err << "hit: \"" << s.armour << "\" does not go on the soldier\n";
         delete armour;
         ok = false;
@@ -107,7 +107,7 @@ void PrintTrace(std::ostream& out, const HitSetup& s, const HitTrace& t, float p
                   double(z.conditionBefore), double(z.conditionAfter));
     out << line;
   }
-  std::snprintf(line, sizeof line, "to the %s: energy a %.1f, shock b %.1f\n", kParts[s.part], double(t.a),
+  std::snprintf(line, sizeof line, "to the %s: energy a %.1f, shock b %.1f\n", kBodyPartNames[s.part], double(t.a),
                 double(t.b));
   out << line;
   if (t.q >= 0)
@@ -221,7 +221,7 @@ int CmdHit(const Args& args, std::ostream& out, std::ostream& err) {
       const double n = double(trials);
       char line[256];
       std::snprintf(line, sizeof line, "%ld hits of %s at %.0f m on the %s from the %s (seed %ld)\n", trials,
-                    s.ammo.c_str(), double(s.distance), kParts[s.part], kSides[s.side], seed);
+                    s.ammo.c_str(), double(s.distance), kBodyPartNames[s.part], kSides[s.side], seed);
       out << line;
       std::snprintf(line, sizeof line, "fatal %.1f %%, crippled %.1f %%, mean wound %.1f (%ld wounds)\n",
                     100 * fatal / n, 100 * crippled / n, wounds ? woundSum / double(wounds) : 0.0, wounds);

@@ -26,7 +26,7 @@
 namespace sqtool {
 namespace {
 
-constexpr float kStep = 1.0f / 60;
+constexpr float kHudStep = 1.0f / 60;
 constexpr int kSettleFrames = 90;
 
 bool ReadWhole(const std::string& path, std::string& out) {
@@ -62,7 +62,7 @@ bool Sized(std::string config, int width, int height, std::string& out) {
 
 void Frames(GameApplication* app, int frames) {
   for (int pass = 0; frames > 0 && pass < 100 * frames + 1000 && app->m_Running; ++pass) {
-    if (gTimeManager) gTimeManager->ForceNextStep(kStep);
+    if (gTimeManager) gTimeManager->ForceNextStep(kHudStep);
     if (app->RunPass()) --frames;
   }
 }

@@ -27,7 +27,7 @@
 namespace sqtool {
 namespace {
 
-void Usage(std::ostream& err) {
+void InventoryUsage(std::ostream& err) {
   err << "usage: sqtool inventory GAMEDIR [FILE] [--group] [--seed N] [--level L] [--strict]\n"
          "                         [--save OUT] [--net OUT] [--load BLOCK | --read-net BIN]\n"
          "  FILE        an actor definition (Squad\\Hale) read into the real doll\n"
@@ -36,7 +36,7 @@ void Usage(std::ostream& err) {
          "  --load BLOCK / --read-net BIN  a saved block or network form read into an empty doll\n";
 }
 
-bool ReadBytes(const std::string& path, std::string& out) {
+bool ReadFileText(const std::string& path, std::string& out) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -128,11 +128,11 @@ int CmdInventory(const Args& args, std::ostream& out, std::ostream& err) {
     } else {
       good = false;
     }
-    if (!good) return Usage(err), 2;
+    if (!good) return InventoryUsage(err), 2;
   }
   const bool reading = !loadBlock.empty() || !readNet.empty();
   if (game.empty() || (file.empty() == !reading) || (!loadBlock.empty() && !readNet.empty()) || (group && reading)) {
-    Usage(err);
+    InventoryUsage(err);
     return 2;
   }
   // Paths are the caller's: the reading works inside the game folder.
@@ -141,7 +141,7 @@ int CmdInventory(const Args& args, std::ostream& out, std::ostream& err) {
   if (!netOut.empty()) netOut = fs::absolute(netOut).string();
   std::string input;
   const std::string& inputPath = loadBlock.empty() ? readNet : loadBlock;
-  if (reading && !ReadBytes(inputPath, input)) {
+  if (reading && !ReadFileText(inputPath, input)) {
     err << "inventory: cannot read " << inputPath << "\n";
     return 1;
   }

@@ -20,6 +20,7 @@
 #include "level/LevelGen.h"
 #include "packages/PackArchive.h"
 #include "platform/text/Encoding.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
 #include "sqtool/LevelThings.h"
@@ -27,7 +28,7 @@
 namespace sqtool {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kLevelUsage =
     "usage: sqtool level bake DESC OUTBASE [--tri-version 1|2]   bake a description into OUTBASE.sqp/.sqi\n"
     "       sqtool level info LEVEL                              extent, cells, lists, marks, links, doors, planes\n"
     "       sqtool level map LEVEL OUT.png [--path x y z x y z] [--open DOOR]...  a top view\n"
@@ -43,14 +44,9 @@ constexpr const char* kUsage =
     "The game folder is GAMEFOLDER where the command takes one, else the current folder when it holds\n"
     "Media.pack, else the demo folder of this build (build/game).\n";
 
-int Usage(std::ostream& err) {
-  err << kUsage;
+int LevelUsage(std::ostream& err) {
+  err << kLevelUsage;
   return 2;
-}
-
-bool Number(const std::string& s, float& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
 int Bake(const Args& args, std::ostream& out, std::ostream& err) {
@@ -58,7 +54,7 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 6 && args[4] == "--tri-version" && (args[5] == "1" || args[5] == "2")) {
     options.triVersion = args[5][0] - '0';
   } else if (args.size() != 4) {
-    return Usage(err);
+    return LevelUsage(err);
   }
   level::LevelDesc desc;
   std::string error;
@@ -102,7 +98,7 @@ int Bake(const Args& args, std::ostream& out, std::ostream& err) {
 }
 
 int Info(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 3) return Usage(err);
+  if (args.size() != 3) return LevelUsage(err);
   HeadlessWorld w;
   const std::string game = DefaultGameFolder();
   LevelArg level;
@@ -182,7 +178,8 @@ int Info(const Args& args, std::ostream& out, std::ostream& err) {
 
 int Gen(const Args& args, std::ostream& out, std::ostream& err) {
   float n = 0, seed = 0;
-  if (args.size() != 5 || !Number(args[2], n) || !Number(args[3], seed) || n < 1 || n > 5e6f) return Usage(err);
+  if (args.size() != 5 || !AnyFloat(args[2], n) || !AnyFloat(args[3], seed) || n < 1 || n > 5e6f)
+    return LevelUsage(err);
   const std::string text = level::GenerateLevelDesc(int(n), std::uint32_t(seed));
   std::ofstream f(args[4], std::ios::binary);
   if (!(f << text)) {
@@ -209,7 +206,7 @@ int Help(std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 2) return Usage(err);
+  if (args.size() < 2) return LevelUsage(err);
   if (args[1] == "bake") return Bake(args, out, err);
   if (args[1] == "info") return Info(args, out, err);
   if (args[1] == "gen") return Gen(args, out, err);
@@ -217,7 +214,7 @@ int CmdLevel(const Args& args, std::ostream& out, std::ostream& err) {
   if (args[1] == "map") return LevelMap(args, out, err);
   if (args[1] == "lightmap") return LevelLightmap(args, out, err);
   if (args[1] == "shot") return LevelShot(args, out, err);
-  return Usage(err);
+  return LevelUsage(err);
 }
 
 }  // namespace sqtool

@@ -33,6 +33,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderStates.h"
 #include "render/Texture.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
 #include "sqtool/Offscreen.h"
@@ -51,7 +52,7 @@ namespace d3d = plat::d3d;
 namespace sqtool {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kLevelShotUsage =
     "usage: sqtool level shot GAMEFOLDER PACKAGE OUT.png [--camera X Y Z YAW PITCH] --time HH:MM\n"
     "                         [--door N]... [--break N|all]... [--switch N]... [--size W H] [--frames N]\n"
     "                         [--exec FILE] [--model NAME X Y Z DEG SCALE]... [--shadows DETAIL]\n"
@@ -65,20 +66,15 @@ constexpr const char* kUsage =
     "  Actors\\ in front) there, turned and scaled, casting a sun shadow at\n"
     "  shadow detail 1..3 (--shadows; 0, the default, draws no shadows)\n";
 
-constexpr float kStep = 1.0f / 30.0f;
-ClockReading g_clock;
+constexpr float kShotStep = 1.0f / 30.0f;
+ClockReading g_shotClock;
 int g_frame = 0;
 
-bool FixedClock(ClockReading* out) {
-  *out = g_clock;
+bool ShotClock(ClockReading* out) {
+  *out = g_shotClock;
   return true;
 }
 int FrameCount() { return g_frame; }
-
-bool Number(const std::string& s, float& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 struct ShotModel {
   std::string name;
@@ -107,7 +103,7 @@ void ShotCasters(std::vector<ShadowCasterSource>& out, int detail) {
   for (SceneModel* m : g_casters) out.push_back({m, nullptr, nullptr});
 }
 
-bool Parse(const Args& args, ShotArgs& a, std::string& why) {
+bool ParseShotArgs(const Args& args, ShotArgs& a, std::string& why) {
   if (args.size() < 5) return false;
   a.game = args[2];
   a.package = args[3];
@@ -118,7 +114,7 @@ bool Parse(const Args& args, ShotArgs& a, std::string& why) {
     float v = 0;
     if (k == "--camera" && need(5)) {
       for (int j = 0; j < 5; ++j)
-        if (!Number(args[i + 1 + std::size_t(j)], a.camera[j])) return why = "--camera takes five numbers", false;
+        if (!AnyFloat(args[i + 1 + std::size_t(j)], a.camera[j])) return why = "--camera takes five numbers", false;
       a.hasCamera = true;
       i += 5;
     } else if (k == "--time" && need(1)) {
@@ -126,18 +122,18 @@ bool Parse(const Args& args, ShotArgs& a, std::string& why) {
           a.minute < 0 || a.minute > 59)
         return why = "--time takes HH:MM", false;
     } else if ((k == "--door" || k == "--switch") && need(1)) {
-      if (!Number(args[++i], v) || v < 0 || v > 65535) return why = k + " takes a number", false;
+      if (!AnyFloat(args[++i], v) || v < 0 || v > 65535) return why = k + " takes a number", false;
       (k == "--door" ? a.doors : a.switches).push_back(int(v));
     } else if (k == "--break" && need(1)) {
       if (args[++i] == "all")
         a.breakAll = true;
-      else if (!Number(args[i], v) || v < 0 || v > 65535)
+      else if (!AnyFloat(args[i], v) || v < 0 || v > 65535)
         return why = "--break takes a number or all", false;
       else
         a.breaks.push_back(int(v));
     } else if (k == "--size" && need(2)) {
       float w = 0, h = 0;
-      if (!Number(args[i + 1], w) || !Number(args[i + 2], h) || w < 64 || h < 64 || w > 4096 || h > 4096)
+      if (!AnyFloat(args[i + 1], w) || !AnyFloat(args[i + 2], h) || w < 64 || h < 64 || w > 4096 || h > 4096)
         return why = "--size takes a width and a height between 64 and 4096", false;
       a.width = int(w), a.height = int(h);
       i += 2;
@@ -147,17 +143,17 @@ bool Parse(const Args& args, ShotArgs& a, std::string& why) {
       ShotModel m;
       m.name = args[i + 1];
       for (int j = 0; j < 5; ++j)
-        if (!Number(args[i + 2 + std::size_t(j)], m.place[j]) || !std::isfinite(m.place[j]))
+        if (!AnyFloat(args[i + 2 + std::size_t(j)], m.place[j]) || !std::isfinite(m.place[j]))
           return why = "--model takes a name and five numbers", false;
       if (m.name.find("..") != std::string::npos || m.place[4] <= 0 || m.place[4] > 100)
         return why = "--model takes a model name inside the packs and a scale in (0, 100]", false;
       a.models.push_back(m);
       i += 6;
     } else if (k == "--shadows" && need(1)) {
-      if (!Number(args[++i], v) || v < 0 || v > 3) return why = "--shadows takes 0..3", false;
+      if (!AnyFloat(args[++i], v) || v < 0 || v > 3) return why = "--shadows takes 0..3", false;
       a.shadows = int(v);
     } else if (k == "--frames" && need(1)) {
-      if (!Number(args[++i], v) || v < 1 || v > 1000) return why = "--frames takes 1..1000", false;
+      if (!AnyFloat(args[++i], v) || v < 1 || v > 1000) return why = "--frames takes 1..1000", false;
       a.frames = int(v);
     } else {
       return why = "unknown or incomplete option " + k, false;
@@ -194,9 +190,9 @@ void ReleaseDeviceObjects() {
 int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ShotArgs a;
   std::string why;
-  if (!Parse(args, a, why)) {
+  if (!ParseShotArgs(args, a, why)) {
     if (!why.empty()) err << "sqtool level shot: " << why << "\n";
-    err << kUsage;
+    err << kLevelShotUsage;
     return 2;
   }
   const std::string before = std::filesystem::current_path().string();
@@ -225,31 +221,38 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   d3d::Device* dev = screen.Device();
-  const WorldEnv savedEnv = gWorldEnv;
+  WorldEnv* savedEnv = &GetWorldEnv();
   gRender = RenderContext{};
   gRender.device = dev;
   gRender.screenWidth = a.width;
   gRender.screenHeight = a.height;
   MatrixIdentity(gRender.identity);
   MatrixPerspectiveFovLH(gRender.projection, 0.7853982f, float(a.width) / float(a.height), 0.3f, 2000.0f);
-  gRender.frameCounter = &FrameCount;
-  gRender.realTimeStep = kStep;
+  // The shot's own frame counter.
+  struct ShotFrames : RenderHooks {
+    int FrameCounter() override { return FrameCount(); }
+  } frames;
+  RenderHooks* savedHooks = &GetRenderHooks();
+  SetRenderHooks(&frames);
+  gRender.realTimeStep = kShotStep;
   dev->SetTransform(d3d::D3DTS_PROJECTION, &gRender.projection);
   SetDefaultRenderStates(dev);
   TextureCache::Init();
   gConfig.ShadowDetails = a.shadows;
   CreateDeviceObjects();
 
-  g_clock = ClockReading{};
-  g_clock.hour = a.hour;
-  g_clock.minute = a.minute;
-  g_clock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
-  g_clock.realStep = kStep;
+  g_shotClock = ClockReading{};
+  g_shotClock.hour = a.hour;
+  g_shotClock.minute = a.minute;
+  g_shotClock.sunIndex = TimeSlotForMinute(a.hour * 60 + a.minute);
+  g_shotClock.realStep = kShotStep;
   // The game's world services (the physics on the current level among them),
   // with the shot's fixed clock and casters.
-  ConnectWorldServices();
-  gWorldEnv.readClock = &FixedClock;
-  gWorldEnv.collectShadowCasters = &ShotCasters;
+  struct ShotWorldEnv : AppWorldEnv {
+    bool Clock(ClockReading* out) override { return ShotClock(out); }
+    void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) override { ShotCasters(out, detail); }
+  } env;
+  SetWorldEnv(&env);
   gLightManager = new LightManager;
   gSkyManager = new SkyManager;
   gSkyManager->Init();
@@ -336,9 +339,9 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
       dev->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, gSkyManager->GetClearColour(), 1.0f, 0);
       if (gShadowMap) gShadowMap->Update();
       dev->BeginScene();
-      gSkyManager->Render(kStep, false);
-      if (gFog && gFog->enabled) gFog->Render(kStep);
-      gLightManager->Update(kStep);
+      gSkyManager->Render(kShotStep, false);
+      if (gFog && gFog->enabled) gFog->Render(kShotStep);
+      gLightManager->Update(kShotStep);
       world->Render();
       dev->SetRenderState(d3d::D3DRS_FOGENABLE, 0);
       dev->EndScene();
@@ -375,8 +378,8 @@ int LevelShot(const Args& args, std::ostream& out, std::ostream& err) {
   ReleaseDeviceObjects();
   TextureCache::Free();
   gRender = savedRender;
-  DisconnectWorldServices();
-  gWorldEnv = savedEnv;
+  SetRenderHooks(savedHooks);
+  SetWorldEnv(savedEnv);
   CloseMediaPackages();
   return code;
 }

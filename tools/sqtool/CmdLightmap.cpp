@@ -15,6 +15,7 @@
 #include "platform/text/Encoding.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
+#include "sqtool/PackLayers.h"
 #include "world/LightGroups.h"
 #include "world/LightSource.h"
 #include "world/LightmapCompose.h"
@@ -25,7 +26,7 @@
 namespace sqtool {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kLightmapUsage =
     "usage: sqtool level lightmap PACKAGE PAGE --time HH:MM [--doors 0,1,...] [--groups G=on|off|broken,...] [--nv]\n"
     "                             OUT.png\n"
     "  composes lightmap page PAGE of a level package (its name in the game folder's Media.pack, DEMO,\n"
@@ -33,18 +34,7 @@ constexpr const char* kUsage =
     "  the listed doors open (switch numbers), lamp groups as given (all on otherwise), the night-vision set\n"
     "  with --nv; the page noise is seeded, so the picture is the same every run\n";
 
-class PackLayers : public LayerSource {
- public:
-  explicit PackLayers(const PackArchive& p) : pack_(p) {}
-  bool ReadLayer(const std::string& name, std::vector<std::uint8_t>& out) override {
-    return pack_.ReadEntry(name, out);
-  }
-
- private:
-  const PackArchive& pack_;
-};
-
-bool List(const std::string& text, std::vector<std::string>& out) {
+bool CommaList(const std::string& text, std::vector<std::string>& out) {
   std::stringstream s(text);
   for (std::string item; std::getline(s, item, ',');)
     if (!item.empty()) out.push_back(item);
@@ -55,13 +45,13 @@ bool List(const std::string& text, std::vector<std::string>& out) {
 
 int LevelLightmap(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 5) {
-    err << kUsage;
+    err << kLightmapUsage;
     return 2;
   }
   const std::string base = args[2];
   int page = -1, hour = -1, minute = -1;
   if (std::sscanf(args[3].c_str(), "%d", &page) != 1 || page < 0 || page > 31) {
-    err << "sqtool: the page must be 0..31\n" << kUsage;
+    err << "sqtool: the page must be 0..31\n" << kLightmapUsage;
     return 2;
   }
   std::vector<int> openDoors;
@@ -76,9 +66,9 @@ int LevelLightmap(const Args& args, std::ostream& out, std::ostream& err) {
         err << "sqtool: " << args[i] << " is not a time of day\n";
         return 2;
       }
-    } else if (args[i] == "--doors" && i + 1 < args.size() && List(args[++i], items)) {
+    } else if (args[i] == "--doors" && i + 1 < args.size() && CommaList(args[++i], items)) {
       for (const std::string& d : items) openDoors.push_back(std::atoi(d.c_str()));
-    } else if (args[i] == "--groups" && i + 1 < args.size() && List(args[++i], items)) {
+    } else if (args[i] == "--groups" && i + 1 < args.size() && CommaList(args[++i], items)) {
       for (const std::string& g : items) {
         const std::size_t eq = g.find('=');
         const std::string state = eq == std::string::npos ? "" : g.substr(eq + 1);
@@ -95,12 +85,12 @@ int LevelLightmap(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (outPath.empty() && args[i].rfind("--", 0) != 0) {
       outPath = args[i];
     } else {
-      err << kUsage;
+      err << kLightmapUsage;
       return 2;
     }
   }
   if (hour < 0 || outPath.empty()) {
-    err << kUsage;
+    err << kLightmapUsage;
     return 2;
   }
   LevelArg level;

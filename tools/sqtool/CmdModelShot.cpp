@@ -51,7 +51,7 @@ struct ShotOptions {
   Vec3 eyeAt;
 };
 
-const char* const kUsage =
+const char* const kModelShotUsage =
     "usage: modelshot GAMEFOLDER MODEL STATE OUT.png [--time S] [--weapon NAME] [--target X Y Z] [--yaw DEG]\n"
     "                 [--lod 0..2] [--frames N] [--points] [--size W H] [--hands TYPE] [--bare]\n"
     "                 [--eye X Y Z]\n"
@@ -85,7 +85,7 @@ void MarkPoints(PreviewActor& actor, const PreviewCamera& cam, int w, int h, int
 
 int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 5) {
-    err << kUsage;
+    err << kModelShotUsage;
     return 2;
   }
   ShotOptions o;
@@ -131,7 +131,7 @@ int CmdModelShot(const Args& args, std::ostream& out, std::ostream& err) {
       ok = false;
     }
     if (!ok) {
-      err << "modelshot: bad option " << a << "\n" << kUsage;
+      err << "modelshot: bad option " << a << "\n" << kModelShotUsage;
       return 2;
     }
   }

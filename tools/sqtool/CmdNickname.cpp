@@ -14,7 +14,7 @@
 namespace sqtool {
 namespace {
 
-void Usage(std::ostream& err) {
+void NicknameUsage(std::ostream& err) {
   err << "usage: sqtool nickname [--data DIR] [--seed N] STAT=VALUE ...\n"
          "  STAT one of:";
   for (int i = 1; i < kStatCount; ++i) err << (i % 6 == 1 ? "\n    " : " ") << StatName(i);
@@ -36,7 +36,7 @@ int CmdNickname(const Args& args, std::ostream& out, std::ostream& err) {
     if (a == "--seed" && i + 1 < args.size()) {
       char* end = nullptr;
       seed = std::strtol(args[++i].c_str(), &end, 10);
-      if (!end || *end || args[i].empty()) return Usage(err), 2;
+      if (!end || *end || args[i].empty()) return NicknameUsage(err), 2;
       continue;
     }
     const auto eq = a.find('=');
@@ -45,7 +45,7 @@ int CmdNickname(const Args& args, std::ostream& out, std::ostream& err) {
     const long v = eq == std::string::npos ? 0 : std::strtol(a.c_str() + eq + 1, &end, 10);
     if (stat <= 0 || !end || *end || eq + 1 >= a.size() || v < -1000000000L || v > 1000000000L) {
       err << "nickname: \"" << a << "\" is not STAT=VALUE with a known statistic\n";
-      Usage(err);
+      NicknameUsage(err);
       return 2;
     }
     stats[stat] = int(v);

@@ -12,7 +12,7 @@
 namespace sqtool {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kPackUsage =
     "usage: sqtool pack create BASE DIR [--method M]       pack every file below DIR into BASE.sqp and BASE.sqi\n"
     "                                                      (M: 4 unary LZSS, the default; 1 Huffman LZSS; 0 stored)\n"
     "       sqtool pack list BASE                          list the entries of BASE\n"
@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "  BASE may also be named by its .sqi or .sqp file\n";
 
 // "media1", "media1.sqi" and "media1.SQP" all name the archive "media1".
-std::string BaseOf(const std::string& arg) {
+std::string PackBaseOf(const std::string& arg) {
   if (arg.size() > 4) {
     std::string ext = arg.substr(arg.size() - 4);
     for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -31,11 +31,11 @@ std::string BaseOf(const std::string& arg) {
 }
 
 // Command-line words are UTF-8; the game's paths are Windows-1251.
-std::string GamePath(const std::string& arg) { return plat::text::Utf8ToCp1251(arg); }
+std::string PackGamePath(const std::string& arg) { return plat::text::Utf8ToCp1251(arg); }
 std::string Shown(const std::string& gameText) { return plat::text::Cp1251ToUtf8(gameText); }
 
-int Usage(std::ostream& err) {
-  err << kUsage;
+int PackUsage(std::ostream& err) {
+  err << kPackUsage;
   return 2;
 }
 
@@ -49,9 +49,9 @@ int Create(const Args& args, std::ostream& out, std::ostream& err) {
     }
     method = m[0] - '0';
   } else if (args.size() != 4) {
-    return Usage(err);
+    return PackUsage(err);
   }
-  std::string base = GamePath(args[2]), dir = GamePath(args[3]);
+  std::string base = PackGamePath(args[2]), dir = PackGamePath(args[3]);
   if (!plat::fs::IsFolder(dir)) {
     err << "sqtool: '" << args[3] << "' is not a folder\n";
     return 1;
@@ -66,8 +66,8 @@ int Create(const Args& args, std::ostream& out, std::ostream& err) {
 }
 
 bool OpenArchive(const std::string& arg, PackArchive& a, std::ostream& err) {
-  std::string base = BaseOf(arg);
-  if (a.Open(GamePath(base))) return true;
+  std::string base = PackBaseOf(arg);
+  if (a.Open(PackGamePath(base))) return true;
   std::string why = LoggedReason();
   if (why.empty()) why = "no " + base + ".sqp";
   err << "sqtool: cannot open the pack archive '" << base << "' (" << base << ".sqp with " << base << ".sqi): " << why
@@ -75,8 +75,8 @@ bool OpenArchive(const std::string& arg, PackArchive& a, std::ostream& err) {
   return false;
 }
 
-int List(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 3) return Usage(err);
+int ListPack(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 3) return PackUsage(err);
   PackArchive a;
   if (!OpenArchive(args[2], a, err)) return 1;
   out << "  unpacked     packed  method  flags  name\n";
@@ -90,10 +90,10 @@ int List(const Args& args, std::ostream& out, std::ostream& err) {
 }
 
 int Extract(const Args& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 5) return Usage(err);
+  if (args.size() != 5) return PackUsage(err);
   PackArchive a;
   if (!OpenArchive(args[2], a, err)) return 1;
-  std::string entry = GamePath(args[3]), target = GamePath(args[4]);
+  std::string entry = PackGamePath(args[3]), target = PackGamePath(args[4]);
   if (entry == "*") {
     // Entry names were checked when the index was read: none leaves the folder.
     if (!plat::fs::MakeFolder(target) || !a.ExtractAll(target + "\\")) {
@@ -105,7 +105,7 @@ int Extract(const Args& args, std::ostream& out, std::ostream& err) {
   }
   const PackEntry* e = a.Find(entry);
   if (!e) {
-    err << "sqtool: '" << args[3] << "' is not in " << BaseOf(args[2]) << "\n";
+    err << "sqtool: '" << args[3] << "' is not in " << PackBaseOf(args[2]) << "\n";
     return 1;
   }
   if (plat::fs::IsFolder(target)) {
@@ -124,10 +124,10 @@ int Extract(const Args& args, std::ostream& out, std::ostream& err) {
 int CmdPack(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() >= 2) {
     if (args[1] == "create") return Create(args, out, err);
-    if (args[1] == "list") return List(args, out, err);
+    if (args[1] == "list") return ListPack(args, out, err);
     if (args[1] == "extract") return Extract(args, out, err);
   }
-  return Usage(err);
+  return PackUsage(err);
 }
 
 }  // namespace sqtool

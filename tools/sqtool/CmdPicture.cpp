@@ -19,14 +19,14 @@
 namespace sqtool {
 namespace {
 
-void Usage(std::ostream& err) {
+void PictureUsage(std::ostream& err) {
   err << "usage: sqtool picture info FILE [--screen W H] [--language L]\n"
          "       sqtool picture convert IN OUT.png [--screen W H] [--language L]\n"
          "  FILE  a .bmp, .tga, .jpg or a picture layout (.sqb): the block the game takes\n"
          "        for that screen (default 800 600) over its master picture\n";
 }
 
-bool ReadBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
+bool ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
   out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -39,10 +39,10 @@ bool IsLayout(const std::string& path) {
 
 // The picture as the game reads it; a layout's block is cut out of its master.
 // `about` gets what the file is; false with `why` when refused.
-bool Load(const std::string& path, int screenW, int screenH, const std::string& language, Picture& out,
-          std::string& about, std::string& why) {
+bool LoadPicture(const std::string& path, int screenW, int screenH, const std::string& language, Picture& out,
+                 std::string& about, std::string& why) {
   std::vector<std::uint8_t> bytes;
-  if (!ReadBytes(path, bytes)) {
+  if (!ReadFileBytes(path, bytes)) {
     why = "cannot read " + path;
     return false;
   }
@@ -74,7 +74,7 @@ bool Load(const std::string& path, int screenW, int screenH, const std::string& 
     if (c == '\\') c = '/';
   Picture whole;
   std::string masterAbout;
-  if (!Load(master, screenW, screenH, language, whole, masterAbout, why)) {
+  if (!LoadPicture(master, screenW, screenH, language, whole, masterAbout, why)) {
     why = "master " + choice.master + ": " + why;
     return false;
   }
@@ -109,22 +109,22 @@ int CmdPicture(const Args& args, std::ostream& out, std::ostream& err) {
       screenW = std::atoi(args[i + 1].c_str());
       screenH = std::atoi(args[i + 2].c_str());
       i += 2;
-      if (screenW <= 0 || screenH <= 0 || screenW > 16384 || screenH > 16384) return Usage(err), 2;
+      if (screenW <= 0 || screenH <= 0 || screenW > 16384 || screenH > 16384) return PictureUsage(err), 2;
     } else if (args[i] == "--language" && i + 1 < args.size()) {
       language = args[++i];
     } else if (!args[i].empty() && args[i][0] != '-') {
       words.push_back(args[i]);
     } else {
-      return Usage(err), 2;
+      return PictureUsage(err), 2;
     }
   }
   const bool info = words.size() == 2 && words[0] == "info";
   const bool convert = words.size() == 3 && words[0] == "convert";
-  if (!info && !convert) return Usage(err), 2;
+  if (!info && !convert) return PictureUsage(err), 2;
   Picture picture;
   std::string about, why;
   LoggedReason();  // nothing logged before this command is its reason
-  if (!Load(words[1], screenW, screenH, language, picture, about, why)) {
+  if (!LoadPicture(words[1], screenW, screenH, language, picture, about, why)) {
     err << "picture: " << words[1] << " is refused: " << why << "\n";
     return 1;
   }

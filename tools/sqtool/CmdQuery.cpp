@@ -13,6 +13,7 @@
 #include "collision/NavMark.h"
 #include "collision/PathPlanner.h"
 #include "level/LevelDesc.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/Commands.h"
 #include "sqtool/LevelLoad.h"
 
@@ -22,11 +23,6 @@ namespace {
 // Every list but 5 and 7 (5 joins when the segment is not level), both sides.
 constexpr std::uint32_t kEveryList = 0xD0BF;
 
-bool Number(const std::string& s, float& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
 bool Word(const std::string& s, std::uint32_t& v) {
   const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
   const char* b = s.data() + (hex ? 2 : 0);
@@ -35,7 +31,7 @@ bool Word(const std::string& s, std::uint32_t& v) {
   return b != s.data() + s.size() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-std::string V(const Vec3& v) {
+std::string QueryPoint(const Vec3& v) {
   char b[96];
   std::snprintf(b, sizeof b, "(%.3f %.3f %.3f)", double(v.x), double(v.y), double(v.z));
   return b;
@@ -52,7 +48,7 @@ struct Query {
 bool ParseQuery(const Args& args, Query& q, std::ostream& err, const char* usage) {
   float c[6];
   bool ok = args.size() >= 8;
-  for (int i = 0; ok && i < 6; ++i) ok = Number(args[std::size_t(i) + 2], c[i]);
+  for (int i = 0; ok && i < 6; ++i) ok = AnyFloat(args[std::size_t(i) + 2], c[i]);
   for (std::size_t i = 8; ok && i < args.size(); ++i) {
     const std::string& f = args[i];
     if (f == "--flags" && i + 1 < args.size()) {
@@ -61,11 +57,11 @@ bool ParseQuery(const Args& args, Query& q, std::ostream& err, const char* usage
       ok = Word(args[++i], q.classMask);
     } else if (f == "--open" && i + 1 < args.size()) {
       float d;
-      ok = Number(args[++i], d) && d >= 0;
+      ok = AnyFloat(args[++i], d) && d >= 0;
       q.open.push_back(int(d));
     } else if (f == "--box" && i + 6 < args.size()) {
       float b[6];
-      for (int k = 0; ok && k < 6; ++k) ok = Number(args[++i], b[k]);
+      for (int k = 0; ok && k < 6; ++k) ok = AnyFloat(args[++i], b[k]);
       q.boxMin = {b[0], b[1], b[2]}, q.boxMax = {b[3], b[4], b[5]};
     } else {
       ok = false;
@@ -89,7 +85,7 @@ bool OpenDoors(HeadlessWorld& w, const Query& q, std::ostream& err) {
   return true;
 }
 
-std::string Describe(const HeadlessWorld& w, const CollideTri* t, const Vec3& at) {
+std::string DescribeHit(const HeadlessWorld& w, const CollideTri* t, const Vec3& at) {
   std::string s = "uid " + std::to_string(t->uid);
   // The first list of the hit's cell that holds it.
   const int cx = w.CellOf(at.x), cz = w.CellOf(at.z);
@@ -124,6 +120,15 @@ int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err) {
   Vec3 from = q.a, to = q.b;
   SegmentHit hit;
   const bool got = w.TestSegment(from, to, q.flags, q.classMask, hit);
+  // The counts are the grid walk's (the segment tree gives the same answer
+  // without visiting cells): walk it once more for them.
+  {
+    Vec3 a = q.a, b = q.b;
+    SegmentHit again;
+    w.m_WalkCells = true;
+    w.TestSegment(a, b, q.flags, q.classMask, again);
+    w.m_WalkCells = false;
+  }
   std::set<const CollideTri*> tested;
   int cells = 0;
   for (int x = 0; x < 64; ++x)
@@ -142,8 +147,9 @@ int CmdRaycast(const Args& args, std::ostream& out, std::ostream& err) {
   if (got) {
     char t[32];
     std::snprintf(t, sizeof t, "%.6f", double(hit.m_T));
-    out << "hit at t " << t << ", point " << V(hit.m_Point);
-    if (hit.m_Tri && !hit.m_Model) out << ", normal " << V(hit.m_Normal) << ", " << Describe(w, hit.m_Tri, hit.m_Point);
+    out << "hit at t " << t << ", point " << QueryPoint(hit.m_Point);
+    if (hit.m_Tri && !hit.m_Model)
+      out << ", normal " << QueryPoint(hit.m_Normal) << ", " << DescribeHit(w, hit.m_Tri, hit.m_Point);
     out << "\n";
   } else {
     out << "miss\n";
@@ -167,7 +173,7 @@ int CmdSweep(const Args& args, std::ostream& out, std::ostream& err) {
   if (blocked) {
     out << "blocked";
     if (blocker) {
-      out << " by " << Describe(w, blocker, (from + to) * 0.5f);
+      out << " by " << DescribeHit(w, blocker, (from + to) * 0.5f);
     } else if (w.LeafBlocks(q.a, q.b)) {
       out << " by the leaf table (a wall parts the two leaf squares)";
     }
@@ -177,7 +183,8 @@ int CmdSweep(const Args& args, std::ostream& out, std::ostream& err) {
     // The query pulls a move that leaves the level's box back to its edge
     // and answers for what is left: say so, or it reads as the whole move.
     auto moved = [](const Vec3& p, const Vec3& q) { return LengthSq(p - q) > 1e-8f; };
-    if (moved(from, q.a) || moved(to, q.b)) out << " only within the level's edge, from " << V(from) << " to " << V(to);
+    if (moved(from, q.a) || moved(to, q.b))
+      out << " only within the level's edge, from " << QueryPoint(from) << " to " << QueryPoint(to);
     if (doors) {
       std::set<int> list;
       for (DoorNode* d = doors; d; d = d->next) list.insert(d->index);
@@ -204,8 +211,8 @@ int CmdPath(const Args& args, std::ostream& out, std::ostream& err) {
   for (const PlannedLeg& leg : path.legs) {
     char c[32];
     std::snprintf(c, sizeof c, "%.2f", double(leg.cost));
-    out << "  " << (leg.mark ? "mark " + std::to_string(leg.mark->id) : std::string("goal")) << " " << V(leg.to)
-        << " cost " << c;
+    out << "  " << (leg.mark ? "mark " + std::to_string(leg.mark->id) : std::string("goal")) << " "
+        << QueryPoint(leg.to) << " cost " << c;
     for (int d : leg.doors) out << ", door " << d << (w.SwitchState(d) ? " (open)" : " (closed)");
     if (leg.ladder) out << ", ladder";
     out << "\n";

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Usage(std::ostream& err) {
+void QuestUsage(std::ostream& err) {
   err << "usage: sqtool quest build SRC.qsa OUTBASE\n"
          "       sqtool quest dump BASE|GAMEDIR [--tree]\n"
          "       sqtool quest run BASE|GAMEDIR [--event NAME] [--fire R G] [--tick C N] [--pass] [--talk ROOM]\n"
@@ -48,7 +48,7 @@ bool ReadText(const std::string& path, std::string& out) {
 }
 
 // A program's base path: as given, or the demo program of a game folder.
-std::string BaseOf(const std::string& arg) {
+std::string QuestBaseOf(const std::string& arg) {
   std::error_code ec;
   if (fs::is_directory(arg, ec)) {
     const fs::path p = plat::fs::Resolve(plat::text::Utf8ToCp1251(arg) + "\\Quests\\QST\\QAll_Demo.gen");
@@ -182,7 +182,7 @@ void DescribeState(QuestInterpreter& q, const std::string& sym, std::ostream& ou
 
 int Build(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 4) {
-    Usage(err);
+    QuestUsage(err);
     return 2;
   }
   std::string source;
@@ -204,10 +204,10 @@ int Build(const Args& args, std::ostream& out, std::ostream& err) {
 
 int Dump(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3 || args.size() > 4 || (args.size() == 4 && args[3] != "--tree")) {
-    Usage(err);
+    QuestUsage(err);
     return 2;
   }
-  const std::string base = BaseOf(args[2]);
+  const std::string base = QuestBaseOf(args[2]);
   QuestProgramFiles files;
   std::string sym, error;
   if (!ReadProgramOf(base, files, sym, err)) return 1;
@@ -241,11 +241,11 @@ int Dump(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-struct Run {
+struct QuestRun {
   questasm::RecordingHost host;
   QuestInterpreter script{&host};
   std::ostream& out;
-  explicit Run(std::ostream& o) : out(o) {}
+  explicit QuestRun(std::ostream& o) : out(o) {}
   void Flush() {
     for (const std::string& line : host.trace) out << line << "\n";
     host.trace.clear();
@@ -254,14 +254,14 @@ struct Run {
 
 int RunProgram(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 3) {
-    Usage(err);
+    QuestUsage(err);
     return 2;
   }
-  const std::string base = BaseOf(args[2]);
+  const std::string base = QuestBaseOf(args[2]);
   QuestProgramFiles files;
   std::string sym;
   if (!ReadProgramOf(base, files, sym, err)) return 1;
-  Run run(out);
+  QuestRun run(out);
   // Options that are no steps.
   for (std::size_t i = 3; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -345,7 +345,7 @@ int RunProgram(const Args& args, std::ostream& out, std::ostream& err) {
         return 1;
       }
     } else {
-      Usage(err);
+      QuestUsage(err);
       return 2;
     }
     run.Flush();
@@ -363,10 +363,10 @@ int RunProgram(const Args& args, std::ostream& out, std::ostream& err) {
 
 int State(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 4 || args.size() > 5 || (args.size() == 5 && args[4] != "--text")) {
-    Usage(err);
+    QuestUsage(err);
     return 2;
   }
-  const std::string base = BaseOf(args[2]);
+  const std::string base = QuestBaseOf(args[2]);
   QuestProgramFiles files;
   std::string sym;
   if (!ReadProgramOf(base, files, sym, err)) return 1;
@@ -399,9 +399,9 @@ int State(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Parse(const Args& args, std::ostream& out, std::ostream& err) {
+int QuestParse(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 3) {
-    Usage(err);
+    QuestUsage(err);
     return 2;
   }
   std::string error;
@@ -419,7 +419,7 @@ int Parse(const Args& args, std::ostream& out, std::ostream& err) {
 
 int CmdQuest(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2) {
-    Usage(err);
+    QuestUsage(err);
     return 2;
   }
   const std::string& sub = args[1];
@@ -427,8 +427,8 @@ int CmdQuest(const Args& args, std::ostream& out, std::ostream& err) {
   if (sub == "dump") return Dump(args, out, err);
   if (sub == "run") return RunProgram(args, out, err);
   if (sub == "state") return State(args, out, err);
-  if (sub == "parse") return Parse(args, out, err);
-  Usage(err);
+  if (sub == "parse") return QuestParse(args, out, err);
+  QuestUsage(err);
   return 2;
 }
 

@@ -21,7 +21,7 @@
 namespace sqtool {
 namespace {
 
-int Usage(std::ostream& err) {
+int RicochetUsage(std::ostream& err) {
   err << "usage: sqtool ricochet GAMEDIR AMMO --material M --angle DEG [--energy E] [--pass N] [--thickness T]\n"
          "                        [--seed S] [--trials N]\n"
          "  DEG from the surface normal; E the round's energy (1 fresh); N surfaces already passed;\n"
@@ -29,7 +29,7 @@ int Usage(std::ostream& err) {
   return 2;
 }
 
-bool Number(const std::string& s, double& v) {
+bool FiniteDouble(const std::string& s, double& v) {
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
 }
@@ -42,7 +42,7 @@ struct Inputs {
   long trials = 100000;
 };
 
-bool Parse(const Args& args, Inputs& in, std::ostream& err) {
+bool ParseRicochetArgs(const Args& args, Inputs& in, std::ostream& err) {
   if (args.size() < 3) return false;
   in.game = args[1];
   in.ammo = args[2];
@@ -58,7 +58,7 @@ bool Parse(const Args& args, Inputs& in, std::ostream& err) {
       in.material = v;
       continue;
     }
-    if (!Number(v, n)) {
+    if (!FiniteDouble(v, n)) {
       err << "ricochet: " << f << ": not a number: " << v << "\n";
       return false;
     }
@@ -86,7 +86,7 @@ bool Parse(const Args& args, Inputs& in, std::ostream& err) {
   return true;
 }
 
-int Run(const Inputs& in, std::ostream& out, std::ostream& err) {
+int RunRicochet(const Inputs& in, std::ostream& out, std::ostream& err) {
   int material = MaterialIdByName(in.material);
   if (material < 0) {
     char* end = nullptr;
@@ -181,13 +181,13 @@ int Run(const Inputs& in, std::ostream& out, std::ostream& err) {
 
 int CmdRicochet(const Args& args, std::ostream& out, std::ostream& err) {
   Inputs in;
-  if (!Parse(args, in, err)) return Usage(err);
+  if (!ParseRicochetArgs(args, in, err)) return RicochetUsage(err);
   const std::string old = plat::fs::CurrentFolder();
   if (!plat::fs::ChangeFolder(in.game)) {
     err << "ricochet: no game folder " << in.game << "\n";
     return 1;
   }
-  const int code = Run(in, out, err);
+  const int code = RunRicochet(in, out, err);
   plat::fs::ChangeFolder(old);
   return code;
 }

@@ -27,6 +27,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
@@ -44,7 +45,7 @@ const std::map<std::string, int> kSkillNames = {{"EXP", kSkillEXP}, {"SHT", kSki
                                                 {"GFT", kSkillGFT}, {"HWP", kSkillHWP}, {"THR", kSkillTHR}};
 
 // "SHT=70,EXP=20" in any order.
-bool Skills(const std::string& s, std::map<int, int>& out) {
+bool ParseShotSkills(const std::string& s, std::map<int, int>& out) {
   std::size_t at = 0;
   while (at < s.size()) {
     std::size_t end = s.find(',', at);
@@ -73,7 +74,6 @@ class Shooter : public ReferenceShooter {
 
 const char* const kAims[] = {"", "snap", "rough", "aimed", "optic"};
 const char* const kModes[] = {"single", "cut-off", "short", "auto"};
-const char* const kParts[] = {"body", "head", "right arm", "left arm", "legs", "part 5"};
 
 }  // namespace
 
@@ -94,7 +94,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (a == "--dist" && more) {
       if (!Float(args[++i], distance) || distance <= 0 || distance > 5000) return err << usage, 2;
     } else if (a == "--skills" && more) {
-      if (!Skills(args[++i], skills)) return err << usage, 2;
+      if (!ParseShotSkills(args[++i], skills)) return err << usage, 2;
     } else if (a == "--pose" && more) {
       if (!Whole(args[++i], 0, 2, pose)) return err << usage, 2;
     } else if (a == "--cond" && more) {
@@ -141,7 +141,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
     for (const auto& [name, skill] : kSkillNames) actor.SkillInfo.Set(skill, 50);
     for (const auto& [skill, value] : skills) actor.SkillInfo.Set(skill, value);
     Item* weapon = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
-    if (ActorNeighbours().PlaceInPocket(actor.Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
+    if (PlaceInDollPocket(actor.Inventory, kHandsPocket, weapon, 0, 0) != weapon) {
       err << "shot: \"" << args[2] << "\" does not go into the hands\n";
       delete weapon;
       code = 1;
@@ -225,7 +225,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
           if (actor.Actions) ExecuteAim(actor, *actor.Actions, true, false);
           RecordPlannedRounds(nullptr);
           FreeActionList(&actor.Actions);
-          GetActionHooks().CancelAiming(&actor, false);
+          CancelAiming(actor, false);
           return rounds;
         };
         // 0 a hit on the soldier, 1 a miss (or another met), 2 meets nothing.
@@ -265,7 +265,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
             out << line;
           }
           out << "  hits by part:";
-          for (int part = 0; part < 5; ++part) out << (part ? ", " : " ") << kParts[part] << " " << parts[part];
+          for (int part = 0; part < 5; ++part) out << (part ? ", " : " ") << kBodyPartNames[part] << " " << parts[part];
           out << "\n";
         } else {
           const std::vector<PlannedRound> planned = planBurst(std::uint32_t(seed));
@@ -278,7 +278,7 @@ int CmdShot(const Args& args, std::ostream& out, std::ostream& err) {
             const float y = std::sin(p.driftUp) * p.distance + p.offset.y;
             std::string plan = "meets nothing";
             if (outcomeOf(p) == 0) {
-              plan = std::string("hit, ") + kParts[std::clamp(raider.GetBodyPartAt(&p.impact), 0, 5)];
+              plan = std::string("hit, ") + kBodyPartNames[std::clamp(raider.GetBodyPartAt(&p.impact), 0, 5)];
             } else if (outcomeOf(p) == 1) {
               plan = p.actor ? "hits another" : "miss";
             }

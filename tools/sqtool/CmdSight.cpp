@@ -16,6 +16,7 @@
 #include "core/Random.h"
 #include "packages/PackArchive.h"
 #include "sqtool/Commands.h"
+#include "sqtool/PackLayers.h"
 #include "sqtool/SenseTool.h"
 #include "world/LightGroups.h"
 #include "world/LightManager.h"
@@ -28,7 +29,7 @@ namespace sqtool {
 
 namespace {
 
-int Usage(std::ostream& err) {
+int SightUsage(std::ostream& err) {
   err << "usage: sqtool sight GAMEDIR PACK EX EY EZ TX TY TZ [--time HH:MM]\n"
          "  PACK is a level package by its name in GAMEDIR's Media.pack (DEMO), Media.pack\\DEMO, its .sqp or\n"
          "  .sqi file or a path to either, or a level description (.txt or its folder);\n"
@@ -37,17 +38,6 @@ int Usage(std::ostream& err) {
          "  under it over the daylight (a description has no lightmaps: daylight only).\n";
   return 2;
 }
-
-class PackLayers : public LayerSource {
- public:
-  explicit PackLayers(const PackArchive& p) : pack_(p) {}
-  bool ReadLayer(const std::string& name, std::vector<std::uint8_t>& out) override {
-    return pack_.ReadEntry(name, out);
-  }
-
- private:
-  const PackArchive& pack_;
-};
 
 // The light of the asked time: the daylight, and the lightmap pages of the
 // package composed on demand with the lamps as the game has them then.
@@ -113,13 +103,13 @@ bool NoTexels(int, int, int, int*) { return false; }
 int CmdSight(const Args& args, std::ostream& out, std::ostream& err) {
   using namespace senses_tool;
   Vec3 eye, target;
-  if (args.size() < 9 || !Point(args, 3, eye) || !Point(args, 6, target)) return Usage(err);
+  if (args.size() < 9 || !Point(args, 3, eye) || !Point(args, 6, target)) return SightUsage(err);
   int minutes = 12 * 60;
   for (std::size_t i = 9; i < args.size(); ++i) {
     if (args[i] == "--time" && i + 1 < args.size() && TimeOfDay(args[i + 1], minutes)) {
       ++i;
     } else {
-      return Usage(err);
+      return SightUsage(err);
     }
   }
   Scene scene;

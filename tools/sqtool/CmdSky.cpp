@@ -21,14 +21,14 @@
 namespace sqtool {
 namespace {
 
-ClockReading g_clock;
+ClockReading g_skyClock;
 
-bool FixedClock(ClockReading* out) {
-  *out = g_clock;
+bool SkyClock(ClockReading* out) {
+  *out = g_skyClock;
   return true;
 }
 
-void Usage(std::ostream& err) {
+void SkyUsage(std::ostream& err) {
   err << "usage: sqtool sky HH:MM [--fog FILE]\n"
          "  the time slot, the sun's height and direction, daylight, the sun, scene light,\n"
          "  sky and horizon colours, whether the lamps burn, and with --fog the fog of that\n"
@@ -55,21 +55,24 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err) {
         return 2;
       }
     } else {
-      Usage(err);
+      SkyUsage(err);
       return 2;
     }
   }
   if (hour < 0) {
-    Usage(err);
+    SkyUsage(err);
     return 2;
   }
-  g_clock = ClockReading{};
-  g_clock.hour = hour;
-  g_clock.minute = minute;
-  g_clock.sunIndex = TimeManager::SunIndexForMinute(hour * 60 + minute);
-  const WorldEnv savedEnv = gWorldEnv;
-  gWorldEnv = WorldEnv{};
-  gWorldEnv.readClock = &FixedClock;
+  g_skyClock = ClockReading{};
+  g_skyClock.hour = hour;
+  g_skyClock.minute = minute;
+  g_skyClock.sunIndex = TimeManager::SunIndexForMinute(hour * 60 + minute);
+  // The sky alone, on the asked clock.
+  struct SkyOnlyEnv : WorldEnv {
+    bool Clock(ClockReading* out) override { return SkyClock(out); }
+  } env;
+  WorldEnv* savedEnv = &GetWorldEnv();
+  SetWorldEnv(&env);
 
   LightManager lights;
   LightManager* savedLights = gLightManager;
@@ -83,9 +86,9 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err) {
   Vec3 sunDir, moonDir;
   float sunColour[3], moonColour[4], ambient = 0;
   bool sunOn = false, moonOn = false;
-  ComputeSunState(SecondsOfDay(g_clock), &sunDir, &moonDir, sunColour, moonColour, &ambient, &sunOn, &moonOn);
+  ComputeSunState(SecondsOfDay(g_skyClock), &sunDir, &moonDir, sunColour, moonColour, &ambient, &sunOn, &moonOn);
   char line[256];
-  std::snprintf(line, sizeof line, "time %02d:%02d  slot %d\n", hour, minute, g_clock.sunIndex);
+  std::snprintf(line, sizeof line, "time %02d:%02d  slot %d\n", hour, minute, g_skyClock.sunIndex);
   out << line;
   std::snprintf(line, sizeof line, "sun height %.4f  direction %.4f %.4f %.4f  daylight %.3f  %s%s\n", sky->SunHeight(),
                 sunDir.x, sunDir.y, sunDir.z, sky->Daylight(), sky->IsNight() ? "night" : "day",
@@ -131,7 +134,7 @@ int CmdSky(const Args& args, std::ostream& out, std::ostream& err) {
   delete sky;
   gSkyManager = savedSky;
   gLightManager = savedLights;
-  gWorldEnv = savedEnv;
+  SetWorldEnv(savedEnv);
   return status;
 }
 

@@ -26,24 +26,13 @@ namespace sqtool {
 namespace {
 
 // Runs `body` inside the game folder; 1 when there is none.
-template <class Body>
-int InFolder(const std::string& dir, const char* what, std::ostream& err, Body&& body) {
-  const std::string old = plat::fs::CurrentFolder();
-  if (!plat::fs::ChangeFolder(dir)) {
-    err << what << ": no game folder " << dir << "\n";
-    return 1;
-  }
-  const int code = body();
-  plat::fs::ChangeFolder(old);
-  return code;
-}
 
 void Names(const SoundList& list, std::map<std::string, std::string>& names, const std::string& where) {
   for (const SoundChoice& c : list) names.emplace(c.file, where);
 }
 
 int SoundTables(const std::string& dir, bool check, std::ostream& out, std::ostream& err) {
-  return InFolder(dir, "sound tables", err, [&] {
+  return InGameFolder(dir, "sound tables", err, [&] {
     if (!LoadSoundTables()) {
       err << "sound tables: INI\\Sounds cannot be read\n";
       return 1;
@@ -88,7 +77,7 @@ int SoundTables(const std::string& dir, bool check, std::ostream& out, std::ostr
 
 int SoundPick(const std::string& dir, const std::string& list, long seed, long count, std::ostream& out,
               std::ostream& err) {
-  return InFolder(dir, "sound pick", err, [&] {
+  return InGameFolder(dir, "sound pick", err, [&] {
     if (!LoadSoundTables()) {
       err << "sound pick: INI\\Sounds cannot be read\n";
       return 1;
@@ -108,7 +97,7 @@ int SoundPick(const std::string& dir, const std::string& list, long seed, long c
 }
 
 int MusicCheck(const std::string& dir, bool check, std::ostream& out, std::ostream& err) {
-  return InFolder(dir, "music", err, [&] {
+  return InGameFolder(dir, "music", err, [&] {
     TextReader r;
     if (!r.Open("INI\\MusicManager.ini", false)) {
       err << "music: INI\\MusicManager.ini cannot be read\n";

@@ -12,7 +12,7 @@
 namespace sqtool {
 
 namespace {
-int Usage(std::ostream& err) {
+int SpotTimeUsage(std::ostream& err) {
   err << "usage: sqtool spottime --eye E --aim K --dist D --light L --daylight G --pose P [--stealth S]\n"
          "                       [--yaw U] [--vision V] [--scope KIND ANGLE DISTANCE SHADOW] [--lamp] [--local]\n"
          "  E eyesight skill 0..100, K aim kind -1..5, D horizontal distance, L light at the target 0..1,\n"
@@ -38,12 +38,12 @@ int CmdSpotTime(const Args& args, std::ostream& out, std::ostream& err) {
       float k = 0;
       if (!Number(args[i + 1], k) || !Number(args[i + 2], scope.viewAngle) || !Number(args[i + 3], scope.distance) ||
           !Number(args[i + 4], scope.shadowImpact))
-        return Usage(err);
+        return SpotTimeUsage(err);
       scope.kind = int(k);
       in.scope = &scope;
       i += 4;
     } else if (!hasValue) {
-      return Usage(err);
+      return SpotTimeUsage(err);
     } else {
       ++i;
       if (f == "--eye" && v >= 0 && v <= 100) {
@@ -65,12 +65,12 @@ int CmdSpotTime(const Args& args, std::ostream& out, std::ostream& err) {
       } else if (f == "--vision" && v >= 0) {
         in.visionFactor = v;
       } else {
-        return Usage(err);
+        return SpotTimeUsage(err);
       }
     }
   }
   for (bool n : need)
-    if (!n) return Usage(err);
+    if (!n) return SpotTimeUsage(err);
   const SpotResult r = ComputeSpotTime(in);
   char line[200];
   std::snprintf(line, sizeof line, "H %.5f  N %.5f  R %.3f\n", double(r.halfAngle), double(r.innerAngle),

@@ -49,7 +49,7 @@ class ShotHost : public GameScriptHost {
 };
 
 // Each frame of a waiting step: drawn, written, then answered.
-class ShotHooks : public UiHooks {
+class TalkShotHooks : public UiHooks {
  public:
   void FrameStep() override {
     TalkScreen* s = OpenTalkScreen();
@@ -182,7 +182,7 @@ int CmdTalkShot(const Args& args, std::ostream& out, std::ostream& err) {
       err << "talkshot: the quest program " << kQuestProgramBase << " could not be loaded\n";
       code = 1;
     } else {
-      ShotHooks hooks;
+      TalkShotHooks hooks;
       hooks.screen = &screen;
       hooks.width = width;
       hooks.height = height;

@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string>
 
-#include "Monster/actors/ActorObjectServices.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
 #include "Monster/objects/ObjectList.h"
@@ -33,11 +32,11 @@
 namespace sqtool {
 namespace {
 
-const std::string kUsage =
+const std::string kThrowUsage =
     std::string("usage: throw GAMEFOLDER LEVEL KEY x y z vx vy vz [--seconds S] [--seed N] [--blast x y z power]\n  ") +
     kLevelForms + ".\n";
 
-constexpr float kStep = 1.0f / 60;
+constexpr float kThrowStep = 1.0f / 60;
 constexpr int kStepsPerSample = 3;  // a line every 0.05 s
 
 struct Throw {
@@ -46,7 +45,7 @@ struct Throw {
   ItemFlight flight;
 };
 
-bool Parse(const Args& args, Throw& t) {
+bool ParseThrowArgs(const Args& args, Throw& t) {
   if (args.size() < 10) return false;
   t.game = args[1];
   t.level = args[2];
@@ -86,7 +85,7 @@ std::string Line(float t, const WorldObject& o, int contacts) {
   return b;
 }
 
-std::string V(const Vec3& v) {
+std::string ThrowPoint(const Vec3& v) {
   char b[96];
   std::snprintf(b, sizeof b, "(%.4f %.4f %.4f)", double(v.x), double(v.y), double(v.z));
   return b;
@@ -102,7 +101,7 @@ struct Splinters {
   int count = 0;
 };
 
-int Run(const Throw& t, std::ostream& out, std::ostream& err) {
+int RunThrow(const Throw& t, std::ostream& out, std::ostream& err) {
   HeadlessWorld world;
   if (!LoadLevel(t.resolved, world, err, "throw")) return 1;
   LoadLocalStrings();  // the item texts of the folder's language
@@ -126,8 +125,6 @@ void FlyItem(HeadlessWorld& world, const ItemDef& def, const std::string& key, c
   const std::string model = ItemGroundModelPath(def.ModelName);
 
   OpenModelPacks();
-  ActorObjectServices services;
-  SetObjectServices(&services);
   SetCurrentCollisionWorld(&world);
   LevelPhysics physics(world);
   physics.Install();
@@ -158,31 +155,31 @@ void FlyItem(HeadlessWorld& world, const ItemDef& def, const std::string& key, c
   out << "# time x y z vx vy vz active contacts (" << key << ", " << (body->m_Model ? model : "no model") << ", mass "
       << body->m_Mass << ")\n";
   out << Line(0, *body, 0) << "\n";
-  const int steps = int(std::lround(t.seconds / kStep));
+  const int steps = int(std::lround(t.seconds / kThrowStep));
   float firstContact = -1, restTime = -1;
   Vec3 firstAt;
   for (int i = 1; i <= steps; ++i) {
     const int before = g_contactSteps;
     const bool wasActive = body->m_PhysicsActive;
-    body->Step(kStep);
-    const float now = float(i) * kStep;
+    body->Step(kThrowStep);
+    const float now = float(i) * kThrowStep;
     if (firstContact < 0 && g_contactSteps > before) {
       firstContact = now;
       firstAt = body->m_Centre;
     }
     if (wasActive && !body->m_PhysicsActive && restTime < 0) restTime = now;
-    ObjectList::StepAll(objects, kStep);
+    ObjectList::StepAll(objects, kThrowStep);
     PurgeRemovedObjects(objects);
     if (i % kStepsPerSample == 0) out << Line(now, *body, g_contactSteps) << "\n";
   }
-  out << "first contact: " << (firstContact < 0 ? std::string("none") : std::to_string(firstContact) + " " + V(firstAt))
-      << "\n";
+  out << "first contact: "
+      << (firstContact < 0 ? std::string("none") : std::to_string(firstContact) + " " + ThrowPoint(firstAt)) << "\n";
   out << "panes broken: " << physics.BrokenPaneCount() << "\n";
   out << "splinters: " << splinters.count << "\n";
   if (body->m_PhysicsActive)
-    out << "rest: still moving at " << V(body->m_Centre) << "\n";
+    out << "rest: still moving at " << ThrowPoint(body->m_Centre) << "\n";
   else
-    out << "rest: " << V(body->m_Centre) << " at " << (restTime < 0 ? 0.0f : restTime) << "\n";
+    out << "rest: " << ThrowPoint(body->m_Centre) << " at " << (restTime < 0 ? 0.0f : restTime) << "\n";
   out << "moves: " << PhysicsMoves() - movesBefore << "\n";
 
   delete body;
@@ -190,15 +187,14 @@ void FlyItem(HeadlessWorld& world, const ItemDef& def, const std::string& key, c
   ClearTransientRing();
   SetLevelObjectLists(nullptr, nullptr, nullptr);
   SetCurrentCollisionWorld(nullptr);
-  SetObjectServices(nullptr);
   CloseModelPacks();
   ClearFragileMaterials();
 }
 
 int CmdThrow(const Args& args, std::ostream& out, std::ostream& err) {
   Throw t;
-  if (!Parse(args, t)) {
-    err << kUsage;
+  if (!ParseThrowArgs(args, t)) {
+    err << kThrowUsage;
     return 2;
   }
   if (!ResolveLevelArg(t.level, t.game, true, t.resolved, err, "throw")) return 1;
@@ -209,7 +205,7 @@ int CmdThrow(const Args& args, std::ostream& out, std::ostream& err) {
     err << "throw: no game folder " << t.game << "\n";
     return 1;
   }
-  const int code = Run(t, out, err);
+  const int code = RunThrow(t, out, err);
   plat::fs::ChangeFolder(old);
   plat::fs::InvalidateCache();
   return code;

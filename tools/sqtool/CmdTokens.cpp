@@ -52,7 +52,7 @@ bool LooksScrambled(const std::string& path) {
   return NonTextShare(bytes) < 0.01;
 }
 
-void Usage(std::ostream& err) {
+void TokensUsage(std::ostream& err) {
   err << "usage: sqtool tokens FILE [--scrambled]\n"
          "  prints the tokens the text reader sees, one a line, comments removed;\n"
          "  a token that starts with a quote is shown as the quoted text the reader takes\n"
@@ -70,12 +70,12 @@ int CmdTokens(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (!args[i].empty() && args[i][0] != '-' && path.empty()) {
       path = args[i];
     } else {
-      Usage(err);
+      TokensUsage(err);
       return 2;
     }
   }
   if (path.empty()) {
-    Usage(err);
+    TokensUsage(err);
     return 2;
   }
   if (!plat::fs::IsFile(path)) {

@@ -26,7 +26,7 @@
 namespace sqtool {
 namespace {
 
-const char* const kUsage =
+const char* const kTrajectoryUsage =
     "usage: trajectory GAMEDIR LEVEL --to X Y Z (--from X Y Z | --release X Y Z) [--pose P] [--str S]\n"
     "                  [--item KEY | --weight W] [--apex H | --bot]\n"
     "                  [--launch [--speed V] [--wave] [--snap] [--scatter HWP AIM --seed N]] [--fly]\n"
@@ -58,7 +58,7 @@ bool ReadVec(const std::vector<std::string>& a, std::size_t& i, Vec3& v) {
   return Float(a[++i], v.x) && Float(a[++i], v.y) && Float(a[++i], v.z);
 }
 
-bool Parse(const Args& a, Request& r) {
+bool ParseTrajectoryArgs(const Args& a, Request& r) {
   if (a.size() < 3) return false;
   r.game = a[1];
   r.level = a[2];
@@ -118,7 +118,7 @@ bool Parse(const Args& a, Request& r) {
   return r.haveTo && r.haveFrom;
 }
 
-std::string V(const Vec3& v) {
+std::string ArcPoint(const Vec3& v) {
   char b[96];
   std::snprintf(b, sizeof b, "(%.3f %.3f %.3f)", double(v.x), double(v.y), double(v.z));
   return b;
@@ -135,7 +135,7 @@ int Solve(const Request& r, ArcQuery& q, float weight, std::ostream& out, Vec3& 
   if (!r.release) release.y += kPoseHeights[r.pose] * 0.6f;
   Vec3 target = r.to;
   const Vec3 heading{0, 0, 1};
-  out << "release: " << V(release) << "\n";
+  out << "release: " << ArcPoint(release) << "\n";
   bool ok;
   if (r.launch) {
     const float k = r.wave ? 0.1f : 1.0f;
@@ -148,7 +148,7 @@ int Solve(const Request& r, ArcQuery& q, float weight, std::ostream& out, Vec3& 
       const float d = std::sqrt(LengthSq(target - release));
       target = target + ScatterDirection(r1, r2) * (d * r3 * spread);
       out << "scatter: r1 " << F(r1, 4) << " r2 " << F(r2, 4) << " r3 " << F(r3, 4) << " spread " << F(spread, 4)
-          << " point " << V(target) << "\n";
+          << " point " << ArcPoint(target) << "\n";
     }
     out << "x: " << F(std::hypot(target.x - release.x, target.z - release.z)) << "  h: " << F(target.y - release.y)
         << "\nv: " << F(v) << "  k: " << F(k, 1) << "\n";
@@ -162,20 +162,20 @@ int Solve(const Request& r, ArcQuery& q, float weight, std::ostream& out, Vec3& 
     ThrowRange range;
     range.wantedApex = r.apex;
     ok = SolveThrow(q, release, target, heading, top, r.bot ? nullptr : &range, s);
-    if (ok && !r.bot) out << "apex: " << V(range.apex) << " (height above the release)\n";
+    if (ok && !r.bot) out << "apex: " << ArcPoint(range.apex) << " (height above the release)\n";
   }
   if (!ok) {
     out << "no arc\nsegment tests: " << q.tests << "\n";
     return 2;
   }
   out << "angle: " << F(s.angle * 57.29578f, 2) << " deg\n";
-  out << "velocity: " << V(s.velocity) << "  speed " << F(s.speed) << "\n";
-  out << "aimed at: " << V(s.target) << "\n";
+  out << "velocity: " << ArcPoint(s.velocity) << "  speed " << F(s.speed) << "\n";
+  out << "aimed at: " << ArcPoint(s.target) << "\n";
   if (!r.launch) {
     Vec3 end;
     const float t = TraceArcToObstacle(q, release, s.velocity, end);
     if (t >= 0)
-      out << "end: " << V(end) << " at " << F(t, 2) << " s\n";
+      out << "end: " << ArcPoint(end) << " at " << F(t, 2) << " s\n";
     else
       out << "end: none within 10 s\n";
   }
@@ -183,7 +183,7 @@ int Solve(const Request& r, ArcQuery& q, float weight, std::ostream& out, Vec3& 
   return 0;
 }
 
-int Run(const Request& r, std::ostream& out, std::ostream& err) {
+int RunTrajectory(const Request& r, std::ostream& out, std::ostream& err) {
   float weight = r.weight;
   const ItemDef* def = nullptr;
   if (!r.item.empty()) {
@@ -210,7 +210,7 @@ int Run(const Request& r, std::ostream& out, std::ostream& err) {
     float y = 0;
     if (!Float(r.level.substr(6), y)) {
       freeDefs();
-      err << kUsage;
+      err << kTrajectoryUsage;
       return 2;
     }
     PlaneQuery q(y);
@@ -243,8 +243,8 @@ int Run(const Request& r, std::ostream& out, std::ostream& err) {
 
 int CmdTrajectory(const Args& args, std::ostream& out, std::ostream& err) {
   Request r;
-  if (!Parse(args, r)) {
-    err << kUsage;
+  if (!ParseTrajectoryArgs(args, r)) {
+    err << kTrajectoryUsage;
     return 2;
   }
   if (r.level.rfind("plane:", 0) != 0 && !ResolveLevelArg(r.level, r.game, true, r.resolved, err, "trajectory"))
@@ -256,7 +256,7 @@ int CmdTrajectory(const Args& args, std::ostream& out, std::ostream& err) {
     err << "trajectory: no game folder " << r.game << "\n";
     return 1;
   }
-  const int code = Run(r, out, err);
+  const int code = RunTrajectory(r, out, err);
   plat::fs::ChangeFolder(old);
   plat::fs::InvalidateCache();
   return code;

@@ -35,7 +35,7 @@ namespace sqtool {
 namespace {
 
 // The frame of the message box's loop: draws, keeps the picture, answers.
-class ShotHooks : public UiHooks {
+class UiShotHooks : public UiHooks {
  public:
   void FrameStep() override {
     d3d::Device* dev = gRender.device;
@@ -79,7 +79,7 @@ int CmdUiShot(const Args& args, std::ostream& out, std::ostream& err) {
   TextureFont::RestoreShared();
   CreateSpriteStateBlock();
 
-  ShotHooks hooks;
+  UiShotHooks hooks;
   hooks.screen = &screen;
   SetUiHooks(&hooks);
   ScreenManager::Open(ScreenId::MainMenu);

@@ -13,7 +13,6 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActionSave.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
@@ -108,20 +107,16 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
     }
     level.m_SwitchLocks[std::size_t(n)] = 1;
   }
-  // The game's own action code runs the queues; the tool's defaults come back after.
-  ActionHooks& saved = GetActionHooks();
-  SetActionHooks(&GameActionHooks::Instance());
+  // The actors' queues and blocking lists go with the tool's run.
   struct Restore {
-    ActionHooks* hooks;
     std::vector<ZMonster*> actors;
     ~Restore() {
       for (ZMonster* a : actors) {
         FreeActionList(&a->Actions);
         FreeBlockingLists(a);
       }
-      SetActionHooks(hooks);
     }
-  } restore{&saved, {}};
+  } restore{};
 
   // The actors' bodies come from the game folder, as in the game.
   const std::string old = plat::fs::CurrentFolder();

@@ -10,14 +10,14 @@
 namespace sqtool {
 namespace {
 
-void Usage(std::ostream& err) {
+void XUsage(std::ostream& err) {
   err << "usage: sqtool x dump FILE [--all]\n"
          "       sqtool x convert IN OUT --text|--binary [--double]\n"
          "  dump: the templates and data objects of a .x file (--all: every value)\n"
          "  convert: writes the file again in the other form (--double: 64-bit floats)\n";
 }
 
-bool Load(const std::string& path, plat::xfile::Document& doc, std::ostream& err) {
+bool LoadXFile(const std::string& path, plat::xfile::Document& doc, std::ostream& err) {
   std::vector<std::uint8_t> bytes;
   if (!plat::fs::IsFile(path) || !plat::fs::ReadWhole(path, bytes)) {
     err << "sqtool: cannot read '" << path << "'\n";
@@ -36,7 +36,7 @@ bool Load(const std::string& path, plat::xfile::Document& doc, std::ostream& err
 int CmdX(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() >= 3 && args[1] == "dump" && (args.size() == 3 || (args.size() == 4 && args[3] == "--all"))) {
     plat::xfile::Document doc;
-    if (!Load(args[2], doc, err)) return 1;
+    if (!LoadXFile(args[2], doc, err)) return 1;
     out << plat::xfile::Dump(doc, args.size() == 4 ? std::size_t(-1) : 12);
     return 0;
   }
@@ -50,16 +50,16 @@ int CmdX(const Args& args, std::ostream& out, std::ostream& err) {
       } else if (args[i] == "--double") {
         options.doubles = true;
       } else {
-        Usage(err);
+        XUsage(err);
         return 2;
       }
     }
     if (!form) {
-      Usage(err);
+      XUsage(err);
       return 2;
     }
     plat::xfile::Document doc;
-    if (!Load(args[2], doc, err)) return 1;
+    if (!LoadXFile(args[2], doc, err)) return 1;
     const auto bytes = plat::xfile::Write(doc, options);
     if (!plat::fs::WriteAtomic(args[3], bytes.data(), bytes.size())) {
       err << "sqtool: cannot write '" << args[3] << "'\n";
@@ -67,7 +67,7 @@ int CmdX(const Args& args, std::ostream& out, std::ostream& err) {
     }
     return 0;
   }
-  Usage(err);
+  XUsage(err);
   return 2;
 }
 

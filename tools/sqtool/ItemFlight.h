@@ -9,7 +9,7 @@
 #include "core/MathTypes.h"
 
 class HeadlessWorld;
-struct ItemDef;
+class ItemDef;
 
 namespace sqtool {
 

@@ -15,6 +15,7 @@
 #include "collision/NavMark.h"
 #include "collision/PathPlanner.h"
 #include "demo/Image.h"
+#include "sqtool/ArgNumbers.h"
 #include "sqtool/LevelLoad.h"
 
 namespace sqtool {
@@ -24,11 +25,6 @@ using demo::Argb;
 using demo::Image;
 
 constexpr float kPixelsPerUnit = 8;
-
-bool Number(const std::string& s, float& v) {
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 std::uint32_t MaterialColour(std::int32_t word) {
   static const std::uint32_t kColours[15] = {
@@ -103,12 +99,12 @@ int LevelMap(const Args& args, std::ostream& out, std::ostream& err) {
     float v[6];
     if (args[i] == "--path" && i + 6 < args.size()) {
       for (int k = 0; k < 6; ++k)
-        if (!Number(args[++i], v[k])) return err << kUsage, 2;
+        if (!AnyFloat(args[++i], v[k])) return err << kUsage, 2;
       from = {v[0], v[1], v[2]}, to = {v[3], v[4], v[5]};
       withPath = true;
-    } else if (args[i] == "--open" && i + 1 < args.size() && Number(args[++i], v[0])) {
+    } else if (args[i] == "--open" && i + 1 < args.size() && AnyFloat(args[++i], v[0])) {
       open.push_back(int(v[0]));
-    } else if (args[i] == "--cut" && i + 1 < args.size() && Number(args[++i], v[0])) {
+    } else if (args[i] == "--cut" && i + 1 < args.size() && AnyFloat(args[++i], v[0])) {
       cut = v[0];
     } else {
       return err << kUsage, 2;

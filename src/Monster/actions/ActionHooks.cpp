@@ -1,7 +1,6 @@
 #include "Monster/actions/ActionHooks.h"
 
-#include "core/HookTable.h"
-
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/SmallBlockPool.h"
 
@@ -49,18 +48,16 @@ QueuedAction* NewQueuedAction(int kind) {
   if (!block) return nullptr;
   auto* a = new (block) QueuedAction;
   a->WType = kind;
-  a->Breakable = GetActionHooks().DefaultBreakable(kind);
+  a->Breakable = DefaultBreakableOf(kind);
   return a;
 }
 
 void DestroyQueuedAction(QueuedAction* action, bool freeNode) {
   if (!action) return;
   // Owned by kind: 26 the text, 2 the second word, 3, 6, 9, 10, 16 the first,
-  // 23 the first after its clean-up. Builders tag what a node owns, so the
-  // release follows the tags: the deferred and transfer blocks (36, 37) that
-  // are dropped before their handler ran are freed too instead of leaking.
-  if (action->WType == akHandToHand && action->Options.IsOwned())
-    GetActionHooks().ReleaseHandToHand(action->Options.AsRecord<void>());
+  // 23 the first. Builders tag what a node owns, so the release follows the
+  // tags: the deferred and transfer blocks (36, 37) that are dropped before
+  // their handler ran are freed too instead of leaking.
   action->Options.Release();
   action->Options1.Release();
   if (freeNode) {
@@ -84,43 +81,6 @@ int CountActions(const QueuedAction* list) {
   int n = 0;
   for (; list; list = list->next) ++n;
   return n;
-}
-
-void ActionHooks::ClearActions(ZMonster* actor, bool) {
-  Called("ClearActions");
-  if (actor) FreeActionList(&actor->Actions);
-}
-
-void ActionHooks::QueueActions(ZMonster*, QueuedAction* list) {
-  Called("QueueActions");
-  FreeActionList(&list);
-}
-
-void ActionHooks::ForcePose(ZMonster* actor, int pose, int walkType) {
-  Called("ForcePose");
-  if (!actor) return;
-  actor->CurrentPose = pose;
-  actor->m_CurWalkType = walkType;
-}
-
-Vec3 ActionHooks::GetQueuedEndPosition(const ZMonster* actor) {
-  Called("GetQueuedEndPosition");
-  return actor ? actor->m_Position : Vec3();
-}
-
-Vec3 ActionHooks::GetQueuedEndHeading(const ZMonster* actor) {
-  Called("GetQueuedEndHeading");
-  return actor ? actor->m_Angles : Vec3();
-}
-
-int ActionHooks::GetQueuedEndPose(const ZMonster* actor) {
-  Called("GetQueuedEndPose");
-  return actor ? actor->CurrentPose : 2;
-}
-
-int ActionHooks::GetQueuedEndLadder(const ZMonster* actor) {
-  Called("GetQueuedEndLadder");
-  return actor ? actor->OnLadderID : -1;
 }
 
 ActionHooks& GetActionHooks() { return HookSlot<ActionHooks>::Get(); }

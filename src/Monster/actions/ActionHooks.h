@@ -1,8 +1,5 @@
-// The actor's action queue record and every call the actor code makes into
-// actions and combat. Until that subsystem exists the calls are named empty
-// hooks: none of them queues or runs an action; those handed memory (an
-// action list) free it. The combat code installs its own subclass; tests
-// install a recording one (every default reports its name through Called()).
+// The actor's action queue record (its payload words, kinds and nodes) and
+// the hooks the actions and the actor code call above their library.
 #pragma once
 #include <cstdint>
 #include "core/HookTable.h"
@@ -121,45 +118,22 @@ struct QueuedAction {
 // A new node of the kind from the pool: Breakable from the kind's default,
 // Deletable 1, NetId -1. Null when the pool is exhausted.
 QueuedAction* NewQueuedAction(int kind);
-// Releases the node's owned payloads (kind 23's record after its release
-// hook), then the node itself when freeNode is set.
+// Releases the node's owned payloads, then the node itself when freeNode is set.
 void DestroyQueuedAction(QueuedAction* action, bool freeNode);
 // Releases every node of the list and sets the list to null.
 void FreeActionList(QueuedAction** list);
 // Nodes in the list.
 int CountActions(const QueuedAction* list);
 
+// What the actions and the actor code ask of the layers above them and of
+// the subsystems not built yet: the explosives (effects), the HUD, the
+// automatic camera and the interface sounds, the worn equipment (pockets)
+// and the tactical AI. Everything of the actions' own library the actor code
+// calls directly. The composition root installs the game's table; tests
+// install recording ones (every default reports its name through Called()).
 class ActionHooks : public HookTable {
  public:
   ActionHooks() : HookTable("ActionHooks") {}
-
-  // ---- the record ----
-  // Default Breakable of a kind's new nodes.
-  SQ_HOOK_R(Actions, std::uint8_t, DefaultBreakable, (int /*kind*/), 1)
-  // The clean-up of a hand-to-hand record before it is freed.
-  SQ_HOOK(Actions, ReleaseHandToHand, (void* /*record*/))
-
-  // ---- the queue ----
-  // Frees the whole queue (all) or down to its running part. Without the
-  // action code nothing runs, so both free it.
-  virtual void ClearActions(ZMonster* actor, bool all);
-  // Appends a list; without the action code the list is freed.
-  virtual void QueueActions(ZMonster* actor, QueuedAction* list);
-  // A wait (kind 27) at the head of the queue.
-  SQ_HOOK(Actions, Delay, (ZMonster*, float /*seconds*/, int /*mode*/))
-  SQ_HOOK(Actions, QueueVictoryPose, (ZMonster*, float /*seconds*/))
-  SQ_HOOK(Actions, GoToAndUse, (ZMonster*, WorldObject* /*object*/, const Vec3& /*point*/, int /*mode*/))
-  // A move (kinds 0, 2) or a door sequence is queued.
-  SQ_HOOK_R(Actions, bool, HasMoveQueued, (const ZMonster*), false)
-  // The queue holds an aim (6) or a shot (8) at the target.
-  SQ_HOOK_R(Actions, bool, QueueTargetsActor, (const ZMonster*, const ZMonster* /*target*/), false)
-  // Frees the actor's pending list.
-  SQ_HOOK(Actions, FreePendingList, (ZMonster*))
-  // The per-frame tick: queue, stamina recovery, attitude timer, rehearsal.
-  SQ_HOOK(Actions, ActorTick, (ZMonster*, float /*dt*/))
-  // The actor's per-frame update of the side lists: its behaviour-graph
-  // executor, its action queue and its breathing.
-  SQ_HOOK(Actions, ActorUpdate, (ZMonster*, float /*dt*/, float /*scaledDt*/))
 
   // ---- reactions to a sighted enemy ----
   SQ_HOOK(Audio, PlayUi, (const char* /*sound*/))
@@ -167,99 +141,33 @@ class ActionHooks : public HookTable {
   SQ_HOOK_R(Controller, int, AutoCameraFlags, (int /*event*/), 0)
   SQ_HOOK(Controller, AutoCameraPost, (int /*event*/, ZMonster* /*watcher*/, ZMonster* /*seen*/, float /*duration*/))
   SQ_HOOK_R(Controller, bool, AutoCameraHasEvent, (int /*event*/, const ZMonster* /*watcher*/), false)
-  // The sighting message {watcher, seen, flags} to the watcher's player.
-  SQ_HOOK(Network, SendSighting, (int /*side*/, const std::uint8_t* /*payload*/, int /*size*/))
 
-  // ---- aiming, health and hits ----
-  SQ_HOOK(Actions, CancelAiming, (ZMonster*, bool /*notify*/))
-  SQ_HOOK_R(Actions, bool, IsAiming, (const ZMonster*), false)
-  SQ_HOOK_R(Actions, bool, CanUseAimKind, (const ZMonster*, int /*aimKind*/, int /*fireMode*/), true)
-  SQ_HOOK(Actions, ChangeHealth, (ZMonster*, int /*kind*/, float /*amount*/))
-  // Damage dealt by a blast (0 without the combat code).
-  SQ_HOOK_R(Actions, float, TakeBlastHit,
-            (ZMonster*, ZMonster* /*master*/, int /*damageKind*/, float /*factor*/, Item* /*item*/, int,
-             const Vec3& /*hitPoint*/, const Vec3& /*actorPoint*/),
-            0.0f)
-  SQ_HOOK(Actions, TakeImpact,
-          (ZMonster*, ZMonster* /*attacker*/, const Vec3& /*point*/, float /*angle*/, float /*speed*/))
+  // ---- the worn equipment ----
+  // An equipment condition (kinds 1 .. 6) of a body model's part: whether
+  // the worn item of that kind is the table's entry of the value.
+  SQ_HOOK_R(Inventory, bool, TestAnimCondition, (const ZMonster*, int /*kind*/, int /*value*/), false)
+  // The body skin for the worn armour and vest.
+  SQ_HOOK_R(Inventory, int, VestVariant, (const ZMonster*), -1)
 
-  // ---- animation ----
-  SQ_HOOK(Actions, AttachHandModel, (ZMonster*, const char* /*model*/))
-  // Re-attaches the model in hands for the aim (or the rest) position.
-  SQ_HOOK(Actions, AttachWeaponModel, (ZMonster*, bool /*aiming*/))
-  // How fast the actor's animations play (the movement factor's share).
-  SQ_HOOK_R(Actions, float, AnimationSpeedFactor, (const ZMonster*), 1.0f)
-  // Hands type of the item in hands (0: free hands).
-  SQ_HOOK_R(Actions, int, HandsType, (const ZMonster*), 0)
-  // Equipment conditions of the body model's parts and the vest variant.
-  virtual bool TestAnimCondition(const ZMonster*, int kind, int /*value*/) {
-    Called("TestAnimCondition");
-    return kind == 0;
-  }
-  SQ_HOOK_R(Actions, int, VestVariant, (const ZMonster*), -1)
-  SQ_HOOK(Actions, PlayAnimState, (ZMonster*, int /*state*/))
-  // The state has motions for the actor's model.
-  SQ_HOOK_R(Actions, bool, HasStateMotions, (const ZMonster*, int /*state*/), false)
-  SQ_HOOK(Actions, AnimateModel, (ZMonster*, float /*dtAnim*/, float /*dtBlend*/, bool /*force*/))
-  // Sets pose and walk type (and plays the pose's idle state with the animation code).
-  virtual void ForcePose(ZMonster* actor, int pose, int walkType);
-
-  // ---- senses and paths ----
-  // Stores the action's duration in Time and InitTime; until the animation
-  // code knows it, the time is still to be computed.
-  virtual void SetActionDuration(ZMonster*, QueuedAction* action) {
-    Called("SetActionDuration");
-    if (action) action->Time = action->InitTime = kTimeFromAnimation;
-  }
-  // The state after every queued action; without the action code, the actor's own.
-  virtual Vec3 GetQueuedEndPosition(const ZMonster* actor);
-  virtual Vec3 GetQueuedEndHeading(const ZMonster* actor);
-  virtual int GetQueuedEndPose(const ZMonster* actor);
-  virtual int GetQueuedEndLadder(const ZMonster* actor);
-  // Where a path that collapsed to nothing leaves the queue's end.
-  SQ_HOOK(Actions, SetQueuedEndPosition, (ZMonster*, const Vec3&))
-  // Route cost of a polyline of four points for a box; 1,000,000 when impossible.
-  SQ_HOOK_R(Actions, float, RouteCost, (const ZMonster*, const Vec3* /*points*/, const BoundBox& /*box*/), 1000000.0f)
+  // ---- the tactical AI ----
   // The navigation graph of the actor's AI group's current plan, or null.
   SQ_HOOK_R(TacticalAi, NavGraph*, GetGroupPlanArea, (const ZMonster*), nullptr)
-  SQ_HOOK_R(Actions, bool, CanDeployBipod, (ZMonster*), false)
-  // How steady the actor holds its weapon: 1.0 in the normal state, less
-  // makes aiming slower.
-  SQ_HOOK_R(Actions, float, Steadiness, (const ZMonster*), 1.0f)
-  // The velocity of the actor's current queued move (zero when it stands).
-  SQ_HOOK_R(Actions, Vec3, QueuedMoveVelocity, (const ZMonster*), Vec3())
-  // The aim kind a kind-6 action's payload names; -1: the actor's current one.
-  SQ_HOOK_R(Actions, int, AimKindOfPayload, (const QueuedAction*), -1)
-  // The actor's light item (switched on when asked), or null.
-  SQ_HOOK_R(Actions, Item*, GetLightSource, (ZMonster*, bool /*any*/, bool /*onlyIfOn*/), nullptr)
-  // The trip-wire test of one armed trap, every frame.
-  SQ_HOOK(Actions, TripWireTest, (WorldObject* /*trap*/, float /*dt*/))
-  // The body centre lies inside the camera's view with nothing on the ray.
-  SQ_HOOK_R(Actions, bool, IsSeenByCamera, (ZMonster*, bool), false)
-  // The point is visible from that camera pose.
-  SQ_HOOK_R(Actions, bool, TestLineOfFire,
-            (const Vec3& /*point*/, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, bool, ZMonster*, bool),
-            false)
-  // Applies a solved camera view.
-  SQ_HOOK(Actions, PickPointFromCamera, (const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
-  SQ_HOOK(Actions, BeginFireLine, (ZMonster*, const Vec3& /*cameraPos*/, const Vec3& /*cameraAngles*/, Vec3* /*out*/))
-
-  // The explosive of an item let go (if it has one) is armed, the actor its owner.
-  SQ_HOOK(Actions, ArmExplosive, (Item*, ZMonster* /*owner*/))
-
-  // ---- traps and the easy start ----
-  SQ_HOOK(Actions, TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))
-  SQ_HOOK(Actions, TripWireNotice, (WorldObject* /*wire*/, ZMonster*))
-  SQ_HOOK(Actions, TripWireRemoveWatched, (WorldObject* /*wire*/, ZMonster*))
-  // The easy-start counter drops by one while above 0 (a kill of an enemy of the local side).
-  SQ_HOOK(Actions, DecrementEasyStart, ())
-
-  // ---- a round's stir ----
   // A warning to the side's tactical AI (kind 2: a long burst sweeping from
   // the point to the destination from where the shooter stands).
   SQ_HOOK(TacticalAi, AddGlobalWarning,
           (int /*kind*/, int /*side*/, const Vec3& /*at*/, const Vec3& /*point*/, const Vec3& /*destination*/,
            float /*seconds*/))
+
+  // ---- the explosives ----
+  // The explosive of an item let go (if it has one) is armed, the actor its owner.
+  SQ_HOOK(Effects, ArmExplosive, (Item*, ZMonster* /*owner*/))
+  // The trip-wire test of one armed trap, every frame.
+  SQ_HOOK(Effects, TripWireTest, (WorldObject* /*trap*/, float /*dt*/))
+  SQ_HOOK(Effects, TripWireAddWatched, (WorldObject* /*wire*/, ZMonster*, int /*side*/))
+  SQ_HOOK(Effects, TripWireNotice, (WorldObject* /*wire*/, ZMonster*))
+  SQ_HOOK(Effects, TripWireRemoveWatched, (WorldObject* /*wire*/, ZMonster*))
+
+  // ---- the HUD ----
   // The actor's last phrase shown above it for a while.
   SQ_HOOK(Controller, ShowLastPhrase, (ZMonster*, const char* /*text*/, float /*seconds*/))
 };
@@ -268,3 +176,6 @@ class ActionHooks : public HookTable {
 ActionHooks& GetActionHooks();
 // Replaces the hooks (null restores the defaults); the caller keeps ownership.
 void SetActionHooks(ActionHooks* hooks);
+
+// The pause flag of AutoCameraFlags.
+inline constexpr int kAutoCameraPauseFlag = 8;

@@ -7,6 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/HandToHand.h"
+#include "Monster/actions/ItemActions.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -17,8 +21,18 @@
 
 namespace {
 
+// The dispatcher's table: the handlers of every kind this library performs,
+// listed on its first use (the listing calls back in and finds it started).
 std::array<ActionKindHandler, kActionKindCount>& Handlers() {
   static std::array<ActionKindHandler, kActionKindCount> table{};
+  static bool listed = false;
+  if (!listed) {
+    listed = true;
+    InstallMovementHandlers();
+    InstallItemActionHandlers();
+    InstallFireHandlers();
+    InstallHandToHand();
+  }
   return table;
 }
 
@@ -181,6 +195,24 @@ bool LogOncePerKey(const char* what, int key) {
 }
 
 // ---- queries ----
+
+Vec3 QueuedMoveVelocity(const ZMonster& a) {
+  const QueuedAction* head = a.Actions;
+  if (!head || head->WType != akStep || !(head->InitTime > 0)) return {};
+  return (head->Destination - head->Origin) * (1 / head->InitTime);
+}
+
+Vec3 QueuedEndPosition(const ZMonster& a) {
+  Vec3 p;
+  a.GetQueuedEndPosition(p);
+  return p;
+}
+
+Vec3 QueuedEndHeading(const ZMonster& a) {
+  Vec3 h;
+  a.GetQueuedEndHeading(h);
+  return h;
+}
 
 void ZMonster::PopAction() {
   QueuedAction* head = Actions;

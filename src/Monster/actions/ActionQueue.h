@@ -149,6 +149,12 @@ ActionKindHandler GetActionKindHandler(int kind);
 
 // Hands type of what the actor holds (2 while it throws).
 int ActorHandsType(const ZMonster& actor);
+// The velocity of the step heading the actor's queue; zero when something
+// else (or nothing) heads it, or the step has no duration.
+Vec3 QueuedMoveVelocity(const ZMonster& actor);
+// Where the actor stands and faces after every queued action.
+Vec3 QueuedEndPosition(const ZMonster& actor);
+Vec3 QueuedEndHeading(const ZMonster& actor);
 
 // Runs the head of the actor's queue for a slice of `step` seconds.
 bool DispatchHeadAction(ZMonster& actor, float step, bool instant);

@@ -68,7 +68,7 @@ float ModelSpeed(const ZMonster* a, int index) {
   return 0;
 }
 
-float Finite(float t, float fallback) { return std::isfinite(t) && t >= 0 ? t : fallback; }
+float NonNegativeOr(float t, float fallback) { return std::isfinite(t) && t >= 0 ? t : fallback; }
 
 }  // namespace
 
@@ -116,19 +116,19 @@ float EstimateActionDuration(ZMonster* a, const QueuedAction* n) {
       GetAnimStateTraits(n->Options.Int(), actionClass, moveClass, pose, side);
       const float v = GetMoveSpeed(a, n->WType, moveClass, pose);
       if (!(v > 0)) return 0.02f;
-      if (n->WType != akTurn) return Finite(Vec3Distance(n->Origin, n->Destination) / v, 0.02f);
+      if (n->WType != akTurn) return NonNegativeOr(Vec3Distance(n->Origin, n->Destination) / v, 0.02f);
       const float d = n->Origin.y - n->Destination.y;
       float u = std::pow(std::fabs(d) * 0.31830987f, 1.1f);
       if (d > 0) u *= 1.3f;
       u /= pose == 0 ? 3.0f : pose == 1 ? 2.0f : 1.0f;
-      return Finite(u / v, 0.02f);
+      return NonNegativeOr(u / v, 0.02f);
     }
     case akHold: {
       if (!a) return 0.02f;
       float aimTime = 0;
       GetHitChance(ActorShooterFacts(*a), nullptr, n->Options.Int(), nullptr, Vec3Distance(n->Origin, n->Destination),
                    1.0f, aimTime);
-      return Finite(aimTime, 0.02f);
+      return NonNegativeOr(aimTime, 0.02f);
     }
     case akAim: {
       if (!a) return 0.02f;
@@ -145,15 +145,15 @@ float EstimateActionDuration(ZMonster* a, const QueuedAction* n) {
         GetHitChance(ActorShooterFacts(*a), nullptr, order ? order->AimKind : 2, nullptr,
                      Vec3Distance(n->Origin, point), 1.0f, aimTime);
       }
-      return Finite(aimTime, 0.02f);
+      return NonNegativeOr(aimTime, 0.02f);
     }
     case akPrepareFire:
-      return a ? Finite(GetWeaponReadyTime(ActorShooterFacts(*a), nullptr, n->Options.Int()), 0.05f) : 0.05f;
+      return a ? NonNegativeOr(GetWeaponReadyTime(ActorShooterFacts(*a), nullptr, n->Options.Int()), 0.05f) : 0.05f;
     case akLadderClimb: {
       if (!a) return 0.02f;
       const float climb = ModelSpeed(a, kSpeedClimbLadder) * ScaleOf(a);
       const float d = Vec3Distance(n->Origin, n->Destination) * FatigueOf(a) * LoadFactorOf(a);
-      return climb > 0 ? Finite(d / climb, 1.0f) : Finite(d, 1.0f);
+      return climb > 0 ? NonNegativeOr(d / climb, 1.0f) : NonNegativeOr(d, 1.0f);
     }
     case akLadderEnd:
       return a ? a->GetAnimStateDuration(n->Options.Int() != 0 ? asClimbUpFinalStand : asClimbDownFinalStand) : 0.5f;

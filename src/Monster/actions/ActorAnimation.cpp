@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
-constexpr int kThrowStates[3] = {117, 116, 114};
-constexpr int kShootStates[3] = {96, 94, 92};
-constexpr int kReloadStates[3] = {86, 84, 82};
-constexpr int kReloadLauncherStates[3] = {87, 85, 83};
-
 int ByPose(const int (&states)[3], int pose) { return states[pose >= 0 && pose <= 2 ? pose : 2]; }
 
 }  // namespace
@@ -72,10 +66,10 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
     case akThrow:
     case akPutDown:
     case akThrowToActor:
-      t = GetAnimStateDuration(ByPose(kThrowStates, p));
+      t = GetAnimStateDuration(ByPose(kPoseThrowStates, p));
       break;
     case akLaunch:
-      t = GetAnimStateDuration(ByPose(kShootStates, p));
+      t = GetAnimStateDuration(ByPose(kPoseShootStates, p));
       break;
     case akSetTrap:
       t = 0.1f;
@@ -91,13 +85,13 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
       }
       break;
     case akReload:
-      t = GetAnimStateDuration(ByPose(n->Options.Int() == 1 ? kReloadLauncherStates : kReloadStates, p));
+      t = GetAnimStateDuration(ByPose(n->Options.Int() == 1 ? kPoseLauncherReloadStates : kPoseReloadStates, p));
       break;
     case akPickUp:
     case akDoor:
     case akLightSwitch:
     case akFirstAid:
-      t = GetAnimStateDuration(ByPose(kUseStates, p));
+      t = GetAnimStateDuration(ByPose(kPoseUseStates, p));
       break;
     case akInventory:
     case akWakeUp:

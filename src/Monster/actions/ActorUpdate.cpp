@@ -20,16 +20,13 @@
 
 namespace {
 
-constexpr int kIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
 constexpr int kDeathLay = 54, kDeathSit1 = 46, kDeathStand1 = 39;
-constexpr int kSleep = 174, kStandWin = 162, kRaimStand = 81;
-constexpr int kAimStates[3] = {7, 6, 5};
-constexpr int kClimbUp = 35, kClimbDown = 36;
+constexpr int kSleep = 174, kStandWin = 162;
 
 int IdleState(const ZMonster& a) {
   const int p = PoseIndex(a.CurrentPose);
   if (p == 2 && a.IsWounded()) return asIdleWoundedStand;
-  return kIdleStates[p];
+  return kPoseIdleStates[p];
 }
 
 // A dead or knocked-out actor leaves its ladder and lies.
@@ -124,11 +121,11 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
   }
   if (!a.Actions) {
     if (a.OnLadderID >= 0) {
-      a.PlayAnimState(kClimbDown, nullptr, true);
+      a.PlayAnimState(asClimbDownStand, nullptr, true);
     } else if (a.m_AimKind == 1) {
-      a.PlayAnimState(kRaimStand);
+      a.PlayAnimState(asRaimStand);
     } else if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
-      a.PlayAnimState(kAimStates[PoseIndex(a.CurrentPose)]);
+      a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
     } else {
       a.PlayAnimState(IdleState(a));
     }

@@ -32,8 +32,6 @@ bool PlayingBack() {
   return r == 2 || r == 3;
 }
 
-bool Networked() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
-
 // Time swings the level back: each reversal halves a positive swing, and a
 // negative one ends it.
 void Decay(float* a, float amount) {
@@ -119,7 +117,7 @@ void ZMonster::Stun(float seconds, bool clearAfter) {
   if (!IsMultiplayerGame() && IsOnLocalSide() && Cheats().immortal) return;
   if (seconds == -1) seconds = SkillInfo.GetReactionTime();
   if (!std::isfinite(seconds) || seconds <= 0) return;
-  if (Networked() && !IsControlledHere(this)) {
+  if (IsMultiplayerOrRecording() && !IsControlledHere(this)) {
     if (NetworkMode() == nmClient) return;
     // The owner stuns its own actor: {GUMID, seconds, clearAfter}.
     std::uint8_t payload[9];

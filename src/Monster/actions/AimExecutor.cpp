@@ -6,6 +6,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
@@ -25,10 +26,7 @@
 namespace {
 
 constexpr int kCamTargetLost = 11;
-constexpr int kCamPauseFlag = 8;
-constexpr float kReach = 300.0f;
-
-float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+constexpr float kAimLineReach = 300.0f;
 
 std::vector<PlannedRound>* g_plannedRounds = nullptr;
 
@@ -41,7 +39,7 @@ bool PlansHere(const ZMonster& a) {
   return a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
 }
 
-Vec3 CentreOf(const ZMonster& t) {
+Vec3 CentrePositionOf(const ZMonster& t) {
   Vec3 c;
   t.GetCentrePosition(c);
   return c;
@@ -50,12 +48,12 @@ Vec3 CentreOf(const ZMonster& t) {
 // The line from the muzzle through the point, 300 units long.
 Vec3 Extend(const Vec3& muzzle, Vec3 point, float heading) {
   Vec3 d = point - muzzle;
-  if (Length(d) < 0.5f) {
+  if (Vec3Length(d) < 0.5f) {
     PushPointBeyond(point, muzzle, heading);
     d = point - muzzle;
   }
-  const float l = Length(d);
-  return l > 1e-6f ? muzzle + d * (kReach / l) : point;
+  const float l = Vec3Length(d);
+  return l > 1e-6f ? muzzle + d * (kAimLineReach / l) : point;
 }
 
 // Practice a burst brings: shooting, sniping, gunfighting.
@@ -134,7 +132,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
     point = Extend(muzzle, point, heading);
     if (T && !IsPointTowardTarget(a, T, point)) {
       point = T->m_Position + S->Destination;
-      if (!IsPointTowardTarget(a, T, point)) point = CentreOf(*T);
+      if (!IsPointTowardTarget(a, T, point)) point = CentrePositionOf(*T);
       point = Extend(muzzle, point, heading);
     }
     LineHit hit;
@@ -191,7 +189,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
         const float D = Vec3Distance(T->m_Position, muzzle);
         if (!second.hit || second.distance > D + 1) {
           const Vec3 to = impact - muzzle;
-          const float l = Length(to);
+          const float l = Vec3Length(to);
           if (l > 1e-6f) impact = muzzle + to * (D / l);
           X = T;
         }
@@ -283,10 +281,10 @@ void BurstDrift::Advance() {
 bool IsPointTowardTarget(const ZMonster& a, const ZMonster* t, const Vec3& point) {
   if (!t) return true;
   const Vec3 toTarget = t->m_Position - a.m_Position;
-  const float lt = Length(toTarget);
+  const float lt = Vec3Length(toTarget);
   if (lt <= 1.5f) return true;
   const Vec3 toPoint = point - a.m_Position;
-  const float lp = Length(toPoint);
+  const float lp = Vec3Length(toPoint);
   if (!(lp > 1e-6f)) return false;
   const float dot = (toTarget.x * toPoint.x + toTarget.y * toPoint.y + toTarget.z * toPoint.z) / (lt * lp);
   return dot >= 0.98f;
@@ -294,7 +292,7 @@ bool IsPointTowardTarget(const ZMonster& a, const ZMonster* t, const Vec3& point
 
 void PushPointBeyond(Vec3& point, const Vec3& origin, float heading) {
   const Vec3 d = point - origin;
-  const float l = Length(d);
+  const float l = Vec3Length(d);
   // On the origin there is no line: the heading gives one.
   const Vec3 u = l > 1e-6f ? d / l : HeadingDirection(heading);
   point = point + u;
@@ -319,7 +317,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
         if (order->TargetSeen && T && !T->IsDead() && CanFire(a, false) && !h.AutoCameraHasEvent(kCamTargetLost, &a)) {
           order->TargetSeen = 0;
           h.AutoCameraPost(kCamTargetLost, &a, T, 2.5f);
-          if (h.AutoCameraFlags(kCamTargetLost) & kCamPauseFlag) SenseNeighbours().RequestHardPause(true);
+          if (h.AutoCameraFlags(kCamTargetLost) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
         }
       }
     } else {
@@ -333,7 +331,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   if (!T || absolute) {
     point = head.Destination;
     if (T && !IsPointTowardTarget(a, T, point)) {
-      point = CentreOf(*T);
+      point = CentrePositionOf(*T);
       head.Destination = point;
       if (order) {
         order->Absolute = 1;
@@ -348,10 +346,10 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
     }
     FaceToward(a, point);
   } else {
-    point = aimKind == 3 || aimKind == 4 ? T->m_Position + head.Destination : CentreOf(*T);
+    point = aimKind == 3 || aimKind == 4 ? T->m_Position + head.Destination : CentrePositionOf(*T);
     if (a.CanSee(T, false)) {
       if (!IsPointTowardTarget(a, T, point)) {
-        point = CentreOf(*T);
+        point = CentrePositionOf(*T);
         head.Destination = point - T->m_Position;
         for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next) n->Destination = point - T->m_Position;
       }
@@ -360,9 +358,9 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       const Vec3 p0 = point;
       Vec3 muzzle;
       if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
-      point = muzzle + HeadingDirection(a.m_Angles.y) * kReach;
+      point = muzzle + HeadingDirection(a.m_Angles.y) * kAimLineReach;
       if (!IsPointTowardTarget(a, T, point)) {
-        point = CentreOf(*T);
+        point = CentrePositionOf(*T);
         head.Destination = point - T->m_Position;
         for (QueuedAction* n = head.next; n && n->WType == akShot; n = n->next) n->Destination = point - T->m_Position;
       }
@@ -407,7 +405,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   if (IsMultiplayerGame() && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer && !a.IsOnLocalSide() &&
       !IsBotSide(a.SideIndex)) {
     for (int i = 0; i < LiveActorCount(); ++i)
-      if (ZMonster* m = LiveActor(i)) GetActionHooks().AnimateModel(m, 0, 0, true);
+      if (ZMonster* m = LiveActor(i)) AnimateActorModel(*m, 0, 0, true);
   }
   PlanBurst(a, head, order, T);
 }

@@ -26,15 +26,13 @@ constexpr float kArc = 0.9424779f;    // 54°
 constexpr int kClassGrenade = 7;
 constexpr std::uint32_t kLookFlags = 0x1049F;
 
-float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // The first thing of the level on the line, or the end. The line starts in
 // the aimer's own head: his body never stops it.
 Vec3 FirstObstacle(const ZMonster& self, const Vec3& from, const Vec3& to) {
   CollisionWorld* world = CurrentCollisionWorld();
   if (!world || !world->HasCollision()) return to;
   const Vec3 d = to - from;
-  const float length = Length(d);
+  const float length = Vec3Length(d);
   if (!(length > 1e-6f)) return to;
   Vec3 start = from;
   for (int pass = 0; pass < 4; ++pass) {
@@ -94,7 +92,7 @@ QueuedAction* AimChain(ZMonster& a, const Vec3& start, const Vec3& point, int ai
 bool IsInAimArcFrom(const Vec3& c, const Vec3& point) {
   const Vec3 d = point - c;
   const float h = std::sqrt(d.x * d.x + d.z * d.z);
-  const float f = Length(d);
+  const float f = Vec3Length(d);
   if (!(h > 1e-6f) || !(f > 1e-6f)) return false;
   float angle = std::acos(std::clamp(h / f, -1.0f, 1.0f));
   if (d.y < 0) angle = -angle;
@@ -208,7 +206,7 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   // Absolute unless the sweep runs along the line of sight to a visible target.
   Vec3 q = from - a.m_Position;
   q.y = 0;
-  const float lq = Length(q);
+  const float lq = Vec3Length(q);
   q = lq > 1e-6f ? Vec3(-q.z / lq, 0, q.x / lq) : Vec3(1, 0, 0);
   const Vec3 span = from - to;
   // A sweep from the actor's own spot has no line of sight to follow.

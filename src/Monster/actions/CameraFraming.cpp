@@ -38,7 +38,7 @@ bool Segment(const Vec3& from, const Vec3& to, std::uint32_t flags, std::uint32_
   return true;
 }
 
-Vec3 CentreOf(ZMonster& a) {
+Vec3 FramingCentreOf(ZMonster& a) {
   const BoundBox* box = a.GetCollisionBox();
   return a.m_Position + Vec3(0, box ? (box->max.y - box->min.y) * 0.5f : 0.9f, 0);
 }
@@ -128,7 +128,7 @@ float CameraViewExtent(const CollideTri* tri) {
 bool ZMonster::IsSeenByCamera(bool) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return false;
-  const Vec3 centre = CentreOf(*this);
+  const Vec3 centre = FramingCentreOf(*this);
   if (!PointInCameraView(*camera, camera->position, camera->angles, centre)) return false;
   return !Segment(camera->position, centre, 0x4143F, 0);
 }
@@ -139,7 +139,7 @@ bool ZMonster::IsNearCamera() {
 }
 
 bool ZMonster::TestCameraView(const Vec3& cameraPos, const Vec3& cameraAngles, bool) {
-  return TestCameraSight(CentreOf(*this), cameraPos, cameraAngles, true);
+  return TestCameraSight(FramingCentreOf(*this), cameraPos, cameraAngles, true);
 }
 
 ZMonster* ZMonster::FindNearestVisibleEnemy() {
@@ -233,7 +233,7 @@ float WantedHeight(const CameraRecord& camera, const Vec3& c) {
 }  // namespace
 
 void FramingCandidates(ZMonster& a, const CameraRecord& camera, std::vector<FramingView>& out) {
-  const Vec3 p = a.m_Position, c = CentreOf(a);
+  const Vec3 p = a.m_Position, c = FramingCentreOf(a);
   const float yaw = a.m_Angles.y;
   const Vec3 f = HeadingDirection(yaw), l = HeadingRight(yaw) * -1.0f;
   const Vec3 p6 = p + Vec3(0, 6, 0);
@@ -309,13 +309,13 @@ void ZMonster::FrameWithCamera() {
     return;
   }
   // Nothing sees it: straight above.
-  StartCameraFlight(m_Position + Vec3(0, 4, 0), {kPitch45, m_Angles.y, 0}, CentreOf(*this));
+  StartCameraFlight(m_Position + Vec3(0, 4, 0), {kPitch45, m_Angles.y, 0}, FramingCentreOf(*this));
 }
 
 void ZMonster::FrameFromOpponent(ZMonster* opponent) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (camera && opponent && opponent->CanSee(this, false)) {
-    const Vec3 c = CentreOf(*this);
+    const Vec3 c = FramingCentreOf(*this);
     Vec3 pos, angles;
     PlaceCameraToFrame(*camera, c, 0.5f, 0.57f, c - opponent->m_Position, WantedHeight(*camera, c), pos, angles);
     if (TestCameraView(pos, angles, true)) {

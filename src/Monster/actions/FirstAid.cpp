@@ -7,6 +7,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/QueueFitting.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"
@@ -15,6 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
@@ -27,9 +29,7 @@
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr int kTakeStates[3] = {113, 112, 109};
-constexpr int kItemOnCursorMode = 10;
 constexpr int kGraphCommand = 34;
 constexpr float kTreatReach = 1.5f;
 
@@ -94,13 +94,9 @@ void DropStuckKnives(ZMonster& patient) {
 // Every actor this machine moves, on any side.
 template <class Fn>
 void ForEachActorControlledHere(Fn fn) {
-  if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
-    GameSide* side = gMultiPlayer->Side(s);
-    if (!side) continue;
-    for (SafeListIter it(side->m_Members); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>()); a && IsControlledHere(a)) fn(*a);
-  }
+  senses::ForEachActor([&](ZMonster* a) {
+    if (IsControlledHere(a)) fn(*a);
+  });
 }
 
 WorldObject* GroundObjectById(int id) {
@@ -190,7 +186,7 @@ bool ZMonster::TreatActor(QueuedAction& node, float dt, bool first) {
   if (OpenWounds(*patient) == 0) {
     if (patient->IsIncapacitated()) {
       patient->ClearActions(true);
-      GetActionHooks().CancelAiming(patient, true);
+      CancelAiming(*patient, true);
       if (localHealer) {
         if (b.PH < 0.1f) b.SetPH(0.1f, true);
       } else {
@@ -261,15 +257,14 @@ namespace {
 
 bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
-  ActionHooks& act = GetActionHooks();
   if (head.Options.Int() == -1 && head.Options1.Int() == -1) {
     // Somebody else took it: nothing to take.
     head.Time = 0;
-    act.CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   if (head.Time > 0) {
-    act.CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   if (a.IsOnLocalSide() && ActorNeighbours().ControllerMode() == kItemOnCursorMode) GetItemUseHooks().DropDraggedItem();
@@ -285,7 +280,7 @@ bool PickUpHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const QueuedAction* next = head.next;
   const bool throwAway = next && next->WType == kGraphCommand && next->Options1.Int() == 2;
   a.ExecutePickUp(GroundObjectById(head.Options.Int()), throwAway);
-  act.CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
@@ -339,20 +334,20 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
     return false;
   }
   a.PlayAnimState(InventoryState(type, head.Options1.Int() == 1, a.CurrentPose));
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool FirstAidHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(kTakeStates[PoseIndex(a.CurrentPose)]);
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   const bool first = !head.Options1.IsZero();
   head.Options1 = 0;
   ZMonster* patient = head.Options.AsActor();

@@ -8,7 +8,6 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
@@ -113,7 +112,7 @@ bool FaceOpponentOrRequeue(ZMonster& attacker, ZMonster& target) {
   return false;
 }
 
-bool Refuse(const char* what, const char* why) {
+bool RefuseCommand(const char* what, const char* why) {
   LogMessage(4, "%s command refused: %s", what, why);
   return false;
 }
@@ -127,8 +126,6 @@ void LoadHandToHandTable() { g_loaded = true; }
 int BlowsLanded() { return g_blows; }
 
 // A blow's record holds nothing of its own to let go.
-void GameActionHooks::ReleaseHandToHand(void*) {}
-
 const HandToHandMove& HandToHandRow(int row) { return kTable[std::clamp(row, 0, kHandToHandRows - 1)]; }
 
 bool IsInStrikeReach(const ZMonster& a, const QueuedAction& node) {
@@ -373,11 +370,11 @@ bool ApplyReapproachCommand(const std::uint8_t* data, std::size_t size, const Me
   constexpr const char* kWhat = "Re-approach";
   ByteCursor c(data, size);
   const int gumid = c.I32();
-  if (c.Failed() || !c.AtEnd()) return Refuse(kWhat, "wrong size");
-  if (!FromAuthority(sender)) return Refuse(kWhat, "not from the server");
+  if (c.Failed() || !c.AtEnd()) return RefuseCommand(kWhat, "wrong size");
+  if (!FromAuthority(sender)) return RefuseCommand(kWhat, "not from the server");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
-  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return Refuse(kWhat, "no blow at the head of the queue");
+  if (!a || a->IsDead()) return RefuseCommand(kWhat, "unknown actor");
+  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "no blow at the head of the queue");
   RequeueHandToHand(*a);
   return true;
 }
@@ -387,12 +384,12 @@ bool ApplyDefenceCommand(const std::uint8_t* data, std::size_t size, const Messa
   ByteCursor c(data, size);
   const int gumid = c.I32();
   const int row = c.U8();
-  if (c.Failed() || !c.AtEnd()) return Refuse(kWhat, "wrong size");
-  if (!FromAuthority(sender)) return Refuse(kWhat, "not from the server");
-  if (row < 16 || row > 23) return Refuse(kWhat, "not a defence row");
+  if (c.Failed() || !c.AtEnd()) return RefuseCommand(kWhat, "wrong size");
+  if (!FromAuthority(sender)) return RefuseCommand(kWhat, "not from the server");
+  if (row < 16 || row > 23) return RefuseCommand(kWhat, "not a defence row");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
-  if (!a || a->IsDead()) return Refuse(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return Refuse(kWhat, "the attacker's head is no blow");
+  if (!a || a->IsDead()) return RefuseCommand(kWhat, "unknown actor");
+  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
   StartDefenceMove(*a, row);
   return true;
 }
@@ -405,13 +402,14 @@ bool ApplyBlowCommand(const std::uint8_t* data, std::size_t size, const MessageS
   const float shock = c.F32();
   const int part = c.U8();
   const std::uint32_t seed = std::uint32_t(c.I32());
-  if (c.Failed() || !c.AtEnd()) return Refuse(kWhat, "wrong size");
-  if (!FromAuthority(sender)) return Refuse(kWhat, "not from the server");
-  if (!(damage >= 0 && damage <= 1e4f) || !(shock >= 0 && shock <= 1e4f)) return Refuse(kWhat, "amount out of range");
-  if (part > 5) return Refuse(kWhat, "bad body part");
+  if (c.Failed() || !c.AtEnd()) return RefuseCommand(kWhat, "wrong size");
+  if (!FromAuthority(sender)) return RefuseCommand(kWhat, "not from the server");
+  if (!(damage >= 0 && damage <= 1e4f) || !(shock >= 0 && shock <= 1e4f))
+    return RefuseCommand(kWhat, "amount out of range");
+  if (part > 5) return RefuseCommand(kWhat, "bad body part");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
-  if (!a) return Refuse(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return Refuse(kWhat, "the attacker's head is no blow");
+  if (!a) return RefuseCommand(kWhat, "unknown actor");
+  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
   ApplyHandToHandHit(*a, damage, shock, part, seed);
   return true;
 }

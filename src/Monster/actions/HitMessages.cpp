@@ -7,21 +7,15 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
+#include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"
 
 namespace {
 
-constexpr unsigned kWhite = 0xFFFFFFFFu, kYellow = 0xFFFFFF00u, kRed = 0xFFFF0000u;
-
-const char* SideName(int index) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(index) : nullptr;
-  return side ? side->m_Player.name.c_str() : "";
-}
-
 // How the local side sees the victim: 0 hostile, 1 allied (another side),
 // 2 its own, 3 a neutral stranger.
-int Seen(const ZMonster& v) {
+int SeenByLocalSide(const ZMonster& v) {
   if (v.IsOnLocalSide()) return 2;
   const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex;
   const std::uint8_t att = gMultiPlayer ? gMultiPlayer->Attitude(local, v.SideIndex) : std::uint8_t(atNeutral);
@@ -34,28 +28,28 @@ std::string Label(const ZMonster* attacker) {
   if (!attacker) return "?";
   const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex;
   if (gMultiPlayer && gMultiPlayer->Attitude(local, attacker->SideIndex) == atHostile)
-    return FormatChecked("[%s]", {SideName(attacker->SideIndex)});
-  return FormatChecked("%s [%s]", {attacker->Name ? attacker->Name : "", SideName(attacker->SideIndex)});
+    return FormatChecked("[%s]", {SidePlayerName(attacker->SideIndex)});
+  return FormatChecked("%s [%s]", {attacker->Name ? attacker->Name : "", SidePlayerName(attacker->SideIndex)});
 }
 
 }  // namespace
 
 bool HitNewsText(HitNews news, const ZMonster& v, const ZMonster* attacker, int part, std::string* text,
                  unsigned* argb) {
-  const int seen = Seen(v);
+  const int seen = SeenByLocalSide(v);
   if (seen == 3) return false;
   const bool mp = IsMultiplayerGame();
   const std::string label = Label(attacker);
-  const char* side = SideName(v.SideIndex);
+  const char* side = SidePlayerName(v.SideIndex);
   const char* name = v.Name ? v.Name : "";
   static const char* const kParts[5] = {"body", "head", "right arm", "left arm", "legs"};
   const int p = part >= 0 && part <= 4 ? part : 0;
   const char* partName = GetLocalString(443 + p, kParts[p]);
   std::string t;
-  unsigned colour = kWhite;
+  unsigned colour = kArgbWhite;
   switch (news) {
     case HitNews::kNoDamage:
-      colour = kRed;
+      colour = kArgbRed;
       if (seen == 0) {
         t = mp ? FormatLocal(460, "%s hit [%s] in the %s: no harm", label.c_str(), side, partName)
                : FormatLocal(461, "Enemy hit in the %s: no harm", partName);
@@ -72,11 +66,11 @@ bool HitNewsText(HitNews news, const ZMonster& v, const ZMonster* attacker, int 
         t = mp ? FormatLocal(448, "%s cripples a fighter of [%s]", label.c_str(), side)
                : FormatLocal(449, "An enemy cannot walk");
       } else if (seen == 1) {
-        colour = kYellow;
+        colour = kArgbYellow;
         t = mp ? FormatLocal(450, "%s cripples an ally of [%s]", label.c_str(), side)
                : FormatLocal(451, "An ally cannot walk");
       } else {
-        colour = kRed;
+        colour = kArgbRed;
         t = mp ? FormatLocal(452, "%s cripples %s", label.c_str(), name) : FormatLocal(453, "%s cannot walk", name);
       }
       break;
@@ -88,7 +82,7 @@ bool HitNewsText(HitNews news, const ZMonster& v, const ZMonster* attacker, int 
         t = mp ? FormatLocal(456, "%s drops an ally of [%s]", label.c_str(), side)
                : FormatLocal(457, "An ally collapses");
       } else {
-        colour = kRed;
+        colour = kArgbRed;
         t = mp ? FormatLocal(458, "%s drops %s", label.c_str(), name) : FormatLocal(459, "%s collapses", name);
       }
       break;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/Maths.h"
 #include "core/Random.h"
 
 namespace {
 
 constexpr double kSigmaStart = double(0.01f);
-constexpr float kTwoPi = 6.2831855f;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 // The chance of a radius within the limit; the radius draw of one sample.

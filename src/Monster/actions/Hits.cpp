@@ -5,13 +5,13 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/HitMessages.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
+#include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -33,11 +33,6 @@ float Amount(float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; }
 float AtLeastOne(float v) { return std::isfinite(v) && v >= 1 ? v : 1.0f; }
 
 std::uint8_t Attitude(int from, int to) { return senses::AttitudeOf(from, to); }
-
-bool OwnedHere(const ZMonster& a) {
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
-}
 
 void MarkFatal(ZMonster& v) {
   if (SpeechState* s = v.SpeechState) {
@@ -322,7 +317,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
         } else {
           static constexpr int kHurt[3] = {68, 65, 62};
           const float t = PoseDuration(v, kHurt);
-          if (OwnedHere(v)) {
+          if (IsControlledHere(&v)) {
             if (QueuedAction* n = NewQueuedAction(akHitReaction)) {
               n->Time = n->InitTime = t;
               n->Destination = n->Origin = v.m_Position;
@@ -369,6 +364,14 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
       v.ApplyBlast(v.m_Position + Vec3(0, 0.5f, 0), 10);
     }
   }
+  // A wounded man of the player's: the automatic camera's Wounded event (the
+  // attacker is the other end of the view it frames).
+  if (damage > 0 && v.IsOnLocalSide() && !v.IsDead()) {
+    constexpr int kCamWounded = 3;
+    ActionHooks& ah = GetActionHooks();
+    ah.AutoCameraPost(kCamWounded, &v, attacker, 5.0f);
+    if (ah.AutoCameraFlags(kCamWounded) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
+  }
   if (damage > 0) {
     const char* sound = fatal                    ? "bullets\\bullet_flash2(body_throu).wav"
                         : part == 1              ? "bullets\\bullet_flash(head).wav"
@@ -383,13 +386,4 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     if (p >= 0) luck += crippled ? LuckBits(p) : -LuckBits(1 - p);
   }
   return damage;
-}
-
-float GameActionHooks::TakeBlastHit(ZMonster* a, ZMonster* master, int kind, float factor, Item* item, int part,
-                                    const Vec3& hitPoint, const Vec3& actorPoint) {
-  return a ? ::TakeBulletHit(*a, master, kind, factor, item, part, hitPoint, actorPoint) : 0.0f;
-}
-
-void GameActionHooks::TakeImpact(ZMonster* a, ZMonster* attacker, const Vec3& point, float, float speed) {
-  if (a) ::TakeImpact(*a, attacker, point, speed);
 }

@@ -7,11 +7,13 @@
 #include <set>
 #include <string>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GrenadeLever.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/Trajectory.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
@@ -39,12 +41,9 @@
 
 namespace {
 
-constexpr int kThrowStates[3] = {117, 116, 114};
-constexpr int kShootStates[3] = {96, 94, 92};
 constexpr float kLauncherSoundNear = 25.0f, kLauncherSoundFar = 300.0f, kLauncherNoise = 150.0f;
 constexpr int kGrenadeCameraEvent = 9;
 constexpr float kCameraReach = 30.0f;
-constexpr int kCamPauseFlag = 8;
 constexpr std::uint32_t kRefusalColour = 0xFFFF0000u;
 
 // unit(v.z, 0, -v.x); a flight straight up or down spins about x.
@@ -73,8 +72,6 @@ void TakeOutOfHands(ZMonster& a, Item* item) {
   a.BodyInfo.RemoveItem(item);
 }
 
-bool Networked() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
-
 // Two independent normal draws (Box-Muller), for the scatter of a thrown item.
 void NormalPair(float& a, float& b) {
   const float u1 = std::fmax(RandomFloat(), 1e-6f), u2 = RandomFloat();
@@ -97,7 +94,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
     if (!m || m->IsDead()) continue;
     const float d = std::sqrt(LengthSq(m->m_Position - target));
     const bool hears = d < 5 + 0.04f * float(m->SkillInfo.Get(skHearing));
-    if (d < best && (hears || GetItemHooks().ActorSeesObject(m, grenade))) {
+    if (d < best && (hears || (grenade && m->CanSeePoint(grenade->m_Centre, true, nullptr)))) {
       best = d;
       nearest = m;
     }
@@ -105,7 +102,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
   if (!nearest) return;
   ActionHooks& h = GetActionHooks();
   h.AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
-  if (h.AutoCameraFlags(kGrenadeCameraEvent) & kCamPauseFlag) SenseNeighbours().RequestHardPause(true);
+  if (h.AutoCameraFlags(kGrenadeCameraEvent) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 
 // The computer's actors are warned where the grenade is going: a bot's
@@ -214,7 +211,7 @@ void ZMonster::ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity
     ShowThrowToNearestListener(*this, object, r.target);
   }
   // Peers replay the release through the landed throw message.
-  if (object && !IsPlanningOrders() && Networked()) {
+  if (object && !IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(r.id);
     ActorNeighbours().SendThrow(this, object);
   }
@@ -304,7 +301,7 @@ WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
     return nullptr;
   }
   object->VisibleMaster = this;
-  if (Networked()) object->SetSyncInterval(2.0f);
+  if (IsMultiplayerOrRecording()) object->SetSyncInterval(2.0f);
   return object;
 }
 
@@ -364,7 +361,7 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
     return;
   }
   object->VisibleMaster = this;
-  if (!IsPlanningOrders() && Networked()) {
+  if (!IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(id);
     object->SetSyncInterval(1.0f);
     ActorNeighbours().SendThrow(this, object);
@@ -492,7 +489,7 @@ bool HandsHoldOrdered(ZMonster& a, std::int32_t id, const char* what) {
 }
 
 bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   auto* v = head.Options.AsRecord<ThrowVector>();
   if (v && v->ItemId != kThrown && SecondHalf(head)) {
     if (HandsHoldOrdered(a, v->ItemId, "grenade to throw")) {
@@ -502,19 +499,19 @@ bool ThrowHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     v->ItemId = kThrown;  // one release per node
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   if (SecondHalf(head) && a.BodyInfo.GetItemInHands()) {
     ZMonster* target = head.Options.AsActor();
     a.ThrowAtMonster(target, head.Destination.x, head.Destination.y, head.Destination.z, head.Options1.Int());
     // A target that is gone, or a throw that was refused, ends the node.
     if (!target || a.BodyInfo.GetItemInHands()) head.Time = 0;
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
@@ -528,12 +525,12 @@ bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
     }
     head.Options.Release();
   }
-  a.PlayAnimState(kShootStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseShootStates[PoseIndex(a.CurrentPose)]);
   return true;
 }
 
 bool PutDownHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kThrowStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseThrowStates[PoseIndex(a.CurrentPose)]);
   auto* order = head.Options.AsRecord<PutDownOrder>();
   // Nothing put down (the item is gone): the node ends.
   if (order && order->ItemId > 0 && SecondHalf(head) && !a.ReleaseItem(head.Destination, *order)) head.Time = 0;

@@ -31,7 +31,7 @@ constexpr float kHandReach = 3.0f;
 constexpr float kMaxSpeed = 300.0f;
 
 template <bool (*Apply)(const std::uint8_t*, std::size_t, const MessageSender&)>
-bool Route(const GameMessage& m) {
+bool RouteItemMessage(const GameMessage& m) {
   Apply(m.payload.data(), m.payload.size(), SenderOf(m));
   return true;
 }
@@ -115,11 +115,13 @@ bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const Messa
 }
 
 void InstallItemMessageRoutes() {
-  SetGameMessageRoute(gmHandItemLaunch, Route<ApplyHandLaunchPayload>);
-  SetGameMessageRoute(gmItemToGround, Route<ApplyItemToGroundPayload>);
-  SetGameMessageRoute(gmItemUse, Route<ApplyItemUsePayload>);
+  SetGameMessageRoute(GameMessageKind::kHandItemLaunch, RouteItemMessage<ApplyHandLaunchPayload>);
+  SetGameMessageRoute(GameMessageKind::kItemToGround, RouteItemMessage<ApplyItemToGroundPayload>);
+  SetGameMessageRoute(GameMessageKind::kItemUse, RouteItemMessage<ApplyItemUsePayload>);
 }
 
 void RemoveItemMessageRoutes() {
-  for (int type : {gmHandItemLaunch, gmItemToGround, gmItemUse}) SetGameMessageRoute(type, nullptr);
+  for (GameMessageKind type :
+       {GameMessageKind::kHandItemLaunch, GameMessageKind::kItemToGround, GameMessageKind::kItemUse})
+    SetGameMessageRoute(type, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/QueueFitting.h"
 #include "Monster/actions/Trajectory.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -29,12 +30,8 @@
 
 namespace {
 
-constexpr int kThrowStates[3] = {117, 116, 114};
-constexpr int kShootStates[3] = {96, 94, 92};
-constexpr int kIdleStates[3] = {73, 71, 69};
 // Controller input modes whose payload limits a throw's apex.
 constexpr int kThrowMode = 16;
-constexpr int kItemOnCursorMode = 10;
 
 // Drops every queued node of the kind that has not started running.
 void RemoveQueuedKind(ZMonster& a, int kind) {
@@ -73,12 +70,12 @@ struct Chain {
   }
 };
 
-struct StartState {
+struct ItemOrderStart {
   int pose;
   Vec3 position;
 };
 
-StartState StartOf(ZMonster& a, bool now) {
+ItemOrderStart StartOf(ZMonster& a, bool now) {
   if (now) return {a.CurrentPose, a.m_Position};
   Vec3 p;
   a.GetQueuedEndPosition(p);
@@ -111,13 +108,13 @@ float ReleaseHeight(ZMonster& a, int pose, bool launch) {
   const int p = PoseIndex(pose);
   SceneModel* s = a.BodyModel();
   if (s && s->IsSkinned() && a.m_Model) {
-    int state = launch ? kShootStates[p] : kThrowStates[p];
+    int state = launch ? kPoseShootStates[p] : kPoseThrowStates[p];
     MotionLadder* ladder = a.ChooseMotions(state, a.GetHandsType(), false);
     float t = 0;
     if (ladder) {
       t = 0.5f * a.GetAnimStateDuration(state);
     } else {
-      state = kIdleStates[p];
+      state = kPoseIdleStates[p];
       ladder = a.ChooseMotions(state, a.GetHandsType(), false);
       t = launch ? 0.0f : 0.001f;
     }
@@ -210,7 +207,7 @@ bool ZMonster::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target
 
 void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
   RemoveQueuedKind(*this, akThrow);
-  const StartState st = StartOf(*this, now);
+  const ItemOrderStart st = StartOf(*this, now);
   ThrowRange range;
   ThrowRange* record = RangeRecord(*this, kThrowMode, range);
   Vec3 release, velocity;
@@ -243,7 +240,7 @@ void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
 void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now) {
   if (!target) return;
   RemoveQueuedKind(*this, akThrowToActor);
-  const StartState st = StartOf(*this, now);
+  const ItemOrderStart st = StartOf(*this, now);
   QueuedAction* node = NewQueuedAction(akThrowToActor);
   if (!node) return;
   const Vec3 aim = target->m_Position + Vec3{x, y, z};
@@ -262,7 +259,7 @@ void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, 
 
 void ZMonster::QueueLaunch(Vec3& point, bool now) {
   RemoveQueuedKind(*this, akLaunch);
-  const StartState st = StartOf(*this, now);
+  const ItemOrderStart st = StartOf(*this, now);
   ActorHooks& h = ActorNeighbours();
   if (h.HasController() && !h.ControllerEventsSuppressed()) SkillInfo.Exercise(skHeavyWeapons, 1);
   const int aimKind = LaunchAimKind(*this);
@@ -322,7 +319,7 @@ void ZMonster::QueueLaunch(Vec3& point, bool now) {
 
 void ZMonster::QueuePutItem(Item* item, const Vec3& point, bool now, bool instant) {
   if (!item) return;
-  const StartState st = StartOf(*this, now);
+  const ItemOrderStart st = StartOf(*this, now);
   ThrowRange range;
   ThrowRange* record = RangeRecord(*this, kItemOnCursorMode, range);
   Vec3 release, velocity;
@@ -397,7 +394,7 @@ float ZMonster::GetPocketAccessTime(PocketData* pocket, Item*) {
 void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now) {
   const ScreenId screen = ActorNeighbours().HudState();
   if (screen != ScreenId::MainHud && screen != ScreenId::PersonalInfo && screen != ScreenId::None) return;
-  GetActionHooks().CancelAiming(this, true);
+  CancelAiming(*this, true);
   QueuedAction* n = NewQueuedAction(akInventory);
   if (!n) return;
   n->Time = n->InitTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;

@@ -13,6 +13,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
@@ -25,14 +26,12 @@
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr float kNoWalkReach = 1.0f;
 // Where a disarmer stops, from the mine: within reach, off a land mine's ring.
 constexpr float kDisarmStop = 0.9f;
 constexpr float kNeutralReach = 8.0f;
 constexpr float kLayingNoise = 8.0f;
 
-enum MineType : int { kLand = 0, kRemoteActing = 1, kString = 2, kControlled = 3 };
 enum MineStateValue : int { kFirstEndPlaced = 1, kComplete = 3, kDisarmed = 4 };
 
 const MineInfo* MineInfoOf(const Item* item) { return item && item->This ? item->This->Mine() : nullptr; }
@@ -105,7 +104,7 @@ ItemDef* StringTemplateDef() {
 
 Item* UntieStringMine(Item* mine) {
   const MineInfo* info = MineInfoOf(mine);
-  if (!info || info->Type != kString) return nullptr;
+  if (!info || info->Type != mtString) return nullptr;
   MineData* d = mine->Mine();
   Item* tied = d ? d->Grenade : nullptr;
   if (d) d->Grenade = nullptr;
@@ -134,8 +133,7 @@ void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
         near = m;
     if (!near) continue;
     near->SideType = 1;
-    for (SafeListIter it(side->m_Members); it.Next();)
-      if (ZMonster* m = AsActor(it.As<WorldObject>())) m->ClearActions(true);
+    senses::ForEachSideActor(side, [](ZMonster* m) { m->ClearActions(true); });
     h.OnAttackQuestHook(near, &actor);
   }
 }
@@ -144,7 +142,7 @@ float ZMonster::GetMineLayingRisk() const {
   const Item* item = BodyInfo.GetItemInHands();
   if (!item) return 0;
   const MineInfo* mine = MineInfoOf(item);
-  return mine && mine->Type == kControlled ? 0.0f : 0.1f;
+  return mine && mine->Type == mtControlled ? 0.0f : 0.1f;
 }
 
 // ---- laying ----
@@ -157,7 +155,7 @@ void ZMonster::QueuePlaceMine(const Vec3& first, const Vec3& second) {
   QueuedAction* list = WalkTo(*this, first, &failed);
   if (failed) return;
   // The mine's own type says whether a second end follows.
-  const bool string = mine->Type == kString;
+  const bool string = mine->Type == mtString;
   QueuedAction* firstEnd = TrapNode(*this, akSetTrap, first, string ? 2 : 0);
   if (!firstEnd) {
     FreeActionList(&list);
@@ -199,7 +197,7 @@ void ZMonster::ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node)
   if (IsOnLocalSide()) use.PopControllerMode();
   if (!planning) SkillInfo.Exercise(skSapper, 0.2f);
   if (MineData* d = item->Mine()) d->SkillSapper = float(SkillInfo.Get(skSapper));
-  if (mine->Type == kLand && !planning && RandomFloat() < risk) {
+  if (mine->Type == mtLand && !planning && RandomFloat() < risk) {
     // A clumsy hand: it goes off as it is laid.
     if (WorldObject* placed = use.PlaceExplosive(item, this, point, false)) use.DetonatePlaced(placed);
     return;
@@ -305,13 +303,13 @@ void ZMonster::TriggerRemoteMines(Item* controller) {
 namespace {
 
 bool SetTrapHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time <= 0 && !a.IsPlanningOrders()) a.ExecutePlaceMine(head.Destination, head.Options.Int(), &head);
   return true;
 }
 
 bool DisarmHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time <= 0) a.ExecuteDisarm(PlacedMineById(head.Options.Int()));
   return true;
 }

@@ -9,6 +9,7 @@
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/WalkBlocking.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
@@ -21,20 +22,19 @@
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "models/MotionData.h"
+#include "world/LightManager.h"
 #include "world/World.h"
 
 namespace {
 
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr int kTurnStates[3] = {129, 128, 127};
-constexpr int kIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
-constexpr int kClimbUp = 35, kClimbDown = 36, kClimbUpFinal = 37, kClimbDownFinal = 38;
+constexpr int kClimbUpFinal = 37, kClimbDownFinal = 38;
 
 int P(const ZMonster& a) { return a.CurrentPose >= 0 && a.CurrentPose <= 2 ? a.CurrentPose : 2; }
 
 int Idle(const ZMonster& a) {
   if (P(a) == 2 && a.IsWounded()) return asIdleWoundedStand;
-  return kIdleStates[P(a)];
+  return kPoseIdleStates[P(a)];
 }
 
 void ChargePH(ZMonster& a, int type, int moveClass, float step) {
@@ -84,7 +84,7 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   const int state = head.Options.Int();
   a.PlayAnimState(a.SideType == 2 && state == 2 ? 156 : state);
   if (!WalkStep(a, head)) return false;
-  if (!creeping) GetActionHooks().CancelAiming(&a, true);
+  if (!creeping) CancelAiming(a, true);
   // The walk toward an opponent ends as soon as a blow reaches him; a
   // blocked walk may have cleared the queue, this node with it.
   if (a.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
@@ -101,7 +101,7 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
       a.PlayAnimState(Idle(a));
     } else if (!noAnimation) {
       a.PlayAnimState(kTurnStates[P(a)]);
-      GetActionHooks().CancelAiming(&a, true);
+      CancelAiming(a, true);
     }
   } else if (!noAnimation) {
     a.PlayAnimState(kTurnStates[P(a)]);
@@ -112,7 +112,7 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(head.Options.Int());
   if (!a.ExecuteAnimatedMove()) return false;
-  GetActionHooks().CancelAiming(&a, false);
+  CancelAiming(a, false);
   ChargePH(a, 2, 1, step);
   return true;
 }
@@ -146,7 +146,7 @@ bool PoseHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     static const char* const events[3] = {"SetPose Lay", "SetPose Sit", "SetPose Stand"};
     ActorNeighbours().RaiseTutorialEvent(events[P(a)]);
   }
-  if (change->Pose == 0) GetActionHooks().CancelAiming(&a, true);
+  if (change->Pose == 0) CancelAiming(a, true);
   ChargePH(a, 3, 1, step);
   return true;
 }
@@ -172,9 +172,9 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     head.Time = 0;
     return true;
   }
-  a.PlayAnimState(kUseStates[P(a)]);
+  a.PlayAnimState(kPoseUseStates[P(a)]);
   if (head.Time > 0 || a.IsPlanningOrders()) {
-    GetActionHooks().CancelAiming(&a, true);
+    CancelAiming(a, true);
     return true;
   }
   ActorHooks& h = ActorNeighbours();
@@ -187,6 +187,24 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     return true;
   }
   h.PlaySoundAt("Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
+  return true;
+}
+
+// A light switch: the use animation, then the switch's lamps change over
+// (not while rehearsing a plan).
+bool LightSwitchHandler(ZMonster& a, QueuedAction& head, float, bool) {
+  a.PlayAnimState(kPoseUseStates[P(a)]);
+  if (head.Time > 0 || a.IsPlanningOrders()) {
+    CancelAiming(a, true);
+    return true;
+  }
+  World* world = CurrentWorld();
+  const int index = head.Options.Int();
+  if (!world || index < 0 || index >= int(world->m_SwitchLights.size())) {
+    LogOncePerKey("A light switch order names no switch of the level:", index);
+    return true;
+  }
+  if (gLightManager) gLightManager->AddLights(world->m_SwitchLights[std::size_t(index)]);
   return true;
 }
 
@@ -236,7 +254,7 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   }
   const bool up = head.Destination.y >= head.Origin.y;
   if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
-    a.PlayAnimState(up ? kClimbUp : kClimbDown, nullptr, true);
+    a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand, nullptr, true);
     return false;
   }
   a.OnLadderID = ladder;
@@ -246,7 +264,7 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   } else {
     a.m_Position = Along(head);
   }
-  a.PlayAnimState(up ? kClimbUp : kClimbDown);
+  a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand);
   if (head.Options.Int() == 0 && head.Time <= 0) {
     a.OnLadderID = -1;
     a.CurrentPose = 2;
@@ -356,6 +374,7 @@ void InstallMovementHandlers() {
   SetActionKindHandler(akPose, PoseHandler);
   SetActionKindHandler(akWait, WaitHandler);
   SetActionKindHandler(akDoor, DoorHandler);
+  SetActionKindHandler(akLightSwitch, LightSwitchHandler);
   SetActionKindHandler(akLadderClimb, ClimbHandler);
   SetActionKindHandler(akLadderEnd, LadderEndHandler);
   SetActionKindHandler(akPush, PushHandler);

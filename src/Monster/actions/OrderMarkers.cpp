@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kPixelSize = 0.0375f;
 // Ground pictures sit a little over the floor and are drawn over it.
 constexpr float kLift = 0.05f;

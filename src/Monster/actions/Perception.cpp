@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
@@ -26,21 +27,12 @@ constexpr float kReturning = 1.0f;     // the shortest absence of a returning en
 constexpr float kReturnLift = 3.01f;
 constexpr int kCamNewEnemy = 4, kCamOldEnemy = 5;
 constexpr int kCamPauseFlag = 8;
-constexpr int kComputerSideKind = 1;
 
 GameSide* SideOf(int side) {
   return gMultiPlayer && side >= 0 && side < kMaxSides ? gMultiPlayer->Side(side) : nullptr;
 }
 
-template <class F>
-void ForEachMember(int side, F&& f) {
-  GameSide* s = SideOf(side);
-  if (!s) return;
-  for (SafeListIter it(s->m_Members); it.Next();)
-    if (ZMonster* m = AsActor(it.As<WorldObject>())) f(m);
-}
-
-bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kCamPauseFlag) != 0; }
+bool PauseFlag(int event) { return (GetActionHooks().AutoCameraFlags(event) & kAutoCameraPauseFlag) != 0; }
 
 void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
   if (!flags) return;
@@ -50,7 +42,7 @@ void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
     std::memcpy(payload, &w, 4);
     std::memcpy(payload + 4, &s, 4);
     payload[8] = std::uint8_t(flags);
-    GetActionHooks().SendSighting(watcher->SideIndex, payload, int(sizeof payload));
+    SendSightingMessage(watcher->SideIndex, payload, int(sizeof payload));
     return;
   }
   watcher->OnEnemySpotted(seen, flags);
@@ -59,7 +51,7 @@ void Deliver(ZMonster* watcher, ZMonster* seen, int flags) {
 // Members of side `u` that see A (without the view cone) are shocked.
 void SightShock(ZMonster& a, int u, bool bot) {
   int reaction = 0;
-  ForEachMember(u, [&](ZMonster* w) {
+  senses::ForEachSideActor(SideOf(u), [&](ZMonster* w) {
     if (w == &a || (!bot && w->IsIncapacitated()) || !w->CanSee(&a, false)) return;
     if (bot && AttitudeOf(w->SideIndex, a.SideIndex) == atHostile)
       ActorNeighbours().NotifyAiEvent(w->SideIndex, w->AssignedToGroup, 1, w, &a);
@@ -90,7 +82,7 @@ void BotSideRule(ZMonster& a, int u, float dt) {
   ZMonster*& spotter = a.SpotterSlots[u];
   if (spotter && !spotter->CanSee(&a, true)) spotter = nullptr;
   bool shocked = false;
-  ForEachMember(u, [&](ZMonster* m) {
+  senses::ForEachSideActor(SideOf(u), [&](ZMonster* m) {
     if (shocked || m == &a) return;
     if (!m->CanSee(&a, a.GetSpotter(u) == nullptr)) return;
     spotter = m;
@@ -133,7 +125,7 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
     bool reactionFree = true, done = false;
     for (int v = 0; v < gMultiPlayer->SideCount() && !done; ++v) {
       if (AttitudeOf(u, v) != atAllied) continue;
-      ForEachMember(v, [&](ZMonster* m) {
+      senses::ForEachSideActor(SideOf(v), [&](ZMonster* m) {
         if (done || m == &a || m->IsIncapacitated()) return;
         bool mBlocked = false;
         const bool sees = m->CanSeeActor(&a, true, &mBlocked, false, false);

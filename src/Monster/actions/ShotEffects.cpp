@@ -22,7 +22,6 @@ namespace {
 
 // Automatic camera events of a shot: the squad under fire, the squad firing.
 constexpr int kCamUnderFire = 6, kCamFires = 8;
-constexpr int kCamPauseFlag = 8;
 constexpr int kMusicUnderFire = 12;
 // Near misses: within this squared distance of the line heard, within
 // kFrightNear frightened much.
@@ -31,7 +30,7 @@ constexpr float kNearMissFar = 104.0f, kFrightNear = 4.0f;
 void PostCamera(int event, ZMonster* watcher, ZMonster* seen, float duration) {
   ActionHooks& h = GetActionHooks();
   h.AutoCameraPost(event, watcher, seen, duration);
-  if (h.AutoCameraFlags(event) & kCamPauseFlag) SenseNeighbours().RequestHardPause(true);
+  if (h.AutoCameraFlags(event) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 
 }  // namespace

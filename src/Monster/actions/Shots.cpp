@@ -10,13 +10,13 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorShooterFacts.h"
+#include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -38,20 +38,12 @@ namespace {
 
 // Animation states.
 constexpr int kAimingStates[3] = {4, 3, 2};  // AIMING_LAY, _SIT, _STAND
-constexpr int kAimStates[3] = {7, 6, 5};     // AIM_LAY, _SIT, _STAND
-constexpr int kShootStates[3] = {96, 94, 92};
-constexpr int kIdleStates[3] = {73, 71, 69};
-constexpr int kRaimingStand = 80, kRaimStand = 81, kRshootStand = 88;
+constexpr int kRaimingStand = 80, kRshootStand = 88;
 // The trace of a round: level, scenery and actors.
 constexpr std::uint32_t kShotFlags = 0x1049F;
 
 // Unlike PoseIndex, a negative pose reads as lying here.
 int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
-
-bool OwnedHere(const ZMonster& a) {
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  return mode == nmNone || mode == nmLocal || a.IsOnLocalSide() || (mode == nmServer && IsBotSide(a.SideIndex));
-}
 
 int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
 
@@ -418,19 +410,19 @@ namespace {
 
 bool HoldsWeapon(const ZMonster& a) { return GetHeldWeaponInfo(a) != nullptr; }
 
-void Idle(ZMonster& a, QueuedAction& head) {
+void PlayIdle(ZMonster& a, QueuedAction& head) {
   head.Time = 0;
-  a.PlayAnimState(kIdleStates[ClampedPoseRow(a)]);
+  a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
 }
 
 bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int aim = head.Options.Int();
   if (aim == 1) {
-    a.PlayAnimState(kRaimStand);
+    a.PlayAnimState(asRaimStand);
   } else if (aim >= 2 && aim <= 5) {
-    a.PlayAnimState(kAimStates[ClampedPoseRow(a)]);
+    a.PlayAnimState(kPoseAimStates[ClampedPoseRow(a)]);
   } else {
-    a.PlayAnimState(kIdleStates[ClampedPoseRow(a)]);
+    a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
   }
   if (!head.Options1.IsZero()) return head.Time > 0;
   if (head.Time > 0) return true;
@@ -441,7 +433,7 @@ bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   // The burst is planned once, on the first call after the aim's time.
@@ -456,7 +448,7 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   const int kind = head.Options.Int();
@@ -470,11 +462,11 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
-    Idle(a, head);
+    PlayIdle(a, head);
     return true;
   }
   const int flags = head.Options1.Int();
-  if (OwnedHere(a) && (flags & 0x1000000) == 0) {
+  if (IsControlledHere(&a) && (flags & 0x1000000) == 0) {
     const Item* held = a.BodyInfo.GetItemInHands();
     if (held && held->GetRounds() <= 0) {
       if (LogOncePerKey("Out of rounds: the burst ends for actor", a.GUMID))
@@ -483,7 +475,7 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
       return true;
     }
   }
-  a.PlayAnimState(ClampedPoseRow(a) == 2 && (flags & 0x10000) ? kRshootStand : kShootStates[ClampedPoseRow(a)]);
+  a.PlayAnimState(ClampedPoseRow(a) == 2 && (flags & 0x10000) ? kRshootStand : kPoseShootStates[ClampedPoseRow(a)]);
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();
     const Vec3 point = head.Origin;
@@ -505,22 +497,21 @@ void InstallFireHandlers() {
   SetActionKindHandler(akPrepareFire, PrepareFireHandler);
 }
 
-bool GameActionHooks::QueueTargetsActor(const ZMonster* a, const ZMonster* target) {
-  if (!a || !target) return false;
-  for (const QueuedAction* n = a->Actions; n; n = n->next) {
-    if (n->WType == akShot && n->Options.AsActor() == target) return true;
+bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
+  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+    if (n->WType == akShot && n->Options.AsActor() == &target) return true;
     if (n->WType != akAim) continue;
     const auto* order = n->Options.AsRecord<AimOrder>();
-    if (order && order->Target.AsActor() == target) return true;
+    if (order && order->Target.AsActor() == &target) return true;
   }
   return false;
 }
 
-int GameActionHooks::AimKindOfPayload(const QueuedAction* n) {
+int AimKindOfPayload(const QueuedAction* n) {
   const auto* order = n && n->WType == akAim ? n->Options.AsRecord<AimOrder>() : nullptr;
   return order ? order->AimKind : -1;
 }
 
-void GameActionHooks::DecrementEasyStart() {
+void DecrementEasyStart() {
   if (GraceKillsLeft > 0) --GraceKillsLeft;
 }

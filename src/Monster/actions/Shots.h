@@ -7,6 +7,7 @@ class Item;
 class ItemDef;
 class ZMonster;
 struct CollideTri;
+struct QueuedAction;
 
 // One round as it was fired: where it started and ended, what it met, the
 // plan (hit or miss) and its chance.
@@ -73,3 +74,9 @@ bool ExecuteShot(ZMonster& actor, const Vec3& point, ZMonster* target, int flags
 const RoundRecord& LastRound();
 // The dispatcher's handlers of holding an aim, aiming, raising and firing.
 void InstallFireHandlers();
+// The actor's queue aims (6) or fires (8) at the target.
+bool QueueTargetsActor(const ZMonster& actor, const ZMonster& target);
+// The aim kind a kind-6 node's payload names; -1: the actor's current one.
+int AimKindOfPayload(const QueuedAction* action);
+// The easy-start counter drops by one while above 0 (a kill of an enemy of the local side).
+void DecrementEasyStart();

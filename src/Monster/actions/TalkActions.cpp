@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
@@ -24,7 +25,7 @@ constexpr float kPlaceStep = 0.6283185f;
 constexpr float kFacingTolerance = 0.2617994f;
 constexpr float kNoPath = 1000000.0f;
 
-float HorizontalDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float FlatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // The actor's heading is within the tolerance of the direction to `to`.
 bool Faces(const ZMonster& a, const Vec3& to) {
@@ -123,7 +124,7 @@ bool TalkHandler(ZMonster& a, QueuedAction& head, float, bool) {
   }
   ZMonster* partner = head.Options.AsActor();
   if (!partner || partner->IsDead() || partner == &a) return true;
-  if (HorizontalDistance(a.m_Position, partner->m_Position) > kTalkReach) {
+  if (FlatDistance(a.m_Position, partner->m_Position) > kTalkReach) {
     if (WalkUpTo(a, *partner, head.Options1.Int())) return true;
   } else {
     const int left = head.Options1.Int() - 1;
@@ -138,7 +139,7 @@ bool TalkHandler(ZMonster& a, QueuedAction& head, float, bool) {
   }
   if (a.MotionData) a.MotionData->Clear();
   a.PlayAnimState(kStandTalk);
-  GetActionHooks().AnimateModel(&a, SenseNeighbours().FrameGameStep(), 0, true);
+  AnimateActorModel(a, SenseNeighbours().FrameGameStep(), 0, true);
   ItemUseHooks& h = GetItemUseHooks();
   // The dialogue runs its scripts: the partner is looked up again after it.
   const ActionWord who = ActionWord::ActorId(partner->GUMID);

@@ -22,14 +22,14 @@
 namespace {
 
 constexpr const char* kWhat = "Grenade throw";
-constexpr float kHandReach = 3.0f;
+constexpr float kThrowHandReach = 3.0f;
 
-bool Refuse(const char* why) {
+bool RefuseThrow(const char* why) {
   LogMessage(4, "%s: %s; refused", kWhat, why);
   return false;
 }
 
-bool Route(const GameMessage& m) {
+bool RouteThrowMessage(const GameMessage& m) {
   ApplyGrenadeThrowPayload(m.payload.data(), m.payload.size(), SenderOf(m));
   return true;
 }
@@ -44,7 +44,7 @@ void WriteGrenadeThrowPayload(std::vector<std::uint8_t>& out, int gumid, const T
 }
 
 bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const MessageSender& sender) {
-  if (!data || size != 4 + ThrowRecord::kWireSize) return Refuse("wrong size");
+  if (!data || size != 4 + ThrowRecord::kWireSize) return RefuseThrow("wrong size");
   std::uint32_t v = 0;
   for (int b = 0; b < 4; ++b) v |= std::uint32_t(data[b]) << (8 * b);
   int gumid;
@@ -55,15 +55,16 @@ bool ApplyGrenadeThrowPayload(const std::uint8_t* data, std::size_t size, const 
   if (!IsSenderAllowed(sender, actor, kWhat)) return false;
   Item* item = actor->BodyInfo.GetItemInHands();
   const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
-  if (!w || w->Class != wcGrenade) return Refuse("the thrower holds no grenade");
-  if (LengthSq(r.hand - actor->m_Position) > kHandReach * kHandReach) return Refuse("the hand is far from the thrower");
+  if (!w || w->Class != wcGrenade) return RefuseThrow("the thrower holds no grenade");
+  if (LengthSq(r.hand - actor->m_Position) > kThrowHandReach * kThrowHandReach)
+    return RefuseThrow("the hand is far from the thrower");
   WorldObject* armed = IsItemArmed(item, false) ? ItemGroundObject(item) : nullptr;
   SafeList* ground = LevelLists().ground;
   const bool ownId = armed && armed->m_Id == r.id;
-  if (r.id < 0 || (!ownId && ground && FindObjectById(*ground, r.id))) return Refuse("the object id is taken");
+  if (r.id < 0 || (!ownId && ground && FindObjectById(*ground, r.id))) return RefuseThrow("the object id is taken");
   actor->ReleaseGrenade(r);
   return true;
 }
 
-void InstallThrowMessageRoute() { SetGameMessageRoute(gmGrenadeThrow, Route); }
-void RemoveThrowMessageRoute() { SetGameMessageRoute(gmGrenadeThrow, nullptr); }
+void InstallThrowMessageRoute() { SetGameMessageRoute(GameMessageKind::kGrenadeThrow, RouteThrowMessage); }
+void RemoveThrowMessageRoute() { SetGameMessageRoute(GameMessageKind::kGrenadeThrow, nullptr); }

@@ -228,8 +228,6 @@ Vec3 UsableTarget(const Vec3& release, const Vec3& target, const Vec3& dir, floa
 
 float HorizontalSpeed(const Vec3& v) { return std::hypot(v.x, v.z); }
 
-float Length(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const Vec3& target, float x, float top,
                       ThrowRange& range, ArcSolution& out) {
   const float h = target.y - release.y;
@@ -263,7 +261,7 @@ bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const V
   for (int pass = 0; pass < 2 && !done; ++pass, vy = vyWanted + 0.05f) {
     while (!done && vy >= 0 && vy <= vyTop + 1e-4f) {
       const Vec3 v{dir.x * q0, vy, dir.z * q0};
-      const float u = Length(v);
+      const float u = Vec3Length(v);
       Vec3 end;
       const bool landing = vy * vy + kTwoG * h >= 0;
       const float t = TraceArc(q, release, v, release.y + h, landing, end);
@@ -275,7 +273,7 @@ bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const V
           remembered = v;
         }
         const Vec3 stretched{v.x * s, vy, v.z * s};
-        if (Length(stretched) <= top) {
+        if (Vec3Length(stretched) <= top) {
           chosen = stretched;
           done = true;
           break;
@@ -290,7 +288,7 @@ bool SolvePlayerThrow(ArcQuery& q, const Vec3& release, const Vec3& dir, const V
   range.apex = PointAt(release, chosen, tApex, 1);
   range.apex.y -= release.y;
   out.velocity = chosen;
-  out.speed = Length(chosen);
+  out.speed = Vec3Length(chosen);
   out.angle = std::atan2(chosen.y, HorizontalSpeed(chosen));
   out.target = target;
   return true;

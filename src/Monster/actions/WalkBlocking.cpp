@@ -16,6 +16,7 @@
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr float kImpossible = 1000000.0f;
 constexpr float kRaise = 0.1875f;
 
 float Size(ZMonster* a) { return a->GetCollisionBox()->diagonal; }
@@ -120,7 +120,7 @@ int StepGait(const QueuedAction* n) {
 // nobody standing on the leg.
 bool CanStepTo(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const BoundBox box = RaisedBox(b);
-  if (!(RouteSegmentCost(b->m_Position, point, box) < kImpossible)) return false;
+  if (!(RouteSegmentCost(b->m_Position, point, box) < kNavImpossible)) return false;
   DetachedQueue moverQueue(mover);
   EmptiedBlockers none(b);
   b->m_PathStamp = int(FreshStamp());
@@ -197,7 +197,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     a.ClearActions(false);
     return true;
   }
-  if (!GetActionHooks().HasMoveQueued(b)) a.RemoveBreakableMoves();
+  if (!b->HasMoveQueued()) a.RemoveBreakableMoves();
   return false;
 }
 
@@ -267,8 +267,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   const bool farToEnd = LengthSq(previous - end) >= r * r;
   if (head->WType == akStepTurn) return Replan(a, b, previous, true);
   if (LengthSq(head->Destination - previous) >= r * r) return Replan(a, b, previous, false);
-  ActionHooks& act = GetActionHooks();
-  if (act.HasMoveQueued(b)) {
+  if (b->HasMoveQueued()) {
     const QueuedAction* bh = b->Actions;
     if (!bh || bh->WType != akStep || LengthSq(bh->Destination - b->m_Position) >= r * r) {
       a.m_Position = previous;
@@ -276,7 +275,7 @@ bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
     }
     if (farToEnd) return Replan(a, b, previous, true);
     if (!bot) return GiveUp(a, b, previous);
-    if (LengthSq(act.GetQueuedEndPosition(b) - b->m_Position) >= r * r) {
+    if (LengthSq(QueuedEndPosition(*b) - b->m_Position) >= r * r) {
       a.m_Position = previous;
       return false;
     }
@@ -307,7 +306,7 @@ bool TryStepAhead(ZMonster* mover, ZMonster* b, float distance) {
 
 float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
-  if (GetActionHooks().HasMoveQueued(b)) {
+  if (b->HasMoveQueued()) {
     DetachedQueue former(b);
     QueuedAction* old = former.Take();
     b->MoveFreely = 1;
@@ -328,7 +327,7 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const float d1 = BuildStepAside(b, mover, point, 0);
   QueuedAction* first = b->Actions;
   b->Actions = nullptr;
-  const float d2 = BuildStepAside(b, mover, point, GetActionHooks().GetQueuedEndPose(b) == 0 ? 5 : 4);
+  const float d2 = BuildStepAside(b, mover, point, b->GetQueuedEndPose() == 0 ? 5 : 4);
   if (d2 > 0 && (d1 <= 0 || d2 < 1.2f * d1)) {
     FreeActionList(&first);
     return d2;
@@ -399,7 +398,7 @@ float RouteCostThreeLegs(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3
   const Vec3* legs[4] = {&a, &b, &c, &d};
   for (int i = 0; i < 3; ++i) {
     const float cost = RouteSegmentCost(*legs[i], *legs[i + 1], box);
-    if (!(cost < kImpossible)) return kImpossible;
+    if (!(cost < kNavImpossible)) return kNavImpossible;
     total += cost;
   }
   return total;

@@ -2,6 +2,7 @@
 // and, for a check that succeeds, the jam cleared at the cost of a round.
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ItemActions.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
@@ -10,9 +11,6 @@
 
 namespace {
 
-constexpr int kReloadStates[3] = {86, 84, 82};
-constexpr int kLauncherReloadStates[3] = {87, 85, 83};
-constexpr int kUseStates[3] = {132, 131, 130};
 constexpr float kRelockNoise = 15.0f;
 
 void PlayRelockSound(ZMonster& a) {
@@ -32,18 +30,18 @@ void RefreshHands(ZMonster& a) {
 
 bool ReloadHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int p = PoseIndex(a.CurrentPose);
-  a.PlayAnimState(head.Options.Int() == 1 ? kLauncherReloadStates[p] : kReloadStates[p]);
+  a.PlayAnimState(head.Options.Int() == 1 ? kPoseLauncherReloadStates[p] : kPoseReloadStates[p]);
   if (head.Time <= 0 && a.BodyInfo.GetItemInHands() && head.Options1.Int() == 0) {
     head.Options1 = 1;
     PlayRelockSound(a);
     RefreshHands(a);
   }
-  GetActionHooks().CancelAiming(&a, true);
+  CancelAiming(a, true);
   return true;
 }
 
 bool WeaponCheckHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  a.PlayAnimState(kUseStates[PoseIndex(a.CurrentPose)]);
+  a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
   if (head.Time > 0 || a.IsPlanningOrders()) return true;
   // The noise once per node, whatever frames the node still takes.
   if (head.Options1.Int() == 0) {

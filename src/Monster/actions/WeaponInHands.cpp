@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Monster/actions/ActionHooks.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/BodyModels.h"
@@ -302,25 +301,3 @@ void AddWeaponAdoptation(ZMonster& a, const Item* item, int amount) {
     }
   a.WeaponAdoptationList = new WeaponAdoption{item->This->Index, float(amount), a.WeaponAdoptationList};
 }
-
-// ---- the actor code's seams ----
-
-void GameActionHooks::AttachHandModel(ZMonster* a, const char* model) {
-  if (a) ::AttachHandModel(*a, model);
-}
-
-void GameActionHooks::AttachWeaponModel(ZMonster* a, bool aiming) {
-  if (a) ::AttachWeaponModel(*a, aiming);
-}
-
-bool GameActionHooks::CanUseAimKind(const ZMonster* a, int aimKind, int fireMode) {
-  return a && ::CanUseAimKind(*a, aimKind, fireMode);
-}
-
-void GameActionHooks::CancelAiming(ZMonster* a, bool notify) {
-  if (a) ::CancelAiming(*a, notify);
-}
-
-bool GameActionHooks::IsAiming(const ZMonster* a) { return a && ::IsAiming(*a); }
-
-bool GameActionHooks::CanDeployBipod(ZMonster* a) { return a && ::CanDeployBipod(*a); }

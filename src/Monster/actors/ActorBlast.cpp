@@ -3,7 +3,8 @@
 // shock once it lands, and then standing where a path leads on.
 #include <cmath>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/Hits.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -73,16 +74,15 @@ float ZMonster::OnBlastAt(const ExplosionWave* wave, float power) {
   const float length = Vec3Length(toCentre);
   const Vec3 hit = length > 0 ? m_Position + toCentre * (q / length) : m_Position;
   const float before = BodyInfo.HP;
-  ActionHooks& act = GetActionHooks();
-  float damage = act.TakeBlastHit(this, wave->Master, kind, factor, nullptr, 0, hit, m_Position);
+  float damage = TakeBulletHit(*this, wave->Master, kind, factor, nullptr, 0, hit, m_Position);
   if (!std::isfinite(damage)) damage = 0;
   // The shock is measured against the health the blast found; none left, no shock.
   BlastShock = before > 0 ? damage / before : 0;
   if (IsControlledHere(this)) {
-    act.ClearActions(this, true);
-    act.CancelAiming(this, true);
-    act.ChangeHealth(this, 4, 3.0f);
-    act.Delay(this, 1.0f, 0);
+    ClearActions(true);
+    CancelAiming(*this, true);
+    ChangeAdrenaline(4, 3.0f);
+    StunLocal(1.0f, false);
   }
   return d;
 }

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionMessages.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "core/SmallBlockPool.h"
@@ -48,12 +50,8 @@ void FreeActorLinks(ActorLink*& list) {
 namespace {
 
 template <class F>
-void ForEachActor(F&& f) {
-  if (gMultiPlayer)
-    for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-      if (GameSide* side = gMultiPlayer->Side(s))
-        for (SafeListIter it(side->m_Members); it.Next();)
-          if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);
+void ForEachActorAndBody(F&& f) {
+  senses::ForEachActor(f);
   if (SafeList* dead = ActorNeighbours().DeadActors())
     for (SafeListIter it(*dead); it.Next();)
       if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);
@@ -79,7 +77,7 @@ void FreeBlockingLists(ZMonster* actor) {
   if (!actor) return;
   FreeActorLinks(actor->BlockedBy);
   FreeActorLinks(actor->HandlingBlocker);
-  ForEachActor([actor](ZMonster* other) {
+  ForEachActorAndBody([actor](ZMonster* other) {
     if (other == actor) return;
     while (ListRemove(other->BlockedBy, actor)) {
     }
@@ -106,7 +104,7 @@ void SendBlockedBy(ZMonster* walker, ZMonster* blocker, float duration) {
   if (ShouldSend()) {
     const int a = MessageSide(walker);
     const int b = MessageSide(blocker);
-    ActorNeighbours().SendBlocking(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, duration);
+    SendBlockingMessage(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, duration);
   }
   SetBlockedBy(walker, blocker, duration);
 }
@@ -138,7 +136,7 @@ bool SendClearBlockedBy(ZMonster* walker, ZMonster* blocker, bool removeActions,
   if (ShouldSend() && ActorNeighbours().IsAppRunning() && blocker) {
     const int a = MessageSide(walker);
     const int b = MessageSide(blocker);
-    ActorNeighbours().SendRelease(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, removeActions, force);
+    SendReleaseMessage(a, b == a ? ZMonster::kNoSideIndex : b, walker, blocker, removeActions, force);
   }
   return ClearBlockedBy(walker, blocker, removeActions, force);
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
@@ -15,6 +17,7 @@
 #include "Monster/objects/ObjectLists.h"
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
+#include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SightTable.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
@@ -32,34 +35,13 @@
 
 namespace {
 
-constexpr std::uint32_t kDefaultColour = 0xFFFFFFFFu;
 constexpr int kPlaceTries = 20;
-
-const char* SideName(int index) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(index) : nullptr;
-  return side ? side->m_Player.name.c_str() : "";
-}
-
-int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex; }
-
-std::uint8_t AttitudeOf(int from, int to) {
-  return gMultiPlayer ? gMultiPlayer->Attitude(from, to) : std::uint8_t(atNeutral);
-}
-
-template <class F>
-void ForEachSideActor(F&& f) {
-  if (!gMultiPlayer) return;
-  for (int s = 0; s < gMultiPlayer->SideCount(); ++s)
-    if (GameSide* side = gMultiPlayer->Side(s))
-      for (SafeListIter it(side->m_Members); it.Next();)
-        if (ZMonster* a = AsActor(it.As<WorldObject>())) f(a);
-}
 
 std::string KillerLabel(const ZMonster* killer) {
   if (!killer) return {};
-  if (AttitudeOf(LocalSide(), killer->SideIndex) == atHostile)
-    return FormatChecked("[%s]", {SideName(killer->SideIndex)});
-  return FormatChecked("%s [%s]", {killer->Name ? killer->Name : "", SideName(killer->SideIndex)});
+  if (senses::AttitudeOf(senses::LocalSide(), killer->SideIndex) == atHostile)
+    return FormatChecked("[%s]", {SidePlayerName(killer->SideIndex)});
+  return FormatChecked("%s [%s]", {killer->Name ? killer->Name : "", SidePlayerName(killer->SideIndex)});
 }
 
 }  // namespace
@@ -102,8 +84,8 @@ void ZMonster::Die(const DeathRecord* record) {
   BodyInfo.HP = -1;
   BodyInfo.ClearWounds();
   void* entry = h.CharacterEntry(GUMID);
-  if (IsMultiplayerGame() && killer && AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
-    GetActionHooks().QueueVictoryPose(killer, 2.0f);
+  if (IsMultiplayerGame() && killer && senses::AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
+    killer->QueueVictoryPose(2.0f);
   const int side = SideIndex;
   const bool wasLocal = IsOnLocalSide();
   NotifyAiOfRemoval();
@@ -120,20 +102,20 @@ void ZMonster::Die(const DeathRecord* record) {
     const char* name = Name ? Name : "";
     std::string text;
     bool post = true;
-    const std::uint8_t att = AttitudeOf(LocalSide(), side);
+    const std::uint8_t att = senses::AttitudeOf(senses::LocalSide(), side);
     if (wasLocal) {
-      text = mp ? FormatLocal(female ? 960 : 471, "%s killed %s [%s]", label.c_str(), name, SideName(side))
+      text = mp ? FormatLocal(female ? 960 : 471, "%s killed %s [%s]", label.c_str(), name, SidePlayerName(side))
                 : FormatLocal(female ? 961 : 472, "%s is dead", name);
     } else if (att == atHostile) {
-      text = mp ? FormatLocal(female ? 958 : 467, "%s killed [%s]", label.c_str(), SideName(side))
+      text = mp ? FormatLocal(female ? 958 : 467, "%s killed [%s]", label.c_str(), SidePlayerName(side))
                 : FormatLocal(468, "Enemy killed");
     } else if (att == atAllied) {
-      text = mp ? FormatLocal(female ? 959 : 469, "%s killed [%s]", label.c_str(), SideName(side))
+      text = mp ? FormatLocal(female ? 959 : 469, "%s killed [%s]", label.c_str(), SidePlayerName(side))
                 : FormatLocal(470, "Ally killed");
     } else {
       post = false;
     }
-    if (post) h.HudMessage(text.c_str(), kDefaultColour);
+    if (post) h.HudMessage(text.c_str(), kLogDefaultColour);
     if (!wasLocal) {
       const char* cry = h.PickDeathCry(female);
       if (cry && *cry) h.PlaySoundAt(cry, m_Position, 2.0f, 100.0f, 30.0f, this);
@@ -168,7 +150,7 @@ void ZMonster::Die(const DeathRecord* record) {
   }
   if (gMultiPlayer && gMultiPlayer->IsHostileToLocal(side)) {
     h.RaiseQuestEvent("Killed enemy");
-    GetActionHooks().DecrementEasyStart();
+    DecrementEasyStart();
   }
   if (Name) h.QuestDeathByName(Name);
   if (dead) dead->PushBack(static_cast<WorldObject*>(this));
@@ -195,8 +177,8 @@ void ZMonster::CheckNoMoreEnemies(bool) {
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   const GameSide* own = gMultiPlayer ? gMultiPlayer->Side(SideIndex) : nullptr;
   if (mode == nmNone || mode == nmLocal || IsOnLocalSide() || (mode == nmServer && own && own->m_Counted)) {
-    GetActionHooks().ClearActions(this, true);
-    GetActionHooks().CancelAiming(this, true);
+    ClearActions(true);
+    CancelAiming(*this, true);
     Deselect();
   }
   const int side = SideIndex;
@@ -241,9 +223,9 @@ void ZMonster::RefreshSight(int) {
   ActorHooks& h = ActorNeighbours();
   h.DropCameraEvents(this);
   if (IsOnLocalSide()) BuildSightTable();
-  ForEachSideActor([this](ZMonster* other) {
+  senses::ForEachActor([this](ZMonster* other) {
     if (other == this) return;
-    if (GetActionHooks().QueueTargetsActor(other, this)) GetActionHooks().ClearActions(other, true);
+    if (QueueTargetsActor(*other, *this)) other->ClearActions(true);
     if (SideIndex < kSides && other->SpotterSlots[SideIndex] == this) other->SpotterSlots[SideIndex] = nullptr;
     other->ForgetActor(this);
   });
@@ -282,9 +264,9 @@ bool ZMonster::IsClearOfActors(const Vec3& p) const {
   if (MoveFreely) return true;
   bool clear = true;
   const float ownDiagonal = m_Bounds.diagonal;
-  ForEachSideActor([&](ZMonster* other) {
+  senses::ForEachActor([&](ZMonster* other) {
     if (!clear || other == this || other->MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
-    if (GetActionHooks().HasMoveQueued(other)) return;
+    if (other->HasMoveQueued()) return;
     if (std::fabs(other->m_Position.y - p.y) >= 1) return;
     const float dx = other->m_Position.x - p.x;
     const float dz = other->m_Position.z - p.z;

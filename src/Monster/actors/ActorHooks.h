@@ -107,8 +107,6 @@ class ActorHooks : public HookTable {
   // level view answers them until the controller's camera exists.
   SQ_HOOK_R(Shell, bool, PickWorldPoint, (Vec3 * /*out*/), false)
   SQ_HOOK_R(Shell, bool, CameraPosition, (Vec3 * /*out*/), false)
-  // The camera jumps to the main selected actor when the selection changes.
-  SQ_HOOK(Controller, SetCameraJump, (bool))
   // The automatic camera forgets the events of an actor leaving the level.
   SQ_HOOK(Controller, DropCameraEvents, (ZMonster*))
   // Gives the item to a friendly actor under the cursor within 2 units, else
@@ -120,12 +118,11 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Controller, UpdateFireTrigger, (ZMonster*))
   // Selection: the controller (absent until it exists), its input mode
   // (10: an item on the cursor) and mode stack, the HUD's panels and portrait
-  // bar, the inventory and ground windows, the selection markers.
+  // bar, the inventory and ground windows.
   SQ_HOOK_R(Controller, bool, HasController, (), false)
   SQ_HOOK_R(Controller, int, ControllerMode, (), -1)
   SQ_HOOK(Controller, PushControllerMode, ())
   SQ_HOOK(Controller, SetControllerMode, (int))
-  SQ_HOOK(Controller, ClearSelectionFlags, ())
   SQ_HOOK(Controller, ClickHudPanel, ())
   SQ_HOOK(Controller, ClearHoverTarget, ())
   SQ_HOOK(Controller, RebuildLinks, ())
@@ -141,11 +138,6 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Controller, CloseGroundWindow, ())
   // The open ground window came with the doll (the doll's Close shuts it then).
   SQ_HOOK_R(Controller, bool, IsGroundWindowOpenedWithDoll, (), false)
-  // The main-selection marker (one) and an actor's own marker.
-  SQ_HOOK(Controller, SetMainMarkerRunning, (bool))
-  SQ_HOOK(Controller, SetOwnMarkerRunning, (ZMonster*, bool))
-  // Planned orders of a main selected actor that loses the selection.
-  SQ_HOOK(Controller, EndOrderPlanningOf, (ZMonster*))
   SQ_HOOK(Controller, RememberSelectionView, (ZMonster*))
   // The portraits of the side pass: a dead actor's is hidden, the local
   // side's own buttons drawn, a seen enemy's shown at a place of the column
@@ -259,13 +251,6 @@ class ActorHooks : public HookTable {
   SQ_HOOK(Network, OnActorDeath, (ZMonster*))
   SQ_HOOK(Network, ClearReplicatedActions, (ZMonster*))
   SQ_HOOK(Network, FreeRecordedAction, (ZMonster*))
-  // The blocking and release messages, sent to the players of the two sides
-  // (64: none) and recorded while recording.
-  SQ_HOOK(Network, SendBlocking,
-          (int /*sideA*/, int /*sideB*/, ZMonster* /*walker*/, ZMonster* /*blocker*/, float /*duration*/))
-  SQ_HOOK(Network, SendRelease,
-          (int /*sideA*/, int /*sideB*/, ZMonster* /*walker*/, ZMonster* /*blocker*/, bool /*removeActions*/,
-           bool /*force*/))
   SQ_HOOK(Network, SendThrow, (ZMonster*, WorldObject*))
   // A client asks the server to drop what the actor holds; the item has left
   // the inventory and the hook takes it over (the default destroys it).
@@ -326,3 +311,8 @@ class ActorHooks : public HookTable {
 ActorHooks& ActorNeighbours();
 // Replaces the hooks (null restores the defaults); the caller keeps ownership.
 void SetActorHooks(ActorHooks* hooks);
+
+// ControllerMode's mode with an item on the cursor.
+inline constexpr int kItemOnCursorMode = 10;
+// The message log's own colour, for HudMessage.
+inline constexpr std::uint32_t kLogDefaultColour = 0xFFFFFFFFu;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/Hits.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -311,7 +312,7 @@ void ZMonster::ApplyKnifeHit(const KnifeHitRecord& record) {
   const Item* item = g ? g->GetItem() : nullptr;
   const float weight = item ? item->GetWeight() : 0.0f;
   const float factor = weight > 250 ? std::sqrt(weight * 0.004f) : 1.0f;
-  GetActionHooks().TakeImpact(this, knife->UncollidableActor, record.point, record.angle, record.speed * factor);
+  TakeImpact(*this, knife->UncollidableActor, record.point, record.speed * factor);
   knife->Stop(false);
   StickKnife(knife, record.point);
 }
@@ -405,7 +406,8 @@ WorldObject* ZMonster::FindNearestGroundItem() {
     }
   }
   if (!best) return nullptr;
-  GetActionHooks().GoToAndUse(this, best, best->m_Position, 2);
+  Vec3 at = best->m_Position;
+  GoToAndUse(best, at, 2);
   for (QueuedAction* a = Actions; a; a = a->next) {
     if (a->WType != akPickUp) continue;
     if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {

@@ -9,6 +9,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/MessageReading.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kDamageKinds = 13;
 constexpr float kMaxBlockSeconds = 60.0f;
 
 using msgread::IsWhole;

@@ -5,6 +5,7 @@
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -27,8 +28,9 @@ struct HandsItem : HandsItemSnapshot {
 
 }  // namespace
 
+// Kind 0 always holds; the equipment kinds ask what is worn.
 bool ZMonster::TestAnimCondition(int kind, int value) const {
-  return GetActionHooks().TestAnimCondition(this, kind, value);
+  return kind == 0 || GetActionHooks().TestAnimCondition(this, kind, value);
 }
 
 int ZMonster::GetSkinVariant() const { return GetActionHooks().VestVariant(this); }
@@ -45,9 +47,10 @@ SceneModel* ZMonster::BodyModel() const { return SceneOf(m_Model); }
 
 ActorModelInstance* ZMonster::BodyInstance() const { return SkinOf(m_Model); }
 
-int ZMonster::GetHandsType() const { return GetActionHooks().HandsType(this); }
+int ZMonster::GetHandsType() const { return ActorHandsType(*this); }
 
-float ZMonster::AnimationSpeedFactor() const { return GetActionHooks().AnimationSpeedFactor(this); }
+// The movement factor's share of how fast the animations play.
+float ZMonster::AnimationSpeedFactor() const { return MoveFactor > 0 ? MoveFactor : 1.0f; }
 
 float ZMonster::HeadActionTime() const { return Actions ? Actions->InitTime : 0.0f; }
 
@@ -129,7 +132,7 @@ bool ZMonster::IsSameHandsItem(const HandsItemSnapshot* snapshot) const {
 
 bool ZMonster::GetHeldWeaponPoints(HeldWeaponPoints& out) const { return ::GetHeldWeaponPoints(*this, out); }
 
-void ZMonster::AttachWeaponModel(bool aiming) { GetActionHooks().AttachWeaponModel(this, aiming); }
+void ZMonster::AttachWeaponModel(bool aiming) { ::AttachWeaponModel(*this, aiming); }
 
 Vec3 ZMonster::CameraPosition() const {
   Vec3 p;

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Random.h"
 #include "core/SafeList.h"
@@ -19,7 +20,6 @@ namespace {
 ZMonster* g_mainSelected = nullptr;
 // The night highlight raises the material colours by this much.
 constexpr float kNightHighlight = 0.3f;
-constexpr int kItemOnCursorMode = 10;
 constexpr int kMoveMode = 2;
 
 }  // namespace
@@ -35,10 +35,8 @@ void ZMonster::Select(bool updateHud) {
   }
   if (IsOnLocalSide()) {
     if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
-    h.ClearSelectionFlags();
     Item* inHands = BodyInfo.GetItemInHands();
-    if (inHands && inHands->Family() == ifWeapon &&
-        !GetActionHooks().CanUseAimKind(this, CursorAimingType, CursorBurstType)) {
+    if (inHands && inHands->Family() == ifWeapon && !CanUseAimKind(*this, CursorAimingType, CursorBurstType)) {
       CursorAimingType = 2;
       CursorBurstType = 0;
     }
@@ -82,10 +80,10 @@ void SetMainSelected(ZMonster* actor) {
   if (windows && old) {
     dollOpen = old->Inventory && h.IsDollOpen(old->Inventory);
     if (old->Inventory) h.DetachInventoryWindow(old->Inventory);
-    if (changed && old->m_PlanningState == 1) h.EndOrderPlanningOf(old);
   }
-  h.SetMainMarkerRunning(false);
-  if (old) h.SetOwnMarkerRunning(old, false);
+  // Another man chosen while the old one plans: his plan becomes his queue.
+  if (changed && old && old->IsPlanningOrders())
+    if (QueuedAction* planned = old->EndOrderPlanning()) old->QueueActions(planned);
   g_mainSelected = actor;
   if (actor) {
     if (windows) {
@@ -93,13 +91,11 @@ void SetMainSelected(ZMonster* actor) {
         h.SetDollOpen(actor->Inventory, dollOpen);
         h.RefreshPocketSet(actor->Inventory);
       }
-      h.SetMainMarkerRunning(true);
     }
     if (GameType() == GameKind::Tutorial && actor->Name) {
       const std::string event = std::string("New MainSelected ") + actor->Name;
       h.RaiseTutorialEvent(event.c_str());
     }
-    h.SetOwnMarkerRunning(actor, true);
   }
   if (screen != ScreenId::MainHud || !h.HasMainHud() || !h.HasInventoryWindow()) return;
   h.UpdateFireTrigger(actor);
@@ -123,23 +119,16 @@ void SelectOnly(ZMonster* actor) {
   ActorHooks& h = ActorNeighbours();
   if (!actor || actor->IsDead() || !actor->IsOnLocalSide()) return;
   ZMonster* previous = g_mainSelected;
-  if (previous) {
-    h.RememberSelectionView(previous);
-    if (previous != actor) h.SetCameraJump(true);
-  }
-  if (GameSide* local = gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr)
-    for (SafeListIter it(local->m_Members); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->Deselect();
+  if (previous) h.RememberSelectionView(previous);
+  senses::ForEachSideActor(gMultiPlayer ? gMultiPlayer->LocalSide() : nullptr, [](ZMonster* a) { a->Deselect(); });
   actor->Select(actor != previous);
   SetMainSelected(actor);
   h.ClearHoverTarget();
   if (h.HasMainHud()) h.RebuildLinks();
 }
 
-void SelectOnlyKeepView(ZMonster* actor) {
-  SelectOnly(actor);
-  ActorNeighbours().SetCameraJump(false);
-}
+// No camera follows a selection yet, so keeping the view is the plain selection.
+void SelectOnlyKeepView(ZMonster* actor) { SelectOnly(actor); }
 
 void ForgetMainSelected(const ZMonster* actor) {
   if (g_mainSelected == actor) g_mainSelected = nullptr;

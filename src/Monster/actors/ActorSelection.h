@@ -6,7 +6,7 @@ class ZMonster;
 
 // The main selected actor, or null.
 ZMonster* MainSelected();
-// Only a living actor of the local player's side; the camera jumps to it.
+// Only a living actor of the local player's side.
 void SelectOnly(ZMonster* actor);
 void SelectOnlyKeepView(ZMonster* actor);
 void SetMainSelected(ZMonster* actor);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/AnimStates.h"
@@ -15,6 +17,7 @@
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "models/MotionData.h"
 
 namespace {
 
@@ -35,6 +38,13 @@ bool NameHas(const char* name, const char* part) {
 }
 
 Vec3 Translation(const Matrix4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
+
+// The state has motions for the actor's model.
+bool StateHasMotions(ZMonster& a, int state) {
+  MotionLadder* ladder = a.ChooseMotions(state, a.GetHandsType(), false);
+  delete ladder;
+  return ladder != nullptr;
+}
 
 enum class Search { kAddons, kAddonsAndClip, kHandOnly };
 
@@ -113,29 +123,27 @@ bool ZMonster::GetIronSightPoint(Vec3& out) const {
 bool ZMonster::CanTakePose(int pose) {
   static constexpr int kIdle[3] = {asIdleLay, asIdleSit, asIdleStand};
   if (pose < 0 || pose > 2) return false;
-  ActionHooks& act = GetActionHooks();
   const int playing = LastAnimationState;
-  act.PlayAnimState(this, kIdle[pose]);
-  act.AnimateModel(this, 0.001f, 0.001f, true);
+  PlayAnimState(kIdle[pose]);
+  AnimateActorModel(*this, 0.001f, 0.001f, true);
   UpdateBounds();
   const int saved = CurrentPose;
   CurrentPose = pose;
   const bool fits = CanStandAt(m_Position);
   CurrentPose = saved;
   const int restore = playing >= 0 ? playing : SelectMoveAnimState(akHold, m_CurWalkType, CurrentPose, false);
-  act.PlayAnimState(this, restore);
-  act.AnimateModel(this, 0.01f, 0.01f, true);
+  PlayAnimState(restore);
+  AnimateActorModel(*this, 0.01f, 0.01f, true);
   UpdateBounds();
-  if (InHandsModel) act.AttachWeaponModel(this, m_KeepAiming != 0);
+  if (InHandsModel) ::AttachWeaponModel(*this, m_KeepAiming != 0);
   return fits;
 }
 
 float ZMonster::TestAnimStateClearance(int animState) {
-  ActionHooks& act = GetActionHooks();
-  if (!act.HasStateMotions(this, animState)) return -1.0f;
+  if (!StateHasMotions(*this, animState)) return -1.0f;
   const int playing = LastAnimationState;
-  act.PlayAnimState(this, animState);
-  act.AnimateModel(this, 10.0f, 10.0f, true);
+  PlayAnimState(animState);
+  AnimateActorModel(*this, 10.0f, 10.0f, true);
   float nearest = kNothingHit;
   CollisionWorld* world = CurrentCollisionWorld();
   const int bones = m_Model ? ModelBoneCount(m_Model) : 0;
@@ -155,8 +163,8 @@ float ZMonster::TestAnimStateClearance(int animState) {
     if (NameHas(name, "clavicle")) d += 4.0f;
     nearest = std::min(nearest, d);
   }
-  act.PlayAnimState(this, playing >= 0 ? playing : animState);
-  act.AnimateModel(this, 0.01f, 0.01f, true);
+  PlayAnimState(playing >= 0 ? playing : animState);
+  AnimateActorModel(*this, 0.01f, 0.01f, true);
   return nearest;
 }
 
@@ -188,7 +196,7 @@ void ZMonster::LookAround(float waitTime, float angle) {
       append(wait);
     }
   }
-  GetActionHooks().QueueActions(this, list);
+  QueueActions(list);
 }
 
 void ZMonster::GetQueueStartPose() {

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
 #include "items/ItemDefs.h"
@@ -48,7 +49,7 @@ float ActorShooterFacts::LightmapLight() const {
   return actor_.SpotState.lightmapLight;
 }
 
-bool ActorShooterFacts::LightOn() const { return GetActionHooks().GetLightSource(&actor_, false, true) != nullptr; }
+bool ActorShooterFacts::LightOn() const { return actor_.GetNightVision(false, true) != nullptr; }
 bool ActorShooterFacts::CountedSide() const { return senses::IsCountedSide(actor_.SideIndex); }
 
 float ActorShooterFacts::Familiarity(const ItemDef* def) const {
@@ -58,12 +59,13 @@ float ActorShooterFacts::Familiarity(const ItemDef* def) const {
   return 0;
 }
 
-float ActorShooterFacts::Steadiness() const { return GetActionHooks().Steadiness(&actor_); }
-bool ActorShooterFacts::CanDeployBipod() const { return GetActionHooks().CanDeployBipod(&actor_); }
+// Nothing in the actions shakes an aim yet: every actor holds its weapon fully steady.
+float ActorShooterFacts::Steadiness() const { return 1.0f; }
+bool ActorShooterFacts::CanDeployBipod() const { return ::CanDeployBipod(actor_); }
 Item* ActorShooterFacts::HandsItem() const { return actor_.BodyInfo.GetItemInHands(); }
 
 float ActorShooterFacts::CrossingSpeed(const ShooterFacts& shooter) const {
-  const Vec3 v = GetActionHooks().QueuedMoveVelocity(&actor_);
+  const Vec3 v = QueuedMoveVelocity(actor_);
   const Vec3 line = actor_.m_Position - shooter.Position();
   const float length = std::sqrt(line.x * line.x + line.z * line.z);
   // Straight above or below the shooter every sideways move crosses the line.

@@ -15,6 +15,8 @@ constexpr int PoseIndex(int pose) { return pose >= 0 && pose <= 2 ? pose : 2; }
 
 // Animation state numbers used by the movement tables (0..176).
 enum AnimState : int {
+  asClimbUpStand = 35,
+  asClimbDownStand = 36,
   asClimbUpFinalStand = 37,
   asClimbDownFinalStand = 38,
   asExplStand = 55,
@@ -26,6 +28,7 @@ enum AnimState : int {
   asIdleSit = 71,
   asIdleWoundedSit = 72,
   asIdleLay = 73,
+  asRaimStand = 81,
   asRunStand = 90,
   asRunSit = 91,
   asStepLStand = 101,
@@ -59,6 +62,15 @@ enum AnimState : int {
   asSleepToStand = 175,
 };
 constexpr int kAnimStates = 177;
+
+// The states of one action in each pose (by PoseIndex): lying, sitting, standing.
+inline constexpr int kPoseIdleStates[3] = {asIdleLay, asIdleSit, asIdleStand};
+inline constexpr int kPoseAimStates[3] = {7, 6, 5};
+inline constexpr int kPoseShootStates[3] = {96, 94, 92};
+inline constexpr int kPoseReloadStates[3] = {86, 84, 82};
+inline constexpr int kPoseLauncherReloadStates[3] = {87, 85, 83};
+inline constexpr int kPoseThrowStates[3] = {117, 116, 114};
+inline constexpr int kPoseUseStates[3] = {132, 131, 130};
 
 // Action classes of a state.
 enum : int { acMove = 0, acTurn = 1, acOther = 4 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorPictures.h"
 #include "Monster/actors/BodyModels.h"
@@ -15,6 +15,7 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
+#include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/SmallBlockPool.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDefaultColour = 0xFFFFFFFFu;  // -1: the log's default colour
-constexpr std::uint32_t kRed = 0xFFFF0000u;
 constexpr float kBleedDecay = 0.740741f;
 constexpr float kTickSeconds = 10.0f;
 // The longest step the upkeep takes at once (a hundred thousand ticks of one
@@ -39,11 +38,6 @@ constexpr float kMaxUpkeepStep = 1000000.0f;
 
 // A ratio's divisor: never below 1.
 float Divisor(float v) { return std::max(v, 1.0f); }
-
-const char* SideName(int index) {
-  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(index) : nullptr;
-  return side ? side->m_Player.name.c_str() : "";
-}
 
 // How the local side sees the actor's side.
 enum class Seen { kHostile, kAlliedOther, kOwn, kNeutralOther };
@@ -63,8 +57,8 @@ std::string AttackerLabel(const ZMonster* attacker) {
   if (!attacker) return {};
   const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex;
   const bool hostile = gMultiPlayer && gMultiPlayer->Attitude(local, attacker->SideIndex) == atHostile;
-  if (hostile) return FormatChecked("[%s]", {SideName(attacker->SideIndex)});
-  return FormatChecked("%s [%s]", {attacker->Name ? attacker->Name : "", SideName(attacker->SideIndex)});
+  if (hostile) return FormatChecked("[%s]", {SidePlayerName(attacker->SideIndex)});
+  return FormatChecked("%s [%s]", {attacker->Name ? attacker->Name : "", SidePlayerName(attacker->SideIndex)});
 }
 
 bool IsCountedSide(const ZMonster* a) {
@@ -142,16 +136,16 @@ void BodyInfo::SetHealth(float hp, float ph) {
   if (!owner || !owner->IsIncapacitated()) return;
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
   if (mode == nmNone || mode == nmLocal || owner->IsOnLocalSide() || (mode == nmServer && side && side->m_Counted)) {
-    GetActionHooks().ClearActions(owner, true);
-    GetActionHooks().CancelAiming(owner, true);
+    owner->ClearActions(true);
+    CancelAiming(*owner, true);
     if (owner->Selected) owner->Selected = 0;
   }
   // The message log tells that the actor went down.
   const bool mp = IsMultiplayerGame();
-  const char* sideName = SideName(owner->SideIndex);
+  const char* sideName = SidePlayerName(owner->SideIndex);
   const char* name = owner->Name ? owner->Name : "";
   std::string text;
-  std::uint32_t colour = kDefaultColour;
+  std::uint32_t colour = kLogDefaultColour;
   switch (SeenFromLocal(owner)) {
     case Seen::kHostile:
       text = mp ? FormatLocal(431, "[%s] is down", sideName) : FormatLocal(432, "Enemy down");
@@ -161,7 +155,7 @@ void BodyInfo::SetHealth(float hp, float ph) {
       break;
     case Seen::kOwn:
       text = mp ? FormatLocal(435, "%s [%s] is down", name, sideName) : FormatLocal(436, "%s is down", name);
-      colour = kRed;
+      colour = kArgbRed;
       break;
     case Seen::kNeutralOther:
       return;
@@ -195,10 +189,10 @@ Wound* BodyInfo::AddWound(ZMonster* attacker, int damageKind, int bodyPart, floa
     const char* sev = GetLocalString(419 + severity, "wound");
     const char* part = bodyPart >= 0 && bodyPart <= 4 ? GetLocalString(443 + bodyPart, "body") : "";
     const bool mp = IsMultiplayerGame();
-    const char* sideName = SideName(owner->SideIndex);
+    const char* sideName = SidePlayerName(owner->SideIndex);
     const char* name = owner->Name ? owner->Name : "";
     std::string text;
-    std::uint32_t colour = kDefaultColour;
+    std::uint32_t colour = kLogDefaultColour;
     bool post = true;
     switch (SeenFromLocal(owner)) {
       case Seen::kHostile:
@@ -212,7 +206,7 @@ Wound* BodyInfo::AddWound(ZMonster* attacker, int damageKind, int bodyPart, floa
       case Seen::kOwn:
         text = mp ? FormatLocal(429, "%s hit %s [%s]: %s, %s", label.c_str(), name, sideName, sev, part)
                   : FormatLocal(430, "%s hit: %s, %s", name, sev, part);
-        colour = kRed;
+        colour = kArgbRed;
         break;
       case Seen::kNeutralOther:
         post = false;
@@ -328,7 +322,7 @@ void BodyInfo::Update(float dt) {
       char digits[32];
       std::snprintf(digits, sizeof digits, "%d", int(std::min(whole, 2.0e9f)));
       const Vec3 at = owner->m_Position + Vec3(0, owner->GetCollisionBox()->max.y + 0.2f, 0);
-      h.ShowDamageDigits(digits, at, kRed);
+      h.ShowDamageDigits(digits, at, kArgbRed);
     }
     Vec3 centre = owner->m_Position;
     if (owner->m_Model) ModelPointPosition(owner->m_Model, "CENTER", &centre);
@@ -434,8 +428,7 @@ bool BodyInfo::RemoveItem(Item* item) {
 void BodyInfo::UpdateHandsModel(Item* newItem) {
   if (!owner) return;
   ActorHooks& h = ActorNeighbours();
-  ActionHooks& act = GetActionHooks();
-  if (act.IsAiming(owner) && (!newItem || newItem->Family() != ifWeapon)) act.CancelAiming(owner, true);
+  if (IsAiming(*owner) && (!newItem || newItem->Family() != ifWeapon)) CancelAiming(*owner, true);
   if (Item* current = GetItemInHands()) {
     current->DetachModels();
     // The light goes off with its model, and on again when it was on.
@@ -452,7 +445,7 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
   } else {
     ClearItemGroundObject(newItem);
     const std::string model = newItem->This ? newItem->This->GetModelName(newItem->AltMode != 0) : std::string();
-    if (owner->m_Model && !model.empty()) act.AttachHandModel(owner, model.c_str());
+    if (owner->m_Model && !model.empty()) AttachHandModel(*owner, model.c_str());
     HideItemGroundModel(newItem);
   }
   if (h.HudState() == ScreenId::MainHud && h.HasMainHud()) h.UpdateFireTrigger(owner);

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActorUpdate.h"
+#include "Monster/actions/OrderMarkers.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
@@ -39,7 +42,6 @@ BoundBox ActorPoseBoxes[4];
 namespace {
 
 // The kind of a side run by the computer (scripted and idle sides show unseen).
-constexpr int kComputerSideKind = 1;
 
 constexpr const char* kModelFolder = "Monsters\\";
 constexpr std::uint32_t kLabelColour = 0xFFFFFF00u;
@@ -85,6 +87,13 @@ bool IsNetworkClient() { return gMultiPlayer && gMultiPlayer->NetworkMode() == n
 bool IsPlayingBack() {
   const int state = ActorNeighbours().RecorderState();
   return state == 2 || state == 3;
+}
+
+bool IsMultiplayerOrRecording() { return IsMultiplayerGame() || ActorNeighbours().RecorderState() == 1; }
+
+const char* SidePlayerName(int sideIndex) {
+  const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(sideIndex) : nullptr;
+  return side ? side->m_Player.name.c_str() : "";
 }
 
 bool IsControlledHere(const ZMonster* actor) {
@@ -226,7 +235,6 @@ ZMonster::~ZMonster() {
 
 bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
-  ActionHooks& act = GetActionHooks();
   FreeString(ININame);
   FreeString(m_DeferredModelName);
   FreeString(FaceMapName);
@@ -240,12 +248,12 @@ bool ZMonster::ReleaseModel() {
   }
   delete[] Attitudes;
   Attitudes = nullptr;
-  act.ClearActions(this, true);
+  ClearActions(true);
   FreeActionList(&Actions);  // whatever the action code left
   FreeActionList(&m_ParkedActions);
   h.ClearReplicatedActions(this);
   h.FreeRecordedAction(this);
-  if (Inventory) act.CancelAiming(this, false);
+  if (Inventory) CancelAiming(*this, false);
   NotifyActorReleased(this, false, false, true);
   FreeBlockingLists(this);
   FreeStuckKnives(this);
@@ -255,7 +263,8 @@ bool ZMonster::ReleaseModel() {
     if (h.IsEffectAlive(m_OwnMarker)) h.DestroyEffect(m_OwnMarker);
     m_OwnMarker = nullptr;
   }
-  act.FreePendingList(this);
+  FreeActionList(&m_PlannedList);
+  m_PlannedTail = nullptr;
   FreeString(DeathEvent);
   FreeString(RoomName);
   delete[] PulseSamples;
@@ -325,12 +334,22 @@ void ZMonster::SetVisible(bool visible) {
   if (InHandsModel) SetModelVisible(InHandsModel, shown);
 }
 
+// Which sides see the actor and what it is about to do; the queue runs in the update.
 void ZMonster::Tick(float dt) {
-  GetActionHooks().ActorTick(this, dt);
+  UpdatePerception(dt);
+  DrawOrderMarkers(*this);
   PlaceNameLabel();
 }
 
-void ZMonster::Update(float dt, float scaledDt) { GetActionHooks().ActorUpdate(this, dt, scaledDt); }
+// The behaviour-graph executor, the action queue and the breathing; orders
+// rehearsed in hard pause run on their own.
+void ZMonster::Update(float dt, float scaledDt) {
+  if (IsPlanningOrders()) {
+    RehearseOrders(*this);
+    return;
+  }
+  UpdateActor(*this, dt, scaledDt);
+}
 
 Matrix4 ZMonster::WorldMatrix() const {
   Matrix4 placed = m_World;

@@ -99,8 +99,9 @@ class ZMonster : public WorldObject, public ModelActor {
   bool ReleaseModel() override;
   void Tick(float dt) override;
   BoundBox* GetCollisionBox() override;
-  // The per-frame update the side lists run (the action code's).
-  void Update(float dt, float scaledDt);
+  // The per-frame update the side lists run: the action queue and the
+  // breathing. Virtual so that a test's actor can note its updates alone.
+  virtual void Update(float dt, float scaledDt);
   // A placed actor takes its pose's idle state once and stands so until the
   // action code moves it.
   void StandIdle();
@@ -739,3 +740,7 @@ bool IsControlledHere(const ZMonster* actor);
 // Network helpers: a client, a playback.
 bool IsNetworkClient();
 bool IsPlayingBack();
+// A multiplayer game, or a recording being made: actors' changes go out as messages.
+bool IsMultiplayerOrRecording();
+// The player name of a side; "" for none.
+const char* SidePlayerName(int sideIndex);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr float kImpossible = 1000000.0f;
 constexpr int kLocalStepLimit = 200;
 
 // What the graph's callbacks need of one build.
@@ -87,7 +87,7 @@ QueuedAction* NewMove(ZMonster* actor, int kind, const Vec3& from, const Vec3& t
   q->Origin = from;
   q->Destination = to;
   q->Options = actor->SelectMoveAnimState(kind, walkType, pose, false);
-  GetActionHooks().SetActionDuration(actor, q);
+  SetActionDuration(actor, q);
   return q;
 }
 
@@ -96,7 +96,7 @@ QueuedAction* NewTurn(ZMonster* actor, const Vec3& heading, const Vec3& from, co
   QueuedAction* t = BuildTurnAction(heading, from, to, walkType);
   if (!t) return nullptr;
   t->Options = actor->SelectMoveAnimState(akTurn, walkType, pose, false);
-  GetActionHooks().SetActionDuration(actor, t);
+  SetActionDuration(actor, t);
   return t;
 }
 
@@ -110,11 +110,6 @@ bool GiveTurnRecord(QueuedAction* step, const QueuedAction* turn) {
   step->Options1.Release();
   step->Options1 = ActionWord::PoolRecord(block);
   return true;
-}
-
-void PushFront(QueuedAction** list, QueuedAction* a) {
-  a->next = *list;
-  *list = a;
 }
 
 void Append(QueuedAction** list, QueuedAction* a) {
@@ -230,7 +225,7 @@ bool NavEdgeCostBlocked(NavLegContext& c) {
       return true;
     }
     RoutePoint::FreeList(chain);
-    if (r >= kImpossible) return false;
+    if (r >= kNavImpossible) return false;
     return HasGroundAlong(a, b, box);
   }
   CollisionWorld* w = CurrentCollisionWorld();
@@ -287,18 +282,16 @@ class PathBuild {
   BoundBox box_;
   bool counted_ = false;
   bool local_ = false;
-  float limit_ = kImpossible;
+  float limit_ = kNavImpossible;
 };
 
 QueuedAction* PathBuild::Run(bool withLadderExit) {
-  ActionHooks& act = GetActionHooks();
   world_ = CurrentCollisionWorld();
-  limit_ = request_ ? request_->limit : kImpossible;
+  limit_ = request_ ? request_->limit : kNavImpossible;
   if (now_) {
     start_ = {a_->m_Position, a_->m_Angles, a_->CurrentPose, a_->OnLadderID};
   } else {
-    start_ = {act.GetQueuedEndPosition(a_), act.GetQueuedEndHeading(a_), act.GetQueuedEndPose(a_),
-              act.GetQueuedEndLadder(a_)};
+    start_ = {QueuedEndPosition(*a_), QueuedEndHeading(*a_), a_->GetQueuedEndPose(), a_->GetQueuedEndLadder()};
   }
   box_ = MakePathBox(start_.pose);
   ladderStart_ = start_.position;
@@ -325,27 +318,27 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
     if (now_) {
       a_->m_Position = dest_;
     } else {
-      act.SetQueuedEndPosition(a_, dest_);
+      a_->SetQueuedEndPosition(dest_);
     }
     RoutePoint::FreeList(route);
     return nullptr;
   }
   // A detour tree, when one is needed, decides the direct actions.
   DetourNode* tree = nullptr;
-  if (cost < kImpossible) {
+  if (cost < kNavImpossible) {
     if (cost >= 20 && !HasGroundAlong(p, dest_, box_)) {
-      cost = kImpossible;
+      cost = kNavImpossible;
     } else if (!route) {
       a_->m_PathStamp = int(world_->NextQueryStamp());
       const int r = SegmentBlockedByActor(p, dest_, a_, true, box_, &tree, false);
-      if (r == 1) cost = kImpossible;
+      if (r == 1) cost = kNavImpossible;
     }
   }
-  if (cost < kImpossible && counted_ && a_->m_NavRouteTest) {
+  if (cost < kNavImpossible && counted_ && a_->m_NavRouteTest) {
     std::unique_ptr<NavMark> from(PointRecord(p)), to(PointRecord(dest_));
-    if (a_->m_NavRouteTest(a_->m_NavBlockTestData, from.get(), to.get(), cost)) cost = kImpossible;
+    if (a_->m_NavRouteTest(a_->m_NavBlockTestData, from.get(), to.get(), cost)) cost = kNavImpossible;
   }
-  if (cost < kImpossible) {
+  if (cost < kNavImpossible) {
     bool toGraph = false;
     QueuedAction* list = Direct(doors, route, tree, toGraph);
     if (!toGraph) return list ? Finish(list, withLadderExit) : nullptr;
@@ -413,14 +406,14 @@ QueuedAction* PathBuild::Direct(DoorNode* doors, RoutePoint* route, DetourNode* 
         ok = false;
         break;
       }
-      PushFront(&list, step);
+      PushFrontAction(&list, step);
     }
   }
   if (ok && !InsertDoorActions(&list, a_, DoorsOf(doors)) && local_) ok = false;
   if (ok) {
     QueuedAction* turn = NewTurn(a_, start_.angles, p, dest_, walk_, start_.pose);
     if (turn) {
-      PushFront(&list, turn);
+      PushFrontAction(&list, turn);
     } else {
       ok = false;
     }
@@ -491,7 +484,7 @@ QueuedAction* PathBuild::Graph() {
       if (!(Dot(dest_ - m->position, m->side1) >= 0 || Dot(dest_ - m->position, m->side2) >= 0)) continue;
       const Vec3 mp = MarkPoint(m, d);
       const float e = DistanceCostWithin(mp, dest_, box_, legLimit);
-      if (!(e >= 0 && e < kImpossible)) continue;
+      if (!(e >= 0 && e < kNavImpossible)) continue;
       if (atDest && !BothFlags(FindBestChildMark(mp, atDest, box_))) continue;
       g.AddEdge(n, goalNode, e, false);
     }
@@ -504,7 +497,7 @@ QueuedAction* PathBuild::Graph() {
       const NavMark* m = n->mark;
       if (!(Dot(start - m->position, m->side1) >= 0 || Dot(start - m->position, m->side2) >= 0)) continue;
       const float e = DistanceCostWithin(start, MarkPoint(m, d), box_, legLimit);
-      if (e >= 0 && e < kImpossible) g.AddEdge(startNode, n, e, false);
+      if (e >= 0 && e < kNavImpossible) g.AddEdge(startNode, n, e, false);
     }
   }
 
@@ -539,7 +532,7 @@ QueuedAction* PathBuild::Graph() {
     QueuedAction* step = NewMove(a_, akStepTurn, remembered, start, 1, start_.pose);
     QueuedAction* turn = BuildTurnAction(start_.angles, start, remembered, 0);
     if (step && turn && GiveTurnRecord(step, turn)) {
-      PushFront(&list, step);
+      PushFrontAction(&list, step);
     } else {
       DestroyQueuedAction(step, true);
     }
@@ -569,7 +562,7 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
         const Vec3 cp = MarkPoint(child, d);
         QueuedAction* enter = NewMove(a_, akStepTurn, cp, x, walk_, start_.pose);
         if (!enter) return false;
-        PushFront(list, enter);
+        PushFrontAction(list, enter);
         x = cp;
       }
     }
@@ -595,10 +588,10 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
       for (QueuedAction* l : {first, second}) {
         l->Options = up ? 1 : 0;
         l->Options1 = ladder;
-        GetActionHooks().SetActionDuration(a_, l);
+        SetActionDuration(a_, l);
       }
-      PushFront(list, second);
-      PushFront(list, first);
+      PushFrontAction(list, second);
+      PushFrontAction(list, first);
     } else if (LengthSq(q - x) > 0.00001f) {
       std::vector<Vec3> points{q};
       if (e && e->pointCount > 0 && e->points) {
@@ -614,7 +607,7 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
       for (std::size_t i = points.size() - 1; i > 0; --i) {
         QueuedAction* step = NewMove(a_, akStep, points[i - 1], points[i], walk_, start_.pose);
         if (!step) return false;
-        PushFront(list, step);
+        PushFrontAction(list, step);
       }
     }
     if (e && e->doors) {
@@ -648,7 +641,7 @@ QueuedAction* ZMonster::BuildPath(const Vec3& destination, int walkType, bool no
 bool ZMonster::CanReachMark(NavMark* mark) {
   if (!mark) return false;
   PathRequest request;
-  request.limit = kImpossible;
+  request.limit = kNavImpossible;
   request.reuseStart = 1;
   request.destMark = mark;
   const Vec3 point = MarkPoint(mark, GetCollisionBox()->diagonal);
@@ -662,7 +655,12 @@ bool ZMonster::CanReachMark(NavMark* mark) {
 void PathSearchLimits(const Vec3& start, const Vec3& dest, float asked, bool moveFreely, float* limit,
                       float* legLimit) {
   *limit = asked;
-  if (asked == kImpossible && !moveFreely)
+  if (asked == kNavImpossible && !moveFreely)
     *limit = 1.5f * Vec3Distance(start, dest) + 5 * std::fabs(start.y - dest.y) + 15;
   *legLimit = std::min(*limit, 75.0f);
+}
+
+void PushFrontAction(QueuedAction** list, QueuedAction* a) {
+  a->next = *list;
+  *list = a;
 }

@@ -17,6 +17,9 @@ struct NavMark;
 struct NavNode;
 struct QueuedAction;
 
+// Puts the action at the front of the list.
+void PushFrontAction(QueuedAction** list, QueuedAction* a);
+
 // What a caller may ask of one build.
 struct PathRequest {
   float limit = 1000000.0f;     // in: the search's cost limit; out: the cost found

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
@@ -12,6 +13,7 @@
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "collision/CollisionWorld.h"
+#include "collision/NavGraph.h"
 #include "collision/NavMark.h"
 #include "collision/Routes.h"
 #include "core/Maths.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr float kImpossible = 1000000.0f;
 // Steps closer than this join already.
 constexpr float kJoinGap = 0.01f;
 // Ground probe: 0.3 above to 0.3 below a point of the leg.
@@ -46,13 +47,8 @@ QueuedAction* NewStep(ZMonster* actor, int kind, const Vec3& from, const Vec3& t
   q->Origin = from;
   q->Destination = to;
   q->Options = actor->SelectMoveAnimState(kind, walkType, pose, false);
-  GetActionHooks().SetActionDuration(actor, q);
+  SetActionDuration(actor, q);
   return q;
-}
-
-void PushFront(QueuedAction** list, QueuedAction* a) {
-  a->next = *list;
-  *list = a;
 }
 
 }  // namespace
@@ -96,7 +92,7 @@ bool HasGroundAlong(const Vec3& from, const Vec3& to, const BoundBox&) {
 bool ZMonster::BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box) {
   const BoundBox& b = box ? *box : *GetCollisionBox();
   return SegmentBlockedByActor(from, to, this, false, b, nullptr, false) == 0 &&
-         RouteSegmentCost(from, to, b) < kImpossible && HasGroundAlong(from, to, b);
+         RouteSegmentCost(from, to, b) < kNavImpossible && HasGroundAlong(from, to, b);
 }
 
 int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, bool allowDetour, const BoundBox& box,
@@ -106,12 +102,11 @@ int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, 
   const bool atFrom = LengthSq(from - searcher->m_Position) < 0.001f;
   const bool atTo = LengthSq(to - searcher->m_Position) < 0.001f;
   const Vec3 d = to - from;
-  ActionHooks& act = GetActionHooks();
   int answer = 0;
   bool done = false;
   senses::ForEachActor([&](ZMonster* r) {
     if (done || r == searcher || r->MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (!InLinkList(searcher->HandlingBlocker, r) && act.HasMoveQueued(r)) return;
+    if (!InLinkList(searcher->HandlingBlocker, r) && r->HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;
@@ -178,16 +173,16 @@ int PlanSideDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, ZMonste
   const Vec3 lift{0, 0.03f, 0};
   for (int k = 0; k < 2; ++k) {
     const Vec3 line[4] = {from + lift, pairs[k][0], pairs[k][1], to + lift};
-    cost[k] = GetActionHooks().RouteCost(searcher, line, box);
+    cost[k] = RouteCostThreeLegs(line[0], line[1], line[2], line[3], box);
   }
   for (int k = 0; k < 2; ++k) {
-    if (!(cost[k] < kImpossible)) continue;
+    if (!(cost[k] < kNavImpossible)) continue;
     const Vec3 points[4] = {from, pairs[k][0], pairs[k][1], to};
-    for (int leg = 0; leg < 3 && cost[k] < kImpossible; ++leg)
+    for (int leg = 0; leg < 3 && cost[k] < kNavImpossible; ++leg)
       if (SegmentBlockedByActor(points[leg], points[leg + 1], searcher, true, box, &legs[k][leg], smallBlockers) == 1)
-        cost[k] = kImpossible;
+        cost[k] = kNavImpossible;
   }
-  if (!(cost[0] < kImpossible) && !(cost[1] < kImpossible)) {
+  if (!(cost[0] < kNavImpossible) && !(cost[1] < kNavImpossible)) {
     for (auto& pair : legs)
       for (DetourNode*& c : pair) DetourNode::Free(c);
     DetourNode::Free(*tree);
@@ -211,12 +206,11 @@ int PlanActorDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, const 
   const bool atFrom = from == searcher->m_Position;
   const bool atTo = to == searcher->m_Position;
   const Vec3 d = to - from;
-  ActionHooks& act = GetActionHooks();
   ZMonster* blocker = nullptr;
   float reach = 0, tBlock = 0;
   senses::ForEachActor([&](ZMonster* r) {
     if (blocker || r == searcher || r->MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (act.HasMoveQueued(r)) return;
+    if (r->HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;
@@ -282,7 +276,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
   if (!node || node->kind < 1 || node->kind > 4) {
     QueuedAction* step = NewStep(actor, akStep, from, to, walkType, pose);
     if (!step) return false;
-    PushFront(list, step);
+    PushFrontAction(list, step);
     return true;
   }
   auto markBlocker = [&] {
@@ -321,7 +315,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
         } else {
           QueuedAction* step = NewStep(actor, akStep, node->b, to, walkType, pose);
           if (!step) return false;
-          PushFront(list, step);
+          PushFrontAction(list, step);
         }
       }
       ok = EmitDetour(actor, node->a, node->b, node->child[0], list, walkType, pose, box);
@@ -331,7 +325,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
         // from where the walk before it ended.
         QueuedAction* step = NewStep(actor, akStep, from, node->a, walkType, pose);
         if (!step) return false;
-        PushFront(list, step);
+        PushFrontAction(list, step);
         markBlocker();
       }
       break;
@@ -351,7 +345,6 @@ bool BuildDetourActions(ZMonster* actor, const Vec3& from, const Vec3& to, Detou
 bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<int>& doors) {
   CollisionWorld* w = CurrentCollisionWorld();
   if (!w || !list) return true;
-  ActionHooks& act = GetActionHooks();
   bool lockedHandled = false;
   std::vector<int> handled;
   for (int door : doors) {
@@ -363,7 +356,7 @@ bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<i
     // The walk step the door's foot point lies on, else the one whose end is nearest to it.
     QueuedAction* onStep = nullptr;
     QueuedAction* nearest = nullptr;
-    float nearestDist = kImpossible;
+    float nearestDist = kNavImpossible;
     Vec3 footOn, footNearest;
     for (QueuedAction* a = *list; a && !onStep; a = a->next) {
       if (a->WType != akStep) continue;
@@ -403,9 +396,9 @@ bool InsertDoorActions(QueuedAction** list, ZMonster* actor, const std::vector<i
     rest->next = step->next;
     doorAction->next = rest;
     step->next = doorAction;
-    act.SetActionDuration(actor, step);
-    act.SetActionDuration(actor, doorAction);
-    act.SetActionDuration(actor, rest);
+    SetActionDuration(actor, step);
+    SetActionDuration(actor, doorAction);
+    SetActionDuration(actor, rest);
     if (w->SwitchState(door) == 0 && w->SwitchLocked(door) != 0) lockedHandled = true;
   }
   return !lockedHandled;
@@ -432,7 +425,6 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
   const bool firstIsUpper = l.ends[0]->position.y >= l.ends[1]->position.y;
   const NavMark* upper = firstIsUpper ? l.ends[0] : l.ends[1];
   const NavMark* lower = firstIsUpper ? l.ends[1] : l.ends[0];
-  ActionHooks& act = GetActionHooks();
   QueuedAction* climb = nullptr;
   for (QueuedAction* a = *list; a; a = a->next)
     if (a->WType == akLadderClimb && a->Options1.Int() == ladder) {
@@ -453,7 +445,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
     down->Destination = lower->position;
     down->Options = 0;
     down->Options1 = ladder;
-    act.SetActionDuration(actor, down);
+    SetActionDuration(actor, down);
     down->next = rest;
     *list = down;
     return;
@@ -472,7 +464,7 @@ void PrependLadderExit(QueuedAction** list, int ladder, const Vec3& start, ZMons
   for (QueuedAction* a : {up, off}) {
     a->Options = 1;
     a->Options1 = ladder;
-    act.SetActionDuration(actor, a);
+    SetActionDuration(actor, a);
   }
   off->next = *list;
   up->next = off;

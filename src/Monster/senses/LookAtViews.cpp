@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/CameraFraming.h"
 #include "Monster/actors/LastLookAtMe.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
@@ -158,7 +158,7 @@ bool LastLookAtMe::Load(TextReader& r) {
 void ZMonster::RememberSelectionView() {
   CameraRecord* camera = SenseNeighbours().Camera();
   LastLookAtMe.AutomaticOffsetValid = false;
-  if (!camera || !GetActionHooks().IsSeenByCamera(this, false)) return;
+  if (!camera || !IsSeenByCamera(false)) return;
   if (Vec3Distance(camera->position, m_Position) >= 30.0f) return;
   LastLookAtMe.AutomaticOffsetValid = true;
   LastLookAtMe.AutomaticAngle = camera->angles;
@@ -169,13 +169,12 @@ void ZMonster::RecordOrderView(const Vec3& target, int type) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return;
   ::LastLookAtMe& v = LastLookAtMe;
-  const bool seen = GetActionHooks().IsSeenByCamera(this, false);
+  const bool seen = IsSeenByCamera(false);
   const float dA = Vec3Distance(m_Position, camera->position);
   const float dT = Vec3Distance(target, camera->position);
   if (dT > 20.0f && (dA > 30.0f || !seen)) {
     if (v.Status == ::LastLookAtMe::kOrder &&
-        (Vec3Distance(v.Pos, target) > 20.0f ||
-         !GetActionHooks().TestLineOfFire(target, v.Pos, v.Angle, false, this, false)))
+        (Vec3Distance(v.Pos, target) > 20.0f || !TestCameraSight(target, v.Pos, v.Angle, false)))
       v.Status = ::LastLookAtMe::kNone;
     return;
   }
@@ -211,19 +210,15 @@ void ZMonster::GetAnglesFrom(const Vec3& from, Vec3& angles) const {
   }
 }
 
-bool ZMonster::FrameWith(const Vec3& point, bool pointIsFirst, ZMonster* other, bool acceptAny) {
+bool ZMonster::FrameWith(const Vec3& point, bool pointIsFirst, ZMonster* /*other*/, bool acceptAny) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return false;
-  ActionHooks& act = GetActionHooks();
   const BoundBox* box = GetCollisionBox();
   const Vec3 centre = m_Position + Vec3(0, (box->max.y - box->min.y) * 0.5f, 0);
   const Vec3 p = pointIsFirst ? point : centre;
   const Vec3 q = pointIsFirst ? centre : point;
-  ZMonster* pActor = pointIsFirst ? other : this;
-  ZMonster* qActor = pointIsFirst ? this : other;
   auto passes = [&](const Vec3& camPos, const Vec3& camAngles) {
-    return act.TestLineOfFire(p, camPos, camAngles, false, pActor, false) &&
-           act.TestLineOfFire(q, camPos, camAngles, false, qActor, false);
+    return TestCameraSight(p, camPos, camAngles, false) && TestCameraSight(q, camPos, camAngles, false);
   };
   if (passes(camera->position, camera->angles) &&
       (Vec3Distance(p, camera->position) < 60.0f || Vec3Distance(q, camera->position) < 60.0f))
@@ -259,7 +254,7 @@ bool ZMonster::FrameWith(const Vec3& point, bool pointIsFirst, ZMonster* other, 
     if (!found && !acceptAny) return false;
   }
   Vec3 picked;
-  act.PickPointFromCamera(pos, angles, &picked);
-  act.BeginFireLine(this, pos, angles, &picked);
+  PickPointFromCamera(pos, angles, &picked);
+  StartCameraFlight(pos, angles, picked);
   return true;
 }

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/ActorUpdate.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
@@ -140,12 +141,11 @@ int ZMonster::RequestOrderPlanning() {
 
 void ZMonster::BeginOrderPlanning() {
   SenseHooks& h = SenseNeighbours();
-  ActionHooks& act = GetActionHooks();
   m_PlanningState = 1;
   m_PlannedOrderCount = 0;
   h.CloseGroundWindow();
   if (World* world = CurrentWorld()) world->RecordSwitchStates();
-  act.ClearActions(this, true);
+  ClearActions(true);
   SnapshotGroundObjects();
   // The orders run on a copy of the pockets: what they take, drop, throw or
   // use is back as it was when planning ends, rounds included.
@@ -185,9 +185,8 @@ QueuedAction* ZMonster::TakePlannedActions(QueuedAction* list) {
 QueuedAction* ZMonster::EndOrderPlanning() {
   if (m_PlanningState != 1) return nullptr;
   SenseHooks& h = SenseNeighbours();
-  ActionHooks& act = GetActionHooks();
   if (World* world = CurrentWorld()) world->RestoreSwitchStates();
-  act.ClearActions(this, true);
+  ClearActions(true);
   FreeActionList(&Actions);
   QueuedAction* planned = TakePlannedActions(m_PlannedList);
   m_PlannedList = m_PlannedTail = nullptr;
@@ -199,8 +198,8 @@ QueuedAction* ZMonster::EndOrderPlanning() {
   }
   SetAngles(m_SavedHeading);
   m_Position = m_SavedPosition;
-  act.ForcePose(this, m_SavedPose, m_SavedWalkType);
-  act.AnimateModel(this, 0.1f, 0, true);
+  ForcePose(m_SavedPose, m_SavedWalkType);
+  AnimateActorModel(*this, 0.1f, 0, true);
   ActorNeighbours().ShowTargetInfo(nullptr);
   h.ClearItemInfo();
   m_PlanningState = 0;
@@ -211,9 +210,8 @@ QueuedAction* ZMonster::EndOrderPlanning() {
 }
 
 void ZMonster::RestorePlanningPose() {
-  ActionHooks& act = GetActionHooks();
-  m_Position = act.GetQueuedEndPosition(this);
-  SetAngles(act.GetQueuedEndHeading(this));
+  m_Position = QueuedEndPosition(*this);
+  SetAngles(QueuedEndHeading(*this));
 }
 
 void ZMonster::AppendPlannedBatch(QueuedAction* copy) {
@@ -251,16 +249,15 @@ bool ZMonster::HasPlanningAction() const {
 
 bool ZMonster::CancelOrdersFrom(QueuedAction* from) {
   if (SenseNeighbours().ControllerMode() == kControllerItemOnCursor) return true;
-  ActionHooks& act = GetActionHooks();
   if (IsPlanningOrders()) {
-    act.ClearActions(this, true);
+    ClearActions(true);
     QueuedAction* dropped = EndOrderPlanning();
     FreeActionList(&dropped);
     RequestOrderPlanning();
     return true;
   }
   if (!from) {
-    act.ClearActions(this, true);
+    ClearActions(true);
     FreeActionList(&Actions);
     return true;
   }

@@ -1,9 +1,10 @@
 // What the actor's senses and paths use of the subsystems above them or not
-// built yet: the clock's game step and the pause record of the shell, the
-// level's trap list (actions), smoke (effects), the controller and its
-// camera, and the pocket copies of order planning (inventory). The body
-// models, the items in hands, the lights and lightmaps, the floor's owner,
-// the switch objects, ground items and the side table they call directly.
+// built yet: the clock's game step and the pause record of the shell, smoke
+// (effects), the controller and its camera, and the pocket copies of order
+// planning and the item information window (inventory). The body models,
+// the items in hands, the lights and lightmaps, the floor's owner, the
+// switch objects, ground items, the level's traps and the side table they
+// call directly.
 // Each entry is one named hook; the defaults answer "none", "no" or 0. The
 // composition root installs the game's subclass; tests install recording
 // ones (every default reports through Called()).
@@ -14,16 +15,11 @@
 #include "core/MathTypes.h"
 
 class PocketSet;
-class SafeList;
 struct CameraRecord;
 
 class SenseHooks : public HookTable {
  public:
   SenseHooks() : HookTable("SenseHooks") {}
-
-  // ---- traps ----
-  // The level's laid trap objects (null without a level).
-  SQ_HOOK_R(Actions, SafeList*, TrapList, (), nullptr)
 
   // ---- smoke ----
   // The cached puff of a smoke effect still exists and blocks the segment.
@@ -41,7 +37,8 @@ class SenseHooks : public HookTable {
   // The tactical camera, or null.
   SQ_HOOK_R(Controller, CameraRecord*, Camera, (), nullptr)
   SQ_HOOK(Controller, CloseGroundWindow, ())
-  SQ_HOOK(Controller, ClearItemInfo, ())
+  // The item information window forgets its item.
+  SQ_HOOK(Inventory, ClearItemInfo, ())
 
   // ---- the pause record ----
   // Bit 0 pause, bit 1 hard pause, bit 2 system pause.

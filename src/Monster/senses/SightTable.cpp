@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -166,7 +168,7 @@ bool ActorSeesEnemy(ZMonster* actor) {
 
 int ZMonster::GetPendingAimKind(bool searchQueue) const {
   auto aimOf = [&](const QueuedAction* a) {
-    const int k = GetActionHooks().AimKindOfPayload(a);
+    const int k = AimKindOfPayload(a);
     return k == -1 ? m_AimKind : k;
   };
   const auto isAim = [](const QueuedAction* a) { return a->WType == akHold || a->WType == akAim; };
@@ -316,7 +318,7 @@ bool ZMonster::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, 
   if (SceneModel* body = BodyModel(); body && body->IsSkinned()) PoseBodyForStates(*this, kStates[row], 3, handsType);
   bool r = HasLineOfFire(target, false, poseTest);
   if (r) r = CanSee(target, false);
-  GetActionHooks().CanDeployBipod(this);
+  ::CanDeployBipod(*this);
   CurrentPose = savedPose;
   // Posed again from its current animation; nothing playing yet, its pose's idle state.
   if (SceneModel* body = BodyModel(); body && body->IsSkinned() && !ReapplyBodyPose(*this)) StandIdle();

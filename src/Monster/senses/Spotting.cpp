@@ -9,6 +9,7 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ObjectLists.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "Monster/senses/SpotState.h"
@@ -192,7 +193,7 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
     in.eyeSight = float(observer->SkillInfo.Get(skEyeSight)) / 100.0f;
     in.visionFactor = observer->HearVisCam[2];
     in.nightVision = observer->NightVision != 0;
-    in.observerLight = GetActionHooks().GetLightSource(observer, false, true) != nullptr;
+    in.observerLight = observer->GetNightVision(false, true) != nullptr;
     in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGame();
   }
   in.yawDifference = YawDifference(observerAngles, {observerPos.x, targetPos.y, observerPos.z}, targetPos);
@@ -602,7 +603,7 @@ void ZMonster::SendSpotter(int side, ZMonster* spotter) {
 // ---- every frame ----
 
 void TickTripWires(float dt) {
-  SafeList* traps = SenseNeighbours().TrapList();
+  SafeList* traps = LevelLists().mines;
   if (!traps) return;
   for (SafeListIter it(*traps); it.Next();) {
     WorldObject* trap = it.As<WorldObject>();

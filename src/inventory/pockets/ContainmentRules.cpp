@@ -12,7 +12,7 @@
 namespace {
 
 // The next token, left unread.
-std::string Peek(TextReader& r) {
+std::string PeekRuleWord(TextReader& r) {
   std::string t = r.PeekToken();
   r.Rewind();
   return t;
@@ -102,14 +102,14 @@ int ContainmentRules::LoadText(std::string_view text, const ItemDefTable& defs) 
   };
 
   for (int guard = 0; guard < 1000000; ++guard) {
-    std::string typeToken = Peek(r);
+    std::string typeToken = PeekRuleWord(r);
     if (typeToken.empty()) break;
     r.ReadToken();
     // The record's line: where its first token ends.
     const int line = lineAt(r.Consumed());
     int type = 0;
     const bool typeOk = IntToken(r, typeToken, &type) && IsPocketType(type);
-    const std::string rule = Peek(r);
+    const std::string rule = PeekRuleWord(r);
     int kind = 0;
     if (rule == "CAN_CONTAIN_ITEM" || rule == "CANNOT_CONTAIN_ITEM")
       kind = 1;
@@ -126,7 +126,7 @@ int ContainmentRules::LoadText(std::string_view text, const ItemDefTable& defs) 
     r.ReadToken();
     const bool can = rule.rfind("CAN_", 0) == 0;
     if (kind == 1) {
-      const std::string value = Peek(r);
+      const std::string value = PeekRuleWord(r);
       if (value.empty() || value.front() != '"') {
         skip(line, rule + " needs a quoted item name, not \"" + value + "\"");
         if (!value.empty()) r.ReadToken();

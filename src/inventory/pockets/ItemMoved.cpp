@@ -13,7 +13,7 @@
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/ItemNet.h"
-#include "inventory/pockets/PocketHookTables.h"
+#include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 
@@ -184,8 +184,8 @@ void SendItemMoved(const PocketData& pocket, const Item* item, int x, int y) {
     LogMessage(4, "Item-moved message not sent: the item's network form does not fit");
     return;
   }
-  SendGameMessage(gmItemMoved, payload);
+  SendGameMessage(GameMessageKind::kItemMoved, payload);
 }
 
-void InstallItemMovedRoute() { SetGameMessageRoute(gmItemMoved, Route); }
-void RemoveItemMovedRoute() { SetGameMessageRoute(gmItemMoved, nullptr); }
+void InstallItemMovedRoute() { SetGameMessageRoute(GameMessageKind::kItemMoved, Route); }
+void RemoveItemMovedRoute() { SetGameMessageRoute(GameMessageKind::kItemMoved, nullptr); }

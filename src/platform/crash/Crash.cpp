@@ -92,7 +92,7 @@ void WriteAll(int fd, const char* s, std::size_t n) {
   }
 }
 
-void Report(const char* s, std::size_t n) {
+void WriteToReport(const char* s, std::size_t n) {
   int fd = gReportFd.load();
   WriteAll(fd >= 0 ? fd : 2, s, n);
 }
@@ -208,7 +208,7 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
   t.Add("\r\n");
   t.Add(kStackHeader);
   t.Add("\r\n");
-  Report(t.buf, t.len);
+  WriteToReport(t.buf, t.len);
 
   int count = ::backtrace(gFrames, kMaxFrames);
   // Leave out this handler and the signal trampoline: start at the faulting
@@ -226,7 +226,7 @@ void OnCrash(int sig, siginfo_t* info, void* context) {
     Text line{gLine, sizeof gLine};
     FormatFrame(line, gFrames[i], i != first || std::uintptr_t(gFrames[i]) != pc, maps.maps, maps.count);
     line.Add("\r\n");
-    Report(line.buf, line.len);
+    WriteToReport(line.buf, line.len);
   }
   if (gReportFd.load() >= 0) {
     static const char kNote[] = "The game crashed; the report is in the log.\n";

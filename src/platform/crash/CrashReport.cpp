@@ -48,14 +48,14 @@ bool IsCrashHeader(std::string_view line) {
          (line.substr(2, 7) == "Signal " || line.find(" | Signal ") != std::string_view::npos);
 }
 
-struct Report {
+struct LoggedReport {
   std::string_view header;
   std::vector<std::string_view> frames;
   bool hasReadableCopy = false;
 };
 
-std::vector<Report> FindReports(std::string_view log) {
-  std::vector<Report> reports;
+std::vector<LoggedReport> FindReports(std::string_view log) {
+  std::vector<LoggedReport> reports;
   auto lines = SplitLines(log);
   // A readable copy repeats the report's header above the readable frames.
   std::vector<std::string_view> copied;
@@ -63,7 +63,7 @@ std::vector<Report> FindReports(std::string_view log) {
     if (IsCrashHeader(lines[i]) && lines[i + 1] == kReadableHeader) copied.push_back(lines[i]);
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     if (!IsCrashHeader(lines[i]) || lines[i + 1] != kStackHeader) continue;
-    Report r;
+    LoggedReport r;
     r.header = lines[i];
     std::size_t j = i + 2;
     while (j < lines.size() && IsFrameLine(lines[j])) r.frames.push_back(lines[j++]);
@@ -104,9 +104,9 @@ namespace {
 
 // Each report's header, `stackHeader` and its frames demangled; reports that
 // have a readable copy already are left out when `onlyMissing` is set.
-std::string Readable(std::string_view log, const char* stackHeader, bool onlyMissing) {
+std::string ReadableReports(std::string_view log, const char* stackHeader, bool onlyMissing) {
   std::string out;
-  for (const Report& r : FindReports(log)) {
+  for (const LoggedReport& r : FindReports(log)) {
     if (onlyMissing && (r.hasReadableCopy || r.frames.empty())) continue;
     out += r.header;
     out += '\n';
@@ -119,8 +119,8 @@ std::string Readable(std::string_view log, const char* stackHeader, bool onlyMis
 
 }  // namespace
 
-std::string ReadableCrashReports(std::string_view log) { return Readable(log, kStackHeader, false); }
+std::string ReadableCrashReports(std::string_view log) { return ReadableReports(log, kStackHeader, false); }
 
-std::string ReadableStacksToAdd(std::string_view log) { return Readable(log, kReadableHeader, true); }
+std::string ReadableStacksToAdd(std::string_view log) { return ReadableReports(log, kReadableHeader, true); }
 
 }  // namespace plat::crash

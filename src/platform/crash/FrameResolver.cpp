@@ -53,7 +53,7 @@ const Mapping* Find(std::uintptr_t address, const Mapping* maps, int count) {
 }
 
 // True when [p, p + n) lies in readable mappings.
-bool Readable(std::uintptr_t p, std::size_t n, const Mapping* maps, int count) {
+bool InReadableMappings(std::uintptr_t p, std::size_t n, const Mapping* maps, int count) {
   if (p + n < p) return false;
   std::uintptr_t at = p, last = p + n;
   while (at < last) {
@@ -69,12 +69,12 @@ bool Readable(std::uintptr_t p, std::size_t n, const Mapping* maps, int count) {
 std::uintptr_t Absolute(std::uintptr_t value, std::uintptr_t bias) { return value < bias ? value + bias : value; }
 
 std::size_t SymbolCountFromGnuHash(std::uintptr_t table, const Mapping* maps, int count) {
-  if (!Readable(table, 16, maps, count)) return 0;
+  if (!InReadableMappings(table, 16, maps, count)) return 0;
   const auto* h = reinterpret_cast<const std::uint32_t*>(table);
   std::uint32_t buckets = h[0], symOffset = h[1], bloomWords = h[2];
   if (buckets == 0 || buckets > (1u << 24) || bloomWords > (1u << 24)) return 0;
   std::uintptr_t bucketAt = table + 16 + std::uintptr_t(bloomWords) * sizeof(ElfW(Addr));
-  if (!Readable(bucketAt, std::size_t(buckets) * 4, maps, count)) return 0;
+  if (!InReadableMappings(bucketAt, std::size_t(buckets) * 4, maps, count)) return 0;
   const auto* bucket = reinterpret_cast<const std::uint32_t*>(bucketAt);
   std::uint32_t last = 0;
   for (std::uint32_t i = 0; i < buckets; ++i)
@@ -83,18 +83,18 @@ std::size_t SymbolCountFromGnuHash(std::uintptr_t table, const Mapping* maps, in
   const auto* chain = bucket + buckets;
   for (std::uint32_t guard = 0; guard < (1u << 24); ++guard, ++last) {
     std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&chain[last - symOffset]);
-    if (!Readable(at, 4, maps, count)) return 0;
+    if (!InReadableMappings(at, 4, maps, count)) return 0;
     if (chain[last - symOffset] & 1u) return std::size_t(last) + 1;
   }
   return 0;
 }
 
 void FindSymbol(std::uintptr_t address, std::uintptr_t base, const Mapping* maps, int count, FrameInfo& out) {
-  if (!Readable(base, sizeof(ElfW(Ehdr)), maps, count)) return;
+  if (!InReadableMappings(base, sizeof(ElfW(Ehdr)), maps, count)) return;
   const auto* eh = reinterpret_cast<const ElfW(Ehdr)*>(base);
   if (std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_phentsize != sizeof(ElfW(Phdr))) return;
   std::uintptr_t phAt = base + eh->e_phoff;
-  if (!Readable(phAt, std::size_t(eh->e_phnum) * sizeof(ElfW(Phdr)), maps, count)) return;
+  if (!InReadableMappings(phAt, std::size_t(eh->e_phnum) * sizeof(ElfW(Phdr)), maps, count)) return;
   const auto* ph = reinterpret_cast<const ElfW(Phdr)*>(phAt);
   std::uintptr_t firstLoad = ~std::uintptr_t(0), dynamic = 0;
   for (int i = 0; i < eh->e_phnum; ++i) {
@@ -108,7 +108,7 @@ void FindSymbol(std::uintptr_t address, std::uintptr_t base, const Mapping* maps
   std::uintptr_t symtab = 0, strtab = 0, strsz = 0, hash = 0, gnuHash = 0, syment = sizeof(ElfW(Sym));
   const auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(bias + dynamic);
   for (int i = 0; i < 1024; ++i) {
-    if (!Readable(reinterpret_cast<std::uintptr_t>(&dyn[i]), sizeof dyn[i], maps, count)) return;
+    if (!InReadableMappings(reinterpret_cast<std::uintptr_t>(&dyn[i]), sizeof dyn[i], maps, count)) return;
     const ElfW(Dyn)& d = dyn[i];
     if (d.d_tag == DT_NULL) break;
     switch (d.d_tag) {
@@ -136,12 +136,12 @@ void FindSymbol(std::uintptr_t address, std::uintptr_t base, const Mapping* maps
   }
   if (!symtab || !strtab || !strsz || syment != sizeof(ElfW(Sym))) return;
   std::size_t symbols = 0;
-  if (hash && Readable(hash, 8, maps, count))
+  if (hash && InReadableMappings(hash, 8, maps, count))
     symbols = reinterpret_cast<const std::uint32_t*>(hash)[1];
   else if (gnuHash)
     symbols = SymbolCountFromGnuHash(gnuHash, maps, count);
-  if (!symbols || symbols > (1u << 24) || !Readable(symtab, symbols * sizeof(ElfW(Sym)), maps, count) ||
-      !Readable(strtab, strsz, maps, count))
+  if (!symbols || symbols > (1u << 24) || !InReadableMappings(symtab, symbols * sizeof(ElfW(Sym)), maps, count) ||
+      !InReadableMappings(strtab, strsz, maps, count))
     return;
   const auto* syms = reinterpret_cast<const ElfW(Sym)*>(symtab);
   const ElfW(Sym)* best = nullptr;

@@ -64,4 +64,23 @@ std::thread Start(const char* name, std::function<void()> body) {
   });
 }
 
+bool RunWithStack(std::size_t stackBytes, const std::function<void()>& body) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  const std::size_t bytes = std::max<std::size_t>(stackBytes, PTHREAD_STACK_MIN);
+  pthread_t thread;
+  const bool made =
+      pthread_attr_setstacksize(&attr, bytes) == 0 && pthread_create(
+                                                          &thread, &attr,
+                                                          [](void* arg) -> void* {
+                                                            PrepareSignalStack();
+                                                            (*static_cast<const std::function<void()>*>(arg))();
+                                                            return nullptr;
+                                                          },
+                                                          const_cast<std::function<void()>*>(&body)) == 0;
+  pthread_attr_destroy(&attr);
+  if (made) pthread_join(thread, nullptr);
+  return made;
+}
+
 }  // namespace plat::thread

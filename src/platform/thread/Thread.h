@@ -26,4 +26,9 @@ void PrepareSignalStack();
 // alternate signal stack in place.
 std::thread Start(const char* name, std::function<void()> body);
 
+// Runs `body` to its end on a thread of its own with a stack of at least
+// `stackBytes` (deeply recursive work on input nested without a set limit);
+// false, without running it, when no such thread could be made.
+bool RunWithStack(std::size_t stackBytes, const std::function<void()>& body);
+
 }  // namespace plat::thread

@@ -774,3 +774,5 @@ void ConfineCursor(bool confine) {
 void SetWarpAllowed(int allowed) { g.warpOverride = allowed < 0 ? -1 : allowed ? 1 : 0; }
 
 }  // namespace plat::window
+
+#undef SQ_HAS_ADDRESS_SANITIZER

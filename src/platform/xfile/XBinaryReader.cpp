@@ -8,9 +8,10 @@
 namespace plat::xfile {
 namespace {
 
-class Lexer {
+class TokenLexer {
  public:
-  Lexer(const std::uint8_t* begin, const std::uint8_t* end, bool doubles) : p_(begin), end_(end), doubles_(doubles) {}
+  TokenLexer(const std::uint8_t* begin, const std::uint8_t* end, bool doubles)
+      : p_(begin), end_(end), doubles_(doubles) {}
 
   bool AtEnd() const { return p_ >= end_; }
   std::size_t Left() const { return std::size_t(end_ - p_); }
@@ -94,7 +95,7 @@ class Lexer {
 
 class BinaryValues final : public ValueSource {
  public:
-  explicit BinaryValues(Lexer& lx) : lx_(lx) {}
+  explicit BinaryValues(TokenLexer& lx) : lx_(lx) {}
 
   bool NextInt(double& out) override {
     if (left_ == 0 && !Fill()) return false;
@@ -190,7 +191,7 @@ class BinaryValues final : public ValueSource {
     return f;
   }
 
-  Lexer& lx_;
+  TokenLexer& lx_;
   Kind kind_ = kInts;
   const std::uint8_t* list_ = nullptr;
   std::size_t left_ = 0;
@@ -199,7 +200,7 @@ class BinaryValues final : public ValueSource {
 
 class BinaryReader {
  public:
-  BinaryReader(Lexer& lx, Document& doc, const TemplateSet* known) : lx_(lx), doc_(doc), known_(known) {}
+  BinaryReader(TokenLexer& lx, Document& doc, const TemplateSet* known) : lx_(lx), doc_(doc), known_(known) {}
 
   bool Run(std::string& error) {
     while (!error_ && !lx_.AtEnd()) {
@@ -376,7 +377,7 @@ class BinaryReader {
     return true;
   }
 
-  Lexer& lx_;
+  TokenLexer& lx_;
   Document& doc_;
   const TemplateSet* known_;
   bool error_ = false;
@@ -392,7 +393,7 @@ bool ReadBinary(const std::uint8_t* data, std::size_t size, Document& out, std::
     error = "no header";
     return false;
   }
-  Lexer lx(data + 16, data + size, out.doubles);
+  TokenLexer lx(data + 16, data + size, out.doubles);
   BinaryReader reader(lx, out, known);
   return reader.Run(error);
 }

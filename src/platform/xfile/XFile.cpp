@@ -39,6 +39,7 @@ std::size_t SatMul(std::size_t a, std::size_t b) {
 }  // namespace
 
 void SetLogHook(LogHook hook) { gLog.store(hook ? hook : DefaultLog); }
+LogHook LogHookInUse() { return gLog.load(); }
 
 void LogX(int level, const char* format, ...) {
   char line[512];
@@ -557,15 +558,10 @@ bool Read(const void* data, std::size_t size, Document& out, std::string* error)
 
 // ---- names ----
 
-namespace {
-bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-}  // namespace
-
 bool IsValidName(std::string_view name) {
-  if (name.empty() || !NameStart(name[0])) return false;
+  if (name.empty() || !IsNameStart(name[0])) return false;
   for (char c : name)
-    if (!NameChar(c)) return false;
+    if (!IsNameChar(c)) return false;
   return true;
 }
 
@@ -573,8 +569,8 @@ std::string SafeName(std::string_view name) {
   if (IsValidName(name)) return std::string(name);
   std::string out;
   out.reserve(name.size() + 1);
-  if (name.empty() || !NameStart(name[0])) out += '_';
-  for (char c : name) out += NameChar(c) ? c : '_';
+  if (name.empty() || !IsNameStart(name[0])) out += '_';
+  for (char c : name) out += IsNameChar(c) ? c : '_';
   return out;
 }
 

@@ -76,6 +76,10 @@ bool ReadText(const char* data, std::size_t size, Document& out, std::string& er
 bool ReadBinary(const std::uint8_t* data, std::size_t size, Document& out, std::string& error,
                 const TemplateSet* known);
 
+// The characters of a name: a letter or '_' first, then also digits, '-' and '.'.
+inline bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+inline bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
 // Names used in the header line.
 inline constexpr std::string_view kMagic = "xof ";
 

@@ -10,9 +10,6 @@
 namespace plat::xfile {
 namespace {
 
-bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool NameChar(char c) { return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
-
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -20,9 +17,9 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-class Lexer {
+class TextLexer {
  public:
-  Lexer(const char* begin, const char* end) : p_(begin), end_(end) {}
+  TextLexer(const char* begin, const char* end) : p_(begin), end_(end) {}
 
   // Blanks and comments ("//" and "#" to the end of the line).
   void Skip() {
@@ -62,12 +59,12 @@ class Lexer {
     ++p_;
     return true;
   }
-  bool PeekName() { return NameStart(Peek()); }
+  bool PeekName() { return IsNameStart(Peek()); }
   std::string_view Name() {
     Skip();
     const char* start = p_;
-    if (p_ < end_ && NameStart(*p_))
-      while (p_ < end_ && NameChar(*p_)) ++p_;
+    if (p_ < end_ && IsNameStart(*p_))
+      while (p_ < end_ && IsNameChar(*p_)) ++p_;
     return std::string_view(start, std::size_t(p_ - start));
   }
   bool Guid(xfile::Guid& out) {
@@ -150,19 +147,19 @@ class Lexer {
 
 class TextValues final : public ValueSource {
  public:
-  explicit TextValues(Lexer& lx) : lx_(lx) {}
+  explicit TextValues(TextLexer& lx) : lx_(lx) {}
   bool NextInt(double& out) override { return lx_.Number(out, true); }
   bool NextFloat(double& out) override { return lx_.Number(out, false); }
   bool NextString(std::string& out) override { return lx_.String(out); }
   std::size_t Remaining() const override { return lx_.Left(); }
 
  private:
-  Lexer& lx_;
+  TextLexer& lx_;
 };
 
 class TextReader {
  public:
-  TextReader(Lexer& lx, Document& doc, const TemplateSet* known) : lx_(lx), doc_(doc), known_(known) {}
+  TextReader(TextLexer& lx, Document& doc, const TemplateSet* known) : lx_(lx), doc_(doc), known_(known) {}
 
   bool Run(std::string& error) {
     while (!error_) {
@@ -313,7 +310,7 @@ class TextReader {
         o->children.push_back(std::move(ref));
         continue;
       }
-      if (!NameStart(c))
+      if (!IsNameStart(c))
         return Fail(c ? "unexpected '" + std::string(1, c) + "' in " + type->name : "end of data inside " + type->name);
       const std::string_view childType = lx_.Name();
       DataObject* child = nullptr;
@@ -324,7 +321,7 @@ class TextReader {
     return true;
   }
 
-  Lexer& lx_;
+  TextLexer& lx_;
   Document& doc_;
   const TemplateSet* known_;
   bool error_ = false;
@@ -339,7 +336,7 @@ bool ReadText(const char* data, std::size_t size, Document& out, std::string& er
     error = "no header";
     return false;
   }
-  Lexer lx(data + 16, data + size);
+  TextLexer lx(data + 16, data + size);
   TextReader reader(lx, out, known);
   return reader.Run(error);
 }

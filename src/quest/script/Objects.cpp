@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Cut(std::string s) {
+std::string CutToTextCapacity(std::string s) {
   if (s.size() > std::size_t(QuestInterpreter::kTextCapacity)) s.resize(std::size_t(QuestInterpreter::kTextCapacity));
   return s;
 }
@@ -107,7 +107,7 @@ void QuestInterpreter::ExecuteObjectStatement(const QuestNode* node) {
         a.intValue = CalculateInt(c2);
       } else if (node->value == 1) {
         a.isString = true;
-        a.stringValue = Cut(CalculateString(c2));
+        a.stringValue = CutToTextCapacity(CalculateString(c2));
       } else if (c2 && c2->opcode == opReference && c2->firstChild) {
         a.isReference = true;
         a.referenceKind = c2->firstChild->opcode;
@@ -140,7 +140,7 @@ void QuestInterpreter::ExecuteObjectStatement(const QuestNode* node) {
       std::string s;
       int v = 0;
       if (isString)
-        s = Cut(CalculateString(c2));
+        s = CutToTextCapacity(CalculateString(c2));
       else
         v = CalculateInt(c2);
       ScriptObject* o = ObjectOrNull(index);
@@ -314,7 +314,7 @@ ListElement QuestInterpreter::ElementFrom(const QuestNode* expression, bool obje
   Calculate(expression);
   if (accumulator_.IsString()) {
     e.isString = true;
-    e.text = Cut(accumulator_.GetString());
+    e.text = CutToTextCapacity(accumulator_.GetString());
   } else {
     e.value = accumulator_.GetInt();
   }
@@ -644,7 +644,7 @@ void QuestInterpreter::SetStringAttribute(int object, std::string_view name, std
   ObjectAttribute* a = o ? o->FindAttribute(AttributeName(name)) : nullptr;
   if (!a) return;
   if (!a->isReference && a->isString)
-    a->stringValue = Cut(std::string(value));
+    a->stringValue = CutToTextCapacity(std::string(value));
   else if (a->isReference && a->referenceKind == kRefStringVar)
     SetStringVariable(a->intValue, value);
 }
@@ -659,7 +659,7 @@ void QuestInterpreter::AddAttribute(int object, std::string_view name, std::stri
   a.name = n;
   if (isString) {
     a.isString = true;
-    a.stringValue = Cut(std::string(text));
+    a.stringValue = CutToTextCapacity(std::string(text));
   } else {
     a.intValue = QuestScriptString::ParseInt(text);
   }

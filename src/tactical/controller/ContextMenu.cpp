@@ -13,6 +13,7 @@
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "audio/SoundObject.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
@@ -441,7 +442,7 @@ void Controller::GiveOut(ZMonster* a, Item* out, Control* control, bool replay) 
     m_CursorY = control->m_Y + control->m_Height / 2;
     win::SetCursorPos(m_CursorX, m_CursorY);
   }
-  GetItemHooks().PlayAtActor(a, "unplug.wav");
+  if (a) PlaySoundAt("unplug.wav", a->m_Position, 15.0f, 5.0f, a);
   TakeItem(out, control);
   CentreHeldItem();
 }

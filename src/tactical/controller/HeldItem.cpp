@@ -14,9 +14,11 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ThrowArc.h"
 #include "ui/Control.h"
 #include "ui/HeldItem.h"
@@ -28,8 +30,6 @@
 namespace {
 
 constexpr int kSystemPauseBit = 4;
-constexpr int kVkShift = 16;
-constexpr float kSpotLift = 0.0375f;
 
 Texture* PictureOf(const Item* item) {
   return item && item->This ? item->This->GetPicture(item->AltMode != 0) : nullptr;
@@ -204,7 +204,7 @@ void Controller::UpdateHeldThrowArc() {
   Item* item = m_Payload.held.item;
   Vec3 target;
   // Over a control or a member to hand it to, nothing is put down.
-  if (!a || !item || !plat::window::IsKeyDown(kVkShift) || OverControl() || GiveTargetUnderCursor() ||
+  if (!a || !item || !plat::window::IsKeyDown(plat::window::VK_SHIFT) || OverControl() || GiveTargetUnderCursor() ||
       !PickWorldPoint(&target, kSpotLift, false))
     return;
   BuildThrowArc(*a, item, target, nullptr);

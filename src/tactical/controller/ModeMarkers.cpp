@@ -17,6 +17,7 @@
 #include "items/Item.h"
 #include "render/Texture.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ControllerInternal.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/controller/ThrowArc.h"
 #include "ui/ScreenManager.h"
@@ -24,12 +25,11 @@
 
 namespace {
 
-constexpr float kQuarterTurn = 1.5704822f;
 const Vec3 kFlat{-kQuarterTurn, 0, 0};
 const Vec3 kUpright{kQuarterTurn, 0, 0};
 constexpr float kSpriteScale = 0.0375f;
 constexpr float kSpotSize = 0.01125f;
-constexpr float kPathLift = 0.02f, kSpotLift = 0.0375f;
+constexpr float kPathLift = 0.02f;
 constexpr float kActorMiddle = 0.9f;
 constexpr float kGiveReach = 2.0f;
 constexpr float kLinkLift = 2.0f;

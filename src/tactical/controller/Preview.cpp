@@ -12,14 +12,13 @@
 #include "core/Random.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
 #include "world/World.h"
 
 namespace {
-
-constexpr int kVkShift = 16, kVkCtrl = 17, kVkAlt = 18;
 
 // Everything of the actor an order may touch.
 struct SavedActor {
@@ -158,8 +157,9 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
     record->TextId = -1;
     return;
   }
-  const bool shift = plat::window::IsKeyDown(kVkShift), ctrl = plat::window::IsKeyDown(kVkCtrl),
-             alt = plat::window::IsKeyDown(kVkAlt);
+  const bool shift = plat::window::IsKeyDown(plat::window::VK_SHIFT),
+             ctrl = plat::window::IsKeyDown(plat::window::VK_CONTROL),
+             alt = plat::window::IsKeyDown(plat::window::VK_MENU);
   if (record->CursorX == m_CursorX && record->CursorY == m_CursorY && record->Mode == m_Mode &&
       record->Shift == shift && record->Ctrl == ctrl && record->Alt == alt && !(m_PreviewPathDelay > 0))
     return;

@@ -4,14 +4,11 @@
 // A subject that goes leaves the mode on the idle tick, never on entry.
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "tactical/controller/Controller.h"
 
 namespace {
-
-constexpr int kVkCtrl = 17;
-
-bool Held(int vk) { return plat::window::IsKeyDown(vk); }
 
 bool MedikitUsable() {
   ZMonster* a = MainSelected();
@@ -56,7 +53,7 @@ int Controller::TargetModeHandler(int code) {
     case kModeTalk:
       if (code == -1) {
         CursorTarget t;
-        if (Held(kVkCtrl)) {
+        if (plat::window::IsKeyDown(plat::window::VK_CONTROL)) {
           Push(kModeHandToHand);
         } else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckFriendlyActor) {
           // Back to the walk the hover came from (a pop, so hovering keeps no trail of saved modes).
@@ -68,7 +65,7 @@ int Controller::TargetModeHandler(int code) {
       return OrderTalk() ? 1 : 0;
     case kModeHandToHand:
       if (code == -1) {
-        if ((m_Payload.ctrlAtEntry && !Held(kVkCtrl)) || !tactical ||
+        if ((m_Payload.ctrlAtEntry && !plat::window::IsKeyDown(plat::window::VK_CONTROL)) || !tactical ||
             !OtherSideActorUnderCursor(m_CursorX, m_CursorY, nullptr)) {
           PopMode();
         } else if (m_RightClick) {

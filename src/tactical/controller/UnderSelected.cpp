@@ -7,10 +7,10 @@
 #include "effects/EffectManager.h"
 #include "effects/SpriteEffect.h"
 #include "tactical/controller/Controller.h"
+#include "tactical/controller/ControllerInternal.h"
 
 namespace {
 
-constexpr float kQuarterTurn = 1.5704822f;
 constexpr float kUnderMarkerLift = 0.04f;
 
 }  // namespace

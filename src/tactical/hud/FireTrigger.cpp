@@ -4,16 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "tactical/controller/Controller.h"
+#include "tactical/hud/HudPictures.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/ViewAreaOverlay.h"
 #include "ui/ControllerLink.h"
@@ -23,10 +25,6 @@
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xffffffffu;
-constexpr int kModeAim = 4, kModeTarget = 3, kModeLaunch = 17, kModeThrow = 16;
-
-Texture* Full(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
 Texture* Framed(const char* name) { return UiRender().LoadBmpTexture(name, "HUD\\FireTrigger\\"); }
 
 int RoundHalfUp(float v) { return int(std::floor(v + 0.5f)); }
@@ -62,7 +60,7 @@ int AttachmentColumn(const Item* item) {
   return fkNever;
 }
 
-bool Allowed(ZMonster& a, int aim, int fire) { return GetActionHooks().CanUseAimKind(&a, aim, fire); }
+bool Allowed(ZMonster& a, int aim, int fire) { return CanUseAimKind(a, aim, fire); }
 
 const char* AimPicture(int aim) {
   static const char* const kNames[] = {nullptr,
@@ -108,7 +106,7 @@ void ShowActionKind(int kind) {
   MainHud* h = MainHud::Instance();
   if (!h || kind == hakFirearm || ScreenManager::OpenScreen() != ScreenId::MainHud) return;
   Control* single = h->Widget(MainHud::hwFTSingle);
-  single->SetPicture(ActionPicture(kind) ? Full(ActionPicture(kind)) : nullptr);
+  single->SetPicture(ActionPicture(kind) ? HudPicture(ActionPicture(kind)) : nullptr);
   h->Widget(MainHud::hwFTSnap)->m_Normal = nullptr;
   single->m_Hidden = 0;
   static const int kHints[] = {163, 162, 164, 165};
@@ -163,7 +161,7 @@ Texture* FireTriggerCellPicture(ZMonster& a, int aim, int fire) {
   static const char* const kStates[] = {"", "Hl", "S_O", "S"};
   char name[64];
   std::snprintf(name, sizeof name, "bmp\\HUD\\FireTrigger\\%s%s.sqb", kRows[row], kStates[state]);
-  return Full(name);
+  return HudPicture(name);
 }
 
 // ---- the burst slider ----
@@ -221,7 +219,7 @@ void BurstSlider::Draw(float dt) {
   if (right < limit) band(m_FillRight, m_CapRight, right, std::min(limit - right, w), false);
   char text[80];
   std::snprintf(text, sizeof text, "%i", int(m_Pos));
-  r.DrawText2D(int(tx) + 3, m_Y + 1, text, kWhite, 2);
+  r.DrawText2D(int(tx) + 3, m_Y + 1, text, kArgbWhite, 2);
   if (MainHud::Instance())
     if (ZMonster* a = MainSelected()) SetBurstLength(*a, int(m_Pos));
 }
@@ -370,7 +368,7 @@ bool MainHud::UpdateFireTrigger(ZMonster* a, bool checkRules) {
     int fallbackAim = -1, fallbackFire = -1;
     for (int aim = 1; aim <= 4; ++aim) {
       TableCell cells[4];
-      Texture* forbidden = Full("bmp\\HUD\\FireTrigger\\FT_Disabled.sqb");
+      Texture* forbidden = HudPicture("bmp\\HUD\\FireTrigger\\FT_Disabled.sqb");
       for (TableCell& c : cells) c.picture = forbidden;
       for (int c = 0; c < 4; ++c) {
         const int fire = p.m_Columns[c];
@@ -402,8 +400,8 @@ bool MainHud::UpdateFireTrigger(ZMonster* a, bool checkRules) {
       table.Select(at == p.m_RowAim.end() ? -1 : int(at - p.m_RowAim.begin()));
       const char* fire = FirePicture(a->CursorBurstType);
       const char* aim = AimPicture(a->CursorAimingType);
-      m_W[hwFTSnap]->SetPicture(fire ? Full(fire) : nullptr);
-      m_W[hwFTSingle]->SetPicture(aim ? Full(aim) : nullptr);
+      m_W[hwFTSnap]->SetPicture(fire ? HudPicture(fire) : nullptr);
+      m_W[hwFTSingle]->SetPicture(aim ? HudPicture(aim) : nullptr);
     }
     if (WeaponOf(item)->Burst && item->GetRounds() > 0) p.m_Height += p.m_BandHeight;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
@@ -15,6 +16,7 @@
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "core/Maths.h"
 #include "items/Item.h"
@@ -22,19 +24,19 @@
 #include "render/Overlay2D.h"
 #include "rules/GameComplexity.h"
 #include "tactical/hud/FireTrigger.h"
+#include "tactical/hud/HudPictures.h"
 #include "tactical/hud/HudText.h"
 #include "tactical/hud/MainHud.h"
 #include "tactical/hud/SkillNotes.h"
 #include "ui/ControllerLink.h"
+#include "ui/LinkButton.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 
 namespace {
 
 constexpr int kMaxCurveSamples = 512;
-constexpr std::uint32_t kWhite = 0xffffffffu, kYellow = 0xffffff00u, kRed = 0xffff0000u, kLabel = 0xffb9c295u;
-
-Texture* Full(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
+constexpr std::uint32_t kLabel = 0xffb9c295u;
 
 int FontChoice() { return UiScreenWidth() > 800 ? 6 : 0; }
 
@@ -172,16 +174,16 @@ void MainHud::DrawActionState(Control* c, float dt) {
   };
   const QueuedAction* head = a->Actions;
   if (a->IsIncapacitated()) {
-    centred(GetLocalString(167, "Unconscious"), 6, 6 * sy, kRed);
+    centred(GetLocalString(167, "Unconscious"), 6, 6 * sy, kArgbRed);
   } else if (a->IsDead() || (head && head->WType == akHitReaction && head->Options.Int() != 0)) {
-    centred(GetLocalString(168, "Out of action"), 6, 0, kRed);
+    centred(GetLocalString(168, "Out of action"), 6, 0, kArgbRed);
   } else if (!head || OnlyAiming(head)) {
-    centred(GetLocalString(170, "Ready"), FontChoice(), 0, kWhite);
+    centred(GetLocalString(170, "Ready"), FontChoice(), 0, kArgbWhite);
   } else {
     const int id = hud::ActionNameId(*head);
     const char* name = id >= 0 ? GetLocalString(id, "") : "";
     centred(name, FontChoice(), 6 * sy, kLabel);
-    centred(GetLocalString(169, "busy"), 5, float(r.GetTextHeight(name, FontChoice())) + 6 * sy, kWhite);
+    centred(GetLocalString(169, "busy"), 5, float(r.GetTextHeight(name, FontChoice())) + 6 * sy, kArgbWhite);
   }
   std::string hint = GetLocalString(171, "");
   const float hearing = a->HearVisCam[1], sight = a->HearVisCam[2];
@@ -206,7 +208,8 @@ void MainHud::DrawActionState(Control* c, float dt) {
   h->m_BeatPhase += a->BodyInfo.GetPulse() * dt / 60;
   h->m_BeatPhase -= std::floor(h->m_BeatPhase);
   if (!std::isfinite(h->m_BeatPhase)) h->m_BeatPhase = 0;
-  if (Texture* heart = Full(h->m_BeatPhase <= 0.2f ? "bmp\\HUD\\Main\\Heart.sqb" : "bmp\\HUD\\Main\\HeartSmall.sqb"))
+  if (Texture* heart =
+          HudPicture(h->m_BeatPhase <= 0.2f ? "bmp\\HUD\\Main\\Heart.sqb" : "bmp\\HUD\\Main\\HeartSmall.sqb"))
     r.DrawSprite(heart, float(int(x0 - 2 * sx)), float(int(baseY - 7 * sy)));
 }
 
@@ -238,8 +241,9 @@ void MainHud::DrawSkills(Control* c, float dt) {
         on && TheSkillHighlighter().Check(a, skill, 12.0f, true, nullptr, host.RealTime(), host.GameTime());
     char value[16];
     std::snprintf(value, sizeof value, "%d", a->SkillInfo.Get(skill));
-    r.DrawText2D(int(float(c->m_X) + 33 * sx), y, GetLocalString(204 + skill, ""), lit ? kYellow : kLabel, font);
-    r.DrawText2D(int(float(c->m_X) + 89 * sx) - r.GetTextWidth(value, font), y, value, lit ? kYellow : kWhite, font);
+    r.DrawText2D(int(float(c->m_X) + 33 * sx), y, GetLocalString(204 + skill, ""), lit ? kArgbYellow : kLabel, font);
+    r.DrawText2D(int(float(c->m_X) + 89 * sx) - r.GetTextWidth(value, font), y, value, lit ? kArgbYellow : kArgbWhite,
+                 font);
   }
   static const char* const kEars[] = {"bmp\\HUD\\Main\\EarRed.sqb", "bmp\\HUD\\Main\\EarYellow.sqb",
                                       "bmp\\HUD\\Main\\EarGreen.sqb"};
@@ -247,9 +251,9 @@ void MainHud::DrawSkills(Control* c, float dt) {
                                       "bmp\\HUD\\Main\\EyeGreen.sqb"};
   const float hearing = a->HearVisCam[1], sight = a->HearVisCam[2];
   if (hearing < 1)
-    if (Texture* t = Full(kEars[std::clamp(int(3 * hearing), 0, 2)])) r.DrawSprite(t, 75 * sx, 493 * sy);
+    if (Texture* t = HudPicture(kEars[std::clamp(int(3 * hearing), 0, 2)])) r.DrawSprite(t, 75 * sx, 493 * sy);
   if (sight < 1)
-    if (Texture* t = Full(kEyes[std::clamp(int(3 * sight), 0, 2)])) r.DrawSprite(t, 60 * sx, 493 * sy);
+    if (Texture* t = HudPicture(kEyes[std::clamp(int(3 * sight), 0, 2)])) r.DrawSprite(t, 60 * sx, 493 * sy);
 }
 
 void MainHud::DrawConcealment(float dt) {
@@ -260,7 +264,7 @@ void MainHud::DrawConcealment(float dt) {
   float c = a->GetConcealment();
   if (!std::isfinite(c)) c = 0;
   c = std::clamp(c, 0.0f, 1.0f);
-  Texture* ind = Full("bmp\\HUD\\Main\\CamInd.sqb");
+  Texture* ind = HudPicture("bmp\\HUD\\Main\\CamInd.sqb");
   const int y = hud::ConcealmentY(c, sy);
   if (ind) r.DrawSprite(ind, float(int(4 * sx)), float(y));
   std::string text = FormatLocal(173, "Concealment %d%%", int(c * 100));
@@ -272,7 +276,7 @@ void MainHud::DrawConcealment(float dt) {
   for (int i = 0; i < 4; ++i) {
     if (!wounds[i]) continue;
     text += GetLocalString(174 + i, "");
-    if (Texture* t = Full(kWoundPictures[i])) r.DrawSprite(t, 8 * sx, 541 * sy);
+    if (Texture* t = HudPicture(kWoundPictures[i])) r.DrawSprite(t, 8 * sx, 541 * sy);
   }
   m_ConcealmentHint = text;
   m_HintTimer += dt;
@@ -330,19 +334,46 @@ void MainHud::DrawSpeedText(float dt) {
   }
   if (m_SpeedState == 0) return;
   const std::string text = hud::GameSpeedText(m_SpeedScale);
-  r.DrawText2D(int(float(557 - r.GetTextWidth(text.c_str(), 6)) * UiScaleX()), int(m_SpeedY), text.c_str(), kYellow, 6);
+  r.DrawText2D(int(float(557 - r.GetTextWidth(text.c_str(), 6)) * UiScaleX()), int(m_SpeedY), text.c_str(), kArgbYellow,
+               6);
 }
 
 void MainHud::DrawPoseArrow() {
   ZMonster* a = MainSelected();
-  Texture* arrow = Full("bmp\\HUD\\Main\\PoseSliderArrow.sqb");
+  Texture* arrow = HudPicture("bmp\\HUD\\Main\\PoseSliderArrow.sqb");
   if (!a || !arrow || !m_PoseSlider) return;
   const int p = PosePosition(a->CurrentPose, a->m_CurWalkType);
   UiRender().DrawSprite(arrow, float(m_PoseSlider->m_X) + UiScaleX(),
                         float(m_PoseSlider->m_Y) + float(138 - 25 * p) * UiScaleY());
 }
 
+// While the pause sign shows: a sign beside it when another member who has
+// nothing to do but hold his aim sees a living, able enemy.
+void MainHud::DrawEnemyMarker(Control* c, float) {
+  ZMonster* main = MainSelected();
+  const std::vector<LinkButton*> enemies = hud::HostilePortraits();
+  for (ZMonster* a : hud::LocalMembers()) {
+    if (a == main || a->IsIncapacitated()) continue;
+    if (a->Actions && a->Actions->WType != akHold && a->Actions->WType != akAim) continue;
+    bool sees = false;
+    for (LinkButton* b : enemies) {
+      auto* e = static_cast<ZMonster*>(b->m_Actor);
+      if (e && !e->IsDead() && !e->IsIncapacitated() && a->CanSee(e, false)) {
+        sees = true;
+        break;
+      }
+    }
+    if (!sees) continue;
+    Texture* sign = HudPicture("BMP\\NewController\\NewEnemy.sqb");
+    if (!sign) return;
+    UiRender().DrawSprite(sign, float(c->m_X + c->m_Width),
+                          float(c->m_Y) + float(c->m_Height) * 0.5f - PictureHeight(sign) * 0.5f);
+    return;
+  }
+}
+
 void MainHud::InstallGauges() {
+  m_W[hwPauseMessage]->m_AfterDraw = DrawEnemyMarker;
   m_W[hwAdrenalineBar]->m_AfterDraw = DrawActionState;
   m_W[hwHealthBar]->m_AfterDraw = DrawHealth;
   m_W[hwDamageFigure]->m_AfterDraw = DrawSkills;
@@ -393,7 +424,7 @@ void MainHud::CursorInfo() {
     M = int(k * float(int(bw)));
     const Item* item = a->BodyInfo.GetItemInHands();
     if (item && (fireKind == 2 || fireKind == 3))
-      line(hud::BurstText(BurstLength(*a), item->GetRounds(), a->SkillInfo.Get(skExperience)), kWhite);
+      line(hud::BurstText(BurstLength(*a), item->GetRounds(), a->SkillInfo.Get(skExperience)), kArgbWhite);
     hud::ShotInfo info;
     info.mode = p->Mode;
     info.zone = p->Zone;
@@ -407,7 +438,7 @@ void MainHud::CursorInfo() {
       AdjustHitChance(info.chance, target, std::clamp(p->Zone, 0, 4), -1, shooter);
       info.chance = std::clamp(info.chance, 0.0f, 1.0f);
     }
-    for (const std::string& s : hud::ShotLines(info)) line(s, kWhite);
+    for (const std::string& s : hud::ShotLines(info)) line(s, kArgbWhite);
     if (burst) {
       r.DrawSpriteScaled(burst, float(x + M), float(y + m), k, k);
       M += int(2 * bw);
@@ -415,7 +446,7 @@ void MainHud::CursorInfo() {
   } else if (!shot && p->Kind == akTalk && p->Mode == 21) {
     // Who the order walks up to, under what it does.
     line(GetLocalString(id, ""), p->Colour);
-    if (p->Member && p->Member->Name) line(p->Member->Name, kYellow);
+    if (p->Member && p->Member->Name) line(p->Member->Name, kArgbYellow);
     return;
   } else if (!shot) {
     x = std::clamp(x, 0, std::max(0, w - 1));

@@ -32,17 +32,15 @@ const char* const kShared[] = {
 
 int g_loaded = 0;
 
-Texture* Picture(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
-
 }  // namespace
+
+Texture* HudPicture(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
 
 void LoadHudPictures() {
   if (g_loaded) return;
   for (const char* name : kShared)
-    if (Picture(name)) ++g_loaded;
+    if (HudPicture(name)) ++g_loaded;
 }
-
-int HudPictureCount() { return g_loaded; }
 
 LoadingProgress& TheLoadingProgress() {
   static LoadingProgress p;
@@ -64,11 +62,11 @@ void LoadingProgress::Show(float p) {
     ++m_Frame;
     char name[64];
     std::snprintf(name, sizeof name, "bmp\\HUD\\NewStratMap\\Entering%d.sqb", m_Frame % 4);
-    if (Texture* t = Picture(name)) r.DrawSprite(t, float(int(181.25f * sx)), float(int(533.59f * sy)));
+    if (Texture* t = HudPicture(name)) r.DrawSprite(t, float(int(181.25f * sx)), float(int(533.59f * sy)));
     return;
   }
   if (!(p > 0)) return;
-  Texture* bar = Picture("bmp\\HUD\\NewStratMap\\LoadingProgressBar.sqb");
+  Texture* bar = HudPicture("bmp\\HUD\\NewStratMap\\LoadingProgressBar.sqb");
   if (!bar) return;
   PictureInfo info;
   if (!r.Info(bar, &info) || info.height <= 0) return;

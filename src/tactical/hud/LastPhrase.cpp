@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Colour.h"
 #include "game/GameModes.h"
 #include "ui/ScreenManager.h"
 #include "ui/TextList.h"
@@ -11,7 +12,6 @@
 #include "ui/Window.h"
 
 namespace {
-constexpr std::uint32_t kWhite = 0xffffffffu;
 // Longer phrases take the tall frame.
 constexpr std::size_t kShortPhrase = 50;
 }  // namespace
@@ -52,7 +52,7 @@ void LastPhrasePanel::Draw(float dt) {
   m_Text->Draw(dt);
   UiRenderer& r = UiRender();
   if (m_Portrait) r.DrawSprite(m_Portrait, float(m_X) + m_PortraitX, float(m_Y) + m_PortraitY);
-  if (!m_Name.empty()) r.DrawText2D(m_X + m_NameX, m_Y + m_NameY, m_Name.c_str(), kWhite, 2);
+  if (!m_Name.empty()) r.DrawText2D(m_X + m_NameX, m_Y + m_NameY, m_Name.c_str(), kArgbWhite, 2);
   m_TimeLeft -= dt;
   if (m_TimeLeft <= 0) m_Hidden = 1;
 }

@@ -9,11 +9,13 @@
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "core/Colour.h"
 #include "core/LocalStrings.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "tactical/controller/Controller.h"
 #include "tactical/hud/ConsoleInfo.h"
 #include "tactical/hud/FireTrigger.h"
 #include "tactical/hud/HudPictures.h"
@@ -30,8 +32,6 @@ namespace {
 MainHud* g_hud = nullptr;
 HudHost g_defaultHost;
 HudHost* g_host = &g_defaultHost;
-
-constexpr std::uint32_t kYellow = 0xffffff00u, kWhite = 0xffffffffu;
 
 // One row of the widget table: design position, pictures, hint.
 struct WidgetSpec {
@@ -88,8 +88,6 @@ int Round(float v) { return int(std::floor(v + 0.5f)); }
 const char* BlinkFrame() { return "bmp\\HUD\\Main\\MercFaceFrame.sqb"; }
 const char* SelectedFrame() { return "bmp\\HUD\\Main\\SelectedMercFrame.sqb"; }
 
-Texture* FullPicture(const char* name) { return UiRender().LoadTexture(name, nullptr, true, 0); }
-
 }  // namespace
 
 HudHost& TheHudHost() { return *g_host; }
@@ -124,9 +122,9 @@ MainHud::MainHud() {
   hud::InstallCallbacks(*this);
   RebuildLinks();
   if (m_Multiplayer && TheHudHost().SlowMotionGame()) {
-    m_W[hwPauseMessage]->m_Normal = FullPicture("bmp\\HUD\\Main\\SlomoMessage.sqb");
-    m_W[hwPauseMessage]->m_BlinkPic = FullPicture("bmp\\HUD\\Main\\SlomoMessage_Blink.sqb");
-    m_W[hwEnemyPauseMessage]->SetPicture(FullPicture("bmp\\HUD\\Main\\ElseSlomo.sqb"));
+    m_W[hwPauseMessage]->m_Normal = HudPicture("bmp\\HUD\\Main\\SlomoMessage.sqb");
+    m_W[hwPauseMessage]->m_BlinkPic = HudPicture("bmp\\HUD\\Main\\SlomoMessage_Blink.sqb");
+    m_W[hwEnemyPauseMessage]->SetPicture(HudPicture("bmp\\HUD\\Main\\ElseSlomo.sqb"));
   }
   MakeFireTrigger();
   InstallGauges();
@@ -223,10 +221,10 @@ void MainHud::RebuildLinks() {
     l->m_X = l->m_HomeX = 0;
     l->m_Y = l->m_HomeY = int(y0);
     y0 = float(int(y0 + 69 * sy));
-    l->m_BlinkPic = FullPicture(BlinkFrame());
+    l->m_BlinkPic = HudPicture(BlinkFrame());
     l->m_Digit = std::uint8_t(number++);
     l->m_Hidden = 0;
-    l->SetPicture(FullPicture(a == main || a->Selected ? SelectedFrame() : BlinkFrame()));
+    l->SetPicture(HudPicture(a == main || a->Selected ? SelectedFrame() : BlinkFrame()));
     l->m_OnPress = Control::DefaultPress;
     ordered.push_back(l);
   }
@@ -284,6 +282,13 @@ void MainHud::UpdateState() {
   Control* aim = m_W[hwTakeAimBtn];
   if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;
   m_W[hwWaitBtn]->m_Hidden = a->Actions ? 1 : 0;
+  // The aim-point button shows the controller's latch (a shot or a right
+  // click ends it there).
+  Control* aimPoint = m_W[hwAimPointBtn];
+  if (!aimPoint->m_Held) {
+    const Controller* ctl = TheController();
+    aimPoint->m_On = aimPoint->m_PressedLook = ctl && ctl->m_AimPointMode ? 1 : 0;
+  }
 
   const bool open = host.IsInventoryOpen(a);
   Control* fire = m_W[hwFireTriggerBtn];
@@ -421,8 +426,7 @@ void MainHud::DrawMoneyAndTime() {
 void MainHud::DrawPlanningLine() {
   ZMonster* a = MainSelected();
   if (!a || !a->IsPlanningOrders()) return;
-  int n = 0;
-  for (const QueuedAction* q = a->Actions; q; q = q->next) ++n;
+  const int n = hud::PlannedOrderCount(*a);
   std::string text;
   if (n <= 0) {
     text = GetLocalString(973, "No orders planned");
@@ -431,11 +435,38 @@ void MainHud::DrawPlanningLine() {
     text = FormatLocal(id, "%d orders planned", n);
   }
   Control* pm = m_W[hwPauseMessage];
-  UiRender().DrawText2D(pm->m_X, pm->m_Y + int(30 * UiScaleY()), text.c_str(), kYellow, 2);
+  UiRender().DrawText2D(pm->m_X, pm->m_Y + int(30 * UiScaleY()), text.c_str(), kArgbYellow, 2);
+}
+
+// The rehearsed batches that hold an order: each ends in a kind-37 marker;
+// the empty first one (planning's own start marker) is no order.
+int hud::PlannedOrderCount(const ZMonster& a) {
+  int n = 0;
+  bool real = false;
+  for (const QueuedAction* q = a.m_PlannedList; q; q = q->next) {
+    if (q->WType != akDeferred) {
+      real = true;
+    } else if (real) {
+      ++n;
+      real = false;
+    }
+  }
+  return n;
 }
 
 Control* MainHud::HitTest(int x, int y, bool useMask, bool boxOnly) {
   if (m_Hidden) return nullptr;
   if (!m_Slide.settled) return m_Default;
-  return Window::HitTest(x, y, useMask, boxOnly);
+  if (Control* c = Window::HitTest(x, y, useMask, boxOnly)) return c;
+  // The enemies' column at the right: the last portrait that answers wins.
+  Control* found = nullptr;
+  for (LinkButton* b : hud::HostilePortraits())
+    if (Control* c = b->HitTest(x, y, useMask, boxOnly)) found = c;
+  return found;
+}
+
+bool MainHud::OwnsOutsideControl(const Control* c) const {
+  for (LinkButton* b : hud::HostilePortraits())
+    if (b == c) return true;
+  return false;
 }

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
-#include "Monster/actions/GameActionHooks.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ZMonster.h"
@@ -26,7 +26,6 @@ struct Blocking : ::testing::Test {
   int bots = 0;
   void SetUp() override {
     w.Level();
-    SetActionHooks(&GameActionHooks::Instance());
     bots = w.AddSide(false, atAllied);
     w.actors.mp.Side(bots)->m_Player.ai = true;
   }
@@ -35,7 +34,6 @@ struct Blocking : ::testing::Test {
       FreeActionList(&a->Actions);
       FreeBlockingLists(a);
     }
-    SetActionHooks(&w.actors.actions);
   }
   void Frames(int n, std::initializer_list<ZMonster*> actors) {
     for (int i = 0; i < n; ++i)
@@ -53,9 +51,6 @@ TEST_F(Blocking, RouteCostOfThreeLegsStopsAtTheFirstImpossibleOne) {
   EXPECT_FLOAT_EQ(RouteCostThreeLegs(a, b, c, d, box), sum);
   // Through the yard wall.
   EXPECT_FLOAT_EQ(RouteCostThreeLegs(a, {0, 0, 8}, {0, 0, 12}, d, box), 1000000.0f);
-  // The hook the path builder asks answers the same.
-  const Vec3 line[4] = {a, b, c, d};
-  EXPECT_FLOAT_EQ(GetActionHooks().RouteCost(nullptr, line, box), sum);
 }
 
 TEST_F(Blocking, TheBlockerFoundIsAtTheEndOfTheStepAndNotHandled) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
 #include "Monster/senses/SenseFixture.h"
@@ -19,12 +20,6 @@
 namespace {
 
 using sensetest::SenseWorld;
-
-std::vector<int> Kinds(const QueuedAction* list) {
-  std::vector<int> out;
-  for (const QueuedAction* a = list; a; a = a->next) out.push_back(a->WType);
-  return out;
-}
 
 const QueuedAction* Last(const QueuedAction* list) {
   while (list && list->next) list = list->next;
@@ -78,7 +73,12 @@ TEST_F(Paths, ADirectRouteIsATurnAndSteps) {
   EXPECT_EQ(b.list->WType, akTurn);
   EXPECT_EQ(Last(b.list)->WType, akStep);
   EXPECT_EQ(Last(b.list)->Destination, Vec3(-10, 0, 5));
-  EXPECT_FLOAT_EQ(b.list->next->Time, kTimeFromAnimation);  // the action code times it
+  // The action code times the steps from the walk's speed.
+  const QueuedAction* step = b.list->next;
+  EXPECT_NE(step->Time, kTimeFromAnimation);
+  EXPECT_GT(step->Time, 0);
+  EXPECT_FLOAT_EQ(step->Time, EstimateActionDuration(a, step));
+  EXPECT_FLOAT_EQ(step->InitTime, step->Time);
 }
 
 TEST_F(Paths, GroundIsProbedAlongLongRoutes) {
@@ -118,7 +118,7 @@ TEST_F(Paths, DoorsSplitTheirStep) {
   b.list->Origin = {-17.5f, 0, -23};
   b.list->Destination = {-17.5f, 0, -19};
   ASSERT_TRUE(InsertDoorActions(&b.list, a, {0}));
-  ASSERT_EQ(Kinds(b.list), (std::vector<int>{akStep, akDoor, akStep}));
+  ASSERT_EQ(sensetest::ActionKinds(b.list), (std::vector<int>{akStep, akDoor, akStep}));
   EXPECT_NEAR(b.list->Destination.z, -20.5f, 1e-4f);  // 2.5 of the 4
   EXPECT_EQ(b.list->next->Options.Int(), 0);
   EXPECT_EQ(Last(b.list)->Destination, Vec3(-17.5f, 0, -19));
@@ -134,7 +134,7 @@ TEST_F(Paths, DoorsSplitTheirStep) {
   Built turnOnly;
   turnOnly.list = NewQueuedAction(akTurn);
   EXPECT_TRUE(InsertDoorActions(&turnOnly.list, a, {0}));
-  EXPECT_EQ(Kinds(turnOnly.list), std::vector<int>{akTurn});
+  EXPECT_EQ(sensetest::ActionKinds(turnOnly.list), std::vector<int>{akTurn});
 }
 
 TEST_F(Paths, ALockedDoorStopsOnlyThePlayersSide) {

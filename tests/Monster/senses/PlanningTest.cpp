@@ -16,12 +16,6 @@ namespace {
 
 using sensetest::SenseWorld;
 
-std::vector<int> Kinds(const QueuedAction* list) {
-  std::vector<int> out;
-  for (const QueuedAction* a = list; a; a = a->next) out.push_back(a->WType);
-  return out;
-}
-
 QueuedAction* ListOf(std::initializer_list<int> kinds) {
   QueuedAction* head = nullptr;
   QueuedAction** tail = &head;
@@ -70,7 +64,7 @@ TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
   a->AppendPlannedBatch(ListOf({akInventory, akPickUp}));
   EXPECT_EQ(a->m_PlannedOrderCount, 2);
   QueuedAction* planned = a->EndOrderPlanning();
-  EXPECT_EQ(Kinds(planned), (std::vector<int>{akStep, akTurn, akDeferred, akPickUp, akDeferred}));
+  EXPECT_EQ(sensetest::ActionKinds(planned), (std::vector<int>{akStep, akTurn, akDeferred, akPickUp, akDeferred}));
   for (QueuedAction* q = planned; q; q = q->next) EXPECT_EQ(q->NetId, -1);
   FreeActionList(&planned);
   EXPECT_EQ(a->m_Position, Vec3(1, 0, 1));
@@ -84,11 +78,11 @@ TEST(Planning, CancellingKeepsTheFirstBatch) {
   a->Actions = ListOf({akStep, akTurn, akDeferred, akStep, akDeferred});
   QueuedAction* second = a->Actions->next->next->next;
   EXPECT_TRUE(a->CancelOrdersFrom(second));
-  EXPECT_EQ(Kinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  EXPECT_EQ(sensetest::ActionKinds(a->Actions), (std::vector<int>{akStep, akTurn}));
   // With an item on the cursor nothing is cancelled.
   w.senses.controllerMode = 10;
   EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
-  EXPECT_EQ(Kinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  EXPECT_EQ(sensetest::ActionKinds(a->Actions), (std::vector<int>{akStep, akTurn}));
   w.senses.controllerMode = 0;
   EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
   EXPECT_EQ(a->Actions, nullptr);

@@ -131,16 +131,15 @@ TEST(CameraViews, FramingPutsTheFirstPointOnItsPixel) {
   }
 }
 
-struct ViewActions : actortest::RecordingActions {
-  bool seen = true;
-  bool clear = true;
-  bool IsSeenByCamera(ZMonster*, bool) override { return seen; }
-  bool TestLineOfFire(const Vec3&, const Vec3&, const Vec3&, bool, ZMonster*, bool) override { return clear; }
-};
+// Camera angles that look from one point straight at another.
+Vec3 LookingAt(const Vec3& from, const Vec3& to) {
+  const float dx = to.x - from.x, dz = to.z - from.z;
+  return {-std::atan2((from.y - to.y) / std::sqrt(dx * dx + dz * dz), 1.0f), Vec3YawTo(from, {to.x, from.y, to.z}), 0};
+}
+Vec3 LookingAway(const Vec3& from, const Vec3& to) { return LookingAt(from, to) + Vec3(0, kPi, 0); }
 
 TEST(CameraViews, RecordOrderView) {
   SenseWorld w;
-  ViewActions actions;
   CameraRecord camera;
   camera.angles = {-0.5f, 1, 0};
   w.senses.camera = &camera;
@@ -163,9 +162,12 @@ TEST(CameraViews, RecordOrderView) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     camera.position = c.camera;
-    actions.seen = c.seen;
+    // The camera looks at the actor, or away from it.
+    a->GetAnglesFrom(c.camera, camera.angles);
+    if (!c.seen) camera.angles.y += kPi;
     a->LastLookAtMe.Status = c.before;
-    a->LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target
+    a->LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target, looking at it
+    a->LastLookAtMe.Angle = LookingAt(a->LastLookAtMe.Pos, c.target);
     a->RecordOrderView(c.target, c.type);
     EXPECT_EQ(a->LastLookAtMe.Status, c.status);
     if (c.before == 0 && c.status == LastLookAtMe::kRelative) {
@@ -177,8 +179,9 @@ TEST(CameraViews, RecordOrderView) {
   }
   // A kept order view that no longer sees the target is dropped.
   camera.position = {0, 10, -40};
+  a->GetAnglesFrom(camera.position, camera.angles);
   a->LastLookAtMe.Status = LastLookAtMe::kOrder;
-  actions.clear = false;
+  a->LastLookAtMe.Angle = LookingAway(a->LastLookAtMe.Pos, {0, 0, 5});
   a->RecordOrderView({0, 0, 5}, 1);
   EXPECT_EQ(a->LastLookAtMe.Status, LastLookAtMe::kNone);
 }
