@@ -133,6 +133,8 @@ bool GameApplication::IsGameInProgress() const {
 void GameApplication::InitGame() {
   ShellHooks& h = Hooks();
   m_SetupState = 1;
+  // A game starts unmarked; cheats belong to the game they were used in.
+  Cheats() = GameCheats{};
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
   h.CreateStrategicWorld();
@@ -239,6 +241,7 @@ void GameApplication::ShutdownGame() {
 void GameApplication::ResetWorld() {
   ShellHooks& h = Hooks();
   ClearGameInProgress();
+  Cheats() = GameCheats{};
   if (m_SetupState != 2) return;
   m_SetupState = 1;
   h.FreeEconomy();
