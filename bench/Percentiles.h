@@ -35,5 +35,7 @@ inline bool Smoke() {
 // A fixed iteration count or minimum time, cut to the least in a smoke run.
 inline int Iterations(int n) { return Smoke() ? 1 : n; }
 inline double MinTime(double seconds) { return Smoke() ? 1e-6 : seconds; }
+// A work size (frames, rays, soldiers...), the small one in a smoke run.
+inline int Sized(int full, int smoke) { return Smoke() ? smoke : full; }
 
 }  // namespace bench

@@ -118,7 +118,8 @@ const std::vector<std::uint8_t>& Track() {
   static std::vector<std::uint8_t> mp3;
   if (mp3.empty()) {
     demo::MusicRecipe r;
-    r.seconds = 10;
+    // A smoke run decodes a second of it.
+    r.seconds = bench::Smoke() ? 1.0f : 10.0f;
     r.drums = 0.3f;
     std::string error;
     demo::MakeMusicTrack(r, mp3, error);
@@ -222,7 +223,9 @@ const std::vector<std::uint8_t>& Clip() {
   if (bytes.empty()) {
     demo::VideoRecipe r;
     r.title = "BENCH";
-    r.seconds = 2;
+    // A smoke run decodes a fifth of a second at a quarter of the size.
+    r.seconds = bench::Smoke() ? 0.2f : 2.0f;
+    if (bench::Smoke()) r.width = 160, r.height = 120;
     std::string error;
     demo::MakeVideo(r, bytes, error);
   }

@@ -336,7 +336,10 @@ HeadlessWorld& Generated100k() {
     level::LevelDesc desc;
     std::string error;
     level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
-    level::BakeLevel(desc, {}, members, error);
+    // Only queried: the collision members, no lighting.
+    level::BakeOptions options;
+    options.lighting = false;
+    level::BakeLevel(desc, options, members, error);
     auto w = std::make_unique<HeadlessWorld>();
     w->Load(members);
     return w;

@@ -45,7 +45,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBodies = 500;
-constexpr int kFrames = 300;
+// A smoke run steps a few frames of each episode.
+const int kFrames = bench::Sized(300, 12);
 constexpr float kStep = 1.0f / 60;
 const Vec3 kHalf{0.15f, 0.1f, 0.25f};
 
@@ -96,7 +97,7 @@ std::vector<Vec3> DropPoints(std::uint32_t seed) {
 }
 
 constexpr int kPileBodies = 100;
-constexpr int kPileFrames = 600;
+const int kPileFrames = bench::Sized(600, 12);
 
 // The pile: a column over a 2 x 2 m square, one body every 0.25 m upwards.
 std::vector<Vec3> PilePoints(std::uint32_t seed) {
