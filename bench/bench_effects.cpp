@@ -1,5 +1,6 @@
 // The effect manager's frame: 1,000 live mixed effects (sprites, timers,
-// bullets with their streaks, blood drops in flight) stepped once a frame,
+// bullets with their streaks, blood drops in flight) stepped once a frame
+// and drawn,
 // beside a naive form of the same work (a std::vector of unique_ptr with
 // virtual steps, erase-remove and new/delete for every ended effect). The
 // goal is a frame under 1 ms; each frame is also timed on its own for the
@@ -7,9 +8,10 @@
 // only queued. The paired rows step ours and a naive list one right after
 // the other in the same benchmark and print the ratio of their frames (ours /
 // naive): the first pair holds the game's effects on both sides (the naive
-// list calls the same step functions on the same records), the second runs
-// the naive loop's own steps through the manager, which leaves the manager's
-// walk and sweep against the vector's.
+// list calls the same step and draw functions on the same records), the
+// second runs
+// the naive loop's own steps (nothing to draw) through the manager, which
+// leaves the manager's walk and sweep against the vector's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -63,6 +65,7 @@ void BM_EffectManagerFrame(benchmark::State& state) {
     const auto t = std::chrono::steady_clock::now();
     gEffectManager->ClearFrameFlag();
     gEffectManager->Tick(kFrame, kFrame);
+    gEffectManager->Draw();
     WorldQuadQueue::FreeAll();
     us.push_back(bench::Since(t));
     state.PauseTiming();
@@ -79,6 +82,7 @@ BENCHMARK(BM_EffectManagerFrame)->Unit(benchmark::kMicrosecond);
 struct Naive {
   virtual ~Naive() = default;
   virtual bool Step(float dt) = 0;
+  virtual void Draw() {}
 };
 struct NaiveTimer : Naive {
   float left = 0.5f;
@@ -171,6 +175,9 @@ struct NaiveGame : Naive {
     delete node;
   }
   bool Step(float dt) override { return node->onStep(node->data, dt); }
+  void Draw() override {
+    if (node->onDraw) node->onDraw(node->data);
+  }
 };
 
 struct NaiveGameList {
@@ -192,8 +199,10 @@ struct NaiveGameList {
       list.push_back(std::make_unique<NaiveGame>(i));
     }
   }
+  // Stepped, the ended ones deleted, the others drawn.
   void Frame() {
     list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return !p->Step(kFrame); }), list.end());
+    for (auto& p : list) p->Draw();
   }
 };
 
@@ -211,12 +220,14 @@ void RunPaired(benchmark::State& state, void (*refill)()) {
       const auto t = std::chrono::steady_clock::now();
       gEffectManager->ClearFrameFlag();
       gEffectManager->Tick(kFrame, kFrame);
+      gEffectManager->Draw();
       WorldQuadQueue::FreeAll();
       ours.push_back(bench::Since(t));
     };
     auto runNaive = [&] {
       const auto t = std::chrono::steady_clock::now();
       naive.Frame();
+      WorldQuadQueue::FreeAll();
       theirs.push_back(bench::Since(t));
     };
     if (i++ & 1) {

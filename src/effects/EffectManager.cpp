@@ -69,7 +69,12 @@ void EffItem::LinkInto(int list) {
 }
 
 void EffItem::Unlink() {
-  if (gEffectManager) ++gEffectManager->links_;
+  if (EffectManager* m = gEffectManager) {
+    ++m->links_;
+    // A live item the last step left to draw moves or goes: the draw walks
+    // the list again.
+    if (drawTick == m->tickCount_ && !dead_) m->drawListValid_ = false;
+  }
   if (list_ >= 0 && gEffectManager) {
     EffItem*& head = list_ == 1 ? gEffectManager->suspended : gEffectManager->running;
     if (head == this) head = next;
@@ -297,6 +302,8 @@ void EffectManager::Tick(float gameDt, float realDt) {
   const bool paused = h.IsGamePaused();
   ++walking_;
   ended_.clear();
+  drawList_.clear();
+  drawListValid_ = true;
   const std::uint32_t linksBefore = links_;
   const std::uint32_t marksBefore = doneMarks_;
   for (EffItem* i = running; i;) {
@@ -317,10 +324,12 @@ void EffectManager::Tick(float gameDt, float realDt) {
           }
           keep = i->onStep(i->data, dt);
         }
-        if (!keep)
+        if (!keep) {
           i->done_ = true;
-        else if (i->onDraw)
+        } else if (i->onDraw) {
           i->drawTick = tickCount_;
+          drawList_.push_back(i);
+        }
       }
       if (i->done_) ended_.push_back(i);
     }
@@ -355,9 +364,15 @@ void EffectManager::Draw() {
   if (tickCount_ == 0) return;
   if (decalsStepped_ && decals) decals->Draw();
   ++walking_;
-  ForEach(running, [&](EffItem* i) {
-    if (i->onDraw && !i->done_ && i->drawTick == tickCount_) i->onDraw(i->data);
-  });
+  if (drawListValid_) {
+    // The running list's order: none of them moved since the step.
+    for (EffItem* i : drawList_)
+      if (i->onDraw && !i->done_ && !i->dead_ && i->list_ == 0 && i->drawTick == tickCount_) i->onDraw(i->data);
+  } else {
+    ForEach(running, [&](EffItem* i) {
+      if (i->onDraw && !i->done_ && i->drawTick == tickCount_) i->onDraw(i->data);
+    });
+  }
   --walking_;
   DrawEndedStreaks();
 }
@@ -388,6 +403,8 @@ void EffectManager::Sweep() {
   }
   if (!deadPending_) return;
   deadPending_ = false;
+  // The dead leave the draw list before their nodes go.
+  if (drawListValid_) std::erase_if(drawList_, [](const EffItem* i) { return i->dead_; });
   if (!scanDead_) {
     // Unlinking a dead item leaves the order of the others as it was.
     for (EffItem* i : dying_) {

@@ -204,6 +204,11 @@ class EffectManager {
   // full pass over the lists instead when `scanDead_` (every item ended).
   std::vector<EffItem*> dying_;
   bool scanDead_ = false;
+  // The items the last step left to draw, in its order: the draw walks
+  // them instead of the list while `drawListValid_` (none of them unlinked
+  // since but the dead, which the sweep takes out first).
+  std::vector<EffItem*> drawList_;
+  bool drawListValid_ = false;
 };
 
 // The one manager (null before the game set-up and after shutdown).
