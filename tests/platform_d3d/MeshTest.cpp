@@ -2,6 +2,8 @@
 // by subset on the recording device, ray tests and software skinning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -220,6 +222,69 @@ TEST(MeshOptimize, AttributeSortCompactAndCacheOrderKeepTheGeometry) {
   for (std::uint32_t f = 0; f < 12; ++f) EXPECT_LT(faceRemap[f], 12u);
   EXPECT_EQ(vertexRemap.size(), m->GetNumVertices());
   x.Release();
+}
+
+// Neighbours are found by position, whatever vertices carry it: a face's
+// neighbour across an edge is the first other face holding that edge the
+// other way round; -0 and +0 are one position, an edge of one position and
+// an edge nobody shares have none. Checked against the plain search on
+// flat-shaded grids (each face with vertices of its own) in shuffled order.
+TEST(MeshAdjacency, NeighboursByPositionAsThePlainSearchFindsThem) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 6; ++round) {
+    const int n = 2 + round * 3;  // n x n quads, two triangles each
+    std::vector<std::array<float, 3>> corners;
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) {
+        // Some corners at -0: the same place as +0.
+        auto at = [&](int cx, int cz) {
+          const float fx = cx == 0 && rng() % 2 ? -0.0f : float(cx);
+          return std::array<float, 3>{fx, float((cx * 3 + cz) % 4), float(cz)};
+        };
+        for (const auto& t : {std::array{at(x, z), at(x, z + 1), at(x + 1, z + 1)},
+                              std::array{at(x, z), at(x + 1, z + 1), at(x + 1, z)}})
+          for (const auto& c : t) corners.push_back(c);
+      }
+    // A degenerate face (all at one place) and a loose one.
+    for (int k = 0; k < 3; ++k) corners.push_back({0.5f, 9, 0.5f});
+    for (const auto& c : {std::array<float, 3>{50, 0, 0}, {51, 0, 0}, {50, 0, 1}}) corners.push_back(c);
+    const std::uint32_t faces = std::uint32_t(corners.size() / 3);
+    std::vector<std::uint32_t> order(faces);
+    for (std::uint32_t f = 0; f < faces; ++f) order[f] = f;
+    std::shuffle(order.begin(), order.end(), rng);
+    Mesh* raw = nullptr;
+    ASSERT_EQ(Mesh::Create(faces, faces * 3, D3DXMESH_32BIT, D3DFVF_XYZ, nullptr, &raw), D3D_OK);
+    Ptr<Mesh> m(raw);
+    float* v = nullptr;
+    m->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
+    std::uint32_t* ib = nullptr;
+    m->LockIndexBuffer(0, reinterpret_cast<void**>(&ib));
+    std::vector<std::array<float, 3>> at(std::size_t(faces) * 3);
+    for (std::uint32_t f = 0; f < faces; ++f)
+      for (int k = 0; k < 3; ++k) {
+        at[f * 3 + k] = corners[order[f] * 3 + k];
+        std::memcpy(v + (f * 3 + k) * 3, at[f * 3 + k].data(), 12);
+        ib[f * 3 + k] = f * 3 + std::uint32_t(k);
+      }
+    auto same = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+      return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];  // -0 == +0
+    };
+    std::vector<std::uint32_t> adjacency(std::size_t(faces) * 3, 0);
+    ASSERT_EQ(m->GenerateAdjacency(0.0f, adjacency.data()), D3D_OK);
+    for (std::uint32_t f = 0; f < faces; ++f)
+      for (int k = 0; k < 3; ++k) {
+        const auto& a = at[f * 3 + k];
+        const auto& b = at[f * 3 + (k + 1) % 3];
+        std::uint32_t want = kNoFace;
+        for (std::uint32_t g = 0; g < faces && want == kNoFace && !same(a, b); ++g)
+          for (int j = 0; j < 3 && g != f; ++j)
+            if (same(at[g * 3 + j], b) && same(at[g * 3 + (j + 1) % 3], a)) {
+              want = g;
+              break;
+            }
+        EXPECT_EQ(adjacency[f * 3 + k], want) << "round " << round << " face " << f << " edge " << k;
+      }
+  }
 }
 
 TEST(MeshOptimize, SharedVerticesAreSplitBetweenSubsetsUnlessAsked) {

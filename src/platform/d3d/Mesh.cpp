@@ -262,10 +262,26 @@ HRESULT Mesh::CloneMeshFVF(std::uint32_t options, std::uint32_t fvf, Device* dev
 
 HRESULT Mesh::GenerateAdjacency(float epsilon, std::uint32_t* adjacency) const {
   if (!adjacency) return D3DERR_INVALIDCALL;
-  // One representative vertex per position.
+  // One representative vertex per position: the first one with its key, in
+  // an open-addressed table of twice the vertices or more.
   std::vector<std::uint32_t> rep(vertices_);
-  std::unordered_map<std::uint64_t, std::uint32_t> byPosition;
-  byPosition.reserve(vertices_);
+  std::size_t slots = 16;
+  while (slots < std::size_t(vertices_) * 2) slots *= 2;
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t vertex;  // kNoFace: empty
+  };
+  std::vector<Slot> table(slots, Slot{0, kNoFace});
+  const auto firstWithKey = [&](std::uint64_t key, std::uint32_t v) {
+    for (std::size_t i = std::size_t(key ^ key >> 29) & (slots - 1);; i = (i + 1) & (slots - 1)) {
+      Slot& s = table[i];
+      if (s.vertex == kNoFace) {
+        s = {key, v};
+        return v;
+      }
+      if (s.key == key) return s.vertex;
+    }
+  };
   for (std::uint32_t v = 0; v < vertices_; ++v) {
     const D3DVECTOR p = Position(v);
     std::uint64_t key = 1469598103934665603ull;
@@ -281,7 +297,7 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, std::uint32_t* adjacency) const {
       }
       key = (key ^ std::uint64_t(q)) * 1099511628211ull;
     }
-    rep[v] = byPosition.emplace(key, v).first->second;
+    rep[v] = firstWithKey(key, v);
   }
   // Directed edges grouped by their first vertex: a neighbour is the face of the reversed edge.
   std::vector<std::uint32_t> first(std::size_t(vertices_) + 1, 0);
