@@ -308,6 +308,33 @@ bool SceneModel::GetPointWorldMatrix(int bone, Matrix4* out, bool world) const {
   return true;
 }
 
+namespace {
+
+// The last row of a * b, each element summed as MatrixMultiply sums it.
+void LastRowTimes(const float (&row)[4], const Matrix4& b, float (&out)[4]) {
+  float r[4];
+  for (int j = 0; j < 4; ++j) r[j] = row[0] * b.m[0][j] + row[1] * b.m[1][j] + row[2] * b.m[2][j] + row[3] * b.m[3][j];
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
+}
+
+}  // namespace
+
+bool SceneModel::GetPointWorldPosition(int bone, Vec3* out) const {
+  if (!out || !ValidBone(bone)) return false;
+  // The third-row negation and the upper transposes leave the last row be.
+  float row[4];
+  if (skinned) {
+    const Matrix4 attach = AttachFrame(bone, true);
+    LastRowTimes(attach.m[3], boneMatrices[std::size_t(bone)], row);
+  } else {
+    const Matrix4& m = sceneBones->matrices[std::size_t(bone)];
+    for (int j = 0; j < 4; ++j) row[j] = m.m[3][j];
+  }
+  LastRowTimes(row, *worldMatrix, row);
+  *out = {row[0], row[1], row[2]};
+  return true;
+}
+
 int SceneModel::FindAddonPoint(int place) const {
   if (place < 0 || place > 7) return -1;
   int bone = FindBone(kAddonPlaces[place].first);
