@@ -259,15 +259,7 @@ bool SceneModel::IsNonDummyBone(int bone) const {
 bool SceneModel::Inverts() const { return skinned && skinned->Model().Attach().invert; }
 
 Matrix4 SceneModel::AttachFrame(int bone, bool transposeFirst) const {
-  const ActorModel& model = skinned->Model();
-  Matrix4 out = model.ReferenceKeys()[bone];
-  if (transposeFirst) TransposeUpper3(out);
-  const ActorAttach& a = model.Attach();
-  if (a.rotateX != 0) MatrixRotateX(out, a.rotateX);
-  if (a.rotateY != 0) MatrixRotateY(out, a.rotateY);
-  if (a.rotateZ != 0) MatrixRotateZ(out, a.rotateZ);
-  if (a.scale != 1) MatrixScale3(out, a.scale);
-  return out;
+  return skinned->Model().AttachFrames(transposeFirst)[bone];
 }
 
 bool SceneModel::GetBoneWorldMatrix(int bone, Matrix4* out) const {
