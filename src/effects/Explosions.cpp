@@ -284,7 +284,7 @@ void WarnOfExplosive(void* explosive) {
   // Once is enough: the timer ends itself (the manager frees it after its walk).
   auto* timer = static_cast<EffItem*>(g->CheckVisTimer);
   g->CheckVisTimer = nullptr;
-  if (timer && gEffectManager && gEffectManager->Contains(timer)) timer->done = true;
+  if (timer && gEffectManager && gEffectManager->Contains(timer)) timer->MarkDone();
 }
 
 void InstallExplosiveTimers() {

@@ -151,6 +151,10 @@ class ActorModel {
   // DEFAULT SNAP frame 0 (bind frames), loaded on first use; the identity
   // for every bone when the model has none (logged once).
   const Matrix4* ReferenceKeys() const;
+  // The reference key of every bone (its upper 3 x 3 transposed first with
+  // `transposeFirst`) turned and scaled by the attach, as the points and
+  // hung models take them; worked out once for the keys and attach in use.
+  const Matrix4* AttachFrames(bool transposeFirst) const;
   const AnimInfoTable& AnimInfo() const { return animInfo_; }
 
   // ---- parts and materials ----
@@ -222,6 +226,14 @@ class ActorModel {
   mutable bool variantAvailable_[3] = {};
   mutable std::vector<Matrix4> reference_;
   mutable bool referenceReady_ = false;
+  mutable unsigned referenceBuilds_ = 0;
+  struct AttachFrameCache {
+    std::vector<Matrix4> frames;
+    unsigned builds = 0;
+    ActorAttach attach;
+    bool ready = false;
+  };
+  mutable AttachFrameCache attachFrames_[2];
 };
 
 // The model cache (path -> model, paths compared exactly as given).

@@ -103,6 +103,9 @@ class SceneModel : public MeshObject {
   int BoneCount() const;  // skeleton bones, or scene bones of a static model
   bool GetBoneWorldMatrix(int bone, Matrix4* out) const;
   bool GetPointWorldMatrix(int bone, Matrix4* out, bool world) const;
+  // The translation of GetPointWorldMatrix(bone, world = true): only its
+  // last row is worked out, with the same products in the same order.
+  bool GetPointWorldPosition(int bone, Vec3* out) const;
   int FindAddonPoint(int place) const;
   const char* GetAddonPointName(int place) const;
   void UpdateBoneMatrices();

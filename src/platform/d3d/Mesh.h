@@ -202,11 +202,16 @@ class SkinInfo {
   // they are in dst. A vertex without weights is copied. False (nothing
   // written) when a mapped index is not below `matrixCount`. Both buffers
   // are of `parts` and hold VertexCount() vertices.
+  // Four lanes at a time where SSE2 is there, else UpdateScalar; the two
+  // give the same bits.
   bool Update(const D3DMATRIX* matrices, std::size_t matrixCount, const std::uint8_t* src, std::uint8_t* dst,
               const VertexParts& parts) const;
+  bool UpdateScalar(const D3DMATRIX* matrices, std::size_t matrixCount, const std::uint8_t* src, std::uint8_t* dst,
+                    const VertexParts& parts) const;
 
  private:
   void BuildTable() const;
+  void BuildSets() const;
 
   std::uint32_t vertexCount_ = 0;
   std::vector<Bone> bones_;
@@ -217,6 +222,12 @@ class SkinInfo {
   mutable std::vector<std::uint32_t> matrix_;
   mutable std::vector<float> weight_;
   mutable std::uint32_t matrixEnd_ = 0;  // highest mapped index + 1
+  // Vertices of a limb share their bones and weights: the distinct lists of
+  // (matrix, weight), each blended once an update, and the list of each
+  // vertex (kNoSet without weights). Empty when most lists are distinct.
+  static constexpr std::uint32_t kNoSet = 0xFFFFFFFFu;
+  mutable std::vector<std::uint32_t> setStart_;
+  mutable std::vector<std::uint32_t> setOf_;
 };
 
 // A bind-pose mesh with its skin (the utility library's skin mesh).
