@@ -180,7 +180,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   if (!object) return;
   object->SetCallback(1, &ExplosiveContactCallback, 0);
   if (g.Armed && (g.ActivateTimer || g.ExplosionTimer || g.Explodable)) return;
-  g.Owner = owner;
+  g.OwnerGUMID = owner ? owner->GUMID : -1;
   if (DecidesOutcomes()) {
     float delay = 0;
     if (f.fuseMin > 0) {
@@ -256,6 +256,22 @@ void MarkFuseBurnt(void* explosive) {
     return;
   }
   DetonateExplosive(o);
+}
+
+void ForgetExplosiveEffect(EffItem* effect) {
+  if (!effect || !effect->data) return;
+  WorldObject* o = nullptr;
+  if (effect->type == etTimer && TimerNamesObject(static_cast<EffectTimer*>(effect->data)->FuncType))
+    o = static_cast<WorldObject*>(static_cast<EffectTimer*>(effect->data)->data);
+  else if (effect->type == etParticleSystem)
+    o = static_cast<ParticleSystem*>(effect->data)->owner;
+  if (!o) return;
+  // Only an object still listed is looked into.
+  const LevelObjectLists& lists = LevelLists();
+  if (!(lists.ground && lists.ground->Contains(o)) && !(lists.mines && lists.mines->Contains(o))) return;
+  if (GrenadeState* g = StateOf(o))
+    for (void** slot : {&g->ActivateTimer, &g->ExplosionTimer, &g->CheckVisTimer, &g->Trace})
+      if (*slot == effect) *slot = nullptr;
 }
 
 void FireSecondStage(void* explosive) {
@@ -334,7 +350,8 @@ void Explode(ExplosionRecord& r) {
   }
   GrenadeState* g = item ? item->Grenade : nullptr;
   const ItemDef* def = item ? item->This : nullptr;
-  ZMonster* owner = g ? g->Owner : nullptr;
+  // The thrower may have left the world while it flew.
+  ZMonster* owner = g && g->OwnerGUMID != -1 ? FindMonsterByGUMID(g->OwnerGUMID, true) : nullptr;
   ExplosiveFigures f;
   FiguresOf(def, f);
   // Held, it bursts at the holder's chest, wherever its hidden object lay.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -214,6 +215,71 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
   g->m_PhysicsActive = true;  // still rolling: it waits for its next contact
   MarkFuseBurnt(g);
   EXPECT_TRUE(item->Grenade->Explodable);
+  for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+  ground.Clear();
+}
+
+// Time passing on the strategic map sets an armed grenade off: its fuse has
+// burnt, its second stage has come. The blast ends the explosive's other
+// timers and its trail while the pass still holds them; none is freed twice
+// or read after it went (ASan), and nothing is left counting down.
+TEST_F(Explosions, TimeOnTheMapSetsOffAnArmedGrenade) {
+  const struct {
+    const char* def;
+    bool secondStage, trail;
+  } cases[] = {{"Grenade", false, false}, {"Airburst", true, true}};
+  for (const auto& c : cases) {
+    EffectsWorld fx;
+    Target* near = AddTarget(Vec3(1, 0.5f, 0));
+    Item* item = (new Item(0, 0, FindItemDef(c.def), nullptr, 0))->InitSpecificData(0);
+    ASSERT_NE(item->Grenade, nullptr) << c.def;
+    GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+    ASSERT_NE(g, nullptr);
+    item->Grenade->Grenade = g;
+    ArmExplosive(item, nullptr);
+    ASSERT_EQ(item->Grenade->ExplosionTimer != nullptr, c.secondStage) << c.def;
+    ASSERT_EQ(item->Grenade->Trace != nullptr, c.trail) << c.def;
+    ASSERT_GT(fx.m().Count(etTimer), 0) << c.def;
+    int passes = 0;
+    while (fx.m().CompleteAfterTravel() && passes < 8) ++passes;
+    EXPECT_LT(passes, 8) << c.def << ": the passes settle";
+    EXPECT_EQ(fx.m().Count(etTimer), 0) << c.def;
+    EXPECT_EQ(near->blasts.size(), 1u) << c.def << " went off once";
+    EXPECT_TRUE(g->m_Removed) << c.def;
+    for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    ground.Clear();
+    objects.Remove(near);
+    delete near;
+  }
+}
+
+// The thrower leaves the world (a console's removal, a quest, an exit) while
+// his grenade flies and his last blast wave runs: the grenade knows him by
+// GUMID and finds nobody, the wave forgets him. Nothing freed is read (ASan).
+TEST_F(Explosions, AThrowerWhoLeavesWhileHisGrenadeFliesIsNotReadAgain) {
+  actortest::ActorWorld actors;
+  EffectsWorld fx;
+  ZMonster* thrower = actors.Make("Rey", 0);
+  thrower->GUMID = 7;
+  Item* item = (new Item(0, 0, FindItemDef("HE"), nullptr, 0))->InitSpecificData(0);
+  GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+  ASSERT_NE(g, nullptr);
+  item->Grenade->Grenade = g;
+  ArmExplosive(item, thrower);
+  EXPECT_EQ(item->Grenade->OwnerGUMID, 7);
+  EffItem* wave = CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), thrower);
+  ASSERT_NE(wave, nullptr);
+  // What the actor's release tells the effects (the game's hook calls it).
+  actors.mp.RemoveMember(thrower->SideIndex, thrower);
+  fx.m().ForgetActor(thrower);
+  actors.actors.erase(std::find(actors.actors.begin(), actors.actors.end(), thrower));
+  delete thrower;
+  EXPECT_EQ(static_cast<ExplosionWave*>(wave->data)->Master, nullptr);
+  Target* near = AddTarget(Vec3(1, 0.5f, 0));
+  DetonateExplosive(g);
+  EXPECT_TRUE(g->m_Removed) << "it went off for nobody";
+  Run(fx, 1.0f / 30);
+  EXPECT_EQ(near->blasts.size(), 2u) << "the running wave and the new one";
   for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
   ground.Clear();
 }

@@ -9,6 +9,7 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Loopback.h"
@@ -100,6 +101,43 @@ TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
   Item* second = NewItem("Falcon AR");
   ASSERT_EQ(Hands()->PlaceItem(second, 0, 0, false), second);
   EXPECT_EQ(Sent(), 3);
+}
+
+// Orders planned in hard pause replay the take later: the main selected
+// actor's queue gets the leg pocket's cell with the taken flag, so a planned
+// leg pocket to vest move replays as planned, not as "the hands item into
+// the vest". Without planning nothing is queued.
+TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
+  PocketData* leg = actor_->Inventory->FindPocket(ptLegLeft);
+  ASSERT_NE(leg, nullptr);
+  auto transfers = [&]() {
+    std::vector<PocketTransfer> out;
+    for (const QueuedAction* q = actor_->Actions; q; q = q->next)
+      if (const auto* t = q->WType == akPocketTransfer ? q->Options.AsRecord<PocketTransfer>() : nullptr)
+        out.push_back(*t);
+    return out;
+  };
+  SetMainSelected(actor_);
+  for (bool planning : {false, true}) {
+    Item* magazine = NewItem("Falcon Magazine");
+    ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
+    actor_->m_PlanningState = planning ? 1 : 0;
+    ASSERT_TRUE(leg->Take(magazine)) << planning;
+    actor_->m_PlanningState = 0;
+    const std::vector<PocketTransfer> queued = transfers();
+    if (!planning) {
+      EXPECT_TRUE(queued.empty());
+    } else {
+      ASSERT_EQ(queued.size(), 1u);
+      EXPECT_EQ(queued[0].Take, 1);
+      EXPECT_EQ(queued[0].PocketId, ptLegLeft);
+      EXPECT_EQ(queued[0].X, 0);
+      EXPECT_EQ(queued[0].Y, 0);
+    }
+    delete magazine;
+  }
+  FreeActionList(&actor_->Actions);
+  SetMainSelected(nullptr);
 }
 
 TEST_F(ActorPockets, AReceivedChangeIsRepeatedAndNotSentBack) {

@@ -452,6 +452,7 @@ bool PocketData::Take(Item* item) {
     told = true;
     return false;
   }
+  RecordPlannedTransfer(*this, item->CellX, item->CellY, true);
   RemoveItem(item);
   item->SetStuffOwner(nullptr);
   return true;

@@ -642,7 +642,7 @@ bool GroundWindow::DropHeld(ControllerLink& controller) {
     if (!c->item || !c->item->Stuff || !c->item->Stuff->AutoPut(&controller)) return false;
   } else if (c && c->kind == gtBody) {
     if (!c->body || !c->body->Inventory || !c->body->Inventory->AutoPut(&controller)) return false;
-    if (IsItemArmed(item, true)) item->Grenade->Owner = c->body;
+    if (IsItemArmed(item, true)) item->Grenade->OwnerGUMID = c->body->GUMID;
   } else if (c && c->kind == gtCar) {
     if (!c->car || !c->car->PutHeldItem(controller)) return false;
   } else {
