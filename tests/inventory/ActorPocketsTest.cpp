@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ActorSelection.h"

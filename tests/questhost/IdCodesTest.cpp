@@ -138,6 +138,7 @@ TEST_F(IdCodes, CodesOfTheLayersAboveAndOfSubsystemsNotBuiltReachTheirHooks) {
       {153, "SetShopItem"},
       {154, "ShowOutro"},
       {155, "ShowGameOver"},
+      {156, "EndWithDeathVideo"},
       {169, "MarkNpcWithSide"},
       {173, "LoadAutoCamera"},
       {180, "GameDate"},
@@ -244,6 +245,18 @@ TEST_F(IdCodes, ATeamFromNoFileIsAnEmptyGroupAndNoSide) {
   EXPECT_EQ(CallInt(107, {S(""), I(1003), I(0), I(2)}), -1);
   // A group without a member to copy takes nobody in.
   EXPECT_EQ(CallInt(108, {S("Camp\\Kade.ini"), I(id)}), -1);
+}
+
+// With every side of the table taken, a team cannot have one of its own:
+// the script hears -1 and no empty group is left behind.
+TEST_F(IdCodes, ATeamWithoutAFreeSideAnswersMinusOne) {
+  for (int i = 0; i < 256 && world.mp.AddSide(true) >= 0; ++i) {
+  }
+  ASSERT_LT(world.mp.AddSide(true), 0) << "the side table fills";
+  const int probe = CallInt(107, {S(""), I(1003), I(0), I(2)});
+  ASSERT_NE(probe, -1);
+  EXPECT_EQ(CallInt(107, {S("Camp\\Kade.ini"), I(1003), I(0), I(2)}), -1);
+  EXPECT_EQ(FindQuestGroup(probe + 1), nullptr) << "the group made for it went again";
 }
 
 }  // namespace
