@@ -57,6 +57,8 @@ constexpr float kWarningPeriod = 0.2f;
 constexpr float kStillLook = 0.2f;
 // How soon a blasted actor's place is synchronised again.
 constexpr float kBlastSyncSeconds = 1.5f;
+// How near a blast destroys a ground object whose contact callback ends.
+constexpr float kBlastDestroysWithin = 4.0f;
 
 // The wave as it runs: the panes it reached (glass keeps no list of its own).
 struct RunningWave : ExplosionWave {
@@ -593,6 +595,13 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
     if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w.Center)) return;
     o->AddBlastId(w.ID);
     o->ApplyBlast(w.Center, f.waveForce);
+    // Close by, a thing that answers the blast's contact with "done" (an
+    // explosive whose fuse has burnt goes off) is destroyed.
+    if (o->m_ContactCallback && Vec3Distance(o->m_Position, w.Center) < kBlastDestroysWithin &&
+        !o->m_ContactCallback(o)) {
+      o->m_Removed = 1;
+      return;
+    }
     if (settle) SettleObject(o);
   });
 }

@@ -284,6 +284,35 @@ TEST_F(Explosions, AThrowerWhoLeavesWhileHisGrenadeFliesIsNotReadAgain) {
   ground.Clear();
 }
 
+// A ground object whose contact callback answers "done" to the blast is
+// destroyed when it lies within 4 of the centre; farther, or with a callback
+// that stays, or with none, it is only pushed.
+TEST_F(Explosions, ABlastDestroysNearGroundObjectsWhoseCallbackEnds) {
+  const struct {
+    float x;
+    WorldObject::ContactCallback callback;
+    bool destroyed;
+  } cases[] = {
+      {2, [](WorldObject*) { return false; }, true},
+      {3.9f, [](WorldObject*) { return false; }, true},
+      {4.5f, [](WorldObject*) { return false; }, false},
+      {2, [](WorldObject*) { return true; }, false},
+      {2, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    EffectsWorld fx;
+    Item* item = (new Item(0, 0, FindItemDef("Grenade"), nullptr, 0))->InitSpecificData(0);
+    GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(c.x, 0.5f, 0), true);
+    ASSERT_NE(g, nullptr);
+    if (c.callback) g->SetCallback(WorldObject::kExplosiveCallbackMode, c.callback, 0);
+    ASSERT_NE(CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), nullptr), nullptr);
+    Run(fx, 1.0f / 30);
+    EXPECT_EQ(bool(g->m_Removed), c.destroyed) << c.x;
+    for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    ground.Clear();
+  }
+}
+
 TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {
   actortest::ActorWorld actors;
   EffectsWorld fx;
