@@ -362,6 +362,9 @@ void Explode(ExplosionRecord& r) {
     o->m_Position = r.position;
   }
   if (def && !IsNetworkSession()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
+  // Watched from the recorder's panel, a rocket's flight sound stops at once.
+  if (g && f.type == gtRPG && GetEffectsHooks().CurrentHudState() == ScreenId::RecorderPanel)
+    StopTrailSound(static_cast<EffItem*>(g->Trace));
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
   if (f.type == gtHFlash)

@@ -153,6 +153,27 @@ TEST_F(IdCodes, CodesOfTheLayersAboveAndOfSubsystemsNotBuiltReachTheirHooks) {
   ScreenManager::CloseAll();
 }
 
+// The tutorial box, a line at a time: a new box starts with an empty line
+// and a history of its own; a pending line is cut at 1023 characters, an
+// appended one too; the history keeps the shown lines, newest first, and is
+// shown again on asking.
+TEST_F(IdCodes, TheTutorialBoxKeepsItsLinesInTheHistory) {
+  using Lines = std::vector<std::string>;
+  Call(58, {S("Welcome")});
+  EXPECT_EQ(MessageHistory(), Lines{""});
+  Call(59, {S(" to camp")});
+  Call(58, {S(std::string(2000, 'x'))});
+  Call(59, {S("yyy")});
+  EXPECT_EQ(MessageHistory(), (Lines{"Welcome to camp", ""}));
+  Call(60, {});
+  ASSERT_EQ(MessageHistory().size(), 3u);
+  EXPECT_EQ(MessageHistory().front(), std::string(1023, 'x'));
+  EXPECT_EQ(ShowMessageHistory(), 0) << "the box ends at once here";
+  EXPECT_EQ(MessageHistory().size(), 3u) << "showing keeps it";
+  Call(58, {S("Next")});
+  EXPECT_EQ(MessageHistory(), Lines{""}) << "a new box, a new history";
+}
+
 TEST_F(IdCodes, ComputationsAndTheirEdges) {
   EXPECT_EQ(CallInt(96, {I(7), I(7)}), 7);
   EXPECT_EQ(CallInt(96, {I(9), I(3)}), 9);
