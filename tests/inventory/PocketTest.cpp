@@ -519,6 +519,16 @@ TEST_F(Pockets, IconTextsShowRoundsAndWarnings) {
   EXPECT_STREQ(ItemIconTextsOf(rifle.get()).rounds, "30") << "a new rifle comes loaded";
   rifle->Weapon()->Jammed = true;
   EXPECT_NE(ItemIconTextsOf(rifle.get()).warning, nullptr);
+  // Worn out as well: both texts, the jam is not hidden by the wear.
+  rifle->SetConditionRatio(0.1f, 0);
+  EXPECT_NE(ItemIconTextsOf(rifle.get()).warning, nullptr);
+  EXPECT_NE(ItemIconTextsOf(rifle.get()).worn, nullptr);
+  // A spare barrel hotter than its machine gun takes warns; a cool one does not.
+  ItemPtr barrel(NewItem("Spare Barrel"));
+  ASSERT_NE(barrel->Usage(), nullptr);
+  EXPECT_EQ(ItemIconTextsOf(barrel.get()).warning, nullptr);
+  barrel->Usage()->HeatAmount = 1e6f;
+  EXPECT_NE(ItemIconTextsOf(barrel.get()).warning, nullptr);
 }
 
 TEST_F(Pockets, DollStartsOnItsQuickBarWithTheLeftShoulderTab) {
