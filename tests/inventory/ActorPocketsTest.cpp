@@ -18,6 +18,7 @@
 #include "PocketTestSupport.h"
 #include "game/GameModes.h"
 #include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/DollQuickBar.h"
 #include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
@@ -138,6 +139,29 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
     delete magazine;
   }
   FreeActionList(&actor_->Actions);
+  SetMainSelected(nullptr);
+}
+
+// The doll's night-vision button switches the Face item's own on flag, and
+// the actor sees by it; without goggles it does nothing.
+TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
+  auto* doll = static_cast<DollPocketSet*>(actor_->Inventory);
+  Control* button = doll->m_Buttons[DollPocketSet::kNightVision];
+  ASSERT_NE(button, nullptr);
+  SetMainSelected(actor_);
+  DollNightVisionRelease(button);
+  EXPECT_EQ(actor_->NightVision, 0) << "no goggles";
+  Item* goggles = NewItem("Night Vision Goggles");
+  PocketData* face = actor_->Inventory->FindPocket(ptFace);
+  ASSERT_EQ(face->PlaceItem(goggles, 0, 0, false), goggles);
+  ASSERT_NE(goggles->Usage(), nullptr);
+  const bool before = goggles->Usage()->Enabled;
+  DollNightVisionRelease(button);
+  EXPECT_NE(goggles->Usage()->Enabled, before);
+  EXPECT_EQ(actor_->NightVision != 0, goggles->Usage()->Enabled);
+  DollNightVisionRelease(button);
+  EXPECT_EQ(goggles->Usage()->Enabled, before);
+  EXPECT_EQ(actor_->NightVision != 0, before);
   SetMainSelected(nullptr);
 }
 
