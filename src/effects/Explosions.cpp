@@ -326,6 +326,13 @@ void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
 
 // ---- the explosion ----
 
+namespace {
+ExplosionRecord g_lastDecided;
+bool g_anyDecided = false;
+}  // namespace
+
+const ExplosionRecord* LastDecidedExplosion() { return g_anyDecided ? &g_lastDecided : nullptr; }
+
 void DetonateExplosive(WorldObject* explosive) {
   if (!explosive || !DecidesOutcomes()) return;
   ExplosionRecord r;
@@ -334,6 +341,9 @@ void DetonateExplosive(WorldObject* explosive) {
   r.seed = RandomNext();
   if (gEffectManager) r.firstEffectId = gEffectManager->NextID++;
   Explode(r);
+  g_lastDecided = r;
+  g_lastDecided.sound = nullptr;  // the definition may go; the console needs the hits
+  g_anyDecided = true;
   if ((IsNetworkSession() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
 }
 

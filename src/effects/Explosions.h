@@ -60,6 +60,9 @@ void ForgetExplosiveEffect(EffItem* effect);
 void FireSecondStage(void* explosive);
 // Goes off now (not on a client or in playback).
 void DetonateExplosive(WorldObject* explosive);
+// The record of the last explosion this machine decided (its fragment hits
+// for the console), or null before the first.
+const ExplosionRecord* LastDecidedExplosion();
 // The explosion of a record, on every machine.
 void Explode(ExplosionRecord& record);
 // One fragment as the blast threw it (for the tools): where it flew, where
