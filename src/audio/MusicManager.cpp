@@ -455,7 +455,7 @@ void MusicManager::SetState(int state, bool forced) {
     state_ = state;
   }
   request_ = StreamTrack::Fresh();
-  request_.volume = std::clamp(float(gConfig.MusicVolume), -10000.0f, 0.0f);
+  request_.volume = ClampVolume(float(gConfig.MusicVolume));
   request_.fade = fadeMode_ == 0;
   request_.fadeTime = fadeMode_ == 0 ? 0.5f : 0.0f;
   request_.position = 0;
@@ -524,7 +524,7 @@ void MusicManager::UpdateMarchVolume() {
 void MusicManager::SetEnabled(bool on) {
   if (!gMusicStreamPlayer) return;
   if (on) {
-    request_.volume = std::clamp(float(gConfig.MusicVolume), -10000.0f, 0.0f);
+    request_.volume = ClampVolume(float(gConfig.MusicVolume));
     gMusicStreamPlayer->Play(request_);
   } else {
     gMusicStreamPlayer->StopAll();

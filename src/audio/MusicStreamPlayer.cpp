@@ -15,11 +15,11 @@
 
 MusicStreamPlayer* gMusicStreamPlayer = nullptr;
 
+float ClampVolume(float v) { return std::clamp(v, -10000.0f, 0.0f); }
+
 namespace {
 
 constexpr double kUnits = 10000000.0;  // 100 ns per second
-
-float ClampVolume(float v) { return std::clamp(v, -10000.0f, 0.0f); }
 
 bool MusicOn() { return gConfig.IsMusicEnabled(); }
 

@@ -88,3 +88,6 @@ class MusicStreamPlayer {
 };
 
 extern MusicStreamPlayer* gMusicStreamPlayer;
+
+// A music volume in hundredths of a decibel, held to -10000..0.
+float ClampVolume(float v);
