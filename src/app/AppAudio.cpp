@@ -141,6 +141,12 @@ const char* AppActorHooks::PickDeathCry(bool female) {
   return picked.c_str();
 }
 
+const char* AppActorHooks::PickEventSound(const char* list) {
+  static std::string picked;
+  picked = PickWeightedSound(EventSoundList(SoundEventIndex(list ? list : "")));
+  return picked.c_str();
+}
+
 const char* AppActorHooks::PickBodyFall(int material) {
   static std::string picked;
   picked = PickWeightedSound(FallSoundList(material));

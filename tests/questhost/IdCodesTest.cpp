@@ -162,7 +162,8 @@ TEST_F(IdCodes, TheTutorialBoxKeepsItsLinesInTheHistory) {
   Call(58, {S("Welcome")});
   EXPECT_EQ(MessageHistory(), Lines{""});
   Call(59, {S(" to camp")});
-  Call(58, {S(std::string(2000, 'x'))});
+  const std::string longLine(2000, 'x');
+  Call(58, {S(longLine.c_str())});
   Call(59, {S("yyy")});
   EXPECT_EQ(MessageHistory(), (Lines{"Welcome to camp", ""}));
   Call(60, {});
