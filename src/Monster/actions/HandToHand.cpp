@@ -9,6 +9,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
