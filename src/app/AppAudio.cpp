@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
+#include "app/AppQuestHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
@@ -30,6 +32,7 @@
 #include "game/GameModes.h"
 #include "platform/sound/Sound.h"
 #include "quest/QuestEvents.h"
+#include "quest/QuestHooks.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SkyManager.h"
@@ -75,6 +78,16 @@ class AppAudioServices : public AudioServices {
   }
   void RaiseQuestEvent(const char* name) override { ::RaiseQuestEvent(name); }
   FrameMode GameFrameMode() override { return GameState; }
+  // The level's sector (the quests' answer, until the strategic map says
+  // where the squad stands); it may be left while no enemy of the local side
+  // holds it.
+  bool CurrentSector(int* id, bool* canLeave) override {
+    const int sector = GameQuestHooks().CurrentSector();
+    if (sector < 0) return false;
+    if (id) *id = sector;
+    if (canLeave) *canLeave = !gMultiPlayer || gMultiPlayer->CountHostileActors(gMultiPlayer->LocalSideIndex()) == 0;
+    return true;
+  }
   int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
   void ReleaseCursorCapture() override { controller_shell::ControllerCapture(false); }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
