@@ -21,6 +21,7 @@
 #include "audio/ActorSounds.h"
 #include "audio/AudioServices.h"
 #include "audio/Noise.h"
+#include "audio/MusicStreamPlayer.h"
 #include "audio/Phrases.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundTables.h"
@@ -105,13 +106,15 @@ void AppEffectsHooks::OpenSoundDevice() {
   // Stereo 44.1 kHz. Without a device (no sound card) the game goes on
   // silent: every play is refused.
   std::string why;
-  if (plat::sound::OpenDevice(plat::sound::DeviceKind::System, &why)) {
+  const bool opened = plat::sound::OpenDevice(plat::sound::DeviceKind::System, &why);
+  if (opened) {
     gDeviceName = plat::sound::DeviceName();
     LogInfo("Sound device: %s", gDeviceName.c_str());
   } else {
     gDeviceName.clear();
-    LogMessage(4, "No sound device (%s): the game runs without sound", why.c_str());
+    LogMessage(4, "No sound device (%s): the game runs without sound or music", why.c_str());
   }
+  SetMusicDeviceMissing(!opened);
   SoundCache::Init();
 }
 

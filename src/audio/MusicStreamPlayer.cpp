@@ -17,11 +17,20 @@ MusicStreamPlayer* gMusicStreamPlayer = nullptr;
 
 float ClampVolume(float v) { return std::clamp(v, -10000.0f, 0.0f); }
 
+void SetMusicDeviceMissing(bool missing) {
+  if (missing && gMusicStreamPlayer) gMusicStreamPlayer->StopAll();
+  g_musicNoDevice = missing;
+}
+bool IsMusicDeviceMissing() { return g_musicNoDevice; }
+
 namespace {
 
 constexpr double kUnits = 10000000.0;  // 100 ns per second
 
-bool MusicOn() { return gConfig.IsMusicEnabled(); }
+// Without a sound device nothing would hear it: music is off, whatever the options say.
+bool g_musicNoDevice = false;
+
+bool MusicOn() { return !g_musicNoDevice && gConfig.IsMusicEnabled(); }
 
 }  // namespace
 
