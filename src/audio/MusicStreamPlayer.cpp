@@ -17,12 +17,6 @@ MusicStreamPlayer* gMusicStreamPlayer = nullptr;
 
 float ClampVolume(float v) { return std::clamp(v, -10000.0f, 0.0f); }
 
-void SetMusicDeviceMissing(bool missing) {
-  if (missing && gMusicStreamPlayer) gMusicStreamPlayer->StopAll();
-  g_musicNoDevice = missing;
-}
-bool IsMusicDeviceMissing() { return g_musicNoDevice; }
-
 namespace {
 
 constexpr double kUnits = 10000000.0;  // 100 ns per second
@@ -33,6 +27,13 @@ bool g_musicNoDevice = false;
 bool MusicOn() { return !g_musicNoDevice && gConfig.IsMusicEnabled(); }
 
 }  // namespace
+
+void SetMusicDeviceMissing(bool missing) {
+  if (missing && gMusicStreamPlayer) gMusicStreamPlayer->StopAll();
+  g_musicNoDevice = missing;
+}
+bool IsMusicDeviceMissing() { return g_musicNoDevice; }
+
 
 const char* StreamStateName(int state) {
   static const char* const kNames[] = {"Uninitialize", "Stopped", "Paused", "Pausing", "WaitForPlay", "Playing"};
