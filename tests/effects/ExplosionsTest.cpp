@@ -224,10 +224,17 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
 // timers and its trail while the pass still holds them; none is freed twice
 // or read after it went (ASan), and nothing is left counting down.
 TEST_F(Explosions, TimeOnTheMapSetsOffAnArmedGrenade) {
+  // The launcher round made an airburst one: no fuse, a second stage of 1 to 1.5 s.
+  auto* airburst = const_cast<GrenadeInfo*>(FindItemDef("HE")->Grenade());
+  ASSERT_NE(airburst, nullptr);
+  airburst->GrenadeType = gtLVAirBurst;
+  airburst->GrenadeParams[4] = airburst->GrenadeParams[5] = 0;
+  airburst->GrenadeParams[6] = 1;
+  airburst->GrenadeParams[7] = 1.5f;
   const struct {
     const char* def;
     bool secondStage, trail;
-  } cases[] = {{"Grenade", false, false}, {"Airburst", true, true}};
+  } cases[] = {{"Grenade", false, false}, {"HE", true, true}};
   for (const auto& c : cases) {
     EffectsWorld fx;
     Target* near = AddTarget(Vec3(1, 0.5f, 0));

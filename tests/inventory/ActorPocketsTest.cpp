@@ -34,6 +34,9 @@ using namespace pockettest;
 // A network match: the body doll from the pockets, game type 3.
 struct MatchHooks : pockettest::DollActorHooks {
   GameTypeScope gameType{GameKind::Multiplayer};
+  // A controller exists only for the tests that select an actor.
+  bool controller = false;
+  bool HasController() override { return controller; }
 };
 
 class ActorPockets : public ::testing::Test {
@@ -119,7 +122,9 @@ TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
         out.push_back(*t);
     return out;
   };
+  actors_.controller = true;
   SetMainSelected(actor_);
+  ASSERT_EQ(MainSelected(), actor_);
   for (bool planning : {false, true}) {
     Item* magazine = NewItem("Falcon Magazine");
     ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
@@ -148,7 +153,9 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
   auto* doll = static_cast<DollPocketSet*>(actor_->Inventory);
   Control* button = doll->m_Buttons[DollPocketSet::kNightVision];
   ASSERT_NE(button, nullptr);
+  actors_.controller = true;
   SetMainSelected(actor_);
+  ASSERT_EQ(MainSelected(), actor_);
   DollNightVisionRelease(button);
   EXPECT_EQ(actor_->NightVision, 0) << "no goggles";
   Item* goggles = NewItem("Night Vision Goggles");

@@ -66,7 +66,6 @@ END)"},
       {"GrenadeInfo", R"(
 "Grenade" HStdDefense "boom.wav" "Explosion" 120 3.5 12  8 600 40 0 3 4 -1 -1 WaveAmmo "Wave"
 "HE" LVHighExplosive "boom.wav" "Explosion" 80 0.1 8  6 500 35 0 0.1 0.1 -1 -1 WaveAmmo "Wave"
-"Airburst" LVAirBurst "boom.wav" "Explosion" 60 0.1 8  5 400 30 0 0 0 1 1.5 WaveAmmo "Wave"
 "END")"},
       {"MineInfo", R"(
 Mine "Mine" Type Land Hidden 1 ActivationTime 5 ActionSound "click.wav" LayingSound "lay.wav"

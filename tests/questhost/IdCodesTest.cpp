@@ -1,6 +1,8 @@
 // The game functions by IDCode: every code answers, with no argument and
 // with eleven, and the codes of subsystems not built yet reach their hooks.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -277,7 +279,11 @@ TEST_F(IdCodes, ATeamWithoutAFreeSideAnswersMinusOne) {
   ASSERT_LT(world.mp.AddSide(true), 0) << "the side table fills";
   const int probe = CallInt(107, {S(""), I(1003), I(0), I(2)});
   ASSERT_NE(probe, -1);
-  EXPECT_EQ(CallInt(107, {S("Camp\\Kade.ini"), I(1003), I(0), I(2)}), -1);
+  // A team file that reads (its actors are never made: no side takes them).
+  std::filesystem::create_directories("ActorsINI");
+  std::ofstream("ActorsINI/Team.ini") << "PlayersInGroup 1\n";
+  EXPECT_EQ(CallInt(107, {S("Team.ini"), I(1003), I(0), I(2)}), -1);
+  std::filesystem::remove("ActorsINI/Team.ini");
   EXPECT_EQ(FindQuestGroup(probe + 1), nullptr) << "the group made for it went again";
 }
 
