@@ -32,7 +32,6 @@ void SetMusicDeviceMissing(bool missing) {
   if (missing && gMusicStreamPlayer) gMusicStreamPlayer->StopAll();
   g_musicNoDevice = missing;
 }
-bool IsMusicDeviceMissing() { return g_musicNoDevice; }
 
 
 const char* StreamStateName(int state) {
