@@ -38,6 +38,10 @@ const Line kSoundLines[] = {
        ASSERT_NE(gMusicManager, nullptr);
        ASSERT_NE(gMusicStreamPlayer, nullptr);
        g.Seconds(1);  // the level's frame mode change is due after half a second
+       // Entering the level's sector switches the music once more: the track
+       // before fades out for half a second before the sector's starts.
+       for (int i = 0; i < 90 && gMusicStreamPlayer->SlotState(gMusicStreamPlayer->CurrentIndex()) != ssPlaying; ++i)
+         g.Frames(1);
        // Quiet, or tense with a raider within 15 m.
        const int state = gMusicManager->State();
        EXPECT_TRUE(state == msPeaceSector || state == msAnxietySector) << gMusicManager->Describe();
