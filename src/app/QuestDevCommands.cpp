@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const char* kQuestUsage =
-    "Usage: dev_quest [load [BASE]|event NAME|tick COUNTER UNITS|pass|var N|NAME [VALUE]|vars|tasks|groups|history [show]|restart]";
+    "Usage: dev_quest [load [BASE]|event NAME|tick COUNTER UNITS|pass|var N|NAME [VALUE]|vars|tasks|groups|history "
+    "[show]|restart]";
 // The campaign's program, as the game loads it.
 constexpr const char* kGameProgram = "Quests\\QST\\QAll_Demo";
 

@@ -33,7 +33,6 @@ void SetMusicDeviceMissing(bool missing) {
   g_musicNoDevice = missing;
 }
 
-
 const char* StreamStateName(int state) {
   static const char* const kNames[] = {"Uninitialize", "Stopped", "Paused", "Pausing", "WaitForPlay", "Playing"};
   return state >= 0 && state <= ssPlaying ? kNames[state] : "";

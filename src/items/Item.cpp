@@ -652,7 +652,8 @@ void NotifyNearbyOfGrenade(WorldObject* grenade, Item* item) {
   ItemHooks& h = GetItemHooks();
   std::vector<ZMonster*> side;
   h.ForEachSideActor(
-      h.ActorByGUMID(item->Grenade->OwnerGUMID), [](ZMonster* a, void* p) { static_cast<std::vector<ZMonster*>*>(p)->push_back(a); }, &side);
+      h.ActorByGUMID(item->Grenade->OwnerGUMID),
+      [](ZMonster* a, void* p) { static_cast<std::vector<ZMonster*>*>(p)->push_back(a); }, &side);
   std::vector<bool> considered(side.size(), false);
   for (int told = 0; told < 10;) {
     // The nearest actor not yet considered.

@@ -107,7 +107,8 @@ TEST_F(SoundTablesTest, WhatIsPassedOverIsReported) {
   const std::string whole =
       "SOUND_EVENTS STROKE \"s\" 1 END_SOUND_EVENTS COLLIDE_SOUNDS SHIVER GRENADE LIGHT_WEIGHT MID_WEIGHT HEAVY "
       "END_COLLIDE_SOUNDS FALL_BODY Stone \"f\" 1 END_FALL_BODY STEP_SOUNDS Run item \"hard\" 2 Stone end_type";
-  EXPECT_EQ(ReadSoundTables(whole.data(), whole.size()), 0) << (SoundTableProblems().empty() ? "" : SoundTableProblems()[0]);
+  EXPECT_EQ(ReadSoundTables(whole.data(), whole.size()), 0)
+      << (SoundTableProblems().empty() ? "" : SoundTableProblems()[0]);
   const struct {
     std::string text;
     const char* names;

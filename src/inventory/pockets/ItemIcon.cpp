@@ -114,9 +114,8 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
   }
   if (t.rounds[0]) {
     // "rounds/launcher" moves left by half the widths of "/" and the second number.
-    const int shift = t.launcherRounds[0]
-                          ? (r.GetTextWidth("/", font) + r.GetTextWidth(t.launcherRounds, font)) / 2
-                          : 0;
+    const int shift =
+        t.launcherRounds[0] ? (r.GetTextWidth("/", font) + r.GetTextWidth(t.launcherRounds, font)) / 2 : 0;
     ShadowText(tx - shift, ty, t.rounds, kWhite, font);
   }
   if (t.warning) r.DrawText2D(tx, ty - r.GetTextHeight(t.warning, 6), t.warning, kRed, 6);

@@ -22,4 +22,3 @@ struct ItemIconTexts {
 ItemIconTexts ItemIconTextsOf(const Item* item);
 // The overlays of a list entry that has only a definition (the item lists).
 void DrawItemEntryIcon(const ItemEntry* entry, float x, float y);
-

@@ -86,7 +86,6 @@ void Unplace(PocketData& p, Item* item) {
   item->SetStuffOwner(nullptr);
 }
 
-
 // The cell under the held picture's top-left corner, to the nearest cell.
 void TargetCell(const PocketData& p, ControllerLink& c, const Item* item, int* x, int* y) {
   const Control* w = p.CurrentWidget();

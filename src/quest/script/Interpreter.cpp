@@ -1,10 +1,10 @@
 #include "quest/script/Interpreter.h"
 
+#include <strings.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "core/ByteCursor.h"
