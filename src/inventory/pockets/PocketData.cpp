@@ -726,6 +726,15 @@ void PocketData::Draw(float dt) {
   }
   DrawDropMark(c, inset);
   DrawItems(c, inset);
+  // A busy owner's pockets are shaded (not the name frame's): he may not
+  // reach into them now.
+  if (const ZMonster* a = OwnerActor(); a && m_Type != 2 && !a->CanHandleItems())
+    if (Texture* t = r.LoadBmpTexture("PocketShader.sqb", "HUD\\NewDoll\\")) {
+      const float w = float(c->m_Width - 2 * inset), h = float(c->m_Height - 2 * inset);
+      const float pw = PictureWidth(t), ph = PictureHeight(t);
+      if (w > 0 && h > 0 && pw > 0 && ph > 0)
+        r.DrawSpriteScaled(t, float(c->m_X + inset), float(c->m_Y + inset), w / pw, h / ph);
+    }
 }
 
 // Over this pocket with an item on the cursor: where it would go and what
@@ -766,7 +775,7 @@ void PocketData::DrawDropMark(Control* c, int inset) {
   }
   if (TradeScreenShown()) return;
   const int tw = r.GetTextWidth(text.c_str(), 0);
-  r.DrawText2D(int(x0 + w) - tw, int(y0 + hgt) - 12, text.c_str(), 0xFFFFFFFFu, 0);
+  r.DrawText2D(int(x0 + w) - tw, int(y0 + hgt) - r.GetTextHeight(text.c_str(), 0), text.c_str(), 0xFFFFFFFFu, 0);
 }
 
 void PocketData::DrawHover() {}
