@@ -463,6 +463,7 @@ void MusicManager::SetState(int state, bool forced) {
   if (name.empty()) return;  // an absent section: silence
   request_.path = "MP3\\" + name;
   if (request_.path.size() > kMaxTrackPath) return;
+  ++requestCount_;
   if (gMusicStreamPlayer) gMusicStreamPlayer->Play(request_);
   if (state_ == msOnMarch || state_ == msMapAnxiety) UpdateMarchVolume();
 }
@@ -483,6 +484,7 @@ void MusicManager::Resume(RememberedMusic record) {
   record.track.fadeTime = fadeMode_ == 0 ? 0.5f : 0.0f;
   if (gMusicStreamPlayer) gMusicStreamPlayer->Play(record.track);
   request_ = record.track;
+  ++requestCount_;
 }
 
 void MusicManager::OnTrackEnding() {
