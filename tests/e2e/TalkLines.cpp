@@ -105,6 +105,19 @@ const Line kTalkLines[] = {
        g.Say("dev_talk Kade Hale");
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 3);
+       // The line he chose is remembered: every later talk thanks the same way.
+       const auto chosen = [] {
+         for (const ChoiceMemo* m : GameQuestScript().Memos())
+           if (m->key == 1) return m->chosen;
+         return 0;
+       };
+       const int first = chosen();
+       EXPECT_GE(first, 1) << "his choice of line is remembered";
+       for (int i = 0; i < 3; ++i) {
+         Keys({kEnter});
+         g.Say("dev_talk Kade Hale");
+         EXPECT_EQ(chosen(), first);
+       }
      }},
 
     {"DeathsAndTheScreenStackReachTheQuests",
