@@ -172,6 +172,38 @@ TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
   SetMainSelected(nullptr);
 }
 
+// A launcher put into the hands in its firing form: the lying man sits up
+// first (a pose change at the head of his queue) and stops running; another
+// weapon, or the launcher in its carrying form, changes nothing.
+TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
+  Item* tube = NewItem("Falcon AR");
+  auto* info = const_cast<WeaponInfo*>(tube->WeaponInfoOf());
+  ASSERT_NE(info, nullptr);
+  const int before = info->Class;
+  info->Class = wcLauncher;  // the demo has no launcher of its own
+  for (int alt : {0, 1}) {
+    FreeActionList(&actor_->Actions);
+    actor_->CurrentPose = 0;
+    actor_->m_CurWalkType = 2;
+    tube->AltMode = std::uint8_t(alt);
+    ASSERT_EQ(Hands()->PlaceItem(tube, 0, 0, false), tube) << alt;
+    const QueuedAction* head = actor_->Actions;
+    const PoseChange* sit = head && head->WType == akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
+    if (alt) {
+      ASSERT_NE(sit, nullptr);
+      EXPECT_EQ(sit->Pose, 1);
+      EXPECT_EQ(actor_->m_CurWalkType, 0);
+    } else {
+      EXPECT_EQ(sit, nullptr);
+      EXPECT_EQ(actor_->m_CurWalkType, 2);
+    }
+    ASSERT_EQ(Hands()->RemoveItem(tube), tube);
+  }
+  info->Class = before;
+  FreeActionList(&actor_->Actions);
+  delete tube;
+}
+
 TEST_F(ActorPockets, AReceivedChangeIsRepeatedAndNotSentBack) {
   Item* rifle = NewItem("Falcon AR");
   ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/QueueFitting.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
@@ -458,9 +460,23 @@ bool PocketData::Take(Item* item) {
   return true;
 }
 
-void PocketData::Put(Item* item, bool, int x, int y) {
+void PocketData::Put(Item* item, bool placed, int x, int y) {
   ZMonster* actor = OwnerActor();
-  if (actor && m_Type == ptHands) actor->BodyInfo.UpdateHandsModel(item);
+  if (actor && m_Type == ptHands) {
+    actor->BodyInfo.UpdateHandsModel(item);
+    const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
+    // A launcher taken up in its firing form: a lying man sits up and nobody
+    // runs with it. (Its raising waits for the aiming orders' form of it.)
+    if (placed && w && w->Class == wcLauncher && item->AltMode != 0) {
+      const bool here = IsControlledHere(actor);
+      if (here && actor->CurrentPose == 0)
+        if (QueuedAction* sit = NewPoseChange(actor, 1, actor->m_CurWalkType)) {
+          sit->next = actor->Actions;
+          actor->Actions = sit;
+        }
+      if (actor->m_CurWalkType == 1 || actor->m_CurWalkType == 2) actor->m_CurWalkType = 0;
+    }
+  }
   if (item) item->SetStuffOwner(actor);
   SendItemMoved(*this, item, x, y);
 }
