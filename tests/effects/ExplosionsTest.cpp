@@ -260,6 +260,52 @@ TEST_F(Explosions, TimeOnTheMapSetsOffAnArmedGrenade) {
   }
 }
 
+// Contacts by grenade type: with a fuse of 0 a contact grenade goes off at
+// its first contact; an airburst round jumps from each contact and bursts
+// 0.17 s after the last; a smoke grenade never goes off by itself.
+TEST_F(Explosions, ContactsByTypeWithAFuseOfZero) {
+  const struct {
+    int type;
+    float secondMin;
+    bool detonates, jumps, staged;
+  } cases[] = {
+      {gtLVHighExplosive, -1, true, false, false},
+      {gtLVAirBurst, 2.5f, false, true, true},
+      {gtHSmoke, -1, false, false, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
+    auto* info = const_cast<GrenadeInfo*>(FindItemDef("HE")->Grenade());
+    info->GrenadeType = c.type;
+    info->GrenadeParams[4] = info->GrenadeParams[5] = 0;
+    info->GrenadeParams[6] = c.secondMin;
+    info->GrenadeParams[7] = c.secondMin < 0 ? -1 : c.secondMin + 0.5f;
+    EffectsWorld fx;
+    Item* item = (new Item(0, 0, FindItemDef("HE"), nullptr, 0))->InitSpecificData(0);
+    GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+    ASSERT_NE(g, nullptr);
+    item->Grenade->Grenade = g;
+    ArmExplosive(item, nullptr);
+    EXPECT_TRUE(item->Grenade->Explodable) << c.type << ": burnt at once";
+    EXPECT_EQ(item->Grenade->ExplosionTimer != nullptr, c.staged) << c.type;
+    g->m_Velocity = Vec3(1, -3, 0);
+    EXPECT_EQ(ExplosiveContactCallback(g), !c.detonates) << c.type;
+    EXPECT_EQ(bool(g->m_Removed), c.detonates) << c.type;
+    if (c.jumps) {
+      EXPECT_FLOAT_EQ(g->m_Velocity.y, 15) << "it jumps from the contact";
+      const auto* t = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->ExplosionTimer)->data);
+      EXPECT_FLOAT_EQ(t->TimeLeft, 0.17f) << "and bursts 0.17 s after it";
+    }
+    if (!c.detonates) {
+      fx.Frame(0.1f, 0.1f);
+      fx.Frame(0.1f, 0.1f);
+      EXPECT_FALSE(g->m_Removed) << c.type << " waits";
+    }
+    for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    ground.Clear();
+  }
+}
+
 // The thrower leaves the world (a console's removal, a quest, an exit) while
 // his grenade flies and his last blast wave runs: the grenade knows him by
 // GUMID and finds nobody, the wave forgets him. Nothing freed is read (ASan).
