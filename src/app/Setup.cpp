@@ -224,7 +224,11 @@ int GameApplication::UnloadLevel() {
   FreeDevPreview();
   FreeSightTable();
   h.FreeTacticalAi();
-  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->CloseSession();
+  if (!IsMultiplayerGame() && gMultiPlayer) {
+    gMultiPlayer->CloseSession();
+    // The sides are gone: the quest sides' relations start afresh with them.
+    ResetQuestSides();
+  }
   SetMainSelected(nullptr);
   FreeLevelLists();
   autocam_shell::ClearQueue();

@@ -1,6 +1,7 @@
 #include "effects/EffectManager.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ExplosionWave.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -252,7 +253,14 @@ void EffectManager::ForgetActor(ZMonster* actor) {
   for (EffItem* f : flashes) DestroyEffItem(&f);
   for (EffItem* head : {running, suspended})
     ForEach(head, [&](EffItem* i) {
-      if (i->type != etShootData || !i->data) return;
+      if (!i->data) return;
+      if (i->type == etExplosionWave) {
+        // A wave whose thrower left blasts on for nobody.
+        auto* w = static_cast<ExplosionWave*>(i->data);
+        if (w->Master == actor) w->Master = nullptr;
+        return;
+      }
+      if (i->type != etShootData) return;
       auto* b = static_cast<ShootData*>(i->data);
       if (b->shooter == actor) b->shooter = nullptr;
       if (b->targetActor == actor) b->targetActor = nullptr;
@@ -496,7 +504,7 @@ bool EffectManager::CompleteAfterTravel() {
           auto* t = static_cast<EffectTimer*>(i->data);
           const int f = t ? t->FuncType : 0;
           if (f == tfEnemySighting) continue;
-          if (f == tfSecondStage) changed = true;
+          if (f == tfSecondStage || f == tfFuse) changed = true;
           if (t && f != tfFuse && f != tfSecondStage) {
             t->callback = nullptr;
             t->callbackWithArgument = nullptr;
@@ -508,8 +516,24 @@ bool EffectManager::CompleteAfterTravel() {
       }
       end.push_back(i);
     }
+  // Ended items stay linked (dead) until the pass is over, so that a node
+  // freed by one call (a blast ends its explosive's other timers) is never
+  // taken for an item made since in the same place.
+  ++walking_;
   for (EffItem* i : end) {
     if (!Contains(i)) continue;
+    // The time on the map has burnt an explosive's fuse or brought its
+    // second stage: it goes off now, and its state forgets the timer first.
+    ForgetExplosiveEffect(i);
+    if (i->type == etTimer && i->data) {
+      auto* t = static_cast<EffectTimer*>(i->data);
+      if (t->FuncType == tfFuse || t->FuncType == tfSecondStage) {
+        EffectTimer::Callback call = t->callback;
+        t->callback = nullptr;
+        if (call && t->data) call(t->data);
+        if (!Contains(i)) continue;
+      }
+    }
     // A bullet still on its way arrives now.
     if (i->type == etShootData)
       if (auto* b = static_cast<ShootData*>(i->data); b && b->arrivalPending) {
@@ -524,6 +548,8 @@ bool EffectManager::CompleteAfterTravel() {
     EffItem* slot = i;
     DestroyEffItem(&slot);
   }
+  --walking_;
+  Sweep();
   return changed;
 }
 

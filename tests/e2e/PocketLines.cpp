@@ -165,6 +165,36 @@ const Line kPocketLines[] = {
        g.Frames(1);
      }},
 
+    // Venn wears the Duty Belt: with him selected, the quick bar shows the
+    // belt's panel with both its pockets, the holster and the magazine pocket.
+    {"TheDutyBeltsMagazinePocketIsOnTheQuickBar",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(venn, nullptr);
+       g.Say("dev_select Venn");
+       g.Frames(2);
+       PocketData* waist = venn->Inventory ? venn->Inventory->FindPocket(ptWaist) : nullptr;
+       ASSERT_NE(waist, nullptr);
+       ASSERT_NE(waist->m_Items, nullptr);
+       ASSERT_EQ(waist->m_Items->This->Name, "Duty Belt");
+       PocketSet* belt = waist->m_Items->Stuff;
+       ASSERT_NE(belt, nullptr);
+       EXPECT_TRUE(belt->m_AltLayout) << "the quick bar's layout";
+       Window* screen = ScreenManager::Current();
+       ASSERT_NE(screen, nullptr);
+       ASSERT_NE(belt->m_QuickPanel, nullptr);
+       EXPECT_NE(FindControlNode(screen->m_Controls, belt->m_QuickPanel), nullptr) << "the belt's panel is on screen";
+       for (int type : {39, 40}) {
+         PocketData* p = belt->FindPocket(type);
+         ASSERT_NE(p, nullptr) << type;
+         ASSERT_NE(p->m_HudWidget, nullptr) << type;
+         EXPECT_EQ(p->CurrentWidget(), p->m_HudWidget) << type;
+         EXPECT_EQ(p->m_HudWidget->m_Parent, belt->m_QuickPanel) << type;
+       }
+       g.Say("dev_select Hale");
+       g.Frames(1);
+     }},
+
     // An item-to-ground message names the item by its place in the pockets.
     {"ReceivedItemToGroundFindsItsItem",
      [](Game& g) {

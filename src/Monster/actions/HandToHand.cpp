@@ -9,6 +9,7 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
@@ -244,6 +245,11 @@ void ApplyHandToHandHit(ZMonster& attacker, float damage, float shock, int part,
   HandToHandRecord* r = RecordOf(attacker.Actions);
   ZMonster* target = r ? r->Opponent.AsActor() : nullptr;
   if (!target) return;
+  // The blow is heard: the sound tables' STROKE list (its pick draws the
+  // sound generator, not the game's).
+  ActorHooks& h = ActorNeighbours();
+  if (const char* sound = h.PickEventSound("STROKE"); sound && *sound)
+    h.PlaySoundAt(sound, target->m_Position, 2.0f, 50.0f, 10.0f, &attacker);
   SeededRandomScope scope(seed);
   ++g_blows;
   TakeHit(*target, &attacker, hkBlow, damage, shock, part, damage > 0);

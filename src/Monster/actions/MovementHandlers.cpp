@@ -186,7 +186,9 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     h.PlaySoundAt("Door.wav", head.Destination, 1.0f, 300.0f, 0, &a);
     return true;
   }
-  h.PlaySoundAt("Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
+  // The sound tables' door list, heard 10 units round.
+  const char* sound = h.PickEventSound("DOOR_OPEN");
+  h.PlaySoundAt(sound && *sound ? sound : "Door.wav", head.Destination, 10.0f, 10.0f, 10.0f, &a);
   return true;
 }
 
