@@ -22,6 +22,8 @@ class AppActionHooks : public ActionHooks {
   void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
   // The body skin for the worn armour and vest (ActorVest.cpp).
   int VestVariant(const ZMonster* actor) override;
+  // The worn equipment a body model's part asks for (ActorVest.cpp).
+  bool TestAnimCondition(const ZMonster* actor, int kind, int index) override;
   // The interface sounds the actions raise (a newly seen enemy).
   void PlayUi(const char* sound) override;
   // The automatic camera's flags, queue and posts (AppAutoCamera.cpp).

@@ -15,6 +15,9 @@
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
+#include "models/ActMesh.h"
+#include "models/ActorModel.h"
+#include "models/ActorModelInstance.h"
 #include "core/Maths.h"
 #include "core/Random.h"
 
@@ -26,7 +29,7 @@ const char* const kCombatHooks[] = {"AttachHandModel",   "AttachWeaponModel", "I
                                     "CanUseAimKind",     "TakeBlastHit",      "TakeImpact",        "DeviationDraw",
                                     "RebuildHandModel",  "FireRound",         "ReleaseHandToHand", "RefreshPocket",
                                     "EjectLauncherCase", "VestVariant",       "IsVoiceBusy",       "PostKilledEnemy",
-                                    "Steadiness"};
+                                    "Steadiness",        "TestAnimCondition"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -113,6 +116,40 @@ const Line kCombatLines[] = {
        EXPECT_EQ(brandt->GetSkinVariant(), 1) << "the assault vest alone: the first vest skin";
        EXPECT_EQ(ActorNeighbours().PlaceInPocket(brandt->Inventory, kBodyArmourPocket, armour, 0, 0), armour);
        EXPECT_EQ(brandt->GetSkinVariant(), -1);
+     }},
+
+    {"HalesWornGearIsDrawn",
+     [](Game&) {
+       // Hale wears helmet, body armour (over his assault vest) and pack:
+       // their parts draw, the vest under the armour does not.
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActorModelInstance* body = hale->BodyInstance();
+       ASSERT_NE(body, nullptr);
+       int drawn[kEquipPNV + 1] = {}, parts[kEquipPNV + 1] = {};
+       for (int i = 0; i < body->Model().PartCount(); ++i) {
+         const ActMesh* part = body->Model().Part(i);
+         if (!part || part->equipmentKind < 0 || part->equipmentKind > kEquipPNV) continue;
+         ++parts[part->equipmentKind];
+         if (body->IsPartVisible(i)) ++drawn[part->equipmentKind];
+       }
+       for (int kind : {kEquipHeadArmour, kEquipBodyArmour, kEquipVest, kEquipBackPack})
+         ASSERT_EQ(parts[kind], 1) << "the soldier model has no part of equipment kind " << kind;
+       EXPECT_EQ(drawn[kEquipHeadArmour], 1) << "the helmet is not drawn";
+       EXPECT_EQ(drawn[kEquipBodyArmour], 1) << "the body armour is not drawn";
+       EXPECT_EQ(drawn[kEquipBackPack], 1) << "the pack is not drawn";
+       EXPECT_EQ(drawn[kEquipVest], 0) << "the vest shows through the armour";
+       // The conditions by entry: 0 is "nothing worn"; any pack matches
+       // every other entry; a vest under armour matches none.
+       struct Case {
+         int kind, index;
+         bool holds;
+       } const cases[] = {{kEquipNone, 7, true},       {kEquipHeadArmour, 0, false}, {kEquipHeadArmour, 2, false},
+                          {kEquipBackPack, 0, false},  {kEquipBackPack, 3, true},    {kEquipVest, 0, false},
+                          {kEquipVest, 1, false},      {kEquipBelt, 1, true},        {kEquipPNV, 0, true},
+                          {kEquipPNV, 1, false},       {kEquipBodyArmour, 0, false}, {9, 0, false}};
+       for (const Case& c : cases)
+         EXPECT_EQ(hale->TestAnimCondition(c.kind, c.index), c.holds) << "kind " << c.kind << " entry " << c.index;
      }},
 
     {"CombatHooksAreConnected",

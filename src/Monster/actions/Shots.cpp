@@ -10,6 +10,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
+#include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/ShotRules.h"
@@ -274,13 +275,140 @@ float ShotSpeedFactor(const Item& weapon) {
   return speed;
 }
 
+namespace {
+
+Vec3 UnitOr(const Vec3& v, const Vec3& fallback) {
+  const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 1e-6f && std::isfinite(l) ? v / l : fallback;
+}
+
+// A pellet's direction turned off the line of fire by its load's spread:
+// the two axes across the line are its horizontal one (the world x axis
+// for a line straight up or down) and the one square to both.
+Vec3 SpreadPelletDirection(const Vec3& dir, const AmmoInfo& load) {
+  const GaussDraw d = SampleGaussianHit(std::tan(load.Spread2), std::tan(load.Spread1), 0.97f, 1000000.0f);
+  Vec3 across = Cross(Vec3(0, 1, 0), dir);
+  across = UnitOr(across, Vec3(1, 0, 0));
+  const Vec3 up = UnitOr(Cross(dir, across), Vec3(0, 1, 0));
+  return UnitOr(dir + across * d.x + up * d.y, dir);
+}
+
+// One trace for the flag 0x2: the level alone, no body confirms it.
+bool LevelOnlyTrace(const Vec3& from, const Vec3& to, LineHit& out) {
+  out = LineHit{};
+  CollisionWorld* world = CurrentCollisionWorld();
+  if (!world || !world->HasCollision()) return false;
+  Vec3 a = from, b = to;
+  SegmentHit hit;
+  if (!world->TestSegment(a, b, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) return false;
+  out.hit = true;
+  out.point = hit.m_Point;
+  out.normal = hit.m_Normal;
+  out.distance = Vec3Distance(hit.m_Point, from);
+  out.triangle = hit.m_Tri;
+  out.actor = hit.m_Model ? ActorOfModel(hit.m_Model) : nullptr;
+  out.objectHit = out.actor == nullptr;
+  return true;
+}
+
+// Where one projectile flies and what it meets. False: a bot side's round
+// would meet a body not hostile to it.
+bool TracePellet(ZMonster& a, ZMonster* target, const Vec3& start, Vec3 dir, float range, int flags, PelletTrace& out) {
+  Vec3 end = start + dir * range;
+  out = PelletTrace{};
+  out.start = start;
+  out.end = end;
+  out.distance = range > 100 ? range / 2 : range;
+  // A planned miss is led past every body on its line, at most 20 times.
+  for (int pass = 0; pass < 20; ++pass) {
+    LineHit hit;
+    if (flags & 0x2)
+      LevelOnlyTrace(start, end, hit);
+    else
+      LineOfFireTrace(a, start, end, hit);
+    out.actor = nullptr;
+    // A sure hit reaches the target through thin cover behind it.
+    if ((flags & 0x10) && target && !hit.actor) {
+      const float D = Vec3Distance(start, target->m_Position);
+      if (!hit.hit || hit.distance > D + 1) {
+        hit.hit = true;
+        hit.point = start + dir * D;
+        hit.normal = dir * -1.0f;
+        hit.distance = D;
+        hit.objectHit = false;
+        hit.triangle = nullptr;
+        hit.actor = target;
+      }
+    }
+    if (!hit.hit) {
+      out.end = end;
+      out.distance = range > 100 ? range / 2 : Vec3Distance(end, start);
+      out.objectHit = false;
+      out.triangle = nullptr;
+      break;
+    }
+    out.end = hit.point;
+    out.normal = hit.normal;
+    out.distance = hit.distance;
+    out.triangle = hit.triangle;
+    out.objectHit = hit.objectHit;
+    if (!hit.actor) break;
+    if (IsBotSide(a.SideIndex) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
+    out.actor = hit.actor;
+    out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
+    if (!(flags & 0x8) || pass == 19) break;
+    Vec3 past = out.end;
+    hit.actor->ComputeShotDirection(past, start, 1.0f);
+    Vec3 d2 = past - start;
+    const float l2 = std::sqrt(d2.x * d2.x + d2.y * d2.y + d2.z * d2.z);
+    if (!(l2 > 1e-6f)) break;
+    dir = d2 / l2;
+    end = start + dir * range;
+    out.actor = nullptr;
+    out.end = end;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RoundRecord::TakePellet(const PelletTrace& p) {
+  start = p.start;
+  end = p.end;
+  normal = p.normal;
+  distance = p.distance;
+  actor = p.actor;
+  bodyPart = p.bodyPart;
+  triangle = p.triangle;
+  objectHit = p.objectHit;
+}
+
+PelletTrace RoundRecord::Pellet(int i) const {
+  if (i >= 0 && i < int(pellets.size())) return pellets[std::size_t(i)];
+  PelletTrace p;
+  p.start = start;
+  p.end = end;
+  p.normal = normal;
+  p.distance = distance;
+  p.actor = actor;
+  p.bodyPart = bodyPart;
+  p.triangle = triangle;
+  p.objectHit = objectHit;
+  return p;
+}
+
 bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, RoundRecord& out) {
   out = RoundRecord{};
   const bool grenade = (flags & 0x1000000) != 0;
-  if (grenade || !CanFire(a, false)) return false;
   Item* weapon = a.BodyInfo.GetItemInHands();
+  if (grenade) {
+    // The rifle grenade flies from the cup: it needs one loaded there.
+    if (!weapon || !IsRifleGrenadeLoaded(a, nullptr)) return false;
+  } else if (!CanFire(a, false)) {
+    return false;
+  }
   // A misfire: the player's worn weapons jam.
-  if (!IsMultiplayerGame() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
+  if (!grenade && !IsMultiplayerGame() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
     const float b = MisfireChance(*weapon);
     if (RandomFloat() < b) {
       weapon->Weapon()->Jammed = true;
@@ -301,72 +429,42 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     }
     out.luck += LuckBits(1 - b);
   }
-  out.speedFactor = ShotSpeedFactor(*weapon);
-  out.ammo = weapon->GetAmmoDef();
+  if (grenade) {
+    const Item* cup = weapon->FindAddon(apILauncher);
+    out.speedFactor = 1;
+    out.ammo = cup ? cup->GetAmmoDef() : nullptr;
+  } else {
+    out.speedFactor = ShotSpeedFactor(*weapon);
+    out.ammo = weapon->GetAmmoDef();
+  }
   out.damageKind = GetDamageKind(weapon->This, false);
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
-  out.start = muzzle;
+  if (!a.GetMuzzlePosition(muzzle, grenade)) a.GetHeadPosition(muzzle);
   if ((flags & 0x5) == 0x5) out.planned = RoundRecord::kHit;
   if ((flags & 0xA) == 0xA) out.planned = RoundRecord::kMiss;
   Vec3 dir = point - muzzle;
   const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
   if (!(length > 1e-6f)) return false;
   dir = dir / length;
+  const AmmoInfo* load = out.ammo ? out.ammo->Ammo() : nullptr;
+  const int count = load ? std::max(1, load->Pellets) : 1;
+  const float range = 300.0f;
   // Facing: forward and within the pose's vertical limits.
-  const float h = a.m_Angles.y;
   static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
   const int pose = ClampedPoseRow(a);
-  if (Dot(dir, HeadingDirection(h)) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
-  const float range = 300.0f;
-  Vec3 end = muzzle + dir * range;
-  out.end = end;
-  out.distance = range > 100 ? range / 2 : range;
-  // A planned miss is led past every body on its line, at most 20 times.
-  for (int pass = 0; pass < 20; ++pass) {
-    LineHit hit;
-    LineOfFireTrace(a, muzzle, end, hit);
-    out.actor = nullptr;
-    // A sure hit reaches the target through thin cover behind it.
-    if ((flags & 0x10) && target && !hit.actor) {
-      const float D = Vec3Distance(muzzle, target->m_Position);
-      if (!hit.hit || hit.distance > D + 1) {
-        hit.hit = true;
-        hit.point = muzzle + dir * D;
-        hit.normal = dir * -1.0f;
-        hit.distance = D;
-        hit.objectHit = false;
-        hit.triangle = nullptr;
-        hit.actor = target;
-      }
+  const Vec3 forward = HeadingDirection(a.m_Angles.y);
+  out.pellets.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    Vec3 d = dir, start = muzzle;
+    if (count > 1) {
+      // Each pellet of a load flies its own line, leaving a little ahead.
+      d = SpreadPelletDirection(dir, *load);
+      start = muzzle + d * (RandomFloat() * 0.05f);
     }
-    if (!hit.hit) {
-      out.end = end;
-      out.distance = range > 100 ? range / 2 : Vec3Distance(end, muzzle);
-      out.objectHit = false;
-      out.triangle = nullptr;
-      break;
-    }
-    out.end = hit.point;
-    out.normal = hit.normal;
-    out.distance = hit.distance;
-    out.triangle = hit.triangle;
-    out.objectHit = hit.objectHit;
-    if (!hit.actor) break;
-    if (IsBotSide(a.SideIndex) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
-    out.actor = hit.actor;
-    out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
-    if (!(flags & 0x8) || pass == 19) break;
-    Vec3 past = out.end;
-    hit.actor->ComputeShotDirection(past, muzzle, 1.0f);
-    Vec3 d2 = past - muzzle;
-    const float l2 = std::sqrt(d2.x * d2.x + d2.y * d2.y + d2.z * d2.z);
-    if (!(l2 > 1e-6f)) break;
-    dir = d2 / l2;
-    end = muzzle + dir * range;
-    out.actor = nullptr;
-    out.end = end;
+    if (Dot(d, forward) <= 0 || d.y < kDown[pose] || d.y > kUp[pose]) return false;
+    if (!TracePellet(a, target, start, d, range, flags, out.pellets[std::size_t(i)])) return false;
   }
+  out.TakePellet(out.pellets.front());
   ProvokeNearLine(a, out);
   out.luck += RoundLuck(a, out, target);
   return true;
@@ -386,7 +484,7 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   if (IsNetworkClient() || IsPlayingBack()) return false;
   RoundRecord round;
   if (!ComputeRound(a, target, point, flags, round)) return false;
-  const int pellets = round.ammo && round.ammo->Ammo() ? std::max(1, round.ammo->Ammo()->Pellets) : 1;
+  const int pellets = std::max(1, int(round.pellets.size()));
   round.report = (flags & 0x100) != 0;
   round.grenade = grenade;
   round.target = target;
