@@ -158,6 +158,16 @@ class ActionHooks : public HookTable {
           (int /*kind*/, int /*side*/, const Vec3& /*at*/, const Vec3& /*point*/, const Vec3& /*destination*/,
            float /*seconds*/))
 
+  // An event for the actor's behaviour graph (8: the weapon is empty);
+  // the graph's answer, 0 when it has nothing to do about it.
+  SQ_HOOK_R(TacticalAi, int, BehaviourEvent, (ZMonster*, int /*kind*/), 0)
+  // The role of the actor in its AI group's plan (-1 off a bot side, 0
+  // without a group).
+  SQ_HOOK_R(TacticalAi, int, GroupUnitValue, (const ZMonster*), -1)
+  // The actor stands in the zone of that index of its group's map; the
+  // zones count their occupants.
+  SQ_HOOK(TacticalAi, SetOccupiedZone, (ZMonster*, int /*zone*/))
+
   // ---- the explosives ----
   // The explosive of an item let go (if it has one) is armed, the actor its owner.
   SQ_HOOK(Effects, ArmExplosive, (Item*, ZMonster* /*owner*/))

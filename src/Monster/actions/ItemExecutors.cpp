@@ -542,6 +542,18 @@ bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
   return true;
 }
 
+// A launcher weapon with nothing left to fire is put down where the man
+// stands once its shot is over (the single-use tubes).
+void DropSpentLauncher(ZMonster& a, const QueuedAction& head) {
+  if (head.Time > 0 || !IsControlledHere(&a) || IsPlayingBack()) return;
+  Item* held = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
+  if (!w || w->Class != wcLauncher || IsLauncherLoaded(a)) return;
+  for (const QueuedAction* n = a.Actions; n; n = n->next)
+    if (n->WType == akPutDown) return;  // already on its way down
+  a.QueuePutItem(held, a.m_Position, false, false);
+}
+
 bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (SecondHalf(head) && !head.Options.IsZero()) {
     LaunchOrder* order = head.Options.AsRecord<LaunchOrder>();
@@ -553,6 +565,7 @@ bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
     head.Options.Release();
   }
   a.PlayAnimState(kPoseShootStates[PoseIndex(a.CurrentPose)]);
+  DropSpentLauncher(a, head);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
+#include "Monster/actions/AimOrders.h"
 #include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotEffects.h"
@@ -19,6 +20,7 @@
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
+#include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -30,8 +32,10 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "items/WeaponRules.h"
+#include "models/MotionData.h"
 #include "models/SceneModel.h"
 #include "rules/GameComplexity.h"
 
@@ -45,6 +49,11 @@ constexpr std::uint32_t kShotFlags = 0x1049F;
 
 // Unlike PoseIndex, a negative pose reads as lying here.
 int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
+
+// The camera event of a hold that spots a new enemy; the state of a calm
+// man sitting idle; the behaviour graph's event of an empty weapon.
+constexpr int kCamHoldSpotsEnemy = 4, kPanicSit = 157, kAiEventOutOfAmmo = 8;
+constexpr int kPrepareLauncherStand = 0, kPrepareLauncherSit = 1;
 
 int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
 
@@ -502,6 +511,47 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   return true;
 }
 
+// ---- the aimer's upkeep ----
+
+bool ZMonster::HasSpareAmmo() const {
+  return GetItemHooks().FindActorItem(const_cast<ZMonster*>(this), [](const Item* i) {
+           const int family = i ? i->Family() : -1;
+           return (family == ifAmmo || family == ifClip) && i->GetRounds() > 0;
+         }) != nullptr;
+}
+
+void ZMonster::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
+  if (!origin || !lookAt) return;
+  // The queue (the hold first) waits while the way back is planned.
+  QueuedAction* waiting = Actions;
+  Actions = nullptr;
+  auto plan = [&](int walkType) {
+    MoveTo(*origin, walkType, 0);
+    TurnTo(*lookAt, 1, false);
+    QueuedAction* p = Actions;
+    Actions = nullptr;
+    return p;
+  };
+  auto duration = [](const QueuedAction* list) {
+    float t = 0;
+    for (; list; list = list->next) t += list->Time == kTimeFromAnimation ? 0.1f : list->Time;
+    return t;
+  };
+  QueuedAction* walk = plan(1);
+  const int sideSteps = CurrentPose == 0 ? 5 : 4;
+  QueuedAction* side = plan(sideSteps);
+  // Side steps unless walking round is much quicker.
+  if (duration(walk) * 1.2f > duration(side)) {
+    FreeActionList(&walk);
+    Actions = side;
+  } else {
+    FreeActionList(&side);
+    Actions = walk;
+  }
+  if (aimKind != 0 && aimKind != -1) StartAiming(*this, aimKind);
+  QueueActions(waiting);
+}
+
 // ---- the dispatcher's handlers ----
 
 namespace {
@@ -513,18 +563,78 @@ void PlayIdle(ZMonster& a, QueuedAction& head) {
   a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
 }
 
-bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  const int aim = head.Options.Int();
-  if (aim == 1) {
-    a.PlayAnimState(asRaimStand);
-  } else if (aim >= 2 && aim <= 5) {
-    a.PlayAnimState(kPoseAimStates[ClampedPoseRow(a)]);
+bool IsAimingHold(int aim) { return aim >= 1 && aim <= 5; }
+
+// An aiming hold of the player's man ends when he spots a new enemy: the
+// warning sound, the camera on the enemy for his reaction time.
+bool HoldEndsOnNewEnemy(ZMonster& a, QueuedAction& head) {
+  ZMonster* enemy = a.UpdateCovers();
+  if (!enemy) return false;
+  head.Time = 0;
+  ActionHooks& h = GetActionHooks();
+  h.PlayUi("GUI\\Enemy.WAV");
+  h.AutoCameraPost(kCamHoldSpotsEnemy, &a, enemy, a.SkillInfo.GetReactionTime());
+  return true;
+}
+
+// Holding the weapon up tires the arms: by its weight, fully standing,
+// less sitting, not at all lying. True when a man of the player's side is
+// left too weak to hold his aim (the hold drops it).
+bool ChargeHoldingUp(ZMonster& a, QueuedAction& head, int aim, float gameStep) {
+  if (!(gameStep > 0) || ComplexityFlags[5] != 0) return false;
+  const float rate = a.SkillInfo.SkillFactor(2 * a.BodyInfo.GetHandsWeight());
+  static constexpr float kByPose[3] = {0.0f, 0.4f, 1.0f};
+  const float factor = aim == 1 ? 1.0f : kByPose[ClampedPoseRow(a)];
+  a.BodyInfo.SetPH(a.BodyInfo.PH - rate * gameStep * factor, false);
+  if (!a.IsOnLocalSide() || !(a.BodyInfo.PH < 0.1f * a.BodyInfo.InitPH)) return false;
+  head.Options = 0;
+  a.m_AimKind = 0;
+  return true;
+}
+
+bool HoldHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  int aim = head.Options.Int();
+  bool dropped = false;
+  if (a.OnLadderID >= 0) {
+    const bool down = a.MotionData && a.MotionData->IndexOf(asClimbDownStand, ActorHandsType(a)) >= 0;
+    a.PlayAnimState(down ? asClimbDownStand : asClimbUpStand, nullptr, true);
   } else {
-    a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
+    // Pushed off his place: an aimer goes back to it and aims again; any
+    // other hold starts over where he now stands.
+    const Vec3 off = a.m_Position - head.Origin;
+    const float d2 = off.x * off.x + off.y * off.y + off.z * off.z;
+    if (d2 >= 0.0001f && d2 < 4.0f) {
+      if (aim != 0 && aim != -1) {
+        head.Time += step;
+        a.ReturnToAimPoint(&head.Origin, &head.Destination, aim);
+        head.Time -= step;
+        return false;
+      }
+      head.Origin = head.Destination = a.m_Position;
+    }
+    const int row = ClampedPoseRow(a);
+    if (aim == 1) {
+      a.PlayAnimState(asRaimStand);
+    } else if (aim >= 2 && aim <= 5) {
+      a.PlayAnimState(kPoseAimStates[row]);
+    } else if (row == 2 && a.IsWounded()) {
+      a.PlayAnimState(asIdleWoundedStand);
+    } else if (row == 1 && a.SideType == 2) {
+      a.PlayAnimState(kPanicSit);
+    } else {
+      a.PlayAnimState(kPoseIdleStates[row]);
+    }
+    if (IsAimingHold(aim) && a.IsOnLocalSide() && HoldEndsOnNewEnemy(a, head)) return true;
+    if (IsAimingHold(aim)) dropped = ChargeHoldingUp(a, head, aim, step);
   }
-  if (!head.Options1.IsZero()) return head.Time > 0;
+  if (!head.Options1.IsZero()) {
+    if (head.Time > 0) return true;
+    head.Time = 0;
+    return false;
+  }
   if (head.Time > 0) return true;
   if (!a.IsOnLocalSide()) return true;
+  if (dropped) return true;
   head.Time = 0;
   return false;
 }
@@ -544,6 +654,16 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   return true;
 }
 
+// A launcher brought up shows unfolded, its round in the tube.
+void ShowLauncherReady(ZMonster& a, Item& launcher) {
+  if (!launcher.AltMode) launcher.ShowInHands(&a, true);
+  const WeaponData* data = launcher.Weapon();
+  const ClipData* clip = data && data->Clip ? data->Clip->Clip() : nullptr;
+  Item* round = clip ? clip->Ammo : nullptr;
+  if (round && round->Grenade && !round->Grenade->Model && a.InHandsModel)
+    round->Grenade->AttachModel(round, a.InHandsModel);
+}
+
 bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
     PlayIdle(a, head);
@@ -552,9 +672,23 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int kind = head.Options.Int();
   if (head.Time > 0) BeginAim(a, kind);
   // The raise is over: the aim behind it turns the shooter at once.
-  if (head.Time <= 0 && !IsMultiplayerGame() && head.next && head.next->WType == akAim)
-    ExecuteAim(a, *head.next, false, false);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
+  if (head.Time <= 0 && !IsMultiplayerGame()) {
+    CancelAiming(a, false);
+    if (head.next && head.next->WType == akAim) ExecuteAim(a, *head.next, false, false);
+  }
+  const int row = ClampedPoseRow(a);
+  Item* held = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
+  if (kind == 5 && w && w->Class == wcLauncher) {
+    ShowLauncherReady(a, *held);
+    // The launcher comes up to the shoulder, then it is held on aim.
+    if (!head.Options1.IsZero())
+      a.PlayAnimState(kPoseAimStates[row]);
+    else if (row > 0)
+      a.PlayAnimState(row == 1 ? kPrepareLauncherSit : kPrepareLauncherStand);
+    return true;
+  }
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[row]);
   return true;
 }
 
@@ -567,12 +701,17 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (IsControlledHere(&a) && (flags & 0x1000000) == 0) {
     const Item* held = a.BodyInfo.GetItemInHands();
     if (held && held->GetRounds() <= 0) {
-      if (LogOncePerKey("Out of rounds: the burst ends for actor", a.GUMID))
+      // Said once until the weapon is loaded again, and only with nothing
+      // left to load it from.
+      if (!a.HasSpareAmmo() && !a.m_SaidOutOfAmmo) {
         ActorNeighbours().SayPhrase(&a, "Out of ammo in weapon ");
+        a.m_SaidOutOfAmmo = 1;
+      }
       head.Time = 0;
-      return true;
+      return GetActionHooks().BehaviourEvent(&a, kAiEventOutOfAmmo) == 0;
     }
   }
+  a.m_SaidOutOfAmmo = 0;
   a.PlayAnimState(ClampedPoseRow(a) == 2 && (flags & 0x10000) ? kRshootStand : kPoseShootStates[ClampedPoseRow(a)]);
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();

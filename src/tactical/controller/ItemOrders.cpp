@@ -236,6 +236,8 @@ bool Controller::OrderHandToHand() {
     Refuse(2, a);
     return false;
   }
+  // The one attacked turns on his attacker when his side sees it coming.
+  if (!m_Preview) target->ReactToMeleeAttack(a);
   Confirm(2, a, nullptr);
   return true;
 }
