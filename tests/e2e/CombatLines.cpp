@@ -10,16 +10,19 @@
 #include "Monster/actions/Casings.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
+#include "core/Maths.h"
+#include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
 #include "models/ActMesh.h"
 #include "models/ActorModel.h"
 #include "models/ActorModelInstance.h"
-#include "core/Maths.h"
-#include "core/Random.h"
 
 namespace {
 
@@ -116,6 +119,43 @@ const Line kCombatLines[] = {
        EXPECT_EQ(brandt->GetSkinVariant(), 1) << "the assault vest alone: the first vest skin";
        EXPECT_EQ(ActorNeighbours().PlaceInPocket(brandt->Inventory, kBodyArmourPocket, armour, 0, 0), armour);
        EXPECT_EQ(brandt->GetSkinVariant(), -1);
+     }},
+
+    {"AnAutomaticBurstFiresAtTheWeaponsRate",
+     [](Game& g) {
+       // The first of the squad still up with a burst weapon fires a long
+       // burst straight ahead; its rounds leave one every BurstFireTime.
+       ZMonster* shooter = nullptr;
+       for (const char* name : {"Quist", "Venn", "Hale", "Brandt"}) {
+         ZMonster* a = Actor(name);
+         const WeaponInfo* w = a && !a->IsDead() && !a->IsIncapacitated() ? GetHeldWeaponInfo(*a) : nullptr;
+         if (w && w->Burst && w->BurstFireTime > 0 && a->BodyInfo.GetItemInHands()->GetRounds() >= 8) {
+           shooter = a;
+           break;
+         }
+       }
+       if (!shooter) GTEST_SKIP() << "nobody of the squad holds a loaded burst weapon";
+       ASSERT_NE(shooter->StatsInfo, nullptr);
+       const float burstTime = GetHeldWeaponInfo(*shooter)->BurstFireTime;
+       const Vec3 ahead = shooter->m_Position + HeadingDirection(shooter->m_Angles.y) * 12.0f + Vec3(0, 1.3f, 0);
+       char order[128];
+       std::snprintf(order, sizeof order, "dev_fire %s %.2f %.2f %.2f 2 3", shooter->Name, double(ahead.x),
+                     double(ahead.y), double(ahead.z));
+       const std::vector<std::string> out = g.Say(order);
+       ASSERT_TRUE(Has(out, "fires")) << Joined(out);
+       const int before = shooter->StatsInfo->shots;
+       std::vector<int> shotFrames;
+       int last = before;
+       for (int frame = 0; frame < int(8 / kFrameSeconds); ++frame) {
+         g.Frames(1);
+         for (; last < shooter->StatsInfo->shots; ++last) shotFrames.push_back(frame);
+       }
+       ASSERT_GE(shotFrames.size(), 6u) << "the burst fired " << shotFrames.size() << " rounds";
+       const float seconds = float(shotFrames.back() - shotFrames.front()) * kFrameSeconds;
+       ASSERT_GT(seconds, 0.0f);
+       const float rate = float(shotFrames.size() - 1) / seconds;
+       EXPECT_NEAR(rate, 1 / burstTime, 0.05f / burstTime)
+           << shotFrames.size() << " rounds in " << seconds << " s; BurstFireTime " << burstTime;
      }},
 
     {"HalesWornGearIsDrawn",

@@ -177,7 +177,7 @@ void KeepExhaustionFloor(ZMonster& a) {
   if (!a.IsOnLocalSide() || IsMultiplayerGame() || !a.IsIncapacitated()) return;
   const float initPH = a.BodyInfo.InitPH;
   if (!(a.BodyInfo.PH < -0.201f * initPH)) return;
-  const bool enemies = gMultiPlayer && a.SideIndex >= 0 && gMultiPlayer->CountHostileActors(a.SideIndex) > 0;
+  const bool enemies = gMultiPlayer && gMultiPlayer->CountHostileActors(a.SideIndex) > 0;
   a.BodyInfo.SetPH(enemies ? -0.2f * initPH : 0.0f, false);
 }
 

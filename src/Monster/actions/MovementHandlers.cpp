@@ -253,7 +253,9 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     return true;
   }
   const bool up = head.Destination.y >= head.Origin.y;
-  if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
+  // Waiting at the foot or the top for the ladder; and all the way down,
+  // someone standing at the foot holds the climber above him.
+  if ((a.OnLadderID != ladder || !up) && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
     a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand, nullptr, true);
     return false;
   }

@@ -476,6 +476,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   out.TakePellet(out.pellets.front());
   ProvokeNearLine(a, out);
   out.luck += RoundLuck(a, out, target);
+  out.chance = RoundChance(a, target);
   return true;
 }
 
