@@ -15,6 +15,7 @@
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/TimeManager.h"
 #include "core/HookTable.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -143,19 +144,20 @@ const Line kCombatLines[] = {
                      double(ahead.y), double(ahead.z));
        const std::vector<std::string> out = g.Say(order);
        ASSERT_TRUE(Has(out, "fires")) << Joined(out);
-       const int before = shooter->StatsInfo->shots;
-       std::vector<int> shotFrames;
-       int last = before;
+       // Counted on the game's clock: bullet time slows the frames while
+       // the burst lasts.
+       std::vector<float> shotTimes;
+       int last = shooter->StatsInfo->shots;
        for (int frame = 0; frame < int(8 / kFrameSeconds); ++frame) {
          g.Frames(1);
-         for (; last < shooter->StatsInfo->shots; ++last) shotFrames.push_back(frame);
+         for (; last < shooter->StatsInfo->shots; ++last) shotTimes.push_back(gTimeManager->m_GlobalTime);
        }
-       ASSERT_GE(shotFrames.size(), 6u) << "the burst fired " << shotFrames.size() << " rounds";
-       const float seconds = float(shotFrames.back() - shotFrames.front()) * kFrameSeconds;
+       ASSERT_GE(shotTimes.size(), 6u) << "the burst fired " << shotTimes.size() << " rounds";
+       const float seconds = shotTimes.back() - shotTimes.front();
        ASSERT_GT(seconds, 0.0f);
-       const float rate = float(shotFrames.size() - 1) / seconds;
+       const float rate = float(shotTimes.size() - 1) / seconds;
        EXPECT_NEAR(rate, 1 / burstTime, 0.05f / burstTime)
-           << shotFrames.size() << " rounds in " << seconds << " s; BurstFireTime " << burstTime;
+           << shotTimes.size() << " rounds in " << seconds << " s; BurstFireTime " << burstTime;
      }},
 
     {"HalesWornGearIsDrawn",
