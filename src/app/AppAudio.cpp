@@ -1,5 +1,6 @@
 #include "app/AppAudio.h"
 
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
@@ -133,6 +134,12 @@ void AppActorHooks::PlaySoundAt(const char* name, const Vec3& at, float a, float
   } else {
     ::PlaySoundAt(name, at, a, b, nullptr);
   }
+}
+
+const char* AppActionHooks::PickEventSound(int list) {
+  static std::string picked;
+  picked = list > 0 && list < kSoundEvents ? PickWeightedSound(EventSoundList(list)) : std::string();
+  return picked.c_str();
 }
 
 const char* AppActorHooks::PickDeathCry(bool female) {

@@ -84,30 +84,6 @@ void Fall(ZMonster& a) {
   a.PlayAnimState(a.DeathAnim);
 }
 
-// The gait pose a paused man shows for his walk type (-1: none).
-int PausedGaitState(const ZMonster& a) {
-  const int p = PoseIndex(a.CurrentPose);
-  const bool wounded = a.IsWounded();
-  if (p == 0) return asWalkLay;
-  if (p == 1) {
-    switch (a.m_CurWalkType) {
-      case 0: return wounded ? asWalkWoundedSit : asWalkSit;
-      case 1: return asRunSit;
-      case 6: return asCreepSit;
-      case 7: return asRunCreepSit;
-      default: return -1;
-    }
-  }
-  switch (a.m_CurWalkType) {
-    case 0: return wounded ? asWalkWoundedStand : asWalkStand;
-    case 1: return asRunStand;
-    case 2: return asFrunStand;
-    case 6: return asCreepStand;
-    case 7: return asRunCreepStand;
-    default: return -1;
-  }
-}
-
 // What an actor with nothing left to do shows.
 void PlayIdleChoice(ZMonster& a) {
   ActorHooks& h = ActorNeighbours();
@@ -128,12 +104,6 @@ void PlayIdleChoice(ZMonster& a) {
   if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
     a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
     return;
-  }
-  if (h.IsPaused() && !IsBotSide(a.SideIndex)) {
-    if (const int gait = PausedGaitState(a); gait >= 0) {
-      a.PlayAnimState(gait, nullptr, true);
-      return;
-    }
   }
   a.PlayAnimState(IdleState(a));
 }
@@ -246,7 +216,6 @@ bool AnimateActorModel(ZMonster& a, float dtAnim, float dtBlend, bool force) {
     --a.ForcedAnimFrames;
     f = true;
   }
-  if (dtBlend > 0 && a.MotionData->IsBlending()) f = true;
   if (dtAnim > 0 || f) {
     // A motion just switched is always shown once.
     const bool switched = a.m_AnimationDirty != 0;
