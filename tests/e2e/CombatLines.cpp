@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/Casings.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
@@ -198,6 +199,27 @@ const Line kCombatLines[] = {
      [](Game&) {
        for (const UnconnectedHook& h : UnconnectedHooks())
          for (const char* name : kCombatHooks) EXPECT_NE(h.hook, name) << h.table << " answered its default";
+     }},
+
+    // The console's two cheats of the actions: a ten-second shock on the
+    // selected man, and a killing hit on every raider.
+    {"ShockMeAndKillAllAct",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(venn, nullptr);
+       g.Say("dev_select Venn");
+       g.Say("ShockMe");
+       ASSERT_NE(venn->Actions, nullptr) << "no shock was queued";
+       EXPECT_EQ(venn->Actions->WType, akHitReaction);
+       EXPECT_NEAR(venn->Actions->InitTime, 10.0f, 0.01f);
+       const std::vector<std::string> out = g.Say("KillAll");
+       EXPECT_TRUE(Has(out, "hostile actors struck")) << Joined(out);
+       g.Frames(2);
+       for (const char* name : {"Raider Hask", "Raider Pike"}) {
+         ZMonster* raider = Actor(name);
+         ASSERT_NE(raider, nullptr) << name;
+         EXPECT_TRUE(raider->IsDead() || raider->IsIncapacitated()) << name << " stands after KillAll";
+       }
      }},
 };
 
