@@ -416,7 +416,7 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   if (!x || x->GetRounds() <= 0 || (x->Grenade && x->Grenade->IsCase)) return false;
   const AmmoInfo* ammo = x->AmmoInfoOf();
   if (!ammo) return false;
-  const bool wave = ActorLauncherFiresWave(this);
+  const bool wave = LauncherFiresWave(held);
   float speed = ammo->MuzzleSpeed;
   if (order->Ricochet) speed *= 0.31f;
   if (!(speed > 0) || !std::isfinite(speed)) return false;
@@ -490,7 +490,8 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
     x->Grenade->GroundObjectID = object->m_Id;
     x->Grenade->Destination = destination;
   }
-  (void)wave;  // wave ammunition's slower fall belongs to the object's physics
+  // A rocket (wave ammunition) flies nearly flat: a tenth of the fall.
+  if (wave) object->m_GravityScale = 0.1f;
   if (!IsPlanningOrders()) GetActionHooks().ArmExplosive(x, this);
   return true;
 }
