@@ -29,7 +29,6 @@ class AppActorHooks : public ActorHooks {
   void SayPhrase(ZMonster* actor, const char* event) override;
   void PlaySoundAt(const char* name, const Vec3& at, float a, float b, float c, ZMonster* owner) override;
   const char* PickDeathCry(bool female) override;
-  const char* PickEventSound(const char* list) override;
   const char* PickBodyFall(int material) override;
   void PlayFootstep(ZMonster* actor) override;
   void PostMusicEvent(int event) override;

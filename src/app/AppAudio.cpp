@@ -1,5 +1,6 @@
 #include "app/AppAudio.h"
 
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
@@ -151,15 +152,15 @@ void AppActorHooks::PlaySoundAt(const char* name, const Vec3& at, float a, float
   }
 }
 
-const char* AppActorHooks::PickDeathCry(bool female) {
+const char* AppActionHooks::PickEventSound(int list) {
   static std::string picked;
-  picked = PickWeightedSound(EventSoundList(female ? kWomanDeath : kManDeath));
+  picked = list > 0 && list < kSoundEvents ? PickWeightedSound(EventSoundList(list)) : std::string();
   return picked.c_str();
 }
 
-const char* AppActorHooks::PickEventSound(const char* list) {
+const char* AppActorHooks::PickDeathCry(bool female) {
   static std::string picked;
-  picked = PickWeightedSound(EventSoundList(SoundEventIndex(list ? list : "")));
+  picked = PickWeightedSound(EventSoundList(female ? kWomanDeath : kManDeath));
   return picked.c_str();
 }
 

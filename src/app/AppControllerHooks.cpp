@@ -10,6 +10,7 @@
 #include "Monster/senses/LookAtViews.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
@@ -357,6 +358,7 @@ void controller_shell::FreeCameraPath(CameraPath* path) { delete path; }
 // ---- what actors ask ----
 
 int AppActorHooks::ControllerMode() { return g_controller ? g_controller->Mode() : -1; }
+bool AppActionHooks::ControllerInputLocked() { return g_controller && g_controller->IsLocked(); }
 void AppActorHooks::PushControllerMode() {
   if (g_controller) g_controller->PushMode();
 }

@@ -6,6 +6,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
@@ -73,6 +74,7 @@ class AppQuestHooks : public QuestHooks {
 
 // ---- The actors' quest entries ----
 void AppActorHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }
+int AppActionHooks::ScriptHitRule() { return TheQuestFlags().hitRuleFlag; }
 void AppActorHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
 void AppActorHooks::HoldQuestEvents() { ::HoldQuestEvents(); }
 void AppActorHooks::FlushQuestEvents() { ::FlushQuestEvents(); }

@@ -266,10 +266,11 @@ void DevExplode(int argc, char** argv) {
   PrintFragmentHits();
 }
 
+}  // namespace
+
 // A mine, trip wire or charge of that name placed at the point, counting down.
 void DevPlaceMine(int argc, char** argv) {
-  constexpr const char* kUsage = "Usage: dev_place KEY [at x y z]";
-  if (argc == 5) return;  // WHO X Y Z: the combat cheats stand an actor there
+  constexpr const char* kUsage = kDevPlaceUsage;
   if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
   if (!gEffectManager || !LevelLists().mines) return ConsolePrint("dev_place: no level is loaded.");
   ItemDef* def = FindItemDef(argv[1]);
@@ -285,10 +286,8 @@ void DevPlaceMine(int argc, char** argv) {
                 double(at.z), double(def->Mine()->ActivationTime));
 }
 
-}  // namespace
 
 void RegisterEffectsDevCommands(Console& console) {
-  console.RegisterCommand(DevPlaceMine, "dev_place", true);
   console.RegisterCommand(DevExplode, "dev_explode", true);
   console.RegisterCommand(DevFlash, "dev_flash", true);
   console.RegisterCommand(DevShoot, "dev_shoot", true);

@@ -285,7 +285,8 @@ const Line kControllerWiringLines[] = {
        const QueuedAction* lay = FindQueued(hale, akSetTrap);
        ASSERT_NE(lay, nullptr) << "no mine was queued";
        EXPECT_NE(TheController()->Mode(), kModePlace) << "the place mode stayed";
-       Until(g, 6, [&] { return hale->BodyInfo.GetItemInHands() == nullptr; });
+       // The walk there (through the doorway) and the laying itself, 1.3 s.
+       Until(g, 8, [&] { return hale->BodyInfo.GetItemInHands() == nullptr; });
        EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the charge was not laid";
        SettleController(g);
      }},

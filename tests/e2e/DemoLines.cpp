@@ -434,6 +434,28 @@ const Line kDemoLines[] = {
                           << venn->m_Position.z;
      }},
 
+    // On his way down again Venn finds Rey standing at the ladder's foot:
+    // he stops above him on the rungs, and climbs on once Rey steps away.
+    {"ADescendingClimberStopsAboveTheManAtTheFoot",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ZMonster* rey = Actor("Rey");
+       ASSERT_TRUE(venn && rey);
+       ASSERT_GT(venn->m_Position.y, 3.0f) << "Venn is not on the shed roof";
+       const std::vector<std::string> out = g.Say("dev_move Venn -12.6 0 13.4 walk");
+       ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
+       ASSERT_TRUE(FramesUntil(g, 60, [&] { return venn->OnLadderID >= 0 && venn->m_Position.y < 2.8f; }))
+           << "Venn never started down the ladder";
+       g.Say("dev_place Rey -13.4 0 13.4");
+       ASSERT_LT(Vec3Distance(rey->m_Position, Vec3(-13.4f, 0, 13.4f)), 0.5f) << "Rey is not at the foot";
+       g.Seconds(4);
+       EXPECT_GE(venn->OnLadderID, 0) << "Venn left the ladder through Rey";
+       EXPECT_GT(venn->m_Position.y, rey->m_Position.y + 0.3f) << "Venn climbed down into Rey";
+       g.Say("dev_place Rey -11 0 11");
+       const bool down = FramesUntil(g, 30, [&] { return venn->OnLadderID < 0 && venn->m_Position.y < 0.5f; });
+       EXPECT_TRUE(down) << "Venn never came down; he is at height " << venn->m_Position.y;
+     }},
+
     // Raider Dunn waits in the shut shed; Quist's walk opens its door and
     // he sights him from the doorway. Out of everyone's sight again, Dunn
     // is no longer seen.

@@ -26,6 +26,9 @@ namespace {
 
 constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
 
+// The automatic camera's event of a round striking the player's man.
+constexpr int kCamBulletHit = 2;
+
 bool BotDown(const ZMonster& a) { return IsBotSide(a.SideIndex) && a.BodyInfo.PH <= 0; }
 
 // A count the rules read: negative or not a number counts nothing.
@@ -175,6 +178,12 @@ float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item
       }
     }
   }
+  // A round striking one of the player's men: the camera's "hit" event.
+  if (v.IsOnLocalSide() && kind >= 7 && kind <= 9) {
+    ActionHooks& ah = GetActionHooks();
+    ah.AutoCameraPost(kCamBulletHit, &v, attacker, 5.0f);
+    if (ah.AutoCameraFlags(kCamBulletHit) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
+  }
   const float energyOut = E * bullet->Deformation[0] + trauma;
   const float shockOut = (0.2f + 0.8f * RandomFloat()) * bullet->Deformation[1] * E + shock;
   const float damage = TakeHit(v, attacker, kind, energyOut, shockOut, part, direct);
@@ -201,6 +210,12 @@ float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed
 float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int part, bool direct) {
   ActorHooks& h = ActorNeighbours();
   if (!IsMultiplayerGame() && Cheats().immortal && v.IsOnLocalSide()) return 0;
+  // The tutorial lands hits only on its enemies, and only while its
+  // script lets them.
+  if (GameType() == GameKind::Tutorial) {
+    const int local = senses::LocalSide();
+    if (local < 0 || Attitude(local, v.SideIndex) != atHostile || GetActionHooks().ScriptHitRule() != 0) return 0;
+  }
   a = Amount(a);
   b = Amount(b);
   ::BodyInfo& body = v.BodyInfo;

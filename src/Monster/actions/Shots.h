@@ -1,5 +1,6 @@
 // Firing: the fire order's chain and each round's shot.
 #pragma once
+#include <vector>
 #include "core/MathTypes.h"
 
 class CollisionObject;
@@ -11,8 +12,23 @@ struct QueuedAction;
 
 // One round as it was fired: where it started and ended, what it met, the
 // plan (hit or miss) and its chance.
+// One projectile of a round (a bullet, or one pellet of a shotgun load).
+struct PelletTrace {
+  Vec3 start, end, normal;
+  float distance = 0;
+  ZMonster* actor = nullptr;
+  int bodyPart = 0;
+  CollideTri* triangle = nullptr;
+  bool objectHit = false;
+};
+
 struct RoundRecord {
   enum Plan { kNone, kHit, kMiss };
+  // Every projectile; the fields below repeat the first one's.
+  std::vector<PelletTrace> pellets;
+  void TakePellet(const PelletTrace& p);
+  // Projectile i; past the list (a record filled by hand), the record's own line.
+  PelletTrace Pellet(int i) const;
   Vec3 start, end, normal;
   float distance = 0;
   float speedFactor = 1;

@@ -191,8 +191,6 @@ class ActorHooks : public HookTable {
   // Weighted picks from the sound tables; null or "" for none.
   SQ_HOOK_R(Audio, const char*, PickDeathCry, (bool /*female*/), nullptr)
   SQ_HOOK_R(Audio, const char*, PickBodyFall, (int /*material*/), nullptr)
-  // An event list of the sound tables by its key ("DOOR_OPEN", "STROKE").
-  SQ_HOOK_R(Audio, const char*, PickEventSound, (const char* /*list*/), nullptr)
   // After the animation step of every frame: a footstep when the walk passes a step point.
   SQ_HOOK(Audio, PlayFootstep, (ZMonster*))
   // A shot's path passed the actor at that squared distance (kind 1 a

@@ -237,6 +237,8 @@ class Controller : public ControllerLink {
   std::size_t StackDepth() const { return m_Stack.size(); }
   void LockMode(int mode);
   void Unlock();
+  // A mode locked by the game (a scripted scene): no item work meanwhile.
+  bool IsLocked() const { return m_Locked; }
   void Shutdown();
 
   // ---- input from the window procedure ----

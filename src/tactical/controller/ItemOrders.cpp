@@ -120,8 +120,7 @@ bool IsStringMineInHands(ZMonster* a) {
 }
 
 Item* MineControllerInHands(ZMonster* a) {
-  Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
-  return item && item->IsMineController() ? item : nullptr;
+  return a && IsHoldingMineController(*a) ? a->BodyInfo.GetItemInHands() : nullptr;
 }
 
 bool Controller::OrderDetonate() {
@@ -153,6 +152,11 @@ bool Controller::OrderPlaceItem() {
   ZMonster* a = MainSelected();
   const MineInfo* mine = MineInHands(a);
   if (!a || !mine) return false;
+  // A mine already laid, or a man too worn out to lay it: refused.
+  if (m_Mode != kModePlaceSecond && !CanPlaceMine(*a)) {
+    if (!m_Preview) Refuse(1, a);
+    return false;
+  }
   Vec3 p;
   if (!PickWorldPoint(&p, a->GetMuzzleHeight(), false)) return false;
   Vec3 first, second;
@@ -236,6 +240,8 @@ bool Controller::OrderHandToHand() {
     Refuse(2, a);
     return false;
   }
+  // The one attacked turns on his attacker when his side sees it coming.
+  if (!m_Preview) target->ReactToMeleeAttack(a);
   Confirm(2, a, nullptr);
   return true;
 }
