@@ -26,6 +26,7 @@ class AppActionHooks : public ActionHooks {
   void PlayUi(const char* sound) override;
   // The automatic camera's flags, queue and posts (AppAutoCamera.cpp).
   int AutoCameraFlags(int event) override;
-  void AutoCameraPost(int event, ZMonster* watcher, ZMonster* seen, float duration) override;
+  void AutoCameraQueueEvent(float delay, float wait, int event, ZMonster* actor, ZMonster* other, float duration,
+                            const Vec3* pos) override;
   bool AutoCameraHasEvent(int event, const ZMonster* watcher) override;
 };

@@ -137,9 +137,13 @@ class ActionHooks : public HookTable {
 
   // ---- reactions to a sighted enemy ----
   SQ_HOOK(Audio, PlayUi, (const char* /*sound*/))
-  // An automatic camera event's flags (8: pause) and its posting.
+  // An automatic camera event's flags (8: pause) and its queuing: the
+  // camera's own form (delay and wait, the actor, the other actor, how long
+  // it lasts, the place it is about or null).
   SQ_HOOK_R(Controller, int, AutoCameraFlags, (int /*event*/), 0)
-  SQ_HOOK(Controller, AutoCameraPost, (int /*event*/, ZMonster* /*watcher*/, ZMonster* /*seen*/, float /*duration*/))
+  SQ_HOOK(Controller, AutoCameraQueueEvent,
+          (float /*delay*/, float /*wait*/, int /*event*/, ZMonster* /*actor*/, ZMonster* /*other*/, float /*duration*/,
+           const Vec3* /*pos*/))
   SQ_HOOK_R(Controller, bool, AutoCameraHasEvent, (int /*event*/, const ZMonster* /*watcher*/), false)
 
   // ---- the worn equipment ----

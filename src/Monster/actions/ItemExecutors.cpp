@@ -80,7 +80,7 @@ void NormalPair(float& a, float& b) {
   b = r * std::sin(kTwoPi * u2);
 }
 
-// A grenade from another side: the automatic camera shows the thrower to
+// A grenade from another side: the automatic camera shows where it falls to
 // the nearest of the player's actors that hears or sees it coming.
 void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const Vec3& target) {
   if (thrower.IsOnLocalSide() || !gMultiPlayer) return;
@@ -101,7 +101,8 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
   }
   if (!nearest) return;
   ActionHooks& h = GetActionHooks();
-  h.AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
+  const Vec3 at = target + Vec3(0, 1.0f, 0);
+  h.AutoCameraQueueEvent(0, 0, kGrenadeCameraEvent, nearest, nullptr, 5.0f, &at);
   if (h.AutoCameraFlags(kGrenadeCameraEvent) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 

@@ -60,7 +60,11 @@ std::vector<ZMonster*> SlotMembers(int side) {
 void Controller::SelectMemberBySlot(int slot) {
   const std::vector<ZMonster*> members = SlotMembers(m_Host.LocalSide());
   if (slot < 1 || slot > int(members.size())) return;
-  SelectOnly(members[std::size_t(slot - 1)]);
+  ZMonster* a = members[std::size_t(slot - 1)];
+  // His key pressed twice quickly: the camera goes to him.
+  if (a == MainSelected() && m_FireLineTimer < kFireLineRepeat) a->UpdateLookAtMe();
+  m_FireLineTimer = 0;
+  SelectOnly(a);
 }
 
 void Controller::SelectNextMember() {
