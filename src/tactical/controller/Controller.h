@@ -580,5 +580,9 @@ class Controller : public ControllerLink {
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
 
+// The side's living members in the side's list order (the controller's
+// orders and the HUD's both walk them).
+std::vector<ZMonster*> SideMembers(int side);
+
 Controller* TheController();
 void SetTheController(Controller* c);

@@ -36,11 +36,9 @@ std::vector<ZMonster*> SideMembers(int side) {
 
 namespace {
 
-std::vector<ZMonster*> Members(int side) { return SideMembers(side); }
-
 std::vector<ZMonster*> Selected(int side) {
   std::vector<ZMonster*> out;
-  for (ZMonster* a : Members(side))
+  for (ZMonster* a : SideMembers(side))
     if (a->Selected) out.push_back(a);
   return out;
 }
@@ -84,7 +82,7 @@ void Controller::SelectInFrame(int x0, int y0, int x1, int y1) {
              remove = plat::window::IsKeyDown(plat::window::VK_MENU);
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  const std::vector<ZMonster*> members = Members(m_Host.LocalSide());
+  const std::vector<ZMonster*> members = SideMembers(m_Host.LocalSide());
   if (!add)
     for (ZMonster* a : members) a->Deselect();
   for (ZMonster* a : members) {

@@ -6,7 +6,6 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
@@ -194,9 +193,7 @@ void EventLinkRelease(Control* c) {
 
 }  // namespace
 
-std::vector<ZMonster*> hud::LocalMembers() {
-  return senses::SideActors(gMultiPlayer ? gMultiPlayer->Side(LocalSide()) : nullptr, true);
-}
+std::vector<ZMonster*> hud::LocalMembers() { return SideMembers(LocalSide()); }
 
 std::vector<ZMonster*> hud::SelectedMembers(bool all) {
   std::vector<ZMonster*> out;
@@ -475,31 +472,31 @@ struct HudKeyEntry {
 };
 
 constexpr HudKeyEntry kHudKeys[] = {
-    {kVkReturn, kVkReturn, CameraKey},
-    {kVkEscape, kVkEscape, EscapeKey},
-    {kVkMultiply, kVkMultiply, HideHudKey},
-    {-106, -106, ClickKey},
-    {-110, -107, PoseKey},
-    {-111, -111, SquadKey},
-    {-112, -112, TimeKey},
-    {-113, -113, SquadKey},
-    {-114, -114, SelectionKey},
-    {-117, -116, ClickKey},
-    {-140, -139, PoseKey},
-    {-145, -141, AimFireKey},
-    {-147, -147, ClickKey},
-    {-148, -148, TakeKey},
-    {-149, -149, ClickKey},
-    {-150, -150, SquadKey},
-    {-163, -151, AimFireKey},
-    {-164, -164, SquadKey},
-    {-165, -165, SelectionKey},
-    {-166, -166, SquadKey},
-    {-167, -167, CameraKey},
-    {-170, -169, SquadKey},
-    {-172, -171, TimeKey},
-    {-173, -173, CameraKey},
-    {-175, -174, TimeKey},
+    {kVkReturn, kVkReturn, &CameraKey},
+    {kVkEscape, kVkEscape, &EscapeKey},
+    {kVkMultiply, kVkMultiply, &HideHudKey},
+    {-106, -106, &ClickKey},
+    {-110, -107, &PoseKey},
+    {-111, -111, &SquadKey},
+    {-112, -112, &TimeKey},
+    {-113, -113, &SquadKey},
+    {-114, -114, &SelectionKey},
+    {-117, -116, &ClickKey},
+    {-140, -139, &PoseKey},
+    {-145, -141, &AimFireKey},
+    {-147, -147, &ClickKey},
+    {-148, -148, &TakeKey},
+    {-149, -149, &ClickKey},
+    {-150, -150, &SquadKey},
+    {-163, -151, &AimFireKey},
+    {-164, -164, &SquadKey},
+    {-165, -165, &SelectionKey},
+    {-166, -166, &SquadKey},
+    {-167, -167, &CameraKey},
+    {-170, -169, &SquadKey},
+    {-172, -171, &TimeKey},
+    {-173, -173, &CameraKey},
+    {-175, -174, &TimeKey},
 };
 
 }  // namespace
