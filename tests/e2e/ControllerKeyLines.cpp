@@ -430,6 +430,11 @@ const Line kControllerKeyLines[] = {
          found = c->Mode() == kModeUseTarget;
        }
        ASSERT_TRUE(found) << "the pointer never found the light switch";
+       // What the pointer meets is this lamp switch (kind 3), not a door.
+       CursorTarget under;
+       ASSERT_TRUE(c->ClassifyUnderCursor(x, y, &under));
+       EXPECT_EQ(under.kind, ckLightSwitch);
+       EXPECT_EQ(under.value, index);
        Click(g, x, y);
        ASSERT_TRUE(KeyLinesHasAction(hale, akLightSwitch)) << "no use of the switch was queued";
        for (int i = 0; i < 40 && bool(lamp->on) == was; ++i) g.Seconds(0.25f);
