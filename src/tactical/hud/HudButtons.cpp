@@ -450,6 +450,12 @@ bool EscapeKey(const HudKeyState& k) {
   return true;
 }
 
+// Q (unbound) in a skirmish: the trade test; the key goes on.
+bool TradeTestKey(const HudKeyState& k) {
+  if (GameType() == GameKind::Skirmish && k.main) TheHudHost().OpenTestTrade(k.main);
+  return false;
+}
+
 bool HideHudKey(const HudKeyState& k) {
   k.hud.m_Hidden = !k.hud.m_Hidden;
   return true;
@@ -475,6 +481,7 @@ constexpr HudKeyEntry kHudKeys[] = {
     {kVkReturn, kVkReturn, &CameraKey},
     {kVkEscape, kVkEscape, &EscapeKey},
     {kVkMultiply, kVkMultiply, &HideHudKey},
+    {'Q', 'Q', &TradeTestKey},
     {-106, -106, &ClickKey},
     {-110, -107, &PoseKey},
     {-111, -111, &SquadKey},

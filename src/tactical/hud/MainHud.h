@@ -66,6 +66,8 @@ class HudHost {
   virtual bool InExitZone(ZMonster*) { return false; }
   // The leave button: the squads in the sector's exit zones leave it.
   virtual void LeaveSector() {}
+  // Q in a skirmish: the trade test with a fixed trader.
+  virtual void OpenTestTrade(ZMonster*) {}
   // The texts of the money plate: "$ " and Money(), and the clock as
   // hours:minutes:seconds with hundredths (empty without a clock).
   void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
