@@ -30,7 +30,8 @@ class AppActionHooks : public ActionHooks {
   const char* PickEventSound(int list) override;
   // The automatic camera's flags, queue and posts (AppAutoCamera.cpp).
   int AutoCameraFlags(int event) override;
-  void AutoCameraPost(int event, ZMonster* watcher, ZMonster* seen, float duration) override;
+  void AutoCameraQueueEvent(float delay, float wait, int event, ZMonster* actor, ZMonster* other, float duration,
+                            const Vec3* pos) override;
   bool AutoCameraHasEvent(int event, const ZMonster* watcher) override;
   // The scripts' hit rule (AppQuestHooks.cpp).
   int ScriptHitRule() override;

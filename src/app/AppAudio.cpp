@@ -94,7 +94,7 @@ class AppAudioServices : public AudioServices {
   void ReleaseCursorCapture() override { controller_shell::ControllerCapture(false); }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
     // Event 10 "NewSound"; its Pause flag (8) asks for a hard pause.
-    autocam_shell::Post(10, 0, hearer, 3, &point);
+    autocam_shell::QueueEvent(0, 0, 10, hearer, nullptr, 3, &point);
     if ((autocam_shell::Flags(10) & 8) && gApp) gApp->m_Pauser.RequestHardPause(true);
   }
 };

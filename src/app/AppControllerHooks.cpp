@@ -376,16 +376,16 @@ float AppActorHooks::ControllerThrowApex() { return g_controller ? g_controller-
 // An order preview computes orders without their side effects.
 bool AppActorHooks::ControllerEventsSuppressed() { return ControllerPlanningNow(); }
 
+// The controller's pick and the HUD's hovered pocket and item: both were
+// about the selection before.
 void AppActorHooks::ClearHoverTarget() {
   if (g_controller) g_controller->ForgetPick();
+  if (MainHud* h = MainHud::Instance()) h->ForgetHover();
 }
 
+// Kept only while the camera sees him from within 30 m.
 void AppActorHooks::RememberSelectionView(ZMonster* actor) {
-  if (!actor || !::HasTacticalCamera()) return;
-  const TacticalCamera& c = TheTacticalCamera();
-  actor->LastLookAtMe.AutomaticOffsetValid = true;
-  actor->LastLookAtMe.AutomaticPos = c.m_Position - actor->m_Position;
-  actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
+  if (actor && ::HasTacticalCamera()) actor->RememberSelectionView();
 }
 
 bool PickCursorWorldPoint(Vec3* out) {

@@ -387,6 +387,29 @@ TEST_F(Hits, AHeadShotOfGreatEnergyIsFatal) {
             world.neighbours.sounds.end());
 }
 
+TEST_F(Hits, ExplosionsOnThePlayersMenPostTheCamerasExplodedEvent) {
+  // The event is queued before the energy is weighed, so an explosion that
+  // carries no round still counts; the Wounded event needs damage.
+  struct Case {
+    const char* name;
+    int side, kind;
+    bool posted;
+  } cases[] = {
+      {"a launched grenade on the player's man", 0, 7, true},
+      {"a launcher round", 0, 8, true},
+      {"a charge", 0, 9, true},
+      {"a rifle bullet", 0, 3, false},
+      {"a charge on a raider", 1, 9, false},
+  };
+  for (const Case& c : cases) {
+    ZMonster* v = Victim(c.side);
+    world.actions.calls.clear();
+    const Vec3 at = v->m_Position + Vec3(0, 1, 0);
+    TakeBulletHit(*v, nullptr, c.kind, 1, nullptr, 0, at + Vec3(0, 0, 5), at);
+    EXPECT_EQ(world.actions.Count("AutoCameraQueueEvent"), c.posted ? 1 : 0) << c.name;
+  }
+}
+
 TEST_F(Hits, ABulletWithoutArmourCarriesItsEnergyToTheBody) {
   ZMonster* v = Victim();
   Item* round = actortest::NewItem("Ball");

@@ -241,6 +241,10 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(treat, nullptr) << "no first aid was queued";
        EXPECT_EQ(treat->Options.AsActor(), quist);
        EXPECT_NEAR(treat->Destination.x, quist->m_Position.x, 0.5f);
+       // Standing, he gets up again once the wound is dressed.
+       ASSERT_EQ(hale->CurrentPose, 2);
+       ASSERT_NE(treat->next, nullptr) << "nothing after the first aid";
+       EXPECT_EQ(treat->next->WType, akPose);
        const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
        Until(g, 4, near);
        EXPECT_TRUE(near()) << "Hale did not walk up";

@@ -140,9 +140,13 @@ class ActionHooks : public HookTable {
   // A sound drawn by weight from one of the event lists (8 a door opening,
   // 9 one shutting, 11 a blow); "" for an empty list.
   SQ_HOOK_R(Audio, const char*, PickEventSound, (int /*list*/), "")
-  // An automatic camera event's flags (8: pause) and its posting.
+  // An automatic camera event's flags (8: pause) and its queuing: the
+  // camera's own form (delay and wait, the actor, the other actor, how long
+  // it lasts, the place it is about or null).
   SQ_HOOK_R(Controller, int, AutoCameraFlags, (int /*event*/), 0)
-  SQ_HOOK(Controller, AutoCameraPost, (int /*event*/, ZMonster* /*watcher*/, ZMonster* /*seen*/, float /*duration*/))
+  SQ_HOOK(Controller, AutoCameraQueueEvent,
+          (float /*delay*/, float /*wait*/, int /*event*/, ZMonster* /*actor*/, ZMonster* /*other*/, float /*duration*/,
+           const Vec3* /*pos*/))
   SQ_HOOK_R(Controller, bool, AutoCameraHasEvent, (int /*event*/, const ZMonster* /*watcher*/), false)
   // The controller's input is locked (no item work may start).
   SQ_HOOK_R(Controller, bool, ControllerInputLocked, (), false)

@@ -27,7 +27,6 @@ namespace {
 constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
 
 // The automatic camera's event of a round striking the player's man.
-constexpr int kCamBulletHit = 2;
 
 bool BotDown(const ZMonster& a) { return IsBotSide(a.SideIndex) && a.BodyInfo.PH <= 0; }
 
@@ -139,6 +138,14 @@ float RoundEnergy(const AmmoInfo& round, float speedFactor, float distance) {
 float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item* round, int part, const Vec3& from,
                     const Vec3& at) {
   if (v.IsDead()) return 0;
+  // Explosions (launched grenades, launchers, charges) on one of the
+  // player's men: the automatic camera's IsExploded event.
+  if (kind >= kDamageLaunched && kind <= kDamageExplosive && v.IsOnLocalSide()) {
+    constexpr int kCamExploded = 2;
+    ActionHooks& ah = GetActionHooks();
+    ah.AutoCameraQueueEvent(0, 0, kCamExploded, &v, nullptr, 0, nullptr);
+    if (ah.AutoCameraFlags(kCamExploded) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
+  }
   const Vec3 line = at - from;
   const float d = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
   const bool botDown = BotDown(v);
@@ -177,12 +184,6 @@ float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item
         P = E * bullet->Deformation[2];
       }
     }
-  }
-  // A round striking one of the player's men: the camera's "hit" event.
-  if (v.IsOnLocalSide() && kind >= 7 && kind <= 9) {
-    ActionHooks& ah = GetActionHooks();
-    ah.AutoCameraPost(kCamBulletHit, &v, attacker, 5.0f);
-    if (ah.AutoCameraFlags(kCamBulletHit) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
   }
   const float energyOut = E * bullet->Deformation[0] + trauma;
   const float shockOut = (0.2f + 0.8f * RandomFloat()) * bullet->Deformation[1] * E + shock;
@@ -384,7 +385,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
   if (damage > 0 && v.IsOnLocalSide() && !v.IsDead()) {
     constexpr int kCamWounded = 3;
     ActionHooks& ah = GetActionHooks();
-    ah.AutoCameraPost(kCamWounded, &v, attacker, 5.0f);
+    ah.AutoCameraQueueEvent(0, 0, kCamWounded, &v, attacker, 5.0f, nullptr);
     if (ah.AutoCameraFlags(kCamWounded) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
   }
   if (damage > 0) {

@@ -75,7 +75,7 @@ void TakeOutOfHands(ZMonster& a, Item* item) {
   a.BodyInfo.RemoveItem(item);
 }
 
-// A grenade from another side: the automatic camera shows the thrower to
+// A grenade from another side: the automatic camera shows where it falls to
 // the nearest of the player's actors that hears or sees it coming.
 void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const Vec3& target) {
   if (thrower.IsOnLocalSide() || !gMultiPlayer) return;
@@ -96,7 +96,8 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
   }
   if (!nearest) return;
   ActionHooks& h = GetActionHooks();
-  h.AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
+  const Vec3 at = target + Vec3(0, 1.0f, 0);
+  h.AutoCameraQueueEvent(0, 0, kGrenadeCameraEvent, nearest, nullptr, 5.0f, &at);
   if (h.AutoCameraFlags(kGrenadeCameraEvent) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 

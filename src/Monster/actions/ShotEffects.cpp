@@ -29,7 +29,7 @@ constexpr float kNearMissFar = 104.0f, kFrightNear = 4.0f;
 
 void PostCamera(int event, ZMonster* watcher, ZMonster* seen, float duration) {
   ActionHooks& h = GetActionHooks();
-  h.AutoCameraPost(event, watcher, seen, duration);
+  h.AutoCameraQueueEvent(0, 0, event, watcher, seen, duration, nullptr);
   if (h.AutoCameraFlags(event) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 

@@ -575,7 +575,7 @@ bool HoldEndsOnNewEnemy(ZMonster& a, QueuedAction& head) {
   head.Time = 0;
   ActionHooks& h = GetActionHooks();
   h.PlayUi("GUI\\Enemy.WAV");
-  h.AutoCameraPost(kCamHoldSpotsEnemy, &a, enemy, a.SkillInfo.GetReactionTime());
+  h.AutoCameraQueueEvent(0, 0, kCamHoldSpotsEnemy, &a, enemy, a.SkillInfo.GetReactionTime(), nullptr);
   return true;
 }
 
