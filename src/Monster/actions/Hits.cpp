@@ -26,8 +26,6 @@ namespace {
 
 constexpr float kMaterialWear[5] = {0.2f, 0.05f, 0.65f, 1.0f, 1.0f};
 
-// The automatic camera's event of a round striking the player's man.
-
 bool BotDown(const ZMonster& a) { return IsBotSide(a.SideIndex) && a.BodyInfo.PH <= 0; }
 
 // A count the rules read: negative or not a number counts nothing.
