@@ -174,6 +174,11 @@ class AppControllerHost : public ControllerHost {
 AppControllerHost g_controllerHost;
 std::unique_ptr<Controller> g_controller;
 CameraRecord g_cameraRecord;
+// The level whose ceiling the camera was last given; forgotten whenever the
+// camera's own bounds go back to their defaults (a level left, the camera
+// freed), so that the next level there, the same one too, sets them again.
+const CollisionWorld* g_cameraBoundsOf = nullptr;
+float g_cameraBoundsTop = 0;
 
 }  // namespace
 
@@ -249,6 +254,7 @@ void controller_shell::ResetCursorPicking() {
 void controller_shell::FreeTacticalCamera() {
   TheCameraShake().Clear();
   ::FreeTacticalCamera();
+  g_cameraBoundsOf = nullptr;
 }
 
 void controller_shell::CameraTurnStart() {
@@ -296,17 +302,17 @@ bool controller_shell::GetViewMatrix(Matrix4* out) {
 
 void controller_shell::ResetCamera() {
   if (::HasTacticalCamera()) TheTacticalCamera().Reset();
+  g_cameraBoundsOf = nullptr;
 }
 
 bool controller_shell::CameraUpdate(float real) {
   if (!::HasTacticalCamera() || !gApp) return true;
   TacticalCamera& cam = TheTacticalCamera();
   // A new level sets the camera's ceiling above its highest surface.
-  static const CollisionWorld* boundsOf = nullptr;
-  static float boundsTop = 0;
-  if (CollisionWorld* w = CurrentCollisionWorld(); w && (w != boundsOf || w->m_HighestY != boundsTop)) {
-    boundsOf = w;
-    boundsTop = w->m_HighestY;
+  if (CollisionWorld* w = CurrentCollisionWorld();
+      w && (w != g_cameraBoundsOf || w->m_HighestY != g_cameraBoundsTop)) {
+    g_cameraBoundsOf = w;
+    g_cameraBoundsTop = w->m_HighestY;
     cam.SetBounds(w->m_HighestY);
     cam.ClampSelf();
   }

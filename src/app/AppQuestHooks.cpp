@@ -65,6 +65,9 @@ class AppQuestHooks : public QuestHooks {
   // The front end: an outro outside a game over, the game's end.
   void ShowOutro(int ending) override { menus_shell::ShowOutro(ending); }
   void ShowGameOver(int ending) override { menus_shell::ShowGameOver(ending); }
+  void EndWithDeathVideo(const char* text) override {
+    if (gApp) gApp->PlayVideoByName(text);
+  }
 };
 
 }  // namespace

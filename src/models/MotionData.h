@@ -51,10 +51,6 @@ struct MStage {
   int touched = 0;  // frames spent holding
   MStage* next = nullptr;
 
-  // Other pieces' names for the same fields.
-  int& PlayMode() { return direction; }
-  int& BlendKind() { return mode; }
-  int& BoneSet() { return bone; }
 };
 
 class MotionLadder {

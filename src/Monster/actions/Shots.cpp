@@ -62,6 +62,7 @@ RoundRecord g_lastRound;
 }  // namespace
 
 const RoundRecord& LastRound() { return g_lastRound; }
+void ForgetLastRound() { g_lastRound = RoundRecord{}; }
 
 int GraceKillsLeft = 0;
 

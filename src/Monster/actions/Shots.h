@@ -86,8 +86,11 @@ bool ComputeRound(ZMonster& actor, ZMonster* target, const Vec3& point, int flag
 void FaceToward(ZMonster& actor, const Vec3& point);
 // Fires one round: the shot's sound, the bullets, the round used up.
 bool ExecuteShot(ZMonster& actor, const Vec3& point, ZMonster* target, int flags);
-// The last round fired in this run (for the console).
+// The last round fired in this level (for the console).
 const RoundRecord& LastRound();
+// The record names actors and triangles of its level: it is forgotten when
+// the level goes and when a new game starts.
+void ForgetLastRound();
 // The dispatcher's handlers of holding an aim, aiming, raising and firing.
 void InstallFireHandlers();
 // The actor's queue aims (6) or fires (8) at the target.

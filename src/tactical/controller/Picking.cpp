@@ -203,10 +203,11 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
     World* w = CurrentWorld();
     CollisionWorld* cw = CurrentCollisionWorld();
     if (!cw || x != m_CursorX || y != m_CursorY || !PickWorldPoint(nullptr, 0, false) || !m_PickOwner) return false;
-    const auto* mesh = static_cast<const MeshObject*>(static_cast<const CollisionObject*>(m_PickOwner));
+    // Not every collision object is a level mesh (headless worlds stand in boxes).
+    const auto* mesh = dynamic_cast<const MeshObject*>(static_cast<const CollisionObject*>(m_PickOwner));
     out->point = m_PickPoint;
     out->normal = m_PickNormal;
-    if (w) {
+    if (w && mesh) {
       if (const auto light = w->m_LightSwitchOf.find(mesh); light != w->m_LightSwitchOf.end()) {
         out->kind = ckLightSwitch;
         out->value = light->second;
