@@ -286,7 +286,6 @@ void DevPlaceMine(int argc, char** argv) {
                 double(at.z), double(def->Mine()->ActivationTime));
 }
 
-
 void RegisterEffectsDevCommands(Console& console) {
   console.RegisterCommand(DevExplode, "dev_explode", true);
   console.RegisterCommand(DevFlash, "dev_flash", true);

@@ -79,8 +79,7 @@ ShotMessage ShotMessageOf(const ZMonster& shooter, const RoundRecord& r, int bul
   };
   // Every pellet travels with its own line, so the peers fan it the same.
   const int n = std::clamp(bullets, 1, 255);
-  for (int i = 0; i < n; ++i)
-    m.shot.bullets.push_back(bulletOf(r.Pellet(i)));
+  for (int i = 0; i < n; ++i) m.shot.bullets.push_back(bulletOf(r.Pellet(i)));
   return m;
 }
 

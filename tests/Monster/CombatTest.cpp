@@ -581,7 +581,7 @@ TEST_F(Weapons, WhatTheHandsHoldAnswersTheLauncherMineAndBayonetTests) {
     int pose;
     bool mine, bayonet, grenade;
   } const cases[] = {
-      {"Mine", 2, true, false, false},   {"Mine", 0, true, false, false},   {"Bayonet", 2, false, true, false},
+      {"Mine", 2, true, false, false},     {"Mine", 0, true, false, false},    {"Bayonet", 2, false, true, false},
       {"Bayonet", 0, false, false, false}, {"Grenade", 1, false, false, true}, {"Rifle", 2, false, false, false},
   };
   for (const Case& c : cases) {

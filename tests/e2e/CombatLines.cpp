@@ -187,10 +187,10 @@ const Line kCombatLines[] = {
        struct Case {
          int kind, index;
          bool holds;
-       } const cases[] = {{kEquipNone, 7, true},       {kEquipHeadArmour, 0, false}, {kEquipHeadArmour, 2, false},
-                          {kEquipBackPack, 0, false},  {kEquipBackPack, 3, true},    {kEquipVest, 0, false},
-                          {kEquipVest, 1, false},      {kEquipBelt, 1, true},        {kEquipPNV, 0, true},
-                          {kEquipPNV, 1, false},       {kEquipBodyArmour, 0, false}, {9, 0, false}};
+       } const cases[] = {{kEquipNone, 7, true},      {kEquipHeadArmour, 0, false}, {kEquipHeadArmour, 2, false},
+                          {kEquipBackPack, 0, false}, {kEquipBackPack, 3, true},    {kEquipVest, 0, false},
+                          {kEquipVest, 1, false},     {kEquipBelt, 1, true},        {kEquipPNV, 0, true},
+                          {kEquipPNV, 1, false},      {kEquipBodyArmour, 0, false}, {9, 0, false}};
        for (const Case& c : cases)
          EXPECT_EQ(hale->TestAnimCondition(c.kind, c.index), c.holds) << "kind " << c.kind << " entry " << c.index;
      }},

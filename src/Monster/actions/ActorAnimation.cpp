@@ -5,9 +5,9 @@
 
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/HandToHand.h"
-#include "MultiPlayer/Manager.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"

@@ -27,7 +27,7 @@ namespace {
 constexpr int kDeathLay = 54, kDeathSit1 = 46, kDeathSit8 = 53, kDeathStand1 = 39, kDeathStand7 = 45;
 // What TestAnimStateClearance answers when no bone meets the level.
 constexpr float kClearOfTheLevel = 1000000.0f;
-constexpr int kSleep = 174, kStandWin = 162, kStandTalk = 176;
+constexpr int kSleep = 174, kStandWin = 162, kTalkingIdleState = 176;
 
 int IdleState(const ZMonster& a) {
   const int p = PoseIndex(a.CurrentPose);
@@ -88,7 +88,7 @@ void Fall(ZMonster& a) {
 void PlayIdleChoice(ZMonster& a) {
   ActorHooks& h = ActorNeighbours();
   if (h.HudState() == ScreenId::Talk && MainSelected() == &a && PoseIndex(a.CurrentPose) == 2) {
-    a.PlayAnimState(kStandTalk);
+    a.PlayAnimState(kTalkingIdleState);
     return;
   }
   if (a.OnLadderID >= 0) {

@@ -362,7 +362,8 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
   if (Finite(across) && Finite(down)) aim = aim + across * ox + down * oy;
 
   const Vec3 dir = Vec3Normalize(aim - hand);
-  const Vec3 velocity = Finite(dir) ? dir * ((float(thr) * 0.099999994f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
+  const Vec3 velocity =
+      Finite(dir) ? dir * ((float(thr) * 0.099999994f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
   const float horizontal = std::fmax(0.01f, std::hypot(velocity.x, velocity.z));
   const float t = std::fmax(0.01f, std::sqrt(LengthSq(aim - hand)) / horizontal);
   const float spin = (RandomFloat() * 7 + 3) * kTwoPi;

@@ -22,10 +22,10 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
-#include "rules/GameComplexity.h"
 #include "models/ActorModel.h"
 #include "models/ActorModelInstance.h"
 #include "models/MotionData.h"
+#include "rules/GameComplexity.h"
 #include "world/LightManager.h"
 #include "world/World.h"
 

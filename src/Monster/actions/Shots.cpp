@@ -517,9 +517,9 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
 
 bool ZMonster::HasSpareAmmo() const {
   return GetItemHooks().FindActorItem(const_cast<ZMonster*>(this), [](const Item* i) {
-           const int family = i ? i->Family() : -1;
-           return (family == ifAmmo || family == ifClip) && i->GetRounds() > 0;
-         }) != nullptr;
+    const int family = i ? i->Family() : -1;
+    return (family == ifAmmo || family == ifClip) && i->GetRounds() > 0;
+  }) != nullptr;
 }
 
 void ZMonster::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
