@@ -309,8 +309,7 @@ bool controller_shell::CameraUpdate(float real) {
   if (!::HasTacticalCamera() || !gApp) return true;
   TacticalCamera& cam = TheTacticalCamera();
   // A new level sets the camera's ceiling above its highest surface.
-  if (CollisionWorld* w = CurrentCollisionWorld();
-      w && (w != g_cameraBoundsOf || w->m_HighestY != g_cameraBoundsTop)) {
+  if (CollisionWorld* w = CurrentCollisionWorld(); w && (w != g_cameraBoundsOf || w->m_HighestY != g_cameraBoundsTop)) {
     g_cameraBoundsOf = w;
     g_cameraBoundsTop = w->m_HighestY;
     cam.SetBounds(w->m_HighestY);

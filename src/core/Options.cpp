@@ -374,4 +374,3 @@ void Config::SetMusicEnabled(bool on) {
   MusicEnable = on ? 1 : 0;
   GetConfigHooks().SetMusicEnabled(on);
 }
-

@@ -20,4 +20,3 @@ std::uint32_t ScrambleBytes(void* buffer, std::size_t length, std::uint32_t stat
   }
   return (a << 16) | d;
 }
-

@@ -16,4 +16,3 @@ inline constexpr std::uint32_t kQuestStringScrambleState = 0x2D71B84Fu;
 // Processes `length` bytes in place and returns the state after the last one,
 // so a long stream can be handled in pieces. Length 0 returns `state`.
 std::uint32_t ScrambleBytes(void* buffer, std::size_t length, std::uint32_t state);
-

@@ -50,7 +50,6 @@ struct MStage {
   float current = 0;
   int touched = 0;  // frames spent holding
   MStage* next = nullptr;
-
 };
 
 class MotionLadder {

@@ -351,4 +351,3 @@ void ReleaseSpriteStateBlock() {
   gSpriteBlock = gOverlaySavedBlock = 0;
   gOverlay.ClearRuns();
 }
-

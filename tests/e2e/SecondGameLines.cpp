@@ -48,8 +48,8 @@ class SecondGameLines : public GameTest, public ::testing::WithParamInterface<Li
       // Lines due in the second game's first seconds, were they kept.
       g->Say("dev_after 1 dev_drop Bandage 2 at 3 0.15 -12");
       g->Say("dev_after 2 dev_grace 7");
-      gFirstGame = {Cheats().used, GameLaterCommands().Waiting(), NextFootstepIsRight(), GraceKillsLeft, NextGUMID,
-                    LastRound().distance > 0};
+      gFirstGame = {Cheats().used, GameLaterCommands().Waiting(), NextFootstepIsRight(), GraceKillsLeft,
+                    NextGUMID,     LastRound().distance > 0};
     }
     StopGame();
     StartGame({"--level", "DEMO"});
