@@ -4,12 +4,14 @@
 #pragma once
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "collision/CollideTri.h"
 #include "collision/HeadlessWorld.h"
 #include "level/LevelBaker.h"
@@ -32,7 +34,16 @@ inline void ListTriangles(Level& l) {
           if (list.slots[i] && seen.insert(list.slots[i]).second) l.tris.push_back(list.slots[i]);
 }
 
+// The collision members alone: these levels are only queried, never lit.
+inline level::BakeOptions CollisionOnly() {
+  level::BakeOptions options;
+  options.lighting = false;
+  return options;
+}
+
 inline Level& Generated(int triangles) {
+  // A smoke run (as a test) only shows that the rows work: small levels.
+  if (Smoke()) triangles = std::min(triangles, 5000);
   static std::map<int, std::unique_ptr<Level>> cache;
   auto& slot = cache[triangles];
   if (slot) return *slot;
@@ -41,7 +52,7 @@ inline Level& Generated(int triangles) {
   level::LevelDesc desc;
   std::string error;
   level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
-  level::BakeLevel(desc, {}, slot->members, error);
+  level::BakeLevel(desc, CollisionOnly(), slot->members, error);
   slot->world = std::make_unique<HeadlessWorld>();
   slot->world->Load(slot->members);
   ListTriangles(*slot);
@@ -54,7 +65,7 @@ inline Level& Demo() {
     level::LevelDesc desc;
     std::string error;
     level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
-    level::BakeLevel(desc, {}, l->members, error);
+    level::BakeLevel(desc, CollisionOnly(), l->members, error);
     l->world = std::make_unique<HeadlessWorld>();
     l->world->Load(l->members);
     ListTriangles(*l);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,18 @@ inline void Percentiles(benchmark::State& state, std::vector<double>& times, con
 inline double Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t).count();
 }
+
+// The benchmark runs as a test (SQ_BENCH_SMOKE set): once, as small as it
+// goes, only to show that it still works.
+inline bool Smoke() {
+  static const bool smoke = std::getenv("SQ_BENCH_SMOKE") != nullptr;
+  return smoke;
+}
+
+// A fixed iteration count or minimum time, cut to the least in a smoke run.
+inline int Iterations(int n) { return Smoke() ? 1 : n; }
+inline double MinTime(double seconds) { return Smoke() ? 1e-6 : seconds; }
+// A work size (frames, rays, soldiers...), the small one in a smoke run.
+inline int Sized(int full, int smoke) { return Smoke() ? smoke : full; }
 
 }  // namespace bench

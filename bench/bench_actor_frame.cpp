@@ -96,7 +96,8 @@ void BM_ActorFrame(benchmark::State& state) {
   bench::Percentiles(state, perception, "perception_");
   bench::Percentiles(state, frame, "frame_");
 }
-BENCHMARK(BM_ActorFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+// A smoke run sends a few soldiers: their routes are most of its time.
+BENCHMARK(BM_ActorFrame)->Arg(bench::Sized(32, 4))->Arg(bench::Sized(128, 8))->Unit(benchmark::kMicrosecond);
 
 // The yardstick: every walker lerped along a straight line, the floor
 // probed under it, every pair tested for blocking, every pair's eye ray cast.
@@ -138,6 +139,6 @@ void BM_NaiveFrame(benchmark::State& state) {
   }
   bench::Percentiles(state, frame, "frame_");
 }
-BENCHMARK(BM_NaiveFrame)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NaiveFrame)->Arg(bench::Sized(32, 4))->Arg(bench::Sized(128, 8))->Unit(benchmark::kMicrosecond);
 
 }  // namespace

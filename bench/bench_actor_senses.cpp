@@ -59,7 +59,7 @@ Level& LevelOf(int which) {
   if (which == 0) {
     level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", desc, error);
   } else {
-    const std::string text = level::GenerateLevelDesc(100000, 17);
+    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
     level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
   }
   level::BakeOptions options;

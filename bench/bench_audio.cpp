@@ -6,10 +6,9 @@
 // tool decoding the same file to the same samples. Video: a
 // 640 x 480 clip's frames decoded and converted to texture pixels by the
 // video decoder, beside bare libavcodec decoding the same frames (the
-// yardstick). The sound step of a frame with 32 positional sounds playing,
-// on the loopback device beside the same step without a device (the sound
-// manager's own bookkeeping, the yardstick); goal p99 <= 0.1 ms. Probing a
-// track (opening it and reading its length, as the music player does on the
+// yardstick), and both by turns in one paired row with their ratio. The sound step of a frame with 32 positional sounds
+// playing, on the loopback device beside the same step without a device (the sound manager's own bookkeeping, the
+// yardstick); goal p99 <= 0.1 ms. Probing a track (opening it and reading its length, as the music player does on the
 // main thread), with its p99.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "Paired.h"
 #include "Percentiles.h"
 #include "audio/AudioServices.h"
 #include "audio/SoundManager.h"
@@ -118,7 +118,8 @@ const std::vector<std::uint8_t>& Track() {
   static std::vector<std::uint8_t> mp3;
   if (mp3.empty()) {
     demo::MusicRecipe r;
-    r.seconds = 10;
+    // A smoke run decodes a second of it.
+    r.seconds = bench::Smoke() ? 1.0f : 10.0f;
     r.drums = 0.3f;
     std::string error;
     demo::MakeMusicTrack(r, mp3, error);
@@ -222,7 +223,9 @@ const std::vector<std::uint8_t>& Clip() {
   if (bytes.empty()) {
     demo::VideoRecipe r;
     r.title = "BENCH";
-    r.seconds = 2;
+    // A smoke run decodes a fifth of a second at a quarter of the size.
+    r.seconds = bench::Smoke() ? 0.2f : 2.0f;
+    if (bench::Smoke()) r.width = 160, r.height = 120;
     std::string error;
     demo::MakeVideo(r, bytes, error);
   }
@@ -245,41 +248,65 @@ void BM_VideoFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_VideoFrames)->Unit(benchmark::kMillisecond);
 
+// Bare libavcodec on the clip: its frames decoded, nothing converted.
+std::int64_t BareDecode(const std::vector<std::uint8_t>& clip) {
+  std::int64_t frames = 0;
+  Memory m{&clip};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(16384));
+  AVIOContext* io = avio_alloc_context(buffer, 16384, 0, &m, &ReadMemory, nullptr, nullptr);
+  AVFormatContext* f = avformat_alloc_context();
+  f->pb = io;
+  avformat_open_input(&f, nullptr, nullptr, nullptr);
+  avformat_find_stream_info(f, nullptr);
+  const AVCodec* codec = nullptr;
+  const int stream = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  AVCodecContext* c = avcodec_alloc_context3(codec);
+  avcodec_parameters_to_context(c, f->streams[stream]->codecpar);
+  c->thread_count = 1;
+  avcodec_open2(c, codec, nullptr);
+  AVPacket* p = av_packet_alloc();
+  AVFrame* fr = av_frame_alloc();
+  while (av_read_frame(f, p) >= 0) {
+    if (p->stream_index == stream) avcodec_send_packet(c, p);
+    av_packet_unref(p);
+    while (avcodec_receive_frame(c, fr) == 0) ++frames;
+  }
+  av_frame_free(&fr);
+  av_packet_free(&p);
+  avcodec_free_context(&c);
+  avformat_close_input(&f);
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+  return frames;
+}
+
 // The yardstick: libavcodec's decoder on the same frames, no conversion.
 void BM_VideoFramesBareLibavcodec(benchmark::State& state) {
   const std::vector<std::uint8_t>& clip = Clip();
   std::int64_t frames = 0;
-  for (auto _ : state) {
-    Memory m{&clip};
-    auto* buffer = static_cast<unsigned char*>(av_malloc(16384));
-    AVIOContext* io = avio_alloc_context(buffer, 16384, 0, &m, &ReadMemory, nullptr, nullptr);
-    AVFormatContext* f = avformat_alloc_context();
-    f->pb = io;
-    avformat_open_input(&f, nullptr, nullptr, nullptr);
-    avformat_find_stream_info(f, nullptr);
-    const AVCodec* codec = nullptr;
-    const int stream = av_find_best_stream(f, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(c, f->streams[stream]->codecpar);
-    c->thread_count = 1;
-    avcodec_open2(c, codec, nullptr);
-    AVPacket* p = av_packet_alloc();
-    AVFrame* fr = av_frame_alloc();
-    while (av_read_frame(f, p) >= 0) {
-      if (p->stream_index == stream) avcodec_send_packet(c, p);
-      av_packet_unref(p);
-      while (avcodec_receive_frame(c, fr) == 0) ++frames;
-    }
-    av_frame_free(&fr);
-    av_packet_free(&p);
-    avcodec_free_context(&c);
-    avformat_close_input(&f);
-    av_freep(&io->buffer);
-    avio_context_free(&io);
-  }
+  for (auto _ : state) frames += BareDecode(clip);
   state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VideoFramesBareLibavcodec)->Unit(benchmark::kMillisecond);
+
+// The clip decoded both ways by turns in one benchmark: the ratio of the
+// video decoder's time to bare libavcodec's (the goal is at most 1.2).
+void BM_VideoFramesPaired(benchmark::State& state) {
+  const std::vector<std::uint8_t>& clip = Clip();
+  std::int64_t frames[2] = {};
+  plat::video::Frame f;
+  bench::Paired paired;
+  paired.Add("libavcodec", [&](std::size_t) { frames[0] += BareDecode(clip); });
+  paired.Add("ours", [&](std::size_t) {
+    if (auto v = plat::video::VideoFile::OpenMemory(clip.data(), clip.size()))
+      while (v->Next(f)) ++frames[1];
+  });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  if (frames[0] != frames[1]) state.SkipWithError("the two decode different frames");
+  paired.Report(state);
+}
+BENCHMARK(BM_VideoFramesPaired)->Unit(benchmark::kMillisecond);
 
 // A folder with one looping tone under Sounds\ for the sound manager.
 std::filesystem::path ToneFolder() {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Percentiles.h"
 #include "platform/d3d/Device.h"
 #include "platform/d3d/RecordingDevice.h"
 
@@ -135,7 +136,7 @@ void BM_OpenGlBatches(benchmark::State& state) {
   RunFrames(state, dev, true);
   dev->Release();
 }
-BENCHMARK(BM_OpenGlBatches)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OpenGlBatches)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::MinTime(2.0));
 
 // The state machine and its checks alone, without a GPU.
 void BM_RecordingBatches(benchmark::State& state) {
@@ -146,6 +147,6 @@ void BM_RecordingBatches(benchmark::State& state) {
   RunFrames(state, dev, false);
   dev->Release();
 }
-BENCHMARK(BM_RecordingBatches)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RecordingBatches)->Unit(benchmark::kMillisecond)->MinTime(bench::MinTime(1.0));
 
 }  // namespace

@@ -1,10 +1,17 @@
 // The effect manager's frame: 1,000 live mixed effects (sprites, timers,
-// bullets with their streaks, blood drops in flight) stepped once a frame,
+// bullets with their streaks, blood drops in flight) stepped once a frame
+// and drawn,
 // beside a naive form of the same work (a std::vector of unique_ptr with
 // virtual steps, erase-remove and new/delete for every ended effect). The
 // goal is a frame under 1 ms; each frame is also timed on its own for the
 // p50 and p99 counters (microseconds). Headless: no device, the quads are
-// only queued.
+// only queued. The paired rows step ours and a naive list one right after
+// the other in the same benchmark and print the ratio of their frames (ours /
+// naive): the first pair holds the game's effects on both sides (the naive
+// list calls the same step and draw functions on the same records), the
+// second runs
+// the naive loop's own steps (nothing to draw) through the manager, which
+// leaves the manager's walk and sweep against the vector's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,6 +65,7 @@ void BM_EffectManagerFrame(benchmark::State& state) {
     const auto t = std::chrono::steady_clock::now();
     gEffectManager->ClearFrameFlag();
     gEffectManager->Tick(kFrame, kFrame);
+    gEffectManager->Draw();
     WorldQuadQueue::FreeAll();
     us.push_back(bench::Since(t));
     state.PauseTiming();
@@ -74,6 +82,7 @@ BENCHMARK(BM_EffectManagerFrame)->Unit(benchmark::kMicrosecond);
 struct Naive {
   virtual ~Naive() = default;
   virtual bool Step(float dt) = 0;
+  virtual void Draw() {}
 };
 struct NaiveTimer : Naive {
   float left = 0.5f;
@@ -95,9 +104,11 @@ struct NaiveBullet : Naive {
   }
 };
 
-void BM_NaiveFrame(benchmark::State& state) {
+// The naive list and its refill (which is not timed).
+struct NaiveList {
   std::vector<std::unique_ptr<Naive>> list;
-  auto refill = [&] {
+  NaiveList() { Refill(); }
+  void Refill() {
     auto count = [&](auto* probe) {
       return std::count_if(list.begin(), list.end(),
                            [&](const auto& p) { return dynamic_cast<decltype(probe)>(p.get()) != nullptr; });
@@ -105,20 +116,154 @@ void BM_NaiveFrame(benchmark::State& state) {
     while (count(static_cast<NaiveSprite*>(nullptr)) < kEffects / 4) list.push_back(std::make_unique<NaiveSprite>());
     while (count(static_cast<NaiveTimer*>(nullptr)) < kEffects / 4) list.push_back(std::make_unique<NaiveTimer>());
     while (count(static_cast<NaiveBullet*>(nullptr)) < kEffects / 2) list.push_back(std::make_unique<NaiveBullet>());
-  };
-  refill();
+  }
+  void Frame() {
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return !p->Step(kFrame); }), list.end());
+  }
+};
+
+void BM_NaiveFrame(benchmark::State& state) {
+  NaiveList naive;
   std::vector<double> us;
   for (auto _ : state) {
     const auto t = std::chrono::steady_clock::now();
-    list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return !p->Step(kFrame); }), list.end());
+    naive.Frame();
     us.push_back(bench::Since(t));
     state.PauseTiming();
-    refill();
+    naive.Refill();
     state.ResumeTiming();
   }
   bench::Percentiles(state, us);
 }
 BENCHMARK(BM_NaiveFrame)->Unit(benchmark::kMicrosecond);
+
+// The naive loop's steps as the manager's items: their data are the naive
+// records, stepped and deleted the same way. The manager's step pointer is
+// its one indirect call, as the virtual call is the vector's: the step itself
+// is called directly.
+template <class T>
+bool PlainStep(void* p, float dt) {
+  return static_cast<T*>(p)->T::Step(dt);
+}
+template <class T>
+void PlainFree(void* p, int) {
+  delete static_cast<T*>(p);
+}
+template <class T>
+void AddPlain(int type) {
+  auto* item = new EffItem(type, new T);
+  item->onStep = &PlainStep<T>;
+  item->onFree = &PlainFree<T>;
+  item->realTime = false;
+  item->LinkInto(0);
+}
+void RefillPlain() {
+  EffectManager& m = *gEffectManager;
+  while (m.Count(etSprite) < kEffects / 4) AddPlain<NaiveSprite>(etSprite);
+  while (m.Count(etTimer) < kEffects / 4) AddPlain<NaiveTimer>(etTimer);
+  while (m.Count(etShootData) < kEffects / 2) AddPlain<NaiveBullet>(etShootData);
+}
+
+// The game's own effects in the naive form: each made by the game's spawner,
+// taken out of the manager and stepped by a virtual call to the same step
+// function on the same record, freed through its free function when it ends.
+struct NaiveGame : Naive {
+  EffItem* node;
+  explicit NaiveGame(EffItem* item) : node(item) { node->Unlink(); }
+  ~NaiveGame() override {
+    if (node->onFree) node->onFree(node->data, kFreeEnded);
+    delete node;
+  }
+  bool Step(float dt) override { return node->onStep(node->data, dt); }
+  void Draw() override {
+    if (node->onDraw) node->onDraw(node->data);
+  }
+};
+
+struct NaiveGameList {
+  std::vector<std::unique_ptr<Naive>> list;
+  NaiveGameList() { Refill(); }
+  void Refill() {
+    auto count = [&](int type) {
+      return std::count_if(list.begin(), list.end(),
+                           [&](const auto& p) { return static_cast<NaiveGame*>(p.get())->node->type == type; });
+    };
+    while (count(etSprite) < kEffects / 4)
+      list.push_back(
+          std::make_unique<NaiveGame>(SpawnSpriteEffect(nullptr, Vec3(1, 2, 3), 0.01f, 1.0f, 0, nullptr, false)));
+    while (count(etTimer) < kEffects / 4)
+      list.push_back(std::make_unique<NaiveGame>(StartEffectTimer(tfNone, 0.5f, nullptr, nullptr, false, false)));
+    while (count(etShootData) < kEffects / 2) {
+      EffItem* i = CreateShootDataItem(Bullet());
+      static_cast<ShootData*>(i->data)->tracer.Init(static_cast<ShootData*>(i->data));
+      list.push_back(std::make_unique<NaiveGame>(i));
+    }
+  }
+  // Stepped, the ended ones deleted, the others drawn.
+  void Frame() {
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& p) { return !p->Step(kFrame); }), list.end());
+    for (auto& p : list) p->Draw();
+  }
+};
+
+// Ours and the naive frame alternately, which goes first alternating.
+template <class NaiveKind>
+void RunPaired(benchmark::State& state, void (*refill)()) {
+  CreateEffectManager();
+  refill();
+  NaiveKind naive;
+  std::vector<double> ours, theirs, ratio;
+  double sumOurs = 0, sumTheirs = 0;
+  int i = 0;
+  for (auto _ : state) {
+    auto runOurs = [&] {
+      const auto t = std::chrono::steady_clock::now();
+      gEffectManager->ClearFrameFlag();
+      gEffectManager->Tick(kFrame, kFrame);
+      gEffectManager->Draw();
+      WorldQuadQueue::FreeAll();
+      ours.push_back(bench::Since(t));
+    };
+    auto runNaive = [&] {
+      const auto t = std::chrono::steady_clock::now();
+      naive.Frame();
+      WorldQuadQueue::FreeAll();
+      theirs.push_back(bench::Since(t));
+    };
+    if (i++ & 1) {
+      runOurs(), runNaive();
+    } else {
+      runNaive(), runOurs();
+    }
+    sumOurs += ours.back();
+    sumTheirs += theirs.back();
+    ratio.push_back(ours.back() / std::max(0.001, theirs.back()));
+    state.PauseTiming();
+    refill();
+    naive.Refill();
+    state.ResumeTiming();
+  }
+  state.counters["effects"] = double(gEffectManager->Count(-1));
+  naive.list.clear();
+  bench::Percentiles(state, ours, "ours_");
+  bench::Percentiles(state, theirs, "naive_");
+  state.counters["ratio_of_sums"] = sumTheirs > 0 ? sumOurs / sumTheirs : 0;
+  if (!ratio.empty()) {
+    std::sort(ratio.begin(), ratio.end());
+    state.counters["ratio_p50"] = ratio[ratio.size() / 2];
+  }
+  FreeEffectManager();
+}
+
+// The game's effects through the manager beside the naive list of the same
+// effects with the same steps: the frame's ratio.
+void BM_FramePaired(benchmark::State& state) { RunPaired<NaiveGameList>(state, &Refill); }
+BENCHMARK(BM_FramePaired)->Unit(benchmark::kMicrosecond);
+
+// The naive loop's own steps through the manager: its walk and sweep alone
+// against the vector's.
+void BM_ManagerPaired(benchmark::State& state) { RunPaired<NaiveList>(state, &RefillPlain); }
+BENCHMARK(BM_ManagerPaired)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

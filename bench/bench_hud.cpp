@@ -23,6 +23,7 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "Percentiles.h"
 #include "app/Entry.h"
 #include "app/GameApplication.h"
 #include "app/LevelEntry.h"
@@ -331,11 +332,14 @@ class NoValues final : public ViewAreaValues {
 HeadlessWorld& Generated100k() {
   static LevelMembers members;
   static std::unique_ptr<HeadlessWorld> world = [] {
-    const std::string text = level::GenerateLevelDesc(100000, 17);
+    const std::string text = level::GenerateLevelDesc(bench::Smoke() ? 5000 : 100000, 17);
     level::LevelDesc desc;
     std::string error;
     level::ParseLevelDesc({text.begin(), text.end()}, "gen.txt", desc, error);
-    level::BakeLevel(desc, {}, members, error);
+    // Only queried: the collision members, no lighting.
+    level::BakeOptions options;
+    options.lighting = false;
+    level::BakeLevel(desc, options, members, error);
     auto w = std::make_unique<HeadlessWorld>();
     w->Load(members);
     return w;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "core/Random.h"
 #include "packages/PackArchive.h"
 #include "packages/PackDecoder.h"
@@ -20,20 +21,21 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // About 4 MB of what packs hold: keyword text with repeats, and picture-like
-// rows of slowly changing bytes.
+// rows of slowly changing bytes (a sixteenth of it in a smoke run).
 const Bytes& Sample() {
   static const Bytes data = [] {
     static const char* words[] = {"Weapon ",   "\"AK-74\" ", "Damage ", "RND 3 7\r\n", "MEDIA\\Actors\\",
                                   "Skin.tga ", "{\r\n",      "}\r\n",   "Speed 1.25 ", "Accuracy 0.8\r\n"};
     SeedRandom(42);
     Bytes b;
-    while (b.size() < (2u << 20)) {
+    const std::size_t half = std::size_t(bench::Sized(2 << 20, 128 << 10));
+    while (b.size() < half) {
       const char* w = words[RandomInt(10)];
       while (*w) b.push_back(std::uint8_t(*w++));
       if (RandomInt(8) == 0) b.push_back(std::uint8_t('0' + RandomInt(10)));
     }
     std::uint8_t v = 128;
-    while (b.size() < (4u << 20)) {
+    while (b.size() < 2 * half) {
       v = std::uint8_t(v + RandomInt(5) - 2);
       b.push_back(v);
     }
@@ -61,12 +63,13 @@ void Decode(benchmark::State& state) {
 BENCHMARK(Decode)->ArgName("method")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 64 MB, more than a cache holds, so that a stored entry measures memory and
-// not a copy between cache lines.
+// not a copy between cache lines (1 MB in a smoke run).
 const Bytes& LargeSample() {
   static const Bytes data = [] {
     Bytes b;
     const Bytes& s = Sample();
-    for (std::uint8_t k = 0; b.size() < (64u << 20); ++k)
+    const std::size_t size = std::size_t(bench::Sized(64 << 20, 1 << 20));
+    for (std::uint8_t k = 0; b.size() < size; ++k)
       for (std::uint8_t c : s) b.push_back(std::uint8_t(c + k));
     return b;
   }();

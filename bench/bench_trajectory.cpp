@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int kPairs = 2000;
+// Release and target pairs a row solves (a few in a smoke run).
+const int kPairs = bench::Sized(2000, 40);
 constexpr float kFloor = 0.0f;
 
 struct Pair {

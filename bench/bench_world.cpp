@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Percentiles.h"
 #include "app/AppModelHooks.h"
 #include "core/Frustum.h"
 #include "core/Maths.h"
@@ -43,7 +44,8 @@ std::string HundredThousandTriangles() {
   auto u = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
   char line[240];
   std::string t = "Name \"Generated\"\nDim 256\nLightmapDensity 1\n";
-  for (int b = 0; b < 20; ++b) {
+  // A smoke run (as a test) bakes the ground and one hall of the twenty.
+  for (int b = 0; b < (bench::Smoke() ? 2 : 20); ++b) {
     const float cx = -80.0f + 40.0f * float(b % 5), cz = -60.0f + 40.0f * float(b / 5);
     t += "Building " + std::to_string(b) + "\n  Storey 0\n";
     int objects = 0;
@@ -77,11 +79,18 @@ std::string HundredThousandTriangles() {
   return t;
 }
 
+// The bake's options: in a smoke run one ray a texel towards the sun.
+level::BakeOptions SmokeOrFullBake() {
+  level::BakeOptions options;
+  if (bench::Smoke()) options.lightingOptions.sunRays = 1;
+  return options;
+}
+
 // A level baked into the folder's "Media.pack" as "sqtool level bake" bakes
 // it; its member names.
 std::vector<std::string> Bake(const level::LevelDesc& desc, const std::filesystem::path& to) {
   std::string error;
-  level::BakeOptions options;
+  level::BakeOptions options = SmokeOrFullBake();
   LevelMembers baked;
   if (!level::BakeLevel(desc, options, baked, error) || !level::WriteLevelPackage(baked, to.string(), error))
     std::fprintf(stderr, "bench_world: %s cannot be baked: %s\n", to.string().c_str(), error.c_str());
@@ -109,10 +118,13 @@ struct Scene {
     std::filesystem::create_directories(folder / "Media.pack");
     std::string error;
     level::ReadLevelDesc(SQ_SOURCE_DIR "/data/levels/DEMO/level.txt", demo, error);
-    members = Bake(demo, folder / "Media.pack" / "DEMO");
     const std::string text = HundredThousandTriangles();
     if (!level::ParseLevelDesc({text.begin(), text.end()}, "generated.txt", generated, error))
       std::fprintf(stderr, "bench_world: the generated level is refused: %s\n", error.c_str());
+    // A smoke run lights one texel for four units: the lightmaps are made
+    // and read the same way, at a small part of the cost.
+    if (bench::Smoke()) demo.lightmapDensity = generated.lightmapDensity = 0.25f;
+    members = Bake(demo, folder / "Media.pack" / "DEMO");
     generatedMembers = Bake(generated, folder / "Media.pack" / "GEN100K");
     plat::fs::ChangeFolder(folder.string());
     plat::fs::InvalidateCache();
@@ -166,12 +178,16 @@ void BM_Bake(benchmark::State& state, const char* package) {
   for (auto _ : state) {
     LevelMembers baked;
     std::string error;
-    if (!level::BakeLevel(desc, {}, baked, error, &report) || !level::WriteLevelPackage(baked, out, error))
+    if (!level::BakeLevel(desc, SmokeOrFullBake(), baked, error, &report) ||
+        !level::WriteLevelPackage(baked, out, error))
       state.SkipWithError(error.c_str());
   }
   for (int i = 0; i < level::kBakeStages; ++i) state.counters[level::BakeStageName(i)] = report.seconds[i];
 }
-BENCHMARK_CAPTURE(BM_Bake, demo, "DEMO")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Bake, demo, "DEMO")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::Iterations(3))
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Bake, generated_100k, "GEN100K")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Yardstick: opening the package and reading every member, nothing built.

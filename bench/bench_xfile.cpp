@@ -1,7 +1,9 @@
 // Reading DirectX .x data: the text and binary forms of one mesh (a 150 x 150
 // grid of 45,000 triangles with normals, texture coordinates and a material
 // list, written as the demo builder writes meshes), parsed alone and made
-// into a mesh, beside Assimp's X importer reading the same bytes from memory.
+// into a mesh, beside Assimp's X importer reading the same bytes from memory;
+// the paired rows run Assimp's and ours by turns in one benchmark and print
+// the ratio of their times (ours / Assimp's: the goal is at most 1).
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Paired.h"
 #include "demo/XMeshWriter.h"
 #include "platform/d3d/Mesh.h"
 #include "platform/xfile/XFile.h"
@@ -76,6 +79,36 @@ void BM_XMesh(benchmark::State& state) {
   state.SetLabel(state.range(0) ? "binary" : "text");
 }
 BENCHMARK(BM_XMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Reading the bytes into a mesh, ours (parse and mesh) and Assimp's, by turns.
+bool OursToMesh(const std::vector<std::uint8_t>& bytes) {
+  xf::Document doc;
+  xf::Read(bytes.data(), bytes.size(), doc);
+  const xf::DataObject* top = plat::d3d::FirstTopLevelMesh(doc);
+  plat::d3d::LoadedXMesh x;
+  const bool ok = top && plat::d3d::LoadMeshFromXof(*top, plat::d3d::D3DXMESH_SYSTEMMEM, nullptr, false, &x, nullptr);
+  x.Release();
+  return ok;
+}
+bool AssimpToScene(const std::vector<std::uint8_t>& bytes) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), aiProcess_Triangulate, "x");
+  return scene && scene->mNumMeshes > 0;
+}
+
+void BM_XPaired(benchmark::State& state) {
+  const auto& bytes = Bytes(state.range(0) != 0);
+  bench::Paired paired;
+  bool ok = true;
+  paired.Add("assimp", [&](std::size_t) { ok &= AssimpToScene(bytes); });
+  paired.Add("ours", [&](std::size_t) { ok &= OursToMesh(bytes); });
+  std::size_t round = 0;
+  for (auto _ : state) paired.Round(round++, 1);
+  if (!ok) state.SkipWithError("not read");
+  paired.Report(state);
+  state.SetLabel(state.range(0) ? "binary" : "text");
+}
+BENCHMARK(BM_XPaired)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The yardstick: Assimp's X importer on the same bytes, triangulating as we do.
 void BM_AssimpX(benchmark::State& state) {

@@ -118,6 +118,15 @@ function(sq_bench name src)
   add_executable(${name} ${src})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # Each benchmark also runs once as a test (label "bench"), every row on one
+  # iteration and the fixed counts cut down (SQ_BENCH_SMOKE), so that a broken
+  # one fails the run; the figures themselves mean nothing there. The
+  # sanitizer build makes no benchmarks, so only the plain build runs them.
+  if(SQ_TESTS)
+    add_test(NAME bench.${name} COMMAND ${name} --benchmark_min_time=0)
+    set_tests_properties(bench.${name} PROPERTIES LABELS bench
+      ENVIRONMENT "SQ_BENCH_SMOKE=1;SQ_SOURCE_DIR=${PROJECT_SOURCE_DIR};SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
+  endif()
 endfunction()
 
 # What one benchmark needs beyond sq_bench's: LIBS to link; SOURCE_DIR sets

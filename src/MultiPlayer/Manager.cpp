@@ -188,11 +188,6 @@ GameSide* MultiPlayerManager::Side(int index) const {
   return m_Sides[index];
 }
 
-std::uint8_t MultiPlayerManager::Attitude(int from, int to) const {
-  if (from < 0 || from >= kMaxSides || to < 0 || to >= kMaxSides) return atNeutral;
-  return m_Attitudes[from][to];
-}
-
 void MultiPlayerManager::SetAttitude(int from, int to, std::uint8_t value) {
   if (from < 0 || from >= kMaxSides || to < 0 || to >= kMaxSides || value > atNeutral) {
     LogMessage(5, "Attitude %d of side %d towards side %d refused", int(value), from, to);

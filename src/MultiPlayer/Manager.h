@@ -178,7 +178,11 @@ class MultiPlayerManager {
   GameSide* Side(int index) const;
   GameSide* LocalSide() const { return m_LocalSide; }
   int LocalSideIndex() const { return m_LocalSide ? m_LocalSide->m_Index : kNoSide; }
-  std::uint8_t Attitude(int from, int to) const;
+  // Inline: the senses ask it for every pair of soldiers every frame.
+  std::uint8_t Attitude(int from, int to) const {
+    if (from < 0 || from >= kMaxSides || to < 0 || to >= kMaxSides) return atNeutral;
+    return m_Attitudes[from][to];
+  }
   void SetAttitude(int from, int to, std::uint8_t value);
 
   // NumSides, each side's player record, PlayerSideIndex and the 256 entries

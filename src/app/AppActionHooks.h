@@ -22,10 +22,19 @@ class AppActionHooks : public ActionHooks {
   void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
   // The body skin for the worn armour and vest (ActorVest.cpp).
   int VestVariant(const ZMonster* actor) override;
+  // The worn equipment a body model's part asks for (ActorVest.cpp).
+  bool TestAnimCondition(const ZMonster* actor, int kind, int index) override;
   // The interface sounds the actions raise (a newly seen enemy).
   void PlayUi(const char* sound) override;
+  // A sound of one of the event lists, drawn by weight (AppAudio.cpp).
+  const char* PickEventSound(int list) override;
   // The automatic camera's flags, queue and posts (AppAutoCamera.cpp).
   int AutoCameraFlags(int event) override;
-  void AutoCameraPost(int event, ZMonster* watcher, ZMonster* seen, float duration) override;
+  void AutoCameraQueueEvent(float delay, float wait, int event, ZMonster* actor, ZMonster* other, float duration,
+                            const Vec3* pos) override;
   bool AutoCameraHasEvent(int event, const ZMonster* watcher) override;
+  // The scripts' hit rule (AppQuestHooks.cpp).
+  int ScriptHitRule() override;
+  // The controller's lock (AppControllerHooks.cpp).
+  bool ControllerInputLocked() override;
 };

@@ -1,5 +1,6 @@
 #include "app/AppAudio.h"
 
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
@@ -11,13 +12,16 @@
 #include <vector>
 
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "app/AppHudHooks.h"
+#include "app/AppQuestHooks.h"
 #include "app/GameApplication.h"
 #include "app/GameState.h"
 #include "app/Hooks.h"
 #include "app/TimeManager.h"
 #include "audio/ActorSounds.h"
 #include "audio/AudioServices.h"
+#include "audio/MusicStreamPlayer.h"
 #include "audio/Noise.h"
 #include "audio/Phrases.h"
 #include "audio/SoundManager.h"
@@ -30,6 +34,7 @@
 #include "game/GameModes.h"
 #include "platform/sound/Sound.h"
 #include "quest/QuestEvents.h"
+#include "quest/QuestHooks.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "ui/ScreenManager.h"
 #include "world/SkyManager.h"
@@ -75,11 +80,21 @@ class AppAudioServices : public AudioServices {
   }
   void RaiseQuestEvent(const char* name) override { ::RaiseQuestEvent(name); }
   FrameMode GameFrameMode() override { return GameState; }
+  // The level's sector (the quests' answer, until the strategic map says
+  // where the squad stands); it may be left while no enemy of the local side
+  // holds it.
+  bool CurrentSector(int* id, bool* canLeave) override {
+    const int sector = GameQuestHooks().CurrentSector();
+    if (sector < 0) return false;
+    if (id) *id = sector;
+    if (canLeave) *canLeave = !gMultiPlayer || gMultiPlayer->CountHostileActors(gMultiPlayer->LocalSideIndex()) == 0;
+    return true;
+  }
   int Hour() override { return gTimeManager ? gTimeManager->m_Hour : 12; }
   void ReleaseCursorCapture() override { controller_shell::ControllerCapture(false); }
   void NoiseHeard(ZMonster* hearer, const Vec3& point) override {
     // Event 10 "NewSound"; its Pause flag (8) asks for a hard pause.
-    autocam_shell::Post(10, 0, hearer, 3, &point);
+    autocam_shell::QueueEvent(0, 0, 10, hearer, nullptr, 3, &point);
     if ((autocam_shell::Flags(10) & 8) && gApp) gApp->m_Pauser.RequestHardPause(true);
   }
 };
@@ -92,13 +107,15 @@ void AppEffectsHooks::OpenSoundDevice() {
   // Stereo 44.1 kHz. Without a device (no sound card) the game goes on
   // silent: every play is refused.
   std::string why;
-  if (plat::sound::OpenDevice(plat::sound::DeviceKind::System, &why)) {
+  const bool opened = plat::sound::OpenDevice(plat::sound::DeviceKind::System, &why);
+  if (opened) {
     gDeviceName = plat::sound::DeviceName();
     LogInfo("Sound device: %s", gDeviceName.c_str());
   } else {
     gDeviceName.clear();
-    LogMessage(4, "No sound device (%s): the game runs without sound", why.c_str());
+    LogMessage(4, "No sound device (%s): the game runs without sound or music", why.c_str());
   }
+  SetMusicDeviceMissing(!opened);
   SoundCache::Init();
 }
 
@@ -133,6 +150,12 @@ void AppActorHooks::PlaySoundAt(const char* name, const Vec3& at, float a, float
   } else {
     ::PlaySoundAt(name, at, a, b, nullptr);
   }
+}
+
+const char* AppActionHooks::PickEventSound(int list) {
+  static std::string picked;
+  picked = list > 0 && list < kSoundEvents ? PickWeightedSound(EventSoundList(list)) : std::string();
+  return picked.c_str();
 }
 
 const char* AppActorHooks::PickDeathCry(bool female) {

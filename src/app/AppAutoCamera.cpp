@@ -64,8 +64,11 @@ class AppAutoCameraHost : public AutoCameraHost {
     main->m_Position = at;
     main->UpdateFloor(true);
   }
-  // A flight back to the stored view.
-  void FlyBack() override { FlyToStoredView(); }
+  // A flight back to the stored view; the main man keeps the view he leaves.
+  void FlyBack() override {
+    if (ZMonster* main = ::MainSelected()) main->RecordOrderView(main->m_Position, 0);
+    FlyToStoredView();
+  }
   bool AlliedToLocal(ZMonster* a) override {
     return gMultiPlayer && a && gMultiPlayer->Attitude(gMultiPlayer->LocalSideIndex(), a->SideIndex) == 0;
   }
@@ -115,8 +118,9 @@ void autocam_shell::DropPauseEvents() { TheAutoCamera().DropPauseEvents(); }
 int autocam_shell::Flags(int event) { return TheAutoCamera().Flags(event); }
 void autocam_shell::SetFlag(int event, int flag) { TheAutoCamera().SetFlag(event, flag); }
 // The shell's posters give the wait before the entry may act.
-void autocam_shell::Post(int event, float wait, WorldObject* actor, float duration, const Vec3* pos) {
-  TheAutoCamera().QueueEvent(0, wait, event, AsActor(actor), nullptr, duration, pos);
+void autocam_shell::QueueEvent(float delay, float wait, int event, WorldObject* actor, WorldObject* other,
+                               float duration, const Vec3* pos) {
+  TheAutoCamera().QueueEvent(delay, wait, event, AsActor(actor), AsActor(other), duration, pos);
 }
 
 void AppEffectsHooks::PostKilledEnemy(ZMonster* shooter, ZMonster* target) {
@@ -124,15 +128,20 @@ void AppEffectsHooks::PostKilledEnemy(ZMonster* shooter, ZMonster* target) {
   if ((TheAutoCamera().Flags(ceKilledEnemy) & cfPause) && gApp) gApp->m_Pauser.RequestHardPause(true);
 }
 
+void AppEffectsHooks::PostChargeNoticed(ZMonster* actor, const Vec3& at) {
+  const Vec3 point = at + Vec3(0, 1.0f, 0);
+  TheAutoCamera().PostEvent(ceGrenade, actor, nullptr, 5.0f, &point);
+  if ((TheAutoCamera().Flags(ceGrenade) & cfPause) && gApp) gApp->m_Pauser.RequestHardPause(true);
+}
+
 int AppActionHooks::AutoCameraFlags(int event) { return TheAutoCamera().Flags(event); }
 bool AppActionHooks::AutoCameraHasEvent(int event, const ZMonster* watcher) {
   return TheAutoCamera().HasEvent(event, watcher);
 }
-// The poster requests the hard pause itself when the event pauses. A grenade
-// is looked at where its thrower (the other actor) stands.
-void AppActionHooks::AutoCameraPost(int event, ZMonster* watcher, ZMonster* seen, float duration) {
-  const Vec3 thrower = seen ? seen->m_Position + Vec3(0, 1.0f, 0) : Vec3();
-  TheAutoCamera().PostEvent(event, watcher, seen, duration, event == ceGrenade && seen ? &thrower : nullptr);
+// The poster requests the hard pause itself when the event pauses.
+void AppActionHooks::AutoCameraQueueEvent(float delay, float wait, int event, ZMonster* actor, ZMonster* other,
+                                          float duration, const Vec3* pos) {
+  TheAutoCamera().QueueEvent(delay, wait, event, actor, other, duration, pos);
 }
 
 void AppPortraitHooks::DrawEventIcons(WorldObject* actor, int, int) { TheAutoCamera().DrawIcons(AsActor(actor)); }

@@ -37,17 +37,21 @@ void AppActorHooks::FireRound(ZMonster* shooter, const RoundRecord& round, int b
   BulletTemplate t;
   t.speedFactor = round.speedFactor;
   t.ammo = round.ammo;
-  t.start = round.start;
-  t.end = round.end;
-  t.distance = round.distance;
-  t.objectHit = round.objectHit;
-  t.hitNormal = round.normal;
-  t.actorHit = round.actor;
-  t.bodyPart = round.bodyPart;
-  t.targetObject = round.triangle;
   t.damageKind = round.damageKind;
   t.lightTime = 0.05f;
   // The peers play the same round from its message.
   if (shooter) SendShotMessage(*shooter, round, bullets);
-  for (int i = 0; i < bullets; ++i) CreateBullet(t, shooter, nullptr);
+  // Each pellet flies its own traced line.
+  for (int i = 0; i < bullets; ++i) {
+    const PelletTrace p = round.Pellet(i);
+    t.start = p.start;
+    t.end = p.end;
+    t.distance = p.distance;
+    t.objectHit = p.objectHit;
+    t.hitNormal = p.normal;
+    t.actorHit = p.actor;
+    t.bodyPart = p.bodyPart;
+    t.targetObject = p.triangle;
+    CreateBullet(t, shooter, nullptr);
+  }
 }

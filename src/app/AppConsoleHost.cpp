@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/Hits.h"
 #include "Monster/actors/ActorDefs.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
@@ -105,6 +107,35 @@ bool AppConsoleHost::KnockOutMainActor() {
   if (!a) return false;
   a->BodyInfo.SetPH(-1.0f, false);
   return true;
+}
+
+bool AppConsoleHost::ShockMainActor() {
+  ZMonster* a = MainSelected();
+  if (!a) return false;
+  a->ClearActions(true);
+  QueuedAction* shock = NewQueuedAction(akHitReaction);
+  if (!shock) return false;
+  shock->Time = shock->InitTime = 10.0f;
+  shock->Origin = shock->Destination = a->m_Position;
+  a->QueueActions(shock);
+  return true;
+}
+
+int AppConsoleHost::KillAllHostiles() {
+  const int local = senses::LocalSide();
+  if (!gMultiPlayer || local < 0) return -1;
+  GameSide* own = gMultiPlayer->Side(local);
+  const std::vector<ZMonster*> ours = senses::SideActors(own);
+  ZMonster* killer = ours.empty() ? nullptr : ours.front();
+  int struck = 0;
+  for (int s = 0; s < gMultiPlayer->SideCount(); ++s) {
+    if (s == local || senses::AttitudeOf(local, s) != atHostile) continue;
+    for (ZMonster* victim : senses::SideActors(gMultiPlayer->Side(s), true)) {
+      TakeHit(*victim, killer, 7, 500.0f, 500.0f, 1, true);
+      ++struck;
+    }
+  }
+  return struck;
 }
 
 int AppConsoleHost::LoadActorGroupFile(const char* file, int* placed) {

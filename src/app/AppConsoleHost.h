@@ -31,6 +31,8 @@ class AppConsoleHost : public ConsoleHost {
   bool SetMainActorSkill(int skill, int value) override;
   bool ChangeMainActorModel(const char* model) override;
   bool KnockOutMainActor() override;
+  bool ShockMainActor() override;
+  int KillAllHostiles() override;
   int LoadActorGroupFile(const char* file, int* placed) override;
   int RemoveSide(int side) override;
   // Quests (defined in AppQuestHooks.cpp).

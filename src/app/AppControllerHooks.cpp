@@ -10,6 +10,7 @@
 #include "Monster/senses/LookAtViews.h"
 #include "Monster/senses/OrderPlanning.h"
 #include "MultiPlayer/Manager.h"
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppEffectsHooks.h"
@@ -173,6 +174,11 @@ class AppControllerHost : public ControllerHost {
 AppControllerHost g_controllerHost;
 std::unique_ptr<Controller> g_controller;
 CameraRecord g_cameraRecord;
+// The level whose ceiling the camera was last given; forgotten whenever the
+// camera's own bounds go back to their defaults (a level left, the camera
+// freed), so that the next level there, the same one too, sets them again.
+const CollisionWorld* g_cameraBoundsOf = nullptr;
+float g_cameraBoundsTop = 0;
 
 }  // namespace
 
@@ -248,6 +254,7 @@ void controller_shell::ResetCursorPicking() {
 void controller_shell::FreeTacticalCamera() {
   TheCameraShake().Clear();
   ::FreeTacticalCamera();
+  g_cameraBoundsOf = nullptr;
 }
 
 void controller_shell::CameraTurnStart() {
@@ -295,17 +302,16 @@ bool controller_shell::GetViewMatrix(Matrix4* out) {
 
 void controller_shell::ResetCamera() {
   if (::HasTacticalCamera()) TheTacticalCamera().Reset();
+  g_cameraBoundsOf = nullptr;
 }
 
 bool controller_shell::CameraUpdate(float real) {
   if (!::HasTacticalCamera() || !gApp) return true;
   TacticalCamera& cam = TheTacticalCamera();
   // A new level sets the camera's ceiling above its highest surface.
-  static const CollisionWorld* boundsOf = nullptr;
-  static float boundsTop = 0;
-  if (CollisionWorld* w = CurrentCollisionWorld(); w && (w != boundsOf || w->m_HighestY != boundsTop)) {
-    boundsOf = w;
-    boundsTop = w->m_HighestY;
+  if (CollisionWorld* w = CurrentCollisionWorld(); w && (w != g_cameraBoundsOf || w->m_HighestY != g_cameraBoundsTop)) {
+    g_cameraBoundsOf = w;
+    g_cameraBoundsTop = w->m_HighestY;
     cam.SetBounds(w->m_HighestY);
     cam.ClampSelf();
   }
@@ -351,6 +357,7 @@ void controller_shell::FreeCameraPath(CameraPath* path) { delete path; }
 // ---- what actors ask ----
 
 int AppActorHooks::ControllerMode() { return g_controller ? g_controller->Mode() : -1; }
+bool AppActionHooks::ControllerInputLocked() { return g_controller && g_controller->IsLocked(); }
 void AppActorHooks::PushControllerMode() {
   if (g_controller) g_controller->PushMode();
 }
@@ -368,16 +375,16 @@ float AppActorHooks::ControllerThrowApex() { return g_controller ? g_controller-
 // An order preview computes orders without their side effects.
 bool AppActorHooks::ControllerEventsSuppressed() { return ControllerPlanningNow(); }
 
+// The controller's pick and the HUD's hovered pocket and item: both were
+// about the selection before.
 void AppActorHooks::ClearHoverTarget() {
   if (g_controller) g_controller->ForgetPick();
+  if (MainHud* h = MainHud::Instance()) h->ForgetHover();
 }
 
+// Kept only while the camera sees him from within 30 m.
 void AppActorHooks::RememberSelectionView(ZMonster* actor) {
-  if (!actor || !::HasTacticalCamera()) return;
-  const TacticalCamera& c = TheTacticalCamera();
-  actor->LastLookAtMe.AutomaticOffsetValid = true;
-  actor->LastLookAtMe.AutomaticPos = c.m_Position - actor->m_Position;
-  actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
+  if (actor && ::HasTacticalCamera()) actor->RememberSelectionView();
 }
 
 bool PickCursorWorldPoint(Vec3* out) {

@@ -37,6 +37,7 @@ class AppEffectsHooks : public EffectsHooks {
 
   // The automatic camera's "KilledEnemy" (AppAutoCamera.cpp).
   void PostKilledEnemy(ZMonster* shooter, ZMonster* target) override;
+  void PostChargeNoticed(ZMonster* actor, const Vec3& at) override;
 };
 
 // The effects' message routes and the explosives' timers.

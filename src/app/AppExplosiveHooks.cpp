@@ -66,7 +66,7 @@ void AppItemHooks::RegisterReleasedExplosive(Item* mine) {
 
 void AppItemHooks::EndEffect(void* effect) {
   auto* item = static_cast<EffItem*>(effect);
-  if (item && gEffectManager && gEffectManager->Contains(item)) item->done = true;
+  if (item && gEffectManager && gEffectManager->Contains(item)) item->MarkDone();
 }
 
 int AppItemHooks::EffectId(const void* effect) {

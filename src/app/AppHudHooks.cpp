@@ -75,6 +75,9 @@ class AppHudHost : public HudHost {
     return a && w && FindSectorZone(a->m_Position, w->m_Sector);
   }
   void LeaveSector() override { Hooks().LeaveSectorSquads(); }
+  void OpenTestTrade(ZMonster* main) override {
+    if (main && !IsMultiplayerGame()) Hooks().OpenTestTrade(main);
+  }
   const OrderPreview* LastPreview() override {
     Controller* c = TheController();
     return c ? &c->RefreshPreview() : nullptr;

@@ -37,7 +37,10 @@ void ClearQueue();
 void DropPauseEvents();
 int Flags(int event);
 void SetFlag(int event, int flag);
-void Post(int event, float wait, WorldObject* actor, float duration, const Vec3* pos);
+// The automatic camera's own form: delay and wait, the actor and the other
+// one (or null), how long the entry lasts, the place it is about (or null).
+void QueueEvent(float delay, float wait, int event, WorldObject* actor, WorldObject* other, float duration,
+                const Vec3* pos);
 }  // namespace autocam_shell
 
 // The main selected actor's doll on the HUD (AppDollHooks.cpp): open is its

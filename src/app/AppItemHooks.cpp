@@ -109,4 +109,4 @@ float AppItemHooks::ActorDistanceTo(ZMonster* actor, WorldObject* object) {
 
 float AppItemHooks::ActorSightValue(ZMonster* actor) { return actor ? float(actor->SkillInfo.Get(skEyeSight)) : 0.0f; }
 
-int AppItemHooks::ActorGUMID(const ZMonster* actor) { return actor ? actor->GUMID : -1; }
+ZMonster* AppItemHooks::ActorByGUMID(int gumid) { return gumid == -1 ? nullptr : FindMonsterByGUMID(gumid, true); }

@@ -29,7 +29,7 @@ class AppItemHooks : public ItemHooks {
   bool ActorSeesObject(ZMonster* actor, WorldObject* object) override;
   float ActorDistanceTo(ZMonster* actor, WorldObject* object) override;
   float ActorSightValue(ZMonster* actor) override;
-  int ActorGUMID(const ZMonster* actor) override;
+  ZMonster* ActorByGUMID(int gumid) override;
   // The actor tosses the item it was handed; where nothing is thrown (a
   // network client, a playback) the item goes.
   void ThrowItemOut(ZMonster* actor, Item* item) override;

@@ -60,7 +60,7 @@ void AppItemUseHooks::PickUpGroundItem(ZMonster* actor, WorldObject* object) {
   const bool armed = IsItemArmed(item, true);
   if (!actor->BodyInfo.TakeInHands(item, true, 0, false)) {
     if (armed) {
-      if (item->Grenade) item->Grenade->Owner = nullptr;
+      if (item->Grenade) item->Grenade->OwnerGUMID = -1;
       ground->Show();
     }
     LogMessage(4, "%s: the hands are full; the item stays on the ground", actor->Name ? actor->Name : "actor");

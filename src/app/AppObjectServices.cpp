@@ -12,6 +12,7 @@
 #include "core/SafeList.h"
 #include "effects/Explosions.h"
 #include "effects/TransientObjects.h"
+#include "inventory/windows/GroundWindow.h"
 
 AppObjectServices& AppObjectServices::Instance() {
   static AppObjectServices services;
@@ -62,3 +63,7 @@ ObjectServices::ContactCallback AppObjectServices::ExplosiveContactCallback() { 
 EffItem* AppObjectServices::NewTransientEffect(WorldObject* o) { return ::NewTransientEffect(o); }
 
 void AppObjectServices::EndTransientEffect(EffItem* item) { ::EndTransientEffect(item); }
+
+void AppObjectServices::GroundItemGone(GroundItem* ground) {
+  if (GroundWindow* w = TheGroundWindow()) w->RemoveGroundItem(ground);
+}

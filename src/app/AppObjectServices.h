@@ -25,4 +25,6 @@ class AppObjectServices : public ObjectServices {
   ContactCallback ExplosiveContactCallback() override;
   EffItem* NewTransientEffect(WorldObject* object) override;
   void EndTransientEffect(EffItem* item) override;
+  // The ground window.
+  void GroundItemGone(GroundItem* ground) override;
 };

@@ -6,6 +6,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/OrderPlanning.h"
+#include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppConsoleHost.h"
 #include "app/AppHudHooks.h"
@@ -64,12 +65,16 @@ class AppQuestHooks : public QuestHooks {
   // The front end: an outro outside a game over, the game's end.
   void ShowOutro(int ending) override { menus_shell::ShowOutro(ending); }
   void ShowGameOver(int ending) override { menus_shell::ShowGameOver(ending); }
+  void EndWithDeathVideo(const char* text) override {
+    if (gApp) gApp->PlayVideoByName(text);
+  }
 };
 
 }  // namespace
 
 // ---- The actors' quest entries ----
 void AppActorHooks::RaiseQuestEvent(const char* name) { ::RaiseQuestEvent(name); }
+int AppActionHooks::ScriptHitRule() { return TheQuestFlags().hitRuleFlag; }
 void AppActorHooks::RaiseTutorialEvent(const char* name) { ::RaiseTutorialEvent(name); }
 void AppActorHooks::HoldQuestEvents() { ::HoldQuestEvents(); }
 void AppActorHooks::FlushQuestEvents() { ::FlushQuestEvents(); }

@@ -16,6 +16,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "app/DevArgs.h"
+#include "app/EffectsDevCommands.h"
 #include "console/Console.h"
 #include "core/SafeList.h"
 
@@ -108,13 +109,13 @@ void DevFire(int argc, char** argv) {
   }
 }
 
-// dev_place WHO X Y Z: stands the actor there at once. The effects' dev_place
-// (a mine: KEY [at x y z]) shares the name and takes the other forms.
+// dev_place WHO X Y Z: stands the actor there at once; dev_place MINE
+// [at X Y Z] places a mine (the effects' cheat).
 void DevPlaceActor(int argc, char** argv) {
-  if (argc == 2 || (argc == 6 && std::strcmp(argv[2], "at") == 0)) return;
+  if (argc == 2 || (argc == 6 && std::strcmp(argv[2], "at") == 0)) return DevPlaceMine(argc, argv);
   Vec3 p;
   if (argc != 5 || !DevNumber(argv[2], p.x) || !DevNumber(argv[3], p.y) || !DevNumber(argv[4], p.z))
-    return ConsolePrint("Usage: dev_place WHO X Y Z");
+    return ConsolePrint(kDevPlaceUsage);
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     a->ClearActions(true);
     a->m_Position = p;

@@ -220,6 +220,17 @@ bool PointOrAhead(int argc, char** argv, Vec3& at) {
 
 // A grenade or mine of that name goes off at the point (under the view
 // without one): its fragments, hits and wave.
+// The actors the last explosion's fragments hit, one line each.
+void PrintFragmentHits() {
+  const ExplosionRecord* r = LastDecidedExplosion();
+  if (!r || r->hits.empty()) return ConsolePrint("dev_explode: no fragment hit anybody.");
+  for (const ExplosionRecord::Hit& h : r->hits) {
+    const ZMonster* a = FindMonsterByGUMID(h.gumid, true);
+    ConsolePrintf("dev_explode: fragment %d hit %s in body part %d.", int(h.fragment),
+                  a && a->Name ? a->Name : "someone gone", int(h.part));
+  }
+}
+
 void DevExplode(int argc, char** argv) {
   constexpr const char* kUsage = "Usage: dev_explode KEY [at x y z]";
   if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
@@ -237,9 +248,10 @@ void DevExplode(int argc, char** argv) {
       delete item;
       return ConsolePrint("dev_explode: the mine found no place.");
     }
-    return ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
-                         double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
-                         double(f.waveDistance), double(f.waveForce));
+    ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
+                  double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
+                  double(f.waveDistance), double(f.waveForce));
+    return PrintFragmentHits();
   }
   GroundItem* ground = DropItemInto(nullptr, LevelLists().ground, item, at, true);
   if (!ground) {
@@ -251,12 +263,14 @@ void DevExplode(int argc, char** argv) {
   ConsolePrintf("dev_explode: %s at (%.1f %.1f %.1f): %d fragments, wave %.1f units of force %.0f.", argv[1],
                 double(at.x), double(at.y), double(at.z), gEffectManager->Count(etShootData) - before,
                 double(f.waveDistance), double(f.waveForce));
+  PrintFragmentHits();
 }
+
+}  // namespace
 
 // A mine, trip wire or charge of that name placed at the point, counting down.
 void DevPlaceMine(int argc, char** argv) {
-  constexpr const char* kUsage = "Usage: dev_place KEY [at x y z]";
-  if (argc == 5) return;  // WHO X Y Z: the combat cheats stand an actor there
+  constexpr const char* kUsage = kDevPlaceUsage;
   if (argc != 2 && !(argc == 6 && std::string(argv[2]) == "at")) return ConsolePrint(kUsage);
   if (!gEffectManager || !LevelLists().mines) return ConsolePrint("dev_place: no level is loaded.");
   ItemDef* def = FindItemDef(argv[1]);
@@ -272,10 +286,7 @@ void DevPlaceMine(int argc, char** argv) {
                 double(at.z), double(def->Mine()->ActivationTime));
 }
 
-}  // namespace
-
 void RegisterEffectsDevCommands(Console& console) {
-  console.RegisterCommand(DevPlaceMine, "dev_place", true);
   console.RegisterCommand(DevExplode, "dev_explode", true);
   console.RegisterCommand(DevFlash, "dev_flash", true);
   console.RegisterCommand(DevShoot, "dev_shoot", true);

@@ -186,7 +186,7 @@ void NoEnemySeen(GameApplication& app, float game) {
   autocam_shell::SetFlag(kCamNewSound, kCamFlagDrawShortcut);
   Vec3 pos = first->m_Position;
   pos.y += 1.0f;
-  autocam_shell::Post(kCamNewSound, 0.0f, first, 6.0f, &pos);
+  autocam_shell::QueueEvent(0.0f, 0.0f, kCamNewSound, first, nullptr, 6.0f, &pos);
   LogInfo("No enemy seen for %.0f s: the game waits in hard pause (the Pause key or \"dev_pause off\" goes on)",
           double(kNoEnemyHint));
   app.m_Pauser.RequestHardPause(true);
@@ -291,8 +291,8 @@ void IdleMercenaries(GameApplication& app) {
       return;
     }
     if (a->m_MarkedBusy) {
-      autocam_shell::Post(kCamOutOfActions, app.m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
-                          nullptr);
+      autocam_shell::QueueEvent(0.0f, app.m_TimeBeforeSwitchToPaused, kCamOutOfActions, a, nullptr,
+                                (flags & kCamFlagPause) ? 3.0f : 0.0f, nullptr);
       a->m_MarkedBusy = 0;
     }
     anyFree = true;

@@ -432,6 +432,8 @@ std::int32_t GameApplication::Initialize3DEnvironment() {
   m_Device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   m_Device->Present(nullptr, nullptr, nullptr, nullptr);
   SetDefaultRenderStates(m_Device);
+  // A window as large as the back buffer, at the desktop's corner.
+  if (m_Windowed) win::SetWindowPlacement(0, 0, gConfig.ScreenSizeX, gConfig.ScreenSizeY);
   m_Device->GetDeviceCaps(&ds.caps);
   d3d::Surface* back = nullptr;
   if (d3d::Succeeded(m_Device->GetBackBuffer(0, d3d::D3DBACKBUFFER_TYPE_MONO, &back)) && back) {

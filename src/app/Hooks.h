@@ -30,6 +30,9 @@ class ShellHooks : public HookTable {
   // ---- Trade and the economy ----
   SQ_HOOK(Inventory, EconomyUpdate, (float /*game*/))
   SQ_HOOK(Inventory, FreeEconomy, ())
+  // The skirmish's trade test (Q): the trade screen for a fixed trader, the
+  // main man's place kept as the trade's, the system pause on.
+  SQ_HOOK(Inventory, OpenTestTrade, (WorldObject * /*mainSelected*/))
 
   // ---- Strategic map ----
   SQ_HOOK(Strategic, CreateStrategicWorld, ())

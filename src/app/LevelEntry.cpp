@@ -292,6 +292,9 @@ bool EnterLevel(const std::string& name) {
   // when the game folder holds a quest program: its clock runs either way.
   if (GameType() == GameKind::None) SetGameType(QuestProgramPresent() ? GameKind::Campaign : GameKind::Skirmish);
   app.SetGameInProgress();
+  // A game was started (the stand-in for the saves' new game): the next new
+  // or loaded game resets the world it leaves.
+  app.m_SetupState = 2;
   // A game runs in a level now: the frame's idle check and the selected
   // actor's label follow the match phase.
   if (gMultiPlayer && gMultiPlayer->m_MatchPhase == 0) gMultiPlayer->m_MatchPhase = 2;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/objects/ExplosionWave.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/LevelPhysics.h"
@@ -24,6 +25,7 @@
 #include "console/Console.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "effects/Explosions.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "models/MeshObject.h"
@@ -172,12 +174,15 @@ void DevDrop(int argc, char** argv) {
 
 void DevToss(int argc, char** argv) {
   Words w = WordsOf(argc, argv);
+  // "arm" last: an explosive flies armed (its fuse, trail and flight sound).
+  const bool arm = !w.words.empty() && w.words.back() == "arm";
+  if (arm) w.words.pop_back();
   float from[3] = {}, to[3] = {};
   const bool given = w.Take("to", to, 3) && w.Take("from", from, 3);
   float speed = 8;
   w.TakeNumber(speed, 0.1f, 60);
   ItemDef* def = ItemNamed(argv[0], w.Joined());
-  if (!def) return ConsolePrint("Usage: dev_toss KEY [speed] [from x y z to x y z]");
+  if (!def) return ConsolePrint("Usage: dev_toss KEY [speed] [from x y z to x y z] [arm]");
   Playground p;
   if (!Prepare(argv[0], p)) return;
   Vec3 start{from[0], from[1], from[2]}, target{to[0], to[1], to[2]};
@@ -195,6 +200,17 @@ void DevToss(int argc, char** argv) {
   o->m_SpinRate = 3;
   ConsolePrintf("%s: %s thrown from %s at %.1f units a second.", argv[0], def->Name.c_str(), V(start).c_str(),
                 double(speed));
+  if (arm) {
+    GroundItem* ground = AsGroundItem(o);
+    Item* item = ground ? ground->m_Item : nullptr;
+    if (item && item->Grenade && !p.headless) {
+      item->Grenade->Grenade = o;
+      ArmExplosive(item, MainSelected());
+      ConsolePrintf("%s: it flies armed.", argv[0]);
+    } else {
+      ConsolePrintf("%s: %s is no explosive that arms here; it flies unarmed.", argv[0], def->Name.c_str());
+    }
+  }
   Launched(argv[0], p, o);
 }
 

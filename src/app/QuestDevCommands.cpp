@@ -9,13 +9,15 @@
 #include "app/CommandFiles.h"
 #include "app/GameState.h"
 #include "console/Console.h"
+#include "quest/GameScriptHost.h"
 #include "quest/QuestGroups.h"
 #include "quest/script/Interpreter.h"
 
 namespace {
 
 constexpr const char* kQuestUsage =
-    "Usage: dev_quest [load [BASE]|event NAME|tick COUNTER UNITS|pass|var N [VALUE]|vars|tasks|groups|restart]";
+    "Usage: dev_quest [load [BASE]|event NAME|tick COUNTER UNITS|pass|var N|NAME [VALUE]|vars|tasks|groups|history "
+    "[show]|restart]";
 // The campaign's program, as the game loads it.
 constexpr const char* kGameProgram = "Quests\\QST\\QAll_Demo";
 
@@ -134,10 +136,20 @@ void DevQuest(int argc, char** argv) {
     ConsolePrintf("dev_quest: rule pass%s.", unwound ? " (ended by an exit)" : "");
   } else if (what == "var" && (argc == 3 || argc == 4)) {
     int id = 0, value = 0;
-    if (!ReadWholeInt(argv[2], id) || id < 0 || id >= q.IntCount() || (argc == 4 && !ReadWholeInt(argv[3], value)))
-      return ConsolePrintf("Usage: dev_quest var N [VALUE]   (integer variables 0..%d)", q.IntCount() - 1);
+    // By number, or by the name the program's symbol file gives it.
+    if (!ReadWholeInt(argv[2], id)) id = q.IntVariableNamed(argv[2]);
+    if (id < 0 || id >= q.IntCount() || (argc == 4 && !ReadWholeInt(argv[3], value)))
+      return ConsolePrintf("Usage: dev_quest var N|NAME [VALUE]   (integer variables 0..%d, names from %s.sym)",
+                           q.IntCount() - 1, q.ProgramName().c_str());
     if (argc == 4) q.IntVariable(id) = value;
     return ConsolePrintf("dev_quest: int %d = %d", id, q.IntVariable(id));
+  } else if (what == "history" && (argc == 2 || (argc == 3 && std::string(argv[2]) == "show"))) {
+    // The tutorial box's lines (its key X in the tutorial shows the same box).
+    const std::vector<std::string>& lines = MessageHistory();
+    ConsolePrintf("dev_quest: %d line(s) in the message history, oldest first:", int(lines.size()));
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) ConsolePrintf("  \"%s\"", it->c_str());
+    if (argc == 3) ConsolePrintf("dev_quest: the history box answered %d.", ShowMessageHistory());
+    return;
   } else if (what == "vars" && argc == 2) {
     ConsolePrint("dev_quest: the variables, from 0 or empty:");
     PrintChanges(q, Snapshot{});

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Monster/actions/HandToHand.h"
+#include "Monster/actions/Shots.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
@@ -50,13 +51,16 @@
 #include "items/ItemTables.h"
 #include "models/ActorModel.h"
 #include "models/ModelRef.h"
+#include "quest/KeyPlaces.h"
 #include "quest/QuestSides.h"
 #include "quest/QuestState.h"
+#include "quest/Talk.h"
 #include "render/RenderBatch.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
+#include "tactical/hud/SkillNotes.h"
 #include "ui/ScreenManager.h"
 #include "world/Fragile.h"
 #include "world/Lightmaps.h"
@@ -88,6 +92,25 @@ void ClearObjectIds() {
 void RestoreAttitudes() {
   for (int i = 0; ZMonster* a = LiveActor(i); ++i)
     if (a->SavedAttitude != 3) a->RestoreAttitude();
+}
+
+// What a game leaves in the program's own records, which the next game must
+// not meet: a new game, or a second game in one process, starts as a fresh
+// program does.
+void ForgetTheLastGame() {
+  ClearObjectIds();
+  // A dev_after line of the last game would run in the next one.
+  ClearLaterCommands();
+  // The first step of a game is a left one.
+  SetNextFootstepRight(false);
+  GraceKillsLeft = 0;
+  ForgetLastRound();
+  // The scripts' flags and names of the last game (a loaded game reads its own).
+  TheQuestFlags() = QuestFlags{};
+  SetMainCharacterFullName("");
+  ForgetLastTalk();
+  // Skill rises noted by actor number.
+  TheSkillHighlighter().Clear();
 }
 
 void SettleList(SafeList* l) {
@@ -135,6 +158,7 @@ void GameApplication::InitGame() {
   m_SetupState = 1;
   // A game starts unmarked; cheats belong to the game they were used in.
   Cheats() = GameCheats{};
+  ForgetTheLastGame();
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
   h.CreateStrategicWorld();
@@ -200,7 +224,11 @@ int GameApplication::UnloadLevel() {
   FreeDevPreview();
   FreeSightTable();
   h.FreeTacticalAi();
-  if (!IsMultiplayerGame() && gMultiPlayer) gMultiPlayer->CloseSession();
+  if (!IsMultiplayerGame() && gMultiPlayer) {
+    gMultiPlayer->CloseSession();
+    // The sides are gone: the quest sides' relations start afresh with them.
+    ResetQuestSides();
+  }
   SetMainSelected(nullptr);
   FreeLevelLists();
   autocam_shell::ClearQueue();
@@ -215,6 +243,7 @@ int GameApplication::UnloadLevel() {
   if (gSoundManager) gSoundManager->OnLevelUnload();
   ClearHeardMarkers();
   ForgetNearMisses();
+  ForgetLastRound();
   controller_shell::ResetCamera();
   if (gEffectManager) gEffectManager->Reset();
   ReplaceLightManager();
@@ -248,7 +277,15 @@ void GameApplication::ResetWorld() {
   m_Pauser.ClearAll();
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
-  ClearObjectIds();
+  // The key places go with them (who stood inside is kept by actor number,
+  // which the next game hands out again); the next level reads them anew.
+  FreeWorldSectors();
+  {
+    // The side the new-game screen chose goes on into the game it starts.
+    const int chosenSide = TheQuestFlags().QuestSide;
+    ForgetTheLastGame();
+    TheQuestFlags().QuestSide = chosenSide;
+  }
   h.ClearStrategicState();
   DeleteAllActors();
   h.ResetStrategicWorld();

@@ -65,16 +65,21 @@ ShotMessage ShotMessageOf(const ZMonster& shooter, const RoundRecord& r, int bul
   m.shot.ammoDef = std::uint16_t(r.ammo ? r.ammo->Index : 0);
   m.shot.shot = shotNo;
   m.shot.damageKind = r.damageKind;
-  ShotPayload::Bullet b;
-  b.actorGumid = r.actor ? r.actor->GUMID : -1;
-  b.bodyPart = std::uint8_t(std::clamp(r.bodyPart, 0, kBodyPartCount - 1));
-  b.start = r.start;
-  b.end = r.end;
-  b.distance = r.distance;
-  b.objectHit = r.objectHit;
-  b.normal = r.normal;
-  b.objectId = r.triangle ? r.triangle->uid : -1;
-  m.shot.bullets.assign(std::size_t(std::clamp(bullets, 1, 255)), b);
+  auto bulletOf = [](const PelletTrace& p) {
+    ShotPayload::Bullet b;
+    b.actorGumid = p.actor ? p.actor->GUMID : -1;
+    b.bodyPart = std::uint8_t(std::clamp(p.bodyPart, 0, kBodyPartCount - 1));
+    b.start = p.start;
+    b.end = p.end;
+    b.distance = p.distance;
+    b.objectHit = p.objectHit;
+    b.normal = p.normal;
+    b.objectId = p.triangle ? p.triangle->uid : -1;
+    return b;
+  };
+  // Every pellet travels with its own line, so the peers fan it the same.
+  const int n = std::clamp(bullets, 1, 255);
+  for (int i = 0; i < n; ++i) m.shot.bullets.push_back(bulletOf(r.Pellet(i)));
   return m;
 }
 

@@ -20,6 +20,8 @@
 #include "collision/CollisionWorld.h"
 #include "collision/NavMark.h"
 #include "core/Options.h"
+#include "effects/Decals.h"
+#include "effects/EffectManager.h"
 #include "models/MeshObject.h"
 #include "models/ModelHooks.h"
 #include "world/Fragile.h"
@@ -128,6 +130,9 @@ bool AppWorldEnv::MainActorVision(bool* lightOn, float* vision, bool* headDamage
   return ::MainActorVision(lightOn, vision, headDamaged);
 }
 bool AppWorldEnv::Planning() { return IsPlanning(); }
+void AppWorldEnv::ObjectStateSwitched(const void* mesh) {
+  if (gEffectManager && gEffectManager->decals) gEffectManager->decals->ToggleFor(mesh);
+}
 void AppWorldEnv::StandingActors(std::vector<WorldObject*>& out) { ::StandingActors(out); }
 bool AppWorldEnv::MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) {
   return ::MoveActorsOutOf(world, actors);

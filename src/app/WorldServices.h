@@ -22,6 +22,7 @@ class AppWorldEnv : public WorldEnv {
   void Sound(const char* event, const Vec3& p, float distance, float noiseRadius) override;
   bool MainActorVision(bool* lightOn, float* vision, bool* headDamaged) override;
   bool Planning() override;
+  void ObjectStateSwitched(const void* mesh) override;
   void StandingActors(std::vector<WorldObject*>& out) override;
   bool MoveActorsOutOf(World* world, const std::vector<WorldObject*>& actors) override;
   void ShadowCasters(std::vector<ShadowCasterSource>& out, int detail) override;

@@ -51,6 +51,8 @@ bool FootstepFile(int moveClass, int pose, int material, int footstepVariant, bo
   } else if (pose == 2) {
     folder = "Stand\\";
   }
+  // A floor without a material (-1) sounds as material 0.
+  if (material == -1) material = 0;
   if (material < 0 || material >= kMaterialCount) return false;
   const FootstepEntry* entry = FootstepEntryFor(row, material);
   if (!entry || entry->folder.empty() || entry->count < 1) return false;

@@ -455,7 +455,7 @@ void MusicManager::SetState(int state, bool forced) {
     state_ = state;
   }
   request_ = StreamTrack::Fresh();
-  request_.volume = std::clamp(float(gConfig.MusicVolume), -10000.0f, 0.0f);
+  request_.volume = ClampVolume(float(gConfig.MusicVolume));
   request_.fade = fadeMode_ == 0;
   request_.fadeTime = fadeMode_ == 0 ? 0.5f : 0.0f;
   request_.position = 0;
@@ -463,6 +463,7 @@ void MusicManager::SetState(int state, bool forced) {
   if (name.empty()) return;  // an absent section: silence
   request_.path = "MP3\\" + name;
   if (request_.path.size() > kMaxTrackPath) return;
+  ++requestCount_;
   if (gMusicStreamPlayer) gMusicStreamPlayer->Play(request_);
   if (state_ == msOnMarch || state_ == msMapAnxiety) UpdateMarchVolume();
 }
@@ -483,6 +484,7 @@ void MusicManager::Resume(RememberedMusic record) {
   record.track.fadeTime = fadeMode_ == 0 ? 0.5f : 0.0f;
   if (gMusicStreamPlayer) gMusicStreamPlayer->Play(record.track);
   request_ = record.track;
+  ++requestCount_;
 }
 
 void MusicManager::OnTrackEnding() {
@@ -524,7 +526,7 @@ void MusicManager::UpdateMarchVolume() {
 void MusicManager::SetEnabled(bool on) {
   if (!gMusicStreamPlayer) return;
   if (on) {
-    request_.volume = std::clamp(float(gConfig.MusicVolume), -10000.0f, 0.0f);
+    request_.volume = ClampVolume(float(gConfig.MusicVolume));
     gMusicStreamPlayer->Play(request_);
   } else {
     gMusicStreamPlayer->StopAll();

@@ -109,6 +109,8 @@ class MusicManager {
   const std::list<MusicWatcher>& Watchers() const { return watchers_; }
   const std::deque<RememberedMusic>& Remembered() const { return remembered_; }
   const StreamTrack& Request() const { return request_; }
+  // How many tracks the manager has asked to play (the same one again counts).
+  int RequestCount() const { return requestCount_; }
   bool underFire = false, enemiesSeen = false, patrolSeen = false;
   float PauseTimer() const { return pauseTimer_; }
   // Writes the state, the queue and the slots at the top of the screen.
@@ -140,6 +142,7 @@ class MusicManager {
   std::list<MusicEvent> events_;
   int fadeMode_ = 0;  // 0 smooth, 3 abrupt
   StreamTrack request_;
+  int requestCount_ = 0;
 };
 
 extern MusicManager* gMusicManager;

@@ -15,15 +15,23 @@
 
 MusicStreamPlayer* gMusicStreamPlayer = nullptr;
 
+float ClampVolume(float v) { return std::clamp(v, -10000.0f, 0.0f); }
+
 namespace {
 
 constexpr double kUnits = 10000000.0;  // 100 ns per second
 
-float ClampVolume(float v) { return std::clamp(v, -10000.0f, 0.0f); }
+// Without a sound device nothing would hear it: music is off, whatever the options say.
+bool g_musicNoDevice = false;
 
-bool MusicOn() { return gConfig.IsMusicEnabled(); }
+bool MusicOn() { return !g_musicNoDevice && gConfig.IsMusicEnabled(); }
 
 }  // namespace
+
+void SetMusicDeviceMissing(bool missing) {
+  if (missing && gMusicStreamPlayer) gMusicStreamPlayer->StopAll();
+  g_musicNoDevice = missing;
+}
 
 const char* StreamStateName(int state) {
   static const char* const kNames[] = {"Uninitialize", "Stopped", "Paused", "Pausing", "WaitForPlay", "Playing"};

@@ -88,3 +88,9 @@ class MusicStreamPlayer {
 };
 
 extern MusicStreamPlayer* gMusicStreamPlayer;
+
+// The game found no sound device: music stays off (and a playing one stops).
+void SetMusicDeviceMissing(bool missing);
+
+// A music volume in hundredths of a decibel, held to -10000..0.
+float ClampVolume(float v);

@@ -41,13 +41,30 @@ const SoundList kEmpty;
 // picks never shift the draws the network and recordings replay.
 std::uint32_t gSoundRandom = 1;
 
+// What the last read passed over, each logged once.
+std::vector<std::string> gTableProblems;
+
+void TableProblem(std::string what) {
+  LogMessage(4, "INI\\Sounds: %s", what.c_str());
+  gTableProblems.push_back(std::move(what));
+}
+
 // Material name, quoted file, weight, until `end` (consumed), `stop` (left
 // for the caller: a group whose own end is missing ends with its section) or
 // the data's end.
 void ReadMaterialLists(TextReader& r, const char* end, const char* stop, MaterialLists& lists) {
-  while (!r.AtEnd() && !r.IsKeyword(end, true) && !r.IsKeyword(stop, false)) {
-    const int material = MaterialIdByName(r.ReadToken());
-    if (material < 0) continue;
+  while (true) {
+    if (r.IsKeyword(end, true)) return;
+    if (r.AtEnd() || r.IsKeyword(stop, false)) {
+      TableProblem(std::string("no ") + end + " before " + (r.AtEnd() ? "the end" : stop));
+      return;
+    }
+    const std::string token = r.ReadToken();
+    const int material = MaterialIdByName(token);
+    if (material < 0) {
+      TableProblem("\"" + token + "\" before " + end + " is no material; passed over");
+      continue;
+    }
     SoundChoice c;
     c.file = r.ReadQuoted();
     c.weight = r.ReadFloat();
@@ -76,12 +93,16 @@ void ReadStepSection(TextReader& r, int row) {
       continue;
     }
     // A material of the item before; anything else is passed over.
-    const int material = MaterialIdByName(r.ReadToken());
-    if (material >= 0 && entry >= 0) map[std::size_t(material)] = entry;
+    const std::string token = r.ReadToken();
+    const int material = MaterialIdByName(token);
+    if (material >= 0 && entry >= 0)
+      map[std::size_t(material)] = entry;
+    else
+      TableProblem("\"" + token + "\" in a step section is no material of an item; passed over");
   }
   if (refused) {
     static const char* const kRows[kFootstepRows] = {"Run", "Walk", "Sit", "Lay"};
-    LogMessage(5, "INI\\Sounds: the step section %s has %s; its footsteps are left out", kRows[row], refused);
+    TableProblem(std::string("the step section ") + kRows[row] + " has " + refused + "; its footsteps are left out");
     entries = {};
     map = {};
     while (!r.AtEnd() && !r.IsKeyword("end_type", true)) r.SkipToken();
@@ -107,18 +128,26 @@ int SoundEventIndex(const std::string& key) {
 
 void FreeSoundTables() { gTables = Tables{}; }
 
-void ReadSoundTables(const void* text, std::size_t size) {
+int ReadSoundTables(const void* text, std::size_t size) {
   FreeSoundTables();
+  gTableProblems.clear();
   // Each section is looked for from the top, so a missing one leaves only
   // its own lists empty.
   auto section = [&](const char* key, auto&& read) {
     TextReader r(text, size, false);
-    if (r.FindKeyword(key, true)) read(r);
+    if (r.FindKeyword(key, true))
+      read(r);
+    else
+      TableProblem(std::string("no section ") + key + "; its sounds are silent");
   };
   section("SOUND_EVENTS", [](TextReader& r) {
     while (!r.AtEnd() && !r.IsKeyword("END_SOUND_EVENTS", false)) {
-      const int event = SoundEventIndex(r.ReadToken());
-      if (event == 0) continue;
+      const std::string token = r.ReadToken();
+      const int event = SoundEventIndex(token);
+      if (event == 0) {
+        TableProblem("\"" + token + "\" is no sound event; passed over");
+        continue;
+      }
       SoundChoice c;
       c.file = r.ReadQuoted();
       c.weight = r.ReadFloat();
@@ -140,7 +169,10 @@ void ReadSoundTables(const void* text, std::size_t size) {
     for (int row = 0; row < kFootstepRows; ++row)
       if (r.IsKeyword(poses[row], true)) ReadStepSection(r, row);
   });
+  return int(gTableProblems.size());
 }
+
+const std::vector<std::string>& SoundTableProblems() { return gTableProblems; }
 
 bool LoadSoundTables() {
   TextReader r;

@@ -47,7 +47,10 @@ struct FootstepEntry {
 // Reads "INI\Sounds" (scrambled as a whole); false when it cannot be opened.
 bool LoadSoundTables();
 // Reads the tables from the file's text; what it lacks stays empty.
-void ReadSoundTables(const void* text, std::size_t size);
+// The number of problems passed over (each logged; SoundTableProblems lists them).
+int ReadSoundTables(const void* text, std::size_t size);
+// What the last read passed over: unknown words, missing ends and sections.
+const std::vector<std::string>& SoundTableProblems();
 void FreeSoundTables();
 
 // Empty for an index outside 1..13.

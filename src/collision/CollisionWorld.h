@@ -148,7 +148,6 @@ class CollisionWorld {
 
   // ---- bounds (the loader's rule; the baker calls the same) ----
   void ComputeBounds();
-  void ComputeExtent() { ComputeBounds(); }
 
   // ---- collision half ----
   std::uint32_t* m_LeafTable = nullptr;  // kLeafWords words
@@ -187,7 +186,6 @@ class CollisionWorld {
   // The slot of a list; null for a list type above 10. The index is not checked.
   CollideTri** ListSlot(int x, int z, int listType, int index);
   CollideTri** SlotForKey(std::int32_t key);
-  CollideTri** GridSlot(std::int32_t key) { return SlotForKey(key); }
   // The slot of a key when it names one inside its list, else null.
   CollideTri** CheckedSlotForKey(std::int32_t key);
 
@@ -241,9 +239,6 @@ class CollisionWorld {
   const SegmentTree* Tree() const { return m_SegmentTree.get(); }
   // The queries walk the cells even with a tree (the benchmarks' yardstick).
   bool m_WalkCells = false;
-  void TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& backward,
-                    const Vec3& forward);
-  void TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model, const Vec3& forward);
   // Pulls the segment into the level box, end by end and axis by axis.
   void ClipSegment(Vec3& from, Vec3& to) const;
 
@@ -265,9 +260,6 @@ class CollisionWorld {
                      SegmentHit& hit);
   TriHitNode* CollectSegmentHits(Vec3 from, Vec3 to);
   bool TraceLightmapPlanes(const Vec3& from, const Vec3& to, LightmapRayHits& out);
-  bool IntersectLightmapPlanes(const Vec3& from, const Vec3& to, LightmapRayHits& out) {
-    return TraceLightmapPlanes(from, to, out);
-  }
 
   // ---- navigation half ----
   std::vector<Ladder> m_Ladders;
@@ -283,11 +275,9 @@ class CollisionWorld {
   // two temporary slots, when "marks.CP" is missing or damaged (logged).
   bool LoadMarks(const PackArchive& package);
   bool LoadMarks(const std::vector<std::uint8_t>& marks, const std::vector<std::uint8_t>* leafs);
-  bool LoadNavigation(const PackArchive& package) { return LoadMarks(package); }
   // Reads "leafs.cp" text; a missing or short table reads as zeros.
   void ReadLeafTable(const std::vector<std::uint8_t>* leafs);
   void FreeMarks();
-  void FreeNavigation() { FreeMarks(); }
   void InsertMark(NavMark* mark);
   void RemoveMark(NavMark* mark);
   NavMark* FindNearestMark(const Vec3& position, float centreScale, float radius);

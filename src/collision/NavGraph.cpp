@@ -1170,19 +1170,4 @@ NavNode* NavGraph::StepPath(NavNode* start, NavNode* node, NavMark** mark) {
   return node->predecessor;
 }
 
-void NavGraph::ReversePath(NavNode* goal) {
-  NavNode* next = nullptr;
-  NavEdge* nextEdge = nullptr;
-  // Guard against a cycle of stale links: at most every node once.
-  for (int steps = 0; goal && steps <= m_Count; ++steps) {
-    NavNode* prev = goal->predecessor;
-    NavEdge* edge = goal->pathEdge;
-    goal->predecessor = next;
-    goal->pathEdge = nextEdge;
-    next = goal;
-    nextEdge = edge;
-    goal = prev;
-  }
-}
-
 #undef SQ_INLINE

@@ -115,10 +115,6 @@ struct NavNode {
   NavSearchRecord* record = nullptr;
 
   void SetMark(NavMark* m) { mark = m; }
-  NavMark* GetMark() const { return mark; }
-  NavEdge* GetEdges() const { return edges; }
-  NavEdge* GetPathEdge() const { return pathEdge; }
-  int GetIndex() const { return index; }
 };
 
 struct NavSearchScratch;
@@ -171,7 +167,6 @@ class NavGraph {
   void ClearEdgeCheck(NavNode* from, NavNode* to);
   NavGraph* BlockEdgesForSlot(int n, NavEdge** edges, int slot);
   void ResetSlot(const NavSearcher* searcher);
-  void UnlinkObject(const NavSearcher* searcher) { ResetSlot(searcher); }
 
   bool FindPath(NavNode* start, NavNode* goal, float* maxCost = nullptr);
   bool FindPathLegLimit(NavNode* start, NavNode* goal, float maxLeg, float* maxCost = nullptr);
@@ -180,8 +175,6 @@ class NavGraph {
 
   // Stores node's mark and returns its predecessor (null when either is null).
   static NavNode* StepPath(NavNode* start, NavNode* node, NavMark** mark);
-  // Turns the predecessor links along the found path into successor links.
-  void ReversePath(NavNode* goal);
 
   // Expansions of the last search (benchmarks, tests).
   int m_LastExpansions = 0;

@@ -163,8 +163,6 @@ void FreeCPList(CPList** head, bool owning) {
   if (head) FreeList(head, owning, 0);
 }
 
-void FreeRoutePoint(NavMark* point) { FreePoint(point, 0); }
-
 void FreeTimedCPList(TimedCPList** head, bool owning) {
   if (!head) return;
   while (*head) {
@@ -198,11 +196,6 @@ NavMark* NavMark::Clone(const NavMark* mark) {
   c->building = mark->building;
   for (const CPList* n = mark->children; n; n = n->next) c->children = PoolNew<CPList>(Clone(n->mark), c->children);
   return c;
-}
-
-bool NavMark::HoldsPoint(const NavMark* mark, const Vec3& position, float diagonal) {
-  const Vec3 d = position - mark->ApproachPoint(diagonal);
-  return LengthSq(d) < 0.64f * diagonal * diagonal;
 }
 
 CPList* ReadCPList(TextReader& reader, CollisionWorld* world) {

@@ -61,9 +61,6 @@ struct NavMark {
   static NavMark* FindFlaggedChild(NavMark* mark);
   // A free-standing copy with a deep copy of its list (in reverse order).
   static NavMark* Clone(const NavMark* mark);
-  // A body of horizontal diagonal d at `position` stands within 0.8 d of the
-  // mark's approach point.
-  static bool HoldsPoint(const NavMark* mark, const Vec3& position, float diagonal);
 };
 
 // A timed list node: mark, a spare word, next, and an int per entry.
@@ -78,8 +75,6 @@ struct TimedCPList {
 // its chain and nested lists; level marks are never freed here.
 void FreeCPList(CPList** head, bool owning);
 void FreeTimedCPList(TimedCPList** head, bool owning);
-// Frees one free point with its chain and nested lists (level marks stay).
-void FreeRoutePoint(NavMark* point);
 
 // Text form, closed by "EndCPList". Ids name marks of `world` (the current
 // level when null); an unknown id gives an entry with a null mark. Reading

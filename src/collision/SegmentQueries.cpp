@@ -494,18 +494,6 @@ bool CollisionWorld::TraceSegmentCells(const Vec3& from, const Vec3& to, std::ui
   return false;
 }
 
-void CollisionWorld::TestModelBox(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model,
-                                  const Vec3& backward, const Vec3& forward) {
-  float t;
-  if (ModelBoxMeets(from, to, model, backward, forward, t) && t < hit.m_T) AcceptModel(from, to, hit, model, t);
-}
-
-void CollisionWorld::TestModelExact(const Vec3& from, const Vec3& to, SegmentHit& hit, CollisionObject* model,
-                                    const Vec3& forward) {
-  float t = 1;
-  if (model->IntersectExact(from, forward, t) && t < hit.m_T) AcceptModel(from, to, hit, model, t);
-}
-
 bool CollisionWorld::PickScreenRay(const PickView& view, float x, float y, std::uint32_t flags, std::uint32_t classMask,
                                    SegmentHit& hit) {
   const float vx = (2 * x / view.width - 1) / view.projection.m[0][0];

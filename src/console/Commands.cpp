@@ -242,7 +242,11 @@ void CmdCheatSkill(int argc, char** argv) {
   ConsolePrintf("<%s:%d", host.SkillConstant(skill), value);
 }
 
-void CmdKillAll(int, char** argv) { NotYet(argv[0], kNoActions); }
+void CmdKillAll(int, char** argv) {
+  const int struck = GetConsoleHost().KillAllHostiles();
+  if (struck < 0) return NotYet(argv[0], kNoActors);
+  ConsolePrintf("%s: %d hostile %s struck.", argv[0], struck, struck == 1 ? "actor" : "actors");
+}
 
 void CmdGlobalRelation(int argc, char** argv) {
   auto isSide = [](const char* word) {
@@ -411,7 +415,9 @@ void CmdDumpOutput(int, char** argv) {
     ConsolePrintf("%s: the file \"dumpph\" could not be written.", argv[0]);
 }
 
-void CmdShockMe(int, char** argv) { NotYet(argv[0], kNoActions); }
+void CmdShockMe(int, char** argv) {
+  if (!GetConsoleHost().ShockMainActor()) ConsolePrintf("%s: no actor is selected.", argv[0]);
+}
 void CmdUnconMe(int, char** argv) {
   if (!GetConsoleHost().SkillConstant(0)) return NotYet(argv[0], kNoActors);
   GetConsoleHost().KnockOutMainActor();

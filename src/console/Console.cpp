@@ -304,14 +304,6 @@ bool Console::TypeCharacter(int c) {
   return m_Edit.InsertCharacter(c);
 }
 
-void Console::Printf(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  std::string text = VFormat(format, ap);
-  va_end(ap);
-  Print(text.c_str(), kConsoleText);
-}
-
 std::vector<ConsoleLine> Console::Lines() {
   TakeLogLines();
   return {m_Lines.begin(), m_Lines.end()};

@@ -69,7 +69,6 @@ class Console {
   // Appends one output line. Safe from the main thread only; other threads
   // reach the console through the log.
   void Print(const char* text, std::uint32_t colour = kConsoleText);
-  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Runs one line.
   void Execute(const char* line);
   void RegisterCommand(ConsoleCommandHandler handler, const char* name, bool cheat);

@@ -69,6 +69,12 @@ class ConsoleHost {
   virtual bool ChangeMainActorModel(const char* /*model*/) { return false; }
   // Its stamina set to -1 (not at once); false without a main selected actor.
   virtual bool KnockOutMainActor() { return false; }
+  // The main selected actor's queue cleared and a ten-second hurt reaction
+  // queued; false without a main selected actor.
+  virtual bool ShockMainActor() { return false; }
+  // Every member of the sides hostile to the player's takes a fatal hit:
+  // how many were struck, -1 without actors.
+  virtual int KillAllHostiles() { return -1; }
   // "ActorsINI" + file as a group on a new counted side allied with the
   // player, in a row; the side, -1 when the file cannot be read.
   // The side the group went to (-1 when the file cannot be read) and how many

@@ -100,8 +100,4 @@ std::uint32_t ColourHsv::ToArgb() const {
   return byte(alpha) << 24 | byte(red) << 16 | byte(green) << 8 | byte(blue);
 }
 
-ColourHsv ColourDarkBlue() { return ColourHsv(0, 0, 0, 64, 255); }
-ColourHsv ColourLightGrey() { return ColourHsv(0, 200, 200, 200, 255); }
-ColourHsv ColourLightBlue() { return ColourHsv(0, 150, 200, 255, 255); }
 ColourHsv ColourWhite() { return ColourHsv(0, 255, 255, 255, 255); }
-ColourHsv ColourBlack() { return ColourHsv(0, 0, 0, 0, 255); }

@@ -31,8 +31,4 @@ inline constexpr std::uint32_t kArgbGreen = 0xFF00FF00u;
 inline constexpr std::uint32_t kArgbYellow = 0xFFFFFF00u;
 
 // The colours the modules share.
-ColourHsv ColourDarkBlue();   // 0, 0, 64
-ColourHsv ColourLightGrey();  // 200, 200, 200
-ColourHsv ColourLightBlue();  // 150, 200, 255
 ColourHsv ColourWhite();
-ColourHsv ColourBlack();

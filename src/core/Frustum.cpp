@@ -20,8 +20,6 @@ void Frustum::FromCorners() {
   }
 }
 
-bool AlwaysTrue(const void*) { return true; }
-
 bool SphereVsCone(const Sphere& s, const LightCone& cone) {
   Vec3 D = s.centre - cone.apex;
   float d2 = LengthSq(D);

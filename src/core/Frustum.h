@@ -33,5 +33,3 @@ struct Quad {
 
 bool SphereVsCone(const Sphere& sphere, const LightCone& cone);
 bool ConeVsQuad(const Quad& quad, const LightCone& cone);
-// The filter its callers pass along with SphereVsCone.
-bool AlwaysTrue(const void*);

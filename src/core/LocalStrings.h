@@ -69,13 +69,3 @@ template <typename... Args>
 std::string FormatLocal(int id, const char* fallback, const Args&... args) {
   return FormatChecked(GetLocalString(id, fallback), {LocalArg(args)...});
 }
-// The same into a caller's buffer, cut to fit; returns the length written.
-template <typename... Args>
-std::size_t FormatLocalTo(char* out, std::size_t capacity, int id, const char* fallback, const Args&... args) {
-  std::string text = FormatLocal(id, fallback, args...);
-  if (!out || capacity == 0) return 0;
-  std::size_t n = text.size() < capacity ? text.size() : capacity - 1;
-  text.copy(out, n);
-  out[n] = 0;
-  return n;
-}

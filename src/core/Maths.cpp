@@ -61,23 +61,12 @@ bool CenteredBox::TestSegment(const CenteredBox& box, const Vec3& hv, const Vec3
 
 // ---- vectors ----
 
-float SqrtF(float x) { return std::sqrt(x); }
 float Vec3Length(const Vec3& v) { return std::sqrt(Dot(v, v)); }
 float Vec3LengthSq(const Vec3& v) { return Dot(v, v); }
 
 Vec3 Vec3Normalize(const Vec3& v) {
   float len = Vec3Length(v);
   return len > 0 ? v * (1.0f / len) : Vec3{};
-}
-
-Vec3& Vec3Set(Vec3& v, float x, float y, float z) {
-  v = {x, y, z};
-  return v;
-}
-
-Vec3& Vec3MulAdd(const Vec3& p, const Vec3& d, float t, Vec3& out) {
-  out = p + d * t;
-  return out;
 }
 
 float Vec3Distance(const Vec3& a, const Vec3& b) { return Vec3Length(a - b); }
@@ -105,10 +94,6 @@ Vec3& Vec3TransformCoord(Vec3& out, const Vec3& v, const Matrix4& m) {
   float inv = r.w != 0 ? 1.0f / r.w : 1.0f;
   out = {r.x * inv, r.y * inv, r.z * inv};
   return out;
-}
-
-bool PointInCube(const Vec3& p, const Vec3& c, float half) {
-  return std::fabs(p.x - c.x) <= half && std::fabs(p.y - c.y) <= half && std::fabs(p.z - c.z) <= half;
 }
 
 float PointSegmentDistSq(const Vec3& p, const Vec3& a, const Vec3& d, float* tOut) {
@@ -150,19 +135,6 @@ Vec3& Vec3Project(Vec3& out, const Vec3& v, const Viewport& vp, const Matrix4& p
   Vec3TransformCoord(c, v, all);
   out = {vp.x + (1 + c.x) * vp.width * 0.5f, vp.y + (1 - c.y) * vp.height * 0.5f, vp.minZ + c.z * (vp.maxZ - vp.minZ)};
   return out;
-}
-
-Vec3& Vec3Unproject(Vec3& out, const Vec3& v, const Viewport& vp, const Matrix4& proj, const Matrix4& view,
-                    const Matrix4& world) {
-  Matrix4 all = world * view * proj, inv;
-  if (!MatrixInverse(inv, nullptr, all)) {
-    out = {};
-    return out;
-  }
-  float dz = vp.maxZ - vp.minZ;
-  Vec3 c{vp.width ? 2 * (v.x - vp.x) / vp.width - 1 : 0, vp.height ? 1 - 2 * (v.y - vp.y) / vp.height : 0,
-         dz != 0 ? (v.z - vp.minZ) / dz : 0};
-  return Vec3TransformCoord(out, c, inv);
 }
 
 // ---- matrices ----
@@ -247,12 +219,6 @@ bool Invert(const float* m, float* inv, float* detOut) {
 
 }  // namespace
 
-float MatrixDeterminant(const Matrix4& m) {
-  float inv[16], det;
-  Invert(&m.m[0][0], inv, &det);
-  return det;
-}
-
 bool MatrixInverse(Matrix4& out, float* determinant, const Matrix4& m) {
   Matrix4 r;
   if (!Invert(&m.m[0][0], &r.m[0][0], determinant)) return false;
@@ -309,15 +275,6 @@ Matrix4& MatrixRotationAxis(Matrix4& out, const Vec3& axis, float angle) {
   return out;
 }
 
-Matrix4& MatrixRotationYawPitchRoll(Matrix4& out, float yaw, float pitch, float roll) {
-  Matrix4 z, x, y;
-  MatrixRotationZ(z, roll);
-  MatrixRotationX(x, pitch);
-  MatrixRotationY(y, yaw);
-  out = z * x * y;
-  return out;
-}
-
 Matrix4& MatrixRotationQuaternion(Matrix4& out, const Quaternion& q) {
   float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
   float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
@@ -359,32 +316,11 @@ Matrix4& MatrixPerspectiveFovLH(Matrix4& out, float fovY, float aspect, float zn
   return out;
 }
 
-Matrix4& MatrixPerspectiveLH(Matrix4& out, float width, float height, float zn, float zf) {
-  out = Matrix4{};
-  out.m[0][0] = 2 * zn / width;
-  out.m[1][1] = 2 * zn / height;
-  out.m[2][2] = zf / (zf - zn);
-  out.m[2][3] = 1;
-  out.m[3][2] = zn * zf / (zn - zf);
-  return out;
-}
-
 Matrix4& MatrixOrthoLH(Matrix4& out, float width, float height, float zn, float zf) {
   out = Matrix4::Identity();
   out.m[0][0] = 2 / width;
   out.m[1][1] = 2 / height;
   out.m[2][2] = 1 / (zf - zn);
-  out.m[3][2] = zn / (zn - zf);
-  return out;
-}
-
-Matrix4& MatrixOrthoOffCenterLH(Matrix4& out, float l, float r, float b, float t, float zn, float zf) {
-  out = Matrix4::Identity();
-  out.m[0][0] = 2 / (r - l);
-  out.m[1][1] = 2 / (t - b);
-  out.m[2][2] = 1 / (zf - zn);
-  out.m[3][0] = (l + r) / (l - r);
-  out.m[3][1] = (t + b) / (b - t);
   out.m[3][2] = zn / (zn - zf);
   return out;
 }
@@ -406,22 +342,12 @@ void MatrixTranslate(Matrix4& m, float x, float y, float z) {
   for (int c = 0; c < 4; ++c) m.m[3][c] += x * m.m[0][c] + y * m.m[1][c] + z * m.m[2][c];
 }
 
-void MatrixScaleXYZ(Matrix4& m, float sx, float sy, float sz) {
-  const float s[3] = {sx, sy, sz};
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m.m[r][c] *= s[r];
-  for (int c = 0; c < 3; ++c) m.m[3][c] *= s[c];
-}
-
 void MatrixScale3(Matrix4& m, float k) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) m.m[r][c] *= k;
 }
 
 void MatrixGetPosition(const Matrix4& m, Vec3& out) { out = {m.m[3][0], m.m[3][1], m.m[3][2]}; }
-void MatrixGetAxisY(const Matrix4& m, Vec3& out) { out = {m.m[0][1], m.m[1][1], m.m[2][1]}; }
-void MatrixGetAxisZ(const Matrix4& m, Vec3& out) { out = {m.m[0][2], m.m[1][2], m.m[2][2]}; }
-void MatrixGetNegAxisX(const Matrix4& m, Vec3& out) { out = {-m.m[0][0], -m.m[1][0], -m.m[2][0]}; }
 
 void MatrixRotateAbout(Matrix4& out, const Matrix4& rot, const Vec3& pivot) {
   Vec3 turned;
@@ -469,11 +395,6 @@ void MatrixToEuler(const Matrix4& m, Vec3& out) {
 
 // ---- quaternions ----
 
-Quaternion& QuaternionIdentity(Quaternion& out) {
-  out = Quaternion{};
-  return out;
-}
-
 float QuaternionDot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 Quaternion& QuaternionNormalize(Quaternion& out, const Quaternion& q) {
@@ -484,22 +405,6 @@ Quaternion& QuaternionNormalize(Quaternion& out, const Quaternion& q) {
   } else {
     out = Quaternion{0, 0, 0, 0};
   }
-  return out;
-}
-
-Quaternion& QuaternionConjugate(Quaternion& out, const Quaternion& q) {
-  out = {-q.x, -q.y, -q.z, q.w};
-  return out;
-}
-
-Quaternion& QuaternionInverse(Quaternion& out, const Quaternion& q) {
-  float n = QuaternionDot(q, q);
-  if (n == 0) {
-    out = Quaternion{0, 0, 0, 0};
-    return out;
-  }
-  float k = 1 / n;
-  out = {-q.x * k, -q.y * k, -q.z * k, q.w * k};
   return out;
 }
 
@@ -581,11 +486,6 @@ Quaternion& QuaternionSlerp(Quaternion& out, const Quaternion& a, const Quaterni
   return out;
 }
 
-void QuaternionToAxisAngle(const Quaternion& q, Vec3& axis, float& angle) {
-  axis = {q.x, q.y, q.z};
-  angle = 2 * std::acos(std::clamp(q.w, -1.0f, 1.0f));
-}
-
 // ---- planes ----
 
 Plane& PlaneFromPointNormal(Plane& out, const Vec3& point, const Vec3& n) {
@@ -616,16 +516,6 @@ bool PlaneIntersectLine(Vec3& out, const Plane& p, const Vec3& p1, const Vec3& p
   return true;
 }
 
-Plane& PlaneTransform(Plane& out, const Plane& p, const Matrix4& mat) {
-  const auto& m = mat.m;
-  Plane r{p.a * m[0][0] + p.b * m[1][0] + p.c * m[2][0] + p.d * m[3][0],
-          p.a * m[0][1] + p.b * m[1][1] + p.c * m[2][1] + p.d * m[3][1],
-          p.a * m[0][2] + p.b * m[1][2] + p.c * m[2][2] + p.d * m[3][2],
-          p.a * m[0][3] + p.b * m[1][3] + p.c * m[2][3] + p.d * m[3][3]};
-  out = r;
-  return out;
-}
-
 // ---- bounds and rays ----
 
 void ComputeBoundingBox(const Vec3* points, int count, Vec3& min, Vec3& max) {
@@ -638,17 +528,6 @@ void ComputeBoundingBox(const Vec3* points, int count, Vec3& min, Vec3& max) {
     min = Vec3Minimize(min, points[i]);
     max = Vec3Maximize(max, points[i]);
   }
-}
-
-void ComputeBoundingSphere(const Vec3* points, int count, Vec3& centre, float& radius) {
-  centre = {};
-  radius = 0;
-  if (!points || count <= 0) return;
-  for (int i = 0; i < count; ++i) centre += points[i];
-  centre *= 1.0f / static_cast<float>(count);
-  float r2 = 0;
-  for (int i = 0; i < count; ++i) r2 = std::max(r2, LengthSq(points[i] - centre));
-  radius = std::sqrt(r2);
 }
 
 bool RayIntersectsBox(const Vec3& min, const Vec3& max, const Vec3& pos, const Vec3& dir, float* tOut) {
@@ -673,38 +552,6 @@ bool RayIntersectsBox(const Vec3& min, const Vec3& max, const Vec3& pos, const V
 
 bool BoxBoundProbe(const Vec3& min, const Vec3& max, const Vec3& pos, const Vec3& dir) {
   return RayIntersectsBox(min, max, pos, dir, nullptr);
-}
-
-bool SphereBoundProbe(const Vec3& centre, float radius, const Vec3& pos, const Vec3& dir) {
-  Vec3 oc = pos - centre;
-  float r2 = radius * radius;
-  float c = LengthSq(oc) - r2;
-  if (c <= 0) return true;  // starts inside
-  float b = Dot(oc, dir);
-  if (b > 0) return false;  // points away
-  float a = LengthSq(dir);
-  return a > 0 && b * b - a * c >= 0;
-}
-
-bool IntersectTri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& pos, const Vec3& dir, float* u, float* v,
-                  float* dist) {
-  Vec3 e1 = p1 - p0, e2 = p2 - p0;
-  Vec3 pv = Cross(dir, e2);
-  float det = Dot(e1, pv);
-  if (std::fabs(det) < 1e-12f) return false;
-  float inv = 1 / det;
-  Vec3 tv = pos - p0;
-  float uu = Dot(tv, pv) * inv;
-  if (uu < 0 || uu > 1) return false;
-  Vec3 qv = Cross(tv, e1);
-  float vv = Dot(dir, qv) * inv;
-  if (vv < 0 || uu + vv > 1) return false;
-  float t = Dot(e2, qv) * inv;
-  if (t < 0) return false;
-  if (u) *u = uu;
-  if (v) *v = vv;
-  if (dist) *dist = t;
-  return true;
 }
 
 // ---- angles ----

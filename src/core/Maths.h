@@ -16,14 +16,10 @@ constexpr float kRadiansPerDegree = kPi / 180;
 inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // The value, or the fallback where it is NaN or infinite.
 inline float FiniteOr(float v, float fallback = 0) { return std::isfinite(v) ? v : fallback; }
-float SqrtF(float x);
 float Vec3Length(const Vec3& v);
 float Vec3LengthSq(const Vec3& v);
 // Unit vector; the zero vector stays zero.
 Vec3 Vec3Normalize(const Vec3& v);
-Vec3& Vec3Set(Vec3& v, float x, float y, float z);
-// out = p + d t
-Vec3& Vec3MulAdd(const Vec3& p, const Vec3& d, float t, Vec3& out);
 float Vec3Distance(const Vec3& a, const Vec3& b);
 bool Vec3IsZero(const Vec3& v);
 Vec3 Vec3Lerp(const Vec3& a, const Vec3& b, float t);
@@ -34,8 +30,6 @@ Vec3& Vec3TransformNormal(Vec3& out, const Vec3& v, const Matrix4& m);
 // out = (v, 1) x m, divided by w
 Vec3& Vec3TransformCoord(Vec3& out, const Vec3& v, const Matrix4& m);
 Vec4 Vec3Transform(const Vec3& v, const Matrix4& m);
-// Every coordinate difference, taken absolutely, is at most half.
-bool PointInCube(const Vec3& p, const Vec3& centre, float half);
 // Squared distance from p to the segment a .. a + d; t (may be null) gets the
 // segment parameter clamped to 0..1.
 float PointSegmentDistSq(const Vec3& p, const Vec3& a, const Vec3& d, float* t);
@@ -53,8 +47,6 @@ struct Viewport {
 // World point to screen (pixels and depth) and back.
 Vec3& Vec3Project(Vec3& out, const Vec3& v, const Viewport& vp, const Matrix4& proj, const Matrix4& view,
                   const Matrix4& world);
-Vec3& Vec3Unproject(Vec3& out, const Vec3& v, const Viewport& vp, const Matrix4& proj, const Matrix4& view,
-                    const Matrix4& world);
 
 // ---- matrices ----
 Matrix4& MatrixIdentity(Matrix4& out);
@@ -62,7 +54,6 @@ bool MatrixIsIdentity(const Matrix4& m);
 Matrix4& MatrixMultiply(Matrix4& out, const Matrix4& a, const Matrix4& b);  // a then b
 Matrix4 operator*(const Matrix4& a, const Matrix4& b);
 Matrix4& MatrixTranspose(Matrix4& out, const Matrix4& m);
-float MatrixDeterminant(const Matrix4& m);
 // False (out untouched) for a singular matrix.
 bool MatrixInverse(Matrix4& out, float* determinant, const Matrix4& m);
 Matrix4& MatrixTranslation(Matrix4& out, float x, float y, float z);
@@ -71,14 +62,10 @@ Matrix4& MatrixRotationX(Matrix4& out, float angle);
 Matrix4& MatrixRotationY(Matrix4& out, float angle);
 Matrix4& MatrixRotationZ(Matrix4& out, float angle);
 Matrix4& MatrixRotationAxis(Matrix4& out, const Vec3& axis, float angle);
-// Roll about z, then pitch about x, then yaw about y.
-Matrix4& MatrixRotationYawPitchRoll(Matrix4& out, float yaw, float pitch, float roll);
 Matrix4& MatrixRotationQuaternion(Matrix4& out, const Quaternion& q);
 Matrix4& MatrixLookAtLH(Matrix4& out, const Vec3& eye, const Vec3& at, const Vec3& up);
 Matrix4& MatrixPerspectiveFovLH(Matrix4& out, float fovY, float aspect, float zn, float zf);
-Matrix4& MatrixPerspectiveLH(Matrix4& out, float width, float height, float zn, float zf);
 Matrix4& MatrixOrthoLH(Matrix4& out, float width, float height, float zn, float zf);
-Matrix4& MatrixOrthoOffCenterLH(Matrix4& out, float l, float r, float b, float t, float zn, float zf);
 
 // m = Rotation(angle) x m
 void MatrixRotateX(Matrix4& m, float angle);
@@ -86,37 +73,27 @@ void MatrixRotateY(Matrix4& m, float angle);
 void MatrixRotateZ(Matrix4& m, float angle);
 // m = Translation(x, y, z) x m
 void MatrixTranslate(Matrix4& m, float x, float y, float z);
-// Rows 1..3 (first three elements) by sx, sy, sz; the translation's x, y, z by sx, sy, sz.
-void MatrixScaleXYZ(Matrix4& m, float sx, float sy, float sz);
 // The 3 x 3 rotation part times k.
 void MatrixScale3(Matrix4& m, float k);
 void MatrixGetPosition(const Matrix4& m, Vec3& out);  // (m41, m42, m43)
-void MatrixGetAxisY(const Matrix4& m, Vec3& out);     // (m12, m22, m32)
-void MatrixGetAxisZ(const Matrix4& m, Vec3& out);     // (m13, m23, m33)
-void MatrixGetNegAxisX(const Matrix4& m, Vec3& out);  // -(m11, m21, m31)
 // out = rot turning about pivot (rot's 3 x 3 part; translation pivot - pivot x rot).
 void MatrixRotateAbout(Matrix4& out, const Matrix4& rot, const Vec3& pivot);
 // The rotation that turns direction a into direction b. Parallel directions
 // give the identity, opposite ones half a turn about a perpendicular axis.
 void MatrixRotationBetween(Matrix4& out, const Vec3& a, const Vec3& b);
-inline void SegmentVsBox(Matrix4& out, const Vec3& a, const Vec3& b) { MatrixRotationBetween(out, a, b); }
 // Angles (x about x, y about y, z about z) of a rotation matrix.
 void MatrixToEuler(const Matrix4& m, Vec3& out);
 
-// ---- quaternions ----
-Quaternion& QuaternionIdentity(Quaternion& out);
 float QuaternionDot(const Quaternion& a, const Quaternion& b);
 Quaternion& QuaternionNormalize(Quaternion& out, const Quaternion& q);
-Quaternion& QuaternionConjugate(Quaternion& out, const Quaternion& q);
-Quaternion& QuaternionInverse(Quaternion& out, const Quaternion& q);
 // The rotation a followed by b (as MatrixMultiply of their matrices).
+// ---- quaternions ----
 Quaternion& QuaternionMultiply(Quaternion& out, const Quaternion& a, const Quaternion& b);
 Quaternion& QuaternionRotationAxis(Quaternion& out, const Vec3& axis, float angle);
 Quaternion& QuaternionRotationMatrix(Quaternion& out, const Matrix4& m);
 Quaternion& QuaternionRotationYawPitchRoll(Quaternion& out, float yaw, float pitch, float roll);
 // Spherical interpolation along the shorter arc.
 Quaternion& QuaternionSlerp(Quaternion& out, const Quaternion& a, const Quaternion& b, float t);
-void QuaternionToAxisAngle(const Quaternion& q, Vec3& axis, float& angle);
 
 // ---- planes ----
 Plane& PlaneFromPointNormal(Plane& out, const Vec3& point, const Vec3& normal);
@@ -127,19 +104,12 @@ float PlaneDotCoord(const Plane& p, const Vec3& v);
 float PlaneDotNormal(const Plane& p, const Vec3& v);
 // Where the line through p1 and p2 meets the plane; false when parallel.
 bool PlaneIntersectLine(Vec3& out, const Plane& p, const Vec3& p1, const Vec3& p2);
-// (a, b, c, d) x m; m is the inverse transpose of the point transform.
-Plane& PlaneTransform(Plane& out, const Plane& p, const Matrix4& m);
 
 // ---- bounds and rays ----
 void ComputeBoundingBox(const Vec3* points, int count, Vec3& min, Vec3& max);
-void ComputeBoundingSphere(const Vec3* points, int count, Vec3& centre, float& radius);
 // Ray (pos + t dir, t >= 0) against the box; t (may be null) gets the entry parameter (0 when inside).
 bool RayIntersectsBox(const Vec3& min, const Vec3& max, const Vec3& pos, const Vec3& dir, float* t = nullptr);
 bool BoxBoundProbe(const Vec3& min, const Vec3& max, const Vec3& pos, const Vec3& dir);
-bool SphereBoundProbe(const Vec3& centre, float radius, const Vec3& pos, const Vec3& dir);
-// Ray against a triangle (both faces): hit = p0 + u (p1 - p0) + v (p2 - p0) = pos + dist dir.
-bool IntersectTri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& pos, const Vec3& dir, float* u, float* v,
-                  float* dist);
 
 // ---- angles (radians; yaw in the XZ plane) ----
 // -atan2(dx, dz), in 0..2 pi.

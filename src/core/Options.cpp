@@ -374,9 +374,3 @@ void Config::SetMusicEnabled(bool on) {
   MusicEnable = on ? 1 : 0;
   GetConfigHooks().SetMusicEnabled(on);
 }
-
-void Config::SetOneBitAlphaTrees(bool on) {
-  if ((OneBitAlphaTrees != 0) == on) return;
-  OneBitAlphaTrees = on ? 1 : 0;
-  GetConfigHooks().ResetDevice();
-}

@@ -96,7 +96,6 @@ struct Config {
 
   bool IsMusicEnabled() const { return MusicEnable != 0; }
   void SetMusicEnabled(bool on);
-  void SetOneBitAlphaTrees(bool on);
 };
 
 extern Config gConfig;

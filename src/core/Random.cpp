@@ -46,6 +46,5 @@ void FixRandomDraws(float u) {
 
 void SeedLooksRandom(std::uint32_t seed) { g_looks.state = g_drawLooks.state = seed; }
 float DrawLooksRandomFloat() { return g_drawLooks.Float(); }
-int LooksRandomNext() { return g_looks.Next(); }
 int LooksRandomInt(int n) { return g_looks.Int(n); }
 float LooksRandomFloat() { return g_looks.Float(); }

@@ -34,7 +34,6 @@ class SeededRandomScope {
 // clouds, stars, corona timers, picture choices): the program's generator
 // above must not depend on what happens to be drawn. Same arithmetic.
 void SeedLooksRandom(std::uint32_t seed);
-int LooksRandomNext();
 int LooksRandomInt(int n);
 float LooksRandomFloat();
 // The drawing's own looks draws (a corona's next look at its light): how

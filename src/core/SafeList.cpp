@@ -35,7 +35,6 @@ bool SafeList::Remove(void* value) {
   for (SafeListNode* n = head_; n; previous = n, n = n->next) {
     if (n->value == value) {
       Unlink(n, previous);
-      if (onRemoved_) onRemoved_(*this);
       return true;
     }
   }

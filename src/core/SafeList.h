@@ -31,9 +31,6 @@ class SafeList {
   // Unlinks the first node holding value and tells the list's observer;
   // false when there is none.
   bool Remove(void* value);
-  // Called after Remove took a value out (e.g. a side's portrait bar is laid
-  // out again); null for none.
-  void SetRemovedObserver(void (*observer)(SafeList&)) { onRemoved_ = observer; }
   // Unlinks node (whose predecessor is previous, null for the head): iterators
   // standing on it move to its successor.
   void Unlink(SafeListNode* node, SafeListNode* previous);
@@ -44,10 +41,6 @@ class SafeList {
   void DeleteValues(DestroyFn destroy);
   // DeleteValues, then every iterator is detached (no list, no current node).
   void DeleteAll(DestroyFn destroy);
-  template <class T>
-  void DeleteAllAs() {
-    DeleteAll([](void* v) { delete static_cast<T*>(v); });
-  }
 
   bool Contains(const void* value) const;
   SafeListNode* Head() const { return head_; }
@@ -72,7 +65,6 @@ class SafeList {
   SafeListNode* tail_ = nullptr;
   int count_ = 0;
   SafeListIter* iterators_ = nullptr;  // intrusive chain of registered iterators
-  void (*onRemoved_)(SafeList&) = nullptr;
 };
 
 class SafeListIter {

@@ -16,11 +16,3 @@ inline constexpr std::uint32_t kQuestStringScrambleState = 0x2D71B84Fu;
 // Processes `length` bytes in place and returns the state after the last one,
 // so a long stream can be handled in pieces. Length 0 returns `state`.
 std::uint32_t ScrambleBytes(void* buffer, std::size_t length, std::uint32_t state);
-
-// Processes an open file in place, from its first byte, in blocks of 8192
-// bytes, starting from kDataFileScrambleState. `ok` (when given) tells whether
-// every block was read and written back.
-std::uint32_t ScrambleFile(std::FILE* file, bool* ok = nullptr);
-// Scrambles (or descrambles) a whole file. The file is replaced only when the
-// new content was written completely; false on any failure.
-bool ScrambleFilePath(std::string_view path);

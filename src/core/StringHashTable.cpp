@@ -67,29 +67,9 @@ StringHashEntry* StringHashTable::Find(std::string_view key) const {
   return nullptr;
 }
 
-StringHashEntry* StringHashTable::FindValue(const void* value) const {
-  for (int b = 0; b < bucketCount_; ++b)
-    for (StringHashEntry* e = buckets_[b]; e; e = e->next)
-      if (e->value == value) return e;
-  return nullptr;
-}
-
 bool StringHashTable::Remove(std::string_view key, FreeValueFn freeValue) {
   for (StringHashEntry** link = &buckets_[BucketOf(key)]; *link; link = &(*link)->next) {
     if (key == (*link)->key) {
-      StringHashEntry* e = *link;
-      *link = e->next;
-      --count_;
-      FreeEntry(e, freeValue);
-      return true;
-    }
-  }
-  return false;
-}
-
-bool StringHashTable::RemovePair(std::string_view key, const void* value, FreeValueFn freeValue) {
-  for (StringHashEntry** link = &buckets_[BucketOf(key)]; *link; link = &(*link)->next) {
-    if ((*link)->value == value && key == (*link)->key) {
       StringHashEntry* e = *link;
       *link = e->next;
       --count_;
@@ -112,17 +92,6 @@ int StringHashTable::RemoveIf(FreeValueFn freeValue, PredicateFn pred) {
     }
   }
   return removed;
-}
-
-bool StringHashTable::DumpKeys(std::string_view path) const {
-  FILE* f = plat::fs::Open(path, "ab");
-  if (!f) {
-    LogMessage(4, "StringHashTable: cannot open the key dump file");
-    return false;
-  }
-  bool ok = true;
-  ForEach([&](const StringHashEntry& e) { ok = std::fprintf(f, "%s\r\n", e.key) >= 0 && ok; });
-  return std::fclose(f) == 0 && ok;
 }
 
 void StringHashTable::ChainStatistics(double* mean, double* deviation) const {

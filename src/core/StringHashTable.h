@@ -36,16 +36,10 @@ class StringHashTable {
     StringHashEntry* e = Find(key);
     return e ? e->value : nullptr;
   }
-  // Scans every bucket in order for the value pointer.
-  StringHashEntry* FindValue(const void* value) const;
   // Removes the newest entry with key; false when there is none.
   bool Remove(std::string_view key, FreeValueFn freeValue = nullptr);
-  // Removes the newest entry with both key and value.
-  bool RemovePair(std::string_view key, const void* value, FreeValueFn freeValue = nullptr);
   // Looks at the first entry of each bucket once and removes it when pred accepts its value.
   int RemoveIf(FreeValueFn freeValue, PredicateFn pred);
-  // Appends every key, bucket by bucket, one per line, to a text file.
-  bool DumpKeys(std::string_view path) const;
 
   // Walks every entry, bucket by bucket, newest first within a bucket.
   template <class F>

@@ -319,11 +319,6 @@ bool TextReader::SkipComment() {
 
 void TextReader::SetSeparator(char c, bool separates) { extraSeparator_[static_cast<std::uint8_t>(c)] = separates; }
 
-void TextReader::SkipComments() {
-  while (SkipComment()) {
-  }
-}
-
 void TextReader::SkipGap() {
   for (;;) {
     while (Has() && (IsSeparator(buf_[pos_]) || extraSeparator_[buf_[pos_]])) ++pos_;
@@ -529,11 +524,6 @@ int TextReader::PeekInt() {
 float TextReader::ReadFloat() {
   ScanToken();
   Commit();
-  return FloatOf(scratch_);
-}
-
-float TextReader::PeekFloat() {
-  ScanToken();
   return FloatOf(scratch_);
 }
 

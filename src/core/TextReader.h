@@ -114,7 +114,6 @@ class TextReader {
   // Values: each takes one token. A token naming a constant of the right kind
   // gives the constant; others convert as C-locale numbers (no number: 0).
   int ReadInt();
-  void ReadIntTo(int* out) { *out = ReadInt(); }
   bool ReadBool() { return ReadInt() != 0; }
   void ReadBoolTo(std::uint8_t* out) { *out = ReadBool() ? 1 : 0; }
   void ReadBoolTo(bool* out) { *out = ReadBool(); }
@@ -126,11 +125,9 @@ class TextReader {
   void ReadVector(Vec3* out);
   void ReadVectorTo(Vec3* out) { ReadVector(out); }
   void ReadVector2(Point2* out);
-  void ReadPoint2(Point2* out) { ReadVector2(out); }
   void ReadMatrix(Matrix4* out);
   // As ReadInt / ReadFloat, but the token stays uncommitted.
   int PeekInt();
-  float PeekFloat();
   // Quoted strings joined by "OR"; one of them, chosen by the game's random
   // generator, is the result.
   std::size_t ReadRandomString(char* out, std::size_t capacity);
@@ -161,7 +158,6 @@ class TextReader {
   bool FillMore();
   bool MatchAt(std::string_view marker);
   bool SkipComment();
-  void SkipComments();
   void SkipGap();
   // The token / line / quoted text into scratch_ (uncommitted).
   void ScanToken();

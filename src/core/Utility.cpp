@@ -34,9 +34,6 @@ bool IsKeyDown(int virtualKey) {
 void SetKeyStateReader(KeyStateReader reader) { g_keyReader = reader; }
 KeyStateReader KeyStateReaderInUse() { return g_keyReader; }
 
-bool Point2Equal(const Point2& a, const Point2& b) { return std::memcmp(&a, &b, sizeof(Point2)) == 0; }
-bool Point2NotEqual(const Point2& a, const Point2& b) { return !Point2Equal(a, b); }
-
 bool GetWindowsVersionText(std::string& out) {
   std::string text = plat::system::VersionText();
   if (text.empty()) return false;

@@ -17,10 +17,6 @@ using KeyStateReader = bool (*)(int virtualKey);
 void SetKeyStateReader(KeyStateReader reader);
 KeyStateReader KeyStateReaderInUse();
 
-// Both 32-bit words equal (bit for bit).
-bool Point2Equal(const Point2& a, const Point2& b);
-bool Point2NotEqual(const Point2& a, const Point2& b);
-
 // The operating system's version text; false when the system does not answer.
 // out is replaced, not appended to.
 bool GetWindowsVersionText(std::string& out);

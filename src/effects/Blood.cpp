@@ -15,6 +15,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 #include "effects/SpriteEffect.h"
+#include "models/MeshObject.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 
@@ -92,8 +93,10 @@ BloodDrop::BloodDrop(int kind_, float frameRate_, float time, const Vec3& start,
   targetPoint = hit.m_Point;
   targetNormal = hit.m_Normal;
   targetTriangle = hit.m_Tri;
-  // Far surfaces take only drops aimed at an object's own triangles.
-  if (Vec3Distance(targetPoint, start) > 2.0f && !hit.m_Tri->owner) return;
+  // Far surfaces take only drops aimed at an object with an id of its own
+  // (a door, not a plain level mesh).
+  const auto* mesh = dynamic_cast<const MeshObject*>(hit.m_Tri->owner);
+  if (Vec3Distance(targetPoint, start) > 2.0f && !(mesh && mesh->twoStateIndex != -1)) return;
   *failed = false;
 }
 

@@ -1,6 +1,7 @@
 #include "effects/EffectManager.h"
 
 #include "Monster/actors/ZMonster.h"
+#include "Monster/objects/ExplosionWave.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
@@ -33,6 +34,8 @@ template <class F>
 void ForEach(EffItem* head, F&& f) {
   for (EffItem* i = head; i;) {
     EffItem* next = i->next;
+    // The next node comes in while this one is stepped.
+    __builtin_prefetch(next);
     if (!i->IsDead()) f(i);
     i = next;
   }
@@ -48,7 +51,7 @@ EffItem* FindIn(EffItem* head, bool (*match)(const EffItem*, const void*), const
 
 // ---- EffItem ----
 
-EffItem::EffItem(int type_, void* data_) : GEIID(NextEIUID++), type(type_), data(data_) {}
+EffItem::EffItem(int type_, void* data_) : data(data_), GEIID(NextEIUID++), type(type_) {}
 
 void* EffItem::operator new(std::size_t size) { return SmallBlockPool::Alloc(size); }
 void EffItem::operator delete(void* p) { SmallBlockPool::Free(p); }
@@ -58,6 +61,7 @@ void EffItem::LinkInto(int list) {
   if (!m) return;
   if (frameCounter == -2) frameCounter = m->steppedThisFrame ? 0 : -1;
   EffItem*& head = list == 1 ? m->suspended : m->running;
+  ++m->links_;
   prev = nullptr;
   next = head;
   if (head) head->prev = this;
@@ -66,6 +70,12 @@ void EffItem::LinkInto(int list) {
 }
 
 void EffItem::Unlink() {
+  if (EffectManager* m = gEffectManager) {
+    ++m->links_;
+    // A live item the last step left to draw moves or goes: the draw walks
+    // the list again.
+    if (drawTick == m->tickCount_ && !dead_) m->drawListValid_ = false;
+  }
   if (list_ >= 0 && gEffectManager) {
     EffItem*& head = list_ == 1 ? gEffectManager->suspended : gEffectManager->running;
     if (head == this) head = next;
@@ -94,6 +104,11 @@ void EffItem::SetPosition(Vec3* point) {
 
 void EffItem::Move(Vec3* delta) {
   if (onMove) onMove(data, delta);
+}
+
+void EffItem::MarkDone() {
+  if (gEffectManager) ++gEffectManager->doneMarks_;
+  done_ = true;
 }
 
 void EffItem::SetVelocity(const Vec3* v) {
@@ -133,6 +148,7 @@ void DestroyEffItem(EffItem** slot) {
     if (item->ID != -1 && IsServerOfRunningMatch()) GetEffectsHooks().SendEffectRemoved(item);
     item->dead_ = true;
     m->deadPending_ = true;
+    m->dying_.push_back(item);
     return;
   }
   item->Remove();
@@ -181,6 +197,7 @@ void EffectManager::FreeAll(int reason) {
     });
   --walking_;
   deadPending_ = true;
+  scanDead_ = true;
   Sweep();
 }
 
@@ -236,7 +253,14 @@ void EffectManager::ForgetActor(ZMonster* actor) {
   for (EffItem* f : flashes) DestroyEffItem(&f);
   for (EffItem* head : {running, suspended})
     ForEach(head, [&](EffItem* i) {
-      if (i->type != etShootData || !i->data) return;
+      if (!i->data) return;
+      if (i->type == etExplosionWave) {
+        // A wave whose thrower left blasts on for nobody.
+        auto* w = static_cast<ExplosionWave*>(i->data);
+        if (w->Master == actor) w->Master = nullptr;
+        return;
+      }
+      if (i->type != etShootData) return;
       auto* b = static_cast<ShootData*>(i->data);
       if (b->shooter == actor) b->shooter = nullptr;
       if (b->targetActor == actor) b->targetActor = nullptr;
@@ -285,62 +309,121 @@ void EffectManager::Tick(float gameDt, float realDt) {
   const bool tactical = h.CurrentGameState() == FrameMode::Tactical;
   const bool paused = h.IsGamePaused();
   ++walking_;
-  ForEach(running, [&](EffItem* i) {
-    if (!i->onStep || i->done || (!tactical && !i->everywhere)) return;
-    if (++i->frameCounter <= 0) return;
-    const float dt = i->realTime ? realDt : gameDt;
-    bool keep;
-    if (i->pausable && paused) {
-      keep = i->onStep(i->data, 0.0f);
-    } else {
-      if (i->moving) {
-        Vec3 d = i->velocity * dt;
-        i->Move(&d);
+  ended_.clear();
+  drawList_.clear();
+  drawListValid_ = true;
+  const std::uint32_t linksBefore = links_;
+  const std::uint32_t marksBefore = doneMarks_;
+  for (EffItem* i = running; i;) {
+    // The successor is taken before the step, which may end the item itself;
+    // it comes in from memory while this one is stepped.
+    EffItem* next = i->next;
+    __builtin_prefetch(next);
+    if (!i->dead_) {
+      if (!i->done_ && i->onStep && (tactical || i->everywhere) && ++i->frameCounter > 0) {
+        const float dt = i->realTime ? realDt : gameDt;
+        bool keep;
+        if (i->pausable && paused) {
+          keep = i->onStep(i->data, 0.0f);
+        } else {
+          if (i->moving) {
+            Vec3 d = i->velocity * dt;
+            i->Move(&d);
+          }
+          keep = i->onStep(i->data, dt);
+        }
+        if (!keep) {
+          i->done_ = true;
+        } else if (i->onDraw) {
+          i->drawTick = tickCount_;
+          drawList_.push_back(i);
+        }
       }
-      keep = i->onStep(i->data, dt);
+      if (i->done_) ended_.push_back(i);
     }
-    if (!keep)
-      i->done = true;
-    else if (i->onDraw)
-      i->drawTick = tickCount_;
-  });
+    i = next;
+  }
   --walking_;
+  // Nothing linked, unlinked or marked done during the walk: the done items
+  // of the running list are the ones it met, in its order.
+  endedValid_ = links_ == linksBefore && doneMarks_ == marksBefore;
   Sweep();
+  endedValid_ = false;
   StepDamageDigits(gameDt);
   h.TickSoundManager(gameDt, realDt);
+}
+
+// Ends one done item: its free callback (which may end others: those die at
+// once), the peers told, the node left dead for the sweep's second half.
+void EffectManager::EndDoneItem(EffItem* i) {
+  ++walking_;
+  if (EffItem::FreeFn f = i->onFree) {
+    i->onFree = nullptr;
+    f(i->data, kFreeEnded);
+  }
+  --walking_;
+  if (i->ID != -1 && IsServerOfRunningMatch()) GetEffectsHooks().SendEffectRemoved(i);
+  i->dead_ = true;
+  deadPending_ = true;
+  dying_.push_back(i);
 }
 
 void EffectManager::Draw() {
   if (tickCount_ == 0) return;
   if (decalsStepped_ && decals) decals->Draw();
   ++walking_;
-  ForEach(running, [&](EffItem* i) {
-    if (i->onDraw && !i->done && i->drawTick == tickCount_) i->onDraw(i->data);
-  });
+  if (drawListValid_) {
+    // The running list's order: none of them moved since the step.
+    for (EffItem* i : drawList_)
+      if (i->onDraw && !i->done_ && !i->dead_ && i->list_ == 0 && i->drawTick == tickCount_) i->onDraw(i->data);
+  } else {
+    ForEach(running, [&](EffItem* i) {
+      if (i->onDraw && !i->done_ && i->drawTick == tickCount_) i->onDraw(i->data);
+    });
+  }
   --walking_;
   DrawEndedStreaks();
 }
 
 void EffectManager::Sweep() {
   if (walking_ > 0) return;
-  // Done items end here (their free callback may end others: those die at once).
-  for (EffItem* i = running; i;) {
-    EffItem* next = i->next;
-    if (i->done && !i->IsDead()) {
-      ++walking_;
-      if (EffItem::FreeFn f = i->onFree) {
-        i->onFree = nullptr;
-        f(i->data, kFreeEnded);
+  // Done items end here in the running list's order: from the walk's record
+  // while no callback links, unlinks or marks an item (each later done item
+  // is then the one the links would reach), else by the links from there on.
+  EffItem* from = running;
+  if (endedValid_) {
+    from = nullptr;
+    const std::uint32_t links = links_, marks = doneMarks_;
+    for (EffItem* i : ended_) {
+      if (!i->done_ || i->dead_) continue;
+      EffItem* next = i->next;
+      EndDoneItem(i);
+      if (links_ != links || doneMarks_ != marks) {
+        from = next;
+        break;
       }
-      --walking_;
-      if (i->ID != -1 && IsServerOfRunningMatch()) GetEffectsHooks().SendEffectRemoved(i);
-      i->dead_ = true;
-      deadPending_ = true;
     }
+  }
+  for (EffItem* i = from; i;) {
+    EffItem* next = i->next;
+    if (i->done_ && !i->dead_) EndDoneItem(i);
     i = next;
   }
   if (!deadPending_) return;
   deadPending_ = false;
+  // The dead leave the draw list before their nodes go.
+  if (drawListValid_) std::erase_if(drawList_, [](const EffItem* i) { return i->dead_; });
+  if (!scanDead_) {
+    // Unlinking a dead item leaves the order of the others as it was.
+    for (EffItem* i : dying_) {
+      i->Unlink();
+      delete i;
+    }
+    dying_.clear();
+    return;
+  }
+  scanDead_ = false;
+  dying_.clear();
   for (EffItem* head : {running, suspended})
     for (EffItem* i = head; i;) {
       EffItem* next = i->next;
@@ -369,6 +452,7 @@ void EffectManager::Reset() {
     });
   --walking_;
   deadPending_ = true;
+  scanDead_ = true;
   Sweep();
   delete decals;
   decals = new DecalManager;
@@ -420,7 +504,7 @@ bool EffectManager::CompleteAfterTravel() {
           auto* t = static_cast<EffectTimer*>(i->data);
           const int f = t ? t->FuncType : 0;
           if (f == tfEnemySighting) continue;
-          if (f == tfSecondStage) changed = true;
+          if (f == tfSecondStage || f == tfFuse) changed = true;
           if (t && f != tfFuse && f != tfSecondStage) {
             t->callback = nullptr;
             t->callbackWithArgument = nullptr;
@@ -432,8 +516,24 @@ bool EffectManager::CompleteAfterTravel() {
       }
       end.push_back(i);
     }
+  // Ended items stay linked (dead) until the pass is over, so that a node
+  // freed by one call (a blast ends its explosive's other timers) is never
+  // taken for an item made since in the same place.
+  ++walking_;
   for (EffItem* i : end) {
     if (!Contains(i)) continue;
+    // The time on the map has burnt an explosive's fuse or brought its
+    // second stage: it goes off now, and its state forgets the timer first.
+    ForgetExplosiveEffect(i);
+    if (i->type == etTimer && i->data) {
+      auto* t = static_cast<EffectTimer*>(i->data);
+      if (t->FuncType == tfFuse || t->FuncType == tfSecondStage) {
+        EffectTimer::Callback call = t->callback;
+        t->callback = nullptr;
+        if (call && t->data) call(t->data);
+        if (!Contains(i)) continue;
+      }
+    }
     // A bullet still on its way arrives now.
     if (i->type == etShootData)
       if (auto* b = static_cast<ShootData*>(i->data); b && b->arrivalPending) {
@@ -448,6 +548,8 @@ bool EffectManager::CompleteAfterTravel() {
     EffItem* slot = i;
     DestroyEffItem(&slot);
   }
+  --walking_;
+  Sweep();
   return changed;
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/MathTypes.h"
 
@@ -61,21 +62,30 @@ struct EffItem {
   static void* operator new(std::size_t size);
   static void operator delete(void* p);
 
-  std::int32_t ID = -1;
-  std::int32_t GEIID = 0;
-  std::int32_t type = 0;
-  void* data = nullptr;
-  EffItem* prev = nullptr;
+  // What the frame's walk reads comes first, in one cache line.
   EffItem* next = nullptr;
+  void* data = nullptr;
+  StepFn onStep = nullptr;
   std::int32_t frameCounter = -2;
   bool pausable = false;
   bool realTime = true;
-  Vec3 velocity;
   bool moving = false;
-  bool done = false;
   bool everywhere = false;
+
+ private:
+  friend class EffectManager;
+  friend void DestroyEffItem(EffItem** slot);
+  bool done_ = false;
+  bool dead_ = false;
+  std::int8_t list_ = -1;
+
+ public:
+  EffItem* prev = nullptr;
+  std::int32_t ID = -1;
+  std::int32_t GEIID = 0;
+  std::int32_t type = 0;
+  Vec3 velocity;
   FreeFn onFree = nullptr;
-  StepFn onStep = nullptr;
   UpdateFn onUpdate = nullptr;
   PositionFn onSetPosition = nullptr;
   PositionFn onMove = nullptr;
@@ -101,12 +111,10 @@ struct EffItem {
   int List() const { return list_; }
   // Ended during a walk of the lists, waiting to be freed.
   bool IsDead() const { return dead_; }
-
- private:
-  friend class EffectManager;
-  friend void DestroyEffItem(EffItem** slot);
-  std::int8_t list_ = -1;
-  bool dead_ = false;
+  // Its step said it ended, or its owner ended it with MarkDone: freed after
+  // the frame's walk.
+  bool IsDone() const { return done_; }
+  void MarkDone();
 };
 
 // Ends an effect early and nulls the caller's slot.
@@ -175,13 +183,32 @@ class EffectManager {
  private:
   friend struct EffItem;
   friend void DestroyEffItem(EffItem** slot);
-  // Frees the dead and (with `done`) the done items once no walk runs.
+  // Frees the dead and the done items once no walk runs.
   void Sweep();
+  void EndDoneItem(EffItem* item);
   void FreeAll(int reason);
   int walking_ = 0;
   bool deadPending_ = false;
   std::uint32_t tickCount_ = 0;
   bool decalsStepped_ = false;
+  // Every link and unlink of an item and every MarkDone counts here, so that
+  // the sweep after the frame's walk can tell whether the running list and
+  // its done items are still the ones the walk met.
+  std::uint32_t links_ = 0;
+  std::uint32_t doneMarks_ = 0;
+  // The done items the frame's walk met, in list order; valid for the sweep
+  // right after the walk when nothing was linked, unlinked or marked during it.
+  std::vector<EffItem*> ended_;
+  bool endedValid_ = false;
+  // The items that died since the last sweep (their nodes wait there); a
+  // full pass over the lists instead when `scanDead_` (every item ended).
+  std::vector<EffItem*> dying_;
+  bool scanDead_ = false;
+  // The items the last step left to draw, in its order: the draw walks
+  // them instead of the list while `drawListValid_` (none of them unlinked
+  // since but the dead, which the sweep takes out first).
+  std::vector<EffItem*> drawList_;
+  bool drawListValid_ = false;
 };
 
 // The one manager (null before the game set-up and after shutdown).

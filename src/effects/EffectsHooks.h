@@ -41,6 +41,9 @@ class EffectsHooks : public HookTable {
   // KilledEnemy for the shooter and its target (and the hard pause when the
   // event asks for it).
   SQ_HOOK(Controller, PostKilledEnemy, (ZMonster* /*shooter*/, ZMonster* /*target*/))
+  // One of the player's men noticed an armed charge lying at the point: the
+  // automatic camera's Grenade event (with its pause when flagged).
+  SQ_HOOK(Controller, PostChargeNoticed, (ZMonster* /*actor*/, const Vec3& /*at*/))
   // An explosion's blast shakes the tactical camera (once per explosion id).
   SQ_HOOK(Controller, ShakeCamera, (const Vec3& /*centre*/, float /*amplitude*/, float /*duration*/, int /*id*/))
 

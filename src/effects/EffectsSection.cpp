@@ -239,13 +239,13 @@ bool LoadShot(TextReader& r, ShootData& b) {
 bool SavedType(const EffItem& i, bool suspended) {
   if (i.IsDead() || !i.data) return false;
   if (i.type == etShootData || i.type == etExplosionWave) return true;
-  if (i.type == etSmoke) return SmokeCloudOf(&i) != nullptr;
+  // Only running clouds are written: a suspended one is missing after loading.
+  if (i.type == etSmoke) return !suspended && SmokeCloudOf(&i) != nullptr;
   if (i.type == etParticle || i.type == etParticleSystem) return true;
   if (i.type == etTimer) {
     const int f = static_cast<const EffectTimer*>(i.data)->FuncType;
     return f != tfCloseCall && f != tfEnemySighting;
   }
-  (void)suspended;
   return false;
 }
 

@@ -34,7 +34,7 @@ bool FromServerOf(const GameMessage& m) {
 ExplosionWave* LiveWave(std::int32_t id, float* force) {
   if (!gEffectManager || id < 0) return nullptr;
   EffItem* e = gEffectManager->FindByID(id);
-  if (!e || e->type != etExplosionWave || e->done || !e->data) return nullptr;
+  if (!e || e->type != etExplosionWave || e->IsDone() || !e->data) return nullptr;
   auto* w = static_cast<ExplosionWave*>(e->data);
   ExplosiveFigures f;
   if (!FiguresOf(w->Weapon, f)) return nullptr;

@@ -57,6 +57,8 @@ constexpr float kWarningPeriod = 0.2f;
 constexpr float kStillLook = 0.2f;
 // How soon a blasted actor's place is synchronised again.
 constexpr float kBlastSyncSeconds = 1.5f;
+// How near a blast destroys a ground object whose contact callback ends.
+constexpr float kBlastDestroysWithin = 4.0f;
 
 // The wave as it runs: the panes it reached (glass keeps no list of its own).
 struct RunningWave : ExplosionWave {
@@ -180,7 +182,7 @@ void ArmExplosive(Item* item, ZMonster* owner) {
   if (!object) return;
   object->SetCallback(1, &ExplosiveContactCallback, 0);
   if (g.Armed && (g.ActivateTimer || g.ExplosionTimer || g.Explodable)) return;
-  g.Owner = owner;
+  g.OwnerGUMID = owner ? owner->GUMID : -1;
   if (DecidesOutcomes()) {
     float delay = 0;
     if (f.fuseMin > 0) {
@@ -258,6 +260,22 @@ void MarkFuseBurnt(void* explosive) {
   DetonateExplosive(o);
 }
 
+void ForgetExplosiveEffect(EffItem* effect) {
+  if (!effect || !effect->data) return;
+  WorldObject* o = nullptr;
+  if (effect->type == etTimer && TimerNamesObject(static_cast<EffectTimer*>(effect->data)->FuncType))
+    o = static_cast<WorldObject*>(static_cast<EffectTimer*>(effect->data)->data);
+  else if (effect->type == etParticleSystem)
+    o = static_cast<ParticleSystem*>(effect->data)->owner;
+  if (!o) return;
+  // Only an object still listed is looked into.
+  const LevelObjectLists& lists = LevelLists();
+  if (!(lists.ground && lists.ground->Contains(o)) && !(lists.mines && lists.mines->Contains(o))) return;
+  if (GrenadeState* g = StateOf(o))
+    for (void** slot : {&g->ActivateTimer, &g->ExplosionTimer, &g->CheckVisTimer, &g->Trace})
+      if (*slot == effect) *slot = nullptr;
+}
+
 void FireSecondStage(void* explosive) {
   auto* o = static_cast<WorldObject*>(explosive);
   if (GrenadeState* g = StateOf(o)) g->ExplosionTimer = nullptr;
@@ -284,7 +302,7 @@ void WarnOfExplosive(void* explosive) {
   // Once is enough: the timer ends itself (the manager frees it after its walk).
   auto* timer = static_cast<EffItem*>(g->CheckVisTimer);
   g->CheckVisTimer = nullptr;
-  if (timer && gEffectManager && gEffectManager->Contains(timer)) timer->done = true;
+  if (timer && gEffectManager && gEffectManager->Contains(timer)) timer->MarkDone();
 }
 
 void InstallExplosiveTimers() {
@@ -308,6 +326,13 @@ void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
 
 // ---- the explosion ----
 
+namespace {
+ExplosionRecord g_lastDecided;
+bool g_anyDecided = false;
+}  // namespace
+
+const ExplosionRecord* LastDecidedExplosion() { return g_anyDecided ? &g_lastDecided : nullptr; }
+
 void DetonateExplosive(WorldObject* explosive) {
   if (!explosive || !DecidesOutcomes()) return;
   ExplosionRecord r;
@@ -316,6 +341,9 @@ void DetonateExplosive(WorldObject* explosive) {
   r.seed = RandomNext();
   if (gEffectManager) r.firstEffectId = gEffectManager->NextID++;
   Explode(r);
+  g_lastDecided = r;
+  g_lastDecided.sound = nullptr;  // the definition may go; the console needs the hits
+  g_anyDecided = true;
   if ((IsNetworkSession() && IsServerOfRunningMatch()) || IsRecording()) SendExplosionMessage(r);
 }
 
@@ -334,7 +362,8 @@ void Explode(ExplosionRecord& r) {
   }
   GrenadeState* g = item ? item->Grenade : nullptr;
   const ItemDef* def = item ? item->This : nullptr;
-  ZMonster* owner = g ? g->Owner : nullptr;
+  // The thrower may have left the world while it flew.
+  ZMonster* owner = g && g->OwnerGUMID != -1 ? FindMonsterByGUMID(g->OwnerGUMID, true) : nullptr;
   ExplosiveFigures f;
   FiguresOf(def, f);
   // Held, it bursts at the holder's chest, wherever its hidden object lay.
@@ -343,6 +372,9 @@ void Explode(ExplosionRecord& r) {
     o->m_Position = r.position;
   }
   if (def && !IsNetworkSession()) GetEffectsHooks().ExplosionAtKeyPlaces(def->Name.c_str(), r.position);
+  // Watched from the recorder's panel, a rocket's flight sound stops at once.
+  if (g && f.type == gtRPG && GetEffectsHooks().CurrentHudState() == ScreenId::RecorderPanel)
+    StopTrailSound(static_cast<EffItem*>(g->Trace));
   r.sound = f.sound;
   if (r.sound && *r.sound) GetEffectsHooks().PlaySoundAt(r.sound, r.position, 30.0f, 100.0f);
   if (f.type == gtHFlash)
@@ -576,6 +608,13 @@ void BlastShell(RunningWave& w, const ExplosiveFigures& f, float from, float to,
     if (o->m_Removed || o->HasBlastId(w.ID) || !inShell(o->m_Position) || !o->HasClearLineFrom(w.Center)) return;
     o->AddBlastId(w.ID);
     o->ApplyBlast(w.Center, f.waveForce);
+    // Close by, a thing that answers the blast's contact with "done" (an
+    // explosive whose fuse has burnt goes off) is destroyed.
+    if (o->m_ContactCallback && Vec3Distance(o->m_Position, w.Center) < kBlastDestroysWithin &&
+        !o->m_ContactCallback(o)) {
+      o->m_Removed = 1;
+      return;
+    }
     if (settle) SettleObject(o);
   });
 }

@@ -54,9 +54,15 @@ void ArmExplosive(Item* item, ZMonster* owner);
 bool ExplosiveContactCallback(WorldObject* explosive);
 // The timers' calls (their data is the world object).
 void MarkFuseBurnt(void* explosive);
+// An explosive's timer or trail ends by other means than its own call or
+// the explosion: its explosive's state stops pointing at it.
+void ForgetExplosiveEffect(EffItem* effect);
 void FireSecondStage(void* explosive);
 // Goes off now (not on a client or in playback).
 void DetonateExplosive(WorldObject* explosive);
+// The record of the last explosion this machine decided (its fragment hits
+// for the console), or null before the first.
+const ExplosionRecord* LastDecidedExplosion();
 // The explosion of a record, on every machine.
 void Explode(ExplosionRecord& record);
 // One fragment as the blast threw it (for the tools): where it flew, where

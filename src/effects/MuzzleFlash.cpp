@@ -257,6 +257,8 @@ void MuzzleFlash::Advance(float dt) {
 Matrix4 MuzzleFlash::Transform() const {
   const float width = weapon ? weapon->FlashParam1 : 0.0f;
   const float length = weapon ? weapon->FlashParam2 : 0.0f;
+  // This game's flash meshes and flash bones point along z (the weapon's
+  // forward axis), so the length stretches z and the roll turns about z.
   Matrix4 scale, turn, m, out;
   MatrixScaling(scale, width, width, length);
   MatrixRotationZ(turn, roll);

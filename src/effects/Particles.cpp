@@ -46,6 +46,18 @@ void FreeEmitter(void* p, int) {
 }
 void FreeParticle(void* p, int) { delete static_cast<Particle*>(p); }
 
+}  // namespace
+
+void StopTrailSound(EffItem* trail) {
+  if (!trail || trail->type != etParticleSystem || !trail->data || !gEffectManager || !gEffectManager->Contains(trail))
+    return;
+  auto* e = static_cast<ParticleSystem*>(trail->data);
+  if (e->loopSound >= 0) GetEffectsHooks().StopLoopSound(e->loopSound);
+  e->loopSound = -1;
+}
+
+namespace {
+
 // A particle's sprite facing the camera, turned by its twist, its colour
 // and alpha from the sprite; nothing while its frame is missing.
 void DrawTwisted(const Particle& p, int sourceBlend, bool noDepthTest) {

@@ -61,6 +61,8 @@ void SpawnDebris(ParticleSystem& emitter);
 void StepDebris(Particle& p, float dt);
 // A trail behind a flying projectile (it lives as long as its owner's state).
 EffItem* StartProjectileTrail(WorldObject* projectile);
+// The trail's flight sound stops now (the trail itself may go on).
+void StopTrailSound(EffItem* trail);
 void SpawnTrail(ParticleSystem& emitter);
 void StepTrail(Particle& p, float dt);
 void FollowTrail(ParticleSystem& emitter);

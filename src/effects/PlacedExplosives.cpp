@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ZMonster.h"
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
@@ -38,7 +39,8 @@ constexpr float kRingHalfWidth = 0.02f;
 struct PlacedDriver {
   Item* item = nullptr;
   WorldObject* object = nullptr;
-  ZMonster* owner = nullptr;
+  // Who placed it, by GUMID (-1 none): he may leave the world before it goes.
+  std::int32_t ownerGumid = -1;
   std::vector<Vec3> ring;  // a radius mine's arm ring on the ground
 };
 
@@ -155,15 +157,14 @@ WorldObject* PlaceExplosive(Item* item, ZMonster* owner, const Vec3& position, b
   state->ObjectId = ground->m_Id;
   state->ActivationTimeLeft = std::isfinite(def->ActivationTime) && def->ActivationTime > 0 ? def->ActivationTime : 0;
   state->TextTime = 0;
-  if (!silent) {
-    const std::string text = FormatLocal(943, "The explosive is set: %d s", int(state->ActivationTimeLeft));
-    ActorNeighbours().HudMessage(text.c_str(), kRed);
-  }
+  // Told every time, a silent (loaded) placing too: only the ring waits for a loud one.
+  const std::string text = FormatLocal(943, "The explosive is set: %d s", int(state->ActivationTimeLeft));
+  ActorNeighbours().HudMessage(text.c_str(), kRed);
   if (gEffectManager) {
     auto* d = PoolNew<PlacedDriver>();
     d->item = item;
     d->object = ground;
-    d->owner = owner;
+    d->ownerGumid = owner ? owner->GUMID : -1;
     auto* e = new EffItem(etPlacedExplosive, d);
     e->pausable = true;
     e->realTime = false;

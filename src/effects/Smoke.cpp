@@ -473,7 +473,7 @@ SmokeCloud* SmokeCloudOf(const EffItem* item) {
 SmokeCloud* FindSmokeCloud(int geiid) {
   if (!gEffectManager || Clouds().empty()) return nullptr;
   const EffItem* e = gEffectManager->FindByGEIID(geiid);
-  return e && !e->done ? SmokeCloudOf(e) : nullptr;
+  return e && !e->IsDone() ? SmokeCloudOf(e) : nullptr;
 }
 
 bool SmokeSphereBlocks(int effect, int puff, const Vec3& from, const Vec3& to) {

@@ -32,6 +32,12 @@ void QueueSprite(const SpriteEffect& s) {
   if (!t || !Finite(s.position)) return;
   const float w = t->displayWidth * s.widthFactor, h = t->displayHeight * s.heightFactor;
   const std::uint32_t colour = SpriteColour(s);
+  // Every quad but the plain facing one gets the effect's depth bias (blood
+  // spots on a wall would flicker through it without).
+  const auto withBias = [&s]() {
+    auto& runs = WorldQuadQueue::SpannedRuns();
+    if (!runs.empty() && !runs.back().quads.empty()) runs.back().quads.back().zBias = float(s.depthBias);
+  };
   switch (s.drawingMode) {
     case 0:
       if (s.angle == 0) {
@@ -43,6 +49,7 @@ void QueueSprite(const SpriteEffect& s) {
       Vec3 angles = s.anglesOrAxisB;
       angles.y = s.angle;
       WorldQuadQueue::AddOriented(t, s.position, angles, w, h, s.noDepthTest);
+      withBias();
       return;
     }
     case 2: {
@@ -50,14 +57,17 @@ void QueueSprite(const SpriteEffect& s) {
       if (!(Vec3LengthSq(across) > 1e-12f)) return;
       WorldQuadQueue::AddSpannedBlend(t, s.position, Vec3Normalize(across), s.anglesOrAxisB, w, h, s.colourOp,
                                       s.alphaOp, colour, false);
+      withBias();
       return;
     }
     case 3:
       WorldQuadQueue::AddSpanned(t, s.position, s.axisA, s.anglesOrAxisB, w, h, false);
+      withBias();
       return;
     case 4:
       WorldQuadQueue::AddSpannedBlend(t, s.position, s.axisA, s.axisC, w, h, s.colourOp, s.alphaOp, colour,
                                       s.noDepthTest);
+      withBias();
       return;
     default:
       return;

@@ -142,6 +142,9 @@ void CheckTrap(WorldObject* trap, float dt) {
         }
         if (own && own->TimeToDiscover <= 0) {
           TripWire::MarkNoticed(s->SeeMeInfo, a);
+          // An armed charge found by one of the player's men (the sight
+          // reach keeps him well within 20 m of it).
+          if (armed && a->IsOnLocalSide()) GetEffectsHooks().PostChargeNoticed(a, s->Pos);
           a->SuspectTrap(trap, false);
           return;
         }

@@ -40,8 +40,6 @@ enum class ScreenId : int {
 };
 inline constexpr int kScreenCount = 29;
 
-// The screen of a number read from outside; None when out of range.
-constexpr ScreenId ScreenFromNumber(int n) { return n >= 0 && n < kScreenCount ? ScreenId(n) : ScreenId::None; }
 // A real screen (0..28), not None nor an unchecked number.
 constexpr bool IsScreen(ScreenId s) { return int(s) >= 0 && int(s) < kScreenCount; }
 

@@ -386,7 +386,7 @@ Item* Item::Clone(std::uint8_t createFlag, bool copyState) const {
     c->Grenade->Explodable = Grenade->Explodable;
     c->Grenade->Armed = Grenade->Armed;
     c->Grenade->GroundObjectID = Grenade->GroundObjectID;
-    c->Grenade->Owner = Grenade->Owner;
+    c->Grenade->OwnerGUMID = Grenade->OwnerGUMID;
     c->Grenade->VisForPlayer = Grenade->VisForPlayer;
     c->Grenade->Destination = Grenade->Destination;
   }
@@ -638,7 +638,7 @@ void NotifySideOfGrenade(WorldObject* /*grenade*/, Item* item, ZMonster* except)
   if (!item || !item->Grenade) return;
   NotifyData data{item->Grenade->Destination, except};
   GetItemHooks().ForEachSideActor(
-      item->Grenade->Owner,
+      GetItemHooks().ActorByGUMID(item->Grenade->OwnerGUMID),
       [](ZMonster* a, void* p) {
         auto* d = static_cast<NotifyData*>(p);
         if (a != d->except) GetItemHooks().SendGrenadeEvent(a, 3, &d->destination);
@@ -652,7 +652,8 @@ void NotifyNearbyOfGrenade(WorldObject* grenade, Item* item) {
   ItemHooks& h = GetItemHooks();
   std::vector<ZMonster*> side;
   h.ForEachSideActor(
-      item->Grenade->Owner, [](ZMonster* a, void* p) { static_cast<std::vector<ZMonster*>*>(p)->push_back(a); }, &side);
+      h.ActorByGUMID(item->Grenade->OwnerGUMID),
+      [](ZMonster* a, void* p) { static_cast<std::vector<ZMonster*>*>(p)->push_back(a); }, &side);
   std::vector<bool> considered(side.size(), false);
   for (int told = 0; told < 10;) {
     // The nearest actor not yet considered.
@@ -689,7 +690,7 @@ void CheckGrenadeVisibility(WorldObject* grenade, Item* item) {
     bool any;
   } seen{grenade, false};
   GetItemHooks().ForEachSideActor(
-      item->Grenade->Owner,
+      GetItemHooks().ActorByGUMID(item->Grenade->OwnerGUMID),
       [](ZMonster* a, void* p) {
         auto* s = static_cast<Seen*>(p);
         if (!s->any && GetItemHooks().ActorSeesObject(a, s->grenade)) s->any = true;

@@ -61,7 +61,9 @@ struct GrenadeState {
   bool Armed = false;
   int GroundObjectID = -1;
   WorldObject* Grenade = nullptr;  // the world object while it flies or lies
-  ZMonster* Owner = nullptr;
+  // Who armed it, by GUMID (-1 none): he may leave the world while it flies,
+  // so he is looked up when he is needed.
+  std::int32_t OwnerGUMID = -1;
   ModelRef* Model = nullptr;  // shown in a launcher
 
   // Loads the round's model and shows it at the host's "GRENADE" bone.

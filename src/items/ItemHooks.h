@@ -132,7 +132,8 @@ class ItemHooks : public HookTable {
   SQ_HOOK(Actors, RemoveGroundItemOf, (Item*))
   SQ_HOOK(Actors, ReleaseWorldObject, (WorldObject*))
   SQ_HOOK(Actors, SaveWorldObject, (const WorldObject*, TextWriter&))
-  SQ_HOOK_R(Actors, int, ActorGUMID, (const ZMonster*), -1)
+  // The actor of that GUMID, living or dead; null when none has it (any more).
+  SQ_HOOK_R(Actors, ZMonster*, ActorByGUMID, (int /*gumid*/), nullptr)
   SQ_HOOK_R(Actors, int, WorldObjectId, (const WorldObject*), -1)
   // A grenade's world object read from its save block (a ground item with the
   // item's model); null when it cannot be read.
@@ -141,7 +142,6 @@ class ItemHooks : public HookTable {
   SQ_HOOK(Actions, ClearPlacedExplosives, ())
 
   // ---- Saves: references filled after the last section is read ----
-  SQ_HOOK(Saves, RegisterPendingActor, (int /*gumid*/, ZMonster** /*slot*/))
   SQ_HOOK(Saves, RegisterPendingEffect, (int /*id*/, void** /*slot*/))
   // "SetObjectData": the item's ground object, filled after loading.
   SQ_HOOK(Saves, RegisterPendingObjectData, (Item*))

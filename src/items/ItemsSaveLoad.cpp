@@ -35,9 +35,9 @@ void SaveGrenadeState(TextWriter& w, const GrenadeState& g) {
   if (g.Grenade) {
     w.WriteKey("Grenade");
     h.SaveWorldObject(g.Grenade, w);
-    if (g.Owner) {
+    if (g.OwnerGUMID != -1) {
       w.WriteKey("Owner");
-      w.WriteInt(h.ActorGUMID(g.Owner));
+      w.WriteInt(g.OwnerGUMID);
     }
     w.WriteKey("GroundObjectID");
     w.WriteInt(g.GroundObjectID);
@@ -501,7 +501,8 @@ bool BlockReader::ReadGrenade(Item* item) {
   if (r_.IsKeyword("Grenade", true)) {
     g.Grenade = h.LoadGrenadeObject(r_, item);
     if (!g.Grenade) return Fail("the grenade's world object cannot be read");
-    if (r_.IsKeyword("Owner", true)) h.RegisterPendingActor(Int(), &g.Owner);
+    // An owner who is gone by then is simply not found when the blast asks.
+    if (r_.IsKeyword("Owner", true)) g.OwnerGUMID = Int();
     Key("GroundObjectID");
     g.GroundObjectID = Int();
   }

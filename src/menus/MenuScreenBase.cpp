@@ -210,8 +210,8 @@ void ShotSoundAndKick() {
   ControllerLink& ctl = UiController();
   const Vec3 at{float(ctl.CursorX()) / 200.0f, 6.0f, float(ctl.CursorY()) / 200.0f};
   PlaySoundAt("GUI\\5,7.wav", at, 0.4f, 0.0f, nullptr);
-  const int right = 10 + LooksRandomInt(8), up = 11 + LooksRandomInt(8);
-  ctl.ShakeCursor(right, -up);
+  // 10..17 pixels right, 11..18 up; the controller glides it back.
+  ctl.ShakeCursor(10, -18, 18, -10);
 }
 
 }  // namespace

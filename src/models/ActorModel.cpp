@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/Log.h"
+#include "core/Maths.h"
 #include "core/TextReader.h"
 #include "models/Animation.h"
 #include "packages/PackArchive.h"
@@ -325,7 +326,33 @@ const Matrix4* ActorModel::ReferenceKeys() const {
     LogMessage(4, "%s: no DEFAULT SNAP pose; bones hang at the model's origin", path_.c_str());
   }
   referenceReady_ = true;
+  ++referenceBuilds_;
   return reference_.data();
+}
+
+const Matrix4* ActorModel::AttachFrames(bool transposeFirst) const {
+  const Matrix4* keys = ReferenceKeys();
+  AttachFrameCache& c = attachFrames_[transposeFirst ? 1 : 0];
+  const ActorAttach& a = attach_;
+  if (c.ready && c.builds == referenceBuilds_ && int(c.frames.size()) == boneCount_ && c.attach.rotateX == a.rotateX &&
+      c.attach.rotateY == a.rotateY && c.attach.rotateZ == a.rotateZ && c.attach.scale == a.scale)
+    return c.frames.data();
+  c.frames.assign(keys, keys + boneCount_);
+  for (Matrix4& out : c.frames) {
+    if (transposeFirst) {
+      std::swap(out.m[0][1], out.m[1][0]);
+      std::swap(out.m[0][2], out.m[2][0]);
+      std::swap(out.m[1][2], out.m[2][1]);
+    }
+    if (a.rotateX != 0) MatrixRotateX(out, a.rotateX);
+    if (a.rotateY != 0) MatrixRotateY(out, a.rotateY);
+    if (a.rotateZ != 0) MatrixRotateZ(out, a.rotateZ);
+    if (a.scale != 1) MatrixScale3(out, a.scale);
+  }
+  c.builds = referenceBuilds_;
+  c.attach = a;
+  c.ready = true;
+  return c.frames.data();
 }
 
 // ---- cache ----

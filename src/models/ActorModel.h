@@ -151,6 +151,10 @@ class ActorModel {
   // DEFAULT SNAP frame 0 (bind frames), loaded on first use; the identity
   // for every bone when the model has none (logged once).
   const Matrix4* ReferenceKeys() const;
+  // The reference key of every bone (its upper 3 x 3 transposed first with
+  // `transposeFirst`) turned and scaled by the attach, as the points and
+  // hung models take them; worked out once for the keys and attach in use.
+  const Matrix4* AttachFrames(bool transposeFirst) const;
   const AnimInfoTable& AnimInfo() const { return animInfo_; }
 
   // ---- parts and materials ----
@@ -169,7 +173,6 @@ class ActorModel {
   Texture* MaterialTexture(int i, int set) const;
   // Slot of the first material whose texture ends in "_BODY.TGA", or -1.
   int BodyMaterial() const { return bodyMaterial_; }
-  const std::string& SkinVariantName(int v) const { return variantNames_[std::size_t(v)]; }
   // A body skin variant (0 "_armour", 1 "_razgr", 2 "_razgr2") at a size set,
   // loaded on first use when its file exists; null otherwise.
   Texture* SkinVariantTexture(int variant, int set) const;
@@ -223,6 +226,14 @@ class ActorModel {
   mutable bool variantAvailable_[3] = {};
   mutable std::vector<Matrix4> reference_;
   mutable bool referenceReady_ = false;
+  mutable unsigned referenceBuilds_ = 0;
+  struct AttachFrameCache {
+    std::vector<Matrix4> frames;
+    unsigned builds = 0;
+    ActorAttach attach;
+    bool ready = false;
+  };
+  mutable AttachFrameCache attachFrames_[2];
 };
 
 // The model cache (path -> model, paths compared exactly as given).

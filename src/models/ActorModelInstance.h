@@ -40,7 +40,6 @@ class ActorModelInstance {
   const char* FindAnimationName(const Animation* anim) const;
   // Drops the aiming copies and forgets the owner.
   void ClearAnimations();
-  const AnimationTable& AimingCopies() const { return copies_; }
 
   // Added to the three diffuse colour components of every material this
   // instance draws with (the night highlight of a selected actor).

@@ -54,7 +54,6 @@ class AimingController {
   int Type() const { return type_; }
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool on) { enabled_ = on; }
-  int AimFrame() const { return aimFrame_; }
   const AimingState& State() const { return state_; }
   AimingState& State() { return state_; }
   const std::vector<IKChain>& Chains() const { return solved_; }

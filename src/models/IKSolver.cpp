@@ -31,10 +31,6 @@ DenseMatrix DenseMatrix::Transpose(const DenseMatrix& a) {
   return r;
 }
 
-void DenseMatrix::Negate() {
-  for (double& x : v_) x = -x;
-}
-
 DenseMatrix DenseMatrix::Scale(double k) const {
   DenseMatrix r = *this;
   r.ScaleInPlace(k);
@@ -234,17 +230,6 @@ void GradientOf(double g[9], int type, const IKFrame& t, const IKFrame& e) {
 }
 
 }  // namespace
-
-double IKError(int type, const IKFrame& target, const IKFrame& effector) {
-  return ErrorOf(type, ObjectiveTarget(type, target), effector);
-}
-
-void IKErrorGradient(DenseMatrix& out, int type, const IKFrame& target, const IKFrame& effector) {
-  double g[9];
-  GradientOf(g, type, ObjectiveTarget(type, target), effector);
-  out.Resize(1, 9);
-  for (int i = 0; i < 9; ++i) out.Set(0, i, g[i]);
-}
 
 void IKJacobian(DenseMatrix& out, int count, const IKJoint* joints, const IKFrame& effector) {
   out.Resize(9, count);

@@ -20,12 +20,9 @@ class DenseMatrix {
   double At(int r, int c) const { return v_[std::size_t(r) * cols_ + c]; }
   double& At(int r, int c) { return v_[std::size_t(r) * cols_ + c]; }
   void Set(int r, int c, double value) { At(r, c) = value; }
-  double Element00() const { return v_.empty() ? 0.0 : v_[0]; }
 
   static DenseMatrix Multiply(const DenseMatrix& a, const DenseMatrix& b);
   static DenseMatrix Transpose(const DenseMatrix& a);
-  void TransposeInPlace() { *this = Transpose(*this); }
-  void Negate();
   DenseMatrix Scale(double k) const;
   void ScaleInPlace(double k);
   DenseMatrix Divide(double k) const { return Scale(1.0 / k); }
@@ -90,9 +87,6 @@ void IKForwardKinematics(int count, IKJoint* joints);
 void IKSetAngles(int count, IKJoint* joints, const DenseMatrix& angles);
 void IKEffector(IKFrame& out, const IKEffectorSpec& spec, int count, const IKJoint* joints);
 
-double IKError(int type, const IKFrame& target, const IKFrame& effector);
-// out: 1 x 9 (position, first axis, second axis).
-void IKErrorGradient(DenseMatrix& out, int type, const IKFrame& target, const IKFrame& effector);
 // out: 9 x count.
 void IKJacobian(DenseMatrix& out, int count, const IKJoint* joints, const IKFrame& effector);
 // gradient: count x 1, with respect to the angles. The joints must hold the

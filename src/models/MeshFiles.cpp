@@ -534,11 +534,6 @@ std::vector<std::uint8_t> MeshObject::WriteBin() const {
   return out;
 }
 
-bool MeshObject::SaveBin(std::string_view path) const {
-  const std::vector<std::uint8_t> bytes = WriteBin();
-  return plat::fs::WriteAtomic(path, bytes.data(), bytes.size());
-}
-
 // ---- specular maps ----
 
 void MeshObject::ReadSmInfo(TextReader* reader) {

@@ -232,10 +232,6 @@ float MeshObject::DistanceTo(const Vec3& point) const {
   return std::sqrt(sum);
 }
 
-bool MeshObject::SubsetNeedsBlend(int subset) const {
-  return subset >= 0 && std::size_t(subset) < subsetWords.size() && (subsetWords[std::size_t(subset)] >> 28) == 0xF;
-}
-
 std::uint32_t MeshObject::GetSubsetMaterialId(int subset) const {
   return subset >= 0 && std::size_t(subset) < subsetWords.size() ? subsetWords[std::size_t(subset)] & 0x0FFFFFFFu : 0;
 }
@@ -277,14 +273,6 @@ bool MeshObject::IsInFrustum(const Frustum* f) const {
     for (const Vec3& a : world)
       if (separates(Cross(a, e))) return false;
   return true;
-}
-
-bool PortalIntersectsViewVolume(const PortalPlane* portal, const Frustum* volume) {
-  return portal && volume && ClipBoxAgainstFrustum(*portal, *volume);
-}
-
-bool IsPointInFrontOfPlane(const Vec3* point, const Vec3* normal, const Vec3* planePoint) {
-  return Dot(*point - *planePoint, *normal) > 0;
 }
 
 // ---- materials and textures ----
@@ -479,8 +467,6 @@ void DrawMeshSubsetWithShader(d3d::Mesh* mesh, int subset, std::uint32_t vertexS
   if (ib) ib->Release();
 }
 
-void MeshObject::ForgetTextures() { std::fill(textures.begin(), textures.end(), nullptr); }
-
 // ---- the collision grid ----
 
 void MeshObject::UnregisterTriangles(World* world) {
@@ -518,9 +504,6 @@ void DeleteMeshStateBlock() {
   if (gRender.device && gFullState) gRender.device->DeleteStateBlock(gFullState);
   gFullState = 0;
 }
-
-std::uint32_t MeshStateBlock() { return gFullState; }
-std::uint32_t ActorSaveBlock() { return gActorSave; }
 
 void RecordMeshStateBlocks() {
   d3d::Device* dev = gRender.device;

@@ -96,7 +96,6 @@ class MeshObject : public CollisionObject {
   // Distance from the point to the box (0 inside).
   float DistanceTo(const Vec3& point) const override;
   float DistanceTo(const Vec3* point) const { return DistanceTo(*point); }
-  virtual int GetRenderGroup() const { return 0; }
   virtual int GetTextureSetIndex() const { return 0; }
 
   // ---- loading (MeshFiles.cpp) ----
@@ -114,12 +113,10 @@ class MeshObject : public CollisionObject {
   bool ParseBin(const std::uint8_t* data, std::size_t size, bool fade, bool loadTextures = true);
   // The body of this object (and its second states) in ".bin" form.
   std::vector<std::uint8_t> WriteBin() const;
-  bool SaveBin(std::string_view path) const;
   // One "SMInfo" object record (with the SpecularMaps option on).
   void ReadSmInfo(TextReader* reader);
 
   // ---- queries ----
-  bool SubsetNeedsBlend(int subset) const;
   std::uint32_t GetSubsetMaterialId(int subset) const;
   bool HasFadeDescriptors() const { return !fade.empty(); }
   bool IsInFrustum(const Frustum* volume) const;
@@ -133,8 +130,6 @@ class MeshObject : public CollisionObject {
   // is the attribute table's entry of that attribute id; nothing is drawn for
   // a subset without one.
   void DrawSubsetWithShader(int subset, std::uint32_t vertexShader, std::uint32_t stream);
-  void ForgetTextures();
-  void ClearGridCounters() { ForgetTextures(); }
   // The texture of a subset in the current set, loaded on first use.
   Texture* SubsetTexture(int subset, int set);
   MaterialMesh* AsMaterialMesh() { return &materialView_; }
@@ -145,9 +140,6 @@ class MeshObject : public CollisionObject {
   void UnregisterTriangles(World* world);
   // Takes one triangle out of the cells under the box and keeps it.
   void UnregisterTriangle(World* world, CollideTri* triangle);
-  void HideOwnTriangles(World* world) { UnregisterTriangles(world); }
-  void HideTriangle(World* world, CollideTri* triangle) { UnregisterTriangle(world, triangle); }
-  GridTriangleLink* TakenSingleTriangles() const { return takenSingle_; }
   GridTriangleLink*& TakenSingleTrianglesList() { return takenSingle_; }
 
   // ---- fields ----
@@ -237,22 +229,14 @@ bool ReadXDocument(PackArchive* pack, std::string_view path, plat::xfile::Docume
 // nothing when the mesh's attribute table has no faces for it.
 void DrawMeshSubsetWithShader(plat::d3d::Mesh* mesh, int subset, std::uint32_t vertexShader, std::uint32_t stream);
 
-// Tests used by culling, the sun shadow map and the portal walk.
-bool PortalIntersectsViewVolume(const PortalPlane* portal, const Frustum* volume);
-bool IsPointInFrontOfPlane(const Vec3* point, const Vec3* normal, const Vec3* planePoint);
-
 // Puts every kept triangle back into its slot and frees the links.
 void FreeGridNodeList(World* world, GridTriangleLink** list);
-inline void RestoreGridSlots(GridTriangleLink** list, World* world) { FreeGridNodeList(world, list); }
 
 // The mesh drawing state blocks (device objects).
 void CreateMeshStateBlock();
 void DeleteMeshStateBlock();
-std::uint32_t MeshStateBlock();
 void RecordMeshStateBlocks();
 void ReleaseMeshStateBlocks();
-// The actor save block (captured and applied around actor drawing).
-std::uint32_t ActorSaveBlock();
 
 // The scene's stack of per-object state changes while it draws meshes.
 struct RenderStateStack {

@@ -34,7 +34,6 @@ class ModelRef {
   SceneModel* Model() const { return model_; }
   SceneModel* operator->() const { return model_; }
   const std::string& Name() const { return name_; }
-  bool IsShared() const { return shared_; }
   bool IsLoaded() const { return model_ != nullptr; }
   // A model that neither a pack, an actor archive nor a .x file gave.
   bool IsMissing() const;

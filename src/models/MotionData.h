@@ -50,11 +50,6 @@ struct MStage {
   float current = 0;
   int touched = 0;  // frames spent holding
   MStage* next = nullptr;
-
-  // Other pieces' names for the same fields.
-  int& PlayMode() { return direction; }
-  int& BlendKind() { return mode; }
-  int& BoneSet() { return bone; }
 };
 
 class MotionLadder {

@@ -191,17 +191,6 @@ float* SceneModel::GetBounds(float out[6]) const {
   return out + 3;
 }
 
-void SceneModel::CopyPlacement(const SceneModel* from) {
-  if (!from) return;
-  *worldMatrix = *from->worldMatrix;
-  if (!combined.empty() && !from->combined.empty()) combined[0] = from->combined[0];
-  visible = from->visible;
-  m_BoxMin = from->m_BoxMin;
-  m_BoxMax = from->m_BoxMax;
-  boxCentre = from->boxCentre;
-  boxSize = from->boxSize;
-}
-
 void SceneModel::SetVisibleFlags(int flags) {
   visible = flags != 0 ? 1 : 0;
   m_Collidable = (flags & 8) != 0;
@@ -259,15 +248,7 @@ bool SceneModel::IsNonDummyBone(int bone) const {
 bool SceneModel::Inverts() const { return skinned && skinned->Model().Attach().invert; }
 
 Matrix4 SceneModel::AttachFrame(int bone, bool transposeFirst) const {
-  const ActorModel& model = skinned->Model();
-  Matrix4 out = model.ReferenceKeys()[bone];
-  if (transposeFirst) TransposeUpper3(out);
-  const ActorAttach& a = model.Attach();
-  if (a.rotateX != 0) MatrixRotateX(out, a.rotateX);
-  if (a.rotateY != 0) MatrixRotateY(out, a.rotateY);
-  if (a.rotateZ != 0) MatrixRotateZ(out, a.rotateZ);
-  if (a.scale != 1) MatrixScale3(out, a.scale);
-  return out;
+  return skinned->Model().AttachFrames(transposeFirst)[bone];
 }
 
 bool SceneModel::GetBoneWorldMatrix(int bone, Matrix4* out) const {
@@ -305,6 +286,33 @@ bool SceneModel::GetPointWorldMatrix(int bone, Matrix4* out, bool world) const {
   }
   TransposeUpper3(m);
   *out = m;
+  return true;
+}
+
+namespace {
+
+// The last row of a * b, each element summed as MatrixMultiply sums it.
+void LastRowTimes(const float (&row)[4], const Matrix4& b, float (&out)[4]) {
+  float r[4];
+  for (int j = 0; j < 4; ++j) r[j] = row[0] * b.m[0][j] + row[1] * b.m[1][j] + row[2] * b.m[2][j] + row[3] * b.m[3][j];
+  for (int j = 0; j < 4; ++j) out[j] = r[j];
+}
+
+}  // namespace
+
+bool SceneModel::GetPointWorldPosition(int bone, Vec3* out) const {
+  if (!out || !ValidBone(bone)) return false;
+  // The third-row negation and the upper transposes leave the last row be.
+  float row[4];
+  if (skinned) {
+    const Matrix4 attach = AttachFrame(bone, true);
+    LastRowTimes(attach.m[3], boneMatrices[std::size_t(bone)], row);
+  } else {
+    const Matrix4& m = sceneBones->matrices[std::size_t(bone)];
+    for (int j = 0; j < 4; ++j) row[j] = m.m[3][j];
+  }
+  LastRowTimes(row, *worldMatrix, row);
+  *out = {row[0], row[1], row[2]};
   return true;
 }
 
@@ -349,12 +357,6 @@ void SceneModel::MarkBonesChanged(bool now) {
 }
 
 // ---- attachment ----
-
-SceneModel* SceneModel::TopAncestor() {
-  SceneModel* top = this;
-  while (top->parent) top = top->parent;
-  return top;
-}
 
 bool SceneModel::Attach(SceneModel* child, int bone) {
   if (!child || child == this) return false;

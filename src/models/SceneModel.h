@@ -69,7 +69,6 @@ class SceneModel : public MeshObject {
                  float* distance) override;
   void Render(bool unused) override;
   void RenderShadowCaster() override;
-  int GetRenderGroup() const override { return renderGroup; }
   int GetTextureSetIndex() const override;
   virtual plat::d3d::Mesh* GetPartMesh(int reserved, int part);
   // The collision code's exact test of a world segment from + t d.
@@ -92,7 +91,6 @@ class SceneModel : public MeshObject {
   // add-on points and the magazine point (a bipod only with includeBipod);
   // the world box is left to UpdateWorldBounds.
   void ExtendBoundsByAddons(const std::vector<WeaponAddonModel>& addons, SceneModel* magazine, bool includeBipod);
-  void CopyPlacement(const SceneModel* from);
   // visible = flags != 0; hit-test flag = bit 3.
   void SetVisibleFlags(int flags);
   void ComputeMeshBounds(Vec3& min, Vec3& max) const;
@@ -105,6 +103,9 @@ class SceneModel : public MeshObject {
   int BoneCount() const;  // skeleton bones, or scene bones of a static model
   bool GetBoneWorldMatrix(int bone, Matrix4* out) const;
   bool GetPointWorldMatrix(int bone, Matrix4* out, bool world) const;
+  // The translation of GetPointWorldMatrix(bone, world = true): only its
+  // last row is worked out, with the same products in the same order.
+  bool GetPointWorldPosition(int bone, Vec3* out) const;
   int FindAddonPoint(int place) const;
   const char* GetAddonPointName(int place) const;
   void UpdateBoneMatrices();
@@ -114,13 +115,11 @@ class SceneModel : public MeshObject {
   Animation* GetAnimation(std::string_view name, int aimingType, bool withAiming);
   const char* FindAnimationName(const Animation* anim) const;
   void MarkBonesChanged(bool now);
-  void SetAnimating(bool now) { MarkBonesChanged(now); }
 
   // ---- attachment ----
   // False (nothing changes) for a null child, the model itself, a bone
   // outside this model's bones, or a child that would hang below itself.
   bool Attach(SceneModel* child, int bone);
-  bool AttachAt(SceneModel* child, std::string_view boneName) { return Attach(child, FindBone(boneName)); }
   // Follows the parent; nonzero for skinned models.
   int UpdateAttachment(bool refreshBounds);
   void Detach();
@@ -128,7 +127,6 @@ class SceneModel : public MeshObject {
   void DetachChildren(const char* boneName);
   void ResetForCache();
   const std::vector<SceneModel*>& Children() const { return children_; }
-  SceneModel* TopAncestor();
 
   bool IsSkinned() const { return skinned != nullptr; }
   bool IsVisible() const { return visible != 0; }

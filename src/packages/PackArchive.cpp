@@ -240,20 +240,6 @@ void PackArchive::Close() {
   base_.clear();
 }
 
-std::string PackArchive::RelativePath(std::string_view path) const {
-  std::string p(path);
-  for (char& c : p)
-    if (c == '/') c = '\\';
-  std::string_view rest = p;
-  if (!rest.empty() && rest[0] == '\\') {
-    // Absolute: only paths inside the game folder have a name here.
-    std::string folder = gameFolder_.empty() ? CurrentGameFolder() : gameFolder_;
-    if (rest.size() < folder.size() || !plat::text::EqualNoCase(rest.substr(0, folder.size()), folder)) return {};
-    rest.remove_prefix(folder.size());
-  }
-  return FoldRelative(rest);
-}
-
 int PackArchive::SlotOf(std::string_view key, std::uint64_t hash) const {
   std::size_t mask = slots_.size() - 1;
   for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
@@ -359,8 +345,6 @@ bool PackArchive::ExtractEntry(const PackEntry& e, const std::string& target) co
   if (!ok) plat::fs::Remove(temp);
   return ok;
 }
-
-bool PackArchive::DeleteExtracted(std::string_view path) { return plat::fs::Remove(path); }
 
 bool PackArchive::ExtractAll(std::string_view prefix) const {
   if (slots_.empty()) return false;

@@ -56,14 +56,10 @@ class PackArchive {
   // when none is given, making missing folders. The file appears only when
   // every byte was written.
   bool ExtractToFile(std::string_view path, std::string_view outPath = {}) const;
-  static bool DeleteExtracted(std::string_view path);
   // Every entry that is not shadowed, to `prefix` + its name; developer tools only.
   bool ExtractAll(std::string_view prefix) const;
   static bool ReadPlainFile(std::string_view path, std::vector<std::uint8_t>& out);
 
-  // The path relative to the game folder (backslashes, "." and ".." folded);
-  // empty when it points outside the game folder.
-  std::string RelativePath(std::string_view path) const;
   // Creates every folder of the folder part of `path`.
   static bool MakeFolders(std::string_view path);
 

@@ -57,7 +57,6 @@ class PackSink {
   bool Output(const std::uint8_t* bytes, std::size_t count);
   // A fixed block decoded in place; files and growing vectors get a sliding window.
   bool IsMemory() const { return file_ == nullptr && grow_ == nullptr; }
-  bool IsText() const { return text_; }
   std::uint8_t* Block() const { return block_; }
   std::size_t Written() const { return written_; }
 

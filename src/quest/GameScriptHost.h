@@ -2,6 +2,8 @@
 // game's values with the script variables, the talk call and the error sink.
 #pragma once
 #include <array>
+#include <string>
+#include <vector>
 
 #include "quest/script/ScriptHost.h"
 
@@ -42,3 +44,13 @@ std::string SerialiseUserFuncArgs(int argCount, const ScriptValue* args);
 
 // Registers the IDCodes the game answers (QuestIdCodes.cpp).
 void RegisterQuestIdCodes();
+
+// The tutorial message box: a line in yellow, kept in the history as its
+// newest line (a box's first line starts the history afresh).
+void AddMessageLine(const char* text);
+// The history's lines, oldest first, in yellow in a box with OK; nothing
+// (0) while the tutorial box is shown or when the history is empty. The
+// box's answer.
+int ShowMessageHistory();
+// The history, newest first.
+const std::vector<std::string>& MessageHistory();

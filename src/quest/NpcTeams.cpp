@@ -22,6 +22,9 @@ constexpr int kQuestSides = 7;
 
 // Reads the file's actors onto a new side in the group; false when nothing
 // could be read (logged).
+// What ReadTeamFile leaves in `side` when the side table is full.
+constexpr int kNoSideFree = -2;
+
 bool ReadTeamFile(const std::string& file, QuestGroup* group, std::vector<ZMonster*>& actors, int& side) {
   if (!IsSafeDataName(file.c_str(), "NPC team")) return false;
   TextReader r;
@@ -33,6 +36,7 @@ bool ReadTeamFile(const std::string& file, QuestGroup* group, std::vector<ZMonst
   side = gMultiPlayer ? gMultiPlayer->AddSide(true) : -1;
   if (side < 0) {
     LogMessage(4, "NPC team: no side is free for %s", path.c_str());
+    side = kNoSideFree;
     return false;
   }
   actors = LoadActorGroup(side, r, group);
@@ -59,7 +63,12 @@ int CreateNpcTeam(const std::string& file, int questSide, int relationToPlayer, 
   if (file.empty()) return id;
   std::vector<ZMonster*> actors;
   int side = -1;
-  if (!ReadTeamFile(file, group, actors, side)) return id;
+  if (!ReadTeamFile(file, group, actors, side)) {
+    // A team without a side of its own cannot be: the group goes and the script hears -1.
+    if (side != kNoSideFree) return id;
+    RemoveQuestGroup(group);
+    return -1;
+  }
   for (ZMonster* a : actors) {
     a->SetQuestSide(questSide);
     SetActorSideRelation(a, kFirstQuestSideId, relationToPlayer);

@@ -99,6 +99,9 @@ class QuestHooks : public HookTable {
   SQ_HOOK(Menus, OpenHireScreen, (const char* const* /*names*/, int /*count*/))
   SQ_HOOK(Menus, ShowOutro, (int /*ending*/))
   SQ_HOOK(Menus, ShowGameOver, (int /*ending*/))
+  // The game ends with the death video and that text: the game is no longer
+  // in progress, the music plays its game-over event.
+  SQ_HOOK(Shell, EndWithDeathVideo, (const char* /*text*/))
 
   // ---- Trade ----
   // The trade screen for a shop, the trader's name and the customer.

@@ -4,12 +4,14 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "game/GameModes.h"
 #include "platform/msgbox/MessageBox.h"
+#include "quest/GameScriptHost.h"
 #include "quest/IdCodeSupport.h"
 #include "quest/NpcTeams.h"
 #include "quest/QuestHooks.h"
@@ -95,11 +97,17 @@ void AskYesNo(const UserFuncCall& c) {
   c.Return(MessageBoxWindow::Show(c.Str(0).c_str(), mbYes | mbNo) == mbYes ? 1 : 0);
 }
 
-// 57..60: the tutorial box, built a line at a time.
+// 57..60: the tutorial box, built a line at a time, and the history of
+// the lines it showed (newest first).
+constexpr std::uint32_t kTutorialYellow = 0xFFFFFF00u;
+
 struct TutorialBox {
   MessageBoxWindow* box = nullptr;
+  // The box 60 runs (it is forgotten as box then).
+  MessageBoxWindow* shown = nullptr;
   std::string pending;
   bool hasPending = false;
+  std::vector<std::string> history;
   void Make(int buttons) {
     delete box;
     box = MessageBoxWindow::Create(buttons);
@@ -107,7 +115,7 @@ struct TutorialBox {
     hasPending = false;
   }
   void AddPending() {
-    if (hasPending && box && box->Text()) box->Text()->AddLine(pending.c_str(), 0xff000000u, box->Text()->m_Font, 0);
+    if (hasPending) AddMessageLine(pending.c_str());
     pending.clear();
     hasPending = false;
   }
@@ -116,12 +124,22 @@ struct TutorialBox {
     pending = std::move(s);
     hasPending = true;
   }
+  // 58 and 60: a new box starts with an empty line; one being shown starts
+  // its lines again.
+  void MakeOrReset() {
+    if (!box) {
+      Make(mbOk);
+      AddMessageLine("");
+    } else if (box == MessageBoxWindow::Running() && box->Text()) {
+      box->Text()->Clear();
+    }
+  }
 };
 TutorialBox g_tutorial;
 
 void NewMessageBox(const UserFuncCall& c) { g_tutorial.Make(c.Int(0) & (mbYes | mbNo | mbOk | mbCancel)); }
 void MessageBoxLine(const UserFuncCall& c) {
-  if (!g_tutorial.box) g_tutorial.Make(mbOk);
+  g_tutorial.MakeOrReset();
   g_tutorial.AddPending();
   g_tutorial.SetPending(c.Str(0));
 }
@@ -129,11 +147,14 @@ void MessageBoxAppend(const UserFuncCall& c) {
   g_tutorial.SetPending(g_tutorial.hasPending ? g_tutorial.pending + c.Str(0) : c.Str(0));
 }
 void RunMessageBox(const UserFuncCall& c) {
-  if (!g_tutorial.box) g_tutorial.Make(mbOk);
+  g_tutorial.MakeOrReset();
   g_tutorial.AddPending();
   MessageBoxWindow* box = g_tutorial.box;
   g_tutorial.box = nullptr;
-  c.Return(box->RunModal(true));
+  g_tutorial.shown = box;
+  const int answer = box->RunModal(true);
+  g_tutorial.shown = nullptr;
+  c.Return(answer);
 }
 
 // 61..63: speech through the streamed-sound player, lines in the actor's panel.
@@ -152,8 +173,10 @@ void SayLine(const UserFuncCall& c, float seconds, int colour, bool pause) {
   if (ZMonster* a = CharacterOrActor(c.Str(0))) h.ShowLastPhrase(a, text.c_str(), seconds, colour);
   UiHooks& ui = GetUiHooks();
   if (!pause || IsMultiplayerGame()) return;
-  // A pause the player asked for stays his.
-  if (ui.PauseBits() & 7) return;
+  // A pause the player asked for stays his: the game paused or
+  // system-paused without a hard pause is left alone.
+  const int bits = ui.PauseBits();
+  if ((bits & 2) == 0 && (bits & 7) != 0) return;
   ui.SetHardPause(true);
 }
 void SayWithSpeech(const UserFuncCall& c) {
@@ -205,6 +228,25 @@ void RunToCharacter(const UserFuncCall& c) { GoToCharacter(c, true); }
 void WalkToCharacter(const UserFuncCall& c) { GoToCharacter(c, false); }
 
 }  // namespace
+
+void AddMessageLine(const char* text) {
+  TextList* lines = g_tutorial.box ? g_tutorial.box->Text() : nullptr;
+  if (!lines) return;
+  if (lines->Count() == 0) g_tutorial.history.clear();
+  lines->AddLine(text ? text : "", kTutorialYellow, lines->m_Font, 0);
+  g_tutorial.history.insert(g_tutorial.history.begin(), text ? text : "");
+}
+
+int ShowMessageHistory() {
+  if (g_tutorial.shown || g_tutorial.history.empty()) return 0;
+  std::unique_ptr<MessageBoxWindow> box(MessageBoxWindow::Create(mbOk));
+  if (!box || !box->Text()) return 0;
+  for (auto it = g_tutorial.history.rbegin(); it != g_tutorial.history.rend(); ++it)
+    box->Text()->AddLine(it->c_str(), kTutorialYellow, box->Text()->m_Font, 0);
+  return box.release()->RunModal(true);
+}
+
+const std::vector<std::string>& MessageHistory() { return g_tutorial.history; }
 
 void ForgetQuestMessageBox() {
   delete g_tutorial.box;

@@ -13,7 +13,6 @@
 #include "Monster/objects/ObjectState.h"
 #include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
-#include "audio/VideoScreen.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -317,7 +316,7 @@ void SetShopItem(const UserFuncCall& c) {
 // 154..157
 void ShowOutro(const UserFuncCall& c) { QuestNeighbours().ShowOutro(c.Int(0)); }
 void GameOver(const UserFuncCall& c) { QuestNeighbours().ShowGameOver(c.Int(0)); }
-void PlayDeathVideo(const UserFuncCall& c) { ShowDeathVideo(c.Str(0).c_str()); }
+void PlayDeathVideo(const UserFuncCall& c) { QuestNeighbours().EndWithDeathVideo(c.Str(0).c_str()); }
 void SetCharacterModel(const UserFuncCall& c) {
   const std::string model = c.Str(1);
   ZMonster* a = CharacterOrActor(c.Str(0));

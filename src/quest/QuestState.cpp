@@ -54,6 +54,8 @@ bool LoadQuestScripts() {
 void FreeQuestScripts() {
   ClearQuestTeams();
   ForgetQuestMessageBox();
+  // A new game's scripts start without what the last one kept.
+  for (int& v : TheQuestFlags().hostInts) v = 0;
   if (!HasQuests()) return;
   GameQuestScript().FreeQuestProgram();
   FreeQuestGroups();
@@ -139,6 +141,10 @@ bool LoadQuestState(TextReader& r, const std::string& savePath) {
     if (!q.IsLoaded() || !q.LoadScriptStateFile(path)) {
       LogMessage(5, "The quest state %s was not read: the quest program keeps its start-up state", path.c_str());
       ok = false;
+    } else {
+      // The three ints the host keeps for the scripts come back with the
+      // scripts' variables (the next script run is given them again).
+      for (int i = 0; i < 3 && i < q.IntCount(); ++i) f.hostInts[i] = q.IntVariable(i);
     }
   }
   return ok;

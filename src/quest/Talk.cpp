@@ -176,6 +176,11 @@ bool DeferTradeAfterTalk(const char* shop) {
   return true;
 }
 
+void ForgetLastTalk() {
+  g_lastSpeaker = g_lastListener = -1;
+  g_tradeShop.clear();
+}
+
 bool RestartTalk() {
   ZMonster* speaker = FindMonsterByGUMID(g_lastSpeaker, false);
   ZMonster* listener = FindMonsterByGUMID(g_lastListener, false);

@@ -21,6 +21,9 @@ ZMonster* TalkPartner();
 void FreeTalkPartnerActions();
 // Starts a conversation again with the last two partners; false when either is gone.
 bool RestartTalk();
+// A new game has had no conversation: the last partners (by actor number,
+// which the next game hands out again) are forgotten.
+void ForgetLastTalk();
 // The scripts' talk call: one step on the dialogue screen. With answers it
 // returns the chosen answer's value; 0 without answers, without the dialogue
 // screen and when the application stops while it waits.

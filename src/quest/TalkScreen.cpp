@@ -142,7 +142,9 @@ int TalkScreen::HoverAnswerAtCursor() {
 bool TalkScreen::OnKey(int key) {
   if (key >= '1' && key <= '9') {
     const int n = key - '0';
-    if (!m_ExpectsAnswer || n > m_AnswerCount || !m_Answers) return false;
+    // A digit of no answer does nothing, and goes no further either: the
+    // level behind the dialogue would take it as a squad member's number.
+    if (!m_ExpectsAnswer || n > m_AnswerCount || !m_Answers) return true;
     m_Answers->SetSelection(n - 1);
     m_Answered = true;
     return true;

@@ -42,46 +42,6 @@ void VertexMain() {
 }
 )";
 
-// Metal: a reflection of the environment picture along the view direction,
-// turned by the matrix in c20..c23.
-const char* const kMetalSource = R"(
-void VertexMain() {
-  vec4 position = vec4(v0.xyz, 1.0);
-  vec4 p = vec4(dot(position, c[0]), dot(position, c[1]), dot(position, c[2]), dot(position, c[3]));
-  oPos = vec4(dot(p, c[4]), dot(p, c[5]), dot(p, c[6]), dot(p, c[7]));
-  vec3 view = normalize(position.xyz - c[8].xyz);
-  vec3 r = reflect(view, normalize(v6.xyz));
-  vec4 e = vec4(r, 1.0);
-  oT0 = vec4(dot(e, c[20]), dot(e, c[21]), 0.0, 1.0) * 0.5 + vec4(0.5, 0.5, 0.0, 0.5);
-  oT1 = vec4(v7.xy, 0.0, 1.0);
-  oD0 = v5;
-}
-)";
-
-// Wet: the surface texture, its lightmap and a sheen picture that slides with the view.
-const char* const kWetSource = R"(
-void VertexMain() {
-  vec4 position = vec4(v0.xyz, 1.0);
-  vec4 p = vec4(dot(position, c[0]), dot(position, c[1]), dot(position, c[2]), dot(position, c[3]));
-  oPos = vec4(dot(p, c[4]), dot(p, c[5]), dot(p, c[6]), dot(p, c[7]));
-  vec3 view = normalize(position.xyz - c[8].xyz);
-  oT0 = vec4(v7.xy, 0.0, 1.0);
-  oT1 = vec4(v8.xy, 0.0, 1.0);
-  oT2 = vec4(view.xz * 0.5 + 0.5, 0.0, 1.0);
-  oD0 = v5;
-}
-)";
-
-const char* const kPixelSources[4] = {
-    // PSTextureAlpha: the texture, its alpha times the colour's.
-    "vec4 PixelMain() { vec4 t = Tex0(); return vec4(t.rgb, t.a * v0.a); }",
-    // PSModulateAlpha: texture times colour.
-    "vec4 PixelMain() { return Tex0() * v0; }",
-    // PSBNTextureAlpha, PSBNModulateAlpha: the same with the night tint of c3 added.
-    "vec4 PixelMain() { vec4 t = Tex0(); return vec4(t.rgb + c[3].rgb, t.a * v0.a); }",
-    "vec4 PixelMain() { vec4 t = Tex0() * v0; return vec4(t.rgb + c[3].rgb, t.a); }",
-};
-
 MaterialEffectRecord gEffect;
 std::vector<std::uint8_t> gDrawn;
 int gDrawnCount = 0;
@@ -91,8 +51,6 @@ bool gGlassGaveUp = false;
 float gLightningAngle = 0;
 
 std::uint32_t gGlassSave = 0, gGlassDraw = 0, gMetalSave = 0, gMetalDraw = 0;
-VertexShaderHolder gMetal, gWet;
-std::uint32_t gPixel[4] = {};
 
 int gUsage = -1;
 
@@ -237,13 +195,7 @@ void DrawLightningPass(MaterialMesh* mesh, Texture* const* textures, bool fromHo
 
 void SetLightningFlash(const MaterialEffectRecord& record) { gEffect = record; }
 void ClearLightningFlash() { gEffect.active = 0; }
-void ResetLightningFlash() {
-  gEffect.kind = 0;
-  gEffect.active = 0;
-}
-const MaterialEffectRecord& CurrentMaterialEffect() { return gEffect; }
 
-const std::uint32_t* MaterialDeclaration() { return kDeclaration; }
 const char* GlassShaderSource() { return kGlassSource; }
 
 bool MaterialRenderCallback(MaterialMesh* mesh, d3d::Texture* lightmapTexture, Texture* const* textures) {
@@ -273,11 +225,6 @@ int HighlightDrawnCount() { return gDrawnCount; }
 
 VertexShaderHolder::~VertexShaderHolder() { Release(); }
 
-void VertexShaderHolder::SetFile(const std::string& path, const std::uint32_t* declaration) {
-  SetSource({}, declaration);
-  file_ = path;
-}
-
 void VertexShaderHolder::SetSource(const std::string& glsl, const std::uint32_t* declaration) {
   Release();
   declaration_.clear();
@@ -288,7 +235,6 @@ void VertexShaderHolder::SetSource(const std::string& glsl, const std::uint32_t*
   }
   if (declaration_.empty() || declaration_.back() != d3d::D3DVSD_END()) declaration_.push_back(d3d::D3DVSD_END());
   source_ = glsl;
-  file_.clear();
 }
 
 bool VertexShaderHolder::Compile() {
@@ -299,15 +245,7 @@ bool VertexShaderHolder::Compile() {
     dev->GetDeviceCaps(&caps);
     gUsage = (caps.VertexShaderVersion & 0xFFFF) > 63 ? 0 : int(d3d::D3DUSAGE_SOFTWAREPROCESSING);
   }
-  std::string text = source_;
-  if (!file_.empty()) {
-    std::vector<std::uint8_t> bytes;
-    if (!plat::fs::ReadWhole(file_, bytes)) {
-      LogMessage(5, "Cannot read shader %s", file_.c_str());
-      return false;
-    }
-    text.assign(bytes.begin(), bytes.end());
-  }
+  const std::string& text = source_;
   Release();
   std::uint32_t h = 0;
   if (d3d::Failed(dev->CreateVertexShader(declaration_.data(), text.c_str(), &h, std::uint32_t(gUsage))) || !h)
@@ -330,8 +268,7 @@ bool CompileShaderOrWarn(VertexShaderHolder& holder) {
     if (holder.Compile()) return true;
     ShowMessage("Shader Compilation Error:", "Error");
   }
-  LogMessage(5, "Shader %s does not compile; giving up after %d tries",
-             holder.FileName().empty() ? "(built in)" : holder.FileName().c_str(), kShaderCompileTries);
+  LogMessage(5, "A built-in shader does not compile; giving up after %d tries", kShaderCompileTries);
   return false;
 }
 
@@ -339,10 +276,6 @@ void ReleaseGlassShader() {
   delete gGlass;
   gGlass = nullptr;
   gGlassGaveUp = false;  // a new device may compile it
-}
-
-void RestoreGlassShader() {
-  if (gGlass) gGlass->Compile();
 }
 
 void MaterialShaders::CreateStateBlocks() {
@@ -360,31 +293,6 @@ void MaterialShaders::Release() {
   DeleteBlock(gGlassDraw);
   DeleteBlock(gMetalSave);
   DeleteBlock(gMetalDraw);
-  gMetal.Release();
-  gWet.Release();
-  for (std::uint32_t& p : gPixel) {
-    if (p && gRender.device) gRender.device->DeletePixelShader(p);
-    p = 0;
-  }
 }
 
-bool MaterialShaders::CreateUnselected() {
-  d3d::Device* dev = gRender.device;
-  if (!dev) return false;
-  gMetal.SetSource(kMetalSource, kDeclaration);
-  gWet.SetSource(kWetSource, kDeclaration);
-  bool ok = CompileShaderOrWarn(gMetal) && CompileShaderOrWarn(gWet);
-  for (int i = 0; i < 4; ++i) {
-    if (gPixel[i]) continue;
-    if (d3d::Failed(dev->CreatePixelShader(kPixelSources[i], &gPixel[i]))) {
-      gPixel[i] = 0;
-      ShowMessage("Shader compilation error", "Error");
-      ok = false;
-    }
-  }
-  return ok;
-}
-
-std::uint32_t MaterialShaders::GlassSaveBlock() { return gGlassSave; }
-std::uint32_t MaterialShaders::GlassDrawBlock() { return gGlassDraw; }
 float MaterialShaders::LightningAngle() { return gLightningAngle; }

@@ -55,8 +55,6 @@ inline constexpr int kLightningEffect = 3;
 
 void SetLightningFlash(const MaterialEffectRecord& record);
 void ClearLightningFlash();
-void ResetLightningFlash();
-const MaterialEffectRecord& CurrentMaterialEffect();
 
 // True when the mesh was fully drawn here. `textures` are the mesh's own
 // textures, one per subset (may be null).
@@ -65,10 +63,6 @@ bool MaterialRenderCallback(MaterialMesh* mesh, plat::d3d::Texture* lightmapText
 const std::vector<std::uint8_t>& HighlightDrawnSubsets();
 int HighlightDrawnCount();
 
-// The vertex declaration of all materials: position v0, normal v6, colour
-// v5, first texture coordinates v7, second v8 (a 44-byte vertex).
-const std::uint32_t* MaterialDeclaration();
-
 class VertexShaderHolder {
  public:
   VertexShaderHolder() = default;
@@ -76,21 +70,17 @@ class VertexShaderHolder {
   VertexShaderHolder(const VertexShaderHolder&) = delete;
   VertexShaderHolder& operator=(const VertexShaderHolder&) = delete;
 
-  // A program from a source file (GLSL, a game path) or from text in memory.
-  void SetFile(const std::string& path, const std::uint32_t* declaration);
   void SetSource(const std::string& glsl, const std::uint32_t* declaration);
-  // Makes the program; false when the source cannot be read or does not compile.
+  // Makes the program; false when the source does not compile.
   bool Compile();
   void Release();
   void SetConstants(std::uint32_t reg, const void* data, std::uint32_t count);
   std::uint32_t Handle() const { return handle_; }
-  const std::string& FileName() const { return file_; }
 
  private:
   std::uint32_t handle_ = 0;
   std::vector<std::uint32_t> declaration_;  // with its end token
   std::string source_;
-  std::string file_;
 };
 
 // Compiles, showing "Shader Compilation Error:" ("Error") after each failed
@@ -99,16 +89,10 @@ bool CompileShaderOrWarn(VertexShaderHolder& holder);
 inline constexpr int kShaderCompileTries = 3;
 
 void ReleaseGlassShader();
-void RestoreGlassShader();
 
 struct MaterialShaders {
   static void CreateStateBlocks();
   static void Release();
-  // The materials no drawing path selects: metal and wet vertex programs
-  // and the four pixel programs. False when any of them fails.
-  static bool CreateUnselected();
-  static std::uint32_t GlassSaveBlock();
-  static std::uint32_t GlassDrawBlock();
   // The lightning projection's angle (radians, kept within one turn).
   static float LightningAngle();
 };

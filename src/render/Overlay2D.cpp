@@ -226,14 +226,8 @@ void DrawSpriteRect(Texture* t, const TexRect& r, float x, float y) {
 void DrawSpriteUV(Texture* t, const TexRect& r, float x, float y, float sx, float sy) {
   gOverlay.QueueQuad(t, r, x, y, sx, sy, 0, false, 0);
 }
-void DrawSpriteUVFlags(Texture* t, const TexRect& r, float x, float y, float sx, float sy, int flags) {
-  gOverlay.QueueQuad(t, r, x, y, sx, sy, 0, false, flags);
-}
 void DrawSpriteFlags(Texture* t, float x, float y, float sx, float sy, int flags) {
   if (t) gOverlay.QueueQuad(t, {0, t->displayWidth, 0, t->displayHeight}, x, y, sx, sy, 0, false, flags);
-}
-void DrawSpriteUVRotated(Texture* t, const TexRect& r, float x, float y, float sx, float sy, float angle) {
-  gOverlay.QueueQuad(t, r, x, y, sx, sy, angle, true, 0);
 }
 void DrawSpriteRectRotated(Texture* t, const TexRect& r, float x, float y, float angle) {
   gOverlay.QueueQuad(t, r, x, y, 1, 1, angle, true, 0);
@@ -357,5 +351,3 @@ void ReleaseSpriteStateBlock() {
   gSpriteBlock = gOverlaySavedBlock = 0;
   gOverlay.ClearRuns();
 }
-
-std::uint32_t SpriteStateBlock() { return gSpriteBlock; }

@@ -95,18 +95,10 @@ void DrawSprite(Texture* texture, float x, float y);
 void DrawSpriteScaled(Texture* texture, float x, float y, float sx, float sy);
 void DrawSpriteRect(Texture* texture, const TexRect& rect, float x, float y);
 void DrawSpriteUV(Texture* texture, const TexRect& rect, float x, float y, float sx, float sy);
-void DrawSpriteUVFlags(Texture* texture, const TexRect& rect, float x, float y, float sx, float sy, int flags);
 void DrawSpriteFlags(Texture* texture, float x, float y, float sx, float sy, int flags);
-void DrawSpriteUVRotated(Texture* texture, const TexRect& rect, float x, float y, float sx, float sy, float angle);
 void DrawSpriteRectRotated(Texture* texture, const TexRect& rect, float x, float y, float angle);
 void DrawSpriteRotatedUnscaled(Texture* texture, float x, float y, float angle);
 void DrawSpriteRotated(Texture* texture, float x, float y, float sx, float sy, float angle);
-inline void DrawSpriteColour(Texture* texture, float x, float y, float angle) {
-  DrawSpriteRotatedUnscaled(texture, x, y, angle);
-}
-inline void DrawSpriteRectColour(Texture* texture, const TexRect& rect, float x, float y, float angle) {
-  DrawSpriteRectRotated(texture, rect, x, y, angle);
-}
 
 // ---- texts, callbacks, lines ----
 // Colour -1 (0xFFFFFFFF) is opaque white; font is one of the eleven indices.
@@ -129,4 +121,3 @@ void CopyTextureRect(Texture* dst, int dstX, int dstY, Texture* src, int srcX, i
 // Device hooks (creation and reset; loss and program end).
 void CreateSpriteStateBlock();
 void ReleaseSpriteStateBlock();
-std::uint32_t SpriteStateBlock();

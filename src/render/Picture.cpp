@@ -200,22 +200,6 @@ bool JpegToBmpImage(const std::uint8_t* data, std::size_t size, std::vector<std:
   return true;
 }
 
-bool JpegFileToBmpImage(std::string_view path, std::vector<std::uint8_t>& out) {
-  std::vector<std::uint8_t> file;
-  if (!plat::fs::ReadWhole(path, file)) {
-    LogMessage(5, "Cannot read picture %s", Shown(path).c_str());
-    out.clear();
-    return false;
-  }
-  return JpegToBmpImage(file.data(), file.size(), out);
-}
-
-bool JpegFileToBmpFile(std::string_view jpegPath, std::string_view bmpPath) {
-  std::vector<std::uint8_t> bmp;
-  if (!JpegFileToBmpImage(jpegPath, bmp)) return false;
-  return plat::fs::WriteAtomic(bmpPath, bmp.data(), bmp.size());
-}
-
 bool EncodeJpeg(const std::uint8_t* rows, int width, int height, int quality, std::vector<std::uint8_t>& out) {
   out.clear();
   if (!rows || width <= 0 || height <= 0 || width > 65500 || height > 65500) {

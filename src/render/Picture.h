@@ -33,10 +33,6 @@ inline constexpr std::size_t kBmpHeaderSize = 54;
 // (truncated or corrupt scans), and on a declared size far beyond what the
 // bytes can hold.
 bool JpegToBmpImage(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out);
-// The same from a file (a game path).
-bool JpegFileToBmpImage(std::string_view path, std::vector<std::uint8_t>& out);
-// The decoded file written as a BMP file (replacing `bmpPath` only when complete).
-bool JpegFileToBmpFile(std::string_view jpegPath, std::string_view bmpPath);
 
 // The 54-byte BMP header for a picture of that size; `components` 3 (24-bit)
 // or 1 (8-bit, 256 palette entries). Density unit 2 (dots per centimetre)

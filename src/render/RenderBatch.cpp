@@ -388,12 +388,6 @@ void WorldQuadQueue::AddOriented(Texture* texture, const Vec3& position, const V
   AddSpanned(texture, position, Column(m, 0), Column(m, 1), width, height, noZTest);
 }
 
-void WorldQuadQueue::AddOrientedScaled(Texture* texture, const Vec3& position, const Vec3& angles, float scale,
-                                       bool noZTest) {
-  if (!texture) return;
-  AddOriented(texture, position, angles, texture->displayWidth * scale, texture->displayHeight * scale, noZTest);
-}
-
 void WorldQuadQueue::UpdateDistances(float* maxDistance) {
   for (auto& run : gFlat) {
     FlatQuad& q = run.quads.front();

@@ -63,12 +63,6 @@ void QueueModulatedBatch3D(const void* vertices, int count, int primType, Textur
                            bool noZTest);
 void QueueTexturedBatch3D(const void* vertices, int count, int primType, Texture* texture, int colourOp, int alphaOp,
                           bool noZWrite, bool noZTest);
-inline void QueueTexturedBatch2D(const void* v, int n, int type, Texture* t, bool noZWrite, bool noZTest) {
-  QueuePlainTexturedBatch3D(v, n, type, t, noZWrite, noZTest);
-}
-inline void QueueTexturedBatch2DAlt(const void* v, int n, int type, Texture* t, bool noZWrite, bool noZTest) {
-  QueueModulatedBatch3D(v, n, type, t, noZWrite, noZTest);
-}
 
 // The list of a kind (0, 1 or 3), newest first.
 RenderBatch* BatchList(int kind);
@@ -127,7 +121,6 @@ class WorldQuadQueue {
                                float scale, bool noZTest);
   static void AddOriented(Texture* texture, const Vec3& position, const Vec3& angles, float width, float height,
                           bool noZTest);
-  static void AddOrientedScaled(Texture* texture, const Vec3& position, const Vec3& angles, float scale, bool noZTest);
 
   static void UpdateDistances(float* maxDistance);
   static void DrawFlatRun(const Run<FlatQuad>& run);

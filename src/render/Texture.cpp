@@ -726,37 +726,6 @@ bool Texture::IsTransparentAt(const Point2& p, bool fullyTransparentOnly) {
   return fullyTransparentOnly ? alpha == 0 : alpha != mask;
 }
 
-void Texture::BlendFrom(Texture* dst, Texture* src) {
-  if (!dst || !src) return;
-  LevelLock d(dst->deviceTexture, false), s(src->deviceTexture, true);
-  if (d.ok && s.ok && d3d::TexelBytes(d.desc.Format) == 4 && d3d::TexelBytes(s.desc.Format) == 4) {
-    const std::uint32_t w = std::min(d.desc.Width, s.desc.Width), h = std::min(d.desc.Height, s.desc.Height);
-    for (std::uint32_t y = 0; y < h; ++y) {
-      std::uint8_t* dr = d.Row(y);
-      const std::uint8_t* sr = s.Row(y);
-      for (std::uint32_t x = 0; x < w; ++x) {
-        const float a = float(sr[x * 4 + 3]) / 256.0f;
-        for (int k = 0; k < 3; ++k)
-          dr[x * 4 + k] = std::uint8_t((1.0f - a) * float(dr[x * 4 + k]) + a * float(sr[x * 4 + k]));
-      }
-    }
-  }
-  dst->pinned = true;
-}
-
-void Texture::ScaleAlpha(float factor) {
-  LevelLock lock(deviceTexture, false);
-  if (lock.ok && d3d::TexelBytes(lock.desc.Format) == 4)
-    for (std::uint32_t y = 0; y < lock.desc.Height; ++y) {
-      std::uint8_t* row = lock.Row(y);
-      for (std::uint32_t x = 0; x < lock.desc.Width; ++x) {
-        const float v = float(row[x * 4 + 3]) * factor;
-        row[x * 4 + 3] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));
-      }
-    }
-  pinned = true;
-}
-
 // ---------------------------------------------------------------------------
 // Cache
 
@@ -845,16 +814,6 @@ Texture* TextureCache::Find(std::string_view key) {
   return gCache ? static_cast<Texture*>(gCache->FindPtr(UpperCopy(key))) : nullptr;
 }
 
-Texture* TextureCache::FindByDeviceTexture(const plat::d3d::Texture* texture) {
-  if (!gCache || !texture) return nullptr;
-  Texture* found = nullptr;
-  gCache->ForEach([&](StringHashEntry& e) {
-    auto* t = static_cast<Texture*>(e.value);
-    if (!found && t->deviceTexture == texture && !t->subPicture) found = t;
-  });
-  return found;
-}
-
 void TextureCache::PurgeUnused() {
   if (!gCache) return;
   const int now = gRender.FrameCounter();
@@ -895,11 +854,6 @@ Texture* LoadBmpTexture(std::string_view name, std::string_view folder) {
   std::string path = "bmp\\";
   path.append(folder).append(name);
   return LoadTexture(path, {}, true, -1);
-}
-
-Texture* LoadTextureUncached(std::string_view path, bool blackKey) {
-  if (!plat::fs::IsFile(path)) return nullptr;
-  return blackKey ? Texture::LoadKeyed(path, kBlackColourKey, 1, -1) : Texture::Load(path, {}, 1, -1);
 }
 
 void AnimateTextures(float dt) {

@@ -73,9 +73,6 @@ class Texture {
   static Texture* WrapDeviceTexture(plat::d3d::Texture* texture);  // takes a reference
   static Texture* LoadFromMemory(const void* data, std::size_t size);
   static Texture* CreateSubPicture(Texture* master, float left, float right, float top, float bottom);
-  static Texture* InitFromData(Texture* master, float left, float right, float top, float bottom) {
-    return CreateSubPicture(master, left, right, top, bottom);
-  }
 
   // ---- made by the cache ----
   static Texture* Load(std::string_view name, std::string_view mask, int mips, int limit);
@@ -86,11 +83,6 @@ class Texture {
   bool NeedsAlphaBlend();
   bool HasTransparency();
   bool IsTransparentAt(const Point2& point, bool fullyTransparentOnly);
-  bool IsOpaqueAt(const Point2& point, bool fullyTransparentOnly) {
-    return IsTransparentAt(point, fullyTransparentOnly);
-  }
-  static void BlendFrom(Texture* dst, Texture* src);
-  void ScaleAlpha(float factor);
 
   // The key the texture is made again from (the cache key; empty for textures
   // made outside the cache, except the frames of an animated one).
@@ -128,8 +120,6 @@ class Texture {
 Texture* LoadTexture(std::string_view name, std::string_view mask = {}, bool blackKey = false, int limit = -1);
 // "bmp\" + folder + name with the black colour key (menus and HUD pictures).
 Texture* LoadBmpTexture(std::string_view name, std::string_view folder = {});
-// A texture outside the cache when the file exists on disk, else null.
-Texture* LoadTextureUncached(std::string_view path, bool blackKey);
 
 // "NAME?MASK?MIPS?LIMIT" and "NAME?KEYHEX?MIPS?LIMIT", upper-cased.
 std::string TextureKey(std::string_view name, std::string_view mask, int mips, int limit);
@@ -152,7 +142,6 @@ class TextureCache {
   static Texture* Get(std::string_view name, std::string_view mask, int mips, int limit);
   static Texture* GetKeyed(std::string_view name, std::uint32_t key, int mips, int limit);
   static Texture* Find(std::string_view key);
-  static Texture* FindByDeviceTexture(const plat::d3d::Texture* texture);
   // Drops the device textures not used in the last five frames, and forgets
   // which pictures failed so that they are tried once more.
   static void PurgeUnused();

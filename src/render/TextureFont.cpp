@@ -162,9 +162,6 @@ void TextureFont::ApplyTextStates() {
   dev->SetStreamSource(0, gBuffer, sizeof(TextVertex));
 }
 
-std::uint32_t TextureFont::SavedBlock() { return gTextSavedBlock; }
-std::uint32_t TextureFont::TextBlock() { return gTextBlock; }
-
 void TextureFont::DrawText(float x, float y, std::uint32_t colour, const char* text) {
   d3d::Device* dev = gRender.device;
   if (!dev || !gBuffer || !text) return;
@@ -208,25 +205,6 @@ void TextureFont::DrawText(float x, float y, std::uint32_t colour, const char* t
   }
   gBuffer->Unlock();
   if (triangles) dev->DrawPrimitive(d3d::D3DPT_TRIANGLELIST, 0, std::uint32_t(triangles));
-}
-
-void TextureFont::GetTextExtent(const char* text, int size[2]) const {
-  size[0] = size[1] = 0;
-  if (!text) return;
-  const float lineHeight = (glyphs[0][3] - glyphs[0][1]) * float(textureHeight);
-  float width = 0, widest = 0;
-  int lines = 1;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (*p == '\n') {
-      widest = std::max(widest, width);
-      width = 0;
-      ++lines;
-    } else if (*p >= kFirstGlyph) {
-      width += (Glyph(*p)[2] - Glyph(*p)[0]) * float(textureWidth);
-    }
-  }
-  size[0] = int(std::max(widest, width));
-  size[1] = int(float(lines) * lineHeight);
 }
 
 int LoadFonts() {

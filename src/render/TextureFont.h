@@ -46,16 +46,12 @@ class TextureFont {
   void InvalidateDeviceObjects();
   // Draws at once with the text states applied (the overlay's flush).
   void DrawText(float x, float y, std::uint32_t colour, const char* text);
-  // Width of the widest line and height of all lines ('\n' separates them).
-  void GetTextExtent(const char* text, int size[2]) const;
   const float* Glyph(unsigned char c) const { return glyphs[c - kFirstGlyph]; }
 
   // Shared by all fonts: the vertex buffer and the saved and text blocks.
   static bool RestoreShared();
   static void InvalidateShared();
   static void ApplyTextStates();
-  static std::uint32_t SavedBlock();
-  static std::uint32_t TextBlock();
 };
 
 // Loads the set for gRender.screenWidth; 0 on success. A missing member, a

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Random.h"
 #include "game/GameModes.h"
 #include "platform/window/Window.h"
 #include "ui/Control.h"
@@ -58,8 +59,8 @@ Texture* ScreenCursorPicture(int* hotX, int* hotY) {
   return w ? w->m_Cursor : nullptr;
 }
 
-void ControllerLink::ShakeCursor(int dx, int dy) {
-  m_ShakenFromX = CursorX();
-  m_ShakenFromY = CursorY();
-  plat::window::SetCursorPos(m_ShakenFromX + dx, m_ShakenFromY + dy);
+void ControllerLink::ShakeCursor(int minX, int minY, int maxX, int maxY) {
+  const int dx = minX + (maxX > minX ? LooksRandomInt(maxX - minX) : 0);
+  const int dy = minY + (maxY > minY ? LooksRandomInt(maxY - minY) : 0);
+  plat::window::SetCursorPos(CursorX() + dx, CursorY() + dy);
 }

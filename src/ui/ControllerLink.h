@@ -52,10 +52,10 @@ class ControllerLink {
   virtual void ClickWidget(Control* c) = 0;
   // The cursor picture in use, with its hot spot (null when none).
   virtual Texture* CursorPicture(int* hotX, int* hotY) = 0;
-  // Kicks the cursor by dx to the right and dy down (the recoil of a menu
-  // shot), warping the system cursor; the position before is kept.
-  virtual void ShakeCursor(int dx, int dy);
-  int m_ShakenFromX = 0, m_ShakenFromY = 0;
+  // Kicks the cursor by minX + [0, maxX - minX) to the right and minY +
+  // [0, maxY - minY) down (the recoil of a menu shot; looks-only draws).
+  // The controller lets it glide back home; a link without one leaves it.
+  virtual void ShakeCursor(int minX, int minY, int maxX, int maxY);
 
   // ---- mode 10: the item on the cursor ----
   // The current payload's held item; null outside mode 10.

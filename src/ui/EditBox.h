@@ -22,7 +22,6 @@ class EditBox : public Control {
   void SetText(const char* text);
   const char* Text() const { return m_Text; }
   int Length() const;
-  void SetFont(int font) { m_Font = font; }
   // A virtual key from the owning screen; true when the box used it.
   bool OnChar(int key);
   // A Windows-1251 character, however it was typed (a key, an input method);

@@ -152,15 +152,6 @@ const char* KeyBindings::KeyName(int key, char* out) {
   return out;
 }
 
-const char* KeyBindings::KeyNameForAction(int action, char* out) {
-  int key = KeyForAction(action);
-  if (key == kNoBoundKey) {
-    CopyName(GetLocalString(947, "none"), out);
-    return out;
-  }
-  return KeyName(key, out);
-}
-
 bool KeyBindings::KeyFromName(const char* name, int* key) {
   if (!name) return false;
   for (const KeyNameEntry& e : kKeyNames)

@@ -23,8 +23,6 @@ class KeyBindings {
   static int ActionForKey(int key);
   // The key's display name, cut to fit kKeyNameSize bytes; returns out.
   static const char* KeyName(int key, char* out);
-  // The name of the action's key, or local text 947 when it has none.
-  static const char* KeyNameForAction(int action, char* out);
   static bool KeyFromName(const char* name, int* key);
   // By the localised action names, in the order of the default list.
   static bool ActionFromName(const char* name, int* action);

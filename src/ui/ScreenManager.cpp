@@ -91,16 +91,7 @@ ScreenFactory g_factories[kScreenCount] = {};
 
 ScreenStack gScreenStack;
 
-FrameMode ScreenManager::FrameModeOf(ScreenId screen) {
-  return IsScreen(screen) ? ScreenInfoOf(screen).frameMode : FrameMode::Menus;
-}
-
-int ScreenManager::ControllerModeOf(ScreenId screen) {
-  return IsScreen(screen) ? ScreenInfoOf(screen).controllerMode : cmUserInterface;
-}
-
 void ScreenManager::SetShowScreenNames(bool show) { g_showScreenNames = show; }
-bool ScreenManager::ShowScreenNames() { return g_showScreenNames; }
 
 const char* ScreenManager::NameOf(ScreenId screen) { return IsScreen(screen) ? ScreenInfoOf(screen).name : "none"; }
 

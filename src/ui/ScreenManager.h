@@ -46,15 +46,12 @@ class ScreenManager {
   // Deletes every screen (program end).
   static void CloseAll();
 
-  // The frame mode and controller mode each screen runs in, and its name.
-  static FrameMode FrameModeOf(ScreenId screen);
-  static int ControllerModeOf(ScreenId screen);
+  // A screen's name.
   static const char* NameOf(ScreenId screen);
   // Screens not built yet stand as empty windows with their number and name
   // written on them; over the 3D view (the main HUD) only while a developer
   // asks (dev_screen).
   static void SetShowScreenNames(bool show);
-  static bool ShowScreenNames();
 };
 
 // Screen numbers remembered so that some screens can return to the screen

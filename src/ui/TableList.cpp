@@ -118,22 +118,6 @@ void TableList::SetCell(int column, int index, const char* text) {
   LayoutRow(m_Rows[index], cells.data());
 }
 
-void TableList::RemoveRow(int index) {
-  if (index < 0 || index >= m_Count) return;
-  const float h = m_Tops[index + 1] - m_Tops[index];
-  for (int i = index; i + 1 < m_Count; ++i) m_Rows[i] = std::move(m_Rows[i + 1]);
-  for (int i = index + 1; i < m_Count; ++i) m_Tops[i] = m_Tops[i + 1] - h;
-  m_Rows[m_Count - 1] = Row{};
-  m_Tops[m_Count] = 0;
-  --m_Count;
-  m_CellData.erase(
-      std::remove_if(m_CellData.begin(), m_CellData.end(), [&](const CellData& d) { return d.row == index; }),
-      m_CellData.end());
-  for (CellData& d : m_CellData)
-    if (d.row > index) --d.row;
-  if (m_Selected >= m_Count) m_Selected = m_Count - 1;
-}
-
 void TableList::Clear() {
   for (int i = 0; i < m_Count; ++i) m_Rows[i] = Row{};
   std::fill(std::begin(m_Tops), std::end(m_Tops), 0.0f);
@@ -189,13 +173,6 @@ void TableList::MarkRow(int index) {
     if (IsDisabledState(r.state)) continue;
     r.state = i == index ? m_StateMarked : m_StateNormal;
   }
-}
-
-void TableList::SetRowColours(int row, const std::uint32_t* colours, const bool* set) {
-  if (row < 0 || row >= m_Count) return;
-  const std::size_t n = m_Columns.size();
-  m_Rows[row].colours.assign(colours, colours + n);
-  m_Rows[row].colourSet.assign(set, set + n);
 }
 
 std::uint32_t TableList::TextColour(int row, int column) const {

@@ -57,7 +57,6 @@ class TableList {
   int AddRow(const TableCell* cells, std::uint32_t state, int id = -1);
   void SetRow(int index, const TableCell* cells);
   void SetCell(int column, int index, const char* text);
-  void RemoveRow(int index);
   void Clear();
   void Select(int index) { m_Selected = index; }
   void SelectAtCursor();
@@ -69,8 +68,6 @@ class TableList {
   // Up, Down and clicks (key 1); `current` is the owner's current index.
   bool OnKey(int key, int* current);
   void Draw(float dt);
-  // One colour per column for a row (nothing for a column where set[] is false).
-  void SetRowColours(int row, const std::uint32_t* colours, const bool* set);
 
   // A save's description file (folder + file): name, time and money in black,
   // or the file name and "unreadable" in grey. The "Shot" picture name is
@@ -84,7 +81,6 @@ class TableList {
   const std::string& CellText(int column, int row) const { return m_Rows[row].cells[column].text; }
   float CellX(int column, int row) const { return m_Rows[row].x[column]; }
   std::uint32_t RowState(int row) const { return m_Rows[row].state; }
-  void SetRowState(int row, std::uint32_t state) { m_Rows[row].state = state; }
   int RowId(int row) const { return m_Rows[row].id; }
   // The colour a row's text cell is drawn in.
   std::uint32_t TextColour(int row, int column) const;

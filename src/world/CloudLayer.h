@@ -57,7 +57,6 @@ class CloudLayer {
   void RestartAll();
   const Puff& PuffAt(int i) const { return puffs_[i]; }
   int LiveCount() const;
-  int DrawnCount(int texture) const { return counts_[texture]; }
   const Vec3& EmitterCentre() const { return centre_; }
 
  private:

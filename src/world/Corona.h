@@ -13,7 +13,6 @@ class Corona {
   Corona() = default;
   // Slope from the sizes and distances.
   void ComputeSlope();
-  void SetSizeSlope() { ComputeSlope(); }
   // Steps and queues the corona; true when the light counts as visible. The
   // distance from the camera is written to `distance`.
   bool Draw(float dt, float fadeTime, float* distance, bool testVisibility, const Vec3* testPoint);

@@ -98,7 +98,6 @@ class LightManager {
   const std::list<std::unique_ptr<DynamicLight>>& DynamicLights() const { return dynamic_; }
   int IndexTop() const { return top_; }
   const std::vector<int>& FreeIndices() const { return free_; }
-  bool NightFlag() const { return night_; }
   // Lamps burn from 19:00 to 05:30.
   static bool IsNightWindow(int hour, int minute);
 

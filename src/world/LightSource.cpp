@@ -234,13 +234,6 @@ void LevelLightList::Clear() {
   items_.clear();
 }
 
-int ReadTorchLights(const std::uint8_t* data, std::size_t size, LevelLightList& out) {
-  std::vector<TorchRecord> records;
-  const int n = ReadTorchRecords(data, size, "Torch.ini", records);
-  ApplyTorchLights(records, n, out);
-  return n;
-}
-
 int ReadTorchGroups(const std::uint8_t* data, std::size_t size, LightGroupRecord* records, std::uint8_t* states) {
   if (!records || !states) return 0;
   std::vector<TorchRecord> read;

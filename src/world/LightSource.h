@@ -79,10 +79,6 @@ class LevelLightList {
   std::vector<LevelLight> items_;
 };
 
-// "Torch.ini", read twice: the level lights (portal records dropped) and the
-// group records 2..Count+1 of the lightmaps (each group's state set on).
-// The text is plain; `Count` above 510 is cut to 510. Return the count read.
-int ReadTorchLights(const std::uint8_t* data, std::size_t size, LevelLightList& out);
 int ReadTorchGroups(const std::uint8_t* data, std::size_t size, LightGroupRecord* records, std::uint8_t* states);
 // Both at once from one reading of the text, so that a problem is logged once;
 // `where` names the member in the log ("Media.pack\DEMO: Torch.ini").

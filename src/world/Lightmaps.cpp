@@ -125,7 +125,6 @@ Texture* LoadOverlay(const char* name, std::uint32_t tint) {
 }  // namespace
 
 void SetLevelLighting(LevelLighting* level) { g_level = level; }
-LevelLighting* CurrentLevelLighting() { return g_level; }
 
 int SanitizeLightmapDim(int dim) {
   if (dim < 16 || dim > 1024 || (dim & (dim - 1)) != 0) return 256;
@@ -173,15 +172,6 @@ Texture* GetNormalLightmapTexture(int page) {
   if (Texture* t = g_pages[kNormalSet][page][CurrentSlot(&clock)]) return t;
   return Compose(page, kNormalSet);
 }
-
-Texture* GetAlternateLightmapTexture(int page) {
-  if (!ValidPage(page)) return nullptr;
-  ClockReading clock;
-  if (Texture* t = g_pages[kNightSet][page][CurrentSlot(&clock)]) return t;
-  return Compose(page, kNightSet);
-}
-
-void ComposeLightmapPage(int page) { Compose(page, g_nightVision ? kNightSet : kNormalSet); }
 
 void ReleaseLightmapPages() {
   for (auto& set : g_pages)

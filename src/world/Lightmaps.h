@@ -22,7 +22,6 @@ struct LevelLighting {
   LayerSource* layers = nullptr;
 };
 void SetLevelLighting(LevelLighting* level);
-LevelLighting* CurrentLevelLighting();
 
 // A page size a level may use: a power of two in 16..1024, else 256.
 int SanitizeLightmapDim(int dim);
@@ -32,10 +31,6 @@ int SanitizeLightmapDim(int dim);
 // page outside 0..31 or without a level.
 Texture* GetLightmapTexture(int page);
 Texture* GetNormalLightmapTexture(int page);
-Texture* GetAlternateLightmapTexture(int page);
-inline Texture* GetLightmapTextureAlt(int page) { return GetNormalLightmapTexture(page); }
-// Composes the page for the current slot into the set of the night-vision mode.
-void ComposeLightmapPage(int page);
 // True when a page texture holds 16-bit texels (A4R4G4B4 or X4R4G4B4).
 bool LightmapPagesAre16Bit();
 // The red + green + blue (0..765) of one texel of the page in the normal set

@@ -45,8 +45,6 @@ int FindMaterialId(std::string_view upperTextureName) {
   return it == g_kinds.end() ? 0 : it->second;
 }
 
-int MaterialKindCount() { return int(g_kinds.size()); }
-
 void FreeMaterialDescs() {
   for (MaterialDesc& d : gMaterialDescs) {
     d.ricochetSounds.clear();

@@ -37,7 +37,6 @@ void ReadMaterialKinds(TextReader& r);
 void FreeMaterialKinds();
 // The material of an upper-case texture name (the last line naming it); 0 when none.
 int FindMaterialId(std::string_view upperTextureName);
-int MaterialKindCount();
 
 // "INI\MatDesc.": fifteen blocks. A block naming no known material is read and dropped.
 void ReadMaterialDescs(TextReader& r, bool loadDecals = true);

@@ -84,8 +84,6 @@ class SceneObject : public WorldObject {
   void SetTransform(const Matrix4& transform, const Vec3& position);
   // Sets the embedded contact to one point (the swept-box query's hit).
   void SetHitPoint(const Vec3& point);
-  // The triangle the swept-box queries return for the object.
-  const CollideTri& HitTriangle() const { return hitTriangle_; }
   // What answers the swept-box queries for the object's model.
   CollisionObject* StandIn() { return &standIn_; }
 

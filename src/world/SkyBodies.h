@@ -24,9 +24,6 @@ class SkySun {
   void DrawFlares(float daylight);
   float Height() const { return height_; }
   const Vec3& Position() const { return position_; }
-  const Flare& FlareAt(int i) const { return flares_[i]; }
-  // The occlusion result of the last sun-disc test.
-  bool DiscVisible() const { return discVisible_; }
 
  private:
   Vec3 base_;

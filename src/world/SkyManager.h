@@ -56,7 +56,6 @@ class SkyManager {
   const Matrix4& Rotation() const { return rotation_; }
   float Radius() const { return radius_; }
   LightSource* SunLight() const { return sunLight_; }
-  const SkySun* Sun() const { return sun_.get(); }
   const SkyMoon* Moon() const { return moon_.get(); }
   const SkyDome* Dome() const { return dome_.get(); }
   CloudLayer* Clouds() const { return clouds_.get(); }

@@ -163,12 +163,10 @@ class World : public CollisionWorld {
   bool IsPointInView(const Vec3& p, float* distance, bool hudTest, bool lineTest);
   void AddDynamicObject(SceneModel* model);
   void RemoveDynamicObject(SceneModel* model);
-  bool FindDynamicObject(const SceneModel* model) const;
   void OrderAfter(SceneModel* model, SceneModel* parent);
   void PlaceObjectInGrid(SceneModel* model, struct GridRecord& rect);
   static void CreateStateBlocks();
   static void ReleaseStateBlocks();
-  const std::vector<SceneModel*>& DynamicObjects() const { return m_Dynamic; }
   // The models of the scene outlive a level that is left or freed (actors
   // travel, the cache keeps models): they forget it and its grid cells.
   void ForgetDynamicObjects();
@@ -182,7 +180,6 @@ class World : public CollisionWorld {
   const std::vector<DrawItem>& LastOpaque() const { return m_LastOpaque; }
   const std::vector<DrawItem>& LastTransparent() const { return m_LastTransparent; }
   const std::vector<DrawItem>& LastTrees() const { return m_LastTrees; }
-  int FrameStamp() const { return m_FrameStamp; }
   std::vector<DrawItem> m_LastOpaque, m_LastTransparent, m_LastTrees;
 
  private:

@@ -42,6 +42,11 @@ class WorldEnv : public HookTable {
   // A sound event of the level at a point (sound tables and the sound manager).
   SQ_HOOK(Audio, Sound, (const char* /*event*/, const Vec3& /*position*/, float /*minDistance*/, float /*maxDistance*/))
 
+  // ---- the effects ----
+  // A two-state object switched: the decals of its two meshes change places
+  // (the shown state's holes show, the hidden one's hide with it).
+  SQ_HOOK(Effects, ObjectStateSwitched, (const void* /*mesh*/))
+
   // ---- the actors ----
   // The main selected actor's switched-on light item, vision value and head
   // damage, for night vision and the damage overlays; false without one.

@@ -112,10 +112,6 @@ void World::RemoveDynamicObject(SceneModel* model) {
   m_States.erase(model);
 }
 
-bool World::FindDynamicObject(const SceneModel* model) const {
-  return std::find(m_Dynamic.begin(), m_Dynamic.end(), model) != m_Dynamic.end();
-}
-
 void World::OrderAfter(SceneModel* model, SceneModel* parent) {
   auto m = std::find(m_Dynamic.begin(), m_Dynamic.end(), model);
   if (m == m_Dynamic.end()) return;

@@ -49,6 +49,8 @@ bool World::SwitchObjectState(int index, bool moveActors, bool respectBlocked) {
   if (b >= 0 && std::size_t(b) < m_Groups.size() && m_Groups[std::size_t(b)])
     for (ModelDistNode* n = m_Groups[std::size_t(b)]->renderNodes; n; n = n->next)
       if (n->object == s) n->object = o;
+  // The holes shot into the old state go with it.
+  GetWorldEnv().ObjectStateSwitched(first);
   // Sight lines cast through the old state are stale.
   NotifySwitchChanged();
   return true;

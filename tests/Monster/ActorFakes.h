@@ -136,6 +136,12 @@ struct RecordingNeighbours : ActorHooks {
   const char* PickBodyFall(int material) override { return material >= 1 && material <= 14 ? "fall.wav" : nullptr; }
   void PlaySoundAt(const char* name, const Vec3&, float, float, float, ZMonster*) override { sounds.push_back(name); }
   std::vector<std::string> sounds;
+  // Muzzle flashes made, by shooter.
+  bool CreateShotEffect(ZMonster* shooter, Item*, const Vec3&) override {
+    flashes.push_back(shooter);
+    return true;
+  }
+  std::vector<ZMonster*> flashes;
   // Selection: a controller exists.
   bool HasController() override { return true; }
   void HoldQuestEvents() override { questEvents.push_back("<hold>"); }

@@ -3,6 +3,7 @@
 // does through the armour to the body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "core/Maths.h"
 #include "core/Random.h"
 #include "game/GameModes.h"
+#include "items/Item.h"
+#include "items/ItemDefs.h"
 #include "items/ItemTables.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
@@ -384,6 +387,29 @@ TEST_F(Hits, AHeadShotOfGreatEnergyIsFatal) {
             world.neighbours.sounds.end());
 }
 
+TEST_F(Hits, ExplosionsOnThePlayersMenPostTheCamerasExplodedEvent) {
+  // The event is queued before the energy is weighed, so an explosion that
+  // carries no round still counts; the Wounded event needs damage.
+  struct Case {
+    const char* name;
+    int side, kind;
+    bool posted;
+  } cases[] = {
+      {"a launched grenade on the player's man", 0, 7, true},
+      {"a launcher round", 0, 8, true},
+      {"a charge", 0, 9, true},
+      {"a rifle bullet", 0, 3, false},
+      {"a charge on a raider", 1, 9, false},
+  };
+  for (const Case& c : cases) {
+    ZMonster* v = Victim(c.side);
+    world.actions.calls.clear();
+    const Vec3 at = v->m_Position + Vec3(0, 1, 0);
+    TakeBulletHit(*v, nullptr, c.kind, 1, nullptr, 0, at + Vec3(0, 0, 5), at);
+    EXPECT_EQ(world.actions.Count("AutoCameraQueueEvent"), c.posted ? 1 : 0) << c.name;
+  }
+}
+
 TEST_F(Hits, ABulletWithoutArmourCarriesItsEnergyToTheBody) {
   ZMonster* v = Victim();
   Item* round = actortest::NewItem("Ball");
@@ -474,6 +500,104 @@ TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
   Held(a)->SetRounds(0);
   world.neighbours.hudState = ScreenId::MainHud;
   EXPECT_FALSE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, 10), 0, r)) << "no rounds";
+}
+
+TEST_F(Firing, EachPelletOfALoadFliesItsOwnLineWithinTheSpread) {
+  ZMonster* a = Rifleman(10);
+  const ItemDef* ballDef = Held(a)->GetAmmoDef();
+  ASSERT_NE(ballDef, nullptr);
+  ASSERT_NE(ballDef->Ammo(), nullptr);
+  auto* ball = const_cast<AmmoInfo*>(ballDef->Ammo());
+  const int pellets = ball->Pellets;
+  const float spread1 = ball->Spread1, spread2 = ball->Spread2;
+  ball->Pellets = 9;
+  ball->Spread1 = ball->Spread2 = 0.05f;
+  Vec3 muzzle;
+  if (!a->GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
+  const Vec3 aim = muzzle + Vec3(0, 0, 30);
+  SeedRandom(11);
+  RoundRecord r;
+  const bool fired = ComputeRound(*a, nullptr, aim, 0, r);
+  ball->Pellets = pellets;
+  ball->Spread1 = spread1;
+  ball->Spread2 = spread2;
+  ASSERT_TRUE(fired);
+  ASSERT_EQ(r.pellets.size(), 9u);
+  const Vec3 line = Vec3Normalize(aim - muzzle);
+  int apart = 0;
+  float widest = 0;
+  for (std::size_t i = 0; i < r.pellets.size(); ++i) {
+    const Vec3 d = Vec3Normalize(r.pellets[i].end - r.pellets[i].start);
+    widest = std::max(widest, std::acos(std::min(1.0f, Dot(d, line))));
+    EXPECT_LE(Vec3Distance(r.pellets[i].start, muzzle), 0.051f) << "pellet " << i << " leaves from the muzzle";
+    if (i > 0 && Vec3Distance(r.pellets[i].end, r.pellets[0].end) > 0.01f) ++apart;
+  }
+  EXPECT_EQ(apart, 8) << "the pellets fly one line";
+  EXPECT_GT(widest, 0.005f) << "no pellet left the line of fire";
+  EXPECT_LT(widest, 0.5f) << "a pellet flew far outside its load's spread";
+  // The record's own line is the first pellet's.
+  EXPECT_EQ(r.end.x, r.pellets[0].end.x);
+  EXPECT_EQ(r.end.z, r.pellets[0].end.z);
+}
+
+TEST_F(Firing, RoundsOfABurstFollowTheWeaponsFireTimes) {
+  ZMonster* a = Rifleman(10);
+  const WeaponInfo* w = GetHeldWeaponInfo(*a);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GT(w->BurstFireTime, 0);
+  ASSERT_NE(w->BurstFireTime, w->SingleFireTime);
+  a->CursorAimingType = 2;
+  a->CursorBurstType = 3;
+  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  std::vector<float> times;
+  for (const QueuedAction* n = a->Actions; n; n = n->next)
+    if (n->WType == akShot) times.push_back(n->Time == kTimeFromAnimation ? -1 : n->Time);
+  ASSERT_EQ(times.size(), 10u);
+  for (std::size_t i = 0; i + 1 < times.size(); ++i)
+    EXPECT_FLOAT_EQ(times[i], w->BurstFireTime) << "round " << i << " of the burst";
+  EXPECT_FLOAT_EQ(times.back(), w->SingleFireTime) << "the last round";
+  a->ClearActions(true);
+}
+
+TEST_F(Weapons, WhatTheHandsHoldAnswersTheLauncherMineAndBayonetTests) {
+  // The under-barrel launcher: loaded only with a round in its tube; it is
+  // no grenade cup.
+  ZMonster* rifleman = Holding("Rifle");
+  Item* rifle = Held(rifleman);
+  ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("GL"), 0));
+  bool emptyCup = false;
+  EXPECT_FALSE(IsLauncherLoaded(*rifleman));
+  EXPECT_FALSE(IsRifleGrenadeLoaded(*rifleman, &emptyCup));
+  EXPECT_FALSE(emptyCup) << "a launcher is no grenade cup";
+  Item* round = actortest::NewItem("HE");
+  ASSERT_NE(round, nullptr);
+  round->SetRounds(1);
+  rifle->FindAddon(apILauncher)->Addon()->Loaded = round;
+  EXPECT_TRUE(IsLauncherLoaded(*rifleman));
+  EXPECT_FALSE(IsRifleGrenadeLoaded(*rifleman, nullptr));
+
+  struct Case {
+    const char* item;
+    int pose;
+    bool mine, bayonet, grenade;
+  } const cases[] = {
+      {"Mine", 2, true, false, false},     {"Mine", 0, true, false, false},    {"Bayonet", 2, false, true, false},
+      {"Bayonet", 0, false, false, false}, {"Grenade", 1, false, false, true}, {"Rifle", 2, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ZMonster* a = Holding(c.item, c.pose);
+    EXPECT_EQ(CanPlaceMine(*a), c.mine) << c.item << " pose " << c.pose;
+    EXPECT_EQ(IsHoldingBayonet(*a), c.bayonet) << c.item << " pose " << c.pose;
+    EXPECT_EQ(GetGrenadeToThrow(*a) == Held(a), c.grenade) << c.item << " pose " << c.pose;
+    EXPECT_FALSE(IsHoldingMineController(*a)) << c.item;
+  }
+  // A mine once placed, or a man worn out, places nothing.
+  ZMonster* sapper = Holding("Mine");
+  Held(sapper)->Mine()->State = 3;
+  EXPECT_FALSE(CanPlaceMine(*sapper)) << "a placed mine";
+  Held(sapper)->Mine()->State = 0;
+  sapper->BodyInfo.PH = 0.1f * sapper->BodyInfo.InitPH;
+  EXPECT_FALSE(CanPlaceMine(*sapper)) << "a tired sapper";
 }
 
 TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {

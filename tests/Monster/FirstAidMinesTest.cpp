@@ -521,8 +521,17 @@ namespace {
 
 struct CameraPosts : actortest::RecordingActions {
   std::vector<std::pair<int, ZMonster*>> posts;
+  std::vector<ZMonster*> others;
+  std::vector<bool> placed;
+  Vec3 lastPos;
   int flags = 0;
-  void AutoCameraPost(int event, ZMonster* watcher, ZMonster*, float) override { posts.push_back({event, watcher}); }
+  void AutoCameraQueueEvent(float, float, int event, ZMonster* watcher, ZMonster* other, float,
+                            const Vec3* pos) override {
+    posts.push_back({event, watcher});
+    others.push_back(other);
+    placed.push_back(pos != nullptr);
+    if (pos) lastPos = *pos;
+  }
   int AutoCameraFlags(int) override { return flags; }
 };
 
@@ -557,6 +566,10 @@ TEST_F(ItemUse, ARaidersGrenadeIsShownToTheNearestListener) {
   ASSERT_EQ(camera.posts.size(), 1u) << "only the raider's throw is shown";
   EXPECT_EQ(camera.posts[0].first, 9);
   EXPECT_EQ(camera.posts[0].second, hale);
+  // The camera is sent where the grenade falls, a metre up, not to the thrower.
+  EXPECT_EQ(camera.others[0], nullptr);
+  ASSERT_TRUE(camera.placed[0]);
+  EXPECT_EQ(camera.lastPos, Vec3(0, 1, 11));
 }
 
 TEST_F(ItemUse, TheGrenadeCamerasPauseFlagPausesTheGame) {

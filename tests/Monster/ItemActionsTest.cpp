@@ -21,6 +21,7 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemTables.h"
 
 namespace {
 
@@ -122,6 +123,40 @@ TEST_F(ItemActions, LaunchTakesTheActorsAimKind) {
     ASSERT_NE(aim->Options.AsRecord<AimOrder>(), nullptr);
     EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, c.aimKind) << c.chosen;
   }
+}
+
+// A launched round flies under full gravity; a rocket (wave ammunition)
+// under a tenth of it.
+TEST_F(ItemActions, ARocketFliesNearlyFlat) {
+  ItemDef* he = FindItemDef("HE");
+  ASSERT_NE(he, nullptr);
+  ASSERT_NE(he->Grenade(), nullptr);
+  auto* grenade = const_cast<GrenadeInfo*>(he->Grenade());
+  const int type = grenade->GrenadeType;
+  struct Case {
+    int grenadeType;
+    float gravity;
+  } const cases[] = {{type, 1.0f}, {gtRPG, 0.1f}};
+  for (const Case& c : cases) {
+    grenade->GrenadeType = c.grenadeType;
+    ZMonster* a = Make("Hale");
+    Item* rifle = actortest::NewItem("Rifle");
+    ASSERT_TRUE(rifle->AttachNewAddon(FindItemDef("GL"), 0));
+    Item* round = actortest::NewItem("HE");
+    round->SetRounds(1);
+    rifle->FindAddon(apILauncher)->Addon()->Loaded = round;
+    Hold(a, rifle);
+    LaunchOrder order;
+    order.Angle = 0.2f;
+    const int before = GroundCount();
+    EXPECT_TRUE(a->ExecuteLaunch({0, 0, 30}, &order)) << "type " << c.grenadeType;
+    ASSERT_EQ(GroundCount(), before + 1) << "type " << c.grenadeType;
+    WorldObject* flying = nullptr;
+    for (SafeListIter it(ground); it.Next();) flying = it.As<WorldObject>();
+    ASSERT_NE(flying, nullptr);
+    EXPECT_FLOAT_EQ(flying->m_GravityScale, c.gravity) << "type " << c.grenadeType;
+  }
+  grenade->GrenadeType = type;
 }
 
 TEST_F(ItemActions, AReleasedGrenadeFliesOnceFromTheHand) {

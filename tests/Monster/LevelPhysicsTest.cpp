@@ -4,6 +4,7 @@
 // the box-against-box contact of two bodies.
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,54 @@ TEST(BoxAgainstBox, TouchingBoxesGiveAPointAndTheFaceNormal) {
       EXPECT_GT(Dot(normal, c.normal), 0.99f);
     }
   }
+}
+
+// The bounds in front of the face test change no answer: random pairs of
+// turned boxes of every size from splinters to crates, near each other, just
+// apart, touching along a face and far off, against the face test alone.
+TEST(BoxAgainstBox, TheBoundsCheckGivesTheFaceTestsAnswers) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> unit(-1, 1), size(0.005f, 0.6f);
+  auto turned = [&](const Vec3& c) {
+    SweepBox b;
+    b.centre = b.startCentre = b.endCentre = c;
+    Matrix4 m;
+    MatrixRotationAxis(m, Vec3Normalize(Vec3(unit(rng), unit(rng), unit(rng)) + Vec3(0, 0.01f, 0)), 3.2f * unit(rng));
+    if (rng() % 4 == 0) m = Matrix4::Identity();  // upright, as resting boxes are
+    b.axis0 = {m.m[0][0], m.m[0][1], m.m[0][2]};
+    b.axis1 = {m.m[1][0], m.m[1][1], m.m[1][2]};
+    b.axis2 = {m.m[2][0], m.m[2][1], m.m[2][2]};
+    b.half0 = size(rng), b.half1 = size(rng), b.half2 = size(rng);
+    return b;
+  };
+  int touching = 0, apart = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const Vec3 at(40 * unit(rng), 5 * unit(rng), 40 * unit(rng));
+    SweepBox a = turned(at);
+    // Mostly within reach; every tenth pair two equal upright boxes side by
+    // side, touching or a little apart (about the bounds' own margin).
+    SweepBox b = turned(at + Vec3(unit(rng), unit(rng), unit(rng)) * (rng() % 3 == 0 ? 3.0f : 0.8f));
+    if (i % 10 == 0) {
+      a.axis0 = {1, 0, 0}, a.axis1 = {0, 1, 0}, a.axis2 = {0, 0, 1};
+      const float gaps[] = {0, 1e-4f, 0.0099f, 0.0101f, 0.02f};
+      b = a;
+      b.centre = b.startCentre = b.endCentre = a.centre + Vec3(2 * a.half0 + gaps[(i / 10) % 5], 0, 0);
+    }
+    Vec3 p1, n1, p2, n2;
+    const bool exact = BoxFacesAgainstBox(a, b, p1, n1);
+    const bool quick = BoxAgainstBox(a, b, p2, n2);
+    ASSERT_EQ(quick, exact) << i;
+    if (exact) {
+      ++touching;
+      EXPECT_EQ(p1, p2);
+      EXPECT_EQ(n1, n2);
+    } else {
+      ++apart;
+    }
+  }
+  // Both answers well represented.
+  EXPECT_GT(touching, 20000);
+  EXPECT_GT(apart, 20000);
 }
 
 TEST(FragileMaterials, TheMaterialTableMarksGlassAndWindows) {

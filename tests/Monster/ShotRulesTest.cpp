@@ -11,6 +11,7 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/Casings.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/ShotRules.h"
 #include "Monster/actions/Shots.h"
 #include "Monster/actors/StatsInfo.h"
@@ -221,6 +222,25 @@ TEST(CasingThrows, FromTheEjectionPointAlongItsAxisAtATenthOfItsLength) {
   SeedRandom(9);
   ExtractThrows({1, 0, 0}, 20, direction, speed);
   EXPECT_EQ(RandomFloat(), next);
+}
+
+// A muzzle flash stays dark only for an enemy (a side hostile to the local
+// side) that nobody of the local side sees; another side's flash shows.
+TEST(ShotEffects, OnlyAHiddenEnemysFlashStaysDark) {
+  const struct {
+    std::uint8_t attitude;
+    bool flash;
+  } cases[] = {{atHostile, false}, {atNeutral, true}, {atAllied, true}};
+  for (const auto& c : cases) {
+    actortest::ActorWorld world;
+    const int side = world.AddSide(true, c.attitude);
+    ZMonster* shooter = world.Make("Raider", side);
+    Item* rifle = actortest::NewItem("Rifle");
+    ASSERT_NE(rifle, nullptr);
+    EXPECT_EQ(PlayShotEffects(*shooter, *rifle, Vec3(0, 1.5f, 0), false), c.flash) << int(c.attitude);
+    EXPECT_EQ(world.neighbours.flashes.size(), c.flash ? 1u : 0u) << int(c.attitude);
+    delete rifle;
+  }
 }
 
 }  // namespace

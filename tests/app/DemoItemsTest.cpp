@@ -37,7 +37,7 @@ TEST(DemoItems, LoadWithoutALogLineOfLevelFourOrMore) {
 
   const ItemTables& t = Tables();
   EXPECT_EQ(t.weapons.size(), 9u);
-  EXPECT_EQ(ItemDefs().Count(), 73);
+  EXPECT_EQ(ItemDefs().Count(), 75);
   // Names other parts of the game look up.
   for (const char* name : {"Defensive Hand Grenade M61", "Golden Turtle", "Wave"})
     EXPECT_NE(FindItemDef(name), nullptr) << name;

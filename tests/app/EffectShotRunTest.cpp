@@ -7,6 +7,8 @@
 #include <string>
 
 #include "EffectShotRun.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "effects/DamageDigits.h"
 #include "effects/Decals.h"
@@ -60,6 +62,40 @@ TEST_F(EffectShotRun, ABurstIntoTheHouseWallThenItsHoles) {
   ASSERT_TRUE(Close(app));
   RunFrames(app, 1);
   EXPECT_EQ(CompareShot("effects_burst_1s"), "");
+  ShutDownGame(app);
+}
+
+// One blast of buckshot: the load's nine pellets fan out toward the wall,
+// each on its own line, and leave their holes scattered about the aim.
+TEST_F(EffectShotRun, ABuckshotBlastFansItsPellets) {
+  GameApplication* app = Start();
+  ASSERT_NE(app, nullptr);
+  sqtest::Say("dev_place Rey 6.5 0 -2");
+  sqtest::Say("dev_camera 4 2.3 -5.5 20 -8");
+  ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_give Rey \"Ranger 12\" Loaded \"12ga Buckshot\" 6"), "holds"));
+  ASSERT_TRUE(Close(app));
+  StepHeadless(app, 10);
+  Seed();
+  ZMonster* rey = FindMonsterByName("Rey");
+  ASSERT_NE(rey, nullptr);
+  ASSERT_NE(rey->StatsInfo, nullptr);
+  // The round itself, fired through the game's shot code at the wall.
+  const Vec3 aim(6.5f, 1.5f, 6);
+  FaceToward(*rey, aim);
+  const int shots = rey->StatsInfo->shots;
+  ASSERT_TRUE(ExecuteShot(*rey, aim, nullptr, 0x100)) << "Rey did not fire";
+  EXPECT_EQ(rey->StatsInfo->shots, shots + 1);
+  EXPECT_EQ(LastRound().pellets.size(), 9u) << "a load of buckshot is nine pellets";
+  EXPECT_GE(gEffectManager->Count(etShootData), 2) << "the pellets fly as one";
+  const int decals = LiveDecals();
+  StepHeadless(app, 60);
+  EXPECT_GE(LiveDecals() - decals, 5) << "the pellets struck the wall in one spot";
+  // Close up to the wall: the holes scattered about the aim.
+  app->m_Pauser.SetPause(true);
+  sqtest::Say("dev_camera 6.5 1.5 3.1 0 0");
+  ASSERT_TRUE(Close(app));
+  RunFrames(app, 1);
+  EXPECT_EQ(CompareShot("effects_buckshot_holes"), "");
   ShutDownGame(app);
 }
 

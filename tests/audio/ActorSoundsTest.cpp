@@ -53,6 +53,11 @@ TEST_F(ActorSoundsTest, FootstepFilesByMoveClassPoseAndMaterial) {
       EXPECT_EQ(file, c.file);
     }
   }
+  // A floor without a material (-1) steps as material 0.
+  std::string none, zero;
+  ASSERT_TRUE(FootstepFile(0, 2, 0, 5, false, &zero));
+  EXPECT_TRUE(FootstepFile(0, 2, -1, 5, false, &none));
+  EXPECT_EQ(none, zero);
 }
 
 TEST_F(ActorSoundsTest, FootstepNoiseByPoseAndMoveClass) {

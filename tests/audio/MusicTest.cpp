@@ -183,6 +183,25 @@ TEST_F(MusicManagerTest, SupersededPairsCancelAndStaleModesAreDropped) {
   EXPECT_EQ(music.State(), msMenu);
 }
 
+// A quiet track that ends is followed by 10 to 15 s of silence, then by
+// another quiet track (the same one counts: it is asked for again).
+TEST_F(MusicManagerTest, AfterTheQuietPauseAnotherTrackIsAskedFor) {
+  ASSERT_EQ(music.State(), msPeaceSector);
+  for (int round = 0; round < 3; ++round) {
+    const int asked = music.RequestCount();
+    music.OnTrackEnding();
+    const float pause = music.PauseTimer();
+    EXPECT_GE(pause, 10.0f) << round;
+    EXPECT_LE(pause, 15.0f) << round;
+    Run(9.9f);
+    EXPECT_EQ(music.RequestCount(), asked) << "silence while the pause lasts";
+    Run(5.2f);
+    EXPECT_EQ(music.RequestCount(), asked + 1) << round;
+    EXPECT_EQ(music.State(), msPeaceSector);
+    EXPECT_FALSE(music.Request().path.empty());
+  }
+}
+
 TEST_F(MusicManagerTest, MenuMusicIsRememberedAcrossTheMap) {
   services.mode = FrameMode::Menus;
   music.PostEvent(meChangeGameState);

@@ -100,6 +100,34 @@ TEST_F(SoundTablesTest, MissingEndsStopAtTheEndOfTheData) {
   EXPECT_EQ(FootstepEntryFor(0, 3)->folder, "hard");
 }
 
+// Every word the reader passes over is a problem it reports (the tool's
+// check fails on them): a junk word among the events, a word that is no
+// material, a list whose end is missing, a section that is not there.
+TEST_F(SoundTablesTest, WhatIsPassedOverIsReported) {
+  const std::string whole =
+      "SOUND_EVENTS STROKE \"s\" 1 END_SOUND_EVENTS COLLIDE_SOUNDS SHIVER GRENADE LIGHT_WEIGHT MID_WEIGHT HEAVY "
+      "END_COLLIDE_SOUNDS FALL_BODY Stone \"f\" 1 END_FALL_BODY STEP_SOUNDS Run item \"hard\" 2 Stone end_type";
+  EXPECT_EQ(ReadSoundTables(whole.data(), whole.size()), 0)
+      << (SoundTableProblems().empty() ? "" : SoundTableProblems()[0]);
+  const struct {
+    std::string text;
+    const char* names;
+  } cases[] = {
+      {"SOUND_EVENTS STROKE \"s\" 1 JUNK END_SOUND_EVENTS", "JUNK"},
+      {"FALL_BODY Stone \"f\" 1 STEP_SOUNDS", "END_FALL_BODY"},
+      {"FALL_BODY Pebbles \"f\" 1 END_FALL_BODY", "Pebbles"},
+      {"STEP_SOUNDS Run item \"hard\" 2 Gravelish end_type", "Gravelish"},
+  };
+  for (const auto& c : cases) {
+    Read(c.text);
+    bool named = false;
+    for (const std::string& p : SoundTableProblems()) named = named || p.find(c.names) != std::string::npos;
+    EXPECT_TRUE(named) << c.text;
+  }
+  Read("STEP_SOUNDS Run end_type");
+  EXPECT_GE(SoundTableProblems().size(), 3u) << "three sections are missing";
+}
+
 TEST_F(SoundTablesTest, PicksFollowTheWeights) {
   for (const char* text : {"SOUND_EVENTS RPG \"a\" 0.3 RPG \"b\" 0.7 END_SOUND_EVENTS",
                            "SOUND_EVENTS RPG \"b\" 0.7 RPG \"a\" 0.3 END_SOUND_EVENTS"}) {

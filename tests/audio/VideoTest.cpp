@@ -50,13 +50,18 @@ TEST(VideoFile, DecodesEveryFrameWithItsSizeRateAndSound) {
   EXPECT_DOUBLE_EQ(v->FrameRate(), 10.0);
   EXPECT_TRUE(v->HasSound());
   EXPECT_EQ(v->SoundCodecName(), "mp2");
-  plat::video::Frame f;
+  plat::video::Frame f, opaque;
+  auto second = plat::video::VideoFile::OpenMemory(bytes.data(), bytes.size());
+  ASSERT_TRUE(second);
   int frames = 0;
   while (v->Next(f, 128)) {
     EXPECT_EQ(f.index, frames);
     EXPECT_DOUBLE_EQ(f.time, frames / 10.0);
     ASSERT_EQ(f.pixels.size(), 64u * 48u * 4u);
-    EXPECT_EQ(f.pixels[3], 128);
+    // Every pixel takes the alpha asked for, its colour the same as opaque.
+    ASSERT_TRUE(second->Next(opaque));
+    for (std::size_t i = 0; i < f.pixels.size(); ++i)
+      ASSERT_EQ(f.pixels[i], i % 4 == 3 ? 128 : opaque.pixels[i]) << "frame " << frames << " byte " << i;
     ++frames;
   }
   EXPECT_EQ(frames, 10);

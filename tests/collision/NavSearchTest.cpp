@@ -530,8 +530,6 @@ TEST(NavSearchTest, TemporaryNodesGoByTheirOwnLinks) {
     }
     const bool found = g.FindPath(st, gl);
     const int reached = g.m_LastExpansions;
-    // A way read forward leaves links back toward the goal.
-    if (found && round % 2) g.ReversePath(gl);
     g.RemoveNode(g.GoalSlot());
     const int goalVisits = g.m_LastUnlinkVisits;
     EXPECT_TRUE(noLinkInto(gl));

@@ -109,7 +109,7 @@ const LineCase kLineCases[] = {
      false},
     {"CheatNotBuiltYet",
      {"KillAll"},
-     {Grey(">KillAll"), Text("KillAll is not available yet: actor actions are not built.")},
+     {Grey(">KillAll"), Text("KillAll is not available yet: actors are not built.")},
      true},
 };
 

@@ -57,12 +57,7 @@ TEST(ColourHsv, HsvToRgbAndRoundTrips) {
 }
 
 TEST(ColourHsv, SharedColours) {
-  EXPECT_EQ(ColourDarkBlue().ToArgb(), 0xFF000040u);
-  EXPECT_FLOAT_EQ(ColourDarkBlue().hue, 240);
-  EXPECT_EQ(ColourLightGrey().ToArgb(), 0xFFC8C8C8u);
-  EXPECT_EQ(ColourLightBlue().ToArgb(), 0xFF96C8FFu);
   EXPECT_EQ(ColourWhite().ToArgb(), 0xFFFFFFFFu);
-  EXPECT_EQ(ColourBlack().ToArgb(), 0xFF000000u);
   EXPECT_FLOAT_EQ(ColourWhite().hue, -1);
 }
 

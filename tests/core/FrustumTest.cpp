@@ -52,7 +52,6 @@ TEST(LightCone, SphereAgainstCone) {
   };
   for (const auto& k : cases)
     EXPECT_EQ(SphereVsCone({k.centre, k.radius}, c), k.lit) << k.centre.x << "," << k.centre.y << " r " << k.radius;
-  EXPECT_TRUE(AlwaysTrue(nullptr));
 }
 
 TEST(LightCone, QuadAgainstCone) {

@@ -135,7 +135,4 @@ TEST_F(LocalStringsTest, FormatLocalUsesTheLocalisedFormatOrTheFallback) {
   EXPECT_EQ(FormatLocal(679, "?", "INI\\Cars.ini"), "File INI\\Cars.ini is missing");
   EXPECT_EQ(FormatLocal(680, "?", "media1"), "Pack %d");  // a wrong translation never reads stray memory
   EXPECT_EQ(FormatLocal(681, "Error %d", 5), "Error 5");
-  char small[8];
-  EXPECT_EQ(FormatLocalTo(small, sizeof small, 679, "?", "long name"), 7u);
-  EXPECT_STREQ(small, "File lo");
 }

@@ -77,10 +77,6 @@ TEST(Matrix, RotationsAreLeftHandedRowVector) {
   ExpectVec(Apply({1, 0, 0}, MatrixRotationZ(m, q)), 0, 1, 0);
   // About an arbitrary axis: a third of a turn about (1, 1, 1) cycles the axes.
   ExpectVec(Apply({1, 0, 0}, MatrixRotationAxis(m, {1, 1, 1}, 2 * kPi / 3)), 0, 1, 0);
-  // Yaw-pitch-roll is roll, then pitch, then yaw.
-  Matrix4 z, x, y;
-  MatrixRotationYawPitchRoll(m, 0.3f, 0.5f, 0.7f);
-  ExpectMatrix(m, MatrixRotationZ(z, 0.7f) * MatrixRotationX(x, 0.5f) * MatrixRotationY(y, 0.3f));
 }
 
 TEST(Matrix, MultiplyInverseAndPreMultipliedEdits) {
@@ -110,11 +106,6 @@ TEST(Matrix, MultiplyInverseAndPreMultipliedEdits) {
   ExpectMatrix(e, r * t);
 
   Matrix4 s = m;
-  MatrixScaleXYZ(s, 2, 3, 4);
-  EXPECT_NEAR(s.m[0][2], 2 * m.m[0][2], kEps);  // row 1 by sx
-  EXPECT_NEAR(s.m[2][0], 4 * m.m[2][0], kEps);  // row 3 by sz
-  ExpectVec({s.m[3][0], s.m[3][1], s.m[3][2]}, 6, 6, -4);
-  s = m;
   MatrixScale3(s, 2);
   EXPECT_NEAR(s.m[2][0], 2 * m.m[2][0], kEps);
   EXPECT_EQ(s.m[3][0], m.m[3][0]);
@@ -122,12 +113,6 @@ TEST(Matrix, MultiplyInverseAndPreMultipliedEdits) {
   Vec3 v;
   MatrixGetPosition(m, v);
   ExpectVec(v, 3, 2, -1);
-  MatrixGetAxisY(m, v);
-  ExpectVec(v, 0, 1, 0);
-  MatrixGetAxisZ(m, v);
-  ExpectVec(v, -1, 0, 0);
-  MatrixGetNegAxisX(m, v);
-  ExpectVec(v, 0, 0, -1);
 }
 
 TEST(Matrix, RotateAboutAPivot) {
@@ -156,7 +141,10 @@ TEST(Matrix, RotationBetweenDirections) {
     MatrixRotationBetween(m, c.a, c.b);
     Vec3 turned = Vec3Normalize(Apply(c.a, m)), want = Vec3Normalize(c.b);
     ExpectVec(turned, want.x, want.y, want.z, 1e-3f);
-    EXPECT_NEAR(MatrixDeterminant(m), 1, 1e-4f);  // a proper rotation, no NaN
+    const float det = m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1]) -
+                      m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0]) +
+                      m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
+    EXPECT_NEAR(det, 1, 1e-4f);  // a proper rotation, no NaN
   }
   Matrix4 m;
   MatrixRotationBetween(m, {1, 1, 1}, {2, 2, 2});
@@ -194,25 +182,18 @@ TEST(Matrix, CameraProjectionAndViewport) {
   ExpectVec(Apply({0, 0, 1}, proj), 0, 0, 0);
   ExpectVec(Apply({0, 0, 100}, proj), 0, 0, 1);
   ExpectVec(Apply({1, 1, 1}, proj), 1, 1, 0);
-  Matrix4 p2;
-  MatrixPerspectiveLH(p2, 2, 2, 1, 100);  // the same volume
-  ExpectMatrix(p2, proj);
   MatrixOrthoLH(proj, 800, 600, 0, 10);
   ExpectVec(Apply({400, -300, 5}, proj), 1, -1, 0.5f);
-  MatrixOrthoOffCenterLH(proj, 0, 800, 600, 0, 0, 1);
-  ExpectVec(Apply({0, 0, 0}, proj), -1, 1, 0);
 
   Viewport vp{0, 0, 800, 600, 0, 1};
   Matrix4 world = Matrix4::Identity();
   MatrixLookAtLH(view, {0, 0, -5}, {0, 0, 0}, {0, 1, 0});
   MatrixPerspectiveFovLH(proj, kPi / 3, 800.0f / 600, 1, 100);
-  Vec3 screen, back;
+  Vec3 screen;
   Vec3Project(screen, {0, 0, 0}, vp, proj, view, world);
   ExpectVec({screen.x, screen.y, 0}, 400, 300, 0, 1e-3f);
   Vec3Project(screen, {1, 2, 3}, vp, proj, view, world);
   EXPECT_LT(screen.y, 300);  // up on screen
-  Vec3Unproject(back, screen, vp, proj, view, world);
-  ExpectVec(back, 1, 2, 3, 1e-3f);
 }
 
 TEST(Quaternion, AgreesWithMatrices) {
@@ -239,23 +220,18 @@ TEST(Quaternion, AgreesWithMatrices) {
 
   Quaternion ypr;
   QuaternionRotationYawPitchRoll(ypr, 0.3f, 0.5f, 0.7f);
-  ExpectMatrix(MatrixRotationQuaternion(check, ypr), MatrixRotationYawPitchRoll(mab, 0.3f, 0.5f, 0.7f));
+  // Yaw-pitch-roll is roll, then pitch, then yaw.
+  Matrix4 z, x, y;
+  ExpectMatrix(MatrixRotationQuaternion(check, ypr),
+               MatrixRotationZ(z, 0.7f) * MatrixRotationX(x, 0.5f) * MatrixRotationY(y, 0.3f));
 
-  Quaternion id, quarter, half, inv, prod;
-  QuaternionIdentity(id);
+  Quaternion id{0, 0, 0, 1}, quarter, half;
   QuaternionRotationAxis(quarter, {0, 1, 0}, kPi / 2);
   QuaternionSlerp(half, id, quarter, 0.5f);
   ExpectMatrix(MatrixRotationQuaternion(check, half), MatrixRotationY(mab, kPi / 4));
   Quaternion negated{-quarter.x, -quarter.y, -quarter.z, -quarter.w};  // same rotation: short way round
   QuaternionSlerp(half, id, negated, 0.5f);
   ExpectMatrix(MatrixRotationQuaternion(check, half), MatrixRotationY(mab, kPi / 4));
-  QuaternionInverse(inv, quarter);
-  QuaternionMultiply(prod, quarter, inv);
-  EXPECT_NEAR(prod.w, 1, kEps);
-  Vec3 axis;
-  float angle;
-  QuaternionToAxisAngle(quarter, axis, angle);
-  EXPECT_NEAR(angle, kPi / 2, kEps);
 }
 
 TEST(Plane, PointsNormalsAndLines) {
@@ -273,17 +249,9 @@ TEST(Plane, PointsNormalsAndLines) {
   PlaneNormalize(n, Plane{0, 4, 0, 8});
   EXPECT_NEAR(n.b, 1, kEps);
   EXPECT_NEAR(n.d, 2, kEps);
-  // Moving the plane y = 2 up by 3: transform with the inverse transpose.
-  Matrix4 t, inv, it;
-  MatrixTranslation(t, 0, 3, 0);
-  MatrixInverse(inv, nullptr, t);
-  MatrixTranspose(it, inv);
-  Plane moved;
-  PlaneTransform(moved, p, it);
-  EXPECT_NEAR(PlaneDotCoord(moved, {0, 5, 0}), 0, kEps);
 }
 
-TEST(Rays, BoxSphereAndTriangle) {
+TEST(Rays, BoxProbesAndBounds) {
   Vec3 mn{-1, -1, -1}, mx{1, 1, 1};
   float t = -1;
   EXPECT_TRUE(RayIntersectsBox(mn, mx, {-5, 0, 0}, {1, 0, 0}, &t));
@@ -294,38 +262,17 @@ TEST(Rays, BoxSphereAndTriangle) {
   EXPECT_FALSE(BoxBoundProbe(mn, mx, {-5, 2, 0}, {1, 0, 0}));  // passes above
   EXPECT_TRUE(BoxBoundProbe(mn, mx, {-5, -5, 0}, {1, 1, 0}));
 
-  EXPECT_TRUE(SphereBoundProbe({0, 0, 10}, 1, {0, 0, 0}, {0, 0, 1}));
-  EXPECT_FALSE(SphereBoundProbe({0, 0, 10}, 1, {0, 0, 0}, {0, 0, -1}));
-  EXPECT_FALSE(SphereBoundProbe({0, 2, 10}, 1, {0, 0, 0}, {0, 0, 1}));
-  EXPECT_TRUE(SphereBoundProbe({0, 0, 0}, 1, {0.5f, 0, 0}, {0, 0, -1}));
-
-  float u, v, dist;
-  ASSERT_TRUE(IntersectTri({0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {0.25f, 0.5f, 0}, {0, 0, 1}, &u, &v, &dist));
-  EXPECT_NEAR(u, 0.25f, kEps);
-  EXPECT_NEAR(v, 0.5f, kEps);
-  EXPECT_NEAR(dist, 5, kEps);
-  EXPECT_FALSE(IntersectTri({0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {0.75f, 0.5f, 0}, {0, 0, 1}, &u, &v, &dist));
-  EXPECT_FALSE(IntersectTri({0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {0.25f, 0.25f, 9}, {0, 0, 1}, &u, &v, &dist));
-
   const Vec3 pts[] = {{1, 2, 3}, {-1, 5, 0}, {4, -2, 1}};
-  Vec3 bmin, bmax, centre;
-  float radius;
+  Vec3 bmin, bmax;
   ComputeBoundingBox(pts, 3, bmin, bmax);
   ExpectVec(bmin, -1, -2, 0);
   ExpectVec(bmax, 4, 5, 3);
-  ComputeBoundingSphere(pts, 3, centre, radius);
-  for (const Vec3& p : pts) EXPECT_LE(Vec3Distance(p, centre), radius + kEps);
 }
 
 TEST(Vectors, HelpersAndFastInverseRoot) {
-  Vec3 out;
-  Vec3MulAdd({1, 2, 3}, {1, 0, -1}, 2, out);
-  ExpectVec(out, 3, 2, 1);
   EXPECT_NEAR(Vec3Distance({0, 0, 0}, {3, 4, 0}), 5, kEps);
   EXPECT_TRUE(Vec3IsZero({0, -0.0f, 0}));
   EXPECT_FALSE(Vec3IsZero({0, 1e-30f, 0}));
-  EXPECT_TRUE(PointInCube({1, -1, 0.5f}, {0, 0, 0}, 1));
-  EXPECT_FALSE(PointInCube({1.01f, 0, 0}, {0, 0, 0}, 1));
   ExpectVec(Vec3Normalize({0, 0, 0}), 0, 0, 0);
 
   struct Case {

@@ -21,7 +21,7 @@ TEST(Random, IntIsModuloAndZeroForEmptyRange) {
 TEST(Random, LooksDrawsLeaveTheGamesSequenceAlone) {
   SeedRandom(1);
   SeedLooksRandom(1);
-  EXPECT_EQ(LooksRandomNext(), 41);
+  EXPECT_EQ(LooksRandomInt(32768), 41);
   for (int i = 0; i < 100; ++i) LooksRandomFloat();
   EXPECT_EQ(RandomNext(), 41);
   EXPECT_EQ(RandomState(), 1u * 214013u + 2531011u);

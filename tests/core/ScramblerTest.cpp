@@ -81,26 +81,4 @@ TEST(Scrambler, AChangedByteChangesOnlyWhatFollows) {
   EXPECT_EQ(x ^ y, 0xFF);
 }
 
-class ScramblerFileTest : public sqtest::TempFolderTest {};
-
-TEST_F(ScramblerFileTest, FilesAreProcessedInPlaceInBlocks) {
-  const auto plain = Pattern(20000);
-  auto expected = plain;
-  const std::uint32_t endState = ScrambleBytes(expected.data(), expected.size(), kDataFileScrambleState);
-  const std::string bytes(plain.begin(), plain.end());
-  sqtest::WriteFile("Data.bin", bytes);
-
-  std::FILE* f = std::fopen("Data.bin", "r+b");
-  ASSERT_NE(f, nullptr);
-  bool ok = false;
-  EXPECT_EQ(ScrambleFile(f, &ok), endState);
-  EXPECT_TRUE(ok);
-  std::fclose(f);
-  EXPECT_EQ(sqtest::ReadFile("Data.bin"), std::string(expected.begin(), expected.end()));
-
-  EXPECT_TRUE(ScrambleFilePath("DATA.BIN"));
-  EXPECT_EQ(sqtest::ReadFile("Data.bin"), bytes);
-  EXPECT_FALSE(ScrambleFilePath("Missing.bin"));
-}
-
 }  // namespace

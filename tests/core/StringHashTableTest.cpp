@@ -63,19 +63,10 @@ TEST_F(StringHashTableTest, KeysAreExactAndCopied) {
   EXPECT_EQ(table_->FindPtr(""), Payload(6));
 }
 
-TEST_F(StringHashTableTest, FindValueRemovePairAndRemoveIf) {
+TEST_F(StringHashTableTest, ChainsFindEveryKeyAndRemoveIfLooksOncePerBucket) {
   // Many keys so that buckets hold chains.
   for (int i = 0; i < 500; ++i) table_->Insert("key" + std::to_string(i), Payload(i + 1));
   for (int i = 0; i < 500; i += 37) EXPECT_EQ(table_->FindPtr("key" + std::to_string(i)), Payload(i + 1));
-  StringHashEntry* e = table_->FindValue(Payload(123));
-  ASSERT_NE(e, nullptr);
-  EXPECT_STREQ(e->key, "key122");
-  EXPECT_EQ(table_->FindValue(Payload(9999)), nullptr);
-
-  table_->Insert("key7", Payload(1000));
-  EXPECT_FALSE(table_->RemovePair("key7", Payload(999)));
-  EXPECT_TRUE(table_->RemovePair("key7", Payload(8)));  // the older one, under the newer
-  EXPECT_EQ(table_->FindPtr("key7"), Payload(1000));
 
   int before = table_->Count();
   int removed = table_->RemoveIf(CountFree, [](void*) { return true; });
@@ -94,18 +85,6 @@ TEST(StringHashTableMissing, MissingTableAnswersNone) {
   StringHashTable::Insert(none, "x", Payload(1));
   EXPECT_EQ(StringHashTable::Find(none, "x"), nullptr);
   StringHashTable::Destroy(none);
-}
-
-class StringHashDumpTest : public sqtest::TempFolderTest {};
-
-TEST_F(StringHashDumpTest, DumpAppendsKeys) {
-  StringHashTable* t = StringHashTable::Create(1);
-  t->Insert("one", Payload(1));
-  t->Insert("two", Payload(2));
-  ASSERT_TRUE(t->DumpKeys("keys.txt"));
-  ASSERT_TRUE(t->DumpKeys("KEYS.TXT"));  // same file, any case
-  EXPECT_EQ(sqtest::ReadFile("keys.txt"), "two\r\none\r\ntwo\r\none\r\n");
-  StringHashTable::Destroy(t);
 }
 
 }  // namespace

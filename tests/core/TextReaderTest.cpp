@@ -345,7 +345,7 @@ TEST_F(TextReaderTest, VectorsAndMatricesReadInRowOrder) {
   EXPECT_EQ(v.x, 1.0f);
   EXPECT_EQ(v.z, 3.0f);
   Point2 p;
-  r.ReadPoint2(&p);
+  r.ReadVector2(&p);
   EXPECT_EQ(p.x, 4.5f);
   EXPECT_EQ(p.y, -6.0f);
   Matrix4 m;

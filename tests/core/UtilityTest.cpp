@@ -32,12 +32,6 @@ TEST(Utility, KeysAnswerNotPressedWithoutAReader) {
   EXPECT_FALSE(IsKeyDown(0x10));
 }
 
-TEST(Utility, PointsCompareBitForBit) {
-  EXPECT_TRUE(Point2Equal({1, 2}, {1, 2}));
-  EXPECT_TRUE(Point2NotEqual({1, 2}, {2, 1}));
-  EXPECT_TRUE(Point2NotEqual({0.0f, 0}, {-0.0f, 0}));
-}
-
 TEST(Utility, VersionTextReplacesTheBuffer) {
   std::string text = "old";
   ASSERT_TRUE(GetWindowsVersionText(text));

@@ -86,7 +86,7 @@ const Line kCameraPostLines[] = {
            << "no icon beside " << s.spotter->Name << "'s portrait";
        // The actions asked the camera itself, not a default.
        EXPECT_EQ(GetActionHooks().AutoCameraFlags(ceNewEnemy), TheAutoCamera().Flags(ceNewEnemy));
-       for (const char* hook : {"AutoCameraFlags", "AutoCameraPost", "AutoCameraHasEvent"})
+       for (const char* hook : {"AutoCameraFlags", "AutoCameraQueueEvent", "AutoCameraHasEvent"})
          EXPECT_FALSE(AnsweredDefault(hook)) << hook << " answered its default";
        SettleCamera(g);
      }},
@@ -101,7 +101,7 @@ const Line kCameraPostLines[] = {
        SettleCamera(g);
      }},
     // A raider's grenade lands by Quist: the nearest of the squad who hears
-    // it gets the Grenade event, looking at the thrower, and its pause.
+    // it gets the Grenade event, looking where it falls, and its pause.
     {"ARaidersGrenadeNearTheSquadPauses",
      [](Game& g) {
        AutoCamera& cam = TheAutoCamera();
@@ -125,9 +125,12 @@ const Line kCameraPostLines[] = {
            if (e.m_Event == ceGrenade) posted = &e;
        }
        ASSERT_NE(posted, nullptr) << "no Grenade event for the squad";
-       EXPECT_EQ(posted->m_Other, dunn);
-       EXPECT_LT(Vec3Distance(posted->m_Pos, dunn->m_Position + Vec3(0, 1.0f, 0)), 0.5f)
-           << "the event does not look at the thrower";
+       // The camera is sent where the grenade falls, not to the thrower.
+       EXPECT_EQ(posted->m_Other, nullptr);
+       EXPECT_LT(Vec3Distance(posted->m_Pos, target + Vec3(0, 1.0f, 0)), 1.0f)
+           << "the event does not look where the grenade falls";
+       EXPECT_GT(Vec3Distance(posted->m_Pos, dunn->m_Position + Vec3(0, 1.0f, 0)), 5.0f)
+           << "the event looks at the thrower";
        EXPECT_TRUE(g.App().m_Pauser.m_HardPause) << "the grenade did not pause the game";
        SettleCamera(g);
      }},

@@ -7,16 +7,24 @@
 #include <vector>
 
 #include "E2eGame.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/Casings.h"
 #include "Monster/actions/HandToHand.h"
 #include "Monster/actions/Shots.h"
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
+#include "app/TimeManager.h"
 #include "core/HookTable.h"
 #include "core/Maths.h"
 #include "core/Random.h"
+#include "items/Item.h"
+#include "items/ItemTables.h"
+#include "models/ActMesh.h"
+#include "models/ActorModel.h"
+#include "models/ActorModelInstance.h"
 
 namespace {
 
@@ -26,7 +34,7 @@ const char* const kCombatHooks[] = {"AttachHandModel",   "AttachWeaponModel", "I
                                     "CanUseAimKind",     "TakeBlastHit",      "TakeImpact",        "DeviationDraw",
                                     "RebuildHandModel",  "FireRound",         "ReleaseHandToHand", "RefreshPocket",
                                     "EjectLauncherCase", "VestVariant",       "IsVoiceBusy",       "PostKilledEnemy",
-                                    "Steadiness"};
+                                    "Steadiness",        "TestAnimCondition"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -115,10 +123,103 @@ const Line kCombatLines[] = {
        EXPECT_EQ(brandt->GetSkinVariant(), -1);
      }},
 
+    {"AnAutomaticBurstFiresAtTheWeaponsRate",
+     [](Game& g) {
+       // The first of the squad still up with a burst weapon fires a long
+       // burst straight ahead; its rounds leave one every BurstFireTime.
+       ZMonster* shooter = nullptr;
+       for (const char* name : {"Quist", "Venn", "Hale", "Brandt"}) {
+         ZMonster* a = Actor(name);
+         const WeaponInfo* w = a && !a->IsDead() && !a->IsIncapacitated() ? GetHeldWeaponInfo(*a) : nullptr;
+         if (w && w->Burst && w->BurstFireTime > 0 && a->BodyInfo.GetItemInHands()->GetRounds() >= 8) {
+           shooter = a;
+           break;
+         }
+       }
+       if (!shooter) GTEST_SKIP() << "nobody of the squad holds a loaded burst weapon";
+       ASSERT_NE(shooter->StatsInfo, nullptr);
+       const float burstTime = GetHeldWeaponInfo(*shooter)->BurstFireTime;
+       const Vec3 ahead = shooter->m_Position + HeadingDirection(shooter->m_Angles.y) * 12.0f + Vec3(0, 1.3f, 0);
+       char order[128];
+       std::snprintf(order, sizeof order, "dev_fire %s %.2f %.2f %.2f 2 3", shooter->Name, double(ahead.x),
+                     double(ahead.y), double(ahead.z));
+       const std::vector<std::string> out = g.Say(order);
+       ASSERT_TRUE(Has(out, "fires")) << Joined(out);
+       // Counted on the game's clock: bullet time slows the frames while
+       // the burst lasts.
+       std::vector<float> shotTimes;
+       int last = shooter->StatsInfo->shots;
+       for (int frame = 0; frame < int(8 / kFrameSeconds); ++frame) {
+         g.Frames(1);
+         for (; last < shooter->StatsInfo->shots; ++last) shotTimes.push_back(gTimeManager->m_GlobalTime);
+       }
+       ASSERT_GE(shotTimes.size(), 6u) << "the burst fired " << shotTimes.size() << " rounds";
+       const float seconds = shotTimes.back() - shotTimes.front();
+       ASSERT_GT(seconds, 0.0f);
+       const float rate = float(shotTimes.size() - 1) / seconds;
+       EXPECT_NEAR(rate, 1 / burstTime, 0.05f / burstTime)
+           << shotTimes.size() << " rounds in " << seconds << " s; BurstFireTime " << burstTime;
+     }},
+
+    {"HalesWornGearIsDrawn",
+     [](Game&) {
+       // Hale wears helmet, body armour (over his assault vest) and pack:
+       // their parts draw, the vest under the armour does not.
+       ZMonster* hale = Actor("Hale");
+       ASSERT_NE(hale, nullptr);
+       ActorModelInstance* body = hale->BodyInstance();
+       ASSERT_NE(body, nullptr);
+       int drawn[kEquipPNV + 1] = {}, parts[kEquipPNV + 1] = {};
+       for (int i = 0; i < body->Model().PartCount(); ++i) {
+         const ActMesh* part = body->Model().Part(i);
+         if (!part || part->equipmentKind < 0 || part->equipmentKind > kEquipPNV) continue;
+         ++parts[part->equipmentKind];
+         if (body->IsPartVisible(i)) ++drawn[part->equipmentKind];
+       }
+       for (int kind : {kEquipHeadArmour, kEquipBodyArmour, kEquipVest, kEquipBackPack})
+         ASSERT_EQ(parts[kind], 1) << "the soldier model has no part of equipment kind " << kind;
+       EXPECT_EQ(drawn[kEquipHeadArmour], 1) << "the helmet is not drawn";
+       EXPECT_EQ(drawn[kEquipBodyArmour], 1) << "the body armour is not drawn";
+       EXPECT_EQ(drawn[kEquipBackPack], 1) << "the pack is not drawn";
+       EXPECT_EQ(drawn[kEquipVest], 0) << "the vest shows through the armour";
+       // The conditions by entry: 0 is "nothing worn"; any pack matches
+       // every other entry; a vest under armour matches none.
+       struct Case {
+         int kind, index;
+         bool holds;
+       } const cases[] = {{kEquipNone, 7, true},      {kEquipHeadArmour, 0, false}, {kEquipHeadArmour, 2, false},
+                          {kEquipBackPack, 0, false}, {kEquipBackPack, 3, true},    {kEquipVest, 0, false},
+                          {kEquipVest, 1, false},     {kEquipBelt, 1, true},        {kEquipPNV, 0, true},
+                          {kEquipPNV, 1, false},      {kEquipBodyArmour, 0, false}, {9, 0, false}};
+       for (const Case& c : cases)
+         EXPECT_EQ(hale->TestAnimCondition(c.kind, c.index), c.holds) << "kind " << c.kind << " entry " << c.index;
+     }},
+
     {"CombatHooksAreConnected",
      [](Game&) {
        for (const UnconnectedHook& h : UnconnectedHooks())
          for (const char* name : kCombatHooks) EXPECT_NE(h.hook, name) << h.table << " answered its default";
+     }},
+
+    // The console's two cheats of the actions: a ten-second shock on the
+    // selected man, and a killing hit on every raider.
+    {"ShockMeAndKillAllAct",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(venn, nullptr);
+       g.Say("dev_select Venn");
+       g.Say("ShockMe");
+       ASSERT_NE(venn->Actions, nullptr) << "no shock was queued";
+       EXPECT_EQ(venn->Actions->WType, akHitReaction);
+       EXPECT_NEAR(venn->Actions->InitTime, 10.0f, 0.01f);
+       const std::vector<std::string> out = g.Say("KillAll");
+       EXPECT_TRUE(Has(out, "hostile actors struck")) << Joined(out);
+       g.Frames(2);
+       for (const char* name : {"Raider Hask", "Raider Pike"}) {
+         ZMonster* raider = Actor(name);
+         ASSERT_NE(raider, nullptr) << name;
+         EXPECT_TRUE(raider->IsDead() || raider->IsIncapacitated()) << name << " stands after KillAll";
+       }
      }},
 };
 

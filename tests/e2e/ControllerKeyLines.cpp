@@ -430,6 +430,11 @@ const Line kControllerKeyLines[] = {
          found = c->Mode() == kModeUseTarget;
        }
        ASSERT_TRUE(found) << "the pointer never found the light switch";
+       // What the pointer meets is this lamp switch (kind 3), not a door.
+       CursorTarget under;
+       ASSERT_TRUE(c->ClassifyUnderCursor(x, y, &under));
+       EXPECT_EQ(under.kind, ckLightSwitch);
+       EXPECT_EQ(under.value, index);
        Click(g, x, y);
        ASSERT_TRUE(KeyLinesHasAction(hale, akLightSwitch)) << "no use of the switch was queued";
        for (int i = 0; i < 40 && bool(lamp->on) == was; ++i) g.Seconds(0.25f);
@@ -500,6 +505,65 @@ const Line kControllerKeyLines[] = {
        ASSERT_NE(c->CursorItem(), nullptr);
        ASSERT_NE(c->CursorItem()->item, nullptr);
        EXPECT_EQ(c->CursorItem()->item->This->Name, "Toolkit");
+     }},
+
+    // E: the camera flies behind Hale's eyes, looking where he looks.
+    {"ELooksAlongHalesLineOfFire",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       g.Say("dev_camera 0 30 -80 180 10");
+       g.Frames(2);
+       Vec3 head;
+       hale->GetHeadPosition(head);
+       ASSERT_GT(Vec3Distance(TheTacticalCamera().m_Position, head), 20.0f);
+       Key(SDL_SCANCODE_E, SDLK_e);
+       g.Seconds(4);
+       EXPECT_LT(Vec3Distance(TheTacticalCamera().m_Position, head), 0.5f) << "the camera is not at his eyes";
+       EXPECT_LT(std::fabs(std::remainder(TheTacticalCamera().m_Angles.yaw - hale->m_Angles.y, 6.2831853f)), 0.05f)
+           << "the camera does not look along his heading";
+     }},
+
+    // His number once selects him and leaves the camera; twice quickly, the
+    // camera comes to him.
+    {"HisNumberKeyTwiceBringsTheCameraToHim",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       std::vector<ZMonster*> squad = senses::SideActors(gMultiPlayer->Side(hale->SideIndex), true);
+       std::sort(squad.begin(), squad.end(), [](const ZMonster* a, const ZMonster* b) { return a->GUMID < b->GUMID; });
+       const auto slot = std::find(squad.begin(), squad.end(), hale) - squad.begin();
+       ASSERT_LT(slot, 9);
+       const SDL_Scancode code = SDL_Scancode(SDL_SCANCODE_1 + slot);
+       const SDL_Keycode sym = SDL_Keycode(SDLK_1 + slot);
+       g.Say("dev_camera 0 30 -80 180 10");
+       g.Seconds(1);
+       const Vec3 away = TheTacticalCamera().m_Position;
+       ASSERT_FALSE(hale->IsSeenByCamera(true));
+       Key(code, sym);
+       g.Seconds(1);
+       EXPECT_LT(Vec3Distance(TheTacticalCamera().m_Position, away), 0.01f) << "one press moved the camera";
+       EXPECT_EQ(MainSelected(), hale);
+       Key(code, sym);
+       g.Frames(1);
+       Key(code, sym);
+       g.Seconds(4);
+       EXPECT_GT(Vec3Distance(TheTacticalCamera().m_Position, away), 5.0f) << "the second press left the camera";
+       EXPECT_TRUE(hale->IsSeenByCamera(true)) << "the camera does not show Hale";
+     }},
+
+    // A charge's blast on Hale: the automatic camera gets its IsExploded
+    // event (it lasts no time: the next tick acts on it and drops it).
+    {"ABlastOnHalePostsTheExplodedEvent",
+     [](Game& g) {
+       ZMonster* hale = KeyLinesHaleAlone(g);
+       ASSERT_NE(hale, nullptr);
+       ASSERT_TRUE(TheAutoCamera().Flags(ceIsExploded) != 0) << "IsExploded has no reaction set";
+       const Vec3 at = hale->m_Position + Vec3(0, 1, 0);
+       TakeBulletHit(*hale, nullptr, kDamageExplosive, 1, nullptr, 0, at + Vec3(0, 0, 3), at);
+       EXPECT_TRUE(TheAutoCamera().HasEvent(ceIsExploded, hale)) << "no IsExploded event";
+       g.Frames(2);
+       EXPECT_FALSE(TheAutoCamera().HasEvent(ceIsExploded, hale)) << "an event of no duration stays";
      }},
 };
 

@@ -241,6 +241,10 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(treat, nullptr) << "no first aid was queued";
        EXPECT_EQ(treat->Options.AsActor(), quist);
        EXPECT_NEAR(treat->Destination.x, quist->m_Position.x, 0.5f);
+       // Standing, he gets up again once the wound is dressed.
+       ASSERT_EQ(hale->CurrentPose, 2);
+       ASSERT_NE(treat->next, nullptr) << "nothing after the first aid";
+       EXPECT_EQ(treat->next->WType, akPose);
        const auto near = [&] { return std::sqrt(Vec3LengthSq(hale->m_Position - quist->m_Position)) < 1.6f; };
        Until(g, 4, near);
        EXPECT_TRUE(near()) << "Hale did not walk up";
@@ -285,7 +289,8 @@ const Line kControllerWiringLines[] = {
        const QueuedAction* lay = FindQueued(hale, akSetTrap);
        ASSERT_NE(lay, nullptr) << "no mine was queued";
        EXPECT_NE(TheController()->Mode(), kModePlace) << "the place mode stayed";
-       Until(g, 6, [&] { return hale->BodyInfo.GetItemInHands() == nullptr; });
+       // The walk there (through the doorway) and the laying itself, 1.3 s.
+       Until(g, 8, [&] { return hale->BodyInfo.GetItemInHands() == nullptr; });
        EXPECT_EQ(hale->BodyInfo.GetItemInHands(), nullptr) << "the charge was not laid";
        SettleController(g);
      }},

@@ -66,7 +66,7 @@ const Vec3 kBehindDoor{8.5f, 0.15f, 5.9f};
 
 // The squad (local) or the others the console placed (the quest program's
 // teams, Kade at the gate, are not counted).
-std::vector<ZMonster*> SideMembers(bool local) {
+std::vector<ZMonster*> DemoSideActors(bool local) {
   std::vector<ZMonster*> out;
   const int own = senses::LocalSide();
   senses::ForEachActor([&](ZMonster* a) {
@@ -116,7 +116,7 @@ const Line kDemoLines[] = {
     // Demo\Start\DEMO ran Demo\Actors: dev_squad, dev_group ... line hostile, dev_select Hale.
     {"StartFilePlacesTheSquadAndTheRaiders",
      [](Game&) {
-       const std::vector<ZMonster*> squad = SideMembers(true), raiders = SideMembers(false);
+       const std::vector<ZMonster*> squad = DemoSideActors(true), raiders = DemoSideActors(false);
        ASSERT_EQ(squad.size(), 6u);
        ASSERT_EQ(raiders.size(), 6u);
        EXPECT_EQ(MainSelected(), Actor("Hale"));
@@ -130,7 +130,7 @@ const Line kDemoLines[] = {
        ASSERT_NE(gApp, nullptr);
        EXPECT_FALSE(Cheats().used);
        ZMonster* main = nullptr;
-       for (ZMonster* a : SideMembers(true))
+       for (ZMonster* a : DemoSideActors(true))
          if (a->GUMID == 0) main = a;
        ASSERT_NE(main, nullptr);
        EXPECT_STREQ(main->NameLabelText(), main->Name);
@@ -138,8 +138,8 @@ const Line kDemoLines[] = {
 
     {"RaidersStandOutOfTheSquadsSight",
      [](Game&) {
-       for (ZMonster* s : SideMembers(true))
-         for (ZMonster* r : SideMembers(false)) EXPECT_FALSE(s->CanSee(r, false)) << s->Name << " sees " << r->Name;
+       for (ZMonster* s : DemoSideActors(true))
+         for (ZMonster* r : DemoSideActors(false)) EXPECT_FALSE(s->CanSee(r, false)) << s->Name << " sees " << r->Name;
      }},
 
     {"ThrownBandageRestsOnTheYard",
@@ -434,6 +434,28 @@ const Line kDemoLines[] = {
                           << venn->m_Position.z;
      }},
 
+    // On his way down again Venn finds Rey standing at the ladder's foot:
+    // he stops above him on the rungs, and climbs on once Rey steps away.
+    {"ADescendingClimberStopsAboveTheManAtTheFoot",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ZMonster* rey = Actor("Rey");
+       ASSERT_TRUE(venn && rey);
+       ASSERT_GT(venn->m_Position.y, 3.0f) << "Venn is not on the shed roof";
+       const std::vector<std::string> out = g.Say("dev_move Venn -12.6 0 13.4 walk");
+       ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
+       ASSERT_TRUE(FramesUntil(g, 60, [&] { return venn->OnLadderID >= 0 && venn->m_Position.y < 2.8f; }))
+           << "Venn never started down the ladder";
+       g.Say("dev_place Rey -13.4 0 13.4");
+       ASSERT_LT(Vec3Distance(rey->m_Position, Vec3(-13.4f, 0, 13.4f)), 0.5f) << "Rey is not at the foot";
+       g.Seconds(4);
+       EXPECT_GE(venn->OnLadderID, 0) << "Venn left the ladder through Rey";
+       EXPECT_GT(venn->m_Position.y, rey->m_Position.y + 0.3f) << "Venn climbed down into Rey";
+       g.Say("dev_place Rey -11 0 11");
+       const bool down = FramesUntil(g, 30, [&] { return venn->OnLadderID < 0 && venn->m_Position.y < 0.5f; });
+       EXPECT_TRUE(down) << "Venn never came down; he is at height " << venn->m_Position.y;
+     }},
+
     // Raider Dunn waits in the shut shed; Quist's walk opens its door and
     // he sights him from the doorway. Out of everyone's sight again, Dunn
     // is no longer seen.
@@ -670,8 +692,8 @@ const Line kDemoLines[] = {
     {"DeathHasAWitnessThatSpeaks",
      [](Game& g) {
        ZMonster* victim = nullptr;
-       for (ZMonster* w : SideMembers(true))
-         for (ZMonster* v : SideMembers(true))
+       for (ZMonster* w : DemoSideActors(true))
+         for (ZMonster* v : DemoSideActors(true))
            if (!victim && w != v && v != Actor("Quist") && v != Actor("Hale") && w->CanSee(v, false)) victim = v;
        ASSERT_NE(victim, nullptr) << "no one of the squad sees another";
        g.Say(std::string("dev_kill ") + victim->Name);
@@ -684,13 +706,13 @@ const Line kDemoLines[] = {
 
     {"ActorConsoleCommands",
      [](Game& g) {
-       const std::size_t actors = SideMembers(false).size();
+       const std::size_t actors = DemoSideActors(false).size();
        std::vector<std::string> out = g.Say("lg Groups\\Raiders.ini");
-       EXPECT_EQ(SideMembers(false).size(), actors + 6) << Joined(out);
+       EXPECT_EQ(DemoSideActors(false).size(), actors + 6) << Joined(out);
        g.Frames(1);
        out = g.Say("ulg");
        g.Frames(1);
-       EXPECT_EQ(SideMembers(false).size(), actors) << Joined(out);
+       EXPECT_EQ(DemoSideActors(false).size(), actors) << Joined(out);
        EXPECT_TRUE(Has(g.Say("getskill skSapper"), "<skSapper:60")) << "Hale's sapper skill";
        EXPECT_TRUE(Has(g.Say("CheatSkill skSapper 75"), "<skSapper:75"));
        EXPECT_TRUE(Has(g.Say("getskill skSapper"), "<skSapper:75"));
@@ -823,7 +845,7 @@ const Line kDemoLines[] = {
          g.Say("dev_switch 0");
        }
        // A raider's death cry plays where he falls.
-       const std::vector<ZMonster*> raiders = SideMembers(false);
+       const std::vector<ZMonster*> raiders = DemoSideActors(false);
        ASSERT_FALSE(raiders.empty());
        ZMonster* raider = raiders.back();
        if (plat::sound::IsDeviceOpen()) {
@@ -841,7 +863,7 @@ const Line kDemoLines[] = {
        }
        ASSERT_NE(gPhraseManager, nullptr);
        // Whoever of the squad still stands after the lines before.
-       const std::vector<ZMonster*> squad = SideMembers(true);
+       const std::vector<ZMonster*> squad = DemoSideActors(true);
        ASSERT_FALSE(squad.empty());
        const std::string who = squad.front()->Name;
        const std::vector<std::string> out = g.Say("dev_phrase " + who + " Slightly Wounded");

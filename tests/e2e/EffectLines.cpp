@@ -11,17 +11,20 @@
 #include "Monster/objects/GroundItem.h"
 #include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
+#include "collision/CollideTri.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
 #include "effects/Decals.h"
 #include "effects/EffectManager.h"
 #include "effects/EffectsSection.h"
+#include "effects/Explosions.h"
 #include "effects/MuzzleFlash.h"
 #include "effects/Particles.h"
 #include "effects/PlacedExplosives.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "models/MeshObject.h"
 #include "world/Fragile.h"
 #include "world/SceneObject.h"
 #include "world/World.h"
@@ -270,6 +273,64 @@ const Line kEffectLines[] = {
        g.Seconds(3);
        EXPECT_EQ(gEffectManager->Count(etParticle), 0) << "the loaded pieces run out too";
        EXPECT_EQ(gEffectManager->Count(etParticleSystem), 0);
+     }},
+
+    // The house's front door (switch 1) takes a bullet while shut; opened,
+    // the hole goes with the shut door's mesh instead of hanging in the air;
+    // shut again, it is back.
+    {"AHoleInADoorGoesWithItsState",
+     [](Game& g) {
+       World* w = CurrentWorld();
+       ASSERT_NE(w, nullptr);
+       ASSERT_GT(w->m_TwoStateObjects.size(), 1u);
+       if (w->m_TwoStates[1].state != 0) g.Say("dev_door 1");
+       const MeshObject* shut = w->m_TwoStateObjects[1];
+       const MeshObject* open = shut ? shut->secondState.get() : nullptr;
+       ASSERT_NE(open, nullptr);
+       const auto out = g.Say("dev_shoot \"5.56 Ball\" from 8.5 1.2 -3 to 8.5 1.2 12");
+       ASSERT_TRUE(Printed(out, "hits triangle")) << (out.empty() ? "" : out.back());
+       g.Seconds(0.5f);
+       int slot = -1;
+       for (int i = 0; i < kDecalSlots && slot < 0; ++i) {
+         const Decal& d = Decals()->Slot(i);
+         const auto* mesh = d.triangle ? dynamic_cast<const MeshObject*>(d.triangle->owner) : nullptr;
+         if (d.visible && d.Alive() && mesh == shut) slot = i;
+       }
+       ASSERT_GE(slot, 0) << "the shot holed the shut door";
+       g.Say("dev_door 1");
+       g.Frames(2);
+       EXPECT_EQ(w->m_TwoStates[1].state, 1);
+       EXPECT_FALSE(Decals()->Slot(slot).visible) << "a hole in the air where the door was";
+       g.Say("dev_door 1");
+       g.Frames(2);
+       EXPECT_TRUE(Decals()->Slot(slot).visible) << "the shut door shows its hole again";
+     }},
+
+    // A scout of a group the console loaded throws an armed grenade and
+    // leaves the world (ulg) while it flies and while a blast wave of his
+    // still runs: the grenade goes off for nobody, the wave runs out, and
+    // nothing reads the freed actor (the sanitizers run this too).
+    {"AThrowerRemovedWhileHisGrenadeFlies",
+     [](Game& g) {
+       g.Say("lg Groups\\Scouts.ini");
+       ZMonster* scout = Actor("Scout Arlo");
+       ASSERT_NE(scout, nullptr);
+       ItemDef* def = FindItemDef("Defensive Hand Grenade M61");
+       ASSERT_NE(def, nullptr);
+       Item* item = (new Item(0, 0, def, nullptr, 0))->InitSpecificData(0);
+       GroundItem* grenade = DropItemInto(nullptr, LevelLists().ground, item, Vec3(-9, 2.5f, 4), true);
+       ASSERT_NE(grenade, nullptr);
+       item->Grenade->Grenade = grenade;
+       grenade->StartFalling();
+       ArmExplosive(item, scout);
+       EXPECT_EQ(item->Grenade->OwnerGUMID, scout->GUMID);
+       ASSERT_NE(CreateExplosionWave(Vec3(-9, 0.3f, 4), def, scout), nullptr);
+       const std::vector<std::string> out = g.Say("ulg");
+       ASSERT_TRUE(Printed(out, "actors removed")) << (out.empty() ? "" : out.back());
+       EXPECT_EQ(Actor("Scout Arlo"), nullptr);
+       g.Seconds(6);
+       EXPECT_TRUE(GroundItemsOf("Defensive Hand Grenade M61").empty()) << "it went off";
+       EXPECT_EQ(gEffectManager->Count(etExplosionWave), 0);
      }},
 };
 

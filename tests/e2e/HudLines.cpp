@@ -391,7 +391,7 @@ const Line kHudLines[] = {
        AutoCamera& cam = TheAutoCamera();
        cam.ClearQueue();
        ASSERT_NE(cam.Flags(ceWounded) & cfDrawShortcut, 0) << "AutoCamera.cfg was not read";
-       autocam_shell::Post(ceWounded, 0.0f, quist, 5.0f, nullptr);
+       autocam_shell::QueueEvent(0.0f, 0.0f, ceWounded, quist, nullptr, 5.0f, nullptr);
        EXPECT_TRUE(cam.HasEvent(ceWounded, quist));
        g.Frames(1);
        EXPECT_TRUE(Visible(MainHud::hwEventLink)) << "the event link shows the newest event";

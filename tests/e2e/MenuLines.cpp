@@ -1,6 +1,7 @@
 // The front end as "./run" shows it (no --level): the game starts on the main
 // menu, and each line drives it with the mouse and keys as a player does.
 // The lines run in order on one game.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,7 +10,11 @@
 
 #include "E2eGame.h"
 #include "E2eInput.h"
+#include "Monster/actions/Shots.h"
+#include "Monster/actors/ZMonster.h"
 #include "app/GameApplication.h"
+#include "app/LaterCommands.h"
+#include "audio/ActorSounds.h"
 #include "core/LocalStrings.h"
 #include "core/Log.h"
 #include "core/Options.h"
@@ -21,7 +26,9 @@
 #include "menus/SaveScreens.h"
 #include "platform/d3d/Device.h"
 #include "platform/fs/FileSystem.h"
+#include "quest/KeyPlaces.h"
 #include "render/RenderContext.h"
+#include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
 #include "tactical/camera/AutoCamera.h"
 #include "ui/Control.h"
@@ -102,10 +109,9 @@ void GreyedContinueIsInert(Game& g) {
   EXPECT_EQ(AlphaUnder(cont, x, y), 0);
 }
 
-void NewGameDemoStartsTheCampaign(Game& g) {
-  MainMenuScreen* m = Menu();
-  ASSERT_NE(m, nullptr);
-  ClickMenuControl(g, m->m_Buttons[mmNewGame]);
+// On the new-game screen: the Demo button, Medium, the intro videos, then
+// the new game in the demo level.
+void PlayTheDemoFromTheNewGameScreen(Game& g) {
   ASSERT_EQ(ScreenManager::OpenScreen(), ScreenId::NewGame);
   auto* ng = dynamic_cast<NewGameMenu*>(ScreenManager::Current());
   ASSERT_NE(ng, nullptr);
@@ -130,6 +136,13 @@ void NewGameDemoStartsTheCampaign(Game& g) {
   EXPECT_TRUE(g.App().IsGameInProgress());
 }
 
+void NewGameDemoStartsTheCampaign(Game& g) {
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  ClickMenuControl(g, m->m_Buttons[mmNewGame]);
+  PlayTheDemoFromTheNewGameScreen(g);
+}
+
 void EscapeOpensTheMenuAndContinueReturns(Game& g) {
   Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
   g.Frames(2);
@@ -141,6 +154,79 @@ void EscapeOpensTheMenuAndContinueReturns(Game& g) {
   ClickMenuControl(g, m->m_Buttons[mmContinue]);
   EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
   EXPECT_NE(CurrentWorld(), nullptr);
+}
+
+// The actors alive, by name (one a line).
+std::vector<std::string> LiveActorNames() {
+  std::vector<std::string> names;
+  for (int i = 0; ZMonster* a = LiveActor(i); ++i) names.push_back(a->Name ? a->Name : "?");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A game played a while leaves its marks: a cheat, a console line waiting
+// for later, the grace kills changed, a walk that ends on the right foot.
+// Back on the main menu, New Game (confirmed) starts a game that meets none
+// of them: the world is reset as on a fresh start.
+void ANewGameAfterAGameStartsClean(Game& g) {
+  ZMonster* hale = Actor("Hale");
+  ASSERT_NE(hale, nullptr);
+  const std::vector<std::string> cast = LiveActorNames();
+  ASSERT_FALSE(cast.empty());
+  g.Say("dev_after 30 dev_give Lorne Bandage");
+  EXPECT_TRUE(Has(g.Say("dev_after list"), "1 line wait"));
+  EXPECT_TRUE(Has(g.Say("dev_grace 3"), "3 kills left"));
+  EXPECT_TRUE(Cheats().used) << "a cheat command did not mark the game";
+  const Vec3 to = hale->m_Position + Vec3(3, 0, 0);
+  g.Say("dev_move Hale " + PointWords(to) + " walk");
+  for (int i = 0; i < 240 && !NextFootstepIsRight(); ++i) {
+    Unpause(g);
+    g.Frames(1);
+  }
+  ASSERT_TRUE(NextFootstepIsRight()) << "Hale never stepped with his left foot";
+  const int lastGameActors = NextGUMID;
+  const std::size_t places = KeyPlaces().size();
+  EXPECT_GT(places, 0u) << "the demo world has a key place";
+
+  Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+  g.Frames(2);
+  MainMenuScreen* m = Menu();
+  ASSERT_NE(m, nullptr);
+  ASSERT_FALSE(m->m_Buttons[mmContinue]->m_Greyed);
+  // New Game asks whether the running game may go; Enter answers Yes.
+  const Control* ng = m->m_Buttons[mmNewGame];
+  const int x = ng->m_X + ng->m_Width / 2, y = ng->m_Y + ng->m_Height / 2;
+  MoveMouse(x, y);
+  g.Frames(2);
+  Button(x, y, true);
+  g.Frames(1);
+  Button(x, y, false);
+  Key(SDL_SCANCODE_RETURN, SDLK_RETURN);
+  g.Frames(2);
+  EXPECT_FALSE(g.App().IsGameInProgress());
+  EXPECT_EQ(LiveActorCount(), 0) << "the last game's actors outlived it";
+  PlayTheDemoFromTheNewGameScreen(g);
+
+  EXPECT_FALSE(Cheats().used) << "the cheat of the last game marks the new one";
+  EXPECT_EQ(GraceKillsLeft, 0);
+  EXPECT_FALSE(NextFootstepIsRight()) << "the first step of the new game is not a left one";
+  // (Asked directly: a console dev command would mark the new game cheated.)
+  EXPECT_EQ(GameLaterCommands().Waiting(), 0u) << "a waiting line of the last game";
+  // The same cast, once each (the raiders' names are drawn anew), numbered
+  // from 0 again: the hero is GUMID 0.
+  const std::vector<std::string> now = LiveActorNames();
+  EXPECT_EQ(now.size(), cast.size());
+  EXPECT_EQ(std::adjacent_find(now.begin(), now.end()), now.end()) << "an actor is there twice";
+  for (const char* merc : {"Hale", "Quist", "Venn", "Brandt", "Rey", "Lorne", "Kade"})
+    EXPECT_EQ(std::count(now.begin(), now.end(), merc), 1) << merc;
+  EXPECT_EQ(NextGUMID, lastGameActors);
+  ZMonster* hero = FindActorByGUMID(0);
+  ASSERT_NE(hero, nullptr);
+  EXPECT_STREQ(hero->Name, "Hale");
+  EXPECT_STREQ(hero->NameLabelText(), hero->Name);
+  EXPECT_EQ(g.App().m_SetupState, 2);
+  // The key places went with the last game and were read again for this one.
+  EXPECT_EQ(KeyPlaces().size(), places);
 }
 
 void OptionsGammaPreviewAndCloseRestores(Game& g) {
@@ -348,6 +434,7 @@ const Line kMenuLines[] = {
     {"GreyedContinueIsInert", GreyedContinueIsInert},
     {"NewGameDemoStartsTheCampaign", NewGameDemoStartsTheCampaign},
     {"EscapeOpensTheMenuAndContinueReturns", EscapeOpensTheMenuAndContinueReturns},
+    {"ANewGameAfterAGameStartsClean", ANewGameAfterAGameStartsClean},
     {"OptionsGammaPreviewAndCloseRestores", OptionsGammaPreviewAndCloseRestores},
     {"OptionsApplyWritesTheFiles", OptionsApplyWritesTheFiles},
     {"F5SavesThroughTheSaveScreen", F5SavesThroughTheSaveScreen},

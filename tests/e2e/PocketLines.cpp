@@ -25,6 +25,7 @@
 #include "inventory/pockets/PocketTypes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "support/TestSupport.h"
 #include "tactical/controller/Controller.h"
 #include "ui/HeldItem.h"
 #include "ui/ScreenManager.h"
@@ -78,9 +79,11 @@ const char* const kPocketHooks[] = {
 };
 
 // The entries of the actor file's kit: every one must be carried.
+// (The source tree as the harness finds it: the running game's folder is
+// the current one.)
 int KitEntries(const char* name) {
-  const char* root = std::getenv("SQ_SOURCE_DIR");
-  std::ifstream f(std::string(root ? root : ".") + "/data/game/ActorsINI/Squad/" + name + ".ini");
+  std::ifstream f(sqtest::SourceDir() / "data" / "game" / "ActorsINI" / "Squad" / (std::string(name) + ".ini"));
+  if (!f) ADD_FAILURE() << "the actor file of " << name << " is not in the source tree";
   int n = 0;
   std::string word;
   while (f >> word)
@@ -159,6 +162,36 @@ const Line kPocketLines[] = {
        close->m_OnRelease(close);
        EXPECT_TRUE(hale->Inventory->m_AltLayout);
        EXPECT_EQ(FindControlNode(screen->m_Controls, hale->Inventory->m_MainPanel), nullptr);
+       g.Frames(1);
+     }},
+
+    // Venn wears the Duty Belt: with him selected, the quick bar shows the
+    // belt's panel with both its pockets, the holster and the magazine pocket.
+    {"TheDutyBeltsMagazinePocketIsOnTheQuickBar",
+     [](Game& g) {
+       ZMonster* venn = Actor("Venn");
+       ASSERT_NE(venn, nullptr);
+       g.Say("dev_select Venn");
+       g.Frames(2);
+       PocketData* waist = venn->Inventory ? venn->Inventory->FindPocket(ptWaist) : nullptr;
+       ASSERT_NE(waist, nullptr);
+       ASSERT_NE(waist->m_Items, nullptr);
+       ASSERT_EQ(waist->m_Items->This->Name, "Duty Belt");
+       PocketSet* belt = waist->m_Items->Stuff;
+       ASSERT_NE(belt, nullptr);
+       EXPECT_TRUE(belt->m_AltLayout) << "the quick bar's layout";
+       Window* screen = ScreenManager::Current();
+       ASSERT_NE(screen, nullptr);
+       ASSERT_NE(belt->m_QuickPanel, nullptr);
+       EXPECT_NE(FindControlNode(screen->m_Controls, belt->m_QuickPanel), nullptr) << "the belt's panel is on screen";
+       for (int type : {39, 40}) {
+         PocketData* p = belt->FindPocket(type);
+         ASSERT_NE(p, nullptr) << type;
+         ASSERT_NE(p->m_HudWidget, nullptr) << type;
+         EXPECT_EQ(p->CurrentWidget(), p->m_HudWidget) << type;
+         EXPECT_EQ(p->m_HudWidget->m_Parent, belt->m_QuickPanel) << type;
+       }
+       g.Say("dev_select Hale");
        g.Frames(1);
      }},
 

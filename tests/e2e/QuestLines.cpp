@@ -90,6 +90,19 @@ const Line kQuestLines[] = {
        EXPECT_EQ(q.IntVariable(kDockVisits), before + 1);
      }},
 
+    // A variable by the name the program's symbol file gives it, as by number.
+    {"AVariableByItsName",
+     [](Game& g) {
+       QuestInterpreter& q = GameQuestScript();
+       std::vector<std::string> out = g.Say("dev_quest var DockVisits 7");
+       EXPECT_TRUE(Has(out, "int " + std::to_string(kDockVisits) + " = 7")) << Joined(out);
+       EXPECT_EQ(q.IntVariable(kDockVisits), 7);
+       out = g.Say("dev_quest var dockvisits");
+       EXPECT_TRUE(Has(out, "= 7")) << Joined(out);
+       out = g.Say("dev_quest var NoSuchName");
+       EXPECT_TRUE(Has(out, "Usage: dev_quest var")) << Joined(out);
+     }},
+
     {"QuestHooksAreConnected",
      [](Game&) {
        for (const UnconnectedHook& h : UnconnectedHooks())

@@ -90,7 +90,7 @@ const Line kSmokeLines[] = {
          gSoundManager->StopHandle(probe);
        }
        g.Frames(3);
-       trail->done = true;
+       trail->MarkDone();
        g.Frames(2);
        EXPECT_FALSE(gEffectManager->Contains(trail)) << "the trail and its sound end";
        const std::vector<std::string> out = g.Say("dev_hooks");

@@ -38,6 +38,10 @@ const Line kSoundLines[] = {
        ASSERT_NE(gMusicManager, nullptr);
        ASSERT_NE(gMusicStreamPlayer, nullptr);
        g.Seconds(1);  // the level's frame mode change is due after half a second
+       // Entering the level's sector switches the music once more: the track
+       // before fades out for half a second before the sector's starts.
+       for (int i = 0; i < 90 && gMusicStreamPlayer->SlotState(gMusicStreamPlayer->CurrentIndex()) != ssPlaying; ++i)
+         g.Frames(1);
        // Quiet, or tense with a raider within 15 m.
        const int state = gMusicManager->State();
        EXPECT_TRUE(state == msPeaceSector || state == msAnxietySector) << gMusicManager->Describe();
@@ -192,6 +196,25 @@ const Line kSoundLines[] = {
        EXPECT_TRUE(Has(g.Say("dev_musicdebug on"), "the music slots are shown"));
        g.Frames(2);
        EXPECT_TRUE(Has(g.Say("dev_musicdebug off"), "the music slots are hidden"));
+     }},
+
+    // A mercenary confirms an order: the phrase raises its quest event with
+    // his name, the demo program answers it, and his voice line streams
+    // through the speech slot while his words show.
+    {"AMercenaryIsHeardConfirmingAnOrder",
+     [](Game& g) {
+       ASSERT_NE(gMusicStreamPlayer, nullptr);
+       const std::vector<std::string> out = g.Say("dev_phrase Hale Confirms Order");
+       ASSERT_TRUE(Has(out, "Hale says")) << Joined(out);
+       bool heard = false;
+       for (int i = 0; i < 90 && !heard; ++i) {
+         g.Frames(1);
+         heard = gMusicStreamPlayer->SlotState(-1) == ssPlaying &&
+                 gMusicStreamPlayer->SlotTrack(-1).path.find("Hale_Moving") != std::string::npos;
+       }
+       EXPECT_TRUE(heard) << "speech slot " << StreamStateName(gMusicStreamPlayer->SlotState(-1)) << " "
+                          << gMusicStreamPlayer->SlotTrack(-1).path;
+       EXPECT_TRUE(ResourceExists("Sounds\\Speech\\Hale_Moving.wav")) << "the builder's line";
      }},
 
     // dev_video plays the builder's logo on screen 28 with two subtitle

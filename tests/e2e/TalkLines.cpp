@@ -7,6 +7,7 @@
 
 #include "E2eGame.h"
 #include "Monster/actors/ZMonster.h"
+#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/HookTable.h"
 #include "game/GameModes.h"
@@ -104,6 +105,19 @@ const Line kTalkLines[] = {
        g.Say("dev_talk Kade Hale");
        EXPECT_EQ(ScreenManager::OpenScreen(), ScreenId::MainHud);
        EXPECT_EQ(GameQuestScript().IntVariable(kKadeStage), 3);
+       // The line he chose is remembered: every later talk thanks the same way.
+       const auto chosen = [] {
+         for (const ChoiceMemo* m : GameQuestScript().Memos())
+           if (m->key == 1) return m->chosen;
+         return 0;
+       };
+       const int first = chosen();
+       EXPECT_GE(first, 1) << "his choice of line is remembered";
+       for (int i = 0; i < 3; ++i) {
+         Keys({kEnter});
+         g.Say("dev_talk Kade Hale");
+         EXPECT_EQ(chosen(), first);
+       }
      }},
 
     {"DeathsAndTheScreenStackReachTheQuests",
@@ -124,6 +138,24 @@ const Line kTalkLines[] = {
        EXPECT_TRUE(Has(out, "Dock (quest)")) << Joined(out);
        g.Frames(2);
        g.Say("dev_keyplaces 0");
+     }},
+
+    // The program's start-up runs again when it is loaded again or
+    // restarted (and at every state load): Kade keeps the gate once.
+    {"LoadingTheProgramAgainPlacesNoSecondKade",
+     [](Game& g) {
+       auto kades = []() {
+         int n = 0;
+         senses::ForEachActor([&](ZMonster* a) { n += a->Name && std::string(a->Name) == "Kade" && !a->IsDead(); });
+         return n;
+       };
+       ASSERT_EQ(kades(), 1);
+       for (const char* line : {"dev_quest load", "dev_quest load", "dev_quest restart"}) {
+         const std::vector<std::string> out = g.Say(line);
+         EXPECT_TRUE(Has(out, "start-up ran")) << Joined(out);
+         g.Frames(1);
+         EXPECT_EQ(kades(), 1) << line;
+       }
      }},
 };
 

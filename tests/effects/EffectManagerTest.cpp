@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Monster/ActorFakes.h"
@@ -297,6 +298,84 @@ TEST(EffectDrawing, TheStepQueuesNothingAndDrawingTwiceQueuesTheSame) {
   EXPECT_EQ(w.m().Count(etFloatingText), 0);
   w.m().Draw();
   EXPECT_TRUE(gOverlay.Texts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Draws record their probe's name; the probes are stepped like the others.
+std::vector<char> gDrawn;
+struct DrawProbe {
+  char name;
+  Probe probe;
+};
+bool StepDrawProbe(void* p, float dt) { return StepProbe(&static_cast<DrawProbe*>(p)->probe, dt); }
+void DrawDrawProbe(void* p) { gDrawn.push_back(static_cast<DrawProbe*>(p)->name); }
+
+// What happens to the items between the step and the draw, and what the
+// draw then shows: always the running list's order, only live items that
+// the step left going.
+TEST(EffectDrawing, TheDrawFollowsTheRunningListAsItIsWhenDrawn) {
+  enum Change { kNothing, kMoveAToHead, kSuspendB, kDestroyB, kMarkCDone, kAEndsBInItsStep, kNewItemAhead };
+  const struct {
+    Change change;
+    const char* drawn;
+  } cases[] = {
+      {kNothing, "CBA"},  {kMoveAToHead, "ACB"},    {kSuspendB, "CA"},      {kDestroyB, "CA"},
+      {kMarkCDone, "BA"}, {kAEndsBInItsStep, "CA"}, {kNewItemAhead, "CBA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.change));
+    EffectsWorld w;
+    DrawProbe a{'A', {}}, b{'B', {}}, cc{'C', {}}, late{'N', {}};
+    EffItem* items[3] = {};
+    DrawProbe* probes[3] = {&a, &b, &cc};
+    for (int k = 0; k < 3; ++k) {
+      items[k] = new EffItem(etSprite, probes[k]);
+      items[k]->onStep = &StepDrawProbe;
+      items[k]->onDraw = &DrawDrawProbe;
+      items[k]->LinkInto(0);  // C ends at the head
+    }
+    EffItem* bSlot = items[1];
+    w.Frame(0, 0);  // linked before this frame: first stepped in the next
+    if (c.change == kAEndsBInItsStep) a.probe.endOnStep = {&bSlot};
+    w.Frame(0.1f, 0.1f);
+    switch (c.change) {
+      case kMoveAToHead:
+        items[0]->SetRunning(true);
+        break;
+      case kSuspendB:
+        items[1]->Suspend();
+        break;
+      case kDestroyB:
+        DestroyEffItem(&bSlot);
+        break;
+      case kMarkCDone:
+        items[2]->MarkDone();
+        break;
+      case kNewItemAhead: {
+        auto* n = new EffItem(etSprite, &late);
+        n->onStep = &StepDrawProbe;
+        n->onDraw = &DrawDrawProbe;
+        n->LinkInto(0);  // not stepped yet: nothing to draw
+        break;
+      }
+      default:
+        break;
+    }
+    gDrawn.clear();
+    w.m().Draw();
+    EXPECT_EQ(std::string(gDrawn.begin(), gDrawn.end()), c.drawn);
+    // The next frame's step and draw see the list as it now is.
+    if (c.change == kNewItemAhead) {
+      w.Frame(0.1f, 0.1f);
+      gDrawn.clear();
+      w.m().Draw();
+      EXPECT_EQ(std::string(gDrawn.begin(), gDrawn.end()), "NCBA");
+    }
+  }
+  gDrawn.clear();
 }
 
 }  // namespace

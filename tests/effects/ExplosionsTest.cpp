@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -216,6 +217,153 @@ TEST_F(Explosions, ArmingStartsTheFuseOnce) {
   EXPECT_TRUE(item->Grenade->Explodable);
   for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
   ground.Clear();
+}
+
+// Time passing on the strategic map sets an armed grenade off: its fuse has
+// burnt, its second stage has come. The blast ends the explosive's other
+// timers and its trail while the pass still holds them; none is freed twice
+// or read after it went (ASan), and nothing is left counting down.
+TEST_F(Explosions, TimeOnTheMapSetsOffAnArmedGrenade) {
+  // The launcher round made an airburst one: no fuse, a second stage of 1 to 1.5 s.
+  auto* airburst = const_cast<GrenadeInfo*>(FindItemDef("HE")->Grenade());
+  ASSERT_NE(airburst, nullptr);
+  airburst->GrenadeType = gtLVAirBurst;
+  airburst->GrenadeParams[4] = airburst->GrenadeParams[5] = 0;
+  airburst->GrenadeParams[6] = 1;
+  airburst->GrenadeParams[7] = 1.5f;
+  const struct {
+    const char* def;
+    bool secondStage, trail;
+  } cases[] = {{"Grenade", false, false}, {"HE", true, true}};
+  for (const auto& c : cases) {
+    EffectsWorld fx;
+    Target* near = AddTarget(Vec3(1, 0.5f, 0));
+    Item* item = (new Item(0, 0, FindItemDef(c.def), nullptr, 0))->InitSpecificData(0);
+    ASSERT_NE(item->Grenade, nullptr) << c.def;
+    GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+    ASSERT_NE(g, nullptr);
+    item->Grenade->Grenade = g;
+    ArmExplosive(item, nullptr);
+    ASSERT_EQ(item->Grenade->ExplosionTimer != nullptr, c.secondStage) << c.def;
+    ASSERT_EQ(item->Grenade->Trace != nullptr, c.trail) << c.def;
+    ASSERT_GT(fx.m().Count(etTimer), 0) << c.def;
+    int passes = 0;
+    while (fx.m().CompleteAfterTravel() && passes < 8) ++passes;
+    EXPECT_LT(passes, 8) << c.def << ": the passes settle";
+    EXPECT_EQ(fx.m().Count(etTimer), 0) << c.def;
+    EXPECT_EQ(near->blasts.size(), 1u) << c.def << " went off once";
+    EXPECT_TRUE(g->m_Removed) << c.def;
+    for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    ground.Clear();
+    objects.Remove(near);
+    delete near;
+  }
+}
+
+// Contacts by grenade type: with a fuse of 0 a contact grenade goes off at
+// its first contact; an airburst round jumps from each contact and bursts
+// 0.17 s after the last; a smoke grenade never goes off by itself.
+TEST_F(Explosions, ContactsByTypeWithAFuseOfZero) {
+  const struct {
+    int type;
+    float secondMin;
+    bool detonates, jumps, staged;
+  } cases[] = {
+      {gtLVHighExplosive, -1, true, false, false},
+      {gtLVAirBurst, 2.5f, false, true, true},
+      {gtHSmoke, -1, false, false, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(itemtest::LoadGameItems().Total(), 0);
+    auto* info = const_cast<GrenadeInfo*>(FindItemDef("HE")->Grenade());
+    info->GrenadeType = c.type;
+    info->GrenadeParams[4] = info->GrenadeParams[5] = 0;
+    info->GrenadeParams[6] = c.secondMin;
+    info->GrenadeParams[7] = c.secondMin < 0 ? -1 : c.secondMin + 0.5f;
+    EffectsWorld fx;
+    Item* item = (new Item(0, 0, FindItemDef("HE"), nullptr, 0))->InitSpecificData(0);
+    GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+    ASSERT_NE(g, nullptr);
+    item->Grenade->Grenade = g;
+    ArmExplosive(item, nullptr);
+    EXPECT_TRUE(item->Grenade->Explodable) << c.type << ": burnt at once";
+    EXPECT_EQ(item->Grenade->ExplosionTimer != nullptr, c.staged) << c.type;
+    g->m_Velocity = Vec3(1, -3, 0);
+    EXPECT_EQ(ExplosiveContactCallback(g), !c.detonates) << c.type;
+    EXPECT_EQ(bool(g->m_Removed), c.detonates) << c.type;
+    if (c.jumps) {
+      EXPECT_FLOAT_EQ(g->m_Velocity.y, 15) << "it jumps from the contact";
+      const auto* t = static_cast<EffectTimer*>(static_cast<EffItem*>(item->Grenade->ExplosionTimer)->data);
+      EXPECT_FLOAT_EQ(t->TimeLeft, 0.17f) << "and bursts 0.17 s after it";
+    }
+    if (!c.detonates) {
+      fx.Frame(0.1f, 0.1f);
+      fx.Frame(0.1f, 0.1f);
+      EXPECT_FALSE(g->m_Removed) << c.type << " waits";
+    }
+    for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    ground.Clear();
+  }
+}
+
+// The thrower leaves the world (a console's removal, a quest, an exit) while
+// his grenade flies and his last blast wave runs: the grenade knows him by
+// GUMID and finds nobody, the wave forgets him. Nothing freed is read (ASan).
+TEST_F(Explosions, AThrowerWhoLeavesWhileHisGrenadeFliesIsNotReadAgain) {
+  actortest::ActorWorld actors;
+  EffectsWorld fx;
+  ZMonster* thrower = actors.Make("Rey", 0);
+  thrower->GUMID = 7;
+  Item* item = (new Item(0, 0, FindItemDef("HE"), nullptr, 0))->InitSpecificData(0);
+  GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(0, 0.5f, 0), true);
+  ASSERT_NE(g, nullptr);
+  item->Grenade->Grenade = g;
+  ArmExplosive(item, thrower);
+  EXPECT_EQ(item->Grenade->OwnerGUMID, 7);
+  EffItem* wave = CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), thrower);
+  ASSERT_NE(wave, nullptr);
+  // What the actor's release tells the effects (the game's hook calls it).
+  actors.mp.RemoveMember(thrower->SideIndex, thrower);
+  fx.m().ForgetActor(thrower);
+  actors.actors.erase(std::find(actors.actors.begin(), actors.actors.end(), thrower));
+  delete thrower;
+  EXPECT_EQ(static_cast<ExplosionWave*>(wave->data)->Master, nullptr);
+  Target* near = AddTarget(Vec3(1, 0.5f, 0));
+  DetonateExplosive(g);
+  EXPECT_TRUE(g->m_Removed) << "it went off for nobody";
+  Run(fx, 1.0f / 30);
+  EXPECT_EQ(near->blasts.size(), 2u) << "the running wave and the new one";
+  for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+  ground.Clear();
+}
+
+// A ground object whose contact callback answers "done" to the blast is
+// destroyed when it lies within 4 of the centre; farther, or with a callback
+// that stays, or with none, it is only pushed.
+TEST_F(Explosions, ABlastDestroysNearGroundObjectsWhoseCallbackEnds) {
+  const struct {
+    float x;
+    WorldObject::ContactCallback callback;
+    bool destroyed;
+  } cases[] = {
+      {2, [](WorldObject*) { return false; }, true},
+      {3.9f, [](WorldObject*) { return false; }, true},
+      {4.5f, [](WorldObject*) { return false; }, false},
+      {2, [](WorldObject*) { return true; }, false},
+      {2, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    EffectsWorld fx;
+    Item* item = (new Item(0, 0, FindItemDef("Grenade"), nullptr, 0))->InitSpecificData(0);
+    GroundItem* g = DropItemInto(nullptr, &ground, item, Vec3(c.x, 0.5f, 0), true);
+    ASSERT_NE(g, nullptr);
+    if (c.callback) g->SetCallback(WorldObject::kExplosiveCallbackMode, c.callback, 0);
+    ASSERT_NE(CreateExplosionWave(Vec3(0, 0.5f, 0), FindItemDef("HE"), nullptr), nullptr);
+    Run(fx, 1.0f / 30);
+    EXPECT_EQ(bool(g->m_Removed), c.destroyed) << c.x;
+    for (SafeListIter it(ground); it.Next();) delete static_cast<WorldObject*>(it.Value());
+    ground.Clear();
+  }
 }
 
 TEST_F(Explosions, APlacedChargeCountsDownALabelASecondThenIsArmed) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Maths.h"
+#include "core/Random.h"
 #include "core/TextReader.h"
 #include "core/TextWriter.h"
 #include "effects/EffectManager.h"
@@ -34,6 +35,9 @@ T* First(EffectsWorld& fx, int type) {
 }
 
 TEST(ParticleSaves, DebrisHalfReleasedComesBackAndFinishes) {
+  // The pieces' throws are drawn: the same ones whatever ran before.
+  SeedRandom(1);
+  SeedLooksRandom(1);
   std::string text;
   {
     EffectsWorld fx;

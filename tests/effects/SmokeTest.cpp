@@ -156,6 +156,29 @@ TEST(SmokeCloud, ALoadedCloudComesBackCloseToTheLiveOne) {
   EXPECT_FALSE(c->Spheres().empty());
 }
 
+// Only running clouds are written: of a running and a suspended cloud one
+// comes back, the running one.
+TEST(SmokeCloud, ASuspendedCloudIsNotSaved) {
+  std::string text;
+  {
+    EffectsWorld fx;
+    EffItem* running = StartSmokeCloud(Vec3(3, 0, 4), 4.5f * 20, 1, -1);
+    EffItem* suspended = StartSmokeCloud(Vec3(-3, 0, 4), 4.5f * 20, 1, -1);
+    ASSERT_NE(running, nullptr);
+    ASSERT_NE(suspended, nullptr);
+    fx.Frame(0.1f, 0.1f);
+    suspended->Suspend();
+    TextWriter out(&text);
+    SaveEffectsSection(out);
+    out.Close();
+  }
+  EffectsWorld fx;
+  TextReader in(text.data(), text.size(), false);
+  ASSERT_EQ(LoadEffectsSection(in), 1);
+  ASSERT_EQ(SmokeClouds().size(), 1u);
+  EXPECT_NEAR(SmokeClouds().front()->Origin().x, 3, 0.01f);
+}
+
 TEST(SmokeCloud, DamagedSavedFiguresDropTheCloud) {
   const char* blocks[] = {
       "Smoke -1 1 2 3 nan 10 1",   // elapsed not a number

@@ -14,6 +14,8 @@
 #include "effects/EffectsFakes.h"
 #include "effects/TransientObjects.h"
 #include "game/GameModes.h"
+#include "render/RenderBatch.h"
+#include "render/Texture.h"
 
 namespace {
 
@@ -45,6 +47,37 @@ TEST(SpriteEffect, FrameModesStepThroughTheFrames) {
       EXPECT_EQ(s.frame, c.frames[i]) << c.name << " step " << i;
     }
   }
+}
+
+// Every queued quad but the plain facing one carries the effect's depth
+// bias: a blood spot on a wall does not flicker through it.
+TEST(SpriteEffect, TheQueuedQuadCarriesTheEffectsDepthBias) {
+  Texture picture;
+  picture.displayWidth = picture.displayHeight = 8;
+  Texture* frames[1] = {&picture};
+  const struct {
+    int mode;
+    float angle;
+    bool spanned;
+  } cases[] = {{0, 0, false}, {0, 0.5f, true}, {1, 0, true}, {2, 0, true}, {3, 0, true}, {4, 0, true}};
+  for (const auto& c : cases) {
+    WorldQuadQueue::FreeAll();
+    SpriteEffect s;
+    s.textures = frames;
+    s.frameCount = 1;
+    s.drawingMode = c.mode;
+    s.angle = c.angle;
+    s.depthBias = 7;
+    s.position = Vec3(0, 0, 5);  // off the camera, so that mode 2 has a side axis
+    s.axisA = Vec3(1, 0, 0);
+    s.anglesOrAxisB = Vec3(0, 1, 0);
+    s.axisC = Vec3(0, 0, 1);
+    SpriteEffect::Draw(&s);
+    const auto& runs = WorldQuadQueue::SpannedRuns();
+    ASSERT_EQ(runs.empty(), !c.spanned) << c.mode << " " << c.angle;
+    if (c.spanned) EXPECT_FLOAT_EQ(runs.back().quads.back().zBias, 7) << c.mode;
+  }
+  WorldQuadQueue::FreeAll();
 }
 
 TEST(SpriteEffect, ShrinkFadeAndSpin) {

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sink = sink + static_cast<float>(r.PeekInt());
         break;
       case 12:
-        sink = sink + r.PeekFloat();
+        sink = sink + r.ReadFloat();
         break;
       case 13:
         r.ReadLine(small, cap);

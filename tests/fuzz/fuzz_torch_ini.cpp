@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LevelLightList lights;
-  ReadTorchLights(data, size, lights);
+  ReadTorchIni(data, size, "Torch.ini", lights, nullptr, nullptr);
   static LightGroupRecord records[kLightGroupCount];
   static std::uint8_t states[kLightGroupCount];
   ReadTorchGroups(data, size, records, states);

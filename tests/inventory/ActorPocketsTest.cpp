@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Loopback.h"
@@ -16,6 +18,7 @@
 #include "PocketTestSupport.h"
 #include "game/GameModes.h"
 #include "inventory/PocketTestHooks.h"
+#include "inventory/pockets/DollQuickBar.h"
 #include "inventory/pockets/ItemMoved.h"
 #include "inventory/pockets/PocketAnswers.h"
 #include "inventory/pockets/PocketSet.h"
@@ -31,6 +34,9 @@ using namespace pockettest;
 // A network match: the body doll from the pockets, game type 3.
 struct MatchHooks : pockettest::DollActorHooks {
   GameTypeScope gameType{GameKind::Multiplayer};
+  // A controller exists only for the tests that select an actor.
+  bool controller = false;
+  bool HasController() override { return controller; }
 };
 
 class ActorPockets : public ::testing::Test {
@@ -100,6 +106,102 @@ TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
   Item* second = NewItem("Falcon AR");
   ASSERT_EQ(Hands()->PlaceItem(second, 0, 0, false), second);
   EXPECT_EQ(Sent(), 3);
+}
+
+// Orders planned in hard pause replay the take later: the main selected
+// actor's queue gets the leg pocket's cell with the taken flag, so a planned
+// leg pocket to vest move replays as planned, not as "the hands item into
+// the vest". Without planning nothing is queued.
+TEST_F(ActorPockets, APlannedTakeIsRecordedWithItsCell) {
+  PocketData* leg = actor_->Inventory->FindPocket(ptLegLeft);
+  ASSERT_NE(leg, nullptr);
+  auto transfers = [&]() {
+    std::vector<PocketTransfer> out;
+    for (const QueuedAction* q = actor_->Actions; q; q = q->next)
+      if (const auto* t = q->WType == akPocketTransfer ? q->Options.AsRecord<PocketTransfer>() : nullptr)
+        out.push_back(*t);
+    return out;
+  };
+  actors_.controller = true;
+  SetMainSelected(actor_);
+  ASSERT_EQ(MainSelected(), actor_);
+  for (bool planning : {false, true}) {
+    Item* magazine = NewItem("Falcon Magazine");
+    ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
+    actor_->m_PlanningState = planning ? 1 : 0;
+    ASSERT_TRUE(leg->Take(magazine)) << planning;
+    actor_->m_PlanningState = 0;
+    const std::vector<PocketTransfer> queued = transfers();
+    if (!planning) {
+      EXPECT_TRUE(queued.empty());
+    } else {
+      ASSERT_EQ(queued.size(), 1u);
+      EXPECT_EQ(queued[0].Take, 1);
+      EXPECT_EQ(queued[0].PocketId, ptLegLeft);
+      EXPECT_EQ(queued[0].X, 0);
+      EXPECT_EQ(queued[0].Y, 0);
+    }
+    delete magazine;
+  }
+  FreeActionList(&actor_->Actions);
+  SetMainSelected(nullptr);
+}
+
+// The doll's night-vision button switches the Face item's own on flag, and
+// the actor sees by it; without goggles it does nothing.
+TEST_F(ActorPockets, NightVisionSwitchesTheGogglesOnFlag) {
+  auto* doll = static_cast<DollPocketSet*>(actor_->Inventory);
+  Control* button = doll->m_Buttons[DollPocketSet::kNightVision];
+  ASSERT_NE(button, nullptr);
+  actors_.controller = true;
+  SetMainSelected(actor_);
+  ASSERT_EQ(MainSelected(), actor_);
+  DollNightVisionRelease(button);
+  EXPECT_EQ(actor_->NightVision, 0) << "no goggles";
+  Item* goggles = NewItem("Night Vision Goggles");
+  PocketData* face = actor_->Inventory->FindPocket(ptFace);
+  ASSERT_EQ(face->PlaceItem(goggles, 0, 0, false), goggles);
+  ASSERT_NE(goggles->Usage(), nullptr);
+  const bool before = goggles->Usage()->Enabled;
+  DollNightVisionRelease(button);
+  EXPECT_NE(goggles->Usage()->Enabled, before);
+  EXPECT_EQ(actor_->NightVision != 0, goggles->Usage()->Enabled);
+  DollNightVisionRelease(button);
+  EXPECT_EQ(goggles->Usage()->Enabled, before);
+  EXPECT_EQ(actor_->NightVision != 0, before);
+  SetMainSelected(nullptr);
+}
+
+// A launcher put into the hands in its firing form: the lying man sits up
+// first (a pose change at the head of his queue) and stops running; another
+// weapon, or the launcher in its carrying form, changes nothing.
+TEST_F(ActorPockets, ALauncherInItsFiringFormSitsALyingManUp) {
+  Item* tube = NewItem("Falcon AR");
+  auto* info = const_cast<WeaponInfo*>(tube->WeaponInfoOf());
+  ASSERT_NE(info, nullptr);
+  const int before = info->Class;
+  info->Class = wcLauncher;  // the demo has no launcher of its own
+  for (int alt : {0, 1}) {
+    FreeActionList(&actor_->Actions);
+    actor_->CurrentPose = 0;
+    actor_->m_CurWalkType = 2;
+    tube->AltMode = std::uint8_t(alt);
+    ASSERT_EQ(Hands()->PlaceItem(tube, 0, 0, false), tube) << alt;
+    const QueuedAction* head = actor_->Actions;
+    const PoseChange* sit = head && head->WType == akPose ? head->Options.AsRecord<PoseChange>() : nullptr;
+    if (alt) {
+      ASSERT_NE(sit, nullptr);
+      EXPECT_EQ(sit->Pose, 1);
+      EXPECT_EQ(actor_->m_CurWalkType, 0);
+    } else {
+      EXPECT_EQ(sit, nullptr);
+      EXPECT_EQ(actor_->m_CurWalkType, 2);
+    }
+    ASSERT_EQ(Hands()->RemoveItem(tube), tube);
+  }
+  info->Class = before;
+  FreeActionList(&actor_->Actions);
+  delete tube;
 }
 
 TEST_F(ActorPockets, AReceivedChangeIsRepeatedAndNotSentBack) {

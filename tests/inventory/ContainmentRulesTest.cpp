@@ -62,6 +62,10 @@ const RuleCase kRuleCases[] = {
     {"UndefinedFamilyIsNotWeapons", "Hands CAN_CONTAIN_FAMILY Weapons", 5, "Falcon AR", false, 1},
     {"UnknownRuleWord", "Hands CAN_HOLD_EVERYTHING\nHands CAN_CONTAIN_ITEM \"Toolkit\"", 5, "Toolkit", true, 1},
     {"UnknownTypeName", "Pocket9 CAN_CONTAIN_EVERYTHING\nHands CAN_CONTAIN_ITEM \"Toolkit\"", 5, "Toolkit", true, 1},
+    // A bare type line: the records after it read as written.
+    {"BareTypeLine", "Hands\nHead CAN_CONTAIN_FAMILY HeadArmour\nLegLeft CAN_CONTAIN_FAMILY 7", 10, "Falcon Magazine",
+     true, 1},
+    {"BareTypeLineKeepsTheNext", "Hands\nHead CAN_CONTAIN_FAMILY HeadArmour", 3, "Combat Helmet", true, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, RulesTest, ::testing::ValuesIn(kRuleCases),

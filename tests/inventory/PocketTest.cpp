@@ -22,6 +22,8 @@
 #include "items/CombineItems.h"
 #include "items/ItemHooks.h"
 #include "render/Texture.h"
+#include "ui/Control.h"
+#include "ui/UiRender.h"
 
 namespace {
 
@@ -517,6 +519,16 @@ TEST_F(Pockets, IconTextsShowRoundsAndWarnings) {
   EXPECT_STREQ(ItemIconTextsOf(rifle.get()).rounds, "30") << "a new rifle comes loaded";
   rifle->Weapon()->Jammed = true;
   EXPECT_NE(ItemIconTextsOf(rifle.get()).warning, nullptr);
+  // Worn out as well: both texts, the jam is not hidden by the wear.
+  rifle->SetConditionRatio(0.1f, 0);
+  EXPECT_NE(ItemIconTextsOf(rifle.get()).warning, nullptr);
+  EXPECT_NE(ItemIconTextsOf(rifle.get()).worn, nullptr);
+  // A spare barrel hotter than its machine gun takes warns; a cool one does not.
+  ItemPtr barrel(NewItem("Spare Barrel"));
+  ASSERT_NE(barrel->Usage(), nullptr);
+  EXPECT_EQ(ItemIconTextsOf(barrel.get()).warning, nullptr);
+  barrel->Usage()->HeatAmount = 1e6f;
+  EXPECT_NE(ItemIconTextsOf(barrel.get()).warning, nullptr);
 }
 
 TEST_F(Pockets, DollStartsOnItsQuickBarWithTheLeftShoulderTab) {
@@ -534,6 +546,24 @@ TEST_F(Pockets, DollStartsOnItsQuickBarWithTheLeftShoulderTab) {
   EXPECT_EQ(doll->FindPocket(ptShoulderLeft)->m_Items, rifle.get());
   doll->FindPocket(ptShoulderLeft)->RemoveItem(rifle.get());
   doll->FindPocket(ptNeck)->RemoveItem(sniper.get());
+}
+
+// The Duty Belt shows both its pockets on the quick bar: the holster and
+// the magazine pocket, each at its place on the belt's panel.
+TEST_F(Pockets, TheDutyBeltsMagazinePocketIsOnTheQuickBar) {
+  std::unique_ptr<PocketSet> belt(CreatePocketSet(pkBelt2));
+  ASSERT_NE(belt, nullptr);
+  for (int type : {39, 40}) {
+    PocketData* p = belt->FindPocket(type);
+    ASSERT_NE(p, nullptr) << type;
+    EXPECT_NE(p->m_HudWidget, nullptr) << type;
+  }
+  const Control* clip = belt->FindPocket(40)->m_HudWidget;
+  ASSERT_NE(clip, nullptr);
+  const Control* panel = clip->m_Parent;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(clip->m_X - panel->m_X, int(std::lround(50 * UiScaleX())));
+  EXPECT_EQ(clip->m_Y - panel->m_Y, int(std::lround(2 * UiScaleY())));
 }
 
 }  // namespace

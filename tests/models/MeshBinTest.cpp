@@ -100,7 +100,6 @@ TEST(MeshBin, FieldsReadAsTheFormatSays) {
   EXPECT_EQ(m.subsetWords[1], 0xF0000004u);
   EXPECT_EQ(m.texturePaths[0], "MEDIA\\floor.tga");
   EXPECT_EQ(m.maskPaths[1], "MEDIA\\mask.tga");
-  EXPECT_TRUE(m.SubsetNeedsBlend(1));
   EXPECT_EQ(m.GetSubsetMaterialId(1), 4u);
   EXPECT_TRUE(m.fade.empty());
   EXPECT_EQ(m.mesh->AttributeTable().size(), 2u);

@@ -212,9 +212,6 @@ TEST(MeshObjectGeometry, DistanceToTheBoxAndTheViewVolume) {
     m.m_BoxMax = b.hi;
     EXPECT_EQ(m.IsInFrustum(&f), b.inside) << b.lo.x << " " << b.lo.z;
   }
-  const Vec3 n(0, 1, 0), at(0, 0, 0), above(0, 1, 0), on(3, 0, 0);
-  EXPECT_TRUE(IsPointInFrontOfPlane(&above, &n, &at));
-  EXPECT_FALSE(IsPointInFrontOfPlane(&on, &n, &at));
 }
 
 TEST_F(MeshObjectTest, ShaderSubsetDrawFindsItsRangeByAttributeId) {
@@ -258,8 +255,6 @@ TEST_F(MeshObjectTest, RenderDrawsEverySubsetWithItsMaterialAndUntexturedOnesFro
   EXPECT_FLOAT_EQ(scope.Device()->draws[0].state.material.Diffuse.r, 0.5f);
   // One texture set: the texture came with the mesh.
   EXPECT_NE(m.textures[1], nullptr);
-  m.ForgetTextures();
-  EXPECT_EQ(m.textures[1], nullptr);
 }
 
 TEST(MeshObjectGrid, TrianglesTakenOutTwiceAreNeverLostAndGoBack) {
@@ -290,7 +285,7 @@ TEST(MeshObjectGrid, TrianglesTakenOutTwiceAreNeverLostAndGoBack) {
   EXPECT_EQ(hooks.removedTriangles, std::vector<CollideTri*>{foreign});
   EXPECT_EQ(hooks.TrianglesInCell(), 2);
   EXPECT_TRUE(door.AsMaterialMesh()->HasRemovedTriangles());
-  RestoreGridSlots(&door.TakenSingleTrianglesList(), nullptr);
+  FreeGridNodeList(nullptr, &door.TakenSingleTrianglesList());
   EXPECT_EQ(hooks.TrianglesInCell(), 3);
 }
 

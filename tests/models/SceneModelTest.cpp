@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/Maths.h"
@@ -112,6 +113,42 @@ TEST_F(SceneModelTest, StaticBoneMatricesNegateTheThirdRowAndPointMatricesDoNot)
   EXPECT_EQ(point.m[2][2], 1.0f);
   EXPECT_FLOAT_EQ(bone.m[3][0], 10.0f);
   EXPECT_FLOAT_EQ(point.m[3][2], 0.6f);
+}
+
+// A point's world position is the translation of its world matrix to the
+// bit, for a posed body (with its attach turn) and a static model, wherever
+// they stand.
+TEST_F(SceneModelTest, PointPositionsAreTheirMatricesTranslations) {
+  auto body = Body();
+  ASSERT_TRUE(body->IsSkinned());
+  auto gun = Static("gun.act", Inf({{"FLASH", {0, 0.1f, 0.6f}}, {"HEAD", {-0.3f, 1.7f, 0.05f}}}));
+  Matrix4 world, turn;
+  MatrixRotationY(turn, 0.7f);
+  MatrixTranslation(world, 12.3f, -0.25f, 7.1f);
+  world = turn * world;
+  for (SceneModel* m : {body.get(), gun.get()}) {
+    m->SetWorldMatrix(&world);
+    if (m == body.get()) {
+      // A pose of its own for every bone.
+      for (std::size_t b = 0; b < body->boneMatrices.size(); ++b) {
+        MatrixRotationZ(body->boneMatrices[b], 0.1f * float(b + 1));
+        body->boneMatrices[b].m[3][0] = 0.37f * float(b);
+        body->boneMatrices[b].m[3][1] = 1.0f / float(b + 3);
+      }
+      body->UpdateBoneMatrices();
+    }
+    ASSERT_GT(m->BoneCount(), 0);
+    for (int b = -1; b <= m->BoneCount(); ++b) {
+      Matrix4 full;
+      Vec3 at(-9, -9, -9);
+      const bool ok = m->GetPointWorldMatrix(b, &full, true);
+      ASSERT_EQ(m->GetPointWorldPosition(b, &at), ok) << "bone " << b;
+      if (!ok) continue;
+      EXPECT_EQ(std::memcmp(&at.x, &full.m[3][0], 4), 0) << "bone " << b;
+      EXPECT_EQ(std::memcmp(&at.y, &full.m[3][1], 4), 0) << "bone " << b;
+      EXPECT_EQ(std::memcmp(&at.z, &full.m[3][2], 4), 0) << "bone " << b;
+    }
+  }
 }
 
 TEST_F(SceneModelTest, AttTransformHangsAnItemOffTheRightHand) {

@@ -243,8 +243,6 @@ TEST_F(PackArchiveTest, ExtractsIntoNewFolders) {
   // Without a target the entry lands at its own path.
   ASSERT_TRUE(a.ExtractToFile("MEDIA\\TOP.TXT"));
   EXPECT_EQ(sqtest::ReadFile("Media/top.txt"), "top");
-  EXPECT_TRUE(PackArchive::DeleteExtracted("MEDIA\\TOP.TXT"));
-  EXPECT_FALSE(std::filesystem::exists("Media/top.txt"));
   EXPECT_FALSE(a.ExtractToFile("media\\none.txt", "out\\none.txt"));
 
   ASSERT_TRUE(a.ExtractAll("all\\"));

@@ -2,10 +2,13 @@
 // by subset on the recording device, ray tests and software skinning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -219,6 +222,69 @@ TEST(MeshOptimize, AttributeSortCompactAndCacheOrderKeepTheGeometry) {
   for (std::uint32_t f = 0; f < 12; ++f) EXPECT_LT(faceRemap[f], 12u);
   EXPECT_EQ(vertexRemap.size(), m->GetNumVertices());
   x.Release();
+}
+
+// Neighbours are found by position, whatever vertices carry it: a face's
+// neighbour across an edge is the first other face holding that edge the
+// other way round; -0 and +0 are one position, an edge of one position and
+// an edge nobody shares have none. Checked against the plain search on
+// flat-shaded grids (each face with vertices of its own) in shuffled order.
+TEST(MeshAdjacency, NeighboursByPositionAsThePlainSearchFindsThem) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 6; ++round) {
+    const int n = 2 + round * 3;  // n x n quads, two triangles each
+    std::vector<std::array<float, 3>> corners;
+    for (int z = 0; z < n; ++z)
+      for (int x = 0; x < n; ++x) {
+        // Some corners at -0: the same place as +0.
+        auto at = [&](int cx, int cz) {
+          const float fx = cx == 0 && rng() % 2 ? -0.0f : float(cx);
+          return std::array<float, 3>{fx, float((cx * 3 + cz) % 4), float(cz)};
+        };
+        for (const auto& t : {std::array{at(x, z), at(x, z + 1), at(x + 1, z + 1)},
+                              std::array{at(x, z), at(x + 1, z + 1), at(x + 1, z)}})
+          for (const auto& c : t) corners.push_back(c);
+      }
+    // A degenerate face (all at one place) and a loose one.
+    for (int k = 0; k < 3; ++k) corners.push_back({0.5f, 9, 0.5f});
+    for (const auto& c : {std::array<float, 3>{50, 0, 0}, {51, 0, 0}, {50, 0, 1}}) corners.push_back(c);
+    const std::uint32_t faces = std::uint32_t(corners.size() / 3);
+    std::vector<std::uint32_t> order(faces);
+    for (std::uint32_t f = 0; f < faces; ++f) order[f] = f;
+    std::shuffle(order.begin(), order.end(), rng);
+    Mesh* raw = nullptr;
+    ASSERT_EQ(Mesh::Create(faces, faces * 3, D3DXMESH_32BIT, D3DFVF_XYZ, nullptr, &raw), D3D_OK);
+    Ptr<Mesh> m(raw);
+    float* v = nullptr;
+    m->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
+    std::uint32_t* ib = nullptr;
+    m->LockIndexBuffer(0, reinterpret_cast<void**>(&ib));
+    std::vector<std::array<float, 3>> at(std::size_t(faces) * 3);
+    for (std::uint32_t f = 0; f < faces; ++f)
+      for (int k = 0; k < 3; ++k) {
+        at[f * 3 + k] = corners[order[f] * 3 + k];
+        std::memcpy(v + (f * 3 + k) * 3, at[f * 3 + k].data(), 12);
+        ib[f * 3 + k] = f * 3 + std::uint32_t(k);
+      }
+    auto same = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+      return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];  // -0 == +0
+    };
+    std::vector<std::uint32_t> adjacency(std::size_t(faces) * 3, 0);
+    ASSERT_EQ(m->GenerateAdjacency(0.0f, adjacency.data()), D3D_OK);
+    for (std::uint32_t f = 0; f < faces; ++f)
+      for (int k = 0; k < 3; ++k) {
+        const auto& a = at[f * 3 + k];
+        const auto& b = at[f * 3 + (k + 1) % 3];
+        std::uint32_t want = kNoFace;
+        for (std::uint32_t g = 0; g < faces && want == kNoFace && !same(a, b); ++g)
+          for (int j = 0; j < 3 && g != f; ++j)
+            if (same(at[g * 3 + j], b) && same(at[g * 3 + (j + 1) % 3], a)) {
+              want = g;
+              break;
+            }
+        EXPECT_EQ(adjacency[f * 3 + k], want) << "round " << round << " face " << f << " edge " << k;
+      }
+  }
 }
 
 TEST(MeshOptimize, SharedVerticesAreSplitBetweenSubsetsUnlessAsked) {
@@ -498,4 +564,59 @@ TEST(MeshSkin, WeightsBlendTheBoneMatricesAndBindPoseIsExact) {
     EXPECT_NEAR(drawn->Position(v).z, fx <= 1 ? 3.0f : 0.0f, 1e-6f) << v;
   }
   x.Release();
+}
+
+// The vector update gives the portable loop's bits: random bones with one to
+// six influences a vertex, vertices without any, normals that vanish, big and
+// odd numbers in the matrices and a 32-byte vertex with parts after the normal.
+// Odd rounds draw every vertex's influences from a few lists (the limbs of a
+// model), which the update blends once each.
+TEST(MeshSkin, VectorUpdateMatchesTheScalarLoopBitForBit) {
+  std::mt19937 rng(52);
+  std::uniform_real_distribution<float> any(-3, 3), weight(0, 1);
+  const VertexParts parts = PartsOfFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+  ASSERT_EQ(parts.size, 32u);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint32_t vertices = 1 + rng() % 400, bones = 1 + rng() % 40;
+    SkinInfo skin(vertices);
+    std::vector<SkinInfo::Bone> table(bones);
+    using Influences = std::vector<std::pair<std::uint32_t, float>>;
+    auto draw = [&] {
+      Influences list;
+      const std::uint32_t n = 1 + rng() % 6;
+      for (std::uint32_t k = 0; k < n; ++k) list.push_back({std::uint32_t(rng() % bones), weight(rng)});
+      return list;
+    };
+    std::vector<Influences> limbs(1 + rng() % 8);
+    for (Influences& l : limbs) l = draw();
+    for (std::uint32_t v = 0; v < vertices; ++v) {
+      if (v % 17 == 3) continue;  // no weights: copied
+      for (const auto& [bone, w] : round % 2 ? limbs[rng() % limbs.size()] : draw()) {
+        table[bone].vertices.push_back(v);
+        table[bone].weights.push_back(w);
+      }
+    }
+    for (SkinInfo::Bone& b : table) ASSERT_TRUE(skin.AddBone(b));
+    // Some bones left out: the others carry their weight (scaled).
+    std::vector<int> map(bones);
+    for (std::uint32_t b = 0; b < bones; ++b) map[b] = rng() % 9 == 0 ? -1 : int(b);
+    skin.MapBones(map);
+    std::vector<D3DMATRIX> m(bones);
+    for (D3DMATRIX& x : m)
+      for (auto& row : x.m)
+        for (float& c : row) c = rng() % 23 == 0 ? any(rng) * 1e6f : any(rng);
+    m[0] = D3DMATRIX{};  // a collapsed bone: normals of zero length
+    std::vector<std::uint8_t> src(std::size_t(vertices) * parts.size), a(src.size(), 0xAB), b(src.size(), 0xAB);
+    for (std::size_t i = 0; i + 4 <= src.size(); i += 4) {
+      const float f = any(rng);
+      std::memcpy(&src[i], &f, 4);
+    }
+    ASSERT_TRUE(skin.Update(m.data(), m.size(), src.data(), a.data(), parts));
+    ASSERT_TRUE(skin.UpdateScalar(m.data(), m.size(), src.data(), b.data(), parts));
+    ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size()));
+    // The texture coordinates after the normal stay as they were.
+    EXPECT_EQ(a[24], 0xAB);
+    EXPECT_EQ(a[31], 0xAB);
+  }
 }

@@ -122,6 +122,8 @@ TEST(QuestState, DamagedFieldsAreRefused) {
     std::string why;
     EXPECT_FALSE(s.script.LoadScriptState(b.data(), b.size(), &why)) << c.name;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    // Where the faulty count starts, not where reading it ended.
+    EXPECT_NE(why.find("at offset " + std::to_string(c.at)), std::string::npos) << c.name << ": " << why;
   }
   // A string variable's size of 0.
   Bytes b = good;

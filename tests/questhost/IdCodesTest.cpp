@@ -1,6 +1,8 @@
 // The game functions by IDCode: every code answers, with no argument and
 // with eleven, and the codes of subsystems not built yet reach their hooks.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,7 @@ TEST_F(IdCodes, CodesOfTheLayersAboveAndOfSubsystemsNotBuiltReachTheirHooks) {
       {153, "SetShopItem"},
       {154, "ShowOutro"},
       {155, "ShowGameOver"},
+      {156, "EndWithDeathVideo"},
       {169, "MarkNpcWithSide"},
       {173, "LoadAutoCamera"},
       {180, "GameDate"},
@@ -150,6 +153,28 @@ TEST_F(IdCodes, CodesOfTheLayersAboveAndOfSubsystemsNotBuiltReachTheirHooks) {
     EXPECT_TRUE(Reached(c.hook)) << c.id << " " << c.hook;
   }
   ScreenManager::CloseAll();
+}
+
+// The tutorial box, a line at a time: a new box starts with an empty line
+// and a history of its own; a pending line is cut at 1023 characters, an
+// appended one too; the history keeps the shown lines, newest first, and is
+// shown again on asking.
+TEST_F(IdCodes, TheTutorialBoxKeepsItsLinesInTheHistory) {
+  using Lines = std::vector<std::string>;
+  Call(58, {S("Welcome")});
+  EXPECT_EQ(MessageHistory(), Lines{""});
+  Call(59, {S(" to camp")});
+  const std::string longLine(2000, 'x');
+  Call(58, {S(longLine.c_str())});
+  Call(59, {S("yyy")});
+  EXPECT_EQ(MessageHistory(), (Lines{"Welcome to camp", ""}));
+  Call(60, {});
+  ASSERT_EQ(MessageHistory().size(), 3u);
+  EXPECT_EQ(MessageHistory().front(), std::string(1023, 'x'));
+  EXPECT_EQ(ShowMessageHistory(), 0) << "the box ends at once here";
+  EXPECT_EQ(MessageHistory().size(), 3u) << "showing keeps it";
+  Call(58, {S("Next")});
+  EXPECT_EQ(MessageHistory(), Lines{""}) << "a new box, a new history";
 }
 
 TEST_F(IdCodes, ComputationsAndTheirEdges) {
@@ -244,6 +269,22 @@ TEST_F(IdCodes, ATeamFromNoFileIsAnEmptyGroupAndNoSide) {
   EXPECT_EQ(CallInt(107, {S(""), I(1003), I(0), I(2)}), -1);
   // A group without a member to copy takes nobody in.
   EXPECT_EQ(CallInt(108, {S("Camp\\Kade.ini"), I(id)}), -1);
+}
+
+// With every side of the table taken, a team cannot have one of its own:
+// the script hears -1 and no empty group is left behind.
+TEST_F(IdCodes, ATeamWithoutAFreeSideAnswersMinusOne) {
+  for (int i = 0; i < 256 && world.mp.AddSide(true) >= 0; ++i) {
+  }
+  ASSERT_LT(world.mp.AddSide(true), 0) << "the side table fills";
+  const int probe = CallInt(107, {S(""), I(1003), I(0), I(2)});
+  ASSERT_NE(probe, -1);
+  // A team file that reads (its actors are never made: no side takes them).
+  std::filesystem::create_directories("ActorsINI");
+  std::ofstream("ActorsINI/Team.ini") << "PlayersInGroup 1\n";
+  EXPECT_EQ(CallInt(107, {S("Team.ini"), I(1003), I(0), I(2)}), -1);
+  std::filesystem::remove("ActorsINI/Team.ini");
+  EXPECT_EQ(FindQuestGroup(probe + 1), nullptr) << "the group made for it went again";
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ std::deque<Step> g_steps;
 std::vector<std::string> g_answersSeen;   // the answer list when a look step ran
 std::vector<std::string> g_historySeen;   // the history at the last look
 std::vector<std::string> g_selectedSeen;  // "listener speaker" selection marks at each look
+std::vector<bool> g_keysTaken;            // whether the open screen took each key
 
 std::string JoinedLines(const TextList* list) {
   std::string text;
@@ -67,7 +68,7 @@ void PlayFrame(TestHooks& hooks) {
     for (int i = 0; screen->History() && i < screen->History()->Count(); ++i)
       g_historySeen.push_back(screen->History()->EntryText(i));
   } else {
-    ScreenManager::OnKey(s.key);
+    g_keysTaken.push_back(ScreenManager::OnKey(s.key));
   }
 }
 
@@ -119,6 +120,7 @@ class Talk : public UiTest {
     g_answersSeen.clear();
     g_historySeen.clear();
     g_selectedSeen.clear();
+    g_keysTaken.clear();
   }
   void TearDown() override {
     GameQuestScript().FreeQuestProgram();
@@ -155,6 +157,9 @@ TEST_F(Talk, AnswerByNumberOnlyWithinTheAnswersOffered) {
   Press({kEnter});
   ASSERT_TRUE(StartTalk(hale, kade));
   EXPECT_EQ(Choice(), 22);
+  // "5" chose nothing, and went no further (the level would take it for Rey).
+  ASSERT_FALSE(g_keysTaken.empty());
+  EXPECT_TRUE(g_keysTaken[0]);
   ASSERT_EQ(g_answersSeen.size(), 2u);
   EXPECT_EQ(g_answersSeen[0], "1) One|2) Two|3) Three");
   // The prompt to go on (the game's local string; its fallback here).

@@ -102,8 +102,8 @@ TEST_F(BatchTest, BatchesLargerThanTheirBufferAreSplit) {
 TEST_F(BatchTest, KindsSetTheirOperationsAndTextures) {
   TexVertex3D t[3] = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}};
   ColourTexVertex3D c[3] = {{0, 0, 0, 0x80FFFFFFu, 0, 0}, {1, 0, 0, 0x80FFFFFFu, 1, 0}, {0, 1, 0, 0x80FFFFFFu, 0, 1}};
-  QueueTexturedBatch2D(t, 3, d3d::D3DPT_TRIANGLELIST, a_, false, false);
-  QueueTexturedBatch2DAlt(c, 3, d3d::D3DPT_TRIANGLELIST, b_, false, false);
+  QueuePlainTexturedBatch3D(t, 3, d3d::D3DPT_TRIANGLELIST, a_, false, false);
+  QueueModulatedBatch3D(c, 3, d3d::D3DPT_TRIANGLELIST, b_, false, false);
   QueueTexturedBatch3D(c, 3, d3d::D3DPT_TRIANGLELIST, b_, d3d::D3DTOP_ADD, d3d::D3DTOP_SELECTARG1, false, false);
   device_->ClearLog();
   DrawWorldQueues();

@@ -71,12 +71,12 @@ class MaterialTest : public RenderTest {
     gBoxes.clear();
     WritePicture("bmp\\FX\\sky.tga", Solid(4, 4, 0xFF8080FFu), true);
     WritePicture("bmp\\FX\\Lightning.tga", Solid(4, 4, 0xFFFFFFFFu), true);
-    ResetLightningFlash();
+    SetLightningFlash(MaterialEffectRecord{});
   }
   void TearDown() override {
     ReleaseGlassShader();
     MaterialShaders::Release();
-    ResetLightningFlash();
+    SetLightningFlash(MaterialEffectRecord{});
     RenderTest::TearDown();
   }
 };
@@ -182,19 +182,13 @@ TEST_F(MaterialTest, LightningProjectionTurnsOnceIn4PiSeconds) {
   EXPECT_LT(std::fabs(MaterialShaders::LightningAngle()), 2 * M_PI);
 }
 
-TEST_F(MaterialTest, ShaderWarningIsBoundedAndUnselectedMaterialsBuild) {
+TEST_F(MaterialTest, ShaderWarningIsBounded) {
   VertexShaderHolder bad;
   const std::uint32_t badDeclaration[] = {d3d::D3DVSD_REG(0, d3d::D3DVSDT_FLOAT3), d3d::D3DVSD_END()};
   bad.SetSource(GlassShaderSource(), badDeclaration);
   EXPECT_FALSE(CompileShaderOrWarn(bad));
   EXPECT_EQ(int(gBoxes.size()), kShaderCompileTries);
   EXPECT_EQ(gBoxes[0], "Error: Shader Compilation Error:");
-  VertexShaderHolder missing;
-  missing.SetFile("Shaders\\none.vsh", MaterialDeclaration());
-  EXPECT_FALSE(missing.Compile());
-  gBoxes.clear();
-  EXPECT_TRUE(MaterialShaders::CreateUnselected());
-  EXPECT_TRUE(gBoxes.empty());
 }
 
 }  // namespace

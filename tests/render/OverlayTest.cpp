@@ -259,10 +259,6 @@ TEST_F(OverlayTest, MeasuresAndEllipsizing) {
   EXPECT_EQ(GetTextWidth("A\nB", 0), 16);
   EXPECT_EQ(GetTextWidth(nullptr, 0), 0);
   EXPECT_EQ(GetTextHeight("AB", 0), 12);
-  int size[2];
-  GetFont(0)->GetTextExtent("AB\nABC", size);
-  EXPECT_EQ(size[0], 24);
-  EXPECT_EQ(size[1], 24);
   EXPECT_EQ(EllipsizeText("ABCD", 0, 32), "ABCD");
   EXPECT_EQ(EllipsizeText("ABCDEFGH", 0, 50), "ABC...");  // 24 + 24 < 50, 24 + 32 not
   EXPECT_EQ(EllipsizeText("ABCDEFGH", 0, 20), "...");

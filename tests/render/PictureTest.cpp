@@ -121,10 +121,10 @@ class JpegFiles : public sqtest::TempFolderTest {};
 TEST_F(JpegFiles, SaveAndReadBackThroughGamePaths) {
   auto rows = Rows(64, 48);
   ASSERT_TRUE(SaveJpegFile(rows.data(), 64, 48, 100, "Shot_01.jpg"));
-  std::vector<std::uint8_t> bmp;
-  ASSERT_TRUE(JpegFileToBmpImage("SHOT_01.JPG", bmp));
+  std::vector<std::uint8_t> jpeg;
+  ASSERT_TRUE(plat::fs::ReadWhole("SHOT_01.JPG", jpeg));  // found through the game's path rules
   Picture p;
-  ASSERT_TRUE(ReadBmp(bmp.data(), bmp.size(), p));
+  ASSERT_TRUE(ReadJpeg(jpeg.data(), jpeg.size(), p));
   ASSERT_EQ(p.width, 64);
   ASSERT_EQ(p.height, 48);
   for (int y : {0, 20, 47})
@@ -132,9 +132,7 @@ TEST_F(JpegFiles, SaveAndReadBackThroughGamePaths) {
       const std::uint8_t* s = &rows[(std::size_t(y) * 64 + x) * 3];
       EXPECT_TRUE(Near(p.At(x, y), 0xFF000000u | (s[0] << 16) | (s[1] << 8) | s[2], 6)) << x << "," << y;
     }
-  ASSERT_TRUE(JpegFileToBmpFile("Shot_01.jpg", "Shot_01.bmp"));
-  EXPECT_EQ(sqtest::ReadFile("Shot_01.bmp").size(), bmp.size());
-  EXPECT_FALSE(JpegFileToBmpImage("missing.jpg", bmp));
+  EXPECT_FALSE(plat::fs::ReadWhole("missing.jpg", jpeg));
 }
 
 TEST_F(JpegFiles, FailedEncodingLeavesTheOldFile) {

@@ -53,7 +53,6 @@ TEST_F(TextureTest, KeysSameRequestsAndColourKeys) {
   EXPECT_EQ(TexelAt(keyed, 1, 0), 0xFF203040u);
   EXPECT_TRUE(keyed->HasTransparency());
   EXPECT_FALSE(a->HasTransparency());
-  EXPECT_EQ(TextureCache::FindByDeviceTexture(keyed->deviceTexture), keyed);
 }
 
 TEST_F(TextureTest, SizeLimitKeepsDisplaySize) {
@@ -177,11 +176,11 @@ TEST_F(TextureTest, PixelTests) {
   EXPECT_TRUE(t->IsTransparentAt({10, 5}, false));  // outside
   // A sub-picture of the opaque part is opaque; one of the first row is not.
   Texture* opaquePart = Texture::CreateSubPicture(t, 0, 10, 2, 9);
-  Texture* edge = Texture::InitFromData(t, 0, 10, 0, 1);
+  Texture* edge = Texture::CreateSubPicture(t, 0, 10, 0, 1);
   EXPECT_FALSE(opaquePart->HasTransparency());
   EXPECT_FALSE(opaquePart->NeedsAlphaBlend());
   EXPECT_TRUE(edge->NeedsAlphaBlend());
-  EXPECT_TRUE(edge->IsOpaqueAt({3, 0}, false));
+  EXPECT_TRUE(edge->IsTransparentAt({3, 0}, false));
   delete opaquePart;
   delete edge;
 
@@ -386,11 +385,6 @@ TEST_F(TextureTest, OwnedTexturesAndPixelHelpers) {
   ASSERT_NE(mem->deviceTexture, nullptr);
   Texture* wrap = Texture::WrapDeviceTexture(mem->deviceTexture);
   EXPECT_EQ(wrap->displayWidth, 4.0f);
-  Texture::BlendFrom(blank, mem);
-  EXPECT_EQ(TexelAt(blank, 1, 1), 0x00FE0000u);  // (1 - 255/256) 0 + 255/256 x 255, alpha untouched
-  blank->ScaleAlpha(0.5f);
-  mem->ScaleAlpha(0.5f);
-  EXPECT_EQ(TexelAt(mem, 0, 0) >> 24, 127u);
   mem->Clear();
   EXPECT_EQ(TexelAt(mem, 0, 0), 0u);
   EXPECT_TRUE(mem->pinned);

@@ -30,6 +30,35 @@ TEST(ControllerModes, PushAndPopRestoreEveryMode) {
   EXPECT_FALSE(c.HasSavedModes());
 }
 
+// A mode left for a while comes back with its data: the actor it was about
+// and the throw's apex; the modes that keep nothing start afresh.
+TEST(ControllerModes, APayloadSurvivesAPushAndAPop) {
+  NoGameHost host;
+  Controller c(host);
+  const struct {
+    int mode;
+    bool keeps;
+  } cases[] = {{kModeOwnActor, true},   {kModeTarget, true}, {kModeSweep, true},    {kModeThrow, true},
+               {kModeHandToHand, true}, {kModeKnife, true},  {kModeMeasure, true},  {kModeIdle, false},
+               {kModeUse, false},       {kModeFrame, false}, {kModeOffLevel, false}};
+  for (const auto& k : cases) {
+    c.SetMode(kModeMove, nullptr, false);
+    ControllerPayload p;
+    p.subject = 42;
+    p.throwArc = 7.5f;
+    c.EnterModeWith(k.mode, &p);
+    ASSERT_EQ(c.Mode(), k.mode);
+    c.Push(kModeControl);
+    ASSERT_EQ(c.Mode(), kModeControl);
+    EXPECT_EQ(c.SubjectId(), -1) << "mode " << k.mode << ": the control mode inherited the subject";
+    ASSERT_TRUE(c.PopMode());
+    ASSERT_EQ(c.Mode(), k.mode);
+    EXPECT_EQ(c.SubjectId(), k.keeps ? 42 : -1) << "mode " << k.mode;
+    EXPECT_EQ(c.ThrowArcParameter(), k.keeps ? 7.5f : 1000000.0f) << "mode " << k.mode;
+  }
+  c.Shutdown();
+}
+
 TEST(ControllerModes, ALeakedPushDropsTheOldestSavedMode) {
   NoGameHost host;
   Controller c(host);

@@ -1,7 +1,7 @@
 // The menu buttons' pointer kick: it lands within the asked ranges, glides
 // back home over the frames, is given up when the player moves far, goes
 // straight home on UndoShake and when the mode is left, and leaves the
-// game's generator alone.
+// game's generator alone; the menus' kick through the link is the same one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,11 +31,15 @@ int CursorY() {
 TEST(CursorShake, KickedWithinRangeAndGlidesHome) {
   StepHost host;
   Controller c(host);
+  ControllerLink& menus = c;  // the way the menu buttons reach it
   for (int round = 0; round < 20; ++round) {
     plat::window::SetCursorPos(300, 200);
     c.FollowCursor();
     const std::uint32_t game = RandomState();
-    c.ShakeCursor(10, -18, 18, -10);
+    if (round % 2)
+      menus.ShakeCursor(10, -18, 18, -10);
+    else
+      c.ShakeCursor(10, -18, 18, -10);
     EXPECT_EQ(RandomState(), game) << "the kick drew from the game's generator";
     ASSERT_TRUE(c.CursorShaken());
     const int dx = CursorX() - 300, dy = CursorY() - 200;

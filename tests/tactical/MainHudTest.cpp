@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "game/GameModes.h"
 #include "render/RenderContext.h"
 #include "support/GameTypeScope.h"
@@ -26,6 +29,7 @@ class RecordingHudHost : public HudHost {
   void OpenMainMenu() override { requests.push_back("main menu"); }
   void ReturnToSavedView() override { requests.push_back("fly back"); }
   bool IsInventoryOpen(ZMonster*) override { return inventory; }
+  void OpenTestTrade(ZMonster* a) override { requests.push_back(a ? "test trade" : "test trade, nobody"); }
   GameTypeScope gameType;
   bool paused = false, inventory = false;
   float scale = 1.0f;
@@ -191,6 +195,27 @@ TEST_F(MainHudTest, TimeScaleKeysStepWithinTheirBounds) {
   host_.scale = 1.0f;
   EXPECT_FALSE(hud.OnKey(-171));
   EXPECT_EQ(host_.scale, 1.0f);
+}
+
+// Q (unbound) opens the trade test in a skirmish only, and goes on to the
+// bindings either way.
+TEST_F(MainHudTest, QOpensTheTradeTestOnlyInASkirmish) {
+  struct Selection : ActorHooks {
+    bool HasController() override { return true; }
+  } selection;
+  SetActorHooks(&selection);
+  ZMonster a(1, {0, 0, 0}, "none.act", true);
+  SetMainSelected(&a);
+  MainHud hud;
+  for (GameKind kind : {GameKind::Campaign, GameKind::Tutorial, GameKind::Skirmish}) {
+    SetGameType(kind);
+    host_.requests.clear();
+    EXPECT_FALSE(hud.OnKey('Q'));
+    EXPECT_EQ(host_.requests.size(), kind == GameKind::Skirmish ? 1u : 0u) << int(kind);
+  }
+  EXPECT_EQ(host_.requests, std::vector<std::string>{"test trade"});
+  SetMainSelected(nullptr);
+  SetActorHooks(nullptr);
 }
 
 TEST_F(MainHudTest, PauseControlsRequestTheHardPause) {

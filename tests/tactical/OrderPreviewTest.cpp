@@ -52,8 +52,16 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
     OrderPreview record;
     c.PreviewOrder(&record, false);
     EXPECT_EQ(record.Mode, entered);
-    if (mode == kModeMove) EXPECT_EQ(record.Kind, akStep) << "the preview found no walk";
-    if (mode == kModeAim) EXPECT_NE(record.Kind, 4) << "the preview queued no shot";
+    if (mode == kModeMove) {
+      EXPECT_EQ(record.Kind, akStep) << "the preview found no walk";
+      // The walk's name by its gait and pose (walk, crouch, crawl, run ...).
+      EXPECT_GE(record.TextId, 920);
+      EXPECT_LE(record.TextId, 924);
+    }
+    if (mode == kModeAim) {
+      EXPECT_NE(record.Kind, 4) << "the preview queued no shot";
+      EXPECT_GE(record.TextId, 0) << "the shot has no name";
+    }
     EXPECT_EQ(a->Actions, queue);
     EXPECT_EQ(CountActions(a->Actions), count);
     EXPECT_EQ(a->CurrentPose, pose);

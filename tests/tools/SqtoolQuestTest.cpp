@@ -39,6 +39,21 @@ TEST_F(SqtoolQuestTest, ErrorsAndRefusals) {
   EXPECT_EQ(Tool({"quest", "run", "missing"}).code, 1);
 }
 
+// A room name whose length runs past the file is the file's fault: the dump
+// fails and names where, rather than dropping the room and succeeding.
+TEST_F(SqtoolQuestTest, ARoomNameLongerThanTheFileFailsTheDump) {
+  const std::string guard = (sqtest::SourceDir() / "tests/quest/programs/guard.qsa").string();
+  ASSERT_EQ(Tool({"quest", "build", guard, "a/guard"}).code, 0);
+  std::string rht = sqtest::ReadFile("a/guard.rht");
+  ASSERT_GE(rht.size(), 6u);
+  ASSERT_NE(rht[0] | rht[1], 0) << "the program has a room";
+  rht.replace(2, 4, std::string("\xff\xff\xff\x7f", 4));
+  sqtest::WriteFile("a/guard.rht", rht);
+  const auto dump = Tool({"quest", "dump", "a/guard"});
+  EXPECT_NE(dump.code, 0);
+  EXPECT_NE(dump.err.find("length 2147483647 at offset 2"), std::string::npos) << dump.err;
+}
+
 TEST_F(SqtoolQuestTest, RunPrintsCallsTalksAndVariables) {
   const std::string guard = (sqtest::SourceDir() / "tests/quest/programs/guard.qsa").string();
   ASSERT_EQ(Tool({"quest", "build", guard, "guard"}).code, 0);

@@ -64,9 +64,6 @@ TEST_F(KeyBindTest, NamesAndTheDefaultTable) {
   EXPECT_TRUE(KeyBindings::KeyFromName("Space", &key));
   EXPECT_EQ(key, 32);
   EXPECT_FALSE(KeyBindings::KeyFromName("Hyperspace", &key));
-  char out[kKeyNameSize];
-  KeyBindings::Clear();
-  EXPECT_STREQ(KeyBindings::KeyNameForAction(-151, out), "none");
 }
 
 TEST_F(KeyBindTest, FileReadsLastLineFirstAndSavingKeepsTheOrder) {

@@ -90,7 +90,7 @@ TEST_F(TableListTest, KeysSkipDisabledRowsAndClicksMark) {
   EXPECT_EQ(t->TextColour(0, 0), tcDisabled);
 }
 
-TEST_F(TableListTest, RowsUnderPointsScrollAndRemoval) {
+TEST_F(TableListTest, RowsUnderPointsAndScroll) {
   auto t = Table();
   for (int i = 0; i < 8; ++i) AddRow(*t, std::to_string(i).c_str());
   EXPECT_EQ(t->HitRow(15, 21), 0);
@@ -111,14 +111,6 @@ TEST_F(TableListTest, RowsUnderPointsScrollAndRemoval) {
   render_.draws.clear();
   t->Draw(0);
   EXPECT_EQ(render_.Texts().front(), "1");  // row 0 is above the table now
-
-  t->Select(7);
-  t->RemoveRow(7);
-  EXPECT_EQ(t->m_Selected, 6);
-  t->SetCellData(2, 1, "two");
-  t->RemoveRow(0);
-  EXPECT_STREQ(t->FindCellData(1, 1), "two");
-  EXPECT_EQ(t->CellText(0, 0), "1");
 }
 
 TEST_F(TableListTest, SaveDescriptionRowsAndTheirPictureNames) {

@@ -146,7 +146,7 @@ TEST_F(LevelLightingTest, TorchIniHoldsTheLampsAndTheOpenings) {
   EXPECT_NEAR(lights[1].position.x, -2.0f, 1e-5f);
   LevelLightList list;
   const auto& torch = b.members.at("Torch.ini");
-  ReadTorchLights(torch.data(), torch.size(), list);
+  ReadTorchIni(torch.data(), torch.size(), "Torch.ini", list, nullptr, nullptr);
   ASSERT_EQ(list.Count(), 1);  // the opening only lights the lightmaps
   EXPECT_EQ(list.At(0)->group, 2);
   EXPECT_FLOAT_EQ(list.At(0)->Range, 8 * 0.28f);

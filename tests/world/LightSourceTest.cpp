@@ -20,7 +20,7 @@ struct Torch {
     for (auto& r : gRecords) r = LightGroupRecord{};
     for (auto& s : gLightGroupStates) s = kGroupOff;
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    ReadTorchLights(p, text.size(), lights);
+    ReadTorchIni(p, text.size(), "Torch.ini", lights, nullptr, nullptr);
     groups = ReadTorchGroups(p, text.size(), gRecords, gLightGroupStates);
   }
 };

@@ -145,7 +145,6 @@ TEST_F(LightmapsTest, NightVisionPagesAreGreenOnTheMainScreenOnly) {
   Texture* normal = GetLightmapTexture(0);
   EXPECT_NE(normal, green);
   EXPECT_EQ(GetNormalLightmapTexture(0), normal);
-  EXPECT_EQ(GetAlternateLightmapTexture(0), green);
   SetAlternateLighting(false);
 }
 

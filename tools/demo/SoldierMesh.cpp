@@ -536,11 +536,14 @@ const char* SoldierPartMember(int part) {
 }
 
 std::string SoldierDescrText() {
-  return "MeshNum 5\n"
+  // The vest's mesh stands for the body armour too: a vest worn under
+  // armour is hidden, the armour shows in its place.
+  return "MeshNum 6\n"
          "Mesh \"body.act\"\n"
          "Mesh \"head.act\"\n"
          "Mesh \"helmet.act\" link \"Bip01 Head\" HeadArmour 1\n"
          "Mesh \"vest.act\" Vest 1\n"
+         "Mesh \"vest.act\" BodyArmour 1\n"
          "Mesh \"backpack.act\" link \"Bip01 Spine2\" BackPack 1\n";
 }
 

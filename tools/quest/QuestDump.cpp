@@ -520,11 +520,17 @@ bool Decode(const QuestProgramFiles& files, Decoded& d, std::string& error) {
   }
   ByteCursor c(files.rht);
   const int rooms = c.I16();
-  for (int i = 0; i < rooms && !c.Failed(); ++i) {
+  // A name that cannot be read is a fault of the file, as the game's loader says.
+  std::string badName;
+  for (int i = 0; i < rooms && !c.Failed() && badName.empty(); ++i) {
     Decoded::Room room;
     auto name = [&](std::string& out) {
+      const std::size_t at = c.Pos();
       const int length = c.I32();
-      if (c.Failed() || length < 0 || !c.Has(std::size_t(length))) return false;
+      if (c.Failed() || length < 0 || !c.Has(std::size_t(length))) {
+        badName = "a name of length " + std::to_string(length) + " at offset " + std::to_string(at) + " of the .rht";
+        return false;
+      }
       out.resize(std::size_t(length));
       for (char& ch : out) ch = char(c.U8());
       if (!out.empty()) ScrambleBytes(out.data(), out.size(), kQuestStringScrambleState);
@@ -540,8 +546,12 @@ bool Decode(const QuestProgramFiles& files, Decoded& d, std::string& error) {
       p.isString = c.I32() != 0;
       room.params.push_back(p);
     }
-    if (c.Failed()) break;
+    if (c.Failed() || !badName.empty()) break;
     d.rooms.push_back(std::move(room));
+  }
+  if (!badName.empty()) {
+    error = "the room table holds " + badName;
+    return false;
   }
   if (c.Failed()) {
     error = "the room table ends early";

@@ -248,6 +248,7 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
       int state = -1;
       std::string track;
       StreamTrack last;
+      int lastCount = 0;
       float started = 0, length = 0;
       bool ending = false, silent = true;
       const int steps = int(seconds / kStep + 0.5f);
@@ -273,8 +274,11 @@ int MusicSimulate(const Args& args, std::ostream& out, std::ostream& err) {
           out << Seconds(scene.now) << "  state " << MusicStateName(state) << "\n";
         }
         const StreamTrack& r = music.Request();
-        if (r.path != last.path || r.position != last.position || r.volume != last.volume || r.fade != last.fade) {
+        // A new request, the same track again after a pause too.
+        if (music.RequestCount() != lastCount || r.path != last.path || r.position != last.position ||
+            r.volume != last.volume || r.fade != last.fade) {
           last = r;
+          lastCount = music.RequestCount();
           if (!r.path.empty()) {
             std::string why;
             auto d = plat::stream::Decoder::Open(plat::fs::Resolve(r.path).string(), &why);

@@ -35,7 +35,15 @@ int CmdKeys(const Args& args, std::ostream& out, std::ostream& err) {
     err << "keys: no game folder " << dataDir << "\n";
     return 1;
   }
-  if (!LoadLocalStrings()) err << "keys: no local.txt in the game folder: actions have no names\n";
+  if (!LoadLocalStrings()) {
+    // The key file names each action by its local name: none can be written.
+    if (!savePath.empty()) {
+      err << "keys: no local.txt in the game folder (give it with --data DIR): " << saveTo << " is not written\n";
+      plat::fs::ChangeFolder(old);
+      return 1;
+    }
+    err << "keys: no local.txt in the game folder: actions have no names\n";
+  }
   KeyBindings::Clear();
   int code = 0;
   if (path.empty()) {

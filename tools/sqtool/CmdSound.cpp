@@ -37,6 +37,9 @@ int SoundTables(const std::string& dir, bool check, std::ostream& out, std::ostr
       err << "sound tables: INI\\Sounds cannot be read\n";
       return 1;
     }
+    // What the reader passed over fails the check as a missing sound does.
+    const std::vector<std::string> problems = SoundTableProblems();
+    for (const std::string& p : problems) err << "INI\\Sounds: " << p << "\n";
     std::map<std::string, std::string> names;  // name -> where it is listed
     for (int e = 1; e < kSoundEvents; ++e) {
       out << kSoundEventKeys[e] << ": " << EventSoundList(e).size() << " sound(s)\n";
@@ -70,8 +73,11 @@ int SoundTables(const std::string& dir, bool check, std::ostream& out, std::ostr
         }
     CloseSoundPackages();
     FreeSoundTables();
-    if (check) out << (missing ? "check failed: " : "check passed: ") << missing << " missing\n";
-    return missing ? 1 : 0;
+    const int bad = missing + int(problems.size());
+    if (check)
+      out << (bad ? "check failed: " : "check passed: ") << missing << " missing, " << problems.size()
+          << " passed over\n";
+    return (check && bad) || missing ? 1 : 0;
   });
 }
 

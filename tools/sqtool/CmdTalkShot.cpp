@@ -76,7 +76,8 @@ class TalkShotHooks : public UiHooks {
       ScreenManager::OnKey(0x0d);
     } else if (!answers.empty()) {
       const int n = answers.front();
-      if (ScreenManager::OnKey('0' + n)) {
+      // The dialogue keeps every digit; one it offers no answer for chooses nothing.
+      if (ScreenManager::OnKey('0' + n) && s->Answered()) {
         answers.pop_front();
       } else {
         refused = n;

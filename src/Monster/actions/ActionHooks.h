@@ -137,10 +137,19 @@ class ActionHooks : public HookTable {
 
   // ---- reactions to a sighted enemy ----
   SQ_HOOK(Audio, PlayUi, (const char* /*sound*/))
-  // An automatic camera event's flags (8: pause) and its posting.
+  // A sound drawn by weight from one of the event lists (8 a door opening,
+  // 9 one shutting, 11 a blow); "" for an empty list.
+  SQ_HOOK_R(Audio, const char*, PickEventSound, (int /*list*/), "")
+  // An automatic camera event's flags (8: pause) and its queuing: the
+  // camera's own form (delay and wait, the actor, the other actor, how long
+  // it lasts, the place it is about or null).
   SQ_HOOK_R(Controller, int, AutoCameraFlags, (int /*event*/), 0)
-  SQ_HOOK(Controller, AutoCameraPost, (int /*event*/, ZMonster* /*watcher*/, ZMonster* /*seen*/, float /*duration*/))
+  SQ_HOOK(Controller, AutoCameraQueueEvent,
+          (float /*delay*/, float /*wait*/, int /*event*/, ZMonster* /*actor*/, ZMonster* /*other*/, float /*duration*/,
+           const Vec3* /*pos*/))
   SQ_HOOK_R(Controller, bool, AutoCameraHasEvent, (int /*event*/, const ZMonster* /*watcher*/), false)
+  // The controller's input is locked (no item work may start).
+  SQ_HOOK_R(Controller, bool, ControllerInputLocked, (), false)
 
   // ---- the worn equipment ----
   // An equipment condition (kinds 1 .. 6) of a body model's part: whether
@@ -148,6 +157,11 @@ class ActionHooks : public HookTable {
   SQ_HOOK_R(Inventory, bool, TestAnimCondition, (const ZMonster*, int /*kind*/, int /*value*/), false)
   // The body skin for the worn armour and vest.
   SQ_HOOK_R(Inventory, int, VestVariant, (const ZMonster*), -1)
+
+  // ---- the quests ----
+  // The scripts' hit rule (their int 1144): in the tutorial, non-zero
+  // keeps every hit from landing.
+  SQ_HOOK_R(Quests, int, ScriptHitRule, (), 0)
 
   // ---- the tactical AI ----
   // The navigation graph of the actor's AI group's current plan, or null.
@@ -157,6 +171,16 @@ class ActionHooks : public HookTable {
   SQ_HOOK(TacticalAi, AddGlobalWarning,
           (int /*kind*/, int /*side*/, const Vec3& /*at*/, const Vec3& /*point*/, const Vec3& /*destination*/,
            float /*seconds*/))
+
+  // An event for the actor's behaviour graph (8: the weapon is empty);
+  // the graph's answer, 0 when it has nothing to do about it.
+  SQ_HOOK_R(TacticalAi, int, BehaviourEvent, (ZMonster*, int /*kind*/), 0)
+  // The role of the actor in its AI group's plan (-1 off a bot side, 0
+  // without a group).
+  SQ_HOOK_R(TacticalAi, int, GroupUnitValue, (const ZMonster*), -1)
+  // The actor stands in the zone of that index of its group's map; the
+  // zones count their occupants.
+  SQ_HOOK(TacticalAi, SetOccupiedZone, (ZMonster*, int /*zone*/))
 
   // ---- the explosives ----
   // The explosive of an item let go (if it has one) is armed, the actor its owner.

@@ -294,6 +294,7 @@ bool ZMonster::CanHandleItems() const {
   if (const ScreenId s = h.HudState(); s != ScreenId::MainHud && s != ScreenId::None) return true;
   if (OnLadderID >= 0) return false;
   if (BodyInfo.IsSleepingNow) return false;
+  if (GetActionHooks().ControllerInputLocked()) return false;
   if (h.IsPaused()) {
     const int mode = h.ControllerMode();
     if (mode != 10 && mode != 15) return false;

@@ -4,17 +4,43 @@
 #include <cmath>
 
 #include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/HandToHand.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemTables.h"
+#include "items/WeaponRules.h"
 #include "models/ChooseMotions.h"
 #include "models/SceneModel.h"
 
 namespace {
 
 int ByPose(const int (&states)[3], int pose) { return states[pose >= 0 && pose <= 2 ? pose : 2]; }
+
+const WeaponInfo* WeaponInHandsInfo(const ZMonster& a) {
+  const Item* held = a.BodyInfo.GetItemInHands();
+  return held ? held->WeaponInfoOf() : nullptr;
+}
+
+bool HostilesFaceLocalSide() {
+  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
+  return local >= 0 && gMultiPlayer->CountHostileActors(local) > 0;
+}
+
+// A blow lasts its move's animation: the row the payload names, or the one
+// the handler would choose now (it chooses again when the blow starts).
+float HandToHandNodeDuration(ZMonster& a, const QueuedAction& n) {
+  const auto* r = n.Options.AsRecord<HandToHandRecord>();
+  if (!r) return 0.1f;
+  int row = r->Row;
+  if (row < 0)
+    if (const ZMonster* opponent = r->Opponent.AsActor()) row = ChooseStrikeMove(a, *opponent, r->BodyPart, r->Strike);
+  if (row < 0 || row >= kHandToHandRows) return 0.1f;
+  return a.GetAnimStateDuration(HandToHandRow(row).state);
+}
 
 }  // namespace
 
@@ -59,10 +85,15 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
       }
       break;
     }
-    case akShot:
-      // Without the weapon tables of the combat code: the defaults without weapon.
-      t = n->next && n->next->WType == akShot ? 0.5f : 1.0f;
+    case akShot: {
+      // A round with another behind it keeps the burst's rhythm.
+      const WeaponInfo* w = WeaponInHandsInfo(*this);
+      if (n->next && n->next->WType == akShot)
+        t = w ? w->BurstFireTime : 0.5f;
+      else
+        t = w ? w->SingleFireTime : 1.0f;
       break;
+    }
     case akThrow:
     case akPutDown:
     case akThrowToActor:
@@ -71,20 +102,31 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
     case akLaunch:
       t = GetAnimStateDuration(ByPose(kPoseShootStates, p));
       break;
-    case akSetTrap:
-      t = 0.1f;
+    case akSetTrap: {
+      const Item* held = BodyInfo.GetItemInHands();
+      t = held && held->Family() == ifMine ? 1.3f : 0.1f;
       break;
+    }
     case akDisarm:
       t = 1.3f;
       break;
     case akPrepareFire:
       if (n->Options.Int() == 5) {
         t = GetAnimStateDuration(p == 1 ? 1 : 0);
+      } else if (const Item* held = BodyInfo.GetItemInHands()) {
+        // Readying the weapon takes longer the heavier it is for its class.
+        const WeaponInfo* w = held->WeaponInfoOf();
+        t = WeaponClassCurve(w ? w->Class : 0, held->GetWeight());
       } else {
         t = 0.1f;
       }
       break;
     case akReload:
+      // Out of combat a reload takes no time.
+      if (!HostilesFaceLocalSide()) {
+        t = 0;
+        break;
+      }
       t = GetAnimStateDuration(ByPose(n->Options.Int() == 1 ? kPoseLauncherReloadStates : kPoseReloadStates, p));
       break;
     case akPickUp:
@@ -96,6 +138,9 @@ void ZMonster::ComputeActionAnimTime(QueuedAction* n, int pose) {
     case akInventory:
     case akWakeUp:
       t = GetAnimStateDuration(asSleepToStand);
+      break;
+    case akHandToHand:
+      t = HandToHandNodeDuration(*this, *n);
       break;
     default:
       t = 0.1f;

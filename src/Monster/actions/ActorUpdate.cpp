@@ -10,24 +10,68 @@
 #include "Monster/actions/ActorUpdate.h"
 #include "Monster/actions/WalkBlocking.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "game/GameModes.h"
+#include "items/ItemTables.h"
+#include "models/ChooseMotions.h"
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
 
 namespace {
 
-constexpr int kDeathLay = 54, kDeathSit1 = 46, kDeathStand1 = 39;
-constexpr int kSleep = 174, kStandWin = 162;
+constexpr int kDeathLay = 54, kDeathSit1 = 46, kDeathSit8 = 53, kDeathStand1 = 39, kDeathStand7 = 45;
+// What TestAnimStateClearance answers when no bone meets the level.
+constexpr float kClearOfTheLevel = 1000000.0f;
+constexpr int kSleep = 174, kStandWin = 162, kTalkingIdleState = 176;
 
 int IdleState(const ZMonster& a) {
   const int p = PoseIndex(a.CurrentPose);
   if (p == 2 && a.IsWounded()) return asIdleWoundedStand;
   return kPoseIdleStates[p];
 }
+
+}  // namespace
+
+int ChooseDeathAnim(ZMonster& a) {
+  const int p = PoseIndex(a.CurrentPose);
+  if (p == 0) return kDeathLay;
+  // The falls whose end pose keeps every bone clear of the level go on a
+  // list; failing any, the one that comes nearest to clear.
+  const int first = p == 1 ? kDeathSit1 : kDeathStand1;
+  const int last = p == 1 ? kDeathSit8 : kDeathStand7;
+  const int hands = ActorHandsType(a);
+  int clear[8];
+  int clearCount = 0, best = -1;
+  float bestClearance = 0;
+  // Each fall is tried from the pose he stood in: a fall played on the dead
+  // would hold every later one off.
+  const int standing = IsDeathState(a.LastAnimationState) ? kPoseIdleStates[p] : a.LastAnimationState;
+  for (int state = first; state <= last; ++state) {
+    a.LastAnimationState = standing;
+    const float c = a.TestAnimStateClearance(state);
+    a.LastAnimationState = standing;
+    if (c == kClearOfTheLevel) {
+      // A launcher or a pistol, a wounded man: the falls made for them.
+      if (p == 2 && state == kDeathStand1 && hands == ahtGrenadeLauncher) return state;
+      if (p == 2 && state == kDeathStand1 + 1 && a.IsWounded()) return state;
+      if (p == 1 && state == kDeathSit1 && hands == ahtGrenadeLauncher) return state;
+      if (p == 1 && state == kDeathSit1 + 1 && hands == ahtPistol) return state;
+      clear[clearCount++] = state;
+    } else if (c > 0 && clearCount == 0 && c > bestClearance) {
+      bestClearance = c;
+      best = state;
+    }
+  }
+  if (clearCount > 0) return clear[RandomInt(clearCount)];
+  return best >= 0 ? best : kDeathStand1;
+}
+
+namespace {
 
 // A dead or knocked-out actor leaves its ladder and lies.
 void Fall(ZMonster& a) {
@@ -36,12 +80,42 @@ void Fall(ZMonster& a) {
     a.OnLadderID = -1;
     a.ApplyBlast(from, 10.0f);
   }
-  if (a.DeathAnim == -1) {
-    // Without clearance measures: the first death state of the pose.
-    const int p = PoseIndex(a.CurrentPose);
-    a.DeathAnim = p == 0 ? kDeathLay : p == 1 ? kDeathSit1 : kDeathStand1;
-  }
+  if (a.DeathAnim == -1) a.DeathAnim = ChooseDeathAnim(a);
   a.PlayAnimState(a.DeathAnim);
+}
+
+// What an actor with nothing left to do shows.
+void PlayIdleChoice(ZMonster& a) {
+  ActorHooks& h = ActorNeighbours();
+  if (h.HudState() == ScreenId::Talk && MainSelected() == &a && PoseIndex(a.CurrentPose) == 2) {
+    a.PlayAnimState(kTalkingIdleState);
+    return;
+  }
+  if (a.OnLadderID >= 0) {
+    // The climb idle the model has: down when it has that motion.
+    const bool down = a.MotionData && a.MotionData->IndexOf(asClimbDownStand, ActorHandsType(a)) >= 0;
+    a.PlayAnimState(down ? asClimbDownStand : asClimbUpStand, nullptr, true);
+    return;
+  }
+  if (a.m_AimKind == 1) {
+    a.PlayAnimState(asRaimStand);
+    return;
+  }
+  if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
+    a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
+    return;
+  }
+  a.PlayAnimState(IdleState(a));
+}
+
+// The level of detail by the camera's distance: 0 within 10, 1 within 20,
+// 2 within 40, 3 beyond; 0 when there is no camera.
+int CameraDetailLevel(const ZMonster& a) {
+  Vec3 camera;
+  if (!ActorNeighbours().CameraPosition(&camera)) return 0;
+  const Vec3 d = camera - a.m_Position;
+  const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+  return d2 > 1600 ? 3 : d2 > 400 ? 2 : d2 > 100 ? 1 : 0;
 }
 
 // A held node gets its slice back also when something (a wait for a
@@ -64,6 +138,17 @@ bool FinishHead(ZMonster& a, QueuedAction* head) {
   if (recorder == 2 || recorder == 3) return true;
   a.PopAction();
   return false;
+}
+
+// A man of the player's knocked far below his strength is held at a floor
+// he can come back from: a little under zero while enemies remain, zero
+// once none is left.
+void KeepExhaustionFloor(ZMonster& a) {
+  if (!a.IsOnLocalSide() || IsMultiplayerGame() || !a.IsIncapacitated()) return;
+  const float initPH = a.BodyInfo.InitPH;
+  if (!(a.BodyInfo.PH < -0.201f * initPH)) return;
+  const bool enemies = gMultiPlayer && gMultiPlayer->CountHostileActors(a.SideIndex) > 0;
+  a.BodyInfo.SetPH(enemies ? -0.2f * initPH : 0.0f, false);
 }
 
 // Guards against a nested update of the same actor (a handler that ends up
@@ -119,17 +204,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
       head->Time = 0;
     }
   }
-  if (!a.Actions) {
-    if (a.OnLadderID >= 0) {
-      a.PlayAnimState(asClimbDownStand, nullptr, true);
-    } else if (a.m_AimKind == 1) {
-      a.PlayAnimState(asRaimStand);
-    } else if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
-      a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
-    } else {
-      a.PlayAnimState(IdleState(a));
-    }
-  }
+  if (!a.Actions) PlayIdleChoice(a);
   return answer;
 }
 
@@ -141,8 +216,21 @@ bool AnimateActorModel(ZMonster& a, float dtAnim, float dtBlend, bool force) {
     --a.ForcedAnimFrames;
     f = true;
   }
-  if (dtAnim > 0 || f) a.m_AnimationDirty = 1;
-  if (!a.m_AnimationDirty) return true;
+  if (dtAnim > 0 || f) {
+    // A motion just switched is always shown once.
+    const bool switched = a.m_AnimationDirty != 0;
+    a.m_AnimationDirty = 1;
+    // Far from the camera a man standing idle is not posed anew each frame:
+    // the player's own a little farther out than the others.
+    if (!f && !switched && !a.IsDead() && !a.IsIncapacitated() && (!a.Actions || a.Actions->WType == akHold)) {
+      const int detail = CameraDetailLevel(a);
+      a.m_AnimationDirty = a.IsOnLocalSide() ? detail <= 1 : detail == 0;
+    }
+  }
+  if (!a.m_AnimationDirty) {
+    a.UpdateKnives();
+    return true;
+  }
   const float speed = a.AnimationSpeedFactor();
   a.MotionData->Advance(dtAnim * speed, dtBlend * speed);
   a.MotionData->Apply(s->boneMatrices.data());
@@ -152,6 +240,8 @@ bool AnimateActorModel(ZMonster& a, float dtAnim, float dtBlend, bool force) {
   s->MarkBonesChanged(true);
   a.UpdateBounds();
   a.m_AnimationDirty = 0;
+  // Knives stuck in the body go with it.
+  a.UpdateKnives();
   return true;
 }
 
@@ -163,7 +253,8 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     return;
   }
   ++g_updateDepth;
-  const float unscaledDt = dt;
+  const float unscaledDt = dt, realStep = dtReal;
+  KeepExhaustionFloor(a);
   // Adrenaline stretches or shortens the actor's time.
   const float level = a.Adrenaline[0];
   if (level > 0) {
@@ -180,7 +271,6 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
     a.PopAction();
   a.UpdateBreath();
-  a.UpdateWeaponLightAndLaser();
 
   float rem = dt;
   float used = rem;
@@ -228,6 +318,11 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
   for (int i = 1; i <= 2; ++i) a.HearVisCam[i] = std::min(1.0f, a.HearVisCam[i] + dt * 0.01f);
   if (!a.m_HasFloorRecord) a.UpdateFloor(false);
+  // The hostile marker shows for a while after the actor was picked as a target.
+  if (a.HighlightTime > 0) a.HighlightTime = std::max(0.0f, a.HighlightTime - realStep);
+  // Only the player's own men work their lights here; the others' follow
+  // their owners' messages.
+  if (a.IsOnLocalSide()) a.UpdateWeaponLightAndLaser();
   if (a.SavedAttitude != 3) {
     a.AttitudeTimer -= dt;
     if (a.AttitudeTimer <= 0) a.RestoreAttitude();

@@ -13,3 +13,6 @@ bool AnimateActorModel(ZMonster& actor, float dtAnim, float dtBlend, bool force)
 // The handlers of the movement kinds (steps, turns, poses, waits, doors,
 // ladders, pushes, hit reactions, waking, the victory gesture).
 void InstallMovementHandlers();
+// The fall of a dying actor: the death states of his pose whose end keeps
+// him clear of the level, one drawn from the program's generator.
+int ChooseDeathAnim(ZMonster& actor);

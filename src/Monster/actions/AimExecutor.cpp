@@ -316,7 +316,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
         ActionHooks& h = GetActionHooks();
         if (order->TargetSeen && T && !T->IsDead() && CanFire(a, false) && !h.AutoCameraHasEvent(kCamTargetLost, &a)) {
           order->TargetSeen = 0;
-          h.AutoCameraPost(kCamTargetLost, &a, T, 2.5f);
+          h.AutoCameraQueueEvent(0, 0, kCamTargetLost, &a, nullptr, 2.5f, nullptr);
           if (h.AutoCameraFlags(kCamTargetLost) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
         }
       }

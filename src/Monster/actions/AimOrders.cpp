@@ -122,7 +122,8 @@ void RaiseWeapon(ZMonster& a) {
       a.InsertActions(raise);
     }
   }
-  a.SetCreeping(true, false);
+  // The peers learn of the creep from the raise itself: nothing is sent.
+  a.SetCreeping(true, true);
   a.ApplyGait(a.CurrentPose, a.m_CurWalkType);
 }
 

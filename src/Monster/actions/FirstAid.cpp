@@ -129,7 +129,7 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
   if (!item) return;
   const bool armed = IsItemArmed(item, true);
   if (armed) {
-    if (item->Grenade) item->Grenade->Owner = this;
+    if (item->Grenade) item->Grenade->OwnerGUMID = GUMID;
     ground->Hide();
   }
   if (!IsOnLocalSide()) {
@@ -137,7 +137,7 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
     if (!BodyInfo.TakeInHands(item, true, 0, force)) {
       // The hands refused it: it stays where it lies (an armed one shown again, held by nobody).
       if (armed) {
-        if (item->Grenade) item->Grenade->Owner = nullptr;
+        if (item->Grenade) item->Grenade->OwnerGUMID = -1;
         ground->Show();
       }
       LogMessage(4, "%s: could not take %s into the hands; it stays on the ground", Name ? Name : "actor",

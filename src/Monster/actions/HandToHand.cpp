@@ -9,6 +9,8 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/ActorCommandRoutes.h"
 #include "Monster/actions/Hits.h"
+#include "Monster/actions/WalkBlocking.h"
+#include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseHooks.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr float kReach = 1.08f, kReachSlack = 0.1f, kApproach = 0.6f;
 constexpr float kFacing = 0.1745329f;  // 10°
 constexpr int kCmdReapproach = 6, kCmdDefence = 7, kCmdBlow = 8;
+// The event sound list of blows ("STROKE").
+constexpr int kStrokeSounds = 11;
 
 // clang-format off
 constexpr HandToHandMove kTable[kHandToHandRows] = {
@@ -143,13 +147,16 @@ bool QueueHandToHand(ZMonster& a, ZMonster* target, int strike, int bodyPart, bo
     const Vec3 stand = l > 1e-6f ? target->m_Position + Vec3(d.x, 0, d.z) * (kApproach / l) : a.m_Position;
     if (!a.QueueMoveTo(stand, a.m_CurWalkType, 0)) return false;
   }
+  // The opponent already in the way ahead: no walk, the blow comes at once.
+  const bool inTheWay = approach && FindBlockerAhead(a) == target;
+  if (inTheWay) a.ClearActions(true);
   auto* rec = NewPayload<HandToHandRecord>();
   if (!rec) return false;
   rec->Strike = strike;
   rec->Row = -1;
   rec->BodyPart = bodyPart;
   rec->Opponent = ActionWord::Actor(target);
-  rec->FirstStep = 1;
+  rec->FirstStep = inTheWay ? 0 : 1;
   QueuedAction* n = NewQueuedAction(akHandToHand);
   if (!n) {
     ActionWord w = OwnedWord(rec);
@@ -302,7 +309,11 @@ bool ResolveHandToHand(ZMonster& a, ZMonster& target, int row, bool firstStep, b
     return false;
   }
   if (strike && firstStep && !FaceOpponentOrRequeue(a, target)) return false;
-  if (!timeOver || a.IsPlanningOrders() || !strike) return true;
+  if (!timeOver || a.IsPlanningOrders()) return true;
+  // The blow's own sound, drawn from the strokes' list.
+  const char* stroke = GetActionHooks().PickEventSound(kStrokeSounds);
+  if (stroke && *stroke) ActorNeighbours().PlaySoundAt(stroke, a.m_Position, 0.5f, 400.0f, 0, &a);
+  if (!strike) return true;
   bool seen = false;
   const bool can = CanDefendHandToHand(a, target, &seen);
   const float h = DefenceChance(target.SkillInfo.Get(skHandToHand), a.SkillInfo.Get(skHandToHand));

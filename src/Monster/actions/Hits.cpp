@@ -136,6 +136,14 @@ float RoundEnergy(const AmmoInfo& round, float speedFactor, float distance) {
 float TakeBulletHit(ZMonster& v, ZMonster* attacker, int kind, float speed, Item* round, int part, const Vec3& from,
                     const Vec3& at) {
   if (v.IsDead()) return 0;
+  // Explosions (launched grenades, launchers, charges) on one of the
+  // player's men: the automatic camera's IsExploded event.
+  if (kind >= kDamageLaunched && kind <= kDamageExplosive && v.IsOnLocalSide()) {
+    constexpr int kCamExploded = 2;
+    ActionHooks& ah = GetActionHooks();
+    ah.AutoCameraQueueEvent(0, 0, kCamExploded, &v, nullptr, 0, nullptr);
+    if (ah.AutoCameraFlags(kCamExploded) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
+  }
   const Vec3 line = at - from;
   const float d = std::sqrt(line.x * line.x + line.y * line.y + line.z * line.z);
   const bool botDown = BotDown(v);
@@ -201,6 +209,12 @@ float TakeImpact(ZMonster& v, ZMonster* attacker, const Vec3& point, float speed
 float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int part, bool direct) {
   ActorHooks& h = ActorNeighbours();
   if (!IsMultiplayerGame() && Cheats().immortal && v.IsOnLocalSide()) return 0;
+  // The tutorial lands hits only on its enemies, and only while its
+  // script lets them.
+  if (GameType() == GameKind::Tutorial) {
+    const int local = senses::LocalSide();
+    if (local < 0 || Attitude(local, v.SideIndex) != atHostile || GetActionHooks().ScriptHitRule() != 0) return 0;
+  }
   a = Amount(a);
   b = Amount(b);
   ::BodyInfo& body = v.BodyInfo;
@@ -369,7 +383,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
   if (damage > 0 && v.IsOnLocalSide() && !v.IsDead()) {
     constexpr int kCamWounded = 3;
     ActionHooks& ah = GetActionHooks();
-    ah.AutoCameraPost(kCamWounded, &v, attacker, 5.0f);
+    ah.AutoCameraQueueEvent(0, 0, kCamWounded, &v, attacker, 5.0f, nullptr);
     if (ah.AutoCameraFlags(kCamWounded) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
   }
   if (damage > 0) {

@@ -10,6 +10,8 @@ class ZMonster;
 
 // Attack kinds: 7..9 shots (and the console's kill), 10 a blow, 11 an impact.
 enum : int { hkShot = 7, hkBlow = 10, hkImpact = 11 };
+// The damage kinds of explosions: a launched grenade, a launcher's round, a charge.
+enum : int { kDamageLaunched = 7, kDamageExplosive = 9 };
 // Hit sides of the armour zones: 0 all round, 1 front, 2 back, 3 left, 4 right.
 enum : int { hsFull = 0, hsFront = 1, hsBack = 2, hsLeft = 3, hsRight = 4 };
 

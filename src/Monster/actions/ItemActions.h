@@ -64,6 +64,10 @@ bool IsBotSideActor(const ZMonster* actor);
 // empty launcher, -1 for no launcher; the launcher item in *launcher.
 float LauncherSpeed(const Item* item, Item** launcher);
 
+// Drops every queued node of the kind that has not started running (the
+// head runs on).
+void RemoveUnstartedKind(ZMonster& actor, int kind);
+
 // The handlers of the throw, launch, reload, weapon-check and put-down kinds
 // (and, through the two below, of picking up, first aid and mines).
 void InstallItemActionHandlers();

@@ -10,12 +10,14 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/GrenadeLever.h"
+#include "Monster/actions/HitSpread.h"
 #include "Monster/actions/ItemActions.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ActorItems.h"
+#include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/SkillInfo.h"
@@ -36,6 +38,7 @@
 #include "items/ItemDefs.h"
 #include "items/ItemHooks.h"
 #include "items/ItemTables.h"
+#include "items/WeaponRules.h"
 #include "models/ModelRef.h"
 #include "models/SceneModel.h"
 
@@ -72,15 +75,7 @@ void TakeOutOfHands(ZMonster& a, Item* item) {
   a.BodyInfo.RemoveItem(item);
 }
 
-// Two independent normal draws (Box-Muller), for the scatter of a thrown item.
-void NormalPair(float& a, float& b) {
-  const float u1 = std::fmax(RandomFloat(), 1e-6f), u2 = RandomFloat();
-  const float r = std::sqrt(-2.0f * std::log(u1));
-  a = r * std::cos(kTwoPi * u2);
-  b = r * std::sin(kTwoPi * u2);
-}
-
-// A grenade from another side: the automatic camera shows the thrower to
+// A grenade from another side: the automatic camera shows where it falls to
 // the nearest of the player's actors that hears or sees it coming.
 void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const Vec3& target) {
   if (thrower.IsOnLocalSide() || !gMultiPlayer) return;
@@ -101,7 +96,8 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
   }
   if (!nearest) return;
   ActionHooks& h = GetActionHooks();
-  h.AutoCameraPost(kGrenadeCameraEvent, nearest, &thrower, 5.0f);
+  const Vec3 at = target + Vec3(0, 1.0f, 0);
+  h.AutoCameraQueueEvent(0, 0, kGrenadeCameraEvent, nearest, nullptr, 5.0f, &at);
   if (h.AutoCameraFlags(kGrenadeCameraEvent) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 
@@ -307,6 +303,45 @@ WorldObject* ZMonster::ReleaseItem(const Vec3&, PutDownOrder& order) {
 
 // ---- a throw at an actor ----
 
+namespace {
+
+struct ThrowZone {
+  float halfWidth, halfHeight;
+};
+
+// The zone about the aim a thrown item scatters in, by the body part aimed at.
+ThrowZone ThrowZoneOf(int part) {
+  if (part == bpHead) return {0.2f, 0.2f};
+  if (part == bpRightArm || part == bpLeftArm || part == bpLegs) return {0.4f, 0.6f};
+  return {0.5f, 0.8f};
+}
+
+// The thrown item leaves the hand along its flight: its model's negated x
+// axis is turned onto the velocity.
+void TurnTowardFlight(WorldObject& object, const Vec3& hand, const Vec3& velocity) {
+  const Vec3 back = Vec3Normalize({-object.m_World.m[0][0], -object.m_World.m[0][1], -object.m_World.m[0][2]});
+  const Vec3 dir = Vec3Normalize(velocity);
+  if (!Finite(back) || !Finite(dir)) return;
+  const float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, Dot(back, dir))));
+  if (!(angle > 0.01f)) return;
+  Vec3 axis = Vec3Normalize(Cross(back, dir));
+  // Opposite directions: any axis across them will do.
+  if (!Finite(axis) || LengthSq(axis) < 0.5f) axis = Vec3Normalize(Cross(back, Vec3(0, 1, 0)));
+  if (!Finite(axis) || LengthSq(axis) < 0.5f) axis = Vec3(0, 0, 1);
+  Matrix4 turn;
+  MatrixRotationAxis(turn, axis, angle);
+  Matrix4 rotation = object.m_World;
+  rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0;
+  Matrix4 world = rotation * turn;
+  world.m[3][0] = hand.x;
+  world.m[3][1] = hand.y;
+  world.m[3][2] = hand.z;
+  object.m_World = world;
+  object.UpdateTransform(false);
+}
+
+}  // namespace
+
 void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int objectId) {
   if (IsNetworkClient() || IsPlayingBack() || !target) return;
   Item* item = BodyInfo.GetItemInHands();
@@ -315,27 +350,20 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
   Vec3 aim = target->m_Position + Vec3{x, y, z};
   const int thr = SkillInfo.Get(skThrowing);
   const int part = thr > 40 ? target->GetBodyPartAt(&aim) : 5;
-  float halfW = 0.4f, halfH = 0.6f;
-  if (part == 0 || part == 5) {
-    halfW = 0.5f;
-    halfH = 0.8f;
-  } else if (part == 1) {
-    halfW = halfH = 0.2f;
-  }
-  // The better the thrower, the tighter the spread about the aim.
-  const float skill = std::fmin(1.0f, std::fmax(0.0f, float(thr) / 100.0f));
-  float gx, gy;
-  NormalPair(gx, gy);
-  const float spread = (1 - skill) * 0.5f;
-  const float ox = std::fmax(-2.0f, std::fmin(2.0f, gx)) * halfW * spread;
-  const float oy = std::fmax(-2.0f, std::fmin(2.0f, gy)) * halfH * spread;
+  // The item lands about the aim by the thrower's chance of hitting the
+  // part, within the part's zone.
+  const ThrowZone zone = ThrowZoneOf(part);
+  const float p = ActorThrowHitChance(ActorShooterFacts(*this), ActorShooterFacts(*target), part);
+  const GaussDraw offset = SampleGaussianHit(zone.halfWidth, zone.halfHeight, p, 2.0f);
+  const float ox = offset.x, oy = offset.y;
   const Vec3 d = aim - hand;
   const Vec3 across = Vec3Normalize({-d.z, 0, d.x});
   const Vec3 down = Vec3Normalize({d.x * d.y, -(d.x * d.x + d.z * d.z), d.y * d.z});
   if (Finite(across) && Finite(down)) aim = aim + across * ox + down * oy;
 
   const Vec3 dir = Vec3Normalize(aim - hand);
-  const Vec3 velocity = Finite(dir) ? dir * ((float(thr) * 0.1f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
+  const Vec3 velocity =
+      Finite(dir) ? dir * ((float(thr) * 0.099999994f + 10) * 3) : HeadingDirection(m_Angles.y) * 30.0f;
   const float horizontal = std::fmax(0.01f, std::hypot(velocity.x, velocity.z));
   const float t = std::fmax(0.01f, std::sqrt(LengthSq(aim - hand)) / horizontal);
   const float spin = (RandomFloat() * 7 + 3) * kTwoPi;
@@ -361,6 +389,7 @@ void ZMonster::ThrowAtMonster(ZMonster* target, float x, float y, float z, int o
     return;
   }
   object->VisibleMaster = this;
+  TurnTowardFlight(*object, hand, velocity);
   if (!IsPlanningOrders() && IsMultiplayerOrRecording()) {
     object->SetNetId(id);
     object->SetSyncInterval(1.0f);
@@ -389,7 +418,7 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
   if (!x || x->GetRounds() <= 0 || (x->Grenade && x->Grenade->IsCase)) return false;
   const AmmoInfo* ammo = x->AmmoInfoOf();
   if (!ammo) return false;
-  const bool wave = ActorLauncherFiresWave(this);
+  const bool wave = LauncherFiresWave(held);
   float speed = ammo->MuzzleSpeed;
   if (order->Ricochet) speed *= 0.31f;
   if (!(speed > 0) || !std::isfinite(speed)) return false;
@@ -463,7 +492,8 @@ bool ZMonster::ExecuteLaunch(const Vec3& destination, LaunchOrder* order) {
     x->Grenade->GroundObjectID = object->m_Id;
     x->Grenade->Destination = destination;
   }
-  (void)wave;  // wave ammunition's slower fall belongs to the object's physics
+  // A rocket (wave ammunition) flies nearly flat: a tenth of the fall.
+  if (wave) object->m_GravityScale = 0.1f;
   if (!IsPlanningOrders()) GetActionHooks().ArmExplosive(x, this);
   return true;
 }
@@ -515,6 +545,18 @@ bool ThrowToActorHandler(ZMonster& a, QueuedAction& head, float, bool) {
   return true;
 }
 
+// A launcher weapon with nothing left to fire is put down where the man
+// stands once its shot is over (the single-use tubes).
+void DropSpentLauncher(ZMonster& a, const QueuedAction& head) {
+  if (head.Time > 0 || !IsControlledHere(&a) || IsPlayingBack()) return;
+  Item* held = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
+  if (!w || w->Class != wcLauncher || IsLauncherLoaded(a)) return;
+  for (const QueuedAction* n = a.Actions; n; n = n->next)
+    if (n->WType == akPutDown) return;  // already on its way down
+  a.QueuePutItem(held, a.m_Position, false, false);
+}
+
 bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (SecondHalf(head) && !head.Options.IsZero()) {
     LaunchOrder* order = head.Options.AsRecord<LaunchOrder>();
@@ -526,6 +568,7 @@ bool LaunchHandler(ZMonster& a, QueuedAction& head, float, bool) {
     head.Options.Release();
   }
   a.PlayAnimState(kPoseShootStates[PoseIndex(a.CurrentPose)]);
+  DropSpentLauncher(a, head);
   return true;
 }
 

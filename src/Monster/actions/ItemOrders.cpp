@@ -28,13 +28,7 @@
 #include "models/MotionData.h"
 #include "models/SceneModel.h"
 
-namespace {
-
-// Controller input modes whose payload limits a throw's apex.
-constexpr int kThrowMode = 16;
-
-// Drops every queued node of the kind that has not started running.
-void RemoveQueuedKind(ZMonster& a, int kind) {
+void RemoveUnstartedKind(ZMonster& a, int kind) {
   QueuedAction** link = &a.Actions;
   while (QueuedAction* n = *link) {
     if (n->WType == kind && n != a.Actions) {
@@ -45,6 +39,11 @@ void RemoveQueuedKind(ZMonster& a, int kind) {
     }
   }
 }
+
+namespace {
+
+// Controller input modes whose payload limits a throw's apex.
+constexpr int kThrowMode = 16;
 
 void Commit(ZMonster& a, QueuedAction* list, bool now) {
   if (!list) return;
@@ -206,7 +205,7 @@ bool ZMonster::ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target
 // ---- throws, launches and putting down ----
 
 void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
-  RemoveQueuedKind(*this, akThrow);
+  RemoveUnstartedKind(*this, akThrow);
   const ItemOrderStart st = StartOf(*this, now);
   ThrowRange range;
   ThrowRange* record = RangeRecord(*this, kThrowMode, range);
@@ -239,7 +238,7 @@ void ZMonster::QueueThrowAt(const Vec3& point, bool now) {
 
 void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now) {
   if (!target) return;
-  RemoveQueuedKind(*this, akThrowToActor);
+  RemoveUnstartedKind(*this, akThrowToActor);
   const ItemOrderStart st = StartOf(*this, now);
   QueuedAction* node = NewQueuedAction(akThrowToActor);
   if (!node) return;
@@ -258,7 +257,7 @@ void ZMonster::QueueThrowToMonster(ZMonster* target, float x, float y, float z, 
 }
 
 void ZMonster::QueueLaunch(Vec3& point, bool now) {
-  RemoveQueuedKind(*this, akLaunch);
+  RemoveUnstartedKind(*this, akLaunch);
   const ItemOrderStart st = StartOf(*this, now);
   ActorHooks& h = ActorNeighbours();
   if (h.HasController() && !h.ControllerEventsSuppressed()) SkillInfo.Exercise(skHeavyWeapons, 1);

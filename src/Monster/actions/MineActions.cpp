@@ -46,19 +46,6 @@ WorldObject* PlacedMineById(int id) {
   return mines && id >= 0 ? FindObjectById(*mines, id) : nullptr;
 }
 
-// Drops every queued node of the kind that has not started running.
-void RemoveUnstartedKind(ZMonster& a, int kind) {
-  QueuedAction** link = &a.Actions;
-  while (QueuedAction* n = *link) {
-    if (n->WType == kind && n != a.Actions) {
-      *link = n->next;
-      DestroyQueuedAction(n, true);
-    } else {
-      link = &n->next;
-    }
-  }
-}
-
 QueuedAction* TrapNode(ZMonster& a, int kind, const Vec3& at, ActionWord options) {
   QueuedAction* n = NewQueuedAction(kind);
   if (!n) return nullptr;

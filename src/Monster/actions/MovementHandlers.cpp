@@ -13,6 +13,7 @@
 #include "Monster/actors/ActorBlocking.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/AnimStates.h"
+#include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
 #include "MultiPlayer/Manager.h"
@@ -21,13 +22,20 @@
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
+#include "models/ActorModel.h"
+#include "models/ActorModelInstance.h"
 #include "models/MotionData.h"
+#include "rules/GameComplexity.h"
 #include "world/LightManager.h"
 #include "world/World.h"
 
 namespace {
 
 constexpr int kTurnStates[3] = {129, 128, 127};
+// The behaviour graph's events: a turning walk done, a door opened.
+constexpr int kAiEventDoorOpened = 14, kAiEventTurnDone = 15;
+// The sound lists of doors (the event tables' DOOR_OPEN and DOOR_CLOSE).
+constexpr int kDoorOpenSounds = 8, kDoorCloseSounds = 9;
 constexpr int kClimbUpFinal = 37, kClimbDownFinal = 38;
 
 int P(const ZMonster& a) { return a.CurrentPose >= 0 && a.CurrentPose <= 2 ? a.CurrentPose : 2; }
@@ -66,11 +74,32 @@ bool WalkStep(ZMonster& a, QueuedAction& head) {
   return ResolveWalkBlocker(a, previous);
 }
 
+// The blow this walk leads to, when the man who blocks the next stretch of
+// the walk is the very opponent: the walk is dropped and the blow starts
+// where he stands.
+bool DropStepIntoBlow(ZMonster& a, QueuedAction& head) {
+  QueuedAction* blow = head.next;
+  if (!blow || blow->WType != akHandToHand || a.Actions != &head) return false;
+  auto* record = blow->Options.AsRecord<HandToHandRecord>();
+  ZMonster* opponent = record ? record->Opponent.AsActor() : nullptr;
+  if (!opponent) return false;
+  const float time = head.Time;
+  head.Time = std::fmin(time, 0.01f);
+  ZMonster* blocker = FindBlockerAhead(a);
+  head.Time = time;
+  if (blocker != opponent) return false;
+  record->FirstStep = 0;
+  blow->NetId = -1;
+  a.PopAction();
+  return true;
+}
+
 bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   if (step <= 0) {
     a.PlayAnimState(head.Options.Int());
     return true;
   }
+  if (DropStepIntoBlow(a, head)) return false;
   int actionClass = 0, moveClass = 0, pose = 2;
   std::uint8_t side = 0;
   GetAnimStateTraits(head.Options.Int(), actionClass, moveClass, pose, side);
@@ -89,16 +118,34 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   // blocked walk may have cleared the queue, this node with it.
   if (a.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
   ChargePH(a, 0, moveClass, step);
+  // Walking trains the legs and the back.
+  if (ActorModelInstance* body = a.BodyInstance()) {
+    const float practice = body->Model().Speed(kSpeedWalk) * step;
+    if (practice > 0) {
+      a.SkillInfo.Exercise(skAgility, practice);
+      a.SkillInfo.Exercise(skStrength, practice);
+    }
+  }
+  if (P(a) == 0 && moveClass == 5) ActorNeighbours().RaiseTutorialEvent("Strafe Lie");
   return true;
+}
+
+// The pose an aimer keeps while he turns: his aim, else his idle.
+int KeptPose(const ZMonster& a) {
+  if (a.m_AimKind == 1) return asRaimStand;
+  if (a.m_AimKind >= 2 && a.m_AimKind <= 4) return kPoseAimStates[P(a)];
+  return Idle(a);
 }
 
 bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   const bool ok = a.ExecuteTurn();
-  ChargePH(a, 1, 0, step);
+  if (ComplexityFlags[5] == 0) ChargePH(a, 1, 0, step);
   const bool noAnimation = head.Options1.Int() == -1 && head.Options1.IsValue();
+  const bool creeping = a.m_CurWalkType == 6 || a.m_CurWalkType == 7;
+  const bool aimReady = a.m_KeepAiming != 0 && head.next && head.next->WType == akAim;
   if (head.Time > 0) {
-    if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
-      a.PlayAnimState(Idle(a));
+    if (creeping || aimReady) {
+      a.PlayAnimState(KeptPose(a));
     } else if (!noAnimation) {
       a.PlayAnimState(kTurnStates[P(a)]);
       CancelAiming(a, true);
@@ -113,7 +160,15 @@ bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(head.Options.Int());
   if (!a.ExecuteAnimatedMove()) return false;
   CancelAiming(a, false);
-  ChargePH(a, 2, 1, step);
+  if (!IsPlayingBack()) ChargePH(a, 2, 1, step);
+  if (head.Time <= 0) {
+    // The turn is done: the aim comes back as the cursor asks, snap only
+    // where the weapon allows it.
+    int aim = 2;
+    if (a.CursorAimingType == 1 && (CanUseAimKind(a, 1, 0) || CanUseAimKind(a, 1, 2))) aim = 1;
+    BeginAim(a, aim);
+    GetActionHooks().BehaviourEvent(&a, kAiEventTurnDone);
+  }
   return true;
 }
 
@@ -186,7 +241,11 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     h.PlaySoundAt("Door.wav", head.Destination, 1.0f, 300.0f, 0, &a);
     return true;
   }
-  h.PlaySoundAt("Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
+  // The door's own sound, drawn from its weighted list.
+  const bool opened = world->SwitchState(index) != 0;
+  const char* sound = GetActionHooks().PickEventSound(opened ? kDoorOpenSounds : kDoorCloseSounds);
+  h.PlaySoundAt(sound && *sound ? sound : "Door.wav", head.Destination, 10.0f, 10.0f, 0, &a);
+  if (opened) GetActionHooks().BehaviourEvent(&a, kAiEventDoorOpened);
   return true;
 }
 
@@ -253,7 +312,9 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     return true;
   }
   const bool up = head.Destination.y >= head.Origin.y;
-  if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
+  // Waiting at the foot or the top for the ladder; and all the way down,
+  // someone standing at the foot holds the climber above him.
+  if ((a.OnLadderID != ladder || !up) && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
     a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand, nullptr, true);
     return false;
   }
@@ -332,7 +393,8 @@ bool HitReactionHandler(ZMonster& a, QueuedAction& head, float, bool) {
     a.PlayAnimState(aiming ? aimed[P(a)] : (P(a) == 2 && a.IsWounded()) ? 64 : hurt[P(a)]);
     return true;
   }
-  a.PlayAnimState(Idle(a));
+  // A stagger: the man keeps his aim (or his idle) while it lasts.
+  a.PlayAnimState(KeptPose(a));
   return true;
 }
 

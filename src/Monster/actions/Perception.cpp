@@ -225,6 +225,6 @@ void ZMonster::OnEnemySpotted(ZMonster* seen, int flags) {
   if (flags & 1) h.PlayUi("GUI\\Enemy.WAV");
   if (flags & 2) SenseNeighbours().RequestHardPause(true);
   const float d = SkillInfo.GetReactionTime();
-  if (flags & 4) h.AutoCameraPost(kCamNewEnemy, this, seen, d);
-  if (flags & 8) h.AutoCameraPost(kCamOldEnemy, this, seen, d);
+  if (flags & 4) h.AutoCameraQueueEvent(0, 0, kCamNewEnemy, this, seen, d, nullptr);
+  if (flags & 8) h.AutoCameraQueueEvent(0, 0, kCamOldEnemy, this, seen, d, nullptr);
 }

@@ -29,7 +29,7 @@ constexpr float kNearMissFar = 104.0f, kFrightNear = 4.0f;
 
 void PostCamera(int event, ZMonster* watcher, ZMonster* seen, float duration) {
   ActionHooks& h = GetActionHooks();
-  h.AutoCameraPost(event, watcher, seen, duration);
+  h.AutoCameraQueueEvent(0, 0, event, watcher, seen, duration, nullptr);
   if (h.AutoCameraFlags(event) & kAutoCameraPauseFlag) SenseNeighbours().RequestHardPause(true);
 }
 
@@ -47,8 +47,11 @@ bool PlayShotEffects(ZMonster& shooter, Item& weapon, const Vec3& start, bool la
     return false;
   }
   if (w && !w->ShootSound.empty()) h.PlaySoundAt(w->ShootSound.c_str(), start, 25.0f, 300.0f, 150.0f, &shooter);
-  // A hidden enemy's flash from a spot nobody of the squad sees stays dark.
-  if (!shooter.IsOnLocalSide() && !shooter.GetLocalSideSpotter()) {
+  // A hidden enemy's flash from a spot nobody of the squad sees stays dark
+  // (an enemy: hostile to the local side, not merely another side).
+  const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
+  const bool enemy = local >= 0 && senses::AttitudeOf(shooter.SideIndex, local) == atHostile;
+  if (enemy && !shooter.GetLocalSideSpotter()) {
     bool seen = false;
     for (int i = 0; i < LiveActorCount() && !seen; ++i) {
       ZMonster* m = LiveActor(i);

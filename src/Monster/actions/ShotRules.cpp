@@ -1,7 +1,9 @@
 // What a round stirs besides its hits (see ShotRules.h).
 #include "Monster/actions/ShotRules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/Hits.h"
@@ -88,14 +90,30 @@ bool WarnOfLongBurst(ZMonster& shooter, const Vec3& point) {
 float RoundLuck(ZMonster& shooter, const RoundRecord& round, ZMonster* target) {
   if (!target || target->IsDead()) return 0;
   float luck = 0;
-  // Every pellet shares the round's line: at most one other body.
-  if (ZMonster* other = round.actor; other && other != target) {
+  // Each body the projectiles met other than the target counts once:
+  // luck to hit an enemy, bad luck to hit anyone else.
+  std::vector<const ZMonster*> counted;
+  bool targetHit = false;
+  const int projectiles = std::max(1, int(round.pellets.size()));
+  for (int i = 0; i < projectiles; ++i) {
+    ZMonster* other = round.Pellet(i).actor;
+    if (!other) continue;
+    if (other == target) {
+      targetHit = true;
+      continue;
+    }
+    if (std::find(counted.begin(), counted.end(), other) != counted.end()) continue;
+    counted.push_back(other);
     const float bits = 10 * LuckBits(ChanceAgainst(shooter, *other));
     luck += senses::AttitudeOf(shooter.SideIndex, other->SideIndex) == atHostile ? bits : -bits;
   }
   const float p = ChanceAgainst(shooter, *target);
-  luck += round.actor == target ? LuckBits(p) : -LuckBits(1 - p);
+  luck += targetHit ? LuckBits(p) : -LuckBits(1 - p);
   return luck;
+}
+
+float RoundChance(ZMonster& shooter, ZMonster* target) {
+  return target && !target->IsDead() ? ChanceAgainst(shooter, *target) : 0.0f;
 }
 
 void RaiseFireTutorialEvents(ZMonster& a, int fireMode, int aimKind, bool sweep) {

@@ -21,5 +21,7 @@ bool WarnOfLongBurst(ZMonster& shooter, const Vec3& point);
 // The round's luck against a living target: the chance beaten or missed,
 // and any other body it met (gained on an enemy, lost on anyone else).
 float RoundLuck(ZMonster& shooter, const RoundRecord& round, ZMonster* target);
+// The shooter's chance of hitting a living target (0 without one).
+float RoundChance(ZMonster& shooter, ZMonster* target);
 // The tutorial's events of a fire order (a sweep always counts as a burst).
 void RaiseFireTutorialEvents(ZMonster& actor, int fireMode, int aimKind, bool sweep);

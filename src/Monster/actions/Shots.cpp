@@ -10,6 +10,8 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimExecutor.h"
+#include "Monster/actions/AimOrders.h"
+#include "Monster/actions/HitSpread.h"
 #include "Monster/actions/Hits.h"
 #include "Monster/actions/ShotEffects.h"
 #include "Monster/actions/ShotRules.h"
@@ -18,6 +20,7 @@
 #include "Monster/actors/ActorShooterFacts.h"
 #include "Monster/actors/AnimStates.h"
 #include "Monster/actors/BodyModels.h"
+#include "Monster/actors/SkillInfo.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
 #include "Monster/senses/SenseCommon.h"
@@ -29,8 +32,10 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "items/WeaponRules.h"
+#include "models/MotionData.h"
 #include "models/SceneModel.h"
 #include "rules/GameComplexity.h"
 
@@ -45,6 +50,11 @@ constexpr std::uint32_t kShotFlags = 0x1049F;
 // Unlike PoseIndex, a negative pose reads as lying here.
 int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
 
+// The camera event of a hold that spots a new enemy; the state of a calm
+// man sitting idle; the behaviour graph's event of an empty weapon.
+constexpr int kCamHoldSpotsEnemy = 4, kPanicSit = 157, kAiEventOutOfAmmo = 8;
+constexpr int kPrepareLauncherStand = 0, kPrepareLauncherSit = 1;
+
 int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
 
 RoundRecord g_lastRound;
@@ -52,6 +62,7 @@ RoundRecord g_lastRound;
 }  // namespace
 
 const RoundRecord& LastRound() { return g_lastRound; }
+void ForgetLastRound() { g_lastRound = RoundRecord{}; }
 
 int GraceKillsLeft = 0;
 
@@ -274,13 +285,140 @@ float ShotSpeedFactor(const Item& weapon) {
   return speed;
 }
 
+namespace {
+
+Vec3 UnitOr(const Vec3& v, const Vec3& fallback) {
+  const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 1e-6f && std::isfinite(l) ? v / l : fallback;
+}
+
+// A pellet's direction turned off the line of fire by its load's spread:
+// the two axes across the line are its horizontal one (the world x axis
+// for a line straight up or down) and the one square to both.
+Vec3 SpreadPelletDirection(const Vec3& dir, const AmmoInfo& load) {
+  const GaussDraw d = SampleGaussianHit(std::tan(load.Spread2), std::tan(load.Spread1), 0.97f, 1000000.0f);
+  Vec3 across = Cross(Vec3(0, 1, 0), dir);
+  across = UnitOr(across, Vec3(1, 0, 0));
+  const Vec3 up = UnitOr(Cross(dir, across), Vec3(0, 1, 0));
+  return UnitOr(dir + across * d.x + up * d.y, dir);
+}
+
+// One trace for the flag 0x2: the level alone, no body confirms it.
+bool LevelOnlyTrace(const Vec3& from, const Vec3& to, LineHit& out) {
+  out = LineHit{};
+  CollisionWorld* world = CurrentCollisionWorld();
+  if (!world || !world->HasCollision()) return false;
+  Vec3 a = from, b = to;
+  SegmentHit hit;
+  if (!world->TestSegment(a, b, kShotFlags, 0xFFFFFFFFu, hit) || hit.m_T >= 1.0f) return false;
+  out.hit = true;
+  out.point = hit.m_Point;
+  out.normal = hit.m_Normal;
+  out.distance = Vec3Distance(hit.m_Point, from);
+  out.triangle = hit.m_Tri;
+  out.actor = hit.m_Model ? ActorOfModel(hit.m_Model) : nullptr;
+  out.objectHit = out.actor == nullptr;
+  return true;
+}
+
+// Where one projectile flies and what it meets. False: a bot side's round
+// would meet a body not hostile to it.
+bool TracePellet(ZMonster& a, ZMonster* target, const Vec3& start, Vec3 dir, float range, int flags, PelletTrace& out) {
+  Vec3 end = start + dir * range;
+  out = PelletTrace{};
+  out.start = start;
+  out.end = end;
+  out.distance = range > 100 ? range / 2 : range;
+  // A planned miss is led past every body on its line, at most 20 times.
+  for (int pass = 0; pass < 20; ++pass) {
+    LineHit hit;
+    if (flags & 0x2)
+      LevelOnlyTrace(start, end, hit);
+    else
+      LineOfFireTrace(a, start, end, hit);
+    out.actor = nullptr;
+    // A sure hit reaches the target through thin cover behind it.
+    if ((flags & 0x10) && target && !hit.actor) {
+      const float D = Vec3Distance(start, target->m_Position);
+      if (!hit.hit || hit.distance > D + 1) {
+        hit.hit = true;
+        hit.point = start + dir * D;
+        hit.normal = dir * -1.0f;
+        hit.distance = D;
+        hit.objectHit = false;
+        hit.triangle = nullptr;
+        hit.actor = target;
+      }
+    }
+    if (!hit.hit) {
+      out.end = end;
+      out.distance = range > 100 ? range / 2 : Vec3Distance(end, start);
+      out.objectHit = false;
+      out.triangle = nullptr;
+      break;
+    }
+    out.end = hit.point;
+    out.normal = hit.normal;
+    out.distance = hit.distance;
+    out.triangle = hit.triangle;
+    out.objectHit = hit.objectHit;
+    if (!hit.actor) break;
+    if (IsBotSide(a.SideIndex) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
+    out.actor = hit.actor;
+    out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
+    if (!(flags & 0x8) || pass == 19) break;
+    Vec3 past = out.end;
+    hit.actor->ComputeShotDirection(past, start, 1.0f);
+    Vec3 d2 = past - start;
+    const float l2 = std::sqrt(d2.x * d2.x + d2.y * d2.y + d2.z * d2.z);
+    if (!(l2 > 1e-6f)) break;
+    dir = d2 / l2;
+    end = start + dir * range;
+    out.actor = nullptr;
+    out.end = end;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RoundRecord::TakePellet(const PelletTrace& p) {
+  start = p.start;
+  end = p.end;
+  normal = p.normal;
+  distance = p.distance;
+  actor = p.actor;
+  bodyPart = p.bodyPart;
+  triangle = p.triangle;
+  objectHit = p.objectHit;
+}
+
+PelletTrace RoundRecord::Pellet(int i) const {
+  if (i >= 0 && i < int(pellets.size())) return pellets[std::size_t(i)];
+  PelletTrace p;
+  p.start = start;
+  p.end = end;
+  p.normal = normal;
+  p.distance = distance;
+  p.actor = actor;
+  p.bodyPart = bodyPart;
+  p.triangle = triangle;
+  p.objectHit = objectHit;
+  return p;
+}
+
 bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, RoundRecord& out) {
   out = RoundRecord{};
   const bool grenade = (flags & 0x1000000) != 0;
-  if (grenade || !CanFire(a, false)) return false;
   Item* weapon = a.BodyInfo.GetItemInHands();
+  if (grenade) {
+    // The rifle grenade flies from the cup: it needs one loaded there.
+    if (!weapon || !IsRifleGrenadeLoaded(a, nullptr)) return false;
+  } else if (!CanFire(a, false)) {
+    return false;
+  }
   // A misfire: the player's worn weapons jam.
-  if (!IsMultiplayerGame() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
+  if (!grenade && !IsMultiplayerGame() && a.IsOnLocalSide() && ComplexityFlags[0] == 0) {
     const float b = MisfireChance(*weapon);
     if (RandomFloat() < b) {
       weapon->Weapon()->Jammed = true;
@@ -301,74 +439,45 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     }
     out.luck += LuckBits(1 - b);
   }
-  out.speedFactor = ShotSpeedFactor(*weapon);
-  out.ammo = weapon->GetAmmoDef();
+  if (grenade) {
+    const Item* cup = weapon->FindAddon(apILauncher);
+    out.speedFactor = 1;
+    out.ammo = cup ? cup->GetAmmoDef() : nullptr;
+  } else {
+    out.speedFactor = ShotSpeedFactor(*weapon);
+    out.ammo = weapon->GetAmmoDef();
+  }
   out.damageKind = GetDamageKind(weapon->This, false);
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
-  out.start = muzzle;
+  if (!a.GetMuzzlePosition(muzzle, grenade)) a.GetHeadPosition(muzzle);
   if ((flags & 0x5) == 0x5) out.planned = RoundRecord::kHit;
   if ((flags & 0xA) == 0xA) out.planned = RoundRecord::kMiss;
   Vec3 dir = point - muzzle;
   const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
   if (!(length > 1e-6f)) return false;
   dir = dir / length;
+  const AmmoInfo* load = out.ammo ? out.ammo->Ammo() : nullptr;
+  const int count = load ? std::max(1, load->Pellets) : 1;
+  const float range = 300.0f;
   // Facing: forward and within the pose's vertical limits.
-  const float h = a.m_Angles.y;
   static constexpr float kDown[3] = {-0.5f, -0.985f, -0.985f}, kUp[3] = {0.5f, 0.94f, 0.985f};
   const int pose = ClampedPoseRow(a);
-  if (Dot(dir, HeadingDirection(h)) <= 0 || dir.y < kDown[pose] || dir.y > kUp[pose]) return false;
-  const float range = 300.0f;
-  Vec3 end = muzzle + dir * range;
-  out.end = end;
-  out.distance = range > 100 ? range / 2 : range;
-  // A planned miss is led past every body on its line, at most 20 times.
-  for (int pass = 0; pass < 20; ++pass) {
-    LineHit hit;
-    LineOfFireTrace(a, muzzle, end, hit);
-    out.actor = nullptr;
-    // A sure hit reaches the target through thin cover behind it.
-    if ((flags & 0x10) && target && !hit.actor) {
-      const float D = Vec3Distance(muzzle, target->m_Position);
-      if (!hit.hit || hit.distance > D + 1) {
-        hit.hit = true;
-        hit.point = muzzle + dir * D;
-        hit.normal = dir * -1.0f;
-        hit.distance = D;
-        hit.objectHit = false;
-        hit.triangle = nullptr;
-        hit.actor = target;
-      }
+  const Vec3 forward = HeadingDirection(a.m_Angles.y);
+  out.pellets.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    Vec3 d = dir, start = muzzle;
+    if (count > 1) {
+      // Each pellet of a load flies its own line, leaving a little ahead.
+      d = SpreadPelletDirection(dir, *load);
+      start = muzzle + d * (RandomFloat() * 0.05f);
     }
-    if (!hit.hit) {
-      out.end = end;
-      out.distance = range > 100 ? range / 2 : Vec3Distance(end, muzzle);
-      out.objectHit = false;
-      out.triangle = nullptr;
-      break;
-    }
-    out.end = hit.point;
-    out.normal = hit.normal;
-    out.distance = hit.distance;
-    out.triangle = hit.triangle;
-    out.objectHit = hit.objectHit;
-    if (!hit.actor) break;
-    if (IsBotSide(a.SideIndex) && senses::AttitudeOf(a.SideIndex, hit.actor->SideIndex) != atHostile) return false;
-    out.actor = hit.actor;
-    out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
-    if (!(flags & 0x8) || pass == 19) break;
-    Vec3 past = out.end;
-    hit.actor->ComputeShotDirection(past, muzzle, 1.0f);
-    Vec3 d2 = past - muzzle;
-    const float l2 = std::sqrt(d2.x * d2.x + d2.y * d2.y + d2.z * d2.z);
-    if (!(l2 > 1e-6f)) break;
-    dir = d2 / l2;
-    end = muzzle + dir * range;
-    out.actor = nullptr;
-    out.end = end;
+    if (Dot(d, forward) <= 0 || d.y < kDown[pose] || d.y > kUp[pose]) return false;
+    if (!TracePellet(a, target, start, d, range, flags, out.pellets[std::size_t(i)])) return false;
   }
+  out.TakePellet(out.pellets.front());
   ProvokeNearLine(a, out);
   out.luck += RoundLuck(a, out, target);
+  out.chance = RoundChance(a, target);
   return true;
 }
 
@@ -386,7 +495,7 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   if (IsNetworkClient() || IsPlayingBack()) return false;
   RoundRecord round;
   if (!ComputeRound(a, target, point, flags, round)) return false;
-  const int pellets = round.ammo && round.ammo->Ammo() ? std::max(1, round.ammo->Ammo()->Pellets) : 1;
+  const int pellets = std::max(1, int(round.pellets.size()));
   round.report = (flags & 0x100) != 0;
   round.grenade = grenade;
   round.target = target;
@@ -404,6 +513,47 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   return true;
 }
 
+// ---- the aimer's upkeep ----
+
+bool ZMonster::HasSpareAmmo() const {
+  return GetItemHooks().FindActorItem(const_cast<ZMonster*>(this), [](const Item* i) {
+    const int family = i ? i->Family() : -1;
+    return (family == ifAmmo || family == ifClip) && i->GetRounds() > 0;
+  }) != nullptr;
+}
+
+void ZMonster::ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind) {
+  if (!origin || !lookAt) return;
+  // The queue (the hold first) waits while the way back is planned.
+  QueuedAction* waiting = Actions;
+  Actions = nullptr;
+  auto plan = [&](int walkType) {
+    MoveTo(*origin, walkType, 0);
+    TurnTo(*lookAt, 1, false);
+    QueuedAction* p = Actions;
+    Actions = nullptr;
+    return p;
+  };
+  auto duration = [](const QueuedAction* list) {
+    float t = 0;
+    for (; list; list = list->next) t += list->Time == kTimeFromAnimation ? 0.1f : list->Time;
+    return t;
+  };
+  QueuedAction* walk = plan(1);
+  const int sideSteps = CurrentPose == 0 ? 5 : 4;
+  QueuedAction* side = plan(sideSteps);
+  // Side steps unless walking round is much quicker.
+  if (duration(walk) * 1.2f > duration(side)) {
+    FreeActionList(&walk);
+    Actions = side;
+  } else {
+    FreeActionList(&side);
+    Actions = walk;
+  }
+  if (aimKind != 0 && aimKind != -1) StartAiming(*this, aimKind);
+  QueueActions(waiting);
+}
+
 // ---- the dispatcher's handlers ----
 
 namespace {
@@ -415,18 +565,78 @@ void PlayIdle(ZMonster& a, QueuedAction& head) {
   a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
 }
 
-bool HoldHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  const int aim = head.Options.Int();
-  if (aim == 1) {
-    a.PlayAnimState(asRaimStand);
-  } else if (aim >= 2 && aim <= 5) {
-    a.PlayAnimState(kPoseAimStates[ClampedPoseRow(a)]);
+bool IsAimingHold(int aim) { return aim >= 1 && aim <= 5; }
+
+// An aiming hold of the player's man ends when he spots a new enemy: the
+// warning sound, the camera on the enemy for his reaction time.
+bool HoldEndsOnNewEnemy(ZMonster& a, QueuedAction& head) {
+  ZMonster* enemy = a.UpdateCovers();
+  if (!enemy) return false;
+  head.Time = 0;
+  ActionHooks& h = GetActionHooks();
+  h.PlayUi("GUI\\Enemy.WAV");
+  h.AutoCameraQueueEvent(0, 0, kCamHoldSpotsEnemy, &a, enemy, a.SkillInfo.GetReactionTime(), nullptr);
+  return true;
+}
+
+// Holding the weapon up tires the arms: by its weight, fully standing,
+// less sitting, not at all lying. True when a man of the player's side is
+// left too weak to hold his aim (the hold drops it).
+bool ChargeHoldingUp(ZMonster& a, QueuedAction& head, int aim, float gameStep) {
+  if (!(gameStep > 0) || ComplexityFlags[5] != 0) return false;
+  const float rate = a.SkillInfo.SkillFactor(2 * a.BodyInfo.GetHandsWeight());
+  static constexpr float kByPose[3] = {0.0f, 0.4f, 1.0f};
+  const float factor = aim == 1 ? 1.0f : kByPose[ClampedPoseRow(a)];
+  a.BodyInfo.SetPH(a.BodyInfo.PH - rate * gameStep * factor, false);
+  if (!a.IsOnLocalSide() || !(a.BodyInfo.PH < 0.1f * a.BodyInfo.InitPH)) return false;
+  head.Options = 0;
+  a.m_AimKind = 0;
+  return true;
+}
+
+bool HoldHandler(ZMonster& a, QueuedAction& head, float step, bool) {
+  int aim = head.Options.Int();
+  bool dropped = false;
+  if (a.OnLadderID >= 0) {
+    const bool down = a.MotionData && a.MotionData->IndexOf(asClimbDownStand, ActorHandsType(a)) >= 0;
+    a.PlayAnimState(down ? asClimbDownStand : asClimbUpStand, nullptr, true);
   } else {
-    a.PlayAnimState(kPoseIdleStates[ClampedPoseRow(a)]);
+    // Pushed off his place: an aimer goes back to it and aims again; any
+    // other hold starts over where he now stands.
+    const Vec3 off = a.m_Position - head.Origin;
+    const float d2 = off.x * off.x + off.y * off.y + off.z * off.z;
+    if (d2 >= 0.0001f && d2 < 4.0f) {
+      if (aim != 0 && aim != -1) {
+        head.Time += step;
+        a.ReturnToAimPoint(&head.Origin, &head.Destination, aim);
+        head.Time -= step;
+        return false;
+      }
+      head.Origin = head.Destination = a.m_Position;
+    }
+    const int row = ClampedPoseRow(a);
+    if (aim == 1) {
+      a.PlayAnimState(asRaimStand);
+    } else if (aim >= 2 && aim <= 5) {
+      a.PlayAnimState(kPoseAimStates[row]);
+    } else if (row == 2 && a.IsWounded()) {
+      a.PlayAnimState(asIdleWoundedStand);
+    } else if (row == 1 && a.SideType == 2) {
+      a.PlayAnimState(kPanicSit);
+    } else {
+      a.PlayAnimState(kPoseIdleStates[row]);
+    }
+    if (IsAimingHold(aim) && a.IsOnLocalSide() && HoldEndsOnNewEnemy(a, head)) return true;
+    if (IsAimingHold(aim)) dropped = ChargeHoldingUp(a, head, aim, step);
   }
-  if (!head.Options1.IsZero()) return head.Time > 0;
+  if (!head.Options1.IsZero()) {
+    if (head.Time > 0) return true;
+    head.Time = 0;
+    return false;
+  }
   if (head.Time > 0) return true;
   if (!a.IsOnLocalSide()) return true;
+  if (dropped) return true;
   head.Time = 0;
   return false;
 }
@@ -446,6 +656,16 @@ bool AimHandler(ZMonster& a, QueuedAction& head, float, bool) {
   return true;
 }
 
+// A launcher brought up shows unfolded, its round in the tube.
+void ShowLauncherReady(ZMonster& a, Item& launcher) {
+  if (!launcher.AltMode) launcher.ShowInHands(&a, true);
+  const WeaponData* data = launcher.Weapon();
+  const ClipData* clip = data && data->Clip ? data->Clip->Clip() : nullptr;
+  Item* round = clip ? clip->Ammo : nullptr;
+  if (round && round->Grenade && !round->Grenade->Model && a.InHandsModel)
+    round->Grenade->AttachModel(round, a.InHandsModel);
+}
+
 bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (!HoldsWeapon(a)) {
     PlayIdle(a, head);
@@ -454,9 +674,23 @@ bool PrepareFireHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int kind = head.Options.Int();
   if (head.Time > 0) BeginAim(a, kind);
   // The raise is over: the aim behind it turns the shooter at once.
-  if (head.Time <= 0 && !IsMultiplayerGame() && head.next && head.next->WType == akAim)
-    ExecuteAim(a, *head.next, false, false);
-  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[ClampedPoseRow(a)]);
+  if (head.Time <= 0 && !IsMultiplayerGame()) {
+    CancelAiming(a, false);
+    if (head.next && head.next->WType == akAim) ExecuteAim(a, *head.next, false, false);
+  }
+  const int row = ClampedPoseRow(a);
+  Item* held = a.BodyInfo.GetItemInHands();
+  const WeaponInfo* w = held ? held->WeaponInfoOf() : nullptr;
+  if (kind == 5 && w && w->Class == wcLauncher) {
+    ShowLauncherReady(a, *held);
+    // The launcher comes up to the shoulder, then it is held on aim.
+    if (!head.Options1.IsZero())
+      a.PlayAnimState(kPoseAimStates[row]);
+    else if (row > 0)
+      a.PlayAnimState(row == 1 ? kPrepareLauncherSit : kPrepareLauncherStand);
+    return true;
+  }
+  a.PlayAnimState(kind == 1 ? kRaimingStand : kAimingStates[row]);
   return true;
 }
 
@@ -469,12 +703,17 @@ bool ShotHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (IsControlledHere(&a) && (flags & 0x1000000) == 0) {
     const Item* held = a.BodyInfo.GetItemInHands();
     if (held && held->GetRounds() <= 0) {
-      if (LogOncePerKey("Out of rounds: the burst ends for actor", a.GUMID))
+      // Said once until the weapon is loaded again, and only with nothing
+      // left to load it from.
+      if (!a.HasSpareAmmo() && !a.m_SaidOutOfAmmo) {
         ActorNeighbours().SayPhrase(&a, "Out of ammo in weapon ");
+        a.m_SaidOutOfAmmo = 1;
+      }
       head.Time = 0;
-      return true;
+      return GetActionHooks().BehaviourEvent(&a, kAiEventOutOfAmmo) == 0;
     }
   }
+  a.m_SaidOutOfAmmo = 0;
   a.PlayAnimState(ClampedPoseRow(a) == 2 && (flags & 0x10000) ? kRshootStand : kPoseShootStates[ClampedPoseRow(a)]);
   if (!(flags & 0x10000000)) {
     ZMonster* target = head.Options.AsActor();

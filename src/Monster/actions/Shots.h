@@ -1,5 +1,6 @@
 // Firing: the fire order's chain and each round's shot.
 #pragma once
+#include <vector>
 #include "core/MathTypes.h"
 
 class CollisionObject;
@@ -11,8 +12,23 @@ struct QueuedAction;
 
 // One round as it was fired: where it started and ended, what it met, the
 // plan (hit or miss) and its chance.
+// One projectile of a round (a bullet, or one pellet of a shotgun load).
+struct PelletTrace {
+  Vec3 start, end, normal;
+  float distance = 0;
+  ZMonster* actor = nullptr;
+  int bodyPart = 0;
+  CollideTri* triangle = nullptr;
+  bool objectHit = false;
+};
+
 struct RoundRecord {
   enum Plan { kNone, kHit, kMiss };
+  // Every projectile; the fields below repeat the first one's.
+  std::vector<PelletTrace> pellets;
+  void TakePellet(const PelletTrace& p);
+  // Projectile i; past the list (a record filled by hand), the record's own line.
+  PelletTrace Pellet(int i) const;
   Vec3 start, end, normal;
   float distance = 0;
   float speedFactor = 1;
@@ -70,8 +86,11 @@ bool ComputeRound(ZMonster& actor, ZMonster* target, const Vec3& point, int flag
 void FaceToward(ZMonster& actor, const Vec3& point);
 // Fires one round: the shot's sound, the bullets, the round used up.
 bool ExecuteShot(ZMonster& actor, const Vec3& point, ZMonster* target, int flags);
-// The last round fired in this run (for the console).
+// The last round fired in this level (for the console).
 const RoundRecord& LastRound();
+// The record names actors and triangles of its level: it is forgotten when
+// the level goes and when a new game starts.
+void ForgetLastRound();
 // The dispatcher's handlers of holding an aim, aiming, raising and firing.
 void InstallFireHandlers();
 // The actor's queue aims (6) or fires (8) at the target.

@@ -15,6 +15,7 @@
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "models/ModelRef.h"
 #include "models/MotionData.h"
@@ -100,6 +101,67 @@ bool CanFireEx(const ZMonster& a, bool strict, bool* jammed) {
 bool IsHoldingGrenade(const ZMonster& a) {
   const WeaponInfo* w = GetHeldWeaponInfo(a);
   return w && w->Class == wcGrenade;
+}
+
+bool IsHoldingMineController(const ZMonster& a) {
+  const Item* held = a.BodyInfo.GetItemInHands();
+  return held && held->IsMineController();
+}
+
+bool CanPlaceMine(const ZMonster& a) {
+  if (a.IsTired()) return false;
+  const Item* held = a.BodyInfo.GetItemInHands();
+  const MineData* mine = held && held->Family() == ifMine ? held->Mine() : nullptr;
+  return mine && mine->State == 0;
+}
+
+bool IsHoldingBayonet(const ZMonster& a) {
+  if (a.CurrentPose == 0) return false;
+  const Item* held = a.BodyInfo.GetItemInHands();
+  const AddonInfo* info = held ? held->AddonInfoOf() : nullptr;
+  return info && info->Place == apBayonet;
+}
+
+bool IsRifleGrenadeLoaded(const ZMonster& a, bool* emptyCup) {
+  const Item* weapon = HeldWeapon(a);
+  const Item* cup = weapon ? weapon->FindAddon(apILauncher) : nullptr;
+  const AddonInfo* info = cup ? cup->AddonInfoOf() : nullptr;
+  if (!info || info->IsLauncher) return false;
+  const AddonData* d = cup->Addon();
+  const Item* grenade = d ? d->Loaded : nullptr;
+  if (grenade && grenade->GetRounds() > 0) return true;
+  if (emptyCup) *emptyCup = true;
+  return false;
+}
+
+bool IsLauncherLoaded(const ZMonster& a) {
+  const Item* weapon = HeldWeapon(a);
+  if (!weapon) return false;
+  const Item* launcher = weapon->FindAddon(apILauncher);
+  if (launcher && launcher->AddonInfoOf() && launcher->AddonInfoOf()->IsLauncher) {
+    const AddonData* d = launcher->Addon();
+    return d && d->Loaded && d->Loaded->GetRounds() > 0;
+  }
+  const WeaponInfo* w = weapon->WeaponInfoOf();
+  const WeaponData* data = weapon->Weapon();
+  if (!w || w->Class != wcLauncher || !data || !data->Clip) return false;
+  const ClipData* clip = data->Clip->Clip();
+  return clip && clip->Ammo && clip->Ammo->GetRounds() > 0;
+}
+
+Item* GetGrenadeToThrow(ZMonster& a) {
+  Item* g = IsHoldingGrenade(a) ? a.BodyInfo.GetItemInHands() : nullptr;
+  if (!g)
+    g = GetItemHooks().FindActorItem(&a, [](const Item* i) {
+      const WeaponInfo* w = i ? i->WeaponInfoOf() : nullptr;
+      return w && w->Class == wcGrenade;
+    });
+  if (!g || !IsBotSide(a.SideIndex)) return g;
+  // The launcher's high-explosive rounds, flares and the later kinds are
+  // not thrown by hand.
+  const GrenadeInfo* info = g->This ? g->This->Grenade() : nullptr;
+  const int type = info ? info->GrenadeType : 0;
+  return type == 4 || type == 6 || type > 7 ? nullptr : g;
 }
 
 bool CanUseAimKind(const ZMonster& a, int aimKind, int fireKind) {

@@ -35,6 +35,21 @@ const WeaponInfo* GetHeldWeaponInfo(const ZMonster& actor);
 bool CanFireEx(const ZMonster& actor, bool strict, bool* jammed);
 inline bool CanFire(const ZMonster& actor, bool strict) { return CanFireEx(actor, strict, nullptr); }
 bool IsHoldingGrenade(const ZMonster& actor);
+// A detonator (a mine controller) in hands.
+bool IsHoldingMineController(const ZMonster& actor);
+// Not tired, and a mine not yet placed in hands.
+bool CanPlaceMine(const ZMonster& actor);
+// A loose bayonet held as a knife, the actor not lying.
+bool IsHoldingBayonet(const ZMonster& actor);
+// The held weapon's grenade cup holds a grenade with rounds; an empty cup
+// sets *emptyCup (when given).
+bool IsRifleGrenadeLoaded(const ZMonster& actor, bool* emptyCup);
+// The held weapon's launcher add-on holds a round, or (without one) the
+// launcher weapon's magazine does.
+bool IsLauncherLoaded(const ZMonster& actor);
+// The grenade to throw: the one in hands, else the first in the
+// inventory; a bot side is not offered the launcher-only kinds.
+Item* GetGrenadeToThrow(ZMonster& actor);
 bool CanUseAimKind(const ZMonster& actor, int aimKind, int fireKind);
 bool FindUsableAimKind(const ZMonster& actor, int* aimKind, int* fireKind);
 

@@ -177,7 +177,7 @@ WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchReco
   if (!item) return nullptr;
   ActorHooks& h = ActorNeighbours();
   // The actor that carried the explosive lets go of it.
-  if (item->Grenade) item->Grenade->Owner = nullptr;
+  if (item->Grenade) item->Grenade->OwnerGUMID = -1;
   WorldObject* object = nullptr;
   if (IsItemArmed(item, true) && (object = ItemGroundObject(item)) != nullptr) {
     const Vec3 delta = r.start - object->m_Position;

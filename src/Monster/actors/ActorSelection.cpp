@@ -35,6 +35,8 @@ void ZMonster::Select(bool updateHud) {
   }
   if (IsOnLocalSide()) {
     if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
+    // What the pointer hovered was about the old selection.
+    h.ClearHoverTarget();
     Item* inHands = BodyInfo.GetItemInHands();
     if (inHands && inHands->Family() == ifWeapon && !CanUseAimKind(*this, CursorAimingType, CursorBurstType)) {
       CursorAimingType = 2;

@@ -93,11 +93,8 @@ int MotionStageState(const MotionData* motion) {
 }
 
 bool ModelPointPosition(const ModelRef* model, const char* point, Vec3* out) {
-  Matrix4 m;
   SceneModel* s = SceneOf(model);
-  if (!out || !s || !s->GetPointWorldMatrix(PointBone(s, point), &m, true)) return false;
-  *out = {m.m[3][0], m.m[3][1], m.m[3][2]};
-  return true;
+  return out && s && s->GetPointWorldPosition(PointBone(s, point), out);
 }
 
 bool ModelPointMatrix(const ModelRef* model, const char* point, Matrix4* out) {

@@ -478,6 +478,11 @@ class ZMonster : public WorldObject, public ModelActor {
   void QueueWeaponCheck(bool now);
   bool GoToAndUse(WorldObject* object, Vec3& point, int walkType);
   void ReactToMeleeAttack(ZMonster* attacker);
+  // Some pocket holds rounds or a magazine with rounds to load.
+  bool HasSpareAmmo() const;
+  // An aimer pushed off his place walks (or side-steps) back, faces the
+  // aim point and aims again; the rest of the queue follows.
+  void ReturnToAimPoint(Vec3* origin, Vec3* lookAt, int aimKind);
   bool ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle, ThrowRange* range,
                               int pose, Item* item, const Vec3& from);
   bool ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose, Item* item, bool snap,
@@ -675,6 +680,8 @@ class ZMonster : public WorldObject, public ModelActor {
   // A round passed close by while its side was neutral to the shooter's: the
   // next one turns it.
   std::uint8_t m_Provoked = 0;
+  // "Out of ammo" was said; cleared when the weapon has rounds again.
+  std::uint8_t m_SaidOutOfAmmo = 0;
   std::uint8_t m_AnimationDirty = 0;
   int FireMode = 0;
   Item* ItemUse = nullptr;

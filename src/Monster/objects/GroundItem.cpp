@@ -261,6 +261,7 @@ GroundItem* PlaceGroundItem(ZMonster* owner, SafeList* list, GroundItem* ground,
 
 void RemoveGroundItem(GroundItem* ground) {
   if (!ground) return;
+  Services().GroundItemGone(ground);
   if (Item* item = ground->m_Item) {
     item->PlacedFlag = 0;
     if (WeaponData* w = item->Weapon()) {

@@ -170,7 +170,51 @@ bool LevelPhysics::BoxContact(const SweepBox& moving, const SweepBox& other, Vec
   return BoxAgainstBox(moving, other, point, normal);
 }
 
+namespace {
+
+// The boxes apart along one of their six face axes by more than kBoxesApart. The
+// reach of a box along an axis is exact for any three axes (unit or not,
+// square or not), so the test holds for bodies whose turning has skewed them.
+bool ApartAlongFaceAxes(const SweepBox& a, const SweepBox& b) {
+  const Vec3 A[3] = {a.axis0, a.axis1, a.axis2}, B[3] = {b.axis0, b.axis1, b.axis2};
+  const float ha[3] = {a.half0, a.half1, a.half2}, hb[3] = {b.half0, b.half1, b.half2};
+  float GA[3][3], GB[3][3], R[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) {
+      GA[i][k] = std::fabs(Dot(A[i], A[k]));
+      GB[i][k] = std::fabs(Dot(B[i], B[k]));
+      R[i][k] = std::fabs(Dot(A[i], B[k]));
+    }
+  const Vec3 t = b.centre - a.centre;
+  // Written so that a NaN never counts as apart.
+  const auto apart = [](float along, float ra, float rb, float len2) {
+    const float gap = std::fabs(along) - ra - rb;
+    return gap > 0 && gap * gap > kBoxesApart * kBoxesApart * len2;
+  };
+  for (int i = 0; i < 3; ++i) {
+    const float ra = ha[0] * GA[i][0] + ha[1] * GA[i][1] + ha[2] * GA[i][2];
+    const float rb = hb[0] * R[i][0] + hb[1] * R[i][1] + hb[2] * R[i][2];
+    if (apart(Dot(t, A[i]), ra, rb, GA[i][i])) return true;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const float ra = ha[0] * R[0][j] + ha[1] * R[1][j] + ha[2] * R[2][j];
+    const float rb = hb[0] * GB[j][0] + hb[1] * GB[j][1] + hb[2] * GB[j][2];
+    if (apart(Dot(t, B[j]), ra, rb, GB[j][j])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool BoxAgainstBox(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) {
+  // The world's axes first (the physics step asks them before it calls),
+  // then the boxes' own, for bodies that lie close but turned.
+  if (ReachesApart(moving.centre, BoxReach(moving), other.centre, BoxReach(other))) return false;
+  if (ApartAlongFaceAxes(moving, other)) return false;
+  return BoxFacesAgainstBox(moving, other, point, normal);
+}
+
+bool BoxFacesAgainstBox(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) {
   Vec3 k[8];
   moving.Corners(k);
   const Vec3* axes[3] = {&moving.axis0, &moving.axis1, &moving.axis2};

@@ -112,8 +112,11 @@ bool BulletHitsGlass(const CollideTri* triangle, const ShotLine& shot);
 
 // The box of another body against a moving box: the moving box's six faces
 // as twelve triangles, tried in turn; the first one that touches gives the
-// contact point and its outward face normal.
+// contact point and its outward face normal. Boxes whose bounds along the
+// world's axes are apart are refused at once (the same answer, sooner).
 bool BoxAgainstBox(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal);
+// The face test alone, without the bounds in front.
+bool BoxFacesAgainstBox(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal);
 
 // Marks the materials of a material description text ("INI\matdesc": one
 // "Material NAME ..." block per material number, in order) that carry

@@ -9,6 +9,7 @@
 #include "core/HookTable.h"
 #include "core/MathTypes.h"
 
+class GroundItem;
 class WorldObject;
 class ZMonster;
 struct EffItem;
@@ -53,6 +54,11 @@ class ObjectServices : public HookTable {
   // when the object leaves the ring.
   SQ_HOOK_R(Effects, EffItem*, NewTransientEffect, (WorldObject * /*object*/), nullptr)
   SQ_HOOK(Effects, EndTransientEffect, (EffItem * /*item*/))
+
+  // ---- inventory ----
+  // A ground item leaves the world: the ground window drops its tile at once
+  // (before its item is let go).
+  SQ_HOOK(Inventory, GroundItemGone, (GroundItem * /*ground*/))
 
   // ---- saves ----
   // A reference to fill after the last section of a save was read.

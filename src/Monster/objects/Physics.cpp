@@ -171,13 +171,18 @@ bool FindDynamicContact(WorldObject& o, Vec3& point, Vec3& normal) {
     }
   }
   std::vector<DynamicBody> bodies;
+  // The broad phase: a body whose box is clearly apart from the moving one
+  // gets no face test (which would answer no).
+  const Vec3 reach = BoxReach(o.m_Box);
   for (int k = 0; k < count; ++k) {
     bodies.clear();
     g_level->BodiesInCell(cells[k][0], cells[k][1], bodies);
     for (const DynamicBody& b : bodies) {
       if (!b.object || b.object == &o) continue;
       if (b.isActor && static_cast<void*>(b.object) == static_cast<void*>(o.UncollidableActor)) continue;
-      if (!g_level->BoxContact(o.m_Box, b.object->m_Box, point, normal)) continue;
+      const SweepBox& other = b.object->m_Box;
+      if (ReachesApart(o.m_Box.centre, reach, other.centre, BoxReach(other))) continue;
+      if (!g_level->BoxContact(o.m_Box, other, point, normal)) continue;
       // A thrown knife that reaches an actor: the actor's knife test decides
       // (it sticks, or misses, and there is no contact).
       if (b.isActor && IsThrownKnife(o) && !Services().KnifeMeetsActor(&o, b.object)) return false;
@@ -398,6 +403,20 @@ void UpdateVelocity(WorldObject& o, float dt) {
 }
 
 }  // namespace
+
+Vec3 BoxReach(const SweepBox& b) {
+  const auto along = [&](float a0, float a1, float a2) {
+    return b.half0 * std::fabs(a0) + b.half1 * std::fabs(a1) + b.half2 * std::fabs(a2);
+  };
+  return {along(b.axis0.x, b.axis1.x, b.axis2.x), along(b.axis0.y, b.axis1.y, b.axis2.y),
+          along(b.axis0.z, b.axis1.z, b.axis2.z)};
+}
+
+bool ReachesApart(const Vec3& centreA, const Vec3& reachA, const Vec3& centreB, const Vec3& reachB) {
+  return std::fabs(centreB.x - centreA.x) > reachA.x + reachB.x + kBoxesApart ||
+         std::fabs(centreB.y - centreA.y) > reachA.y + reachB.y + kBoxesApart ||
+         std::fabs(centreB.z - centreA.z) > reachA.z + reachB.z + kBoxesApart;
+}
 
 PhysicsLevel* CurrentPhysicsLevel() { return g_level; }
 void SetPhysicsLevel(PhysicsLevel* level) { g_level = level; }

@@ -49,6 +49,16 @@ class PhysicsLevel {
   virtual bool BoxContact(const SweepBox& moving, const SweepBox& other, Vec3& point, Vec3& normal) = 0;
 };
 
+// The broad phase of box against box. How far a box reaches from its centre
+// along the world's axes (an exact bound of its corners, whatever its axes).
+Vec3 BoxReach(const SweepBox& box);
+// Boxes further apart than this along an axis cannot touch: the margin is far
+// above the rounding of the exact tests, which would have said no too.
+inline constexpr float kBoxesApart = 0.01f;
+// Two boxes, by centre and reach, more than kBoxesApart apart on a world axis.
+// A NaN never counts as apart.
+bool ReachesApart(const Vec3& centreA, const Vec3& reachA, const Vec3& centreB, const Vec3& reachB);
+
 // The level the physics step uses; null: nothing is touched.
 PhysicsLevel* CurrentPhysicsLevel();
 void SetPhysicsLevel(PhysicsLevel* level);

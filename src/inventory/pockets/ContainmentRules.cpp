@@ -118,9 +118,11 @@ int ContainmentRules::LoadText(std::string_view text, const ItemDefTable& defs) 
     else if (rule == "CAN_CONTAIN_TWO_HANDED" || rule == "CAN_CONTAIN_EVERYTHING")
       kind = 3;
     if (kind == 0) {
-      // The word is taken so that nothing after it shifts into its place.
       skip(line, "\"" + typeToken + "\" has no rule (\"" + rule + "\")");
-      if (!rule.empty()) r.ReadToken();
+      // A pocket type after a bare type starts the next record; any other
+      // word is taken so that nothing after it shifts into its place.
+      int next = 0;
+      if (!rule.empty() && !(IntToken(r, rule, &next) && IsPocketType(next))) r.ReadToken();
       continue;
     }
     r.ReadToken();

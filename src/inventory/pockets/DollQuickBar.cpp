@@ -74,8 +74,16 @@ void DollLightRelease(Control* c) {
 void DollNightVisionRelease(Control* c) {
   Control::DefaultRelease(c);
   ZMonster* a = MainSelected();
-  if (!a || !a->GetNightVision(true, false)) return;
-  a->NightVision = a->NightVision ? 0 : 1;
+  Item* goggles = a ? a->GetNightVision(true, false) : nullptr;
+  if (!goggles) return;
+  // The Face item's own on flag switches; the actor sees by it.
+  if (!goggles->Data) goggles->InitSpecificData(0);
+  if (ItemUsage* u = goggles->Usage()) {
+    u->Enabled = !u->Enabled;
+    a->NightVision = u->Enabled ? 1 : 0;
+  } else {
+    a->NightVision = a->NightVision ? 0 : 1;
+  }
   if (a->Inventory)
     if (PocketData* head = a->Inventory->FindPocket(ptHead)) PutAgain(a, ptHead, head->m_Items);
 }

@@ -2,12 +2,16 @@
 
 #include <cstdio>
 
+#include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorHooks.h"
+#include "Monster/actors/ActorSelection.h"
+#include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
 #include "inventory/pockets/PocketData.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "ui/ItemGrid.h"
+#include "ui/ScreenManager.h"
 #include "ui/UiRender.h"
 
 namespace {
@@ -27,6 +31,14 @@ void Background(const char* name, int x, int y, float w, float h) {
   if (pw > 0 && ph > 0) r.DrawSpriteScaled(t, float(x), float(y), w / pw, h / ph);
 }
 
+// On the tactical screen, the weapon in the main selected actor's hands
+// while he can set its bipod down.
+bool ShowsBipodMark(const Item* item) {
+  if (ScreenManager::OpenScreen() != ScreenId::MainHud) return false;
+  ZMonster* main = MainSelected();
+  return main && main->BodyInfo.GetItemInHands() == item && CanDeployBipod(*main);
+}
+
 }  // namespace
 
 ItemIconTexts ItemIconTextsOf(const Item* item) {
@@ -40,10 +52,12 @@ ItemIconTexts ItemIconTextsOf(const Item* item) {
       const int hands = def->GetHandsType(item->AltMode != 0);
       if (hands != ahtGrenade && hands != ahtKnife) {
         const Item* launcher = item->FindAddon(apILauncher);
-        if (launcher)
+        if (launcher) {
           std::snprintf(t.rounds, sizeof t.rounds, "%d/%d", item->GetRounds(), launcher->GetRounds());
-        else
+          std::snprintf(t.launcherRounds, sizeof t.launcherRounds, "%d", launcher->GetRounds());
+        } else {
           std::snprintf(t.rounds, sizeof t.rounds, "%d", item->GetRounds());
+        }
         const WeaponInfo* info = def->Weapon();
         if (w->Jammed)
           t.warning = GetLocalString(416, "Jammed");
@@ -62,11 +76,23 @@ ItemIconTexts ItemIconTextsOf(const Item* item) {
     case ifClip:
       std::snprintf(t.rounds, sizeof t.rounds, "%d", item->GetRounds());
       break;
+    case ifStuff: {
+      // A spare barrel hotter than its weapon takes.
+      const StuffInfo* si = def->Stuff();
+      const ItemUsage* u = item->Usage();
+      if (si && si->StuffKind == skBarrel && u)
+        for (const WeaponInfo* w : si->ForWeapons)
+          if (w && w->HeatCapacity > 0 && u->HeatAmount > w->HeatCapacity) {
+            t.warning = GetLocalString(417, "Overheated");
+            break;
+          }
+      break;
+    }
     default:
       break;
   }
   if (item->HasCondition() && item->GetConditionRatio() < 0.15f && def->Family == ifWeapon)
-    t.warning = GetLocalString(418, "Worn out");
+    t.worn = GetLocalString(418, "Worn out");
   return t;
 }
 
@@ -86,15 +112,25 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
     ty = int(573 * sy);
     font = 1;
   }
-  if (t.rounds[0]) ShadowText(tx, ty, t.rounds, kWhite, font);
+  if (t.rounds[0]) {
+    // "rounds/launcher" moves left by half the widths of "/" and the second number.
+    const int shift =
+        t.launcherRounds[0] ? (r.GetTextWidth("/", font) + r.GetTextWidth(t.launcherRounds, font)) / 2 : 0;
+    ShadowText(tx - shift, ty, t.rounds, kWhite, font);
+  }
   if (t.warning) r.DrawText2D(tx, ty - r.GetTextHeight(t.warning, 6), t.warning, kRed, 6);
   if (t.addonMark) r.DrawText2D(x + int(W) - r.GetTextWidth("*", 3), y, "*", kGreen, 3);
+  if (item->This->Family == ifWeapon && ShowsBipodMark(item))
+    r.DrawText2D(x + int(W) - r.GetTextWidth("^", 3) - r.GetTextWidth("*", 3), y, "^", kYellow, 3);
   if (item->This->Family == ifAddon) {
     const AddonData* a = item->Addon();
     if (a && a->Loaded) r.DrawText2D(x + int(W) - r.GetTextWidth("*", 1), y, "*", kGreen, 1);
   }
-  if (item->HasCondition() && item->GetConditionRatio() < 0.15f) Background("TooExpensiveBack.sqb", x, y, W, H);
-  (void)kYellow;
+  if (item->HasCondition() && item->GetConditionRatio() < 0.15f) {
+    Background("TooExpensiveBack.sqb", x, y, W, H);
+    // Beside a jam or heat warning, not instead of it.
+    if (t.worn) r.DrawText2D(tx, ty - r.GetTextHeight(t.worn, 6), t.worn, kRed, 6);
+  }
 }
 
 void DrawItemEntryIcon(const ItemEntry* entry, float x, float y) {
@@ -104,55 +140,4 @@ void DrawItemEntryIcon(const ItemEntry* entry, float x, float y) {
   Item fresh(0, 0, const_cast<ItemDef*>(entry->def), nullptr, 0);
   fresh.AltMode = entry->alternative ? 1 : 0;
   DrawItemIcon(&fresh, int(x), int(y), 1, 1, false);
-}
-
-// ---- the plain grid ----
-
-Item* PocketGrid::Place(int col, int row, Item* item, bool anywhere) {
-  if (!item || !item->This) return nullptr;
-  int cols, rows;
-  ItemCells(item, &cols, &rows);
-  if (!anywhere && (col < 0 || row < 0 || col + cols > m_Cols || row + rows > m_Rows)) return nullptr;
-  for (Item* i = m_Items; i; i = i->next) {
-    int c, r;
-    ItemCells(i, &c, &r);
-    if (col < i->CellX + c && i->CellX < col + cols && row < i->CellY + r && i->CellY < row + rows) return i;
-  }
-  item->CellX = col;
-  item->CellY = row;
-  item->next = m_Items;
-  m_Items = item;
-  return item;
-}
-
-void PocketGrid::Remove(Item* item) {
-  for (Item** link = &m_Items; *link; link = &(*link)->next)
-    if (*link == item) {
-      *link = item->next;
-      item->next = nullptr;
-      return;
-    }
-}
-
-void PocketGrid::Clear() {
-  while (m_Items) {
-    Item* next = m_Items->next;
-    m_Items->next = nullptr;
-    delete m_Items;
-    m_Items = next;
-  }
-}
-
-Item* PocketGrid::ItemAt(int x, int y, const Control* widget) const {
-  if (!widget) return nullptr;
-  const float cw = 23.0f * UiScaleX(), ch = 23.0f * UiScaleY();
-  const float fx = float(x - widget->m_X), fy = float(y - widget->m_Y);
-  if (fx < 0 || fy < 0) return nullptr;
-  const int col = int(fx / cw), row = int(fy / ch);
-  for (Item* i = m_Items; i; i = i->next) {
-    int c, r;
-    ItemCells(i, &c, &r);
-    if (col >= i->CellX && col < i->CellX + c && row >= i->CellY && row < i->CellY + r) return i;
-  }
-  return nullptr;
 }

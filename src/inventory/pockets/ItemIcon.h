@@ -1,8 +1,7 @@
 // The small overlays drawn over every item picture (rounds, warnings, trade
-// marks, worn-out background) and the plain item grid of the trade shelves.
+// marks, worn-out background).
 #pragma once
 
-class Control;
 class Item;
 struct ItemEntry;
 
@@ -13,21 +12,13 @@ void DrawItemIcon(Item* item, int x, int y, float scaleX, float scaleY, bool onH
 // The texts DrawItemIcon draws for the item, in drawing order (for tools and tests).
 struct ItemIconTexts {
   char rounds[32] = {};
-  const char* warning = nullptr;  // jammed, overheated, worn out
+  // With an under-barrel launcher: the width of "/" and the launcher's
+  // rounds, half of which the text moves left.
+  char launcherRounds[16] = {};
+  const char* warning = nullptr;  // jammed or overheated (a spare barrel's heat too)
+  const char* worn = nullptr;     // a weapon worn out: drawn as well
   bool addonMark = false;
 };
 ItemIconTexts ItemIconTextsOf(const Item* item);
 // The overlays of a list entry that has only a definition (the item lists).
 void DrawItemEntryIcon(const ItemEntry* entry, float x, float y);
-
-class PocketGrid {
- public:
-  // The item when placed, the first overlapping one, or null (no picture, off the grid).
-  Item* Place(int col, int row, Item* item, bool anywhere);
-  void Remove(Item* item);
-  void Clear();
-  Item* ItemAt(int x, int y, const Control* widget) const;
-
-  int m_Cols = 0, m_Rows = 0;
-  Item* m_Items = nullptr;
-};

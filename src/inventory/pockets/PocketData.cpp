@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Monster/actions/ActionQueue.h"
+#include "Monster/actions/QueueFitting.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
 #include "core/LocalStrings.h"
@@ -452,14 +454,29 @@ bool PocketData::Take(Item* item) {
     told = true;
     return false;
   }
+  RecordPlannedTransfer(*this, item->CellX, item->CellY, true);
   RemoveItem(item);
   item->SetStuffOwner(nullptr);
   return true;
 }
 
-void PocketData::Put(Item* item, bool, int x, int y) {
+void PocketData::Put(Item* item, bool placed, int x, int y) {
   ZMonster* actor = OwnerActor();
-  if (actor && m_Type == ptHands) actor->BodyInfo.UpdateHandsModel(item);
+  if (actor && m_Type == ptHands) {
+    actor->BodyInfo.UpdateHandsModel(item);
+    const WeaponInfo* w = item ? item->WeaponInfoOf() : nullptr;
+    // A launcher taken up in its firing form: a lying man sits up and nobody
+    // runs with it. (Its raising waits for the aiming orders' form of it.)
+    if (placed && w && w->Class == wcLauncher && item->AltMode != 0) {
+      const bool here = IsControlledHere(actor);
+      if (here && actor->CurrentPose == 0)
+        if (QueuedAction* sit = NewPoseChange(actor, 1, actor->m_CurWalkType)) {
+          sit->next = actor->Actions;
+          actor->Actions = sit;
+        }
+      if (actor->m_CurWalkType == 1 || actor->m_CurWalkType == 2) actor->m_CurWalkType = 0;
+    }
+  }
   if (item) item->SetStuffOwner(actor);
   SendItemMoved(*this, item, x, y);
 }
@@ -725,6 +742,15 @@ void PocketData::Draw(float dt) {
   }
   DrawDropMark(c, inset);
   DrawItems(c, inset);
+  // A busy owner's pockets are shaded (not the name frame's): he may not
+  // reach into them now.
+  if (const ZMonster* a = OwnerActor(); a && m_Type != 2 && !a->CanHandleItems())
+    if (Texture* t = r.LoadBmpTexture("PocketShader.sqb", "HUD\\NewDoll\\")) {
+      const float w = float(c->m_Width - 2 * inset), h = float(c->m_Height - 2 * inset);
+      const float pw = PictureWidth(t), ph = PictureHeight(t);
+      if (w > 0 && h > 0 && pw > 0 && ph > 0)
+        r.DrawSpriteScaled(t, float(c->m_X + inset), float(c->m_Y + inset), w / pw, h / ph);
+    }
 }
 
 // Over this pocket with an item on the cursor: where it would go and what
@@ -765,7 +791,7 @@ void PocketData::DrawDropMark(Control* c, int inset) {
   }
   if (TradeScreenShown()) return;
   const int tw = r.GetTextWidth(text.c_str(), 0);
-  r.DrawText2D(int(x0 + w) - tw, int(y0 + hgt) - 12, text.c_str(), 0xFFFFFFFFu, 0);
+  r.DrawText2D(int(x0 + w) - tw, int(y0 + hgt) - r.GetTextHeight(text.c_str(), 0), text.c_str(), 0xFFFFFFFFu, 0);
 }
 
 void PocketData::DrawHover() {}

@@ -106,7 +106,6 @@ class PocketData : public ControlAttachment {
   bool DropHeld() override;
   // The owner of the pocket an item was taken from is charged the time
   // unless it went back into the same pocket.
-  static void ChargeSource(PocketData* source, const PocketData* target);
   // Deep copies of the items and the widget's place, kept to be restored.
   void Snapshot(bool withItems);
   void Restore(bool withItems);
@@ -189,6 +188,11 @@ class PocketData : public ControlAttachment {
   static std::string HintOfItem(const void* pocket);
   void ResolveHints();
 };
+
+// Orders planned in hard pause replay a pocket move later: the main
+// selected actor's queue gets an item transfer (kind 36) for the cell of
+// the pocket, taken out (taken) or put in.
+void RecordPlannedTransfer(const PocketData& p, int x, int y, bool taken);
 
 namespace item_sizes {
 extern std::uint32_t epoch;

@@ -86,22 +86,6 @@ void Unplace(PocketData& p, Item* item) {
   item->SetStuffOwner(nullptr);
 }
 
-// Orders planned in hard pause replay the move later.
-void RecordPlannedMove(const PocketData& p, int x, int y) {
-  ZMonster* main = MainSelected();
-  if (!IsMainSelectedPlanning(main)) return;
-  QueuedAction* n = NewQueuedAction(akPocketTransfer);
-  if (!n) return;
-  if (auto* t = NewPayload<PocketTransfer>()) {
-    t->X = x;
-    t->Y = y;
-    t->Take = 0;
-    t->PocketId = p.m_Type;
-    n->Options = OwnedWord(t);
-  }
-  main->QueueActions(n);
-}
-
 // The cell under the held picture's top-left corner, to the nearest cell.
 void TargetCell(const PocketData& p, ControllerLink& c, const Item* item, int* x, int* y) {
   const Control* w = p.CurrentWidget();
@@ -255,24 +239,31 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
       hooks.RefreshAfterDrop(still ? still->item : nullptr, m_Owner);
     }
   }
-  RecordPlannedMove(*this, cellX, cellY);
+  RecordPlannedTransfer(*this, cellX, cellY, false);
   return done;
 }
 
+void RecordPlannedTransfer(const PocketData& p, int x, int y, bool taken) {
+  ZMonster* main = MainSelected();
+  if (!IsMainSelectedPlanning(main)) return;
+  QueuedAction* n = NewQueuedAction(akPocketTransfer);
+  if (!n) return;
+  if (auto* t = NewPayload<PocketTransfer>()) {
+    t->X = x;
+    t->Y = y;
+    t->Take = taken ? 1 : 0;
+    t->PocketId = p.m_Type;
+    n->Options = OwnedWord(t);
+  }
+  main->QueueActions(n);
+}
+
+// The move is charged once, by the drop itself, for the target pocket.
 bool PocketData::DropHeld() {
   ControllerLink& c = UiController();
   HeldItem* h = c.CursorItem();
   if (!h || !h->item) return false;
-  PocketData* source = PocketOfControl(h->source);
-  if (!Drop(&c, 0, 0, nullptr, false)) return false;
-  ChargeSource(source, this);
-  return true;
-}
-
-void PocketData::ChargeSource(PocketData* source, const PocketData* target) {
-  ZMonster* owner = source ? source->OwnerActor() : nullptr;
-  if (!owner || source == target) return;
-  owner->QueueInventoryAction(owner->GetPocketAccessTime(source, nullptr), source, -1, true);
+  return Drop(&c, 0, 0, nullptr, false);
 }
 
 bool PocketSet::AutoPut(ControllerLink* controller) {
@@ -319,10 +310,7 @@ bool PocketSet::DropHeld() {
   ControllerLink& c = UiController();
   HeldItem* h = c.CursorItem();
   if (!h || !h->item) return false;
-  PocketData* source = PocketOfControl(h->source);
-  if (!AutoPut(&c)) return false;
-  PocketData::ChargeSource(source, nullptr);
-  return true;
+  return AutoPut(&c);
 }
 
 namespace {

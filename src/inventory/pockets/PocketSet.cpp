@@ -15,6 +15,7 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "ui/ControllerLink.h"
+#include "ui/HintPopup.h"
 #include "ui/ScreenManager.h"
 #include "ui/UiHooks.h"
 #include "ui/UiRender.h"
@@ -155,6 +156,12 @@ const KindLayout& LayoutOfKind(int kind) {
 }
 
 // The control list the sets go on, or null while no screen shows pockets.
+// A layout switch moves the controls from under the pointer: the open
+// screen's hover hint goes at once.
+void HideScreenHint() {
+  if (Window* screen = ScreenManager::Current(); screen && screen->m_HintPopup) screen->m_HintPopup->Reset();
+}
+
 ControlLink** InventoryScreenList() {
   Window* screen = ScreenManager::Current();
   if (!screen) return nullptr;
@@ -307,6 +314,7 @@ void PocketSet::ShowIfVisible() {
 }
 
 void PocketSet::UseAltLayout(bool quick) {
+  HideScreenHint();
   ControlLink** list = InventoryScreenList();
   if (list) DetachWidgets(*list, true, true);
   m_AltLayout = true;
@@ -317,6 +325,7 @@ void PocketSet::UseAltLayout(bool quick) {
 }
 
 void PocketSet::UseMainLayout(bool quick) {
+  HideScreenHint();
   ControlLink** list = InventoryScreenList();
   if (list) DetachWidgets(*list, true, true);
   m_AltLayout = false;
@@ -632,7 +641,10 @@ void PinPocket::Put(Item* item, bool placed, int x, int y) {
   if (m_Owner->IsOwnerGone()) return;
   n->m_AltLayout = m_Owner->m_AltLayout;
   n->Refresh();
-  // A nested set is displaced from its designed place as much as its parent.
+  // A nested set is displaced from its designed place as much as its parent
+  // (on the screens that show the sets: the tactical, personal and trade ones).
+  const ScreenId open = ActorNeighbours().HudState();
+  if (open != ScreenId::MainHud && open != ScreenId::PersonalInfo && open != ScreenId::Trade) return;
   Control* pp = m_Owner->m_MainPanel;
   Control* np = n->m_MainPanel;
   if (pp && np)
@@ -643,6 +655,7 @@ void PinPocket::Put(Item* item, bool placed, int x, int y) {
 bool PinPocket::Take(Item* item) {
   if (!item || m_Items != item) return false;
   if (const ZMonster* actor = OwnerActor(); actor && !actor->CanHandleItems()) return false;
+  RecordPlannedTransfer(*this, item->CellX, item->CellY, true);
   RemoveItem(item);
   item->SetStuffOwner(nullptr);
   return true;

@@ -63,7 +63,7 @@ const PocketLayout kLayouts[kPocketTypeCount] = {
     /* 37 */ {1, 2, true, 0.5f, P, "NewDoll\\BeltPocketM.sqb", 58, 130, P, "Main\\FBeltMedium.sqb", 25, 0},
     /* 38 */ {1, 2, true, 0.5f, P, "NewDoll\\BeltPocketR.sqb", 81, 130, P, "Main\\FBeltRight.sqb", 48, 0},
     /* 39 */ {2, 2, true, 0.5f, E, nullptr, 2, 2, E, nullptr, 2, 2, "NewDoll\\PistolBack.sqb"},
-    /* 40 */ {1, 2, true, 0.5f, E, nullptr, 50, 2, N, nullptr, 0, 0, "NewDoll\\ClipBack.sqb"},
+    /* 40 */ {1, 2, true, 0.5f, E, nullptr, 50, 2, E, nullptr, 50, 2, "NewDoll\\ClipBack.sqb"},
     /* 41 */ {3, 2, false, 1.3f, P, "NewDoll\\Cartridge1.sqb", 31, 196},
     /* 42 */ {3, 2, false, 1.3f, P, "NewDoll\\Cartridge2.sqb", 31, 251},
     /* 43 */ Grid(1, 2, 1.3f, 2, 2),

@@ -18,6 +18,7 @@
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "inventory/pockets/ItemIcon.h"
+#include "inventory/pockets/PocketData.h"
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
@@ -196,8 +197,10 @@ void GroundWindow::Layout() {
 // ---- tiles ----
 
 int GroundWindow::ItemTileHeight(const Item* item) {
-  const int rows = item && item->This ? std::max(1, item->This->CellsY) : 1;
-  return int(float(rows * kCellHeight) * UiScaleY());
+  // The rows of its current picture (the alternative one when the item shows it).
+  int cols = 1, rows = 1;
+  if (item && item->This) ItemCells(item, &cols, &rows);
+  return int(float(std::max(1, rows) * kCellHeight) * UiScaleY());
 }
 
 int GroundWindow::TallTileHeight() { return int(float(2 * kCellHeight) * UiScaleY()); }
@@ -642,7 +645,7 @@ bool GroundWindow::DropHeld(ControllerLink& controller) {
     if (!c->item || !c->item->Stuff || !c->item->Stuff->AutoPut(&controller)) return false;
   } else if (c && c->kind == gtBody) {
     if (!c->body || !c->body->Inventory || !c->body->Inventory->AutoPut(&controller)) return false;
-    if (IsItemArmed(item, true)) item->Grenade->Owner = c->body;
+    if (IsItemArmed(item, true)) item->Grenade->OwnerGUMID = c->body->GUMID;
   } else if (c && c->kind == gtCar) {
     if (!c->car || !c->car->PutHeldItem(controller)) return false;
   } else {
@@ -793,10 +796,13 @@ void GroundWindow::DropRemaining() {
     t->item = nullptr;
     RemoveTurns(a);
   }
-  // What the player took from the ground leaves the world with its object.
+  // What the player took from the ground leaves the world with its object
+  // (gathered first: each removal takes its tile from the known list).
+  std::vector<GroundItem*> gone;
   for (GroundTile* k : m_Known)
     if (k->kind == gtItem && k->taken)
-      if (GroundItem* g = GroundById(k->groundId); g && !g->m_Item) ::RemoveGroundItem(g);
+      if (GroundItem* g = GroundById(k->groundId); g && !g->m_Item) gone.push_back(g);
+  for (GroundItem* g : gone) ::RemoveGroundItem(g);
 }
 
 // ---- the HUD's window ----

@@ -269,15 +269,6 @@ bool Install(const char* reportPath) {
   return opened;
 }
 
-void Uninstall() {
-  if (gInstalled.exchange(false)) {
-    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-      ::sigaction(kSignals[i], &gOldActions[i], nullptr);
-  }
-  SetReportFile(nullptr);
-  gReportingThread.store(0);
-}
-
 int CaptureStack(void** frames, int maxFrames, int skip) {
   if (!frames || maxFrames <= 0) return 0;
   void* all[kMaxFrames + 64];

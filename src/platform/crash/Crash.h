@@ -17,8 +17,6 @@ namespace plat::crash {
 bool Install(const char* reportPath);
 // Sends later reports to another file.
 bool SetReportFile(const char* reportPath);
-// Puts the default actions back and closes the report file.
-void Uninstall();
 // Gives the calling thread an alternate signal stack of its own (threads
 // started through plat::thread::Start have one). Install does this for its caller.
 void PrepareThread();

@@ -201,7 +201,6 @@ class Device : public Unknown {
   // A flexible vertex format (even numbers) or a shader program handle (odd numbers).
   virtual HRESULT SetVertexShader(std::uint32_t fvfOrHandle) = 0;
   virtual HRESULT GetVertexShader(std::uint32_t* fvfOrHandle) = 0;
-  HRESULT SetFVF(std::uint32_t fvf) { return SetVertexShader(fvf); }
   virtual HRESULT DrawPrimitive(PrimitiveType type, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
   virtual HRESULT DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex, std::uint32_t numVertices,
                                        std::uint32_t startIndex, std::uint32_t primitiveCount) = 0;

@@ -110,11 +110,6 @@ void DeviceCore::Unregister(CoreResource* r) {
   r->device = nullptr;
 }
 
-void DeviceCore::ForgetTexture(CoreTexture* t) {
-  for (CoreTexture*& s : state_.textures)
-    if (s == t) s = nullptr;
-}
-
 HRESULT DeviceCore::InitCore(const D3DPRESENT_PARAMETERS& params, const D3DCAPS8& caps, const D3DDISPLAYMODE& mode) {
   params_ = params;
   caps_ = caps;

@@ -172,7 +172,6 @@ bool LayoutFromDeclaration(const std::uint32_t* tokens, VertexLayout* layout, st
 // The layout of a flexible vertex format; false for formats the device does
 // not draw (blend weights, more than four texture sets).
 bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* layout);
-std::uint32_t FvfVertexSize(std::uint32_t fvf);
 // Texture coordinate set i of an FVF has this many floats (1..4).
 int FvfTexCoordSize(std::uint32_t fvf, int set);
 
@@ -409,22 +408,17 @@ class DeviceCore : public Device {
   VertexShaderProgram* FindVertexShader(std::uint32_t handle);
   PixelShaderProgram* FindPixelShader(std::uint32_t handle);
   const StateBlock* FindStateBlock(std::uint32_t token) const;
-  std::size_t LiveStateBlocks() const { return blocks_.size(); }
-  bool InScene() const { return inScene_; }
   bool IsLost() const { return lostPolls_ > 0 || needsReset_; }
   std::uint64_t TakeDirty() {
     std::uint64_t d = dirty_;
     dirty_ = 0;
     return d;
   }
-  std::uint64_t PeekDirty() const { return dirty_; }
   void MarkDirty(std::uint64_t bits) { dirty_ |= bits; }
   DeviceStats& MutableStats() { return stats_; }
 
   void Register(CoreResource* r);
   void Unregister(CoreResource* r);
-  // A resource dies: drop it from the state and tell the back end.
-  void ForgetTexture(CoreTexture* t);
 
   // Back-end hooks.
   virtual HRESULT BackendCreateTexture(CoreTexture&) { return D3D_OK; }

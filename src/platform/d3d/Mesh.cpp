@@ -5,6 +5,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d/DeviceCore.h"
 
 namespace plat::d3d {
@@ -63,8 +67,6 @@ VertexParts PartsOfFvf(std::uint32_t fvf) {
   p.valid = true;
   return p;
 }
-
-std::uint32_t GetFVFVertexSize(std::uint32_t fvf) { return PartsOfFvf(fvf).size; }
 
 // ---- the mesh ----
 
@@ -192,18 +194,6 @@ D3DVECTOR Mesh::Position(std::uint32_t vertex) const {
   return {GetF(p), GetF(p + 4), GetF(p + 8)};
 }
 
-HRESULT Mesh::GetAttributeTable(AttributeRange* table, std::uint32_t* count) const {
-  if (!count) return D3DERR_INVALIDCALL;
-  if (!table) {
-    *count = std::uint32_t(table_.size());
-    return D3D_OK;
-  }
-  const std::uint32_t n = std::min<std::uint32_t>(*count, std::uint32_t(table_.size()));
-  std::copy_n(table_.begin(), n, table);
-  *count = n;
-  return D3D_OK;
-}
-
 HRESULT Mesh::SetAttributeTable(const AttributeRange* table, std::uint32_t count) {
   if (count && !table) return D3DERR_INVALIDCALL;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -258,10 +248,26 @@ HRESULT Mesh::CloneMeshFVF(std::uint32_t options, std::uint32_t fvf, Device* dev
 
 HRESULT Mesh::GenerateAdjacency(float epsilon, std::uint32_t* adjacency) const {
   if (!adjacency) return D3DERR_INVALIDCALL;
-  // One representative vertex per position.
+  // One representative vertex per position: the first one with its key, in
+  // an open-addressed table of twice the vertices or more.
   std::vector<std::uint32_t> rep(vertices_);
-  std::unordered_map<std::uint64_t, std::uint32_t> byPosition;
-  byPosition.reserve(vertices_);
+  std::size_t slots = 16;
+  while (slots < std::size_t(vertices_) * 2) slots *= 2;
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t vertex;  // kNoFace: empty
+  };
+  std::vector<Slot> table(slots, Slot{0, kNoFace});
+  const auto firstWithKey = [&](std::uint64_t key, std::uint32_t v) {
+    for (std::size_t i = std::size_t(key ^ key >> 29) & (slots - 1);; i = (i + 1) & (slots - 1)) {
+      Slot& s = table[i];
+      if (s.vertex == kNoFace) {
+        s = {key, v};
+        return v;
+      }
+      if (s.key == key) return s.vertex;
+    }
+  };
   for (std::uint32_t v = 0; v < vertices_; ++v) {
     const D3DVECTOR p = Position(v);
     std::uint64_t key = 1469598103934665603ull;
@@ -277,7 +283,7 @@ HRESULT Mesh::GenerateAdjacency(float epsilon, std::uint32_t* adjacency) const {
       }
       key = (key ^ std::uint64_t(q)) * 1099511628211ull;
     }
-    rep[v] = byPosition.emplace(key, v).first->second;
+    rep[v] = firstWithKey(key, v);
   }
   // Directed edges grouped by their first vertex: a neighbour is the face of the reversed edge.
   std::vector<std::uint32_t> first(std::size_t(vertices_) + 1, 0);
@@ -652,7 +658,33 @@ void SkinInfo::BuildTable() const {
       weight_[fill[v]++] = bones_[b].weights[i] * scale;
     }
   }
+  BuildSets();
   built_ = true;
+}
+
+void SkinInfo::BuildSets() const {
+  setStart_.clear();
+  setOf_.clear();
+  // A list's key: its (matrix, weight bits) pairs as bytes, so that only
+  // lists that blend to the same bits are one.
+  std::unordered_map<std::string, std::uint32_t> seen;
+  std::vector<std::uint32_t> firstVertex;
+  std::vector<std::uint32_t> of(vertexCount_, kNoSet);
+  std::string key;
+  for (std::uint32_t v = 0; v < vertexCount_; ++v) {
+    const std::uint32_t b = start_[v], e = start_[v + 1];
+    if (b == e) continue;
+    key.assign(reinterpret_cast<const char*>(&matrix_[b]), (e - b) * 4);
+    key.append(reinterpret_cast<const char*>(&weight_[b]), (e - b) * 4);
+    const auto [it, added] = seen.emplace(key, std::uint32_t(firstVertex.size()));
+    if (added) firstVertex.push_back(v);
+    of[v] = it->second;
+  }
+  // Worth it only when blends are saved.
+  if (firstVertex.size() * 4 > std::size_t(vertexCount_) * 3) return;
+  // A set is kept as the influence range of its first vertex.
+  setStart_ = std::move(firstVertex);
+  setOf_ = std::move(of);
 }
 
 std::uint32_t SkinInfo::MaxVertexInfluences() const {
@@ -662,8 +694,103 @@ std::uint32_t SkinInfo::MaxVertexInfluences() const {
   return most;
 }
 
+#if defined(__SSE2__)
+namespace {
+// Three floats of a vertex part into lanes 0 to 2 (lane 3 zero), and back.
+// The parts follow each other at once, so no more is read or written.
+__m128 Load3(const std::uint8_t* p) {
+  float z;
+  std::memcpy(&z, p + 8, 4);
+  return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)), _mm_set_ss(z));
+}
+void Store3(std::uint8_t* p, __m128 v) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+  const float z = _mm_cvtss_f32(_mm_movehl_ps(v, v));
+  std::memcpy(p + 8, &z, 4);
+}
+template <int Lane>
+__m128 Splat(__m128 v) {
+  return _mm_shuffle_ps(v, v, Lane * 0x55);
+}
+// p.x * r0 + p.y * r1 + p.z * r2, added left to right as the scalar loop does.
+__m128 Transform3(__m128 p, __m128 r0, __m128 r1, __m128 r2) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(Splat<0>(p), r0), _mm_mul_ps(Splat<1>(p), r1)), _mm_mul_ps(Splat<2>(p), r2));
+}
+}  // namespace
+#endif
+
 bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const std::uint8_t* src, std::uint8_t* dst,
                       const VertexParts& parts) const {
+#if defined(__SSE2__)
+  if (!built_) BuildTable();
+  if (matrixEnd_ > matrixCount || (!matrices && matrixEnd_ > 0)) return false;
+  // UpdateScalar's arithmetic four lanes at a time: each matrix row is one
+  // register, and every lane sees the same multiplies and adds in the same
+  // order (the square roots and divisions of four normals go together), so
+  // the results are the same to the bit.
+  const std::uint32_t stride = parts.size;
+  const int no = parts.normal;
+  const std::uint32_t count = vertexCount_;
+  const std::uint32_t* start = start_.data();
+  const std::uint32_t* index = matrix_.data();
+  const float* weight = weight_.data();
+  struct Rows {
+    __m128 r[4];
+  };
+  // The weighted sum of the matrices of influences [b, e).
+  const auto blend = [&](std::uint32_t b, std::uint32_t e, Rows& out) {
+    const __m128 w = _mm_set1_ps(weight[b]);
+    const float* M = &matrices[index[b]].m[0][0];
+    for (int k = 0; k < 4; ++k) out.r[k] = _mm_mul_ps(_mm_loadu_ps(M + 4 * k), w);
+    for (std::uint32_t i = b + 1; i < e; ++i) {
+      const __m128 wi = _mm_set1_ps(weight[i]);
+      const float* Mi = &matrices[index[i]].m[0][0];
+      for (int k = 0; k < 4; ++k) out.r[k] = _mm_add_ps(out.r[k], _mm_mul_ps(_mm_loadu_ps(Mi + 4 * k), wi));
+    }
+  };
+  // Each shared list blended once (per thread: skins are shared by models).
+  thread_local std::vector<Rows> blended;
+  const std::uint32_t* setOf = setOf_.empty() ? nullptr : setOf_.data();
+  if (setOf) {
+    blended.resize(setStart_.size());
+    for (std::size_t k = 0; k < setStart_.size(); ++k) {
+      const std::uint32_t v = setStart_[k];
+      blend(start[v], start[v + 1], blended[k]);
+    }
+  }
+  const Rows* table = blended.data();
+  for (std::uint32_t v = 0; v < count; ++v) {
+    const std::uint8_t* s = src + std::size_t(v) * stride;
+    std::uint8_t* d = dst + std::size_t(v) * stride;
+    const std::uint32_t b = start[v], e = start[v + 1];
+    if (b == e) {
+      std::memcpy(d, s, 12);
+      if (no >= 0) std::memcpy(d + no, s + no, 12);
+      continue;
+    }
+    Rows own;
+    const Rows* rows = &own;
+    if (setOf)
+      rows = &table[setOf[v]];
+    else
+      blend(b, e, own);
+    const __m128 r0 = rows->r[0], r1 = rows->r[1], r2 = rows->r[2];
+    Store3(d, _mm_add_ps(Transform3(Load3(s), r0, r1, r2), rows->r[3]));
+    if (no < 0) continue;
+    __m128 o = Transform3(Load3(s + no), r0, r1, r2);
+    const __m128 sq = _mm_mul_ps(o, o);
+    const __m128 len2 = _mm_add_ss(_mm_add_ss(sq, Splat<1>(sq)), Splat<2>(sq));
+    if (_mm_cvtss_f32(len2) > 0) o = _mm_mul_ps(o, Splat<0>(_mm_div_ss(_mm_set_ss(1.0f), _mm_sqrt_ss(len2))));
+    Store3(d + no, o);
+  }
+  return true;
+#else
+  return UpdateScalar(matrices, matrixCount, src, dst, parts);
+#endif
+}
+
+bool SkinInfo::UpdateScalar(const D3DMATRIX* matrices, std::size_t matrixCount, const std::uint8_t* src,
+                            std::uint8_t* dst, const VertexParts& parts) const {
   if (!built_) BuildTable();
   if (matrixEnd_ > matrixCount || (!matrices && matrixEnd_ > 0)) return false;
   const std::uint32_t stride = parts.size;
@@ -677,9 +804,8 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
       if (no >= 0) std::memcpy(d + no, s + no, 12);
       continue;
     }
-    // The weighted sum of the bone matrices, then one transform. Whole rows
-    // of four, so that the compiler keeps each row in one vector register.
-    alignas(16) float m[16];
+    // The weighted sum of the bone matrices, then one transform.
+    float m[16];
     {
       const float w = weight_[b];
       const float* M = &matrices[matrix_[b]].m[0][0];
@@ -692,7 +818,7 @@ bool SkinInfo::Update(const D3DMATRIX* matrices, std::size_t matrixCount, const 
     }
     float p[3];
     std::memcpy(p, s, 12);
-    alignas(16) float o[4];
+    float o[4];
     for (int c = 0; c < 4; ++c) o[c] = p[0] * m[c] + p[1] * m[4 + c] + p[2] * m[8 + c] + m[12 + c];
     std::memcpy(d, o, 12);
     if (no >= 0) {

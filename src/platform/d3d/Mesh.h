@@ -58,8 +58,6 @@ struct VertexParts {
   bool valid = false;
 };
 VertexParts PartsOfFvf(std::uint32_t fvf);
-// The utility library's D3DXGetFVFVertexSize; 0 for a format meshes do not hold.
-std::uint32_t GetFVFVertexSize(std::uint32_t fvf);
 
 class Mesh : public Unknown {
  public:
@@ -87,8 +85,6 @@ class Mesh : public Unknown {
   HRESULT LockAttributeBuffer(std::uint32_t flags, std::uint32_t** data);
   HRESULT UnlockAttributeBuffer();
 
-  // `table` null gives the count only; otherwise `*count` entries at most.
-  HRESULT GetAttributeTable(AttributeRange* table, std::uint32_t* count) const;
   HRESULT SetAttributeTable(const AttributeRange* table, std::uint32_t count);
   const std::vector<AttributeRange>& AttributeTable() const { return table_; }
 
@@ -206,11 +202,16 @@ class SkinInfo {
   // they are in dst. A vertex without weights is copied. False (nothing
   // written) when a mapped index is not below `matrixCount`. Both buffers
   // are of `parts` and hold VertexCount() vertices.
+  // Four lanes at a time where SSE2 is there, else UpdateScalar; the two
+  // give the same bits.
   bool Update(const D3DMATRIX* matrices, std::size_t matrixCount, const std::uint8_t* src, std::uint8_t* dst,
               const VertexParts& parts) const;
+  bool UpdateScalar(const D3DMATRIX* matrices, std::size_t matrixCount, const std::uint8_t* src, std::uint8_t* dst,
+                    const VertexParts& parts) const;
 
  private:
   void BuildTable() const;
+  void BuildSets() const;
 
   std::uint32_t vertexCount_ = 0;
   std::vector<Bone> bones_;
@@ -221,6 +222,12 @@ class SkinInfo {
   mutable std::vector<std::uint32_t> matrix_;
   mutable std::vector<float> weight_;
   mutable std::uint32_t matrixEnd_ = 0;  // highest mapped index + 1
+  // Vertices of a limb share their bones and weights: the distinct lists of
+  // (matrix, weight), each blended once an update, and the list of each
+  // vertex (kNoSet without weights). Empty when most lists are distinct.
+  static constexpr std::uint32_t kNoSet = 0xFFFFFFFFu;
+  mutable std::vector<std::uint32_t> setStart_;
+  mutable std::vector<std::uint32_t> setOf_;
 };
 
 // A bind-pose mesh with its skin (the utility library's skin mesh).

@@ -22,6 +22,8 @@ struct Polygon {
 bool ReadPolygons(ValueCursor& c, std::uint32_t faces, std::uint32_t indexLimit, std::vector<Polygon>& polys,
                   std::vector<std::uint32_t>& corners) {
   polys.resize(faces);
+  // Every corner is one of the values left.
+  corners.reserve(corners.size() + c.Left());
   for (std::uint32_t f = 0; f < faces; ++f) {
     const std::uint32_t n = c.Dword();
     if (!c.Ok() || n > c.Left()) return false;

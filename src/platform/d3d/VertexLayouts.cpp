@@ -71,11 +71,6 @@ bool LayoutFromFvf(std::uint32_t fvf, VertexLayout* layout) {
   return true;
 }
 
-std::uint32_t FvfVertexSize(std::uint32_t fvf) {
-  VertexLayout l;
-  return LayoutFromFvf(fvf, &l) ? l.streamBytes[0] : 0;
-}
-
 bool LayoutFromDeclaration(const std::uint32_t* tokens, VertexLayout* layout, std::uint32_t* inputMask) {
   *layout = VertexLayout{};
   *inputMask = 0;

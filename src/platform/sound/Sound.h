@@ -99,7 +99,6 @@ class Voice {
   // 3D voices only.
   void SetPosition(const float position[3]);
   void SetDistances(float minDistance, float maxDistance);
-  bool Is3D() const { return is3D_; }
 
  private:
   Voice() = default;

@@ -16,8 +16,6 @@ std::int64_t CounterFrequency() { return 1000000000; }
 
 double Seconds() { return double(Counter()) / 1e9; }
 
-std::uint32_t SystemMilliseconds() { return std::uint32_t(Counter() / 1000000); }
-
 LocalTime Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

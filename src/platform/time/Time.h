@@ -11,9 +11,6 @@ std::int64_t CounterFrequency();
 // Seconds since an arbitrary fixed point, from the same monotonic clock.
 double Seconds();
 
-// Milliseconds of a monotonic clock, wrapping like the Windows system timer.
-std::uint32_t SystemMilliseconds();
-
 struct LocalTime {
   int year = 0;       // e.g. 2005
   int month = 0;      // 1..12

@@ -1,11 +1,17 @@
 #include "platform/video/Video.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/stream/AvInput.h"
 #include "platform/stream/Stream.h"
@@ -142,6 +148,34 @@ std::string VideoFile::SoundCodecName() const {
   return d ? d->name : "?";
 }
 
+namespace {
+
+// The fourth byte of every BGRA pixel: four pixels at a time where SSE2 is,
+// whole pixels where the top of a word is the fourth byte, else bytes.
+void SetAlpha(std::uint8_t* pixels, std::size_t count, std::uint8_t alpha) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i keep = _mm_set1_epi32(0x00FFFFFF), top4 = _mm_set1_epi32(int(std::uint32_t(alpha) << 24));
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(pixels + 4 * i);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), keep), top4));
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint32_t top = std::uint32_t(alpha) << 24;
+    for (; i < count; ++i) {
+      std::uint32_t p;
+      std::memcpy(&p, pixels + 4 * i, 4);
+      p = (p & 0x00FFFFFFu) | top;
+      std::memcpy(pixels + 4 * i, &p, 4);
+    }
+  } else {
+    for (; i < count; ++i) pixels[4 * i + 3] = alpha;
+  }
+}
+
+}  // namespace
+
 bool VideoFile::Next(Frame& out, std::uint8_t alpha) {
   Impl& m = *impl_;
   if (m.frameCap >= 0 && m.nextIndex >= m.frameCap) return false;
@@ -161,7 +195,7 @@ bool VideoFile::Next(Frame& out, std::uint8_t alpha) {
   const int rows = sws_scale(m.sws, m.frame->data, m.frame->linesize, 0, m.frame->height, dst, pitch);
   av_frame_unref(m.frame);
   if (rows != m.height) return m.Broken();
-  for (std::size_t i = 3; i < out.pixels.size(); i += 4) out.pixels[i] = alpha;
+  SetAlpha(out.pixels.data(), out.pixels.size() / 4, alpha);
   out.index = m.nextIndex++;
   // Frames follow one another at the frame rate, whatever their stamps say.
   out.time = double(out.index) / m.rate;

@@ -79,7 +79,6 @@ struct Msg {
 };
 
 constexpr unsigned LoWord(std::uintptr_t v) { return unsigned(v & 0xFFFF); }
-constexpr unsigned HiWord(std::uintptr_t v) { return unsigned((v >> 16) & 0xFFFF); }
 // Signed coordinates of a mouse message's lParam.
 constexpr int XFromLParam(LPARAM l) { return std::int16_t(std::uint16_t(l & 0xFFFF)); }
 constexpr int YFromLParam(LPARAM l) { return std::int16_t(std::uint16_t((l >> 16) & 0xFFFF)); }

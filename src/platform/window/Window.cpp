@@ -532,11 +532,6 @@ void KeepSystemLibrariesMapped() {
 #endif
 }
 SDL_Window* GetSdlWindow() { return g.window; }
-bool IsFullScreen() { return g.fullScreen; }
-
-void SetWindowTitle(const char* cp1251) {
-  if (g.window && cp1251) SDL_SetWindowTitle(g.window, plat::text::Cp1251ToUtf8(cp1251).c_str());
-}
 
 void SetWindowPlacement(int x, int y, int width, int height) {
   if (!g.window || g.fullScreen) return;
@@ -764,11 +759,6 @@ bool IsCursorCaptured() { return g.captured; }
 bool PointerInFocusedWindow() {
   if (!g.window || g.destroyed || !g.videoUp) return false;
   return SDL_GetMouseFocus() == g.window && SDL_GetKeyboardFocus() == g.window;
-}
-
-void ConfineCursor(bool confine) {
-  g.confined = confine;
-  if (g.window) SDL_SetWindowMouseGrab(g.window, confine ? SDL_TRUE : SDL_FALSE);
 }
 
 void SetWarpAllowed(int allowed) { g.warpOverride = allowed < 0 ? -1 : allowed ? 1 : 0; }

@@ -43,8 +43,6 @@ bool HasWindow();
 void KeepSystemLibrariesMapped();
 // For the device layer: GL context creation, buffer swaps, gamma ramp.
 SDL_Window* GetSdlWindow();
-bool IsFullScreen();
-void SetWindowTitle(const char* cp1251);
 // Moves, sizes and shows a windowed game's window (SetWindowPos); nothing in full screen.
 void SetWindowPlacement(int x, int y, int width, int height);
 
@@ -128,8 +126,6 @@ bool IsCursorCaptured();
 // The pointer lies inside the game's window and the window has the keyboard
 // focus (screen-edge scrolling).
 bool PointerInFocusedWindow();
-// Keeps the cursor inside the window.
-void ConfineCursor(bool confine);
 // Whether the window system lets the game move the pointer: -1 asks the video
 // driver (Wayland refuses), 0 refused, 1 allowed. For tests and odd drivers.
 void SetWarpAllowed(int allowed);

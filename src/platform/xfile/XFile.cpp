@@ -289,23 +289,6 @@ const DataObject* DataObject::FirstChildOfType(std::string_view typeName) const 
 
 // ---- cursor ----
 
-const Value* ValueCursor::Next() {
-  if (!ok_ || pos_ >= object_->values.size()) {
-    ok_ = false;
-    return nullptr;
-  }
-  return &object_->values[pos_++];
-}
-
-std::uint32_t ValueCursor::Dword() {
-  const Value* v = Next();
-  if (!v || v->kind != Value::kInt || v->number < 0 || v->number > 4294967295.0) {
-    ok_ = false;
-    return 0;
-  }
-  return std::uint32_t(v->number);
-}
-
 std::int32_t ValueCursor::Int() {
   const Value* v = Next();
   if (!v || v->kind != Value::kInt || v->number < -2147483648.0 || v->number > 4294967295.0) {
@@ -314,17 +297,6 @@ std::int32_t ValueCursor::Int() {
   }
   return v->number > 2147483647.0 ? std::int32_t(std::uint32_t(v->number)) : std::int32_t(v->number);
 }
-
-double ValueCursor::Double() {
-  const Value* v = Next();
-  if (!v || v->kind == Value::kString) {
-    ok_ = false;
-    return 0;
-  }
-  return v->number;
-}
-
-float ValueCursor::Float() { return float(Double()); }
 
 const std::string& ValueCursor::String() {
   static const std::string kEmpty;
@@ -385,14 +357,89 @@ void Document::Clear() {
 
 // ---- values by template ----
 
+namespace {
+
+// One value of a primitive member read and kept; `number` is what an
+// integer member holds (for the array sizes that name it).
+bool ReadPrimValue(const Member& m, DataObject& o, ValueSource& src, double& number) {
+  // The value's parts in locals, put together once at the end.
+  Value::Kind kind = Value::kInt;
+  std::uint32_t str = 0;
+  number = 0;
+  if (IsStringPrim(m.prim)) {
+    std::string s;
+    if (!src.NextString(s)) {
+      if (src.error.empty()) src.error = "string expected for " + m.name;
+      return false;
+    }
+    kind = Value::kString;
+    str = std::uint32_t(o.strings.size());
+    o.strings.push_back(std::move(s));
+  } else if (IsFloatPrim(m.prim)) {
+    if (!src.NextFloat(number)) {
+      if (src.error.empty()) src.error = "number expected for " + m.name;
+      return false;
+    }
+    if (m.prim == Prim::kFloat) number = double(float(number));
+    kind = Value::kFloat;
+  } else {
+    if (!src.NextInt(number)) {
+      if (src.error.empty()) src.error = "integer expected for " + m.name;
+      return false;
+    }
+    if (!(number >= -9.0e18 && number <= 9.0e18)) {
+      src.error = "integer out of range for " + m.name;
+      return false;
+    }
+    // Integers keep the range of their type, as a two's complement file holds them.
+    switch (m.prim) {
+      case Prim::kWord:
+        number = double(std::uint16_t(std::int64_t(number)));
+        break;
+      case Prim::kSword:
+        number = double(std::int16_t(std::uint16_t(std::int64_t(number))));
+        break;
+      case Prim::kChar:
+        number = double(std::int8_t(std::uint8_t(std::int64_t(number))));
+        break;
+      case Prim::kUchar:
+        number = double(std::uint8_t(std::int64_t(number)));
+        break;
+      case Prim::kSdword:
+        number = double(std::int32_t(std::uint32_t(std::int64_t(number))));
+        break;
+      default:
+        number = double(std::uint32_t(std::int64_t(number)));
+        break;
+    }
+    kind = Value::kInt;
+  }
+  o.values.push_back(Value{kind, m.prim, str, number});
+  return true;
+}
+
+// A template of plain numbers (a Vector, a Coords2d): its objects' values
+// can be read member after member without a nested call.
+bool IsFlatTemplate(const Template& t) {
+  if (t.members.empty()) return false;
+  for (const Member& e : t.members)
+    if (e.prim == Prim::kNone || IsStringPrim(e.prim) || !e.dims.empty()) return false;
+  return true;
+}
+
+}  // namespace
+
 bool ReadObjectValues(const Template& t, DataObject& o, ValueSource& src, bool top, int depth) {
   if (depth > kMaxTemplateDepth) {
     src.error = "templates nested too deep";
     return false;
   }
-  // Integer members of this level, for the array sizes that name them.
-  double scalars[64] = {};
+  // Integer members of this level, for the array sizes that name them (only
+  // this template's members: a Vector's three floats clear three).
   const std::size_t n = t.members.size();
+  const int named = int(std::min<std::size_t>(n, 64));
+  double scalars[64];
+  std::fill_n(scalars, named, 0.0);
   if (top) o.memberStart.reserve(n + 1);
   for (std::size_t i = 0; i < n; ++i) {
     const Member& m = t.members[i];
@@ -401,7 +448,7 @@ bool ReadObjectValues(const Template& t, DataObject& o, ValueSource& src, bool t
     for (const Dimension& d : m.dims) {
       std::size_t extent = d.fixed;
       if (d.memberIndex >= 0) {
-        const double v = d.memberIndex < 64 ? scalars[d.memberIndex] : 0;
+        const double v = d.memberIndex < named ? scalars[d.memberIndex] : 0;
         if (v < 0) {
           src.error = "negative array size " + d.member;
           return false;
@@ -422,63 +469,28 @@ bool ReadObjectValues(const Template& t, DataObject& o, ValueSource& src, bool t
       src.error = "array " + m.name + " of " + std::to_string(count) + " does not fit the data left";
       return false;
     }
+    // Room for the array's values at once, at least doubling; no more
+    // than the input can still hold (a value takes at least a byte of it).
+    if (const std::size_t want = o.values.size() + std::min(SatMul(count, each), src.Remaining());
+        count > 1 && want > o.values.capacity())
+      o.values.reserve(std::max(want, 2 * o.values.capacity()));
+    const bool flat = m.prim == Prim::kNone && depth + 1 <= kMaxTemplateDepth && IsFlatTemplate(*m.type);
     for (std::size_t k = 0; k < count; ++k) {
       if (m.prim == Prim::kNone) {
+        // What the nested call would do, when none of its checks can fail:
+        // each value read takes at least one of the values left.
+        if (flat && src.Remaining() >= m.type->members.size()) {
+          double unused;
+          for (const Member& e : m.type->members)
+            if (!ReadPrimValue(e, o, src, unused)) return false;
+          continue;
+        }
         if (!ReadObjectValues(*m.type, o, src, false, depth + 1)) return false;
         continue;
       }
-      Value v;
-      v.prim = m.prim;
-      if (IsStringPrim(m.prim)) {
-        std::string s;
-        if (!src.NextString(s)) {
-          if (src.error.empty()) src.error = "string expected for " + m.name;
-          return false;
-        }
-        v.kind = Value::kString;
-        v.str = std::uint32_t(o.strings.size());
-        o.strings.push_back(std::move(s));
-      } else if (IsFloatPrim(m.prim)) {
-        if (!src.NextFloat(v.number)) {
-          if (src.error.empty()) src.error = "number expected for " + m.name;
-          return false;
-        }
-        if (m.prim == Prim::kFloat) v.number = double(float(v.number));
-        v.kind = Value::kFloat;
-      } else {
-        if (!src.NextInt(v.number)) {
-          if (src.error.empty()) src.error = "integer expected for " + m.name;
-          return false;
-        }
-        if (!(v.number >= -9.0e18 && v.number <= 9.0e18)) {
-          src.error = "integer out of range for " + m.name;
-          return false;
-        }
-        // Integers keep the range of their type, as a two's complement file holds them.
-        switch (m.prim) {
-          case Prim::kWord:
-            v.number = double(std::uint16_t(std::int64_t(v.number)));
-            break;
-          case Prim::kSword:
-            v.number = double(std::int16_t(std::uint16_t(std::int64_t(v.number))));
-            break;
-          case Prim::kChar:
-            v.number = double(std::int8_t(std::uint8_t(std::int64_t(v.number))));
-            break;
-          case Prim::kUchar:
-            v.number = double(std::uint8_t(std::int64_t(v.number)));
-            break;
-          case Prim::kSdword:
-            v.number = double(std::int32_t(std::uint32_t(std::int64_t(v.number))));
-            break;
-          default:
-            v.number = double(std::uint32_t(std::int64_t(v.number)));
-            break;
-        }
-        v.kind = Value::kInt;
-        if (m.dims.empty() && i < 64) scalars[i] = v.number;
-      }
-      o.values.push_back(v);
+      double number;
+      if (!ReadPrimValue(m, o, src, number)) return false;
+      if (m.dims.empty() && !IsStringPrim(m.prim) && !IsFloatPrim(m.prim) && i < 64) scalars[i] = number;
     }
   }
   if (top) o.memberStart.push_back(std::uint32_t(o.values.size()));

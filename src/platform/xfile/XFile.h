@@ -160,10 +160,25 @@ class ValueCursor {
  public:
   explicit ValueCursor(const DataObject& object) : object_(&object) {}
   ValueCursor(const DataObject& object, std::size_t start) : object_(&object), pos_(start) {}
-  std::uint32_t Dword();
+  // Inline: a mesh reads its hundreds of thousands of values through these.
+  std::uint32_t Dword() {
+    const Value* v = Next();
+    if (!v || v->kind != Value::kInt || v->number < 0 || v->number > 4294967295.0) {
+      ok_ = false;
+      return 0;
+    }
+    return std::uint32_t(v->number);
+  }
   std::int32_t Int();
-  float Float();
-  double Double();
+  float Float() { return float(Double()); }
+  double Double() {
+    const Value* v = Next();
+    if (!v || v->kind == Value::kString) {
+      ok_ = false;
+      return 0;
+    }
+    return v->number;
+  }
   const std::string& String();
   void Skip(std::size_t count);
   std::size_t Position() const { return pos_; }
@@ -171,7 +186,13 @@ class ValueCursor {
   bool Ok() const { return ok_; }
 
  private:
-  const Value* Next();
+  const Value* Next() {
+    if (!ok_ || pos_ >= object_->values.size()) {
+      ok_ = false;
+      return nullptr;
+    }
+    return &object_->values[pos_++];
+  }
   const DataObject* object_;
   std::size_t pos_ = 0;
   bool ok_ = true;

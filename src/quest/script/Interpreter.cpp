@@ -1,8 +1,11 @@
 #include "quest/script/Interpreter.h"
 
+#include <strings.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "core/ByteCursor.h"
 #include "core/Log.h"
@@ -46,6 +49,27 @@ UnconnectedScriptHost& UnconnectedHost() {
   return host;
 }
 }  // namespace
+
+int QuestInterpreter::IntVariableNamed(std::string_view name) const {
+  if (name_.empty() || name.empty()) return -1;
+  std::vector<std::uint8_t> bytes;
+  if (!plat::fs::ReadWhole(name_ + ".sym", bytes)) return -1;
+  // Lines "int ID NAME"; the other kinds are passed over.
+  const std::string text(bytes.begin(), bytes.end());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    char kind[16] = {}, symbol[128] = {};
+    int id = -1;
+    const std::string line = text.substr(at, end - at);
+    if (std::sscanf(line.c_str(), "%15s %d %127s", kind, &id, symbol) == 3 && std::string_view(kind) == "int" &&
+        id >= 0 && name.size() == std::strlen(symbol) && strncasecmp(symbol, name.data(), name.size()) == 0)
+      return id;
+    at = end + 1;
+  }
+  return -1;
+}
 
 QuestInterpreter& GameQuestScript() {
   static QuestInterpreter script(&UnconnectedHost());

@@ -228,6 +228,11 @@ class QuestInterpreter {
 
   // ---- State, read by hosts, tools and tests ----
   int IntCount() const { return int(intVars_.size()); }
+  // The base path the program was loaded from ("" before a load).
+  const std::string& ProgramName() const { return name_; }
+  // The id of the integer variable of that name (any letter case) in the
+  // program's symbol file ("<base>.sym"); -1 without the file or the name.
+  int IntVariableNamed(std::string_view name) const;
   int StringCount() const { return int(stringVars_.size()); }
   int ObjectCount() const { return int(objects_.size()); }
   int ObjectRefCount() const { return int(objectRefs_.size()); }

@@ -173,17 +173,19 @@ class StateReader {
   const std::string& Error() const { return error_; }
 
  private:
-  bool Fail(const char* what) {
+  bool Fail(const char* what) { return FailAt(what, in_.Offset()); }
+  // The offset where the faulty value starts, not where reading it ended.
+  bool FailAt(const char* what, std::size_t at) {
     if (error_.empty()) {
       char text[160];
-      std::snprintf(text, sizeof text, "%s at offset %zu", what, in_.Offset());
+      std::snprintf(text, sizeof text, "%s at offset %zu", what, at);
       error_ = text;
     }
     return false;
   }
   bool Count(int& n, int limit, int bytes, const char* what) {
-    if (!in_.Int(n)) return Fail(what);
-    if (n < 0 || n > limit || !in_.Room(n, bytes)) return Fail(what);
+    const std::size_t at = in_.Offset();
+    if (!in_.Int(n) || n < 0 || n > limit || !in_.Room(n, bytes)) return FailAt(what, at);
     return true;
   }
   bool ReadTree(QuestNode*& out, int depth);
@@ -212,11 +214,12 @@ bool StateReader::ReadTree(QuestNode*& out, int depth) {
   QuestNode* tail = nullptr;
   for (;;) {
     int op = 0;
+    const std::size_t at = in_.Offset();
     if (!in_.Int(op)) return Fail("a tree ends early");
     if (op == -1) return true;
-    if (depth > kMaxQuestTreeDepth) return Fail("a tree nested too deeply");
+    if (depth > kMaxQuestTreeDepth) return FailAt("a tree nested too deeply", at);
     if (op == kEscaped) op = -1;
-    if (op < -32768 || op > 32767) return Fail("a tree node of a bad opcode");
+    if (op < -32768 || op > 32767) return FailAt("a tree node of a bad opcode", at);
     QuestNode* n = NewQuestNode(op);
     if (tail)
       tail->next = n;

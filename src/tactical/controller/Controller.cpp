@@ -1,6 +1,7 @@
 #include "tactical/controller/Controller.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -540,243 +541,276 @@ void Controller::DragTest() {
   }
 }
 
+// One handler per mode; a mode without one only hands the pointer to a
+// control it moves over.
+const Controller::ModeInput* Controller::ModeInputs() {
+  static const auto table = [] {
+    std::array<ModeInput, kModeCount> t{};
+    t.fill(&Controller::OtherModeInput);
+    t[kModeIdle] = &Controller::IdleInput;
+    t[kModeOwnActor] = &Controller::OwnActorInput;
+    t[kModeMove] = &Controller::MoveInput;
+    t[kModeTarget] = &Controller::TargetInput;
+    t[kModeAim] = &Controller::AimInput;
+    for (int m : {kModePlace, kModeDetonate, kModeThrow, kModeLaunch, kModeKnife}) t[m] = &Controller::ItemModeInput;
+    t[kModePlaceSecond] = &Controller::PlaceSecondInput;
+    t[kModeSweep] = &Controller::SweepMode;
+    t[kModeControl] = &Controller::ControlInput;
+    t[kModeItemOnCursor] = &Controller::HeldItemMode;
+    t[cmInventoryDrag] = &Controller::PanelDragMode;
+    t[kModeUse] = &Controller::UseInput;
+    t[kModeUseTarget] = &Controller::UseTargetInput;
+    t[kModeMenu] = &Controller::MenuInput;
+    for (int m : {kModeMedikitAim, kModeMedikit, kModeHandToHand, kModeTalk, kModeLink})
+      t[m] = &Controller::TargetModeHandler;
+    t[kModeFrame] = &Controller::FrameInput;
+    t[kModeOffLevel] = &Controller::OffLevelInput;
+    return t;
+  }();
+  return table.data();
+}
+
 int Controller::ModeHandler(int code) {
+  if (m_Mode < 0 || m_Mode >= kModeCount) return 0;
+  return (this->*ModeInputs()[m_Mode])(code);
+}
+
+int Controller::OtherModeInput(int code) {
+  if (code == -1 && OverControl()) Push(kModeControl);
+  return 0;
+}
+
+int Controller::IdleInput(int code) {
   const bool tactical = m_Host.OnTacticalScreen();
-  switch (m_Mode) {
-    case kModeIdle:
-      if (code != -1) return 0;
-      if (OverControl()) {
-        Push(kModeControl);
-      } else if (tactical && OwnActorUnderCursor(m_CursorX, m_CursorY)) {
-        Push(kModeOwnActor);
-      } else if (tactical && MainSelected()) {
-        // A level with a squad: the move mode is the home of the cursor.
-        SetMode(kModeMove, nullptr, false);
-      }
-      return 0;
-    case kModeOwnActor: {
-      ZMonster* subject = FindMonsterByGUMID(m_Payload.subject, false);
-      if (code == -1) {
-        if (OverControl())
-          Push(kModeControl);
-        else if (!subject || OwnActorUnderCursor(m_CursorX, m_CursorY) != subject)
-          PopMode();
-        return 0;
-      }
-      if (code != 1 || !subject) return 0;
-      ZMonster* main = MainSelected();
-      if (Held(win::VK_CONTROL) || Held(win::VK_SHIFT)) {
-        if (!subject->Selected)
-          subject->Select(true);
-        else if (subject != main || Held(win::VK_SHIFT))
-          subject->Deselect();
-        if (!MainSelected()) SetMainSelected(subject);
-      } else if (Held(win::VK_MENU)) {
-        if (subject != main) subject->Deselect();
-      } else {
-        SelectOnlyKeepView(subject);
-      }
-      m_Stack.clear();
-      SetMode(kModeMove, nullptr, false);
-      return 1;
-    }
-    case kModeMove:
-      if (code == -1) {
-        if (OverControl()) {
-          Push(kModeControl);
-          return 0;
-        }
-        // A drag that began here frames, whatever the hover chose meanwhile.
-        const bool dragging = m_LeftHeld && m_DragStartX >= 0;
-        if (tactical) ChooseHoverMode();
-        if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected())
-          RightClickChoice();
-        else if (tactical && m_Mode == kModeMove && MainSelected() && m_Host.TakeButtonOn())
-          Push(kModeUse);  // the take button held: what is under the pointer is taken
-        if (dragging) DragTest();
-        return 0;
-      }
-      if (!tactical) return 0;
-      if (code == 1 && Held(win::VK_SHIFT)) return OrderTurn() ? 1 : 0;
-      if (code == 1 && Held(win::VK_MENU)) return OrderStanceStep(false) ? 1 : 0;
-      if (code == 1) return OrderMove(false) ? 1 : 0;
-      if (code == 515) return OrderMove(true) ? 1 : 0;
-      return 0;
-    case kModeControl: {
-      Control* c = m_Payload.control;
-      if (code == -1) {
-        if (!OverControl() && !(c && m_LeftHeld)) {
-          PopMode();
-        } else if (m_RightClick) {
-          // A right click on an item opens its menu; on the HUD with the
-          // fire-trigger panel shown it closes the panel instead.
-          m_RightClick = false;
-          Item* item = nullptr;
-          Control* over = nullptr;
-          if (tactical && m_Host.FirePanelShown())
-            m_Host.ToggleFirePanel();
-          else if (FindMenuSubject(&item, &over))
-            Push(kModeMenu);
-        }
-        return 0;
-      }
-      if (code != 1 && code != 2) return 0;
-      if (!IsLiveControl(c)) m_Payload.control = nullptr;
-      if (!ReleaseControl(m_Payload.control, code, m_CursorX, m_CursorY)) return 0;
-      if (m_Mode == kModeControl) m_Payload.control = nullptr;
-      return 1;
-    }
-    case kModeMenu:
-      if (code == -1 && m_RightClick) {
-        m_RightClick = false;
-        PopMode();
-        return 0;
-      }
-      if (code != 1) return 0;
-      ContextAction();
-      return 1;
-    case kModeFrame:
-      if (code == 1) {
-        SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
-        m_Stack.clear();
-        SetMode(kModeMove, nullptr, false);
-        return 1;
-      }
-      return 0;
-    case kModeTarget: {
-      ZMonster* target = FindMonsterByGUMID(m_Payload.subject, false);
-      if (code == -1) {
-        if (OverControl()) {
-          Push(kModeControl);
-        } else if (m_RightClick) {
-          m_RightClick = false;
-          if (tactical) m_Host.ToggleFirePanel();
-        } else if (!tactical || HostileUnderCursor() != target) {
-          PopMode();
-        } else if (Held(win::VK_CONTROL)) {
-          Push(kModeHandToHand);
-        }
-        return 0;
-      }
-      if (code == 1 && tactical) return OrderFire(target) ? 1 : 0;
-      return 0;
-    }
-    case kModeAim:
-      // Aiming at a point looks past the hostiles under the pointer.
-      if (tactical && code != 1 && code != 2 && !m_AimPointMode) {
-        if (ZMonster* hostile = HostileUnderCursor()) {
-          SetMode(kModeTarget, nullptr, false);
-          m_Payload.subject = hostile->GUMID;
-          return 0;
-        }
-      }
-      if (code == -1) {
-        if (OverControl()) {
-          Push(kModeControl);
-        } else if (m_RightClick) {
-          m_RightClick = false;
-          m_AimPointMode = false;
-          PopMode();
-        }
-        return 0;
-      }
-      if (code == 1 && tactical) {
-        if (m_AimPointMode)
-          OrderAimAtPoint();
-        else if (Held(win::VK_MENU))
-          OrderCornerShot();
-        else
-          OrderFire(nullptr);
-        if (!m_Preview) {
-          m_AimPointMode = false;
-          PopMode();
-        }
-        return 1;
-      }
-      return 0;
-    case kModeUseTarget:
-      if (code == -1) {
-        CursorTarget t;
-        if (OverControl())
-          Push(kModeControl);
-        else if (!tactical || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) ||
-                 (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage))
-          PopMode();
-      }
-      return code == 1 ? 1 : 0;
-    case kModeMedikitAim:
-    case kModeMedikit:
-    case kModeHandToHand:
-    case kModeTalk:
-    case kModeLink:
-      return TargetModeHandler(code);
-    case kModePlaceSecond:
-      if (code != 1 || !tactical) return 0;
-      OrderPlaceItem();
-      return 1;
-    case kModeUse:
-      // Mode 13 lasts while the take button is held on.
-      if (code == -1) {
-        if (OverControl())
-          Push(kModeControl);
-        else if (!m_Host.TakeButtonOn() && !PopMode())
-          SetMode(kModeMove, nullptr, false);
-        return 0;
-      }
-      if (code != 1 || !tactical) return 0;
-      return OrderUse() ? 1 : 0;
-    case kModePlace:
-    case kModeDetonate:
-    case kModeThrow:
-    case kModeLaunch:
-    case kModeKnife:
-      if (code == -1) {
-        if (OverControl()) {
-          Push(kModeControl);
-        } else if (m_RightClick) {
-          // A right click puts the item mode away.
-          m_RightClick = false;
-          if (!PopMode()) SetMode(kModeMove, nullptr, false);
-        }
-        return 0;
-      }
-      if (code != 1 || !tactical) return 0;
-      return ItemModeOrder() ? 1 : 0;
-    case kModeItemOnCursor:
-      return HeldItemMode(code);
-    case kModeSweep:
-      return SweepMode(code);
-    case cmInventoryDrag:
-      return PanelDragMode(code);
-    case kModeOffLevel:
-      if (code == -1) {
-        if (OverControl()) {
-          Push(kModeControl);
-          return 0;
-        }
-        // Whoever stands against the sky is still pointed at.
-        CursorTarget t;
-        if (tactical && ClassifyUnderCursor(m_CursorX, m_CursorY, &t)) {
-          if (t.kind == ckOwnActor && t.actor != MainSelected()) {
-            Push(kModeOwnActor);
-            return 0;
-          }
-          if (t.kind == ckHostileActor) {
-            Push(kModeTarget);
-            return 0;
-          }
-          if (t.kind == ckFriendlyActor) {
-            Push(kModeTalk);
-            return 0;
-          }
-        }
-        DragTest();
-      }
-      return 0;
-    default:
-      if (code == -1 && OverControl()) Push(kModeControl);
-      return 0;
+  if (code != -1) return 0;
+  if (OverControl()) {
+    Push(kModeControl);
+  } else if (tactical && OwnActorUnderCursor(m_CursorX, m_CursorY)) {
+    Push(kModeOwnActor);
+  } else if (tactical && MainSelected()) {
+    // A level with a squad: the move mode is the home of the cursor.
+    SetMode(kModeMove, nullptr, false);
   }
+  return 0;
+}
+
+int Controller::OwnActorInput(int code) {
+  ZMonster* subject = FindMonsterByGUMID(m_Payload.subject, false);
+  if (code == -1) {
+    if (OverControl())
+      Push(kModeControl);
+    else if (!subject || OwnActorUnderCursor(m_CursorX, m_CursorY) != subject)
+      PopMode();
+    return 0;
+  }
+  if (code != 1 || !subject) return 0;
+  ZMonster* main = MainSelected();
+  if (Held(win::VK_CONTROL) || Held(win::VK_SHIFT)) {
+    if (!subject->Selected)
+      subject->Select(true);
+    else if (subject != main || Held(win::VK_SHIFT))
+      subject->Deselect();
+    if (!MainSelected()) SetMainSelected(subject);
+  } else if (Held(win::VK_MENU)) {
+    if (subject != main) subject->Deselect();
+  } else {
+    SelectOnlyKeepView(subject);
+  }
+  m_Stack.clear();
+  SetMode(kModeMove, nullptr, false);
+  return 1;
+}
+
+int Controller::MoveInput(int code) {
+  const bool tactical = m_Host.OnTacticalScreen();
+  if (code == -1) {
+    if (OverControl()) {
+      Push(kModeControl);
+      return 0;
+    }
+    // A drag that began here frames, whatever the hover chose meanwhile.
+    const bool dragging = m_LeftHeld && m_DragStartX >= 0;
+    if (tactical) ChooseHoverMode();
+    if (tactical && m_Mode == kModeMove && m_RightClick && MainSelected())
+      RightClickChoice();
+    else if (tactical && m_Mode == kModeMove && MainSelected() && m_Host.TakeButtonOn())
+      Push(kModeUse);  // the take button held: what is under the pointer is taken
+    if (dragging) DragTest();
+    return 0;
+  }
+  if (!tactical) return 0;
+  if (code == 1 && Held(win::VK_SHIFT)) return OrderTurn() ? 1 : 0;
+  if (code == 1 && Held(win::VK_MENU)) return OrderStanceStep(false) ? 1 : 0;
+  if (code == 1) return OrderMove(false) ? 1 : 0;
+  if (code == 515) return OrderMove(true) ? 1 : 0;
+  return 0;
+}
+
+int Controller::ControlInput(int code) {
+  const bool tactical = m_Host.OnTacticalScreen();
+  Control* c = m_Payload.control;
+  if (code == -1) {
+    if (!OverControl() && !(c && m_LeftHeld)) {
+      PopMode();
+    } else if (m_RightClick) {
+      // A right click on an item opens its menu; on the HUD with the
+      // fire-trigger panel shown it closes the panel instead.
+      m_RightClick = false;
+      Item* item = nullptr;
+      Control* over = nullptr;
+      if (tactical && m_Host.FirePanelShown())
+        m_Host.ToggleFirePanel();
+      else if (FindMenuSubject(&item, &over))
+        Push(kModeMenu);
+    }
+    return 0;
+  }
+  if (code != 1 && code != 2) return 0;
+  if (!IsLiveControl(c)) m_Payload.control = nullptr;
+  if (!ReleaseControl(m_Payload.control, code, m_CursorX, m_CursorY)) return 0;
+  if (m_Mode == kModeControl) m_Payload.control = nullptr;
+  return 1;
+}
+
+int Controller::MenuInput(int code) {
+  if (code == -1 && m_RightClick) {
+    m_RightClick = false;
+    PopMode();
+    return 0;
+  }
+  if (code != 1) return 0;
+  ContextAction();
+  return 1;
+}
+
+int Controller::FrameInput(int code) {
+  if (code != 1) return 0;
+  SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
+  m_Stack.clear();
+  SetMode(kModeMove, nullptr, false);
+  return 1;
+}
+
+int Controller::TargetInput(int code) {
+  const bool tactical = m_Host.OnTacticalScreen();
+  ZMonster* target = FindMonsterByGUMID(m_Payload.subject, false);
+  if (code == -1) {
+    if (OverControl()) {
+      Push(kModeControl);
+    } else if (m_RightClick) {
+      m_RightClick = false;
+      if (tactical) m_Host.ToggleFirePanel();
+    } else if (!tactical || HostileUnderCursor() != target) {
+      PopMode();
+    } else if (Held(win::VK_CONTROL)) {
+      Push(kModeHandToHand);
+    }
+    return 0;
+  }
+  if (code == 1 && tactical) return OrderFire(target) ? 1 : 0;
+  return 0;
+}
+
+int Controller::AimInput(int code) {
+  const bool tactical = m_Host.OnTacticalScreen();
+  // Aiming at a point looks past the hostiles under the pointer.
+  if (tactical && code != 1 && code != 2 && !m_AimPointMode) {
+    if (ZMonster* hostile = HostileUnderCursor()) {
+      SetMode(kModeTarget, nullptr, false);
+      m_Payload.subject = hostile->GUMID;
+      return 0;
+    }
+  }
+  if (code == -1) {
+    if (OverControl()) {
+      Push(kModeControl);
+    } else if (m_RightClick) {
+      m_RightClick = false;
+      m_AimPointMode = false;
+      PopMode();
+    }
+    return 0;
+  }
+  if (code != 1 || !tactical) return 0;
+  if (m_AimPointMode)
+    OrderAimAtPoint();
+  else if (Held(win::VK_MENU))
+    OrderCornerShot();
+  else
+    OrderFire(nullptr);
+  if (!m_Preview) {
+    m_AimPointMode = false;
+    PopMode();
+  }
+  return 1;
+}
+
+int Controller::UseTargetInput(int code) {
+  if (code == -1) {
+    CursorTarget t;
+    if (OverControl())
+      Push(kModeControl);
+    else if (!m_Host.OnTacticalScreen() || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) ||
+             (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage))
+      PopMode();
+  }
+  return code == 1 ? 1 : 0;
+}
+
+int Controller::PlaceSecondInput(int code) {
+  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+  OrderPlaceItem();
+  return 1;
+}
+
+int Controller::UseInput(int code) {
+  // Mode 13 lasts while the take button is held on.
+  if (code == -1) {
+    if (OverControl())
+      Push(kModeControl);
+    else if (!m_Host.TakeButtonOn() && !PopMode())
+      SetMode(kModeMove, nullptr, false);
+    return 0;
+  }
+  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+  return OrderUse() ? 1 : 0;
+}
+
+int Controller::ItemModeInput(int code) {
+  if (code == -1) {
+    if (OverControl()) {
+      Push(kModeControl);
+    } else if (m_RightClick) {
+      // A right click puts the item mode away.
+      m_RightClick = false;
+      if (!PopMode()) SetMode(kModeMove, nullptr, false);
+    }
+    return 0;
+  }
+  if (code != 1 || !m_Host.OnTacticalScreen()) return 0;
+  return ItemModeOrder() ? 1 : 0;
+}
+
+int Controller::OffLevelInput(int code) {
+  if (code != -1) return 0;
+  if (OverControl()) {
+    Push(kModeControl);
+    return 0;
+  }
+  // Whoever stands against the sky is still pointed at.
+  CursorTarget t;
+  if (m_Host.OnTacticalScreen() && ClassifyUnderCursor(m_CursorX, m_CursorY, &t)) {
+    const int mode = t.kind == ckOwnActor && t.actor != MainSelected() ? kModeOwnActor
+                     : t.kind == ckHostileActor                        ? kModeTarget
+                     : t.kind == ckFriendlyActor                       ? kModeTalk
+                                                                       : -1;
+    if (mode >= 0) {
+      Push(mode);
+      return 0;
+    }
+  }
+  DragTest();
+  return 0;
 }
 
 bool Controller::ItemModeOrder() {
@@ -842,6 +876,7 @@ bool Controller::Screenshot() {
 // ---- the mouse between clicks ----
 
 void Controller::HandleMouse(bool force) {
+  if (!force) m_FireLineTimer += m_Host.RealTimeStep();
   int x = m_CursorX, y = m_CursorY;
   win::GetCursorPos(&x, &y);
   GlideShakeHome(&x, &y);

@@ -237,6 +237,8 @@ class Controller : public ControllerLink {
   std::size_t StackDepth() const { return m_Stack.size(); }
   void LockMode(int mode);
   void Unlock();
+  // A mode locked by the game (a scripted scene): no item work meanwhile.
+  bool IsLocked() const { return m_Locked; }
   void Shutdown();
 
   // ---- input from the window procedure ----
@@ -259,7 +261,7 @@ class Controller : public ControllerLink {
   // minY + [0, maxY - minY) pixels; it glides back home over the next frames
   // (at once when the player moves it more than 30 pixels away) and goes
   // straight home when the mode is left or UndoShake is called.
-  void ShakeCursor(int minX, int minY, int maxX, int maxY);
+  void ShakeCursor(int minX, int minY, int maxX, int maxY) override;
   void UndoShake();
   bool CursorShaken() const { return m_ShakePending; }
 
@@ -438,11 +440,35 @@ class Controller : public ControllerLink {
   float m_PreviewPathDelay = 0;
   int m_HeldKey = -1;
   float m_AimHeight = 0;
+  // Real seconds since a member's key selected him; his key again within
+  // kFireLineRepeat brings the camera to him.
+  static constexpr float kFireLineRepeat = 0.5f;
+  float m_FireLineTimer = 1000;
 
  private:
   // A previewed fire chain: its target, aim point and where it would strike.
   void PreviewShot(OrderPreview* record, ZMonster& actor);
+  // The input of the current mode: one handler per mode, in a table.
+  using ModeInput = int (Controller::*)(int code);
+  static constexpr int kModeCount = 28;
+  static const ModeInput* ModeInputs();
   int ModeHandler(int code);
+  int IdleInput(int code);
+  int OwnActorInput(int code);
+  int MoveInput(int code);
+  int ControlInput(int code);
+  int MenuInput(int code);
+  int FrameInput(int code);
+  int TargetInput(int code);
+  int AimInput(int code);
+  int UseTargetInput(int code);
+  int PlaceSecondInput(int code);
+  int UseInput(int code);
+  // Modes 5, 6, 16, 17 and 25: a click gives the item's order.
+  int ItemModeInput(int code);
+  int OffLevelInput(int code);
+  // Modes without input of their own: only the pointer over a control.
+  int OtherModeInput(int code);
   // Modes 18, 19, 21 and 24: an actor under the cursor is the subject.
   int TargetModeHandler(int code);
   int GlobalAction(int code);
@@ -555,6 +581,10 @@ class Controller : public ControllerLink {
   Texture* m_GiveCursor = nullptr;
   Texture *m_DefaultCursor = nullptr, *m_HandCursor = nullptr, *m_HandSelectCursor = nullptr, *m_FrameCursor = nullptr;
 };
+
+// The side's living members in the side's list order (the controller's
+// orders and the HUD's both walk them).
+std::vector<ZMonster*> SideMembers(int side);
 
 Controller* TheController();
 void SetTheController(Controller* c);

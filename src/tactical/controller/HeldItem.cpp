@@ -161,7 +161,7 @@ bool Controller::DropHeldOnWorld() {
     SetMainSelected(other);
     TakeItem(item, nullptr);
     CentreHeldItem();
-    if (item->Grenade) item->Grenade->Owner = other;
+    if (item->Grenade) item->Grenade->OwnerGUMID = other->GUMID;
     return false;
   }
   Vec3 point;

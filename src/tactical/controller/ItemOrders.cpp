@@ -9,11 +9,14 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimOrders.h"
 #include "Monster/actions/HandToHand.h"
+#include "Monster/actions/QueueFitting.h"
 #include "Monster/actions/Trajectory.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
 #include "MultiPlayer/Manager.h"
+#include "collision/CollisionWorld.h"
+#include "collision/SweepBox.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/Random.h"
@@ -120,8 +123,7 @@ bool IsStringMineInHands(ZMonster* a) {
 }
 
 Item* MineControllerInHands(ZMonster* a) {
-  Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
-  return item && item->IsMineController() ? item : nullptr;
+  return a && IsHoldingMineController(*a) ? a->BodyInfo.GetItemInHands() : nullptr;
 }
 
 bool Controller::OrderDetonate() {
@@ -139,6 +141,8 @@ namespace {
 constexpr float kTreatReach = 1.5f;
 constexpr float kTreatStandOff = 0.27f;
 constexpr float kReachableHeight = 1.2f;
+// The kneeling check: the body lifted this much, swept this far each way.
+constexpr float kTreatBoxLift = 0.2f, kTreatSweep = 0.1f;
 // Talk: how often the two may turn to each other before it starts.
 constexpr int kTalkTurns = 3;
 
@@ -153,6 +157,11 @@ bool Controller::OrderPlaceItem() {
   ZMonster* a = MainSelected();
   const MineInfo* mine = MineInHands(a);
   if (!a || !mine) return false;
+  // A mine already laid, or a man too worn out to lay it: refused.
+  if (m_Mode != kModePlaceSecond && !CanPlaceMine(*a)) {
+    if (!m_Preview) Refuse(1, a);
+    return false;
+  }
   Vec3 p;
   if (!PickWorldPoint(&p, a->GetMuzzleHeight(), false)) return false;
   Vec3 first, second;
@@ -205,17 +214,33 @@ bool Controller::OrderTreat() {
   if (patient != a)
     if (QueuedAction* turn = a->MakeTurnAction(point, a->WalkType(), false)) a->QueueActions(turn);
   if (far) {
+    // His body, lifted off the ground, must fit where he will kneel.
+    const BoundBox* body = a->GetCollisionBox();
+    if (CollisionWorld* cw = CurrentCollisionWorld(); cw && body) {
+      const Vec3 low(body->min.x, std::min(body->min.y + kTreatBoxLift, body->max.y), body->min.z);
+      SweepBox sweep;
+      sweep.Build(low, body->max, point - Vec3(kTreatSweep, 0, kTreatSweep), point + Vec3(kTreatSweep, 0, kTreatSweep));
+      if (cw->SweepFirstHit(sweep, false, false)) {
+        Refuse(1, a);
+        return false;
+      }
+    }
     const int walk = a->WalkType();
     if (!a->QueueMoveTo(point, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, 0)) {
       Refuse(1, a);
       return false;
     }
   }
+  // Standing when he gets there, he stands up again after kneeling.
+  const bool standing = a->GetQueuedEndPose() == 2;
   QueuedAction* n = MakeQueuedAction(nullptr, akFirstAid, point, point, -1);
   if (!n) return false;
   n->Options = ActionWord::Actor(patient);
   n->Options1 = 1;
   a->QueueActions(n);
+  if (standing)
+    if (QueuedAction* stand = NewPoseChange(a, 2, a->WalkType())) a->QueueActions(stand);
+  if (!m_Preview) a->RecordOrderView(point, 0);
   Confirm(1, a, &point);
   return true;
 }
@@ -236,6 +261,8 @@ bool Controller::OrderHandToHand() {
     Refuse(2, a);
     return false;
   }
+  // The one attacked turns on his attacker when his side sees it coming.
+  if (!m_Preview) target->ReactToMeleeAttack(a);
   Confirm(2, a, nullptr);
   return true;
 }

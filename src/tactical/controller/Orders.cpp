@@ -36,11 +36,9 @@ std::vector<ZMonster*> SideMembers(int side) {
 
 namespace {
 
-std::vector<ZMonster*> Members(int side) { return SideMembers(side); }
-
 std::vector<ZMonster*> Selected(int side) {
   std::vector<ZMonster*> out;
-  for (ZMonster* a : Members(side))
+  for (ZMonster* a : SideMembers(side))
     if (a->Selected) out.push_back(a);
   return out;
 }
@@ -60,7 +58,11 @@ std::vector<ZMonster*> SlotMembers(int side) {
 void Controller::SelectMemberBySlot(int slot) {
   const std::vector<ZMonster*> members = SlotMembers(m_Host.LocalSide());
   if (slot < 1 || slot > int(members.size())) return;
-  SelectOnly(members[std::size_t(slot - 1)]);
+  ZMonster* a = members[std::size_t(slot - 1)];
+  // His key pressed twice quickly: the camera goes to him.
+  if (a == MainSelected() && m_FireLineTimer < kFireLineRepeat) a->UpdateLookAtMe();
+  m_FireLineTimer = 0;
+  SelectOnly(a);
 }
 
 void Controller::SelectNextMember() {
@@ -80,7 +82,7 @@ void Controller::SelectInFrame(int x0, int y0, int x1, int y1) {
              remove = plat::window::IsKeyDown(plat::window::VK_MENU);
   if (x0 > x1) std::swap(x0, x1);
   if (y0 > y1) std::swap(y0, y1);
-  const std::vector<ZMonster*> members = Members(m_Host.LocalSide());
+  const std::vector<ZMonster*> members = SideMembers(m_Host.LocalSide());
   if (!add)
     for (ZMonster* a : members) a->Deselect();
   for (ZMonster* a : members) {

@@ -203,7 +203,8 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
     World* w = CurrentWorld();
     CollisionWorld* cw = CurrentCollisionWorld();
     if (!cw || x != m_CursorX || y != m_CursorY || !PickWorldPoint(nullptr, 0, false) || !m_PickOwner) return false;
-    // Not every collision object is a level mesh (headless worlds stand in boxes).
+    // A level without its scene (the tools, the tests) holds stand-in
+    // objects: they are no switch of any kind.
     const auto* mesh = dynamic_cast<const MeshObject*>(static_cast<const CollisionObject*>(m_PickOwner));
     out->point = m_PickPoint;
     out->normal = m_PickNormal;

@@ -15,6 +15,7 @@
 #include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
+#include "tactical/controller/ActionNames.h"
 #include "tactical/controller/Controller.h"
 #include "world/World.h"
 
@@ -240,6 +241,7 @@ void Controller::PreviewOrder(OrderPreview* record, bool cameraMoved) {
             if (onlyPoses) decisive = n;
           }
       record->Kind = decisive->WType == 22 ? 21 : decisive->WType;
+      record->TextId = ActionNameId(*decisive);
       if (decisive->WType == akStep) record->MoveClass = a->MoveClassOfState(decisive->Options.Int());
       record->Colour = KindColour(*decisive, record->MoveClass);
       if (decisive->WType == 8) duration -= decisive->Time;

@@ -6,12 +6,12 @@
 
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/senses/SenseCommon.h"
 #include "MultiPlayer/Manager.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
+#include "platform/window/Keys.h"
 #include "platform/window/Window.h"
 #include "tactical/camera/TacticalCamera.h"
 #include "tactical/controller/Controller.h"
@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr int kVkShift = 16, kVkCtrl = 17, kVkEscape = 27, kVkMultiply = 106;
+namespace win = plat::window;
+constexpr int kVkShift = win::VK_SHIFT, kVkCtrl = win::VK_CONTROL, kVkEscape = win::VK_ESCAPE,
+              kVkMultiply = win::VK_MULTIPLY, kVkReturn = win::VK_RETURN;
 constexpr int kAllMembersAction = -129;
 
 MainHud* Hud() { return MainHud::Instance(); }
@@ -191,9 +193,7 @@ void EventLinkRelease(Control* c) {
 
 }  // namespace
 
-std::vector<ZMonster*> hud::LocalMembers() {
-  return senses::SideActors(gMultiPlayer ? gMultiPlayer->Side(LocalSide()) : nullptr, true);
-}
+std::vector<ZMonster*> hud::LocalMembers() { return SideMembers(LocalSide()); }
 
 std::vector<ZMonster*> hud::SelectedMembers(bool all) {
   std::vector<ZMonster*> out;
@@ -228,6 +228,7 @@ void hud::PortraitRelease(Control* c) {
   auto* a = static_cast<ZMonster*>(link->m_Actor);
   if (!a || a->IsDead()) return;
   ZMonster* main = MainSelected();
+  const bool shift = plat::window::IsKeyDown(kVkShift);
   if (a->SideIndex != LocalSide()) {
     // An enemy's portrait: the camera frames him with the main selected
     // actor; the click gives no order.
@@ -241,6 +242,9 @@ void hud::PortraitRelease(Control* c) {
   if (TheHudHost().ClickEventIcon(a, ctl.CursorX(), ctl.CursorY())) return;
   SelectOnly(a);
   TheHudHost().TutorialEvent("Link Pressed");
+  // A second click on the main man's face (or one with Shift) brings the
+  // camera to him.
+  if (shift || a == main) a->UpdateLookAtMe();
   if (MainHud* h = Hud()) h->RebuildLinks();
 }
 
@@ -271,6 +275,238 @@ void hud::InstallCallbacks(MainHud& h) {
     l->m_OnRelease = hud::PortraitRelease;
   }
 }
+
+namespace {
+
+// What a bound action's handler is given: the key's own state.
+struct HudKeyState {
+  MainHud& hud;
+  int action;
+  ZMonster* main;
+  bool all;  // the all-members key is held
+  bool ctrl;
+};
+
+using HudKeyHandler = bool (*)(const HudKeyState&);
+
+// The pose keys: stance and gait for the selected members (all with the
+// modifier). The walking ones are used up; the fast ones go on.
+bool PoseKey(const HudKeyState& k) {
+  struct PoseOfKey {
+    int action, pose, gait;
+    bool usedUp;
+  };
+  static constexpr PoseOfKey kPoses[] = {
+      {-107, 2, 0, true}, {-108, 1, 0, true},  {-109, 2, 1, true},
+      {-110, 0, 0, true}, {-139, 2, 2, false}, {-140, 1, 2, false},
+  };
+  for (const PoseOfKey& p : kPoses)
+    if (p.action == k.action) {
+      hud::OrderPose(p.pose, p.gait, k.all);
+      return p.usedUp;
+    }
+  return false;
+}
+
+// The aim and fire kinds of the fire-trigger panel's keys.
+bool AimFireKey(const HudKeyState& k) {
+  const int a = k.action;
+  if (a >= -145 && a <= -141) {
+    hud::SetAimOrFireKindByKey(a, k.all);
+  } else if (a >= -156 && a <= -151) {
+    static const int kFire[3] = {0, 1, 3};
+    const int i = -151 - a;
+    hud::SetAimAndFireKind(i < 3 ? 1 : 2, kFire[i % 3]);
+  } else if (a == -157 || a == -158) {
+    if (!hud::SetAimAndFireKind(4, -157 - a)) hud::SetAimAndFireKind(3, -157 - a);
+  } else if (a == -159) {
+    hud::SetAimAndFireKind(3, 3);
+  } else if (a == -160 || a == -161) {
+    hud::SetAimAndFireKind(4, -160 - a);
+  } else if (a == -162 || a == -163) {
+    hud::CycleFireKind(a == -162 ? +1 : -1);
+  }
+  return false;
+}
+
+// Clicks on the HUD's own controls, as the mouse would give them.
+bool ClickKey(const HudKeyState& k) {
+  switch (k.action) {
+    case -106:  // sight overlay, then fire overlay, then off
+      Click(k.hud.Widget(MainHud::hwFOVBtn)->m_On || k.hud.Widget(MainHud::hwFOFBtn)->m_On ? MainHud::hwFOFBtn
+                                                                                           : MainHud::hwFOVBtn);
+      return true;
+    case -116:
+      if (UiController().Mode() != cmItemOnCursor) Click(MainHud::hwCompBtn);
+      return false;
+    case -117:
+      Click(MainHud::hwInvBtn);
+      return true;
+    case -147:
+      Click(MainHud::hwAimPointBtn);
+      return false;
+    case -149:
+      Click(MainHud::hwGroundBtn);
+      return false;
+    default:
+      return false;
+  }
+}
+
+// Orders for the squad that are no pose.
+bool SquadKey(const HudKeyState& k) {
+  HudHost& host = TheHudHost();
+  switch (k.action) {
+    case -111:
+      hud::RaiseWeaponsOrder(k.all);
+      return true;
+    case -113:
+      hud::StopOrders(k.all);
+      return true;
+    case -150:
+      hud::CreepOrRaiseOrder(k.all);
+      return false;
+    case -164:
+      if (k.main) k.main->DropHandsItem();
+      return false;
+    case -166:
+      if (k.main) host.HolsterHandsItem(k.main);
+      return false;
+    case -169:
+      return StepPose(+1);
+    case -170:
+      return StepPose(-1);
+    default:
+      return false;
+  }
+}
+
+// Who is selected.
+bool SelectionKey(const HudKeyState& k) {
+  if (k.action == -114) {
+    if (Controller* c = TheController()) c->SelectNextMember();
+    TheHudHost().TutorialEvent("TAB Key Pressed");
+    return true;
+  }
+  SelectAll();  // -165
+  return false;
+}
+
+// The pause and the clock's speed.
+bool TimeKey(const HudKeyState& k) {
+  HudHost& host = TheHudHost();
+  switch (k.action) {
+    case -112:
+      if (k.ctrl)
+        host.RequestHardPause(true);
+      else
+        host.PauseKey();
+      return true;
+    case -171:
+      if (IsMultiplayerGame()) return false;
+      if (host.TimeScale() < 5) host.SetTimeScale(host.TimeScale() * 1.5f);
+      return true;
+    case -172:
+      if (IsMultiplayerGame()) return false;
+      if (host.TimeScale() > 0.2f) host.SetTimeScale(host.TimeScale() * (2.0f / 3.0f));
+      return true;
+    case -174:
+    case -175:
+      host.RequestHardPause(k.action == -174);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Where the camera looks.
+bool CameraKey(const HudKeyState& k) {
+  HudHost& host = TheHudHost();
+  switch (k.action) {
+    case kVkReturn:
+      host.JumpToEvent();
+      host.TutorialEvent("ENTER Key Pressed");
+      return true;
+    case -173:
+      host.ReturnToSavedView();
+      return true;
+    case -167:
+      if (k.main) hud::ShowLineOfFire(*k.main);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Escape: the inventory shut, else the ground window, else the main menu.
+bool EscapeKey(const HudKeyState& k) {
+  HudHost& host = TheHudHost();
+  if (k.main && host.IsInventoryOpen(k.main))
+    Click(MainHud::hwInvBtn);
+  else if (host.IsGroundWindowOpen())
+    host.CloseGroundWindow();
+  else
+    host.OpenMainMenu();
+  return true;
+}
+
+// Q (unbound) in a skirmish: the trade test; the key goes on.
+bool TradeTestKey(const HudKeyState& k) {
+  if (GameType() == GameKind::Skirmish && k.main) TheHudHost().OpenTestTrade(k.main);
+  return false;
+}
+
+bool HideHudKey(const HudKeyState& k) {
+  k.hud.m_Hidden = !k.hud.m_Hidden;
+  return true;
+}
+
+// The take toggle: the pick-up button held on (not over a fist or knife).
+bool TakeKey(const HudKeyState& k) {
+  const int mode = UiController().Mode();
+  if (ScreenManager::OpenScreen() == ScreenId::MainHud && mode != 24 && mode != 25) {
+    Control* take = k.hud.Widget(MainHud::hwTakeBtn);
+    take->m_On = take->m_PressedLook = 1;
+    k.hud.m_TakeLatch = true;
+  }
+  return true;
+}
+
+struct HudKeyEntry {
+  int first, last;  // a range of bound actions
+  HudKeyHandler handler;
+};
+
+constexpr HudKeyEntry kHudKeys[] = {
+    {kVkReturn, kVkReturn, &CameraKey},
+    {kVkEscape, kVkEscape, &EscapeKey},
+    {kVkMultiply, kVkMultiply, &HideHudKey},
+    {'Q', 'Q', &TradeTestKey},
+    {-106, -106, &ClickKey},
+    {-110, -107, &PoseKey},
+    {-111, -111, &SquadKey},
+    {-112, -112, &TimeKey},
+    {-113, -113, &SquadKey},
+    {-114, -114, &SelectionKey},
+    {-117, -116, &ClickKey},
+    {-140, -139, &PoseKey},
+    {-145, -141, &AimFireKey},
+    {-147, -147, &ClickKey},
+    {-148, -148, &TakeKey},
+    {-149, -149, &ClickKey},
+    {-150, -150, &SquadKey},
+    {-163, -151, &AimFireKey},
+    {-164, -164, &SquadKey},
+    {-165, -165, &SelectionKey},
+    {-166, -166, &SquadKey},
+    {-167, -167, &CameraKey},
+    {-170, -169, &SquadKey},
+    {-172, -171, &TimeKey},
+    {-173, -173, &CameraKey},
+    {-175, -174, &TimeKey},
+};
+
+}  // namespace
 
 bool MainHud::OnKey(int key) {
   if (Window::OnKey(key)) return true;
@@ -303,155 +539,8 @@ bool MainHud::OnKey(int key) {
     return true;
   }
   const int action = KeyBindings::ActionForKey(key);
-  const bool all = AllMembersHeld();
-  switch (action) {
-    case kVkEscape:
-      if (main && host.IsInventoryOpen(main))
-        Click(hwInvBtn);
-      else if (host.IsGroundWindowOpen())
-        host.CloseGroundWindow();
-      else
-        host.OpenMainMenu();
-      return true;
-    case kVkMultiply:
-      m_Hidden = !m_Hidden;
-      return true;
-    case -106:
-      if (m_W[hwFOVBtn]->m_On)
-        Click(hwFOFBtn);
-      else if (m_W[hwFOFBtn]->m_On)
-        Click(hwFOFBtn);
-      else
-        Click(hwFOVBtn);
-      return true;
-    case -107:
-      hud::OrderPose(2, 0, all);
-      return true;
-    case -108:
-      hud::OrderPose(1, 0, all);
-      return true;
-    case -109:
-      hud::OrderPose(2, 1, all);
-      return true;
-    case -110:
-      hud::OrderPose(0, 0, all);
-      return true;
-    case -112:
-      if (ctrl)
-        host.RequestHardPause(true);
-      else
-        host.PauseKey();
-      return true;
-    case -111:
-      hud::RaiseWeaponsOrder(all);
-      return true;
-    case -113:
-      hud::StopOrders(all);
-      return true;
-    case -150:
-      hud::CreepOrRaiseOrder(all);
-      return false;
-    case -164:
-      if (main) main->DropHandsItem();
-      return false;
-    case -173:
-      host.ReturnToSavedView();
-      return true;
-    case -166:
-      if (main) host.HolsterHandsItem(main);
-      return false;
-    case -114:
-      if (Controller* c = TheController()) c->SelectNextMember();
-      host.TutorialEvent("TAB Key Pressed");
-      return true;
-    case -116:
-      if (UiController().Mode() != cmItemOnCursor) Click(hwCompBtn);
-      return false;
-    case -117:
-      Click(hwInvBtn);
-      return true;
-    case 13:
-      host.JumpToEvent();
-      host.TutorialEvent("ENTER Key Pressed");
-      return true;
-    case -139:
-      hud::OrderPose(2, 2, all);
-      return false;
-    case -140:
-      hud::OrderPose(1, 2, all);
-      return false;
-    case -141:
-    case -142:
-    case -143:
-    case -144:
-    case -145:
-      hud::SetAimOrFireKindByKey(action, all);
-      return false;
-    case -151:
-    case -152:
-    case -153:
-    case -154:
-    case -155:
-    case -156: {
-      static const int kFire[3] = {0, 1, 3};
-      const int i = -151 - action;
-      hud::SetAimAndFireKind(i < 3 ? 1 : 2, kFire[i % 3]);
-      return false;
-    }
-    case -157:
-    case -158:
-      if (!hud::SetAimAndFireKind(4, -157 - action)) hud::SetAimAndFireKind(3, -157 - action);
-      return false;
-    case -159:
-      hud::SetAimAndFireKind(3, 3);
-      return false;
-    case -160:
-    case -161:
-      hud::SetAimAndFireKind(4, -160 - action);
-      return false;
-    case -162:
-      hud::CycleFireKind(+1);
-      return false;
-    case -163:
-      hud::CycleFireKind(-1);
-      return false;
-    case -147:
-      Click(hwAimPointBtn);
-      return false;
-    case -148: {
-      const int mode = UiController().Mode();
-      if (ScreenManager::OpenScreen() == ScreenId::MainHud && mode != 24 && mode != 25) {
-        Control* take = m_W[hwTakeBtn];
-        take->m_On = take->m_PressedLook = 1;
-        m_TakeLatch = true;
-      }
-      return true;
-    }
-    case -149:
-      Click(hwGroundBtn);
-      return false;
-    case -165:
-      SelectAll();
-      return false;
-    case -169:
-      return StepPose(+1);
-    case -170:
-      return StepPose(-1);
-    case -171:
-      if (IsMultiplayerGame()) return false;
-      if (host.TimeScale() < 5) host.SetTimeScale(host.TimeScale() * 1.5f);
-      return true;
-    case -172:
-      if (IsMultiplayerGame()) return false;
-      if (host.TimeScale() > 0.2f) host.SetTimeScale(host.TimeScale() * (2.0f / 3.0f));
-      return true;
-    case -174:
-      host.RequestHardPause(true);
-      return true;
-    case -175:
-      host.RequestHardPause(false);
-      return true;
-    default:
-      return false;
-  }
+  const HudKeyState state{*this, action, main, AllMembersHeld(), ctrl};
+  for (const HudKeyEntry& e : kHudKeys)
+    if (action >= e.first && action <= e.last) return e.handler(state);
+  return false;
 }

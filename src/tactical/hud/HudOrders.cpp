@@ -3,12 +3,17 @@
 // to the stored camera view. The keys and the buttons share them.
 #include <vector>
 
+#include <cmath>
+
 #include "Monster/actions/ActionHooks.h"
+#include "Monster/actions/ActionQueue.h"
 #include "Monster/actions/AimOrders.h"
+#include "Monster/actions/CameraFraming.h"
 #include "Monster/actions/ItemUseHooks.h"
 #include "Monster/actions/WeaponInHands.h"
 #include "Monster/actors/ActorSelection.h"
 #include "Monster/actors/ZMonster.h"
+#include "core/Maths.h"
 #include "items/Item.h"
 #include "items/ItemTables.h"
 #include "tactical/hud/MainHud.h"
@@ -29,7 +34,28 @@ bool QueueEndsIdle(const ZMonster& a) { return a.Actions == nullptr; }
 
 void hud::RaiseWeaponsOrder(bool all) {
   for (ZMonster* a : SelectedMembers(all))
-    if (!a->IsIncapacitated() && HoldsFirearm(*a)) RaiseWeapon(*a);
+    if (!a->IsIncapacitated() && HoldsFirearm(*a)) {
+      RaiseWeapon(*a);
+      a->RecordOrderView(a->m_Position, 0);
+    }
+}
+
+bool hud::ShowLineOfFire(ZMonster& a) {
+  Vec3 head;
+  a.GetHeadPosition(head);
+  if (!Finite(head)) return false;
+  // Level along the heading; while aiming, tilted toward the aimed point.
+  Vec3 angles(0, a.m_Angles.y, 0);
+  const bool aiming = a.IsAimingPoint || (a.Actions && a.Actions->WType == akAim);
+  if (aiming && Finite(a.m_AimPoint)) {
+    const float dx = a.m_AimPoint.x - head.x, dz = a.m_AimPoint.z - head.z;
+    const float horizontal = std::sqrt(dx * dx + dz * dz);
+    if (horizontal > 1e-3f) angles.x = std::atan2(a.m_AimPoint.y - head.y, horizontal);
+  }
+  Vec3 seen;
+  if (!PickPointFromCamera(head, angles, &seen)) return false;
+  StartCameraFlight(head, angles, seen);
+  return true;
 }
 
 void hud::QueueAimForIdle() {

@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
-struct QueuedAction;
+#include "tactical/controller/ActionNames.h"
 
 namespace hud {
-// The local string naming an action kind (-1: none), and the one naming a
-// queued action (walks by their animation state, ladders by direction).
-int ActionNameId(int kind);
-int ActionNameId(const QueuedAction& action);
+using ::ActionNameId;
 // The rounds a burst of length n fires (below 1: every round loaded).
 std::string BurstText(int n, int rounds, int experience);
 // The cursor info's lines under a shot's burst: where it would strike and

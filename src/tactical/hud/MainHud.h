@@ -66,6 +66,8 @@ class HudHost {
   virtual bool InExitZone(ZMonster*) { return false; }
   // The leave button: the squads in the sector's exit zones leave it.
   virtual void LeaveSector() {}
+  // Q in a skirmish: the trade test with a fixed trader.
+  virtual void OpenTestTrade(ZMonster*) {}
   // The texts of the money plate: "$ " and Money(), and the clock as
   // hours:minutes:seconds with hundredths (empty without a clock).
   void MoneyAndTime(char* money, int moneySize, char* time, int timeSize);
@@ -196,6 +198,12 @@ class MainHud : public Window {
   const char* FireCellHint(int x, int y) const;
   // The pocket hint after the cursor rested on an item; `immediate` skips the wait.
   bool ShowTargetInfo(Item* item, PocketData* pocket, float dt, bool immediate);
+  // The hovered item and pocket are forgotten (a new selection): the next
+  // hover waits its delay again.
+  void ForgetHover() {
+    m_HoverItem = m_LastItem = nullptr;
+    m_HoverPocket = m_LastPocket = nullptr;
+  }
   // What the order under the cursor would do, beside the cursor.
   void CursorInfo();
   // The texts it drew last, top to bottom.
@@ -265,6 +273,9 @@ void OrderPose(int pose, int walkType, bool all);
 // (HudOrders.cpp) Every selected (all: every) member with a firearm in hands
 // raises it.
 void RaiseWeaponsOrder(bool all);
+// The camera flies behind the actor's eyes, along its heading (toward the
+// aimed point while aiming): what it could fire at. False when no view is had.
+bool ShowLineOfFire(ZMonster& a);
 // Every member of the local side with nothing to do holds its aim.
 void QueueAimForIdle();
 // The selected members hold or start an aim of the kind (0: the usable one,

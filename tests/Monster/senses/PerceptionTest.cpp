@@ -41,7 +41,7 @@ TEST_F(Perception, ANewEnemyIsSpottedAndRaisesTheReactions) {
   EXPECT_EQ(raider->LastTimeSinceIWasSeen[0], 0);
   // Long unseen: the alarm, the new-enemy camera event and a shock.
   EXPECT_EQ(w.actors.actions.Count("PlayUi"), 1);
-  EXPECT_EQ(w.actors.actions.Count("AutoCameraPost"), 1);
+  EXPECT_EQ(w.actors.actions.Count("AutoCameraQueueEvent"), 1);
   EXPECT_GT(hale->Adrenaline[0], 0);
   // Seen on: no second alarm.
   Frames(1);
@@ -69,7 +69,7 @@ TEST_F(Perception, ALostEnemyStaysSeenThreeSeconds) {
   raider->UpdatePerception(0.1f);
   EXPECT_EQ(raider->SeenBySide[0], 1);
   EXPECT_EQ(w.actors.actions.Count("PlayUi"), alarms);
-  EXPECT_EQ(w.actors.actions.Count("AutoCameraPost"), 2);
+  EXPECT_EQ(w.actors.actions.Count("AutoCameraQueueEvent"), 2);
 }
 
 TEST(SightAdrenaline, FallsWithDistance) {
