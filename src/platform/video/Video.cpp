@@ -62,6 +62,26 @@ struct VideoFile::Impl {
     return false;
   }
 
+  // Videos come from the game folder or a mod: the usual video codecs only,
+  // so that a damaged or odd file never reaches a rarely used decoder.
+  static bool IsPlayableCodec(AVCodecID id) {
+    switch (id) {
+      case AV_CODEC_ID_MPEG4:
+      case AV_CODEC_ID_H264:
+      case AV_CODEC_ID_HEVC:
+      case AV_CODEC_ID_VP8:
+      case AV_CODEC_ID_VP9:
+      case AV_CODEC_ID_AV1:
+      case AV_CODEC_ID_THEORA:
+      case AV_CODEC_ID_MPEG1VIDEO:
+      case AV_CODEC_ID_MPEG2VIDEO:
+      case AV_CODEC_ID_MJPEG:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   bool Setup(std::string* why) {
     format = input.format;
     int rc = avformat_find_stream_info(format, nullptr);
@@ -69,6 +89,7 @@ struct VideoFile::Impl {
     const AVCodec* decoder = nullptr;
     stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream < 0 || !decoder) return Fail(why, "no video stream");
+    if (!IsPlayableCodec(decoder->id)) return Fail(why, std::string("an unsupported video codec: ") + decoder->name);
     sound = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, stream, nullptr, 0);
     codec = avcodec_alloc_context3(decoder);
     if (!codec) return Fail(why, "no decoder context");
