@@ -26,49 +26,13 @@
 #include "platform/msgbox/MessageBox.h"
 #include "sqtool/Commands.h"
 #include "sqtool/Offscreen.h"
+#include "sqtool/OffscreenGame.h"
 #include "ui/ScreenManager.h"
 
 namespace sqtool {
 namespace {
 
 constexpr float kMenuStep = 1.0f / 60;
-
-bool ReadConfig(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  std::size_t n;
-  out.clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return true;
-}
-
-bool WriteConfig(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool SizedConfig(std::string config, int width, int height, std::string& out) {
-  for (auto [key, value] : {std::pair{"ScreenSizeX", width}, std::pair{"ScreenSizeY", height}}) {
-    const auto at = config.find(key);
-    if (at == std::string::npos) return false;
-    const auto end = config.find('\n', at);
-    config.replace(at, end == std::string::npos ? std::string::npos : end - at,
-                   std::string(key) + "  " + std::to_string(value) + " \r");
-  }
-  out = config;
-  return true;
-}
-
-void MenuFrames(GameApplication* app, int frames) {
-  for (int pass = 0; frames > 0 && pass < 100 * frames + 1000 && app->m_Running; ++pass) {
-    if (gTimeManager) gTimeManager->ForceNextStep(kMenuStep);
-    if (app->RunPass()) --frames;
-  }
-}
 
 // The game folder made current; false (said on err) when it is not one.
 bool EnterFolder(const Args& args, const char* name, std::ostream& err, std::filesystem::path& back) {
@@ -123,63 +87,31 @@ int CmdMenuShot(const Args& args, std::ostream& out, std::ostream& err) {
   std::string outPath;
   const std::filesystem::path back = std::filesystem::current_path();
   if (int rc = PrepareScreenCommand(sized, 3, "menushot", w, h, outPath, err)) return rc;
-  std::string config, small;
-  if (!ReadConfig("Config.sqc", config) || !SizedConfig(config, w, h, small)) {
-    err << "menushot: the game folder has no Config.sqc with the screen size\n";
-    std::filesystem::current_path(back);
-    return 1;
-  }
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  plat::msgbox::SetHeadless(true);
-  plat::fs::InvalidateCache();
-  PendingLevelEntry() = LevelEntryRequest{};
-  std::vector<std::string> words{"sqtool", "--seed", seed};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  for (int i = 1; i < int(argv.size()); ++i) {
-    std::string why;
-    if (!TakeLevelOption(int(argv.size()), argv.data(), i, why) || !why.empty()) {
-      err << "menushot: " << (why.empty() ? "bad option" : why) << "\n";
-      std::filesystem::current_path(back);
-      return 2;
-    }
-  }
-  if (!WriteConfig("Config.sqc", small)) {
-    err << "menushot: cannot write Config.sqc\n";
-    std::filesystem::current_path(back);
-    return 1;
-  }
-  GameApplication* app = StartUpGame("");
-  WriteConfig("Config.sqc", config);
+  int rc = 0;
+  GameApplication* app = StartOffscreenGame("menushot", w, h, {"--seed", seed}, rc, err);
   if (!app) {
-    err << "menushot: the game did not start (see " << GetLogFileName() << ")\n";
     std::filesystem::current_path(back);
-    return 1;
+    return rc;
   }
   // The looks (hole variants, the cursor's kick) repeat too.
   SeedLooksRandom(std::uint32_t(std::strtoul(seed.c_str(), nullptr, 10)));
-  MenuFrames(app, 2);
+  RunOffscreenFrames(app, 2, kMenuStep);
   if (!exec.empty()) RunCommandFile(exec);
   if (gConsole && gConsole->IsOpen()) gConsole->Close();
   ScreenManager::Open(ScreenId(screen));
-  MenuFrames(app, std::max(2, int(seconds / kMenuStep + 0.5f)));
-  int rc = 0;
-  std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
-  plat::d3d::Device* dev = app->GetDevice();
+  RunOffscreenFrames(app, std::max(2, int(seconds / kMenuStep + 0.5f)), kMenuStep);
   if (ScreenManager::OpenScreen() != ScreenId(screen)) {
     err << "menushot: screen " << screen << " is not open (it opened "
         << ScreenManager::NameOf(ScreenManager::OpenScreen()) << ")\n";
     rc = 1;
-  } else if (!dev || !plat::d3d::Succeeded(dev->ReadBackBuffer24(0, 0, w, h, true, rgb.data())) ||
-             !WriteScreenPicture(rgb, w, h, outPath)) {
+  } else if (!CaptureOffscreenGame(app, w, h, outPath)) {
     err << "menushot: cannot write " << outPath << "\n";
     rc = 1;
   } else {
     out << "menushot: " << outPath << " (" << w << " x " << h << ", screen " << screen << " "
         << ScreenManager::NameOf(ScreenId(screen)) << ")\n";
   }
-  ShutDownGame(app);
-  PendingLevelEntry() = LevelEntryRequest{};
+  EndOffscreenGame(app);
   std::filesystem::current_path(back);
   return rc;
 }
