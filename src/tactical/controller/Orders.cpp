@@ -45,6 +45,21 @@ std::vector<ZMonster*> Selected(int side) {
 
 constexpr int kWalk = 0, kRun = 1;
 
+// A surface's normal laid flat and made a unit (zero when it points up or down).
+Vec3 FlatUnitNormal(Vec3 normal) {
+  normal.y = 0;
+  const float len = std::sqrt(LengthSq(normal));
+  return len > 1e-4f ? normal * (1.0f / len) : Vec3();
+}
+
+// A path to where the actor will stand to work a switch, at his own walk;
+// null when he cannot stand there or reach it.
+QueuedAction* PathToStandAt(ZMonster* a, const Vec3& approach) {
+  if (!a->CanStandAt(approach)) return nullptr;
+  const int walk = a->WalkType();
+  return a->BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
+}
+
 }  // namespace
 
 // The HUD's slots: the living members by ascending GUMID, as the portraits
@@ -220,22 +235,13 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   if (!w->SwitchObjectBox(index, lo, hi)) return false;
   a->ClearActions(false);
   const Vec3 centre = (lo + hi) * 0.5f;
-  Vec3 normal = hitNormal;
-  normal.y = 0;
-  const float len = std::sqrt(LengthSq(normal));
-  normal = len > 1e-4f ? normal * (1.0f / len) : Vec3();
-  const Vec3 approach = PickGroundPoint(centre + normal, 0);
+  const Vec3 approach = PickGroundPoint(centre + FlatUnitNormal(hitNormal), 0);
   Vec3 end;
   a->GetQueuedEndPosition(end);
   const bool open = w->SwitchState(index) != 0;
   const float dx = end.x - centre.x, dz = end.z - centre.z;
   if (std::sqrt(dx * dx + dz * dz) > 1.5f) {
-    if (!a->CanStandAt(approach)) {
-      Refuse(1, a);
-      return false;
-    }
-    const int walk = a->WalkType();
-    QueuedAction* path = a->BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
+    QueuedAction* path = PathToStandAt(a, approach);
     if (!path) {
       Refuse(1, a);
       return false;
@@ -270,21 +276,12 @@ bool Controller::OrderUseLightSwitch(const Vec3& hitPoint, const Vec3& hitNormal
   World* w = CurrentWorld();
   if (!a || !w || index < 0 || index >= int(w->m_SwitchLights.size()) || m_Preview) return false;
   a->ClearActions(false);
-  Vec3 normal = hitNormal;
-  normal.y = 0;
-  const float len = std::sqrt(LengthSq(normal));
-  normal = len > 1e-4f ? normal * (1.0f / len) : Vec3();
-  const Vec3 approach = PickGroundPoint(hitPoint + normal, 0);
+  const Vec3 approach = PickGroundPoint(hitPoint + FlatUnitNormal(hitNormal), 0);
   Vec3 end;
   a->GetQueuedEndPosition(end);
   const float dx = end.x - approach.x, dz = end.z - approach.z;
   if (std::sqrt(dx * dx + dz * dz) > 1.5f) {
-    if (!a->CanStandAt(approach)) {
-      Refuse(1, a);
-      return false;
-    }
-    const int walk = a->WalkType();
-    QueuedAction* path = a->BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
+    QueuedAction* path = PathToStandAt(a, approach);
     if (!path) {
       Refuse(1, a);
       return false;
