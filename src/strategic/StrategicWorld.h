@@ -192,6 +192,8 @@ class StrategicWorld {
  private:
   SectorInfo* AddSector();
   void ReadTownSectors(TextReader& r, TownInfo& town, bool showOnMap);
+  // The graph over the vertices present, with the weights read.
+  void BuildRouteGraph(const std::vector<Point2>& positions, const std::vector<bool>& present);
   std::array<std::unique_ptr<SectorInfo>, kSectorSlots> sectors_;
   std::vector<std::unique_ptr<TownInfo>> towns_;
   int nextIndex_ = 0;
