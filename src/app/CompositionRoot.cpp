@@ -30,6 +30,7 @@
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
+#include "app/AppStrategic.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -63,6 +64,7 @@
 #include "quest/QuestState.h"
 #include "quest/script/Interpreter.h"
 #include "render/RenderContext.h"
+#include "strategic/StrategicHooks.h"
 #include "tactical/camera/AutoCamera.h"
 #include "tactical/hud/MainHud.h"
 #include "ui/ItemGrid.h"
@@ -135,6 +137,9 @@ void ConnectGame() {
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
+  // The shell's calls into the strategic map (16): the world's life, the
+  // character list, the current sector.
+  SetShellHooks(&GameShellHooks());
   // Items (6) reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
@@ -236,6 +241,7 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
+  SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);
@@ -285,6 +291,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"ModelHooks", [] { return !HookSlot<ModelHooks>::IsDefault(); }},
       {"TradeHooks", [] { return !HookSlot<TradeHooks>::IsDefault(); }},
       {"GroundCarHooks", [] { return !HookSlot<GroundCarHooks>::IsDefault(); }},
+      {"StrategicHooks", [] { return !HookSlot<StrategicHooks>::IsDefault(); }},
       {"MenuHooks", [] { return !HookSlot<MenuHooks>::IsDefault(); }},
       {"ConsoleHost", [] { return &GetConsoleHost() == &AppConsoleHost::Instance(); }},
       {"HudHost", [] { return &TheHudHost() == &GameHudHost(); }},

@@ -14,8 +14,10 @@
 // entry of every table.
 //
 // Hook tables                 upward call                     waits for
-//   ShellHooks        (none: no game table)                   tactical AI, trade, strategic map,
+//   ShellHooks        app -> strategic map (the world, characters, sector)
+//                                                              tactical AI, trade, strategic map,
 //                                                              saves, menus, multiplayer
+//   StrategicHooks    (none: no game table)                   saves
 //   TradeHooks        (none: no game table)                   trade
 //   GroundCarHooks    (none: no game table)                   strategic map
 //   UiHooks           ui -> pause record, frame, commands, actors, dialogue, console
@@ -95,7 +97,7 @@ struct Seam {
 };
 
 inline constexpr Seam kSeams[] = {
-    {"ShellHooks", false},     {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
+    {"ShellHooks", true},      {"UiHooks", true},         {"PortraitHooks", true},  {"MultiPlayerHooks", true},
     {"QuestHooks", true},      {"ScriptHost", true},      {"SceneHooks", true},     {"EffectsHooks", true},
     {"WorldEnv", true},        {"RenderHooks", true},     {"ConfigHooks", true},    {"ActorHooks", true},
     {"ActionHooks", true},     {"ItemUseHooks", true},    {"SenseHooks", true},     {"ObjectServices", true},
@@ -104,6 +106,7 @@ inline constexpr Seam kSeams[] = {
     {"HudHost", true},         {"AutoCameraHost", true},  {"AudioServices", true},  {"MsgBoxLogHook", true},
     {"D3dLogHook", true},      {"FontLogHook", true},     {"XFileLogHook", true},   {"KeyStateReader", true},
     {"ConsoleCommands", true}, {"LogConsoleHook", true},  {"SwitchListener", true}, {"GamePhysics", true},
+    {"StrategicHooks", false},
 };
 
 // Whether the seam of that name stands filled by the game now; nothing for

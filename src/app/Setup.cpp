@@ -278,8 +278,8 @@ void GameApplication::ResetWorld() {
   controller_shell::ControllerShutdown();
   ::FreeQuestScripts();
   // The key places go with them (who stood inside is kept by actor number,
-  // which the next game hands out again); the next level reads them anew.
-  FreeWorldSectors();
+  // which the next game hands out again); the world's reset reads them anew.
+  FreeKeyPlaces();
   {
     // The side the new-game screen chose goes on into the game it starts.
     const int chosenSide = TheQuestFlags().QuestSide;

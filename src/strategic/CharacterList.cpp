@@ -156,7 +156,7 @@ CharacterEntry* LoadCharacterFromIni(const char* name) {
     const StrategicWorld* world = TheStrategicWorld();
     if (const SectorInfo* s = world ? world->FindSectorByName(sectorName) : nullptr) sector = s->index;
   }
-  ZMonster* a = LoadActorDef(r, ZMonster::kNoSideIndex, true, -1);
+  ZMonster* a = LoadActorDef(r, ZMonster::kNoSideIndex, true, 0);
   if (!a) return nullptr;
   delete[] a->ININame;
   a->ININame = DupString(name);

@@ -146,11 +146,15 @@ bool ReadGuardPlace(TextReader& r, GuardPlace& g) {
   return false;
 }
 
+// The rest of a line as its text; a line that is one quoted text loses its quotes.
 std::string TrimmedLine(std::string s) {
   const auto first = s.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
+  s = s.substr(first, last - first + 1);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"' && s.find('"', 1) == s.size() - 1)
+    s = s.substr(1, s.size() - 2);
+  return s;
 }
 
 bool FiniteFloat(float v) { return std::isfinite(v); }
@@ -172,11 +176,11 @@ int LineCell(float v) {
 
 GuardPlace::GuardPlace() { actorFiles.fill(kNoGuardText); }
 
-ZMonster* GuardPlace::CreateGuard(int questSide) const {
+ZMonster* GuardPlace::CreateGuard(int questSide, int sideIndex) const {
   if (questSide < kFirstQuestSideId || questSide >= kFirstQuestSideId + kSlots) return nullptr;
   const std::string& file = actorFiles[std::size_t(questSide - kFirstQuestSideId)];
   if (file == kNoGuardText) return nullptr;
-  ZMonster* a = LoadActorDefFile(file.c_str(), ZMonster::kNoSideIndex, false, -1);
+  ZMonster* a = LoadActorDefFile(file.c_str(), sideIndex, false, 0);
   if (!a) return nullptr;
   a->m_Position = position;
   a->UpdateTransform(true);
@@ -455,7 +459,14 @@ bool StrategicWorld::LoadWorldFile(std::string_view path) {
     warnings.push_back("the world file cannot be read");
     return false;
   }
-  r.DefineBooleans();
+  const bool whole = ReadWorld(r);
+  if (GameType() != GameKind::Tutorial) LoadAttackDefendPlaces();
+  LogMessage(4, "%d towns and %d sectors from %.*s", int(towns_.size()), SectorCount(), int(path.size()),
+             path.data());
+  return whole;
+}
+
+bool StrategicWorld::ReadWorld(TextReader& r) {
   r.SkipKeyword("PointMapBMP");
   r.ReadQuoted();
   r.SkipKeyword("PathWeightsGraph");
@@ -475,9 +486,6 @@ bool StrategicWorld::LoadWorldFile(std::string_view path) {
     whole = false;
     while (!r.AtEnd() && !r.Failed() && !r.IsKeyword("Town", false)) r.ReadToken();
   }
-  if (GameType() != GameKind::Tutorial) LoadAttackDefendPlaces();
-  LogMessage(4, "%d towns and %d sectors from %.*s", int(towns_.size()), SectorCount(), int(path.size()),
-             path.data());
   return whole;
 }
 
@@ -487,6 +495,10 @@ bool StrategicWorld::LoadAttackDefendPlaces(std::string_view path) {
     LogMessage(5, "%.*s cannot be read: no attack or defend places", int(path.size()), path.data());
     return false;
   }
+  return ReadAttackDefendPlaces(r);
+}
+
+bool StrategicWorld::ReadAttackDefendPlaces(TextReader& r) {
   while (r.IsKeyword("Sector", true)) {
     const std::string name = r.ReadQuoted();
     SectorInfo* s = FindSectorByName(name);
@@ -587,6 +599,21 @@ bool StrategicWorld::LoadRouteGraph(std::string_view path) {
   };
   TextReader r;
   if (path.empty() || !r.Open(path, true)) return refuse("it cannot be read");
+  return ReadRouteGraph(r);
+}
+
+bool StrategicWorld::ReadRouteGraph(TextReader& r) {
+  const std::string path = r.Path();
+  auto refuse = [&](const std::string& why) {
+    LogMessage(5, "The route graph \"%s\" is refused: %s; every leg is direct", path.c_str(), why.c_str());
+    warnings.push_back("route graph refused: " + why);
+    std::fill(passWeights_.begin(), passWeights_.end(), -1.0f);
+    std::fill(visWeights_.begin(), visWeights_.end(), -1.0f);
+    BuildRouteGraph({}, {});
+    return false;
+  };
+  std::fill(passWeights_.begin(), passWeights_.end(), -1.0f);
+  std::fill(visWeights_.begin(), visWeights_.end(), -1.0f);
   r.SkipKeyword("VerticesNum:");
   const int n = r.ReadInt();
   if (n < 0 || n > kMaxRouteVertices) return refuse("VerticesNum " + std::to_string(n) + " is not 0..500");

@@ -67,8 +67,9 @@ struct GuardPlace {
   std::array<std::string, kSlots> actorFiles;
   GuardPlace();
   // The guard of that quest side (an actor read from the slot's definition
-  // file, at the place, facing the target), or null when the slot names none.
-  ZMonster* CreateGuard(int questSide) const;
+  // file, on the side of that index, at the place, facing the target), or
+  // null when the slot names none.
+  ZMonster* CreateGuard(int questSide, int sideIndex) const;
 };
 
 class SectorInfo {
@@ -76,6 +77,7 @@ class SectorInfo {
   int index = 0;
   std::string Name, RealName, Desc, Pack;
   float x = 0, z = 0;  // world units
+  bool mapPositionSet = false;  // a script moved it
   int Income = 0, SquadProductionRate = 0;
   float DefenceFactor = 0;
   bool CanBeAttacked = false;
@@ -144,7 +146,12 @@ class StrategicWorld {
   // Reads the route graph file; a damaged one is refused whole (no graph:
   // every leg is direct), logged.
   bool LoadRouteGraph(std::string_view path);
-  // Reads a town block's keys after "Town" (public for the tools and tests).
+  // The same from a reader (the tools, tests and fuzzers read memory).
+  // ReadWorld skips the two keys of the maps, then reads the towns.
+  bool ReadWorld(TextReader& r);
+  bool ReadAttackDefendPlaces(TextReader& r);
+  bool ReadRouteGraph(TextReader& r);
+  // Reads a town block's keys after "Town".
   bool LoadTown(TextReader& r, bool showOnMap);
   // Frees towns and sectors (and their zones); the index counter restarts.
   void Clear();
