@@ -70,7 +70,8 @@ void CharacterEntry::SetSector(int s, SectorZone* zone) {
     return;
   }
   // Kept for when the player comes: the zone it walks in by.
-  if (zone != ownedZone_.get()) SetEntryZone(zone);
+  if (zone != ownedZone_.get()) ownedZone_.reset();
+  zone_ = zone;
 }
 
 void CharacterEntry::LeaveSector(bool save) {

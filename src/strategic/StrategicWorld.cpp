@@ -40,6 +40,29 @@ constexpr int kMaxGuardPlaces = 256;
 constexpr int kMaxSectorTasks = 4096;
 constexpr int kMaxExitZones = 256;
 
+// Nothing but separators and comments is left.
+bool NothingLeft(TextReader& r) {
+  const bool empty = r.PeekToken().empty();
+  r.Rewind();
+  return empty;
+}
+
+// One token that is a whole number as text (a missing or foreign token is not).
+bool ReadStrictFloat(TextReader& r, float& out) {
+  const std::string t = r.ReadToken();
+  if (t.empty()) return false;
+  char* end = nullptr;
+  out = std::strtof(t.c_str(), &end);
+  return end && *end == 0 && end != t.c_str() && std::isfinite(out);
+}
+
+bool ReadStrictInt(TextReader& r, int& out) {
+  float v = 0;
+  if (!ReadStrictFloat(r, v) || v != std::floor(v) || std::fabs(v) > 1.0e6f) return false;
+  out = int(v);
+  return true;
+}
+
 bool SaneZoneVector(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) <= kFarthestZoneCorner &&
          std::fabs(v.y) <= kFarthestZoneCorner && std::fabs(v.z) <= kFarthestZoneCorner;
@@ -132,7 +155,7 @@ bool ReadGuardPlace(TextReader& r, GuardPlace& g) {
   r.SkipKeyword("INI");
   for (int n = 0; n < 64; ++n) {
     if (r.IsKeyword("End_GuardPlace", true)) return true;
-    if (r.AtEnd() || r.Failed()) return false;
+    if (NothingLeft(r) || r.Failed()) return false;
     const std::string side = r.ReadQuoted();
     std::string text = r.ReadRandomString();
     if (text.size() > std::size_t(GuardPlace::kTextMax)) text.resize(std::size_t(GuardPlace::kTextMax));
@@ -158,6 +181,7 @@ std::string TrimmedLine(std::string s) {
 }
 
 bool FiniteFloat(float v) { return std::isfinite(v); }
+
 
 // The Euclidean length in cells between two cells.
 float CellDistance(int c0, int r0, int c1, int r1) {
@@ -260,7 +284,7 @@ bool SectorInfo::Load(TextReader& world, bool /*showOnMap*/) {
     if (!ReadGuardPlace(r, g) || int(guardPlaces.size()) >= kMaxGuardPlaces) {
       LogMessage(5, "%s: a GuardPlace of sector \"%s\" is damaged; skipped", r.Path().c_str(), Name.c_str());
       whole = false;
-      if (r.Failed() || r.AtEnd()) break;
+      if (r.Failed() || NothingLeft(r)) break;
       continue;
     }
     guardPlaces.push_back(std::move(g));
@@ -272,7 +296,7 @@ bool SectorInfo::Load(TextReader& world, bool /*showOnMap*/) {
     const int type = r.ReadInt(), data = r.ReadInt();
     if (int(tasks.size()) < kMaxSectorTasks) AddTask(type, data);
   }
-  if (in == &info && info.Failed() == false && !info.AtEnd()) {
+  if (in == &info && !info.Failed() && !NothingLeft(info)) {
     LogMessage(5, "%s: sector \"%s\": \"%s\" and what follows are not read", info.Path().c_str(), Name.c_str(),
                info.PeekToken().c_str());
   }
@@ -405,7 +429,10 @@ void StrategicWorld::ReadTownSectors(TextReader& r, TownInfo& town, bool showOnM
     r.SkipKeyword("Name");
     const std::string name = r.ReadQuoted();
     if (SectorInfo* old = FindSectorByName(name)) {
-      if (!old->Load(r, true)) warnings.push_back("sector \"" + name + "\" read again is damaged");
+      if (!old->Load(r, true)) {
+        warnings.push_back("sector \"" + name + "\" read again is damaged");
+        damaged_ = true;
+      }
       continue;
     }
     int slot = 0;
@@ -425,7 +452,10 @@ void StrategicWorld::ReadTownSectors(TextReader& r, TownInfo& town, bool showOnM
     }
     SectorInfo* s = AddSector();
     s->Name = name;
-    if (!s->Load(r, showOnMap)) warnings.push_back("sector \"" + name + "\" is damaged");
+    if (!s->Load(r, showOnMap)) {
+      warnings.push_back("sector \"" + name + "\" is damaged");
+      damaged_ = true;
+    }
     town.sectors[std::size_t(slot)] = s->index;
   }
 }
@@ -467,12 +497,13 @@ bool StrategicWorld::LoadWorldFile(std::string_view path) {
 }
 
 bool StrategicWorld::ReadWorld(TextReader& r) {
+  damaged_ = false;
   r.SkipKeyword("PointMapBMP");
   r.ReadQuoted();
   r.SkipKeyword("PathWeightsGraph");
   r.ReadQuoted();
   bool whole = true;
-  while (!r.AtEnd() && !r.Failed()) {
+  while (!NothingLeft(r) && !r.Failed()) {
     if (r.IsKeyword("Town", true)) {
       LoadTown(r, true);
       continue;
@@ -484,9 +515,9 @@ bool StrategicWorld::ReadWorld(TextReader& r) {
                t.c_str(), int(r.Line()));
     warnings.push_back("\"" + t + "\" out of its place, line " + std::to_string(r.Line()));
     whole = false;
-    while (!r.AtEnd() && !r.Failed() && !r.IsKeyword("Town", false)) r.ReadToken();
+    while (!NothingLeft(r) && !r.Failed() && !r.IsKeyword("Town", false)) r.ReadToken();
   }
-  return whole;
+  return whole && !damaged_;
 }
 
 bool StrategicWorld::LoadAttackDefendPlaces(std::string_view path) {
@@ -506,7 +537,7 @@ bool StrategicWorld::ReadAttackDefendPlaces(TextReader& r) {
       LogMessage(5, "%s: no sector \"%s\"; the places end here", r.Path().c_str(), name.c_str());
       return false;
     }
-    while (!r.AtEnd() && !r.Failed() && !r.IsKeyword("Sector", false)) {
+    while (!NothingLeft(r) && !r.Failed() && !r.IsKeyword("Sector", false)) {
       const bool defend = r.ReadToken() == "DefendPlace";
       StratPlace p;
       if (!r.IsKeyword("Center", true)) break;
@@ -521,7 +552,7 @@ bool StrategicWorld::ReadAttackDefendPlaces(TextReader& r) {
       if (list.size() < std::size_t(kMaxGuardPlaces)) list.insert(list.begin(), p);
     }
   }
-  if (!r.AtEnd()) {
+  if (!NothingLeft(r)) {
     LogMessage(5, "%s: \"%s\" (line %d) is no place entry; the places end here", r.Path().c_str(),
                r.PeekToken().c_str(), int(r.Line()));
     return false;
@@ -615,35 +646,35 @@ bool StrategicWorld::ReadRouteGraph(TextReader& r) {
   std::fill(passWeights_.begin(), passWeights_.end(), -1.0f);
   std::fill(visWeights_.begin(), visWeights_.end(), -1.0f);
   r.SkipKeyword("VerticesNum:");
-  const int n = r.ReadInt();
+  int n = 0;
+  if (!ReadStrictInt(r, n)) return refuse("VerticesNum is no number");
   if (n < 0 || n > kMaxRouteVertices) return refuse("VerticesNum " + std::to_string(n) + " is not 0..500");
   std::vector<Point2> positions(static_cast<std::size_t>(n));
   std::vector<bool> seen(std::size_t(n), false);
   while (r.IsKeyword("Vertex:", true)) {
-    const int i = r.ReadInt();
-    if (i < 0 || i >= n) return refuse("vertex " + std::to_string(i) + " is not below " + std::to_string(n));
+    int i = 0;
+    if (!ReadStrictInt(r, i) || i < 0 || i >= n)
+      return refuse("a vertex index is not below " + std::to_string(n));
+    const std::string vertex = "vertex " + std::to_string(i);
     r.SkipKeyword("Pos:");
     Point2 p;
-    p.x = r.ReadFloat();
-    p.y = r.ReadFloat();
-    if (!FiniteFloat(p.x) || !FiniteFloat(p.y)) return refuse("vertex " + std::to_string(i) + " has no position");
+    if (!ReadStrictFloat(r, p.x) || !ReadStrictFloat(r, p.y)) return refuse(vertex + " has no position");
     r.SkipKeyword("PassWeights:");
     for (int j = 0; j < n; ++j) {
-      const float w = r.ReadFloat();
-      if (!FiniteFloat(w)) return refuse("a pass weight of vertex " + std::to_string(i) + " is no number");
+      float w = 0;
+      if (!ReadStrictFloat(r, w)) return refuse("a pass weight of " + vertex + " is no number");
       passWeights_[std::size_t(i) * kMaxRouteVertices + std::size_t(j)] = w;
     }
     r.SkipKeyword("VisWeights:");
     for (int j = 0; j < n; ++j) {
-      const float w = r.ReadFloat();
-      if (!FiniteFloat(w) || w < 0) return refuse("a visibility weight of vertex " + std::to_string(i) + " is bad");
+      float w = 0;
+      if (!ReadStrictFloat(r, w) || w < 0) return refuse("a visibility weight of " + vertex + " is bad");
       visWeights_[std::size_t(i) * kMaxRouteVertices + std::size_t(j)] = w;
     }
-    if (r.Failed()) return refuse("it ends inside vertex " + std::to_string(i));
     positions[std::size_t(i)] = p;
     seen[std::size_t(i)] = true;
   }
-  if (!r.AtEnd()) return refuse("\"" + r.PeekToken() + "\" is no vertex entry");
+  if (!NothingLeft(r)) return refuse("\"" + r.PeekToken() + "\" is no vertex entry");
   BuildRouteGraph(positions, seen);
   return true;
 }

@@ -204,6 +204,7 @@ class StrategicWorld {
   std::array<std::unique_ptr<SectorInfo>, kSectorSlots> sectors_;
   std::vector<std::unique_ptr<TownInfo>> towns_;
   int nextIndex_ = 0;
+  bool damaged_ = false;  // a sector block of the last read was damaged
   std::vector<std::uint8_t> pass_, vis_;
   int vertexCount_ = 0;
   std::vector<float> passWeights_, visWeights_;
