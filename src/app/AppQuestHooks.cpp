@@ -78,16 +78,19 @@ class AppQuestHooks : public QuestHooks {
   void LeaveSector(ZMonster* a) override {
     if (CharacterEntry* e = FindCharacterByActor(a)) e->LeaveSector(true);
   }
-  // Into the named sector by its default exit (the first zone).
+  // Into the named sector by its safe entry zone nearest to where the
+  // character last stood.
   void SetSector(ZMonster* a, const char* sector) override {
     CharacterEntry* e = FindCharacterByActor(a);
     const StrategicWorld* w = TheStrategicWorld();
     SectorInfo* s = w && sector ? w->FindSectorByName(sector) : nullptr;
     if (!e || !s) return;
-    auto& zones = s->ExitZones();
-    e->SetSector(s->index, zones.empty() ? nullptr : zones.front().get());
+    e->SetSector(s->index, FindNearestZone(a->m_Position, s->index, true));
   }
-  const char* CharacterSector(ZMonster* a) override { return SectorName(CharacterSectorIndex(a)); }
+  const char* CharacterSector(ZMonster* a) override {
+    const char* s = SectorName(CharacterSectorIndex(a));
+    return s ? s : "";
+  }
   const char* CharacterTown(ZMonster* a) override {
     const StrategicWorld* w = TheStrategicWorld();
     const TownInfo* t = w ? w->TownOfSector(CharacterSectorIndex(a)) : nullptr;

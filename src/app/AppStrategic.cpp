@@ -1,42 +1,9 @@
-#include "app/AppStrategic.h"
-
+// The actors' entries into the strategic map: character entries, the
+// fallen, the current sector's places.
 #include "Monster/actors/ZMonster.h"
 #include "app/AppActorHooks.h"
-#include "app/Hooks.h"
 #include "strategic/CharacterList.h"
 #include "strategic/StrategicWorld.h"
-
-namespace {
-
-ZMonster* ActorOf(WorldObject* o) { return dynamic_cast<ZMonster*>(o); }
-
-class AppShellHooks : public ShellHooks {
- public:
-  void CreateStrategicWorld() override { ::CreateStrategicWorld(); }
-  void FreeStrategicWorld() override { ::FreeStrategicWorld(); }
-  void ResetStrategicWorld() override { ::ResetStrategicWorld(); }
-  bool HasStrategicWorld() override { return ::HasStrategicWorld(); }
-  // The characters and the dead of the game that ends.
-  void ClearStrategicState() override {
-    FreeGMList();
-    FreeDeadMonsterList();
-  }
-  int CurrentSector() override { return ::CurrentSector(); }
-  bool IsInCharacterList(WorldObject* o) override { return FindCharacterByActor(ActorOf(o)) != nullptr; }
-  // A character the level removes leaves its sector, its record stored.
-  void LeaveCharacterFromSector(WorldObject* o) override {
-    if (CharacterEntry* e = FindCharacterByActor(ActorOf(o))) e->LeaveSector(true);
-  }
-};
-
-}  // namespace
-
-ShellHooks& GameShellHooks() {
-  static AppShellHooks hooks;
-  return hooks;
-}
-
-// ---- the actors' strategic entries ----
 
 void* AppActorHooks::CharacterEntry(int gumid) { return FindCharacterByGUMID(gumid); }
 

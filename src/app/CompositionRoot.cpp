@@ -30,7 +30,6 @@
 #include "app/AppQuestHooks.h"
 #include "app/AppSceneHooks.h"
 #include "app/AppSenseHooks.h"
-#include "app/AppStrategic.h"
 #include "app/AppUiHooks.h"
 #include "app/GameApplication.h"
 #include "app/Hooks.h"
@@ -137,9 +136,6 @@ void ConnectGame() {
   SetMultiPlayerHooks(&AppMultiPlayerHooks::Instance());
   SetConfigHooks(&GameConfigHooks());
   SetRenderHooks(&GameRenderHooks());
-  // The shell's calls into the strategic map (16): the world's life, the
-  // character list, the current sector.
-  SetShellHooks(&GameShellHooks());
   // Items (6) reach actors, models and the item grid's pictures.
   SetItemHooks(&AppItemHooks::Instance());
   SetItemGridHooks(&AppItemGridHooks::Instance());
@@ -241,7 +237,6 @@ void DisconnectGame() {
   SetRenderHooks(nullptr);
   SetConfigHooks(nullptr);
   SetMultiPlayerHooks(nullptr);
-  SetShellHooks(nullptr);
   SetKeyStateReader(nullptr);
   plat::xfile::SetLogHook(nullptr);
   plat::font::SetLogHook(nullptr);

@@ -58,6 +58,8 @@
 #include "render/RenderBatch.h"
 #include "rules/Cheats.h"
 #include "rules/GameComplexity.h"
+#include "strategic/CharacterList.h"
+#include "strategic/StrategicWorld.h"
 #include "tactical/controller/ControllerSprites.h"
 #include "tactical/hud/HudPictures.h"
 #include "tactical/hud/SkillNotes.h"
@@ -161,7 +163,7 @@ void GameApplication::InitGame() {
   ForgetTheLastGame();
   DebugLineList::Create();
   gMultiPlayer = new MultiPlayerManager;
-  h.CreateStrategicWorld();
+  ::CreateStrategicWorld();
   LoadItemTables();
   BuildItemDefs();
   OpenModelPacks();
@@ -286,9 +288,9 @@ void GameApplication::ResetWorld() {
     ForgetTheLastGame();
     TheQuestFlags().QuestSide = chosenSide;
   }
-  h.ClearStrategicState();
+  ClearStrategicState();
   DeleteAllActors();
-  h.ResetStrategicWorld();
+  ::ResetStrategicWorld();
   if (!IsMultiplayerGame()) {
     h.FreeAIManager();
     h.CreateAIManager();
@@ -341,7 +343,7 @@ void GameApplication::FinalCleanup() {
   ::FreeControllerSprites();
   FreeSkyManager();
   FreeLightManager();
-  h.ClearStrategicState();
+  ClearStrategicState();
   h.FreeAIManager();
   h.FreeEconomy();
   FreeSoundTables();
@@ -360,7 +362,7 @@ void GameApplication::FinalCleanup() {
   FreeDevModel();
   CloseModelPacks();
   FreeActorModelCache();
-  h.FreeStrategicWorld();
+  ::FreeStrategicWorld();
   controller_shell::FreeController();
   FreeMusicStreamPlayer();
   delete gSoundManager;

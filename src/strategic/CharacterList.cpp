@@ -176,6 +176,11 @@ void FreeGMList() {
     if (e->owned) DeleteCharacterActor(e->actor);
 }
 
+void ClearStrategicState() {
+  FreeGMList();
+  FreeDeadMonsterList();
+}
+
 bool IsPlayerInSector(int sector) { return sector >= 0 && sector == CurrentSector(); }
 
 // ---- the dead ----

@@ -74,6 +74,9 @@ CharacterEntry* LoadCharacterFromIni(const char* name);
 void RemoveCharacterEntry(int gumid);
 // Frees the whole list (owned entries delete their actors).
 void FreeGMList();
+// What a game leaves of the strategic map when it ends or a new one starts:
+// the characters and the dead.
+void ClearStrategicState();
 // Whether the player is in the sector (the loaded level's).
 bool IsPlayerInSector(int sector);
 
