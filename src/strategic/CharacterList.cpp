@@ -52,11 +52,6 @@ CharacterEntry::CharacterEntry(int gumid, int s, ZMonster* a, bool own)
 
 CharacterEntry::~CharacterEntry() = default;
 
-void CharacterEntry::SetEntryZone(SectorZone* zone) {
-  ownedZone_.reset();
-  zone_ = zone;
-}
-
 void CharacterEntry::SetOwnedEntryZone(std::unique_ptr<SectorZone> zone) {
   ownedZone_ = std::move(zone);
   zone_ = ownedZone_.get();

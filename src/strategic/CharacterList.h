@@ -42,7 +42,6 @@ class CharacterEntry {
   // The zone it enters its sector through (a sector's exit zone, or one made
   // from an attack or defend place, then owned here).
   SectorZone* EntryZone() const { return zone_; }
-  void SetEntryZone(SectorZone* zone);
   void SetOwnedEntryZone(std::unique_ptr<SectorZone> zone);
 
   // Into a sector: in the player's sector the actor enters the level at the

@@ -595,9 +595,15 @@ bool StrategicWorld::LoadPointMap(std::string_view name) {
     warnings.push_back("terrain picture cannot be decoded");
     return false;
   }
-  if (pic.width > kMapCells || pic.height > kMapCells) {
-    LogMessage(5, "The terrain picture \"%.*s\" is %d x %d, larger than 512 x 512: every leg is impassable",
-               int(name.size()), name.data(), pic.width, pic.height);
+  return SetPointMap(pic);
+}
+
+bool StrategicWorld::SetPointMap(const Picture& pic) {
+  std::fill(pass_.begin(), pass_.end(), 0);
+  std::fill(vis_.begin(), vis_.end(), 0);
+  if (pic.width > kMapCells || pic.height > kMapCells || pic.pixels.size() < std::size_t(pic.width) * pic.height) {
+    LogMessage(5, "The terrain picture is %d x %d, larger than 512 x 512: every leg is impassable", pic.width,
+               pic.height);
     warnings.push_back("terrain picture larger than 512 x 512");
     return false;
   }
@@ -743,12 +749,6 @@ std::string StrategicWorld::GetSectorPackPath(int index) const {
   return s ? "Media.pack\\" + s->Pack : std::string();
 }
 
-TownInfo* StrategicWorld::FindTownByName(std::string_view name) const {
-  for (const auto& t : towns_)
-    if (t->Name == name) return t.get();
-  return nullptr;
-}
-
 TownInfo* StrategicWorld::TownOfSector(int index) const {
   if (index < 0) return nullptr;
   for (const auto& t : towns_)
@@ -774,10 +774,6 @@ int StrategicWorld::CellOf(float v) {
 
 std::uint8_t StrategicWorld::PassabilityAt(float px, float pz) const {
   return pass_[std::size_t(CellOf(px)) * kMapCells + std::size_t(CellOf(pz))];
-}
-
-std::uint8_t StrategicWorld::VisibilityAt(float px, float pz) const {
-  return vis_[std::size_t(CellOf(px)) * kMapCells + std::size_t(CellOf(pz))];
 }
 
 Point2 StrategicWorld::VertexPosition(int i) const {

@@ -25,6 +25,7 @@ class TextReader;
 class TextWriter;
 class ZMonster;
 struct NavMark;
+struct Picture;
 
 inline constexpr const char* kWorldFilePath = "WorldINI\\World.ini";
 inline constexpr const char* kAttackDefendPlacesPath = "WorldINI\\AttackDefendPlaces.ini";
@@ -165,7 +166,6 @@ class StrategicWorld {
   SectorInfo* FindSectorByPath(std::string_view path) const;
   // "Media.pack\" + the sector's package; empty for no sector.
   std::string GetSectorPackPath(int index) const;
-  TownInfo* FindTownByName(std::string_view name) const;
   TownInfo* TownOfSector(int index) const;
   // Towns, the one read last first.
   const std::vector<std::unique_ptr<TownInfo>>& Towns() const { return towns_; }
@@ -180,9 +180,9 @@ class StrategicWorld {
   // The cell of a coordinate (0..511) and the bytes of a point.
   static int CellOf(float v);
   std::uint8_t PassabilityAt(float x, float z) const;
-  std::uint8_t VisibilityAt(float x, float z) const;
-  std::uint8_t* PassMap() { return pass_.data(); }
-  std::uint8_t* VisMap() { return vis_.data(); }
+  // The two maps from a decoded picture: red and green bytes, pixel (x, y)
+  // to cell column x, row y; false (maps zero) for one over 512 x 512.
+  bool SetPointMap(const Picture& picture);
 
   int VertexCount() const { return vertexCount_; }
   Point2 VertexPosition(int i) const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/TextReader.h"
+#include "render/Picture.h"
 #include "strategic/StrategicWorld.h"
 
 namespace {
@@ -18,13 +19,16 @@ namespace {
 class Route : public ::testing::Test {
  public:
   Route() { Paint(0, 0, kMapCells, kMapCells, 100, 50); }
-  // Cells [c0, c1) x [r0, r1).
+  // Cells [c0, c1) x [r0, r1) of the terrain picture (red going, green
+  // sight; pixel x is the column, y the row), which the world then takes.
   void Paint(int c0, int r0, int c1, int r1, int pass, int vis) {
+    terrain_.width = terrain_.height = kMapCells;
+    terrain_.pixels.resize(std::size_t(kMapCells) * kMapCells);
     for (int c = c0; c < c1; ++c)
-      for (int r = r0; r < r1; ++r) {
-        world_.PassMap()[c * kMapCells + r] = std::uint8_t(pass);
-        world_.VisMap()[c * kMapCells + r] = std::uint8_t(vis);
-      }
+      for (int r = r0; r < r1; ++r)
+        terrain_.pixels[std::size_t(r) * kMapCells + std::size_t(c)] =
+            0xff000000u | std::uint32_t(pass) << 16 | std::uint32_t(vis) << 8;
+    EXPECT_TRUE(world_.SetPointMap(terrain_));
   }
 
  protected:
@@ -38,6 +42,7 @@ class Route : public ::testing::Test {
     return {p, v};
   }
   StrategicWorld world_;
+  Picture terrain_;
 };
 
 // x 100 and 200 fall in cells 52 and 103 (ceil(v x 0.512 - 0.1)), z 500 in row 256.
@@ -69,6 +74,22 @@ TEST_F(Route, LineCostFollowsRunsOfEqualGround) {
     }
     EXPECT_NEAR(Cost(200, 500, 100, 500).first, c.back, 0.01f);
   }
+}
+
+TEST_F(Route, APictureOverTheMapsSizeLeavesThemZero) {
+  Picture big;
+  big.width = 513, big.height = 4;
+  big.pixels.assign(std::size_t(513) * 4, 0xffffffffu);
+  EXPECT_FALSE(world_.SetPointMap(big));
+  EXPECT_EQ(world_.PassabilityAt(100, 100), 0);
+  EXPECT_EQ(Cost(100, 500, 200, 500).first, kImpassableLeg);
+  // A smaller one fills its own cells; the rest stays impassable.
+  Picture small;
+  small.width = 2, small.height = 3;
+  small.pixels.assign(6, 0xff644b00u);  // going 100, sight 75
+  EXPECT_TRUE(world_.SetPointMap(small));
+  EXPECT_EQ(world_.PassabilityAt(3.0f, 5.0f), 100);  // cell (1, 2)
+  EXPECT_EQ(world_.PassabilityAt(3.0f, 7.0f), 0);    // cell (1, 3)
 }
 
 TEST_F(Route, LineCostOffTheMapIsNothingAndTheLastCellIsClamped) {

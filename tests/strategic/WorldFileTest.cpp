@@ -59,8 +59,9 @@ TEST_F(WorldFile, SectorKeysAreReadInTheirOrderAndPositionsConverted) {
   EXPECT_EQ(s->OldCoord[1], 5);
   ASSERT_EQ(s->tasks.size(), 2u);
   EXPECT_EQ(s->tasks[1].data, 12);
-  const TownInfo* t = world_.FindTownByName("Harbour");
-  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(world_.Towns().size(), 1u);
+  const TownInfo* t = world_.Towns().front().get();
+  EXPECT_EQ(t->Name, "Harbour");
   EXPECT_FLOAT_EQ(t->x, 1000.0f);  // towns have no offset
   EXPECT_EQ(t->Population, 1200);
   EXPECT_FLOAT_EQ(t->SideRelations[3], 4.0f);
