@@ -182,7 +182,6 @@ std::string TrimmedLine(std::string s) {
 
 bool FiniteFloat(float v) { return std::isfinite(v); }
 
-
 // The Euclidean length in cells between two cells.
 float CellDistance(int c0, int r0, int c1, int r1) {
   const float dc = float(c1 - c0), dr = float(r1 - r0);
@@ -208,8 +207,7 @@ ZMonster* GuardPlace::CreateGuard(int questSide, int sideIndex) const {
   if (!a) return nullptr;
   a->m_Position = position;
   a->UpdateTransform(true);
-  if (target.x != position.x || target.z != position.z)
-    a->WorldObject::SetAngles(0, Vec3YawTo(position, target), 0);
+  if (target.x != position.x || target.z != position.z) a->WorldObject::SetAngles(0, Vec3YawTo(position, target), 0);
   return a;
 }
 
@@ -491,8 +489,7 @@ bool StrategicWorld::LoadWorldFile(std::string_view path) {
   }
   const bool whole = ReadWorld(r);
   if (GameType() != GameKind::Tutorial) LoadAttackDefendPlaces();
-  LogMessage(4, "%d towns and %d sectors from %.*s", int(towns_.size()), SectorCount(), int(path.size()),
-             path.data());
+  LogMessage(4, "%d towns and %d sectors from %.*s", int(towns_.size()), SectorCount(), int(path.size()), path.data());
   return whole;
 }
 
@@ -563,8 +560,7 @@ bool StrategicWorld::ReadAttackDefendPlaces(TextReader& r) {
 bool StrategicWorld::LoadPathGraph(std::string_view path) {
   TextReader r;
   if (!r.Open(path, true)) {
-    LogMessage(5, "The strategic world %.*s cannot be read: no terrain, no route graph", int(path.size()),
-               path.data());
+    LogMessage(5, "The strategic world %.*s cannot be read: no terrain, no route graph", int(path.size()), path.data());
     LoadRouteGraph({});
     return false;
   }
@@ -659,8 +655,7 @@ bool StrategicWorld::ReadRouteGraph(TextReader& r) {
   std::vector<bool> seen(std::size_t(n), false);
   while (r.IsKeyword("Vertex:", true)) {
     int i = 0;
-    if (!ReadStrictInt(r, i) || i < 0 || i >= n)
-      return refuse("a vertex index is not below " + std::to_string(n));
+    if (!ReadStrictInt(r, i) || i < 0 || i >= n) return refuse("a vertex index is not below " + std::to_string(n));
     const std::string vertex = "vertex " + std::to_string(i);
     r.SkipKeyword("Pos:");
     Point2 p;

@@ -62,7 +62,7 @@ struct SectorTask {
 };
 
 struct GuardPlace {
-  static constexpr int kSlots = 7;   // quest sides 1001..1007
+  static constexpr int kSlots = 7;  // quest sides 1001..1007
   static constexpr int kTextMax = 127;
   Vec3 position{0, 0, 0}, target{0, 0, 0};
   std::array<std::string, kSlots> actorFiles;
@@ -77,7 +77,7 @@ class SectorInfo {
  public:
   int index = 0;
   std::string Name, RealName, Desc, Pack;
-  float x = 0, z = 0;  // world units
+  float x = 0, z = 0;           // world units
   bool mapPositionSet = false;  // a script moved it
   int Income = 0, SquadProductionRate = 0;
   float DefenceFactor = 0;

@@ -25,10 +25,13 @@ using namespace e2e;
 
 // The entries the strategic map fills: none may have answered its default.
 const char* const kStrategicHooks[] = {
-    "CurrentSector",     "CurrentSectorName",  "IsPlayerInCurrentSector", "SectorName",   "FindCharacterByName",
-    "FindCharacterByFile", "DeadCharacterName", "LeaveSector",            "SetSector",    "CharacterSector",
-    "CharacterTown",     "SetSectorFlag",      "SetSectorMapPosition",    "GuardPlaceCount", "CharacterEntry",
-    "SetOutOfSector",    "AddFallenCharacter", "RemoveCharacterEntry",    "SectorEntryPoint",
+    "CurrentSector",        "CurrentSectorName",   "IsPlayerInCurrentSector",
+    "SectorName",           "FindCharacterByName", "FindCharacterByFile",
+    "DeadCharacterName",    "LeaveSector",         "SetSector",
+    "CharacterSector",      "CharacterTown",       "SetSectorFlag",
+    "SetSectorMapPosition", "GuardPlaceCount",     "CharacterEntry",
+    "SetOutOfSector",       "AddFallenCharacter",  "RemoveCharacterEntry",
+    "SectorEntryPoint",
 };
 
 ZMonster* Member(const char* name) { return FindMonsterByName(name); }

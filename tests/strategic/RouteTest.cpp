@@ -54,14 +54,13 @@ TEST_F(Route, LineCostFollowsRunsOfEqualGround) {
     float back;  // the same leg walked the other way: a run's first cell is the new run's
   };
   const Case cases[] = {
-      {"even ground: 51 cells at 255 - 100 and at 50", [](Route&) {}, 51 * 155 * 0.1f, 51 * 50 * 0.1f,
-       51 * 155 * 0.1f},
+      {"even ground: 51 cells at 255 - 100 and at 50", [](Route&) {}, 51 * 155 * 0.1f, 51 * 50 * 0.1f, 51 * 155 * 0.1f},
       {"two runs of going", [](Route& t) { t.Paint(78, 0, 512, 512, 200, 50); }, (26 * 155 + 25 * 55) * 0.1f,
        51 * 50 * 0.1f, (26 * 55 + 25 * 155) * 0.1f},
       {"a road of 255 is passed over", [](Route& t) { t.Paint(60, 0, 70, 512, 255, 50); }, 51 * 155 * 0.1f,
        51 * 50 * 0.1f, 51 * 155 * 0.1f},
-      {"one impassable cell blocks the leg", [](Route& t) { t.Paint(90, 256, 91, 257, 0, 50); }, kImpassableLeg,
-       -1, kImpassableLeg},
+      {"one impassable cell blocks the leg", [](Route& t) { t.Paint(90, 256, 91, 257, 0, 50); }, kImpassableLeg, -1,
+       kImpassableLeg},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -33,14 +33,14 @@ class WorldFile : public sqtest::TempFolderTest {
 };
 
 TEST_F(WorldFile, SectorKeysAreReadInTheirOrderAndPositionsConverted) {
-  ASSERT_TRUE(Read(
-      "Town Name \"Harbour\" Pos 615 123 Population 1200 Desc \"Port\" Visible 1 SideRelations 1 2 3 4\n"
-      "  PlayerReputation 5\n"
-      "  Sector Name \"Base\" RealName \"Base camp\" Pack \"demo\"\n"
-      "    Desc The camp by the harbour.\n"
-      "    Pos 0 615 Income 7 SquadProductionRate 3 DefenceFactor 1.5 CanBeAttacked 1 Owner 2 Visible 1\n"
-      "    InitiallyHidden Visited 1 ForceHidden 1 OldCoord 4 5\n"
-      "    Leavable 0 RandomLocation 1 Task 6 0 Task 7 12\n"));
+  ASSERT_TRUE(
+      Read("Town Name \"Harbour\" Pos 615 123 Population 1200 Desc \"Port\" Visible 1 SideRelations 1 2 3 4\n"
+           "  PlayerReputation 5\n"
+           "  Sector Name \"Base\" RealName \"Base camp\" Pack \"demo\"\n"
+           "    Desc The camp by the harbour.\n"
+           "    Pos 0 615 Income 7 SquadProductionRate 3 DefenceFactor 1.5 CanBeAttacked 1 Owner 2 Visible 1\n"
+           "    InitiallyHidden Visited 1 ForceHidden 1 OldCoord 4 5\n"
+           "    Leavable 0 RandomLocation 1 Task 6 0 Task 7 12\n"));
   const SectorInfo* s = world_.FindSectorByName("Base");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->index, 0);
@@ -107,7 +107,8 @@ TEST_F(WorldFile, AHundredSectorsAndThirtyATownAtMostTheRestDroppedAndLogged) {
   std::string body;
   for (int t = 0; t < 4; ++t) {
     body += "Town Name \"T" + std::to_string(t) + "\"\n";
-    for (int s = 0; s < 31; ++s) body += "  Sector Name \"S" + std::to_string(t) + "_" + std::to_string(s) + "\" Visible 1\n";
+    for (int s = 0; s < 31; ++s)
+      body += "  Sector Name \"S" + std::to_string(t) + "_" + std::to_string(s) + "\" Visible 1\n";
   }
   EXPECT_TRUE(Read(body));
   // 30 of each town's 31, and the fourth town's only up to the hundredth.
@@ -122,8 +123,9 @@ TEST_F(WorldFile, AHundredSectorsAndThirtyATownAtMostTheRestDroppedAndLogged) {
 }
 
 TEST_F(WorldFile, ASecondBlockOfASectorReadsItAgainInPlace) {
-  Read("Town Name \"T\" Sector Name \"A\" Visible 0 Sector Name \"B\" Visible 1\n"
-       "Town Name \"U\" Sector Name \"A\" RealName \"Again\" Visible 1\n");
+  Read(
+      "Town Name \"T\" Sector Name \"A\" Visible 0 Sector Name \"B\" Visible 1\n"
+      "Town Name \"U\" Sector Name \"A\" RealName \"Again\" Visible 1\n");
   const SectorInfo* a = world_.FindSectorByName("A");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->index, 0);
@@ -143,8 +145,9 @@ TEST_F(WorldFile, AnInfoFileHoldsTheRestOfTheSectorAndTheWorldFileGoesOn) {
       "RandomLocation 1\n";
   ScrambleBytes(info.data(), info.size(), kDataFileScrambleState);
   sqtest::WriteFile(dir_ / "WorldINI" / "Sectors" / "Ambush.ini", info);
-  ASSERT_TRUE(Read("Town Name \"T\" Sector Name \"Ambush\" Pack \"FIELD\" InfoFile \"WorldINI\\Sectors\\Ambush.ini\"\n"
-                   "  Sector Name \"After\" Visible 1\n"));
+  ASSERT_TRUE(
+      Read("Town Name \"T\" Sector Name \"Ambush\" Pack \"FIELD\" InfoFile \"WorldINI\\Sectors\\Ambush.ini\"\n"
+           "  Sector Name \"After\" Visible 1\n"));
   const SectorInfo* s = world_.FindSectorByName("Ambush");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Desc, "A ditch by the road.");
@@ -161,10 +164,11 @@ TEST_F(WorldFile, AnInfoFileHoldsTheRestOfTheSectorAndTheWorldFileGoesOn) {
 }
 
 TEST_F(WorldFile, KeyPlacesAndGuardPlacesBelongToTheirSector) {
-  Read("Town Sector Name \"A\" Visible 1 Sector Name \"B\" Visible 1\n"
-       "  GuardPlace Pos 1 0 2 Target 3 0 4 INI \"Contra\" \"Camp\\Kade\" \"NoSuchSide\" \"x\" End_GuardPlace\n"
-       "  Place \"Dock\" Type Quest Center 1 0 1 Size 2 1 2\n"
-       "  Leavable 1\n");
+  Read(
+      "Town Sector Name \"A\" Visible 1 Sector Name \"B\" Visible 1\n"
+      "  GuardPlace Pos 1 0 2 Target 3 0 4 INI \"Contra\" \"Camp\\Kade\" \"NoSuchSide\" \"x\" End_GuardPlace\n"
+      "  Place \"Dock\" Type Quest Center 1 0 1 Size 2 1 2\n"
+      "  Leavable 1\n");
   const KeyPlace* dock = FindKeyPlace("Dock");
   ASSERT_NE(dock, nullptr);
   EXPECT_EQ(dock->sector, 1);
@@ -197,15 +201,18 @@ TEST_F(WorldFile, AttackAndDefendPlacesGoToTheHeadOfTheirLists) {
 }
 
 TEST_F(WorldFile, LookupsByPathAndPoint) {
-  Read("Town Sector Name \"Base\" Pack \"DEMO\" Pos 290 310 Visible 1\n"
-       "  Sector Name \"Demo2\" Pack \"DEMO2\" Pos 0 0 Visible 1\n"
-       "  Sector Name \"Hidden\" Pack \"H\" Pos 100 100 Visible 0\n");
+  Read(
+      "Town Sector Name \"Base\" Pack \"DEMO\" Pos 290 310 Visible 1\n"
+      "  Sector Name \"Demo2\" Pack \"DEMO2\" Pos 0 0 Visible 1\n"
+      "  Sector Name \"Hidden\" Pack \"H\" Pos 100 100 Visible 0\n");
   struct Case {
     const char* path;
     const char* sector;  // null: none
   };
   const Case cases[] = {
-      {"Media.pack\\DEMO", "Base"}, {"media.pack\\demo2", "Demo2"}, {"Media.pack/Demo", "Base"},
+      {"Media.pack\\DEMO", "Base"},
+      {"media.pack\\demo2", "Demo2"},
+      {"Media.pack/Demo", "Base"},
       {"Media.pack\\DEMOLITION", nullptr},  // a whole component only
       {"", nullptr},
   };

@@ -7,8 +7,8 @@
 
 #include "platform/fs/FileSystem.h"
 #include "quest/KeyPlaces.h"
-#include "strategic/StrategicWorld.h"
 #include "sqtool/Commands.h"
+#include "strategic/StrategicWorld.h"
 
 namespace sqtool {
 namespace {

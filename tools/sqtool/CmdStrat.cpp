@@ -3,8 +3,8 @@
 // the terrain cost of a leg, the route between two points, and a route graph
 // made from the terrain.
 #include <algorithm>
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -30,7 +30,9 @@ constexpr const char* kStratUsage =
 // The game folder as the current folder while the world is read.
 class StratGameFolder {
  public:
-  explicit StratGameFolder(const std::string& dir) : old_(plat::fs::CurrentFolder()) { ok = plat::fs::ChangeFolder(dir); }
+  explicit StratGameFolder(const std::string& dir) : old_(plat::fs::CurrentFolder()) {
+    ok = plat::fs::ChangeFolder(dir);
+  }
   ~StratGameFolder() { plat::fs::ChangeFolder(old_); }
   bool ok = false;
 
@@ -150,8 +152,7 @@ int CmdStrat(const Args& args, std::ostream& out, std::ostream& err) {
       const std::vector<WayPoint> route = world.FindMapRoute(weight, v[0], v[1], v[2], v[3]);
       float pass = 0, vis = 0;
       world.LineCost(v[0], v[1], v[2], v[3], pass, vis);
-      if (route.empty())
-        out << (pass >= 0 ? "direct leg (pass " : "no way (pass ") << pass << " vis " << vis << ")\n";
+      if (route.empty()) out << (pass >= 0 ? "direct leg (pass " : "no way (pass ") << pass << " vis " << vis << ")\n";
       for (const WayPoint& p : route) out << "way point " << p.x << " " << p.z << "\n";
     }
   } else if (what == "graph" && args.size() == 5 && args[3] == "--build") {
