@@ -290,10 +290,7 @@ bool SectorInfo::Load(TextReader& world, bool /*showOnMap*/) {
   LoadKeyPlaces(r, index);
   if (r.IsKeyword("Leavable", true)) Leavable = r.ReadBool();
   if (r.IsKeyword("RandomLocation", true)) RandomLocation = r.ReadBool();
-  while (r.IsKeyword("Task", true)) {
-    const int type = r.ReadInt(), data = r.ReadInt();
-    if (int(tasks.size()) < kMaxSectorTasks) AddTask(type, data);
-  }
+  ReadTasks(r, tasks, kMaxSectorTasks);
   if (in == &info && !info.Failed() && !NothingLeft(info)) {
     LogMessage(5, "%s: sector \"%s\": \"%s\" and what follows are not read", info.Path().c_str(), Name.c_str(),
                info.PeekToken().c_str());
@@ -350,11 +347,22 @@ void SectorInfo::Save(TextWriter& w) const {
   w.WriteKey("RandomLocation", false);
   w.WriteByte(RandomLocation);
   w.NewLine();
+  WriteTasks(w, tasks);
+}
+
+void WriteTasks(TextWriter& w, const std::vector<SectorTask>& tasks) {
   for (const SectorTask& t : tasks) {
     w.WriteKey("Task", false);
     w.WriteInt(t.type);
     w.WriteInt(t.data);
     w.NewLine();
+  }
+}
+
+void ReadTasks(TextReader& r, std::vector<SectorTask>& tasks, int limit) {
+  while (r.IsKeyword("Task", true)) {
+    const int type = r.ReadInt(), data = r.ReadInt();
+    if (int(tasks.size()) < limit) tasks.push_back({type, data});
   }
 }
 

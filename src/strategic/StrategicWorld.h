@@ -60,6 +60,11 @@ struct SectorTask {
   int type = 0;
   int data = 0;
 };
+// "Task" type data, one line each, in list order (sectors' tasks and the
+// characters' travel orders in saves).
+void WriteTasks(TextWriter& w, const std::vector<SectorTask>& tasks);
+// "Task" entries until another key; at most `limit` are kept.
+void ReadTasks(TextReader& r, std::vector<SectorTask>& tasks, int limit = 4096);
 
 struct GuardPlace {
   static constexpr int kSlots = 7;  // quest sides 1001..1007

@@ -8,6 +8,7 @@
 
 #include "core/Scrambler.h"
 #include "core/TextReader.h"
+#include "core/TextWriter.h"
 #include "quest/KeyPlaces.h"
 #include "strategic/StrategicWorld.h"
 #include "support/TestSupport.h"
@@ -234,6 +235,39 @@ TEST_F(WorldFile, LookupsByPathAndPoint) {
   EXPECT_EQ(world_.FindSectorAt(base->x + kSectorMarkerWidth / 2 + 1, base->z, -1), nullptr);
   const SectorInfo* hidden = world_.FindSectorByName("Hidden");
   EXPECT_EQ(world_.FindSectorAt(hidden->x, hidden->z, 5), nullptr);  // not Visible
+}
+
+TEST_F(WorldFile, ASectorWritesItsFieldsInMapUnitsAndItsTasksReadBack) {
+  Read(
+      "Town Sector Name \"A\" RealName \"Ay\" Pos 100 200 Income 0 DefenceFactor 2 Owner 3 Visible 1 Visited 1\n"
+      "  Task 6 1 Task 8 42\n");
+  const SectorInfo* a = world_.FindSectorByName("A");
+  std::string text;
+  {
+    TextWriter w(&text);
+    a->Save(w);
+    w.Close();
+  }
+  // Blanks between the words as the writer puts them do not count.
+  std::string flat;
+  for (char ch : text)
+    if (!(ch == ' ' && !flat.empty() && flat.back() == ' ')) flat += ch;
+  text = flat;
+  for (const char* says : {"Name \"A\"", "RealName \"Ay\"", "Pos 100", "DefenceFactor 2", "Owner 3", "Visible 1",
+                           "Visited 1", "Leavable 1"})
+    EXPECT_NE(text.find(says), std::string::npos) << says << "\n" << text;
+  EXPECT_EQ(text.find("Income"), std::string::npos) << "written only when above 0";
+  EXPECT_EQ(text.find("SquadProductionRate"), std::string::npos);
+  const std::size_t at = text.find("Task");
+  ASSERT_NE(at, std::string::npos);
+  const std::string tasks = text.substr(at) + " Next";
+  TextReader r(tasks.data(), tasks.size(), false);
+  std::vector<SectorTask> back;
+  ReadTasks(r, back);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].type, 8);
+  EXPECT_EQ(back[1].data, 42);
+  EXPECT_EQ(r.ReadToken(), "Next");
 }
 
 }  // namespace
