@@ -12,6 +12,7 @@
 #include "Monster/actors/ZMonster.h"
 #include "core/HookTable.h"
 #include "quest/KeyPlaces.h"
+#include "quest/QuestGroups.h"
 #include "quest/QuestHooks.h"
 #include "quest/QuestState.h"
 #include "strategic/CharacterList.h"
@@ -119,7 +120,26 @@ const Line kStrategicLines[] = {
        q.SetSectorMapPosition("Outpost", 300, 200);
        EXPECT_EQ(outpost->x, 300.0f);
        EXPECT_EQ(outpost->z, 200.0f);
-       EXPECT_EQ(q.GuardPlaceCount(), 0);  // Base has no guard places
+     }},
+
+    // The scripts post guards at the sector's guard places: Base has one by
+    // the gate, for the raiders.
+    {"GuardsArePostedAtTheSectorsGuardPlaces",
+     [](Game& g) {
+       QuestHooks& q = QuestNeighbours();
+       ASSERT_EQ(q.GuardPlaceCount(), 1);
+       QuestGroup* group = NewQuestGroup();
+       ASSERT_NE(group, nullptr);
+       EXPECT_EQ(q.PostGuards(group->id, 1006, 1), 0);  // no guard of that side there
+       ASSERT_EQ(q.PostGuards(group->id, 1007, 1), 1);
+       ASSERT_EQ(group->members.size(), 1u);
+       ZMonster* guard = FindMonsterByGUMID(group->members.front(), false);
+       ASSERT_NE(guard, nullptr);
+       EXPECT_STREQ(guard->ININame, "Camp\\Kade");
+       EXPECT_EQ(guard->QuestSide, 1007);
+       EXPECT_LT(std::fabs(guard->m_Position.x - 6), 1.0f);
+       EXPECT_LT(std::fabs(guard->m_Position.z + 24), 1.0f);
+       g.Frames(2);
      }},
 
     {"AFallenCharacterLeavesADeadRecord",
