@@ -676,7 +676,7 @@ win::LRESULT GameApplication::MsgProc(std::uint32_t msg, win::WPARAM wParam, win
       break;
     case win::WM_ACTIVATE:
       m_Active = win::LoWord(wParam) != 0;
-      if (gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) m_Active = true;
+      if (IsNetworkServer()) m_Active = true;
       break;
     case win::WM_KEYDOWN:
     case win::WM_SYSKEYDOWN:

@@ -125,8 +125,7 @@ void GameApplication::FreeLevelLists() {
 }
 
 bool GameApplication::IsGameInProgress() const {
-  if (IsMultiplayerGame())
-    return gMultiPlayer && gMultiPlayer->NetworkMode() != nmNone && gMultiPlayer->m_MatchPhase == 2;
+  if (IsMultiplayerGame()) return CurrentNetworkRole() != NetworkRole::None && gMultiPlayer->m_MatchPhase == 2;
   return m_GameInProgress;
 }
 

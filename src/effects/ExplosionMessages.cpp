@@ -26,9 +26,7 @@ bool RefuseExplosionMessage(const char* why, GameMessageKind type = GameMessageK
   return false;
 }
 
-bool FromServerOf(const GameMessage& m) {
-  return m.player < 0 || !gMultiPlayer || gMultiPlayer->NetworkMode() != nmServer;
-}
+bool FromServerOf(const GameMessage& m) { return m.player < 0 || !IsNetworkServer(); }
 
 // The running wave a hit names, with its force.
 ExplosionWave* LiveWave(std::int32_t id, float* force) {

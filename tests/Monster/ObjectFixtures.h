@@ -89,7 +89,8 @@ class NetworkSides {
  public:
   NetworkSides() { gMultiPlayer = &mp; }
   ~NetworkSides() { gMultiPlayer = nullptr; }
-  void SetMode(int mode) { mp.AttachTransport(std::make_unique<NullTransport>(), mode); }
+  // 0 none, 1 local, 2 client, 3 server.
+  void SetMode(int mode) { mp.AttachTransport(std::make_unique<NullTransport>(), NetworkRole(mode)); }
   MultiPlayerHooks hooks;
   MultiPlayerManager mp{&hooks};
 };

@@ -412,7 +412,7 @@ TEST_F(Explosions, TheServerSendsAnActorsPlaceBeforeTheWavesHitOnHim) {
   actortest::ActorWorld actors;
   auto transport = std::make_unique<LoopbackTransport>(0);
   LoopbackTransport* wire = transport.get();
-  actors.mp.AttachTransport(std::move(transport), nmServer);
+  actors.mp.AttachTransport(std::move(transport), NetworkRole::Server);
   EffectsWorld fx;
   ZMonster* raider = actors.Make("Raider", 0);
   raider->GUMID = 5;

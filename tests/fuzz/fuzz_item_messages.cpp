@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Hands hands;
   SetActorHooks(&hands);
-  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, head & 0x10 ? std::make_unique<NoTransport>() : nullptr, nmServer);
+  sqtest::SoldiersOnSides soldiers({1, 0, 0}, 2, head & 0x10 ? std::make_unique<NoTransport>() : nullptr,
+                                   NetworkRole::Server);
   ZMonster* const(&actors)[2] = soldiers.actors;
   SafeList objects, ground;
   SetLevelObjectLists(&objects, &ground, nullptr);

@@ -39,7 +39,7 @@ bool RouteItemMessage(const GameMessage& m) {
 // This machine answers for everybody: the server, or a game being recorded.
 bool AnswersForAll() {
   if (IsNetworkClient() || IsPlayingBack()) return false;
-  return (gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || ActorNeighbours().RecorderState() == 1;
+  return (IsNetworkServer()) || ActorNeighbours().RecorderState() == 1;
 }
 
 }  // namespace

@@ -174,9 +174,10 @@ void ZMonster::Die(const DeathRecord* record) {
 
 void ZMonster::CheckNoMoreEnemies(bool) {
   ActorHooks& h = ActorNeighbours();
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
+  const NetworkRole mode = CurrentNetworkRole();
   const GameSide* own = gMultiPlayer ? gMultiPlayer->Side(SideIndex) : nullptr;
-  if (mode == nmNone || mode == nmLocal || IsOnLocalSide() || (mode == nmServer && own && own->m_Counted)) {
+  if (mode == NetworkRole::None || mode == NetworkRole::Local || IsOnLocalSide() ||
+      (mode == NetworkRole::Server && own && own->m_Counted)) {
     ClearActions(true);
     CancelAiming(*this, true);
     Deselect();

@@ -291,8 +291,7 @@ bool ZMonster::TryStickKnife(WorldObject* knife, const Vec3& velocity, KnifeHitR
     record.speed = speed;
     record.point = from + direction * distance;
   }
-  if ((gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || h.RecorderState() == 1)
-    h.SendKnifeHit(this, &record);
+  if ((IsNetworkServer()) || h.RecorderState() == 1) h.SendKnifeHit(this, &record);
   if (sticks) {
     ApplyKnifeHit(record);
     return false;

@@ -118,9 +118,9 @@ void BodyInfo::SetPH(float value, bool immediate) {
     PH = value;
     return;
   }
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (mode == nmClient) return;  // the server's message sets it
-  if (mode == nmServer || recording) {
+  const NetworkRole mode = CurrentNetworkRole();
+  if (mode == NetworkRole::Client) return;  // the server's message sets it
+  if (mode == NetworkRole::Server || recording) {
     h.SendStamina(owner ? owner->GUMID : -1, value);
     SetPH(value, true);
   }
@@ -128,14 +128,15 @@ void BodyInfo::SetPH(float value, bool immediate) {
 
 void BodyInfo::SetHealth(float hp, float ph) {
   ActorHooks& h = ActorNeighbours();
-  const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
-  if (owner && (mode == nmServer || (h.RecorderState() == 1 && mode != nmClient)))
+  const NetworkRole mode = CurrentNetworkRole();
+  if (owner && (mode == NetworkRole::Server || (h.RecorderState() == 1 && mode != NetworkRole::Client)))
     h.SendHealth(owner, hp, ph, m_LegsDamaged);
   HP = hp;
   PH = ph;
   if (!owner || !owner->IsIncapacitated()) return;
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
-  if (mode == nmNone || mode == nmLocal || owner->IsOnLocalSide() || (mode == nmServer && side && side->m_Counted)) {
+  if (mode == NetworkRole::None || mode == NetworkRole::Local || owner->IsOnLocalSide() ||
+      (mode == NetworkRole::Server && side && side->m_Counted)) {
     owner->ClearActions(true);
     CancelAiming(*owner, true);
     if (owner->Selected) owner->Selected = 0;

@@ -107,5 +107,3 @@ bool LevelBounds(Vec3& min, Vec3& max) {
   max = {w->m_Extent, w->m_HighestY, w->m_Extent};
   return true;
 }
-
-bool IsNetworkServer() { return gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer; }

@@ -9,6 +9,7 @@
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/PhysicsLevel.h"
 #include "Monster/objects/WorldObject.h"
+#include "MultiPlayer/Manager.h"
 #include "collision/SweepBox.h"
 #include "core/Log.h"
 #include "core/Maths.h"

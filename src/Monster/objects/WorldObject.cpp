@@ -7,6 +7,7 @@
 #include "Monster/objects/ObjectModels.h"
 #include "Monster/objects/ObjectServices.h"
 #include "Monster/objects/TransientObjects.h"
+#include "MultiPlayer/Manager.h"
 #include "core/Log.h"
 #include "core/Maths.h"
 #include "core/TextReader.h"
