@@ -246,7 +246,7 @@ void DisconnectGame() {
 bool IsBuiltSubsystem(Subsystem s) {
   switch (s) {
     case Subsystem::TacticalAi:
-    case Subsystem::Inventory:  // trade and the economy
+    case Subsystem::Trade:
     case Subsystem::Strategic:
     case Subsystem::Saves:
     case Subsystem::Menus:

@@ -28,8 +28,8 @@ class ShellHooks : public HookTable {
   SQ_HOOK(TacticalAi, RemoveFromAiGroup, (WorldObject*))
 
   // ---- Trade and the economy ----
-  SQ_HOOK(Inventory, EconomyUpdate, (float /*game*/))
-  SQ_HOOK(Inventory, FreeEconomy, ())
+  SQ_HOOK(Trade, EconomyUpdate, (float /*game*/))
+  SQ_HOOK(Trade, FreeEconomy, ())
 
   // ---- Strategic map ----
   SQ_HOOK(Strategic, CreateStrategicWorld, ())

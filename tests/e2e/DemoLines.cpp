@@ -917,7 +917,7 @@ const Line kDemoLines[] = {
        ASSERT_FALSE(out.empty());
        EXPECT_TRUE(Has(out, "; 0 of a built subsystem.")) << Joined(out);
        std::vector<std::string> later;
-       for (int s = int(Subsystem::Shell); s <= int(Subsystem::Console); ++s)
+       for (int s = int(Subsystem::Shell); s <= int(kLastSubsystem); ++s)
          if (!IsBuiltSubsystem(Subsystem(s))) later.emplace_back(SubsystemName(Subsystem(s)));
        for (const std::string& l : out) {
          EXPECT_EQ(l.find("NOT CONNECTED"), std::string::npos) << l;
