@@ -69,6 +69,7 @@
 #include "ui/LinkButton.h"
 #include "ui/UiHooks.h"
 #include "world/SceneHooks.h"
+#include "world/View.h"
 #include "world/WorldEnv.h"
 
 namespace {
@@ -155,6 +156,8 @@ void ConnectGame() {
   SetPortraitHooks(&AppPortraitHooks::Instance());
   TheAutoCamera().SetHost(&GameAutoCameraHost());
   ShowHudOnTacticalScreen(true);
+  // The world's view test counts a point under a HUD control as hidden.
+  SetHudHitTest(&hud_shell::PointUnderHud);
   // Glass (4, 13): a shot a pane withstood leaves its hole.
   HookSlot<GlassHooks>::Set(&GameGlassHooks());
   // Actions and combat (8): the action queues, the item-using actions,
@@ -221,6 +224,7 @@ void DisconnectGame() {
   SetItemUseHooks(nullptr);
   SetActionHooks(nullptr);
   HookSlot<GlassHooks>::Set(nullptr);
+  SetHudHitTest(nullptr);
   ShowHudOnTacticalScreen(false);
   TheAutoCamera().ClearQueue();
   TheAutoCamera().SetHost(nullptr);
@@ -299,6 +303,7 @@ std::optional<bool> IsSeamFilledByGame(std::string_view name) {
       {"LogConsoleHook", [] { return LogConsoleHookInUse() == &ShowLogLineInConsole; }},
       {"SwitchListener", [] { return SwitchChangedListenerInUse() == &InvalidateSightTable; }},
       {"GamePhysics", [] { return CurrentPhysicsLevel() == &GamePhysics(); }},
+      {"HudHitTest", [] { return HudHitTestInUse() == &hud_shell::PointUnderHud; }},
   };
   for (const Check& c : kChecks)
     if (c.name == name) return c.filled();

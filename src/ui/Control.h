@@ -116,8 +116,17 @@ class Control {
   void DrawPicture(float dt);
   Control* HitPicture(int x, int y, bool useMask, bool boxOnly);
   bool IsHidden() const { return m_Hidden != 0; }
+  // Whether the control or a child shows a picture (by its mask) at the
+  // pixel, hidden ones aside; unlike the hit test it marks nothing (no hover,
+  // no pressed look), so anyone may ask.
+  bool Covers(int x, int y) const;
 
   static void DefaultPress(Control* c);
+  // What the picture shows at a pixel: outside the control, a clear texel,
+  // a texel of a format the test cannot read, or a covered one.
+  enum class PictureHit { kOutside, kClear, kUnreadable, kCovered };
+  PictureHit PictureAt(int x, int y, bool useMask, bool boxOnly) const;
+
   static void DefaultRelease(Control* c);
   static void NoAction(Control* c);
 

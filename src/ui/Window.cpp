@@ -31,7 +31,15 @@ Control* Window::HitTest(int x, int y, bool useMask, bool boxOnly) {
   return m_Default;
 }
 
-bool Window::OnKey(int key) {
+bool Window::Covers(int x, int y) const {
+  if (m_Hidden) return false;
+  for (ControlLink* n = m_Controls; n; n = n->next)
+    if (n->control->Covers(x, y)) return true;
+  return false;
+}
+
+bool Window::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key != 27) return false;
   Window* screen = ScreenManager::Current();
   PocketSetView* set = screen ? screen->m_PocketSet : nullptr;

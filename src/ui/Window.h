@@ -31,6 +31,8 @@ class Window {
   virtual void Draw(float dt);
   virtual Control* HitTest(int x, int y, bool useMask, bool boxOnly);
   virtual void OnWheel(float delta);
+  // Whether one of the window's controls shows at the pixel; marks nothing.
+  virtual bool Covers(int x, int y) const;
   // Windows that run a modal loop: called once when the loop ends.
   virtual void AfterModal() {}
   // A control the window's hit test answers that is not in its list (the

@@ -465,6 +465,14 @@ Control* MainHud::HitTest(int x, int y, bool useMask, bool boxOnly) {
   return found;
 }
 
+bool MainHud::Covers(int x, int y) const {
+  if (Window::Covers(x, y)) return true;
+  if (m_Hidden) return false;
+  for (const LinkButton* b : hud::HostilePortraits())
+    if (b->Covers(x, y)) return true;
+  return false;
+}
+
 bool MainHud::OwnsOutsideControl(const Control* c) const {
   for (LinkButton* b : hud::HostilePortraits())
     if (b == c) return true;

@@ -150,6 +150,9 @@ class MainHud : public Window {
   bool OnKey(int key) override;
   void Draw(float dt) override;
   Control* HitTest(int x, int y, bool useMask, bool boxOnly) override;
+  // A control of the HUD or a portrait of the enemies' column at the pixel
+  // (the world's view test asks whether a point lies under the HUD).
+  bool Covers(int x, int y) const override;
   bool OwnsOutsideControl(const Control* c) const override;
 
   void UpdateState();
