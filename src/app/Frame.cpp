@@ -315,7 +315,7 @@ void CameraEvents(GameApplication& app, float real, float game) {
 void FrameInput(GameApplication& app, bool pick) {
   if (pick) controller_shell::CursorPicking();
   FollowSystemCursor();
-  if (app.m_ReleasePending) RouteInputCode(-1);
+  if (app.m_ReleasePending) RouteInputCode(InputCode::ButtonRelease);
 }
 
 void StepMusic(float real) {
@@ -364,7 +364,7 @@ bool SimulateStrategicFrame(GameApplication& app) {
   float game = gTimeManager->m_GameStep;
   float scaled = gTimeManager->Velocity() * real;
   AnimateTextures(real);
-  if (app.m_ReleasePending) RouteInputCode(-1);
+  if (app.m_ReleasePending) RouteInputCode(InputCode::ButtonRelease);
   if (gPhraseManager) gPhraseManager->Tick();
   if (!app.m_Pauser.m_SystemPause) {
     h.StrategicTick(game);

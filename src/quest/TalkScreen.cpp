@@ -139,7 +139,8 @@ int TalkScreen::HoverAnswerAtCursor() {
   return line;
 }
 
-bool TalkScreen::OnKey(int key) {
+bool TalkScreen::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
   if (key >= '1' && key <= '9') {
     const int n = key - '0';
     if (!m_ExpectsAnswer || n > m_AnswerCount || !m_Answers) return false;

@@ -84,7 +84,7 @@ void FreeControlList(ControlLink* first) {
 
 // ---- hints and modifiers ----
 
-HintText::HintText(const char* text, int action) : m_Action(action), m_Text(text ? text : "") {}
+HintText::HintText(const char* text, BoundAction action) : m_Action(action), m_Text(text ? text : "") {}
 
 void HintText::SetText(const char* text) { m_Text = text ? text : ""; }
 
@@ -170,7 +170,7 @@ void Control::SetHint(const char* text) {
   if (screen && screen->m_HintPopup && m_Hint && screen->m_HintPopup->CurrentHint() == m_Hint)
     screen->m_HintPopup->Reset();
   delete m_Hint;
-  m_Hint = *t ? new HintText(t, 0) : nullptr;
+  m_Hint = *t ? new HintText(t, BoundAction::None) : nullptr;
 }
 
 void Control::SetLazyHint(HintText::MakeText make, const void* source, const std::uint32_t* version) {
@@ -190,7 +190,7 @@ void Control::SetLazyHint(HintText::MakeText make, const void* source, const std
   }
   if (shown) screen->m_HintPopup->Reset();
   delete m_Hint;
-  m_Hint = new HintText("", 0);
+  m_Hint = new HintText("", BoundAction::None);
   m_Hint->m_Make = make;
   m_Hint->m_Source = source;
   m_Hint->m_Version = version;

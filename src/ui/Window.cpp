@@ -55,7 +55,7 @@ void Window::SetControlHint(Control* c, const char* text) {
   if (c) c->SetHint(text);
 }
 
-void Window::SetControlHintAction(Control* c, const char* text, int action) {
+void Window::SetControlHintAction(Control* c, const char* text, BoundAction action) {
   SetControlHint(c, text);
   if (c && c->m_Hint) c->m_Hint->m_Action = action;
 }

@@ -203,8 +203,8 @@ TEST_F(DeviceFixture, WindowProcedureRoutesInputAndNarrowsDuringLevelChanges) {
   namespace w = plat::window;
   // The current screen notes every code that reaches it.
   struct Screen : Window {
-    bool OnKey(int key) override {
-      codes.push_back(key);
+    bool OnKey(InputCode code) override {
+      codes.push_back(int(code));
       return false;
     }
     std::vector<int> codes;

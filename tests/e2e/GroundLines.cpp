@@ -84,7 +84,7 @@ const Line kGroundLines[] = {
        MoveMouse(x, y);
        g.Frames(2);
        // The HUD's double click (its first press would pick the bag up).
-       ASSERT_TRUE(MainHud::Instance()->OnKey(515));
+       ASSERT_TRUE(MainHud::Instance()->OnKey(InputCode::DoubleClick));
        g.Frames(1);
        EXPECT_NE(UiController().Mode(), cmItemOnCursor) << "nothing left on the cursor";
        bag = TileOf(*w, "Field Backpack");

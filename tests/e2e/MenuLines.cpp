@@ -27,6 +27,7 @@
 #include "ui/Control.h"
 #include "ui/EditBox.h"
 #include "ui/ScreenManager.h"
+#include "ui/Scroller.h"
 #include "ui/UiRender.h"
 #include "world/World.h"
 

@@ -67,7 +67,7 @@ void PlayFrame(TestHooks& hooks) {
     for (int i = 0; screen->History() && i < screen->History()->Count(); ++i)
       g_historySeen.push_back(screen->History()->EntryText(i));
   } else {
-    ScreenManager::OnKey(s.key);
+    ScreenManager::OnKey(KeyCode(s.key));
   }
 }
 

@@ -73,10 +73,10 @@ class TalkShotHooks : public UiHooks {
     else
       failed = true;
     if (!s->m_ExpectsAnswer) {
-      ScreenManager::OnKey(0x0d);
+      ScreenManager::OnKey(KeyCode(0x0d));
     } else if (!answers.empty()) {
       const int n = answers.front();
-      if (ScreenManager::OnKey('0' + n)) {
+      if (ScreenManager::OnKey(KeyCode('0' + n))) {
         answers.pop_front();
       } else {
         refused = n;

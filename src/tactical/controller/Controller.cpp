@@ -41,9 +41,6 @@ namespace {
 
 Controller* g_controller = nullptr;
 
-constexpr int kActionNextMember = -114, kActionScreenshot = -125, kActionSaveScreen = -126, kActionLoadScreen = -127,
-              kActionFirstSlot = -130, kActionLastSlot = -138;
-
 bool Held(int vk) { return win::IsKeyDown(vk); }
 
 // Modes whose payload survives a push: the rest start fresh on a pop.
@@ -403,21 +400,21 @@ void Controller::CaptureCursor(bool on) {
 
 // ---- input ----
 
-int Controller::HandleInput(int code) {
+int Controller::HandleInput(InputCode code) {
   Window* w = ScreenManager::Current();
   if (!w) return 0;
   if (m_Host.OnTacticalScreen() && m_Host.HudSliding()) return 0;
-  if (code == 1 && m_LeftSwallowed) {
+  if (code == InputCode::LeftClick && m_LeftSwallowed) {
     m_LeftSwallowed = false;
     return 1;
   }
-  if (code == 1 && m_Host.OnTacticalScreen() && m_Host.FirePanelMissedAt(m_CursorX, m_CursorY)) {
+  if (code == InputCode::LeftClick && m_Host.OnTacticalScreen() && m_Host.FirePanelMissedAt(m_CursorX, m_CursorY)) {
     m_Host.HideFirePanel();
     return 1;
   }
   // A right click while the pick-up button is held only lets go of it (or of
   // a fire-trigger panel beside the pointer first).
-  if (code == 2 && m_Host.OnTacticalScreen() && m_Host.TakeButtonOn()) {
+  if (code == InputCode::RightClick && m_Host.OnTacticalScreen() && m_Host.TakeButtonOn()) {
     m_RightClick = false;  // used up here: no aim mode follows
     if (m_Host.FirePanelMissedAt(m_CursorX, m_CursorY))
       m_Host.HideFirePanel();
@@ -425,10 +422,10 @@ int Controller::HandleInput(int code) {
       m_Host.ClearTakeButton();
     return 1;
   }
-  if (code == 1)
+  if (code == InputCode::LeftClick)
     for (ControlLink* n = w->m_Controls; n; n = n->next) n->control->SetFocus(n->control == m_Payload.control);
   if (ConsoleHandleKey(code)) return 1;
-  if (m_Mode == kModeMenu && code == win::VK_ESCAPE) {
+  if (m_Mode == kModeMenu && code == KeyCode(win::VK_ESCAPE)) {
     PopMode();
     return 1;
   }
@@ -540,11 +537,11 @@ void Controller::DragTest() {
   }
 }
 
-int Controller::ModeHandler(int code) {
+int Controller::ModeHandler(InputCode code) {
   const bool tactical = m_Host.OnTacticalScreen();
   switch (m_Mode) {
     case kModeIdle:
-      if (code != -1) return 0;
+      if (code != InputCode::ButtonRelease) return 0;
       if (OverControl()) {
         Push(kModeControl);
       } else if (tactical && OwnActorUnderCursor(m_CursorX, m_CursorY)) {
@@ -556,14 +553,14 @@ int Controller::ModeHandler(int code) {
       return 0;
     case kModeOwnActor: {
       ZMonster* subject = FindMonsterByGUMID(m_Payload.subject, false);
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (OverControl())
           Push(kModeControl);
         else if (!subject || OwnActorUnderCursor(m_CursorX, m_CursorY) != subject)
           PopMode();
         return 0;
       }
-      if (code != 1 || !subject) return 0;
+      if (code != InputCode::LeftClick || !subject) return 0;
       ZMonster* main = MainSelected();
       if (Held(win::VK_CONTROL) || Held(win::VK_SHIFT)) {
         if (!subject->Selected)
@@ -581,7 +578,7 @@ int Controller::ModeHandler(int code) {
       return 1;
     }
     case kModeMove:
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (OverControl()) {
           Push(kModeControl);
           return 0;
@@ -597,14 +594,14 @@ int Controller::ModeHandler(int code) {
         return 0;
       }
       if (!tactical) return 0;
-      if (code == 1 && Held(win::VK_SHIFT)) return OrderTurn() ? 1 : 0;
-      if (code == 1 && Held(win::VK_MENU)) return OrderStanceStep(false) ? 1 : 0;
-      if (code == 1) return OrderMove(false) ? 1 : 0;
-      if (code == 515) return OrderMove(true) ? 1 : 0;
+      if (code == InputCode::LeftClick && Held(win::VK_SHIFT)) return OrderTurn() ? 1 : 0;
+      if (code == InputCode::LeftClick && Held(win::VK_MENU)) return OrderStanceStep(false) ? 1 : 0;
+      if (code == InputCode::LeftClick) return OrderMove(false) ? 1 : 0;
+      if (code == InputCode::DoubleClick) return OrderMove(true) ? 1 : 0;
       return 0;
     case kModeControl: {
       Control* c = m_Payload.control;
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (!OverControl() && !(c && m_LeftHeld)) {
           PopMode();
         } else if (m_RightClick) {
@@ -620,23 +617,23 @@ int Controller::ModeHandler(int code) {
         }
         return 0;
       }
-      if (code != 1 && code != 2) return 0;
+      if (code != InputCode::LeftClick && code != InputCode::RightClick) return 0;
       if (!IsLiveControl(c)) m_Payload.control = nullptr;
       if (!ReleaseControl(m_Payload.control, code, m_CursorX, m_CursorY)) return 0;
       if (m_Mode == kModeControl) m_Payload.control = nullptr;
       return 1;
     }
     case kModeMenu:
-      if (code == -1 && m_RightClick) {
+      if (code == InputCode::ButtonRelease && m_RightClick) {
         m_RightClick = false;
         PopMode();
         return 0;
       }
-      if (code != 1) return 0;
+      if (code != InputCode::LeftClick) return 0;
       ContextAction();
       return 1;
     case kModeFrame:
-      if (code == 1) {
+      if (code == InputCode::LeftClick) {
         SelectInFrame(m_DragStartX, m_DragStartY, m_CursorX, m_CursorY);
         m_Stack.clear();
         SetMode(kModeMove, nullptr, false);
@@ -645,7 +642,7 @@ int Controller::ModeHandler(int code) {
       return 0;
     case kModeTarget: {
       ZMonster* target = FindMonsterByGUMID(m_Payload.subject, false);
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (OverControl()) {
           Push(kModeControl);
         } else if (m_RightClick) {
@@ -658,19 +655,19 @@ int Controller::ModeHandler(int code) {
         }
         return 0;
       }
-      if (code == 1 && tactical) return OrderFire(target) ? 1 : 0;
+      if (code == InputCode::LeftClick && tactical) return OrderFire(target) ? 1 : 0;
       return 0;
     }
     case kModeAim:
       // Aiming at a point looks past the hostiles under the pointer.
-      if (tactical && code != 1 && code != 2 && !m_AimPointMode) {
+      if (tactical && code != InputCode::LeftClick && code != InputCode::RightClick && !m_AimPointMode) {
         if (ZMonster* hostile = HostileUnderCursor()) {
           SetMode(kModeTarget, nullptr, false);
           m_Payload.subject = hostile->GUMID;
           return 0;
         }
       }
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (OverControl()) {
           Push(kModeControl);
         } else if (m_RightClick) {
@@ -680,7 +677,7 @@ int Controller::ModeHandler(int code) {
         }
         return 0;
       }
-      if (code == 1 && tactical) {
+      if (code == InputCode::LeftClick && tactical) {
         if (m_AimPointMode)
           OrderAimAtPoint();
         else if (Held(win::VK_MENU))
@@ -695,7 +692,7 @@ int Controller::ModeHandler(int code) {
       }
       return 0;
     case kModeUseTarget:
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         CursorTarget t;
         if (OverControl())
           Push(kModeControl);
@@ -703,7 +700,7 @@ int Controller::ModeHandler(int code) {
                  (t.kind != ckSwitch && t.kind != ckLightSwitch && t.kind != ckPassage))
           PopMode();
       }
-      return code == 1 ? 1 : 0;
+      return code == InputCode::LeftClick ? 1 : 0;
     case kModeMedikitAim:
     case kModeMedikit:
     case kModeHandToHand:
@@ -711,26 +708,26 @@ int Controller::ModeHandler(int code) {
     case kModeLink:
       return TargetModeHandler(code);
     case kModePlaceSecond:
-      if (code != 1 || !tactical) return 0;
+      if (code != InputCode::LeftClick || !tactical) return 0;
       OrderPlaceItem();
       return 1;
     case kModeUse:
       // Mode 13 lasts while the take button is held on.
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (OverControl())
           Push(kModeControl);
         else if (!m_Host.TakeButtonOn() && !PopMode())
           SetMode(kModeMove, nullptr, false);
         return 0;
       }
-      if (code != 1 || !tactical) return 0;
+      if (code != InputCode::LeftClick || !tactical) return 0;
       return OrderUse() ? 1 : 0;
     case kModePlace:
     case kModeDetonate:
     case kModeThrow:
     case kModeLaunch:
     case kModeKnife:
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (OverControl()) {
           Push(kModeControl);
         } else if (m_RightClick) {
@@ -740,7 +737,7 @@ int Controller::ModeHandler(int code) {
         }
         return 0;
       }
-      if (code != 1 || !tactical) return 0;
+      if (code != InputCode::LeftClick || !tactical) return 0;
       return ItemModeOrder() ? 1 : 0;
     case kModeItemOnCursor:
       return HeldItemMode(code);
@@ -749,7 +746,7 @@ int Controller::ModeHandler(int code) {
     case cmInventoryDrag:
       return PanelDragMode(code);
     case kModeOffLevel:
-      if (code == -1) {
+      if (code == InputCode::ButtonRelease) {
         if (OverControl()) {
           Push(kModeControl);
           return 0;
@@ -774,7 +771,7 @@ int Controller::ModeHandler(int code) {
       }
       return 0;
     default:
-      if (code == -1 && OverControl()) Push(kModeControl);
+      if (code == InputCode::ButtonRelease && OverControl()) Push(kModeControl);
       return 0;
   }
 }
@@ -803,22 +800,23 @@ bool Controller::ItemModeOrder() {
   }
 }
 
-int Controller::GlobalAction(int code) {
-  const int action = KeyBindings::ActionForKey(code);
-  if (!m_Host.InMenus() && action <= kActionFirstSlot && action >= kActionLastSlot) {
-    SelectMemberBySlot(kActionFirstSlot - action + 1);
+int Controller::GlobalAction(InputCode code) {
+  const BoundAction action = KeyBindings::ActionForKey(VirtualKey(code));
+  const int slot = ActionsAfter(BoundAction::SelectMember1, action);
+  if (!m_Host.InMenus() && slot >= 0 && slot <= ActionsAfter(BoundAction::SelectMember1, BoundAction::SelectMember9)) {
+    SelectMemberBySlot(slot + 1);
     return 1;
   }
   // The HUD's key handler selects the next member; until the HUD exists the
   // controller does.
-  if (!m_Host.InMenus() && action == kActionNextMember) {
+  if (!m_Host.InMenus() && action == BoundAction::NextMember) {
     SelectNextMember();
     return 1;
   }
-  if (action == kActionScreenshot) return Screenshot() ? 1 : 0;
+  if (action == BoundAction::Screenshot) return Screenshot() ? 1 : 0;
   // F5 and F6: the save and the load screen, from the game.
-  if ((action == kActionSaveScreen || action == kActionLoadScreen) && !m_Host.InMenus()) {
-    ScreenManager::Open(action == kActionSaveScreen ? ScreenId::Save : ScreenId::Load);
+  if ((action == BoundAction::SaveGame || action == BoundAction::LoadGame) && !m_Host.InMenus()) {
+    ScreenManager::Open(action == BoundAction::SaveGame ? ScreenId::Save : ScreenId::Load);
     return 1;
   }
   return 0;

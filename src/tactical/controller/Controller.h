@@ -11,6 +11,7 @@
 #include "Monster/actions/OrderPreview.h"
 #include "core/MathTypes.h"
 #include "ui/ControllerLink.h"
+#include "ui/InputCode.h"
 
 class Control;
 struct ControlLink;
@@ -249,9 +250,9 @@ class Controller : public ControllerLink {
   bool MiddleHeld() const { return m_MiddleHeld; }
   // The cursor follows the system cursor (not while captured).
   void FollowCursor();
-  // 1 left release, 515 double click, 2 right release, -1 release or the
-  // idle tick, else a virtual key. Nonzero when consumed.
-  int HandleInput(int code);
+  // An input event (a button let go also comes as the idle tick's release).
+  // Nonzero when consumed.
+  int HandleInput(InputCode code);
   // Once a frame (force false) and after every SetMode (force true).
   void HandleMouse(bool force);
   void DrawCursor();
@@ -442,10 +443,10 @@ class Controller : public ControllerLink {
  private:
   // A previewed fire chain: its target, aim point and where it would strike.
   void PreviewShot(OrderPreview* record, ZMonster& actor);
-  int ModeHandler(int code);
+  int ModeHandler(InputCode code);
   // Modes 18, 19, 21 and 24: an actor under the cursor is the subject.
-  int TargetModeHandler(int code);
-  int GlobalAction(int code);
+  int TargetModeHandler(InputCode code);
+  int GlobalAction(InputCode code);
   bool OverControl();
   // On the tactical screen: a press that the HUD's state takes (sliding in,
   // or the fire-trigger panel closed by a press beside it).
@@ -485,10 +486,10 @@ class Controller : public ControllerLink {
   // The pointer picture of the current mode on the level.
   Texture* ModeCursor();
   // Modes 10 and 11 (HeldItem.cpp).
-  int HeldItemMode(int code);
-  int PanelDragMode(int code);
+  int HeldItemMode(InputCode code);
+  int PanelDragMode(InputCode code);
   void LeaveHeldItem();
-  int SweepMode(int code);
+  int SweepMode(InputCode code);
   void FollowSweep();
   void DrawHeld();
   void FollowPanels();

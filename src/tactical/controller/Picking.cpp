@@ -27,7 +27,6 @@ namespace {
 constexpr std::uint32_t kWorldPickFlags = 0x1009f;
 constexpr std::uint32_t kGroundFlags = 0x1009f;
 constexpr float kRayLength = 424.27502f;
-constexpr int kActionForceAttack = -146;
 
 }  // namespace
 
@@ -170,7 +169,7 @@ bool SeenOrVisible(const ZMonster* a, int local) { return senses::IsSeenBy(*a, l
 }  // namespace
 
 ZMonster* Controller::NonHostileActorUnderCursor(int x, int y) {
-  if (plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack))) return nullptr;
+  if (plat::window::IsKeyDown(KeyBindings::KeyForAction(BoundAction::ForceAttack))) return nullptr;
   SideCtx ctx{m_Host.LocalSide()};
   return ActorUnderCursor(
       x, y, [](ZMonster* a, void* c) { return !a->IsDead() && !HostileTo(a, static_cast<SideCtx*>(c)->local); }, &ctx);
@@ -242,7 +241,7 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
     out->kind = ckOwnActor;
     return true;
   }
-  const bool force = plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack));
+  const bool force = plat::window::IsKeyDown(KeyBindings::KeyForAction(BoundAction::ForceAttack));
   const bool hostile = gMultiPlayer && local >= 0 && local < ZMonster::kSides && a->SideIndex < ZMonster::kSides &&
                        gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
   const bool seen = senses::IsSeenBy(*a, local);

@@ -26,15 +26,14 @@
 
 namespace {
 
-constexpr int kVkShift = 16, kVkCtrl = 17, kVkEscape = 27, kVkMultiply = 106;
-constexpr int kAllMembersAction = -129;
+constexpr int kVkEnter = 13, kVkShift = 16, kVkCtrl = 17, kVkEscape = 27, kVkMultiply = 106;
 
 MainHud* Hud() { return MainHud::Instance(); }
 
 int LocalSide() { return gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSide; }
 
 bool AllMembersHeld() {
-  const int key = KeyBindings::KeyForAction(kAllMembersAction);
+  const int key = KeyBindings::KeyForAction(BoundAction::WholeSquad);
   return key != kNoBoundKey && plat::window::IsKeyDown(key);
 }
 
@@ -272,11 +271,11 @@ void hud::InstallCallbacks(MainHud& h) {
   }
 }
 
-bool MainHud::OnKey(int key) {
-  if (Window::OnKey(key)) return true;
+bool MainHud::OnKey(InputCode code) {
+  const int key = VirtualKey(code);
+  if (Window::OnKey(code)) return true;
   HudHost& host = TheHudHost();
-  constexpr int kDoubleClick = 515;
-  if (key == kDoubleClick) {
+  if (code == InputCode::DoubleClick) {
     const int x = UiController().CursorX(), y = UiController().CursorY();
     // Over a pocket the double click is the pocket's own (its item's action).
     if (Control* over = HitTest(x, y, true, false); over && over->m_Pocket) return true;
@@ -302,21 +301,32 @@ bool MainHud::OnKey(int key) {
     hud::ToggleOrderPlanning(*main);
     return true;
   }
-  const int action = KeyBindings::ActionForKey(key);
+  const BoundAction action = KeyBindings::ActionForKey(key);
   const bool all = AllMembersHeld();
+  // A key bound to no action acts as itself.
+  if (action == BoundAction::None) {
+    switch (key) {
+      case kVkEscape:
+        if (main && host.IsInventoryOpen(main))
+          Click(hwInvBtn);
+        else if (host.IsGroundWindowOpen())
+          host.CloseGroundWindow();
+        else
+          host.OpenMainMenu();
+        return true;
+      case kVkMultiply:
+        m_Hidden = !m_Hidden;
+        return true;
+      case kVkEnter:
+        host.JumpToEvent();
+        host.TutorialEvent("ENTER Key Pressed");
+        return true;
+      default:
+        return false;
+    }
+  }
   switch (action) {
-    case kVkEscape:
-      if (main && host.IsInventoryOpen(main))
-        Click(hwInvBtn);
-      else if (host.IsGroundWindowOpen())
-        host.CloseGroundWindow();
-      else
-        host.OpenMainMenu();
-      return true;
-    case kVkMultiply:
-      m_Hidden = !m_Hidden;
-      return true;
-    case -106:
+    case BoundAction::ViewArea:
       if (m_W[hwFOVBtn]->m_On)
         Click(hwFOFBtn);
       else if (m_W[hwFOFBtn]->m_On)
@@ -324,101 +334,98 @@ bool MainHud::OnKey(int key) {
       else
         Click(hwFOVBtn);
       return true;
-    case -107:
+    case BoundAction::Walk:
       hud::OrderPose(2, 0, all);
       return true;
-    case -108:
+    case BoundAction::Crouch:
       hud::OrderPose(1, 0, all);
       return true;
-    case -109:
+    case BoundAction::Run:
       hud::OrderPose(2, 1, all);
       return true;
-    case -110:
+    case BoundAction::LieDown:
       hud::OrderPose(0, 0, all);
       return true;
-    case -112:
+    case BoundAction::Pause:
       if (ctrl)
         host.RequestHardPause(true);
       else
         host.PauseKey();
       return true;
-    case -111:
+    case BoundAction::RaiseWeapons:
       hud::RaiseWeaponsOrder(all);
       return true;
-    case -113:
+    case BoundAction::CancelOrders:
       hud::StopOrders(all);
       return true;
-    case -150:
+    case BoundAction::StopCrawling:
       hud::CreepOrRaiseOrder(all);
       return false;
-    case -164:
+    case BoundAction::DropItem:
       if (main) main->DropHandsItem();
       return false;
-    case -173:
+    case BoundAction::CameraToSavedView:
       host.ReturnToSavedView();
       return true;
-    case -166:
+    case BoundAction::PutItemAway:
       if (main) host.HolsterHandsItem(main);
       return false;
-    case -114:
+    case BoundAction::NextMember:
       if (Controller* c = TheController()) c->SelectNextMember();
       host.TutorialEvent("TAB Key Pressed");
       return true;
-    case -116:
+    case BoundAction::Map:
       if (UiController().Mode() != cmItemOnCursor) Click(hwCompBtn);
       return false;
-    case -117:
+    case BoundAction::Inventory:
       Click(hwInvBtn);
       return true;
-    case 13:
-      host.JumpToEvent();
-      host.TutorialEvent("ENTER Key Pressed");
-      return true;
-    case -139:
+    case BoundAction::Sprint:
       hud::OrderPose(2, 2, all);
       return false;
-    case -140:
+    case BoundAction::Sneak:
       hud::OrderPose(1, 2, all);
       return false;
-    case -141:
-    case -142:
-    case -143:
-    case -144:
-    case -145:
+    case BoundAction::AimAimed:
+    case BoundAction::AimRough:
+    case BoundAction::FireCutOff:
+    case BoundAction::FireSingle:
+    case BoundAction::FireAutomatic:
       hud::SetAimOrFireKindByKey(action, all);
       return false;
-    case -151:
-    case -152:
-    case -153:
-    case -154:
-    case -155:
-    case -156: {
+    case BoundAction::SnapSingle:
+    case BoundAction::SnapBurst:
+    case BoundAction::SnapLongBurst:
+    case BoundAction::QuickSingle:
+    case BoundAction::QuickBurst:
+    case BoundAction::QuickLongBurst: {
       static const int kFire[3] = {0, 1, 3};
-      const int i = -151 - action;
+      const int i = ActionsAfter(BoundAction::SnapSingle, action);
       hud::SetAimAndFireKind(i < 3 ? 1 : 2, kFire[i % 3]);
       return false;
     }
-    case -157:
-    case -158:
-      if (!hud::SetAimAndFireKind(4, -157 - action)) hud::SetAimAndFireKind(3, -157 - action);
+    case BoundAction::CarefulSingle:
+    case BoundAction::CarefulBurst:
+      if (!hud::SetAimAndFireKind(4, ActionsAfter(BoundAction::CarefulSingle, action)))
+        hud::SetAimAndFireKind(3, ActionsAfter(BoundAction::CarefulSingle, action));
       return false;
-    case -159:
+    case BoundAction::CarefulLongBurst:
       hud::SetAimAndFireKind(3, 3);
       return false;
-    case -160:
-    case -161:
-      hud::SetAimAndFireKind(4, -160 - action);
+    case BoundAction::OpticSingle:
+    case BoundAction::OpticBurst:
+      hud::SetAimAndFireKind(4, ActionsAfter(BoundAction::OpticSingle, action));
       return false;
-    case -162:
+    case BoundAction::NextFireMode:
       hud::CycleFireKind(+1);
       return false;
-    case -163:
+    case BoundAction::PreviousFireMode:
       hud::CycleFireKind(-1);
       return false;
-    case -147:
+    case BoundAction::AimPoint:
       Click(hwAimPointBtn);
       return false;
-    case -148: {
+    case BoundAction::Take: {
       const int mode = UiController().Mode();
       if (ScreenManager::OpenScreen() == ScreenId::MainHud && mode != 24 && mode != 25) {
         Control* take = m_W[hwTakeBtn];
@@ -427,28 +434,28 @@ bool MainHud::OnKey(int key) {
       }
       return true;
     }
-    case -149:
+    case BoundAction::GroundItems:
       Click(hwGroundBtn);
       return false;
-    case -165:
+    case BoundAction::SelectSquad:
       SelectAll();
       return false;
-    case -169:
+    case BoundAction::PoseUp:
       return StepPose(+1);
-    case -170:
+    case BoundAction::PoseDown:
       return StepPose(-1);
-    case -171:
+    case BoundAction::Faster:
       if (IsMultiplayerGame()) return false;
       if (host.TimeScale() < 5) host.SetTimeScale(host.TimeScale() * 1.5f);
       return true;
-    case -172:
+    case BoundAction::Slower:
       if (IsMultiplayerGame()) return false;
       if (host.TimeScale() > 0.2f) host.SetTimeScale(host.TimeScale() * (2.0f / 3.0f));
       return true;
-    case -174:
+    case BoundAction::HardPauseOn:
       host.RequestHardPause(true);
       return true;
-    case -175:
+    case BoundAction::HardPauseOff:
       host.RequestHardPause(false);
       return true;
     default:

@@ -147,7 +147,7 @@ class MainHud : public Window {
 
   static MainHud* Instance();
 
-  bool OnKey(int key) override;
+  bool OnKey(InputCode code) override;
   void Draw(float dt) override;
   Control* HitTest(int x, int y, bool useMask, bool boxOnly) override;
   // A control of the HUD or a portrait of the enemies' column at the pixel
