@@ -24,6 +24,7 @@
 #include "inventory/pockets/PocketSet.h"
 #include "items/Item.h"
 #include "items/ItemDefs.h"
+#include "items/ItemHooks.h"
 #include "items/ItemTables.h"
 #include "platform/window/Window.h"
 #include "quest/QuestHooks.h"
@@ -522,6 +523,17 @@ const Line kHudLines[] = {
        EXPECT_TRUE(IsPointInView(under, nullptr, false, false));
        EXPECT_FALSE(IsPointInView(under, nullptr, true, false)) << "the HUD's test did not hide the point";
        EXPECT_TRUE(IsPointInView(open, nullptr, true, false));
+     }},
+
+    {"ShiftHeldIsWhatTheItemsAskFor",
+     [](Game& g) {
+       // The trade screen's take-to-desk and no-combining read it.
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
+       g.Frames(1);
+       EXPECT_TRUE(GetItemHooks().IsShiftDown());
+       KeyEvent(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, false);
+       g.Frames(1);
+       EXPECT_FALSE(GetItemHooks().IsShiftDown());
      }},
 
     {"TheHudsHooksAreFilled",
