@@ -6,7 +6,6 @@
 
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/WorldObject.h"
 #include "collision/CollideTri.h"
 #include "collision/CollisionWorld.h"
 #include "core/Maths.h"
@@ -15,6 +14,7 @@
 #include "effects/EffectManager.h"
 #include "effects/EffectsHooks.h"
 #include "effects/SpriteEffect.h"
+#include "objects/WorldObject.h"
 #include "render/RenderBatch.h"
 #include "render/Texture.h"
 

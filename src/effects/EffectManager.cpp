@@ -17,10 +17,10 @@
 
 #include <vector>
 
-#include "Monster/objects/TransientObjects.h"
-#include "Monster/objects/WorldObject.h"
 #include "effects/SpriteEffect.h"
 #include "game/GameModes.h"
+#include "objects/TransientObjects.h"
+#include "objects/WorldObject.h"
 
 std::int32_t NextEIUID = 0;
 EffectManager* gEffectManager = nullptr;

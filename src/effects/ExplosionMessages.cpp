@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ExplosionWave.h"
 #include "MultiPlayer/GameMessage.h"
 #include "MultiPlayer/Manager.h"
 #include "collision/CollisionWorld.h"
@@ -14,6 +13,7 @@
 #include "effects/EffectMessages.h"
 #include "effects/Explosions.h"
 #include "effects/ShotPayload.h"
+#include "objects/ExplosionWave.h"
 #include "world/LightManager.h"
 #include "world/LightSource.h"
 #include "world/SceneObject.h"

@@ -11,7 +11,6 @@
 #include "Monster/actions/ActionHooks.h"
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
-#include "Monster/objects/LevelGlass.h"
 #include "app/AppActionHooks.h"
 #include "app/AppActorHooks.h"
 #include "app/AppItemHooks.h"
@@ -21,6 +20,7 @@
 #include "app/AppSenseHooks.h"
 #include "app/CompositionRoot.h"
 #include "app/Hooks.h"
+#include "objects/LevelGlass.h"
 #include "support/TestSupport.h"
 
 namespace {

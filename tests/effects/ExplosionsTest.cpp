@@ -9,9 +9,6 @@
 #include "Monster/ActorFakes.h"
 #include "Monster/ObjectFixtures.h"
 #include "Monster/actions/ActionMessages.h"
-#include "Monster/objects/ExplosionWave.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Loopback.h"
 #include "core/SafeList.h"
 #include "core/TextReader.h"
@@ -25,6 +22,9 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemFixtures.h"
+#include "objects/ExplosionWave.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "Monster/actions/ActionQueue.h"
 #include "Monster/actors/ActorHooks.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseHooks.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Maths.h"
 #include "core/SafeList.h"
 #include "game/GameModes.h"
+#include "objects/ObjectModels.h"
 
 namespace {
 

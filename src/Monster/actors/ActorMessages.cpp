@@ -11,13 +11,13 @@
 #include "Monster/actors/MessageReading.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectLists.h"
 #include "MultiPlayer/Manager.h"
 #include "core/ByteCursor.h"
 #include "core/Log.h"
 #include "core/SafeList.h"
 #include "items/Item.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectLists.h"
 
 namespace {
 

@@ -12,8 +12,6 @@
 #include "Monster/actors/BodyModels.h"
 #include "Monster/actors/StatsInfo.h"
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/GroundItem.h"
-#include "Monster/objects/ObjectServices.h"
 #include "MultiPlayer/Manager.h"
 #include "core/Colour.h"
 #include "core/LocalStrings.h"
@@ -25,6 +23,8 @@
 #include "items/Item.h"
 #include "items/ItemDefs.h"
 #include "items/ItemTables.h"
+#include "objects/GroundItem.h"
+#include "objects/ObjectServices.h"
 #include "rules/Cheats.h"
 #include "ui/UiRender.h"
 

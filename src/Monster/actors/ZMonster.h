@@ -9,9 +9,9 @@
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/LastLookAtMe.h"
 #include "Monster/actors/SkillInfo.h"
-#include "Monster/objects/WorldObject.h"
 #include "Monster/senses/SpotState.h"
 #include "models/ModelActor.h"
+#include "objects/WorldObject.h"
 
 class ActionExecutor;
 class Control;

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "Monster/actors/ZMonster.h"
-#include "Monster/objects/ObjectModels.h"
 #include "Monster/senses/SenseCommon.h"
 #include "Monster/senses/SenseFixture.h"
 #include "Monster/senses/SenseHooks.h"
@@ -17,6 +16,7 @@
 #include "core/Maths.h"
 #include "game/GameModes.h"
 #include "models/SceneModel.h"
+#include "objects/ObjectModels.h"
 
 namespace {
 
