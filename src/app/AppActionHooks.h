@@ -20,10 +20,8 @@ class AppActionHooks : public ActionHooks {
 
   // The HUD's last phrase (a provoked bystander's curse).
   void ShowLastPhrase(ZMonster* actor, const char* text, float seconds) override;
-  // The body skin for the worn armour and vest, and the equipment parts
-  // of the body model the worn items show (ActorVest.cpp).
+  // The body skin for the worn armour and vest (ActorVest.cpp).
   int VestVariant(const ZMonster* actor) override;
-  bool TestAnimCondition(const ZMonster* actor, int kind, int value) override;
   // The interface sounds the actions raise (a newly seen enemy).
   void PlayUi(const char* sound) override;
   // The automatic camera's flags, queue and posts (AppAutoCamera.cpp).

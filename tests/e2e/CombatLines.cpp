@@ -26,7 +26,7 @@ const char* const kCombatHooks[] = {"AttachHandModel",   "AttachWeaponModel", "I
                                     "CanUseAimKind",     "TakeBlastHit",      "TakeImpact",        "DeviationDraw",
                                     "RebuildHandModel",  "FireRound",         "ReleaseHandToHand", "RefreshPocket",
                                     "EjectLauncherCase", "VestVariant",       "IsVoiceBusy",       "PostKilledEnemy",
-                                    "Steadiness",        "TestAnimCondition"};
+                                    "Steadiness"};
 
 const Line kCombatLines[] = {
     {"EveryoneHoldsHisWeaponModel",
@@ -113,31 +113,6 @@ const Line kCombatLines[] = {
        EXPECT_EQ(brandt->GetSkinVariant(), 1) << "the assault vest alone: the first vest skin";
        EXPECT_EQ(ActorNeighbours().PlaceInPocket(brandt->Inventory, kBodyArmourPocket, armour, 0, 0), armour);
        EXPECT_EQ(brandt->GetSkinVariant(), -1);
-     }},
-
-    {"BrandtsKitPicksHisModelParts",
-     [](Game&) {
-       // The demo's model map: entry 1 of each list is its one item (body
-       // armour "Guardian Vest", the helmet, the "Assault Vest", ...).
-       ZMonster* brandt = Actor("Brandt");
-       ASSERT_NE(brandt, nullptr);
-       Item* armour = brandt->BodyInfo.GetBodyArmour();
-       ASSERT_NE(armour, nullptr);
-       struct Part {
-         int kind, value;
-         bool armoured, bare;  // shown with the body armour on, and without it
-       };
-       const Part kParts[] = {
-           {0, 5, true, true},   {1, 1, true, false},  {1, 0, false, true},
-           {3, 1, false, true},  {3, 0, false, false},  // a vest under armour shows neither way
-           {9, 0, false, false},
-       };
-       for (const Part& p : kParts)
-         EXPECT_EQ(brandt->TestAnimCondition(p.kind, p.value), p.armoured) << p.kind << " " << p.value;
-       ASSERT_TRUE(brandt->BodyInfo.RemoveItem(armour));
-       for (const Part& p : kParts)
-         EXPECT_EQ(brandt->TestAnimCondition(p.kind, p.value), p.bare) << p.kind << " " << p.value << " bare";
-       EXPECT_EQ(ActorNeighbours().PlaceInPocket(brandt->Inventory, kBodyArmourPocket, armour, 0, 0), armour);
      }},
 
     {"CombatHooksAreConnected",
