@@ -221,7 +221,6 @@ void DevFog(int argc, char** argv) {
 }  // namespace
 
 LevelEntryRequest& PendingLevelEntry() { return g_request; }
-std::string& DeveloperLevelPath() { return g_devPath; }
 std::string LevelPackageOf(int sector) {
   const StrategicWorld* w = TheStrategicWorld();
   const std::string path = w ? w->GetSectorPackPath(sector) : std::string();
