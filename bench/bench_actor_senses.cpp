@@ -256,7 +256,7 @@ void BM_BuildRoute(benchmark::State& state) {
   const bool cold = state.range(2) != 0;
   Squads s(0, int(state.range(1)) + 1);
   ZMonster* a = s.Actors()[0];
-  a->m_Position = a->m_FloorSearchPos = r.from;
+  a->m_Position = a->m_Perception.m_FloorSearchPos = r.from;
   CollisionWorld* w = CurrentCollisionWorld();
   NavGraph* level = w->m_Graph;
   std::size_t found = 0, actions = 0;

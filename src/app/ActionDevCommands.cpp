@@ -38,7 +38,7 @@ void DevMove(int argc, char** argv) {
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     const bool ok = a->MoveTo(p, gait, 1);
     ConsolePrintf("%s: %s %s (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?", ok ? "goes" : "has no way",
-                  CountActions(a->Actions), double(a->GetQueueDuration()));
+                  CountActions(a->m_Queue.Actions), double(a->GetQueueDuration()));
   }
 }
 
@@ -90,8 +90,8 @@ void DevStun(int argc, char** argv) {
     return ConsolePrint("Usage: dev_stun WHO [SECONDS]   (0..60; without: the actor's own stun time)");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     a->Stun(seconds, false);
-    ConsolePrintf("%s: %s stunned (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?", CountActions(a->Actions),
-                  double(a->GetQueueDuration()));
+    ConsolePrintf("%s: %s stunned (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?",
+                  CountActions(a->m_Queue.Actions), double(a->GetQueueDuration()));
   }
 }
 
@@ -103,7 +103,7 @@ void DevAdrenaline(int argc, char** argv) {
         "Usage: dev_adrenaline WHO CAUSE AMOUNT   (cause 1 sight, 3 hit, 4 near miss; |amount| <= 100)");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     a->ChangeAdrenaline(int(cause), amount);
-    ConsolePrintf("%s: %s adrenaline %.2f.", argv[0], a->Name ? a->Name : "?", double(a->Adrenaline[0]));
+    ConsolePrintf("%s: %s adrenaline %.2f.", argv[0], a->Name ? a->Name : "?", double(a->m_Vitals.Adrenaline[0]));
   }
 }
 
@@ -117,9 +117,10 @@ void DevQueue(int argc, char** argv) {
       "pocket", "deferred", "wake",      "victory", "-",       "-",      "-",         "-"};
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     ConsolePrintf("%s: pose %d, gait %d, ladder %d, adrenaline %.2f, %d actions:", a->Name ? a->Name : "?",
-                  a->CurrentPose, a->m_CurWalkType, a->OnLadderID, double(a->Adrenaline[0]), CountActions(a->Actions));
+                  a->CurrentPose, a->m_CurWalkType, a->m_Path.OnLadderID, double(a->m_Vitals.Adrenaline[0]),
+                  CountActions(a->m_Queue.Actions));
     int i = 0;
-    for (const QueuedAction* q = a->Actions; q && i < 40; q = q->next, ++i)
+    for (const QueuedAction* q = a->m_Queue.Actions; q && i < 40; q = q->next, ++i)
       ConsolePrintf("  %2d %-9s %6.2f/%-6.2f %d (%.1f %.1f %.1f)", i, names[q->WType], double(q->Time),
                     double(q->InitTime), q->Options.Int(), double(q->Destination.x), double(q->Destination.y),
                     double(q->Destination.z));

@@ -177,7 +177,7 @@ void DevGroup(int argc, char** argv) {
 void PrintActor(const ZMonster* a) {
   const BodyInfo& b = a->BodyInfo;
   ConsolePrintf("%s  GUMID %d  side %d  quest side %d  model %s", a->Name ? a->Name : "(no name)", a->GUMID,
-                int(a->SideIndex), a->QuestSide, a->ModelName());
+                int(a->SideIndex), a->m_Identity.QuestSide, a->ModelName());
   ConsolePrintf("  at %.2f %.2f %.2f  pose %d  %s%s%s", a->m_Position.x, a->m_Position.y, a->m_Position.z,
                 a->CurrentPose, a->Selected ? "selected " : "", MainSelected() == a ? "main " : "",
                 a->IsDead()            ? "dead"
@@ -196,7 +196,7 @@ void PrintActor(const ZMonster* a) {
     ConsolePrintf("  kills %d  shots %d  hits %d  nickname \"%s\"", s->TotalKills(), s->shots, s->hits, s->Nickname());
     if (*s->Explanation()) ConsolePrintf("  (%s)", s->Explanation());
   }
-  if (a->Biography) ConsolePrintf("  %s", a->Biography);
+  if (a->m_Identity.Biography) ConsolePrintf("  %s", a->m_Identity.Biography);
 }
 
 void DevActor(int argc, char** argv) {

@@ -68,5 +68,5 @@ void AppEffectsHooks::RecordShooterHit(ZMonster* shooter, ZMonster* target) {
 }
 bool AppShellHooks::IsHeldByActions(WorldObject* member) {
   const auto* actor = dynamic_cast<const ZMonster*>(member);
-  return actor && actor->BulletsInFlight > 0;
+  return actor && actor->m_Aim.BulletsInFlight > 0;
 }

@@ -75,7 +75,7 @@ class AppControllerHost : public ControllerHost {
     return pocket ? pocket->ItemAt(x, y) : nullptr;
   }
   int PocketTypeOf(ZMonster* a, const Item* item) override {
-    for (PocketSet* set : {a ? a->Inventory : nullptr, a ? a->m_PlanningInventory : nullptr})
+    for (PocketSet* set : {a ? a->Inventory : nullptr, a ? a->m_Queue.m_PlanningInventory : nullptr})
       if (PocketData* p = set ? set->FindPocketOf(item) : nullptr) return p->m_Type;
     return -1;
   }
@@ -368,9 +368,9 @@ void AppActorHooks::ClearHoverTarget() {
 void AppActorHooks::RememberSelectionView(ZMonster* actor) {
   if (!actor || !::HasTacticalCamera()) return;
   const TacticalCamera& c = TheTacticalCamera();
-  actor->LastLookAtMe.AutomaticOffsetValid = true;
-  actor->LastLookAtMe.AutomaticPos = c.m_Position - actor->m_Position;
-  actor->LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
+  actor->m_Perception.LastLookAtMe.AutomaticOffsetValid = true;
+  actor->m_Perception.LastLookAtMe.AutomaticPos = c.m_Position - actor->m_Position;
+  actor->m_Perception.LastLookAtMe.AutomaticAngle = Vec3(c.m_Angles.pitch, c.m_Angles.yaw, c.m_Angles.roll);
 }
 
 bool PickCursorWorldPoint(Vec3* out) {

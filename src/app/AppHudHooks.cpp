@@ -186,7 +186,7 @@ PortraitHooks::Queue AppPortraitHooks::QueueOf(WorldObject* actor) {
   Queue q;
   const ZMonster* a = AsActor(actor);
   if (!a) return q;
-  for (const QueuedAction* n = a->Actions; n; n = n->next) {
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
     if (!q.any) {
       q.firstKind = n->WType;
       q.firstOption = n->Options.Int();
@@ -210,12 +210,12 @@ int AppPortraitHooks::TargetHighlight() { return -1; }
 
 int AppPortraitHooks::PendingActions(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
-  return a ? a->m_PlannedOrderCount : 0;
+  return a ? a->m_Queue.m_PlannedOrderCount : 0;
 }
 // Idle until the frame's check has seen the actor busy (and again once it ran out of orders).
 bool AppPortraitHooks::IsMarkedIdle(WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
-  return a && !a->m_MarkedBusy;
+  return a && !a->m_Queue.m_MarkedBusy;
 }
 
 bool AppConsoleHost::SetHudLogLines(int lines) {

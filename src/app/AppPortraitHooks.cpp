@@ -73,7 +73,7 @@ bool AppPortraitHooks::CanSee(WorldObject* from, WorldObject* to) {
 bool AppPortraitHooks::KnowsOf(int side, WorldObject* actor) {
   const ZMonster* a = AsActor(actor);
   if (!a || side < 0 || side >= kMaxSides) return false;
-  return a->SideIndex == side || a->SeenBySide[side] != 0;
+  return a->SideIndex == side || a->m_Perception.SeenBySide[side] != 0;
 }
 
 WorldObject* AppPortraitHooks::SeenBy(int side, WorldObject* enemy) {

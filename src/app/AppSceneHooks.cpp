@@ -24,7 +24,7 @@ class AppSceneHooks : public SceneHooks {
       if (a == except) return;
       const bool own = a->SideIndex == local;
       const bool seenEnemy = senses::AttitudeOf(a->SideIndex, local) == atHostile && local >= 0 &&
-                             local < ZMonster::kSides && a->SeenBySide[local];
+                             local < ZMonster::kSides && a->m_Perception.SeenBySide[local];
       if (own || seenEnemy) a->UpdateFloor(false);
     });
   }
@@ -37,9 +37,9 @@ class AppSceneHooks : public SceneHooks {
     f = SceneActorFacts{};
     f.position = a->m_Position;
     // The floor search keeps building, storey (the complex's level) and room (the complex).
-    f.building = a->m_Building;
-    f.level = a->m_Storey;
-    f.complex = a->m_Room;
+    f.building = a->m_Perception.m_Building;
+    f.level = a->m_Perception.m_Storey;
+    f.complex = a->m_Perception.m_Room;
     f.alive = !a->IsDead();
     f.highlighted = a->HighlightTime > 0;
     const int local = senses::LocalSide();

@@ -98,13 +98,13 @@ void DevFire(int argc, char** argv) {
       ConsolePrintf("%s: %s holds no weapon.", argv[0], a->Name ? a->Name : "?");
       continue;
     }
-    if (aim > 0) a->CursorAimingType = aim;
-    if (mode >= 0) a->CursorBurstType = mode;
+    if (aim > 0) a->m_Aim.CursorAimingType = aim;
+    if (mode >= 0) a->m_Aim.CursorBurstType = mode;
     Vec3 at = point;
     if (target) target->GetCentrePosition(at);
     a->FireAt(target, at, true, false, false);
-    ConsolePrintf("%s: %s fires (aim %d, mode %d).", argv[0], a->Name ? a->Name : "?", a->CursorAimingType,
-                  a->CursorBurstType);
+    ConsolePrintf("%s: %s fires (aim %d, mode %d).", argv[0], a->Name ? a->Name : "?", a->m_Aim.CursorAimingType,
+                  a->m_Aim.CursorBurstType);
   }
 }
 

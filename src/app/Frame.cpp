@@ -150,7 +150,7 @@ void NoEnemySeen(GameApplication& app, float game) {
       if (!a) return;
       anyMembers = true;
       if (!first) first = a;
-      if (local >= 0 && local < ZMonster::kSides && a->SeenBySide[local]) seen = true;
+      if (local >= 0 && local < ZMonster::kSides && a->m_Perception.SeenBySide[local]) seen = true;
     });
   }
   if (seen || !anyMembers) {
@@ -203,7 +203,7 @@ bool SimulateRunning(GameApplication& app, float game, float scaled) {
   if (app.m_DeadActors) {
     ObjectList::UpdateActors(*app.m_DeadActors, game, scaled);
     for (SafeListIter it(*app.m_DeadActors); it.Next();)
-      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->TimeIAmDead += game;
+      if (ZMonster* a = AsActor(it.As<WorldObject>())) a->m_Vitals.TimeIAmDead += game;
   }
   SidePass(game);
 
@@ -266,14 +266,14 @@ void IdleMercenaries(GameApplication& app) {
   ForEachMember(gMultiPlayer->LocalSide(), [&](WorldObject* o) {
     ZMonster* a = AsActor(o);
     if (!a) return;
-    if (a->Actions || a->IsDead() || a->IsIncapacitated() || h.IsHeldByActions(a)) {
-      a->m_MarkedBusy = 1;
+    if (a->m_Queue.Actions || a->IsDead() || a->IsIncapacitated() || h.IsHeldByActions(a)) {
+      a->m_Queue.m_MarkedBusy = 1;
       return;
     }
-    if (a->m_MarkedBusy) {
+    if (a->m_Queue.m_MarkedBusy) {
       h.AutoCameraPost(kCamOutOfActions, app.m_TimeBeforeSwitchToPaused, a, (flags & kCamFlagPause) ? 3.0f : 0.0f,
                        nullptr);
-      a->m_MarkedBusy = 0;
+      a->m_Queue.m_MarkedBusy = 0;
     }
     anyFree = true;
   });

@@ -74,9 +74,9 @@ void DevLob(int argc, char** argv) {
   if (argc < 3 || !DevPoint(argc, argv, 2, p, next) || next != argc)
     return ConsolePrint("Usage: dev_lob WHO X Y Z|here");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    const int before = CountActions(a->Actions);
+    const int before = CountActions(a->m_Queue.Actions);
     a->QueueThrowAt(p, false);
-    const bool queued = CountActions(a->Actions) > before;
+    const bool queued = CountActions(a->m_Queue.Actions) > before;
     ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "throws" : "has nothing to throw there");
   }
 }
@@ -92,12 +92,12 @@ void DevLaunch(int argc, char** argv) {
   const bool snap = next < argc;
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     Vec3 point = p;
-    const int before = CountActions(a->Actions);
-    const int chosen = a->CursorAimingType;
-    if (snap) a->CursorAimingType = 1;
+    const int before = CountActions(a->m_Queue.Actions);
+    const int chosen = a->m_Aim.CursorAimingType;
+    if (snap) a->m_Aim.CursorAimingType = 1;
     a->QueueLaunch(point, false);
-    a->CursorAimingType = chosen;
-    if (CountActions(a->Actions) > before)
+    a->m_Aim.CursorAimingType = chosen;
+    if (CountActions(a->m_Queue.Actions) > before)
       ConsolePrintf("%s: %s fires at (%.1f %.1f %.1f).", argv[0], DevActorName(a), double(point.x), double(point.y),
                     double(point.z));
     else
@@ -262,9 +262,9 @@ void DevMine(int argc, char** argv) {
   if (next + 2 == argc && (!DevNumber(argv[next], second.x) || !DevNumber(argv[next + 1], second.z)))
     return ConsolePrint("Usage: dev_mine WHO X Y Z|here [X2 Z2]");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    const int before = CountActions(a->Actions);
+    const int before = CountActions(a->m_Queue.Actions);
     a->QueuePlaceMine(p, second);
-    const bool queued = CountActions(a->Actions) > before;
+    const bool queued = CountActions(a->m_Queue.Actions) > before;
     ConsolePrintf("%s: %s %s.", argv[0], DevActorName(a), queued ? "lays the mine" : "holds no mine or finds no way");
   }
 }
@@ -337,7 +337,7 @@ void DevGearSwitch(int argc, char** argv) {
   const bool on = argv[2][0] == '1';
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
     if (cmd == "dev_nv") {
-      a->NightVision = on ? 1 : 0;
+      a->m_Perception.NightVision = on ? 1 : 0;
       ConsolePrintf("%s: %s's night vision %s.", argv[0], DevActorName(a), on ? "on" : "off");
       continue;
     }

@@ -81,8 +81,8 @@ void PrintGroups() {
         members += "#" + std::to_string(gumid) + " (gone)";
         continue;
       }
-      members +=
-          std::string(a->Name ? a->Name : "?") + " [" + std::to_string(a->QuestSide) + (a->IsDead() ? ", dead]" : "]");
+      members += std::string(a->Name ? a->Name : "?") + " [" + std::to_string(a->m_Identity.QuestSide) +
+                 (a->IsDead() ? ", dead]" : "]");
     }
     ConsolePrintf("  group %d, state %d: %s", g->id, g->CurrentState, members.empty() ? "no members" : members.c_str());
   }

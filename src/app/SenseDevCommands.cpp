@@ -75,8 +75,9 @@ void DevSpot(int argc, char** argv) {
   ZMonster* a = DevActorNamed(argv[0], argv[1]);
   if (!a) return;
   ConsolePrintf("%s: light %.2f, concealment %.2f, stealth %.2f, %d observers.", DevActorName(a),
-                double(a->GetLightLevel()), double(a->GetConcealment()), double(a->GetStealth()), a->SpotState.Count());
-  for (const SpottedByEntry* e = a->SpotState.spottedBy; e; e = e->next) {
+                double(a->GetLightLevel()), double(a->GetConcealment()), double(a->GetStealth()),
+                a->m_Perception.SpotState.Count());
+  for (const SpottedByEntry* e = a->m_Perception.SpotState.spottedBy; e; e = e->next) {
     if (e->time >= kNotSpotted)
       ConsolePrintf("  %s: lost (unseen %.1f s)", DevActorName(e->observer), double(e->age));
     else if (e->time <= 0)
@@ -85,7 +86,8 @@ void DevSpot(int argc, char** argv) {
       ConsolePrintf("  %s: %.1f s to go", DevActorName(e->observer), double(e->time));
   }
   for (int s = 0; s < ZMonster::kSides; ++s)
-    if (a->SpotterSlots[s]) ConsolePrintf("  side %d's spotter: %s", s, DevActorName(a->SpotterSlots[s]));
+    if (a->m_Perception.SpotterSlots[s])
+      ConsolePrintf("  side %d's spotter: %s", s, DevActorName(a->m_Perception.SpotterSlots[s]));
 }
 
 void DevActorLights(int argc, char** argv) {
@@ -161,7 +163,7 @@ void QueueSenseDevOverlay(float real) {
         Line(from, to, kSpotted);
         continue;
       }
-      const SpottedByEntry* e = b->SpotState.FindObserver(a);
+      const SpottedByEntry* e = b->m_Perception.SpotState.FindObserver(a);
       if (!e || e->time >= kNotSpotted) continue;  // not in view
       Line(from, to, kNoticing);
       if (!hasView) continue;

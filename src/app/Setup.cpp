@@ -64,7 +64,7 @@ void ClearObjectIds() {
 // own back once the squad has travelled.
 void RestoreAttitudes() {
   for (int i = 0; ZMonster* a = LiveActor(i); ++i)
-    if (a->SavedAttitude != 3) a->RestoreAttitude();
+    if (a->m_Identity.SavedAttitude != 3) a->RestoreAttitude();
 }
 
 void SettleList(SafeList* l) {

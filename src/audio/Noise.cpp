@@ -20,7 +20,7 @@ std::vector<HeardMarker> gMarkers;
 bool IsShown(const ZMonster& actor) {
   const int local = gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1;
   if (local < 0 || local >= ZMonster::kSides) return true;
-  return actor.SeenBySide[local] != 0;
+  return actor.m_Perception.SeenBySide[local] != 0;
 }
 
 // The first able member of a side allied to the local one that hears the
@@ -34,7 +34,7 @@ ZMonster* LocalHearer(const Vec3& position, float noiseRadius) {
       ZMonster* member = AsActor(it.As<WorldObject>());
       if (!member || member->IsIncapacitated()) continue;
       const float d = Vec3Length(member->m_Position - position);
-      const float range = noiseRadius * member->HearVisCam[1];
+      const float range = noiseRadius * member->m_Perception.HearVisCam[1];
       // The draw is made only where chance decides, as the hearing test
       // always has.
       const bool sure = range > 0 && d < range / 2;

@@ -97,8 +97,8 @@ void ForEachObject(SafeList* list, F&& f) {
 ZMonster* TakeFromHolder(Item* item) {
   ZMonster* holder = nullptr;
   ForEachActor([&](ZMonster* a) {
-    if (a->ItemUse == item) a->ItemUse = nullptr;
-    if (auto* use = static_cast<PendingUse*>(a->m_PendingUse); use && use->item == item) use->item = nullptr;
+    if (a->m_Queue.ItemUse == item) a->m_Queue.ItemUse = nullptr;
+    if (auto* use = static_cast<PendingUse*>(a->m_Queue.m_PendingUse); use && use->item == item) use->item = nullptr;
     if (holder) return;
     const bool inHands = a->BodyInfo.GetItemInHands() == item;
     if (inHands) a->BodyInfo.ClearHandsModel();
@@ -302,7 +302,7 @@ void InstallExplosiveTimers() {
 
 void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
   ForEachActor([&](ZMonster* a) {
-    for (QueuedAction* q = a->Actions; q; q = q->next) {
+    for (QueuedAction* q = a->m_Queue.Actions; q; q = q->next) {
       if (q->WType != akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
       if (p && ((item && p->ItemId == item->m_Id) || (objectId != -1 && p->ArmedId == objectId))) {

@@ -456,13 +456,14 @@ void AlliesAim(const UserFuncCall&) {
   const int local = gMultiPlayer->LocalSideIndex();
   std::vector<ZMonster*> idle;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!a->IsDead() && !a->Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied) idle.push_back(a);
+    if (!a->IsDead() && !a->m_Queue.Actions && gMultiPlayer->Attitude(local, a->SideIndex) == atAllied)
+      idle.push_back(a);
   });
   for (ZMonster* a : idle) QuestNeighbours().QueueAim(a);
 }
 void MainSelectedBusy(const UserFuncCall& c) {
   ZMonster* a = MainSelected();
-  c.Return(a && a->Actions ? 1 : 0);
+  c.Return(a && a->m_Queue.Actions ? 1 : 0);
 }
 void HurtMainSelected(const UserFuncCall&) {
   if (ZMonster* a = MainSelected()) QuestNeighbours().HurtActor(a, 1, 100.0f);

@@ -72,15 +72,15 @@ bool WaitForPlayer() {
 // list) follows his queue, after a turn towards the speaker that had begun.
 void ResumeListener(ZMonster* listener) {
   if (!listener || listener->IsPlanningOrders()) return;
-  if (QueuedAction* head = listener->Actions; head && head->WType == akTurn && head->Time != head->InitTime) {
-    listener->Actions = head->next;
+  if (QueuedAction* head = listener->m_Queue.Actions; head && head->WType == akTurn && head->Time != head->InitTime) {
+    listener->m_Queue.Actions = head->next;
     DestroyQueuedAction(head, true);
   }
-  if (!listener->m_PlannedList) return;
-  QueuedAction** end = &listener->Actions;
+  if (!listener->m_Queue.m_PlannedList) return;
+  QueuedAction** end = &listener->m_Queue.Actions;
   while (*end) end = &(*end)->next;
-  *end = listener->m_PlannedList;
-  listener->m_PlannedList = listener->m_PlannedTail = nullptr;
+  *end = listener->m_Queue.m_PlannedList;
+  listener->m_Queue.m_PlannedList = listener->m_Queue.m_PlannedTail = nullptr;
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ bool StartTalk(ZMonster* speaker, ZMonster* listener) {
   g_tradeShop.clear();
   ++g_talkDepth;
   QuestInterpreter& q = GameQuestScript();
-  q.DisplayQuestRoom(listener->RoomName);
+  q.DisplayQuestRoom(listener->m_Identity.RoomName);
   q.RunQuestRules();
   --g_talkDepth;
 
@@ -162,8 +162,8 @@ ZMonster* TalkPartner() {
 void FreeTalkPartnerActions() {
   ZMonster* partner = TalkPartner();
   if (!partner || partner->IsPlanningOrders()) return;
-  FreeActionList(&partner->m_PlannedList);
-  partner->m_PlannedTail = nullptr;
+  FreeActionList(&partner->m_Queue.m_PlannedList);
+  partner->m_Queue.m_PlannedTail = nullptr;
 }
 
 bool IsTalking() { return g_talkDepth > 0 && OpenTalkScreen(); }

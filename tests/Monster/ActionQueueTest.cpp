@@ -87,9 +87,9 @@ TEST(ActionQueue, NewNodesTakeTheirKindsBreakableAndTheQueueKeepsThem) {
     list = wait;
   }
   a->QueueActions(list);
-  EXPECT_EQ(CountActions(a->Actions), 2);
+  EXPECT_EQ(CountActions(a->m_Queue.Actions), 2);
   a->ClearActions(true);
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }
 

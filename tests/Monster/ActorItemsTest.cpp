@@ -218,12 +218,12 @@ TEST(ActorItems, GiveNewItemForcesAKnownDefinitionIntoTheHands) {
   EXPECT_EQ(a->GiveNewItem("NoSuchThing"), nullptr);
   EXPECT_EQ(a->GiveNewItem(nullptr), nullptr);
   EXPECT_TRUE(w.neighbours.gifts.empty());
-  EXPECT_EQ(a->ItemUse, nullptr);
+  EXPECT_EQ(a->m_Queue.ItemUse, nullptr);
   Item* knife = a->GiveNewItem("Bayonet");
   ASSERT_NE(knife, nullptr);
   EXPECT_EQ(knife->This->Name, "Bayonet");
   EXPECT_EQ(a->BodyInfo.GetItemInHands(), knife);
-  EXPECT_EQ(a->ItemUse, knife);
+  EXPECT_EQ(a->m_Queue.ItemUse, knife);
   EXPECT_TRUE(w.neighbours.gifts.empty()) << "a game of one tells nobody";
   // A network game tells player 0.
   SetGameType(GameKind::Multiplayer);
@@ -349,14 +349,14 @@ TEST(ActorItems, NearestLiveExplosiveSendsTheActorAndMarksThePickUp) {
   GroundItem* nearObject = grenade({1, 0, 0}, true);
   GroundItem* farObject = grenade({0, 0, 6}, true);
   EXPECT_EQ(a->FindNearestGroundItem(), nearObject);
-  const QueuedAction* pick = a->Actions;
+  const QueuedAction* pick = a->m_Queue.Actions;
   while (pick && pick->WType != akPickUp) pick = pick->next;
   ASSERT_NE(pick, nullptr) << "no pick-up queued";
   EXPECT_EQ(pick->Options.Int(), nearObject->m_Id);
   ASSERT_NE(pick->next, nullptr);
   EXPECT_EQ(pick->next->WType, akGraphCommand);
   EXPECT_EQ(pick->next->Time, 0);
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
   for (GroundItem* g : {nearObject, farObject}) g->GetItem()->Grenade->ExplosionTimer = nullptr;
   EXPECT_EQ(a->FindNearestGroundItem(), nullptr);
 }
@@ -388,11 +388,11 @@ TEST(ActorItems, PoseTestsLeaveThePoseAndLookAroundQueuesFiveSteps) {
 
   a->SetAngles(0, 1.0f, 0);
   a->LookAround(4, 1.0f);
-  ASSERT_EQ(CountActions(a->Actions), 5);
+  ASSERT_EQ(CountActions(a->m_Queue.Actions), 5);
   const int kinds[] = {akTurn, akWait, akTurn, akWait, akTurn};
   const float headings[] = {0.5f, 0, 1.5f, 0, 1.0f};
   int i = 0;
-  for (const QueuedAction* q = a->Actions; q; q = q->next, ++i) {
+  for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next, ++i) {
     EXPECT_EQ(q->WType, kinds[i]) << i;
     EXPECT_EQ(q->Breakable, 1) << i;
     if (q->WType == akTurn)
@@ -400,7 +400,7 @@ TEST(ActorItems, PoseTestsLeaveThePoseAndLookAroundQueuesFiveSteps) {
     else
       EXPECT_FLOAT_EQ(q->Time, 2) << i;
   }
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
 }
 
 TEST(ActorItems, HandsAndFireQuestions) {
@@ -415,12 +415,12 @@ TEST(ActorItems, HandsAndFireQuestions) {
   delete AsFakeSet(a->Inventory)->pockets[kHandsPocket];
   w.Hold(a, NewItem("Rifle"));
   EXPECT_FALSE(a->CanUseHandsItem()) << "a weapon";
-  a->FireMode = 6;
+  a->m_Aim.FireMode = 6;
   EXPECT_TRUE(a->CanUseHandsItem()) << "fire mode 6";
   QueuedAction* aim = NewQueuedAction(akAim);
   QueuedAction* wait = NewQueuedAction(akWait);
   wait->next = aim;
-  a->Actions = wait;
+  a->m_Queue.Actions = wait;
   EXPECT_TRUE(a->HasOtherFireAction(nullptr));
   EXPECT_FALSE(a->HasOtherFireAction(aim));
 }
@@ -571,7 +571,7 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     const int usedId = w.Knife({})->m_Id;
     Item* grenade = NewItem("Grenade");
     w.Hold(rey, grenade);
-    rey->ItemUse = grenade;
+    rey->m_Queue.ItemUse = grenade;
 
     const int gumid = c.actor == 0 ? rey->GUMID : c.actor;
     std::vector<std::uint8_t> b;
@@ -588,7 +588,7 @@ TEST(ActorMessages, AnItemLetGoComesFromWhoMaySendItWithAnIdTheServerGives) {
     }
     const int id = c.expectedId == kServerGives ? nextId : c.expectedId;
     EXPECT_EQ(rey->BodyInfo.GetItemInHands(), nullptr) << c.what;
-    EXPECT_EQ(rey->ItemUse, nullptr) << c.what;
+    EXPECT_EQ(rey->m_Queue.ItemUse, nullptr) << c.what;
     ASSERT_EQ(w.ground.Count(), 2) << c.what;
     GroundItem* dropped = AsGroundItem(static_cast<WorldObject*>(w.ground.Tail()->value));
     ASSERT_NE(dropped, nullptr) << c.what;
@@ -719,7 +719,7 @@ TEST(ActorMessages, AReceivedItemUseIsCheckedWhole) {
     b.resize(std::size_t(int(b.size()) + c.trim));
     ASSERT_EQ(ApplyItemUsePayload(b.data(), b.size(), c.sender), c.applied) << c.what;
     // The stim's calm is what shows it was taken.
-    EXPECT_EQ(a->Adrenaline[6], c.applied ? 4.0f : 0.0f) << c.what;
+    EXPECT_EQ(a->m_Vitals.Adrenaline[6], c.applied ? 4.0f : 0.0f) << c.what;
     EXPECT_EQ(a->BodyInfo.GetItemInHands(), item) << c.what;
     if (c.applied && c.mode == 3) {
       ASSERT_EQ(w.neighbours.uses.size(), 1u) << c.what;

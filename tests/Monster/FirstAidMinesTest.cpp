@@ -78,7 +78,7 @@ class ItemUse : public ::testing::Test {
   static void Hold(ZMonster* a, Item* item) { actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
   static int Count(SafeList& list) {
@@ -178,7 +178,7 @@ TEST_F(ItemUse, TheKitsStrengthStopsAtThreeTimesTheInitialAndCountsAUse) {
   EXPECT_FLOAT_EQ(medic->BodyInfo.PH, 3 * medic->BodyInfo.InitPH);
   ASSERT_NE(kit->Usage(), nullptr);
   EXPECT_FLOAT_EQ(kit->Usage()->NumOfUsages, 1);
-  EXPECT_FLOAT_EQ(medic->Adrenaline[6], 6);  // the calming
+  EXPECT_FLOAT_EQ(medic->m_Vitals.Adrenaline[6], 6);  // the calming
 }
 
 TEST_F(ItemUse, APatientWhoComesToSaysSo) {
@@ -205,10 +205,10 @@ TEST_F(ItemUse, TheFirstToPickUpTakesItFromTheOthersOrders) {
   QueuedAction* other = NewQueuedAction(akPickUp);
   other->Options = g->m_Id;
   other->Options1 = -1;
-  b->Actions = other;
+  b->m_Queue.Actions = other;
   a->ExecutePickUp(g, false);
   EXPECT_NE(a->BodyInfo.GetItemInHands(), nullptr);
-  EXPECT_EQ(b->Actions->Options.Int(), -1);
+  EXPECT_EQ(b->m_Queue.Actions->Options.Int(), -1);
 }
 
 // A live grenade at the feet: the actor is sent to take it up (and the
@@ -221,7 +221,7 @@ TEST_F(ItemUse, ALiveGrenadeAtTheFeetIsPickedUp) {
   ASSERT_NE(g, nullptr);
   g->GetItem()->Grenade->ExplosionTimer = &fuse;
   EXPECT_EQ(a->FindNearestGroundItem(), g);
-  const QueuedAction* pick = a->Actions;
+  const QueuedAction* pick = a->m_Queue.Actions;
   while (pick && pick->WType != akPickUp) pick = pick->next;
   ASSERT_NE(pick, nullptr) << ::testing::PrintToString(Kinds(a));
   EXPECT_EQ(pick->Options.Int(), g->m_Id);
@@ -246,12 +246,12 @@ TEST_F(ItemUse, APickUpTheHandsRefuseLeavesTheItemLying) {
 TEST_F(ItemUse, LeavingWithoutACharacterEntryEnds) {
   ZMonster* a = Make("Hale");
   a->QueueLeaveSector(0);
-  ASSERT_NE(a->Actions, nullptr);
-  EXPECT_TRUE(GetActionKindHandler(akLeaveSector)(*a, *a->Actions, 0, false));
+  ASSERT_NE(a->m_Queue.Actions, nullptr);
+  EXPECT_TRUE(GetActionKindHandler(akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
   EXPECT_EQ(use.Count("EntryLeavesSector"), 0);
   // With one that no squad lists, it leaves by itself (and holds the node).
   world.neighbours.characters[a->GUMID] = 1;
-  EXPECT_FALSE(GetActionKindHandler(akLeaveSector)(*a, *a->Actions, 0, false));
+  EXPECT_FALSE(GetActionKindHandler(akLeaveSector)(*a, *a->m_Queue.Actions, 0, false));
   EXPECT_EQ(use.Count("EntryLeavesSector"), 1);
 }
 
@@ -259,17 +259,17 @@ TEST_F(ItemUse, LeavingWithoutACharacterEntryEnds) {
 // and, with no mode, changes nothing of the actor's senses.
 TEST_F(ItemUse, ItemWorkIsATimedKitNode) {
   ZMonster* a = Make("Hale");
-  const float hearing = a->HearVisCam[0];
+  const float hearing = a->m_Perception.HearVisCam[0];
   a->QueueItemWork(10);
   a->QueueItemWork(-1);
   std::vector<QueuedAction*> work;
-  for (QueuedAction* n = a->Actions; n; n = n->next)
+  for (QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == akUseKit) work.push_back(n);
   ASSERT_EQ(work.size(), 2u);
   EXPECT_FLOAT_EQ(work[0]->Time, 10);
   EXPECT_FLOAT_EQ(work[1]->Time, 0);
   EXPECT_TRUE(GetActionKindHandler(akUseKit)(*a, *work[1], 0, false));
-  EXPECT_EQ(a->HearVisCam[0], hearing);
+  EXPECT_EQ(a->m_Perception.HearVisCam[0], hearing);
 }
 
 // ---- mines ----
@@ -289,7 +289,7 @@ TEST_F(ItemUse, TheMinesTypeSaysHowItIsLaid) {
     Hold(a, actortest::NewItem(c.mine));
     a->QueuePlaceMine({0.5f, 0, 0}, {0.5f, 0, 3});
     std::vector<int> modes;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
       if (n->WType == akSetTrap) {
         modes.push_back(n->Options.Int());
         if (n->Options.Int() == 1) {
@@ -298,7 +298,7 @@ TEST_F(ItemUse, TheMinesTypeSaysHowItIsLaid) {
       }
     }
     EXPECT_EQ(modes, c.modes) << c.mine;
-    FreeActionList(&a->Actions);
+    FreeActionList(&a->m_Queue.Actions);
   }
 }
 
@@ -428,15 +428,15 @@ TEST_F(ItemUse, ArmourIsChangedStanding) {
   QueuedAction* n = NewQueuedAction(akInventory);
   n->Options = 9;
   n->Time = n->InitTime = 1;
-  a->Actions = n;
+  a->m_Queue.Actions = n;
   EXPECT_FALSE(GetActionKindHandler(akInventory)(*a, *n, 0.1f, false));
   EXPECT_EQ(Kinds(a), (std::vector<int>{akPose, akInventory, akPose}));
   // A change of the pockets of the belt is done where the actor lies.
-  FreeActionList(&a->Actions);
+  FreeActionList(&a->m_Queue.Actions);
   QueuedAction* belt = NewQueuedAction(akInventory);
   belt->Options = 1;
   belt->Time = belt->InitTime = 1;
-  a->Actions = belt;
+  a->m_Queue.Actions = belt;
   EXPECT_TRUE(GetActionKindHandler(akInventory)(*a, *belt, 0.1f, false));
   EXPECT_EQ(Kinds(a), std::vector<int>{akInventory});
 }

@@ -41,7 +41,7 @@ class ItemActions : public ::testing::Test {
   static void Hold(ZMonster* a, Item* item) { actortest::AsFakeSet(a->Inventory)->pockets[kHandsPocket] = item; }
   static std::vector<int> Kinds(const ZMonster* a) {
     std::vector<int> k;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) k.push_back(n->WType);
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) k.push_back(n->WType);
     return k;
   }
   int GroundCount() {
@@ -71,23 +71,23 @@ TEST_F(ItemActions, ThrowChainsByPose) {
     a->ForcePose(c.pose, 0);
     a->QueueThrowAt({6, 0, 0}, false);
     EXPECT_EQ(Kinds(a), c.kinds) << "pose " << c.pose;
-    const QueuedAction* t = a->Actions;
+    const QueuedAction* t = a->m_Queue.Actions;
     while (t && t->WType != akThrow) t = t->next;
     ASSERT_NE(t, nullptr);
     const auto* v = t->Options.AsRecord<ThrowVector>();
     ASSERT_NE(v, nullptr);
     EXPECT_GT(v->Velocity.x, 0) << "toward the point";
     EXPECT_TRUE(std::isfinite(v->Velocity.y));
-    FreeActionList(&a->Actions);
+    FreeActionList(&a->m_Queue.Actions);
   }
 }
 
 TEST_F(ItemActions, NothingInHandsQueuesNoThrow) {
   ZMonster* a = Make("Hale");
   a->QueueThrowAt({6, 0, 0}, false);
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
   a->QueueWeaponCheck(false);
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
 }
 
 // A launch takes the aim kind the actor's player (or AI) chose: snap fires
@@ -105,11 +105,11 @@ TEST_F(ItemActions, LaunchTakesTheActorsAimKind) {
   } const cases[] = {{1, 1, true}, {2, 2, false}, {3, 3, false}, {0, 3, false}, {9, 3, false}};
   for (const Case& c : cases) {
     a->ClearActions(true);
-    a->CursorAimingType = c.chosen;
+    a->m_Aim.CursorAimingType = c.chosen;
     Vec3 point{0, 0, 30};
     a->QueueLaunch(point, false);
     const QueuedAction *launch = nullptr, *aim = nullptr;
-    for (const QueuedAction* n = a->Actions; n; n = n->next) {
+    for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next) {
       if (n->WType == akLaunch) launch = n;
       if (n->WType == akAim) aim = n;
     }
@@ -194,11 +194,11 @@ struct PlanningSenses : SenseHooks {
 
 // The queue run to its end, each node at once.
 void CarryOut(ZMonster& a) {
-  for (int guard = 0; a.Actions && guard < 100; ++guard) {
-    QueuedAction* head = a.Actions;
+  for (int guard = 0; a.m_Queue.Actions && guard < 100; ++guard) {
+    QueuedAction* head = a.m_Queue.Actions;
     head->Time = 0;
     DispatchHeadAction(a, 0, true);
-    if (a.Actions == head) a.PopAction();
+    if (a.m_Queue.Actions == head) a.PopAction();
   }
 }
 
@@ -247,9 +247,9 @@ TEST_F(ItemActions, PlannedThrowAndPutDownNameTheirItemById) {
       other = actortest::NewItem(kind);
       Hold(a, other);
     }
-    a->Actions = planned;
+    a->m_Queue.Actions = planned;
     CarryOut(*a);
-    EXPECT_EQ(a->Actions, nullptr);
+    EXPECT_EQ(a->m_Queue.Actions, nullptr);
     if (c.gone) {
       EXPECT_EQ(GroundCount(), 0);
       EXPECT_EQ(a->BodyInfo.GetItemInHands(), other) << "another item is not the planned one";

@@ -40,20 +40,20 @@ TEST(ZMonster, ConstructionGivesTheRecordItsStartingValues) {
   EXPECT_EQ(a->GetSex(), 0);
   EXPECT_FALSE(actortest::AsFakeSet(a->Inventory)->female);
   EXPECT_EQ(a->SideIndex, 64);
-  EXPECT_EQ(a->QuestSide, 1002);
+  EXPECT_EQ(a->m_Identity.QuestSide, 1002);
   for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), 3);
   EXPECT_EQ(a->CurrentPose, 2);
-  EXPECT_EQ(a->CursorAimingType, 2);
-  EXPECT_FLOAT_EQ(a->LastTimeSinceIWasSeen[15], 20);
+  EXPECT_EQ(a->m_Aim.CursorAimingType, 2);
+  EXPECT_FLOAT_EQ(a->m_Perception.LastTimeSinceIWasSeen[15], 20);
   EXPECT_FLOAT_EQ(a->m_Mass, 70);
-  EXPECT_GE(a->FootstepVariant, 1);
-  EXPECT_LE(a->FootstepVariant, 10);
+  EXPECT_GE(a->m_Identity.FootstepVariant, 1);
+  EXPECT_LE(a->m_Identity.FootstepVariant, 10);
   EXPECT_EQ(a->GetCollisionBox(), &ActorPoseBoxes[2]);
   a->CurrentPose = 0;
   EXPECT_FLOAT_EQ(a->GetCollisionBox()->max.y, 0.5f);
   EXPECT_NE(a->StatsInfo, nullptr);
   EXPECT_NE(a->SpeechState, nullptr);
-  EXPECT_EQ(a->PulseSampleCount, 78);
+  EXPECT_EQ(a->m_Vitals.PulseSampleCount, 78);
 }
 
 TEST(ZMonster, ModelNamesAndDeferredModels) {
@@ -79,11 +79,11 @@ TEST(ZMonster, QuestSidesAndAttitudes) {
   ActorWorld world;
   ZMonster* a = world.Make("Venn");
   EXPECT_TRUE(a->SetQuestSide(1003));
-  EXPECT_EQ(a->QuestSide, 1003);
+  EXPECT_EQ(a->m_Identity.QuestSide, 1003);
   for (int q = 1001; q <= 1007; ++q) EXPECT_EQ(a->GetAttitude(q), q == 1003 ? 0 : 3);
   EXPECT_FALSE(a->SetQuestSide(1008));
   EXPECT_FALSE(a->SetQuestSide(0));
-  EXPECT_EQ(a->QuestSide, 1003);
+  EXPECT_EQ(a->m_Identity.QuestSide, 1003);
   EXPECT_EQ(a->GetAttitude(1000), 3);
   EXPECT_EQ(a->GetAttitude(5000), 3);
 }
@@ -193,9 +193,9 @@ TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
     ZMonster* a = world.Make("Rey");
     ZMonster* b = world.Make("Quist");
     a->BodyInfo.AddWound(b, 1, bpBody, 5, 3);
-    a->Actions = NewQueuedAction(akWait);
+    a->m_Queue.Actions = NewQueuedAction(akWait);
     SetBlockedBy(a, b, 2.0f);
-    ListAddUnique(b->BlockedBy, a);
+    ListAddUnique(b->m_Path.BlockedBy, a);
     a->SetDeathEvent("Lorne died");
     a->SetRoomName("Barn");
     a->RebuildNameLabel();
@@ -204,7 +204,7 @@ TEST(ZMonster, ReleaseFreesWhatTheActorOwns) {
     delete a;
     std::erase(world.actors, a);
     // Nothing of a stays with b.
-    EXPECT_FALSE(ListContains(b->BlockedBy, a));
+    EXPECT_FALSE(ListContains(b->m_Path.BlockedBy, a));
     EXPECT_EQ(world.neighbours.Count("DestroyPocketSet"), 1);
     EXPECT_EQ(world.neighbours.liveEffects, 0);
   }
@@ -289,19 +289,19 @@ TEST(Blocking, AGiveWayActionAndItsRelease) {
   ZMonster* blocker = world.Make("Venn");
   SetBlockedBy(walker, blocker, 1.5f);
   SetBlockedBy(walker, blocker, 1.5f);
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, blocker));
-  ASSERT_NE(blocker->Actions, nullptr);
-  EXPECT_EQ(blocker->Actions->WType, akWait);
-  EXPECT_EQ(blocker->Actions->Options1.AsActor(), walker);
-  EXPECT_FLOAT_EQ(blocker->Actions->InitTime, 1.5f);
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, blocker));
+  ASSERT_NE(blocker->m_Queue.Actions, nullptr);
+  EXPECT_EQ(blocker->m_Queue.Actions->WType, akWait);
+  EXPECT_EQ(blocker->m_Queue.Actions->Options1.AsActor(), walker);
+  EXPECT_FLOAT_EQ(blocker->m_Queue.Actions->InitTime, 1.5f);
   // While the head runs and force is off, the give-way stays and so does the entry.
   EXPECT_TRUE(ClearBlockedBy(walker, blocker, true, false));
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, blocker));
-  EXPECT_EQ(CountActions(blocker->Actions), 2);
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, blocker));
+  EXPECT_EQ(CountActions(blocker->m_Queue.Actions), 2);
   // Forced: both give-ways go, and the entry.
   EXPECT_TRUE(ClearBlockedBy(walker, blocker, true, true));
-  EXPECT_EQ(blocker->Actions, nullptr);
-  EXPECT_FALSE(ListContains(walker->HandlingBlocker, blocker));
+  EXPECT_EQ(blocker->m_Queue.Actions, nullptr);
+  EXPECT_FALSE(ListContains(walker->m_Path.HandlingBlocker, blocker));
   EXPECT_FALSE(ClearBlockedBy(walker, blocker, true, true));
 }
 
@@ -314,12 +314,12 @@ TEST(Blocking, ReleaseVisitsEachEntryOnce) {
   SetBlockedBy(walker, b2, 3);
   // Running give-ways keep their entries: the release still ends.
   NotifyActorReleased(walker, true, false, true);
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, b1));
-  EXPECT_TRUE(ListContains(walker->HandlingBlocker, b2));
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, b1));
+  EXPECT_TRUE(ListContains(walker->m_Path.HandlingBlocker, b2));
   // (off, off) only empties the list.
   NotifyActorReleased(walker, false, false, true);
-  EXPECT_EQ(walker->HandlingBlocker, nullptr);
-  EXPECT_NE(b1->Actions, nullptr);
+  EXPECT_EQ(walker->m_Path.HandlingBlocker, nullptr);
+  EXPECT_NE(b1->m_Queue.Actions, nullptr);
 }
 
 TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
@@ -343,14 +343,14 @@ TEST(Blocking, TheServerTellsThePlayersOfBothSides) {
   // The walker's side hears of it; a bot side gets nothing.
   EXPECT_EQ(sent(), std::vector<std::string>{"relay " + std::to_string(human)});
   // The blocker is a bot on the server: controlled here, so it gives way.
-  EXPECT_NE(blocker->Actions, nullptr);
+  EXPECT_NE(blocker->m_Queue.Actions, nullptr);
   // A client neither tells anybody nor queues for an actor it does not control.
   auto client = std::make_unique<LoopbackTransport>(1);
   wire = client.get();
   world.mp.AttachTransport(std::move(client), nmClient);
-  FreeActionList(&blocker->Actions);
+  FreeActionList(&blocker->m_Queue.Actions);
   SendBlockedBy(walker, blocker, 1);
-  EXPECT_EQ(blocker->Actions, nullptr);
+  EXPECT_EQ(blocker->m_Queue.Actions, nullptr);
   EXPECT_TRUE(sent().empty());
   world.SetNetworkMode(nmNone);
 }

@@ -78,21 +78,21 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
   });
   ASSERT_NE(hidden, nullptr);
   hale->UpdateSeenEnemies();  // the first fill
-  hale->m_SeenEnemies.Add(hidden, 0.5f);
+  hale->m_Perception.m_SeenEnemies.Add(hidden, 0.5f);
   float timer = 0.5f, stepped = 0;
   for (int i = 0; i < 5; ++i) {
     RunFrames(app, 1);
     const float step = gTimeManager->m_GameStep;
     stepped += step;
     hale->UpdateSeenEnemies();
-    const int at = hale->m_SeenEnemies.Find(hidden);
+    const int at = hale->m_Perception.m_SeenEnemies.Find(hidden);
     if (timer - step < -1.0f) {
       EXPECT_EQ(at, -1);
       break;
     }
     ASSERT_GE(at, 0);
     timer -= step;
-    EXPECT_FLOAT_EQ(hale->m_SeenEnemies.items[at].timer, timer);
+    EXPECT_FLOAT_EQ(hale->m_Perception.m_SeenEnemies.items[at].timer, timer);
   }
   EXPECT_GT(stepped, 0);
 

@@ -133,13 +133,13 @@ TEST_F(Frames, UnpausedTacticalFrameStepsWithTheGameStep) {
   // Order planning in hard pause runs the unpaused branch with a zero step.
   hooks.calls.clear();
   app->m_Pauser.m_HardPause = true;
-  a->m_PlanningState = 1;
+  a->m_Queue.m_PlanningState = 1;
   SetMainSelected(a);
   ASSERT_EQ(MainSelected(), a);
   Frame(0.05);
   EXPECT_TRUE(hooks.Has("StrategicTick 0.000000"));
   SetMainSelected(nullptr);
-  a->m_PlanningState = 0;
+  a->m_Queue.m_PlanningState = 0;
 }
 
 TEST_F(Frames, ScreenTwentySimulatesWithoutTime) {
@@ -178,7 +178,7 @@ TEST_F(Frames, LongQuietBringsOneHintAndAHardPause) {
 
   // Seeing the enemy keeps the timer at zero.
   app->m_Pauser.m_HardPause = false;
-  enemy->SeenBySide[0] = 1;
+  enemy->m_Perception.SeenBySide[0] = 1;
   for (int i = 0; i < 10; ++i) Frame(0.1);
   EXPECT_EQ(app->m_NoEnemyTimer, 0.0f);
 }
@@ -257,11 +257,11 @@ TEST_F(Frames, IdleMercenariesBringTheCameraAndThePause) {
   gMultiPlayer->SetAttitude(1, 0, atHostile);
   idle.held = true;
   Frame(0.05);
-  EXPECT_TRUE(merc->m_MarkedBusy);
+  EXPECT_TRUE(merc->m_Queue.m_MarkedBusy);
   EXPECT_FALSE(app->m_Pauser.m_Pause);
   idle.held = false;
   Frame(0.05);
-  EXPECT_FALSE(merc->m_MarkedBusy);
+  EXPECT_FALSE(merc->m_Queue.m_MarkedBusy);
   EXPECT_EQ(idle.Count("AutoCameraPost 1 1.000000 3.000000"), 1);
   EXPECT_TRUE(app->m_Pauser.m_Pause);
   idle.held = true;

@@ -21,7 +21,8 @@ TEST_F(HeardMarkerRun, AnAmberMarkerOverTheUnseenRaider) {
   ASSERT_TRUE(sqtest::Has(sqtest::Say("dev_group Groups\\Raiders.ini line hostile"), "6 actors"));
   ZMonster* unseen = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !a->SeenBySide[senses::LocalSide()])
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) &&
+        !a->m_Perception.SeenBySide[senses::LocalSide()])
       unseen = a;
   });
   ASSERT_NE(unseen, nullptr) << "every raider is in sight";

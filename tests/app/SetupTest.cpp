@@ -157,20 +157,20 @@ TEST_F(Setup, TravelCatchUpRepeatsWhileSomethingChangesButNotForever) {
   gTimeManager->SetVelocity(0.5f);
   settling.changesLeft = 1;  // a grenade in flight settles in the first pass
   Cheats().immortal = 1;
-  a->SavedAttitude = 1;
+  a->m_Identity.SavedAttitude = 1;
   app->UpdateSidesAfterTravel();
   EXPECT_EQ(Cheats().immortal, 0);  // travel ends immortality
   EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 2);
   EXPECT_EQ(settling.Count("FinishTravel"), 2);
   EXPECT_EQ(gTimeManager->Velocity(), 1.0f);
-  EXPECT_EQ(a->SavedAttitude, 3);  // its own attitude is back
+  EXPECT_EQ(a->m_Identity.SavedAttitude, 3);  // its own attitude is back
 
   settling.calls.clear();
   settling.changesLeft = 1000000;  // never comes to rest
-  a->SavedAttitude = 1;
+  a->m_Identity.SavedAttitude = 1;
   app->UpdateSidesAfterTravel();
   EXPECT_EQ(settling.Count("CompleteEffectsAfterTravel"), 16);
-  EXPECT_EQ(a->SavedAttitude, 3);
+  EXPECT_EQ(a->m_Identity.SavedAttitude, 3);
   SetShellHooks(&order);
 }
 

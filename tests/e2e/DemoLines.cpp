@@ -409,7 +409,7 @@ const Line kDemoLines[] = {
        bool opened = false;
        const bool there = FramesUntil(g, 120, [&] {
          opened |= w->m_TwoStates[kHouseDoor].state != 0;
-         return !hale->Actions && Vec3Distance(hale->m_Position, inside) < 0.3f;
+         return !hale->m_Queue.Actions && Vec3Distance(hale->m_Position, inside) < 0.3f;
        });
        EXPECT_TRUE(opened) << "the house door never opened";
        EXPECT_TRUE(there) << "Hale stands at " << hale->m_Position.x << " " << hale->m_Position.y << " "
@@ -426,8 +426,8 @@ const Line kDemoLines[] = {
        ASSERT_TRUE(Has(out, "Venn goes")) << Joined(out);
        bool climbed = false;
        const bool there = FramesUntil(g, 120, [&] {
-         climbed |= venn->OnLadderID >= 0;
-         return !venn->Actions && Vec3Distance(venn->m_Position, roof) < 0.3f;
+         climbed |= venn->m_Path.OnLadderID >= 0;
+         return !venn->m_Queue.Actions && Vec3Distance(venn->m_Position, roof) < 0.3f;
        });
        EXPECT_TRUE(climbed) << "Venn was never on the ladder";
        EXPECT_TRUE(there) << "Venn stands at " << venn->m_Position.x << " " << venn->m_Position.y << " "
@@ -450,10 +450,10 @@ const Line kDemoLines[] = {
        const Vec3 dunnWas = dunn->m_Position;
        PutActorAt(dunn, Vec3(-17.5f, 0.15f, 14.5f));
        g.Frames(2);
-       ASSERT_FALSE(dunn->SeenBySide[own]) << "Dunn is seen inside the shut shed";
+       ASSERT_FALSE(dunn->m_Perception.SeenBySide[own]) << "Dunn is seen inside the shut shed";
        const std::vector<std::string> out = g.Say("dev_move Quist -17.5 0.15 11 walk");
        ASSERT_TRUE(Has(out, "Quist goes")) << Joined(out);
-       const bool sighted = FramesUntil(g, 120, [&] { return dunn->SeenBySide[own] != 0; });
+       const bool sighted = FramesUntil(g, 120, [&] { return dunn->m_Perception.SeenBySide[own] != 0; });
        EXPECT_TRUE(sighted) << "Quist stands at " << quist->m_Position.x << " " << quist->m_Position.z
                             << " and does not see Dunn";
        EXPECT_NE(w->m_TwoStates[shed].state, 0) << "the shed door is shut";
@@ -462,7 +462,7 @@ const Line kDemoLines[] = {
        PutActorAt(dunn, dunnWas);
        g.Say("dev_stop Quist");
        g.Frames(2);
-       EXPECT_FALSE(dunn->SeenBySide[own]);
+       EXPECT_FALSE(dunn->m_Perception.SeenBySide[own]);
      }},
 
     // A stun puts a pause at the head of Lorne's queue; a hit's adrenaline
@@ -473,16 +473,16 @@ const Line kDemoLines[] = {
        ASSERT_NE(lorne, nullptr);
        std::vector<std::string> out = g.Say("dev_stun Lorne 2");
        ASSERT_TRUE(Has(out, "Lorne stunned")) << Joined(out);
-       ASSERT_NE(lorne->Actions, nullptr);
-       EXPECT_EQ(lorne->Actions->WType, akHitReaction);
+       ASSERT_NE(lorne->m_Queue.Actions, nullptr);
+       EXPECT_EQ(lorne->m_Queue.Actions->WType, akHitReaction);
        g.Seconds(2.5f);
-       EXPECT_EQ(lorne->Actions, nullptr) << "the pause did not end";
+       EXPECT_EQ(lorne->m_Queue.Actions, nullptr) << "the pause did not end";
        out = g.Say("dev_adrenaline Lorne 3 2");
        ASSERT_TRUE(Has(out, "Lorne adrenaline")) << Joined(out);
-       const float level = lorne->Adrenaline[0];
+       const float level = lorne->m_Vitals.Adrenaline[0];
        EXPECT_GT(level, 0);
        g.Seconds(2);
-       EXPECT_LT(lorne->Adrenaline[0], level);
+       EXPECT_LT(lorne->m_Vitals.Adrenaline[0], level);
      }},
 
     // ---- the README's examples ----

@@ -27,7 +27,7 @@ using namespace e2e;
 // The actor's queued nodes of that kind, with their seconds.
 std::vector<float> QueuedTimes(const ZMonster* actor, int kind) {
   std::vector<float> out;
-  for (const QueuedAction* n = actor->Actions; n; n = n->next)
+  for (const QueuedAction* n = actor->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) out.push_back(n->Time);
   return out;
 }
@@ -46,7 +46,8 @@ bool HasMarkerOf(const ZMonster* actor) {
 ZMonster* UnseenRaider() {
   ZMonster* unseen = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) && !a->SeenBySide[senses::LocalSide()])
+    if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) &&
+        !a->m_Perception.SeenBySide[senses::LocalSide()])
       unseen = a;
   });
   return unseen;

@@ -30,7 +30,7 @@ using namespace e2e;
 constexpr const char* kHandGrenade = "Defensive Hand Grenade M61";
 
 bool Queued(const ZMonster* a, int kind) {
-  for (const QueuedAction* n = a->Actions; n; n = n->next)
+  for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == kind) return true;
   return false;
 }
@@ -217,7 +217,7 @@ const Line kItemActionLines[] = {
        gone->Options1 = OwnedWord(missing);
        MakeQueuedAction(quist, akWait, quist->m_Position, quist->m_Position, 5.0f);
        g.Seconds(0.5f);
-       EXPECT_EQ(quist->Actions, nullptr);
+       EXPECT_EQ(quist->m_Queue.Actions, nullptr);
        // The hooks of these orders are connected.
        const std::string log = g.RunLog();
        for (const char* hook :

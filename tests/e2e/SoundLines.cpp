@@ -78,7 +78,7 @@ const Line kSoundLines[] = {
        ASSERT_TRUE(Has(out, "Hale goes")) << Joined(out);
        int steps = 0;
        bool wasRight = NextFootstepIsRight();
-       for (int i = 0; i < 240 && hale->Actions; ++i) {
+       for (int i = 0; i < 240 && hale->m_Queue.Actions; ++i) {
          Unpause(g);
          g.Frames(1);
          if (NextFootstepIsRight() != wasRight) {
@@ -132,7 +132,7 @@ const Line kSoundLines[] = {
        ZMonster* unseen = nullptr;
        senses::ForEachActor([&](ZMonster* a) {
          if (!unseen && !a->IsDead() && gMultiPlayer->IsHostileToLocal(a->SideIndex) &&
-             !a->SeenBySide[senses::LocalSide()])
+             !a->m_Perception.SeenBySide[senses::LocalSide()])
            unseen = a;
        });
        ASSERT_NE(unseen, nullptr) << "every raider is in sight";

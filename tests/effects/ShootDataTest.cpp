@@ -114,7 +114,7 @@ TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
   EXPECT_FLOAT_EQ(b->tracer.width, 0.02f);
   ASSERT_EQ(hooks.bulletTimes.size(), 1u);
   EXPECT_FLOAT_EQ(hooks.bulletTimes[0], 0.21f);
-  EXPECT_EQ(shooter->BulletsInFlight, 1);
+  EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 1);
 
   // The arrival draws one number of the program's generator and no more.
   SeedRandom(99);
@@ -135,7 +135,7 @@ TEST_F(Bullets, OneBulletArrivesOnceWithTheShotsSpeedFactor) {
   Frames(3, 0.1f);
   EXPECT_EQ(hooks.hits.size(), 1u);
   EXPECT_FALSE(gEffectManager->Contains(item));
-  EXPECT_EQ(shooter->BulletsInFlight, 0);
+  EXPECT_EQ(shooter->m_Aim.BulletsInFlight, 0);
 }
 
 // A bullet's light burns its whole time even when the bullet is over

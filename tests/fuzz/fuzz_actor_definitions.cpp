@@ -71,7 +71,7 @@ class DollNeighbours : public ActorHooks {
 };
 
 void CheckActor(const ZMonster* a) {
-  if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || !std::isfinite(a->MoveFactor))
+  if (!std::isfinite(a->BodyInfo.HP) || !std::isfinite(a->BodyInfo.PH) || !std::isfinite(a->m_Vitals.MoveFactor))
     __builtin_trap();
 }
 }  // namespace

@@ -86,10 +86,10 @@ TEST_F(ActorPockets, OncePerChangeOthersSeeNeverWhilePlanning) {
   ASSERT_EQ(leg->PlaceItem(magazine, 0, 0, false), magazine);
   EXPECT_EQ(Sent(), 1);
   // Planning changes only the rehearsal.
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
   EXPECT_EQ(Sent(), 1);
-  actor_->m_PlanningState = 0;
+  actor_->m_Queue.m_PlanningState = 0;
   ASSERT_EQ(Hands()->PlaceItem(rifle, 0, 0, false), rifle);
   EXPECT_EQ(Sent(), 2);
   ASSERT_EQ(Hands()->RemoveItem(rifle), rifle);
@@ -158,7 +158,7 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   QueuedAction* climb = NewQueuedAction(akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
-  actor_->Actions = climb;
+  actor_->m_Queue.Actions = climb;
   EXPECT_FALSE(leg->Take(magazine));
   EXPECT_TRUE(leg->Contains(magazine));
   // Nor does anything go in, nor does a pinned container come off.
@@ -174,21 +174,21 @@ TEST_F(ActorPockets, TakingWaitsForAMomentTheActorMayUseHisKit) {
   ASSERT_EQ(vestPin->PlaceItem(vest, 0, 0, false), vest);
   EXPECT_FALSE(vestPin->Take(vest));
   // Down again: it goes in, and the move costs him the pocket's time.
-  FreeActionList(&actor_->Actions);
+  FreeActionList(&actor_->m_Queue.Actions);
   EXPECT_TRUE(other->DropAtCell(&cursor, 0, 0, nullptr, false, false));
   EXPECT_EQ(cursor.Mode(), cmUserInterface);
-  ASSERT_NE(actor_->Actions, nullptr);
-  EXPECT_EQ(actor_->Actions->WType, akInventory);
+  ASSERT_NE(actor_->m_Queue.Actions, nullptr);
+  EXPECT_EQ(actor_->m_Queue.Actions->WType, akInventory);
   climb = NewQueuedAction(akLadderClimb);
   climb->Time = climb->InitTime = 1;
   climb->Breakable = 0;
-  climb->next = actor_->Actions;
-  actor_->Actions = climb;
+  climb->next = actor_->m_Queue.Actions;
+  actor_->m_Queue.Actions = climb;
   // Planning works on a copy: anything goes.
-  actor_->m_PlanningState = 1;
+  actor_->m_Queue.m_PlanningState = 1;
   EXPECT_TRUE(leg->Take(magazine));
-  actor_->m_PlanningState = 0;
-  FreeActionList(&actor_->Actions);
+  actor_->m_Queue.m_PlanningState = 0;
+  FreeActionList(&actor_->m_Queue.Actions);
   delete magazine;
 }
 

@@ -390,7 +390,7 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
       w.DropRemaining();
     }
     std::vector<int> queue;
-    for (const QueuedAction* n = actor_->Actions; n; n = n->next) {
+    for (const QueuedAction* n = actor_->m_Queue.Actions; n; n = n->next) {
       EXPECT_NE(n->WType, akTurn) << "a turn was left in the queue";
       if (n->WType == akWait) queue.push_back(-1);
       if (const PutDownOrder* put = n->WType == akPutDown ? n->Options.AsRecord<PutDownOrder>() : nullptr) {

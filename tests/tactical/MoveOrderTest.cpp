@@ -34,7 +34,7 @@ class MoveOrders : public stancetest::BlockLevel {
     plat::window::SetCursorPos(400, 300);
   }
   void TearDown() override {
-    FreeActionList(&soldier_->Actions);
+    FreeActionList(&soldier_->m_Queue.Actions);
     SetMainSelected(nullptr);
     BlockLevel::TearDown();
   }
@@ -44,16 +44,16 @@ class MoveOrders : public stancetest::BlockLevel {
 TEST_F(MoveOrders, ReplaceOrAppend) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "replace");
-    FreeActionList(&soldier_->Actions);
+    FreeActionList(&soldier_->m_Queue.Actions);
     soldier_->QueueActions(NewQueuedAction(akWait));
     OrderHost host({8, 0, 10});
     host.append = append;
     Controller c(host);
     c.FollowCursor();
     ASSERT_TRUE(c.OrderMove(false));
-    ASSERT_NE(soldier_->Actions, nullptr);
-    EXPECT_EQ(soldier_->Actions->WType == akWait, append);
-    EXPECT_NE(soldier_->Actions->next, nullptr) << "no walk";
+    ASSERT_NE(soldier_->m_Queue.Actions, nullptr);
+    EXPECT_EQ(soldier_->m_Queue.Actions->WType == akWait, append);
+    EXPECT_NE(soldier_->m_Queue.Actions->next, nullptr) << "no walk";
     EXPECT_EQ(host.confirmed, 1);
     EXPECT_EQ(host.refused, 0);
     c.Shutdown();
@@ -64,13 +64,13 @@ TEST_F(MoveOrders, ADoubleClickRunsAndEndsInTheGaitSheHad) {
   const int gait = soldier_->GetQueuedEndWalkType();
   std::vector<int> firstState;
   for (bool run : {false, true}) {
-    FreeActionList(&soldier_->Actions);
+    FreeActionList(&soldier_->m_Queue.Actions);
     OrderHost host({8, 0, 12});
     Controller c(host);
     c.FollowCursor();
     ASSERT_TRUE(c.OrderMove(run));
-    ASSERT_NE(soldier_->Actions, nullptr);
-    const QueuedAction* step = soldier_->Actions;
+    ASSERT_NE(soldier_->m_Queue.Actions, nullptr);
+    const QueuedAction* step = soldier_->m_Queue.Actions;
     while (step && step->WType != akStep) step = step->next;
     ASSERT_NE(step, nullptr);
     firstState.push_back(int(step->Options.Int()));
@@ -86,7 +86,7 @@ TEST_F(MoveOrders, AnUnreachablePointIsRefusedAndQueuesNothing) {
   Controller c(host);
   c.FollowCursor();
   EXPECT_FALSE(c.OrderMove(false));
-  EXPECT_EQ(soldier_->Actions, nullptr);
+  EXPECT_EQ(soldier_->m_Queue.Actions, nullptr);
   EXPECT_EQ(host.refused, 1);
   EXPECT_EQ(host.confirmed, 0);
   c.Shutdown();

@@ -197,7 +197,7 @@ bool LogOncePerKey(const char* what, int key) {
 // ---- queries ----
 
 Vec3 QueuedMoveVelocity(const ZMonster& a) {
-  const QueuedAction* head = a.Actions;
+  const QueuedAction* head = a.m_Queue.Actions;
   if (!head || head->WType != akStep || !(head->InitTime > 0)) return {};
   return (head->Destination - head->Origin) * (1 / head->InitTime);
 }
@@ -215,36 +215,36 @@ Vec3 QueuedEndHeading(const ZMonster& a) {
 }
 
 void ZMonster::PopAction() {
-  QueuedAction* head = Actions;
+  QueuedAction* head = m_Queue.Actions;
   if (!head) return;
-  Actions = head->next;
+  m_Queue.Actions = head->next;
   head->next = nullptr;
   DestroyQueuedAction(head, true);
 }
 
-float ZMonster::GetQueueDuration() const { return SumActionTimes(Actions); }
+float ZMonster::GetQueueDuration() const { return SumActionTimes(m_Queue.Actions); }
 
 QueuedAction* ZMonster::GetLastAction() const {
-  QueuedAction* a = Actions;
+  QueuedAction* a = m_Queue.Actions;
   while (a && a->next) a = a->next;
   return a;
 }
 
 void ZMonster::GetQueuedEndPosition(Vec3& out) const {
   out = m_Position;
-  for (const QueuedAction* a = Actions; a; a = a->next)
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (EndsPosition(a->WType)) out = a->Destination;
 }
 
 void ZMonster::GetQueuedEndHeading(Vec3& out) const {
   out = m_Angles;
-  for (const QueuedAction* a = Actions; a; a = a->next)
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (a->WType == akTurn) out = a->Destination;
 }
 
 int ZMonster::GetQueuedEndPose() const {
   int pose = CurrentPose;
-  for (const QueuedAction* a = Actions; a; a = a->next)
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) pose = p->Pose;
   return pose;
@@ -252,22 +252,22 @@ int ZMonster::GetQueuedEndPose() const {
 
 int ZMonster::GetQueuedEndWalkType() const {
   int walk = m_CurWalkType;
-  for (const QueuedAction* a = Actions; a; a = a->next)
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) walk = p->WalkType;
   return walk;
 }
 
 int ZMonster::GetQueuedEndLadder() const {
-  int ladder = OnLadderID;
-  for (const QueuedAction* a = Actions; a; a = a->next)
+  int ladder = m_Path.OnLadderID;
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (a->WType == akLadderClimb || a->WType == akLadderEnd) ladder = a->Options1.Int();
   return ladder;
 }
 
 void ZMonster::SetQueuedEndPosition(const Vec3& p) {
   QueuedAction* last = nullptr;
-  for (QueuedAction* a = Actions; a; a = a->next)
+  for (QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (EndsPosition(a->WType) || a->WType == akStepTurn) last = a;
   if (last) {
     last->Destination = p;
@@ -277,7 +277,7 @@ void ZMonster::SetQueuedEndPosition(const Vec3& p) {
 }
 
 bool ZMonster::HasMoveQueued() const {
-  for (const QueuedAction* a = Actions; a; a = a->next) {
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next) {
     if (a->WType == akStep || a->WType == akStepTurn) return true;
     if (a->WType == akWait && !a->Options1.IsZero()) {
       for (const QueuedAction* b = a->next; b; b = b->next)
@@ -292,22 +292,22 @@ bool ZMonster::CanHandleItems() const {
   ActorHooks& h = ActorNeighbours();
   if (IsPlanningOrders()) return true;
   if (const ScreenId s = h.HudState(); s != ScreenId::MainHud && s != ScreenId::None) return true;
-  if (OnLadderID >= 0) return false;
+  if (m_Path.OnLadderID >= 0) return false;
   if (BodyInfo.IsSleepingNow) return false;
   if (h.IsPaused()) {
     const int mode = h.ControllerMode();
     if (mode != 10 && mode != 15) return false;
   }
-  if (!Actions) return true;
-  const int k = Actions->WType;
-  return Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
+  if (!m_Queue.Actions) return true;
+  const int k = m_Queue.Actions->WType;
+  return m_Queue.Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
 }
 
 // ---- editing ----
 
 QueuedAction* ZMonster::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
-  QueuedAction* head = Actions;
-  Actions = nullptr;
+  QueuedAction* head = m_Queue.Actions;
+  m_Queue.Actions = nullptr;
   done = head;
   rest = nullptr;
   QueuedAction* prev = nullptr;
@@ -377,26 +377,26 @@ QueuedAction* ZMonster::SplitActionsAt(float t, QueuedAction*& done, QueuedActio
 
 void ZMonster::ClearActions(bool all) {
   if (all) {
-    FreeActionList(&Actions);
+    FreeActionList(&m_Queue.Actions);
     return;
   }
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(0, done, rest);
-  Actions = done;
+  m_Queue.Actions = done;
   FreeActionList(&rest);
 }
 
 void ZMonster::CutActionsAfter(float t) {
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(t, done, rest);
-  Actions = done;
+  m_Queue.Actions = done;
   FreeActionList(&rest);
 }
 
 QueuedAction* ZMonster::ReplaceQueue(QueuedAction* node) {
   ClearActions(true);
   if (node) node->next = nullptr;
-  Actions = node;
+  m_Queue.Actions = node;
   return node;
 }
 
@@ -404,13 +404,13 @@ void ZMonster::InsertActions(QueuedAction* list) {
   RemoveHoldActions();
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(0, done, rest);
-  Actions = done;
+  m_Queue.Actions = done;
   QueueActions(list);
   QueueActions(rest);
 }
 
 void ZMonster::RemoveBreakableMoves() {
-  QueuedAction** link = &Actions;
+  QueuedAction** link = &m_Queue.Actions;
   while (QueuedAction* a = *link) {
     if (a->Breakable && a->Deletable && (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn)) {
       *link = a->next;
@@ -422,7 +422,7 @@ void ZMonster::RemoveBreakableMoves() {
 }
 
 QueuedAction* ZMonster::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
-  for (QueuedAction* a = Actions; a; a = a->next)
+  for (QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (a->WType == akHandToHand)
       if (const auto* r = a->Options.AsRecord<HandToHandRecord>(); r && opponent && r->Opponent.AsActor() == opponent)
         return a;
@@ -446,7 +446,7 @@ QueuedAction* ZMonster::MakePrepareFireAction(const Vec3& origin, const Vec3& de
 void ZMonster::ApplyGait(int pose, int walkType) {
   int walk = walkType;
   if (walkType == 6 && (m_CurWalkType == 1 || m_CurWalkType == 2 || m_CurWalkType == 7)) walk = 7;
-  for (QueuedAction* a = Actions; a; a = a->next) {
+  for (QueuedAction* a = m_Queue.Actions; a; a = a->next) {
     RebaseAction(a);
     if (a->WType != akStep && a->WType != akTurn) continue;
     int actionClass = 0, moveClass = 0, statePose = 2;
@@ -461,7 +461,7 @@ void ZMonster::ApplyGait(int pose, int walkType) {
 
 void ZMonster::StraightenPath() {
   if (!IsControlledHere(this)) return;
-  QueuedAction* head = Actions;
+  QueuedAction* head = m_Queue.Actions;
   QueuedAction* second = head ? head->next : nullptr;
   if (!second || (second->WType != akStep && second->WType != akTurn) || second->Options1.Int() == 0) return;
   const int segment = second->Options1.Int();
@@ -491,10 +491,10 @@ void ZMonster::StraightenPath() {
   if (!any) return;
   const BoundBox& own = *GetCollisionBox();
   const BoundBox box(own.min + Vec3{0, 0.1875f, 0}, own.max);
-  ActorLink* handling = HandlingBlocker;
-  HandlingBlocker = nullptr;
+  ActorLink* handling = m_Path.HandlingBlocker;
+  m_Path.HandlingBlocker = nullptr;
   const bool fits = BoxFitsAlong(start, end, &box);
-  HandlingBlocker = handling;
+  m_Path.HandlingBlocker = handling;
   if (!fits) return;
   // Take the run out and release it; the rest waits to be appended again.
   QueuedAction* after = runEnd;
@@ -519,22 +519,22 @@ void ZMonster::StraightenPath() {
 }
 
 void ZMonster::RunHeadActionAtOnce(int netId) {
-  QueuedAction* head = Actions;
+  QueuedAction* head = m_Queue.Actions;
   if (!head) return;
   const float t = head->Time;
   head->Time = 0;
   QueuedAction* copy = CloneAction(head);
   DispatchHeadAction(*this, t, true);
   if (!copy) return;
-  if (!Actions) {
-    Actions = copy;
-  } else if (Actions->NetId == netId) {
+  if (!m_Queue.Actions) {
+    m_Queue.Actions = copy;
+  } else if (m_Queue.Actions->NetId == netId) {
     DestroyQueuedAction(copy, true);
   } else {
-    QueuedAction* old = Actions;
+    QueuedAction* old = m_Queue.Actions;
     copy->next = old->next;
     old->next = nullptr;
     DestroyQueuedAction(old, true);
-    Actions = copy;
+    m_Queue.Actions = copy;
   }
 }

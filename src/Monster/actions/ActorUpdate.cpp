@@ -31,23 +31,23 @@ int IdleState(const ZMonster& a) {
 
 // A dead or knocked-out actor leaves its ladder and lies.
 void Fall(ZMonster& a) {
-  if (a.OnLadderID >= 0) {
+  if (a.m_Path.OnLadderID >= 0) {
     const Vec3 from{a.m_Position.x, a.m_Position.y + 0.5f, a.m_Position.z + 0.01f};
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     a.ApplyBlast(from, 10.0f);
   }
-  if (a.DeathAnim == -1) {
+  if (a.m_Vitals.DeathAnim == -1) {
     // Without clearance measures: the first death state of the pose.
     const int p = PoseIndex(a.CurrentPose);
-    a.DeathAnim = p == 0 ? kDeathLay : p == 1 ? kDeathSit1 : kDeathStand1;
+    a.m_Vitals.DeathAnim = p == 0 ? kDeathLay : p == 1 ? kDeathSit1 : kDeathStand1;
   }
-  a.PlayAnimState(a.DeathAnim);
+  a.PlayAnimState(a.m_Vitals.DeathAnim);
 }
 
 // A held node gets its slice back also when something (a wait for a
 // blocker) was put in front of it.
 bool IsQueued(const ZMonster& a, const QueuedAction* node) {
-  for (const QueuedAction* n = a.Actions; n; n = n->next)
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next)
     if (n == node) return true;
   return false;
 }
@@ -57,7 +57,7 @@ bool IsQueued(const ZMonster& a, const QueuedAction* node) {
 // stream. True when the rest of the frame is dropped.
 bool FinishHead(ZMonster& a, QueuedAction* head) {
   if (IsMultiplayerGame()) {
-    if (ActorNeighbours().SyncActionQueue(&a, head) && a.Actions == head) a.PopAction();
+    if (ActorNeighbours().SyncActionQueue(&a, head) && a.m_Queue.Actions == head) a.PopAction();
     return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient;
   }
   const int recorder = ActorNeighbours().RecorderState();
@@ -78,7 +78,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     return false;
   }
   if (a.BodyInfo.IsSleepingNow) {
-    if (!a.Actions || a.Actions->WType == akHold) {
+    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType == akHold) {
       a.PlayAnimState(kSleep);
       return true;
     }
@@ -93,25 +93,25 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
       wake->Breakable = 0;
       wake->Deletable = 0;
       SetActionDuration(&a, wake);
-      wake->next = a.Actions;
-      a.Actions = wake;
+      wake->next = a.m_Queue.Actions;
+      a.m_Queue.Actions = wake;
     }
     return false;
   }
-  a.DeathAnim = -1;
+  a.m_Vitals.DeathAnim = -1;
   if (IsMultiplayerGame() && !instant && !ActorNeighbours().SyncPosition(&a)) {
     // Out of step with its owner: paused or remote actors wait, except
     // walking legs at half speed.
-    if (!a.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
-    if (a.Actions->WType != akStep) return false;
+    if (!a.m_Queue.Actions || ActorNeighbours().IsPaused() || !IsControlledHere(&a)) return false;
+    if (a.m_Queue.Actions->WType != akStep) return false;
     step *= 0.5f;
   } else if (IsNetworkSession() && !instant && !IsControlledHere(&a)) {
     // Remote actors wait for their owner, except walking legs at half speed.
-    if (!a.Actions || a.Actions->WType != akStep) return false;
+    if (!a.m_Queue.Actions || a.m_Queue.Actions->WType != akStep) return false;
     step *= 0.5f;
   }
   bool answer = true;
-  if (QueuedAction* head = a.Actions) {
+  if (QueuedAction* head = a.m_Queue.Actions) {
     if (ActionKindHandler handler = GetActionKindHandler(head->WType)) {
       answer = handler(a, *head, step, instant);
     } else {
@@ -119,12 +119,12 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
       head->Time = 0;
     }
   }
-  if (!a.Actions) {
-    if (a.OnLadderID >= 0) {
+  if (!a.m_Queue.Actions) {
+    if (a.m_Path.OnLadderID >= 0) {
       a.PlayAnimState(asClimbDownStand, nullptr, true);
-    } else if (a.m_AimKind == 1) {
+    } else if (a.m_Aim.m_AimKind == 1) {
       a.PlayAnimState(asRaimStand);
-    } else if (a.m_AimKind >= 2 && a.m_AimKind <= 5) {
+    } else if (a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 5) {
       a.PlayAnimState(kPoseAimStates[PoseIndex(a.CurrentPose)]);
     } else {
       a.PlayAnimState(IdleState(a));
@@ -165,7 +165,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   ++g_updateDepth;
   const float unscaledDt = dt;
   // Adrenaline stretches or shortens the actor's time.
-  const float level = a.Adrenaline[0];
+  const float level = a.m_Vitals.Adrenaline[0];
   if (level > 0) {
     dt *= 1 + level * 0.06666667f;
     dtReal *= 1 + level * 0.06666667f;
@@ -177,7 +177,8 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   UpdateHandledBlockers(a);
   a.StraightenPath();
   // A hold at the end of a local actor's queue never delays new orders.
-  if (a.IsOnLocalSide() && a.Actions && a.Actions->WType == akHold && a.Actions->Deletable && a.Actions->next)
+  if (a.IsOnLocalSide() && a.m_Queue.Actions && a.m_Queue.Actions->WType == akHold && a.m_Queue.Actions->Deletable &&
+      a.m_Queue.Actions->next)
     a.PopAction();
   a.UpdateBreath();
   a.UpdateWeaponLightAndLaser();
@@ -185,8 +186,8 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   float rem = dt;
   float used = rem;
   bool held = false;
-  while (rem > 0 && a.Actions) {
-    QueuedAction* head = a.Actions;
+  while (rem > 0 && a.m_Queue.Actions) {
+    QueuedAction* head = a.m_Queue.Actions;
     if (head->Time == kTimeFromAnimation) a.ComputeActionAnimTime(head, a.CurrentPose);
     if (head->Time > rem) {
       head->Time -= rem;
@@ -208,16 +209,17 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
       held = true;
       break;
     }
-    a.LastPerformedAction = kind;
-    if (a.Actions == head && head->Time <= 0 && FinishHead(a, head)) rem = 0;
+    a.m_Queue.LastPerformedAction = kind;
+    if (a.m_Queue.Actions == head && head->Time <= 0 && FinishHead(a, head)) rem = 0;
   }
   if (!held) {
-    if (a.Actions && a.Actions->Time == kTimeFromAnimation) a.ComputeActionAnimTime(a.Actions, a.CurrentPose);
+    if (a.m_Queue.Actions && a.m_Queue.Actions->Time == kTimeFromAnimation)
+      a.ComputeActionAnimTime(a.m_Queue.Actions, a.CurrentPose);
     if (used >= 0) {
-      QueuedAction* head = a.Actions;
+      QueuedAction* head = a.m_Queue.Actions;
       if (!DispatchHeadAction(a, used, false)) {
         if (head && IsQueued(a, head)) head->Time = std::min(head->Time + used, head->InitTime);
-      } else if (head && a.Actions == head && head->Time <= 0) {
+      } else if (head && a.m_Queue.Actions == head && head->Time <= 0) {
         FinishHead(a, head);
       }
     }
@@ -226,11 +228,11 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   AnimateActorModel(a, a.IsDead() || a.IsIncapacitated() ? dt : std::max(used, 0.0f), dtReal, false);
   ActorNeighbours().PlayFootstep(&a);
   if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
-  for (int i = 1; i <= 2; ++i) a.HearVisCam[i] = std::min(1.0f, a.HearVisCam[i] + dt * 0.01f);
-  if (!a.m_HasFloorRecord) a.UpdateFloor(false);
-  if (a.SavedAttitude != 3) {
-    a.AttitudeTimer -= dt;
-    if (a.AttitudeTimer <= 0) a.RestoreAttitude();
+  for (int i = 1; i <= 2; ++i) a.m_Perception.HearVisCam[i] = std::min(1.0f, a.m_Perception.HearVisCam[i] + dt * 0.01f);
+  if (!a.m_Perception.m_HasFloorRecord) a.UpdateFloor(false);
+  if (a.m_Identity.SavedAttitude != 3) {
+    a.m_Identity.AttitudeTimer -= dt;
+    if (a.m_Identity.AttitudeTimer <= 0) a.RestoreAttitude();
   }
   if (!a.IsDead() && unscaledDt > 0) {
     a.ChangeAdrenaline(0, unscaledDt);
@@ -243,20 +245,20 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
 // the actor stands where its orders leave it. A queue that keeps growing is
 // cut off after 64 dispatches per node it started with.
 void RehearseOrders(ZMonster& a) {
-  if (!a.Actions) return;
-  a.AppendPlannedBatch(CloneActionList(a.Actions));
-  const int limit = 64 * (CountActions(a.Actions) + 1);
+  if (!a.m_Queue.Actions) return;
+  a.AppendPlannedBatch(CloneActionList(a.m_Queue.Actions));
+  const int limit = 64 * (CountActions(a.m_Queue.Actions) + 1);
   int runs = 0;
-  while (a.Actions) {
+  while (a.m_Queue.Actions) {
     if (++runs > limit) {
       LogMessage(4, "Actor \"%s\": rehearsal stopped after %d actions; the rest released", a.Name ? a.Name : "", limit);
       a.ClearActions(true);
       break;
     }
-    QueuedAction* head = a.Actions;
+    QueuedAction* head = a.m_Queue.Actions;
     const int kind = head->WType;
     head->Time = 0;
     DispatchHeadAction(a, 0, true);
-    if (a.Actions == head && head->WType == kind) a.PopAction();
+    if (a.m_Queue.Actions == head && head->WType == kind) a.PopAction();
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Monster/actions/ActionMessages.h"
 #include "Monster/actions/ActionQueue.h"
@@ -71,7 +72,7 @@ void ZMonster::ChangeAdrenaline(int cause, float amount) {
 }
 
 void ZMonster::AddAdrenaline(int cause, float amount) {
-  float* a = Adrenaline;
+  float* a = m_Vitals.Adrenaline.data();
   const bool calming = !IsMultiplayerGame() && a[kCalmTime] > 0;
   if (calming && a[kCalmElapsed] > 0.3f * a[kCalmTime])
     amount *= (a[kCalmElapsed] - 0.3f * a[kCalmTime]) / (0.7f * a[kCalmTime]);
@@ -102,14 +103,17 @@ void ZMonster::AddAdrenaline(int cause, float amount) {
 }
 
 void ZMonster::UpdateAdrenalineHistory(float dt) {
-  if (!PulseSamples || PulseSampleCount <= 0 || !(PulseSampleInterval > 0)) return;
-  PulseTime += dt;
-  while (PulseTime > PulseSampleInterval) {
-    PulseTime -= PulseSampleInterval;
-    const float previous = PulseSamples[PulseSampleCount];
-    std::memmove(PulseSamples, PulseSamples + 1, sizeof(float) * std::size_t(PulseSampleCount));
-    const float level = Adrenaline[kLevel];
-    PulseSamples[PulseSampleCount] = level + std::sin((level + 1) * 100) * std::sin((previous - 1) * 100) * 0.4f;
+  if (m_Vitals.PulseSampleCount <= 0 || m_Vitals.PulseSamples.size() != std::size_t(m_Vitals.PulseSampleCount) + 1 ||
+      !(m_Vitals.PulseSampleInterval > 0))
+    return;
+  m_Vitals.PulseTime += dt;
+  while (m_Vitals.PulseTime > m_Vitals.PulseSampleInterval) {
+    m_Vitals.PulseTime -= m_Vitals.PulseSampleInterval;
+    std::vector<float>& samples = m_Vitals.PulseSamples;
+    const float previous = samples.back();
+    std::copy(samples.begin() + 1, samples.end(), samples.begin());
+    const float level = m_Vitals.Adrenaline[kLevel];
+    samples.back() = level + std::sin((level + 1) * 100) * std::sin((previous - 1) * 100) * 0.4f;
   }
 }
 
@@ -146,9 +150,9 @@ void ZMonster::StunLocal(float seconds, bool clearAfter) {
   }
   auto pause = [&](float time) {
     Vec3 at;
-    Actions = head;
+    m_Queue.Actions = head;
     GetQueuedEndPosition(at);
-    Actions = nullptr;
+    m_Queue.Actions = nullptr;
     QueuedAction* p = NewQueuedAction(akHitReaction);
     if (!p) return p;
     p->Time = p->InitTime = time;
@@ -172,6 +176,6 @@ void ZMonster::StunLocal(float seconds, bool clearAfter) {
   } else if (const float left = seconds - SumActionTimes(head); left > 0) {
     head = AppendActionList(head, pause(left));
   }
-  Actions = head;
+  m_Queue.Actions = head;
   if (clearAfter) ClearActions(false);
 }

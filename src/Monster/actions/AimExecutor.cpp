@@ -97,7 +97,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   const bool absolute = !order || order->Absolute;
   const Vec3 orderPoint = order ? order->Point : head.Destination;
   const Vec3 basePoint = absolute || !T ? orderPoint : T->m_Position + orderPoint;
-  const int aimKind = order ? order->AimKind : std::max(1, a.m_AimKind);
+  const int aimKind = order ? order->AimKind : std::max(1, a.m_Aim.m_AimKind);
   Practice practice;
   if (T && senses::AttitudeOf(a.SideIndex, T->SideIndex) == atHostile) {
     a.SkillInfo.Exercise(skExperience, 1.0f);
@@ -300,7 +300,7 @@ void PushPointBeyond(Vec3& point, const Vec3& origin, float heading) {
 
 void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget) {
   auto* order = head.Options.AsRecord<AimOrder>();
-  if (finished) a.m_AimedInfo = 1;
+  if (finished) a.m_Aim.m_AimedInfo = 1;
   ZMonster* T = order ? order->Target.AsActor() : nullptr;
   if (order) {
     if (watchTarget && a.IsOnLocalSide()) {
@@ -326,7 +326,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   }
   if (!PlansHere(a)) finished = false;
   const bool absolute = !order || order->Absolute;
-  const int aimKind = order ? order->AimKind : std::max(1, a.m_AimKind);
+  const int aimKind = order ? order->AimKind : std::max(1, a.m_Aim.m_AimKind);
   Vec3 point;
   if (!T || absolute) {
     point = head.Destination;
@@ -383,13 +383,13 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       }
     }
   }
-  a.m_AimPoint = point;
-  a.IsAimingPoint = 1;
-  a.m_Aiming.targetPoint = point;
+  a.m_Aim.m_AimPoint = point;
+  a.m_Aim.IsAimingPoint = 1;
+  a.m_Aim.m_Aiming.targetPoint = point;
   Item* weapon = a.BodyInfo.GetItemInHands();
   if (T || !order || order->Absolute) {
-    if (a.m_AimKind != aimKind) BeginAim(a, aimKind);
-    a.m_Aiming.aimKind = aimKind;
+    if (a.m_Aim.m_AimKind != aimKind) BeginAim(a, aimKind);
+    a.m_Aim.m_Aiming.aimKind = aimKind;
     if (T && weapon) {
       float aimTime = 0;
       ActorShooterFacts facts(a), tf(*T);
@@ -400,7 +400,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
       }
     }
   }
-  if (order) a.m_Aiming.direction = order->Extra;
+  if (order) a.m_Aim.m_Aiming.direction = order->Extra;
   if (!finished || !(CanFire(a, false))) return;
   if (IsMultiplayerGame() && gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer && !a.IsOnLocalSide() &&
       !IsBotSide(a.SideIndex)) {

@@ -58,7 +58,7 @@ bool MachineGunStanding(ZMonster& a) {
 }
 
 bool Already(const ZMonster& a, int aimKind) {
-  return aimKind >= 1 && aimKind <= 3 ? a.m_AimKind == aimKind : a.m_AimKind == 4;
+  return aimKind >= 1 && aimKind <= 3 ? a.m_Aim.m_AimKind == aimKind : a.m_Aim.m_AimKind == 4;
 }
 
 // The aim node (and the raise in front when the weapon is not up yet).
@@ -76,7 +76,7 @@ QueuedAction* AimChain(ZMonster& a, const Vec3& start, const Vec3& point, int ai
   aim->Origin = start;
   aim->Time = aim->InitTime = 0.05f;
   const bool already = Already(a, aimKind);
-  const bool steady = already && a.m_AimedInfo != 0;
+  const bool steady = already && a.m_Aim.m_AimedInfo != 0;
   if (steady) return aim;
   SetActionDuration(&a, aim);
   if (already) {
@@ -111,7 +111,7 @@ bool IsInAimArc(ZMonster& a, const Vec3& point) {
 
 void RaiseWeapon(ZMonster& a) {
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) return;
-  if (a.m_AimKind == 0 || a.m_AimKind == -1) {
+  if (a.m_Aim.m_AimKind == 0 || a.m_Aim.m_AimKind == -1) {
     Vec3 heading;
     a.GetQueuedEndHeading(heading);
     Vec3 eye;
@@ -127,9 +127,9 @@ void RaiseWeapon(ZMonster& a) {
 }
 
 QueuedAction* QueueAim(ZMonster& a) {
-  int kind = a.m_AimKind;
-  if (kind == 4 && !CanUseAimKind(a, 4, a.CursorBurstType)) kind = 3;
-  if (!CanUseAimKind(a, kind, a.CursorBurstType)) kind = 0;
+  int kind = a.m_Aim.m_AimKind;
+  if (kind == 4 && !CanUseAimKind(a, 4, a.m_Aim.CursorBurstType)) kind = 3;
+  if (!CanUseAimKind(a, kind, a.m_Aim.CursorBurstType)) kind = 0;
   Vec3 end, heading;
   a.GetQueuedEndPosition(end);
   a.GetQueuedEndHeading(heading);
@@ -156,7 +156,7 @@ void StartAiming(ZMonster& a, int aimKind) {
 bool AimAt(ZMonster& a, const Vec3& given) {
   if (!IsInAimArc(a, given)) return false;
   if (!CanAimWith(a)) return false;
-  const int aimKind = MachineGunStanding(a) ? 1 : a.CursorAimingType;
+  const int aimKind = MachineGunStanding(a) ? 1 : a.m_Aim.CursorAimingType;
   a.RemoveBreakableMoves();
   Vec3 start;
   a.GetHeadPosition(start);
@@ -213,7 +213,7 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   const bool absolute = !target || !(lq > 1e-6f) || std::fabs(span.x * q.x + span.z * q.z) >= 0.25f ||
                         (!replace && !a.CanSee(target, false));
   Vec3 start = from;
-  if (!absolute && a.CursorAimingType != 3 && a.CursorAimingType != 4) {
+  if (!absolute && a.m_Aim.CursorAimingType != 3 && a.m_Aim.CursorAimingType != 4) {
     Vec3 muzzle;
     if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
     target->TraceShot(start, muzzle, false, true);
@@ -221,13 +221,13 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   }
   // Fire the order at the first point, then spread its rounds over the sweep.
   const Vec3 first = T > 0 ? start + (to - start) * (D / T) : start;
-  const int savedBurst = a.CursorBurstType;
-  a.CursorBurstType = fkAutomatic;
+  const int savedBurst = a.m_Aim.CursorBurstType;
+  a.m_Aim.CursorBurstType = fkAutomatic;
   a.FireAt(absolute ? nullptr : target, first, replace, false, false);
-  a.CursorBurstType = savedBurst;
+  a.m_Aim.CursorBurstType = savedBurst;
   bool forward = true;
   int placed = 0;
-  for (QueuedAction* s = a.Actions; s && placed < n; s = s->next) {
+  for (QueuedAction* s = a.m_Queue.Actions; s && placed < n; s = s->next) {
     if (s->WType != akShot) continue;
     const Vec3 p = T > 0 ? start + (to - start) * (D / T) : start;
     s->Destination = s->Origin = absolute ? p : p - target->m_Position;

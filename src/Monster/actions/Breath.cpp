@@ -16,7 +16,7 @@ bool IsExhaustionNode(const QueuedAction* n) { return n && n->WType == akHitReac
 
 void ZMonster::UpdateBreath() {
   if (BodyInfo.PH <= 0) {
-    if (IsExhaustionNode(Actions)) return;
+    if (IsExhaustionNode(m_Queue.Actions)) return;
     if (IsControlledHere(this)) {
       ClearActions(false);
       if (QueuedAction* down = NewQueuedAction(akHitReaction)) {
@@ -27,8 +27,8 @@ void ZMonster::UpdateBreath() {
         down->Breakable = DefaultBreakableOf(akHitReaction);
         down->Deletable = 0;
         down->NetId = -1;
-        down->next = Actions;
-        Actions = down;
+        down->next = m_Queue.Actions;
+        m_Queue.Actions = down;
       }
     }
     m_CurWalkType = 0;
@@ -36,7 +36,7 @@ void ZMonster::UpdateBreath() {
   }
   const float r = SkillInfo.GetActionFactor(0, m_CurWalkType, CurrentPose);
   if (BodyInfo.PH >= 3 * r) {
-    if (BodyInfo.PH > 4 * r) m_OutOfBreath = false;
+    if (BodyInfo.PH > 4 * r) m_Vitals.m_OutOfBreath = false;
     return;
   }
   const int before = m_CurWalkType;
@@ -49,9 +49,9 @@ void ZMonster::UpdateBreath() {
   }
   ApplyGait(CurrentPose, m_CurWalkType);
   const bool dropped = before == 1 || before == 2 || before == 6 || before == 7;
-  if (dropped && !m_OutOfBreath && RandomFloat() < 0.4f) {
+  if (dropped && !m_Vitals.m_OutOfBreath && RandomFloat() < 0.4f) {
     ActorNeighbours().SayPhrase(this, "PC is out of breath ");
-    m_OutOfBreath = true;
+    m_Vitals.m_OutOfBreath = true;
   }
 }
 

@@ -43,7 +43,7 @@ Vec3 FramingCentreOf(ZMonster& a) {
   return a.m_Position + Vec3(0, box ? (box->max.y - box->min.y) * 0.5f : 0.9f, 0);
 }
 
-bool Walks(const ZMonster& a) { return a.Actions && a.Actions->WType == akStep; }
+bool Walks(const ZMonster& a) { return a.m_Queue.Actions && a.m_Queue.Actions->WType == akStep; }
 
 }  // namespace
 
@@ -175,7 +175,7 @@ bool PickAndBegin(const Vec3& pos, const Vec3& angles) {
 }  // namespace
 
 void ZMonster::UpdateLookAtMe() {
-  const ::LastLookAtMe& v = LastLookAtMe;
+  const ::LastLookAtMe& v = m_Perception.LastLookAtMe;
   if (v.Status == ::LastLookAtMe::kOrderType2 ||
       (v.Status == ::LastLookAtMe::kOrder && TestCameraView(v.Pos, v.Angle, true))) {
     PickAndBegin(v.Pos, v.Angle);
@@ -198,7 +198,7 @@ void ZMonster::UpdateLookAtMe() {
 }
 
 bool ZMonster::CheckLookAtLine(const Vec3& point, bool pointIsFirst, ZMonster* target, bool retry) {
-  const ::LastLookAtMe& v = LastLookAtMe;
+  const ::LastLookAtMe& v = m_Perception.LastLookAtMe;
   if ((v.Status == ::LastLookAtMe::kOrderType2 && TestCameraSight(point, v.Pos, v.Angle, true) &&
        (!retry || TestCameraView(v.Pos, v.Angle, true))) ||
       (v.Status == ::LastLookAtMe::kOrder && TestCameraView(v.Pos, v.Angle, true) &&

@@ -20,7 +20,7 @@ Item* ItemAtCell(PocketData* pocket, int x, int y) {
 }
 
 void Unlink(ZMonster& a, QueuedAction* node) {
-  for (QueuedAction** link = &a.Actions; *link; link = &(*link)->next) {
+  for (QueuedAction** link = &a.m_Queue.Actions; *link; link = &(*link)->next) {
     if (*link != node) continue;
     *link = node->next;
     DestroyQueuedAction(node, true);
@@ -32,15 +32,15 @@ void Unlink(ZMonster& a, QueuedAction* node) {
 // put-down or drop into a pocket, unless a pick-up or another take comes
 // before it.
 void PullUseOfTakenItem(ZMonster& a) {
-  for (QueuedAction** link = &a.Actions; *link; link = &(*link)->next) {
+  for (QueuedAction** link = &a.m_Queue.Actions; *link; link = &(*link)->next) {
     QueuedAction* n = *link;
     const PocketTransfer* t = n->WType == akPocketTransfer ? n->Options.AsRecord<PocketTransfer>() : nullptr;
     if (n->WType == akPickUp || (t && t->Take)) return;
     if (n->WType != akPutDown && !t) continue;
-    if (link == &a.Actions) return;
+    if (link == &a.m_Queue.Actions) return;
     *link = n->next;
-    n->next = a.Actions;
-    a.Actions = n;
+    n->next = a.m_Queue.Actions;
+    a.m_Queue.Actions = n;
     return;
   }
 }
@@ -88,8 +88,8 @@ bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
       // reload queues nodes of its own (the dispatcher must not find a new
       // node at this one's address), and a replayed action whose item is
       // gone cancels the queue.
-      QueuedAction* node = a.Actions == &head ? &head : nullptr;
-      if (node) a.Actions = head.next;
+      QueuedAction* node = a.m_Queue.Actions == &head ? &head : nullptr;
+      if (node) a.m_Queue.Actions = head.next;
       if (head.Options.Int() == 1) {
         GetItemUseHooks().AutoReloadBestClip(&a);
       } else {

@@ -50,8 +50,8 @@ void ApplyMedikit(ZMonster& patient, Item* kit) {
   if (!info) return;
   if (ItemUsage* u = kit->Usage()) u->NumOfUsages += 1;
   if (info->ADuration > 0) {
-    float& calm = patient.Adrenaline[6];
-    float& elapsed = patient.Adrenaline[5];
+    float& calm = patient.m_Vitals.Adrenaline[6];
+    float& elapsed = patient.m_Vitals.Adrenaline[5];
     const float old = calm, oldElapsed = elapsed;
     calm = info->ADuration;
     elapsed = old > 0 ? -std::fmax(0.0f, 0.3f * old - oldElapsed) : 0.0f;
@@ -117,11 +117,11 @@ void ZMonster::ExecutePickUp(WorldObject* object, bool throwAway) {
   // Nobody else goes for what this actor took.
   ForEachActorControlledHere([&](ZMonster& other) {
     if (&other == this) return;
-    for (QueuedAction* n = other.Actions; n; n = n->next)
+    for (QueuedAction* n = other.m_Queue.Actions; n; n = n->next)
       if (n->WType == akPickUp && n->Options.Int() == id) n->Options = -1;
   });
   if (IsPlanningOrders()) {
-    for (QueuedAction* n = Actions; n; n = n->next)
+    for (QueuedAction* n = m_Queue.Actions; n; n = n->next)
       if (n->WType == akPickUp && n->Options.Int() == id) {
         n->Options = -1;
         n->Options1 = id;
@@ -235,7 +235,7 @@ bool ZMonster::UseMedikitOnSelf(Item* medikit) {
 }
 
 void ZMonster::SetHearVisCam(int mode) {
-  if (mode == 1) HearVisCam[0] = 1.0f;
+  if (mode == 1) m_Perception.HearVisCam[0] = 1.0f;
 }
 
 void ZMonster::QueueLeaveSector(float seconds) {
@@ -320,7 +320,7 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
   if (StandingOnly(type) && a.CurrentPose != 2 && a.CanTakePose(2)) {
     // Helmets, armour, bags and cartouches are changed standing: up first,
     // back down after the run of changes.
-    if (IsControlledHere(&a) && a.Actions == &head) {
+    if (IsControlledHere(&a) && a.m_Queue.Actions == &head) {
       QueuedAction* up = NewPoseChange(&a, 2, a.m_CurWalkType);
       QueuedAction* back = NewPoseChange(&a, a.CurrentPose, a.m_CurWalkType);
       QueuedAction* last = &head;
@@ -330,8 +330,8 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
         last->next = back;
       }
       if (up) {
-        up->next = a.Actions;
-        a.Actions = up;
+        up->next = a.m_Queue.Actions;
+        a.m_Queue.Actions = up;
       }
     }
     return false;

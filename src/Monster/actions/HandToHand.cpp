@@ -93,7 +93,7 @@ void PutF32(std::uint8_t* p, float f) {
 }
 
 void RequeueHandToHand(ZMonster& attacker) {
-  HandToHandRecord* r = RecordOf(attacker.Actions);
+  HandToHandRecord* r = RecordOf(attacker.m_Queue.Actions);
   if (!r) return;
   ZMonster* target = r->Opponent.AsActor();
   const int strike = r->Strike, part = r->BodyPart;
@@ -104,7 +104,7 @@ void RequeueHandToHand(ZMonster& attacker) {
 // Facing the opponent within 10°, or turning first and striking again.
 bool FaceOpponentOrRequeue(ZMonster& attacker, ZMonster& target) {
   if (FacingAngle(attacker, target.m_Position) <= kFacing) return true;
-  HandToHandRecord* r = RecordOf(attacker.Actions);
+  HandToHandRecord* r = RecordOf(attacker.m_Queue.Actions);
   const int strike = r ? r->Strike : skHand, part = r ? r->BodyPart : 5;
   attacker.PopAction();
   attacker.TurnTo(target.m_Position, attacker.m_CurWalkType, false);
@@ -207,8 +207,8 @@ int ChooseDefenceMove(const ZMonster& attacker, const ZMonster& target, int stri
 }
 
 bool CanDefendHandToHand(ZMonster& attacker, ZMonster& target, bool* sees) {
-  const bool can =
-      !target.IsIncapacitated() && !target.IsDead() && !(target.Actions && target.Actions->WType == akHitReaction);
+  const bool can = !target.IsIncapacitated() && !target.IsDead() &&
+                   !(target.m_Queue.Actions && target.m_Queue.Actions->WType == akHitReaction);
   if (sees) *sees = target.CanSee(&attacker, false);
   return can;
 }
@@ -241,7 +241,7 @@ void StrikeDamage(const ZMonster& attacker, const ZMonster& target, int row, boo
 }
 
 void ApplyHandToHandHit(ZMonster& attacker, float damage, float shock, int part, std::uint32_t seed) {
-  HandToHandRecord* r = RecordOf(attacker.Actions);
+  HandToHandRecord* r = RecordOf(attacker.m_Queue.Actions);
   ZMonster* target = r ? r->Opponent.AsActor() : nullptr;
   if (!target) return;
   SeededRandomScope scope(seed);
@@ -250,7 +250,7 @@ void ApplyHandToHandHit(ZMonster& attacker, float damage, float shock, int part,
 }
 
 void StartDefenceMove(ZMonster& attacker, int row) {
-  HandToHandRecord* ar = RecordOf(attacker.Actions);
+  HandToHandRecord* ar = RecordOf(attacker.m_Queue.Actions);
   ZMonster* target = ar ? ar->Opponent.AsActor() : nullptr;
   if (!target || row < 0 || row >= kHandToHandRows) return;
   auto* rec = NewPayload<HandToHandRecord>();
@@ -269,8 +269,8 @@ void StartDefenceMove(ZMonster& attacker, int row) {
   n->Origin = n->Destination = target->m_Position;
   n->Options = OwnedWord(rec);
   n->Time = n->InitTime = target->GetAnimStateDuration(kTable[row].state);
-  n->next = target->Actions;
-  target->Actions = n;
+  n->next = target->m_Queue.Actions;
+  target->m_Queue.Actions = n;
 }
 
 namespace {
@@ -374,7 +374,7 @@ bool ApplyReapproachCommand(const std::uint8_t* data, std::size_t size, const Me
   if (!FromAuthority(sender)) return RefuseCommand(kWhat, "not from the server");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
   if (!a || a->IsDead()) return RefuseCommand(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "no blow at the head of the queue");
+  if (!RecordOf(a->m_Queue.Actions)) return RefuseCommand(kWhat, "no blow at the head of the queue");
   RequeueHandToHand(*a);
   return true;
 }
@@ -389,7 +389,7 @@ bool ApplyDefenceCommand(const std::uint8_t* data, std::size_t size, const Messa
   if (row < 16 || row > 23) return RefuseCommand(kWhat, "not a defence row");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
   if (!a || a->IsDead()) return RefuseCommand(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
+  if (!RecordOf(a->m_Queue.Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
   StartDefenceMove(*a, row);
   return true;
 }
@@ -409,7 +409,7 @@ bool ApplyBlowCommand(const std::uint8_t* data, std::size_t size, const MessageS
   if (part > 5) return RefuseCommand(kWhat, "bad body part");
   ZMonster* a = FindMonsterByGUMID(gumid, false);
   if (!a) return RefuseCommand(kWhat, "unknown actor");
-  if (!RecordOf(a->Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
+  if (!RecordOf(a->m_Queue.Actions)) return RefuseCommand(kWhat, "the attacker's head is no blow");
   ApplyHandToHandHit(*a, damage, shock, part, seed);
   return true;
 }

@@ -42,7 +42,7 @@ void MarkFatal(ZMonster& v) {
 
 bool MayProvoke(const ZMonster& victim, const ZMonster* attacker) {
   const int rec = ActorNeighbours().RecorderState();
-  return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_AttackReaction &&
+  return attacker && !IsMultiplayerGame() && rec != 2 && rec != 3 && victim.m_Aim.m_AttackReaction &&
          !IsBotSide(attacker->SideIndex) && Attitude(victim.SideIndex, attacker->SideIndex) == atNeutral;
 }
 
@@ -53,7 +53,7 @@ float PoseDuration(ZMonster& v, const int (&states)[3]) {
 }  // namespace
 
 void ProvokeSide(ZMonster& victim, ZMonster& attacker) {
-  victim.SideType = 1;
+  victim.m_Identity.SideType = 1;
   for (int i = 0; i < LiveActorCount(); ++i)
     if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->ClearActions(true);
   ActorNeighbours().OnAttackQuestHook(&victim, &attacker);
@@ -253,13 +253,13 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
         crippled = true;
         switch (part) {
           case 0:
-            v.HearVisCam[2] *= 0.5f;
-            v.HearVisCam[1] = 0;
+            v.m_Perception.HearVisCam[2] *= 0.5f;
+            v.m_Perception.HearVisCam[1] = 0;
             break;
           case 1:
             body.SetPH(-body.InitPH, true);
             body.m_HeadDamaged = true;
-            v.HearVisCam[1] = v.HearVisCam[2] = 0;
+            v.m_Perception.HearVisCam[1] = v.m_Perception.HearVisCam[2] = 0;
             break;
           case 2:
             body.m_RightArmDamaged = true;
@@ -305,7 +305,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
           const float t = PoseDuration(v, kFall) + PoseDuration(v, kRise) + 0.1f;
           s = std::max(s, t);
           float sum = 0;
-          for (const QueuedAction* n = v.Actions; n && !n->Deletable; n = n->next) sum += n->Time;
+          for (const QueuedAction* n = v.m_Queue.Actions; n && !n->Deletable; n = n->next) sum += n->Time;
           const float m = 0.3f * sum + s;
           s = m >= sum ? m : 0.3f * s + sum;
           v.ClearActions(true);
@@ -323,8 +323,8 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
               n->Options = 2;
               n->Options1 = 0;
               n->Deletable = 0;
-              n->next = v.Actions;
-              v.Actions = n;
+              n->next = v.m_Queue.Actions;
+              v.m_Queue.Actions = n;
             }
           }
           s -= t;
@@ -357,9 +357,9 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
   if (direct && v.IsOnLocalSide() && (!attacker || !attacker->GetLocalSideSpotter())) {
     v.ClearActions(false);
     CancelAiming(v, true);
-    if (v.OnLadderID != -1) {
+    if (v.m_Path.OnLadderID != -1) {
       v.ClearActions(true);
-      v.OnLadderID = -1;
+      v.m_Path.OnLadderID = -1;
       v.ApplyBlast(v.m_Position + Vec3(0, 0.5f, 0), 10);
     }
   }

@@ -4,9 +4,9 @@
 #include "Monster/paths/PathBuilder.h"
 
 bool ZMonster::ExecuteTurn() {
-  if (!Actions) return true;
+  if (!m_Queue.Actions) return true;
   Vec3 angles;
-  GetActionMoveVector(Actions, angles);
+  GetActionMoveVector(m_Queue.Actions, angles);
   SetAngles(angles);
   return true;
 }

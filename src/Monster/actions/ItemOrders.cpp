@@ -35,9 +35,9 @@ constexpr int kThrowMode = 16;
 
 // Drops every queued node of the kind that has not started running.
 void RemoveQueuedKind(ZMonster& a, int kind) {
-  QueuedAction** link = &a.Actions;
+  QueuedAction** link = &a.m_Queue.Actions;
   while (QueuedAction* n = *link) {
-    if (n->WType == kind && n != a.Actions) {
+    if (n->WType == kind && n != a.m_Queue.Actions) {
       *link = n->next;
       DestroyQueuedAction(n, true);
     } else {
@@ -98,7 +98,7 @@ ThrowRange* RangeRecord(ZMonster& a, int mode, ThrowRange& r) {
 // The aim kind the actor's player (or its AI) chose for the launch; a kind
 // no launch knows aims.
 int LaunchAimKind(const ZMonster& a) {
-  const int kind = a.CursorAimingType;
+  const int kind = a.m_Aim.CursorAimingType;
   return kind >= 1 && kind <= 5 ? kind : 3;
 }
 
@@ -403,8 +403,8 @@ void ZMonster::QueueInventoryAction(float seconds, PocketData* pocket, int value
   n->Options1 = value;
   n->Breakable = n->Deletable = 0;
   if (now) {
-    n->next = Actions;
-    Actions = n;
+    n->next = m_Queue.Actions;
+    m_Queue.Actions = n;
   } else {
     QueueActions(n);
   }
@@ -467,13 +467,13 @@ bool ZMonster::GoToAndUse(WorldObject* object, Vec3& point, int walkType) {
   SetActionDuration(this, pick);
   if (GetQueuedEndPose() == 2) c.Add(NewPoseChange(this, 2, m_CurWalkType));
   QueueActions(c.head);
-  return Actions != nullptr;
+  return m_Queue.Actions != nullptr;
 }
 
 void ZMonster::ReactToMeleeAttack(ZMonster* attacker) {
   if (!attacker || attacker == this || !gMultiPlayer) return;
   ActorHooks& h = ActorNeighbours();
-  if (GameType() == GameKind::Tutorial || m_EmergencyPlan) return;
+  if (GameType() == GameKind::Tutorial || m_Path.m_EmergencyPlan) return;
   if (gMultiPlayer->Attitude(SideIndex, attacker->SideIndex) != 1) return;
   bool seen = false;
   for (int s = 0; s < kSides && !seen; ++s)

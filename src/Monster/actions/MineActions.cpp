@@ -47,9 +47,9 @@ WorldObject* PlacedMineById(int id) {
 
 // Drops every queued node of the kind that has not started running.
 void RemoveUnstartedKind(ZMonster& a, int kind) {
-  QueuedAction** link = &a.Actions;
+  QueuedAction** link = &a.m_Queue.Actions;
   while (QueuedAction* n = *link) {
-    if (n->WType == kind && n != a.Actions) {
+    if (n->WType == kind && n != a.m_Queue.Actions) {
       *link = n->next;
       DestroyQueuedAction(n, true);
     } else {
@@ -131,7 +131,7 @@ void TurnNeutralsHostile(ZMonster& actor, const Vec3& noiseAt, const Vec3& at) {
           m && LengthSq(m->m_Position - at) < kNeutralReach * kNeutralReach)
         near = m;
     if (!near) continue;
-    near->SideType = 1;
+    near->m_Identity.SideType = 1;
     for (SafeListIter it(side->m_Members); it.Next();)
       if (ZMonster* m = AsActor(it.As<WorldObject>())) m->ClearActions(true);
     h.OnAttackQuestHook(near, &actor);

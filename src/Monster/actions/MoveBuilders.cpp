@@ -73,10 +73,10 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
   if (!now) {
     if (CurrentPose == pose && m_CurWalkType == walkType) {
       bool onlyUnstartedPoses = true;
-      for (const QueuedAction* a = Actions; a; a = a->next)
+      for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
         if (a->WType != akPose || !Unstarted(a)) onlyUnstartedPoses = false;
       if (onlyUnstartedPoses) {
-        FreeActionList(&Actions);
+        FreeActionList(&m_Queue.Actions);
         return;
       }
     }
@@ -84,7 +84,7 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
     return;
   }
   // Before the next move step, turn or hold.
-  QueuedAction** link = &Actions;
+  QueuedAction** link = &m_Queue.Actions;
   while (*link && (*link)->WType != akStep && (*link)->WType != akTurn && (*link)->WType != akHold)
     link = &(*link)->next;
   QueuedAction* tail = *link;
@@ -96,14 +96,14 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
   }
   node->next = tail;
   // Re-fit the detached steps and turns to the new gait.
-  QueuedAction* kept = Actions;
-  Actions = node;
+  QueuedAction* kept = m_Queue.Actions;
+  m_Queue.Actions = node;
   ApplyGait(pose, walkType);
-  Actions = kept;
+  m_Queue.Actions = kept;
   QueueActions(node);
   // A change there and back again among unstarted pose changes goes.
   int runPose = CurrentPose, runWalk = m_CurWalkType;
-  link = &Actions;
+  link = &m_Queue.Actions;
   while (QueuedAction* a = *link) {
     if (a->WType != akPose || !a->Options.AsRecord<PoseChange>()) {
       link = &a->next;
@@ -136,7 +136,7 @@ void ZMonster::SetPose(int pose, int walkType, bool now) {
 
 void ZMonster::QueueVictoryPose(float seconds) {
   if (IsDead() || IsIncapacitated() || IsStunned()) return;
-  if (Actions && Actions->WType == akHitReaction) return;
+  if (m_Queue.Actions && m_Queue.Actions->WType == akHitReaction) return;
   if (CurrentPose != 2) return;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode != nmNone && mode != nmLocal && !IsOnLocalSide() && !(mode == nmServer && IsBotSideActor(this))) return;
@@ -158,7 +158,7 @@ void ZMonster::QueueVictoryPose(float seconds) {
 
 void ZMonster::RemoveHoldActions() {
   if (IsBotSideActor(this)) return;
-  QueuedAction** link = &Actions;
+  QueuedAction** link = &m_Queue.Actions;
   while (QueuedAction* a = *link) {
     if (a->WType == akHold) {
       *link = a->next;
@@ -170,7 +170,7 @@ void ZMonster::RemoveHoldActions() {
 }
 
 void ZMonster::CancelShotsAt(const ZMonster* target) {
-  QueuedAction** link = &Actions;
+  QueuedAction** link = &m_Queue.Actions;
   while (QueuedAction* a = *link) {
     if (a->WType == akShot && target && a->Options.AsActor() == target) {
       *link = a->next;

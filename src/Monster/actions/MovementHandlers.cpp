@@ -81,12 +81,12 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     a.ApplyGait(a.CurrentPose, w == 1 || w == 2 || w == 7 ? 7 : 6);
   }
   const int state = head.Options.Int();
-  a.PlayAnimState(a.SideType == 2 && state == 2 ? 156 : state);
+  a.PlayAnimState(a.m_Identity.SideType == 2 && state == 2 ? 156 : state);
   if (!WalkStep(a, head)) return false;
   if (!creeping) CancelAiming(a, true);
   // The walk toward an opponent ends as soon as a blow reaches him; a
   // blocked walk may have cleared the queue, this node with it.
-  if (a.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
+  if (a.m_Queue.Actions == &head && head.next && IsInStrikeReach(a, *head.next)) head.Time = 0;
   ChargePH(a, 0, moveClass, step);
   return true;
 }
@@ -208,7 +208,7 @@ bool LadderIsFree(ZMonster& a, int ladder, int mode, const Vec3& target) {
     for (SafeListIter it(side->m_Members); it.Next();) {
       ZMonster* m = AsActor(it.As<WorldObject>());
       if (!m || m == &a || m->IsDead()) continue;
-      if (m->OnLadderID == ladder) return false;
+      if (m->m_Path.OnLadderID == ladder) return false;
       const float reach = (m->GetCollisionBox()->diagonal + 0.75f * mySize) / 2;
       const float dx = m->m_Position.x - (mode == 2 ? target.x : a.m_Position.x);
       const float dz = m->m_Position.z - (mode == 2 ? target.z : a.m_Position.z);
@@ -230,15 +230,15 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   const int ladder = head.Options1.Int();
   if (!LadderOf(ladder)) {
     head.Time = 0;
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     return true;
   }
   const bool up = head.Destination.y >= head.Origin.y;
-  if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
+  if (a.m_Path.OnLadderID != ladder && !LadderIsFree(a, ladder, up ? 0 : 1, head.Destination)) {
     a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand, nullptr, true);
     return false;
   }
-  a.OnLadderID = ladder;
+  a.m_Path.OnLadderID = ladder;
   a.CurrentPose = 2;
   if (head.InitTime <= 0) {
     a.m_Position = head.Destination;
@@ -247,7 +247,7 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   }
   a.PlayAnimState(up ? asClimbUpStand : asClimbDownStand);
   if (head.Options.Int() == 0 && head.Time <= 0) {
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     a.CurrentPose = 2;
     if (IsControlledHere(&a)) a.ApplyGait(2, a.m_CurWalkType);
   }
@@ -259,15 +259,15 @@ bool LadderEndHandler(ZMonster& a, QueuedAction& head, float, bool) {
   const int ladder = head.Options1.Int();
   if (!LadderOf(ladder)) {
     head.Time = 0;
-    a.OnLadderID = -1;
+    a.m_Path.OnLadderID = -1;
     return true;
   }
   const bool off = head.Options.Int() != 0;
-  if (a.OnLadderID != ladder && !LadderIsFree(a, ladder, off ? 2 : 0, head.Destination)) {
+  if (a.m_Path.OnLadderID != ladder && !LadderIsFree(a, ladder, off ? 2 : 0, head.Destination)) {
     a.PlayAnimState(off ? kClimbUpFinal : kClimbDownFinal, nullptr, true);
     return false;
   }
-  a.OnLadderID = ladder;
+  a.m_Path.OnLadderID = ladder;
   if (off) {
     if (head.Time > 0) {
       a.m_Position = head.Origin;
@@ -275,7 +275,7 @@ bool LadderEndHandler(ZMonster& a, QueuedAction& head, float, bool) {
     } else {
       a.m_Position = head.Destination;
       a.CurrentPose = 1;
-      a.OnLadderID = -1;
+      a.m_Path.OnLadderID = -1;
       if (IsControlledHere(&a)) a.ApplyGait(1, a.m_CurWalkType);
     }
   } else {
@@ -304,12 +304,12 @@ bool HitReactionHandler(ZMonster& a, QueuedAction& head, float, bool) {
     } else {
       return false;
     }
-    if (head.Time <= 0) a.PerformIdleChecks = 0;
+    if (head.Time <= 0) a.m_Queue.PerformIdleChecks = 0;
     return true;
   }
   if (kind == 2) {
     static const int aimed[3] = {67, 66, 63}, hurt[3] = {68, 65, 62};
-    const bool aiming = a.m_AimKind >= 2 && a.m_AimKind <= 4;
+    const bool aiming = a.m_Aim.m_AimKind >= 2 && a.m_Aim.m_AimKind <= 4;
     a.PlayAnimState(aiming ? aimed[P(a)] : (P(a) == 2 && a.IsWounded()) ? 64 : hurt[P(a)]);
     return true;
   }
@@ -330,10 +330,10 @@ bool VictoryHandler(ZMonster& a, QueuedAction&, float, bool) {
 }  // namespace
 
 bool ZMonster::ExecuteAnimatedMove() {
-  QueuedAction* head = Actions;
+  QueuedAction* head = m_Queue.Actions;
   if (!head) return true;
   if (!WalkStep(*this, *head)) return false;
-  if (Actions != head) return true;  // re-planned around a blocker
+  if (m_Queue.Actions != head) return true;  // re-planned around a blocker
   const auto* angles = head->Options1.AsRecord<TurnAngles>();
   if (!angles) {
     head->WType = akStep;

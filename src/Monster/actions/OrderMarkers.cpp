@@ -57,7 +57,7 @@ void Ground(std::vector<OrderMarker>& out, int picture, const Vec3& at, const Ve
 void GroundMarkers(const ZMonster& a, bool playback, std::vector<OrderMarker>& out) {
   float carry = -0.5f;
   Vec3 running = a.m_Position;
-  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
     const float init = n->InitTime;
     if (IsWalk(n->WType)) {
       const Vec3 leg = n->Destination - n->Origin;
@@ -114,9 +114,9 @@ int AimSign(int aim) {
 
 int HeadSign(const ZMonster& a, const MarkerView& view) {
   const int aim = a.GetPendingAimKind(false);
-  if (!a.Actions) return view.signs && aim >= 1 && aim <= 4 ? mpTarget : -1;
+  if (!a.m_Queue.Actions) return view.signs && aim >= 1 && aim <= 4 ? mpTarget : -1;
   if (view.playback) return -1;
-  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
     if (n->WType == akHitReaction) return mpShock;
     if (!view.signs) continue;
     switch (n->WType) {

@@ -62,13 +62,13 @@ void SightShock(ZMonster& a, int u, bool bot) {
   ForEachMember(u, [&](ZMonster* w) {
     if (w == &a || (!bot && w->IsIncapacitated()) || !w->CanSee(&a, false)) return;
     if (bot && AttitudeOf(w->SideIndex, a.SideIndex) == atHostile)
-      ActorNeighbours().NotifyAiEvent(w->SideIndex, w->AssignedToGroup, 1, w, &a);
+      ActorNeighbours().NotifyAiEvent(w->SideIndex, w->m_Identity.AssignedToGroup, 1, w, &a);
     float y = SightAdrenalineAmount(Vec3Distance(w->m_Position, a.m_Position));
     if (w->IsAimedAt(a.m_Position, true)) {
       y *= 0.2f;
     } else if (w->IsAimedAt(a.m_Position, false)) {
       y *= 0.3f;
-    } else if (w->m_AimKind >= 1 && w->m_AimKind <= 3) {
+    } else if (w->m_Aim.m_AimKind >= 1 && w->m_Aim.m_AimKind <= 3) {
       y *= 0.5f;
     }
     w->ChangeAdrenaline(1, y);
@@ -87,7 +87,7 @@ void SightShock(ZMonster& a, int u, bool bot) {
 }
 
 void BotSideRule(ZMonster& a, int u, float dt) {
-  ZMonster*& spotter = a.SpotterSlots[u];
+  ZMonster*& spotter = a.m_Perception.SpotterSlots[u];
   if (spotter && !spotter->CanSee(&a, true)) spotter = nullptr;
   bool shocked = false;
   ForEachMember(u, [&](ZMonster* m) {
@@ -95,16 +95,16 @@ void BotSideRule(ZMonster& a, int u, float dt) {
     if (!m->CanSee(&a, a.GetSpotter(u) == nullptr)) return;
     spotter = m;
     if (AttitudeOf(m->SideIndex, a.SideIndex) == atHostile)
-      ActorNeighbours().NotifyAiEvent(m->SideIndex, m->AssignedToGroup, 1, m, &a);
-    if (a.LastTimeSinceIWasSeen[u] >= kNewSighting) {
+      ActorNeighbours().NotifyAiEvent(m->SideIndex, m->m_Identity.AssignedToGroup, 1, m, &a);
+    if (a.m_Perception.LastTimeSinceIWasSeen[u] >= kNewSighting) {
       SightShock(a, u, true);
       shocked = true;
     }
   });
   if (a.GetSpotter(u)) {
-    a.LastTimeSinceIWasSeen[u] = 0;
+    a.m_Perception.LastTimeSinceIWasSeen[u] = 0;
   } else {
-    a.LastTimeSinceIWasSeen[u] += dt;
+    a.m_Perception.LastTimeSinceIWasSeen[u] += dt;
   }
 }
 
@@ -119,12 +119,12 @@ bool OtherEnemySpotted(const ZMonster& a, int u) {
 
 void PlayerSideRule(ZMonster& a, int u, float dt) {
   bool blocked = false;
-  ZMonster*& spotter = a.SpotterSlots[u];
+  ZMonster*& spotter = a.m_Perception.SpotterSlots[u];
   if (spotter) {
     if (spotter->IsIncapacitated() || !spotter->CanSeeActor(&a, true, &blocked, false, false)) {
       spotter = nullptr;
     } else if (u == senses::LocalSide()) {
-      a.SeenBySide[u] = 1;
+      a.m_Perception.SeenBySide[u] = 1;
     }
   }
   bool allBlocked = blocked;
@@ -141,11 +141,11 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
         if (!sees) return;
         if (reactionFree) {
           if (m->SideIndex < ZMonster::kSides) {
-            a.SpotterSlots[m->SideIndex] = m;
-            a.SeenBySide[m->SideIndex] = 1;
+            a.m_Perception.SpotterSlots[m->SideIndex] = m;
+            a.m_Perception.SeenBySide[m->SideIndex] = 1;
           }
         }
-        float& t = a.LastTimeSinceIWasSeen[u];
+        float& t = a.m_Perception.LastTimeSinceIWasSeen[u];
         bool returning = false;
         if (t > kReturning) {
           returning = !OtherEnemySpotted(a, u);
@@ -170,13 +170,13 @@ void PlayerSideRule(ZMonster& a, int u, float dt) {
     }
   }
   if (longUnseen && AttitudeOf(u, a.SideIndex) == atHostile) SightShock(a, u, false);
-  float& t = a.LastTimeSinceIWasSeen[u];
+  float& t = a.m_Perception.LastTimeSinceIWasSeen[u];
   if (a.GetSpotter(u)) {
     t = 0;
     return;
   }
   if (t >= kStaysSeen || allBlocked) {
-    a.SeenBySide[u] = 0;
+    a.m_Perception.SeenBySide[u] = 0;
     if (t < kStaysSeen) t = kStaysSeen;
   }
   t += dt;
@@ -207,20 +207,20 @@ void ZMonster::UpdatePerception(float dt) {
   if (mode == nmClient || ActorNeighbours().HudState() == ScreenId::RecorderPanel) return;
   for (int u = 0; u < gMultiPlayer->SideCount() && u < kSides; ++u) {
     std::uint8_t before[kSides];
-    std::memcpy(before, SeenBySide, sizeof before);
-    ZMonster* const spotter = SpotterSlots[u];
+    std::memcpy(before, m_Perception.SeenBySide.data(), sizeof before);
+    ZMonster* const spotter = m_Perception.SpotterSlots[u];
     if (AttitudeOf(u, SideIndex) == atAllied) {
-      SpotterSlots[u] = nullptr;
+      m_Perception.SpotterSlots[u] = nullptr;
     } else if (IsBotSide(u)) {
       BotSideRule(*this, u, dt);
     } else {
       PlayerSideRule(*this, u, dt);
     }
-    if (IsMultiplayerGame() && SpotterSlots[u] != spotter) SendSpotter(u, SpotterSlots[u]);
+    if (IsMultiplayerGame() && m_Perception.SpotterSlots[u] != spotter) SendSpotter(u, m_Perception.SpotterSlots[u]);
     for (int i = 0; i < kSides; ++i) {
-      if (SeenBySide[i] == before[i]) continue;
-      const bool seen = SeenBySide[i] != 0;
-      SeenBySide[i] = before[i];
+      if (m_Perception.SeenBySide[i] == before[i]) continue;
+      const bool seen = m_Perception.SeenBySide[i] != 0;
+      m_Perception.SeenBySide[i] = before[i];
       SetSeenBySide(i, seen);
     }
   }

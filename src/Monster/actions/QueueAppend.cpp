@@ -205,7 +205,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
   s.walkBeforeLadder = s.walk;
   Fitter fit(*this, s);
 
-  QueuedAction** link = &Actions;
+  QueuedAction** link = &m_Queue.Actions;
   while (*link) link = &(*link)->next;
   *link = list;
 
@@ -301,7 +301,7 @@ void ZMonster::QueueActions(QueuedAction* list) {
       case akShot: {
         if (aimInList) break;
         bool inBurst = false;
-        for (QueuedAction* q = Actions; q && q != n; q = q->next)
+        for (QueuedAction* q = m_Queue.Actions; q && q != n; q = q->next)
           if (q->WType == akAim) inBurst = true;
         if (inBurst) break;
         Vec3 point = n->Destination;

@@ -45,7 +45,9 @@ constexpr std::uint32_t kShotFlags = 0x1049F;
 // Unlike PoseIndex, a negative pose reads as lying here.
 int ClampedPoseRow(const ZMonster& a) { return std::clamp(a.CurrentPose, 0, 2); }
 
-int AimKindOf(const ZMonster& a) { return a.m_AimKind > 0 ? a.m_AimKind : std::max(1, a.CursorAimingType); }
+int AimKindOf(const ZMonster& a) {
+  return a.m_Aim.m_AimKind > 0 ? a.m_Aim.m_AimKind : std::max(1, a.m_Aim.CursorAimingType);
+}
 
 RoundRecord g_lastRound;
 
@@ -69,7 +71,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
       return std::min(int(5 - 3 * RandomFloat()), rounds);
     case fkAutomatic: {
       if (IsBotSide(a.SideIndex)) return std::min(rounds, 10);
-      const int L = a.m_BurstRecord ? a.m_BurstRecord->MyFTBurstLen : 0;
+      const int L = a.m_Aim.m_BurstRecord.MyFTBurstLen;
       if (L <= 0) return rounds;
       const int s = L < rounds ? int((0.2f - 0.0019f * float(a.SkillInfo.Get(skExperience))) * float(L) + 1) : 0;
       const int n = L - s + (s > 0 ? RandomInt(2 * s) : 0);
@@ -82,7 +84,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
 
 void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool rifleGrenade, bool repeat) {
   if (replace) {
-    QueuedAction** link = &Actions;
+    QueuedAction** link = &m_Queue.Actions;
     // The running head stays; queued aims, rounds and raises go.
     if (*link) link = &(*link)->next;
     while (QueuedAction* n = *link) {
@@ -96,17 +98,17 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   }
   Item* held = BodyInfo.GetItemInHands();
   const int rounds = held ? held->GetRounds() : 0;
-  const int savedAim = CursorAimingType;
-  if (rifleGrenade) CursorAimingType = 1;
+  const int savedAim = m_Aim.CursorAimingType;
+  if (rifleGrenade) m_Aim.CursorAimingType = 1;
   const WeaponInfo* w = GetHeldWeaponInfo(*this);
-  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) CursorAimingType = 1;
-  const int fireMode = CursorBurstType;
+  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) m_Aim.CursorAimingType = 1;
+  const int fireMode = m_Aim.CursorBurstType;
   if (fireMode != fkSingle) repeat = false;
   const int n = CountRounds(*this, fireMode, rounds, rifleGrenade);
   Vec3 point = given;
   bool absolute = !target || (!replace && !CanSee(target, false));
   if (!absolute) {
-    if (CursorAimingType != 3 && CursorAimingType != 4) {
+    if (m_Aim.CursorAimingType != 3 && m_Aim.CursorAimingType != 4) {
       Vec3 muzzle;
       if (!GetMuzzlePosition(muzzle, false)) GetHeadPosition(muzzle);
       target->TraceShot(point, muzzle, false, true);
@@ -121,7 +123,7 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
     if (!r) break;
     r->Options = target ? ActionWord::Actor(target) : ActionWord();
     r->Options1 =
-        fireMode | (CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) | (i == 0 ? 0x100 : 0);
+        fireMode | (m_Aim.CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) | (i == 0 ? 0x100 : 0);
     r->Destination = r->Origin = point;
     SetActionDuration(this, r);
     *tail = r;
@@ -130,13 +132,13 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   QueuedAction* aim = NewQueuedAction(akAim);
   if (!aim) {
     FreeActionList(&first);
-    CursorAimingType = savedAim;
+    m_Aim.CursorAimingType = savedAim;
     return;
   }
   auto* order = NewPayload<AimOrder>();
   if (order) {
     order->Absolute = absolute ? 1 : 0;
-    order->AimKind = CursorAimingType;
+    order->AimKind = m_Aim.CursorAimingType;
     order->Target = target ? ActionWord::Actor(target) : ActionWord();
     order->Point = point;
     order->Repeat = repeat ? 1 : 0;
@@ -146,8 +148,8 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   aim->Origin = m_Position;
   aim->next = first;
   const Vec3 worldPoint = absolute ? point : point + target->m_Position;
-  const int want = CursorAimingType;
-  const int have = m_AimKind;
+  const int want = m_Aim.CursorAimingType;
+  const int have = m_Aim.m_AimKind;
   const bool matches = have >= std::max(1, want) && have <= 4 && want >= 1 && want <= 4;
   if (matches && IsAimedAt(worldPoint, true)) {
     aim->Time = aim->InitTime = 0.05f;
@@ -173,8 +175,8 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   } else {
     QueueActions(chain);
   }
-  RaiseFireTutorialEvents(*this, fireMode, CursorAimingType, false);
-  CursorAimingType = savedAim;
+  RaiseFireTutorialEvents(*this, fireMode, m_Aim.CursorAimingType, false);
+  m_Aim.CursorAimingType = savedAim;
 }
 
 // ---- one round ----
@@ -288,7 +290,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
       h.PlaySoundAt("weapon\\dryfire.wav", a.m_Position, 15.0f, 5.0f, 0, &a);
       h.SayPhrase(&a, "Impossible to perform ");
       // The rest of the burst goes.
-      if (QueuedAction* head = a.Actions) {
+      if (QueuedAction* head = a.m_Queue.Actions) {
         while (QueuedAction* n = head->next) {
           if (n->WType != akShot && n->WType != akAim) break;
           head->next = n->next;
@@ -392,7 +394,7 @@ bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   round.target = target;
   WarnOfLongBurst(a, point);
   ActorNeighbours().FireRound(&a, round, pellets);
-  const QueuedAction* next = a.Actions ? a.Actions->next : nullptr;
+  const QueuedAction* next = a.m_Queue.Actions ? a.m_Queue.Actions->next : nullptr;
   ShootEffects(a, round, pellets, (flags & 0x100) != 0, !next || next->WType != akShot, grenade, target);
   ExpendRound(a, grenade);
   // Counted through the statistics: the shot may then count one hit.
@@ -498,7 +500,7 @@ void InstallFireHandlers() {
 }
 
 bool QueueTargetsActor(const ZMonster& a, const ZMonster& target) {
-  for (const QueuedAction* n = a.Actions; n; n = n->next) {
+  for (const QueuedAction* n = a.m_Queue.Actions; n; n = n->next) {
     if (n->WType == akShot && n->Options.AsActor() == &target) return true;
     if (n->WType != akAim) continue;
     const auto* order = n->Options.AsRecord<AimOrder>();

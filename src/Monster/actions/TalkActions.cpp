@@ -46,8 +46,8 @@ QueuedAction* LinkTimed(ZMonster& a, int kind, float seconds, QueuedAction* afte
     n->next = after->next;
     after->next = n;
   } else {
-    n->next = a.Actions;
-    a.Actions = n;
+    n->next = a.m_Queue.Actions;
+    a.m_Queue.Actions = n;
   }
   return n;
 }
@@ -165,11 +165,11 @@ bool GraphCommandHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 void ZMonster::QueueApproachMonster(ZMonster* other, bool now, float seconds, int value) {
   if (!other || other == this) return;
-  for (const QueuedAction* n = Actions; n; n = n->next)
+  for (const QueuedAction* n = m_Queue.Actions; n; n = n->next)
     if (n->WType == akLeaveSector) return;
   if (now) {
     ClearActions(false);
-    for (QueuedAction** link = &Actions; *link;) {
+    for (QueuedAction** link = &m_Queue.Actions; *link;) {
       QueuedAction* n = *link;
       if (n->WType == akTalk) {
         *link = n->next;
@@ -179,10 +179,10 @@ void ZMonster::QueueApproachMonster(ZMonster* other, bool now, float seconds, in
       }
     }
     // The partner stands and waits; its own orders wait for after the talk.
-    if (!other->m_ParkedActions) {
-      other->m_ParkedActions = other->Actions;
-      other->m_ParkedAngles = other->m_Angles;
-      other->Actions = nullptr;
+    if (!other->m_Queue.m_ParkedActions) {
+      other->m_Queue.m_ParkedActions = other->m_Queue.Actions;
+      other->m_Queue.m_ParkedAngles = other->m_Angles;
+      other->m_Queue.Actions = nullptr;
     }
   }
   const float t = std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
@@ -193,15 +193,15 @@ void ZMonster::QueueApproachMonster(ZMonster* other, bool now, float seconds, in
 }
 
 void ZMonster::RestoreParkedActions() {
-  if (!m_ParkedActions) return;
-  if (Actions) {
+  if (!m_Queue.m_ParkedActions) return;
+  if (m_Queue.Actions) {
     // Orders given meanwhile go first.
-    AppendActionList(Actions, m_ParkedActions);
+    AppendActionList(m_Queue.Actions, m_Queue.m_ParkedActions);
   } else {
-    Actions = m_ParkedActions;
-    SetAngles(m_ParkedAngles);
+    m_Queue.Actions = m_Queue.m_ParkedActions;
+    SetAngles(m_Queue.m_ParkedAngles);
   }
-  m_ParkedActions = nullptr;
+  m_Queue.m_ParkedActions = nullptr;
 }
 
 void ZMonster::StartNpcChat(QueuedAction* talk, ZMonster* other) {
@@ -232,7 +232,7 @@ void ZMonster::QueueGraphMark() {
     if (QueuedAction* last = GetLastAction()) {
       last->next = n;
     } else {
-      Actions = n;
+      m_Queue.Actions = n;
     }
   }
 }

@@ -77,7 +77,7 @@ float ZMonster::OnBlastAt(const ExplosionWave* wave, float power) {
   float damage = TakeBulletHit(*this, wave->Master, kind, factor, nullptr, 0, hit, m_Position);
   if (!std::isfinite(damage)) damage = 0;
   // The shock is measured against the health the blast found; none left, no shock.
-  BlastShock = before > 0 ? damage / before : 0;
+  m_Vitals.BlastShock = before > 0 ? damage / before : 0;
   if (IsControlledHere(this)) {
     ClearActions(true);
     CancelAiming(*this, true);
@@ -87,7 +87,9 @@ float ZMonster::OnBlastAt(const ExplosionWave* wave, float power) {
   return d;
 }
 
-bool ZMonster::IsBlastKnockedDown() const { return BlastShock > kKnockDownShock || BodyInfo.HP <= kKnockDownHealth; }
+bool ZMonster::IsBlastKnockedDown() const {
+  return m_Vitals.BlastShock > kKnockDownShock || BodyInfo.HP <= kKnockDownHealth;
+}
 
 bool ZMonster::IsFallAnimationOver() const {
   if (LastAnimationState != 55 && LastAnimationState != 57 && LastAnimationState != 58) return true;
@@ -97,7 +99,7 @@ bool ZMonster::IsFallAnimationOver() const {
 
 void ZMonster::OnLanded() {
   if (IsBlastKnockedDown()) CurrentPose = 0;
-  BlastShock = 0;
+  m_Vitals.BlastShock = 0;
   FindLandingPlace();
 }
 
@@ -113,10 +115,10 @@ bool ZMonster::FindLandingPlace() {
   NavMark* mark = markUnder(0);
   for (float lift = 0;;) {
     if (!mark) return false;
-    const std::uint8_t saved = MoveFreely;
-    MoveFreely = 1;
+    const std::uint8_t saved = m_Path.MoveFreely;
+    m_Path.MoveFreely = 1;
     const bool reached = CanReachMark(mark);
-    MoveFreely = saved;
+    m_Path.MoveFreely = saved;
     lift += kLandingStep;
     if (reached) return true;
     if (lift >= kLandingGiveUp) break;

@@ -171,9 +171,9 @@ void ZMonster::Die(const DeathRecord* record) {
   h.RemoveMonsterRecord(this);
   h.OnActorDeath(this);
   SetVisible(true);
-  AssignedToGroup = -1;
-  if (DeathEvent && *DeathEvent) {
-    h.RaiseQuestEvent(DeathEvent);
+  m_Identity.AssignedToGroup = -1;
+  if (m_Identity.DeathEvent && *m_Identity.DeathEvent) {
+    h.RaiseQuestEvent(m_Identity.DeathEvent);
   } else {
     const std::string event = std::string("Killed ") + (Name ? Name : "");
     h.RaiseQuestEvent(event.c_str());
@@ -224,8 +224,8 @@ void ZMonster::NotifyAiOfRemoval() {
     h.NotifyAiEvent(SideIndex, -1, 2, this, this);
     return;
   }
-  h.NotifyAiEvent(SideIndex, AssignedToGroup, 4, this, nullptr);
-  h.NotifyAiEvent(SideIndex, AssignedToGroup, 2, this, nullptr);
+  h.NotifyAiEvent(SideIndex, m_Identity.AssignedToGroup, 4, this, nullptr);
+  h.NotifyAiEvent(SideIndex, m_Identity.AssignedToGroup, 2, this, nullptr);
 }
 
 void ZMonster::RefreshSight(int) {
@@ -235,7 +235,8 @@ void ZMonster::RefreshSight(int) {
   ForEachSideActor([this](ZMonster* other) {
     if (other == this) return;
     if (QueueTargetsActor(*other, *this)) other->ClearActions(true);
-    if (SideIndex < kSides && other->SpotterSlots[SideIndex] == this) other->SpotterSlots[SideIndex] = nullptr;
+    if (SideIndex < kSides && other->m_Perception.SpotterSlots[SideIndex] == this)
+      other->m_Perception.SpotterSlots[SideIndex] = nullptr;
     other->ForgetActor(this);
   });
   if (SafeList* mines = LevelLists().mines)
@@ -262,19 +263,19 @@ ZMonster* ReadMonsterRefNow(TextReader& r) {
 }
 
 bool IsActorOverdue(const ZMonster* actor) {
-  if (!actor || actor->OverdueStamp <= 0) return false;
-  const float passed = ActorNeighbours().GameTime() - actor->OverdueStamp;
+  if (!actor || actor->m_Identity.OverdueStamp <= 0) return false;
+  const float passed = ActorNeighbours().GameTime() - actor->m_Identity.OverdueStamp;
   return passed > (1 + RandomFloat()) * 24 * 3600;
 }
 
 // ---- standing places ----
 
 bool ZMonster::IsClearOfActors(const Vec3& p) const {
-  if (MoveFreely) return true;
+  if (m_Path.MoveFreely) return true;
   bool clear = true;
   const float ownDiagonal = m_Bounds.diagonal;
   ForEachSideActor([&](ZMonster* other) {
-    if (!clear || other == this || other->MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
+    if (!clear || other == this || other->m_Path.MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
     if (other->HasMoveQueued()) return;
     if (std::fabs(other->m_Position.y - p.y) >= 1) return;
     const float dx = other->m_Position.x - p.x;
@@ -324,10 +325,10 @@ void ZMonster::PlaceAtEntry(const Vec3 (&corners)[4]) {
     m_Position.y += 0.1f;
     NavMark* mark = FindAreaAt(m_Position, true);
     if (!mark) continue;
-    const std::uint8_t saved = MoveFreely;
-    MoveFreely = 1;
+    const std::uint8_t saved = m_Path.MoveFreely;
+    m_Path.MoveFreely = 1;
     const bool reachable = CanReachMark(mark);
-    MoveFreely = saved;
+    m_Path.MoveFreely = saved;
     if (reachable && CanStandAt(m_Position)) {
       UpdateTransform(true);
       return;

@@ -244,7 +244,7 @@ Item* ZMonster::GiveNewItem(const char* itemName) {
     delete item;
     return nullptr;
   }
-  ItemUse = item;
+  m_Queue.ItemUse = item;
   // The peers hear of the gift; in a game of one nobody needs telling, and
   // the message would let the gift go again at the actor's feet.
   if (IsMultiplayerGame() || h.RecorderState() != 0) h.SendGiveItem(this, item, -1);
@@ -408,7 +408,7 @@ WorldObject* ZMonster::FindNearestGroundItem() {
   if (!best) return nullptr;
   Vec3 at = best->m_Position;
   GoToAndUse(best, at, 2);
-  for (QueuedAction* a = Actions; a; a = a->next) {
+  for (QueuedAction* a = m_Queue.Actions; a; a = a->next) {
     if (a->WType != akPickUp) continue;
     if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {
       marker->Time = marker->InitTime = 0;

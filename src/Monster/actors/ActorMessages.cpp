@@ -240,7 +240,7 @@ bool ApplyItemToGroundPayload(const std::uint8_t* data, std::size_t size, const 
     if (ground && FindObjectById(*ground, objectId)) return Refuse(kWhat, "the ground object id is in use");
   }
 
-  if (IsControlledHere(actor) && actor->ItemUse == item) actor->ItemUse = nullptr;
+  if (IsControlledHere(actor) && actor->m_Queue.ItemUse == item) actor->m_Queue.ItemUse = nullptr;
   if (givesId) {
     objectId = NextGroundObjectId();
     if ((gMultiPlayer && gMultiPlayer->NetworkMode() == nmServer) || h.RecorderState() == 1)

@@ -35,9 +35,10 @@ void ZMonster::Select(bool updateHud) {
   if (IsOnLocalSide()) {
     if (NameLabelEffect) h.SetEffectRunning(NameLabelEffect, true);
     Item* inHands = BodyInfo.GetItemInHands();
-    if (inHands && inHands->Family() == ifWeapon && !CanUseAimKind(*this, CursorAimingType, CursorBurstType)) {
-      CursorAimingType = 2;
-      CursorBurstType = 0;
+    if (inHands && inHands->Family() == ifWeapon &&
+        !CanUseAimKind(*this, m_Aim.CursorAimingType, m_Aim.CursorBurstType)) {
+      m_Aim.CursorAimingType = 2;
+      m_Aim.CursorBurstType = 0;
     }
   }
   Selected = 1;

@@ -356,7 +356,7 @@ void BodyInfo::RecoverPH(float dt) {
   if (!std::isfinite(dt) || PH <= -InitPH) return;
   SetPH(PH + InitPH * dt * 0.01f, false);
   if (PH > 0.7f * InitPH && owner) {
-    owner->Exhausted = 0;
+    owner->m_Vitals.Exhausted = 0;
     if (owner->SpeechState) owner->SpeechState->exhausted = 0;
   }
   if (PH > InitPH) SetPH(InitPH, false);
@@ -441,7 +441,7 @@ void BodyInfo::UpdateHandsModel(Item* newItem) {
     owner->InHandsModel = nullptr;
   }
   if (!newItem) {
-    owner->HandsWeightFactor = 1.0f;
+    owner->m_Vitals.HandsWeightFactor = 1.0f;
   } else {
     ClearItemGroundObject(newItem);
     const std::string model = newItem->This ? newItem->This->GetModelName(newItem->AltMode != 0) : std::string();
@@ -492,7 +492,7 @@ float BodyInfo::GetArmourRating() const {
 }
 
 float BodyInfo::GetPulse() const {
-  const float a = owner ? owner->Adrenaline[0] / 6 : 0.0f;
+  const float a = owner ? owner->m_Vitals.Adrenaline[0] / 6 : 0.0f;
   const float r = std::max((PH / Divisor(InitPH) + 1) * 0.5f, 0.0f);
   float pulse;
   if (owner && owner->IsIncapacitated()) {

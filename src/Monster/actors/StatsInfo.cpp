@@ -147,9 +147,9 @@ void StatsInfo::RecordKill(ZMonster* victim, int kind) {
   lastKillTime = now;
   lastKillPosition = victim->m_Position;
   lastKillHostile = victimHostile;
-  switch (victim->InitialSideType) {
+  switch (victim->m_Identity.InitialSideType) {
     case 2:
-      if (!victim->IsNPCWithSide && victim->SpeechState && victim->SpeechState->countsCivilians != 0) {
+      if (!victim->m_Identity.IsNPCWithSide && victim->SpeechState && victim->SpeechState->countsCivilians != 0) {
         CountStat(owner, gsCiviliansKilled);
         ++civilians;
         if (::SpeechState* s = owner->SpeechState) {

@@ -142,36 +142,34 @@ ZMonster::ZMonster(int id, const Vec3& position, const char* modelName, bool def
   Registry().push_back(this);
   ActorHooks& h = ActorNeighbours();
   InitByName(id, position, modelName, deferModel);
-  QuestSide = 1002;
-  m_FloorSearchPos = position;
+  m_Identity.QuestSide = 1002;
+  m_Perception.m_FloorSearchPos = position;
   Inventory = h.CreateDollPocketSet(this);
   if (Inventory && GetSex() == 1) h.SetDollFemale(Inventory, true);
   GUMID = NextGUMID++;
-  Attitudes = new std::uint8_t[kQuestSides];
-  std::fill(Attitudes, Attitudes + kQuestSides, std::uint8_t(3));
+  m_Identity.Attitudes.fill(3);
   m_Bounds = ActorPoseBoxes[2];
   m_WeightFactor = 1.0f;
   WorldObject::SetAngles(0, 0, 0);
-  PulseSampleCount = std::max(1, int(78 * UiScaleX()));
-  PulseSampleInterval = 10.0f / float(PulseSampleCount);
-  PulseSamples = new float[std::size_t(PulseSampleCount) + 1]();
+  m_Vitals.PulseSampleCount = std::max(1, int(78 * UiScaleX()));
+  m_Vitals.PulseSampleInterval = 10.0f / float(m_Vitals.PulseSampleCount);
+  m_Vitals.PulseSamples.assign(std::size_t(m_Vitals.PulseSampleCount) + 1, 0.0f);
   SideIndex = kNoSideIndex;
-  SideType = InitialSideType = 1;
+  m_Identity.SideType = m_Identity.InitialSideType = 1;
   CurrentPose = 2;
-  CursorAimingType = 2;
+  m_Aim.CursorAimingType = 2;
   if (m_Model) MotionData = CreateMotionData(m_Model);
-  std::fill(std::begin(LastTimeSinceIWasSeen), std::end(LastTimeSinceIWasSeen), 20.0f);
-  std::fill(std::begin(SpotterSlots), std::end(SpotterSlots), nullptr);
+  std::fill(std::begin(m_Perception.LastTimeSinceIWasSeen), std::end(m_Perception.LastTimeSinceIWasSeen), 20.0f);
+  std::fill(std::begin(m_Perception.SpotterSlots), std::end(m_Perception.SpotterSlots), nullptr);
   InitPhysics(70, false);
   SetCallback(0, StopWhenSlow, 0);
-  ActionGraph = h.CreateActionExecutor(this);
-  m_BurstRecord = new BurstRecord;
+  m_Queue.ActionGraph = h.CreateActionExecutor(this);
   SpeechState = new ::SpeechState(this);
-  HearVisCam[0] = 0;
-  HearVisCam[1] = HearVisCam[2] = 1;
-  DeathAnim = -1;
-  AttitudeTimer = -1;
-  SavedAttitude = 3;
+  m_Perception.HearVisCam[0] = 0;
+  m_Perception.HearVisCam[1] = m_Perception.HearVisCam[2] = 1;
+  m_Vitals.DeathAnim = -1;
+  m_Identity.AttitudeTimer = -1;
+  m_Identity.SavedAttitude = 3;
 }
 
 void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, bool deferModel) {
@@ -194,7 +192,7 @@ void ZMonster::InitByName(int id, const Vec3& position, const char* modelName, b
   m_Orientation[0].x = m_Orientation[1].y = m_Orientation[2].z = 1;
   delete StatsInfo;
   StatsInfo = new ::StatsInfo(this);
-  FootstepVariant = RandomInt(10) + 1;
+  m_Identity.FootstepVariant = RandomInt(10) + 1;
   const std::string loaded = m_Model ? ObjectModelName(m_Model) : (m_DeferredModelName ? m_DeferredModelName : "");
   const std::string corpse = "bmp\\hud\\" + loaded + "_Corpse.sqb";
   CorpseTexture = nullptr;
@@ -206,11 +204,11 @@ ZMonster::~ZMonster() {
   std::erase_if(GumidIndex(), [this](const auto& e) { return e.second == this; });
   // Nothing another actor keeps may name this one after it is gone.
   for (ZMonster* other : Registry()) {
-    for (ZMonster*& slot : other->SpotterSlots)
+    for (ZMonster*& slot : other->m_Perception.SpotterSlots)
       if (slot == this) slot = nullptr;
     for (Wound* w = other->BodyInfo.wounds; w; w = w->next)
       if (w->attacker == this) w->attacker = nullptr;
-    for (SpottedByEntry** e = &other->SpotState.spottedBy; *e;) {
+    for (SpottedByEntry** e = &other->m_Perception.SpotState.spottedBy; *e;) {
       if ((*e)->observer == this) {
         SpottedByEntry* gone = *e;
         *e = gone->next;
@@ -219,38 +217,37 @@ ZMonster::~ZMonster() {
         e = &(*e)->next;
       }
     }
-    if (other->SpotState.observerUnderTest == this) other->SpotState.observerUnderTest = nullptr;
-    for (int i = other->m_SeenEnemies.Find(this); i >= 0; i = other->m_SeenEnemies.Find(this))
-      other->m_SeenEnemies.RemoveAt(i);
+    if (other->m_Perception.SpotState.observerUnderTest == this)
+      other->m_Perception.SpotState.observerUnderTest = nullptr;
+    for (int i = other->m_Perception.m_SeenEnemies.Find(this); i >= 0; i = other->m_Perception.m_SeenEnemies.Find(this))
+      other->m_Perception.m_SeenEnemies.RemoveAt(i);
   }
   ForgetMainSelected(this);
   // The scene's floor cut-away must not follow an actor that is gone.
   if (World* w = CurrentWorld()) w->ForgetActor(this);
   ReleaseModel();
   BodyInfo.ClearWounds();
-  SpotState.ClearSpottedBy();
+  m_Perception.SpotState.ClearSpottedBy();
 }
 
 // ---- release ----
 
 bool ZMonster::ReleaseModel() {
   ActorHooks& h = ActorNeighbours();
-  FreeString(ININame);
+  FreeString(m_Identity.ININame);
   FreeString(m_DeferredModelName);
   FreeString(FaceMapName);
   if (InHandsModel) {
     ReleaseHandModel(InHandsModel);
     InHandsModel = nullptr;
   }
-  if (m_EmergencyPlan) {
-    h.DestroyEmergencyPlan(m_EmergencyPlan);
-    m_EmergencyPlan = nullptr;
+  if (m_Path.m_EmergencyPlan) {
+    h.DestroyEmergencyPlan(m_Path.m_EmergencyPlan);
+    m_Path.m_EmergencyPlan = nullptr;
   }
-  delete[] Attitudes;
-  Attitudes = nullptr;
   ClearActions(true);
-  FreeActionList(&Actions);  // whatever the action code left
-  FreeActionList(&m_ParkedActions);
+  FreeActionList(&m_Queue.Actions);  // whatever the action code left
+  FreeActionList(&m_Queue.m_ParkedActions);
   h.ClearReplicatedActions(this);
   h.FreeRecordedAction(this);
   if (Inventory) CancelAiming(*this, false);
@@ -263,16 +260,15 @@ bool ZMonster::ReleaseModel() {
     if (h.IsEffectAlive(m_OwnMarker)) h.DestroyEffect(m_OwnMarker);
     m_OwnMarker = nullptr;
   }
-  FreeActionList(&m_PlannedList);
-  m_PlannedTail = nullptr;
-  FreeString(DeathEvent);
-  FreeString(RoomName);
-  delete[] PulseSamples;
-  PulseSamples = nullptr;
-  while (WeaponAdoptationList) {
-    WeaponAdoption* next = WeaponAdoptationList->next;
-    delete WeaponAdoptationList;
-    WeaponAdoptationList = next;
+  FreeActionList(&m_Queue.m_PlannedList);
+  m_Queue.m_PlannedTail = nullptr;
+  FreeString(m_Identity.DeathEvent);
+  FreeString(m_Identity.RoomName);
+  m_Vitals.PulseSamples.clear();
+  while (m_Aim.WeaponAdoptationList) {
+    WeaponAdoption* next = m_Aim.WeaponAdoptationList->next;
+    delete m_Aim.WeaponAdoptationList;
+    m_Aim.WeaponAdoptationList = next;
   }
   delete MotionData;
   delete PrevMotionData;
@@ -287,21 +283,19 @@ bool ZMonster::ReleaseModel() {
     h.DestroyPocketSet(Inventory);
     Inventory = nullptr;
   }
-  if (ActionGraph) {
-    h.DestroyActionExecutor(ActionGraph);
-    ActionGraph = nullptr;
+  if (m_Queue.ActionGraph) {
+    h.DestroyActionExecutor(m_Queue.ActionGraph);
+    m_Queue.ActionGraph = nullptr;
   }
-  FreeString(Biography);
+  FreeString(m_Identity.Biography);
   h.DropActorEffects(this);
   delete StatsInfo;
   StatsInfo = nullptr;
   delete SpeechState;
   SpeechState = nullptr;
-  delete m_BurstRecord;
-  m_BurstRecord = nullptr;
-  if (PendingBehInfo) {
-    h.DestroyBehInfo(PendingBehInfo);
-    PendingBehInfo = nullptr;
+  if (m_Queue.PendingBehInfo) {
+    h.DestroyBehInfo(m_Queue.PendingBehInfo);
+    m_Queue.PendingBehInfo = nullptr;
   }
   h.FinishFollowEffects(this);
   return false;
@@ -319,7 +313,7 @@ void ZMonster::SetVisible(bool visible) {
     for (int i = 0; i < kSides && i < kMaxSides; ++i) {
       const GameSide* side = mp->Side(i);
       if (mode == nmNone || mode == nmLocal || i == local || (mode == nmServer && side && side->m_Counted))
-        SeenBySide[i] = visible ? 1 : 0;
+        m_Perception.SeenBySide[i] = visible ? 1 : 0;
     }
   }
   // Allies are always shown; only the unseen actors of computer sides hide.
@@ -369,14 +363,14 @@ bool ZMonster::SetQuestSide(int side) {
     LogMessage(5, "Actor \"%s\": quest side %d refused (1001..1007)", Name ? Name : "", side);
     return false;
   }
-  QuestSide = side;
-  if (Attitudes) Attitudes[side - kFirstQuestSide] = 0;
+  m_Identity.QuestSide = side;
+  m_Identity.Attitudes[side - kFirstQuestSide] = 0;
   return true;
 }
 
 std::uint8_t ZMonster::GetAttitude(int questSide) const {
-  if (!Attitudes || questSide < kFirstQuestSide || questSide >= kFirstQuestSide + kQuestSides) return 3;
-  return Attitudes[questSide - kFirstQuestSide];
+  if (questSide < kFirstQuestSide || questSide >= kFirstQuestSide + kQuestSides) return 3;
+  return m_Identity.Attitudes[questSide - kFirstQuestSide];
 }
 
 void ZMonster::SetName(const char* name, bool keepLabel) {
@@ -386,12 +380,12 @@ void ZMonster::SetName(const char* name, bool keepLabel) {
   if (!keepLabel) RebuildNameLabel();
 }
 
-void ZMonster::SetDeathEvent(const char* text) { ReplaceString(DeathEvent, text); }
-void ZMonster::SetRoomName(const char* text) { ReplaceString(RoomName, text); }
+void ZMonster::SetDeathEvent(const char* text) { ReplaceString(m_Identity.DeathEvent, text); }
+void ZMonster::SetRoomName(const char* text) { ReplaceString(m_Identity.RoomName, text); }
 
 int ZMonster::GetSex() {
-  if (m_Model) IsFemale = ModelSex(m_Model);
-  return IsFemale;
+  if (m_Model) m_Identity.IsFemale = ModelSex(m_Model);
+  return m_Identity.IsFemale;
 }
 
 bool ZMonster::IsOnLocalSide() const {
@@ -427,7 +421,7 @@ void ZMonster::TakeDownNameLabel() {
 }
 
 void ZMonster::RebuildNameLabel() {
-  const bool qualifies = Name && (QuestSide == kFirstQuestSide || IsOnLocalSide());
+  const bool qualifies = Name && (m_Identity.QuestSide == kFirstQuestSide || IsOnLocalSide());
   // A label stays only while its actor qualifies: one that left the player's
   // side takes its label down instead of leaving it drawn.
   TakeDownNameLabel();

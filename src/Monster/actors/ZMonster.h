@@ -6,6 +6,12 @@
 #pragma once
 #include <cstdint>
 
+#include "Monster/actors/ActionQueueState.h"
+#include "Monster/actors/ActorAim.h"
+#include "Monster/actors/ActorIdentity.h"
+#include "Monster/actors/ActorPathState.h"
+#include "Monster/actors/ActorPerception.h"
+#include "Monster/actors/ActorVitals.h"
 #include "Monster/actors/BodyInfo.h"
 #include "Monster/actors/LastLookAtMe.h"
 #include "Monster/actors/SkillInfo.h"
@@ -51,24 +57,6 @@ struct DeathRecord {
   std::int32_t kind = 0;     // damage kind 0..12
 };
 
-// A node of the blocking lists.
-struct ActorLink {
-  ZMonster* actor = nullptr;
-  ActorLink* next = nullptr;
-};
-
-// The burst record of the fire code.
-struct BurstRecord {
-  int MyFTBurstLen = 0;
-};
-
-// One entry of the weapon adaptation list.
-struct WeaponAdoption {
-  int weapon = 0;
-  float value = 0;
-  WeaponAdoption* next = nullptr;
-};
-
 // The global counter of actor ids (saved with the game).
 extern int NextGUMID;
 
@@ -81,10 +69,6 @@ inline void InitStaticBoxes(int) { InitActorStatics(); }
 
 class ZMonster : public WorldObject, public ModelActor {
  public:
-  // The route tests of the tactical AI.
-  using NavBlockTestFn = bool (*)(void* data, const NavNode* from, const NavEdge* edge);
-  using NavRouteTestFn = bool (*)(void* data, const NavMark* start, const NavMark* destination, float cost);
-
   static constexpr int kSides = 16;
   static constexpr int kQuestSides = 7;
   static constexpr int kFirstQuestSide = 1001;
@@ -131,14 +115,14 @@ class ZMonster : public WorldObject, public ModelActor {
   Matrix4 WorldMatrix() const override;
   int Pose() const override { return CurrentPose; }
   int WalkType() const override { return m_CurWalkType; }
-  int AimKind() const override { return m_AimKind; }
-  int AimSubMode() const override { return m_AimSubMode; }
-  Vec3 AimPoint() const override { return m_AimPoint; }
-  Vec3 AimDirection() const override { return m_AimDirection; }
-  bool KeepsAiming() const override { return m_KeepAiming != 0; }
-  int LastAimingType() const override { return m_LastAimingType; }
-  void SetLastAimingType(int type) override { m_LastAimingType = type; }
-  AimingState& Aiming() override { return m_Aiming; }
+  int AimKind() const override { return m_Aim.m_AimKind; }
+  int AimSubMode() const override { return m_Aim.m_AimSubMode; }
+  Vec3 AimPoint() const override { return m_Aim.m_AimPoint; }
+  Vec3 AimDirection() const override { return m_Aim.m_AimDirection; }
+  bool KeepsAiming() const override { return m_Aim.m_KeepAiming != 0; }
+  int LastAimingType() const override { return m_Aim.m_LastAimingType; }
+  void SetLastAimingType(int type) override { m_Aim.m_LastAimingType = type; }
+  AimingState& Aiming() override { return m_Aim.m_Aiming; }
   int QueuedActionCount() const override;
   bool GetQueuedAction(int index, QueuedActionView& out) const override;
   int MoveClassOfState(int state) const override;
@@ -377,7 +361,7 @@ class ZMonster : public WorldObject, public ModelActor {
   QueuedAction* EndOrderPlanning();
   void RestorePlanningPose();
   QueuedAction* TakePlannedActions(QueuedAction* list);
-  bool IsPlanningOrders() const { return m_PlanningState == 1; }
+  bool IsPlanningOrders() const { return m_Queue.m_PlanningState == 1; }
   void SetPendingUse(Item* item, void* pocket);
   bool HasPlanningAction() const;
   bool CancelOrdersFrom(QueuedAction* from);
@@ -531,14 +515,44 @@ class ZMonster : public WorldObject, public ModelActor {
   void FrameFromOpponent(ZMonster* opponent);
   void FrameWithCamera();
 
-  // ---- fields, in the record's order ----
+  // ---- the parts ----
+  ActorIdentity m_Identity;
+  ActorVitals m_Vitals;
+  ActionQueueState m_Queue;
+  ActorPerception m_Perception;
+  ActorPathState m_Path;
+  ActorAim m_Aim;
+
+  // ---- the actor's own fields ----
   int GUMID = -1;
+  char* Name = nullptr;
+  std::uint8_t SideIndex = kNoSideIndex;
+  PocketSet* Inventory = nullptr;
+  ::BodyInfo BodyInfo;
+  ::SkillInfo SkillInfo;
+  ::StatsInfo* StatsInfo = nullptr;
+  ::SpeechState* SpeechState = nullptr;
+  PtrList* Knives = nullptr;
+  int CurrentPose = 2;
+  int m_CurWalkType = 0;
+  // The body model: attachments to refresh, frames forced after a change,
+  // the motions, the model in hands, the last animation state.
   std::uint8_t AttachDirty = 1;
   int ForcedAnimFrames = 3;
   ::MotionData* MotionData = nullptr;
   ::MotionData* PrevMotionData = nullptr;
   ModelRef* InHandsModel = nullptr;
-  ::LastLookAtMe LastLookAtMe;
+  int LastAnimationState = -1;
+  std::uint8_t m_AnimationDirty = 0;
+  // The walk cycle's progress at the last footstep test.
+  float m_StepProgress = 0;
+  // Selection: the flag, the highlight, the night highlight, the input mode
+  // to restore, the marker.
+  std::uint8_t Selected = 0;
+  float HighlightTime = 0;
+  std::uint8_t m_NightHighlight = 0;
+  int m_RememberedInputMode = -1;
+  EffItem* m_OwnMarker = nullptr;
   Control* DollWindow = nullptr;
   // The button on the HUD's enemy column, made the first time the side pass
   // shows this actor there as a seen enemy; owned.
@@ -548,150 +562,9 @@ class ZMonster : public WorldObject, public ModelActor {
   Texture* FaceDisabled = nullptr;
   Texture* LargeFace = nullptr;
   Texture* CorpseTexture = nullptr;
-  char* ININame = nullptr;
-  char* Biography = nullptr;
-  std::uint8_t Selected = 0;
   EffItem* NameLabelEffect = nullptr;
   Texture* NameLabelTexture = nullptr;
   Texture* NameLabelMaster = nullptr;
-  int BulletsInFlight = 0;  // fired and not yet ended
-  char* Name = nullptr;
-  int m_PathStamp = 0;
-  ActorLink* BlockedBy = nullptr;
-  ActorLink* HandlingBlocker = nullptr;
-  std::uint8_t MoveFreely = 0;
-  float Adrenaline[7] = {};
-  // Said once per spell of breathlessness.
-  bool m_OutOfBreath = false;
-  int PulseSampleCount = 0;
-  float PulseSampleInterval = 0;
-  float PulseTime = 0;
-  float* PulseSamples = nullptr;
-  QueuedAction* Actions = nullptr;
-  ActionExecutor* ActionGraph = nullptr;
-  int LastPerformedAction = 4;
-  int AssignedToGroup = -1;
-  BehInfo* PendingBehInfo = nullptr;
-  std::uint8_t SideIndex = kNoSideIndex;
-  std::uint8_t SavedFlag = 1;
-  int QuestSide = 1002;
-  std::uint8_t* Attitudes = nullptr;
-  int SideType = 1;
-  int InitialSideType = 1;
-  std::uint8_t TempNPC = 0;
-  ZMonster* SpotterSlots[kSides] = {};
-  Vec3 m_FloorSearchPos;
-  int m_Building = -1;
-  int m_Storey = -1;
-  int m_Room = -1;
-  int OnLadderID = -1;
-  // The floor search: the floor tag, the floor point and whether a floor
-  // record (building, storey, room) was found.
-  int m_FloorTag = 0;
-  Vec3 m_FloorPoint;
-  std::uint8_t m_HasFloorRecord = 0;
-  ::SpotState SpotState;
-  SeenEnemyList m_SeenEnemies;
-  float LastTimeSinceIWasSeen[kSides] = {};
-  float Value = 0;
-  float Experience = 0;
-  float PerformIdleChecks = 0;
-  EmergencyPlan* m_EmergencyPlan = nullptr;
-  PocketSet* Inventory = nullptr;
-  int DeathAnim = -1;
-  ::BodyInfo BodyInfo;
-  int CurrentPose = 2;
-  int m_CurWalkType = 0;
-  float BlastShock = 0;
-  PtrList* Knives = nullptr;
-  float OverdueStamp = -1;
-  int CursorAimingType = 2;
-  int CursorBurstType = 0;
-  Vec3 m_AimPoint;
-  std::uint8_t IsAimingPoint = 0;
-  ::SkillInfo SkillInfo;
-  ::StatsInfo* StatsInfo = nullptr;
-  float HearVisCam[3] = {0, 1, 1};
-  char* DeathEvent = nullptr;
-  void* CurPlace = nullptr;
-  char* RoomName = nullptr;
-  std::uint8_t IsNPCWithSide = 0;
-  ::SpeechState* SpeechState = nullptr;
-  int FootstepVariant = 1;
-  // The walk cycle's progress at the last footstep test; the last order's kind.
-  float m_StepProgress = 0;
-  int m_OrderKind = 0;
-  BurstRecord* m_BurstRecord = nullptr;
-  int LastAnimationState = -1;
-  WeaponAdoption* WeaponAdoptationList = nullptr;
-  float ResourceDecreaseDuringSleep = 0;
-  int m_NavSlot = 0;
-  void* m_NavBlockTestData = nullptr;
-  NavBlockTestFn m_NavBlockTest = nullptr;
-  NavRouteTestFn m_NavRouteTest = nullptr;
-  std::uint8_t AvoidFreshCorpses = 0;
-  float TimeIAmDead = 0;
-  // Order planning in hard pause.
-  void* m_PendingUse = nullptr;
-  int m_PlanningState = 0;
-  int m_SavedPauseFlags = 0;
-  int m_PlannedOrderCount = 0;
-  QueuedAction* m_PlannedList = nullptr;
-  QueuedAction* m_PlannedTail = nullptr;
-  Vec3 m_SavedHeading;
-  Vec3 m_SavedPosition;
-  int m_SavedPose = 2;
-  int m_SavedWalkType = 0;
-  // The real pockets, set aside while planning works on a copy.
-  PocketSet* m_PlanningInventory = nullptr;
-  // The queue parked while another actor comes to talk, and the heading then.
-  QueuedAction* m_ParkedActions = nullptr;
-  Vec3 m_ParkedAngles;
-  float AttitudeTimer = -1;
-  std::uint8_t SavedAttitude = 3;
-  int IsFemale = 0;
-
-  // ---- working state of neighbours ----
-  // Selection: the night highlight, the input mode to restore, the marker.
-  std::uint8_t m_NightHighlight = 0;
-  int m_RememberedInputMode = -1;
-  EffItem* m_OwnMarker = nullptr;
-  // The idle check of the tactical frame saw the actor busy.
-  std::uint8_t m_MarkedBusy = 0;
-  // Actions and combat (neutral until they act).
-  int m_AimKind = 0;
-  int m_AimSubMode = 0;
-  Vec3 m_AimDirection;
-  std::uint8_t m_KeepAiming = 0;
-  int m_LastAimingType = 0;
-  AimingState m_Aiming;
-  // The aim in progress: time aimed, settled, the fire kind and distance.
-  float m_AimingTime = 0;
-  std::uint8_t m_AimedInfo = 0;
-  int m_BurstType = 0;
-  float m_AimingDistance = 0;
-  // Hits may turn a neutral actor on its attacker (quest scripts switch it).
-  std::uint8_t m_AttackReaction = 1;
-  // A round passed close by while its side was neutral to the shooter's: the
-  // next one turns it.
-  std::uint8_t m_Provoked = 0;
-  std::uint8_t m_AnimationDirty = 0;
-  int FireMode = 0;
-  Item* ItemUse = nullptr;
-  std::uint8_t NightVision = 0;
-  std::uint8_t Exhausted = 0;
-  float HandsWeightFactor = 1.0f;
-  float MoveFactor = 1.0f;
-  Vec3 BipodTest[2] = {{1000000, 1000000, 1000000}, {1000000, 1000000, 1000000}};
-  // The bipod's support, sitting and standing: -1 unknown, 0 none, 1 found.
-  int BipodSupport[2] = {-1, -1};
-  float HighlightTime = 0;
-  // Per side: the side currently sees the actor.
-  std::uint8_t SeenBySide[kSides] = {};
-  // What the definition's inventory gave, for tools: the variant taken and
-  // the limit of its LEVEL block (-1: none).
-  int DefinitionVariant = -1;
-  int DefinitionLevelBlock = -1;
 
  private:
   bool m_DeathPosted = false;

@@ -157,18 +157,18 @@ bool LastLookAtMe::Load(TextReader& r) {
 
 void ZMonster::RememberSelectionView() {
   CameraRecord* camera = SenseNeighbours().Camera();
-  LastLookAtMe.AutomaticOffsetValid = false;
+  m_Perception.LastLookAtMe.AutomaticOffsetValid = false;
   if (!camera || !IsSeenByCamera(false)) return;
   if (Vec3Distance(camera->position, m_Position) >= 30.0f) return;
-  LastLookAtMe.AutomaticOffsetValid = true;
-  LastLookAtMe.AutomaticAngle = camera->angles;
-  LastLookAtMe.AutomaticPos = camera->position - m_Position;
+  m_Perception.LastLookAtMe.AutomaticOffsetValid = true;
+  m_Perception.LastLookAtMe.AutomaticAngle = camera->angles;
+  m_Perception.LastLookAtMe.AutomaticPos = camera->position - m_Position;
 }
 
 void ZMonster::RecordOrderView(const Vec3& target, int type) {
   CameraRecord* camera = SenseNeighbours().Camera();
   if (!camera) return;
-  ::LastLookAtMe& v = LastLookAtMe;
+  ::LastLookAtMe& v = m_Perception.LastLookAtMe;
   const bool seen = IsSeenByCamera(false);
   const float dA = Vec3Distance(m_Position, camera->position);
   const float dT = Vec3Distance(target, camera->position);

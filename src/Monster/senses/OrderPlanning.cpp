@@ -125,45 +125,45 @@ bool IsGroundSnapshotActive() { return g_snapshot.active; }
 // ---- the actor ----
 
 int ZMonster::RequestOrderPlanning() {
-  if (m_PlanningState != 0) return m_PlanningState;
+  if (m_Queue.m_PlanningState != 0) return m_Queue.m_PlanningState;
   SenseHooks& h = SenseNeighbours();
   if (IsMultiplayerGame())
     if (const int flag = h.MultiplayerPauseFlag()) return flag;
-  m_SavedPauseFlags = h.PauseFlags() & 7;
-  m_PlanningState = 2;
-  if (m_SavedPauseFlags & 2) {
+  m_Queue.m_SavedPauseFlags = h.PauseFlags() & 7;
+  m_Queue.m_PlanningState = 2;
+  if (m_Queue.m_SavedPauseFlags & 2) {
     BeginOrderPlanning();
   } else {
     h.RequestHardPause(true);
   }
-  return m_PlanningState;
+  return m_Queue.m_PlanningState;
 }
 
 void ZMonster::BeginOrderPlanning() {
   SenseHooks& h = SenseNeighbours();
-  m_PlanningState = 1;
-  m_PlannedOrderCount = 0;
+  m_Queue.m_PlanningState = 1;
+  m_Queue.m_PlannedOrderCount = 0;
   h.CloseGroundWindow();
   if (World* world = CurrentWorld()) world->RecordSwitchStates();
   ClearActions(true);
   SnapshotGroundObjects();
   // The orders run on a copy of the pockets: what they take, drop, throw or
   // use is back as it was when planning ends, rounds included.
-  if (Inventory && !m_PlanningInventory) {
+  if (Inventory && !m_Queue.m_PlanningInventory) {
     if (PocketSet* copy = h.ClonePocketSet(Inventory)) {
-      m_PlanningInventory = Inventory;
+      m_Queue.m_PlanningInventory = Inventory;
       Inventory = copy;
     }
   }
-  FreeActionList(&Actions);
+  FreeActionList(&m_Queue.Actions);
   if (QueuedAction* marker = NewQueuedAction(akDeferred)) {
     marker->Breakable = 1;
-    Actions = marker;
+    m_Queue.Actions = marker;
   }
-  m_SavedHeading = m_Angles;
-  m_SavedPosition = m_Position;
-  m_SavedPose = CurrentPose;
-  m_SavedWalkType = m_CurWalkType;
+  m_Queue.m_SavedHeading = m_Angles;
+  m_Queue.m_SavedPosition = m_Position;
+  m_Queue.m_SavedPose = CurrentPose;
+  m_Queue.m_SavedWalkType = m_CurWalkType;
   TouchModelParts();
 }
 
@@ -183,29 +183,29 @@ QueuedAction* ZMonster::TakePlannedActions(QueuedAction* list) {
 }
 
 QueuedAction* ZMonster::EndOrderPlanning() {
-  if (m_PlanningState != 1) return nullptr;
+  if (m_Queue.m_PlanningState != 1) return nullptr;
   SenseHooks& h = SenseNeighbours();
   if (World* world = CurrentWorld()) world->RestoreSwitchStates();
   ClearActions(true);
-  FreeActionList(&Actions);
-  QueuedAction* planned = TakePlannedActions(m_PlannedList);
-  m_PlannedList = m_PlannedTail = nullptr;
+  FreeActionList(&m_Queue.Actions);
+  QueuedAction* planned = TakePlannedActions(m_Queue.m_PlannedList);
+  m_Queue.m_PlannedList = m_Queue.m_PlannedTail = nullptr;
   RestoreGroundObjects();
-  if (m_PlanningInventory) {
+  if (m_Queue.m_PlanningInventory) {
     ActorNeighbours().DestroyPocketSet(Inventory);
-    Inventory = m_PlanningInventory;
-    m_PlanningInventory = nullptr;
+    Inventory = m_Queue.m_PlanningInventory;
+    m_Queue.m_PlanningInventory = nullptr;
   }
-  SetAngles(m_SavedHeading);
-  m_Position = m_SavedPosition;
-  ForcePose(m_SavedPose, m_SavedWalkType);
+  SetAngles(m_Queue.m_SavedHeading);
+  m_Position = m_Queue.m_SavedPosition;
+  ForcePose(m_Queue.m_SavedPose, m_Queue.m_SavedWalkType);
   AnimateActorModel(*this, 0.1f, 0, true);
   ActorNeighbours().ShowTargetInfo(nullptr);
   h.ClearItemInfo();
-  m_PlanningState = 0;
-  h.RequestPause((m_SavedPauseFlags & 1) != 0);
-  h.RequestHardPause((m_SavedPauseFlags & 2) != 0);
-  h.RequestSystemPause((m_SavedPauseFlags & 4) != 0);
+  m_Queue.m_PlanningState = 0;
+  h.RequestPause((m_Queue.m_SavedPauseFlags & 1) != 0);
+  h.RequestHardPause((m_Queue.m_SavedPauseFlags & 2) != 0);
+  h.RequestSystemPause((m_Queue.m_SavedPauseFlags & 4) != 0);
   return planned;
 }
 
@@ -215,7 +215,7 @@ void ZMonster::RestorePlanningPose() {
 }
 
 void ZMonster::AppendPlannedBatch(QueuedAction* copy) {
-  ++m_PlannedOrderCount;
+  ++m_Queue.m_PlannedOrderCount;
   RestorePlanningPose();
   QueuedAction* marker = NewQueuedAction(akDeferred);
   if (marker) {
@@ -224,25 +224,25 @@ void ZMonster::AppendPlannedBatch(QueuedAction* copy) {
     *end = marker;
   }
   if (!copy) return;
-  if (m_PlannedTail) {
-    m_PlannedTail->next = copy;
+  if (m_Queue.m_PlannedTail) {
+    m_Queue.m_PlannedTail->next = copy;
   } else {
-    m_PlannedList = copy;
+    m_Queue.m_PlannedList = copy;
   }
-  m_PlannedTail = copy;
-  while (m_PlannedTail->next) m_PlannedTail = m_PlannedTail->next;
+  m_Queue.m_PlannedTail = copy;
+  while (m_Queue.m_PlannedTail->next) m_Queue.m_PlannedTail = m_Queue.m_PlannedTail->next;
 }
 
 void ZMonster::SetPendingUse(Item* item, void* pocket) {
-  if (m_PendingUse) PoolDelete(static_cast<PendingUse*>(m_PendingUse));
+  if (m_Queue.m_PendingUse) PoolDelete(static_cast<PendingUse*>(m_Queue.m_PendingUse));
   auto* use = PoolNew<PendingUse>();
   use->item = item;
   use->widget = pocket ? SenseNeighbours().PocketWidget(pocket) : nullptr;
-  m_PendingUse = use;
+  m_Queue.m_PendingUse = use;
 }
 
 bool ZMonster::HasPlanningAction() const {
-  for (const QueuedAction* a = Actions; a; a = a->next)
+  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
     if (a->WType == akDeferred) return true;
   return false;
 }
@@ -258,11 +258,11 @@ bool ZMonster::CancelOrdersFrom(QueuedAction* from) {
   }
   if (!from) {
     ClearActions(true);
-    FreeActionList(&Actions);
+    FreeActionList(&m_Queue.Actions);
     return true;
   }
   QueuedAction** markerLink = nullptr;
-  for (QueuedAction** p = &Actions; *p; p = &(*p)->next) {
+  for (QueuedAction** p = &m_Queue.Actions; *p; p = &(*p)->next) {
     if ((*p)->WType == akDeferred) markerLink = p;
     if (*p != from) continue;
     if (markerLink) FreeActionList(markerLink);

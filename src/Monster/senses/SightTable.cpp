@@ -169,14 +169,14 @@ bool ActorSeesEnemy(ZMonster* actor) {
 int ZMonster::GetPendingAimKind(bool searchQueue) const {
   auto aimOf = [&](const QueuedAction* a) {
     const int k = AimKindOfPayload(a);
-    return k == -1 ? m_AimKind : k;
+    return k == -1 ? m_Aim.m_AimKind : k;
   };
   const auto isAim = [](const QueuedAction* a) { return a->WType == akHold || a->WType == akAim; };
-  if (Actions && isAim(Actions)) return aimOf(Actions);
+  if (m_Queue.Actions && isAim(m_Queue.Actions)) return aimOf(m_Queue.Actions);
   if (searchQueue)
-    for (const QueuedAction* a = Actions; a; a = a->next)
+    for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
       if (isAim(a)) return aimOf(a);
-  return m_AimKind;
+  return m_Aim.m_AimKind;
 }
 
 float ZMonster::GetViewHalfAngle() const {
@@ -300,7 +300,7 @@ bool ZMonster::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bo
   target->UpdateSpottedBy(this);
   r->smokeEffect = r->smokePuff = -1;
   blocked = false;
-  return !(noticing && target->SpotState.MinTimeForSide(SideIndex) > 0);
+  return !(noticing && target->m_Perception.SpotState.MinTimeForSide(SideIndex) > 0);
 }
 
 bool ZMonster::HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, bool poseTest) {
@@ -365,10 +365,10 @@ bool ZMonster::SeesNoEnemy() {
 }
 
 bool ZMonster::IsAimedAt(const Vec3& point, bool needAiming) const {
-  if (needAiming && !IsAimingPoint) return false;
-  const float a = AngleAtVertex(m_AimPoint, m_Position, point);
+  if (needAiming && !m_Aim.IsAimingPoint) return false;
+  const float a = AngleAtVertex(m_Aim.m_AimPoint, m_Position, point);
   float limit = 0.0174533f;
-  switch (CursorAimingType) {
+  switch (m_Aim.CursorAimingType) {
     case 1:
       limit = 0.0872665f;
       break;
@@ -386,7 +386,7 @@ bool ZMonster::IsAimedAt(const Vec3& point, bool needAiming) const {
 
 ZMonster* ZMonster::UpdateSeenEnemies() {
   const int local = senses::LocalSide();
-  SeenEnemyList& list = m_SeenEnemies;
+  SeenEnemyList& list = m_Perception.m_SeenEnemies;
   if (list.count == 0) {
     ForEachActor([&](ZMonster* m) {
       if (m != this && AttitudeOf(local, m->SideIndex) == atHostile && CanSee(m, true)) list.Add(m, 0);
@@ -426,12 +426,12 @@ ZMonster* ZMonster::UpdateSeenEnemies() {
 void ZMonster::SetSeenByPlayer(int side, bool seen) {
   if (side < 0 || side >= kSides) return;
   if (!IsMultiplayerGame() && !IsRecordingGame()) {
-    SeenBySide[side] = seen ? 1 : 0;
+    m_Perception.SeenBySide[side] = seen ? 1 : 0;
     SetVisible(seen);
     return;
   }
-  if ((SeenBySide[side] != 0) == seen) return;
-  SeenBySide[side] = seen ? 1 : 0;
+  if ((m_Perception.SeenBySide[side] != 0) == seen) return;
+  m_Perception.SeenBySide[side] = seen ? 1 : 0;
   std::uint8_t payload[5];
   const std::int32_t id = GUMID;
   std::memcpy(payload, &id, 4);

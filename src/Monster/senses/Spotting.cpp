@@ -191,8 +191,8 @@ float SpotTime(const Vec3& observerPos, int aimKind, const Vec3& observerAngles,
   ZMonster* observer = target ? target->observerUnderTest : nullptr;
   if (observer) {
     in.eyeSight = float(observer->SkillInfo.Get(skEyeSight)) / 100.0f;
-    in.visionFactor = observer->HearVisCam[2];
-    in.nightVision = observer->NightVision != 0;
+    in.visionFactor = observer->m_Perception.HearVisCam[2];
+    in.nightVision = observer->m_Perception.NightVision != 0;
     in.observerLight = observer->GetNightVision(false, true) != nullptr;
     in.observerIsLocal = observer->IsOnLocalSide() && !IsMultiplayerGame();
   }
@@ -386,16 +386,18 @@ void SpotState::ResolveObservers() {
 
 // ---- the actor ----
 
-float ZMonster::GetStealth() const { return float(SkillInfo.Get(skCamouflage)) * 0.005f + HearVisCam[0] * 0.5f; }
+float ZMonster::GetStealth() const {
+  return float(SkillInfo.Get(skCamouflage)) * 0.005f + m_Perception.HearVisCam[0] * 0.5f;
+}
 
 float ZMonster::ActionVisibilityFactor(float x) const {
-  if (!Actions) return x;
-  switch (Actions->WType) {
+  if (!m_Queue.Actions) return x;
+  switch (m_Queue.Actions->WType) {
     case akStep:
     case akTurn: {
       int actionClass = 0, moveClass = 0, pose = 2;
       std::uint8_t side = 0;
-      GetAnimStateTraits(Actions->Options.Int(), actionClass, moveClass, pose, side);
+      GetAnimStateTraits(m_Queue.Actions->Options.Int(), actionClass, moveClass, pose, side);
       if (pose < 0 || pose > 2) pose = 2;
       if (moveClass < 0 || moveClass > 7) moveClass = 0;
       return x * kSpotMoveFactor[pose][moveClass] * 2;
@@ -414,7 +416,7 @@ float ZMonster::ActionVisibilityFactor(float x) const {
 }
 
 float ZMonster::GetLightLevel() {
-  ::SpotState& s = SpotState;
+  ::SpotState& s = m_Perception.SpotState;
   if (s.lightStale || s.lightmapLight < 0) {
     s.lightmapLight = LightLevelAt(m_Position);
     s.lightStale = 0;
@@ -441,10 +443,10 @@ namespace {
 float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
   ScopeFacts scope;
   const bool hasScope = HeldScope(*observer, scope);
-  target.SpotState.observerUnderTest = observer;
+  target.m_Perception.SpotState.observerUnderTest = observer;
   float t = SpotTime(observer->m_Position, observer->GetPendingAimKind(false), observer->m_Angles, target.m_Position,
-                     pose, hasScope ? &scope : nullptr, &target.SpotState, target.GetStealth());
-  target.SpotState.observerUnderTest = nullptr;
+                     pose, hasScope ? &scope : nullptr, &target.m_Perception.SpotState, target.GetStealth());
+  target.m_Perception.SpotState.observerUnderTest = nullptr;
   if (t < kNotSpotted) {
     t *= std::exp2(0.015f * float(target.SkillInfo.Get(skStealth)));
     if (t > kSpotCut) t = kNotSpotted;
@@ -456,7 +458,7 @@ float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
 
 void ZMonster::UpdateSpottedBy(ZMonster* observer) {
   if (!observer) return;
-  ::SpotState& s = SpotState;
+  ::SpotState& s = m_Perception.SpotState;
   SpottedByEntry* entry = s.FindObserver(observer);
   if (entry) entry->looked = 1;
   if (s.MinTimeForSide(observer->SideIndex) > 0) {
@@ -487,7 +489,7 @@ void ZMonster::UpdateSpottedBy(ZMonster* observer) {
 }
 
 void ZMonster::TickSpottedBy(float dt) {
-  ::SpotState& s = SpotState;
+  ::SpotState& s = m_Perception.SpotState;
   const bool wasEmpty = s.spottedBy == nullptr;
   bool keptLight = false;
   for (SpottedByEntry* e = s.spottedBy; e;) {
@@ -530,7 +532,7 @@ void ZMonster::TickSpottedBy(float dt) {
 
 ZMonster* ZMonster::GetSpotter(int side) const {
   for (int i = 0; i < kSides; ++i)
-    if (SpotterSlots[i] && AttitudeOf(i, side) == atAllied) return SpotterSlots[i];
+    if (m_Perception.SpotterSlots[i] && AttitudeOf(i, side) == atAllied) return m_Perception.SpotterSlots[i];
   return nullptr;
 }
 
@@ -540,15 +542,15 @@ ZMonster* ZMonster::GetLocalSideSpotter() const {
 
 ZMonster* ZMonster::GetEnemySpotter() const {
   for (int i = 0; i < kSides; ++i)
-    if (SpotterSlots[i] && AttitudeOf(i, SideIndex) == atHostile) return SpotterSlots[i];
+    if (m_Perception.SpotterSlots[i] && AttitudeOf(i, SideIndex) == atHostile) return m_Perception.SpotterSlots[i];
   return nullptr;
 }
 
 bool ZMonster::UpdateFloor(bool force) {
   CollisionWorld* world = CurrentCollisionWorld();
   if (!world || !world->HasCollision()) return true;
-  if (m_Position == m_FloorSearchPos && !force && m_HasFloorRecord) return true;
-  m_FloorSearchPos = m_Position;
+  if (m_Position == m_Perception.m_FloorSearchPos && !force && m_Perception.m_HasFloorRecord) return true;
+  m_Perception.m_FloorSearchPos = m_Position;
   Vec3 from = m_Position + Vec3(0, 0.5f, 0), to = m_Position - Vec3(0, 50, 0);
   SegmentHit hit;
   if (!world->TestSegment(from, to, kFloorFlags, 0, hit) || hit.m_T >= 1.0f || !hit.m_Tri) {
@@ -559,20 +561,20 @@ bool ZMonster::UpdateFloor(bool force) {
   int building = -1, storey = -1, room = -1;
   if (FloorPlaceOf(tri->owner, &building, &storey, &room)) {
     // A level mesh: the room also marks the model.
-    m_Building = building, m_Storey = storey, m_Room = room;
-    if (SceneModel* body = BodyModel()) body->renderGroup = m_Room;
-    m_HasFloorRecord = 1;
-    m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
+    m_Perception.m_Building = building, m_Perception.m_Storey = storey, m_Perception.m_Room = room;
+    if (SceneModel* body = BodyModel()) body->renderGroup = m_Perception.m_Room;
+    m_Perception.m_HasFloorRecord = 1;
+    m_Perception.m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
   } else if (tri->owner) {
-    m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
+    m_Perception.m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
   } else if (tri->face < BuildingCount()) {
-    m_Building = tri->face, m_Storey = 1, m_Room = 0;
-    m_HasFloorRecord = 1;
+    m_Perception.m_Building = tri->face, m_Perception.m_Storey = 1, m_Perception.m_Room = 0;
+    m_Perception.m_HasFloorRecord = 1;
   }
-  m_FloorPoint = from + (to - from) * hit.m_T;
-  const float below = m_Position.y - m_FloorPoint.y;
+  m_Perception.m_FloorPoint = from + (to - from) * hit.m_T;
+  const float below = m_Position.y - m_Perception.m_FloorPoint.y;
   if ((below <= 0.4f && below >= -0.3f) || force) {
-    if (!m_PhysicsActive) m_Position.y = m_FloorPoint.y;
+    if (!m_PhysicsActive) m_Position.y = m_Perception.m_FloorPoint.y;
     return true;
   }
   return false;
@@ -580,16 +582,17 @@ bool ZMonster::UpdateFloor(bool force) {
 
 int ZMonster::FloorMaterial(bool readAgain) {
   if (readAgain) {
-    m_HasFloorRecord = 0;
+    m_Perception.m_HasFloorRecord = 0;
     UpdateFloor(false);
   }
-  return m_FloorTag;
+  return m_Perception.m_FloorTag;
 }
 
 void ZMonster::ForgetActor(const ZMonster* gone) {
   if (!gone) return;
-  while (SpottedByEntry* e = SpotState.FindObserver(gone)) SpotState.Remove(e);
-  for (int i = m_SeenEnemies.Find(gone); i >= 0; i = m_SeenEnemies.Find(gone)) m_SeenEnemies.RemoveAt(i);
+  while (SpottedByEntry* e = m_Perception.SpotState.FindObserver(gone)) m_Perception.SpotState.Remove(e);
+  for (int i = m_Perception.m_SeenEnemies.Find(gone); i >= 0; i = m_Perception.m_SeenEnemies.Find(gone))
+    m_Perception.m_SeenEnemies.RemoveAt(i);
 }
 
 void ZMonster::SendSpotter(int side, ZMonster* spotter) {
@@ -640,7 +643,7 @@ bool ApplySeenFlagPayload(const std::uint8_t* data, int size, bool fromServer, i
   if (seenSide < 0 || seenSide >= ZMonster::kSides) return RefuseMessage(kWhat, "no such side");
   ZMonster* actor = FindMonsterByGUMID(ReadInt32(data), true);
   if (!actor) return RefuseMessage(kWhat, "unknown actor");
-  actor->SeenBySide[seenSide] = data[4] ? 1 : 0;
+  actor->m_Perception.SeenBySide[seenSide] = data[4] ? 1 : 0;
   if (gMultiPlayer && seenSide == gMultiPlayer->LocalSideIndex()) actor->SetVisible(data[4] != 0);
   return true;
 }
@@ -658,6 +661,6 @@ bool ApplySpotterPayload(const std::uint8_t* data, int size, bool fromServer, in
     spotter = FindMonsterByGUMID(spotterId, true);
     if (!spotter) return RefuseMessage(kWhat, "unknown spotter");
   }
-  actor->SpotterSlots[side] = spotter;
+  actor->m_Perception.SpotterSlots[side] = spotter;
   return true;
 }

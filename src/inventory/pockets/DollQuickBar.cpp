@@ -75,7 +75,7 @@ void DollNightVisionRelease(Control* c) {
   Control::DefaultRelease(c);
   ZMonster* a = MainSelected();
   if (!a || !a->GetNightVision(true, false)) return;
-  a->NightVision = a->NightVision ? 0 : 1;
+  a->m_Perception.NightVision = a->m_Perception.NightVision ? 0 : 1;
   if (a->Inventory)
     if (PocketData* head = a->Inventory->FindPocket(ptHead)) PutAgain(a, ptHead, head->m_Items);
 }

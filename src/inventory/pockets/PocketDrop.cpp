@@ -43,7 +43,7 @@ struct Held {
       source = h->source;
       return true;
     }
-    auto* use = m ? static_cast<PendingUse*>(m->m_PendingUse) : nullptr;
+    auto* use = m ? static_cast<PendingUse*>(m->m_Queue.m_PendingUse) : nullptr;
     if (!use || !use->item) return false;
     item = use->item;
     source = static_cast<Control*>(use->widget);
@@ -67,7 +67,7 @@ struct Held {
         h->item = other;
         h->source = from;
       }
-    } else if (auto* use = monster ? static_cast<PendingUse*>(monster->m_PendingUse) : nullptr) {
+    } else if (auto* use = monster ? static_cast<PendingUse*>(monster->m_Queue.m_PendingUse) : nullptr) {
       use->item = other;
       use->widget = from;
     }

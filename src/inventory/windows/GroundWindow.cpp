@@ -130,7 +130,7 @@ void AddChildAt(Control* panel, Control* child) {
 
 // The put-downs' turns would make him face each spot in turn.
 void RemoveTurns(ZMonster& a) {
-  QueuedAction** link = &a.Actions;
+  QueuedAction** link = &a.m_Queue.Actions;
   while (QueuedAction* n = *link) {
     if (n->WType == akTurn) {
       *link = n->next;
@@ -782,10 +782,10 @@ void GroundWindow::DropRemaining() {
       t->item = nullptr;
       continue;
     }
-    const int before = CountActions(a.Actions);
+    const int before = CountActions(a.m_Queue.Actions);
     a.QueuePutItem(item, point, !first, false);
     first = false;
-    if (CountActions(a.Actions) == before) {
+    if (CountActions(a.m_Queue.Actions) == before) {
       LogMessage(4, "Ground window: %s cannot toss an item there; it is put down at once",
                  a.Name ? a.Name : "the actor");
       DropItemAt(&a, item, point, true);

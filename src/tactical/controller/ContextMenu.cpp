@@ -139,7 +139,7 @@ bool ArmGrenade(ZMonster* a, Item* grenade) {
   if (!grenade->Grenade || grenade->Grenade->Armed || !a->CanHandleItems()) return false;
   // While planning, the plan's record pulls the pin when the plan runs.
   if (a->IsPlanningOrders()) return true;
-  a->ItemUse = grenade;
+  a->m_Queue.ItemUse = grenade;
   ActorNeighbours().SendGiveItem(a, grenade, -1);
   return true;
 }

@@ -112,7 +112,7 @@ void Controller::EnterModeWith(int mode, const ControllerPayload* restore) {
       break;
     case kModeLaunch: {
       ZMonster* main = MainSelected();
-      m_AimHeight = main && main->CursorAimingType == 1 ? 0.0f : 1.5f;
+      m_AimHeight = main && main->m_Aim.CursorAimingType == 1 ? 0.0f : 1.5f;
       break;
     }
     case kModeMedikit:
@@ -412,7 +412,7 @@ bool Controller::ChooseHoverMode() {
       if (!main) return false;
       // Bare hands (or a thing that is no weapon) fight hand to hand.
       Item* hands = main->BodyInfo.GetItemInHands();
-      const bool handToHand = main->CursorBurstType == 6 || !hands || hands->Family() != ifWeapon;
+      const bool handToHand = main->m_Aim.CursorBurstType == 6 || !hands || hands->Family() != ifWeapon;
       mode = handToHand ? kModeHandToHand : kModeTarget;
       break;
     }
@@ -448,13 +448,13 @@ void Controller::RightClickChoice() {
   if (!hands || hands->Family() != ifWeapon) return;
   if (ActorLauncherFiresWave(main)) {
     PushMode();
-    main->CursorAimingType = 5;
+    main->m_Aim.CursorAimingType = 5;
     SetMode(kModeLaunch, nullptr, false);
     return;
   }
-  if (main->CursorAimingType == 5 || main->CursorBurstType == fkLauncher) return Push(kModeLaunch);
+  if (main->m_Aim.CursorAimingType == 5 || main->m_Aim.CursorBurstType == fkLauncher) return Push(kModeLaunch);
   // Hand to hand keeps the move mode (nothing is saved that nobody pops).
-  if (main->CursorBurstType != fkBayonet) Push(kModeAim);
+  if (main->m_Aim.CursorBurstType != fkBayonet) Push(kModeAim);
 }
 
 void Controller::DragTest() {

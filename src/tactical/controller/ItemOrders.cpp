@@ -148,9 +148,9 @@ bool Controller::OrderPlaceItem() {
     first = second = PickGroundPoint(p, 0.0375f);
   }
   if (!m_Host.AppendOrders()) a->ClearActions(false);
-  const int before = CountActions(a->Actions);
+  const int before = CountActions(a->m_Queue.Actions);
   a->QueuePlaceMine(first, second);
-  const bool queued = CountActions(a->Actions) > before;
+  const bool queued = CountActions(a->m_Queue.Actions) > before;
   if (!m_Preview) {
     PopMode();
     if (queued)

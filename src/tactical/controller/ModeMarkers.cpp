@@ -57,7 +57,7 @@ int Spot(const char* picture, int depthBias) {
 
 // The aim picture by the aim kind preference (none for another kind).
 int AimPicture(const ZMonster* a) {
-  switch (a ? a->CursorAimingType : 0) {
+  switch (a ? a->m_Aim.CursorAimingType : 0) {
     case 1:
       return csAimSnap;
     case 2:
@@ -404,7 +404,7 @@ void Controller::UpdateLaunchArc() {
   ZMonster* a = MainSelected();
   Vec3 target;
   if (!a || AddOnTest(a) != aoNone || !PickWorldPoint(&target, m_AimHeight, false)) return;
-  const bool snap = a->CursorAimingType == 1;
+  const bool snap = a->m_Aim.CursorAimingType == 1;
   Vec3 from, release, launch;
   a->GetQueuedEndPosition(from);
   float angle = 0;

@@ -146,7 +146,7 @@ bool Controller::OrderMove(bool run) {
       // The same order again changes nothing and says nothing.
       Vec3 end;
       a->GetQueuedEndPosition(end);
-      if (end.x == at.x && end.y == at.y && end.z == at.z && a->Actions) {
+      if (end.x == at.x && end.y == at.y && end.z == at.z && a->m_Queue.Actions) {
         any = true;
         continue;
       }
@@ -159,7 +159,7 @@ bool Controller::OrderMove(bool run) {
     const int endPose = a->GetQueuedEndPose();
     const bool ok = append ? a->QueueMoveTo(at, gait, 1) : a->MoveTo(at, gait, 1);
     // A run ordered by a double click ends in the gait the actor had.
-    if (ok && gait != current && a->Actions) a->SetPose(endPose, current, false);
+    if (ok && gait != current && a->m_Queue.Actions) a->SetPose(endPose, current, false);
     if (ok) {
       Confirm(1, a, &at);
       any = true;

@@ -152,7 +152,7 @@ bool HostileTo(const ZMonster* a, int local) {
 }
 
 bool SeenOrVisible(const ZMonster* a, int local) {
-  return (local >= 0 && local < ZMonster::kSides && a->SeenBySide[local]) || a->IsVisible();
+  return (local >= 0 && local < ZMonster::kSides && a->m_Perception.SeenBySide[local]) || a->IsVisible();
 }
 
 }  // namespace
@@ -219,7 +219,7 @@ bool Controller::ClassifyUnderCursor(int x, int y, CursorTarget* out) {
   const bool force = plat::window::IsKeyDown(KeyBindings::KeyForAction(kActionForceAttack));
   const bool hostile = gMultiPlayer && local >= 0 && local < ZMonster::kSides && a->SideIndex < ZMonster::kSides &&
                        gMultiPlayer->Attitude(a->SideIndex, local) == atHostile;
-  const bool seen = local >= 0 && local < ZMonster::kSides && a->SeenBySide[local];
+  const bool seen = local >= 0 && local < ZMonster::kSides && a->m_Perception.SeenBySide[local];
   if (hostile || force) {
     if (seen || a->IsVisible()) {
       out->kind = ckHostileActor;

@@ -358,8 +358,8 @@ bool Controller::OrderCornerShot() {
   Vec3 p;
   PickWorldPoint(&p, m_AimHeight, false);
   CancelAiming(*a, true);
-  a->m_AimKind = a->CursorAimingType;
-  a->m_BurstType = a->CursorBurstType;
+  a->m_Aim.m_AimKind = a->m_Aim.CursorAimingType;
+  a->m_Aim.m_BurstType = a->m_Aim.CursorBurstType;
   a->FireAt(nullptr, p, false, false, false);
   if (!m_Preview) a->RecordOrderView(p, 2);
   return true;

@@ -17,7 +17,7 @@ constexpr float kTargetKept = 1.0f;  // past this the line leaves its target
 constexpr std::uint32_t kLineColour = 0xA0FF0000u;
 constexpr int kLineList = 2;
 
-bool FullAutomatic(const ZMonster* a) { return a && a->CursorBurstType == kFullAutomatic; }
+bool FullAutomatic(const ZMonster* a) { return a && a->m_Aim.CursorBurstType == kFullAutomatic; }
 
 }  // namespace
 

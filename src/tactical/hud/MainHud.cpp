@@ -280,7 +280,7 @@ void MainHud::UpdateState() {
   if (m_PoseSlider && !m_PoseSlider->m_Held) m_PoseSlider->m_Pos = float(std::max(0, PlannedPosePosition(*a)));
   Control* aim = m_W[hwTakeAimBtn];
   if (!aim->m_Held) aim->m_On = aim->m_PressedLook = (a->WalkType() == 6 || a->WalkType() == 7) ? 1 : 0;
-  m_W[hwWaitBtn]->m_Hidden = a->Actions ? 1 : 0;
+  m_W[hwWaitBtn]->m_Hidden = a->m_Queue.Actions ? 1 : 0;
 
   const bool open = host.IsInventoryOpen(a);
   Control* fire = m_W[hwFireTriggerBtn];
@@ -419,7 +419,7 @@ void MainHud::DrawPlanningLine() {
   ZMonster* a = MainSelected();
   if (!a || !a->IsPlanningOrders()) return;
   int n = 0;
-  for (const QueuedAction* q = a->Actions; q; q = q->next) ++n;
+  for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) ++n;
   std::string text;
   if (n <= 0) {
     text = GetLocalString(973, "No orders planned");

@@ -28,7 +28,8 @@ class ActorValues final : public ViewAreaValues {
   ActorValues(ZMonster& actor, const ViewAreaInputs& in, bool fieldOfView, float extent)
       : actor_(actor), in_(in), fov_(fieldOfView), limit_(extent * 0.99f) {
     aimKind_ = actor.GetPendingAimKind(false);
-    fireAim_ = actor.CursorAimingType >= 0 && actor.CursorAimingType <= 4 ? actor.CursorAimingType : aimKind_;
+    fireAim_ = actor.m_Aim.CursorAimingType >= 0 && actor.m_Aim.CursorAimingType <= 4 ? actor.m_Aim.CursorAimingType
+                                                                                      : aimKind_;
   }
 
   float Value(const Vec3& p, float* k) override {

@@ -171,7 +171,7 @@ TEST_F(Paths, StandingActorsAreWalkedAround) {
 TEST_F(Paths, AStartOnTheLadderClimbsUpAndStepsOff) {
   ASSERT_FALSE(w.level->m_Ladders.empty());
   ZMonster* a = w.Make("Hale", 0, {-13.7f, 1.5f, -16.6f});
-  a->OnLadderID = 0;
+  a->m_Path.OnLadderID = 0;
   Built b;
   b.list = a->BuildPath({-17, 3.2f, -17}, 0, true, 0, nullptr);
   ASSERT_NE(b.list, nullptr);

@@ -62,7 +62,7 @@ TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
   a->m_Position = {9, 0, 9};  // orders carried out at once move the actor
   a->AppendPlannedBatch(ListOf({akStep, akReload, akTurn}));
   a->AppendPlannedBatch(ListOf({akInventory, akPickUp}));
-  EXPECT_EQ(a->m_PlannedOrderCount, 2);
+  EXPECT_EQ(a->m_Queue.m_PlannedOrderCount, 2);
   QueuedAction* planned = a->EndOrderPlanning();
   EXPECT_EQ(sensetest::ActionKinds(planned), (std::vector<int>{akStep, akTurn, akDeferred, akPickUp, akDeferred}));
   for (QueuedAction* q = planned; q; q = q->next) EXPECT_EQ(q->NetId, -1);
@@ -75,17 +75,17 @@ TEST(Planning, PlannedBatchesComeBackWithoutReloadsAndInventoryWork) {
 TEST(Planning, CancellingKeepsTheFirstBatch) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {1, 0, 1});
-  a->Actions = ListOf({akStep, akTurn, akDeferred, akStep, akDeferred});
-  QueuedAction* second = a->Actions->next->next->next;
+  a->m_Queue.Actions = ListOf({akStep, akTurn, akDeferred, akStep, akDeferred});
+  QueuedAction* second = a->m_Queue.Actions->next->next->next;
   EXPECT_TRUE(a->CancelOrdersFrom(second));
-  EXPECT_EQ(sensetest::ActionKinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  EXPECT_EQ(sensetest::ActionKinds(a->m_Queue.Actions), (std::vector<int>{akStep, akTurn}));
   // With an item on the cursor nothing is cancelled.
   w.senses.controllerMode = 10;
   EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
-  EXPECT_EQ(sensetest::ActionKinds(a->Actions), (std::vector<int>{akStep, akTurn}));
+  EXPECT_EQ(sensetest::ActionKinds(a->m_Queue.Actions), (std::vector<int>{akStep, akTurn}));
   w.senses.controllerMode = 0;
   EXPECT_TRUE(a->CancelOrdersFrom(nullptr));
-  EXPECT_EQ(a->Actions, nullptr);
+  EXPECT_EQ(a->m_Queue.Actions, nullptr);
 }
 
 TEST(Planning, PocketsComeBackAsTheyWere) {

@@ -165,25 +165,25 @@ TEST(CameraViews, RecordOrderView) {
     // The camera looks at the actor, or away from it.
     a->GetAnglesFrom(c.camera, camera.angles);
     if (!c.seen) camera.angles.y += kPi;
-    a->LastLookAtMe.Status = c.before;
-    a->LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target, looking at it
-    a->LastLookAtMe.Angle = LookingAt(a->LastLookAtMe.Pos, c.target);
+    a->m_Perception.LastLookAtMe.Status = c.before;
+    a->m_Perception.LastLookAtMe.Pos = {0, 10, 0};  // a kept view near every target, looking at it
+    a->m_Perception.LastLookAtMe.Angle = LookingAt(a->m_Perception.LastLookAtMe.Pos, c.target);
     a->RecordOrderView(c.target, c.type);
-    EXPECT_EQ(a->LastLookAtMe.Status, c.status);
+    EXPECT_EQ(a->m_Perception.LastLookAtMe.Status, c.status);
     if (c.before == 0 && c.status == LastLookAtMe::kRelative) {
-      EXPECT_EQ(a->LastLookAtMe.Pos, c.camera - a->m_Position);
+      EXPECT_EQ(a->m_Perception.LastLookAtMe.Pos, c.camera - a->m_Position);
     }
     if (c.before == 0 && c.status == LastLookAtMe::kOrder) {
-      EXPECT_EQ(a->LastLookAtMe.Pos, c.camera);
+      EXPECT_EQ(a->m_Perception.LastLookAtMe.Pos, c.camera);
     }
   }
   // A kept order view that no longer sees the target is dropped.
   camera.position = {0, 10, -40};
   a->GetAnglesFrom(camera.position, camera.angles);
-  a->LastLookAtMe.Status = LastLookAtMe::kOrder;
-  a->LastLookAtMe.Angle = LookingAway(a->LastLookAtMe.Pos, {0, 0, 5});
+  a->m_Perception.LastLookAtMe.Status = LastLookAtMe::kOrder;
+  a->m_Perception.LastLookAtMe.Angle = LookingAway(a->m_Perception.LastLookAtMe.Pos, {0, 0, 5});
   a->RecordOrderView({0, 0, 5}, 1);
-  EXPECT_EQ(a->LastLookAtMe.Status, LastLookAtMe::kNone);
+  EXPECT_EQ(a->m_Perception.LastLookAtMe.Status, LastLookAtMe::kNone);
 }
 
 TEST(CameraViews, AnglesFromAboveAndBeside) {

@@ -71,7 +71,7 @@ TEST_F(OpenPair, ActorsWithoutARowCastEveryTime) {
   EXPECT_TRUE(observer->CanSee(late, false));
   EXPECT_EQ(Rays() - again, 2);
   // Nor does a rowless pair take part in spotting.
-  EXPECT_EQ(late->SpotState.Count(), 0);
+  EXPECT_EQ(late->m_Perception.SpotState.Count(), 0);
 }
 
 TEST_F(OpenPair, ASwitchChangeRecastsEveryPair) {
@@ -220,7 +220,7 @@ TEST(SightAngles, ViewHalfAngleByAimKind) {
 TEST(SightAngles, ConeEdgesAndAimTolerances) {
   SenseWorld w;
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
-  a->m_AimKind = 3;  // half-angle pi / 4
+  a->m_Aim.m_AimKind = 3;  // half-angle pi / 4
   struct Cone {
     float yaw;
     bool inside;
@@ -229,7 +229,7 @@ TEST(SightAngles, ConeEdgesAndAimTolerances) {
     const Vec3 p{10 * std::sin(c.yaw), 5, 10 * std::cos(c.yaw)};
     EXPECT_EQ(a->IsInViewCone(p), c.inside) << c.yaw;
   }
-  a->m_AimPoint = {0, 0, 10};
+  a->m_Aim.m_AimPoint = {0, 0, 10};
   struct Aim {
     int type;
     float degrees;
@@ -237,12 +237,12 @@ TEST(SightAngles, ConeEdgesAndAimTolerances) {
   } aims[] = {{1, 4.9f, true}, {1, 5.1f, false}, {2, 2.9f, true}, {2, 3.1f, false},
               {3, 1.9f, true}, {3, 2.1f, false}, {0, 0.9f, true}, {0, 1.1f, false}};
   for (const Aim& c : aims) {
-    a->CursorAimingType = c.type;
+    a->m_Aim.CursorAimingType = c.type;
     const float r = c.degrees * kPi / 180;
     const Vec3 p{10 * std::sin(r), 0, 10 * std::cos(r)};
-    a->IsAimingPoint = 1;
+    a->m_Aim.IsAimingPoint = 1;
     EXPECT_EQ(a->IsAimedAt(p, true), c.aimed) << c.type << " " << c.degrees;
-    a->IsAimingPoint = 0;
+    a->m_Aim.IsAimingPoint = 0;
     EXPECT_FALSE(a->IsAimedAt(p, true));
     EXPECT_EQ(a->IsAimedAt(p, false), c.aimed);
   }
@@ -259,9 +259,9 @@ TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
   r2->WorldObject::SetVisible(true);
   SenseWorld::Place(r2, {-5, 0, 40});  // behind the wall
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);
-  ASSERT_EQ(me->m_SeenEnemies.count, 2);  // r1 and the end record
-  EXPECT_EQ(me->m_SeenEnemies.items[0].actor, r1);
-  EXPECT_EQ(me->m_SeenEnemies.items[1].actor, nullptr);
+  ASSERT_EQ(me->m_Perception.m_SeenEnemies.count, 2);  // r1 and the end record
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.items[0].actor, r1);
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.items[1].actor, nullptr);
 
   SenseWorld::Place(r2, {-6, 0, 0});
   EXPECT_EQ(me->UpdateSeenEnemies(), r2);
@@ -269,11 +269,11 @@ TEST(SeenEnemies, FirstFillThenNewcomersThenTimers) {
   SenseWorld::Place(r2, {-5, 0, 40});
   w.senses.gameStep = 0.6f;
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // r2 was at 1.0: reset to 0
-  EXPECT_EQ(me->m_SeenEnemies.Find(r2), 2);
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.Find(r2), 2);
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // -0.6
   EXPECT_EQ(me->UpdateSeenEnemies(), nullptr);  // -1.2: gone
-  EXPECT_EQ(me->m_SeenEnemies.Find(r2), -1);
-  EXPECT_NE(me->m_SeenEnemies.Find(r1), -1);
+  EXPECT_EQ(me->m_Perception.m_SeenEnemies.Find(r2), -1);
+  EXPECT_NE(me->m_Perception.m_SeenEnemies.Find(r1), -1);
 }
 
 TEST(SeenFlags, SetLocallyOrSentOnce) {
@@ -281,7 +281,7 @@ TEST(SeenFlags, SetLocallyOrSentOnce) {
   ZMonster* a = w.Make("Hale", 0, {0, 0, 0});
   auto& recorded = w.actors.sideHooks.recorded;
   a->SetSeenByPlayer(3, true);
-  EXPECT_EQ(a->SeenBySide[3], 1);
+  EXPECT_EQ(a->m_Perception.SeenBySide[3], 1);
   EXPECT_TRUE(recorded.empty());
   a->SetSeenByPlayer(99, true);  // no such side: nothing
 
@@ -348,15 +348,15 @@ TEST(SeenFlags, ANetworkGameSetsTheSeenBytesOfTheSidesItsModeKeeps) {
     w.actors.SetNetworkMode(c.mode);
     ZMonster* a = w.Make("Raider", counted, {0, 0, 0});
     a->SetVisible(true);
-    EXPECT_EQ(a->SeenBySide[0] != 0, c.local);
-    EXPECT_EQ(a->SeenBySide[counted] != 0, c.counted);
-    EXPECT_EQ(a->SeenBySide[other] != 0, c.other);
+    EXPECT_EQ(a->m_Perception.SeenBySide[0] != 0, c.local);
+    EXPECT_EQ(a->m_Perception.SeenBySide[counted] != 0, c.counted);
+    EXPECT_EQ(a->m_Perception.SeenBySide[other] != 0, c.other);
   }
   // Outside a network game the bytes are the seen flags' own business.
   SetGameType(GameKind::Skirmish);
   ZMonster* b = w.Make("Raider", counted, {0, 0, 0});
   b->SetVisible(true);
-  EXPECT_EQ(b->SeenBySide[0], 0);
+  EXPECT_EQ(b->m_Perception.SeenBySide[0], 0);
 }
 
 // Back in a sector, the model gets the box the actor kept while it was away.

@@ -93,7 +93,7 @@ struct Watch : ::testing::Test {
     target = w.Make("Hale", 0, {0, 0, 0});
     observer->m_Angles.y = 0;
   }
-  SpottedByEntry* Entry() { return target->SpotState.FindObserver(observer); }
+  SpottedByEntry* Entry() { return target->m_Perception.SpotState.FindObserver(observer); }
 };
 
 TEST_F(Watch, EntriesAgeOutUnlessLookedAt) {
@@ -119,12 +119,12 @@ TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
   w.Night();
   for (float moved : {1.0f, 4.0f}) {
     SCOPED_TRACE(moved);
-    target->SpotState.ClearSpottedBy();
+    target->m_Perception.SpotState.ClearSpottedBy();
     target->m_Position = {0, 0, 0};
     target->UpdateSpottedBy(observer);
     ASSERT_NE(Entry(), nullptr);
     const float fresh = Entry()->time;
-    target->SpotState.lastLightSample = target->m_Position;
+    target->m_Perception.SpotState.lastLightSample = target->m_Position;
     Entry()->time = kNotSpotted;  // lost
     target->m_Position.x += moved;
     target->UpdateSpottedBy(observer);
@@ -144,7 +144,7 @@ TEST_F(Watch, APoseChangeRescalesTheTimeLeft) {
   target->TickSpottedBy(0);
   ASSERT_NE(Entry(), nullptr);
   EXPECT_TRUE(Entry()->time > standing || Entry()->time == kNotSpotted);
-  EXPECT_EQ(target->SpotState.savedPose, 0);
+  EXPECT_EQ(target->m_Perception.SpotState.savedPose, 0);
 }
 
 TEST_F(Watch, FloorSnapsOnlyWithinReach) {
@@ -160,9 +160,9 @@ TEST_F(Watch, FloorSnapsOnlyWithinReach) {
   }
   // Over the hole in the yard's ground nothing is found within 50 below.
   target->m_Position = {5, 0.2f, 0};
-  target->m_HasFloorRecord = 1;
+  target->m_Perception.m_HasFloorRecord = 1;
   EXPECT_FALSE(target->UpdateFloor(true));
-  EXPECT_EQ(target->m_HasFloorRecord, 1);
+  EXPECT_EQ(target->m_Perception.m_HasFloorRecord, 1);
 }
 
 // The light at a point is the brightest texel under it, over a floor of
@@ -212,12 +212,12 @@ TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
   target->UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float time = Entry()->time;
-  target->SpotState.lastLookedAt = {1, 2, 3};
-  target->SpotState.savedPose = 1;
+  target->m_Perception.SpotState.lastLookedAt = {1, 2, 3};
+  target->m_Perception.SpotState.savedPose = 1;
   std::string text;
   {
     TextWriter wr(&text);
-    target->SpotState.Save(wr);
+    target->m_Perception.SpotState.Save(wr);
     ASSERT_TRUE(wr.Close());
   }
   SpotState back;
@@ -257,9 +257,9 @@ TEST(SeenMessages, OnlyWholeMessagesFromTheServer) {
   EXPECT_FALSE(ApplySeenFlagPayload(seen, 5, false, 2));  // not from the server
   EXPECT_FALSE(ApplySeenFlagPayload(seen, 4, true, 2));
   EXPECT_FALSE(ApplySeenFlagPayload(seen, 5, true, 16));
-  EXPECT_EQ(a->SeenBySide[2], 0);
+  EXPECT_EQ(a->m_Perception.SeenBySide[2], 0);
   EXPECT_TRUE(ApplySeenFlagPayload(seen, 5, true, 2));
-  EXPECT_EQ(a->SeenBySide[2], 1);
+  EXPECT_EQ(a->m_Perception.SeenBySide[2], 1);
 
   std::int32_t ids[2] = {s->GUMID, a->GUMID};
   std::uint8_t spot[8];
@@ -268,15 +268,15 @@ TEST(SeenMessages, OnlyWholeMessagesFromTheServer) {
   ids[0] = 424242;
   std::memcpy(spot, ids, 8);
   EXPECT_FALSE(ApplySpotterPayload(spot, 8, true, 1));  // the spotter does not resolve
-  EXPECT_EQ(a->SpotterSlots[1], nullptr);
+  EXPECT_EQ(a->m_Perception.SpotterSlots[1], nullptr);
   ids[0] = s->GUMID;
   std::memcpy(spot, ids, 8);
   EXPECT_TRUE(ApplySpotterPayload(spot, 8, true, 1));
-  EXPECT_EQ(a->SpotterSlots[1], s);
+  EXPECT_EQ(a->m_Perception.SpotterSlots[1], s);
   ids[0] = -1;
   std::memcpy(spot, ids, 8);
   EXPECT_TRUE(ApplySpotterPayload(spot, 8, true, 1));
-  EXPECT_EQ(a->SpotterSlots[1], nullptr);
+  EXPECT_EQ(a->m_Perception.SpotterSlots[1], nullptr);
 }
 
 }  // namespace
