@@ -63,7 +63,7 @@ class Squads {
     return ground;
   }
   void SendSomewhere(ZMonster* a) {
-    for (int tries = 0; tries < 4 && !a->m_Queue.Actions; ++tries) a->MoveTo(RandomPoint(), 0, 1);
+    for (int tries = 0; tries < 4 && !a->m_Queue.Actions; ++tries) a->m_Queue.MoveTo(RandomPoint(), 0, 1);
   }
   std::vector<ZMonster*>& Actors() { return actors_; }
 

@@ -173,7 +173,7 @@ bool HolsterHandsItem(ZMonster* a, bool testOnly) {
   PocketSet* set = a ? a->Inventory : nullptr;
   Item* item = a ? a->BodyInfo.GetItemInHands() : nullptr;
   PocketData* hands = set ? set->FindPocket(ptHands) : nullptr;
-  if (!item || !item->This || !hands || !hands->Contains(item) || !a->CanHandleItems()) return false;
+  if (!item || !item->This || !hands || !hands->Contains(item) || !a->m_Queue.CanHandleItems()) return false;
   for (int type : {ptShoulderLeft, ptShoulderRight, ptNeck}) {
     PocketData* slot = set->FindPocket(type);
     if (!slot || slot->m_Items || !slot->Takes(item) || slot->TestPlace(item, 0, 0) != PlaceTest::kFree) continue;

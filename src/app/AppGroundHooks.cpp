@@ -47,7 +47,7 @@ void DevBody(int argc, char** argv) {
   ZMonster* other = FindMonsterByName(argv[3]);
   if (!a || !other || a == other) return ConsolePrintf("%s: name two actors.", argv[0]);
   const float h = other->m_Angles.y;
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   a->m_Position = other->m_Position + Vec3(std::cos(h), 0.0f, std::sin(h)) * 1.2f;
   a->UpdateTransform(true);
   a->UpdateFloor(true);

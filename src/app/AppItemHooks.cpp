@@ -39,7 +39,7 @@ void AppItemHooks::ForgetCursorItem(const Item* item) { UiController().ForgetIte
 
 void AppItemHooks::RaiseTutorialEvent(const char* name) { Hooks().RaiseTutorialEvent(name); }
 
-bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->HasPlanningAction(); }
+bool AppItemHooks::HasPlanningAction(const ZMonster* actor) { return actor && actor->m_Queue.HasPlanningAction(); }
 
 AppItemGridHooks& AppItemGridHooks::Instance() {
   static AppItemGridHooks hooks;
@@ -73,16 +73,16 @@ void AppItemHooks::ThrowItemOut(ZMonster* actor, Item* item) {
 }
 
 void AppItemHooks::QueueAmmoTransfer(ZMonster* actor, int rounds, Item* from, Item* to) {
-  if (actor) actor->QueueAmmoTransfer(rounds, from, to, false);
+  if (actor) actor->m_Queue.QueueAmmoTransfer(rounds, from, to, false);
 }
 
 // A launcher add-on reloads with the launcher's motion.
 void AppItemHooks::QueueReload(ZMonster* actor, Item* weapon) {
-  if (actor) actor->QueueReload(false, weapon && weapon->Family() == ifAddon);
+  if (actor) actor->m_Queue.QueueReload(false, weapon && weapon->Family() == ifAddon);
 }
 
 void AppItemHooks::QueueItemWork(ZMonster* actor, float seconds) {
-  if (actor) actor->QueueItemWork(seconds);
+  if (actor) actor->m_Queue.QueueItemWork(seconds);
 }
 
 void AppItemHooks::RemoveDynamicLight(void* light) {

@@ -102,7 +102,7 @@ void DevFire(int argc, char** argv) {
     if (mode >= 0) a->m_Aim.CursorBurstType = mode;
     Vec3 at = point;
     if (target) target->GetCentrePosition(at);
-    a->FireAt(target, at, true, false, false);
+    a->m_Queue.FireAt(target, at, true, false, false);
     ConsolePrintf("%s: %s fires (aim %d, mode %d).", argv[0], a->Name ? a->Name : "?", a->m_Aim.CursorAimingType,
                   a->m_Aim.CursorBurstType);
   }
@@ -116,7 +116,7 @@ void DevPlaceActor(int argc, char** argv) {
   if (argc != 5 || !DevNumber(argv[2], p.x) || !DevNumber(argv[3], p.y) || !DevNumber(argv[4], p.z))
     return ConsolePrint("Usage: dev_place WHO X Y Z");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    a->ClearActions(true);
+    a->m_Queue.ClearActions(true);
     a->m_Position = p;
     a->UpdateTransform(true);
     a->UpdateFloor(true);

@@ -39,9 +39,9 @@ void FollowHardPause(bool on) {
   ZMonster* a = MainSelected();
   if (!a) return;
   if (on) {
-    if (a->m_Queue.m_PlanningState == 2) a->BeginOrderPlanning();
-  } else if (a->IsPlanningOrders() && ControllerModeNow() != 10) {
-    a->RestorePlanningPose();
+    if (a->m_Queue.m_PlanningState == 2) a->m_Queue.BeginOrderPlanning();
+  } else if (a->m_Queue.IsPlanningOrders() && ControllerModeNow() != 10) {
+    a->m_Queue.RestorePlanningPose();
   }
 }
 

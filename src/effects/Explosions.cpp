@@ -306,7 +306,7 @@ void ForgetPutDownsOf(std::int32_t objectId, const Item* item) {
       if (q->WType != akPutDown) continue;
       const auto* p = q->Options.AsRecord<PutDownOrder>();
       if (p && ((item && p->ItemId == item->m_Id) || (objectId != -1 && p->ArmedId == objectId))) {
-        a->ClearActions(true);
+        a->m_Queue.ClearActions(true);
         return;
       }
     }

@@ -58,7 +58,7 @@ void RunToKeyPlace(const UserFuncCall& c) { GoToPlace(c, true); }
 void SendActorAway(ZMonster* a, bool tracked) {
   QuestHooks& h = QuestNeighbours();
   if (IsInCurrentSectorWithPlayer(a)) {
-    a->ClearActions(false);
+    a->m_Queue.ClearActions(false);
     h.ResetEmergencyPlan(a);
   } else if (tracked) {
     h.LeaveSector(a);
@@ -299,7 +299,7 @@ void HasWeaponInHands(const UserFuncCall& c) {
 void ClearActions(const UserFuncCall& c) {
   ZMonster* a = CharacterOrActor(c.Str(0));
   if (!a) return;
-  a->ClearActions(false);
+  a->m_Queue.ClearActions(false);
   if (QuestNeighbours().OpenScreen() == ScreenId::Talk) FreeTalkPartnerActions();
 }
 // 150..153
@@ -447,7 +447,7 @@ void GetMainSelectedName(const UserFuncCall& c) {
 void ForgetPlayer(const UserFuncCall&) {
   ZMonster* a = MainSelected();
   if (!a) return;
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   QuestNeighbours().ForgetSeenSide(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : -1);
 }
 void IsHardPaused(const UserFuncCall& c) { c.Return((GetUiHooks().PauseBits() & 2) ? 1 : 0); }

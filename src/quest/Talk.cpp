@@ -71,7 +71,7 @@ bool WaitForPlayer() {
 // What the scripts queued for the listener while he talked (his second
 // list) follows his queue, after a turn towards the speaker that had begun.
 void ResumeListener(ZMonster* listener) {
-  if (!listener || listener->IsPlanningOrders()) return;
+  if (!listener || listener->m_Queue.IsPlanningOrders()) return;
   if (QueuedAction* head = listener->m_Queue.Actions; head && head->WType == akTurn && head->Time != head->InitTime) {
     listener->m_Queue.Actions = head->next;
     DestroyQueuedAction(head, true);
@@ -161,7 +161,7 @@ ZMonster* TalkPartner() {
 
 void FreeTalkPartnerActions() {
   ZMonster* partner = TalkPartner();
-  if (!partner || partner->IsPlanningOrders()) return;
+  if (!partner || partner->m_Queue.IsPlanningOrders()) return;
   FreeActionList(&partner->m_Queue.m_PlannedList);
   partner->m_Queue.m_PlannedTail = nullptr;
 }

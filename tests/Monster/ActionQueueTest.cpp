@@ -86,9 +86,9 @@ TEST(ActionQueue, NewNodesTakeTheirKindsBreakableAndTheQueueKeepsThem) {
     wait->next = list;
     list = wait;
   }
-  a->QueueActions(list);
+  a->m_Queue.QueueActions(list);
   EXPECT_EQ(CountActions(a->m_Queue.Actions), 2);
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   EXPECT_EQ(a->m_Queue.Actions, nullptr);
   EXPECT_EQ(actortest::LivePoolBlocks(), before);
 }

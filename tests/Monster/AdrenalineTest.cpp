@@ -62,7 +62,7 @@ TEST_F(Adrenaline, EventsRaiseTheLevelAndAHighLevelStuns) {
 TEST_F(Adrenaline, TimeSwingsTheLevelBackThroughOneReversal) {
   ZMonster* a = Enemy();
   a->ChangeAdrenaline(1, 100);
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
   struct Sample {
     float at, level, tolerance;
   } samples[] = {{10, 5.25f, 0.05f}, {19.9f, 0.09f, 0.05f}, {22.5f, -3, 0.05f}, {30, 0, 0.05f}, {40, 0, 1e-6f}};

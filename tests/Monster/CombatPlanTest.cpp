@@ -98,7 +98,7 @@ TEST(Sweeps, TheTargetsPlaceAlongTheSweepIsItsStart) {
 class Plans : public ::testing::Test {
  protected:
   ~Plans() override {
-    for (ZMonster* a : world.actors) a->ClearActions(true);
+    for (ZMonster* a : world.actors) a->m_Queue.ClearActions(true);
     GraceKillsLeft = 0;
   }
   ZMonster* Rifleman(int rounds) {
@@ -116,7 +116,7 @@ class Plans : public ::testing::Test {
   }
   // Runs the queue up to its aim and makes the aim the head.
   static QueuedAction* AimAtHead(ZMonster* a) {
-    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akAim) a->PopAction();
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akAim) a->m_Queue.PopAction();
     return a->m_Queue.Actions;
   }
 
@@ -141,7 +141,7 @@ TEST_F(Plans, TheAimTurnsTheShooterAndMarksEveryRoundOnce) {
   enemy->m_Position = Vec3(4, 0, 20);
   a->m_Aim.CursorBurstType = 1;
   a->m_Aim.CursorAimingType = 2;
-  a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
+  a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
   QueuedAction* aim = AimAtHead(a);
   ASSERT_NE(aim, nullptr);
   SeedRandom(5);
@@ -196,7 +196,7 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
     ZMonster* enemy = world.Make("Raider", 1);
     StandAt(enemy, at);
     a->m_Aim.CursorBurstType = 1;
-    a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
+    a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
     QueuedAction* aim = AimAtHead(a);
     ASSERT_NE(aim, nullptr);
     SeedRandom(5);
@@ -204,7 +204,7 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
     EXPECT_GT(Facing(*a, at), 0.99f) << "the aim turns him to " << to.x << " " << to.z;
     aim->Time = 0;
     ExecuteAim(*a, *aim, true, false);
-    a->PopAction();
+    a->m_Queue.PopAction();
     ASSERT_TRUE(a->m_Queue.Actions && a->m_Queue.Actions->WType == akShot);
     const Vec3 point = a->m_Queue.Actions->Origin;
     shot(*a, *a->m_Queue.Actions, 0, false);
@@ -213,7 +213,7 @@ TEST_F(Plans, TheAimAndEachShotFaceTheTargetInEveryQuarter) {
     const RoundRecord& r = LastRound();
     EXPECT_GT(Dot(Vec3Normalize(r.end - r.start), Vec3Normalize(point - r.start)), 0.99f)
         << "the round flies where he faces, to " << to.x << " " << to.z;
-    a->ClearActions(true);
+    a->m_Queue.ClearActions(true);
   }
 }
 
@@ -222,7 +222,7 @@ TEST_F(Plans, AnAimNoLongerTowardItsTargetAimsAtTheTargetsMiddle) {
   ZMonster* enemy = world.Make("Raider", 1);
   enemy->m_Position = Vec3(0, 0, 20);
   a->m_Aim.CursorBurstType = 0;
-  a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
+  a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), true, false, false);
   QueuedAction* aim = AimAtHead(a);
   ASSERT_NE(aim, nullptr);
   auto* order = aim->Options.AsRecord<AimOrder>();
@@ -429,7 +429,7 @@ TEST_F(Blows, ASeededBlowLandsTheSameTwiceAndLeavesTheStreamAlone) {
     ZMonster* t = Fighter(run ? "Pike2" : "Pike", 1, 40);
     t->m_Position = Vec3(0, 0, 1);
     ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
-    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->PopAction();
+    while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->m_Queue.PopAction();
     SeedRandom(1234);
     const int blows = BlowsLanded();
     ApplyHandToHandHit(*a, 30, 40, 0, 99);
@@ -450,7 +450,7 @@ TEST_F(Blows, HostileCommandsAreRefusedWhole) {
   ZMonster* t = Fighter("Pike", 1, 40);
   t->m_Position = Vec3(0, 0, 1);
   ASSERT_TRUE(QueueHandToHand(*a, t, skHand, 5, false));
-  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->PopAction();
+  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akHandToHand) a->m_Queue.PopAction();
   MessageSender server;
   server.fromServer = true;
   MessageSender peer;

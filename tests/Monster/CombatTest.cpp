@@ -444,7 +444,7 @@ TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
   ZMonster* a = Rifleman(10);
   a->m_Aim.CursorAimingType = 1;
   a->m_Aim.CursorBurstType = 1;
-  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   EXPECT_EQ(Count(a, akPrepareFire), 1) << "the weapon is not up yet";
   EXPECT_EQ(Count(a, akAim), 1);
   EXPECT_EQ(Count(a, akShot), 3) << "a cut-off burst of the rifle";
@@ -456,9 +456,9 @@ TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
   EXPECT_EQ(first->next->Options1.Int() & 0x100, 0) << "only the first";
   // Replacing: the queued fire goes, the new chain runs next.
   a->m_Aim.CursorBurstType = 0;
-  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), true, false, false);
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), true, false, false);
   EXPECT_EQ(Count(a, akShot), 1 + (a->m_Queue.Actions && a->m_Queue.Actions->WType == akShot ? 1 : 0));
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
 }
 
 TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
@@ -481,9 +481,9 @@ TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
   Item* rifle = Held(a);
   rifle->Weapon()->Resource = 0;  // condition 0: b is about 1.1 x (m + (1 - m) x 0.857)
   a->m_Aim.CursorBurstType = 3;
-  a->FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
+  a->m_Queue.FireAt(nullptr, a->m_Position + Vec3(0, 1.2f, 20), false, false, false);
   // Run the queue up to its first round, then fire it by hand.
-  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akShot) a->PopAction();
+  while (a->m_Queue.Actions && a->m_Queue.Actions->WType != akShot) a->m_Queue.PopAction();
   ASSERT_NE(a->m_Queue.Actions, nullptr);
   SeedRandom(2);
   bool jammed = false;
@@ -495,7 +495,7 @@ TEST_F(Firing, AWornWeaponJamsAndEmptiesTheBurst) {
   EXPECT_TRUE(jammed);
   EXPECT_TRUE(rifle->Weapon()->Jammed);
   EXPECT_EQ(Count(a, akShot), 1) << "only the running round is left";
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
 }
 
 }  // namespace
@@ -514,14 +514,14 @@ TEST_F(Firing, TheQueueNamesTheActorsItAimsAt) {
   ZMonster* enemy = world.Make("Raider", 1);
   ZMonster* other = world.Make("Raider Two", 1);
   EXPECT_FALSE(QueueTargetsActor(*a, *enemy));
-  a->FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), false, false, false);
+  a->m_Queue.FireAt(enemy, enemy->m_Position + Vec3(0, 1, 0), false, false, false);
   EXPECT_TRUE(QueueTargetsActor(*a, *enemy));
   EXPECT_FALSE(QueueTargetsActor(*a, *other));
   for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
     if (n->WType == akAim) {
       EXPECT_EQ(AimKindOfPayload(n), a->m_Aim.CursorAimingType);
     }
-  a->ClearActions(true);
+  a->m_Queue.ClearActions(true);
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ TEST_F(Markers, ATurnWithItsOwnAnimationAtTheEndGetsTheArrow) {
   EXPECT_NEAR(arrows[0].direction.y, 1.0f + 3.14159265f, 1e-4f);
   EXPECT_TRUE(Of(Collect(a, false, true), mpTurnArrow).empty());  // not in playback
   // A turn inside a walk, or one without an animation, has none.
-  a->GetLastAction()->Options1 = -1;
+  a->m_Queue.GetLastAction()->Options1 = -1;
   EXPECT_TRUE(Of(Collect(a), mpTurnArrow).empty());
-  a->GetLastAction()->Options1 = 0;
+  a->m_Queue.GetLastAction()->Options1 = 0;
   Append(a, Node(akStep, 2, {2, 0, 0}, {2, 0, 2}));
   EXPECT_TRUE(Of(Collect(a), mpTurnArrow).empty());
 }
@@ -142,7 +142,7 @@ TEST_F(Markers, APoseChangeShowsStandOrSitByItsRank) {
   for (const auto& [from, to, expected] : {std::tuple{0, 2, mpStand}, {2, 1, mpSit}, {2, 0, mpSit}}) {
     ZMonster* a = world.Make("Hale");
     a->CurrentPose = from;
-    a->SetPose(to, 0, false);
+    a->m_Queue.SetPose(to, 0, false);
     ASSERT_NE(a->m_Queue.Actions, nullptr);
     int sign = -1;
     for (const OrderMarker& m : Collect(a, true))

@@ -182,11 +182,11 @@ TEST_F(ShotRules, TheTutorialHearsOfAFireOrder) {
   SetGameType(GameKind::Tutorial);
   shooter->m_Aim.CursorAimingType = 1;
   shooter->m_Aim.CursorBurstType = 2;
-  shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
+  shooter->m_Queue.FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "fire, burst fire, snap fire";
   FreeActionList(&shooter->m_Queue.Actions);
   SetGameType(GameKind::Campaign);
-  shooter->FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
+  shooter->m_Queue.FireAt(nullptr, {0, 1.2f, 20}, false, false, false);
   EXPECT_EQ(world.neighbours.Count("RaiseTutorialEvent"), 3) << "outside the tutorial";
 }
 

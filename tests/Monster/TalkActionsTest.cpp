@@ -80,7 +80,7 @@ TEST_F(Talk, TwoComputerActorsChatForOneToThreeTurnsOfThreeToEightSeconds) {
     SeedRandom(seed);
     ZMonster* a = Make("Pike", raiders, {0, 0, 0}, kFacePlusZ);
     ZMonster* b = Make("Vane", raiders, {0, 0, 2}, kFaceMinusZ);
-    a->QueueApproachMonster(b, false, 0, 3);
+    a->m_Queue.QueueApproachMonster(b, false, 0, 3);
     ASSERT_EQ(Kinds(a), std::vector<int>{akTalk});
     ASSERT_TRUE(RunHead(*a));
     // The talk node runs on for the first turn; both then take turns.
@@ -133,17 +133,17 @@ TEST_F(Talk, NearActorsTurnToEachOtherBeforeTalking) {
       b->BodyInfo.InitHP = 100;
       b->BodyInfo.HP = 5;
     }
-    a->QueueApproachMonster(b, false, 0, 3);
+    a->m_Queue.QueueApproachMonster(b, false, 0, 3);
     ASSERT_TRUE(RunHead(*a)) << c.what;
     if (c.actorKinds.empty()) {
       // Nobody turned: the chat started on the node itself.
       EXPECT_GT(a->m_Queue.Actions->Time, 0) << c.what;
       continue;
     }
-    a->PopAction();
+    a->m_Queue.PopAction();
     EXPECT_EQ(Kinds(a), c.actorKinds) << c.what;
     EXPECT_EQ(Kinds(b), c.partnerKinds) << c.what;
-    const QueuedAction* again = a->GetLastAction();
+    const QueuedAction* again = a->m_Queue.GetLastAction();
     ASSERT_EQ(again->WType, akTalk) << c.what;
     EXPECT_EQ(again->Options.AsActor(), b) << c.what;
     EXPECT_EQ(again->Options1.Int(), 2) << c.what << ": one try spent";
@@ -157,8 +157,8 @@ TEST_F(Talk, ThePlayersActorOpensTheDialogueAndThePartnersOrdersComeBack) {
   MakeQueuedAction(kade, akWait, kade->m_Position, kade->m_Position, 2.0f);
   ASSERT_EQ(Kinds(kade), std::vector<int>{akWait});
   // An earlier talk order gives way to the new one; the partner waits.
-  hale->QueueApproachMonster(kade, false, 0, 5);
-  hale->QueueApproachMonster(kade, true, 0, 1);
+  hale->m_Queue.QueueApproachMonster(kade, false, 0, 5);
+  hale->m_Queue.QueueApproachMonster(kade, true, 0, 1);
   ASSERT_EQ(Kinds(hale), std::vector<int>{akTalk});
   EXPECT_EQ(kade->m_Queue.Actions, nullptr);
   ASSERT_TRUE(RunHead(*hale));
@@ -173,15 +173,15 @@ TEST_F(Talk, ThePlayersActorOpensTheDialogueAndThePartnersOrdersComeBack) {
 TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
   ZMonster* hale = Make("Hale", 0, {0, 0, 0}, kFacePlusZ);
   ZMonster* kade = Make("Kade", raiders, {0, 0, 3}, kFaceMinusZ);
-  hale->QueueLeaveSector(7);
-  hale->QueueApproachMonster(kade, true, 0, 1);
+  hale->m_Queue.QueueLeaveSector(7);
+  hale->m_Queue.QueueApproachMonster(kade, true, 0, 1);
   EXPECT_EQ(Kinds(hale).back(), akLeaveSector);
   FreeActionList(&hale->m_Queue.Actions);
-  hale->QueueApproachMonster(nullptr, false, 0, 1);
-  hale->QueueApproachMonster(hale, false, 0, 1);
+  hale->m_Queue.QueueApproachMonster(nullptr, false, 0, 1);
+  hale->m_Queue.QueueApproachMonster(hale, false, 0, 1);
   EXPECT_EQ(hale->m_Queue.Actions, nullptr);
   // A partner who died on the way ends the order quietly.
-  hale->QueueApproachMonster(kade, false, 0, 1);
+  hale->m_Queue.QueueApproachMonster(kade, false, 0, 1);
   kade->BodyInfo.HP = 0;
   ASSERT_TRUE(kade->IsDead());
   EXPECT_TRUE(RunHead(*hale));
@@ -191,17 +191,17 @@ TEST_F(Talk, NoTalkWithoutAPartnerOrWhileLeavingTheSector) {
 
 TEST_F(Talk, TheGraphsNodes) {
   ZMonster* a = Make("Pike", raiders, {0, 0, 0}, 0);
-  a->QueueGraphMark();
+  a->m_Queue.QueueGraphMark();
   EXPECT_EQ(a->m_Queue.Actions, nullptr) << "only for a paused graph";
   hooks.graphState = 2;
   MakeQueuedAction(a, akWait, a->m_Position, a->m_Position, 1.0f);
-  a->QueueGraphMark();
+  a->m_Queue.QueueGraphMark();
   ASSERT_EQ(Kinds(a), (std::vector<int>{akWait, akGraphResume}));
-  EXPECT_EQ(a->GetLastAction()->Time, 0);
-  a->PopAction();
+  EXPECT_EQ(a->m_Queue.GetLastAction()->Time, 0);
+  a->m_Queue.PopAction();
   EXPECT_TRUE(RunHead(*a));
   EXPECT_EQ(hooks.Count("ResumeActionGraph"), 1);
-  a->PopAction();
+  a->m_Queue.PopAction();
 
   QueuedAction* command = MakeQueuedAction(a, akGraphCommand, a->m_Position, a->m_Position, 1.0f);
   EXPECT_TRUE(GetActionKindHandler(akGraphCommand)(*a, *command, 0.5f, false)) << "still running";

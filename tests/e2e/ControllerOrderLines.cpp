@@ -67,7 +67,7 @@ ZMonster* HaleAlone(Game& g) {
     if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
       PutActorAt(a, hale->m_Position + Vec3(5, 0, -5));
   });
-  hale->ClearActions(false);
+  hale->m_Queue.ClearActions(false);
   g.Seconds(1);
   const Vec3 p = hale->m_Position;
   char line[128];
@@ -460,14 +460,14 @@ const Line kControllerOrderLines[] = {
        float angle = 0;
        ThrowRange high, none;
        high.wantedApex = 0.3f + 100 * 0.005f;
-       ASSERT_TRUE(hale->ComputeThrowTrajectory(release, raised, toss->Destination, angle, &high, hale->CurrentPose,
-                                                nullptr, hale->m_Position));
-       ASSERT_TRUE(hale->ComputeThrowTrajectory(release, plain, toss->Destination, angle, &none, hale->CurrentPose,
-                                                nullptr, hale->m_Position));
+       ASSERT_TRUE(hale->m_Queue.ComputeThrowTrajectory(release, raised, toss->Destination, angle, &high,
+                                                        hale->CurrentPose, nullptr, hale->m_Position));
+       ASSERT_TRUE(hale->m_Queue.ComputeThrowTrajectory(release, plain, toss->Destination, angle, &none,
+                                                        hale->CurrentPose, nullptr, hale->m_Position));
        EXPECT_LT(Vec3LengthSq(queued->Velocity - raised), 1e-4f);
        EXPECT_GT(queued->Velocity.y, plain.y + 0.5f) << "thrown on the default arc";
        // Nothing flies in the yard while the other lines run.
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        c->SetMode(kModeMove, nullptr, false);
      }},
 
@@ -485,7 +485,7 @@ const Line kControllerOrderLines[] = {
                      double(ahead.z));
        hale->m_Aim.CursorAimingType = 3;
        for (const bool snap : {true, false}) {
-         hale->ClearActions(true);
+         hale->m_Queue.ClearActions(true);
          out = g.Say(std::string(line) + (snap ? " snap" : ""));
          ASSERT_TRUE(Has(out, "fires")) << Joined(out);
          const QueuedAction* launch = Find(hale, akLaunch);
@@ -499,7 +499,7 @@ const Line kControllerOrderLines[] = {
          EXPECT_EQ(aim->Options.AsRecord<AimOrder>()->AimKind, snap ? 1 : 3) << snap;
          EXPECT_EQ(hale->m_Aim.CursorAimingType, 3);
        }
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        out = g.Say("dev_hooks");
        for (const char* hook : {"ControllerThrowApex", "CursorAimingType", "ControllerEventsSuppressed"})
          EXPECT_FALSE(AnswersDefault(out, hook)) << hook << " answers its default";

@@ -71,7 +71,7 @@ ZMonster* HaleAloneAt(Game& g, const Vec3* at = nullptr) {
     if (a != hale && Vec3LengthSq(a->m_Position - hale->m_Position) < 64.0f)
       PutActorAt(a, hale->m_Position + Vec3(6.0f + 1.5f * float(aside++), 0, -6));
   });
-  hale->ClearActions(false);
+  hale->m_Queue.ClearActions(false);
   g.Seconds(1);
   const Vec3 p = hale->m_Position;
   char line[128];
@@ -229,7 +229,7 @@ const Line kControllerWiringLines[] = {
        ZMonster* quist = Actor("Quist");
        ASSERT_NE(quist, nullptr);
        const std::vector<std::string> out = g.Say("dev_give Hale \"First Aid Kit\"");
-       ASSERT_TRUE(hale->IsHoldingUsableMedikit()) << Joined(out);
+       ASSERT_TRUE(hale->m_Queue.IsHoldingUsableMedikit()) << Joined(out);
        PutActorAt(quist, hale->m_Position + Vec3(-3.5f, 0, 0));
        g.Frames(2);
        RightClickAhead(g, hale, 2);
@@ -257,7 +257,7 @@ const Line kControllerWiringLines[] = {
        const int burst = hale->m_Aim.CursorBurstType;
        hale->m_Aim.CursorBurstType = 6;  // the fire kind of hand to hand
        PutActorAt(pike, Ahead(hale, 5));
-       pike->ClearActions(false);
+       pike->m_Queue.ClearActions(false);
        g.Frames(2);
        Hover(g, Middle(pike));
        EXPECT_EQ(TheController()->Mode(), kModeHandToHand);
@@ -268,7 +268,7 @@ const Line kControllerWiringLines[] = {
        Hover(g, Ahead(hale, 3) + Vec3(2.5f, 0, 0));
        EXPECT_EQ(GetPortraitHooks().CurrentTarget(), nullptr) << "a target over the ground";
        hale->m_Aim.CursorBurstType = burst;
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        PutActorAt(pike, pikeWas);
        SettleController(g);
      }},
@@ -295,7 +295,7 @@ const Line kControllerWiringLines[] = {
        ZMonster* kade = Actor("Kade");
        ASSERT_NE(kade, nullptr);
        PutActorAt(kade, {3, GroundBelow({3, 3, -26}), -26});  // his place at the gate
-       kade->ClearActions(false);
+       kade->m_Queue.ClearActions(false);
        const Vec3 at = Ahead(kade, 9);
        ZMonster* hale = HaleAloneAt(g, &at);
        ASSERT_NE(hale, nullptr);
@@ -423,7 +423,7 @@ const Line kControllerWiringLines[] = {
        ASSERT_GE(xs.size(), 3u) << "no burst was queued";
        EXPECT_GT(std::fabs(xs.back() - xs.front()), 1.0f) << "the rounds were not spread along the line";
        hale->m_Aim.CursorBurstType = burst;
-       hale->ClearActions(false);
+       hale->m_Queue.ClearActions(false);
        SettleController(g);
      }},
 
@@ -446,7 +446,7 @@ const Line kControllerWiringLines[] = {
        const int burst = hale->m_Aim.CursorBurstType;
        hale->m_Aim.CursorBurstType = 2;
        PutActorAt(pike, Ahead(hale, 6));
-       pike->ClearActions(false);
+       pike->m_Queue.ClearActions(false);
        g.Frames(2);
        Hover(g, Middle(pike));
        ASSERT_EQ(TheController()->Mode(), kModeTarget);
@@ -529,11 +529,11 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(hale->m_Queue.m_PendingUse, nullptr);
        EXPECT_EQ(static_cast<PendingUse*>(hale->m_Queue.m_PendingUse)->item, clip);
        ASSERT_TRUE(rifle->PlugIn(clip));
-       hale->SetPendingUse(nullptr, nullptr);
+       hale->m_Queue.SetPendingUse(nullptr, nullptr);
        // Recorded for a cell where nothing lies now: the rest of the plan goes.
        ContextActionOrder gone = replay;
        gone.CellX += 7;
-       hale->QueueMoveTo(Ahead(hale, 3), 0, 0);
+       hale->m_Queue.QueueMoveTo(Ahead(hale, 3), 0, 0);
        ASSERT_NE(hale->m_Queue.Actions, nullptr);
        GetItemUseHooks().ContextAction(hale, &gone);
        EXPECT_EQ(hale->m_Queue.Actions, nullptr) << "the plan went on without its item";
@@ -613,7 +613,7 @@ const Line kControllerWiringLines[] = {
        ASSERT_NE(dunn, nullptr);
        PutActorAt(quist, Ahead(hale, 4) + Vec3(-2, 0, 0));
        PutActorAt(dunn, Ahead(hale, 5) + Vec3(2, 0, 0));
-       dunn->ClearActions(false);
+       dunn->m_Queue.ClearActions(false);
        g.Frames(3);
        CursorTarget t;
        const auto under = [&](const Vec3& p) -> int {

@@ -99,7 +99,7 @@ const Line kHudLines[] = {
        MainHud* hud = MainHud::Instance();
        ZMonster* hale = Actor("Hale");
        ASSERT_EQ(MainSelected(), hale);
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        const Vec3 before = hale->m_Position;
        // The bare plate beside the pose slider, and the map button's neighbour.
        const Control* plate = hud->Widget(MainHud::hwActionFrame);
@@ -235,7 +235,7 @@ const Line kHudLines[] = {
        ASSERT_TRUE(g.App().m_Pauser.IsPaused());
        ZMonster* hale = Actor("Hale");
        ASSERT_EQ(MainSelected(), hale);
-       hale->ClearActions(true);
+       hale->m_Queue.ClearActions(true);
        LookAtTheSquad(g);
        Controller* c = TheController();
        ASSERT_NE(c, nullptr);
@@ -358,11 +358,11 @@ const Line kHudLines[] = {
        EXPECT_EQ(b[DollPocketSet::kLaser]->m_On != 0, laser);
        ClickControl(g, b[DollPocketSet::kLaser]);
        EXPECT_EQ(weapon->IsLaserOn(), !laser) << "the laser switch did not switch";
-       shooter->ClearActions(true);
+       shooter->m_Queue.ClearActions(true);
        // The painted reload button covers the shutter's place, so it is pressed as a click on it would.
        UiController().ClickWidget(b[DollPocketSet::kShutter]);
        EXPECT_NE(shooter->m_Queue.Actions, nullptr) << "the shutter queued no weapon check";
-       shooter->ClearActions(true);
+       shooter->m_Queue.ClearActions(true);
        weapon->Weapon()->Jammed = false;
        g.Frames(2);
        EXPECT_TRUE(b[DollPocketSet::kShutter]->IsHidden());

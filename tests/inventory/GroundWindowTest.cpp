@@ -385,7 +385,7 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
       if (c.busy) {
         QueuedAction* wait = NewQueuedAction(akWait);
         wait->Time = wait->InitTime = 5;
-        actor_->QueueActions(wait);
+        actor_->m_Queue.QueueActions(wait);
       }
       w.DropRemaining();
     }
@@ -407,7 +407,7 @@ TEST_F(GroundWindows, DroppedItemsArePutDownAtClosing) {
       }
     EXPECT_EQ(lying, c.lying);
     // The puts do not own their items; those lying go with the ground list.
-    actor_->ClearActions(true);
+    actor_->m_Queue.ClearActions(true);
     for (Item* i : items)
       if (!FindGroundItemByItem(ground_, i)) delete i;
   }

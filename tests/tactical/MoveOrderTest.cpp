@@ -45,7 +45,7 @@ TEST_F(MoveOrders, ReplaceOrAppend) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "replace");
     FreeActionList(&soldier_->m_Queue.Actions);
-    soldier_->QueueActions(NewQueuedAction(akWait));
+    soldier_->m_Queue.QueueActions(NewQueuedAction(akWait));
     OrderHost host({8, 0, 10});
     host.append = append;
     Controller c(host);
@@ -61,7 +61,7 @@ TEST_F(MoveOrders, ReplaceOrAppend) {
 }
 
 TEST_F(MoveOrders, ADoubleClickRunsAndEndsInTheGaitSheHad) {
-  const int gait = soldier_->GetQueuedEndWalkType();
+  const int gait = soldier_->m_Queue.GetQueuedEndWalkType();
   std::vector<int> firstState;
   for (bool run : {false, true}) {
     FreeActionList(&soldier_->m_Queue.Actions);
@@ -74,7 +74,7 @@ TEST_F(MoveOrders, ADoubleClickRunsAndEndsInTheGaitSheHad) {
     while (step && step->WType != akStep) step = step->next;
     ASSERT_NE(step, nullptr);
     firstState.push_back(int(step->Options.Int()));
-    EXPECT_EQ(soldier_->GetQueuedEndWalkType(), gait) << (run ? "run" : "walk");
+    EXPECT_EQ(soldier_->m_Queue.GetQueuedEndWalkType(), gait) << (run ? "run" : "walk");
     c.Shutdown();
   }
   EXPECT_NE(firstState[0], firstState[1]) << "the double click walked";

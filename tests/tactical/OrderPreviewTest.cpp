@@ -30,7 +30,7 @@ TEST_F(OrderPreviews, APreviewInEveryModeLeavesTheActorAsItWas) {
   ASSERT_NE(a->BodyInfo.GetItemInHands(), nullptr);
   SetMainSelected(a);
   ASSERT_EQ(MainSelected(), a);
-  a->QueueActions(NewQueuedAction(akWait));
+  a->m_Queue.QueueActions(NewQueuedAction(akWait));
   // The pointer in the middle of the screen: three metres ahead of her.
   stancetest::LevelHost host({8, 0, 7});
   plat::window::SetCursorPos(400, 300);

@@ -105,7 +105,7 @@ TEST_F(StanceSteps, ReplaceOrAppend) {
   for (bool append : {false, true}) {
     SCOPED_TRACE(append ? "append" : "replace");
     ZMonster* a = Soldier({8, 0, 4}, 0);
-    a->QueueActions(NewQueuedAction(akWait));
+    a->m_Queue.QueueActions(NewQueuedAction(akWait));
     ASSERT_NE(a->m_Queue.Actions, nullptr);
     ASSERT_TRUE(StanceStepToward(*a, a->m_Position + HeadingDirection(3.1415927f) * 1.5f, false, {.append = append}));
     EXPECT_EQ(Kinds(a->m_Queue.Actions), append ? std::vector<int>({akWait, akStep}) : std::vector<int>({akStep}));

@@ -147,7 +147,7 @@ int CmdWalk(const Args& args, std::ostream& out, std::ostream& err) {
     }
   walker->ForcePose(int(pose), 0);
   walker->BodyInfo.SetPH(ph * walker->BodyInfo.InitPH, true);
-  if (!walker->MoveTo(to, int(gait), 1)) {
+  if (!walker->m_Queue.MoveTo(to, int(gait), 1)) {
     if (Vec3Distance(walker->m_Position, to) <= 0.1f) {
       out << "arrived: no actions\n";
       return 0;

@@ -175,7 +175,7 @@ QueuedAction* MakeQueuedAction(ZMonster* actor, int kind, const Vec3& origin, co
   } else {
     a->Time = a->InitTime = time;
   }
-  if (actor) actor->QueueActions(a);
+  if (actor) actor->m_Queue.QueueActions(a);
   return a;
 }
 
@@ -204,80 +204,80 @@ Vec3 QueuedMoveVelocity(const ZMonster& a) {
 
 Vec3 QueuedEndPosition(const ZMonster& a) {
   Vec3 p;
-  a.GetQueuedEndPosition(p);
+  a.m_Queue.GetQueuedEndPosition(p);
   return p;
 }
 
 Vec3 QueuedEndHeading(const ZMonster& a) {
   Vec3 h;
-  a.GetQueuedEndHeading(h);
+  a.m_Queue.GetQueuedEndHeading(h);
   return h;
 }
 
-void ZMonster::PopAction() {
-  QueuedAction* head = m_Queue.Actions;
+void ActionQueueState::PopAction() {
+  QueuedAction* head = m_Actor.m_Queue.Actions;
   if (!head) return;
-  m_Queue.Actions = head->next;
+  m_Actor.m_Queue.Actions = head->next;
   head->next = nullptr;
   DestroyQueuedAction(head, true);
 }
 
-float ZMonster::GetQueueDuration() const { return SumActionTimes(m_Queue.Actions); }
+float ActionQueueState::GetQueueDuration() const { return SumActionTimes(m_Actor.m_Queue.Actions); }
 
-QueuedAction* ZMonster::GetLastAction() const {
-  QueuedAction* a = m_Queue.Actions;
+QueuedAction* ActionQueueState::GetLastAction() const {
+  QueuedAction* a = m_Actor.m_Queue.Actions;
   while (a && a->next) a = a->next;
   return a;
 }
 
-void ZMonster::GetQueuedEndPosition(Vec3& out) const {
-  out = m_Position;
-  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
+void ActionQueueState::GetQueuedEndPosition(Vec3& out) const {
+  out = m_Actor.m_Position;
+  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (EndsPosition(a->WType)) out = a->Destination;
 }
 
-void ZMonster::GetQueuedEndHeading(Vec3& out) const {
-  out = m_Angles;
-  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
+void ActionQueueState::GetQueuedEndHeading(Vec3& out) const {
+  out = m_Actor.m_Angles;
+  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (a->WType == akTurn) out = a->Destination;
 }
 
-int ZMonster::GetQueuedEndPose() const {
-  int pose = CurrentPose;
-  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
+int ActionQueueState::GetQueuedEndPose() const {
+  int pose = m_Actor.CurrentPose;
+  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) pose = p->Pose;
   return pose;
 }
 
-int ZMonster::GetQueuedEndWalkType() const {
-  int walk = m_CurWalkType;
-  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
+int ActionQueueState::GetQueuedEndWalkType() const {
+  int walk = m_Actor.m_CurWalkType;
+  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) walk = p->WalkType;
   return walk;
 }
 
-int ZMonster::GetQueuedEndLadder() const {
-  int ladder = m_Path.OnLadderID;
-  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
+int ActionQueueState::GetQueuedEndLadder() const {
+  int ladder = m_Actor.m_Path.OnLadderID;
+  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (a->WType == akLadderClimb || a->WType == akLadderEnd) ladder = a->Options1.Int();
   return ladder;
 }
 
-void ZMonster::SetQueuedEndPosition(const Vec3& p) {
+void ActionQueueState::SetQueuedEndPosition(const Vec3& p) {
   QueuedAction* last = nullptr;
-  for (QueuedAction* a = m_Queue.Actions; a; a = a->next)
+  for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (EndsPosition(a->WType) || a->WType == akStepTurn) last = a;
   if (last) {
     last->Destination = p;
   } else {
-    m_Position = p;
+    m_Actor.m_Position = p;
   }
 }
 
-bool ZMonster::HasMoveQueued() const {
-  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next) {
+bool ActionQueueState::HasMoveQueued() const {
+  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next) {
     if (a->WType == akStep || a->WType == akStepTurn) return true;
     if (a->WType == akWait && !a->Options1.IsZero()) {
       for (const QueuedAction* b = a->next; b; b = b->next)
@@ -288,26 +288,26 @@ bool ZMonster::HasMoveQueued() const {
   return false;
 }
 
-bool ZMonster::CanHandleItems() const {
+bool ActionQueueState::CanHandleItems() const {
   ActorHooks& h = ActorNeighbours();
   if (IsPlanningOrders()) return true;
   if (const ScreenId s = h.HudState(); s != ScreenId::MainHud && s != ScreenId::None) return true;
-  if (m_Path.OnLadderID >= 0) return false;
-  if (BodyInfo.IsSleepingNow) return false;
+  if (m_Actor.m_Path.OnLadderID >= 0) return false;
+  if (m_Actor.BodyInfo.IsSleepingNow) return false;
   if (h.IsPaused()) {
     const int mode = h.ControllerMode();
     if (mode != 10 && mode != 15) return false;
   }
-  if (!m_Queue.Actions) return true;
-  const int k = m_Queue.Actions->WType;
-  return m_Queue.Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
+  if (!m_Actor.m_Queue.Actions) return true;
+  const int k = m_Actor.m_Queue.Actions->WType;
+  return m_Actor.m_Queue.Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
 }
 
 // ---- editing ----
 
-QueuedAction* ZMonster::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
-  QueuedAction* head = m_Queue.Actions;
-  m_Queue.Actions = nullptr;
+QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
+  QueuedAction* head = m_Actor.m_Queue.Actions;
+  m_Actor.m_Queue.Actions = nullptr;
   done = head;
   rest = nullptr;
   QueuedAction* prev = nullptr;
@@ -375,42 +375,42 @@ QueuedAction* ZMonster::SplitActionsAt(float t, QueuedAction*& done, QueuedActio
   return head;
 }
 
-void ZMonster::ClearActions(bool all) {
+void ActionQueueState::ClearActions(bool all) {
   if (all) {
-    FreeActionList(&m_Queue.Actions);
+    FreeActionList(&m_Actor.m_Queue.Actions);
     return;
   }
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(0, done, rest);
-  m_Queue.Actions = done;
+  m_Actor.m_Queue.Actions = done;
   FreeActionList(&rest);
 }
 
-void ZMonster::CutActionsAfter(float t) {
+void ActionQueueState::CutActionsAfter(float t) {
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(t, done, rest);
-  m_Queue.Actions = done;
+  m_Actor.m_Queue.Actions = done;
   FreeActionList(&rest);
 }
 
-QueuedAction* ZMonster::ReplaceQueue(QueuedAction* node) {
+QueuedAction* ActionQueueState::ReplaceQueue(QueuedAction* node) {
   ClearActions(true);
   if (node) node->next = nullptr;
-  m_Queue.Actions = node;
+  m_Actor.m_Queue.Actions = node;
   return node;
 }
 
-void ZMonster::InsertActions(QueuedAction* list) {
+void ActionQueueState::InsertActions(QueuedAction* list) {
   RemoveHoldActions();
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(0, done, rest);
-  m_Queue.Actions = done;
+  m_Actor.m_Queue.Actions = done;
   QueueActions(list);
   QueueActions(rest);
 }
 
-void ZMonster::RemoveBreakableMoves() {
-  QueuedAction** link = &m_Queue.Actions;
+void ActionQueueState::RemoveBreakableMoves() {
+  QueuedAction** link = &m_Actor.m_Queue.Actions;
   while (QueuedAction* a = *link) {
     if (a->Breakable && a->Deletable && (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn)) {
       *link = a->next;
@@ -421,8 +421,8 @@ void ZMonster::RemoveBreakableMoves() {
   }
 }
 
-QueuedAction* ZMonster::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
-  for (QueuedAction* a = m_Queue.Actions; a; a = a->next)
+QueuedAction* ActionQueueState::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
+  for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (a->WType == akHandToHand)
       if (const auto* r = a->Options.AsRecord<HandToHandRecord>(); r && opponent && r->Opponent.AsActor() == opponent)
         return a;
@@ -430,8 +430,8 @@ QueuedAction* ZMonster::FindHandToHandOrClear(const ZMonster* opponent, bool all
   return nullptr;
 }
 
-QueuedAction* ZMonster::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind,
-                                              QueuedAction* next) {
+QueuedAction* ActionQueueState::MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind,
+                                                      QueuedAction* next) {
   QueuedAction* a = NewQueuedAction(akPrepareFire);
   if (!a) return next;
   a->Time = a->InitTime = 0.05f;
@@ -439,14 +439,15 @@ QueuedAction* ZMonster::MakePrepareFireAction(const Vec3& origin, const Vec3& de
   a->Origin = origin;
   a->Destination = destination;
   a->next = next;
-  SetActionDuration(this, a);
+  SetActionDuration(&m_Actor, a);
   return a;
 }
 
-void ZMonster::ApplyGait(int pose, int walkType) {
+void ActionQueueState::ApplyGait(int pose, int walkType) {
   int walk = walkType;
-  if (walkType == 6 && (m_CurWalkType == 1 || m_CurWalkType == 2 || m_CurWalkType == 7)) walk = 7;
-  for (QueuedAction* a = m_Queue.Actions; a; a = a->next) {
+  if (walkType == 6 && (m_Actor.m_CurWalkType == 1 || m_Actor.m_CurWalkType == 2 || m_Actor.m_CurWalkType == 7))
+    walk = 7;
+  for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next) {
     RebaseAction(a);
     if (a->WType != akStep && a->WType != akTurn) continue;
     int actionClass = 0, moveClass = 0, statePose = 2;
@@ -454,18 +455,18 @@ void ZMonster::ApplyGait(int pose, int walkType) {
     GetAnimStateTraits(a->Options.Int(), actionClass, moveClass, statePose, side);
     if ((moveClass == walk && statePose == pose) || moveClass > 7) continue;
     const int cls = (moveClass == 3 || moveClass == 4 || moveClass == 5) ? moveClass : walk;
-    a->Options = SelectMoveAnimState(a->WType, cls, pose, side != 0);
-    SetActionDuration(this, a);
+    a->Options = m_Actor.SelectMoveAnimState(a->WType, cls, pose, side != 0);
+    SetActionDuration(&m_Actor, a);
   }
 }
 
-void ZMonster::StraightenPath() {
-  if (!IsControlledHere(this)) return;
-  QueuedAction* head = m_Queue.Actions;
+void ActionQueueState::StraightenPath() {
+  if (!IsControlledHere(&m_Actor)) return;
+  QueuedAction* head = m_Actor.m_Queue.Actions;
   QueuedAction* second = head ? head->next : nullptr;
   if (!second || (second->WType != akStep && second->WType != akTurn) || second->Options1.Int() == 0) return;
   const int segment = second->Options1.Int();
-  Vec3 start = m_Position;
+  Vec3 start = m_Actor.m_Position;
   if (head->WType == akStep && head->Options1.Int() == segment) {
     QueuedAction* s = second;
     while (s && s->WType != akStep) {
@@ -489,12 +490,12 @@ void ZMonster::StraightenPath() {
     runEnd = runEnd->next;
   }
   if (!any) return;
-  const BoundBox& own = *GetCollisionBox();
+  const BoundBox& own = *m_Actor.GetCollisionBox();
   const BoundBox box(own.min + Vec3{0, 0.1875f, 0}, own.max);
-  ActorLink* handling = m_Path.HandlingBlocker;
-  m_Path.HandlingBlocker = nullptr;
-  const bool fits = BoxFitsAlong(start, end, &box);
-  m_Path.HandlingBlocker = handling;
+  ActorLink* handling = m_Actor.m_Path.HandlingBlocker;
+  m_Actor.m_Path.HandlingBlocker = nullptr;
+  const bool fits = m_Actor.BoxFitsAlong(start, end, &box);
+  m_Actor.m_Path.HandlingBlocker = handling;
   if (!fits) return;
   // Take the run out and release it; the rest waits to be appended again.
   QueuedAction* after = runEnd;
@@ -511,30 +512,32 @@ void ZMonster::StraightenPath() {
   }
   step->Origin = start;
   step->Destination = end;
-  step->Options = firstState >= 0 ? firstState : SelectMoveAnimState(akStep, m_CurWalkType, CurrentPose, false);
-  SetActionDuration(this, step);
+  step->Options = firstState >= 0
+                      ? firstState
+                      : m_Actor.SelectMoveAnimState(akStep, m_Actor.m_CurWalkType, m_Actor.CurrentPose, false);
+  SetActionDuration(&m_Actor, step);
   ClearActions(false);
   step->next = after;
   QueueActions(step);
 }
 
-void ZMonster::RunHeadActionAtOnce(int netId) {
-  QueuedAction* head = m_Queue.Actions;
+void ActionQueueState::RunHeadActionAtOnce(int netId) {
+  QueuedAction* head = m_Actor.m_Queue.Actions;
   if (!head) return;
   const float t = head->Time;
   head->Time = 0;
   QueuedAction* copy = CloneAction(head);
-  DispatchHeadAction(*this, t, true);
+  DispatchHeadAction(m_Actor, t, true);
   if (!copy) return;
-  if (!m_Queue.Actions) {
-    m_Queue.Actions = copy;
-  } else if (m_Queue.Actions->NetId == netId) {
+  if (!m_Actor.m_Queue.Actions) {
+    m_Actor.m_Queue.Actions = copy;
+  } else if (m_Actor.m_Queue.Actions->NetId == netId) {
     DestroyQueuedAction(copy, true);
   } else {
-    QueuedAction* old = m_Queue.Actions;
+    QueuedAction* old = m_Actor.m_Queue.Actions;
     copy->next = old->next;
     old->next = nullptr;
     DestroyQueuedAction(old, true);
-    m_Queue.Actions = copy;
+    m_Actor.m_Queue.Actions = copy;
   }
 }

@@ -57,12 +57,12 @@ bool IsQueued(const ZMonster& a, const QueuedAction* node) {
 // stream. True when the rest of the frame is dropped.
 bool FinishHead(ZMonster& a, QueuedAction* head) {
   if (IsMultiplayerGame()) {
-    if (ActorNeighbours().SyncActionQueue(&a, head) && a.m_Queue.Actions == head) a.PopAction();
+    if (ActorNeighbours().SyncActionQueue(&a, head) && a.m_Queue.Actions == head) a.m_Queue.PopAction();
     return gMultiPlayer && gMultiPlayer->NetworkMode() == nmClient;
   }
   const int recorder = ActorNeighbours().RecorderState();
   if (recorder == 2 || recorder == 3) return true;
-  a.PopAction();
+  a.m_Queue.PopAction();
   return false;
 }
 
@@ -85,7 +85,7 @@ bool DispatchHeadAction(ZMonster& a, float step, bool instant) {
     // The strategic squad wakes its members; without one the actor wakes.
     if (!ActorNeighbours().WakeMembers(&a)) a.BodyInfo.IsSleepingNow = false;
     if (a.BodyInfo.IsSleepingNow) {
-      a.ClearActions(true);
+      a.m_Queue.ClearActions(true);
       return true;
     }
     if (QueuedAction* wake = NewQueuedAction(akWakeUp)) {
@@ -173,13 +173,13 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
     dt -= dt * level * 0.033333335f;
     dtReal -= dtReal * level * 0.033333335f;
   }
-  if (a.IsDead() || a.IsIncapacitated()) a.ClearActions(false);
+  if (a.IsDead() || a.IsIncapacitated()) a.m_Queue.ClearActions(false);
   UpdateHandledBlockers(a);
-  a.StraightenPath();
+  a.m_Queue.StraightenPath();
   // A hold at the end of a local actor's queue never delays new orders.
   if (a.IsOnLocalSide() && a.m_Queue.Actions && a.m_Queue.Actions->WType == akHold && a.m_Queue.Actions->Deletable &&
       a.m_Queue.Actions->next)
-    a.PopAction();
+    a.m_Queue.PopAction();
   a.UpdateBreath();
   a.UpdateWeaponLightAndLaser();
 
@@ -246,19 +246,19 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
 // cut off after 64 dispatches per node it started with.
 void RehearseOrders(ZMonster& a) {
   if (!a.m_Queue.Actions) return;
-  a.AppendPlannedBatch(CloneActionList(a.m_Queue.Actions));
+  a.m_Queue.AppendPlannedBatch(CloneActionList(a.m_Queue.Actions));
   const int limit = 64 * (CountActions(a.m_Queue.Actions) + 1);
   int runs = 0;
   while (a.m_Queue.Actions) {
     if (++runs > limit) {
       LogMessage(4, "Actor \"%s\": rehearsal stopped after %d actions; the rest released", a.Name ? a.Name : "", limit);
-      a.ClearActions(true);
+      a.m_Queue.ClearActions(true);
       break;
     }
     QueuedAction* head = a.m_Queue.Actions;
     const int kind = head->WType;
     head->Time = 0;
     DispatchHeadAction(a, 0, true);
-    if (a.m_Queue.Actions == head && head->WType == kind) a.PopAction();
+    if (a.m_Queue.Actions == head && head->WType == kind) a.m_Queue.PopAction();
   }
 }

@@ -138,7 +138,7 @@ void ZMonster::Stun(float seconds, bool clearAfter) {
 void ZMonster::StunLocal(float seconds, bool clearAfter) {
   if (!std::isfinite(seconds) || seconds <= 0) return;
   QueuedAction *head = nullptr, *rest = nullptr;
-  SplitActionsAt(seconds, head, rest);
+  m_Queue.SplitActionsAt(seconds, head, rest);
   float t = seconds;
   QueuedAction* prev = nullptr;
   QueuedAction* node = head;
@@ -151,7 +151,7 @@ void ZMonster::StunLocal(float seconds, bool clearAfter) {
   auto pause = [&](float time) {
     Vec3 at;
     m_Queue.Actions = head;
-    GetQueuedEndPosition(at);
+    m_Queue.GetQueuedEndPosition(at);
     m_Queue.Actions = nullptr;
     QueuedAction* p = NewQueuedAction(akHitReaction);
     if (!p) return p;
@@ -177,5 +177,5 @@ void ZMonster::StunLocal(float seconds, bool clearAfter) {
     head = AppendActionList(head, pause(left));
   }
   m_Queue.Actions = head;
-  if (clearAfter) ClearActions(false);
+  if (clearAfter) m_Queue.ClearActions(false);
 }

@@ -230,7 +230,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
     if (T && !order->Absolute) order->Point = T->m_Position + head.Destination;
   }
   if (order && order->Repeat && CanFire(a, false))
-    a.FireAt(T, order->Point, false, (first->Options1.Int() & kShotRifleGrenade) != 0, true);
+    a.m_Queue.FireAt(T, order->Point, false, (first->Options1.Int() & kShotRifleGrenade) != 0, true);
 }
 
 }  // namespace

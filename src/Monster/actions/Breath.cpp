@@ -18,7 +18,7 @@ void ZMonster::UpdateBreath() {
   if (BodyInfo.PH <= 0) {
     if (IsExhaustionNode(m_Queue.Actions)) return;
     if (IsControlledHere(this)) {
-      ClearActions(false);
+      m_Queue.ClearActions(false);
       if (QueuedAction* down = NewQueuedAction(akHitReaction)) {
         down->Options = 1;
         down->Options1 = 0;
@@ -47,7 +47,7 @@ void ZMonster::UpdateBreath() {
   } else if (before == 6 || before == 7) {
     SetCreeping(false, false);
   }
-  ApplyGait(CurrentPose, m_CurWalkType);
+  m_Queue.ApplyGait(CurrentPose, m_CurWalkType);
   const bool dropped = before == 1 || before == 2 || before == 6 || before == 7;
   if (dropped && !m_Vitals.m_OutOfBreath && RandomFloat() < 0.4f) {
     ActorNeighbours().SayPhrase(this, "PC is out of breath ");

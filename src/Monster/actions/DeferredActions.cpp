@@ -46,7 +46,7 @@ void PullUseOfTakenItem(ZMonster& a) {
 }
 
 bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  if (a.IsPlanningOrders()) return true;
+  if (a.m_Queue.IsPlanningOrders()) return true;
   ActorHooks& h = ActorNeighbours();
   const PocketTransfer* record = head.Options.AsRecord<PocketTransfer>();
   if (!record) return true;
@@ -54,15 +54,15 @@ bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
   PocketData* pocket = a.Inventory ? h.FindPocketByType(a.Inventory, t.PocketId) : nullptr;
   bool took = false;
   if (t.Take) {
-    if (!a.CanHandleItems()) return false;
+    if (!a.m_Queue.CanHandleItems()) return false;
     Item* item = pocket ? ItemAtCell(pocket, t.X, t.Y) : nullptr;
     if (!item) {
       // What was to be taken is gone: the orders that use it go too.
-      a.CancelOrdersFrom(nullptr);
+      a.m_Queue.CancelOrdersFrom(nullptr);
       return false;
     }
     if (h.RemoveFromPocketData(pocket, item)) {
-      a.SetPendingUse(item, pocket);
+      a.m_Queue.SetPendingUse(item, pocket);
       took = true;
     }
   } else if (Item* held = a.BodyInfo.GetItemInHands(); held && pocket) {
@@ -80,7 +80,7 @@ bool PocketTransferHandler(ZMonster& a, QueuedAction& head, float, bool) {
 }
 
 bool DeferredHandler(ZMonster& a, QueuedAction& head, float, bool) {
-  if (a.IsPlanningOrders()) return true;
+  if (a.m_Queue.IsPlanningOrders()) return true;
   switch (head.Options.Int()) {
     case 1:
     case 2: {

@@ -97,7 +97,7 @@ void RequeueHandToHand(ZMonster& attacker) {
   if (!r) return;
   ZMonster* target = r->Opponent.AsActor();
   const int strike = r->Strike, part = r->BodyPart;
-  attacker.PopAction();
+  attacker.m_Queue.PopAction();
   if (target) QueueHandToHand(attacker, target, strike, part, true);
 }
 
@@ -106,8 +106,8 @@ bool FaceOpponentOrRequeue(ZMonster& attacker, ZMonster& target) {
   if (FacingAngle(attacker, target.m_Position) <= kFacing) return true;
   HandToHandRecord* r = RecordOf(attacker.m_Queue.Actions);
   const int strike = r ? r->Strike : skHand, part = r ? r->BodyPart : 5;
-  attacker.PopAction();
-  attacker.TurnTo(target.m_Position, attacker.m_CurWalkType, false);
+  attacker.m_Queue.PopAction();
+  attacker.m_Queue.TurnTo(target.m_Position, attacker.m_CurWalkType, false);
   QueueHandToHand(attacker, &target, strike, part, false);
   return false;
 }
@@ -141,7 +141,7 @@ bool QueueHandToHand(ZMonster& a, ZMonster* target, int strike, int bodyPart, bo
     Vec3 d = a.m_Position - target->m_Position;
     const float l = std::sqrt(d.x * d.x + d.z * d.z);
     const Vec3 stand = l > 1e-6f ? target->m_Position + Vec3(d.x, 0, d.z) * (kApproach / l) : a.m_Position;
-    if (!a.QueueMoveTo(stand, a.m_CurWalkType, 0)) return false;
+    if (!a.m_Queue.QueueMoveTo(stand, a.m_CurWalkType, 0)) return false;
   }
   auto* rec = NewPayload<HandToHandRecord>();
   if (!rec) return false;
@@ -159,7 +159,7 @@ bool QueueHandToHand(ZMonster& a, ZMonster* target, int strike, int bodyPart, bo
   n->Origin = n->Destination = a.m_Position;
   n->Options = OwnedWord(rec);
   n->Time = n->InitTime = EstimateActionDuration(&a, n);
-  a.QueueActions(n);
+  a.m_Queue.QueueActions(n);
   return true;
 }
 
@@ -302,7 +302,7 @@ bool ResolveHandToHand(ZMonster& a, ZMonster& target, int row, bool firstStep, b
     return false;
   }
   if (strike && firstStep && !FaceOpponentOrRequeue(a, target)) return false;
-  if (!timeOver || a.IsPlanningOrders() || !strike) return true;
+  if (!timeOver || a.m_Queue.IsPlanningOrders() || !strike) return true;
   bool seen = false;
   const bool can = CanDefendHandToHand(a, target, &seen);
   const float h = DefenceChance(target.SkillInfo.Get(skHandToHand), a.SkillInfo.Get(skHandToHand));

@@ -55,7 +55,7 @@ float PoseDuration(ZMonster& v, const int (&states)[3]) {
 void ProvokeSide(ZMonster& victim, ZMonster& attacker) {
   victim.m_Identity.SideType = 1;
   for (int i = 0; i < LiveActorCount(); ++i)
-    if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->ClearActions(true);
+    if (ZMonster* m = LiveActor(i); m && m->SideIndex == victim.SideIndex) m->m_Queue.ClearActions(true);
   ActorNeighbours().OnAttackQuestHook(&victim, &attacker);
 }
 
@@ -308,7 +308,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
           for (const QueuedAction* n = v.m_Queue.Actions; n && !n->Deletable; n = n->next) sum += n->Time;
           const float m = 0.3f * sum + s;
           s = m >= sum ? m : 0.3f * s + sum;
-          v.ClearActions(true);
+          v.m_Queue.ClearActions(true);
           CancelAiming(v, true);
           body.SetPH(-0.01f * s * body.InitPH, true);
           if (v.IsIncapacitated()) collapsed = true;
@@ -334,7 +334,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
         if (s > 0) v.Stun(s, false);
       }
       if (collapsed) {
-        v.ClearActions(true);
+        v.m_Queue.ClearActions(true);
         CancelAiming(v, true);
         PostHitNews(HitNews::kCollapsed, v, attacker, part);
         if (const char* cry = h.PickDeathCry(v.GetSex() == 1); cry && *cry)
@@ -355,10 +355,10 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     v.SpeechState->otherMark = Attitude(v.SideIndex, attacker->SideIndex);
   if (direct && MayProvoke(v, attacker)) ProvokeSide(v, *attacker);
   if (direct && v.IsOnLocalSide() && (!attacker || !attacker->GetLocalSideSpotter())) {
-    v.ClearActions(false);
+    v.m_Queue.ClearActions(false);
     CancelAiming(v, true);
     if (v.m_Path.OnLadderID != -1) {
-      v.ClearActions(true);
+      v.m_Queue.ClearActions(true);
       v.m_Path.OnLadderID = -1;
       v.ApplyBlast(v.m_Position + Vec3(0, 0.5f, 0), 10);
     }

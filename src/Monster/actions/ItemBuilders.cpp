@@ -3,10 +3,10 @@
 #include "Monster/actors/ZMonster.h"
 #include "Monster/paths/PathBuilder.h"
 
-bool ZMonster::ExecuteTurn() {
-  if (!m_Queue.Actions) return true;
+bool ActionQueueState::ExecuteTurn() {
+  if (!m_Actor.m_Queue.Actions) return true;
   Vec3 angles;
-  GetActionMoveVector(m_Queue.Actions, angles);
-  SetAngles(angles);
+  GetActionMoveVector(m_Actor.m_Queue.Actions, angles);
+  m_Actor.SetAngles(angles);
   return true;
 }

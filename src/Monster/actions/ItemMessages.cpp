@@ -110,7 +110,7 @@ bool ApplyItemUsePayload(const std::uint8_t* data, std::size_t size, const Messa
   if (!IsOneUseMedical(item)) return Refuse(kWhat, "not an item used up in one go");
   // Everybody else hears it from here, while the item is still where it was.
   if (AnswersForAll()) h.SendItemUse(actor, item, true);
-  actor->UseMedikitOnSelf(item);
+  actor->m_Queue.UseMedikitOnSelf(item);
   return true;
 }
 

@@ -75,10 +75,10 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   GetAnimStateTraits(head.Options.Int(), actionClass, moveClass, pose, side);
   const bool creeping = a.m_CurWalkType == 6 || a.m_CurWalkType == 7;
   if ((moveClass == 6 || moveClass == 7) && !creeping) {
-    a.ApplyGait(a.CurrentPose, a.m_CurWalkType == 1 || a.m_CurWalkType == 2 ? 1 : 0);
+    a.m_Queue.ApplyGait(a.CurrentPose, a.m_CurWalkType == 1 || a.m_CurWalkType == 2 ? 1 : 0);
   } else if (creeping && moveClass != 6 && moveClass != 7 && moveClass < 3) {
     const int w = a.m_CurWalkType;
-    a.ApplyGait(a.CurrentPose, w == 1 || w == 2 || w == 7 ? 7 : 6);
+    a.m_Queue.ApplyGait(a.CurrentPose, w == 1 || w == 2 || w == 7 ? 7 : 6);
   }
   const int state = head.Options.Int();
   a.PlayAnimState(a.m_Identity.SideType == 2 && state == 2 ? 156 : state);
@@ -92,7 +92,7 @@ bool StepHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 }
 
 bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
-  const bool ok = a.ExecuteTurn();
+  const bool ok = a.m_Queue.ExecuteTurn();
   ChargePH(a, 1, 0, step);
   const bool noAnimation = head.Options1.Int() == -1 && head.Options1.IsValue();
   if (head.Time > 0) {
@@ -110,7 +110,7 @@ bool TurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
 
 bool StepTurnHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   a.PlayAnimState(head.Options.Int());
-  if (!a.ExecuteAnimatedMove()) return false;
+  if (!a.m_Queue.ExecuteAnimatedMove()) return false;
   CancelAiming(a, false);
   ChargePH(a, 2, 1, step);
   return true;
@@ -141,7 +141,7 @@ bool PoseHandler(ZMonster& a, QueuedAction& head, float step, bool) {
     a.CurrentPose = change->Pose;
     a.m_CurWalkType = change->WalkType;
     a.m_Bounds = ActorPoseBoxes[P(a)];
-    a.ApplyGait(change->Pose, change->WalkType);
+    a.m_Queue.ApplyGait(change->Pose, change->WalkType);
     static const char* const events[3] = {"SetPose Lay", "SetPose Sit", "SetPose Stand"};
     ActorNeighbours().RaiseTutorialEvent(events[P(a)]);
   }
@@ -172,14 +172,14 @@ bool DoorHandler(ZMonster& a, QueuedAction& head, float, bool) {
     return true;
   }
   a.PlayAnimState(kPoseUseStates[P(a)]);
-  if (head.Time > 0 || a.IsPlanningOrders()) {
+  if (head.Time > 0 || a.m_Queue.IsPlanningOrders()) {
     CancelAiming(a, true);
     return true;
   }
   ActorHooks& h = ActorNeighbours();
   if (!world->SwitchObjectState(index, true, a.IsOnLocalSide())) {
     head.Breakable = 0;
-    a.ClearActions(false);
+    a.m_Queue.ClearActions(false);
     h.RaiseQuestEvent("Door is locked");
     h.SayPhrase(&a, "Locked ");
     h.PlaySoundAt("Door.wav", head.Destination, 1.0f, 300.0f, 0, &a);
@@ -249,7 +249,7 @@ bool ClimbHandler(ZMonster& a, QueuedAction& head, float step, bool) {
   if (head.Options.Int() == 0 && head.Time <= 0) {
     a.m_Path.OnLadderID = -1;
     a.CurrentPose = 2;
-    if (IsControlledHere(&a)) a.ApplyGait(2, a.m_CurWalkType);
+    if (IsControlledHere(&a)) a.m_Queue.ApplyGait(2, a.m_CurWalkType);
   }
   ChargePH(a, 0, 0, step);
   return true;
@@ -276,7 +276,7 @@ bool LadderEndHandler(ZMonster& a, QueuedAction& head, float, bool) {
       a.m_Position = head.Destination;
       a.CurrentPose = 1;
       a.m_Path.OnLadderID = -1;
-      if (IsControlledHere(&a)) a.ApplyGait(1, a.m_CurWalkType);
+      if (IsControlledHere(&a)) a.m_Queue.ApplyGait(1, a.m_CurWalkType);
     }
   } else {
     const Vec3 d = head.Destination - head.Origin;
@@ -329,21 +329,21 @@ bool VictoryHandler(ZMonster& a, QueuedAction&, float, bool) {
 
 }  // namespace
 
-bool ZMonster::ExecuteAnimatedMove() {
-  QueuedAction* head = m_Queue.Actions;
+bool ActionQueueState::ExecuteAnimatedMove() {
+  QueuedAction* head = m_Actor.m_Queue.Actions;
   if (!head) return true;
-  if (!WalkStep(*this, *head)) return false;
-  if (m_Queue.Actions != head) return true;  // re-planned around a blocker
+  if (!WalkStep(m_Actor, *head)) return false;
+  if (m_Actor.m_Queue.Actions != head) return true;  // re-planned around a blocker
   const auto* angles = head->Options1.AsRecord<TurnAngles>();
   if (!angles) {
     head->WType = akStep;
     return true;
   }
   if (head->InitTime == 0) {
-    SetAngles(angles->DestinationAngle);
+    m_Actor.SetAngles(angles->DestinationAngle);
   } else {
     const float f = 1 - head->Time / head->InitTime;
-    SetAngles(angles->OriginAngle + (angles->DestinationAngle - angles->OriginAngle) * f);
+    m_Actor.SetAngles(angles->OriginAngle + (angles->DestinationAngle - angles->OriginAngle) * f);
   }
   return true;
 }

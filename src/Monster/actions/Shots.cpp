@@ -82,9 +82,9 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
   }
 }
 
-void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool rifleGrenade, bool repeat) {
+void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace, bool rifleGrenade, bool repeat) {
   if (replace) {
-    QueuedAction** link = &m_Queue.Actions;
+    QueuedAction** link = &m_Actor.m_Queue.Actions;
     // The running head stays; queued aims, rounds and raises go.
     if (*link) link = &(*link)->next;
     while (QueuedAction* n = *link) {
@@ -96,21 +96,21 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
       }
     }
   }
-  Item* held = BodyInfo.GetItemInHands();
+  Item* held = m_Actor.BodyInfo.GetItemInHands();
   const int rounds = held ? held->GetRounds() : 0;
-  const int savedAim = m_Aim.CursorAimingType;
-  if (rifleGrenade) m_Aim.CursorAimingType = 1;
-  const WeaponInfo* w = GetHeldWeaponInfo(*this);
-  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) m_Aim.CursorAimingType = 1;
-  const int fireMode = m_Aim.CursorBurstType;
+  const int savedAim = m_Actor.m_Aim.CursorAimingType;
+  if (rifleGrenade) m_Actor.m_Aim.CursorAimingType = 1;
+  const WeaponInfo* w = GetHeldWeaponInfo(m_Actor);
+  if (w && w->Class == wcMachinegun && GetQueuedEndPose() == 2) m_Actor.m_Aim.CursorAimingType = 1;
+  const int fireMode = m_Actor.m_Aim.CursorBurstType;
   if (fireMode != fkSingle) repeat = false;
-  const int n = CountRounds(*this, fireMode, rounds, rifleGrenade);
+  const int n = CountRounds(m_Actor, fireMode, rounds, rifleGrenade);
   Vec3 point = given;
-  bool absolute = !target || (!replace && !CanSee(target, false));
+  bool absolute = !target || (!replace && !m_Actor.CanSee(target, false));
   if (!absolute) {
-    if (m_Aim.CursorAimingType != 3 && m_Aim.CursorAimingType != 4) {
+    if (m_Actor.m_Aim.CursorAimingType != 3 && m_Actor.m_Aim.CursorAimingType != 4) {
       Vec3 muzzle;
-      if (!GetMuzzlePosition(muzzle, false)) GetHeadPosition(muzzle);
+      if (!m_Actor.GetMuzzlePosition(muzzle, false)) m_Actor.GetHeadPosition(muzzle);
       target->TraceShot(point, muzzle, false, true);
     }
     point = point - target->m_Position;
@@ -122,48 +122,48 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
     QueuedAction* r = NewQueuedAction(akShot);
     if (!r) break;
     r->Options = target ? ActionWord::Actor(target) : ActionWord();
-    r->Options1 =
-        fireMode | (m_Aim.CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) | (i == 0 ? 0x100 : 0);
+    r->Options1 = fireMode | (m_Actor.m_Aim.CursorAimingType == 1 ? 0x10000 : 0) | (rifleGrenade ? 0x1000000 : 0) |
+                  (i == 0 ? 0x100 : 0);
     r->Destination = r->Origin = point;
-    SetActionDuration(this, r);
+    SetActionDuration(&m_Actor, r);
     *tail = r;
     tail = &r->next;
   }
   QueuedAction* aim = NewQueuedAction(akAim);
   if (!aim) {
     FreeActionList(&first);
-    m_Aim.CursorAimingType = savedAim;
+    m_Actor.m_Aim.CursorAimingType = savedAim;
     return;
   }
   auto* order = NewPayload<AimOrder>();
   if (order) {
     order->Absolute = absolute ? 1 : 0;
-    order->AimKind = m_Aim.CursorAimingType;
+    order->AimKind = m_Actor.m_Aim.CursorAimingType;
     order->Target = target ? ActionWord::Actor(target) : ActionWord();
     order->Point = point;
     order->Repeat = repeat ? 1 : 0;
     aim->Options = OwnedWord(order);
   }
   aim->Destination = point;
-  aim->Origin = m_Position;
+  aim->Origin = m_Actor.m_Position;
   aim->next = first;
   const Vec3 worldPoint = absolute ? point : point + target->m_Position;
-  const int want = m_Aim.CursorAimingType;
-  const int have = m_Aim.m_AimKind;
+  const int want = m_Actor.m_Aim.CursorAimingType;
+  const int have = m_Actor.m_Aim.m_AimKind;
   const bool matches = have >= std::max(1, want) && have <= 4 && want >= 1 && want <= 4;
-  if (matches && IsAimedAt(worldPoint, true)) {
+  if (matches && m_Actor.IsAimedAt(worldPoint, true)) {
     aim->Time = aim->InitTime = 0.05f;
   } else {
-    SetActionDuration(this, aim);
-    if (matches && IsAimedAt(worldPoint, false)) {
+    SetActionDuration(&m_Actor, aim);
+    if (matches && m_Actor.IsAimedAt(worldPoint, false)) {
       aim->Time *= 0.5f;
-    } else if (m_CurWalkType == 6 || m_CurWalkType == 7) {
+    } else if (m_Actor.m_CurWalkType == 6 || m_Actor.m_CurWalkType == 7) {
       aim->Time *= 0.7f;
     }
     aim->InitTime = aim->Time;
   }
   QueuedAction* chain = aim;
-  if (!matches) chain = MakePrepareFireAction(m_Position, worldPoint, want, aim);
+  if (!matches) chain = MakePrepareFireAction(m_Actor.m_Position, worldPoint, want, aim);
   QueuedAction* turn = MakeTurnAction(worldPoint, 0, replace);
   if (turn) {
     if (matches) turn->Options1 = -1;
@@ -175,8 +175,8 @@ void ZMonster::FireAt(ZMonster* target, const Vec3& given, bool replace, bool ri
   } else {
     QueueActions(chain);
   }
-  RaiseFireTutorialEvents(*this, fireMode, m_Aim.CursorAimingType, false);
-  m_Aim.CursorAimingType = savedAim;
+  RaiseFireTutorialEvents(m_Actor, fireMode, m_Actor.m_Aim.CursorAimingType, false);
+  m_Actor.m_Aim.CursorAimingType = savedAim;
 }
 
 // ---- one round ----
@@ -381,7 +381,7 @@ void FaceToward(ZMonster& a, const Vec3& point) {
 
 bool ExecuteShot(ZMonster& a, const Vec3& point, ZMonster* target, int flags) {
   const bool grenade = (flags & 0x1000000) != 0;
-  if (a.IsPlanningOrders()) {
+  if (a.m_Queue.IsPlanningOrders()) {
     ExpendRound(a, grenade);
     return false;
   }

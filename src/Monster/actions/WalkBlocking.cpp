@@ -107,9 +107,9 @@ QueuedAction* NewPush(ZMonster* b, ZMonster* mover) {
 float BuildStepAside(ZMonster* b, ZMonster* mover, const Vec3& point, int walkType) {
   QueuedAction* path = b->BuildPath(point, walkType, false, 0, nullptr);
   if (!path) return 0;
-  b->QueueActions(path);
+  b->m_Queue.QueueActions(path);
   if (QueuedAction* push = NewPush(b, mover)) b->m_Queue.Actions = AppendActionList(b->m_Queue.Actions, push);
-  return b->GetQueueDuration();
+  return b->m_Queue.GetQueueDuration();
 }
 
 int StepGait(const QueuedAction* n) {
@@ -148,7 +148,7 @@ Vec3 LeadDirection(ZMonster* mover) {
 bool AskToMakeRoom(ZMonster* a, ZMonster* b, float r) { return TryStepAside(a, b, r) || TryStepAhead(a, b, r); }
 
 bool GiveUp(ZMonster& a, ZMonster* b, const Vec3& previous) {
-  a.FindHandToHandOrClear(b, false);
+  a.m_Queue.FindHandToHandOrClear(b, false);
   a.m_Position = previous;
   return true;
 }
@@ -196,10 +196,10 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
   }
   if (IsBotSide(a.SideIndex)) {
     if (AskToMakeRoom(&a, b, std::fmax(Size(&a), Size(b)))) return false;
-    a.ClearActions(false);
+    a.m_Queue.ClearActions(false);
     return true;
   }
-  if (!b->HasMoveQueued()) a.RemoveBreakableMoves();
+  if (!b->m_Queue.HasMoveQueued()) a.m_Queue.RemoveBreakableMoves();
   return false;
 }
 
@@ -253,23 +253,23 @@ ZMonster* FindBlockerAhead(ZMonster& a) {
 
 bool ResolveWalkBlocker(ZMonster& a, const Vec3& previous) {
   QueuedAction* head = a.m_Queue.Actions;
-  if (!head || a.IsPlanningOrders()) return true;
+  if (!head || a.m_Queue.IsPlanningOrders()) return true;
   ZMonster* b = FindBlockingActor(&a, previous);
   if (!b) return true;
   const bool bot = IsBotSide(a.SideIndex);
   if (b->m_Path.OnLadderID != -1 || IsHostile(&a, b)) {
     a.m_Position = previous;
     if (bot) return false;
-    a.FindHandToHandOrClear(b, false);
+    a.m_Queue.FindHandToHandOrClear(b, false);
     return true;
   }
   const float r = std::fmax(Size(&a), Size(b));
   Vec3 end;
-  a.GetQueuedEndPosition(end);
+  a.m_Queue.GetQueuedEndPosition(end);
   const bool farToEnd = LengthSq(previous - end) >= r * r;
   if (head->WType == akStepTurn) return Replan(a, b, previous, true);
   if (LengthSq(head->Destination - previous) >= r * r) return Replan(a, b, previous, false);
-  if (b->HasMoveQueued()) {
+  if (b->m_Queue.HasMoveQueued()) {
     const QueuedAction* bh = b->m_Queue.Actions;
     if (!bh || bh->WType != akStep || LengthSq(bh->Destination - b->m_Position) >= r * r) {
       a.m_Position = previous;
@@ -308,16 +308,16 @@ bool TryStepAhead(ZMonster* mover, ZMonster* b, float distance) {
 
 float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   if (!mover || !b) return 0;
-  if (b->HasMoveQueued()) {
+  if (b->m_Queue.HasMoveQueued()) {
     DetachedQueue former(b);
     QueuedAction* old = former.Take();
     b->m_Path.MoveFreely = 1;
     BuildStepAside(b, mover, point, 0);
-    const float seconds = b->GetQueueDuration();
+    const float seconds = b->m_Queue.GetQueueDuration();
     b->m_Path.MoveFreely = 0;
     if (old) {
       const int gait = StepGait(old);
-      b->QueueMoveTo(old->Destination, gait, 0);
+      b->m_Queue.QueueMoveTo(old->Destination, gait, 0);
       QueuedAction* rest = old->next;
       old->next = nullptr;
       FreeActionList(&old);
@@ -329,7 +329,7 @@ float PlanStepAside(ZMonster* mover, ZMonster* b, const Vec3& point) {
   const float d1 = BuildStepAside(b, mover, point, 0);
   QueuedAction* first = b->m_Queue.Actions;
   b->m_Queue.Actions = nullptr;
-  const float d2 = BuildStepAside(b, mover, point, b->GetQueuedEndPose() == 0 ? 5 : 4);
+  const float d2 = BuildStepAside(b, mover, point, b->m_Queue.GetQueuedEndPose() == 0 ? 5 : 4);
   if (d2 > 0 && (d1 <= 0 || d2 < 1.2f * d1)) {
     FreeActionList(&first);
     return d2;

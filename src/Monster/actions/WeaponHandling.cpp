@@ -42,7 +42,7 @@ bool ReloadHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool WeaponCheckHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
-  if (head.Time > 0 || a.IsPlanningOrders()) return true;
+  if (head.Time > 0 || a.m_Queue.IsPlanningOrders()) return true;
   // The noise once per node, whatever frames the node still takes.
   if (head.Options1.Int() == 0) {
     head.Options1 = 1;

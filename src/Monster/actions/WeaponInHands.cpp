@@ -202,7 +202,7 @@ void CancelAiming(ZMonster& a, bool notify) {
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) {
     a.SetCreeping(false, true);
     const int walk = a.m_CurWalkType;
-    a.ApplyGait(a.CurrentPose, walk == 1 || walk == 2 || walk == 7 ? 1 : 0);
+    a.m_Queue.ApplyGait(a.CurrentPose, walk == 1 || walk == 2 || walk == 7 ? 1 : 0);
   }
 }
 

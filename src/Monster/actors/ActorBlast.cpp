@@ -79,7 +79,7 @@ float ZMonster::OnBlastAt(const ExplosionWave* wave, float power) {
   // The shock is measured against the health the blast found; none left, no shock.
   m_Vitals.BlastShock = before > 0 ? damage / before : 0;
   if (IsControlledHere(this)) {
-    ClearActions(true);
+    m_Queue.ClearActions(true);
     CancelAiming(*this, true);
     ChangeAdrenaline(4, 3.0f);
     StunLocal(1.0f, false);

@@ -94,7 +94,7 @@ void ZMonster::Die(const DeathRecord* record) {
   BodyInfo.ClearWounds();
   void* entry = h.CharacterEntry(GUMID);
   if (IsMultiplayerGame() && killer && senses::AttitudeOf(killer->SideIndex, SideIndex) == atHostile)
-    killer->QueueVictoryPose(2.0f);
+    killer->m_Queue.QueueVictoryPose(2.0f);
   const int side = SideIndex;
   const bool wasLocal = IsOnLocalSide();
   NotifyAiOfRemoval();
@@ -186,7 +186,7 @@ void ZMonster::CheckNoMoreEnemies(bool) {
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   const GameSide* own = gMultiPlayer ? gMultiPlayer->Side(SideIndex) : nullptr;
   if (mode == nmNone || mode == nmLocal || IsOnLocalSide() || (mode == nmServer && own && own->m_Counted)) {
-    ClearActions(true);
+    m_Queue.ClearActions(true);
     CancelAiming(*this, true);
     Deselect();
   }
@@ -234,7 +234,7 @@ void ZMonster::RefreshSight(int) {
   if (IsOnLocalSide()) BuildSightTable();
   ForEachSideActor([this](ZMonster* other) {
     if (other == this) return;
-    if (QueueTargetsActor(*other, *this)) other->ClearActions(true);
+    if (QueueTargetsActor(*other, *this)) other->m_Queue.ClearActions(true);
     if (SideIndex < kSides && other->m_Perception.SpotterSlots[SideIndex] == this)
       other->m_Perception.SpotterSlots[SideIndex] = nullptr;
     other->ForgetActor(this);
@@ -276,7 +276,7 @@ bool ZMonster::IsClearOfActors(const Vec3& p) const {
   const float ownDiagonal = m_Bounds.diagonal;
   ForEachSideActor([&](ZMonster* other) {
     if (!clear || other == this || other->m_Path.MoveFreely || !other->IsVisible() || other->BodyInfo.PH <= 0) return;
-    if (other->HasMoveQueued()) return;
+    if (other->m_Queue.HasMoveQueued()) return;
     if (std::fabs(other->m_Position.y - p.y) >= 1) return;
     const float dx = other->m_Position.x - p.x;
     const float dz = other->m_Position.z - p.z;

@@ -195,7 +195,7 @@ WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchReco
   object->InitPhysics(item->GetWeight() * 0.001f, true);
   object->Launch(r.ToState());
   object->StartFalling();
-  if (IsPlanningOrders()) SettleObject(object);
+  if (m_Queue.IsPlanningOrders()) SettleObject(object);
   return object;
 }
 
@@ -407,7 +407,7 @@ WorldObject* ZMonster::FindNearestGroundItem() {
   }
   if (!best) return nullptr;
   Vec3 at = best->m_Position;
-  GoToAndUse(best, at, 2);
+  m_Queue.GoToAndUse(best, at, 2);
   for (QueuedAction* a = m_Queue.Actions; a; a = a->next) {
     if (a->WType != akPickUp) continue;
     if (QueuedAction* marker = NewQueuedAction(akGraphCommand)) {

@@ -196,7 +196,7 @@ void ZMonster::LookAround(float waitTime, float angle) {
       append(wait);
     }
   }
-  QueueActions(list);
+  m_Queue.QueueActions(list);
 }
 
 void ZMonster::GetQueueStartPose() {

@@ -136,7 +136,7 @@ void BodyInfo::SetHealth(float hp, float ph) {
   if (!owner || !owner->IsIncapacitated()) return;
   const GameSide* side = gMultiPlayer ? gMultiPlayer->Side(owner->SideIndex) : nullptr;
   if (mode == nmNone || mode == nmLocal || owner->IsOnLocalSide() || (mode == nmServer && side && side->m_Counted)) {
-    owner->ClearActions(true);
+    owner->m_Queue.ClearActions(true);
     CancelAiming(*owner, true);
     if (owner->Selected) owner->Selected = 0;
   }

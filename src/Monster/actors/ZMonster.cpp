@@ -245,7 +245,7 @@ bool ZMonster::ReleaseModel() {
     h.DestroyEmergencyPlan(m_Path.m_EmergencyPlan);
     m_Path.m_EmergencyPlan = nullptr;
   }
-  ClearActions(true);
+  m_Queue.ClearActions(true);
   FreeActionList(&m_Queue.Actions);  // whatever the action code left
   FreeActionList(&m_Queue.m_ParkedActions);
   h.ClearReplicatedActions(this);
@@ -338,7 +338,7 @@ void ZMonster::Tick(float dt) {
 // The behaviour-graph executor, the action queue and the breathing; orders
 // rehearsed in hard pause run on their own.
 void ZMonster::Update(float dt, float scaledDt) {
-  if (IsPlanningOrders()) {
+  if (m_Queue.IsPlanningOrders()) {
     RehearseOrders(*this);
     return;
   }

@@ -68,6 +68,8 @@ inline void InitStaticBoxes() { InitActorStatics(); }
 inline void InitStaticBoxes(int) { InitActorStatics(); }
 
 class ZMonster : public WorldObject, public ModelActor {
+  friend class ActionQueueState;
+
  public:
   static constexpr int kSides = 16;
   static constexpr int kQuestSides = 7;
@@ -355,21 +357,6 @@ class ZMonster : public WorldObject, public ModelActor {
     return BoxFitsAlong(from, to, box);
   }
 
-  // Order planning in hard pause.
-  int RequestOrderPlanning();
-  void BeginOrderPlanning();
-  QueuedAction* EndOrderPlanning();
-  void RestorePlanningPose();
-  QueuedAction* TakePlannedActions(QueuedAction* list);
-  bool IsPlanningOrders() const { return m_Queue.m_PlanningState == 1; }
-  void SetPendingUse(Item* item, void* pocket);
-  bool HasPlanningAction() const;
-  bool CancelOrdersFrom(QueuedAction* from);
-  // The rehearsal's record: the count rises and a copy of the queue (made
-  // by the action code, taken over here) joins the planned list with a
-  // kind-37 marker at its end.
-  void AppendPlannedBatch(QueuedAction* copy);
-
   // Camera views.
   void RememberSelectionView();
   void RecordOrderView(const Vec3& target, int type);
@@ -380,36 +367,8 @@ class ZMonster : public WorldObject, public ModelActor {
   void GetAnglesFrom(const Vec3& from, Vec3& angles) const;
   void CameraAnglesToward(const Vec3& from, Vec3& angles) const { GetAnglesFrom(from, angles); }
 
-  // ---- the action queue (Monster/actions) ----
-  // Queries over the queue: the state after every queued action, or the
-  // actor's own when no node says otherwise.
-  void PopAction();
-  float GetQueueDuration() const;
-  QueuedAction* GetLastAction() const;
-  void GetQueuedEndPosition(Vec3& out) const;
-  void GetQueuedEndHeading(Vec3& out) const;
-  int GetQueuedEndPose() const;
-  int GetQueuedEndWalkType() const;
-  int GetQueuedEndLadder() const;
-  void SetQueuedEndPosition(const Vec3& p);
-  bool HasMoveQueued() const;
-  bool CanHandleItems() const;
-
-  // Editing: cut at a time from now without tearing a running action apart.
-  QueuedAction* SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest);
-  void ClearActions(bool all);
-  void CutActionsAfter(float t);
-  QueuedAction* ReplaceQueue(QueuedAction* node);
-  void InsertActions(QueuedAction* list);
-  void RemoveBreakableMoves();
-  QueuedAction* FindHandToHandOrClear(const ZMonster* opponent, bool all);
-  QueuedAction* MakePrepareFireAction(const Vec3& origin, const Vec3& destination, int aimKind, QueuedAction* next);
-  void ApplyGait(int pose, int walkType);
-  void StraightenPath();
-  void RunHeadActionAtOnce(int netId);
-  // Appends a list (owned from here on) fitted to the queue's end state.
-  void QueueActions(QueuedAction* list);
-
+  // ---- body, senses and animation (Monster/actions) ----
+  void SetHearVisCam(int mode);
   // Adrenaline (cause 0 the passing of time, 1 sights and scripts, 3 hits,
   // 4 near misses) and the stun it brings: a pause at the queue's head.
   void ChangeAdrenaline(int cause, float amount);
@@ -437,71 +396,6 @@ class ZMonster : public WorldObject, public ModelActor {
   // Body part 0..4 of a point on the actor.
   int GetBodyPartAt(const Vec3* point) const;
 
-  // Builders: every order starts from the state at the end of the queue
-  // unless `now` asks for it to run next.
-  bool MoveTo(const Vec3& destination, int walkType, int doorMode);
-  bool QueueMoveTo(const Vec3& destination, int walkType, int doorMode);
-  QueuedAction* MakeTurnAction(const Vec3& lookAt, int walkType, bool fromCurrent);
-  QueuedAction* TurnTo(const Vec3& lookAt, int walkType, bool now);
-  void SetPose(int pose, int walkType, bool now);
-  void QueueVictoryPose(float seconds);
-  void RemoveHoldActions();
-  void CancelShotsAt(const ZMonster* target);
-  void FireAt(ZMonster* target, const Vec3& point, bool replace, bool rifleGrenade, bool repeat);
-  void QueueThrowAt(const Vec3& point, bool now);
-  void QueuePutItem(Item* item, const Vec3& point, bool now, bool instant);
-  float GetPocketAccessTime(PocketData* pocket, Item* item);
-  void QueueInventoryAction(float seconds, PocketData* pocket, int value, bool now);
-  // Item orders (actions/ItemOrders.cpp); `from` is where the flight starts
-  // (the queue's end or the actor's own place).
-  void QueueThrowToMonster(ZMonster* target, float x, float y, float z, bool now);
-  void QueueLaunch(Vec3& point, bool now);
-  void QueueAmmoTransfer(int rounds, Item* from, Item* to, bool now);
-  QueuedAction* QueueReload(bool now, bool launcher);
-  QueuedAction* QueueLauncherReload(bool now) { return QueueReload(now, true); }
-  void QueueWeaponCheck(bool now);
-  bool GoToAndUse(WorldObject* object, Vec3& point, int walkType);
-  void ReactToMeleeAttack(ZMonster* attacker);
-  bool ComputeThrowTrajectory(Vec3& release, Vec3& velocity, const Vec3& target, float& angle, ThrowRange* range,
-                              int pose, Item* item, const Vec3& from);
-  bool ComputeLaunchTrajectory(Vec3& release, Vec3& launch, Vec3& target, float& angle, int pose, Item* item, bool snap,
-                               const Vec3& from);
-  // Their executors (actions/ItemExecutors.cpp).
-  void ExecuteGrenadeThrow(const Vec3& destination, const Vec3& velocity);
-  bool PrepareGrenadeThrow(ThrowRecord& record, const Vec3& destination, const Vec3& velocity);
-  WorldObject* ReleaseGrenade(const ThrowRecord& record);
-  WorldObject* ReleaseItem(const Vec3& destination, PutDownOrder& order);
-  void ThrowAtMonster(ZMonster* target, float x, float y, float z, int objectId);
-  bool ExecuteLaunch(const Vec3& destination, LaunchOrder* order);
-  // Executors of turns and turning walk legs (the head node).
-  bool ExecuteTurn();
-  bool ExecuteAnimatedMove();
-  // Picking up, first aid and the small item nodes (actions/FirstAid.cpp).
-  void ExecutePickUp(WorldObject* object, bool throwAway);
-  // The patient is the node's first word, cleared when the treatment cannot go on.
-  bool TreatActor(QueuedAction& node, float dt, bool first);
-  bool UseMedikitOnSelf(Item* medikit);
-  bool IsHoldingUsableMedikit() const;
-  void SetHearVisCam(int mode);
-  void QueueLeaveSector(float seconds);
-  // Timed handiwork with the actor's items (tying a trip wire, cleaning a
-  // weapon): a kit node of that many seconds.
-  void QueueItemWork(float seconds);
-  // Talk (actions/TalkActions.cpp): walk up to another actor and talk, or
-  // two computer actors taking turns; the graph's resume mark.
-  void QueueApproachMonster(ZMonster* other, bool now, float seconds, int value);
-  void StartNpcChat(QueuedAction* talk, ZMonster* other);
-  void QueueGraphMark();
-  // The queue set aside while another actor comes to talk, back after it.
-  void RestoreParkedActions();
-  // Mines (actions/MineActions.cpp).
-  void QueuePlaceMine(const Vec3& first, const Vec3& second);
-  void ExecutePlaceMine(const Vec3& point, int mode, QueuedAction* node);
-  bool QueueDisarm(WorldObject* mine);
-  void ExecuteDisarm(WorldObject* mine);
-  void TriggerRemoteMines(Item* controller);
-  float GetMineLayingRisk() const;
-  float GetMineDisarmRisk(WorldObject*) const { return 0; }
   // The weapon light, the laser and night vision (actions/WeaponLight.cpp).
   void UpdateWeaponLightAndLaser();
   Item* GetNightVision(bool any, bool activeOnly);
@@ -518,7 +412,7 @@ class ZMonster : public WorldObject, public ModelActor {
   // ---- the parts ----
   ActorIdentity m_Identity;
   ActorVitals m_Vitals;
-  ActionQueueState m_Queue;
+  ActionQueueState m_Queue{*this};
   ActorPerception m_Perception;
   ActorPathState m_Path;
   ActorAim m_Aim;

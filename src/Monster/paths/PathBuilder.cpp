@@ -291,7 +291,8 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
   if (now_) {
     start_ = {a_->m_Position, a_->m_Angles, a_->CurrentPose, a_->m_Path.OnLadderID};
   } else {
-    start_ = {QueuedEndPosition(*a_), QueuedEndHeading(*a_), a_->GetQueuedEndPose(), a_->GetQueuedEndLadder()};
+    start_ = {QueuedEndPosition(*a_), QueuedEndHeading(*a_), a_->m_Queue.GetQueuedEndPose(),
+              a_->m_Queue.GetQueuedEndLadder()};
   }
   box_ = MakePathBox(start_.pose);
   ladderStart_ = start_.position;
@@ -318,7 +319,7 @@ QueuedAction* PathBuild::Run(bool withLadderExit) {
     if (now_) {
       a_->m_Position = dest_;
     } else {
-      a_->SetQueuedEndPosition(dest_);
+      a_->m_Queue.SetQueuedEndPosition(dest_);
     }
     RoutePoint::FreeList(route);
     return nullptr;

@@ -106,7 +106,7 @@ int SegmentBlockedByActor(const Vec3& from, const Vec3& to, ZMonster* searcher, 
   bool done = false;
   senses::ForEachActor([&](ZMonster* r) {
     if (done || r == searcher || r->m_Path.MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (!InLinkList(searcher->m_Path.HandlingBlocker, r) && r->HasMoveQueued()) return;
+    if (!InLinkList(searcher->m_Path.HandlingBlocker, r) && r->m_Queue.HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;
@@ -210,7 +210,7 @@ int PlanActorDetour(const Vec3& from, const Vec3& to, ZMonster* searcher, const 
   float reach = 0, tBlock = 0;
   senses::ForEachActor([&](ZMonster* r) {
     if (blocker || r == searcher || r->m_Path.MoveFreely || !(r->BodyInfo.PH > 0) || !r->IsVisible()) return;
-    if (r->HasMoveQueued()) return;
+    if (r->m_Queue.HasMoveQueued()) return;
     float t = 0;
     const float q = PointSegmentDistSq(r->m_Position, from, d, &t);
     if ((atFrom && t <= 0.001f) || (atTo && t >= 0.999f)) return;

@@ -124,50 +124,50 @@ bool IsGroundSnapshotActive() { return g_snapshot.active; }
 
 // ---- the actor ----
 
-int ZMonster::RequestOrderPlanning() {
-  if (m_Queue.m_PlanningState != 0) return m_Queue.m_PlanningState;
+int ActionQueueState::RequestOrderPlanning() {
+  if (m_Actor.m_Queue.m_PlanningState != 0) return m_Actor.m_Queue.m_PlanningState;
   SenseHooks& h = SenseNeighbours();
   if (IsMultiplayerGame())
     if (const int flag = h.MultiplayerPauseFlag()) return flag;
-  m_Queue.m_SavedPauseFlags = h.PauseFlags() & 7;
-  m_Queue.m_PlanningState = 2;
-  if (m_Queue.m_SavedPauseFlags & 2) {
+  m_Actor.m_Queue.m_SavedPauseFlags = h.PauseFlags() & 7;
+  m_Actor.m_Queue.m_PlanningState = 2;
+  if (m_Actor.m_Queue.m_SavedPauseFlags & 2) {
     BeginOrderPlanning();
   } else {
     h.RequestHardPause(true);
   }
-  return m_Queue.m_PlanningState;
+  return m_Actor.m_Queue.m_PlanningState;
 }
 
-void ZMonster::BeginOrderPlanning() {
+void ActionQueueState::BeginOrderPlanning() {
   SenseHooks& h = SenseNeighbours();
-  m_Queue.m_PlanningState = 1;
-  m_Queue.m_PlannedOrderCount = 0;
+  m_Actor.m_Queue.m_PlanningState = 1;
+  m_Actor.m_Queue.m_PlannedOrderCount = 0;
   h.CloseGroundWindow();
   if (World* world = CurrentWorld()) world->RecordSwitchStates();
   ClearActions(true);
   SnapshotGroundObjects();
   // The orders run on a copy of the pockets: what they take, drop, throw or
   // use is back as it was when planning ends, rounds included.
-  if (Inventory && !m_Queue.m_PlanningInventory) {
-    if (PocketSet* copy = h.ClonePocketSet(Inventory)) {
-      m_Queue.m_PlanningInventory = Inventory;
-      Inventory = copy;
+  if (m_Actor.Inventory && !m_Actor.m_Queue.m_PlanningInventory) {
+    if (PocketSet* copy = h.ClonePocketSet(m_Actor.Inventory)) {
+      m_Actor.m_Queue.m_PlanningInventory = m_Actor.Inventory;
+      m_Actor.Inventory = copy;
     }
   }
-  FreeActionList(&m_Queue.Actions);
+  FreeActionList(&m_Actor.m_Queue.Actions);
   if (QueuedAction* marker = NewQueuedAction(akDeferred)) {
     marker->Breakable = 1;
-    m_Queue.Actions = marker;
+    m_Actor.m_Queue.Actions = marker;
   }
-  m_Queue.m_SavedHeading = m_Angles;
-  m_Queue.m_SavedPosition = m_Position;
-  m_Queue.m_SavedPose = CurrentPose;
-  m_Queue.m_SavedWalkType = m_CurWalkType;
-  TouchModelParts();
+  m_Actor.m_Queue.m_SavedHeading = m_Actor.m_Angles;
+  m_Actor.m_Queue.m_SavedPosition = m_Actor.m_Position;
+  m_Actor.m_Queue.m_SavedPose = m_Actor.CurrentPose;
+  m_Actor.m_Queue.m_SavedWalkType = m_Actor.m_CurWalkType;
+  m_Actor.TouchModelParts();
 }
 
-QueuedAction* ZMonster::TakePlannedActions(QueuedAction* list) {
+QueuedAction* ActionQueueState::TakePlannedActions(QueuedAction* list) {
   QueuedAction* head = list;
   for (QueuedAction** p = &head; *p;) {
     QueuedAction* a = *p;
@@ -182,40 +182,40 @@ QueuedAction* ZMonster::TakePlannedActions(QueuedAction* list) {
   return head;
 }
 
-QueuedAction* ZMonster::EndOrderPlanning() {
-  if (m_Queue.m_PlanningState != 1) return nullptr;
+QueuedAction* ActionQueueState::EndOrderPlanning() {
+  if (m_Actor.m_Queue.m_PlanningState != 1) return nullptr;
   SenseHooks& h = SenseNeighbours();
   if (World* world = CurrentWorld()) world->RestoreSwitchStates();
   ClearActions(true);
-  FreeActionList(&m_Queue.Actions);
-  QueuedAction* planned = TakePlannedActions(m_Queue.m_PlannedList);
-  m_Queue.m_PlannedList = m_Queue.m_PlannedTail = nullptr;
+  FreeActionList(&m_Actor.m_Queue.Actions);
+  QueuedAction* planned = TakePlannedActions(m_Actor.m_Queue.m_PlannedList);
+  m_Actor.m_Queue.m_PlannedList = m_Actor.m_Queue.m_PlannedTail = nullptr;
   RestoreGroundObjects();
-  if (m_Queue.m_PlanningInventory) {
-    ActorNeighbours().DestroyPocketSet(Inventory);
-    Inventory = m_Queue.m_PlanningInventory;
-    m_Queue.m_PlanningInventory = nullptr;
+  if (m_Actor.m_Queue.m_PlanningInventory) {
+    ActorNeighbours().DestroyPocketSet(m_Actor.Inventory);
+    m_Actor.Inventory = m_Actor.m_Queue.m_PlanningInventory;
+    m_Actor.m_Queue.m_PlanningInventory = nullptr;
   }
-  SetAngles(m_Queue.m_SavedHeading);
-  m_Position = m_Queue.m_SavedPosition;
-  ForcePose(m_Queue.m_SavedPose, m_Queue.m_SavedWalkType);
-  AnimateActorModel(*this, 0.1f, 0, true);
+  m_Actor.SetAngles(m_Actor.m_Queue.m_SavedHeading);
+  m_Actor.m_Position = m_Actor.m_Queue.m_SavedPosition;
+  m_Actor.ForcePose(m_Actor.m_Queue.m_SavedPose, m_Actor.m_Queue.m_SavedWalkType);
+  AnimateActorModel(m_Actor, 0.1f, 0, true);
   ActorNeighbours().ShowTargetInfo(nullptr);
   h.ClearItemInfo();
-  m_Queue.m_PlanningState = 0;
-  h.RequestPause((m_Queue.m_SavedPauseFlags & 1) != 0);
-  h.RequestHardPause((m_Queue.m_SavedPauseFlags & 2) != 0);
-  h.RequestSystemPause((m_Queue.m_SavedPauseFlags & 4) != 0);
+  m_Actor.m_Queue.m_PlanningState = 0;
+  h.RequestPause((m_Actor.m_Queue.m_SavedPauseFlags & 1) != 0);
+  h.RequestHardPause((m_Actor.m_Queue.m_SavedPauseFlags & 2) != 0);
+  h.RequestSystemPause((m_Actor.m_Queue.m_SavedPauseFlags & 4) != 0);
   return planned;
 }
 
-void ZMonster::RestorePlanningPose() {
-  m_Position = QueuedEndPosition(*this);
-  SetAngles(QueuedEndHeading(*this));
+void ActionQueueState::RestorePlanningPose() {
+  m_Actor.m_Position = QueuedEndPosition(m_Actor);
+  m_Actor.SetAngles(QueuedEndHeading(m_Actor));
 }
 
-void ZMonster::AppendPlannedBatch(QueuedAction* copy) {
-  ++m_Queue.m_PlannedOrderCount;
+void ActionQueueState::AppendPlannedBatch(QueuedAction* copy) {
+  ++m_Actor.m_Queue.m_PlannedOrderCount;
   RestorePlanningPose();
   QueuedAction* marker = NewQueuedAction(akDeferred);
   if (marker) {
@@ -224,30 +224,30 @@ void ZMonster::AppendPlannedBatch(QueuedAction* copy) {
     *end = marker;
   }
   if (!copy) return;
-  if (m_Queue.m_PlannedTail) {
-    m_Queue.m_PlannedTail->next = copy;
+  if (m_Actor.m_Queue.m_PlannedTail) {
+    m_Actor.m_Queue.m_PlannedTail->next = copy;
   } else {
-    m_Queue.m_PlannedList = copy;
+    m_Actor.m_Queue.m_PlannedList = copy;
   }
-  m_Queue.m_PlannedTail = copy;
-  while (m_Queue.m_PlannedTail->next) m_Queue.m_PlannedTail = m_Queue.m_PlannedTail->next;
+  m_Actor.m_Queue.m_PlannedTail = copy;
+  while (m_Actor.m_Queue.m_PlannedTail->next) m_Actor.m_Queue.m_PlannedTail = m_Actor.m_Queue.m_PlannedTail->next;
 }
 
-void ZMonster::SetPendingUse(Item* item, void* pocket) {
-  if (m_Queue.m_PendingUse) PoolDelete(static_cast<PendingUse*>(m_Queue.m_PendingUse));
+void ActionQueueState::SetPendingUse(Item* item, void* pocket) {
+  if (m_Actor.m_Queue.m_PendingUse) PoolDelete(static_cast<PendingUse*>(m_Actor.m_Queue.m_PendingUse));
   auto* use = PoolNew<PendingUse>();
   use->item = item;
   use->widget = pocket ? SenseNeighbours().PocketWidget(pocket) : nullptr;
-  m_Queue.m_PendingUse = use;
+  m_Actor.m_Queue.m_PendingUse = use;
 }
 
-bool ZMonster::HasPlanningAction() const {
-  for (const QueuedAction* a = m_Queue.Actions; a; a = a->next)
+bool ActionQueueState::HasPlanningAction() const {
+  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
     if (a->WType == akDeferred) return true;
   return false;
 }
 
-bool ZMonster::CancelOrdersFrom(QueuedAction* from) {
+bool ActionQueueState::CancelOrdersFrom(QueuedAction* from) {
   if (SenseNeighbours().ControllerMode() == kControllerItemOnCursor) return true;
   if (IsPlanningOrders()) {
     ClearActions(true);
@@ -258,11 +258,11 @@ bool ZMonster::CancelOrdersFrom(QueuedAction* from) {
   }
   if (!from) {
     ClearActions(true);
-    FreeActionList(&m_Queue.Actions);
+    FreeActionList(&m_Actor.m_Queue.Actions);
     return true;
   }
   QueuedAction** markerLink = nullptr;
-  for (QueuedAction** p = &m_Queue.Actions; *p; p = &(*p)->next) {
+  for (QueuedAction** p = &m_Actor.m_Queue.Actions; *p; p = &(*p)->next) {
     if ((*p)->WType == akDeferred) markerLink = p;
     if (*p != from) continue;
     if (markerLink) FreeActionList(markerLink);
@@ -271,4 +271,6 @@ bool ZMonster::CancelOrdersFrom(QueuedAction* from) {
   return true;
 }
 
-bool IsMainSelectedPlanning(const ZMonster* mainSelected) { return mainSelected && mainSelected->IsPlanningOrders(); }
+bool IsMainSelectedPlanning(const ZMonster* mainSelected) {
+  return mainSelected && mainSelected->m_Queue.IsPlanningOrders();
+}

@@ -244,7 +244,7 @@ bool ZMonster::CanSeeActor(ZMonster* target, bool noticing, bool* blockedOut, bo
   Vec3& cachedTarget = muzzle ? r->weaponTarget : r->target;
   std::uint8_t& result = muzzle ? r->weaponBlocked[slot] : r->eyeBlocked;
   const float tol = AttitudeOf(SideIndex, target->SideIndex) == atHostile ? kHostileTolerance : kFriendlyTolerance;
-  const bool planning = IsPlanningOrders();
+  const bool planning = m_Queue.IsPlanningOrders();
 
   if (planning || (Near(eye, cachedEye, tol) && Near(head, cachedTarget, tol))) {
     ++table.cacheHits;

@@ -47,7 +47,7 @@ void Follow(Control* c, Item* weapon, int place) {
 
 void DollShutterRelease(Control* c) {
   Control::DefaultRelease(c);
-  if (ZMonster* a = MainSelected()) a->QueueWeaponCheck(false);
+  if (ZMonster* a = MainSelected()) a->m_Queue.QueueWeaponCheck(false);
 }
 
 void DollLaserRelease(Control* c) {

@@ -55,7 +55,7 @@ struct Held {
       if (HeldItem* h = controller->CursorItem()) h->item = nullptr;
       controller->PopMode();
     } else if (monster) {
-      monster->SetPendingUse(nullptr, nullptr);
+      monster->m_Queue.SetPendingUse(nullptr, nullptr);
     }
   }
   // The item that was in the way rides the cursor now.
@@ -99,7 +99,7 @@ void RecordPlannedMove(const PocketData& p, int x, int y) {
     t->PocketId = p.m_Type;
     n->Options = OwnedWord(t);
   }
-  main->QueueActions(n);
+  main->m_Queue.QueueActions(n);
 }
 
 // The cell under the held picture's top-left corner, to the nearest cell.
@@ -144,10 +144,10 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
   }
   ZMonster* actor = OwnerActor();
   // An owner busy with something he may not break off takes nothing in.
-  if (actor && !actor->CanHandleItems()) return false;
+  if (actor && !actor->m_Queue.CanHandleItems()) return false;
   PocketData* source = PocketOfControl(held.source);
   float t = -1;
-  if (!trade && actor && source != this) t = actor->GetPocketAccessTime(this, held.item);
+  if (!trade && actor && source != this) t = actor->m_Queue.GetPocketAccessTime(this, held.item);
 
   bool done = false;
   int cellX = 0, cellY = 0;
@@ -246,7 +246,7 @@ bool PocketData::DropAtCell(ControllerLink* controller, int x, int y, ZMonster* 
     }
   }
   if (done) {
-    if (!trade && actor && source != this && t >= 0) actor->QueueInventoryAction(t, this, -1, true);
+    if (!trade && actor && source != this && t >= 0) actor->m_Queue.QueueInventoryAction(t, this, -1, true);
     SetItemHint(m_Items);
     if (trade) {
       TradeHooks& hooks = GetTradeHooks();
@@ -272,7 +272,7 @@ bool PocketData::DropHeld() {
 void PocketData::ChargeSource(PocketData* source, const PocketData* target) {
   ZMonster* owner = source ? source->OwnerActor() : nullptr;
   if (!owner || source == target) return;
-  owner->QueueInventoryAction(owner->GetPocketAccessTime(source, nullptr), source, -1, true);
+  owner->m_Queue.QueueInventoryAction(owner->m_Queue.GetPocketAccessTime(source, nullptr), source, -1, true);
 }
 
 bool PocketSet::AutoPut(ControllerLink* controller) {

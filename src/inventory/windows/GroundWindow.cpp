@@ -783,7 +783,7 @@ void GroundWindow::DropRemaining() {
       continue;
     }
     const int before = CountActions(a.m_Queue.Actions);
-    a.QueuePutItem(item, point, !first, false);
+    a.m_Queue.QueuePutItem(item, point, !first, false);
     first = false;
     if (CountActions(a.m_Queue.Actions) == before) {
       LogMessage(4, "Ground window: %s cannot toss an item there; it is put down at once",
@@ -802,7 +802,7 @@ void GroundWindow::DropRemaining() {
 // ---- the HUD's window ----
 
 void OpenGroundWindow(ZMonster* actor) {
-  if (IsMultiplayerGame() || !actor || actor->IsPlanningOrders()) return;
+  if (IsMultiplayerGame() || !actor || actor->m_Queue.IsPlanningOrders()) return;
   // Only the tactical HUD shows it (and closes it when it goes).
   if (ActorNeighbours().HudState() != ScreenId::MainHud) return;
   // Reopened for another actor, it still belongs to the doll that opened it.

@@ -442,7 +442,7 @@ void Controller::RightClickChoice() {
   if (!main) return;
   if (MineInHands(main)) return Push(kModePlace);
   if (IsHoldingGrenade(*main)) return Push(kModeThrow);
-  if (main->IsHoldingUsableMedikit()) return Push(kModeMedikitAim);
+  if (main->m_Queue.IsHoldingUsableMedikit()) return Push(kModeMedikitAim);
   if (MineControllerInHands(main)) return Push(kModeDetonate);
   Item* hands = main->BodyInfo.GetItemInHands();
   if (!hands || hands->Family() != ifWeapon) return;

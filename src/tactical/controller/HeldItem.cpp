@@ -188,10 +188,10 @@ void Controller::PickUpToCursor(ZMonster* actor, GroundItem* ground) {
   }
   (void)actor;
   ZMonster* main = MainSelected();
-  if (main && !main->IsPlanningOrders() && QueueUsesItem(*main, item)) {
+  if (main && !main->m_Queue.IsPlanningOrders() && QueueUsesItem(*main, item)) {
     // The queued order takes it from here; the cursor stays free.
     SetMode(kModeMove, nullptr, false);
-    main->SetPendingUse(item, nullptr);
+    main->m_Queue.SetPendingUse(item, nullptr);
     return;
   }
   TakeItem(item, nullptr);

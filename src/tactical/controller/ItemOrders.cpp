@@ -45,12 +45,14 @@ bool Controller::ShiftThrowArc(int previousY, int y) {
 
 void Controller::BuildThrowArc(ZMonster& a, Item* item, const Vec3& target, const Vec3* end) {
   Vec3 from;
-  a.GetQueuedEndPosition(from);
+  a.m_Queue.GetQueuedEndPosition(from);
   Vec3 release, velocity;
   float angle = 0;
   ThrowRange range;
   if (m_Payload.throwArc < kNoApexWanted) range.wantedApex = m_Payload.throwArc;
-  if (!a.ComputeThrowTrajectory(release, velocity, target, angle, &range, a.GetQueuedEndPose(), item, from)) return;
+  if (!a.m_Queue.ComputeThrowTrajectory(release, velocity, target, angle, &range, a.m_Queue.GetQueuedEndPose(), item,
+                                        from))
+    return;
   LevelArcQuery q;
   m_ThrowArc = BuildTrajectory(q, release, velocity, end, 1.0f);
 }
@@ -62,8 +64,8 @@ bool Controller::OrderThrow() {
   // No arc, no throw (its last point is the throw's point).
   if (m_ThrowArc.empty()) return false;
   const Vec3 point = m_ThrowArc.back();
-  a->ClearActions(false);
-  a->QueueThrowAt(point, true);
+  a->m_Queue.ClearActions(false);
+  a->m_Queue.QueueThrowAt(point, true);
   Confirm(3, a, &point);
   if (!m_Preview) SetMode(kModeMove, nullptr, false);
   return true;
@@ -78,7 +80,7 @@ bool Controller::OrderLaunch() {
   }
   Vec3 p;
   if (!PickWorldPoint(&p, m_AimHeight, false)) return false;
-  a->QueueLaunch(p, !m_Host.AppendOrders());
+  a->m_Queue.QueueLaunch(p, !m_Host.AppendOrders());
   if (!m_Preview) {
     PopMode();
     Confirm(4, a, nullptr);
@@ -106,7 +108,7 @@ bool Controller::OrderDetonate() {
   Item* detonator = MineControllerInHands(a);
   // A preview only asks what a click would do: no charge may go off.
   if (!detonator || m_Preview) return false;
-  a->TriggerRemoteMines(detonator);
+  a->m_Queue.TriggerRemoteMines(detonator);
   return true;
 }
 
@@ -147,9 +149,9 @@ bool Controller::OrderPlaceItem() {
   } else {
     first = second = PickGroundPoint(p, 0.0375f);
   }
-  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
   const int before = CountActions(a->m_Queue.Actions);
-  a->QueuePlaceMine(first, second);
+  a->m_Queue.QueuePlaceMine(first, second);
   const bool queued = CountActions(a->m_Queue.Actions) > before;
   if (!m_Preview) {
     PopMode();
@@ -163,15 +165,15 @@ bool Controller::OrderPlaceItem() {
 
 bool Controller::OrderTreat() {
   ZMonster* a = MainSelected();
-  if (!a || !a->IsHoldingUsableMedikit()) return false;
+  if (!a || !a->m_Queue.IsHoldingUsableMedikit()) return false;
   ZMonster* patient = NonHostileActorUnderCursor(m_CursorX, m_CursorY);
   if (!patient) return false;
-  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
   // The patient's feet on the ground, within reach of the hands.
   Vec3 point = PickGroundPoint(patient->m_Position + Vec3(0, 0.1f, 0), 0);
   if (std::fabs(point.y - patient->m_Position.y) > kReachableHeight) return false;
   Vec3 end;
-  a->GetQueuedEndPosition(end);
+  a->m_Queue.GetQueuedEndPosition(end);
   const float distance = FlatDistance(end, point);
   const bool far = distance > kTreatReach;
   if (far) {
@@ -180,10 +182,10 @@ bool Controller::OrderTreat() {
     point.z += (end.z - point.z) * k;
   }
   if (patient != a)
-    if (QueuedAction* turn = a->MakeTurnAction(point, a->WalkType(), false)) a->QueueActions(turn);
+    if (QueuedAction* turn = a->m_Queue.MakeTurnAction(point, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
   if (far) {
     const int walk = a->WalkType();
-    if (!a->QueueMoveTo(point, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, 0)) {
+    if (!a->m_Queue.QueueMoveTo(point, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, 0)) {
       Refuse(1, a);
       return false;
     }
@@ -192,7 +194,7 @@ bool Controller::OrderTreat() {
   if (!n) return false;
   n->Options = ActionWord::Actor(patient);
   n->Options1 = 1;
-  a->QueueActions(n);
+  a->m_Queue.QueueActions(n);
   Confirm(1, a, &point);
   return true;
 }
@@ -208,7 +210,7 @@ bool Controller::OrderHandToHand() {
   }
   const int part = target->GetBodyPartAt(&hit);
   const int strike = ActorHandsType(*a) == ahtKnife ? skKnife : ActorWeaponHasBayonet(a) ? skBayonet : skHand;
-  if (!m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
   if (!QueueHandToHand(*a, target, strike, part, !m_Preview)) {
     Refuse(2, a);
     return false;
@@ -222,12 +224,12 @@ bool Controller::OrderTalk() {
   CursorTarget t;
   if (!a || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || t.kind != ckFriendlyActor || !t.actor) return false;
   ZMonster* partner = t.actor;
-  if (!m_Preview && !m_Host.AppendOrders()) a->ClearActions(false);
+  if (!m_Preview && !m_Host.AppendOrders()) a->m_Queue.ClearActions(false);
   // The talk action walks up, turns the two to each other and opens the
   // dialogue; the controller only queues it.
-  const QueuedAction* before = a->GetLastAction();
-  a->QueueApproachMonster(partner, false, 0, kTalkTurns);
-  const QueuedAction* last = a->GetLastAction();
+  const QueuedAction* before = a->m_Queue.GetLastAction();
+  a->m_Queue.QueueApproachMonster(partner, false, 0, kTalkTurns);
+  const QueuedAction* last = a->m_Queue.GetLastAction();
   if (!last || last == before || last->WType != akTalk) {
     Refuse(1, a);
     return false;
@@ -241,7 +243,7 @@ bool Controller::OrderKnifeThrow() {
   CursorTarget t;
   if (!a || !ClassifyUnderCursor(m_CursorX, m_CursorY, &t) || !t.actor || t.actor == a) return false;
   const Vec3 offset = t.point - t.actor->m_Position;
-  a->QueueThrowToMonster(t.actor, offset.x, offset.y, offset.z, false);
+  a->m_Queue.QueueThrowToMonster(t.actor, offset.x, offset.y, offset.z, false);
   if (!m_Preview) SetMode(kModeHandToHand, nullptr, false);
   return true;
 }
@@ -250,11 +252,11 @@ bool Controller::OrderUse() {
   ZMonster* a = MainSelected();
   Vec3 p;
   if (!a || !PickWorldPoint(&p, 0.0375f, false)) return false;
-  a->ClearActions(false);
+  a->m_Queue.ClearActions(false);
   // The ground under the point must be within reach of the hands.
   const Vec3 ground = PickGroundPoint(p + Vec3(0, 0.1f, 0), 0);
   if (std::fabs(ground.y - p.y) > 1.2f) return false;
-  const bool ok = a->GoToAndUse(nullptr, p, a->WalkType());
+  const bool ok = a->m_Queue.GoToAndUse(nullptr, p, a->WalkType());
   if (ok) Confirm(1, a, &p);
   return ok;
 }
@@ -270,6 +272,6 @@ bool Controller::DropItemFromCursor(ZMonster* actor, Item* item, bool withCursor
     const float yaw = actor->m_Angles.y + (RandomFloat() - 0.5f) * 1.5707964f;
     point = actor->m_Position + HeadingDirection(yaw) * 1.5f;
   }
-  actor->QueuePutItem(item, point, true, false);
+  actor->m_Queue.QueuePutItem(item, point, true, false);
   return true;
 }

@@ -406,10 +406,12 @@ void Controller::UpdateLaunchArc() {
   if (!a || AddOnTest(a) != aoNone || !PickWorldPoint(&target, m_AimHeight, false)) return;
   const bool snap = a->m_Aim.CursorAimingType == 1;
   Vec3 from, release, launch;
-  a->GetQueuedEndPosition(from);
+  a->m_Queue.GetQueuedEndPosition(from);
   float angle = 0;
   Vec3 aim = target;
-  if (!a->ComputeLaunchTrajectory(release, launch, aim, angle, a->GetQueuedEndPose(), nullptr, snap, from)) return;
+  if (!a->m_Queue.ComputeLaunchTrajectory(release, launch, aim, angle, a->m_Queue.GetQueuedEndPose(), nullptr, snap,
+                                          from))
+    return;
   // A blast-wave launcher's charge falls slowly; a snap shot flies on past the point.
   LevelArcQuery q;
   m_ThrowArc = BuildTrajectory(q, release, launch, snap ? nullptr : &target, ActorLauncherFiresWave(a) ? 0.1f : 1.0f);

@@ -85,7 +85,7 @@ int Controller::TeleportSelected() {
     // Beside each other, a metre apart, round the point.
     const float angle = float(moved) * 1.2566371f;
     const Vec3 at = moved == 0 ? p : p + Vec3(std::cos(angle), 0, std::sin(angle));
-    a->ClearActions(false);
+    a->m_Queue.ClearActions(false);
     a->m_Position = at;
     a->UpdateTransform(true);
     ++moved;
@@ -140,12 +140,12 @@ bool Controller::OrderMove(bool run) {
       at = p + Vec3(1.2f * std::cos(angle), 0, 1.2f * std::sin(angle));
     }
     ++n;
-    const int current = a->GetQueuedEndWalkType();
+    const int current = a->m_Queue.GetQueuedEndWalkType();
     const int gait = run ? FasterGait(current, ActorHandsType(*a) == ahtTurtle) : current;
     if (!run && !m_Preview) {
       // The same order again changes nothing and says nothing.
       Vec3 end;
-      a->GetQueuedEndPosition(end);
+      a->m_Queue.GetQueuedEndPosition(end);
       if (end.x == at.x && end.y == at.y && end.z == at.z && a->m_Queue.Actions) {
         any = true;
         continue;
@@ -156,10 +156,10 @@ bool Controller::OrderMove(bool run) {
       Refuse(1, a);
       continue;
     }
-    const int endPose = a->GetQueuedEndPose();
-    const bool ok = append ? a->QueueMoveTo(at, gait, 1) : a->MoveTo(at, gait, 1);
+    const int endPose = a->m_Queue.GetQueuedEndPose();
+    const bool ok = append ? a->m_Queue.QueueMoveTo(at, gait, 1) : a->m_Queue.MoveTo(at, gait, 1);
     // A run ordered by a double click ends in the gait the actor had.
-    if (ok && gait != current && a->m_Queue.Actions) a->SetPose(endPose, current, false);
+    if (ok && gait != current && a->m_Queue.Actions) a->m_Queue.SetPose(endPose, current, false);
     if (ok) {
       Confirm(1, a, &at);
       any = true;
@@ -176,7 +176,7 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   if (!a || !w || index < 0 || index >= w->SwitchCount() || m_Preview) return false;
   Vec3 lo, hi;
   if (!w->SwitchObjectBox(index, lo, hi)) return false;
-  a->ClearActions(false);
+  a->m_Queue.ClearActions(false);
   const Vec3 centre = (lo + hi) * 0.5f;
   Vec3 normal = hitNormal;
   normal.y = 0;
@@ -184,7 +184,7 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
   normal = len > 1e-4f ? normal * (1.0f / len) : Vec3();
   const Vec3 approach = PickGroundPoint(centre + normal, 0);
   Vec3 end;
-  a->GetQueuedEndPosition(end);
+  a->m_Queue.GetQueuedEndPosition(end);
   const bool open = w->SwitchState(index) != 0;
   const float dx = end.x - centre.x, dz = end.z - centre.z;
   if (std::sqrt(dx * dx + dz * dz) > 1.5f) {
@@ -203,22 +203,22 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
       if (n->WType == akDoor && n->Options.Int() == index) {
         FreeActionList(&n->next);
         n->Options1 = open ? 1 : 0;
-        a->QueueActions(path);
+        a->m_Queue.QueueActions(path);
         Confirm(1, a, &centre);
         return true;
       }
-    a->QueueActions(path);
+    a->m_Queue.QueueActions(path);
   }
-  if (QueuedAction* turn = a->MakeTurnAction(centre, a->WalkType(), false)) a->QueueActions(turn);
+  if (QueuedAction* turn = a->m_Queue.MakeTurnAction(centre, a->WalkType(), false)) a->m_Queue.QueueActions(turn);
   QueuedAction* door = NewQueuedAction(akDoor);
   if (!door) return false;
-  a->GetQueuedEndPosition(end);
+  a->m_Queue.GetQueuedEndPosition(end);
   door->Origin = end;
   door->Destination = centre;
   door->Options = index;
   door->Options1 = open ? 1 : 0;
   SetActionDuration(a, door);
-  a->QueueActions(door);
+  a->m_Queue.QueueActions(door);
   Confirm(1, a, &centre);
   return true;
 }
@@ -231,8 +231,8 @@ bool Controller::OrderTurn() {
   const bool append = m_Host.AppendOrders();
   bool any = false;
   for (ZMonster* a : who) {
-    if (!append) a->ClearActions(false);
-    any |= a->TurnTo(p, a->WalkType(), false) != nullptr;
+    if (!append) a->m_Queue.ClearActions(false);
+    any |= a->m_Queue.TurnTo(p, a->WalkType(), false) != nullptr;
   }
   return any;
 }
@@ -253,7 +253,7 @@ bool Controller::OrderFire(ZMonster* target) {
   for (ZMonster* a : who) {
     Item* hands = a->BodyInfo.GetItemInHands();
     if (!hands || hands->Family() != ifWeapon) continue;
-    a->FireAt(target, p, replace, false, false);
+    a->m_Queue.FireAt(target, p, replace, false, false);
     any = true;
   }
   return any;

@@ -52,7 +52,7 @@ void EndTurnRelease(Control* c) {
 
 void ClearActionRelease(Control* c) {
   Control::DefaultRelease(c);
-  if (ZMonster* a = MainSelected()) a->ClearActions(false);
+  if (ZMonster* a = MainSelected()) a->m_Queue.ClearActions(false);
 }
 
 void TakePress(Control* c) {
@@ -74,7 +74,7 @@ void InvRelease(Control* c) {
   host.TutorialEvent(open ? "Inventory Closed" : "Inventory Opened");
   host.SetInventoryOpen(a, !open);
   if (open && host.IsGroundWindowOpen()) host.CloseGroundWindow();
-  if (!open && !a->IsPlanningOrders()) host.OpenGroundWindowWithDoll(a);
+  if (!open && !a->m_Queue.IsPlanningOrders()) host.OpenGroundWindowWithDoll(a);
 }
 
 void CompRelease(Control* c) {
@@ -155,7 +155,7 @@ void SelectNextByPortrait() {
 bool StepPose(int direction) {
   ZMonster* a = MainSelected();
   if (!a) return false;
-  const int position = MainHud::PosePosition(a->GetQueuedEndPose(), a->GetQueuedEndWalkType());
+  const int position = MainHud::PosePosition(a->m_Queue.GetQueuedEndPose(), a->m_Queue.GetQueuedEndWalkType());
   const int next = position + direction;
   if (next < 0 || next > 5) return true;
   int pose = 2, gait = 0;
@@ -189,11 +189,11 @@ std::vector<ZMonster*> hud::SelectedMembers(bool all) {
 
 void hud::OrderPose(int pose, int walkType, bool all) {
   for (ZMonster* a : SelectedMembers(all))
-    if (!a->IsIncapacitated()) a->SetPose(pose, walkType, false);
+    if (!a->IsIncapacitated()) a->m_Queue.SetPose(pose, walkType, false);
 }
 
 void hud::ClearOrders(bool all) {
-  for (ZMonster* a : SelectedMembers(all)) a->ClearActions(false);
+  for (ZMonster* a : SelectedMembers(all)) a->m_Queue.ClearActions(false);
 }
 
 void hud::InstallCallbacks(MainHud& h) {

@@ -247,10 +247,10 @@ int MainHud::PosePosition(int pose, int walkType) {
 }
 
 int MainHud::PlannedPosePosition(const ZMonster& a) {
-  int walk = a.GetQueuedEndWalkType();
+  int walk = a.m_Queue.GetQueuedEndWalkType();
   // A creeping actor keeps creeping through the planned gait.
   if (a.m_CurWalkType == 6 || a.m_CurWalkType == 7) walk = walk == 0 ? 6 : (walk == 1 || walk == 2) ? 7 : walk;
-  return PosePosition(a.GetQueuedEndPose(), walk);
+  return PosePosition(a.m_Queue.GetQueuedEndPose(), walk);
 }
 
 void MainHud::PoseOfPosition(int position, int* pose, int* walkType) {
@@ -417,7 +417,7 @@ void MainHud::DrawMoneyAndTime() {
 
 void MainHud::DrawPlanningLine() {
   ZMonster* a = MainSelected();
-  if (!a || !a->IsPlanningOrders()) return;
+  if (!a || !a->m_Queue.IsPlanningOrders()) return;
   int n = 0;
   for (const QueuedAction* q = a->m_Queue.Actions; q; q = q->next) ++n;
   std::string text;

@@ -69,7 +69,7 @@ TEST_F(Blocking, TheBlockerFoundIsAtTheEndOfTheStepAndNotHandled) {
 // The player's walker whose walk ends right at a standing friend stops.
 TEST_F(Blocking, APlayersWalkerEndingAtAFriendStops) {
   ZMonster* a = w.Make("Hale", 0, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, -4}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, -4}, 0, 1));
   ZMonster* b = w.Make("Quist", 0, {-10, 0, -4.2f});
   Frames(300, {a, b});
   EXPECT_EQ(a->m_Queue.Actions, nullptr);
@@ -81,7 +81,7 @@ TEST_F(Blocking, APlayersWalkerEndingAtAFriendStops) {
 // it, then walks on.
 TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
   ZMonster* a = w.Make("Raider", bots, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, -4}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, -4}, 0, 1));
   ZMonster* b = w.Make("Moss", bots, {-10, 0, -4.2f});
   bool waited = false, stepped = false;
   for (int i = 0; i < 900 && !Arrived(a, {-10, 0, -4}); ++i) {
@@ -99,7 +99,7 @@ TEST_F(Blocking, ABotWalkerMakesTheBlockerStepAsideAndWaits) {
 // it and the other waits for it meanwhile.
 TEST_F(Blocking, ABlockedWalkReplansAroundTheBlocker) {
   ZMonster* a = w.Make("Hale", 0, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, 2}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, 2}, 0, 1));
   ZMonster* b = w.Make("Quist", 0, {-10, 0, -4});
   bool aside = false, bWaited = false;
   for (int i = 0; i < 1200 && !Arrived(a, {-10, 0, 2}); ++i) {
@@ -125,8 +125,8 @@ TEST_F(Blocking, TwoSoldiersCrossingBothGetThrough) {
     const Vec3 north{-8, 0, 4}, south{-8, 0, -8};
     ZMonster* a = w.Make("North", side, north);
     ZMonster* b = w.Make("South", side, south);
-    ASSERT_TRUE(a->MoveTo(south, 0, 1));
-    ASSERT_TRUE(b->MoveTo(north, 0, 1));
+    ASSERT_TRUE(a->m_Queue.MoveTo(south, 0, 1));
+    ASSERT_TRUE(b->m_Queue.MoveTo(north, 0, 1));
     bool aside = false;
     for (int i = 0; i < 60 * 60 && !(Arrived(a, south) && Arrived(b, north)); ++i) {
       Frames(1, {a, b});
@@ -147,7 +147,7 @@ TEST_F(Blocking, TwoSoldiersCrossingBothGetThrough) {
 TEST_F(Blocking, AHostileInTheWayStopsAPlayersWalker) {
   const int enemies = w.AddSide(true, atHostile);
   ZMonster* a = w.Make("Hale", 0, {-10, 0, -8});
-  ASSERT_TRUE(a->MoveTo({-10, 0, 2}, 0, 1));
+  ASSERT_TRUE(a->m_Queue.MoveTo({-10, 0, 2}, 0, 1));
   ZMonster* e = w.Make("Dunn", enemies, {-10, 0, -4});
   Frames(600, {a, e});
   EXPECT_EQ(a->m_Queue.Actions, nullptr);
