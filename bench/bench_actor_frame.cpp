@@ -82,7 +82,7 @@ void BM_ActorFrame(benchmark::State& state) {
     for (ZMonster* a : all) a->Update(kFrame, kFrame);
     const auto t1 = Clock::now();
     UpdateSpotting(kFrame);
-    for (ZMonster* a : all) a->UpdatePerception(kFrame);
+    for (ZMonster* a : all) a->m_Perception.UpdatePerception(kFrame);
     const auto t2 = Clock::now();
     queues.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     perception.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());

@@ -89,7 +89,7 @@ void DevStun(int argc, char** argv) {
   if (argc < 2 || argc > 3 || (argc == 3 && (!DevNumber(argv[2], seconds) || seconds <= 0 || seconds > 60)))
     return ConsolePrint("Usage: dev_stun WHO [SECONDS]   (0..60; without: the actor's own stun time)");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    a->Stun(seconds, false);
+    a->m_Vitals.Stun(seconds, false);
     ConsolePrintf("%s: %s stunned (%d actions, %.1f s).", argv[0], a->Name ? a->Name : "?",
                   CountActions(a->m_Queue.Actions), double(a->m_Queue.GetQueueDuration()));
   }
@@ -102,7 +102,7 @@ void DevAdrenaline(int argc, char** argv) {
     return ConsolePrint(
         "Usage: dev_adrenaline WHO CAUSE AMOUNT   (cause 1 sight, 3 hit, 4 near miss; |amount| <= 100)");
   for (ZMonster* a : DevActors(argv[0], argv[1])) {
-    a->ChangeAdrenaline(int(cause), amount);
+    a->m_Vitals.ChangeAdrenaline(int(cause), amount);
     ConsolePrintf("%s: %s adrenaline %.2f.", argv[0], a->Name ? a->Name : "?", double(a->m_Vitals.Adrenaline[0]));
   }
 }

@@ -46,23 +46,23 @@ class AppAutoCameraHost : public AutoCameraHost {
  public:
   ZMonster* MainSelected() override { return ::MainSelected(); }
   void SelectOnly(ZMonster* a, bool keepView) override { keepView ? SelectOnlyKeepView(a) : ::SelectOnly(a); }
-  bool Seen(ZMonster* a) override { return a && a->IsSeenByCamera(true); }
-  bool Near(ZMonster* a) override { return a && a->IsNearCamera(); }
+  bool Seen(ZMonster* a) override { return a && a->m_Perception.IsSeenByCamera(true); }
+  bool Near(ZMonster* a) override { return a && a->m_Perception.IsNearCamera(); }
   void Look(ZMonster* a) override {
-    if (a) a->UpdateLookAtMe();
+    if (a) a->m_Perception.UpdateLookAtMe();
   }
   void LookAtPoint(ZMonster* a, const Vec3& point, bool fromPoint, ZMonster* other, bool both) override {
-    if (a) a->CheckLookAtLine(point, fromPoint, other, both);
+    if (a) a->m_Perception.CheckLookAtLine(point, fromPoint, other, both);
   }
   bool PointInView(const Vec3& p) override { return IsPointInView(p, nullptr, true, true); }
   Vec3 EyePosition() override { return TheTacticalCamera().m_Position; }
   void LookAtPlace(ZMonster* main, const Vec3& place) override {
     const Vec3 at = main->m_Position;
     main->m_Position = place;
-    main->UpdateFloor(true);
-    if (!main->IsSeenByCamera(true)) main->UpdateLookAtMe();
+    main->m_Perception.UpdateFloor(true);
+    if (!main->m_Perception.IsSeenByCamera(true)) main->m_Perception.UpdateLookAtMe();
     main->m_Position = at;
-    main->UpdateFloor(true);
+    main->m_Perception.UpdateFloor(true);
   }
   // Back to the stored view (a jump: the camera has no flight back yet).
   void FlyBack() override {

@@ -50,7 +50,7 @@ void DevBody(int argc, char** argv) {
   a->m_Queue.ClearActions(true);
   a->m_Position = other->m_Position + Vec3(std::cos(h), 0.0f, std::sin(h)) * 1.2f;
   a->UpdateTransform(true);
-  a->UpdateFloor(true);
+  a->m_Perception.UpdateFloor(true);
   a->UpdateBounds();
   if (!a->IsDead()) a->PostDeath(nullptr, 0);
   ConsolePrintf("%s: %s lies beside %s.", argv[0], argv[1], argv[3]);

@@ -99,7 +99,7 @@ void AppItemHooks::ForEachSideActor(ZMonster* owner, void (*fn)(ZMonster*, void*
 }
 
 bool AppItemHooks::ActorSeesObject(ZMonster* actor, WorldObject* object) {
-  return actor && object && actor->CanSeePoint(object->m_Centre, true, nullptr);
+  return actor && object && actor->m_Perception.CanSeePoint(object->m_Centre, true, nullptr);
 }
 
 float AppItemHooks::ActorDistanceTo(ZMonster* actor, WorldObject* object) {

@@ -37,7 +37,7 @@ int AppObjectServices::LocalSideSees(const Vec3& point, float range) {
   for (SafeListIter it(side->m_Members); it.Next();) {
     ZMonster* actor = AsActor(it.As<WorldObject>());
     if (!actor || !(LengthSq(actor->m_Position - point) < range * range)) continue;
-    if (actor->CanSeePoint(point, true, nullptr)) return 2;
+    if (actor->m_Perception.CanSeePoint(point, true, nullptr)) return 2;
     answer = 1;
   }
   return answer;

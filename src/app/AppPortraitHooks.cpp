@@ -61,13 +61,13 @@ bool AppPortraitHooks::Position(WorldObject* actor, Vec3* out) {
 bool AppPortraitHooks::HasLineOfFire(WorldObject* from, WorldObject* to) {
   ZMonster* a = AsActor(from);
   ZMonster* b = AsActor(to);
-  return a && b && a->HasLineOfFire(b, false, false);
+  return a && b && a->m_Perception.HasLineOfFire(b, false, false);
 }
 
 bool AppPortraitHooks::CanSee(WorldObject* from, WorldObject* to) {
   ZMonster* a = AsActor(from);
   ZMonster* b = AsActor(to);
-  return a && b && a->CanSee(b, false);
+  return a && b && a->m_Perception.CanSee(b, false);
 }
 
 bool AppPortraitHooks::KnowsOf(int side, WorldObject* actor) {
@@ -78,5 +78,5 @@ bool AppPortraitHooks::KnowsOf(int side, WorldObject* actor) {
 
 WorldObject* AppPortraitHooks::SeenBy(int side, WorldObject* enemy) {
   const ZMonster* a = AsActor(enemy);
-  return a ? a->GetSpotter(side) : nullptr;
+  return a ? a->m_Perception.GetSpotter(side) : nullptr;
 }

@@ -87,8 +87,8 @@ void ChangeModel(ZMonster* actor, const char* model) {
 
 void HurtActor(ZMonster* actor, int cause, float amount) {
   if (!actor) return;
-  actor->ChangeAdrenaline(cause, amount);
-  actor->UpdateAdrenalineHistory(1.0f);
+  actor->m_Vitals.ChangeAdrenaline(cause, amount);
+  actor->m_Vitals.UpdateAdrenalineHistory(1.0f);
 }
 
 void ForgetSeenSide(int side) {

@@ -25,14 +25,14 @@ class AppSceneHooks : public SceneHooks {
       const bool own = a->SideIndex == local;
       const bool seenEnemy = senses::AttitudeOf(a->SideIndex, local) == atHostile && local >= 0 &&
                              local < ZMonster::kSides && a->m_Perception.SeenBySide[local];
-      if (own || seenEnemy) a->UpdateFloor(false);
+      if (own || seenEnemy) a->m_Perception.UpdateFloor(false);
     });
   }
 
   bool ActorFacts(ModelActor* actor, bool refreshFloor, bool morePoints, SceneActorFacts* out) override {
     ZMonster* a = ActorOf(actor);
     if (!a || !out) return false;
-    if (refreshFloor) a->UpdateFloor(false);
+    if (refreshFloor) a->m_Perception.UpdateFloor(false);
     SceneActorFacts& f = *out;
     f = SceneActorFacts{};
     f.position = a->m_Position;

@@ -119,7 +119,7 @@ void DevPlaceActor(int argc, char** argv) {
     a->m_Queue.ClearActions(true);
     a->m_Position = p;
     a->UpdateTransform(true);
-    a->UpdateFloor(true);
+    a->m_Perception.UpdateFloor(true);
     a->UpdateBounds();
   }
 }

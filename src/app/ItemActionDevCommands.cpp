@@ -370,9 +370,9 @@ void DevFrame(int argc, char** argv) {
     opponent = o.front();
   }
   if (opponent) {
-    who.front()->FrameFromOpponent(opponent);
+    who.front()->m_Perception.FrameFromOpponent(opponent);
   } else {
-    who.front()->FrameWithCamera();
+    who.front()->m_Perception.FrameWithCamera();
   }
   ConsolePrintf("%s: the camera flies to %s.", argv[0], DevActorName(who.front()));
 }

@@ -84,8 +84,8 @@ void PlayFootstep(ZMonster& a) {
     return;
   }
   std::string file;
-  if (!FootstepFile(moveClass, a.CurrentPose, a.FloorMaterial(false), a.m_Identity.FootstepVariant, gFootstepRight,
-                    &file))
+  if (!FootstepFile(moveClass, a.CurrentPose, a.m_Perception.FloorMaterial(false), a.m_Identity.FootstepVariant,
+                    gFootstepRight, &file))
     return;
   gFootstepRight = !gFootstepRight;
   if (gSoundManager)

@@ -283,7 +283,8 @@ void WarnOfExplosive(void* explosive) {
   ItemHooks& h = GetItemHooks();
   bool seen = false;
   for (SafeListIter it(side->m_Members); it.Next() && !seen;)
-    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->CanSeePoint(o->m_Centre, true, nullptr)) seen = true;
+    if (auto* a = it.As<ZMonster>(); a && !a->IsDead() && a->m_Perception.CanSeePoint(o->m_Centre, true, nullptr))
+      seen = true;
   if (!seen) return;
   const Vec3 at = o->m_Position;
   for (SafeListIter it(side->m_Members); it.Next();)

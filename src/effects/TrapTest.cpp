@@ -132,7 +132,7 @@ void CheckTrap(WorldObject* trap, float dt) {
       Vec3 head;
       a->GetHeadPosition(head);
       const Vec3 target = def->Type == mkString ? s->EndPos : s->Pos;
-      if (Within(at, s->Pos, kSeeReach) && a->IsInViewCone(s->Pos) && SegmentFree(head, target)) {
+      if (Within(at, s->Pos, kSeeReach) && a->m_Perception.IsInViewCone(s->Pos) && SegmentFree(head, target)) {
         if (own) {
           own->TimeToDiscover -= dt;
           own->UnseenTime = 0;

@@ -243,7 +243,8 @@ void GroupSeesCharacter(const UserFuncCall& c) {
   const float radius = float(c.Int(2));
   for (int m : MembersOf(c.Int(1))) {
     ZMonster* a = FindMonsterByGUMID(m, false);
-    if (a && a != target && Distance(a->m_Position, target->m_Position) < radius && a->CanSee(target, false))
+    if (a && a != target && Distance(a->m_Position, target->m_Position) < radius &&
+        a->m_Perception.CanSee(target, false))
       return c.Return(1);
   }
 }

@@ -35,7 +35,7 @@ class DeathTest : public ::testing::Test {
   ZMonster* Make(const char* name, int side, const Vec3& offset) {
     ZMonster* a = world.Make(name, side);
     a->m_Position = yard + offset;
-    a->UpdateFloor(true);
+    a->m_Perception.UpdateFloor(true);
     return a;
   }
   void Kill(ZMonster* victim, ZMonster* killer, int kind) {
@@ -112,8 +112,8 @@ TEST_F(DeathTest, SoundsByPoseAndSide) {
   world.neighbours.sounds.clear();
   ZMonster* lorne = Make("Lorne", 0, {1, 0, 0});
   quist->m_Position = yard + Vec3(9, 0, 0);
-  ASSERT_TRUE(lorne->CanSee(rey, false));
-  ASSERT_TRUE(quist->CanSee(rey, false));
+  ASSERT_TRUE(lorne->m_Perception.CanSee(rey, false));
+  ASSERT_TRUE(quist->m_Perception.CanSee(rey, false));
   Kill(rey, nullptr, 0);
   EXPECT_EQ(world.neighbours.sounds, (std::vector<std::string>{"fall.wav"}));
   EXPECT_EQ(world.neighbours.phrases.back().first, lorne);

@@ -52,7 +52,7 @@ TEST_F(Adrenaline, EventsRaiseTheLevelAndAHighLevelStuns) {
   for (const Case& c : cases) {
     ZMonster* a = Enemy();
     a->m_Vitals.Adrenaline[0] = c.start;
-    a->ChangeAdrenaline(c.cause, c.amount);
+    a->m_Vitals.ChangeAdrenaline(c.cause, c.amount);
     EXPECT_NEAR(a->m_Vitals.Adrenaline[0], c.level, 1e-4f) << c.cause << " " << c.amount;
     EXPECT_EQ(a->m_Queue.Actions && a->m_Queue.Actions->WType == akHitReaction, c.stunned)
         << c.cause << " " << c.amount;
@@ -61,14 +61,14 @@ TEST_F(Adrenaline, EventsRaiseTheLevelAndAHighLevelStuns) {
 
 TEST_F(Adrenaline, TimeSwingsTheLevelBackThroughOneReversal) {
   ZMonster* a = Enemy();
-  a->ChangeAdrenaline(1, 100);
+  a->m_Vitals.ChangeAdrenaline(1, 100);
   a->m_Queue.ClearActions(true);
   struct Sample {
     float at, level, tolerance;
   } samples[] = {{10, 5.25f, 0.05f}, {19.9f, 0.09f, 0.05f}, {22.5f, -3, 0.05f}, {30, 0, 0.05f}, {40, 0, 1e-6f}};
   float t = 0;
   for (const Sample& s : samples) {
-    for (; t < s.at - 1e-3f; t += 0.05f) a->ChangeAdrenaline(0, 0.05f);
+    for (; t < s.at - 1e-3f; t += 0.05f) a->m_Vitals.ChangeAdrenaline(0, 0.05f);
     EXPECT_NEAR(a->m_Vitals.Adrenaline[0], s.level, s.tolerance) << "at " << s.at << " s";
     EXPECT_TRUE(std::isfinite(a->m_Vitals.Adrenaline[0]));
   }
@@ -94,7 +94,7 @@ TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
     for (auto [time, breakable] : c.queue)
       a->m_Queue.Actions = AppendActionList(a->m_Queue.Actions, Node(akStep, time, breakable));
     if (a->m_Queue.Actions) a->m_Queue.Actions->InitTime += 1;  // the head has run a second
-    a->StunLocal(1.5f, false);
+    a->m_Vitals.StunLocal(1.5f, false);
     EXPECT_EQ(Kinds(a), c.kinds) << c.what;
     float pause = -1;
     for (const QueuedAction* n = a->m_Queue.Actions; n; n = n->next)
@@ -110,10 +110,10 @@ TEST_F(Adrenaline, AStunLocksThePlanAndPausesTheRest) {
 TEST_F(Adrenaline, ImmortalPlayersAreNotStunned) {
   Cheats().immortal = 1;
   ZMonster* mine = world.Make("Hale", 0);
-  mine->Stun(2, false);
+  mine->m_Vitals.Stun(2, false);
   EXPECT_EQ(mine->m_Queue.Actions, nullptr);
   ZMonster* enemy = Enemy();
-  enemy->Stun(2, false);
+  enemy->m_Vitals.Stun(2, false);
   EXPECT_NE(enemy->m_Queue.Actions, nullptr);
   Cheats().immortal = 0;
 }
@@ -123,10 +123,10 @@ TEST_F(Adrenaline, HistorySamplesMoveDownAndStayFinite) {
   ASSERT_EQ(a->m_Vitals.PulseSamples.size(), std::size_t(a->m_Vitals.PulseSampleCount) + 1);
   ASSERT_GT(a->m_Vitals.PulseSampleInterval, 0);
   a->m_Vitals.Adrenaline[0] = 2;
-  a->UpdateAdrenalineHistory(a->m_Vitals.PulseSampleInterval * 3.5f);
+  a->m_Vitals.UpdateAdrenalineHistory(a->m_Vitals.PulseSampleInterval * 3.5f);
   const float last = a->m_Vitals.PulseSamples[a->m_Vitals.PulseSampleCount];
   EXPECT_NEAR(last, 2, 0.4f + 1e-5f);
-  a->UpdateAdrenalineHistory(a->m_Vitals.PulseSampleInterval * 1.01f);
+  a->m_Vitals.UpdateAdrenalineHistory(a->m_Vitals.PulseSampleInterval * 1.01f);
   EXPECT_FLOAT_EQ(a->m_Vitals.PulseSamples[a->m_Vitals.PulseSampleCount - 1], last);
 }
 
@@ -148,7 +148,7 @@ TEST_F(Adrenaline, ShortOfBreathTheGaitDropsAndOutOfItTheActorCollapses) {
     a->m_CurWalkType = c.walk;
     const float r = a->SkillInfo.GetActionFactor(0, c.walk, a->CurrentPose);
     a->BodyInfo.PH = c.phOverR * r;
-    a->UpdateBreath();
+    a->m_Vitals.UpdateBreath();
     EXPECT_EQ(a->m_CurWalkType, c.walkAfter) << c.walk << " at " << c.phOverR;
     EXPECT_EQ(
         a->m_Queue.Actions && a->m_Queue.Actions->WType == akHitReaction && a->m_Queue.Actions->Options.Int() == 1,
@@ -157,7 +157,7 @@ TEST_F(Adrenaline, ShortOfBreathTheGaitDropsAndOutOfItTheActorCollapses) {
     if (c.collapsed) {
       // Already down: not knocked down again.
       QueuedAction* down = a->m_Queue.Actions;
-      a->UpdateBreath();
+      a->m_Vitals.UpdateBreath();
       EXPECT_EQ(a->m_Queue.Actions, down);
       EXPECT_EQ(a->m_Queue.Actions->next, nullptr);
     }

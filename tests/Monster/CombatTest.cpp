@@ -464,7 +464,7 @@ TEST_F(Firing, AFireOrderTurnsRaisesAimsAndFires) {
 TEST_F(Firing, ARoundFacesForwardWithinThePosesLimits) {
   ZMonster* a = Rifleman(10);
   Vec3 muzzle;
-  if (!a->GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
+  if (!a->m_Aim.GetMuzzlePosition(muzzle, false)) a->GetHeadPosition(muzzle);
   RoundRecord r;
   EXPECT_TRUE(ComputeRound(*a, nullptr, muzzle + Vec3(0, 0, 10), 0, r));
   EXPECT_GT(r.distance, 0);

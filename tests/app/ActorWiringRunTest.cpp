@@ -74,17 +74,17 @@ TEST_F(ActorWiringRun, CursorCameraAndTheSensesOnTheDemoLevel) {
   gConsole->Close();
   ZMonster* hidden = nullptr;
   senses::ForEachActor([&](ZMonster* a) {
-    if (!hidden && a->SideIndex != hale->SideIndex && !hale->CanSee(a, true)) hidden = a;
+    if (!hidden && a->SideIndex != hale->SideIndex && !hale->m_Perception.CanSee(a, true)) hidden = a;
   });
   ASSERT_NE(hidden, nullptr);
-  hale->UpdateSeenEnemies();  // the first fill
+  hale->m_Perception.UpdateSeenEnemies();  // the first fill
   hale->m_Perception.m_SeenEnemies.Add(hidden, 0.5f);
   float timer = 0.5f, stepped = 0;
   for (int i = 0; i < 5; ++i) {
     RunFrames(app, 1);
     const float step = gTimeManager->m_GameStep;
     stepped += step;
-    hale->UpdateSeenEnemies();
+    hale->m_Perception.UpdateSeenEnemies();
     const int at = hale->m_Perception.m_SeenEnemies.Find(hidden);
     if (timer - step < -1.0f) {
       EXPECT_EQ(at, -1);

@@ -63,7 +63,7 @@ const Line kCombatLines[] = {
        ASSERT_GT(hale->StatsInfo->shots, shots) << "Hale never fired";
        const Vec3 ahead = HeadingDirection(hale->m_Angles.y);
        Vec3 muzzle;
-       ASSERT_TRUE(hale->GetMuzzlePosition(muzzle, false));
+       ASSERT_TRUE(hale->m_Aim.GetMuzzlePosition(muzzle, false));
        EXPECT_GT(Dot(muzzle - hale->m_Position, ahead), 0.2f) << "the muzzle is not ahead of him";
        const Vec3 toHask = hask->m_Position - hale->m_Position;
        EXPECT_GT(Dot(Vec3Normalize(Vec3(toHask.x, 0, toHask.z)), ahead), 0.99f) << "he does not face Hask";

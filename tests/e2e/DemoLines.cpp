@@ -138,7 +138,8 @@ const Line kDemoLines[] = {
     {"RaidersStandOutOfTheSquadsSight",
      [](Game&) {
        for (ZMonster* s : SideMembers(true))
-         for (ZMonster* r : SideMembers(false)) EXPECT_FALSE(s->CanSee(r, false)) << s->Name << " sees " << r->Name;
+         for (ZMonster* r : SideMembers(false))
+           EXPECT_FALSE(s->m_Perception.CanSee(r, false)) << s->Name << " sees " << r->Name;
      }},
 
     {"ThrownBandageRestsOnTheYard",
@@ -457,7 +458,7 @@ const Line kDemoLines[] = {
        EXPECT_TRUE(sighted) << "Quist stands at " << quist->m_Position.x << " " << quist->m_Position.z
                             << " and does not see Dunn";
        EXPECT_NE(w->m_TwoStates[shed].state, 0) << "the shed door is shut";
-       EXPECT_EQ(dunn->GetLocalSideSpotter(), quist);
+       EXPECT_EQ(dunn->m_Perception.GetLocalSideSpotter(), quist);
        // Back out of sight: lost at once when every line is blocked.
        PutActorAt(dunn, dunnWas);
        g.Say("dev_stop Quist");
@@ -652,7 +653,7 @@ const Line kDemoLines[] = {
        for (const std::string& l : light) listed += l.find("concealment") != std::string::npos;
        EXPECT_GE(listed, 12) << Joined(light);
        // At noon an actor in the yard stands in daylight.
-       EXPECT_GT(Actor("Hale")->GetLightLevel(), 0.2f);
+       EXPECT_GT(Actor("Hale")->m_Perception.GetLightLevel(), 0.2f);
        EXPECT_TRUE(Has(g.Say("dev_sight 0"), "sight lines off"));
      }},
 
@@ -672,7 +673,8 @@ const Line kDemoLines[] = {
        ZMonster* victim = nullptr;
        for (ZMonster* w : SideMembers(true))
          for (ZMonster* v : SideMembers(true))
-           if (!victim && w != v && v != Actor("Quist") && v != Actor("Hale") && w->CanSee(v, false)) victim = v;
+           if (!victim && w != v && v != Actor("Quist") && v != Actor("Hale") && w->m_Perception.CanSee(v, false))
+             victim = v;
        ASSERT_NE(victim, nullptr) << "no one of the squad sees another";
        g.Say(std::string("dev_kill ") + victim->Name);
        g.Frames(2);

@@ -87,7 +87,7 @@ const Line kPortraitLines[] = {
        }
        ASSERT_TRUE(Shown(hask->PortraitButton));
        // Hale has him in sight: the frame of an enemy in sight.
-       ASSERT_TRUE(Actor("Hale")->CanSee(hask, false));
+       ASSERT_TRUE(Actor("Hale")->m_Perception.CanSee(hask, false));
        EXPECT_EQ(hask->PortraitButton->m_Normal, UiRender().LoadBmpTexture("Main\\EnemyFrame.sqb", "HUD\\"));
      }},
 

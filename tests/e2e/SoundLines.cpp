@@ -157,7 +157,7 @@ const Line kSoundLines[] = {
        ZMonster* hale = Actor("Hale");
        ZMonster* raider = Actor("Raider Dunn");
        ASSERT_TRUE(hale && raider);
-       hale->OnEnemySpotted(raider, 1);
+       hale->m_Perception.OnEnemySpotted(raider, 1);
        EXPECT_EQ(WavesRead("Sounds\\GUI\\Enemy"), 1);
        for (const UnconnectedHook& h : UnconnectedHooks()) EXPECT_NE(h.hook, std::string("PlayUi"));
        g.Frames(1);

@@ -215,36 +215,36 @@ Vec3 QueuedEndHeading(const ZMonster& a) {
 }
 
 void ActionQueueState::PopAction() {
-  QueuedAction* head = m_Actor.m_Queue.Actions;
+  QueuedAction* head = Actions;
   if (!head) return;
-  m_Actor.m_Queue.Actions = head->next;
+  Actions = head->next;
   head->next = nullptr;
   DestroyQueuedAction(head, true);
 }
 
-float ActionQueueState::GetQueueDuration() const { return SumActionTimes(m_Actor.m_Queue.Actions); }
+float ActionQueueState::GetQueueDuration() const { return SumActionTimes(Actions); }
 
 QueuedAction* ActionQueueState::GetLastAction() const {
-  QueuedAction* a = m_Actor.m_Queue.Actions;
+  QueuedAction* a = Actions;
   while (a && a->next) a = a->next;
   return a;
 }
 
 void ActionQueueState::GetQueuedEndPosition(Vec3& out) const {
   out = m_Actor.m_Position;
-  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (const QueuedAction* a = Actions; a; a = a->next)
     if (EndsPosition(a->WType)) out = a->Destination;
 }
 
 void ActionQueueState::GetQueuedEndHeading(Vec3& out) const {
   out = m_Actor.m_Angles;
-  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akTurn) out = a->Destination;
 }
 
 int ActionQueueState::GetQueuedEndPose() const {
   int pose = m_Actor.CurrentPose;
-  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) pose = p->Pose;
   return pose;
@@ -252,7 +252,7 @@ int ActionQueueState::GetQueuedEndPose() const {
 
 int ActionQueueState::GetQueuedEndWalkType() const {
   int walk = m_Actor.m_CurWalkType;
-  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akPose)
       if (const auto* p = a->Options.AsRecord<PoseChange>()) walk = p->WalkType;
   return walk;
@@ -260,14 +260,14 @@ int ActionQueueState::GetQueuedEndWalkType() const {
 
 int ActionQueueState::GetQueuedEndLadder() const {
   int ladder = m_Actor.m_Path.OnLadderID;
-  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akLadderClimb || a->WType == akLadderEnd) ladder = a->Options1.Int();
   return ladder;
 }
 
 void ActionQueueState::SetQueuedEndPosition(const Vec3& p) {
   QueuedAction* last = nullptr;
-  for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (QueuedAction* a = Actions; a; a = a->next)
     if (EndsPosition(a->WType) || a->WType == akStepTurn) last = a;
   if (last) {
     last->Destination = p;
@@ -277,7 +277,7 @@ void ActionQueueState::SetQueuedEndPosition(const Vec3& p) {
 }
 
 bool ActionQueueState::HasMoveQueued() const {
-  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next) {
+  for (const QueuedAction* a = Actions; a; a = a->next) {
     if (a->WType == akStep || a->WType == akStepTurn) return true;
     if (a->WType == akWait && !a->Options1.IsZero()) {
       for (const QueuedAction* b = a->next; b; b = b->next)
@@ -298,16 +298,16 @@ bool ActionQueueState::CanHandleItems() const {
     const int mode = h.ControllerMode();
     if (mode != 10 && mode != 15) return false;
   }
-  if (!m_Actor.m_Queue.Actions) return true;
-  const int k = m_Actor.m_Queue.Actions->WType;
-  return m_Actor.m_Queue.Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
+  if (!Actions) return true;
+  const int k = Actions->WType;
+  return Actions->Breakable || k == akInventory || k == akPocketTransfer || k == akDeferred;
 }
 
 // ---- editing ----
 
 QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, QueuedAction*& rest) {
-  QueuedAction* head = m_Actor.m_Queue.Actions;
-  m_Actor.m_Queue.Actions = nullptr;
+  QueuedAction* head = Actions;
+  Actions = nullptr;
   done = head;
   rest = nullptr;
   QueuedAction* prev = nullptr;
@@ -377,26 +377,26 @@ QueuedAction* ActionQueueState::SplitActionsAt(float t, QueuedAction*& done, Que
 
 void ActionQueueState::ClearActions(bool all) {
   if (all) {
-    FreeActionList(&m_Actor.m_Queue.Actions);
+    FreeActionList(&Actions);
     return;
   }
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(0, done, rest);
-  m_Actor.m_Queue.Actions = done;
+  Actions = done;
   FreeActionList(&rest);
 }
 
 void ActionQueueState::CutActionsAfter(float t) {
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(t, done, rest);
-  m_Actor.m_Queue.Actions = done;
+  Actions = done;
   FreeActionList(&rest);
 }
 
 QueuedAction* ActionQueueState::ReplaceQueue(QueuedAction* node) {
   ClearActions(true);
   if (node) node->next = nullptr;
-  m_Actor.m_Queue.Actions = node;
+  Actions = node;
   return node;
 }
 
@@ -404,13 +404,13 @@ void ActionQueueState::InsertActions(QueuedAction* list) {
   RemoveHoldActions();
   QueuedAction *done = nullptr, *rest = nullptr;
   SplitActionsAt(0, done, rest);
-  m_Actor.m_Queue.Actions = done;
+  Actions = done;
   QueueActions(list);
   QueueActions(rest);
 }
 
 void ActionQueueState::RemoveBreakableMoves() {
-  QueuedAction** link = &m_Actor.m_Queue.Actions;
+  QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->Breakable && a->Deletable && (a->WType == akStep || a->WType == akTurn || a->WType == akStepTurn)) {
       *link = a->next;
@@ -422,7 +422,7 @@ void ActionQueueState::RemoveBreakableMoves() {
 }
 
 QueuedAction* ActionQueueState::FindHandToHandOrClear(const ZMonster* opponent, bool all) {
-  for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akHandToHand)
       if (const auto* r = a->Options.AsRecord<HandToHandRecord>(); r && opponent && r->Opponent.AsActor() == opponent)
         return a;
@@ -447,7 +447,7 @@ void ActionQueueState::ApplyGait(int pose, int walkType) {
   int walk = walkType;
   if (walkType == 6 && (m_Actor.m_CurWalkType == 1 || m_Actor.m_CurWalkType == 2 || m_Actor.m_CurWalkType == 7))
     walk = 7;
-  for (QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next) {
+  for (QueuedAction* a = Actions; a; a = a->next) {
     RebaseAction(a);
     if (a->WType != akStep && a->WType != akTurn) continue;
     int actionClass = 0, moveClass = 0, statePose = 2;
@@ -462,7 +462,7 @@ void ActionQueueState::ApplyGait(int pose, int walkType) {
 
 void ActionQueueState::StraightenPath() {
   if (!IsControlledHere(&m_Actor)) return;
-  QueuedAction* head = m_Actor.m_Queue.Actions;
+  QueuedAction* head = Actions;
   QueuedAction* second = head ? head->next : nullptr;
   if (!second || (second->WType != akStep && second->WType != akTurn) || second->Options1.Int() == 0) return;
   const int segment = second->Options1.Int();
@@ -494,7 +494,7 @@ void ActionQueueState::StraightenPath() {
   const BoundBox box(own.min + Vec3{0, 0.1875f, 0}, own.max);
   ActorLink* handling = m_Actor.m_Path.HandlingBlocker;
   m_Actor.m_Path.HandlingBlocker = nullptr;
-  const bool fits = m_Actor.BoxFitsAlong(start, end, &box);
+  const bool fits = m_Actor.m_Path.BoxFitsAlong(start, end, &box);
   m_Actor.m_Path.HandlingBlocker = handling;
   if (!fits) return;
   // Take the run out and release it; the rest waits to be appended again.
@@ -522,22 +522,22 @@ void ActionQueueState::StraightenPath() {
 }
 
 void ActionQueueState::RunHeadActionAtOnce(int netId) {
-  QueuedAction* head = m_Actor.m_Queue.Actions;
+  QueuedAction* head = Actions;
   if (!head) return;
   const float t = head->Time;
   head->Time = 0;
   QueuedAction* copy = CloneAction(head);
   DispatchHeadAction(m_Actor, t, true);
   if (!copy) return;
-  if (!m_Actor.m_Queue.Actions) {
-    m_Actor.m_Queue.Actions = copy;
-  } else if (m_Actor.m_Queue.Actions->NetId == netId) {
+  if (!Actions) {
+    Actions = copy;
+  } else if (Actions->NetId == netId) {
     DestroyQueuedAction(copy, true);
   } else {
-    QueuedAction* old = m_Actor.m_Queue.Actions;
+    QueuedAction* old = Actions;
     copy->next = old->next;
     old->next = nullptr;
     DestroyQueuedAction(old, true);
-    m_Actor.m_Queue.Actions = copy;
+    Actions = copy;
   }
 }

@@ -180,7 +180,7 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   if (a.IsOnLocalSide() && a.m_Queue.Actions && a.m_Queue.Actions->WType == akHold && a.m_Queue.Actions->Deletable &&
       a.m_Queue.Actions->next)
     a.m_Queue.PopAction();
-  a.UpdateBreath();
+  a.m_Vitals.UpdateBreath();
   a.UpdateWeaponLightAndLaser();
 
   float rem = dt;
@@ -229,14 +229,14 @@ void UpdateActor(ZMonster& a, float dt, float dtReal) {
   ActorNeighbours().PlayFootstep(&a);
   if (dt > 0 && (a.BodyInfo.PH > 0 || a.IsNearOtherActor(a.m_Position))) a.BodyInfo.RecoverPH(dt);
   for (int i = 1; i <= 2; ++i) a.m_Perception.HearVisCam[i] = std::min(1.0f, a.m_Perception.HearVisCam[i] + dt * 0.01f);
-  if (!a.m_Perception.m_HasFloorRecord) a.UpdateFloor(false);
+  if (!a.m_Perception.m_HasFloorRecord) a.m_Perception.UpdateFloor(false);
   if (a.m_Identity.SavedAttitude != 3) {
     a.m_Identity.AttitudeTimer -= dt;
     if (a.m_Identity.AttitudeTimer <= 0) a.RestoreAttitude();
   }
   if (!a.IsDead() && unscaledDt > 0) {
-    a.ChangeAdrenaline(0, unscaledDt);
-    a.UpdateAdrenalineHistory(unscaledDt);
+    a.m_Vitals.ChangeAdrenaline(0, unscaledDt);
+    a.m_Vitals.UpdateAdrenalineHistory(unscaledDt);
   }
   --g_updateDepth;
 }

@@ -92,7 +92,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
   if (!weapon || !first || first->WType != akShot) return;
   AddWeaponAdoptation(a, weapon, 1);
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+  if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
   Vec3 lastPoint = head.Destination;
   const bool absolute = !order || order->Absolute;
   const Vec3 orderPoint = order ? order->Point : head.Destination;
@@ -138,7 +138,7 @@ void PlanBurst(ZMonster& a, QueuedAction& head, AimOrder* order, ZMonster* T) {
     LineHit hit;
     LineOfFireTrace(a, muzzle, point, hit);
     if (!hit.hit && T) {
-      T->TraceShot(point, muzzle, false, true);
+      T->m_Aim.TraceShot(point, muzzle, false, true);
       point = Extend(muzzle, point, heading);
       LineOfFireTrace(a, muzzle, point, hit);
     }
@@ -304,7 +304,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
   ZMonster* T = order ? order->Target.AsActor() : nullptr;
   if (order) {
     if (watchTarget && a.IsOnLocalSide()) {
-      const bool visible = T && !T->IsDead() && CanFire(a, false) && a.CanSee(T, false);
+      const bool visible = T && !T->IsDead() && CanFire(a, false) && a.m_Perception.CanSee(T, false);
       if (visible) {
         order->TargetSeen = 1;
       } else {
@@ -347,7 +347,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
     FaceToward(a, point);
   } else {
     point = aimKind == 3 || aimKind == 4 ? T->m_Position + head.Destination : CentrePositionOf(*T);
-    if (a.CanSee(T, false)) {
+    if (a.m_Perception.CanSee(T, false)) {
       if (!IsPointTowardTarget(a, T, point)) {
         point = CentrePositionOf(*T);
         head.Destination = point - T->m_Position;
@@ -357,7 +357,7 @@ void ExecuteAim(ZMonster& a, QueuedAction& head, bool finished, bool watchTarget
     } else {
       const Vec3 p0 = point;
       Vec3 muzzle;
-      if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+      if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
       point = muzzle + HeadingDirection(a.m_Angles.y) * kAimLineReach;
       if (!IsPointTowardTarget(a, T, point)) {
         point = CentrePositionOf(*T);

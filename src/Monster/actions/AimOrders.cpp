@@ -80,7 +80,7 @@ QueuedAction* AimChain(ZMonster& a, const Vec3& start, const Vec3& point, int ai
   if (steady) return aim;
   SetActionDuration(&a, aim);
   if (already) {
-    if (a.IsAimedAt(point, false)) aim->Time *= 0.5f;
+    if (a.m_Aim.IsAimedAt(point, false)) aim->Time *= 0.5f;
     aim->InitTime = aim->Time;
     return aim;
   }
@@ -211,12 +211,12 @@ void FireSweep(ZMonster& a, ZMonster* target, const Vec3& from, const Vec3& give
   const Vec3 span = from - to;
   // A sweep from the actor's own spot has no line of sight to follow.
   const bool absolute = !target || !(lq > 1e-6f) || std::fabs(span.x * q.x + span.z * q.z) >= 0.25f ||
-                        (!replace && !a.CanSee(target, false));
+                        (!replace && !a.m_Perception.CanSee(target, false));
   Vec3 start = from;
   if (!absolute && a.m_Aim.CursorAimingType != 3 && a.m_Aim.CursorAimingType != 4) {
     Vec3 muzzle;
-    if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
-    target->TraceShot(start, muzzle, false, true);
+    if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+    target->m_Aim.TraceShot(start, muzzle, false, true);
     to = start;
   }
   // Fire the order at the first point, then spread its rounds over the sweep.
@@ -258,7 +258,7 @@ bool FindFirePositionAtMark(ZMonster& a, const Vec3& target, const NavMark& mark
   if (AngleAtVertex(target, p, p + mark.side2) < 1.5707964f) return false;
   const Vec3 saved = a.m_Position;
   a.m_Position = p;
-  const bool seen = a.CanSeePoint(target, false, nullptr);
+  const bool seen = a.m_Perception.CanSeePoint(target, false, nullptr);
   a.m_Position = saved;
   if (seen && stand) *stand = p;
   return seen;
@@ -285,7 +285,7 @@ bool GoToFirePosition(ZMonster& a, const Vec3& target) {
   std::vector<Choice> choices;
   for (NavMark* m : world->MarksNearestFirst(a.m_Position, 0.5f, 5.0f)) {
     if (!m) continue;
-    QueuedAction* path = a.BuildPath(m->Centre(), 0, true, 1, nullptr);
+    QueuedAction* path = a.m_Path.BuildPath(m->Centre(), 0, true, 1, nullptr);
     if (!path) continue;
     float time = 0;
     for (const QueuedAction* n = path; n; n = n->next) time += n->Time;

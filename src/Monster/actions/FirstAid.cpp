@@ -121,7 +121,7 @@ void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
       if (n->WType == akPickUp && n->Options.Int() == id) n->Options = -1;
   });
   if (IsPlanningOrders()) {
-    for (QueuedAction* n = m_Actor.m_Queue.Actions; n; n = n->next)
+    for (QueuedAction* n = Actions; n; n = n->next)
       if (n->WType == akPickUp && n->Options.Int() == id) {
         n->Options = -1;
         n->Options1 = id;
@@ -154,7 +154,8 @@ void ActionQueueState::ExecutePickUp(WorldObject* object, bool throwAway) {
     return;
   }
   SelectOnlyKeepView(&m_Actor);
-  if (!m_Actor.IsSeenByCamera(true) || !m_Actor.IsNearCamera()) m_Actor.UpdateLookAtMe();
+  if (!m_Actor.m_Perception.IsSeenByCamera(true) || !m_Actor.m_Perception.IsNearCamera())
+    m_Actor.m_Perception.UpdateLookAtMe();
   ItemUseHooks& h = GetItemUseHooks();
   h.PickUpGroundItem(&m_Actor, object);
   if (throwAway) {
@@ -194,7 +195,7 @@ bool ActionQueueState::TreatActor(QueuedAction& node, float dt, bool first) {
         if (b.PH < 0.1f) b.SetPH(0.1f, true);
       } else {
         b.SetPH(-0.29999998f * b.InitPH, true);
-        patient->Stun(30.0f, false);
+        patient->m_Vitals.Stun(30.0f, false);
       }
     }
     if (localHealer) b.HP = b.InitHP;
@@ -234,8 +235,8 @@ bool ActionQueueState::UseMedikitOnSelf(Item* medikit) {
   return true;
 }
 
-void ZMonster::SetHearVisCam(int mode) {
-  if (mode == 1) m_Perception.HearVisCam[0] = 1.0f;
+void ActorPerception::SetHearVisCam(int mode) {
+  if (mode == 1) HearVisCam[0] = 1.0f;
 }
 
 void ActionQueueState::QueueLeaveSector(float seconds) {
@@ -343,7 +344,7 @@ bool InventoryHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 bool UseKitHandler(ZMonster& a, QueuedAction& head, float, bool) {
   a.PlayAnimState(kPoseUseStates[PoseIndex(a.CurrentPose)]);
-  if (head.Time <= 0) a.SetHearVisCam(head.Options.Int());
+  if (head.Time <= 0) a.m_Perception.SetHearVisCam(head.Options.Int());
   CancelAiming(a, true);
   return true;
 }

@@ -209,7 +209,7 @@ int ChooseDefenceMove(const ZMonster& attacker, const ZMonster& target, int stri
 bool CanDefendHandToHand(ZMonster& attacker, ZMonster& target, bool* sees) {
   const bool can = !target.IsIncapacitated() && !target.IsDead() &&
                    !(target.m_Queue.Actions && target.m_Queue.Actions->WType == akHitReaction);
-  if (sees) *sees = target.CanSee(&attacker, false);
+  if (sees) *sees = target.m_Perception.CanSee(&attacker, false);
   return can;
 }
 

@@ -215,7 +215,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
     h.ShowDamageDigits("0", at, 0xff00ff00u);
     PostHitNews(HitNews::kNoDamage, v, attacker, part);
   } else {
-    v.ChangeAdrenaline(3, 3 + 2 * std::min(b / (initPH + 0.01f), 1.0f));
+    v.m_Vitals.ChangeAdrenaline(3, 3 + 2 * std::min(b / (initPH + 0.01f), 1.0f));
     float k1 = 0.25f, k2 = initHP, g = 0.2f, k4 = 0.15f;
     switch (part) {
       case 1:
@@ -272,8 +272,9 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
           case 4:
             if (!body.m_LegsDamaged) {
               PostHitNews(HitNews::kLegs, v, attacker, part);
-              const int material = v.FloorMaterial(false);
-              if (const char* fall = h.PickBodyFall(material >= 1 && material <= 14 ? material : v.FloorMaterial(true));
+              const int material = v.m_Perception.FloorMaterial(false);
+              if (const char* fall =
+                      h.PickBodyFall(material >= 1 && material <= 14 ? material : v.m_Perception.FloorMaterial(true));
                   fall && *fall)
                 h.PlaySoundAt(fall, v.m_Position, 0.5f, 100.0f, 0, &v);
               h.SayPhrase(&v, "PC cannot move ");
@@ -331,7 +332,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
           if (g_trace) g_trace->reaction = t;
         }
         if (g_trace) g_trace->stun = std::max(s, 0.0f);
-        if (s > 0) v.Stun(s, false);
+        if (s > 0) v.m_Vitals.Stun(s, false);
       }
       if (collapsed) {
         v.m_Queue.ClearActions(true);
@@ -354,7 +355,7 @@ float TakeHit(ZMonster& v, ZMonster* attacker, int kind, float a, float b, int p
   if (attacker && attacker->IsOnLocalSide() && v.SpeechState)
     v.SpeechState->otherMark = Attitude(v.SideIndex, attacker->SideIndex);
   if (direct && MayProvoke(v, attacker)) ProvokeSide(v, *attacker);
-  if (direct && v.IsOnLocalSide() && (!attacker || !attacker->GetLocalSideSpotter())) {
+  if (direct && v.IsOnLocalSide() && (!attacker || !attacker->m_Perception.GetLocalSideSpotter())) {
     v.m_Queue.ClearActions(false);
     CancelAiming(v, true);
     if (v.m_Path.OnLadderID != -1) {

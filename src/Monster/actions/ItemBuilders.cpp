@@ -4,9 +4,9 @@
 #include "Monster/paths/PathBuilder.h"
 
 bool ActionQueueState::ExecuteTurn() {
-  if (!m_Actor.m_Queue.Actions) return true;
+  if (!Actions) return true;
   Vec3 angles;
-  GetActionMoveVector(m_Actor.m_Queue.Actions, angles);
+  GetActionMoveVector(Actions, angles);
   m_Actor.SetAngles(angles);
   return true;
 }

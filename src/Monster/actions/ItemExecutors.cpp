@@ -94,7 +94,7 @@ void ShowThrowToNearestListener(ZMonster& thrower, WorldObject* grenade, const V
     if (!m || m->IsDead()) continue;
     const float d = std::sqrt(LengthSq(m->m_Position - target));
     const bool hears = d < 5 + 0.04f * float(m->SkillInfo.Get(skHearing));
-    if (d < best && (hears || (grenade && m->CanSeePoint(grenade->m_Centre, true, nullptr)))) {
+    if (d < best && (hears || (grenade && m->m_Perception.CanSeePoint(grenade->m_Centre, true, nullptr)))) {
       best = d;
       nearest = m;
     }
@@ -402,7 +402,7 @@ bool ActionQueueState::ExecuteLaunch(const Vec3& destination, LaunchOrder* order
   // The launch point: the launcher's own point, else the right hand's.
   Vec3 point;
   if (addon) {
-    if (!m_Actor.GetMuzzlePosition(point, true)) point = HandPoint(m_Actor);
+    if (!m_Actor.m_Aim.GetMuzzlePosition(point, true)) point = HandPoint(m_Actor);
   } else if (!m_Actor.InHandsModel || !ModelPointPosition(m_Actor.InHandsModel, "LAUNCHER", &point)) {
     point = HandPoint(m_Actor);
   }

@@ -310,7 +310,7 @@ void ActionQueueState::QueueLaunch(Vec3& point, bool now) {
   }
   Chain c;
   c.Add(MakeTurnAction(point, 0, now));
-  if (aim && aimKind != m_Actor.GetPendingAimKind(true))
+  if (aim && aimKind != m_Actor.m_Aim.GetPendingAimKind(true))
     c.Add(MakePrepareFireAction(st.position, point, aimKind, nullptr));
   c.Add(aim);
   c.Add(node);
@@ -404,8 +404,8 @@ void ActionQueueState::QueueInventoryAction(float seconds, PocketData* pocket, i
   n->Options1 = value;
   n->Breakable = n->Deletable = 0;
   if (now) {
-    n->next = m_Actor.m_Queue.Actions;
-    m_Actor.m_Queue.Actions = n;
+    n->next = Actions;
+    Actions = n;
   } else {
     QueueActions(n);
   }
@@ -452,7 +452,7 @@ bool ActionQueueState::GoToAndUse(WorldObject* object, Vec3& point, int walkType
     const Vec3 stop = point + toActor * (0.27f / d);
     point = stop;
     if (!m_Actor.CanStandAt(stop)) return false;
-    QueuedAction* path = m_Actor.BuildPath(stop, walkType, false, 0, nullptr);
+    QueuedAction* path = m_Actor.m_Path.BuildPath(stop, walkType, false, 0, nullptr);
     if (!path) return false;
     c.Add(path);
   }
@@ -468,7 +468,7 @@ bool ActionQueueState::GoToAndUse(WorldObject* object, Vec3& point, int walkType
   SetActionDuration(&m_Actor, pick);
   if (GetQueuedEndPose() == 2) c.Add(NewPoseChange(&m_Actor, 2, m_Actor.m_CurWalkType));
   QueueActions(c.head);
-  return m_Actor.m_Queue.Actions != nullptr;
+  return Actions != nullptr;
 }
 
 void ActionQueueState::ReactToMeleeAttack(ZMonster* attacker) {
@@ -478,7 +478,7 @@ void ActionQueueState::ReactToMeleeAttack(ZMonster* attacker) {
   if (gMultiPlayer->Attitude(m_Actor.SideIndex, attacker->SideIndex) != 1) return;
   bool seen = false;
   for (int s = 0; s < ZMonster::kSides && !seen; ++s)
-    if (gMultiPlayer->Attitude(m_Actor.SideIndex, s) == 0 && attacker->GetSpotter(s)) seen = true;
+    if (gMultiPlayer->Attitude(m_Actor.SideIndex, s) == 0 && attacker->m_Perception.GetSpotter(s)) seen = true;
   if (!seen) return;
   ClearActions(true);
   h.StartEmergencyPlan(&m_Actor, attacker);

@@ -74,7 +74,7 @@ QueuedAction* WalkTo(ZMonster& a, const Vec3& point, bool* failed) {
   a.m_Queue.GetQueuedEndPosition(from);
   *failed = false;
   if (LengthSq(point - from) <= kNoWalkReach * kNoWalkReach) return nullptr;
-  QueuedAction* path = a.BuildPath(point, a.m_Queue.GetQueuedEndWalkType(), false, 0, nullptr);
+  QueuedAction* path = a.m_Path.BuildPath(point, a.m_Queue.GetQueuedEndWalkType(), false, 0, nullptr);
   *failed = path == nullptr;
   return path;
 }

@@ -32,14 +32,14 @@ bool Unstarted(const QueuedAction* a) { return a->Time == a->InitTime; }
 
 bool ActionQueueState::MoveTo(const Vec3& destination, int walkType, int doorMode) {
   ClearActions(false);
-  QueuedAction* path = m_Actor.BuildPath(destination, walkType, false, doorMode, nullptr);
+  QueuedAction* path = m_Actor.m_Path.BuildPath(destination, walkType, false, doorMode, nullptr);
   if (!path) return false;
   QueueActions(path);
   return true;
 }
 
 bool ActionQueueState::QueueMoveTo(const Vec3& destination, int walkType, int doorMode) {
-  QueuedAction* path = m_Actor.BuildPath(destination, walkType, false, doorMode, nullptr);
+  QueuedAction* path = m_Actor.m_Path.BuildPath(destination, walkType, false, doorMode, nullptr);
   if (!path) return false;
   QueueActions(path);
   return true;
@@ -73,10 +73,10 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
   if (!now) {
     if (m_Actor.CurrentPose == pose && m_Actor.m_CurWalkType == walkType) {
       bool onlyUnstartedPoses = true;
-      for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+      for (const QueuedAction* a = Actions; a; a = a->next)
         if (a->WType != akPose || !Unstarted(a)) onlyUnstartedPoses = false;
       if (onlyUnstartedPoses) {
-        FreeActionList(&m_Actor.m_Queue.Actions);
+        FreeActionList(&Actions);
         return;
       }
     }
@@ -84,7 +84,7 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
     return;
   }
   // Before the next move step, turn or hold.
-  QueuedAction** link = &m_Actor.m_Queue.Actions;
+  QueuedAction** link = &Actions;
   while (*link && (*link)->WType != akStep && (*link)->WType != akTurn && (*link)->WType != akHold)
     link = &(*link)->next;
   QueuedAction* tail = *link;
@@ -96,14 +96,14 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
   }
   node->next = tail;
   // Re-fit the detached steps and turns to the new gait.
-  QueuedAction* kept = m_Actor.m_Queue.Actions;
-  m_Actor.m_Queue.Actions = node;
+  QueuedAction* kept = Actions;
+  Actions = node;
   ApplyGait(pose, walkType);
-  m_Actor.m_Queue.Actions = kept;
+  Actions = kept;
   QueueActions(node);
   // A change there and back again among unstarted pose changes goes.
   int runPose = m_Actor.CurrentPose, runWalk = m_Actor.m_CurWalkType;
-  link = &m_Actor.m_Queue.Actions;
+  link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->WType != akPose || !a->Options.AsRecord<PoseChange>()) {
       link = &a->next;
@@ -136,7 +136,7 @@ void ActionQueueState::SetPose(int pose, int walkType, bool now) {
 
 void ActionQueueState::QueueVictoryPose(float seconds) {
   if (m_Actor.IsDead() || m_Actor.IsIncapacitated() || m_Actor.IsStunned()) return;
-  if (m_Actor.m_Queue.Actions && m_Actor.m_Queue.Actions->WType == akHitReaction) return;
+  if (Actions && Actions->WType == akHitReaction) return;
   if (m_Actor.CurrentPose != 2) return;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode != nmNone && mode != nmLocal && !m_Actor.IsOnLocalSide() && !(mode == nmServer && IsBotSideActor(&m_Actor)))
@@ -146,7 +146,8 @@ void ActionQueueState::QueueVictoryPose(float seconds) {
       GameSide* side = gMultiPlayer->Side(s);
       if (!side || gMultiPlayer->Attitude(m_Actor.SideIndex, s) != 1) continue;
       for (SafeListIter it(side->m_Members); it.Next();)
-        if (ZMonster* m = ::AsActor(it.As<WorldObject>()); m && m != &m_Actor && m_Actor.CanSee(m, true)) return;
+        if (ZMonster* m = ::AsActor(it.As<WorldObject>()); m && m != &m_Actor && m_Actor.m_Perception.CanSee(m, true))
+          return;
     }
   }
   ClearActions(false);
@@ -159,7 +160,7 @@ void ActionQueueState::QueueVictoryPose(float seconds) {
 
 void ActionQueueState::RemoveHoldActions() {
   if (IsBotSideActor(&m_Actor)) return;
-  QueuedAction** link = &m_Actor.m_Queue.Actions;
+  QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->WType == akHold) {
       *link = a->next;
@@ -171,7 +172,7 @@ void ActionQueueState::RemoveHoldActions() {
 }
 
 void ActionQueueState::CancelShotsAt(const ZMonster* target) {
-  QueuedAction** link = &m_Actor.m_Queue.Actions;
+  QueuedAction** link = &Actions;
   while (QueuedAction* a = *link) {
     if (a->WType == akShot && target && a->Options.AsActor() == target) {
       *link = a->next;

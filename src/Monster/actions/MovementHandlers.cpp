@@ -52,9 +52,9 @@ bool WalkStep(ZMonster& a, QueuedAction& head) {
   a.m_Position = at;
   const int mode = gMultiPlayer ? gMultiPlayer->NetworkMode() : nmNone;
   if (mode != nmNone && mode != nmLocal && !IsControlledHere(&a)) return true;
-  if (!a.UpdateFloor(false)) {
+  if (!a.m_Perception.UpdateFloor(false)) {
     if (previous == head.Origin) {
-      a.UpdateFloor(true);
+      a.m_Perception.UpdateFloor(true);
     } else {
       a.m_Position = previous;
     }
@@ -330,10 +330,10 @@ bool VictoryHandler(ZMonster& a, QueuedAction&, float, bool) {
 }  // namespace
 
 bool ActionQueueState::ExecuteAnimatedMove() {
-  QueuedAction* head = m_Actor.m_Queue.Actions;
+  QueuedAction* head = Actions;
   if (!head) return true;
   if (!WalkStep(m_Actor, *head)) return false;
-  if (m_Actor.m_Queue.Actions != head) return true;  // re-planned around a blocker
+  if (Actions != head) return true;  // re-planned around a blocker
   const auto* angles = head->Options1.AsRecord<TurnAngles>();
   if (!angles) {
     head->WType = akStep;

@@ -205,7 +205,7 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
   s.walkBeforeLadder = s.walk;
   Fitter fit(m_Actor, s);
 
-  QueuedAction** link = &m_Actor.m_Queue.Actions;
+  QueuedAction** link = &Actions;
   while (*link) link = &(*link)->next;
   *link = list;
 
@@ -301,7 +301,7 @@ void ActionQueueState::QueueActions(QueuedAction* list) {
       case akShot: {
         if (aimInList) break;
         bool inBurst = false;
-        for (QueuedAction* q = m_Actor.m_Queue.Actions; q && q != n; q = q->next)
+        for (QueuedAction* q = Actions; q && q != n; q = q->next)
           if (q->WType == akAim) inBurst = true;
         if (inBurst) break;
         Vec3 point = n->Destination;

@@ -48,11 +48,12 @@ bool PlayShotEffects(ZMonster& shooter, Item& weapon, const Vec3& start, bool la
   }
   if (w && !w->ShootSound.empty()) h.PlaySoundAt(w->ShootSound.c_str(), start, 25.0f, 300.0f, 150.0f, &shooter);
   // A hidden enemy's flash from a spot nobody of the squad sees stays dark.
-  if (!shooter.IsOnLocalSide() && !shooter.GetLocalSideSpotter()) {
+  if (!shooter.IsOnLocalSide() && !shooter.m_Perception.GetLocalSideSpotter()) {
     bool seen = false;
     for (int i = 0; i < LiveActorCount() && !seen; ++i) {
       ZMonster* m = LiveActor(i);
-      if (m && m != &shooter && m->IsOnLocalSide() && !m->IsDead()) seen = m->CanSeePoint(start, true, nullptr);
+      if (m && m != &shooter && m->IsOnLocalSide() && !m->IsDead())
+        seen = m->m_Perception.CanSeePoint(start, true, nullptr);
     }
     if (!seen) return false;
   }
@@ -81,7 +82,7 @@ void ApplyNearMisses(const RoundRecord& round, float speed, int count, ZMonster&
     }
     if (decides && senses::AttitudeOf(m->SideIndex, shooter.SideIndex) == atHostile) {
       const float stress = NearMissStress(q);
-      if (stress > 0) m->ChangeAdrenaline(4, stress);
+      if (stress > 0) m->m_Vitals.ChangeAdrenaline(4, stress);
     }
   }
 }

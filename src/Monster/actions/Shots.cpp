@@ -84,7 +84,7 @@ int CountRounds(const ZMonster& a, int fireMode, int rounds, bool rifleGrenade) 
 
 void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace, bool rifleGrenade, bool repeat) {
   if (replace) {
-    QueuedAction** link = &m_Actor.m_Queue.Actions;
+    QueuedAction** link = &Actions;
     // The running head stays; queued aims, rounds and raises go.
     if (*link) link = &(*link)->next;
     while (QueuedAction* n = *link) {
@@ -106,12 +106,12 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
   if (fireMode != fkSingle) repeat = false;
   const int n = CountRounds(m_Actor, fireMode, rounds, rifleGrenade);
   Vec3 point = given;
-  bool absolute = !target || (!replace && !m_Actor.CanSee(target, false));
+  bool absolute = !target || (!replace && !m_Actor.m_Perception.CanSee(target, false));
   if (!absolute) {
     if (m_Actor.m_Aim.CursorAimingType != 3 && m_Actor.m_Aim.CursorAimingType != 4) {
       Vec3 muzzle;
-      if (!m_Actor.GetMuzzlePosition(muzzle, false)) m_Actor.GetHeadPosition(muzzle);
-      target->TraceShot(point, muzzle, false, true);
+      if (!m_Actor.m_Aim.GetMuzzlePosition(muzzle, false)) m_Actor.GetHeadPosition(muzzle);
+      target->m_Aim.TraceShot(point, muzzle, false, true);
     }
     point = point - target->m_Position;
   }
@@ -151,11 +151,11 @@ void ActionQueueState::FireAt(ZMonster* target, const Vec3& given, bool replace,
   const int want = m_Actor.m_Aim.CursorAimingType;
   const int have = m_Actor.m_Aim.m_AimKind;
   const bool matches = have >= std::max(1, want) && have <= 4 && want >= 1 && want <= 4;
-  if (matches && m_Actor.IsAimedAt(worldPoint, true)) {
+  if (matches && m_Actor.m_Aim.IsAimedAt(worldPoint, true)) {
     aim->Time = aim->InitTime = 0.05f;
   } else {
     SetActionDuration(&m_Actor, aim);
-    if (matches && m_Actor.IsAimedAt(worldPoint, false)) {
+    if (matches && m_Actor.m_Aim.IsAimedAt(worldPoint, false)) {
       aim->Time *= 0.5f;
     } else if (m_Actor.m_CurWalkType == 6 || m_Actor.m_CurWalkType == 7) {
       aim->Time *= 0.7f;
@@ -307,7 +307,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
   out.ammo = weapon->GetAmmoDef();
   out.damageKind = GetDamageKind(weapon->This, false);
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
+  if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) a.GetHeadPosition(muzzle);
   out.start = muzzle;
   if ((flags & 0x5) == 0x5) out.planned = RoundRecord::kHit;
   if ((flags & 0xA) == 0xA) out.planned = RoundRecord::kMiss;
@@ -360,7 +360,7 @@ bool ComputeRound(ZMonster& a, ZMonster* target, const Vec3& point, int flags, R
     out.bodyPart = hit.actor->GetBodyPartAt(&out.end);
     if (!(flags & 0x8) || pass == 19) break;
     Vec3 past = out.end;
-    hit.actor->ComputeShotDirection(past, muzzle, 1.0f);
+    hit.actor->m_Aim.ComputeShotDirection(past, muzzle, 1.0f);
     Vec3 d2 = past - muzzle;
     const float l2 = std::sqrt(d2.x * d2.x + d2.y * d2.y + d2.z * d2.z);
     if (!(l2 > 1e-6f)) break;

@@ -72,7 +72,7 @@ bool WalkUpTo(ZMonster& a, ZMonster& partner, int value) {
     const Vec3 dir{away.x * c - away.z * s, 0, away.x * s + away.z * c};
     Vec3 place;
     DropPointToGround(partner.m_Position + dir * (kPlaceShare * kTalkReach), place);
-    QueuedAction* path = a.BuildPath(place, a.m_CurWalkType, false, 0, nullptr);
+    QueuedAction* path = a.m_Path.BuildPath(place, a.m_CurWalkType, false, 0, nullptr);
     if (!path) continue;
     const float time = SumActionTimes(path);
     if (time < bestTime) {
@@ -167,11 +167,11 @@ bool GraphCommandHandler(ZMonster& a, QueuedAction& head, float, bool) {
 
 void ActionQueueState::QueueApproachMonster(ZMonster* other, bool now, float seconds, int value) {
   if (!other || other == &m_Actor) return;
-  for (const QueuedAction* n = m_Actor.m_Queue.Actions; n; n = n->next)
+  for (const QueuedAction* n = Actions; n; n = n->next)
     if (n->WType == akLeaveSector) return;
   if (now) {
     ClearActions(false);
-    for (QueuedAction** link = &m_Actor.m_Queue.Actions; *link;) {
+    for (QueuedAction** link = &Actions; *link;) {
       QueuedAction* n = *link;
       if (n->WType == akTalk) {
         *link = n->next;
@@ -195,15 +195,15 @@ void ActionQueueState::QueueApproachMonster(ZMonster* other, bool now, float sec
 }
 
 void ActionQueueState::RestoreParkedActions() {
-  if (!m_Actor.m_Queue.m_ParkedActions) return;
-  if (m_Actor.m_Queue.Actions) {
+  if (!m_ParkedActions) return;
+  if (Actions) {
     // Orders given meanwhile go first.
-    AppendActionList(m_Actor.m_Queue.Actions, m_Actor.m_Queue.m_ParkedActions);
+    AppendActionList(Actions, m_ParkedActions);
   } else {
-    m_Actor.m_Queue.Actions = m_Actor.m_Queue.m_ParkedActions;
-    m_Actor.SetAngles(m_Actor.m_Queue.m_ParkedAngles);
+    Actions = m_ParkedActions;
+    m_Actor.SetAngles(m_ParkedAngles);
   }
-  m_Actor.m_Queue.m_ParkedActions = nullptr;
+  m_ParkedActions = nullptr;
 }
 
 void ActionQueueState::StartNpcChat(QueuedAction* talk, ZMonster* other) {
@@ -234,7 +234,7 @@ void ActionQueueState::QueueGraphMark() {
     if (QueuedAction* last = GetLastAction()) {
       last->next = n;
     } else {
-      m_Actor.m_Queue.Actions = n;
+      Actions = n;
     }
   }
 }

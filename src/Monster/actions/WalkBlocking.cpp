@@ -105,7 +105,7 @@ QueuedAction* NewPush(ZMonster* b, ZMonster* mover) {
 // Walks b to the point with the walk type, a push after it; b's queue is
 // empty before. The answer is the walk's duration (0: no way there).
 float BuildStepAside(ZMonster* b, ZMonster* mover, const Vec3& point, int walkType) {
-  QueuedAction* path = b->BuildPath(point, walkType, false, 0, nullptr);
+  QueuedAction* path = b->m_Path.BuildPath(point, walkType, false, 0, nullptr);
   if (!path) return 0;
   b->m_Queue.QueueActions(path);
   if (QueuedAction* push = NewPush(b, mover)) b->m_Queue.Actions = AppendActionList(b->m_Queue.Actions, push);
@@ -164,7 +164,7 @@ bool Replan(ZMonster& a, ZMonster* b, const Vec3& previous, bool wholeWalk) {
     DetachedQueue mine(&a);
     DetachedQueue theirs(b);
     a.m_Position = previous;
-    path = a.BuildPath(goal, gait, true, 0, nullptr);
+    path = a.m_Path.BuildPath(goal, gait, true, 0, nullptr);
     if (path) {
       BoundBox box = *a.GetCollisionBox();
       box.min.y += kRaise;

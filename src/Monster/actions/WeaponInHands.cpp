@@ -260,7 +260,7 @@ bool CanDeployBipod(ZMonster& a) {
   int& result = a.m_Aim.BipodSupport[a.CurrentPose == 1 ? 0 : 1];
   if (result == -1) {
     Vec3 muzzle, s;
-    const bool hasMuzzle = a.GetMuzzlePosition(muzzle, false);
+    const bool hasMuzzle = a.m_Aim.GetMuzzlePosition(muzzle, false);
     Matrix4 bipod;
     if (a.InHandsModel && ModelPointWorldMatrix(a.InHandsModel, "BIPOD", &bipod)) {
       s = {bipod.m[3][0], bipod.m[3][1], bipod.m[3][2]};

@@ -74,7 +74,7 @@ Vec3 Forward(const ZMonster& a) {
 // The two points of the weapon a beam or a light leaves along: the muzzle
 // (or the hand) and a point ahead of it.
 void BeamPoints(ZMonster& a, Vec3& from, Vec3& toward) {
-  if (!a.GetMuzzlePosition(from, false)) a.GetRightHandPosition(from);
+  if (!a.m_Aim.GetMuzzlePosition(from, false)) a.GetRightHandPosition(from);
   if (!a.InHandsModel || !ModelPointPosition(a.InHandsModel, "FLASH_TARGET", &toward) ||
       LengthSq(toward - from) < 1e-8f)
     toward = from + Forward(a);
@@ -173,7 +173,7 @@ Item* ZMonster::GetNightVision(bool any, bool activeOnly) {
     if (!g->Data) g->InitSpecificData(0);
     if (!activeOnly || m_Perception.NightVision != 0) return g;
   }
-  if (GetPendingAimKind(false) == kOpticAim) {
+  if (m_Aim.GetPendingAimKind(false) == kOpticAim) {
     Item* weapon = BodyInfo.GetItemInHands();
     Item* scope = weapon ? weapon->FindAddon(apScope) : nullptr;
     const AddonInfo* info = scope ? scope->AddonInfoOf() : nullptr;

@@ -20,7 +20,28 @@ struct WeaponAdoption {
   WeaponAdoption* next = nullptr;
 };
 
-struct ActorAim {
+class ZMonster;
+class ActorAim {
+ public:
+  explicit ActorAim(ZMonster& actor) : m_Actor(actor) {}
+  ActorAim(const ActorAim&) = delete;
+  ActorAim& operator=(const ActorAim&) = delete;
+
+  // ---- senses and paths (ShotTrace, SightTable, Spotting, PathBuilder,
+  // OrderPlanning, LookAtViews) ----
+  // Shot points: a point of the model a shot from the shooter reaches, and a
+  // point near the actor that it misses.
+  void TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine);
+  void ComputeShotDirection(Vec3& aim, const Vec3& shooter, float accuracy);
+  bool GetMuzzlePosition(Vec3& out, bool launcher);
+  float GetMuzzleHeight();
+
+  // Sight and line of fire.
+  int GetPendingAimKind(bool searchQueue) const;
+  float GetAimHalfAngle() const;
+  bool IsAimedAt(const Vec3& point, bool needAiming) const;
+
+  // ---- state ----
   int CursorAimingType = 2;
   int CursorBurstType = 0;
   Vec3 m_AimPoint;
@@ -50,4 +71,7 @@ struct ActorAim {
   std::array<int, 2> BipodSupport{-1, -1};
   // Owned list.
   WeaponAdoption* WeaponAdoptationList = nullptr;
+
+ private:
+  ZMonster& m_Actor;
 };

@@ -81,8 +81,8 @@ float ZMonster::OnBlastAt(const ExplosionWave* wave, float power) {
   if (IsControlledHere(this)) {
     m_Queue.ClearActions(true);
     CancelAiming(*this, true);
-    ChangeAdrenaline(4, 3.0f);
-    StunLocal(1.0f, false);
+    m_Vitals.ChangeAdrenaline(4, 3.0f);
+    m_Vitals.StunLocal(1.0f, false);
   }
   return d;
 }
@@ -117,7 +117,7 @@ bool ZMonster::FindLandingPlace() {
     if (!mark) return false;
     const std::uint8_t saved = m_Path.MoveFreely;
     m_Path.MoveFreely = 1;
-    const bool reached = CanReachMark(mark);
+    const bool reached = m_Path.CanReachMark(mark);
     m_Path.MoveFreely = saved;
     lift += kLandingStep;
     if (reached) return true;

@@ -130,8 +130,8 @@ void ZMonster::Die(const DeathRecord* record) {
       if (cry && *cry) h.PlaySoundAt(cry, m_Position, 2.0f, 100.0f, 30.0f, this);
     }
     if (CurrentPose != 0) {
-      int material = FloorMaterial(false);
-      if (material < 1 || material > 14) material = FloorMaterial(true);
+      int material = m_Perception.FloorMaterial(false);
+      if (material < 1 || material > 14) material = m_Perception.FloorMaterial(true);
       if (material >= 1 && material <= 14) {
         const char* fall = h.PickBodyFall(material);
         if (fall && *fall) h.PlaySoundAt(fall, m_Position, 10.0f, 10.0f, 0.0f, nullptr);
@@ -147,7 +147,7 @@ void ZMonster::Die(const DeathRecord* record) {
       float best = 1000000;
       for (SafeListIter it(local->m_Members); it.Next();) {
         ZMonster* m = AsActor(it.As<WorldObject>());
-        if (!m || m == this || !m->CanSee(this, false)) continue;
+        if (!m || m == this || !m->m_Perception.CanSee(this, false)) continue;
         const float d = LengthSq(m->m_Position - m_Position);
         if (d < best) {
           best = d;
@@ -237,7 +237,7 @@ void ZMonster::RefreshSight(int) {
     if (QueueTargetsActor(*other, *this)) other->m_Queue.ClearActions(true);
     if (SideIndex < kSides && other->m_Perception.SpotterSlots[SideIndex] == this)
       other->m_Perception.SpotterSlots[SideIndex] = nullptr;
-    other->ForgetActor(this);
+    other->m_Perception.ForgetActor(this);
   });
   if (SafeList* mines = LevelLists().mines)
     for (SafeListIter it(*mines); it.Next();)
@@ -327,7 +327,7 @@ void ZMonster::PlaceAtEntry(const Vec3 (&corners)[4]) {
     if (!mark) continue;
     const std::uint8_t saved = m_Path.MoveFreely;
     m_Path.MoveFreely = 1;
-    const bool reachable = CanReachMark(mark);
+    const bool reachable = m_Path.CanReachMark(mark);
     m_Path.MoveFreely = saved;
     if (reachable && CanStandAt(m_Position)) {
       UpdateTransform(true);

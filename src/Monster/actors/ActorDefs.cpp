@@ -458,7 +458,7 @@ bool PlaceGroupOnLine(const std::vector<ZMonster*>& actors, bool awayFromEnemy) 
       if (reference) {
         const Vec3 mid = (PointOn(node->mark, actors.front()) + PointOn(t, actors.front())) * 0.5f;
         // Seen in any direction: the reference actor may turn.
-        if (reference->CanSeePoint(mid, false, nullptr)) continue;
+        if (reference->m_Perception.CanSeePoint(mid, false, nullptr)) continue;
       }
       from = node->mark;
       to = t;

@@ -191,7 +191,7 @@ WorldObject* ZMonster::ThrowItemOutAt(Item* item, int objectId, const LaunchReco
   // It counts as taken from the ground: its owner threw it.
   if (GroundItem* g = AsGroundItem(object)) g->TakeFromGround = 1;
   object->UncollidableActor = this;
-  object->SetVisible(IsOnLocalSide() || GetLocalSideSpotter() != nullptr);
+  object->SetVisible(IsOnLocalSide() || m_Perception.GetLocalSideSpotter() != nullptr);
   object->InitPhysics(item->GetWeight() * 0.001f, true);
   object->Launch(r.ToState());
   object->StartFalling();

@@ -3,6 +3,7 @@
 // the ladder it is on and the emergency plan of a blocked walk.
 #pragma once
 #include <cstdint>
+#include "core/MathTypes.h"
 
 class ZMonster;
 struct EmergencyPlan;
@@ -16,7 +17,26 @@ struct ActorLink {
   ActorLink* next = nullptr;
 };
 
-struct ActorPathState {
+struct QueuedAction;
+struct PathRequest;
+class ActorPathState {
+ public:
+  explicit ActorPathState(ZMonster& actor) : m_Actor(actor) {}
+  ActorPathState(const ActorPathState&) = delete;
+  ActorPathState& operator=(const ActorPathState&) = delete;
+
+  // Paths.
+  QueuedAction* BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request);
+
+  // A path from the actor's position to the mark's point exists (built and
+  // freed again).
+  bool CanReachMark(NavMark* mark);
+  bool BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box = nullptr);
+  bool BoxFitsAlong(const BoundBox* box, const Vec3& from, const Vec3& to, bool /*ignoreBlockers*/) {
+    return BoxFitsAlong(from, to, box);
+  }
+
+  // ---- state ----
   // The route tests of the tactical AI.
   using NavBlockTestFn = bool (*)(void* data, const NavNode* from, const NavEdge* edge);
   using NavRouteTestFn = bool (*)(void* data, const NavMark* start, const NavMark* destination, float cost);
@@ -33,4 +53,7 @@ struct ActorPathState {
   void* m_NavBlockTestData = nullptr;
   NavBlockTestFn m_NavBlockTest = nullptr;
   NavRouteTestFn m_NavRouteTest = nullptr;
+
+ private:
+  ZMonster& m_Actor;
 };

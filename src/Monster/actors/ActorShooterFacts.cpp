@@ -37,15 +37,15 @@ bool ActorShooterFacts::Crippled(int which) const {
 
 float ActorShooterFacts::Adrenaline() const { return actor_.m_Vitals.Adrenaline[0]; }
 
-float ActorShooterFacts::LightLevel() const { return actor_.GetLightLevel(); }
+float ActorShooterFacts::LightLevel() const { return actor_.m_Perception.GetLightLevel(); }
 
 float ActorShooterFacts::LightSourceValue() const {
-  actor_.GetLightLevel();
+  actor_.m_Perception.GetLightLevel();
   return actor_.m_Perception.SpotState.lightQuery[1];
 }
 
 float ActorShooterFacts::LightmapLight() const {
-  actor_.GetLightLevel();
+  actor_.m_Perception.GetLightLevel();
   return actor_.m_Perception.SpotState.lightmapLight;
 }
 

@@ -330,7 +330,7 @@ void ZMonster::SetVisible(bool visible) {
 
 // Which sides see the actor and what it is about to do; the queue runs in the update.
 void ZMonster::Tick(float dt) {
-  UpdatePerception(dt);
+  m_Perception.UpdatePerception(dt);
   DrawOrderMarkers(*this);
   PlaceNameLabel();
 }

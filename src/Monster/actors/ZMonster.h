@@ -68,6 +68,10 @@ inline void InitStaticBoxes() { InitActorStatics(); }
 inline void InitStaticBoxes(int) { InitActorStatics(); }
 
 class ZMonster : public WorldObject, public ModelActor {
+  friend class ActorAim;
+  friend class ActorVitals;
+  friend class ActorPathState;
+  friend class ActorPerception;
   friend class ActionQueueState;
 
  public:
@@ -291,98 +295,15 @@ class ZMonster : public WorldObject, public ModelActor {
   bool GetLeftHandPoint(Vec3& out) const;
   bool GetIronSightPoint(Vec3& out) const;
 
-  // ---- senses and paths (ShotTrace, SightTable, Spotting, PathBuilder,
-  // OrderPlanning, LookAtViews) ----
-  // Shot points: a point of the model a shot from the shooter reaches, and a
-  // point near the actor that it misses.
-  void TraceShot(Vec3& aim, const Vec3& shooter, bool tryGiven, bool needClearLine);
-  void ComputeShotDirection(Vec3& aim, const Vec3& shooter, float accuracy);
   void GetHeadPosition(Vec3& out) const;
   void GetRightHandPosition(Vec3& out) const;
   void GetLeftHandPosition(Vec3& out) const;
   void GetCentrePosition(Vec3& out) const;
   float GetRightHandHeight() const;
-  bool GetMuzzlePosition(Vec3& out, bool launcher);
-  float GetMuzzleHeight();
   // The bounds from the posed skeleton (world box, also set on the model).
   void UpdateBounds();
   void TouchModelParts() {}
 
-  // Sight and line of fire.
-  int GetPendingAimKind(bool searchQueue) const;
-  float GetViewHalfAngle() const;
-  float GetAimHalfAngle() const;
-  bool IsInViewCone(const Vec3& point) const;
-  bool CanSeePoint(const Vec3& point, bool needCone, const CollisionObject* object);
-  bool CanSeeActor(ZMonster* target, bool noticing, bool* blocked, bool fromWeapon, bool poseTest);
-  bool CanSee(ZMonster* target, bool noticing) { return CanSeeActor(target, noticing, nullptr, false, false); }
-  bool HasLineOfFire(ZMonster* target, bool noticing, bool poseTest) {
-    return CanSeeActor(target, noticing, nullptr, true, poseTest);
-  }
-  bool HasLineOfFireFromPose(int pose, ZMonster* target, int handsType, bool poseTest);
-  int LineOfFireByPose(ZMonster* target, bool needCone, std::uint8_t* poses, std::uint8_t* raised);
-  bool SeesNoEnemy();
-  bool IsAimedAt(const Vec3& point, bool needAiming) const;
-  ZMonster* UpdateSeenEnemies();
-  ZMonster* UpdateCovers() { return UpdateSeenEnemies(); }
-  void SetSeenByPlayer(int side, bool seen);
-  void SetSeenBySide(int side, bool seen) { SetSeenByPlayer(side, seen); }
-  void SendSpotter(int side, ZMonster* spotter);
-  // The actor that leaves the sector or dies is forgotten: its entries in
-  // this actor's spotted-by list and seen-enemy list go.
-  void ForgetActor(const ZMonster* gone);
-
-  // Spotting, light and the floor.
-  void UpdateSpottedBy(ZMonster* observer);
-  void TickSpottedBy(float dt);
-  float GetLightLevel();
-  float GetStealth() const;
-  float ActionVisibilityFactor(float x) const;
-  float GetConcealment();
-  bool UpdateFloor(bool force);
-  // The floor material under the actor (1..14, 0 for none); readAgain
-  // searches the floor first.
-  int FloorMaterial(bool readAgain);
-  ZMonster* GetSpotter(int side) const;
-  ZMonster* GetLocalSideSpotter() const;
-  ZMonster* GetEnemySpotter() const;
-
-  // Paths.
-  QueuedAction* BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request);
-  // A path from the actor's position to the mark's point exists (built and
-  // freed again).
-  bool CanReachMark(NavMark* mark);
-  bool BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box = nullptr);
-  bool BoxFitsAlong(const BoundBox* box, const Vec3& from, const Vec3& to, bool /*ignoreBlockers*/) {
-    return BoxFitsAlong(from, to, box);
-  }
-
-  // Camera views.
-  void RememberSelectionView();
-  void RecordOrderView(const Vec3& target, int type);
-  bool FrameWith(const Vec3& point, bool pointIsFirst, ZMonster* other, bool acceptAny);
-  bool FrameFireLine(const Vec3& point, bool pointIsFirst, ZMonster* other, bool acceptAny) {
-    return FrameWith(point, pointIsFirst, other, acceptAny);
-  }
-  void GetAnglesFrom(const Vec3& from, Vec3& angles) const;
-  void CameraAnglesToward(const Vec3& from, Vec3& angles) const { GetAnglesFrom(from, angles); }
-
-  // ---- body, senses and animation (Monster/actions) ----
-  void SetHearVisCam(int mode);
-  // Adrenaline (cause 0 the passing of time, 1 sights and scripts, 3 hits,
-  // 4 near misses) and the stun it brings: a pause at the queue's head.
-  void ChangeAdrenaline(int cause, float amount);
-  void AddAdrenaline(int cause, float amount);
-  void UpdateAdrenalineHistory(float dt);
-  // seconds -1: the actor's own stun time.
-  void Stun(float seconds, bool clearAfter);
-  void StunLocal(float seconds, bool clearAfter);
-  // Which sides see the actor, who spots it for each, and the player's
-  // reactions to a new or returning enemy.
-  void UpdatePerception(float dt);
-  void OnEnemySpotted(ZMonster* seen, int flags);
-  // Out of strength: a collapse; short of breath: a slower gait.
-  void UpdateBreath();
   // Upright and creeping gaits (noSend: a change that came from the network).
   void SetCreeping(bool on, bool noSend);
 
@@ -399,23 +320,14 @@ class ZMonster : public WorldObject, public ModelActor {
   // The weapon light, the laser and night vision (actions/WeaponLight.cpp).
   void UpdateWeaponLightAndLaser();
   Item* GetNightVision(bool any, bool activeOnly);
-  // The camera (actions/CameraFraming.cpp).
-  bool IsSeenByCamera(bool extraTest);
-  bool IsNearCamera();
-  ZMonster* FindNearestVisibleEnemy();
-  void UpdateLookAtMe();
-  bool CheckLookAtLine(const Vec3& point, bool pointIsFirst, ZMonster* target, bool retry);
-  bool TestCameraView(const Vec3& cameraPos, const Vec3& cameraAngles, bool hideTest);
-  void FrameFromOpponent(ZMonster* opponent);
-  void FrameWithCamera();
 
   // ---- the parts ----
   ActorIdentity m_Identity;
-  ActorVitals m_Vitals;
+  ActorVitals m_Vitals{*this};
   ActionQueueState m_Queue{*this};
-  ActorPerception m_Perception;
-  ActorPathState m_Path;
-  ActorAim m_Aim;
+  ActorPerception m_Perception{*this};
+  ActorPathState m_Path{*this};
+  ActorAim m_Aim{*this};
 
   // ---- the actor's own fields ----
   int GUMID = -1;

@@ -635,20 +635,21 @@ bool PathBuild::ReadPath(NavGraph& g, NavNode* startNode, NavNode* goalNode, Que
 
 }  // namespace
 
-QueuedAction* ZMonster::BuildPath(const Vec3& destination, int walkType, bool now, int approach, PathRequest* request) {
-  return PathBuild(this, destination, walkType, now, approach, request).Run(true);
+QueuedAction* ActorPathState::BuildPath(const Vec3& destination, int walkType, bool now, int approach,
+                                        PathRequest* request) {
+  return PathBuild(&m_Actor, destination, walkType, now, approach, request).Run(true);
 }
 
-bool ZMonster::CanReachMark(NavMark* mark) {
+bool ActorPathState::CanReachMark(NavMark* mark) {
   if (!mark) return false;
   PathRequest request;
   request.limit = kNavImpossible;
   request.reuseStart = 1;
   request.destMark = mark;
-  const Vec3 point = MarkPoint(mark, GetCollisionBox()->diagonal);
+  const Vec3 point = MarkPoint(mark, m_Actor.GetCollisionBox()->diagonal);
   QueuedAction* list = BuildPath(point, 0, true, 0, &request);
   // A build that collapsed to nothing put the actor on the point: reached too.
-  const bool found = list != nullptr || m_Position == point;
+  const bool found = list != nullptr || m_Actor.m_Position == point;
   FreeActionList(&list);
   return found;
 }

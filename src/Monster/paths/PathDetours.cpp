@@ -89,9 +89,9 @@ bool HasGroundAlong(const Vec3& from, const Vec3& to, const BoundBox&) {
   return true;
 }
 
-bool ZMonster::BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box) {
-  const BoundBox& b = box ? *box : *GetCollisionBox();
-  return SegmentBlockedByActor(from, to, this, false, b, nullptr, false) == 0 &&
+bool ActorPathState::BoxFitsAlong(const Vec3& from, const Vec3& to, const BoundBox* box) {
+  const BoundBox& b = box ? *box : *m_Actor.GetCollisionBox();
+  return SegmentBlockedByActor(from, to, &m_Actor, false, b, nullptr, false) == 0 &&
          RouteSegmentCost(from, to, b) < kNavImpossible && HasGroundAlong(from, to, b);
 }
 
@@ -284,7 +284,7 @@ bool EmitDetour(ZMonster* actor, const Vec3& from, const Vec3& to, const DetourN
   };
   // The last leg: the following action starts at the waypoint instead, when it can.
   auto lastLeg = [&](const Vec3& waypoint, const DetourNode* child) {
-    if (*list && actor->BoxFitsAlong(waypoint, (*list)->Destination, &box)) {
+    if (*list && actor->m_Path.BoxFitsAlong(waypoint, (*list)->Destination, &box)) {
       (*list)->Origin = waypoint;
       return true;
     }

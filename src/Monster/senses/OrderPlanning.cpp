@@ -125,45 +125,45 @@ bool IsGroundSnapshotActive() { return g_snapshot.active; }
 // ---- the actor ----
 
 int ActionQueueState::RequestOrderPlanning() {
-  if (m_Actor.m_Queue.m_PlanningState != 0) return m_Actor.m_Queue.m_PlanningState;
+  if (m_PlanningState != 0) return m_PlanningState;
   SenseHooks& h = SenseNeighbours();
   if (IsMultiplayerGame())
     if (const int flag = h.MultiplayerPauseFlag()) return flag;
-  m_Actor.m_Queue.m_SavedPauseFlags = h.PauseFlags() & 7;
-  m_Actor.m_Queue.m_PlanningState = 2;
-  if (m_Actor.m_Queue.m_SavedPauseFlags & 2) {
+  m_SavedPauseFlags = h.PauseFlags() & 7;
+  m_PlanningState = 2;
+  if (m_SavedPauseFlags & 2) {
     BeginOrderPlanning();
   } else {
     h.RequestHardPause(true);
   }
-  return m_Actor.m_Queue.m_PlanningState;
+  return m_PlanningState;
 }
 
 void ActionQueueState::BeginOrderPlanning() {
   SenseHooks& h = SenseNeighbours();
-  m_Actor.m_Queue.m_PlanningState = 1;
-  m_Actor.m_Queue.m_PlannedOrderCount = 0;
+  m_PlanningState = 1;
+  m_PlannedOrderCount = 0;
   h.CloseGroundWindow();
   if (World* world = CurrentWorld()) world->RecordSwitchStates();
   ClearActions(true);
   SnapshotGroundObjects();
   // The orders run on a copy of the pockets: what they take, drop, throw or
   // use is back as it was when planning ends, rounds included.
-  if (m_Actor.Inventory && !m_Actor.m_Queue.m_PlanningInventory) {
+  if (m_Actor.Inventory && !m_PlanningInventory) {
     if (PocketSet* copy = h.ClonePocketSet(m_Actor.Inventory)) {
-      m_Actor.m_Queue.m_PlanningInventory = m_Actor.Inventory;
+      m_PlanningInventory = m_Actor.Inventory;
       m_Actor.Inventory = copy;
     }
   }
-  FreeActionList(&m_Actor.m_Queue.Actions);
+  FreeActionList(&Actions);
   if (QueuedAction* marker = NewQueuedAction(akDeferred)) {
     marker->Breakable = 1;
-    m_Actor.m_Queue.Actions = marker;
+    Actions = marker;
   }
-  m_Actor.m_Queue.m_SavedHeading = m_Actor.m_Angles;
-  m_Actor.m_Queue.m_SavedPosition = m_Actor.m_Position;
-  m_Actor.m_Queue.m_SavedPose = m_Actor.CurrentPose;
-  m_Actor.m_Queue.m_SavedWalkType = m_Actor.m_CurWalkType;
+  m_SavedHeading = m_Actor.m_Angles;
+  m_SavedPosition = m_Actor.m_Position;
+  m_SavedPose = m_Actor.CurrentPose;
+  m_SavedWalkType = m_Actor.m_CurWalkType;
   m_Actor.TouchModelParts();
 }
 
@@ -183,29 +183,29 @@ QueuedAction* ActionQueueState::TakePlannedActions(QueuedAction* list) {
 }
 
 QueuedAction* ActionQueueState::EndOrderPlanning() {
-  if (m_Actor.m_Queue.m_PlanningState != 1) return nullptr;
+  if (m_PlanningState != 1) return nullptr;
   SenseHooks& h = SenseNeighbours();
   if (World* world = CurrentWorld()) world->RestoreSwitchStates();
   ClearActions(true);
-  FreeActionList(&m_Actor.m_Queue.Actions);
-  QueuedAction* planned = TakePlannedActions(m_Actor.m_Queue.m_PlannedList);
-  m_Actor.m_Queue.m_PlannedList = m_Actor.m_Queue.m_PlannedTail = nullptr;
+  FreeActionList(&Actions);
+  QueuedAction* planned = TakePlannedActions(m_PlannedList);
+  m_PlannedList = m_PlannedTail = nullptr;
   RestoreGroundObjects();
-  if (m_Actor.m_Queue.m_PlanningInventory) {
+  if (m_PlanningInventory) {
     ActorNeighbours().DestroyPocketSet(m_Actor.Inventory);
-    m_Actor.Inventory = m_Actor.m_Queue.m_PlanningInventory;
-    m_Actor.m_Queue.m_PlanningInventory = nullptr;
+    m_Actor.Inventory = m_PlanningInventory;
+    m_PlanningInventory = nullptr;
   }
-  m_Actor.SetAngles(m_Actor.m_Queue.m_SavedHeading);
-  m_Actor.m_Position = m_Actor.m_Queue.m_SavedPosition;
-  m_Actor.ForcePose(m_Actor.m_Queue.m_SavedPose, m_Actor.m_Queue.m_SavedWalkType);
+  m_Actor.SetAngles(m_SavedHeading);
+  m_Actor.m_Position = m_SavedPosition;
+  m_Actor.ForcePose(m_SavedPose, m_SavedWalkType);
   AnimateActorModel(m_Actor, 0.1f, 0, true);
   ActorNeighbours().ShowTargetInfo(nullptr);
   h.ClearItemInfo();
-  m_Actor.m_Queue.m_PlanningState = 0;
-  h.RequestPause((m_Actor.m_Queue.m_SavedPauseFlags & 1) != 0);
-  h.RequestHardPause((m_Actor.m_Queue.m_SavedPauseFlags & 2) != 0);
-  h.RequestSystemPause((m_Actor.m_Queue.m_SavedPauseFlags & 4) != 0);
+  m_PlanningState = 0;
+  h.RequestPause((m_SavedPauseFlags & 1) != 0);
+  h.RequestHardPause((m_SavedPauseFlags & 2) != 0);
+  h.RequestSystemPause((m_SavedPauseFlags & 4) != 0);
   return planned;
 }
 
@@ -215,7 +215,7 @@ void ActionQueueState::RestorePlanningPose() {
 }
 
 void ActionQueueState::AppendPlannedBatch(QueuedAction* copy) {
-  ++m_Actor.m_Queue.m_PlannedOrderCount;
+  ++m_PlannedOrderCount;
   RestorePlanningPose();
   QueuedAction* marker = NewQueuedAction(akDeferred);
   if (marker) {
@@ -224,25 +224,25 @@ void ActionQueueState::AppendPlannedBatch(QueuedAction* copy) {
     *end = marker;
   }
   if (!copy) return;
-  if (m_Actor.m_Queue.m_PlannedTail) {
-    m_Actor.m_Queue.m_PlannedTail->next = copy;
+  if (m_PlannedTail) {
+    m_PlannedTail->next = copy;
   } else {
-    m_Actor.m_Queue.m_PlannedList = copy;
+    m_PlannedList = copy;
   }
-  m_Actor.m_Queue.m_PlannedTail = copy;
-  while (m_Actor.m_Queue.m_PlannedTail->next) m_Actor.m_Queue.m_PlannedTail = m_Actor.m_Queue.m_PlannedTail->next;
+  m_PlannedTail = copy;
+  while (m_PlannedTail->next) m_PlannedTail = m_PlannedTail->next;
 }
 
 void ActionQueueState::SetPendingUse(Item* item, void* pocket) {
-  if (m_Actor.m_Queue.m_PendingUse) PoolDelete(static_cast<PendingUse*>(m_Actor.m_Queue.m_PendingUse));
+  if (m_PendingUse) PoolDelete(static_cast<PendingUse*>(m_PendingUse));
   auto* use = PoolNew<PendingUse>();
   use->item = item;
   use->widget = pocket ? SenseNeighbours().PocketWidget(pocket) : nullptr;
-  m_Actor.m_Queue.m_PendingUse = use;
+  m_PendingUse = use;
 }
 
 bool ActionQueueState::HasPlanningAction() const {
-  for (const QueuedAction* a = m_Actor.m_Queue.Actions; a; a = a->next)
+  for (const QueuedAction* a = Actions; a; a = a->next)
     if (a->WType == akDeferred) return true;
   return false;
 }
@@ -258,11 +258,11 @@ bool ActionQueueState::CancelOrdersFrom(QueuedAction* from) {
   }
   if (!from) {
     ClearActions(true);
-    FreeActionList(&m_Actor.m_Queue.Actions);
+    FreeActionList(&Actions);
     return true;
   }
   QueuedAction** markerLink = nullptr;
-  for (QueuedAction** p = &m_Actor.m_Queue.Actions; *p; p = &(*p)->next) {
+  for (QueuedAction** p = &Actions; *p; p = &(*p)->next) {
     if ((*p)->WType == akDeferred) markerLink = p;
     if (*p != from) continue;
     if (markerLink) FreeActionList(markerLink);

@@ -386,18 +386,18 @@ void SpotState::ResolveObservers() {
 
 // ---- the actor ----
 
-float ZMonster::GetStealth() const {
-  return float(SkillInfo.Get(skCamouflage)) * 0.005f + m_Perception.HearVisCam[0] * 0.5f;
+float ActorPerception::GetStealth() const {
+  return float(m_Actor.SkillInfo.Get(skCamouflage)) * 0.005f + HearVisCam[0] * 0.5f;
 }
 
-float ZMonster::ActionVisibilityFactor(float x) const {
-  if (!m_Queue.Actions) return x;
-  switch (m_Queue.Actions->WType) {
+float ActorPerception::ActionVisibilityFactor(float x) const {
+  if (!m_Actor.m_Queue.Actions) return x;
+  switch (m_Actor.m_Queue.Actions->WType) {
     case akStep:
     case akTurn: {
       int actionClass = 0, moveClass = 0, pose = 2;
       std::uint8_t side = 0;
-      GetAnimStateTraits(m_Queue.Actions->Options.Int(), actionClass, moveClass, pose, side);
+      GetAnimStateTraits(m_Actor.m_Queue.Actions->Options.Int(), actionClass, moveClass, pose, side);
       if (pose < 0 || pose > 2) pose = 2;
       if (moveClass < 0 || moveClass > 7) moveClass = 0;
       return x * kSpotMoveFactor[pose][moveClass] * 2;
@@ -415,21 +415,21 @@ float ZMonster::ActionVisibilityFactor(float x) const {
   }
 }
 
-float ZMonster::GetLightLevel() {
-  ::SpotState& s = m_Perception.SpotState;
+float ActorPerception::GetLightLevel() {
+  ::SpotState& s = SpotState;
   if (s.lightStale || s.lightmapLight < 0) {
-    s.lightmapLight = LightLevelAt(m_Position);
+    s.lightmapLight = LightLevelAt(m_Actor.m_Position);
     s.lightStale = 0;
     s.dynamicLight = -1;
   }
   if (s.dynamicLight < 0)
-    s.dynamicLight = LightSourcesAt(m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
+    s.dynamicLight = LightSourcesAt(m_Actor.m_Position + Vec3(0, 0.5f, 0), &s.lightQuery[0], &s.lightQuery[1]);
   return std::min(1.0f, s.lightmapLight + s.dynamicLight);
 }
 
-float ZMonster::GetConcealment() {
-  const int pose = CurrentPose >= 0 && CurrentPose <= 2 ? CurrentPose : 2;
-  const int walk = m_CurWalkType >= 0 && m_CurWalkType <= 7 ? m_CurWalkType : 0;
+float ActorPerception::GetConcealment() {
+  const int pose = m_Actor.CurrentPose >= 0 && m_Actor.CurrentPose <= 2 ? m_Actor.CurrentPose : 2;
+  const int walk = m_Actor.m_CurWalkType >= 0 && m_Actor.m_CurWalkType <= 7 ? m_Actor.m_CurWalkType : 0;
   const float a = ActionVisibilityFactor(1) * kConcealFactor[pose][walk];
   const float d = 1 - GetLightLevel() * (1 - 0.7f * GetStealth());
   const float value = a > 0 ? 0.1f / (a * a) + d * d : 1.0f;
@@ -444,8 +444,9 @@ float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
   ScopeFacts scope;
   const bool hasScope = HeldScope(*observer, scope);
   target.m_Perception.SpotState.observerUnderTest = observer;
-  float t = SpotTime(observer->m_Position, observer->GetPendingAimKind(false), observer->m_Angles, target.m_Position,
-                     pose, hasScope ? &scope : nullptr, &target.m_Perception.SpotState, target.GetStealth());
+  float t =
+      SpotTime(observer->m_Position, observer->m_Aim.GetPendingAimKind(false), observer->m_Angles, target.m_Position,
+               pose, hasScope ? &scope : nullptr, &target.m_Perception.SpotState, target.m_Perception.GetStealth());
   target.m_Perception.SpotState.observerUnderTest = nullptr;
   if (t < kNotSpotted) {
     t *= std::exp2(0.015f * float(target.SkillInfo.Get(skStealth)));
@@ -456,13 +457,13 @@ float SpotTimeFor(ZMonster& target, ZMonster* observer, int pose) {
 
 }  // namespace
 
-void ZMonster::UpdateSpottedBy(ZMonster* observer) {
+void ActorPerception::UpdateSpottedBy(ZMonster* observer) {
   if (!observer) return;
-  ::SpotState& s = m_Perception.SpotState;
+  ::SpotState& s = SpotState;
   SpottedByEntry* entry = s.FindObserver(observer);
   if (entry) entry->looked = 1;
   if (s.MinTimeForSide(observer->SideIndex) > 0) {
-    const float t = SpotTimeFor(*this, observer, CurrentPose);
+    const float t = SpotTimeFor(m_Actor, observer, m_Actor.CurrentPose);
     if (t >= kNotSpotted) {
       if (entry) entry->time = kNotSpotted;
       return;
@@ -474,22 +475,22 @@ void ZMonster::UpdateSpottedBy(ZMonster* observer) {
         entry->time = t;
       } else {
         // A lost target found again close to where it was is quicker to see.
-        entry->time = Vec3Distance(m_Position, s.lastLightSample) >= kReacquireDistance ? t : 0.2f * t;
+        entry->time = Vec3Distance(m_Actor.m_Position, s.lastLightSample) >= kReacquireDistance ? t : 0.2f * t;
       }
     }
-    s.savedPose = CurrentPose;
-    s.savedWalkType = m_CurWalkType;
-    s.lastLookedAt = m_Position;
+    s.savedPose = m_Actor.CurrentPose;
+    s.savedWalkType = m_Actor.m_CurWalkType;
+    s.lastLookedAt = m_Actor.m_Position;
     return;
   }
-  if (entry && IsOnLocalSide() && AttitudeOf(SideIndex, observer->SideIndex) == atNeutral) {
-    const float t = SpotTimeFor(*this, observer, CurrentPose);
+  if (entry && m_Actor.IsOnLocalSide() && AttitudeOf(m_Actor.SideIndex, observer->SideIndex) == atNeutral) {
+    const float t = SpotTimeFor(m_Actor, observer, m_Actor.CurrentPose);
     if (t >= kNotSpotted) entry->time = kNotSpotted;
   }
 }
 
-void ZMonster::TickSpottedBy(float dt) {
-  ::SpotState& s = m_Perception.SpotState;
+void ActorPerception::TickSpottedBy(float dt) {
+  ::SpotState& s = SpotState;
   const bool wasEmpty = s.spottedBy == nullptr;
   bool keptLight = false;
   for (SpottedByEntry* e = s.spottedBy; e;) {
@@ -497,12 +498,12 @@ void ZMonster::TickSpottedBy(float dt) {
     if (e->time == kNotSpotted || !e->observer) {
       s.Remove(e);
     } else if (e->looked) {
-      if (s.savedPose != CurrentPose && s.savedPose >= 0) {
-        const float before = SpotTimeFor(*this, e->observer, s.savedPose);
+      if (s.savedPose != m_Actor.CurrentPose && s.savedPose >= 0) {
+        const float before = SpotTimeFor(m_Actor, e->observer, s.savedPose);
         if (before >= kNotSpotted) {
           e->time = kNotSpotted;
         } else if (before > 0) {
-          const float now = SpotTimeFor(*this, e->observer, CurrentPose);
+          const float now = SpotTimeFor(m_Actor, e->observer, m_Actor.CurrentPose);
           e->time = now >= kNotSpotted ? kNotSpotted : std::min(1.0f, e->time / before) * now;
         }
       }
@@ -516,42 +517,42 @@ void ZMonster::TickSpottedBy(float dt) {
     }
     e = next;
   }
-  const bool moved = !(m_Position == s.lastLightSample);
+  const bool moved = !(m_Actor.m_Position == s.lastLightSample);
   if (wasEmpty || !keptLight || moved) {
     s.lightStale = 1;
-    if (moved) s.lastLookedAt = s.lastLightSample = m_Position;
+    if (moved) s.lastLookedAt = s.lastLightSample = m_Actor.m_Position;
   } else {
     s.lightStale = 0;
   }
-  if (s.savedPose != CurrentPose) {
-    s.savedPose = CurrentPose;
-    s.savedWalkType = m_CurWalkType;
+  if (s.savedPose != m_Actor.CurrentPose) {
+    s.savedPose = m_Actor.CurrentPose;
+    s.savedWalkType = m_Actor.m_CurWalkType;
   }
   s.dynamicLight = -1;
 }
 
-ZMonster* ZMonster::GetSpotter(int side) const {
+ZMonster* ActorPerception::GetSpotter(int side) const {
   for (int i = 0; i < kSides; ++i)
-    if (m_Perception.SpotterSlots[i] && AttitudeOf(i, side) == atAllied) return m_Perception.SpotterSlots[i];
+    if (SpotterSlots[i] && AttitudeOf(i, side) == atAllied) return SpotterSlots[i];
   return nullptr;
 }
 
-ZMonster* ZMonster::GetLocalSideSpotter() const {
-  return GetSpotter(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : kNoSideIndex);
+ZMonster* ActorPerception::GetLocalSideSpotter() const {
+  return GetSpotter(gMultiPlayer ? gMultiPlayer->LocalSideIndex() : ZMonster::kNoSideIndex);
 }
 
-ZMonster* ZMonster::GetEnemySpotter() const {
+ZMonster* ActorPerception::GetEnemySpotter() const {
   for (int i = 0; i < kSides; ++i)
-    if (m_Perception.SpotterSlots[i] && AttitudeOf(i, SideIndex) == atHostile) return m_Perception.SpotterSlots[i];
+    if (SpotterSlots[i] && AttitudeOf(i, m_Actor.SideIndex) == atHostile) return SpotterSlots[i];
   return nullptr;
 }
 
-bool ZMonster::UpdateFloor(bool force) {
+bool ActorPerception::UpdateFloor(bool force) {
   CollisionWorld* world = CurrentCollisionWorld();
   if (!world || !world->HasCollision()) return true;
-  if (m_Position == m_Perception.m_FloorSearchPos && !force && m_Perception.m_HasFloorRecord) return true;
-  m_Perception.m_FloorSearchPos = m_Position;
-  Vec3 from = m_Position + Vec3(0, 0.5f, 0), to = m_Position - Vec3(0, 50, 0);
+  if (m_Actor.m_Position == m_FloorSearchPos && !force && m_HasFloorRecord) return true;
+  m_FloorSearchPos = m_Actor.m_Position;
+  Vec3 from = m_Actor.m_Position + Vec3(0, 0.5f, 0), to = m_Actor.m_Position - Vec3(0, 50, 0);
   SegmentHit hit;
   if (!world->TestSegment(from, to, kFloorFlags, 0, hit) || hit.m_T >= 1.0f || !hit.m_Tri) {
     // Nothing underfoot: the floor record stays as it was.
@@ -561,44 +562,43 @@ bool ZMonster::UpdateFloor(bool force) {
   int building = -1, storey = -1, room = -1;
   if (FloorPlaceOf(tri->owner, &building, &storey, &room)) {
     // A level mesh: the room also marks the model.
-    m_Perception.m_Building = building, m_Perception.m_Storey = storey, m_Perception.m_Room = room;
-    if (SceneModel* body = BodyModel()) body->renderGroup = m_Perception.m_Room;
-    m_Perception.m_HasFloorRecord = 1;
-    m_Perception.m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
+    m_Building = building, m_Storey = storey, m_Room = room;
+    if (SceneModel* body = m_Actor.BodyModel()) body->renderGroup = m_Room;
+    m_HasFloorRecord = 1;
+    m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
   } else if (tri->owner) {
-    m_Perception.m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
+    m_FloorTag = tri->material == -1 ? 0 : int(std::uint32_t(tri->material) & 0x0FFFFFFFu);
   } else if (tri->face < BuildingCount()) {
-    m_Perception.m_Building = tri->face, m_Perception.m_Storey = 1, m_Perception.m_Room = 0;
-    m_Perception.m_HasFloorRecord = 1;
+    m_Building = tri->face, m_Storey = 1, m_Room = 0;
+    m_HasFloorRecord = 1;
   }
-  m_Perception.m_FloorPoint = from + (to - from) * hit.m_T;
-  const float below = m_Position.y - m_Perception.m_FloorPoint.y;
+  m_FloorPoint = from + (to - from) * hit.m_T;
+  const float below = m_Actor.m_Position.y - m_FloorPoint.y;
   if ((below <= 0.4f && below >= -0.3f) || force) {
-    if (!m_PhysicsActive) m_Position.y = m_Perception.m_FloorPoint.y;
+    if (!m_Actor.m_PhysicsActive) m_Actor.m_Position.y = m_FloorPoint.y;
     return true;
   }
   return false;
 }
 
-int ZMonster::FloorMaterial(bool readAgain) {
+int ActorPerception::FloorMaterial(bool readAgain) {
   if (readAgain) {
-    m_Perception.m_HasFloorRecord = 0;
+    m_HasFloorRecord = 0;
     UpdateFloor(false);
   }
-  return m_Perception.m_FloorTag;
+  return m_FloorTag;
 }
 
-void ZMonster::ForgetActor(const ZMonster* gone) {
+void ActorPerception::ForgetActor(const ZMonster* gone) {
   if (!gone) return;
-  while (SpottedByEntry* e = m_Perception.SpotState.FindObserver(gone)) m_Perception.SpotState.Remove(e);
-  for (int i = m_Perception.m_SeenEnemies.Find(gone); i >= 0; i = m_Perception.m_SeenEnemies.Find(gone))
-    m_Perception.m_SeenEnemies.RemoveAt(i);
+  while (SpottedByEntry* e = SpotState.FindObserver(gone)) SpotState.Remove(e);
+  for (int i = m_SeenEnemies.Find(gone); i >= 0; i = m_SeenEnemies.Find(gone)) m_SeenEnemies.RemoveAt(i);
 }
 
-void ZMonster::SendSpotter(int side, ZMonster* spotter) {
+void ActorPerception::SendSpotter(int side, ZMonster* spotter) {
   if (IsNetworkClient() || side < 0 || side >= kSides) return;
   std::uint8_t payload[8];
-  const std::int32_t ids[2] = {spotter ? spotter->GUMID : -1, GUMID};
+  const std::int32_t ids[2] = {spotter ? spotter->GUMID : -1, m_Actor.GUMID};
   std::memcpy(payload, ids, sizeof payload);
   SendSpotterMessage(side, payload, int(sizeof payload));
 }
@@ -615,7 +615,7 @@ void TickTripWires(float dt) {
 }
 
 void UpdateSpotting(float dt) {
-  ForEachActor([dt](ZMonster* a) { a->TickSpottedBy(dt); });
+  ForEachActor([dt](ZMonster* a) { a->m_Perception.TickSpottedBy(dt); });
   TickTripWires(dt);
 }
 

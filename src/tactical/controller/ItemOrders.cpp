@@ -133,7 +133,7 @@ bool Controller::OrderPlaceItem() {
   const MineInfo* mine = MineInHands(a);
   if (!a || !mine) return false;
   Vec3 p;
-  if (!PickWorldPoint(&p, a->GetMuzzleHeight(), false)) return false;
+  if (!PickWorldPoint(&p, a->m_Aim.GetMuzzleHeight(), false)) return false;
   Vec3 first, second;
   if (m_Mode == kModePlaceSecond) {
     // A string reaches no farther than its length from the first peg.

@@ -368,7 +368,7 @@ float Controller::AimHeightOnEntry() {
     const BoundBox* box = hostile->GetCollisionBox();
     height = box ? box->height * 0.65f : 0;
   } else if (main) {
-    height = main->GetMuzzleHeight();
+    height = main->m_Aim.GetMuzzleHeight();
   }
   // Never into the ground: at least 0.2 above what lies under the point.
   Vec3 p;

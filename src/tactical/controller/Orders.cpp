@@ -193,7 +193,7 @@ bool Controller::OrderUseSwitch(const Vec3& hitNormal, int index) {
       return false;
     }
     const int walk = a->WalkType();
-    QueuedAction* path = a->BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
+    QueuedAction* path = a->m_Path.BuildPath(approach, walk == 1 || walk == 2 || walk == 7 ? 1 : 0, false, 1, nullptr);
     if (!path) {
       Refuse(1, a);
       return false;

@@ -139,7 +139,7 @@ void Controller::PreviewShot(OrderPreview* record, ZMonster& a) {
   record->HasAim = true;
   record->AimPoint = aim;
   Vec3 muzzle;
-  if (!a.GetMuzzlePosition(muzzle, false)) muzzle = a.m_Position + Vec3(0, a.GetMuzzleHeight(), 0);
+  if (!a.m_Aim.GetMuzzlePosition(muzzle, false)) muzzle = a.m_Position + Vec3(0, a.m_Aim.GetMuzzleHeight(), 0);
   const Item* weapon = a.BodyInfo.GetItemInHands();
   const WeaponInfo* info = weapon ? weapon->WeaponInfoOf() : nullptr;
   record->Zone = PreviewShotZone(a, target, muzzle, aim, info ? info->MaxRange : 0);

@@ -202,7 +202,7 @@ bool Controller::OrderStanceStep(bool cornerOnly) {
   ZMonster* a = MainSelected();
   Vec3 p;
   if (!a || !PickWorldPoint(&p, 0, false)) return false;
-  if (!m_Preview) a->RecordOrderView(p, 0);
+  if (!m_Preview) a->m_Perception.RecordOrderView(p, 0);
   StanceOptions options;
   options.append = m_Host.AppendOrders() || a->m_Queue.IsPlanningOrders();
   options.tutorialNotes = !m_Preview && GameType() == GameKind::Tutorial;
@@ -258,7 +258,7 @@ bool StanceStepToward(ZMonster& actor, Vec3 p, bool cornerOnly, const StanceOpti
         const int walk = a->WalkType();
         const int gait = walk == 1 || walk == 2 || walk == 7 ? 1 : 0;
         const Vec3 near = r->ApproachPoint(diagonal);
-        if (QueuedAction* path = a->BuildPath(near, gait, false, 0, nullptr)) {
+        if (QueuedAction* path = a->m_Path.BuildPath(near, gait, false, 0, nullptr)) {
           path->Options = a->SelectMoveAnimState(path->WType, gait, a->m_Queue.GetQueuedEndPose(), false);
           a->m_Queue.QueueActions(path);
         }
@@ -361,7 +361,7 @@ bool Controller::OrderCornerShot() {
   a->m_Aim.m_AimKind = a->m_Aim.CursorAimingType;
   a->m_Aim.m_BurstType = a->m_Aim.CursorBurstType;
   a->m_Queue.FireAt(nullptr, p, false, false, false);
-  if (!m_Preview) a->RecordOrderView(p, 2);
+  if (!m_Preview) a->m_Perception.RecordOrderView(p, 2);
   return true;
 }
 

@@ -259,7 +259,7 @@ void MainHud::DrawConcealment(float dt) {
   if (!a) return;
   UiRenderer& r = UiRender();
   const float sx = UiScaleX(), sy = UiScaleY();
-  float c = a->GetConcealment();
+  float c = a->m_Perception.GetConcealment();
   if (!std::isfinite(c)) c = 0;
   c = std::clamp(c, 0.0f, 1.0f);
   Texture* ind = HudPicture("bmp\\HUD\\Main\\CamInd.sqb");

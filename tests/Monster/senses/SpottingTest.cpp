@@ -98,20 +98,20 @@ struct Watch : ::testing::Test {
 
 TEST_F(Watch, EntriesAgeOutUnlessLookedAt) {
   w.Night();  // it takes a while
-  target->UpdateSpottedBy(observer);
+  target->m_Perception.UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float first = Entry()->time;
   EXPECT_GT(first, 0);
   EXPECT_LT(first, kNotSpotted);
   // Looked at: the time counts down by the frame.
-  target->UpdateSpottedBy(observer);
-  target->TickSpottedBy(0.25f);
+  target->m_Perception.UpdateSpottedBy(observer);
+  target->m_Perception.TickSpottedBy(0.25f);
   EXPECT_NEAR(Entry()->time, first - 0.25f, 1e-4f);
   // Not looked at for 3.01 s: dropped.
-  target->TickSpottedBy(1.5f);
-  target->TickSpottedBy(1.5f);
+  target->m_Perception.TickSpottedBy(1.5f);
+  target->m_Perception.TickSpottedBy(1.5f);
   ASSERT_NE(Entry(), nullptr);
-  target->TickSpottedBy(0.01f);
+  target->m_Perception.TickSpottedBy(0.01f);
   EXPECT_EQ(Entry(), nullptr);
 }
 
@@ -121,13 +121,13 @@ TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
     SCOPED_TRACE(moved);
     target->m_Perception.SpotState.ClearSpottedBy();
     target->m_Position = {0, 0, 0};
-    target->UpdateSpottedBy(observer);
+    target->m_Perception.UpdateSpottedBy(observer);
     ASSERT_NE(Entry(), nullptr);
     const float fresh = Entry()->time;
     target->m_Perception.SpotState.lastLightSample = target->m_Position;
     Entry()->time = kNotSpotted;  // lost
     target->m_Position.x += moved;
-    target->UpdateSpottedBy(observer);
+    target->m_Perception.UpdateSpottedBy(observer);
     // Nearly the same distance along the heading: nearly the same time.
     EXPECT_NEAR(Entry()->time, moved < 3 ? 0.2f * fresh : fresh, 0.6f);
   }
@@ -135,13 +135,13 @@ TEST_F(Watch, ALostTargetFoundNearbyIsQuicker) {
 
 TEST_F(Watch, APoseChangeRescalesTheTimeLeft) {
   w.Night();
-  target->UpdateSpottedBy(observer);
+  target->m_Perception.UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float standing = Entry()->time;
   Entry()->time = standing / 2;  // half way there
   target->CurrentPose = 0;       // lying down is harder to see
   Entry()->looked = 1;
-  target->TickSpottedBy(0);
+  target->m_Perception.TickSpottedBy(0);
   ASSERT_NE(Entry(), nullptr);
   EXPECT_TRUE(Entry()->time > standing || Entry()->time == kNotSpotted);
   EXPECT_EQ(target->m_Perception.SpotState.savedPose, 0);
@@ -155,13 +155,13 @@ TEST_F(Watch, FloorSnapsOnlyWithinReach) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.above);
     target->m_Position = {-8, c.above, -8};
-    EXPECT_EQ(target->UpdateFloor(c.force), c.snaps);
+    EXPECT_EQ(target->m_Perception.UpdateFloor(c.force), c.snaps);
     EXPECT_NEAR(target->m_Position.y, c.snaps ? 0.0f : c.above, 1e-3f);
   }
   // Over the hole in the yard's ground nothing is found within 50 below.
   target->m_Position = {5, 0.2f, 0};
   target->m_Perception.m_HasFloorRecord = 1;
-  EXPECT_FALSE(target->UpdateFloor(true));
+  EXPECT_FALSE(target->m_Perception.UpdateFloor(true));
   EXPECT_EQ(target->m_Perception.m_HasFloorRecord, 1);
 }
 
@@ -209,7 +209,7 @@ TEST_F(Watch, LightLevelReadsTheTexelsUnderThePoint) {
 
 TEST_F(Watch, SpotStateRoundTripAndDamagedEntries) {
   w.Night();
-  target->UpdateSpottedBy(observer);
+  target->m_Perception.UpdateSpottedBy(observer);
   ASSERT_NE(Entry(), nullptr);
   const float time = Entry()->time;
   target->m_Perception.SpotState.lastLookedAt = {1, 2, 3};
